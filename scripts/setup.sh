@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs with apt-get whatever the build and the tests need and is missing.
+# Usage: scripts/setup.sh [build|test]
+set -euo pipefail
+kind=${1:-build}
+pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libjpeg-dev libgif-dev
+      fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "$kind" = test ]; then
+  pkgs+=(gdal-bin libxml2-utils xvfb xauth)
+fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
