@@ -1,0 +1,3 @@
+#include "support/HSfil2.h"
+
+int32_t LastIOResult = 0;
