@@ -1,0 +1,729 @@
+// Evaluation of compiled expressions, the built-in functions and the system variables.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <malloc.h>
+#include <random>
+#include <unistd.h>
+
+#include "engine/NPScan.h"
+#include "engine/NPScanLib.h"
+#include "support/hserr2.h"
+
+namespace {
+
+const SystemVariableInfo kSystemVariables[26] = {
+    {"DATE", kExString},        {"TIME", kExString},         {"T", kExInteger},
+    {"F", kExInteger},          {"TOTALFREE", kExInteger},   {"ALLOCATED", kExInteger},
+    {"HEAPSTAT", kExInteger},   {"RELEASE", kExString},      {"LANGUAGE", kExString},
+    {"SYMBOLSTATUS", kExInteger}, {"USERPATH", kExString},   {"IDEOUTPUT", kExInteger},
+    {"APPPATH", kExString},     {"PROGRAMNAME", kExString},  {"DOCPATH", kExString},
+    {"RANDOM", kExReal},        {"CURRDIR", kExString},      {"SCREENWIDTH", kExInteger},
+    {"SCREENHEIGHT", kExInteger}, {"ALBUMMAXIMG", kExInteger}, {"REQOK", kExInteger},
+    {"REQYES", kExInteger},     {"REQNO", kExInteger},       {"REQCANCEL", kExInteger},
+    {"REQOPTION", kExInteger},  {"SCREENRES", kExInteger},
+};
+const SystemVariableInfo kNoVariable = {"", kExUndef};
+
+constexpr int32_t kIntMax = 2147483647;
+
+std::string Num(int64_t n) { return std::to_string(n); }
+
+void CutString(std::string &s) {
+  if (s.size() > kExStringMax) s.resize(kExStringMax);
+}
+
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Free-form text of a REAL.
+std::string RealFree(double x) { return npscan::RealText(x, -1, -1); }
+
+std::string ValueText(const ExprScalar &v, uint8_t type) {
+  if (type == kExString) return v.stringValue;
+  if (type == kExInteger) return Num(v.integerValue);
+  return RealFree(v.realValue);
+}
+
+// Letters of the types for FUNCINFO.
+char TypeLetter(uint8_t t) {
+  static constexpr char kLetters[] = "RCI??NC";
+  return t <= 6 ? kLetters[t] : '?';
+}
+
+std::string FunctionSignature(int32_t n) {
+  if (n < 1 || n > 58) return "invalid function number";
+  const ExprFunctionInfo &f = ExprFunction(100 + n);
+  std::string s = std::string(f.name) + "(";
+  for (int j = 0; j < 4 && f.argTypes[j] != kExUndef; ++j) {
+    if (j > 0) s += ",";
+    bool optional = j > 0 && f.argCount == 0;
+    if (optional) s += "[";
+    s += TypeLetter(f.argTypes[j]);
+    if (optional) s += "]";
+  }
+  return s + ") = " + TypeLetter(f.resultType);
+}
+
+// Inserts thousands separators for XSTR.
+void ThousandsSeparators(std::string &s, double x) {
+  double ax = std::fabs(x);
+  if (ax < 1000.0) return;
+  size_t end = s.find('.');
+  if (end == std::string::npos) end = s.size();
+  if (end < 3) return;
+  size_t first = end - 3;
+  if (ax >= 1000000.0 && first >= 3) {
+    size_t second = first - 3;
+    s.insert(first, 1, ',');
+    if (second > 0 && s[second - 1] != ' ' && s[second - 1] != '-') s.insert(second, 1, ',');
+    return;
+  }
+  if (first > 0 && s[first - 1] != ' ' && s[first - 1] != '-') s.insert(first, 1, ',');
+}
+
+std::string Unpad(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+int32_t RecordLength(const NExType &e) {
+  return e.recordLength;
+}
+
+std::mt19937_64 &RandomEngine() {
+  static std::mt19937_64 engine{std::random_device{}()};
+  return engine;
+}
+
+struct Evaluator {
+  NExType &e;
+
+  static double Real(const ExprNode &n) {
+    return n.type == kExInteger ? static_cast<double>(n.value.integerValue) : n.value.realValue;
+  }
+
+  static int32_t ArithFail(int32_t id, const ExprNode &n) {
+    return PushErr(id, 0, "p^.wp=" + Num(n.argCount));
+  }
+
+  static int32_t SetReal(ExprNode &n, double x) {
+    if (std::isnan(x)) return ArithFail(12083100, n);
+    if (std::isinf(x)) return ArithFail(12083000, n);
+    n.value.realValue = x;
+    return 0;
+  }
+
+  static int32_t SetInt64(ExprNode &n, int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) return ArithFail(12083200, n);
+    n.value.integerValue = static_cast<int32_t>(v);
+    return 0;
+  }
+
+  static void SetString(ExprNode &n, std::string s) {
+    CutString(s);
+    n.value.stringValue = std::move(s);
+  }
+
+  // Puts a number into the node as its type asks.
+  static int32_t SetNumber(ExprNode &n, double x) {
+    if (n.type == kExInteger) {
+      if (!(x >= -2147483648.0 && x <= 2147483647.0)) return ArithFail(12083200, n);
+      n.value.integerValue = static_cast<int32_t>(x);
+      return 0;
+    }
+    return SetReal(n, x);
+  }
+
+  int32_t Name(ExprNode &n) {
+    int32_t code = n.code - kNameCodeBase;
+    ExprValue v;
+    v.kind = n.type;
+    if (int32_t err = FetchNameValueHook(code, e.workArea, e.recordBuffer, v); err != 0) {
+      int32_t pos = e.tokens && n.tokenIndex >= 1 ? e.tokens[n.tokenIndex - 1].position : 0;
+      PushErr(err, 12080800, "#" + Num(code) + " @ pos " + Num(pos));
+      return err;
+    }
+    if (v.kind == kExString) {
+      if (n.type != kExString) return ArithFail(12083200, n);
+      n.value.stringValue = std::move(v.stringValue);
+      CutString(n.value.stringValue);
+      return 0;
+    }
+    if (n.type == kExString) return ArithFail(12083200, n);
+    double x = v.kind == kExInteger ? v.integerValue : v.realValue;
+    if (n.type == kExInteger && v.kind == kExInteger) {
+      n.value.integerValue = v.integerValue;
+      return 0;
+    }
+    return SetNumber(n, x);
+  }
+
+  int32_t Compare(ExprNode &n, const ExprNode &l, const ExprNode &r) {
+    int c = 0;
+    bool equal = false, adjusted = false;
+    if (l.type == kExString) {
+      const std::string &ls = l.value.stringValue, &rs = r.value.stringValue;
+      if (e.compareMode == 1 || e.compareMode == 2) {
+        if (!ls.empty() && !rs.empty()) {
+          std::string L = ls, Rt = rs;
+          if (Rt.back() == '*') {
+            Rt.pop_back();
+            if (L.size() > Rt.size()) L.resize(Rt.size());
+            adjusted = true;
+          }
+          if (e.compareMode == 2) {
+            L = npscan::UpperOemStr(L);
+            Rt = npscan::UpperOemStr(Rt);
+            adjusted = true;
+          }
+          if (adjusted) {
+            c = L.compare(Rt);
+            equal = L.find(Rt) != std::string::npos;
+          }
+        }
+      }
+      if (!adjusted) {
+        c = ls.compare(rs);
+        equal = c == 0;
+      }
+      if (adjusted && n.code != kOpEqu) equal = c == 0;
+    } else if (l.type == kExInteger && r.type == kExInteger) {
+      c = l.value.integerValue < r.value.integerValue ? -1 : l.value.integerValue > r.value.integerValue;
+      equal = c == 0;
+    } else {
+      double a = Real(l), b = Real(r);
+      c = a < b ? -1 : a > b ? 1 : 0;
+      equal = a == b;
+    }
+    bool result = false;
+    switch (n.code) {
+      case kOpEqu: result = equal; break;
+      case kOpUnequ: result = l.type == kExString ? c != 0 : !equal; break;
+      case kOpBigEqu: result = c >= 0 && (l.type == kExString || !std::isnan(Real(l))); break;
+      case kOpBigger: result = c > 0; break;
+      case kOpSmEqu: result = c <= 0 && (l.type == kExString || !std::isnan(Real(l))); break;
+      case kOpSmaller: result = c < 0; break;
+    }
+    n.value.integerValue = result ? 1 : 0;
+    return 0;
+  }
+
+  int32_t Power(ExprNode &n, const ExprNode &l, const ExprNode &r) {
+    if (n.type == kExInteger) {
+      int64_t base = l.value.integerValue, exponent = r.value.integerValue;
+      if (base == 0) {
+        n.value.integerValue = 0;
+        return 0;
+      }
+      if (std::fabs(std::log(std::fabs(static_cast<double>(base))) * exponent) > 85.4)
+        return PushErr(12080601, 0, "p^.wp=" + Num(n.argCount));
+      if (exponent < 0) return PushErr(12080501, 0, "p^.wp=" + Num(n.argCount));
+      double product = 1.0;
+      if (base == 1 || base == -1) {
+        product = (base == -1 && (exponent & 1)) ? -1.0 : 1.0;
+      } else {
+        for (int64_t k = 0; k < exponent; ++k) {
+          product *= static_cast<double>(base);
+          if (std::fabs(product) > 2147483648.0) break;
+        }
+      }
+      // Out of range in either direction: the product has no 32-bit value.
+      if (product > 2147483647.0 || product < -2147483648.0)
+        return PushErr(12080701, 0, "p^.wp=" + Num(n.argCount));
+      n.value.integerValue = static_cast<int32_t>(product);
+      return 0;
+    }
+    double base = Real(l), exponent = Real(r);
+    if (base == 0.0) return SetReal(n, 0.0);
+    double lnBase = std::log(std::fabs(base));
+    if (std::fabs(lnBase * exponent) > 85.4) return PushErr(12080701, 0, "p^.wp=" + Num(n.argCount));
+    double magnitude = std::exp(exponent * lnBase);
+    if (base < 0.0) {
+      // A negative base has a real power only for a whole exponent; its sign
+      // follows the exponent's parity.
+      if (exponent != std::trunc(exponent)) return ArithFail(12083100, n);
+      if (std::fmod(std::fabs(exponent), 2.0) == 1.0) magnitude = -magnitude;
+    }
+    if (n.type == kExInteger) return SetNumber(n, magnitude);
+    return SetReal(n, magnitude);
+  }
+
+  int32_t Operator(ExprNode &n) {
+    ExprNode &l = *n.child[0], &r = *n.child[1];
+    switch (n.code) {
+      case kOpOr:
+      case kOpAnd: {
+        int32_t v = n.code == kOpOr ? (l.value.integerValue | r.value.integerValue)
+                                    : (l.value.integerValue & r.value.integerValue);
+        n.value.integerValue = v > 0 ? 1 : 0;
+        return 0;
+      }
+      case kOpShr:
+      case kOpShl: {
+        uint32_t a = static_cast<uint32_t>(l.value.integerValue);
+        uint32_t k = static_cast<uint32_t>(r.value.integerValue) & 31u;
+        n.value.integerValue = static_cast<int32_t>(n.code == kOpShr ? a >> k : a << k);
+        return 0;
+      }
+      case kOpEqu: case kOpUnequ: case kOpBigEqu: case kOpBigger: case kOpSmEqu: case kOpSmaller:
+        return Compare(n, l, r);
+      case kOpPlus:
+        if (n.type == kExString) {
+          SetString(n, l.value.stringValue + r.value.stringValue);
+          return 0;
+        }
+        if (n.type == kExInteger)
+          return SetInt64(n, int64_t{l.value.integerValue} + r.value.integerValue);
+        return SetReal(n, Real(l) + Real(r));
+      case kOpMinus:
+        if (n.type == kExInteger)
+          return SetInt64(n, int64_t{l.value.integerValue} - r.value.integerValue);
+        return SetReal(n, Real(l) - Real(r));
+      case kOpMult:
+        if (n.type == kExInteger)
+          return SetInt64(n, int64_t{l.value.integerValue} * r.value.integerValue);
+        return SetReal(n, Real(l) * Real(r));
+      case kOpDiv:
+        if (r.value.integerValue == 0) return PushErr(12080201, 0, "p^.wp=" + Num(n.argCount));
+        return SetInt64(n, int64_t{l.value.integerValue} / r.value.integerValue);
+      case kOpMod:
+        if (r.value.integerValue == 0) return PushErr(12080301, 0, "p^.wp=" + Num(n.argCount));
+        return SetInt64(n, int64_t{l.value.integerValue} % r.value.integerValue);
+      case kOpRDiv:
+        if (Real(r) == 0.0) return PushErr(12080401, 0, "p^.wp=" + Num(n.argCount));
+        return SetReal(n, Real(l) / Real(r));
+      case kOpSqr:
+        return Power(n, l, r);
+      case kOpIn: {
+        const std::string &a = l.value.stringValue, &b = r.value.stringValue;
+        n.value.integerValue =
+            !a.empty() && !b.empty() &&
+            npscan::UpperOemStr(b).find(npscan::UpperOemStr(a)) != std::string::npos;
+        return 0;
+      }
+    }
+    return 0;
+  }
+
+  // STR and XSTR.
+  int32_t NumberText(ExprNode &n, bool separators) {
+    const ExprNode &x = *n.child[0];
+    std::string s;
+    if (n.argCount == 1) {
+      s = x.type == kExInteger ? Num(x.value.integerValue) : RealFree(x.value.realValue);
+    } else {
+      int32_t w = n.child[1]->value.integerValue;
+      int32_t d = n.argCount == 3 ? n.child[2]->value.integerValue : -1;
+      if (n.argCount == 2 && w > 40) return PushErr(12081201, 0, Num(w));
+      if (n.argCount == 3 && (d < 1 || d > 12 || w > 40))
+        return PushErr(12081301, 0, Num(w) + "/" + Num(d));
+      int width = std::max(w, 0);
+      if (x.type == kExInteger) s = npscan::IntText(x.value.integerValue, width);
+      else if (n.argCount == 2) s = npscan::RealText(x.value.realValue, width, -1);
+      else s = npscan::RealText(x.value.realValue, width, d);
+    }
+    if (separators) ThousandsSeparators(s, Real(x));
+    SetString(n, std::move(s));
+    return 0;
+  }
+
+  int32_t Round(ExprNode &n) {
+    double x = Real(*n.child[0]);
+    int32_t d = n.argCount == 2 ? n.child[1]->value.integerValue : 0;
+    if (x == 0.0) return SetReal(n, 0.0);
+    // Halves round away from zero on both sides of zero.
+    bool negative = x < 0.0;
+    double a = std::fabs(x);
+    int32_t k = 0;
+    for (; k < d && std::isfinite(a); ++k) a *= 10.0;
+    if (!std::isfinite(a)) return ArithFail(12083000, n);
+    a = std::trunc(a + 0.5);
+    for (int32_t j = 0; j < k; ++j) a /= 10.0;
+    return SetReal(n, negative ? -a : a);
+  }
+
+  int32_t Function(ExprNode &n) {
+    auto S = [&](int j) -> const std::string & { return n.child[j]->value.stringValue; };
+    auto I = [&](int j) { return n.child[j]->value.integerValue; };
+    auto Rv = [&](int j) { return Real(*n.child[j]); };
+    std::string out;
+    switch (n.code) {
+      case 101: {  // AT
+        size_t k = S(0).empty() ? std::string::npos : S(1).find(S(0));
+        n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
+        return 0;
+      }
+      case 102: {  // SUBSTR
+        const std::string &s = S(0);
+        if (n.argCount == 1) {
+          SetString(n, s.substr(0, 1));
+          return 0;
+        }
+        int32_t p = I(1);
+        if (p < 1 || p > 255) return PushErr(12081001, 0, Num(p));
+        int32_t len = 1;
+        if (n.argCount == 3) {
+          len = I(2);
+          if (len < 1 || len > 255) return PushErr(12081101, 0, Num(len));
+        }
+        SetString(n, static_cast<size_t>(p) <= s.size() ? s.substr(p - 1, len) : std::string());
+        return 0;
+      }
+      case 103: return NumberText(n, false);
+      case 144: return NumberText(n, true);
+      case 104: {  // VAL
+        double x = 0;
+        if (npscan::ParseRealText(S(0), x) != 0) return PushErr(12081401, 0, S(0));
+        return SetReal(n, x);
+      }
+      case 105: n.value.integerValue = static_cast<int32_t>(S(0).size()); return 0;
+      case 106: SetString(n, npscan::LowerOemStr(S(0))); return 0;
+      case 107: SetString(n, npscan::UpperOemStr(S(0))); return 0;
+      case 108:
+        out = S(0);
+        out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+        SetString(n, std::move(out));
+        return 0;
+      case 109:
+        if (I(0) < 0 || I(0) > 255) return PushErr(12081501, 0, Num(I(0)));
+        SetString(n, std::string(1, static_cast<char>(I(0))));
+        return 0;
+      case 110:
+        if (S(0).size() != 1) return PushErr(12081601, 0, S(0));
+        n.value.integerValue = static_cast<uint8_t>(S(0)[0]);
+        return 0;
+      case 111: {
+        int32_t secs = 0;
+        if (!npscan::ParseTimeText(S(0), secs)) return PushErr(12082501, 0, S(0));
+        n.value.integerValue = secs;
+        return 0;
+      }
+      case 112: {  // REPLSTR
+        if (S(1).empty()) return PushErr(12081701, 0, S(0));
+        out = S(0);
+        if (size_t k = out.find(S(1)); k != std::string::npos) out.replace(k, S(1).size(), S(2));
+        SetString(n, std::move(out));
+        return 0;
+      }
+      case 114: return Round(n);
+      case 115: {  // DELETE
+        out = S(0);
+        int32_t p = I(1), len = I(2);
+        if (p >= 1 && static_cast<size_t>(p) <= out.size() && len > 0) out.erase(p - 1, len);
+        SetString(n, std::move(out));
+        return 0;
+      }
+      case 116: {  // SIN
+        double angle = Rv(0) / 360.0 * 2.0 * M_PI;
+        return SetReal(n, std::fabs(angle) >= 9223372036854775808.0 ? 0.0 : std::sin(angle));
+      }
+      case 117: {  // TRUNC
+        double x = std::trunc(Rv(0));
+        if (x > 2147483647.0) return PushErr(12081801, 0, RealFree(Rv(0)));
+        if (!(x >= -2147483648.0)) return ArithFail(12083200, n);
+        n.value.integerValue = static_cast<int32_t>(x);
+        return 0;
+      }
+      case 118:
+      case 119: {  // LPOS, POS
+        if (S(0).size() != 1) return PushErr(n.code == 118 ? 12081901 : 12082001, 0, S(0));
+        size_t k = n.code == 118 ? S(1).rfind(S(0)[0]) : S(1).find(S(0)[0]);
+        n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
+        return 0;
+      }
+      case 120:  // ABS
+        if (n.type == kExInteger) return SetInt64(n, std::abs(int64_t{I(0)}));
+        return SetReal(n, std::fabs(Rv(0)));
+      case 121: {
+        size_t k = S(0).find_first_not_of(' ');
+        SetString(n, k == std::string::npos ? std::string() : S(0).substr(k));
+        return 0;
+      }
+      case 122: {
+        size_t k = S(0).find_last_not_of(' ');
+        SetString(n, k == std::string::npos ? std::string() : S(0).substr(0, k + 1));
+        return 0;
+      }
+      case 123: n.value.integerValue = npscan::IsNumberText(S(0)) ? 1 : 0; return 0;
+      case 124:
+        if (I(0) < 0 || I(0) > 255) return PushErr(12082101, 0, Num(I(0)));
+        SetString(n, std::string(I(0), ' '));
+        return 0;
+      case 125: n.value.integerValue = I(0) == 0 ? 1 : 0; return 0;
+      case 126: return SetReal(n, Rv(0));
+      case 127: {  // DELINS
+        if (S(0).empty()) {
+          SetString(n, std::string());
+          return 0;
+        }
+        out = S(0);
+        int32_t p = I(1), len = I(2);
+        if (p >= 1 && static_cast<size_t>(p) <= out.size() && len > 0) out.erase(p - 1, len);
+        size_t at = static_cast<size_t>(std::clamp<int64_t>(p, 1, int64_t(out.size()) + 1) - 1);
+        out.insert(at, S(3));
+        SetString(n, std::move(out));
+        return 0;
+      }
+      case 128: {  // INSERT
+        out = S(0);
+        int32_t p = I(1);
+        if (!out.empty() && int64_t{p} <= int64_t(out.size()) + 1)
+          out.insert(static_cast<size_t>(std::max(p, 1) - 1), S(2));
+        SetString(n, std::move(out));
+        return 0;
+      }
+      case 129: {  // FULLTEXT
+        int32_t mode = n.argCount >= 2 ? I(1) : 1;
+        int32_t caseFlag = n.argCount >= 3 ? I(2) : 0;
+        if (mode < 0 || mode > 255 || caseFlag < 0 || caseFlag > 255) return ArithFail(12083200, n);
+        n.value.integerValue = FullTextHook(S(0), e.workArea, e.recordBuffer, mode, caseFlag);
+        return 0;
+      }
+      case 130: SetString(n, npscan::AnsiToOem(npscan::MessageText(I(0)))); return 0;
+      case 138: SetString(n, npscan::MessageText(I(0))); return 0;
+      case 131: SetString(n, npscan::HexText(I(0))); return 0;
+      case 132: {
+        int32_t v = 0;
+        if (!npscan::ParseHexText(S(0), v)) return PushErr(12083301, 0, S(0));
+        n.value.integerValue = v;
+        return 0;
+      }
+      case 133: {
+        int32_t d = 0;
+        n.value.integerValue = npscan::ParseDateText(S(0), d) == 0 ? d : 0;
+        return 0;
+      }
+      case 134:
+        if (I(0) < 1) return PushErr(12082301, 0, Num(I(0)));
+        npscan::DateTextOf(I(0), out);
+        SetString(n, std::move(out));
+        return 0;
+      case 135: n.value.integerValue = FieldOffsetHook(e.workArea, S(0)); return 0;
+      case 136: n.value.integerValue = FieldLengthHook(e.workArea, S(0)); return 0;
+      case 137: {  // GRAW
+        int32_t p = I(0), len = I(1);
+        if (p <= 0 || len <= 0) return PushErr(12082401, 0, Num(p) + "," + Num(len));
+        if (e.recordBuffer == nullptr) return PushErr(12082701);
+        int64_t size = RecordLength(e);
+        int64_t from = p - 1, count = std::min<int64_t>(len, 255);
+        if (from >= size) count = 0;
+        else count = std::min(count, size - from);
+        SetString(n, Unpad(std::string_view(reinterpret_cast<const char *>(e.recordBuffer) + from,
+                                            static_cast<size_t>(std::max<int64_t>(count, 0)))));
+        return 0;
+      }
+      case 139: n.value.integerValue = npscan::Similarity(S(0), S(1)); return 0;
+      case 140:
+        if (!npscan::TimeTextOf(I(0), out)) return PushErr(12082601, 0, Num(I(0)));
+        SetString(n, std::move(out));
+        return 0;
+      case 141: SetString(n, FunctionSignature(I(0))); return 0;
+      case 142:
+      case 143:
+      case 155:
+      case 156: {
+        int32_t d = 0, m = 0, y = 0;
+        bool valid = I(0) >= 1;
+        npscan::SplitDayNo(I(0), d, m, y);
+        if (n.code == 142) n.value.integerValue = valid ? m : 0;
+        else if (n.code == 155) n.value.integerValue = valid ? y : -1;
+        else if (n.code == 156) n.value.integerValue = valid ? d : 0;
+        else n.value.integerValue = valid ? I(0) - npscan::DayNo(1, 1, y) + 1 : -1;
+        return 0;
+      }
+      case 145: return SetReal(n, std::trunc(Rv(0)));
+      case 146:
+      case 147:
+      case 148: {  // ARRAYI, ARRAYR, ARRAYS
+        ExprValue v;
+        v.kind = n.type;
+        if (int32_t err = ReadArrayElementHook(I(0), I(1), v); err != 0) {
+          PushErr(err, 12082800, Num(I(0)) + "[" + Num(I(1)) + "]");
+          return err;
+        }
+        if (n.type == kExString) SetString(n, std::move(v.stringValue));
+        else if (n.type == kExInteger) n.value.integerValue = v.integerValue;
+        else return SetReal(n, v.realValue);
+        return 0;
+      }
+      case 149: n.value.integerValue = static_cast<int32_t>((int64_t{I(0)} + 5) % 7); return 0;
+      case 150: SetString(n, FieldNameHook(e.workArea, I(0))); return 0;
+      case 151: SetString(n, FieldInfoHook(e.workArea, I(0))); return 0;
+      case 152:
+        n.value.integerValue =
+            SymbolVisibleHook(S(0), e.workArea) ? 1 : FieldLengthHook(e.workArea, S(0));
+        return 0;
+      case 153: SetString(n, npscan::AnsiToOem(S(0))); return 0;
+      case 154: SetString(n, npscan::OemToAnsi(S(0))); return 0;
+      case 157: {  // LOG
+        int32_t base = I(0);
+        double x = Rv(1);
+        if (base != 2 && base != 10) return PushErr(12083400, 0, "Basis = " + Num(base));
+        if (x == 0.0) return ArithFail(12082900, n);
+        if (x < 0.0) return ArithFail(12083100, n);
+        return SetReal(n, base == 2 ? std::log2(x) : std::log10(x));
+      }
+      case 158: n.value.integerValue = npscan::IsValidDate(S(0)) ? 1 : 0; return 0;
+    }
+    return 0;
+  }
+
+  int32_t Node(ExprNode &n) {
+    if (n.code == 113) {  // IFF evaluates one branch only
+      if (int32_t err = Node(*n.child[0]); err != 0) return err;
+      const ExprNode &c = *n.child[0];
+      bool yes = c.type == kExInteger ? c.value.integerValue != 0
+               : c.type == kExReal    ? c.value.realValue != 0.0
+                                      : !c.value.stringValue.empty();
+      ExprNode &branch = *n.child[yes ? 1 : 2];
+      if (int32_t err = Node(branch); err != 0) return err;
+      if (n.type == kExString) n.value.stringValue = branch.value.stringValue;
+      else if (n.type == kExInteger) n.value.integerValue = branch.value.integerValue;
+      else n.value.realValue = Real(branch);
+      return 0;
+    }
+    for (auto &c : n.child) {
+      if (!c) break;
+      if (int32_t err = Node(*c); err != 0) return err;
+    }
+    if (n.code > kNameCodeBase) return Name(n);
+    if (n.argCount == 0) return 0;
+    if (n.code >= 1 && n.code <= 18) return Operator(n);
+    return Function(n);
+  }
+};
+
+}  // namespace
+
+int32_t EvaluateRoot(NExType &self) {
+  if (!self.root) return PushErr(12080101);
+  Evaluator ev{self};
+  return ev.Node(*self.root);
+}
+
+int32_t EvaluateExpr(NExType &self, ExprValue &value) {
+  if (int32_t err = EvaluateRoot(self); err != 0) {
+    PushErr(err, 12120100, self.text);
+    return err;
+  }
+  const ExprNode &r = *self.root;
+  value.kind = r.type;
+  value.stringValue = r.type == kExString ? r.value.stringValue : std::string();
+  value.integerValue = r.value.integerValue;
+  value.realValue = r.value.realValue;
+  return 0;
+}
+
+int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength) {
+  if (int32_t err = EvaluateRoot(self); err != 0) {
+    PushErr(err, 12110100, self.text);
+    return err;
+  }
+  text = ValueText(self.root->value, self.root->type);
+  if (text.size() > maxLength) text.resize(maxLength);
+  return 0;
+}
+
+int32_t TestExprCondition(NExType &self) {
+  if (int32_t err = EvaluateRoot(self); err != 0) {
+    PushErr(err, 12130100, self.text);
+    return err;
+  }
+  const ExprNode &r = *self.root;
+  bool empty = r.type == kExInteger ? r.value.integerValue == 0
+             : r.type == kExReal    ? r.value.realValue == 0.0
+                                    : r.value.stringValue.empty();
+  return empty ? 1 : 0;
+}
+
+const SystemVariableInfo &SystemVariable(int32_t number) {
+  return number >= 1 && number <= 26 ? kSystemVariables[number - 1] : kNoVariable;
+}
+
+int32_t SystemVariableCode(std::string_view name, WorkArea *, uint8_t *, uint8_t &type,
+                           int32_t &code) {
+  std::string upper = npscan::UpperOemStr(name);
+  for (int i = 0; i < 26; ++i) {
+    if (upper == kSystemVariables[i].name) {
+      code = i + 1;
+      type = kSystemVariables[i].type;
+      return 0;
+    }
+  }
+  return PushErr(12090101, 0, name);
+}
+
+int32_t SystemVariableValue(int32_t number, ExprValue &value) {
+  if (number < 1 || number > 26) return PushErr(12100101, 0, Num(number));
+  value.kind = kSystemVariables[number - 1].type;
+  if (SystemVariableHook(number, value)) {
+    value.kind = kSystemVariables[number - 1].type;
+    return 0;
+  }
+  switch (number) {
+    case 1: {
+      auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+      std::chrono::year_month_day ymd{days};
+      int32_t dn = npscan::DayNo(static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
+                                 static_cast<int>(ymd.year()));
+      npscan::DateTextOf(dn, value.stringValue);
+      break;
+    }
+    case 2: {
+      std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+      value.stringValue = buf;
+      break;
+    }
+    case 3: value.integerValue = 1; break;
+    case 4: value.integerValue = 0; break;
+    case 5: {
+      int64_t pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+      value.integerValue = Clamp32(pages > 0 && size > 0 ? pages * size : 0);
+      break;
+    }
+    case 6: value.integerValue = Clamp32(static_cast<int64_t>(mallinfo2().uordblks)); break;
+    case 7: value.integerValue = 0; break;
+    case 8: value.stringValue = npscan::ReleaseText(); break;
+    case 9: {
+      static constexpr const char *kLang[] = {"GER", "ENG", "SPA", "FRE"};
+      int l = npscan::LanguageSetting();
+      value.stringValue = l >= 0 && l <= 3 ? kLang[l] : "";
+      break;
+    }
+    case 16: {
+      std::uniform_real_distribution<double> d(0.0, 1.0);
+      value.realValue = d(RandomEngine());
+      break;
+    }
+    case 17: {
+      std::error_code ec;
+      value.stringValue = std::filesystem::current_path(ec).string();
+      CutString(value.stringValue);
+      break;
+    }
+    case 20: value.integerValue = 60; break;
+    case 21: value.integerValue = 1; break;
+    case 22: value.integerValue = 2; break;
+    case 23: value.integerValue = 4; break;
+    case 24: value.integerValue = 8; break;
+    case 25: value.integerValue = 16; break;
+    default:  // known only to the programs: empty until they set the hook
+      value.stringValue.clear();
+      value.integerValue = 0;
+      value.realValue = 0.0;
+      break;
+  }
+  return 0;
+}
+
+bool LoadScannerErrors() { return true; }
