@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-struct WorkArea;  // table layer
+struct WorkArea;  // engine/HDDEF.h
 
 // Expression types, one byte wherever a type is stored.
 constexpr uint8_t kExReal = 0;
@@ -106,8 +106,6 @@ struct NExType {
   std::unique_ptr<ExprNode> root;
   std::string text;      // as last compiled, placeholders replaced
   void *owner = nullptr;  // window that owns placeholder dialogs; nullptr: none may open
-  // Bytes of recordBuffer that GRAW may read; 0 takes the work area's record length.
-  int32_t recordLength = 0;
 };
 
 void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t compareMode,

@@ -8,6 +8,7 @@
 #include <random>
 #include <unistd.h>
 
+#include "engine/HDDEF.h"
 #include "engine/NPScan.h"
 #include "engine/NPScanLib.h"
 #include "support/hserr2.h"
@@ -92,8 +93,9 @@ std::string Unpad(std::string_view s) {
   return std::string(s);
 }
 
+// GRAW reads only inside the record of the bound area.
 int32_t RecordLength(const NExType &e) {
-  return e.recordLength;
+  return e.workArea != nullptr ? e.workArea->recordLength : 0;
 }
 
 std::mt19937_64 &RandomEngine() {
@@ -509,8 +511,8 @@ struct Evaluator {
       case 137: {  // GRAW
         int32_t p = I(0), len = I(1);
         if (p <= 0 || len <= 0) return PushErr(12082401, 0, Num(p) + "," + Num(len));
-        if (e.recordBuffer == nullptr) return PushErr(12082701);
         int64_t size = RecordLength(e);
+        if (e.recordBuffer == nullptr || size <= 0) return PushErr(12082701);
         int64_t from = p - 1, count = std::min<int64_t>(len, 255);
         if (from >= size) count = 0;
         else count = std::min(count, size - from);
