@@ -195,55 +195,69 @@ void FormatNumField(std::string &s, int width, int decimals, bool noPad) {
   }
 }
 
-// Positive numbers keep the stored form "/" + the right-aligned field text, so keys written
-// before stay valid. A negative number gets "-" and the complement of its magnitude in the same
-// number of places, zero-filled, so that a larger magnitude sorts first; a magnitude too large
-// for those places gets "+" (sorting before "-") with a complemented exponent and mantissa.
-// Every character used sorts the same in byte order and by CollationTable.
+namespace {
+// Exponent and mantissa digits of m (> 0) in `places` characters: three for the exponent,
+// the rest for the mantissa; complemented (9 - digit) when `complement` is set.
+std::string ScientificKey(double m, int places, bool complement) {
+  const int mantissa = places - 3;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, mantissa - 1);
+  std::string sci(buf, r.ptr);
+  size_t e = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  if (sci[e + 1] == '-') exponent = -exponent;
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (sci[i] >= '0' && sci[i] <= '9') digits += complement ? static_cast<char>('9' - (sci[i] - '0')) : sci[i];
+  int ex = complement ? 999 - exponent : exponent;
+  std::string exText = std::to_string(ex);
+  exText.insert(0, 3 - std::min<size_t>(3, exText.size()), '0');
+  return exText + digits;
+}
+}  // namespace
+
+// A number whose text fits the key keeps the stored form "/" + the right-aligned field text,
+// so keys written before stay valid. A negative number gets "-" and the complement of its
+// magnitude in the same number of places, zero-filled, so that a larger magnitude sorts first.
+// Magnitudes too large for those places get exponent and mantissa behind "+" (negative, sorts
+// before "-") or "0" (positive, sorts after "/"). Every character used sorts the same in byte
+// order and by CollationTable.
 bool MakeNumericKey(std::string &s, bool realKey) {
+  const int places = realKey ? 19 : 10;  // characters after the first
   if (s.find('-') == std::string::npos) {
+    std::string original = s;
     if (realKey)
       FormatNumField(s, 19, 10, false);
     else
       FormatNumField(s, 10, 0, false);
+    double x = 0.0;
+    if (static_cast<int>(s.size()) > places && ParseReal(original, x) == 0 && x > 0) {
+      s = "0" + ScientificKey(realKey ? x : std::trunc(x), places, false);
+      return true;
+    }
     s.insert(0, 1, '/');
     return true;
   }
   double x = 0.0;
   if (ParseReal(s, x) != 0) return false;
-  const int places = realKey ? 19 : 10;  // characters after the first
   const int decimals = realKey ? 10 : 0;
   double m = realKey ? std::fabs(x) : std::fabs(std::trunc(x));
   std::string digits = Fixed(m, decimals);
   digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
   const size_t maxDigits = realKey ? 18 : 10;
   if (digits.find_first_not_of('0') == std::string::npos) {
-    // Rounds to zero: the key of 0.
-    s = "0";
+    s = "0";  // rounds to zero: the key of 0
     return MakeNumericKey(s, realKey);
   }
-  std::string key;
   if (digits.size() <= maxDigits) {
     digits.insert(0, maxDigits - digits.size(), '0');
     for (char &c : digits) c = static_cast<char>('9' - (c - '0'));
     if (realKey) digits.insert(8, 1, '.');
-    key = "-" + digits;
+    s = "-" + digits;
   } else {
-    // d.ddd...e+XXX: three places for 999 - exponent, the rest for the mantissa digits.
-    const int mantissa = places - 3;
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, mantissa - 1);
-    std::string sci(buf, r.ptr);
-    size_t e = sci.find('e');
-    int exponent = std::stoi(sci.substr(e + 1));
-    std::string mant;
-    for (size_t i = 0; i < e; ++i)
-      if (sci[i] >= '0' && sci[i] <= '9') mant += static_cast<char>('9' - (sci[i] - '0'));
-    std::string ex = std::to_string(999 - exponent);
-    ex.insert(0, 3 - std::min<size_t>(3, ex.size()), '0');
-    key = "+" + ex + mant;
+    s = "+" + ScientificKey(m, places, true);
   }
-  s = key;
   return true;
 }
 

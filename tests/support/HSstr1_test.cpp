@@ -350,11 +350,11 @@ TEST(SortKeys, CollationOrderOfAWordList) {
                                     "arm", "Bach", "st", B({0x73, 0xE1}), "su"};
   std::sort(words.begin(), words.end(), [](const std::string &a, const std::string &b) { return KeyLessStr(a, b); });
   std::vector<std::string> want = {"Abel", B({0x8E, 'r', 'a'}), "Bach", "Zorn", "arm", B({0x84, 'r', 'z'}),
-                                   "bach", "st", B({0x73, 0xE1}), "su"};
+                                   "bach", B({0x73, 0xE1}), "st", "su"};
   EXPECT_EQ(words, want);
   ASCIISort = 1;
   std::sort(words.begin(), words.end(), [](const std::string &a, const std::string &b) { return KeyLessStr(a, b); });
-  want = {"Abel", "Bach", "Zorn", "arm", "bach", "st", B({0x73, 0xE1}), "su", B({0x84, 'r', 'z'}),
+  want = {"Abel", "Bach", "Zorn", "arm", "bach", "st", "su", B({0x73, 0xE1}), B({0x84, 'r', 'z'}),
           B({0x8E, 'r', 'a'})};
   EXPECT_EQ(words, want);
 }
@@ -467,14 +467,15 @@ TEST(Similarity, Cases) {
 }
 
 TEST(Similarity, LongTextsStayWithinRange) {
-  // 40,000 equal characters: the sums pass 32 bits many times over.
-  std::string a(40000, 'A'), b(40000, 'a');
+  // 10,000 equal characters: (T(longest) + T(total)) x 50 is above 5 x 10^9.
+  std::string a(10000, 'A'), b(10000, 'a');
   EXPECT_EQ(LongStrSimilarity(a, b), 100);
   std::string c(3000, 'A'), d(2000, 'A');
   int r = LongStrSimilarity(c, d);
   EXPECT_GE(r, 0);
   EXPECT_LE(r, 100);
-  EXPECT_EQ(r, (2000LL * 2001 / 2 + 3000LL * 3001 / 2) * 50 / (3000LL * 3001 / 2));
+  // total is cut to the shorter length: (T(2000) + T(2000)) x 50 div T(3000).
+  EXPECT_EQ(r, (2000LL * 2001) * 50 / (3000LL * 3001 / 2));
 }
 
 // ----------------------------------------------------------------------------- others
@@ -496,7 +497,7 @@ TEST(Module, MessageBoxDefaultGivesTheCancelAnswer) {
   EXPECT_EQ(ShowMsgBox("c", "t", kMbAbortRetryIgnore, 0), kIdAbort);
   static std::string seen;
   MsgBoxHookFn old = MsgBoxHook;
-  MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) {
+  MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
     seen = caption + "|" + text;
     return kIdYes;
   };

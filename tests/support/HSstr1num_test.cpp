@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,14 +81,16 @@ TEST(Numbers, ParseInt) {
       {"-2147483648", 1010201, 777}, {"2147483647", 0, 2147483647}, {"-2147483647", 0, -2147483647},
       {"abc", 1010101, 777}, {"1,000,5", 1010101, 777}, {"1e3", 0, 1000}, {"+7", 0, 7},
       {"0.49", 0, 0},      {".5", 0, 0},           {"1.5", 0, 2},          {"12x", 1010101, 777},
-      {"1 2", 1010101, 777}, {"\0 5 \0", 0, 5},
+      {"1 2", 1010101, 777},
   };
   for (const Case &k : cases) {
     int32_t n = 777;
-    std::string t = std::string(k.text) == "\0 5 \0" ? std::string("\0 5 \0", 5) : k.text;
-    EXPECT_EQ(ParseInt(t, n), k.err) << k.text;
+    EXPECT_EQ(ParseInt(k.text, n), k.err) << k.text;
     EXPECT_EQ(n, k.n) << k.text;
   }
+  int32_t n = 0;
+  EXPECT_EQ(ParseInt(std::string("\0 5 \0", 5), n), 0);  // NULs are trimmed like blanks
+  EXPECT_EQ(n, 5);
 }
 
 TEST(Numbers, ParseReal) {
@@ -243,11 +246,20 @@ TEST(NumericKeys, RealKeysSortLikeTheirNumbers) {
   ExpectKeysSortLikeNumbers(v, true);
 }
 
-TEST(NumericKeys, HugeNegativesSortFirstAmongThemselves) {
-  std::vector<double> v = {-1e300, -1e20, -5e19, -1e15, -123456789012.0, -100000000.5, -99999999.0};
+TEST(NumericKeys, NumbersWiderThanTheKeyKeepTheirOrder) {
+  std::vector<double> v = {-1e300, -1e20, -5e19, -1e15, -123456789012.0, -100000000.5, -99999999.0, -5.0,
+                           5.0, 99999999.9, 100000000.0, 123456789.5, 1e12, 5e19, 1e20, 1e300};
   ExpectKeysSortLikeNumbers(v, true);
-  std::vector<double> w = {-1e20, -123456789012.0, -99999999999.0, -9999999999.0, -5.0};
+  std::vector<double> w = {-1e20, -123456789012.0, -99999999999.0, -9999999999.0, -5.0,
+                           5.0, 9999999999.0, 99999999999.0, 123456789012.0, 1e20};
   ExpectKeysSortLikeNumbers(w, false);
+  for (bool real : {true, false}) {
+    for (const char *text : {"-1e20", "1e20", "123456789012"}) {
+      std::string k = text;
+      ASSERT_TRUE(MakeNumericKey(k, real));
+      EXPECT_EQ(k.size(), real ? 20u : 11u) << text;
+    }
+  }
 }
 
 TEST(NumericKeys, SameNumberSameKeyWhateverItsText) {
@@ -581,7 +593,7 @@ TEST(FieldReader, Cases) {
       {"a,,c", ',', 'S', 3, false, 0, 0, 0, "c"},
       {"a,b,", ',', 'S', 3, false, 1030401, 0, 0, ""},
       {"abc", ',', 'C', 1, false, 0, 0, 0, "a"},
-      {"a,b", ',', 'Q', 1, false, 0, 0, 0, ""},
+      {"a,b", ',', 'Q', 1, false, 1030201, 0, 0, ""},  // the number check comes first
       {"a,7", ',', 'Q', 2, false, 0, 0, 0, ""},
   };
   for (const Case &k : cases) {
@@ -637,7 +649,7 @@ TEST(FieldReader, TypedResults) {
   EXPECT_EQ(ReadLineField("p|q", '|', 'S', 2, s, false), 0);
   EXPECT_EQ(s, "q");
   s = "old";
-  EXPECT_EQ(ReadLineField("p|q", '|', 'Q', 2, s, false), 0);
+  EXPECT_EQ(ReadLineField("p|7", '|', 'Q', 2, s, false), 0);
   EXPECT_EQ(s, "old");  // unknown letter: unchanged
   int32_t h = 0;
   EXPECT_EQ(ReadLineField("x,-$ff", ',', 'H', 2, h, false), 0);
