@@ -1,0 +1,22 @@
+#include "support/win/HWhooks.h"
+
+#include "support/HWpos.h"
+#include "support/win/HWChar2.h"
+#include "support/win/HWDialog2.h"
+#include "support/win/HWOPT.h"
+#include "support/win/HWREQ.h"
+#include "support/win/HWpos.h"
+
+void InstallWindowHooks() {
+  HWposInit();
+  HWChar2Init();
+  AskInputTextHook_Set(&RunInputDialog);
+  ShowRequestHook_Set(&RunRequestBox);
+  AskMoreOptionsHook_Set(&RunOptionDialog);
+}
+
+void RemoveWindowHooks() {
+  AskInputTextHook_Set(nullptr);
+  ShowRequestHook_Set(nullptr);
+  AskMoreOptionsHook_Set(nullptr);
+}

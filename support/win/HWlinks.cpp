@@ -1,0 +1,43 @@
+#include "support/win/HWlinks.h"
+
+#include "support/hserr2.h"
+
+namespace hwlink {
+double ScreenFactor = 1.0;
+int32_t Language = 0;
+uint8_t ShowWarningErrors = 0;
+std::string ProgramName;
+
+std::string MsgText(int n) {
+  switch (n) {
+    case 166: return "Error:";
+    case 167: return "Additional information:";
+    case 169: return "Details";
+    case 170: return "Close";
+    case 171: return "An error occurred";
+    case 172: return "Error";
+    case 179: return "Cancel";
+    case 258: return "Notice";
+    case 287: return "Yes";
+    case 288: return "No";
+    case 289: return "Apply to all";
+    case 294: return "Remember this choice";
+    case 423: return "Information";
+    case 710: return "Options";
+    case 739: return "Show warnings";
+    case 746: return "Copy to clipboard";
+    default: return {};
+  }
+}
+
+std::string VersionText(bool) { return "2.6.0.0"; }
+std::string TodayText() { return "01.01.2026"; }
+
+void WriteErrorDetails(std::string &text) {
+  text += "CLASS  UNT PRC POS IOE ErrorMess\r\n";
+  int32_t id = 0, passed = 0, io = 0;
+  std::string extra;
+  while (NextErrorEntry(id, passed, io, extra)) text += std::to_string(id) + " [" + extra + "]\r\n";
+  ClearErrorStack();
+}
+}  // namespace hwlink

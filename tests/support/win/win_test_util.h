@@ -1,0 +1,61 @@
+// Helpers of the window tests: answering modal windows and saving screenshots.
+#pragma once
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace wintest {
+
+// Waits for the modal window with the object name to show up, then runs act on it.
+// Gives up after a few seconds and closes whatever modal window is there.
+class ModalAnswer : public QObject {
+ public:
+  ModalAnswer(const char *name, std::function<void(QWidget *)> act) : name_(name), act_(std::move(act)) {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start();
+  }
+  bool Done() const { return done_; }
+
+ private:
+  void Poll() {
+    QWidget *w = QApplication::activeModalWidget();
+    if (w && w->objectName() == name_ && w->isVisible()) {
+      timer_.stop();
+      done_ = true;
+      act_(w);
+      return;
+    }
+    if (++tries_ > 2500) {
+      timer_.stop();
+      ADD_FAILURE() << "no modal window " << name_.toStdString();
+      if (w) w->hide();
+    }
+  }
+  QString name_;
+  std::function<void(QWidget *)> act_;
+  QTimer timer_;
+  int tries_ = 0;
+  bool done_ = false;
+};
+
+inline std::string ShotPath(const std::string &name) {
+  std::string dir = std::string(VX_BIN_DIR) + "/../screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir + "/" + name + ".png";
+}
+
+inline void SaveShot(QWidget *w, const std::string &name) {
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QString::fromStdString(ShotPath(name))));
+}
+
+// Whether this process runs on a screen of the given size.
+bool ScreenIs(int w, int h);
+
+}  // namespace wintest
