@@ -41,7 +41,10 @@ TErrorMes::TErrorMes(QWidget *owner) : TForm(owner, "TErrorMes") {
   Label3->setGeometry(kTextLeft, 0, kFormWidth - kTextLeft - 16, 30);
   Label3->setWordWrap(true);
   Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  for (QLabel *l : {Label1, Fehler, Label2, Zusatz, Label3}) l->setTextFormat(Qt::PlainText);
+  for (QLabel *l : {Label1, Fehler, Label2, Zusatz, Label3}) {
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
   OKBut = MakeControl<QPushButton>(this, "OKBut");
   OKBut->setGeometry(kTextLeft, 0, kButtonWidth, SystemBtHeight);
   DetailBut = MakeControl<QPushButton>(this, "DetailBut");

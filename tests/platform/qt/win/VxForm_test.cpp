@@ -1,0 +1,207 @@
+#include "platform/qt/VxForm.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/win/win_test_util.h"
+
+namespace {
+using wintest::ModalAnswer;
+
+// A form that records its closes and can refuse them.
+class TProbe : public TForm {
+ public:
+  TProbe(QWidget *owner, CloseAction a) : TForm(owner, "TProbe"), action(a) {}
+  CloseAction action;
+  int closes = 0;
+  std::vector<int> keys;
+  bool eatKeys = false;
+
+ protected:
+  void FormClose(CloseAction &a) override {
+    ++closes;
+    a = action;
+  }
+  bool FormKey(QKeyEvent *e) override {
+    keys.push_back(e->key());
+    return eatKeys;
+  }
+};
+
+void FlushDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+}
+
+TEST(Form, NameAndOwner) {
+  TForm owner(nullptr, "TOwner");
+  auto *f = new TForm(&owner, "TErrorMes");
+  EXPECT_EQ(f->objectName(), "TErrorMes");
+  EXPECT_EQ(f->Owner(), &owner);
+  EXPECT_EQ(f->parent(), nullptr);  // an owner is not a Qt parent
+  f->SetBounds(10, 20, 300, 200);
+  EXPECT_EQ(f->Left(), 10);
+  EXPECT_EQ(f->Top(), 20);
+  EXPECT_EQ(f->ClientWidth(), 300);
+  EXPECT_EQ(f->ClientHeight(), 200);
+  f->SetCaption("Gr\xF6\xDF" "e");
+  EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Größe"));
+  EXPECT_EQ(f->Caption(), "Gr\xF6\xDF" "e");
+  delete f;
+}
+
+TEST(Form, OwnedFormsDieWithTheirOwner) {
+  auto *owner = new TForm(nullptr, "TOwner");
+  QPointer<TForm> child = new TForm(owner, "TChild");
+  QPointer<TForm> grandChild = new TForm(child, "TGrandChild");
+  delete owner;
+  EXPECT_TRUE(child.isNull());
+  EXPECT_TRUE(grandChild.isNull());
+}
+
+TEST(Form, ModalResultFromButton) {
+  auto *f = new TProbe(nullptr, CloseAction::Hide);
+  auto *b = MakeControl<QPushButton>(f, "BtOK");
+  f->SetButtonModalResult(b, mrYes);
+  ModalAnswer a("TProbe", [&](QWidget *w) { w->findChild<QPushButton *>("BtOK")->click(); });
+  EXPECT_EQ(f->ShowModal(), mrYes);
+  EXPECT_EQ(f->closes, 1);
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_FALSE(f->InModalLoop());
+  delete f;
+}
+
+TEST(Form, ModalDialogWithCloseActionFreeFreesItself) {
+  QPointer<TProbe> f = new TProbe(nullptr, CloseAction::Free);
+  ModalAnswer a("TProbe", [&](QWidget *w) { static_cast<TForm *>(w)->SetModalResult(mrOk); });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_TRUE(f.isNull());
+}
+
+TEST(Form, CloseActionNoneKeepsTheModalLoop) {
+  auto *f = new TProbe(nullptr, CloseAction::None);
+  ModalAnswer a("TProbe", [&](QWidget *w) {
+    auto *p = static_cast<TProbe *>(w);
+    p->SetModalResult(mrOk);  // refused
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->ModalResultValue(), mrNone);
+    p->action = CloseAction::Hide;
+    p->SetModalResult(mrAbort);
+  });
+  EXPECT_EQ(f->ShowModal(), mrAbort);
+  EXPECT_EQ(f->closes, 2);
+  delete f;
+}
+
+TEST(Form, EscClicksOnlyACancelButton) {
+  auto *f = new TProbe(nullptr, CloseAction::Hide);
+  auto *edit = MakeControl<QLineEdit>(f, "Edit1");
+  auto *cancel = MakeControl<QPushButton>(f, "BtCancel");
+  f->SetButtonModalResult(cancel, mrCancel);
+  ModalAnswer a("TProbe", [&](QWidget *w) {
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());  // no cancel button yet
+    f->SetCancelButton(cancel);
+    QTest::keyClick(edit, Qt::Key_Escape);
+  });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  delete f;
+}
+
+TEST(Form, KeyPreviewSeesKeysBeforeTheControl) {
+  TProbe f(nullptr, CloseAction::Hide);
+  auto *edit = MakeControl<QLineEdit>(&f, "Edit1");
+  f.show();
+  QTest::keyClicks(edit, "ab");
+  EXPECT_TRUE(f.keys.empty());  // key preview off
+  f.SetKeyPreview(true);
+  QTest::keyClicks(edit, "cd");
+  EXPECT_EQ(f.keys, (std::vector<int>{Qt::Key_C, Qt::Key_D}));
+  EXPECT_EQ(edit->text(), "abcd");
+  f.eatKeys = true;
+  QTest::keyClicks(edit, "ef");
+  EXPECT_EQ(edit->text(), "abcd");
+  // Keys of another window are not this form's.
+  TProbe other(nullptr, CloseAction::Hide);
+  auto *otherEdit = MakeControl<QLineEdit>(&other, "Edit1");
+  other.show();
+  QTest::keyClicks(otherEdit, "x");
+  EXPECT_EQ(f.keys.size(), 4u);
+}
+
+// The modeless chain: the caller hides and disables itself; the new window's close
+// shows and re-enables it and frees the new window.
+TEST(Form, ChainShowsAndReenablesTheOwnerOnClose) {
+  TForm start(nullptr, "TStart");
+  start.show();
+  QPointer<TForm> launcher = new TForm(&start, "TLauncher");
+  launcher->ShowChained();
+  EXPECT_FALSE(start.isVisible());
+  EXPECT_FALSE(start.isEnabled());
+  EXPECT_TRUE(launcher->isVisible());
+  EXPECT_TRUE(launcher->isEnabled());  // disabling the owner leaves the window it opened alone
+
+  QPointer<TForm> screen = new TForm(launcher, "TMainScreen");
+  screen->ShowChained();
+  EXPECT_FALSE(launcher->isVisible());
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_TRUE(screen->isEnabled());
+
+  screen->close();  // as the window system closes it
+  FlushDeletes();
+  EXPECT_TRUE(screen.isNull());
+  ASSERT_FALSE(launcher.isNull());
+  EXPECT_TRUE(launcher->isVisible());
+  EXPECT_TRUE(launcher->isEnabled());
+  EXPECT_FALSE(start.isVisible());
+
+  launcher->Close();
+  FlushDeletes();
+  EXPECT_TRUE(launcher.isNull());
+  EXPECT_TRUE(start.isVisible());
+  EXPECT_TRUE(start.isEnabled());
+}
+
+TEST(Form, ChainWindowThatRefusesToCloseKeepsTheOwnerHidden) {
+  TForm start(nullptr, "TStart");
+  start.show();
+  auto *w = new TProbe(&start, CloseAction::None);
+  w->ShowChained();
+  w->Close();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(start.isVisible());
+  w->action = CloseAction::Free;
+  QPointer<TProbe> guard = w;
+  w->Close();
+  FlushDeletes();
+  EXPECT_TRUE(guard.isNull());
+  EXPECT_TRUE(start.isVisible());
+  EXPECT_TRUE(start.isEnabled());
+}
+
+TEST(Form, HideActionKeepsAModelessForm) {
+  TProbe f(nullptr, CloseAction::Hide);
+  f.show();
+  f.Close();
+  FlushDeletes();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.closes, 1);
+}
+
+TEST(Form, TagsAndFonts) {
+  TForm f(nullptr, "TTest");
+  auto *b = MakeControl<QPushButton>(&f, "BtYes");
+  EXPECT_EQ(Tag(b), 0);
+  SetTag(b, 2);
+  EXPECT_EQ(Tag(b), 2);
+  SetFontNameSize(&f, "Liberation Sans", 9);
+  EXPECT_EQ(f.font().family(), "Liberation Sans");
+  EXPECT_EQ(f.font().pointSize(), 9);
+  SetFontSize(b, 12);
+  EXPECT_EQ(b->font().pointSize(), 12);
+  b->setGeometry(10, 20, 30, 40);
+  EXPECT_EQ(BottomOf(b), 60);
+  EXPECT_EQ(RightOf(b), 40);
+}
+}  // namespace
