@@ -1,11 +1,20 @@
 #include "support/HSlzw1.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <new>
 
+#include "support/HSfil2.h"
 #include "support/hserr2.h"
 
 // ---------------------------------------------------------------------------
@@ -354,5 +363,487 @@ int32_t LzwDecompressAll(const uint8_t *input, int32_t inputLength, std::vector<
     return PushErr(1040301, 7020300);
   }
   output.resize(pos);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Archive volumes
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Until the message table is in the support layer its texts read as an unloaded table's: empty.
+std::string MsgText(int) { return {}; }
+
+// File routines the archive needs, on POSIX until the support layer has them. Names follow
+// the system's rules: '\' and '/' both separate folders, a drive "X:" has no meaning here.
+std::string LocalPath(std::string name) {
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name.erase(0, 2);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string UpperAscii(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string StripExt(std::string s) {
+  const size_t dot = s.rfind('.');
+  if (dot == std::string::npos) return s;
+  for (size_t i = dot + 1; i < s.size(); ++i)
+    if (IsSeparator(s[i])) return s;
+  s.erase(dot);
+  return s;
+}
+
+int32_t SetIo(int32_t result) {
+  LastIOResult = result;
+  return result;
+}
+
+// The size of a file that can be opened read-only, else -1.
+int64_t FileSizeOf(const std::string &name) {
+  const int fd = ::open(LocalPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetIo(errno == ENOENT ? 2 : errno);
+    return -1;
+  }
+  struct stat st{};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  SetIo(ok ? 0 : 5);
+  return ok ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// The 8.3 rule on the last part of a name.
+int32_t CheckFileName(const std::string &name) {
+  if (name.empty()) return 2010101;
+  std::string s = UpperAscii(name);
+  size_t cut = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (IsSeparator(s[i])) cut = i + 1;
+  s.erase(0, cut);
+  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
+  static const std::string allowed = "!#$%&()+-.0123456789?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_~";
+  for (char c : s)
+    if (allowed.find(c) == std::string::npos) return 2010201;
+  const size_t p = s.find('.');
+  if (p == std::string::npos) return s.size() > 8 ? 2010301 : 0;
+  if (p == 0) return 2010401;
+  if (s.rfind('.') != p) return 2010501;
+  if (p > 8) return 2010601;
+  if (s.size() - p - 1 > 3) return 2010701;
+  return 0;
+}
+
+bool WriteAll(int fd, const uint8_t *p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t *p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) {
+      errno = 0;
+      return false;
+    }
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Writes a block to a file under a write mode: 0 append, 2 keep the old file as .BAK,
+// 3 refuse an existing file, 4 overwrite in place, any other create anew.
+int32_t WriteBufferToFile(const uint8_t *buffer, const std::string &name, size_t byteCount, int32_t writeMode,
+                          bool skipCheck) {
+  if (!skipCheck)
+    if (int32_t r = CheckFileName(name)) return r;
+  const std::string path = LocalPath(name);
+  int fd = -1;
+  if (FileSizeOf(name) > 0) {
+    if (writeMode == 0 || writeMode == 4) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (writeMode == 0 ? O_APPEND : 0));
+      if (fd < 0) return SetIo(errno), 2030103;
+    } else if (writeMode == 2) {
+      const std::string bak = LocalPath(StripExt(name) + ".BAK");
+      if (bak != path) {
+        ::unlink(bak.c_str());
+        ::rename(path.c_str(), bak.c_str());
+      }
+    } else if (writeMode == 3) {
+      return 3030101;
+    }
+  }
+  if (fd < 0) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return SetIo(errno), 2020203;
+  }
+  const bool ok = WriteAll(fd, buffer, byteCount);
+  SetIo(ok ? 0 : (errno ? errno : 101));
+  ::close(fd);
+  return ok ? 0 : 2130203;
+}
+
+// Reads exactly n bytes of a file, so a file that grew since its size was taken cannot
+// overrun the buffer.
+int32_t ReadFileBytes(const std::string &name, uint8_t *buffer, size_t n, int32_t &openError) {
+  openError = 0;
+  const int fd = ::open(LocalPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetIo(errno == ENOENT ? 2 : errno);
+    openError = 2040203;
+    return openError;
+  }
+  const bool ok = ReadAll(fd, buffer, n);
+  SetIo(ok ? 0 : (errno ? errno : 100));
+  ::close(fd);
+  return ok ? 0 : 2130103;
+}
+
+// Sets a file's modification time from a packed DOS date and time (local time).
+void SetFileDate(const std::string &name, int32_t dosDateTime) {
+  const uint32_t d = static_cast<uint32_t>(dosDateTime);
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(80 + ((d >> 25) & 0x7F));
+  tm.tm_mon = static_cast<int>(((d >> 21) & 0x0F)) - 1;
+  tm.tm_mday = static_cast<int>((d >> 16) & 0x1F);
+  tm.tm_hour = static_cast<int>((d >> 11) & 0x1F);
+  tm.tm_min = static_cast<int>((d >> 5) & 0x3F);
+  tm.tm_sec = static_cast<int>((d & 0x1F) * 2);
+  tm.tm_isdst = -1;
+  const time_t t = std::mktime(&tm);
+  if (t == static_cast<time_t>(-1)) return;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = t;
+  times[1].tv_nsec = 0;
+  ::utimensat(AT_FDCWD, LocalPath(name).c_str(), times, 0);
+}
+
+bool MatchMask(const char *p, const char *n) {
+  for (; *p; ++p, ++n) {
+    if (*p == '*') {
+      for (const char *k = n;; ++k) {
+        if (MatchMask(p + 1, k)) return true;
+        if (!*k) return false;
+      }
+    }
+    if (!*n) return false;
+    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*n)))
+      return false;
+  }
+  return !*n;
+}
+
+// Mask matching as the system's directory search does it: case-blind, and "NAME.*" also
+// matches a name without an extension.
+bool NameMatches(const std::string &pattern, const std::string &name) {
+  if (MatchMask(pattern.c_str(), name.c_str())) return true;
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos)
+    return MatchMask(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+  return false;
+}
+
+// Plain files that the pattern matches, in name order; names that begin with "." are hidden.
+std::vector<std::string> ListFiles(const std::string &folder, const std::string &pattern) {
+  std::vector<std::string> names;
+  if (pattern.empty()) return names;
+  const std::string dir = folder.empty() ? std::string(".") : LocalPath(folder);
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (const dirent *e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.' || !NameMatches(pattern, name)) continue;
+    struct stat st{};
+    if (::stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end(),
+            [](const std::string &a, const std::string &b) { return UpperAscii(a) < UpperAscii(b); });
+  return names;
+}
+
+void PutInt32(uint8_t *p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+int32_t GetInt32(const uint8_t *p) {
+  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+void FreeWriter(ArchiveWriter &w) {
+  delete[] w.data;
+  delete[] w.packed;
+  w.data = w.packed = w.directory = nullptr;
+}
+
+void ResetVolume(ArchiveWriter &w) {
+  const int32_t n = w.maxRecords;
+  std::memset(w.data + kArchiveRecordSize, 0, static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n));
+  w.recordCount = 1;
+  w.packedLength = w.packedCapacity;
+  w.nextDataOffset = kArchiveRecordSize * n + 86;
+}
+
+int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, ArchiveLog *logLines) {
+  ++w.volumeNumber;
+  const std::string name = base + std::to_string(w.volumeNumber) + ".HDA";
+  w.packedLength = w.packedCapacity;
+  if (int32_t r = LzwCompress(w.data, w.packed, w.nextDataOffset - 1, w.packedLength))
+    return PushErr(r, 7040700, name);
+  if (int32_t r = WriteBufferToFile(w.packed, name, static_cast<size_t>(w.packedLength), 1, true))
+    return PushErr(r, 7040800, name);
+  if (logLines) logLines->push_back(MsgText(214) + name + " OK");
+  ResetVolume(w);
+  return 0;
+}
+
+std::string StatusText(int32_t fileCount, int64_t byteCount) {
+  std::string s = std::to_string(fileCount) + " files / ";
+  if (byteCount > 10239) return s + std::to_string(byteCount / 1024) + " KB";
+  return s + std::to_string(byteCount) + " Bytes";
+}
+
+// A stored name must name a file right in the target folder.
+bool SafeStoredName(const std::string &name) {
+  if (name == "." || name == "..") return false;
+  for (char c : name)
+    if (IsSeparator(c) || c == ':' || c == '\0') return false;
+  return true;
+}
+
+}  // namespace
+
+int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t maxRecords) {
+  writer = ArchiveWriter{};
+  const int32_t n = maxRecords & 0xFFFF;
+  // A directory needs the header and one file record, and must fit the buffer.
+  if (n < 2 || bufferSize < static_cast<int64_t>(kArchiveRecordSize) * (n + 1)) return PushErr(kLzwErrBadDirectorySize);
+  int32_t r = 0;
+  writer.data = TakeBlock<uint8_t>(static_cast<size_t>(bufferSize), 7030100, r);
+  if (r) return r;
+  // The packed buffer takes the worst case of the code (12 bits a byte), so files that do not
+  // compress can be kept too.
+  const int64_t packed = std::min<int64_t>(static_cast<int64_t>(bufferSize) * 3 / 2 + 16,
+                                           std::numeric_limits<int32_t>::max());
+  writer.packed = TakeBlock<uint8_t>(static_cast<size_t>(packed), 7030200, r);
+  if (r) {
+    FreeWriter(writer);
+    return r;
+  }
+  writer.bufferSize = bufferSize;
+  writer.packedCapacity = static_cast<int32_t>(packed);
+  writer.directory = writer.data;
+  writer.maxRecords = n;
+  writer.volumeNumber = 0;
+  writer.data[0] = 7;
+  std::memcpy(writer.data + 1, kArchiveSignature, 7);
+  PutInt32(writer.data + 81, n);
+  ResetVolume(writer);
+  return 0;
+}
+
+int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const std::string &baseName,
+                           ArchiveLog *logLines, int32_t &fileCount) {
+  fileCount = 0;
+  if (!writer.data || !writer.packed) return PushErr(kLzwErrWriterClosed);
+  size_t cut = 0;
+  for (size_t i = 0; i < mask.size(); ++i)
+    if (IsSeparator(mask[i])) cut = i + 1;
+  std::string folder = mask.substr(0, cut);
+  std::string pattern = mask.substr(cut);
+  if (cut == 0 && pattern.size() >= 2 && pattern[1] == ':') pattern.erase(0, 2);
+  const std::string base = StripExt(baseName);
+  writer.volumeNumber = 0;
+  int32_t r = 0;
+  for (const std::string &name : ListFiles(folder, pattern)) {
+    const std::string path = folder + name;
+    const int64_t size = FileSizeOf(path);
+    if (size < 0) {
+      r = PushErr(7040401, 0, path);
+      break;
+    }
+    // A file that would not fit even an empty volume is refused before any volume is written.
+    if (size > writer.bufferSize - (kArchiveRecordSize * writer.maxRecords + 86)) {
+      r = PushErr(7040601, 0, path);
+      break;
+    }
+    const bool dataFull = writer.nextDataOffset + size > writer.bufferSize;
+    if (dataFull || writer.recordCount == writer.maxRecords) {
+      if (base.empty()) {
+        r = PushErr(dataFull ? 7040501 : 7040201, 0, path);
+        break;
+      }
+      if ((r = WriteArchiveVolume(writer, base, logLines))) break;
+    }
+    int32_t openError = 0;
+    const int32_t readError =
+        ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), openError);
+    if (readError) {
+      r = PushErr(readError, openError ? 7040100 : 7040200, path);
+      break;
+    }
+    if (logLines) logLines->push_back(path);
+    ++fileCount;
+    uint8_t *rec = writer.data + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(writer.recordCount);
+    const std::string stored = UpperAscii(name).substr(0, kArchiveNameMax);
+    std::memset(rec, 0, kArchiveRecordSize);
+    rec[0] = static_cast<uint8_t>(stored.size());
+    std::memcpy(rec + 1, stored.data(), stored.size());
+    PutInt32(rec + 81, static_cast<int32_t>(size));
+    writer.nextDataOffset += static_cast<int32_t>(size);
+    ++writer.recordCount;
+  }
+  if (!r && !base.empty()) {
+    r = WriteArchiveVolume(writer, base, logLines);
+    FreeWriter(writer);
+  } else if (r) {
+    FreeWriter(writer);
+  }
+  return r;
+}
+
+int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string &fileName, int32_t writeMode) {
+  int32_t r = 0;
+  if (write && !fileName.empty() && writer.data && writer.packed) {
+    writer.packedLength = writer.packedCapacity;
+    if (int32_t e = LzwCompress(writer.data, writer.packed, writer.nextDataOffset - 1, writer.packedLength)) {
+      r = PushErr(e, 7050100, fileName);
+    } else if ((e = WriteBufferToFile(writer.packed, fileName, static_cast<size_t>(writer.packedLength), writeMode,
+                                      false))) {
+      r = PushErr(e, 7050200, fileName);
+    }
+  }
+  FreeWriter(writer);
+  return r;
+}
+
+int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string &volumeName,
+                             const std::string &targetFolder, ArchiveLog *logLines,
+                             const ArchiveStatus *statusControl, int32_t &fileCount, int64_t &byteCount,
+                             int32_t fileDate) {
+  const std::string path = sourceFolder + StripExt(volumeName) + ".HDA";
+  const int64_t size = FileSizeOf(path);
+  if (size < 0) return PushErr(7060401, 0, path);
+  std::vector<uint8_t> packed;
+  std::vector<uint8_t> image;
+  try {
+    packed.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc &) {
+    return PushErr(1040301, 7060100, path);
+  }
+  int32_t openError = 0;
+  if (int32_t e = ReadFileBytes(path, packed.data(), packed.size(), openError)) return PushErr(e, 7060200, path);
+
+  // The image is decoded as far as each step needs it, into a buffer that grows with the data.
+  Decoder dec(packed.data(), packed.size());
+  if (int32_t e = dec.Init()) return PushErr(e, 7060300, path);
+  size_t pos = 0;
+  constexpr size_t kImageLimit = std::numeric_limits<int32_t>::max();
+  auto decodeTo = [&](size_t target) {
+    try {
+      dec.RunGrowing(image, pos, target, kImageLimit);
+    } catch (const std::bad_alloc &) {
+      return PushErr(1040301, 7060300, path);
+    }
+    return 0;
+  };
+  if (int32_t e = decodeTo(kArchiveRecordSize)) return e;
+  if (pos < 8 || image[0] != 7 || std::memcmp(image.data() + 1, kArchiveSignature, 7) != 0) {
+    const size_t len = pos > 0 ? std::min<size_t>(image[0], pos - 1) : 0;
+    return PushErr(7060501, 0, std::string(reinterpret_cast<const char *>(image.data()) + (pos > 0), len));
+  }
+  if (pos < kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
+  const int32_t count = GetInt32(image.data() + 81);
+  const int32_t n = count & 0xFFFF;
+  if (count < 0) return PushErr(kLzwErrImageTooShort, 0, path);
+  const size_t dataStart = static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(count) + 1);
+  if (int32_t e = decodeTo(static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n))) return e;
+  if (pos < static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n))
+    return PushErr(kLzwErrImageTooShort, 0, path);
+
+  // Every record is checked before the first file is written, so a damaged volume writes nothing.
+  struct Entry {
+    std::string name;
+    size_t offset;
+    size_t size;
+  };
+  std::vector<Entry> entries;
+  size_t end = dataStart;
+  for (int32_t k = 1; k < n; ++k) {
+    const uint8_t *rec = image.data() + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(k);
+    if (rec[0] == 0) continue;
+    const std::string name(reinterpret_cast<const char *>(rec) + 1, std::min<size_t>(rec[0], kArchiveNameMax));
+    if (rec[0] > kArchiveNameMax || !SafeStoredName(name)) return PushErr(kLzwErrBadStoredName, 0, name);
+    const int32_t fileSize = GetInt32(rec + 81);
+    if (fileSize < 0 || end + static_cast<size_t>(fileSize) > kImageLimit)
+      return PushErr(kLzwErrImageTooShort, 0, path);
+    entries.push_back({name, end, static_cast<size_t>(fileSize)});
+    end += static_cast<size_t>(fileSize);
+  }
+  if (!entries.empty()) {
+    if (int32_t e = decodeTo(end)) return e;
+    if (pos < end) return PushErr(kLzwErrImageTooShort, 0, path);
+  }
+  for (const Entry &entry : entries) {
+    const std::string target = targetFolder + entry.name;
+    if (int32_t e = WriteBufferToFile(image.data() + entry.offset, target, entry.size, 1, true))
+      return PushErr(e, 7060600, entry.name);
+    if (fileDate != -1) SetFileDate(target, fileDate);
+    ++fileCount;
+    byteCount += static_cast<int64_t>(entry.size);
+    if (logLines) logLines->push_back(entry.name);
+    if (statusControl && *statusControl) (*statusControl)(StatusText(fileCount, byteCount));
+  }
+  return 0;
+}
+
+int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseName,
+                       const std::string &targetFolder, ArchiveLog *logLines, const ArchiveStatus *statusControl,
+                       int32_t fileDate) {
+  const std::string base = StripExt(baseName);
+  auto withSeparator = [](std::string f) {
+    if (!f.empty() && !IsSeparator(f.back())) f += '\\';
+    return f;
+  };
+  const std::string source = withSeparator(sourceFolder);
+  const std::string target = withSeparator(targetFolder);
+  int32_t fileCount = 0;
+  int64_t byteCount = 0;
+  auto volumeName = [&](int n) { return source + base + std::to_string(n) + ".HDA"; };
+  for (int n = 1; n <= 255; ++n) {
+    const std::string volume = volumeName(n);
+    if (logLines) logLines->push_back(MsgText(214) + volume);
+    if (FileSizeOf(volume) <= 0) {
+      if (n == 1) return PushErr(7070101, 0, volume);
+      // The end of the series, unless a later volume shows that this one is lost.
+      for (int m = n + 1; m <= 255; ++m)
+        if (FileSizeOf(volumeName(m)) > 0) return PushErr(kLzwErrMissingVolume, 0, volume);
+      return 0;
+    }
+    if (int32_t e = ExtractArchiveVolume("", volume, target, logLines, statusControl, fileCount, byteCount, fileDate))
+      return e;
+  }
   return 0;
 }

@@ -49,6 +49,7 @@ int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseN
 
 // Error ids of this module beyond those that pass others on.
 constexpr int32_t kLzwErrBadDirectorySize = 7030301;  // maxRecords < 2 or buffer too small for the directory
+constexpr int32_t kLzwErrWriterClosed = 7040301;     // the writer has no buffers
 constexpr int32_t kLzwErrBadStoredName = 7060801;     // stored name with a folder, drive, "." or ".."
 constexpr int32_t kLzwErrImageTooShort = 7060901;     // directory or sizes run past the data
 constexpr int32_t kLzwErrMissingVolume = 7070201;     // a volume is missing while a later one exists

@@ -1,0 +1,486 @@
+// Archive volumes: real folders packed into several volumes and restored byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/HSlzw1.h"
+#include "support/hserr2.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path &p, const Bytes &b) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+Bytes Str(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+std::string Upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Fixed-width records padded with blanks, as table files hold them.
+Bytes BlankRecords(size_t size, int width, int seed) {
+  Bytes out;
+  for (int i = 0; out.size() < size; ++i) {
+    std::string rec = " " + std::to_string(seed * 100000 + i) + " Ammonites Dorset";
+    rec.resize(static_cast<size_t>(width), ' ');
+    out.insert(out.end(), rec.begin(), rec.end());
+  }
+  out.resize(size);
+  return out;
+}
+
+int32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
+  return static_cast<int32_t>(static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(month) << 21 |
+                              static_cast<uint32_t>(day) << 16 | static_cast<uint32_t>(hour) << 11 |
+                              static_cast<uint32_t>(minute) << 5 | static_cast<uint32_t>(second / 2));
+}
+
+struct ArchiveTest : ::testing::Test {
+  fs::path root;
+  void SetUp() override {
+    ASSERT_TRUE(CreateErrorStack());
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root = fs::temp_directory_path() /
+           ("vx_lzw_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "src");
+    fs::create_directories(root / "out");
+    fs::create_directories(root / "restore");
+  }
+  void TearDown() override {
+    FreeErrorStack();
+    fs::remove_all(root);
+  }
+  std::string Dir(const char *sub) const { return (root / sub).string() + "/"; }
+
+  // Packs src/<mask> into out/BACKUPn.HDA.
+  int32_t Pack(int32_t bufferSize, int32_t maxRecords, const std::string &mask = "*.*",
+               ArchiveLog *log = nullptr, int32_t *files = nullptr) {
+    ArchiveWriter w;
+    if (int32_t r = InitArchiveWriter(w, bufferSize, maxRecords)) return r;
+    int32_t count = -1;
+    const int32_t r = AddFolderToArchive(w, Dir("src") + mask, Dir("out") + "BACKUP.ZIP", log, count);
+    EXPECT_EQ(w.data, nullptr);  // freed after writing volumes, also after an error
+    if (files) *files = count;
+    return r;
+  }
+
+  std::vector<std::string> Volumes() const {
+    std::vector<std::string> v;
+    for (const auto &e : fs::directory_iterator(root / "out")) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+// An independent reading of one volume: (name, bytes) of its used records.
+struct Volume {
+  int32_t count = 0;
+  size_t imageSize = 0;
+  std::vector<std::pair<std::string, Bytes>> files;
+};
+
+Volume ReadVolume(const fs::path &p) {
+  const Bytes packed = ReadBytes(p);
+  Bytes image;
+  EXPECT_EQ(LzwDecompressAll(packed.data(), static_cast<int32_t>(packed.size()), image), 0);
+  Volume v;
+  v.imageSize = image.size();
+  EXPECT_GE(image.size(), 85u);
+  if (image.size() < 85) return v;
+  EXPECT_EQ(std::string(image.begin(), image.begin() + 8), std::string("\x07LZW 1.1"));
+  EXPECT_TRUE(std::all_of(image.begin() + 8, image.begin() + 81, [](uint8_t b) { return b == 0; }));
+  v.count = image[81] | image[82] << 8 | image[83] << 16 | image[84] << 24;
+  const size_t n = static_cast<size_t>(v.count);
+  size_t data = 85 * (n + 1);
+  // The spare record after the directory stays zero.
+  EXPECT_TRUE(std::all_of(image.begin() + 85 * n, image.begin() + 85 * (n + 1), [](uint8_t b) { return b == 0; }));
+  for (size_t k = 1; k < n; ++k) {
+    const uint8_t *rec = image.data() + 85 * k;
+    if (rec[0] == 0) continue;
+    const size_t size = rec[81] | rec[82] << 8 | rec[83] << 16 | static_cast<size_t>(rec[84]) << 24;
+    EXPECT_LE(data + size, image.size());
+    v.files.push_back({std::string(rec + 1, rec + 1 + rec[0]), Bytes(image.begin() + data, image.begin() + data + size)});
+    data += size;
+  }
+  EXPECT_EQ(data, image.size());  // the image ends with the last file's last byte
+  return v;
+}
+
+TEST_F(ArchiveTest, RealFolderInSeveralVolumesRestoredByteForByteWithDates) {
+  std::mt19937 rng(5);
+  std::map<std::string, Bytes> source;
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = "file_" + std::to_string(1000 + i) + (i % 3 == 0 ? ".dbf" : i % 3 == 1 ? ".txt" : "");
+    Bytes b;
+    const size_t size = rng() % 30000;
+    if (i % 4 == 0) {
+      b.resize(size);
+      for (auto &x : b) x = static_cast<uint8_t>(rng());
+    } else {
+      b = BlankRecords(size, 80 + i % 50, i);
+    }
+    if (i == 7) b.clear();  // an empty file
+    WriteBytes(root / "src" / name, b);
+    source[Upper(name)] = b;
+  }
+  WriteBytes(root / "src" / ".hidden", Str("not packed"));
+  fs::create_directories(root / "src" / "sub");
+  WriteBytes(root / "src" / "sub" / "inner.txt", Str("not packed"));
+
+  ArchiveLog log;
+  int32_t files = 0;
+  ASSERT_EQ(Pack(200000, 20, "*.*", &log, &files), 0);
+  EXPECT_EQ(files, 120);
+  const auto vols = Volumes();
+  ASSERT_GE(vols.size(), 8u);
+  std::map<std::string, Bytes> packed;
+  for (size_t v = 0; v < vols.size(); ++v) {
+    const std::string name = "BACKUP" + std::to_string(v + 1) + ".HDA";
+    EXPECT_NE(std::find(vols.begin(), vols.end(), name), vols.end()) << name;
+    const Volume vol = ReadVolume(root / "out" / name);
+    EXPECT_EQ(vol.count, 20);
+    EXPECT_LE(vol.files.size(), 19u);
+    EXPECT_LT(vol.imageSize, 200000u);
+    for (const auto &[n, b] : vol.files) packed[n] = b;
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [&](const std::string &l) { return l.size() >= name.size() + 3 &&
+                                                              l.compare(l.size() - name.size() - 3, std::string::npos,
+                                                                        name + " OK") == 0; }),
+              log.end());
+  }
+  EXPECT_EQ(packed, source);
+  EXPECT_NE(std::find(log.begin(), log.end(), Dir("src") + "file_1000.dbf"), log.end());
+
+  const int32_t date = DosDateTime(2019, 6, 14, 9, 41, 58);
+  std::vector<std::string> status;
+  const ArchiveStatus show = [&](const std::string &t) { status.push_back(t); };
+  ArchiveLog restoreLog;
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), &restoreLog, &show, date), 0);
+  EXPECT_FALSE(ErrorPending());
+  size_t total = 0;
+  for (const auto &[name, bytes] : source) {
+    EXPECT_EQ(ReadBytes(root / "restore" / name), bytes) << name;
+    struct stat st{};
+    ASSERT_EQ(::stat((root / "restore" / name).c_str(), &st), 0);
+    std::tm tm{};
+    localtime_r(&st.st_mtime, &tm);
+    EXPECT_EQ((std::vector<int>{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}),
+              (std::vector<int>{2019, 6, 14, 9, 41, 58}))
+        << name;
+    total += bytes.size();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "restore"), fs::directory_iterator()), 120);
+  ASSERT_EQ(status.size(), 120u);
+  EXPECT_EQ(status.back(), "120 files / " + std::to_string(total / 1024) + " KB");
+  const size_t first = source.begin()->second.size();
+  EXPECT_EQ(status.front(), "1 files / " + (first > 10239 ? std::to_string(first / 1024) + " KB"
+                                                          : std::to_string(first) + " Bytes"));
+}
+
+TEST_F(ArchiveTest, ThreeFilesAndThreeRecordsGiveTwoVolumes) {
+  for (const char *n : {"a.dbf", "b.dbf", "c.dbf"}) WriteBytes(root / "src" / n, Str(std::string("data of ") + n));
+  ASSERT_EQ(Pack(10000, 3), 0);
+  EXPECT_EQ(Volumes(), (std::vector<std::string>{"BACKUP1.HDA", "BACKUP2.HDA"}));
+  const Volume v1 = ReadVolume(root / "out" / "BACKUP1.HDA");
+  const Volume v2 = ReadVolume(root / "out" / "BACKUP2.HDA");
+  ASSERT_EQ(v1.files.size(), 2u);
+  ASSERT_EQ(v2.files.size(), 1u);
+  EXPECT_EQ(v1.files[0].first, "A.DBF");
+  EXPECT_EQ(v1.files[1].first, "B.DBF");
+  EXPECT_EQ(v2.files[0].first, "C.DBF");
+  EXPECT_EQ(v2.files[0].second, Str("data of c.dbf"));
+}
+
+TEST_F(ArchiveTest, FileOfExactlyTheRoomLeftFitsOneMoreByteStartsAVolume) {
+  // Four records: the data starts at the 1-based offset 85 x 4 + 86 = 426.
+  const int32_t buffer = 5000;
+  struct Case {
+    size_t second;
+    size_t volumes;
+  } cases[] = {{size_t(buffer - 426 - 10), 1}, {size_t(buffer - 426 - 9), 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.second);
+    fs::remove_all(root / "src");
+    fs::remove_all(root / "out");
+    fs::create_directories(root / "src");
+    fs::create_directories(root / "out");
+    WriteBytes(root / "src" / "a", Bytes(10, 'a'));
+    WriteBytes(root / "src" / "b", Bytes(c.second, 'b'));
+    ASSERT_EQ(Pack(buffer, 4), 0);
+    EXPECT_EQ(Volumes().size(), c.volumes);
+  }
+}
+
+TEST_F(ArchiveTest, FileThatCannotFitAnEmptyVolumeIsRefused) {
+  // 4990 bytes are below the buffer size but above the room after the directory (5000 - 426):
+  // read into the buffer they would run past its end.
+  for (size_t size : {size_t(4575), size_t(4990), size_t(6000)}) {
+    SCOPED_TRACE(size);
+    ClearErrorStack();
+    fs::remove_all(root / "src");
+    fs::create_directories(root / "src");
+    WriteBytes(root / "src" / "big.dat", Bytes(size, 'x'));
+    EXPECT_EQ(Pack(5000, 4), 7040601);
+    EXPECT_EQ(ErrorSlot(1).extra, Dir("src") + "big.dat");
+    EXPECT_TRUE(Volumes().empty());
+  }
+  fs::remove_all(root / "src");
+  fs::create_directories(root / "src");
+  WriteBytes(root / "src" / "big.dat", Bytes(4574, 'x'));
+  EXPECT_EQ(Pack(5000, 4), 0);
+}
+
+TEST_F(ArchiveTest, MaskSelectsFilesCaseBlind) {
+  for (const char *n : {"ONE.DBF", "two.dbf", "three.txt", "noext"}) WriteBytes(root / "src" / n, Str(n));
+  int32_t files = 0;
+  ASSERT_EQ(Pack(10000, 10, "*.DBF", nullptr, &files), 0);
+  EXPECT_EQ(files, 2);
+  fs::remove_all(root / "out");
+  fs::create_directories(root / "out");
+  ASSERT_EQ(Pack(10000, 10, "NO*.*", nullptr, &files), 0);
+  EXPECT_EQ(files, 1);
+  const Volume v = ReadVolume(root / "out" / "BACKUP1.HDA");
+  ASSERT_EQ(v.files.size(), 1u);
+  EXPECT_EQ(v.files[0].first, "NOEXT");
+}
+
+TEST_F(ArchiveTest, EmptyBaseKeepsTheWriterForCloseArchiveWriter) {
+  WriteBytes(root / "src" / "x.dbf", BlankRecords(3000, 100, 1));
+  WriteBytes(root / "src" / "y.dbf", BlankRecords(2000, 60, 2));
+  ArchiveWriter w;
+  ASSERT_EQ(InitArchiveWriter(w, 100000, 10), 0);
+  int32_t files = 0;
+  ASSERT_EQ(AddFolderToArchive(w, Dir("src") + "*.DBF", "", nullptr, files), 0);
+  EXPECT_EQ(files, 2);
+  EXPECT_TRUE(Volumes().empty());
+  ASSERT_NE(w.data, nullptr);
+  EXPECT_EQ(w.recordCount, 3);
+  EXPECT_EQ(w.nextDataOffset, 85 * 10 + 86 + 5000);
+  ASSERT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+  EXPECT_EQ(w.data, nullptr);
+  EXPECT_EQ(w.packed, nullptr);
+  int32_t count = 0;
+  int64_t bytes = 0;
+  ASSERT_EQ(ExtractArchiveVolume(Dir("out"), "ONE", Dir("restore"), nullptr, nullptr, count, bytes, -1), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(bytes, 5000);
+  EXPECT_EQ(ReadBytes(root / "restore" / "X.DBF"), BlankRecords(3000, 100, 1));
+  EXPECT_EQ(ReadBytes(root / "restore" / "Y.DBF"), BlankRecords(2000, 60, 2));
+}
+
+TEST_F(ArchiveTest, EmptyBaseFullDataOrDirectoryIsAnError) {
+  WriteBytes(root / "src" / "a", Bytes(300, 'a'));
+  WriteBytes(root / "src" / "b", Bytes(300, 'b'));
+  struct Case {
+    int32_t buffer, records, err;
+  } cases[] = {{85 * 11 + 86 + 400, 10, 7040501}, {10000, 2, 7040201}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.err);
+    ArchiveWriter w;
+    ASSERT_EQ(InitArchiveWriter(w, c.buffer, c.records), 0);
+    int32_t files = 0;
+    EXPECT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", nullptr, files), c.err);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(w.data, nullptr);
+    EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, Dir("src") + "b");
+  }
+}
+
+TEST_F(ArchiveTest, CloseArchiveWriterChecksTheShortName) {
+  ArchiveWriter w;
+  ASSERT_EQ(InitArchiveWriter(w, 10000, 4), 0);
+  EXPECT_EQ(CloseArchiveWriter(w, true, Dir("out") + "LONGNAME9.HDA", 1), 2010601);
+  EXPECT_EQ(ErrorSlot(1).passedOnId, 7050200);
+  EXPECT_EQ(w.data, nullptr);
+  EXPECT_TRUE(Volumes().empty());
+  ASSERT_EQ(InitArchiveWriter(w, 10000, 4), 0);
+  EXPECT_EQ(CloseArchiveWriter(w, false, Dir("out") + "A.HDA", 1), 0);
+  EXPECT_TRUE(Volumes().empty());
+}
+
+TEST_F(ArchiveTest, InitRefusesADirectoryWithoutRoom) {
+  struct Case {
+    int32_t buffer, records, err;
+  } cases[] = {{10000, 1, 7030301}, {10000, 0, 7030301}, {10000, 65536, 7030301},
+               {85 * 5 - 1, 4, 7030301}, {85 * 5, 4, 0}, {10000, 65538, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.records);
+    ArchiveWriter w;
+    EXPECT_EQ(InitArchiveWriter(w, c.buffer, c.records), c.err);
+    if (c.err == 0) {
+      EXPECT_EQ(w.maxRecords, c.records & 0xFFFF);
+      EXPECT_EQ(w.nextDataOffset, 85 * (c.records & 0xFFFF) + 86);
+      EXPECT_EQ(std::memcmp(w.data, "\x07LZW 1.1", 8), 0);
+      EXPECT_EQ(w.data[81], c.records & 0xFF);
+    } else {
+      EXPECT_EQ(w.data, nullptr);
+    }
+    CloseArchiveWriter(w, false, "", 1);
+  }
+}
+
+TEST_F(ArchiveTest, TablesFarBetterThan16To1RestoreFromAGrowingBuffer) {
+  // Blank-padded table files pack far better than 16:1; a restore that sized its buffer as
+  // 16 x the volume would fail on them.
+  size_t total = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Bytes t = BlankRecords(3000000, 500, i);
+    WriteBytes(root / "src" / ("TABLE" + std::to_string(i) + ".DBF"), t);
+    total += t.size();
+  }
+  ASSERT_EQ(Pack(16 << 20, 50), 0);
+  ASSERT_EQ(Volumes(), std::vector<std::string>{"BACKUP1.HDA"});
+  const auto packedSize = fs::file_size(root / "out" / "BACKUP1.HDA");
+  EXPECT_GT(total, 16 * packedSize);
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = "TABLE" + std::to_string(i) + ".DBF";
+    EXPECT_EQ(ReadBytes(root / "restore" / n), ReadBytes(root / "src" / n)) << n;
+  }
+}
+
+// A volume made by hand: records (name, size) and the data after the directory.
+Bytes MakeImage(int32_t count, const std::vector<std::pair<std::string, int32_t>> &records, const Bytes &data,
+                const std::string &signature = "LZW 1.1") {
+  const size_t n = static_cast<size_t>(count & 0xFFFF);
+  Bytes image(85 * (n + 1), 0);
+  image[0] = static_cast<uint8_t>(signature.size());
+  std::memcpy(image.data() + 1, signature.data(), signature.size());
+  for (int b = 0; b < 4; ++b) image[81 + b] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * b));
+  for (size_t k = 0; k < records.size(); ++k) {
+    uint8_t *rec = image.data() + 85 * (k + 1);
+    const std::string &name = records[k].first;
+    rec[0] = static_cast<uint8_t>(name.size());
+    std::memcpy(rec + 1, name.data(), std::min<size_t>(name.size(), 80));
+    for (int b = 0; b < 4; ++b) rec[81 + b] = static_cast<uint8_t>(static_cast<uint32_t>(records[k].second) >> (8 * b));
+  }
+  image.insert(image.end(), data.begin(), data.end());
+  return image;
+}
+
+Bytes Packed(const Bytes &image) {
+  Bytes out(image.size() * 3 / 2 + 8);
+  int32_t n = static_cast<int32_t>(out.size());
+  EXPECT_EQ(LzwCompress(image.data(), out.data(), static_cast<int32_t>(image.size()), n), 0);
+  out.resize(n);
+  return out;
+}
+
+TEST_F(ArchiveTest, BadVolumesAreRefusedAndWriteNothing) {
+  const Bytes good = MakeImage(4, {{"GOOD.TXT", 5}}, Str("hello"));
+  Bytes truncated = Packed(MakeImage(4, {{"GOOD.TXT", 5000}}, Bytes(5000, 'g')));
+  truncated.resize(truncated.size() / 2);
+  struct Case {
+    const char *what;
+    Bytes volume;
+    int32_t err;
+    std::string extra;
+  } cases[] = {
+      {"parent folder", Packed(MakeImage(4, {{"GOOD.TXT", 5}, {"..\\EVIL.TXT", 4}}, Str("helloevil"))), 7060801,
+       "..\\EVIL.TXT"},
+      {"slash", Packed(MakeImage(4, {{"../EVIL.TXT", 4}}, Str("evil"))), 7060801, "../EVIL.TXT"},
+      {"dot dot", Packed(MakeImage(4, {{"..", 4}}, Str("evil"))), 7060801, ".."},
+      {"drive", Packed(MakeImage(4, {{"C:EVIL.TXT", 4}}, Str("evil"))), 7060801, "C:EVIL.TXT"},
+      {"sub folder", Packed(MakeImage(4, {{"SUB\\EVIL.TXT", 4}}, Str("evil"))), 7060801, "SUB\\EVIL.TXT"},
+      {"name too long", Packed(MakeImage(4, {{std::string(90, 'N'), 4}}, Str("evil"))), 7060801,
+       std::string(80, 'N')},
+      {"size past data", Packed(MakeImage(4, {{"GOOD.TXT", 5}, {"MORE.TXT", 1000}}, Str("hello12345"))), 7060901, ""},
+      {"negative size", Packed(MakeImage(4, {{"GOOD.TXT", -5}}, Str("hello"))), 7060901, ""},
+      {"negative count", Packed(MakeImage(-65532, {{"GOOD.TXT", 5}}, Str("hello"))), 7060901, ""},
+      {"directory cut", Packed(Bytes(good.begin(), good.begin() + 200)), 7060901, ""},
+      {"header only", Packed(Bytes(good.begin(), good.begin() + 8)), 7060901, ""},
+      {"truncated volume", truncated, 7060901, ""},
+      {"other signature", Packed(MakeImage(4, {{"GOOD.TXT", 5}}, Str("hello"), "LZW 1.0")), 7060501, "LZW 1.0"},
+      {"not compressed", Str("just some text file"), 7060501, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    fs::remove_all(root / "restore");
+    fs::create_directories(root / "restore" / "target");
+    WriteBytes(root / "out" / "BAD1.HDA", c.volume);
+    EXPECT_EQ(ExtractArchive(Dir("out"), "BAD", Dir("restore") + "target", nullptr, nullptr, -1), c.err);
+    EXPECT_EQ(ErrorSlot(1).id, c.err);
+    if (!c.extra.empty()) {
+      EXPECT_EQ(ErrorSlot(1).extra, c.extra);
+    }
+    // Nothing at all is written, inside or outside the target folder.
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(root / "restore"), fs::recursive_directory_iterator()),
+              1);
+  }
+  if (!::testing::Test::HasFailure()) {
+    ClearErrorStack();
+    WriteBytes(root / "out" / "BAD1.HDA", Packed(good));
+    EXPECT_EQ(ExtractArchive(Dir("out"), "BAD", Dir("restore") + "target", nullptr, nullptr, -1), 0);
+    EXPECT_EQ(ReadBytes(root / "restore" / "target" / "GOOD.TXT"), Str("hello"));
+  }
+}
+
+TEST_F(ArchiveTest, MissingVolumes) {
+  // No first volume.
+  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070101);
+  EXPECT_EQ(ErrorSlot(1).extra, Dir("out") + "BACKUP1.HDA");
+  ClearErrorStack();
+
+  for (const char *n : {"a", "b", "c"}) WriteBytes(root / "src" / n, Str(n));
+  ASSERT_EQ(Pack(10000, 2), 0);  // one file a volume
+  ASSERT_EQ(Volumes().size(), 3u);
+
+  // The last volume missing cannot be told from the end of the series: the restore stops quietly.
+  fs::rename(root / "out" / "BACKUP3.HDA", root / "BACKUP3.HDA");
+  ArchiveLog log;
+  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), &log, nullptr, -1), 0);
+  EXPECT_FALSE(ErrorPending());
+  EXPECT_TRUE(fs::exists(root / "restore" / "B"));
+  EXPECT_FALSE(fs::exists(root / "restore" / "C"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().substr(log.back().size() - 11), "BACKUP3.HDA");
+
+  // A volume missing before a later one is an error.
+  fs::rename(root / "BACKUP3.HDA", root / "out" / "BACKUP3.HDA");
+  fs::rename(root / "out" / "BACKUP2.HDA", root / "BACKUP2.HDA");
+  fs::remove_all(root / "restore");
+  fs::create_directories(root / "restore");
+  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070201);
+  EXPECT_EQ(ErrorSlot(1).extra, Dir("out") + "BACKUP2.HDA");
+  EXPECT_TRUE(fs::exists(root / "restore" / "A"));  // files extracted so far stay
+
+  // An empty volume counts as missing.
+  ClearErrorStack();
+  WriteBytes(root / "out" / "BACKUP2.HDA", {});
+  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070201);
+}
+
+TEST_F(ArchiveTest, RestoreWithoutTrailingSeparatorsAndExtension) {
+  WriteBytes(root / "src" / "data.dbf", Str("records"));
+  ASSERT_EQ(Pack(10000, 4), 0);
+  ASSERT_EQ(ExtractArchive((root / "out").string(), "BACKUP.ZIP", (root / "restore").string(), nullptr, nullptr, -1),
+            0);
+  EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
+}
+
+}  // namespace
