@@ -68,7 +68,7 @@ bool TMYREQ::FormKey(QKeyEvent *e) {
   }
   const QString t = e->text().toLower();
   if (t.size() != 1) return false;
-  const int lang = (Language >= 0 && Language <= 2) ? Language : 0;
+  const int lang = Language <= 2 ? Language : 0;
   const char16_t ch = t[0].unicode();
   QPushButton *b = nullptr;
   if (ch == static_cast<unsigned char>(kLetters[lang][0])) b = BtYes;

@@ -3,10 +3,7 @@
 #include "support/hserr2.h"
 
 namespace hwlink {
-double ScreenFactor = 1.0;
-int32_t Language = 0;
 uint8_t ShowWarningErrors = 0;
-std::string ProgramName;
 
 std::string MsgText(int n) {
   switch (n) {
@@ -29,9 +26,6 @@ std::string MsgText(int n) {
     default: return {};
   }
 }
-
-std::string VersionText(bool) { return "2.6.0.0"; }
-std::string TodayText() { return "01.01.2026"; }
 
 void WriteErrorDetails(std::string &text) {
   text += "CLASS  UNT PRC POS IOE ErrorMess\r\n";

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "support/HSstr1.h"
+
 namespace hwlink {
-extern double ScreenFactor;           // screen width / 1200 on screens wider than 1200, else 1.0
-extern int32_t Language;              // 0 German, 1 English, 2 Spanish
-extern uint8_t ShowWarningErrors;     // error dialog check box
-extern std::string ProgramName;
+using ::Language;
+using ::ProgramName;
+using ::ScreenFactor;
+using ::TodayText;
+using ::VersionText;
+
+extern uint8_t ShowWarningErrors;  // error dialog check box
 
 std::string MsgText(int n);
-std::string VersionText(bool withBuild);
-std::string TodayText();
 // Appends the listing of the error stack to text and clears the stack.
 void WriteErrorDetails(std::string &text);
 }  // namespace hwlink

@@ -29,8 +29,9 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 
 void HWposInit() {
   DpiFactor = ScreenPixelsPerInch() / 120.0;
-  int w = ScreenWidth();
-  ScreenFactor = w > 1200 ? w / 1200.0 : 1.0;
+  // The string module keeps the width factor; it learns the screen from here.
+  StrLibScreenWidth = ScreenWidth();
+  ScreenFactor = StrLibScreenWidth > 1200 ? StrLibScreenWidth / 1200.0 : 1.0;
 }
 
 int32_t ByDpi(double v) { return static_cast<int32_t>(std::nearbyint(v * DpiFactor)); }

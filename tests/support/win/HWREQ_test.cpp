@@ -21,7 +21,7 @@ struct RequestBox : ::testing::Test {
     savedLang_ = hwlink::Language;
   }
   void TearDown() override { hwlink::Language = savedLang_; }
-  int32_t savedLang_ = 0;
+  uint8_t savedLang_ = 0;
 };
 
 QPushButton *Bt(QWidget *w, const char *name) { return w->findChild<QPushButton *>(name); }
@@ -81,7 +81,7 @@ TEST_F(RequestBox, NoButtonBitsShowNoButtonOnlyEscCloses) {
 
 TEST_F(RequestBox, AnswerLettersByLanguage) {
   const struct {
-    int32_t lang;
+    uint8_t lang;
     const char *keys;  // keys typed before Esc
     int32_t mask;
     int32_t answer;
