@@ -1,3 +1,479 @@
 #include "support/HSfil2.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/os/osenv.h"
+#if __has_include("support/HSstr1.h")
+#include "support/HSstr1.h"
+#else
+// Stand-ins until the string routines are on main.
+namespace {
+std::string ProgramDir = OsCurrentFolder();
+std::string UpperCopy(std::string_view s) {
+  std::string r(s);
+  for (char &c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+}  // namespace
+#endif
+
 int32_t LastIOResult = 0;
+int32_t FileMode = 2;
+std::string PoolPath;
+std::string UserDataDir;
+std::string DocumentsDir;
+std::array<ProgramEntry, kProgramListSize> ProgramList;
+
+namespace {
+constexpr size_t kTextBuffer = 65536;
+constexpr char kEndOfText = 0x1A;
+
+bool AllowedNameChar(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  return std::strchr("!#$%&()+-.?@[\\]^_~", c) != nullptr && c != 0;
+}
+
+OsAccess AccessOf(int32_t mode) {
+  return mode == 0 ? kOsRead : mode == 1 ? kOsWrite : kOsReadWrite;
+}
+
+std::string CutName(std::string s) {
+  if (s.size() > kFileNameMax) s.resize(kFileNameMax);
+  return s;
+}
+
+std::string FilePartOf(std::string_view name) {
+  size_t p = OsLastSeparator(name);
+  return std::string(p == std::string_view::npos ? name : name.substr(p + 1));
+}
+
+// Opens name under access; with search, falls back to the start folder and the pool
+// folder and hands back the name that worked. Returns the I/O result.
+int32_t OpenWithSearch(std::string &name, OsFile &os, OsAccess access, bool search, bool reduceName) {
+  int32_t first = os.Open(name, access);
+  if (first == kOsOk || !search) return first;
+  const std::string f = FilePartOf(name);
+  if (reduceName) name = f;
+  std::string cand = ProgramDir + "/" + f;
+  if (os.Open(cand, access) == kOsOk) {
+    name = CutName(cand);
+    return kOsOk;
+  }
+  if (!PoolPath.empty()) {
+    cand = PoolPath + f;
+    if (os.Open(cand, access) == kOsOk) {
+      name = CutName(cand);
+      return kOsOk;
+    }
+  }
+  return first;
+}
+
+int32_t FlushText(TextFile &file) {
+  if (!file.writing || file.buf.empty()) return kOsOk;
+  size_t put = 0;
+  int32_t r = file.os.Write(file.buf.data(), file.buf.size(), put);
+  file.buf.erase(0, put);
+  return r;
+}
+
+// Refills the read-ahead; false when nothing more can be read.
+bool FillText(TextFile &file) {
+  if (file.eof || !file.os.IsOpen()) return false;
+  file.buf.erase(0, file.pos);
+  file.pos = 0;
+  const size_t old = file.buf.size();
+  file.buf.resize(old + kTextBuffer);
+  size_t got = 0;
+  int32_t r = file.os.Read(file.buf.data() + old, kTextBuffer, got);
+  file.buf.resize(old + got);
+  if (r != kOsOk) LastIOResult = r;
+  if (r != kOsOk || got == 0) {
+    file.eof = true;
+    return false;
+  }
+  size_t z = file.buf.find(kEndOfText, old);
+  if (z != std::string::npos) {
+    file.buf.resize(z);
+    file.eof = true;
+  }
+  return true;
+}
+
+int32_t CloseText(TextFile &file) {
+  if (!file.os.IsOpen()) return kOsFileNotOpen;
+  int32_t r = FlushText(file);
+  int32_t c = file.os.Close();
+  file.buf.clear();
+  file.pos = 0;
+  file.eof = false;
+  file.writing = false;
+  return r != kOsOk ? r : c;
+}
+
+bool SameEntry(const std::string &a, const std::string &b, bool ignoreCase) {
+  return ignoreCase ? UpperCopy(a) == UpperCopy(b) : a == b;
+}
+
+void SwapFirstTwo(PickListBox &lb) {
+  std::string a = lb.Item(0), b = lb.Item(1);
+  lb.SetItem(0, b);
+  lb.SetItem(1, a);
+}
+}  // namespace
+
+int32_t CheckFileName(std::string_view name, bool allowLong) {
+  if (name.empty()) return 2010101;
+  std::string s = UpperCopy(name);
+  size_t sep = OsLastSeparator(s);
+  if (sep != std::string::npos) s.erase(0, sep + 1);
+  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
+  for (unsigned char c : s)
+    if (!AllowedNameChar(c)) return 2010201;
+  const size_t p = s.find('.');
+  if (p == std::string::npos) {
+    if (s.size() > 8 && !allowLong) return 2010301;
+    return 0;
+  }
+  if (p == 0) return 2010401;
+  if (s.rfind('.') != p) return 2010501;
+  if (p > 8 && !allowLong) return 2010601;
+  if (s.size() - p - 1 > 3) return 2010701;
+  return 0;
+}
+
+int32_t ChangeDir(std::string_view folder) {
+  LastIOResult = OsChangeFolder(folder);
+  return LastIOResult ? 2150103 : 0;
+}
+
+int32_t CreateBinFile(std::string_view name, BinFile &file, bool skipCheck) {
+  LastIOResult = 0;
+  if (!skipCheck) {
+    int32_t r = CheckFileName(name, false);
+    if (r) return r;
+  }
+  file.name = std::string(name);
+  LastIOResult = file.os.Create(name);
+  return LastIOResult ? 2020203 : 0;
+}
+
+int32_t ResetBinFile(BinFile &file) {
+  LastIOResult = file.os.Open(file.name, AccessOf(FileMode));
+  return LastIOResult ? 2030103 : 0;
+}
+
+int32_t OpenBinFile(std::string &name, BinFile &file, bool search, bool skipCheck, int32_t openMode) {
+  LastIOResult = 0;
+  if (!skipCheck) {
+    int32_t r = CheckFileName(name, false);
+    if (r) return r;
+  }
+  FileMode = openMode;
+  LastIOResult = OpenWithSearch(name, file.os, AccessOf(openMode), search, false);
+  file.name = name;
+  FileMode = 2;
+  return LastIOResult ? 2040203 : 0;
+}
+
+int32_t CreateTextFile(std::string_view name, TextFile &file, bool skipCheck) {
+  LastIOResult = 0;
+  if (!skipCheck) {
+    int32_t r = CheckFileName(name, false);
+    if (r) return r;
+  }
+  file.name = std::string(name);
+  file.buf.clear();
+  file.pos = 0;
+  file.eof = false;
+  file.writing = true;
+  LastIOResult = file.os.Create(name);
+  return LastIOResult ? 2060203 : 0;
+}
+
+int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCheck, int32_t openMode) {
+  LastIOResult = 0;
+  if (!skipCheck) {
+    int32_t r = CheckFileName(name, false);
+    if (r) return r;
+  }
+  const int32_t previous = FileMode;
+  FileMode = openMode;
+  file.buf.clear();
+  file.pos = 0;
+  file.eof = false;
+  file.writing = false;
+  LastIOResult = OpenWithSearch(name, file.os, kOsRead, search, true);
+  file.name = name;
+  FileMode = previous;
+  return LastIOResult ? 2070203 : 0;
+}
+
+int32_t AppendTextFile(TextFile &file) {
+  file.buf.clear();
+  file.pos = 0;
+  file.eof = false;
+  file.writing = true;
+  LastIOResult = file.os.Open(file.name, kOsReadWrite);
+  if (LastIOResult == kOsOk) {
+    // Older text files end in Ctrl+Z: new lines go in its place, or no reader sees them.
+    int64_t size = 0;
+    file.os.Size(size);
+    int64_t from = std::max<int64_t>(0, size - 128);
+    char tail[128];
+    size_t got = 0;
+    int64_t at = size;
+    if (file.os.Seek(from) == kOsOk && file.os.Read(tail, static_cast<size_t>(size - from), got) == kOsOk) {
+      const void *z = std::memchr(tail, kEndOfText, got);
+      if (z) at = from + (static_cast<const char *>(z) - tail);
+    }
+    LastIOResult = file.os.Seek(at);
+    if (LastIOResult == kOsOk && at < size) LastIOResult = file.os.Truncate();
+    if (LastIOResult != kOsOk) file.os.Close();
+  }
+  return LastIOResult ? 2080103 : 0;
+}
+
+int32_t SeekFile(BinFile &file, int64_t position) {
+  if (position < 0) return 2090101;
+  LastIOResult = file.os.Seek(position);
+  return LastIOResult ? 2090203 : 0;
+}
+
+bool FileFound(std::string &name, bool search, bool skipCheck) {
+  BinFile f;
+  int32_t r = OpenBinFile(name, f, search, skipCheck, 0);
+  if (r == 0) f.os.Close();
+  return r == 0;
+}
+
+int64_t FileSizeOf(std::string_view name, bool skipCheck) {
+  std::string n(name);
+  BinFile f;
+  if (OpenBinFile(n, f, false, skipCheck, 0) != 0) return -1;
+  int64_t size = 0;
+  LastIOResult = f.os.Size(size);
+  f.os.Close();
+  return LastIOResult ? -1 : size;
+}
+
+int32_t EraseFile(std::string_view name) {
+  LastIOResult = OsDeleteFile(name);
+  return LastIOResult == 0 || LastIOResult == kOsFileNotFound ? 0 : 2100103;
+}
+
+void EraseFileQuiet(std::string_view name) { LastIOResult = OsDeleteFile(name); }
+
+int32_t CloseBinFile(BinFile &file) {
+  LastIOResult = file.os.Close();
+  return LastIOResult ? 2110103 : 0;
+}
+
+int32_t CloseTextFile(TextFile &file) {
+  LastIOResult = CloseText(file);
+  return LastIOResult ? 2140103 : 0;
+}
+
+void CloseFileQuiet(BinFile &file) {
+  if (file.os.IsOpen()) file.os.Close();
+}
+
+void CloseFileQuiet(TextFile &file) {
+  if (file.os.IsOpen()) CloseText(file);
+}
+
+int32_t CloseFileResult(BinFile &file) { return LastIOResult = file.os.Close(); }
+
+int32_t CloseFileResult(TextFile &file) { return LastIOResult = CloseText(file); }
+
+int32_t RenameFileTo(std::string_view oldName, std::string_view newName) {
+  LastIOResult = OsRenameFile(oldName, newName);
+  return LastIOResult ? 2120103 : 0;
+}
+
+int32_t TransferBlock(void *buffer, int64_t byteCount, BinFile &file, bool write) {
+  LastIOResult = 0;
+  char *p = static_cast<char *>(buffer);
+  int64_t done = 0;
+  while (done < byteCount) {
+    const int64_t piece = std::min(kTransferPiece, byteCount - done);
+    LastIOResult = write ? BlockWrite(file, p + done, piece) : BlockRead(file, p + done, piece);
+    if (LastIOResult) return write ? 2130203 : 2130103;
+    done += piece;
+  }
+  return 0;
+}
+
+int32_t TruncateFile(BinFile &file) {
+  LastIOResult = file.os.Truncate();
+  return LastIOResult ? 2160103 : 0;
+}
+
+int32_t BlockRead(BinFile &file, void *buffer, int64_t count, int64_t *done) {
+  if (done) *done = 0;
+  if (count < 0) return LastIOResult = kOsInvalidParameter;
+  size_t got = 0;
+  LastIOResult = file.os.Read(buffer, static_cast<size_t>(count), got);
+  if (done) *done = static_cast<int64_t>(got);
+  if (LastIOResult == 0 && !done && static_cast<int64_t>(got) < count) LastIOResult = kOsReadError;
+  return LastIOResult;
+}
+
+int32_t BlockWrite(BinFile &file, const void *buffer, int64_t count, int64_t *done) {
+  if (done) *done = 0;
+  if (count < 0) return LastIOResult = kOsInvalidParameter;
+  size_t put = 0;
+  LastIOResult = file.os.Write(buffer, static_cast<size_t>(count), put);
+  if (done) *done = static_cast<int64_t>(put);
+  if (LastIOResult == 0 && !done && static_cast<int64_t>(put) < count) LastIOResult = kOsWriteError;
+  return LastIOResult;
+}
+
+int64_t BinFilePos(BinFile &file) {
+  int64_t pos = 0;
+  LastIOResult = file.os.Position(pos);
+  return LastIOResult ? -1 : pos;
+}
+
+int64_t BinFileSize(BinFile &file) {
+  int64_t size = 0;
+  LastIOResult = file.os.Size(size);
+  return LastIOResult ? -1 : size;
+}
+
+bool ReadTextLine(TextFile &file, std::string &line, size_t maxLen) {
+  line.clear();
+  if (file.writing) {
+    LastIOResult = 104;  // not open for input
+    return false;
+  }
+  if (file.pos >= file.buf.size() && !FillText(file)) return false;
+  for (;;) {
+    size_t end = file.buf.find_first_of("\r\n", file.pos);
+    if (end == std::string::npos) {
+      if (!file.eof && FillText(file)) continue;
+      end = file.buf.size();
+    }
+    // A CR at the end of the read-ahead may be followed by its LF in the next piece.
+    if (end + 1 == file.buf.size() && file.buf[end] == '\r' && !file.eof && FillText(file)) continue;
+    line.assign(file.buf, file.pos, std::min(end - file.pos, maxLen));
+    size_t next = end;
+    if (next < file.buf.size()) {
+      next += (file.buf[next] == '\r' && next + 1 < file.buf.size() && file.buf[next + 1] == '\n') ? 2 : 1;
+    }
+    file.pos = next;
+    return true;
+  }
+}
+
+bool TextEof(TextFile &file) {
+  if (file.writing || !file.os.IsOpen()) return true;
+  if (file.pos < file.buf.size()) return false;
+  return !FillText(file) || file.pos >= file.buf.size();
+}
+
+int32_t WriteText(TextFile &file, std::string_view text) {
+  if (!file.os.IsOpen()) return LastIOResult = kOsFileNotOpen;
+  if (!file.writing) return LastIOResult = 105;  // not open for output
+  file.buf.append(text);
+  LastIOResult = file.buf.size() >= kTextBuffer ? FlushText(file) : 0;
+  return LastIOResult;
+}
+
+int32_t WriteTextLine(TextFile &file, std::string_view text) {
+  int32_t r = WriteText(file, text);
+  return r ? r : WriteText(file, "\r\n");
+}
+
+void LocateUserDirectories(bool create, std::string_view folderName) {
+  const std::string appData = OsConfigHome();
+  // Without a known settings base there is no user-data folder (never one at the root).
+  if (appData.empty()) {
+    UserDataDir.clear();
+  } else {
+    const std::string dir = appData + "/" + std::string(folderName);
+    if (OsFolderExists(dir)) UserDataDir = dir;
+    else if (create && OsMakeFolder(dir, true) == kOsOk) UserDataDir = dir;
+    else if (!create) UserDataDir.clear();
+  }
+  DocumentsDir = OsDocumentsFolder();
+}
+
+void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &entry, bool keepFirst,
+                    bool ignoreCase) {
+  if (!listBox) return;
+  PickListBox &lb = *listBox;
+  const bool swapped = keepFirst && lb.Count() >= 2;
+  if (swapped) SwapFirstTwo(lb);
+  if (lb.Count() > 0 && SameEntry(lb.Item(0), entry, ignoreCase)) {
+    if (swapped) SwapFirstTwo(lb);
+    return;
+  }
+  for (int i = lb.Count() - 1; i >= 0; --i)
+    if (SameEntry(lb.Item(i), entry, ignoreCase)) lb.Remove(i);
+  if (lb.Count() > 0 && lb.Count() >= maxEntries) lb.Remove(lb.Count() - 1);
+  lb.Insert(0, entry);
+  lb.Select(0);
+  if (keepFirst && lb.Count() >= 2) SwapFirstTwo(lb);
+}
+
+void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex) {
+  if (!listBox || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
+  PickListBox &lb = *listBox;
+  if (keepFirst && lb.Count() > 1) SwapFirstTwo(lb);
+  TextFile f;
+  if (CreateTextFile(UserDataDir + "/" + std::string(fileName), f, true) != 0) return;
+  std::vector<std::string> written;
+  for (int i = 0; i < lb.Count() && i <= lastIndex; ++i) {
+    const std::string item = lb.Item(i);
+    if (item.empty()) break;
+    // A repeated entry is left out; the entries after it still count.
+    if (std::find(written.begin(), written.end(), item) != written.end()) continue;
+    written.push_back(item);
+    WriteTextLine(f, item);
+  }
+  CloseFileQuiet(f);
+}
+
+void LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
+                    bool skipCheck) {
+  if (!listBox) return;
+  listBox->Clear();
+  std::string name = UserDataDir + "/" + std::string(fileName);
+  if (UserDataDir.empty() || !FileFound(name, false, false)) name = std::string(fileName);
+  TextFile f;
+  if (OpenTextFile(name, f, false, true, 2) != 0) return;
+  std::string line;
+  while (ReadTextLine(f, line)) {
+    if (onlyExisting && !FileFound(line, search, skipCheck)) continue;
+    listBox->Insert(listBox->Count(), line);
+  }
+  CloseFileQuiet(f);
+}
+
+void LoadProgramList() {
+  std::string name = UserDataDir + "/programs.dat";
+  if (UserDataDir.empty() || !FileFound(name, false, false)) name = "programs.dat";
+  for (auto &e : ProgramList) e = ProgramEntry{};
+  TextFile f;
+  if (OpenTextFile(name, f, false, true, 2) != 0) return;
+  int stored = 0;
+  std::string line;
+  while (ReadTextLine(f, line)) {
+    size_t b = line.find_first_not_of(' ');
+    line.erase(0, b == std::string::npos ? line.size() : b);
+    if (line.empty() || line[0] == ';' || line.find('\t') == std::string::npos) continue;
+    if (stored >= kProgramListSize) continue;
+    ProgramEntry e;
+    e.code = UpperCopy(line.substr(0, 3));
+    // The path keeps its case: Linux file names are case-sensitive.
+    e.path = line.size() > 4 ? line.substr(4, 200) : std::string();
+    std::string probe = e.path;
+    if (!FileFound(probe, false, true)) continue;
+    ProgramList[stored++] = std::move(e);
+  }
+  CloseFileQuiet(f);
+}

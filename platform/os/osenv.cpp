@@ -1,0 +1,159 @@
+#include "platform/os/osenv.h"
+
+#include <limits.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+#include "platform/os/osnames.h"
+
+extern char **environ;
+
+namespace {
+std::string EnvValue(const char *name) {
+  const char *v = getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool IsFolder(const std::string &native) {
+  struct stat st {};
+  return !native.empty() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomeFolder() {
+  std::string h = EnvValue("HOME");
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  return h;
+}
+
+// One value of user-dirs.dirs: "$HOME/Docs" or an absolute path, in double quotes.
+std::string ParseUserDirValue(std::string v, const std::string &home) {
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.pop_back();
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return "";
+  v = v.substr(1, v.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      out += v[++i];
+    } else {
+      out += v[i];
+    }
+  }
+  if (out.rfind("$HOME", 0) == 0) {
+    if (home.empty()) return "";
+    out = home + out.substr(5);
+  }
+  if (out.empty() || out.front() != '/') return "";
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+}  // namespace
+
+std::string OsTempFolder() {
+  std::string t = EnvValue("TMPDIR");
+  if (t.empty() || t.front() != '/' || !IsFolder(t)) t = "/tmp";
+  while (t.size() > 1 && t.back() == '/') t.pop_back();
+  return OsToSystemName(t == "/" ? t : t + "/");
+}
+
+std::string OsProgramFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string exe(buf, static_cast<size_t>(n));
+  size_t p = exe.rfind('/');
+  if (p == std::string::npos) return "";
+  return OsToSystemName(p == 0 ? "/" : exe.substr(0, p));
+}
+
+OsVersion OsProgramVersion() { return OsVersion{2, 6, 0, 0}; }
+
+std::string OsConfigHome() {
+  std::string c = EnvValue("XDG_CONFIG_HOME");
+  if (!c.empty() && c.front() == '/') {
+    while (c.size() > 1 && c.back() == '/') c.pop_back();
+    return OsToSystemName(c);
+  }
+  std::string h = HomeFolder();
+  if (h.empty()) return "";
+  return OsToSystemName(h == "/" ? "/.config" : h + "/.config");
+}
+
+std::string OsDocumentsFolder() {
+  const std::string home = HomeFolder();
+  std::string config;
+  {
+    std::string c = EnvValue("XDG_CONFIG_HOME");
+    if (!c.empty() && c.front() == '/') config = c;
+    else if (!home.empty()) config = home + "/.config";
+  }
+  if (!config.empty()) {
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t p = line.find_first_not_of(" \t");
+      if (p == std::string::npos || line[p] == '#') continue;
+      static constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+      if (line.compare(p, kKey.size(), kKey) != 0) continue;
+      std::string v = ParseUserDirValue(line.substr(p + kKey.size()), home);
+      if (!v.empty()) return OsToSystemName(v);
+    }
+  }
+  if (home.empty()) return "";
+  return OsToSystemName(home == "/" ? "/Documents" : home + "/Documents");
+}
+
+int32_t OsStartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
+                       int *exitCode) {
+  if (exitCode) *exitCode = -1;
+  if (program.empty()) return kOsFileNotFound;
+  std::vector<std::string> all;
+  all.reserve(args.size() + 1);
+  all.push_back(program);
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return OsErrorFromErrno(rc);
+  if (wait) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return kOsOk;
+  }
+  // No zombie left behind, and the caller does not wait.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return kOsOk;
+}
+
+int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCode) {
+  if (exitCode) *exitCode = -1;
+  std::string target;
+  const bool isLink = sysNameOrLink.find("://") != std::string_view::npos ||
+                      sysNameOrLink.rfind("mailto:", 0) == 0;
+  if (isLink) {
+    target = OsAnsiToUtf8(sysNameOrLink);
+  } else {
+    std::string native;
+    int32_t r = OsResolveExisting(sysNameOrLink, native, OsWant::Any);
+    if (r != kOsOk) return r;
+    char buf[PATH_MAX];
+    // An absolute path: a name that begins with "-" can never pass for an option.
+    if (!realpath(native.c_str(), buf)) return OsErrorFromErrno(errno);
+    target = buf;
+  }
+  return OsStartProgram("xdg-open", {target}, wait, exitCode);
+}

@@ -1,0 +1,37 @@
+// The user's folders, the temporary folder, the program's folder and version, and
+// starting other programs (always with an argument list, never through a shell).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// $TMPDIR when it names a folder, else /tmp; with a trailing separator.
+std::string OsTempFolder();
+
+// Folder of the running executable, without a trailing separator ("" when unknown).
+std::string OsProgramFolder();
+
+// Version of the programs: major, minor, release, build.
+struct OsVersion {
+  uint8_t major = 0, minor = 0, release = 0, build = 0;
+};
+OsVersion OsProgramVersion();
+
+// Base of per-user settings: $XDG_CONFIG_HOME when absolute, else $HOME/.config;
+// "" when neither is known.
+std::string OsConfigHome();
+// The documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs, else $HOME/Documents;
+// "" when $HOME is unknown.
+std::string OsDocumentsFolder();
+
+// Starts program (found on PATH when it has no '/') with args. With wait, waits for it
+// and stores its exit status in exitCode; otherwise it runs on its own and is reaped in
+// the background. Returns 0 or an error code (2 when the program is missing).
+int32_t OsStartProgram(const std::string &program, const std::vector<std::string> &args,
+                       bool wait = false, int *exitCode = nullptr);
+
+// Opens a document or a web link with the program the desktop registered for it
+// (xdg-open). A file name is handed over as an absolute path, found whatever its case;
+// a missing file gives 2 and starts nothing.
+int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr);

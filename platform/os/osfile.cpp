@@ -1,0 +1,315 @@
+#include "platform/os/osfile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace {
+int32_t LastErrno() { return OsErrorFromErrno(errno); }
+
+std::string DirOf(const std::string &native) {
+  size_t p = native.rfind('/');
+  if (p == std::string::npos) return ".";
+  if (p == 0) return "/";
+  return native.substr(0, p);
+}
+
+// The real file behind a create-or-replace name: links are followed so that replacing
+// writes beside the file the link points at and keeps the link.
+int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
+  int32_t r = OsResolveForCreate(sysName, real);
+  if (r != kOsOk) return r;
+  char buf[PATH_MAX];
+  if (realpath(real.c_str(), buf)) real = buf;
+  return kOsOk;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+}  // namespace
+
+OsFile::~OsFile() { Close(); }
+
+OsFile::OsFile(OsFile &&o) noexcept : fd_(o.fd_), native_(std::move(o.native_)) { o.fd_ = -1; }
+
+OsFile &OsFile::operator=(OsFile &&o) noexcept {
+  if (this != &o) {
+    Close();
+    fd_ = o.fd_;
+    native_ = std::move(o.native_);
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+int32_t OsFile::Open(std::string_view sysName, OsAccess access) {
+  Close();
+  std::string native;
+  int32_t r = OsResolveExisting(sysName, native, OsWant::File);
+  if (r != kOsOk) return r;
+  int flags = O_CLOEXEC | (access == kOsRead ? O_RDONLY : access == kOsWrite ? O_WRONLY : O_RDWR);
+  int fd = ::open(native.c_str(), flags);
+  if (fd < 0) return LastErrno();
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kOsAccessDenied;
+  }
+  fd_ = fd;
+  native_ = std::move(native);
+  return kOsOk;
+}
+
+int32_t OsFile::Create(std::string_view sysName) {
+  Close();
+  std::string native;
+  int32_t r = OsResolveForCreate(sysName, native);
+  if (r != kOsOk) return r;
+  int fd = ::open(native.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return LastErrno();
+  fd_ = fd;
+  native_ = std::move(native);
+  return kOsOk;
+}
+
+int32_t OsFile::CreateTempBeside(std::string_view sysName) {
+  Close();
+  std::string real;
+  int32_t r = ReplaceTarget(sysName, real);
+  if (r != kOsOk) return r;
+  const std::string dir = DirOf(real);
+  std::string base = real.substr(real.rfind('/') + 1);
+  if (base.size() > 64) base.resize(64);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + "/.~" + base + "." + std::to_string(getpid()) + "." +
+                       std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
+    int fd = ::open(name.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      native_ = std::move(name);
+      return kOsOk;
+    }
+    if (errno != EEXIST) return LastErrno();
+  }
+  return kOsFileExists;
+}
+
+int32_t OsFile::Read(void *buf, size_t n, size_t &got) {
+  got = 0;
+  if (fd_ < 0) return kOsFileNotOpen;
+  char *p = static_cast<char *>(buf);
+  while (got < n) {
+    ssize_t k = ::read(fd_, p + got, n - got);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return LastErrno();
+    }
+    if (k == 0) break;
+    got += static_cast<size_t>(k);
+  }
+  return kOsOk;
+}
+
+int32_t OsFile::Write(const void *buf, size_t n, size_t &put) {
+  put = 0;
+  if (fd_ < 0) return kOsFileNotOpen;
+  const char *p = static_cast<const char *>(buf);
+  while (put < n) {
+    ssize_t k = ::write(fd_, p + put, n - put);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return LastErrno();
+    }
+    if (k == 0) return kOsWriteError;
+    put += static_cast<size_t>(k);
+  }
+  return kOsOk;
+}
+
+int32_t OsFile::Seek(int64_t pos) {
+  if (fd_ < 0) return kOsFileNotOpen;
+  if (pos < 0) return kOsInvalidParameter;
+  if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return LastErrno();
+  return kOsOk;
+}
+
+int32_t OsFile::Position(int64_t &pos) const {
+  pos = 0;
+  if (fd_ < 0) return kOsFileNotOpen;
+  off_t p = lseek(fd_, 0, SEEK_CUR);
+  if (p < 0) return LastErrno();
+  pos = p;
+  return kOsOk;
+}
+
+int32_t OsFile::Size(int64_t &size) const {
+  size = 0;
+  if (fd_ < 0) return kOsFileNotOpen;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return LastErrno();
+  size = st.st_size;
+  return kOsOk;
+}
+
+int32_t OsFile::Truncate() {
+  int64_t pos = 0;
+  int32_t r = Position(pos);
+  if (r != kOsOk) return r;
+  if (ftruncate(fd_, static_cast<off_t>(pos)) != 0) return LastErrno();
+  return kOsOk;
+}
+
+int32_t OsFile::Sync() {
+  if (fd_ < 0) return kOsFileNotOpen;
+  if (fsync(fd_) != 0 && errno != EINVAL) return LastErrno();
+  return kOsOk;
+}
+
+int32_t OsFile::Close() {
+  if (fd_ < 0) return kOsFileNotOpen;
+  int r = ::close(fd_);
+  fd_ = -1;
+  native_.clear();
+  return r == 0 ? kOsOk : LastErrno();
+}
+
+int32_t OsDeleteFile(std::string_view sysName) {
+  std::string native;
+  int32_t r = OsResolveExisting(sysName, native, OsWant::File);
+  if (r != kOsOk) return r;
+  if (unlink(native.c_str()) != 0) return LastErrno();
+  return kOsOk;
+}
+
+int32_t OsRenameFile(std::string_view oldName, std::string_view newName) {
+  std::string from, to;
+  int32_t r = OsResolveExisting(oldName, from, OsWant::Any);
+  if (r != kOsOk) return r;
+  r = OsResolveForCreate(newName, to);
+  if (r != kOsOk) return r;
+  struct stat a {}, b {};
+  if (stat(to.c_str(), &b) == 0) {
+    // Only a change of case of the same file may meet an existing name.
+    if (stat(from.c_str(), &a) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+      return kOsAlreadyExists;
+    to = OsNativeForm(newName);
+    size_t p = to.rfind('/');
+    to = DirOf(from) + "/" + (p == std::string::npos ? to : to.substr(p + 1));
+    if (rename(from.c_str(), to.c_str()) != 0) return LastErrno();
+    return kOsOk;
+  }
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOsOk;
+  if (errno == EEXIST) return kOsAlreadyExists;
+  if (errno != EINVAL && errno != ENOSYS) return LastErrno();
+  // A file system without the no-replace move: the check above has to do.
+  if (rename(from.c_str(), to.c_str()) != 0) return LastErrno();
+  return kOsOk;
+}
+
+int32_t OsReplaceWith(const std::string &tmpNative, std::string_view sysName) {
+  std::string real;
+  int32_t r = ReplaceTarget(sysName, real);
+  if (r != kOsOk) return r;
+  struct stat st {};
+  if (stat(real.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return kOsAccessDenied;
+    chmod(tmpNative.c_str(), st.st_mode & 07777);
+  }
+  if (rename(tmpNative.c_str(), real.c_str()) != 0) return LastErrno();
+  return kOsOk;
+}
+
+int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIfExists) {
+  OsFile in;
+  int32_t r = in.Open(source, kOsRead);
+  if (r != kOsOk) return r;
+  std::string existing;
+  r = OsResolveForCreate(target, existing);
+  if (r != kOsOk) return r;
+  struct stat ts {};
+  if (stat(existing.c_str(), &ts) == 0) {
+    if (S_ISDIR(ts.st_mode)) return kOsAccessDenied;
+    if (failIfExists) return kOsFileExists;
+  }
+  OsFile out;
+  r = out.CreateTempBeside(target);
+  if (r != kOsOk) return r;
+  const std::string tmp = out.NativePath();
+  auto fail = [&](int32_t code) {
+    out.Close();
+    unlink(tmp.c_str());
+    return code;
+  };
+  static constexpr size_t kChunk = 1 << 20;
+  std::string buf(kChunk, '\0');
+  for (;;) {
+    size_t got = 0, put = 0;
+    r = in.Read(buf.data(), kChunk, got);
+    if (r != kOsOk) return fail(r);
+    if (got == 0) break;
+    r = out.Write(buf.data(), got, put);
+    if (r != kOsOk) return fail(r);
+  }
+  struct stat ss {};
+  if (fstat(in.Fd(), &ss) == 0) {
+    fchmod(out.Fd(), ss.st_mode & 07777);
+    struct timespec times[2] = {ss.st_atim, ss.st_mtim};
+    futimens(out.Fd(), times);
+  }
+  r = out.Close();
+  if (r != kOsOk) return fail(r);
+  if (failIfExists) {
+    // Keep the promise even when the target appeared meanwhile.
+    std::string real;
+    if (ReplaceTarget(target, real) != kOsOk) return fail(kOsPathNotFound);
+    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0) return kOsOk;
+    if (errno == EEXIST) return fail(kOsFileExists);
+    if (errno != EINVAL && errno != ENOSYS) return fail(LastErrno());
+  }
+  r = OsReplaceWith(tmp, target);
+  if (r != kOsOk) unlink(tmp.c_str());
+  return r;
+}
+
+int32_t OsMakeFolder(std::string_view sysName, bool withParents) {
+  if (OsFolderExists(sysName)) return withParents ? kOsOk : kOsAlreadyExists;
+  std::string native;
+  int32_t r = OsResolveForCreate(sysName, native);
+  if (r == kOsPathNotFound && withParents) {
+    size_t p = OsLastSeparator(sysName);
+    while (p != std::string_view::npos && p + 1 == sysName.size()) {
+      sysName.remove_suffix(1);
+      p = OsLastSeparator(sysName);
+    }
+    if (p == std::string_view::npos || p == 0) return kOsPathNotFound;
+    r = OsMakeFolder(sysName.substr(0, p), true);
+    if (r != kOsOk) return r;
+    r = OsResolveForCreate(sysName, native);
+  }
+  if (r != kOsOk) return r;
+  if (mkdir(native.c_str(), 0777) != 0) {
+    if (errno == EEXIST && withParents && OsFolderExists(sysName)) return kOsOk;
+    return errno == EEXIST ? kOsAlreadyExists : LastErrno();
+  }
+  return kOsOk;
+}
+
+int32_t OsChangeFolder(std::string_view sysName) {
+  std::string native;
+  int32_t r = OsResolveExisting(sysName, native, OsWant::Folder);
+  if (r != kOsOk) return r;
+  if (chdir(native.c_str()) != 0) return LastErrno();
+  return kOsOk;
+}
+
+std::string OsCurrentFolder() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return "";
+  return OsToSystemName(buf);
+}

@@ -1,0 +1,345 @@
+#include "platform/os/osnames.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// Code points of Windows-1252 0x80..0x9F; the five undefined codes keep their C1 value.
+constexpr char16_t kHigh1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string &out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool AnsiFromCodePoint(uint32_t cp, unsigned char &c) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    c = static_cast<unsigned char>(cp);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i)
+    if (kHigh1252[i] == cp) {
+      c = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  return false;
+}
+
+// 0 missing, 1 file (anything but a folder), 2 folder.
+int KindOf(const std::string &native) {
+  struct stat st {};
+  if (stat(native.c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+std::string Join(const std::string &base, const std::string &comp) {
+  if (base.empty()) return comp;
+  if (base.back() == '/') return base + comp;
+  return base + "/" + comp;
+}
+
+struct Split {
+  bool rooted = false;
+  std::vector<std::string> comps;  // system bytes
+  bool trailingSeparator = false;
+};
+
+Split SplitSystemName(std::string_view s) {
+  Split r;
+  if (s.size() >= 2 && s[1] == ':' &&
+      ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    s.remove_prefix(2);
+    r.rooted = true;
+  }
+  if (!s.empty() && OsIsSeparator(s.front())) r.rooted = true;
+  r.trailingSeparator = !s.empty() && OsIsSeparator(s.back());
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = i;
+    while (j < s.size() && !OsIsSeparator(s[j])) ++j;
+    if (j > i) {
+      std::string c(s.substr(i, j - i));
+      if (c != ".") r.comps.push_back(std::move(c));
+    }
+    i = j + 1;
+  }
+  return r;
+}
+
+// Finds comp inside folder base (native). want decides which kinds count for the last
+// component; folders on the way must be folders. Returns the native name or "" when none.
+// sawFolder is set when a folder matched where a file was wanted.
+std::string FindComponent(const std::string &base, const std::string &comp, OsWant want,
+                          bool &sawFolder) {
+  auto fits = [&](int kind) {
+    if (kind == 0) return false;
+    if (want == OsWant::Any) return true;
+    if (want == OsWant::Folder) return kind == 2;
+    if (kind == 2) sawFolder = true;
+    return kind == 1;
+  };
+  const std::string conv = OsAnsiToUtf8(comp);
+  if (fits(KindOf(Join(base, conv)))) return conv;
+  if (conv != comp && fits(KindOf(Join(base, comp)))) return comp;
+  if (comp == "..") return "";
+  DIR *d = opendir(base.empty() ? "." : base.c_str());
+  if (!d) return "";
+  std::string best;
+  while (dirent *e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string sys;
+    if (!OsUtf8ToAnsi(n, sys)) continue;  // only an exact match can find such a name
+    if (!OsSameNameCaseBlind(sys, comp)) continue;
+    std::string cand(n);
+    if (!best.empty() && cand >= best) continue;
+    if (fits(KindOf(Join(base, cand)))) best = cand;
+  }
+  closedir(d);
+  return best;
+}
+
+// Resolves the folders of sp (all components but the last when skipLast).
+int32_t ResolveFolders(const Split &sp, size_t count, std::string &native) {
+  native = sp.rooted ? "/" : "";
+  for (size_t i = 0; i < count; ++i) {
+    bool sawFolder = false;
+    std::string found = FindComponent(native, sp.comps[i], OsWant::Folder, sawFolder);
+    if (found.empty()) return kOsPathNotFound;
+    native = Join(native, found);
+  }
+  return kOsOk;
+}
+
+bool MaskMatchFrom(std::string_view m, std::string_view n) {
+  size_t mi = 0, ni = 0, starM = std::string_view::npos, starN = 0;
+  while (ni < n.size()) {
+    if (mi < m.size() && m[mi] == '*') {
+      starM = mi++;
+      starN = ni;
+    } else if (mi < m.size() &&
+               (m[mi] == '?' || OsFoldChar(static_cast<unsigned char>(m[mi])) ==
+                                    OsFoldChar(static_cast<unsigned char>(n[ni])))) {
+      ++mi;
+      ++ni;
+    } else if (starM != std::string_view::npos) {
+      mi = starM + 1;
+      ni = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (mi < m.size() && m[mi] == '*') ++mi;
+  return mi == m.size();
+}
+}  // namespace
+
+int32_t OsErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return kOsOk;
+    case ENOENT: return kOsFileNotFound;
+    case ENOTDIR: return kOsPathNotFound;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return kOsAccessDenied;
+    case EMFILE: case ENFILE: return kOsTooManyOpenFiles;
+    case EBADF: return kOsInvalidHandle;
+    case EXDEV: return kOsNotSameDevice;
+    case EBUSY: case ETXTBSY: return kOsSharingViolation;
+    case EEXIST: return kOsFileExists;
+    case EINVAL: return kOsInvalidParameter;
+    case ENOSPC: case EDQUOT: case EFBIG: return kOsDiskFull;
+    case ENOTEMPTY: return kOsFolderNotEmpty;
+    case ENAMETOOLONG: return kOsNameTooLong;
+    default: return kOsGeneralFailure;
+  }
+}
+
+std::string OsAnsiToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (c < 0xA0) AppendUtf8(out, kHigh1252[c - 0x80]);
+    else AppendUtf8(out, c);
+  }
+  return out;
+}
+
+bool OsUtf8ToAnsi(std::string_view s, std::string &out) {
+  std::string r;
+  r.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    uint32_t cp;
+    size_t len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else { out = std::string(s); return false; }
+    if (i + len > s.size()) { out = std::string(s); return false; }
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) { out = std::string(s); return false; }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms are not names the system wrote.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800)) { out = std::string(s); return false; }
+    unsigned char a;
+    if (!AnsiFromCodePoint(cp, a)) { out = std::string(s); return false; }
+    r += static_cast<char>(a);
+    i += len;
+  }
+  out = std::move(r);
+  return true;
+}
+
+std::string OsToSystemName(std::string_view native) {
+  std::string out;
+  OsUtf8ToAnsi(native, out);
+  return out;
+}
+
+unsigned char OsFoldChar(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return c - 16;
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+bool OsSameNameCaseBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (OsFoldChar(static_cast<unsigned char>(a[i])) != OsFoldChar(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool OsHasMaskChars(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
+
+bool OsMaskMatch(std::string_view mask, std::string_view name) {
+  if (mask.empty()) return true;
+  if (MaskMatchFrom(mask, name)) return true;
+  const bool hasDot = name.find('.') != std::string_view::npos;
+  // "NAME.*" also takes "NAME"; "*." takes names without an extension.
+  if (!hasDot && mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*")
+    return MaskMatchFrom(mask.substr(0, mask.size() - 2), name);
+  if (!hasDot && mask.back() == '.') return MaskMatchFrom(mask.substr(0, mask.size() - 1), name);
+  return false;
+}
+
+std::string OsNativeForm(std::string_view sysName) {
+  Split sp = SplitSystemName(sysName);
+  std::string out = sp.rooted ? "/" : "";
+  for (size_t i = 0; i < sp.comps.size(); ++i) {
+    if (i) out += '/';
+    out += OsAnsiToUtf8(sp.comps[i]);
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant want) {
+  native.clear();
+  Split sp = SplitSystemName(sysName);
+  if (sp.comps.empty()) {
+    if (!sp.rooted && sysName.empty()) return kOsFileNotFound;
+    native = sp.rooted ? "/" : ".";
+    return want == OsWant::File ? kOsAccessDenied : kOsOk;
+  }
+  // Fast path: the name exists as spelled.
+  const std::string direct = OsNativeForm(sysName);
+  const int kind = KindOf(direct);
+  if ((kind == 1 && want != OsWant::Folder) || (kind == 2 && want != OsWant::File)) {
+    native = direct;
+    return kOsOk;
+  }
+  std::string base;
+  int32_t r = ResolveFolders(sp, sp.comps.size() - 1, base);
+  if (r != kOsOk) return r;
+  // A name written with a trailing separator means a folder.
+  const OsWant last = sp.trailingSeparator && want == OsWant::Any ? OsWant::Folder : want;
+  bool sawFolder = false;
+  std::string found = FindComponent(base, sp.comps.back(), last, sawFolder);
+  if (found.empty()) {
+    if (sawFolder) {
+      bool dummy = false;
+      native = Join(base, FindComponent(base, sp.comps.back(), OsWant::Folder, dummy));
+      return kOsAccessDenied;
+    }
+    return want == OsWant::Folder ? kOsPathNotFound : kOsFileNotFound;
+  }
+  native = Join(base, found);
+  return kOsOk;
+}
+
+int32_t OsResolveForCreate(std::string_view sysName, std::string &native) {
+  native.clear();
+  Split sp = SplitSystemName(sysName);
+  if (sp.comps.empty() || sp.trailingSeparator) return kOsPathNotFound;
+  std::string base;
+  int32_t r = ResolveFolders(sp, sp.comps.size() - 1, base);
+  if (r != kOsOk) return r;
+  bool sawFolder = false;
+  std::string found = FindComponent(base, sp.comps.back(), OsWant::Any, sawFolder);
+  native = Join(base, found.empty() ? OsAnsiToUtf8(sp.comps.back()) : found);
+  return kOsOk;
+}
+
+bool OsFileExists(std::string_view sysName) {
+  std::string n;
+  return OsResolveExisting(sysName, n, OsWant::File) == kOsOk;
+}
+
+bool OsFolderExists(std::string_view sysName) {
+  std::string n;
+  return OsResolveExisting(sysName, n, OsWant::Folder) == kOsOk;
+}
+
+int32_t OsListFolder(std::string_view sysFolder, std::string_view mask, std::vector<OsDirEntry> &out) {
+  out.clear();
+  std::string native;
+  if (sysFolder.empty()) {
+    native = ".";
+  } else {
+    int32_t r = OsResolveExisting(sysFolder, native, OsWant::Folder);
+    if (r != kOsOk) return r;
+  }
+  DIR *d = opendir(native.c_str());
+  if (!d) return OsErrorFromErrno(errno);
+  while (dirent *e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    OsDirEntry entry;
+    OsUtf8ToAnsi(n, entry.name);
+    if (!OsMaskMatch(mask, entry.name)) continue;
+    struct stat st {};
+    if (stat(Join(native, std::string(n)).c_str(), &st) != 0) continue;  // dangling link
+    entry.isFolder = S_ISDIR(st.st_mode);
+    entry.size = entry.isFolder ? 0 : static_cast<int64_t>(st.st_size);
+    entry.modified = static_cast<int64_t>(st.st_mtime);
+    out.push_back(std::move(entry));
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end(), [](const OsDirEntry &a, const OsDirEntry &b) { return a.name < b.name; });
+  return kOsOk;
+}
+
+size_t OsLastSeparator(std::string_view s) { return s.find_last_of("\\/"); }

@@ -1,0 +1,233 @@
+#include "support/HSDsk17.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/os/osfile.h"
+#include "support/HSfil2.h"
+#include "support/hserr2.h"
+#if __has_include("support/HSstr1.h")
+#include "support/HSstr1.h"
+#else
+// Stand-ins until the string routines are on main.
+namespace {
+std::string UpperCopy(std::string_view s) {
+  std::string r(s);
+  for (char &c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+std::string FileNamePart(std::string_view s) {
+  size_t p = s.find_last_of("\\/");
+  return std::string(p == std::string_view::npos ? s : s.substr(p + 1));
+}
+void ForceExt(std::string &s, std::string_view ext) {
+  std::string e(ext);
+  size_t dot = s.rfind('.');
+  size_t sep = s.find_last_of("\\/");
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) s.erase(dot);
+  s += "." + e;
+}
+std::string IntStr(int32_t n) { return std::to_string(n); }
+}  // namespace
+#endif
+
+int32_t ReadByteLimit = 0;
+
+namespace {
+// The same file on disk, also when the two names differ only in case.
+bool SameFile(std::string_view a, std::string_view b) {
+  std::string na, nb;
+  if (OsResolveExisting(a, na, OsWant::File) != kOsOk) return false;
+  if (OsResolveExisting(b, nb, OsWant::File) != kOsOk) return false;
+  if (na == nb) return true;
+  char ra[4096], rb[4096];
+  return realpath(na.c_str(), ra) && realpath(nb.c_str(), rb) && std::string(ra) == rb;
+}
+
+// Modes 1 and 2 over an existing file: the new content goes to a file beside it first.
+int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCount, bool keepBackup,
+                     bool skipCheck) {
+  if (!skipCheck) {
+    int32_t r = CheckFileName(name, false);
+    if (r) return r;
+  }
+  BinFile tmp;
+  LastIOResult = tmp.os.CreateTempBeside(name);
+  if (LastIOResult) return 2020203;
+  const std::string tmpPath = tmp.os.NativePath();
+  auto dropTemp = [&] {
+    CloseFileQuiet(tmp);
+    unlink(tmpPath.c_str());
+  };
+  int32_t r = TransferBlock(const_cast<void *>(buffer), byteCount, tmp, true);
+  if (r) {
+    dropTemp();
+    return r;
+  }
+  int32_t io = tmp.os.Sync();
+  if (io == kOsOk) io = tmp.os.Close();
+  if (io != kOsOk) {
+    LastIOResult = io;
+    dropTemp();
+    return 2130203;
+  }
+  if (keepBackup) {
+    r = RenameToExtension(name, "BAK");
+    if (r) {
+      dropTemp();
+      return r;
+    }
+  }
+  LastIOResult = OsReplaceWith(tmpPath, name);
+  if (LastIOResult) {
+    unlink(tmpPath.c_str());
+    return 2120103;
+  }
+  return 0;
+}
+}  // namespace
+
+int32_t RenameToExtension(std::string_view name, std::string_view ext) {
+  LastIOResult = 0;
+  if (UpperCopy(name) == "PRN") return 0;
+  std::string target(name);
+  ForceExt(target, ext.substr(0, 3));
+  std::string found;
+  LastIOResult = OsResolveExisting(name, found, OsWant::File);
+  if (LastIOResult) return 0;  // nothing to keep; an older copy stays
+  if (SameFile(name, target)) return 0;
+  if (target == name) return 0;
+  OsDeleteFile(target);
+  LastIOResult = OsRenameFile(name, target);
+  return LastIOResult ? 3010103 : 0;
+}
+
+int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byteCount,
+                          int32_t writeMode, bool skipCheck) {
+  const int32_t savedMode = FileMode;
+  FileMode = 2;
+  struct Restore {
+    int32_t mode;
+    ~Restore() { FileMode = mode; }
+  } restore{savedMode};
+
+  if (byteCount < 0) byteCount = 0;
+  const int64_t size = FileSizeOf(name, skipCheck);
+  BinFile f;
+  bool reopened = false;
+  int64_t oldSize = 0;
+  if (size > 0) {
+    switch (writeMode) {
+      case kWriteAppend:
+      case kWriteInPlace:
+        f.name = std::string(name);
+        if (ResetBinFile(f)) return 2030103;
+        reopened = true;
+        if (writeMode == kWriteAppend) {
+          oldSize = BinFileSize(f);
+          if (int32_t r = SeekFile(f, oldSize)) {
+            CloseFileQuiet(f);
+            return r;
+          }
+        }
+        break;
+      case kWriteRefuse:
+        return 3030101;
+      case kWriteBackup:
+        return ReplaceWhole(buffer, name, byteCount, true, skipCheck);
+      default:
+        return ReplaceWhole(buffer, name, byteCount, false, skipCheck);
+    }
+  }
+  if (!reopened) {
+    if (int32_t r = CreateBinFile(name, f, skipCheck)) return r;
+  }
+  int32_t r = TransferBlock(const_cast<void *>(buffer), byteCount, f, true);
+  if (r && reopened && writeMode == kWriteAppend) {
+    // A torn append would shift every record after it: back to the old end.
+    const int32_t io = LastIOResult;
+    if (f.os.Seek(oldSize) == kOsOk) f.os.Truncate();
+    LastIOResult = io;
+  }
+  CloseFileQuiet(f);
+  return r;
+}
+
+int32_t ReadFileToBuffer(void *buffer, size_t bufferSize, std::string_view name, int32_t recordSize,
+                         int32_t recordCount, int64_t &byteOffset, int32_t &recordsRead, bool skipCheck) {
+  struct ResetLimit {
+    ~ResetLimit() { ReadByteLimit = 0; }
+  } resetLimit;
+  recordsRead = 0;
+  if (recordSize <= 0) return 3020101;
+  std::string n(name);
+  BinFile f;
+  if (int32_t r = OpenBinFile(n, f, false, skipCheck, 0)) return r;
+  struct Closer {
+    BinFile &f;
+    ~Closer() { CloseFileQuiet(f); }
+  } closer{f};
+  const int64_t size = BinFileSize(f);
+  int64_t count = size;
+  if (recordCount != 0) {
+    if (int32_t r = SeekFile(f, byteOffset)) return r;
+    count = static_cast<int64_t>(recordSize) * std::max<int32_t>(recordCount, 0);
+    if (byteOffset + count > size) {
+      count = std::max<int64_t>(0, size - byteOffset);  // the end was reached
+      byteOffset = 0;
+    } else {
+      byteOffset += count;
+    }
+  }
+  if (ReadByteLimit != 0 && count > ReadByteLimit) return 3020201;
+  if (static_cast<uint64_t>(count) > bufferSize) return 3020301;
+  if (int32_t r = TransferBlock(buffer, count, f, false)) return r;
+  recordsRead = static_cast<int32_t>(count / recordSize + (count % recordSize ? 1 : 0));
+  return 0;
+}
+
+int32_t CopyOrDeleteFiles(std::string_view source, std::string_view targetFolder,
+                          std::string_view newName, int32_t overwriteMode) {
+  std::string folder(targetFolder);
+  if (!folder.empty() && !OsIsSeparator(folder.back())) folder += '\\';
+  const bool copyMode = !folder.empty() || !newName.empty();
+  if (folder == ".\\" || folder == "./") folder.clear();
+
+  std::vector<std::string> files;
+  if (OsHasMaskChars(source)) {
+    const size_t sep = OsLastSeparator(source);
+    const std::string dir(sep == std::string_view::npos ? std::string_view() : source.substr(0, sep + 1));
+    const std::string mask(sep == std::string_view::npos ? source : source.substr(sep + 1));
+    std::vector<OsDirEntry> entries;
+    OsListFolder(dir.empty() ? std::string_view() : std::string_view(dir), mask, entries);
+    for (const auto &e : entries)
+      if (!e.isFolder) files.push_back(dir + e.name);  // a folder is never copied as a file
+  } else {
+    files.emplace_back(source);
+  }
+
+  for (const auto &file : files) {
+    int32_t code = 0;
+    if (copyMode) {
+      const std::string src = UpperCopy(file);
+      const std::string target = UpperCopy(folder + (newName.empty() ? FileNamePart(file) : std::string(newName)));
+      code = OsCopyFile(src, target, overwriteMode != 1);
+    } else {
+      std::string probe = file;
+      if (!FileFound(probe, false, true)) continue;
+      code = OsDeleteFile(file);
+    }
+    if (code != 0) {
+      LastIOResult = code;
+      int32_t result = 0;
+      PushErrorText(3040101, 0, result,
+                    IntStr(code) + "/" + file + "->" + folder + " " + std::string(newName));
+      return 3040101;
+    }
+  }
+  return 0;
+}
