@@ -75,6 +75,10 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
     dropTemp();
     return 2130203;
   }
+  // The new file takes the old one's name as it is on disk, whatever the caller's case.
+  std::string onDisk;
+  const std::string target =
+      OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
   if (keepBackup) {
     r = RenameToExtension(name, "BAK");
     if (r) {
@@ -82,7 +86,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
       return r;
     }
   }
-  LastIOResult = OsReplaceWith(tmpPath, name);
+  LastIOResult = OsReplaceWith(tmpPath, target);
   if (LastIOResult) {
     unlink(tmpPath.c_str());
     return 2120103;

@@ -406,15 +406,12 @@ void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &ent
                     bool ignoreCase) {
   if (!listBox) return;
   PickListBox &lb = *listBox;
-  const bool swapped = keepFirst && lb.Count() >= 2;
-  if (swapped) SwapFirstTwo(lb);
-  if (lb.Count() > 0 && SameEntry(lb.Item(0), entry, ignoreCase)) {
-    if (swapped) SwapFirstTwo(lb);
-    return;
-  }
+  // The entry already at the top (below the kept first item) changes nothing.
+  const int top = keepFirst && lb.Count() >= 2 ? 1 : 0;
+  if (lb.Count() > 0 && SameEntry(lb.Item(top), entry, ignoreCase)) return;
   for (int i = lb.Count() - 1; i >= 0; --i)
     if (SameEntry(lb.Item(i), entry, ignoreCase)) lb.Remove(i);
-  if (lb.Count() > 0 && lb.Count() >= maxEntries) lb.Remove(lb.Count() - 1);
+  if (lb.Count() > 0 && lb.Count() == maxEntries) lb.Remove(lb.Count() - 1);
   lb.Insert(0, entry);
   lb.Select(0);
   if (keepFirst && lb.Count() >= 2) SwapFirstTwo(lb);

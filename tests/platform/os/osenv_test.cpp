@@ -1,0 +1,147 @@
+#include "platform/os/osenv.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/os/osnames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const std::string &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets environment variables for one test and puts the old values back.
+struct EnvGuard {
+  std::map<std::string, std::pair<bool, std::string>> saved;
+  void Set(const std::string &name, const char *value) {
+    if (!saved.count(name)) {
+      const char *old = getenv(name.c_str());
+      saved[name] = {old != nullptr, old ? old : ""};
+    }
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+  }
+  ~EnvGuard() {
+    for (auto &[name, v] : saved) {
+      if (v.first) setenv(name.c_str(), v.second.c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+};
+
+struct OsEnvTest : ::testing::Test {
+  std::string dir;
+  EnvGuard env;
+  void SetUp() override {
+    char tmpl[] = "/tmp/vxenvXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A stand-in for xdg-open that writes each argument on a line of its own.
+  std::string InstallFakeOpener() {
+    fs::create_directories(dir + "/bin");
+    const std::string script = dir + "/bin/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$VX_FAKE_OUT\"\n";
+    chmod(script.c_str(), 0755);
+    env.Set("PATH", (dir + "/bin").c_str());
+    env.Set("VX_FAKE_OUT", (dir + "/args.txt").c_str());
+    return dir + "/args.txt";
+  }
+};
+
+TEST_F(OsEnvTest, ConfigHomeFollowsXdgAndFallsBackToHome) {
+  env.Set("XDG_CONFIG_HOME", (dir + "/cfg/").c_str());
+  env.Set("HOME", "/home/someone");
+  EXPECT_EQ(OsConfigHome(), dir + "/cfg");
+  env.Set("XDG_CONFIG_HOME", "relative/cfg");  // not absolute: not taken
+  EXPECT_EQ(OsConfigHome(), "/home/someone/.config");
+  env.Set("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(OsConfigHome(), "/home/someone/.config");
+  env.Set("HOME", "");
+  EXPECT_EQ(OsConfigHome(), "");
+}
+
+TEST_F(OsEnvTest, DocumentsFolderFromUserDirs) {
+  env.Set("HOME", dir.c_str());
+  env.Set("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(OsDocumentsFolder(), dir + "/Documents");
+  fs::create_directories(dir + "/.config");
+  std::ofstream(dir + "/.config/user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  EXPECT_EQ(OsDocumentsFolder(), dir + "/Dokumente");
+  std::ofstream(dir + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n";
+  EXPECT_EQ(OsDocumentsFolder(), "/srv/docs");
+  env.Set("HOME", "");
+  EXPECT_EQ(OsDocumentsFolder(), "");
+}
+
+TEST_F(OsEnvTest, TempFolderEndsInSeparator) {
+  env.Set("TMPDIR", dir.c_str());
+  EXPECT_EQ(OsTempFolder(), dir + "/");
+  env.Set("TMPDIR", (dir + "/missing").c_str());
+  EXPECT_EQ(OsTempFolder(), "/tmp/");
+  env.Set("TMPDIR", nullptr);
+  EXPECT_EQ(OsTempFolder(), "/tmp/");
+}
+
+TEST(OsEnv, ProgramFolderIsTheFolderOfTheExecutable) {
+  EXPECT_EQ(fs::canonical(OsProgramFolder()), fs::canonical(VX_BIN_DIR));
+  const OsVersion v = OsProgramVersion();
+  EXPECT_EQ(v.major, 2);
+  EXPECT_EQ(v.minor, 6);
+}
+
+TEST_F(OsEnvTest, OpenWithProgramHandsOneArgumentToXdgOpen) {
+  const std::string out = InstallFakeOpener();
+  // Characters a shell would act on stay part of the one name.
+  const std::string name = "Report; rm -rf $(HOME) 'x'.TXT";
+  std::ofstream(dir + "/" + name) << "x";
+  int exitCode = -1;
+  std::string upper = dir + "/REPORT; RM -RF $(HOME) 'X'.txt";
+  ASSERT_EQ(OsOpenWithProgram(upper, true, &exitCode), kOsOk);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(ReadAll(out), dir + "/" + name + "\n");
+}
+
+TEST_F(OsEnvTest, OpenWithProgramPassesLinksAndRefusesMissingFiles) {
+  const std::string out = InstallFakeOpener();
+  ASSERT_EQ(OsOpenWithProgram("https://example.org/a?b=1&c=2", true), kOsOk);
+  EXPECT_EQ(ReadAll(out), "https://example.org/a?b=1&c=2\n");
+  fs::remove(out);
+  EXPECT_EQ(OsOpenWithProgram(dir + "/none.pdf", true), kOsFileNotFound);
+  EXPECT_FALSE(fs::exists(out));
+  // A name that starts with "-" reaches the program as an absolute path.
+  std::ofstream(dir + "/-help") << "x";
+  const std::string old = fs::current_path();
+  fs::current_path(dir);
+  ASSERT_EQ(OsOpenWithProgram("-help", true), kOsOk);
+  fs::current_path(old);
+  EXPECT_EQ(ReadAll(out), fs::canonical(dir).string() + "/-help\n");
+}
+
+TEST_F(OsEnvTest, StartProgramReportsAMissingProgram) {
+  env.Set("PATH", dir.c_str());
+  EXPECT_EQ(OsStartProgram("vx-no-such-program", {"a"}), kOsFileNotFound);
+  EXPECT_EQ(OsOpenWithProgram(dir, true), kOsFileNotFound);  // no xdg-open on PATH
+}
+
+TEST_F(OsEnvTest, StartProgramWithoutWaitingRunsOnItsOwn) {
+  const std::string out = InstallFakeOpener();
+  ASSERT_EQ(OsStartProgram("xdg-open", {"one", "two words"}), kOsOk);
+  for (int i = 0; i < 200 && ReadAll(out).find("words") == std::string::npos; ++i)
+    usleep(10000);
+  EXPECT_EQ(ReadAll(out), "one\ntwo words\n");
+}
+}  // namespace

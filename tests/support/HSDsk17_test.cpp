@@ -1,0 +1,312 @@
+#include "support/HSDsk17.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "support/HSfil2.h"
+#include "support/hserr2.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const std::string &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct DiskTest : ::testing::Test {
+  std::string dir;
+  std::string oldCwd;
+  void SetUp() override {
+    char tmpl[] = "/tmp/vxdskXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    oldCwd = fs::current_path();
+    ASSERT_TRUE(CreateErrorStack());
+    ReadByteLimit = 0;
+  }
+  void TearDown() override {
+    FreeErrorStack();
+    fs::current_path(oldCwd);
+    fs::remove_all(dir);
+  }
+  void Write(const std::string &rel, const std::string &text) {
+    fs::create_directories(fs::path(dir + "/" + rel).parent_path());
+    std::ofstream(dir + "/" + rel, std::ios::binary) << text;
+  }
+  std::string P(const std::string &rel) { return dir + "/" + rel; }
+  // Hidden temporary files left in the folder.
+  int Leftovers() {
+    int n = 0;
+    for (auto &e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(".~", 0) == 0;
+    return n;
+  }
+};
+
+// Limits the size of files this process writes, so that a write fails part-way.
+struct FileSizeLimit {
+  rlimit old{};
+  void (*oldHandler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+};
+
+TEST_F(DiskTest, WriteModesOverAnExistingFile) {
+  const std::string old(100, 'o');
+  struct Case {
+    int32_t mode;
+    int32_t result;
+    std::string content;
+  } cases[] = {
+      {0, 0, old + "NEWNEWNEW!"},
+      {1, 0, "NEWNEWNEW!"},
+      {7, 0, "NEWNEWNEW!"},
+      {2, 0, "NEWNEWNEW!"},
+      {3, 3030101, old},
+      {4, 0, "NEWNEWNEW!" + std::string(90, 'o')},
+  };
+  for (const auto &c : cases) {
+    Write("data.txt", old);
+    fs::remove(P("DATA.BAK"));
+    EXPECT_EQ(WriteBufferToFile("NEWNEWNEW!", P("DATA.TXT"), 10, c.mode, false), c.result) << c.mode;
+    // The file keeps its name on disk; the backup is named as the caller spells it.
+    EXPECT_EQ(ReadAll(P("data.txt")), c.content) << c.mode;
+    EXPECT_FALSE(fs::exists(P("DATA.TXT"))) << "a second file beside the first, mode " << c.mode;
+    EXPECT_EQ(fs::exists(P("DATA.BAK")), c.mode == 2) << c.mode;
+    if (c.mode == 2) EXPECT_EQ(ReadAll(P("DATA.BAK")), old);
+    EXPECT_EQ(Leftovers(), 0);
+  }
+}
+
+TEST_F(DiskTest, AMissingOrEmptyFileIsCreatedWhateverTheMode) {
+  for (int32_t mode : {0, 1, 2, 3, 4}) {
+    fs::remove(P("NEW.TXT"));
+    EXPECT_EQ(WriteBufferToFile("abc", P("NEW.TXT"), 3, mode, false), 0) << mode;
+    EXPECT_EQ(ReadAll(P("NEW.TXT")), "abc");
+    Write("EMPTY.TXT", "");
+    EXPECT_EQ(WriteBufferToFile("abc", P("empty.txt"), 3, mode, false), 0) << mode;
+    EXPECT_EQ(ReadAll(P("EMPTY.TXT")), "abc");
+  }
+  EXPECT_FALSE(fs::exists(P("NEW.BAK")));
+  EXPECT_FALSE(fs::exists(P("EMPTY.BAK")));
+  // No bytes: the file is only prepared as the mode says.
+  Write("keep.txt", "keep");
+  EXPECT_EQ(WriteBufferToFile(nullptr, P("keep.txt"), 0, 0, false), 0);
+  EXPECT_EQ(ReadAll(P("keep.txt")), "keep");
+  EXPECT_EQ(WriteBufferToFile(nullptr, P("keep.txt"), 0, 1, false), 0);
+  EXPECT_EQ(ReadAll(P("keep.txt")), "");
+}
+
+TEST_F(DiskTest, ModeTwoReplacesAnOlderBackup) {
+  Write("DATA.TXT", "first");
+  Write("data.bak", "ancient");
+  ASSERT_EQ(WriteBufferToFile("second", P("DATA.TXT"), 6, 2, false), 0);
+  EXPECT_EQ(ReadAll(P("DATA.TXT")), "second");
+  EXPECT_EQ(ReadAll(P("DATA.BAK")), "first");
+  EXPECT_FALSE(fs::exists(P("data.bak")));
+  ASSERT_EQ(WriteBufferToFile("third", P("data.txt"), 5, 2, false), 0);
+  EXPECT_EQ(ReadAll(P("DATA.TXT")), "third");
+  EXPECT_EQ(ReadAll(P("data.BAK")), "second");
+  EXPECT_FALSE(fs::exists(P("DATA.BAK")));
+}
+
+TEST_F(DiskTest, ChecksTheNameUnlessTold) {
+  EXPECT_EQ(WriteBufferToFile("x", P("long file name.text"), 1, 1, false), 2010201);
+  EXPECT_EQ(WriteBufferToFile("x", P("long file name.text"), 1, 1, true), 0);
+  EXPECT_EQ(WriteBufferToFile("x", P("none/x.txt"), 1, 1, false), 2020203);
+  EXPECT_EQ(LastIOResult, 3);
+}
+
+TEST_F(DiskTest, AFailedBackupLeavesTheFileAlone) {
+  Write("DATA.TXT", "precious");
+  fs::create_directories(P("DATA.BAK/inside"));  // a folder where the backup should go
+  EXPECT_EQ(RenameToExtension(P("DATA.TXT"), "BAK"), 3010103);
+  EXPECT_NE(LastIOResult, 0);
+  EXPECT_EQ(WriteBufferToFile("new", P("DATA.TXT"), 3, 2, false), 3010103);
+  EXPECT_EQ(ReadAll(P("DATA.TXT")), "precious");
+  EXPECT_TRUE(fs::is_directory(P("DATA.BAK/inside")));
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(DiskTest, AFailedWriteKeepsTheOldContent) {
+  const std::string old(1000, 'o');
+  const std::string big(20000, 'n');
+  for (int32_t mode : {1, 2}) {
+    Write("data.txt", old);
+    fs::remove(P("data.BAK"));
+    {
+      FileSizeLimit limit(4096);
+      EXPECT_EQ(WriteBufferToFile(big.data(), P("DATA.TXT"), big.size(), mode, false), 2130203) << mode;
+    }
+    EXPECT_EQ(LastIOResult, 112);
+    EXPECT_EQ(ReadAll(P("data.txt")), old) << mode;
+    EXPECT_FALSE(fs::exists(P("data.BAK"))) << mode;
+    EXPECT_EQ(Leftovers(), 0);
+  }
+  // A failed append goes back to the old end.
+  Write("data.txt", old);
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_EQ(WriteBufferToFile(big.data(), P("DATA.TXT"), big.size(), 0, false), 2130203);
+  }
+  EXPECT_EQ(ReadAll(P("data.txt")), old);
+}
+
+TEST_F(DiskTest, ReplacingKeepsThePermissionsOfTheFile) {
+  Write("data.txt", "old");
+  fs::permissions(P("data.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(WriteBufferToFile("new", P("DATA.TXT"), 3, 1, false), 0);
+  EXPECT_EQ(fs::status(P("data.txt")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(DiskTest, RenameToExtensionCases) {
+  fs::current_path(dir);
+  Write("PRN", "printer");
+  EXPECT_EQ(RenameToExtension("PRN", "BAK"), 0);
+  EXPECT_TRUE(fs::exists(P("PRN")));
+  EXPECT_FALSE(fs::exists(P("PRN.BAK")));
+
+  // A missing file: nothing moves, and an older copy is not thrown away.
+  Write("GONE.BAK", "last copy");
+  EXPECT_EQ(RenameToExtension("GONE.TXT", "BAK"), 0);
+  EXPECT_EQ(LastIOResult, 2);
+  EXPECT_EQ(ReadAll(P("GONE.BAK")), "last copy");
+
+  Write("A.TXT", "a");
+  EXPECT_EQ(RenameToExtension("A.TXT", "BAKUP"), 0);  // cut to three characters
+  EXPECT_EQ(ReadAll(P("A.BAK")), "a");
+
+  // The file already has the extension (in any case): it stays.
+  Write("X.BAK", "x");
+  EXPECT_EQ(RenameToExtension("x.bak", "BAK"), 0);
+  EXPECT_EQ(ReadAll(P("X.BAK")), "x");
+}
+
+TEST_F(DiskTest, ReadFileToBufferWindows) {
+  std::string content(1250, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  Write("recs.dat", content);
+  std::string buf(2000, '\0');
+  int64_t offset = 1000;
+  int32_t read = -1;
+  ASSERT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("RECS.DAT"), 100, 5, offset, read, false), 0);
+  EXPECT_EQ(read, 3);
+  EXPECT_EQ(offset, 0);
+  EXPECT_EQ(buf.substr(0, 250), content.substr(1000));
+
+  offset = 200;
+  ASSERT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 100, 5, offset, read, false), 0);
+  EXPECT_EQ(read, 5);
+  EXPECT_EQ(offset, 700);
+  EXPECT_EQ(buf.substr(0, 500), content.substr(200, 500));
+
+  offset = 0;
+  ASSERT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 100, 0, offset, read, false), 0);
+  EXPECT_EQ(read, 13);
+  EXPECT_EQ(buf.substr(0, 1250), content);
+
+  offset = 5000;  // beyond the end: nothing to read
+  ASSERT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 100, 5, offset, read, false), 0);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(offset, 0);
+}
+
+TEST_F(DiskTest, ReadFileToBufferRefusals) {
+  Write("recs.dat", std::string(1250, 'r'));
+  std::string buf(2000, '-');
+  int64_t offset = 0;
+  int32_t read = 0;
+  EXPECT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 0, 5, offset, read, false), 3020101);
+  ReadByteLimit = 1000;
+  EXPECT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 10, 0, offset, read, false), 3020201);
+  EXPECT_EQ(ReadByteLimit, 0);
+  EXPECT_EQ(buf, std::string(2000, '-'));
+  ReadByteLimit = 1250;
+  EXPECT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 10, 0, offset, read, false), 0);
+  EXPECT_EQ(ReadByteLimit, 0);
+  // The buffer is too small for the whole file: nothing is read past it.
+  std::string small(1000, '-');
+  EXPECT_EQ(ReadFileToBuffer(small.data(), small.size(), P("recs.dat"), 10, 0, offset, read, false), 3020301);
+  EXPECT_EQ(small, std::string(1000, '-'));
+  EXPECT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("none.dat"), 10, 0, offset, read, false), 2040203);
+  offset = -5;
+  EXPECT_EQ(ReadFileToBuffer(buf.data(), buf.size(), P("recs.dat"), 10, 1, offset, read, false), 2090101);
+}
+
+TEST_F(DiskTest, DeleteByMaskTakesMatchingFilesOnly) {
+  Write("A/one.dbf", "1");
+  Write("A/TWO.DBF", "2");
+  Write("A/three.txt", "3");
+  fs::create_directories(P("A/folder.dbf"));
+  std::string src = "C:" + dir + "\\a\\*.DBF";
+  EXPECT_EQ(CopyOrDeleteFiles(src, "", "", 0), 0);
+  EXPECT_FALSE(fs::exists(P("A/one.dbf")));
+  EXPECT_FALSE(fs::exists(P("A/TWO.DBF")));
+  EXPECT_TRUE(fs::exists(P("A/three.txt")));
+  EXPECT_TRUE(fs::is_directory(P("A/folder.dbf")));
+  EXPECT_EQ(CopyOrDeleteFiles(P("A/missing.txt"), "", "", 0), 0);  // passed over
+  EXPECT_EQ(CopyOrDeleteFiles(P("A/THREE.TXT"), "", "", 0), 0);
+  EXPECT_FALSE(fs::exists(P("A/three.txt")));
+  EXPECT_FALSE(ErrorPending());
+}
+
+TEST_F(DiskTest, CopyByMaskAndByName) {
+  Write("src/one.dbf", "1");
+  Write("src/two.dbf", "2");
+  fs::create_directories(P("src/sub.dbf"));
+  fs::create_directories(P("Dest"));
+  ASSERT_EQ(CopyOrDeleteFiles(P("src/*.dbf"), P("dest"), "", 0), 0);
+  EXPECT_EQ(ReadAll(P("Dest/ONE.DBF")), "1");
+  EXPECT_EQ(ReadAll(P("Dest/TWO.DBF")), "2");
+  ASSERT_EQ(CopyOrDeleteFiles(P("src/one.dbf"), P("dest/"), "renamed.dbf", 0), 0);
+  EXPECT_EQ(ReadAll(P("Dest/RENAMED.DBF")), "1");
+  // Target folder ".\" means the current folder.
+  fs::current_path(dir);
+  ASSERT_EQ(CopyOrDeleteFiles("src\\two.dbf", ".\\", "COPY.DBF", 0), 0);
+  EXPECT_EQ(ReadAll(P("COPY.DBF")), "2");
+  EXPECT_TRUE(fs::exists(P("src/one.dbf")));
+}
+
+TEST_F(DiskTest, CopyOntoAnExistingTargetFailsUnlessOverwriting) {
+  Write("src/one.dbf", "new");
+  Write("dest/ONE.DBF", "old");
+  EXPECT_EQ(CopyOrDeleteFiles(P("src/one.dbf"), P("dest"), "", 0), 3040101);
+  EXPECT_EQ(ReadAll(P("dest/ONE.DBF")), "old");
+  ASSERT_TRUE(ErrorPending());
+  const ErrorEntry &e = ErrorSlot(1);
+  EXPECT_EQ(e.id, 3040101);
+  EXPECT_EQ(e.extra.substr(0, 3), "80/");
+  EXPECT_NE(e.extra.find("->"), std::string::npos);
+  ClearErrorStack();
+  EXPECT_EQ(CopyOrDeleteFiles(P("src/one.dbf"), P("dest"), "", 1), 0);
+  EXPECT_EQ(ReadAll(P("dest/ONE.DBF")), "new");
+  EXPECT_EQ(CopyOrDeleteFiles(P("src/none.dbf"), P("dest"), "", 1), 3040101);
+  EXPECT_EQ(ErrorSlot(1).extra.substr(0, 2), "2/");
+}
+
+TEST_F(DiskTest, CopyWalkStopsAtTheFirstFailure) {
+  Write("src/a.dbf", "a");
+  Write("src/b.dbf", "b");
+  Write("src/c.dbf", "c");
+  Write("dest/B.DBF", "old");
+  EXPECT_EQ(CopyOrDeleteFiles(P("src/*.dbf"), P("dest"), "", 0), 3040101);
+  EXPECT_TRUE(fs::exists(P("dest/A.DBF")));
+  EXPECT_EQ(ReadAll(P("dest/B.DBF")), "old");
+  EXPECT_FALSE(fs::exists(P("dest/C.DBF")));
+}
+}  // namespace

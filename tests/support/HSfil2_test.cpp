@@ -1,0 +1,507 @@
+#include "support/HSfil2.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#if __has_include("support/HSstr1.h")
+#include "support/HSstr1.h"
+#define VX_HAVE_PROGRAM_DIR 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const std::string &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct FilesTest : ::testing::Test {
+  std::string dir;  // native, no trailing '/'
+  std::string oldCwd;
+  std::map<std::string, std::pair<bool, std::string>> savedEnv;
+  void SetUp() override {
+    char tmpl[] = "/tmp/vxfilXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    oldCwd = fs::current_path();
+    LastIOResult = 0;
+    FileMode = 2;
+    PoolPath.clear();
+    UserDataDir.clear();
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd);
+    fs::remove_all(dir);
+    for (auto &[name, v] : savedEnv) {
+      if (v.first) setenv(name.c_str(), v.second.c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    PoolPath.clear();
+    UserDataDir.clear();
+  }
+  void SetEnv(const std::string &name, const char *value) {
+    if (!savedEnv.count(name)) {
+      const char *old = getenv(name.c_str());
+      savedEnv[name] = {old != nullptr, old ? old : ""};
+    }
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+  }
+  void Write(const std::string &rel, const std::string &text) {
+    fs::create_directories(fs::path(dir + "/" + rel).parent_path());
+    std::ofstream(dir + "/" + rel, std::ios::binary) << text;
+  }
+  std::string Win(const std::string &rel) {
+    std::string s = "C:" + dir + "\\" + rel;
+    for (char &c : s)
+      if (c == '/') c = '\\';
+    return s;
+  }
+};
+
+TEST(CheckFileName, EightDotThreeRule) {
+  struct Case {
+    const char *name;
+    bool allowLong;
+    int32_t id;
+  } cases[] = {
+      {"", false, 2010101},
+      {"ABCDEFGH", false, 0},
+      {"ABCDEFGHI", false, 2010301},
+      {"ABCDEFGHI", true, 0},
+      {".PROFILE", false, 2010401},
+      {".PROFILE", true, 2010401},
+      {"A.B.C", false, 2010501},
+      {"ABCDEFGHI.TXT", false, 2010601},
+      {"ABCDEFGHI.TXT", true, 0},
+      {"NAME.TEXT", false, 2010701},
+      {"NAME.TEXT", true, 2010701},
+      {"MY FILE.TXT", false, 2010201},
+      {"A,B.TXT", false, 2010201},
+      {"A\"B.TXT", false, 2010201},
+      {"A*.DBF", false, 2010201},
+      {"A;B", false, 2010201},
+      {"C:\\DATA\\ABC.DBF", false, 0},
+      {"C:/DATA/ABC.DBF", false, 0},
+      {"C:\\DATA.LONGNAME\\ABC.DBF", false, 0},
+      {"C:ABC.DBF", false, 0},
+      {"table.dbf", false, 0},
+      {"!#$%&()+.-", false, 0},
+      {"-#$%&()+.?@", false, 0},
+      {"!#$%&()+-.?@", false, 2010601},
+      {"[A]^_~.DB", false, 0},
+      {"\x84RGER.TXT", false, 2010201},  // accented letter
+      {"A.", false, 0},
+      {"C:\\DATA\\", false, 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(CheckFileName(c.name, c.allowLong), c.id) << c.name << " allowLong=" << c.allowLong;
+}
+
+TEST_F(FilesTest, CaseBlindOpenOnACaseSensitiveFileSystem) {
+  Write("x.dbf", "table");
+  Write("Apps/Morvanta.APP", "app");
+  fs::current_path(dir);
+  std::string name = "X.DBF";
+  BinFile f;
+  ASSERT_EQ(OpenBinFile(name, f, false, false, 0), 0);
+  EXPECT_EQ(name, "X.DBF");
+  char buf[5];
+  EXPECT_EQ(BlockRead(f, buf, 5), 0);
+  EXPECT_EQ(std::string(buf, 5), "table");
+  EXPECT_EQ(CloseBinFile(f), 0);
+  name = "APPS\\MORVANTA.APP";
+  EXPECT_TRUE(FileFound(name, false, false));
+  EXPECT_EQ(FileSizeOf(Win("apps\\morvanta.app"), true), 3);
+}
+
+TEST_F(FilesTest, LookupFallsBackToThePoolFolderAndHandsBackTheName) {
+  Write("pool/TABLE.DBF", "1234");
+  fs::create_directories(dir + "/work");
+  fs::current_path(dir + "/work");
+  PoolPath = dir + "/pool/";
+  std::string name = "C:\\ELSEWHERE\\TABLE.DBF";
+  BinFile f;
+  ASSERT_EQ(OpenBinFile(name, f, true, false, 0), 0);
+  EXPECT_EQ(name, PoolPath + "TABLE.DBF");
+  EXPECT_EQ(BinFileSize(f), 4);
+  CloseFileQuiet(f);
+  EXPECT_EQ(FileMode, 2);
+
+  // Nowhere: the I/O result of the first attempt (its folder is missing).
+  name = "C:\\ELSEWHERE\\NONE.DBF";
+  EXPECT_EQ(OpenBinFile(name, f, true, false, 0), 2040203);
+  EXPECT_EQ(LastIOResult, 3);
+  EXPECT_EQ(name, "C:\\ELSEWHERE\\NONE.DBF");
+  EXPECT_FALSE(f.os.IsOpen());
+  name = "NONE.DBF";
+  EXPECT_EQ(OpenBinFile(name, f, true, false, 0), 2040203);
+  EXPECT_EQ(LastIOResult, 2);
+
+  // Without search the pool folder is not consulted.
+  name = "TABLE.DBF";
+  EXPECT_EQ(OpenBinFile(name, f, false, false, 0), 2040203);
+  // A name against the 8.3 rule is refused before any attempt.
+  name = "TOOLONGNAME.DBF";
+  EXPECT_EQ(OpenBinFile(name, f, true, false, 0), 2010601);
+}
+
+#ifdef VX_HAVE_PROGRAM_DIR
+TEST_F(FilesTest, LookupTriesTheStartFolderBeforeThePool) {
+  Write("start/TABLE.DBF", "start");
+  Write("pool/table.dbf", "pool");
+  fs::create_directories(dir + "/work");
+  fs::current_path(dir + "/work");
+  const std::string savedStart = ProgramDir;
+  ProgramDir = dir + "/start";
+  PoolPath = dir + "/pool/";
+  std::string name = "table.dbf";
+  EXPECT_TRUE(FileFound(name, true, false));
+  EXPECT_EQ(name, ProgramDir + "/table.dbf");
+  fs::remove(dir + "/start/TABLE.DBF");
+  name = "table.dbf";
+  EXPECT_TRUE(FileFound(name, true, false));
+  EXPECT_EQ(name, PoolPath + "table.dbf");
+  // A text file's name keeps only its file part after a failed search.
+  TextFile t;
+  name = "C:\\NOWHERE\\MISSING.TXT";
+  EXPECT_EQ(OpenTextFile(name, t, true, false, 0), 2070203);
+  EXPECT_EQ(name, "MISSING.TXT");
+  ProgramDir = savedStart;
+}
+#endif
+
+TEST_F(FilesTest, AFolderIsNeverTakenForAFile) {
+  fs::create_directories(dir + "/data.dbf");
+  std::string name = dir + "/DATA.DBF";
+  EXPECT_FALSE(FileFound(name, false, true));
+  EXPECT_EQ(LastIOResult, 5);
+  EXPECT_EQ(FileSizeOf(name, true), -1);
+  BinFile f;
+  EXPECT_EQ(OpenBinFile(name, f, false, true, 2), 2040203);
+  TextFile t;
+  EXPECT_EQ(OpenTextFile(name, t, false, true, 0), 2070203);
+  EXPECT_EQ(CreateBinFile(name, f, true), 2020203);
+  EXPECT_EQ(EraseFile(name), 2100103);
+  EXPECT_TRUE(fs::is_directory(dir + "/data.dbf"));
+}
+
+TEST_F(FilesTest, OpenModesAndTheirRestore) {
+  Write("a.bin", "abc");
+  std::string name = dir + "/A.BIN";
+  BinFile f;
+  ASSERT_EQ(OpenBinFile(name, f, false, true, 0), 0);
+  EXPECT_EQ(FileMode, 2);
+  EXPECT_NE(BlockWrite(f, "x", 1), 0);  // read only
+  CloseFileQuiet(f);
+  ASSERT_EQ(OpenBinFile(name, f, false, true, 1), 0);
+  char c;
+  EXPECT_NE(BlockRead(f, &c, 1), 0);  // write only
+  CloseFileQuiet(f);
+  FileMode = 0;
+  TextFile t;
+  ASSERT_EQ(OpenTextFile(name, t, false, true, 1), 0);
+  EXPECT_EQ(FileMode, 0);  // a text open puts back the mode it found
+  CloseFileQuiet(t);
+  FileMode = 0;
+  f.name = name;
+  ASSERT_EQ(ResetBinFile(f), 0);
+  EXPECT_NE(BlockWrite(f, "x", 1), 0);
+  CloseFileQuiet(f);
+  f.name = dir + "/none.bin";
+  EXPECT_EQ(ResetBinFile(f), 2030103);
+  EXPECT_EQ(LastIOResult, 2);
+}
+
+TEST_F(FilesTest, EraseRenameSeekTruncateAndClose) {
+  EXPECT_EQ(EraseFile(dir + "/none.txt"), 0);
+  EXPECT_EQ(EraseFile(dir + "/nofolder/none.txt"), 2100103);
+  Write("a.txt", "0123456789");
+  EXPECT_EQ(RenameFileTo(dir + "/A.TXT", dir + "/B.TXT"), 0);
+  Write("c.txt", "c");
+  EXPECT_EQ(RenameFileTo(dir + "/b.txt", dir + "/C.TXT"), 2120103);
+  EXPECT_EQ(ReadAll(dir + "/c.txt"), "c");
+  BinFile f;
+  std::string name = dir + "/B.TXT";
+  ASSERT_EQ(OpenBinFile(name, f, false, true, 2), 0);
+  EXPECT_EQ(SeekFile(f, -1), 2090101);
+  EXPECT_EQ(SeekFile(f, 4), 0);
+  EXPECT_EQ(TruncateFile(f), 0);
+  EXPECT_EQ(CloseBinFile(f), 0);
+  EXPECT_EQ(ReadAll(dir + "/B.TXT"), "0123");
+  EXPECT_EQ(CloseBinFile(f), 2110103);  // not open
+  EXPECT_EQ(CloseFileResult(f), 103);
+  EXPECT_EQ(ChangeDir(Win("")), 0);
+  EXPECT_EQ(fs::current_path(), fs::path(dir));
+  EXPECT_EQ(ChangeDir(dir + "/none"), 2150103);
+}
+
+TEST_F(FilesTest, TransferBlockMovesLargeBlocksInPieces) {
+  const int64_t n = 10000000;
+  std::string out(n, '\0');
+  for (int64_t i = 0; i < n; ++i) out[i] = static_cast<char>(i * 7 + i / 4194304);
+  BinFile f;
+  ASSERT_EQ(CreateBinFile(dir + "/big.bin", f, true), 0);
+  ASSERT_EQ(TransferBlock(out.data(), n, f, true), 0);
+  CloseFileQuiet(f);
+  ASSERT_EQ(fs::file_size(dir + "/big.bin"), static_cast<uintmax_t>(n));
+  std::string in(n, '\0');
+  std::string name = dir + "/big.bin";
+  ASSERT_EQ(OpenBinFile(name, f, false, true, 0), 0);
+  ASSERT_EQ(TransferBlock(in.data(), n, f, false), 0);
+  CloseFileQuiet(f);
+  EXPECT_TRUE(in == out);
+}
+
+TEST_F(FilesTest, TransferBlockStopsAtTheFirstFailingPiece) {
+  // A file of 5,000,000 bytes: the first piece reads, the second comes short.
+  Write("half.bin", std::string(5000000, 'h'));
+  std::string buf(10000000, '-');
+  BinFile f;
+  std::string name = dir + "/half.bin";
+  ASSERT_EQ(OpenBinFile(name, f, false, true, 0), 0);
+  EXPECT_EQ(TransferBlock(buf.data(), 10000000, f, false), 2130103);
+  EXPECT_EQ(LastIOResult, 100);
+  EXPECT_EQ(buf.find('-'), 5000000u);
+  EXPECT_EQ(BinFilePos(f), 5000000);
+  CloseFileQuiet(f);
+  // Writing into a file opened read-only fails at once.
+  ASSERT_EQ(OpenBinFile(name, f, false, true, 0), 0);
+  EXPECT_EQ(TransferBlock(buf.data(), 100, f, true), 2130203);
+  CloseFileQuiet(f);
+}
+
+TEST_F(FilesTest, TextLinesWithAnyLineEnd) {
+  Write("t.txt", std::string("one\r\ntwo\nthree\rfour\r\n\r\n") + std::string(300, 'x') + "\nlast");
+  std::string name = dir + "/T.TXT";
+  TextFile t;
+  ASSERT_EQ(OpenTextFile(name, t, false, true, 0), 0);
+  std::vector<std::string> lines;
+  std::string line;
+  while (ReadTextLine(t, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "one");
+  EXPECT_EQ(lines[2], "three");
+  EXPECT_EQ(lines[3], "four");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], std::string(255, 'x'));
+  EXPECT_EQ(lines[6], "last");
+  EXPECT_TRUE(TextEof(t));
+  EXPECT_EQ(CloseTextFile(t), 0);
+}
+
+TEST_F(FilesTest, CtrlZEndsTheTextAndAppendGoesInItsPlace) {
+  Write("old.txt", "one\r\ntwo\r\n\x1A");
+  std::string name = dir + "/OLD.TXT";
+  TextFile t;
+  t.name = name;
+  ASSERT_EQ(AppendTextFile(t), 0);
+  ASSERT_EQ(WriteTextLine(t, "three"), 0);
+  ASSERT_EQ(CloseTextFile(t), 0);
+  EXPECT_EQ(ReadAll(dir + "/old.txt"), "one\r\ntwo\r\nthree\r\n");
+  Write("z.txt", "a\r\nb\x1A" "hidden\r\n");
+  name = dir + "/z.txt";
+  ASSERT_EQ(OpenTextFile(name, t, false, true, 0), 0);
+  std::string line;
+  std::vector<std::string> lines;
+  while (ReadTextLine(t, line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+  CloseFileQuiet(t);
+  t.name = dir + "/none.txt";
+  EXPECT_EQ(AppendTextFile(t), 2080103);
+}
+
+TEST_F(FilesTest, TextFilesAreWrittenWithCrLfAndLongLinesReadBack) {
+  TextFile t;
+  ASSERT_EQ(CreateTextFile(dir + "/NEW.TXT", t, false), 0);
+  std::string big(200000, 'y');
+  ASSERT_EQ(WriteTextLine(t, big), 0);
+  ASSERT_EQ(WriteText(t, "a"), 0);
+  ASSERT_EQ(WriteTextLine(t, "b"), 0);
+  ASSERT_EQ(CloseTextFile(t), 0);
+  EXPECT_EQ(ReadAll(dir + "/NEW.TXT"), big + "\r\nab\r\n");
+  std::string name = dir + "/new.txt";
+  ASSERT_EQ(OpenTextFile(name, t, false, true, 0), 0);
+  std::string line;
+  ASSERT_TRUE(ReadTextLine(t, line, std::string::npos));
+  EXPECT_EQ(line, big);
+  ASSERT_TRUE(ReadTextLine(t, line));
+  EXPECT_EQ(line, "ab");
+  EXPECT_FALSE(ReadTextLine(t, line));
+  CloseFileQuiet(t);
+  EXPECT_EQ(CreateTextFile(dir + "/bad name.txt", t, false), 2010201);
+  EXPECT_EQ(CreateTextFile(dir + "/none/x.txt", t, false), 2060203);
+}
+
+TEST_F(FilesTest, UserFoldersFromTheXdgPlaces) {
+  SetEnv("HOME", dir.c_str());
+  SetEnv("XDG_CONFIG_HOME", nullptr);
+  LocateUserDirectories(false, "Vendrix");
+  EXPECT_EQ(UserDataDir, "");
+  EXPECT_EQ(DocumentsDir, dir + "/Documents");
+  LocateUserDirectories(true, "Vendrix");
+  EXPECT_EQ(UserDataDir, dir + "/.config/Vendrix");
+  EXPECT_TRUE(fs::is_directory(dir + "/.config/Vendrix"));
+  SetEnv("XDG_CONFIG_HOME", (dir + "/cfg").c_str());
+  LocateUserDirectories(true, "Vendrix");
+  EXPECT_EQ(UserDataDir, dir + "/cfg/Vendrix");
+  // An unwritable place: the folder stays what it was.
+  Write("file", "");
+  SetEnv("XDG_CONFIG_HOME", (dir + "/file").c_str());
+  LocateUserDirectories(true, "Vendrix");
+  EXPECT_EQ(UserDataDir, dir + "/cfg/Vendrix");
+}
+
+TEST_F(FilesTest, NoUserFolderWithoutAHomeAndNothingMadeAtTheRoot) {
+  SetEnv("HOME", "");
+  SetEnv("XDG_CONFIG_HOME", nullptr);
+  UserDataDir = "stale";
+  LocateUserDirectories(true, "VxNoSuchProduct");
+  EXPECT_EQ(UserDataDir, "");
+  EXPECT_EQ(DocumentsDir, "");
+  EXPECT_FALSE(fs::exists("/VxNoSuchProduct"));
+}
+
+std::vector<std::string> Items(std::initializer_list<const char *> l) {
+  return std::vector<std::string>(l.begin(), l.end());
+}
+
+TEST(RecentEntries, AddRecentEntryCases) {
+  struct Case {
+    std::vector<std::string> before;
+    int max;
+    const char *entry;
+    bool keepFirst, ignoreCase;
+    std::vector<std::string> after;
+  } cases[] = {
+      {Items({"K", "A", "B"}), 10, "C", true, false, Items({"K", "C", "A", "B"})},
+      {Items({"K", "A", "B"}), 10, "A", true, false, Items({"K", "A", "B"})},
+      {Items({"K", "A", "B"}), 3, "D", true, false, Items({"K", "D", "A"})},
+      {Items({"K", "A", "B"}), 10, "B", true, false, Items({"K", "B", "A"})},
+      {Items({"A", "B", "C"}), 10, "C", false, false, Items({"C", "A", "B"})},
+      {Items({"A", "B", "C"}), 10, "A", false, false, Items({"A", "B", "C"})},
+      {Items({"A", "B", "C"}), 3, "D", false, false, Items({"D", "A", "B"})},
+      {Items({"a.dbf", "b.dbf"}), 10, "B.DBF", false, true, Items({"B.DBF", "a.dbf"})},
+      {Items({"a.dbf", "b.dbf"}), 10, "B.DBF", false, false, Items({"B.DBF", "a.dbf", "b.dbf"})},
+      {Items({"A", "B", "A"}), 10, "A", false, false, Items({"A", "B", "A"})},
+      {Items({"B", "A", "C", "A"}), 10, "A", false, false, Items({"A", "B", "C"})},
+      {Items({}), 10, "X", true, false, Items({"X"})},
+      {Items({"K"}), 10, "X", true, false, Items({"K", "X"})},
+  };
+  for (const auto &c : cases) {
+    StringPickList lb;
+    lb.items = c.before;
+    AddRecentEntry(&lb, c.max, c.entry, c.keepFirst, c.ignoreCase);
+    EXPECT_EQ(lb.items, c.after) << c.entry;
+  }
+  AddRecentEntry(nullptr, 10, "X", false, false);  // no list box: nothing
+  StringPickList lb;
+  lb.items = Items({"A", "B"});
+  AddRecentEntry(&lb, 10, "C", false, false);
+  EXPECT_EQ(lb.selected, 0);
+}
+
+TEST_F(FilesTest, PickListSavedNewestFirstWithoutDuplicatesAndLoadedBack) {
+  UserDataDir = dir + "/user";
+  fs::create_directories(UserDataDir);
+  StringPickList lb;
+  lb.items = Items({"C:\\A", "C:\\B", "C:\\A", "C:\\C", "C:\\D", "C:\\E"});
+  SaveRecentList(&lb, "DirPick.pck", false, 4);
+  // The repeated entry is left out and the ones after it are still written.
+  EXPECT_EQ(ReadAll(UserDataDir + "/DirPick.pck"), "C:\\A\r\nC:\\B\r\nC:\\C\r\nC:\\D\r\n");
+  StringPickList back;
+  back.items = Items({"old"});
+  LoadRecentList(&back, "DirPick.pck", false, false, false);
+  EXPECT_EQ(back.items, Items({"C:\\A", "C:\\B", "C:\\C", "C:\\D"}));
+
+  // keepFirst: the first two change places, in the list box too.
+  lb.items = Items({"K", "N", "", "X"});
+  SaveRecentList(&lb, "DirPick.pck", true, 100);
+  EXPECT_EQ(lb.items, Items({"N", "K", "", "X"}));
+  EXPECT_EQ(ReadAll(UserDataDir + "/DirPick.pck"), "N\r\nK\r\n");
+}
+
+TEST_F(FilesTest, PickListNeedsTheUserFolder) {
+  StringPickList lb;
+  lb.items = Items({"A"});
+  fs::current_path(dir);
+  UserDataDir = "";
+  SaveRecentList(&lb, "LIST.PCK", false, 10);
+  UserDataDir = dir + "/gone";
+  SaveRecentList(&lb, "LIST.PCK", false, 10);
+  EXPECT_TRUE(fs::is_empty(dir));
+  // Without the file in the user folder, the name itself is read.
+  Write("LIST.PCK", "here\r\n");
+  LoadRecentList(&lb, "list.pck", false, false, false);
+  EXPECT_EQ(lb.items, Items({"here"}));
+  LoadRecentList(&lb, "missing.pck", false, false, false);
+  EXPECT_TRUE(lb.items.empty());
+}
+
+TEST_F(FilesTest, PickListOnlyExistingEntriesInTheFormFound) {
+  UserDataDir = dir;
+  Write("pool/T1.DBF", "");
+  Write("here.dbf", "");
+  fs::current_path(dir);
+  PoolPath = dir + "/pool/";
+  Write("IDE.PCK", "HERE.DBF\r\nC:\\OLD\\T1.DBF\r\nGONE.DBF\r\n");
+  StringPickList lb;
+  LoadRecentList(&lb, "IDE.PCK", true, true, false);
+  EXPECT_EQ(lb.items, (std::vector<std::string>{"HERE.DBF", PoolPath + "T1.DBF"}));
+  LoadRecentList(&lb, "IDE.PCK", true, false, false);
+  EXPECT_EQ(lb.items, Items({"HERE.DBF"}));
+}
+
+TEST_F(FilesTest, ProgramsDatKeepsCodesUpperAndPathsAsWritten) {
+  UserDataDir = dir + "/user";
+  Write("user/x", "");
+  Write("Tools/Paint.exe", "");
+  Write("Tools/viewer", "");
+  const std::string paint = dir + "/Tools/Paint.exe";
+  const std::string viewer = dir + "/Tools/viewer";
+  Write("user/programs.dat", "; programs for connected files\r\n"
+                             "BMP\t" + paint + "\r\n"
+                             ";BMP\t/bin/never\r\n"
+                             "   jpg\t" + viewer + "\r\n"
+                             "TXT " + viewer + "\r\n"
+                             "PDF\t" + dir + "/Tools/missing\r\n"
+                             "tif\t" + dir + "/TOOLS/PAINT.EXE\r\n");
+  LoadProgramList();
+  EXPECT_EQ(ProgramList[0].code, "BMP");
+  EXPECT_EQ(ProgramList[0].path, paint);
+  EXPECT_EQ(ProgramList[1].code, "JPG");
+  EXPECT_EQ(ProgramList[1].path, viewer);
+  EXPECT_EQ(ProgramList[2].code, "TIF");
+  EXPECT_EQ(ProgramList[2].path, dir + "/TOOLS/PAINT.EXE");
+  EXPECT_EQ(ProgramList[3].code, "");
+  // Without the user folder's file, programs.dat of the current folder counts.
+  UserDataDir = dir + "/none";
+  fs::current_path(dir);
+  Write("programs.dat", "GIF\t" + viewer + "\r\n");
+  LoadProgramList();
+  EXPECT_EQ(ProgramList[0].code, "GIF");
+  EXPECT_EQ(ProgramList[1].code, "");
+  fs::remove(dir + "/programs.dat");
+  LoadProgramList();
+  EXPECT_EQ(ProgramList[0].code, "");
+}
+
+TEST_F(FilesTest, ProgramsDatStopsAt256Entries) {
+  UserDataDir = dir;
+  Write("p", "");
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "A" + std::to_string(100 + i % 100).substr(1) + "\t" + dir + "/p\r\n";
+  Write("programs.dat", text);
+  LoadProgramList();
+  EXPECT_EQ(ProgramList[0].code, "A00");
+  EXPECT_EQ(ProgramList[255].code, "A55");
+  EXPECT_EQ(ProgramList[255].path, dir + "/p");
+}
+}  // namespace
