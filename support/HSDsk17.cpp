@@ -9,31 +9,7 @@
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
-#if __has_include("support/HSstr1.h")
 #include "support/HSstr1.h"
-#else
-// Stand-ins until the string routines are on main.
-namespace {
-std::string UpperCopy(std::string_view s) {
-  std::string r(s);
-  for (char &c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-std::string FileNamePart(std::string_view s) {
-  size_t p = s.find_last_of("\\/");
-  return std::string(p == std::string_view::npos ? s : s.substr(p + 1));
-}
-void ForceExt(std::string &s, std::string_view ext) {
-  std::string e(ext);
-  size_t dot = s.rfind('.');
-  size_t sep = s.find_last_of("\\/");
-  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) s.erase(dot);
-  s += "." + e;
-}
-std::string IntStr(int32_t n) { return std::to_string(n); }
-}  // namespace
-#endif
 
 int32_t ReadByteLimit = 0;
 

@@ -4,20 +4,7 @@
 #include <cstring>
 
 #include "platform/os/osenv.h"
-#if __has_include("support/HSstr1.h")
 #include "support/HSstr1.h"
-#else
-// Stand-ins until the string routines are on main.
-namespace {
-std::string ProgramDir = OsCurrentFolder();
-std::string UpperCopy(std::string_view s) {
-  std::string r(s);
-  for (char &c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
-}  // namespace
-#endif
 
 int32_t LastIOResult = 0;
 int32_t FileMode = 2;

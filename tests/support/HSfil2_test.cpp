@@ -9,10 +9,7 @@
 #include <fstream>
 #include <map>
 
-#if __has_include("support/HSstr1.h")
 #include "support/HSstr1.h"
-#define VX_HAVE_PROGRAM_DIR 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -153,7 +150,6 @@ TEST_F(FilesTest, LookupFallsBackToThePoolFolderAndHandsBackTheName) {
   EXPECT_EQ(OpenBinFile(name, f, true, false, 0), 2010601);
 }
 
-#ifdef VX_HAVE_PROGRAM_DIR
 TEST_F(FilesTest, LookupTriesTheStartFolderBeforeThePool) {
   Write("start/TABLE.DBF", "start");
   Write("pool/table.dbf", "pool");
@@ -176,7 +172,6 @@ TEST_F(FilesTest, LookupTriesTheStartFolderBeforeThePool) {
   EXPECT_EQ(name, "MISSING.TXT");
   ProgramDir = savedStart;
 }
-#endif
 
 TEST_F(FilesTest, AFolderIsNeverTakenForAFile) {
   fs::create_directories(dir + "/data.dbf");
