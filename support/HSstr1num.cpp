@@ -7,6 +7,8 @@
 
 #include "support/HSstr1.h"
 
+// error ids: 1010101, 1010201, 1020101, 1030101, 1030201, 1030301, 1030401, 1060101
+// error ids: 1070101, 1070201, 1070301, 1070401, 1070501, 1070601, 1080101, 1080201
 namespace {
 constexpr int32_t kParseIntNoNumber = 1010101;
 constexpr int32_t kParseIntTooBig = 1010201;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
+#include <set>
+#include <sstream>
 #include <vector>
+
+#include "support/HSstr1_test_run.h"
 
 namespace {
 std::string B(std::initializer_list<int> codes) {
@@ -69,6 +75,38 @@ TEST(CodeTables, OemToAnsiTakesTheListedEntries) {
       {0xA4, 0xF1}, {0xA5, 0xD1}, {0xE1, 0xDF}, {0xE6, 0xB5}, {0xF1, 0xB1}, {0xF6, 0xF7},
       {0xF8, 0xB0}, {0xFD, 0xB2}, {0xFF, 0xA0}};
   for (auto [oem, ansi] : chart) EXPECT_EQ(OemToAnsiTable[oem], ansi) << std::hex << oem;
+}
+
+// Outside oracle: Python's code page 437 and Windows-1252 codecs give every entry that the
+// listing does not place.
+TEST(CodeTables, OemToAnsiAgreesWithPythonsCodecsOutsideTheListedEntries) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  const char *script =
+      "for c in range(256):\n"
+      "  u=bytes([c]).decode('cp437')\n"
+      "  try: a=u.encode('cp1252')[0]\n"
+      "  except UnicodeEncodeError: a=-1\n"
+      "  print(c,a)\n";
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script}, out), 0);
+  std::set<int> listed = {0x15, 0x7C, 0x9E, 0xA9, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA,
+                          0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9,
+                          0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8,
+                          0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0, 0xE2, 0xE3, 0xE4, 0xE5, 0xE7, 0xE8, 0xE9,
+                          0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF2, 0xF3, 0xF4, 0xF5, 0xF7, 0xF9, 0xFA, 0xFB,
+                          0xFC, 0xFE};
+  ASSERT_EQ(listed.size(), 77u);
+  std::istringstream in(out);
+  int c, a, lines = 0, compared = 0;
+  while (in >> c >> a) {
+    ++lines;
+    if (listed.count(c)) continue;
+    ASSERT_NE(a, -1) << "code " << c << " has no Windows-1252 character yet is not listed";
+    EXPECT_EQ(OemToAnsiTable[c], a) << std::hex << c;
+    ++compared;
+  }
+  EXPECT_EQ(lines, 256);
+  EXPECT_EQ(compared, 179);
 }
 
 TEST(CodeTables, AnsiToAsciiTakesTheListedEntries) {
@@ -154,7 +192,9 @@ TEST(CaseRules, UpperThenLowerGivesBackEveryLowerCaseLetter) {
   for (int c = 0; c < 256; ++c) {
     char ch = static_cast<char>(c);
     char up = UpperOemChar(ch);
-    if (up != ch) EXPECT_EQ(LowerOemChar(up), ch) << std::hex << c;
+    if (up != ch) {
+      EXPECT_EQ(LowerOemChar(up), ch) << std::hex << c;
+    }
     EXPECT_EQ(UpperOemChar(up), up) << std::hex << c;
   }
 }

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +12,7 @@
 #include <vector>
 
 #include "support/HSstr1.h"
-
-extern char **environ;
+#include "support/HSstr1_test_run.h"
 
 namespace {
 struct SettingsGuard {
@@ -30,34 +26,6 @@ struct SettingsGuard {
   }
 };
 
-// Runs a program with an argument list; returns its exit status and its standard output.
-int RunProgram(const std::vector<std::string> &args, std::string &out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char *> argv;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return -1;
-  }
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 }  // namespace
 
 // ----------------------------------------------------------------------------- numbers
@@ -217,10 +185,11 @@ void ExpectKeysSortLikeNumbers(const std::vector<double> &values, bool realKey) 
       if (!realKey) va = std::trunc(va), vb = std::trunc(vb);
       ASSERT_TRUE(MakeNumericKey(a, realKey));
       ASSERT_TRUE(MakeNumericKey(b, realKey));
-      if (va < vb)
+      if (va < vb) {
         EXPECT_TRUE(KeyLessStr(a, b)) << values[i] << " < " << values[i + 1] << ": " << a << " " << b;
-      else if (va == vb)
+      } else if (va == vb) {
         EXPECT_TRUE(KeyEqualStr(a, b)) << values[i] << " = " << values[i + 1];
+      }
     }
   }
 }
@@ -546,7 +515,9 @@ TEST(Times, ParseTime) {
   for (const Case &k : cases) {
     int32_t s = -1;
     EXPECT_EQ(ParseTime(k.text, s), k.ok) << k.text;
-    if (k.ok) EXPECT_EQ(s, k.seconds) << k.text;
+    if (k.ok) {
+      EXPECT_EQ(s, k.seconds) << k.text;
+    }
   }
   for (int32_t s = 0; s < 86400; s += 37) {
     int32_t back = -1;
@@ -603,7 +574,9 @@ TEST(FieldReader, Cases) {
     if (k.err != 0) continue;
     EXPECT_EQ(f.i, k.i) << k.line << " " << k.type << k.n;
     EXPECT_DOUBLE_EQ(f.r, k.r) << k.line << " " << k.type << k.n;
-    if (k.type == 'S' || k.type == 'C') EXPECT_EQ(f.s, k.s) << k.line << " " << k.type << k.n;
+    if (k.type == 'S' || k.type == 'C') {
+      EXPECT_EQ(f.s, k.s) << k.line << " " << k.type << k.n;
+    }
   }
 }
 
