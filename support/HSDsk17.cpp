@@ -31,6 +31,12 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
     int32_t r = CheckFileName(name, false);
     if (r) return r;
   }
+  // A file that may not be written stays as it is, as when it is emptied in place.
+  std::string existing;
+  if (OsResolveExisting(name, existing, OsWant::File) == kOsOk && access(existing.c_str(), W_OK) != 0) {
+    LastIOResult = kOsAccessDenied;
+    return 2020203;
+  }
   BinFile tmp;
   LastIOResult = tmp.os.CreateTempBeside(name);
   if (LastIOResult) return 2020203;

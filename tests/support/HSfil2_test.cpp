@@ -292,6 +292,23 @@ TEST_F(FilesTest, TextLinesWithAnyLineEnd) {
   EXPECT_EQ(CloseTextFile(t), 0);
 }
 
+TEST_F(FilesTest, LineEndsSplitAcrossTheReadAheadCountOnce) {
+  // CR as the last byte of one read-ahead piece, its LF the first of the next.
+  std::string text(65535, 'a');
+  text += "\r\nsecond\r\n";
+  Write("split.txt", text);
+  std::string name = dir + "/split.txt";
+  TextFile t;
+  ASSERT_EQ(OpenTextFile(name, t, false, true, 0), 0);
+  std::string line;
+  ASSERT_TRUE(ReadTextLine(t, line, std::string::npos));
+  EXPECT_EQ(line.size(), 65535u);
+  ASSERT_TRUE(ReadTextLine(t, line));
+  EXPECT_EQ(line, "second");
+  EXPECT_FALSE(ReadTextLine(t, line));
+  CloseFileQuiet(t);
+}
+
 TEST_F(FilesTest, CtrlZEndsTheTextAndAppendGoesInItsPlace) {
   Write("old.txt", "one\r\ntwo\r\n\x1A");
   std::string name = dir + "/OLD.TXT";
