@@ -7,6 +7,7 @@ pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libjpeg-dev
       fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth)
+  pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,213 @@
+// The LZW coder beside compress(1) and uncompress(1) of the ncompress package, on the same
+// 100 MB inputs: blank-padded table records and text.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/HSlzw1.h"
+#include "support/hserr2.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kInputSize = 100u << 20;
+
+// Records of a taxonomic table: fields padded with blanks, most of a record blank.
+Bytes TableRecords() {
+  static const char *genera[] = {"Amaltheus", "Dactylioceras", "Hildoceras", "Harpoceras", "Phylloceras",
+                                 "Lytoceras", "Arietites", "Asteroceras", "Promicroceras", "Echioceras"};
+  static const char *places[] = {"Charmouth, Dorset", "Whitby, Yorkshire", "Robin Hood's Bay", "Lyme Regis",
+                                 "Holzmaden", "Ilminster, Somerset", "Seatown", "Port Mulgrave"};
+  std::mt19937 rng(11);
+  Bytes out;
+  out.reserve(kInputSize + 400);
+  std::string rec;
+  for (int i = 0; out.size() < kInputSize; ++i) {
+    rec.assign(" ");
+    auto field = [&](const std::string &v, size_t width) {
+      std::string f = v.substr(0, width);
+      f.resize(width, ' ');
+      rec += f;
+    };
+    field(std::to_string(100000 + i), 8);
+    field(genera[rng() % 10], 30);
+    field(rng() % 3 ? "sp." : "cf. communis", 40);
+    field(places[rng() % 8], 60);
+    field(rng() % 5 ? "" : "Collected from loose blocks below the cliff", 120);
+    field(std::to_string(1850 + rng() % 170), 4);
+    field(std::to_string(rng() % 100000 / 100.0).substr(0, 7), 10);
+    out.insert(out.end(), rec.begin(), rec.end());
+  }
+  out.resize(kInputSize);
+  return out;
+}
+
+// Text of Zipf-distributed words made of syllables, with punctuation and line breaks.
+Bytes Text() {
+  static const char *syl[] = {"ta", "ro", "men", "sil", "ur", "an", "ce", "di", "pho", "lit", "os", "ra",
+                              "ne", "ul", "ka", "the", "ri", "mo", "as", "ven", "gra", "tis", "el", "por"};
+  std::mt19937 rng(17);
+  std::vector<std::string> vocab;
+  for (int i = 0; i < 5000; ++i) {
+    std::string w;
+    const int n = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) w += syl[rng() % 24];
+    vocab.push_back(w);
+  }
+  std::vector<double> weights;
+  for (int i = 0; i < 5000; ++i) weights.push_back(1.0 / (i + 1));
+  std::discrete_distribution<int> pick(weights.begin(), weights.end());
+  Bytes out;
+  out.reserve(kInputSize + 64);
+  size_t line = 0;
+  bool sentenceStart = true;
+  while (out.size() < kInputSize) {
+    std::string w = vocab[pick(rng)];
+    if (sentenceStart) w[0] = static_cast<char>(w[0] - 'a' + 'A');
+    sentenceStart = rng() % 12 == 0;
+    if (sentenceStart) w += '.';
+    else if (rng() % 10 == 0) w += ',';
+    out.insert(out.end(), w.begin(), w.end());
+    line += w.size() + 1;
+    if (line > 72) {
+      out.push_back('\n');
+      line = 0;
+    } else {
+      out.push_back(' ');
+    }
+  }
+  out.resize(kInputSize);
+  return out;
+}
+
+struct Input {
+  Bytes raw;
+  Bytes packed;     // our code stream
+  fs::path file;    // raw bytes for compress
+  fs::path zfile;   // compress's output for uncompress
+};
+
+fs::path WorkDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("vx_lzw_bench_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+void WriteFile(const fs::path &p, const Bytes &b) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Runs a program with stdin and stdout redirected; the exit status, or -1.
+int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char *> args;
+  for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Input &Get(int which) {
+  static Input inputs[2];
+  Input &in = inputs[which];
+  if (in.raw.empty()) {
+    if (!ErrorStackExists()) CreateErrorStack();
+    in.raw = which == 0 ? TableRecords() : Text();
+    in.packed.resize(in.raw.size() * 3 / 2 + 16);
+    int32_t n = static_cast<int32_t>(in.packed.size());
+    LzwCompress(in.raw.data(), in.packed.data(), static_cast<int32_t>(in.raw.size()), n);
+    in.packed.resize(static_cast<size_t>(n));
+    in.file = WorkDir() / (which == 0 ? "records.dat" : "text.txt");
+    in.zfile = in.file;
+    in.zfile += ".Z";
+    WriteFile(in.file, in.raw);
+    Run({"compress", "-c"}, in.file, in.zfile);
+  }
+  return in;
+}
+
+void Report(benchmark::State &state, const Input &in, size_t packedSize) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.raw.size()));
+  state.counters["ratio"] = static_cast<double>(in.raw.size()) / static_cast<double>(packedSize);
+}
+
+void BM_LzwCompress(benchmark::State &state) {
+  Input &in = Get(static_cast<int>(state.range(0)));
+  Bytes out(in.raw.size() * 3 / 2 + 16);
+  int32_t n = 0;
+  for (auto _ : state) {
+    n = static_cast<int32_t>(out.size());
+    LzwCompress(in.raw.data(), out.data(), static_cast<int32_t>(in.raw.size()), n);
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state, in, static_cast<size_t>(n));
+}
+
+void BM_LzwDecompress(benchmark::State &state) {
+  Input &in = Get(static_cast<int>(state.range(0)));
+  Bytes out(in.raw.size());
+  for (auto _ : state) {
+    int32_t n = static_cast<int32_t>(out.size());
+    LzwDecompress(in.packed.data(), out.data(), static_cast<int32_t>(in.packed.size()), n);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != in.raw) state.SkipWithError("round trip differs");
+  Report(state, in, in.packed.size());
+}
+
+void BM_Compress1(benchmark::State &state) {
+  Input &in = Get(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    if (Run({"compress", "-c"}, in.file, "/dev/null") != 0) state.SkipWithError("compress(1) failed or missing");
+  Report(state, in, static_cast<size_t>(fs::exists(in.zfile) ? fs::file_size(in.zfile) : 1));
+}
+
+void BM_Uncompress1(benchmark::State &state) {
+  Input &in = Get(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    if (Run({"uncompress", "-c"}, in.zfile, "/dev/null") != 0) state.SkipWithError("uncompress(1) failed");
+  Report(state, in, static_cast<size_t>(fs::exists(in.zfile) ? fs::file_size(in.zfile) : 1));
+}
+
+// 0 = blank-padded table records, 1 = text.
+BENCHMARK(BM_LzwCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LzwDecompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Uncompress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(WorkDir(), ec);
+  return 0;
+}
