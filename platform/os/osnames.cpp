@@ -47,6 +47,18 @@ int KindOf(const std::string &native) {
   return S_ISDIR(st.st_mode) ? 2 : 1;
 }
 
+// Names without a Windows-1252 form travel as their bytes: only ASCII letters fold.
+bool SameAsciiCaseBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 std::string Join(const std::string &base, const std::string &comp) {
   if (base.empty()) return comp;
   if (base.back() == '/') return base + comp;
@@ -104,8 +116,7 @@ std::string FindComponent(const std::string &base, const std::string &comp, OsWa
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
     std::string sys;
-    if (!OsUtf8ToAnsi(n, sys)) continue;  // only an exact match can find such a name
-    if (!OsSameNameCaseBlind(sys, comp)) continue;
+    if (OsUtf8ToAnsi(n, sys) ? !OsSameNameCaseBlind(sys, comp) : !SameAsciiCaseBlind(n, comp)) continue;
     std::string cand(n);
     if (!best.empty() && cand >= best) continue;
     if (fits(KindOf(Join(base, cand)))) best = cand;

@@ -139,6 +139,7 @@ TEST_F(OsNamesTest, NamesOutsideWindows1252AreListedAndFoundAgain) {
     EXPECT_EQ(f.Open(dir + "/" + e.name, kOsRead), kOsOk) << e.name;
   }
   EXPECT_TRUE(OsFileExists(dir + "/\xC4RGER.TXT"));  // upper case in Windows-1252
+  EXPECT_TRUE(OsFileExists(dir + "/\xE4\xB8\xAD.TXT"));  // its bytes, ASCII letters case-blind
 }
 
 TEST_F(OsNamesTest, ListingTakesMaskAndSkipsDotEntries) {
