@@ -604,7 +604,9 @@ struct Parser {
       }
     }
     if (t.kind == kTkFunction) return Function(first, last);
-    return ZeroNode(first);
+    // Several tokens without an operator or a call, as in (1, 2).
+    Fail(12071301, At(first));
+    return nullptr;
   }
 };
 

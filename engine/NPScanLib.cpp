@@ -86,7 +86,8 @@ std::string Fixed(double x, int decimals) {
 
 }  // namespace
 
-int DateFormat() { return 6; }
+int StandInDateType = 6;
+int DateFormat() { return StandInDateType; }
 int LanguageSetting() { return 0; }
 
 char UpperOem(char c) { return static_cast<char>(T().upper[static_cast<uint8_t>(c)]); }

@@ -7,6 +7,7 @@
 namespace npscan {
 
 // Date text format (1..7) and language (0 German, 1 English, 2 Spanish, 3 French).
+extern int StandInDateType;
 int DateFormat();
 int LanguageSetting();
 
