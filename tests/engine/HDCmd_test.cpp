@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,93 @@ TEST_F(CommandParser, DoneFreesTheFileNameList) {
   DoneCommand(cmd);
   EXPECT_EQ(cmd.fileNames, nullptr);
   EXPECT_EQ(CommandArgCount(cmd), 0);
+}
+
+}  // namespace
+
+// FOR conditions compiled against a work area whose names the symbol table resolves.
+#include "engine/HDDEF.h"
+#include "engine/HDSym.h"
+#include "engine/NPScan.h"
+
+namespace {
+
+class CommandForClause : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateErrorStack();
+    ASSERT_TRUE(InitSymbolTable());
+    area_.fieldCount = 2;
+    area_.fileName = "/tmp/T.DBF";
+    FieldDesc x;
+    x.name = "X";
+    x.type = ftNumeric;
+    x.length = 4;
+    x.offset = 2;
+    FieldDesc name;
+    name.name = "NAME";
+    name.type = ftChar;
+    name.length = 6;
+    name.offset = 6;
+    area_.fields = {x, name};
+    area_.recordLength = 11;
+    WorkAreaTable[5] = &area_;
+  }
+  void TearDown() override {
+    WorkAreaTable[5] = nullptr;
+    FreeSymbolTable();
+    FreeErrorStack();
+  }
+  WorkArea area_;
+};
+
+TEST_F(CommandForClause, WordOperatorsCompileAndHold) {
+  struct {
+    const char *line;
+    const char *record;  // deletion mark, X (4), NAME (6)
+    int32_t holds;       // TestExprCondition: 0 holds, 1 does not
+  } cases[] = {
+      {"LIST FOR X MOD 2 = 0", "    4Smith ", 0},
+      {"LIST FOR X MOD 2 = 0", "    5Smith ", 1},
+      {"list for x div 2 = 2 and name = 'Smith'", "    5Smith ", 0},
+      {"list for x div 2 = 2 and name = 'Smith'", "    5Jones ", 1},
+      {"LIST FOR NAME IN 'xSmithx' OR X SHL 1 = 2", "    1Jones ", 0},
+      {"COUNT FOR NAME = 'Smith' TO OUT.TXT", "    1Smith ", 0},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    CommandObject cmd;
+    InitCommand(cmd, &area_);
+    ASSERT_EQ(ParseCommandLine(cmd, c.line), 0);
+    ASSERT_EQ(CheckCommand(cmd, nullptr), 0);
+    ASSERT_NE(cmd.forExpr, nullptr);
+    EXPECT_EQ(ExprResultKind(*cmd.forExpr), kExInteger);
+    uint8_t rec[11];
+    std::memcpy(rec, c.record, 11);
+    SetExprRecord(*cmd.forExpr, &area_, rec);
+    EXPECT_EQ(TestExprCondition(*cmd.forExpr), c.holds);
+    DoneCommand(cmd);
+    EXPECT_EQ(cmd.forExpr, nullptr);
+  }
+}
+
+TEST_F(CommandForClause, CompileErrorsArePassedOn) {
+  for (const char *line : {"LIST FOR X +", "LIST FOR NOSUCH = 1", "LIST FOR X = = 1", "LIST FOR NAME + 1"}) {
+    SCOPED_TRACE(line);
+    ClearErrorStack();
+    CommandObject cmd;
+    InitCommand(cmd, &area_);
+    ASSERT_EQ(ParseCommandLine(cmd, line), 0);
+    int32_t r = CheckCommand(cmd, nullptr);
+    EXPECT_NE(r, 0);
+    EXPECT_EQ(cmd.forExpr, nullptr);
+    bool passedOn = false;
+    int32_t id, passed, io;
+    std::string text;
+    while (NextErrorEntry(id, passed, io, text)) passedOn |= passed == 23031300;
+    EXPECT_TRUE(passedOn);
+    DoneCommand(cmd);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// Symbol table: typed named values of every owner, formulas, arrays and chains, and the
+// name resolution and field access that expressions, REPLACE and programs use.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/HDDEF.h"
+#include "engine/NPScan.h"
+
+// Symbol kinds besides the expression types REAL, STRING, INTEGER and CHAIN.
+constexpr uint8_t kSymReleasing = 5;
+
+constexpr int32_t kSymbolCodeBase = 0x8000;
+constexpr int32_t kFieldCodeBase = 0x10000;
+constexpr int kPseudoKey = 246;
+constexpr int kPseudoRecCount = 247;
+constexpr int kPseudoRecNo = 248;
+constexpr int kPseudoFieldCount = 249;
+constexpr int kPseudoFileName = 250;
+constexpr int kPseudoDeleted = 251;
+
+constexpr int kMaxSymbolArrays = 256;
+constexpr int32_t kMaxArrayLength = 1048576;
+constexpr int kMaxChainLinks = 63;
+constexpr int32_t kDefaultSymbolCapacity = 1024;
+
+// Owners of symbols that are visible everywhere.
+constexpr int32_t kOwnerSystem = 1030;
+constexpr int32_t kOwnerFormRuntime = 1031;
+constexpr int32_t kOwnerLauncher = 1040;
+constexpr int32_t kOwnerCommandWindow = 1041;
+constexpr int32_t kOwnerBase = 1050;
+
+struct SymbolEntry {
+  std::string name;  // upper case; empty = free slot
+  std::string text;  // formula, chain name, or the text last assigned
+  ExprValue value;   // kind = the symbol's type; a chain's links live in value.chain
+  std::unique_ptr<NExType> expr;  // nil for chains
+  uint8_t chainType = 0;          // expression type of a chain's last field
+  uint8_t formula = 0;            // 1: FUNCTION, evaluated at each use
+  int32_t owner = 0;
+  int32_t arrayLength = 0;
+  int32_t arrayNumber = 0;  // 1..256, 0 = no array
+};
+
+// The system-wide table; slots are numbered from 1.
+struct SymbolList {
+  std::string name = "DynSymb";
+  int32_t capacity = 0;
+  int32_t count = 0;                  // highest slot in use
+  std::vector<SymbolEntry> slots;     // slots[n - 1] is slot n; size = count
+};
+extern std::unique_ptr<SymbolList> DynSymb;
+
+// Slot n of the table, or nullptr beyond the count or without a table.
+SymbolEntry *SymbolSlot(int32_t n);
+
+// Index hooks: the index-building module's OpenAreaIndex and BuildIndex once it has started.
+using OpenIndexFn = int32_t (*)(WorkArea *area, IndexHandle *&index, NExType *&keyExpr,
+                                bool recordCountCheck, bool checkOnly, const std::string &fileName,
+                                bool search, bool clearPending);
+using BuildIndexFn = int32_t (*)(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner,
+                                 int existsMode, bool search, bool reuse, int32_t keyLength,
+                                 const std::string &fileName, const std::string &keyText,
+                                 bool rawKeys);
+extern OpenIndexFn OpenIndexHook;
+extern BuildIndexFn BuildIndexHook;
+int32_t DefaultOpenIndexHook(WorkArea *area, IndexHandle *&index, NExType *&keyExpr,
+                             bool recordCountCheck, bool checkOnly, const std::string &fileName,
+                             bool search, bool clearPending);
+int32_t DefaultBuildIndexHook(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner,
+                              int existsMode, bool search, bool reuse, int32_t keyLength,
+                              const std::string &fileName, const std::string &keyText, bool rawKeys);
+
+// Start check 7; capacity is numbered setting 8 (MaxDynamicSymbols).
+bool InitSymbolTable(int32_t capacity = kDefaultSymbolCapacity);
+void FreeSymbolTable();
+// Start check 14: the system's LASTERROR symbol.
+int32_t DefineLastErrorSymbol();
+
+// Slot number of the area in the work-area table, 0 for nil or an area not in it.
+int AreaSlotNumber(const WorkArea *area);
+
+int32_t FindSymbolSlot(const std::string &name, const WorkArea *area);
+bool ResolveSymbolName(std::string &name, size_t maxLength);
+int32_t DefineSymbol(WorkArea *area, const std::string &name, const std::string &typeText,
+                     int32_t arrayLength, int32_t owner);
+int32_t ReleaseSymbols(WorkArea *area, bool chainsOnly, int32_t owner);
+int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const std::string &text,
+                     const std::string &name);
+void NextSymbolLine(std::string &line, size_t maxLength, int32_t &position, int32_t ownerFilter);
+int32_t SymbolTableUsage();
+int32_t SetArrayElement(int32_t arrayNumber, int32_t index, const ExprValue &value);
+int32_t ReadArrayElement(int32_t code, int32_t index, ExprValue &value);
+bool IsReservedWord(const std::string &name);
+
+// --- Name resolution and field access ---
+
+// Set by the query-by-example builder while its dialog is open.
+extern uint8_t QbeActive;
+
+int32_t ResolveName(std::string_view name, WorkArea *area, uint8_t *recordBuffer, uint8_t &type,
+                    int32_t &code);
+int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value);
+int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
+int32_t GetFieldText(const WorkArea *area, const uint8_t *recordBuffer, int field, std::string &text,
+                     size_t maxLength);
+int32_t PutFieldText(const WorkArea *area, uint8_t *recordBuffer, int field, const std::string &text,
+                     size_t maxLength);
+int32_t EvaluateTextOnce(WorkArea *area, uint8_t *recordBuffer, const std::string &exprText,
+                         std::string &result, size_t maxLength);
+int32_t PickRecordPlaceholder(WorkArea *area, std::string &text, void *owner);
+
+// Expression type of a field by its internal type.
+uint8_t FieldExprType(const FieldDesc &f);
+
+// Upward calls of the resolution, with headless defaults that answer as a user who cancels.
+// Question box: Yes (2), No (4) or Cancel (8) when yesNo; else OK (1) or Cancel (8).
+using SymbolQuestionFn = int (*)(const std::string &text, const std::string &caption, bool yesNo);
+extern SymbolQuestionFn SymbolQuestionHook;
+// Record selection for a linked field: the chosen record number, 0 = none.
+using SelectLinkedRecordFn = int32_t (*)(WorkArea *area, int field, void *owner);
+extern SelectLinkedRecordFn SelectLinkedRecordHook;
+// Message text by number for the question box.
+using SymbolMessageFn = std::string (*)(int number);
+extern SymbolMessageFn SymbolMessageHook;
