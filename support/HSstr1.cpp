@@ -17,9 +17,11 @@ std::string ProgramDir;
 std::string TempDir;
 std::string ProgramName;
 double ScreenFactor = 1.0;
+double ScreenHeightFactor = 1.0;
 uint8_t VersionMajor = 0, VersionMinor = 0, VersionRelease = 0, VersionBuild = 0;
 const char *const kProgramVersion = "2.6.0.0";
 int StrLibScreenWidth = 0;
+int StrLibScreenHeight = 0;
 
 // Code page 437 <-> Windows-1252: the published charts, with the box-drawing and Greek codes
 // that have no Windows-1252 character placed on the codes no OEM character claims.
@@ -531,6 +533,7 @@ void GetTempFolder(std::string &s) {
 
 void StrLibInit() {
   ScreenFactor = StrLibScreenWidth > 1200 ? StrLibScreenWidth / 1200.0 : 1.0;
+  ScreenHeightFactor = StrLibScreenHeight > 1024 ? StrLibScreenHeight / 1024.0 : 1.0;
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   ProgramDir = ec ? std::string() : cwd.string();

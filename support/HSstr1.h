@@ -24,14 +24,16 @@ extern std::string ProgramDir;   // start folder, no trailing separator
 extern std::string TempDir;      // temporary folder with trailing "/"
 extern std::string ProgramName;  // "Vendrix" in the database program
 extern double ScreenFactor;      // screen width / 1200 above 1200 pixels, else 1.0
+extern double ScreenHeightFactor;  // map program: screen height / 1024 above 1024, else 1.0
 extern uint8_t VersionMajor, VersionMinor, VersionRelease, VersionBuild;
 // Version of this build: Linux programs carry no version resource, so it is a build constant.
 extern const char *const kProgramVersion;  // "2.6.0.0"
 
 void StrLibInit();
 void StrLibDone();
-// Screen width for ScreenFactor: the window library sets it before StrLibInit (0 = unknown).
+// Screen size for the factors: the window library sets it before StrLibInit (0 = unknown).
 extern int StrLibScreenWidth;
+extern int StrLibScreenHeight;
 
 // ---------------------------------------------------------------------------------------------
 // Case (code page 437, through the Windows-1252 case rules), trimming, padding.
@@ -142,6 +144,8 @@ void GetTempFolder(std::string &s);
 std::string IntStr(int32_t n, int width = 0);
 void RealStr(double x, int width, int decimals, std::string &text);
 std::string RealStr(double x, int width, int decimals);
+// The map program's form: the comma flag instead of DecimalType.
+std::string RealStr(double x, int width, int decimals, bool comma);
 bool IsNumberStr(std::string_view s);
 int32_t ParseInt(std::string_view text, int32_t &n);   // 1010101 no number, 1010201 too big
 int32_t ParseReal(std::string_view text, double &x);   // 1020101 no number

@@ -76,7 +76,14 @@ bool ReadNumber(std::string_view t, double &x) {
   if (body[0] == '.') body.insert(0, 1, '0');
   double v = 0.0;
   auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != body.data() + body.size() || !std::isfinite(v)) return false;
+  if (r.ec == std::errc::result_out_of_range && r.ptr == body.data() + body.size()) {
+    // Too small for a double is zero; too large is no number.
+    size_t e = body.find_first_of("eE");
+    if (e == std::string::npos || e + 1 >= body.size() || body[e + 1] != '-') return false;
+    v = 0.0;
+  } else if (r.ec != std::errc() || r.ptr != body.data() + body.size() || !std::isfinite(v)) {
+    return false;
+  }
   x = negative ? -v : v;
   return true;
 }
@@ -98,7 +105,8 @@ std::string IntStr(int32_t n, int width) {
   return RightAlign(std::string(buf, r.ptr), width);
 }
 
-void RealStr(double x, int width, int decimals, std::string &text) {
+namespace {
+std::string RealText(double x, int width, int decimals, bool comma) {
   std::string s;
   if (width > 0) {
     if (decimals == -1) {
@@ -126,15 +134,18 @@ void RealStr(double x, int width, int decimals, std::string &text) {
         s.resize(dot);
     }
   }
-  if (DecimalType == 1) std::replace(s.begin(), s.end(), '.', ',');
-  text = std::move(s);
-}
-
-std::string RealStr(double x, int width, int decimals) {
-  std::string s;
-  RealStr(x, width, decimals, s);
+  if (comma) std::replace(s.begin(), s.end(), '.', ',');
   return s;
 }
+}  // namespace
+
+void RealStr(double x, int width, int decimals, std::string &text) {
+  text = RealText(x, width, decimals, DecimalType == 1);
+}
+
+std::string RealStr(double x, int width, int decimals) { return RealText(x, width, decimals, DecimalType == 1); }
+
+std::string RealStr(double x, int width, int decimals, bool comma) { return RealText(x, width, decimals, comma); }
 
 bool IsNumberStr(std::string_view s) { return IsNumberText(TrimmedCopy(s)); }
 

@@ -584,15 +584,20 @@ TEST(Module, StartValuesAndInit) {
   EXPECT_EQ(Language, 0);
   EXPECT_EQ(DecimalSep, '.');
   StrLibScreenWidth = 1800;
+  StrLibScreenHeight = 1536;
   StrLibInit();
   EXPECT_DOUBLE_EQ(ScreenFactor, 1.5);
+  EXPECT_DOUBLE_EQ(ScreenHeightFactor, 1.5);
   EXPECT_FALSE(ProgramDir.empty());
   EXPECT_NE(ProgramDir.back(), '/');
   ASSERT_FALSE(TempDir.empty());
   EXPECT_EQ(TempDir.back(), '/');
   StrLibScreenWidth = 1024;
+  StrLibScreenHeight = 768;
   StrLibInit();
   EXPECT_DOUBLE_EQ(ScreenFactor, 1.0);
+  EXPECT_DOUBLE_EQ(ScreenHeightFactor, 1.0);
   StrLibScreenWidth = 0;
+  StrLibScreenHeight = 0;
   StrLibDone();
 }

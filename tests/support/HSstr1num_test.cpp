@@ -72,6 +72,7 @@ TEST(Numbers, ParseReal) {
       {"1E3", 0, 1000.0},  {"1.5e-2", 0, 0.015},      {"5.", 0, 5.0},      {".5", 0, 0.5},
       {"-.5", 0, -0.5},    {"x", 1020101, 0.0},       {".", 1020101, 0.0}, {"1e", 1020101, 0.0},
       {"--1", 1020101, 0.0}, {"1e999", 1020101, 0.0}, {"0x10", 1020101, 0.0}, {"inf", 1020101, 0.0},
+      {"1e-999", 0, 0.0},  {"-1e-999", 0, 0.0},
   };
   for (const Case &k : cases) {
     double x = 99.0;
@@ -110,6 +111,11 @@ TEST(Numbers, RealStr) {
   std::string t;
   RealStr(3.0, 0, 1, t);
   EXPECT_EQ(t, "3,0");
+  // The comma flag of the map program's form overrides the setting either way.
+  EXPECT_EQ(RealStr(2.5, 0, -1, false), "2.5");
+  DecimalType = 0;
+  EXPECT_EQ(RealStr(2.5, 0, -1, true), "2,5");
+  EXPECT_EQ(RealStr(-1234.5, 9, 2, true), " -1234,50");
 }
 
 TEST(Numbers, FormatNumField) {
