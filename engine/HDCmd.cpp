@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 const CommandTableEntry CommandTable[kCommandTableSize + 1] = {
@@ -123,34 +125,8 @@ namespace {
 
 constexpr char kSepF0 = '\xF0';
 
-// Code page 437 upper case.
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Setting 79: how string comparisons of FOR conditions treat "*" and case.
 int32_t SearchModeSetting() { return 0; }
-
-// File-name check of the file layer, long names allowed.
-int32_t CheckFileNameLong(const std::string &name) {
-  if (name.empty()) return 2010101;
-  std::string s;
-  for (char c : name) s += UpperChar(c);
-  size_t cut = s.find_last_of("\\/");
-  if (cut != std::string::npos) s = s.substr(cut + 1);
-  if (s.size() >= 2 && s[1] == ':') s = s.substr(2);
-  for (unsigned char c : s) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::string_view("!#$%&()+-.?@[\\]^_~").find(static_cast<char>(c)) != std::string_view::npos;
-    if (!ok) return 2010201;
-  }
-  size_t p = s.find('.');
-  if (p == std::string::npos) return 0;
-  if (p == 0) return 2010401;
-  if (p != s.rfind('.')) return 2010501;
-  if (s.size() - p - 1 > 3) return 2010701;
-  return 0;
-}
 
 bool IsWordChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -182,7 +158,7 @@ std::string Normalise(const std::string &line) {
     } else if (c == ';') {
       break;
     } else {
-      out += UpperChar(c);
+      out += UpperOemChar(c);
     }
   }
   out += ' ';
@@ -437,7 +413,7 @@ int32_t CheckCommand(CommandObject &cmd, void *ownerComponent) {
         v.clear();
       }
     }
-    if (int32_t e = CheckFileNameLong(v); e != 0) {
+    if (int32_t e = CheckFileName(v, true); e != 0) {
       int32_t res = 0;
       PushError(e, 23030900, res, Short(v));
       return e;

@@ -101,6 +101,8 @@ const ParseCase kCases[] = {
      71, 5},
     {"list  \t", 0, "LIST", "LIST\t", kNoClauses, {"\t"}, 0, 17, 5},
     {"list\0\0", 0, "LIST", "LIST", kNoClauses, {}, 0, 17, 5},
+    // Code page 437 letters are upper-cased outside quotes only.
+    {"? \x84 '\x84'", 0, "?", "?\x8E'\x84'", kNoClauses, {"\x8E", "'\x84'"}, 0, 44, 5},
 };
 
 class CommandParser : public ::testing::Test {
