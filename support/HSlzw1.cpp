@@ -1,20 +1,19 @@
 #include "support/HSlzw1.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
 #include <new>
 
+#include "platform/os/osnames.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
+#include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 // ---------------------------------------------------------------------------
@@ -375,147 +374,37 @@ namespace {
 // Until the message table is in the support layer its texts read as an unloaded table's: empty.
 std::string MsgText(int) { return {}; }
 
-// File routines the archive needs, on POSIX until the support layer has them. Names follow
-// the system's rules: '\' and '/' both separate folders, a drive "X:" has no meaning here.
-std::string LocalPath(std::string name) {
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name.erase(0, 2);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
+bool IsSeparator(char c) { return OsIsSeparator(c); }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string UpperAscii(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// File names are Windows-1252 system names, so they are upper-cased by that code page's rule.
+std::string UpperName(std::string s) {
+  for (char &c : s) c = static_cast<char>(OsFoldChar(static_cast<unsigned char>(c)));
   return s;
 }
 
-std::string StripExt(std::string s) {
-  const size_t dot = s.rfind('.');
-  if (dot == std::string::npos) return s;
-  for (size_t i = dot + 1; i < s.size(); ++i)
-    if (IsSeparator(s[i])) return s;
-  s.erase(dot);
+std::string WithoutExt(std::string s) {
+  StripExt(s);
   return s;
-}
-
-int32_t SetIo(int32_t result) {
-  LastIOResult = result;
-  return result;
-}
-
-// The size of a file that can be opened read-only, else -1.
-int64_t FileSizeOf(const std::string &name) {
-  const int fd = ::open(LocalPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetIo(errno == ENOENT ? 2 : errno);
-    return -1;
-  }
-  struct stat st{};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  SetIo(ok ? 0 : 5);
-  return ok ? static_cast<int64_t>(st.st_size) : -1;
-}
-
-// The 8.3 rule on the last part of a name.
-int32_t CheckFileName(const std::string &name) {
-  if (name.empty()) return 2010101;
-  std::string s = UpperAscii(name);
-  size_t cut = 0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (IsSeparator(s[i])) cut = i + 1;
-  s.erase(0, cut);
-  if (s.size() >= 2 && s[1] == ':') s.erase(0, 2);
-  static const std::string allowed = "!#$%&()+-.0123456789?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_~";
-  for (char c : s)
-    if (allowed.find(c) == std::string::npos) return 2010201;
-  const size_t p = s.find('.');
-  if (p == std::string::npos) return s.size() > 8 ? 2010301 : 0;
-  if (p == 0) return 2010401;
-  if (s.rfind('.') != p) return 2010501;
-  if (p > 8) return 2010601;
-  if (s.size() - p - 1 > 3) return 2010701;
-  return 0;
-}
-
-bool WriteAll(int fd, const uint8_t *p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, uint8_t *p, size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::read(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (r == 0) {
-      errno = 0;
-      return false;
-    }
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-// Writes a block to a file under a write mode: 0 append, 2 keep the old file as .BAK,
-// 3 refuse an existing file, 4 overwrite in place, any other create anew.
-int32_t WriteBufferToFile(const uint8_t *buffer, const std::string &name, size_t byteCount, int32_t writeMode,
-                          bool skipCheck) {
-  if (!skipCheck)
-    if (int32_t r = CheckFileName(name)) return r;
-  const std::string path = LocalPath(name);
-  int fd = -1;
-  if (FileSizeOf(name) > 0) {
-    if (writeMode == 0 || writeMode == 4) {
-      fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (writeMode == 0 ? O_APPEND : 0));
-      if (fd < 0) return SetIo(errno), 2030103;
-    } else if (writeMode == 2) {
-      const std::string bak = LocalPath(StripExt(name) + ".BAK");
-      if (bak != path) {
-        ::unlink(bak.c_str());
-        ::rename(path.c_str(), bak.c_str());
-      }
-    } else if (writeMode == 3) {
-      return 3030101;
-    }
-  }
-  if (fd < 0) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return SetIo(errno), 2020203;
-  }
-  const bool ok = WriteAll(fd, buffer, byteCount);
-  SetIo(ok ? 0 : (errno ? errno : 101));
-  ::close(fd);
-  return ok ? 0 : 2130203;
 }
 
 // Reads exactly n bytes of a file, so a file that grew since its size was taken cannot
-// overrun the buffer.
-int32_t ReadFileBytes(const std::string &name, uint8_t *buffer, size_t n, int32_t &openError) {
-  openError = 0;
-  const int fd = ::open(LocalPath(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetIo(errno == ENOENT ? 2 : errno);
-    openError = 2040203;
-    return openError;
+// overrun the buffer. passedOnId: the place id for an open (first) or a read error (second).
+int32_t ReadFileBytes(const std::string &name, uint8_t *buffer, size_t n, int32_t openPlace, int32_t readPlace) {
+  std::string openName = name;
+  BinFile f;
+  if (int32_t r = OpenBinFile(openName, f, false, true, 0)) return PushErr(r, openPlace, name);
+  if (int32_t r = TransferBlock(buffer, static_cast<int64_t>(n), f, false)) {
+    CloseFileQuiet(f);
+    return PushErr(r, readPlace, name);
   }
-  const bool ok = ReadAll(fd, buffer, n);
-  SetIo(ok ? 0 : (errno ? errno : 100));
-  ::close(fd);
-  return ok ? 0 : 2130103;
+  CloseFileQuiet(f);
+  return 0;
 }
 
 // Sets a file's modification time from a packed DOS date and time (local time).
 void SetFileDate(const std::string &name, int32_t dosDateTime) {
+  std::string native;
+  if (OsResolveExisting(name, native, OsWant::File) != kOsOk) return;
   const uint32_t d = static_cast<uint32_t>(dosDateTime);
   std::tm tm{};
   tm.tm_year = static_cast<int>(80 + ((d >> 25) & 0x7F));
@@ -532,51 +421,25 @@ void SetFileDate(const std::string &name, int32_t dosDateTime) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = t;
   times[1].tv_nsec = 0;
-  ::utimensat(AT_FDCWD, LocalPath(name).c_str(), times, 0);
+  ::utimensat(AT_FDCWD, native.c_str(), times, 0);
 }
 
-bool MatchMask(const char *p, const char *n) {
-  for (; *p; ++p, ++n) {
-    if (*p == '*') {
-      for (const char *k = n;; ++k) {
-        if (MatchMask(p + 1, k)) return true;
-        if (!*k) return false;
-      }
-    }
-    if (!*n) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*n)))
-      return false;
-  }
-  return !*n;
-}
-
-// Mask matching as the system's directory search does it: case-blind, and "NAME.*" also
-// matches a name without an extension.
-bool NameMatches(const std::string &pattern, const std::string &name) {
-  if (MatchMask(pattern.c_str(), name.c_str())) return true;
-  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos)
-    return MatchMask(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-  return false;
-}
-
-// Plain files that the pattern matches, in name order; names that begin with "." are hidden.
+// Plain files of a folder that the pattern matches, in name order. Names that begin with "."
+// are hidden; folders and special files (a pipe would block the read) are passed over.
 std::vector<std::string> ListFiles(const std::string &folder, const std::string &pattern) {
   std::vector<std::string> names;
-  if (pattern.empty()) return names;
-  const std::string dir = folder.empty() ? std::string(".") : LocalPath(folder);
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return names;
-  while (const dirent *e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.empty() || name[0] == '.' || !NameMatches(pattern, name)) continue;
+  std::vector<OsDirEntry> entries;
+  if (pattern.empty() || OsListFolder(folder.empty() ? std::string(".") : folder, pattern, entries) != kOsOk)
+    return names;
+  for (const OsDirEntry &e : entries) {
+    if (e.isFolder || e.name.empty() || e.name[0] == '.') continue;
+    std::string native;
     struct stat st{};
-    if (::stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(name);
+    if (OsResolveExisting(folder + e.name, native, OsWant::File) != kOsOk || ::stat(native.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    names.push_back(e.name);
   }
-  ::closedir(d);
-  std::sort(names.begin(), names.end(),
-            [](const std::string &a, const std::string &b) { return UpperAscii(a) < UpperAscii(b); });
   return names;
 }
 
@@ -612,7 +475,7 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, ArchiveLog
   w.packedLength = w.packedCapacity;
   if (int32_t r = LzwCompress(w.data, w.packed, w.nextDataOffset - 1, w.packedLength))
     return PushErr(r, 7040700, name);
-  if (int32_t r = WriteBufferToFile(w.packed, name, static_cast<size_t>(w.packedLength), 1, true))
+  if (int32_t r = WriteBufferToFile(w.packed, name, w.packedLength, kWriteNew, true))
     return PushErr(r, 7040800, name);
   if (logLines) logLines->push_back(MsgText(214) + name + " OK");
   ResetVolume(w);
@@ -674,12 +537,12 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
   std::string folder = mask.substr(0, cut);
   std::string pattern = mask.substr(cut);
   if (cut == 0 && pattern.size() >= 2 && pattern[1] == ':') pattern.erase(0, 2);
-  const std::string base = StripExt(baseName);
+  const std::string base = WithoutExt(baseName);
   writer.volumeNumber = 0;
   int32_t r = 0;
   for (const std::string &name : ListFiles(folder, pattern)) {
     const std::string path = folder + name;
-    const int64_t size = FileSizeOf(path);
+    const int64_t size = FileSizeOf(path, true);
     if (size < 0) {
       r = PushErr(7040401, 0, path);
       break;
@@ -697,17 +560,13 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
       }
       if ((r = WriteArchiveVolume(writer, base, logLines))) break;
     }
-    int32_t openError = 0;
-    const int32_t readError =
-        ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), openError);
-    if (readError) {
-      r = PushErr(readError, openError ? 7040100 : 7040200, path);
+    if ((r = ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), 7040100,
+                           7040200)))
       break;
-    }
     if (logLines) logLines->push_back(path);
     ++fileCount;
     uint8_t *rec = writer.data + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(writer.recordCount);
-    const std::string stored = UpperAscii(name).substr(0, kArchiveNameMax);
+    const std::string stored = UpperName(name).substr(0, kArchiveNameMax);
     std::memset(rec, 0, kArchiveRecordSize);
     rec[0] = static_cast<uint8_t>(stored.size());
     std::memcpy(rec + 1, stored.data(), stored.size());
@@ -730,7 +589,7 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
     writer.packedLength = writer.packedCapacity;
     if (int32_t e = LzwCompress(writer.data, writer.packed, writer.nextDataOffset - 1, writer.packedLength)) {
       r = PushErr(e, 7050100, fileName);
-    } else if ((e = WriteBufferToFile(writer.packed, fileName, static_cast<size_t>(writer.packedLength), writeMode,
+    } else if ((e = WriteBufferToFile(writer.packed, fileName, writer.packedLength, writeMode,
                                       false))) {
       r = PushErr(e, 7050200, fileName);
     }
@@ -743,8 +602,8 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
                              const std::string &targetFolder, ArchiveLog *logLines,
                              const ArchiveStatus *statusControl, int32_t &fileCount, int64_t &byteCount,
                              int32_t fileDate) {
-  const std::string path = sourceFolder + StripExt(volumeName) + ".HDA";
-  const int64_t size = FileSizeOf(path);
+  const std::string path = sourceFolder + WithoutExt(volumeName) + ".HDA";
+  const int64_t size = FileSizeOf(path, true);
   if (size < 0) return PushErr(7060401, 0, path);
   std::vector<uint8_t> packed;
   std::vector<uint8_t> image;
@@ -753,8 +612,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
   } catch (const std::bad_alloc &) {
     return PushErr(1040301, 7060100, path);
   }
-  int32_t openError = 0;
-  if (int32_t e = ReadFileBytes(path, packed.data(), packed.size(), openError)) return PushErr(e, 7060200, path);
+  if (int32_t e = ReadFileBytes(path, packed.data(), packed.size(), 7060200, 7060200)) return e;
 
   // The image is decoded as far as each step needs it, into a buffer that grows with the data.
   Decoder dec(packed.data(), packed.size());
@@ -808,7 +666,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
   }
   for (const Entry &entry : entries) {
     const std::string target = targetFolder + entry.name;
-    if (int32_t e = WriteBufferToFile(image.data() + entry.offset, target, entry.size, 1, true))
+    if (int32_t e = WriteBufferToFile(image.data() + entry.offset, target, static_cast<int64_t>(entry.size), kWriteNew, true))
       return PushErr(e, 7060600, entry.name);
     if (fileDate != -1) SetFileDate(target, fileDate);
     ++fileCount;
@@ -822,7 +680,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
 int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseName,
                        const std::string &targetFolder, ArchiveLog *logLines, const ArchiveStatus *statusControl,
                        int32_t fileDate) {
-  const std::string base = StripExt(baseName);
+  const std::string base = WithoutExt(baseName);
   auto withSeparator = [](std::string f) {
     if (!f.empty() && !IsSeparator(f.back())) f += '\\';
     return f;
@@ -835,11 +693,11 @@ int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseN
   for (int n = 1; n <= 255; ++n) {
     const std::string volume = volumeName(n);
     if (logLines) logLines->push_back(MsgText(214) + volume);
-    if (FileSizeOf(volume) <= 0) {
+    if (FileSizeOf(volume, true) <= 0) {
       if (n == 1) return PushErr(7070101, 0, volume);
       // The end of the series, unless a later volume shows that this one is lost.
       for (int m = n + 1; m <= 255; ++m)
-        if (FileSizeOf(volumeName(m)) > 0) return PushErr(kLzwErrMissingVolume, 0, volume);
+        if (FileSizeOf(volumeName(m), true) > 0) return PushErr(kLzwErrMissingVolume, 0, volume);
       return 0;
     }
     if (int32_t e = ExtractArchiveVolume("", volume, target, logLines, statusControl, fileCount, byteCount, fileDate))

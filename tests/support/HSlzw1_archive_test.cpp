@@ -268,6 +268,19 @@ TEST_F(ArchiveTest, MaskSelectsFilesCaseBlind) {
   EXPECT_EQ(v.files[0].first, "NOEXT");
 }
 
+TEST_F(ArchiveTest, SpecialFilesArePassedOverAndAccentedNamesComeBack) {
+  WriteBytes(root / "src" / "caf\xC3\xA9.txt", Str("menu"));  // UTF-8 on disk
+  ASSERT_EQ(::mkfifo((root / "src" / "pipe").c_str(), 0600), 0);  // reading it would block
+  int32_t files = 0;
+  ASSERT_EQ(Pack(10000, 4, "*.*", nullptr, &files), 0);
+  EXPECT_EQ(files, 1);
+  const Volume v = ReadVolume(root / "out" / "BACKUP1.HDA");
+  ASSERT_EQ(v.files.size(), 1u);
+  EXPECT_EQ(v.files[0].first, "CAF\xC9.TXT");  // stored in Windows-1252, upper case
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_EQ(ReadBytes(root / "restore" / "CAF\xC3\x89.TXT"), Str("menu"));
+}
+
 TEST_F(ArchiveTest, EmptyBaseKeepsTheWriterForCloseArchiveWriter) {
   WriteBytes(root / "src" / "x.dbf", BlankRecords(3000, 100, 1));
   WriteBytes(root / "src" / "y.dbf", BlankRecords(2000, 60, 2));
