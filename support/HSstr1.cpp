@@ -489,9 +489,12 @@ void ReadVersionInfo() {
 
 std::string VersionText(bool withBuild) {
   ReadVersionInfo();
-  std::string r = std::to_string(VersionMajor) + "." + std::to_string(VersionMinor) + "." +
-                  std::to_string(VersionRelease);
-  if (withBuild) r += "." + std::to_string(VersionBuild);
+  std::string r = std::to_string(VersionMajor);
+  for (int part : {int{VersionMinor}, int{VersionRelease}, withBuild ? int{VersionBuild} : -1}) {
+    if (part < 0) break;
+    r += '.';
+    r += std::to_string(part);
+  }
   return r;
 }
 

@@ -188,7 +188,7 @@ void FormatNumField(std::string &s, int width, int decimals, bool noPad) {
     if (sep != std::string::npos) s.resize(sep);
   }
   TrimStr(s);
-  if (s.empty()) s = "0";
+  if (s.empty()) s.assign(1, '0');
   if (decimals > 0) {
     size_t sep = s.find(DecimalSep);
     if (sep == std::string::npos) {
@@ -246,7 +246,8 @@ bool MakeNumericKey(std::string &s, bool realKey) {
       FormatNumField(s, 10, 0, false);
     double x = 0.0;
     if (static_cast<int>(s.size()) > places && ParseReal(original, x) == 0 && x > 0) {
-      s = "0" + ScientificKey(realKey ? x : std::trunc(x), places, false);
+      s.assign(1, '0');
+      s += ScientificKey(realKey ? x : std::trunc(x), places, false);
       return true;
     }
     s.insert(0, 1, '/');
@@ -260,16 +261,18 @@ bool MakeNumericKey(std::string &s, bool realKey) {
   digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
   const size_t maxDigits = realKey ? 18 : 10;
   if (digits.find_first_not_of('0') == std::string::npos) {
-    s = "0";  // rounds to zero: the key of 0
+    s.assign(1, '0');  // rounds to zero: the key of 0
     return MakeNumericKey(s, realKey);
   }
   if (digits.size() <= maxDigits) {
     digits.insert(0, maxDigits - digits.size(), '0');
     for (char &c : digits) c = static_cast<char>('9' - (c - '0'));
     if (realKey) digits.insert(8, 1, '.');
-    s = "-" + digits;
+    s.assign(1, '-');
+    s += digits;
   } else {
-    s = "+" + ScientificKey(m, places, true);
+    s.assign(1, '+');
+    s += ScientificKey(m, places, true);
   }
   return true;
 }
@@ -486,8 +489,13 @@ bool TimeText(int32_t seconds, std::string &text) {
     text.clear();
     return false;
   }
-  text = IntStr(seconds / 3600, 2) + ":" + IntStr(seconds / 60 % 60, 2);
-  if (seconds % 60 != 0) text += ":" + IntStr(seconds % 60, 2);
+  text = IntStr(seconds / 3600, 2);
+  text += ':';
+  text += IntStr(seconds / 60 % 60, 2);
+  if (seconds % 60 != 0) {
+    text += ':';
+    text += IntStr(seconds % 60, 2);
+  }
   return true;
 }
 
