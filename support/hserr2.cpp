@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
 #include "support/HSuh58.h"
 
 namespace {
 struct Stack {
   std::array<ErrorEntry, kErrorStackSlots> slots;
   int cursor = 0;
+  int newest = 0;  // slot of the last push (0: none since the last clear)
 };
 std::unique_ptr<Stack> g_stack;
 const ErrorEntry kEmpty{};
@@ -18,7 +21,9 @@ bool PushEntry(int32_t id, int32_t passedOnId, int32_t &result, std::string_view
   if (id == 0) return false;
   if (!g_stack) return true;
   Stack &s = *g_stack;
-  s.cursor = s.cursor >= kErrorStackSlots ? 1 : s.cursor + 1;
+  // Pushes follow the last pushed slot, wherever a walk left the cursor.
+  s.cursor = s.newest >= kErrorStackSlots ? 1 : s.newest + 1;
+  s.newest = s.cursor;
   ErrorEntry &e = s.slots[s.cursor - 1];
   e.id = id;
   e.passedOnId = passedOnId;
@@ -64,6 +69,7 @@ void ClearErrorStack() {
   if (!g_stack) return;
   for (auto &e : g_stack->slots) e = ErrorEntry{};
   g_stack->cursor = 0;
+  g_stack->newest = 0;
 }
 
 bool ErrorPending() { return g_stack && g_stack->cursor != 0; }
@@ -97,3 +103,96 @@ const ErrorEntry &ErrorSlot(int slot) {
 }
 
 int ErrorCursor() { return g_stack ? g_stack->cursor : 0; }
+
+uint8_t ShowWarningErrors = 0;
+ErrorDialogFn ErrorDialogHook = nullptr;
+
+namespace {
+// Slot of the oldest entry: the one after the newest once the ring has wrapped, else
+// slot 1; 0 when nothing is pending.
+int OldestSlot() {
+  if (!g_stack || g_stack->newest == 0) return 0;
+  int after = g_stack->newest % kErrorStackSlots + 1;
+  return g_stack->slots[after - 1].id != 0 ? after : 1;
+}
+
+std::string PlaceText(int32_t id, int32_t &messageNumber) {
+  int32_t cls, procedure, position, unit;
+  SplitErrorId(id, cls, procedure, position, unit);
+  std::string name;
+  LookupErrorName(unit, procedure, position, messageNumber, name);
+  return name;
+}
+
+// Error names begin with a blank in the listing, as " [not available]" does.
+std::string Spaced(const std::string &name) { return !name.empty() && name[0] != ' ' ? " " + name : name; }
+std::string Bracketed(const std::string &extra) { return extra.empty() ? "" : " [" + extra + "]"; }
+}  // namespace
+
+bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning) {
+  int oldest = OldestSlot();
+  if (oldest == 0) return false;
+  text.clear();
+  extra.clear();
+  isWarning = false;
+  g_stack->cursor = oldest;
+  const ErrorEntry &e = g_stack->slots[oldest - 1];
+  int32_t cls, procedure, position, unit, messageNumber = 0;
+  SplitErrorId(e.id, cls, procedure, position, unit);
+  std::string name;
+  LookupErrorName(unit, procedure, position, messageNumber, name);
+  isWarning = (cls & 4) != 0;
+  text = messageNumber != 0 ? MsgText(messageNumber) : "[n/a]";
+  extra = e.extra;
+  return true;
+}
+
+void WriteErrorDetails(std::string &memo) {
+  int slot = OldestSlot();
+  if (slot != 0) {
+    memo += "CLASS  UNT PRC POS IOE ErrorMess\r\n";
+    // In push order from the oldest entry, across the wrap after slot 32.
+    for (int n = 0; n < kErrorStackSlots; ++n) {
+      const ErrorEntry &e = g_stack->slots[slot - 1];
+      if (e.id == 0) break;
+      int32_t messageNumber = 0;
+      if (n == 0) {
+        int32_t cls, procedure, position, unit;
+        SplitErrorId(e.id, cls, procedure, position, unit);
+        memo += "Caused" + IntStr(unit, 4) + IntStr(procedure, 4) + IntStr(position, 4) + IntStr(e.ioResult, 4) +
+                Spaced(PlaceText(e.id, messageNumber)) + Bracketed(e.extra) + "\r\n";
+      }
+      if (e.passedOnId != 0 && e.passedOnId != e.id) {
+        int32_t cls, procedure, position, unit;
+        SplitErrorId(e.passedOnId, cls, procedure, position, unit);
+        memo += "Passed" + IntStr(unit, 4) + IntStr(procedure, 4) + IntStr(position, 4) + " ..." +
+                PlaceText(e.passedOnId, messageNumber) + Bracketed(e.extra) + "\r\n";
+      }
+      if (slot == g_stack->newest) break;
+      slot = slot % kErrorStackSlots + 1;
+    }
+  }
+  ClearErrorStack();
+}
+
+int ShowError(void *owner, bool showWarnings, bool infoStyle) {
+  std::string text, extra;
+  bool isWarning = false;
+  int result = 0;
+  if (GetErrorCause(text, extra, isWarning) && (!isWarning || showWarnings)) {
+    if (ErrorDialogHook) ErrorDialogHook(owner, text, extra, infoStyle);
+    result = isWarning ? 2 : 1;
+  }
+  ClearErrorStack();
+  return result;
+}
+
+bool PushAndShowError(int32_t id, int32_t passedOnId, void *owner, std::string_view extraText) {
+  int32_t r = 0;
+  if (!PushError(id, passedOnId, r, extraText)) return false;
+  if (ShowWarningErrors == 1)
+    ShowError(owner, false, true);
+  else
+    ClearErrorStack();
+  return true;
+}

@@ -34,6 +34,31 @@ bool ErrorPending();
 void SplitErrorId(int32_t id, int32_t &cls, int32_t &procedure, int32_t &position, int32_t &unit);
 bool NextErrorEntry(int32_t &id, int32_t &passedOnId, int32_t &ioResult, std::string &text);
 
+// The oldest entry's message text ("[n/a]" when its error has no message), its extra
+// text and whether it is a warning; false when nothing is pending. The cursor is left on
+// the oldest entry; the entries stay.
+bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning);
+// Appends the listing of the stack (the cause, then every place that passed it on, in
+// push order; lines end in CR LF) to memo and clears the stack.
+void WriteErrorDetails(std::string &memo);
+
+// Setting HWERROR.ShowWarningErrors: 1 shows push-and-show notices at once.
+extern uint8_t ShowWarningErrors;
+
+// The error dialog, set by the window library: shows message and extra text modally
+// (information style when infoStyle is set). The stack is still filled while it runs.
+// Without it nothing is shown.
+using ErrorDialogFn = void (*)(void *owner, const std::string &message, const std::string &extra,
+                               bool infoStyle);
+extern ErrorDialogFn ErrorDialogHook;
+
+// Shows the oldest pending error: 0 nothing shown (nothing pending, or a warning while
+// showWarnings is off), 1 an error, 2 a warning. The stack is cleared in every case.
+int ShowError(void *owner, bool showWarnings, bool infoStyle);
+// Pushes a notice; with ShowWarningErrors 1 it is shown at once in the information
+// style (warnings are not). Either way nothing stays pending. False for id 0.
+bool PushAndShowError(int32_t id, int32_t passedOnId, void *owner, std::string_view extraText);
+
 // Read-only view for tests and the dialog: slot 1..32 and the cursor.
 const ErrorEntry &ErrorSlot(int slot);
 int ErrorCursor();

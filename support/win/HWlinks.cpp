@@ -3,8 +3,6 @@
 #include "support/hserr2.h"
 
 namespace hwlink {
-uint8_t ShowWarningErrors = 0;
-
 std::string MsgText(int n) {
   switch (n) {
     case 166: return "Error:";
@@ -25,13 +23,5 @@ std::string MsgText(int n) {
     case 746: return "Copy to clipboard";
     default: return {};
   }
-}
-
-void WriteErrorDetails(std::string &text) {
-  text += "CLASS  UNT PRC POS IOE ErrorMess\r\n";
-  int32_t id = 0, passed = 0, io = 0;
-  std::string extra;
-  while (NextErrorEntry(id, passed, io, extra)) text += std::to_string(id) + " [" + extra + "]\r\n";
-  ClearErrorStack();
 }
 }  // namespace hwlink

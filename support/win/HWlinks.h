@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 namespace hwlink {
 using ::Language;
@@ -13,9 +14,8 @@ using ::ScreenFactor;
 using ::TodayText;
 using ::VersionText;
 
-extern uint8_t ShowWarningErrors;  // error dialog check box
+using ::ShowWarningErrors;  // error dialog check box
+using ::WriteErrorDetails;
 
 std::string MsgText(int n);
-// Appends the listing of the error stack to text and clears the stack.
-void WriteErrorDetails(std::string &text);
 }  // namespace hwlink

@@ -1,0 +1,201 @@
+#include "support/HSmes3.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/os/osenv.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+RecordList SYSErrors;
+
+namespace {
+std::array<std::string, kMessageCount + 1> &Table() {
+  static auto *table = new std::array<std::string, kMessageCount + 1>();
+  return *table;
+}
+
+const std::string kEmptyText;
+
+bool HasDirSep(std::string_view s) { return s.find_first_of("\\/") != std::string_view::npos; }
+
+uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void PutU16(uint8_t *p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+}  // namespace
+
+std::string ProgramFolder() {
+  std::string dir = OsProgramFolder();
+  if (!dir.empty() && !IsDirSep(dir.back())) dir += '/';
+  return dir;
+}
+
+char SecondaryLanguageLetter() {
+  switch (Language) {
+    case 1: return 'E';
+    case 2: return 'S';
+    case 3: return 'F';
+    default: return 'D';
+  }
+}
+
+char PrimaryLanguageLetter() {
+  static const char kPrimary[] = "DDEE";
+  return Language <= 3 ? kPrimary[Language] : 'D';
+}
+
+// ---- message table
+
+void ClearMessageTable() {
+  for (auto &t : Table()) t.clear();
+}
+
+const std::string &MessageEntry(int n) {
+  if (n < 1 || n > kMessageCount) return kEmptyText;
+  return Table()[n];
+}
+
+void MsgText(int n, std::string &text) {
+  text.clear();
+  if (n < 1 || n > kMessageCount) return;
+  text = Table()[n];
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  // "~" marks a text whose trailing blank must survive: "Name: ~" keeps "Name: ".
+  if (text.find('~') != std::string::npos) text.pop_back();
+}
+
+std::string MsgText(int n) {
+  std::string text;
+  MsgText(n, text);
+  return text;
+}
+
+int32_t LoadMessageFile(std::string_view name, int mode, char primaryLetter) {
+  auto &table = Table();
+  if (mode != kMessagesMerge)
+    for (int n = 1; n <= kMessageCount; ++n) table[n] = "[" + IntStr(n) + " = nil]";
+  std::string file;
+  if (name.empty())
+    file = ProgramFolder() + "VENDRIX2";
+  else if (!HasDirSep(name))
+    file = ProgramFolder() + std::string(name);
+  else
+    file = std::string(name);
+  ForceExt(file, "MSG");
+  TextFile f;
+  int32_t r = OpenTextFile(file, f, true, true, 0);
+  if (r != 0) return r;
+  const char secondary = SecondaryLanguageLetter();
+  std::string line;
+  LastIOResult = 0;
+  while (ReadTextLine(f, line, kShortStrMax)) {
+    if (line.empty()) continue;
+    if (line[0] != primaryLetter && line[0] != secondary) continue;
+    int32_t n = 0;
+    if (line.size() < 3 || ParseInt(line.substr(2, 4), n) != 0 || n <= 0) continue;
+    if (n > kMessageCount) {
+      r = PushErr(5020201, 0, file + "/" + IntStr(n));
+      break;
+    }
+    table[n] = line.size() > 9 ? line.substr(9, kMessageTextMax) : std::string();
+  }
+  if (r == 0 && LastIOResult != 0) r = PushErr(5020103, 0, file);
+  CloseFileQuiet(f);
+  return r;
+}
+
+// ---- error names
+
+void PackErrorName(const ErrorNameRecord &rec, uint8_t *out) {
+  std::memset(out, 0, kErrorNameRecordSize);
+  PutU16(out, rec.unit);
+  PutU16(out + 2, rec.procedure);
+  PutU16(out + 4, rec.position);
+  PutU16(out + 6, rec.messageNumber);
+  size_t n = std::min(rec.text.size(), kErrorNameTextMax);
+  out[8] = static_cast<uint8_t>(n);
+  std::memcpy(out + 9, rec.text.data(), n);
+}
+
+ErrorNameRecord UnpackErrorName(const uint8_t *in) {
+  ErrorNameRecord rec;
+  rec.unit = GetU16(in);
+  rec.procedure = GetU16(in + 2);
+  rec.position = GetU16(in + 4);
+  rec.messageNumber = GetU16(in + 6);
+  size_t n = std::min<size_t>(in[8], kErrorNameTextMax);
+  rec.text.assign(reinterpret_cast<const char *>(in + 9), n);
+  return rec;
+}
+
+int32_t LoadErrorFile(std::string_view name) {
+  if (!IsListRegistered(SYSErrors)) {
+    int32_t r = CreateRecordList(SYSErrors, "SYSErrors", kErrorNameCapacity, kErrorNameRecordSize, 1);
+    if (r != 0) return r;
+  }
+  std::string file(name);
+  ForceExt(file, "ERR");
+  std::string found = file;
+  if (!FileFound(found, true, true)) file = ProgramFolder() + FileNamePart(file);
+  TextFile f;
+  int32_t r = OpenTextFile(file, f, true, true, 0);
+  if (r != 0) return r;
+  ListToEnd(SYSErrors);
+  uint8_t rec[kErrorNameRecordSize];
+  std::string line;
+  LastIOResult = 0;
+  while (ReadTextLine(f, line, kShortStrMax)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    ErrorNameRecord e;
+    if ((r = ReadLineField(line, ',', 'W', 1, e.unit, false)) != 0 ||
+        (r = ReadLineField(line, ',', 'W', 2, e.procedure, false)) != 0 ||
+        (r = ReadLineField(line, ',', 'W', 3, e.position, false)) != 0 ||
+        (r = ReadLineField(line, ',', 'W', 4, e.messageNumber, false)) != 0 ||
+        (r = ReadLineField(line, ',', 'S', 5, e.text, true)) != 0) {
+      PushErr(r, 0, file + "/" + line.substr(0, 40));
+      break;
+    }
+    TranslateStr(e.text, 1);
+    if (e.text.size() > kErrorNameTextMax) e.text.resize(kErrorNameTextMax);
+    PackErrorName(e, rec);
+    ListPut(SYSErrors, 0, rec);
+    if (SYSErrors.Count >= kErrorNameCapacity) {
+      r = PushErr(5010201, 0, file);
+      break;
+    }
+  }
+  if (r == 0 && LastIOResult != 0) r = PushErr(5010103, 0, file);
+  CloseFileQuiet(f);
+  return r;
+}
+
+void LookupErrorName(int unit, int procedure, int position, int32_t &messageNumber, std::string &text) {
+  if (IsListValid(SYSErrors)) {
+    for (int32_t i = 1; i <= SYSErrors.Count; ++i) {
+      const uint8_t *p = SYSErrors.Record(i);
+      if (GetU16(p) == unit && GetU16(p + 2) == procedure && GetU16(p + 4) == position) {
+        ErrorNameRecord rec = UnpackErrorName(p);
+        messageNumber = rec.messageNumber;
+        text = rec.text;
+        return;
+      }
+    }
+  }
+  messageNumber = 0;
+  text = " [not available]";
+}
+
+bool LoadSystemMessages(bool withCharts) {
+  const char primary = PrimaryLanguageLetter();
+  if (LoadErrorFile("HSYSTEM") != 0) return false;
+  if (LoadMessageFile("VENDRIX2", kMessagesMerge, primary) != 0) return false;
+  if (withCharts && LoadMessageFile("MVQ24.MSG", kMessagesMerge, primary) != 0) return false;
+  return true;
+}
+
+void FreeErrorNames() { FreeRecordList(SYSErrors); }
