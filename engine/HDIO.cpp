@@ -1,0 +1,571 @@
+#include "engine/HDIO.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "engine/HDUSE.h"
+#include "engine/NPScan.h"
+#include "support/HSfil2.h"
+#include "platform/os/osnames.h"
+#include "support/hserr2.h"
+
+uint8_t NoCacheMemory = 0;
+
+namespace {
+
+void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
+  int32_t r = 0;
+  PushError(id, passedOnId, r, text);
+  if (result == 0) result = id;
+}
+
+// error ids: 20190101
+int32_t NoIndexRec(IndexHandle *, int32_t &) { return 20190101; }
+int32_t NoIndexFind(IndexHandle *, const std::string &, int32_t, int32_t &) { return 20190101; }
+int32_t NoIndexInsert(IndexHandle *, const std::string &, int32_t) { return 20190101; }
+int32_t NoIndexReplace(IndexHandle *, const std::string &, const std::string &, int32_t) { return 20190101; }
+int32_t NoIndexPages(IndexHandle *) { return 0; }
+int32_t NoIndexClose(IndexHandle *, bool) { return 0; }
+void NoIndexFree(IndexHandle *) {}
+std::string NoIndexName(IndexHandle *) { return {}; }
+// Key text through the expression module, bound to the record for the call.
+int32_t ExprKeyText(WorkArea *area, NExType *expr, const uint8_t *record, std::string &key) {
+  key.clear();
+  if (!expr) return 20190101;
+  uint8_t *keepBuffer = expr->recordBuffer;
+  WorkArea *keepArea = expr->workArea;
+  SetExprRecord(*expr, area, const_cast<uint8_t *>(record));
+  int32_t r = EvaluateExprText(*expr, key, 255);
+  SetExprRecord(*expr, keepArea, keepBuffer);
+  return r;
+}
+
+int32_t g_cacheCounter = 0;
+
+}  // namespace
+
+IndexServices IndexHooks = {NoIndexRec,    NoIndexRec,   NoIndexRec,  NoIndexFind,
+                            NoIndexInsert, NoIndexReplace, NoIndexPages, NoIndexClose,
+                            NoIndexFree,   NoIndexName,  ExprKeyText};
+
+// ---------------------------------------------------------------- file access
+
+int32_t TableFileOpen(std::string &name, bool search, uint8_t mode, BinFile &file) {
+  TableFileClose(file);
+  return OpenBinFile(name, file, search, false, mode == 0 ? 0 : 2);
+}
+
+int32_t TableFileCreate(const std::string &name, BinFile &file) {
+  TableFileClose(file);
+  return CreateBinFile(name, file, false);
+}
+
+bool TableFileRead(BinFile &file, int64_t offset, void *buf, size_t len) {
+  LastIOResult = 0;
+  auto *p = static_cast<uint8_t *>(buf);
+  while (len > 0) {
+    ssize_t n = ::pread(file.os.Fd(), p, len, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      LastIOResult = OsErrorFromErrno(errno);
+      return false;
+    }
+    if (n == 0) {
+      LastIOResult = kOsReadError;
+      return false;
+    }
+    p += n;
+    len -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool TableFileWrite(BinFile &file, int64_t offset, const void *buf, size_t len) {
+  LastIOResult = 0;
+  const auto *p = static_cast<const uint8_t *>(buf);
+  while (len > 0) {
+    ssize_t n = ::pwrite(file.os.Fd(), p, len, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      LastIOResult = OsErrorFromErrno(errno);
+      return false;
+    }
+    if (n == 0) {
+      LastIOResult = kOsWriteError;
+      return false;
+    }
+    p += n;
+    len -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+int64_t TableFileSize(BinFile &file) {
+  int64_t size = -1;
+  if (!file.os.IsOpen() || file.os.Size(size) != 0) return -1;
+  return size;
+}
+
+void TableFileClose(BinFile &file) {
+  if (file.os.IsOpen()) file.os.Close();
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+int64_t RecordOffset(const WorkArea *a, int32_t n) {
+  return static_cast<int64_t>(n - 1) * a->recordLength + a->headerLength;
+}
+
+std::string FileAndNumber(const WorkArea *a, int32_t n) { return a->fileName + " : " + std::to_string(n); }
+
+bool WindowHolds(const WorkArea *a, int32_t n) {
+  return a->cacheSize > 0 && a->cacheList && a->cacheList->count > 0 && a->cacheStart <= n &&
+         n < a->cacheStart + a->cacheList->count;
+}
+
+// Moves the window so that it holds record n, reopening the table file by its own name.
+int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
+  int32_t res = 0;
+  int32_t r = FlushRecordCache(a);
+  if (r != 0) {
+    PushErrAt(20010100, r, res, a->fileName);
+    return res;
+  }
+  std::string name = a->fileName;
+  BinFile fresh;
+  r = TableFileOpen(name, false, a->fileMode, fresh);
+  if (r != 0) {
+    PushErrAt(20010300, r, res, a->fileName);
+    return res;
+  }
+  TableFileClose(a->tableFile);
+  a->tableFile = std::move(fresh);
+  RecordCacheList &list = *a->cacheList;
+  int32_t start = n <= kCacheLead ? 1 : n - kCacheLead;
+  int64_t offset = RecordOffset(a, start);
+  int64_t size = TableFileSize(a->tableFile);
+  int64_t avail = size > offset ? (size - offset) / a->recordLength : 0;
+  int32_t count = static_cast<int32_t>(std::min<int64_t>(avail, list.capacity));
+  list.count = 0;
+  a->cacheStart = start;
+  if (count > 0 && !TableFileRead(a->tableFile, offset, list.data.data(), static_cast<size_t>(count) * a->recordLength)) {
+    PushErrAt(20010401, 0, res, std::to_string(offset));
+    return res;
+  }
+  list.count = count;
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer) {
+  if (!buffer) return PushErr(20020701, 0, "");
+  if (!area || !area->HasTableFile()) return PushErr(20020101, 0, "");
+  if (n < 1 || n > area->recordCount) return PushErr(20020201, 0, FileAndNumber(area, n));
+  int32_t res = 0;
+  size_t len = static_cast<size_t>(area->recordLength);
+  if (area->cacheSize > 0 && area->cacheList) {
+    if (!WindowHolds(area, n)) {
+      int32_t r = ReadRecordWindow(area, n);
+      if (r == 0 && !WindowHolds(area, n)) r = 20010401;
+      if (r != 0) {
+        PushErrAt(20020300, r, res, FileAndNumber(area, n));
+        return res;
+      }
+    }
+    std::memcpy(buffer, area->cacheList->Slot(n - area->cacheStart + 1), len);
+  } else if (!TableFileRead(area->tableFile, RecordOffset(area, n), buffer, len)) {
+    PushErrAt(20020503, 0, res, area->fileName);
+    return res;
+  }
+  area->currentRecord = n;
+  return 0;
+}
+
+int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
+  if (!buffer || !area || !area->HasTableFile()) return PushErr(20030701, 0, area ? area->fileName : "");
+  // A read-only table takes no writes; saying so keeps the caller from believing it did.
+  if (area->fileMode == 0) return PushErr(20030101, 0, FileAndNumber(area, n));
+  int32_t res = 0, r = 0;
+  if (n < 1 || n > area->recordCount + 1) return PushErr(20030201, 0, FileAndNumber(area, n));
+  size_t len = static_cast<size_t>(area->recordLength);
+
+  std::string oldKey = "@@@";
+  if (area->masterIndex && n <= area->recordCount) {
+    std::vector<uint8_t> old;
+    try {
+      old.resize(len);
+    } catch (const std::bad_alloc &) {
+      old.clear();
+    }
+    if (!old.empty()) {
+      int32_t keep = area->currentRecord;
+      r = ReadRecord(area, n, old.data());
+      area->currentRecord = keep;
+      if (r != 0) {
+        PushErrAt(20030300, r, res, std::to_string(n));
+        return res;
+      }
+      r = IndexHooks.keyText(area, area->masterKey, old.data(), oldKey);
+      if (r != 0) {
+        PushErrAt(20030400, r, res, oldKey);
+        return res;
+      }
+    }
+  }
+
+  uint8_t mark = buffer[0] == '*' ? '*' : ' ';
+  if (WindowHolds(area, n)) {
+    uint8_t *slot = area->cacheList->Slot(n - area->cacheStart + 1);
+    std::memcpy(slot, buffer, len);
+    slot[0] = mark;
+    area->cacheChanged = 1;
+  } else {
+    bool ok;
+    if (buffer[0] == mark) {
+      ok = TableFileWrite(area->tableFile, RecordOffset(area, n), buffer, len);
+    } else {
+      ok = TableFileWrite(area->tableFile, RecordOffset(area, n), &mark, 1) &&
+           TableFileWrite(area->tableFile, RecordOffset(area, n) + 1, buffer + 1, len - 1);
+    }
+    if (!ok) {
+      PushErrAt(20031000, 0, res, FileAndNumber(area, n));
+      return res;
+    }
+    if (n > area->recordCount) {
+      int64_t size = TableFileSize(area->tableFile);
+      int64_t count = size > area->headerLength ? (size - area->headerLength) / area->recordLength : 0;
+      area->recordCount = static_cast<int32_t>(std::min<int64_t>(count, kMaxTableRecords));
+      // Keep the header's count current, so that a reader after a crash sees every record
+      // appended so far. The date is set when the table closes.
+      uint8_t c[4];
+      for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(static_cast<uint32_t>(area->recordCount) >> (8 * i));
+      if (!TableFileWrite(area->tableFile, 4, c, 4)) {
+        PushErrAt(20031100, 0, res, FileAndNumber(area, n));
+      }
+    }
+  }
+  area->recordsWritten = 1;
+  if (res != 0) return res;
+
+  if (area->masterIndex) {
+    std::string newKey;
+    std::vector<uint8_t> rec(buffer, buffer + len);
+    rec[0] = mark;
+    r = IndexHooks.keyText(area, area->masterKey, rec.data(), newKey);
+    if (r != 0) {
+      PushErrAt(20030500, r, res, newKey);
+    } else if (oldKey == "@@@") {
+      r = IndexHooks.insert(area->masterIndex, newKey, n);
+      if (r != 0) PushErrAt(20030800, r, res, newKey);
+    } else if (oldKey != newKey) {
+      r = IndexHooks.replace(area->masterIndex, oldKey, newKey, n);
+      if (r != 0) PushErrAt(20030600, r, res, newKey);
+    }
+  }
+  if (n > area->recordCount) area->recordCount = n;
+  if (res != 0 && area->masterIndex) {
+    // The table write stands; an index that missed it is removed to be rebuilt.
+    CloseAreaIndex(area, area->masterIndex, area->masterKey, false, true);
+  }
+  return res;
+}
+
+// ---------------------------------------------------------------- stepping
+
+int32_t FirstRecNo(WorkArea *area, IndexHandle *index, int32_t &r) {
+  if (!index) {
+    r = 1;
+    return 0;
+  }
+  int32_t rec = 0;
+  int32_t e = IndexHooks.first(index, rec);
+  if (e != 0) {
+    PushErr(20110100, e, area ? area->fileName : "");
+    r = 1;
+    return 20110100;
+  }
+  r = rec;
+  return 0;
+}
+
+int32_t NextRecNo(WorkArea *area, IndexHandle *index, int32_t &r) {
+  if (area && area->pendingFind != 0) {
+    r = area->pendingFind;
+    area->pendingFind = 0;
+    return 0;
+  }
+  if (index) {
+    int32_t rec = r;
+    int32_t e = IndexHooks.next(index, rec);
+    if (e != 0) return PushErr(20120100, e, std::to_string(r));
+    r = rec;
+    return 0;
+  }
+  int32_t count = area ? area->recordCount : 0;
+  if (r >= count || r < 0) r = 0;
+  else r = r + 1;
+  return 0;
+}
+
+int32_t PrevRecNo(WorkArea *area, IndexHandle *index, int32_t &r) {
+  if (index) {
+    int32_t rec = r;
+    int32_t e = IndexHooks.prev(index, rec);
+    if (e != 0) return PushErr(20130100, e, std::to_string(r));
+    r = rec;
+    return 0;
+  }
+  r = r > 1 ? r - 1 : 0;
+  return 0;
+}
+
+bool ScopeHolds(int mode, int32_t r, int32_t s) {
+  switch (mode) {
+    case smEqual: return r == s;
+    case smAfter: return r > s;
+    case smBefore: return r < s;
+    case smFrom: return true;
+    case smUpTo: return r <= s;
+    case smFromOn: return r >= s;
+    case smNotEqual: return r != s;
+    default: return true;
+  }
+}
+
+int32_t ScopeFirstRecNo(WorkArea *area, uint8_t *buffer, IndexHandle *index, int32_t &r, int mode, int32_t s,
+                        NExType *keyExpr) {
+  int32_t res = 0, e = 0;
+  if (s == 0) {
+    if (area && area->pendingFind > 0) {
+      r = area->pendingFind;
+      area->pendingFind = 0;
+      return 0;
+    }
+    e = FirstRecNo(area, index, r);
+    if (e != 0) PushErrAt(20050400, e, res, area ? area->fileName : "");
+    return res;
+  }
+  if (!index) {
+    switch (mode) {
+      case smEqual: case smFrom: case smFromOn: r = s; break;
+      case smAfter: r = s + 1; break;
+      case smBefore: r = s == 1 ? 0 : 1; break;
+      case smUpTo: r = 1; break;
+      case smNotEqual:
+        if (s != 1) r = 1;
+        else r = (area && area->recordCount >= 2) ? 2 : 0;
+        break;
+      default: r = s; break;
+    }
+    return 0;
+  }
+  e = ReadRecord(area, s, buffer);
+  if (e != 0) {
+    PushErrAt(20050100, e, res, area ? area->fileName : "");
+    return res;
+  }
+  std::string key;
+  e = IndexHooks.keyText(area, keyExpr, buffer, key);
+  if (e != 0) {
+    PushErrAt(20050200, e, res, key);
+    return res;
+  }
+  int32_t rec = 0;
+  e = IndexHooks.find(index, key, s, rec);
+  if (e != 0) {
+    PushErrAt(20050300, e, res, key);
+    return res;
+  }
+  r = rec;
+  return 0;
+}
+
+int32_t ScopeNextRecNo(WorkArea *area, IndexHandle *index, int direction, int32_t &r, int mode, int32_t s) {
+  int32_t res = 0;
+  for (;;) {
+    int32_t e = 0;
+    if (direction == 0) {
+      e = NextRecNo(area, index, r);
+      if (e != 0) PushErrAt(20060100, e, res, "");
+    } else if (direction == 1) {
+      e = PrevRecNo(area, index, r);
+      if (e != 0) PushErrAt(20060200, e, res, "");
+    } else {
+      r = 0;
+    }
+    if (s == 0 || res != 0 || r == 0 || ScopeHolds(mode, r, s)) break;
+    // In natural order nothing further can qualify once these modes are passed.
+    if (!index && direction == 0 && r > s && (mode == smEqual || mode == smBefore || mode == smUpTo)) {
+      r = 0;
+      break;
+    }
+    if (!index && direction == 1 && r < s && (mode == smEqual || mode == smAfter || mode == smFromOn)) {
+      r = 0;
+      break;
+    }
+  }
+  return res;
+}
+
+// ---------------------------------------------------------------- record cache
+
+int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mode) {
+  if (NoCacheMemory != 0 || !area || !area->HasTableFile() || area->recordLength <= 0) return 0;
+  int32_t res = 0;
+  int64_t w = wanted;
+  int64_t count = area->recordCount;
+  int64_t rl = area->recordLength;
+  if ((mode == 1 || mode == 2) && area->masterIndex && IndexHooks.pages(area->masterIndex) > 2) mode = 0;
+  int64_t quarter = (count / 100) * 25;
+  if (mode == 1 && area->cacheSize > 0 && area->cacheSize == quarter) return 0;
+  if (mode == 0 || mode == 2) {
+    if (area->cacheSize > 0 && area->cacheSize >= count) return 0;
+    w = count;
+  }
+  if (mode == 3 && area->cacheSize > 0) return 0;
+  int32_t e = DropRecordCache(area);
+  if (e != 0) {
+    PushErrAt(20070200, e, res, area->fileName);
+    return res;
+  }
+  if (w == 0) {
+    if (percent < 1 || percent > 100) return 0;
+    w = static_cast<int64_t>(kCacheBudget) / 100 * percent / rl;
+  }
+  w = std::min<int64_t>({w, count, kCacheMaxRecords});
+  if (w < kCacheMinRecords) return 0;
+  while (w > 0 && (w * rl > kCacheBudget || w * rl > kLargestList)) w -= w / 10 + 1;
+  if (w < count && (mode == 0 || area->masterIndex)) return 0;
+  if (w < kCacheMinRecords) return 0;
+  if (mode == 1 && w < count && quarter < w) w = quarter;
+  if (w < 1) return 0;
+  auto list = std::unique_ptr<RecordCacheList>(new (std::nothrow) RecordCacheList());
+  if (list) {
+    try {
+      list->data.resize(static_cast<size_t>(w * rl));
+    } catch (const std::bad_alloc &) {
+      list.reset();
+    }
+  }
+  if (!list) {
+    PushErrAt(20070300, 0, res, area->fileName);
+    return res;
+  }
+  list->name = "CA" + std::to_string(++g_cacheCounter);
+  list->recordSize = static_cast<int32_t>(rl);
+  list->capacity = static_cast<int32_t>(w);
+  list->count = 0;
+  area->cacheList = std::move(list);
+  area->cacheSize = static_cast<int32_t>(w);
+  area->cacheStart = 0;
+  return 0;
+}
+
+int32_t FlushRecordCache(WorkArea *area) {
+  if (!area || !area->cacheChanged || area->fileMode != 2 || !area->cacheList) return 0;
+  RecordCacheList &list = *area->cacheList;
+  if (list.recordSize != area->recordLength) return PushErr(20080401, 0, area->fileName);
+  int32_t res = 0;
+  if (list.count > 0) {
+    int64_t offset = RecordOffset(area, area->cacheStart);
+    if (!TableFileWrite(area->tableFile, offset, list.data.data(),
+                        static_cast<size_t>(list.count) * area->recordLength)) {
+      PushErrAt(20080302, 0, res, area->fileName);
+      return res;
+    }
+  }
+  area->cacheChanged = 0;
+  return 0;
+}
+
+int32_t DropRecordCache(WorkArea *area) {
+  if (!IsOpenWorkArea(area) || !area->cacheList) return 0;
+  int32_t res = 0;
+  int32_t e = FlushRecordCache(area);
+  if (e != 0) {
+    // The window keeps records the file does not have yet.
+    PushErrAt(20090100, e, res, area->fileName);
+    return res;
+  }
+  area->cacheSize = 0;
+  area->cacheStart = 0;
+  area->cacheList.reset();
+  return res;
+}
+
+int32_t FlushAllRecordCaches() {
+  int32_t res = 0;
+  for (int i = 1; i <= kWorkAreaSlots && res == 0; ++i) {
+    WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+    if (!a || !a->HasTableFile() || a->fileMode != 2) continue;
+    int32_t e = FlushRecordCache(a);
+    if (e != 0) PushErrAt(20140100, e, res, a->fileName);
+  }
+  return res;
+}
+
+int32_t RebuildRecordCaches() {
+  int32_t res = 0;
+  int32_t e = FlushAllRecordCaches();
+  if (e != 0) {
+    PushErrAt(20170100, e, res, "");
+    return res;
+  }
+  for (int i = 1; i <= kWorkAreaSlots; ++i) {
+    WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+    if (!a || !a->masterIndex) continue;
+    e = SetupRecordCache(a, a->recordCount, 0, 1);
+    if (e != 0) PushErrAt(20170200, e, res, a->fileName);
+  }
+  return res;
+}
+
+void RecordCacheLimits(const WorkArea *area, int32_t &bytes, int32_t &records) {
+  bytes = kAppendBufferBudget;
+  records = (area && area->recordLength > 0) ? kAppendBufferBudget / area->recordLength : 0;
+}
+
+uint8_t WorkAreaFileMode(const WorkArea *area) {
+  if (!IsOpenWorkArea(area) || !area->HasTableFile()) return 255;
+  return area->fileMode;
+}
+
+int32_t CloseAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool keepFile, bool clearPending) {
+  if (!IsOpenWorkArea(area)) return 0;
+  int32_t res = 0;
+  if (clearPending) area->pendingFind = 0;
+  if (index) {
+    std::string name = IndexHooks.fileName(index);
+    int32_t e = IndexHooks.close(index, keepFile);
+    if (e != 0) PushErrAt(20150100, e, res, name);
+    IndexHooks.free(index);
+  }
+  if (keyExpr) FreeExprHook(keyExpr);
+  index = nullptr;
+  keyExpr = nullptr;
+  return res;
+}
+
+int32_t CloseAllIndexes() {
+  int32_t res = 0;
+  for (int i = 1; i <= kWorkAreaSlots && res == 0; ++i) {
+    WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+    if (!a) continue;
+    int32_t e = CloseAreaIndex(a, a->masterIndex, a->masterKey, true, false);
+    if (e != 0) PushErrAt(20160100, e, res, a->fileName);
+    e = DropRecordCache(a);
+    if (e != 0) PushErrAt(20160200, e, res, a->fileName);
+  }
+  return res;
+}

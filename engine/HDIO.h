@@ -1,0 +1,74 @@
+// Record input/output: single records by number, the record cache and record-number scopes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/HDDEF.h"
+
+// Numbered setting 88: 1 builds no record cache.
+extern uint8_t NoCacheMemory;
+
+constexpr int32_t kCacheBudget = 60397920;       // bytes of one window
+constexpr int64_t kLargestList = 64LL << 20;
+constexpr int32_t kCacheMaxRecords = 65520;
+constexpr int32_t kCacheMinRecords = 15;
+constexpr int32_t kCacheLead = 10;
+constexpr int32_t kAppendBufferBudget = 2096640;
+
+// Scope modes: record-number conditions on r against the scope record s.
+enum ScopeMode : int {
+  smEqual = 1,      // r = s
+  smAfter = 2,      // r > s
+  smBefore = 3,     // r < s
+  smFrom = 4,       // any r, starting at s
+  smUpTo = 5,       // r <= s
+  smFromOn = 6,     // r >= s
+  smNotEqual = 7,   // r <> s
+};
+
+// Index and key services, reached through hooks until the index files are linked in.
+// Every routine returns an error id; the defaults report that no index routines exist.
+struct IndexServices {
+  int32_t (*first)(IndexHandle *ix, int32_t &rec);
+  int32_t (*next)(IndexHandle *ix, int32_t &rec);   // rec 0 gives the first entry
+  int32_t (*prev)(IndexHandle *ix, int32_t &rec);
+  int32_t (*find)(IndexHandle *ix, const std::string &key, int32_t tieRecord, int32_t &rec);
+  int32_t (*insert)(IndexHandle *ix, const std::string &key, int32_t rec);
+  int32_t (*replace)(IndexHandle *ix, const std::string &oldKey, const std::string &newKey, int32_t rec);
+  int32_t (*pages)(IndexHandle *ix);
+  int32_t (*close)(IndexHandle *ix, bool keepFile);  // header rewritten, or the file deleted
+  void (*free)(IndexHandle *ix);
+  std::string (*fileName)(IndexHandle *ix);
+  // Key text of a compiled key expression on a record buffer.
+  int32_t (*keyText)(WorkArea *area, NExType *expr, const uint8_t *record, std::string &key);
+};
+extern IndexServices IndexHooks;
+
+int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer);
+int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer);
+int32_t FirstRecNo(WorkArea *area, IndexHandle *index, int32_t &r);
+int32_t NextRecNo(WorkArea *area, IndexHandle *index, int32_t &r);
+int32_t PrevRecNo(WorkArea *area, IndexHandle *index, int32_t &r);
+int32_t ScopeFirstRecNo(WorkArea *area, uint8_t *buffer, IndexHandle *index, int32_t &r, int mode,
+                        int32_t s, NExType *keyExpr);
+int32_t ScopeNextRecNo(WorkArea *area, IndexHandle *index, int direction, int32_t &r, int mode, int32_t s);
+bool ScopeHolds(int mode, int32_t r, int32_t s);
+
+int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mode);
+int32_t FlushRecordCache(WorkArea *area);
+int32_t DropRecordCache(WorkArea *area);
+int32_t FlushAllRecordCaches();
+int32_t RebuildRecordCaches();
+void RecordCacheLimits(const WorkArea *area, int32_t &bytes, int32_t &records);
+uint8_t WorkAreaFileMode(const WorkArea *area);
+int32_t CloseAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool keepFile, bool clearPending);
+int32_t CloseAllIndexes();
+
+// Table file access on top of the file layer; each sets LastIOResult. Reads and writes
+// go by position and do not move the file position.
+int32_t TableFileOpen(std::string &name, bool search, uint8_t mode, BinFile &file);
+int32_t TableFileCreate(const std::string &name, BinFile &file);
+bool TableFileRead(BinFile &file, int64_t offset, void *buf, size_t len);
+bool TableFileWrite(BinFile &file, int64_t offset, const void *buf, size_t len);
+int64_t TableFileSize(BinFile &file);
+void TableFileClose(BinFile &file);
