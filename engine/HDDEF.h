@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/HSfil2.h"
-
 struct IndexHandle;  // index files
 struct NExType;      // compiled expressions
 
@@ -68,7 +66,7 @@ struct WorkArea {
   uint16_t headerLength = 0;
   int32_t headerDate = 0;           // day number
   std::string fileName;             // upper-case full path of the .DBF
-  BinFile tableFile;                // the open .DBF
+  int tableFile = -1;               // descriptor of the open .DBF, -1 = none
   uint8_t fileMode = 0;             // 0 read-only, 2 read-write
   uint8_t baseArea = 0;
   int32_t currentRecord = 0;
@@ -98,7 +96,7 @@ struct WorkArea {
   uint8_t shortListOff = 0;
   uint8_t appendOff = 0;
 
-  bool HasTableFile() const { return tableFile.os.IsOpen(); }
+  bool HasTableFile() const { return tableFile >= 0; }
   const FieldDesc &Field(int n) const { return fields[static_cast<size_t>(n - 1)]; }
   FieldDesc &Field(int n) { return fields[static_cast<size_t>(n - 1)]; }
 };

@@ -1,5 +1,7 @@
 #include "engine/HDIO.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,21 +56,37 @@ IndexServices IndexHooks = {NoIndexRec,    NoIndexRec,   NoIndexRec,  NoIndexFin
 
 // ---------------------------------------------------------------- file access
 
-int32_t TableFileOpen(std::string &name, bool search, uint8_t mode, BinFile &file) {
-  TableFileClose(file);
-  return OpenBinFile(name, file, search, false, mode == 0 ? 0 : 2);
+namespace {
+// The area keeps its own descriptor; the file layer's handle closes its copy.
+int32_t KeepDescriptor(BinFile &file, int &fd) {
+  fd = ::fcntl(file.os.Fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    LastIOResult = OsErrorFromErrno(errno);
+    return 2040203;
+  }
+  return 0;
+}
+}  // namespace
+
+int32_t TableFileOpen(std::string &name, bool search, uint8_t mode, int &fd) {
+  TableFileClose(fd);
+  BinFile file;
+  int32_t r = OpenBinFile(name, file, search, false, mode == 0 ? 0 : 2);
+  return r != 0 ? r : KeepDescriptor(file, fd);
 }
 
-int32_t TableFileCreate(const std::string &name, BinFile &file) {
-  TableFileClose(file);
-  return CreateBinFile(name, file, false);
+int32_t TableFileCreate(const std::string &name, int &fd) {
+  TableFileClose(fd);
+  BinFile file;
+  int32_t r = CreateBinFile(name, file, false);
+  return r != 0 ? r : KeepDescriptor(file, fd);
 }
 
-bool TableFileRead(BinFile &file, int64_t offset, void *buf, size_t len) {
+bool TableFileRead(int fd, int64_t offset, void *buf, size_t len) {
   LastIOResult = 0;
   auto *p = static_cast<uint8_t *>(buf);
   while (len > 0) {
-    ssize_t n = ::pread(file.os.Fd(), p, len, offset);
+    ssize_t n = ::pread(fd, p, len, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       LastIOResult = OsErrorFromErrno(errno);
@@ -85,11 +103,11 @@ bool TableFileRead(BinFile &file, int64_t offset, void *buf, size_t len) {
   return true;
 }
 
-bool TableFileWrite(BinFile &file, int64_t offset, const void *buf, size_t len) {
+bool TableFileWrite(int fd, int64_t offset, const void *buf, size_t len) {
   LastIOResult = 0;
   const auto *p = static_cast<const uint8_t *>(buf);
   while (len > 0) {
-    ssize_t n = ::pwrite(file.os.Fd(), p, len, offset);
+    ssize_t n = ::pwrite(fd, p, len, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       LastIOResult = OsErrorFromErrno(errno);
@@ -106,14 +124,15 @@ bool TableFileWrite(BinFile &file, int64_t offset, const void *buf, size_t len) 
   return true;
 }
 
-int64_t TableFileSize(BinFile &file) {
-  int64_t size = -1;
-  if (!file.os.IsOpen() || file.os.Size(size) != 0) return -1;
-  return size;
+int64_t TableFileSize(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  return st.st_size;
 }
 
-void TableFileClose(BinFile &file) {
-  if (file.os.IsOpen()) file.os.Close();
+void TableFileClose(int &fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -140,14 +159,14 @@ int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
     return res;
   }
   std::string name = a->fileName;
-  BinFile fresh;
+  int fresh = -1;
   r = TableFileOpen(name, false, a->fileMode, fresh);
   if (r != 0) {
     PushErrAt(20010300, r, res, a->fileName);
     return res;
   }
   TableFileClose(a->tableFile);
-  a->tableFile = std::move(fresh);
+  a->tableFile = fresh;
   RecordCacheList &list = *a->cacheList;
   int32_t start = n <= kCacheLead ? 1 : n - kCacheLead;
   int64_t offset = RecordOffset(a, start);

@@ -64,11 +64,12 @@ uint8_t WorkAreaFileMode(const WorkArea *area);
 int32_t CloseAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool keepFile, bool clearPending);
 int32_t CloseAllIndexes();
 
-// Table file access on top of the file layer; each sets LastIOResult. Reads and writes
-// go by position and do not move the file position.
-int32_t TableFileOpen(std::string &name, bool search, uint8_t mode, BinFile &file);
-int32_t TableFileCreate(const std::string &name, BinFile &file);
-bool TableFileRead(BinFile &file, int64_t offset, void *buf, size_t len);
-bool TableFileWrite(BinFile &file, int64_t offset, const void *buf, size_t len);
-int64_t TableFileSize(BinFile &file);
-void TableFileClose(BinFile &file);
+// Table file access: opened through the file layer (folder search, file-name rule, names
+// found whatever their case), then read and written by position on the descriptor the area
+// keeps. Each sets LastIOResult.
+int32_t TableFileOpen(std::string &name, bool search, uint8_t mode, int &fd);
+int32_t TableFileCreate(const std::string &name, int &fd);
+bool TableFileRead(int fd, int64_t offset, void *buf, size_t len);
+bool TableFileWrite(int fd, int64_t offset, const void *buf, size_t len);
+int64_t TableFileSize(int fd);
+void TableFileClose(int &fd);

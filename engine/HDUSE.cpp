@@ -343,7 +343,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       }
     }
     std::string found = name;
-    BinFile probe;
+    int probe = -1;
     r = TableFileOpen(found, search, mode, probe);
     if (r != 0) {
       PushErrAt(24050300, r, res, name);
