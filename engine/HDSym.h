@@ -123,6 +123,3 @@ extern SymbolQuestionFn SymbolQuestionHook;
 // Record selection for a linked field: the chosen record number, 0 = none.
 using SelectLinkedRecordFn = int32_t (*)(WorkArea *area, int field, void *owner);
 extern SelectLinkedRecordFn SelectLinkedRecordHook;
-// Message text by number for the question box.
-using SymbolMessageFn = std::string (*)(int number);
-extern SymbolMessageFn SymbolMessageHook;

@@ -7,16 +7,14 @@
 #include <unistd.h>
 
 #include "engine/HDSym.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
-
-// messages: 255, 266, 269, 359, 423
 
 uint8_t QbeActive = 0;
 
 SymbolQuestionFn SymbolQuestionHook = [](const std::string &, const std::string &, bool) { return 8; };
 SelectLinkedRecordFn SelectLinkedRecordHook = [](WorkArea *, int, void *) -> int32_t { return 0; };
-SymbolMessageFn SymbolMessageHook = [](int) { return std::string(); };
 
 namespace {
 
@@ -332,8 +330,6 @@ void FitFieldText(const FieldDesc &fd, std::string &text) {
   else if (fd.type == ftLogical) TrimStr(text);
 }
 
-std::string Msg(int n) { return SymbolMessageHook(n); }
-
 std::string FirstWord(const std::string &s) {
   size_t b = s.find(' ');
   return b == std::string::npos ? s : s.substr(0, b);
@@ -363,7 +359,7 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
       if (ParseInt(text, n) == 0 && n != 0 && !text.empty()) text = "1";
     }
     if (text.size() > fd.length && !IsNumericField(fd)) {
-      int answer = SymbolQuestionHook(Msg(255) + " " + text, Msg(423), false);
+      int answer = SymbolQuestionHook(MsgText(255) + " " + text, MsgText(423), false);
       if (answer != 1) return PushErr(22091005, 0, e.name);
       text.resize(fd.length);
     }
@@ -500,9 +496,9 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
     FitFieldText(fd, text);
     // A number that does not fit is refused by PutFieldText; cutting it would change its value.
     if (text.size() > fd.length && !IsNumericField(fd)) {
-      std::string q = Msg(255) + "\r\n" + t->fileName + "\r\n" + fd.name + " " + std::to_string(fd.length) +
-                      " < " + std::to_string(text.size()) + " " + FirstWord(Msg(266)) + "\r\n" + Msg(269);
-      int answer = SymbolQuestionHook(q, Msg(359), true);
+      std::string q = MsgText(255) + "\r\n" + t->fileName + "\r\n" + fd.name + " " + std::to_string(fd.length) +
+                      " < " + std::to_string(text.size()) + " " + FirstWord(MsgText(266)) + "\r\n" + MsgText(269);
+      int answer = SymbolQuestionHook(q, MsgText(359), true);
       if (answer == 2) text.resize(fd.length);
       else if (answer != 4) return PushErr(22091005, 0, fd.name);
     }

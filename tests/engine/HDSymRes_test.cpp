@@ -4,6 +4,7 @@
 
 #include "HDSym_fixture.h"
 #include "engine/HDSym.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 
 namespace {
@@ -318,7 +319,6 @@ struct ScriptedQuestion {
     if (!answers.empty()) answers.erase(answers.begin());
     return a;
   }
-  static std::string Message(int n) { return "M" + std::to_string(n) + " tail"; }
 };
 
 class StoreWithQuestions : public NameResolution {
@@ -330,11 +330,11 @@ class StoreWithQuestions : public NameResolution {
     ScriptedQuestion::captions.clear();
     ScriptedQuestion::yesNo.clear();
     SymbolQuestionHook = ScriptedQuestion::Ask;
-    SymbolMessageHook = ScriptedQuestion::Message;
+    ASSERT_EQ(LoadMessageFile("VENDRIX2.MSG", kMessagesReset, 'E'), 0);
   }
   void TearDown() override {
     SymbolQuestionHook = [](const std::string &, const std::string &, bool) { return 8; };
-    SymbolMessageHook = [](int) { return std::string(); };
+    ClearMessageTable();
     NameResolution::TearDown();
   }
 };
@@ -355,8 +355,9 @@ TEST_F(StoreWithQuestions, LongTextAsksFirst) {
     else EXPECT_EQ(Field(1), "Smith");
   }
   ASSERT_FALSE(ScriptedQuestion::texts.empty());
-  EXPECT_EQ(ScriptedQuestion::texts[0], "M255 tail\r\n" + main_->fileName + "\r\nNAME 10 < 17 M266\r\nM269 tail");
-  EXPECT_EQ(ScriptedQuestion::captions[0], "M359 tail");
+  EXPECT_EQ(ScriptedQuestion::texts[0], "The text is too long for the field\r\n" + main_->fileName +
+                                            "\r\nNAME 10 < 17 characters\r\nCut the text to the field length?");
+  EXPECT_EQ(ScriptedQuestion::captions[0], "Question");
   EXPECT_TRUE(ScriptedQuestion::yesNo[0]);
   // A text that fits asks nothing.
   ScriptedQuestion::texts.clear();
@@ -441,8 +442,8 @@ TEST_F(StoreWithQuestions, ChainStoresWriteTheLinkedRecord) {
   ScriptedQuestion::answers = {1};
   EXPECT_EQ(StoreNameValue(Resolve("LINK.TITLE", type), main_, buf_, "much too long"), 0);
   EXPECT_EQ(Fetch("LINK.TITLE").stringValue, "much too");
-  EXPECT_EQ(ScriptedQuestion::texts.back(), "M255 tail much too long");
-  EXPECT_EQ(ScriptedQuestion::captions.back(), "M423 tail");
+  EXPECT_EQ(ScriptedQuestion::texts.back(), "The text is too long for the field much too long");
+  EXPECT_EQ(ScriptedQuestion::captions.back(), "Notice");
   EXPECT_FALSE(ScriptedQuestion::yesNo.back());
   ScriptedQuestion::answers = {8};
   EXPECT_EQ(StoreNameValue(Resolve("LINK.TITLE", type), main_, buf_, "again too long"), 22091005);
