@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/NPScanLib.h"
+#include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace {
@@ -120,7 +120,7 @@ struct Scanner {
   }
 
   int32_t Number() {
-    char sep = npscan::DateSeparator();
+    char sep = DateSeparator();
     int32_t start = p, q = p;
     while (q < Len()) {
       char c = At(q + 1);
@@ -131,18 +131,18 @@ struct Scanner {
     }
     std::string lit = text.substr(start - 1, q - start + 1);
     p = q;
-    if (npscan::IsNumberText(lit)) {
+    if (IsNumberStr(lit)) {
       ExprScalar v;
       if (lit.find_first_of(".eE") == std::string::npos) {
         int32_t n = 0;
-        if (npscan::ParseIntText(lit, n) == 0) {
+        if (ParseInt(lit, n) == 0) {
           v.integerValue = n;
           return Add(kTkInteger, kExInteger, start, std::move(v));
         }
         // Beyond 32 bits the literal keeps its value as a REAL.
       }
       double x = 0;
-      if (npscan::ParseRealText(lit, x) == 0) {
+      if (ParseReal(lit, x) == 0) {
         v.realValue = x;
         return Add(kTkReal, kExReal, start, std::move(v));
       }
@@ -150,16 +150,16 @@ struct Scanner {
     if (sep != 0) {
       size_t first = lit.find(sep);
       if (first != std::string::npos && lit.find(sep, first + 1) != std::string::npos &&
-          npscan::IsValidDate(lit)) {
+          IsValidDateText(lit)) {
         int32_t day = 0;
-        npscan::ParseDateText(lit, day);
+        ParseDate(lit, day);
         ExprScalar v;
         v.integerValue = day;
         return Add(kTkDate, kExInteger, start, std::move(v));
       }
     }
     int32_t secs = 0;
-    if (lit.find(':') != std::string::npos && npscan::ParseTimeText(lit, secs)) {
+    if (lit.find(':') != std::string::npos && ParseTime(lit, secs)) {
       ExprScalar v;
       v.integerValue = secs;
       return Add(kTkTime, kExInteger, start, std::move(v));
@@ -177,7 +177,7 @@ struct Scanner {
     std::string lit = text.substr(start - 1, q - start + 1);
     p = q;
     int32_t n = 0;
-    if (!npscan::ParseHexText(lit, n)) return PushErr(12020101, 0, lit);
+    if (!ParseHex(lit, n)) return PushErr(12020101, 0, lit);
     ExprScalar v;
     v.integerValue = n;
     return Add(kTkInteger, kExInteger, start, std::move(v));
@@ -189,7 +189,7 @@ struct Scanner {
     std::string digits = text.substr(start, q - start);
     p = q;
     int32_t n = 0;
-    if (npscan::ParseIntText(digits, n) != 0) return PushErr(12030101, 0, digits);
+    if (ParseInt(digits, n) != 0) return PushErr(12030101, 0, digits);
     if (n >= 256) return PushErr(12030201, 0, Num(n));
     ExprScalar v;
     v.stringValue.assign(1, static_cast<char>(n));
@@ -234,7 +234,7 @@ struct Scanner {
     bool inBracket = At(p) == '[';
     while (q < Len()) {
       char c = At(q + 1);
-      char u = npscan::UpperOem(c);
+      char u = UpperOemChar(c);
       bool nameChar = (u >= '@' && u <= 'Z') || IsDigit(c) || c == '.' || c == '_' ||
                       c == '?' || c == '[' || c == ']';
       if (!nameChar && !inBracket) break;
@@ -294,7 +294,7 @@ struct Scanner {
   }
 
   int32_t Step() {
-    char c = npscan::UpperOem(At(p));
+    char c = UpperOemChar(At(p));
     bool last = p == Len();
     switch (c) {
       case ' ':

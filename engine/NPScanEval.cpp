@@ -1,6 +1,5 @@
 // Evaluation of compiled expressions, the built-in functions and the system variables.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -10,7 +9,7 @@
 
 #include "engine/HDDEF.h"
 #include "engine/NPScan.h"
-#include "engine/NPScanLib.h"
+#include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace {
@@ -32,6 +31,17 @@ constexpr int32_t kIntMax = 2147483647;
 
 std::string Num(int64_t n) { return std::to_string(n); }
 
+std::string LowerCopy(std::string_view s) {
+  std::string r(s);
+  LowcaseStr(r);
+  return r;
+}
+std::string OemToAnsiCopy(std::string_view s) { return TranslatedCopy(s, 1); }
+std::string AnsiToOemCopy(std::string_view s) { return TranslatedCopy(s, 0); }
+
+// Message texts come with the message table; until it is loaded there are none.
+std::string MessageText(int32_t) { return std::string(); }
+
 void CutString(std::string &s) {
   if (s.size() > kExStringMax) s.resize(kExStringMax);
 }
@@ -41,7 +51,7 @@ int32_t Clamp32(int64_t v) {
 }
 
 // Free-form text of a REAL.
-std::string RealFree(double x) { return npscan::RealText(x, -1, -1); }
+std::string RealFree(double x) { return RealStr(x, -1, -1); }
 
 std::string ValueText(const ExprScalar &v, uint8_t type) {
   if (type == kExString) return v.stringValue;
@@ -180,8 +190,8 @@ struct Evaluator {
             adjusted = true;
           }
           if (e.compareMode == 2) {
-            L = npscan::UpperOemStr(L);
-            Rt = npscan::UpperOemStr(Rt);
+            L = UpperCopy(L);
+            Rt = UpperCopy(Rt);
             adjusted = true;
           }
           if (adjusted) {
@@ -207,9 +217,9 @@ struct Evaluator {
     switch (n.code) {
       case kOpEqu: result = equal; break;
       case kOpUnequ: result = l.type == kExString ? c != 0 : !equal; break;
-      case kOpBigEqu: result = c >= 0 && (l.type == kExString || !std::isnan(Real(l))); break;
+      case kOpBigEqu: result = c >= 0; break;
       case kOpBigger: result = c > 0; break;
-      case kOpSmEqu: result = c <= 0 && (l.type == kExString || !std::isnan(Real(l))); break;
+      case kOpSmEqu: result = c <= 0; break;
       case kOpSmaller: result = c < 0; break;
     }
     n.value.integerValue = result ? 1 : 0;
@@ -306,7 +316,7 @@ struct Evaluator {
         const std::string &a = l.value.stringValue, &b = r.value.stringValue;
         n.value.integerValue =
             !a.empty() && !b.empty() &&
-            npscan::UpperOemStr(b).find(npscan::UpperOemStr(a)) != std::string::npos;
+            UpperCopy(b).find(UpperCopy(a)) != std::string::npos;
         return 0;
       }
     }
@@ -326,9 +336,9 @@ struct Evaluator {
       if (n.argCount == 3 && (d < 1 || d > 12 || w > 40))
         return PushErr(12081301, 0, Num(w) + "/" + Num(d));
       int width = std::max(w, 0);
-      if (x.type == kExInteger) s = npscan::IntText(x.value.integerValue, width);
-      else if (n.argCount == 2) s = npscan::RealText(x.value.realValue, width, -1);
-      else s = npscan::RealText(x.value.realValue, width, d);
+      if (x.type == kExInteger) s = IntStr(x.value.integerValue, width);
+      else if (n.argCount == 2) s = RealStr(x.value.realValue, width, -1);
+      else s = RealStr(x.value.realValue, width, d);
     }
     if (separators) ThousandsSeparators(s, Real(x));
     SetString(n, std::move(s));
@@ -381,12 +391,12 @@ struct Evaluator {
       case 144: return NumberText(n, true);
       case 104: {  // VAL
         double x = 0;
-        if (npscan::ParseRealText(S(0), x) != 0) return PushErr(12081401, 0, S(0));
+        if (ParseReal(S(0), x) != 0) return PushErr(12081401, 0, S(0));
         return SetReal(n, x);
       }
       case 105: n.value.integerValue = static_cast<int32_t>(S(0).size()); return 0;
-      case 106: SetString(n, npscan::LowerOemStr(S(0))); return 0;
-      case 107: SetString(n, npscan::UpperOemStr(S(0))); return 0;
+      case 106: SetString(n, LowerCopy(S(0))); return 0;
+      case 107: SetString(n, UpperCopy(S(0))); return 0;
       case 108:
         out = S(0);
         out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
@@ -402,7 +412,7 @@ struct Evaluator {
         return 0;
       case 111: {
         int32_t secs = 0;
-        if (!npscan::ParseTimeText(S(0), secs)) return PushErr(12082501, 0, S(0));
+        if (!ParseTime(S(0), secs)) return PushErr(12082501, 0, S(0));
         n.value.integerValue = secs;
         return 0;
       }
@@ -452,7 +462,7 @@ struct Evaluator {
         SetString(n, k == std::string::npos ? std::string() : S(0).substr(0, k + 1));
         return 0;
       }
-      case 123: n.value.integerValue = npscan::IsNumberText(S(0)) ? 1 : 0; return 0;
+      case 123: n.value.integerValue = IsNumberStr(S(0)) ? 1 : 0; return 0;
       case 124:
         if (I(0) < 0 || I(0) > 255) return PushErr(12082101, 0, Num(I(0)));
         SetString(n, std::string(I(0), ' '));
@@ -487,23 +497,23 @@ struct Evaluator {
         n.value.integerValue = FullTextHook(S(0), e.workArea, e.recordBuffer, mode, caseFlag);
         return 0;
       }
-      case 130: SetString(n, npscan::AnsiToOem(npscan::MessageText(I(0)))); return 0;
-      case 138: SetString(n, npscan::MessageText(I(0))); return 0;
-      case 131: SetString(n, npscan::HexText(I(0))); return 0;
+      case 130: SetString(n, AnsiToOemCopy(MessageText(I(0)))); return 0;
+      case 138: SetString(n, MessageText(I(0))); return 0;
+      case 131: SetString(n, HexStr(I(0))); return 0;
       case 132: {
         int32_t v = 0;
-        if (!npscan::ParseHexText(S(0), v)) return PushErr(12083301, 0, S(0));
+        if (!ParseHex(S(0), v)) return PushErr(12083301, 0, S(0));
         n.value.integerValue = v;
         return 0;
       }
       case 133: {
         int32_t d = 0;
-        n.value.integerValue = npscan::ParseDateText(S(0), d) == 0 ? d : 0;
+        n.value.integerValue = ParseDate(S(0), d) == 0 ? d : 0;
         return 0;
       }
       case 134:
         if (I(0) < 1) return PushErr(12082301, 0, Num(I(0)));
-        npscan::DateTextOf(I(0), out);
+        DateText(I(0), out);
         SetString(n, std::move(out));
         return 0;
       case 135: n.value.integerValue = FieldOffsetHook(e.workArea, S(0)); return 0;
@@ -520,9 +530,9 @@ struct Evaluator {
                                             static_cast<size_t>(std::max<int64_t>(count, 0)))));
         return 0;
       }
-      case 139: n.value.integerValue = npscan::Similarity(S(0), S(1)); return 0;
+      case 139: n.value.integerValue = StrSimilarity(S(0), S(1)); return 0;
       case 140:
-        if (!npscan::TimeTextOf(I(0), out)) return PushErr(12082601, 0, Num(I(0)));
+        if (!TimeText(I(0), out)) return PushErr(12082601, 0, Num(I(0)));
         SetString(n, std::move(out));
         return 0;
       case 141: SetString(n, FunctionSignature(I(0))); return 0;
@@ -532,11 +542,11 @@ struct Evaluator {
       case 156: {
         int32_t d = 0, m = 0, y = 0;
         bool valid = I(0) >= 1;
-        npscan::SplitDayNo(I(0), d, m, y);
+        SplitDayNumber(I(0), d, m, y);
         if (n.code == 142) n.value.integerValue = valid ? m : 0;
         else if (n.code == 155) n.value.integerValue = valid ? y : -1;
         else if (n.code == 156) n.value.integerValue = valid ? d : 0;
-        else n.value.integerValue = valid ? I(0) - npscan::DayNo(1, 1, y) + 1 : -1;
+        else n.value.integerValue = valid ? I(0) - DayNumber(1, 1, y) + 1 : -1;
         return 0;
       }
       case 145: return SetReal(n, std::trunc(Rv(0)));
@@ -561,8 +571,8 @@ struct Evaluator {
         n.value.integerValue =
             SymbolVisibleHook(S(0), e.workArea) ? 1 : FieldLengthHook(e.workArea, S(0));
         return 0;
-      case 153: SetString(n, npscan::AnsiToOem(S(0))); return 0;
-      case 154: SetString(n, npscan::OemToAnsi(S(0))); return 0;
+      case 153: SetString(n, AnsiToOemCopy(S(0))); return 0;
+      case 154: SetString(n, OemToAnsiCopy(S(0))); return 0;
       case 157: {  // LOG
         int32_t base = I(0);
         double x = Rv(1);
@@ -571,7 +581,7 @@ struct Evaluator {
         if (x < 0.0) return ArithFail(12083100, n);
         return SetReal(n, base == 2 ? std::log2(x) : std::log10(x));
       }
-      case 158: n.value.integerValue = npscan::IsValidDate(S(0)) ? 1 : 0; return 0;
+      case 158: n.value.integerValue = IsValidDateText(S(0)) ? 1 : 0; return 0;
     }
     return 0;
   }
@@ -650,7 +660,7 @@ const SystemVariableInfo &SystemVariable(int32_t number) {
 
 int32_t SystemVariableCode(std::string_view name, WorkArea *, uint8_t *, uint8_t &type,
                            int32_t &code) {
-  std::string upper = npscan::UpperOemStr(name);
+  std::string upper = UpperCopy(name);
   for (int i = 0; i < 26; ++i) {
     if (upper == kSystemVariables[i].name) {
       code = i + 1;
@@ -669,14 +679,7 @@ int32_t SystemVariableValue(int32_t number, ExprValue &value) {
     return 0;
   }
   switch (number) {
-    case 1: {
-      auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-      std::chrono::year_month_day ymd{days};
-      int32_t dn = npscan::DayNo(static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
-                                 static_cast<int>(ymd.year()));
-      npscan::DateTextOf(dn, value.stringValue);
-      break;
-    }
+    case 1: value.stringValue = TodayText(); break;
     case 2: {
       std::time_t now = std::time(nullptr);
       std::tm local{};
@@ -695,10 +698,10 @@ int32_t SystemVariableValue(int32_t number, ExprValue &value) {
     }
     case 6: value.integerValue = Clamp32(static_cast<int64_t>(mallinfo2().uordblks)); break;
     case 7: value.integerValue = 0; break;
-    case 8: value.stringValue = npscan::ReleaseText(); break;
+    case 8: value.stringValue = VersionText(true); break;
     case 9: {
       static constexpr const char *kLang[] = {"GER", "ENG", "SPA", "FRE"};
-      int l = npscan::LanguageSetting();
+      int l = Language;
       value.stringValue = l >= 0 && l <= 3 ? kLang[l] : "";
       break;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/NPScan.h"
-#include "engine/NPScanLib.h"
+#include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace npscan_test {
@@ -28,7 +28,7 @@ inline Outcome Eval(const std::string &text, int32_t mode = 0) {
   return o;
 }
 
-inline void SetDateType(int type) { npscan::StandInDateType = type; }
+inline void SetDateType(int type) { DateType = static_cast<uint8_t>(type); }
 
 inline const FieldByNameFn kDefaultFieldOffset = FieldOffsetHook;
 inline const FieldByNameFn kDefaultFieldLength = FieldLengthHook;
