@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "engine/HDDEF.h"
+#include "engine/HDSym.h"
 #include "engine/NPScan.h"
+#include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -705,6 +707,10 @@ int32_t SystemVariableValue(int32_t number, ExprValue &value) {
       value.stringValue = l >= 0 && l <= 3 ? kLang[l] : "";
       break;
     }
+    case 10: value.integerValue = SymbolTableUsage(); break;
+    case 11:
+    case 15: value.stringValue = DocumentsDir; break;
+    case 13: value.stringValue = UserDataDir; break;
     case 16: {
       std::uniform_real_distribution<double> d(0.0, 1.0);
       value.realValue = d(RandomEngine());
