@@ -1,6 +1,7 @@
 #include "support/HSmes3.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,8 @@ struct MessageTest : ::testing::Test {
     savedLanguage = Language;
     ASSERT_TRUE(CreateErrorStack());
     dir = fs::temp_directory_path() /
-          ("vx_mes_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("vx_mes_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -1,6 +1,7 @@
 #include "support/HSuh58.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,8 +25,8 @@ struct ListTest : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(CreateErrorStack());
     dir = fs::temp_directory_path() /
-          ("vx_lists_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("vx_lists_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -56,3 +56,178 @@ TEST(ErrorStackHeadless, PushWithoutStackIsAcceptedAndDropped) {
   EXPECT_FALSE(ErrorPending());
 }
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "support/HSmes3.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The stack with a small set of error names and messages loaded.
+struct ErrorCauseTest : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() /
+                 ("vx_names_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()));
+  struct Shown {
+    void *owner;
+    std::string message, extra;
+    bool infoStyle;
+  };
+  static inline std::vector<Shown> shown;
+  uint8_t savedShow = 0;
+
+  void SetUp() override {
+    ASSERT_TRUE(CreateErrorStack());
+    fs::create_directories(dir);
+    std::ofstream(dir / "T.ERR") << "2,7,2,13,OpenTextFile\n24,1,1,0,OpenTable\n31,2,3,31,Cancelled\n";
+    std::ofstream(dir / "T.MSG") << "D 0013   Datei fehlt\nD 0031   Abgebrochen\n";
+    ASSERT_EQ(LoadErrorFile((dir / "T.ERR").string()), 0);
+    ASSERT_EQ(LoadMessageFile((dir / "T.MSG").string(), kMessagesReset, 'D'), 0);
+    shown.clear();
+    savedShow = ShowWarningErrors;
+    ErrorDialogHook = [](void *owner, const std::string &m, const std::string &e, bool info) {
+      // The dialog runs while the entries are still there.
+      EXPECT_TRUE(ErrorPending());
+      shown.push_back({owner, m, e, info});
+    };
+  }
+  void TearDown() override {
+    ErrorDialogHook = nullptr;
+    ShowWarningErrors = savedShow;
+    FreeErrorNames();
+    ClearMessageTable();
+    FreeErrorStack();
+    fs::remove_all(dir);
+  }
+};
+
+TEST_F(ErrorCauseTest, CauseIsTheOldestEntry) {
+  PushErr(2070203, 0, "ALPHA.TXT");
+  PushErr(2070203, 24010100, "ALPHA");
+  PushErr(9090901, 0, "");
+  std::string text, extra;
+  bool warning = true;
+  for (int round = 0; round < 2; ++round) {  // asking twice gives the same answer
+    ASSERT_TRUE(GetErrorCause(text, extra, warning));
+    EXPECT_EQ(text, "Datei fehlt");
+    EXPECT_EQ(extra, "ALPHA.TXT");
+    EXPECT_FALSE(warning);
+    EXPECT_EQ(ErrorCursor(), 1);
+  }
+  EXPECT_TRUE(ErrorPending());
+  ClearErrorStack();
+  EXPECT_FALSE(GetErrorCause(text, extra, warning));
+  PushErr(24010100, 0, "x");  // named, but without a message
+  ASSERT_TRUE(GetErrorCause(text, extra, warning));
+  EXPECT_EQ(text, "[n/a]");
+  ClearErrorStack();
+  PushErr(9090901, 0, "");  // no name at all
+  ASSERT_TRUE(GetErrorCause(text, extra, warning));
+  EXPECT_EQ(text, "[n/a]");
+  ClearErrorStack();
+  PushErr(31020305, 0, "");
+  ASSERT_TRUE(GetErrorCause(text, extra, warning));
+  EXPECT_TRUE(warning);
+  EXPECT_EQ(text, "Abgebrochen");
+}
+
+TEST_F(ErrorCauseTest, DetailsListTheCauseThenThePlacesThatPassedItOn) {
+  LastIOResult = 2;
+  PushErr(2070203, 0, "ALPHA.TXT");
+  LastIOResult = 0;
+  PushErr(2070203, 24010100, "ALPHA");
+  PushErr(24010100, 24010100, "same");  // passed-on id equal to the id: no line
+  PushErr(2070201, 9090900, "");
+  std::string memo = "first line\r\n";
+  WriteErrorDetails(memo);
+  EXPECT_EQ(memo,
+            "first line\r\n"
+            "CLASS  UNT PRC POS IOE ErrorMess\r\n"
+            "Caused   2   7   2   2 OpenTextFile [ALPHA.TXT]\r\n"
+            "Passed  24   1   1 ...OpenTable [ALPHA]\r\n"
+            "Passed   9   9   9 ... [not available]\r\n");
+  EXPECT_FALSE(ErrorPending());
+  std::string empty;
+  WriteErrorDetails(empty);
+  EXPECT_EQ(empty, "");
+}
+
+// After more than 32 pushes the oldest surviving entry is the cause, and the listing
+// runs from it to the newest.
+TEST_F(ErrorCauseTest, DetailsAfterTheRingWrapped) {
+  for (int i = 1; i <= 33; ++i) PushErr(2070203, 24010100 + i * 100, "E" + std::to_string(i));
+  std::string text, extra;
+  bool warning;
+  ASSERT_TRUE(GetErrorCause(text, extra, warning));
+  EXPECT_EQ(extra, "E2");
+  std::string memo;
+  WriteErrorDetails(memo);
+  EXPECT_EQ(memo.find("Caused"), memo.find("\r\n") + 2);
+  EXPECT_NE(memo.find("OpenTextFile [E2]\r\n"), std::string::npos);
+  size_t first = memo.find("[E2]"), last = memo.find("[E33]");
+  EXPECT_LT(first, last);
+  EXPECT_EQ(memo.find("[E1]"), std::string::npos);
+  int lines = 0;
+  for (size_t p = memo.find("\r\n"); p != std::string::npos; p = memo.find("\r\n", p + 2)) ++lines;
+  EXPECT_EQ(lines, 1 + 1 + 32);  // heading, cause, 32 passed lines (E2..E33)
+  EXPECT_LT(memo.rfind("[E32]"), memo.rfind("[E33]"));
+}
+
+TEST_F(ErrorCauseTest, ShowErrorAndPushAndShow) {
+  int owner = 0;
+  PushErr(2070203, 0, "F");
+  EXPECT_EQ(ShowError(&owner, false, false), 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].owner, &owner);
+  EXPECT_EQ(shown[0].message, "Datei fehlt");
+  EXPECT_EQ(shown[0].extra, "F");
+  EXPECT_FALSE(shown[0].infoStyle);
+  EXPECT_FALSE(ErrorPending());
+  EXPECT_EQ(ShowError(nullptr, true, false), 0);  // nothing pending
+
+  PushErr(31020305, 0, "");
+  EXPECT_EQ(ShowError(nullptr, false, false), 0);  // a warning, warnings off
+  EXPECT_FALSE(ErrorPending());
+  PushErr(31020305, 0, "");
+  EXPECT_EQ(ShowError(nullptr, true, true), 2);
+  EXPECT_TRUE(shown.back().infoStyle);
+  shown.clear();
+
+  struct {
+    uint8_t setting;
+    int32_t id;
+    size_t shownCount;
+  } cases[] = {{0, 2070203, 0}, {1, 2070203, 1}, {1, 31020305, 0}, {0, 31020305, 0}};
+  for (const auto &c : cases) {
+    shown.clear();
+    ShowWarningErrors = c.setting;
+    EXPECT_TRUE(PushAndShowError(c.id, 0, nullptr, "notice"));
+    EXPECT_EQ(shown.size(), c.shownCount) << int(c.setting) << " " << c.id;
+    if (!shown.empty()) EXPECT_TRUE(shown[0].infoStyle);
+    EXPECT_FALSE(ErrorPending());
+  }
+  // Entries pending before the notice go as well.
+  ShowWarningErrors = 0;
+  PushErr(24010100, 0, "older");
+  EXPECT_TRUE(PushAndShowError(2070203, 0, nullptr, "notice"));
+  EXPECT_FALSE(ErrorPending());
+  EXPECT_FALSE(PushAndShowError(0, 0, nullptr, ""));
+}
+
+TEST(ErrorStackHeadless, ShowingWithoutADialogNeverBlocks) {
+  ASSERT_TRUE(CreateErrorStack());
+  PushErr(2070203, 0, "F");
+  EXPECT_EQ(ShowError(nullptr, false, false), 1);
+  EXPECT_FALSE(ErrorPending());
+  FreeErrorStack();
+  std::string text, extra;
+  bool warning;
+  EXPECT_TRUE(PushAndShowError(2070203, 0, nullptr, ""));
+  EXPECT_FALSE(GetErrorCause(text, extra, warning));
+  EXPECT_EQ(ShowError(nullptr, true, false), 0);
+}
+}  // namespace

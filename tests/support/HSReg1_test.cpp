@@ -1,0 +1,247 @@
+#include "support/HSReg1.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RegistryTest : ::testing::Test {
+  // Tests run in parallel processes: one folder per test and process.
+  fs::path dir = fs::temp_directory_path() /
+                 ("vx_reg_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()));
+  std::string savedUserData;
+  int32_t savedDecimal = 0;
+  void SetUp() override {
+    savedUserData = UserDataDir;
+    savedDecimal = DecimalType;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    UserDataDir = dir.string();
+    ASSERT_TRUE(CreateRegistry());
+  }
+  void TearDown() override {
+    FreeRegistry();
+    UserDataDir = savedUserData;
+    DecimalType = savedDecimal;
+    fs::remove_all(dir);
+  }
+  fs::path File() const { return dir / "VendrixRegistry.txt"; }
+  fs::path Bak() const { return dir / "VendrixRegistry.BAK"; }
+  static std::string Slurp(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  void WriteFile(const std::string &text) { std::ofstream(File(), std::ios::binary) << text; }
+};
+
+TEST_F(RegistryTest, NamesAreUpperCasedAndKeptUnique) {
+  EXPECT_TRUE(PutRegistryInt("form.size", 1));
+  EXPECT_TRUE(PutRegistryInt("FORM.SIZE", 2));
+  EXPECT_EQ(SettingsRegistry.Count, 1);
+  int32_t n = 0;
+  EXPECT_TRUE(GetRegistryInt("Form.Size", n));
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(FindRegistryEntry("FORM.SIZE"), 1);
+  EXPECT_EQ(FindRegistryEntry("form.size"), 0);  // an exact name
+  // Code page 437 letters upper-case too: \x84 (a umlaut) becomes \x8E.
+  EXPECT_TRUE(PutRegistryStr("m\x84rz", "x"));
+  EXPECT_NE(FindRegistryEntry("M\x8ERZ"), 0);
+  EXPECT_TRUE(CreateRegistry());  // a second call only answers
+  EXPECT_EQ(SettingsRegistry.Count, 2);
+}
+
+TEST_F(RegistryTest, SavedInNameOrderAndReadBack) {
+  PutRegistryInt("B.X", -12);
+  PutRegistryStr("A.Y", "some text\twith tab");
+  PutRegistryReal("C.Z", 2.5);
+  RegistryEntry none;
+  none.kind = 7;
+  PutRegistryEntry("D.W", none);
+  ASSERT_TRUE(SaveRegistry());
+  EXPECT_EQ(Slurp(File()),
+            "A.Y\t3\tsome text\twith tab\r\n"
+            "B.X\t1\t-12\r\n"
+            "C.Z\t2\t2.5\r\n"
+            "D.W\t7\t\r\n");
+  FreeRegistry();
+  ASSERT_TRUE(CreateRegistry());
+  ASSERT_TRUE(LoadRegistry());
+  EXPECT_FALSE(RegistryChanged);
+  int32_t n;
+  double x;
+  std::string s;
+  EXPECT_TRUE(GetRegistryInt("B.X", n));
+  EXPECT_EQ(n, -12);
+  EXPECT_TRUE(GetRegistryStr("a.y", s));
+  EXPECT_EQ(s, "some text\twith tab");
+  EXPECT_TRUE(GetRegistryStr("A.Y", s, 4));
+  EXPECT_EQ(s, "some");
+  EXPECT_TRUE(GetRegistryReal("C.Z", x));
+  EXPECT_EQ(x, 2.5);
+  RegistryEntry e;
+  GetRegistryEntry("D.W", e);
+  EXPECT_EQ(e.kind, 7);
+  GetRegistryEntry("NOPE", e);
+  EXPECT_EQ(e.kind, kRegMissing);
+}
+
+TEST_F(RegistryTest, TypedGettersOnlyForTheirKind) {
+  PutRegistryStr("S", "12");
+  PutRegistryInt("I", 5);
+  int32_t n = 99;
+  double x = 9.5;
+  std::string s = "keep";
+  EXPECT_FALSE(GetRegistryInt("S", n));
+  EXPECT_EQ(n, 99);
+  EXPECT_FALSE(GetRegistryReal("I", x));
+  EXPECT_EQ(x, 9.5);
+  EXPECT_FALSE(GetRegistryStr("I", s));
+  EXPECT_FALSE(GetRegistryStr("MISSING", s));
+  EXPECT_EQ(s, "keep");
+}
+
+TEST_F(RegistryTest, RealsInFreeFormAndWithTheDecimalComma) {
+  struct {
+    double x;
+    int32_t decimalType;
+    const char *text;
+  } cases[] = {{1.5, 0, "1.5"}, {3.0, 0, "3"}, {0.1234567890123, 0, "0.123456789012"}, {-2.25, 1, "-2,25"}};
+  for (const auto &c : cases) {
+    DecimalType = c.decimalType;
+    PutRegistryReal("R", c.x);
+    ASSERT_TRUE(SaveRegistry());
+    EXPECT_EQ(Slurp(File()), std::string("R\t2\t") + c.text + "\r\n");
+    ASSERT_TRUE(LoadRegistry());
+    double x = 0;
+    EXPECT_TRUE(GetRegistryReal("R", x));
+    EXPECT_NEAR(x, c.x, 1e-12) << c.text;
+  }
+}
+
+TEST_F(RegistryTest, HandEditedFileIsUpperCasedSortedAndLaterLinesWin) {
+  WriteFile("; remembered values\r\n"
+            "\r\n"
+            "   zeta\t1\t1\r\n"
+            "Alpha\t1\t2\n"
+            "NAME\t2\t1,5\n"
+            "alpha\t1\t3\n");
+  ASSERT_TRUE(LoadRegistry());
+  EXPECT_EQ(SettingsRegistry.Count, 3);
+  int32_t n = 0;
+  EXPECT_TRUE(GetRegistryInt("ZETA", n));
+  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(GetRegistryInt("alpha", n));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(FindRegistryEntry("ALPHA"), 1);
+  EXPECT_EQ(FindRegistryEntry("ZETA"), 3);
+  double x = 0;
+  EXPECT_TRUE(GetRegistryReal("NAME", x));
+  EXPECT_EQ(x, 1.5);
+}
+
+TEST_F(RegistryTest, MalformedLineLosesNothingElse) {
+  WriteFile("A\t1\t1\n"
+            "NAME\tX\t1\n"
+            "B\t1\tnot a number\n"
+            "no tab here\n"
+            "C\t1\t3\n");
+  EXPECT_FALSE(LoadRegistry());
+  int32_t n = 0;
+  EXPECT_TRUE(GetRegistryInt("A", n));
+  EXPECT_TRUE(GetRegistryInt("C", n));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(FindRegistryEntry("NAME"), 0);
+  // The next save keeps every good entry; the old file stays as the .BAK.
+  PutRegistryInt("D", 4);
+  ASSERT_TRUE(SaveRegistry());
+  EXPECT_EQ(Slurp(File()), "A\t1\t1\r\nC\t1\t3\r\nD\t1\t4\r\n");
+  EXPECT_NE(Slurp(Bak()).find("NAME\tX\t1"), std::string::npos);
+}
+
+TEST_F(RegistryTest, SaveOnlyWhenChangedAndKeepTheBak) {
+  PutRegistryInt("A", 1);
+  ASSERT_TRUE(SaveRegistry());
+  EXPECT_FALSE(fs::exists(Bak()));
+  std::string first = Slurp(File());
+  // Without a change nothing is written.
+  fs::last_write_time(File(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  auto stamp = fs::last_write_time(File());
+  EXPECT_TRUE(SaveRegistry());
+  EXPECT_EQ(fs::last_write_time(File()), stamp);
+  EXPECT_FALSE(fs::exists(Bak()));
+  // After a change the previous file becomes the .BAK, and the result says it worked.
+  PutRegistryInt("B", 2);
+  EXPECT_TRUE(SaveRegistry());
+  EXPECT_EQ(Slurp(Bak()), first);
+  EXPECT_EQ(Slurp(File()), "A\t1\t1\r\nB\t1\t2\r\n");
+  EXPECT_FALSE(RegistryChanged);
+  MarkRegistryChanged();
+  EXPECT_TRUE(SaveRegistry(true));  // clear: the file stays empty
+  EXPECT_EQ(Slurp(File()), "");
+}
+
+TEST_F(RegistryTest, SaveFailsVisibly) {
+  PutRegistryInt("A", 1);
+  fs::create_directories(dir / "VendrixRegistry.txt");  // a folder where the file belongs
+  EXPECT_FALSE(SaveRegistry());
+  EXPECT_TRUE(RegistryChanged);
+  fs::remove_all(dir / "VendrixRegistry.txt");
+  UserDataDir.clear();  // no user-data folder: nothing is written anywhere
+  EXPECT_FALSE(SaveRegistry());
+  EXPECT_FALSE(LoadRegistry());
+  FreeRegistry();
+  MarkRegistryChanged();
+  EXPECT_FALSE(SaveRegistry());  // no registry
+  EXPECT_FALSE(PutRegistryInt("A", 1));
+  int32_t n = 7;
+  EXPECT_FALSE(GetRegistryInt("A", n));
+  EXPECT_EQ(FindRegistryEntry("A"), 0);
+}
+
+TEST_F(RegistryTest, TheEntryAfterTheLastIsRefused) {
+  for (int i = 0; i < kRegistryCapacity; ++i) ASSERT_TRUE(PutRegistryInt("K" + std::to_string(100000 + i), i));
+  RegistryChanged = false;
+  EXPECT_FALSE(PutRegistryInt("ONE.MORE", 1));
+  EXPECT_FALSE(RegistryChanged);
+  EXPECT_TRUE(PutRegistryInt("K100005", 55));  // replacing still works
+  int32_t n = 0;
+  EXPECT_TRUE(GetRegistryInt("K101023", n));
+  EXPECT_EQ(n, 1023);
+}
+
+TEST_F(RegistryTest, LineBreaksInAValueCannotForgeEntries) {
+  PutRegistryStr("A", "x\r\nFORGED\t1\t1");
+  ASSERT_TRUE(SaveRegistry());
+  ASSERT_TRUE(LoadRegistry());
+  EXPECT_EQ(FindRegistryEntry("FORGED"), 0);
+  std::string s;
+  EXPECT_TRUE(GetRegistryStr("A", s));
+  EXPECT_EQ(s, "x  FORGED\t1\t1");
+}
+
+TEST_F(RegistryTest, ListingLines) {
+  PutRegistryInt("I", 3);
+  PutRegistryReal("R", 0.25);
+  PutRegistryStr("S", "text");
+  RegistryEntry other;
+  other.kind = 9;
+  PutRegistryEntry("X", other);
+  std::vector<std::string> lines{"before"};
+  ListRegistry(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"before", "I [I] 3", "R [R] 0.25", "S [C] text", "X"}));
+}
+
+}  // namespace
