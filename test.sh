@@ -2,6 +2,8 @@
 # Sets up a fresh machine, builds everything with the sanitizers and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Clones in other folders share the compiler cache.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 scripts/setup.sh test
 build=${VX_TEST_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON >/dev/null

@@ -15,7 +15,6 @@ function(vx_core_library name dir)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PUBLIC VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(VX_CORE_LIBS)
     target_link_libraries(${name} PUBLIC ${VX_CORE_LIBS})
   endif()
@@ -55,7 +54,7 @@ function(vx_test_dir dir)
     target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${tname} PRIVATE ${VX_CORE_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${tname} PRIVATE VX_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
-      VX_BIN_DIR="${VX_BIN_DIR}")
+      VX_BIN_DIR="${VX_BIN_DIR}" VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_dependencies(${tname} vx_data)
     gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 600)
@@ -68,7 +67,8 @@ function(vx_test_dir dir)
       target_link_libraries(${tname}_win PRIVATE ${VX_WIN_LIBS} ${VX_CORE_LIBS}
         Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test GTest::gtest GTest::gmock)
       target_compile_definitions(${tname}_win PRIVATE VX_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
-        VX_BIN_DIR="${VX_BIN_DIR}" VX_SCREEN_CONFIG_DIR="${CMAKE_SOURCE_DIR}/tests/qpa")
+        VX_BIN_DIR="${VX_BIN_DIR}" VX_SCREEN_CONFIG_DIR="${CMAKE_SOURCE_DIR}/tests/qpa"
+        VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       add_dependencies(${tname}_win vx_data)
       gtest_discover_tests(${tname}_win DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 600)
