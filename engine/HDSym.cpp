@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "engine/HDUSE.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -128,6 +129,15 @@ bool InitSymbolTable(int32_t capacity) {
   };
   OpenIndexHook = DefaultOpenIndexHook;
   BuildIndexHook = DefaultBuildIndexHook;
+  // The table layer refuses field names that global symbols hold and releases area symbols.
+  GlobalSymbolExistsHook = [](const std::string &name) {
+    std::string n = name;
+    return ResolveSymbolName(n, kExStringMax);
+  };
+  ReleaseOwnerSymbolsHook = [](int owner) {
+    return ReleaseSymbols(owner >= 1 && owner <= kWorkAreaSlots ? WorkAreaTable[owner] : nullptr, false, owner);
+  };
+  ReleaseChainedFieldSymbolsHook = [](WorkArea *area) { ReleaseSymbols(area, true, 0); };
   return true;
 }
 

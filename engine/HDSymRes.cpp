@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include <unistd.h>
-
+#include "engine/HDIO.h"
 #include "engine/HDSym.h"
+#include "engine/HDUSE.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -18,31 +18,11 @@ SelectLinkedRecordFn SelectLinkedRecordHook = [](WorkArea *, int, void *) -> int
 
 namespace {
 
-// Table-layer services used here, kept local until the table layer's own routines are linked in.
-int FieldNumber(const WorkArea *area, const std::string &name) {
-  if (!area) return 0;
-  const std::string want = UpperCopy(name);
-  for (int i = 1; i <= area->fieldCount && static_cast<size_t>(i) <= area->fields.size(); ++i)
-    if (UpperCopy(area->Field(i).name) == want) return i;
-  return 0;
-}
-int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer) {
-  if (n < 1 || n > area->recordCount || area->tableFile < 0) return PushErr(22210101, 0, area->fileName);
-  const off_t at = area->headerLength + static_cast<off_t>(n - 1) * area->recordLength;
-  if (::pread(area->tableFile, buffer, static_cast<size_t>(area->recordLength), at) != area->recordLength)
-    return PushErr(22210203, 0, area->fileName);
-  area->currentRecord = n;
-  return 0;
-}
-int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
-  if (n < 1 || n > area->recordCount || area->tableFile < 0) return PushErr(22220101, 0, area->fileName);
-  const off_t at = area->headerLength + static_cast<off_t>(n - 1) * area->recordLength;
-  if (::pwrite(area->tableFile, buffer, static_cast<size_t>(area->recordLength), at) != area->recordLength)
-    return PushErr(22220203, 0, area->fileName);
-  return 0;
-}
 // Compiled KEY line of an area's definition file.
-NExType *AreaKeyExpr(const WorkArea *area) { return nullptr; }
+NExType *AreaKeyExpr(const WorkArea *area) {
+  const size_t k = static_cast<size_t>(area->keyExpr);
+  return (k >= 1 && k <= PrjList.size()) ? PrjList[k - 1].expr : nullptr;
+}
 
 constexpr const char *kPseudoNames[6] = {"KEY", "RECCOUNT", "RECNO", "FIELDCOUNT", "FILENAME", "DELETED"};
 constexpr uint8_t kPseudoTypes[6] = {kExString, kExInteger, kExInteger, kExInteger, kExString, kExInteger};

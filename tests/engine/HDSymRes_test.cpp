@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "HDSym_fixture.h"
+#include "engine/HDUSE.h"
+#include "engine/HDUSE_testutil.h"
 #include "engine/HDSym.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -516,6 +518,65 @@ TEST_F(NameResolution, EvaluateTextOnce) {
   bool sawPlace = false;
   while (NextErrorEntry(id, passed, io, text)) sawPlace |= passed == 22140100 && text == "NOSUCH";
   EXPECT_TRUE(sawPlace);
+}
+
+}  // namespace
+
+namespace {
+
+// GDAL reads the tables after chain reads and stores: reads leave a deleted record deleted
+// (GDAL skips it), stores land in the linked record.
+TEST_F(StoreWithQuestions, TablesAsGdalSeesThem) {
+  if (!tabletest::ProgramAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) missing";
+  EXPECT_EQ(Fetch("LINK.TITLE").stringValue, "second");
+  EXPECT_EQ(Fetch("LINK.DELETED").integerValue, 1);
+  uint8_t type = 0;
+  ASSERT_EQ(StoreNameValue(Resolve("LINK.NEXT.CODE", type), main_, buf_, "ZZ"), 0);
+  std::string out;
+  ASSERT_EQ(tabletest::RunProgram({"ogrinfo", "-ro", "-al", "-q", other_->fileName}, out), 0) << out;
+  EXPECT_NE(out.find("TITLE (String) = first"), std::string::npos) << out;
+  EXPECT_EQ(out.find("TITLE (String) = second"), std::string::npos) << out;
+  EXPECT_NE(out.find("TITLE (String) = third"), std::string::npos) << out;
+  ASSERT_EQ(tabletest::RunProgram({"ogrinfo", "-ro", "-al", "-q", third_->fileName}, out), 0) << out;
+  EXPECT_NE(out.find("OGRFeature(THIRD):1\n  CODE (String) = ZZ"), std::string::npos) << out;
+  EXPECT_NE(out.find("CODE (String) = AAAA"), std::string::npos) << out;
+}
+
+TEST_F(NameResolution, KeyPseudoFieldFromTheDefinitionFile) {
+  ExprValue v;
+  v.kind = kExString;
+  uint8_t type = 0;
+  const int32_t key = Resolve("KEY", type);
+  main_->keyExpr = 1;
+  PrjList.assign(1, PrjEntry{});
+  EXPECT_EQ(FetchNameValue(key, main_, buf_, v), 0);
+  EXPECT_EQ(v.stringValue, "[KEY not yet defined]");
+  NExType expr;
+  InitExpr(expr, main_, buf_, 0, nullptr);
+  ASSERT_EQ(CompileExpr(expr, "NAME + '/'"), 0);
+  PrjList[0].expr = &expr;
+  EXPECT_EQ(FetchNameValue(key, main_, buf_, v), 0);
+  EXPECT_EQ(v.stringValue, "Smith/");
+  // A linked table without a key line.
+  EXPECT_EQ(FetchNameValue(Resolve("LINK.KEY", type), main_, buf_, v), 22021100);
+  DoneExpr(expr);
+  PrjList.clear();
+  main_->keyExpr = 0;
+}
+
+TEST_F(NameResolution, TableLayerReachesTheSymbols) {
+  EXPECT_FALSE(GlobalSymbolExistsHook("LASTERROR"));
+  ASSERT_EQ(DefineLastErrorSymbol(), 0);
+  EXPECT_TRUE(GlobalSymbolExistsHook("LASTERROR"));
+  ASSERT_EQ(DefineSymbol(other_, "MINE", "N", 0, 2), 0);
+  uint8_t type = 0;
+  ASSERT_GT(Resolve("LINK.TITLE", type), 0);
+  ReleaseChainedFieldSymbolsHook(main_);
+  EXPECT_EQ(FindSymbolSlot("LINK.TITLE", main_), 0);
+  EXPECT_NE(FindSymbolSlot("MINE", other_), 0);
+  EXPECT_EQ(ReleaseOwnerSymbolsHook(2), 0);
+  EXPECT_EQ(FindSymbolSlot("MINE", other_), 0);
+  EXPECT_NE(FindSymbolSlot("LASTERROR", nullptr), 0);
 }
 
 }  // namespace
