@@ -1,6 +1,7 @@
 #include "support/HSuh58.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -313,6 +314,38 @@ TEST_F(ListTest, SortsA64MiBList) {
       ASSERT_LE(a, b) << "pattern " << pattern << " at " << i;
     }
   }
+}
+
+// An order that makes the middle record the largest of every part, so each partition
+// splits off one record: recursing into both parts would go 8000 calls deep. The sort
+// runs on a thread with a 256 KiB stack.
+TEST_F(ListTest, WorstCaseOrderSortsOnASmallStack) {
+  const int32_t n = 8000;
+  std::vector<int32_t> label(n + 1), value(n + 1);
+  for (int32_t i = 1; i <= n; ++i) label[i] = i;
+  for (int32_t hi = n; hi >= 1; --hi) {
+    int32_t mid = 1 + (hi - 1) / 2;
+    value[label[mid]] = hi;
+    std::swap(label[mid], label[hi]);
+  }
+  static RecordList l;
+  ASSERT_EQ(CreateRecordList(l, "WORST", n, 4, 1), 0);
+  for (int32_t i = 1; i <= n; ++i) ListPut(l, i, &value[i]);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t t;
+  static int32_t result;
+  result = -1;
+  ASSERT_EQ(pthread_create(&t, &attr, [](void *) -> void * {
+    result = ListSort(l, 1, kSortToCount, 1, 2);
+    return nullptr;
+  }, nullptr), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(result, 0);
+  for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(Rec(l, i), i);
+  FreeRecordList(l);
 }
 
 TEST_F(ListTest, SaveAndLoadFile) {
