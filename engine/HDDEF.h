@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/HSuh58.h"
+
 struct IndexHandle;  // index files
 struct NExType;      // compiled expressions
 
@@ -47,16 +49,6 @@ struct FieldDesc {
   uint8_t listed = 0;
 };
 
-// The in-memory window of consecutive records in front of a table file.
-struct RecordCacheList {
-  std::string name;                 // "CA" + running number
-  int32_t recordSize = 0;
-  int32_t capacity = 0;
-  int32_t count = 0;                // records actually loaded
-  std::vector<uint8_t> data;        // capacity x recordSize
-  uint8_t *Slot(int32_t i) { return data.data() + static_cast<size_t>(i - 1) * recordSize; }
-};
-
 // One open table. A closed area has all members at their zero values.
 struct WorkArea {
   int32_t recordCount = 0;
@@ -72,7 +64,7 @@ struct WorkArea {
   int32_t currentRecord = 0;
   int32_t cacheStart = 0;
   int32_t cacheSize = 0;            // 0 = no cache
-  std::unique_ptr<RecordCacheList> cacheList;
+  std::unique_ptr<RecordList> cacheList;  // the window's records, "CA" + running number
   uint8_t cacheChanged = 0;
   uint8_t structureChanged = 0;
   uint8_t recordsWritten = 0;

@@ -13,6 +13,7 @@
 #include "engine/NPScan.h"
 #include "support/HSfil2.h"
 #include "platform/os/osnames.h"
+#include "support/HSuh58.h"
 #include "support/hserr2.h"
 
 uint8_t NoCacheMemory = 0;
@@ -146,8 +147,8 @@ int64_t RecordOffset(const WorkArea *a, int32_t n) {
 std::string FileAndNumber(const WorkArea *a, int32_t n) { return a->fileName + " : " + std::to_string(n); }
 
 bool WindowHolds(const WorkArea *a, int32_t n) {
-  return a->cacheSize > 0 && a->cacheList && a->cacheList->count > 0 && a->cacheStart <= n &&
-         n < a->cacheStart + a->cacheList->count;
+  return a->cacheSize > 0 && a->cacheList && a->cacheList->Count > 0 && a->cacheStart <= n &&
+         n < a->cacheStart + a->cacheList->Count;
 }
 
 // Moves the window so that it holds record n, reopening the table file by its own name.
@@ -167,19 +168,19 @@ int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
   }
   TableFileClose(a->tableFile);
   a->tableFile = fresh;
-  RecordCacheList &list = *a->cacheList;
+  RecordList &list = *a->cacheList;
   int32_t start = n <= kCacheLead ? 1 : n - kCacheLead;
   int64_t offset = RecordOffset(a, start);
   int64_t size = TableFileSize(a->tableFile);
   int64_t avail = size > offset ? (size - offset) / a->recordLength : 0;
-  int32_t count = static_cast<int32_t>(std::min<int64_t>(avail, list.capacity));
-  list.count = 0;
+  int32_t count = static_cast<int32_t>(std::min<int64_t>(avail, list.Capacity));
+  list.Count = 0;
   a->cacheStart = start;
-  if (count > 0 && !TableFileRead(a->tableFile, offset, list.data.data(), static_cast<size_t>(count) * a->recordLength)) {
+  if (count > 0 && !TableFileRead(a->tableFile, offset, list.Data, static_cast<size_t>(count) * a->recordLength)) {
     PushErrAt(20010401, 0, res, std::to_string(offset));
     return res;
   }
-  list.count = count;
+  list.Count = count;
   return 0;
 }
 
@@ -202,7 +203,7 @@ int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer) {
         return res;
       }
     }
-    std::memcpy(buffer, area->cacheList->Slot(n - area->cacheStart + 1), len);
+    std::memcpy(buffer, area->cacheList->Record(n - area->cacheStart + 1), len);
   } else if (!TableFileRead(area->tableFile, RecordOffset(area, n), buffer, len)) {
     PushErrAt(20020503, 0, res, area->fileName);
     return res;
@@ -245,7 +246,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
 
   uint8_t mark = buffer[0] == '*' ? '*' : ' ';
   if (WindowHolds(area, n)) {
-    uint8_t *slot = area->cacheList->Slot(n - area->cacheStart + 1);
+    uint8_t *slot = area->cacheList->Record(n - area->cacheStart + 1);
     std::memcpy(slot, buffer, len);
     slot[0] = mark;
     area->cacheChanged = 1;
@@ -469,22 +470,14 @@ int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mo
   if (w < kCacheMinRecords) return 0;
   if (mode == 1 && w < count && quarter < w) w = quarter;
   if (w < 1) return 0;
-  auto list = std::unique_ptr<RecordCacheList>(new (std::nothrow) RecordCacheList());
-  if (list) {
-    try {
-      list->data.resize(static_cast<size_t>(w * rl));
-    } catch (const std::bad_alloc &) {
-      list.reset();
-    }
-  }
-  if (!list) {
-    PushErrAt(20070300, 0, res, area->fileName);
+  auto list = std::unique_ptr<RecordList>(new (std::nothrow) RecordList());
+  e = list ? CreateRecordList(*list, "CA" + std::to_string(++g_cacheCounter), static_cast<int32_t>(w),
+                              static_cast<int32_t>(rl), 1)
+           : 4010200;
+  if (e != 0) {
+    PushErrAt(20070300, e, res, area->fileName);
     return res;
   }
-  list->name = "CA" + std::to_string(++g_cacheCounter);
-  list->recordSize = static_cast<int32_t>(rl);
-  list->capacity = static_cast<int32_t>(w);
-  list->count = 0;
   area->cacheList = std::move(list);
   area->cacheSize = static_cast<int32_t>(w);
   area->cacheStart = 0;
@@ -493,13 +486,13 @@ int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mo
 
 int32_t FlushRecordCache(WorkArea *area) {
   if (!area || !area->cacheChanged || area->fileMode != 2 || !area->cacheList) return 0;
-  RecordCacheList &list = *area->cacheList;
-  if (list.recordSize != area->recordLength) return PushErr(20080401, 0, area->fileName);
+  RecordList &list = *area->cacheList;
+  if (!IsListValid(list) || list.RecSize != area->recordLength) return PushErr(20080401, 0, area->fileName);
   int32_t res = 0;
-  if (list.count > 0) {
+  if (list.Count > 0) {
     int64_t offset = RecordOffset(area, area->cacheStart);
-    if (!TableFileWrite(area->tableFile, offset, list.data.data(),
-                        static_cast<size_t>(list.count) * area->recordLength)) {
+    if (!TableFileWrite(area->tableFile, offset, list.Data,
+                        static_cast<size_t>(list.Count) * area->recordLength)) {
       PushErrAt(20080302, 0, res, area->fileName);
       return res;
     }

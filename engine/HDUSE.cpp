@@ -11,6 +11,7 @@
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -28,7 +29,7 @@ int32_t NoSymbolsToRelease(int) { return 0; }
 void NoChainedSymbols(WorkArea *) {}
 int32_t NoDefinition(WorkArea *, int, void *) { return 0; }
 int32_t NoFormAliases(WorkArea *, void *) { return 0; }
-int32_t NoErrorNames(const std::string &) { return 0; }
+int32_t LoadErrorNames(const std::string &name) { return LoadErrorFile(name); }
 // Compiled expressions of this layer are made with new and finished here.
 void DoneAndDelete(NExType *e) {
   if (!e) return;
@@ -40,11 +41,6 @@ int32_t OffsetForExpr(WorkArea *area, std::string_view name) { return FieldOffse
 int32_t LengthForExpr(WorkArea *area, std::string_view name) { return FieldLengthByName(area, std::string(name)); }
 std::string NameForExpr(WorkArea *area, int32_t n) { return FieldNameByNumber(area, n); }
 std::string InfoForExpr(WorkArea *area, int32_t n) { return FieldInfoText(area, n); }
-// Headless: nothing is shown, and the stack is left empty as after the dialog.
-void PushAndClear(int32_t id, int32_t passedOnId, void *, const std::string &text) {
-  PushErr(id, passedOnId, text);
-  ClearErrorStack();
-}
 
 // Pushes id with the callee's id and text; id becomes the result unless one was set before.
 void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
@@ -103,9 +99,8 @@ int32_t (*ReleaseOwnerSymbolsHook)(int) = NoSymbolsToRelease;
 void (*ReleaseChainedFieldSymbolsHook)(WorkArea *) = NoChainedSymbols;
 int32_t (*ReadTableDefinitionHook)(WorkArea *, int, void *) = NoDefinition;
 int32_t (*LoadFormAliasesHook)(WorkArea *, void *) = NoFormAliases;
-int32_t (*LoadErrorNamesHook)(const std::string &) = NoErrorNames;
+int32_t (*LoadErrorNamesHook)(const std::string &) = LoadErrorNames;
 void (*FreeExprHook)(NExType *) = DoneAndDelete;
-void (*PushAndShowErrorHook)(int32_t, int32_t, void *, const std::string &) = PushAndClear;
 
 std::string BareTableName(const std::string &fileName) {
   std::string f = FilePart(fileName);
@@ -127,8 +122,8 @@ void InstallFieldInfoHooks() {
 int32_t InitWorkAreaTable() {
   WorkAreaTable.fill(nullptr);
   InstallFieldInfoHooks();
-  int32_t r = LoadErrorNamesHook("VENDRIX.ERR");
-  if (r == 0) r = LoadErrorNamesHook("MGRAPH.ERR");
+  int32_t r = LoadErrorNamesHook("VENDRIX");
+  if (r == 0) r = LoadErrorNamesHook("MGRAPH");
   return r;
 }
 
@@ -486,7 +481,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     }
     if ((flags & otFormAliases) && res == 0) {
       r = LoadFormAliasesHook(a, owner);
-      if (r != 0) PushAndShowErrorHook(24052700, r, owner, bare + ".FRM");
+      if (r != 0) PushAndShowError(24052700, r, owner, bare + ".FRM");
     }
   };
   body();

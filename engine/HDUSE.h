@@ -49,10 +49,8 @@ extern int32_t (*ReleaseOwnerSymbolsHook)(int owner);      // all symbols of a w
 extern void (*ReleaseChainedFieldSymbolsHook)(WorkArea *area);
 extern int32_t (*ReadTableDefinitionHook)(WorkArea *area, int flags, void *owner);
 extern int32_t (*LoadFormAliasesHook)(WorkArea *area, void *owner);
-extern int32_t (*LoadErrorNamesHook)(const std::string &fileName);
+extern int32_t (*LoadErrorNamesHook)(const std::string &fileName);  // default: the error-name loader
 extern void (*FreeExprHook)(NExType *expr);
-// Pushes the id and shows it when the warning setting asks for it; the stack is empty after.
-extern void (*PushAndShowErrorHook)(int32_t id, int32_t passedOnId, void *owner, const std::string &text);
 
 // Work-area table. InitWorkAreaTable is start check 6; it also gives the expression
 // language its field information (FLDPOS, FLDLEN, FIELD, FLDINF).

@@ -504,17 +504,17 @@ TEST_F(WorkAreaTest, InitWorkAreaTableLoadsBothErrorNameFiles) {
   loaded.clear();
   LoadErrorNamesHook = [](const std::string &n) -> int32_t {
     loaded.push_back(n);
-    return n == "VENDRIX.ERR" ? 5010101 : 0;
+    return n == "VENDRIX" ? 5010101 : 0;
   };
   EXPECT_EQ(InitWorkAreaTable(), 5010101);
-  EXPECT_EQ(loaded, (std::vector<std::string>{"VENDRIX.ERR"}));  // the second only after the first
+  EXPECT_EQ(loaded, (std::vector<std::string>{"VENDRIX"}));  // the second only after the first
   LoadErrorNamesHook = [](const std::string &n) -> int32_t {
     loaded.push_back(n);
     return 0;
   };
   loaded.clear();
   EXPECT_EQ(InitWorkAreaTable(), 0);
-  EXPECT_EQ(loaded, (std::vector<std::string>{"VENDRIX.ERR", "MGRAPH.ERR"}));
+  EXPECT_EQ(loaded, (std::vector<std::string>{"VENDRIX", "MGRAPH"}));
   LoadErrorNamesHook = [](const std::string &) -> int32_t { return 0; };
 }
 

@@ -18,6 +18,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -136,7 +137,8 @@ class TableTest : public ::testing::Test {
     oldCwd_ = fs::current_path();
     fs::current_path(dir_);
     CreateErrorStack();
-    InitWorkAreaTable();
+    EXPECT_EQ(InitWorkAreaTable(), 0);
+    ClearErrorStack();
     AllocTableBuffers();
     ProgramDir = "/nonexistent-program-folder";
     PoolPath.clear();
@@ -147,6 +149,7 @@ class TableTest : public ::testing::Test {
     WorkArea *none = nullptr;
     CloseAllWorkAreas(none);
     FreeTableBuffers();
+    FreeErrorNames();
     FreeErrorStack();
     fs::current_path(oldCwd_);
     std::error_code ec;

@@ -1,0 +1,500 @@
+// Record input/output: reads, writes and appends by number, the record cache, scopes, the
+// master index kept in step.
+#include <map>
+#include <set>
+
+#include "HDUSE_testutil.h"
+
+using namespace tabletest;
+
+namespace {
+
+class RecordIoTest : public TableTest {
+ protected:
+  // A table of n records "  <6-digit number>" in one C field of 6.
+  WorkArea *Numbered(const std::string &name, int n, uint8_t mode = 2) {
+    std::vector<std::string> recs;
+    for (int i = 1; i <= n; ++i) {
+      char buf[16];
+      snprintf(buf, sizeof buf, " %06d", i);
+      recs.push_back(buf);
+    }
+    WriteBytes(dir_ / name, BuildDbf({{"N", 'C', 6, 0}}, recs));
+    WorkArea *a = nullptr;
+    EXPECT_EQ(OpenTable(name, a, false, false, nullptr, 0, mode), 0);
+    return a;
+  }
+  static std::string Read(WorkArea *a, int32_t n) {
+    std::vector<uint8_t> buf(static_cast<size_t>(a->recordLength));
+    if (ReadRecord(a, n, buf.data()) != 0) return "<error>";
+    return {buf.begin(), buf.end()};
+  }
+  // Record n as the file holds it now.
+  std::string OnDisk(const std::string &name, int32_t n, int recLen, int headerLength) {
+    auto b = ReadBytes(dir_ / name);
+    size_t at = static_cast<size_t>(headerLength + (n - 1) * recLen);
+    if (at + static_cast<size_t>(recLen) > b.size()) return "<none>";
+    return std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + recLen);
+  }
+  static uint32_t HeaderCount(const std::vector<uint8_t> &b) {
+    return b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+  }
+};
+
+TEST_F(RecordIoTest, ReadAndAppendAtTheEnd) {
+  WorkArea *a = Numbered("T.DBF", 3);
+  EXPECT_EQ(Read(a, 2), " 000002");
+  EXPECT_EQ(a->currentRecord, 2);
+  std::vector<uint8_t> buf(7);
+  EXPECT_EQ(ReadRecord(a, 4, buf.data()), 20020201);
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, a->fileName + " : 4");
+  EXPECT_EQ(ReadRecord(a, 0, buf.data()), 20020201);
+  EXPECT_EQ(a->currentRecord, 2) << "a failed read leaves the current record";
+  EXPECT_EQ(ReadRecord(a, 1, nullptr), 20020701);
+  EXPECT_EQ(ReadRecord(nullptr, 1, buf.data()), 20020101);
+
+  ASSERT_EQ(WriteRecord(a, 4, Record(" 000004").data()), 0);
+  EXPECT_EQ(a->recordCount, 4);
+  EXPECT_EQ(Read(a, 4), " 000004");
+  // The header's count is current at once, before the table is closed.
+  EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 4u);
+}
+
+TEST_F(RecordIoTest, WritesOutsideTheTableChangeNothing) {
+  WorkArea *a = Numbered("T.DBF", 3);
+  auto before = ReadBytes(dir_ / "T.DBF");
+  EXPECT_EQ(WriteRecord(a, 0, Record(" xxxxxx").data()), 20030201);
+  EXPECT_EQ(WriteRecord(a, 5, Record(" xxxxxx").data()), 20030201);
+  EXPECT_EQ(WriteRecord(a, -1, Record(" xxxxxx").data()), 20030201);
+  EXPECT_EQ(WriteRecord(a, 1, nullptr), 20030701);
+  EXPECT_EQ(ReadBytes(dir_ / "T.DBF"), before);
+  EXPECT_EQ(a->recordCount, 3);
+  EXPECT_EQ(a->recordsWritten, 0);
+}
+
+TEST_F(RecordIoTest, DeletionMarkIsNormalised) {
+  WorkArea *a = Numbered("T.DBF", 3);
+  ASSERT_EQ(WriteRecord(a, 1, Record("D000009").data()), 0);
+  ASSERT_EQ(WriteRecord(a, 2, Record("*000008").data()), 0);
+  EXPECT_EQ(Read(a, 1), " 000009");
+  EXPECT_EQ(Read(a, 2), "*000008");
+  EXPECT_TRUE(IsRecordDeleted(a, reinterpret_cast<const uint8_t *>("*000008")));
+}
+
+TEST_F(RecordIoTest, ReadOnlyTableRefusesWrites) {
+  WorkArea *a = Numbered("T.DBF", 3, 0);
+  auto before = ReadBytes(dir_ / "T.DBF");
+  EXPECT_EQ(WriteRecord(a, 1, Record(" 999999").data()), 20030101);
+  EXPECT_EQ(WriteRecord(a, 4, Record(" 999999").data()), 20030101);
+  EXPECT_EQ(ReadBytes(dir_ / "T.DBF"), before);
+  EXPECT_EQ(a->recordCount, 3);
+  EXPECT_EQ(Read(a, 1), " 000001");
+}
+
+TEST_F(RecordIoTest, CloseSetsHeaderCountAndDate) {
+  WorkArea *a = Numbered("T.DBF", 2);
+  ASSERT_EQ(WriteRecord(a, 3, Record(" 000003").data()), 0);
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  auto b = ReadBytes(dir_ / "T.DBF");
+  uint8_t yy, mm, dd;
+  TodayBytes(yy, mm, dd);
+  EXPECT_EQ(HeaderCount(b), 3u);
+  EXPECT_EQ(b[1], yy);
+  EXPECT_EQ(b[2], mm);
+  EXPECT_EQ(b[3], dd);
+  EXPECT_EQ(b[32 + 32], 0x0D) << "the terminator of another writer stays";
+}
+
+TEST_F(RecordIoTest, UnchangedTableKeepsItsHeader) {
+  WorkArea *a = Numbered("T.DBF", 2);
+  auto before = ReadBytes(dir_ / "T.DBF");
+  EXPECT_EQ(Read(a, 1), " 000001");
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "T.DBF"), before);
+}
+
+TEST_F(RecordIoTest, CacheWindowPlacement) {
+  WorkArea *a = Numbered("T.DBF", 1000);
+  ASSERT_EQ(SetupRecordCache(a, 100, 0, 1), 0);
+  ASSERT_EQ(a->cacheSize, 100);
+  EXPECT_EQ(a->cacheStart, 0) << "filled by the first read";
+  EXPECT_EQ(Read(a, 5), " 000005");
+  EXPECT_EQ(a->cacheStart, 1);
+  EXPECT_EQ(a->cacheList->Count, 100);
+  EXPECT_EQ(Read(a, 500), " 000500");
+  EXPECT_EQ(a->cacheStart, 490);
+  EXPECT_EQ(Read(a, 495), " 000495");
+  EXPECT_EQ(a->cacheStart, 490) << "a read inside the window does not move it";
+  EXPECT_EQ(Read(a, 1000), " 001000");
+  EXPECT_EQ(a->cacheStart, 990);
+  EXPECT_EQ(a->cacheList->Count, 11);
+  EXPECT_EQ(ListName(*a->cacheList).substr(0, 2), "CA");
+}
+
+TEST_F(RecordIoTest, WritesInsideTheWindowReachTheDiskAtFlushAndClose) {
+  WorkArea *a = Numbered("T.DBF", 200);
+  int hl = a->headerLength;
+  ASSERT_EQ(SetupRecordCache(a, 50, 0, 1), 0);
+  ASSERT_EQ(Read(a, 20), " 000020");  // window 10..59
+  ASSERT_EQ(WriteRecord(a, 30, Record(" CHANGE").data()), 0);
+  EXPECT_EQ(a->cacheChanged, 1);
+  EXPECT_EQ(OnDisk("T.DBF", 30, 7, hl), " 000030") << "not on disk before the flush";
+  EXPECT_EQ(Read(a, 30), " CHANGE");
+  ASSERT_EQ(FlushRecordCache(a), 0);
+  EXPECT_EQ(a->cacheChanged, 0);
+  EXPECT_EQ(OnDisk("T.DBF", 30, 7, hl), " CHANGE");
+
+  // Moving the window writes it back first.
+  ASSERT_EQ(WriteRecord(a, 31, Record(" MOVED ").data()), 0);
+  EXPECT_EQ(Read(a, 150), " 000150");
+  EXPECT_EQ(OnDisk("T.DBF", 31, 7, hl), " MOVED ");
+
+  // Writes outside the window go to the file at once; appends too.
+  ASSERT_EQ(WriteRecord(a, 2, Record(" DIRECT").data()), 0);
+  EXPECT_EQ(OnDisk("T.DBF", 2, 7, hl), " DIRECT");
+  ASSERT_EQ(WriteRecord(a, 201, Record(" APPEND").data()), 0);
+  EXPECT_EQ(a->recordCount, 201);
+  EXPECT_EQ(Read(a, 201), " APPEND");
+
+  ASSERT_EQ(WriteRecord(a, 160, Record(" ATCLOS").data()), 0);
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  EXPECT_EQ(OnDisk("T.DBF", 160, 7, hl), " ATCLOS");
+  EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 201u);
+}
+
+TEST_F(RecordIoTest, WindowReloadReopensTheAreasOwnFile) {
+  fs::create_directories(dir_ / "prog");
+  ProgramDir = (dir_ / "prog").string();
+  WorkArea *a = Numbered("T.DBF", 100);
+  ASSERT_EQ(SetupRecordCache(a, 20, 0, 1), 0);
+  ASSERT_EQ(Read(a, 1), " 000001");
+  // Another table of the same name in the program folder must never stand in for it.
+  WriteBytes(dir_ / "prog" / "T.DBF", BuildDbf({{"N", 'C', 6, 0}}, std::vector<std::string>(100, " OTHER!")));
+  fs::rename(dir_ / "T.DBF", dir_ / "GONE.DBF");
+  ClearErrorStack();
+  std::vector<uint8_t> buf(7);
+  EXPECT_EQ(ReadRecord(a, 80, buf.data()), 20020300);
+  EXPECT_TRUE(a->HasTableFile()) << "the area keeps its file when the reopen fails";
+  fs::rename(dir_ / "GONE.DBF", dir_ / "T.DBF");
+  EXPECT_EQ(Read(a, 80), " 000080");
+}
+
+TEST_F(RecordIoTest, CacheSetupLimits) {
+  WorkArea *a = Numbered("T.DBF", 1000);
+  EXPECT_EQ(SetupRecordCache(a, 0, 0, 1), 0);
+  EXPECT_EQ(a->cacheSize, 0) << "no records and no percent";
+  EXPECT_EQ(SetupRecordCache(a, 0, 101, 1), 0);
+  EXPECT_EQ(a->cacheSize, 0);
+  EXPECT_EQ(SetupRecordCache(a, 0, 80, 1), 0);
+  EXPECT_EQ(a->cacheSize, 1000) << "80 % of the budget holds the whole table";
+  EXPECT_EQ(SetupRecordCache(a, 500, 0, 1), 0);
+  EXPECT_EQ(a->cacheSize, 250) << "a smaller window in mode 1 takes the quarter rule";
+  ASSERT_EQ(Read(a, 600), " 000600");
+  EXPECT_EQ(SetupRecordCache(a, 700, 0, 1), 0);
+  EXPECT_EQ(a->cacheStart, 590) << "a window of the quarter size is kept as it is";
+  EXPECT_EQ(SetupRecordCache(a, 0, 0, 0), 0);
+  EXPECT_EQ(a->cacheSize, 1000) << "mode 0 caches the whole table";
+  EXPECT_EQ(SetupRecordCache(a, 5, 0, 3), 0);
+  EXPECT_EQ(a->cacheSize, 1000) << "mode 3 keeps a window";
+  ASSERT_EQ(DropRecordCache(a), 0);
+  EXPECT_EQ(a->cacheSize, 0);
+  EXPECT_EQ(a->cacheList, nullptr);
+
+  WorkArea *small = Numbered("S.DBF", 10);
+  EXPECT_EQ(SetupRecordCache(small, 10, 0, 1), 0);
+  EXPECT_EQ(small->cacheSize, 0) << "below 15 records no window";
+  NoCacheMemory = 1;
+  EXPECT_EQ(SetupRecordCache(a, 100, 0, 1), 0);
+  EXPECT_EQ(a->cacheSize, 0);
+
+  int32_t bytes, records;
+  RecordCacheLimits(a, bytes, records);
+  EXPECT_EQ(bytes, 2096640);
+  EXPECT_EQ(records, 2096640 / 7);
+}
+
+TEST_F(RecordIoTest, LargeRecordsShrinkTheWindowToTheBudget) {
+  // 4,000 bytes a record: 60,397,920 / 4,000 = 15,099 records at most.
+  std::vector<RawField> f(16, RawField{"F", 'C', 250, 0});
+  for (size_t i = 0; i < f.size(); ++i) f[i].name = "F" + std::to_string(i);
+  std::vector<std::string> recs(16000, " " + std::string(3999, 'x'));
+  WriteBytes(dir_ / "BIG.DBF", BuildDbf(f, recs));
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTable("BIG", a, false, false, nullptr, 0, 2), 0);
+  ASSERT_EQ(a->recordLength, 4001);
+  ASSERT_EQ(SetupRecordCache(a, 16000, 0, 2), 0);
+  EXPECT_GT(a->cacheSize, 0);
+  EXPECT_LE(static_cast<int64_t>(a->cacheSize) * 4001, kCacheBudget);
+  EXPECT_LT(a->cacheSize, 16000);
+}
+
+TEST_F(RecordIoTest, FlushAllAndFileMode) {
+  WorkArea *a = Numbered("A.DBF", 30);
+  WorkArea *b = Numbered("B.DBF", 30, 0);
+  ASSERT_EQ(SetupRecordCache(a, 30, 0, 0), 0);
+  ASSERT_EQ(Read(a, 1), " 000001");
+  ASSERT_EQ(WriteRecord(a, 3, Record(" FLUSHD").data()), 0);
+  ASSERT_EQ(FlushAllRecordCaches(), 0);
+  EXPECT_EQ(OnDisk("A.DBF", 3, 7, a->headerLength), " FLUSHD");
+  EXPECT_EQ(WorkAreaFileMode(a), 2);
+  EXPECT_EQ(WorkAreaFileMode(b), 0);
+  EXPECT_EQ(WorkAreaFileMode(nullptr), 255);
+}
+
+TEST_F(RecordIoTest, NaturalOrderStepping) {
+  WorkArea *a = Numbered("T.DBF", 3);
+  int32_t r = -5;
+  ASSERT_EQ(FirstRecNo(a, nullptr, r), 0);
+  EXPECT_EQ(r, 1);
+  std::vector<int32_t> seen;
+  for (r = 0; NextRecNo(a, nullptr, r) == 0 && r != 0;) seen.push_back(r);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
+  r = 3;
+  PrevRecNo(a, nullptr, r);
+  EXPECT_EQ(r, 2);
+  r = 1;
+  PrevRecNo(a, nullptr, r);
+  EXPECT_EQ(r, 0);
+  a->pendingFind = 3;
+  r = 1;
+  PrevRecNo(a, nullptr, r);
+  EXPECT_EQ(r, 0) << "a step back ignores the pending FIND position";
+  NextRecNo(a, nullptr, r);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(a->pendingFind, 0);
+}
+
+std::vector<int32_t> ScopeRun(WorkArea *a, int mode, int32_t s, int direction = 0) {
+  std::vector<int32_t> out;
+  int32_t r = 0;
+  std::vector<uint8_t> buf(static_cast<size_t>(a->recordLength));
+  if (ScopeFirstRecNo(a, buf.data(), nullptr, r, mode, s, nullptr) != 0) return {-1};
+  int guard = 0;
+  while (r != 0 && ++guard < 100) {
+    out.push_back(r);
+    if (ScopeNextRecNo(a, nullptr, direction, r, mode, s) != 0) return {-1};
+  }
+  return out;
+}
+
+TEST_F(RecordIoTest, ScopeModesWithoutIndex) {
+  WorkArea *a = Numbered("T.DBF", 6);
+  struct Case {
+    int mode;
+    int32_t s;
+    std::vector<int32_t> want;
+  } cases[] = {
+      {smEqual, 3, {3}},
+      {smAfter, 3, {4, 5, 6}},
+      {smBefore, 3, {1, 2}},
+      {smBefore, 1, {}},
+      {smFrom, 3, {3, 4, 5, 6}},
+      {smUpTo, 3, {1, 2, 3}},
+      {smFromOn, 3, {3, 4, 5, 6}},
+      {smNotEqual, 3, {1, 2, 4, 5, 6}},
+      {smNotEqual, 1, {2, 3, 4, 5, 6}},
+      {smEqual, 0, {1, 2, 3, 4, 5, 6}},  // no scope record: the whole table
+      {smAfter, 6, {}},
+  };
+  for (auto &c : cases) {
+    std::vector<int32_t> got = ScopeRun(a, c.mode, c.s);
+    if (c.mode == smAfter && c.s == 6) {
+      // Starts past the end: the caller's read of record 7 fails.
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0], 7);
+      continue;
+    }
+    EXPECT_EQ(got, c.want) << "mode " << c.mode << " s " << c.s;
+  }
+  int32_t r = 0;
+  ScopeNextRecNo(a, nullptr, 2, r = 4, smFrom, 1);
+  EXPECT_EQ(r, 0) << "direction 2 stops";
+  r = 6;
+  ScopeNextRecNo(a, nullptr, 1, r, smFromOn, 3);
+  EXPECT_EQ(r, 5);
+  a->pendingFind = 5;
+  std::vector<uint8_t> buf(7);
+  ScopeFirstRecNo(a, buf.data(), nullptr, r, smFrom, 0, nullptr);
+  EXPECT_EQ(r, 5);
+  EXPECT_EQ(a->pendingFind, 0);
+}
+
+// An index held in a map, standing in for the index files.
+struct FakeIndex {
+  std::multimap<std::string, int32_t> entries;
+  int inserts = 0, replaces = 0, closes = 0;
+  bool failInsert = false;
+  bool deleted = false;
+};
+FakeIndex *Fake(IndexHandle *h) { return reinterpret_cast<FakeIndex *>(h); }
+
+class IndexedTest : public RecordIoTest {
+ protected:
+  void SetUp() override {
+    RecordIoTest::SetUp();
+    saved_ = IndexHooks;
+    IndexHooks.keyText = [](WorkArea *, NExType *, const uint8_t *rec, std::string &key) -> int32_t {
+      key.assign(reinterpret_cast<const char *>(rec) + 1, 3);  // first three characters
+      return 0;
+    };
+    IndexHooks.insert = [](IndexHandle *h, const std::string &k, int32_t rec) -> int32_t {
+      if (Fake(h)->failInsert) return 21010101;
+      Fake(h)->entries.emplace(k, rec);
+      ++Fake(h)->inserts;
+      return 0;
+    };
+    IndexHooks.replace = [](IndexHandle *h, const std::string &o, const std::string &k, int32_t rec) -> int32_t {
+      auto &m = Fake(h)->entries;
+      for (auto it = m.begin(); it != m.end(); ++it)
+        if (it->first == o && it->second == rec) {
+          m.erase(it);
+          break;
+        }
+      m.emplace(k, rec);
+      ++Fake(h)->replaces;
+      return 0;
+    };
+    IndexHooks.close = [](IndexHandle *h, bool keep) -> int32_t {
+      ++Fake(h)->closes;
+      Fake(h)->deleted = !keep;
+      return 0;
+    };
+    IndexHooks.free = [](IndexHandle *) {};
+    IndexHooks.fileName = [](IndexHandle *) { return std::string("T.NDX"); };
+    IndexHooks.pages = [](IndexHandle *) -> int32_t { return 1; };
+    IndexHooks.first = [](IndexHandle *h, int32_t &rec) -> int32_t {
+      rec = Fake(h)->entries.empty() ? 0 : Fake(h)->entries.begin()->second;
+      return 0;
+    };
+    IndexHooks.next = [](IndexHandle *h, int32_t &rec) -> int32_t {
+      auto &m = Fake(h)->entries;
+      if (rec == 0) return rec = m.empty() ? 0 : m.begin()->second, 0;
+      for (auto it = m.begin(); it != m.end(); ++it)
+        if (it->second == rec) {
+          ++it;
+          rec = it == m.end() ? 0 : it->second;
+          return 0;
+        }
+      rec = 0;
+      return 0;
+    };
+    IndexHooks.prev = [](IndexHandle *h, int32_t &rec) -> int32_t {
+      auto &m = Fake(h)->entries;
+      int32_t before = 0;
+      for (auto &e : m) {
+        if (e.second == rec) break;
+        before = e.second;
+      }
+      rec = before;
+      return 0;
+    };
+    IndexHooks.find = [](IndexHandle *h, const std::string &key, int32_t tie, int32_t &rec) -> int32_t {
+      auto &m = Fake(h)->entries;
+      for (auto &e : m)
+        if (e.first > key || (e.first == key && e.second >= tie)) return rec = e.second, 0;
+      rec = 0;
+      return 0;
+    };
+    FreeExprHook = [](NExType *) {};
+  }
+  void TearDown() override {
+    RecordIoTest::TearDown();
+    IndexHooks = saved_;
+  }
+  // Table of names, indexed on their first three letters.
+  WorkArea *Indexed(FakeIndex &ix) {
+    WriteBytes(dir_ / "I.DBF", BuildDbf({{"NAME", 'C', 6, 0}}, {" delta ", " alpha ", " charly", " bravo "}));
+    WorkArea *a = nullptr;
+    EXPECT_EQ(OpenTable("I", a, false, false, nullptr, 0, 2), 0);
+    ix.entries = {{"del", 1}, {"alp", 2}, {"cha", 3}, {"bra", 4}};
+    a->masterIndex = reinterpret_cast<IndexHandle *>(&ix);
+    return a;
+  }
+  IndexServices saved_{};
+};
+
+TEST_F(IndexedTest, IndexFollowsWrites) {
+  FakeIndex ix;
+  WorkArea *a = Indexed(ix);
+  ASSERT_EQ(WriteRecord(a, 1, Record(" delTA!").data()), 0);
+  EXPECT_EQ(ix.replaces, 0) << "key unchanged: index untouched";
+  ASSERT_EQ(WriteRecord(a, 1, Record(" echo  ").data()), 0);
+  EXPECT_EQ(ix.replaces, 1);
+  EXPECT_EQ(ix.entries.count("del"), 0u);
+  EXPECT_EQ(ix.entries.find("ech")->second, 1);
+  ASSERT_EQ(WriteRecord(a, 5, Record(" foxtr ").data()), 0);
+  EXPECT_EQ(ix.inserts, 1);
+  EXPECT_EQ(ix.entries.find("fox")->second, 5);
+  a->masterIndex = nullptr;
+}
+
+TEST_F(IndexedTest, FailedIndexUpdateDropsTheIndexButKeepsTheRecord) {
+  FakeIndex ix;
+  WorkArea *a = Indexed(ix);
+  ix.failInsert = true;
+  a->pendingFind = 2;
+  EXPECT_EQ(WriteRecord(a, 5, Record(" golf  ").data()), 20030800);
+  EXPECT_EQ(a->masterIndex, nullptr);
+  EXPECT_EQ(ix.closes, 1);
+  EXPECT_TRUE(ix.deleted);
+  EXPECT_EQ(a->pendingFind, 0);
+  EXPECT_EQ(a->recordCount, 5);
+  EXPECT_EQ(Read(a, 5), " golf  ");
+}
+
+TEST_F(IndexedTest, IndexOrderAndScopes) {
+  FakeIndex ix;
+  WorkArea *a = Indexed(ix);
+  std::vector<int32_t> order;
+  int32_t r = 0;
+  ASSERT_EQ(FirstRecNo(a, a->masterIndex, r), 0);
+  for (; r != 0; NextRecNo(a, a->masterIndex, r)) order.push_back(r);
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 3, 1}));  // alpha bravo charly delta
+
+  // Scope from record 4 (bravo) starts at its place in key order.
+  std::vector<uint8_t> buf(7);
+  std::vector<int32_t> from;
+  ASSERT_EQ(ScopeFirstRecNo(a, buf.data(), a->masterIndex, r, smFrom, 4, nullptr), 0);
+  while (r != 0) {
+    from.push_back(r);
+    ScopeNextRecNo(a, a->masterIndex, 0, r, smFrom, 4);
+  }
+  EXPECT_EQ(from, (std::vector<int32_t>{4, 3, 1}));
+  r = 1;
+  ASSERT_EQ(PrevRecNo(a, a->masterIndex, r), 0);
+  EXPECT_EQ(r, 3);
+
+  IndexHandle *ih = a->masterIndex;
+  NExType *k = nullptr;
+  a->pendingFind = 4;
+  ASSERT_EQ(CloseAreaIndex(a, ih, k, true, true), 0);
+  EXPECT_EQ(ih, nullptr);
+  EXPECT_EQ(a->pendingFind, 0);
+  EXPECT_FALSE(ix.deleted);
+  a->masterIndex = nullptr;
+}
+
+TEST_F(IndexedTest, CloseAllIndexesKeepsFilesAndDropsWindows) {
+  FakeIndex ix;
+  WorkArea *a = Indexed(ix);
+  ASSERT_EQ(SetupRecordCache(a, 0, 0, 0), 0);
+  EXPECT_EQ(a->cacheSize, 0) << "four records: below the smallest window";
+  ASSERT_EQ(CloseAllIndexes(), 0);
+  EXPECT_EQ(a->masterIndex, nullptr);
+  EXPECT_EQ(ix.closes, 1);
+  EXPECT_FALSE(ix.deleted);
+}
+
+TEST_F(IndexedTest, TableWithLargeIndexIsCachedOnlyWhole) {
+  FakeIndex ix;
+  WorkArea *a = Numbered("W.DBF", 1000);
+  a->masterIndex = reinterpret_cast<IndexHandle *>(&ix);
+  IndexHooks.pages = [](IndexHandle *) -> int32_t { return 3; };
+  ASSERT_EQ(SetupRecordCache(a, 0, 10, 1), 0);
+  EXPECT_EQ(a->cacheSize, 1000);
+  ASSERT_EQ(RebuildRecordCaches(), 0);
+  EXPECT_EQ(a->cacheSize, 1000);
+  a->masterIndex = nullptr;
+}
+
+}  // namespace
