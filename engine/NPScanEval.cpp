@@ -11,6 +11,7 @@
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -40,9 +41,6 @@ std::string LowerCopy(std::string_view s) {
 }
 std::string OemToAnsiCopy(std::string_view s) { return TranslatedCopy(s, 1); }
 std::string AnsiToOemCopy(std::string_view s) { return TranslatedCopy(s, 0); }
-
-// Message texts come with the message table; until it is loaded there are none.
-std::string MessageText(int32_t) { return std::string(); }
 
 void CutString(std::string &s) {
   if (s.size() > kExStringMax) s.resize(kExStringMax);
@@ -499,8 +497,8 @@ struct Evaluator {
         n.value.integerValue = FullTextHook(S(0), e.workArea, e.recordBuffer, mode, caseFlag);
         return 0;
       }
-      case 130: SetString(n, AnsiToOemCopy(MessageText(I(0)))); return 0;
-      case 138: SetString(n, MessageText(I(0))); return 0;
+      case 130: SetString(n, AnsiToOemCopy(MsgText(I(0)))); return 0;
+      case 138: SetString(n, MsgText(I(0))); return 0;
       case 131: SetString(n, HexStr(I(0))); return 0;
       case 132: {
         int32_t v = 0;
@@ -737,4 +735,4 @@ int32_t SystemVariableValue(int32_t number, ExprValue &value) {
   return 0;
 }
 
-bool LoadScannerErrors() { return true; }
+bool LoadScannerErrors() { return LoadErrorFile("NPSCAN") == 0; }

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/HDDEF.h"
 #include "engine/NPScanTestHooks.h"
+#include "support/HSmes3.h"
 #include "support/hserr2.h"
 
 namespace {
@@ -944,6 +949,46 @@ TEST_F(ExprTest, FieldAndFullTextFunctionsUseTheirHooks) {
   };
   for (const Case &c : cases) Check(c, Eval(c.text), "");
   npscan_test::ResetFunctionHooks();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExprMessages, ScannerErrorNamesLoadFromTheProgramFolder) {
+  ASSERT_TRUE(LoadScannerErrors());
+  const struct {
+    int32_t id;
+    const char *text;
+  } cases[] = {
+      {12061101, "ScanExprText: brackets do not match"},
+      {12080401, "EvaluateNode: division by zero"},
+      {12083200, "EvaluateNode: integer overflow or value out of range"},
+      {12130100, "TestExprCondition: condition"},
+  };
+  for (const auto &c : cases) {
+    int32_t cls, procedure, position, unit, message = 0;
+    SplitErrorId(c.id, cls, procedure, position, unit);
+    std::string text;
+    LookupErrorName(unit, procedure, position, message, text);
+    EXPECT_EQ(text, c.text) << c.id;
+  }
+  FreeErrorNames();
+}
+
+TEST(ExprMessages, GetmConvertsTheMessageToOem) {
+  ASSERT_TRUE(CreateErrorStack());
+  ClearMessageTable();
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("npscan_" + std::to_string(getpid()) + ".MSG");
+  std::ofstream(file, std::ios::binary) << "D 0011   Gr\xFC\xDF Gott\r\n";  // Windows-1252
+  ASSERT_EQ(LoadMessageFile(file.string(), 0, 'D'), 0);
+  EXPECT_EQ(npscan_test::Eval("GETMANSI(11)").value.stringValue, "Gr\xFC\xDF Gott");
+  EXPECT_EQ(npscan_test::Eval("GETM(11)").value.stringValue, "Gr\x81\xE1 Gott");  // code page 437
+  EXPECT_EQ(npscan_test::Eval("GETM(99999)").value.stringValue, "");
+  std::filesystem::remove(file);
+  ClearMessageTable();
+  FreeErrorStack();
 }
 
 }  // namespace
