@@ -138,11 +138,12 @@ WorkArea *LinkTable(const ExprChainLink &link) {
   return (link.area >= 1 && link.area <= kWorkAreaSlots) ? WorkAreaTable[link.area] : nullptr;
 }
 
-// Text of one link's field: from the caller's record when the link lies in the caller's area,
-// else from record r of the link's table ("0" without a record).
-int32_t LinkText(const ExprChainLink &link, WorkArea *t, WorkArea *area, uint8_t *recordBuffer, int32_t r,
-                 const ChainPlaces &places, std::string &text) {
-  if (t == area) {
+// Text of one link's field: the first link reads the caller's record, every later link
+// record r of its table ("0" without a record), also when that table is the caller's own:
+// a table that links to itself must show the linked record, not the current one.
+int32_t LinkText(const ExprChainLink &link, bool first, WorkArea *t, WorkArea *area, uint8_t *recordBuffer,
+                 int32_t r, const ChainPlaces &places, std::string &text) {
+  if (first && t == area) {
     if (int32_t er = GetFieldText(area, recordBuffer, link.field, text, kExStringMax); er != 0)
       return PushErrPassedOn(er, places.ownField, std::to_string(link.field));
     return 0;
@@ -152,12 +153,14 @@ int32_t LinkText(const ExprChainLink &link, WorkArea *t, WorkArea *area, uint8_t
     return 0;
   }
   std::vector<uint8_t> buf(static_cast<size_t>(std::max(t->recordLength, 1)));
-  if (int32_t er = ReadRecord(t, r, buf.data()); er != 0)
-    return PushErrPassedOn(er, places.readRecord, t->fileName + " : " + std::to_string(r));
+  const int32_t keep = t->currentRecord;
+  const int32_t er = ReadRecord(t, r, buf.data());
+  if (t == area) t->currentRecord = keep;  // the caller's position stays where it was
+  if (er != 0) return PushErrPassedOn(er, places.readRecord, t->fileName + " : " + std::to_string(r));
   // A read leaves the linked record as it is, deletion mark included.
   if (link.field >= 1 && link.field <= kMaxTableFields) {
-    if (int32_t er = GetFieldText(t, buf.data(), link.field, text, kExStringMax); er != 0)
-      return PushErrPassedOn(er, places.linkedField, std::to_string(link.field));
+    if (int32_t e2 = GetFieldText(t, buf.data(), link.field, text, kExStringMax); e2 != 0)
+      return PushErrPassedOn(e2, places.linkedField, std::to_string(link.field));
     return 0;
   }
   return PseudoFieldText(t, buf.data(), link.field, text);
@@ -174,7 +177,7 @@ int32_t FetchChainValue(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuf
     WorkArea *t = LinkTable(link);
     if (!t) return PushErr(22020201, 0, e.name);
     std::string text;
-    if (int32_t er = LinkText(link, t, area, recordBuffer, r, kFetchPlaces, text); er != 0) return er;
+    if (int32_t er = LinkText(link, i == 0, t, area, recordBuffer, r, kFetchPlaces, text); er != 0) return er;
     if (i + 1 == c.linkCount) return ConvertChainText(text, value.kind, value);
     if (ParseInt(text, r) != 0) return PushErr(22020300, 0, text);
     if (r == 0) return 0;
@@ -326,7 +329,7 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
     if (!t) return PushErr(22020201, 0, e.name);
     if (i + 1 < c.linkCount) {
       std::string linkText;
-      if (int32_t er = LinkText(link, t, area, recordBuffer, r, kStorePlaces, linkText); er != 0) return er;
+      if (int32_t er = LinkText(link, i == 0, t, area, recordBuffer, r, kStorePlaces, linkText); er != 0) return er;
       if (ParseInt(linkText, r) != 0) return PushErr(22090700, 0, linkText);
       continue;
     }

@@ -580,3 +580,37 @@ TEST_F(NameResolution, TableLayerReachesTheSymbols) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table that links to itself: a parent link read through a chain shows the parent.
+TEST_F(StoreWithQuestions, SelfLinkedTable) {
+  WorkArea *tax = symtest::OpenTestTable(
+      4, dir_ / "TAXA.DBF", {{"UP", ftPoint, 4, 0, 4}, {"NAME", ftChar, 8}},
+      {{"2", "species"}, {"3", "genus"}, {"0", "family"}});
+  symtest::LoadRecord(tax, 1, tax->buffer1.data());
+  uint8_t *rec = tax->buffer1.data();
+  struct {
+    const char *name, *value;
+  } cases[] = {{"NAME", "species"}, {"UP.NAME", "genus"}, {"UP.UP.NAME", "family"}, {"UP.UP.UP.NAME", ""}};
+  for (auto &c : cases) {
+    uint8_t type = 0;
+    int32_t code = 0;
+    ASSERT_EQ(ResolveName(c.name, tax, rec, type, code), 0) << c.name;
+    ExprValue v;
+    v.kind = type;
+    EXPECT_EQ(FetchNameValue(code, tax, rec, v), 0) << c.name;
+    EXPECT_EQ(v.stringValue, c.value) << c.name;
+  }
+  EXPECT_EQ(tax->currentRecord, 1);  // reading the parents leaves the position alone
+  // Storing into another record of the caller's own table is refused: the caller's buffer
+  // would write over it.
+  const std::string before = symtest::RecordBytes(tax, 2);
+  uint8_t type = 0;
+  int32_t code = 0;
+  ASSERT_EQ(ResolveName("UP.NAME", tax, rec, type, code), 0);
+  EXPECT_EQ(StoreNameValue(code, tax, rec, "changed"), 22091601);
+  EXPECT_EQ(symtest::RecordBytes(tax, 2), before);
+}
+
+}  // namespace
