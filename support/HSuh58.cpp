@@ -268,8 +268,19 @@ struct Sorter {
   uint8_t *pivot;
   uint8_t *swap;
   size_t size;
+  int32_t keyType;
+  int32_t keyAt;   // 0-based offset of the key in a record
+  size_t keyRoom;  // characters a short-string key can hold inside the record
 
-  bool Less(const uint8_t *a, const uint8_t *b) const { return SelectedKeyLess(a, b); }
+  // A short-string key's length byte may claim more than the record holds (a list read
+  // from a file): the text is taken only up to the end of the record.
+  std::string_view Text(const uint8_t *rec) const {
+    const uint8_t *k = rec + keyAt;
+    return {reinterpret_cast<const char *>(k + 1), std::min<size_t>(k[0], keyRoom)};
+  }
+  bool Less(const uint8_t *a, const uint8_t *b) const {
+    return keyType == 3 ? KeyLessStr(Text(a), Text(b)) : SelectedKeyLess(a, b);
+  }
 
   void Sort(int32_t lo, int32_t hi) {
     while (lo < hi) {
@@ -324,7 +335,8 @@ int32_t ListSort(RecordList &list, int32_t from, int32_t to, int32_t keyPosition
   if (r == 0) r = GetBlock(swap, list.RecSize);
   if (r == 0) {
     SelectKeyCompare(pivot, list.RecSize, keyPosition, keyType);
-    Sorter s{list, pivot, swap, static_cast<size_t>(list.RecSize)};
+    Sorter s{list,    pivot,           swap, static_cast<size_t>(list.RecSize),
+             keyType, keyPosition - 1, static_cast<size_t>(list.RecSize - keyPosition)};
     s.Sort(from, to);
   }
   FreeBlock(pivot, list.RecSize);

@@ -276,6 +276,16 @@ TEST_F(ListTest, SortByEachKeyType) {
     EXPECT_EQ(ListSort(l, 1, kSortToCount, c.keyPos, c.keyType), 0);
     EXPECT_EQ(column(c.keyType), c.expected) << "key type " << c.keyType;
   }
+  // A length byte larger than the record is read only up to the record's end.
+  fill();
+  l.Record(6)[7] = 255;
+  std::memcpy(l.Record(6) + 8, "bbbb", 4);
+  EXPECT_EQ(ListSort(l, 1, kSortToCount, 8, 3), 0);
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 6; ++i)
+    texts.emplace_back(reinterpret_cast<const char *>(l.Record(i) + 8), std::min<int>(l.Record(i)[7], 4));
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "a", "ab", "b", "bbbb", "dd"}));
+  EXPECT_EQ(l.Record(5)[7], 255);
   fill();
   EXPECT_EQ(ListSort(l, 3, 3, 1, 0), 0);  // one record: nothing to do
   EXPECT_EQ(column(0), (std::vector<std::string>{"5", "1", "9", "3", "7", "2"}));
