@@ -321,3 +321,49 @@ TEST_F(SymbolTest, StartChecksAndHooks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Symbols, formulas and array elements as the expression language sees them.
+TEST_F(SymbolTest, ExpressionsReadSymbolsAndArrays) {
+  WorkArea *a = symtest::OpenTestTable(3, dir_ / "T.DBF", {{"QTY", ftNumeric, 4}}, {{"6"}});
+  symtest::LoadRecord(a, 1, a->buffer1.data());
+  uint8_t *rec = a->buffer1.data();
+  ASSERT_EQ(DefineSymbol(nullptr, "ARR", "I", 3, 0), 0);
+  ASSERT_EQ(DefineSymbol(nullptr, "NAMES", "C", 2, 0), 0);
+  ASSERT_EQ(DefineSymbol(nullptr, "RATE", "N", 0, 0), 0);
+  ASSERT_EQ(DefineSymbol(nullptr, "TOTAL", "N", 0, 0), 0);
+  ASSERT_EQ(DefineSymbol(a, "LOCAL", "I", 0, 3), 0);
+  ExprValue v;
+  v.kind = kExInteger;
+  v.integerValue = 40;
+  ASSERT_EQ(SetArrayElement(SymbolSlot(FindSymbolSlot("ARR", nullptr))->arrayNumber, 2, v), 0);
+  v.kind = kExString;
+  v.stringValue = "abc";
+  ASSERT_EQ(SetArrayElement(SymbolSlot(FindSymbolSlot("NAMES", nullptr))->arrayNumber, 1, v), 0);
+  ASSERT_EQ(AssignSymbol(a, rec, false, "0.5", "RATE"), 0);
+  ASSERT_EQ(AssignSymbol(a, rec, true, "QTY * RATE", "TOTAL"), 0);
+  ASSERT_EQ(AssignSymbol(a, rec, false, "7", "LOCAL"), 0);
+
+  struct {
+    const char *expr, *result;
+  } cases[] = {{"ARR[2] + 2", "42"},       {"ARR[1]", "0"},        {"NAMES[1] + 'd'", "abcd"},
+               {"RATE * 4", "2"},           {"TOTAL", "3"},         {"LOCAL + QTY", "13"},
+               {"SYMBOL('RATE')", "1"},     {"SYMBOL('NOPE')", "0"}};
+  for (auto &c : cases) {
+    std::string out;
+    EXPECT_EQ(EvaluateTextOnce(a, rec, c.expr, out, 255), 0) << c.expr;
+    EXPECT_EQ(out, c.result) << c.expr;
+  }
+  // The formula follows the record.
+  std::memcpy(rec + 1, "  10", 4);
+  std::string out;
+  EXPECT_EQ(EvaluateTextOnce(a, rec, "TOTAL", out, 255), 0);
+  EXPECT_EQ(out, "5");
+  for (const char *bad : {"ARR[4]", "RATE[1]", "ARR", "LOCAL"}) {
+    ClearErrorStack();
+    EXPECT_NE(EvaluateTextOnce(bad == std::string("LOCAL") ? nullptr : a, rec, bad, out, 255), 0) << bad;
+  }
+}
+
+}  // namespace
