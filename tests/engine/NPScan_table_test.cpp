@@ -1,5 +1,6 @@
-// A condition compiled once and evaluated over every record of a dBASE table;
-// GDAL's ogrinfo counts the same records as the outside oracle.
+// A condition compiled once and evaluated over every record of a dBASE table opened by
+// the table layer, names resolved by the symbol table; GDAL's ogrinfo counts the same
+// records as the outside oracle.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "engine/HDDEF.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/HDUSE_testutil.h"
 #include "engine/NPScan.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -77,61 +82,6 @@ void WriteDbf(const fs::path &path, const std::vector<std::array<std::string, 5>
   std::ofstream(path, std::ios::binary) << b;
 }
 
-// Reads the table back into a work area and its records.
-void ReadDbf(const fs::path &path, WorkArea &area, std::vector<std::vector<uint8_t>> &records) {
-  std::ifstream in(path, std::ios::binary);
-  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u8 = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
-  area.recordCount = u8(4) | u8(5) << 8 | u8(6) << 16 | u8(7) << 24;
-  area.headerLength = static_cast<uint16_t>(u8(8) | u8(9) << 8);
-  area.recordLength = u8(10) | u8(11) << 8;
-  uint16_t offset = 2;
-  for (size_t at = 32; u8(at) != 0x0D; at += 32) {
-    FieldDesc f;
-    f.name = std::string(b.data() + at, strnlen(b.data() + at, 11));
-    char t = b[at + 11];
-    f.type = t == 'N' ? ftNumeric : t == 'D' ? ftDate : t == 'L' ? ftLogical : ftChar;
-    f.length = u8(at + 16);
-    f.decimals = u8(at + 17);
-    f.offset = offset;
-    offset = static_cast<uint16_t>(offset + f.length);
-    area.fields.push_back(f);
-  }
-  area.fieldCount = static_cast<uint16_t>(area.fields.size());
-  area.fileName = path.string();
-  for (int32_t r = 0; r < area.recordCount; ++r) {
-    size_t at = area.headerLength + static_cast<size_t>(r) * area.recordLength;
-    records.emplace_back(b.begin() + at, b.begin() + at + area.recordLength);
-  }
-}
-
-// Field names resolve to 10000h + area 1 * 256 + field number, as the symbol table does.
-int32_t ResolveField(std::string_view name, WorkArea *area, uint8_t *, uint8_t &type, int32_t &code) {
-  for (int f = 1; area && f <= area->fieldCount; ++f) {
-    const FieldDesc &d = area->Field(f);
-    if (d.name != name) continue;
-    code = 0x10000 + 256 + f;
-    type = d.type == ftNumeric ? (d.decimals > 0 ? kExReal : kExInteger)
-           : d.type == ftLogical ? kExInteger
-                                 : kExString;
-    return 0;
-  }
-  return SystemVariableCode(name, area, nullptr, type, code);
-}
-
-int32_t FetchField(int32_t code, WorkArea *area, uint8_t *record, ExprValue &value) {
-  if (code < 0x8000) return SystemVariableValue(code, value);
-  const FieldDesc &d = area->Field(code & 0xFF);
-  std::string text(reinterpret_cast<const char *>(record) + d.offset - 1, d.length);
-  TrimStr(text);
-  if (d.type == ftDate && DbfDateToText(text) != 0) return PushErr(22071400);
-  if (value.kind == kExString) value.stringValue = text;
-  else if (d.type == ftLogical) value.integerValue = !text.empty() && (text[0] == 'T' || text[0] == '1');
-  else if (value.kind == kExInteger) return ParseInt(text, value.integerValue) ? PushErr(22070601) : 0;
-  else return ParseReal(text, value.realValue) ? PushErr(22070501) : 0;
-  return 0;
-}
-
 // Runs ogrinfo with an argument list (SQLite dialect: GLOB and LIKE compare case by case,
 // so case-blind tests go through lower()) and returns the COUNT(*) it prints, -1 on failure.
 int OgrCount(const fs::path &dbf, const std::string &where) {
@@ -141,7 +91,7 @@ int OgrCount(const fs::path &dbf, const std::string &where) {
   if (pid == 0) {
     dup2(fds[1], 1);
     close(fds[0]);
-    std::string sql = "SELECT COUNT(*) FROM people WHERE " + where;
+    std::string sql = "SELECT COUNT(*) FROM PEOPLE WHERE " + where;
     std::string file = dbf.string();
     execlp("ogrinfo", "ogrinfo", "-ro", "-q", "-dialect", "SQLite", "-sql", sql.c_str(), file.c_str(), nullptr);
     _exit(127);
@@ -158,17 +108,13 @@ int OgrCount(const fs::path &dbf, const std::string &where) {
   return std::stoi(out.substr(at + 21));
 }
 
-struct ExprTableTest : ::testing::Test {
-  fs::path dir;
-  WorkArea area;
-  std::vector<std::vector<uint8_t>> records;
-  ResolveNameFn resolve = ResolveNameHook;
-  FetchNameValueFn fetch = FetchNameValueHook;
+struct ExprTableTest : tabletest::TableTest {
+  WorkArea *area = nullptr;
+  fs::path file;
 
   void SetUp() override {
-    ASSERT_TRUE(CreateErrorStack());
-    dir = fs::temp_directory_path() / ("npscan_table_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    tabletest::TableTest::SetUp();
+    ASSERT_TRUE(InitSymbolTable());
     const char *first[] = {"Smith", "Small", "smith", "Jones", "Miller", "Schmidt", "Sm", "Grant"};
     const char *second[] = {"", " Anna", " Bo", " Christopher", " Di"};
     std::mt19937 rng(7);
@@ -184,27 +130,26 @@ struct ExprTableTest : ::testing::Test {
       std::snprintf(date, sizeof date, "%04d%02d%02d", y, m, d);
       rows.push_back({name, std::to_string(age), RealStr(weight, 7, 2), date, rng() % 3 ? "T" : "F"});
     }
-    WriteDbf(dir / "people.dbf", rows);
-    ReadDbf(dir / "people.dbf", area, records);
-    ResolveNameHook = &ResolveField;
-    FetchNameValueHook = &FetchField;
+    file = dir_ / "PEOPLE.DBF";
+    WriteDbf(file, rows);
+    ASSERT_EQ(OpenTable("PEOPLE", area, false, false, nullptr, 0, 0), 0);
     DateType = 6;
   }
   void TearDown() override {
-    ResolveNameHook = resolve;
-    FetchNameValueHook = fetch;
-    fs::remove_all(dir);
-    FreeErrorStack();
+    FreeSymbolTable();
+    tabletest::TableTest::TearDown();
   }
 
-  // Compiles once, then binds each record and counts those that hold.
+  // Compiles once, then reads each record, binds it and counts those that hold.
   int Count(const std::string &condition, int mode) {
     NExType e;
-    InitExpr(e, &area, nullptr, mode, nullptr);
+    InitExpr(e, area, nullptr, mode, nullptr);
     EXPECT_EQ(CompileExpr(e, condition), 0) << condition;
+    std::vector<uint8_t> buffer(static_cast<size_t>(area->recordLength));
     int n = 0;
-    for (auto &r : records) {
-      SetExprRecord(e, &area, r.data());
+    for (int32_t r = 1; r <= area->recordCount; ++r) {
+      EXPECT_EQ(ReadRecord(area, r, buffer.data()), 0);
+      SetExprRecord(e, area, buffer.data());
       int32_t t = TestExprCondition(e);
       EXPECT_TRUE(t == 0 || t == 1) << condition << " gave " << t;
       n += t == 0;
@@ -215,7 +160,7 @@ struct ExprTableTest : ::testing::Test {
 };
 
 TEST_F(ExprTableTest, ConditionsCountTheSameRecordsAsOgr) {
-  ASSERT_EQ(records.size(), 600u);
+  ASSERT_EQ(area->recordCount, 600);
   const struct {
     const char *condition;
     int mode;
@@ -236,7 +181,7 @@ TEST_F(ExprTableTest, ConditionsCountTheSameRecordsAsOgr) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.condition);
     int mine = Count(c.condition, c.mode);
-    int oracle = OgrCount(dir / "people.dbf", c.ogrWhere);
+    int oracle = OgrCount(file, c.ogrWhere);
     ASSERT_GE(oracle, 0) << "ogrinfo failed";
     EXPECT_EQ(mine, oracle);
     EXPECT_GT(mine, 0);
@@ -244,18 +189,31 @@ TEST_F(ExprTableTest, ConditionsCountTheSameRecordsAsOgr) {
 }
 
 TEST_F(ExprTableTest, FieldValuesHaveTheirTypes) {
+  std::vector<uint8_t> record(static_cast<size_t>(area->recordLength));
+  ASSERT_EQ(ReadRecord(area, 1, record.data()), 0);
   NExType e;
-  InitExpr(e, &area, records[0].data(), 0, nullptr);
+  InitExpr(e, area, record.data(), 0, nullptr);
   ASSERT_EQ(CompileExpr(e, "STR(AGE) + '/' + STR(WEIGHT, 8, 2) + '/' + BORN + '/' + STR(ALIVE)"), 0);
   std::string text;
   ASSERT_EQ(EvaluateExprText(e, text, 255), 0);
-  const uint8_t *r = records[0].data();
+  const uint8_t *r = record.data();
   std::string age(reinterpret_cast<const char *>(r) + 21, 3);
   TrimStr(age);
   EXPECT_EQ(text.substr(0, text.find('/')), age);
   EXPECT_EQ(std::count(text.begin(), text.end(), '.'), 3);  // WEIGHT and the date's two points
   EXPECT_EQ(ExprResultKind(e), kExString);
   DoneExpr(e);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExprTableTest, PseudoFieldsAndRawFieldBytes) {
+  EXPECT_EQ(Count("RECNO MOD 3 = 0", 0), 200);
+  EXPECT_EQ(Count("FIELDCOUNT = 5 AND RECCOUNT = 600 AND NOT(DELETED)", 0), 600);
+  EXPECT_EQ(Count("GRAW(FLDPOS('AGE'), FLDLEN('AGE')) = STR(AGE)", 0), 600);
+  EXPECT_EQ(Count("FIELD(2) = 'AGE' AND SYMBOL('WEIGHT') = 7", 0), 600);
 }
 
 }  // namespace
