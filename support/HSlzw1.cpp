@@ -7,13 +7,14 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HSuh58.h"
 #include "support/hserr2.h"
 
 // ---------------------------------------------------------------------------
@@ -27,16 +28,30 @@ constexpr int32_t kLastCode = 4095;
 constexpr int32_t kHashSlots = 16384;
 constexpr uint32_t kHashMask = kHashSlots - 1;
 
-// Memory blocks are taken zero-filled; a failure is pushed as the block layer would.
+// A memory block of the block routines, given back at the latest when it goes out of scope.
 template <typename T>
-T *TakeBlock(size_t count, int32_t passedOnId, int32_t &result) {
-  T *p = new (std::nothrow) T[count]();
-  if (!p) {
-    PushErr(1040201, passedOnId);
-    result = 1040201;
+class Block {
+ public:
+  Block() = default;
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  ~Block() { FreeBlock(p_, bytes_); }
+  int32_t Take(size_t count, int32_t passedOnId) {
+    bytes_ = static_cast<int64_t>(count * sizeof(T));
+    if (int32_t r = GetBlock(p_, bytes_)) return PushErr(r, passedOnId);
+    return 0;
   }
-  return p;
-}
+  int32_t Give(int32_t passedOnId) {
+    if (int32_t r = FreeBlock(p_, bytes_)) return PushErr(r, passedOnId);
+    return 0;
+  }
+  T *get() const { return p_; }
+  T &operator[](size_t i) const { return p_[i]; }
+
+ private:
+  T *p_ = nullptr;
+  int64_t bytes_ = 0;
+};
 
 struct Encoder {
   const uint8_t *in;
@@ -132,11 +147,14 @@ class Decoder {
   Decoder(const uint8_t *in, size_t inLen) : in_(in), inLen_(inLen) {}
 
   int32_t Init() {
-    int32_t r = 0;
-    offsets_.reset(TakeBlock<size_t>(kLastCode + 2, 7020100, r));
-    if (r) return r;
-    lengths_.reset(TakeBlock<size_t>(kLastCode + 2, 7020200, r));
-    return r;
+    if (int32_t r = offsets_.Take(kLastCode + 2, 7020100)) return r;
+    return lengths_.Take(kLastCode + 2, 7020200);
+  }
+
+  int32_t Free() {
+    const int32_t a = offsets_.Give(7020600);
+    const int32_t b = lengths_.Give(7020700);
+    return b ? b : a;
   }
 
   // Decodes into out[pos..cap). kFull: the next string does not fit; PendingLength says how long it is.
@@ -301,8 +319,8 @@ class Decoder {
   Phase pendingPhase_ = kFirstCodePhase;
   size_t prevPos_ = 0;
   size_t prevLen_ = 0;
-  std::unique_ptr<size_t[]> offsets_;
-  std::unique_ptr<size_t[]> lengths_;
+  Block<size_t> offsets_;
+  Block<size_t> lengths_;
 };
 
 }  // namespace
@@ -310,18 +328,21 @@ class Decoder {
 int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength) {
   const int32_t cap = std::max<int32_t>(outputLength, 0);
   outputLength = 0;
-  int32_t r = 0;
   // One block holds prefix and byte of each entry together.
-  std::unique_ptr<uint32_t[]> keys(TakeBlock<uint32_t>(kLastCode + 2, 7010100, r));
-  if (r) return r;
-  std::unique_ptr<int16_t[]> slots(TakeBlock<int16_t>(kHashSlots + 1, 7010300, r));
-  if (r) return r;
-  if (inputLength <= 0) return 0;
-  Encoder e{input, output, inputLength, cap};
-  e.keys = keys.get();
-  e.slots = slots.get();
-  r = e.Run();
-  outputLength = e.pos;
+  Block<uint32_t> keys;
+  Block<int16_t> slots;
+  if (int32_t r = keys.Take(kLastCode + 2, 7010100)) return r;
+  if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
+  int32_t r = 0;
+  if (inputLength > 0) {
+    Encoder e{input, output, inputLength, cap};
+    e.keys = keys.get();
+    e.slots = slots.get();
+    r = e.Run();
+    outputLength = e.pos;
+  }
+  if (int32_t f = keys.Give(7010600)) r = f;
+  if (int32_t f = slots.Give(7010800)) r = f;
   return r;
 }
 
@@ -331,17 +352,18 @@ int32_t LzwDecompress(const uint8_t *input, uint8_t *output, int32_t inputLength
   Decoder d(input, static_cast<size_t>(std::max<int32_t>(inputLength, 0)));
   if (int32_t r = d.Init()) return r;
   size_t pos = 0;
+  int32_t r = 0;
   if (d.Run(output, cap, pos) == Decoder::kFull) {
     d.WritePartial(output, cap, pos);
-    outputLength = static_cast<int32_t>(pos);
     switch (d.PendingPhase()) {
-      case Decoder::kFirstCodePhase: return PushErr(7020301);
-      case Decoder::kKnownCodePhase: return PushErr(7020401);
-      case Decoder::kNewCodePhase: return PushErr(7020501);
+      case Decoder::kFirstCodePhase: r = PushErr(7020301); break;
+      case Decoder::kKnownCodePhase: r = PushErr(7020401); break;
+      case Decoder::kNewCodePhase: r = PushErr(7020501); break;
     }
   }
   outputLength = static_cast<int32_t>(pos);
-  return 0;
+  if (int32_t f = d.Free()) r = f;
+  return r;
 }
 
 int32_t LzwDecompressAll(const uint8_t *input, int32_t inputLength, std::vector<uint8_t> &output) {
@@ -370,9 +392,6 @@ int32_t LzwDecompressAll(const uint8_t *input, int32_t inputLength, std::vector<
 // ---------------------------------------------------------------------------
 
 namespace {
-
-// Until the message table is in the support layer its texts read as an unloaded table's: empty.
-std::string MsgText(int) { return {}; }
 
 bool IsSeparator(char c) { return OsIsSeparator(c); }
 
@@ -455,10 +474,13 @@ int32_t GetInt32(const uint8_t *p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-void FreeWriter(ArchiveWriter &w) {
-  delete[] w.data;
-  delete[] w.packed;
+// Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
+int32_t FreeWriter(ArchiveWriter &w, int32_t dataPlace = 0, int32_t packedPlace = 0) {
+  int32_t r = 0;
+  if (int32_t e = FreeBlock(w.data, w.bufferSize)) r = PushErr(e, dataPlace);
+  if (int32_t e = FreeBlock(w.packed, w.packedCapacity)) r = PushErr(e, packedPlace);
   w.data = w.packed = w.directory = nullptr;
+  return r;
 }
 
 void ResetVolume(ArchiveWriter &w) {
@@ -503,20 +525,17 @@ int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t max
   const int32_t n = maxRecords & 0xFFFF;
   // A directory needs the header and one file record, and must fit the buffer.
   if (n < 2 || bufferSize < static_cast<int64_t>(kArchiveRecordSize) * (n + 1)) return PushErr(kLzwErrBadDirectorySize);
-  int32_t r = 0;
-  writer.data = TakeBlock<uint8_t>(static_cast<size_t>(bufferSize), 7030100, r);
-  if (r) return r;
+  if (int32_t r = GetBlock(writer.data, bufferSize)) return PushErr(r, 7030100);
+  writer.bufferSize = bufferSize;
   // The packed buffer takes the worst case of the code (12 bits a byte), so files that do not
   // compress can be kept too.
-  const int64_t packed = std::min<int64_t>(static_cast<int64_t>(bufferSize) * 3 / 2 + 16,
-                                           std::numeric_limits<int32_t>::max());
-  writer.packed = TakeBlock<uint8_t>(static_cast<size_t>(packed), 7030200, r);
-  if (r) {
+  writer.packedCapacity = static_cast<int32_t>(
+      std::min<int64_t>(static_cast<int64_t>(bufferSize) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
+  if (int32_t r = GetBlock(writer.packed, writer.packedCapacity)) {
+    PushErr(r, 7030200);
     FreeWriter(writer);
     return r;
   }
-  writer.bufferSize = bufferSize;
-  writer.packedCapacity = static_cast<int32_t>(packed);
   writer.directory = writer.data;
   writer.maxRecords = n;
   writer.volumeNumber = 0;
@@ -594,7 +613,7 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
       r = PushErr(e, 7050200, fileName);
     }
   }
-  FreeWriter(writer);
+  if (int32_t e = FreeWriter(writer, 7050300, 7050400)) r = e;
   return r;
 }
 

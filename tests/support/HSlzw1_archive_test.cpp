@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/HSlzw1.h"
+#include "support/HSmes3.h"
 #include "support/hserr2.h"
 
 namespace fs = std::filesystem;
@@ -486,6 +487,18 @@ TEST_F(ArchiveTest, MissingVolumes) {
   ClearErrorStack();
   WriteBytes(root / "out" / "BACKUP2.HDA", {});
   EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070201);
+}
+
+TEST_F(ArchiveTest, LogLinesNameVolumesAndFiles) {
+  ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+  WriteBytes(root / "src" / "data.dbf", Str("records"));
+  ArchiveLog log;
+  ASSERT_EQ(Pack(10000, 4, "*.*", &log), 0);
+  EXPECT_EQ(log, (ArchiveLog{Dir("src") + "data.dbf", "File " + Dir("out") + "BACKUP1.HDA OK"}));
+  log.clear();
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), &log, nullptr, -1), 0);
+  EXPECT_EQ(log, (ArchiveLog{"File " + Dir("out") + "BACKUP1.HDA", "DATA.DBF", "File " + Dir("out") + "BACKUP2.HDA"}));
+  ClearMessageTable();
 }
 
 TEST_F(ArchiveTest, RestoreWithoutTrailingSeparatorsAndExtension) {
