@@ -10,10 +10,10 @@
 
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWpos.h"
-
-using namespace hwlink;
 
 int32_t CharMapWidth = 480;
 int32_t CharMapHeight = 480;

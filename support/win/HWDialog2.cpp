@@ -7,10 +7,10 @@
 
 #include "platform/qt/VxText.h"
 #include "support/win/HWChar2.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWpos.h"
-
-using namespace hwlink;
 
 namespace {
 // Layout as designed (before scaling).

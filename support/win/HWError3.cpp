@@ -9,10 +9,9 @@
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/hserr2.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
 #include "support/win/HWpos.h"
-
-using namespace hwlink;
 
 namespace {
 constexpr int kFormWidth = 600, kTextLeft = 170, kButtonWidth = 130;

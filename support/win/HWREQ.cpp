@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "platform/qt/VxText.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWpos.h"
-
-using namespace hwlink;
 
 namespace {
 constexpr int kFormWidth = 480, kFormHeight = 200, kButtonWidth = 96;

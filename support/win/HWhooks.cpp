@@ -1,8 +1,10 @@
 #include "support/win/HWhooks.h"
 
 #include "support/HWpos.h"
+#include "support/hserr2.h"
 #include "support/win/HWChar2.h"
 #include "support/win/HWDialog2.h"
+#include "support/win/HWError3.h"
 #include "support/win/HWOPT.h"
 #include "support/win/HWREQ.h"
 #include "support/win/HWpos.h"
@@ -13,10 +15,12 @@ void InstallWindowHooks() {
   AskInputTextHook_Set(&RunInputDialog);
   ShowRequestHook_Set(&RunRequestBox);
   AskMoreOptionsHook_Set(&RunOptionDialog);
+  ErrorDialogHook = &ShowErrorDialog;
 }
 
 void RemoveWindowHooks() {
   AskInputTextHook_Set(nullptr);
   ShowRequestHook_Set(nullptr);
   AskMoreOptionsHook_Set(nullptr);
+  ErrorDialogHook = nullptr;
 }

@@ -8,9 +8,9 @@
 
 #include "platform/qt/VxForm.h"
 #include "platform/qt/VxScreen.h"
-#include "support/win/HWlinks.h"
-
-using namespace hwlink;
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 namespace {
 // Fixed item height for lists that the settings switch to owner drawing.

@@ -9,7 +9,9 @@
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/win/HWhooks.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWpos.h"
 #include "win_test_util.h"
 
@@ -88,7 +90,7 @@ TEST_F(CharMap, GridOnScreen) {
     EXPECT_EQ(map->BtAbr->width(), ByScreen(130));
     EXPECT_EQ(map->BtAbr->x(), CharMapWidth - (ByScreen(30) + ByScreen(130)));
     EXPECT_EQ(map->BtAbr->y(), CharMapHeight - (ByDpi(60) + SystemBtHeight));
-    EXPECT_EQ(GetText(map->BtAbr), hwlink::MsgText(170));
+    EXPECT_EQ(GetText(map->BtAbr), MsgText(170));
     QTest::keyClick(w, Qt::Key_Escape);
   });
   PickCharCode("Arial", nullptr);

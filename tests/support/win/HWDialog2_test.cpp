@@ -9,7 +9,9 @@
 #include "platform/qt/VxText.h"
 #include "support/win/HWChar2.h"
 #include "support/win/HWhooks.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWpos.h"
 #include "win_test_util.h"
 
@@ -108,7 +110,7 @@ TEST_F(InputDialog, SelectAllReplacesTheInitialText) {
 
 TEST_F(InputDialog, LayoutOnScreen) {
   // 96 dpi: DpiFactor 0.8
-  const double sf = hwlink::ScreenFactor;
+  const double sf = ScreenFactor;
   const struct {
     const char *label;
     int32_t labelHeight, width;
@@ -142,7 +144,7 @@ TEST_F(InputDialog, LayoutOnScreen) {
       EXPECT_EQ(b1->y(), BottomOf(Memo(w)) + ByDpi(16));
       EXPECT_EQ(f->Height(), BottomOf(b1) + ByDpi(48));
       EXPECT_EQ(GetText(b1), "OK");
-      EXPECT_EQ(GetText(b2), hwlink::MsgText(179));
+      EXPECT_EQ(GetText(b2), MsgText(179));
       QTest::keyClick(Memo(w), Qt::Key_Escape);
     }, 100, 100, 255, 0, c.singleLine, false, c.label, c.labelHeight, c.width);
   }

@@ -10,7 +10,8 @@
 #include "platform/qt/VxText.h"
 #include "support/hserr2.h"
 #include "support/win/HWhooks.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
 #include "support/win/HWpos.h"
 #include "win_test_util.h"
 
@@ -21,14 +22,17 @@ struct ErrorDialog : ::testing::Test {
   void SetUp() override {
     InstallWindowHooks();
     ASSERT_TRUE(CreateErrorStack());
-    savedShow_ = hwlink::ShowWarningErrors;
-    hwlink::ProgramName = "Vendrix";
+    savedShow_ = ShowWarningErrors;
+    savedLang_ = Language;
+    Language = 1;
+    ProgramName = "Vendrix";
   }
   void TearDown() override {
     FreeErrorStack();
-    hwlink::ShowWarningErrors = savedShow_;
+    ShowWarningErrors = savedShow_;
+    Language = savedLang_;
   }
-  uint8_t savedShow_ = 0;
+  uint8_t savedShow_ = 0, savedLang_ = 0;
 };
 
 template <class T>
@@ -44,17 +48,17 @@ TEST_F(ErrorDialog, ShowsMessageAndExtraInErrorStyle) {
   PushErr(2010103, 0, "ALPHA.DBF");
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
     auto *f = static_cast<TForm *>(w);
-    EXPECT_EQ(f->Caption(), hwlink::MsgText(172));
-    EXPECT_EQ(GetText(Get<QLabel>(w, "Label1")), hwlink::MsgText(171));
+    EXPECT_EQ(f->Caption(), MsgText(172));
+    EXPECT_EQ(GetText(Get<QLabel>(w, "Label1")), MsgText(171));
     EXPECT_EQ(HeadingColour(w), QColor(Qt::red));
-    EXPECT_EQ(GetText(Get<QLabel>(w, "Fehler")), hwlink::MsgText(166));
+    EXPECT_EQ(GetText(Get<QLabel>(w, "Fehler")), MsgText(166));
     EXPECT_EQ(GetText(Get<QLabel>(w, "Label2")), "File not found");
-    EXPECT_EQ(GetText(Get<QLabel>(w, "Zusatz")), hwlink::MsgText(167));
+    EXPECT_EQ(GetText(Get<QLabel>(w, "Zusatz")), MsgText(167));
     EXPECT_EQ(GetText(Get<QLabel>(w, "Label3")), "ALPHA.DBF");
     EXPECT_TRUE(Get<QLabel>(w, "Label3")->isVisible());
-    EXPECT_EQ(GetText(Get<QPushButton>(w, "OKBut")), hwlink::MsgText(170));
-    EXPECT_EQ(GetText(Get<QPushButton>(w, "DetailBut")), hwlink::MsgText(169));
-    EXPECT_EQ(GetText(Get<QCheckBox>(w, "cb1")), hwlink::MsgText(739));
+    EXPECT_EQ(GetText(Get<QPushButton>(w, "OKBut")), MsgText(170));
+    EXPECT_EQ(GetText(Get<QPushButton>(w, "DetailBut")), MsgText(169));
+    EXPECT_EQ(GetText(Get<QCheckBox>(w, "cb1")), MsgText(739));
     EXPECT_FALSE(Get<QPlainTextEdit>(w, "DetailTxt")->isVisible());
     EXPECT_FALSE(Get<QPushButton>(w, "CloseBut")->isVisible());
     EXPECT_FALSE(Get<QPushButton>(w, "BtZW")->isVisible());
@@ -78,8 +82,8 @@ TEST_F(ErrorDialog, ShowsMessageAndExtraInErrorStyle) {
 
 TEST_F(ErrorDialog, InfoStyleAndNoExtra) {
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
-    EXPECT_EQ(static_cast<TForm *>(w)->Caption(), hwlink::MsgText(423));
-    EXPECT_EQ(GetText(Get<QLabel>(w, "Label1")), hwlink::MsgText(258));
+    EXPECT_EQ(static_cast<TForm *>(w)->Caption(), MsgText(423));
+    EXPECT_EQ(GetText(Get<QLabel>(w, "Label1")), MsgText(258));
     EXPECT_EQ(HeadingColour(w), QColor(Qt::black));
     EXPECT_FALSE(Get<QLabel>(w, "Zusatz")->isVisible());
     EXPECT_FALSE(Get<QLabel>(w, "Label3")->isVisible());
@@ -114,7 +118,7 @@ TEST_F(ErrorDialog, DetailsListingAndCopyToClipboard) {
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(close->isVisible());
     EXPECT_TRUE(zw->isVisible());
-    EXPECT_EQ(GetText(zw), hwlink::MsgText(746));
+    EXPECT_EQ(GetText(zw), MsgText(746));
     EXPECT_FALSE(Get<QPushButton>(w, "OKBut")->isEnabled());
     EXPECT_FALSE(Get<QPushButton>(w, "DetailBut")->isEnabled());
     // 600 high, or half of a screen of at least 1200 pixels.
@@ -127,21 +131,118 @@ TEST_F(ErrorDialog, DetailsListingAndCopyToClipboard) {
     EXPECT_EQ(f->Top(), (ScreenHeight() - f->Height()) / 2);
     details = GetText(memo);
     EXPECT_FALSE(ErrorPending());  // the listing empties the stack
-    wintest::SaveShot(w, "TErrorMes");
     zw->click();
     clip = ClipboardGetText();
     close->click();
   });
   ShowErrorDialog(nullptr, "File not found", "ALPHA.DBF", false);
   EXPECT_TRUE(a.Done());
-  EXPECT_EQ(details.rfind("Vendrix V." + hwlink::VersionText(true) + " / " + hwlink::TodayText() + "\n", 0), 0u)
+  EXPECT_EQ(details.rfind("Vendrix V." + VersionText(true) + " / " + TodayText() + "\n", 0), 0u)
       << details;
-  EXPECT_NE(details.find("CLASS  UNT PRC POS IOE ErrorMess"), std::string::npos) << details;
+  EXPECT_NE(details.find("\nCLASS  UNT PRC POS IOE ErrorMess\n"), std::string::npos) << details;
   EXPECT_EQ(clip, details);
 }
 
+// The cause is the oldest entry, named through the error names and the message table.
+TEST_F(ErrorDialog, ShowErrorNamesTheOldestEntry) {
+  PushErr(1010101, 0, "A.TXT");       // ParseInt: no number, message 18
+  PushErr(1010101, 1030401, "LINE 3");
+  std::string label2, label3, details;
+  ModalAnswer a("TErrorMes", [&](QWidget *w) {
+    label2 = GetText(Get<QLabel>(w, "Label2"));
+    label3 = GetText(Get<QLabel>(w, "Label3"));
+    EXPECT_EQ(static_cast<TForm *>(w)->Caption(), MsgText(172));
+    EXPECT_EQ(HeadingColour(w), QColor(Qt::red));
+    wintest::SaveShot(w, "TErrorMes");
+    Get<QPushButton>(w, "DetailBut")->click();
+    details = GetText(Get<QPlainTextEdit>(w, "DetailTxt"));
+    wintest::SaveShot(w, "TErrorMes-details");
+    Get<QPushButton>(w, "CloseBut")->click();
+  });
+  EXPECT_EQ(ShowError(nullptr, false, false), 1);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(label2, MsgText(18));
+  EXPECT_FALSE(label2.empty());
+  EXPECT_EQ(label3, "A.TXT");
+  // The listing itself belongs to the error stack; the dialog shows it below its first line.
+  const size_t caused = details.find("\nCaused   1   1   1   0");
+  const size_t passed = details.find("\nPassed   1   3   4 ...");
+  EXPECT_NE(caused, std::string::npos) << details;
+  EXPECT_NE(passed, std::string::npos) << details;
+  EXPECT_LT(caused, passed);
+  EXPECT_NE(details.find("ParseInt: no number [A.TXT]\n"), std::string::npos) << details;
+  EXPECT_FALSE(ErrorPending());
+}
+
+TEST_F(ErrorDialog, CauseWithoutMessageShowsNotAvailable) {
+  PushErr(1090901, 0, "");  // no error name for this place
+  std::string label2;
+  ModalAnswer a("TErrorMes", [&](QWidget *w) {
+    label2 = GetText(Get<QLabel>(w, "Label2"));
+    EXPECT_FALSE(Get<QLabel>(w, "Label3")->isVisible());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_EQ(ShowError(nullptr, false, false), 1);
+  EXPECT_EQ(label2, "[n/a]");
+}
+
+TEST_F(ErrorDialog, WarningsOnlyWhenAsked) {
+  PushErr(1010105, 0, "stopped");  // warning class
+  {
+    ModalAnswer none("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(ShowError(nullptr, false, false), 0);
+    EXPECT_FALSE(none.Done());
+  }
+  EXPECT_FALSE(ErrorPending());
+  PushErr(1010105, 0, "stopped");
+  ModalAnswer a("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_EQ(ShowError(nullptr, true, false), 2);
+  EXPECT_TRUE(a.Done());
+}
+
+TEST_F(ErrorDialog, PushAndShowErrorFollowsTheSetting) {
+  ShowWarningErrors = 0;
+  {
+    ModalAnswer none("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_TRUE(PushAndShowError(1010101, 0, nullptr, "A.TXT"));
+    EXPECT_FALSE(none.Done());
+  }
+  EXPECT_FALSE(ErrorPending());
+
+  ShowWarningErrors = 1;
+  {
+    // A warning is dropped even with the setting on.
+    ModalAnswer none("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_TRUE(PushAndShowError(1010105, 0, nullptr, "A.TXT"));
+    EXPECT_FALSE(none.Done());
+  }
+  EXPECT_FALSE(ErrorPending());
+
+  ModalAnswer a("TErrorMes", [&](QWidget *w) {
+    EXPECT_EQ(static_cast<TForm *>(w)->Caption(), MsgText(423));
+    EXPECT_EQ(GetText(Get<QLabel>(w, "Label1")), MsgText(258));
+    EXPECT_EQ(HeadingColour(w), QColor(Qt::black));
+    EXPECT_EQ(GetText(Get<QLabel>(w, "Label2")), MsgText(18));
+    EXPECT_TRUE(Get<QCheckBox>(w, "cb1")->isChecked());
+    Get<QPushButton>(w, "OKBut")->click();
+  });
+  EXPECT_TRUE(PushAndShowError(1010101, 0, nullptr, "A.TXT"));
+  EXPECT_TRUE(a.Done());
+  EXPECT_FALSE(ErrorPending());
+}
+
+TEST(ErrorDialogHeadless, NothingShownWithoutWindowLibrary) {
+  RemoveWindowHooks();
+  ASSERT_TRUE(CreateErrorStack());
+  PushErr(1010101, 0, "A.TXT");
+  EXPECT_EQ(ShowError(nullptr, true, false), 1);
+  EXPECT_FALSE(ErrorPending());
+  FreeErrorStack();
+  InstallWindowHooks();
+}
+
 TEST_F(ErrorDialog, LongProgramNameCutTo33WithVersionMark) {
-  hwlink::ProgramName = std::string(40, 'P');
+  ProgramName = std::string(40, 'P');
   std::string details;
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
     Get<QPushButton>(w, "DetailBut")->click();
@@ -149,17 +250,17 @@ TEST_F(ErrorDialog, LongProgramNameCutTo33WithVersionMark) {
     QTest::keyClick(w, Qt::Key_Escape);
   });
   ShowErrorDialog(nullptr, "x", "", false);
-  EXPECT_EQ(details.rfind(std::string(33, 'P') + hwlink::VersionText(true), 0), 0u) << details;
+  EXPECT_EQ(details.rfind(std::string(33, 'P') + VersionText(true), 0), 0u) << details;
 }
 
 TEST_F(ErrorDialog, CheckBoxEditsShowWarningErrors) {
   for (uint8_t start : {uint8_t(0), uint8_t(1)}) {
-    hwlink::ShowWarningErrors = start;
+    ShowWarningErrors = start;
     ModalAnswer a("TErrorMes", [&](QWidget *w) {
       auto *cb = Get<QCheckBox>(w, "cb1");
       EXPECT_EQ(cb->isChecked(), start != 0);
       QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
-      EXPECT_EQ(hwlink::ShowWarningErrors, start ? 0 : 1);
+      EXPECT_EQ(ShowWarningErrors, start ? 0 : 1);
       Get<QPushButton>(w, "OKBut")->click();
     });
     ShowErrorDialog(nullptr, "x", "", false);

@@ -8,7 +8,9 @@
 
 #include "platform/qt/VxText.h"
 #include "support/win/HWhooks.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "win_test_util.h"
 
 namespace {
@@ -30,7 +32,7 @@ TEST_F(OptionDialog, OkWritesEditAndBothCheckBoxes) {
     EXPECT_TRUE(c1->isVisible());
     EXPECT_FALSE(c1->isChecked());
     EXPECT_TRUE(c2->isVisible());
-    EXPECT_EQ(GetText(c2), hwlink::MsgText(294));
+    EXPECT_EQ(GetText(c2), MsgText(294));
     c1->setChecked(true);
     c2->setChecked(false);
     wintest::SaveShot(w, "TMoreOpt");
@@ -65,13 +67,13 @@ TEST_F(OptionDialog, MessageNumbersBelowOneLeaveElementsOut) {
   bool first = true, second = false;
   ModalAnswer a("TMoreOpt", [&](QWidget *w) {
     auto *f = static_cast<TForm *>(w);
-    EXPECT_EQ(f->Caption(), hwlink::MsgText(710));
+    EXPECT_EQ(f->Caption(), MsgText(710));
     EXPECT_EQ(GetText(w->findChild<QLabel *>("Label1")), "");
     EXPECT_FALSE(w->findChild<QLabel *>("Label2")->isVisible());
     EXPECT_FALSE(w->findChild<QLineEdit *>("Edit1")->isVisible());
     EXPECT_FALSE(w->findChild<QCheckBox *>("CheckBox1")->isVisible());
     EXPECT_FALSE(w->findChild<QCheckBox *>("CheckBox2")->isVisible());
-    EXPECT_EQ(GetText(w->findChild<QPushButton *>("BtAbbr")), hwlink::MsgText(179));
+    EXPECT_EQ(GetText(w->findChild<QPushButton *>("BtAbbr")), MsgText(179));
     QTest::keyClick(w->findChild<QPushButton *>("BtOK"), Qt::Key_Return);
   });
   EXPECT_TRUE(AskMoreOptions(0, -1, 0, 0, edit, 255, first, second, nullptr));
@@ -85,7 +87,7 @@ TEST_F(OptionDialog, EditTextCutToTheVariable) {
   std::string edit;
   bool first = false, second = false;
   ModalAnswer a("TMoreOpt", [&](QWidget *w) {
-    EXPECT_EQ(static_cast<TForm *>(w)->Caption(), hwlink::MsgText(172));
+    EXPECT_EQ(static_cast<TForm *>(w)->Caption(), MsgText(172));
     w->findChild<QLineEdit *>("Edit1")->setText("ABCDEFGHIJ");
     w->findChild<QPushButton *>("BtOK")->click();
   });

@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include "support/win/HWhooks.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWpos.h"
 #include "win_test_util.h"
 
@@ -18,9 +20,9 @@ using wintest::ModalAnswer;
 struct RequestBox : ::testing::Test {
   void SetUp() override {
     InstallWindowHooks();
-    savedLang_ = hwlink::Language;
+    savedLang_ = Language;
   }
-  void TearDown() override { hwlink::Language = savedLang_; }
+  void TearDown() override { Language = savedLang_; }
   uint8_t savedLang_ = 0;
 };
 
@@ -95,7 +97,7 @@ TEST_F(RequestBox, AnswerLettersByLanguage) {
       {0, "a", 1, kReqEsc},      // Cancel is hidden
   };
   for (const auto &c : cases) {
-    hwlink::Language = c.lang;
+    Language = c.lang;
     int32_t answer = 0, ticked = 0;
     ModalAnswer a("TMYREQ", [&](QWidget *w) {
       for (const char *k = c.keys; *k; ++k) {
@@ -166,10 +168,10 @@ TEST_F(RequestBox, CaptionsAndScreenshot) {
   ModalAnswer a("TMYREQ", [&](QWidget *w) {
     EXPECT_EQ(static_cast<TForm *>(w)->Caption(), "Replace file");
     EXPECT_EQ(GetText(Bt(w, "BtOK")), "OK");
-    EXPECT_EQ(GetText(Bt(w, "BtYes")), hwlink::MsgText(287));
-    EXPECT_EQ(GetText(Bt(w, "BtNo")), hwlink::MsgText(288));
-    EXPECT_EQ(GetText(Bt(w, "BtEsc")), hwlink::MsgText(179));
-    EXPECT_EQ(GetText(w->findChild<QLabel *>("Label2")), hwlink::MsgText(289));
+    EXPECT_EQ(GetText(Bt(w, "BtYes")), MsgText(287));
+    EXPECT_EQ(GetText(Bt(w, "BtNo")), MsgText(288));
+    EXPECT_EQ(GetText(Bt(w, "BtEsc")), MsgText(179));
+    EXPECT_EQ(GetText(w->findChild<QLabel *>("Label2")), MsgText(289));
     EXPECT_EQ(GetText(w->findChild<QLabel *>("Label1")), "C:\\DATA\\ALPHA.DBF exists.\nReplace it?");
     wintest::SaveShot(w, "TMYREQ");
     Bt(w, "BtNo")->click();

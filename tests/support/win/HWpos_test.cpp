@@ -5,7 +5,9 @@
 
 #include "platform/qt/VxForm.h"
 #include "support/win/HWhooks.h"
-#include "support/win/HWlinks.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "win_test_util.h"
 
 namespace {
@@ -136,8 +138,8 @@ TEST_F(Placement, FitFormToScreenOnScreen) {
 TEST_F(Placement, FactorsOnScreen) {
   // Both test screens report 96 pixels per inch.
   EXPECT_DOUBLE_EQ(DpiFactor, 0.8);
-  if (wintest::ScreenIs(1600, 1200)) EXPECT_DOUBLE_EQ(hwlink::ScreenFactor, 1600.0 / 1200.0);
-  if (wintest::ScreenIs(1024, 768)) EXPECT_DOUBLE_EQ(hwlink::ScreenFactor, 1.0);
+  if (wintest::ScreenIs(1600, 1200)) EXPECT_DOUBLE_EQ(ScreenFactor, 1600.0 / 1200.0);
+  if (wintest::ScreenIs(1024, 768)) EXPECT_DOUBLE_EQ(ScreenFactor, 1.0);
   EXPECT_EQ(ByDpi(275), 220);
   EXPECT_EQ(ByDpi(32), 26);   // 25.6
   EXPECT_EQ(ByDpi(10), 8);
