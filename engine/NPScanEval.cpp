@@ -255,7 +255,8 @@ struct Evaluator {
     if (base == 0.0) return SetReal(n, 0.0);
     double lnBase = std::log(std::fabs(base));
     if (std::fabs(lnBase * exponent) > 85.4) return PushErr(12080701, 0, "p^.wp=" + Num(n.argCount));
-    double magnitude = std::exp(exponent * lnBase);
+    // pow rather than exp(exponent * ln) so that whole powers come out exact (2.0 ^ 3.0 = 8).
+    double magnitude = std::pow(std::fabs(base), exponent);
     if (base < 0.0) {
       // A negative base has a real power only for a whole exponent; its sign
       // follows the exponent's parity.
@@ -506,11 +507,7 @@ struct Evaluator {
         n.value.integerValue = v;
         return 0;
       }
-      case 133: {
-        int32_t d = 0;
-        n.value.integerValue = ParseDate(S(0), d) == 0 ? d : 0;
-        return 0;
-      }
+      case 133: n.value.integerValue = DateValue(S(0)); return 0;
       case 134:
         if (I(0) < 1) return PushErr(12082301, 0, Num(I(0)));
         DateText(I(0), out);
