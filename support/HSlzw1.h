@@ -6,7 +6,9 @@
 #include <vector>
 
 // Code stream: 9..12-bit codes, most significant bit first, no clear and no end code.
-// outputLength holds the output capacity on entry and the bytes written on return.
+// outputLength holds the output capacity on entry and the bytes written on return (also
+// after an overflow). The decoder may scribble on up to 15 bytes of the output buffer past
+// the bytes it reports.
 int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength);
 int32_t LzwDecompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength);
 
