@@ -1,6 +1,7 @@
 // Code stream of the LZW coder: hand-worked vectors, width switches, restarts, round trips.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -111,6 +112,38 @@ TEST_F(LzwCodeTest, HandWorkedVectors) {
     ++count;
   }
   EXPECT_EQ(count, 5);
+}
+
+TEST_F(LzwCodeTest, LongStreamsMatchASecondCoder) {
+  std::ifstream f(VX_FIXTURES "/lzw/streams.txt");
+  ASSERT_TRUE(f);
+  std::string line;
+  int count = 0;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    SCOPED_TRACE(line);
+    std::istringstream in(line);
+    size_t n = 0, length = 0;
+    uint32_t alphabet = 0, base = 0;
+    std::string bar, hash;
+    in >> n >> alphabet >> base >> bar >> length >> bar >> hash;
+    Bytes input;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+      x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu;
+      input.push_back(static_cast<uint8_t>(base + (x >> 16) % alphabet));
+    }
+    const Bytes packed = Compress(input);
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : packed) h = (h ^ b) * 0x100000001b3ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(h));
+    EXPECT_EQ(packed.size(), length);
+    EXPECT_EQ(std::string(hex), hash);
+    EXPECT_EQ(Decompress(packed, n), input);
+    ++count;
+  }
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(LzwCodeTest, FiveAsAreThreeNineBitCodesInFourBytes) {
