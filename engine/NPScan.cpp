@@ -343,6 +343,7 @@ struct Scanner {
     return " @ pos " + Num(pos) + " : " + text.substr(pos - 1, 15) + "...";
   }
 
+  // error ids: 12061201, 12061301, 12061401, 12061501, 12061601, 12061701, 12061801
   int32_t PairCheck() {
     auto operand = [](uint8_t k) {
       return k == kTkReal || k == kTkInteger || k == kTkString || k == kTkName ||
@@ -389,6 +390,8 @@ struct Parser {
   const ExprToken &Tok(int32_t i) const { return e.tokens[i - 1]; }
   std::string At(int32_t tokenIndex) const { return " @ pos " + Num(Tok(tokenIndex).position); }
 
+  // error ids: 12070101, 12070201, 12070301, 12070401, 12070501, 12070601, 12070701,
+  // 12070801, 12070901, 12071001, 12071101, 12071201, 12071301, 12071501
   int32_t Fail(int32_t id, const std::string &extra) {
     PushErr(id, 0, extra);
     if (error == 0) error = id;

@@ -120,6 +120,7 @@ struct Evaluator {
     return n.type == kExInteger ? static_cast<double>(n.value.integerValue) : n.value.realValue;
   }
 
+  // Failures of the arithmetic itself. error ids: 12082900, 12083000, 12083100, 12083200
   static int32_t ArithFail(int32_t id, const ExprNode &n) {
     return PushErr(id, 0, "p^.wp=" + Num(n.argCount));
   }
