@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/HDIO.h"
+#include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
@@ -24,9 +25,19 @@ std::vector<AddAliasEntry> AddAliasList;
 
 namespace {
 
-bool NoSymbol(const std::string &) { return false; }
-int32_t NoSymbolsToRelease(int) { return 0; }
-void NoChainedSymbols(WorkArea *) {}
+// A global symbol (owner 0) of this name; the lookup leaves the array-syntax state as it was.
+bool GlobalSymbolExists(const std::string &name) {
+  int32_t keep = ArraySyntaxStatus;
+  int32_t slot = FindSymbolSlot(name, nullptr);
+  ArraySyntaxStatus = keep;
+  const SymbolEntry *e = slot ? SymbolSlot(slot) : nullptr;
+  return e && e->owner == 0;
+}
+int32_t ReleaseAreaSymbols(int owner) {
+  WorkArea *area = owner >= 1 && owner <= kWorkAreaSlots ? WorkAreaTable[static_cast<size_t>(owner)] : nullptr;
+  return area ? ReleaseSymbols(area, false, owner) : 0;
+}
+void ReleaseChainedFieldSymbols(WorkArea *area) { ReleaseSymbols(area, true, 0); }
 int32_t NoDefinition(WorkArea *, int, void *) { return 0; }
 int32_t NoFormAliases(WorkArea *, void *) { return 0; }
 int32_t LoadErrorNames(const std::string &name) { return LoadErrorFile(name); }
@@ -94,9 +105,9 @@ void FreeAreaBuffers(WorkArea *area) {
 
 }  // namespace
 
-bool (*GlobalSymbolExistsHook)(const std::string &) = NoSymbol;
-int32_t (*ReleaseOwnerSymbolsHook)(int) = NoSymbolsToRelease;
-void (*ReleaseChainedFieldSymbolsHook)(WorkArea *) = NoChainedSymbols;
+bool (*GlobalSymbolExistsHook)(const std::string &) = GlobalSymbolExists;
+int32_t (*ReleaseOwnerSymbolsHook)(int) = ReleaseAreaSymbols;
+void (*ReleaseChainedFieldSymbolsHook)(WorkArea *) = ReleaseChainedFieldSymbols;
 int32_t (*ReadTableDefinitionHook)(WorkArea *, int, void *) = NoDefinition;
 int32_t (*LoadFormAliasesHook)(WorkArea *, void *) = NoFormAliases;
 int32_t (*LoadErrorNamesHook)(const std::string &) = LoadErrorNames;

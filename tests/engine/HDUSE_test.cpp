@@ -1,5 +1,6 @@
 // Work areas and table files: layout on disk, opening, reuse, refusal of bad tables, aliases.
 #include "HDUSE_testutil.h"
+#include "engine/HDSym.h"
 
 using namespace tabletest;
 
@@ -516,6 +517,42 @@ TEST_F(WorkAreaTest, InitWorkAreaTableLoadsBothErrorNameFiles) {
   EXPECT_EQ(InitWorkAreaTable(), 0);
   EXPECT_EQ(loaded, (std::vector<std::string>{"VENDRIX", "MGRAPH"}));
   LoadErrorNamesHook = [](const std::string &) -> int32_t { return 0; };
+}
+
+}  // namespace
+
+namespace {
+
+class WorkAreaSymbolTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    saved_ = GlobalSymbolExistsHook;
+    GlobalSymbolExistsHook = savedDefault_;
+    ASSERT_TRUE(InitSymbolTable());
+  }
+  void TearDown() override {
+    GlobalSymbolExistsHook = saved_;
+    TableTest::TearDown();
+    FreeSymbolTable();
+  }
+  bool (*saved_)(const std::string &) = nullptr;
+  static inline bool (*savedDefault_)(const std::string &) = GlobalSymbolExistsHook;
+};
+
+TEST_F(WorkAreaSymbolTest, GlobalSymbolsOfTheSymbolTableBlockFieldNames) {
+  WriteBytes(dir_ / "S.DBF", BuildDbf({{"NAME", 'C', 5, 0}}, {}));
+  ASSERT_EQ(DefineSymbol(nullptr, "NAME", "N", 0, 0), 0);
+  WorkArea *a = nullptr;
+  EXPECT_EQ(OpenTable("S", a, false, false, nullptr, 0, 2), 24053001);
+  EXPECT_EQ(a, nullptr);
+  ClearErrorStack();
+  // A symbol of a work area (not global) does not.
+  ASSERT_EQ(DefineSymbol(nullptr, "NAME", "", 0, 0), 0);
+  WorkArea *other = nullptr;
+  ASSERT_EQ(AllocWorkArea(other, 0), 0);
+  ASSERT_EQ(DefineSymbol(other, "NAME", "N", 0, WorkAreaNumber(other)), 0);
+  EXPECT_EQ(OpenTable("S", a, false, false, nullptr, 0, 2), 0);
 }
 
 }  // namespace
