@@ -1,0 +1,136 @@
+#include "support/win/HWCount3.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/win/HWAllCount3.h"
+#include "support/win/HWpos.h"
+
+namespace {
+constexpr int kFormWidth = 400, kButtonWidth = 100;
+
+class CountLink : public CountWindowLink {
+ public:
+  CountLink(TCount *w, bool autoIncrement) : w_(w), autoIncrement_(autoIncrement) {}
+  ~CountLink() override {
+    if (w_) delete w_.data();
+  }
+  bool StepCount(int32_t &counter, int32_t secondValue) override {
+    if (w_) return w_->StepCount(counter, secondValue);
+    if (autoIncrement_) ++counter;
+    return false;
+  }
+  void EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) override {
+    TCount *w = w_;
+    w_ = nullptr;
+    if (w) w->EndCount(endMsg, captionMsg, count, text);
+  }
+
+ private:
+  QPointer<TCount> w_;
+  bool autoIncrement_;
+};
+}  // namespace
+
+TCount::TCount(QWidget *owner) : TForm(owner, "TCount") {
+  SetCloseAction(CloseAction::Free);
+  Label1 = MakeControl<QLabel>(this, "Label1");
+  Label1->setGeometry(20, 16, 220, 22);
+  Label2 = MakeControl<QLabel>(this, "Label2");
+  Label2->setGeometry(250, 16, kFormWidth - 270, 22);
+  Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label3 = MakeControl<QLabel>(this, "Label3");
+  Label3->setGeometry(20, 42, 220, 22);
+  Label4 = MakeControl<QLabel>(this, "Label4");
+  Label4->setGeometry(250, 42, kFormWidth - 270, 22);
+  Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (QLabel *l : {Label1, Label2, Label3, Label4}) l->setTextFormat(Qt::PlainText);
+  ProgressBar1 = MakeControl<QProgressBar>(this, "ProgressBar1");
+  ProgressBar1->setGeometry(20, 74, kFormWidth - 40, 20);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  QPalette pal = ProgressBar1->palette();
+  pal.setColor(QPalette::Highlight, Qt::blue);
+  ProgressBar1->setPalette(pal);
+  CanBut = MakeControl<QPushButton>(this, "CanBut");
+  connect(CanBut, &QPushButton::clicked, this, [this] { CanButClick(); });
+  resize(kFormWidth, 170);
+}
+
+void TCount::StartCount(int32_t titleMsg, int32_t label1Msg, int32_t label3Msg, int32_t s, int32_t start,
+                        int32_t total, bool autoIncrement, const std::string &titleText) {
+  ApplyDialogConventions(this, true);
+  CanBut->setGeometry((kFormWidth - kButtonWidth) / 2, 108, kButtonWidth, CanBut->height());
+  resize(kFormWidth, BottomOf(CanBut) + 16);
+  move(64, 48);
+  SetCaption(MsgText(titleMsg) + " " + titleText);
+  SetText(CanBut, MsgText(179));
+  CanBut->setDefault(true);
+  SetCancelButton(CanBut);
+  SetText(Label1, MsgText(label1Msg));
+  SetText(Label2, std::string());
+  SetText(Label4, std::string());
+  SetText(Label3, label3Msg != 0 ? MsgText(label3Msg) : std::string());
+  SecondValue = label3Msg != 0;
+  show();
+  Cancelled = false;
+  Step = std::max<int32_t>(1, s);
+  Range = total - start;
+  AutoIncrement = autoIncrement;
+  ProgressBar1->setValue(0);
+}
+
+bool TCount::StepCount(int32_t &counter, int32_t secondValue) {
+  const int32_t c = counter;
+  if (AutoIncrement) ++counter;
+  if (c <= Range && c % Step == 0) {
+    SetText(Label2, IntStr(c));
+    if (Range > 0) {
+      const int64_t percent = (100 * static_cast<int64_t>(c) + 100) / Range;
+      ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+    }
+    if (SecondValue && secondValue >= 0) SetText(Label4, IntStr(secondValue));
+    QPointer<TCount> w(this);
+    ProcessMessages();
+    if (!w) return false;  // the owner took the window with it
+  }
+  return !Cancelled;
+}
+
+void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) {
+  QPointer<TCount> w(this);
+  hide();
+  if (endMsg != 0 && !Cancelled) {
+    auto *box = new TECount(Owner());
+    box->ShowEndMessage(endMsg, captionMsg, count, text);
+  }
+  if (!w) return;
+  ending_ = true;
+  delete this;
+}
+
+void TCount::CanButClick() { Cancelled = true; }
+
+void TCount::FormClose(CloseAction &action) {
+  // Closing the frame while the job runs cancels it; EndCount removes the window.
+  if (!ending_) {
+    Cancelled = true;
+    action = CloseAction::None;
+  }
+}
+
+std::unique_ptr<CountWindowLink> RunCountWindow(WindowHandle owner, int32_t captionMsg, int32_t label1Msg,
+                                                int32_t label3Msg, int32_t step, int32_t start, int32_t total,
+                                                bool autoIncrement, const std::string &titleText) {
+  auto *w = new TCount(static_cast<QWidget *>(owner));
+  w->StartCount(captionMsg, label1Msg, label3Msg, step, start, total, autoIncrement, titleText);
+  return std::make_unique<CountLink>(w, autoIncrement);
+}

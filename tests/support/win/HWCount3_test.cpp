@@ -1,0 +1,230 @@
+#include "support/win/HWCount3.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/qt/VxText.h"
+#include "support/win/HWAllCount3.h"
+#include "HWTxEcho2_test_util.h"
+#include "win_test_util.h"
+
+namespace {
+using txtwin::FindForm;
+using txtwin::Later;
+using txtwin::ModalWatch;
+using txtwin::Post;
+
+struct ProgressWindow : txtwin::ChannelWindows {
+  TCount *Start(int32_t label3Msg, int32_t s, int32_t start, int32_t total, bool autoInc,
+                const std::string &title = "", QWidget *owner = nullptr) {
+    auto *c = new TCount(owner);
+    c->StartCount(182, 176, label3Msg, s, start, total, autoInc, title);
+    return c;
+  }
+  // Ends the window without an end box.
+  void End(TCount *c) { c->EndCount(0, 0, 0, ""); }
+};
+
+TEST_F(ProgressWindow, StartShowsTheTexts) {
+  for (int32_t label3 : {0, 177}) {
+    TCount *c = Start(label3, 1, 0, 10, false, "LIST.TXT");
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->Caption(), MsgText(182) + " LIST.TXT");
+    EXPECT_EQ(c->Left(), 64);
+    EXPECT_EQ(c->Top(), 48);
+    EXPECT_EQ(GetText(c->Label1), MsgText(176));
+    EXPECT_EQ(GetText(c->Label2), "");
+    EXPECT_EQ(GetText(c->Label3), label3 ? MsgText(177) : "");
+    EXPECT_EQ(GetText(c->Label4), "");
+    EXPECT_EQ(c->SecondValue, label3 != 0);
+    EXPECT_EQ(GetText(c->CanBut), MsgText(179));
+    EXPECT_TRUE(c->CanBut->isDefault());
+    EXPECT_EQ(c->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(c->ProgressBar1->maximum(), 100);
+    EXPECT_EQ(c->ProgressBar1->value(), 0);
+    End(c);
+  }
+}
+
+TEST_F(ProgressWindow, CounterShowsEveryStepthValue) {
+  TCount *c = Start(0, 10, 0, 1000, true);
+  int32_t counter = 0;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_TRUE(c->StepCount(counter, 0));
+    shown.push_back(GetText(c->Label2));
+  }
+  EXPECT_EQ(counter, 25);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(shown[i], std::to_string(i / 10 * 10)) << i;  // never 5, 15 ...
+  End(c);
+}
+
+TEST_F(ProgressWindow, GaugeAndRange) {
+  const struct {
+    int32_t start, total, counter;
+    int gauge;
+    const char *label2;
+  } cases[] = {
+      {0, 200, 0, 0, "0"},      {0, 200, 99, 50, "99"},  {0, 200, 198, 99, "198"},
+      {0, 200, 199, 100, "199"}, {0, 200, 200, 100, "200"},
+      {0, 200, 201, 0, ""},      // above the range: not shown at all
+      {50, 50, 0, 0, "0"},       // range 0: the gauge stays at 0
+      {50, 50, 1, 0, ""},
+      {0, 10, -3, 0, "-3"},      // a negative counter never moves the gauge below 0
+  };
+  for (const auto &k : cases) {
+    TCount *c = Start(0, 1, k.start, k.total, false);
+    int32_t counter = k.counter;
+    EXPECT_TRUE(c->StepCount(counter, 0));
+    EXPECT_EQ(counter, k.counter);  // no auto-increment
+    EXPECT_EQ(c->ProgressBar1->value(), k.gauge) << k.counter << " of " << k.total;
+    EXPECT_EQ(GetText(c->Label2), k.label2);
+    End(c);
+  }
+}
+
+TEST_F(ProgressWindow, AboveTheRangeStillCounted) {
+  TCount *c = Start(0, 1, 0, 5, true);
+  int32_t counter = 5;
+  EXPECT_TRUE(c->StepCount(counter, 0));
+  EXPECT_EQ(GetText(c->Label2), "5");
+  EXPECT_TRUE(c->StepCount(counter, 0));
+  EXPECT_EQ(counter, 7);
+  EXPECT_EQ(GetText(c->Label2), "5");
+  End(c);
+}
+
+TEST_F(ProgressWindow, SecondValue) {
+  TCount *c = Start(177, 1, 0, 100, false);
+  int32_t counter = 1;
+  c->StepCount(counter, 42);
+  EXPECT_EQ(GetText(c->Label4), "42");
+  c->StepCount(counter, -1);  // -1 leaves it as it is
+  EXPECT_EQ(GetText(c->Label4), "42");
+  c->StepCount(counter, 0);
+  EXPECT_EQ(GetText(c->Label4), "0");
+  End(c);
+  // Without a second-value label the value is never shown.
+  c = Start(0, 1, 0, 100, false);
+  c->StepCount(counter, 42);
+  EXPECT_EQ(GetText(c->Label4), "");
+  End(c);
+}
+
+TEST_F(ProgressWindow, CancelByButtonEnterEscOrFrame) {
+  const struct {
+    const char *how;
+    std::function<void(TCount *)> act;
+  } cases[] = {
+      {"button", [](TCount *c) { c->CanBut->click(); }},
+      {"Enter", [](TCount *c) { QTest::keyClick(c, Qt::Key_Return); }},
+      {"Esc", [](TCount *c) { QTest::keyClick(c, Qt::Key_Escape); }},
+      {"frame", [](TCount *c) { c->close(); }},
+  };
+  for (const auto &k : cases) {
+    TCount *c = Start(0, 1, 0, 100, true);
+    int32_t counter = 0;
+    EXPECT_TRUE(c->StepCount(counter, 0));
+    Post([&] { k.act(c); });
+    EXPECT_FALSE(c->StepCount(counter, 0)) << k.how;
+    EXPECT_TRUE(c->Cancelled);
+    // After a cancel no end box comes.
+    ModalWatch box("TECount", [](QWidget *w) { static_cast<TForm *>(w)->Close(); });
+    c->EndCount(176, 182, 2, "");
+    QTest::qWait(20);
+    EXPECT_FALSE(box.Seen()) << k.how;
+    EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
+  }
+}
+
+TEST_F(ProgressWindow, EndBoxShowsTheCount) {
+  TCount *c = Start(0, 1, 0, 100, true);
+  int32_t counter = 0;
+  for (int i = 0; i < 3; ++i) c->StepCount(counter, 0);
+  std::string label, caption;
+  bool hiddenMeanwhile = false;
+  ModalWatch box("TECount", [&](QWidget *w) {
+    auto *e = static_cast<TECount *>(w);
+    label = GetText(e->Label1);
+    caption = e->Caption();
+    EXPECT_EQ(GetText(e->Button1), "OK");
+    EXPECT_TRUE(e->windowFlags() & Qt::WindowCloseButtonHint);
+    hiddenMeanwhile = !c->isVisible();
+    wintest::SaveShot(e, "TECount");
+    e->Button1->click();
+  });
+  c->EndCount(176, 182, counter, "(LIST.TXT)");
+  EXPECT_TRUE(box.Seen());
+  EXPECT_TRUE(hiddenMeanwhile);
+  EXPECT_EQ(label, "3 " + MsgText(176) + " (LIST.TXT)");
+  EXPECT_EQ(caption, MsgText(182));
+  EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
+}
+
+TEST_F(ProgressWindow, EndBoxClosesByItsFrameToo) {
+  auto *e = new TECount(nullptr);
+  ModalWatch box("TECount", [](QWidget *w) { w->close(); });
+  e->ShowEndMessage(176, 182, 7, "");
+  EXPECT_TRUE(box.Seen());
+  EXPECT_EQ(FindForm<TECount>("TECount"), nullptr);
+}
+
+TEST_F(ProgressWindow, ChannelCountsBesideAFile) {
+  char tmpl[] = "/tmp/vxcountXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string file = std::string(tmpl) + "/OUT.TXT";
+  TextChannel ch;
+  InitTextChannel(ch, 0);
+  ASSERT_EQ(OpenTextChannel(ch, file, 182, 176, 177, 2, 10, kTxtCreate, true, kTxtProgress, nullptr, nullptr, true,
+                            false),
+            0);
+  TCount *c = FindForm<TCount>("TCount");
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->AutoIncrement);
+  EXPECT_EQ(c->Step, 2);
+  for (int32_t i = 1; i <= 4; ++i) ASSERT_EQ(WriteTextChannel(ch, "x", i, i * 10, true), 0);
+  EXPECT_EQ(GetText(c->Label2), "4");
+  EXPECT_EQ(GetText(c->Label4), "40");
+  wintest::SaveShot(c, "TCount");
+  EXPECT_EQ(c->ProgressBar1->value(), 50);
+  Post([&] { c->CanBut->click(); });
+  EXPECT_EQ(WriteTextChannel(ch, "x", 6, 0, true), kTxtErrStopped);
+  EXPECT_EQ(CloseTextChannel(ch, false, false), 0);
+  EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
+  std::remove(file.c_str());
+  rmdir(tmpl);
+}
+
+TEST_F(ProgressWindow, OwnerClosingWhileTheJobRuns) {
+  auto *owner = new QWidget;
+  owner->show();
+  TextChannel ch;
+  InitTextChannel(ch, 0);
+  char tmpl[] = "/tmp/vxcountXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string file = std::string(tmpl) + "/OUT.TXT";
+  ASSERT_EQ(OpenTextChannel(ch, file, 182, 176, 0, 1, 100, kTxtCreate, true, kTxtProgress, owner, nullptr, true,
+                            false),
+            0);
+  ASSERT_EQ(WriteTextChannel(ch, "a", 1, 0, true), 0);
+  Post([&] { delete owner; });
+  EXPECT_EQ(WriteTextChannel(ch, "b", 2, 0, true), kTxtErrStopped);
+  EXPECT_EQ(WriteTextChannel(ch, "c", 3, 0, true), kTxtErrStopped);
+  EXPECT_EQ(CloseTextChannel(ch, false, false), 0);
+  std::remove(file.c_str());
+  rmdir(tmpl);
+}
+
+TEST_F(ProgressWindow, OwnerClosingWhileTheEndBoxIsShown) {
+  auto *owner = new QWidget;
+  owner->show();
+  TCount *c = Start(0, 1, 0, 10, true, "", owner);
+  Later(30, [&] { delete owner; });
+  c->EndCount(176, 182, 1, "");
+  EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
+  EXPECT_EQ(FindForm<TECount>("TECount"), nullptr);
+}
+
+}  // namespace
