@@ -693,8 +693,9 @@ int32_t CompileExpr(NExType &self, std::string_view text) {
 }
 
 int32_t ScanExprText(NExType &self) {
+  // Slots beyond the last count are still as InitExpr made them.
   if (!self.tokens) self.tokens = std::make_unique<ExprToken[]>(kExprTokenSlots);
-  for (int i = 0; i < kExprTokenSlots; ++i) self.tokens[i] = ExprToken{};
+  for (int i = 0; i < self.tokenCount; ++i) self.tokens[i] = ExprToken{};
   self.tokenCount = 0;
   Scanner s(self);
   int32_t err = 0;
