@@ -498,3 +498,36 @@ TEST_F(IndexedTest, TableWithLargeIndexIsCachedOnlyWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+class RecordIoMoreTest : public TableTest {};
+
+TEST_F(RecordIoMoreTest, OpenWithCacheFlagBuildsTheWindowFirst) {
+  std::vector<std::string> recs(100, " x");
+  WriteBytes(dir_ / "C.DBF", BuildDbf({{"A", 'C', 1, 0}}, recs));
+  static int windowAtDefinition = -1;
+  ReadTableDefinitionHook = [](WorkArea *a, int, void *) -> int32_t {
+    windowAtDefinition = a->cacheSize;
+    return 0;
+  };
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTableByFlags("C", a, otBase | otCacheFirst | otNoSearch, nullptr), 0);
+  EXPECT_EQ(windowAtDefinition, 100);
+  ReadTableDefinitionHook = [](WorkArea *, int, void *) -> int32_t { return 0; };
+}
+
+TEST_F(RecordIoMoreTest, PendingErrorSkipsTheHeaderDateButNotTheRecords) {
+  WriteBytes(dir_ / "P.DBF", BuildDbf({{"A", 'C', 1, 0}}, {" x"}));
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTable("P", a, false, false, nullptr, 0, 2), 0);
+  ASSERT_EQ(WriteRecord(a, 2, reinterpret_cast<const uint8_t *>(" y")), 0);
+  PushErr(24010101);
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  auto b = ReadBytes(dir_ / "P.DBF");
+  EXPECT_EQ(b[1], 124) << "date as before";
+  EXPECT_EQ(b[4], 2) << "the count was kept current by the append";
+  EXPECT_EQ(b.back(), 'y');
+}
+
+}  // namespace
