@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kEchoLineMax = 255;
-constexpr int32_t kChannelQuestionMsg = 237;
+constexpr int32_t kChannelQuestionMsg = 237;  // messages: 237, 176, 177
 // The channel's question: append enabled, captions "append" and "overwrite".
 constexpr int32_t kChannelAskFlags = 2;
 

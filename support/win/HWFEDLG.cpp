@@ -45,12 +45,14 @@ TFileDialog::TFileDialog(QWidget *owner) : TForm(owner, "TFileDialog") {
   connect(AbbrBut, &QPushButton::clicked, this, [this] { AnswerClick(kFileAnswerCancel); });
 }
 
+// messages: 178, 180, 181, 1362
 void TFileDialog::SetAnswerButtons(int32_t buttonFlags) {
   SetText(UABut, MsgText((buttonFlags & 1) ? 181 : 180));
   UABut->setEnabled((buttonFlags & 2) != 0);
   SetText(UebBut, MsgText((buttonFlags & 4) ? 1362 : 178));
 }
 
+// messages: 176, 177
 void TFileDialog::AskExistingFile(const std::string &fileName, int32_t buttonFlags, uint8_t &answer,
                                   int32_t textMsg, int32_t *remembered) {
   Ask(MsgText(textMsg != 0 ? textMsg : 176) + " " + fileName + " " + MsgText(177), buttonFlags, answer,
