@@ -26,7 +26,9 @@ function(vx_win_library name dir)
   if(NOT srcs)
     return()
   endif()
-  add_library(${name} STATIC ${srcs})
+  # Headers are listed too, so that moc sees a new window class at once.
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  add_library(${name} STATIC ${srcs} ${hdrs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${VX_WIN_LIBS} ${VX_CORE_LIBS}
     Qt6::Widgets Qt6::Gui Qt6::PrintSupport)
