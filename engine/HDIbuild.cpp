@@ -1,0 +1,372 @@
+#include "engine/HDIbuild.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/NPScan.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+int32_t PageSizeMB = 2;
+int32_t IndexLevel2 = 512;
+int32_t IndexCount = 1000;
+
+namespace {
+
+void NoProgressStart(const std::string &, const std::string &, int32_t) {}
+bool NoProgressStep(int32_t) { return true; }
+void NoProgressDone() {}
+int CancelQuestion(const std::string &, const std::string &, bool, const std::string &, void *) { return 3; }
+bool NoMemoSearch(WorkArea *, const uint8_t *, int, const std::string &) { return false; }
+
+void Note(int32_t &res, int32_t id, int32_t passedOn, const std::string &text) {
+  int32_t r = 0;
+  PushError(id, passedOn, r, text);
+  if (res == 0) res = id;
+}
+
+void FreeExpr(NExType *&expr) {
+  if (expr) FreeExprHook(expr);
+  expr = nullptr;
+}
+
+bool StartsWithDollar(const std::string &name) {
+  std::string f = FileNamePart(name);
+  return !f.empty() && f[0] == '$';
+}
+
+int32_t ReadKeyOfRecord(WorkArea *area, NExType &expr, std::vector<uint8_t> &buf, int32_t i, std::string &key) {
+  int32_t e = ReadRecord(area, i, buf.data());
+  if (e != 0) return PushErr(25020100, e, std::to_string(i));
+  key.clear();
+  e = EvaluateExprText(expr, key, 255);
+  if (e != 0) return PushErr(25020200, e, expr.text);
+  return 0;
+}
+
+std::string ExistsQuestion(const std::string &indexName, const WorkArea *area, const std::string &keyText) {
+  return MsgText(213) + " " + indexName + "\n" + MsgText(267) + " " + area->fileName + "\n" + MsgText(266) + " " +
+         keyText + "\n" + MsgText(177) + " " + MsgText(1363);
+}
+
+}  // namespace
+
+IndexProgressService IndexProgressHooks = {NoProgressStart, NoProgressStep, NoProgressDone};
+IndexExistsQuestionFn IndexExistsQuestionHook = CancelQuestion;
+FullTextMemoSearchFn FullTextMemoSearchHook = NoMemoSearch;
+
+int32_t BuildKeyLength(int32_t l, bool given) {
+  if (l > 250) return 249;
+  if (l <= 0) return 65;
+  if (l <= 238) return given ? l + 1 : l + 11;
+  return l + 1;
+}
+
+int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool recordCountCheck,
+                      bool checkOnly, const std::string &fileName, bool search, bool clearPending) {
+  if (!area) return PushErr(25010101);
+  if (!area->HasTableFile()) return PushErr(25010201, 0, area->fileName);
+  int32_t res = 0;
+  if (index) {
+    int32_t e = CloseAreaIndex(area, index, keyExpr, true, clearPending);
+    if (e != 0) Note(res, 25010300, e, fileName);
+  }
+  if (res != 0) return res;
+  FreeExpr(keyExpr);
+  index = nullptr;
+  if (fileName.empty()) return 0;
+  std::string name = fileName;
+  if (!FileFound(name, search, false)) return PushErr(25011001, 0, fileName);
+  auto *h = new (std::nothrow) IndexHandle();
+  if (!h) return PushErr(25010600, 0, fileName);
+  auto *x = new (std::nothrow) NExType();
+  if (!x) {
+    delete h;
+    return PushErr(25010700, 0, fileName);
+  }
+  int32_t e = OpenIndexFile(h, name, recordCountCheck, checkOnly, area->recordCount, search, false,
+                            static_cast<int64_t>(PageOpenKB) * 1024, area->fileName);
+  if (e != 0) {
+    Note(res, 25010800, e, name);
+  } else {
+    h->area = area;
+    InitExpr(*x, area, area->buffer1.empty() ? nullptr : area->buffer1.data(), 0, nullptr);
+    std::string text = IndexKeyExprText(h->header);
+    e = CompileExpr(*x, text);
+    if (e != 0) {
+      Note(res, 25010900, e, text);
+      CloseIndexFile(h, false, area->recordCount);
+    }
+  }
+  if (res != 0) {
+    delete h;
+    DoneExpr(*x);
+    delete x;
+    return res;
+  }
+  index = h;
+  keyExpr = x;
+  return 0;
+}
+
+int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner, int existsMode,
+                   bool search, bool reuse, int32_t keyLength, const std::string &fileName,
+                   const std::string &keyText, bool rawKeys) {
+  if (fileName.empty()) return PushErr(25020301);
+  if (!area) return PushErr(25020401, 0, fileName);
+  if (!area->HasTableFile()) return PushErr(25020501, 0, fileName);
+  if (!IsOpenWorkArea(area)) return PushErr(25020601, 0, fileName);
+  int32_t res = 0, e = 0;
+  int mode = existsMode;
+
+  // An index already there may be kept, asked about, or replaced.
+  std::string existing = fileName;
+  if (!StartsWithDollar(fileName) && FileFound(existing, search, false)) {
+    IndexHandle probe;
+    e = OpenIndexFile(&probe, existing, true, false, area->recordCount, search, false,
+                      static_cast<int64_t>(PageOpenKB) * 1024, area->fileName);
+    bool opened = e == 0;
+    if (opened && IndexKeyExprText(probe.header) == keyText && reuse) {
+      if (mode != 1 && mode != 0 && mode != 3 && mode != 6)
+        mode = IndexExistsQuestionHook(ExistsQuestion(existing, area, keyText), MsgText(181), true, MsgText(1362),
+                                       owner);
+    } else {
+      if (mode == 0) mode = 2;
+      else if (mode == 5)
+        mode = IndexExistsQuestionHook(ExistsQuestion(existing, area, keyText), MsgText(181), false,
+                                       MsgText(1362), owner);
+      if (mode == 0) mode = 2;  // keeping needs an index that opened with the same key
+      if (opened) {
+        e = CloseIndexFile(&probe, false, area->recordCount);
+        opened = false;
+        if (e != 0) return PushErr(25021200, e, "INDEX");
+      }
+    }
+    if (opened) {
+      if (mode == 0) {
+        e = CloseIndexFile(&probe, false, area->recordCount);
+        if (e != 0) return PushErr(25021200, e, "INDEX");
+        return OpenAreaIndex(area, index, keyExpr, false, false, existing, search, false);
+      }
+      e = CloseIndexFile(&probe, false, area->recordCount);
+      if (e != 0 && (mode == 3 || mode == 6)) return PushErr(25020700, e, "Present Index");
+    }
+    if (mode == 3) return PushErr(25020805, 0, existing);
+    if (mode == 6) return PushErr(25020909, 0, existing);
+  }
+
+  // Build anew.
+  e = CloseAreaIndex(area, index, keyExpr, true, false);
+  if (e != 0) return PushErr(25021300, e, fileName);
+  FreeExpr(keyExpr);
+  index = nullptr;
+  std::unique_ptr<IndexHandle> h(new (std::nothrow) IndexHandle());
+  std::unique_ptr<NExType> x(new (std::nothrow) NExType());
+  if (!h || !x) return PushErr(25021301, 0, fileName);
+  ClearErrorStack();
+  std::vector<uint8_t> buf;
+  try {
+    buf.assign(static_cast<size_t>(std::max(area->recordLength, 1)), 0);
+  } catch (const std::bad_alloc &) {
+    return PushErr(25022500, 0, fileName);
+  }
+  InitExpr(*x, area, buf.data(), 0, owner);
+  e = CompileExpr(*x, keyText);
+  if (e != 0) {
+    DoneExpr(*x);
+    return PushErr(25021500, e, keyText);
+  }
+  uint8_t kind = ExprResultKind(*x);
+  uint8_t keyType = kind == kExReal ? 1 : kind == kExInteger ? 2 : 0;
+
+  int32_t count = area->recordCount;
+  int32_t l = keyLength;
+  bool given = keyLength > 0;
+  std::string key;
+  if (!given) {
+    l = 0;
+    for (int32_t i = 1; i <= std::min(count, 100) && res == 0; ++i) {
+      e = ReadKeyOfRecord(area, *x, buf, i, key);
+      if (e != 0) res = e;
+      else l = std::max<int32_t>(l, static_cast<int32_t>(key.size()));
+    }
+  }
+  if (keyType != 0) l = std::max(l, 30);
+  int32_t length = BuildKeyLength(l, given);
+  int64_t cacheBytes = (count > IndexLevel2 ? 1LL : static_cast<int64_t>(PageSizeMB)) * 1048576;
+
+  bool created = false;
+  if (res == 0) {
+    e = CreateIndexFile(&h->header, keyText, fileName, keyType, length, area->fileName);
+    if (e != 0) Note(res, 25021600, e, fileName);
+    else created = true;
+  }
+  if (res == 0) {
+    e = OpenIndexFile(h.get(), fileName, true, false, count, search, true, cacheBytes, area->fileName);
+    if (e != 0) {
+      Note(res, 25021700, e, fileName);
+      EraseFileQuiet(fileName);
+    }
+  }
+  bool open = res == 0;
+  if (open && count > IndexLevel2) PrepareBulkBuild(h.get(), count);
+  if (res == 0) {
+    e = SetupRecordCache(area, 0, 90, 2);
+    if (e != 0) Note(res, 25021800, e, area->fileName);
+  }
+  bool progress = res == 0 && count > IndexCount;
+  if (progress) IndexProgressHooks.start(MsgText(164) + " " + MsgText(165), ": " + FileNamePart(fileName), count);
+  ShowHourglass();
+  for (int32_t i = 1; i <= count && res == 0; ++i) {
+    e = ReadKeyOfRecord(area, *x, buf, i, key);
+    if (e != 0) {
+      res = e;
+      break;
+    }
+    if (!rawKeys) {
+      TranslateStr(key, kOemToAnsi);
+      TranslateStr(key, kAnsiToAscii);
+      UpcaseStr(key);
+    }
+    e = InsertIndexKey(h.get(), key, i);
+    if (e != 0) {
+      Note(res, 25021900, e, key);
+      break;
+    }
+    if (progress && !IndexProgressHooks.step(i)) Note(res, 25022305, 0, fileName);
+  }
+  if (progress) IndexProgressHooks.done();
+  if (open) {
+    e = CloseIndexFile(h.get(), res != 0, count);
+    if (e != 0) Note(res, 25022000, e, "INDEX");
+    if (res != 0) EraseFileQuiet(fileName);
+  } else if (created) {
+    EraseFileQuiet(fileName);
+  }
+  DoneExpr(*x);
+  if (res == 0 && reuse && rawKeys) {
+    e = OpenAreaIndex(area, index, keyExpr, false, false, fileName, search, false);
+    if (e != 0) Note(res, 25022100, e, fileName);
+  }
+  HideHourglass();
+  return res;
+}
+
+int32_t SeekKey(WorkArea *area, IndexHandle *&index, const std::string &key, bool exact) {
+  if (!area) return PushErr(25030101);
+  if (!area->HasTableFile()) return PushErr(25030201, 0, area->fileName);
+  if (!index) return PushErr(25030301, 0, area->fileName);
+  area->pendingFind = 0;
+  int32_t rec = 0;
+  int32_t e = SeekIndexKey(index, key, exact, rec);
+  if (e != 0) return PushErr(25030400, e, key);
+  if (rec > area->recordCount) return PushErr(25030501, 0, std::to_string(rec));
+  area->pendingFind = rec;
+  return 0;
+}
+
+int32_t EraseFiles(int count, const std::vector<std::string> &names) {
+  for (int i = 0; i < count && i < static_cast<int>(names.size()); ++i) {
+    std::string name = names[static_cast<size_t>(i)].substr(0, 128);
+    int32_t e = EraseFile(name);  // a missing file is no error
+    if (e != 0) return PushErr(25040100, e, name);
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr size_t kFullTextBuffer = 4000;
+constexpr size_t kFullTextLimit = 3700;
+
+// 0 the text could not be gathered, 1 found in a memo, 2 the text is in collected.
+int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::string &word, std::string &collected) {
+  collected.clear();
+  for (int f = 1; f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size(); ++f) {
+    const FieldDesc &fd = area->Field(f);
+    std::string text;
+    bool has = false;
+    switch (fd.type) {
+      case ftChar:
+      case ftText:
+      case ftGraphic:
+        if (mode == 3) break;
+        if (GetFieldText(area, record, f, text, 255) != 0) return 0;
+        TrimStrRight(text);
+        has = true;
+        break;
+      case ftMemo:
+        if (mode == 1) break;
+        if (FullTextMemoSearchHook(area, record, f, word)) return 1;
+        break;
+      case ftPoint: {
+        if (mode == 3 || fd.showExpr == 0 || fd.showExpr > PrjList.size()) break;
+        NExType *x = PrjList[fd.showExpr - 1].expr;
+        if (!x) break;
+        uint8_t *keepBuf = x->recordBuffer;
+        WorkArea *keepArea = x->workArea;
+        SetExprRecord(*x, area, record);
+        int32_t e = EvaluateExprText(*x, text, 255);
+        SetExprRecord(*x, keepArea, keepBuf);
+        if (e != 0) return 0;
+        has = true;
+        break;
+      }
+      default: break;
+    }
+    if (!has) continue;
+    collected += text;
+    collected += '\x1A';
+    if (collected.size() > kFullTextLimit) return 0;
+  }
+  return 2;
+}
+
+uint8_t FullTextWord(WorkArea *area, uint8_t *record, int32_t mode, int32_t caseFlag, std::string word,
+                     std::string &collected) {
+  int c = CollectRecordText(area, record, mode, word, collected);
+  if (c == 0) return 2;
+  if (c == 1) return 1;
+  if (caseFlag == 0) {
+    UpcaseLongStr(word);
+    UpcaseLongStr(collected);
+  }
+  return collected.find(word) != std::string::npos ? 1 : 0;
+}
+
+}  // namespace
+
+uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuffer, int32_t mode,
+                      int32_t caseFlag) {
+  if (!area || !recordBuffer) return 2;
+  std::string collected;
+  try {
+    collected.reserve(kFullTextBuffer);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  std::string list(words);
+  list += ',';
+  uint8_t result = 0;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t comma = list.find(',', start);
+    result = FullTextWord(area, recordBuffer, mode, caseFlag, list.substr(start, comma - start), collected);
+    start = comma + 1;
+    if (result != 1) break;
+  }
+  return result;
+}
+
+void InitIndexBuilding() {
+  OpenIndexHook = OpenAreaIndex;
+  BuildIndexHook = BuildIndex;
+  FullTextHook = FullTextMatch;
+  InstallIndexServices();
+}

@@ -1,0 +1,51 @@
+// Index building for work areas (INDEX ON), opening an area's index, FIND, ERASE and the
+// full-text test behind FULLTEXT.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/HDDEF.h"
+#include "engine/HDIndx3.h"
+
+// Numbered settings read by the builder.
+extern int32_t PageSizeMB;   // 65
+extern int32_t IndexLevel2;  // 99: more records than this are collected and sorted
+extern int32_t IndexCount;   // 100: more records than this show a progress window
+
+// Progress window of a long build; step answers false when the user stopped the job.
+struct IndexProgressService {
+  void (*start)(const std::string &caption, const std::string &text, int32_t maximum);
+  bool (*step)(int32_t position);
+  void (*done)();
+};
+extern IndexProgressService IndexProgressHooks;
+
+// File-exists question before an existing index is replaced: 0 continue (keep it), 2 overwrite,
+// 3 cancel. The headless default cancels.
+using IndexExistsQuestionFn = int (*)(const std::string &question, const std::string &continueCaption,
+                                      bool continueEnabled, const std::string &overwriteCaption, void *owner);
+extern IndexExistsQuestionFn IndexExistsQuestionHook;
+
+// Memo search of FULLTEXT: true when the memo of the field holds the word (case ignored).
+using FullTextMemoSearchFn = bool (*)(WorkArea *area, const uint8_t *recordBuffer, int field,
+                                      const std::string &word);
+extern FullTextMemoSearchFn FullTextMemoSearchHook;
+
+int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool recordCountCheck,
+                      bool checkOnly, const std::string &fileName, bool search, bool clearPending);
+int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner, int existsMode,
+                   bool search, bool reuse, int32_t keyLength, const std::string &fileName,
+                   const std::string &keyText, bool rawKeys);
+int32_t SeekKey(WorkArea *area, IndexHandle *&index, const std::string &key, bool exact);
+int32_t EraseFiles(int count, const std::vector<std::string> &names);
+uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuffer, int32_t mode,
+                      int32_t caseFlag);
+
+// Key length of a new index for the longest sampled key, or for a given length.
+int32_t BuildKeyLength(int32_t length, bool given);
+
+// One-time start: the symbol table's index hooks, the evaluator's full-text hook and the
+// record layer's index services.
+void InitIndexBuilding();

@@ -1,0 +1,984 @@
+#include "engine/HDIndx3.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/HDIO.h"
+#include "engine/HDUSE.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+int32_t BufferSizeMB = 8;
+int32_t PageOpenKB = 512;
+
+namespace {
+
+constexpr int kOffKeyExpr = 4, kOffFileName = 1028, kOffTable = 1284, kOffKeyLength = 1300,
+              kOffRecordCount = 1304, kOffDate = 1308, kOffCollation = 1312, kOffKeyType = 1316;
+constexpr int kMinSlots = 4;
+
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t Get32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+void PutShort(uint8_t *p, const std::string &s, size_t cap) {
+  size_t n = std::min(s.size(), cap);
+  p[0] = static_cast<uint8_t>(n);
+  std::memcpy(p + 1, s.data(), n);
+}
+std::string GetShort(const uint8_t *p, size_t cap) {
+  size_t n = std::min<size_t>(p[0], cap);
+  return std::string(reinterpret_cast<const char *>(p + 1), n);
+}
+
+int64_t PageOffset(uint32_t n) { return kIndexHeaderSize + static_cast<int64_t>(n - 1) * kIndexPageSize; }
+
+bool ReadAt(IndexHandle *h, int64_t off, void *buf, size_t len) {
+  size_t done = 0;
+  auto *b = static_cast<uint8_t *>(buf);
+  while (done < len) {
+    ssize_t r = ::pread(h->file.os.Fd(), b + done, len - done, off + static_cast<int64_t>(done));
+    if (r <= 0) {
+      LastIOResult = r == 0 ? 38 : 30;
+      return false;
+    }
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+bool WriteAt(IndexHandle *h, int64_t off, const void *buf, size_t len) {
+  size_t done = 0;
+  auto *b = static_cast<const uint8_t *>(buf);
+  while (done < len) {
+    ssize_t r = ::pwrite(h->file.os.Fd(), b + done, len - done, off + static_cast<int64_t>(done));
+    if (r <= 0) {
+      LastIOResult = 29;
+      return false;
+    }
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Keys are compared over the key length: byte order, or collation weights.
+int CompareKeys(const uint8_t *a, const uint8_t *b, int n, int collation) {
+  if (collation == 1) return std::memcmp(a, b, static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    uint8_t wa = CollationTable[a[i]], wb = CollationTable[b[i]];
+    if (wa != wb) return wa < wb ? -1 : 1;
+  }
+  return 0;
+}
+
+uint8_t *Entry(uint8_t *page, const IndexHandle *h, int32_t i) {
+  return page + kIndexPageHeaderSize + static_cast<int64_t>(i - 1) * h->entrySize;
+}
+int32_t EntryRecord(const uint8_t *e, int keyLength) {
+  return static_cast<int32_t>(Get32(e + 1 + keyLength));
+}
+std::string EntryKey(const uint8_t *e, int keyLength) {
+  return std::string(reinterpret_cast<const char *>(e + 1), static_cast<size_t>(keyLength));
+}
+
+// (key, record) against an entry; record 0 sorts before every record of the key.
+int CompareWithEntry(const IndexHandle *h, const uint8_t *key, int32_t record, const uint8_t *e) {
+  int c = CompareKeys(key, e + 1, h->header.keyLength, h->collation);
+  if (c != 0) return c;
+  int32_t r = EntryRecord(e, h->header.keyLength);
+  return record < r ? -1 : (record > r ? 1 : 0);
+}
+
+int CompareWithLast(const IndexHandle *h, const uint8_t *key, int32_t record, const IndexPageInfo &p) {
+  int c = CompareKeys(key, reinterpret_cast<const uint8_t *>(p.lastKey.data()), h->header.keyLength, h->collation);
+  if (c != 0) return c;
+  return record < p.lastRecord ? -1 : (record > p.lastRecord ? 1 : 0);
+}
+
+void SerializePageHeader(const IndexHandle *h, uint32_t n, uint8_t *page) {
+  const IndexPageInfo &p = h->pages[n];
+  std::memset(page, 0, kIndexPageHeaderSize);
+  PutShort(page, p.firstKey, 255);
+  PutShort(page + 256, p.lastKey, 255);
+  Put32(page + 512, n);
+  Put32(page + 516, p.prev);
+  Put32(page + 520, p.next);
+  page[524] = static_cast<uint8_t>(p.count);
+  page[525] = static_cast<uint8_t>(p.count >> 8);
+  page[526] = 0;
+}
+
+int32_t WriteSlot(IndexHandle *h, IndexCacheSlot &s) {
+  SerializePageHeader(h, s.page, s.data.get());
+  if (!WriteAt(h, PageOffset(s.page), s.data.get(), kIndexPageSize))
+    return PushErr(21120203, 0, std::to_string(s.page));
+  s.changed = false;
+  return 0;
+}
+
+// A slot for page n; the slot of the current page is never taken.
+int32_t TakeSlot(IndexHandle *h, uint32_t n, int32_t protect, int32_t &slot) {
+  slot = -1;
+  if (static_cast<int32_t>(h->slots.size()) < h->slotLimit) {
+    IndexCacheSlot s;
+    s.data.reset(new (std::nothrow) uint8_t[kIndexPageSize]);
+    if (!s.data) return PushErr(21140301, 0, std::to_string(n));
+    h->slots.push_back(std::move(s));
+    slot = static_cast<int32_t>(h->slots.size()) - 1;
+  } else {
+    // Evict the slot with the lowest use count; counts passed on the way are aged to 0.
+    uint32_t best = UINT32_MAX;
+    for (int32_t i = 0; i < static_cast<int32_t>(h->slots.size()); ++i) {
+      if (i == protect || i == h->currentSlot) continue;
+      uint32_t u = h->slots[static_cast<size_t>(i)].uses;
+      if (u < best) {
+        best = u;
+        slot = i;
+      }
+      h->slots[static_cast<size_t>(i)].uses = 0;
+      if (u == 0) break;
+    }
+    if (slot < 0) return PushErr(21140301, 0, std::to_string(n));
+    IndexCacheSlot &s = h->slots[static_cast<size_t>(slot)];
+    if (s.changed) {
+      int32_t e = WriteSlot(h, s);
+      if (e != 0) return PushErr(21140100, e, std::to_string(s.page));
+    }
+    if (s.page != 0) h->slotOf[s.page] = -1;
+  }
+  IndexCacheSlot &s = h->slots[static_cast<size_t>(slot)];
+  s.page = n;
+  s.uses = 1;
+  s.changed = false;
+  h->slotOf[n] = slot;
+  return 0;
+}
+
+void MakeFirstPage(IndexHandle *h) {
+  h->pageCount = 1;
+  h->pages.assign(2, IndexPageInfo{});
+  h->pages[1].number = 1;
+  h->pages[1].firstKey.assign(static_cast<size_t>(h->header.keyLength), ' ');
+  h->pages[1].lastKey = h->pages[1].firstKey;
+  h->chain.assign(1, 1u);
+  h->slotOf.assign(2, -1);
+}
+
+int32_t LoadIndexPage(IndexHandle *h, uint32_t n, int32_t protect = -1) {
+  if (n == h->currentPage && h->currentSlot >= 0) return 0;
+  if (h->pageCount == 0 && n == 1) {
+    MakeFirstPage(h);
+    int32_t slot = -1;
+    int32_t e = TakeSlot(h, 1, protect, slot);
+    if (e != 0) return e;
+    std::memset(h->slots[static_cast<size_t>(slot)].data.get(), 0, kIndexPageSize);
+    h->slots[static_cast<size_t>(slot)].changed = true;
+    h->currentPage = 1;
+    h->currentSlot = slot;
+    return 0;
+  }
+  if (n < 1 || n > h->pageCount) return PushErr(21130101, 0, std::to_string(n));
+  int32_t slot = h->slotOf[n];
+  if (slot >= 0) {
+    ++h->slots[static_cast<size_t>(slot)].uses;
+  } else {
+    int32_t e = TakeSlot(h, n, protect, slot);
+    if (e != 0) return e;
+    IndexCacheSlot &s = h->slots[static_cast<size_t>(slot)];
+    if (!ReadAt(h, PageOffset(n), s.data.get(), kIndexPageSize)) {
+      h->slotOf[n] = -1;
+      s.page = 0;
+      return PushErr(21140203, 0, std::to_string(n));
+    }
+    uint32_t found = Get32(s.data.get() + 512);
+    if (found != n) {
+      h->slotOf[n] = -1;
+      s.page = 0;
+      return PushErr(21140401, 0, std::to_string(found));
+    }
+  }
+  h->currentPage = n;
+  h->currentSlot = slot;
+  return 0;
+}
+
+uint8_t *CurrentData(IndexHandle *h) { return h->slots[static_cast<size_t>(h->currentSlot)].data.get(); }
+void MarkChanged(IndexHandle *h) { h->slots[static_cast<size_t>(h->currentSlot)].changed = true; }
+
+// Header-only changes of a page that is not in the cache are written at once.
+int32_t TouchPageHeader(IndexHandle *h, uint32_t n) {
+  int32_t slot = h->slotOf[n];
+  if (slot >= 0) {
+    h->slots[static_cast<size_t>(slot)].changed = true;
+    return 0;
+  }
+  uint8_t hdr[kIndexPageHeaderSize];
+  SerializePageHeader(h, n, hdr);
+  if (!WriteAt(h, PageOffset(n), hdr, kIndexPageHeaderSize)) return PushErr(21120203, 0, std::to_string(n));
+  return 0;
+}
+
+void RefreshBounds(IndexHandle *h, uint32_t n) {
+  IndexPageInfo &p = h->pages[n];
+  uint8_t *data = CurrentData(h);
+  int kl = h->header.keyLength;
+  if (p.count == 0) return;
+  p.firstKey = EntryKey(Entry(data, h, 1), kl);
+  const uint8_t *last = Entry(data, h, p.count);
+  p.lastKey = EntryKey(last, kl);
+  p.lastRecord = EntryRecord(last, kl);
+}
+
+size_t ChainPosition(const IndexHandle *h, uint32_t n) {
+  for (size_t i = h->chain.size(); i-- > 0;)
+    if (h->chain[i] == n) return i;
+  return h->chain.size();
+}
+
+// Loads the page where (key, record) is or belongs and gives the position there.
+int32_t LocateIndexKey(IndexHandle *h, const std::string &key, int32_t record, int32_t &pos) {
+  pos = 1;
+  int32_t e = 0;
+  if (h->pageCount == 0) {
+    e = LoadIndexPage(h, 1);
+    if (e != 0) return PushErr(21170300, e);
+    return 0;
+  }
+  const auto *k = reinterpret_cast<const uint8_t *>(key.data());
+  size_t lo = 0, hi = h->chain.size();
+  if (hi > 1 && h->pages[h->chain[0]].count == 0) lo = 1;
+  size_t first = lo;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const IndexPageInfo &p = h->pages[h->chain[mid]];
+    if (p.count == 0 || CompareWithLast(h, k, record, p) > 0) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo >= h->chain.size()) lo = h->chain.size() - 1;
+  if (lo < first) lo = first;
+  uint32_t n = h->chain[lo];
+  e = LoadIndexPage(h, n);
+  if (e != 0) return PushErr(21170300, e, std::to_string(n));
+  uint8_t *data = CurrentData(h);
+  int32_t i = 1, j = h->pages[n].count;
+  while (i <= j) {
+    int32_t m = (i + j) / 2;
+    if (CompareWithEntry(h, k, record, Entry(data, h, m)) > 0) i = m + 1;
+    else j = m - 1;
+  }
+  pos = i;
+  if (pos > h->pages[n].count && h->pages[n].next != 0 && h->pages[n].count > 0) {
+    uint32_t next = h->pages[n].next;
+    e = LoadIndexPage(h, next);
+    if (e != 0) return PushErr(21160100, e, std::to_string(next));
+    pos = 1;
+  }
+  return 0;
+}
+
+int32_t SplitIndexPage(IndexHandle *h) {
+  if (h->pageCount >= kIndexMaxPages) return PushErr(21180601, 0, h->header.fileName);
+  uint32_t full = h->currentPage;
+  int32_t fullSlot = h->currentSlot;
+  uint32_t n = h->pageCount + 1;
+  h->pages.emplace_back();
+  h->slotOf.push_back(-1);
+  h->pageCount = n;
+  int32_t slot = -1;
+  int32_t e = TakeSlot(h, n, fullSlot, slot);
+  if (e != 0) {
+    h->pages.pop_back();
+    h->slotOf.pop_back();
+    h->pageCount = n - 1;
+    return PushErr(21180100, e);
+  }
+  IndexPageInfo &fp = h->pages[full];
+  int32_t keep = fp.count / 2;
+  int32_t moved = fp.count - keep;
+  uint8_t *src = h->slots[static_cast<size_t>(fullSlot)].data.get();
+  uint8_t *dst = h->slots[static_cast<size_t>(slot)].data.get();
+  std::memset(dst, 0, kIndexPageSize);
+  std::memcpy(Entry(dst, h, 1), Entry(src, h, keep + 1), static_cast<size_t>(moved) * h->entrySize);
+  IndexPageInfo &np = h->pages[n];
+  np.number = n;
+  np.count = static_cast<uint16_t>(moved);
+  np.prev = full;
+  np.next = fp.next;
+  uint32_t oldNext = fp.next;
+  fp.next = n;
+  fp.count = static_cast<uint16_t>(keep);
+  int kl = h->header.keyLength;
+  np.firstKey = EntryKey(Entry(dst, h, 1), kl);
+  np.lastKey = EntryKey(Entry(dst, h, moved), kl);
+  np.lastRecord = EntryRecord(Entry(dst, h, moved), kl);
+  fp.lastKey = EntryKey(Entry(src, h, keep), kl);
+  fp.lastRecord = EntryRecord(Entry(src, h, keep), kl);
+  h->slots[static_cast<size_t>(fullSlot)].changed = true;
+  h->slots[static_cast<size_t>(slot)].changed = true;
+  h->chain.insert(h->chain.begin() + static_cast<std::ptrdiff_t>(ChainPosition(h, full) + 1), n);
+  if (oldNext != 0) {
+    h->pages[oldNext].prev = n;
+    e = TouchPageHeader(h, oldNext);
+    if (e != 0) return PushErr(21180400, e, std::to_string(oldNext));
+  }
+  return 0;
+}
+
+void ReleaseHandle(IndexHandle *h) {
+  h->slots.clear();
+  h->slotOf.clear();
+  h->pages.clear();
+  h->chain.clear();
+  h->collection.clear();
+  h->collection.shrink_to_fit();
+  h->currentPage = 0;
+  h->currentSlot = -1;
+  h->cursor = 0;
+  h->pageCount = 0;
+  h->buildState = 0;
+}
+
+int32_t FinishBulkBuild(IndexHandle *h);
+
+}  // namespace
+
+// ---------------------------------------------------------------- header
+
+void EncodeIndexHeader(const IndexHeader &h, uint8_t *out) {
+  std::memset(out, 0, kIndexHeaderSize);
+  Put32(out, h.signature);
+  size_t n = std::min<size_t>(h.keyExpr.size(), 1023);
+  std::memcpy(out + kOffKeyExpr, h.keyExpr.data(), n);
+  PutShort(out + kOffFileName, h.fileName, 255);
+  PutShort(out + kOffTable, h.tableName, 15);
+  Put32(out + kOffKeyLength, static_cast<uint32_t>(h.keyLength));
+  Put32(out + kOffRecordCount, static_cast<uint32_t>(h.recordCount));
+  Put32(out + kOffDate, static_cast<uint32_t>(h.creationDate));
+  Put32(out + kOffCollation, static_cast<uint32_t>(h.collation));
+  out[kOffKeyType] = h.keyType;
+}
+
+void DecodeIndexHeader(const uint8_t *in, IndexHeader &h) {
+  h.signature = Get32(in);
+  const char *k = reinterpret_cast<const char *>(in + kOffKeyExpr);
+  h.keyExpr.assign(k, strnlen(k, 1024));
+  h.fileName = GetShort(in + kOffFileName, 255);
+  h.tableName = GetShort(in + kOffTable, 15);
+  h.keyLength = static_cast<int32_t>(Get32(in + kOffKeyLength));
+  h.recordCount = static_cast<int32_t>(Get32(in + kOffRecordCount));
+  h.creationDate = static_cast<int32_t>(Get32(in + kOffDate));
+  h.collation = static_cast<int32_t>(Get32(in + kOffCollation));
+  h.keyType = in[kOffKeyType];
+}
+
+std::string IndexKeyExprText(const IndexHeader &h) { return h.keyExpr.substr(0, std::min<size_t>(h.keyExpr.find('\0'), 1024)); }
+
+int32_t IndexEntriesPerPage(int32_t keyLength) {
+  int32_t n = (kIndexPageSize - kIndexPageHeaderSize) / (keyLength + 5);
+  return n % 2 == 1 ? n - 1 : n;
+}
+
+bool IndexStoredKey(const IndexHandle *h, const std::string &key, std::string &stored) {
+  stored = key;
+  if (h->header.keyType == 1 || h->header.keyType == 2) {
+    TrimStr(stored);
+    double x = 0.0;
+    if (stored.empty() || ParseReal(stored, x) != 0) return false;
+    if (!MakeNumericKey(stored, h->header.keyType == 1)) return false;
+  }
+  stored.resize(static_cast<size_t>(h->header.keyLength), ' ');
+  return true;
+}
+
+// ---------------------------------------------------------------- create, open, close
+
+int32_t CreateIndexFile(IndexHeader *header, const std::string &keyText, const std::string &fileName,
+                        uint8_t keyType, int32_t keyLength, const std::string &tableFileName) {
+  if (!header) return PushErr(21010101);
+  if (keyType == 1) keyLength = 30;
+  if (keyType == 2) keyLength = 12;
+  if (keyText.empty() || fileName.empty() || tableFileName.empty() || keyLength < 1 ||
+      keyLength > kIndexMaxKeyLength || keyType > 2)
+    return PushErr(21010201, 0, fileName);
+  IndexHeader h;
+  h.signature = kIndexUnfinished;
+  h.keyExpr = keyText.substr(0, 1023);
+  h.fileName = fileName.substr(0, 255);
+  h.tableName = BareTableName(tableFileName).substr(0, 15);
+  h.keyLength = keyLength;
+  h.recordCount = -1;
+  h.creationDate = -1;
+  h.collation = ASCIISort;
+  h.keyType = keyType;
+  *header = h;
+  uint8_t bytes[kIndexHeaderSize];
+  EncodeIndexHeader(h, bytes);
+  BinFile f;
+  int32_t r = CreateBinFile(fileName, f, false);
+  if (r == 0) {
+    int64_t done = 0;
+    r = BlockWrite(f, bytes, kIndexHeaderSize, &done);
+    if (r == 0 && done != kIndexHeaderSize) r = 1;
+    int32_t c = CloseFileResult(f);
+    if (r == 0) r = c;
+  }
+  if (r != 0) return PushErr(21010300, r, fileName);
+  return 0;
+}
+
+int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountCheck, bool checkOnly,
+                      int32_t tableRecordCount, bool search, bool acceptUnfinished, int64_t pageCacheBytes,
+                      const std::string &tableFileName) {
+  if (!h) return PushErr(21020101);
+  ReleaseHandle(h);
+  h->unique = 0;
+  h->updateFailed = false;
+  int32_t r = OpenBinFile(fileName, h->file, search, false, 2);
+  if (r != 0) return PushErr(21020200, r, fileName);
+  h->fileOpen = true;
+  auto fail = [&](int32_t id, int32_t passed, const std::string &text) {
+    ReleaseHandle(h);
+    CloseFileQuiet(h->file);
+    h->fileOpen = false;
+    return PushErr(id, passed, text);
+  };
+  uint8_t bytes[kIndexHeaderSize];
+  if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return fail(21020300, 0, fileName);
+  DecodeIndexHeader(bytes, h->header);
+  const IndexHeader &hd = h->header;
+  bool sigOk = hd.signature == kIndexFinished || (acceptUnfinished && hd.signature == kIndexUnfinished);
+  if (!sigOk || UpperCopy(hd.tableName) != BareTableName(tableFileName).substr(0, 15))
+    return fail(21020401, 0, fileName);
+  int64_t size = BinFileSize(h->file);
+  if (size < kIndexHeaderSize || (size - kIndexHeaderSize) % kIndexPageSize != 0) return fail(21020501, 0, fileName);
+  if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2) return fail(21021501, 0, fileName);
+  if (recordCountCheck && hd.recordCount >= 1 && hd.recordCount != tableRecordCount)
+    return fail(21021305, 0, fileName);
+  if (hd.collation != ASCIISort) return fail(21021401, 0, fileName);
+  if (checkOnly) {
+    CloseFileQuiet(h->file);
+    h->fileOpen = false;
+    return 0;
+  }
+  int64_t pages = (size - kIndexHeaderSize) / kIndexPageSize;
+  if (pages > kIndexMaxPages) return fail(21021501, 0, fileName);
+  h->pageCount = static_cast<uint32_t>(pages);
+  h->entrySize = hd.keyLength + 5;
+  h->entriesPerPage = static_cast<uint16_t>(IndexEntriesPerPage(hd.keyLength));
+  int64_t headerBytes = (pages + 256) * kIndexPageHeaderSize;
+  int64_t slots = (pageCacheBytes - headerBytes) / kIndexPageSize;
+  slots = std::min<int64_t>(slots, pages + 256);
+  h->slotLimit = static_cast<int32_t>(std::max<int64_t>(slots, kMinSlots));
+  h->collation = hd.collation;
+  h->header.fileName = fileName.substr(0, 255);
+  try {
+    h->pages.assign(static_cast<size_t>(pages) + 1, IndexPageInfo{});
+    h->slotOf.assign(static_cast<size_t>(pages) + 1, -1);
+  } catch (const std::bad_alloc &) {
+    return fail(21021000, 0, "HF");
+  }
+  int kl = hd.keyLength;
+  std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageHeaderSize + h->entrySize));
+  for (uint32_t n = 1; n <= h->pageCount; ++n) {
+    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageHeaderSize)) return fail(21021100, 0, std::to_string(n));
+    IndexPageInfo &p = h->pages[n];
+    p.number = Get32(buf.data() + 512);
+    p.prev = Get32(buf.data() + 516);
+    p.next = Get32(buf.data() + 520);
+    p.count = static_cast<uint16_t>(buf[524] | buf[525] << 8);
+    if (p.number != n) return fail(21021100, 0, std::to_string(n));
+    if (p.count > h->entriesPerPage || p.prev > h->pageCount || p.next > h->pageCount || p.prev == n || p.next == n)
+      return fail(21021601, 0, std::to_string(n));
+    if (p.count > 0) {
+      uint8_t *e = buf.data() + kIndexPageHeaderSize;
+      if (!ReadAt(h, PageOffset(n) + kIndexPageHeaderSize, e, static_cast<size_t>(h->entrySize)))
+        return fail(21021100, 0, std::to_string(n));
+      p.firstKey = EntryKey(e, kl);
+      int64_t lastOff = PageOffset(n) + kIndexPageHeaderSize + static_cast<int64_t>(p.count - 1) * h->entrySize;
+      if (!ReadAt(h, lastOff, e, static_cast<size_t>(h->entrySize))) return fail(21021100, 0, std::to_string(n));
+      p.lastKey = EntryKey(e, kl);
+      p.lastRecord = EntryRecord(e, kl);
+    } else {
+      p.firstKey.assign(static_cast<size_t>(kl), ' ');
+      p.lastKey = p.firstKey;
+    }
+  }
+  // The chain from page 1: every link in range, each page once, back links matching.
+  if (h->pageCount > 0) {
+    std::vector<uint8_t> seen(h->pageCount + 1, 0);
+    if (h->pages[1].prev != 0) return fail(21021701, 0, "1");
+    for (uint32_t n = 1; n != 0; n = h->pages[n].next) {
+      if (seen[n]) return fail(21021701, 0, std::to_string(n));
+      seen[n] = 1;
+      uint32_t next = h->pages[n].next;
+      if (next != 0 && h->pages[next].prev != n) return fail(21021701, 0, std::to_string(next));
+      h->chain.push_back(n);
+    }
+    int32_t e = LoadIndexPage(h, 1);
+    if (e != 0) return fail(21021200, e, "Page 1");
+  }
+  h->cursor = 0;
+  return 0;
+}
+
+int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount) {
+  if (!h || (h->header.signature != kIndexFinished && h->header.signature != kIndexUnfinished))
+    return PushErr(21100101);
+  int32_t res = 0;
+  if (h->buildState == 1 && !deleteFile) {
+    int32_t e = FinishBulkBuild(h);
+    if (e != 0) res = PushErr(21100200, e, h->header.fileName);
+  }
+  h->collection.clear();
+  h->collection.shrink_to_fit();
+  h->buildState = 0;
+  if (h->fileOpen) {
+    if (!deleteFile) {
+      for (IndexCacheSlot &s : h->slots) {
+        if (s.page != 0 && s.changed) {
+          int32_t e = WriteSlot(h, s);
+          if (e != 0 && res == 0) res = PushErr(21100400, e, std::to_string(s.page));
+        }
+      }
+    }
+    int32_t e = CloseFileResult(h->file);
+    if (e != 0 && res == 0) res = PushErr(21100800, e, h->header.fileName);
+    h->fileOpen = false;
+  }
+  std::string name = h->header.fileName;
+  if (res == 0 && !deleteFile &&
+      (h->header.signature == kIndexUnfinished || tableRecordCount != h->header.recordCount)) {
+    h->header.signature = kIndexFinished;
+    if (h->header.creationDate == -1) {
+      int32_t day = 0;
+      if (ParseDate(TodayText(), day) != 0) day = 0;
+      h->header.creationDate = day;
+    }
+    h->header.recordCount = tableRecordCount;
+    h->header.collation = ASCIISort;
+    uint8_t bytes[kIndexHeaderSize];
+    EncodeIndexHeader(h->header, bytes);
+    BinFile f;
+    std::string n = name;
+    int32_t r = OpenBinFile(n, f, false, false, 2);
+    if (r == 0) {
+      int64_t done = 0;
+      r = BlockWrite(f, bytes, kIndexHeaderSize, &done);
+      int32_t c = CloseFileResult(f);
+      if (r == 0) r = c;
+    }
+    if (r != 0) res = PushErr(21100900, r, name);
+  }
+  if (deleteFile) {
+    EraseFileQuiet(name);
+    res = 0;
+  }
+  ReleaseHandle(h);
+  h->header = IndexHeader{};
+  return res;
+}
+
+// ---------------------------------------------------------------- keys
+
+int32_t PrepareBulkBuild(IndexHandle *h, int32_t recordCount) {
+  if (!h || recordCount < 1) return 0;
+  int64_t budget = static_cast<int64_t>(BufferSizeMB) * 1048576 / (h->header.keyLength + 9);
+  if (recordCount >= budget) return 0;
+  try {
+    h->collection.reserve(static_cast<size_t>(recordCount) * static_cast<size_t>(h->header.keyLength + 4));
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  h->collectionCapacity = recordCount;
+  h->buildState = 1;
+  return 0;
+}
+
+namespace {
+
+int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
+  int32_t pos = 0, e = 0;
+  if (h->buildState == 2) {
+    if (h->currentSlot < 0) {
+      e = LoadIndexPage(h, h->chain.empty() ? 1 : h->chain.back());
+      if (e != 0) return PushErr(21190400, e, key);
+    }
+    pos = h->pages[h->currentPage].count + 1;
+  } else {
+    e = LocateIndexKey(h, key, record, pos);
+    if (e != 0) return PushErr(21190400, e, key);
+  }
+  if (h->pages[h->currentPage].count >= h->entriesPerPage) {
+    uint32_t full = h->currentPage;
+    e = SplitIndexPage(h);
+    if (e != 0) return PushErr(21190500, e, key);
+    int32_t lower = h->pages[full].count;
+    if (pos > h->entriesPerPage / 2) {
+      e = LoadIndexPage(h, h->pages[full].next);
+      if (e != 0) return PushErr(21190600, e, key);
+      pos -= lower;
+    } else {
+      e = LoadIndexPage(h, full);
+      if (e != 0) return PushErr(21190700, e, key);
+    }
+  }
+  uint32_t n = h->currentPage;
+  IndexPageInfo &p = h->pages[n];
+  uint8_t *data = CurrentData(h);
+  uint8_t *at = Entry(data, h, pos);
+  if (pos <= p.count)
+    std::memmove(at + h->entrySize, at, static_cast<size_t>(p.count - pos + 1) * h->entrySize);
+  int kl = h->header.keyLength;
+  at[0] = static_cast<uint8_t>(kl);
+  std::memcpy(at + 1, key.data(), static_cast<size_t>(kl));
+  Put32(at + 1 + kl, static_cast<uint32_t>(record));
+  ++p.count;
+  if (pos == 1) p.firstKey = key;
+  if (pos == p.count) {
+    p.lastKey = key;
+    p.lastRecord = record;
+  }
+  MarkChanged(h);
+  return 0;
+}
+
+int32_t FinishBulkBuild(IndexHandle *h) {
+  h->buildState = 2;
+  const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
+  const int kl = h->header.keyLength;
+  size_t n = h->collection.size() / rs;
+  const uint8_t *base = h->collection.data();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  // The record number follows the key big-endian; it is compared as a number, never
+  // through the collation.
+  if (h->collation == 1) {
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::memcmp(base + a * rs, base + b * rs, rs) < 0;
+    });
+  } else {
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const uint8_t *x = base + a * rs, *y = base + b * rs;
+      int c = CompareKeys(x, y, kl, h->collation);
+      if (c != 0) return c < 0;
+      return std::memcmp(x + kl, y + kl, 4) < 0;
+    });
+  }
+  int32_t res = 0;
+  std::string key(static_cast<size_t>(kl), ' ');
+  for (size_t i = 0; i < n && res == 0; ++i) {
+    const uint8_t *r = base + order[i] * rs;
+    key.assign(reinterpret_cast<const char *>(r), static_cast<size_t>(kl));
+    int32_t rec = static_cast<int32_t>(static_cast<uint32_t>(r[kl]) << 24 | static_cast<uint32_t>(r[kl + 1]) << 16 |
+                                       static_cast<uint32_t>(r[kl + 2]) << 8 | r[kl + 3]);
+    int32_t e = InsertStored(h, key, rec);
+    if (e != 0) res = PushErr(21091400, e, key);
+  }
+  h->buildState = 0;
+  h->collection.clear();
+  h->collection.shrink_to_fit();
+  return res;
+}
+
+}  // namespace
+
+int32_t InsertIndexKey(IndexHandle *h, const std::string &key, int32_t record) {
+  if (!h || (h->header.signature != kIndexFinished && h->header.signature != kIndexUnfinished))
+    return PushErr(21190101);
+  std::string stored;
+  if (h->buildState == 2) {
+    stored = key;
+    stored.resize(static_cast<size_t>(h->header.keyLength), ' ');
+  } else if (!IndexStoredKey(h, key, stored)) {
+    return PushErr(21190201, 0, key);
+  }
+  if (h->buildState == 1) {
+    if (static_cast<int64_t>(h->collection.size()) >=
+        static_cast<int64_t>(h->collectionCapacity) * (h->header.keyLength + 4))
+      return PushErr(21190300, 0, key);
+    h->collection.insert(h->collection.end(), stored.begin(), stored.end());
+    uint32_t r = static_cast<uint32_t>(record);
+    uint8_t be[4] = {static_cast<uint8_t>(r >> 24), static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 8),
+                     static_cast<uint8_t>(r)};
+    h->collection.insert(h->collection.end(), be, be + 4);
+    return 0;
+  }
+  return InsertStored(h, stored, record);
+}
+
+int32_t DeleteIndexKey(IndexHandle *h, const std::string &key, int32_t record) {
+  if (!h || h->header.signature != kIndexFinished) return PushErr(21070101);
+  std::string stored;
+  if (!IndexStoredKey(h, key, stored)) return PushErr(21070201, 0, key);
+  int32_t pos = 0;
+  int32_t e = LocateIndexKey(h, stored, record, pos);
+  if (e != 0) return PushErr(21070300, e, key);
+  uint32_t n = h->currentPage;
+  IndexPageInfo &p = h->pages[n];
+  uint8_t *data = CurrentData(h);
+  int kl = h->header.keyLength;
+  if (pos > p.count ||
+      CompareKeys(reinterpret_cast<const uint8_t *>(stored.data()), Entry(data, h, pos) + 1, kl, h->collation) != 0)
+    return PushErr(21070401, 0, key);
+  if (EntryRecord(Entry(data, h, pos), kl) != record) return PushErr(21070501, 0, key);
+  uint8_t *at = Entry(data, h, pos);
+  if (pos < p.count) std::memmove(at, at + h->entrySize, static_cast<size_t>(p.count - pos) * h->entrySize);
+  --p.count;
+  std::memset(Entry(data, h, p.count + 1), 0, static_cast<size_t>(h->entrySize));
+  RefreshBounds(h, n);
+  MarkChanged(h);
+  if (p.count == 0 && n != 1) {
+    // An empty page leaves the chain; it stays in the file unused.
+    uint32_t prev = p.prev, next = p.next;
+    if (next != 0) {
+      h->pages[next].prev = prev;
+      e = TouchPageHeader(h, next);
+      if (e != 0) return PushErr(21070600, e, std::to_string(next));
+    }
+    if (prev != 0) {
+      h->pages[prev].next = next;
+      e = TouchPageHeader(h, prev);
+      if (e != 0) return PushErr(21070700, e, std::to_string(prev));
+    }
+    size_t at2 = ChainPosition(h, n);
+    if (at2 < h->chain.size()) h->chain.erase(h->chain.begin() + static_cast<std::ptrdiff_t>(at2));
+    p.prev = p.next = 0;
+    if (h->cursor > 0) h->cursor = 0;
+  } else if (h->cursor > p.count) {
+    h->cursor = p.count;
+  }
+  return 0;
+}
+
+int32_t ReplaceIndexKey(IndexHandle *h, const std::string &oldKey, const std::string &newKey, int32_t record) {
+  if (!h || h->header.signature != kIndexFinished) return PushErr(21070101);
+  std::string probe;
+  if (!IndexStoredKey(h, newKey, probe)) return PushErr(21070201, 0, newKey);
+  int32_t e = DeleteIndexKey(h, oldKey, record);
+  if (e != 0) {
+    h->updateFailed = true;
+    return PushErr(21080100, e, oldKey);
+  }
+  e = InsertIndexKey(h, newKey, record);
+  if (e != 0) {
+    h->updateFailed = true;
+    return PushErr(21080200, e, newKey);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- seek and step
+
+int32_t SeekIndexKey(IndexHandle *h, const std::string &key, bool exact, int32_t &record) {
+  if (!h) return PushErr(21040501);
+  if (h->header.signature != kIndexFinished) return PushErr(21040101);
+  std::string stored;
+  if (!IndexStoredKey(h, key, stored)) return PushErr(21040201, 0, key);
+  int32_t tie = record;
+  uint32_t remembered = h->currentPage;
+  int32_t pos = 0;
+  int32_t e = LocateIndexKey(h, stored, tie, pos);
+  if (e != 0) return PushErr(21040300, e, key);
+  const IndexPageInfo &p = h->pages[h->currentPage];
+  if (pos > p.count) {
+    record = 0;
+    if (remembered != 0 && remembered != h->currentPage) {
+      e = LoadIndexPage(h, remembered);
+      if (e != 0) return PushErr(21040500, e, std::to_string(remembered));
+    }
+    return 0;
+  }
+  h->cursor = pos;
+  const uint8_t *en = Entry(CurrentData(h), h, pos);
+  record = EntryRecord(en, h->header.keyLength);
+  if (exact && CompareKeys(reinterpret_cast<const uint8_t *>(stored.data()), en + 1, h->header.keyLength,
+                           h->collation) != 0)
+    record = 0;
+  return 0;
+}
+
+int32_t IndexFirst(IndexHandle *h, int32_t &record) {
+  if (!h) return PushErr(21050301);
+  h->cursor = 0;
+  return IndexNext(h, record);
+}
+
+int32_t IndexNext(IndexHandle *h, int32_t &record) {
+  record = 0;
+  if (!h || h->header.signature != kIndexFinished) return PushErr(21050301);
+  int kl = h->header.keyLength;
+  bool havePrev = false;
+  std::string prevKey;
+  int32_t e = 0;
+  if (h->cursor == 0) {
+    e = LoadIndexPage(h, 1);
+    if (e != 0) return PushErr(21050100, e);
+  } else if (h->unique && h->cursor <= h->pages[h->currentPage].count) {
+    prevKey = EntryKey(Entry(CurrentData(h), h, h->cursor), kl);
+    havePrev = true;
+  }
+  for (;;) {
+    ++h->cursor;
+    while (h->cursor > h->pages[h->currentPage].count && h->pages[h->currentPage].next != 0) {
+      uint32_t next = h->pages[h->currentPage].next;
+      e = LoadIndexPage(h, next);
+      if (e != 0) return PushErr(21050200, e, std::to_string(next));
+      h->cursor = 1;
+    }
+    if (h->cursor > h->pages[h->currentPage].count) {
+      h->cursor = h->pages[h->currentPage].count + 1;
+      record = 0;
+      return 0;
+    }
+    const uint8_t *en = Entry(CurrentData(h), h, h->cursor);
+    record = EntryRecord(en, kl);
+    if (!h->unique) return 0;
+    if (havePrev && CompareKeys(reinterpret_cast<const uint8_t *>(prevKey.data()), en + 1, kl, h->collation) == 0)
+      continue;
+    return 0;
+  }
+}
+
+int32_t IndexPrev(IndexHandle *h, int32_t &record) {
+  record = 0;
+  if (!h || h->header.signature != kIndexFinished) return PushErr(21060501);
+  int kl = h->header.keyLength;
+  int32_t e = 0;
+  bool havePrev = false;
+  std::string prevKey;
+  if (h->cursor == 0 || h->currentSlot < 0) {
+    uint32_t last = h->chain.empty() ? 1 : h->chain.back();
+    e = LoadIndexPage(h, last);
+    if (e != 0) return PushErr(21060300, e, std::to_string(last));
+    h->cursor = h->pages[h->currentPage].count + 1;
+  } else if (h->unique && h->cursor >= 1 && h->cursor <= h->pages[h->currentPage].count) {
+    prevKey = EntryKey(Entry(CurrentData(h), h, h->cursor), kl);
+    havePrev = true;
+  }
+  for (;;) {
+    --h->cursor;
+    while (h->cursor <= 0 && h->pages[h->currentPage].prev != 0) {
+      uint32_t prev = h->pages[h->currentPage].prev;
+      e = LoadIndexPage(h, prev);
+      if (e != 0) return PushErr(21060400, e, std::to_string(prev));
+      h->cursor = h->pages[h->currentPage].count;
+    }
+    if (h->cursor <= 0) {
+      h->cursor = 0;
+      record = 0;
+      return 0;
+    }
+    const uint8_t *en = Entry(CurrentData(h), h, h->cursor);
+    record = EntryRecord(en, kl);
+    if (!h->unique) return 0;
+    if (havePrev && CompareKeys(reinterpret_cast<const uint8_t *>(prevKey.data()), en + 1, kl, h->collation) == 0)
+      continue;
+    return 0;
+  }
+}
+
+void SetIndexUniqueOn(IndexHandle *h) {
+  if (!h) return;
+  h->unique = 1;
+  h->cursor = 0;
+}
+
+void SetIndexUniqueOff(IndexHandle *h) {
+  if (!h) return;
+  h->unique = 0;
+  h->cursor = 0;
+}
+
+void GetIndexPosition(const IndexHandle *h, int32_t &cursor, uint32_t &page) {
+  cursor = h ? h->cursor : 0;
+  page = h ? h->currentPage : 0;
+}
+
+int32_t SetIndexPosition(IndexHandle *h, int32_t cursor, uint32_t page) {
+  if (!h) return PushErr(21050301);
+  if (page != 0) {
+    int32_t e = LoadIndexPage(h, page);
+    if (e != 0) return e;
+  }
+  h->cursor = cursor;
+  return 0;
+}
+
+// ---------------------------------------------------------------- record layer services
+
+namespace {
+
+int32_t TableCountOf(IndexHandle *h) {
+  if (h->area && IsOpenWorkArea(h->area)) return h->area->recordCount;
+  return h->header.recordCount;
+}
+
+int32_t HookFirst(IndexHandle *h, int32_t &rec) { return IndexFirst(h, rec); }
+int32_t HookNext(IndexHandle *h, int32_t &rec) { return rec == 0 ? IndexFirst(h, rec) : IndexNext(h, rec); }
+int32_t HookPrev(IndexHandle *h, int32_t &rec) { return IndexPrev(h, rec); }
+int32_t HookFind(IndexHandle *h, const std::string &key, int32_t tie, int32_t &rec) {
+  rec = tie;
+  return SeekIndexKey(h, key, false, rec);
+}
+int32_t HookInsert(IndexHandle *h, const std::string &key, int32_t rec) {
+  int32_t e = InsertIndexKey(h, key, rec);
+  if (e != 0 && h) h->updateFailed = true;
+  return e;
+}
+int32_t HookReplace(IndexHandle *h, const std::string &o, const std::string &n, int32_t rec) {
+  int32_t e = ReplaceIndexKey(h, o, n, rec);
+  if (e != 0 && h) h->updateFailed = true;
+  return e;
+}
+int32_t HookPages(IndexHandle *h) { return h ? static_cast<int32_t>(h->pageCount) : 0; }
+
+// An index that missed a record write is kept on disk, marked unfinished so that no
+// check takes it for valid, and a key index is flagged for its rebuild.
+int32_t HookClose(IndexHandle *h, bool keepFile) {
+  if (!h) return 0;
+  int32_t count = TableCountOf(h);
+  if (keepFile || !h->updateFailed) return CloseIndexFile(h, !keepFile, count);
+  std::string name = h->header.fileName;
+  WorkArea *area = h->area;
+  int32_t e = CloseIndexFile(h, false, count);
+  BinFile f;
+  std::string n = name;
+  int32_t r = OpenBinFile(n, f, false, false, 2);
+  if (r == 0) {
+    uint8_t sig[4];
+    Put32(sig, kIndexUnfinished);
+    int64_t done = 0;
+    r = BlockWrite(f, sig, 4, &done);
+    int32_t c = CloseFileResult(f);
+    if (r == 0) r = c;
+  }
+  if (r != 0) e = PushErr(21100900, r, name);
+  if (area && IsOpenWorkArea(area)) {
+    std::string sfx = area->fileName;
+    ForceExt(sfx, "SFX");
+    if (UpperCopy(FileNamePart(name)) == UpperCopy(FileNamePart(sfx))) area->keyIndexState = 255;
+  }
+  return e;
+}
+void HookFree(IndexHandle *h) { delete h; }
+std::string HookName(IndexHandle *h) { return h ? h->header.fileName : std::string(); }
+
+}  // namespace
+
+void InstallIndexServices() {
+  IndexHooks.first = HookFirst;
+  IndexHooks.next = HookNext;
+  IndexHooks.prev = HookPrev;
+  IndexHooks.find = HookFind;
+  IndexHooks.insert = HookInsert;
+  IndexHooks.replace = HookReplace;
+  IndexHooks.pages = HookPages;
+  IndexHooks.close = HookClose;
+  IndexHooks.free = HookFree;
+  IndexHooks.fileName = HookName;
+}
