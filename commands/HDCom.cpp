@@ -1,0 +1,497 @@
+// Command executor: parse, check, then a table of verbs and their handlers.
+#include "commands/HDCom.h"
+
+#include <new>
+#include <vector>
+
+#include "commands/HDHpr.h"
+#include "commands/hdseq3.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+const char *const DisplayOptions[9] = {"FILES", "STATUS", "STRUCTURE", "CONFIG", "HISTORY",
+                                       "MEMORY", "PROJECT", "BASE", "FORM"};
+const char *const AppendFormats[4] = {"FIELDS", "RECORDS", "SDF", "CDF"};
+const char *const SetOptions[4] = {"INDEX", "UNIQUE", "SCREEN", "CARRY"};
+const char *const CloseOptions[2] = {"ALL", "BASE"};
+
+// Stand-in until the numbered settings are linked in; the settings module's definition
+// takes its place.
+__attribute__((weak)) uint8_t CarryOn = 0;
+
+std::string WorkingFolder;
+
+namespace {
+std::string NoFileChosen(const std::string &, WindowHandle) { return {}; }
+std::string NoFolderChosen(const std::string &, WindowHandle) { return {}; }
+}  // namespace
+
+SelectFileFn SelectFileHook = NoFileChosen;
+SelectFolderFn SelectFolderHook = NoFolderChosen;
+
+int LookupOption(const std::string &word, const char *const *table, int count) {
+  int found = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string_view w = table[i];
+    if (word == w || (w.size() >= 4 && word == w.substr(0, 4))) found = i + 1;
+  }
+  return found;
+}
+
+int32_t BuildArgumentFileList(int32_t &count, CommandObject &cmd) {
+  count = CommandArgCount(cmd);
+  if (count <= 0) return 0;
+  delete cmd.fileNames;
+  cmd.fileNames = new (std::nothrow) CommandFileNames();
+  if (!cmd.fileNames) {
+    count = 0;
+    return PushErr(33010101);
+  }
+  for (int i = 1; i <= count; ++i) {
+    std::string a = CommandArg(cmd, i);
+    if (a.size() > 128) a.resize(128);
+    (*cmd.fileNames)[static_cast<size_t>(i - 1)] = a;
+  }
+  return 0;
+}
+
+int32_t InstallCommandHooks() {
+  // The index module puts its routines behind OpenIndexHook and BuildIndexHook when it
+  // starts; until then the hooks answer that no index routines exist.
+  return LoadErrorFile("VX2COM.ERR");
+}
+
+namespace {
+
+struct Exec {
+  CommandObject &cmd;
+  WorkArea *&area;
+  bool &quit;
+  TextMemoLink *memo;
+  WindowHandle owner;
+
+  std::string Arg(int n) const { return CommandArg(cmd, n); }
+  int Args() const { return CommandArgCount(cmd); }
+  // The screen shows Windows-1252; commands work in code page 437.
+  void Say(std::string line) const {
+    if (!memo) return;
+    TranslateLongStr(line, kOemToAnsi);
+    memo->AddLine(line);
+  }
+};
+
+int32_t Fail(int32_t place, int32_t callee, std::string_view extra) {
+  int32_t r = 0;
+  PushError(place, callee, r, extra);
+  return place;
+}
+
+// A copy of the current record of the area, for expressions that read fields.
+std::vector<uint8_t> CurrentRecord(WorkArea *area) {
+  std::vector<uint8_t> b;
+  if (!area || !area->HasTableFile()) return b;
+  b.assign(static_cast<size_t>(area->recordLength) + 1, ' ');
+  int32_t n = area->currentRecord;
+  if (n >= 1 && n <= area->recordCount) {
+    if (ReadRecord(area, n, b.data()) != 0) ClearErrorStack();
+  }
+  return b;
+}
+
+uint8_t *BufferOf(std::vector<uint8_t> &b) { return b.empty() ? nullptr : b.data(); }
+
+// Verbs whose operations are not in this build yet.
+// error ids: 33015801
+int32_t NotAvailable(Exec &x) { return PushErr(33015801, 0, CommandVerb(x.cmd)); }
+
+int32_t DoRecordScope(Exec &x, int verb, int32_t place, const char *extra, bool withList,
+                      const std::string &target, uint8_t outputMode, const std::string &form = {}) {
+  int32_t count = 0;
+  if (withList) {
+    if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return Fail(place, r, extra);
+  }
+  int32_t r = ProcessRecordScope(x.area, verb, target, x.owner, kTxtProgress, kProgressWithEnd, x.cmd.forExpr,
+                                 withList ? x.cmd.fileNames : nullptr, 0, 0, count, form, outputMode);
+  return r != 0 ? Fail(place, r, extra) : 0;
+}
+
+int32_t DoAppend(Exec &x) {
+  if (x.Args() == 1) {
+    if (LookupOption(x.Arg(1), AppendFormats, 4) == 0) return PushErr(33010501, 0, x.Arg(1));
+  } else if (!CommandFromClause(x.cmd).empty()) {
+    return PushErr(33010201, 0, CommandFromClause(x.cmd));
+  }
+  return NotAvailable(x);
+}
+
+int32_t DoDo(Exec &x) {
+  std::string name = x.Arg(1);
+  if (name.empty() || name.find_first_of("?*") != std::string::npos) {
+    if (name.empty() || name == "?") name = "*.HPR";
+    name = SelectFileHook(name, x.owner);
+    if (name.empty()) return 0;
+  }
+  if (ExtPart(FileNamePart(name)).empty() && FileNamePart(name).find('.') == std::string::npos)
+    ForceExt(name, "HPR");
+  int32_t r = RunCommandFile(x.area, name, true, x.memo, x.owner);
+  return r != 0 ? Fail(33016600, r, name) : 0;
+}
+
+// DELETE n and RECALL n act on record n alone, so the argument goes along.
+int32_t DoDeleteRecall(Exec &x) {
+  return DoRecordScope(x, x.cmd.verbNumber, 33011100, "DELE/RECA", true, std::string(), 1);
+}
+
+// error ids: 33011300, 33011400, 33011500, 33011600, 33016800, 33016900
+int32_t DoDisplay(Exec &x) {
+  if (x.Args() >= 1 && !IsNumberStr(x.Arg(1))) {
+    int opt = LookupOption(x.Arg(1), DisplayOptions, 9);
+    // The listings of files, status, structure, memory, definitions, base and form come
+    // with their own module.
+    if (opt == 0 || opt == 4 || opt == 5) return PushErr(33011700, 0, x.Arg(1));
+    return NotAvailable(x);
+  }
+  return NotAvailable(x);
+}
+
+// error ids: 33011900
+int32_t DoEdit(Exec &x) {
+  if (x.Args() >= 1 && !IsNumberStr(x.Arg(1))) {
+    const std::string w = x.Arg(1);
+    if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
+  }
+  return NotAvailable(x);
+}
+
+// error ids: 33012200
+int32_t DoFree(Exec &x) {
+  int32_t r = CloseAllIndexes();
+  return r != 0 ? Fail(33012200, r, "FREE") : 0;
+}
+
+int32_t DoIndex(Exec &x) {
+  int32_t n = 0;
+  if (x.Args() >= 1) {
+    if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return Fail(33012300, r, x.Arg(1));
+  }
+  if (!x.area) return PushErr(33012400, 0, "INDEX");
+  std::string file = CommandOutputTarget(x.cmd);
+  ForceExt(file, "FIX");
+  int32_t r = BuildIndexHook(x.area, x.area->masterIndex, x.area->masterKey, x.owner, x.cmd.outputMode, false,
+                             true, n, file, CommandOnClause(x.cmd), true);
+  return r != 0 ? Fail(33012400, r, "INDEX") : 0;
+}
+
+int32_t DoFunction(Exec &x) {
+  auto rec = CurrentRecord(x.area);
+  int32_t r = AssignSymbol(x.area, BufferOf(rec), true, x.Arg(2), x.Arg(1));
+  return r != 0 ? Fail(33012500, r, "FUNCTION") : 0;
+}
+
+int32_t DoForm(Exec &x) {
+  return DoRecordScope(x, kVerbForm, 33012600, "FORM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode,
+                       CommandFromClause(x.cmd));
+}
+
+// error ids: 33017000
+int32_t DoReset(Exec &x) {
+  if (int32_t r = CloseAllWorkAreas(x.area); r != 0) return Fail(33017000, r, "RESET/CLOSE");
+  if (!WorkingFolder.empty() && ChangeDir(WorkingFolder) != 0) {
+    ClearErrorStack();
+    if (int32_t r = ChangeDir(ProgramDir); r != 0) return Fail(33017000, r, "RESET/CLOSE");
+  }
+  if (x.memo) x.memo->Clear();
+  return 0;
+}
+
+int32_t DoList(Exec &x) {
+  return DoRecordScope(x, kVerbList, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
+}
+
+// error ids: 33012900, 33013000
+int32_t DoQuit(Exec &x) {
+  int32_t res = 0;
+  if (int32_t r = CloseBaseWorkAreas(x.area); r != 0) res = Fail(33012900, r, "CLOSE");
+  if (int32_t r = CloseAllWorkAreas(x.area); r != 0 && res == 0) res = Fail(33013000, r, "CLOSE");
+  x.area = nullptr;
+  x.quit = true;
+  return res;
+}
+
+int32_t DoReplace(Exec &x) {
+  return DoRecordScope(x, kVerbReplace, 33013100, "REPL", true, CommandWithClause(x.cmd), 1);
+}
+
+// error ids: 33013200
+int32_t DoSave(Exec &x) {
+  int32_t r = FlushAllRecordCaches();
+  return r != 0 ? Fail(33013200, r, "SAVE") : 0;
+}
+
+// error ids: 33013300, 33013401
+int32_t DoSet(Exec &x) {
+  switch (LookupOption(x.Arg(1), SetOptions, 4)) {
+    case 1: {
+      if (!x.area) return PushErr(33013300, 0, "SET INDEX");
+      std::string file = CommandOutputTarget(x.cmd);
+      ForceExt(file, "FIX");
+      int32_t r = OpenIndexHook(x.area, x.area->masterIndex, x.area->masterKey, true, false, file, false, true);
+      return r != 0 ? Fail(33013300, r, "SET INDEX") : 0;
+    }
+    case 2:
+      if (!x.area || !x.area->HasTableFile() || !x.area->masterIndex) return PushErr(33013401, 0, "SET UNIQUE");
+      // Unique stepping belongs to the index module.
+      return NotAvailable(x);
+    case 4: {
+      const std::string v = x.Arg(2);
+      CarryOn = (v == "ONN" || v == "1") ? 1 : 0;
+      return 0;
+    }
+    default:
+      return PushErr(33013501, 0, x.Arg(1));
+  }
+}
+
+// Type letters of the USE listing by internal field type.
+constexpr char kUseTypeLetters[9] = {'C', 'N', 'D', 'L', 'M', 'F', 'G', 'R', 'H'};
+
+// error ids: 33013700, 33013800
+int32_t DoUse(Exec &x) {
+  uint8_t mode = 2;
+  if (x.Args() == 2) {
+    const std::string w = x.Arg(2).substr(0, 4);
+    if (w == "SHAR") mode = 0;
+    else if (w == "EXCL") mode = 2;
+    else return PushErr(33013601, 0, x.Arg(2));
+  }
+  if (x.Args() == 0) {
+    int32_t r = CloseTableFile(x.area, false);
+    return r != 0 ? Fail(33013700, r, "CLOSE") : 0;
+  }
+  const std::string name = x.Arg(1);
+  if (int32_t r = OpenTable(name, x.area, false, true, x.owner, 0, mode); r != 0) return Fail(33013800, r, name);
+  for (int i = 1; i <= x.area->fieldCount; ++i) {
+    const FieldDesc &f = x.area->Field(i);
+    std::string line = f.name;
+    PadStrRight(line, 15);
+    line += kUseTypeLetters[f.type < 9 ? f.type : 0];
+    std::string len = std::to_string(f.length);
+    line += std::string(len.size() < 6 ? 6 - len.size() : 0, ' ') + len;
+    if (f.type == ftNumeric && f.decimals > 0) line += "," + std::to_string(f.decimals);
+    x.Say(line);
+  }
+  return 0;
+}
+
+// error ids: 33013900, 33014100
+int32_t DoSelect(Exec &x) {
+  const std::string a = x.Arg(1);
+  int32_t n = 0;
+  if (a == "NEXT") {
+    WorkArea *fresh = nullptr;
+    if (int32_t r = AllocWorkArea(fresh, 0); r != 0) return Fail(33013900, r, "INIT TASK");
+    x.area = fresh;
+    return 0;
+  }
+  if (a.size() == 1 && a[0] >= 'A' && a[0] <= 'Z') {
+    n = a[0] - 'A' + 1;
+  } else if (!IsNumberStr(a) || ParseInt(a, n) != 0) {
+    ClearErrorStack();
+    return PushErr(33014001, 0, a);
+  }
+  if (n < 1 || n > kWorkAreaSlots) return PushErr(33014001, 0, a);
+  if (!WorkAreaTable[static_cast<size_t>(n)]) {
+    WorkArea *fresh = nullptr;
+    if (int32_t r = AllocWorkArea(fresh, n); r != 0) return Fail(33014100, r, "INIT TASK");
+    // Slot 250 is kept free by the allocator; an area there is no use to SELECT.
+    if (WorkAreaNumber(fresh) != n) {
+      CloseWorkArea(fresh, false);
+      return PushErr(33014001, 0, a);
+    }
+  }
+  x.area = WorkAreaTable[static_cast<size_t>(n)];
+  return 0;
+}
+
+// error ids: 33014200
+int32_t DoModify(Exec &x) {
+  const std::string w = x.Arg(1);
+  if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, w);
+  return NotAvailable(x);
+}
+
+int32_t DoCount(Exec &x) {
+  return DoRecordScope(x, kVerbCount, 33016700, "COUNT", false, CommandOutputTarget(x.cmd), 1);
+}
+
+int32_t DoDefine(Exec &x) {
+  int32_t r = DefineSymbol(x.area, x.Arg(1), x.Arg(2), 0, kOwnerCommandWindow);
+  return r != 0 ? Fail(33014400, r, "DEFINE") : 0;
+}
+
+int32_t DoOpen(Exec &x) {
+  int32_t flags = 0;
+  if (!x.Arg(2).empty()) {
+    if (int32_t r = ParseInt(x.Arg(2), flags); r != 0) return Fail(33016600, r, x.Arg(2));
+  }
+  WorkArea *opened = x.area;
+  int32_t r = OpenTableByFlags(x.Arg(1), opened, flags | otBase, x.owner);
+  if (r != 0) return Fail(33014500, r, "OPEN");
+  return 0;
+}
+
+// error ids: 33014600, 33014700, 33014800, 33015000
+int32_t DoClose(Exec &x) {
+  if (x.Args() == 0) {
+    int32_t r = CloseWorkArea(x.area, true);
+    return r != 0 ? Fail(33014800, r, "CLOSE TASK") : 0;
+  }
+  switch (LookupOption(x.Arg(1), CloseOptions, 2)) {
+    case 1: {
+      int32_t r = CloseAllWorkAreas(x.area);
+      return r != 0 ? Fail(33014600, r, "CLOSE") : 0;
+    }
+    case 2: {
+      WorkArea *current = x.area;
+      int32_t r = CloseBaseWorkAreas(current);
+      if (x.area && !IsOpenWorkArea(x.area)) x.area = nullptr;
+      return r != 0 ? Fail(33014700, r, "CLOSE") : 0;
+    }
+    default: {
+      int32_t n = 0;
+      if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return Fail(33014900, r, x.Arg(1));
+      if (n < 1 || n > kWorkAreaSlots || !WorkAreaTable[static_cast<size_t>(n)]) return 0;
+      WorkArea *a = WorkAreaTable[static_cast<size_t>(n)];
+      // The caller must not keep an area that is gone.
+      const bool current = a == x.area;
+      int32_t r = CloseWorkArea(a, true);
+      if (current && !WorkAreaTable[static_cast<size_t>(n)]) x.area = nullptr;
+      return r != 0 ? Fail(33015000, r, "CLOSE") : 0;
+    }
+  }
+}
+
+int32_t DoAdd(Exec &x) {
+  const std::string w = x.Arg(1);
+  if (w != "FIELDS" && w != "RECORDS" && LookupOption(w, AppendFormats, 2) == 0)
+    return PushErr(33015201, 0, w);
+  return NotAvailable(x);
+}
+
+int32_t DoCls(Exec &x) {
+  if (x.memo) x.memo->Clear();
+  return 0;
+}
+
+int32_t DoPrint(Exec &x) {
+  auto rec = CurrentRecord(x.area);
+  for (int i = 1; i <= x.Args(); ++i) {
+    const std::string a = x.Arg(i);
+    if (a.empty()) continue;
+    std::string value;
+    if (int32_t r = EvaluateTextOnce(x.area, BufferOf(rec), "(" + a + ")", value, 255); r != 0)
+      return Fail(33015300, r, "(" + a + ")");
+    x.Say(a + " = " + value);
+  }
+  return 0;
+}
+
+int32_t DoNothing(Exec &) { return 0; }
+
+int32_t DoLet(Exec &x) {
+  auto rec = CurrentRecord(x.area);
+  int32_t r = AssignSymbol(x.area, BufferOf(rec), false, x.Arg(2), x.Arg(1));
+  return r != 0 ? Fail(33015400, r, x.Arg(1)) : 0;
+}
+
+// error ids: 33015500
+int32_t DoRelease(Exec &x) {
+  if (x.Arg(1) == "ALL") {
+    int32_t r = ReleaseSymbols(nullptr, false, 0);
+    return r != 0 ? Fail(33015500, r, "RELEASE ALL") : 0;
+  }
+  int32_t r = DefineSymbol(nullptr, x.Arg(1), std::string(), 0, 0);
+  return r != 0 ? Fail(33015600, r, x.Arg(1)) : 0;
+}
+
+int32_t DoSum(Exec &x) {
+  return DoRecordScope(x, kVerbSum, 33012700, "SUM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
+}
+
+// error ids: 33017301
+int32_t DoCd(Exec &x) {
+  if (x.area && x.area->HasTableFile()) return PushErr(33017301);
+  std::string folder;
+  if (x.Arg(1) == "?") {
+    folder = SelectFolderHook(".", x.owner);
+  } else {
+    folder = x.Arg(1);
+    // The parser split a folder name at its blanks.
+    for (int i = 2; i <= 8 && i <= x.Args(); ++i) folder += " " + x.Arg(i);
+  }
+  if (folder.empty()) return 0;
+  int32_t r = ChangeDir(folder);
+  return r != 0 ? Fail(33015700, r, "CD " + folder) : 0;
+}
+
+int32_t DoXml(Exec &x) {
+  return DoRecordScope(x, kVerbXml, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
+}
+
+using Handler = int32_t (*)(Exec &);
+struct VerbEntry {
+  int verb;
+  Handler run;
+};
+
+// Verbs not listed are refused. APPEND FROM, COPY, PACK, forms, browsing, structures,
+// listings and programs come with their own modules: they answer 33015801 until then.
+const VerbEntry kVerbs[] = {
+    {1, DoAppend},        {2, NotAvailable}, {3, NotAvailable},  {4, NotAvailable},  {5, NotAvailable},
+    {6, DoDo},            {7, DoDeleteRecall}, {8, DoDisplay},   {9, DoEdit},        {10, NotAvailable},
+    {11, DoFree},         {12, DoIndex},     {13, DoFunction},   {14, DoForm},       {16, DoReset},
+    {17, DoList},         {18, NotAvailable}, {19, NotAvailable}, {20, DoQuit},      {21, DoDeleteRecall},
+    {22, DoReplace},      {23, DoSave},      {24, DoSet},        {27, DoUse},        {28, DoSelect},
+    {29, DoModify},       {31, DoCount},     {33, DoDefine},     {35, DoOpen},       {36, DoClose},
+    {37, DoAdd},          {40, NotAvailable}, {42, DoCls},       {44, DoPrint},      {45, DoNothing},
+    {46, DoLet},          {49, NotAvailable}, {50, DoRelease},   {52, DoSum},        {55, DoCd},
+    {56, DoXml},
+};
+
+Handler FindHandler(int verb) {
+  for (const VerbEntry &e : kVerbs)
+    if (e.verb == verb) return e.run;
+  return nullptr;
+}
+
+}  // namespace
+
+// error ids: 33015800, 33015900
+int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line, TextMemoLink *memo,
+                           WindowHandle owner) {
+  CommandObject cmd;
+  InitCommand(cmd, area);
+  std::string text = line.size() > 255 ? line.substr(0, 255) : line;
+  TranslateStr(text, kAnsiToOem);
+  int32_t result = 0;
+  if (int32_t r = ParseCommandLine(cmd, text); r != 0) {
+    result = Fail(33015800, r, "");
+  } else if (int32_t r2 = CheckCommand(cmd, owner); r2 != 0) {
+    result = Fail(33015900, r2, "");
+  } else {
+    Handler h = FindHandler(cmd.verbNumber);
+    if (!h) {
+      result = PushErr(33015801, 0, cmd.verbNumber == 0 ? std::string() : CommandVerb(cmd));
+    } else {
+      Exec x{cmd, area, quit, memo, owner};
+      result = h(x);
+    }
+  }
+  DoneCommand(cmd);
+  return result;
+}

@@ -1,0 +1,44 @@
+// Command executor: carries out one line of the command language on the caller's current
+// work area, writing short results into the caller's output memo.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/HDCmd.h"
+#include "engine/HDDEF.h"
+#include "support/HSTxt4.h"
+#include "support/HWpos.h"
+
+// Runs one command line (Windows-1252 as typed). area is the caller's current work area
+// (nullptr: none selected); quit is set by QUIT. Returns the first error id.
+int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line, TextMemoLink *memo,
+                           WindowHandle owner);
+
+// Start check 10: the index routines behind the index hooks and the error names VX2COM.ERR.
+int32_t InstallCommandHooks();
+
+// Number (1..count) of the last entry equal to word or whose first four letters equal it;
+// 0 when none does.
+int LookupOption(const std::string &word, const char *const *table, int count);
+
+// Copies the positional arguments into the command's file-name list (cut to 128
+// characters); count receives their number.
+int32_t BuildArgumentFileList(int32_t &count, CommandObject &cmd);
+
+extern const char *const DisplayOptions[9];
+extern const char *const AppendFormats[4];
+extern const char *const SetOptions[4];
+extern const char *const CloseOptions[2];
+
+// Numbered setting 29: carry field values into new records.
+extern uint8_t CarryOn;
+
+// The folder RESET returns to; empty keeps the current folder.
+extern std::string WorkingFolder;
+
+// File and folder selection for DO ?, DO *.HPR and CD ?: the chosen name, or "" when the
+// user cancels (the headless answer).
+using SelectFileFn = std::string (*)(const std::string &mask, WindowHandle owner);
+using SelectFolderFn = std::string (*)(const std::string &start, WindowHandle owner);
+extern SelectFileFn SelectFileHook;
+extern SelectFolderFn SelectFolderHook;

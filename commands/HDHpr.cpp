@@ -1,0 +1,63 @@
+// Command files: read line by line, each line through the command executor.
+#include "commands/HDHpr.h"
+
+#include "commands/HDCom.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+int g_depth = 0;  // command files running inside one another
+}  // namespace
+
+// messages: 233, 331
+int32_t RunCommandLines(WorkArea *&area, TextFile &file, bool askAfterError, TextMemoLink *memo,
+                        WindowHandle owner) {
+  int32_t result = 0;
+  int32_t n = 0;
+  std::string line;
+  while (result == 0 && ReadTextLine(file, line, 255)) {
+    ++n;
+    if (memo) memo->AddLine(std::to_string(n) + " : " + line);
+    TrimStr(line);
+    if (line.empty() || line[0] == ';') continue;
+    bool quit = false;
+    if (ExecuteCommandLine(area, quit, line, memo, owner) == 0) {
+      if (memo) memo->AddLine("OK");
+      if (quit) break;
+      continue;
+    }
+    result = ShowError(owner, false, false) != 0 ? 1 : 0;
+    if (askAfterError) {
+      int answer = ShowMsgBox(MsgText(233), MsgText(331), kMbYesNo, reinterpret_cast<intptr_t>(owner));
+      if (answer == kIdYes) {
+        if (memo) memo->AddLine("Error");
+        result = 0;
+        continue;
+      }
+    }
+    break;
+  }
+  return result;
+}
+
+// error ids: 39010301
+int32_t RunCommandFile(WorkArea *&area, const std::string &nameIn, bool askAfterError, TextMemoLink *memo,
+                       WindowHandle owner) {
+  std::string name = nameIn;
+  if (FileNamePart(name).find('.') == std::string::npos) ForceExt(name, "HPR");
+  // A file that runs itself would otherwise never end.
+  if (g_depth >= kMaxCommandFileDepth) return PushErr(39010301, 0, name);
+  TextFile f;
+  if (int32_t r = OpenTextFile(name, f, true, false, 0); r != 0) {
+    int32_t res = 0;
+    PushError(39010100, r, res, name);
+    return 39010100;
+  }
+  ++g_depth;
+  int32_t loop = RunCommandLines(area, f, askAfterError, memo, owner);
+  --g_depth;
+  CloseFileQuiet(f);
+  if (loop == 1) return PushErr(39010201, 0, name);
+  return 0;
+}

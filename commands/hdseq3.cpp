@@ -1,0 +1,586 @@
+// Record-scope commands: one walk over the records in scope, with the verb's work per record.
+#include "commands/hdseq3.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/NPScan.h"
+#include "support/HSTxt4.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+// Stand-ins until the numbered settings are linked in; the settings module's definitions
+// take their place.
+__attribute__((weak)) uint8_t ListDelim = 32;
+__attribute__((weak)) bool ConvertToANSI = true;
+
+namespace {
+
+int32_t Fail(int32_t place, int32_t callee, std::string_view extra) {
+  int32_t r = 0;
+  PushError(place, callee, r, extra);
+  return place;
+}
+
+// A compiled expression that is finished when it goes.
+struct ExprBox {
+  NExType e;
+  bool live = false;
+  ExprBox() = default;
+  ExprBox(const ExprBox &) = delete;
+  ExprBox &operator=(const ExprBox &) = delete;
+  ~ExprBox() {
+    if (live) DoneExpr(e);
+  }
+  int32_t Compile(WorkArea *area, uint8_t *buffer, WindowHandle owner, const std::string &text) {
+    InitExpr(e, area, buffer, 0, owner);
+    live = true;
+    return CompileExpr(e, text);
+  }
+};
+using ExprPtr = std::unique_ptr<ExprBox>;
+
+ExprPtr NewExpr() { return ExprPtr(new (std::nothrow) ExprBox()); }
+
+// messages: 201, 202, 204, 205, 206, 207, 208
+int32_t TitleMessage(int verb) {
+  switch (verb) {
+    case kVerbList: return 201;
+    case kVerbForm:
+    case kVerbXml: return 202;
+    case kVerbCount: return 204;
+    case kVerbDelete: return 205;
+    case kVerbRecall: return 206;
+    case kVerbReplace: return 207;
+    case kVerbSum: return 208;
+    default: return 0;
+  }
+}
+
+// messages: 244, 245, 246, 247, 248
+int32_t EndMessage(int verb, const std::string &target) {
+  switch (verb) {
+    case kVerbDelete: return 246;
+    case kVerbRecall: return 247;
+    case kVerbReplace: return 245;
+    case kVerbCount: return target.empty() ? 248 : 0;
+    default: return target.empty() ? 0 : 244;
+  }
+}
+
+bool ReadsAsWholeNumber(const std::string &s, int32_t &n) {
+  if (!IsNumberStr(s)) return false;
+  double x = 0;
+  if (ParseReal(s, x) != 0) return false;
+  x = std::nearbyint(x);
+  if (!(x >= -2147483647.0 && x <= 2147483647.0)) return false;
+  n = static_cast<int32_t>(x);
+  return true;
+}
+
+// Windows-1252 codes 80h..9Fh as Unicode.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A report form compiled into items and steps.
+struct ReportForm {
+  std::vector<ExprPtr> items;  // item n is items[n - 1]
+  std::vector<uint8_t> steps;  // pairs {kind, item}
+};
+
+int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buffer, WindowHandle owner,
+                       ReportForm &form) {
+  std::string name = fileName;
+  if (ExtPart(FileNamePart(name)).empty()) ForceExt(name, "RFM");
+  TextFile f;
+  if (int32_t r = OpenTextFile(name, f, true, false, 0); r != 0) return Fail(32010700, r, name);
+  std::vector<std::string> lines;
+  std::string line;
+  while (ReadTextLine(f, line, 255)) {
+    if (static_cast<int>(lines.size()) >= kMaxFormLines) {
+      CloseFileQuiet(f);
+      return Fail(32010700, 0, name);
+    }
+    lines.push_back(line);
+  }
+  CloseFileQuiet(f);
+
+  auto addStep = [&](uint8_t kind, uint8_t item) -> bool {
+    if (static_cast<int>(form.steps.size()) / 2 >= kMaxFormSteps) return false;
+    form.steps.push_back(kind);
+    form.steps.push_back(item);
+    return true;
+  };
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string text = lines[i];
+    TrimStrRight(text);
+    if (!text.empty() && text[0] == ';') continue;
+    if (text.empty()) {
+      if (!addStep(2, 0)) return Fail(32011100, 0, name);
+      continue;
+    }
+    bool joins = text.back() == '\\';
+    if (joins) text.pop_back();
+    CommandObject cmd;
+    InitCommand(cmd, area);
+    if (int32_t r = ParseCommandLine(cmd, "FRM " + text); r != 0) {
+      DoneCommand(cmd);
+      return Fail(32011000, r, text);
+    }
+    const int n = CommandArgCount(cmd);
+    std::vector<std::string> args;
+    for (int k = 1; k <= n; ++k) args.push_back(CommandArg(cmd, k));
+    DoneCommand(cmd);
+    for (std::string a : args) {
+      int32_t whole = 0;
+      if (!a.empty() && (a[0] == '#' || a[0] == '^')) a = "(\t," + a.substr(1) + ")";
+      else if (ReadsAsWholeNumber(a, whole)) a = "'\t'";
+      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return Fail(32011100, 0, a);
+      ExprPtr e = NewExpr();
+      if (!e) return Fail(32011100, 0, a);
+      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return Fail(32011200, r, a);
+      form.items.push_back(std::move(e));
+      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return Fail(32011100, 0, a);
+    }
+    if (!joins && !addStep(2, 0)) return Fail(32011100, 0, name);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string XmlEscapedText(const std::string &value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (unsigned char c : value) {
+    if (c == '\n') continue;
+    if (c == '\r') {
+      out += "\r\n";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&#60;";
+    } else if (c == '>') {
+      out += "&#62;";
+    } else if (c >= 128) {
+      // The Windows-1252 character of the code page 437 one, as its Unicode number.
+      uint8_t a = OemToAnsiTable[c];
+      uint32_t u = a >= 0x80 && a <= 0x9F ? kCp1252High[a - 0x80] : a;
+      out += "&#" + std::to_string(u) + ";";
+    } else if (c < 32 && c != '\t') {
+      // No XML 1.0 document may hold other control characters, not even as references.
+      continue;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string XmlElementName(const std::string &name) {
+  std::string out;
+  for (unsigned char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-' || c == '.';
+    out += ok ? static_cast<char>(c) : '_';
+  }
+  if (out.empty() || !((out[0] >= 'A' && out[0] <= 'Z') || (out[0] >= 'a' && out[0] <= 'z') || out[0] == '_'))
+    out.insert(out.begin(), '_');
+  return out;
+}
+
+int CheckReplaceTarget(const NExType &target, const NExType &value) {
+  int32_t kind = ExprOperandKind(target);
+  if (kind != 1 && kind != 2) return 1;
+  uint8_t t = ExprResultKind(target);
+  uint8_t v = ExprResultKind(value);
+  if (v == kExString && t != kExString) return 2;
+  if (v == kExInteger && t != kExInteger && t != kExReal) return 2;
+  if (v == kExReal && t != kExReal) return 2;
+  return 0;
+}
+
+// error ids: 32014005
+int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, WindowHandle owner,
+                           uint8_t displayMode, int progressMode, NExType *forExpr,
+                           const CommandFileNames *list, int scopeMode, int32_t scopeRecord,
+                           int32_t argCount, const std::string &formFile, uint8_t outputMode) {
+  if (!area) return PushErr(32010101);
+  if (!area->HasTableFile() || area->fileMode == 255) return PushErr(32010201);
+  const bool writes = verb == kVerbDelete || verb == kVerbRecall || verb == kVerbReplace;
+  if (writes && area->fileMode != 2) return PushErr(32010301, 0, area->fileName);
+  if (area->recordCount <= 0) return PushErr(32010401, 0, area->fileName);
+
+  // The positional arguments; a leading ALL is a scope word only.
+  std::vector<std::string> args;
+  if (list)
+    for (int i = 0; i < argCount && i < kFileNameListSize; ++i) args.push_back((*list)[static_cast<size_t>(i)]);
+  int32_t n = scopeRecord;
+  if (!args.empty() && args[0] == "ALL") {
+    scopeMode = 0;
+    scopeRecord = 0;
+    n = 0;
+    args.erase(args.begin());
+  } else if (!args.empty() && (writes || verb == kVerbForm)) {
+    int32_t whole = 0;
+    if (ReadsAsWholeNumber(args[0], whole)) {
+      n = whole;
+      args.erase(args.begin());
+    }
+  }
+
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.assign(static_cast<size_t>(area->recordLength) + 1, 0);
+  } catch (const std::bad_alloc &) {
+    return PushErr(32013800);
+  }
+  if (area->cacheSize == 0) {
+    if (int32_t r = SetupRecordCache(area, 0, 80, 1); r != 0) return Fail(32010500, r, area->fileName);
+  }
+  uint8_t *buf = buffer.data();
+  const char d = static_cast<char>(ListDelim);
+
+  // Verb-specific preparation.
+  uint8_t mark = ' ';
+  ExprPtr withExpr, targetExpr;
+  int32_t targetCode = 0;
+  std::vector<ExprPtr> slots;           // LIST, XML: slot 0 the record number; SUM: the items
+  std::vector<std::string> slotNames;   // column or element names, item texts of SUM
+  std::vector<double> sums;
+  std::vector<int> rawField;            // LIST, XML: a field read directly instead of through slots[i]
+  ReportForm form;
+  switch (verb) {
+    case kVerbDelete:
+    case kVerbRecall:
+      mark = verb == kVerbDelete ? '*' : ' ';
+      if (n >= 1) {
+        scopeRecord = n;
+        if (scopeMode == 0) scopeMode = smEqual;
+      }
+      break;
+    case kVerbReplace: {
+      if (n >= 1) {
+        scopeRecord = n;
+        scopeMode = smEqual;
+      }
+      // The executor has already brought the whole line to code page 437.
+      withExpr = NewExpr();
+      if (!withExpr) return PushErr(32011300);
+      targetExpr = NewExpr();
+      if (!targetExpr) return PushErr(32011400);
+      const std::string targetText = args.empty() ? std::string() : args.back();
+      if (int32_t r = withExpr->Compile(area, buf, owner, target); r != 0) return Fail(32011600, r, target);
+      if (int32_t r = targetExpr->Compile(area, buf, owner, targetText); r != 0)
+        return Fail(32011800, r, targetText);
+      int c = CheckReplaceTarget(targetExpr->e, withExpr->e);
+      if (c == 1) return PushErr(32011901, 0, targetText);
+      if (c == 2) return PushErr(32012001, 0, targetText);
+      targetCode = ExprOperandCode(targetExpr->e);
+      break;
+    }
+    case kVerbSum:
+      if (args.empty()) return PushErr(32015801);
+      for (size_t i = 0; i < args.size() && static_cast<int>(i) < kMaxSumItems; ++i) {
+        ExprPtr e = NewExpr();
+        if (!e) return PushErr(32015900, 0, args[i]);
+        if (int32_t r = e->Compile(area, buf, owner, "REAL(" + args[i] + ")"); r != 0)
+          return Fail(32016000, r, args[i]);
+        uint8_t k = ExprResultKind(e->e);
+        if (k != kExReal && k != kExInteger) return PushErr(32016101, 0, args[i]);
+        slots.push_back(std::move(e));
+        slotNames.push_back(args[i]);
+      }
+      sums.assign(slots.size(), 0.0);
+      break;
+    case kVerbList:
+    case kVerbXml: {
+      const bool fields = args.empty();
+      const int columns = fields ? area->fieldCount : static_cast<int>(args.size());
+      for (int i = 0; i <= columns; ++i) {
+        std::string text, name;
+        if (i == 0) {
+          text = "STR(RECNO)";
+          name = verb == kVerbXml ? "record_number" : "RECNO";
+        } else if (fields) {
+          const FieldDesc &f = area->Field(i);
+          name = text = f.name;
+          // A point field listed through the expression its definition gives it.
+          if (f.type == ftPoint && f.showExpr != 0 && f.showExpr <= PrjList.size() &&
+              PrjList[f.showExpr - 1].expr != nullptr)
+            text = PrjList[f.showExpr - 1].expr->text;
+        } else {
+          name = text = args[static_cast<size_t>(i - 1)];
+        }
+        ExprPtr e = NewExpr();
+        if (!e) return PushErr(32012100, 0, name);
+        if (int32_t r = e->Compile(area, buf, owner, text); r != 0) {
+          // A field whose name reads as no expression ("1ST", "A&B") is listed as it is stored.
+          if (!fields || i == 0 || text != name) return Fail(32015700, r, name);
+          ClearErrorStack();
+          e.reset();
+          rawField.resize(static_cast<size_t>(i) + 1, 0);
+          rawField[static_cast<size_t>(i)] = i;
+        }
+        slots.push_back(std::move(e));
+        slotNames.push_back(verb == kVerbXml ? XmlElementName(name) : name);
+      }
+      break;
+    }
+    case kVerbForm:
+      if (n >= 1) {
+        scopeRecord = n;
+        if (scopeMode == 0) scopeMode = smEqual;
+      }
+      if (int32_t r = LoadReportForm(formFile, area, buf, owner, form); r != 0) return r;
+      break;
+    case kVerbCount:
+      break;
+    default:
+      return PushErr(32013601, 0, std::to_string(verb));
+  }
+
+  int32_t rec = 0;
+  if (int32_t r = ScopeFirstRecNo(area, buf, area->masterIndex, rec, scopeMode, scopeRecord, area->masterKey); r != 0)
+    return Fail(32012400, r, area->fileName);
+
+  const bool channelled = verb == kVerbList || verb == kVerbForm || verb == kVerbSum || verb == kVerbXml;
+  const bool toScreen = target.empty();
+  TextChannel ch;
+  // messages: 163, 165
+  if (channelled) {
+    InitTextChannel(ch, ConvertToANSI ? 1 : 0);
+    if (int32_t r = OpenTextChannel(ch, target, TitleMessage(verb), 163, 165, CountStep(area->recordCount),
+                                    area->recordCount, outputMode, true, displayMode, owner, nullptr, false,
+                                    false);
+        r != 0) {
+      CloseTextChannel(ch, false, false);
+      return Fail(32012300, r, target);
+    }
+  }
+  // Screen lines reach the window in Windows-1252; the channel converts when it is told to.
+  const bool convertPieces = channelled && toScreen && ch.convert != 1;
+
+  int32_t result = 0;
+  auto fail = [&](int32_t place, int32_t callee, std::string_view extra) {
+    if (result == 0) result = Fail(place, callee, extra);
+  };
+
+  if (verb == kVerbList) {
+    std::string head = "RECNO";
+    head += d;
+    for (size_t i = 1; i < slotNames.size(); ++i) {
+      head += slotNames[i];
+      head += d;
+    }
+    if (head.size() > 255) head.resize(255);
+    if (convertPieces) TranslateStr(head, kOemToAnsi);
+    if (int32_t r = WriteTextChannel(ch, head, 0, 0, true); r != 0) fail(32016700, r, target);
+  } else if (verb == kVerbXml) {
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vendrix>\r\n<title>";
+    head += XmlEscapedText(area->fileName);
+    head += "</title>";
+    if (int32_t r = WriteTextChannel(ch, head, 0, 0, true); r != 0) fail(32016800, r, target);
+  }
+
+  // messages: 250
+  const bool thirdLabel = forExpr != nullptr || ShowDel != 1;
+  std::unique_ptr<CountWindowLink> progress;
+  if (result == 0 && progressMode != kProgressNone)
+    progress = StartCountWindow(owner, TitleMessage(verb), 165, thirdLabel ? 250 : 0, CountStep(area->recordCount),
+                                0, area->recordCount, false, std::string());
+  if (forExpr) SetExprRecord(*forExpr, area, buf);
+
+  rawField.resize(slots.size(), 0);
+  // The text of column i of the current record.
+  auto columnText = [&](size_t i, std::string &text) -> int32_t {
+    if (rawField[i] == 0) return EvaluateExprText(slots[i]->e, text, 255);
+    int32_t r = GetFieldText(area, buf, rawField[i], text, 255);
+    TrimStr(text);
+    return r;
+  };
+
+  int32_t readCount = 0, selected = 0;
+  std::string value, line;
+  while (result == 0 && rec != 0) {
+    if (int32_t r = ReadRecord(area, rec, buf); r != 0) {
+      fail(32012500, r, std::to_string(rec));
+      break;
+    }
+    ++readCount;
+    bool take = true;
+    if (forExpr) {
+      int32_t t = TestExprCondition(*forExpr);
+      if (t == 1) take = false;
+      else if (t != 0) {
+        fail(32013700, t, forExpr->text);
+        break;
+      }
+    }
+    if (take && RecordVisible(buf[0])) {
+      switch (verb) {
+        case kVerbDelete:
+        case kVerbRecall:
+          if (buf[0] != mark) {
+            buf[0] = mark;
+            if (int32_t r = WriteRecord(area, rec, buf); r != 0) fail(32012600, r, std::to_string(rec));
+            ++selected;
+          }
+          break;
+        case kVerbReplace:
+          if (int32_t r = EvaluateExprText(withExpr->e, value, 255); r != 0) {
+            fail(32013400, r, target);
+          } else if (int32_t r2 = StoreNameValue(targetCode, area, buf, value); r2 != 0) {
+            fail(32013500, r2, value);
+          } else if (int32_t r3 = WriteRecord(area, rec, buf); r3 != 0) {
+            fail(32015300, r3, std::to_string(rec));
+          } else {
+            ++selected;
+          }
+          break;
+        case kVerbCount:
+          ++selected;
+          break;
+        case kVerbSum:
+          ++selected;
+          for (size_t i = 0; i < slots.size(); ++i) {
+            ExprValue v;
+            if (int32_t r = EvaluateExpr(slots[i]->e, v); r != 0) {
+              fail(32016200, r, slotNames[i]);
+              break;
+            }
+            sums[i] += v.kind == kExInteger ? static_cast<double>(v.integerValue) : v.realValue;
+          }
+          break;
+        case kVerbList:
+          // The line is gathered and written once: a write per piece costs a system call each.
+          line.clear();
+          for (size_t i = 0; i < slots.size(); ++i) {
+            if (int32_t r = columnText(i, value); r != 0) {
+              fail(32013200, r, slotNames[i]);
+              break;
+            }
+            if (convertPieces) TranslateStr(value, kOemToAnsi);
+            if (i == 0) {
+              line += value;
+              line += buf[0] == '*' ? " *" : "  ";
+              line += d;
+            } else if (!value.empty()) {
+              line += value;
+              line += d;
+            } else if (d != ' ') {
+              line += d;
+            }
+          }
+          if (result != 0) break;
+          if (int32_t r = WriteTextChannel(ch, line, readCount, selected, true); r != 0) fail(32013300, r, target);
+          ++selected;
+          break;
+        case kVerbXml:
+          if (int32_t r = WriteTextChannel(ch, "<record>", readCount, selected, true); r != 0) {
+            fail(32016900, r, target);
+            break;
+          }
+          for (size_t i = 0; i < slots.size(); ++i) {
+            if (int32_t r = columnText(i, value); r != 0) {
+              fail(32013200, r, slotNames[i]);
+              break;
+            }
+            if (value.empty()) continue;
+            line = " <" + slotNames[i] + ">" + XmlEscapedText(value) + "</" + slotNames[i] + ">";
+            if (int32_t r = WriteTextChannel(ch, line, readCount, selected, true); r != 0) {
+              fail(32013300, r, target);
+              break;
+            }
+          }
+          if (result != 0) break;
+          if (int32_t r = WriteTextChannel(ch, "</record>", readCount, selected, true); r != 0)
+            fail(32017000, r, target);
+          ++selected;
+          break;
+        case kVerbForm:
+          for (size_t s = 0; s + 1 < form.steps.size() && result == 0; s += 2) {
+            if (form.steps[s] == 1) {
+              const NExType &item = form.items[form.steps[s + 1] - 1]->e;
+              if (int32_t r = EvaluateExprText(form.items[form.steps[s + 1] - 1]->e, value, 255); r != 0) {
+                fail(32012900, r, item.text);
+                break;
+              }
+              if (convertPieces) TranslateStr(value, kOemToAnsi);
+              if (int32_t r = WriteTextChannel(ch, value, readCount, selected, false); r != 0)
+                fail(32013000, r, target);
+            } else {
+              if (int32_t r = WriteTextChannel(ch, std::string(), readCount, selected, true); r != 0)
+                fail(32013100, r, target);
+              else
+                ++selected;
+            }
+          }
+          break;
+      }
+    }
+    if (result != 0) break;
+    if (progress) {
+      int32_t counter = readCount;
+      if (!progress->StepCount(counter, thirdLabel ? selected : 0)) {
+        fail(32014005, 0, area->fileName);
+        break;
+      }
+    }
+    if (int32_t r = ScopeNextRecNo(area, area->masterIndex, 0, rec, scopeMode, scopeRecord); r != 0) {
+      fail(32014100, r, area->fileName);
+      break;
+    }
+  }
+
+  if (result == 0 && verb == kVerbSum) {
+    for (size_t i = 0; i < slots.size() && result == 0; ++i) {
+      std::string text = slotNames[i] + " = " + RealStr(sums[i], -1, -1);
+      if (int32_t r = WriteTextChannel(ch, text, readCount, selected, false); r != 0) {
+        fail(32016300, r, target);
+        break;
+      }
+      if (selected > 0) {
+        // The average sign as the output's code page shows it.
+        char avg = static_cast<char>(ch.convert == 1 ? AnsiToOemTable[216] : 216);
+        text = std::string(" (") + avg + " " + RealStr(sums[i] / selected, -1, -1) + ") @ " +
+               std::to_string(selected) + " record(s).";
+        if (int32_t r = WriteTextChannel(ch, text, readCount, selected, true); r != 0) fail(32016500, r, target);
+      } else if (int32_t r = WriteTextChannel(ch, " @ 0 records.", readCount, selected, true); r != 0) {
+        fail(32016400, r, target);
+      }
+    }
+  }
+  if (result == 0 && verb == kVerbXml) {
+    if (int32_t r = WriteTextChannel(ch, "</Vendrix>", readCount, selected, true); r != 0) fail(32017000, r, target);
+  }
+
+  if (channelled) {
+    if (result == 0) {
+      if (int32_t r = CloseTextChannel(ch, IsPrinterName(target), true); r != 0) fail(32014200, r, target);
+    } else {
+      // What was written so far stays in the file.
+      CloseTextChannel(ch, false, false);
+    }
+  }
+  // messages: 175
+  if (progress) {
+    if (progressMode == kProgressWithEnd && result == 0)
+      progress->EndCount(EndMessage(verb, verb == kVerbReplace ? std::string() : target), 175, selected, target);
+    else
+      progress->EndCount(0, 0, 0, std::string());
+  }
+  if (result == 0 && verb == kVerbCount && !target.empty()) {
+    if (int32_t r = AssignSymbol(area, buf, false, std::to_string(selected), target); r != 0)
+      fail(32015500, r, target);
+  }
+  return result;
+}

@@ -1,0 +1,153 @@
+// The command executor on real tables: typed lines, one at a time.
+#include "tests/commands/HDCom_testutil.h"
+
+namespace comtest {
+namespace {
+
+TEST_F(CommandTest, UseListsTheFieldsAndOpensInTheChosenMode) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->fileMode, 2);
+  ASSERT_EQ(memo.lines.size(), 4u);
+  EXPECT_EQ(memo.lines[0], "NAME           C    12");
+  EXPECT_EQ(memo.lines[1], "AGE            N     3");
+  EXPECT_EQ(memo.lines[2], "WEIGHT         N     6,2");
+  EXPECT_EQ(Run("USE"), 0);
+  EXPECT_FALSE(area->HasTableFile());
+
+  struct Case {
+    const char *line;
+    int32_t result;
+    int mode;
+  } cases[] = {{"USE PEOPLE EXCLUSIVE", 0, 2}, {"USE PEOPLE SHARED", 0, 0}, {"USE PEOPLE X", 33013601, -1}};
+  for (const Case &c : cases) {
+    ClearErrorStack();
+    EXPECT_EQ(Run(c.line), c.result) << c.line;
+    if (c.mode >= 0) EXPECT_EQ(area->fileMode, c.mode) << c.line;
+    Run("USE");
+  }
+  EXPECT_EQ(Run("USE NOSUCH"), 33013800);
+}
+
+TEST_F(CommandTest, SelectTakesLettersNumbersAndNext) {
+  ASSERT_EQ(Run("SELECT B"), 0);
+  EXPECT_EQ(area, WorkAreaTable[2]);
+  ASSERT_EQ(Run("SELECT 7"), 0);
+  EXPECT_EQ(area, WorkAreaTable[7]);
+  for (const char *bad : {"SELECT 0", "SELECT 251", "SELECT XY"}) {
+    ClearErrorStack();
+    EXPECT_EQ(Run(bad), 33014001) << bad;
+  }
+  ASSERT_EQ(Run("SELECT NEXT"), 0);
+  EXPECT_EQ(area, WorkAreaTable[1]);
+}
+
+TEST_F(CommandTest, SymbolsAreDefinedAssignedShownAndReleased) {
+  RunAll({"DEFINE X N", "LET X 1+2", "? X", "DEFINE S S", "LET S 'ab'+'cd'", "? S", "DEFINE FX N", "FUNCTION FX X*2", "? FX"});
+  ASSERT_EQ(memo.lines.size(), 3u);
+  EXPECT_EQ(memo.lines[0].substr(0, 4), "X = ");
+  EXPECT_EQ(std::stod(memo.lines[0].substr(4)), 3.0);
+  EXPECT_EQ(memo.lines[1], "S = abcd");
+  EXPECT_EQ(std::stod(memo.lines[2].substr(4)), 6.0);
+  RunAll({"LET X 5", "? FX"});
+  EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 10.0);
+  EXPECT_EQ(Run("DEFINE X"), 0);
+  EXPECT_EQ(Run("? X"), 33015300);
+  ClearErrorStack();
+  EXPECT_EQ(Run("RELEASE S"), 0);
+  EXPECT_EQ(Run("? S"), 33015300);
+}
+
+TEST_F(CommandTest, QuestionMarkEvaluatesEachArgument) {
+  ASSERT_EQ(Run("? 1+2"), 0);
+  ASSERT_EQ(memo.lines.size(), 1u);
+  EXPECT_EQ(memo.lines[0].substr(0, 6), "1+2 = ");
+  memo.lines.clear();
+  EXPECT_EQ(Run("? 1 + 2"), 33015300);
+  ASSERT_EQ(memo.lines.size(), 1u);
+  EXPECT_EQ(memo.lines[0].substr(0, 4), "1 = ");
+}
+
+TEST_F(CommandTest, ParserAndRefusedVerbs) {
+  EXPECT_EQ(Run("DIR"), 33015900);
+  EXPECT_EQ(PassedOn(33015900), 23030101);
+  ClearErrorStack();
+  for (const char *line : {"_DIR", "LDFORM X", "__WAIT", "#####", "SHRTLIST 1"}) {
+    ClearErrorStack();
+    EXPECT_EQ(Run(line), 33015801) << line;
+  }
+  ClearErrorStack();
+  EXPECT_EQ(Run("SET UNIQUE ON"), 33015800);
+  ClearErrorStack();
+  EXPECT_EQ(Run("DO"), 33015900);
+}
+
+TEST_F(CommandTest, SetOptions) {
+  CarryOn = 0;
+  ASSERT_EQ(Run("SET CARRY ONN"), 0);
+  EXPECT_EQ(CarryOn, 1);
+  ASSERT_EQ(Run("SET CARRY OFF"), 0);
+  EXPECT_EQ(CarryOn, 0);
+  EXPECT_EQ(Run("SET SCREEN"), 33013501);
+  ClearErrorStack();
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  EXPECT_EQ(Run("SET UNIQUE ONN"), 33013401);
+}
+
+TEST_F(CommandTest, OptionsMatchWholeWordsOrTheirFirstFourLetters) {
+  EXPECT_EQ(LookupOption("STRU", DisplayOptions, 9), 3);
+  EXPECT_EQ(LookupOption("STRUCTURE", DisplayOptions, 9), 3);
+  EXPECT_EQ(LookupOption("STR", DisplayOptions, 9), 0);
+  EXPECT_EQ(LookupOption("MEMOR", DisplayOptions, 9), 0);
+  EXPECT_EQ(LookupOption("CARR", SetOptions, 4), 4);
+}
+
+TEST_F(CommandTest, CdRefusedWithATableOpenAndJoinsBlanks) {
+  fs::create_directories(dir_ / "MY DATA");
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  EXPECT_EQ(Run("CD MY DATA"), 33017301);
+  EXPECT_EQ(fs::current_path(), dir_);
+  ClearErrorStack();
+  ASSERT_EQ(Run("USE"), 0);
+  ASSERT_EQ(Run("CD MY DATA"), 0);
+  EXPECT_EQ(fs::current_path(), dir_ / "MY DATA");
+  EXPECT_EQ(Run("CD NOWHERE"), 33015700);
+}
+
+TEST_F(CommandTest, DisplayAndEditAnswers) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  EXPECT_EQ(Run("DISPLAY CONFIG"), 33011700);
+  ClearErrorStack();
+  EXPECT_EQ(Run("EDIT NONSENSE"), 33012000);
+  ClearErrorStack();
+  EXPECT_EQ(Run("MODIFY TABLE"), 33014301);
+  ClearErrorStack();
+  EXPECT_EQ(Run("APPEND XYZ"), 33010501);
+  ClearErrorStack();
+  EXPECT_EQ(Run("ADD XYZ TO B"), 33015201);
+}
+
+TEST_F(CommandTest, CloseAndQuitLeaveNoAreaBehind) {
+  MakePeople();
+  MakePeople("OTHER.DBF");
+  RunAll({"SELECT 3", "USE PEOPLE", "SELECT 4", "USE OTHER"});
+  ASSERT_EQ(Run("CLOSE 4"), 0);
+  EXPECT_EQ(area, nullptr);
+  EXPECT_EQ(WorkAreaTable[4], nullptr);
+  RunAll({"SELECT 3", "CLOSE 99", "CLOSE 200"});
+  EXPECT_EQ(area, WorkAreaTable[3]);
+  EXPECT_EQ(Run("CLOSE X"), 33014900);
+  ClearErrorStack();
+  bool quit = false;
+  ASSERT_EQ(ExecuteCommandLine(area, quit, "QUIT", &memo, nullptr), 0);
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(area, nullptr);
+  EXPECT_EQ(WorkAreaTable[3], nullptr);
+}
+
+}  // namespace
+}  // namespace comtest

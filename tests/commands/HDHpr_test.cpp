@@ -1,0 +1,95 @@
+// Command files run through the executor: typed commands end to end, headless.
+#include "tests/commands/HDCom_testutil.h"
+
+namespace comtest {
+namespace {
+
+struct CommandFileTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    MakePeople();
+    for (const char *f : {"SETUP.HPR", "COMMENTS.HPR", "FAILING.HPR", "QUITS.HPR", "SELF.HPR", "SETUP.TXT"})
+      fs::copy_file(fs::path(VX_FIXTURES) / "commands" / f, dir_ / f);
+  }
+  bool Deleted(int32_t rec) {
+    std::vector<uint8_t> b(static_cast<size_t>(area->recordLength));
+    EXPECT_EQ(ReadRecord(area, rec, b.data()), 0);
+    return b[0] == '*';
+  }
+};
+
+TEST_F(CommandFileTest, DoRunsTheLinesAndNumbersThemInTheMemo) {
+  ASSERT_EQ(Run("DO SETUP"), 0);
+  ASSERT_NE(area, nullptr);  // USE in the file opened the caller's area
+  EXPECT_EQ(ReadLines(dir_ / "ADULTS.TXT"), (std::vector<std::string>{"RECNO\tNAME\tAGE\t", "1  \tAnna\t34\t",
+                                                                     "3 *\tCleo\t27\t", "7  \tGerd\t19\t"}));
+  EXPECT_EQ(memo.lines[0], "1 : ; Opens the people table and lists the adults of Bonn");
+  EXPECT_EQ(memo.lines[1], "2 : USE PEOPLE");
+  EXPECT_EQ(memo.lines.back(), "OK");
+  EXPECT_EQ(std::stod(memo.lines[memo.lines.size() - 2].substr(4)), 3.0);
+  // The empty line 3 is counted and shown, not run.
+  EXPECT_EQ(std::count(memo.lines.begin(), memo.lines.end(), "3 : "), 1);
+}
+
+TEST_F(CommandFileTest, NamesWithAnExtensionKeepIt) {
+  ASSERT_EQ(Run("DO SETUP.TXT"), 0);
+  EXPECT_TRUE(Deleted(4));
+  EXPECT_EQ(Run("DO NOTHERE"), 33016600);
+  EXPECT_EQ(PassedOn(33016600), 39010100);
+}
+
+TEST_F(CommandFileTest, QuestionMarkAsksForAFileWithTheMask) {
+  static std::string asked;
+  SelectFileHook = [](const std::string &mask, WindowHandle) {
+    asked = mask;
+    return std::string("SETUP.TXT");
+  };
+  ASSERT_EQ(Run("DO ?"), 0);
+  SelectFileHook = [](const std::string &, WindowHandle) { return std::string(); };
+  EXPECT_EQ(asked, "*.HPR");
+  EXPECT_TRUE(Deleted(4));
+}
+
+TEST_F(CommandFileTest, CommentsOnlyWritesTheLinesAndSucceeds) {
+  ASSERT_EQ(Run("DO COMMENTS"), 0);
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"1 : ; only comments", "2 : ;", "3 :    ; indented comment"}));
+}
+
+TEST_F(CommandFileTest, AFailedLineAsksWhetherToGoOn) {
+  MsgBoxAnswer = kIdYes;
+  ASSERT_EQ(Run("DO FAILING"), 0);
+  EXPECT_TRUE(Deleted(2));
+  EXPECT_NE(std::find(memo.lines.begin(), memo.lines.end(), "Error"), memo.lines.end());
+  EXPECT_EQ(ShownErrors().size(), 1u);
+
+  RunAll({"RECALL ALL", "CLOSE ALL"});
+  memo.lines.clear();
+  MsgBoxAnswer = kIdNo;
+  EXPECT_EQ(Run("DO FAILING"), 33016600);
+  EXPECT_EQ(PassedOn(33016600), 39010201);
+  EXPECT_FALSE(Deleted(2));
+  EXPECT_EQ(std::find(memo.lines.begin(), memo.lines.end(), "Error"), memo.lines.end());
+}
+
+TEST_F(CommandFileTest, QuitEndsTheFileOnly) {
+  bool quit = false;
+  ASSERT_EQ(ExecuteCommandLine(area, quit, "DO QUITS", &memo, nullptr), 0);
+  EXPECT_FALSE(quit);
+  EXPECT_EQ(area, nullptr);
+  EXPECT_EQ(WorkAreaTable[1], nullptr);
+  EXPECT_EQ(memo.lines.back(), "OK");
+  EXPECT_EQ(memo.lines[memo.lines.size() - 2], "2 : QUIT");
+}
+
+TEST_F(CommandFileTest, AFileThatRunsItselfStopsAtTheDepthLimit) {
+  MsgBoxAnswer = kIdNo;
+  ASSERT_EQ(Run("DEFINE NLEVEL N"), 0);
+  EXPECT_EQ(Run("DO SELF"), 33016600);
+  ASSERT_FALSE(ShownErrors().empty());
+  EXPECT_EQ(ShownErrors().front(), "SELF.HPR");
+  EXPECT_EQ(Run("? NLEVEL"), 0);
+  EXPECT_EQ(std::stod(memo.lines.back().substr(9)), kMaxCommandFileDepth);
+}
+
+}  // namespace
+}  // namespace comtest

@@ -1,0 +1,230 @@
+// Record-scope commands over scopes and FOR conditions: listings to files and to the echo
+// window, marks, replacements, counts, sums, report forms and XML export.
+#include <cstdlib>
+
+#include "tests/commands/HDCom_testutil.h"
+
+namespace comtest {
+namespace {
+
+using tabletest::ProgramAvailable;
+using tabletest::RunProgram;
+
+struct ScopeTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    MakePeople();
+    ASSERT_EQ(Run("USE PEOPLE"), 0);
+    memo.lines.clear();
+  }
+  // Marks of all records, "*" or " ".
+  std::string Marks() {
+    std::string m;
+    std::vector<uint8_t> b(static_cast<size_t>(area->recordLength));
+    for (int32_t r = 1; r <= area->recordCount; ++r) {
+      EXPECT_EQ(ReadRecord(area, r, b.data()), 0);
+      m += static_cast<char>(b[0]);
+    }
+    return m;
+  }
+  std::string Field(int32_t rec, int field) {
+    std::vector<uint8_t> b(static_cast<size_t>(area->recordLength));
+    EXPECT_EQ(ReadRecord(area, rec, b.data()), 0);
+    std::string t;
+    GetFieldText(area, b.data(), field, t, 255);
+    return t;
+  }
+};
+
+// ogrinfo's answer to an SQL query on a table, "" when it failed.
+std::string OgrQuery(const fs::path &dbf, const std::string &sql) {
+  std::string out;
+  if (RunProgram({"ogrinfo", "-ro", "-q", "-dialect", "SQLite", "-sql", sql, dbf.string()}, out) != 0) return {};
+  return out;
+}
+
+TEST_F(ScopeTest, ListWritesHeaderAndRecordsWithTheDelimiter) {
+  ASSERT_EQ(Run("LIST TO OUT.TXT"), 0);
+  std::vector<std::string> want = {
+      "RECNO\tNAME\tAGE\tWEIGHT\tCITY\t", "1  \tAnna\t34\t61.5\tBonn\t",  "2  \tBert\t51\t80.25\tBerlin\t",
+      "3 *\tCleo\t27\t55\tBonn\t",       "4  \tDora\t65\t70\tKiel\t",    "5  \tEmil\t8\t30.1\t\t",
+      "6  \tFritz\t42\t90\tBerlin\t",    "7  \tGerd\t19\t75.75\tBonn\t", "8  \tHanna\t88\t50\tKiel\t"};
+  EXPECT_EQ(ReadLines(dir_ / "OUT.TXT"), want);
+
+  // A blank as delimiter: an empty value adds nothing.
+  ListDelim = 32;
+  ASSERT_EQ(Run("LIST NAME, CITY FOR RECNO = 5 TO OUT2.TXT"), 0);
+  EXPECT_EQ(ReadLines(dir_ / "OUT2.TXT"), (std::vector<std::string>{"RECNO NAME CITY ", "5   Emil "}));
+}
+
+TEST_F(ScopeTest, ListForGoesToTheEchoWindow) {
+  ASSERT_EQ(Run("LIST ALL NAME, AGE FOR AGE > 40 AND CITY <> 'Kiel'"), 0);
+  EXPECT_EQ(EchoLines(), (std::vector<std::string>{"RECNO\tNAME\tAGE\t", "2  \tBert\t51\t", "6  \tFritz\t42\t"}));
+}
+
+TEST_F(ScopeTest, ScreenLinesAreWindows1252OnceWhateverTheChannelSetting) {
+  ASSERT_EQ(Run("REPLACE 1 NAME WITH 'M\xFCller'"), 0);  // typed in Windows-1252
+  EXPECT_EQ(Field(1, 1), "M\x81ller");                  // stored in code page 437
+  for (bool convert : {true, false}) {
+    ConvertToANSI = convert;
+    EchoLines().clear();
+    ASSERT_EQ(Run("LIST NAME FOR RECNO = 1"), 0);
+    ASSERT_EQ(EchoLines().size(), 2u);
+    EXPECT_EQ(EchoLines()[1], "1  \tM\xFCller\t") << convert;
+  }
+}
+
+TEST_F(ScopeTest, DeletedRecordsAreSkippedWhenShowDelIsOff) {
+  ShowDel = 0;
+  ASSERT_EQ(Run("LIST NAME TO OUT.TXT"), 0);
+  auto lines = ReadLines(dir_ / "OUT.TXT");
+  EXPECT_EQ(lines.size(), 8u);
+  for (auto &l : lines) EXPECT_EQ(l.find("Cleo"), std::string::npos);
+  RunAll({"DEFINE N N", "COUNT TO N", "? N"});
+  EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 7.0);
+  ASSERT_EQ(Run("RECALL ALL"), 0);
+  EXPECT_EQ(Marks(), "  *     ");
+}
+
+TEST_F(ScopeTest, DeleteNumberMarksOnlyThatRecord) {
+  ASSERT_EQ(Run("RECALL ALL"), 0);
+  ASSERT_EQ(Run("DELETE 5"), 0);
+  EXPECT_EQ(Marks(), "    *   ");
+  ASSERT_EQ(Run("DELETE FOR CITY = 'Bonn'"), 0);
+  EXPECT_EQ(Marks(), "* * * * ");
+  ASSERT_EQ(Run("RECALL 3"), 0);
+  EXPECT_EQ(Marks(), "*   * * ");
+  ASSERT_EQ(Run("DELETE"), 0);
+  EXPECT_EQ(Marks(), "********");
+  ASSERT_EQ(Run("RECALL ALL FOR AGE < 30"), 0);
+  EXPECT_EQ(Marks(), "** * * *");
+  ASSERT_EQ(Run("USE"), 0);
+  // The marks are in the file, and GDAL still reads every record of it.
+  auto bytes = tabletest::ReadBytes(dir_ / "PEOPLE.DBF");
+  std::string onDisk;
+  for (int r = 0; r < 8; ++r) onDisk += static_cast<char>(bytes[161 + 32 * r]);
+  EXPECT_EQ(onDisk, "** * * *");
+  std::string out = OgrQuery(dir_ / "PEOPLE.DBF", "SELECT COUNT(*) FROM PEOPLE WHERE AGE < 30");
+  EXPECT_NE(out.find("= 3"), std::string::npos) << out;
+}
+
+TEST_F(ScopeTest, MarksNeedATableOpenForWriting) {
+  ASSERT_EQ(Run("USE PEOPLE SHARED"), 0);
+  EXPECT_EQ(Run("DELETE 1"), 33011100);
+  EXPECT_EQ(PassedOn(33011100), 32010301);
+  ClearErrorStack();
+  EXPECT_EQ(Run("REPLACE NAME WITH 'x'"), 33013100);
+  EXPECT_EQ(PassedOn(33013100), 32010301);
+}
+
+TEST_F(ScopeTest, ReplaceWritesFieldsThatGdalReads) {
+  ASSERT_EQ(Run("REPLACE ALL CITY WITH 'Wien'"), 0);
+  ASSERT_EQ(Run("REPLACE 2 CITY WITH 'Rom'"), 0);
+  ASSERT_EQ(Run("REPLACE AGE WITH AGE + 1 FOR NAME = 'Dora'"), 0);
+  EXPECT_EQ(Field(2, 4), "Rom");
+  EXPECT_EQ(Field(4, 2), " 66");
+  struct Case {
+    const char *line;
+    int32_t inner;
+  } bad[] = {{"REPLACE AGE WITH 'x'", 32012001},
+             {"REPLACE RECNO WITH 1", 32011901},
+             {"REPLACE AGE+1 WITH 1", 32011901},
+             {"REPLACE CITY WITH 'x' + ", 32011600}};
+  for (const Case &c : bad) {
+    ClearErrorStack();
+    EXPECT_EQ(Run(c.line), 33013100) << c.line;
+    EXPECT_EQ(PassedOn(33013100), c.inner) << c.line;
+  }
+  ASSERT_EQ(Run("USE"), 0);
+  std::string out = OgrQuery(dir_ / "PEOPLE.DBF", "SELECT COUNT(*) FROM PEOPLE WHERE CITY = 'Wien'");
+  EXPECT_NE(out.find("= 6"), std::string::npos) << out;  // record 3 is deleted, record 2 is Rome
+  out = OgrQuery(dir_ / "PEOPLE.DBF", "SELECT AGE FROM PEOPLE WHERE NAME = 'Dora'");
+  EXPECT_NE(out.find("AGE (Integer) = 66"), std::string::npos) << out;
+}
+
+TEST_F(ScopeTest, CountLandsInTheSymbol) {
+  RunAll({"DEFINE N N", "COUNT TO N FOR AGE > 40", "? N"});
+  EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 4.0);
+  RunAll({"COUNT TO N FOR CITY = 'Bonn'", "? N"});
+  EXPECT_EQ(std::stod(memo.lines.back().substr(4)), 3.0);
+  EXPECT_EQ(Run("COUNT TO NOSYMBOL"), 33016700);
+  EXPECT_EQ(PassedOn(33016700), 32015500);
+}
+
+TEST_F(ScopeTest, SumWritesSumsAveragesAndCounts) {
+  ASSERT_EQ(Run("SUM AGE, WEIGHT FOR CITY = 'Berlin'"), 0);
+  auto lines = EchoLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "AGE = 93 (\xD8 46.5) @ 2 record(s).");
+  EXPECT_EQ(lines[1], "WEIGHT = 170.25 (\xD8 85.125) @ 2 record(s).");
+  EchoLines().clear();
+  ASSERT_EQ(Run("SUM AGE FOR AGE > 100"), 0);
+  EXPECT_EQ(EchoLines(), (std::vector<std::string>{"AGE = 0 @ 0 records."}));
+  EXPECT_EQ(Run("SUM NAME"), 33012700);
+  EXPECT_EQ(PassedOn(33012700), 32016000);
+}
+
+TEST_F(ScopeTest, ReportFormsPrintItemsTabsAndJoinedLines) {
+  WriteFile("CARD.RFM", "Title line\r\n; a comment\r\nNAME 1 CITY\r\nAGE \\\r\n'yrs'\r\n\r\n");
+  ASSERT_EQ(Run("FORM FROM CARD TO CARD.TXT FOR RECNO < 3"), 0) << PassedOn(33012600) << " " << PassedOn(32011200);
+  EXPECT_EQ(ReadLines(dir_ / "CARD.TXT"),
+            (std::vector<std::string>{"Anna\tBonn", "34yrs", "", "Bert\tBerlin", "51yrs", ""}));
+  ASSERT_EQ(Run("FORM 4 FROM CARD TO ONE.TXT"), 0);
+  EXPECT_EQ(ReadLines(dir_ / "ONE.TXT"), (std::vector<std::string>{"Dora\tKiel", "65yrs", ""}));
+
+  std::string big = "Title\r\n";
+  for (int i = 0; i < 256; ++i) big += "NAME\r\n";
+  WriteFile("BIG.RFM", big);
+  EXPECT_EQ(Run("FORM FROM BIG TO BIG.TXT"), 33012600) << PassedOn(33012600);
+  EXPECT_EQ(PassedOn(33012600), 32010700);
+}
+
+// Runs xmllint on a file; its exit code.
+int XmlLint(const fs::path &file, std::string &out) { return RunProgram({"xmllint", "--noout", file.string()}, out); }
+
+TEST_F(ScopeTest, XmlExportIsWellFormedAndEscaped) {
+  ASSERT_TRUE(ProgramAvailable("xmllint"));
+  ASSERT_EQ(Run("REPLACE 1 CITY WITH 'a<b & c>'"), 0);
+  ASSERT_EQ(Run("REPLACE 2 CITY WITH 'K\xF6ln'"), 0);  // o umlaut, typed in Windows-1252
+  ASSERT_EQ(Run("XML FOR RECNO < 6 TO OUT.XML"), 0);
+  std::string out;
+  EXPECT_EQ(XmlLint(dir_ / "OUT.XML", out), 0) << out;
+  std::string text = ReadText(dir_ / "OUT.XML");
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vendrix>\r\n<title>", 0), 0u);
+  EXPECT_NE(text.find("<CITY>a&#60;b &amp; c&#62;</CITY>"), std::string::npos);
+  EXPECT_NE(text.find("<CITY>K&#246;ln</CITY>"), std::string::npos);
+  // Record 5 has no city: no element.
+  size_t five = text.find("<record_number>5");
+  ASSERT_NE(five, std::string::npos);
+  EXPECT_EQ(text.find("<CITY>", five), std::string::npos);
+  EXPECT_NE(text.find("</Vendrix>"), std::string::npos);
+  for (unsigned char c : text) EXPECT_LT(c, 128);
+}
+
+TEST_F(ScopeTest, XmlElementNamesStayWellFormed) {
+  ASSERT_TRUE(ProgramAvailable("xmllint"));
+  std::vector<RawField> f = {{"1ST", 'C', 4, 0}, {"A&B", 'C', 4, 0}, {"\x8E" "X", 'C', 4, 0}};
+  tabletest::WriteBytes(dir_ / "ODD.DBF", tabletest::BuildDbf(f, {Rec(f, {"x", "\x80", "\x01z"})}));
+  ASSERT_EQ(Run("USE ODD"), 0);
+  ASSERT_EQ(Run("XML TO ODD.XML"), 0);
+  std::string out;
+  EXPECT_EQ(XmlLint(dir_ / "ODD.XML", out), 0) << out << ReadText(dir_ / "ODD.XML");
+  std::string text = ReadText(dir_ / "ODD.XML");
+  EXPECT_NE(text.find("<_1ST>x</_1ST>"), std::string::npos);
+  EXPECT_NE(text.find("<A_B>&#199;</A_B>"), std::string::npos);  // code 128 is C cedilla
+  EXPECT_NE(text.find("<_X>z</_X>"), std::string::npos);
+}
+
+TEST(XmlText, EscapesMarkupAndEverythingOutsideAscii) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{"plain", "plain"}, {"a&b", "a&amp;b"}, {"<>", "&#60;&#62;"}, {"\x84", "&#228;"},
+               {"x\r\ny", "x\r\ny"}, {"\"'", "\"'"},     {std::string("a\0b", 3), "ab"}};
+  for (const Case &c : cases) EXPECT_EQ(XmlEscapedText(c.in), c.out) << c.in;
+  EXPECT_EQ(XmlElementName("record_number"), "record_number");
+  EXPECT_EQ(XmlElementName("STR(AGE)"), "STR_AGE_");
+  EXPECT_EQ(XmlElementName(""), "_");
+}
+
+}  // namespace
+}  // namespace comtest
