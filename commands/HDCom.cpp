@@ -7,6 +7,8 @@
 #include "commands/HDHpr.h"
 #include "commands/hdseq3.h"
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "support/HSfil2.h"
@@ -61,8 +63,8 @@ int32_t BuildArgumentFileList(int32_t &count, CommandObject &cmd) {
 }
 
 int32_t InstallCommandHooks() {
-  // The index module puts its routines behind OpenIndexHook and BuildIndexHook when it
-  // starts; until then the hooks answer that no index routines exist.
+  BuildIndexHook = BuildIndex;
+  OpenIndexHook = OpenAreaIndex;
   return LoadErrorFile("VX2COM.ERR");
 }
 
@@ -168,6 +170,23 @@ int32_t DoEdit(Exec &x) {
   return NotAvailable(x);
 }
 
+// error ids: 33010600
+int32_t DoErase(Exec &x) {
+  int32_t count = 0;
+  if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return Fail(33010600, r, "ERASE");
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back((*x.cmd.fileNames)[static_cast<size_t>(i)]);
+  int32_t r = EraseFiles(count, names);
+  return r != 0 ? Fail(33010600, r, "ERASE") : 0;
+}
+
+// error ids: 33012100
+int32_t DoFind(Exec &x) {
+  if (!x.area) return PushErr(33012100, 0, x.Arg(1));
+  int32_t r = SeekKey(x.area, x.area->masterIndex, x.Arg(1), false);
+  return r != 0 ? Fail(33012100, r, x.Arg(1)) : 0;
+}
+
 // error ids: 33012200
 int32_t DoFree(Exec &x) {
   int32_t r = CloseAllIndexes();
@@ -245,8 +264,9 @@ int32_t DoSet(Exec &x) {
     }
     case 2:
       if (!x.area || !x.area->HasTableFile() || !x.area->masterIndex) return PushErr(33013401, 0, "SET UNIQUE");
-      // Unique stepping belongs to the index module.
-      return NotAvailable(x);
+      if (x.Args() == 2 && (x.Arg(2) == "ONN" || x.Arg(2) == "1")) SetIndexUniqueOn(x.area->masterIndex);
+      else SetIndexUniqueOff(x.area->masterIndex);
+      return 0;
     case 4: {
       const std::string v = x.Arg(2);
       CarryOn = (v == "ONN" || v == "1") ? 1 : 0;
@@ -452,8 +472,8 @@ struct VerbEntry {
 // Verbs not listed are refused. APPEND FROM, COPY, PACK, forms, browsing, structures,
 // listings and programs come with their own modules: they answer 33015801 until then.
 const VerbEntry kVerbs[] = {
-    {1, DoAppend},        {2, NotAvailable}, {3, NotAvailable},  {4, NotAvailable},  {5, NotAvailable},
-    {6, DoDo},            {7, DoDeleteRecall}, {8, DoDisplay},   {9, DoEdit},        {10, NotAvailable},
+    {1, DoAppend},        {2, DoErase}, {3, NotAvailable},  {4, NotAvailable},  {5, NotAvailable},
+    {6, DoDo},            {7, DoDeleteRecall}, {8, DoDisplay},   {9, DoEdit},        {10, DoFind},
     {11, DoFree},         {12, DoIndex},     {13, DoFunction},   {14, DoForm},       {16, DoReset},
     {17, DoList},         {18, NotAvailable}, {19, NotAvailable}, {20, DoQuit},      {21, DoDeleteRecall},
     {22, DoReplace},      {23, DoSave},      {24, DoSet},        {27, DoUse},        {28, DoSelect},

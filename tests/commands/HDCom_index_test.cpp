@@ -1,0 +1,62 @@
+// Index commands through the executor: INDEX ON, SET INDEX, FIND, SET UNIQUE, FREE and ERASE,
+// and record scopes that follow the master index.
+#include "engine/HDIbuild.h"
+#include "support/HSmes3.h"
+#include "tests/commands/HDCom_testutil.h"
+
+namespace comtest {
+namespace {
+
+struct IndexCommandTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    InitIndexBuilding();
+    ProgramDir = VX_BIN_DIR;
+    ASSERT_EQ(InstallCommandHooks(), 0);
+    MakePeople();
+    ASSERT_EQ(Run("USE PEOPLE"), 0);
+  }
+  std::vector<std::string> Listed(const std::string &line) {
+    EchoLines().clear();
+    EXPECT_EQ(Run(line), 0) << line;
+    std::vector<std::string> recs;
+    for (size_t i = 1; i < EchoLines().size(); ++i) recs.push_back(EchoLines()[i].substr(0, EchoLines()[i].find(' ')));
+    return recs;
+  }
+};
+
+TEST_F(IndexCommandTest, StartCheckLoadsTheErrorNames) {
+  int32_t msg = 0;
+  std::string text;
+  LookupErrorName(33, 1, 58, msg, text);
+  EXPECT_EQ(msg, 32);
+  EXPECT_EQ(text, "ExecuteCommandLine: parse the line or refused verb");
+}
+
+TEST_F(IndexCommandTest, ScopesFollowTheMasterIndex) {
+  ASSERT_EQ(Run("INDEX ON CITY TO CITIES"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "CITIES.FIX"));
+  EXPECT_EQ(Listed("LIST NAME"), (std::vector<std::string>{"5", "2", "6", "1", "3", "7", "4", "8"}));
+  ASSERT_EQ(Run("FIND Kiel"), 0);
+  EXPECT_EQ(Listed("LIST NAME"), (std::vector<std::string>{"4", "8"}));
+  ASSERT_EQ(Run("SET UNIQUE ONN"), 0);
+  EXPECT_EQ(Listed("LIST CITY"), (std::vector<std::string>{"5", "2", "1", "4"}));
+  ASSERT_EQ(Run("SET UNIQUE"), 0);
+  EXPECT_EQ(Listed("LIST CITY FOR AGE > 40").size(), 4u);
+
+  ASSERT_EQ(Run("FREE"), 0);
+  EXPECT_EQ(area->masterIndex, nullptr);
+  EXPECT_EQ(Listed("LIST NAME").front(), "1");
+  ASSERT_EQ(Run("SET INDEX TO CITIES"), 0);
+  EXPECT_NE(area->masterIndex, nullptr);
+  EXPECT_EQ(Listed("LIST NAME").front(), "5");
+  EXPECT_EQ(Run("FIND Nowhere"), 0);
+  ASSERT_EQ(Run("FREE"), 0);
+  ASSERT_EQ(Run("ERASE CITIES.FIX"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "CITIES.FIX"));
+  EXPECT_EQ(Run("FIND Kiel"), 33012100);
+  EXPECT_EQ(Run("INDEX 0Z ON NAME TO X"), 33012300);
+}
+
+}  // namespace
+}  // namespace comtest
