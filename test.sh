@@ -12,5 +12,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM="offscreen:configfile=$PWD/tests/qpa/screen-1600x1200.json"
+# Each run gets its own temporary folder, emptied first.
+case "$build" in /*) export TMPDIR="$build/tmp" ;; *) export TMPDIR="$PWD/$build/tmp" ;; esac
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,6 +1,7 @@
 // Shared helpers of the table tests: a scratch folder, hex fixtures, tables built from field lists.
 #pragma once
 #include <gtest/gtest.h>
+#include "common/vx_tmp.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,7 +132,8 @@ inline bool ProgramAvailable(const std::string &name) {
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vxtabXXXXXX";
+    std::string tmplText = VxTempTemplate("vxtab");
+    char *tmpl = tmplText.data();
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     oldCwd_ = fs::current_path();

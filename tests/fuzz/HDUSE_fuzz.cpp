@@ -7,6 +7,7 @@
 //   ./hduse_fuzz tests/fixtures/fuzz/HDUSE
 // The engine tests run the same entry over the seed corpus.
 #include <unistd.h>
+#include "common/vx_tmp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,8 @@ namespace {
 struct FuzzFolder {
   std::string path;
   FuzzFolder() {
-    char tmpl[] = "/tmp/vxfuzzXXXXXX";
+    std::string tmplText = VxTempTemplate("vxfuzz");
+    char *tmpl = tmplText.data();
     if (mkdtemp(tmpl)) path = tmpl;
   }
   ~FuzzFolder() {

@@ -1,4 +1,5 @@
 #include "support/HSDsk17.h"
+#include "common/vx_tmp.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,7 +24,8 @@ struct DiskTest : ::testing::Test {
   std::string dir;
   std::string oldCwd;
   void SetUp() override {
-    char tmpl[] = "/tmp/vxdskXXXXXX";
+    std::string tmplText = VxTempTemplate("vxdsk");
+    char *tmpl = tmplText.data();
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     oldCwd = fs::current_path();

@@ -1,4 +1,5 @@
 #include "support/HSTxt4.h"
+#include "common/vx_tmp.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -132,7 +133,8 @@ struct ChannelTest : ::testing::Test {
   TextChannel ch;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/vxtxtXXXXXX";
+    std::string tmplText = VxTempTemplate("vxtxt");
+    char *tmpl = tmplText.data();
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     oldCwd = fs::current_path();

@@ -1,4 +1,5 @@
 #include "support/HSfil2.h"
+#include "common/vx_tmp.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -24,7 +25,8 @@ struct FilesTest : ::testing::Test {
   std::string oldCwd;
   std::map<std::string, std::pair<bool, std::string>> savedEnv;
   void SetUp() override {
-    char tmpl[] = "/tmp/vxfilXXXXXX";
+    std::string tmplText = VxTempTemplate("vxfil");
+    char *tmpl = tmplText.data();
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     oldCwd = fs::current_path();

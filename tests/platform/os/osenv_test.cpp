@@ -1,4 +1,5 @@
 #include "platform/os/osenv.h"
+#include "common/vx_tmp.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -42,7 +43,8 @@ struct OsEnvTest : ::testing::Test {
   std::string dir;
   EnvGuard env;
   void SetUp() override {
-    char tmpl[] = "/tmp/vxenvXXXXXX";
+    std::string tmplText = VxTempTemplate("vxenv");
+    char *tmpl = tmplText.data();
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }

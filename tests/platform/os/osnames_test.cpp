@@ -1,4 +1,5 @@
 #include "platform/os/osnames.h"
+#include "common/vx_tmp.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,7 +16,8 @@ namespace {
 struct OsNamesTest : ::testing::Test {
   std::string dir;  // native, no trailing '/'
   void SetUp() override {
-    char tmpl[] = "/tmp/vxosXXXXXX";
+    std::string tmplText = VxTempTemplate("vxos");
+    char *tmpl = tmplText.data();
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }

@@ -1,4 +1,5 @@
 #include "support/win/HWCount3.h"
+#include "common/vx_tmp.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -172,7 +173,8 @@ TEST_F(ProgressWindow, EndBoxClosesByItsFrameToo) {
 }
 
 TEST_F(ProgressWindow, ChannelCountsBesideAFile) {
-  char tmpl[] = "/tmp/vxcountXXXXXX";
+  std::string tmplText = VxTempTemplate("vxcount");
+    char *tmpl = tmplText.data();
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string file = std::string(tmpl) + "/OUT.TXT";
   TextChannel ch;
@@ -202,7 +204,8 @@ TEST_F(ProgressWindow, OwnerClosingWhileTheJobRuns) {
   owner->show();
   TextChannel ch;
   InitTextChannel(ch, 0);
-  char tmpl[] = "/tmp/vxcountXXXXXX";
+  std::string tmplText = VxTempTemplate("vxcount");
+    char *tmpl = tmplText.data();
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string file = std::string(tmpl) + "/OUT.TXT";
   ASSERT_EQ(OpenTextChannel(ch, file, 182, 176, 0, 1, 100, kTxtCreate, true, kTxtProgress, owner, nullptr, true,

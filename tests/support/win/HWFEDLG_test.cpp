@@ -1,4 +1,5 @@
 #include "support/win/HWFEDLG.h"
+#include "common/vx_tmp.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -138,7 +139,8 @@ TEST_F(FileDialog, OwnerClosingWhileAskingCancels) {
 }
 
 TEST_F(FileDialog, ChannelAsksAndActsOnTheAnswer) {
-  char tmpl[] = "/tmp/vxfedlgXXXXXX";
+  std::string tmplText = VxTempTemplate("vxfedlg");
+    char *tmpl = tmplText.data();
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
   const std::string name = dir + "/REPORT.TXT";

@@ -1,4 +1,5 @@
 #include "support/win/HWTxEcho2.h"
+#include "common/vx_tmp.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -287,7 +288,8 @@ TEST_F(EchoWindow, ChannelDroppedWithoutCloseLeavesNoWindow) {
 }
 
 TEST_F(EchoWindow, EchoBesideAFile) {
-  char tmpl[] = "/tmp/vxechoXXXXXX";
+  std::string tmplText = VxTempTemplate("vxecho");
+    char *tmpl = tmplText.data();
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string file = std::string(tmpl) + "/OUT.TXT";
   ASSERT_EQ(OpenTextChannel(ch, file, 182, 0, 0, 1, 0, kTxtCreate, true, kTxtEcho, nullptr, nullptr, true, false), 0);
