@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/HDHpr.h"
+#include "commands/hddsp2.h"
 #include "commands/hdseq3.h"
 #include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
@@ -156,7 +157,18 @@ int32_t DoDisplay(Exec &x) {
     // The listings of files, status, structure, memory, definitions, base and form come
     // with their own module.
     if (opt == 0 || opt == 4 || opt == 5) return PushErr(33011700, 0, x.Arg(1));
-    return NotAvailable(x);
+    const std::string to = CommandOutputTarget(x.cmd);
+    const uint8_t mode = x.cmd.outputMode;
+    int32_t r = 0, place = 0;
+    switch (opt) {
+      case 1: r = ListTableFiles(to, mode, 1, x.owner), place = 33011300; break;
+      case 2: r = ListStatus(x.area, to, mode, nullptr, x.owner, 1), place = 33011400; break;
+      case 3: r = ListTableStructure(x.area, to, mode, x.owner, 1), place = 33011400; break;
+      case 6: r = ListMemoryVariables(to, mode, 1, nullptr, x.owner), place = 33011500; break;
+      case 8: r = ExportBaseStructure(x.area, to, mode, x.owner, 1), place = 33016800; break;
+      default: return NotAvailable(x);
+    }
+    return r != 0 ? Fail(place, r, "DISP") : 0;
   }
   return NotAvailable(x);
 }
@@ -498,6 +510,10 @@ int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line,
   InitCommand(cmd, area);
   std::string text = line.size() > 255 ? line.substr(0, 255) : line;
   TranslateStr(text, kAnsiToOem);
+  // DIR lists the tables of the folder as DISPLAY FILES does.
+  if (size_t b = text.find_first_not_of(' '); b != std::string::npos && UpperCopy(text.substr(b, 3)) == "DIR" &&
+                                              (text.size() == b + 3 || text[b + 3] == ' ' || text[b + 3] == ';'))
+    text = "DISPLAY FILES" + text.substr(b + 3);
   int32_t result = 0;
   if (int32_t r = ParseCommandLine(cmd, text); r != 0) {
     result = Fail(33015800, r, "");

@@ -70,7 +70,7 @@ TEST_F(CommandTest, QuestionMarkEvaluatesEachArgument) {
 }
 
 TEST_F(CommandTest, ParserAndRefusedVerbs) {
-  EXPECT_EQ(Run("DIR"), 33015900);
+  EXPECT_EQ(Run("DIRS"), 33015900);
   EXPECT_EQ(PassedOn(33015900), 23030101);
   ClearErrorStack();
   for (const char *line : {"_DIR", "LDFORM X", "__WAIT", "#####", "SHRTLIST 1"}) {
