@@ -1,0 +1,301 @@
+// COPY STRUCTURE TO, COPY TO, COMPRESS TO and PACK. Records are copied with
+// AppendFromFile; PACK builds the packed table beside the old one and swaps it in, so the
+// table's name always holds a whole table.
+#include <memory>
+#include <new>
+
+#include "commands/hdapp4.h"
+#include "engine/HDIO.h"
+#include "engine/HDStruct.h"
+#include "engine/HDUSE.h"
+#include "engine/NPScan.h"
+#include "platform/os/osfile.h"
+#include "support/HSDsk17.h"
+#include "support/HSTxt4.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+
+void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
+  int32_t r = 0;
+  PushError(id, passedOnId, r, text);
+  if (result == 0) result = id;
+}
+
+void NoUniqueStepping(IndexHandle *) {}
+int32_t NoIndexRebuild(WorkArea *, const std::vector<std::string> &, void *) { return 0; }
+
+bool HasMemoField(const std::vector<FieldDesc> &fields) {
+  for (const FieldDesc &f : fields)
+    if (f.type == ftMemo) return true;
+  return false;
+}
+
+// The memo pointers of a copied table point into the source's memo file: the copy gets
+// the memo file too. An older memo file of the target's name is kept as a backup.
+int32_t CopyMemoFile(const std::string &sourceTable, const std::string &targetTable) {
+  std::string from = WithoutExtension(sourceTable) + ".DBT";
+  std::string to = WithoutExtension(targetTable) + ".DBT";
+  if (!OsFileExists(from)) return 0;
+  int32_t r = RenameToFreeBackup(to, 0, "~DBT");
+  if (r != 0) return r;
+  LastIOResult = OsCopyFile(from, to, true);
+  return LastIOResult != 0 ? PushErr(26061700, 0, to) : 0;
+}
+
+}  // namespace
+
+void (*SetIndexUniqueHook)(IndexHandle *) = NoUniqueStepping;
+int32_t (*RebuildIndexesHook)(WorkArea *, const std::vector<std::string> &, void *) = NoIndexRebuild;
+
+int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
+                      int progressMode, int format) {
+  int32_t res = 0;
+  std::string name = targetName;
+  int32_t r = NormalizeTableName(name);
+  if (r != 0) {
+    PushAt(26040100, r, res, targetName);
+    return res;
+  }
+  bool wasOpen = WorkAreaOfFile(name, false) != 0;
+  WorkArea *target = nullptr;
+  r = OpenTable(name, target, false, false, owner, 0, 2);
+  if (r != 0) {
+    PushAt(26040200, r, res, name);
+    return res;
+  }
+  r = AppendFromFile(target, source ? source->fileName : std::string(), condition, owner, progressMode, format);
+  if (r != 0) {
+    PushAt(26040300, r, res, name);
+    return res;
+  }
+  if (!wasOpen) {
+    r = CloseWorkArea(target, true);
+    if (r != 0) PushAt(26040400, r, res, name);
+  }
+  return res;
+}
+
+int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int outputMode, void *owner) {
+  int32_t res = 0;
+  if (!area || !IsOpenWorkArea(area)) return PushErr(26050101, 0, targetName);
+  if (!area->HasTableFile() && area->fields.empty()) return PushErr(26050201, 0, targetName);
+  std::string name = targetName;
+  int32_t r = NormalizeTableName(name);
+  if (r != 0) {
+    PushAt(26050300, r, res, targetName);
+    return res;
+  }
+  if (OsFileExists(name)) {
+    switch (outputMode) {
+      case omRefuse: return PushErr(26050401, 0, name);
+      case omOverwrite:
+      case omBackup:
+        r = RenameToExtension(name, "SIK");
+        if (r != 0) {
+          PushAt(26050500, r, res, name);
+          return res;
+        }
+        break;
+      case omRefuseQuiet: return PushErr(26050609, 0, name);
+      default: {
+        uint8_t answer = kFileAnswerCancel;
+        // messages: 224
+        AskExistingFile(owner, name, 0, answer, 224, nullptr);
+        if (answer == kFileAnswerCancel) return PushErr(26050705, 0, name);
+        break;
+      }
+    }
+  }
+  WorkArea *copy = nullptr;
+  r = AllocWorkArea(copy, 0);
+  if (r != 0) {
+    PushAt(26050800, r, res, name);
+    return res;
+  }
+  try {
+    copy->fields = area->fields;
+    copy->fieldCount = area->fieldCount;
+    copy->recordLength = area->recordLength;
+    copy->headerLength = area->headerLength;
+    copy->headerDate = area->headerDate;
+    copy->recordCount = 0;
+  } catch (const std::bad_alloc &) {
+    PushAt(26050900, 0, res, name);
+  }
+  if (res == 0) {
+    r = CreateTableFile(copy, name, owner, false);
+    if (r != 0) PushAt(26051000, r, res, name);
+  }
+  CloseWorkArea(copy, false);
+  return res;
+}
+
+int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode, void *owner, int progressMode,
+                  NExType *condition, const std::vector<std::string> &fieldNames, int fieldCount) {
+  int32_t res = 0, r = 0;
+  if (!area || WorkAreaFileMode(area) == 255) return PushErr(26060101, 0, targetName);
+  if (area->recordCount == 0) return PushErr(26060201, 0, area->fileName);
+  std::string name = targetName;
+  r = NormalizeTableName(name);
+  if (r != 0) {
+    PushAt(26060300, r, res, targetName);
+    return res;
+  }
+  const std::string sourceName = area->fileName;
+  const uint8_t sourceMode = area->fileMode;
+  int format = afRecords;
+  std::vector<FieldDesc> copied;
+  int count = std::min<int>(fieldCount, static_cast<int>(fieldNames.size()));
+  if (count <= 0) {
+    WorkArea *a = area;
+    r = CopyStructure(a, name, outputMode, owner);
+    if (r != 0) {
+      PushAt(26060400, r, res, name);
+      return res;
+    }
+    copied = area->fields;
+  } else {
+    // The selected fields, in list order, are checked before anything is written.
+    WorkArea *selection = nullptr;
+    r = AllocWorkArea(selection, 0);
+    if (r != 0) {
+      PushAt(26060700, r, res, name);
+      return res;
+    }
+    for (int i = 0; i < count && i < 250; ++i) {
+      int n = FieldNumber(area, fieldNames[static_cast<size_t>(i)]);
+      if (n == 0) {
+        PushAt(26060801, 0, res, fieldNames[static_cast<size_t>(i)]);
+        break;
+      }
+      selection->fields.push_back(area->Field(n));
+    }
+    if (res == 0) {
+      selection->fieldCount = static_cast<uint16_t>(selection->fields.size());
+      r = CopyStructure(selection, name, outputMode, owner);
+      if (r != 0) PushAt(26061200, r, res, name);
+    }
+    copied = selection->fields;
+    CloseWorkArea(selection, false);
+    if (res != 0) return res;
+    format = afFields;
+  }
+  r = CopyRecordsTo(area, name, condition, owner, progressMode, format);
+  if (r != 0) PushAt(26061400, r, res, name);
+  if (res == 0 && HasMemoField(copied)) {
+    r = CopyMemoFile(sourceName, name);
+    if (r != 0) PushAt(26061700, r, res, name);
+  }
+  // The append closed the source unless it is a base area.
+  if (!area->HasTableFile()) {
+    WorkArea *again = area;
+    r = OpenTable(sourceName, again, false, true, owner, 0, sourceMode);
+    if (r != 0) PushAt(26061600, r, res, sourceName);
+  }
+  return res;
+}
+
+int32_t CompressTable(WorkArea *area, const std::string &targetName, int outputMode, void *owner,
+                      int progressMode, NExType *condition, const std::vector<std::string> &fieldNames,
+                      int fieldCount) {
+  if (!area || !IsOpenWorkArea(area)) return PushErr(26080101, 0, targetName);
+  if (!area->HasTableFile()) return PushErr(26080201, 0, targetName);
+  if (!area->masterIndex) return PushErr(26080301, 0, area->fileName);
+  SetIndexUniqueHook(area->masterIndex);
+  int32_t res = 0;
+  int32_t r = CopyTable(area, targetName, outputMode, owner, progressMode, condition, fieldNames, fieldCount);
+  if (r != 0) PushAt(26080400, r, res, targetName);
+  return res;
+}
+
+int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
+  int32_t res = 0, r = 0;
+  if (!area || !IsOpenWorkArea(area)) return PushErr(26070101, 0, "");
+  if (!area->HasTableFile()) return PushErr(26070201, 0, "");
+  const std::string name = area->fileName;
+  const uint8_t mode = area->fileMode;
+  std::vector<std::string> indexFiles;
+  for (IndexHandle *ix : {area->masterIndex, area->secondIndex})
+    if (ix) {
+      std::string f = IndexHooks.fileName(ix);
+      if (!f.empty()) indexFiles.push_back(f);
+    }
+  if (area->baseArea == 1) return PushErr(27070300, 24020301, name);
+  r = CloseWorkArea(area, true);
+  if (r != 0) {
+    PushAt(27070300, r, res, name);
+    return res;
+  }
+  area = nullptr;
+
+  const std::string temp = FolderOf(name) + "$$$VX2.DBF";
+  std::string backup;
+  if (!FreeBackupName(name, "~", backup)) return PushErr(26070500, 0, name);
+  // A leftover of an earlier pack may hold data: it is kept, not deleted.
+  if (OsFileExists(temp)) {
+    std::string keep;
+    if (!FreeBackupName(temp, "~", keep) || RenameFileTo(temp, keep) != 0) {
+      PushAt(26070400, LastIOResult, res, temp);
+      return res;
+    }
+  }
+
+  WorkArea *old = nullptr;
+  r = OpenTable(name, old, false, false, owner, 0, 0);
+  if (r != 0) {
+    PushAt(26070500, r, res, name);
+    return res;
+  }
+  r = CopyStructure(old, temp, omOverwrite, owner);
+  if (r != 0) PushAt(26070600, r, res, temp);
+  std::unique_ptr<NExType> condition;
+  if (res == 0) {
+    condition.reset(new (std::nothrow) NExType());
+    if (!condition) PushAt(26070700, 0, res, name);
+  }
+  if (res == 0) {
+    InitExpr(*condition, old, old->buffer1.data(), 0, owner);
+    r = CompileExpr(*condition, "NOT(DELETED)");
+    if (r != 0) PushAt(26070900, r, res, name);
+  }
+  if (res == 0) {
+    // A table without records has nothing to pack; the copy refuses it.
+    if (old->recordCount == 0) {
+      PushAt(26071000, 26060201, res, name);
+    } else {
+      r = CopyRecordsTo(old, temp, condition.get(), owner, progressMode, afRecords);
+      if (r != 0) PushAt(26071000, r, res, name);
+    }
+  }
+  if (condition) DoneExpr(*condition);
+  if (IsOpenWorkArea(old)) {
+    r = CloseWorkArea(old, false);
+    if (r != 0) PushAt(26071400, r, res, name);
+  }
+  if (res == 0) {
+    r = ReplaceTableFile(name, temp, backup);
+    if (r != 0) {
+      LastIOResult = r;
+      PushAt(26071300, r, res, name + "/" + backup);
+    }
+  }
+  if (res != 0) {
+    // The table's name still holds the unpacked table; the partial copy goes.
+    EraseFileQuiet(temp);
+    return res;
+  }
+  r = OpenTable(name, area, false, true, owner, 0, mode);
+  if (r != 0) {
+    PushAt(26071100, r, res, name);
+    return res;
+  }
+  // The record numbers changed: the index files that were open are built again.
+  if (!indexFiles.empty()) {
+    r = RebuildIndexesHook(area, indexFiles, owner);
+    if (r != 0) PushAt(26071500, r, res, name);
+  }
+  return res;
+}

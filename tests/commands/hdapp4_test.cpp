@@ -1,0 +1,234 @@
+// APPEND FROM tables and text files: field matching and conversion, the text readers,
+// refusals, the header record count as GDAL sees it, and a write failure half-way.
+#include <gtest/gtest.h>
+
+#include "commands/hdapp4_testutil.h"
+#include "engine/NPScan.h"
+
+using namespace bulktest;
+
+namespace {
+
+const std::vector<RawField> kSourceFields = {{"NAME", 'C', 8, 0}, {"AMOUNT", 'N', 10, 2}, {"EXTRA", 'C', 3, 0}};
+const std::vector<std::string> kSourceRecords = {
+    " Adams        12.50abc",
+    "*Baker      1234.56def",
+    " Cole         -3.00ghi",
+};
+
+class AppendTest : public BulkTest {};
+
+TEST_F(AppendTest, FieldsMatchedByNameWithNumbersFittedToTheTarget) {
+  Put("SRC.DBF", kSourceFields, kSourceRecords);
+  // AMOUNT narrower with one decimal, NAME shorter, CODE not in the source.
+  WorkArea *t = Put("TGT.DBF", {{"AMOUNT", 'N', 7, 1}, {"NAME", 'C', 4, 0}, {"CODE", 'N', 5, 0}},
+                    {" 99999.9Zed      "});
+  ASSERT_EQ(AppendFromFile(t, "SRC", nullptr, nullptr, 0, afFields), 0);
+  TableBytes b = ReadTable(dir_ / "TGT.DBF");
+  ASSERT_EQ(b.records.size(), 4u);
+  EXPECT_EQ(b.records[1], "    12.5Adam     ");
+  EXPECT_EQ(b.records[2], "* 1234.6Bake     ");
+  EXPECT_EQ(b.records[3], "    -3.0Cole     ");
+  EXPECT_EQ(b.headerCount, 4u);
+  EXPECT_EQ(t->recordCount, 4);
+  EXPECT_EQ(t->fileMode, 2);
+}
+
+TEST_F(AppendTest, NumberTooWideAndTextToNumberAndBack) {
+  Put("SRC.DBF", {{"N", 'N', 8, 0}, {"T", 'C', 6, 0}, {"M", 'N', 6, 2}}, {"   123456  42    0.50", "       12 x1       -1"});
+  WorkArea *t = Put("TGT.DBF", {{"N", 'N', 3, 0}, {"T", 'N', 4, 0}, {"M", 'C', 5, 0}}, {});
+  ASSERT_EQ(AppendFromFile(t, "SRC", nullptr, nullptr, 0, afFields), 0);
+  TableBytes b = ReadTable(dir_ / "TGT.DBF");
+  ASSERT_EQ(b.records.size(), 2u);
+  // 123456 does not fit three places: marked, never cut to 123 or 456.
+  EXPECT_EQ(b.records[0], " ***  420.50 ");
+  EXPECT_EQ(b.records[1], "  12    -1   ");
+}
+
+TEST_F(AppendTest, DeletedRecordsFollowTheShowDeletedSetting) {
+  for (uint8_t show : {1, 0}) {
+    SCOPED_TRACE(show);
+    ShowDel = show;
+    Put("SRC.DBF", kSourceFields, kSourceRecords);
+    WorkArea *t = Put("TGT.DBF", kSourceFields, {});
+    ASSERT_EQ(AppendFromFile(t, "SRC", nullptr, nullptr, 0, afRecords), 0);
+    TableBytes b = ReadTable(dir_ / "TGT.DBF");
+    EXPECT_EQ(b.records.size(), show ? 3u : 2u);
+    if (show) {
+      EXPECT_EQ(b.records[1], kSourceRecords[1]);
+    }
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+}
+
+TEST_F(AppendTest, ConditionReadsTheSourceFields) {
+  Put("SRC.DBF", kSourceFields, kSourceRecords);
+  WorkArea *t = Put("TGT.DBF", {{"NAME", 'C', 8, 0}}, {});
+  NExType cond;
+  WorkArea *src = nullptr;
+  ASSERT_EQ(OpenTable("SRC", src, false, true, nullptr, 0, 0), 0);
+  InitExpr(cond, src, src->buffer1.data(), 0, nullptr);
+  ASSERT_EQ(CompileExpr(cond, "AMOUNT > 0"), 0);
+  ASSERT_EQ(AppendFromFile(t, "SRC", &cond, nullptr, 0, afFields), 0);
+  DoneExpr(cond);
+  TableBytes b = ReadTable(dir_ / "TGT.DBF");
+  ASSERT_EQ(b.records.size(), 2u);
+  EXPECT_EQ(b.records[0], " Adams   ");
+  EXPECT_EQ(b.records[1], "*Baker   ");
+  // The source was open in a work area of its own: it is closed there afterwards.
+  EXPECT_FALSE(src->HasTableFile());
+}
+
+TEST_F(AppendTest, Refusals) {
+  Put("SRC.DBF", kSourceFields, kSourceRecords);
+  Put("EMPTY.DBF", kSourceFields, {});
+  Put("OTHER.DBF", {{"CODE", 'N', 5, 0}}, {"     1"});
+  WorkArea *t = Put("TGT.DBF", kSourceFields, {kSourceRecords[0]});
+  struct Case {
+    const char *source;
+    int format;
+    int32_t id;
+  } cases[] = {
+      {"TGT", afFields, 26030701},
+      {"EMPTY", afFields, 26030801},
+      {"OTHER", afFields, 26030901},
+      {"OTHER", afRecords, 26031001},
+      {"MISSING", afFields, 26030600},
+      {"MISSING.TXT", afSdf, 26032300},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    ClearErrorStack();
+    EXPECT_EQ(AppendFromFile(t, c.source, nullptr, nullptr, 0, c.format), c.id);
+    EXPECT_TRUE(t->HasTableFile());
+    EXPECT_EQ(ReadTable(dir_ / "TGT.DBF").records.size(), 1u);
+  }
+  WorkArea *ro = nullptr;
+  ASSERT_EQ(OpenTable("SRC", ro, false, true, nullptr, 0, 0), 0);
+  ClearErrorStack();
+  EXPECT_EQ(AppendFromFile(ro, "OTHER", nullptr, nullptr, 0, afFields), 26030101);
+}
+
+TEST_F(AppendTest, SdfFixedColumns) {
+  WorkArea *t = Put("TGT.DBF", {{"NAME", 'C', 10, 0}, {"CODE", 'C', 4, 0}}, {});
+  fs::copy_file(fs::path(VX_FIXTURES) / "append/people.sdf", dir_ / "people.sdf");
+  ASSERT_EQ(AppendFromFile(t, "people.sdf", nullptr, nullptr, 0, afSdf), 0);
+  TableBytes b = ReadTable(dir_ / "TGT.DBF");
+  // The empty line makes no record; ^Z ends the input.
+  ASSERT_EQ(b.records.size(), 4u);
+  EXPECT_EQ(b.records[0], " Adams     0042");
+  EXPECT_EQ(b.records[1], " Baker     1234");
+  EXPECT_EQ(b.records[2], " Cole          ");
+  EXPECT_EQ(b.records[3], " Dunn      7   ");
+  EXPECT_EQ(b.headerCount, 4u);
+}
+
+TEST_F(AppendTest, TextLineEnds) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"final line without CR LF", "ab\r\ncd", {" ab ", " cd "}},
+      {"CR LF then ^Z", "ab\r\ncd\r\n\x1a", {" ab ", " cd "}},
+      {"CR LF at the end", "ab\r\ncd\r\n", {" ab ", " cd "}},
+      {"after ^Z nothing", "ab\x1a\r\ncd\r\n", {" ab "}},
+      {"lone CR stays", "a\rb\r\n", {" a\rb"}},
+      {"lone LF is a character", "a\nb\r\n", {" a\nb"}},
+      {"CR before the end", "ab\r", {" ab\r"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkArea *t = Put("T.DBF", {{"X", 'C', 3, 0}}, {});
+    WriteBytes(dir_ / "in.txt", std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    ASSERT_EQ(AppendFromFile(t, "in.txt", nullptr, nullptr, 0, afSdf), 0);
+    EXPECT_EQ(ReadTable(dir_ / "T.DBF").records, c.records);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+}
+
+TEST_F(AppendTest, CdfDelimitedFields) {
+  WorkArea *t = Put("TGT.DBF", {{"NAME", 'C', 10, 0}, {"QTY", 'C', 4, 0}}, {});
+  fs::copy_file(fs::path(VX_FIXTURES) / "append/people.cdf", dir_ / "people.cdf");
+  ASSERT_EQ(AppendFromFile(t, "people.cdf", nullptr, nullptr, 0, afCdf), 0);
+  TableBytes b = ReadTable(dir_ / "TGT.DBF");
+  ASSERT_EQ(b.records.size(), 5u);
+  auto rec = [](std::string name, std::string qty) {
+    name.resize(10, ' ');
+    qty.resize(4, ' ');
+    return " " + name + qty;
+  };
+  EXPECT_EQ(b.records[0], rec("Smith, J.", "12"));
+  EXPECT_EQ(b.records[1], rec("A", ""));
+  EXPECT_EQ(b.records[2], rec("Dollar", "7"));
+  EXPECT_EQ(b.records[3], rec("Quoted", "  3"));
+  EXPECT_EQ(b.records[4], rec("Plain text", "-5.5"));
+}
+
+TEST_F(AppendTest, CdfWithTheTabAsDelimiter) {
+  AppendCdfMarker = 9;
+  WorkArea *t = Put("TGT.DBF", {{"A", 'C', 3, 0}, {"B", 'C', 3, 0}}, {});
+  std::string text = "x,y\tz\r\n";
+  WriteBytes(dir_ / "in.tab", std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_EQ(AppendFromFile(t, "in.tab", nullptr, nullptr, 0, afCdf), 0);
+  EXPECT_EQ(ReadTable(dir_ / "TGT.DBF").records, std::vector<std::string>{" x,yz  "});
+}
+
+TEST_F(AppendTest, EndOfFileMarkIsCutOnlyWhenPresent) {
+  for (bool mark : {true, false}) {
+    SCOPED_TRACE(mark);
+    std::vector<uint8_t> b = BuildDbf({{"X", 'C', 2, 0}}, {" ab"});
+    if (mark) b.push_back(0x1A);
+    WriteBytes(dir_ / "T.DBF", b);
+    WorkArea *t = nullptr;
+    ASSERT_EQ(OpenTable("T", t, false, true, nullptr, 0, 2), 0);
+    WriteBytes(dir_ / "in.txt", {'c', 'd'});
+    ASSERT_EQ(AppendFromFile(t, "in.txt", nullptr, nullptr, 0, afSdf), 0);
+    TableBytes r = ReadTable(dir_ / "T.DBF");
+    EXPECT_EQ(r.records, (std::vector<std::string>{" ab", " cd"}));
+    EXPECT_EQ(r.size, static_cast<size_t>(r.headerLength) + 6);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+}
+
+TEST_F(AppendTest, GdalReadsEveryAppendedRecord) {
+  std::string out;
+  ASSERT_EQ(RunProgram({"ogrinfo", "--version"}, out), 0) << "gdal-bin is needed (scripts/setup.sh test)";
+  std::vector<std::string> recs;
+  for (int i = 0; i < 2500; ++i) {
+    std::string n = std::to_string(i);
+    recs.push_back(" R" + std::string(7 - n.size(), '0') + n + std::string(10 - n.size(), ' ') + n);
+  }
+  Put("SRC.DBF", {{"NAME", 'C', 8, 0}, {"NUM", 'N', 10, 0}}, recs);
+  WorkArea *t = Put("TGT.DBF", {{"NUM", 'N', 12, 2}, {"NAME", 'C', 8, 0}}, {"         1.00FIRST   "});
+  ASSERT_EQ(AppendFromFile(t, "SRC", nullptr, nullptr, 0, afFields), 0);
+  // Read while the table is still open, as another program would.
+  EXPECT_EQ(GdalCount(dir_ / "TGT.DBF"), 2501);
+  std::string listing = GdalListing(dir_ / "TGT.DBF");
+  EXPECT_NE(listing.find("NAME (String) = R0002499"), std::string::npos);
+  EXPECT_NE(listing.find("NUM (Real) = 2499"), std::string::npos) << listing.substr(listing.size() - 400);
+}
+
+TEST_F(AppendTest, WriteFailureHalfWayKeepsEveryOldRecordAndAWholeFile) {
+  std::vector<std::string> recs(300000, " 0123456789");
+  Put("SRC.DBF", {{"X", 'C', 10, 0}}, recs);
+  WorkArea *t = Put("TGT.DBF", {{"X", 'C', 10, 0}}, {" old1      ", " old2      "});
+  static int s_writes = 0;
+  s_writes = 0;
+  // The spool flushes every 2,096,640 bytes: the failure comes after one block is out.
+  RewriteFaultHook = [](int p) { return p == rpAppendWrite && ++s_writes > 250000; };
+  EXPECT_EQ(AppendFromFile(t, "SRC", nullptr, nullptr, 0, afRecords), 26031600);
+  TableBytes b = ReadTable(dir_ / "TGT.DBF");
+  ASSERT_GE(b.records.size(), 2u);
+  EXPECT_EQ(b.records[0], " old1      ");
+  EXPECT_EQ(b.records[1], " old2      ");
+  EXPECT_EQ(b.headerCount, b.records.size());
+  EXPECT_EQ(b.size, b.headerLength + b.records.size() * b.recordLength);
+  EXPECT_TRUE(t->HasTableFile());
+  EXPECT_EQ(t->recordCount, static_cast<int32_t>(b.records.size()));
+}
+
+}  // namespace
