@@ -1,0 +1,236 @@
+// COPY STRUCTURE TO, COPY TO, COMPRESS TO and PACK: output modes, field lists and
+// conditions, memo files, backups, GDAL's view, and failures and kills half-way.
+#include <gtest/gtest.h>
+
+#include "commands/hdapp4_testutil.h"
+#include "engine/NPScan.h"
+#include "support/HSTxt4.h"
+
+using namespace bulktest;
+
+namespace {
+
+const std::vector<RawField> kFields = {{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}, {"TOWN", 'C', 4, 0}};
+const std::vector<std::string> kRecords = {
+    " Anna   31Bonn", "*Bert   42Kiel", " Cora    7Ulm ", "*Dora   55Gera", " Emil   19Hof ",
+};
+
+class CopyTest : public BulkTest {
+ protected:
+  WorkArea *People() { return Put("PEOPLE.DBF", kFields, kRecords); }
+};
+
+TEST_F(CopyTest, CopyStructureOutputModes) {
+  WorkArea *a = People();
+  std::vector<uint8_t> older = BuildDbf({{"OLD", 'C', 2, 0}}, {" xy"});
+  struct Case {
+    int mode;
+    int32_t id;
+    bool sik;  // the older file kept as .SIK
+  } cases[] = {
+      {omRefuse, 26050401, false},
+      {omRefuseQuiet, 26050609, false},
+      {omAsk, 26050705, false},  // the headless question answers Cancel
+      {omOverwrite, 0, true},
+      {omBackup, 0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    fs::remove(dir_ / "EMPTY.SIK");
+    WriteBytes(dir_ / "EMPTY.DBF", older);
+    ClearErrorStack();
+    EXPECT_EQ(CopyStructure(a, "EMPTY", c.mode, nullptr), c.id);
+    TableBytes b = ReadTable(dir_ / "EMPTY.DBF");
+    if (c.id != 0) {
+      EXPECT_EQ(ReadBytes(dir_ / "EMPTY.DBF"), older);
+      continue;
+    }
+    EXPECT_EQ(b.fields, (std::vector<std::string>{"NAME,C,6,0", "AGE,N,3,0", "TOWN,C,4,0"}));
+    EXPECT_TRUE(b.records.empty());
+    EXPECT_EQ(ReadBytes(dir_ / "EMPTY.SIK"), older);
+  }
+  // The question answered with "overwrite".
+  AskFileHook_Set([](void *, const std::string &, const std::string *, int32_t, uint8_t &answer, int32_t,
+                     int32_t *) { answer = kFileAnswerOverwrite; });
+  EXPECT_EQ(CopyStructure(a, "EMPTY", omAsk, nullptr), 0);
+  AskFileHook_Set(nullptr);
+}
+
+TEST_F(CopyTest, CopyWithFieldListAndCondition) {
+  WorkArea *a = People();
+  NExType cond;
+  InitExpr(cond, a, a->buffer1.data(), 0, nullptr);
+  ASSERT_EQ(CompileExpr(cond, "AGE > 18"), 0);
+  ASSERT_EQ(CopyTable(a, "ADULTS", omOverwrite, nullptr, 0, &cond, {"town", "NAME"}, 2), 0);
+  DoneExpr(cond);
+  TableBytes b = ReadTable(dir_ / "ADULTS.DBF");
+  EXPECT_EQ(b.fields, (std::vector<std::string>{"TOWN,C,4,0", "NAME,C,6,0"}));
+  EXPECT_EQ(b.records, (std::vector<std::string>{" BonnAnna  ", "*KielBert  ", "*GeraDora  ", " Hof Emil  "}));
+  EXPECT_EQ(b.headerCount, 4u);
+  EXPECT_EQ(GdalCount(dir_ / "ADULTS.DBF"), 4);
+  // The source is open again, read-write, and the copy is closed.
+  EXPECT_TRUE(a->HasTableFile());
+  EXPECT_EQ(a->fileMode, 2);
+  EXPECT_EQ(WorkAreaOfTableName("ADULTS"), 0);
+}
+
+TEST_F(CopyTest, CopyWholeTable) {
+  WorkArea *a = People();
+  ASSERT_EQ(CopyTable(a, "ALL", omOverwrite, nullptr, 0, nullptr, {}, 0), 0);
+  EXPECT_EQ(ReadTable(dir_ / "ALL.DBF").records, kRecords);
+  EXPECT_EQ(GdalCount(dir_ / "ALL.DBF"), 5);
+}
+
+TEST_F(CopyTest, UnknownFieldWritesNoTarget) {
+  WorkArea *a = People();
+  EXPECT_EQ(CopyTable(a, "PART", omOverwrite, nullptr, 0, nullptr, {"NAME", "WEIGHT"}, 2), 26060801);
+  EXPECT_TRUE(OnStack(26060801));
+  EXPECT_FALSE(fs::exists(dir_ / "PART.DBF"));
+}
+
+TEST_F(CopyTest, CopyRefusals) {
+  WorkArea *empty = Put("EMPTY.DBF", kFields, {});
+  EXPECT_EQ(CopyTable(empty, "X", omOverwrite, nullptr, 0, nullptr, {}, 0), 26060201);
+  WorkArea *a = People();
+  EXPECT_EQ(CompressTable(a, "X", omOverwrite, nullptr, 0, nullptr, {}, 0), 26080301);
+  EXPECT_FALSE(fs::exists(dir_ / "X.DBF"));
+}
+
+TEST_F(CopyTest, CopyTakesTheMemoFileAlong) {
+  WriteBytes(dir_ / "NOTES.DBF", BuildDbf({{"ID", 'N', 2, 0}, {"TEXT", 'M', 10, 0}}, {"  1         1"}));
+  std::vector<uint8_t> memo(1024, 0);
+  memo[0] = 2;
+  std::string body = "kept text\x1a\x1a";
+  memo.insert(memo.end(), body.begin(), body.end());
+  WriteBytes(dir_ / "NOTES.DBT", memo);
+  std::vector<uint8_t> olderMemo = {1, 2, 3};
+  WriteBytes(dir_ / "COPY.DBT", olderMemo);
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTable("NOTES", a, false, true, nullptr, 0, 2), 0);
+  ASSERT_EQ(CopyTable(a, "COPY", omOverwrite, nullptr, 0, nullptr, {}, 0), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "COPY.DBT"), memo);
+  // An older memo file of the target's name is not overwritten.
+  EXPECT_EQ(ReadBytes(dir_ / "COPY.~DBT1"), olderMemo);
+}
+
+class PackTest : public CopyTest {};
+
+TEST_F(PackTest, KeepsUndeletedRecordsInOrderAndTheOldDataAsBackup) {
+  WorkArea *a = People();
+  std::vector<uint8_t> before = ReadBytes(dir_ / "PEOPLE.DBF");
+  ASSERT_EQ(PackTable(a, 0, nullptr), 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->recordCount, 3);
+  TableBytes b = ReadTable(dir_ / "PEOPLE.DBF");
+  EXPECT_EQ(b.records, (std::vector<std::string>{" Anna   31Bonn", " Cora    7Ulm ", " Emil   19Hof "}));
+  EXPECT_EQ(b.headerCount, 3u);
+  EXPECT_EQ(GdalCount(dir_ / "PEOPLE.DBF"), 3);
+  EXPECT_EQ(ReadBytes(dir_ / "PEOPLE.~1"), before);
+  EXPECT_FALSE(fs::exists(dir_ / "$$$VX2.DBF"));
+  // A second pack keeps the first backup and takes the next name.
+  ASSERT_EQ(PackTable(a, 0, nullptr), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "PEOPLE.~1"), before);
+  EXPECT_TRUE(fs::exists(dir_ / "PEOPLE.~2"));
+}
+
+TEST_F(PackTest, RefusalsLeaveTheTableWhole) {
+  WorkArea *none = nullptr;
+  EXPECT_EQ(PackTable(none, 0, nullptr), 26070101);
+
+  WorkArea *a = People();
+  std::vector<uint8_t> before = ReadBytes(dir_ / "PEOPLE.DBF");
+  for (int n = 1; n <= 99; ++n) WriteBytes(dir_ / ("PEOPLE.~" + std::to_string(n)), {'x'});
+  EXPECT_EQ(PackTable(a, 0, nullptr), 26070500);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(ReadBytes(dir_ / "PEOPLE.DBF"), before);
+  for (int n = 1; n <= 99; ++n) EXPECT_EQ(ReadBytes(dir_ / ("PEOPLE.~" + std::to_string(n))).size(), 1u);
+
+  WorkArea *e = Put("EMPTY.DBF", kFields, {});
+  std::vector<uint8_t> empty = ReadBytes(dir_ / "EMPTY.DBF");
+  EXPECT_EQ(PackTable(e, 0, nullptr), 26071000);
+  EXPECT_EQ(ReadBytes(dir_ / "EMPTY.DBF"), empty);
+  EXPECT_FALSE(fs::exists(dir_ / "$$$VX2.DBF"));
+
+  WorkArea *base = Put("BASE.DBF", kFields, kRecords);
+  base->baseArea = 1;
+  EXPECT_EQ(PackTable(base, 0, nullptr), 27070300);
+  base->baseArea = 0;
+}
+
+TEST_F(PackTest, LeftoverTemporaryFileIsKept) {
+  std::vector<uint8_t> leftover = BuildDbf(kFields, {" Zoe    99Rom "});
+  WriteBytes(dir_ / "$$$VX2.DBF", leftover);
+  WorkArea *a = People();
+  ASSERT_EQ(PackTable(a, 0, nullptr), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "$$$VX2.~1"), leftover);
+}
+
+TEST_F(PackTest, InjectedFailureAtEachStepLosesNothing) {
+  for (int point : {rpAppendWrite, rpRecordsCopied, rpBackupMade}) {
+    SCOPED_TRACE(point);
+    WorkArea *a = People();
+    std::vector<uint8_t> before = ReadBytes(dir_ / "PEOPLE.DBF");
+    static int s_point = 0;
+    s_point = point;
+    RewriteFaultHook = [](int p) { return p == s_point; };
+    ClearErrorStack();
+    EXPECT_NE(PackTable(a, 0, nullptr), 0);
+    RewriteFaultHook = [](int) { return false; };
+    EXPECT_EQ(ReadBytes(dir_ / "PEOPLE.DBF"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "$$$VX2.DBF"));
+    EXPECT_FALSE(fs::exists(dir_ / "PEOPLE.~1"));
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+}
+
+TEST_F(PackTest, KilledAtEachStepLeavesAWholeTable) {
+  const std::vector<std::string> packed = {" Anna   31Bonn", " Cora    7Ulm ", " Emil   19Hof "};
+  for (int point : {rpAppendWrite, rpRecordsCopied, rpBackupMade, rpReplaced}) {
+    SCOPED_TRACE(point);
+    for (const auto &e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    WriteBytes(dir_ / "PEOPLE.DBF", BuildDbf(kFields, kRecords));
+    std::vector<uint8_t> before = ReadBytes(dir_ / "PEOPLE.DBF");
+    bool killed = RunUntilKilledAt(point, [] {
+      WorkArea *a = nullptr;
+      if (OpenTable("PEOPLE", a, false, true, nullptr, 0, 2) == 0) PackTable(a, 0, nullptr);
+    });
+    ASSERT_TRUE(killed);
+    // The table's name holds either the old table or the packed one; never less.
+    TableBytes now = ReadTable(dir_ / "PEOPLE.DBF");
+    if (point == rpReplaced) {
+      EXPECT_EQ(now.records, packed);
+      EXPECT_EQ(ReadBytes(dir_ / "PEOPLE.~1"), before);
+    } else {
+      EXPECT_EQ(ReadBytes(dir_ / "PEOPLE.DBF"), before);
+    }
+    EXPECT_EQ(now.headerCount, now.records.size());
+    EXPECT_GT(GdalCount(dir_ / "PEOPLE.DBF"), 0);
+  }
+}
+
+TEST_F(PackTest, IndexFilesAreHandedOnForRebuilding) {
+  static std::vector<std::string> s_seen;
+  static int32_t s_count = 0;
+  s_seen.clear();
+  RebuildIndexesHook = [](WorkArea *area, const std::vector<std::string> &files, void *) -> int32_t {
+    s_seen = files;
+    s_count = area ? area->recordCount : -1;
+    return 0;
+  };
+  // A stand-in index: only its name and its closing are needed here.
+  IndexServices saved = IndexHooks;
+  IndexHooks.fileName = [](IndexHandle *) { return std::string("PEOPLE.NDX"); };
+  IndexHooks.close = [](IndexHandle *, bool) -> int32_t { return 0; };
+  IndexHooks.free = [](IndexHandle *) {};
+  static int s_token = 0;
+  WorkArea *a = People();
+  a->masterIndex = reinterpret_cast<IndexHandle *>(&s_token);
+  EXPECT_EQ(PackTable(a, 0, nullptr), 0);
+  IndexHooks = saved;
+  RebuildIndexesHook = [](WorkArea *, const std::vector<std::string> &, void *) -> int32_t { return 0; };
+  EXPECT_EQ(s_seen, std::vector<std::string>{"PEOPLE.NDX"});
+  EXPECT_EQ(s_count, 3);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// CREATE, MODIFY STRUCTURE and EDIT STRUCTURE: the field list, the length rules, the
+// rebuilt table with its numbered backup, and failures and kills half-way.
+#include <gtest/gtest.h>
+
+#include "commands/hdapp4_testutil.h"
+
+using namespace bulktest;
+
+namespace {
+
+std::string g_editorText;
+bool g_editorCancels = false;
+std::string g_shownText;
+
+bool ScriptedEditor(void *, const std::string &, int32_t, std::string &text, bool &changed) {
+  g_shownText = text;
+  if (g_editorCancels) return false;
+  changed = g_editorText != text;
+  text = g_editorText;
+  return true;
+}
+
+const std::vector<RawField> kFields = {{"NAME", 'C', 6, 0}, {"PRICE", 'N', 8, 2}, {"BORN", 'D', 8, 0}};
+const std::vector<std::string> kRecords = {" Anna     12.5019800101", "*Bert   1234.5619991231"};
+
+class StructTest : public BulkTest {
+ protected:
+  void SetUp() override {
+    BulkTest::SetUp();
+    FieldListEditorHook = ScriptedEditor;
+    g_editorCancels = false;
+    g_editorText.clear();
+  }
+  void TearDown() override {
+    FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &, bool &) { return false; };
+    BulkTest::TearDown();
+  }
+  WorkArea *Goods() { return Put("GOODS.DBF", kFields, kRecords); }
+};
+
+TEST_F(StructTest, FieldLinesAreHeldToTheLengthRules) {
+  struct Case {
+    const char *line;
+    const char *result;  // FieldItemLine of the item read
+  } cases[] = {
+      {"PRICE,N,8,6", "PRICE,N,8,6"}, {"PRICE,N,8,7", "PRICE,N,8,0"}, {"NAME,C,300", "NAME,C,60"},
+      {"BORN,D,20", "BORN,D,8"},      {"OK,L,5", "OK,L,1"},           {"TXT,M,4", "TXT,M,10"},
+      {"QTY,N,25,2", "QTY,N,10,2"},   {"QTY,N,5", "QTY,N,5,0"},       {" city , c , 12 ", "city,C,12"},
+      {"TINY,N,2,1", "TINY,N,2,0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<FieldItem> items;
+    int count = 0;
+    g_editorText = std::string(c.line) + "\r\n";
+    ASSERT_EQ(EditFieldList(items, count, true, nullptr, "", "T"), 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(FieldItemLine(items[0], true), c.result);
+  }
+}
+
+TEST_F(StructTest, FieldListErrors) {
+  struct Case {
+    const char *text;
+    int32_t id;
+  } cases[] = {
+      {"A,X,5\r\n", 29010501}, {"A,,5\r\n", 29011101}, {"A,C\r\n", 29010600},
+      {"A,C,x\r\n", 29010600}, {"A,N,5,y\r\n", 29010700}, {"A\r\n", 29010400},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<FieldItem> items;
+    int count = 0;
+    g_editorText = c.text;
+    EXPECT_EQ(EditFieldList(items, count, true, nullptr, "", "T"), c.id);
+  }
+  std::string many;
+  for (int i = 0; i < 246; ++i) many += "F" + std::to_string(i) + ",C,1\r\n";
+  g_editorText = many;
+  std::vector<FieldItem> items;
+  int count = 0;
+  EXPECT_EQ(EditFieldList(items, count, true, nullptr, "", "T"), 29010801);
+}
+
+TEST_F(StructTest, EmptyNameOrLengthZeroIsSkippedAndAnEmptyLineEndsTheList) {
+  g_editorText = ",C,5\r\nA,C,0\r\nB,C,3\r\n\r\nC,C,4\r\n";
+  std::vector<FieldItem> items;
+  int count = 0;
+  ASSERT_EQ(EditFieldList(items, count, true, nullptr, "", "T"), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(items[0].name, "B");
+}
+
+TEST_F(StructTest, ReservedAndRepeatedNamesAreRenamed) {
+  WorkArea a;
+  std::vector<FieldItem> items = {{"code", ftChar, 3, 0}, {"CODE", ftNumeric, 4, 0}, {"STR", ftChar, 2, 0},
+                                  {"AVERYLONGNAMEINDEED", ftChar, 1, 0}};
+  ItemsToFields(&a, items, 4);
+  EXPECT_EQ(a.Field(1).name, "CODE");
+  EXPECT_EQ(a.Field(2).name, "_FIELD_2");
+  EXPECT_EQ(a.Field(3).name, "_FIELD_3");
+  EXPECT_EQ(a.Field(4).name, "AVERYLONGNA");
+}
+
+TEST_F(StructTest, CreateWithoutEditorMakesKeyField) {
+  WorkArea *a = nullptr;
+  void *owner = nullptr;
+  ASSERT_EQ(CreateNewTable(a, "FRESH", owner, true), 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->HasTableFile());
+  TableBytes b = ReadTable(dir_ / "FRESH.DBF");
+  EXPECT_EQ(b.fields, std::vector<std::string>{"KEYFLD,N,10,0"});
+  EXPECT_EQ(GdalCount(dir_ / "FRESH.DBF"), 0);
+}
+
+TEST_F(StructTest, ModifyKeepsTheDataAndTheOldFileAsNextFreeBackup) {
+  WorkArea *a = Goods();
+  std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
+  WriteBytes(dir_ / "GOODS.~DBF1", {'1'});
+  WriteBytes(dir_ / "GOODS.~DBF2", {'2'});
+  // PRICE narrower with one decimal, a new field, NAME moved to the end and wider.
+  g_editorText = "PRICE,N,7,1\r\nBORN,D,8\r\nQTY,N,4,0\r\nNAME,C,10\r\n";
+  ASSERT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 0);
+  EXPECT_EQ(g_shownText, "NAME,C,6\r\nPRICE,N,8,2\r\nBORN,D,8\r\n");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->recordCount, 2);
+  EXPECT_EQ(a->fileMode, 2);
+  TableBytes b = ReadTable(dir_ / "GOODS.DBF");
+  EXPECT_EQ(b.fields, (std::vector<std::string>{"PRICE,N,7,1", "BORN,D,8,0", "QTY,N,4,0", "NAME,C,10,0"}));
+  EXPECT_EQ(b.records, (std::vector<std::string>{"    12.519800101    Anna      ", "* 1234.619991231    Bert      "}));
+  EXPECT_EQ(b.headerCount, 2u);
+  EXPECT_EQ(ReadBytes(dir_ / "GOODS.~DBF3"), before);
+  EXPECT_FALSE(fs::exists(dir_ / "$$TEMP.DBF"));
+  EXPECT_EQ(GdalCount(dir_ / "GOODS.DBF"), 2);
+  std::string listing = GdalListing(dir_ / "GOODS.DBF");
+  EXPECT_NE(listing.find("PRICE (Real) = 12.5"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("BORN (Date) = 1980/01/01"), std::string::npos) << listing;
+}
+
+TEST_F(StructTest, UnchangedListOrCancelChangesNothing) {
+  WorkArea *a = Goods();
+  std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
+  g_editorText = "NAME,C,6\r\nPRICE,N,8,2\r\nBORN,D,8\r\n";
+  EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
+  EXPECT_TRUE(OnStack(29010205));
+  g_editorCancels = true;
+  EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
+  g_editorCancels = false;
+  g_editorText = "NAME,X,6\r\n";
+  EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
+  EXPECT_TRUE(OnStack(29010501));
+  EXPECT_EQ(ReadBytes(dir_ / "GOODS.DBF"), before);
+  EXPECT_FALSE(fs::exists(dir_ / "GOODS.~DBF1"));
+  EXPECT_TRUE(a->HasTableFile());
+}
+
+TEST_F(StructTest, DateFieldStaysADateWhenSavedUnchanged) {
+  WorkArea *a = Goods();
+  // An extra line adds a field without the editor; the other lines come back as shown.
+  ASSERT_EQ(ModifyStructure(a, "", false, "NOTE,C,5", nullptr, 0, nullptr, false), 0);
+  TableBytes b = ReadTable(dir_ / "GOODS.DBF");
+  EXPECT_EQ(b.fields, (std::vector<std::string>{"NAME,C,6,0", "PRICE,N,8,2", "BORN,D,8,0", "NOTE,C,5,0"}));
+  EXPECT_EQ(b.records[0], kRecords[0] + "     ");
+}
+
+TEST_F(StructTest, AllBackupNamesTakenRefusesAndKeepsTheTable) {
+  WorkArea *a = Goods();
+  std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
+  for (int n = 1; n <= 99; ++n) WriteBytes(dir_ / ("GOODS.~DBF" + std::to_string(n)), {'x'});
+  g_editorText = "NAME,C,6\r\n";
+  EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29031501);
+  EXPECT_EQ(ReadBytes(dir_ / "GOODS.DBF"), before);
+  EXPECT_TRUE(a->HasTableFile());
+  for (int n = 1; n <= 99; ++n) EXPECT_EQ(ReadBytes(dir_ / ("GOODS.~DBF" + std::to_string(n))).size(), 1u);
+}
+
+TEST_F(StructTest, RenameToFreeBackupTakesTheFirstFreeNumber) {
+  WriteBytes(dir_ / "FORM.FRM", {'a'});
+  WriteBytes(dir_ / "FORM.~FRM1", {'b'});
+  EXPECT_EQ(RenameToFreeBackup((dir_ / "FORM.FRM").string(), 255, "~FRM"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "FORM.FRM"));
+  EXPECT_EQ(ReadBytes(dir_ / "FORM.~FRM2"), std::vector<uint8_t>{'a'});
+  EXPECT_EQ(RenameToFreeBackup((dir_ / "NONE.FRM").string(), 255, "~FRM"), 0);
+}
+
+TEST_F(StructTest, ReadOnlyAndBaseAreasAreRefused) {
+  Put("GOODS.DBF", kFields, kRecords);
+  WorkArea *ro = nullptr;
+  ASSERT_EQ(OpenTable("GOODS", ro, false, true, nullptr, 0, 0), 0);
+  void *owner = nullptr;
+  EXPECT_EQ(ModifyStructure(ro, "", false, "", nullptr, 0, nullptr, false), 29030201);
+  EXPECT_EQ(EditStructure(ro, owner), 29020201);
+  WorkArea *rw = nullptr;
+  ASSERT_EQ(OpenTable("GOODS", rw, false, true, nullptr, 0, 2), 0);
+  rw->baseArea = 1;
+  EXPECT_EQ(ModifyStructure(rw, "", false, "", nullptr, 0, nullptr, false), 29030301);
+  EXPECT_EQ(EditStructure(rw, owner), 29020301);
+  rw->baseArea = 0;
+}
+
+TEST_F(StructTest, EditStructureRenamesInPlace) {
+  WorkArea *a = Goods();
+  void *owner = nullptr;
+  g_editorText = "NAME,C\r\nPRICE,N\r\n";
+  EXPECT_EQ(EditStructure(a, owner), 29020500);
+  EXPECT_TRUE(OnStack(29010901));
+  g_editorText = "TITLE,C\r\nPRICE,C\r\nBORN,D\r\n";
+  ASSERT_EQ(EditStructure(a, owner), 0);
+  TableBytes b = ReadTable(dir_ / "GOODS.DBF");
+  EXPECT_EQ(b.fields, (std::vector<std::string>{"TITLE,C,6,0", "PRICE,C,8,0", "BORN,D,8,0"}));
+  EXPECT_EQ(b.records, kRecords);
+  EXPECT_EQ(GdalCount(dir_ / "GOODS.DBF"), 2);
+}
+
+TEST_F(StructTest, InjectedFailureAtEachStepLosesNothing) {
+  for (int point : {rpAppendWrite, rpRecordsCopied, rpBackupMade}) {
+    SCOPED_TRACE(point);
+    WorkArea *a = Goods();
+    std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
+    static int s_point = 0;
+    s_point = point;
+    RewriteFaultHook = [](int p) { return p == s_point; };
+    g_editorText = "NAME,C,9\r\n";
+    ClearErrorStack();
+    EXPECT_NE(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 0);
+    RewriteFaultHook = [](int) { return false; };
+    EXPECT_EQ(ReadBytes(dir_ / "GOODS.DBF"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "$$TEMP.DBF"));
+    EXPECT_FALSE(fs::exists(dir_ / "GOODS.~DBF1"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->HasTableFile());
+    EXPECT_EQ(a->recordCount, 2);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+}
+
+TEST_F(StructTest, KilledAtEachStepLeavesAWholeTable) {
+  for (int point : {rpAppendWrite, rpRecordsCopied, rpBackupMade, rpReplaced}) {
+    SCOPED_TRACE(point);
+    for (const auto &e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    WriteBytes(dir_ / "GOODS.DBF", BuildDbf(kFields, kRecords));
+    std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
+    g_editorText = "NAME,C,9\r\n";
+    bool killed = RunUntilKilledAt(point, [] {
+      WorkArea *a = nullptr;
+      if (OpenTable("GOODS", a, false, true, nullptr, 0, 2) == 0)
+        ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false);
+    });
+    ASSERT_TRUE(killed);
+    TableBytes now = ReadTable(dir_ / "GOODS.DBF");
+    if (point == rpReplaced) {
+      EXPECT_EQ(now.fields, std::vector<std::string>{"NAME,C,9,0"});
+      EXPECT_EQ(now.records, (std::vector<std::string>{" Anna     ", "*Bert     "}));
+      EXPECT_EQ(ReadBytes(dir_ / "GOODS.~DBF1"), before);
+    } else {
+      EXPECT_EQ(ReadBytes(dir_ / "GOODS.DBF"), before);
+    }
+    EXPECT_EQ(GdalCount(dir_ / "GOODS.DBF"), 2);
+  }
+}
+
+}  // namespace
