@@ -37,12 +37,5 @@ int32_t CompressTable(WorkArea *area, const std::string &targetName, int outputM
                       int fieldCount);
 int32_t PackTable(WorkArea *&area, int progressMode, void *owner);
 
-// Index services these commands need, reached through hooks until the index files are
-// linked in. The defaults do nothing.
-// Unique stepping of a master index (COMPRESS TO).
-extern void (*SetIndexUniqueHook)(IndexHandle *index);
-// Rebuilds the index files that were open on a table before PACK renumbered its records.
-extern int32_t (*RebuildIndexesHook)(WorkArea *area, const std::vector<std::string> &indexFiles, void *owner);
-
 // Lets the structure change of the table layer copy records through AppendFromFile.
 void InstallAppendHooks();

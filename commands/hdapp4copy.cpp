@@ -6,6 +6,8 @@
 
 #include "commands/hdapp4.h"
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDIndx3.h"
 #include "engine/HDStruct.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -24,8 +26,13 @@ void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &
   if (result == 0) result = id;
 }
 
-void NoUniqueStepping(IndexHandle *) {}
-int32_t NoIndexRebuild(WorkArea *, const std::vector<std::string> &, void *) { return 0; }
+// An index file that was open on a table, to be built again after PACK.
+struct OpenIndex {
+  std::string fileName;
+  std::string keyText;
+  int32_t keyLength = 0;
+  bool second = false;
+};
 
 bool HasMemoField(const std::vector<FieldDesc> &fields) {
   for (const FieldDesc &f : fields)
@@ -46,9 +53,6 @@ int32_t CopyMemoFile(const std::string &sourceTable, const std::string &targetTa
 }
 
 }  // namespace
-
-void (*SetIndexUniqueHook)(IndexHandle *) = NoUniqueStepping;
-int32_t (*RebuildIndexesHook)(WorkArea *, const std::vector<std::string> &, void *) = NoIndexRebuild;
 
 int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
                       int progressMode, int format) {
@@ -204,7 +208,7 @@ int32_t CompressTable(WorkArea *area, const std::string &targetName, int outputM
   if (!area || !IsOpenWorkArea(area)) return PushErr(26080101, 0, targetName);
   if (!area->HasTableFile()) return PushErr(26080201, 0, targetName);
   if (!area->masterIndex) return PushErr(26080301, 0, area->fileName);
-  SetIndexUniqueHook(area->masterIndex);
+  SetIndexUniqueOn(area->masterIndex);
   int32_t res = 0;
   int32_t r = CopyTable(area, targetName, outputMode, owner, progressMode, condition, fieldNames, fieldCount);
   if (r != 0) PushAt(26080400, r, res, targetName);
@@ -217,11 +221,16 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   if (!area->HasTableFile()) return PushErr(26070201, 0, "");
   const std::string name = area->fileName;
   const uint8_t mode = area->fileMode;
-  std::vector<std::string> indexFiles;
+  std::vector<OpenIndex> indexes;
   for (IndexHandle *ix : {area->masterIndex, area->secondIndex})
     if (ix) {
-      std::string f = IndexHooks.fileName(ix);
-      if (!f.empty()) indexFiles.push_back(f);
+      OpenIndex o;
+      o.fileName = IndexHooks.fileName(ix);
+      if (o.fileName.empty()) o.fileName = ix->file.name;
+      o.keyText = IndexKeyExprText(ix->header);
+      o.keyLength = ix->header.keyLength;
+      o.second = ix == area->secondIndex;
+      if (!o.fileName.empty()) indexes.push_back(o);
     }
   if (area->baseArea == 1) return PushErr(27070300, 24020301, name);
   r = CloseWorkArea(area, true);
@@ -293,9 +302,12 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
     return res;
   }
   // The record numbers changed: the index files that were open are built again.
-  if (!indexFiles.empty()) {
-    r = RebuildIndexesHook(area, indexFiles, owner);
-    if (r != 0) PushAt(26071500, r, res, name);
+  for (const OpenIndex &o : indexes) {
+    IndexHandle *&ix = o.second ? area->secondIndex : area->masterIndex;
+    NExType *&key = o.second ? area->secondKey : area->masterKey;
+    r = BuildIndex(area, ix, key, owner, 2, false, false, o.keyLength, o.fileName, o.keyText, false);
+    if (r == 0) r = OpenAreaIndex(area, ix, key, false, false, o.fileName, false, false);
+    if (r != 0) PushAt(26071500, r, res, o.fileName);
   }
   return res;
 }

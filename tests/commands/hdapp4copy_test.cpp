@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/hdapp4_testutil.h"
+#include "engine/HDIbuild.h"
 #include "engine/NPScan.h"
 #include "support/HSTxt4.h"
 
@@ -113,6 +114,19 @@ TEST_F(CopyTest, CopyTakesTheMemoFileAlong) {
   EXPECT_EQ(ReadBytes(dir_ / "COPY.~DBT1"), olderMemo);
 }
 
+TEST_F(CopyTest, CompressKeepsTheFirstRecordOfEachKeyInIndexOrder) {
+  InitIndexBuilding();
+  WorkArea *a = Put("VISITS.DBF", kFields,
+                    {" Anna   31Kiel", " Bert   42Bonn", " Cora    7Kiel", " Dora   55Bonn", " Emil   19Hof "});
+  ASSERT_EQ(BuildIndex(a, a->masterIndex, a->masterKey, nullptr, 2, false, false, 0, Path("VT.NDX"), "TOWN", false),
+            0);
+  ASSERT_EQ(OpenAreaIndex(a, a->masterIndex, a->masterKey, false, false, Path("VT.NDX"), false, false), 0);
+  ASSERT_EQ(CompressTable(a, "TOWNS", omOverwrite, nullptr, 0, nullptr, {"TOWN", "NAME"}, 2), 0);
+  EXPECT_EQ(ReadTable(dir_ / "TOWNS.DBF").records,
+            (std::vector<std::string>{" BonnBert  ", " Hof Emil  ", " KielAnna  "}));
+  EXPECT_EQ(GdalCount(dir_ / "TOWNS.DBF"), 3);
+}
+
 class PackTest : public CopyTest {};
 
 TEST_F(PackTest, KeepsUndeletedRecordsInOrderAndTheOldDataAsBackup) {
@@ -209,28 +223,27 @@ TEST_F(PackTest, KilledAtEachStepLeavesAWholeTable) {
   }
 }
 
-TEST_F(PackTest, IndexFilesAreHandedOnForRebuilding) {
-  static std::vector<std::string> s_seen;
-  static int32_t s_count = 0;
-  s_seen.clear();
-  RebuildIndexesHook = [](WorkArea *area, const std::vector<std::string> &files, void *) -> int32_t {
-    s_seen = files;
-    s_count = area ? area->recordCount : -1;
-    return 0;
-  };
-  // A stand-in index: only its name and its closing are needed here.
-  IndexServices saved = IndexHooks;
-  IndexHooks.fileName = [](IndexHandle *) { return std::string("PEOPLE.NDX"); };
-  IndexHooks.close = [](IndexHandle *, bool) -> int32_t { return 0; };
-  IndexHooks.free = [](IndexHandle *) {};
-  static int s_token = 0;
+TEST_F(PackTest, OpenIndexFilesAreBuiltAgainForTheNewRecordNumbers) {
+  InitIndexBuilding();
   WorkArea *a = People();
-  a->masterIndex = reinterpret_cast<IndexHandle *>(&s_token);
-  EXPECT_EQ(PackTable(a, 0, nullptr), 0);
-  IndexHooks = saved;
-  RebuildIndexesHook = [](WorkArea *, const std::vector<std::string> &, void *) -> int32_t { return 0; };
-  EXPECT_EQ(s_seen, std::vector<std::string>{"PEOPLE.NDX"});
-  EXPECT_EQ(s_count, 3);
+  ASSERT_EQ(BuildIndex(a, a->masterIndex, a->masterKey, nullptr, 2, false, false, 0, Path("BYTOWN.NDX"), "TOWN",
+                       false),
+            0);
+  ASSERT_EQ(OpenAreaIndex(a, a->masterIndex, a->masterKey, false, false, Path("BYTOWN.NDX"), false, false), 0);
+  ASSERT_EQ(PackTable(a, 0, nullptr), 0);
+  ASSERT_NE(a->masterIndex, nullptr);
+  // In key order: Bonn (Anna), Hof (Emil), Ulm (Cora), each under its new number.
+  std::vector<std::string> names;
+  std::vector<uint8_t> rec(static_cast<size_t>(a->recordLength));
+  int32_t r = 0;
+  ASSERT_EQ(FirstRecNo(a, a->masterIndex, r), 0);
+  while (r != 0 && names.size() < 10) {
+    ASSERT_LE(r, 3);
+    ASSERT_EQ(ReadRecord(a, r, rec.data()), 0);
+    names.emplace_back(reinterpret_cast<const char *>(rec.data()) + 1, 4);
+    ASSERT_EQ(NextRecNo(a, a->masterIndex, r), 0);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Anna", "Emil", "Cora"}));
 }
 
 }  // namespace
