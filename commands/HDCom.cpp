@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "commands/HDHpr.h"
+#include "commands/hdapp4.h"
 #include "commands/hddsp2.h"
 #include "commands/hdseq3.h"
 #include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIndx3.h"
+#include "engine/HDStruct.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "support/HSfil2.h"
@@ -66,6 +68,7 @@ int32_t BuildArgumentFileList(int32_t &count, CommandObject &cmd) {
 int32_t InstallCommandHooks() {
   BuildIndexHook = BuildIndex;
   OpenIndexHook = OpenAreaIndex;
+  InstallAppendHooks();
   return LoadErrorFile("VX2COM.ERR");
 }
 
@@ -125,7 +128,11 @@ int32_t DoRecordScope(Exec &x, int verb, int32_t place, const char *extra, bool 
 
 int32_t DoAppend(Exec &x) {
   if (x.Args() == 1) {
-    if (LookupOption(x.Arg(1), AppendFormats, 4) == 0) return PushErr(33010501, 0, x.Arg(1));
+    // error ids: 33010400
+    int format = LookupOption(x.Arg(1), AppendFormats, 4);
+    if (format == 0) return PushErr(33010501, 0, x.Arg(1));
+    int32_t r = AppendFromFile(x.area, CommandFromClause(x.cmd), nullptr, x.owner, 2, format);
+    return r != 0 ? Fail(33010400, r, "") : 0;
   } else if (!CommandFromClause(x.cmd).empty()) {
     return PushErr(33010201, 0, CommandFromClause(x.cmd));
   }
@@ -178,6 +185,9 @@ int32_t DoEdit(Exec &x) {
   if (x.Args() >= 1 && !IsNumberStr(x.Arg(1))) {
     const std::string w = x.Arg(1);
     if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
+    void *owner = x.owner;
+    int32_t r = EditStructure(x.area, owner);
+    return r != 0 ? Fail(33011900, r, "EDIT STRU") : 0;
   }
   return NotAvailable(x);
 }
@@ -354,7 +364,49 @@ int32_t DoSelect(Exec &x) {
 int32_t DoModify(Exec &x) {
   const std::string w = x.Arg(1);
   if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, w);
-  return NotAvailable(x);
+  int32_t r = ModifyStructure(x.area, std::string(), false, std::string(), x.owner, 0, nullptr, false);
+  return r != 0 ? Fail(33014200, r, "MODI STRU") : 0;
+}
+
+// error ids: 33014200, 33010700, 33010800, 33010900, 33011000, 33012800
+// The argument list of COPY and COMPRESS: the field names.
+std::vector<std::string> ArgumentList(Exec &x, int32_t count) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < count && x.cmd.fileNames; ++i) names.push_back((*x.cmd.fileNames)[static_cast<size_t>(i)]);
+  return names;
+}
+
+int32_t DoCompress(Exec &x) {
+  int32_t count = 0;
+  int32_t r = BuildArgumentFileList(count, x.cmd);
+  if (r == 0)
+    r = CompressTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
+                      ArgumentList(x, count), count);
+  return r != 0 ? Fail(33010700, r, "COMPRESS") : 0;
+}
+
+int32_t DoCopy(Exec &x) {
+  int32_t count = 0;
+  int32_t r = BuildArgumentFileList(count, x.cmd);
+  if (r == 0 && (x.Arg(1) == "STRUCTURE" || x.Arg(1) == "STRU")) {
+    r = CopyStructure(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner);
+    return r != 0 ? Fail(33010800, r, "COPY STRUCTURE") : 0;
+  }
+  if (r == 0)
+    r = CopyTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
+                  ArgumentList(x, count), count);
+  return r != 0 ? Fail(33010900, r, "COPY") : 0;
+}
+
+int32_t DoCreate(Exec &x) {
+  void *owner = x.owner;
+  int32_t r = CreateNewTable(x.area, x.Arg(1), owner, false);
+  return r != 0 ? Fail(33011000, r, "CREATE") : 0;
+}
+
+int32_t DoPack(Exec &x) {
+  int32_t r = PackTable(x.area, 2, x.owner);
+  return r != 0 ? Fail(33012800, r, "PACK") : 0;
 }
 
 int32_t DoCount(Exec &x) {
@@ -481,13 +533,13 @@ struct VerbEntry {
   Handler run;
 };
 
-// Verbs not listed are refused. APPEND FROM, COPY, PACK, forms, browsing, structures,
+// Verbs not listed are refused. Forms, browsing,
 // listings and programs come with their own modules: they answer 33015801 until then.
 const VerbEntry kVerbs[] = {
-    {1, DoAppend},        {2, DoErase}, {3, NotAvailable},  {4, NotAvailable},  {5, NotAvailable},
+    {1, DoAppend},        {2, DoErase}, {3, DoCompress},    {4, DoCopy},        {5, DoCreate},
     {6, DoDo},            {7, DoDeleteRecall}, {8, DoDisplay},   {9, DoEdit},        {10, DoFind},
     {11, DoFree},         {12, DoIndex},     {13, DoFunction},   {14, DoForm},       {16, DoReset},
-    {17, DoList},         {18, NotAvailable}, {19, NotAvailable}, {20, DoQuit},      {21, DoDeleteRecall},
+    {17, DoList},         {18, NotAvailable}, {19, DoPack}, {20, DoQuit},      {21, DoDeleteRecall},
     {22, DoReplace},      {23, DoSave},      {24, DoSet},        {27, DoUse},        {28, DoSelect},
     {29, DoModify},       {31, DoCount},     {33, DoDefine},     {35, DoOpen},       {36, DoClose},
     {37, DoAdd},          {40, NotAvailable}, {42, DoCls},       {44, DoPrint},      {45, DoNothing},
