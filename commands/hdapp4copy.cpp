@@ -232,10 +232,10 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
       o.second = ix == area->secondIndex;
       if (!o.fileName.empty()) indexes.push_back(o);
     }
-  if (area->baseArea == 1) return PushErr(27070300, 24020301, name);
+  if (area->baseArea == 1) return PushErr(26070300, 24020301, name);
   r = CloseWorkArea(area, true);
   if (r != 0) {
-    PushAt(27070300, r, res, name);
+    PushAt(26070300, r, res, name);
     return res;
   }
   area = nullptr;

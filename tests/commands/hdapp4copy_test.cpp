@@ -167,7 +167,7 @@ TEST_F(PackTest, RefusalsLeaveTheTableWhole) {
 
   WorkArea *base = Put("BASE.DBF", kFields, kRecords);
   base->baseArea = 1;
-  EXPECT_EQ(PackTable(base, 0, nullptr), 27070300);
+  EXPECT_EQ(PackTable(base, 0, nullptr), 26070300);
   base->baseArea = 0;
 }
 
