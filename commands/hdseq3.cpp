@@ -1,7 +1,9 @@
 // Record-scope commands: one walk over the records in scope, with the verb's work per record.
 #include "commands/hdseq3.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -155,7 +157,174 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
   return 0;
 }
 
+
+// A FOR condition made only of comparisons between a field of the area and a constant,
+// joined by AND and OR, is tested on the record bytes directly. Anything the direct test
+// cannot read as the evaluator would (a number field holding no plain number) answers
+// "unknown", and the record goes through the evaluator as usual.
+// The field's bytes without blanks and NULs at both ends, as the evaluator reads a field.
+void TrimmedField(const uint8_t *rec, uint16_t offset, uint16_t length, const char *&p, size_t &len) {
+  const char *a = reinterpret_cast<const char *>(rec) + offset;
+  const char *b = a + length;
+  while (a < b && (*a == ' ' || *a == '\0')) ++a;
+  while (b > a && (b[-1] == ' ' || b[-1] == '\0')) --b;
+  p = a;
+  len = static_cast<size_t>(b - a);
+}
+
+// A plain decimal number: [-]digits[.digits]; empty reads as 0.
+bool PlainNumber(const char *p, size_t len, bool whole) {
+  size_t i = 0;
+  if (i < len && p[i] == '-') ++i;
+  size_t digits = 0;
+  while (i < len && p[i] >= '0' && p[i] <= '9') ++i, ++digits;
+  if (i < len && p[i] == '.' && !whole) {
+    ++i;
+    while (i < len && p[i] >= '0' && p[i] <= '9') ++i;
+  }
+  return i == len && (digits > 0 || len == 0) && (!whole || digits <= 9);
+}
+
+class DirectCondition {
+ public:
+  bool Build(const NExType &e, const WorkArea *area) {
+    nodes_.clear();
+    if (e.compareMode != 0 || !e.root || !area) return false;
+    area_ = area;
+    slot_ = AreaSlotNumber(area);
+    if (slot_ == 0) return false;
+    return Add(*e.root) >= 0;
+  }
+  // 1 holds, 0 does not, -1 unknown.
+  int Test(const uint8_t *rec) const { return Eval(0, rec); }
+
+ private:
+  enum Kind : uint8_t { kAnd, kOr, kString, kInteger, kReal };
+  struct Node {
+    Kind kind = kString;
+    int32_t op = 0;
+    int left = -1, right = -1;
+    uint16_t offset = 0, length = 0;
+    bool fieldLeft = true;
+    std::string text;
+    int32_t integer = 0;
+    double real = 0.0;
+    bool wholeField = false;
+  };
+
+  int Add(const ExprNode &n) {
+    const int at = static_cast<int>(nodes_.size());
+    if (n.code == kOpAnd || n.code == kOpOr) {
+      if (!n.child[0] || !n.child[1]) return -1;
+      Node join;
+      join.kind = n.code == kOpAnd ? kAnd : kOr;
+      nodes_.push_back(join);
+      int l = Add(*n.child[0]);
+      if (l < 0) return -1;
+      int r = Add(*n.child[1]);
+      if (r < 0) return -1;
+      nodes_[static_cast<size_t>(at)].left = l;
+      nodes_[static_cast<size_t>(at)].right = r;
+      return at;
+    }
+    if (n.code < kOpEqu || n.code > kOpSmaller || !n.child[0] || !n.child[1]) return -1;
+    const ExprNode *field = n.child[0].get(), *lit = n.child[1].get();
+    bool fieldLeft = true;
+    if (field->code == 0) {
+      std::swap(field, lit);
+      fieldLeft = false;
+    }
+    if (lit->code != 0 || field->code <= kNameCodeBase) return -1;
+    const int32_t code = field->code - kNameCodeBase;
+    if (code < kFieldCodeBase || ((code - kFieldCodeBase) >> 8) != slot_) return -1;
+    const int f = code & 0xFF;
+    if (f < 1 || f > area_->fieldCount || static_cast<size_t>(f) > area_->fields.size()) return -1;
+    const FieldDesc &fd = area_->Field(f);
+    Node node;
+    node.kind = kString;
+    node.op = n.code;
+    node.fieldLeft = fieldLeft;
+    node.offset = static_cast<uint16_t>(fd.offset - 1);
+    node.length = fd.length;
+    if (fd.type == ftChar && field->type == kExString && lit->type == kExString) {
+      node.text = lit->value.stringValue;
+    } else if (fd.type == ftNumeric && (lit->type == kExInteger || lit->type == kExReal)) {
+      node.kind = field->type == kExInteger && lit->type == kExInteger ? kInteger : kReal;
+      if (field->type != kExInteger && field->type != kExReal) return -1;
+      node.integer = lit->value.integerValue;
+      node.real = lit->type == kExInteger ? lit->value.integerValue : lit->value.realValue;
+      // An integer field beside a real constant compares as a real, as the evaluator does;
+      // its text must then still read as a whole number.
+      node.wholeField = field->type == kExInteger;
+    } else {
+      return -1;
+    }
+    nodes_.push_back(node);
+    return at;
+  }
+
+  static bool Holds(int32_t op, int c) {
+    switch (op) {
+      case kOpEqu: return c == 0;
+      case kOpUnequ: return c != 0;
+      case kOpBigEqu: return c >= 0;
+      case kOpBigger: return c > 0;
+      case kOpSmEqu: return c <= 0;
+      case kOpSmaller: return c < 0;
+    }
+    return false;
+  }
+
+  int Eval(int at, const uint8_t *rec) const {
+    const Node &n = nodes_[static_cast<size_t>(at)];
+    if (n.kind == kAnd || n.kind == kOr) {
+      int l = Eval(n.left, rec);
+      int r = Eval(n.right, rec);
+      if (l < 0 || r < 0) return -1;
+      return n.kind == kAnd ? (l & r) : (l | r);
+    }
+    const char *p = nullptr;
+    size_t len = 0;
+    TrimmedField(rec, n.offset, n.length, p, len);
+    int c = 0;
+    if (n.kind == kString) {
+      size_t m = std::min(len, n.text.size());
+      int k = m ? std::memcmp(p, n.text.data(), m) : 0;
+      c = k != 0 ? (k < 0 ? -1 : 1) : (len < n.text.size() ? -1 : len > n.text.size() ? 1 : 0);
+    } else if (n.kind == kInteger) {
+      if (!PlainNumber(p, len, true)) return -1;
+      int32_t v = 0;
+      if (len > 0) std::from_chars(p, p + len, v);
+      c = v < n.integer ? -1 : v > n.integer ? 1 : 0;
+    } else {
+      if (!PlainNumber(p, len, n.wholeField)) return -1;
+      double v = 0.0;
+      if (len > 0) {
+        std::string_view sv(p, len);
+        if (sv.size() > 1 && sv[0] == '-') {
+          if (std::from_chars(p + 1, p + len, v).ec != std::errc()) return -1;
+          v = -v;
+        } else if (std::from_chars(p, p + len, v).ec != std::errc()) {
+          return -1;
+        }
+      }
+      c = v < n.real ? -1 : v > n.real ? 1 : 0;
+    }
+    if (!n.fieldLeft) c = -c;
+    return Holds(n.op, c) ? 1 : 0;
+  }
+
+  const WorkArea *area_ = nullptr;
+  int slot_ = 0;
+  std::vector<Node> nodes_;
+};
+
 }  // namespace
+
+bool IsDirectCondition(const NExType &condition, const WorkArea *area) {
+  DirectCondition d;
+  return d.Build(condition, area);
+}
 
 std::string XmlEscapedText(const std::string &value) {
   std::string out;
@@ -256,7 +425,13 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
   std::vector<ExprPtr> slots;           // LIST, XML: slot 0 the record number; SUM: the items
   std::vector<std::string> slotNames;   // column or element names, item texts of SUM
   std::vector<double> sums;
-  std::vector<int> rawField;            // LIST, XML: a field read directly instead of through slots[i]
+  // LIST, XML: columns read from the record bytes instead of through slots[i].
+  enum : uint8_t { kColExpr, kColText, kColWhole, kColReal, kColRecNo };
+  struct DirectColumn {
+    uint8_t kind = kColExpr;
+    uint16_t offset = 0, length = 0;
+  };
+  std::vector<DirectColumn> direct;
   ReportForm form;
   switch (verb) {
     case kVerbDelete:
@@ -327,9 +502,29 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
           if (!fields || i == 0 || text != name) return Fail(32015700, r, name);
           ClearErrorStack();
           e.reset();
-          rawField.resize(static_cast<size_t>(i) + 1, 0);
-          rawField[static_cast<size_t>(i)] = i;
         }
+        DirectColumn dc;
+        const FieldDesc *fd = fields && i > 0 ? &area->Field(i) : nullptr;
+        if (i == 0) {
+          dc.kind = kColRecNo;
+        } else if (!e) {
+          dc.kind = kColText;
+        } else if (const ExprNode *root = e->e.root.get(); root && root->code > kNameCodeBase) {
+          const int32_t code = root->code - kNameCodeBase;
+          const int f = code & 0xFF;
+          if (code >= kFieldCodeBase && ((code - kFieldCodeBase) >> 8) == AreaSlotNumber(area) && f >= 1 &&
+              f <= area->fieldCount) {
+            fd = &area->Field(f);
+            if (fd->type == ftChar && root->type == kExString) dc.kind = kColText;
+            else if (fd->type == ftNumeric && root->type == kExInteger) dc.kind = kColWhole;
+            else if (fd->type == ftNumeric && root->type == kExReal) dc.kind = kColReal;
+          }
+        }
+        if (fd) {
+          dc.offset = static_cast<uint16_t>(fd->offset - 1);
+          dc.length = fd->length;
+        }
+        direct.push_back(dc);
         slots.push_back(std::move(e));
         slotNames.push_back(verb == kVerbXml ? XmlElementName(name) : name);
       }
@@ -398,14 +593,45 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
     progress = StartCountWindow(owner, TitleMessage(verb), 165, thirdLabel ? 250 : 0, CountStep(area->recordCount),
                                 0, area->recordCount, false, std::string());
   if (forExpr) SetExprRecord(*forExpr, area, buf);
+  DirectCondition directFor;
+  const bool useDirect = forExpr && directFor.Build(*forExpr, area);
 
-  rawField.resize(slots.size(), 0);
-  // The text of column i of the current record.
+  // The text of column i of the current record, as the evaluator would give it.
+  char digits[16];
   auto columnText = [&](size_t i, std::string &text) -> int32_t {
-    if (rawField[i] == 0) return EvaluateExprText(slots[i]->e, text, 255);
-    int32_t r = GetFieldText(area, buf, rawField[i], text, 255);
-    TrimStr(text);
-    return r;
+    const DirectColumn &dc = direct[i];
+    if (dc.kind == kColRecNo) {
+      auto end = std::to_chars(digits, digits + sizeof digits, rec).ptr;
+      text.assign(digits, end);
+      return 0;
+    }
+    if (dc.kind != kColExpr) {
+      const char *p = nullptr;
+      size_t len = 0;
+      TrimmedField(buf, dc.offset, dc.length, p, len);
+      if (dc.kind == kColText) {
+        text.assign(p, std::min<size_t>(len, 255));
+        return 0;
+      }
+      if (dc.kind == kColReal) {
+        if (PlainNumber(p, len, false)) {
+          double v = 0.0;
+          bool negative = len > 0 && p[0] == '-';
+          if (len == 0 || std::from_chars(p + (negative ? 1 : 0), p + len, v).ec == std::errc()) {
+            RealStr(negative ? -v : v, -1, -1, text);
+            if (text.size() > 255) text.resize(255);
+            return 0;
+          }
+        }
+      } else if (PlainNumber(p, len, true)) {
+        int32_t v = 0;
+        if (len > 0) std::from_chars(p, p + len, v);
+        auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        text.assign(digits, end);
+        return 0;
+      }
+    }
+    return EvaluateExprText(slots[i]->e, text, 255);
   };
 
   int32_t readCount = 0, selected = 0;
@@ -418,7 +644,9 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
     ++readCount;
     bool take = true;
     if (forExpr) {
-      int32_t t = TestExprCondition(*forExpr);
+      int32_t t = useDirect ? directFor.Test(buf) : -1;
+      if (t >= 0) t = t == 1 ? 0 : 1;
+      else t = TestExprCondition(*forExpr);
       if (t == 1) take = false;
       else if (t != 0) {
         fail(32013700, t, forExpr->text);

@@ -48,6 +48,10 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
 // do not fit.
 int CheckReplaceTarget(const NExType &target, const NExType &value);
 
+// True when a FOR condition is tested on the record bytes without the evaluator (field
+// against constant comparisons joined by AND and OR).
+bool IsDirectCondition(const NExType &condition, const WorkArea *area);
+
 // Text of value as an XML element body: markup and every character outside printable ASCII
 // as character references (code page 437 in, ASCII out).
 std::string XmlEscapedText(const std::string &value);

@@ -228,3 +228,77 @@ TEST(XmlText, EscapesMarkupAndEverythingOutsideAscii) {
 
 }  // namespace
 }  // namespace comtest
+
+namespace comtest {
+namespace {
+
+// Conditions and columns that the walk reads from the record bytes must give what the
+// evaluator gives; "AND 1 = 1" and "+0" make the evaluator do the same work.
+struct DirectReadTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    std::vector<RawField> f = {{"NAME", 'C', 8, 0}, {"NUM", 'N', 5, 0}, {"REAL", 'N', 8, 2}};
+    std::vector<std::string> values[] = {
+        {"Bonn", "12", "1.50"},   {" Bonn", "-3", "-0.25"}, {"bonn", "", ""},        {"Bonnx", "00012", "12"},
+        {"B\x81rg", "1.5", "3."}, {"", "-0", "-0"},         {"Bonn  ", "+4", "1e2"}, {"Zz", "99999", " 7.125"},
+        {std::string("Bo\0n", 4), "x", "--1"},              {"\xE1", " 7 ", "  .5"}};
+    std::vector<std::string> recs;
+    for (auto &v : values) recs.push_back(Rec(f, v));
+    tabletest::WriteBytes(dir_ / "ODD.DBF", tabletest::BuildDbf(f, recs));
+    ASSERT_EQ(Run("USE ODD"), 0);
+    ASSERT_EQ(Run("DEFINE N N"), 0);
+    memo.lines.clear();
+  }
+  // The count, or -1 when the command failed.
+  double Count(const std::string &cond) {
+    if (Run("COUNT TO N FOR " + cond) != 0) {
+      ClearErrorStack();
+      return -1;
+    }
+    EXPECT_EQ(Run("? N"), 0);
+    return std::stod(memo.lines.back().substr(4));
+  }
+};
+
+TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
+  const char *conds[] = {"NAME = 'Bonn'", "NAME <> 'Bonn'", "NAME > 'Bonn'", "NAME >= 'B'",  "NAME < 'Bonnx'",
+                         "'Bonn' < NAME", "NAME <= ''",     "NAME > '\x80'", "NUM = 12",     "NUM > 0",
+                         "NUM < 1.5",     "NUM >= -3",      "REAL > 1.4",    "REAL = 12",    "0.5 <= REAL",
+                         "NUM > 1 AND REAL < 10", "NAME = 'Zz' OR NUM = -3"};
+  // Record 9 holds no numbers: number conditions fail on it both ways.
+  for (int round = 0; round < 2; ++round) {
+    int counted = 0;
+    for (const char *c : conds) {
+      std::string slow = std::string("(") + c + ") AND 1 = 1";
+      EXPECT_EQ(Count(c), Count(slow)) << c << " round " << round;
+      NExType *fast = nullptr, *full = nullptr;
+      ASSERT_EQ(NewCompiledExpr(c, area, nullptr, 0, fast), 0);
+      ASSERT_EQ(NewCompiledExpr(slow, area, nullptr, 0, full), 0);
+      EXPECT_TRUE(IsDirectCondition(*fast, area)) << c;
+      EXPECT_FALSE(IsDirectCondition(*full, area)) << c;
+      FreeCompiledExpr(fast);
+      FreeCompiledExpr(full);
+      counted += Count(c) >= 0;
+    }
+    EXPECT_EQ(counted, round == 0 ? 8 : 17);
+    ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
+    ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
+  }
+}
+
+TEST_F(DirectReadTest, ColumnsListAsTheEvaluatorDoes) {
+  ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
+  ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
+  ASSERT_EQ(Run("LIST NAME, NUM, REAL FOR NUM <> 99999 TO FAST.TXT"), 0) << PassedOn(33012700);
+  ASSERT_EQ(Run("LIST STR(RECNO), NAME+'', NUM+0, REAL+0.0 FOR NUM <> 99999 AND 1 = 1 TO SLOW.TXT"), 0);
+  EXPECT_EQ(ReadLines(dir_ / "FAST.TXT").size(), 10u);
+  auto fast = ReadLines(dir_ / "FAST.TXT"), slow = ReadLines(dir_ / "SLOW.TXT");
+  ASSERT_EQ(fast.size(), slow.size());
+  for (size_t i = 1; i < fast.size(); ++i) {
+    std::string recno = fast[i].substr(0, fast[i].find('\t') - 2);
+    EXPECT_EQ(fast[i], slow[i].substr(0, slow[i].find('\t') + 1) + slow[i].substr(slow[i].find('\t') + 1 + recno.size() + 1)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace comtest
