@@ -4,6 +4,7 @@
 
 #include "commands/hdapp4_testutil.h"
 #include "engine/NPScan.h"
+#include "support/HSTxt4.h"
 
 using namespace bulktest;
 
@@ -229,6 +230,53 @@ TEST_F(AppendTest, WriteFailureHalfWayKeepsEveryOldRecordAndAWholeFile) {
   EXPECT_EQ(b.size, b.headerLength + b.records.size() * b.recordLength);
   EXPECT_TRUE(t->HasTableFile());
   EXPECT_EQ(t->recordCount, static_cast<int32_t>(b.records.size()));
+}
+
+// A progress window that records what it is shown and cancels at a given step.
+struct ScriptedCount : CountWindowLink {
+  static inline int steps = 0, cancelAt = 0, endMsg = -1, endCount = -1, caption = 0;
+  bool StepCount(int32_t &, int32_t) override { return ++steps != cancelAt; }
+  void EndCount(int32_t msg, int32_t, int32_t count, const std::string &) override {
+    endMsg = msg;
+    endCount = count;
+  }
+};
+
+TEST_F(AppendTest, ProgressWindowEndsWithTheCountOrCancels) {
+  StartCountHook_Set([](WindowHandle, int32_t captionMsg, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
+                        const std::string &) -> std::unique_ptr<CountWindowLink> {
+    ScriptedCount::caption = captionMsg;
+    return std::make_unique<ScriptedCount>();
+  });
+  struct Case {
+    int records, mode, cancelAt;
+    int32_t result;
+    int endMsg, endCount;
+  } cases[] = {
+      {1500, 2, 0, 0, 185, 1500},    // end message with the count
+      {1500, 1, 0, 0, 0, 1500},      // no end message
+      {1500, 2, 700, 26031805, 0, 700},
+      {999, 2, 0, 0, -1, -1},        // a small source shows no window
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.records * 10 + c.mode);
+    ScriptedCount::steps = 0;
+    ScriptedCount::cancelAt = c.cancelAt;
+    ScriptedCount::endMsg = ScriptedCount::endCount = -1;
+    Put("SRC.DBF", {{"X", 'C', 2, 0}}, std::vector<std::string>(static_cast<size_t>(c.records), " ab"));
+    WorkArea *t = Put("TGT.DBF", {{"X", 'C', 2, 0}}, {});
+    ClearErrorStack();
+    EXPECT_EQ(AppendFromFile(t, "SRC", nullptr, nullptr, c.mode, afRecords), c.result);
+    EXPECT_EQ(ScriptedCount::endMsg, c.endMsg);
+    EXPECT_EQ(ScriptedCount::endCount, c.endCount);
+    if (c.endMsg >= 0) EXPECT_EQ(ScriptedCount::caption, 184);
+    // A cancelled append keeps what it wrote before, with a header that says so.
+    TableBytes b = ReadTable(dir_ / "TGT.DBF");
+    EXPECT_EQ(b.headerCount, b.records.size());
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+  StartCountHook_Set(nullptr);
 }
 
 }  // namespace
