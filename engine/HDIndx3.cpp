@@ -79,6 +79,9 @@ int CompareKeys(const uint8_t *a, const uint8_t *b, int n, int collation) {
 uint8_t *Entry(uint8_t *page, const IndexHandle *h, int32_t i) {
   return page + kIndexPageHeaderSize + static_cast<int64_t>(i - 1) * h->entrySize;
 }
+const uint8_t *Entry(const uint8_t *page, const IndexHandle *h, int32_t i) {
+  return page + kIndexPageHeaderSize + static_cast<int64_t>(i - 1) * h->entrySize;
+}
 int32_t EntryRecord(const uint8_t *e, int keyLength) {
   return static_cast<int32_t>(Get32(e + 1 + keyLength));
 }
@@ -100,6 +103,16 @@ int CompareWithLast(const IndexHandle *h, const uint8_t *key, int32_t record, co
   return record < p.lastRecord ? -1 : (record > p.lastRecord ? 1 : 0);
 }
 
+constexpr int kFenceStep = 16;
+
+void MakeFences(IndexHandle *h, uint32_t n, const uint8_t *page) {
+  IndexPageInfo &p = h->pages[n];
+  const size_t fl = static_cast<size_t>(h->header.keyLength) + 4;
+  p.fences.clear();
+  for (int32_t i = 1; i <= p.count; i += kFenceStep) p.fences.append(reinterpret_cast<const char *>(Entry(page, h, i) + 1), fl);
+  p.fencesValid = true;
+}
+
 void SerializePageHeader(const IndexHandle *h, uint32_t n, uint8_t *page) {
   const IndexPageInfo &p = h->pages[n];
   std::memset(page, 0, kIndexPageHeaderSize);
@@ -118,6 +131,7 @@ int32_t WriteSlot(IndexHandle *h, IndexCacheSlot &s) {
   if (!WriteAt(h, PageOffset(s.page), s.data.get(), kIndexPageSize))
     return PushErr(21120203, 0, std::to_string(s.page));
   s.changed = false;
+  MakeFences(h, s.page, s.data.get());
   return 0;
 }
 
@@ -201,6 +215,7 @@ int32_t LoadIndexPage(IndexHandle *h, uint32_t n, int32_t protect = -1) {
       s.page = 0;
       return PushErr(21140401, 0, std::to_string(found));
     }
+    MakeFences(h, n, s.data.get());
   }
   h->currentPage = n;
   h->currentSlot = slot;
@@ -208,7 +223,10 @@ int32_t LoadIndexPage(IndexHandle *h, uint32_t n, int32_t protect = -1) {
 }
 
 uint8_t *CurrentData(IndexHandle *h) { return h->slots[static_cast<size_t>(h->currentSlot)].data.get(); }
-void MarkChanged(IndexHandle *h) { h->slots[static_cast<size_t>(h->currentSlot)].changed = true; }
+void MarkChanged(IndexHandle *h) {
+  h->slots[static_cast<size_t>(h->currentSlot)].changed = true;
+  h->pages[h->currentPage].fencesValid = false;
+}
 
 // Header-only changes of a page that is not in the cache are written at once.
 int32_t TouchPageHeader(IndexHandle *h, uint32_t n) {
@@ -240,16 +258,8 @@ size_t ChainPosition(const IndexHandle *h, uint32_t n) {
   return h->chain.size();
 }
 
-// Loads the page where (key, record) is or belongs and gives the position there.
-int32_t LocateIndexKey(IndexHandle *h, const std::string &key, int32_t record, int32_t &pos) {
-  pos = 1;
-  int32_t e = 0;
-  if (h->pageCount == 0) {
-    e = LoadIndexPage(h, 1);
-    if (e != 0) return PushErr(21170300, e);
-    return 0;
-  }
-  const auto *k = reinterpret_cast<const uint8_t *>(key.data());
+// The first page along the chain whose last entry is not below (key, record), else the last.
+uint32_t ChainPageFor(const IndexHandle *h, const uint8_t *k, int32_t record) {
   size_t lo = 0, hi = h->chain.size();
   if (hi > 1 && h->pages[h->chain[0]].count == 0) lo = 1;
   size_t first = lo;
@@ -261,7 +271,71 @@ int32_t LocateIndexKey(IndexHandle *h, const std::string &key, int32_t record, i
   }
   if (lo >= h->chain.size()) lo = h->chain.size() - 1;
   if (lo < first) lo = first;
-  uint32_t n = h->chain[lo];
+  return h->chain[lo];
+}
+
+// A seek on a page outside the cache reads only the entries between two fences. False when
+// the page has to be loaded whole. found receives key and record number of the entry at pos.
+bool PeekPage(IndexHandle *h, uint32_t n, const uint8_t *k, int32_t record, int32_t &pos, std::string &found) {
+  const IndexPageInfo &p = h->pages[n];
+  if (h->slotOf[n] >= 0 || !p.fencesValid || p.count == 0) return false;
+  const int kl = h->header.keyLength;
+  const size_t fl = static_cast<size_t>(kl) + 4;
+  const size_t nf = p.fences.size() / fl;
+  auto fence = [&](size_t j) { return reinterpret_cast<const uint8_t *>(p.fences.data()) + j * fl; };
+  auto below = [&](const uint8_t *f) {  // (f key, f record) < (key, record)
+    int c = CompareKeys(f, k, kl, h->collation);
+    if (c != 0) return c < 0;
+    return static_cast<int32_t>(Get32(f + kl)) < record;
+  };
+  size_t lo = 0, hi = nf;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (below(fence(mid))) lo = mid + 1;
+    else hi = mid;
+  }
+  const size_t fencesBelow = lo;
+  auto atFence = [&](size_t j) {
+    if (j < nf) {
+      pos = static_cast<int32_t>(1 + j * kFenceStep);
+      found.assign(reinterpret_cast<const char *>(fence(j)), fl);
+    } else {
+      pos = p.count + 1;
+      found.clear();
+    }
+    return true;
+  };
+  if (fencesBelow == 0) return atFence(0);
+  const int32_t start = static_cast<int32_t>(2 + (fencesBelow - 1) * kFenceStep);
+  const int32_t end = std::min<int32_t>(static_cast<int32_t>(fencesBelow * kFenceStep), p.count);
+  if (start > end) return atFence(fencesBelow);
+  std::string window(static_cast<size_t>(end - start + 1) * static_cast<size_t>(h->entrySize), '\0');
+  int64_t off = PageOffset(n) + kIndexPageHeaderSize + static_cast<int64_t>(start - 1) * h->entrySize;
+  if (!ReadAt(h, off, window.data(), window.size())) return false;
+  const auto *w = reinterpret_cast<const uint8_t *>(window.data());
+  int32_t i = 0, j = end - start;
+  while (i <= j) {
+    int32_t m = (i + j) / 2;
+    if (CompareWithEntry(h, k, record, w + static_cast<size_t>(m) * static_cast<size_t>(h->entrySize)) > 0) i = m + 1;
+    else j = m - 1;
+  }
+  if (i > end - start) return atFence(fencesBelow);
+  pos = start + i;
+  found.assign(reinterpret_cast<const char *>(w + static_cast<size_t>(i) * static_cast<size_t>(h->entrySize) + 1), fl);
+  return true;
+}
+
+// Loads the page where (key, record) is or belongs and gives the position there.
+int32_t LocateIndexKey(IndexHandle *h, const std::string &key, int32_t record, int32_t &pos) {
+  pos = 1;
+  int32_t e = 0;
+  if (h->pageCount == 0) {
+    e = LoadIndexPage(h, 1);
+    if (e != 0) return PushErr(21170300, e);
+    return 0;
+  }
+  const auto *k = reinterpret_cast<const uint8_t *>(key.data());
+  uint32_t n = ChainPageFor(h, k, record);
   e = LoadIndexPage(h, n);
   if (e != 0) return PushErr(21170300, e, std::to_string(n));
   uint8_t *data = CurrentData(h);
@@ -483,9 +557,10 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     return fail(21021000, 0, "HF");
   }
   int kl = hd.keyLength;
-  std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageHeaderSize + h->entrySize));
+  // Every page is read once: its header goes to the list, its fences are taken.
+  std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageSize));
   for (uint32_t n = 1; n <= h->pageCount; ++n) {
-    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageHeaderSize)) return fail(21021100, 0, std::to_string(n));
+    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return fail(21021100, 0, std::to_string(n));
     IndexPageInfo &p = h->pages[n];
     p.number = Get32(buf.data() + 512);
     p.prev = Get32(buf.data() + 516);
@@ -495,18 +570,15 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     if (p.count > h->entriesPerPage || p.prev > h->pageCount || p.next > h->pageCount || p.prev == n || p.next == n)
       return fail(21021601, 0, std::to_string(n));
     if (p.count > 0) {
-      uint8_t *e = buf.data() + kIndexPageHeaderSize;
-      if (!ReadAt(h, PageOffset(n) + kIndexPageHeaderSize, e, static_cast<size_t>(h->entrySize)))
-        return fail(21021100, 0, std::to_string(n));
-      p.firstKey = EntryKey(e, kl);
-      int64_t lastOff = PageOffset(n) + kIndexPageHeaderSize + static_cast<int64_t>(p.count - 1) * h->entrySize;
-      if (!ReadAt(h, lastOff, e, static_cast<size_t>(h->entrySize))) return fail(21021100, 0, std::to_string(n));
-      p.lastKey = EntryKey(e, kl);
-      p.lastRecord = EntryRecord(e, kl);
+      p.firstKey = EntryKey(Entry(buf.data(), h, 1), kl);
+      const uint8_t *last = Entry(buf.data(), h, p.count);
+      p.lastKey = EntryKey(last, kl);
+      p.lastRecord = EntryRecord(last, kl);
     } else {
       p.firstKey.assign(static_cast<size_t>(kl), ' ');
       p.lastKey = p.firstKey;
     }
+    MakeFences(h, n, buf.data());
   }
   // The chain from page 1: every link in range, each page once, back links matching.
   if (h->pageCount > 0) {
@@ -653,26 +725,37 @@ int32_t FinishBulkBuild(IndexHandle *h) {
   const int kl = h->header.keyLength;
   size_t n = h->collection.size() / rs;
   const uint8_t *base = h->collection.data();
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-  // The record number follows the key big-endian; it is compared as a number, never
-  // through the collation.
-  if (h->collation == 1) {
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return std::memcmp(base + a * rs, base + b * rs, rs) < 0;
-    });
-  } else {
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const uint8_t *x = base + a * rs, *y = base + b * rs;
-      int c = CompareKeys(x, y, kl, h->collation);
-      if (c != 0) return c < 0;
-      return std::memcmp(x + kl, y + kl, 4) < 0;
-    });
+  // Sorted on an 8-byte prefix of sort weights first, the whole entry only on equal prefixes;
+  // the record number follows the key big-endian and is compared as a number, never through
+  // the collation.
+  struct Item {
+    uint64_t prefix;
+    uint32_t at;
+  };
+  std::vector<Item> items(n);
+  const int pl = std::min(kl, 8);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t *r = base + i * rs;
+    uint64_t p = 0;
+    for (int j = 0; j < 8; ++j) {
+      uint8_t c = j < pl ? r[j] : 0;
+      if (h->collation != 1 && j < pl) c = CollationTable[c];
+      p = p << 8 | c;
+    }
+    items[i] = {p, static_cast<uint32_t>(i)};
   }
+  const int collation = h->collation;
+  std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const uint8_t *x = base + a.at * rs, *y = base + b.at * rs;
+    int c = CompareKeys(x + pl, y + pl, kl - pl, collation);
+    if (c != 0) return c < 0;
+    return std::memcmp(x + kl, y + kl, 4) < 0;
+  });
   int32_t res = 0;
   std::string key(static_cast<size_t>(kl), ' ');
   for (size_t i = 0; i < n && res == 0; ++i) {
-    const uint8_t *r = base + order[i] * rs;
+    const uint8_t *r = base + static_cast<size_t>(items[i].at) * rs;
     key.assign(reinterpret_cast<const char *>(r), static_cast<size_t>(kl));
     int32_t rec = static_cast<int32_t>(static_cast<uint32_t>(r[kl]) << 24 | static_cast<uint32_t>(r[kl + 1]) << 16 |
                                        static_cast<uint32_t>(r[kl + 2]) << 8 | r[kl + 3]);
@@ -780,8 +863,27 @@ int32_t SeekIndexKey(IndexHandle *h, const std::string &key, bool exact, int32_t
   std::string stored;
   if (!IndexStoredKey(h, key, stored)) return PushErr(21040201, 0, key);
   int32_t tie = record;
-  uint32_t remembered = h->currentPage;
   int32_t pos = 0;
+  if (h->pageCount > 0) {
+    const auto *k = reinterpret_cast<const uint8_t *>(stored.data());
+    uint32_t n = ChainPageFor(h, k, tie);
+    std::string found;
+    if (PeekPage(h, n, k, tie, pos, found)) {
+      if (pos > h->pages[n].count) {
+        record = 0;
+        return 0;
+      }
+      h->currentPage = n;
+      h->currentSlot = -1;  // loaded when stepping goes on from here
+      h->cursor = pos;
+      const int kl = h->header.keyLength;
+      const auto *f = reinterpret_cast<const uint8_t *>(found.data());
+      record = static_cast<int32_t>(Get32(f + kl));
+      if (exact && CompareKeys(k, f, kl, h->collation) != 0) record = 0;
+      return 0;
+    }
+  }
+  uint32_t remembered = h->currentPage;
   int32_t e = LocateIndexKey(h, stored, tie, pos);
   if (e != 0) return PushErr(21040300, e, key);
   const IndexPageInfo &p = h->pages[h->currentPage];
@@ -815,6 +917,10 @@ int32_t IndexNext(IndexHandle *h, int32_t &record) {
   bool havePrev = false;
   std::string prevKey;
   int32_t e = 0;
+  if (h->cursor != 0 && h->currentSlot < 0 && h->currentPage != 0) {
+    e = LoadIndexPage(h, h->currentPage);
+    if (e != 0) return PushErr(21050200, e, std::to_string(h->currentPage));
+  }
   if (h->cursor == 0) {
     e = LoadIndexPage(h, 1);
     if (e != 0) return PushErr(21050100, e);
@@ -851,6 +957,10 @@ int32_t IndexPrev(IndexHandle *h, int32_t &record) {
   int32_t e = 0;
   bool havePrev = false;
   std::string prevKey;
+  if (h->cursor != 0 && h->currentSlot < 0 && h->currentPage != 0) {
+    e = LoadIndexPage(h, h->currentPage);
+    if (e != 0) return PushErr(21060400, e, std::to_string(h->currentPage));
+  }
   if (h->cursor == 0 || h->currentSlot < 0) {
     uint32_t last = h->chain.empty() ? 1 : h->chain.back();
     e = LoadIndexPage(h, last);

@@ -42,6 +42,10 @@ struct IndexPageInfo {
   int32_t lastRecord = 0;
   uint32_t number = 0, prev = 0, next = 0;
   uint16_t count = 0;
+  // Every 16th entry (key and record number) of the page as last read or written, so that a
+  // seek on a page outside the cache reads only the entries between two of them.
+  std::string fences;
+  bool fencesValid = false;
 };
 
 struct IndexCacheSlot {

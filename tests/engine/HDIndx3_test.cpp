@@ -184,6 +184,16 @@ TEST_P(IndexModelTest, RandomInsertReplaceDeleteMatchesSortedMultiset) {
         int32_t r = 0;
         ASSERT_EQ(SeekIndexKey(&h_, k, false, r), 0);
         EXPECT_EQ(r, it == model.end() ? 0 : it->rec) << k;
+        if (it != model.end()) {
+          // Stepping goes on from the place found, both ways.
+          auto after = std::next(it);
+          ASSERT_EQ(IndexNext(&h_, r), 0);
+          EXPECT_EQ(r, after == model.end() ? 0 : after->rec) << k;
+          r = 0;
+          ASSERT_EQ(SeekIndexKey(&h_, k, false, r), 0);
+          ASSERT_EQ(IndexPrev(&h_, r), 0);
+          EXPECT_EQ(r, it == model.begin() ? 0 : std::prev(it)->rec) << k;
+        }
         r = 0;
         ASSERT_EQ(SeekIndexKey(&h_, k, true, r), 0);
         bool exact = it != model.end() && CompareText(it->key, Pad(k)) == 0;
