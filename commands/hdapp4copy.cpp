@@ -6,7 +6,6 @@
 
 #include "commands/hdapp4.h"
 #include "engine/HDIO.h"
-#include "engine/HDIbuild.h"
 #include "engine/HDIndx3.h"
 #include "engine/HDStruct.h"
 #include "engine/HDUSE.h"
@@ -25,14 +24,6 @@ void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &
   PushError(id, passedOnId, r, text);
   if (result == 0) result = id;
 }
-
-// An index file that was open on a table, to be built again after PACK.
-struct OpenIndex {
-  std::string fileName;
-  std::string keyText;
-  int32_t keyLength = 0;
-  bool second = false;
-};
 
 bool HasMemoField(const std::vector<FieldDesc> &fields) {
   for (const FieldDesc &f : fields)
@@ -221,17 +212,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   if (!area->HasTableFile()) return PushErr(26070201, 0, "");
   const std::string name = area->fileName;
   const uint8_t mode = area->fileMode;
-  std::vector<OpenIndex> indexes;
-  for (IndexHandle *ix : {area->masterIndex, area->secondIndex})
-    if (ix) {
-      OpenIndex o;
-      o.fileName = IndexHooks.fileName(ix);
-      if (o.fileName.empty()) o.fileName = ix->file.name;
-      o.keyText = IndexKeyExprText(ix->header);
-      o.keyLength = ix->header.keyLength;
-      o.second = ix == area->secondIndex;
-      if (!o.fileName.empty()) indexes.push_back(o);
-    }
+  std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
   if (area->baseArea == 1) return PushErr(26070300, 24020301, name);
   r = CloseWorkArea(area, true);
   if (r != 0) {
@@ -302,12 +283,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
     return res;
   }
   // The record numbers changed: the index files that were open are built again.
-  for (const OpenIndex &o : indexes) {
-    IndexHandle *&ix = o.second ? area->secondIndex : area->masterIndex;
-    NExType *&key = o.second ? area->secondKey : area->masterKey;
-    r = BuildIndex(area, ix, key, owner, 2, false, false, o.keyLength, o.fileName, o.keyText, false);
-    if (r == 0) r = OpenAreaIndex(area, ix, key, false, false, o.fileName, false, false);
-    if (r != 0) PushAt(26071500, r, res, o.fileName);
-  }
+  r = RebuildIndexFiles(area, indexes, owner);
+  if (r != 0) PushAt(26071500, r, res, name);
   return res;
 }

@@ -11,6 +11,8 @@
 #include <new>
 
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "platform/os/osfile.h"
@@ -150,6 +152,34 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   r = SyncFolderOf(tableNative);
   if (r == 0 && RewriteFaultHook(rpReplaced)) r = kOsWriteError;
   return r;
+}
+
+std::vector<IndexToRebuild> IndexesToRebuild(const WorkArea *area) {
+  std::vector<IndexToRebuild> list;
+  if (!area) return list;
+  for (IndexHandle *ix : {area->masterIndex, area->secondIndex}) {
+    if (!ix) continue;
+    IndexToRebuild o;
+    o.fileName = IndexHooks.fileName(ix);
+    if (o.fileName.empty()) o.fileName = ix->file.name;
+    o.keyText = IndexKeyExprText(ix->header);
+    o.keyLength = ix->header.keyLength;
+    o.second = ix == area->secondIndex;
+    if (!o.fileName.empty()) list.push_back(o);
+  }
+  return list;
+}
+
+int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &indexes, void *owner) {
+  int32_t res = 0;
+  for (const IndexToRebuild &o : indexes) {
+    IndexHandle *&ix = o.second ? area->secondIndex : area->masterIndex;
+    NExType *&key = o.second ? area->secondKey : area->masterKey;
+    int32_t r = BuildIndex(area, ix, key, owner, 2, false, false, o.keyLength, o.fileName, o.keyText, false);
+    if (r == 0) r = OpenAreaIndex(area, ix, key, false, false, o.fileName, false, false);
+    if (r != 0) PushAt(29070100, r, res, o.fileName);
+  }
+  return res;
 }
 
 int32_t StoreHeaderRecordCount(const std::string &tableFile) {
@@ -386,6 +416,7 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   // cross file systems.
   const std::string oldName = area->fileName;
   const uint8_t oldMode = area->fileMode;
+  const std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
   const std::string tempName = UpperCopy(std::string(FolderOf(oldName)) + "$$TEMP.DBF");
   std::string backup;
   if (!FreeBackupName(oldName, "~DBF", backup)) {
@@ -401,7 +432,10 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     return res;
   }
   if (area->recordCount > 0) {
-    r = StructureAppendHook(temp, oldName, owner);
+    // Closed first, the old table is read without its index: records keep their numbers.
+    r = CloseTableFile(area, false);
+    if (r != 0) PushAt(29031400, r, res, oldName);
+    if (r == 0) r = StructureAppendHook(temp, oldName, owner);
     if (r != 0) {
       PushAt(29031200, r, res, oldName);
       if (IsOpenWorkArea(temp)) CloseTableFile(temp, true);
@@ -410,7 +444,12 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
       // The append closes the old table when it fails half-way; it is reopened as it was.
       if (!IsOpenWorkArea(area) || !area->HasTableFile()) {
         WorkArea *again = IsOpenWorkArea(area) ? area : nullptr;
-        if (OpenTable(oldName, again, false, true, owner, 0, oldMode) == 0) area = again;
+        if (OpenTable(oldName, again, false, true, owner, 0, oldMode) == 0) {
+          area = again;
+          for (const IndexToRebuild &o : indexes)
+            OpenAreaIndex(area, o.second ? area->secondIndex : area->masterIndex,
+                          o.second ? area->secondKey : area->masterKey, false, false, o.fileName, false, false);
+        }
       }
       return res;
     }
@@ -435,6 +474,10 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   r = OpenTable(oldName, again, false, true, owner, 0, 2);
   if (r != 0) PushAt(29031700, r, res, oldName);
   area = again;
+  if (r == 0 && !indexes.empty()) {
+    r = RebuildIndexFiles(area, indexes, owner);
+    if (r != 0) PushAt(29031900, r, res, oldName);
+  }
   return res;
 }
 
@@ -446,6 +489,8 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
     PushAt(29040200, r, res, fileName);
     return res;
   }
+  // A table that is open already stays open where it is.
+  const bool openBefore = WorkAreaOfFile(name, true) != 0;
   WorkArea *probe = nullptr;
   r = OpenTable(name, probe, false, true, owner, 0, 2);
   if (r != 0) {
@@ -475,7 +520,7 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
   WorkArea *open = probe;
   r = ModifyStructure(open, std::string(), false, std::string(), owner, 0, nullptr, false);
   if (r != 0) PushAt(29040700, r, res, name);
-  if (open && IsOpenWorkArea(open) && open != area) {
+  if (!openBefore && open && IsOpenWorkArea(open) && open != area) {
     r = CloseWorkArea(open, res == 0);
     if (r != 0) PushAt(29040300, r, res, name);
   }

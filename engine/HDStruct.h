@@ -75,5 +75,16 @@ int32_t SyncFileToDisk(const std::string &fileName);
 // The table's name always holds a whole table: the old one keeps its name until the
 // rename that replaces it. Returns the I/O error of the failing step (0 = done).
 int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFile, const std::string &backupName);
+// An index file open on a table whose records are about to be renumbered or reshaped.
+struct IndexToRebuild {
+  std::string fileName;
+  std::string keyText;
+  int32_t keyLength = 0;
+  bool second = false;
+};
+std::vector<IndexToRebuild> IndexesToRebuild(const WorkArea *area);
+// Builds each index file again on the reopened table and opens it in its place.
+int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &indexes, void *owner);
+
 // Writes the record count that the file size gives into the header, and flushes it.
 int32_t StoreHeaderRecordCount(const std::string &tableFile);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/hdapp4_testutil.h"
+#include "engine/HDIbuild.h"
 
 using namespace bulktest;
 
@@ -258,6 +259,43 @@ TEST_F(StructTest, KilledAtEachStepLeavesAWholeTable) {
     }
     EXPECT_EQ(GdalCount(dir_ / "GOODS.DBF"), 2);
   }
+}
+
+TEST_F(StructTest, ModifyKeepsTheRecordOrderAndBuildsTheOpenIndexAgain) {
+  InitIndexBuilding();
+  WorkArea *a = Put("TOWNS.DBF", {{"TOWN", 'C', 4, 0}, {"N", 'N', 2, 0}},
+                    {" Ulm  1", " Bonn 2", " Kiel 3"});
+  ASSERT_EQ(BuildIndex(a, a->masterIndex, a->masterKey, nullptr, 2, false, false, 0, Path("T.NDX"), "TOWN", false), 0);
+  ASSERT_EQ(OpenAreaIndex(a, a->masterIndex, a->masterKey, false, false, Path("T.NDX"), false, false), 0);
+  g_editorText = "TOWN,C,6\r\nN,N,2,0\r\n";
+  ASSERT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 0);
+  // The file keeps its order; the index, built again, gives the key order.
+  EXPECT_EQ(ReadTable(dir_ / "TOWNS.DBF").records, (std::vector<std::string>{" Ulm    1", " Bonn   2", " Kiel   3"}));
+  ASSERT_NE(a->masterIndex, nullptr);
+  std::vector<int32_t> order;
+  int32_t r = 0;
+  ASSERT_EQ(FirstRecNo(a, a->masterIndex, r), 0);
+  while (r != 0 && order.size() < 5) {
+    order.push_back(r);
+    ASSERT_EQ(NextRecNo(a, a->masterIndex, r), 0);
+  }
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1}));
+}
+
+TEST_F(StructTest, CreateOfAnOpenTableLeavesItOpen) {
+  WorkArea *other = Goods();
+  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+    text = "NAME,C,6\r\nPRICE,N,8,2\r\nBORN,D,8\r\nQTY,N,3,0\r\n";
+    changed = true;
+    return true;
+  };
+  WorkArea *mine = nullptr;
+  void *owner = nullptr;
+  ASSERT_EQ(CreateNewTable(mine, "GOODS", owner, false), 0);
+  EXPECT_TRUE(IsOpenWorkArea(other));
+  EXPECT_TRUE(other->HasTableFile());
+  EXPECT_EQ(other->fieldCount, 4);
+  EXPECT_EQ(other->recordCount, 2);
 }
 
 }  // namespace
