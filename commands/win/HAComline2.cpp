@@ -1,0 +1,314 @@
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include "commands/win/HAComline2.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QResizeEvent>
+#include <vector>
+
+#include "commands/HDCom.h"
+#include "engine/HDIO.h"
+#include "engine/HDUSE.h"
+#include "platform/os/osenv.h"
+#include "platform/os/osfile.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "support/win/HWTxEcho2.h"
+#include "support/win/HWpos.h"
+
+namespace {
+
+// The window's numbered settings until the settings file is linked in: 21, 78, 105, 124,
+// 125, 126 and 127 with their start values.
+struct CommandWindowSettings {
+  int32_t maxHistory = 32;
+  int32_t width = 800;
+  int32_t height = 400;
+  int32_t memoColour = 0;  // 00BBGGRR
+  uint8_t memoStyle = 0;   // 1 bold, 2 italic, 4 underline, 8 strike-out
+  std::string memoFont = "MS Sans Serif";
+  int32_t memoFontPt = 8;
+};
+CommandWindowSettings g_settings;
+
+constexpr int kMinWidth = 680;
+constexpr int kMinHeight = 400;
+constexpr size_t kLineMax = 255;
+
+void ApplyMemoFont(QWidget *w) {
+  SetFontNameSize(w, g_settings.memoFont, g_settings.memoFontPt);
+  QFont f = w->font();
+  f.setBold(g_settings.memoStyle & 1);
+  f.setItalic(g_settings.memoStyle & 2);
+  f.setUnderline(g_settings.memoStyle & 4);
+  f.setStrikeOut(g_settings.memoStyle & 8);
+  w->setFont(f);
+  const int32_t c = g_settings.memoColour;
+  QPalette p = w->palette();
+  p.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  w->setPalette(p);
+}
+
+bool FolderHoldsTables(const std::string &folder) {
+  std::vector<OsDirEntry> found;
+  return OsListFolder(folder, "*.DBF", found) == 0 && !found.empty();
+}
+
+}  // namespace
+
+std::string DemoFolder() {
+  std::string dir = ProgramDir.empty() ? OsProgramFolder() : ProgramDir;
+  if (dir.empty()) return {};
+  if (!IsDirSep(dir.back())) dir += '/';
+  dir += "demo";
+  return OsFolderExists(dir) ? dir : std::string();
+}
+
+TVX2CL::TVX2CL(QWidget *owner) : TForm(owner, "TVX2CL") {
+  Label1 = MakeControl<QLabel>(this, "Label1");
+  Label3 = MakeControl<QLabel>(this, "Label3");
+  Label5 = MakeControl<QLabel>(this, "Label5");
+  ComboBox1 = MakeControl<QComboBox>(this, "ComboBox1");
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setMaxVisibleItems(20);
+  Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memoLink_ = new TMemoLink(Memo1);
+  SetKeyPreview(true);
+  SetCloseAction(CloseAction::Free);
+  FormCreate();
+}
+
+TVX2CL::~TVX2CL() { delete memoLink_; }
+
+void TVX2CL::FormCreate() {
+  SetCaption("VDX " + IntStr(VersionMajor) + "." + IntStr(VersionMinor) + " Win - CommandLine");
+  FitFormToScreen(this, kMinWidth, kMinHeight, g_settings.width, g_settings.height, false);
+  move(0, 0);
+  area_ = nullptr;
+  quit_ = false;
+  ComboBox1->setEditText(QString());
+  ApplyMemoFont(ComboBox1);
+  ApplyMemoFont(Memo1);
+  LoadHistory();
+  Memo1->clear();
+  OfferDemoFolder();
+  UpdateStatus();
+  ClearErrorStack();
+  FormResize();
+}
+
+// A first start has no tables in its folder: the demonstration tables are one CD away, so
+// the window goes there and says where it is.
+void TVX2CL::OfferDemoFolder() {
+  const std::string here = OsCurrentFolder();
+  if (FolderHoldsTables(here)) return;
+  const std::string demo = DemoFolder();
+  if (demo.empty() || ChangeDir(demo) != 0) {
+    ClearErrorStack();
+    return;
+  }
+  Memo1->appendPlainText(FromWin1252(MsgText(2396) + demo));
+}
+
+void TVX2CL::LoadHistory() {
+  ComboBox1->clear();
+  std::string name;
+  std::string userFile = UserDataDir.empty() ? std::string() : UserDataDir + "/" + kHistoryFileName;
+  if (!userFile.empty() && OsFileExists(userFile)) {
+    name = userFile;
+  } else {
+    name = kHistoryFileName;
+    if (!FileFound(name, true, true)) return;
+  }
+  TextFile f;
+  if (OpenTextFile(name, f, false, true, 0) != 0) {
+    ClearErrorStack();  // an unreadable history leaves the list empty
+    return;
+  }
+  std::string line;
+  while (ReadTextLine(f, line, kLineMax)) ComboBox1->addItem(FromWin1252(line));
+  CloseFileQuiet(f);
+  ComboBox1->setEditText(QString());
+}
+
+void TVX2CL::SaveHistory() {
+  if (UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
+  TextFile f;
+  if (CreateTextFile(UserDataDir + "/" + kHistoryFileName, f, true) != 0) {
+    ClearErrorStack();  // a history that cannot be written is skipped
+    return;
+  }
+  const int n = std::min(ComboBox1->count(), static_cast<int>(g_settings.maxHistory));
+  for (int i = 0; i < n; ++i) {
+    const std::string entry = ToWin1252(ComboBox1->itemText(i));
+    if (entry.empty()) break;
+    if (WriteTextLine(f, entry) != 0) break;
+  }
+  if (CloseTextFile(f) != 0) ClearErrorStack();
+}
+
+std::vector<std::string> TVX2CL::History() const {
+  std::vector<std::string> out;
+  for (int i = 0; i < ComboBox1->count(); ++i) out.push_back(ToWin1252(ComboBox1->itemText(i)));
+  return out;
+}
+
+void TVX2CL::UpdateStatus() {
+  int inUse = 0;
+  for (int n = 1; n <= kWorkAreaSlots; ++n) inUse += WorkAreaTable[static_cast<size_t>(n)] != nullptr;
+  const bool current = area_ && IsOpenWorkArea(area_);
+  SetText(Label1, "Task " + IntStr(current ? WorkAreaNumber(area_) : 0) + "/" + IntStr(inUse));
+  if (!current || !area_->HasTableFile()) {
+    SetText(Label3, "No file");
+    SetText(Label5, "");
+    return;
+  }
+  std::string alias = TableAlias(area_);
+  if (alias.empty()) alias = BareTableName(area_->fileName);
+  if (area_->fileMode == 0) LowcaseStr(alias);
+  TranslateStr(alias, kOemToAnsi);
+  SetText(Label3, "File " + alias);
+  std::string rec = "Record " + IntStr(area_->currentRecord) + "/" + IntStr(area_->recordCount);
+  if (area_->currentRecord >= 1 && area_->currentRecord <= area_->recordCount) {
+    std::vector<uint8_t> buf(static_cast<size_t>(area_->recordLength) + 1, ' ');
+    const int32_t keep = area_->currentRecord;
+    if (ReadRecord(area_, keep, buf.data()) == 0)
+      rec += static_cast<char>(buf[0]);
+    else
+      ClearErrorStack();
+    area_->currentRecord = keep;
+  }
+  SetText(Label5, rec);
+}
+
+bool TVX2CL::ComboBox1KeyPress(int key) {
+  if (key == Qt::Key_Escape) {
+    if (!ComboBox1->currentText().isEmpty()) {
+      ComboBox1->setEditText(QString());
+      return true;
+    }
+    ComboBox1->setEditText(QStringLiteral("QUIT"));
+    key = Qt::Key_Return;
+  }
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  Enter();
+  return true;
+}
+
+bool TVX2CL::ComboBox1KeyDown(int key) {
+  if (key == Qt::Key_F2)
+    ComboBox1->setEditText(QStringLiteral("BROW FOR ?"));
+  else if (key == Qt::Key_F3)
+    ComboBox1->setEditText(QStringLiteral("EDIT FOR ?"));
+  else
+    return false;
+  Enter();
+  return true;
+}
+
+bool TVX2CL::Memo1KeyPress(int key) {
+  if (key != Qt::Key_Escape) return false;
+  return ComboBox1KeyPress(key);
+}
+
+void TVX2CL::Enter() {
+  if (running_) return;
+  const std::string text = ToWin1252(ComboBox1->currentText());
+  if (text.empty()) {
+    ComboBox1->showPopup();
+    return;
+  }
+  if (ComboBox1->count() == 0 || ToWin1252(ComboBox1->itemText(0)) != text)
+    ComboBox1->insertItem(0, FromWin1252(text));
+  line_ = text.substr(0, kLineMax);
+  Memo1->appendPlainText(FromWin1252(line_));
+  ComboBox1->hidePopup();
+  ComboBox1->setEditText(QString());
+
+  running_ = true;
+  QPointer<TVX2CL> self(this);
+  ShowHourglass();
+  const int32_t r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
+  HideHourglass();
+  if (!self) return;
+  running_ = false;
+  if (r != 0) {
+    const int shown = ShowError(static_cast<QWidget *>(this), true, false);
+    if (!self) return;
+    Memo1->appendPlainText(shown != 0 ? QStringLiteral("Error") : QStringLiteral("OK"));
+  } else {
+    Memo1->appendPlainText(QStringLiteral("OK"));
+  }
+  if (quit_) {
+    ClearErrorStack();
+    Close();
+    return;
+  }
+  UpdateStatus();
+  setEnabled(true);
+  ComboBox1->setFocus();
+  ComboBox1->setEditText(QString());
+  ComboBox1->update();
+}
+
+bool TVX2CL::FormKey(QKeyEvent *e) {
+  QWidget *t = KeyTarget();
+  // The open history list takes its own keys.
+  if (ComboBox1->view() && ComboBox1->view()->isVisible()) return false;
+  const bool inInput = t == ComboBox1 || (t && ComboBox1->isAncestorOf(t));
+  if (inInput) {
+    if (e->key() == Qt::Key_F2 || e->key() == Qt::Key_F3) return ComboBox1KeyDown(e->key());
+    return ComboBox1KeyPress(e->key());
+  }
+  if (t == Memo1 || (t && Memo1->isAncestorOf(t))) return Memo1KeyPress(e->key());
+  return false;
+}
+
+void TVX2CL::FormResize() {
+  if (height() >= ScreenHeight()) resize(width(), ScreenHeight() - 30);
+  const int w = ClientWidth() - 40;
+  ComboBox1->setGeometry(25, 55, w, ComboBox1->sizeHint().height());
+  const int memoTop = BottomOf(ComboBox1) + 20;
+  Memo1->setGeometry(25, memoTop, w, ClientHeight() - memoTop - 16);
+  const int lh = Label1->sizeHint().height();
+  Label1->setGeometry(25, 8, ClientWidth() / 5 - 25, lh);
+  Label3->setGeometry(ClientWidth() / 5, 8, ClientWidth() * 3 / 4 - ClientWidth() / 5, lh);
+  Label5->setGeometry(ClientWidth() * 3 / 4, 8, ClientWidth() / 4 - 8, lh);
+}
+
+void TVX2CL::resizeEvent(QResizeEvent *e) {
+  TForm::resizeEvent(e);
+  FormResize();
+}
+
+void TVX2CL::FormClose(CloseAction &action) {
+  SaveHistory();
+  CloseAllWorkAreas(area_);
+  area_ = nullptr;
+  if (QWidget *o = Owner()) {
+    o->show();
+    o->setEnabled(true);
+    if (auto *quit = o->findChild<QWidget *>(QStringLiteral("BT_QUIT"))) quit->setFocus();
+  }
+  ReleaseSymbols(nullptr, false, kOwnerCommandWindow);
+  g_settings.width = width();
+  g_settings.height = height();
+  action = CloseAction::Free;
+}
+
+TForm *CreateCommandWindow(QWidget *owner) { return new TVX2CL(owner); }

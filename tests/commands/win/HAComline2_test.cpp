@@ -1,0 +1,324 @@
+// The command window: a typed session on the demonstration tables, its history file, keys,
+// status labels and the error dialog.
+// The engine's headers name members "slots", which Qt defines as a macro: they come first.
+#include "commands/HDCom.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+
+#include "commands/win/HAComline2.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/os/osfile.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "support/win/HWTxHooks.h"
+#include "support/win/HWhooks.h"
+#include "support/win/win_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the windows a command opens: the echo of a listing, the end box of a count and
+// the error dialog. What each showed is kept.
+class WindowCloser : public QObject {
+ public:
+  WindowCloser() {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start();
+  }
+  std::vector<std::string> echoed;  // lines of the echo windows
+  std::vector<std::string> boxes;   // labels of end boxes and error dialogs
+
+ private:
+  void Poll() {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      const QString name = w->objectName();
+      if (name == "TTextEcho") {
+        auto *close = FindCloseButton(w);
+        if (!close) continue;
+        for (const QString &l : w->findChild<QPlainTextEdit *>("Memo1")->toPlainText().split('\n'))
+          echoed.push_back(ToWin1252(l));
+        close->click();
+      } else if (name == "TECount" || name == "TErrorMes") {
+        for (const char *label : {"Label1", "Label2", "Label3"})
+          if (auto *l = w->findChild<QLabel *>(label)) boxes.push_back(GetText(l));
+        auto *ok = w->findChild<QPushButton *>(name == "TECount" ? "Button1" : "OKBut");
+        if (ok) ok->click();
+      }
+    }
+  }
+  // The echo of an ended job shows one enabled button reading "OK".
+  static QPushButton *FindCloseButton(QWidget *w) {
+    for (const char *b : {"Button1", "Button2"}) {
+      auto *p = w->findChild<QPushButton *>(b);
+      if (p && p->isVisible() && p->isEnabled() && GetText(p) == MsgText(170)) return p;
+    }
+    return nullptr;
+  }
+  QTimer timer_;
+};
+
+class CommandWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/vxclXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ / "work");
+    fs::create_directories(dir_ / "user");
+    fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", dir_ / "work", fs::copy_options::recursive);
+    fs::current_path(dir_ / "work");
+    ASSERT_TRUE(CreateErrorStack());
+    ASSERT_EQ(InitWorkAreaTable(), 0);
+    AllocTableBuffers();
+    ASSERT_TRUE(InitSymbolTable());
+    InstallFieldInfoHooks();
+    InstallIndexServices();
+    ASSERT_EQ(InstallCommandHooks(), 0);
+    Language = 1;
+    ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+    ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2COM.ERR"), 0);
+    savedProgramDir_ = ProgramDir;
+    ProgramDir = (dir_ / "program").string();
+    UserDataDir = (dir_ / "user").string();
+    PoolPath.clear();
+    GlobalSymbolExistsHook = [](const std::string &) { return false; };
+    InstallWindowHooks();
+    InstallTextChannelHooks();
+    owner_ = new QWidget();
+    auto *quit = new QPushButton(owner_);
+    quit->setObjectName("BT_QUIT");
+  }
+  void TearDown() override {
+    delete window_.data();
+    delete owner_;
+    RemoveTextChannelHooks();
+    RemoveWindowHooks();
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    FreeSymbolTable();
+    FreeTableBuffers();
+    FreeErrorNames();
+    FreeErrorStack();
+    ClearMessageTable();
+    UserDataDir.clear();
+    ProgramDir = savedProgramDir_;
+    Language = 0;
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  TVX2CL *Open() {
+    window_ = static_cast<TVX2CL *>(CreateCommandWindow(owner_));
+    window_->ShowChained();
+    QApplication::processEvents();
+    return window_;
+  }
+  // Types a line into the input and presses Enter.
+  void Type(const std::string &text) {
+    QLineEdit *edit = window_->ComboBox1->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, FromWin1252(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  void Key(Qt::Key k) {
+    QTest::keyClick(window_->ComboBox1->lineEdit(), k);
+    QApplication::processEvents();
+  }
+  std::vector<std::string> MemoLines() const {
+    std::vector<std::string> out;
+    for (const QString &l : window_->Memo1->toPlainText().split('\n')) out.push_back(ToWin1252(l));
+    return out;
+  }
+  static bool Has(const std::vector<std::string> &lines, const std::string &text) {
+    for (const auto &l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> HistoryFile() const {
+    std::vector<std::string> out;
+    std::ifstream f(dir_ / "user" / kHistoryFileName, std::ios::binary);
+    std::string l;
+    while (std::getline(f, l)) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      out.push_back(l);
+    }
+    return out;
+  }
+
+  fs::path old_, dir_;
+  std::string savedProgramDir_;
+  QWidget *owner_ = nullptr;
+  QPointer<TVX2CL> window_;
+};
+
+TEST_F(CommandWindowTest, ASessionOnTheDemoTables) {
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  EXPECT_EQ(w->Caption(), "VDX " + IntStr(VersionMajor) + "." + IntStr(VersionMinor) + " Win - CommandLine");
+  EXPECT_EQ(w->pos(), QPoint(0, 0));
+  EXPECT_GE(w->width(), 680);
+  EXPECT_GE(w->height(), 400);
+  EXPECT_FALSE(owner_->isVisible());
+  EXPECT_EQ(GetText(w->Label1), "Task 0/0");
+  EXPECT_EQ(GetText(w->Label3), "No file");
+
+  Type("USE SPECIES");
+  auto memo = MemoLines();
+  EXPECT_TRUE(Has(memo, "USE SPECIES"));
+  EXPECT_TRUE(Has(memo, "GENUS          C    16"));
+  EXPECT_EQ(memo.back(), "OK");
+  EXPECT_EQ(GetText(w->Label1), "Task 1/1");
+  EXPECT_EQ(GetText(w->Label3), "File SPECIES");
+  EXPECT_EQ(GetText(w->Label5).rfind("Record ", 0), 0u);
+  EXPECT_NE(GetText(w->Label5).find("/48"), std::string::npos);
+
+  Type("LIST FOR PERIOD = 'Jurassic'");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  ASSERT_FALSE(closer.echoed.empty());
+  size_t jurassic = 0;
+  for (const auto &l : closer.echoed) jurassic += l.find("Jurassic") != std::string::npos;
+  EXPECT_GT(jurassic, 0u);
+
+  Type("COUNT FOR PERIOD = 'Jurassic'");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  EXPECT_TRUE(Has(closer.boxes, IntStr(static_cast<int32_t>(jurassic)) + " " + MsgText(248)));
+
+  closer.echoed.clear();
+  Type("DISPLAY STRUCTURE");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  EXPECT_TRUE(Has(closer.echoed, "GENUS\t\tC\t    16"));
+  EXPECT_TRUE(Has(closer.echoed, "NOTES\t\tM\t    10"));
+  EXPECT_TRUE(Has(closer.echoed, "SPECIES.DBF EXCLUSIV"));
+
+  Type("USE LOCALITY SHARED");
+  EXPECT_EQ(GetText(w->Label3), "File locality");
+  wintest::SaveShot(w, "command_window");
+
+  // A failing line: the error dialog shows it, the memo says Error, the window stays.
+  Type("USE NOSUCH");
+  EXPECT_EQ(MemoLines().back(), "Error");
+  EXPECT_TRUE(Has(closer.boxes, "NOSUCH"));
+  EXPECT_TRUE(w->isVisible());
+
+  EXPECT_EQ(w->History(), (std::vector<std::string>{"USE NOSUCH", "USE LOCALITY SHARED", "DISPLAY STRUCTURE",
+                                                    "COUNT FOR PERIOD = 'Jurassic'", "LIST FOR PERIOD = 'Jurassic'",
+                                                    "USE SPECIES"}));
+  // Esc empties a line with text; on an empty line it quits.
+  QTest::keyClicks(w->ComboBox1->lineEdit(), "LIST");
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
+  EXPECT_TRUE(w->isVisible());
+  Key(Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(window_.isNull() || !window_->isVisible());
+  for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
+  EXPECT_TRUE(owner_->isVisible());
+  const auto hist = HistoryFile();
+  ASSERT_FALSE(hist.empty());
+  EXPECT_EQ(hist[0], "QUIT");
+  EXPECT_EQ(hist.back(), "USE SPECIES");
+}
+
+TEST_F(CommandWindowTest, TheSameLineTwiceIsKeptOnce) {
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  Type("? 1+2");
+  Type("? 1+2");
+  Type("? 2+3");
+  Type("? 1+2");
+  EXPECT_EQ(w->History(), (std::vector<std::string>{"? 1+2", "? 2+3", "? 1+2"}));
+}
+
+TEST_F(CommandWindowTest, FortyHistoryLinesLoadAndThirtyTwoAreWrittenBack) {
+  {
+    std::ofstream f(dir_ / "user" / kHistoryFileName, std::ios::binary);
+    for (int i = 1; i <= 40; ++i) f << "? " << i << "\r\n";
+  }
+  TVX2CL *w = Open();
+  const auto h = w->History();
+  ASSERT_EQ(h.size(), 40u);
+  EXPECT_EQ(h.front(), "? 1");
+  EXPECT_EQ(h.back(), "? 40");
+  w->Close();
+  QApplication::processEvents();
+  const auto saved = HistoryFile();
+  ASSERT_EQ(saved.size(), 32u);
+  EXPECT_EQ(saved.front(), "? 1");
+  EXPECT_EQ(saved.back(), "? 32");
+}
+
+TEST_F(CommandWindowTest, HistoryFromTheCurrentFolderWhenTheUserFolderHasNone) {
+  std::ofstream(dir_ / "work" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\nDIR\r\n";
+  TVX2CL *w = Open();
+  EXPECT_EQ(w->History(), (std::vector<std::string>{"USE SPECIES", "DIR"}));
+}
+
+TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\n";
+  TVX2CL *w = Open();
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(w->ComboBox1->view()->isVisible());
+  EXPECT_EQ(MemoLines(), std::vector<std::string>{""});
+  w->ComboBox1->hidePopup();
+}
+
+TEST_F(CommandWindowTest, ClosingReleasesTheWindowsSymbolsAndAreas) {
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  Type("DEFINE TOTAL R");
+  Type("USE OCCURR");
+  ASSERT_NE(FindSymbolSlot("TOTAL", nullptr), 0);
+  w->Close();
+  QApplication::processEvents();
+  EXPECT_EQ(FindSymbolSlot("TOTAL", nullptr), 0);
+  for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
+  EXPECT_TRUE(owner_->isVisible());
+  EXPECT_TRUE(owner_->isEnabled());
+}
+
+// Started in a folder without tables, the window goes to the demonstration tables and says so.
+TEST_F(CommandWindowTest, AFolderWithoutTablesLeadsToTheDemoTables) {
+  fs::create_directories(dir_ / "program");
+  fs::rename(dir_ / "work", dir_ / "program" / "demo");
+  fs::create_directories(dir_ / "empty");
+  fs::current_path(dir_ / "empty");
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  EXPECT_TRUE(Has(MemoLines(), MsgText(2396)));
+  EXPECT_TRUE(OsSameNameCaseBlind(OsCurrentFolder(), (dir_ / "program" / "demo").string()));
+  Type("USE SPECIES");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  EXPECT_EQ(GetText(w->Label3), "File SPECIES");
+}
+
+TEST_F(CommandWindowTest, AFolderWithTablesIsKept) {
+  fs::create_directories(dir_ / "program" / "demo");
+  TVX2CL *w = Open();
+  EXPECT_FALSE(Has(MemoLines(), MsgText(2396)));
+  EXPECT_EQ(OsCurrentFolder(), (dir_ / "work").string());
+  (void)w;
+}
+
+}  // namespace
