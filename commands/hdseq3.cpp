@@ -2,6 +2,7 @@
 #include "commands/hdseq3.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -185,6 +186,26 @@ bool PlainNumber(const char *p, size_t len, bool whole) {
   return i == len && (digits > 0 || len == 0) && (!whole || digits <= 9);
 }
 
+// A plain whole number of at most nine digits, [-]digits; empty reads as 0.
+bool ParseWhole(const char *p, size_t len, int32_t &v) {
+  size_t i = 0;
+  bool negative = false;
+  if (len > 0 && p[0] == '-') {
+    negative = true;
+    i = 1;
+    if (len == 1) return false;
+  }
+  if (len - i > 9) return false;
+  int32_t x = 0;
+  for (; i < len; ++i) {
+    const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+    if (d > 9) return false;
+    x = x * 10 + static_cast<int32_t>(d);
+  }
+  v = negative ? -x : x;
+  return true;
+}
+
 class DirectCondition {
  public:
   bool Build(const NExType &e, const WorkArea *area) {
@@ -292,9 +313,8 @@ class DirectCondition {
       int k = m ? std::memcmp(p, n.text.data(), m) : 0;
       c = k != 0 ? (k < 0 ? -1 : 1) : (len < n.text.size() ? -1 : len > n.text.size() ? 1 : 0);
     } else if (n.kind == kInteger) {
-      if (!PlainNumber(p, len, true)) return -1;
       int32_t v = 0;
-      if (len > 0) std::from_chars(p, p + len, v);
+      if (!ParseWhole(p, len, v)) return -1;
       c = v < n.integer ? -1 : v > n.integer ? 1 : 0;
     } else {
       if (!PlainNumber(p, len, n.wholeField)) return -1;
@@ -543,6 +563,18 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       return PushErr(32013601, 0, std::to_string(verb));
   }
 
+  // A walk that only reads, over every record in file order, takes the records in blocks
+  // straight from the file (after the cache has written its changes there) and copies only
+  // those it works on.
+  const bool blocks = !writes && !area->masterIndex && scopeMode == 0 && scopeRecord == 0 && area->pendingFind == 0;
+  if (blocks) {
+    if (int32_t r = FlushRecordCache(area); r != 0) return Fail(32012400, r, area->fileName);
+  }
+  const size_t recLen = static_cast<size_t>(area->recordLength);
+  std::vector<uint8_t> block;
+  int32_t blockFirst = 0, blockLast = -1;
+  const int32_t blockRecords = static_cast<int32_t>(std::max<size_t>(1, (1u << 20) / std::max<size_t>(recLen, 1)));
+
   int32_t rec = 0;
   if (int32_t r = ScopeFirstRecNo(area, buf, area->masterIndex, rec, scopeMode, scopeRecord, area->masterKey); r != 0)
     return Fail(32012400, r, area->fileName);
@@ -637,23 +669,56 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
   int32_t readCount = 0, selected = 0;
   std::string value, line;
   while (result == 0 && rec != 0) {
-    if (int32_t r = ReadRecord(area, rec, buf); r != 0) {
+    const uint8_t *src = buf;
+    bool copied = true;
+    if (blocks) {
+      if (rec > blockLast) {
+        const int32_t n = std::min(blockRecords, area->recordCount - rec + 1);
+        try {
+          block.resize(static_cast<size_t>(n) * recLen);
+        } catch (const std::bad_alloc &) {
+          fail(32012500, 0, std::to_string(rec));
+          break;
+        }
+        const int64_t at = static_cast<int64_t>(rec - 1) * area->recordLength + area->headerLength;
+        if (!TableFileRead(area->tableFile, at, block.data(), block.size())) {
+          fail(32012500, 0, std::to_string(rec));
+          break;
+        }
+        blockFirst = rec;
+        blockLast = rec + n - 1;
+      }
+      src = block.data() + static_cast<size_t>(rec - blockFirst) * recLen;
+      copied = false;
+    } else if (int32_t r = ReadRecord(area, rec, buf); r != 0) {
       fail(32012500, r, std::to_string(rec));
       break;
     }
+    // The record in the buffer that expressions read, with its number as RECNO.
+    auto toBuffer = [&] {
+      if (copied) return;
+      std::memcpy(buf, src, recLen);
+      area->currentRecord = rec;
+      copied = true;
+    };
     ++readCount;
     bool take = true;
     if (forExpr) {
-      int32_t t = useDirect ? directFor.Test(buf) : -1;
-      if (t >= 0) t = t == 1 ? 0 : 1;
-      else t = TestExprCondition(*forExpr);
+      int32_t t = useDirect ? directFor.Test(src) : -1;
+      if (t >= 0) {
+        t = t == 1 ? 0 : 1;
+      } else {
+        toBuffer();
+        t = TestExprCondition(*forExpr);
+      }
       if (t == 1) take = false;
       else if (t != 0) {
         fail(32013700, t, forExpr->text);
         break;
       }
     }
-    if (take && RecordVisible(buf[0])) {
+    if (take && RecordVisible(src[0])) {
+      toBuffer();
       switch (verb) {
         case kVerbDelete:
         case kVerbRecall:
@@ -763,7 +828,9 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
         break;
       }
     }
-    if (int32_t r = ScopeNextRecNo(area, area->masterIndex, 0, rec, scopeMode, scopeRecord); r != 0) {
+    if (blocks) {
+      rec = rec < area->recordCount ? rec + 1 : 0;
+    } else if (int32_t r = ScopeNextRecNo(area, area->masterIndex, 0, rec, scopeMode, scopeRecord); r != 0) {
       fail(32014100, r, area->fileName);
       break;
     }

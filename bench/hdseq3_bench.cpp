@@ -1,0 +1,318 @@
+// COUNT FOR and LIST FOR ... TO file over a 1,000,000-record table, typed as commands, with a
+// string condition and with a numeric range; beside SQLite on the same rows (the sqlite3
+// library, one in-memory table) and GDAL's ogrinfo -sql on the same .DBF file.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/HDCom.h"
+#include "commands/hdseq3.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int32_t kRecords = 1000000;
+
+const char *const kCities[10] = {"Bonn", "Berlin", "Kiel", "Koeln", "Mainz", "Essen", "Jena", "Ulm", "Trier", "Hof"};
+const char *const kNames[8] = {"Anna", "Bert", "Cleo", "Dora", "Emil", "Fritz", "Gerd", "Hanna"};
+
+// Row i: NAME C 20, CITY C 12, AGE N 3, WEIGHT N 7.2, NOTE C 30.
+struct Row {
+  std::string name, city, note;
+  int age;
+  double weight;
+};
+Row MakeRow(int32_t i) {
+  uint32_t h = static_cast<uint32_t>(i) * 2654435761u;
+  Row r;
+  r.name = std::string(kNames[h % 8]) + " " + std::to_string(i % 9973);
+  r.city = kCities[(h >> 8) % 10];
+  r.age = static_cast<int>((h >> 12) % 100);
+  r.weight = static_cast<double>((h >> 4) % 15000) / 100.0;
+  r.note = "row " + std::to_string(i);
+  return r;
+}
+
+void Put(std::string &rec, size_t at, size_t len, const std::string &v, bool right) {
+  std::string s = v.substr(0, len);
+  std::string pad(len - s.size(), ' ');
+  rec.replace(at, len, right ? pad + s : s + pad);
+}
+
+// The .DBF written directly, byte by byte.
+bool WriteTable(const std::string &path) {
+  struct F {
+    const char *name;
+    char type;
+    uint8_t len, dec;
+  } fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"WEIGHT", 'N', 7, 2},
+                {"NOTE", 'C', 30, 0}};
+  const int n = 5;
+  const uint16_t hl = 32 * n + 33;
+  const uint16_t rl = 1 + 20 + 12 + 3 + 7 + 30;
+  std::string head(hl, '\0');
+  head[0] = 3;
+  head[1] = 126;
+  head[2] = 1;
+  head[3] = 1;
+  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>((kRecords >> (8 * i)) & 0xFF);
+  head[8] = static_cast<char>(hl & 0xFF);
+  head[9] = static_cast<char>(hl >> 8);
+  head[10] = static_cast<char>(rl & 0xFF);
+  head[11] = static_cast<char>(rl >> 8);
+  for (int i = 0; i < n; ++i) {
+    size_t d = 32 + 32 * static_cast<size_t>(i);
+    head.replace(d, strlen(fields[i].name), fields[i].name);
+    head[d + 11] = fields[i].type;
+    head[d + 16] = static_cast<char>(fields[i].len);
+    head[d + 17] = static_cast<char>(fields[i].dec);
+  }
+  head[hl - 1] = '\r';
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  fwrite(head.data(), 1, head.size(), f);
+  std::string rec;
+  char num[32];
+  for (int32_t i = 1; i <= kRecords; ++i) {
+    Row r = MakeRow(i);
+    rec.assign(rl, ' ');
+    Put(rec, 1, 20, r.name, false);
+    Put(rec, 21, 12, r.city, false);
+    Put(rec, 33, 3, std::to_string(r.age), true);
+    snprintf(num, sizeof num, "%.2f", r.weight);
+    Put(rec, 36, 7, num, true);
+    Put(rec, 43, 30, r.note, false);
+    fwrite(rec.data(), 1, rec.size(), f);
+  }
+  fputc(0x1A, f);
+  return fclose(f) == 0;
+}
+
+struct Setup {
+  std::string dir, table;
+  sqlite3 *db = nullptr;
+  WorkArea *area = nullptr;
+  Setup() {
+    char tmpl[] = "/tmp/vxseqbenchXXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    dir = tmpl;
+    table = dir + "/PEOPLE.DBF";
+    WriteTable(table);
+    fs::current_path(dir);
+    CreateErrorStack();
+    InitWorkAreaTable();
+    AllocTableBuffers();
+    InitSymbolTable();
+    ListDelim = 9;
+    bool quit = false;
+    ExecuteCommandLine(area, quit, "USE PEOPLE", nullptr, nullptr);
+
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, "CREATE TABLE people(name TEXT, city TEXT, age INTEGER, weight REAL, note TEXT)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO people VALUES(?,?,?,?,?)", -1, &ins, nullptr);
+    for (int32_t i = 1; i <= kRecords; ++i) {
+      Row r = MakeRow(i);
+      sqlite3_bind_text(ins, 1, r.name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 2, r.city.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(ins, 3, r.age);
+      sqlite3_bind_double(ins, 4, r.weight);
+      sqlite3_bind_text(ins, 5, r.note.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ~Setup() {
+    sqlite3_close(db);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    fs::current_path("/");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+Setup &S() {
+  static Setup s;
+  return s;
+}
+
+const char *const kStringCond = "CITY = 'Bonn'";
+const char *const kRangeCond = "AGE >= 30 AND AGE < 40";
+const char *const kSqlString = "city = 'Bonn'";
+const char *const kSqlRange = "age >= 30 AND age < 40";
+
+// Lines of a text file.
+double LinesOf(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  double n = 0;
+  for (int c; (c = fgetc(f)) != EOF;) n += c == '\n';
+  fclose(f);
+  return n;
+}
+
+void Typed(benchmark::State &state, const std::string &line) {
+  Setup &s = S();
+  for (auto _ : state) {
+    bool quit = false;
+    int32_t r = ExecuteCommandLine(s.area, quit, line, nullptr, nullptr);
+    if (r != 0) {
+      state.SkipWithError("command failed");
+      ClearErrorStack();
+      break;
+    }
+  }
+}
+
+// The count lands in a symbol, shown as the rows counter.
+void TypedCount(benchmark::State &state, const char *cond) {
+  Setup &s = S();
+  bool quit = false;
+  ExecuteCommandLine(s.area, quit, "DEFINE NCOUNT N", nullptr, nullptr);
+  ClearErrorStack();
+  Typed(state, std::string("COUNT TO NCOUNT FOR ") + cond);
+  std::string n;
+  EvaluateTextOnce(s.area, nullptr, "NCOUNT", n, 255);
+  state.counters["rows"] = std::stod(n.empty() ? "-1" : n);
+}
+
+void TypedList(benchmark::State &state, const char *columns, const char *cond, const char *file) {
+  Typed(state, std::string("LIST ") + columns + " FOR " + cond + " TO " + file + "/O");
+  state.counters["rows"] = LinesOf(S().dir + "/" + file) - 1;
+}
+
+void BM_CountForString(benchmark::State &state) { TypedCount(state, kStringCond); }
+void BM_CountForRange(benchmark::State &state) { TypedCount(state, kRangeCond); }
+void BM_ListForStringToFile(benchmark::State &state) {
+  TypedList(state, "NAME, AGE, WEIGHT", kStringCond, "OUT1.TXT");
+}
+void BM_ListForRangeToFile(benchmark::State &state) {
+  TypedList(state, "NAME, CITY, WEIGHT", kRangeCond, "OUT2.TXT");
+}
+
+void SqliteCount(benchmark::State &state, const char *where) {
+  Setup &s = S();
+  std::string sql = std::string("SELECT COUNT(*) FROM people WHERE ") + where;
+  int rows = -1;
+  for (auto _ : state) {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
+    sqlite3_step(st);
+    rows = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  state.counters["rows"] = rows;
+}
+void SqliteList(benchmark::State &state, const char *columns, const char *where, const char *file) {
+  Setup &s = S();
+  std::string sql = std::string("SELECT rowid, ") + columns + " FROM people WHERE " + where;
+  for (auto _ : state) {
+    FILE *out = fopen((s.dir + "/" + file).c_str(), "wb");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < cols; ++c) {
+        fputs(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), out);
+        fputc('\t', out);
+      }
+      fputs("\r\n", out);
+    }
+    sqlite3_finalize(st);
+    fclose(out);
+  }
+  state.counters["rows"] = LinesOf(s.dir + "/" + file);
+}
+void BM_SqliteCountString(benchmark::State &state) { SqliteCount(state, kSqlString); }
+void BM_SqliteCountRange(benchmark::State &state) { SqliteCount(state, kSqlRange); }
+void BM_SqliteListStringToFile(benchmark::State &state) { SqliteList(state, "name, age, weight", kSqlString, "S1.TXT"); }
+void BM_SqliteListRangeToFile(benchmark::State &state) { SqliteList(state, "name, city, weight", kSqlRange, "S2.TXT"); }
+
+// ogrinfo -sql on the same file, its output to a file.
+void Ogr(benchmark::State &state, const std::string &sql, const char *file) {
+  Setup &s = S();
+  std::string out = s.dir + "/" + file;
+  for (auto _ : state) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {"ogrinfo", "-ro", "-q", "-sql", sql, s.table};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ogrinfo", &fa, nullptr, argv.data(), environ) != 0) {
+      posix_spawn_file_actions_destroy(&fa);
+      state.SkipWithError("ogrinfo missing");
+      break;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  // Rows: the count it printed, or the features it listed.
+  FILE *f = fopen(out.c_str(), "rb");
+  if (!f) return;
+  std::string text;
+  char chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  fclose(f);
+  size_t at = text.find("  COUNT");
+  double rows = 0;
+  if (at != std::string::npos && text.find("= ", at) != std::string::npos) {
+    rows = std::stod(text.substr(text.find("= ", at) + 2));
+  } else {
+    for (size_t p = text.find("OGRFeature("); p != std::string::npos; p = text.find("OGRFeature(", p + 1)) ++rows;
+  }
+  state.counters["rows"] = rows;
+}
+void BM_OgrCountString(benchmark::State &state) {
+  Ogr(state, std::string("SELECT COUNT(*) FROM PEOPLE WHERE ") + kStringCond, "G0.TXT");
+}
+void BM_OgrCountRange(benchmark::State &state) {
+  Ogr(state, std::string("SELECT COUNT(*) FROM PEOPLE WHERE ") + kRangeCond, "G0.TXT");
+}
+void BM_OgrListStringToFile(benchmark::State &state) {
+  Ogr(state, std::string("SELECT NAME, AGE, WEIGHT FROM PEOPLE WHERE ") + kStringCond, "G1.TXT");
+}
+void BM_OgrListRangeToFile(benchmark::State &state) {
+  Ogr(state, std::string("SELECT NAME, CITY, WEIGHT FROM PEOPLE WHERE ") + kRangeCond, "G2.TXT");
+}
+
+}  // namespace
+
+#define VX_SEQ_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+VX_SEQ_BENCH(BM_CountForString);
+VX_SEQ_BENCH(BM_SqliteCountString);
+VX_SEQ_BENCH(BM_OgrCountString);
+VX_SEQ_BENCH(BM_CountForRange);
+VX_SEQ_BENCH(BM_SqliteCountRange);
+VX_SEQ_BENCH(BM_OgrCountRange);
+VX_SEQ_BENCH(BM_ListForStringToFile);
+VX_SEQ_BENCH(BM_SqliteListStringToFile);
+VX_SEQ_BENCH(BM_OgrListStringToFile);
+VX_SEQ_BENCH(BM_ListForRangeToFile);
+VX_SEQ_BENCH(BM_SqliteListRangeToFile);
+VX_SEQ_BENCH(BM_OgrListRangeToFile);
+
+BENCHMARK_MAIN();
