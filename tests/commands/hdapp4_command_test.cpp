@@ -1,5 +1,6 @@
 // APPEND FROM, COPY, COMPRESS, PACK, CREATE and MODIFY STRUCTURE as typed command lines.
 #include "commands/hdapp4.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDStruct.h"
 #include "tests/commands/HDCom_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
@@ -11,7 +12,8 @@ class BulkCommandTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
-    InstallAppendHooks();
+    InitIndexBuilding();
+    InstallCommandHooks();
   }
   void TearDown() override {
     FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &, bool &) { return false; };
@@ -59,6 +61,41 @@ TEST_F(BulkCommandTest, CreateAndModifyStructureThroughTheEditor) {
   EXPECT_EQ(area->recordCount, 8);
   EXPECT_EQ(bulktest::ReadTable(dir_ / "PEOPLE.DBF").fields, (std::vector<std::string>{"NAME,C,12,0", "CITY,C,10,0"}));
   EXPECT_TRUE(fs::exists(dir_ / "PEOPLE.~DBF1"));
+}
+
+TEST_F(BulkCommandTest, DemonstrationTablesThroughDeletePackCopyAndModify) {
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FIX"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data/demo" / f, dir_ / f);
+  RunAll({"USE SPECIES", "SET INDEX TO SPECIES", "DELETE FOR YEAR < 1900", "PACK"});
+  ASSERT_NE(area, nullptr);
+  int32_t kept = area->recordCount;
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 48);
+  EXPECT_EQ(bulktest::GdalCount(dir_ / "SPECIES.DBF"), kept);
+  ASSERT_NE(area->masterIndex, nullptr);
+  int32_t r = 0, seen = 0;
+  ASSERT_EQ(FirstRecNo(area, area->masterIndex, r), 0);
+  while (r != 0 && seen <= kept) {
+    ASSERT_LE(r, kept);
+    ++seen;
+    ASSERT_EQ(NextRecNo(area, area->masterIndex, r), 0);
+  }
+  EXPECT_EQ(seen, kept);
+
+  RunAll({"COPY TO NOTES2"});
+  EXPECT_EQ(tabletest::ReadBytes(dir_ / "NOTES2.DBT"), tabletest::ReadBytes(dir_ / "SPECIES.DBT"));
+  EXPECT_EQ(bulktest::GdalCount(dir_ / "NOTES2.DBF"), kept);
+
+  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+    text.replace(text.find("GENUS,C,16"), 10, "GENUS,C,20");
+    changed = true;
+    return true;
+  };
+  RunAll({"MODIFY STRUCTURE"});
+  EXPECT_EQ(area->recordCount, kept);
+  EXPECT_EQ(bulktest::GdalCount(dir_ / "SPECIES.DBF"), kept);
+  EXPECT_TRUE(fs::exists(dir_ / "SPECIES.~DBF1"));
+  EXPECT_TRUE(fs::exists(dir_ / "SPECIES.~1"));
 }
 
 }  // namespace
