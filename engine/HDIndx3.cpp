@@ -418,6 +418,7 @@ void ReleaseHandle(IndexHandle *h) {
 }
 
 int32_t FinishBulkBuild(IndexHandle *h);
+void DropRuns(IndexHandle *h);
 
 }  // namespace
 
@@ -608,6 +609,7 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
   }
   h->collection.clear();
   h->collection.shrink_to_fit();
+  DropRuns(h);
   h->buildState = 0;
   if (h->fileOpen) {
     if (!deleteFile) {
@@ -660,13 +662,17 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
 int32_t PrepareBulkBuild(IndexHandle *h, int32_t recordCount) {
   if (!h || recordCount < 1) return 0;
   int64_t budget = static_cast<int64_t>(BufferSizeMB) * 1048576 / (h->header.keyLength + 9);
-  if (recordCount >= budget) return 0;
+  // Beyond the budget the keys are sorted in runs of the budget's size on disk and merged.
+  int64_t chunk = std::min<int64_t>(recordCount, std::max<int64_t>(budget, 1024));
   try {
-    h->collection.reserve(static_cast<size_t>(recordCount) * static_cast<size_t>(h->header.keyLength + 4));
+    h->collection.reserve(static_cast<size_t>(chunk) * static_cast<size_t>(h->header.keyLength + 4));
   } catch (const std::bad_alloc &) {
     return 0;
   }
   h->collectionCapacity = recordCount;
+  h->chunkLimit = recordCount >= budget ? static_cast<int32_t>(chunk) : 0;
+  h->collected = 0;
+  h->runFiles.clear();
   h->buildState = 1;
   return 0;
 }
@@ -719,20 +725,19 @@ int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
   return 0;
 }
 
-int32_t FinishBulkBuild(IndexHandle *h) {
-  h->buildState = 2;
+// Sorted on an 8-byte prefix of sort weights first, the whole entry only on equal prefixes;
+// the record number follows the key big-endian and is compared as a number, never through
+// the collation.
+struct SortItem {
+  uint64_t prefix;
+  uint32_t at;
+};
+std::vector<SortItem> SortCollection(const IndexHandle *h) {
   const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
   const int kl = h->header.keyLength;
-  size_t n = h->collection.size() / rs;
+  const size_t n = h->collection.size() / rs;
   const uint8_t *base = h->collection.data();
-  // Sorted on an 8-byte prefix of sort weights first, the whole entry only on equal prefixes;
-  // the record number follows the key big-endian and is compared as a number, never through
-  // the collation.
-  struct Item {
-    uint64_t prefix;
-    uint32_t at;
-  };
-  std::vector<Item> items(n);
+  std::vector<SortItem> items(n);
   const int pl = std::min(kl, 8);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t *r = base + i * rs;
@@ -745,23 +750,136 @@ int32_t FinishBulkBuild(IndexHandle *h) {
     items[i] = {p, static_cast<uint32_t>(i)};
   }
   const int collation = h->collation;
-  std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+  std::sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const uint8_t *x = base + a.at * rs, *y = base + b.at * rs;
     int c = CompareKeys(x + pl, y + pl, kl - pl, collation);
     if (c != 0) return c < 0;
     return std::memcmp(x + kl, y + kl, 4) < 0;
   });
-  int32_t res = 0;
-  std::string key(static_cast<size_t>(kl), ' ');
-  for (size_t i = 0; i < n && res == 0; ++i) {
-    const uint8_t *r = base + static_cast<size_t>(items[i].at) * rs;
-    key.assign(reinterpret_cast<const char *>(r), static_cast<size_t>(kl));
-    int32_t rec = static_cast<int32_t>(static_cast<uint32_t>(r[kl]) << 24 | static_cast<uint32_t>(r[kl + 1]) << 16 |
-                                       static_cast<uint32_t>(r[kl + 2]) << 8 | r[kl + 3]);
-    int32_t e = InsertStored(h, key, rec);
-    if (e != 0) res = PushErr(21091400, e, key);
+  return items;
+}
+
+int32_t InsertCollected(IndexHandle *h, const uint8_t *r, std::string &key) {
+  const int kl = h->header.keyLength;
+  key.assign(reinterpret_cast<const char *>(r), static_cast<size_t>(kl));
+  int32_t rec = static_cast<int32_t>(static_cast<uint32_t>(r[kl]) << 24 | static_cast<uint32_t>(r[kl + 1]) << 16 |
+                                     static_cast<uint32_t>(r[kl + 2]) << 8 | r[kl + 3]);
+  int32_t e = InsertStored(h, key, rec);
+  return e != 0 ? PushErr(21091400, e, key) : 0;
+}
+
+void DropRuns(IndexHandle *h) {
+  for (const std::string &f : h->runFiles) EraseFileQuiet(f);
+  h->runFiles.clear();
+}
+
+// Keys beyond the memory budget: each full collection is sorted and written to a run file,
+// and the runs are merged at the end.
+int32_t SpillRun(IndexHandle *h) {
+  static uint32_t counter = 0;
+  std::string folder;
+  GetTempFolder(folder);
+  std::string name = folder + "VXRUN" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".TMP";
+  BinFile f;
+  int32_t r = CreateBinFile(name, f, true);
+  if (r != 0) return PushErr(21090200, r, name);
+  h->runFiles.push_back(name);
+  const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
+  std::vector<SortItem> items = SortCollection(h);
+  std::vector<uint8_t> out;
+  out.reserve(std::min<size_t>(items.size() * rs, 1 << 20));
+  for (size_t i = 0; i < items.size() && r == 0; ++i) {
+    const uint8_t *rec = h->collection.data() + static_cast<size_t>(items[i].at) * rs;
+    out.insert(out.end(), rec, rec + rs);
+    if (out.size() >= (1u << 20) || i + 1 == items.size()) {
+      r = BlockWrite(f, out.data(), static_cast<int64_t>(out.size()));
+      out.clear();
+    }
   }
+  int32_t c = CloseFileResult(f);
+  if (r == 0) r = c;
+  if (r != 0) return PushErr(21090300, r, name);
+  h->collection.clear();
+  return 0;
+}
+
+struct RunReader {
+  BinFile file;
+  std::vector<uint8_t> buf;
+  size_t pos = 0, len = 0;
+  bool Next(size_t rs, const uint8_t *&rec) {
+    if (pos + rs > len) {
+      size_t keep = len - pos;
+      std::memmove(buf.data(), buf.data() + pos, keep);
+      int64_t got = 0;
+      BlockRead(file, buf.data() + keep, static_cast<int64_t>(buf.size() - keep), &got);
+      len = keep + static_cast<size_t>(std::max<int64_t>(got, 0));
+      pos = 0;
+      if (len < rs) return false;
+    }
+    rec = buf.data() + pos;
+    pos += rs;
+    return true;
+  }
+};
+
+int32_t MergeRuns(IndexHandle *h) {
+  const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
+  const int kl = h->header.keyLength;
+  std::vector<RunReader> runs(h->runFiles.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    std::string name = h->runFiles[i];
+    int32_t r = OpenBinFile(name, runs[i].file, false, true, 0);
+    if (r != 0) return PushErr(21090400, r, name);
+    runs[i].buf.resize(std::max<size_t>(rs * 2, 1 << 16));
+  }
+  const int collation = h->collation;
+  auto greater = [&](const std::pair<const uint8_t *, size_t> &a, const std::pair<const uint8_t *, size_t> &b) {
+    int c = CompareKeys(a.first, b.first, kl, collation);
+    if (c != 0) return c > 0;
+    return std::memcmp(a.first + kl, b.first + kl, 4) > 0;
+  };
+  std::vector<std::pair<const uint8_t *, size_t>> heap;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const uint8_t *rec = nullptr;
+    if (runs[i].Next(rs, rec)) heap.emplace_back(rec, i);
+  }
+  std::make_heap(heap.begin(), heap.end(), greater);
+  std::string key;
+  std::vector<uint8_t> current(rs);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), greater);
+    auto [rec, i] = heap.back();
+    heap.pop_back();
+    std::memcpy(current.data(), rec, rs);  // the reader's buffer moves on the next read
+    const uint8_t *next = nullptr;
+    if (runs[i].Next(rs, next)) {
+      heap.emplace_back(next, i);
+      std::push_heap(heap.begin(), heap.end(), greater);
+    }
+    int32_t e = InsertCollected(h, current.data(), key);
+    if (e != 0) return e;
+  }
+  return 0;
+}
+
+int32_t FinishBulkBuild(IndexHandle *h) {
+  h->buildState = 2;
+  const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
+  int32_t res = 0;
+  std::string key;
+  if (h->runFiles.empty()) {
+    std::vector<SortItem> items = SortCollection(h);
+    for (size_t i = 0; i < items.size() && res == 0; ++i)
+      res = InsertCollected(h, h->collection.data() + static_cast<size_t>(items[i].at) * rs, key);
+  } else {
+    if (!h->collection.empty()) res = SpillRun(h);
+    h->collection.clear();
+    h->collection.shrink_to_fit();
+    if (res == 0) res = MergeRuns(h);
+  }
+  DropRuns(h);
   h->buildState = 0;
   h->collection.clear();
   h->collection.shrink_to_fit();
@@ -781,9 +899,13 @@ int32_t InsertIndexKey(IndexHandle *h, const std::string &key, int32_t record) {
     return PushErr(21190201, 0, key);
   }
   if (h->buildState == 1) {
-    if (static_cast<int64_t>(h->collection.size()) >=
-        static_cast<int64_t>(h->collectionCapacity) * (h->header.keyLength + 4))
-      return PushErr(21190300, 0, key);
+    if (h->collected >= h->collectionCapacity) return PushErr(21190300, 0, key);
+    if (h->chunkLimit > 0 &&
+        static_cast<int64_t>(h->collection.size()) >= static_cast<int64_t>(h->chunkLimit) * (h->header.keyLength + 4)) {
+      int32_t e = SpillRun(h);
+      if (e != 0) return PushErr(21190300, e, key);
+    }
+    ++h->collected;
     h->collection.insert(h->collection.end(), stored.begin(), stored.end());
     uint32_t r = static_cast<uint32_t>(record);
     uint8_t be[4] = {static_cast<uint8_t>(r >> 24), static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 8),

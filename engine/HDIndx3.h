@@ -76,6 +76,9 @@ struct IndexHandle {
   uint8_t buildState = 0;            // 0 normal, 1 collecting, 2 inserting sorted keys
   std::vector<uint8_t> collection;   // bulk build: key + big-endian record number
   int32_t collectionCapacity = 0;
+  int32_t chunkLimit = 0;            // keys held at once; more go to sorted run files
+  int64_t collected = 0;
+  std::vector<std::string> runFiles;
   int32_t collation = 1;             // comparison chosen at open
   std::string lastStepKey;           // unique stepping: key last returned
   bool haveLastStepKey = false;

@@ -2,6 +2,7 @@
 // comparison, checked after every step and after close and reopen; plus the file layout,
 // the page chain, seeks, unique stepping, numeric keys, the bulk build and damaged files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -446,13 +447,16 @@ TEST_F(IndexFileTest, BulkBuildAndKeyByKeyBuildAgreeUnderBothCollations) {
   }
   for (uint8_t sort : {uint8_t{1}, uint8_t{0}}) {
     ASCIISort = sort;
-    std::vector<int32_t> orders[2];
-    for (int bulk = 0; bulk < 2; ++bulk) {
+    // Key by key; collected and sorted in memory; sorted in runs of 1,024 keys and merged.
+    std::vector<int32_t> orders[3];
+    for (int bulk = 0; bulk < 3; ++bulk) {
       ASSERT_EQ(Create("B.NDX", 12), 0);
       ASSERT_EQ(Open("B.NDX"), 0);
       if (bulk) {
+        BufferSizeMB = bulk == 1 ? 8 : 0;
         ASSERT_EQ(PrepareBulkBuild(&h_, static_cast<int32_t>(keys.size())), 0);
         ASSERT_EQ(h_.buildState, 1);
+        ASSERT_EQ(h_.chunkLimit, bulk == 1 ? 0 : 1024);
       }
       // Record numbers above 255 make the big-endian record bytes differ in collation weight.
       for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(InsertIndexKey(&h_, keys[i], static_cast<int32_t>(i + 1)), 0);
@@ -463,20 +467,28 @@ TEST_F(IndexFileTest, BulkBuildAndKeyByKeyBuildAgreeUnderBothCollations) {
     }
     ASSERT_EQ(orders[0].size(), keys.size());
     EXPECT_EQ(orders[0], orders[1]) << "ASCIISort " << int(sort);
+    EXPECT_EQ(orders[0], orders[2]) << "ASCIISort " << int(sort);
+    std::string folder;
+    GetTempFolder(folder);
+    for (const auto &f : fs::directory_iterator(folder))
+      EXPECT_NE(f.path().filename().string().rfind("VXRUN" + std::to_string(getpid()) + "_", 0), 0u) << f.path();
     Model m;
     for (size_t i = 0; i < keys.size(); ++i) m.insert({keys[i] + std::string(10, ' '), static_cast<int32_t>(i + 1)});
     EXPECT_EQ(orders[1], Records(m));
   }
 }
 
-TEST_F(IndexFileTest, BulkBuildOnlyWithinTheBudget) {
+TEST_F(IndexFileTest, BulkBuildBeyondTheBudgetSortsInRuns) {
   ASSERT_EQ(Create("G.NDX", 91), 0);
   ASSERT_EQ(Open("G.NDX"), 0);
-  BufferSizeMB = 1;  // 1 MiB / (91 + 9) = 10485 keys
-  ASSERT_EQ(PrepareBulkBuild(&h_, 10486), 0);
-  EXPECT_EQ(h_.buildState, 0);
+  BufferSizeMB = 1;  // 1 MiB / (91 + 9) = 10485 keys held at once
   ASSERT_EQ(PrepareBulkBuild(&h_, 10484), 0);
   EXPECT_EQ(h_.buildState, 1);
+  EXPECT_EQ(h_.chunkLimit, 0);
+  ASSERT_EQ(PrepareBulkBuild(&h_, 10486), 0);
+  EXPECT_EQ(h_.buildState, 1);
+  EXPECT_EQ(h_.chunkLimit, 10485);
+  ASSERT_EQ(CloseIndexFile(&h_, true, 0), 0);
 }
 
 // ---------------------------------------------------------------- damaged files
