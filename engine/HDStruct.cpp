@@ -135,7 +135,8 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   if (r == 0) r = OsResolveForCreate(backupName, backupNative);
   if (r != 0) return r;
   // The backup is a second name of the old file; a copy where links are not possible.
-  if (::link(tableNative.c_str(), backupNative.c_str()) != 0) {
+  // A table reached through a symbolic link: the backup names the file itself.
+  if (::linkat(AT_FDCWD, tableNative.c_str(), AT_FDCWD, backupNative.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno == EEXIST) return kOsAlreadyExists;
     r = OsCopyFile(tableFile, backupName, true);
     if (r == 0) r = SyncFileToDisk(backupName);

@@ -138,6 +138,29 @@ TEST_F(StructTest, ModifyKeepsTheDataAndTheOldFileAsNextFreeBackup) {
   EXPECT_NE(listing.find("BORN (Date) = 1980/01/01"), std::string::npos) << listing;
 }
 
+TEST_F(StructTest, DeletedRecordsAreKeptWhateverTheShowDeletedSetting) {
+  ShowDel = 0;
+  WorkArea *a = Goods();
+  g_editorText = "NAME,C,6\r\n";
+  ASSERT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 0);
+  EXPECT_EQ(ReadTable(dir_ / "GOODS.DBF").records, (std::vector<std::string>{" Anna  ", "*Bert  "}));
+  EXPECT_EQ(ShowDel, 0);
+}
+
+TEST_F(StructTest, TableReachedThroughALinkKeepsItsOldDataInTheBackup) {
+  fs::create_directories(dir_ / "store");
+  WriteBytes(dir_ / "store" / "REAL.DBF", BuildDbf(kFields, kRecords));
+  std::vector<uint8_t> before = ReadBytes(dir_ / "store" / "REAL.DBF");
+  fs::create_symlink(dir_ / "store" / "REAL.DBF", dir_ / "GOODS.DBF");
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTable("GOODS", a, false, true, nullptr, 0, 2), 0);
+  g_editorText = "NAME,C,6\r\n";
+  ASSERT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "GOODS.DBF"));
+  EXPECT_EQ(ReadTable(dir_ / "GOODS.DBF").fields, std::vector<std::string>{"NAME,C,6,0"});
+  EXPECT_EQ(ReadBytes(dir_ / "GOODS.~DBF1"), before);
+}
+
 TEST_F(StructTest, UnchangedListOrCancelChangesNothing) {
   WorkArea *a = Goods();
   std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
