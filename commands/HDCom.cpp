@@ -247,6 +247,9 @@ int32_t DoReset(Exec &x) {
     if (int32_t r = ChangeDir(ProgramDir); r != 0) return Fail(33017000, r, "RESET/CLOSE");
   }
   if (x.memo) x.memo->Clear();
+  std::vector<std::string> status;
+  ListStatus(nullptr, std::string(), 5, &status, x.owner, 0);
+  for (const std::string &line : status) x.Say(line);
   return 0;
 }
 
@@ -469,6 +472,9 @@ int32_t DoAdd(Exec &x) {
 
 int32_t DoCls(Exec &x) {
   if (x.memo) x.memo->Clear();
+  std::vector<std::string> status;
+  ListStatus(nullptr, std::string(), 5, &status, x.owner, 0);
+  for (const std::string &line : status) x.Say(line);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/HDIO.h"
+#include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -242,7 +243,11 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
       break;
     }
     if (a->HasTableFile() && a->masterIndex) {
-      std::string ix = "           Index " + IndexHooks.fileName(a->masterIndex);
+      const IndexHeader &h = a->masterIndex->header;
+      std::string ix = "           Index " + IndexHooks.fileName(a->masterIndex) + " on " + IndexKeyExprText(h) +
+                       (h.keyType == 0 ? ", C" : ", N") + ", " + IntStr(h.keyLength);
+      std::string created;
+      if (h.creationDate > 0 && DateText(h.creationDate, created)) ix += " created " + created;
       r = put(ix);
       if (r != 0) result = PushListErr(27030400, r, toName);
     }

@@ -3,6 +3,7 @@
 #include "tests/commands/HDCom_testutil.h"
 
 #include "commands/hddsp2.h"
+#include "engine/HDIndx3.h"
 #include "support/HSmes3.h"
 
 namespace {
@@ -50,6 +51,23 @@ TEST_F(TypedListingTest, DisplayStructureStatusAndBase) {
   ASSERT_EQ(Run("DISPLAY BASE TO B.TXT"), 0);
   EXPECT_FALSE(comtest::fs::exists(dir_ / "B.TXT"));
   EXPECT_EQ(Run("DISPLAY CONFIG"), 33011700);
+}
+
+TEST_F(TypedListingTest, StatusShowsTheMasterIndexAndResetWritesTheStatusIntoTheMemo) {
+  MakePeople();
+  ASSERT_EQ(InstallCommandHooks(), 0);
+  RunAll({"USE PEOPLE", "INDEX ON NAME TO PEOPLE", "DISPLAY STATUS TO ST.TXT"});
+  auto st = ReadLines(dir_ / "ST.TXT");
+  ASSERT_EQ(st.size(), 7u);
+  const std::string head = "           Index ";
+  ASSERT_EQ(st[6].substr(0, head.size()), head);
+  ASSERT_NE(area->masterIndex, nullptr);
+  EXPECT_EQ(st[6].substr(head.size()), "PEOPLE.FIX on NAME, C, " + IntStr(area->masterIndex->header.keyLength) +
+                                           " created " + TodayText());
+  ASSERT_EQ(Run("RESET"), 0);
+  ASSERT_EQ(memo.lines.size(), 5u);  // the head lines: no work area is left
+  EXPECT_EQ(memo.lines[0].rfind(MsgText(300), 0), 0u);
+  EXPECT_EQ(memo.lines[4], MsgText(302) + "0");
 }
 
 // The file written by DISPLAY MEMORY TO is a command file that makes the symbols again.
