@@ -3,6 +3,7 @@
 #include "tests/commands/HDCom_testutil.h"
 
 #include "commands/hddsp2.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDIndx3.h"
 #include "support/HSmes3.h"
 
@@ -55,6 +56,7 @@ TEST_F(TypedListingTest, DisplayStructureStatusAndBase) {
 
 TEST_F(TypedListingTest, StatusShowsTheMasterIndexAndResetWritesTheStatusIntoTheMemo) {
   MakePeople();
+  InstallIndexServices();
   ASSERT_EQ(InstallCommandHooks(), 0);
   RunAll({"USE PEOPLE", "INDEX ON NAME TO PEOPLE", "DISPLAY STATUS TO ST.TXT"});
   auto st = ReadLines(dir_ / "ST.TXT");
