@@ -22,6 +22,7 @@
 #include <fstream>
 
 #include "platform/os/osfile.h"
+#include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -296,6 +297,47 @@ TEST_F(CommandWindowTest, ClosingReleasesTheWindowsSymbolsAndAreas) {
   for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
   EXPECT_TRUE(owner_->isVisible());
   EXPECT_TRUE(owner_->isEnabled());
+}
+
+// F2 and F3 run the query-by-example lines of browsing and editing at once.
+TEST_F(CommandWindowTest, F2AndF3RunTheQueryLines) {
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  Type("USE SPECIES");
+  Key(Qt::Key_F2);
+  auto memo = MemoLines();
+  ASSERT_GE(memo.size(), 2u);
+  EXPECT_EQ(memo[memo.size() - 2], "BROW FOR ?");
+  Key(Qt::Key_F3);
+  EXPECT_EQ(w->History()[0], "EDIT FOR ?");
+  EXPECT_EQ(w->History()[1], "BROW FOR ?");
+  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
+}
+
+TEST_F(CommandWindowTest, EscInTheMemoActsAsInTheInputLine) {
+  TVX2CL *w = Open();
+  Type("USE SPECIES");
+  w->ComboBox1->setEditText("LIST");
+  QTest::keyClick(w->Memo1, Qt::Key_Escape);
+  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
+  QTest::keyClick(w->Memo1, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(window_.isNull() || !window_->isVisible());
+  EXPECT_EQ(WorkAreaTable[1], nullptr);
+}
+
+TEST_F(CommandWindowTest, ResizingKeepsTheLayout) {
+  TVX2CL *w = Open();
+  w->resize(1000, 3000);
+  QApplication::processEvents();
+  EXPECT_EQ(w->height(), ScreenHeight() - 30);
+  EXPECT_EQ(w->ComboBox1->geometry().topLeft(), QPoint(25, 55));
+  EXPECT_EQ(w->ComboBox1->width(), 1000 - 40);
+  EXPECT_EQ(w->Memo1->y(), BottomOf(w->ComboBox1) + 20);
+  EXPECT_EQ(BottomOf(w->Memo1), w->height() - 16);
+  EXPECT_EQ(w->Label1->x(), 25);
+  EXPECT_EQ(w->Label3->x(), 200);
+  EXPECT_EQ(w->Label5->x(), 750);
 }
 
 // Started in a folder without tables, the window goes to the demonstration tables and says so.
