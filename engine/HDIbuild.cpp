@@ -70,6 +70,8 @@ int32_t BuildKeyLength(int32_t l, bool given) {
 
 int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool recordCountCheck,
                       bool checkOnly, const std::string &fileName, bool search, bool clearPending) {
+  // An index opened here is kept in step by the record layer through these services.
+  InstallIndexServices();
   if (!area) return PushErr(25010101);
   if (!area->HasTableFile()) return PushErr(25010201, 0, area->fileName);
   int32_t res = 0;
@@ -118,6 +120,7 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
 int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner, int existsMode,
                    bool search, bool reuse, int32_t keyLength, const std::string &fileName,
                    const std::string &keyText, bool rawKeys) {
+  InstallIndexServices();
   if (fileName.empty()) return PushErr(25020301);
   if (!area) return PushErr(25020401, 0, fileName);
   if (!area->HasTableFile()) return PushErr(25020501, 0, fileName);

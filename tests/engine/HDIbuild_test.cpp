@@ -378,3 +378,38 @@ TEST_F(IndexBuildTest, FullTextOverFieldsAndMemos) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndexBuildTest, AnIndexOpenedHereIsKeptInStepWithoutAStartUpCall) {
+  IndexHooks.insert = [](IndexHandle *, const std::string &, int32_t) -> int32_t { return 20190101; };
+  IndexHooks.replace = [](IndexHandle *, const std::string &, const std::string &, int32_t) -> int32_t {
+    return 20190101;
+  };
+  MakePeople({{"B"}, {"A"}});
+  ASSERT_EQ(Build("S.NDX", "NAME"), 0);
+  ASSERT_EQ(WriteRecord(area_, 3, Row({"AA"}).data()), 0);
+  ASSERT_EQ(WriteRecord(area_, 1, Row({"C"}).data()), 0);
+  EXPECT_EQ(Order(), (std::vector<int32_t>{2, 3, 1}));
+}
+
+TEST_F(IndexBuildTest, FullTextReadsTheShowTextOfPointFields) {
+  MakePeople({{"Smith", "Linked town"}});
+  std::vector<uint8_t> rec(static_cast<size_t>(area_->recordLength));
+  ASSERT_EQ(ReadRecord(area_, 1, rec.data()), 0);
+  auto *show = new NExType();
+  InitExpr(*show, area_, nullptr, 0, nullptr);
+  ASSERT_EQ(CompileExpr(*show, "CITY"), 0);
+  PrjList.push_back({show, 1, 8});
+  area_->Field(2).type = ftPoint;
+  area_->Field(2).showExpr = static_cast<uint16_t>(PrjList.size());
+  EXPECT_EQ(FullTextMatch("LINKED", area_, rec.data(), 1, 0), 1);
+  EXPECT_EQ(FullTextMatch("LINKED", area_, rec.data(), 3, 0), 0);
+  area_->Field(2).type = ftChar;
+  area_->Field(2).showExpr = 0;
+  PrjList.pop_back();
+  DoneExpr(*show);
+  delete show;
+}
+
+}  // namespace
