@@ -251,7 +251,12 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   if (format == afSdf || format == afCdf) {
     // ---- text path
     std::vector<FieldDesc> fields;
-    if (format == afCdf) fields = target->fields;
+    try {
+      if (format == afCdf) fields = target->fields;
+    } catch (const std::bad_alloc &) {
+      PushAt(26032000, 0, res, targetName);
+      return res;
+    }
     TextReader in;
     in.buffer.reset(new (std::nothrow) uint8_t[kTextReadBuffer]);
     if (!in.buffer) {
