@@ -1,0 +1,478 @@
+// Numbered settings: the table, text conversion with its rules, the settings file and the
+// list of bases.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/HDSettings.h"
+#include "engine/HDUSE.h"
+#include "platform/os/osfile.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/HWpos.h"
+#include "support/hserr2.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void Spit(const fs::path &p, const std::string &text) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+std::vector<std::string> CrLfLines(const std::string &text) {
+  std::vector<std::string> out;
+  size_t a = 0;
+  while (a < text.size()) {
+    size_t b = text.find("\r\n", a);
+    if (b == std::string::npos) b = text.size();
+    out.push_back(text.substr(a, b - a));
+    a = b + 2;
+  }
+  return out;
+}
+
+std::string Setting(int n) {
+  std::string t;
+  EXPECT_EQ(GetSettingText(n, t), 0);
+  return t;
+}
+
+class HDSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedUserData_ = UserDataDir;
+    savedProgramDir_ = ProgramDir;
+    dir_ = fs::temp_directory_path() / ("vx_settings_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "user");
+    fs::create_directories(dir_ / "start");
+    UserDataDir = (dir_ / "user").string();
+    ProgramDir = (dir_ / "start").string();
+    CreateErrorStack();
+    ResetSettingsToStartValues();
+    for (BaseSizeEntry &e : BaseSizeList) e = {};
+  }
+  void TearDown() override {
+    ResetSettingsToStartValues();
+    ClearErrorStack();
+    FreeErrorStack();
+    UserDataDir = savedUserData_;
+    ProgramDir = savedProgramDir_;
+    fs::remove_all(dir_);
+  }
+  fs::path User(const char *name) const { return dir_ / "user" / name; }
+
+  fs::path dir_;
+  std::string savedUserData_, savedProgramDir_;
+};
+
+// ---- the table
+
+TEST_F(HDSettingsTest, TableHolds164SettingsWithTheirGroupsNamesTypesDefaultsAndReleases) {
+  struct Row {
+    int n;
+    const char *label, type, *def;
+    int release;
+  };
+  const Row rows[] = {
+      {1, "HDFRM.Font0", 'C', "MS Sans Serif", 25},   {6, "HDFRM.FormSize", 'I', "3", 25},
+      {13, "MORVANTA.Run26", 'I', "0", 26},           {18, "HDBROWSE.XFaktor", 'R', "1.5", 25},
+      {24, "MORVANTA.TempFileName", 'C', "$temp", 25}, {26, "HSSTR.Language", 'I', "0", 25},
+      {36, "HSFILE.PoolPath", 'C', "", 25},           {49, "HDFRM.LabelFontSize", 'I', "10", 25},
+      {52, "MORVANTA.ReorgOptions", 'I', "15", 25},   {53, "HDCON.ListPortion%", 'I', "40", 25},
+      {60, "HWERROR.ShowWarningErrors", 'I', "0", 25}, {93, "MAP.Datapath", 'C', "MAP\\", 25},
+      {106, "HDFRM.LowerMargin", 'I', "-1", 25},      {109, "HDDEF.WorkingDir", 'C', "", 25},
+      {137, "MORVANTA.PointCorrection", 'R', "0.2", 26}, {147, "HDUSE.UpdateKeys", 'I', "1", 26},
+      {159, "HDFRM.FormColour", 'I', "13160658", 26}, {160, "HSSTR.SystemBtHeight", 'I', "36", 26},
+      {164, "VDXIDE.Tabs", 'I', "0", 26},
+  };
+  for (const Row &r : rows) {
+    std::string label;
+    ASSERT_EQ(SettingLabel(r.n, label), 0);
+    EXPECT_EQ(label, r.label) << r.n;
+    EXPECT_EQ(SettingDefs[r.n].type, r.type) << r.n;
+    EXPECT_STREQ(SettingDefs[r.n].defaultText, r.def) << r.n;
+    EXPECT_EQ(SettingDefs[r.n].release, r.release) << r.n;
+  }
+  int release26 = 0;
+  for (int n = 1; n <= kSettingCount; ++n) {
+    const SettingDef &d = SettingDefs[n];
+    EXPECT_LE(std::string(d.group).size(), 20u) << n;
+    EXPECT_LE(std::string(d.name).size(), 20u) << n;
+    EXPECT_LE(std::string(d.defaultText).size(), 20u) << n;
+    EXPECT_TRUE(d.type == 'C' || d.type == 'I' || d.type == 'R') << n;
+    EXPECT_TRUE(d.release == 25 || d.release == 26) << n;
+    release26 += d.release == 26;
+  }
+  EXPECT_EQ(release26, 42);
+}
+
+TEST_F(HDSettingsTest, PlacesFiftyAndFiftyOneKeepWhatTheyAreGiven) {
+  std::string label;
+  ASSERT_EQ(SettingLabel(50, label), 0);
+  EXPECT_EQ(label, "UNUSED.Setting50");
+  ASSERT_EQ(SettingLabel(51, label), 0);
+  EXPECT_EQ(label, "UNUSED.Setting51");
+  EXPECT_EQ(SetSettingText(50, "17"), 0);
+  EXPECT_EQ(SetSettingText(51, "some text"), 0);
+  EXPECT_EQ(Setting(50), "17");
+  EXPECT_EQ(Setting(51), "some text");
+}
+
+TEST_F(HDSettingsTest, NumbersOutsideTheTableAreRefused) {
+  std::string t = "x";
+  EXPECT_EQ(GetSettingText(0, t), 41020101);
+  EXPECT_EQ(GetSettingText(165, t), 41020201);
+  EXPECT_EQ(SetSettingText(0, "1"), 41010101);
+  EXPECT_EQ(SetSettingText(-3, "1"), 41010101);
+  EXPECT_EQ(SetSettingText(165, "1"), 41010201);
+  EXPECT_EQ(SettingLabel(0, t), 41030101);
+  EXPECT_TRUE(t.empty());
+  EXPECT_EQ(SettingLabel(200, t), 41030201);
+}
+
+// ---- start values
+
+TEST_F(HDSettingsTest, StartValuesAreThoseOfTheVariablesNotTheListedDefaults) {
+  const std::pair<int, const char *> cases[] = {
+      {1, "MS LineDraw"}, {69, "MS LineDraw"}, {5, "9"},     {6, "0"},       {7, "24"},
+      {13, "0"},          {18, " 1.0"},        {19, "2"},    {20, "80"},     {24, "$TEMP"},
+      {25, "0"},          {26, "1"},           {35, "14745504"}, {37, "44"}, {38, "1"},
+      {42, "0"},          {44, "1"},           {47, "1"},    {54, "32"},     {63, "0"},
+      {93, "MAP\\"},      {96, "80"},          {102, "1"},   {113, "12"},    {114, "Courier New"},
+      {117, "1200"},      {118, "900"},        {122, "1"},   {126, "Arial"}, {127, "10"},
+      {129, "0"},         {130, "0"},          {132, "0"},   {136, "8421631"}, {137, "1.31"},
+      {140, "1"},         {142, "800"},        {143, "Arial"}, {144, "7"},   {146, "300"},
+      {147, "1"},         {148, "1100"},       {149, "800"}, {159, "13160658"}, {160, "36"},
+      {164, "32"},        {8, "1024"},         {80, "1"},    {43, "6"},      {36, ""},
+  };
+  for (auto [n, v] : cases) EXPECT_EQ(Setting(n), v) << n;
+  EXPECT_EQ(FormColour, kBtnFaceColour);
+  EXPECT_EQ(Language, 1);
+}
+
+// ---- setting from text
+
+struct SetCase {
+  int n;
+  const char *text;
+  const char *readBack;
+};
+
+TEST_F(HDSettingsTest, SettingFromTextFollowsEachSettingsRule) {
+  const SetCase cases[] = {
+      {6, "default", "5"},          // default 3 lies below the smallest class
+      {5, "9.7", "9"},              {5, "25", "9"},       {5, "6", "6"},
+      {1, "'Arial'", "Arial"},      {1, "\"Courier New\"", "Courier New"},
+      {1, "A very long font name beyond thirty characters", "A very long font name beyond t"},
+      {114, "A very long font name beyond thirty characters",
+       "A very long font name beyond thirty characters"},
+      {26, "2", "2"},               {26, "5", "1"},       {26, "-1", "1"},
+      {9, "2000", "1024"},          {10, "1025", "1024"}, {11, "17", "0"},
+      {15, "79", "100"},            {15, "99.9", "99"},   {18, "2", " 2.0"},
+      {18, "1,5", " 1.5"},          {19, "2.6", "2"},     {137, "0.25", "0.25"},
+      {137, "1/3", nullptr},        {25, "901", "1"},     {25, "300", "255"},
+      {29, "-4", "0"},              {8, "70000", "65535"}, {41, "-1", "0"},
+      {41, "2", "1"},               {44, "-1", "1"},      {44, "0", "0"},
+      {42, "1199", "1200"},         {63, "799", "800"},   {53, "14", "40"},
+      {55, "5", "2"},               {59, "101", "0"},     {64, "0", "4"},
+      {65, "257", "4"},             {75, "4097", "256"},  {139, "3073", "512"},
+      {121, "C:\\DOCS", "C:\\DOCS\\"}, {121, "/home/u/docs", "/home/u/docs/"}, {121, "", ""},
+      {130, "1", "0"},              {147, "0", "1"},      {159, "13160658", "13160658"},
+      {159, "255", "255"},          {22, "", "0"},        {12, " 14 ", "14"},
+      {106, "-1", "-1"},            {24, "default", "$temp"}, {93, "'MAP\\'", "MAP\\"},
+  };
+  for (const SetCase &c : cases) {
+    ResetSettingsToStartValues();
+    if (!c.readBack) {
+      EXPECT_EQ(SetSettingText(c.n, c.text), 41010301) << c.n << " " << c.text;
+      continue;
+    }
+    EXPECT_EQ(SetSettingText(c.n, c.text), 0) << c.n << " " << c.text;
+    EXPECT_EQ(Setting(c.n), c.readBack) << c.n << " " << c.text;
+  }
+}
+
+TEST_F(HDSettingsTest, LineHeightOutsideItsRangeFollowsTheFormSizeClass) {
+  const std::pair<const char *, const char *> cases[] = {{"5", "27"}, {"8", "30"}, {"13", "60"}};
+  for (auto [formSize, height] : cases) {
+    ASSERT_EQ(SetSettingText(6, formSize), 0);
+    ASSERT_EQ(SetSettingText(7, "10"), 0);
+    EXPECT_EQ(Setting(7), height) << formSize;
+  }
+  ASSERT_EQ(SetSettingText(7, "55"), 0);
+  EXPECT_EQ(Setting(7), "55");
+}
+
+TEST_F(HDSettingsTest, CapitalDefaultIsNoKeywordAndLeavesTheValue) {
+  ASSERT_EQ(SetSettingText(5, "12"), 0);
+  EXPECT_EQ(SetSettingText(5, "Default"), 41010301);
+  EXPECT_EQ(Setting(5), "12");
+  EXPECT_EQ(SetSettingText(8, "abc"), 41010301);
+  EXPECT_EQ(Setting(8), "1024");
+  // A text setting takes "Default" as it is.
+  EXPECT_EQ(SetSettingText(48, "Default"), 0);
+  EXPECT_EQ(Setting(48), "Default");
+}
+
+TEST_F(HDSettingsTest, FontStyleBitsStartOverWithBoldAndAddOtherwise) {
+  for (int n : {125, 135}) {
+    ASSERT_EQ(SetSettingText(n, "3"), 0);
+    EXPECT_EQ(Setting(n), "3");
+    ASSERT_EQ(SetSettingText(n, "4"), 0);
+    EXPECT_EQ(Setting(n), "7");
+    ASSERT_EQ(SetSettingText(n, "1"), 0);
+    EXPECT_EQ(Setting(n), "1");
+    ASSERT_EQ(SetSettingText(n, "9"), 0);
+    EXPECT_EQ(Setting(n), "9");
+  }
+}
+
+TEST_F(HDSettingsTest, SettingsOfOtherModulesReachTheirVariables) {
+  ASSERT_EQ(SetSettingText(43, "3"), 0);
+  EXPECT_EQ(DateType, 3);
+  ASSERT_EQ(SetSettingText(80, "0"), 0);
+  EXPECT_EQ(ASCIISort, 0);
+  ASSERT_EQ(SetSettingText(158, "1"), 0);
+  EXPECT_EQ(DecimalType, 1);
+  ASSERT_EQ(SetSettingText(60, "1"), 0);
+  EXPECT_EQ(ShowWarningErrors, 1);
+  ASSERT_EQ(SetSettingText(30, "0"), 0);
+  EXPECT_EQ(ShowDel, 0);
+  ASSERT_EQ(SetSettingText(140, "7"), 0);
+  EXPECT_EQ(CheckConflicts, 1);
+  ASSERT_EQ(SetSettingText(143, "Liberation Sans"), 0);
+  EXPECT_EQ(SystemFont, "Liberation Sans");
+  ASSERT_EQ(SetSettingText(160, "40"), 0);
+  EXPECT_EQ(SystemBtHeight, 40);
+  ASSERT_EQ(SetSettingText(36, "/srv/pool"), 0);
+  EXPECT_EQ(PoolPath, "/srv/pool/");
+  ASSERT_EQ(SetSettingText(36, "C:\\POOL"), 0);
+  EXPECT_EQ(PoolPath, "C:\\POOL\\");
+  ASSERT_EQ(SetSettingText(36, ""), 0);
+  EXPECT_EQ(PoolPath, OsCurrentFolder() + "/");
+  DecimalType = 0;
+}
+
+TEST_F(HDSettingsTest, ReadBackIsCutToTheMaximumLength) {
+  ASSERT_EQ(SetSettingText(109, "/a/rather/long/folder/"), 0);
+  std::string t;
+  ASSERT_EQ(GetSettingText(109, t, 6), 0);
+  EXPECT_EQ(t, "/a/rat");
+  ASSERT_EQ(SettingLabel(60, t, 7), 0);
+  EXPECT_EQ(t, "HWERROR");
+}
+
+// ---- the settings file
+
+TEST_F(HDSettingsTest, WrittenFileHas328LinesAndReadsBackEverySetting) {
+  ASSERT_EQ(SetSettingText(1, "Arial"), 0);
+  ASSERT_EQ(SetSettingText(13, "4"), 0);
+  ASSERT_EQ(SetSettingText(18, "1.5"), 0);
+  ASSERT_EQ(SetSettingText(109, "/data/work/"), 0);
+  ASSERT_EQ(SetSettingText(137, "0.2"), 0);
+  ASSERT_EQ(SetSettingText(50, "kept"), 0);
+  // Start values outside a rule's range (6, 36, 42, 63) come back ruled, so give them
+  // values a file keeps.
+  ASSERT_EQ(SetSettingText(6, "8"), 0);
+  ASSERT_EQ(SetSettingText(36, "/srv/pool/"), 0);
+  ASSERT_EQ(SetSettingText(42, "1300"), 0);
+  ASSERT_EQ(SetSettingText(63, "900"), 0);
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+
+  const std::vector<std::string> lines = CrLfLines(Slurp(User("Vendrix26.dat")));
+  ASSERT_EQ(lines.size(), 328u);
+  EXPECT_EQ(lines[0], "; HDFRM.Font0");
+  EXPECT_EQ(lines[1], "1\tArial");
+  EXPECT_EQ(lines[24], "; MORVANTA.Run26");
+  EXPECT_EQ(lines[25], "13\t4");
+  EXPECT_EQ(lines[35], "18\t 1.5");
+  EXPECT_EQ(lines[99], "50\tkept");
+  EXPECT_EQ(lines[327], "164\t32");
+
+  std::vector<std::string> before;
+  for (int n = 1; n <= kSettingCount; ++n) before.push_back(Setting(n));
+  ResetSettingsToStartValues();
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  for (int n = 1; n <= kSettingCount; ++n) EXPECT_EQ(Setting(n), before[static_cast<size_t>(n - 1)]) << n;
+}
+
+TEST_F(HDSettingsTest, WritingKeepsThePreviousFileAsBak) {
+  Spit(User("Vendrix26.dat"), "; old\r\n13\t7\r\n");
+  Spit(User("Vendrix26.BAK"), "older");
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  EXPECT_EQ(Slurp(User("Vendrix26.BAK")), "; old\r\n13\t7\r\n");
+  EXPECT_EQ(CrLfLines(Slurp(User("Vendrix26.dat"))).size(), 328u);
+}
+
+TEST_F(HDSettingsTest, AFailedWriteLeavesTheFileAndItsBakAsTheyWere) {
+  const std::string old = "; old\r\n13\t7\r\n";
+  Spit(User("Vendrix26.dat"), old);
+  Spit(User("Vendrix26.BAK"), "older");
+  // A file-size limit makes the write fail as a full disk would.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t r = ReadWriteSettingsFile(26, 1);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(Slurp(User("Vendrix26.dat")), old);
+  EXPECT_EQ(Slurp(User("Vendrix26.BAK")), "older");
+  int files = 0;
+  for (const auto &e : fs::directory_iterator(dir_ / "user")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2);
+}
+
+TEST_F(HDSettingsTest, ReadingSkipsCommentsAndLinesWithoutTab) {
+  Spit(User("Vendrix26.dat"),
+       "; HDFRM.EditFontSize\r\n"
+       ";5\t20\r\n"            // a comment even with a TAB
+       "5 11\r\n"              // no TAB: skipped
+       "x\t12\r\n"             // no number before the TAB: skipped
+       "12\t14\r\n"
+       "143\tLiberation Sans\r\n"
+       "24\t\r\n");
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(Setting(5), "9");
+  EXPECT_EQ(Setting(12), "14");
+  EXPECT_EQ(Setting(143), "Liberation Sans");
+  EXPECT_EQ(Setting(24), "");
+}
+
+// One refused line costs only its own setting: the lines after it are still read.
+TEST_F(HDSettingsTest, ARefusedLineIsPassedOverAndTheRestIsRead) {
+  const char *bad[] = {"0\t5", "200\t5", "8\tmany"};
+  for (const char *line : bad) {
+    ResetSettingsToStartValues();
+    Spit(User("Vendrix26.dat"), std::string("12\t14\r\n") + line + "\r\n13\t9\r\n117\t1000\r\n");
+    EXPECT_EQ(ReadWriteSettingsFile(26, 0), 2) << line;
+    EXPECT_EQ(Setting(12), "14") << line;
+    EXPECT_EQ(Setting(13), "9") << line;
+    EXPECT_EQ(Setting(117), "1000") << line;
+    EXPECT_EQ(Setting(8), "1024") << line;
+  }
+}
+
+TEST_F(HDSettingsTest, OldFileGivesNewSettingsTheirDefaults) {
+  Spit(User("VENDRIX.DAT"), "13\t5\r\n16\t300\r\n12\t11\r\n143\tTimes\r\n148\t999\r\n");
+  ASSERT_EQ(ReadWriteSettingsFile(25, 0), 0);
+  EXPECT_EQ(Setting(13), "0");
+  EXPECT_EQ(Setting(16), "865");
+  EXPECT_EQ(Setting(12), "11");
+  EXPECT_EQ(Setting(143), "MS Sans Serif");
+  EXPECT_EQ(Setting(148), "1200");
+}
+
+TEST_F(HDSettingsTest, MissingFileOrFolder) {
+  EXPECT_EQ(ReadWriteSettingsFile(26, 0), 1);
+  EXPECT_EQ(ReadWriteSettingsFile(25, 0), 1);
+  UserDataDir.clear();
+  EXPECT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  UserDataDir = (dir_ / "gone").string();
+  EXPECT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+// ---- list of bases
+
+TEST_F(HDSettingsTest, BaseNamesAreUpperCaseWithTildesForBlanks) {
+  SetBaseSize("my base", 12);
+  EXPECT_EQ(BaseSizeList[0].name, "MY~BASE");
+  EXPECT_EQ(BaseSize("My Base"), 12);
+  EXPECT_EQ(BaseSize("MY~BASE"), 12);
+  EXPECT_EQ(BaseSize("my bases"), 0);
+  SetBaseSize("my base", 0);
+  EXPECT_EQ(BaseSize("my base"), 12);
+  SetBaseSize("MY BASE", 15);
+  EXPECT_EQ(BaseSize("my base"), 15);
+  EXPECT_TRUE(BaseSizeList[1].name.empty());
+  SetBaseSize(std::string(80, 'a'), 3);
+  EXPECT_EQ(BaseSizeList[1].name, std::string(64, 'A'));
+}
+
+TEST_F(HDSettingsTest, AFullListOverwritesTheLastEntry) {
+  for (int i = 0; i < kBaseListSize; ++i) SetBaseSize("B" + std::to_string(i), i + 1);
+  SetBaseSize("EXTRA", 99);
+  EXPECT_EQ(BaseSize("EXTRA"), 99);
+  EXPECT_EQ(BaseSize("B63"), 0);
+  EXPECT_EQ(BaseSize("B62"), 63);
+}
+
+TEST_F(HDSettingsTest, BasesFileIsWrittenReadAndCleared) {
+  SetBaseSize("alpha", 100);
+  SetBaseSize("beta base", 2500000);
+  SaveBasesFile();
+  EXPECT_EQ(Slurp(User("BASES.DAT")), "ALPHA\t100\r\nBETA~BASE\t2500000\r\n");
+  EXPECT_EQ(BaseSize("alpha"), 0);
+  LoadBasesFile();
+  EXPECT_EQ(BaseSize("alpha"), 100);
+  EXPECT_EQ(BaseSize("beta base"), 2500000);
+}
+
+TEST_F(HDSettingsTest, SavingOnlyFreeEntriesWritesAnEmptyFile) {
+  Spit(User("BASES.DAT"), "OLD\t5\r\n");
+  BaseSizeList[0] = {"ZERO", 0};
+  SaveBasesFile();
+  EXPECT_TRUE(fs::exists(User("BASES.DAT")));
+  EXPECT_EQ(fs::file_size(User("BASES.DAT")), 0u);
+}
+
+TEST_F(HDSettingsTest, BasesFileLinesFillEntriesInOrder) {
+  Spit(User("BASES.DAT"), "ONE\t10\r\nno tab line\r\nTWO\t12345678901234\r\nTHREE\tx\r\n");
+  LoadBasesFile();
+  EXPECT_EQ(BaseSizeList[0].name, "ONE");
+  EXPECT_EQ(BaseSizeList[0].value, 10);
+  EXPECT_TRUE(BaseSizeList[1].name.empty());
+  EXPECT_EQ(BaseSizeList[2].name, "TWO");
+  EXPECT_EQ(BaseSizeList[2].value, 1234567890);  // ten characters at most
+  EXPECT_EQ(BaseSizeList[3].name, "THREE");
+  EXPECT_EQ(BaseSizeList[3].value, 0);
+  // A free entry is taken first.
+  SetBaseSize("four", 4);
+  EXPECT_EQ(BaseSizeList[1].name, "FOUR");
+}
+
+TEST_F(HDSettingsTest, BasesFileComesFromTheStartFolderWhenTheUserFolderHasNone) {
+  Spit(dir_ / "start" / "BASES.DAT", "START\t7\r\n");
+  LoadBasesFile();
+  EXPECT_EQ(BaseSize("START"), 7);
+  Spit(User("BASES.DAT"), "USER\t8\r\n");
+  LoadBasesFile();
+  EXPECT_EQ(BaseSize("START"), 0);
+  EXPECT_EQ(BaseSize("USER"), 8);
+  fs::remove(dir_ / "start" / "BASES.DAT");
+  fs::remove(User("BASES.DAT"));
+  LoadBasesFile();
+  EXPECT_EQ(BaseSize("USER"), 0);
+}
+
+TEST_F(HDSettingsTest, BasesFileIsNotWrittenWithoutUserFolder) {
+  SetBaseSize("alpha", 1);
+  UserDataDir.clear();
+  SaveBasesFile();
+  EXPECT_EQ(BaseSize("alpha"), 1);
+}
+
+}  // namespace
