@@ -1,6 +1,71 @@
-#include <cstdio>
+// Vendrix: the database program. Its only main window is the start screen, which runs
+// the start sequence; the program ends when the start screen closes.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <csignal>
 
-int main() {
-  std::puts("Vendrix: the start screen is not built yet.");
-  return 0;
+#include "commands/HAMain2.h"
+#include "commands/win/HAMain2.h"
+#include "platform/qt/VxText.h"
+#include "support/HSstr1.h"
+#include "support/win/HWhooks.h"
+
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+void RequestEnd(int) { endRequested = 1; }
+
+// Message boxes of the core, while the window library installs none of its own.
+int ShowQtMessageBox(const std::string &caption, const std::string &text, int flags, intptr_t) {
+  QMessageBox box;
+  box.setWindowTitle(FromWin1252(caption));
+  box.setText(FromWin1252(text));
+  switch (flags) {
+    case kMbOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case kMbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok: return kIdOk;
+    case QMessageBox::Yes: return kIdYes;
+    case QMessageBox::No: return kIdNo;
+    default: return kIdCancel;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  StrLibInit();  // the start folder is the current folder at this moment
+  const MsgBoxHookFn headlessBox = MsgBoxHook;
+  InstallWindowHooks();
+  if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
+  QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
+
+  QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
+  startScreen->SetCaption("Vendrix 2.6");
+  QObject::connect(startScreen, &QObject::destroyed, &app, &QCoreApplication::quit);
+
+  // Ctrl+C or a termination request close the start screen, so the exit procedure runs.
+  std::signal(SIGINT, RequestEnd);
+  std::signal(SIGTERM, RequestEnd);
+  QTimer endPoll;
+  QObject::connect(&endPoll, &QTimer::timeout, &app, [&] {
+    if (!endRequested) return;
+    endRequested = 0;
+    if (startScreen) startScreen->Close();
+    else app.quit();
+  });
+  endPoll.start(200);
+
+  startScreen->show();
+  const int rc = app.exec();
+  delete startScreen.data();
+  StopSystem();
+  return rc;
 }

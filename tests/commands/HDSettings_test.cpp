@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/HAMain2_testutil.h"
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
 #include "platform/os/osfile.h"
@@ -23,17 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void Spit(const fs::path &p, const std::string &text) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << text;
-}
+using starttest::Slurp;
+using starttest::Spit;
 
 std::vector<std::string> CrLfLines(const std::string &text) {
   std::vector<std::string> out;
