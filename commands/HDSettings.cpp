@@ -7,6 +7,8 @@
 
 #include "engine/HDDEF.h"
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDIndx3.h"
 #include "engine/HDUSE.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
@@ -267,7 +269,7 @@ bool AllowPool;
 
 int32_t ShowTruePrfNames, XSelHeight, XSelWidth;
 
-int32_t BufferSizeMB, PageSizeMB, PageOpenKB, IndexLevel2, IndexCount, CopyImage;
+int32_t CopyImage;
 std::string DocFolder, LastCreatePath;
 bool UpdateKeys;
 int32_t DirSelWidth, DirSelHeight;

@@ -74,7 +74,8 @@ std::string BaseListName(std::string_view name);
 // (support/hserr2.h); 59 ListItemHeight, 90 OpenWithinFrame, 138 SystemButtonPt,
 // 143 SystemFont, 144 SystemFontSize, 160 SystemBtHeight (support/HWpos.h); 30 ShowDel
 // (engine/HDDEF.h); 88 NoCacheMemory (engine/HDIO.h); 130 AdmitLocalPrj,
-// 140 CheckConflicts (engine/HDUSE.h).
+// 140 CheckConflicts (engine/HDUSE.h); 64 BufferSizeMB, 75 PageOpenKB (engine/HDIndx3.h);
+// 65 PageSizeMB, 99 IndexLevel2, 100 IndexCount (engine/HDIbuild.h).
 
 // HDFRM: the form runtime.
 extern std::string Font0, Font1, Font2, Font3, Font4, Font5, Font6, Font7;  // 1-4, 66-69
@@ -205,12 +206,7 @@ extern int32_t ShowTruePrfNames;     // 40
 extern int32_t XSelHeight;           // 141
 extern int32_t XSelWidth;            // 142
 
-// HDIDX, HDIO, HDFILE, HDUSE: index building, record i/o, files, table use.
-extern int32_t BufferSizeMB;         // 64
-extern int32_t PageSizeMB;           // 65
-extern int32_t PageOpenKB;           // 75
-extern int32_t IndexLevel2;          // 99
-extern int32_t IndexCount;           // 100
+// HDIO, HDFILE, HDUSE: record i/o, files, table use.
 extern int32_t CopyImage;            // 110
 extern std::string DocFolder;        // 121
 extern std::string LastCreatePath;   // 123
