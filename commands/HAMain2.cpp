@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
@@ -34,8 +35,7 @@ bool CheckScanner() { return LoadScannerErrors(); }
 bool CheckWorkAreas() { return InitWorkAreaTable() == 0; }
 bool CheckSymbols() { return InitSymbolTable(MaxDynamicSymbols); }
 bool CheckTableBuffers() { return AllocTableBuffers() == 0; }
-// The command executor's hooks join here; until then its error names.
-bool CheckCommandHooks() { return LoadErrorFile("VX2COM.ERR") == 0; }
+bool CheckCommandHooks() { return InstallCommandHooks() == 0; }
 bool CheckScreen() { return StartEnv.screenWidth >= 1200 && StartEnv.screenHeight >= 900; }
 bool CheckLastError() { return DefineLastErrorSymbol() == 0; }
 
