@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "commands/hdapp4.h"
 #include "engine/HDDEF.h"
 #include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
@@ -259,7 +260,6 @@ uint8_t MemoStyle;
 std::string MemoFont;
 int32_t MemoFontPt;
 
-int32_t CdfMarker;
 uint8_t ListDelim, ExtListMode;
 bool ConvertToANSI;
 
@@ -337,7 +337,7 @@ Binding BindingOf(int n) {
     case 34: return {Var::U8, &ShowDeleteSign};
     case 35: return {Var::I32, &SubFieldColor};
     case 36: return {Var::Str, &PoolPath};
-    case 37: return {Var::I32, &CdfMarker};
+    case 37: return {Var::I32, &AppendCdfMarker};
     case 38: return {Var::I32, &ConnRequestSave};
     case 39: return {Var::I32, &CheckPageConsistency};
     case 40: return {Var::I32, &ShowTruePrfNames};
@@ -709,7 +709,7 @@ void ResetStartValues(bool ownedElsewhereStrings) {
   ShowDeleteSign = 1;
   SubFieldColor = 14745504;
   if (ownedElsewhereStrings) PoolPath.clear();
-  CdfMarker = 44;
+  AppendCdfMarker = 44;
   ConnRequestSave = 1;
   CheckPageConsistency = 0;
   ShowTruePrfNames = 0;

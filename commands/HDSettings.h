@@ -189,8 +189,7 @@ extern uint8_t MemoStyle;            // 125: font style bits
 extern std::string MemoFont;         // 126
 extern int32_t MemoFontPt;           // 127
 
-// HDAPP and HDSEQ: append and listings.
-extern int32_t CdfMarker;            // 37
+// HDSEQ: listings (37 CdfMarker of group HDAPP is AppendCdfMarker, commands/hdapp4.h).
 extern uint8_t ListDelim;            // 54
 extern uint8_t ExtListMode;          // 72
 extern bool ConvertToANSI;           // 76

@@ -352,6 +352,16 @@ TEST_F(HDSettingsTest, ReadingSkipsCommentsAndLinesWithoutTab) {
   EXPECT_EQ(Setting(24), "");
 }
 
+TEST_F(HDSettingsTest, DefaultOnALineTakesTheListedDefault) {
+  ASSERT_EQ(SetSettingText(5, "12"), 0);
+  Spit(User("Vendrix26.dat"), "6\tdefault\r\n5\tdefault\r\n1\t'default'\r\n143\tdefault\r\n");
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(Setting(6), "5");
+  EXPECT_EQ(Setting(5), "9");
+  EXPECT_EQ(Setting(1), "MS Sans Serif");
+  EXPECT_EQ(Setting(143), "MS Sans Serif");
+}
+
 // One refused line costs only its own setting: the lines after it are still read.
 TEST_F(HDSettingsTest, ARefusedLineIsPassedOverAndTheRestIsRead) {
   const char *bad[] = {"0\t5", "200\t5", "8\tmany"};
