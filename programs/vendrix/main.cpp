@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "commands/HAMain2.h"
+#include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -46,6 +47,9 @@ int main(int argc, char **argv) {
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
+
+  // The windows of the chain that this program holds so far.
+  CreateCommandWindowHook = CreateCommandWindow;
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");
