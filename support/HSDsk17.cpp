@@ -88,7 +88,8 @@ int32_t RenameToExtension(std::string_view name, std::string_view ext) {
   if (SameFile(name, target)) return 0;
   if (target == name) return 0;
   OsDeleteFile(target);
-  LastIOResult = OsRenameFile(name, target);
+  // Move the file that was found: a folder whose name differs only in case must stay.
+  LastIOResult = OsRenameFile(OsToSystemName(found), target);
   return LastIOResult ? 3010103 : 0;
 }
 
@@ -199,9 +200,10 @@ int32_t CopyOrDeleteFiles(std::string_view source, std::string_view targetFolder
   for (const auto &file : files) {
     int32_t code = 0;
     if (copyMode) {
-      const std::string src = UpperCopy(file);
-      const std::string target = UpperCopy(folder + (newName.empty() ? FileNamePart(file) : std::string(newName)));
-      code = OsCopyFile(src, target, overwriteMode != 1);
+      // Names are found whatever their case, so the source and the target folder keep the
+      // spelling given: an upper-cased one could pick another file or folder of that name.
+      const std::string target = folder + UpperCopy(newName.empty() ? FileNamePart(file) : std::string(newName));
+      code = OsCopyFile(file, target, overwriteMode != 1);
     } else {
       std::string probe = file;
       if (!FileFound(probe, false, true)) continue;

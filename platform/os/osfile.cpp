@@ -22,9 +22,10 @@ std::string DirOf(const std::string &native) {
 }
 
 // The real file behind a create-or-replace name: links are followed so that replacing
-// writes beside the file the link points at and keeps the link.
+// writes beside the file the link points at and keeps the link. A folder whose name
+// differs only in case is not the file being replaced.
 int32_t ReplaceTarget(std::string_view sysName, std::string &real) {
-  int32_t r = OsResolveForCreate(sysName, real);
+  int32_t r = OsResolveForCreate(sysName, real, OsWant::File);
   if (r != kOsOk) return r;
   char buf[PATH_MAX];
   if (realpath(real.c_str(), buf)) real = buf;

@@ -301,7 +301,7 @@ int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant 
   return kOsOk;
 }
 
-int32_t OsResolveForCreate(std::string_view sysName, std::string &native) {
+int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant want) {
   native.clear();
   Split sp = SplitSystemName(sysName);
   if (sp.comps.empty() || sp.trailingSeparator) return kOsPathNotFound;
@@ -309,7 +309,7 @@ int32_t OsResolveForCreate(std::string_view sysName, std::string &native) {
   int32_t r = ResolveFolders(sp, sp.comps.size() - 1, base);
   if (r != kOsOk) return r;
   bool sawFolder = false;
-  std::string found = FindComponent(base, sp.comps.back(), OsWant::Any, sawFolder);
+  std::string found = FindComponent(base, sp.comps.back(), want, sawFolder);
   native = Join(base, found.empty() ? OsAnsiToUtf8(sp.comps.back()) : found);
   return kOsOk;
 }

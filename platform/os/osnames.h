@@ -63,9 +63,9 @@ enum class OsWant { Any, File, Folder };
 int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant want = OsWant::Any);
 
 // Native path for creating or replacing a file: the folders must exist (found case-blind,
-// else 3); an existing entry of the last component is taken whatever its case, otherwise
-// the name as spelled.
-int32_t OsResolveForCreate(std::string_view sysName, std::string &native);
+// else 3); an existing entry of the last component (of the kind wanted) is taken whatever
+// its case, otherwise the name as spelled.
+int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant want = OsWant::Any);
 
 bool OsFileExists(std::string_view sysName);    // a file, never a folder
 bool OsFolderExists(std::string_view sysName);  // a folder
