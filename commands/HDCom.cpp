@@ -248,7 +248,8 @@ int32_t DoReset(Exec &x) {
   }
   if (x.memo) x.memo->Clear();
   std::vector<std::string> status;
-  ListStatus(nullptr, std::string(), 5, &status, x.owner, 0);
+  if (int32_t r = ListStatus(nullptr, std::string(), 5, &status, x.owner, 0); r != 0)
+    return Fail(33017000, r, "RESET/CLOSE");
   for (const std::string &line : status) x.Say(line);
   return 0;
 }
@@ -463,11 +464,13 @@ int32_t DoClose(Exec &x) {
   }
 }
 
+// error ids: 33015100
 int32_t DoAdd(Exec &x) {
   const std::string w = x.Arg(1);
-  if (w != "FIELDS" && w != "RECORDS" && LookupOption(w, AppendFormats, 2) == 0)
-    return PushErr(33015201, 0, w);
-  return NotAvailable(x);
+  const int format = LookupOption(w, AppendFormats, 2);
+  if (format == 0) return PushErr(33015201, 0, w);
+  int32_t r = CopyRecordsTo(x.area, CommandOutputTarget(x.cmd), x.cmd.forExpr, x.owner, 2, format);
+  return r != 0 ? Fail(33015100, r, "ADD") : 0;
 }
 
 int32_t DoCls(Exec &x) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -878,4 +879,88 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       fail(32015500, r, target);
   }
   return result;
+}
+
+namespace {
+
+// The current folder as table file names hold it: upper case, no separator at the end.
+std::string CurrentFolderUpper() {
+  std::error_code ec;
+  std::string folder = std::filesystem::current_path(ec).string();
+  while (folder.size() > 1 && IsDirSep(folder.back())) folder.pop_back();
+  return UpperCopy(folder);
+}
+
+// The folder of a table file, without the separator.
+std::string TableFolderUpper(const std::string &fileName) {
+  std::string folder = DirPart(fileName);
+  while (folder.size() > 1 && IsDirSep(folder.back())) folder.pop_back();
+  return UpperCopy(folder);
+}
+
+}  // namespace
+
+int32_t DeleteFolderTables(WindowHandle owner) {
+  const std::string here = CurrentFolderUpper();
+  for (int i = 1; i <= kWorkAreaSlots; ++i) {
+    WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+    if (!a || !a->HasTableFile() || a->recordCount <= 0 || TableFolderUpper(a->fileName) != here) continue;
+    int32_t r = ProcessRecordScope(a, kVerbDelete, std::string(), owner, 0, kProgressNone, nullptr, nullptr, 0, 0, 0,
+                                   std::string(), 1);
+    if (r != 0) return Fail(27050100, r, a->fileName);
+  }
+  return 0;
+}
+
+int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth) {
+  if (!base || !base->HasTableFile() || base->recordCount <= 0) return 0;
+  if (TableFolderUpper(base->fileName) != CurrentFolderUpper()) return 0;
+  std::vector<uint8_t> buf, linked;
+  try {
+    buf.assign(static_cast<size_t>(base->recordLength) + 1, 0);
+  } catch (const std::bad_alloc &) {
+    return PushErr(27060700);
+  }
+  std::vector<bool> followed(static_cast<size_t>(base->fieldCount) + 1, false);
+  for (int32_t n = 1; n <= base->recordCount; ++n) {
+    if (int32_t r = ReadRecord(base, n, buf.data()); r != 0) return Fail(27060100, r, std::to_string(n));
+    // Below the first table only records that are still in use lead further.
+    if (depth > 0 && buf[0] == '*') continue;
+    for (int f = 1; f <= base->fieldCount; ++f) {
+      const FieldDesc &fd = base->Field(f);
+      if (fd.type != ftPoint || fd.linkedArea == 0) continue;
+      WorkArea *target = WorkAreaTable[fd.linkedArea];
+      if (!target || !target->HasTableFile()) continue;
+      std::string text;
+      if (int32_t r = GetFieldText(base, buf.data(), f, text, 255); r != 0) return Fail(27060600, r, fd.name);
+      int32_t link = 0;
+      if (int32_t r = ParseInt(text, link); r != 0) return Fail(27060200, r, text);
+      if (link <= 0) continue;
+      try {
+        linked.assign(static_cast<size_t>(target->recordLength) + 1, 0);
+      } catch (const std::bad_alloc &) {
+        return PushErr(27060800, 0, target->fileName);
+      }
+      if (int32_t r = ReadRecord(target, link, linked.data()); r != 0) return Fail(27060300, r, std::to_string(link));
+      if (linked[0] == '*') {
+        linked[0] = ' ';
+        if (int32_t r = WriteRecord(target, link, linked.data()); r != 0)
+          return Fail(27060400, r, std::to_string(link));
+        followed[static_cast<size_t>(f)] = true;
+      }
+    }
+    if (buf[0] != ' ') {
+      buf[0] = ' ';
+      if (int32_t r = WriteRecord(base, n, buf.data()); r != 0) return Fail(27060500, r, std::to_string(n));
+    }
+  }
+  // Each step down needs a newly recalled record, so links that go round end.
+  for (int f = 1; f <= base->fieldCount; ++f) {
+    if (!followed[static_cast<size_t>(f)]) continue;
+    ++depth;
+    int32_t r = RecallLinkedRecords(WorkAreaTable[base->Field(f).linkedArea], depth);
+    --depth;
+    if (r != 0) return r;
+  }
+  return 0;
 }

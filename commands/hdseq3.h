@@ -44,6 +44,12 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
                            const CommandFileNames *list, int scopeMode, int32_t scopeRecord,
                            int32_t argCount, const std::string &formFile, uint8_t outputMode);
 
+// Marks every record deleted in the tables open from the current folder.
+int32_t DeleteFolderTables(WindowHandle owner);
+// Recalls every record of base (at depth 0; deeper only those not marked) and the records
+// its POINT fields link to, following the links of recalled records table by table.
+int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth);
+
 // 0 the value may be stored into the target, 1 the target is no field or symbol, 2 the types
 // do not fit.
 int CheckReplaceTarget(const NExType &target, const NExType &value);
