@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/HDHpr.h"
+#include "commands/HDSettings.h"
 #include "commands/hdapp4.h"
 #include "commands/hddsp2.h"
 #include "commands/hdseq3.h"
@@ -24,10 +25,6 @@ const char *const DisplayOptions[9] = {"FILES", "STATUS", "STRUCTURE", "CONFIG",
 const char *const AppendFormats[4] = {"FIELDS", "RECORDS", "SDF", "CDF"};
 const char *const SetOptions[4] = {"INDEX", "UNIQUE", "SCREEN", "CARRY"};
 const char *const CloseOptions[2] = {"ALL", "BASE"};
-
-// Stand-in until the numbered settings are linked in; the settings module's definition
-// takes its place.
-__attribute__((weak)) uint8_t CarryOn = 0;
 
 std::string WorkingFolder;
 

@@ -30,9 +30,6 @@ extern const char *const AppendFormats[4];
 extern const char *const SetOptions[4];
 extern const char *const CloseOptions[2];
 
-// Numbered setting 29: carry field values into new records.
-extern uint8_t CarryOn;
-
 // The folder RESET returns to; empty keeps the current folder.
 extern std::string WorkingFolder;
 

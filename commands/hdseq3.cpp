@@ -19,11 +19,6 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
-// Stand-ins until the numbered settings are linked in; the settings module's definitions
-// take their place.
-__attribute__((weak)) uint8_t ListDelim = 32;
-__attribute__((weak)) bool ConvertToANSI = true;
-
 namespace {
 
 int32_t Fail(int32_t place, int32_t callee, std::string_view extra) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/HDSettings.h"
 #include "engine/HDCmd.h"
 #include "engine/HDDEF.h"
 #include "support/HWpos.h"
@@ -30,10 +31,7 @@ constexpr int kMaxFormItems = 251;
 constexpr int kMaxFormSteps = 512;
 constexpr int kMaxSumItems = 32;
 
-// Numbered settings read by the record walk (54 list delimiter, 76 convert listings to
-// Windows-1252). Their start values are 32 and 1.
-extern uint8_t ListDelim;
-extern bool ConvertToANSI;
+// The record walk reads the numbered settings ListDelim (54) and ConvertToANSI (76).
 
 // Walks the records of area in scope (scopeMode/scopeRecord as ScopeFirstRecNo takes them)
 // that pass forExpr, doing the verb's work. target: the TO name ("" screen, "PRN" printer),
