@@ -297,6 +297,11 @@ void TVX2CL::resizeEvent(QResizeEvent *e) {
 }
 
 void TVX2CL::FormClose(CloseAction &action) {
+  // A command still running (waiting in its echo window) keeps the tables it works on.
+  if (running_) {
+    action = CloseAction::None;
+    return;
+  }
   SaveHistory();
   CloseAllWorkAreas(area_);
   area_ = nullptr;

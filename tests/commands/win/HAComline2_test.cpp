@@ -340,6 +340,34 @@ TEST_F(CommandWindowTest, ResizingKeepsTheLayout) {
   EXPECT_EQ(w->Label5->x(), 750);
 }
 
+// Closing the window while a listing waits in its echo window is refused: the listing's
+// table stays open until the command has ended.
+TEST_F(CommandWindowTest, NoCloseWhileACommandRuns) {
+  TVX2CL *w = Open();
+  Type("USE OCCURR");
+  bool tried = false, stayed = false;
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (tried) return;
+    for (QWidget *e : QApplication::topLevelWidgets()) {
+      if (e->objectName() != "TTextEcho" || !e->isVisible()) continue;
+      tried = true;
+      w->Close();
+      stayed = w->isVisible() && WorkAreaTable[1] && WorkAreaTable[1]->HasTableFile();
+      WindowCloser *closer = new WindowCloser();  // answers the echo from now on
+      QObject::connect(w, &QObject::destroyed, closer, &QObject::deleteLater);
+      closer->setParent(w);
+    }
+  });
+  t.start();
+  Type("DISPLAY STRUCTURE");
+  EXPECT_TRUE(tried);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(MemoLines().back(), "OK");
+}
+
 // Started in a folder without tables, the window goes to the demonstration tables and says so.
 TEST_F(CommandWindowTest, AFolderWithoutTablesLeadsToTheDemoTables) {
   fs::create_directories(dir_ / "program");
