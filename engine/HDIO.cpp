@@ -166,8 +166,16 @@ int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
     PushErrAt(20010300, r, res, a->fileName);
     return res;
   }
-  TableFileClose(a->tableFile);
-  a->tableFile = fresh;
+  // Names are found whatever their case: when the name now leads to another file (one of
+  // the same name in another case appeared), the area stays on the file it has open.
+  struct stat was {}, now {};
+  if (::fstat(a->tableFile, &was) == 0 && ::fstat(fresh, &now) == 0 &&
+      (was.st_dev != now.st_dev || was.st_ino != now.st_ino)) {
+    TableFileClose(fresh);
+  } else {
+    TableFileClose(a->tableFile);
+    a->tableFile = fresh;
+  }
   RecordList &list = *a->cacheList;
   int32_t start = n <= kCacheLead ? 1 : n - kCacheLead;
   int64_t offset = RecordOffset(a, start);
