@@ -424,10 +424,8 @@ int32_t DoOpen(Exec &x) {
   if (!x.Arg(2).empty()) {
     if (int32_t r = ParseInt(x.Arg(2), flags); r != 0) return Fail(33016600, r, x.Arg(2));
   }
-  WorkArea *opened = x.area;
-  int32_t r = OpenTableByFlags(x.Arg(1), opened, flags | otBase, x.owner);
-  if (r != 0) return Fail(33014500, r, "OPEN");
-  return 0;
+  int32_t r = OpenTableByFlags(x.Arg(1), x.area, flags | otBase, x.owner);
+  return r != 0 ? Fail(33014500, r, "OPEN") : 0;
 }
 
 // error ids: 33014600, 33014700, 33014800, 33015000

@@ -825,6 +825,8 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       }
     }
     if (blocks) {
+      // The area is left on the last record read, as record by record.
+      area->currentRecord = rec;
       rec = rec < area->recordCount ? rec + 1 : 0;
     } else if (int32_t r = ScopeNextRecNo(area, area->masterIndex, 0, rec, scopeMode, scopeRecord); r != 0) {
       fail(32014100, r, area->fileName);

@@ -149,5 +149,35 @@ TEST_F(CommandTest, CloseAndQuitLeaveNoAreaBehind) {
   EXPECT_EQ(WorkAreaTable[3], nullptr);
 }
 
+TEST_F(CommandTest, OpenMakesTheCurrentAreaABaseArea) {
+  MakePeople();
+  ASSERT_EQ(Run("SELECT 2"), 0);
+  ASSERT_EQ(Run("OPEN PEOPLE"), 0);
+  ASSERT_EQ(area, WorkAreaTable[2]);
+  EXPECT_EQ(area->baseArea, 1);
+  EXPECT_EQ(area->fileMode, 2);
+  // A base area closes only with the base.
+  EXPECT_EQ(Run("CLOSE"), 33014800);
+  ClearErrorStack();
+  ASSERT_EQ(Run("CLOSE BASE"), 0);
+  EXPECT_EQ(area, nullptr);
+  EXPECT_EQ(WorkAreaTable[2], nullptr);
+  ASSERT_EQ(Run("SELECT 2"), 0);
+  EXPECT_EQ(Run("OPEN PEOPLE X"), 33016600);
+  ClearErrorStack();
+  ASSERT_EQ(Run("OPEN PEOPLE 32"), 0);
+  EXPECT_EQ(area->fileMode, 0);
+}
+
+TEST_F(CommandTest, CdQuestionMarkAsksForTheFolder) {
+  fs::create_directories(dir_ / "PICKED");
+  SelectFolderHook = [](const std::string &, WindowHandle) { return std::string("PICKED"); };
+  ASSERT_EQ(Run("CD ?"), 0);
+  SelectFolderHook = [](const std::string &, WindowHandle) { return std::string(); };
+  EXPECT_EQ(fs::current_path(), dir_ / "PICKED");
+  ASSERT_EQ(Run("CD ?"), 0);
+  EXPECT_EQ(fs::current_path(), dir_ / "PICKED");
+}
+
 }  // namespace
 }  // namespace comtest
