@@ -176,7 +176,10 @@ int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &ind
   for (const IndexToRebuild &o : indexes) {
     IndexHandle *&ix = o.second ? area->secondIndex : area->masterIndex;
     NExType *&key = o.second ? area->secondKey : area->masterKey;
-    int32_t r = BuildIndex(area, ix, key, owner, 2, false, false, o.keyLength, o.fileName, o.keyText, false);
+    // The header holds the built length (the given length plus one); keys go in as typed,
+    // as INDEX ON and the record writes put them.
+    const int32_t given = o.keyLength > 1 ? o.keyLength - 1 : 0;
+    int32_t r = BuildIndex(area, ix, key, owner, 2, false, false, given, o.fileName, o.keyText, true);
     if (r == 0) r = OpenAreaIndex(area, ix, key, false, false, o.fileName, false, false);
     if (r != 0) PushAt(29070100, r, res, o.fileName);
   }
