@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/HDCom.h"
+#include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
 #include "platform/os/osenv.h"
@@ -30,32 +31,21 @@
 
 namespace {
 
-// The window's numbered settings until the settings file is linked in: 21, 78, 105, 124,
-// 125, 126 and 127 with their start values.
-struct CommandWindowSettings {
-  int32_t maxHistory = 32;
-  int32_t width = 800;
-  int32_t height = 400;
-  int32_t memoColour = 0;  // 00BBGGRR
-  uint8_t memoStyle = 0;   // 1 bold, 2 italic, 4 underline, 8 strike-out
-  std::string memoFont = "MS Sans Serif";
-  int32_t memoFontPt = 8;
-};
-CommandWindowSettings g_settings;
 
 constexpr int kMinWidth = 680;
 constexpr int kMinHeight = 400;
 constexpr size_t kLineMax = 255;
 
 void ApplyMemoFont(QWidget *w) {
-  SetFontNameSize(w, g_settings.memoFont, g_settings.memoFontPt);
+  SetFontNameSize(w, MemoFont, MemoFontPt);
   QFont f = w->font();
-  f.setBold(g_settings.memoStyle & 1);
-  f.setItalic(g_settings.memoStyle & 2);
-  f.setUnderline(g_settings.memoStyle & 4);
-  f.setStrikeOut(g_settings.memoStyle & 8);
+  f.setBold(MemoStyle & kStyleBold);
+  f.setItalic(MemoStyle & kStyleItalic);
+  f.setUnderline(MemoStyle & kStyleUnderline);
+  f.setStrikeOut(MemoStyle & kStyleStrikeOut);
   w->setFont(f);
-  const int32_t c = g_settings.memoColour;
+  const int32_t c = MemoColour;
+  if (c < 0) return;  // a system colour: the platform's own text colour stays
   QPalette p = w->palette();
   p.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
   w->setPalette(p);
@@ -97,7 +87,7 @@ TVX2CL::~TVX2CL() { delete memoLink_; }
 
 void TVX2CL::FormCreate() {
   SetCaption("VDX " + IntStr(VersionMajor) + "." + IntStr(VersionMinor) + " Win - CommandLine");
-  FitFormToScreen(this, kMinWidth, kMinHeight, g_settings.width, g_settings.height, false);
+  FitFormToScreen(this, kMinWidth, kMinHeight, ComLineWidth, ComLineHeight, false);
   move(0, 0);
   area_ = nullptr;
   quit_ = false;
@@ -153,7 +143,7 @@ void TVX2CL::SaveHistory() {
     ClearErrorStack();  // a history that cannot be written is skipped
     return;
   }
-  const int n = std::min(ComboBox1->count(), static_cast<int>(g_settings.maxHistory));
+  const int n = std::min(ComboBox1->count(), static_cast<int>(MaxHistory));
   for (int i = 0; i < n; ++i) {
     const std::string entry = ToWin1252(ComboBox1->itemText(i));
     if (entry.empty()) break;
@@ -311,8 +301,8 @@ void TVX2CL::FormClose(CloseAction &action) {
     if (auto *quit = o->findChild<QWidget *>(QStringLiteral("BT_QUIT"))) quit->setFocus();
   }
   ReleaseSymbols(nullptr, false, kOwnerCommandWindow);
-  g_settings.width = width();
-  g_settings.height = height();
+  ComLineWidth = width();
+  ComLineHeight = height();
   action = CloseAction::Free;
 }
 

@@ -2,6 +2,7 @@
 // status labels and the error dialog.
 // The engine's headers name members "slots", which Qt defines as a macro: they come first.
 #include "commands/HDCom.h"
+#include "commands/HDSettings.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
@@ -113,6 +114,7 @@ class CommandWindowTest : public ::testing::Test {
   void TearDown() override {
     delete window_.data();
     delete owner_;
+    ResetSettingsToStartValues();
     RemoveTextChannelHooks();
     RemoveWindowHooks();
     WorkArea *none = nullptr;
@@ -366,6 +368,26 @@ TEST_F(CommandWindowTest, NoCloseWhileACommandRuns) {
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(MemoLines().back(), "OK");
+}
+
+TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
+  ComLineWidth = 900;
+  ComLineHeight = 500;
+  MemoFont = "Courier New";
+  MemoFontPt = 12;
+  MemoStyle = kStyleBold;
+  MemoColour = 0x0000FF;  // red as 00BBGGRR
+  TVX2CL *w = Open();
+  EXPECT_EQ(w->size(), QSize(900, 500));
+  EXPECT_EQ(w->Memo1->font().family(), "Courier New");
+  EXPECT_EQ(w->Memo1->font().pointSize(), 12);
+  EXPECT_TRUE(w->ComboBox1->font().bold());
+  EXPECT_EQ(w->Memo1->palette().color(QPalette::Text), QColor(255, 0, 0));
+  w->resize(1000, 600);
+  w->Close();
+  QApplication::processEvents();
+  EXPECT_EQ(ComLineWidth, 1000);
+  EXPECT_EQ(ComLineHeight, 600);
 }
 
 // Started in a folder without tables, the window goes to the demonstration tables and says so.
