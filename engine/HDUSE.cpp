@@ -630,7 +630,9 @@ int32_t CloseBaseWorkAreas(WorkArea *&area) {
 
 int32_t CloseAllWorkAreas(WorkArea *&area) {
   int32_t res = 0;
-  for (int i = 1; i <= kWorkAreaSlots && res == 0; ++i) {
+  // Every table is closed even after a failure: stopping would drop the cached records
+  // of the tables still open. The first failure is the result.
+  for (int i = 1; i <= kWorkAreaSlots; ++i) {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
     if (!a) continue;
     a->baseArea = 0;
