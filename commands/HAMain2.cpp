@@ -87,6 +87,7 @@ int StartSystem(const StartEnvironment &env) {
     WorkingDir = DocumentsDir + "/Vendrix/";
     if (!OsFolderExists(DocumentsDir + "/Vendrix")) WorkingDir = DocumentsDir;
   }
+  WorkingFolder = WorkingDir;  // where RESET returns to
 
   for (const StartCheck &c : StartChecks)
     if (!c.run || !c.run()) return c.number;

@@ -12,6 +12,7 @@
 
 #include "commands/HAMain2.h"
 #include "commands/HAMain2_testutil.h"
+#include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "engine/HDSym.h"
 #include "forms/HDForm6.h"
@@ -100,6 +101,7 @@ TEST_F(HAMain2Test, StartSequencePreparesEveryTable) {
   for (const char *name : {"LBPARAM", "IMPARAM", "LASTERROR"}) EXPECT_NE(FindSymbolSlot(name, nullptr), 0) << name;
   // No "Vendrix" folder among the documents: the documents folder itself.
   EXPECT_EQ(WorkingDir, (dir_ / "home" / "Documents").string());
+  EXPECT_EQ(WorkingFolder, WorkingDir);
   EXPECT_FALSE(SystemStopped());
 }
 
