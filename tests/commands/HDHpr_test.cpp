@@ -8,7 +8,8 @@ struct CommandFileTest : CommandTest {
   void SetUp() override {
     CommandTest::SetUp();
     MakePeople();
-    for (const char *f : {"SETUP.HPR", "COMMENTS.HPR", "FAILING.HPR", "QUITS.HPR", "SELF.HPR", "SETUP.TXT"})
+    for (const char *f :
+         {"SETUP.HPR", "COMMENTS.HPR", "FAILING.HPR", "QUITS.HPR", "SELF.HPR", "SETUP.TXT", "DAY.HPR", "CARD.RFM"})
       fs::copy_file(fs::path(VX_FIXTURES) / "commands" / f, dir_ / f);
   }
   bool Deleted(int32_t rec) {
@@ -89,6 +90,31 @@ TEST_F(CommandFileTest, AFileThatRunsItselfStopsAtTheDepthLimit) {
   EXPECT_EQ(ShownErrors().front(), "SELF.HPR");
   EXPECT_EQ(Run("? NLEVEL"), 0);
   EXPECT_EQ(std::stod(memo.lines.back().substr(9)), kMaxCommandFileDepth);
+}
+
+TEST_F(CommandFileTest, ADayOfWorkEndToEndReadBackByGdalAndXmllint) {
+  ASSERT_EQ(Run("DO DAY"), 0);
+  EXPECT_EQ(std::count(memo.lines.begin(), memo.lines.end(), "OK"), 10);
+  EXPECT_EQ(ReadLines(dir_ / "CARDS.TXT"),
+            (std::vector<std::string>{"Dora\tRom", "65 years", "", "Hanna\tRom", "88 years", ""}));
+  auto all = ReadLines(dir_ / "ALL.TXT");
+  ASSERT_EQ(all.size(), 9u);
+  EXPECT_EQ(all[3], "3  \tCleo\t27\t55\tBonn\t");
+  EXPECT_EQ(all[5], "5 *\tEmil\t8\t30.1\t\t");
+
+  std::string out;
+  ASSERT_TRUE(tabletest::ProgramAvailable("xmllint"));
+  EXPECT_EQ(tabletest::RunProgram({"xmllint", "--noout", (dir_ / "PEOPLE.XML").string()}, out), 0) << out;
+  EXPECT_EQ(tabletest::RunProgram({"xmllint", "--xpath", "count(//record)", (dir_ / "PEOPLE.XML").string()}, out), 0);
+  EXPECT_EQ(out.substr(0, out.find_last_not_of("\n") + 1), "5");
+  ASSERT_TRUE(tabletest::ProgramAvailable("ogrinfo"));
+  ASSERT_EQ(tabletest::RunProgram({"ogrinfo", "-ro", "-q", "-sql", "SELECT COUNT(*) FROM PEOPLE WHERE CITY = 'Rom'",
+                                   (dir_ / "PEOPLE.DBF").string()},
+                                  out),
+            0);
+  EXPECT_NE(out.find("= 2"), std::string::npos) << out;
+  ASSERT_EQ(Run("? OLD"), 0);
+  EXPECT_EQ(std::stod(memo.lines.back().substr(6)), 2.0);
 }
 
 }  // namespace

@@ -172,6 +172,11 @@ TEST_F(ScopeTest, ReportFormsPrintItemsTabsAndJoinedLines) {
   ASSERT_EQ(Run("FORM 4 FROM CARD TO ONE.TXT"), 0);
   EXPECT_EQ(ReadLines(dir_ / "ONE.TXT"), (std::vector<std::string>{"Dora\tKiel", "65yrs", ""}));
 
+  // An item written "#NAME" becomes "(<tab>,NAME)", which the expression language refuses.
+  WriteFile("HASH.RFM", "T\r\n#NAME\r\n");
+  EXPECT_EQ(Run("FORM 1 FROM HASH TO HASH.TXT"), 33012600);
+  EXPECT_TRUE(OnStack(32011200));
+  ClearErrorStack();
   std::string big = "Title\r\n";
   for (int i = 0; i < 256; ++i) big += "NAME\r\n";
   WriteFile("BIG.RFM", big);
