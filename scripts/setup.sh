@@ -9,6 +9,7 @@ pkgs+=(libsqlite3-dev)  # SQLite, the peer of the index benchmark
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
+  pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,522 @@
+#include "engine/HDMemo.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "support/HSDsk17.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+std::array<std::string, 17> MemoFontNames = {
+    "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw",
+    "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw",
+    "MS LineDraw", "MS LineDraw", "MS LineDraw", "MS LineDraw", "Times New Roman"};
+
+MemoEditorPlacement MemoEditorPlace;
+
+namespace {
+
+void NoMemoEditor(MemoEditSession &s) {
+  s.saved = false;
+  s.modified = false;
+}
+void NoTextFileEditor(const TextFileEditSession &) {}
+bool NoFileSelect(const std::string &, std::string &, void *) { return false; }
+
+// Pushes id with the callee's id and text; id becomes the result unless one was set before.
+void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
+  int32_t r = 0;
+  PushError(id, passedOnId, r, text);
+  if (result == 0) result = id;
+}
+
+// A zeroed buffer of n bytes, or nullptr when there is no memory.
+std::unique_ptr<uint8_t[]> NewBuffer(size_t n) {
+  std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[n]);
+  if (p) std::fill_n(p.get(), n, uint8_t{0});
+  return p;
+}
+
+// Whole blocks that hold count bytes and at least one byte of filler after them: a memo whose
+// length is a multiple of the block size gets one more block.
+int64_t BlocksFor(int64_t count) { return count / kMemoBlockSize + 1; }
+
+// First free block of a memo file of this size. Block 0 is never given out (a field holding
+// 0 names no memo), and a last memo that another program left without filler is not cut.
+int64_t AppendBlock(int64_t size) { return std::max<int64_t>(1, (size + kMemoBlockSize - 1) / kMemoBlockSize); }
+
+// The field's block number: 0 for no memo.
+int32_t FieldBlock(const WorkArea *area, const uint8_t *record, int field, int32_t &block, int32_t placeText,
+                   int32_t placeNumber, int32_t &res) {
+  block = 0;
+  std::string text;
+  if (int32_t r = GetFieldText(area, record, field, text, 255); r != 0) {
+    PushErrAt(placeText, r, res, std::to_string(field));
+    return res;
+  }
+  TrimStr(text);
+  if (text.empty() || text == "0") return 0;
+  int32_t n = 0;
+  if (int32_t r = ParseInt(text, n); r != 0 || n < 0) {
+    PushErrAt(placeNumber, r, res, text);
+    return res;
+  }
+  block = n;
+  return 0;
+}
+
+void Convert(uint8_t *buffer, int32_t count, int mode) {
+  if (mode < 1 || mode > 3 || count <= 0) return;
+  TranslateBuf(buffer, static_cast<uint16_t>(std::min<int32_t>(count, 65535)), mode - 1);
+}
+
+// Text in the old ".WS" word-processor form becomes the system's markup; other text is
+// copied unchanged. length is the source's length on entry and the target's on exit.
+void ConvertWs(int32_t &length, const uint8_t *src, uint8_t *dst, size_t capacity, bool lineEnds) {
+  auto up = [](uint8_t c) { return static_cast<uint8_t>(UpperOemChar(static_cast<char>(c))); };
+  if (length < 3 || up(src[0]) != '.' || up(src[1]) != 'W' || up(src[2]) != 'S') {
+    int32_t n = std::min<int32_t>(length, static_cast<int32_t>(capacity));
+    std::copy_n(src, n, dst);
+    length = n;
+    return;
+  }
+  size_t out = 0;
+  auto put = [&](uint8_t c) {
+    if (out < capacity) dst[out++] = c;
+  };
+  auto puts = [&](const char *s) {
+    while (*s) put(static_cast<uint8_t>(*s++));
+  };
+  int toggle = 0, escape = 0;
+  for (int32_t i = 5; i < length && out < capacity; ++i) {
+    uint8_t c = src[i];
+    if (c == 26) break;
+    switch (c) {
+      case 0: break;
+      case 1: puts("|01|1"); toggle = 0; break;
+      case 2: case 4: case 19: case 23:
+        if (toggle == 0) {
+          puts("|01");
+          toggle = c;
+        } else {
+          put('|');
+          put('0');
+          put(toggle == 2 ? '4' : toggle == 4 ? '3' : toggle == 19 ? '5' : '2');
+          if (lineEnds) put(1);
+          toggle = 0;
+        }
+        break;
+      case 10:
+        if (lineEnds) puts("|01|1");
+        else put(c);
+        break;
+      case 13:
+        if (!lineEnds) put(c);
+        break;
+      case 27: case 155: escape = 1; break;
+      case 28:
+        if (escape == 2) escape = 0;
+        else put(c);
+        break;
+      case 156: escape = 0; break;
+      default:
+        if (c < 128) {
+          put(c);
+        } else if (escape == 1) {
+          put(c);
+          escape = 2;
+        } else if (c == 138 || c == 141) {
+          ++i;
+        } else if (c != 160) {
+          put(static_cast<uint8_t>(c & 0x7F));
+        }
+    }
+  }
+  length = static_cast<int32_t>(out);
+}
+
+// The editor's lines into an OEM buffer of kMemoBufferSize bytes: CR LF between lines, no
+// trailing empty lines, one end mark (counted), blanks behind.
+void LinesToBuffer(const std::vector<std::string> &lines, uint8_t *buffer, int32_t &length) {
+  std::fill_n(buffer, kMemoBufferSize, uint8_t{' '});
+  length = 0;
+  for (const std::string &line : lines) {
+    if (length + 1024 > kMemoBufferSize - 1) break;
+    int32_t room = kMemoBufferSize - 1 - length;
+    int32_t n = std::min<int32_t>(static_cast<int32_t>(line.size()), room);
+    std::copy_n(line.begin(), n, buffer + length);
+    length += n;
+    if (line.size() < 1024 && length + 2 <= kMemoBufferSize - 1) {
+      buffer[length++] = '\r';
+      buffer[length++] = '\n';
+    }
+  }
+  while (length >= 2 && buffer[length - 1] == '\n') {
+    buffer[--length] = ' ';
+    buffer[--length] = ' ';
+  }
+  buffer[length++] = kMemoEndMark;
+  TranslateBuf(buffer, static_cast<uint16_t>(length), kAnsiToOem);
+}
+
+// The memo's bytes as the editor shows them: LF skipped, CR ends a line, an empty line is
+// one blank, the end mark ends the text, a last unterminated line counts too.
+std::vector<std::string> SplitEditorLines(const uint8_t *text, int32_t length) {
+  std::vector<std::string> lines;
+  std::string cur;
+  bool open = false;
+  for (int32_t i = 0; i < length; ++i) {
+    uint8_t c = text[i];
+    if (c == kMemoEndMark) break;
+    if (c == '\n') continue;
+    if (c == '\r') {
+      lines.push_back(cur.empty() ? std::string(" ") : cur);
+      cur.clear();
+      open = false;
+      continue;
+    }
+    cur += static_cast<char>(c);
+    open = true;
+  }
+  if (open) lines.push_back(cur);
+  return lines;
+}
+
+// Open memo file of a field with its size.
+int32_t OpenMemoFile(const WorkArea *area, int field, BinFile &file, int32_t openMode, std::string &name,
+                     int64_t &size) {
+  name = MemoFileName(area, field);
+  int32_t r = OpenBinFile(name, file, true, true, openMode);
+  if (r != 0) return r;
+  size = BinFileSize(file);
+  if (size < 0) {
+    CloseFileQuiet(file);
+    return 2040203;
+  }
+  return 0;
+}
+
+// Reads a memo's blocks from pos into buffer until its end mark or the capacity; the last
+// piece may be shorter than a block, so a memo can fill the whole buffer. Result: 0, 1 when
+// the file ends before the end mark, 2 on a read error.
+int ReadBlocks(BinFile &file, int64_t size, int64_t pos, uint8_t *buffer, int32_t capacity, int32_t &length,
+               int64_t &blocksRead, bool &endFound) {
+  length = 0;
+  blocksRead = 0;
+  endFound = false;
+  while (length < capacity) {
+    int64_t chunk = std::min<int64_t>({kMemoBlockSize, size - pos, capacity - length});
+    if (chunk <= 0) return 1;
+    if (BlockRead(file, buffer + length, chunk) != 0) return 2;
+    ++blocksRead;
+    pos += chunk;
+    const uint8_t *end = std::find(buffer + length, buffer + length + chunk, kMemoEndMark);
+    if (end != buffer + length + chunk) {
+      length = static_cast<int32_t>(end - buffer);
+      endFound = true;
+      return 0;
+    }
+    length += static_cast<int32_t>(chunk);
+  }
+  return 0;
+}
+
+}  // namespace
+
+MemoEditorFn MemoEditorHook = NoMemoEditor;
+TextFileEditorFn TextFileEditorHook = NoTextFileEditor;
+MemoFileSelectFn MemoFileSelectHook = NoFileSelect;
+
+std::string MemoFileName(const WorkArea *area, int field) {
+  if (!area || field < 1 || field > static_cast<int>(area->fields.size())) return {};
+  std::string name = area->Field(field).memoFile;
+  if (name.empty()) name = BareTableName(area->fileName);
+  ForceExt(name, "DBT", 255);
+  // A bare name lies beside the table, wherever the table was found.
+  if (DirPart(name).empty()) name = DirPart(area->fileName) + name;
+  return name;
+}
+
+int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t *buffer, int32_t &length) {
+  const int32_t capacity = length;
+  length = 0;
+  int32_t res = 0;
+  int32_t block = 0;
+  if (FieldBlock(area, record, field, block, 34070500, 34070100, res) != 0) return res;
+  if (block == 0) return 0;
+  if (!buffer || capacity <= 0) {
+    PushErrAt(34070701, 0, res, std::to_string(field));
+    return res;
+  }
+  BinFile file;
+  std::string name;
+  int64_t size = 0;
+  if (int32_t r = OpenMemoFile(area, field, file, 0, name, size); r != 0) {
+    PushErrAt(34070200, r, res, name);
+    return res;
+  }
+  int64_t pos = static_cast<int64_t>(block) * kMemoBlockSize;
+  if (int32_t r = SeekFile(file, std::min(pos, std::max<int64_t>(size, 0))); r != 0) {
+    PushErrAt(34070300, r, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  int64_t blocks = 0;
+  bool endFound = false;
+  int got = ReadBlocks(file, size, pos, buffer, capacity, length, blocks, endFound);
+  if (got == 1) PushErrAt(34070601, 0, res, name);
+  if (got == 2) PushErrAt(34070400, 0, res, name);
+  CloseFileQuiet(file);
+  return res;
+}
+
+int32_t MemoToFile(const WorkArea *area, const uint8_t *record, int field, const std::string &fileName,
+                   int mode) {
+  int32_t res = 0;
+  auto buffer = NewBuffer(kMemoBufferSize);
+  if (!buffer) {
+    PushErrAt(34050100, 0, res, fileName);
+    return res;
+  }
+  int32_t length = kMemoBufferSize;
+  if (int32_t r = ReadMemo(area, record, field, buffer.get(), length); r != 0) {
+    PushErrAt(34050200, r, res, fileName);
+    return res;
+  }
+  Convert(buffer.get(), length, mode);
+  if (int32_t r = WriteBufferToFile(buffer.get(), fileName, length, kWriteNew, true); r != 0)
+    PushErrAt(34050300, r, res, fileName);
+  return res;
+}
+
+int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::string &fileName, int mode) {
+  int32_t res = 0;
+  if (!area || field < 1 || field > static_cast<int>(area->fields.size())) {
+    PushErrAt(34060901, 0, res, std::to_string(field));
+    return res;
+  }
+  // Room for the text and the end mark, padded to whole blocks with zeros.
+  const int32_t roomed = static_cast<int32_t>(BlocksFor(kMemoBufferSize) * kMemoBlockSize);
+  auto buffer = NewBuffer(static_cast<size_t>(roomed));
+  if (!buffer) {
+    PushErrAt(34060100, 0, res, fileName);
+    return res;
+  }
+  int64_t size = FileSizeOf(fileName, true);
+  if (size > kMemoBufferSize - 1) {
+    PushErrAt(34060801, 0, res, fileName + " " + std::to_string(size));
+    return res;
+  }
+  int64_t offset = 0;
+  int32_t records = 0;
+  if (int32_t r = ReadFileToBuffer(buffer.get(), kMemoBufferSize - 1, fileName, 1, 0, offset, records, true);
+      r != 0) {
+    PushErrAt(34060200, r, res, fileName);
+    return res;
+  }
+  const int32_t textBytes = static_cast<int32_t>(std::max<int64_t>(size, 0));
+  Convert(buffer.get(), textBytes, mode);
+  buffer[static_cast<size_t>(textBytes)] = kMemoEndMark;
+  const int32_t count = textBytes + 1;
+
+  BinFile file;
+  std::string name;
+  int64_t memoSize = 0;
+  if (int32_t r = OpenMemoFile(area, field, file, 2, name, memoSize); r != 0) {
+    PushErrAt(34060300, r, res, name);
+    return res;
+  }
+  const int64_t block = AppendBlock(memoSize);
+  // Filler between the old end of a file without it and the new memo.
+  if (memoSize < block * kMemoBlockSize) {
+    std::vector<uint8_t> zeros(static_cast<size_t>(block * kMemoBlockSize - memoSize), 0);
+    if (SeekFile(file, memoSize) != 0 || BlockWrite(file, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
+      PushErrAt(34060500, 0, res, name);
+      CloseFileQuiet(file);
+      return res;
+    }
+  }
+  if (int32_t r = SeekFile(file, block * kMemoBlockSize); r != 0) {
+    PushErrAt(34060400, r, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  if (BlockWrite(file, buffer.get(), BlocksFor(count) * kMemoBlockSize) != 0) {
+    PushErrAt(34060500, 0, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  if (int32_t r = PutFieldText(area, record, field, std::to_string(block), 255); r != 0)
+    PushErrAt(34060700, r, res, std::to_string(field));
+  if (CloseFileResult(file) != 0 && res == 0) PushErrAt(34060500, 0, res, name);
+  return res;
+}
+
+int32_t MemoSearch(const WorkArea *area, const uint8_t *record, int field, const std::string &text,
+                   uint8_t &found, int caseFlag) {
+  found = 0;
+  int32_t res = 0;
+  if (text.empty()) {
+    PushErrAt(34080401, 0, res, std::to_string(field));
+    return res;
+  }
+  auto buffer = NewBuffer(kMemoBufferSize);
+  if (!buffer) {
+    PushErrAt(34080100, 0, res, text);
+    return res;
+  }
+  std::string wanted = text;
+  if (caseFlag == 0) UpcaseLongStr(wanted);
+  int32_t length = kMemoBufferSize;
+  if (int32_t r = ReadMemo(area, record, field, buffer.get(), length); r != 0) {
+    PushErrAt(34080200, r, res, text);
+    return res;
+  }
+  if (caseFlag != 0 && caseFlag != 1) return 0;
+  const int32_t n = static_cast<int32_t>(wanted.size());
+  if (length < n) return 0;
+  auto same = [caseFlag](uint8_t m, char w) {
+    char c = static_cast<char>(m);
+    return (caseFlag == 0 ? UpperOemChar(c) : c) == w;
+  };
+  const uint8_t *begin = buffer.get();
+  const uint8_t *end = begin + length;
+  found = std::search(begin, end, wanted.begin(), wanted.end(), same) != end ? 1 : 0;
+  return 0;
+}
+
+int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex, int fontSize,
+                      const std::string &caption, bool &editable, void *owner) {
+  int32_t res = 0;
+  const bool mayEdit = editable;
+  editable = false;
+  int32_t block = 0;
+  if (FieldBlock(area, record, field, block, 34011200, 34010200, res) != 0) return res;
+  BinFile file;
+  std::string name;
+  int64_t size = 0;
+  if (int32_t r = OpenMemoFile(area, field, file, mayEdit ? 2 : 0, name, size); r != 0) {
+    PushErrAt(34010100, r, res, name);
+    return res;
+  }
+  const size_t roomed = static_cast<size_t>(BlocksFor(kMemoBufferSize) * kMemoBlockSize);
+  auto readBuf = NewBuffer(kMemoBufferSize);
+  if (!readBuf) {
+    PushErrAt(34010300, 0, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  auto writeBuf = NewBuffer(roomed);
+  if (!writeBuf) {
+    PushErrAt(34011000, 0, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+
+  int32_t length = 0;
+  int64_t blocksRead = 0;
+  bool endFound = block == 0;
+  if (block != 0) {
+    int64_t pos = static_cast<int64_t>(block) * kMemoBlockSize;
+    if (int32_t r = SeekFile(file, std::min(pos, size)); r != 0) {
+      PushErrAt(34010400, r, res, name);
+      CloseFileQuiet(file);
+      return res;
+    }
+    int got = ReadBlocks(file, size, pos, readBuf.get(), kMemoBufferSize, length, blocksRead, endFound);
+    if (got != 0) {
+      // error ids: 34011401, 34010500
+      PushErrAt(got == 1 ? 34011401 : 34010500, 0, res, name);
+      CloseFileQuiet(file);
+      return res;
+    }
+  }
+  // A memo the editor could not save whole is shown but not offered for changing, so that a
+  // save never replaces it with a shorter text.
+  const bool whole = endFound && length < kMemoEditorMax;
+  if (mayEdit && !whole) PushAndShowError(34011501, 0, owner, name);
+
+  MemoEditSession s;
+  s.owner = owner;
+  s.caption = caption;
+  s.editable = mayEdit && whole;
+  {
+    auto shown = NewBuffer(kMemoBufferSize);
+    if (!shown) {
+      PushErrAt(34010300, 0, res, name);
+      CloseFileQuiet(file);
+      return res;
+    }
+    int32_t n = length;
+    ConvertWs(n, readBuf.get(), shown.get(), kMemoBufferSize, false);
+    TranslateBuf(shown.get(), static_cast<uint16_t>(n), kOemToAnsi);
+    s.lines = SplitEditorLines(shown.get(), n);
+  }
+  const int idx = fontIndex >= 0 && fontIndex <= 16 ? fontIndex : 0;
+  s.fontName = MemoFontNames[static_cast<size_t>(idx)];
+  s.fontSize = fontSize;
+  s.placement = &MemoEditorPlace;
+  MemoEditorHook(s);
+  if (!s.fontName.empty()) MemoFontNames[static_cast<size_t>(idx)] = s.fontName.substr(0, 30);
+
+  if (s.saved && s.modified && s.editable) {
+    int32_t newLength = 0;
+    LinesToBuffer(s.lines, writeBuf.get(), newLength);
+    int64_t newBlock = 0;
+    if (newLength > 1) {
+      newBlock = (block == 0 || BlocksFor(newLength) > blocksRead) ? AppendBlock(size) : block;
+      if (newBlock * kMemoBlockSize > size) {
+        std::vector<uint8_t> zeros(static_cast<size_t>(newBlock * kMemoBlockSize - size), 0);
+        if (SeekFile(file, size) != 0 || BlockWrite(file, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
+          PushErrAt(34010600, 0, res, name);
+          CloseFileQuiet(file);
+          return res;
+        }
+      }
+      if (SeekFile(file, newBlock * kMemoBlockSize) != 0) {
+        PushErrAt(34010500, 0, res, name);
+        CloseFileQuiet(file);
+        return res;
+      }
+      if (BlockWrite(file, writeBuf.get(), BlocksFor(newLength) * kMemoBlockSize) != 0) {
+        PushErrAt(34010600, 0, res, name);
+        CloseFileQuiet(file);
+        return res;
+      }
+    }
+    if (int32_t r = PutFieldText(area, record, field, std::to_string(newBlock), 255); r != 0) {
+      PushErrAt(34011300, r, res, std::to_string(field));
+    } else {
+      editable = true;
+    }
+  }
+  if (CloseFileResult(file) != 0 && res == 0) PushErrAt(34010900, 0, res, name);
+  return res;
+}
+
+int32_t EditTextFile(const std::string &name, const std::string &caption, bool readOnly, void *owner,
+                     bool clipboard, bool oem) {
+  int32_t res = 0;
+  TextFileEditSession s;
+  s.fileName = name;
+  if (name.find_first_of("*?") != std::string::npos) {
+    std::string chosen;
+    if (!MemoFileSelectHook(name, chosen, owner) || chosen.empty()) {
+      PushErrAt(34020805, 0, res, name);
+      return res;
+    }
+    s.fileName = chosen;
+  }
+  s.owner = owner;
+  s.caption = caption.empty() ? s.fileName : caption;
+  s.readOnly = readOnly;
+  s.clipboard = clipboard;
+  s.oem = oem;
+  TextFileEditorHook(s);
+  if (ErrorPending()) ShowError(owner, true, false);
+  return 0;
+}
