@@ -49,6 +49,12 @@ struct FieldDesc {
   uint8_t listed = 0;
 };
 
+// A definition-file line that only a rewrite of the file needs (field 0: a line of the table).
+struct KeptDefinitionLine {
+  uint16_t field = 0;
+  std::string text;
+};
+
 // One open table. A closed area has all members at their zero values.
 struct WorkArea {
   int32_t recordCount = 0;
@@ -87,6 +93,7 @@ struct WorkArea {
   uint8_t carryOnFlag = 0;
   uint8_t shortListOff = 0;
   uint8_t appendOff = 0;
+  std::vector<KeptDefinitionLine> keptLines;  // NEWREC, ADDALIAS, CLAUSE, DOMAIN, AUTOTEST
 
   bool HasTableFile() const { return tableFile >= 0; }
   const FieldDesc &Field(int n) const { return fields[static_cast<size_t>(n - 1)]; }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/HDIO.h"
+#include "engine/HDVX2.h"
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
@@ -38,7 +39,6 @@ int32_t ReleaseAreaSymbols(int owner) {
   return area ? ReleaseSymbols(area, false, owner) : 0;
 }
 void ReleaseChainedFieldSymbols(WorkArea *area) { ReleaseSymbols(area, true, 0); }
-int32_t NoDefinition(WorkArea *, int, void *) { return 0; }
 int32_t NoFormAliases(WorkArea *, void *) { return 0; }
 int32_t LoadErrorNames(const std::string &name) { return LoadErrorFile(name); }
 // Compiled expressions of this layer are made with new and finished here.
@@ -108,7 +108,7 @@ void FreeAreaBuffers(WorkArea *area) {
 bool (*GlobalSymbolExistsHook)(const std::string &) = GlobalSymbolExists;
 int32_t (*ReleaseOwnerSymbolsHook)(int) = ReleaseAreaSymbols;
 void (*ReleaseChainedFieldSymbolsHook)(WorkArea *) = ReleaseChainedFieldSymbols;
-int32_t (*ReadTableDefinitionHook)(WorkArea *, int, void *) = NoDefinition;
+int32_t (*ReadTableDefinitionHook)(WorkArea *, int, void *) = ReadTableDefinition;
 int32_t (*LoadFormAliasesHook)(WorkArea *, void *) = NoFormAliases;
 int32_t (*LoadErrorNamesHook)(const std::string &) = LoadErrorNames;
 void (*FreeExprHook)(NExType *) = DoneAndDelete;
