@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/HDIO.h"
+#include "engine/HDMemo.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -23,7 +24,6 @@ void NoProgressStart(const std::string &, const std::string &, int32_t) {}
 bool NoProgressStep(int32_t) { return true; }
 void NoProgressDone() {}
 int CancelQuestion(const std::string &, const std::string &, bool, const std::string &, void *) { return 3; }
-bool NoMemoSearch(WorkArea *, const uint8_t *, int, const std::string &) { return false; }
 
 void Note(int32_t &res, int32_t id, int32_t passedOn, const std::string &text) {
   int32_t r = 0;
@@ -59,7 +59,7 @@ std::string ExistsQuestion(const std::string &indexName, const WorkArea *area, c
 
 IndexProgressService IndexProgressHooks = {NoProgressStart, NoProgressStep, NoProgressDone};
 IndexExistsQuestionFn IndexExistsQuestionHook = CancelQuestion;
-FullTextMemoSearchFn FullTextMemoSearchHook = NoMemoSearch;
+FullTextMemoSearchFn FullTextMemoSearchHook = MemoHoldsWord;
 
 int32_t BuildKeyLength(int32_t l, bool given) {
   if (l > 250) return 249;

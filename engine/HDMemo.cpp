@@ -389,6 +389,11 @@ int32_t MemoSearch(const WorkArea *area, const uint8_t *record, int field, const
   return 0;
 }
 
+bool MemoHoldsWord(WorkArea *area, const uint8_t *record, int field, const std::string &word) {
+  uint8_t found = 0;
+  return MemoSearch(area, record, field, word, found, 0) == 0 && found == 1;
+}
+
 int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex, int fontSize,
                       const std::string &caption, bool &editable, void *owner) {
   int32_t res = 0;

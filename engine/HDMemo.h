@@ -44,6 +44,8 @@ int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::
 // caseFlag 0 compares case-blind (code page 437), 1 exactly; found is 1 when the text occurs.
 int32_t MemoSearch(const WorkArea *area, const uint8_t *record, int field, const std::string &text,
                    uint8_t &found, int caseFlag);
+// The memo part of FULLTEXT: true when the field's memo holds the word, case ignored.
+bool MemoHoldsWord(WorkArea *area, const uint8_t *record, int field, const std::string &word);
 // editable goes in true when the memo may be changed and comes back true when the user saved.
 int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex, int fontSize,
                       const std::string &caption, bool &editable, void *owner);

@@ -1,6 +1,7 @@
 // Memo files: block arithmetic, reading, copies to and from text files, search, editing through
 // the editor hook, and memos read back by an outside reader (Debian's python3-dbfread).
 #include "HDUSE_testutil.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
 #include "engine/HDSym.h"
 
@@ -241,6 +242,22 @@ TEST_F(MemoTest, Search) {
   SetField(a, "0");
   EXPECT_EQ(MemoSearch(a, rec_.data(), kMemoField, "A", found, 0), 0);
   EXPECT_EQ(found, 0);
+}
+
+// FULLTEXT searches memos case-blind through MemoHoldsWord; mode 1 leaves memos out, mode 3
+// searches only them.
+TEST_F(MemoTest, FullTextSearchesMemos) {
+  FullTextMemoSearchHook = MemoHoldsWord;
+  WorkArea *a = Open(1, std::vector<uint8_t>(1024, 0));
+  ASSERT_EQ(PutFieldText(a, rec_.data(), 1, "ROW1", 255), 0);
+  ASSERT_EQ(Store(a, "Found near the Town hall"), 0);
+  struct Case {
+    const char *words;
+    int mode;
+    uint8_t want;
+  } cases[] = {{"town", 1, 0}, {"town", 3, 1}, {"town", 0, 1}, {"row1", 3, 0}, {"row1,town", 0, 1}, {"nowhere", 0, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(FullTextMatch(c.words, a, rec_.data(), c.mode, 0), c.want) << c.words << " " << c.mode;
 }
 
 // ---- editing through the editor hook
