@@ -471,4 +471,21 @@ TEST_F(MemoTest, DbfreadReadsMemosWrittenHere) {
             "ROW4 3000 dddddddddddddddddddd\n");
 }
 
+// GDAL reads no memos, but it shows the field's block number as the text it is.
+TEST_F(MemoTest, OgrinfoSeesTheBlockNumbers) {
+  if (!ProgramAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) missing";
+  WorkArea *a = Open(2, std::vector<uint8_t>(1024, 0));
+  for (int i = 1; i <= 2; ++i) {
+    ASSERT_EQ(ReadRecord(a, i, rec_.data()), 0);
+    ASSERT_EQ(Store(a, Text(600 * static_cast<size_t>(i))), 0);
+    ASSERT_EQ(WriteRecord(a, i, rec_.data()), 0);
+  }
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  std::string out;
+  ASSERT_EQ(RunProgram({"ogrinfo", "-ro", "-al", "-q", Path("NOTES.DBF")}, out), 0) << out;
+  EXPECT_NE(out.find("TEXT (String) = 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("TEXT (String) = 4\n"), std::string::npos) << out;
+}
+
 }  // namespace

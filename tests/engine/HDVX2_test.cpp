@@ -3,6 +3,7 @@
 #include <map>
 
 #include "HDUSE_testutil.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDSym.h"
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
@@ -235,6 +236,42 @@ TEST_F(DefinitionTest, KeyIndexCheckedAndRebuiltWhenStale) {
   g_calls.clear();
   ASSERT_EQ(OpenBase("SPECIES", sp, otBase), 0);
   EXPECT_TRUE(g_calls.empty()) << "no check without the flag";
+}
+
+// With the real index routines: a missing key index is built, a valid one is only checked, and
+// one that no longer matches the table's record count is built again.
+TEST_F(DefinitionTest, KeyIndexWithTheIndexRoutines) {
+  MakeBase();
+  OpenIndexHook = OpenAreaIndex;
+  BuildIndexHook = BuildIndex;
+  WorkArea *sp = nullptr;
+  ASSERT_EQ(OpenBase("SPECIES", sp), 0) << StackDump();
+  EXPECT_EQ(Area("GENERA")->keyIndexState, 1);
+  EXPECT_EQ(Area("FAMILY")->keyIndexState, 1);
+  ASSERT_TRUE(fs::exists(dir_ / "GENERA.SFX"));
+  const auto built = fs::last_write_time(dir_ / "GENERA.SFX");
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+
+  ASSERT_EQ(OpenBase("SPECIES", sp), 0) << StackDump();
+  EXPECT_EQ(Area("GENERA")->keyIndexState, 1);
+  EXPECT_EQ(fs::last_write_time(dir_ / "GENERA.SFX"), built) << "a valid index is not built again";
+  CloseAllWorkAreas(none);
+
+  // A record appended by another program makes the index stale.
+  auto genera = ReadBytes(dir_ / "GENERA.DBF");
+  std::string rec = "      3Cadoceras" + std::string(11, ' ') + "     1";
+  genera.insert(genera.end(), rec.begin(), rec.end());
+  WriteBytes(dir_ / "GENERA.DBF", genera);
+  ASSERT_EQ(OpenBase("SPECIES", sp, otBase | otCheckKeyIndex), 0) << StackDump();
+  EXPECT_EQ(Area("GENERA")->keyIndexState, 255) << "stale, and not rebuilt without the flag";
+  CloseAllWorkAreas(none);
+  ASSERT_EQ(OpenBase("SPECIES", sp), 0) << StackDump();
+  EXPECT_EQ(Area("GENERA")->keyIndexState, 1) << "rebuilt";
+  CloseAllWorkAreas(none);
+  ASSERT_EQ(OpenBase("SPECIES", sp, otBase | otCheckKeyIndex), 0);
+  EXPECT_EQ(Area("GENERA")->keyIndexState, 1) << "and valid from then on";
+  EXPECT_EQ(ErrorCursor(), 0);
 }
 
 // A line that does not parse or check refuses the whole base, naming the file and the line.
