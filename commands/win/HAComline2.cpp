@@ -59,7 +59,8 @@ bool FolderHoldsTables(const std::string &folder) {
 }  // namespace
 
 std::string DemoFolder() {
-  std::string dir = ProgramDir.empty() ? OsProgramFolder() : ProgramDir;
+  // Beside the program, where the build copies the data files.
+  std::string dir = ProgramFolder();
   if (dir.empty()) return {};
   if (!IsDirSep(dir.back())) dir += '/';
   dir += "demo";

@@ -101,7 +101,7 @@ class CommandWindowTest : public ::testing::Test {
     ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
     ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2COM.ERR"), 0);
     savedProgramDir_ = ProgramDir;
-    ProgramDir = (dir_ / "program").string();
+    ProgramDir = (dir_ / "work").string();
     UserDataDir = (dir_ / "user").string();
     PoolPath.clear();
     GlobalSymbolExistsHook = [](const std::string &) { return false; };
@@ -390,23 +390,25 @@ TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   EXPECT_EQ(ComLineHeight, 600);
 }
 
-// Started in a folder without tables, the window goes to the demonstration tables and says so.
+// Started in a folder without tables, the window goes to the demonstration tables beside
+// the program (the build copies them there) and says so.
 TEST_F(CommandWindowTest, AFolderWithoutTablesLeadsToTheDemoTables) {
-  fs::create_directories(dir_ / "program");
-  fs::rename(dir_ / "work", dir_ / "program" / "demo");
+  const std::string demo = DemoFolder();
+  ASSERT_FALSE(demo.empty());
+  EXPECT_TRUE(fs::exists(fs::path(demo) / "SPECIES.DBF"));
   fs::create_directories(dir_ / "empty");
   fs::current_path(dir_ / "empty");
   WindowCloser closer;
   TVX2CL *w = Open();
-  EXPECT_TRUE(Has(MemoLines(), MsgText(2396)));
-  EXPECT_TRUE(OsSameNameCaseBlind(OsCurrentFolder(), (dir_ / "program" / "demo").string()));
-  Type("USE SPECIES");
+  EXPECT_TRUE(Has(MemoLines(), MsgText(2396) + demo));
+  EXPECT_EQ(fs::canonical(OsCurrentFolder()), fs::canonical(demo));
+  // Read-only, so the shipped copy stays as it is.
+  Type("USE SPECIES SHARED");
   EXPECT_EQ(MemoLines().back(), "OK");
-  EXPECT_EQ(GetText(w->Label3), "File SPECIES");
+  EXPECT_EQ(GetText(w->Label3), "File species");
 }
 
 TEST_F(CommandWindowTest, AFolderWithTablesIsKept) {
-  fs::create_directories(dir_ / "program" / "demo");
   TVX2CL *w = Open();
   EXPECT_FALSE(Has(MemoLines(), MsgText(2396)));
   EXPECT_EQ(OsCurrentFolder(), (dir_ / "work").string());
