@@ -7,6 +7,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
+#include "support/HSTxt4.h"
 
 using namespace tabletest;
 
@@ -536,6 +537,35 @@ TEST_F(DefinitionTest, WriteRefusesNoAreaAndNoticesANonBaseArea) {
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(fs::exists(dir_ / "N.VX2")) << "written anyway";
   EXPECT_EQ(WriteTableDefinition(a, Path("N"), nullptr, 3), 24100300) << "an existing file refused";
+}
+
+std::vector<std::string> g_echoed;
+struct EchoLines : EchoWindowLink {
+  bool AddEchoText(const std::string &text, bool) override {
+    g_echoed.push_back(text);
+    return true;
+  }
+  void CloseEcho(bool) override {}
+};
+
+// Without a file name the definition goes to the echo window only.
+TEST_F(DefinitionTest, EmptyNameWritesToTheEcho) {
+  g_echoed.clear();
+  OpenEchoHook_Set([](WindowHandle, int32_t, int32_t, bool) -> std::unique_ptr<EchoWindowLink> {
+    return std::make_unique<EchoLines>();
+  });
+  MakeBase();
+  WorkArea *fa = nullptr;
+  ASSERT_EQ(OpenBase("FAMILY", fa), 0);
+  EXPECT_EQ(WriteTableDefinition(fa, "", nullptr, 1), 0);
+  OpenEchoHook_Set(nullptr);
+  ASSERT_FALSE(g_echoed.empty());
+  EXPECT_EQ(g_echoed.front(), ";C: Familien - Projekt " + std::to_string(VersionMajor) + "." +
+                                  std::to_string(VersionMinor));
+  EXPECT_NE(std::find(g_echoed.begin(), g_echoed.end(), "FALIAS\tFAMNAME,\"Familie\",\"Family\",\"Familia\""),
+            g_echoed.end());
+  EXPECT_EQ(g_echoed.back(), "; --- END OF STANDARD ---");
+  EXPECT_FALSE(fs::exists(dir_ / ".VX2"));
 }
 
 // Everything the reader understood, as the areas hold it.
