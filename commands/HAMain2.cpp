@@ -6,6 +6,7 @@
 #include "commands/HDSettings.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osnames.h"
@@ -62,6 +63,9 @@ int StartSystem(const StartEnvironment &env) {
   StartEnv = env;
   stopped = false;
   ResetSettingsToStartValues();
+  // Definition files set numbered settings through the table engine.
+  SetSettingTextHook = SetSettingText;
+  GetSettingTextHook = GetSettingText;
 
   // The program folder.
   const std::string folder = OsProgramFolder();

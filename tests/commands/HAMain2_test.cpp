@@ -15,6 +15,7 @@
 #include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "engine/HDSym.h"
+#include "engine/HDVX2.h"
 #include "forms/HDForm6.h"
 #include "platform/os/osenv.h"
 #include "support/HSReg1.h"
@@ -102,6 +103,11 @@ TEST_F(HAMain2Test, StartSequencePreparesEveryTable) {
   // No "Vendrix" folder among the documents: the documents folder itself.
   EXPECT_EQ(WorkingDir, (dir_ / "home" / "Documents").string());
   EXPECT_EQ(WorkingFolder, WorkingDir);
+  ASSERT_EQ(SetSettingTextHook(12, "17"), 0);
+  EXPECT_EQ(TextFontSize, 17);
+  std::string t;
+  ASSERT_EQ(GetSettingTextHook(12, t, 255), 0);
+  EXPECT_EQ(t, "17");
   EXPECT_FALSE(SystemStopped());
 }
 
