@@ -11,6 +11,7 @@
 #include "commands/win/HAMain2.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
+#include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char **argv) {
   StrLibInit();  // the start folder is the current folder at this moment
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
+  InstallTextChannelHooks();  // listings on the screen: echo and progress windows
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
