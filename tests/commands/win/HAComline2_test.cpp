@@ -48,6 +48,7 @@ class WindowCloser : public QObject {
   }
   std::vector<std::string> echoed;  // lines of the echo windows
   std::vector<std::string> boxes;   // labels of end boxes and error dialogs
+  std::string echoShot;              // when set, the next echo window is saved under this name
 
  private:
   void Poll() {
@@ -59,6 +60,10 @@ class WindowCloser : public QObject {
         if (!close) continue;
         for (const QString &l : w->findChild<QPlainTextEdit *>("Memo1")->toPlainText().split('\n'))
           echoed.push_back(ToWin1252(l));
+        if (!echoShot.empty()) {
+          wintest::SaveShot(w, echoShot);
+          echoShot.clear();
+        }
         close->click();
       } else if (name == "TECount" || name == "TErrorMes") {
         for (const char *label : {"Label1", "Label2", "Label3"})
@@ -209,6 +214,7 @@ TEST_F(CommandWindowTest, ASessionOnTheDemoTables) {
   EXPECT_TRUE(Has(closer.boxes, IntStr(static_cast<int32_t>(jurassic)) + " " + MsgText(248)));
 
   closer.echoed.clear();
+  closer.echoShot = "command_window_structure";
   Type("DISPLAY STRUCTURE");
   EXPECT_EQ(MemoLines().back(), "OK");
   EXPECT_TRUE(Has(closer.echoed, "GENUS\t\tC\t    16"));
