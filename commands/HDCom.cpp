@@ -63,8 +63,9 @@ int32_t BuildArgumentFileList(int32_t &count, CommandObject &cmd) {
 }
 
 int32_t InstallCommandHooks() {
-  BuildIndexHook = BuildIndex;
-  OpenIndexHook = OpenAreaIndex;
+  // The index routines behind the symbol table's hooks, FULLTEXT in conditions and the
+  // record layer's index upkeep.
+  InitIndexBuilding();
   InstallAppendHooks();
   return LoadErrorFile("VX2COM.ERR");
 }
