@@ -1,5 +1,7 @@
 #include "commands/HDSettings.h"
 
+#include "engine/HDCmd.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -247,7 +249,7 @@ uint8_t TempFileCount;
 bool AlbumCacheMess;
 int32_t SearchFormWidth, ReorgOptions, SearchFormHeight;
 uint8_t TextSearchMode;
-int32_t SearchMode, MrvXPos, MrvYPos, FldListWidth, FldListHeight, MapXSize, MapYSize;
+int32_t MrvXPos, MrvYPos, FldListWidth, FldListHeight, MapXSize, MapYSize;
 double PointCorrection;
 int32_t AlbumMemory, WWidth, WHeight, BaseFontSizeCorr, BaseFontColour, BaseFontBGColour;
 

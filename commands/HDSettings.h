@@ -162,7 +162,6 @@ extern int32_t SearchFormWidth;      // 42
 extern int32_t ReorgOptions;         // 52
 extern int32_t SearchFormHeight;     // 63
 extern uint8_t TextSearchMode;       // 77
-extern int32_t SearchMode;           // 79
 extern int32_t MrvXPos, MrvYPos;     // 91, 92
 extern int32_t FldListWidth;         // 112
 extern int32_t FldListHeight;        // 131

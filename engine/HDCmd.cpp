@@ -121,12 +121,13 @@ const CommandTableEntry CommandTable[kCommandTableSize + 1] = {
 
 const char *const ClauseWords[6] = {"TO", "FROM", "WITH", "ON", "FOR", "RECORD"};
 
+int32_t SearchMode = 0;
+
 namespace {
 
 constexpr char kSepF0 = '\xF0';
 
-// Setting 79: how string comparisons of FOR conditions treat "*" and case.
-int32_t SearchModeSetting() { return 0; }
+int32_t SearchModeSetting() { return SearchMode; }
 
 bool IsWordChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||

@@ -77,3 +77,7 @@ uint8_t CommandOutputMode(const CommandObject &cmd);
 
 // The text of any item (0 verb, 1..6 clauses, 7..32 arguments); empty when absent.
 std::string CommandItemText(const CommandObject &cmd, int item);
+
+// Numbered setting 79 (MORVANTA.SearchMode): the string-compare mode FOR conditions are
+// compiled with (0 exact, 1 a trailing "*" compares prefixes, 2 as 1 and case-blind).
+extern int32_t SearchMode;

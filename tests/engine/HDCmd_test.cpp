@@ -327,6 +327,35 @@ TEST_F(CommandForClause, WordOperatorsCompileAndHold) {
   }
 }
 
+TEST_F(CommandForClause, SearchModeSettingDecidesHowTextsCompare) {
+  struct {
+    int32_t mode;
+    const char *line;
+    int32_t holds;  // on the record "Smith": 0 holds, 1 does not
+  } cases[] = {
+      {0, "LIST FOR NAME = 'Sm*'", 1},
+      {1, "LIST FOR NAME = 'Sm*'", 0},
+      {1, "LIST FOR NAME = 'sm*'", 1},
+      {2, "LIST FOR NAME = 'sm*'", 0},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(c.line);
+    SearchMode = c.mode;
+    CommandObject cmd;
+    InitCommand(cmd, &area_);
+    ASSERT_EQ(ParseCommandLine(cmd, c.line), 0);
+    ASSERT_EQ(CheckCommand(cmd, nullptr), 0);
+    ASSERT_NE(cmd.forExpr, nullptr);
+    uint8_t rec[11];
+    std::memcpy(rec, "    4Smith ", 11);
+    SetExprRecord(*cmd.forExpr, &area_, rec);
+    EXPECT_EQ(TestExprCondition(*cmd.forExpr), c.holds);
+    DoneCommand(cmd);
+  }
+  SearchMode = 0;
+}
+
 TEST_F(CommandForClause, CompileErrorsArePassedOn) {
   for (const char *line : {"LIST FOR X +", "LIST FOR NOSUCH = 1", "LIST FOR X = = 1", "LIST FOR NAME + 1"}) {
     SCOPED_TRACE(line);
