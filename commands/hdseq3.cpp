@@ -408,7 +408,11 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
   std::vector<std::string> args;
   if (list)
     for (int i = 0; i < argCount && i < kFileNameListSize; ++i) args.push_back((*list)[static_cast<size_t>(i)]);
+  // REPLACE's target: the second entry of two (the first is then a scope word or number),
+  // else the first.
+  const std::string targetText = args.size() == 2 ? args[1] : args.empty() ? std::string() : args[0];
   int32_t n = scopeRecord;
+  bool numbered = false;
   if (!args.empty() && args[0] == "ALL") {
     scopeMode = 0;
     scopeRecord = 0;
@@ -418,6 +422,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
     int32_t whole = 0;
     if (ReadsAsWholeNumber(args[0], whole)) {
       n = whole;
+      numbered = true;
       args.erase(args.begin());
     }
   }
@@ -433,6 +438,9 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
   }
   uint8_t *buf = buffer.data();
   const char d = static_cast<char>(ListDelim);
+  // Record 0 or below is no record, as one beyond the last is not: it must not leave the
+  // scope at every record.
+  if (writes && numbered && n < 1) return Fail(32012500, ReadRecord(area, n, buf), std::to_string(n));
 
   // Verb-specific preparation.
   uint8_t mark = ' ';
@@ -468,7 +476,6 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       if (!withExpr) return PushErr(32011300);
       targetExpr = NewExpr();
       if (!targetExpr) return PushErr(32011400);
-      const std::string targetText = args.empty() ? std::string() : args.back();
       if (int32_t r = withExpr->Compile(area, buf, owner, target); r != 0) return Fail(32011600, r, target);
       if (int32_t r = targetExpr->Compile(area, buf, owner, targetText); r != 0)
         return Fail(32011800, r, targetText);
@@ -574,6 +581,23 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
   int32_t rec = 0;
   if (int32_t r = ScopeFirstRecNo(area, buf, area->masterIndex, rec, scopeMode, scopeRecord, area->masterKey); r != 0)
     return Fail(32012400, r, area->fileName);
+  // A walk that writes in index order takes its record numbers first: a record whose key
+  // it changes moves in the index, and would be met again or make others be passed over.
+  const bool numbersFirst = writes && area->masterIndex;
+  std::vector<int32_t> order;
+  size_t orderAt = 0;
+  if (numbersFirst) {
+    try {
+      for (int32_t r = rec; r != 0;) {
+        order.push_back(r);
+        if (int32_t e = ScopeNextRecNo(area, area->masterIndex, 0, r, scopeMode, scopeRecord); e != 0)
+          return Fail(32014100, e, area->fileName);
+      }
+    } catch (const std::bad_alloc &) {
+      return PushErr(32013800);
+    }
+    rec = order.empty() ? 0 : order[0];
+  }
 
   const bool channelled = verb == kVerbList || verb == kVerbForm || verb == kVerbSum || verb == kVerbXml;
   const bool toScreen = target.empty();
@@ -828,6 +852,8 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       // The area is left on the last record read, as record by record.
       area->currentRecord = rec;
       rec = rec < area->recordCount ? rec + 1 : 0;
+    } else if (numbersFirst) {
+      rec = ++orderAt < order.size() ? order[orderAt] : 0;
     } else if (int32_t r = ScopeNextRecNo(area, area->masterIndex, 0, rec, scopeMode, scopeRecord); r != 0) {
       fail(32014100, r, area->fileName);
       break;
