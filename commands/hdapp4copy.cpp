@@ -1,6 +1,7 @@
 // COPY STRUCTURE TO, COPY TO, COMPRESS TO and PACK. Records are copied with
 // AppendFromFile; PACK builds the packed table beside the old one and swaps it in, so the
 // table's name always holds a whole table.
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -43,6 +44,14 @@ int32_t CopyMemoFile(const std::string &sourceTable, const std::string &targetTa
   return LastIOResult != 0 ? PushErr(26061700, 0, to) : 0;
 }
 
+// Table names are upper case; the files are found whatever their case.
+bool SameFile(const std::string &a, const std::string &b) {
+  std::string na, nb;
+  if (OsResolveExisting(a, na, OsWant::File) != 0 || OsResolveExisting(b, nb, OsWant::File) != 0) return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(na, nb, ec);
+}
+
 }  // namespace
 
 int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
@@ -83,6 +92,8 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
     PushAt(26050300, r, res, targetName);
     return res;
   }
+  // The table's own file would be renamed away under it and left empty.
+  if (area->HasTableFile() && SameFile(name, area->fileName)) return PushErr(26051101, 0, name);
   if (OsFileExists(name)) {
     switch (outputMode) {
       case omRefuse: return PushErr(26050401, 0, name);
@@ -139,6 +150,7 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     PushAt(26060300, r, res, targetName);
     return res;
   }
+  if (SameFile(name, area->fileName)) return PushErr(26061801, 0, name);
   const std::string sourceName = area->fileName;
   const uint8_t sourceMode = area->fileMode;
   int format = afRecords;

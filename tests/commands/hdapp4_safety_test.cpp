@@ -1,0 +1,47 @@
+// Copies whose target is the open table itself.
+#include "commands/hdapp4.h"
+#include "engine/HDIbuild.h"
+#include "tests/commands/HDCom_testutil.h"
+#include "tests/commands/hdapp4_testutil.h"
+
+namespace comtest {
+namespace {
+
+struct CopySelfTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    InitIndexBuilding();
+    InstallCommandHooks();
+    MakePeople();
+    ASSERT_EQ(Run("USE PEOPLE"), 0);
+    before_ = tabletest::ReadBytes(dir_ / "PEOPLE.DBF");
+  }
+  std::vector<uint8_t> before_;
+};
+
+TEST_F(CopySelfTest, CopyOntoTheOpenTableIsRefusedAndKeepsIt) {
+  struct Case {
+    const char *line;
+    int32_t id, passedOn;
+  } cases[] = {
+      {"COPY TO PEOPLE/O", 33010900, 26061801},
+      {"COPY NAME, AGE TO PEOPLE/B", 33010900, 26061801},
+      {"COPY STRUCTURE TO PEOPLE/O", 33010800, 26051101},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Run(c.line), c.id) << c.line;
+    EXPECT_EQ(PassedOn(c.id), c.passedOn) << c.line;
+    ClearErrorStack();
+    EXPECT_EQ(tabletest::ReadBytes(dir_ / "PEOPLE.DBF"), before_) << c.line;
+    EXPECT_FALSE(fs::exists(dir_ / "PEOPLE.SIK")) << c.line;
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->recordCount, 8) << c.line;
+  }
+  // The table still takes changes into its own file.
+  ASSERT_EQ(Run("REPLACE 1 CITY WITH 'Ulm'"), 0);
+  ASSERT_EQ(Run("USE"), 0);
+  EXPECT_EQ(bulktest::ReadTable(dir_ / "PEOPLE.DBF").records[0].substr(22, 3), "Ulm");
+}
+
+}  // namespace
+}  // namespace comtest
