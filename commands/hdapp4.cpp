@@ -219,11 +219,15 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   std::string source = sourceName;
   ExpandTablePath(source);
 
-  // An end-of-file mark after the last record goes: records follow it now.
+  // An end-of-file mark, or the torn rest of a record, after the last whole record goes:
+  // records follow it now, and each must start on a record boundary.
   int64_t size = TableFileSize(target->tableFile);
   int64_t expected = static_cast<int64_t>(target->recordCount) * target->recordLength + target->headerLength;
-  if (size == expected + 1) {
-    if (::ftruncate(target->tableFile, size - 1) != 0) {
+  int64_t whole = size;
+  if (size > expected && target->recordLength > 0)
+    whole = expected + (size - expected) / target->recordLength * target->recordLength;
+  if (whole != size) {
+    if (::ftruncate(target->tableFile, whole) != 0) {
       LastIOResult = OsErrorFromErrno(errno);
       PushAt(26030400, LastIOResult, res, targetName);
       return res;

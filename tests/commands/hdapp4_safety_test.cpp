@@ -45,3 +45,43 @@ TEST_F(CopySelfTest, CopyOntoTheOpenTableIsRefusedAndKeepsIt) {
 
 }  // namespace
 }  // namespace comtest
+
+namespace {
+
+using namespace bulktest;
+
+class AppendTailTest : public BulkTest {};
+
+// Whatever follows the last whole record (an end-of-file mark, the torn rest of a record
+// from a crash, a mark after records the header does not count yet), new records start on
+// a record boundary.
+TEST_F(AppendTailTest, RecordsAppendedAfterAnOddTailStartOnARecordBoundary) {
+  struct Case {
+    std::vector<uint8_t> tail;
+    std::vector<std::string> records;
+  } cases[] = {
+      {{0x1A}, {" ab", " cd"}},
+      {{'z', 'z'}, {" ab", " cd"}},
+      {{' ', 'e', 'f', 0x1A}, {" ab", " ef", " cd"}},
+      {{' ', 'e', 'f', 'z'}, {" ab", " ef", " cd"}},
+      {{}, {" ab", " cd"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tail.size());
+    std::vector<uint8_t> b = BuildDbf({{"X", 'C', 2, 0}}, {" ab"});
+    b.insert(b.end(), c.tail.begin(), c.tail.end());
+    WriteBytes(dir_ / "T.DBF", b);
+    WorkArea *t = nullptr;
+    ASSERT_EQ(OpenTable("T", t, false, true, nullptr, 0, 2), 0);
+    WriteBytes(dir_ / "in.txt", {'c', 'd'});
+    ASSERT_EQ(AppendFromFile(t, "in.txt", nullptr, nullptr, 0, afSdf), 0);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    TableBytes r = ReadTable(dir_ / "T.DBF");
+    EXPECT_EQ(r.records, c.records);
+    EXPECT_EQ(r.headerCount, c.records.size());
+    EXPECT_EQ(r.size, static_cast<size_t>(r.headerLength) + 3 * c.records.size());
+  }
+}
+
+}  // namespace
