@@ -498,6 +498,12 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
   WorkArea *probe = nullptr;
   r = OpenTable(name, probe, false, true, owner, 0, 2);
   if (r != 0) {
+    // A file of the name that does not open as a table is kept: an empty table written
+    // over it would lose whatever it holds.
+    if (OsFileExists(name)) {
+      PushAt(29040800, r, res, name);
+      return res;
+    }
     ClearErrorStack();
     WorkArea *temp = nullptr;
     r = AllocWorkArea(temp, 0);

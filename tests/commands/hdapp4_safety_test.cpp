@@ -85,3 +85,42 @@ TEST_F(AppendTailTest, RecordsAppendedAfterAnOddTailStartOnARecordBoundary) {
 }
 
 }  // namespace
+
+namespace comtest {
+namespace {
+
+struct CreateOverTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    InstallCommandHooks();
+    FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+      text = "CODE,N,6,0\r\n";
+      changed = true;
+      return true;
+    };
+  }
+  void TearDown() override {
+    FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &, bool &) { return false; };
+    CommandTest::TearDown();
+  }
+};
+
+// A file of the name that does not open as a table (another program's format, a damaged
+// header) is someone's data: CREATE must not write an empty table over it.
+TEST_F(CreateOverTest, CreateKeepsAFileOfTheNameThatDoesNotOpen) {
+  MakePeople("OTHER.DBF");
+  std::vector<uint8_t> b = tabletest::ReadBytes(dir_ / "OTHER.DBF");
+  b[0] = 0x30;  // a version this program does not open
+  tabletest::WriteBytes(dir_ / "OTHER.DBF", b);
+  EXPECT_EQ(Run("CREATE OTHER"), 33011000);
+  EXPECT_EQ(PassedOn(33011000), 29040800);
+  EXPECT_EQ(PassedOn(29040800), 24050901);
+  ClearErrorStack();
+  EXPECT_EQ(tabletest::ReadBytes(dir_ / "OTHER.DBF"), b);
+  // A new name is still created.
+  ASSERT_EQ(Run("CREATE FRESH"), 0);
+  EXPECT_EQ(bulktest::ReadTable(dir_ / "FRESH.DBF").fields, std::vector<std::string>{"CODE,N,6,0"});
+}
+
+}  // namespace
+}  // namespace comtest
