@@ -211,10 +211,15 @@ int32_t CompressTable(WorkArea *area, const std::string &targetName, int outputM
   if (!area || !IsOpenWorkArea(area)) return PushErr(26080101, 0, targetName);
   if (!area->HasTableFile()) return PushErr(26080201, 0, targetName);
   if (!area->masterIndex) return PushErr(26080301, 0, area->fileName);
-  SetIndexUniqueOn(area->masterIndex);
+  IndexHandle *index = area->masterIndex;
+  const bool wasUnique = index->unique != 0;
+  SetIndexUniqueOn(index);
   int32_t res = 0;
   int32_t r = CopyTable(area, targetName, outputMode, owner, progressMode, condition, fieldNames, fieldCount);
   if (r != 0) PushAt(26080400, r, res, targetName);
+  // An index the area still holds (a base area, or a copy that failed before it closed the
+  // table) steps as before, or later walks would pass over records.
+  if (IsOpenWorkArea(area) && area->masterIndex == index && !wasUnique) SetIndexUniqueOff(index);
   return res;
 }
 

@@ -124,3 +124,41 @@ TEST_F(CreateOverTest, CreateKeepsAFileOfTheNameThatDoesNotOpen) {
 
 }  // namespace
 }  // namespace comtest
+
+namespace comtest {
+namespace {
+
+struct CompressStepTest : CommandTest {
+  void SetUp() override {
+    CommandTest::SetUp();
+    InitIndexBuilding();
+    InstallCommandHooks();
+    MakePeople();
+    RunAll({"USE PEOPLE", "INDEX ON CITY TO CITIES", "DEFINE N N"});
+  }
+  int Count() {
+    EXPECT_EQ(Run("COUNT TO N"), 0);
+    EXPECT_EQ(Run("? N"), 0);
+    return std::stoi(memo.lines.back().substr(4));
+  }
+};
+
+// COMPRESS steps the master index uniquely only for its own copy: a COMPRESS that fails
+// before the copy leaves every record reachable through the index again.
+TEST_F(CompressStepTest, FailedCompressLeavesTheIndexSteppingAsItWas) {
+  ASSERT_EQ(Count(), 8);
+  RunAll({"COPY STRUCTURE TO TAKEN"});
+  EXPECT_NE(Run("COMPRESS TO TAKEN"), 0);
+  ClearErrorStack();
+  ASSERT_NE(area->masterIndex, nullptr);
+  EXPECT_EQ(Count(), 8);
+  // Unique stepping switched on by the user stays on.
+  RunAll({"SET UNIQUE ONN"});
+  EXPECT_EQ(Count(), 4);
+  EXPECT_NE(Run("COMPRESS TO TAKEN"), 0);
+  ClearErrorStack();
+  EXPECT_EQ(Count(), 4);
+}
+
+}  // namespace
+}  // namespace comtest
