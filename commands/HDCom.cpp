@@ -563,9 +563,14 @@ Handler FindHandler(int verb) {
 // error ids: 33015800, 33015900
 int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line, TextMemoLink *memo,
                            WindowHandle owner) {
+  std::string text = line;
+  if (text.size() > 255) {
+    TrimStrRight(text);
+    // Cut, the line would lose what stands at its end (a FOR clause): it is refused whole.
+    if (text.size() > 255) return PushErr(33017401, 0, text.substr(0, 60));
+  }
   CommandObject cmd;
   InitCommand(cmd, area);
-  std::string text = line.size() > 255 ? line.substr(0, 255) : line;
   TranslateStr(text, kAnsiToOem);
   // DIR lists the tables of the folder as DISPLAY FILES does.
   if (size_t b = text.find_first_not_of(' '); b != std::string::npos && UpperCopy(text.substr(b, 3)) == "DIR" &&

@@ -8,6 +8,7 @@
 
 namespace {
 int g_depth = 0;  // command files running inside one another
+constexpr size_t kMaxReadLine = 65536;
 }  // namespace
 
 // messages: 233, 331
@@ -16,7 +17,8 @@ int32_t RunCommandLines(WorkArea *&area, TextFile &file, bool askAfterError, Tex
   int32_t result = 0;
   int32_t n = 0;
   std::string line;
-  while (result == 0 && ReadTextLine(file, line, 255)) {
+  // Read whole, so that the executor refuses a line too long rather than running its start.
+  while (result == 0 && ReadTextLine(file, line, kMaxReadLine)) {
     ++n;
     if (memo) memo->AddLine(std::to_string(n) + " : " + line);
     TrimStr(line);
