@@ -10,6 +10,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
+#include "support/HSDsk17.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -529,10 +530,15 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
 
 class DefinitionWriter {
  public:
-  explicit DefinitionWriter(TextChannel &ch) : ch_(ch) {}
+  explicit DefinitionWriter(TextChannel &ch, std::string *collected) : ch_(ch), collected_(collected) {}
   // One line in the DOS code page; after the first failure nothing more is written.
   void Put(const std::string &line) {
     if (res_ != 0) return;
+    if (collected_) {
+      *collected_ += line;
+      *collected_ += "\r\n";
+      return;
+    }
     if (int32_t r = WriteTextChannel(ch_, line, 0, 0, true); r != 0) PushErrAt(24100400, r, res_, line.substr(0, 60));
   }
   void PutAnsi(std::string line) {
@@ -548,6 +554,7 @@ class DefinitionWriter {
 
  private:
   TextChannel &ch_;
+  std::string *collected_;  // the whole text, when it goes to its file in one piece
 };
 
 // An expression text that the reader takes back as one argument.
@@ -644,16 +651,22 @@ int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *
   for (size_t i = 1; i < 3; ++i)
     if (area->tableAlias[i].empty()) area->tableAlias[i] = file;
 
+  // A definition that replaces a file is written whole beside it and then put in its place, so
+  // that a write failing part-way leaves the old definition instead of a cut one.
+  const bool whole = !name.empty() && (existsMode == kTxtCreate || existsMode == kTxtBackup);
+  std::string text;
   TextChannel ch;
   InitTextChannel(ch, 0);
-  if (int32_t r = OpenTextChannel(ch, name, 0, 0, 0, 1, 0, static_cast<uint8_t>(existsMode), false,
-                                  name.empty() ? kTxtEcho : kTxtNoDisplay, owner, nullptr, true, false);
-      r != 0) {
-    PushErrAt(24100300, r, res, name);
-    CloseTextChannel(ch, false, false);
-    return res;
+  if (!whole) {
+    if (int32_t r = OpenTextChannel(ch, name, 0, 0, 0, 1, 0, static_cast<uint8_t>(existsMode), false,
+                                    name.empty() ? kTxtEcho : kTxtNoDisplay, owner, nullptr, true, false);
+        r != 0) {
+      PushErrAt(24100300, r, res, name);
+      CloseTextChannel(ch, false, false);
+      return res;
+    }
   }
-  DefinitionWriter w(ch);
+  DefinitionWriter w(ch, whole ? &text : nullptr);
   ReadVersionInfo();
   const std::string version = std::to_string(VersionMajor) + "." + std::to_string(VersionMinor);
   w.PutAnsi(";C: " + area->tableAlias[0] + " - Projekt " + version);
@@ -707,6 +720,12 @@ int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *
   w.Put("");
   w.Put("; --- END OF STANDARD ---");
   res = w.res_;
+  if (whole) {
+    const int32_t mode = existsMode == kTxtBackup ? kWriteBackup : kWriteNew;
+    if (int32_t r = WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), mode, true); r != 0)
+      PushErrAt(24100400, r, res, name);
+    return res;
+  }
   if (int32_t r = CloseTextChannel(ch, false, false); r != 0 && res == 0) PushErrAt(24100500, r, res, name);
   return res;
 }

@@ -1,0 +1,84 @@
+// Definition files written over an existing one: a write that fails part-way (the disk
+// fills up) leaves the old definition whole, never a cut one that refuses the base.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "HDUSE_testutil.h"
+#include "engine/HDSym.h"
+#include "engine/HDVX2.h"
+
+using namespace tabletest;
+
+namespace {
+
+// Limits the size of files this process writes, so that a write fails part-way.
+struct FileSizeLimit {
+  rlimit old{};
+  void (*oldHandler)(int);
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+};
+
+class DefinitionWriteSafetyTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    ASSERT_TRUE(InitSymbolTable());
+    ReadTableDefinitionHook = ReadTableDefinition;
+    FreeExprHook = [](NExType *e) {
+      if (!e) return;
+      DoneExpr(*e);
+      delete e;
+    };
+    ShowWarningErrors = 0;
+  }
+  void TearDown() override {
+    TableTest::TearDown();
+    FreeSymbolTable();
+  }
+  std::string Text(const std::string &name) {
+    auto b = ReadBytes(dir_ / name);
+    return {b.begin(), b.end()};
+  }
+  void Put(const std::string &name, const std::string &text) { WriteBytes(dir_ / name, {text.begin(), text.end()}); }
+};
+
+TEST_F(DefinitionWriteSafetyTest, FailedWriteKeepsTheOldDefinition) {
+  WriteBytes(dir_ / "W.DBF", BuildDbf({{"A", 'C', 5, 0}, {"M", 'M', 10, 0}}, {}));
+  Put("W.VX2", "DBALIAS \"" + std::string(30, 'x') + "\",\"" + std::string(30, 'y') + "\"\r\nFALIAS A \"" +
+                   std::string(30, 'a') + "\"\r\nMEMO M FROM WM , 1\r\n");
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTableByFlags("W", a, otBase, nullptr), 0);
+  const std::string old = "; the definition as it was\r\nMEMO M FROM WM , 1\r\n";
+  for (int mode : {1, 2}) {
+    Put("OUT.VX2", old);
+    std::error_code ec;
+    fs::remove(dir_ / "OUT.BAK", ec);
+    {
+      FileSizeLimit limit(old.size() + 100);
+      EXPECT_NE(WriteTableDefinition(a, Path("OUT"), nullptr, mode), 0) << "mode " << mode;
+    }
+    ClearErrorStack();
+    EXPECT_EQ(Text("OUT.VX2"), old) << "mode " << mode;
+  }
+  // Without a limit the same write replaces the file (mode 2 keeping the old one as .BAK).
+  Put("OUT.VX2", old);
+  ASSERT_EQ(WriteTableDefinition(a, Path("OUT"), nullptr, 2), 0);
+  EXPECT_EQ(Text("OUT.BAK"), old);
+  const std::string written = Text("OUT.VX2");
+  EXPECT_NE(written.find("MEMO\tM FROM WM.DBT , 1\r\n"), std::string::npos);
+  EXPECT_NE(written.find("; --- END OF STANDARD ---\r\n"), std::string::npos);
+}
+
+}  // namespace
