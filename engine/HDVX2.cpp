@@ -577,6 +577,13 @@ std::string AsOneArgument(const std::string &text) {
   return text;
 }
 
+// An alias in quotes that the reader takes back whole: single quotes around one that holds a
+// double quote.
+std::string Quoted(const std::string &alias) {
+  const char q = alias.find('"') != std::string::npos && alias.find('\'') == std::string::npos ? '\'' : '"';
+  return q + alias + q;
+}
+
 std::string PrjText(int n) {
   NExType *e = PrjExpression(n);
   return e ? e->text : std::string();
@@ -586,9 +593,9 @@ void WriteField(DefinitionWriter &w, const WorkArea *area, int i) {
   const FieldDesc &f = area->Field(i);
   std::vector<std::pair<std::string, bool>> lines;  // text, own block
   if (!f.alias[0].empty()) {
-    std::string s = std::string(f.listed == 0 ? "#" : "") + "FALIAS\t" + f.name + ",\"" + f.alias[0] + "\"";
-    if (!f.alias[1].empty()) s += ",\"" + f.alias[1] + "\"";
-    if (!f.alias[2].empty() && UpperCopy(f.alias[2]) != UpperCopy(f.name)) s += ",\"" + f.alias[2] + "\"";
+    std::string s = std::string(f.listed == 0 ? "#" : "") + "FALIAS\t" + f.name + "," + Quoted(f.alias[0]);
+    if (!f.alias[1].empty()) s += "," + Quoted(f.alias[1]);
+    if (!f.alias[2].empty() && UpperCopy(f.alias[2]) != UpperCopy(f.name)) s += "," + Quoted(f.alias[2]);
     TranslateStr(s, kAnsiToOem);
     lines.emplace_back(s, false);
   }
@@ -703,9 +710,9 @@ int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *
   if (kept) w.Put("");
   w.Put("");
   w.Put("; === DB Alias");
-  std::string dbAlias = "DBALIAS\t\"" + area->tableAlias[0] + "\",\"" + area->tableAlias[1] + "\"";
+  std::string dbAlias = "DBALIAS\t" + Quoted(area->tableAlias[0]) + "," + Quoted(area->tableAlias[1]);
   const std::string a3 = UpperCopy(area->tableAlias[2]);
-  if (a3 != BareTableName(area->fileName) && a3 != UpperCopy(file)) dbAlias += ",\"" + area->tableAlias[2] + "\"";
+  if (a3 != BareTableName(area->fileName) && a3 != UpperCopy(file)) dbAlias += "," + Quoted(area->tableAlias[2]);
   w.PutAnsi(dbAlias);
   if (area->carryOnFlag) w.Put("CARRYON\t1");
   w.Put("");

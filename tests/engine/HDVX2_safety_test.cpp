@@ -82,3 +82,27 @@ TEST_F(DefinitionWriteSafetyTest, FailedWriteKeepsTheOldDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefinitionWriteSafetyTest, AliasesWithQuotesReadBack) {
+  WriteBytes(dir_ / "Q.DBF", BuildDbf({{"A", 'C', 5, 0}}, {}));
+  Put("Q.VX2", "DBALIAS 'Length (\")','Breite \"x\"',\"it's\"\r\nFALIAS A 'Say \"hi\"',\"O'Brien\"\r\n");
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTableByFlags("Q", a, otBase, nullptr), 0);
+  ASSERT_EQ(a->tableAlias[0], "Length (\")");
+  ASSERT_EQ(a->Field(1).alias[0], "Say \"hi\"");
+  ASSERT_EQ(WriteTableDefinition(a, Path("Q2"), nullptr, 1), 0);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  fs::rename(dir_ / "Q2.VX2", dir_ / "Q.VX2");
+  a = nullptr;
+  ASSERT_EQ(OpenTableByFlags("Q", a, otBase, nullptr), 0) << Text("Q.VX2");
+  EXPECT_EQ(a->tableAlias[0], "Length (\")");
+  EXPECT_EQ(a->tableAlias[1], "Breite \"x\"");
+  EXPECT_EQ(a->tableAlias[2], "it's");
+  EXPECT_EQ(a->Field(1).alias[0], "Say \"hi\"");
+  EXPECT_EQ(a->Field(1).alias[1], "O'Brien");
+}
+
+}  // namespace
