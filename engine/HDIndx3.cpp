@@ -532,7 +532,9 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
   int64_t size = BinFileSize(h->file);
   if (size < kIndexHeaderSize || (size - kIndexHeaderSize) % kIndexPageSize != 0) return fail(21020501, 0, fileName);
   if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2) return fail(21021501, 0, fileName);
-  if (recordCountCheck && hd.recordCount >= 1 && hd.recordCount != tableRecordCount)
+  // A count of 0 passes only while the table is still empty: records added since went in
+  // without this index.
+  if (recordCountCheck && hd.recordCount >= 0 && hd.recordCount != tableRecordCount)
     return fail(21021305, 0, fileName);
   if (hd.collation != ASCIISort) return fail(21021401, 0, fileName);
   if (checkOnly) {

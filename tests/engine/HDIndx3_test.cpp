@@ -333,8 +333,9 @@ TEST_F(IndexFileTest, RecordCountCheckAndRefusals) {
   // A new header (count -1) passes the check.
   ASSERT_EQ(Open("C.NDX", 4 * kIndexPageSize, true, true, 50), 0);
   ASSERT_EQ(Close(0), 0);
-  // Count 0 passes too.
-  ASSERT_EQ(Open("C.NDX", 4 * kIndexPageSize, false, true, 50), 0);
+  // Count 0 passes while the table is empty; records added since make it stale.
+  EXPECT_EQ(Open("C.NDX", 4 * kIndexPageSize, false, true, 50), 21021305);
+  ASSERT_EQ(Open("C.NDX", 4 * kIndexPageSize, false, true, 0), 0);
   ASSERT_EQ(Close(12), 0);
   ASSERT_EQ(Open("C.NDX", 4 * kIndexPageSize, false, true, 12), 0);
   ASSERT_EQ(Close(12), 0);

@@ -1,0 +1,90 @@
+// An index made while its table was empty does not stay trusted once records were added
+// without it: it is reported stale and rebuilt, never used with records missing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/HDDEF.h"
+#include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDIndx3.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/HDUSE_testutil.h"
+#include "support/hserr2.h"
+
+namespace {
+
+class StaleIndexTest : public tabletest::TableTest {
+ protected:
+  void SetUp() override {
+    tabletest::TableTest::SetUp();
+    savedServices_ = IndexHooks;
+    savedFreeExpr_ = FreeExprHook;
+    FreeExprHook = [](NExType *e) {
+      if (!e) return;
+      DoneExpr(*e);
+      delete e;
+    };
+    ASSERT_TRUE(InitSymbolTable());
+    InitIndexBuilding();
+    ASCIISort = 1;
+  }
+  void TearDown() override {
+    if (area_) CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true);
+    tabletest::TableTest::TearDown();
+    FreeSymbolTable();
+    IndexHooks = savedServices_;
+    FreeExprHook = savedFreeExpr_;
+  }
+  static std::vector<uint8_t> Row(const std::string &name) {
+    std::string t = " " + name + std::string(10 - name.size(), ' ');
+    return {t.begin(), t.end()};
+  }
+  int32_t Open(const std::string &name) {
+    return OpenAreaIndex(area_, area_->masterIndex, area_->masterKey, true, false, name, false, true);
+  }
+  std::vector<int32_t> Order() {
+    std::vector<int32_t> out;
+    int32_t r = 0;
+    EXPECT_EQ(FirstRecNo(area_, area_->masterIndex, r), 0);
+    while (r != 0 && out.size() < 1000) {
+      out.push_back(r);
+      EXPECT_EQ(NextRecNo(area_, area_->masterIndex, r), 0);
+    }
+    return out;
+  }
+
+  WorkArea *area_ = nullptr;
+  IndexServices savedServices_{};
+  void (*savedFreeExpr_)(NExType *) = nullptr;
+};
+
+TEST_F(StaleIndexTest, IndexOfAnEmptyTableIsStaleOnceRecordsWereAddedWithoutIt) {
+  area_ = MakeTable("T.DBF", {{"NAME", ftChar, 10, 0}});
+  ASSERT_NE(area_, nullptr);
+  ASSERT_EQ(BuildIndex(area_, area_->masterIndex, area_->masterKey, nullptr, 1, false, true, 0, "E.NDX", "NAME", true),
+            0);
+  ASSERT_EQ(CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true), 0);
+  // Still empty: the index opens.
+  ASSERT_EQ(Open("E.NDX"), 0);
+  ASSERT_EQ(CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true), 0);
+  // Records added while the index was not open.
+  ASSERT_EQ(WriteRecord(area_, 1, Row("ZED").data()), 0);
+  ASSERT_EQ(WriteRecord(area_, 2, Row("ABE").data()), 0);
+  EXPECT_NE(Open("E.NDX"), 0) << "an index without the new records is not used";
+  EXPECT_EQ(area_->masterIndex, nullptr);
+  ClearErrorStack();
+  // INDEX ON keeping an index with the same key rebuilds this one instead.
+  ASSERT_EQ(BuildIndex(area_, area_->masterIndex, area_->masterKey, nullptr, 0, false, true, 0, "E.NDX", "NAME", true),
+            0);
+  ASSERT_NE(area_->masterIndex, nullptr);
+  EXPECT_EQ(Order(), (std::vector<int32_t>{2, 1}));
+  int32_t found = 0;
+  ASSERT_EQ(SeekKey(area_, area_->masterIndex, "ABE", true), 0);
+  found = area_->pendingFind;
+  EXPECT_EQ(found, 2);
+}
+
+}  // namespace
