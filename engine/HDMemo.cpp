@@ -473,6 +473,8 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
     LinesToBuffer(s.lines, writeBuf.get(), newLength);
     int64_t newBlock = 0;
     if (newLength > 1) {
+      // Another program may have stored memos while the editor was open: append behind them.
+      if (int64_t now = BinFileSize(file); now > size) size = now;
       newBlock = (block == 0 || BlocksFor(newLength) > blocksRead) ? AppendBlock(size) : block;
       if (newBlock * kMemoBlockSize > size) {
         std::vector<uint8_t> zeros(static_cast<size_t>(newBlock * kMemoBlockSize - size), 0);
