@@ -53,7 +53,7 @@ int32_t g_cacheCounter = 0;
 
 IndexServices IndexHooks = {NoIndexRec,    NoIndexRec,   NoIndexRec,  NoIndexFind,
                             NoIndexInsert, NoIndexReplace, NoIndexPages, NoIndexClose,
-                            NoIndexFree,   NoIndexName,  ExprKeyText};
+                            NoIndexFree,   NoIndexName,  ExprKeyText, nullptr};
 
 // ---------------------------------------------------------------- file access
 
@@ -293,6 +293,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     r = IndexHooks.keyText(area, area->masterKey, rec.data(), newKey);
     if (r != 0) {
       PushErrAt(20030500, r, res, newKey);
+      if (IndexHooks.failed) IndexHooks.failed(area->masterIndex);
     } else if (oldKey == "@@@") {
       r = IndexHooks.insert(area->masterIndex, newKey, n);
       if (r != 0) PushErrAt(20030800, r, res, newKey);

@@ -41,6 +41,8 @@ struct IndexServices {
   std::string (*fileName)(IndexHandle *ix);
   // Key text of a compiled key expression on a record buffer.
   int32_t (*keyText)(WorkArea *area, NExType *expr, const uint8_t *record, std::string &key);
+  // Marks an index that missed a record write, so its close keeps it for a rebuild.
+  void (*failed)(IndexHandle *ix);
 };
 extern IndexServices IndexHooks;
 

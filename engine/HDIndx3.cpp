@@ -1199,6 +1199,9 @@ int32_t HookClose(IndexHandle *h, bool keepFile) {
   }
   return e;
 }
+void HookFailed(IndexHandle *h) {
+  if (h) h->updateFailed = true;
+}
 void HookFree(IndexHandle *h) { delete h; }
 std::string HookName(IndexHandle *h) { return h ? h->header.fileName : std::string(); }
 
@@ -1215,4 +1218,5 @@ void InstallIndexServices() {
   IndexHooks.close = HookClose;
   IndexHooks.free = HookFree;
   IndexHooks.fileName = HookName;
+  IndexHooks.failed = HookFailed;
 }
