@@ -129,7 +129,7 @@ int32_t DoAppend(Exec &x) {
     // error ids: 33010400
     int format = LookupOption(x.Arg(1), AppendFormats, 4);
     if (format == 0) return PushErr(33010501, 0, x.Arg(1));
-    int32_t r = AppendFromFile(x.area, CommandFromClause(x.cmd), nullptr, x.owner, 2, format);
+    int32_t r = AppendFromFile(x.area, CommandFromClause(x.cmd), nullptr, x.owner, 2, format, true);
     return r != 0 ? Fail(33010400, r, "") : 0;
   } else if (!CommandFromClause(x.cmd).empty()) {
     return PushErr(33010201, 0, CommandFromClause(x.cmd));
@@ -465,7 +465,7 @@ int32_t DoAdd(Exec &x) {
   const std::string w = x.Arg(1);
   const int format = LookupOption(w, AppendFormats, 2);
   if (format == 0) return PushErr(33015201, 0, w);
-  int32_t r = CopyRecordsTo(x.area, CommandOutputTarget(x.cmd), x.cmd.forExpr, x.owner, 2, format);
+  int32_t r = CopyRecordsTo(x.area, CommandOutputTarget(x.cmd), x.cmd.forExpr, x.owner, 2, format, true);
   return r != 0 ? Fail(33015100, r, "ADD") : 0;
 }
 

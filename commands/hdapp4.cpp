@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "engine/HDIO.h"
+#include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -47,6 +48,12 @@ struct FieldCopy {
   uint8_t sourceType = ftChar, targetType = ftChar;
   uint16_t sourceLength = 0, targetLength = 0;
   uint8_t targetDecimals = 0;
+};
+
+// A memo field filled from a source memo field (1-based field numbers).
+struct MemoCopy {
+  int source = 0;
+  int target = 0;
 };
 
 bool IsNumericType(uint8_t t) { return t == ftNumeric || t == ftRelate || t == ftPoint; }
@@ -206,7 +213,7 @@ void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char
 }  // namespace
 
 int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType *condition, void *owner,
-                       int progressMode, int format) {
+                       int progressMode, int format, bool copyMemos) {
   if (!target || !IsOpenWorkArea(target) || !target->HasTableFile() || target->fileMode != 2)
     return PushErr(26030101, 0, target ? target->fileName : std::string());
   int32_t res = 0, r = 0;
@@ -342,6 +349,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     }
     srcOpenedHere = already == 0;
     std::vector<FieldCopy> map;
+    std::vector<MemoCopy> memos;
     if (src == target) {
       PushAt(26030701, 0, res, srcName);
     } else if (src->recordCount == 0) {
@@ -349,10 +357,18 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     } else if (format == afRecords) {
       if (src->recordLength != targetLength) PushAt(26031001, 0, res, srcName);
       else map.push_back(FieldCopy{1, 1, static_cast<uint16_t>(targetLength)});
+      for (size_t i = 0; copyMemos && i < target->fields.size() && i < src->fields.size(); ++i) {
+        const FieldDesc &sf = src->fields[i], &tf = target->fields[i];
+        if (tf.type == ftMemo && sf.type == ftMemo && sf.offset == tf.offset && sf.length == tf.length)
+          memos.push_back(MemoCopy{static_cast<int>(i) + 1, static_cast<int>(i) + 1});
+      }
     } else {
-      for (const FieldDesc &sf : src->fields)
-        for (const FieldDesc &tf : target->fields) {
+      for (size_t si = 0; si < src->fields.size(); ++si)
+        for (size_t ti = 0; ti < target->fields.size(); ++ti) {
+          const FieldDesc &sf = src->fields[si], &tf = target->fields[ti];
           if (sf.name != tf.name || map.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
+          if (copyMemos && sf.type == ftMemo && tf.type == ftMemo)
+            memos.push_back(MemoCopy{static_cast<int>(si) + 1, static_cast<int>(ti) + 1});
           FieldCopy m;
           m.source = sf.offset;
           m.target = tf.offset;
@@ -373,6 +389,14 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     if (res == 0 && static_cast<int64_t>(targetCount) + src->recordCount > kMaxTableRecords)
       PushAt(26031101, 0, res, srcName);
     int32_t spoolBytes = 0, cacheRecords = 0;
+    std::vector<FieldDesc> targetFields;
+    if (res == 0 && !memos.empty()) {
+      try {
+        targetFields = target->fields;
+      } catch (const std::bad_alloc &) {
+        PushAt(26034100, 0, res, srcName);
+      }
+    }
     if (res == 0) {
       r = CloseTableFile(target, false);
       targetClosed = true;
@@ -391,6 +415,27 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
       } catch (const std::bad_alloc &) {
         PushAt(26033600, 0, res, srcName);
       }
+    }
+    // The block numbers name blocks of the source's memo file: each memo is stored anew in the
+    // target's memo file, before the record that names it.
+    // The target's area is emptied while its file is closed: its name and fields are kept
+    // here for the memo file.
+    std::unique_ptr<uint8_t[]> memoText;
+    std::unique_ptr<WorkArea> memoTarget;
+    if (res == 0 && !memos.empty()) {
+      memoText.reset(new (std::nothrow) uint8_t[kMemoBufferSize]);
+      memoTarget.reset(new (std::nothrow) WorkArea());
+      try {
+        if (memoTarget) {
+          memoTarget->fileName = targetName;
+          memoTarget->fields = targetFields;
+          memoTarget->fieldCount = static_cast<uint16_t>(targetFields.size());
+          memoTarget->recordLength = targetLength;
+        }
+      } catch (const std::bad_alloc &) {
+        memoTarget.reset();
+      }
+      if (!memoText || !memoTarget) PushAt(26034100, 0, res, srcName);
     }
     if (res == 0) {
       r = SetupRecordCache(src, cacheRecords, 0, 3);
@@ -432,6 +477,23 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
           else std::memcpy(targetRecord.data() + m.target - 1, sourceRecord.data() + m.source - 1, m.length);
         }
         targetRecord[0] = sourceRecord[0];
+        for (const MemoCopy &m : memos) {
+          const FieldDesc &tf = memoTarget->Field(m.target);
+          std::memset(targetRecord.data() + tf.offset - 1, ' ', tf.length);
+          int32_t length = kMemoBufferSize;
+          r = ReadMemo(src, sourceRecord.data(), m.source, memoText.get(), length);
+          if (r != 0) {
+            PushAt(26033900, r, res, std::to_string(rec));
+            break;
+          }
+          if (length == 0) continue;
+          r = BufferToMemo(memoTarget.get(), targetRecord.data(), m.target, memoText.get(), length);
+          if (r != 0) {
+            PushAt(26034000, r, res, std::to_string(rec));
+            break;
+          }
+        }
+        if (res != 0) break;
         if (RewriteFaultHook(rpAppendWrite)) {
           LastIOResult = kOsWriteError;
           PushAt(26031600, kOsWriteError, res, targetName);

@@ -24,11 +24,14 @@ enum : int { omRefuse = 0, omOverwrite = 1, omBackup = 2, omRefuseQuiet = 3, omA
 // Character code of the CDF delimiter (numbered setting 37; 44 until the settings set it).
 extern int32_t AppendCdfMarker;
 
+// copyMemos: the memos of memo fields filled from the source are stored anew in the
+// target's memo file (APPEND FROM, ADD RECORDS); without it the block numbers are copied
+// as they are, for a target that takes over the source's memo file (COPY, PACK, structure change).
 int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType *condition, void *owner,
-                       int progressMode, int format);
+                       int progressMode, int format, bool copyMemos = false);
 
 int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
-                      int progressMode, int format);
+                      int progressMode, int format, bool copyMemos = false);
 int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int outputMode, void *owner);
 int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode, void *owner, int progressMode,
                   NExType *condition, const std::vector<std::string> &fieldNames, int fieldCount);

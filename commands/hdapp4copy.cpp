@@ -55,7 +55,7 @@ bool SameFile(const std::string &a, const std::string &b) {
 }  // namespace
 
 int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
-                      int progressMode, int format) {
+                      int progressMode, int format, bool copyMemos) {
   int32_t res = 0;
   std::string name = targetName;
   int32_t r = NormalizeTableName(name);
@@ -70,7 +70,8 @@ int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *
     PushAt(26040200, r, res, name);
     return res;
   }
-  r = AppendFromFile(target, source ? source->fileName : std::string(), condition, owner, progressMode, format);
+  r = AppendFromFile(target, source ? source->fileName : std::string(), condition, owner, progressMode, format,
+                     copyMemos);
   if (r != 0) {
     PushAt(26040300, r, res, name);
     return res;

@@ -293,15 +293,70 @@ int32_t MemoToFile(const WorkArea *area, const uint8_t *record, int field, const
   return res;
 }
 
+int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uint8_t *data, int32_t length) {
+  int32_t res = 0;
+  if (!area || field < 1 || field > static_cast<int>(area->fields.size())) {
+    PushErrAt(34090901, 0, res, std::to_string(field));
+    return res;
+  }
+  if (length < 0 || length > kMemoBufferSize - 1 || (length > 0 && !data)) {
+    PushErrAt(34090801, 0, res, std::to_string(length));
+    return res;
+  }
+  // The text and its end mark, padded to whole blocks with zeros.
+  const int32_t count = length + 1;
+  auto buffer = NewBuffer(static_cast<size_t>(BlocksFor(count) * kMemoBlockSize));
+  if (!buffer) {
+    PushErrAt(34090100, 0, res, std::to_string(length));
+    return res;
+  }
+  if (length > 0) std::copy_n(data, length, buffer.get());
+  buffer[static_cast<size_t>(length)] = kMemoEndMark;
+
+  BinFile file;
+  std::string name;
+  int64_t memoSize = 0;
+  if (int32_t r = OpenMemoFile(area, field, file, 2, name, memoSize); r != 0) {
+    PushErrAt(34090300, r, res, name);
+    return res;
+  }
+  const int64_t block = AppendBlock(memoSize);
+  // Filler between the old end of a file without it and the new memo.
+  if (memoSize < block * kMemoBlockSize) {
+    std::vector<uint8_t> zeros(static_cast<size_t>(block * kMemoBlockSize - memoSize), 0);
+    if (SeekFile(file, memoSize) != 0 || BlockWrite(file, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
+      PushErrAt(34090500, 0, res, name);
+      CloseFileQuiet(file);
+      return res;
+    }
+  }
+  if (int32_t r = SeekFile(file, block * kMemoBlockSize); r != 0) {
+    PushErrAt(34090400, r, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  if (BlockWrite(file, buffer.get(), BlocksFor(count) * kMemoBlockSize) != 0) {
+    PushErrAt(34090500, 0, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  // The field names the memo only once the memo is safely in the file.
+  if (CloseFileResult(file) != 0) {
+    PushErrAt(34090500, 0, res, name);
+    return res;
+  }
+  if (int32_t r = PutFieldText(area, record, field, std::to_string(block), 255); r != 0)
+    PushErrAt(34090700, r, res, std::to_string(field));
+  return res;
+}
+
 int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::string &fileName, int mode) {
   int32_t res = 0;
   if (!area || field < 1 || field > static_cast<int>(area->fields.size())) {
     PushErrAt(34060901, 0, res, std::to_string(field));
     return res;
   }
-  // Room for the text and the end mark, padded to whole blocks with zeros.
-  const int32_t roomed = static_cast<int32_t>(BlocksFor(kMemoBufferSize) * kMemoBlockSize);
-  auto buffer = NewBuffer(static_cast<size_t>(roomed));
+  auto buffer = NewBuffer(kMemoBufferSize);
   if (!buffer) {
     PushErrAt(34060100, 0, res, fileName);
     return res;
@@ -320,39 +375,8 @@ int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::
   }
   const int32_t textBytes = static_cast<int32_t>(std::max<int64_t>(size, 0));
   Convert(buffer.get(), textBytes, mode);
-  buffer[static_cast<size_t>(textBytes)] = kMemoEndMark;
-  const int32_t count = textBytes + 1;
-
-  BinFile file;
-  std::string name;
-  int64_t memoSize = 0;
-  if (int32_t r = OpenMemoFile(area, field, file, 2, name, memoSize); r != 0) {
-    PushErrAt(34060300, r, res, name);
-    return res;
-  }
-  const int64_t block = AppendBlock(memoSize);
-  // Filler between the old end of a file without it and the new memo.
-  if (memoSize < block * kMemoBlockSize) {
-    std::vector<uint8_t> zeros(static_cast<size_t>(block * kMemoBlockSize - memoSize), 0);
-    if (SeekFile(file, memoSize) != 0 || BlockWrite(file, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
-      PushErrAt(34060500, 0, res, name);
-      CloseFileQuiet(file);
-      return res;
-    }
-  }
-  if (int32_t r = SeekFile(file, block * kMemoBlockSize); r != 0) {
-    PushErrAt(34060400, r, res, name);
-    CloseFileQuiet(file);
-    return res;
-  }
-  if (BlockWrite(file, buffer.get(), BlocksFor(count) * kMemoBlockSize) != 0) {
-    PushErrAt(34060500, 0, res, name);
-    CloseFileQuiet(file);
-    return res;
-  }
-  if (int32_t r = PutFieldText(area, record, field, std::to_string(block), 255); r != 0)
-    PushErrAt(34060700, r, res, std::to_string(field));
-  if (CloseFileResult(file) != 0 && res == 0) PushErrAt(34060500, 0, res, name);
+  if (int32_t r = BufferToMemo(area, record, field, buffer.get(), textBytes); r != 0)
+    PushErrAt(34060500, r, res, fileName);
   return res;
 }
 

@@ -41,6 +41,9 @@ int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t
 int32_t MemoToFile(const WorkArea *area, const uint8_t *record, int field, const std::string &fileName,
                    int mode);
 int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::string &fileName, int mode);
+// Stores length bytes of text as a new memo at the end of the field's memo file and puts its
+// block number into the record.
+int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uint8_t *data, int32_t length);
 // caseFlag 0 compares case-blind (code page 437), 1 exactly; found is 1 when the text occurs.
 int32_t MemoSearch(const WorkArea *area, const uint8_t *record, int field, const std::string &text,
                    uint8_t &found, int caseFlag);
