@@ -1,5 +1,5 @@
-// An index made while its table was empty does not stay trusted once records were added
-// without it: it is reported stale and rebuilt, never used with records missing.
+// An index that missed records is never trusted: one made while its table was empty and
+// records added without it, or one whose update failed in a record write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +85,32 @@ TEST_F(StaleIndexTest, IndexOfAnEmptyTableIsStaleOnceRecordsWereAddedWithoutIt) 
   ASSERT_EQ(SeekKey(area_, area_->masterIndex, "ABE", true), 0);
   found = area_->pendingFind;
   EXPECT_EQ(found, 2);
+}
+
+// A record write whose new key cannot be worked out must not leave the table silently
+// without its key index: the index stays on disk marked unfinished and the key index is
+// flagged for its rebuild, as after any other failed index update.
+TEST_F(StaleIndexTest, UnworkableKeyKeepsTheKeyIndexAndFlagsItForRebuild) {
+  area_ = MakeTable("T.DBF", {{"NAME", ftChar, 10, 0}});
+  ASSERT_NE(area_, nullptr);
+  ASSERT_EQ(WriteRecord(area_, 1, Row("12").data()), 0);
+  ASSERT_EQ(WriteRecord(area_, 2, Row("7").data()), 0);
+  // The table's key index, on a key that only numbers give.
+  ASSERT_EQ(BuildIndex(area_, area_->masterIndex, area_->masterKey, nullptr, 1, false, true, 0, Path("T.SFX"),
+                       "VAL(NAME)", true),
+            0);
+  ASSERT_NE(area_->masterIndex, nullptr);
+  area_->keyIndexState = 1;
+  ClearErrorStack();
+
+  EXPECT_NE(WriteRecord(area_, 3, Row("abc").data()), 0) << "the key of this record cannot be worked out";
+  EXPECT_EQ(area_->masterIndex, nullptr);
+  EXPECT_TRUE(tabletest::fs::exists(dir_ / "T.SFX")) << "the key index is kept for its rebuild, not deleted";
+  EXPECT_EQ(area_->keyIndexState, 255) << "the key index is flagged as missing";
+  ClearErrorStack();
+  // Nothing trusts the index any more.
+  EXPECT_NE(OpenAreaIndex(area_, area_->masterIndex, area_->masterKey, true, false, Path("T.SFX"), false, true), 0);
+  ClearErrorStack();
 }
 
 }  // namespace
