@@ -471,9 +471,6 @@ int32_t DoAdd(Exec &x) {
 
 int32_t DoCls(Exec &x) {
   if (x.memo) x.memo->Clear();
-  std::vector<std::string> status;
-  ListStatus(nullptr, std::string(), 5, &status, x.owner, 0);
-  for (const std::string &line : status) x.Say(line);
   return 0;
 }
 

@@ -633,7 +633,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
     if (int32_t r = WriteTextChannel(ch, head, 0, 0, true); r != 0) fail(32016700, r, target);
   } else if (verb == kVerbXml) {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vendrix>\r\n<title>";
-    head += XmlEscapedText(area->fileName);
+    head += XmlEscapedText(ShownFileName(area));
     head += "</title>";
     if (int32_t r = WriteTextChannel(ch, head, 0, 0, true); r != 0) fail(32016800, r, target);
   }
@@ -882,6 +882,8 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
     if (int32_t r = WriteTextChannel(ch, "</Vendrix>", readCount, selected, true); r != 0) fail(32017000, r, target);
   }
 
+  // The count reached stays in view while the echo waits for its reader.
+  if (progress && result == 0) progress->ShowCount(readCount, thirdLabel ? selected : 0);
   if (channelled) {
     if (result == 0) {
       if (int32_t r = CloseTextChannel(ch, IsPrinterName(target), true); r != 0) fail(32014200, r, target);
