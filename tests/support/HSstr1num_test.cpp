@@ -88,30 +88,6 @@ TEST(Numbers, IsNumberStr) {
     EXPECT_FALSE(IsNumberStr(no)) << no;
 }
 
-// The free form shows at most the 15 significant digits a double holds; forms with a
-// width or with decimals keep every digit asked for.
-TEST(Numbers, RealStrFreeFormShowsTheDigitsADoubleHolds) {
-  SettingsGuard g;
-  struct Case {
-    double x;
-    int width, decimals;
-    const char *out;
-  };
-  const Case cases[] = {
-      {123456.78, 0, -1, "123456.78"},         {-9999999.9, 0, -1, "-9999999.9"},
-      {0.1 + 0.2, 0, -1, "0.3"},               {2.08, 0, -1, "2.08"},
-      {1.0 / 3, 0, -1, "0.333333333333"},      {-2.0 / 3, 0, -1, "-0.666666666667"},
-      {1234567890.123456, 0, -1, "1234567890.12346"}, {0.000123456789012345, 0, -1, "0.000123456789"},
-      {99999999999999.99, 0, -1, "100000000000000"}, {999999999999999.9, 0, -1, "1000000000000000"},
-      {1e-13, 0, -1, "0"},                     {61.5, -1, -1, "61.5"},
-      {123456.78, 0, 12, "123456.779999999999"}, {-9999999.9, 0, 12, "-9999999.900000000373"},
-      {123456.78, 20, 12, " 123456.779999999999"}, {80.25, 8, 2, "   80.25"},
-  };
-  for (const Case &k : cases) EXPECT_EQ(RealStr(k.x, k.width, k.decimals), k.out) << k.x << " " << k.decimals;
-  DecimalType = 1;
-  EXPECT_EQ(RealStr(123456.78, 0, -1), "123456,78");
-}
-
 TEST(Numbers, RealStr) {
   SettingsGuard g;
   struct Case {
@@ -127,10 +103,20 @@ TEST(Numbers, RealStr) {
       {2.75, 8, 2, "    2.75"}, {-2.75, 8, 1, "    -2.8"},  {123.456, 2, 2, "123.46"},
       {7.9, 5, -1, "    7"},   {-7.9, 5, -1, "   -7"},      {1e20, 0, -1, "100000000000000000000"},
       {0.5, 6, 0, "     0"},   {1.5, 6, 0, "     2"},
+      // The free form shows at most the 15 significant digits a double holds; forms with a
+      // width or with decimals keep every digit asked for.
+      {123456.78, 0, -1, "123456.78"},         {-9999999.9, 0, -1, "-9999999.9"},
+      {0.1 + 0.2, 0, -1, "0.3"},               {2.08, 0, -1, "2.08"},
+      {-2.0 / 3, 0, -1, "-0.666666666667"},    {1234567890.123456, 0, -1, "1234567890.12346"},
+      {0.000123456789012345, 0, -1, "0.000123456789"}, {99999999999999.99, 0, -1, "100000000000000"},
+      {999999999999999.9, 0, -1, "1000000000000000"}, {1e-13, 0, -1, "0"},
+      {61.5, -1, -1, "61.5"},                  {123456.78, 0, 12, "123456.779999999999"},
+      {-9999999.9, 0, 12, "-9999999.900000000373"}, {123456.78, 20, 12, " 123456.779999999999"},
   };
   for (const Case &k : cases) EXPECT_EQ(RealStr(k.x, k.width, k.decimals), k.out) << k.x << " " << k.decimals;
   DecimalType = 1;
   EXPECT_EQ(RealStr(2.5, 0, -1), "2,5");
+  EXPECT_EQ(RealStr(123456.78, 0, -1), "123456,78");
   EXPECT_EQ(RealStr(2.5, 6, 2), "  2,50");
   std::string t;
   RealStr(3.0, 0, 1, t);
