@@ -75,26 +75,12 @@ void Convert(uint8_t *buffer, int32_t count, int mode) {
   TranslateBuf(buffer, static_cast<uint16_t>(std::min<int32_t>(count, 65535)), mode - 1);
 }
 
-// The memo's bytes as the editor shows them: LF skipped, CR ends a line, an empty line is
-// one blank, the end mark ends the text, a last unterminated line counts too.
+// The memo's bytes as the editor shows them: lines as a text file's (CR LF, LF or CR end
+// one), an empty line shown as one blank.
 std::vector<std::string> SplitEditorLines(const uint8_t *text, int32_t length) {
-  std::vector<std::string> lines;
-  std::string cur;
-  bool open = false;
-  for (int32_t i = 0; i < length; ++i) {
-    uint8_t c = text[i];
-    if (c == kMemoEndMark) break;
-    if (c == '\n') continue;
-    if (c == '\r') {
-      lines.push_back(cur.empty() ? std::string(" ") : cur);
-      cur.clear();
-      open = false;
-      continue;
-    }
-    cur += static_cast<char>(c);
-    open = true;
-  }
-  if (open) lines.push_back(cur);
+  std::vector<std::string> lines = SplitEditText(text, static_cast<size_t>(std::max(length, 0)));
+  for (std::string &l : lines)
+    if (l.empty()) l = " ";
   return lines;
 }
 

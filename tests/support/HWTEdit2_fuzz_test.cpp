@@ -2,25 +2,18 @@
 // mutations of the seeds.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "common/fuzz_seeds.h"
 
 #define VX_FUZZ_NO_ENTRY
 #include "fuzz/HWTEdit2_fuzz.cpp"
 
 namespace {
 
-std::vector<std::vector<uint8_t>> Seeds() {
-  namespace fs = std::filesystem;
-  std::vector<std::vector<uint8_t>> out;
-  for (const auto &f : fs::directory_iterator(fs::path(VX_FIXTURES) / "fuzz" / "HWTEdit2")) {
-    std::ifstream in(f.path(), std::ios::binary);
-    out.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  return out;
-}
+std::vector<std::vector<uint8_t>> Seeds() { return FuzzSeeds("HWTEdit2"); }
 
 struct EditFuzz : ::testing::Test {
   void SetUp() override {

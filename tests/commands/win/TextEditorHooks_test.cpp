@@ -117,6 +117,35 @@ TEST_F(TextEditorHooks, SpeciesMemoEditedSavedAndReadBack) {
   EXPECT_EQ(out, "Revidiert: Zyg\xC3\xA6na M\xC3\xBCller");
 }
 
+TEST_F(TextEditorHooks, MemoLinesOfOtherWritersAndMemosTooLongToSave) {
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
+  ASSERT_EQ(Run("USE SPECIES"), 0);
+  const int notes = 7;
+  std::vector<uint8_t> rec(static_cast<size_t>(area->recordLength) + 1, ' ');
+  ASSERT_EQ(ReadRecord(area, 4, rec.data()), 0);  // a species without a note
+  struct Case {
+    std::string stored;
+    bool readOnly;
+  };
+  for (const Case &c : {Case{"one\ntwo\n\nthree", false}, Case{std::string(65000, 'w'), true}}) {
+    WriteFile("IN.TXT", c.stored);
+    ASSERT_EQ(FileToMemo(area, rec.data(), notes, Path("IN.TXT"), 0), 0);
+    auto answer = Answer([&](TEditText *e) {
+      EXPECT_EQ(e->MemPrg->isReadOnly(), c.readOnly);
+      if (!c.readOnly) EXPECT_EQ(e->Lines(), (EditLines{"one", "two", " ", "three"}));
+      QTest::keyClicks(e->MemPrg, "x");
+      EXPECT_EQ(e->Button1->isEnabled(), !c.readOnly);
+      e->Button2->click();
+    });
+    bool editable = true;
+    EXPECT_EQ(EditMemoField(area, rec.data(), notes, 0, 10, "NOTES", editable, nullptr), 0);
+    EXPECT_TRUE(answer->Done());
+    EXPECT_FALSE(editable);
+    ClearErrorStack();
+  }
+}
+
 TEST_F(TextEditorHooks, TypedEdEditsATextFile) {
   WriteFile("NOTE.TXT", "alpha\nbeta \x81\n");  // Linux line ends, code page 437
   auto answer = Answer([](TEditText *e) {
