@@ -80,7 +80,6 @@ void DefaultSheetFonts(StyleSheet &sheet) {
 
 std::string FormatDisplayLine(const StyleFormat &format) {
   std::string s(1, format.type == kFormatParagraph ? 'a' : 'z');
-  s += ' ';
   s += IntStr(format.number, 3);
   s += ' ';
   s += format.name;
@@ -507,6 +506,7 @@ int32_t ReadStyleSheetFdn(StyleSheet &sheet, std::string name, bool longNames) {
   sheet.displayLines.clear();
   sheet.highestParagraph = sheet.highestCharacter = 1;
   if (sheet.fonts.empty()) sheet.fonts.push_back({MsgText(1757), ""});
+  sheet.fonts.resize(1);  // the file names the others
   std::string line;
   bool first = true;
   int32_t result = 0;
@@ -573,6 +573,7 @@ int32_t ReadStyleSheetFd(StyleSheet &sheet, std::string name, bool longNames) {
   sheet.displayLines.clear();
   sheet.highestParagraph = sheet.highestCharacter = 1;
   if (sheet.fonts.empty()) sheet.fonts.push_back({MsgText(1757), ""});
+  sheet.fonts.resize(1);  // the file names the others
   std::string line;
   bool first = true;
   // The next value line (label, colon, one character, value); false at the end.

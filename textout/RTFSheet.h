@@ -83,7 +83,8 @@ void DefaultSheetFonts(StyleSheet &sheet);
 // A new sheet: default fonts and general values, the formats "Default Paragraph Font"
 // (character 1) and "Normal" (paragraph 1).
 void NewStyleSheet(StyleSheet &sheet);
-// "a  1 Normal": 'a' paragraph or 'z' character, the number in 3 places, the name (28 at most).
+// "a  1 Normal": 'a' paragraph or 'z' character, the number right-aligned in 3 places, a
+// blank and the name (28 characters at most).
 std::string FormatDisplayLine(const StyleFormat &format);
 
 // The three files' texts, lines without their CR LF.
