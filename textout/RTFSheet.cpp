@@ -1,5 +1,6 @@
 #include "textout/RTFSheet.h"
 
+#include <climits>
 #include <cmath>
 
 #include "support/HSDsk17.h"
@@ -25,8 +26,16 @@ std::string Cut(std::string s, size_t n) {
 // Free-form real, always with a point: a comma would split the .FDN field.
 std::string Real(double x) { return RealStr(x, 0, -1, false); }
 
-int32_t Trunc(double x) { return static_cast<int32_t>(std::trunc(x)); }
-int32_t Round(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// Whole numbers for control words, held inside the 32-bit range (a value read from a file
+// may be anything).
+int32_t Clamped(double x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483647.0) return INT32_MAX;
+  if (x <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
+int32_t Trunc(double x) { return Clamped(std::trunc(x)); }
+int32_t Round(double x) { return Clamped(std::nearbyint(x)); }
 
 // Language of a format (1..5) as an RTF language id.
 int32_t FormatLanguageCode(int lang) {
@@ -105,7 +114,7 @@ void NewStyleSheet(StyleSheet &sheet) {
 
 std::string ParagraphWords(const StyleFormat &f) {
   std::string w;
-  if (f.basedOn > 0) w += "\\sbasedon" + std::to_string(f.basedOn - 1);
+  if (f.basedOn > 0) w += "\\sbasedon" + std::to_string(int64_t{f.basedOn} - 1);
   if (f.alignLeft) w += "\\ql";
   else if (f.alignRight) w += "\\qr";
   else if (f.alignCenter) w += "\\qc";
@@ -258,7 +267,7 @@ std::vector<std::string> FdnLines(const StyleSheet &sheet, const std::string &fi
 
 std::vector<std::string> FchLines(const StyleSheet &sheet) {
   std::vector<std::string> out;
-  out.push_back("{\\rtf1\\ansi \\deff" + std::to_string(sheet.standardFont - 1) + "\\deflang" +
+  out.push_back("{\\rtf1\\ansi \\deff" + std::to_string(int64_t{sheet.standardFont} - 1) + "\\deflang" +
                 std::to_string(DocumentLanguageCode(sheet.language)));
   out.push_back("{\\fonttbl");
   for (size_t i = 1; i < sheet.fonts.size(); ++i)
@@ -278,12 +287,12 @@ std::vector<std::string> FchLines(const StyleSheet &sheet) {
       if (f->number != 1) line += "\\s" + std::to_string(f->number - 1) + " ";
       line += ParagraphWords(*f);
       if (f->font > 1) line += CharacterWords(*f);
-      if (f->basedOn > 0) line += "\\sbasedon" + std::to_string(f->basedOn - 1);
-      line += "\\snext" + std::to_string((f->nextFormat != 0 ? f->nextFormat : f->number) - 1);
+      if (f->basedOn > 0) line += "\\sbasedon" + std::to_string(int64_t{f->basedOn} - 1);
+      line += "\\snext" + std::to_string(int64_t{f->nextFormat != 0 ? f->nextFormat : f->number} - 1);
     } else {
       line += "\\*\\cs" + std::to_string(f->number + 19) + " \\additive";
       if (f->font > 1) line += CharacterWords(*f);
-      if (f->basedOn > 0) line += "\\sbasedon" + std::to_string(f->basedOn + 19);
+      if (f->basedOn > 0) line += "\\sbasedon" + std::to_string(int64_t{f->basedOn} + 19);
     }
     out.push_back(line + " " + f->name + ";}");
   }
@@ -593,7 +602,7 @@ int32_t ReadStyleSheetFd(StyleSheet &sheet, std::string name, bool longNames) {
   auto number = [&](const std::string &value, int32_t &n) {
     double x = 0;
     if (ParseReal(TrimmedCopy(value), x) != 0) return false;
-    n = static_cast<int32_t>(std::nearbyint(x));
+    n = Round(x);
     return true;
   };
   std::string value;
