@@ -77,6 +77,40 @@ const StyleFormat *SlotFormat(const StyleSheet &sheet, int slot) {
   return nullptr;
 }
 
+// The on/off attributes of a format: .FDN attribute number, field, comment, and the RTF
+// word of the character flags.
+struct FlagAttribute {
+  int n;
+  uint8_t StyleFormat::*field;
+  const char *comment;
+  const char *word;
+};
+const FlagAttribute kFlags[] = {
+    {19, &StyleFormat::widowControl, "; paragraph control", nullptr},
+    {20, &StyleFormat::keepTogether, "; keep paragraphs together", nullptr},
+    {21, &StyleFormat::keepNext, "; do not separate paragraphs", nullptr},
+    {26, &StyleFormat::italic, "; font is italic", "\\i"},
+    {27, &StyleFormat::bold, "; font is bold", "\\b"},
+    {28, &StyleFormat::smallCaps, "; font is in small capitals", "\\scaps"},
+    {29, &StyleFormat::caps, "; font is in capitals", "\\caps"},
+    {30, &StyleFormat::hidden, "; font is hidden", "\\v"},
+    {31, &StyleFormat::underline, "; font is underlined", "\\ul"},
+    {32, &StyleFormat::doubleUnderline, "; font is double underlined", "\\uldb"},
+    {33, &StyleFormat::dottedUnderline, "; font is underlined with dots", "\\uld"},
+    {34, &StyleFormat::superscript, "; font in super script", "\\super"},
+    {35, &StyleFormat::subscript, "; font in sub script", "\\sub"},
+    {38, &StyleFormat::lineLeft, "; line left", nullptr},
+    {39, &StyleFormat::lineRight, "; line right", nullptr},
+    {40, &StyleFormat::lineTop, "; line top", nullptr},
+    {41, &StyleFormat::lineBottom, "; line bottom", nullptr},
+};
+
+const FlagAttribute *FlagOf(int n) {
+  for (const FlagAttribute &a : kFlags)
+    if (a.n == n) return &a;
+  return nullptr;
+}
+
 }  // namespace
 
 void DefaultSheetFonts(StyleSheet &sheet) {
@@ -154,15 +188,8 @@ std::string CharacterWords(const StyleFormat &f) {
   std::string w;
   if (f.font != 0) w += "\\f" + std::to_string(f.font - 1);
   if (f.fontSize != 0) w += "\\fs" + std::to_string(Trunc(f.fontSize * 2));
-  const struct {
-    uint8_t on;
-    const char *word;
-  } flags[] = {{f.italic, "\\i"},         {f.bold, "\\b"},       {f.smallCaps, "\\scaps"},
-               {f.caps, "\\caps"},        {f.hidden, "\\v"},     {f.underline, "\\ul"},
-               {f.doubleUnderline, "\\uldb"}, {f.dottedUnderline, "\\uld"}, {f.superscript, "\\super"},
-               {f.subscript, "\\sub"}};
-  for (const auto &fl : flags)
-    if (fl.on) w += fl.word;
+  for (const FlagAttribute &a : kFlags)
+    if (a.word && f.*a.field) w += a.word;
   if (int32_t cf = ColourTableIndex(f.colour)) w += "\\cf" + std::to_string(cf);
   if (int32_t lang = FormatLanguageCode(f.language)) w += "\\lang" + std::to_string(lang);
   return w + " ";
@@ -210,6 +237,10 @@ std::vector<std::string> FdnLines(const StyleSheet &sheet, const std::string &fi
     auto attr = [&](int n, const std::string &value, const char *comment) {
       out.push_back("F," + std::to_string(k) + "," + std::to_string(n) + "," + value + "\t" + comment);
     };
+    auto flagLines = [&](int from, int to) {
+      for (const FlagAttribute &a : kFlags)
+        if (a.n >= from && a.n <= to && f->*a.field) attr(a.n, "1", a.comment);
+    };
     attr(1, para ? "1" : "0", para ? "; is paragraph" : "; is character");
     attr(3, f->name, "; name");
     if (f->basedOn != 0) attr(4, std::to_string(f->basedOn), "; based on");
@@ -230,31 +261,18 @@ std::vector<std::string> FdnLines(const StyleSheet &sheet, const std::string &fi
                                "; tabs decimal (cm)"};
       for (int i = 0; i < 4; ++i)
         if (!tabs[i]->empty()) attr(15 + i, *tabs[i], tabText[i]);
-      const uint8_t keep[] = {f->widowControl, f->keepTogether, f->keepNext};
-      const char *keepText[] = {"; paragraph control", "; keep paragraphs together", "; do not separate paragraphs"};
-      for (int i = 0; i < 3; ++i)
-        if (keep[i]) attr(19 + i, "1", keepText[i]);
+      flagLines(19, 21);
     }
     if (f->language != 0) attr(22, std::to_string(f->language), "; language");
     if (para && f->nextFormat != 0) attr(23, std::to_string(f->nextFormat), "; next paragraph");
     attr(24, std::to_string(f->font), "; font number according to table");
     if (f->fontSize != 0) attr(25, Real(f->fontSize), "; font size (pt)");
-    const uint8_t flags[] = {f->italic, f->bold, f->smallCaps, f->caps, f->hidden, f->underline,
-                             f->doubleUnderline, f->dottedUnderline, f->superscript, f->subscript};
-    const char *flagText[] = {"; font is italic", "; font is bold", "; font is in small capitals",
-                              "; font is in capitals", "; font is hidden", "; font is underlined",
-                              "; font is double underlined", "; font is underlined with dots",
-                              "; font in super script", "; font in sub script"};
-    for (int i = 0; i < 10; ++i)
-      if (flags[i]) attr(26 + i, "1", flagText[i]);
+    flagLines(26, 35);
     if (f->colour != 0) attr(36, std::to_string(f->colour), "; font colour");
     if (f->lines || f->frame) {
       attr(37, f->lines ? "1" : "2", "; 1=lines 2=frame");
       if (f->lines) {
-        if (f->lineLeft) attr(38, "1", "; line left");
-        if (f->lineRight) attr(39, "1", "; line right");
-        if (f->lineTop) attr(40, "1", "; line top");
-        if (f->lineBottom) attr(41, "1", "; line bottom");
+        flagLines(38, 41);
       }
       attr(42, Real(f->lineDistance), "; line distance (pt)");
       attr(43, Real(f->lineThickness), "; line thickness (pt)");
@@ -416,6 +434,10 @@ bool SetAttribute(StyleSheet &sheet, StyleFormat &f, int n, const std::string &t
   ParseReal(t, rv);  // no number reads as 0, as the editor's fields do
   if (ParseInt(t, iv) != 0) iv = 0;
   const uint8_t set = iv != 0 ? 1 : 0;
+  if (const FlagAttribute *flag = FlagOf(n)) {
+    f.*flag->field = set;
+    return true;
+  }
   switch (n) {
     case 1: f.type = set ? kFormatParagraph : kFormatCharacter; break;
     case 3: f.name = Cut(text, 30); break;
@@ -445,9 +467,6 @@ bool SetAttribute(StyleSheet &sheet, StyleFormat &f, int n, const std::string &t
     case 16: f.tabsRight = Cut(text, 80); break;
     case 17: f.tabsCenter = Cut(text, 80); break;
     case 18: f.tabsDecimal = Cut(text, 80); break;
-    case 19: f.widowControl = set; break;
-    case 20: f.keepTogether = set; break;
-    case 21: f.keepNext = set; break;
     case 22: f.language = static_cast<uint16_t>(iv); break;
     case 23: f.nextFormat = iv; break;
     case 24:
@@ -455,25 +474,11 @@ bool SetAttribute(StyleSheet &sheet, StyleFormat &f, int n, const std::string &t
       f.font = static_cast<uint16_t>(iv);
       break;
     case 25: f.fontSize = rv; break;
-    case 26: f.italic = set; break;
-    case 27: f.bold = set; break;
-    case 28: f.smallCaps = set; break;
-    case 29: f.caps = set; break;
-    case 30: f.hidden = set; break;
-    case 31: f.underline = set; break;
-    case 32: f.doubleUnderline = set; break;
-    case 33: f.dottedUnderline = set; break;
-    case 34: f.superscript = set; break;
-    case 35: f.subscript = set; break;
     case 36: f.colour = iv; break;
     case 37:
       f.lines = iv == 1;
       f.frame = iv == 2;
       break;
-    case 38: f.lineLeft = set; break;
-    case 39: f.lineRight = set; break;
-    case 40: f.lineTop = set; break;
-    case 41: f.lineBottom = set; break;
     case 42: f.lineDistance = rv; break;
     case 43: f.lineThickness = rv; break;
     case 44:
@@ -502,20 +507,27 @@ std::string CommentOf(const std::string &line, bool reduceBlanks) {
   return c;
 }
 
-}  // namespace
-
-int32_t ReadStyleSheetFdn(StyleSheet &sheet, std::string name, bool longNames) {
-  TextFile file;
+// Opens a description to read and empties the sheet's formats and fonts (the standard entry
+// stays): 0 or openError (pushed).
+int32_t OpenDescription(StyleSheet &sheet, std::string &name, bool longNames, TextFile &file, int32_t openError) {
   if (int32_t r = OpenTextFile(name, file, false, longNames, 0)) {
     int32_t pushed = 0;
     PushErrorText(r, 0, pushed, name);
-    return PushSheetErr(kSheetErrFdnOpen, name);
+    return PushSheetErr(openError, name);
   }
   sheet.formats.clear();
   sheet.displayLines.clear();
   sheet.highestParagraph = sheet.highestCharacter = 1;
   if (sheet.fonts.empty()) sheet.fonts.push_back({MsgText(1757), ""});
   sheet.fonts.resize(1);  // the file names the others
+  return 0;
+}
+
+}  // namespace
+
+int32_t ReadStyleSheetFdn(StyleSheet &sheet, std::string name, bool longNames) {
+  TextFile file;
+  if (int32_t r = OpenDescription(sheet, name, longNames, file, kSheetErrFdnOpen)) return r;
   std::string line;
   bool first = true;
   int32_t result = 0;
@@ -573,16 +585,7 @@ int32_t ReadStyleSheetFdn(StyleSheet &sheet, std::string name, bool longNames) {
 
 int32_t ReadStyleSheetFd(StyleSheet &sheet, std::string name, bool longNames) {
   TextFile file;
-  if (int32_t r = OpenTextFile(name, file, false, longNames, 0)) {
-    int32_t pushed = 0;
-    PushErrorText(r, 0, pushed, name);
-    return PushSheetErr(kSheetErrFdOpen, name);
-  }
-  sheet.formats.clear();
-  sheet.displayLines.clear();
-  sheet.highestParagraph = sheet.highestCharacter = 1;
-  if (sheet.fonts.empty()) sheet.fonts.push_back({MsgText(1757), ""});
-  sheet.fonts.resize(1);  // the file names the others
+  if (int32_t r = OpenDescription(sheet, name, longNames, file, kSheetErrFdOpen)) return r;
   std::string line;
   bool first = true;
   // The next value line (label, colon, one character, value); false at the end.
