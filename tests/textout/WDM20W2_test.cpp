@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HSTxt4.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "textout_test_util.h"
@@ -395,6 +396,26 @@ TEST_F(HtmlTest, AppendModeKeepsTheOldText) {
             0);
   const std::string all = ReadAll(Path("OUT.HTM"));
   EXPECT_EQ(all.substr(0, 13), "old\r\n<HTML>\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Start check 9 loads the converter's error names from the program folder.
+TEST(ConverterErrorNames, LoadFromTheProgramFolder) {
+  ASSERT_TRUE(LoadConverterErrorFile());
+  const struct {
+    int procedure, position;
+    int32_t message;
+  } cases[] = {{10, 17, 1250}, {4, 2, 1251}, {4, 7, 1252}, {13, 1, 31}, {2, 7, 1256}, {15, 5, 1261}};
+  for (const auto &c : cases) {
+    int32_t number = 0;
+    std::string text;
+    LookupErrorName(80, c.procedure, c.position, number, text);
+    EXPECT_EQ(number, c.message) << c.procedure << "," << c.position << " " << text;
+  }
+  FreeErrorNames();
 }
 
 }  // namespace
