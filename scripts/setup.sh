@@ -11,6 +11,7 @@ if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
+  pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
 fi
 missing=()
 for p in "${pkgs[@]}"; do
