@@ -48,6 +48,9 @@ class Player {
     const double sx = page.width > 0 ? target.width() / page.width : 1.0;
     const double sy = page.height > 0 ? target.height() / page.height : 1.0;
     xf_ = QTransform(sx, 0, 0, sy, target.left(), target.top());
+    const QTransform outer = p.deviceTransform();
+    const double scale = std::sqrt(std::abs(sx * sy * outer.determinant()));
+    devicePixel_ = scale > 0 ? 1.0 / scale : 1.0;
   }
 
   void Play(const Page &page) {
@@ -55,7 +58,6 @@ class Player {
     p_.setClipRect(target_, Qt::IntersectClip);
     base_ = p_.clipRegion();
     p_.setTransform(xf_, true);
-    full_ = p_.transform();
     for (const Record &r : page.records) std::visit(*this, r);
     p_.restore();
   }
@@ -168,6 +170,9 @@ class Player {
       pen.setWidth(0);  // one device pixel at any scale
       pen.setCapStyle(Qt::FlatCap);
       if (styled) {
+        // A dash pattern counts in pen widths, so the styled hair line is one device
+        // pixel wide in page units (a printer or PDF would draw a zero width solid).
+        pen.setWidthF(devicePixel_);
         static const QList<qreal> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
         switch (s_.pen.style) {
           case PenStyle::Dash: pen.setDashPattern(kDash); break;
@@ -262,7 +267,8 @@ class Player {
 
   QPainter &p_;
   QRectF target_;
-  QTransform xf_, full_;
+  QTransform xf_;
+  double devicePixel_ = 1.0;  // one device pixel in page units
   QRegion base_;
   PlayState s_;
   std::vector<PlayState> saved_;
