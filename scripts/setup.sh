@@ -6,7 +6,7 @@ kind=${1:-build}
 pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libjpeg-dev libgif-dev
       fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(libsqlite3-dev)  # SQLite, the peer of the index benchmark
-pkgs+=(libfreetype-dev libfontconfig-dev)  # text measured without Qt in platform/gdi
+pkgs+=(libfreetype-dev libfontconfig-dev fonts-dejavu-core)  # text measured without Qt in platform/gdi
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark

@@ -40,8 +40,8 @@ void Canvas::UseBrush() {
 
 void Canvas::UseBackground() {
   const bool opaque = brush.style == BrushStyle::Solid;
-  if (!dc_.bkKnown || opaque != dc_.bkOpaque) {
-    dc_.bkKnown = true;
+  if (!bkKnown_ || opaque != dc_.bkOpaque) {
+    bkKnown_ = true;
     dc_.bkOpaque = opaque;
     Emit(RecBkMode{opaque});
   }

@@ -56,18 +56,6 @@ class Canvas {
   Page &page() { return page_; }
 
  private:
-  struct DcState {
-    Pen pen;
-    Brush brush;
-    Font font;  // colour kept apart in textColour
-    Colour textColour = kBlack;
-    bool bkKnown = false;
-    bool bkOpaque = true;
-    Colour bkColour = kWhite;
-    Point pos;
-    bool clipped = false;
-    Rect clip;
-  };
   void UsePen();
   void UseBrush();
   void UseText();
@@ -77,6 +65,7 @@ class Canvas {
   Page &page_;
   Point pos_;
   DcState dc_;  // what the page holds selected
+  bool bkKnown_ = false;
   bool clipped_ = false;
   Rect clip_;
   std::vector<DcState> saved_;

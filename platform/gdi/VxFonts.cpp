@@ -24,14 +24,14 @@ struct FaceAlias {
   const char *installed;
 };
 constexpr FaceAlias kFaceAliases[] = {
-    {"ARIAL", "Liberation Sans"},          {"HELVETICA", "Liberation Sans"},
-    {"MS SANS SERIF", "Liberation Sans"},  {"MICROSOFT SANS SERIF", "Liberation Sans"},
-    {"SYSTEM", "Liberation Sans"},         {"TAHOMA", "Liberation Sans"},
-    {"VERDANA", "Liberation Sans"},        {"SEGOE UI", "Liberation Sans"},
+    {"ARIAL", "Liberation Sans"},           {"HELVETICA", "Liberation Sans"},
+    {"MS SANS SERIF", "Liberation Sans"},   {"MICROSOFT SANS SERIF", "Liberation Sans"},
     {"TIMES NEW ROMAN", "Liberation Serif"}, {"TIMES", "Liberation Serif"},
-    {"MS SERIF", "Liberation Serif"},      {"COURIER NEW", "Liberation Mono"},
-    {"COURIER", "Liberation Mono"},        {"LUCIDA CONSOLE", "Liberation Mono"},
-    {"FIXEDSYS", "Liberation Mono"},
+    {"MS SERIF", "Liberation Serif"},       {"COURIER NEW", "Liberation Mono"},
+    {"COURIER", "Liberation Mono"},         {"LUCIDA CONSOLE", "Liberation Mono"},
+    {"FIXEDSYS", "Liberation Mono"},        {"MS LINEDRAW", "DejaVu Sans Mono"},
+    {"TAHOMA", "DejaVu Sans"},              {"VERDANA", "DejaVu Sans"},
+    {"SEGOE UI", "DejaVu Sans"},            {"SYSTEM", "DejaVu Sans"},
 };
 constexpr const char *kSansFace = "Liberation Sans";
 
@@ -95,16 +95,17 @@ ResolvedFace ResolveLocked(FontState &s, const std::string &faceName, bool bold,
   auto it = s.resolved.find({key, bold, italic});
   if (it != s.resolved.end()) return it->second;
   if (!s.fcReady) s.fcReady = FcInit();
-  std::string family = kSansFace;
+  std::string family;
   for (const FaceAlias &a : kFaceAliases)
     if (key == a.windows) family = a.installed;
   ResolvedFace r;
-  if (family == kSansFace && !key.empty() && key != "LIBERATION SANS") {
+  if (family.empty() && !key.empty()) {
     // Any other installed face by its own name; fontconfig's nearest other face is not taken.
     r = Match(OsAnsiToUtf8(faceName), bold, italic);
     if (!r.ok || Upper(r.family) != key) r = ResolvedFace{};
   }
-  if (!r.ok) r = Match(family, bold, italic);
+  if (!r.ok && !family.empty()) r = Match(family, bold, italic);
+  if (!r.ok) r = Match(kSansFace, bold, italic);
   s.resolved[{key, bold, italic}] = r;
   return r;
 }

@@ -72,6 +72,20 @@ struct Font {
   bool operator==(const Font &) const = default;
 };
 
+// What a device context holds while it draws: the objects selected, the text colour
+// and background, the pen position and the clip. These defaults are a new context's.
+struct DcState {
+  Pen pen;
+  Brush brush;
+  Font font;  // its colour is the text colour below
+  Colour textColour = kBlack;
+  bool bkOpaque = true;
+  Colour bkColour = kWhite;
+  Point pos;
+  bool clipped = false;
+  Rect clip;
+};
+
 // Display-list records. State records come before the drawing record that needs them,
 // only when the state changed, in the order a GDI metafile would select them.
 struct RecPen { Pen pen; bool operator==(const RecPen &) const = default; };

@@ -11,7 +11,7 @@
 
 namespace vxgdi {
 
-size_t PictureMemoryLimit = size_t(1) << 30;
+size_t PictureMemoryLimit = size_t(1) << 29;
 
 bool PictureFits(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= (int64_t(1) << 24) && h <= (int64_t(1) << 24) &&

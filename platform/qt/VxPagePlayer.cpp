@@ -18,19 +18,6 @@ namespace {
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-// A device context's state while a page plays.
-struct PlayState {
-  Pen pen;
-  Brush brush;
-  Font font;
-  Colour textColour = kBlack;
-  bool bkOpaque = true;
-  Colour bkColour = kWhite;
-  Point pos;
-  bool clipped = false;
-  Rect clip;
-};
-
 // Fonts by file and em height; loading a file is the slow part.
 QRawFont RawFont(const ResolvedFace &face, double height) {
   static auto *files = new std::map<std::string, QRawFont>;  // kept to the end of the program
@@ -270,8 +257,8 @@ class Player {
   QTransform xf_;
   double devicePixel_ = 1.0;  // one device pixel in page units
   QRegion base_;
-  PlayState s_;
-  std::vector<PlayState> saved_;
+  DcState s_;
+  std::vector<DcState> saved_;
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ TEST(Fonts, WindowsNamesMapCaseBlind) {
       {"TIMES NEW ROMAN", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
       {"MS Sans Serif", "Liberation Sans"},  {"No Such Face", "Liberation Sans"},
       {"", "Liberation Sans"},               {" Arial ", "Liberation Sans"},
+      {"Tahoma", "DejaVu Sans"},             {"MS LineDraw", "DejaVu Sans Mono"},
+      {"DejaVu Serif", "DejaVu Serif"},
   };
   for (const auto &k : cases) {
     ResolvedFace r = ResolveFace(k.name, false, false);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/vx_tmp.h"
+#include "common/vx_tmpdir.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1_test_run.h"
 
@@ -35,23 +35,16 @@ int Channel(uint32_t px, int shift) { return static_cast<int>((px >> shift) & 25
 
 class PictureFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string t = VxTempTemplate("vx_pic_");
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir_ = t;
-  }
-  void TearDown() override {
-    PictureMemoryLimit = limit_;
-    fs::remove_all(dir_);
-  }
-  std::string Path(const std::string &name) const { return (fs::path(dir_) / name).string(); }
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  void TearDown() override { PictureMemoryLimit = limit_; }
+  std::string Path(const std::string &name) const { return dir_.Path(name); }
   static std::string Identify(const std::string &format, const std::string &file) {
     std::string out;
     EXPECT_EQ(RunProgram({"/usr/bin/identify", "-format", format, file}, out), 0)
         << "imagemagick is needed (scripts/setup.sh test)";
     return out;
   }
-  std::string dir_;
+  VxTempDir dir_{"vx_pic_"};
   size_t limit_ = PictureMemoryLimit;
 };
 
@@ -148,7 +141,7 @@ TEST_F(PictureFiles, FilesFoundCaseBlindAndWriteErrors) {
   EXPECT_FALSE(fs::exists(Path("empty.bmp")));
   // A failed write leaves no temporary file behind.
   size_t files = 0;
-  for (auto &e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
+  for (auto &e : fs::directory_iterator(dir_.Path())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1u);
 }
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/vx_tmp.h"
+#include "common/vx_tmpdir.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/gdi/VxFonts.h"
 #include "platform/gdi/VxPicture.h"
@@ -221,14 +221,9 @@ TEST(PageBox, ShowsThePageWithThePapersAspect) {
 
 class PageFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string t = VxTempTemplate("vx_page_");
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir_ = t;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string &n) const { return (fs::path(dir_) / n).string(); }
-  std::string dir_;
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  std::string Path(const std::string &n) const { return dir_.Path(n); }
+  VxTempDir dir_{"vx_page_"};
 };
 
 TEST_F(PageFiles, HiddenAndCoveredBoxesExportTheSamePage) {

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "common/vx_tmp.h"
+#include "common/vx_tmpdir.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/gdi/VxFonts.h"
 #include "platform/qt/VxPagePlayer.h"
@@ -32,19 +32,14 @@ namespace fs = std::filesystem;
 
 class PrintFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string t = VxTempTemplate("vx_print_");
-    ASSERT_NE(mkdtemp(t.data()), nullptr);
-    dir_ = t;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string &n) const { return (fs::path(dir_) / n).string(); }
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  std::string Path(const std::string &n) const { return dir_.Path(n); }
   static std::string Run(const std::vector<std::string> &args) {
     std::string out;
     EXPECT_EQ(RunProgram(args, out), 0) << args[0] << " failed (scripts/setup.sh test installs it)";
     return out;
   }
-  std::string dir_;
+  VxTempDir dir_{"vx_print_"};
 };
 
 // Every primitive, rotated text, a picture and a clip on an A4 page.
@@ -153,6 +148,18 @@ TEST_F(PrintFiles, ImageAndPdfOfTheTestPageAgree) {
   ASSERT_EQ(SavePageImage(*less, Path("less.bmp"), 1050, 1485, PageImageKind::Bmp, 100), 0);
   EXPECT_GT(meanDifference(Path("less.bmp"), Path("pdf.png")), same * 3 + 0.005);
   EXPECT_EQ(Run({"/usr/bin/identify", "-format", "%m %w %h", Path("page.bmp")}), "BMP3 1050 1485");
+  // The same page shown in a paint box on the screen.
+  VxPageBox box;
+  box.resize(1050, 1485);
+  box.SetPage(page);
+  box.show();
+  QApplication::processEvents();
+  const QImage shown = box.grab().toImage(), image = RenderPage(*page, 1050, 1485);
+  ASSERT_EQ(shown.size(), image.size());
+  int differ = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) differ += (shown.pixel(x, y) & 0xFFFFFF) != (image.pixel(x, y) & 0xFFFFFF);
+  EXPECT_LT(differ, image.width() * image.height() / 1000);
 }
 
 Page LinePage(int n) {
