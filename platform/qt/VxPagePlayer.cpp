@@ -44,6 +44,7 @@ class Player {
     p_.save();
     p_.setClipRect(target_, Qt::IntersectClip);
     base_ = p_.clipRegion();
+    outer_ = p_.transform();
     p_.setTransform(xf_, true);
     for (const Record &r : page.records) std::visit(*this, r);
     p_.restore();
@@ -241,8 +242,9 @@ class Player {
   }
 
   void ApplyClip() {
+    // The clip is set in the caller's coordinates, where the target lies.
     const QTransform keep = p_.transform();
-    p_.setTransform(QTransform());
+    p_.setTransform(outer_);
     if (s_.clipped) {
       const QRectF dev = xf_.mapRect(QRectF(s_.clip.left, s_.clip.top, s_.clip.Width(), s_.clip.Height()));
       p_.setClipRegion(base_.intersected(dev.toAlignedRect()));
@@ -254,7 +256,7 @@ class Player {
 
   QPainter &p_;
   QRectF target_;
-  QTransform xf_;
+  QTransform xf_, outer_;
   double devicePixel_ = 1.0;  // one device pixel in page units
   QRegion base_;
   DcState s_;

@@ -166,6 +166,23 @@ TEST(PagePlayer, OneClipWithSaveAndRestore) {
   EXPECT_EQ(Px(img, 95, 5), kQBlue);
 }
 
+TEST(PagePlayer, ClipFollowsTheCallersOwnTransform) {
+  Page page{100, 100, 0, 0, {}};
+  Canvas c(page);
+  c.brush.colour = Rgb(255, 0, 0);
+  c.SetClipRect({0, 0, 50, 50});
+  c.FillRect({0, 0, 100, 100});
+  QImage img(200, 200, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.translate(100, 0);
+  PlayPage(p, page, QRectF(0, 0, 100, 100));
+  p.end();
+  EXPECT_EQ(Px(img, 149, 49), kQRed);
+  EXPECT_EQ(Px(img, 150, 50), kQWhite);
+  EXPECT_EQ(Px(img, 49, 49), kQWhite);
+}
+
 TEST(PagePlayer, PictureStretchedWithTransparentColour) {
   auto pic = std::make_shared<Picture>();
   pic->width = pic->height = 2;
