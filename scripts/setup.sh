@@ -7,11 +7,13 @@ pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libjpeg-dev
       fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(libsqlite3-dev)  # SQLite, the peer of the index benchmark
 pkgs+=(fonts-dejavu-core)  # faces for the Windows names Liberation has no twin of (line drawing)
+pkgs+=(libfreetype-dev libfontconfig-dev)  # text measured without Qt in platform/gdi
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
   pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
+  pkgs+=(imagemagick poppler-utils)  # identify/compare check written pictures; pdfinfo/pdftoppm printed pages
 fi
 missing=()
 for p in "${pkgs[@]}"; do

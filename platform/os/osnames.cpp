@@ -179,6 +179,10 @@ int32_t OsErrorFromErrno(int err) {
   }
 }
 
+char16_t OsAnsiToUnicode(unsigned char c) {
+  return (c >= 0x80 && c < 0xA0) ? kHigh1252[c - 0x80] : static_cast<char16_t>(c);
+}
+
 std::string OsAnsiToUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -39,6 +39,8 @@ int32_t OsErrorFromErrno(int err);
 // a character that Windows-1252 lacks; out then holds the bytes unchanged.
 std::string OsAnsiToUtf8(std::string_view s);
 bool OsUtf8ToAnsi(std::string_view s, std::string &out);
+// The Unicode code point of one Windows-1252 byte (undefined bytes keep their C1 value).
+char16_t OsAnsiToUnicode(unsigned char c);
 
 // A native path back as a system name ('/' kept as separator).
 std::string OsToSystemName(std::string_view native);

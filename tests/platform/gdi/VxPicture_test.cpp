@@ -1,0 +1,220 @@
+// Pictures read from small ImageMagick files and written for ImageMagick's identify.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/vx_tmpdir.h"
+#include "platform/gdi/VxPicture.h"
+#include "support/HSstr1_test_run.h"
+
+using namespace vxgdi;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Fixture(const std::string &name) {
+  std::ifstream in(fs::path(VX_FIXTURES) / "pictures" / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Channel(uint32_t px, int shift) { return static_cast<int>((px >> shift) & 255); }
+
+// Within tol on each channel (JPEG smears colours a little).
+::testing::AssertionResult Near(uint32_t px, uint32_t want, int tol) {
+  for (int s : {0, 8, 16, 24})
+    if (std::abs(Channel(px, s) - Channel(want, s)) > tol)
+      return ::testing::AssertionFailure() << std::hex << px << " is not near " << want;
+  return ::testing::AssertionSuccess();
+}
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  void TearDown() override { PictureMemoryLimit = limit_; }
+  std::string Path(const std::string &name) const { return dir_.Path(name); }
+  static std::string Identify(const std::string &format, const std::string &file) {
+    std::string out;
+    EXPECT_EQ(RunProgram({"/usr/bin/identify", "-format", format, file}, out), 0)
+        << "imagemagick is needed (scripts/setup.sh test)";
+    return out;
+  }
+  VxTempDir dir_{"vx_pic_"};
+  size_t limit_ = PictureMemoryLimit;
+};
+
+Picture Sample(int w, int h) {
+  Picture p;
+  p.width = w;
+  p.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.pixels.push_back(0xFF000000u | static_cast<uint32_t>(x * 255 / w) << 16 | static_cast<uint32_t>(y * 255 / h) << 8 | 0x40);
+  return p;
+}
+
+TEST_F(PictureFiles, EveryFixtureDecodes) {
+  const uint32_t blue = 0xFF0000FF, red = 0xFFFF0000, green = 0xFF00FF00, white = 0xFFFFFFFF;
+  const struct {
+    const char *file;
+    int tol;  // -1: two colours only, no pixel check
+  } cases[] = {{"rgb24.bmp", 0},   {"pal4.bmp", 0},  {"rgba32.bmp", 0},       {"mono1.bmp", -1},
+               {"base.jpg", 40},   {"progressive.jpg", 48}, {"cmyk.jpg", 48}, {"base.gif", 0},
+               {"interlaced.gif", 0}};
+  for (const auto &k : cases) {
+    const auto data = Fixture(k.file);
+    Picture p;
+    ASSERT_EQ(DecodePicture(data.data(), data.size(), p), 0) << k.file;
+    EXPECT_EQ(p.width, 16) << k.file;
+    EXPECT_EQ(p.height, 12) << k.file;
+    ASSERT_EQ(p.pixels.size(), 16u * 12u);
+    if (k.tol < 0) continue;
+    EXPECT_TRUE(Near(p.At(2, 2), blue, k.tol)) << k.file;
+    EXPECT_TRUE(Near(p.At(12, 9), green, k.tol)) << k.file;
+    EXPECT_TRUE(Near(p.At(2, 9), red, k.tol)) << k.file;
+    if (k.tol == 0) EXPECT_EQ(p.At(15, 0), white) << k.file;
+  }
+  Picture g;
+  const auto gray = Fixture("gray.jpg");
+  ASSERT_EQ(DecodeJpeg(gray.data(), gray.size(), g), 0);
+  EXPECT_EQ(Channel(g.At(2, 2), 0), Channel(g.At(2, 2), 16));  // grey stays grey
+}
+
+TEST_F(PictureFiles, GifTransparentIndexBecomesAlpha) {
+  const auto data = Fixture("transparent.gif");
+  Picture p;
+  ASSERT_EQ(DecodeGif(data.data(), data.size(), p), 0);
+  EXPECT_EQ(p.At(12, 9) >> 24, 0u);
+  EXPECT_EQ(p.At(2, 9), 0xFFFF0000u);
+}
+
+TEST_F(PictureFiles, BmpWrittenAsImageMagickReadsIt) {
+  // Width 5: 15 bytes a row, padded to 16.
+  const Picture p = Sample(5, 3);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(EncodeBmp(p, bytes), 0);
+  EXPECT_EQ(bytes.size(), 54u + 16u * 3u);
+  EXPECT_EQ(bytes[28], 24);  // bits a pixel
+  // Bottom-up: the first row in the file is the picture's last.
+  EXPECT_EQ(bytes[54], 0x40);
+  EXPECT_EQ(bytes[55], static_cast<uint8_t>(2 * 255 / 3));
+  ASSERT_EQ(WriteBmpFile(p, Path("out.bmp")), 0);
+  EXPECT_EQ(Identify("%m %w %h %z %[hex:p{4,0}] %[hex:p{0,2}]", Path("out.bmp")),
+            "BMP3 5 3 8 " + std::string("CC0040 00AA40"));
+  Picture back;
+  ASSERT_EQ(ReadPictureFile(Path("out.bmp"), back), 0);
+  EXPECT_EQ(back.pixels, p.pixels);
+}
+
+TEST_F(PictureFiles, JpegQualityAsAsked) {
+  const Picture p = Sample(40, 30);
+  const struct {
+    int asked, written;
+  } cases[] = {{1, 1}, {50, 50}, {85, 85}, {100, 100}, {0, 1}, {150, 100}};
+  for (const auto &k : cases) {
+    const std::string file = Path("q" + std::to_string(k.asked) + ".jpg");
+    ASSERT_EQ(WriteJpegFile(p, k.asked, file), 0);
+    EXPECT_EQ(Identify("%m %w %h %Q", file), "JPEG 40 30 " + std::to_string(k.written)) << k.asked;
+  }
+  Picture back;
+  ASSERT_EQ(ReadPictureFile(Path("q100.jpg"), back), 0);
+  EXPECT_TRUE(Near(back.At(20, 15), p.At(20, 15), 8));
+}
+
+TEST_F(PictureFiles, FilesFoundCaseBlindAndWriteErrors) {
+  const auto gif = Fixture("base.gif");
+  std::ofstream(Path("Base.Gif"), std::ios::binary).write(reinterpret_cast<const char *>(gif.data()), gif.size());
+  Picture p;
+  EXPECT_EQ(ReadPictureFile(Path("BASE.GIF"), p), 0);
+  EXPECT_EQ(p.width, 16);
+  EXPECT_EQ(ReadPictureFile(Path("MISSING.BMP"), p), kPicErrOpen);
+  EXPECT_TRUE(p.Empty());
+  EXPECT_EQ(WriteBmpFile(Sample(2, 2), Path("no/such/folder/x.bmp")), kPicErrBmpWrite);
+  EXPECT_EQ(WriteJpegFile(Sample(2, 2), 80, Path("no/such/folder/x.jpg")), kPicErrJpegWrite);
+  EXPECT_EQ(WriteBmpFile(Picture{}, Path("empty.bmp")), kPicErrBmpEmpty);
+  EXPECT_EQ(WriteJpegFile(Picture{}, 80, Path("empty.jpg")), kPicErrJpegEmpty);
+  EXPECT_FALSE(fs::exists(Path("empty.bmp")));
+  // A failed write leaves no temporary file behind.
+  size_t files = 0;
+  for (auto &e : fs::directory_iterator(dir_.Path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+}
+
+void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+TEST_F(PictureFiles, BadPicturesGiveAnErrorId) {
+  const auto bmp = Fixture("rgb24.bmp"), jpg = Fixture("base.jpg"), gif = Fixture("base.gif");
+  auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(n); return v; };
+  auto bmpLying = bmp;
+  Put32(bmpLying, 18, 1000);  // 1000 x 1000 in a 630-byte file
+  Put32(bmpLying, 22, 1000);
+  auto bmpHuge = bmp;
+  Put32(bmpHuge, 18, 0x7FFFFFFF);
+  auto bmpRle = bmp;
+  Put32(bmpRle, 30, 1);
+  auto bmpDepth = bmp;
+  bmpDepth[28] = 7;
+  auto jpgHuge = jpg;  // the frame header's height and width
+  for (size_t i = 2; i + 9 < jpgHuge.size(); ++i)
+    if (jpgHuge[i] == 0xFF && (jpgHuge[i + 1] == 0xC0 || jpgHuge[i + 1] == 0xC2)) {
+      jpgHuge[i + 5] = jpgHuge[i + 7] = 0xEA;
+      jpgHuge[i + 6] = jpgHuge[i + 8] = 0x60;
+      break;
+    }
+  auto gifHuge = gif;
+  gifHuge[6] = gifHuge[7] = gifHuge[8] = gifHuge[9] = 0xFF;
+  const struct {
+    const char *what;
+    std::vector<uint8_t> data;
+    int32_t id;
+  } cases[] = {
+      {"empty", {}, kPicErrKind},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, kPicErrKind},
+      {"BMP header only", cut(bmp, 30), kPicErrBmpDamaged},
+      {"BMP rows cut", cut(bmp, bmp.size() - 1), kPicErrBmpDamaged},
+      {"BMP lying size", bmpLying, kPicErrBmpDamaged},
+      {"BMP beyond memory", bmpHuge, kPicErrBmpTooLarge},
+      {"BMP run-length", bmpRle, kPicErrBmpKind},
+      {"BMP odd depth", bmpDepth, kPicErrBmpKind},
+      {"JPEG markers only", cut(jpg, 20), kPicErrJpegDamaged},
+      {"JPEG cut in the data", cut(jpg, jpg.size() - 40), kPicErrJpegDamaged},
+      {"JPEG beyond memory", jpgHuge, kPicErrJpegTooLarge},
+      {"GIF header only", cut(gif, 13), kPicErrGifDamaged},
+      {"GIF cut in the data", cut(gif, gif.size() - 10), kPicErrGifDamaged},
+      {"GIF beyond memory", gifHuge, kPicErrGifTooLarge},
+  };
+  for (const auto &k : cases) {
+    Picture p;
+    EXPECT_EQ(DecodePicture(k.data.data(), k.data.size(), p), k.id) << k.what;
+    EXPECT_TRUE(p.Empty() && p.pixels.empty()) << k.what;
+  }
+  // The memory limit holds for every decoder, before anything is allocated.
+  PictureMemoryLimit = 16 * 12 * 4 - 1;
+  for (const auto *data : {&bmp, &jpg, &gif}) {
+    Picture p;
+    EXPECT_NE(DecodePicture(data->data(), data->size(), p), 0);
+    EXPECT_TRUE(p.pixels.empty());
+  }
+}
+
+TEST_F(PictureFiles, TopDownBmp) {
+  auto bmp = Fixture("rgb24.bmp");
+  Picture up, down;
+  ASSERT_EQ(DecodeBmp(bmp.data(), bmp.size(), up), 0);
+  // The same rows in the other order with a negative height.
+  const size_t stride = 48;
+  std::vector<uint8_t> flipped(bmp.begin(), bmp.begin() + 54);
+  for (int y = 11; y >= 0; --y) flipped.insert(flipped.end(), bmp.begin() + 54 + y * stride, bmp.begin() + 54 + (y + 1) * stride);
+  Put32(flipped, 22, static_cast<uint32_t>(-12));
+  ASSERT_EQ(DecodeBmp(flipped.data(), flipped.size(), down), 0);
+  EXPECT_EQ(up.pixels, down.pixels);
+}
+
+}  // namespace

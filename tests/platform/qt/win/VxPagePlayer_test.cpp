@@ -1,0 +1,278 @@
+// Pages replayed on QPainter: the device context's pixel rules at one unit a pixel, the
+// paint box with the paper's aspect, files written from the page (never the screen).
+#include "platform/qt/VxPagePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "common/vx_tmpdir.h"
+#include "platform/gdi/VxCanvas.h"
+#include "platform/gdi/VxFonts.h"
+#include "platform/gdi/VxPicture.h"
+
+using namespace vxgdi;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QImage Draw(int size, const std::function<void(Canvas &)> &calls, int scale = 1) {
+  Page page{size, size, 0, 0, {}};
+  Canvas c(page);
+  calls(c);
+  return RenderPage(page, size * scale, size * scale);
+}
+
+QRgb Px(const QImage &img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+bool Dark(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+constexpr QRgb kQWhite = 0xFFFFFF, kQBlack = 0x000000, kQRed = 0xFF0000, kQBlue = 0x0000FF;
+
+TEST(PagePlayer, RightAndBottomEdgesExclusive) {
+  const QImage img = Draw(100, [](Canvas &c) {
+    c.brush.colour = Rgb(255, 0, 0);
+    c.Rectangle(10, 10, 20, 20);
+    c.FillRect({30, 30, 40, 40});
+    c.MoveTo(0, 50);
+    c.LineTo(10, 50);
+  });
+  EXPECT_EQ(Px(img, 10, 10), kQBlack);
+  EXPECT_EQ(Px(img, 19, 19), kQBlack);
+  EXPECT_EQ(Px(img, 15, 15), kQRed);
+  EXPECT_EQ(Px(img, 20, 20), kQWhite);
+  EXPECT_EQ(Px(img, 20, 15), kQWhite);
+  EXPECT_EQ(Px(img, 39, 39), kQRed);
+  EXPECT_EQ(Px(img, 40, 40), kQWhite);
+  EXPECT_EQ(Px(img, 9, 50), kQBlack);
+  EXPECT_EQ(Px(img, 10, 50), kQWhite);  // a line leaves out its end point
+}
+
+TEST(PagePlayer, PolygonsFillAlternate) {
+  const QImage img = Draw(100, [](Canvas &c) {
+    c.brush.colour = Rgb(0, 0, 255);
+    c.pen.style = PenStyle::Clear;
+    c.Polygon({{50, 0}, {79, 90}, {2, 35}, {97, 35}, {21, 90}});  // a star drawn in one stroke
+  });
+  EXPECT_EQ(Px(img, 50, 50), kQWhite);  // the middle is crossed twice
+  EXPECT_EQ(Px(img, 50, 20), kQBlue);   // a point crossed once
+}
+
+TEST(PagePlayer, PieRunsCounterClockwiseFromRadialOneToTwo) {
+  const QImage img = Draw(100, [](Canvas &c) {
+    c.brush.colour = Rgb(255, 0, 0);
+    c.Pie(0, 0, 100, 100, 100, 50, 50, 0);  // east to north: the upper right quarter
+  });
+  EXPECT_EQ(Px(img, 75, 25), kQRed);
+  EXPECT_EQ(Px(img, 25, 25), kQWhite);
+  EXPECT_EQ(Px(img, 75, 75), kQWhite);
+  const QImage back = Draw(100, [](Canvas &c) {
+    c.brush.colour = Rgb(255, 0, 0);
+    c.Pie(0, 0, 100, 100, 50, 0, 100, 50);  // north to east the long way round
+  });
+  EXPECT_EQ(Px(back, 75, 25), kQWhite);
+  EXPECT_EQ(Px(back, 25, 25), kQRed);
+  EXPECT_EQ(Px(back, 75, 75), kQRed);
+}
+
+int DarkRun(const QImage &img, int x) {  // dark pixels in a column
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y) n += Dark(img, x, y) ? 1 : 0;
+  return n;
+}
+
+TEST(PagePlayer, PenWidthsAndStyles) {
+  for (int w : {0, 1}) {
+    const QImage img = Draw(100, [w](Canvas &c) { c.pen.width = w; c.MoveTo(0, 50); c.LineTo(100, 50); }, 4);
+    EXPECT_EQ(DarkRun(img, 200), 1) << "width " << w << " is one device pixel";
+  }
+  const QImage wide = Draw(100, [](Canvas &c) { c.pen.width = 10; c.MoveTo(20, 50); c.LineTo(80, 50); }, 4);
+  EXPECT_NEAR(DarkRun(wide, 200), 40, 2);
+  // Round caps reach half the width beyond the end points.
+  EXPECT_TRUE(Dark(wide, 4 * 80 + 12, 200));
+  EXPECT_FALSE(Dark(wide, 4 * 80 + 12, 200 - 18));
+  auto gaps = [](PenStyle s) {
+    const QImage img = Draw(200, [s](Canvas &c) { c.pen.style = s; c.MoveTo(0, 10); c.LineTo(200, 10); });
+    int dark = 0;
+    for (int x = 0; x < 190; ++x) dark += Dark(img, x, 10) ? 1 : 0;
+    return dark;
+  };
+  EXPECT_EQ(gaps(PenStyle::Solid), 190);
+  EXPECT_NEAR(gaps(PenStyle::Dash), 190 * 18 / 24, 10);
+  EXPECT_NEAR(gaps(PenStyle::Dot), 190 / 2, 6);
+  // A styled pen wider than one pixel draws a plain line.
+  const QImage thick = Draw(100, [](Canvas &c) { c.pen.style = PenStyle::Dash; c.pen.width = 3; c.MoveTo(0, 50); c.LineTo(100, 50); });
+  for (int x = 2; x < 97; ++x) ASSERT_TRUE(Dark(thick, x, 50)) << x;
+}
+
+TEST(PagePlayer, OpaqueAndTransparentText) {
+  auto cellCorner = [](BrushStyle style) {
+    const QImage img = Draw(400, [style](Canvas &c) {
+      c.brush.colour = Rgb(0, 0, 255);
+      c.FillRect({0, 0, 400, 400});
+      c.brush.colour = Rgb(255, 255, 0);
+      c.brush.style = style;
+      c.font.height = 100;
+      c.TextOut(50, 50, "__");
+    });
+    return Px(img, 52, 52);  // inside the text cell, above the glyphs
+  };
+  EXPECT_EQ(cellCorner(BrushStyle::Solid), 0xFFFF00u);
+  EXPECT_EQ(cellCorner(BrushStyle::Clear), kQBlue);
+}
+
+TEST(PagePlayer, RotatedTextTurnsAboutItsTopLeft) {
+  Font f;
+  f.height = 60;
+  const int w = TextWidth(f, "HHHH");
+  const QImage img = Draw(400, [](Canvas &c) {
+    c.brush.style = BrushStyle::Clear;
+    c.font.height = 60;
+    c.font.escapement = c.font.orientation = 900;
+    c.TextOut(200, 300, "HHHH");
+  });
+  int top = 400, left = 400, right = 0, bottom = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (Dark(img, x, y)) top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+  // Runs upward from (200, 300); the cell's top edge lies on x = 200, its glyphs right of it.
+  EXPECT_NEAR(bottom, 300, 6);
+  EXPECT_NEAR(300 - top, w, 8);
+  EXPECT_GE(left, 200);
+  EXPECT_LE(right, 200 + GetFontMetrics(f).Height());
+}
+
+TEST(PagePlayer, OneClipWithSaveAndRestore) {
+  const QImage img = Draw(100, [](Canvas &c) {
+    c.brush.colour = Rgb(255, 0, 0);
+    c.Save();
+    c.SetClipRect({0, 0, 50, 50});
+    c.FillRect({0, 0, 100, 100});
+    c.Restore();
+    c.brush.colour = Rgb(0, 0, 255);
+    c.FillRect({60, 60, 100, 100});
+    c.SetClipRect({0, 0, 10, 10});
+    c.SetClipRect({90, 0, 100, 10});  // replaces the one before
+    c.FillRect({0, 0, 100, 100});
+  });
+  EXPECT_EQ(Px(img, 49, 49), kQRed);
+  EXPECT_EQ(Px(img, 50, 50), kQWhite);
+  EXPECT_EQ(Px(img, 70, 70), kQBlue);  // restored: no clip
+  EXPECT_EQ(Px(img, 5, 5), kQRed);
+  EXPECT_EQ(Px(img, 95, 5), kQBlue);
+}
+
+TEST(PagePlayer, ClipFollowsTheCallersOwnTransform) {
+  Page page{100, 100, 0, 0, {}};
+  Canvas c(page);
+  c.brush.colour = Rgb(255, 0, 0);
+  c.SetClipRect({0, 0, 50, 50});
+  c.FillRect({0, 0, 100, 100});
+  QImage img(200, 200, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.translate(100, 0);
+  PlayPage(p, page, QRectF(0, 0, 100, 100));
+  p.end();
+  EXPECT_EQ(Px(img, 149, 49), kQRed);
+  EXPECT_EQ(Px(img, 150, 50), kQWhite);
+  EXPECT_EQ(Px(img, 49, 49), kQWhite);
+}
+
+TEST(PagePlayer, PictureStretchedWithTransparentColour) {
+  auto pic = std::make_shared<Picture>();
+  pic->width = pic->height = 2;
+  pic->pixels = {0xFFFF0000u, 0xFFFF00FFu, 0xFF0000FFu, 0xFF0000FFu};
+  const QImage img = Draw(100, [&](Canvas &c) {
+    c.StretchDraw({0, 0, 40, 40}, pic, Rgb(255, 0, 255));
+    c.StretchDraw({50, 0, 90, 40}, pic);
+  });
+  EXPECT_EQ(Px(img, 5, 5), kQRed);
+  EXPECT_EQ(Px(img, 35, 5), kQWhite);  // the transparent colour shows the page
+  EXPECT_EQ(Px(img, 20, 35), kQBlue);
+  EXPECT_EQ(Px(img, 85, 5), 0xFF00FFu);
+}
+
+TEST(PagePlayer, PaperAspect) {
+  EXPECT_EQ(PaperAspectRect(600, 600, 2100, 2970), QRect(0, 0, 424, 600));
+  EXPECT_EQ(PaperAspectRect(600, 300, 2970, 2100), QRect(0, 0, 424, 300));
+  EXPECT_EQ(PaperAspectRect(300, 600, 2970, 2100), QRect(0, 0, 300, 212));
+  EXPECT_EQ(PaperAspectRect(500, 0, 2100, 2970), QRect(0, 0, 500, 0));
+}
+
+std::shared_ptr<Page> RedPaper() {
+  auto page = std::make_shared<Page>(Page{2100, 2970, 21000, 29700, {}});
+  Canvas c(*page);
+  c.brush.colour = Rgb(255, 0, 0);
+  c.pen.style = PenStyle::Clear;
+  c.Rectangle(0, 0, 2101, 2971);
+  c.font.SetPoints(40);
+  c.brush.style = BrushStyle::Clear;
+  c.TextOut(200, 200, "Vendrix");
+  return page;
+}
+
+TEST(PageBox, ShowsThePageWithThePapersAspect) {
+  QWidget window;
+  window.resize(700, 700);
+  window.setStyleSheet("background: rgb(0, 128, 0)");
+  window.setAutoFillBackground(true);
+  VxPageBox box(&window);
+  box.setGeometry(50, 50, 600, 600);
+  box.SetPage(RedPaper());
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(box.PageRect(), QRect(0, 0, 424, 600));
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(Px(shot, 50 + 5, 50 + 590), kQRed);
+  EXPECT_EQ(Px(shot, 50 + 420, 50 + 300), kQRed);
+  EXPECT_NE(Px(shot, 50 + 430, 50 + 300), kQRed);
+  EXPECT_NE(Px(shot, 50 + 300, 50 + 605), kQRed);
+  box.SetKeepAspect(false);
+  EXPECT_EQ(box.PageRect(), QRect(0, 0, 600, 600));
+}
+
+class PageFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+  std::string Path(const std::string &n) const { return dir_.Path(n); }
+  VxTempDir dir_{"vx_page_"};
+};
+
+TEST_F(PageFiles, HiddenAndCoveredBoxesExportTheSamePage) {
+  auto page = RedPaper();
+  const Picture want = PictureFromImage(RenderPage(*page, 424, 600));
+  VxPageBox hidden;  // never shown
+  hidden.resize(600, 600);
+  hidden.SetPage(page);
+  ASSERT_EQ(hidden.SaveImage(Path("hidden.bmp"), 0, 0, PageImageKind::Bmp, 100), 0);
+  QWidget window;
+  window.resize(600, 600);
+  VxPageBox shown(&window);
+  shown.setGeometry(0, 0, 600, 600);
+  shown.SetPage(page);
+  QLabel cover("covering the box", &window);
+  cover.setGeometry(0, 0, 600, 600);
+  cover.setAutoFillBackground(true);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_EQ(shown.SaveImage(Path("covered.bmp"), 0, 0, PageImageKind::Bmp, 100), 0);
+  for (const char *name : {"hidden.bmp", "covered.bmp"}) {
+    Picture got;
+    ASSERT_EQ(ReadPictureFile(Path(name), got), 0);
+    EXPECT_EQ(got.width, 424);
+    EXPECT_EQ(got.height, 600);
+    EXPECT_EQ(got.pixels, want.pixels) << name;
+  }
+  ASSERT_EQ(shown.SaveImage(Path("big.jpg"), 848, 1200, PageImageKind::Jpeg, 75), 0);
+  Picture jpg;
+  ASSERT_EQ(ReadPictureFile(Path("big.jpg"), jpg), 0);
+  EXPECT_EQ(jpg.width, 848);
+  EXPECT_EQ(SavePageImage(*page, Path("none.bmp"), 0, 10, PageImageKind::Bmp, 100), kPicErrBmpEmpty);
+}
+
+}  // namespace
