@@ -6,7 +6,8 @@ namespace demtiler {
 
 bool OutFile::Create(const std::string &target) {
   Drop();
-  if (target.empty() || file_.CreateTempBeside(target) != kOsOk) return false;
+  // A folder in the way fails here, not at the rename after all the work.
+  if (target.empty() || OsFolderExists(target) || file_.CreateTempBeside(target) != kOsOk) return false;
   target_ = target;
   temp_ = file_.NativePath();
   return true;
