@@ -10,6 +10,7 @@ if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
+  pkgs+=(python3-numpy)  # writes synthetic elevation tiles and their block means in the demtiler tests (/usr/bin/python3)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
