@@ -23,9 +23,11 @@ struct World {
   // The cells of north..south, west..east (degrees) as one little-endian set.
   std::vector<int16_t> Cut(int north, int south, int west, int east) const {
     std::vector<int16_t> v;
-    for (int r = (90 - north) * perDegree; r < (90 - south) * perDegree; ++r)
-      for (int c = (west + 180) * perDegree; c < (east + 180) * perDegree; ++c)
-        v.push_back(cells[static_cast<size_t>(r) * Cols() + c]);
+    v.reserve(static_cast<size_t>((north - south) * (east - west)) * perDegree * perDegree);
+    for (int r = (90 - north) * perDegree; r < (90 - south) * perDegree; ++r) {
+      const auto row = cells.begin() + static_cast<std::ptrdiff_t>(r) * Cols();
+      v.insert(v.end(), row + (west + 180) * perDegree, row + (east + 180) * perDegree);
+    }
     return v;
   }
   std::vector<int16_t> Tile(const GtopoTile &t) const { return Cut(t.north, t.south, t.west, t.east); }

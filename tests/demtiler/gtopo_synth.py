@@ -18,7 +18,7 @@ NODATA = -9999
 
 def block_means(a, n, limit):
     rows, cols = a.shape
-    b = a.reshape(rows // n, n, cols // n, n).astype(np.int64)
+    b = a.reshape(rows // n, n, cols // n, n).astype(np.int32)  # 144 x 32768 fits
     valid = b != NODATA
     missing = (~valid).sum(axis=(1, 3))
     total = np.where(valid, b, 0).sum(axis=(1, 3))
@@ -45,8 +45,8 @@ def make(dem, cols, rows, seed, exp_m05, exp_g01, mask_m05, mask_g01):
     a = rng.integers(-500, 8800, size=(rows, cols), dtype=np.int16)
     # Ocean: each 10 x 10 block gets a share of no-data cells around the limit or beyond.
     share = rng.choice([0.0, 0.3, 0.5, 0.5, 0.5, 0.7, 1.0], size=(rows // 10, cols // 10))
-    cellshare = np.repeat(np.repeat(share, 10, axis=0), 10, axis=1)
-    a[rng.random((rows, cols)) < cellshare] = NODATA
+    cellshare = np.repeat(np.repeat((share * 256).astype(np.int16), 10, axis=0), 10, axis=1)
+    a[rng.integers(0, 256, size=(rows, cols), dtype=np.uint8) < cellshare] = NODATA
     # Blocks with exactly 50 and 51 no-data cells, then 1-degree blocks with 72 and 73
     # 5-minute no-data cells.
     for k, (r, c) in enumerate([(0, 0), (0, 10), (10, 0)]):
