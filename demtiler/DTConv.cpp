@@ -200,7 +200,7 @@ int ConvertAllTiles(const DemProgress &progress, const DemGeometry &geo) {
     DemJob job;
     job.input = std::string(tile.name) + ".DEM";
     for (int step = 0; step < 3; ++step) {
-      if (progress.gauge) progress.gauge(step, 0);
+      if (progress.gauge && step < 2) progress.gauge(step, 0);  // the window's input check resets all three
       if (progress.stepBox) progress.stepBox(step, true);
     }
     // Found, the outputs go beside the input; not found, the fields stay empty and the
