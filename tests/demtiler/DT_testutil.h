@@ -25,15 +25,7 @@ using tabletest::WriteBytes;
 
 // Wide tiles 120 x 240, south tiles 360 x 120, chunks of 360 bytes: every step has
 // several bands and the two kinds differ in size.
-inline DemGeometry SmallGeometry() {
-  DemGeometry g;
-  g.wideCols = 120;
-  g.wideRows = 240;
-  g.southCols = 360;
-  g.southRows = 120;
-  g.chunkBytes = 360;
-  return g;
-}
+inline DemGeometry SmallGeometry() { return DemGeometry{120, 240, 360, 120, 360}; }
 
 inline std::vector<uint8_t> Encode(const std::vector<int16_t> &v, bool bigEndian) {
   std::vector<uint8_t> b(v.size() * 2);

@@ -104,7 +104,8 @@ TEST_P(DemGdalFullTile, AgreesWithGdalAndNumpy) {
 // A tile of the rows 90N..10S and one of the row 60S.
 INSTANTIATE_TEST_SUITE_P(Tiles, DemGdalFullTile,
                          ::testing::Values(FullTile{"W180N90", 4800, 6000, -180, 90},
-                                           FullTile{"W000S60", 7200, 3600, 0, -60}));
+                                           FullTile{"W000S60", 7200, 3600, 0, -60}),
+                         [](const ::testing::TestParamInfo<FullTile> &info) { return std::string(info.param.name); });
 
 // Windows in degrees: west, north, east, south.
 struct Window {

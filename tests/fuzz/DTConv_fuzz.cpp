@@ -25,15 +25,7 @@ namespace dem_fuzz {
 
 namespace fs = std::filesystem;
 
-inline DemGeometry Geometry() {
-  DemGeometry g;
-  g.wideCols = 120;
-  g.wideRows = 120;
-  g.southCols = 240;
-  g.southRows = 120;
-  g.chunkBytes = 360;
-  return g;
-}
+inline DemGeometry Geometry() { return DemGeometry{120, 120, 240, 120, 360}; }
 
 inline const fs::path &Root() {
   static const fs::path root = [] {
