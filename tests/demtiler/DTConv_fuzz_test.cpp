@@ -22,8 +22,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 struct DemFuzz : ::testing::Test {
   void TearDown() override {
     std::error_code ec;
-    for (const auto &e : std::filesystem::directory_iterator(dem_fuzz::Root(), ec))
-      std::filesystem::remove_all(e.path(), ec);
+    std::filesystem::remove_all(dem_fuzz::Root(), ec);
   }
 };
 

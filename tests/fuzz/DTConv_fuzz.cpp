@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const fs::path &root = Root();
   std::error_code ec;
   for (const auto &e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
+  fs::create_directories(root, ec);
   static const char *const kExt[3] = {"DEM", "S30", "M05"};
   {
     std::ofstream f(root / (std::string("T.") + kExt[kind]), std::ios::binary);
