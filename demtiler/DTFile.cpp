@@ -1,0 +1,45 @@
+#include "demtiler/DTFile.h"
+
+#include <unistd.h>
+
+namespace demtiler {
+
+bool OutFile::Create(const std::string &target) {
+  Drop();
+  // A folder in the way fails here, not at the rename after all the work.
+  if (target.empty() || OsFolderExists(target) || file_.CreateTempBeside(target) != kOsOk) return false;
+  target_ = target;
+  temp_ = file_.NativePath();
+  return true;
+}
+
+bool OutFile::Write(const void *buf, size_t n) {
+  size_t put = 0;
+  return file_.IsOpen() && file_.Write(buf, n, put) == kOsOk && put == n;
+}
+
+bool OutFile::Commit() {
+  if (!file_.IsOpen() || file_.Close() != kOsOk) {
+    Drop();
+    return false;
+  }
+  if (OsReplaceWith(temp_, target_) != kOsOk) {
+    Drop();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void OutFile::Drop() {
+  if (file_.IsOpen()) file_.Close();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool ReadAll(OsFile &file, void *buf, size_t n) {
+  size_t got = 0;
+  return file.Read(buf, n, got) == kOsOk && got == n;
+}
+
+}  // namespace demtiler
