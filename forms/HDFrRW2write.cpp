@@ -167,7 +167,9 @@ struct Writer {
     if (o.ItemHeightAdjust != 0) Line("HEIGHT" + p + std::to_string(o.ItemHeightAdjust));
   }
 
+  // An object that was never placed (page 0) has no position the reader would take.
   void PosObj(const FormObject &o) {
+    if (o.Page < 1 || o.Page > 16) return;
     Line("POSOBJ\t1024," + std::to_string(o.Left) + "," + std::to_string(o.Top) + "," + std::to_string(o.Width) +
          "," + std::to_string(o.Height) + "," + std::to_string(o.Page));
   }
