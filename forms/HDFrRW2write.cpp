@@ -219,7 +219,7 @@ struct Writer {
     FAlias(fld);
     if (o.ObjType == fotImage) {
       defPrev = defNext = num;  // a graphic field is outside the focus chain until told
-      Line("POSOBJ\t" + o.FileName);
+      if (!o.FileName.empty()) Line("POSOBJ\t" + o.FileName);
     } else {
       PosObj(o);
     }
@@ -357,8 +357,10 @@ int32_t WriteFormFile(WorkArea *area, const FormDef *form, const std::string &fi
         c.ObjType = fotImage;
         c.Generated = 0;
         c.StandardPart = o.StandardPart;
-        c.FileName = "1024," + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," + std::to_string(g.Width) +
-                     "," + std::to_string(g.Height) + "," + std::to_string(g.Page);
+        c.FileName.clear();
+        if (g.Page >= 1 && g.Page <= 16)
+          c.FileName = "1024," + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," +
+                       std::to_string(g.Width) + "," + std::to_string(g.Height) + "," + std::to_string(g.Page);
       }
       if (c.FieldNo == 0) c.FieldNo = f.Obj(owner).FieldNo;
       c.Number = owner;
