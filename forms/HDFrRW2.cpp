@@ -19,6 +19,8 @@
 #include "support/HWpos.h"
 #include "support/hserr2.h"
 
+std::array<std::string, 17> FormFonts = {"MS Sans Serif", "MS Sans Serif", "MS Sans Serif", "MS Sans Serif"};
+
 const char *const FormObjectTypeNames[3][kFormObjectTypeCount] = {
     {"Undefined", "Char field", "Num field", "Memo field", "H field", "Log field", "Graph field",
      "Label", "Page", "Bevel", "Connect", "Graph button", "Image", "Memo show only", "Replace",

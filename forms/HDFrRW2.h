@@ -16,6 +16,10 @@ constexpr int kFirstGraphSlot = 960;    // companions of graphic fields: three s
 constexpr int kFormInfoSlot = 200;      // slot of the information label of an application base
 constexpr int kFormAliasesOnly = 8;     // LoadFormDef mode: only FLDID, DBALIAS(A), FALIAS
 
+// Form font table: entry 0 the default font, 1..16 the fonts FONT n names (settings Font0..
+// Font7 hold entries 0..7). Entries 0..3 start as "MS Sans Serif".
+extern std::array<std::string, 17> FormFonts;
+
 // Screen-size classes 0..13 (height x width), indexed by setting 6 (FormSize).
 inline const std::array<ScreenClass, 14> &FormSizeClasses = ScreenClasses;
 

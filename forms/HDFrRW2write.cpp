@@ -229,6 +229,15 @@ struct Writer {
     Hint(o);
   }
 
+  // Position, font group, captions and hints of a connection or list, then an empty line.
+  void PlacedWithCaptions(const FormObject &o) {
+    PosObj(o);
+    FontGroup(o);
+    Captions("FLDLBL", o.Caption1, o.Caption2, o.Caption3);
+    Hint(o);
+    out += kEol;
+  }
+
   void Object(const FormObject &o) {
     const std::string num = std::to_string(o.Number);
     switch (o.ObjType) {
@@ -289,12 +298,7 @@ struct Writer {
         if (key.empty() || show.empty()) return PushWriteErr(31130701, num);
         Line("CONN\t" + num + "," + BareTableName(wa->fileName) + "," + key + "," + show +
              (o.Options != 0 ? "," + std::to_string(o.Options) : ""));
-        PosObj(o);
-        FontGroup(o);
-        Captions("FLDLBL", o.Caption1, o.Caption2, o.Caption3);
-        Hint(o);
-        out += kEol;
-        return;
+        return PlacedWithCaptions(o);
       }
       case fotReplace:
         Line(o.SourceLine);
@@ -307,12 +311,7 @@ struct Writer {
         else
           Line("LBAC\t" + num + "," + std::to_string(o.ListObject) + "," + FileArg(o.FileName, true) + "," +
                std::to_string(o.Options));
-        PosObj(o);
-        FontGroup(o);
-        Captions("FLDLBL", o.Caption1, o.Caption2, o.Caption3);
-        Hint(o);
-        out += kEol;
-        return;
+        return PlacedWithCaptions(o);
       default:
         return;
     }

@@ -459,6 +459,9 @@ TEST(FormSizeTable, ClassesOfTheFormSize) {
   EXPECT_EQ(FormSizeClasses[0].width, 800);
   EXPECT_EQ(FormSizeClasses[13].height, 1800);
   EXPECT_EQ(FormSizeClasses[13].width, 2400);
+  EXPECT_EQ(FormFonts[0], "MS Sans Serif");
+  EXPECT_EQ(FormFonts[3], "MS Sans Serif");
+  EXPECT_EQ(FormFonts[4], "");
 }
 
 }  // namespace

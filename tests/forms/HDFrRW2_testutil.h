@@ -69,13 +69,7 @@ class FormTest : public tabletest::TableTest {
     FormInfoInputHook = keepInfo_;
     FormWriteDateHook = keepDate_;
     FormWriteVersionHook = keepVersion_;
-    CheckPageConsistency = 0;
-    FormSize = 3;
-    EditFontSize = 9;
-    LabelFontSize = 10;
-    ButtonFontSize = 9;
-    ListBoxFontSize = 9;
-    ShowWarningErrors = 0;
+    ResetSettingsToStartValues();
     TableTest::TearDown();
     FreeSymbolTable();
   }
