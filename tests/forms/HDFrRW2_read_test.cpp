@@ -147,9 +147,26 @@ const ReadCase kReadCases[] = {
        EXPECT_EQ(f.DesignWidth, 2400);
        EXPECT_EQ(f.DesignHeight, 1800);
      }},
+    {"area_1600.FRM", 0, false, 0,
+     [](const FormDef &f, const WorkArea &) {
+       EXPECT_EQ(f.DesignWidth, 1600);
+       EXPECT_EQ(f.DesignHeight, 1200);
+     }},
+    // Classes 12 and 13 are written by the writer, so the reader takes them.
+    {"area_2048.FRM", 0, false, 0,
+     [](const FormDef &f, const WorkArea &) {
+       EXPECT_EQ(f.DesignWidth, 2048);
+       EXPECT_EQ(f.DesignHeight, 1536);
+     }},
     {"area_square.FRM", 0, false, 31013301, nullptr},
     {"area_too_big.FRM", 0, false, 31013301, nullptr},
     {"pages_17.FRM", 0, false, 31011101, nullptr},
+    // Lines of a table definition pass the check and are ignored.
+    {"definition_lines.FRM", 0, false, 0,
+     [](const FormDef &f, const WorkArea &a) {
+       EXPECT_EQ(f.Obj(1).ObjType, fotLabel);
+       EXPECT_EQ(a.applCode, "");
+     }},
     {"posobj_page3.FRM", 0, false, 0, [](const FormDef &f, const WorkArea &) { EXPECT_EQ(f.PageCount, 3); }},
     {"aliases_only.FRM", kFormAliasesOnly, false, 0,
      [](const FormDef &f, const WorkArea &a) {
