@@ -47,6 +47,8 @@ struct FieldDesc {
   uint8_t reindexFlag = 0;
   uint16_t filterExpr = 0;
   uint8_t listed = 0;
+  uint8_t formStandard = 0;         // the form shows the field in its standard part
+  uint8_t formShown = 0;            // the form shows the field: 1 editable, 2 read-only
 };
 
 // A definition-file line that only a rewrite of the file needs (field 0: a line of the table).
