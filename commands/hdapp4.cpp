@@ -31,12 +31,6 @@ constexpr int32_t kTextLineMax = 2048;
 constexpr int32_t kTextSpoolBytes = 67098864;
 constexpr int kMaxFieldPairs = 245;
 
-void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
-
 // One pair of fields copied from the source record to the target record.
 struct FieldCopy {
   uint16_t source = 0;  // 1-based positions; 1 is the deletion mark
@@ -220,7 +214,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   std::string targetName = target->fileName;
   r = OpenTable(targetName, target, false, true, owner, 0, 2);
   if (r != 0) {
-    PushAt(26030200, r, res, targetName);
+    PushErrFirst(26030200, r, res, targetName);
     return res;
   }
   std::string source = sourceName;
@@ -236,7 +230,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   if (whole != size) {
     if (::ftruncate(target->tableFile, whole) != 0) {
       LastIOResult = OsErrorFromErrno(errno);
-      PushAt(26030400, LastIOResult, res, targetName);
+      PushErrFirst(26030400, LastIOResult, res, targetName);
       return res;
     }
   }
@@ -246,7 +240,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   try {
     targetRecord.assign(static_cast<size_t>(targetLength), ' ');
   } catch (const std::bad_alloc &) {
-    PushAt(26030400, 0, res, targetName);
+    PushErrFirst(26030400, 0, res, targetName);
     return res;
   }
   std::unique_ptr<CountWindowLink> progress;
@@ -265,29 +259,29 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     try {
       if (format == afCdf) fields = target->fields;
     } catch (const std::bad_alloc &) {
-      PushAt(26032000, 0, res, targetName);
+      PushErrFirst(26032000, 0, res, targetName);
       return res;
     }
     TextReader in;
     in.buffer.reset(new (std::nothrow) uint8_t[kTextReadBuffer]);
     if (!in.buffer) {
-      PushAt(26032200, 0, res, source);
+      PushErrFirst(26032200, 0, res, source);
       return res;
     }
     std::string textName = source;
     FileMode = 2;
     r = OpenBinFile(textName, in.file, true, false, 2);
     if (r != 0) {
-      PushAt(26032300, r, res, source);
+      PushErrFirst(26032300, r, res, source);
       return res;
     }
     in.fileSize = BinFileSize(in.file);
     r = CloseTableFile(target, false);
     targetClosed = true;
-    if (r != 0) PushAt(26032400, r, res, targetName);
+    if (r != 0) PushErrFirst(26032400, r, res, targetName);
     if (res == 0) {
       r = OpenSpool(spool, kTextSpoolBytes, targetName, 1, 0, false);
-      if (r != 0) PushAt(26032500, r, res, targetName);
+      if (r != 0) PushErrFirst(26032500, r, res, targetName);
       else spoolOpen = true;
     }
     if (res == 0 && progressWanted) {
@@ -300,7 +294,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     while (res == 0 && !in.endOfInput) {
       r = in.ReadTextLine();
       if (r != 0) {
-        PushAt(26031500, r, res, std::to_string(written + 1));
+        PushErrFirst(26031500, r, res, std::to_string(written + 1));
         break;
       }
       if (in.line.empty()) continue;
@@ -310,23 +304,23 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
       targetRecord[0] = ' ';
       if (RewriteFaultHook(rpAppendWrite)) {
         LastIOResult = kOsWriteError;
-        PushAt(26032600, kOsWriteError, res, targetName);
+        PushErrFirst(26032600, kOsWriteError, res, targetName);
         break;
       }
       r = SpoolWrite(spool, targetRecord.data(), targetLength, false);
       if (r != 0) {
-        PushAt(26032600, r, res, targetName);
+        PushErrFirst(26032600, r, res, targetName);
         break;
       }
       ++written;
       if (static_cast<int64_t>(written) + targetCount > kMaxTableRecords) {
-        PushAt(26032701, 0, res, targetName);
+        PushErrFirst(26032701, 0, res, targetName);
         break;
       }
       if (progress) {
         int32_t pos = static_cast<int32_t>(std::min<int64_t>(in.filePosition, INT32_MAX));
         if (!progress->StepCount(pos, written)) {
-          PushAt(26032805, 0, res, targetName);
+          PushErrFirst(26032805, 0, res, targetName);
           break;
         }
       }
@@ -337,25 +331,25 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     std::string srcName = source;
     r = NormalizeTableName(srcName);
     if (r != 0) {
-      PushAt(26030500, r, res, source);
+      PushErrFirst(26030500, r, res, source);
       return res;
     }
     int already = WorkAreaOfFile(srcName, true);
     uint8_t mode = already ? WorkAreaTable[static_cast<size_t>(already)]->fileMode : 0;
     r = OpenTable(srcName, src, false, true, owner, 0, mode);
     if (r != 0) {
-      PushAt(26030600, r, res, srcName);
+      PushErrFirst(26030600, r, res, srcName);
       return res;
     }
     srcOpenedHere = already == 0;
     std::vector<FieldCopy> map;
     std::vector<MemoCopy> memos;
     if (src == target) {
-      PushAt(26030701, 0, res, srcName);
+      PushErrFirst(26030701, 0, res, srcName);
     } else if (src->recordCount == 0) {
-      PushAt(26030801, 0, res, srcName);
+      PushErrFirst(26030801, 0, res, srcName);
     } else if (format == afRecords) {
-      if (src->recordLength != targetLength) PushAt(26031001, 0, res, srcName);
+      if (src->recordLength != targetLength) PushErrFirst(26031001, 0, res, srcName);
       else map.push_back(FieldCopy{1, 1, static_cast<uint16_t>(targetLength)});
       for (size_t i = 0; copyMemos && i < target->fields.size() && i < src->fields.size(); ++i) {
         const FieldDesc &sf = src->fields[i], &tf = target->fields[i];
@@ -384,28 +378,28 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
                       (numericSource && tf.type == ftChar);
           map.push_back(m);
         }
-      if (map.empty()) PushAt(26030901, 0, res, srcName);
+      if (map.empty()) PushErrFirst(26030901, 0, res, srcName);
     }
     if (res == 0 && static_cast<int64_t>(targetCount) + src->recordCount > kMaxTableRecords)
-      PushAt(26031101, 0, res, srcName);
+      PushErrFirst(26031101, 0, res, srcName);
     int32_t spoolBytes = 0, cacheRecords = 0;
     std::vector<FieldDesc> targetFields;
     if (res == 0 && !memos.empty()) {
       try {
         targetFields = target->fields;
       } catch (const std::bad_alloc &) {
-        PushAt(26034100, 0, res, srcName);
+        PushErrFirst(26034100, 0, res, srcName);
       }
     }
     if (res == 0) {
       r = CloseTableFile(target, false);
       targetClosed = true;
-      if (r != 0) PushAt(26031200, r, res, targetName);
+      if (r != 0) PushErrFirst(26031200, r, res, targetName);
     }
     if (res == 0) {
       RecordCacheLimits(src, spoolBytes, cacheRecords);
       r = OpenSpool(spool, spoolBytes, targetName, 1, 0, false);
-      if (r != 0) PushAt(26031300, r, res, targetName);
+      if (r != 0) PushErrFirst(26031300, r, res, targetName);
       else spoolOpen = true;
     }
     std::vector<uint8_t> sourceRecord;
@@ -413,7 +407,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
       try {
         sourceRecord.assign(static_cast<size_t>(src->recordLength), ' ');
       } catch (const std::bad_alloc &) {
-        PushAt(26033600, 0, res, srcName);
+        PushErrFirst(26033600, 0, res, srcName);
       }
     }
     // The block numbers name blocks of the source's memo file: each memo is stored anew in the
@@ -435,16 +429,16 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
       } catch (const std::bad_alloc &) {
         memoTarget.reset();
       }
-      if (!memoText || !memoTarget) PushAt(26034100, 0, res, srcName);
+      if (!memoText || !memoTarget) PushErrFirst(26034100, 0, res, srcName);
     }
     if (res == 0) {
       r = SetupRecordCache(src, cacheRecords, 0, 3);
-      if (r != 0) PushAt(26031400, r, res, srcName);
+      if (r != 0) PushErrFirst(26031400, r, res, srcName);
     }
     int32_t rec = 0;
     if (res == 0) {
       r = FirstRecNo(src, src->masterIndex, rec);
-      if (r != 0) PushAt(26033500, r, res, srcName);
+      if (r != 0) PushErrFirst(26033500, r, res, srcName);
     }
     if (res == 0 && progressWanted && src->recordCount > 1000) {
       // messages: 165, 184
@@ -456,7 +450,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     while (res == 0 && rec != 0) {
       r = ReadRecord(src, rec, sourceRecord.data());
       if (r != 0) {
-        PushAt(26031500, r, res, std::to_string(rec));
+        PushErrFirst(26031500, r, res, std::to_string(rec));
         break;
       }
       ++readCount;
@@ -466,7 +460,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
         if (r == 1) {
           take = false;
         } else if (r != 0) {
-          PushAt(26031700, r, res, srcName);
+          PushErrFirst(26031700, r, res, srcName);
           break;
         }
       }
@@ -483,36 +477,36 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
           int32_t length = kMemoBufferSize;
           r = ReadMemo(src, sourceRecord.data(), m.source, memoText.get(), length);
           if (r != 0) {
-            PushAt(26033900, r, res, std::to_string(rec));
+            PushErrFirst(26033900, r, res, std::to_string(rec));
             break;
           }
           if (length == 0) continue;
           r = BufferToMemo(memoTarget.get(), targetRecord.data(), m.target, memoText.get(), length);
           if (r != 0) {
-            PushAt(26034000, r, res, std::to_string(rec));
+            PushErrFirst(26034000, r, res, std::to_string(rec));
             break;
           }
         }
         if (res != 0) break;
         if (RewriteFaultHook(rpAppendWrite)) {
           LastIOResult = kOsWriteError;
-          PushAt(26031600, kOsWriteError, res, targetName);
+          PushErrFirst(26031600, kOsWriteError, res, targetName);
           break;
         }
         r = SpoolWrite(spool, targetRecord.data(), targetLength, false);
         if (r != 0) {
-          PushAt(26031600, r, res, targetName);
+          PushErrFirst(26031600, r, res, targetName);
           break;
         }
         ++written;
       }
       if (progress && !progress->StepCount(readCount, written)) {
-        PushAt(26031805, 0, res, srcName);
+        PushErrFirst(26031805, 0, res, srcName);
         break;
       }
       r = NextRecNo(src, src->masterIndex, rec);
       if (r != 0) {
-        PushAt(26031900, r, res, srcName);
+        PushErrFirst(26031900, r, res, srcName);
         break;
       }
     }
@@ -525,7 +519,7 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
       FreeRecordList(spool.buffer);
     } else {
       r = CloseSpool(spool, false);
-      if (r != 0) PushAt(26032900, r, res, targetName);
+      if (r != 0) PushErrFirst(26032900, r, res, targetName);
     }
   }
   if (targetClosed) {
@@ -534,16 +528,16 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
     r = StoreHeaderRecordCount(targetName);
     if (r != 0) {
       LastIOResult = r;
-      PushAt(26032900, r, res, targetName);
+      PushErrFirst(26032900, r, res, targetName);
     }
   }
   if (src && IsOpenWorkArea(src) && src->baseArea != 1 && src != target) {
     r = srcOpenedHere ? CloseWorkArea(src, true) : CloseTableFile(src, false);
-    if (r != 0) PushAt(26033800, r, res, source);
+    if (r != 0) PushErrFirst(26033800, r, res, source);
   }
   if (targetClosed) {
     r = OpenTable(targetName, target, false, true, owner, 0, 2);
-    if (r != 0) PushAt(26033400, r, res, targetName);
+    if (r != 0) PushErrFirst(26033400, r, res, targetName);
   }
   if (progress) {
     // messages: 175, 185

@@ -21,12 +21,6 @@
 
 namespace {
 
-int32_t Fail(int32_t place, int32_t callee, std::string_view extra) {
-  int32_t r = 0;
-  PushError(place, callee, r, extra);
-  return place;
-}
-
 // A compiled expression that is finished when it goes.
 struct ExprBox {
   NExType e;
@@ -100,13 +94,13 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
   std::string name = fileName;
   if (ExtPart(FileNamePart(name)).empty()) ForceExt(name, "RFM");
   TextFile f;
-  if (int32_t r = OpenTextFile(name, f, true, false, 0); r != 0) return Fail(32010700, r, name);
+  if (int32_t r = OpenTextFile(name, f, true, false, 0); r != 0) return PushErr(32010700, r, name);
   std::vector<std::string> lines;
   std::string line;
   while (ReadTextLine(f, line, 255)) {
     if (static_cast<int>(lines.size()) >= kMaxFormLines) {
       CloseFileQuiet(f);
-      return Fail(32010700, 0, name);
+      return PushErr(32010700, 0, name);
     }
     lines.push_back(line);
   }
@@ -123,7 +117,7 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
     TrimStrRight(text);
     if (!text.empty() && text[0] == ';') continue;
     if (text.empty()) {
-      if (!addStep(2, 0)) return Fail(32011100, 0, name);
+      if (!addStep(2, 0)) return PushErr(32011100, 0, name);
       continue;
     }
     bool joins = text.back() == '\\';
@@ -132,7 +126,7 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
     InitCommand(cmd, area);
     if (int32_t r = ParseCommandLine(cmd, "FRM " + text); r != 0) {
       DoneCommand(cmd);
-      return Fail(32011000, r, text);
+      return PushErr(32011000, r, text);
     }
     const int n = CommandArgCount(cmd);
     std::vector<std::string> args;
@@ -142,14 +136,14 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
       int32_t whole = 0;
       if (!a.empty() && (a[0] == '#' || a[0] == '^')) a = "(\t," + a.substr(1) + ")";
       else if (ReadsAsWholeNumber(a, whole)) a = "'\t'";
-      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return Fail(32011100, 0, a);
+      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return PushErr(32011100, 0, a);
       ExprPtr e = NewExpr();
-      if (!e) return Fail(32011100, 0, a);
-      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return Fail(32011200, r, a);
+      if (!e) return PushErr(32011100, 0, a);
+      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return PushErr(32011200, r, a);
       form.items.push_back(std::move(e));
-      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return Fail(32011100, 0, a);
+      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return PushErr(32011100, 0, a);
     }
-    if (!joins && !addStep(2, 0)) return Fail(32011100, 0, name);
+    if (!joins && !addStep(2, 0)) return PushErr(32011100, 0, name);
   }
   return 0;
 }
@@ -434,13 +428,13 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
     return PushErr(32013800);
   }
   if (area->cacheSize == 0) {
-    if (int32_t r = SetupRecordCache(area, 0, 80, 1); r != 0) return Fail(32010500, r, area->fileName);
+    if (int32_t r = SetupRecordCache(area, 0, 80, 1); r != 0) return PushErr(32010500, r, area->fileName);
   }
   uint8_t *buf = buffer.data();
   const char d = static_cast<char>(ListDelim);
   // Record 0 or below is no record, as one beyond the last is not: it must not leave the
   // scope at every record.
-  if (writes && numbered && n < 1) return Fail(32012500, ReadRecord(area, n, buf), std::to_string(n));
+  if (writes && numbered && n < 1) return PushErr(32012500, ReadRecord(area, n, buf), std::to_string(n));
 
   // Verb-specific preparation.
   uint8_t mark = ' ';
@@ -476,9 +470,9 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       if (!withExpr) return PushErr(32011300);
       targetExpr = NewExpr();
       if (!targetExpr) return PushErr(32011400);
-      if (int32_t r = withExpr->Compile(area, buf, owner, target); r != 0) return Fail(32011600, r, target);
+      if (int32_t r = withExpr->Compile(area, buf, owner, target); r != 0) return PushErr(32011600, r, target);
       if (int32_t r = targetExpr->Compile(area, buf, owner, targetText); r != 0)
-        return Fail(32011800, r, targetText);
+        return PushErr(32011800, r, targetText);
       int c = CheckReplaceTarget(targetExpr->e, withExpr->e);
       if (c == 1) return PushErr(32011901, 0, targetText);
       if (c == 2) return PushErr(32012001, 0, targetText);
@@ -491,7 +485,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
         ExprPtr e = NewExpr();
         if (!e) return PushErr(32015900, 0, args[i]);
         if (int32_t r = e->Compile(area, buf, owner, "REAL(" + args[i] + ")"); r != 0)
-          return Fail(32016000, r, args[i]);
+          return PushErr(32016000, r, args[i]);
         uint8_t k = ExprResultKind(e->e);
         if (k != kExReal && k != kExInteger) return PushErr(32016101, 0, args[i]);
         slots.push_back(std::move(e));
@@ -522,7 +516,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
         if (!e) return PushErr(32012100, 0, name);
         if (int32_t r = e->Compile(area, buf, owner, text); r != 0) {
           // A field whose name reads as no expression ("1ST", "A&B") is listed as it is stored.
-          if (!fields || i == 0 || text != name) return Fail(32015700, r, name);
+          if (!fields || i == 0 || text != name) return PushErr(32015700, r, name);
           ClearErrorStack();
           e.reset();
         }
@@ -571,7 +565,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
   // those it works on.
   const bool blocks = !writes && !area->masterIndex && scopeMode == 0 && scopeRecord == 0 && area->pendingFind == 0;
   if (blocks) {
-    if (int32_t r = FlushRecordCache(area); r != 0) return Fail(32012400, r, area->fileName);
+    if (int32_t r = FlushRecordCache(area); r != 0) return PushErr(32012400, r, area->fileName);
   }
   const size_t recLen = static_cast<size_t>(area->recordLength);
   std::vector<uint8_t> block;
@@ -580,7 +574,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
 
   int32_t rec = 0;
   if (int32_t r = ScopeFirstRecNo(area, buf, area->masterIndex, rec, scopeMode, scopeRecord, area->masterKey); r != 0)
-    return Fail(32012400, r, area->fileName);
+    return PushErr(32012400, r, area->fileName);
   // A walk that writes in index order takes its record numbers first: a record whose key
   // it changes moves in the index, and would be met again or make others be passed over.
   const bool numbersFirst = writes && area->masterIndex;
@@ -591,7 +585,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       for (int32_t r = rec; r != 0;) {
         order.push_back(r);
         if (int32_t e = ScopeNextRecNo(area, area->masterIndex, 0, r, scopeMode, scopeRecord); e != 0)
-          return Fail(32014100, e, area->fileName);
+          return PushErr(32014100, e, area->fileName);
       }
     } catch (const std::bad_alloc &) {
       return PushErr(32013800);
@@ -610,7 +604,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
                                     false);
         r != 0) {
       CloseTextChannel(ch, false, false);
-      return Fail(32012300, r, target);
+      return PushErr(32012300, r, target);
     }
   }
   // Screen lines reach the window in Windows-1252; the channel converts when it is told to.
@@ -618,7 +612,7 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
 
   int32_t result = 0;
   auto fail = [&](int32_t place, int32_t callee, std::string_view extra) {
-    if (result == 0) result = Fail(place, callee, extra);
+    if (result == 0) result = PushErr(place, callee, extra);
   };
 
   if (verb == kVerbList) {
@@ -930,7 +924,7 @@ int32_t DeleteFolderTables(WindowHandle owner) {
     if (!a || !a->HasTableFile() || a->recordCount <= 0 || TableFolderUpper(a->fileName) != here) continue;
     int32_t r = ProcessRecordScope(a, kVerbDelete, std::string(), owner, 0, kProgressNone, nullptr, nullptr, 0, 0, 0,
                                    std::string(), 1);
-    if (r != 0) return Fail(27050100, r, a->fileName);
+    if (r != 0) return PushErr(27050100, r, a->fileName);
   }
   return 0;
 }
@@ -946,7 +940,7 @@ int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth) {
   }
   std::vector<bool> followed(static_cast<size_t>(base->fieldCount) + 1, false);
   for (int32_t n = 1; n <= base->recordCount; ++n) {
-    if (int32_t r = ReadRecord(base, n, buf.data()); r != 0) return Fail(27060100, r, std::to_string(n));
+    if (int32_t r = ReadRecord(base, n, buf.data()); r != 0) return PushErr(27060100, r, std::to_string(n));
     // Below the first table only records that are still in use lead further.
     if (depth > 0 && buf[0] == '*') continue;
     for (int f = 1; f <= base->fieldCount; ++f) {
@@ -955,26 +949,26 @@ int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth) {
       WorkArea *target = WorkAreaTable[fd.linkedArea];
       if (!target || !target->HasTableFile()) continue;
       std::string text;
-      if (int32_t r = GetFieldText(base, buf.data(), f, text, 255); r != 0) return Fail(27060600, r, fd.name);
+      if (int32_t r = GetFieldText(base, buf.data(), f, text, 255); r != 0) return PushErr(27060600, r, fd.name);
       int32_t link = 0;
-      if (int32_t r = ParseInt(text, link); r != 0) return Fail(27060200, r, text);
+      if (int32_t r = ParseInt(text, link); r != 0) return PushErr(27060200, r, text);
       if (link <= 0) continue;
       try {
         linked.assign(static_cast<size_t>(target->recordLength) + 1, 0);
       } catch (const std::bad_alloc &) {
         return PushErr(27060800, 0, target->fileName);
       }
-      if (int32_t r = ReadRecord(target, link, linked.data()); r != 0) return Fail(27060300, r, std::to_string(link));
+      if (int32_t r = ReadRecord(target, link, linked.data()); r != 0) return PushErr(27060300, r, std::to_string(link));
       if (linked[0] == '*') {
         linked[0] = ' ';
         if (int32_t r = WriteRecord(target, link, linked.data()); r != 0)
-          return Fail(27060400, r, std::to_string(link));
+          return PushErr(27060400, r, std::to_string(link));
         followed[static_cast<size_t>(f)] = true;
       }
     }
     if (buf[0] != ' ') {
       buf[0] = ' ';
-      if (int32_t r = WriteRecord(base, n, buf.data()); r != 0) return Fail(27060500, r, std::to_string(n));
+      if (int32_t r = WriteRecord(base, n, buf.data()); r != 0) return PushErr(27060500, r, std::to_string(n));
     }
   }
   // Each step down needs a newly recalled record, so links that go round end.
