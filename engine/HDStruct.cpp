@@ -17,6 +17,7 @@
 #include "engine/HDUSE.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -191,8 +192,8 @@ int32_t StoreHeaderRecordCount(const std::string &tableFile) {
   int64_t size = 0;
   if (r == 0) r = f.Size(size);
   if (r != 0) return r;
-  int64_t headerLength = h[8] | (h[9] << 8);
-  int64_t recordLength = h[10] | (h[11] << 8);
+  int64_t headerLength = GetLE16(h + 8);
+  int64_t recordLength = GetLE16(h + 10);
   int64_t count = (size > headerLength && recordLength > 0) ? (size - headerLength) / recordLength : 0;
   if (count > kMaxTableRecords) count = kMaxTableRecords;
   uint8_t c[4];

@@ -12,6 +12,7 @@
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -57,18 +58,6 @@ std::string InfoForExpr(WorkArea *area, int32_t n) { return FieldInfoText(area, 
 uint8_t g_header[32];
 uint8_t g_descriptors[kMaxTableFields * 32];
 
-uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int32_t Get32(const uint8_t *p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-void Put16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::string Upper(std::string_view s) { return UpperCopy(s); }
 
@@ -394,8 +383,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       PushErrFirst(24050800, 0, res, name);
       return;
     }
-    a->recordCount = Get32(g_header + 4);
-    a->headerLength = Get16(g_header + 8);
+    a->recordCount = GetLEI32(g_header + 4);
+    a->headerLength = GetLE16(g_header + 8);
     a->foundElsewhere = foundElsewhere;
     uint8_t version = g_header[0];
     if (version != 0x03 && version != 0x83 && version != 0xFF) {
@@ -447,7 +436,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       }
       if (f.type == ftMemo) f.memoFile = bare;
     }
-    int32_t headerRecordLength = Get16(g_header + 10);
+    int32_t headerRecordLength = GetLE16(g_header + 10);
     a->recordLength = offset - 1;
     if (a->recordLength != headerRecordLength) {
       PushErrFirst(24051301, 0, res, name);
@@ -549,12 +538,12 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
         h[3] = static_cast<uint8_t>(day);
         // The header length stays as the file has it: records start there.
         uint32_t headerLength = area->headerLength ? area->headerLength : 32u * area->fieldCount + 33u;
-        Put16(h + 8, headerLength);
-        Put16(h + 10, static_cast<uint32_t>(area->recordLength));
+        PutLE16(h + 8, headerLength);
+        PutLE16(h + 10, static_cast<uint32_t>(area->recordLength));
         int64_t size = TableFileSize(area->tableFile);
         int64_t count = (size > headerLength && area->recordLength > 0)
                             ? (size - headerLength) / area->recordLength : 0;
-        Put32(h + 4, static_cast<uint32_t>(count));
+        PutLE32(h + 4, static_cast<uint32_t>(count));
         if (!TableFileWrite(area->tableFile, 0, h, 32)) {
           PushErrFirst(24060800, 0, res, area->fileName);
         } else if (area->structureChanged) {
@@ -668,8 +657,8 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
   area->fileMode = 2;
   std::vector<uint8_t> head(static_cast<size_t>(area->headerLength), 0);
   head[0] = 0x03;
-  Put16(head.data() + 8, area->headerLength);
-  Put16(head.data() + 10, static_cast<uint32_t>(recordLength));
+  PutLE16(head.data() + 8, area->headerLength);
+  PutLE16(head.data() + 10, static_cast<uint32_t>(recordLength));
   // The descriptors are written again at close; having them now keeps a file that is
   // never closed readable.
   for (int i = 0; i < n; ++i) {

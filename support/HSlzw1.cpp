@@ -11,6 +11,7 @@
 
 #include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -462,18 +463,6 @@ std::vector<std::string> ListFiles(const std::string &folder, const std::string 
   return names;
 }
 
-void PutInt32(uint8_t *p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetInt32(const uint8_t *p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 // Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
 int32_t FreeWriter(ArchiveWriter &w, int32_t dataPlace = 0, int32_t packedPlace = 0) {
   int32_t r = 0;
@@ -541,7 +530,7 @@ int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t max
   writer.volumeNumber = 0;
   writer.data[0] = 7;
   std::memcpy(writer.data + 1, kArchiveSignature, 7);
-  PutInt32(writer.data + 81, n);
+  PutLE32(writer.data + 81, n);
   ResetVolume(writer);
   return 0;
 }
@@ -589,7 +578,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     std::memset(rec, 0, kArchiveRecordSize);
     rec[0] = static_cast<uint8_t>(stored.size());
     std::memcpy(rec + 1, stored.data(), stored.size());
-    PutInt32(rec + 81, static_cast<int32_t>(size));
+    PutLE32(rec + 81, static_cast<int32_t>(size));
     writer.nextDataOffset += static_cast<int32_t>(size);
     ++writer.recordCount;
   }
@@ -652,7 +641,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     return PushErr(7060501, 0, std::string(reinterpret_cast<const char *>(image.data()) + (pos > 0), len));
   }
   if (pos < kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
-  const int32_t count = GetInt32(image.data() + 81);
+  const int32_t count = GetLEI32(image.data() + 81);
   const int32_t n = count & 0xFFFF;
   if (count < 0) return PushErr(kLzwErrImageTooShort, 0, path);
   const size_t dataStart = static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(count) + 1);
@@ -673,7 +662,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     if (rec[0] == 0) continue;
     const std::string name(reinterpret_cast<const char *>(rec) + 1, std::min<size_t>(rec[0], kArchiveNameMax));
     if (rec[0] > kArchiveNameMax || !SafeStoredName(name)) return PushErr(kLzwErrBadStoredName, 0, name);
-    const int32_t fileSize = GetInt32(rec + 81);
+    const int32_t fileSize = GetLEI32(rec + 81);
     if (fileSize < 0 || end + static_cast<size_t>(fileSize) > kImageLimit)
       return PushErr(kLzwErrImageTooShort, 0, path);
     entries.push_back({name, end, static_cast<size_t>(fileSize)});
