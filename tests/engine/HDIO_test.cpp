@@ -333,6 +333,7 @@ class IndexedTest : public RecordIoTest {
   void SetUp() override {
     RecordIoTest::SetUp();
     saved_ = IndexHooks;
+    savedFreeExpr_ = FreeExprHook;
     IndexHooks.keyText = [](WorkArea *, NExType *, const uint8_t *rec, std::string &key) -> int32_t {
       key.assign(reinterpret_cast<const char *>(rec) + 1, 3);  // first three characters
       return 0;
@@ -400,6 +401,8 @@ class IndexedTest : public RecordIoTest {
   void TearDown() override {
     RecordIoTest::TearDown();
     IndexHooks = saved_;
+    // Left in place, the stand-in would leak every key expression later tests compile.
+    FreeExprHook = savedFreeExpr_;
   }
   // Table of names, indexed on their first three letters.
   WorkArea *Indexed(FakeIndex &ix) {
@@ -411,6 +414,7 @@ class IndexedTest : public RecordIoTest {
     return a;
   }
   IndexServices saved_{};
+  void (*savedFreeExpr_)(NExType *) = nullptr;
 };
 
 TEST_F(IndexedTest, IndexFollowsWrites) {
