@@ -509,34 +509,36 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
   int32_t r = OpenBinFile(fileName, h->file, search, false, 2);
   if (r != 0) return PushErr(21020200, r, fileName);
   h->fileOpen = true;
-  auto fail = [&](int32_t id, int32_t passed, const std::string &text) {
+  auto PushErrClosing = [&](int32_t id, int32_t passed, const std::string &text) {
     ReleaseHandle(h);
     CloseFileQuiet(h->file);
     h->fileOpen = false;
     return PushErr(id, passed, text);
   };
   uint8_t bytes[kIndexHeaderSize];
-  if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return fail(21020300, 0, fileName);
+  if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return PushErrClosing(21020300, 0, fileName);
   DecodeIndexHeader(bytes, h->header);
   const IndexHeader &hd = h->header;
   bool sigOk = hd.signature == kIndexFinished || (acceptUnfinished && hd.signature == kIndexUnfinished);
   if (!sigOk || UpperCopy(hd.tableName) != BareTableName(tableFileName).substr(0, 15))
-    return fail(21020401, 0, fileName);
+    return PushErrClosing(21020401, 0, fileName);
   int64_t size = BinFileSize(h->file);
-  if (size < kIndexHeaderSize || (size - kIndexHeaderSize) % kIndexPageSize != 0) return fail(21020501, 0, fileName);
-  if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2) return fail(21021501, 0, fileName);
+  if (size < kIndexHeaderSize || (size - kIndexHeaderSize) % kIndexPageSize != 0)
+    return PushErrClosing(21020501, 0, fileName);
+  if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2)
+    return PushErrClosing(21021501, 0, fileName);
   // A count of 0 passes only while the table is still empty: records added since went in
   // without this index.
   if (recordCountCheck && hd.recordCount >= 0 && hd.recordCount != tableRecordCount)
-    return fail(21021305, 0, fileName);
-  if (hd.collation != ASCIISort) return fail(21021401, 0, fileName);
+    return PushErrClosing(21021305, 0, fileName);
+  if (hd.collation != ASCIISort) return PushErrClosing(21021401, 0, fileName);
   if (checkOnly) {
     CloseFileQuiet(h->file);
     h->fileOpen = false;
     return 0;
   }
   int64_t pages = (size - kIndexHeaderSize) / kIndexPageSize;
-  if (pages > kIndexMaxPages) return fail(21021501, 0, fileName);
+  if (pages > kIndexMaxPages) return PushErrClosing(21021501, 0, fileName);
   h->pageCount = static_cast<uint32_t>(pages);
   h->entrySize = hd.keyLength + 5;
   h->entriesPerPage = static_cast<uint16_t>(IndexEntriesPerPage(hd.keyLength));
@@ -550,21 +552,21 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     h->pages.assign(static_cast<size_t>(pages) + 1, IndexPageInfo{});
     h->slotOf.assign(static_cast<size_t>(pages) + 1, -1);
   } catch (const std::bad_alloc &) {
-    return fail(21021000, 0, "HF");
+    return PushErrClosing(21021000, 0, "HF");
   }
   int kl = hd.keyLength;
   // Every page is read once: its header goes to the list, its fences are taken.
   std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageSize));
   for (uint32_t n = 1; n <= h->pageCount; ++n) {
-    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return fail(21021100, 0, std::to_string(n));
+    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return PushErrClosing(21021100, 0, std::to_string(n));
     IndexPageInfo &p = h->pages[n];
     p.number = GetLE32(buf.data() + 512);
     p.prev = GetLE32(buf.data() + 516);
     p.next = GetLE32(buf.data() + 520);
     p.count = GetLE16(buf.data() + 524);
-    if (p.number != n) return fail(21021100, 0, std::to_string(n));
+    if (p.number != n) return PushErrClosing(21021100, 0, std::to_string(n));
     if (p.count > h->entriesPerPage || p.prev > h->pageCount || p.next > h->pageCount || p.prev == n || p.next == n)
-      return fail(21021601, 0, std::to_string(n));
+      return PushErrClosing(21021601, 0, std::to_string(n));
     if (p.count > 0) {
       p.firstKey = EntryKey(Entry(buf.data(), h, 1), kl);
       const uint8_t *last = Entry(buf.data(), h, p.count);
@@ -579,16 +581,16 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
   // The chain from page 1: every link in range, each page once, back links matching.
   if (h->pageCount > 0) {
     std::vector<uint8_t> seen(h->pageCount + 1, 0);
-    if (h->pages[1].prev != 0) return fail(21021701, 0, "1");
+    if (h->pages[1].prev != 0) return PushErrClosing(21021701, 0, "1");
     for (uint32_t n = 1; n != 0; n = h->pages[n].next) {
-      if (seen[n]) return fail(21021701, 0, std::to_string(n));
+      if (seen[n]) return PushErrClosing(21021701, 0, std::to_string(n));
       seen[n] = 1;
       uint32_t next = h->pages[n].next;
-      if (next != 0 && h->pages[next].prev != n) return fail(21021701, 0, std::to_string(next));
+      if (next != 0 && h->pages[next].prev != n) return PushErrClosing(21021701, 0, std::to_string(next));
       h->chain.push_back(n);
     }
     int32_t e = LoadIndexPage(h, 1);
-    if (e != 0) return fail(21021200, e, "Page 1");
+    if (e != 0) return PushErrClosing(21021200, e, "Page 1");
   }
   h->cursor = 0;
   return 0;
