@@ -15,6 +15,7 @@
 #include "platform/os/osnames.h"
 #include "support/HSuh58.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 uint8_t NoCacheMemory = 0;
 
@@ -271,7 +272,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
       // Keep the header's count current, so that a reader after a crash sees every record
       // appended so far. The date is set when the table closes.
       uint8_t c[4];
-      for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(static_cast<uint32_t>(area->recordCount) >> (8 * i));
+      PutLE32(c, static_cast<uint32_t>(area->recordCount));
       if (!TableFileWrite(area->tableFile, 4, c, 4)) {
         PushErrFirst(20031100, 0, res, FileAndNumber(area, n));
       }

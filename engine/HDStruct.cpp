@@ -197,7 +197,7 @@ int32_t StoreHeaderRecordCount(const std::string &tableFile) {
   int64_t count = (size > headerLength && recordLength > 0) ? (size - headerLength) / recordLength : 0;
   if (count > kMaxTableRecords) count = kMaxTableRecords;
   uint8_t c[4];
-  for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(static_cast<uint64_t>(count) >> (8 * i));
+  PutLE32(c, static_cast<uint32_t>(count));
   size_t put = 0;
   r = f.Seek(4);
   if (r == 0) r = f.Write(c, 4, put);

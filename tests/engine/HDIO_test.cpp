@@ -4,6 +4,7 @@
 #include <set>
 
 #include "HDUSE_testutil.h"
+#include "support/HSbytes.h"
 
 using namespace tabletest;
 
@@ -37,7 +38,7 @@ class RecordIoTest : public TableTest {
     return std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + recLen);
   }
   static uint32_t HeaderCount(const std::vector<uint8_t> &b) {
-    return b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+    return GetLE32(b.data() + 4);
   }
 };
 
