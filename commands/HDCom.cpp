@@ -146,6 +146,7 @@ int32_t DoDo(Exec &x) {
 
 // DELETE n and RECALL n act on record n alone, so the argument goes along.
 int32_t DoDeleteRecall(Exec &x) {
+  // error ids: 33011100
   return DoRecordScope(x, x.cmd.verbNumber, 33011100, "DELE/RECA", true, std::string(), 1);
 }
 
@@ -227,6 +228,7 @@ int32_t DoFunction(Exec &x) {
 }
 
 int32_t DoForm(Exec &x) {
+  // error ids: 33012600
   return DoRecordScope(x, kVerbForm, 33012600, "FORM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode,
                        CommandFromClause(x.cmd));
 }
@@ -247,6 +249,7 @@ int32_t DoReset(Exec &x) {
 }
 
 int32_t DoList(Exec &x) {
+  // error ids: 33012700
   return DoRecordScope(x, kVerbList, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 
@@ -261,6 +264,7 @@ int32_t DoQuit(Exec &x) {
 }
 
 int32_t DoReplace(Exec &x) {
+  // error ids: 33013100
   return DoRecordScope(x, kVerbReplace, 33013100, "REPL", true, CommandWithClause(x.cmd), 1);
 }
 
@@ -406,6 +410,7 @@ int32_t DoPack(Exec &x) {
 }
 
 int32_t DoCount(Exec &x) {
+  // error ids: 33016700
   return DoRecordScope(x, kVerbCount, 33016700, "COUNT", false, CommandOutputTarget(x.cmd), 1);
 }
 
@@ -503,6 +508,7 @@ int32_t DoRelease(Exec &x) {
 }
 
 int32_t DoSum(Exec &x) {
+  // error ids: 33012700
   return DoRecordScope(x, kVerbSum, 33012700, "SUM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 
@@ -523,6 +529,7 @@ int32_t DoCd(Exec &x) {
 }
 
 int32_t DoXml(Exec &x) {
+  // error ids: 33012700
   return DoRecordScope(x, kVerbXml, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 

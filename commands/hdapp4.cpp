@@ -284,6 +284,7 @@ class TextSource : public AppendSource {
       return;
     }
     in_.fileSize = BinFileSize(in_.file);
+    // error ids: 26032400, 26032500
     job.CloseTarget(26032400);
     if (job.res == 0) job.OpenSpoolOf(kTextSpoolBytes, 26032500);
     if (job.res == 0 && job.progressWanted) {
@@ -303,6 +304,7 @@ class TextSource : public AppendSource {
       if (job.format == afSdf) BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
       else BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data());
       job.targetRecord[0] = ' ';
+      // error ids: 26032600
       if (!job.AddRecord(26032600)) break;
       if (static_cast<int64_t>(job.written) + job.targetCount > kMaxTableRecords) {
         PushErrFirst(26032701, 0, job.res, job.targetName);
@@ -413,6 +415,7 @@ class TableSource : public AppendSource {
         PushErrFirst(26034100, 0, job.res, srcName_);
       }
     }
+    // error ids: 26031200, 26031300
     if (job.res == 0) job.CloseTarget(26031200);
     if (job.res == 0) {
       RecordCacheLimits(src_, spoolBytes, cacheRecords);
@@ -506,6 +509,7 @@ class TableSource : public AppendSource {
         }
         job.targetRecord[0] = sourceRecord_[0];
         if (!CopyMemos(job, rec)) break;
+        // error ids: 26031600
         if (!job.AddRecord(26031600)) break;
       }
       if (job.progress && !job.progress->StepCount(readCount, job.written)) {

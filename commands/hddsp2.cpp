@@ -124,6 +124,7 @@ int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t di
                               false, false);  // messages: 313, 214
   if (r != 0) {
     PushErr(27010100, r, toName);
+    // error ids: 27010300
     return CloseChannel(ch, 27010100, 27010300, toName);
   }
   int32_t result = 0;
@@ -176,6 +177,7 @@ int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t di
     r = WriteTextChannel(ch, MsgText(321), 1, 0, true);
     if (r != 0) result = PushErr(27010500, r, toName);
   }
+  // error ids: 27010300
   return CloseChannel(ch, result, 27010300, toName);
 }
 
@@ -190,6 +192,7 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
                                 false, false);  // messages: 323, 163
     if (r != 0) {
       PushErr(27030100, r, toName);
+      // error ids: 27030800
       return CloseChannel(ch, 27030100, 27030800, toName);
     }
   }
@@ -246,6 +249,7 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
     }
   }
   if (target) return result;
+  // error ids: 27030800
   return CloseChannel(ch, result, 27030800, toName);
 }
 
@@ -260,6 +264,7 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
                               owner, nullptr, false, false);  // messages: 320, 163
   if (r != 0) {
     PushErr(27020100, r, toName);
+    // error ids: 27021100, 27020200, 27020300, 27020400
     return CloseChannel(ch, 27020100, 27021100, toName);
   }
   std::vector<std::pair<std::string, int32_t>> lines;
@@ -271,6 +276,7 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
     line += f.type <= ftPoint ? kStructureLetters[f.type] : '?';
     line += "\t" + IntStr(f.length, 6);
     if (f.type == ftNumeric) line += "," + IntStr(f.decimals);
+    // error ids: 27020500, 27020600, 27020700, 27020800, 27020900, 27021000
     lines.push_back({line, 27020500});
   }
   lines.push_back({"", 27020600});
@@ -289,6 +295,7 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
       break;
     }
   }
+  // error ids: 27021100
   return CloseChannel(ch, result, 27021100, toName);
 }
 
@@ -304,6 +311,7 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
                                 nullptr, false, false);  // messages: 324, 163
     if (r != 0) {
       PushErr(27040100, r, toName);
+      // error ids: 27040300
       return CloseChannel(ch, 27040100, 27040300, toName);
     }
   }
@@ -339,6 +347,7 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
     }
   }
   if (target) return result;
+  // error ids: 27040300
   return CloseChannel(ch, result, 27040300, toName);
 }
 
@@ -391,6 +400,7 @@ int32_t ExportBaseStructure(WorkArea *area, const std::string &toName, uint8_t o
                               owner, nullptr, false, false);
   if (r != 0) {
     PushErr(27070100, r, toName);
+    // error ids: 27070800
     return CloseChannel(ch, 27070100, 27070800, toName);
   }
   BaseExport x{&ch, toName, {}, 0};
@@ -405,6 +415,7 @@ int32_t ExportBaseStructure(WorkArea *area, const std::string &toName, uint8_t o
     r = WriteStructureBlock(x, area);
     if (r != 0) result = PushErr(27070700, r, toName);
   }
+  // error ids: 27070800
   return CloseChannel(ch, result, 27070800, toName);
 }
 

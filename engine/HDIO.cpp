@@ -58,6 +58,7 @@ int32_t KeepDescriptor(BinFile &file, int &fd) {
   fd = ::fcntl(file.os.Fd(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     LastIOResult = OsErrorFromErrno(errno);
+    // error ids: 2040203
     return 2040203;
   }
   return 0;
@@ -475,6 +476,7 @@ int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mo
   if (mode == 1 && w < count && quarter < w) w = quarter;
   if (w < 1) return 0;
   auto list = std::unique_ptr<RecordList>(new (std::nothrow) RecordList());
+  // error ids: 4010200
   e = list ? CreateRecordList(*list, "CA" + std::to_string(++g_cacheCounter), static_cast<int32_t>(w),
                               static_cast<int32_t>(rl), 1)
            : 4010200;

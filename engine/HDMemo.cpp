@@ -188,6 +188,7 @@ int32_t OpenMemoFile(const WorkArea *area, int field, BinFile &file, int32_t ope
   size = BinFileSize(file);
   if (size < 0) {
     CloseFileQuiet(file);
+    // error ids: 2040203
     return 2040203;
   }
   return 0;
@@ -239,6 +240,7 @@ int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t
   length = 0;
   int32_t res = 0;
   int32_t block = 0;
+  // error ids: 34070100, 34070500
   if (FieldBlock(area, record, field, block, 34070500, 34070100, res) != 0) return res;
   if (block == 0) return 0;
   if (!buffer || capacity <= 0) {
@@ -417,6 +419,7 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
   const bool mayEdit = editable;
   editable = false;
   int32_t block = 0;
+  // error ids: 34010200, 34011200
   if (FieldBlock(area, record, field, block, 34011200, 34010200, res) != 0) return res;
   BinFile file;
   std::string name;

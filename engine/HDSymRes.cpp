@@ -118,6 +118,7 @@ int32_t ConvertChainText(const std::string &text, uint8_t kind, ExprValue &value
 struct ChainPlaces {
   int32_t ownField, readRecord, linkedField;
 };
+// error ids: 22020100, 22021300, 22021400, 22090600, 22091200, 22091300
 constexpr ChainPlaces kFetchPlaces{22021300, 22020100, 22021400};
 constexpr ChainPlaces kStorePlaces{22091200, 22090600, 22091300};
 

@@ -389,6 +389,7 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
       ClearPrj(a_->keyExpr);
       a_->keyExpr = 0;
       uint16_t n = 0;
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(a_, areaNo_, kPrjKey, arg1, owner_, 24091700, 24092000, errText, n, false))) return res_;
       a_->keyExpr = n;
       const std::string number = CommandArg(cmd, 2);
@@ -445,6 +446,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
       if (LinkedExpr(cmd, f, errText) != 0) return res_;
       uint16_t n = 0;
       WorkArea *linked = WorkAreaTable[fd.linkedArea];
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(linked, areaNo_, kPrjFilter, with, owner_, 24091700, 24092000, errText, n, true)))
         return res_;
       if (n != 0) fd.filterExpr = n;
@@ -496,6 +498,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
     case kwShow: {
       if (LinkedExpr(cmd, f, errText) != 0) return res_;
       uint16_t n = 0;
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(a_, areaNo_, kPrjShow, with, owner_, 24091700, 24092000, errText, n, false))) return res_;
       fd.showExpr = n;
       break;
@@ -508,6 +511,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
         break;
       }
       uint16_t n = 0;
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(linked, areaNo_, kPrjChoose, with, owner_, 24091700, 24092000, errText, n, false)))
         return res_;
       fd.chooseExpr = n;

@@ -316,11 +316,13 @@ struct Scanner {
         return Add(kTkComma, kExUndef, p);
       case '#':
         if (last) return PushErr(12060401, 0, PosText());
+        // error ids: 12060500, 12060600
         if (IsDigit(At(p + 1))) return PassOn(CharCode(), 12060500);
         return PassOn(OperatorOrName(), 12060600);
       case '$': {
         if (last) return PushErr(12060701, 0, PosText());
         char n = At(p + 1);
+        // error ids: 12060800, 12060900
         if (IsDigit(n) || (n >= 'A' && n <= 'F')) return PassOn(Hex(), 12060800);
         return PassOn(OperatorOrName(), 12060900);
       }
@@ -330,6 +332,7 @@ struct Scanner {
         if (IsDigit(At(p + 1)) &&
             (e.tokenCount == 0 || prev == kTkOpen || prev == kTkOperator || prev == kTkComma))
           return Add(kTkSign, kExUndef, p);
+        // error ids: 12060300, 12061000, 12061900
         return PassOn(OperatorOrName(), 12060300);
       }
       default:
@@ -489,6 +492,7 @@ struct Parser {
       int32_t err = 0;
       if (want == kExReal) {
         if (arg.type == kExString) {
+          // error ids: 12071201
           err = 12071201;
         } else if (arg.type == kExInteger) {
           if (arg.code == 0) {
@@ -507,6 +511,7 @@ struct Parser {
       } else if (want == kExString || want == kExInteger) {
         if (arg.type != want) err = 12070701;
       } else if (want == kExNumeric) {
+        // error ids: 12070801, 12070901
         if (arg.type == kExString) err = 12070801;
       } else if (want == kExUndef) {
         err = 12070901;

@@ -529,6 +529,7 @@ struct Call : Evaluator {
 
   // LPOS, POS
   int32_t FnPOSITION() {
+    // error ids: 12081901, 12082001
     if (S(0).size() != 1) return PushErr(n.code == 118 ? 12081901 : 12082001, 0, S(0));
     size_t k = n.code == 118 ? S(1).rfind(S(0)[0]) : S(1).find(S(0)[0]);
     n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);

@@ -148,11 +148,13 @@ class Decoder {
   Decoder(const uint8_t *in, size_t inLen) : in_(in), inLen_(inLen) {}
 
   int32_t Init() {
+    // error ids: 7020100, 7020200
     if (int32_t r = offsets_.Take(kLastCode + 2, 7020100)) return r;
     return lengths_.Take(kLastCode + 2, 7020200);
   }
 
   int32_t Free() {
+    // error ids: 7020600, 7020700
     const int32_t a = offsets_.Give(7020600);
     const int32_t b = lengths_.Give(7020700);
     return b ? b : a;
@@ -332,6 +334,7 @@ int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, 
   // One block holds prefix and byte of each entry together.
   Block<uint32_t> keys;
   Block<int16_t> slots;
+  // error ids: 7010100, 7010300
   if (int32_t r = keys.Take(kLastCode + 2, 7010100)) return r;
   if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
   int32_t r = 0;
@@ -342,6 +345,7 @@ int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, 
     r = e.Run();
     outputLength = e.pos;
   }
+  // error ids: 7010600, 7010800
   if (int32_t f = keys.Give(7010600)) r = f;
   if (int32_t f = slots.Give(7010800)) r = f;
   return r;
@@ -563,11 +567,13 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     const bool dataFull = writer.nextDataOffset + size > writer.bufferSize;
     if (dataFull || writer.recordCount == writer.maxRecords) {
       if (base.empty()) {
+        // error ids: 7040201, 7040501
         r = PushErr(dataFull ? 7040501 : 7040201, 0, path);
         break;
       }
       if ((r = WriteArchiveVolume(writer, base, logLines))) break;
     }
+    // error ids: 7040100, 7040200
     if ((r = ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), 7040100,
                            7040200)))
       break;
@@ -602,6 +608,7 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
       r = PushErr(e, 7050200, fileName);
     }
   }
+  // error ids: 7050300, 7050400
   if (int32_t e = FreeWriter(writer, 7050300, 7050400)) r = e;
   return r;
 }
@@ -620,6 +627,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
   } catch (const std::bad_alloc &) {
     return PushErr(1040301, 7060100, path);
   }
+  // error ids: 7060200
   if (int32_t e = ReadFileBytes(path, packed.data(), packed.size(), 7060200, 7060200)) return e;
 
   // The image is decoded as far as each step needs it, into a buffer that grows with the data.
