@@ -12,6 +12,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIndx3.h"
+#include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
@@ -183,6 +184,13 @@ int32_t DoEdit(Exec &x) {
     return r != 0 ? PushErr(33011900, r, "EDIT STRU") : 0;
   }
   return NotAvailable(x);
+}
+
+// ED: a text file in the text editor; a mask (or no name) lets the user pick the file. The
+// file is stored in code page 437 like the editor saves it.
+int32_t DoEd(Exec &x) {
+  const std::string name = x.Args() >= 1 ? x.Arg(1) : std::string("*.*");
+  return EditTextFile(name, std::string(), false, x.owner, false, true);
 }
 
 // error ids: 33010600
@@ -470,9 +478,6 @@ int32_t DoAdd(Exec &x) {
 
 int32_t DoCls(Exec &x) {
   if (x.memo) x.memo->Clear();
-  std::vector<std::string> status;
-  ListStatus(nullptr, std::string(), 5, &status, x.owner, 0);
-  for (const std::string &line : status) x.Say(line);
   return 0;
 }
 
@@ -548,7 +553,7 @@ const VerbEntry kVerbs[] = {
     {17, DoList},         {18, NotAvailable}, {19, DoPack}, {20, DoQuit},      {21, DoDeleteRecall},
     {22, DoReplace},      {23, DoSave},      {24, DoSet},        {27, DoUse},        {28, DoSelect},
     {29, DoModify},       {31, DoCount},     {33, DoDefine},     {35, DoOpen},       {36, DoClose},
-    {37, DoAdd},          {40, NotAvailable}, {42, DoCls},       {44, DoPrint},      {45, DoNothing},
+    {37, DoAdd},          {40, DoEd},         {42, DoCls},       {44, DoPrint},      {45, DoNothing},
     {46, DoLet},          {49, NotAvailable}, {50, DoRelease},   {52, DoSum},        {55, DoCd},
     {56, DoXml},
 };

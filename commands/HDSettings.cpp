@@ -414,18 +414,8 @@ void StoreStartValue(const SettingDef &d) {
   }
 }
 
-// Free form: up to 12 decimals, trailing zeros dropped.
-std::string RealFree(double x) {
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 12);
-  std::string s(buf, res.ptr);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-  }
-  if (s == "-0") s = "0";
-  return s;
-}
+// Free form: up to 12 decimals, trailing zeros dropped; always with the point.
+std::string RealFree(double x) { return RealStr(x, 0, -1, false); }
 
 std::string RealWidth4(double x) {
   char buf[400];
@@ -488,7 +478,8 @@ int32_t SetSettingText(int n, std::string_view text) {
   }
   double x = 0.0;
   if (ParseReal(t, x) != 0 || !std::isfinite(x)) return PushErr(41010301, 0, t);
-  if (d.type == 'I') x = std::trunc(x);
+  // A whole-number setting kept in a real variable reads back the fraction it was written with.
+  if (d.type == 'I' && d.kind != V::Real) x = std::trunc(x);
   StoreNumber(d, x);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -228,7 +229,10 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
     if (!a) continue;
     std::string line = (a == current) ? " ->  " : "     ";
     if (a->HasTableFile()) {
-      line += (a->baseArea == 1 ? "!" : " ") + IntStr(n, 2) + " : " + Padded(a->fileName, 50);
+      // A path as long as its column or longer keeps a blank before the next column.
+      const std::string path = ShownFileName(a);
+      line += (a->baseArea == 1 ? "!" : " ") + IntStr(n, 2) + " : " +
+              Padded(path, std::max(50, static_cast<int>(path.size()) + 1));
       line += "R:" + IntStr(a->recordCount, 7) + " C:" + IntStr(a->cacheSize, 7);
     } else {
       line += IntStr(n, 3) + "   (CLOSED)";
@@ -280,7 +284,7 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
     lines.push_back({line, 27020500});
   }
   lines.push_back({"", 27020600});
-  lines.push_back({MsgText(214) + area->fileName + (area->fileMode == 0 ? " SHARED" : " EXCLUSIV"), 27020700});
+  lines.push_back({MsgText(214) + ShownFileName(area) + (area->fileMode == 0 ? " SHARED" : " EXCLUSIV"), 27020700});
   lines.push_back({Padded("DBC", 16) + " : " + IntStr(WorkAreaNumber(area), 7), 27020800});
   lines.push_back({Padded(MsgText(221), 16) + " : " + IntStr(area->recordLength, 7), 27020900});
   lines.push_back({Padded(MsgText(165), 16) + " : " + IntStr(area->recordCount, 7) + MsgText(322) +
@@ -405,7 +409,7 @@ int32_t ExportBaseStructure(WorkArea *area, const std::string &toName, uint8_t o
   }
   BaseExport x{&ch, toName, {}, 0};
   int32_t result = 0;
-  r = WriteTextChannel(ch, ";C: Base structure of " + FileNamePart(area->fileName), ++x.counter, 0, true);
+  r = WriteTextChannel(ch, ";C: Base structure of " + FileNamePart(ShownFileName(area)), ++x.counter, 0, true);
   if (r != 0) result = PushErr(27070200, r, toName);
   if (result == 0) {
     r = WriteTextChannel(ch, ";D: 10,BASE.CFG,,0,0,0", ++x.counter, 0, true);

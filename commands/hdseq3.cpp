@@ -755,7 +755,7 @@ class XmlWork : public ColumnWork {
   XmlWork() : ColumnWork(true) {}
   void Head(Walk &w) override {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vendrix>\r\n<title>";
-    head += XmlEscapedText(w.scope.area->fileName);
+    head += XmlEscapedText(ShownFileName(w.scope.area));
     head += "</title>";
     if (int32_t r = WriteTextChannel(w.ch, head, 0, 0, true); r != 0)
       PushErrFirst(32016800, r, w.result, w.scope.target);
@@ -1018,6 +1018,8 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
   }
 
   if (w.result == 0) work.End(w);
+  // The count reached stays in view while the echo waits for its reader.
+  if (progress && w.result == 0) progress->ShowCount(w.readCount, thirdLabel ? w.selected : 0);
   if (work.channelled) {
     if (w.result == 0) {
       if (int32_t r = CloseTextChannel(w.ch, IsPrinterName(s.target), true); r != 0)

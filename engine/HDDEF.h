@@ -64,6 +64,7 @@ struct WorkArea {
   uint16_t headerLength = 0;
   int32_t headerDate = 0;           // day number
   std::string fileName;             // upper-case full path of the .DBF
+  std::string diskName;             // the same path as spelled on disk, for listings
   int tableFile = -1;               // descriptor of the open .DBF, -1 = none
   uint8_t fileMode = 0;             // 0 read-only, 2 read-write
   uint8_t baseArea = 0;

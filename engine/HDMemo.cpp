@@ -9,6 +9,7 @@
 #include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
+#include "support/HWTEdit2.h"
 #include "support/hserr2.h"
 
 std::array<std::string, 17> MemoFontNames = {
@@ -67,115 +68,12 @@ void Convert(uint8_t *buffer, int32_t count, int mode) {
   TranslateBuf(buffer, static_cast<uint16_t>(std::min<int32_t>(count, 65535)), mode - 1);
 }
 
-// Text in the old ".WS" word-processor form becomes the system's markup; other text is
-// copied unchanged. length is the source's length on entry and the target's on exit.
-void ConvertWs(int32_t &length, const uint8_t *src, uint8_t *dst, size_t capacity, bool lineEnds) {
-  auto up = [](uint8_t c) { return static_cast<uint8_t>(UpperOemChar(static_cast<char>(c))); };
-  if (length < 3 || up(src[0]) != '.' || up(src[1]) != 'W' || up(src[2]) != 'S') {
-    int32_t n = std::min<int32_t>(length, static_cast<int32_t>(capacity));
-    std::copy_n(src, n, dst);
-    length = n;
-    return;
-  }
-  size_t out = 0;
-  auto put = [&](uint8_t c) {
-    if (out < capacity) dst[out++] = c;
-  };
-  auto puts = [&](const char *s) {
-    while (*s) put(static_cast<uint8_t>(*s++));
-  };
-  int toggle = 0, escape = 0;
-  for (int32_t i = 5; i < length && out < capacity; ++i) {
-    uint8_t c = src[i];
-    if (c == 26) break;
-    switch (c) {
-      case 0: break;
-      case 1: puts("|01|1"); toggle = 0; break;
-      case 2: case 4: case 19: case 23:
-        if (toggle == 0) {
-          puts("|01");
-          toggle = c;
-        } else {
-          put('|');
-          put('0');
-          put(toggle == 2 ? '4' : toggle == 4 ? '3' : toggle == 19 ? '5' : '2');
-          if (lineEnds) put(1);
-          toggle = 0;
-        }
-        break;
-      case 10:
-        if (lineEnds) puts("|01|1");
-        else put(c);
-        break;
-      case 13:
-        if (!lineEnds) put(c);
-        break;
-      case 27: case 155: escape = 1; break;
-      case 28:
-        if (escape == 2) escape = 0;
-        else put(c);
-        break;
-      case 156: escape = 0; break;
-      default:
-        if (c < 128) {
-          put(c);
-        } else if (escape == 1) {
-          put(c);
-          escape = 2;
-        } else if (c == 138 || c == 141) {
-          ++i;
-        } else if (c != 160) {
-          put(static_cast<uint8_t>(c & 0x7F));
-        }
-    }
-  }
-  length = static_cast<int32_t>(out);
-}
-
-// The editor's lines into an OEM buffer of kMemoBufferSize bytes: CR LF between lines, no
-// trailing empty lines, one end mark (counted), blanks behind.
-void LinesToBuffer(const std::vector<std::string> &lines, uint8_t *buffer, int32_t &length) {
-  std::fill_n(buffer, kMemoBufferSize, uint8_t{' '});
-  length = 0;
-  for (const std::string &line : lines) {
-    if (length + 1024 > kMemoBufferSize - 1) break;
-    int32_t room = kMemoBufferSize - 1 - length;
-    int32_t n = std::min<int32_t>(static_cast<int32_t>(line.size()), room);
-    std::copy_n(line.begin(), n, buffer + length);
-    length += n;
-    if (line.size() < 1024 && length + 2 <= kMemoBufferSize - 1) {
-      buffer[length++] = '\r';
-      buffer[length++] = '\n';
-    }
-  }
-  while (length >= 2 && buffer[length - 1] == '\n') {
-    buffer[--length] = ' ';
-    buffer[--length] = ' ';
-  }
-  buffer[length++] = kMemoEndMark;
-  TranslateBuf(buffer, static_cast<uint16_t>(length), kAnsiToOem);
-}
-
-// The memo's bytes as the editor shows them: LF skipped, CR ends a line, an empty line is
-// one blank, the end mark ends the text, a last unterminated line counts too.
+// The memo's bytes as the editor shows them: lines as a text file's (CR LF, LF or CR end
+// one), an empty line shown as one blank.
 std::vector<std::string> SplitEditorLines(const uint8_t *text, int32_t length) {
-  std::vector<std::string> lines;
-  std::string cur;
-  bool open = false;
-  for (int32_t i = 0; i < length; ++i) {
-    uint8_t c = text[i];
-    if (c == kMemoEndMark) break;
-    if (c == '\n') continue;
-    if (c == '\r') {
-      lines.push_back(cur.empty() ? std::string(" ") : cur);
-      cur.clear();
-      open = false;
-      continue;
-    }
-    cur += static_cast<char>(c);
-    open = true;
-  }
-  if (open) lines.push_back(cur);
+  std::vector<std::string> lines = SplitEditText(text, static_cast<size_t>(std::max(length, 0)));
+  for (std::string &l : lines)
+    if (l.empty()) l = " ";
   return lines;
 }
 
@@ -477,7 +375,7 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
       return res;
     }
     int32_t n = length;
-    ConvertWs(n, readBuf.get(), shown.get(), kMemoBufferSize, false);
+    ConvertWsText(n, readBuf.get(), shown.get(), false, kMemoBufferSize);
     TranslateBuf(shown.get(), static_cast<uint16_t>(n), kOemToAnsi);
     s.lines = SplitEditorLines(shown.get(), n);
   }
@@ -490,7 +388,12 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
 
   if (s.saved && s.modified && s.editable) {
     int32_t newLength = 0;
-    LinesToBuffer(s.lines, writeBuf.get(), newLength);
+    // A text that does not fit is refused whole rather than cut.
+    if (int32_t r = MemoToBuffer(writeBuf.get(), s.lines, newLength); r != 0) {
+      PushErrFirst(34010600, r, res, name);
+      CloseFileQuiet(file);
+      return res;
+    }
     int64_t newBlock = 0;
     if (newLength > 1) {
       // Another program may have stored memos while the editor was open: append behind them.

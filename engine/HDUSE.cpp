@@ -260,6 +260,22 @@ std::string FieldInfoText(const WorkArea *area, int n) {
 
 // ---------------------------------------------------------------- table names
 
+namespace {
+// The full path of an existing table as spelled on disk; the name itself when not found.
+std::string DiskSpelling(const std::string &name) {
+  std::string native;
+  if (OsResolveExisting(name, native, OsWant::File) != kOsOk) return name;
+  std::string shown = OsToSystemName(native);
+  if (shown.empty() || shown[0] != '/') shown = CurrentFolder() + "/" + shown;
+  return shown;
+}
+}  // namespace
+
+std::string ShownFileName(const WorkArea *area) {
+  if (!area) return {};
+  return area->diskName.empty() ? area->fileName : area->diskName;
+}
+
 void ExpandTablePath(std::string &name) {
   if (name.find_first_of("\\/:") != std::string::npos) return;
   name = CurrentFolder() + "/" + name;
@@ -459,6 +475,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     int64_t count = size > a->headerLength ? (size - a->headerLength) / a->recordLength : 0;
     a->recordCount = static_cast<int32_t>(std::min<int64_t>(count, kMaxTableRecords));
     a->fileName = Upper(name);
+    a->diskName = DiskSpelling(name);
     a->tableAlias = {bare, bare, bare};
     a->fileMode = mode;
     if (flags & otCacheFirst) SetupRecordCache(a, a->recordCount, 0, 1);

@@ -95,3 +95,6 @@ void FreeTableBuffers();
 
 // Bare table name: no folder, no extension, upper case.
 std::string BareTableName(const std::string &fileName);
+// The table's full path as listings show it: spelled as on disk (the upper-case name the
+// areas compare is no path on a file system where case matters).
+std::string ShownFileName(const WorkArea *area);

@@ -6,10 +6,12 @@ kind=${1:-build}
 pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libjpeg-dev libgif-dev
       fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
 pkgs+=(libsqlite3-dev)  # SQLite, the peer of the index benchmark
+pkgs+=(fonts-dejavu-core)  # faces for the Windows names Liberation has no twin of (line drawing)
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
+  pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
 fi
 missing=()
 for p in "${pkgs[@]}"; do

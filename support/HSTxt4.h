@@ -65,6 +65,9 @@ class CountWindowLink {
   // False once the user has cancelled (or the window is gone). With auto-increment the
   // counter goes up by one.
   virtual bool StepCount(int32_t &counter, int32_t secondValue) = 0;
+  // Shows the count a job ended with, whatever the step (before its echo waits for the
+  // reader, so the gauge does not stay short of the end).
+  virtual void ShowCount(int32_t /*counter*/, int32_t /*secondValue*/) {}
   // Hides the window, shows the end box when endMsg is not 0 and the job was not
   // cancelled, then closes the window.
   virtual void EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) = 0;

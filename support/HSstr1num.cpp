@@ -106,6 +106,22 @@ std::string IntStr(int32_t n, int width) {
 }
 
 namespace {
+// Decimals of the free form: up to 12, but no more than the 15 significant digits a double
+// holds, so 123456.78 is not shown with the noise of its binary value.
+int FreeDecimals(double x) {
+  if (!std::isfinite(x) || x == 0.0) return 12;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  if (r.ec != std::errc()) return 12;
+  const char *e = std::find(buf, r.ptr, 'e');
+  int exponent = 0;
+  if (e == r.ptr) return 12;
+  const char *digits = e + 1;
+  if (*digits == '+') ++digits;
+  std::from_chars(digits, r.ptr, exponent);
+  return std::clamp(14 - exponent, 0, 12);
+}
+
 std::string RealText(double x, int width, int decimals, bool comma) {
   std::string s;
   if (width > 0) {
@@ -120,7 +136,7 @@ std::string RealText(double x, int width, int decimals, bool comma) {
     if (std::isfinite(x) && std::fabs(x) < 9223372036854775807.0 && x == std::trunc(x))
       s = std::to_string(static_cast<int64_t>(x)) + ".0";
     else
-      s = Fixed(x, decimals < 0 ? 12 : decimals);
+      s = Fixed(x, decimals < 0 ? FreeDecimals(x) : decimals);
     TrimStr(s);
     if (decimals <= 0 && s.find('.') != std::string::npos) {
       while (!s.empty() && s.back() == '0') s.pop_back();

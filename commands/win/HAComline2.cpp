@@ -20,6 +20,7 @@
 #include "engine/HDUSE.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
+#include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -95,6 +96,7 @@ void TVX2CL::FormCreate() {
   ComboBox1->setEditText(QString());
   ApplyMemoFont(ComboBox1);
   ApplyMemoFont(Memo1);
+  SetListingTabStops(Memo1);
   LoadHistory();
   Memo1->clear();
   OfferDemoFolder();

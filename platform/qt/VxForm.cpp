@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "platform/qt/VxFonts.h"
 #include "platform/qt/VxText.h"
 
 TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(owner) {
@@ -138,10 +139,7 @@ void SetTag(QObject *o, int tag) { o->setProperty("tag", tag); }
 int Tag(const QObject *o) { return o->property("tag").toInt(); }
 
 void SetFontNameSize(QWidget *w, const std::string &name, int pointSize) {
-  QFont f = w->font();
-  f.setFamily(FromWin1252(name));
-  if (pointSize > 0) f.setPointSize(pointSize);
-  w->setFont(f);
+  w->setFont(FaceFont(w->font(), name, pointSize));
 }
 
 void SetFontSize(QWidget *w, int pointSize) {

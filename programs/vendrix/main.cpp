@@ -9,6 +9,7 @@
 #include "commands/HAMain2.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
+#include "engine/win/HDMemo.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 #include "support/win/HWTxHooks.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv) {
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
   InstallTextChannelHooks();  // listings on the screen: echo and progress windows
+  InstallTextEditorHooks();   // memos, ED and field lists in the text editor
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));

@@ -28,6 +28,9 @@ class CountLink : public CountWindowLink {
     if (autoIncrement_) ++counter;
     return false;
   }
+  void ShowCount(int32_t counter, int32_t secondValue) override {
+    if (w_) w_->ShowCount(counter, secondValue);
+  }
   void EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) override {
     TCount *w = w_;
     w_ = nullptr;
@@ -92,17 +95,21 @@ bool TCount::StepCount(int32_t &counter, int32_t secondValue) {
   const int32_t c = counter;
   if (AutoIncrement) ++counter;
   if (c <= Range && c % Step == 0) {
-    SetText(Label2, IntStr(c));
-    if (Range > 0) {
-      const int64_t percent = (100 * static_cast<int64_t>(c) + 100) / Range;
-      ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
-    }
-    if (SecondValue && secondValue >= 0) SetText(Label4, IntStr(secondValue));
+    ShowCount(c, secondValue);
     QPointer<TCount> w(this);
     ProcessMessages();
     if (!w) return false;  // the owner took the window with it
   }
   return !Cancelled;
+}
+
+void TCount::ShowCount(int32_t c, int32_t secondValue) {
+  SetText(Label2, IntStr(c));
+  if (Range > 0) {
+    const int64_t percent = (100 * static_cast<int64_t>(c) + 100) / Range;
+    ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+  }
+  if (SecondValue && secondValue >= 0) SetText(Label4, IntStr(secondValue));
 }
 
 void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) {

@@ -33,6 +33,8 @@ class TCount : public TForm {
                   bool autoIncrement, const std::string &titleText);
   // False once the user has cancelled; the window may be gone when it returns false.
   bool StepCount(int32_t &counter, int32_t secondValue);
+  // The counter, gauge and second value of counter c, whatever the step.
+  void ShowCount(int32_t c, int32_t secondValue);
   // Hides the window, shows the end box unless cancelled (endMsg 0 = none) and frees the window.
   void EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text);
   void CanButClick();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -47,6 +48,7 @@ TTextEcho::TTextEcho(QWidget *owner) : TForm(owner, "TTextEcho") {
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  SetListingTabStops(Memo1);
   Button1 = MakeControl<QPushButton>(this, "Button1");
   Button2 = MakeControl<QPushButton>(this, "Button2");
   Button1->setAutoDefault(false);

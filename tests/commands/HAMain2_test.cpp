@@ -72,6 +72,7 @@ class HAMain2Test : public ::testing::Test {
   void TearDown() override {
     StopSystem();
     ClearMessageTable();
+    WorkingFolder.clear();  // RESET in later tests would go back to the removed folder
     Language = 1;
     env_.Restore();
     fs::current_path(cwd_);

@@ -69,6 +69,32 @@ TEST_F(CommandTest, QuestionMarkEvaluatesEachArgument) {
   EXPECT_EQ(memo.lines[0].substr(0, 4), "1 = ");
 }
 
+// Reals show the digits a double holds, not the noise of its binary value.
+TEST_F(CommandTest, QuestionMarkShowsReadableNumbers) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"? 123456.78", "123456.78 = 123456.78"}, {"? 1/3", "1/3 = 0.333333333333"},
+      {"? 0.1+0.2", "0.1+0.2 = 0.3"},           {"? 2.5*4", "2.5*4 = 10"},
+      {"? 1/8", "1/8 = 0.125"},
+  };
+  for (const auto &[line, shown] : cases) {
+    memo.lines.clear();
+    ASSERT_EQ(Run(line), 0) << line;
+    ASSERT_EQ(memo.lines.size(), 1u) << line;
+    EXPECT_EQ(memo.lines[0], shown);
+  }
+}
+
+TEST_F(CommandTest, ClsClearsTheScreenAndWritesNothing) {
+  memo.lines = {"USE PEOPLE", "NAME  C  12", "OK"};
+  ASSERT_EQ(Run("CLS"), 0);
+  EXPECT_TRUE(memo.lines.empty());
+  // With a table open too: no status listing follows.
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  ASSERT_EQ(Run("CLS"), 0);
+  EXPECT_TRUE(memo.lines.empty());
+}
+
 TEST_F(CommandTest, ParserAndRefusedVerbs) {
   EXPECT_EQ(Run("DIRS"), 33015900);
   EXPECT_EQ(PassedOn(33015900), 23030101);

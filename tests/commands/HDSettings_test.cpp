@@ -213,8 +213,8 @@ TEST_F(HDSettingsTest, SettingFromTextFollowsEachSettingsRule) {
        "A very long font name beyond thirty characters"},
       {26, "2", "2"},               {26, "5", "1"},       {26, "-1", "1"},
       {9, "2000", "1024"},          {10, "1025", "1024"}, {11, "17", "0"},
-      {15, "79", "100"},            {15, "99.9", "99"},   {18, "2", " 2.0"},
-      {18, "1,5", " 1.5"},          {19, "2.6", "2"},     {137, "0.25", "0.25"},
+      {15, "79", "100"},            {15, "99.9", "99.9"},   {18, "2", " 2.0"},
+      {18, "1,5", " 1.5"},          {19, "2.6", "2.6"},     {137, "0.25", "0.25"},
       {137, "1/3", nullptr},        {25, "901", "1"},     {25, "300", "255"},
       {29, "-4", "0"},              {8, "70000", "65535"}, {41, "-1", "0"},
       {41, "2", "1"},               {44, "-1", "1"},      {44, "0", "0"},
@@ -339,6 +339,31 @@ TEST_F(HDSettingsTest, WrittenFileHas328LinesAndReadsBackEverySetting) {
   ResetSettingsToStartValues();
   ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
   for (int n = 1; n <= kSettingCount; ++n) EXPECT_EQ(Setting(n), before[static_cast<size_t>(n - 1)]) << n;
+}
+
+// Whole-number settings kept in a real variable (the first start sets the row factor to
+// the screen's dpi factor x 2.6) read back at the next start what was written.
+TEST_F(HDSettingsTest, RealVariablesOfWholeNumberSettingsReadBackTheirFraction) {
+  YFaktor = 0.8 * 2.6;
+  HeightAddjust = 99.5;
+  PointCorrection = 1.0 / 3.0;
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  const std::vector<std::string> lines = CrLfLines(Slurp(User("Vendrix26.dat")));
+  ASSERT_EQ(lines.size(), 328u);
+  EXPECT_EQ(lines[37], "19\t2.08");
+  EXPECT_EQ(lines[29], "15\t99.5");
+  EXPECT_EQ(lines[2 * 137 - 1], "137\t0.333333333333");
+  ResetSettingsToStartValues();
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(Setting(19), "2.08");
+  EXPECT_DOUBLE_EQ(YFaktor, 2.08);
+  EXPECT_EQ(Setting(15), "99.5");
+  EXPECT_EQ(Setting(137), "0.333333333333");
+  // Written again, the lines are the same.
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  const std::vector<std::string> again = CrLfLines(Slurp(User("Vendrix26.dat")));
+  ASSERT_EQ(again.size(), 328u);
+  for (size_t i : {29u, 37u, 273u}) EXPECT_EQ(again[i], lines[i]);
 }
 
 TEST_F(HDSettingsTest, WritingKeepsThePreviousFileAsBak) {

@@ -118,7 +118,7 @@ TEST_F(ListingTest, StatusMarksCurrentBaseAndClosedAreas) {
   EXPECT_EQ(lines[1], MsgText(301) + OsCurrentFolder());
   EXPECT_EQ(lines[3], MsgText(299) + IntStr(SymbolTableUsage()) + "%");
   EXPECT_EQ(lines[4], MsgText(302) + "1");
-  EXPECT_EQ(lines[5], " ->   " + IntStr(na, 2) + " : " + Padded(a->fileName, 50) + "R:      1 C:" +
+  EXPECT_EQ(lines[5], " ->   " + IntStr(na, 2) + " : " + Padded(ShownFileName(a), 50) + "R:      1 C:" +
                           IntStr(a->cacheSize, 7));
   EXPECT_EQ(lines[6].substr(0, 10), "     !" + IntStr(nb, 2) + " :");
   EXPECT_EQ(lines[7], "     " + IntStr(nc, 3) + "   (CLOSED)");
@@ -126,6 +126,29 @@ TEST_F(ListingTest, StatusMarksCurrentBaseAndClosedAreas) {
   // The same lines go to a file.
   ASSERT_EQ(ListStatus(a, "ST.TXT", kTxtCreate, nullptr, nullptr, 1), 0);
   EXPECT_EQ(FileLines(Path("ST.TXT")).size(), 8u);
+}
+
+// Paths are shown as the files are spelled on disk, where case matters; a path longer than
+// its column keeps a blank before the record count.
+TEST_F(ListingTest, StatusAndStructureShowThePathOnDisk) {
+  const fs::path folder = dir_ / "Survey 2024" / "Wetland_Plots_of_the_Upper_Valley";
+  fs::create_directories(folder);
+  fs::current_path(folder);
+  WorkArea *a = Table("Plots.dbf", {{"NAME", ftChar, 5, 0}}, {"x    "});
+  const std::string shown = ShownFileName(a);
+  ASSERT_GT(shown.size(), 50u);
+  EXPECT_EQ(shown.substr(shown.size() - 10), "/Plots.dbf");
+  EXPECT_TRUE(fs::equivalent(shown, folder / "Plots.dbf")) << shown;
+  EXPECT_NE(a->fileName, shown);  // the name the areas compare stays upper case
+
+  std::vector<std::string> lines;
+  ASSERT_EQ(ListStatus(a, "", 5, &lines, nullptr, 0), 0);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5], " ->   " + IntStr(WorkAreaNumber(a), 2) + " : " + shown + " R:      1 C:" +
+                          IntStr(a->cacheSize, 7));
+
+  ASSERT_EQ(ListTableStructure(a, "S.TXT", kTxtCreate, nullptr, 1), 0);
+  EXPECT_EQ(FileLines((folder / "S.TXT").string())[5], MsgText(214) + shown + " EXCLUSIV");
 }
 
 TEST_F(ListingTest, FilledCountsAreGroupedByThousands) {
@@ -149,14 +172,14 @@ TEST_F(ListingTest, StructureListsFieldsAndTheTable) {
   EXPECT_EQ(lines[5], "SEEN\t\tD\t     8");
   EXPECT_EQ(lines[6], "OK\t\tL\t     1");
   EXPECT_EQ(lines[7], "");
-  EXPECT_EQ(lines[8], MsgText(214) + a->fileName + " EXCLUSIV");
+  EXPECT_EQ(lines[8], MsgText(214) + ShownFileName(a) + " EXCLUSIV");
   EXPECT_EQ(lines[9], "DBC              :       " + IntStr(WorkAreaNumber(a)));
   EXPECT_EQ(lines[10], Padded(MsgText(221), 16) + " :      40");
   EXPECT_EQ(lines[11], Padded(MsgText(165), 16) + " :       0" + MsgText(322) + IntStr(a->cacheSize, 7));
   // Read-only tables are SHARED; an area without a table lists nothing.
   a->fileMode = 0;
   ASSERT_EQ(ListTableStructure(a, "S2.TXT", kTxtCreate, nullptr, 1), 0);
-  EXPECT_EQ(FileLines(Path("S2.TXT"))[8], MsgText(214) + a->fileName + " SHARED");
+  EXPECT_EQ(FileLines(Path("S2.TXT"))[8], MsgText(214) + ShownFileName(a) + " SHARED");
   a->fileMode = 2;
   ASSERT_EQ(ListTableStructure(nullptr, "S3.TXT", kTxtCreate, nullptr, 1), 0);
   EXPECT_FALSE(fs::exists(Path("S3.TXT")));

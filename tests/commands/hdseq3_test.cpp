@@ -206,6 +206,32 @@ TEST_F(ScopeTest, XmlExportIsWellFormedAndEscaped) {
   for (unsigned char c : text) EXPECT_LT(c, 128);
 }
 
+TEST_F(ScopeTest, ListShowsNumbersWithTheDigitsTheFieldHolds) {
+  std::vector<RawField> f = {{"AMOUNT", 'N', 10, 2}};
+  tabletest::WriteBytes(dir_ / "SUMS.DBF", tabletest::BuildDbf(f, {Rec(f, {"-9999999.90"}), Rec(f, {"123456.78"}),
+                                                                   Rec(f, {"0.10"}), Rec(f, {"12.00"})}));
+  ASSERT_EQ(Run("USE SUMS"), 0);
+  ASSERT_EQ(Run("LIST TO SUMS.TXT"), 0);
+  EXPECT_EQ(ReadLines(dir_ / "SUMS.TXT"),
+            (std::vector<std::string>{"RECNO\tAMOUNT\t", "1  \t-9999999.9\t", "2  \t123456.78\t", "3  \t0.1\t",
+                                      "4  \t12\t"}));
+}
+
+// The title names the table as its file is spelled on disk, so it can be opened from there.
+TEST_F(ScopeTest, XmlTitleIsThePathOnDisk) {
+  fs::create_directories(dir_ / "Field_Data");
+  MakePeople("Field_Data/Birds.dbf");
+  ASSERT_EQ(Run("USE FIELD_DATA/BIRDS"), 0);
+  ASSERT_EQ(Run("XML TO OUT.XML"), 0);
+  const std::string text = ReadText(dir_ / "OUT.XML");
+  const size_t from = text.find("<title>"), to = text.find("</title>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  const std::string title = text.substr(from + 7, to - from - 7);
+  EXPECT_EQ(title.substr(title.size() - std::string("/Field_Data/Birds.dbf").size()), "/Field_Data/Birds.dbf");
+  EXPECT_TRUE(fs::equivalent(title, dir_ / "Field_Data" / "Birds.dbf")) << title;
+}
+
 TEST_F(ScopeTest, XmlElementNamesStayWellFormed) {
   ASSERT_TRUE(ProgramAvailable("xmllint"));
   std::vector<RawField> f = {{"1ST", 'C', 4, 0}, {"A&B", 'C', 4, 0}, {"\x8E" "X", 'C', 4, 0}};

@@ -15,7 +15,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextBlock>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +52,10 @@ class WindowCloser : public QObject {
   std::vector<std::string> echoed;  // lines of the echo windows
   std::vector<std::string> boxes;   // labels of end boxes and error dialogs
   std::string echoShot;              // when set, the next echo window is saved under this name
+  // Left edges of the tab columns 2 and 3 of each echo line with three tabs or more.
+  std::vector<std::pair<int, int>> tabColumns;
+  // What a progress window showed while the echo waited: counter text and gauge.
+  std::vector<std::pair<std::string, int>> counts;
 
  private:
   void Poll() {
@@ -60,6 +67,17 @@ class WindowCloser : public QObject {
         if (!close) continue;
         for (const QString &l : w->findChild<QPlainTextEdit *>("Memo1")->toPlainText().split('\n'))
           echoed.push_back(ToWin1252(l));
+        auto *memo = w->findChild<QPlainTextEdit *>("Memo1");
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+          const QString t = b.text();
+          const int second = t.indexOf('\t', t.indexOf('\t') + 1), third = t.indexOf('\t', second + 1);
+          if (second < 0 || third < 0) continue;
+          tabColumns.push_back({LeftOf(memo, b, second + 1), LeftOf(memo, b, third + 1)});
+        }
+        for (QWidget *c : QApplication::topLevelWidgets())
+          if (c->objectName() == "TCount" && c->isVisible())
+            counts.push_back({GetText(c->findChild<QLabel *>("Label2")),
+                              c->findChild<QProgressBar *>("ProgressBar1")->value()});
         if (!echoShot.empty()) {
           wintest::SaveShot(w, echoShot);
           echoShot.clear();
@@ -72,6 +90,11 @@ class WindowCloser : public QObject {
         if (ok) ok->click();
       }
     }
+  }
+  static int LeftOf(QPlainTextEdit *memo, const QTextBlock &b, int at) {
+    QTextCursor c(b);
+    c.setPosition(b.position() + at);
+    return memo->cursorRect(c).left();
   }
   // The echo of an ended job shows one enabled button reading "OK".
   static QPushButton *FindCloseButton(QWidget *w) {
@@ -385,7 +408,7 @@ TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   MemoColour = 0x0000FF;  // red as 00BBGGRR
   TVX2CL *w = Open();
   EXPECT_EQ(w->size(), QSize(900, 500));
-  EXPECT_EQ(w->Memo1->font().family(), "Courier New");
+  EXPECT_EQ(QFontInfo(w->Memo1->font()).family(), "Liberation Mono");
   EXPECT_EQ(w->Memo1->font().pointSize(), 12);
   EXPECT_TRUE(w->ComboBox1->font().bold());
   EXPECT_EQ(w->Memo1->palette().color(QPalette::Text), QColor(255, 0, 0));
@@ -394,6 +417,72 @@ TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   QApplication::processEvents();
   EXPECT_EQ(ComLineWidth, 1000);
   EXPECT_EQ(ComLineHeight, 600);
+}
+
+// What a new user meets: the memo in the mapped face of setting 126, listings whose tab
+// columns line up, the table's path as it is on disk, the progress window at its end count
+// behind the echo, and a clean memo after CLS.
+TEST_F(CommandWindowTest, WhatANewUserSees) {
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  ASSERT_EQ(MemoFont, "Arial");
+  EXPECT_EQ(QFontInfo(w->Memo1->font()).family(), "Liberation Sans");
+  EXPECT_EQ(QFontInfo(w->ComboBox1->font()).family(), "Liberation Sans");
+
+  Type("USE SPECIES");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  wintest::SaveShot(w, "command_window_use");
+
+  closer.echoShot = "command_window_list";
+  Type("LIST");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  ASSERT_EQ(closer.counts.size(), 1u);
+  EXPECT_EQ(closer.counts[0], (std::pair<std::string, int>{"48", 100}));
+  wintest::SaveShot(w, "command_window_list_done");
+
+  closer.echoed.clear();
+  closer.tabColumns.clear();
+  closer.echoShot = "command_window_structure_columns";
+  Type("DISPLAY STRUCTURE");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  ASSERT_GE(closer.tabColumns.size(), 5u);
+  for (const auto &cols : closer.tabColumns) {
+    EXPECT_EQ(cols.first, closer.tabColumns[0].first);
+    EXPECT_EQ(cols.second, closer.tabColumns[0].second);
+  }
+  std::string path;
+  for (const auto &l : closer.echoed) {
+    const size_t end = l.find(" EXCLUSIV");
+    if (l.rfind(MsgText(214), 0) == 0 && end != std::string::npos)
+      path = l.substr(MsgText(214).size(), end - MsgText(214).size());
+  }
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::equivalent(path, dir_ / "work" / "SPECIES.DBF")) << path;
+
+  Type("CLS");
+  EXPECT_EQ(MemoLines(), std::vector<std::string>{"OK"});
+  wintest::SaveShot(w, "command_window_cls");
+}
+
+// With a fixed-pitch face the blank-padded field listing of USE lines up.
+TEST_F(CommandWindowTest, UseListsFieldsInColumnsWithCourierNew) {
+  MemoFont = "Courier New";
+  TVX2CL *w = Open();
+  EXPECT_EQ(QFontInfo(w->Memo1->font()).family(), "Liberation Mono");
+  Type("USE SPECIES");
+  wintest::SaveShot(w, "command_window_use_courier");
+  std::vector<int> typeColumn;
+  for (QTextBlock b = w->Memo1->document()->begin(); b.isValid(); b = b.next()) {
+    const QString t = b.text();
+    if (t.size() < 22 || t.startsWith("USE ")) continue;
+    QTextCursor c(b);
+    c.setPosition(b.position() + 15);
+    typeColumn.push_back(w->Memo1->cursorRect(c).left());
+    EXPECT_NE(t[15], ' ') << t.toStdString();
+  }
+  ASSERT_GE(typeColumn.size(), 5u);
+  for (int x : typeColumn) EXPECT_EQ(x, typeColumn[0]);
 }
 
 // Started in a folder without tables, the window goes to the demonstration tables beside

@@ -97,6 +97,33 @@ TEST_F(ProgressWindow, AboveTheRangeStillCounted) {
   End(c);
 }
 
+// A job of 48 records steps the display every 5th: the last step shows 45. Its end count
+// is shown all the same before the window waits behind an echo.
+TEST_F(ProgressWindow, TheEndCountIsShownWhateverTheStep) {
+  auto link = RunCountWindow(nullptr, 182, 176, 177, CountStep(48), 0, 48, false, "");
+  TCount *c = FindForm<TCount>("TCount");
+  ASSERT_NE(c, nullptr);
+  for (int32_t i = 1; i <= 48; ++i) {
+    int32_t counter = i;
+    ASSERT_TRUE(link->StepCount(counter, i / 2));
+  }
+  EXPECT_EQ(GetText(c->Label2), "45");
+  EXPECT_EQ(c->ProgressBar1->value(), 95);
+  link->ShowCount(48, 24);
+  EXPECT_EQ(GetText(c->Label2), "48");
+  EXPECT_EQ(GetText(c->Label4), "24");
+  EXPECT_EQ(c->ProgressBar1->value(), 100);
+  EXPECT_TRUE(c->isVisible());
+  link->EndCount(0, 0, 0, "");
+  EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
+  // The headless window takes it too.
+  StartCountHook_Set(nullptr);
+  auto headless = StartCountWindow(nullptr, 182, 176, 0, 5, 0, 48, false, "");
+  ASSERT_NE(headless, nullptr);
+  headless->ShowCount(48, 0);
+  headless->EndCount(0, 0, 0, "");
+}
+
 TEST_F(ProgressWindow, SecondValue) {
   TCount *c = Start(177, 1, 0, 100, false);
   int32_t counter = 1;

@@ -1,0 +1,239 @@
+// The text editor connected: a memo of the demonstration table, the typed ED, and CREATE,
+// MODIFY STRUCTURE and EDIT STRUCTURE through the field-list editor, each read back by an
+// outside reader (python3-dbfread, GDAL's ogrinfo).
+// The engine's headers name members "slots", which Qt defines as a macro: they come first.
+#include "commands/HDCom_testutil.h"
+#include "commands/hdapp4.h"
+#include "engine/HDMemo.h"
+#include "engine/HDStruct.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "engine/win/HDMemo.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/win/HWTEdit2.h"
+#include "support/win/HWhooks.h"
+#include "support/win/win_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using comtest::CommandTest;
+using tabletest::ProgramAvailable;
+using tabletest::RunProgram;
+using wintest::ModalAnswer;
+
+class TextEditorHooks : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    savedAppend_ = StructureAppendHook;
+    InstallAppendHooks();  // the record copy of a structure change
+    InstallWindowHooks();
+    InstallTextEditorHooks();
+  }
+  void TearDown() override {
+    RemoveTextEditorHooks();
+    RemoveWindowHooks();
+    StructureAppendHook = savedAppend_;
+    CommandTest::TearDown();
+  }
+  int32_t (*savedAppend_)(WorkArea *, const std::string &, void *) = nullptr;
+  // Answers the editor that the next step opens: act sees it, checks it and closes it.
+  static std::unique_ptr<ModalAnswer> Answer(std::function<void(TEditText *)> act) {
+    return std::make_unique<ModalAnswer>("TEditText", [act](QWidget *w) { act(static_cast<TEditText *>(w)); });
+  }
+  // Types text at the end of the editor's text, a new line first.
+  static void AppendLine(TEditText *e, const QString &text) {
+    e->MemPrg->moveCursor(QTextCursor::End);
+    QTest::keyClick(e->MemPrg, Qt::Key_Return);
+    // The test's key table knows ASCII only: other characters arrive as pasted text.
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii) QTest::keyClicks(e->MemPrg, text);
+    else e->MemPrg->insertPlainText(text);
+  }
+  std::string Ogrinfo(const std::string &table) {
+    std::string out;
+    EXPECT_EQ(RunProgram({"ogrinfo", "-ro", "-al", "-so", Path(table)}, out), 0) << out;
+    return out;
+  }
+  static bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(TextEditorHooks, SpeciesMemoEditedSavedAndReadBack) {
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
+  ASSERT_EQ(Run("USE SPECIES"), 0);
+  const int notes = 7;
+  std::vector<uint8_t> rec(static_cast<size_t>(area->recordLength) + 1, ' ');
+  ASSERT_EQ(ReadRecord(area, 1, rec.data()), 0);
+  std::vector<uint8_t> buf(kMemoBufferSize);
+  int32_t length = kMemoBufferSize;
+  ASSERT_EQ(ReadMemo(area, rec.data(), notes, buf.data(), length), 0);
+  const std::string before(buf.begin(), buf.begin() + length);
+  ASSERT_FALSE(before.empty());
+
+  auto answer = Answer([&](TEditText *e) {
+    EXPECT_EQ(e->Caption(), "NOTES");
+    EXPECT_FALSE(e->MemPrg->isReadOnly());
+    // The memo shown in the Windows code page.
+    std::string first = TranslatedCopy(before.substr(0, before.find('\r')), kOemToAnsi);
+    ASSERT_FALSE(e->Lines().empty());
+    EXPECT_EQ(e->Lines()[0], first);
+    AppendLine(e, QStringLiteral("Revidiert: Zyg\u00E6na M\u00FCller"));
+    e->Button1->click();
+  });
+  bool editable = true;
+  ASSERT_EQ(EditMemoField(area, rec.data(), notes, 0, 10, "NOTES", editable, nullptr), 0);
+  EXPECT_TRUE(answer->Done());
+  EXPECT_TRUE(editable);
+  ASSERT_EQ(WriteRecord(area, 1, rec.data()), 0);
+
+  length = kMemoBufferSize;
+  ASSERT_EQ(ReadMemo(area, rec.data(), notes, buf.data(), length), 0);
+  const std::string after(buf.begin(), buf.begin() + length);
+  EXPECT_EQ(after, before + "\r\nRevidiert: Zyg\x91na M\x81ller");
+
+  std::string block;
+  ASSERT_EQ(GetFieldText(area, rec.data(), notes, block, 255), 0);
+  TrimStr(block);
+  ASSERT_EQ(Run("USE"), 0);
+  std::string out;
+  if (RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0)
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  // dbfread's own dBASE III memo reader, at the block the field names.
+  const char *script =
+      "import sys\n"
+      "from dbfread.memo import DB3MemoFile\n"
+      "m = DB3MemoFile(sys.argv[1])\n"
+      "text = m[int(sys.argv[2])].decode('cp437')\n"
+      "sys.stdout.buffer.write(text.split('\\r\\n')[-1].encode('utf-8'))\n";
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, Path("SPECIES.DBT"), block}, out), 0) << out;
+  EXPECT_EQ(out, "Revidiert: Zyg\xC3\xA6na M\xC3\xBCller");
+}
+
+TEST_F(TextEditorHooks, MemoLinesOfOtherWritersAndMemosTooLongToSave) {
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
+  ASSERT_EQ(Run("USE SPECIES"), 0);
+  const int notes = 7;
+  std::vector<uint8_t> rec(static_cast<size_t>(area->recordLength) + 1, ' ');
+  ASSERT_EQ(ReadRecord(area, 4, rec.data()), 0);  // a species without a note
+  struct Case {
+    std::string stored;
+    bool readOnly;
+  };
+  for (const Case &c : {Case{"one\ntwo\n\nthree", false}, Case{std::string(65000, 'w'), true}}) {
+    WriteFile("IN.TXT", c.stored);
+    ASSERT_EQ(FileToMemo(area, rec.data(), notes, Path("IN.TXT"), 0), 0);
+    auto answer = Answer([&](TEditText *e) {
+      EXPECT_EQ(e->MemPrg->isReadOnly(), c.readOnly);
+      if (!c.readOnly) EXPECT_EQ(e->Lines(), (EditLines{"one", "two", " ", "three"}));
+      QTest::keyClicks(e->MemPrg, "x");
+      EXPECT_EQ(e->Button1->isEnabled(), !c.readOnly);
+      e->Button2->click();
+    });
+    bool editable = true;
+    EXPECT_EQ(EditMemoField(area, rec.data(), notes, 0, 10, "NOTES", editable, nullptr), 0);
+    EXPECT_TRUE(answer->Done());
+    EXPECT_FALSE(editable);
+    ClearErrorStack();
+  }
+}
+
+TEST_F(TextEditorHooks, TypedEdEditsATextFile) {
+  WriteFile("NOTE.TXT", "alpha\nbeta \x81\n");  // Linux line ends, code page 437
+  auto answer = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Caption(), "NOTE.TXT");
+    EXPECT_EQ(e->Lines(), (EditLines{"alpha", "beta \xFC"}));
+    AppendLine(e, QStringLiteral("gamma|"));
+    e->Button1->click();
+  });
+  EXPECT_EQ(Run("ED NOTE.TXT"), 0);
+  EXPECT_TRUE(answer->Done());
+  EXPECT_EQ(comtest::ReadText(dir_ / "NOTE.TXT"),
+            std::string("alpha\r\nbeta \x81\r\ngamma") + static_cast<char>(AnsiToOemTable[0xA6]) + "\x1A");
+  EXPECT_EQ(comtest::ReadText(dir_ / "NOTE.BAK"), "alpha\nbeta \x81\n");
+
+  // Closed without a change: the file stays as it is.
+  auto look = Answer([](TEditText *e) { e->Button2->click(); });
+  EXPECT_EQ(Run("ED NOTE.TXT"), 0);
+  EXPECT_TRUE(look->Done());
+  EXPECT_EQ(comtest::ReadText(dir_ / "NOTE.BAK"), "alpha\nbeta \x81\n");
+}
+
+TEST_F(TextEditorHooks, EdWithAMaskStaysCancelled) {
+  for (const char *line : {"ED *.TXT", "ED"}) {
+    ClearErrorStack();
+    EXPECT_EQ(Run(line), 34020805) << line;
+  }
+}
+
+TEST_F(TextEditorHooks, ModifyStructureThroughTheEditor) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  auto answer = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Caption().substr(0, MsgText(230).size() + 3), MsgText(230) + " : ");
+    EXPECT_EQ(e->Lines(), (EditLines{"NAME,C,12", "AGE,N,3,0", "WEIGHT,N,6,2", "CITY,C,10"}));
+    AppendLine(e, QStringLiteral("ZIP,C,5"));
+    e->Button1->click();
+  });
+  ASSERT_EQ(Run("MODIFY STRUCTURE"), 0);
+  EXPECT_TRUE(answer->Done());
+  ASSERT_EQ(Run("USE"), 0);
+  if (!ProgramAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) missing";
+  const std::string out = Ogrinfo("PEOPLE.DBF");
+  EXPECT_TRUE(Has(out, "Feature Count: 8")) << out;
+  EXPECT_TRUE(Has(out, "ZIP: String (5.0)")) << out;
+  EXPECT_TRUE(Has(out, "WEIGHT: Real (6.2)")) << out;
+}
+
+TEST_F(TextEditorHooks, CreateThroughTheEditor) {
+  auto answer = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Lines(), EditLines{"KEYFLD,N,10,0"});
+    AppendLine(e, QStringLiteral("TAXON,C,40"));
+    e->Button1->click();
+  });
+  ASSERT_EQ(Run("CREATE FINDS"), 0);
+  EXPECT_TRUE(answer->Done());
+  ASSERT_EQ(Run("USE"), 0);
+  if (!ProgramAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) missing";
+  const std::string out = Ogrinfo("FINDS.DBF");
+  EXPECT_TRUE(Has(out, "KEYFLD: Real (10.0)") || Has(out, "KEYFLD: Integer")) << out;
+  EXPECT_TRUE(Has(out, "TAXON: String (40.0)")) << out;
+}
+
+TEST_F(TextEditorHooks, EditStructureRenamesAndCancelChangesNothing) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  auto cancel = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Caption(), MsgText(229) + " : PEOPLE.DBF");
+    e->Button2->click();
+  });
+  EXPECT_EQ(Run("EDIT STRUCTURE"), 33011900);
+  EXPECT_TRUE(cancel->Done());
+  EXPECT_TRUE(OnStack(29010205));
+  ClearErrorStack();
+
+  auto rename = Answer([](TEditText *e) {
+    EXPECT_EQ(e->Lines(), (EditLines{"NAME,C", "AGE,N", "WEIGHT,N", "CITY,C"}));
+    e->MemPrg->moveCursor(QTextCursor::End);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(e->MemPrg, Qt::Key_Backspace);
+    QTest::keyClicks(e->MemPrg, QStringLiteral("TOWN,C"));
+    e->Button1->click();
+  });
+  ASSERT_EQ(Run("EDIT STRUCTURE"), 0);
+  EXPECT_TRUE(rename->Done());
+  ASSERT_EQ(Run("USE"), 0);
+  if (!ProgramAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) missing";
+  const std::string out = Ogrinfo("PEOPLE.DBF");
+  EXPECT_TRUE(Has(out, "TOWN: String (10.0)")) << out;
+  EXPECT_FALSE(Has(out, "CITY")) << out;
+}
+
+}  // namespace
