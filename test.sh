@@ -17,3 +17,22 @@ case "$build" in /*) export TMPDIR="$build/tmp" ;; *) export TMPDIR="$PWD/$build
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
+# Each test binary also runs whole once (all its tests in one process): a test that leaves
+# a hook, setting or folder changed, or leaks, fails here even when it passes alone.
+pids=() names=()
+for t in bin/test_*; do
+  [ -x "$t" ] || continue
+  name=$(basename "$t")
+  "$t" --gtest_brief=1 >"$TMPDIR/whole_$name.log" 2>&1 &
+  pids+=("$!") names+=("$name")
+done
+failed=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "${names[$i]} fails when run whole; its log: $TMPDIR/whole_${names[$i]}.log"
+    tail -n 60 "$TMPDIR/whole_${names[$i]}.log"
+    failed=1
+  fi
+done
+[ "$failed" = 0 ] && echo "Every test binary passes when run whole."
+exit "$failed"

@@ -22,6 +22,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace fs = std::filesystem;
 
@@ -75,9 +76,10 @@ struct World {
     std::string h(headerLength, '\0');
     h[0] = 0x03;
     h[1] = 126, h[2] = 1, h[3] = 1;
-    for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<char>((static_cast<uint32_t>(kRows) >> (8 * i)) & 0xFF);
-    h[8] = static_cast<char>(headerLength & 0xFF), h[9] = static_cast<char>(headerLength >> 8);
-    h[10] = static_cast<char>(recordLength & 0xFF), h[11] = static_cast<char>(recordLength >> 8);
+    uint8_t *head = reinterpret_cast<uint8_t *>(h.data());
+    PutLE32(head + 4, static_cast<uint32_t>(kRows));
+    PutLE16(head + 8, headerLength);
+    PutLE16(head + 10, recordLength);
     h.replace(32, 3, "KEY");
     h[32 + 11] = 'C';
     h[32 + 16] = static_cast<char>(kKeyWidth);

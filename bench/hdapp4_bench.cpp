@@ -16,6 +16,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 extern char **environ;
 
@@ -32,11 +33,9 @@ void WriteSource(const fs::path &p) {
   const int headerLength = 32 * kFields + 33;
   std::vector<uint8_t> head(static_cast<size_t>(headerLength), 0);
   head[0] = 3;
-  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<uint8_t>(kRecords >> (8 * i));
-  head[8] = static_cast<uint8_t>(headerLength);
-  head[9] = static_cast<uint8_t>(headerLength >> 8);
-  head[10] = static_cast<uint8_t>(recordLength);
-  head[11] = static_cast<uint8_t>(recordLength >> 8);
+  PutLE32(head.data() + 4, static_cast<uint32_t>(kRecords));
+  PutLE16(head.data() + 8, static_cast<uint32_t>(headerLength));
+  PutLE16(head.data() + 10, static_cast<uint32_t>(recordLength));
   for (int f = 0; f < kFields; ++f) {
     std::string name = "FIELD" + std::to_string(f);
     memcpy(&head[32 + 32 * f], name.data(), name.size());

@@ -21,6 +21,7 @@
 #include "engine/HDUSE.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 extern char **environ;
 
@@ -71,11 +72,10 @@ bool WriteTable(const std::string &path) {
   head[1] = 126;
   head[2] = 1;
   head[3] = 1;
-  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>((kRecords >> (8 * i)) & 0xFF);
-  head[8] = static_cast<char>(hl & 0xFF);
-  head[9] = static_cast<char>(hl >> 8);
-  head[10] = static_cast<char>(rl & 0xFF);
-  head[11] = static_cast<char>(rl >> 8);
+  uint8_t *bytes = reinterpret_cast<uint8_t *>(head.data());
+  PutLE32(bytes + 4, static_cast<uint32_t>(kRecords));
+  PutLE16(bytes + 8, static_cast<uint32_t>(hl));
+  PutLE16(bytes + 10, static_cast<uint32_t>(rl));
   for (int i = 0; i < n; ++i) {
     size_t d = 32 + 32 * static_cast<size_t>(i);
     head.replace(d, strlen(fields[i].name), fields[i].name);

@@ -90,12 +90,6 @@ struct Exec {
   }
 };
 
-int32_t Fail(int32_t place, int32_t callee, std::string_view extra) {
-  int32_t r = 0;
-  PushError(place, callee, r, extra);
-  return place;
-}
-
 // A copy of the current record of the area, for expressions that read fields.
 std::vector<uint8_t> CurrentRecord(WorkArea *area) {
   std::vector<uint8_t> b;
@@ -118,11 +112,11 @@ int32_t DoRecordScope(Exec &x, int verb, int32_t place, const char *extra, bool 
                       const std::string &target, uint8_t outputMode, const std::string &form = {}) {
   int32_t count = 0;
   if (withList) {
-    if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return Fail(place, r, extra);
+    if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return PushErr(place, r, extra);
   }
   int32_t r = ProcessRecordScope(x.area, verb, target, x.owner, kTxtProgress, kProgressWithEnd, x.cmd.forExpr,
                                  withList ? x.cmd.fileNames : nullptr, 0, 0, count, form, outputMode);
-  return r != 0 ? Fail(place, r, extra) : 0;
+  return r != 0 ? PushErr(place, r, extra) : 0;
 }
 
 int32_t DoAppend(Exec &x) {
@@ -131,7 +125,7 @@ int32_t DoAppend(Exec &x) {
     int format = LookupOption(x.Arg(1), AppendFormats, 4);
     if (format == 0) return PushErr(33010501, 0, x.Arg(1));
     int32_t r = AppendFromFile(x.area, CommandFromClause(x.cmd), nullptr, x.owner, 2, format, true);
-    return r != 0 ? Fail(33010400, r, "") : 0;
+    return r != 0 ? PushErr(33010400, r, "") : 0;
   } else if (!CommandFromClause(x.cmd).empty()) {
     return PushErr(33010201, 0, CommandFromClause(x.cmd));
   }
@@ -148,11 +142,12 @@ int32_t DoDo(Exec &x) {
   if (ExtPart(FileNamePart(name)).empty() && FileNamePart(name).find('.') == std::string::npos)
     ForceExt(name, "HPR");
   int32_t r = RunCommandFile(x.area, name, true, x.memo, x.owner);
-  return r != 0 ? Fail(33016600, r, name) : 0;
+  return r != 0 ? PushErr(33016600, r, name) : 0;
 }
 
 // DELETE n and RECALL n act on record n alone, so the argument goes along.
 int32_t DoDeleteRecall(Exec &x) {
+  // error ids: 33011100
   return DoRecordScope(x, x.cmd.verbNumber, 33011100, "DELE/RECA", true, std::string(), 1);
 }
 
@@ -174,7 +169,7 @@ int32_t DoDisplay(Exec &x) {
       case 8: r = ExportBaseStructure(x.area, to, mode, x.owner, 1), place = 33016800; break;
       default: return NotAvailable(x);
     }
-    return r != 0 ? Fail(place, r, "DISP") : 0;
+    return r != 0 ? PushErr(place, r, "DISP") : 0;
   }
   return NotAvailable(x);
 }
@@ -186,7 +181,7 @@ int32_t DoEdit(Exec &x) {
     if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
     void *owner = x.owner;
     int32_t r = EditStructure(x.area, owner);
-    return r != 0 ? Fail(33011900, r, "EDIT STRU") : 0;
+    return r != 0 ? PushErr(33011900, r, "EDIT STRU") : 0;
   }
   return NotAvailable(x);
 }
@@ -201,87 +196,90 @@ int32_t DoEd(Exec &x) {
 // error ids: 33010600
 int32_t DoErase(Exec &x) {
   int32_t count = 0;
-  if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return Fail(33010600, r, "ERASE");
+  if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return PushErr(33010600, r, "ERASE");
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) names.push_back((*x.cmd.fileNames)[static_cast<size_t>(i)]);
   int32_t r = EraseFiles(count, names);
-  return r != 0 ? Fail(33010600, r, "ERASE") : 0;
+  return r != 0 ? PushErr(33010600, r, "ERASE") : 0;
 }
 
 // error ids: 33012100
 int32_t DoFind(Exec &x) {
   if (!x.area) return PushErr(33012100, 0, x.Arg(1));
   int32_t r = SeekKey(x.area, x.area->masterIndex, x.Arg(1), false);
-  return r != 0 ? Fail(33012100, r, x.Arg(1)) : 0;
+  return r != 0 ? PushErr(33012100, r, x.Arg(1)) : 0;
 }
 
 // error ids: 33012200
 int32_t DoFree(Exec &x) {
   int32_t r = CloseAllIndexes();
-  return r != 0 ? Fail(33012200, r, "FREE") : 0;
+  return r != 0 ? PushErr(33012200, r, "FREE") : 0;
 }
 
 int32_t DoIndex(Exec &x) {
   int32_t n = 0;
   if (x.Args() >= 1) {
-    if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return Fail(33012300, r, x.Arg(1));
+    if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return PushErr(33012300, r, x.Arg(1));
   }
   if (!x.area) return PushErr(33012400, 0, "INDEX");
   std::string file = CommandOutputTarget(x.cmd);
   ForceExt(file, "FIX");
   int32_t r = BuildIndexHook(x.area, x.area->masterIndex, x.area->masterKey, x.owner, x.cmd.outputMode, false,
                              true, n, file, CommandOnClause(x.cmd), true);
-  return r != 0 ? Fail(33012400, r, "INDEX") : 0;
+  return r != 0 ? PushErr(33012400, r, "INDEX") : 0;
 }
 
 int32_t DoFunction(Exec &x) {
   auto rec = CurrentRecord(x.area);
   int32_t r = AssignSymbol(x.area, BufferOf(rec), true, x.Arg(2), x.Arg(1));
-  return r != 0 ? Fail(33012500, r, "FUNCTION") : 0;
+  return r != 0 ? PushErr(33012500, r, "FUNCTION") : 0;
 }
 
 int32_t DoForm(Exec &x) {
+  // error ids: 33012600
   return DoRecordScope(x, kVerbForm, 33012600, "FORM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode,
                        CommandFromClause(x.cmd));
 }
 
 // error ids: 33017000
 int32_t DoReset(Exec &x) {
-  if (int32_t r = CloseAllWorkAreas(x.area); r != 0) return Fail(33017000, r, "RESET/CLOSE");
+  if (int32_t r = CloseAllWorkAreas(x.area); r != 0) return PushErr(33017000, r, "RESET/CLOSE");
   if (!WorkingFolder.empty() && ChangeDir(WorkingFolder) != 0) {
     ClearErrorStack();
-    if (int32_t r = ChangeDir(ProgramDir); r != 0) return Fail(33017000, r, "RESET/CLOSE");
+    if (int32_t r = ChangeDir(ProgramDir); r != 0) return PushErr(33017000, r, "RESET/CLOSE");
   }
   if (x.memo) x.memo->Clear();
   std::vector<std::string> status;
   if (int32_t r = ListStatus(nullptr, std::string(), 5, &status, x.owner, 0); r != 0)
-    return Fail(33017000, r, "RESET/CLOSE");
+    return PushErr(33017000, r, "RESET/CLOSE");
   for (const std::string &line : status) x.Say(line);
   return 0;
 }
 
 int32_t DoList(Exec &x) {
+  // error ids: 33012700
   return DoRecordScope(x, kVerbList, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 
 // error ids: 33012900, 33013000
 int32_t DoQuit(Exec &x) {
   int32_t res = 0;
-  if (int32_t r = CloseBaseWorkAreas(x.area); r != 0) res = Fail(33012900, r, "CLOSE");
-  if (int32_t r = CloseAllWorkAreas(x.area); r != 0 && res == 0) res = Fail(33013000, r, "CLOSE");
+  if (int32_t r = CloseBaseWorkAreas(x.area); r != 0) res = PushErr(33012900, r, "CLOSE");
+  if (int32_t r = CloseAllWorkAreas(x.area); r != 0 && res == 0) res = PushErr(33013000, r, "CLOSE");
   x.area = nullptr;
   x.quit = true;
   return res;
 }
 
 int32_t DoReplace(Exec &x) {
+  // error ids: 33013100
   return DoRecordScope(x, kVerbReplace, 33013100, "REPL", true, CommandWithClause(x.cmd), 1);
 }
 
 // error ids: 33013200
 int32_t DoSave(Exec &x) {
   int32_t r = FlushAllRecordCaches();
-  return r != 0 ? Fail(33013200, r, "SAVE") : 0;
+  return r != 0 ? PushErr(33013200, r, "SAVE") : 0;
 }
 
 // error ids: 33013300, 33013401
@@ -292,7 +290,7 @@ int32_t DoSet(Exec &x) {
       std::string file = CommandOutputTarget(x.cmd);
       ForceExt(file, "FIX");
       int32_t r = OpenIndexHook(x.area, x.area->masterIndex, x.area->masterKey, true, false, file, false, true);
-      return r != 0 ? Fail(33013300, r, "SET INDEX") : 0;
+      return r != 0 ? PushErr(33013300, r, "SET INDEX") : 0;
     }
     case 2:
       if (!x.area || !x.area->HasTableFile() || !x.area->masterIndex) return PushErr(33013401, 0, "SET UNIQUE");
@@ -323,10 +321,10 @@ int32_t DoUse(Exec &x) {
   }
   if (x.Args() == 0) {
     int32_t r = CloseTableFile(x.area, false);
-    return r != 0 ? Fail(33013700, r, "CLOSE") : 0;
+    return r != 0 ? PushErr(33013700, r, "CLOSE") : 0;
   }
   const std::string name = x.Arg(1);
-  if (int32_t r = OpenTable(name, x.area, false, true, x.owner, 0, mode); r != 0) return Fail(33013800, r, name);
+  if (int32_t r = OpenTable(name, x.area, false, true, x.owner, 0, mode); r != 0) return PushErr(33013800, r, name);
   for (int i = 1; i <= x.area->fieldCount; ++i) {
     const FieldDesc &f = x.area->Field(i);
     std::string line = f.name;
@@ -346,7 +344,7 @@ int32_t DoSelect(Exec &x) {
   int32_t n = 0;
   if (a == "NEXT") {
     WorkArea *fresh = nullptr;
-    if (int32_t r = AllocWorkArea(fresh, 0); r != 0) return Fail(33013900, r, "INIT TASK");
+    if (int32_t r = AllocWorkArea(fresh, 0); r != 0) return PushErr(33013900, r, "INIT TASK");
     x.area = fresh;
     return 0;
   }
@@ -359,7 +357,7 @@ int32_t DoSelect(Exec &x) {
   if (n < 1 || n > kWorkAreaSlots) return PushErr(33014001, 0, a);
   if (!WorkAreaTable[static_cast<size_t>(n)]) {
     WorkArea *fresh = nullptr;
-    if (int32_t r = AllocWorkArea(fresh, n); r != 0) return Fail(33014100, r, "INIT TASK");
+    if (int32_t r = AllocWorkArea(fresh, n); r != 0) return PushErr(33014100, r, "INIT TASK");
     // Slot 250 is kept free by the allocator; an area there is no use to SELECT.
     if (WorkAreaNumber(fresh) != n) {
       CloseWorkArea(fresh, false);
@@ -375,7 +373,7 @@ int32_t DoModify(Exec &x) {
   const std::string w = x.Arg(1);
   if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, w);
   int32_t r = ModifyStructure(x.area, std::string(), false, std::string(), x.owner, 0, nullptr, false);
-  return r != 0 ? Fail(33014200, r, "MODI STRU") : 0;
+  return r != 0 ? PushErr(33014200, r, "MODI STRU") : 0;
 }
 
 // error ids: 33014200, 33010700, 33010800, 33010900, 33011000, 33012800
@@ -392,7 +390,7 @@ int32_t DoCompress(Exec &x) {
   if (r == 0)
     r = CompressTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                       ArgumentList(x, count), count);
-  return r != 0 ? Fail(33010700, r, "COMPRESS") : 0;
+  return r != 0 ? PushErr(33010700, r, "COMPRESS") : 0;
 }
 
 int32_t DoCopy(Exec &x) {
@@ -400,70 +398,71 @@ int32_t DoCopy(Exec &x) {
   int32_t r = BuildArgumentFileList(count, x.cmd);
   if (r == 0 && (x.Arg(1) == "STRUCTURE" || x.Arg(1) == "STRU")) {
     r = CopyStructure(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner);
-    return r != 0 ? Fail(33010800, r, "COPY STRUCTURE") : 0;
+    return r != 0 ? PushErr(33010800, r, "COPY STRUCTURE") : 0;
   }
   if (r == 0)
     r = CopyTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                   ArgumentList(x, count), count);
-  return r != 0 ? Fail(33010900, r, "COPY") : 0;
+  return r != 0 ? PushErr(33010900, r, "COPY") : 0;
 }
 
 int32_t DoCreate(Exec &x) {
   void *owner = x.owner;
   int32_t r = CreateNewTable(x.area, x.Arg(1), owner, false);
-  return r != 0 ? Fail(33011000, r, "CREATE") : 0;
+  return r != 0 ? PushErr(33011000, r, "CREATE") : 0;
 }
 
 int32_t DoPack(Exec &x) {
   int32_t r = PackTable(x.area, 2, x.owner);
-  return r != 0 ? Fail(33012800, r, "PACK") : 0;
+  return r != 0 ? PushErr(33012800, r, "PACK") : 0;
 }
 
 int32_t DoCount(Exec &x) {
+  // error ids: 33016700
   return DoRecordScope(x, kVerbCount, 33016700, "COUNT", false, CommandOutputTarget(x.cmd), 1);
 }
 
 int32_t DoDefine(Exec &x) {
   int32_t r = DefineSymbol(x.area, x.Arg(1), x.Arg(2), 0, kOwnerCommandWindow);
-  return r != 0 ? Fail(33014400, r, "DEFINE") : 0;
+  return r != 0 ? PushErr(33014400, r, "DEFINE") : 0;
 }
 
 int32_t DoOpen(Exec &x) {
   int32_t flags = 0;
   if (!x.Arg(2).empty()) {
-    if (int32_t r = ParseInt(x.Arg(2), flags); r != 0) return Fail(33016600, r, x.Arg(2));
+    if (int32_t r = ParseInt(x.Arg(2), flags); r != 0) return PushErr(33016600, r, x.Arg(2));
   }
   int32_t r = OpenTableByFlags(x.Arg(1), x.area, flags | otBase, x.owner);
-  return r != 0 ? Fail(33014500, r, "OPEN") : 0;
+  return r != 0 ? PushErr(33014500, r, "OPEN") : 0;
 }
 
 // error ids: 33014600, 33014700, 33014800, 33015000
 int32_t DoClose(Exec &x) {
   if (x.Args() == 0) {
     int32_t r = CloseWorkArea(x.area, true);
-    return r != 0 ? Fail(33014800, r, "CLOSE TASK") : 0;
+    return r != 0 ? PushErr(33014800, r, "CLOSE TASK") : 0;
   }
   switch (LookupOption(x.Arg(1), CloseOptions, 2)) {
     case 1: {
       int32_t r = CloseAllWorkAreas(x.area);
-      return r != 0 ? Fail(33014600, r, "CLOSE") : 0;
+      return r != 0 ? PushErr(33014600, r, "CLOSE") : 0;
     }
     case 2: {
       WorkArea *current = x.area;
       int32_t r = CloseBaseWorkAreas(current);
       if (x.area && !IsOpenWorkArea(x.area)) x.area = nullptr;
-      return r != 0 ? Fail(33014700, r, "CLOSE") : 0;
+      return r != 0 ? PushErr(33014700, r, "CLOSE") : 0;
     }
     default: {
       int32_t n = 0;
-      if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return Fail(33014900, r, x.Arg(1));
+      if (int32_t r = ParseInt(x.Arg(1), n); r != 0) return PushErr(33014900, r, x.Arg(1));
       if (n < 1 || n > kWorkAreaSlots || !WorkAreaTable[static_cast<size_t>(n)]) return 0;
       WorkArea *a = WorkAreaTable[static_cast<size_t>(n)];
       // The caller must not keep an area that is gone.
       const bool current = a == x.area;
       int32_t r = CloseWorkArea(a, true);
       if (current && !WorkAreaTable[static_cast<size_t>(n)]) x.area = nullptr;
-      return r != 0 ? Fail(33015000, r, "CLOSE") : 0;
+      return r != 0 ? PushErr(33015000, r, "CLOSE") : 0;
     }
   }
 }
@@ -474,7 +473,7 @@ int32_t DoAdd(Exec &x) {
   const int format = LookupOption(w, AppendFormats, 2);
   if (format == 0) return PushErr(33015201, 0, w);
   int32_t r = CopyRecordsTo(x.area, CommandOutputTarget(x.cmd), x.cmd.forExpr, x.owner, 2, format, true);
-  return r != 0 ? Fail(33015100, r, "ADD") : 0;
+  return r != 0 ? PushErr(33015100, r, "ADD") : 0;
 }
 
 int32_t DoCls(Exec &x) {
@@ -489,7 +488,7 @@ int32_t DoPrint(Exec &x) {
     if (a.empty()) continue;
     std::string value;
     if (int32_t r = EvaluateTextOnce(x.area, BufferOf(rec), "(" + a + ")", value, 255); r != 0)
-      return Fail(33015300, r, "(" + a + ")");
+      return PushErr(33015300, r, "(" + a + ")");
     x.Say(a + " = " + value);
   }
   return 0;
@@ -500,20 +499,21 @@ int32_t DoNothing(Exec &) { return 0; }
 int32_t DoLet(Exec &x) {
   auto rec = CurrentRecord(x.area);
   int32_t r = AssignSymbol(x.area, BufferOf(rec), false, x.Arg(2), x.Arg(1));
-  return r != 0 ? Fail(33015400, r, x.Arg(1)) : 0;
+  return r != 0 ? PushErr(33015400, r, x.Arg(1)) : 0;
 }
 
 // error ids: 33015500
 int32_t DoRelease(Exec &x) {
   if (x.Arg(1) == "ALL") {
     int32_t r = ReleaseSymbols(nullptr, false, 0);
-    return r != 0 ? Fail(33015500, r, "RELEASE ALL") : 0;
+    return r != 0 ? PushErr(33015500, r, "RELEASE ALL") : 0;
   }
   int32_t r = DefineSymbol(nullptr, x.Arg(1), std::string(), 0, 0);
-  return r != 0 ? Fail(33015600, r, x.Arg(1)) : 0;
+  return r != 0 ? PushErr(33015600, r, x.Arg(1)) : 0;
 }
 
 int32_t DoSum(Exec &x) {
+  // error ids: 33012700
   return DoRecordScope(x, kVerbSum, 33012700, "SUM", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 
@@ -530,10 +530,11 @@ int32_t DoCd(Exec &x) {
   }
   if (folder.empty()) return 0;
   int32_t r = ChangeDir(folder);
-  return r != 0 ? Fail(33015700, r, "CD " + folder) : 0;
+  return r != 0 ? PushErr(33015700, r, "CD " + folder) : 0;
 }
 
 int32_t DoXml(Exec &x) {
+  // error ids: 33012700
   return DoRecordScope(x, kVerbXml, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 
@@ -583,9 +584,9 @@ int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line,
     text = "DISPLAY FILES" + text.substr(b + 3);
   int32_t result = 0;
   if (int32_t r = ParseCommandLine(cmd, text); r != 0) {
-    result = Fail(33015800, r, "");
+    result = PushErr(33015800, r, "");
   } else if (int32_t r2 = CheckCommand(cmd, owner); r2 != 0) {
-    result = Fail(33015900, r2, "");
+    result = PushErr(33015900, r2, "");
   } else {
     Handler h = FindHandler(cmd.verbNumber);
     if (!h) {

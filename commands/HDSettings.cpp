@@ -21,176 +21,6 @@
 #include "support/HWpos.h"
 #include "support/hserr2.h"
 
-// ---- the table
-const SettingDef SettingDefs[kSettingCount + 1] = {
-    {"", "", ' ', "", 0},
-    {"HDFRM", "Font0", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "Font1", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "Font2", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "Font3", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "EditFontSize", 'I', "9", 25},
-    {"HDFRM", "FormSize", 'I', "3", 25},
-    {"HDFRM", "LineHeight", 'I', "0", 25},
-    {"HDDEF", "MaxDynamicSymbols", 'I', "1024", 25},
-    {"HDCON", "MaxConnectShow", 'I', "256", 25},
-    {"HDSEL", "MaxSelectShow", 'I', "256", 25},  // 10
-    {"HDMEMO", "TextFont", 'I', "0", 25},
-    {"HDMEMO", "TextFontSize", 'I', "10", 25},
-    {"MORVANTA", "Run26", 'I', "0", 26},
-    {"HDFRM", "ButtonHeight", 'I', "24", 26},
-    {"HDFRM", "HeightAddjust", 'I', "100", 26},
-    {"MORVANTA", "OptionHeight", 'I', "865", 26},
-    {"MORVANTA", "OptionWidth", 'I', "1200", 26},
-    {"HDBROWSE", "XFaktor", 'R', "1.5", 25},
-    {"HDBROWSE", "YFaktor", 'I', "4", 25},
-    {"HDBROWSE", "MinXWidth", 'I', "100", 25},  // 20
-    {"APPCOML", "MaxHistory", 'I', "32", 25},
-    {"MORVANTA", "ArcFileSize", 'I', "12000000", 25},
-    {"MORVANTA", "ArcFileNum", 'I', "200", 25},
-    {"MORVANTA", "TempFileName", 'C', "$temp", 25},
-    {"MORVANTA", "TempFileCount", 'I', "1", 25},
-    {"HSSTR", "Language", 'I', "0", 25},
-    {"HDFRM", "FormTarget", 'C', "", 25},
-    {"HDDEF", "MaxKeyWide", 'I', "80", 25},
-    {"HDDEF", "CarryOn", 'I', "0", 25},
-    {"HDDEF", "ShowDel", 'I', "1", 25},  // 30
-    {"HDFRM", "ShowProfilError", 'I', "0", 25},
-    {"HDFRM", "ShowFieldHints", 'I', "1", 25},
-    {"HDSEL", "ShowDeletedItems", 'I', "1", 25},
-    {"HDSEL", "ShowDeleteSign", 'I', "1", 25},
-    {"HDFRM", "SubFieldColor", 'I', "8453888", 25},
-    {"HSFILE", "PoolPath", 'C', "", 25},
-    {"HDAPP", "CdfMarker", 'I', "9", 25},
-    {"HDFRM", "ConnRequestSave", 'I', "0", 25},
-    {"HDFRM", "CheckPageConsistency", 'I', "0", 25},
-    {"HWXSEL", "ShowTruePrfNames", 'I', "0", 25},  // 40
-    {"MORVANTA", "AlbumCacheMess", 'I', "0", 26},
-    {"MORVANTA", "SearchFormWidth", 'I', "1200", 26},
-    {"HSSTR", "DateType", 'I', "6", 25},
-    {"HDPRG", "Status", 'I', "0", 25},
-    {"HDPRG", "Program", 'I', "0", 25},
-    {"HDPRG", "Step", 'I', "0", 25},
-    {"HDPRG", "Echo", 'I', "0", 25},
-    {"HDFRM", "GraphicDirectory", 'C', "", 25},
-    {"HDFRM", "LabelFontSize", 'I', "10", 25},
-    // Places 50 and 51 are not used by any module; a file's lines for them are kept.
-    {"UNUSED", "Setting50", 'C', "", 25},  // 50
-    {"UNUSED", "Setting51", 'C', "", 25},
-    {"MORVANTA", "ReorgOptions", 'I', "15", 25},
-    {"HDCON", "ListPortion%", 'I', "40", 25},
-    {"HDSEQ", "ListDelim", 'I', "9", 25},
-    {"HDCON", "MaxRecursion", 'I', "2", 25},
-    {"HDPRG", "MaxLine", 'I', "5000", 25},
-    {"HDPRG", "MaxLabel", 'I', "512", 25},
-    {"HDFRM", "CheckConnections", 'I', "1", 25},
-    {"HSSTR", "ListItemHeight", 'I', "0", 26},
-    {"HWERROR", "ShowWarningErrors", 'I', "0", 25},  // 60
-    {"HDFRM", "ButtonFontSize", 'I', "9", 25},
-    {"HDFRM", "MemoFontSize", 'I', "10", 25},
-    {"MORVANTA", "SearchFormHeight", 'I', "900", 26},
-    {"HDIDX", "BufferSizeMB", 'I', "8", 25},
-    {"HDIDX", "PageSizeMB", 'I', "2", 25},
-    {"HDFRM", "Font4", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "Font5", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "Font6", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "Font7", 'C', "MS Sans Serif", 25},
-    {"HDFRM", "RequestSave", 'I', "0", 25},  // 70
-    {"HDCON", "ExtCountMode", 'I', "1", 25},
-    {"HDSEQ", "ExtListMode", 'I', "0", 25},
-    {"HDFRM", "ListBoxFontSize", 'I', "9", 25},
-    {"HDFRM", "ShowListBoxHint", 'I', "1", 25},
-    {"HDIDX", "PageOpenKB", 'I', "512", 25},
-    {"HDSEQ", "ConvertToANSI", 'I', "1", 25},
-    {"MORVANTA", "TextSearchMode", 'I', "1", 25},
-    {"HDCOM", "ComLineWidth", 'I', "800", 26},
-    {"MORVANTA", "SearchMode", 'I', "0", 26},
-    {"HSSTR", "ASCIISort", 'I', "1", 25},  // 80
-    {"HDCON", "ShowMaxGraphMB", 'I', "20", 25},
-    {"HDCON", "GraphSizeRequest", 'I', "1", 25},
-    {"HDFRM", "BreadCrumb", 'I', "0", 25},
-    {"HDCON", "ShowGraphHint", 'I', "1", 25},
-    {"HDDEF", "GraphDrive", 'I', "0", 25},
-    {"HDSEL", "ShowHint", 'I', "1", 25},
-    {"HDFRM", "LBHorScrBar", 'I', "0", 25},
-    {"HDIO", "NoCacheMemory", 'I', "0", 25},
-    {"HDFRM", "ShowBlueHint", 'I', "1", 25},
-    {"HSSTR", "OpenWithinFrame", 'I', "0", 25},  // 90
-    {"MORVANTA", "XPos", 'I', "0", 25},
-    {"MORVANTA", "YPos", 'I', "0", 25},
-    {"MAP", "Datapath", 'C', "MAP\\", 25},
-    {"HDSEL", "FrecMinCheck", 'I', "512", 25},
-    {"HDSEL", "FrecShow", 'I', "32", 25},
-    {"HDFRM", "CitLocCheck", 'I', "50", 25},
-    {"HDFRM", "CitLocShow", 'I', "25", 25},
-    {"HDFRM", "AltPlus", 'I', "89", 25},
-    {"HDFILE", "IndexLevel2", 'I', "512", 25},
-    {"HDFILE", "IndexCount", 'I', "1000", 25},  // 100
-    {"HDCON", "ShowGraphSize", 'I', "1", 25},
-    {"HDBROWSE", "KeepPosition", 'I', "0", 25},
-    {"HDFRM", "GraphExtendedSelect", 'I', "0", 25},
-    {"HDFRM", "NumFieldLeftAlign", 'I', "0", 25},
-    {"HDCOM", "ComLineHeight", 'I', "400", 26},
-    {"HDFRM", "LowerMargin", 'I', "-1", 25},
-    {"HDPRG", "AllowPool", 'I', "0", 25},
-    {"HDFRM", "BetterDelInfo", 'I', "0", 25},
-    {"HDDEF", "WorkingDir", 'C', "", 25},
-    {"HDIO", "CopyImage", 'I', "0", 25},  // 110
-    {"HDFRM", "DocumentDirectory", 'C', "", 25},
-    {"MORVANTA", "FldListWidth", 'I', "900", 26},
-    {"VDXIDE", "Fontsize", 'I', "8", 25},
-    {"VDXIDE", "Fontname", 'C', "MS Sans Serif", 25},
-    {"VDXIDE", "XPos", 'I', "0", 25},
-    {"VDXIDE", "YPos", 'I', "0", 25},
-    {"VDXIDE", "XSize", 'I', "800", 25},
-    {"VDXIDE", "YSize", 'I', "600", 25},
-    {"VDXIDE", "SourcePath", 'C', "", 25},
-    {"HDSEL", "StrictSelect", 'I', "0", 26},  // 120
-    {"HDFILE", "DocFolder", 'C', "", 25},
-    {"HDCON", "GraphTextLines", 'I', "0", 25},
-    {"HDIO", "LastCreatePath", 'C', "", 25},
-    {"APPCOML", "MemoColour", 'I', "0", 26},
-    {"APPCOML", "MemoStyle", 'I', "0", 26},
-    {"APPCOML", "MemoFont", 'C', "MS Sans Serif", 25},
-    {"APPCOML", "MemoFontPt", 'I', "8", 25},
-    {"HDFRM", "FormSizeMax", 'I', "0", 25},
-    {"WORDMILL", "WriteFDV1", 'I', "1", 25},
-    {"HDUSE", "AdmitLocalPrj", 'I', "0", 25},  // 130
-    {"MORVANTA", "FldListHeight", 'I', "750", 26},
-    {"MORVANTA", "MapXSize", 'I', "800", 25},
-    {"MORVANTA", "MapYSize", 'I', "600", 25},
-    {"VDXIDE", "Fontcolour", 'I', "0", 25},
-    {"VDXIDE", "Fontstyle", 'I', "0", 25},
-    {"HDFRM", "SubFieldColorDis", 'I', "42495", 25},
-    {"MORVANTA", "PointCorrection", 'R', "0.2", 26},
-    {"HDDEF", "SystemButtonPt", 'I', "10", 25},
-    {"MORVANTA", "AlbumMemory", 'I', "512", 25},
-    {"HDUSE", "CheckConflicts", 'I', "1", 25},  // 140
-    {"HWXSEL", "XSelHeight", 'I', "630", 26},
-    {"HWXSEL", "XSelWidth", 'I', "880", 26},
-    {"HSSTR", "SystemFont", 'C', "MS Sans Serif", 26},
-    {"HSSTR", "SystemFontSize", 'I', "8", 26},
-    {"TEXTEDIT", "EditWindowWidth", 'I', "600", 26},
-    {"TEXTEDIT", "EditWindowHeight", 'I', "450", 26},
-    {"HDUSE", "UpdateKeys", 'I', "1", 26},
-    {"MORVANTA", "WWidth", 'I', "1200", 26},
-    {"MORVANTA", "WHeight", 'I', "900", 26},
-    {"HDFRM", "LabelFontName", 'C', "MS Sans Serif", 26},  // 150
-    {"HDFRM", "EditFontName", 'C', "MS Sans Serif", 26},
-    {"HDFRM", "LBFontName", 'C', "MS Sans Serif", 26},
-    {"HDFRM", "BtFontName", 'C', "MS Sans Serif", 26},
-    {"HDFILE", "DirSelWidth", 'I', "500", 26},
-    {"HDFILE", "DirSelHeight", 'I', "500", 26},
-    {"MORVANTA", "BaseFontSizeCorr", 'I', "2", 26},
-    {"MORVANTA", "BaseFontColour", 'I', "16777215", 26},
-    {"HSSTR", "DecimalType", 'I', "0", 26},
-    {"HDFRM", "FormColour", 'I', "13160658", 26},
-    {"HSSTR", "SystemBtHeight", 'I', "36", 26},  // 160
-    {"MORVANTA", "BaseFontBGColour", 'I', "9498256", 26},
-    {"TEXTEDIT", "EditWindowPosX", 'I', "0", 26},
-    {"TEXTEDIT", "EditWindowPosY", 'I', "0", 26},
-    {"VDXIDE", "Tabs", 'I', "0", 26},
-};
-
 const std::array<ScreenClass, 14> ScreenClasses = {{{600, 800},
                                                      {600, 1024},
                                                      {600, 1280},
@@ -293,184 +123,227 @@ std::array<BaseSizeEntry, kBaseListSize> BaseSizeList;
 
 namespace {
 
-// How a setting's variable is held.
-enum class Var : uint8_t { Str, I32, U16, U8, Bool, Flag8, Real, Style, Fixed };
+// ---- range rules: they adjust a number on its way to the variable; false leaves the
+// variable as it is.
 
-struct Binding {
-  Var kind;
-  void *p;
-};
-
-Binding BindingOf(int n) {
-  switch (n) {
-    case 1: return {Var::Str, &Font0};
-    case 2: return {Var::Str, &Font1};
-    case 3: return {Var::Str, &Font2};
-    case 4: return {Var::Str, &Font3};
-    case 5: return {Var::I32, &EditFontSize};
-    case 6: return {Var::I32, &FormSize};
-    case 7: return {Var::I32, &LineHeight};
-    case 8: return {Var::U16, &MaxDynamicSymbols};
-    case 9: return {Var::U16, &MaxConnectShow};
-    case 10: return {Var::U16, &MaxSelectShow};
-    case 11: return {Var::I32, &TextFont};
-    case 12: return {Var::I32, &TextFontSize};
-    case 13: return {Var::I32, &Run26};
-    case 14: return {Var::I32, &ButtonHeight};
-    case 15: return {Var::Real, &HeightAddjust};
-    case 16: return {Var::I32, &OptionHeight};
-    case 17: return {Var::I32, &OptionWidth};
-    case 18: return {Var::Real, &XFaktor};
-    case 19: return {Var::Real, &YFaktor};
-    case 20: return {Var::I32, &MinXWidth};
-    case 21: return {Var::I32, &MaxHistory};
-    case 22: return {Var::I32, &ArcFileSize};
-    case 23: return {Var::I32, &ArcFileNum};
-    case 24: return {Var::Str, &TempFileName};
-    case 25: return {Var::U8, &TempFileCount};
-    case 26: return {Var::U8, &Language};
-    case 27: return {Var::Str, &FormTarget};
-    case 28: return {Var::U16, &MaxKeyWide};
-    case 29: return {Var::U8, &CarryOn};
-    case 30: return {Var::U8, &ShowDel};
-    case 31: return {Var::I32, &ShowProfilError};
-    case 32: return {Var::I32, &ShowFieldHints};
-    case 33: return {Var::U8, &ShowDeletedItems};
-    case 34: return {Var::U8, &ShowDeleteSign};
-    case 35: return {Var::I32, &SubFieldColor};
-    case 36: return {Var::Str, &PoolPath};
-    case 37: return {Var::I32, &AppendCdfMarker};
-    case 38: return {Var::I32, &ConnRequestSave};
-    case 39: return {Var::I32, &CheckPageConsistency};
-    case 40: return {Var::I32, &ShowTruePrfNames};
-    case 41: return {Var::Bool, &AlbumCacheMess};
-    case 42: return {Var::I32, &SearchFormWidth};
-    case 43: return {Var::U8, &DateType};
-    case 44: return {Var::Bool, &StatusFlag};
-    case 45: return {Var::Bool, &ListFlag};
-    case 46: return {Var::Bool, &StepFlag};
-    case 47: return {Var::Bool, &EchoFlag};
-    case 48: return {Var::Str, &GraphicDirectory};
-    case 49: return {Var::I32, &LabelFontSize};
-    case 50: return {Var::Str, &UnusedSetting50};
-    case 51: return {Var::Str, &UnusedSetting51};
-    case 52: return {Var::I32, &ReorgOptions};
-    case 53: return {Var::U16, &ListPortion};
-    case 54: return {Var::U8, &ListDelim};
-    case 55: return {Var::U16, &MaxRecursion};
-    case 56: return {Var::I32, &MaxLine};
-    case 57: return {Var::I32, &MaxLabel};
-    case 58: return {Var::I32, &CheckConnections};
-    case 59: return {Var::I32, &ListItemHeight};
-    case 60: return {Var::U8, &ShowWarningErrors};
-    case 61: return {Var::I32, &ButtonFontSize};
-    case 62: return {Var::I32, &MemoFontSize};
-    case 63: return {Var::I32, &SearchFormHeight};
-    case 64: return {Var::I32, &BufferSizeMB};
-    case 65: return {Var::I32, &PageSizeMB};
-    case 66: return {Var::Str, &Font4};
-    case 67: return {Var::Str, &Font5};
-    case 68: return {Var::Str, &Font6};
-    case 69: return {Var::Str, &Font7};
-    case 70: return {Var::I32, &RequestSave};
-    case 71: return {Var::Bool, &ExtCountMode};
-    case 72: return {Var::U8, &ExtListMode};
-    case 73: return {Var::I32, &ListBoxFontSize};
-    case 74: return {Var::I32, &ShowListBoxHint};
-    case 75: return {Var::I32, &PageOpenKB};
-    case 76: return {Var::Bool, &ConvertToANSI};
-    case 77: return {Var::U8, &TextSearchMode};
-    case 78: return {Var::I32, &ComLineWidth};
-    case 79: return {Var::I32, &SearchMode};
-    case 80: return {Var::U8, &ASCIISort};
-    case 81: return {Var::I32, &ShowMaxGraphMB};
-    case 82: return {Var::Bool, &GraphSizeRequest};
-    case 83: return {Var::Bool, &BreadCrumb};
-    case 84: return {Var::Bool, &ShowGraphHint};
-    case 85: return {Var::I32, &GraphDrive};
-    case 86: return {Var::U8, &ShowHint};
-    case 87: return {Var::I32, &LBHorScrBar};
-    case 88: return {Var::Flag8, &NoCacheMemory};
-    case 89: return {Var::I32, &ShowBlueHint};
-    case 90: return {Var::I32, &OpenWithinFrame};
-    case 91: return {Var::I32, &MrvXPos};
-    case 92: return {Var::I32, &MrvYPos};
-    case 93: return {Var::Str, &MapDataPath};
-    case 94: return {Var::I32, &FrecMinCheck};
-    case 95: return {Var::I32, &FrecShow};
-    case 96: return {Var::I32, &CitLocCheck};
-    case 97: return {Var::I32, &CitLocShow};
-    case 98: return {Var::I32, &AltPlus};
-    case 99: return {Var::I32, &IndexLevel2};
-    case 100: return {Var::I32, &IndexCount};
-    case 101: return {Var::Bool, &ShowGraphSize};
-    case 102: return {Var::Bool, &KeepPosition};
-    case 103: return {Var::I32, &GraphExtendedSelect};
-    case 104: return {Var::I32, &NumFieldLeftAlign};
-    case 105: return {Var::I32, &ComLineHeight};
-    case 106: return {Var::I32, &LowerMargin};
-    case 107: return {Var::Bool, &AllowPool};
-    case 108: return {Var::Bool, &BetterDelInfo};
-    case 109: return {Var::Str, &WorkingDir};
-    case 110: return {Var::I32, &CopyImage};
-    case 111: return {Var::Str, &DocumentDirectory};
-    case 112: return {Var::I32, &FldListWidth};
-    case 113: return {Var::I32, &IdeFontSize};
-    case 114: return {Var::Str, &IdeFontName};
-    case 115: return {Var::I32, &IdeXPos};
-    case 116: return {Var::I32, &IdeYPos};
-    case 117: return {Var::I32, &IdeXSize};
-    case 118: return {Var::I32, &IdeYSize};
-    case 119: return {Var::Str, &IdeSourcePath};
-    case 120: return {Var::Bool, &StrictSelect};
-    case 121: return {Var::Str, &DocFolder};
-    case 122: return {Var::U8, &GraphTextLines};
-    case 123: return {Var::Str, &LastCreatePath};
-    case 124: return {Var::I32, &MemoColour};
-    case 125: return {Var::Style, &MemoStyle};
-    case 126: return {Var::Str, &MemoFont};
-    case 127: return {Var::I32, &MemoFontPt};
-    case 128: return {Var::Bool, &FormSizeMax};
-    case 129: return {Var::Bool, &WriteFDV1};
-    case 130: return {Var::Flag8, &AdmitLocalPrj};
-    case 131: return {Var::I32, &FldListHeight};
-    case 132: return {Var::I32, &MapXSize};
-    case 133: return {Var::I32, &MapYSize};
-    case 134: return {Var::I32, &IdeFontColour};
-    case 135: return {Var::Style, &IdeFontStyle};
-    case 136: return {Var::I32, &SubFieldColorDis};
-    case 137: return {Var::Real, &PointCorrection};
-    case 138: return {Var::I32, &SystemButtonPt};
-    case 139: return {Var::I32, &AlbumMemory};
-    case 140: return {Var::Flag8, &CheckConflicts};
-    case 141: return {Var::I32, &XSelHeight};
-    case 142: return {Var::I32, &XSelWidth};
-    case 143: return {Var::Str, &SystemFont};
-    case 144: return {Var::I32, &SystemFontSize};
-    case 145: return {Var::I32, &EditWindowWidth};
-    case 146: return {Var::I32, &EditWindowHeight};
-    case 147: return {Var::Fixed, &UpdateKeys};
-    case 148: return {Var::I32, &WWidth};
-    case 149: return {Var::I32, &WHeight};
-    case 150: return {Var::Str, &LabelFontName};
-    case 151: return {Var::Str, &EditFontName};
-    case 152: return {Var::Str, &LBFontName};
-    case 153: return {Var::Str, &BtFontName};
-    case 154: return {Var::I32, &DirSelWidth};
-    case 155: return {Var::I32, &DirSelHeight};
-    case 156: return {Var::I32, &BaseFontSizeCorr};
-    case 157: return {Var::I32, &BaseFontColour};
-    case 158: return {Var::I32, &DecimalType};
-    case 159: return {Var::I32, &FormColour};
-    case 160: return {Var::I32, &SystemBtHeight};
-    case 161: return {Var::I32, &BaseFontBGColour};
-    case 162: return {Var::I32, &EditWindowPosX};
-    case 163: return {Var::I32, &EditWindowPosY};
-    default: return {Var::I32, &IdeTabs};  // 164
-  }
+// Outside Lo..Hi the number becomes Else.
+template <int Lo, int Hi, int Else>
+bool Within(double &v) {
+  if (v < Lo || v > Hi) v = Else;
+  return true;
+}
+// Above Max the number becomes Else.
+template <int Max, int Else>
+bool Above(double &v) {
+  if (v > Max) v = Else;
+  return true;
+}
+// Below Min the number becomes Else.
+template <int Min, int Else>
+bool Below(double &v) {
+  if (v < Min) v = Else;
+  return true;
 }
 
-bool IsFontSetting(int n) { return (n >= 1 && n <= 4) || (n >= 66 && n <= 69); }
+// Outside 20..100 the line height follows the screen-size class.
+bool LineHeightRule(double &v) {
+  if (v < 20 || v > 100) {
+    const int cls = std::clamp(FormSize, 0, 13);
+    v = static_cast<double>(std::lround(std::nearbyint(ScreenClasses[static_cast<size_t>(cls)].height * 20.0 / 600.0)));
+  }
+  return true;
+}
+
+// Languages other than 0..2 leave the setting unchanged.
+bool LanguageRule(double &v) { return v >= 0 && v <= 2; }
+
+// Only a positive number switches it on.
+bool PositiveIsOn(double &v) {
+  v = v > 0 ? 1 : 0;
+  return true;
+}
+
+// The text of the system button-face colour stands for the colour itself.
+bool ButtonFaceRule(double &v) {
+  if (v == kBtnFaceText) v = kBtnFaceColour;
+  return true;
+}
+
+using V = SettingVar;
+
+}  // namespace
+
+// ---- the table: one row a setting
+const SettingDef SettingDefs[kSettingCount + 1] = {
+    {0, "", "", ' ', "", 0, V::None, nullptr, "", nullptr, 0},
+    {1, "HDFRM", "Font0", 'C', "MS Sans Serif", 25, V::Str, &Font0, "MS LineDraw", nullptr, kSetFontName},
+    {2, "HDFRM", "Font1", 'C', "MS Sans Serif", 25, V::Str, &Font1, "MS LineDraw", nullptr, kSetFontName},
+    {3, "HDFRM", "Font2", 'C', "MS Sans Serif", 25, V::Str, &Font2, "MS LineDraw", nullptr, kSetFontName},
+    {4, "HDFRM", "Font3", 'C', "MS Sans Serif", 25, V::Str, &Font3, "MS LineDraw", nullptr, kSetFontName},
+    {5, "HDFRM", "EditFontSize", 'I', "9", 25, V::I32, &EditFontSize, "9", Within<6, 24, 9>, 0},
+    {6, "HDFRM", "FormSize", 'I', "3", 25, V::I32, &FormSize, "0", Within<5, 13, 5>, 0},
+    {7, "HDFRM", "LineHeight", 'I', "0", 25, V::I32, &LineHeight, "24", LineHeightRule, 0},
+    {8, "HDDEF", "MaxDynamicSymbols", 'I', "1024", 25, V::U16, &MaxDynamicSymbols, "1024", nullptr, 0},
+    {9, "HDCON", "MaxConnectShow", 'I', "256", 25, V::U16, &MaxConnectShow, "256", Above<1024, 1024>, 0},
+    {10, "HDSEL", "MaxSelectShow", 'I', "256", 25, V::U16, &MaxSelectShow, "256", Above<1024, 1024>, 0},
+    {11, "HDMEMO", "TextFont", 'I', "0", 25, V::I32, &TextFont, "0", Above<16, 0>, 0},
+    {12, "HDMEMO", "TextFontSize", 'I', "10", 25, V::I32, &TextFontSize, "10", nullptr, 0},
+    {13, "MORVANTA", "Run26", 'I', "0", 26, V::I32, &Run26, "0", nullptr, 0},
+    {14, "HDFRM", "ButtonHeight", 'I', "24", 26, V::I32, &ButtonHeight, "24", nullptr, 0},
+    {15, "HDFRM", "HeightAddjust", 'I', "100", 26, V::Real, &HeightAddjust, "100.0", Within<80, 120, 100>, 0},
+    {16, "MORVANTA", "OptionHeight", 'I', "865", 26, V::I32, &OptionHeight, "865", nullptr, 0},
+    {17, "MORVANTA", "OptionWidth", 'I', "1200", 26, V::I32, &OptionWidth, "1200", nullptr, 0},
+    {18, "HDBROWSE", "XFaktor", 'R', "1.5", 25, V::Real, &XFaktor, "1.0", nullptr, kSetWidth4},
+    {19, "HDBROWSE", "YFaktor", 'I', "4", 25, V::Real, &YFaktor, "2.0", nullptr, 0},
+    {20, "HDBROWSE", "MinXWidth", 'I', "100", 25, V::I32, &MinXWidth, "80", nullptr, 0},
+    {21, "APPCOML", "MaxHistory", 'I', "32", 25, V::I32, &MaxHistory, "32", nullptr, 0},
+    {22, "MORVANTA", "ArcFileSize", 'I', "12000000", 25, V::I32, &ArcFileSize, "12000000", nullptr, 0},
+    {23, "MORVANTA", "ArcFileNum", 'I', "200", 25, V::I32, &ArcFileNum, "200", nullptr, 0},
+    {24, "MORVANTA", "TempFileName", 'C', "$temp", 25, V::Str, &TempFileName, "$TEMP", nullptr, 0},
+    {25, "MORVANTA", "TempFileCount", 'I', "1", 25, V::U8, &TempFileCount, "0", Above<900, 1>, 0},
+    {26, "HSSTR", "Language", 'I', "0", 25, V::U8, &Language, "1", LanguageRule, 0},
+    {27, "HDFRM", "FormTarget", 'C', "", 25, V::Str, &FormTarget, "", nullptr, 0},
+    {28, "HDDEF", "MaxKeyWide", 'I', "80", 25, V::U16, &MaxKeyWide, "80", nullptr, 0},
+    {29, "HDDEF", "CarryOn", 'I', "0", 25, V::U8, &CarryOn, "0", nullptr, 0},
+    {30, "HDDEF", "ShowDel", 'I', "1", 25, V::U8, &ShowDel, "1", nullptr, 0},
+    {31, "HDFRM", "ShowProfilError", 'I', "0", 25, V::I32, &ShowProfilError, "0", nullptr, 0},
+    {32, "HDFRM", "ShowFieldHints", 'I', "1", 25, V::I32, &ShowFieldHints, "1", nullptr, 0},
+    {33, "HDSEL", "ShowDeletedItems", 'I', "1", 25, V::U8, &ShowDeletedItems, "1", nullptr, 0},
+    {34, "HDSEL", "ShowDeleteSign", 'I', "1", 25, V::U8, &ShowDeleteSign, "1", nullptr, 0},
+    {35, "HDFRM", "SubFieldColor", 'I', "8453888", 25, V::I32, &SubFieldColor, "14745504", nullptr, 0},
+    {36, "HSFILE", "PoolPath", 'C', "", 25, V::Str, &PoolPath, "", nullptr, kSetPoolFolder | kSetOwnedBelow},
+    {37, "HDAPP", "CdfMarker", 'I', "9", 25, V::I32, &AppendCdfMarker, "44", nullptr, 0},
+    {38, "HDFRM", "ConnRequestSave", 'I', "0", 25, V::I32, &ConnRequestSave, "1", nullptr, 0},
+    {39, "HDFRM", "CheckPageConsistency", 'I', "0", 25, V::I32, &CheckPageConsistency, "0", nullptr, 0},
+    {40, "HWXSEL", "ShowTruePrfNames", 'I', "0", 25, V::I32, &ShowTruePrfNames, "0", nullptr, 0},
+    {41, "MORVANTA", "AlbumCacheMess", 'I', "0", 26, V::Bool, &AlbumCacheMess, "0", PositiveIsOn, 0},
+    {42, "MORVANTA", "SearchFormWidth", 'I', "1200", 26, V::I32, &SearchFormWidth, "0", Below<1200, 1200>, 0},
+    {43, "HSSTR", "DateType", 'I', "6", 25, V::U8, &DateType, "6", nullptr, 0},
+    {44, "HDPRG", "Status", 'I', "0", 25, V::Bool, &StatusFlag, "1", nullptr, 0},
+    {45, "HDPRG", "Program", 'I', "0", 25, V::Bool, &ListFlag, "1", nullptr, 0},
+    {46, "HDPRG", "Step", 'I', "0", 25, V::Bool, &StepFlag, "1", nullptr, 0},
+    {47, "HDPRG", "Echo", 'I', "0", 25, V::Bool, &EchoFlag, "1", nullptr, 0},
+    {48, "HDFRM", "GraphicDirectory", 'C', "", 25, V::Str, &GraphicDirectory, "", nullptr, 0},
+    {49, "HDFRM", "LabelFontSize", 'I', "10", 25, V::I32, &LabelFontSize, "10", Within<6, 24, 9>, 0},
+    // Places 50 and 51 are not used by any module; a file's lines for them are kept.
+    {50, "UNUSED", "Setting50", 'C', "", 25, V::Str, &UnusedSetting50, "", nullptr, 0},
+    {51, "UNUSED", "Setting51", 'C', "", 25, V::Str, &UnusedSetting51, "", nullptr, 0},
+    {52, "MORVANTA", "ReorgOptions", 'I', "15", 25, V::I32, &ReorgOptions, "15", nullptr, 0},
+    {53, "HDCON", "ListPortion%", 'I', "40", 25, V::U16, &ListPortion, "40", Within<15, 85, 40>, 0},
+    {54, "HDSEQ", "ListDelim", 'I', "9", 25, V::U8, &ListDelim, "32", nullptr, 0},
+    {55, "HDCON", "MaxRecursion", 'I', "2", 25, V::U16, &MaxRecursion, "2", Within<1, 4, 2>, 0},
+    {56, "HDPRG", "MaxLine", 'I', "5000", 25, V::I32, &MaxLine, "5000", nullptr, 0},
+    {57, "HDPRG", "MaxLabel", 'I', "512", 25, V::I32, &MaxLabel, "512", nullptr, 0},
+    {58, "HDFRM", "CheckConnections", 'I', "1", 25, V::I32, &CheckConnections, "1", nullptr, 0},
+    {59, "HSSTR", "ListItemHeight", 'I', "0", 26, V::I32, &ListItemHeight, "0", Within<0, 100, 0>, 0},
+    {60, "HWERROR", "ShowWarningErrors", 'I', "0", 25, V::U8, &ShowWarningErrors, "0", nullptr, 0},
+    {61, "HDFRM", "ButtonFontSize", 'I', "9", 25, V::I32, &ButtonFontSize, "9", nullptr, 0},
+    {62, "HDFRM", "MemoFontSize", 'I', "10", 25, V::I32, &MemoFontSize, "10", nullptr, 0},
+    {63, "MORVANTA", "SearchFormHeight", 'I', "900", 26, V::I32, &SearchFormHeight, "0", Below<800, 800>, 0},
+    {64, "HDIDX", "BufferSizeMB", 'I', "8", 25, V::I32, &BufferSizeMB, "8", Within<1, 256, 4>, 0},
+    {65, "HDIDX", "PageSizeMB", 'I', "2", 25, V::I32, &PageSizeMB, "2", Within<1, 256, 4>, 0},
+    {66, "HDFRM", "Font4", 'C', "MS Sans Serif", 25, V::Str, &Font4, "MS LineDraw", nullptr, kSetFontName},
+    {67, "HDFRM", "Font5", 'C', "MS Sans Serif", 25, V::Str, &Font5, "MS LineDraw", nullptr, kSetFontName},
+    {68, "HDFRM", "Font6", 'C', "MS Sans Serif", 25, V::Str, &Font6, "MS LineDraw", nullptr, kSetFontName},
+    {69, "HDFRM", "Font7", 'C', "MS Sans Serif", 25, V::Str, &Font7, "MS LineDraw", nullptr, kSetFontName},
+    {70, "HDFRM", "RequestSave", 'I', "0", 25, V::I32, &RequestSave, "0", nullptr, 0},
+    {71, "HDCON", "ExtCountMode", 'I', "1", 25, V::Bool, &ExtCountMode, "1", nullptr, 0},
+    {72, "HDSEQ", "ExtListMode", 'I', "0", 25, V::U8, &ExtListMode, "0", nullptr, 0},
+    {73, "HDFRM", "ListBoxFontSize", 'I', "9", 25, V::I32, &ListBoxFontSize, "9", Within<6, 24, 9>, 0},
+    {74, "HDFRM", "ShowListBoxHint", 'I', "1", 25, V::I32, &ShowListBoxHint, "1", nullptr, 0},
+    {75, "HDIDX", "PageOpenKB", 'I', "512", 25, V::I32, &PageOpenKB, "512", Within<1, 4096, 256>, 0},
+    {76, "HDSEQ", "ConvertToANSI", 'I', "1", 25, V::Bool, &ConvertToANSI, "1", nullptr, 0},
+    {77, "MORVANTA", "TextSearchMode", 'I', "1", 25, V::U8, &TextSearchMode, "1", nullptr, 0},
+    {78, "HDCOM", "ComLineWidth", 'I', "800", 26, V::I32, &ComLineWidth, "800", nullptr, 0},
+    {79, "MORVANTA", "SearchMode", 'I', "0", 26, V::I32, &SearchMode, "0", nullptr, 0},
+    {80, "HSSTR", "ASCIISort", 'I', "1", 25, V::U8, &ASCIISort, "1", nullptr, 0},
+    {81, "HDCON", "ShowMaxGraphMB", 'I', "20", 25, V::I32, &ShowMaxGraphMB, "20", nullptr, 0},
+    {82, "HDCON", "GraphSizeRequest", 'I', "1", 25, V::Bool, &GraphSizeRequest, "1", nullptr, 0},
+    {83, "HDFRM", "BreadCrumb", 'I', "0", 25, V::Bool, &BreadCrumb, "0", nullptr, 0},
+    {84, "HDCON", "ShowGraphHint", 'I', "1", 25, V::Bool, &ShowGraphHint, "1", nullptr, 0},
+    {85, "HDDEF", "GraphDrive", 'I', "0", 25, V::I32, &GraphDrive, "0", nullptr, 0},
+    {86, "HDSEL", "ShowHint", 'I', "1", 25, V::U8, &ShowHint, "1", nullptr, 0},
+    {87, "HDFRM", "LBHorScrBar", 'I', "0", 25, V::I32, &LBHorScrBar, "0", nullptr, 0},
+    {88, "HDIO", "NoCacheMemory", 'I', "0", 25, V::Flag8, &NoCacheMemory, "0", nullptr, 0},
+    {89, "HDFRM", "ShowBlueHint", 'I', "1", 25, V::I32, &ShowBlueHint, "1", nullptr, 0},
+    {90, "HSSTR", "OpenWithinFrame", 'I', "0", 25, V::I32, &OpenWithinFrame, "0", nullptr, 0},
+    {91, "MORVANTA", "XPos", 'I', "0", 25, V::I32, &MrvXPos, "0", nullptr, 0},
+    {92, "MORVANTA", "YPos", 'I', "0", 25, V::I32, &MrvYPos, "0", nullptr, 0},
+    {93, "MAP", "Datapath", 'C', "MAP\\", 25, V::Str, &MapDataPath, "MAP\\", nullptr, 0},
+    {94, "HDSEL", "FrecMinCheck", 'I', "512", 25, V::I32, &FrecMinCheck, "512", nullptr, 0},
+    {95, "HDSEL", "FrecShow", 'I', "32", 25, V::I32, &FrecShow, "32", nullptr, 0},
+    {96, "HDFRM", "CitLocCheck", 'I', "50", 25, V::I32, &CitLocCheck, "80", nullptr, 0},
+    {97, "HDFRM", "CitLocShow", 'I', "25", 25, V::I32, &CitLocShow, "25", nullptr, 0},
+    {98, "HDFRM", "AltPlus", 'I', "89", 25, V::I32, &AltPlus, "89", nullptr, 0},
+    {99, "HDFILE", "IndexLevel2", 'I', "512", 25, V::I32, &IndexLevel2, "512", nullptr, 0},
+    {100, "HDFILE", "IndexCount", 'I', "1000", 25, V::I32, &IndexCount, "1000", nullptr, 0},
+    {101, "HDCON", "ShowGraphSize", 'I', "1", 25, V::Bool, &ShowGraphSize, "1", nullptr, 0},
+    {102, "HDBROWSE", "KeepPosition", 'I', "0", 25, V::Bool, &KeepPosition, "1", nullptr, 0},
+    {103, "HDFRM", "GraphExtendedSelect", 'I', "0", 25, V::I32, &GraphExtendedSelect, "0", nullptr, 0},
+    {104, "HDFRM", "NumFieldLeftAlign", 'I', "0", 25, V::I32, &NumFieldLeftAlign, "0", nullptr, 0},
+    {105, "HDCOM", "ComLineHeight", 'I', "400", 26, V::I32, &ComLineHeight, "400", nullptr, 0},
+    {106, "HDFRM", "LowerMargin", 'I', "-1", 25, V::I32, &LowerMargin, "-1", nullptr, 0},
+    {107, "HDPRG", "AllowPool", 'I', "0", 25, V::Bool, &AllowPool, "0", nullptr, 0},
+    {108, "HDFRM", "BetterDelInfo", 'I', "0", 25, V::Bool, &BetterDelInfo, "0", nullptr, 0},
+    {109, "HDDEF", "WorkingDir", 'C', "", 25, V::Str, &WorkingDir, "", nullptr, 0},
+    {110, "HDIO", "CopyImage", 'I', "0", 25, V::I32, &CopyImage, "0", nullptr, 0},
+    {111, "HDFRM", "DocumentDirectory", 'C', "", 25, V::Str, &DocumentDirectory, "", nullptr, 0},
+    {112, "MORVANTA", "FldListWidth", 'I', "900", 26, V::I32, &FldListWidth, "900", nullptr, 0},
+    {113, "VDXIDE", "Fontsize", 'I', "8", 25, V::I32, &IdeFontSize, "12", nullptr, 0},
+    {114, "VDXIDE", "Fontname", 'C', "MS Sans Serif", 25, V::Str, &IdeFontName, "Courier New", nullptr, 0},
+    {115, "VDXIDE", "XPos", 'I', "0", 25, V::I32, &IdeXPos, "0", nullptr, 0},
+    {116, "VDXIDE", "YPos", 'I', "0", 25, V::I32, &IdeYPos, "0", nullptr, 0},
+    {117, "VDXIDE", "XSize", 'I', "800", 25, V::I32, &IdeXSize, "1200", nullptr, 0},
+    {118, "VDXIDE", "YSize", 'I', "600", 25, V::I32, &IdeYSize, "900", nullptr, 0},
+    {119, "VDXIDE", "SourcePath", 'C', "", 25, V::Str, &IdeSourcePath, "", nullptr, 0},
+    {120, "HDSEL", "StrictSelect", 'I', "0", 26, V::Bool, &StrictSelect, "0", nullptr, 0},
+    {121, "HDFILE", "DocFolder", 'C', "", 25, V::Str, &DocFolder, "", nullptr, kSetShownWithSep},
+    {122, "HDCON", "GraphTextLines", 'I', "0", 25, V::U8, &GraphTextLines, "1", nullptr, 0},
+    {123, "HDIO", "LastCreatePath", 'C', "", 25, V::Str, &LastCreatePath, "", nullptr, 0},
+    {124, "APPCOML", "MemoColour", 'I', "0", 26, V::I32, &MemoColour, "0", nullptr, 0},
+    {125, "APPCOML", "MemoStyle", 'I', "0", 26, V::Style, &MemoStyle, "0", nullptr, 0},
+    {126, "APPCOML", "MemoFont", 'C', "MS Sans Serif", 25, V::Str, &MemoFont, "Arial", nullptr, 0},
+    {127, "APPCOML", "MemoFontPt", 'I', "8", 25, V::I32, &MemoFontPt, "10", nullptr, 0},
+    {128, "HDFRM", "FormSizeMax", 'I', "0", 25, V::Bool, &FormSizeMax, "0", nullptr, 0},
+    {129, "WORDMILL", "WriteFDV1", 'I', "1", 25, V::Bool, &WriteFDV1, "0", nullptr, 0},
+    {130, "HDUSE", "AdmitLocalPrj", 'I', "0", 25, V::Flag8, &AdmitLocalPrj, "0", nullptr, kSetReadsZero},
+    {131, "MORVANTA", "FldListHeight", 'I', "750", 26, V::I32, &FldListHeight, "750", nullptr, 0},
+    {132, "MORVANTA", "MapXSize", 'I', "800", 25, V::I32, &MapXSize, "0", nullptr, 0},
+    {133, "MORVANTA", "MapYSize", 'I', "600", 25, V::I32, &MapYSize, "0", nullptr, 0},
+    {134, "VDXIDE", "Fontcolour", 'I', "0", 25, V::I32, &IdeFontColour, "0", nullptr, 0},
+    {135, "VDXIDE", "Fontstyle", 'I', "0", 25, V::Style, &IdeFontStyle, "0", nullptr, 0},
+    {136, "HDFRM", "SubFieldColorDis", 'I', "42495", 25, V::I32, &SubFieldColorDis, "8421631", nullptr, 0},
+    {137, "MORVANTA", "PointCorrection", 'R', "0.2", 26, V::Real, &PointCorrection, "1.31", nullptr, 0},
+    {138, "HDDEF", "SystemButtonPt", 'I', "10", 25, V::I32, &SystemButtonPt, "10", nullptr, 0},
+    {139, "MORVANTA", "AlbumMemory", 'I', "512", 25, V::I32, &AlbumMemory, "512", Above<3072, 512>, 0},
+    {140, "HDUSE", "CheckConflicts", 'I', "1", 25, V::Flag8, &CheckConflicts, "1", nullptr, 0},
+    {141, "HWXSEL", "XSelHeight", 'I', "630", 26, V::I32, &XSelHeight, "630", nullptr, 0},
+    {142, "HWXSEL", "XSelWidth", 'I', "880", 26, V::I32, &XSelWidth, "800", nullptr, 0},
+    {143, "HSSTR", "SystemFont", 'C', "MS Sans Serif", 26, V::Str, &SystemFont, "Arial", nullptr, kSetOwnedBelow},
+    {144, "HSSTR", "SystemFontSize", 'I', "8", 26, V::I32, &SystemFontSize, "7", nullptr, 0},
+    {145, "TEXTEDIT", "EditWindowWidth", 'I', "600", 26, V::I32, &EditWindowWidth, "600", nullptr, 0},
+    {146, "TEXTEDIT", "EditWindowHeight", 'I', "450", 26, V::I32, &EditWindowHeight, "300", nullptr, 0},
+    {147, "HDUSE", "UpdateKeys", 'I', "1", 26, V::Fixed, &UpdateKeys, "1", nullptr, 0},
+    {148, "MORVANTA", "WWidth", 'I', "1200", 26, V::I32, &WWidth, "1100", nullptr, 0},
+    {149, "MORVANTA", "WHeight", 'I', "900", 26, V::I32, &WHeight, "800", nullptr, 0},
+    {150, "HDFRM", "LabelFontName", 'C', "MS Sans Serif", 26, V::Str, &LabelFontName, "MS Sans Serif", nullptr, 0},
+    {151, "HDFRM", "EditFontName", 'C', "MS Sans Serif", 26, V::Str, &EditFontName, "MS Sans Serif", nullptr, 0},
+    {152, "HDFRM", "LBFontName", 'C', "MS Sans Serif", 26, V::Str, &LBFontName, "MS Sans Serif", nullptr, 0},
+    {153, "HDFRM", "BtFontName", 'C', "MS Sans Serif", 26, V::Str, &BtFontName, "MS Sans Serif", nullptr, 0},
+    {154, "HDFILE", "DirSelWidth", 'I', "500", 26, V::I32, &DirSelWidth, "500", nullptr, 0},
+    {155, "HDFILE", "DirSelHeight", 'I', "500", 26, V::I32, &DirSelHeight, "500", nullptr, 0},
+    {156, "MORVANTA", "BaseFontSizeCorr", 'I', "2", 26, V::I32, &BaseFontSizeCorr, "2", nullptr, 0},
+    {157, "MORVANTA", "BaseFontColour", 'I', "16777215", 26, V::I32, &BaseFontColour, "16777215", nullptr, 0},
+    {158, "HSSTR", "DecimalType", 'I', "0", 26, V::I32, &DecimalType, "0", nullptr, 0},
+    {159, "HDFRM", "FormColour", 'I', "13160658", 26, V::I32, &FormColour, "13160658", ButtonFaceRule, kSetBtnFace},
+    {160, "HSSTR", "SystemBtHeight", 'I', "36", 26, V::I32, &SystemBtHeight, "36", nullptr, 0},
+    {161, "MORVANTA", "BaseFontBGColour", 'I', "9498256", 26, V::I32, &BaseFontBGColour, "9498256", nullptr, 0},
+    {162, "TEXTEDIT", "EditWindowPosX", 'I', "0", 26, V::I32, &EditWindowPosX, "0", nullptr, 0},
+    {163, "TEXTEDIT", "EditWindowPosY", 'I', "0", 26, V::I32, &EditWindowPosY, "0", nullptr, 0},
+    {164, "VDXIDE", "Tabs", 'I', "0", 26, V::I32, &IdeTabs, "32", nullptr, 0},
+};
+
+namespace {
 
 // Separator for a folder value: the one the value already uses, '\' by default.
 char FolderSep(const std::string &s) {
@@ -481,72 +354,63 @@ void WithTrailingSep(std::string &s) {
   if (!s.empty() && !IsDirSep(s.back())) s += FolderSep(s);
 }
 
-void StoreText(int n, std::string t) {
-  if (IsFontSetting(n) && t.size() > 30) t.resize(30);
+void StoreText(const SettingDef &d, std::string t) {
+  if ((d.flags & kSetFontName) && t.size() > 30) t.resize(30);
   if (t.size() > static_cast<size_t>(kShortStrMax)) t.resize(kShortStrMax);
-  if (n == 36) {
+  if (d.flags & kSetPoolFolder) {
     // A drive has no meaning here, so a value starting with "\" is taken as it is.
     if (t.empty()) t = OsCurrentFolder();
     WithTrailingSep(t);
   }
-  *static_cast<std::string *>(BindingOf(n).p) = std::move(t);
+  *static_cast<std::string *>(d.variable) = std::move(t);
 }
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
-// The range rules of the table; v is the whole number that reaches the variable.
-int64_t IntRule(int n, int64_t v) {
-  auto outside = [&](int64_t lo, int64_t hi, int64_t r) { return v < lo || v > hi ? r : v; };
-  switch (n) {
-    case 5: case 49: case 73: return outside(6, 24, 9);
-    case 6: return outside(5, 13, 5);
-    case 7:
-      if (v < 20 || v > 100) {
-        const int cls = std::clamp(FormSize, 0, 13);
-        return std::lround(std::nearbyint(ScreenClasses[static_cast<size_t>(cls)].height * 20.0 / 600.0));
-      }
-      return v;
-    case 9: case 10: return std::min<int64_t>(v, 1024);
-    case 11: return v > 16 ? 0 : v;
-    case 25: return v > 900 ? 1 : v;
-    case 42: return v < 1200 ? 1200 : v;
-    case 53: return outside(15, 85, 40);
-    case 55: return outside(1, 4, 2);
-    case 59: return outside(0, 100, 0);
-    case 63: return v < 800 ? 800 : v;
-    case 64: case 65: return outside(1, 256, 4);
-    case 75: return outside(1, 4096, 256);
-    case 139: return v > 3072 ? 512 : v;
-    case 159: return v == kBtnFaceText ? kBtnFaceColour : v;
-    default: return v;
-  }
-}
-
-void StoreNumber(int n, double x) {
-  const Binding b = BindingOf(n);
-  if (b.kind == Var::Real) {
-    if (n == 15 && (x < 80.0 || x > 120.0)) x = 100.0;
-    *static_cast<double *>(b.p) = x;
-    return;
-  }
-  const int64_t whole = static_cast<int64_t>(std::clamp(x, -2147483648.0, 2147483647.0));
-  if (n == 26 && (whole < 0 || whole > 2)) return;  // other languages leave it unchanged
-  const int64_t v = IntRule(n, whole);
-  // Values beyond a narrow variable's width are limited to it.
-  switch (b.kind) {
-    case Var::I32: *static_cast<int32_t *>(b.p) = static_cast<int32_t>(v); break;
-    case Var::U16: *static_cast<uint16_t *>(b.p) = static_cast<uint16_t>(Clamp(v, 0, 65535)); break;
-    case Var::U8: *static_cast<uint8_t *>(b.p) = static_cast<uint8_t>(Clamp(v, 0, 255)); break;
-    case Var::Bool: *static_cast<bool *>(b.p) = n == 41 ? v > 0 : v != 0; break;
-    case Var::Flag8: *static_cast<uint8_t *>(b.p) = v != 0 ? 1 : 0; break;
-    case Var::Style: {
-      auto &style = *static_cast<uint8_t *>(b.p);
+// Puts a whole number into the variable; values beyond a narrow variable's width are
+// limited to it.
+void StoreWhole(const SettingDef &d, int64_t v) {
+  switch (d.kind) {
+    case V::I32: *static_cast<int32_t *>(d.variable) = static_cast<int32_t>(v); break;
+    case V::U16: *static_cast<uint16_t *>(d.variable) = static_cast<uint16_t>(Clamp(v, 0, 65535)); break;
+    case V::U8: *static_cast<uint8_t *>(d.variable) = static_cast<uint8_t>(Clamp(v, 0, 255)); break;
+    case V::Bool: *static_cast<bool *>(d.variable) = v != 0; break;
+    case V::Flag8: *static_cast<uint8_t *>(d.variable) = v != 0 ? 1 : 0; break;
+    case V::Style: {
+      auto &style = *static_cast<uint8_t *>(d.variable);
       const auto bits = static_cast<uint8_t>(v & (kStyleItalic | kStyleUnderline | kStyleStrikeOut));
       style = (v & kStyleBold) ? static_cast<uint8_t>(kStyleBold | bits) : static_cast<uint8_t>(style | bits);
       break;
     }
-    case Var::Fixed: *static_cast<bool *>(b.p) = true; break;
+    case V::Fixed: *static_cast<bool *>(d.variable) = true; break;
     default: break;
+  }
+}
+
+void StoreNumber(const SettingDef &d, double x) {
+  if (d.kind == V::Real) {
+    if (d.rule && !d.rule(x)) return;
+    *static_cast<double *>(d.variable) = x;
+    return;
+  }
+  double whole = static_cast<double>(static_cast<int64_t>(std::clamp(x, -2147483648.0, 2147483647.0)));
+  if (d.rule && !d.rule(whole)) return;
+  StoreWhole(d, static_cast<int64_t>(whole));
+}
+
+// The start value goes in as it stands: the range rules are for what users set.
+void StoreStartValue(const SettingDef &d) {
+  const std::string t = d.startText;
+  switch (d.kind) {
+    case V::None: break;
+    case V::Str: *static_cast<std::string *>(d.variable) = t; break;
+    case V::Real: *static_cast<double *>(d.variable) = std::strtod(t.c_str(), nullptr); break;
+    case V::Style: *static_cast<uint8_t *>(d.variable) = static_cast<uint8_t>(std::strtol(t.c_str(), nullptr, 10)); break;
+    default: {
+      int64_t v = std::strtoll(t.c_str(), nullptr, 10);
+      if ((d.flags & kSetBtnFace) && v == kBtnFaceText) v = kBtnFaceColour;
+      StoreWhole(d, v);
+    }
   }
 }
 
@@ -561,27 +425,28 @@ std::string RealWidth4(double x) {
   return s;
 }
 
-std::string ValueText(int n) {
-  const Binding b = BindingOf(n);
-  switch (b.kind) {
-    case Var::Str: {
-      std::string s = *static_cast<const std::string *>(b.p);
-      if (n == 121) WithTrailingSep(s);
+std::string ValueText(const SettingDef &d) {
+  switch (d.kind) {
+    case V::None: return {};
+    case V::Str: {
+      std::string s = *static_cast<const std::string *>(d.variable);
+      if (d.flags & kSetShownWithSep) WithTrailingSep(s);
       return s;
     }
-    case Var::I32: {
-      const int32_t v = *static_cast<const int32_t *>(b.p);
-      return std::to_string(n == 159 && v == kBtnFaceColour ? kBtnFaceText : v);
+    case V::I32: {
+      const int32_t v = *static_cast<const int32_t *>(d.variable);
+      return std::to_string((d.flags & kSetBtnFace) && v == kBtnFaceColour ? kBtnFaceText : v);
     }
-    case Var::U16: return std::to_string(*static_cast<const uint16_t *>(b.p));
-    case Var::U8: case Var::Style: return std::to_string(*static_cast<const uint8_t *>(b.p));
-    case Var::Bool: return *static_cast<const bool *>(b.p) ? "1" : "0";
-    case Var::Flag8: return n == 130 ? "0" : (*static_cast<const uint8_t *>(b.p) ? "1" : "0");
-    case Var::Real: {
-      const double x = *static_cast<const double *>(b.p);
-      return n == 18 ? RealWidth4(x) : RealFree(x);
+    case V::U16: return std::to_string(*static_cast<const uint16_t *>(d.variable));
+    case V::U8: case V::Style: return std::to_string(*static_cast<const uint8_t *>(d.variable));
+    case V::Bool: return *static_cast<const bool *>(d.variable) ? "1" : "0";
+    case V::Flag8:
+      return (d.flags & kSetReadsZero) ? "0" : (*static_cast<const uint8_t *>(d.variable) ? "1" : "0");
+    case V::Real: {
+      const double x = *static_cast<const double *>(d.variable);
+      return (d.flags & kSetWidth4) ? RealWidth4(x) : RealFree(x);
     }
-    case Var::Fixed: return "1";
+    case V::Fixed: return "1";
   }
   return {};
 }
@@ -595,7 +460,7 @@ bool UserDataReady() { return !UserDataDir.empty() && OsFolderExists(UserDataDir
 int32_t GetSettingText(int n, std::string &text, size_t maxLength) {
   if (n < 1) return PushErr(41020101);
   if (n > kSettingCount) return PushErr(41020201);
-  text = ValueText(n);
+  text = ValueText(SettingDefs[n]);
   if (text.size() > maxLength) text.resize(maxLength);
   return 0;
 }
@@ -608,14 +473,14 @@ int32_t SetSettingText(int n, std::string_view text) {
   const SettingDef &d = SettingDefs[n];
   if (t == "default") t = d.defaultText;
   if (d.type == 'C') {
-    StoreText(n, std::move(t));
+    StoreText(d, std::move(t));
     return 0;
   }
   double x = 0.0;
   if (ParseReal(t, x) != 0 || !std::isfinite(x)) return PushErr(41010301, 0, t);
   // A whole-number setting kept in a real variable reads back the fraction it was written with.
-  if (d.type == 'I' && BindingOf(n).kind != Var::Real) x = std::trunc(x);
-  StoreNumber(n, x);
+  if (d.type == 'I' && d.kind != V::Real) x = std::trunc(x);
+  StoreNumber(d, x);
   return 0;
 }
 
@@ -669,152 +534,11 @@ int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
 
 namespace {
 void ResetStartValues(bool ownedElsewhereStrings) {
-  Font0 = Font1 = Font2 = Font3 = Font4 = Font5 = Font6 = Font7 = "MS LineDraw";
-  EditFontSize = 9;
-  FormSize = 0;
-  LineHeight = 24;
-  MaxDynamicSymbols = 1024;
-  MaxConnectShow = 256;
-  MaxSelectShow = 256;
-  TextFont = 0;
-  TextFontSize = 10;
-  Run26 = 0;
-  ButtonHeight = 24;
-  HeightAddjust = 100.0;
-  OptionHeight = 865;
-  OptionWidth = 1200;
-  XFaktor = 1.0;
-  YFaktor = 2.0;
-  MinXWidth = 80;
-  MaxHistory = 32;
-  ArcFileSize = 12000000;
-  ArcFileNum = 200;
-  TempFileName = "$TEMP";
-  TempFileCount = 0;
-  Language = 1;
-  FormTarget.clear();
-  MaxKeyWide = 80;
-  CarryOn = 0;
-  ShowDel = 1;
-  ShowProfilError = 0;
-  ShowFieldHints = 1;
-  ShowDeletedItems = 1;
-  ShowDeleteSign = 1;
-  SubFieldColor = 14745504;
-  if (ownedElsewhereStrings) PoolPath.clear();
-  AppendCdfMarker = 44;
-  ConnRequestSave = 1;
-  CheckPageConsistency = 0;
-  ShowTruePrfNames = 0;
-  AlbumCacheMess = false;
-  SearchFormWidth = 0;
-  DateType = 6;
-  StatusFlag = ListFlag = StepFlag = EchoFlag = true;
-  GraphicDirectory.clear();
-  LabelFontSize = 10;
-  UnusedSetting50.clear();
-  UnusedSetting51.clear();
-  ReorgOptions = 15;
-  ListPortion = 40;
-  ListDelim = 32;
-  MaxRecursion = 2;
-  MaxLine = 5000;
-  MaxLabel = 512;
-  CheckConnections = 1;
-  ListItemHeight = 0;
-  ShowWarningErrors = 0;
-  ButtonFontSize = 9;
-  MemoFontSize = 10;
-  SearchFormHeight = 0;
-  BufferSizeMB = 8;
-  PageSizeMB = 2;
-  RequestSave = 0;
-  ExtCountMode = true;
-  ExtListMode = 0;
-  ListBoxFontSize = 9;
-  ShowListBoxHint = 1;
-  PageOpenKB = 512;
-  ConvertToANSI = true;
-  TextSearchMode = 1;
-  ComLineWidth = 800;
-  SearchMode = 0;
-  ASCIISort = 1;
-  ShowMaxGraphMB = 20;
-  GraphSizeRequest = true;
-  BreadCrumb = false;
-  ShowGraphHint = true;
-  GraphDrive = 0;
-  ShowHint = 1;
-  LBHorScrBar = 0;
-  NoCacheMemory = 0;
-  ShowBlueHint = 1;
-  OpenWithinFrame = 0;
-  MrvXPos = MrvYPos = 0;
-  MapDataPath = "MAP\\";
-  FrecMinCheck = 512;
-  FrecShow = 32;
-  CitLocCheck = 80;
-  CitLocShow = 25;
-  AltPlus = 89;
-  IndexLevel2 = 512;
-  IndexCount = 1000;
-  ShowGraphSize = true;
-  KeepPosition = true;
-  GraphExtendedSelect = 0;
-  NumFieldLeftAlign = 0;
-  ComLineHeight = 400;
-  LowerMargin = -1;
-  AllowPool = false;
-  BetterDelInfo = false;
-  WorkingDir.clear();
-  CopyImage = 0;
-  DocumentDirectory.clear();
-  FldListWidth = 900;
-  IdeFontSize = 12;
-  IdeFontName = "Courier New";
-  IdeXPos = IdeYPos = 0;
-  IdeXSize = 1200;
-  IdeYSize = 900;
-  IdeSourcePath.clear();
-  StrictSelect = false;
-  DocFolder.clear();
-  GraphTextLines = 1;
-  LastCreatePath.clear();
-  MemoColour = 0;
-  MemoStyle = 0;
-  MemoFont = "Arial";
-  MemoFontPt = 10;
-  FormSizeMax = false;
-  WriteFDV1 = false;
-  AdmitLocalPrj = 0;
-  FldListHeight = 750;
-  MapXSize = MapYSize = 0;
-  IdeFontColour = 0;
-  IdeFontStyle = 0;
-  SubFieldColorDis = 8421631;
-  PointCorrection = 1.31;
-  SystemButtonPt = 10;
-  AlbumMemory = 512;
-  CheckConflicts = 1;
-  XSelHeight = 630;
-  XSelWidth = 800;
-  if (ownedElsewhereStrings) SystemFont = "Arial";
-  SystemFontSize = 7;
-  EditWindowWidth = 600;
-  EditWindowHeight = 300;
-  UpdateKeys = true;
-  WWidth = 1100;
-  WHeight = 800;
-  LabelFontName = EditFontName = LBFontName = BtFontName = "MS Sans Serif";
-  DirSelWidth = DirSelHeight = 500;
-  BaseFontSizeCorr = 2;
-  BaseFontColour = 16777215;
-  DecimalType = 0;
-  FormColour = kBtnFaceColour;
-  SystemBtHeight = 36;
-  BaseFontBGColour = 9498256;
-  EditWindowPosX = EditWindowPosY = 0;
-  IdeTabs = 32;
+  for (int n = 1; n <= kSettingCount; ++n) {
+    const SettingDef &d = SettingDefs[n];
+    if ((d.flags & kSetOwnedBelow) && !ownedElsewhereStrings) continue;
+    StoreStartValue(d);
+  }
 }
 
 // The variables hold their start values from program load on. Texts of other modules

@@ -13,12 +13,47 @@
 
 constexpr int kSettingCount = 164;
 
+// How a setting's variable is held.
+enum class SettingVar : uint8_t {
+  None,
+  Str,    // std::string
+  I32,    // int32_t
+  U16,    // uint16_t, numbers limited to 0..65535
+  U8,     // uint8_t, numbers limited to 0..255
+  Bool,   // bool, any number but 0 is on
+  Flag8,  // uint8_t 0 or 1
+  Real,   // double
+  Style,  // uint8_t font style bits: bold starts them over, the others add
+  Fixed,  // bool that stays on whatever is set
+};
+
+// Adjusts a number on its way to the variable; false leaves the variable as it is.
+using SettingRule = bool (*)(double &v);
+
+// Special handling of a setting's text.
+enum SettingFlag : uint8_t {
+  kSetFontName = 1,      // cut to 30 characters
+  kSetPoolFolder = 2,    // empty means the current folder; always ends in a separator
+  kSetShownWithSep = 4,  // read back with a trailing separator
+  kSetWidth4 = 8,        // read back with one decimal, at least 4 wide
+  kSetReadsZero = 16,    // always reads back 0
+  kSetBtnFace = 32,      // kBtnFaceText stands for the system button-face colour
+  kSetOwnedBelow = 64,   // a text of a lower module, not yet built when this one starts
+};
+
+// One row a setting: reading, writing, resetting and the range checks all go by it.
 struct SettingDef {
+  int number;         // its place in the table
   const char *group;  // module that owns the variable, at most 20 characters
   const char *name;   // at most 20 characters
   char type;          // C text, I integer, R real
   const char *defaultText;
   int32_t release;    // 25 or 26: the settings file that introduced it
+  SettingVar kind;
+  void *variable;
+  const char *startText;  // the variable's value at program load and after a reset
+  SettingRule rule;       // nullptr: every number is taken
+  uint8_t flags;          // SettingFlag bits
 };
 // Entries 1..164; entry 0 is empty.
 extern const SettingDef SettingDefs[kSettingCount + 1];

@@ -31,12 +31,6 @@ constexpr int32_t kTextLineMax = 2048;
 constexpr int32_t kTextSpoolBytes = 67098864;
 constexpr int kMaxFieldPairs = 245;
 
-void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
-
 // One pair of fields copied from the source record to the target record.
 struct FieldCopy {
   uint16_t source = 0;  // 1-based positions; 1 is the deletion mark
@@ -210,165 +204,187 @@ void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char
   }
 }
 
-}  // namespace
-
-int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType *condition, void *owner,
-                       int progressMode, int format, bool copyMemos) {
-  if (!target || !IsOpenWorkArea(target) || !target->HasTableFile() || target->fileMode != 2)
-    return PushErr(26030101, 0, target ? target->fileName : std::string());
-  int32_t res = 0, r = 0;
-  std::string targetName = target->fileName;
-  r = OpenTable(targetName, target, false, true, owner, 0, 2);
-  if (r != 0) {
-    PushAt(26030200, r, res, targetName);
-    return res;
-  }
-  std::string source = sourceName;
-  ExpandTablePath(source);
-
-  // An end-of-file mark, or the torn rest of a record, after the last whole record goes:
-  // records follow it now, and each must start on a record boundary.
-  int64_t size = TableFileSize(target->tableFile);
-  int64_t expected = static_cast<int64_t>(target->recordCount) * target->recordLength + target->headerLength;
-  int64_t whole = size;
-  if (size > expected && target->recordLength > 0)
-    whole = expected + (size - expected) / target->recordLength * target->recordLength;
-  if (whole != size) {
-    if (::ftruncate(target->tableFile, whole) != 0) {
-      LastIOResult = OsErrorFromErrno(errno);
-      PushAt(26030400, LastIOResult, res, targetName);
-      return res;
-    }
-  }
-  const int32_t targetLength = target->recordLength;
-  const int32_t targetCount = target->recordCount;
-  std::vector<uint8_t> targetRecord;
-  try {
-    targetRecord.assign(static_cast<size_t>(targetLength), ' ');
-  } catch (const std::bad_alloc &) {
-    PushAt(26030400, 0, res, targetName);
-    return res;
-  }
+// What one APPEND FROM shares with its source: the target, the spool that gathers the new
+// records, and the first failure.
+struct AppendJob {
+  WorkArea *target = nullptr;
+  std::string targetName;
+  std::string source;  // the source's name, with the table folder applied
+  NExType *condition = nullptr;
+  void *owner = nullptr;
+  bool progressWanted = false;
+  int format = afFields;
+  bool copyMemos = false;
+  int32_t targetLength = 0;
+  int32_t targetCount = 0;             // target records before the append
+  std::vector<uint8_t> targetRecord;   // the record being built
   std::unique_ptr<CountWindowLink> progress;
-  bool progressWanted = progressMode != 0;
-
   SpoolFile spool;
   bool spoolOpen = false;
-  bool targetClosed = false;
+  bool targetClosed = false;  // the target's file is closed while the spool writes behind it
   int32_t written = 0;
-  WorkArea *src = nullptr;
-  bool srcOpenedHere = false;
+  int32_t res = 0;
 
-  if (format == afSdf || format == afCdf) {
-    // ---- text path
+  // Closes the target's file so that the spool can write behind it; failId on a failure.
+  void CloseTarget(int32_t failId) {
+    int32_t r = CloseTableFile(target, false);
+    targetClosed = true;
+    if (r != 0) PushErrFirst(failId, r, res, targetName);
+  }
+  void OpenSpoolOf(int32_t bytes, int32_t failId) {
+    int32_t r = OpenSpool(spool, bytes, targetName, 1, 0, false);
+    if (r != 0) PushErrFirst(failId, r, res, targetName);
+    else spoolOpen = true;
+  }
+  // Adds targetRecord behind the target's records; false (with res set) on a failure.
+  bool AddRecord(int32_t failId) {
+    if (RewriteFaultHook(rpAppendWrite)) {
+      LastIOResult = kOsWriteError;
+      PushErrFirst(failId, kOsWriteError, res, targetName);
+      return false;
+    }
+    if (int32_t r = SpoolWrite(spool, targetRecord.data(), targetLength, false); r != 0) {
+      PushErrFirst(failId, r, res, targetName);
+      return false;
+    }
+    ++written;
+    return true;
+  }
+};
+
+// One kind of source: it is opened and its records copied into the spool, then given back
+// once the spool is closed.
+class AppendSource {
+ public:
+  virtual ~AppendSource() = default;
+  virtual void Copy(AppendJob &job) = 0;
+  virtual void Close(AppendJob &job) {}
+};
+
+// SDF and CDF text files: one record per non-empty line.
+class TextSource : public AppendSource {
+ public:
+  void Copy(AppendJob &job) override {
     std::vector<FieldDesc> fields;
     try {
-      if (format == afCdf) fields = target->fields;
+      if (job.format == afCdf) fields = job.target->fields;
     } catch (const std::bad_alloc &) {
-      PushAt(26032000, 0, res, targetName);
-      return res;
+      PushErrFirst(26032000, 0, job.res, job.targetName);
+      return;
     }
-    TextReader in;
-    in.buffer.reset(new (std::nothrow) uint8_t[kTextReadBuffer]);
-    if (!in.buffer) {
-      PushAt(26032200, 0, res, source);
-      return res;
+    in_.buffer.reset(new (std::nothrow) uint8_t[kTextReadBuffer]);
+    if (!in_.buffer) {
+      PushErrFirst(26032200, 0, job.res, job.source);
+      return;
     }
-    std::string textName = source;
+    std::string textName = job.source;
     FileMode = 2;
-    r = OpenBinFile(textName, in.file, true, false, 2);
-    if (r != 0) {
-      PushAt(26032300, r, res, source);
-      return res;
+    if (int32_t r = OpenBinFile(textName, in_.file, true, false, 2); r != 0) {
+      PushErrFirst(26032300, r, job.res, job.source);
+      return;
     }
-    in.fileSize = BinFileSize(in.file);
-    r = CloseTableFile(target, false);
-    targetClosed = true;
-    if (r != 0) PushAt(26032400, r, res, targetName);
-    if (res == 0) {
-      r = OpenSpool(spool, kTextSpoolBytes, targetName, 1, 0, false);
-      if (r != 0) PushAt(26032500, r, res, targetName);
-      else spoolOpen = true;
-    }
-    if (res == 0 && progressWanted) {
+    in_.fileSize = BinFileSize(in_.file);
+    // error ids: 26032400, 26032500
+    job.CloseTarget(26032400);
+    if (job.res == 0) job.OpenSpoolOf(kTextSpoolBytes, 26032500);
+    if (job.res == 0 && job.progressWanted) {
       // messages: 163, 165, 184
-      progress = StartCountWindow(owner, 184, 163, 165, CountStep(static_cast<int32_t>(
-                                                            std::min<int64_t>(in.fileSize, kMaxTableRecords))),
-                                  0, static_cast<int32_t>(std::min<int64_t>(in.fileSize, INT32_MAX)), false, "");
+      job.progress = StartCountWindow(
+          job.owner, 184, 163, 165, CountStep(static_cast<int32_t>(std::min<int64_t>(in_.fileSize, kMaxTableRecords))),
+          0, static_cast<int32_t>(std::min<int64_t>(in_.fileSize, INT32_MAX)), false, "");
     }
     const char delimiter = static_cast<char>(AppendCdfMarker);
-    while (res == 0 && !in.endOfInput) {
-      r = in.ReadTextLine();
-      if (r != 0) {
-        PushAt(26031500, r, res, std::to_string(written + 1));
+    while (job.res == 0 && !in_.endOfInput) {
+      if (int32_t r = in_.ReadTextLine(); r != 0) {
+        PushErrFirst(26031500, r, job.res, std::to_string(job.written + 1));
         break;
       }
-      if (in.line.empty()) continue;
-      std::fill(targetRecord.begin(), targetRecord.end(), ' ');
-      if (format == afSdf) BuildSdfRecord(in.line, targetRecord.data(), targetLength);
-      else BuildCdfRecord(in.line, fields, delimiter, targetRecord.data());
-      targetRecord[0] = ' ';
-      if (RewriteFaultHook(rpAppendWrite)) {
-        LastIOResult = kOsWriteError;
-        PushAt(26032600, kOsWriteError, res, targetName);
+      if (in_.line.empty()) continue;
+      std::fill(job.targetRecord.begin(), job.targetRecord.end(), ' ');
+      if (job.format == afSdf) BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
+      else BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data());
+      job.targetRecord[0] = ' ';
+      // error ids: 26032600
+      if (!job.AddRecord(26032600)) break;
+      if (static_cast<int64_t>(job.written) + job.targetCount > kMaxTableRecords) {
+        PushErrFirst(26032701, 0, job.res, job.targetName);
         break;
       }
-      r = SpoolWrite(spool, targetRecord.data(), targetLength, false);
-      if (r != 0) {
-        PushAt(26032600, r, res, targetName);
-        break;
-      }
-      ++written;
-      if (static_cast<int64_t>(written) + targetCount > kMaxTableRecords) {
-        PushAt(26032701, 0, res, targetName);
-        break;
-      }
-      if (progress) {
-        int32_t pos = static_cast<int32_t>(std::min<int64_t>(in.filePosition, INT32_MAX));
-        if (!progress->StepCount(pos, written)) {
-          PushAt(26032805, 0, res, targetName);
+      if (job.progress) {
+        int32_t pos = static_cast<int32_t>(std::min<int64_t>(in_.filePosition, INT32_MAX));
+        if (!job.progress->StepCount(pos, job.written)) {
+          PushErrFirst(26032805, 0, job.res, job.targetName);
           break;
         }
       }
     }
-    CloseBinFile(in.file);
-  } else {
-    // ---- table path
-    std::string srcName = source;
-    r = NormalizeTableName(srcName);
-    if (r != 0) {
-      PushAt(26030500, r, res, source);
-      return res;
+    CloseBinFile(in_.file);
+  }
+
+ private:
+  TextReader in_;
+};
+
+// Another table: its fields copied to the target's fields of the same name, or whole
+// records of the same length; memos stored anew in the target's memo file.
+class TableSource : public AppendSource {
+ public:
+  void Copy(AppendJob &job) override {
+    if (!Open(job)) return;
+    Match(job);
+    if (job.res == 0 && static_cast<int64_t>(job.targetCount) + src_->recordCount > kMaxTableRecords)
+      PushErrFirst(26031101, 0, job.res, srcName_);
+    Prepare(job);
+    CopyRecords(job);
+  }
+
+  void Close(AppendJob &job) override {
+    if (!opened_ || !src_ || !IsOpenWorkArea(src_) || src_->baseArea == 1 || src_ == job.target) return;
+    int32_t r = openedHere_ ? CloseWorkArea(src_, true) : CloseTableFile(src_, false);
+    if (r != 0) PushErrFirst(26033800, r, job.res, job.source);
+  }
+
+ private:
+  // Opens the source table in the mode it is open in already, if it is.
+  bool Open(AppendJob &job) {
+    srcName_ = job.source;
+    if (int32_t r = NormalizeTableName(srcName_); r != 0) {
+      PushErrFirst(26030500, r, job.res, job.source);
+      return false;
     }
-    int already = WorkAreaOfFile(srcName, true);
+    int already = WorkAreaOfFile(srcName_, true);
     uint8_t mode = already ? WorkAreaTable[static_cast<size_t>(already)]->fileMode : 0;
-    r = OpenTable(srcName, src, false, true, owner, 0, mode);
-    if (r != 0) {
-      PushAt(26030600, r, res, srcName);
-      return res;
+    if (int32_t r = OpenTable(srcName_, src_, false, true, job.owner, 0, mode); r != 0) {
+      PushErrFirst(26030600, r, job.res, srcName_);
+      return false;
     }
-    srcOpenedHere = already == 0;
-    std::vector<FieldCopy> map;
-    std::vector<MemoCopy> memos;
-    if (src == target) {
-      PushAt(26030701, 0, res, srcName);
-    } else if (src->recordCount == 0) {
-      PushAt(26030801, 0, res, srcName);
-    } else if (format == afRecords) {
-      if (src->recordLength != targetLength) PushAt(26031001, 0, res, srcName);
-      else map.push_back(FieldCopy{1, 1, static_cast<uint16_t>(targetLength)});
-      for (size_t i = 0; copyMemos && i < target->fields.size() && i < src->fields.size(); ++i) {
-        const FieldDesc &sf = src->fields[i], &tf = target->fields[i];
+    opened_ = true;
+    openedHere_ = already == 0;
+    return true;
+  }
+
+  // The field pairs and memo pairs to copy.
+  void Match(AppendJob &job) {
+    WorkArea *target = job.target;
+    if (src_ == target) {
+      PushErrFirst(26030701, 0, job.res, srcName_);
+    } else if (src_->recordCount == 0) {
+      PushErrFirst(26030801, 0, job.res, srcName_);
+    } else if (job.format == afRecords) {
+      if (src_->recordLength != job.targetLength) PushErrFirst(26031001, 0, job.res, srcName_);
+      else map_.push_back(FieldCopy{1, 1, static_cast<uint16_t>(job.targetLength)});
+      for (size_t i = 0; job.copyMemos && i < target->fields.size() && i < src_->fields.size(); ++i) {
+        const FieldDesc &sf = src_->fields[i], &tf = target->fields[i];
         if (tf.type == ftMemo && sf.type == ftMemo && sf.offset == tf.offset && sf.length == tf.length)
-          memos.push_back(MemoCopy{static_cast<int>(i) + 1, static_cast<int>(i) + 1});
+          memos_.push_back(MemoCopy{static_cast<int>(i) + 1, static_cast<int>(i) + 1});
       }
     } else {
-      for (size_t si = 0; si < src->fields.size(); ++si)
+      for (size_t si = 0; si < src_->fields.size(); ++si)
         for (size_t ti = 0; ti < target->fields.size(); ++ti) {
-          const FieldDesc &sf = src->fields[si], &tf = target->fields[ti];
-          if (sf.name != tf.name || map.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
-          if (copyMemos && sf.type == ftMemo && tf.type == ftMemo)
-            memos.push_back(MemoCopy{static_cast<int>(si) + 1, static_cast<int>(ti) + 1});
+          const FieldDesc &sf = src_->fields[si], &tf = target->fields[ti];
+          if (sf.name != tf.name || map_.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
+          if (job.copyMemos && sf.type == ftMemo && tf.type == ftMemo)
+            memos_.push_back(MemoCopy{static_cast<int>(si) + 1, static_cast<int>(ti) + 1});
           FieldCopy m;
           m.source = sf.offset;
           m.target = tf.offset;
@@ -382,175 +398,224 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
           bool numericSource = IsNumericType(sf.type);
           m.convert = (numericTarget && (!numericSource || sf.length != tf.length || sf.decimals != tf.decimals)) ||
                       (numericSource && tf.type == ftChar);
-          map.push_back(m);
+          map_.push_back(m);
         }
-      if (map.empty()) PushAt(26030901, 0, res, srcName);
+      if (map_.empty()) PushErrFirst(26030901, 0, job.res, srcName_);
     }
-    if (res == 0 && static_cast<int64_t>(targetCount) + src->recordCount > kMaxTableRecords)
-      PushAt(26031101, 0, res, srcName);
+  }
+
+  // Closes the target's file, opens the spool and the memo target, and starts the walk.
+  void Prepare(AppendJob &job) {
     int32_t spoolBytes = 0, cacheRecords = 0;
     std::vector<FieldDesc> targetFields;
-    if (res == 0 && !memos.empty()) {
+    if (job.res == 0 && !memos_.empty()) {
       try {
-        targetFields = target->fields;
+        targetFields = job.target->fields;
       } catch (const std::bad_alloc &) {
-        PushAt(26034100, 0, res, srcName);
+        PushErrFirst(26034100, 0, job.res, srcName_);
       }
     }
-    if (res == 0) {
-      r = CloseTableFile(target, false);
-      targetClosed = true;
-      if (r != 0) PushAt(26031200, r, res, targetName);
+    // error ids: 26031200, 26031300
+    if (job.res == 0) job.CloseTarget(26031200);
+    if (job.res == 0) {
+      RecordCacheLimits(src_, spoolBytes, cacheRecords);
+      job.OpenSpoolOf(spoolBytes, 26031300);
     }
-    if (res == 0) {
-      RecordCacheLimits(src, spoolBytes, cacheRecords);
-      r = OpenSpool(spool, spoolBytes, targetName, 1, 0, false);
-      if (r != 0) PushAt(26031300, r, res, targetName);
-      else spoolOpen = true;
-    }
-    std::vector<uint8_t> sourceRecord;
-    if (res == 0) {
+    if (job.res == 0) {
       try {
-        sourceRecord.assign(static_cast<size_t>(src->recordLength), ' ');
+        sourceRecord_.assign(static_cast<size_t>(src_->recordLength), ' ');
       } catch (const std::bad_alloc &) {
-        PushAt(26033600, 0, res, srcName);
+        PushErrFirst(26033600, 0, job.res, srcName_);
       }
     }
-    // The block numbers name blocks of the source's memo file: each memo is stored anew in the
-    // target's memo file, before the record that names it.
-    // The target's area is emptied while its file is closed: its name and fields are kept
-    // here for the memo file.
-    std::unique_ptr<uint8_t[]> memoText;
-    std::unique_ptr<WorkArea> memoTarget;
-    if (res == 0 && !memos.empty()) {
-      memoText.reset(new (std::nothrow) uint8_t[kMemoBufferSize]);
-      memoTarget.reset(new (std::nothrow) WorkArea());
+    // The block numbers name blocks of the source's memo file: each memo is stored anew in
+    // the target's memo file, before the record that names it. The target's area is emptied
+    // while its file is closed: its name and fields are kept here for the memo file.
+    if (job.res == 0 && !memos_.empty()) {
+      memoText_.reset(new (std::nothrow) uint8_t[kMemoBufferSize]);
+      memoTarget_.reset(new (std::nothrow) WorkArea());
       try {
-        if (memoTarget) {
-          memoTarget->fileName = targetName;
-          memoTarget->fields = targetFields;
-          memoTarget->fieldCount = static_cast<uint16_t>(targetFields.size());
-          memoTarget->recordLength = targetLength;
+        if (memoTarget_) {
+          memoTarget_->fileName = job.targetName;
+          memoTarget_->fields = targetFields;
+          memoTarget_->fieldCount = static_cast<uint16_t>(targetFields.size());
+          memoTarget_->recordLength = job.targetLength;
         }
       } catch (const std::bad_alloc &) {
-        memoTarget.reset();
+        memoTarget_.reset();
       }
-      if (!memoText || !memoTarget) PushAt(26034100, 0, res, srcName);
+      if (!memoText_ || !memoTarget_) PushErrFirst(26034100, 0, job.res, srcName_);
     }
-    if (res == 0) {
-      r = SetupRecordCache(src, cacheRecords, 0, 3);
-      if (r != 0) PushAt(26031400, r, res, srcName);
+    if (job.res == 0) {
+      if (int32_t r = SetupRecordCache(src_, cacheRecords, 0, 3); r != 0) PushErrFirst(26031400, r, job.res, srcName_);
     }
+  }
+
+  // The source's memos into the target's memo file; false (with res set) on a failure.
+  bool CopyMemos(AppendJob &job, int32_t rec) {
+    for (const MemoCopy &m : memos_) {
+      const FieldDesc &tf = memoTarget_->Field(m.target);
+      std::memset(job.targetRecord.data() + tf.offset - 1, ' ', tf.length);
+      int32_t length = kMemoBufferSize;
+      if (int32_t r = ReadMemo(src_, sourceRecord_.data(), m.source, memoText_.get(), length); r != 0) {
+        PushErrFirst(26033900, r, job.res, std::to_string(rec));
+        return false;
+      }
+      if (length == 0) continue;
+      if (int32_t r = BufferToMemo(memoTarget_.get(), job.targetRecord.data(), m.target, memoText_.get(), length);
+          r != 0) {
+        PushErrFirst(26034000, r, job.res, std::to_string(rec));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void CopyRecords(AppendJob &job) {
     int32_t rec = 0;
-    if (res == 0) {
-      r = FirstRecNo(src, src->masterIndex, rec);
-      if (r != 0) PushAt(26033500, r, res, srcName);
+    if (job.res == 0) {
+      if (int32_t r = FirstRecNo(src_, src_->masterIndex, rec); r != 0) PushErrFirst(26033500, r, job.res, srcName_);
     }
-    if (res == 0 && progressWanted && src->recordCount > 1000) {
+    if (job.res == 0 && job.progressWanted && src_->recordCount > 1000) {
       // messages: 165, 184
-      progress = StartCountWindow(owner, 184, 165, condition ? 165 : 0, CountStep(src->recordCount), 0,
-                                  src->recordCount, false, "");
+      job.progress = StartCountWindow(job.owner, 184, 165, job.condition ? 165 : 0, CountStep(src_->recordCount), 0,
+                                      src_->recordCount, false, "");
     }
-    if (condition) SetExprRecord(*condition, src, sourceRecord.data());
+    if (job.condition) SetExprRecord(*job.condition, src_, sourceRecord_.data());
     int32_t readCount = 0;
-    while (res == 0 && rec != 0) {
-      r = ReadRecord(src, rec, sourceRecord.data());
-      if (r != 0) {
-        PushAt(26031500, r, res, std::to_string(rec));
+    while (job.res == 0 && rec != 0) {
+      if (int32_t r = ReadRecord(src_, rec, sourceRecord_.data()); r != 0) {
+        PushErrFirst(26031500, r, job.res, std::to_string(rec));
         break;
       }
       ++readCount;
       bool take = true;
-      if (condition) {
-        r = TestExprCondition(*condition);
+      if (job.condition) {
+        int32_t r = TestExprCondition(*job.condition);
         if (r == 1) {
           take = false;
         } else if (r != 0) {
-          PushAt(26031700, r, res, srcName);
+          PushErrFirst(26031700, r, job.res, srcName_);
           break;
         }
       }
-      if (take && RecordVisible(sourceRecord[0])) {
-        std::fill(targetRecord.begin(), targetRecord.end(), ' ');
-        for (const FieldCopy &m : map) {
-          if (m.convert) ConvertField(m, sourceRecord.data() + m.source - 1, targetRecord.data() + m.target - 1);
-          else std::memcpy(targetRecord.data() + m.target - 1, sourceRecord.data() + m.source - 1, m.length);
+      if (take && RecordVisible(sourceRecord_[0])) {
+        std::fill(job.targetRecord.begin(), job.targetRecord.end(), ' ');
+        for (const FieldCopy &m : map_) {
+          if (m.convert)
+            ConvertField(m, sourceRecord_.data() + m.source - 1, job.targetRecord.data() + m.target - 1);
+          else
+            std::memcpy(job.targetRecord.data() + m.target - 1, sourceRecord_.data() + m.source - 1, m.length);
         }
-        targetRecord[0] = sourceRecord[0];
-        for (const MemoCopy &m : memos) {
-          const FieldDesc &tf = memoTarget->Field(m.target);
-          std::memset(targetRecord.data() + tf.offset - 1, ' ', tf.length);
-          int32_t length = kMemoBufferSize;
-          r = ReadMemo(src, sourceRecord.data(), m.source, memoText.get(), length);
-          if (r != 0) {
-            PushAt(26033900, r, res, std::to_string(rec));
-            break;
-          }
-          if (length == 0) continue;
-          r = BufferToMemo(memoTarget.get(), targetRecord.data(), m.target, memoText.get(), length);
-          if (r != 0) {
-            PushAt(26034000, r, res, std::to_string(rec));
-            break;
-          }
-        }
-        if (res != 0) break;
-        if (RewriteFaultHook(rpAppendWrite)) {
-          LastIOResult = kOsWriteError;
-          PushAt(26031600, kOsWriteError, res, targetName);
-          break;
-        }
-        r = SpoolWrite(spool, targetRecord.data(), targetLength, false);
-        if (r != 0) {
-          PushAt(26031600, r, res, targetName);
-          break;
-        }
-        ++written;
+        job.targetRecord[0] = sourceRecord_[0];
+        if (!CopyMemos(job, rec)) break;
+        // error ids: 26031600
+        if (!job.AddRecord(26031600)) break;
       }
-      if (progress && !progress->StepCount(readCount, written)) {
-        PushAt(26031805, 0, res, srcName);
+      if (job.progress && !job.progress->StepCount(readCount, job.written)) {
+        PushErrFirst(26031805, 0, job.res, srcName_);
         break;
       }
-      r = NextRecNo(src, src->masterIndex, rec);
-      if (r != 0) {
-        PushAt(26031900, r, res, srcName);
+      if (int32_t r = NextRecNo(src_, src_->masterIndex, rec); r != 0) {
+        PushErrFirst(26031900, r, job.res, srcName_);
         break;
       }
     }
   }
 
-  // ---- end
-  if (spoolOpen) {
-    if (res != 0) {
-      // The pending block is dropped; blocks written before the error stay in the file.
-      FreeRecordList(spool.buffer);
-    } else {
-      r = CloseSpool(spool, false);
-      if (r != 0) PushAt(26032900, r, res, targetName);
-    }
-  }
-  if (targetClosed) {
-    // The header's record count must match the records in the file, or other readers
-    // stop early.
-    r = StoreHeaderRecordCount(targetName);
-    if (r != 0) {
-      LastIOResult = r;
-      PushAt(26032900, r, res, targetName);
-    }
-  }
-  if (src && IsOpenWorkArea(src) && src->baseArea != 1 && src != target) {
-    r = srcOpenedHere ? CloseWorkArea(src, true) : CloseTableFile(src, false);
-    if (r != 0) PushAt(26033800, r, res, source);
-  }
-  if (targetClosed) {
-    r = OpenTable(targetName, target, false, true, owner, 0, 2);
-    if (r != 0) PushAt(26033400, r, res, targetName);
-  }
-  if (progress) {
-    // messages: 175, 185
-    if (res == 0 && progressMode == 2) progress->EndCount(185, 175, written, "");
-    else progress->EndCount(0, 0, written, "");
+  std::string srcName_;
+  WorkArea *src_ = nullptr;
+  bool opened_ = false;      // the walk gives it back
+  bool openedHere_ = false;  // it was not open before: it is closed again
+  std::vector<FieldCopy> map_;
+  std::vector<MemoCopy> memos_;
+  std::vector<uint8_t> sourceRecord_;
+  std::unique_ptr<uint8_t[]> memoText_;
+  std::unique_ptr<WorkArea> memoTarget_;
+};
+
+// An end-of-file mark, or the torn rest of a record, after the last whole record goes:
+// records follow it now, and each must start on a record boundary.
+int32_t CutToWholeRecords(WorkArea *target, const std::string &targetName, int32_t &res) {
+  int64_t size = TableFileSize(target->tableFile);
+  int64_t expected = static_cast<int64_t>(target->recordCount) * target->recordLength + target->headerLength;
+  int64_t whole = size;
+  if (size > expected && target->recordLength > 0)
+    whole = expected + (size - expected) / target->recordLength * target->recordLength;
+  if (whole != size && ::ftruncate(target->tableFile, whole) != 0) {
+    LastIOResult = OsErrorFromErrno(errno);
+    PushErrFirst(26030400, LastIOResult, res, targetName);
   }
   return res;
+}
+
+// The new records put behind the target's, its header count made right, the source given
+// back and the target opened again.
+void FinishAppend(AppendJob &job, AppendSource &source, int progressMode) {
+  if (job.spoolOpen) {
+    if (job.res != 0) {
+      // The pending block is dropped; blocks written before the error stay in the file.
+      FreeRecordList(job.spool.buffer);
+    } else if (int32_t r = CloseSpool(job.spool, false); r != 0) {
+      PushErrFirst(26032900, r, job.res, job.targetName);
+    }
+  }
+  if (job.targetClosed) {
+    // The header's record count must match the records in the file, or other readers
+    // stop early.
+    if (int32_t r = StoreHeaderRecordCount(job.targetName); r != 0) {
+      LastIOResult = r;
+      PushErrFirst(26032900, r, job.res, job.targetName);
+    }
+  }
+  source.Close(job);
+  if (job.targetClosed) {
+    if (int32_t r = OpenTable(job.targetName, job.target, false, true, job.owner, 0, 2); r != 0)
+      PushErrFirst(26033400, r, job.res, job.targetName);
+  }
+  if (job.progress) {
+    // messages: 175, 185
+    if (job.res == 0 && progressMode == 2) job.progress->EndCount(185, 175, job.written, "");
+    else job.progress->EndCount(0, 0, job.written, "");
+  }
+}
+
+}  // namespace
+
+int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType *condition, void *owner,
+                       int progressMode, int format, bool copyMemos) {
+  if (!target || !IsOpenWorkArea(target) || !target->HasTableFile() || target->fileMode != 2)
+    return PushErr(26030101, 0, target ? target->fileName : std::string());
+  AppendJob job;
+  job.target = target;
+  job.targetName = target->fileName;
+  if (int32_t r = OpenTable(job.targetName, job.target, false, true, owner, 0, 2); r != 0) {
+    PushErrFirst(26030200, r, job.res, job.targetName);
+    return job.res;
+  }
+  job.source = sourceName;
+  ExpandTablePath(job.source);
+  if (CutToWholeRecords(job.target, job.targetName, job.res) != 0) return job.res;
+  job.condition = condition;
+  job.owner = owner;
+  job.progressWanted = progressMode != 0;
+  job.format = format;
+  job.copyMemos = copyMemos;
+  job.targetLength = job.target->recordLength;
+  job.targetCount = job.target->recordCount;
+  try {
+    job.targetRecord.assign(static_cast<size_t>(job.targetLength), ' ');
+  } catch (const std::bad_alloc &) {
+    PushErrFirst(26030400, 0, job.res, job.targetName);
+    return job.res;
+  }
+
+  std::unique_ptr<AppendSource> source;
+  if (format == afSdf || format == afCdf) source = std::make_unique<TextSource>();
+  else source = std::make_unique<TableSource>();
+  source->Copy(job);
+  FinishAppend(job, *source, progressMode);
+  return job.res;
 }
 
 namespace {

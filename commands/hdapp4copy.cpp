@@ -20,12 +20,6 @@
 
 namespace {
 
-void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
-
 bool HasMemoField(const std::vector<FieldDesc> &fields) {
   for (const FieldDesc &f : fields)
     if (f.type == ftMemo) return true;
@@ -60,25 +54,25 @@ int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *
   std::string name = targetName;
   int32_t r = NormalizeTableName(name);
   if (r != 0) {
-    PushAt(26040100, r, res, targetName);
+    PushErrFirst(26040100, r, res, targetName);
     return res;
   }
   bool wasOpen = WorkAreaOfFile(name, false) != 0;
   WorkArea *target = nullptr;
   r = OpenTable(name, target, false, false, owner, 0, 2);
   if (r != 0) {
-    PushAt(26040200, r, res, name);
+    PushErrFirst(26040200, r, res, name);
     return res;
   }
   r = AppendFromFile(target, source ? source->fileName : std::string(), condition, owner, progressMode, format,
                      copyMemos);
   if (r != 0) {
-    PushAt(26040300, r, res, name);
+    PushErrFirst(26040300, r, res, name);
     return res;
   }
   if (!wasOpen) {
     r = CloseWorkArea(target, true);
-    if (r != 0) PushAt(26040400, r, res, name);
+    if (r != 0) PushErrFirst(26040400, r, res, name);
   }
   return res;
 }
@@ -90,7 +84,7 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   std::string name = targetName;
   int32_t r = NormalizeTableName(name);
   if (r != 0) {
-    PushAt(26050300, r, res, targetName);
+    PushErrFirst(26050300, r, res, targetName);
     return res;
   }
   // The table's own file would be renamed away under it and left empty.
@@ -102,7 +96,7 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
       case omBackup:
         r = RenameToExtension(name, "SIK");
         if (r != 0) {
-          PushAt(26050500, r, res, name);
+          PushErrFirst(26050500, r, res, name);
           return res;
         }
         break;
@@ -119,7 +113,7 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   WorkArea *copy = nullptr;
   r = AllocWorkArea(copy, 0);
   if (r != 0) {
-    PushAt(26050800, r, res, name);
+    PushErrFirst(26050800, r, res, name);
     return res;
   }
   try {
@@ -130,11 +124,11 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
     copy->headerDate = area->headerDate;
     copy->recordCount = 0;
   } catch (const std::bad_alloc &) {
-    PushAt(26050900, 0, res, name);
+    PushErrFirst(26050900, 0, res, name);
   }
   if (res == 0) {
     r = CreateTableFile(copy, name, owner, false);
-    if (r != 0) PushAt(26051000, r, res, name);
+    if (r != 0) PushErrFirst(26051000, r, res, name);
   }
   CloseWorkArea(copy, false);
   return res;
@@ -148,7 +142,7 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   std::string name = targetName;
   r = NormalizeTableName(name);
   if (r != 0) {
-    PushAt(26060300, r, res, targetName);
+    PushErrFirst(26060300, r, res, targetName);
     return res;
   }
   if (SameFile(name, area->fileName)) return PushErr(26061801, 0, name);
@@ -161,7 +155,7 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     WorkArea *a = area;
     r = CopyStructure(a, name, outputMode, owner);
     if (r != 0) {
-      PushAt(26060400, r, res, name);
+      PushErrFirst(26060400, r, res, name);
       return res;
     }
     copied = area->fields;
@@ -170,13 +164,13 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     WorkArea *selection = nullptr;
     r = AllocWorkArea(selection, 0);
     if (r != 0) {
-      PushAt(26060700, r, res, name);
+      PushErrFirst(26060700, r, res, name);
       return res;
     }
     for (int i = 0; i < count && i < 250; ++i) {
       int n = FieldNumber(area, fieldNames[static_cast<size_t>(i)]);
       if (n == 0) {
-        PushAt(26060801, 0, res, fieldNames[static_cast<size_t>(i)]);
+        PushErrFirst(26060801, 0, res, fieldNames[static_cast<size_t>(i)]);
         break;
       }
       selection->fields.push_back(area->Field(n));
@@ -184,7 +178,7 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     if (res == 0) {
       selection->fieldCount = static_cast<uint16_t>(selection->fields.size());
       r = CopyStructure(selection, name, outputMode, owner);
-      if (r != 0) PushAt(26061200, r, res, name);
+      if (r != 0) PushErrFirst(26061200, r, res, name);
     }
     copied = selection->fields;
     CloseWorkArea(selection, false);
@@ -192,16 +186,16 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     format = afFields;
   }
   r = CopyRecordsTo(area, name, condition, owner, progressMode, format);
-  if (r != 0) PushAt(26061400, r, res, name);
+  if (r != 0) PushErrFirst(26061400, r, res, name);
   if (res == 0 && HasMemoField(copied)) {
     r = CopyMemoFile(sourceName, name);
-    if (r != 0) PushAt(26061700, r, res, name);
+    if (r != 0) PushErrFirst(26061700, r, res, name);
   }
   // The append closed the source unless it is a base area.
   if (!area->HasTableFile()) {
     WorkArea *again = area;
     r = OpenTable(sourceName, again, false, true, owner, 0, sourceMode);
-    if (r != 0) PushAt(26061600, r, res, sourceName);
+    if (r != 0) PushErrFirst(26061600, r, res, sourceName);
   }
   return res;
 }
@@ -217,7 +211,7 @@ int32_t CompressTable(WorkArea *area, const std::string &targetName, int outputM
   SetIndexUniqueOn(index);
   int32_t res = 0;
   int32_t r = CopyTable(area, targetName, outputMode, owner, progressMode, condition, fieldNames, fieldCount);
-  if (r != 0) PushAt(26080400, r, res, targetName);
+  if (r != 0) PushErrFirst(26080400, r, res, targetName);
   // An index the area still holds (a base area, or a copy that failed before it closed the
   // table) steps as before, or later walks would pass over records.
   if (IsOpenWorkArea(area) && area->masterIndex == index && !wasUnique) SetIndexUniqueOff(index);
@@ -234,7 +228,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   if (area->baseArea == 1) return PushErr(26070300, 24020301, name);
   r = CloseWorkArea(area, true);
   if (r != 0) {
-    PushAt(26070300, r, res, name);
+    PushErrFirst(26070300, r, res, name);
     return res;
   }
   area = nullptr;
@@ -246,7 +240,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   if (OsFileExists(temp)) {
     std::string keep;
     if (!FreeBackupName(temp, "~", keep) || RenameFileTo(temp, keep) != 0) {
-      PushAt(26070400, LastIOResult, res, temp);
+      PushErrFirst(26070400, LastIOResult, res, temp);
       return res;
     }
   }
@@ -254,40 +248,40 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   WorkArea *old = nullptr;
   r = OpenTable(name, old, false, false, owner, 0, 0);
   if (r != 0) {
-    PushAt(26070500, r, res, name);
+    PushErrFirst(26070500, r, res, name);
     return res;
   }
   r = CopyStructure(old, temp, omOverwrite, owner);
-  if (r != 0) PushAt(26070600, r, res, temp);
+  if (r != 0) PushErrFirst(26070600, r, res, temp);
   std::unique_ptr<NExType> condition;
   if (res == 0) {
     condition.reset(new (std::nothrow) NExType());
-    if (!condition) PushAt(26070700, 0, res, name);
+    if (!condition) PushErrFirst(26070700, 0, res, name);
   }
   if (res == 0) {
     InitExpr(*condition, old, old->buffer1.data(), 0, owner);
     r = CompileExpr(*condition, "NOT(DELETED)");
-    if (r != 0) PushAt(26070900, r, res, name);
+    if (r != 0) PushErrFirst(26070900, r, res, name);
   }
   if (res == 0) {
     // A table without records has nothing to pack; the copy refuses it.
     if (old->recordCount == 0) {
-      PushAt(26071000, 26060201, res, name);
+      PushErrFirst(26071000, 26060201, res, name);
     } else {
       r = CopyRecordsTo(old, temp, condition.get(), owner, progressMode, afRecords);
-      if (r != 0) PushAt(26071000, r, res, name);
+      if (r != 0) PushErrFirst(26071000, r, res, name);
     }
   }
   if (condition) DoneExpr(*condition);
   if (IsOpenWorkArea(old)) {
     r = CloseWorkArea(old, false);
-    if (r != 0) PushAt(26071400, r, res, name);
+    if (r != 0) PushErrFirst(26071400, r, res, name);
   }
   if (res == 0) {
     r = ReplaceTableFile(name, temp, backup);
     if (r != 0) {
       LastIOResult = r;
-      PushAt(26071300, r, res, name + "/" + backup);
+      PushErrFirst(26071300, r, res, name + "/" + backup);
     }
   }
   if (res != 0) {
@@ -297,11 +291,11 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   }
   r = OpenTable(name, area, false, true, owner, 0, mode);
   if (r != 0) {
-    PushAt(26071100, r, res, name);
+    PushErrFirst(26071100, r, res, name);
     return res;
   }
   // The record numbers changed: the index files that were open are built again.
   r = RebuildIndexFiles(area, indexes, owner);
-  if (r != 0) PushAt(26071500, r, res, name);
+  if (r != 0) PushErrFirst(26071500, r, res, name);
   return res;
 }

@@ -38,17 +38,10 @@ std::string Padded(std::string s, int n) {
   return s;
 }
 
-// Pushes id with the failing routine's id and the TO name; returns id.
-int32_t PushListErr(int32_t id, int32_t passedOn, const std::string &toName) {
-  int32_t r = 0;
-  PushError(id, passedOn, r, toName);
-  return id;
-}
-
 // Closes the channel; a failure is pushed as closeId unless an earlier error is the result.
 int32_t CloseChannel(TextChannel &ch, int32_t result, int32_t closeId, const std::string &toName) {
   int32_t r = CloseTextChannel(ch, true, true);
-  if (r != 0 && result == 0) return PushListErr(closeId, r, toName);
+  if (r != 0 && result == 0) return PushErr(closeId, r, toName);
   return result;
 }
 
@@ -131,7 +124,8 @@ int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t di
   int32_t r = OpenTextChannel(ch, toName, 313, 0, 214, 10, 100, outputMode, true, displayMode, owner, nullptr,
                               false, false);  // messages: 313, 214
   if (r != 0) {
-    PushListErr(27010100, r, toName);
+    PushErr(27010100, r, toName);
+    // error ids: 27010300
     return CloseChannel(ch, 27010100, 27010300, toName);
   }
   int32_t result = 0;
@@ -176,14 +170,15 @@ int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t di
     r = WriteTextChannel(ch, line, ordinal, 0, true);
     if (openedHere) CloseWorkArea(area, false);
     if (r != 0) {
-      result = PushListErr(27010200, r, toName);
+      result = PushErr(27010200, r, toName);
       break;
     }
   }
   if (result == 0 && ordinal == 0) {
     r = WriteTextChannel(ch, MsgText(321), 1, 0, true);
-    if (r != 0) result = PushListErr(27010500, r, toName);
+    if (r != 0) result = PushErr(27010500, r, toName);
   }
+  // error ids: 27010300
   return CloseChannel(ch, result, 27010300, toName);
 }
 
@@ -197,7 +192,8 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
     int32_t r = OpenTextChannel(ch, toName, 323, 0, 163, 1, 100, outputMode, true, displayMode, owner, nullptr,
                                 false, false);  // messages: 323, 163
     if (r != 0) {
-      PushListErr(27030100, r, toName);
+      PushErr(27030100, r, toName);
+      // error ids: 27030800
       return CloseChannel(ch, 27030100, 27030800, toName);
     }
   }
@@ -224,7 +220,7 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
   for (const std::string &line : head) {
     int32_t r = put(line);
     if (r != 0) {
-      result = PushListErr(27030200, r, toName);
+      result = PushErr(27030200, r, toName);
       break;
     }
   }
@@ -243,7 +239,7 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
     }
     int32_t r = put(line);
     if (r != 0) {
-      result = PushListErr(27030300, r, toName);
+      result = PushErr(27030300, r, toName);
       break;
     }
     if (a->HasTableFile() && a->masterIndex) {
@@ -253,10 +249,11 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
       std::string created;
       if (h.creationDate > 0 && DateText(h.creationDate, created)) ix += " created " + created;
       r = put(ix);
-      if (r != 0) result = PushListErr(27030400, r, toName);
+      if (r != 0) result = PushErr(27030400, r, toName);
     }
   }
   if (target) return result;
+  // error ids: 27030800
   return CloseChannel(ch, result, 27030800, toName);
 }
 
@@ -270,7 +267,8 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
   int32_t r = OpenTextChannel(ch, toName, 320, 0, 163, 1, area->fieldCount + 5, outputMode, true, displayMode,
                               owner, nullptr, false, false);  // messages: 320, 163
   if (r != 0) {
-    PushListErr(27020100, r, toName);
+    PushErr(27020100, r, toName);
+    // error ids: 27021100, 27020200, 27020300, 27020400
     return CloseChannel(ch, 27020100, 27021100, toName);
   }
   std::vector<std::pair<std::string, int32_t>> lines;
@@ -282,6 +280,7 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
     line += f.type <= ftPoint ? kStructureLetters[f.type] : '?';
     line += "\t" + IntStr(f.length, 6);
     if (f.type == ftNumeric) line += "," + IntStr(f.decimals);
+    // error ids: 27020500, 27020600, 27020700, 27020800, 27020900, 27021000
     lines.push_back({line, 27020500});
   }
   lines.push_back({"", 27020600});
@@ -296,10 +295,11 @@ int32_t ListTableStructure(WorkArea *area, const std::string &toName, uint8_t ou
   for (const auto &[text, id] : lines) {
     r = WriteTextChannel(ch, text, ++counter, 0, true);
     if (r != 0) {
-      result = PushListErr(id, r, toName);
+      result = PushErr(id, r, toName);
       break;
     }
   }
+  // error ids: 27021100
   return CloseChannel(ch, result, 27021100, toName);
 }
 
@@ -314,7 +314,8 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
     int32_t r = OpenTextChannel(ch, toName, 324, 0, 163, 1, DynSymb->count, outputMode, true, displayMode, owner,
                                 nullptr, false, false);  // messages: 324, 163
     if (r != 0) {
-      PushListErr(27040100, r, toName);
+      PushErr(27040100, r, toName);
+      // error ids: 27040300
       return CloseChannel(ch, 27040100, 27040300, toName);
     }
   }
@@ -345,11 +346,12 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
     }
     int32_t r = WriteTextChannel(ch, text, n, 0, true);
     if (r != 0) {
-      result = PushListErr(27040200, r, toName);
+      result = PushErr(27040200, r, toName);
       break;
     }
   }
   if (target) return result;
+  // error ids: 27040300
   return CloseChannel(ch, result, 27040300, toName);
 }
 
@@ -367,7 +369,7 @@ struct BaseExport {
 int32_t WriteStructureBlock(BaseExport &x, const WorkArea *area) {
   const std::string alias = TableAlias(area);
   int32_t r = WriteTextChannel(*x.ch, "C+\r\n" + alias, ++x.counter, 0, true);
-  if (r != 0) return PushListErr(27070400, r, x.toName);
+  if (r != 0) return PushErr(27070400, r, x.toName);
   const std::string marker = "#" + alias + "#";
   if (x.visited.find(marker) == std::string::npos) {
     x.visited += marker;
@@ -378,16 +380,16 @@ int32_t WriteStructureBlock(BaseExport &x, const WorkArea *area) {
       const WorkArea *linked = WorkAreaTable[d.linkedArea];
       if (!linked) continue;
       r = WriteTextChannel(*x.ch, first ? "S+" : "R+", ++x.counter, 0, true);
-      if (r != 0) return PushListErr(27070500, r, x.toName);
+      if (r != 0) return PushErr(27070500, r, x.toName);
       first = false;
       r = WriteTextChannel(*x.ch, "." + FieldAlias(area, f), ++x.counter, 0, true);
-      if (r != 0) return PushListErr(27071000, r, x.toName);
+      if (r != 0) return PushErr(27071000, r, x.toName);
       r = WriteStructureBlock(x, linked);
-      if (r != 0) return PushListErr(27070900, r, x.toName);
+      if (r != 0) return PushErr(27070900, r, x.toName);
     }
   }
   r = WriteTextChannel(*x.ch, "C-", ++x.counter, 0, true);
-  if (r != 0) return PushListErr(27070600, r, x.toName);
+  if (r != 0) return PushErr(27070600, r, x.toName);
   return 0;
 }
 
@@ -401,21 +403,23 @@ int32_t ExportBaseStructure(WorkArea *area, const std::string &toName, uint8_t o
   int32_t r = OpenTextChannel(ch, toName, 320, 0, 163, 1, area->fieldCount + 5, outputMode, true, displayMode,
                               owner, nullptr, false, false);
   if (r != 0) {
-    PushListErr(27070100, r, toName);
+    PushErr(27070100, r, toName);
+    // error ids: 27070800
     return CloseChannel(ch, 27070100, 27070800, toName);
   }
   BaseExport x{&ch, toName, {}, 0};
   int32_t result = 0;
   r = WriteTextChannel(ch, ";C: Base structure of " + FileNamePart(ShownFileName(area)), ++x.counter, 0, true);
-  if (r != 0) result = PushListErr(27070200, r, toName);
+  if (r != 0) result = PushErr(27070200, r, toName);
   if (result == 0) {
     r = WriteTextChannel(ch, ";D: 10,BASE.CFG,,0,0,0", ++x.counter, 0, true);
-    if (r != 0) result = PushListErr(27070300, r, toName);
+    if (r != 0) result = PushErr(27070300, r, toName);
   }
   if (result == 0) {
     r = WriteStructureBlock(x, area);
-    if (r != 0) result = PushListErr(27070700, r, toName);
+    if (r != 0) result = PushErr(27070700, r, toName);
   }
+  // error ids: 27070800
   return CloseChannel(ch, result, 27070800, toName);
 }
 

@@ -21,12 +21,6 @@
 
 namespace {
 
-int32_t Fail(int32_t place, int32_t callee, std::string_view extra) {
-  int32_t r = 0;
-  PushError(place, callee, r, extra);
-  return place;
-}
-
 // A compiled expression that is finished when it goes.
 struct ExprBox {
   NExType e;
@@ -100,13 +94,13 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
   std::string name = fileName;
   if (ExtPart(FileNamePart(name)).empty()) ForceExt(name, "RFM");
   TextFile f;
-  if (int32_t r = OpenTextFile(name, f, true, false, 0); r != 0) return Fail(32010700, r, name);
+  if (int32_t r = OpenTextFile(name, f, true, false, 0); r != 0) return PushErr(32010700, r, name);
   std::vector<std::string> lines;
   std::string line;
   while (ReadTextLine(f, line, 255)) {
     if (static_cast<int>(lines.size()) >= kMaxFormLines) {
       CloseFileQuiet(f);
-      return Fail(32010700, 0, name);
+      return PushErr(32010700, 0, name);
     }
     lines.push_back(line);
   }
@@ -123,7 +117,7 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
     TrimStrRight(text);
     if (!text.empty() && text[0] == ';') continue;
     if (text.empty()) {
-      if (!addStep(2, 0)) return Fail(32011100, 0, name);
+      if (!addStep(2, 0)) return PushErr(32011100, 0, name);
       continue;
     }
     bool joins = text.back() == '\\';
@@ -132,7 +126,7 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
     InitCommand(cmd, area);
     if (int32_t r = ParseCommandLine(cmd, "FRM " + text); r != 0) {
       DoneCommand(cmd);
-      return Fail(32011000, r, text);
+      return PushErr(32011000, r, text);
     }
     const int n = CommandArgCount(cmd);
     std::vector<std::string> args;
@@ -142,14 +136,14 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
       int32_t whole = 0;
       if (!a.empty() && (a[0] == '#' || a[0] == '^')) a = "(\t," + a.substr(1) + ")";
       else if (ReadsAsWholeNumber(a, whole)) a = "'\t'";
-      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return Fail(32011100, 0, a);
+      if (static_cast<int>(form.items.size()) >= kMaxFormItems) return PushErr(32011100, 0, a);
       ExprPtr e = NewExpr();
-      if (!e) return Fail(32011100, 0, a);
-      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return Fail(32011200, r, a);
+      if (!e) return PushErr(32011100, 0, a);
+      if (int32_t r = e->Compile(area, buffer, owner, a); r != 0) return PushErr(32011200, r, a);
       form.items.push_back(std::move(e));
-      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return Fail(32011100, 0, a);
+      if (!addStep(1, static_cast<uint8_t>(form.items.size()))) return PushErr(32011100, 0, a);
     }
-    if (!joins && !addStep(2, 0)) return Fail(32011100, 0, name);
+    if (!joins && !addStep(2, 0)) return PushErr(32011100, 0, name);
   }
   return 0;
 }
@@ -393,274 +387,249 @@ int CheckReplaceTarget(const NExType &target, const NExType &value) {
   return 0;
 }
 
-// error ids: 32014005
-int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, WindowHandle owner,
-                           uint8_t displayMode, int progressMode, NExType *forExpr,
-                           const CommandFileNames *list, int scopeMode, int32_t scopeRecord,
-                           int32_t argCount, const std::string &formFile, uint8_t outputMode) {
-  if (!area) return PushErr(32010101);
-  if (!area->HasTableFile() || area->fileMode == 255) return PushErr(32010201);
-  const bool writes = verb == kVerbDelete || verb == kVerbRecall || verb == kVerbReplace;
-  if (writes && area->fileMode != 2) return PushErr(32010301, 0, area->fileName);
-  if (area->recordCount <= 0) return PushErr(32010401, 0, area->fileName);
+namespace {
 
-  // The positional arguments; a leading ALL is a scope word only.
-  std::vector<std::string> args;
-  if (list)
-    for (int i = 0; i < argCount && i < kFileNameListSize; ++i) args.push_back((*list)[static_cast<size_t>(i)]);
-  // REPLACE's target: the second entry of two (the first is then a scope word or number),
-  // else the first.
-  const std::string targetText = args.size() == 2 ? args[1] : args.empty() ? std::string() : args[0];
-  int32_t n = scopeRecord;
-  bool numbered = false;
-  if (!args.empty() && args[0] == "ALL") {
-    scopeMode = 0;
-    scopeRecord = 0;
-    n = 0;
-    args.erase(args.begin());
-  } else if (!args.empty() && (writes || verb == kVerbForm)) {
-    int32_t whole = 0;
-    if (ReadsAsWholeNumber(args[0], whole)) {
-      n = whole;
-      numbered = true;
-      args.erase(args.begin());
-    }
-  }
+// What one record walk covers: the area, the scope and the command's arguments.
+struct RecordScope {
+  WorkArea *area = nullptr;
+  int verb = 0;
+  std::string target;  // the TO name, COUNT's symbol or REPLACE's WITH text
+  WindowHandle owner = nullptr;
+  uint8_t displayMode = 0;
+  int progressMode = kProgressNone;
+  NExType *forExpr = nullptr;  // the FOR condition, or nullptr
+  int scopeMode = 0;           // as ScopeFirstRecNo takes them
+  int32_t scopeRecord = 0;
+  std::vector<std::string> args;  // positional arguments after a leading ALL or record number
+  std::string targetText;         // REPLACE's target
+  int32_t number = 0;             // the record a leading number (or the scope) names
+  bool numbered = false;          // a leading number named it
+  std::string formFile;
+  uint8_t outputMode = 0;
+};
 
-  std::vector<uint8_t> buffer;
-  try {
-    buffer.assign(static_cast<size_t>(area->recordLength) + 1, 0);
-  } catch (const std::bad_alloc &) {
-    return PushErr(32013800);
-  }
-  if (area->cacheSize == 0) {
-    if (int32_t r = SetupRecordCache(area, 0, 80, 1); r != 0) return Fail(32010500, r, area->fileName);
-  }
-  uint8_t *buf = buffer.data();
-  const char d = static_cast<char>(ListDelim);
-  // Record 0 or below is no record, as one beyond the last is not: it must not leave the
-  // scope at every record.
-  if (writes && numbered && n < 1) return Fail(32012500, ReadRecord(area, n, buf), std::to_string(n));
-
-  // Verb-specific preparation.
-  uint8_t mark = ' ';
-  ExprPtr withExpr, targetExpr;
-  int32_t targetCode = 0;
-  std::vector<ExprPtr> slots;           // LIST, XML: slot 0 the record number; SUM: the items
-  std::vector<std::string> slotNames;   // column or element names, item texts of SUM
-  std::vector<double> sums;
-  // LIST, XML: columns read from the record bytes instead of through slots[i].
-  enum : uint8_t { kColExpr, kColText, kColWhole, kColReal, kColRecNo };
-  struct DirectColumn {
-    uint8_t kind = kColExpr;
-    uint16_t offset = 0, length = 0;
-  };
-  std::vector<DirectColumn> direct;
-  ReportForm form;
-  switch (verb) {
-    case kVerbDelete:
-    case kVerbRecall:
-      mark = verb == kVerbDelete ? '*' : ' ';
-      if (n >= 1) {
-        scopeRecord = n;
-        if (scopeMode == 0) scopeMode = smEqual;
-      }
-      break;
-    case kVerbReplace: {
-      if (n >= 1) {
-        scopeRecord = n;
-        scopeMode = smEqual;
-      }
-      // The executor has already brought the whole line to code page 437.
-      withExpr = NewExpr();
-      if (!withExpr) return PushErr(32011300);
-      targetExpr = NewExpr();
-      if (!targetExpr) return PushErr(32011400);
-      if (int32_t r = withExpr->Compile(area, buf, owner, target); r != 0) return Fail(32011600, r, target);
-      if (int32_t r = targetExpr->Compile(area, buf, owner, targetText); r != 0)
-        return Fail(32011800, r, targetText);
-      int c = CheckReplaceTarget(targetExpr->e, withExpr->e);
-      if (c == 1) return PushErr(32011901, 0, targetText);
-      if (c == 2) return PushErr(32012001, 0, targetText);
-      targetCode = ExprOperandCode(targetExpr->e);
-      break;
-    }
-    case kVerbSum:
-      if (args.empty()) return PushErr(32015801);
-      for (size_t i = 0; i < args.size() && static_cast<int>(i) < kMaxSumItems; ++i) {
-        ExprPtr e = NewExpr();
-        if (!e) return PushErr(32015900, 0, args[i]);
-        if (int32_t r = e->Compile(area, buf, owner, "REAL(" + args[i] + ")"); r != 0)
-          return Fail(32016000, r, args[i]);
-        uint8_t k = ExprResultKind(e->e);
-        if (k != kExReal && k != kExInteger) return PushErr(32016101, 0, args[i]);
-        slots.push_back(std::move(e));
-        slotNames.push_back(args[i]);
-      }
-      sums.assign(slots.size(), 0.0);
-      break;
-    case kVerbList:
-    case kVerbXml: {
-      const bool fields = args.empty();
-      const int columns = fields ? area->fieldCount : static_cast<int>(args.size());
-      for (int i = 0; i <= columns; ++i) {
-        std::string text, name;
-        if (i == 0) {
-          text = "STR(RECNO)";
-          name = verb == kVerbXml ? "record_number" : "RECNO";
-        } else if (fields) {
-          const FieldDesc &f = area->Field(i);
-          name = text = f.name;
-          // A point field listed through the expression its definition gives it.
-          if (f.type == ftPoint && f.showExpr != 0 && f.showExpr <= PrjList.size() &&
-              PrjList[f.showExpr - 1].expr != nullptr)
-            text = PrjList[f.showExpr - 1].expr->text;
-        } else {
-          name = text = args[static_cast<size_t>(i - 1)];
-        }
-        ExprPtr e = NewExpr();
-        if (!e) return PushErr(32012100, 0, name);
-        if (int32_t r = e->Compile(area, buf, owner, text); r != 0) {
-          // A field whose name reads as no expression ("1ST", "A&B") is listed as it is stored.
-          if (!fields || i == 0 || text != name) return Fail(32015700, r, name);
-          ClearErrorStack();
-          e.reset();
-        }
-        DirectColumn dc;
-        const FieldDesc *fd = fields && i > 0 ? &area->Field(i) : nullptr;
-        if (i == 0) {
-          dc.kind = kColRecNo;
-        } else if (!e) {
-          dc.kind = kColText;
-        } else if (const ExprNode *root = e->e.root.get(); root && root->code > kNameCodeBase) {
-          const int32_t code = root->code - kNameCodeBase;
-          const int f = code & 0xFF;
-          if (code >= kFieldCodeBase && ((code - kFieldCodeBase) >> 8) == AreaSlotNumber(area) && f >= 1 &&
-              f <= area->fieldCount) {
-            fd = &area->Field(f);
-            if (fd->type == ftChar && root->type == kExString) dc.kind = kColText;
-            else if (fd->type == ftNumeric && root->type == kExInteger) dc.kind = kColWhole;
-            else if (fd->type == ftNumeric && root->type == kExReal) dc.kind = kColReal;
-          }
-        }
-        if (fd) {
-          dc.offset = static_cast<uint16_t>(fd->offset - 1);
-          dc.length = fd->length;
-        }
-        direct.push_back(dc);
-        slots.push_back(std::move(e));
-        slotNames.push_back(verb == kVerbXml ? XmlElementName(name) : name);
-      }
-      break;
-    }
-    case kVerbForm:
-      if (n >= 1) {
-        scopeRecord = n;
-        if (scopeMode == 0) scopeMode = smEqual;
-      }
-      if (int32_t r = LoadReportForm(formFile, area, buf, owner, form); r != 0) return r;
-      break;
-    case kVerbCount:
-      break;
-    default:
-      return PushErr(32013601, 0, std::to_string(verb));
-  }
-
-  // A walk that only reads, over every record in file order, takes the records in blocks
-  // straight from the file (after the cache has written its changes there) and copies only
-  // those it works on.
-  const bool blocks = !writes && !area->masterIndex && scopeMode == 0 && scopeRecord == 0 && area->pendingFind == 0;
-  if (blocks) {
-    if (int32_t r = FlushRecordCache(area); r != 0) return Fail(32012400, r, area->fileName);
-  }
-  const size_t recLen = static_cast<size_t>(area->recordLength);
-  std::vector<uint8_t> block;
-  int32_t blockFirst = 0, blockLast = -1;
-  const int32_t blockRecords = static_cast<int32_t>(std::max<size_t>(1, (1u << 20) / std::max<size_t>(recLen, 1)));
-
-  int32_t rec = 0;
-  if (int32_t r = ScopeFirstRecNo(area, buf, area->masterIndex, rec, scopeMode, scopeRecord, area->masterKey); r != 0)
-    return Fail(32012400, r, area->fileName);
-  // A walk that writes in index order takes its record numbers first: a record whose key
-  // it changes moves in the index, and would be met again or make others be passed over.
-  const bool numbersFirst = writes && area->masterIndex;
-  std::vector<int32_t> order;
-  size_t orderAt = 0;
-  if (numbersFirst) {
-    try {
-      for (int32_t r = rec; r != 0;) {
-        order.push_back(r);
-        if (int32_t e = ScopeNextRecNo(area, area->masterIndex, 0, r, scopeMode, scopeRecord); e != 0)
-          return Fail(32014100, e, area->fileName);
-      }
-    } catch (const std::bad_alloc &) {
-      return PushErr(32013800);
-    }
-    rec = order.empty() ? 0 : order[0];
-  }
-
-  const bool channelled = verb == kVerbList || verb == kVerbForm || verb == kVerbSum || verb == kVerbXml;
-  const bool toScreen = target.empty();
+// What the walk shares with the verb while it runs.
+struct Walk {
+  RecordScope &scope;
+  uint8_t *buf;  // the current record, as expressions read it
   TextChannel ch;
-  // messages: 163, 165
-  if (channelled) {
-    InitTextChannel(ch, ConvertToANSI ? 1 : 0);
-    if (int32_t r = OpenTextChannel(ch, target, TitleMessage(verb), 163, 165, CountStep(area->recordCount),
-                                    area->recordCount, outputMode, true, displayMode, owner, nullptr, false,
-                                    false);
-        r != 0) {
-      CloseTextChannel(ch, false, false);
-      return Fail(32012300, r, target);
+  bool convertPieces = false;  // screen lines reach the window in Windows-1252
+  int32_t rec = 0;
+  int32_t readCount = 0, selected = 0;
+  int32_t result = 0;  // the first failure
+
+  Walk(RecordScope &s, uint8_t *b) : scope(s), buf(b) {}
+};
+
+// One verb's work: settled before the walk, then called at its head, on each record in
+// scope that passes FOR and is visible, and at its end.
+class VerbWork {
+ public:
+  VerbWork(bool writes, bool channelled, bool leadingNumber)
+      : writes(writes), channelled(channelled), leadingNumber(leadingNumber) {}
+  virtual ~VerbWork() = default;
+  // Compiles what the verb needs and settles the scope; an error id, or 0.
+  virtual int32_t Prepare(RecordScope &s, uint8_t *buf) { return 0; }
+  // The lines before the first record.
+  virtual void Head(Walk &w) {}
+  virtual void Each(Walk &w) = 0;
+  // The lines after the last record, while the channel is still open.
+  virtual void End(Walk &w) {}
+  // After the channel and the progress window are closed.
+  virtual void Finish(Walk &w) {}
+
+  const bool writes;         // changes records: the table must be open for writing
+  const bool channelled;     // writes its lines through a text channel
+  const bool leadingNumber;  // a leading whole number is the record to work on
+};
+
+// A leading record number narrows the scope to that record; scopeAlways makes it the only
+// scope even when one was given.
+void ScopeToNumber(RecordScope &s, bool scopeAlways) {
+  if (s.number < 1) return;
+  s.scopeRecord = s.number;
+  if (scopeAlways || s.scopeMode == 0) s.scopeMode = smEqual;
+}
+
+// DELETE and RECALL: the deletion mark set or cleared.
+class MarkWork : public VerbWork {
+ public:
+  explicit MarkWork(uint8_t mark) : VerbWork(true, false, true), mark_(mark) {}
+  int32_t Prepare(RecordScope &s, uint8_t *) override {
+    ScopeToNumber(s, false);
+    return 0;
+  }
+  void Each(Walk &w) override {
+    if (w.buf[0] == mark_) return;
+    w.buf[0] = mark_;
+    if (int32_t r = WriteRecord(w.scope.area, w.rec, w.buf); r != 0)
+      PushErrFirst(32012600, r, w.result, std::to_string(w.rec));
+    ++w.selected;
+  }
+
+ private:
+  const uint8_t mark_;
+};
+
+// REPLACE: the WITH value stored into the target field or symbol.
+class ReplaceWork : public VerbWork {
+ public:
+  ReplaceWork() : VerbWork(true, false, true) {}
+  int32_t Prepare(RecordScope &s, uint8_t *buf) override {
+    ScopeToNumber(s, true);
+    // The executor has already brought the whole line to code page 437.
+    withExpr_ = NewExpr();
+    if (!withExpr_) return PushErr(32011300);
+    targetExpr_ = NewExpr();
+    if (!targetExpr_) return PushErr(32011400);
+    if (int32_t r = withExpr_->Compile(s.area, buf, s.owner, s.target); r != 0) return PushErr(32011600, r, s.target);
+    if (int32_t r = targetExpr_->Compile(s.area, buf, s.owner, s.targetText); r != 0)
+      return PushErr(32011800, r, s.targetText);
+    int c = CheckReplaceTarget(targetExpr_->e, withExpr_->e);
+    if (c == 1) return PushErr(32011901, 0, s.targetText);
+    if (c == 2) return PushErr(32012001, 0, s.targetText);
+    targetCode_ = ExprOperandCode(targetExpr_->e);
+    return 0;
+  }
+  void Each(Walk &w) override {
+    if (int32_t r = EvaluateExprText(withExpr_->e, value_, 255); r != 0) {
+      PushErrFirst(32013400, r, w.result, w.scope.target);
+    } else if (int32_t r2 = StoreNameValue(targetCode_, w.scope.area, w.buf, value_); r2 != 0) {
+      PushErrFirst(32013500, r2, w.result, value_);
+    } else if (int32_t r3 = WriteRecord(w.scope.area, w.rec, w.buf); r3 != 0) {
+      PushErrFirst(32015300, r3, w.result, std::to_string(w.rec));
+    } else {
+      ++w.selected;
     }
   }
-  // Screen lines reach the window in Windows-1252; the channel converts when it is told to.
-  const bool convertPieces = channelled && toScreen && ch.convert != 1;
 
-  int32_t result = 0;
-  auto fail = [&](int32_t place, int32_t callee, std::string_view extra) {
-    if (result == 0) result = Fail(place, callee, extra);
-  };
+ private:
+  ExprPtr withExpr_, targetExpr_;
+  int32_t targetCode_ = 0;
+  std::string value_;
+};
 
-  if (verb == kVerbList) {
-    std::string head = "RECNO";
-    head += d;
-    for (size_t i = 1; i < slotNames.size(); ++i) {
-      head += slotNames[i];
-      head += d;
+// COUNT: the records counted, into a symbol when one is named.
+class CountWork : public VerbWork {
+ public:
+  CountWork() : VerbWork(false, false, false) {}
+  void Each(Walk &w) override { ++w.selected; }
+  void Finish(Walk &w) override {
+    if (w.result != 0 || w.scope.target.empty()) return;
+    if (int32_t r = AssignSymbol(w.scope.area, w.buf, false, std::to_string(w.selected), w.scope.target); r != 0)
+      PushErrFirst(32015500, r, w.result, w.scope.target);
+  }
+};
+
+// SUM: totals and averages of numeric expressions.
+class SumWork : public VerbWork {
+ public:
+  SumWork() : VerbWork(false, true, false) {}
+  int32_t Prepare(RecordScope &s, uint8_t *buf) override {
+    if (s.args.empty()) return PushErr(32015801);
+    for (size_t i = 0; i < s.args.size() && static_cast<int>(i) < kMaxSumItems; ++i) {
+      ExprPtr e = NewExpr();
+      if (!e) return PushErr(32015900, 0, s.args[i]);
+      if (int32_t r = e->Compile(s.area, buf, s.owner, "REAL(" + s.args[i] + ")"); r != 0)
+        return PushErr(32016000, r, s.args[i]);
+      uint8_t k = ExprResultKind(e->e);
+      if (k != kExReal && k != kExInteger) return PushErr(32016101, 0, s.args[i]);
+      items_.push_back(std::move(e));
+      names_.push_back(s.args[i]);
     }
-    if (head.size() > 255) head.resize(255);
-    if (convertPieces) TranslateStr(head, kOemToAnsi);
-    if (int32_t r = WriteTextChannel(ch, head, 0, 0, true); r != 0) fail(32016700, r, target);
-  } else if (verb == kVerbXml) {
-    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vendrix>\r\n<title>";
-    head += XmlEscapedText(ShownFileName(area));
-    head += "</title>";
-    if (int32_t r = WriteTextChannel(ch, head, 0, 0, true); r != 0) fail(32016800, r, target);
+    sums_.assign(items_.size(), 0.0);
+    return 0;
+  }
+  void Each(Walk &w) override {
+    ++w.selected;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      ExprValue v;
+      if (int32_t r = EvaluateExpr(items_[i]->e, v); r != 0) {
+        PushErrFirst(32016200, r, w.result, names_[i]);
+        break;
+      }
+      sums_[i] += v.kind == kExInteger ? static_cast<double>(v.integerValue) : v.realValue;
+    }
+  }
+  void End(Walk &w) override {
+    const std::string &target = w.scope.target;
+    for (size_t i = 0; i < items_.size() && w.result == 0; ++i) {
+      std::string text = names_[i] + " = " + RealStr(sums_[i], -1, -1);
+      if (int32_t r = WriteTextChannel(w.ch, text, w.readCount, w.selected, false); r != 0) {
+        PushErrFirst(32016300, r, w.result, target);
+        break;
+      }
+      if (w.selected > 0) {
+        // The average sign as the output's code page shows it.
+        char avg = static_cast<char>(w.ch.convert == 1 ? AnsiToOemTable[216] : 216);
+        text = std::string(" (") + avg + " " + RealStr(sums_[i] / w.selected, -1, -1) + ") @ " +
+               std::to_string(w.selected) + " record(s).";
+        if (int32_t r = WriteTextChannel(w.ch, text, w.readCount, w.selected, true); r != 0)
+          PushErrFirst(32016500, r, w.result, target);
+      } else if (int32_t r = WriteTextChannel(w.ch, " @ 0 records.", w.readCount, w.selected, true); r != 0) {
+        PushErrFirst(32016400, r, w.result, target);
+      }
+    }
   }
 
-  // messages: 250
-  const bool thirdLabel = forExpr != nullptr || ShowDel != 1;
-  std::unique_ptr<CountWindowLink> progress;
-  if (result == 0 && progressMode != kProgressNone)
-    progress = StartCountWindow(owner, TitleMessage(verb), 165, thirdLabel ? 250 : 0, CountStep(area->recordCount),
-                                0, area->recordCount, false, std::string());
-  if (forExpr) SetExprRecord(*forExpr, area, buf);
-  DirectCondition directFor;
-  const bool useDirect = forExpr && directFor.Build(*forExpr, area);
+ private:
+  std::vector<ExprPtr> items_;
+  std::vector<std::string> names_;  // the item texts
+  std::vector<double> sums_;
+};
 
+// LIST and XML: one column per field, or per listed expression, after the record number.
+// A column that is a plain field is read from the record bytes instead of the evaluator.
+class ColumnWork : public VerbWork {
+ public:
+  explicit ColumnWork(bool xml) : VerbWork(false, true, false), xml_(xml) {}
+  int32_t Prepare(RecordScope &s, uint8_t *buf) override {
+    WorkArea *area = s.area;
+    const bool fields = s.args.empty();
+    const int columns = fields ? area->fieldCount : static_cast<int>(s.args.size());
+    for (int i = 0; i <= columns; ++i) {
+      std::string text, name;
+      if (i == 0) {
+        text = "STR(RECNO)";
+        name = xml_ ? "record_number" : "RECNO";
+      } else if (fields) {
+        const FieldDesc &f = area->Field(i);
+        name = text = f.name;
+        // A point field listed through the expression its definition gives it.
+        if (f.type == ftPoint && f.showExpr != 0 && f.showExpr <= PrjList.size() &&
+            PrjList[f.showExpr - 1].expr != nullptr)
+          text = PrjList[f.showExpr - 1].expr->text;
+      } else {
+        name = text = s.args[static_cast<size_t>(i - 1)];
+      }
+      ExprPtr e = NewExpr();
+      if (!e) return PushErr(32012100, 0, name);
+      if (int32_t r = e->Compile(area, buf, s.owner, text); r != 0) {
+        // A field whose name reads as no expression ("1ST", "A&B") is listed as it is stored.
+        if (!fields || i == 0 || text != name) return PushErr(32015700, r, name);
+        ClearErrorStack();
+        e.reset();
+      }
+      columns_.push_back(DirectColumnOf(area, e.get(), fields && i > 0 ? &area->Field(i) : nullptr, i == 0));
+      exprs_.push_back(std::move(e));
+      names_.push_back(xml_ ? XmlElementName(name) : name);
+    }
+    return 0;
+  }
+
+ protected:
   // The text of column i of the current record, as the evaluator would give it.
-  char digits[16];
-  auto columnText = [&](size_t i, std::string &text) -> int32_t {
-    const DirectColumn &dc = direct[i];
+  int32_t ColumnText(const Walk &w, size_t i, std::string &text) {
+    const Column &dc = columns_[i];
     if (dc.kind == kColRecNo) {
-      auto end = std::to_chars(digits, digits + sizeof digits, rec).ptr;
-      text.assign(digits, end);
+      auto end = std::to_chars(digits_, digits_ + sizeof digits_, w.rec).ptr;
+      text.assign(digits_, end);
       return 0;
     }
     if (dc.kind != kColExpr) {
       const char *p = nullptr;
       size_t len = 0;
-      TrimmedField(buf, dc.offset, dc.length, p, len);
+      TrimmedField(w.buf, dc.offset, dc.length, p, len);
       if (dc.kind == kColText) {
         text.assign(p, std::min<size_t>(len, 255));
         return 0;
@@ -678,232 +647,471 @@ int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, 
       } else if (PlainNumber(p, len, true)) {
         int32_t v = 0;
         if (len > 0) std::from_chars(p, p + len, v);
-        auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        text.assign(digits, end);
+        auto end = std::to_chars(digits_, digits_ + sizeof digits_, v).ptr;
+        text.assign(digits_, end);
         return 0;
       }
     }
-    return EvaluateExprText(slots[i]->e, text, 255);
+    return EvaluateExprText(exprs_[i]->e, text, 255);
+  }
+
+  std::vector<std::string> names_;  // column names (XML: element names)
+  std::string value_, line_;
+
+ private:
+  enum : uint8_t { kColExpr, kColText, kColWhole, kColReal, kColRecNo };
+  struct Column {
+    uint8_t kind = kColExpr;
+    uint16_t offset = 0, length = 0;
   };
 
-  int32_t readCount = 0, selected = 0;
-  std::string value, line;
-  while (result == 0 && rec != 0) {
-    const uint8_t *src = buf;
-    bool copied = true;
-    if (blocks) {
-      if (rec > blockLast) {
-        const int32_t n = std::min(blockRecords, area->recordCount - rec + 1);
-        try {
-          block.resize(static_cast<size_t>(n) * recLen);
-        } catch (const std::bad_alloc &) {
-          fail(32012500, 0, std::to_string(rec));
-          break;
-        }
-        const int64_t at = static_cast<int64_t>(rec - 1) * area->recordLength + area->headerLength;
-        if (!TableFileRead(area->tableFile, at, block.data(), block.size())) {
-          fail(32012500, 0, std::to_string(rec));
-          break;
-        }
-        blockFirst = rec;
-        blockLast = rec + n - 1;
+  // How column text is read: fd is the listed field, e its compiled expression (nullptr
+  // when the field's name reads as none).
+  static Column DirectColumnOf(WorkArea *area, const ExprBox *e, const FieldDesc *fd, bool recordNumber) {
+    Column dc;
+    if (recordNumber) {
+      dc.kind = kColRecNo;
+    } else if (!e) {
+      dc.kind = kColText;
+    } else if (const ExprNode *root = e->e.root.get(); root && root->code > kNameCodeBase) {
+      const int32_t code = root->code - kNameCodeBase;
+      const int f = code & 0xFF;
+      if (code >= kFieldCodeBase && ((code - kFieldCodeBase) >> 8) == AreaSlotNumber(area) && f >= 1 &&
+          f <= area->fieldCount) {
+        fd = &area->Field(f);
+        if (fd->type == ftChar && root->type == kExString)
+          dc.kind = kColText;
+        else if (fd->type == ftNumeric && root->type == kExInteger)
+          dc.kind = kColWhole;
+        else if (fd->type == ftNumeric && root->type == kExReal)
+          dc.kind = kColReal;
       }
-      src = block.data() + static_cast<size_t>(rec - blockFirst) * recLen;
-      copied = false;
-    } else if (int32_t r = ReadRecord(area, rec, buf); r != 0) {
-      fail(32012500, r, std::to_string(rec));
-      break;
     }
-    // The record in the buffer that expressions read, with its number as RECNO.
-    auto toBuffer = [&] {
-      if (copied) return;
-      std::memcpy(buf, src, recLen);
-      area->currentRecord = rec;
-      copied = true;
-    };
-    ++readCount;
-    bool take = true;
-    if (forExpr) {
-      int32_t t = useDirect ? directFor.Test(src) : -1;
-      if (t >= 0) {
-        t = t == 1 ? 0 : 1;
-      } else {
-        toBuffer();
-        t = TestExprCondition(*forExpr);
+    if (fd) {
+      dc.offset = static_cast<uint16_t>(fd->offset - 1);
+      dc.length = fd->length;
+    }
+    return dc;
+  }
+
+  const bool xml_;
+  std::vector<ExprPtr> exprs_;  // nullptr for a field listed as it is stored
+  std::vector<Column> columns_;
+  char digits_[16];
+};
+
+// LIST: a head line of column names, then one delimited line per record.
+class ListWork : public ColumnWork {
+ public:
+  ListWork() : ColumnWork(false) {}
+  int32_t Prepare(RecordScope &s, uint8_t *buf) override {
+    delim_ = static_cast<char>(ListDelim);
+    return ColumnWork::Prepare(s, buf);
+  }
+  void Head(Walk &w) override {
+    std::string head = "RECNO";
+    head += delim_;
+    for (size_t i = 1; i < names_.size(); ++i) {
+      head += names_[i];
+      head += delim_;
+    }
+    if (head.size() > 255) head.resize(255);
+    if (w.convertPieces) TranslateStr(head, kOemToAnsi);
+    if (int32_t r = WriteTextChannel(w.ch, head, 0, 0, true); r != 0)
+      PushErrFirst(32016700, r, w.result, w.scope.target);
+  }
+  void Each(Walk &w) override {
+    // The line is gathered and written once: a write per piece costs a system call each.
+    line_.clear();
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (int32_t r = ColumnText(w, i, value_); r != 0) {
+        PushErrFirst(32013200, r, w.result, names_[i]);
+        return;
       }
-      if (t == 1) take = false;
+      if (w.convertPieces) TranslateStr(value_, kOemToAnsi);
+      if (i == 0) {
+        line_ += value_;
+        line_ += w.buf[0] == '*' ? " *" : "  ";
+        line_ += delim_;
+      } else if (!value_.empty()) {
+        line_ += value_;
+        line_ += delim_;
+      } else if (delim_ != ' ') {
+        line_ += delim_;
+      }
+    }
+    if (int32_t r = WriteTextChannel(w.ch, line_, w.readCount, w.selected, true); r != 0)
+      PushErrFirst(32013300, r, w.result, w.scope.target);
+    ++w.selected;
+  }
+
+ private:
+  char delim_ = ' ';
+};
+
+// XML: a document with one element per record and one per non-empty column.
+class XmlWork : public ColumnWork {
+ public:
+  XmlWork() : ColumnWork(true) {}
+  void Head(Walk &w) override {
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<Vendrix>\r\n<title>";
+    head += XmlEscapedText(ShownFileName(w.scope.area));
+    head += "</title>";
+    if (int32_t r = WriteTextChannel(w.ch, head, 0, 0, true); r != 0)
+      PushErrFirst(32016800, r, w.result, w.scope.target);
+  }
+  void Each(Walk &w) override {
+    const std::string &target = w.scope.target;
+    if (int32_t r = WriteTextChannel(w.ch, "<record>", w.readCount, w.selected, true); r != 0) {
+      PushErrFirst(32016900, r, w.result, target);
+      return;
+    }
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (int32_t r = ColumnText(w, i, value_); r != 0) {
+        PushErrFirst(32013200, r, w.result, names_[i]);
+        return;
+      }
+      if (value_.empty()) continue;
+      line_ = " <" + names_[i] + ">" + XmlEscapedText(value_) + "</" + names_[i] + ">";
+      if (int32_t r = WriteTextChannel(w.ch, line_, w.readCount, w.selected, true); r != 0) {
+        PushErrFirst(32013300, r, w.result, target);
+        return;
+      }
+    }
+    if (int32_t r = WriteTextChannel(w.ch, "</record>", w.readCount, w.selected, true); r != 0)
+      PushErrFirst(32017000, r, w.result, target);
+    ++w.selected;
+  }
+  void End(Walk &w) override {
+    if (w.result != 0) return;
+    if (int32_t r = WriteTextChannel(w.ch, "</Vendrix>", w.readCount, w.selected, true); r != 0)
+      PushErrFirst(32017000, r, w.result, w.scope.target);
+  }
+};
+
+// FORM: the report form's items and line ends, once per record.
+class FormWork : public VerbWork {
+ public:
+  FormWork() : VerbWork(false, true, true) {}
+  int32_t Prepare(RecordScope &s, uint8_t *buf) override {
+    ScopeToNumber(s, false);
+    return LoadReportForm(s.formFile, s.area, buf, s.owner, form_);
+  }
+  void Each(Walk &w) override {
+    for (size_t i = 0; i + 1 < form_.steps.size() && w.result == 0; i += 2) {
+      if (form_.steps[i] == 1) {
+        const NExType &item = form_.items[form_.steps[i + 1] - 1]->e;
+        if (int32_t r = EvaluateExprText(form_.items[form_.steps[i + 1] - 1]->e, value_, 255); r != 0) {
+          PushErrFirst(32012900, r, w.result, item.text);
+          break;
+        }
+        if (w.convertPieces) TranslateStr(value_, kOemToAnsi);
+        if (int32_t r = WriteTextChannel(w.ch, value_, w.readCount, w.selected, false); r != 0)
+          PushErrFirst(32013000, r, w.result, w.scope.target);
+      } else {
+        if (int32_t r = WriteTextChannel(w.ch, std::string(), w.readCount, w.selected, true); r != 0)
+          PushErrFirst(32013100, r, w.result, w.scope.target);
+        else
+          ++w.selected;
+      }
+    }
+  }
+
+ private:
+  ReportForm form_;
+  std::string value_;
+};
+
+// The work of a verb; nullptr for a verb that walks no records.
+std::unique_ptr<VerbWork> WorkOfVerb(int verb) {
+  switch (verb) {
+    case kVerbDelete: return std::make_unique<MarkWork>('*');
+    case kVerbRecall: return std::make_unique<MarkWork>(' ');
+    case kVerbReplace: return std::make_unique<ReplaceWork>();
+    case kVerbCount: return std::make_unique<CountWork>();
+    case kVerbSum: return std::make_unique<SumWork>();
+    case kVerbList: return std::make_unique<ListWork>();
+    case kVerbXml: return std::make_unique<XmlWork>();
+    case kVerbForm: return std::make_unique<FormWork>();
+    default: return nullptr;
+  }
+}
+
+// Hands out the records of the scope in order. A walk that only reads, over every record
+// in file order, takes the records in blocks straight from the file (after the cache has
+// written its changes there) and copies only those it works on. A walk that writes in
+// index order takes its record numbers first: a record whose key it changes moves in the
+// index, and would be met again or make others be passed over.
+class ScopeRecords {
+ public:
+  ScopeRecords(RecordScope &s, bool writes)
+      : s_(s),
+        area_(s.area),
+        blocks_(!writes && !s.area->masterIndex && s.scopeMode == 0 && s.scopeRecord == 0 && s.area->pendingFind == 0),
+        numbersFirst_(writes && s.area->masterIndex),
+        recLen_(static_cast<size_t>(s.area->recordLength)),
+        blockRecords_(static_cast<int32_t>(std::max<size_t>(1, (1u << 20) / std::max<size_t>(recLen_, 1)))) {}
+
+  // The first record in scope (0: none); an error id, or 0.
+  int32_t First(uint8_t *buf, int32_t &rec) {
+    if (blocks_) {
+      if (int32_t r = FlushRecordCache(area_); r != 0) return PushErr(32012400, r, area_->fileName);
+    }
+    if (int32_t r =
+            ScopeFirstRecNo(area_, buf, area_->masterIndex, rec, s_.scopeMode, s_.scopeRecord, area_->masterKey);
+        r != 0)
+      return PushErr(32012400, r, area_->fileName);
+    if (!numbersFirst_) return 0;
+    try {
+      for (int32_t r = rec; r != 0;) {
+        order_.push_back(r);
+        if (int32_t e = ScopeNextRecNo(area_, area_->masterIndex, 0, r, s_.scopeMode, s_.scopeRecord); e != 0)
+          return PushErr(32014100, e, area_->fileName);
+      }
+    } catch (const std::bad_alloc &) {
+      return PushErr(32013800);
+    }
+    rec = order_.empty() ? 0 : order_[0];
+    return 0;
+  }
+
+  // Reads record rec: src points at its bytes, copied says whether they are in buf.
+  bool Read(Walk &w, const uint8_t *&src, bool &copied) {
+    const int32_t rec = w.rec;
+    if (!blocks_) {
+      src = w.buf;
+      copied = true;
+      if (int32_t r = ReadRecord(area_, rec, w.buf); r != 0) {
+        PushErrFirst(32012500, r, w.result, std::to_string(rec));
+        return false;
+      }
+      return true;
+    }
+    if (rec > blockLast_) {
+      const int32_t n = std::min(blockRecords_, area_->recordCount - rec + 1);
+      try {
+        block_.resize(static_cast<size_t>(n) * recLen_);
+      } catch (const std::bad_alloc &) {
+        PushErrFirst(32012500, 0, w.result, std::to_string(rec));
+        return false;
+      }
+      const int64_t at = static_cast<int64_t>(rec - 1) * area_->recordLength + area_->headerLength;
+      if (!TableFileRead(area_->tableFile, at, block_.data(), block_.size())) {
+        PushErrFirst(32012500, 0, w.result, std::to_string(rec));
+        return false;
+      }
+      blockFirst_ = rec;
+      blockLast_ = rec + n - 1;
+    }
+    src = block_.data() + static_cast<size_t>(rec - blockFirst_) * recLen_;
+    copied = false;
+    return true;
+  }
+
+  // The record in the buffer that expressions read, with its number as RECNO.
+  void ToBuffer(Walk &w, const uint8_t *src, bool &copied) const {
+    if (copied) return;
+    std::memcpy(w.buf, src, recLen_);
+    area_->currentRecord = w.rec;
+    copied = true;
+  }
+
+  // Steps w.rec to the next record in scope (0: the end); false on a failure.
+  bool Next(Walk &w) {
+    if (blocks_) {
+      // The area is left on the last record read, as record by record.
+      area_->currentRecord = w.rec;
+      w.rec = w.rec < area_->recordCount ? w.rec + 1 : 0;
+    } else if (numbersFirst_) {
+      w.rec = ++orderAt_ < order_.size() ? order_[orderAt_] : 0;
+    } else if (int32_t r = ScopeNextRecNo(area_, area_->masterIndex, 0, w.rec, s_.scopeMode, s_.scopeRecord); r != 0) {
+      PushErrFirst(32014100, r, w.result, area_->fileName);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  RecordScope &s_;
+  WorkArea *area_;
+  const bool blocks_, numbersFirst_;
+  const size_t recLen_;
+  const int32_t blockRecords_;
+  std::vector<uint8_t> block_;
+  int32_t blockFirst_ = 0, blockLast_ = -1;
+  std::vector<int32_t> order_;
+  size_t orderAt_ = 0;
+};
+
+// Tests the FOR condition on the record: 0 take it, 1 pass it over, else an error id.
+// The direct test on the record bytes answers when it can; otherwise the record goes into
+// the buffer for the evaluator.
+int32_t TestFor(Walk &w, const DirectCondition *direct, ScopeRecords &records, const uint8_t *src, bool &copied) {
+  int32_t t = direct ? direct->Test(src) : -1;
+  if (t >= 0) return t == 1 ? 0 : 1;
+  records.ToBuffer(w, src, copied);
+  return TestExprCondition(*w.scope.forExpr);
+}
+
+// The one loop over the scope: every record in scope that passes FOR and is visible gets
+// the verb's work, between its head and end lines.
+int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
+  WorkArea *area = s.area;
+  Walk w(s, buf);
+  ScopeRecords records(s, work.writes);
+  if (int32_t r = records.First(buf, w.rec); r != 0) return r;
+
+  const bool toScreen = s.target.empty();
+  // messages: 163, 165
+  if (work.channelled) {
+    InitTextChannel(w.ch, ConvertToANSI ? 1 : 0);
+    if (int32_t r =
+            OpenTextChannel(w.ch, s.target, TitleMessage(s.verb), 163, 165, CountStep(area->recordCount),
+                            area->recordCount, s.outputMode, true, s.displayMode, s.owner, nullptr, false, false);
+        r != 0) {
+      CloseTextChannel(w.ch, false, false);
+      return PushErr(32012300, r, s.target);
+    }
+  }
+  // The channel converts when it is told to.
+  w.convertPieces = work.channelled && toScreen && w.ch.convert != 1;
+  work.Head(w);
+
+  // messages: 250
+  const bool thirdLabel = s.forExpr != nullptr || ShowDel != 1;
+  std::unique_ptr<CountWindowLink> progress;
+  if (w.result == 0 && s.progressMode != kProgressNone)
+    progress = StartCountWindow(s.owner, TitleMessage(s.verb), 165, thirdLabel ? 250 : 0, CountStep(area->recordCount),
+                                0, area->recordCount, false, std::string());
+  if (s.forExpr) SetExprRecord(*s.forExpr, area, buf);
+  DirectCondition directFor;
+  const bool useDirect = s.forExpr && directFor.Build(*s.forExpr, area);
+
+  while (w.result == 0 && w.rec != 0) {
+    const uint8_t *src = nullptr;
+    bool copied = true;
+    if (!records.Read(w, src, copied)) break;
+    ++w.readCount;
+    bool take = true;
+    if (s.forExpr) {
+      const int32_t t = TestFor(w, useDirect ? &directFor : nullptr, records, src, copied);
+      if (t == 1)
+        take = false;
       else if (t != 0) {
-        fail(32013700, t, forExpr->text);
+        PushErrFirst(32013700, t, w.result, s.forExpr->text);
         break;
       }
     }
     if (take && RecordVisible(src[0])) {
-      toBuffer();
-      switch (verb) {
-        case kVerbDelete:
-        case kVerbRecall:
-          if (buf[0] != mark) {
-            buf[0] = mark;
-            if (int32_t r = WriteRecord(area, rec, buf); r != 0) fail(32012600, r, std::to_string(rec));
-            ++selected;
-          }
-          break;
-        case kVerbReplace:
-          if (int32_t r = EvaluateExprText(withExpr->e, value, 255); r != 0) {
-            fail(32013400, r, target);
-          } else if (int32_t r2 = StoreNameValue(targetCode, area, buf, value); r2 != 0) {
-            fail(32013500, r2, value);
-          } else if (int32_t r3 = WriteRecord(area, rec, buf); r3 != 0) {
-            fail(32015300, r3, std::to_string(rec));
-          } else {
-            ++selected;
-          }
-          break;
-        case kVerbCount:
-          ++selected;
-          break;
-        case kVerbSum:
-          ++selected;
-          for (size_t i = 0; i < slots.size(); ++i) {
-            ExprValue v;
-            if (int32_t r = EvaluateExpr(slots[i]->e, v); r != 0) {
-              fail(32016200, r, slotNames[i]);
-              break;
-            }
-            sums[i] += v.kind == kExInteger ? static_cast<double>(v.integerValue) : v.realValue;
-          }
-          break;
-        case kVerbList:
-          // The line is gathered and written once: a write per piece costs a system call each.
-          line.clear();
-          for (size_t i = 0; i < slots.size(); ++i) {
-            if (int32_t r = columnText(i, value); r != 0) {
-              fail(32013200, r, slotNames[i]);
-              break;
-            }
-            if (convertPieces) TranslateStr(value, kOemToAnsi);
-            if (i == 0) {
-              line += value;
-              line += buf[0] == '*' ? " *" : "  ";
-              line += d;
-            } else if (!value.empty()) {
-              line += value;
-              line += d;
-            } else if (d != ' ') {
-              line += d;
-            }
-          }
-          if (result != 0) break;
-          if (int32_t r = WriteTextChannel(ch, line, readCount, selected, true); r != 0) fail(32013300, r, target);
-          ++selected;
-          break;
-        case kVerbXml:
-          if (int32_t r = WriteTextChannel(ch, "<record>", readCount, selected, true); r != 0) {
-            fail(32016900, r, target);
-            break;
-          }
-          for (size_t i = 0; i < slots.size(); ++i) {
-            if (int32_t r = columnText(i, value); r != 0) {
-              fail(32013200, r, slotNames[i]);
-              break;
-            }
-            if (value.empty()) continue;
-            line = " <" + slotNames[i] + ">" + XmlEscapedText(value) + "</" + slotNames[i] + ">";
-            if (int32_t r = WriteTextChannel(ch, line, readCount, selected, true); r != 0) {
-              fail(32013300, r, target);
-              break;
-            }
-          }
-          if (result != 0) break;
-          if (int32_t r = WriteTextChannel(ch, "</record>", readCount, selected, true); r != 0)
-            fail(32017000, r, target);
-          ++selected;
-          break;
-        case kVerbForm:
-          for (size_t s = 0; s + 1 < form.steps.size() && result == 0; s += 2) {
-            if (form.steps[s] == 1) {
-              const NExType &item = form.items[form.steps[s + 1] - 1]->e;
-              if (int32_t r = EvaluateExprText(form.items[form.steps[s + 1] - 1]->e, value, 255); r != 0) {
-                fail(32012900, r, item.text);
-                break;
-              }
-              if (convertPieces) TranslateStr(value, kOemToAnsi);
-              if (int32_t r = WriteTextChannel(ch, value, readCount, selected, false); r != 0)
-                fail(32013000, r, target);
-            } else {
-              if (int32_t r = WriteTextChannel(ch, std::string(), readCount, selected, true); r != 0)
-                fail(32013100, r, target);
-              else
-                ++selected;
-            }
-          }
-          break;
-      }
+      records.ToBuffer(w, src, copied);
+      work.Each(w);
     }
-    if (result != 0) break;
+    if (w.result != 0) break;
     if (progress) {
-      int32_t counter = readCount;
-      if (!progress->StepCount(counter, thirdLabel ? selected : 0)) {
-        fail(32014005, 0, area->fileName);
+      int32_t counter = w.readCount;
+      if (!progress->StepCount(counter, thirdLabel ? w.selected : 0)) {
+        PushErrFirst(32014005, 0, w.result, area->fileName);
         break;
       }
     }
-    if (blocks) {
-      // The area is left on the last record read, as record by record.
-      area->currentRecord = rec;
-      rec = rec < area->recordCount ? rec + 1 : 0;
-    } else if (numbersFirst) {
-      rec = ++orderAt < order.size() ? order[orderAt] : 0;
-    } else if (int32_t r = ScopeNextRecNo(area, area->masterIndex, 0, rec, scopeMode, scopeRecord); r != 0) {
-      fail(32014100, r, area->fileName);
-      break;
-    }
+    if (!records.Next(w)) break;
   }
 
-  if (result == 0 && verb == kVerbSum) {
-    for (size_t i = 0; i < slots.size() && result == 0; ++i) {
-      std::string text = slotNames[i] + " = " + RealStr(sums[i], -1, -1);
-      if (int32_t r = WriteTextChannel(ch, text, readCount, selected, false); r != 0) {
-        fail(32016300, r, target);
-        break;
-      }
-      if (selected > 0) {
-        // The average sign as the output's code page shows it.
-        char avg = static_cast<char>(ch.convert == 1 ? AnsiToOemTable[216] : 216);
-        text = std::string(" (") + avg + " " + RealStr(sums[i] / selected, -1, -1) + ") @ " +
-               std::to_string(selected) + " record(s).";
-        if (int32_t r = WriteTextChannel(ch, text, readCount, selected, true); r != 0) fail(32016500, r, target);
-      } else if (int32_t r = WriteTextChannel(ch, " @ 0 records.", readCount, selected, true); r != 0) {
-        fail(32016400, r, target);
-      }
-    }
-  }
-  if (result == 0 && verb == kVerbXml) {
-    if (int32_t r = WriteTextChannel(ch, "</Vendrix>", readCount, selected, true); r != 0) fail(32017000, r, target);
-  }
-
+  if (w.result == 0) work.End(w);
   // The count reached stays in view while the echo waits for its reader.
-  if (progress && result == 0) progress->ShowCount(readCount, thirdLabel ? selected : 0);
-  if (channelled) {
-    if (result == 0) {
-      if (int32_t r = CloseTextChannel(ch, IsPrinterName(target), true); r != 0) fail(32014200, r, target);
+  if (progress && w.result == 0) progress->ShowCount(w.readCount, thirdLabel ? w.selected : 0);
+  if (work.channelled) {
+    if (w.result == 0) {
+      if (int32_t r = CloseTextChannel(w.ch, IsPrinterName(s.target), true); r != 0)
+        PushErrFirst(32014200, r, w.result, s.target);
     } else {
       // What was written so far stays in the file.
-      CloseTextChannel(ch, false, false);
+      CloseTextChannel(w.ch, false, false);
     }
   }
   // messages: 175
   if (progress) {
-    if (progressMode == kProgressWithEnd && result == 0)
-      progress->EndCount(EndMessage(verb, verb == kVerbReplace ? std::string() : target), 175, selected, target);
+    if (s.progressMode == kProgressWithEnd && w.result == 0)
+      progress->EndCount(EndMessage(s.verb, s.verb == kVerbReplace ? std::string() : s.target), 175, w.selected,
+                         s.target);
     else
       progress->EndCount(0, 0, 0, std::string());
   }
-  if (result == 0 && verb == kVerbCount && !target.empty()) {
-    if (int32_t r = AssignSymbol(area, buf, false, std::to_string(selected), target); r != 0)
-      fail(32015500, r, target);
+  work.Finish(w);
+  return w.result;
+}
+
+// The positional arguments; a leading ALL is a scope word only, and for verbs that take
+// one a leading whole number is the record to work on.
+void GatherArguments(RecordScope &s, const VerbWork &work, const CommandFileNames *list, int32_t argCount) {
+  if (list)
+    for (int i = 0; i < argCount && i < kFileNameListSize; ++i) s.args.push_back((*list)[static_cast<size_t>(i)]);
+  // REPLACE's target: the second entry of two (the first is then a scope word or number),
+  // else the first.
+  s.targetText = s.args.size() == 2 ? s.args[1] : s.args.empty() ? std::string() : s.args[0];
+  s.number = s.scopeRecord;
+  if (!s.args.empty() && s.args[0] == "ALL") {
+    s.scopeMode = 0;
+    s.scopeRecord = 0;
+    s.number = 0;
+    s.args.erase(s.args.begin());
+  } else if (!s.args.empty() && work.leadingNumber) {
+    int32_t whole = 0;
+    if (ReadsAsWholeNumber(s.args[0], whole)) {
+      s.number = whole;
+      s.numbered = true;
+      s.args.erase(s.args.begin());
+    }
   }
-  return result;
+}
+
+}  // namespace
+
+int32_t ProcessRecordScope(WorkArea *area, int verb, const std::string &target, WindowHandle owner, uint8_t displayMode,
+                           int progressMode, NExType *forExpr, const CommandFileNames *list, int scopeMode,
+                           int32_t scopeRecord, int32_t argCount, const std::string &formFile, uint8_t outputMode) {
+  if (!area) return PushErr(32010101);
+  if (!area->HasTableFile() || area->fileMode == 255) return PushErr(32010201);
+  std::unique_ptr<VerbWork> work;
+  try {
+    work = WorkOfVerb(verb);
+  } catch (const std::bad_alloc &) {
+    return PushErr(32013800);
+  }
+  if (work && work->writes && area->fileMode != 2) return PushErr(32010301, 0, area->fileName);
+  if (area->recordCount <= 0) return PushErr(32010401, 0, area->fileName);
+
+  RecordScope s;
+  s.area = area;
+  s.verb = verb;
+  s.target = target;
+  s.owner = owner;
+  s.displayMode = displayMode;
+  s.progressMode = progressMode;
+  s.forExpr = forExpr;
+  s.scopeMode = scopeMode;
+  s.scopeRecord = scopeRecord;
+  s.formFile = formFile;
+  s.outputMode = outputMode;
+  if (work) GatherArguments(s, *work, list, argCount);
+
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.assign(static_cast<size_t>(area->recordLength) + 1, 0);
+  } catch (const std::bad_alloc &) {
+    return PushErr(32013800);
+  }
+  if (area->cacheSize == 0) {
+    if (int32_t r = SetupRecordCache(area, 0, 80, 1); r != 0) return PushErr(32010500, r, area->fileName);
+  }
+  uint8_t *buf = buffer.data();
+  // Record 0 or below is no record, as one beyond the last is not: it must not leave the
+  // scope at every record.
+  if (work && work->writes && s.numbered && s.number < 1)
+    return PushErr(32012500, ReadRecord(area, s.number, buf), std::to_string(s.number));
+  if (!work) return PushErr(32013601, 0, std::to_string(verb));
+  if (int32_t r = work->Prepare(s, buf); r != 0) return r;
+  return WalkScope(s, *work, buf);
 }
 
 namespace {
@@ -932,7 +1140,7 @@ int32_t DeleteFolderTables(WindowHandle owner) {
     if (!a || !a->HasTableFile() || a->recordCount <= 0 || TableFolderUpper(a->fileName) != here) continue;
     int32_t r = ProcessRecordScope(a, kVerbDelete, std::string(), owner, 0, kProgressNone, nullptr, nullptr, 0, 0, 0,
                                    std::string(), 1);
-    if (r != 0) return Fail(27050100, r, a->fileName);
+    if (r != 0) return PushErr(27050100, r, a->fileName);
   }
   return 0;
 }
@@ -948,7 +1156,7 @@ int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth) {
   }
   std::vector<bool> followed(static_cast<size_t>(base->fieldCount) + 1, false);
   for (int32_t n = 1; n <= base->recordCount; ++n) {
-    if (int32_t r = ReadRecord(base, n, buf.data()); r != 0) return Fail(27060100, r, std::to_string(n));
+    if (int32_t r = ReadRecord(base, n, buf.data()); r != 0) return PushErr(27060100, r, std::to_string(n));
     // Below the first table only records that are still in use lead further.
     if (depth > 0 && buf[0] == '*') continue;
     for (int f = 1; f <= base->fieldCount; ++f) {
@@ -957,26 +1165,26 @@ int32_t RecallLinkedRecords(WorkArea *base, int32_t &depth) {
       WorkArea *target = WorkAreaTable[fd.linkedArea];
       if (!target || !target->HasTableFile()) continue;
       std::string text;
-      if (int32_t r = GetFieldText(base, buf.data(), f, text, 255); r != 0) return Fail(27060600, r, fd.name);
+      if (int32_t r = GetFieldText(base, buf.data(), f, text, 255); r != 0) return PushErr(27060600, r, fd.name);
       int32_t link = 0;
-      if (int32_t r = ParseInt(text, link); r != 0) return Fail(27060200, r, text);
+      if (int32_t r = ParseInt(text, link); r != 0) return PushErr(27060200, r, text);
       if (link <= 0) continue;
       try {
         linked.assign(static_cast<size_t>(target->recordLength) + 1, 0);
       } catch (const std::bad_alloc &) {
         return PushErr(27060800, 0, target->fileName);
       }
-      if (int32_t r = ReadRecord(target, link, linked.data()); r != 0) return Fail(27060300, r, std::to_string(link));
+      if (int32_t r = ReadRecord(target, link, linked.data()); r != 0) return PushErr(27060300, r, std::to_string(link));
       if (linked[0] == '*') {
         linked[0] = ' ';
         if (int32_t r = WriteRecord(target, link, linked.data()); r != 0)
-          return Fail(27060400, r, std::to_string(link));
+          return PushErr(27060400, r, std::to_string(link));
         followed[static_cast<size_t>(f)] = true;
       }
     }
     if (buf[0] != ' ') {
       buf[0] = ' ';
-      if (int32_t r = WriteRecord(base, n, buf.data()); r != 0) return Fail(27060500, r, std::to_string(n));
+      if (int32_t r = WriteRecord(base, n, buf.data()); r != 0) return PushErr(27060500, r, std::to_string(n));
     }
   }
   // Each step down needs a newly recalled record, so links that go round end.

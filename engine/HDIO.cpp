@@ -15,16 +15,11 @@
 #include "platform/os/osnames.h"
 #include "support/HSuh58.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 uint8_t NoCacheMemory = 0;
 
 namespace {
-
-void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
 
 // error ids: 20190101
 int32_t NoIndexRec(IndexHandle *, int32_t &) { return 20190101; }
@@ -63,6 +58,7 @@ int32_t KeepDescriptor(BinFile &file, int &fd) {
   fd = ::fcntl(file.os.Fd(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     LastIOResult = OsErrorFromErrno(errno);
+    // error ids: 2040203
     return 2040203;
   }
   return 0;
@@ -156,14 +152,14 @@ int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
   int32_t res = 0;
   int32_t r = FlushRecordCache(a);
   if (r != 0) {
-    PushErrAt(20010100, r, res, a->fileName);
+    PushErrFirst(20010100, r, res, a->fileName);
     return res;
   }
   std::string name = a->fileName;
   int fresh = -1;
   r = TableFileOpen(name, false, a->fileMode, fresh);
   if (r != 0) {
-    PushErrAt(20010300, r, res, a->fileName);
+    PushErrFirst(20010300, r, res, a->fileName);
     return res;
   }
   // Names are found whatever their case: when the name now leads to another file (one of
@@ -185,7 +181,7 @@ int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
   list.Count = 0;
   a->cacheStart = start;
   if (count > 0 && !TableFileRead(a->tableFile, offset, list.Data, static_cast<size_t>(count) * a->recordLength)) {
-    PushErrAt(20010401, 0, res, std::to_string(offset));
+    PushErrFirst(20010401, 0, res, std::to_string(offset));
     return res;
   }
   list.Count = count;
@@ -207,13 +203,13 @@ int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer) {
       int32_t r = ReadRecordWindow(area, n);
       if (r == 0 && !WindowHolds(area, n)) r = 20010401;
       if (r != 0) {
-        PushErrAt(20020300, r, res, FileAndNumber(area, n));
+        PushErrFirst(20020300, r, res, FileAndNumber(area, n));
         return res;
       }
     }
     std::memcpy(buffer, area->cacheList->Record(n - area->cacheStart + 1), len);
   } else if (!TableFileRead(area->tableFile, RecordOffset(area, n), buffer, len)) {
-    PushErrAt(20020503, 0, res, area->fileName);
+    PushErrFirst(20020503, 0, res, area->fileName);
     return res;
   }
   area->currentRecord = n;
@@ -241,12 +237,12 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
       r = ReadRecord(area, n, old.data());
       area->currentRecord = keep;
       if (r != 0) {
-        PushErrAt(20030300, r, res, std::to_string(n));
+        PushErrFirst(20030300, r, res, std::to_string(n));
         return res;
       }
       r = IndexHooks.keyText(area, area->masterKey, old.data(), oldKey);
       if (r != 0) {
-        PushErrAt(20030400, r, res, oldKey);
+        PushErrFirst(20030400, r, res, oldKey);
         return res;
       }
     }
@@ -267,7 +263,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
            TableFileWrite(area->tableFile, RecordOffset(area, n) + 1, buffer + 1, len - 1);
     }
     if (!ok) {
-      PushErrAt(20031000, 0, res, FileAndNumber(area, n));
+      PushErrFirst(20031000, 0, res, FileAndNumber(area, n));
       return res;
     }
     if (n > area->recordCount) {
@@ -277,9 +273,9 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
       // Keep the header's count current, so that a reader after a crash sees every record
       // appended so far. The date is set when the table closes.
       uint8_t c[4];
-      for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(static_cast<uint32_t>(area->recordCount) >> (8 * i));
+      PutLE32(c, static_cast<uint32_t>(area->recordCount));
       if (!TableFileWrite(area->tableFile, 4, c, 4)) {
-        PushErrAt(20031100, 0, res, FileAndNumber(area, n));
+        PushErrFirst(20031100, 0, res, FileAndNumber(area, n));
       }
     }
   }
@@ -292,14 +288,14 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     rec[0] = mark;
     r = IndexHooks.keyText(area, area->masterKey, rec.data(), newKey);
     if (r != 0) {
-      PushErrAt(20030500, r, res, newKey);
+      PushErrFirst(20030500, r, res, newKey);
       if (IndexHooks.failed) IndexHooks.failed(area->masterIndex);
     } else if (oldKey == "@@@") {
       r = IndexHooks.insert(area->masterIndex, newKey, n);
-      if (r != 0) PushErrAt(20030800, r, res, newKey);
+      if (r != 0) PushErrFirst(20030800, r, res, newKey);
     } else if (oldKey != newKey) {
       r = IndexHooks.replace(area->masterIndex, oldKey, newKey, n);
-      if (r != 0) PushErrAt(20030600, r, res, newKey);
+      if (r != 0) PushErrFirst(20030600, r, res, newKey);
     }
   }
   if (n > area->recordCount) area->recordCount = n;
@@ -382,7 +378,7 @@ int32_t ScopeFirstRecNo(WorkArea *area, uint8_t *buffer, IndexHandle *index, int
       return 0;
     }
     e = FirstRecNo(area, index, r);
-    if (e != 0) PushErrAt(20050400, e, res, area ? area->fileName : "");
+    if (e != 0) PushErrFirst(20050400, e, res, area ? area->fileName : "");
     return res;
   }
   if (!index) {
@@ -401,19 +397,19 @@ int32_t ScopeFirstRecNo(WorkArea *area, uint8_t *buffer, IndexHandle *index, int
   }
   e = ReadRecord(area, s, buffer);
   if (e != 0) {
-    PushErrAt(20050100, e, res, area ? area->fileName : "");
+    PushErrFirst(20050100, e, res, area ? area->fileName : "");
     return res;
   }
   std::string key;
   e = IndexHooks.keyText(area, keyExpr, buffer, key);
   if (e != 0) {
-    PushErrAt(20050200, e, res, key);
+    PushErrFirst(20050200, e, res, key);
     return res;
   }
   int32_t rec = 0;
   e = IndexHooks.find(index, key, s, rec);
   if (e != 0) {
-    PushErrAt(20050300, e, res, key);
+    PushErrFirst(20050300, e, res, key);
     return res;
   }
   r = rec;
@@ -426,10 +422,10 @@ int32_t ScopeNextRecNo(WorkArea *area, IndexHandle *index, int direction, int32_
     int32_t e = 0;
     if (direction == 0) {
       e = NextRecNo(area, index, r);
-      if (e != 0) PushErrAt(20060100, e, res, "");
+      if (e != 0) PushErrFirst(20060100, e, res, "");
     } else if (direction == 1) {
       e = PrevRecNo(area, index, r);
-      if (e != 0) PushErrAt(20060200, e, res, "");
+      if (e != 0) PushErrFirst(20060200, e, res, "");
     } else {
       r = 0;
     }
@@ -465,7 +461,7 @@ int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mo
   if (mode == 3 && area->cacheSize > 0) return 0;
   int32_t e = DropRecordCache(area);
   if (e != 0) {
-    PushErrAt(20070200, e, res, area->fileName);
+    PushErrFirst(20070200, e, res, area->fileName);
     return res;
   }
   if (w == 0) {
@@ -480,11 +476,12 @@ int32_t SetupRecordCache(WorkArea *area, int32_t wanted, int32_t percent, int mo
   if (mode == 1 && w < count && quarter < w) w = quarter;
   if (w < 1) return 0;
   auto list = std::unique_ptr<RecordList>(new (std::nothrow) RecordList());
+  // error ids: 4010200
   e = list ? CreateRecordList(*list, "CA" + std::to_string(++g_cacheCounter), static_cast<int32_t>(w),
                               static_cast<int32_t>(rl), 1)
            : 4010200;
   if (e != 0) {
-    PushErrAt(20070300, e, res, area->fileName);
+    PushErrFirst(20070300, e, res, area->fileName);
     return res;
   }
   area->cacheList = std::move(list);
@@ -502,7 +499,7 @@ int32_t FlushRecordCache(WorkArea *area) {
     int64_t offset = RecordOffset(area, area->cacheStart);
     if (!TableFileWrite(area->tableFile, offset, list.Data,
                         static_cast<size_t>(list.Count) * area->recordLength)) {
-      PushErrAt(20080302, 0, res, area->fileName);
+      PushErrFirst(20080302, 0, res, area->fileName);
       return res;
     }
   }
@@ -516,7 +513,7 @@ int32_t DropRecordCache(WorkArea *area) {
   int32_t e = FlushRecordCache(area);
   if (e != 0) {
     // The window keeps records the file does not have yet.
-    PushErrAt(20090100, e, res, area->fileName);
+    PushErrFirst(20090100, e, res, area->fileName);
     return res;
   }
   area->cacheSize = 0;
@@ -531,7 +528,7 @@ int32_t FlushAllRecordCaches() {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
     if (!a || !a->HasTableFile() || a->fileMode != 2) continue;
     int32_t e = FlushRecordCache(a);
-    if (e != 0) PushErrAt(20140100, e, res, a->fileName);
+    if (e != 0) PushErrFirst(20140100, e, res, a->fileName);
   }
   return res;
 }
@@ -540,14 +537,14 @@ int32_t RebuildRecordCaches() {
   int32_t res = 0;
   int32_t e = FlushAllRecordCaches();
   if (e != 0) {
-    PushErrAt(20170100, e, res, "");
+    PushErrFirst(20170100, e, res, "");
     return res;
   }
   for (int i = 1; i <= kWorkAreaSlots; ++i) {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
     if (!a || !a->masterIndex) continue;
     e = SetupRecordCache(a, a->recordCount, 0, 1);
-    if (e != 0) PushErrAt(20170200, e, res, a->fileName);
+    if (e != 0) PushErrFirst(20170200, e, res, a->fileName);
   }
   return res;
 }
@@ -569,7 +566,7 @@ int32_t CloseAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, b
   if (index) {
     std::string name = IndexHooks.fileName(index);
     int32_t e = IndexHooks.close(index, keepFile);
-    if (e != 0) PushErrAt(20150100, e, res, name);
+    if (e != 0) PushErrFirst(20150100, e, res, name);
     IndexHooks.free(index);
   }
   if (keyExpr) FreeExprHook(keyExpr);
@@ -584,9 +581,9 @@ int32_t CloseAllIndexes() {
     WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
     if (!a) continue;
     int32_t e = CloseAreaIndex(a, a->masterIndex, a->masterKey, true, false);
-    if (e != 0) PushErrAt(20160100, e, res, a->fileName);
+    if (e != 0) PushErrFirst(20160100, e, res, a->fileName);
     e = DropRecordCache(a);
-    if (e != 0) PushErrAt(20160200, e, res, a->fileName);
+    if (e != 0) PushErrFirst(20160200, e, res, a->fileName);
   }
   return res;
 }

@@ -25,12 +25,6 @@ bool NoProgressStep(int32_t) { return true; }
 void NoProgressDone() {}
 int CancelQuestion(const std::string &, const std::string &, bool, const std::string &, void *) { return 3; }
 
-void Note(int32_t &res, int32_t id, int32_t passedOn, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOn, r, text);
-  if (res == 0) res = id;
-}
-
 void FreeExpr(NExType *&expr) {
   if (expr) FreeExprHook(expr);
   expr = nullptr;
@@ -77,7 +71,7 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
   int32_t res = 0;
   if (index) {
     int32_t e = CloseAreaIndex(area, index, keyExpr, true, clearPending);
-    if (e != 0) Note(res, 25010300, e, fileName);
+    if (e != 0) PushErrFirst(25010300, e, res, fileName);
   }
   if (res != 0) return res;
   FreeExpr(keyExpr);
@@ -95,14 +89,14 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
   int32_t e = OpenIndexFile(h, name, recordCountCheck, checkOnly, area->recordCount, search, false,
                             static_cast<int64_t>(PageOpenKB) * 1024, area->fileName);
   if (e != 0) {
-    Note(res, 25010800, e, name);
+    PushErrFirst(25010800, e, res, name);
   } else {
     h->area = area;
     InitExpr(*x, area, area->buffer1.empty() ? nullptr : area->buffer1.data(), 0, nullptr);
     std::string text = IndexKeyExprText(h->header);
     e = CompileExpr(*x, text);
     if (e != 0) {
-      Note(res, 25010900, e, text);
+      PushErrFirst(25010900, e, res, text);
       CloseIndexFile(h, false, area->recordCount);
     }
   }
@@ -207,13 +201,13 @@ int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void 
   bool created = false;
   if (res == 0) {
     e = CreateIndexFile(&h->header, keyText, fileName, keyType, length, area->fileName);
-    if (e != 0) Note(res, 25021600, e, fileName);
+    if (e != 0) PushErrFirst(25021600, e, res, fileName);
     else created = true;
   }
   if (res == 0) {
     e = OpenIndexFile(h.get(), fileName, true, false, count, search, true, cacheBytes, area->fileName);
     if (e != 0) {
-      Note(res, 25021700, e, fileName);
+      PushErrFirst(25021700, e, res, fileName);
       EraseFileQuiet(fileName);
     }
   }
@@ -221,7 +215,7 @@ int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void 
   if (open && count > IndexLevel2) PrepareBulkBuild(h.get(), count);
   if (res == 0) {
     e = SetupRecordCache(area, 0, 90, 2);
-    if (e != 0) Note(res, 25021800, e, area->fileName);
+    if (e != 0) PushErrFirst(25021800, e, res, area->fileName);
   }
   bool progress = res == 0 && count > IndexCount;
   if (progress) IndexProgressHooks.start(MsgText(164) + " " + MsgText(165), ": " + FileNamePart(fileName), count);
@@ -239,15 +233,15 @@ int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void 
     }
     e = InsertIndexKey(h.get(), key, i);
     if (e != 0) {
-      Note(res, 25021900, e, key);
+      PushErrFirst(25021900, e, res, key);
       break;
     }
-    if (progress && !IndexProgressHooks.step(i)) Note(res, 25022305, 0, fileName);
+    if (progress && !IndexProgressHooks.step(i)) PushErrFirst(25022305, 0, res, fileName);
   }
   if (progress) IndexProgressHooks.done();
   if (open) {
     e = CloseIndexFile(h.get(), res != 0, count);
-    if (e != 0) Note(res, 25022000, e, "INDEX");
+    if (e != 0) PushErrFirst(25022000, e, res, "INDEX");
     if (res != 0) EraseFileQuiet(fileName);
   } else if (created) {
     EraseFileQuiet(fileName);
@@ -255,7 +249,7 @@ int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void 
   DoneExpr(*x);
   if (res == 0 && reuse && rawKeys) {
     e = OpenAreaIndex(area, index, keyExpr, false, false, fileName, search, false);
-    if (e != 0) Note(res, 25022100, e, fileName);
+    if (e != 0) PushErrFirst(25022100, e, res, fileName);
   }
   HideHourglass();
   return res;

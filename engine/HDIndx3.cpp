@@ -8,6 +8,7 @@
 
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
+#include "support/HSbytes.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -20,13 +21,6 @@ constexpr int kOffKeyExpr = 4, kOffFileName = 1028, kOffTable = 1284, kOffKeyLen
               kOffRecordCount = 1304, kOffDate = 1308, kOffCollation = 1312, kOffKeyType = 1316;
 constexpr int kMinSlots = 4;
 
-void Put32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 void PutShort(uint8_t *p, const std::string &s, size_t cap) {
   size_t n = std::min(s.size(), cap);
   p[0] = static_cast<uint8_t>(n);
@@ -83,7 +77,7 @@ const uint8_t *Entry(const uint8_t *page, const IndexHandle *h, int32_t i) {
   return page + kIndexPageHeaderSize + static_cast<int64_t>(i - 1) * h->entrySize;
 }
 int32_t EntryRecord(const uint8_t *e, int keyLength) {
-  return static_cast<int32_t>(Get32(e + 1 + keyLength));
+  return static_cast<int32_t>(GetLE32(e + 1 + keyLength));
 }
 std::string EntryKey(const uint8_t *e, int keyLength) {
   return std::string(reinterpret_cast<const char *>(e + 1), static_cast<size_t>(keyLength));
@@ -118,11 +112,10 @@ void SerializePageHeader(const IndexHandle *h, uint32_t n, uint8_t *page) {
   std::memset(page, 0, kIndexPageHeaderSize);
   PutShort(page, p.firstKey, 255);
   PutShort(page + 256, p.lastKey, 255);
-  Put32(page + 512, n);
-  Put32(page + 516, p.prev);
-  Put32(page + 520, p.next);
-  page[524] = static_cast<uint8_t>(p.count);
-  page[525] = static_cast<uint8_t>(p.count >> 8);
+  PutLE32(page + 512, n);
+  PutLE32(page + 516, p.prev);
+  PutLE32(page + 520, p.next);
+  PutLE16(page + 524, p.count);
   page[526] = 0;
 }
 
@@ -209,7 +202,7 @@ int32_t LoadIndexPage(IndexHandle *h, uint32_t n, int32_t protect = -1) {
       s.page = 0;
       return PushErr(21140203, 0, std::to_string(n));
     }
-    uint32_t found = Get32(s.data.get() + 512);
+    uint32_t found = GetLE32(s.data.get() + 512);
     if (found != n) {
       h->slotOf[n] = -1;
       s.page = 0;
@@ -286,7 +279,7 @@ bool PeekPage(IndexHandle *h, uint32_t n, const uint8_t *k, int32_t record, int3
   auto below = [&](const uint8_t *f) {  // (f key, f record) < (key, record)
     int c = CompareKeys(f, k, kl, h->collation);
     if (c != 0) return c < 0;
-    return static_cast<int32_t>(Get32(f + kl)) < record;
+    return static_cast<int32_t>(GetLE32(f + kl)) < record;
   };
   size_t lo = 0, hi = nf;
   while (lo < hi) {
@@ -426,28 +419,28 @@ void DropRuns(IndexHandle *h);
 
 void EncodeIndexHeader(const IndexHeader &h, uint8_t *out) {
   std::memset(out, 0, kIndexHeaderSize);
-  Put32(out, h.signature);
+  PutLE32(out, h.signature);
   size_t n = std::min<size_t>(h.keyExpr.size(), 1023);
   std::memcpy(out + kOffKeyExpr, h.keyExpr.data(), n);
   PutShort(out + kOffFileName, h.fileName, 255);
   PutShort(out + kOffTable, h.tableName, 15);
-  Put32(out + kOffKeyLength, static_cast<uint32_t>(h.keyLength));
-  Put32(out + kOffRecordCount, static_cast<uint32_t>(h.recordCount));
-  Put32(out + kOffDate, static_cast<uint32_t>(h.creationDate));
-  Put32(out + kOffCollation, static_cast<uint32_t>(h.collation));
+  PutLE32(out + kOffKeyLength, static_cast<uint32_t>(h.keyLength));
+  PutLE32(out + kOffRecordCount, static_cast<uint32_t>(h.recordCount));
+  PutLE32(out + kOffDate, static_cast<uint32_t>(h.creationDate));
+  PutLE32(out + kOffCollation, static_cast<uint32_t>(h.collation));
   out[kOffKeyType] = h.keyType;
 }
 
 void DecodeIndexHeader(const uint8_t *in, IndexHeader &h) {
-  h.signature = Get32(in);
+  h.signature = GetLE32(in);
   const char *k = reinterpret_cast<const char *>(in + kOffKeyExpr);
   h.keyExpr.assign(k, strnlen(k, 1024));
   h.fileName = GetShort(in + kOffFileName, 255);
   h.tableName = GetShort(in + kOffTable, 15);
-  h.keyLength = static_cast<int32_t>(Get32(in + kOffKeyLength));
-  h.recordCount = static_cast<int32_t>(Get32(in + kOffRecordCount));
-  h.creationDate = static_cast<int32_t>(Get32(in + kOffDate));
-  h.collation = static_cast<int32_t>(Get32(in + kOffCollation));
+  h.keyLength = static_cast<int32_t>(GetLE32(in + kOffKeyLength));
+  h.recordCount = static_cast<int32_t>(GetLE32(in + kOffRecordCount));
+  h.creationDate = static_cast<int32_t>(GetLE32(in + kOffDate));
+  h.collation = static_cast<int32_t>(GetLE32(in + kOffCollation));
   h.keyType = in[kOffKeyType];
 }
 
@@ -516,34 +509,36 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
   int32_t r = OpenBinFile(fileName, h->file, search, false, 2);
   if (r != 0) return PushErr(21020200, r, fileName);
   h->fileOpen = true;
-  auto fail = [&](int32_t id, int32_t passed, const std::string &text) {
+  auto PushErrClosing = [&](int32_t id, int32_t passed, const std::string &text) {
     ReleaseHandle(h);
     CloseFileQuiet(h->file);
     h->fileOpen = false;
     return PushErr(id, passed, text);
   };
   uint8_t bytes[kIndexHeaderSize];
-  if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return fail(21020300, 0, fileName);
+  if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return PushErrClosing(21020300, 0, fileName);
   DecodeIndexHeader(bytes, h->header);
   const IndexHeader &hd = h->header;
   bool sigOk = hd.signature == kIndexFinished || (acceptUnfinished && hd.signature == kIndexUnfinished);
   if (!sigOk || UpperCopy(hd.tableName) != BareTableName(tableFileName).substr(0, 15))
-    return fail(21020401, 0, fileName);
+    return PushErrClosing(21020401, 0, fileName);
   int64_t size = BinFileSize(h->file);
-  if (size < kIndexHeaderSize || (size - kIndexHeaderSize) % kIndexPageSize != 0) return fail(21020501, 0, fileName);
-  if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2) return fail(21021501, 0, fileName);
+  if (size < kIndexHeaderSize || (size - kIndexHeaderSize) % kIndexPageSize != 0)
+    return PushErrClosing(21020501, 0, fileName);
+  if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2)
+    return PushErrClosing(21021501, 0, fileName);
   // A count of 0 passes only while the table is still empty: records added since went in
   // without this index.
   if (recordCountCheck && hd.recordCount >= 0 && hd.recordCount != tableRecordCount)
-    return fail(21021305, 0, fileName);
-  if (hd.collation != ASCIISort) return fail(21021401, 0, fileName);
+    return PushErrClosing(21021305, 0, fileName);
+  if (hd.collation != ASCIISort) return PushErrClosing(21021401, 0, fileName);
   if (checkOnly) {
     CloseFileQuiet(h->file);
     h->fileOpen = false;
     return 0;
   }
   int64_t pages = (size - kIndexHeaderSize) / kIndexPageSize;
-  if (pages > kIndexMaxPages) return fail(21021501, 0, fileName);
+  if (pages > kIndexMaxPages) return PushErrClosing(21021501, 0, fileName);
   h->pageCount = static_cast<uint32_t>(pages);
   h->entrySize = hd.keyLength + 5;
   h->entriesPerPage = static_cast<uint16_t>(IndexEntriesPerPage(hd.keyLength));
@@ -557,21 +552,21 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     h->pages.assign(static_cast<size_t>(pages) + 1, IndexPageInfo{});
     h->slotOf.assign(static_cast<size_t>(pages) + 1, -1);
   } catch (const std::bad_alloc &) {
-    return fail(21021000, 0, "HF");
+    return PushErrClosing(21021000, 0, "HF");
   }
   int kl = hd.keyLength;
   // Every page is read once: its header goes to the list, its fences are taken.
   std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageSize));
   for (uint32_t n = 1; n <= h->pageCount; ++n) {
-    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return fail(21021100, 0, std::to_string(n));
+    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return PushErrClosing(21021100, 0, std::to_string(n));
     IndexPageInfo &p = h->pages[n];
-    p.number = Get32(buf.data() + 512);
-    p.prev = Get32(buf.data() + 516);
-    p.next = Get32(buf.data() + 520);
-    p.count = static_cast<uint16_t>(buf[524] | buf[525] << 8);
-    if (p.number != n) return fail(21021100, 0, std::to_string(n));
+    p.number = GetLE32(buf.data() + 512);
+    p.prev = GetLE32(buf.data() + 516);
+    p.next = GetLE32(buf.data() + 520);
+    p.count = GetLE16(buf.data() + 524);
+    if (p.number != n) return PushErrClosing(21021100, 0, std::to_string(n));
     if (p.count > h->entriesPerPage || p.prev > h->pageCount || p.next > h->pageCount || p.prev == n || p.next == n)
-      return fail(21021601, 0, std::to_string(n));
+      return PushErrClosing(21021601, 0, std::to_string(n));
     if (p.count > 0) {
       p.firstKey = EntryKey(Entry(buf.data(), h, 1), kl);
       const uint8_t *last = Entry(buf.data(), h, p.count);
@@ -586,16 +581,16 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
   // The chain from page 1: every link in range, each page once, back links matching.
   if (h->pageCount > 0) {
     std::vector<uint8_t> seen(h->pageCount + 1, 0);
-    if (h->pages[1].prev != 0) return fail(21021701, 0, "1");
+    if (h->pages[1].prev != 0) return PushErrClosing(21021701, 0, "1");
     for (uint32_t n = 1; n != 0; n = h->pages[n].next) {
-      if (seen[n]) return fail(21021701, 0, std::to_string(n));
+      if (seen[n]) return PushErrClosing(21021701, 0, std::to_string(n));
       seen[n] = 1;
       uint32_t next = h->pages[n].next;
-      if (next != 0 && h->pages[next].prev != n) return fail(21021701, 0, std::to_string(next));
+      if (next != 0 && h->pages[next].prev != n) return PushErrClosing(21021701, 0, std::to_string(next));
       h->chain.push_back(n);
     }
     int32_t e = LoadIndexPage(h, 1);
-    if (e != 0) return fail(21021200, e, "Page 1");
+    if (e != 0) return PushErrClosing(21021200, e, "Page 1");
   }
   h->cursor = 0;
   return 0;
@@ -716,7 +711,7 @@ int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
   int kl = h->header.keyLength;
   at[0] = static_cast<uint8_t>(kl);
   std::memcpy(at + 1, key.data(), static_cast<size_t>(kl));
-  Put32(at + 1 + kl, static_cast<uint32_t>(record));
+  PutLE32(at + 1 + kl, static_cast<uint32_t>(record));
   ++p.count;
   if (pos == 1) p.firstKey = key;
   if (pos == p.count) {
@@ -765,8 +760,7 @@ std::vector<SortItem> SortCollection(const IndexHandle *h) {
 int32_t InsertCollected(IndexHandle *h, const uint8_t *r, std::string &key) {
   const int kl = h->header.keyLength;
   key.assign(reinterpret_cast<const char *>(r), static_cast<size_t>(kl));
-  int32_t rec = static_cast<int32_t>(static_cast<uint32_t>(r[kl]) << 24 | static_cast<uint32_t>(r[kl + 1]) << 16 |
-                                     static_cast<uint32_t>(r[kl + 2]) << 8 | r[kl + 3]);
+  int32_t rec = static_cast<int32_t>(GetBE32(r + kl));
   int32_t e = InsertStored(h, key, rec);
   return e != 0 ? PushErr(21091400, e, key) : 0;
 }
@@ -909,9 +903,8 @@ int32_t InsertIndexKey(IndexHandle *h, const std::string &key, int32_t record) {
     }
     ++h->collected;
     h->collection.insert(h->collection.end(), stored.begin(), stored.end());
-    uint32_t r = static_cast<uint32_t>(record);
-    uint8_t be[4] = {static_cast<uint8_t>(r >> 24), static_cast<uint8_t>(r >> 16), static_cast<uint8_t>(r >> 8),
-                     static_cast<uint8_t>(r)};
+    uint8_t be[4];
+    PutBE32(be, static_cast<uint32_t>(record));
     h->collection.insert(h->collection.end(), be, be + 4);
     return 0;
   }
@@ -1002,7 +995,7 @@ int32_t SeekIndexKey(IndexHandle *h, const std::string &key, bool exact, int32_t
       h->cursor = pos;
       const int kl = h->header.keyLength;
       const auto *f = reinterpret_cast<const uint8_t *>(found.data());
-      record = static_cast<int32_t>(Get32(f + kl));
+      record = static_cast<int32_t>(GetLE32(f + kl));
       if (exact && CompareKeys(k, f, kl, h->collation) != 0) record = 0;
       return 0;
     }
@@ -1185,7 +1178,7 @@ int32_t HookClose(IndexHandle *h, bool keepFile) {
   int32_t r = OpenBinFile(n, f, false, false, 2);
   if (r == 0) {
     uint8_t sig[4];
-    Put32(sig, kIndexUnfinished);
+    PutLE32(sig, kIndexUnfinished);
     int64_t done = 0;
     r = BlockWrite(f, sig, 4, &done);
     int32_t c = CloseFileResult(f);

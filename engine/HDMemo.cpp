@@ -28,13 +28,6 @@ void NoMemoEditor(MemoEditSession &s) {
 void NoTextFileEditor(const TextFileEditSession &) {}
 bool NoFileSelect(const std::string &, std::string &, void *) { return false; }
 
-// Pushes id with the callee's id and text; id becomes the result unless one was set before.
-void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
-
 // A zeroed buffer of n bytes, or nullptr when there is no memory.
 std::unique_ptr<uint8_t[]> NewBuffer(size_t n) {
   std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[n]);
@@ -56,14 +49,14 @@ int32_t FieldBlock(const WorkArea *area, const uint8_t *record, int field, int32
   block = 0;
   std::string text;
   if (int32_t r = GetFieldText(area, record, field, text, 255); r != 0) {
-    PushErrAt(placeText, r, res, std::to_string(field));
+    PushErrFirst(placeText, r, res, std::to_string(field));
     return res;
   }
   TrimStr(text);
   if (text.empty() || text == "0") return 0;
   int32_t n = 0;
   if (int32_t r = ParseInt(text, n); r != 0 || n < 0) {
-    PushErrAt(placeNumber, r, res, text);
+    PushErrFirst(placeNumber, r, res, text);
     return res;
   }
   block = n;
@@ -93,6 +86,7 @@ int32_t OpenMemoFile(const WorkArea *area, int field, BinFile &file, int32_t ope
   size = BinFileSize(file);
   if (size < 0) {
     CloseFileQuiet(file);
+    // error ids: 2040203
     return 2040203;
   }
   return 0;
@@ -144,30 +138,31 @@ int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t
   length = 0;
   int32_t res = 0;
   int32_t block = 0;
+  // error ids: 34070100, 34070500
   if (FieldBlock(area, record, field, block, 34070500, 34070100, res) != 0) return res;
   if (block == 0) return 0;
   if (!buffer || capacity <= 0) {
-    PushErrAt(34070701, 0, res, std::to_string(field));
+    PushErrFirst(34070701, 0, res, std::to_string(field));
     return res;
   }
   BinFile file;
   std::string name;
   int64_t size = 0;
   if (int32_t r = OpenMemoFile(area, field, file, 0, name, size); r != 0) {
-    PushErrAt(34070200, r, res, name);
+    PushErrFirst(34070200, r, res, name);
     return res;
   }
   int64_t pos = static_cast<int64_t>(block) * kMemoBlockSize;
   if (int32_t r = SeekFile(file, std::min(pos, std::max<int64_t>(size, 0))); r != 0) {
-    PushErrAt(34070300, r, res, name);
+    PushErrFirst(34070300, r, res, name);
     CloseFileQuiet(file);
     return res;
   }
   int64_t blocks = 0;
   bool endFound = false;
   int got = ReadBlocks(file, size, pos, buffer, capacity, length, blocks, endFound);
-  if (got == 1) PushErrAt(34070601, 0, res, name);
-  if (got == 2) PushErrAt(34070400, 0, res, name);
+  if (got == 1) PushErrFirst(34070601, 0, res, name);
+  if (got == 2) PushErrFirst(34070400, 0, res, name);
   CloseFileQuiet(file);
   return res;
 }
@@ -177,35 +172,35 @@ int32_t MemoToFile(const WorkArea *area, const uint8_t *record, int field, const
   int32_t res = 0;
   auto buffer = NewBuffer(kMemoBufferSize);
   if (!buffer) {
-    PushErrAt(34050100, 0, res, fileName);
+    PushErrFirst(34050100, 0, res, fileName);
     return res;
   }
   int32_t length = kMemoBufferSize;
   if (int32_t r = ReadMemo(area, record, field, buffer.get(), length); r != 0) {
-    PushErrAt(34050200, r, res, fileName);
+    PushErrFirst(34050200, r, res, fileName);
     return res;
   }
   Convert(buffer.get(), length, mode);
   if (int32_t r = WriteBufferToFile(buffer.get(), fileName, length, kWriteNew, true); r != 0)
-    PushErrAt(34050300, r, res, fileName);
+    PushErrFirst(34050300, r, res, fileName);
   return res;
 }
 
 int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uint8_t *data, int32_t length) {
   int32_t res = 0;
   if (!area || field < 1 || field > static_cast<int>(area->fields.size())) {
-    PushErrAt(34090901, 0, res, std::to_string(field));
+    PushErrFirst(34090901, 0, res, std::to_string(field));
     return res;
   }
   if (length < 0 || length > kMemoBufferSize - 1 || (length > 0 && !data)) {
-    PushErrAt(34090801, 0, res, std::to_string(length));
+    PushErrFirst(34090801, 0, res, std::to_string(length));
     return res;
   }
   // The text and its end mark, padded to whole blocks with zeros.
   const int32_t count = length + 1;
   auto buffer = NewBuffer(static_cast<size_t>(BlocksFor(count) * kMemoBlockSize));
   if (!buffer) {
-    PushErrAt(34090100, 0, res, std::to_string(length));
+    PushErrFirst(34090100, 0, res, std::to_string(length));
     return res;
   }
   if (length > 0) std::copy_n(data, length, buffer.get());
@@ -215,7 +210,7 @@ int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uin
   std::string name;
   int64_t memoSize = 0;
   if (int32_t r = OpenMemoFile(area, field, file, 2, name, memoSize); r != 0) {
-    PushErrAt(34090300, r, res, name);
+    PushErrFirst(34090300, r, res, name);
     return res;
   }
   const int64_t block = AppendBlock(memoSize);
@@ -223,58 +218,58 @@ int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uin
   if (memoSize < block * kMemoBlockSize) {
     std::vector<uint8_t> zeros(static_cast<size_t>(block * kMemoBlockSize - memoSize), 0);
     if (SeekFile(file, memoSize) != 0 || BlockWrite(file, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
-      PushErrAt(34090500, 0, res, name);
+      PushErrFirst(34090500, 0, res, name);
       CloseFileQuiet(file);
       return res;
     }
   }
   if (int32_t r = SeekFile(file, block * kMemoBlockSize); r != 0) {
-    PushErrAt(34090400, r, res, name);
+    PushErrFirst(34090400, r, res, name);
     CloseFileQuiet(file);
     return res;
   }
   if (BlockWrite(file, buffer.get(), BlocksFor(count) * kMemoBlockSize) != 0) {
-    PushErrAt(34090500, 0, res, name);
+    PushErrFirst(34090500, 0, res, name);
     CloseFileQuiet(file);
     return res;
   }
   // The field names the memo only once the memo is safely in the file.
   if (CloseFileResult(file) != 0) {
-    PushErrAt(34090500, 0, res, name);
+    PushErrFirst(34090500, 0, res, name);
     return res;
   }
   if (int32_t r = PutFieldText(area, record, field, std::to_string(block), 255); r != 0)
-    PushErrAt(34090700, r, res, std::to_string(field));
+    PushErrFirst(34090700, r, res, std::to_string(field));
   return res;
 }
 
 int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::string &fileName, int mode) {
   int32_t res = 0;
   if (!area || field < 1 || field > static_cast<int>(area->fields.size())) {
-    PushErrAt(34060901, 0, res, std::to_string(field));
+    PushErrFirst(34060901, 0, res, std::to_string(field));
     return res;
   }
   auto buffer = NewBuffer(kMemoBufferSize);
   if (!buffer) {
-    PushErrAt(34060100, 0, res, fileName);
+    PushErrFirst(34060100, 0, res, fileName);
     return res;
   }
   int64_t size = FileSizeOf(fileName, true);
   if (size > kMemoBufferSize - 1) {
-    PushErrAt(34060801, 0, res, fileName + " " + std::to_string(size));
+    PushErrFirst(34060801, 0, res, fileName + " " + std::to_string(size));
     return res;
   }
   int64_t offset = 0;
   int32_t records = 0;
   if (int32_t r = ReadFileToBuffer(buffer.get(), kMemoBufferSize - 1, fileName, 1, 0, offset, records, true);
       r != 0) {
-    PushErrAt(34060200, r, res, fileName);
+    PushErrFirst(34060200, r, res, fileName);
     return res;
   }
   const int32_t textBytes = static_cast<int32_t>(std::max<int64_t>(size, 0));
   Convert(buffer.get(), textBytes, mode);
   if (int32_t r = BufferToMemo(area, record, field, buffer.get(), textBytes); r != 0)
-    PushErrAt(34060500, r, res, fileName);
+    PushErrFirst(34060500, r, res, fileName);
   return res;
 }
 
@@ -283,19 +278,19 @@ int32_t MemoSearch(const WorkArea *area, const uint8_t *record, int field, const
   found = 0;
   int32_t res = 0;
   if (text.empty()) {
-    PushErrAt(34080401, 0, res, std::to_string(field));
+    PushErrFirst(34080401, 0, res, std::to_string(field));
     return res;
   }
   auto buffer = NewBuffer(kMemoBufferSize);
   if (!buffer) {
-    PushErrAt(34080100, 0, res, text);
+    PushErrFirst(34080100, 0, res, text);
     return res;
   }
   std::string wanted = text;
   if (caseFlag == 0) UpcaseLongStr(wanted);
   int32_t length = kMemoBufferSize;
   if (int32_t r = ReadMemo(area, record, field, buffer.get(), length); r != 0) {
-    PushErrAt(34080200, r, res, text);
+    PushErrFirst(34080200, r, res, text);
     return res;
   }
   if (caseFlag != 0 && caseFlag != 1) return 0;
@@ -322,24 +317,25 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
   const bool mayEdit = editable;
   editable = false;
   int32_t block = 0;
+  // error ids: 34010200, 34011200
   if (FieldBlock(area, record, field, block, 34011200, 34010200, res) != 0) return res;
   BinFile file;
   std::string name;
   int64_t size = 0;
   if (int32_t r = OpenMemoFile(area, field, file, mayEdit ? 2 : 0, name, size); r != 0) {
-    PushErrAt(34010100, r, res, name);
+    PushErrFirst(34010100, r, res, name);
     return res;
   }
   const size_t roomed = static_cast<size_t>(BlocksFor(kMemoBufferSize) * kMemoBlockSize);
   auto readBuf = NewBuffer(kMemoBufferSize);
   if (!readBuf) {
-    PushErrAt(34010300, 0, res, name);
+    PushErrFirst(34010300, 0, res, name);
     CloseFileQuiet(file);
     return res;
   }
   auto writeBuf = NewBuffer(roomed);
   if (!writeBuf) {
-    PushErrAt(34011000, 0, res, name);
+    PushErrFirst(34011000, 0, res, name);
     CloseFileQuiet(file);
     return res;
   }
@@ -350,14 +346,14 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
   if (block != 0) {
     int64_t pos = static_cast<int64_t>(block) * kMemoBlockSize;
     if (int32_t r = SeekFile(file, std::min(pos, size)); r != 0) {
-      PushErrAt(34010400, r, res, name);
+      PushErrFirst(34010400, r, res, name);
       CloseFileQuiet(file);
       return res;
     }
     int got = ReadBlocks(file, size, pos, readBuf.get(), kMemoBufferSize, length, blocksRead, endFound);
     if (got != 0) {
       // error ids: 34011401, 34010500
-      PushErrAt(got == 1 ? 34011401 : 34010500, 0, res, name);
+      PushErrFirst(got == 1 ? 34011401 : 34010500, 0, res, name);
       CloseFileQuiet(file);
       return res;
     }
@@ -374,7 +370,7 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
   {
     auto shown = NewBuffer(kMemoBufferSize);
     if (!shown) {
-      PushErrAt(34010300, 0, res, name);
+      PushErrFirst(34010300, 0, res, name);
       CloseFileQuiet(file);
       return res;
     }
@@ -394,7 +390,7 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
     int32_t newLength = 0;
     // A text that does not fit is refused whole rather than cut.
     if (int32_t r = MemoToBuffer(writeBuf.get(), s.lines, newLength); r != 0) {
-      PushErrAt(34010600, r, res, name);
+      PushErrFirst(34010600, r, res, name);
       CloseFileQuiet(file);
       return res;
     }
@@ -406,29 +402,29 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
       if (newBlock * kMemoBlockSize > size) {
         std::vector<uint8_t> zeros(static_cast<size_t>(newBlock * kMemoBlockSize - size), 0);
         if (SeekFile(file, size) != 0 || BlockWrite(file, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
-          PushErrAt(34010600, 0, res, name);
+          PushErrFirst(34010600, 0, res, name);
           CloseFileQuiet(file);
           return res;
         }
       }
       if (SeekFile(file, newBlock * kMemoBlockSize) != 0) {
-        PushErrAt(34010500, 0, res, name);
+        PushErrFirst(34010500, 0, res, name);
         CloseFileQuiet(file);
         return res;
       }
       if (BlockWrite(file, writeBuf.get(), BlocksFor(newLength) * kMemoBlockSize) != 0) {
-        PushErrAt(34010600, 0, res, name);
+        PushErrFirst(34010600, 0, res, name);
         CloseFileQuiet(file);
         return res;
       }
     }
     if (int32_t r = PutFieldText(area, record, field, std::to_string(newBlock), 255); r != 0) {
-      PushErrAt(34011300, r, res, std::to_string(field));
+      PushErrFirst(34011300, r, res, std::to_string(field));
     } else {
       editable = true;
     }
   }
-  if (CloseFileResult(file) != 0 && res == 0) PushErrAt(34010900, 0, res, name);
+  if (CloseFileResult(file) != 0 && res == 0) PushErrFirst(34010900, 0, res, name);
   return res;
 }
 
@@ -440,7 +436,7 @@ int32_t EditTextFile(const std::string &name, const std::string &caption, bool r
   if (name.find_first_of("*?") != std::string::npos) {
     std::string chosen;
     if (!MemoFileSelectHook(name, chosen, owner) || chosen.empty()) {
-      PushErrAt(34020805, 0, res, name);
+      PushErrFirst(34020805, 0, res, name);
       return res;
     }
     s.fileName = chosen;

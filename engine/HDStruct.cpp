@@ -17,17 +17,12 @@
 #include "engine/HDUSE.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace {
-
-void PushAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
 
 bool CancelledEditor(void *, const std::string &, int32_t, std::string &, bool &changed) {
   changed = false;
@@ -181,7 +176,7 @@ int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &ind
     const int32_t given = o.keyLength > 1 ? o.keyLength - 1 : 0;
     int32_t r = BuildIndex(area, ix, key, owner, 2, false, false, given, o.fileName, o.keyText, true);
     if (r == 0) r = OpenAreaIndex(area, ix, key, false, false, o.fileName, false, false);
-    if (r != 0) PushAt(29070100, r, res, o.fileName);
+    if (r != 0) PushErrFirst(29070100, r, res, o.fileName);
   }
   return res;
 }
@@ -197,12 +192,12 @@ int32_t StoreHeaderRecordCount(const std::string &tableFile) {
   int64_t size = 0;
   if (r == 0) r = f.Size(size);
   if (r != 0) return r;
-  int64_t headerLength = h[8] | (h[9] << 8);
-  int64_t recordLength = h[10] | (h[11] << 8);
+  int64_t headerLength = GetLE16(h + 8);
+  int64_t recordLength = GetLE16(h + 10);
   int64_t count = (size > headerLength && recordLength > 0) ? (size - headerLength) / recordLength : 0;
   if (count > kMaxTableRecords) count = kMaxTableRecords;
   uint8_t c[4];
-  for (int i = 0; i < 4; ++i) c[i] = static_cast<uint8_t>(static_cast<uint64_t>(count) >> (8 * i));
+  PutLE32(c, static_cast<uint32_t>(count));
   size_t put = 0;
   r = f.Seek(4);
   if (r == 0) r = f.Write(c, 4, put);
@@ -382,7 +377,7 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     if (!noEditor || !extraLine.empty()) {
       r = EditFieldList(items, count, true, owner, extraLine, fileName);
       if (r != 0) {
-        PushAt(29030600, r, res, fileName);
+        PushErrFirst(29030600, r, res, fileName);
         return res;
       }
     }
@@ -392,7 +387,7 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   WorkArea *temp = nullptr;
   r = AllocWorkArea(temp, 0);
   if (r != 0) {
-    PushAt(29030500, r, res, fileName);
+    PushErrFirst(29030500, r, res, fileName);
     return res;
   }
   ItemsToFields(temp, items, count);
@@ -403,16 +398,16 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
 
   if (newTable) {
     r = CreateTableFile(temp, fileName, owner, false);
-    if (r != 0) PushAt(29030800, r, res, fileName);
+    if (r != 0) PushErrFirst(29030800, r, res, fileName);
     releaseTemp();
     if (res != 0) return res;
     if (IsOpenWorkArea(area) && area->HasTableFile()) {
       r = CloseWorkArea(area, true);
-      if (r != 0) PushAt(29030900, r, res, fileName);
+      if (r != 0) PushErrFirst(29030900, r, res, fileName);
     }
     if (!IsOpenWorkArea(area)) area = nullptr;
     r = OpenTable(fileName, area, false, true, owner, 0, 2);
-    if (r != 0) PushAt(29031000, r, res, fileName);
+    if (r != 0) PushErrFirst(29031000, r, res, fileName);
     return res;
   }
 
@@ -430,7 +425,7 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   }
   r = CreateTableFile(temp, tempName, owner, true);
   if (r != 0) {
-    PushAt(29031100, r, res, tempName);
+    PushErrFirst(29031100, r, res, tempName);
     releaseTemp();
     EraseFileQuiet(tempName);
     return res;
@@ -438,10 +433,10 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   if (area->recordCount > 0) {
     // Closed first, the old table is read without its index: records keep their numbers.
     r = CloseTableFile(area, false);
-    if (r != 0) PushAt(29031400, r, res, oldName);
+    if (r != 0) PushErrFirst(29031400, r, res, oldName);
     if (r == 0) r = StructureAppendHook(temp, oldName, owner);
     if (r != 0) {
-      PushAt(29031200, r, res, oldName);
+      PushErrFirst(29031200, r, res, oldName);
       if (IsOpenWorkArea(temp)) CloseTableFile(temp, true);
       releaseTemp();
       EraseFileQuiet(tempName);
@@ -459,28 +454,28 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     }
   }
   r = CloseTableFile(temp, false);
-  if (r != 0) PushAt(29031300, r, res, tempName);
+  if (r != 0) PushErrFirst(29031300, r, res, tempName);
   if (res == 0 && IsOpenWorkArea(area) && area->HasTableFile()) {
     r = CloseTableFile(area, false);
-    if (r != 0) PushAt(29031400, r, res, oldName);
+    if (r != 0) PushErrFirst(29031400, r, res, oldName);
   }
   releaseTemp();
   if (res == 0) {
     r = ReplaceTableFile(oldName, tempName, backup);
     if (r != 0) {
       LastIOResult = r;
-      PushAt(29031600, r, res, tempName + "/" + oldName);
+      PushErrFirst(29031600, r, res, tempName + "/" + oldName);
     }
   }
   if (res != 0) EraseFileQuiet(tempName);
   // Whether or not it changed, the table is opened again under its name.
   WorkArea *again = IsOpenWorkArea(area) ? area : nullptr;
   r = OpenTable(oldName, again, false, true, owner, 0, 2);
-  if (r != 0) PushAt(29031700, r, res, oldName);
+  if (r != 0) PushErrFirst(29031700, r, res, oldName);
   area = again;
   if (r == 0 && !indexes.empty()) {
     r = RebuildIndexFiles(area, indexes, owner);
-    if (r != 0) PushAt(29031900, r, res, oldName);
+    if (r != 0) PushErrFirst(29031900, r, res, oldName);
   }
   return res;
 }
@@ -490,7 +485,7 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
   std::string name = fileName;
   int32_t r = NormalizeTableName(name);
   if (r != 0) {
-    PushAt(29040200, r, res, fileName);
+    PushErrFirst(29040200, r, res, fileName);
     return res;
   }
   // A table that is open already stays open where it is.
@@ -501,38 +496,38 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
     // A file of the name that does not open as a table is kept: an empty table written
     // over it would lose whatever it holds.
     if (OsFileExists(name)) {
-      PushAt(29040800, r, res, name);
+      PushErrFirst(29040800, r, res, name);
       return res;
     }
     ClearErrorStack();
     WorkArea *temp = nullptr;
     r = AllocWorkArea(temp, 0);
     if (r != 0) {
-      PushAt(29040100, r, res, name);
+      PushErrFirst(29040100, r, res, name);
       return res;
     }
     temp->fileName = name;
     temp->fileMode = 2;
     WorkArea *made = temp;
     r = ModifyStructure(made, name, true, std::string(), owner, 0, nullptr, noEditor);
-    if (r != 0) PushAt(29040400, r, res, name);
+    if (r != 0) PushErrFirst(29040400, r, res, name);
     // ModifyStructure opens the new table into the area it was given: close it there.
     if (IsOpenWorkArea(temp)) {
       r = CloseWorkArea(temp, true);
-      if (r != 0) PushAt(29040500, r, res, name);
+      if (r != 0) PushErrFirst(29040500, r, res, name);
     }
     if (made && made != temp && IsOpenWorkArea(made)) CloseWorkArea(made, true);
     if (res != 0) return res;
     r = OpenTable(name, area, false, true, owner, 0, 2);
-    if (r != 0) PushAt(29040600, r, res, name);
+    if (r != 0) PushErrFirst(29040600, r, res, name);
     return res;
   }
   WorkArea *open = probe;
   r = ModifyStructure(open, std::string(), false, std::string(), owner, 0, nullptr, false);
-  if (r != 0) PushAt(29040700, r, res, name);
+  if (r != 0) PushErrFirst(29040700, r, res, name);
   if (!openBefore && open && IsOpenWorkArea(open) && open != area) {
     r = CloseWorkArea(open, res == 0);
-    if (r != 0) PushAt(29040300, r, res, name);
+    if (r != 0) PushErrFirst(29040300, r, res, name);
   }
   return res;
 }
@@ -550,7 +545,7 @@ int32_t EditStructure(WorkArea *&area, void *&owner) {
   std::string title = sep == std::string::npos ? name : name.substr(sep + 1);
   int32_t r = EditFieldList(items, count, false, owner, std::string(), title);
   if (r != 0) {
-    PushAt(29020500, r, res, name);
+    PushErrFirst(29020500, r, res, name);
     return res;
   }
   std::vector<FieldDesc> old = area->fields;
@@ -564,8 +559,8 @@ int32_t EditStructure(WorkArea *&area, void *&owner) {
   }
   area->structureChanged = 1;
   r = CloseTableFile(area, false);
-  if (r != 0) PushAt(29020600, r, res, name);
+  if (r != 0) PushErrFirst(29020600, r, res, name);
   r = OpenTable(name, area, false, true, owner, 0, 2);
-  if (r != 0) PushAt(29020700, r, res, name);
+  if (r != 0) PushErrFirst(29020700, r, res, name);
   return res;
 }

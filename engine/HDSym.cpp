@@ -26,12 +26,6 @@ struct SymbolArray {
 };
 std::array<SymbolArray, kMaxSymbolArrays + 1> g_arrays;
 
-int32_t PushErrPassedOn(int32_t id, int32_t place, std::string_view extra) {
-  int32_t r = 0;
-  PushError(id, place, r, extra);
-  return id;
-}
-
 void FreeArray(int32_t n) {
   if (n < 1 || n > kMaxSymbolArrays) return;
   g_arrays[n] = SymbolArray{};
@@ -286,7 +280,7 @@ int32_t ReleaseSymbols(WorkArea *area, bool chainsOnly, int32_t owner) {
       continue;
     }
     const std::string name = e.name;
-    if (int32_t r = DefineSymbol(area, name, "", 0, owner); r != 0) return PushErrPassedOn(r, 22040100, name);
+    if (int32_t r = DefineSymbol(area, name, "", 0, owner); r != 0) return PushErr(r, 22040100, name);
   }
   while (DynSymb->count > 0 && DynSymb->slots[static_cast<size_t>(DynSymb->count - 1)].name.empty())
     --DynSymb->count;
@@ -306,7 +300,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
   InitExpr(*fresh, area, recordBuffer, 0, nullptr);
   if (int32_t r = CompileExpr(*fresh, text); r != 0) {
     DoneExpr(*fresh);
-    return PushErrPassedOn(r, 22050200, text);
+    return PushErr(r, 22050200, text);
   }
   if (formula) {
     if (e.value.kind == kExChain) {
@@ -323,7 +317,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
   ExprValue v;
   if (int32_t r = EvaluateExpr(*fresh, v); r != 0) {
     DoneExpr(*fresh);
-    return PushErrPassedOn(r, 22050300, "PR");
+    return PushErr(r, 22050300, "PR");
   }
   DoneExpr(*fresh);
   if (v.kind != e.value.kind) {

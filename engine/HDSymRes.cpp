@@ -27,12 +27,6 @@ NExType *AreaKeyExpr(const WorkArea *area) {
 constexpr const char *kPseudoNames[6] = {"KEY", "RECCOUNT", "RECNO", "FIELDCOUNT", "FILENAME", "DELETED"};
 constexpr uint8_t kPseudoTypes[6] = {kExString, kExInteger, kExInteger, kExInteger, kExString, kExInteger};
 
-int32_t PushErrPassedOn(int32_t id, int32_t place, std::string_view extra) {
-  int32_t r = 0;
-  PushError(id, place, r, extra);
-  return id;
-}
-
 int PseudoFieldOf(const std::string &upperName) {
   for (int i = 0; i < 6; ++i)
     if (upperName == kPseudoNames[i]) return kPseudoKey + i;
@@ -124,6 +118,7 @@ int32_t ConvertChainText(const std::string &text, uint8_t kind, ExprValue &value
 struct ChainPlaces {
   int32_t ownField, readRecord, linkedField;
 };
+// error ids: 22020100, 22021300, 22021400, 22090600, 22091200, 22091300
 constexpr ChainPlaces kFetchPlaces{22021300, 22020100, 22021400};
 constexpr ChainPlaces kStorePlaces{22091200, 22090600, 22091300};
 
@@ -145,7 +140,7 @@ int32_t LinkText(const ExprChainLink &link, bool first, WorkArea *t, WorkArea *a
                  int32_t r, const ChainPlaces &places, std::string &text) {
   if (first && t == area) {
     if (int32_t er = GetFieldText(area, recordBuffer, link.field, text, kExStringMax); er != 0)
-      return PushErrPassedOn(er, places.ownField, std::to_string(link.field));
+      return PushErr(er, places.ownField, std::to_string(link.field));
     return 0;
   }
   if (r <= 0) {
@@ -156,11 +151,11 @@ int32_t LinkText(const ExprChainLink &link, bool first, WorkArea *t, WorkArea *a
   const int32_t keep = t->currentRecord;
   const int32_t er = ReadRecord(t, r, buf.data());
   if (t == area) t->currentRecord = keep;  // the caller's position stays where it was
-  if (er != 0) return PushErrPassedOn(er, places.readRecord, t->fileName + " : " + std::to_string(r));
+  if (er != 0) return PushErr(er, places.readRecord, t->fileName + " : " + std::to_string(r));
   // A read leaves the linked record as it is, deletion mark included.
   if (link.field >= 1 && link.field <= kMaxTableFields) {
     if (int32_t e2 = GetFieldText(t, buf.data(), link.field, text, kExStringMax); e2 != 0)
-      return PushErrPassedOn(e2, places.linkedField, std::to_string(link.field));
+      return PushErr(e2, places.linkedField, std::to_string(link.field));
     return 0;
   }
   return PseudoFieldText(t, buf.data(), link.field, text);
@@ -195,7 +190,7 @@ int32_t FetchSymbolValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Ex
   }
   SetExprRecord(*e->expr, area, recordBuffer);
   ExprValue v;
-  if (int32_t r = EvaluateExpr(*e->expr, v); r != 0) return PushErrPassedOn(r, 22020600, "PR2");
+  if (int32_t r = EvaluateExpr(*e->expr, v); r != 0) return PushErr(r, 22020600, "PR2");
   // A formula answers in its symbol's type.
   const uint8_t want = e->value.kind;
   if (v.kind != want) {
@@ -297,13 +292,13 @@ int32_t ResolveSymbolOrChain(const std::string &name, WorkArea *area, uint8_t *r
   if (status == 0 || status == 1) {
     if (int32_t r = SystemVariableCode(name, area, recordBuffer, type, code); r != 0) {
       code = 0;
-      return PushErrPassedOn(r, 22150300, name);
+      return PushErr(r, 22150300, name);
     }
     return 0;
   }
   code = 0;
   const int32_t r = PushErr(22150401, 0, "Error " + std::to_string(status));
-  return PushErrPassedOn(r, 22150300, name);
+  return PushErr(r, 22150300, name);
 }
 
 // Fits a text to a field before it is put: numbers reformatted, logicals trimmed.
@@ -349,17 +344,17 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
     if (t == area && i == 0) {
       // The chain ends in the caller's own record: the caller writes its buffer.
       if (int32_t er = PutFieldText(t, recordBuffer, link.field, text, kExStringMax); er != 0)
-        return PushErrPassedOn(er, 22091400, std::to_string(link.field));
+        return PushErr(er, 22091400, std::to_string(link.field));
       return 0;
     }
     if (t == area) return PushErr(22091601, 0, e.name);
     if (r <= 0) return 0;
     std::vector<uint8_t> buf(static_cast<size_t>(std::max(t->recordLength, 1)));
     if (int32_t er = ReadRecord(t, r, buf.data()); er != 0)
-      return PushErrPassedOn(er, 22091500, t->fileName + " : " + std::to_string(r));
+      return PushErr(er, 22091500, t->fileName + " : " + std::to_string(r));
     if (int32_t er = PutFieldText(t, buf.data(), link.field, text, kExStringMax); er != 0)
-      return PushErrPassedOn(er, 22091400, std::to_string(link.field));
-    if (int32_t er = WriteRecord(t, r, buf.data()); er != 0) return PushErrPassedOn(er, 22090500, std::to_string(r));
+      return PushErr(er, 22091400, std::to_string(link.field));
+    if (int32_t er = WriteRecord(t, r, buf.data()); er != 0) return PushErr(er, 22090500, std::to_string(r));
   }
   return 0;
 }
@@ -407,11 +402,11 @@ int32_t ResolveName(std::string_view rawName, WorkArea *area, uint8_t *recordBuf
 int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value) {
   if (code == 0) return PushErr(22070100);
   if (code < kSymbolCodeBase) {
-    if (int32_t r = SystemVariableValue(code, value); r != 0) return PushErrPassedOn(r, 22070900, "");
+    if (int32_t r = SystemVariableValue(code, value); r != 0) return PushErr(r, 22070900, "");
     return 0;
   }
   if (code < kFieldCodeBase) {
-    if (int32_t r = FetchSymbolValue(code, area, recordBuffer, value); r != 0) return PushErrPassedOn(r, 22070800, "");
+    if (int32_t r = FetchSymbolValue(code, area, recordBuffer, value); r != 0) return PushErr(r, 22070800, "");
     return 0;
   }
   if (!area) return PushErr(22070201);
@@ -421,7 +416,7 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
     case kPseudoKey: {
       std::string text;
       bool haveKey = false;
-      if (int32_t r = KeyText(area, recordBuffer, text, haveKey); r != 0) return PushErrPassedOn(r, 22071200, "");
+      if (int32_t r = KeyText(area, recordBuffer, text, haveKey); r != 0) return PushErr(r, 22071200, "");
       if (haveKey) value.stringValue = text.substr(0, kExStringMax);
       return 0;
     }
@@ -439,11 +434,11 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
   if (!recordBuffer) return PushErr(22071101);
   std::string text;
   if (int32_t r = GetFieldText(area, recordBuffer, f, text, kExStringMax); r != 0)
-    return PushErrPassedOn(r, 22071300, std::to_string(f));
+    return PushErr(r, 22071300, std::to_string(f));
   TrimBoth(text);
   const FieldDesc &fd = area->Field(f);
   if (fd.type == ftDate) {
-    if (int32_t r = DbfDateToText(text); r != 0) return PushErrPassedOn(r, 22071400, fd.name);
+    if (int32_t r = DbfDateToText(text); r != 0) return PushErr(r, 22071400, fd.name);
   }
   switch (value.kind) {
     case kExString: value.stringValue = text; return 0;
@@ -474,7 +469,7 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
     if (f > t->fieldCount) return PushErr(22180101, 0, std::to_string(f) + " in " + t->fileName);
     const FieldDesc &fd = t->Field(f);
     if (fd.type == ftDate) {
-      if (int32_t r = TextToDbfDate(text); r != 0) return PushErrPassedOn(r, 22091400, textIn);
+      if (int32_t r = TextToDbfDate(text); r != 0) return PushErr(r, 22091400, textIn);
     }
     FitFieldText(fd, text);
     // A number that does not fit is refused by PutFieldText; cutting it would change its value.
@@ -486,7 +481,7 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
       else if (answer != 4) return PushErr(22091005, 0, fd.name);
     }
     if (int32_t r = PutFieldText(t, recordBuffer, f, text, kExStringMax); r != 0)
-      return PushErrPassedOn(r, 22091100, std::to_string(f));
+      return PushErr(r, 22091100, std::to_string(f));
     return 0;
   }
 
@@ -546,12 +541,12 @@ int32_t EvaluateTextOnce(WorkArea *area, uint8_t *recordBuffer, const std::strin
   InitExpr(e, area, recordBuffer, 0, nullptr);
   if (int32_t r = CompileExpr(e, exprText); r != 0) {
     DoneExpr(e);
-    return PushErrPassedOn(r, 22140100, exprText);
+    return PushErr(r, 22140100, exprText);
   }
   std::string text;
   int32_t r = EvaluateExprText(e, text, maxLength);
   DoneExpr(e);
-  if (r != 0) return PushErrPassedOn(r, 22140200, exprText);
+  if (r != 0) return PushErr(r, 22140200, exprText);
   result = text.substr(0, maxLength);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -53,29 +54,10 @@ int32_t LengthForExpr(WorkArea *area, std::string_view name) { return FieldLengt
 std::string NameForExpr(WorkArea *area, int32_t n) { return FieldNameByNumber(area, n); }
 std::string InfoForExpr(WorkArea *area, int32_t n) { return FieldInfoText(area, n); }
 
-// Pushes id with the callee's id and text; id becomes the result unless one was set before.
-void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
-
 // Reused by every open, close and create.
 uint8_t g_header[32];
 uint8_t g_descriptors[kMaxTableFields * 32];
 
-uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int32_t Get32(const uint8_t *p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-void Put16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::string Upper(std::string_view s) { return UpperCopy(s); }
 
@@ -333,7 +315,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
   if (area && IsOpenWorkArea(area) && area->baseArea == 1) area = nullptr;
   int32_t r = NormalizeTableName(name, 255);
   if (r != 0) {
-    PushErrAt(24050200, r, res, name);
+    PushErrFirst(24050200, r, res, name);
     return res;
   }
   uint8_t foundElsewhere = 0;
@@ -344,14 +326,14 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       if (a->fileMode == mode && (a->baseArea == (base ? 1 : 0) || a->baseArea == 1)) {
         if (a == area) {
           r = FlushAllRecordCaches();
-          if (r != 0) PushErrAt(24052600, r, res, name);
+          if (r != 0) PushErrFirst(24052600, r, res, name);
           return res;
         }
         area = a;
         if (CheckConflicts != 0) {
           for (const FieldDesc &f : a->fields)
             if (GlobalSymbolExistsHook(f.name)) {
-              PushErrAt(24053101, 0, res, f.name);
+              PushErrFirst(24053101, 0, res, f.name);
               area = nullptr;
               return res;
             }
@@ -360,7 +342,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       }
       r = CloseTableFile(a, false);
       if (r != 0) {
-        PushErrAt(24052400, r, res, a->fileName);
+        PushErrFirst(24052400, r, res, a->fileName);
         return res;
       }
     }
@@ -368,7 +350,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     int probe = -1;
     r = TableFileOpen(found, search, mode, probe);
     if (r != 0) {
-      PushErrAt(24050300, r, res, name);
+      PushErrFirst(24050300, r, res, name);
       return res;
     }
     TableFileClose(probe);
@@ -378,27 +360,27 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     foundElsewhere = 1;
   }
   if (TableNameInUse(name)) {
-    PushErrAt(24052001, 0, res, name);
+    PushErrFirst(24052001, 0, res, name);
     return res;
   }
   if (area) {
     if (!IsOpenWorkArea(area)) {
       // Not (or no longer) one of ours: leave it alone.
-      PushErrAt(24050601, 0, res, name);
+      PushErrFirst(24050601, 0, res, name);
       area = nullptr;
       return res;
     }
     r = CloseTableFile(area, false);
-    if (r != 0) PushErrAt(24050500, r, res, name);
+    if (r != 0) PushErrFirst(24050500, r, res, name);
     if (!IsOpenWorkArea(area)) {
-      PushErrAt(24050601, 0, res, name);
+      PushErrFirst(24050601, 0, res, name);
       area = nullptr;
       return res;
     }
   } else {
     r = AllocWorkArea(area, 0);
     if (r != 0) {
-      PushErrAt(24050400, r, res, name);
+      PushErrFirst(24050400, r, res, name);
       area = nullptr;
       return res;
     }
@@ -410,24 +392,24 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     std::string path = name;
     r = TableFileOpen(path, false, mode, a->tableFile);
     if (r != 0) {
-      PushErrAt(24050700, r, res, name);
+      PushErrFirst(24050700, r, res, name);
       return;
     }
     if (!TableFileRead(a->tableFile, 0, g_header, 32)) {
-      PushErrAt(24050800, 0, res, name);
+      PushErrFirst(24050800, 0, res, name);
       return;
     }
-    a->recordCount = Get32(g_header + 4);
-    a->headerLength = Get16(g_header + 8);
+    a->recordCount = GetLEI32(g_header + 4);
+    a->headerLength = GetLE16(g_header + 8);
     a->foundElsewhere = foundElsewhere;
     uint8_t version = g_header[0];
     if (version != 0x03 && version != 0x83 && version != 0xFF) {
-      PushErrAt(24050901, 0, res, std::to_string(version));
+      PushErrFirst(24050901, 0, res, std::to_string(version));
       return;
     }
     int fieldCount = (static_cast<int>(a->headerLength) - 33) / 32;
     if (fieldCount < 1 || fieldCount > kMaxTableFields || a->recordCount > kMaxTableRecords) {
-      PushErrAt(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(a->recordCount));
+      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(a->recordCount));
       return;
     }
     a->fieldCount = static_cast<uint16_t>(fieldCount);
@@ -435,11 +417,11 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     try {
       a->fields.assign(static_cast<size_t>(fieldCount), FieldDesc{});
     } catch (const std::bad_alloc &) {
-      PushErrAt(24051100, 0, res, name);
+      PushErrFirst(24051100, 0, res, name);
       return;
     }
     if (!TableFileRead(a->tableFile, 32, g_descriptors, static_cast<size_t>(fieldCount) * 32)) {
-      PushErrAt(24051200, 0, res, name);
+      PushErrFirst(24051200, 0, res, name);
       return;
     }
     int offset = 2;
@@ -454,7 +436,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       LowcaseStr(symbolName);
       if (!symbolName.empty()) symbolName[0] = UpperOemChar(symbolName[0]);
       if (GlobalSymbolExistsHook(symbolName)) {
-        PushErrAt(24053001, 0, res, symbolName);
+        PushErrFirst(24053001, 0, res, symbolName);
         return;
       }
       f.length = d[16];
@@ -470,22 +452,22 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       }
       if (f.type == ftMemo) f.memoFile = bare;
     }
-    int32_t headerRecordLength = Get16(g_header + 10);
+    int32_t headerRecordLength = GetLE16(g_header + 10);
     a->recordLength = offset - 1;
     if (a->recordLength != headerRecordLength) {
-      PushErrAt(24051301, 0, res, name);
+      PushErrFirst(24051301, 0, res, name);
       return;
     }
     try {
       a->buffer1.assign(static_cast<size_t>(a->recordLength), 0);
     } catch (const std::bad_alloc &) {
-      PushErrAt(24051400, 0, res, name);
+      PushErrFirst(24051400, 0, res, name);
       return;
     }
     try {
       a->buffer2.assign(static_cast<size_t>(a->recordLength), 0);
     } catch (const std::bad_alloc &) {
-      PushErrAt(24051500, 0, res, name);
+      PushErrFirst(24051500, 0, res, name);
       return;
     }
     a->recordsWritten = a->structureChanged = a->cacheChanged = 0;
@@ -500,7 +482,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     if (base) {
       r = ReadTableDefinitionHook(a, flags, owner);
       if (r != 0) {
-        PushErrAt(24051600, r, res, name);
+        PushErrFirst(24051600, r, res, name);
         WorkArea *none = nullptr;
         CloseBaseWorkAreas(none);
         return;
@@ -519,7 +501,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       FreeAreaBuffers(area);
       area->fileMode = 0;
       r = CloseWorkArea(area, false);
-      if (r != 0) PushErrAt(24052000, r, res, name);
+      if (r != 0) PushErrFirst(24052000, r, res, name);
     }
     area = nullptr;
   }
@@ -548,23 +530,23 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
   int32_t res = 0, r = 0;
   bool inTable = IsOpenWorkArea(area);
   if (inTable && area->HasTableFile() && area->baseArea == 1) {
-    PushErrAt(24060201, 0, res, area->fileName);
+    PushErrFirst(24060201, 0, res, area->fileName);
     return res;
   }
   if (inTable && area->HasTableFile()) {
     ReleaseAreaExpressions(area);
     r = DropRecordCache(area);
-    if (r != 0) PushErrAt(24060300, r, res, area->fileName);
+    if (r != 0) PushErrFirst(24060300, r, res, area->fileName);
     r = CloseAreaIndex(area, area->masterIndex, area->masterKey, true, true);
-    if (r != 0) PushErrAt(24060400, r, res, "Index");
+    if (r != 0) PushErrFirst(24060400, r, res, "Index");
     r = CloseAreaIndex(area, area->secondIndex, area->secondKey, true, false);
-    if (r != 0) PushErrAt(24061500, r, res, "Index2");
+    if (r != 0) PushErrFirst(24061500, r, res, "Index2");
 
     if (area->fileMode == 2 && !skipHeader &&
         (area->recordsWritten || area->structureChanged || area->cacheChanged)) {
       uint8_t *h = g_header;
       if (!TableFileRead(area->tableFile, 0, h, 32)) {
-        PushErrAt(24060600, 0, res, area->fileName);
+        PushErrFirst(24060600, 0, res, area->fileName);
       } else {
         int day, month, year;
         Today(day, month, year);
@@ -573,14 +555,14 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
         h[3] = static_cast<uint8_t>(day);
         // The header length stays as the file has it: records start there.
         uint32_t headerLength = area->headerLength ? area->headerLength : 32u * area->fieldCount + 33u;
-        Put16(h + 8, headerLength);
-        Put16(h + 10, static_cast<uint32_t>(area->recordLength));
+        PutLE16(h + 8, headerLength);
+        PutLE16(h + 10, static_cast<uint32_t>(area->recordLength));
         int64_t size = TableFileSize(area->tableFile);
         int64_t count = (size > headerLength && area->recordLength > 0)
                             ? (size - headerLength) / area->recordLength : 0;
-        Put32(h + 4, static_cast<uint32_t>(count));
+        PutLE32(h + 4, static_cast<uint32_t>(count));
         if (!TableFileWrite(area->tableFile, 0, h, 32)) {
-          PushErrAt(24060800, 0, res, area->fileName);
+          PushErrFirst(24060800, 0, res, area->fileName);
         } else if (area->structureChanged) {
           size_t n = std::min<size_t>(area->fields.size(), kMaxTableFields);
           std::fill(g_descriptors, g_descriptors + n * 32, 0);
@@ -593,7 +575,7 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
             if (f.type == ftNumeric || f.type == ftPoint) d[17] = f.decimals;
           }
           if (!TableFileWrite(area->tableFile, 32, g_descriptors, n * 32))
-            PushErrAt(24060900, 0, res, area->fileName);
+            PushErrFirst(24060900, 0, res, area->fileName);
         }
       }
     }
@@ -610,7 +592,7 @@ int32_t CloseWorkArea(WorkArea *&area, bool updateHeader) {
   if (area->baseArea == 1) return PushErr(24020301, 0, area->fileName);
   int32_t res = 0;
   int32_t r = CloseTableFile(area, ErrorPending() || !updateHeader);
-  if (r != 0) PushErrAt(24020100, r, res, "");
+  if (r != 0) PushErrFirst(24020100, r, res, "");
   delete area;
   WorkAreaTable[static_cast<size_t>(n)] = nullptr;
   area = nullptr;
@@ -636,7 +618,7 @@ int32_t CloseBaseWorkAreas(WorkArea *&area) {
     std::string file = a->fileName;
     if (a == area) varClosed = true;
     int32_t r = CloseWorkArea(a, true);
-    if (r != 0) PushErrAt(24070100, r, res, file);
+    if (r != 0) PushErrFirst(24070100, r, res, file);
   }
   EmptyPrjList();
   AddAliasList.clear();
@@ -654,9 +636,9 @@ int32_t CloseAllWorkAreas(WorkArea *&area) {
     if (!a) continue;
     a->baseArea = 0;
     int32_t r = ReleaseOwnerSymbolsHook(i);
-    if (r != 0) PushErrAt(24030200, r, res, "ALL");
+    if (r != 0) PushErrFirst(24030200, r, res, "ALL");
     r = CloseWorkArea(a, true);
-    if (r != 0) PushErrAt(24030100, r, res, "");
+    if (r != 0) PushErrFirst(24030100, r, res, "");
   }
   EmptyPrjList();
   AddAliasList.clear();
@@ -683,7 +665,7 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
   TableFileClose(area->tableFile);
   int32_t r = TableFileCreate(fileName, area->tableFile);
   if (r != 0) {
-    PushErrAt(24080100, r, res, fileName);
+    PushErrFirst(24080100, r, res, fileName);
     return res;
   }
   area->recordLength = recordLength;
@@ -692,8 +674,8 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
   area->fileMode = 2;
   std::vector<uint8_t> head(static_cast<size_t>(area->headerLength), 0);
   head[0] = 0x03;
-  Put16(head.data() + 8, area->headerLength);
-  Put16(head.data() + 10, static_cast<uint32_t>(recordLength));
+  PutLE16(head.data() + 8, area->headerLength);
+  PutLE16(head.data() + 10, static_cast<uint32_t>(recordLength));
   // The descriptors are written again at close; having them now keeps a file that is
   // never closed readable.
   for (int i = 0; i < n; ++i) {
@@ -705,13 +687,13 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
     if (f.type == ftNumeric || f.type == ftPoint) d[17] = f.decimals;
   }
   head[static_cast<size_t>(32 + 32 * n)] = 0x20;
-  if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrAt(24080200, 0, res, fileName);
+  if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrFirst(24080200, 0, res, fileName);
   r = CloseTableFile(area, ErrorPending());
-  if (r != 0) PushErrAt(24080300, r, res, fileName);
+  if (r != 0) PushErrFirst(24080300, r, res, fileName);
   if (reopen && res == 0) {
     WorkArea *target = area;
     r = OpenTable(fileName, target, false, true, owner, 0, 2);
-    if (r != 0) PushErrAt(24080400, r, res, fileName);
+    if (r != 0) PushErrFirst(24080400, r, res, fileName);
   }
   return res;
 }

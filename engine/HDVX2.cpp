@@ -52,12 +52,6 @@ constexpr int kMaxKeyWideSetting = 28;
 // Areas whose definition is being read (links may lead back to them).
 std::vector<WorkArea *> g_reading;
 
-void PushErrAt(int32_t id, int32_t passedOnId, int32_t &result, const std::string &text) {
-  int32_t r = 0;
-  PushError(id, passedOnId, r, text);
-  if (result == 0) result = id;
-}
-
 std::string Cut(std::string s, size_t n) {
   if (s.size() > n) s.resize(n);
   return s;
@@ -83,12 +77,12 @@ int32_t CompilePrj(WorkArea *target, int readArea, uint8_t kind, const std::stri
   int32_t res = 0;
   n = 0;
   if (PrjList.size() >= kPrjCapacity) {
-    PushErrAt(24092101, 0, res, errText);
+    PushErrFirst(24092101, 0, res, errText);
     return res;
   }
   std::unique_ptr<NExType> e(new (std::nothrow) NExType());
   if (!e) {
-    PushErrAt(allocId, 0, res, errText);
+    PushErrFirst(allocId, 0, res, errText);
     return res;
   }
   InitExpr(*e, target, nullptr, 0, owner);
@@ -98,7 +92,7 @@ int32_t CompilePrj(WorkArea *target, int readArea, uint8_t kind, const std::stri
       PushAndShowError(compileId, r, owner, errText + " : " + text);
       return 0;
     }
-    PushErrAt(compileId, r, res, errText + " : " + text);
+    PushErrFirst(compileId, r, res, errText + " : " + text);
     return res;
   }
   PrjList.push_back(PrjEntry{e.release(), static_cast<uint8_t>(readArea), kind});
@@ -111,11 +105,11 @@ int32_t CompileCheck(WorkArea *area, const std::string &text, void *owner, const
   int32_t res = 0;
   std::unique_ptr<NExType> e(new (std::nothrow) NExType());
   if (!e) {
-    PushErrAt(24090700, 0, res, errText);
+    PushErrFirst(24090700, 0, res, errText);
     return res;
   }
   InitExpr(*e, area, nullptr, 0, owner);
-  if (int32_t r = CompileExpr(*e, text); r != 0) PushErrAt(24090800, r, res, errText + " : " + text);
+  if (int32_t r = CompileExpr(*e, text); r != 0) PushErrFirst(24090800, r, res, errText + " : " + text);
   DoneExpr(*e);
   return res;
 }
@@ -143,7 +137,7 @@ void CheckKeyIndex(WorkArea *t, NExType *e, int flags, void *owner) {
       if (flags & otCacheFirst) {
         if (int32_t r = SetupRecordCache(t, t->recordCount, 0, 1); r != 0) {
           int32_t res = 0;
-          PushErrAt(24092700, r, res, t->fileName);
+          PushErrFirst(24092700, r, res, t->fileName);
           ready = false;
         }
       }
@@ -180,7 +174,7 @@ int32_t OpenLinkedTable(WorkArea *area, const std::string &toValue, int flags, v
   link = 0;
   std::string name = BesideTable(area, toValue);
   if (int32_t r = NormalizeTableName(name); r != 0) {
-    PushErrAt(24093500, r, res, errText);
+    PushErrFirst(24093500, r, res, errText);
     return res;
   }
   if (int n = WorkAreaOfFile(name, true); n != 0) {
@@ -191,13 +185,13 @@ int32_t OpenLinkedTable(WorkArea *area, const std::string &toValue, int flags, v
       return 0;
     }
     if (int32_t r = CloseWorkArea(other, true); r != 0) {
-      PushErrAt(24091000, r, res, errText);
+      PushErrFirst(24091000, r, res, errText);
       return res;
     }
   }
   WorkArea *opened = nullptr;
   if (int32_t r = OpenTable(name, opened, true, true, owner, flags | otLinkTarget, area->fileMode); r != 0) {
-    PushErrAt(24091100, r, res, errText);
+    PushErrFirst(24091100, r, res, errText);
     return res;
   }
   link = WorkAreaNumber(opened);
@@ -218,22 +212,22 @@ int32_t FindMemoFile(WorkArea *area, std::string fromValue, const std::string &e
     try {
       zeros.assign(1024, 0);
     } catch (const std::bad_alloc &) {
-      PushErrAt(24091300, 0, res, errText);
+      PushErrFirst(24091300, 0, res, errText);
       return res;
     }
     name = BesideTable(area, fromValue);
     BinFile f;
     if (int32_t r = CreateBinFile(name, f, true); r != 0) {
-      PushErrAt(24091400, r, res, name + " / " + errText);
+      PushErrFirst(24091400, r, res, name + " / " + errText);
       return res;
     }
     if (BlockWrite(f, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
-      PushErrAt(24091500, 0, res, name + " / " + errText);
+      PushErrFirst(24091500, 0, res, name + " / " + errText);
       CloseFileQuiet(f);
       return res;
     }
     if (CloseFileResult(f) != 0) {
-      PushErrAt(24091600, 0, res, name + " / " + errText);
+      PushErrFirst(24091600, 0, res, name + " / " + errText);
       return res;
     }
   }
@@ -270,7 +264,7 @@ int32_t DefinitionReader::Run() {
   areaNo_ = WorkAreaNumber(a_);
   if ((flags_ & otCacheFirst) && a_->cacheSize == 0) {
     if (int32_t r = SetupRecordCache(a_, a_->recordCount, 0, 1); r != 0) {
-      PushErrAt(24092600, r, res_, a_->fileName);
+      PushErrFirst(24092600, r, res_, a_->fileName);
       return res_;
     }
   }
@@ -311,11 +305,11 @@ int32_t DefinitionReader::Run() {
   for (size_t i = 1; i <= a_->fields.size(); ++i) {
     const FieldDesc &f = a_->Field(static_cast<int>(i));
     if (f.type == ftMemo && !memoLine_[i]) {
-      PushErrAt(24092901, 0, res_, f.name + " / " + name);
+      PushErrFirst(24092901, 0, res_, f.name + " / " + name);
       return res_;
     }
     if ((f.type == ftRelate || f.type == ftPoint) && f.linkedArea == 0) {
-      PushErrAt(24093001, 0, res_, f.name + " / " + name);
+      PushErrFirst(24093001, 0, res_, f.name + " / " + name);
       return res_;
     }
   }
@@ -330,11 +324,11 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
     ~Done() { DoneCommand(c); }
   } done{cmd};
   if (int32_t r = ParseCommandLine(cmd, line); r != 0) {
-    PushErrAt(24090400, r, res_, errText + " : " + line);
+    PushErrFirst(24090400, r, res_, errText + " : " + line);
     return res_;
   }
   if (int32_t r = CheckCommand(cmd, owner_); r != 0) {
-    PushErrAt(24090500, r, res_, errText + " : " + line);
+    PushErrFirst(24090500, r, res_, errText + " : " + line);
     return res_;
   }
   const uint16_t kw = cmd.verbNumber;
@@ -366,14 +360,14 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
     }
     case kwAddAlias: {
       if (AddAliasList.size() >= kAddAliasCapacity) {
-        PushErrAt(24093101, 0, res_, errText);
+        PushErrFirst(24093101, 0, res_, errText);
         return res_;
       }
       const std::string from = CommandItemText(cmd, kCmdItemFrom);
       int f = FieldNumber(a_, from);
       AddAliasList.push_back(AddAliasEntry{static_cast<uint8_t>(areaNo_), Cut(to, 12), static_cast<uint8_t>(f)});
       a_->keptLines.push_back(KeptDefinitionLine{0, line});
-      if (f == 0) PushErrAt(24093201, 0, res_, from + " / " + errText);
+      if (f == 0) PushErrFirst(24093201, 0, res_, from + " / " + errText);
       break;
     }
     case kwCarryOn:
@@ -395,6 +389,7 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
       ClearPrj(a_->keyExpr);
       a_->keyExpr = 0;
       uint16_t n = 0;
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(a_, areaNo_, kPrjKey, arg1, owner_, 24091700, 24092000, errText, n, false))) return res_;
       a_->keyExpr = n;
       const std::string number = CommandArg(cmd, 2);
@@ -408,11 +403,11 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
     case kwIni: {
       int32_t n = 0;
       if (ParseInt(arg1, n) != 0) {
-        PushErrAt(24093301, 0, res_, arg1 + " / " + errText);
+        PushErrFirst(24093301, 0, res_, arg1 + " / " + errText);
         return res_;
       }
       if (int32_t r = SetSettingTextHook(n, to); r != 0) {
-        PushErrAt(24093401, r, res_, std::to_string(n) + " / " + errText);
+        PushErrFirst(24093401, r, res_, std::to_string(n) + " / " + errText);
         return res_;
       }
       a_->iniLines += line + "\r\n";
@@ -427,11 +422,11 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
 int32_t DefinitionReader::LinkedExpr(CommandObject &cmd, int f, const std::string &errText) {
   FieldDesc &fd = a_->Field(f);
   if (fd.linkedArea == 0) {
-    PushErrAt(24091801, 0, res_, fd.name + " / " + errText);
+    PushErrFirst(24091801, 0, res_, fd.name + " / " + errText);
     return res_;
   }
   if (!WorkAreaTable[fd.linkedArea] || !WorkAreaTable[fd.linkedArea]->HasTableFile()) {
-    PushErrAt(24091901, 0, res_, fd.name + " / " + errText);
+    PushErrFirst(24091901, 0, res_, fd.name + " / " + errText);
     return res_;
   }
   return 0;
@@ -451,6 +446,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
       if (LinkedExpr(cmd, f, errText) != 0) return res_;
       uint16_t n = 0;
       WorkArea *linked = WorkAreaTable[fd.linkedArea];
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(linked, areaNo_, kPrjFilter, with, owner_, 24091700, 24092000, errText, n, true)))
         return res_;
       if (n != 0) fd.filterExpr = n;
@@ -463,7 +459,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
       const std::string to = CommandItemText(cmd, kCmdItemTo);
       if (to == "GRAPHIC") fd.type = ftGraphic;
       else if (to == "TEXT") fd.type = ftText;
-      else PushErrAt(24090901, 0, res_, to + " / " + errText);
+      else PushErrFirst(24090901, 0, res_, to + " / " + errText);
       break;
     }
     case kwRelate:
@@ -490,7 +486,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
       for (size_t i = 1; i < memoLine_.size(); ++i) {
         if (static_cast<int>(i) == f || !memoLine_[i]) continue;
         if (UpperCopy(a_->Field(static_cast<int>(i)).memoFile) == UpperCopy(stored)) {
-          PushErrAt(24092801, 0, res_, stored + " / " + errText);
+          PushErrFirst(24092801, 0, res_, stored + " / " + errText);
           return res_;
         }
       }
@@ -502,6 +498,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
     case kwShow: {
       if (LinkedExpr(cmd, f, errText) != 0) return res_;
       uint16_t n = 0;
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(a_, areaNo_, kPrjShow, with, owner_, 24091700, 24092000, errText, n, false))) return res_;
       fd.showExpr = n;
       break;
@@ -514,6 +511,7 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
         break;
       }
       uint16_t n = 0;
+      // error ids: 24091700, 24092000
       if (Keep(CompilePrj(linked, areaNo_, kPrjChoose, with, owner_, 24091700, 24092000, errText, n, false)))
         return res_;
       fd.chooseExpr = n;
@@ -539,7 +537,7 @@ class DefinitionWriter {
       *collected_ += "\r\n";
       return;
     }
-    if (int32_t r = WriteTextChannel(ch_, line, 0, 0, true); r != 0) PushErrAt(24100400, r, res_, line.substr(0, 60));
+    if (int32_t r = WriteTextChannel(ch_, line, 0, 0, true); r != 0) PushErrFirst(24100400, r, res_, line.substr(0, 60));
   }
   void PutAnsi(std::string line) {
     TranslateStr(line, kAnsiToOem);
@@ -648,7 +646,7 @@ int32_t ReadTableDefinition(WorkArea *area, int flags, void *owner) {
 int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *owner, int existsMode) {
   int32_t res = 0;
   if (!area) {
-    PushErrAt(24100201, 0, res, fileName);
+    PushErrFirst(24100201, 0, res, fileName);
     return res;
   }
   if (area->baseArea != 1) PushAndShowError(24100601, 0, owner, area->fileName);
@@ -668,7 +666,7 @@ int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *
     if (int32_t r = OpenTextChannel(ch, name, 0, 0, 0, 1, 0, static_cast<uint8_t>(existsMode), false,
                                     name.empty() ? kTxtEcho : kTxtNoDisplay, owner, nullptr, true, false);
         r != 0) {
-      PushErrAt(24100300, r, res, name);
+      PushErrFirst(24100300, r, res, name);
       CloseTextChannel(ch, false, false);
       return res;
     }
@@ -730,9 +728,9 @@ int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *
   if (whole) {
     const int32_t mode = existsMode == kTxtBackup ? kWriteBackup : kWriteNew;
     if (int32_t r = WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), mode, true); r != 0)
-      PushErrAt(24100400, r, res, name);
+      PushErrFirst(24100400, r, res, name);
     return res;
   }
-  if (int32_t r = CloseTextChannel(ch, false, false); r != 0 && res == 0) PushErrAt(24100500, r, res, name);
+  if (int32_t r = CloseTextChannel(ch, false, false); r != 0 && res == 0) PushErrFirst(24100500, r, res, name);
   return res;
 }

@@ -316,11 +316,13 @@ struct Scanner {
         return Add(kTkComma, kExUndef, p);
       case '#':
         if (last) return PushErr(12060401, 0, PosText());
+        // error ids: 12060500, 12060600
         if (IsDigit(At(p + 1))) return PassOn(CharCode(), 12060500);
         return PassOn(OperatorOrName(), 12060600);
       case '$': {
         if (last) return PushErr(12060701, 0, PosText());
         char n = At(p + 1);
+        // error ids: 12060800, 12060900
         if (IsDigit(n) || (n >= 'A' && n <= 'F')) return PassOn(Hex(), 12060800);
         return PassOn(OperatorOrName(), 12060900);
       }
@@ -330,6 +332,7 @@ struct Scanner {
         if (IsDigit(At(p + 1)) &&
             (e.tokenCount == 0 || prev == kTkOpen || prev == kTkOperator || prev == kTkComma))
           return Add(kTkSign, kExUndef, p);
+        // error ids: 12060300, 12061000, 12061900
         return PassOn(OperatorOrName(), 12060300);
       }
       default:
@@ -392,9 +395,8 @@ struct Parser {
 
   // error ids: 12070101, 12070201, 12070301, 12070401, 12070501, 12070601, 12070701,
   // 12070801, 12070901, 12071001, 12071101, 12071201, 12071301, 12071501
-  int32_t Fail(int32_t id, const std::string &extra) {
-    PushErr(id, 0, extra);
-    if (error == 0) error = id;
+  int32_t PushErrOnce(int32_t id, const std::string &extra) {
+    PushErrFirst(id, 0, error, extra);
     return id;
   }
 
@@ -437,7 +439,7 @@ struct Parser {
     const ExprFunctionInfo &info = ExprFunction(number);
     std::string where = std::string(info.name) + At(first);
     if (first + 1 > last || Tok(first + 1).kind != kTkOpen) {
-      Fail(12071301, where);
+      PushErrOnce(12071301, where);
       return nullptr;
     }
     // Argument ranges between the brackets, split at commas of depth 1.
@@ -454,7 +456,7 @@ struct Parser {
         }
       } else if (kind == kTkComma && depth == 1) {
         if (count >= 4) {
-          Fail(12071501, where);
+          PushErrOnce(12071501, where);
           return nullptr;
         }
         ranges[count][0] = from, ranges[count][1] = k - 1;
@@ -463,17 +465,17 @@ struct Parser {
       }
     }
     if (close != last) {
-      Fail(12071301, where);
+      PushErrOnce(12071301, where);
       return nullptr;
     }
     if (count >= 4) {
-      Fail(12071501, where);
+      PushErrOnce(12071501, where);
       return nullptr;
     }
     ranges[count][0] = from, ranges[count][1] = close - 1;
     ++count;
     if (info.argCount != 0 && info.argCount != count) {
-      Fail(12070601, where);
+      PushErrOnce(12070601, where);
       return nullptr;
     }
     auto node = std::make_unique<ExprNode>();
@@ -490,6 +492,7 @@ struct Parser {
       int32_t err = 0;
       if (want == kExReal) {
         if (arg.type == kExString) {
+          // error ids: 12071201
           err = 12071201;
         } else if (arg.type == kExInteger) {
           if (arg.code == 0) {
@@ -508,12 +511,13 @@ struct Parser {
       } else if (want == kExString || want == kExInteger) {
         if (arg.type != want) err = 12070701;
       } else if (want == kExNumeric) {
+        // error ids: 12070801, 12070901
         if (arg.type == kExString) err = 12070801;
       } else if (want == kExUndef) {
         err = 12070901;
       }
       if (err != 0) {
-        Fail(err, where);
+        PushErrOnce(err, where);
         return nullptr;
       }
     }
@@ -524,13 +528,13 @@ struct Parser {
       uint8_t a = node->child[1]->type, b = node->child[2]->type;
       if (a == kExString && b == kExString) node->type = kExString;
       else if (a == kExString || b == kExString) {
-        Fail(12071001, where);
+        PushErrOnce(12071001, where);
         return nullptr;
       } else node->type = a == b ? a : kExReal;
     } else if (number == 120) {  // ABS
       node->type = node->child[0]->type;
     } else {
-      Fail(12071101, where);
+      PushErrOnce(12071101, where);
       return nullptr;
     }
     return node;
@@ -570,18 +574,18 @@ struct Parser {
             node->argCount = 2;
             node->child[0] = Range(first, k - 1);
             if (!node->child[0]) {
-              Fail(12071301, where);
+              PushErrOnce(12071301, where);
               return nullptr;
             }
             node->child[1] = Range(k + 1, last);
             if (!node->child[1]) {
-              Fail(12071301, where);
+              PushErrOnce(12071301, where);
               return nullptr;
             }
             int32_t err = 0;
             node->type = OperatorType(level, node->child[0]->type, node->child[1]->type, err);
             if (err != 0) {
-              Fail(err, where);
+              PushErrOnce(err, where);
               return nullptr;
             }
             return node;
@@ -608,7 +612,7 @@ struct Parser {
     }
     if (t.kind == kTkFunction) return Function(first, last);
     // Several tokens without an operator or a call, as in (1, 2).
-    Fail(12071301, At(first));
+    PushErrOnce(12071301, At(first));
     return nullptr;
   }
 };

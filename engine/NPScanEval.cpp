@@ -362,227 +362,7 @@ struct Evaluator {
     return SetReal(n, negative ? -a : a);
   }
 
-  int32_t Function(ExprNode &n) {
-    auto S = [&](int j) -> const std::string & { return n.child[j]->value.stringValue; };
-    auto I = [&](int j) { return n.child[j]->value.integerValue; };
-    auto Rv = [&](int j) { return Real(*n.child[j]); };
-    std::string out;
-    switch (n.code) {
-      case 101: {  // AT
-        size_t k = S(0).empty() ? std::string::npos : S(1).find(S(0));
-        n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
-        return 0;
-      }
-      case 102: {  // SUBSTR
-        const std::string &s = S(0);
-        if (n.argCount == 1) {
-          SetString(n, s.substr(0, 1));
-          return 0;
-        }
-        int32_t p = I(1);
-        if (p < 1 || p > 255) return PushErr(12081001, 0, Num(p));
-        int32_t len = 1;
-        if (n.argCount == 3) {
-          len = I(2);
-          if (len < 1 || len > 255) return PushErr(12081101, 0, Num(len));
-        }
-        SetString(n, static_cast<size_t>(p) <= s.size() ? s.substr(p - 1, len) : std::string());
-        return 0;
-      }
-      case 103: return NumberText(n, false);
-      case 144: return NumberText(n, true);
-      case 104: {  // VAL
-        double x = 0;
-        if (ParseReal(S(0), x) != 0) return PushErr(12081401, 0, S(0));
-        return SetReal(n, x);
-      }
-      case 105: n.value.integerValue = static_cast<int32_t>(S(0).size()); return 0;
-      case 106: SetString(n, LowerCopy(S(0))); return 0;
-      case 107: SetString(n, UpperCopy(S(0))); return 0;
-      case 108:
-        out = S(0);
-        out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
-        SetString(n, std::move(out));
-        return 0;
-      case 109:
-        if (I(0) < 0 || I(0) > 255) return PushErr(12081501, 0, Num(I(0)));
-        SetString(n, std::string(1, static_cast<char>(I(0))));
-        return 0;
-      case 110:
-        if (S(0).size() != 1) return PushErr(12081601, 0, S(0));
-        n.value.integerValue = static_cast<uint8_t>(S(0)[0]);
-        return 0;
-      case 111: {
-        int32_t secs = 0;
-        if (!ParseTime(S(0), secs)) return PushErr(12082501, 0, S(0));
-        n.value.integerValue = secs;
-        return 0;
-      }
-      case 112: {  // REPLSTR
-        if (S(1).empty()) return PushErr(12081701, 0, S(0));
-        out = S(0);
-        if (size_t k = out.find(S(1)); k != std::string::npos) out.replace(k, S(1).size(), S(2));
-        SetString(n, std::move(out));
-        return 0;
-      }
-      case 114: return Round(n);
-      case 115: {  // DELETE
-        out = S(0);
-        int32_t p = I(1), len = I(2);
-        if (p >= 1 && static_cast<size_t>(p) <= out.size() && len > 0) out.erase(p - 1, len);
-        SetString(n, std::move(out));
-        return 0;
-      }
-      case 116: {  // SIN
-        double angle = Rv(0) / 360.0 * 2.0 * M_PI;
-        return SetReal(n, std::fabs(angle) >= 9223372036854775808.0 ? 0.0 : std::sin(angle));
-      }
-      case 117: {  // TRUNC
-        double x = std::trunc(Rv(0));
-        if (x > 2147483647.0) return PushErr(12081801, 0, RealFree(Rv(0)));
-        if (!(x >= -2147483648.0)) return ArithFail(12083200, n);
-        n.value.integerValue = static_cast<int32_t>(x);
-        return 0;
-      }
-      case 118:
-      case 119: {  // LPOS, POS
-        if (S(0).size() != 1) return PushErr(n.code == 118 ? 12081901 : 12082001, 0, S(0));
-        size_t k = n.code == 118 ? S(1).rfind(S(0)[0]) : S(1).find(S(0)[0]);
-        n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
-        return 0;
-      }
-      case 120:  // ABS
-        if (n.type == kExInteger) return SetInt64(n, std::abs(int64_t{I(0)}));
-        return SetReal(n, std::fabs(Rv(0)));
-      case 121: {
-        size_t k = S(0).find_first_not_of(' ');
-        SetString(n, k == std::string::npos ? std::string() : S(0).substr(k));
-        return 0;
-      }
-      case 122: {
-        size_t k = S(0).find_last_not_of(' ');
-        SetString(n, k == std::string::npos ? std::string() : S(0).substr(0, k + 1));
-        return 0;
-      }
-      case 123: n.value.integerValue = IsNumberStr(S(0)) ? 1 : 0; return 0;
-      case 124:
-        if (I(0) < 0 || I(0) > 255) return PushErr(12082101, 0, Num(I(0)));
-        SetString(n, std::string(I(0), ' '));
-        return 0;
-      case 125: n.value.integerValue = I(0) == 0 ? 1 : 0; return 0;
-      case 126: return SetReal(n, Rv(0));
-      case 127: {  // DELINS
-        if (S(0).empty()) {
-          SetString(n, std::string());
-          return 0;
-        }
-        out = S(0);
-        int32_t p = I(1), len = I(2);
-        if (p >= 1 && static_cast<size_t>(p) <= out.size() && len > 0) out.erase(p - 1, len);
-        size_t at = static_cast<size_t>(std::clamp<int64_t>(p, 1, int64_t(out.size()) + 1) - 1);
-        out.insert(at, S(3));
-        SetString(n, std::move(out));
-        return 0;
-      }
-      case 128: {  // INSERT
-        out = S(0);
-        int32_t p = I(1);
-        if (!out.empty() && int64_t{p} <= int64_t(out.size()) + 1)
-          out.insert(static_cast<size_t>(std::max(p, 1) - 1), S(2));
-        SetString(n, std::move(out));
-        return 0;
-      }
-      case 129: {  // FULLTEXT
-        int32_t mode = n.argCount >= 2 ? I(1) : 1;
-        int32_t caseFlag = n.argCount >= 3 ? I(2) : 0;
-        if (mode < 0 || mode > 255 || caseFlag < 0 || caseFlag > 255) return ArithFail(12083200, n);
-        n.value.integerValue = FullTextHook(S(0), e.workArea, e.recordBuffer, mode, caseFlag);
-        return 0;
-      }
-      case 130: SetString(n, AnsiToOemCopy(MsgText(I(0)))); return 0;
-      case 138: SetString(n, MsgText(I(0))); return 0;
-      case 131: SetString(n, HexStr(I(0))); return 0;
-      case 132: {
-        int32_t v = 0;
-        if (!ParseHex(S(0), v)) return PushErr(12083301, 0, S(0));
-        n.value.integerValue = v;
-        return 0;
-      }
-      case 133: n.value.integerValue = DateValue(S(0)); return 0;
-      case 134:
-        if (I(0) < 1) return PushErr(12082301, 0, Num(I(0)));
-        DateText(I(0), out);
-        SetString(n, std::move(out));
-        return 0;
-      case 135: n.value.integerValue = FieldOffsetHook(e.workArea, S(0)); return 0;
-      case 136: n.value.integerValue = FieldLengthHook(e.workArea, S(0)); return 0;
-      case 137: {  // GRAW
-        int32_t p = I(0), len = I(1);
-        if (p <= 0 || len <= 0) return PushErr(12082401, 0, Num(p) + "," + Num(len));
-        int64_t size = RecordLength(e);
-        if (e.recordBuffer == nullptr || size <= 0) return PushErr(12082701);
-        int64_t from = p - 1, count = std::min<int64_t>(len, 255);
-        if (from >= size) count = 0;
-        else count = std::min(count, size - from);
-        SetString(n, Unpad(std::string_view(reinterpret_cast<const char *>(e.recordBuffer) + from,
-                                            static_cast<size_t>(std::max<int64_t>(count, 0)))));
-        return 0;
-      }
-      case 139: n.value.integerValue = StrSimilarity(S(0), S(1)); return 0;
-      case 140:
-        if (!TimeText(I(0), out)) return PushErr(12082601, 0, Num(I(0)));
-        SetString(n, std::move(out));
-        return 0;
-      case 141: SetString(n, FunctionSignature(I(0))); return 0;
-      case 142:
-      case 143:
-      case 155:
-      case 156: {
-        int32_t d = 0, m = 0, y = 0;
-        bool valid = I(0) >= 1;
-        SplitDayNumber(I(0), d, m, y);
-        if (n.code == 142) n.value.integerValue = valid ? m : 0;
-        else if (n.code == 155) n.value.integerValue = valid ? y : -1;
-        else if (n.code == 156) n.value.integerValue = valid ? d : 0;
-        else n.value.integerValue = valid ? I(0) - DayNumber(1, 1, y) + 1 : -1;
-        return 0;
-      }
-      case 145: return SetReal(n, std::trunc(Rv(0)));
-      case 146:
-      case 147:
-      case 148: {  // ARRAYI, ARRAYR, ARRAYS
-        ExprValue v;
-        v.kind = n.type;
-        if (int32_t err = ReadArrayElementHook(I(0), I(1), v); err != 0) {
-          PushErr(err, 12082800, Num(I(0)) + "[" + Num(I(1)) + "]");
-          return err;
-        }
-        if (n.type == kExString) SetString(n, std::move(v.stringValue));
-        else if (n.type == kExInteger) n.value.integerValue = v.integerValue;
-        else return SetReal(n, v.realValue);
-        return 0;
-      }
-      case 149: n.value.integerValue = static_cast<int32_t>((int64_t{I(0)} + 5) % 7); return 0;
-      case 150: SetString(n, FieldNameHook(e.workArea, I(0))); return 0;
-      case 151: SetString(n, FieldInfoHook(e.workArea, I(0))); return 0;
-      case 152:
-        n.value.integerValue =
-            SymbolVisibleHook(S(0), e.workArea) ? 1 : FieldLengthHook(e.workArea, S(0));
-        return 0;
-      case 153: SetString(n, AnsiToOemCopy(S(0))); return 0;
-      case 154: SetString(n, OemToAnsiCopy(S(0))); return 0;
-      case 157: {  // LOG
-        int32_t base = I(0);
-        double x = Rv(1);
-        if (base != 2 && base != 10) return PushErr(12083400, 0, "Basis = " + Num(base));
-        if (x == 0.0) return ArithFail(12082900, n);
-        if (x < 0.0) return ArithFail(12083100, n);
-        return SetReal(n, base == 2 ? std::log2(x) : std::log10(x));
-      }
-      case 158: n.value.integerValue = IsValidDateText(S(0)) ? 1 : 0; return 0;
-    }
-    return 0;
-  }
+  int32_t Function(ExprNode &n);
 
   int32_t Node(ExprNode &n) {
     if (n.code == 113) {  // IFF evaluates one branch only
@@ -608,6 +388,486 @@ struct Evaluator {
     return Function(n);
   }
 };
+
+// One call of a built-in function: each function is one member, reached through the
+// table below by its number.
+struct Call : Evaluator {
+  ExprNode &n;
+
+  const std::string &S(int j) const { return n.child[j]->value.stringValue; }
+  int32_t I(int j) const { return n.child[j]->value.integerValue; }
+  double Rv(int j) const { return Real(*n.child[j]); }
+
+  // AT
+  int32_t FnAT() {
+    size_t k = S(0).empty() ? std::string::npos : S(1).find(S(0));
+    n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
+    return 0;
+  }
+
+  // SUBSTR
+  int32_t FnSUBSTR() {
+    const std::string &s = S(0);
+    if (n.argCount == 1) {
+      SetString(n, s.substr(0, 1));
+      return 0;
+    }
+    int32_t p = I(1);
+    if (p < 1 || p > 255) return PushErr(12081001, 0, Num(p));
+    int32_t len = 1;
+    if (n.argCount == 3) {
+      len = I(2);
+      if (len < 1 || len > 255) return PushErr(12081101, 0, Num(len));
+    }
+    SetString(n, static_cast<size_t>(p) <= s.size() ? s.substr(p - 1, len) : std::string());
+    return 0;
+  }
+
+  // STR
+  int32_t FnSTR() {
+    return NumberText(n, false);
+  }
+
+  // XSTR
+  int32_t FnXSTR() {
+    return NumberText(n, true);
+  }
+
+  // VAL
+  int32_t FnVAL() {
+    double x = 0;
+    if (ParseReal(S(0), x) != 0) return PushErr(12081401, 0, S(0));
+    return SetReal(n, x);
+  }
+
+  // LEN
+  int32_t FnLEN() {
+    n.value.integerValue = static_cast<int32_t>(S(0).size());
+    return 0;
+  }
+
+  // LOCASE
+  int32_t FnLOCASE() {
+    SetString(n, LowerCopy(S(0)));
+    return 0;
+  }
+
+  // UPCASE
+  int32_t FnUPCASE() {
+    SetString(n, UpperCopy(S(0)));
+    return 0;
+  }
+
+  // TRIM
+  int32_t FnTRIM() {
+    std::string out = S(0);
+    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // CHR
+  int32_t FnCHR() {
+    if (I(0) < 0 || I(0) > 255) return PushErr(12081501, 0, Num(I(0)));
+    SetString(n, std::string(1, static_cast<char>(I(0))));
+    return 0;
+  }
+
+  // ORD
+  int32_t FnORD() {
+    if (S(0).size() != 1) return PushErr(12081601, 0, S(0));
+    n.value.integerValue = static_cast<uint8_t>(S(0)[0]);
+    return 0;
+  }
+
+  // TIMEVAL
+  int32_t FnTIMEVAL() {
+    int32_t secs = 0;
+    if (!ParseTime(S(0), secs)) return PushErr(12082501, 0, S(0));
+    n.value.integerValue = secs;
+    return 0;
+  }
+
+  // REPLSTR
+  int32_t FnREPLSTR() {
+    std::string out;
+    if (S(1).empty()) return PushErr(12081701, 0, S(0));
+    out = S(0);
+    if (size_t k = out.find(S(1)); k != std::string::npos) out.replace(k, S(1).size(), S(2));
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // ROUND
+  int32_t FnROUND() {
+    return Round(n);
+  }
+
+  // DELETE
+  int32_t FnDELETE() {
+    std::string out = S(0);
+    int32_t p = I(1), len = I(2);
+    if (p >= 1 && static_cast<size_t>(p) <= out.size() && len > 0) out.erase(p - 1, len);
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // SIN
+  int32_t FnSIN() {
+    double angle = Rv(0) / 360.0 * 2.0 * M_PI;
+    return SetReal(n, std::fabs(angle) >= 9223372036854775808.0 ? 0.0 : std::sin(angle));
+  }
+
+  // TRUNC
+  int32_t FnTRUNC() {
+    double x = std::trunc(Rv(0));
+    if (x > 2147483647.0) return PushErr(12081801, 0, RealFree(Rv(0)));
+    if (!(x >= -2147483648.0)) return ArithFail(12083200, n);
+    n.value.integerValue = static_cast<int32_t>(x);
+    return 0;
+  }
+
+  // LPOS, POS
+  int32_t FnPOSITION() {
+    // error ids: 12081901, 12082001
+    if (S(0).size() != 1) return PushErr(n.code == 118 ? 12081901 : 12082001, 0, S(0));
+    size_t k = n.code == 118 ? S(1).rfind(S(0)[0]) : S(1).find(S(0)[0]);
+    n.value.integerValue = k == std::string::npos ? 0 : static_cast<int32_t>(k + 1);
+    return 0;
+  }
+
+  // ABS
+  int32_t FnABS() {
+    if (n.type == kExInteger) return SetInt64(n, std::abs(int64_t{I(0)}));
+    return SetReal(n, std::fabs(Rv(0)));
+  }
+
+  // LTRIM
+  int32_t FnLTRIM() {
+    size_t k = S(0).find_first_not_of(' ');
+    SetString(n, k == std::string::npos ? std::string() : S(0).substr(k));
+    return 0;
+  }
+
+  // RTRIM
+  int32_t FnRTRIM() {
+    size_t k = S(0).find_last_not_of(' ');
+    SetString(n, k == std::string::npos ? std::string() : S(0).substr(0, k + 1));
+    return 0;
+  }
+
+  // ISNUM
+  int32_t FnISNUM() {
+    n.value.integerValue = IsNumberStr(S(0)) ? 1 : 0;
+    return 0;
+  }
+
+  // SPACE
+  int32_t FnSPACE() {
+    if (I(0) < 0 || I(0) > 255) return PushErr(12082101, 0, Num(I(0)));
+    SetString(n, std::string(I(0), ' '));
+    return 0;
+  }
+
+  // NOT
+  int32_t FnNOT() {
+    n.value.integerValue = I(0) == 0 ? 1 : 0;
+    return 0;
+  }
+
+  // REAL
+  int32_t FnREAL() {
+    return SetReal(n, Rv(0));
+  }
+
+  // DELINS
+  int32_t FnDELINS() {
+    std::string out;
+    if (S(0).empty()) {
+      SetString(n, std::string());
+      return 0;
+    }
+    out = S(0);
+    int32_t p = I(1), len = I(2);
+    if (p >= 1 && static_cast<size_t>(p) <= out.size() && len > 0) out.erase(p - 1, len);
+    size_t at = static_cast<size_t>(std::clamp<int64_t>(p, 1, int64_t(out.size()) + 1) - 1);
+    out.insert(at, S(3));
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // INSERT
+  int32_t FnINSERT() {
+    std::string out = S(0);
+    int32_t p = I(1);
+    if (!out.empty() && int64_t{p} <= int64_t(out.size()) + 1)
+      out.insert(static_cast<size_t>(std::max(p, 1) - 1), S(2));
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // FULLTEXT
+  int32_t FnFULLTEXT() {
+    int32_t mode = n.argCount >= 2 ? I(1) : 1;
+    int32_t caseFlag = n.argCount >= 3 ? I(2) : 0;
+    if (mode < 0 || mode > 255 || caseFlag < 0 || caseFlag > 255) return ArithFail(12083200, n);
+    n.value.integerValue = FullTextHook(S(0), e.workArea, e.recordBuffer, mode, caseFlag);
+    return 0;
+  }
+
+  // GETM
+  int32_t FnGETM() {
+    SetString(n, AnsiToOemCopy(MsgText(I(0))));
+    return 0;
+  }
+
+  // GETMANSI
+  int32_t FnGETMANSI() {
+    SetString(n, MsgText(I(0)));
+    return 0;
+  }
+
+  // HEX
+  int32_t FnHEX() {
+    SetString(n, HexStr(I(0)));
+    return 0;
+  }
+
+  // DECIM
+  int32_t FnDECIM() {
+    int32_t v = 0;
+    if (!ParseHex(S(0), v)) return PushErr(12083301, 0, S(0));
+    n.value.integerValue = v;
+    return 0;
+  }
+
+  // DATVAL
+  int32_t FnDATVAL() {
+    n.value.integerValue = DateValue(S(0));
+    return 0;
+  }
+
+  // DATSTR
+  int32_t FnDATSTR() {
+    std::string out;
+    if (I(0) < 1) return PushErr(12082301, 0, Num(I(0)));
+    DateText(I(0), out);
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // FLDPOS
+  int32_t FnFLDPOS() {
+    n.value.integerValue = FieldOffsetHook(e.workArea, S(0));
+    return 0;
+  }
+
+  // FLDLEN
+  int32_t FnFLDLEN() {
+    n.value.integerValue = FieldLengthHook(e.workArea, S(0));
+    return 0;
+  }
+
+  // GRAW
+  int32_t FnGRAW() {
+    int32_t p = I(0), len = I(1);
+    if (p <= 0 || len <= 0) return PushErr(12082401, 0, Num(p) + "," + Num(len));
+    int64_t size = RecordLength(e);
+    if (e.recordBuffer == nullptr || size <= 0) return PushErr(12082701);
+    int64_t from = p - 1, count = std::min<int64_t>(len, 255);
+    if (from >= size) count = 0;
+    else count = std::min(count, size - from);
+    SetString(n, Unpad(std::string_view(reinterpret_cast<const char *>(e.recordBuffer) + from,
+                                        static_cast<size_t>(std::max<int64_t>(count, 0)))));
+    return 0;
+  }
+
+  // SIM
+  int32_t FnSIM() {
+    n.value.integerValue = StrSimilarity(S(0), S(1));
+    return 0;
+  }
+
+  // TIMESTR
+  int32_t FnTIMESTR() {
+    std::string out;
+    if (!TimeText(I(0), out)) return PushErr(12082601, 0, Num(I(0)));
+    SetString(n, std::move(out));
+    return 0;
+  }
+
+  // FUNCINFO
+  int32_t FnFUNCINFO() {
+    SetString(n, FunctionSignature(I(0)));
+    return 0;
+  }
+
+  // MONTH, DOY, DYEAR, DDAY
+  int32_t FnDATEPART() {
+    int32_t d = 0, m = 0, y = 0;
+    bool valid = I(0) >= 1;
+    SplitDayNumber(I(0), d, m, y);
+    if (n.code == 142) n.value.integerValue = valid ? m : 0;
+    else if (n.code == 155) n.value.integerValue = valid ? y : -1;
+    else if (n.code == 156) n.value.integerValue = valid ? d : 0;
+    else n.value.integerValue = valid ? I(0) - DayNumber(1, 1, y) + 1 : -1;
+    return 0;
+  }
+
+  // INT
+  int32_t FnINT() {
+    return SetReal(n, std::trunc(Rv(0)));
+  }
+
+  // ARRAYI, ARRAYR, ARRAYS
+  int32_t FnARRAY() {
+    ExprValue v;
+    v.kind = n.type;
+    if (int32_t err = ReadArrayElementHook(I(0), I(1), v); err != 0) {
+      PushErr(err, 12082800, Num(I(0)) + "[" + Num(I(1)) + "]");
+      return err;
+    }
+    if (n.type == kExString) SetString(n, std::move(v.stringValue));
+    else if (n.type == kExInteger) n.value.integerValue = v.integerValue;
+    else return SetReal(n, v.realValue);
+    return 0;
+  }
+
+  // DOW
+  int32_t FnDOW() {
+    n.value.integerValue = static_cast<int32_t>((int64_t{I(0)} + 5) % 7);
+    return 0;
+  }
+
+  // FIELD
+  int32_t FnFIELD() {
+    SetString(n, FieldNameHook(e.workArea, I(0)));
+    return 0;
+  }
+
+  // FLDINF
+  int32_t FnFLDINF() {
+    SetString(n, FieldInfoHook(e.workArea, I(0)));
+    return 0;
+  }
+
+  // SYMBOL
+  int32_t FnSYMBOL() {
+    n.value.integerValue =
+        SymbolVisibleHook(S(0), e.workArea) ? 1 : FieldLengthHook(e.workArea, S(0));
+    return 0;
+  }
+
+  // ASCII
+  int32_t FnASCII() {
+    SetString(n, AnsiToOemCopy(S(0)));
+    return 0;
+  }
+
+  // ANSI
+  int32_t FnANSI() {
+    SetString(n, OemToAnsiCopy(S(0)));
+    return 0;
+  }
+
+  // LOG
+  int32_t FnLOG() {
+    int32_t base = I(0);
+    double x = Rv(1);
+    if (base != 2 && base != 10) return PushErr(12083400, 0, "Basis = " + Num(base));
+    if (x == 0.0) return ArithFail(12082900, n);
+    if (x < 0.0) return ArithFail(12083100, n);
+    return SetReal(n, base == 2 ? std::log2(x) : std::log10(x));
+  }
+
+  // ISDATE
+  int32_t FnISDATE() {
+    n.value.integerValue = IsValidDateText(S(0)) ? 1 : 0;
+    return 0;
+  }
+};
+
+struct FunctionRow {
+  int32_t code;
+  int32_t (Call::*run)();
+};
+
+// Functions 101..158 by number.
+constexpr FunctionRow kFunctionRows[] = {
+    {101, &Call::FnAT},
+    {102, &Call::FnSUBSTR},
+    {103, &Call::FnSTR},
+    {104, &Call::FnVAL},
+    {105, &Call::FnLEN},
+    {106, &Call::FnLOCASE},
+    {107, &Call::FnUPCASE},
+    {108, &Call::FnTRIM},
+    {109, &Call::FnCHR},
+    {110, &Call::FnORD},
+    {111, &Call::FnTIMEVAL},
+    {112, &Call::FnREPLSTR},
+    {113, nullptr},  // IFF: Node evaluates one branch only
+    {114, &Call::FnROUND},
+    {115, &Call::FnDELETE},
+    {116, &Call::FnSIN},
+    {117, &Call::FnTRUNC},
+    {118, &Call::FnPOSITION},
+    {119, &Call::FnPOSITION},
+    {120, &Call::FnABS},
+    {121, &Call::FnLTRIM},
+    {122, &Call::FnRTRIM},
+    {123, &Call::FnISNUM},
+    {124, &Call::FnSPACE},
+    {125, &Call::FnNOT},
+    {126, &Call::FnREAL},
+    {127, &Call::FnDELINS},
+    {128, &Call::FnINSERT},
+    {129, &Call::FnFULLTEXT},
+    {130, &Call::FnGETM},
+    {131, &Call::FnHEX},
+    {132, &Call::FnDECIM},
+    {133, &Call::FnDATVAL},
+    {134, &Call::FnDATSTR},
+    {135, &Call::FnFLDPOS},
+    {136, &Call::FnFLDLEN},
+    {137, &Call::FnGRAW},
+    {138, &Call::FnGETMANSI},
+    {139, &Call::FnSIM},
+    {140, &Call::FnTIMESTR},
+    {141, &Call::FnFUNCINFO},
+    {142, &Call::FnDATEPART},
+    {143, &Call::FnDATEPART},
+    {144, &Call::FnXSTR},
+    {145, &Call::FnINT},
+    {146, &Call::FnARRAY},
+    {147, &Call::FnARRAY},
+    {148, &Call::FnARRAY},
+    {149, &Call::FnDOW},
+    {150, &Call::FnFIELD},
+    {151, &Call::FnFLDINF},
+    {152, &Call::FnSYMBOL},
+    {153, &Call::FnASCII},
+    {154, &Call::FnANSI},
+    {155, &Call::FnDATEPART},
+    {156, &Call::FnDATEPART},
+    {157, &Call::FnLOG},
+    {158, &Call::FnISDATE},
+};
+constexpr int32_t kFirstFunctionRow = 101;
+
+constexpr bool RowsInNumberOrder() {
+  for (size_t i = 0; i < std::size(kFunctionRows); ++i)
+    if (kFunctionRows[i].code != kFirstFunctionRow + static_cast<int32_t>(i)) return false;
+  return true;
+}
+static_assert(RowsInNumberOrder() && std::size(kFunctionRows) == 58, "one row a function, in number order");
+
+int32_t Evaluator::Function(ExprNode &n) {
+  const int32_t i = n.code - kFirstFunctionRow;
+  if (i < 0 || i >= static_cast<int32_t>(std::size(kFunctionRows)) || !kFunctionRows[i].run) return 0;
+  Call c{{e}, n};
+  return (c.*kFunctionRows[i].run)();
+}
 
 }  // namespace
 

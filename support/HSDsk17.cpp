@@ -35,10 +35,12 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   std::string existing;
   if (OsResolveExisting(name, existing, OsWant::File) == kOsOk && access(existing.c_str(), W_OK) != 0) {
     LastIOResult = kOsAccessDenied;
+    // error ids: 2020203
     return 2020203;
   }
   BinFile tmp;
   LastIOResult = tmp.os.CreateTempBeside(name);
+  // error ids: 2020203
   if (LastIOResult) return 2020203;
   const std::string tmpPath = tmp.os.NativePath();
   auto dropTemp = [&] {
@@ -55,6 +57,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   if (io != kOsOk) {
     LastIOResult = io;
     dropTemp();
+    // error ids: 2130203
     return 2130203;
   }
   // The new file takes the old one's name as it is on disk, whatever the caller's case.
@@ -71,6 +74,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   LastIOResult = OsReplaceWith(tmpPath, target);
   if (LastIOResult) {
     unlink(tmpPath.c_str());
+    // error ids: 2120103
     return 2120103;
   }
   return 0;
@@ -90,6 +94,7 @@ int32_t RenameToExtension(std::string_view name, std::string_view ext) {
   OsDeleteFile(target);
   // Move the file that was found: a folder whose name differs only in case must stay.
   LastIOResult = OsRenameFile(OsToSystemName(found), target);
+  // error ids: 3010103
   return LastIOResult ? 3010103 : 0;
 }
 
@@ -112,6 +117,7 @@ int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byt
       case kWriteAppend:
       case kWriteInPlace:
         f.name = std::string(name);
+        // error ids: 2030103
         if (ResetBinFile(f)) return 2030103;
         reopened = true;
         if (writeMode == kWriteAppend) {
@@ -122,6 +128,7 @@ int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byt
           }
         }
         break;
+      // error ids: 3030101
       case kWriteRefuse:
         return 3030101;
       case kWriteBackup:
@@ -150,6 +157,7 @@ int32_t ReadFileToBuffer(void *buffer, size_t bufferSize, std::string_view name,
     ~ResetLimit() { ReadByteLimit = 0; }
   } resetLimit;
   recordsRead = 0;
+  // error ids: 3020101
   if (recordSize <= 0) return 3020101;
   std::string n(name);
   BinFile f;
@@ -170,6 +178,7 @@ int32_t ReadFileToBuffer(void *buffer, size_t bufferSize, std::string_view name,
       byteOffset += count;
     }
   }
+  // error ids: 3020201, 3020301
   if (ReadByteLimit != 0 && count > ReadByteLimit) return 3020201;
   if (static_cast<uint64_t>(count) > bufferSize) return 3020301;
   if (int32_t r = TransferBlock(buffer, count, f, false)) return r;

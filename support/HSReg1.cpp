@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/HSDsk17.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -27,44 +28,23 @@ void PutStr(uint8_t *p, std::string_view s) {
   std::memcpy(p + 1, s.data(), n);
 }
 std::string_view GetStr(const uint8_t *p) { return {reinterpret_cast<const char *>(p + 1), p[0]}; }
-void PutI32(uint8_t *p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-int32_t GetI32(const uint8_t *p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-void PutF64(uint8_t *p, double v) {
-  uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-double GetF64(const uint8_t *p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
-}
 
 void Pack(const RegistryEntry &e, uint8_t *rec) {
   std::memset(rec, 0, kEntrySize);
   PutStr(rec + kNameAt, e.name);
-  PutI32(rec + kKindAt, e.kind);
-  PutI32(rec + kIntAt, e.intValue);
+  PutLE32(rec + kKindAt, e.kind);
+  PutLE32(rec + kIntAt, e.intValue);
   PutStr(rec + kStrAt, e.strValue);
-  PutF64(rec + kRealAt, e.realValue);
+  PutLEF64(rec + kRealAt, e.realValue);
 }
 
 RegistryEntry Unpack(const uint8_t *rec) {
   RegistryEntry e;
   e.name = std::string(GetStr(rec + kNameAt));
-  e.kind = GetI32(rec + kKindAt);
-  e.intValue = GetI32(rec + kIntAt);
+  e.kind = GetLEI32(rec + kKindAt);
+  e.intValue = GetLEI32(rec + kIntAt);
   e.strValue = std::string(GetStr(rec + kStrAt));
-  e.realValue = GetF64(rec + kRealAt);
+  e.realValue = GetLEF64(rec + kRealAt);
   return e;
 }
 

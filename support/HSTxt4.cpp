@@ -118,6 +118,7 @@ int32_t CreatePrinterFile(TextChannel &ch) {
   const int fd = mkstemp(buf.data());
   if (fd < 0) {
     LastIOResult = kOsPathNotFound;
+    // error ids: 2060203
     return 2060203;
   }
   close(fd);
@@ -130,6 +131,7 @@ int32_t CreatePrinterFile(TextChannel &ch) {
   LastIOResult = f.os.Open(f.name, kOsReadWrite);
   if (LastIOResult) {
     unlink(f.name.c_str());
+    // error ids: 2060203
     return 2060203;
   }
   return 0;

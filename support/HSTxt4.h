@@ -18,6 +18,7 @@
 constexpr char TempPrefixChar = '$';
 
 // Error ids of the channel.
+// error ids: 6010305, 6010401, 6010501, 6010601, 6010700, 6020103, 6020305, 6030103, 6030201, 6030300
 constexpr int32_t kTxtErrCancelled = 6010305;     // the user cancelled, or mode 3 refused the file
 constexpr int32_t kTxtErrExists = 6010401;        // existing file refused (mode 4)
 constexpr int32_t kTxtErrBadAnswer = 6010501;     // the file-exists question gave no known answer

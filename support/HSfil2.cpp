@@ -113,6 +113,7 @@ void SwapFirstTwo(PickListBox &lb) {
 }  // namespace
 
 int32_t CheckFileName(std::string_view name, bool allowLong) {
+  // error ids: 2010101, 2010201, 2010301, 2010401, 2010501, 2010601, 2010701
   if (name.empty()) return 2010101;
   std::string s = UpperCopy(name);
   size_t sep = OsLastSeparator(s);
@@ -134,6 +135,7 @@ int32_t CheckFileName(std::string_view name, bool allowLong) {
 
 int32_t ChangeDir(std::string_view folder) {
   LastIOResult = OsChangeFolder(folder);
+  // error ids: 2150103
   return LastIOResult ? 2150103 : 0;
 }
 
@@ -145,11 +147,13 @@ int32_t CreateBinFile(std::string_view name, BinFile &file, bool skipCheck) {
   }
   file.name = std::string(name);
   LastIOResult = file.os.Create(name);
+  // error ids: 2020203
   return LastIOResult ? 2020203 : 0;
 }
 
 int32_t ResetBinFile(BinFile &file) {
   LastIOResult = file.os.Open(file.name, AccessOf(FileMode));
+  // error ids: 2030103
   return LastIOResult ? 2030103 : 0;
 }
 
@@ -163,6 +167,7 @@ int32_t OpenBinFile(std::string &name, BinFile &file, bool search, bool skipChec
   LastIOResult = OpenWithSearch(name, file.os, AccessOf(openMode), search, false);
   file.name = name;
   FileMode = 2;
+  // error ids: 2040203
   return LastIOResult ? 2040203 : 0;
 }
 
@@ -178,6 +183,7 @@ int32_t CreateTextFile(std::string_view name, TextFile &file, bool skipCheck) {
   file.eof = false;
   file.writing = true;
   LastIOResult = file.os.Create(name);
+  // error ids: 2060203
   return LastIOResult ? 2060203 : 0;
 }
 
@@ -196,6 +202,7 @@ int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCh
   LastIOResult = OpenWithSearch(name, file.os, kOsRead, search, true);
   file.name = name;
   FileMode = previous;
+  // error ids: 2070203
   return LastIOResult ? 2070203 : 0;
 }
 
@@ -221,10 +228,12 @@ int32_t AppendTextFile(TextFile &file) {
     if (LastIOResult == kOsOk && at < size) LastIOResult = file.os.Truncate();
     if (LastIOResult != kOsOk) file.os.Close();
   }
+  // error ids: 2080103
   return LastIOResult ? 2080103 : 0;
 }
 
 int32_t SeekFile(BinFile &file, int64_t position) {
+  // error ids: 2090101, 2090203
   if (position < 0) return 2090101;
   LastIOResult = file.os.Seek(position);
   return LastIOResult ? 2090203 : 0;
@@ -249,6 +258,7 @@ int64_t FileSizeOf(std::string_view name, bool skipCheck) {
 
 int32_t EraseFile(std::string_view name) {
   LastIOResult = OsDeleteFile(name);
+  // error ids: 2100103
   return LastIOResult == 0 || LastIOResult == kOsFileNotFound ? 0 : 2100103;
 }
 
@@ -256,11 +266,13 @@ void EraseFileQuiet(std::string_view name) { LastIOResult = OsDeleteFile(name); 
 
 int32_t CloseBinFile(BinFile &file) {
   LastIOResult = file.os.Close();
+  // error ids: 2110103
   return LastIOResult ? 2110103 : 0;
 }
 
 int32_t CloseTextFile(TextFile &file) {
   LastIOResult = CloseText(file);
+  // error ids: 2140103
   return LastIOResult ? 2140103 : 0;
 }
 
@@ -278,6 +290,7 @@ int32_t CloseFileResult(TextFile &file) { return LastIOResult = CloseText(file);
 
 int32_t RenameFileTo(std::string_view oldName, std::string_view newName) {
   LastIOResult = OsRenameFile(oldName, newName);
+  // error ids: 2120103
   return LastIOResult ? 2120103 : 0;
 }
 
@@ -288,6 +301,7 @@ int32_t TransferBlock(void *buffer, int64_t byteCount, BinFile &file, bool write
   while (done < byteCount) {
     const int64_t piece = std::min(kTransferPiece, byteCount - done);
     LastIOResult = write ? BlockWrite(file, p + done, piece) : BlockRead(file, p + done, piece);
+    // error ids: 2130103, 2130203
     if (LastIOResult) return write ? 2130203 : 2130103;
     done += piece;
   }
@@ -296,6 +310,7 @@ int32_t TransferBlock(void *buffer, int64_t byteCount, BinFile &file, bool write
 
 int32_t TruncateFile(BinFile &file) {
   LastIOResult = file.os.Truncate();
+  // error ids: 2160103
   return LastIOResult ? 2160103 : 0;
 }
 

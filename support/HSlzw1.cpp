@@ -11,6 +11,7 @@
 
 #include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -147,11 +148,13 @@ class Decoder {
   Decoder(const uint8_t *in, size_t inLen) : in_(in), inLen_(inLen) {}
 
   int32_t Init() {
+    // error ids: 7020100, 7020200
     if (int32_t r = offsets_.Take(kLastCode + 2, 7020100)) return r;
     return lengths_.Take(kLastCode + 2, 7020200);
   }
 
   int32_t Free() {
+    // error ids: 7020600, 7020700
     const int32_t a = offsets_.Give(7020600);
     const int32_t b = lengths_.Give(7020700);
     return b ? b : a;
@@ -331,6 +334,7 @@ int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, 
   // One block holds prefix and byte of each entry together.
   Block<uint32_t> keys;
   Block<int16_t> slots;
+  // error ids: 7010100, 7010300
   if (int32_t r = keys.Take(kLastCode + 2, 7010100)) return r;
   if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
   int32_t r = 0;
@@ -341,6 +345,7 @@ int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, 
     r = e.Run();
     outputLength = e.pos;
   }
+  // error ids: 7010600, 7010800
   if (int32_t f = keys.Give(7010600)) r = f;
   if (int32_t f = slots.Give(7010800)) r = f;
   return r;
@@ -462,18 +467,6 @@ std::vector<std::string> ListFiles(const std::string &folder, const std::string 
   return names;
 }
 
-void PutInt32(uint8_t *p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetInt32(const uint8_t *p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 // Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
 int32_t FreeWriter(ArchiveWriter &w, int32_t dataPlace = 0, int32_t packedPlace = 0) {
   int32_t r = 0;
@@ -541,7 +534,7 @@ int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t max
   writer.volumeNumber = 0;
   writer.data[0] = 7;
   std::memcpy(writer.data + 1, kArchiveSignature, 7);
-  PutInt32(writer.data + 81, n);
+  PutLE32(writer.data + 81, n);
   ResetVolume(writer);
   return 0;
 }
@@ -574,11 +567,13 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     const bool dataFull = writer.nextDataOffset + size > writer.bufferSize;
     if (dataFull || writer.recordCount == writer.maxRecords) {
       if (base.empty()) {
+        // error ids: 7040201, 7040501
         r = PushErr(dataFull ? 7040501 : 7040201, 0, path);
         break;
       }
       if ((r = WriteArchiveVolume(writer, base, logLines))) break;
     }
+    // error ids: 7040100, 7040200
     if ((r = ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), 7040100,
                            7040200)))
       break;
@@ -589,7 +584,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     std::memset(rec, 0, kArchiveRecordSize);
     rec[0] = static_cast<uint8_t>(stored.size());
     std::memcpy(rec + 1, stored.data(), stored.size());
-    PutInt32(rec + 81, static_cast<int32_t>(size));
+    PutLE32(rec + 81, static_cast<int32_t>(size));
     writer.nextDataOffset += static_cast<int32_t>(size);
     ++writer.recordCount;
   }
@@ -613,6 +608,7 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
       r = PushErr(e, 7050200, fileName);
     }
   }
+  // error ids: 7050300, 7050400
   if (int32_t e = FreeWriter(writer, 7050300, 7050400)) r = e;
   return r;
 }
@@ -631,6 +627,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
   } catch (const std::bad_alloc &) {
     return PushErr(1040301, 7060100, path);
   }
+  // error ids: 7060200
   if (int32_t e = ReadFileBytes(path, packed.data(), packed.size(), 7060200, 7060200)) return e;
 
   // The image is decoded as far as each step needs it, into a buffer that grows with the data.
@@ -652,7 +649,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     return PushErr(7060501, 0, std::string(reinterpret_cast<const char *>(image.data()) + (pos > 0), len));
   }
   if (pos < kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
-  const int32_t count = GetInt32(image.data() + 81);
+  const int32_t count = GetLEI32(image.data() + 81);
   const int32_t n = count & 0xFFFF;
   if (count < 0) return PushErr(kLzwErrImageTooShort, 0, path);
   const size_t dataStart = static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(count) + 1);
@@ -673,7 +670,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     if (rec[0] == 0) continue;
     const std::string name(reinterpret_cast<const char *>(rec) + 1, std::min<size_t>(rec[0], kArchiveNameMax));
     if (rec[0] > kArchiveNameMax || !SafeStoredName(name)) return PushErr(kLzwErrBadStoredName, 0, name);
-    const int32_t fileSize = GetInt32(rec + 81);
+    const int32_t fileSize = GetLEI32(rec + 81);
     if (fileSize < 0 || end + static_cast<size_t>(fileSize) > kImageLimit)
       return PushErr(kLzwErrImageTooShort, 0, path);
     entries.push_back({name, end, static_cast<size_t>(fileSize)});

@@ -50,6 +50,7 @@ int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseN
                        int32_t fileDate);
 
 // Error ids of this module beyond those that pass others on.
+// error ids: 7030301, 7040301, 7060801, 7060901, 7070201
 constexpr int32_t kLzwErrBadDirectorySize = 7030301;  // maxRecords < 2 or buffer too small for the directory
 constexpr int32_t kLzwErrWriterClosed = 7040301;     // the writer has no buffers
 constexpr int32_t kLzwErrBadStoredName = 7060801;     // stored name with a folder, drive, "." or ".."

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/os/osenv.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -21,11 +22,6 @@ const std::string kEmptyText;
 
 bool HasDirSep(std::string_view s) { return s.find_first_of("\\/") != std::string_view::npos; }
 
-uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutU16(uint8_t *p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 }  // namespace
 
 std::string ProgramFolder() {
@@ -112,10 +108,10 @@ int32_t LoadMessageFile(std::string_view name, int mode, char primaryLetter) {
 
 void PackErrorName(const ErrorNameRecord &rec, uint8_t *out) {
   std::memset(out, 0, kErrorNameRecordSize);
-  PutU16(out, rec.unit);
-  PutU16(out + 2, rec.procedure);
-  PutU16(out + 4, rec.position);
-  PutU16(out + 6, rec.messageNumber);
+  PutLE16(out, rec.unit);
+  PutLE16(out + 2, rec.procedure);
+  PutLE16(out + 4, rec.position);
+  PutLE16(out + 6, rec.messageNumber);
   size_t n = std::min(rec.text.size(), kErrorNameTextMax);
   out[8] = static_cast<uint8_t>(n);
   std::memcpy(out + 9, rec.text.data(), n);
@@ -123,10 +119,10 @@ void PackErrorName(const ErrorNameRecord &rec, uint8_t *out) {
 
 ErrorNameRecord UnpackErrorName(const uint8_t *in) {
   ErrorNameRecord rec;
-  rec.unit = GetU16(in);
-  rec.procedure = GetU16(in + 2);
-  rec.position = GetU16(in + 4);
-  rec.messageNumber = GetU16(in + 6);
+  rec.unit = GetLE16(in);
+  rec.procedure = GetLE16(in + 2);
+  rec.position = GetLE16(in + 4);
+  rec.messageNumber = GetLE16(in + 6);
   size_t n = std::min<size_t>(in[8], kErrorNameTextMax);
   rec.text.assign(reinterpret_cast<const char *>(in + 9), n);
   return rec;
@@ -178,7 +174,7 @@ void LookupErrorName(int unit, int procedure, int position, int32_t &messageNumb
   if (IsListValid(SYSErrors)) {
     for (int32_t i = 1; i <= SYSErrors.Count; ++i) {
       const uint8_t *p = SYSErrors.Record(i);
-      if (GetU16(p) == unit && GetU16(p + 2) == procedure && GetU16(p + 4) == position) {
+      if (GetLE16(p) == unit && GetLE16(p + 2) == procedure && GetLE16(p + 4) == position) {
         ErrorNameRecord rec = UnpackErrorName(p);
         messageNumber = rec.messageNumber;
         text = rec.text;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/HSbytes.h"
+
 uint8_t Language = 0;
 uint8_t DateType = 6;
 uint8_t ASCIISort = 1;
@@ -313,22 +315,17 @@ struct KeySelection {
 };
 KeySelection gKey;
 
-uint16_t Word(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int32_t Long(const uint8_t *p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
 int CompareKeys(const uint8_t *recA, const uint8_t *recB) {
   const uint8_t *a = recA + (gKey.keyPosition - 1);
   const uint8_t *b = recB + (gKey.keyPosition - 1);
   switch (gKey.keyType) {
     case 0: return a[0] < b[0] ? -1 : (a[0] > b[0] ? 1 : 0);
     case 1: {
-      uint16_t x = Word(a), y = Word(b);
+      uint16_t x = GetLE16(a), y = GetLE16(b);
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     case 2: {
-      int32_t x = Long(a), y = Long(b);
+      int32_t x = GetLEI32(a), y = GetLEI32(b);
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     default: return CompareStr(a + 1, a[0], b + 1, b[0]);

@@ -29,6 +29,14 @@ inline int32_t PushErr(int32_t id, int32_t passedOnId = 0, std::string_view extr
   return id;
 }
 
+// Pushes id and keeps the first failure of a job: result takes id only while it is 0, so
+// later pushes add places to the stack without hiding the cause.
+inline void PushErrFirst(int32_t id, int32_t passedOnId, int32_t &result, std::string_view extra = {}) {
+  int32_t r = 0;
+  PushError(id, passedOnId, r, extra);
+  if (result == 0) result = id;
+}
+
 void ClearErrorStack();
 bool ErrorPending();
 void SplitErrorId(int32_t id, int32_t &cls, int32_t &procedure, int32_t &position, int32_t &unit);

@@ -64,6 +64,8 @@ struct StyleSheet {
 constexpr int32_t kSheetErrFdnWrite = 80140103;     // .FDN not written (text: name)
 constexpr int32_t kSheetErrFchWrite = 80140203;     // .FCH not written
 constexpr int32_t kSheetErrWdmWrite = 80140303;     // .WDM not written
+// error ids: 80140401, 80140501, 80140601, 80150103, 80150201, 80150301, 80150401, 80150501, 80160103, 80160201
+// error ids: 80160301, 80160401
 constexpr int32_t kSheetErrTooMany = 80140401;      // more than 40 formats
 constexpr int32_t kSheetErrSlot = 80140501;         // a number outside its slots (text: name)
 constexpr int32_t kSheetErrFonts = 80140601;        // more than 32 fonts or a font number beyond them

@@ -28,12 +28,6 @@ constexpr char kEscape = '|';
 
 // A tiny private push until the shared helper exists: pushes id (passed on by place) with
 // its text and returns id.
-int32_t PushConvErr(int32_t id, int32_t place, const std::string &text) {
-  int32_t r = 0;
-  PushErrorText(id, place, r, text);
-  return id;
-}
-
 struct HtmlFormatEntry {
   char type = 'a';  // 'a' paragraph, 'z' character format
   uint8_t number = 0;
@@ -86,9 +80,10 @@ class Conversion {
   int32_t err_ = 0;
   std::unique_ptr<CountWindowLink> count_;
 
-  int32_t Fail(int32_t id, int32_t place, const std::string &text) {
-    if (err_ == 0) err_ = id;
-    return PushConvErr(id, place, text);
+  // Pushes id and keeps the first failure of the conversion.
+  int32_t PushErrOnce(int32_t id, int32_t place, const std::string &text) {
+    PushErrFirst(id, place, err_, text);
+    return id;
   }
   int32_t Write(const std::string &s, int32_t place);
   int32_t OpenWork(int32_t place);
@@ -107,17 +102,17 @@ class Conversion {
 
 int32_t Conversion::Write(const std::string &s, int32_t place) {
   int32_t r = SpoolWrite(spool_, s.data(), static_cast<int32_t>(s.size()), true);
-  return r ? Fail(r, place, target) : 0;
+  return r ? PushErrOnce(r, place, target) : 0;
 }
 
 // The new target: a hidden file beside the old one, spooled to.
 int32_t Conversion::OpenWork(int32_t place) {
   if (!longNames) {
-    if (int32_t r = CheckFileName(target, false)) return Fail(r, place, target);
+    if (int32_t r = CheckFileName(target, false)) return PushErrOnce(r, place, target);
   }
   if (int32_t io = workFile_.CreateTempBeside(target)) {
     LastIOResult = io;
-    return Fail(2060203, place, target);
+    return PushErrOnce(2060203, place, target);
   }
   workNative_ = workFile_.NativePath();
   work_ = OsToSystemName(workNative_);
@@ -127,11 +122,11 @@ int32_t Conversion::OpenWork(int32_t place) {
   if (append && FileFound(existing, false, true)) {
     if (int32_t io = OsCopyFile(existing, work_, false)) {
       LastIOResult = io;
-      return Fail(2060203, place, target);
+      return PushErrOnce(2060203, place, target);
     }
   }
   const int32_t writeMode = append ? kWriteAppend : kWriteNew;
-  if (int32_t r = OpenSpool(spool_, kSpoolBytes, work_, 1, writeMode, true)) return Fail(r, place, target);
+  if (int32_t r = OpenSpool(spool_, kSpoolBytes, work_, 1, writeMode, true)) return PushErrOnce(r, place, target);
   return 0;
 }
 
@@ -139,13 +134,15 @@ int32_t Conversion::OpenWork(int32_t place) {
 int32_t Conversion::LoadRtfTable() {
   std::string fch = NameWithoutExt(table) + ".FCH";
   TextFile f;
-  if (int32_t r = OpenTextFile(fch, f, true, true, 0)) return Fail(r, 80020100, table);
+  if (int32_t r = OpenTextFile(fch, f, true, true, 0)) return PushErrOnce(r, 80020100, table);
+  // error ids: 80020200
   if (int32_t r = OpenWork(80020200)) {
     CloseFileQuiet(f);
     return r;
   }
   std::string line;
   while (ReadTextLine(f, line, std::string::npos)) {
+    // error ids: 80020200
     if (Write(line + "\r\n", 80020200)) {
       CloseFileQuiet(f);
       return err_;
@@ -153,12 +150,12 @@ int32_t Conversion::LoadRtfTable() {
   }
   CloseFileQuiet(f);
   std::string wdm = NameWithoutExt(table) + ".WDM";
-  if (int32_t r = OpenTextFile(wdm, f, true, true, 0)) return Fail(r, 80020300, table);
+  if (int32_t r = OpenTextFile(wdm, f, true, true, 0)) return PushErrOnce(r, 80020300, table);
   rtf_.clear();
   while (ReadTextLine(f, line, std::string::npos)) {
     if (rtf_.size() == 41) {
       CloseFileQuiet(f);
-      return Fail(kConvErrRtfTableLong, 0, wdm);
+      return PushErrOnce(kConvErrRtfTableLong, 0, wdm);
     }
     rtf_.push_back(line);
   }
@@ -171,14 +168,14 @@ int32_t Conversion::LoadHtmlTable() {
   html_.assign(1, HtmlFormatEntry{'a', 0, "<H4>", "</H4>"});
   std::string name = table;
   TextFile f;
-  if (int32_t r = OpenTextFile(name, f, true, true, 0)) return Fail(r, 80010100, table);
+  if (int32_t r = OpenTextFile(name, f, true, true, 0)) return PushErrOnce(r, 80010100, table);
   std::string line;
   while (ReadTextLine(f, line, std::string::npos)) {
     TrimStr(line);
     if (line.empty() || line[0] == ';') continue;
     if (html_.size() == 32) {
       CloseFileQuiet(f);
-      return Fail(kConvErrHtmlTableLong, 0, name);
+      return PushErrOnce(kConvErrHtmlTableLong, 0, name);
     }
     HtmlFormatEntry e;
     e.type = line[0];
@@ -187,7 +184,7 @@ int32_t Conversion::LoadHtmlTable() {
     int32_t n = 0;
     if (ParseInt(rest.substr(0, semi), n) != 0 || n < 0 || n > 255) {
       CloseFileQuiet(f);
-      return Fail(80010200, 0, rest);
+      return PushErrOnce(80010200, 0, rest);
     }
     e.number = static_cast<uint8_t>(n);
     rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
@@ -197,12 +194,14 @@ int32_t Conversion::LoadHtmlTable() {
     html_.push_back(e);
   }
   CloseFileQuiet(f);
+  // error ids: 80010400
   if (OpenWork(80010400)) return err_;
   static const char kHead[] =
       "<HTML>\r\n<HEAD>\r\n"
       "<META NAME=\"GENERATOR\" CONTENT=\"Wordmill text converter of Vendrix\">\r\n"
       "<META NAME=\"AUTHOR\" CONTENT=\"Vendrix\">\r\n"
       "</HEAD>\r\n<BODY>\r\n";
+  // error ids: 80010500
   return Write(kHead, 80010500);
 }
 
@@ -241,16 +240,16 @@ std::string RtfRunText(const std::string &text) {
 
 int32_t Conversion::EmitRtf(const std::string &text, int32_t cf, int32_t pf) {
   if (!text.empty()) {
-    if (cf > 20) return Fail(kConvErrCharFormat, 0, IntStr(cf));
+    if (cf > 20) return PushErrOnce(kConvErrCharFormat, 0, IntStr(cf));
     const std::string body = RtfRunText(text);
     if (cf <= 1) {
-      if (para_.size() + body.size() > kParagraphMax) return Fail(kConvErrParagraphFull, 0, "40960");
+      if (para_.size() + body.size() > kParagraphMax) return PushErrOnce(kConvErrParagraphFull, 0, "40960");
       para_ += body;
     } else {
       const std::string &entry = rtf_[static_cast<size_t>(19 + cf)];
-      if (entry == "VOID") return Fail(kConvErrCharVoid, 0, IntStr(cf) + " in \"" + text + "\"");
+      if (entry == "VOID") return PushErrOnce(kConvErrCharVoid, 0, IntStr(cf) + " in \"" + text + "\"");
       if (para_.size() + entry.size() + body.size() + 4 > kParagraphMax)
-        return Fail(kConvErrParagraphFull, 0, "40960");
+        return PushErrOnce(kConvErrParagraphFull, 0, "40960");
       para_ += '{';
       para_ += entry;
       para_ += body;
@@ -259,9 +258,10 @@ int32_t Conversion::EmitRtf(const std::string &text, int32_t cf, int32_t pf) {
   }
   if (pf != 0) {
     if (pf != lastParaWritten_) {
-      if (pf > 20 || pf < 1) return Fail(kConvErrParaFormat, 0, IntStr(pf));
+      if (pf > 20 || pf < 1) return PushErrOnce(kConvErrParaFormat, 0, IntStr(pf));
       const std::string &entry = rtf_[static_cast<size_t>(pf - 1)];
-      if (entry == "VOID") return Fail(kConvErrParaVoid, 0, IntStr(pf));
+      if (entry == "VOID") return PushErrOnce(kConvErrParaVoid, 0, IntStr(pf));
+      // error ids: 80040500, 80040800, 80040900, 80041000
       if (Write("\\pard\\plain ", 80040500) || Write(entry, 80040800)) return err_;
     }
     if (Write(para_, 80040900)) return err_;
@@ -279,7 +279,7 @@ int32_t Conversion::EmitHtml(const std::string &text, int32_t cf, int32_t pf) {
       for (const HtmlFormatEntry &e : html_)
         if (e.type == 'z' && e.number == cf) wrap = &e;
     const size_t add = text.size() + (wrap ? wrap->prefix.size() + wrap->suffix.size() : 0);
-    if (para_.size() + add > kParagraphMax) return Fail(kConvErrParagraphFull, 0, "40960");
+    if (para_.size() + add > kParagraphMax) return PushErrOnce(kConvErrParagraphFull, 0, "40960");
     if (wrap) para_ += wrap->prefix;
     para_ += text;
     if (wrap) para_ += wrap->suffix;
@@ -288,6 +288,7 @@ int32_t Conversion::EmitHtml(const std::string &text, int32_t cf, int32_t pf) {
     const HtmlFormatEntry *p = &html_[0];
     for (const HtmlFormatEntry &e : html_)
       if (e.type == 'a' && e.number == pf) p = &e;
+    // error ids: 80040100
     if (Write(p->prefix + para_ + p->suffix + "\r\n", 80040100)) return err_;
     para_.clear();
   }
@@ -304,7 +305,7 @@ int Conversion::NextChar() {
     int64_t got = 0;
     if (int32_t io = BlockRead(src_, block_.data(), static_cast<int64_t>(block_.size()), &got)) {
       LastIOResult = io;
-      Fail(2130103, 80080100, source);
+      PushErrOnce(2130103, 80080100, source);
       sourceEnd_ = true;
       return -1;
     }
@@ -312,7 +313,7 @@ int Conversion::NextChar() {
     blockLen_ = static_cast<size_t>(got);
     int32_t position = static_cast<int32_t>(std::min<int64_t>(BinFilePos(src_), INT32_MAX));
     if (count_ && !count_->StepCount(position, lineNo_)) {
-      Fail(kConvErrCancelled, 0, std::string());
+      PushErrOnce(kConvErrCancelled, 0, std::string());
       sourceEnd_ = true;
       return -1;
     }
@@ -345,14 +346,14 @@ bool Conversion::ReadLine(std::string &line) {
     }
     line += static_cast<char>(c);
     if (line.size() > kLineMax) {
-      Fail(kConvErrLineLong, 0, IntStr(static_cast<int32_t>(line.size())));
+      PushErrOnce(kConvErrLineLong, 0, IntStr(static_cast<int32_t>(line.size())));
       return false;
     }
   }
 }
 
 void Conversion::CloseMarkup(std::string &run, int32_t &cf, int32_t &pf) {
-  if (run != "#reset#" && EmitRun(run, cf, pf)) PushConvErr(err_, 80100800, run);
+  if (run != "#reset#" && EmitRun(run, cf, pf)) PushErr(err_, 80100800, run);
   if (pf != 0) {
     lastPara_ = pf;
     toggles_.fill(false);
@@ -369,7 +370,7 @@ void Conversion::ScanLine(const std::string &line) {
   while (i < n && err_ == 0) {
     if (run.size() > kRunSplit) {
       if (EmitRun(run, 1, 0)) {
-        PushConvErr(err_, 80100600, run);
+        PushErr(err_, 80100600, run);
         return;
       }
       run.clear();
@@ -423,7 +424,7 @@ void Conversion::ScanLine(const std::string &line) {
     }
     if (cf != 0) {
       if (c > 26) {
-        Fail(kConvErrMarkup, 0, "Line : " + IntStr(lineNo_) + " = " + run);
+        PushErrOnce(kConvErrMarkup, 0, "Line : " + IntStr(lineNo_) + " = " + run);
         return;
       }
       toggles_[c] = !toggles_[c];
@@ -433,7 +434,7 @@ void Conversion::ScanLine(const std::string &line) {
   }
   if (err_ == 0 && !run.empty()) {
     if (EmitRun(run, 1, lastPara_)) {
-      PushConvErr(err_, 80100900, run);
+      PushErr(err_, 80100900, run);
       return;
     }
     toggles_.fill(false);
@@ -442,14 +443,15 @@ void Conversion::ScanLine(const std::string &line) {
 
 int32_t Conversion::WriteTail() {
   if (kind == kConvertHtml) {
-    if (Write("</BODY>\r\n</HTML>", 80050100)) return PushConvErr(err_, 80101000, target);
+    // error ids: 80050100, 80060100, 80050200, 80060200
+    if (Write("</BODY>\r\n</HTML>", 80050100)) return PushErr(err_, 80101000, target);
   } else if (Write("}", 80060100)) {
-    return PushConvErr(err_, 80101100, target);
+    return PushErr(err_, 80101100, target);
   }
   const int32_t place = kind == kConvertHtml ? 80050200 : 80060200;
   if (int32_t r = CloseSpool(spool_, true)) {
-    Fail(r, place, target);
-    return PushConvErr(r, kind == kConvertHtml ? 80101000 : 80101100, target);
+    PushErrOnce(r, place, target);
+    return PushErr(r, kind == kConvertHtml ? 80101000 : 80101100, target);
   }
   return 0;
 }
@@ -457,11 +459,11 @@ int32_t Conversion::WriteTail() {
 // The finished document takes the old target's place (kept as .BAK in mode 2).
 int32_t Conversion::PutInPlace() {
   if (mode == kConvertBackup) {
-    if (int32_t r = RenameToExtension(target, "BAK")) return Fail(r, 80130400, target);
+    if (int32_t r = RenameToExtension(target, "BAK")) return PushErrOnce(r, 80130400, target);
   }
   if (int32_t io = OsReplaceWith(workNative_, target)) {
     LastIOResult = io;
-    return Fail(2120103, 80130300, target);
+    return PushErrOnce(2120103, 80130300, target);
   }
   work_.clear();
   return 0;
@@ -470,10 +472,10 @@ int32_t Conversion::PutInPlace() {
 int32_t Conversion::Run() {
   block_.resize(kReadBlock);
   const int32_t opened = kind == kConvertHtml ? LoadHtmlTable() : LoadRtfTable();
-  if (opened) PushConvErr(opened, 80100200, target);
+  if (opened) PushErr(opened, 80100200, target);
   std::string sourceName = source;
   if (err_ == 0) {
-    if (int32_t r = OpenBinFile(sourceName, src_, true, longNames, 0)) Fail(r, 80100300, source);
+    if (int32_t r = OpenBinFile(sourceName, src_, true, longNames, 0)) PushErrOnce(r, 80100300, source);
   }
   if (err_ == 0) {
     const int64_t size = BinFileSize(src_);
@@ -483,7 +485,7 @@ int32_t Conversion::Run() {
     while (err_ == 0 && !sourceEnd_) {
       const bool got = ReadLine(line);
       if (err_ != 0) {
-        if (err_ != kConvErrCancelled) PushConvErr(err_, 80100400, source);
+        if (err_ != kConvErrCancelled) PushErr(err_, 80100400, source);
         break;
       }
       if (!got) break;
@@ -516,8 +518,8 @@ int32_t ConvertTextFile(std::string source, std::string target, std::string tabl
     AskExistingFile(owner, target, 0, answer, 0, nullptr);
     mode = answer;
   }
-  if (mode == kConvertCancel) return PushConvErr(kConvErrTargetKept, 0, target);
-  if (kind >= kConvertDoc && kind <= kConvertDocWordStar) return PushConvErr(kConvErrKind, 0, IntStr(kind));
+  if (mode == kConvertCancel) return PushErr(kConvErrTargetKept, 0, target);
+  if (kind >= kConvertDoc && kind <= kConvertDocWordStar) return PushErr(kConvErrKind, 0, IntStr(kind));
   if (kind != kConvertHtml && kind != kConvertRtf) return 0;
   Conversion c;
   c.source = std::move(source);

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +116,39 @@ TEST_F(HDSettingsTest, TableHolds164SettingsWithTheirGroupsNamesTypesDefaultsAnd
     release26 += d.release == 26;
   }
   EXPECT_EQ(release26, 42);
+}
+
+TEST_F(HDSettingsTest, EveryNumberHasExactlyOneRowWithItsOwnVariable) {
+  std::map<int, int> rowsOf;
+  std::set<const void *> variables;
+  for (int i = 0; i <= kSettingCount; ++i) ++rowsOf[SettingDefs[i].number];
+  for (int n = 1; n <= kSettingCount; ++n) {
+    const SettingDef &d = SettingDefs[n];
+    EXPECT_EQ(rowsOf[n], 1) << n;
+    EXPECT_EQ(d.number, n) << "row " << n << " holds number " << d.number;
+    ASSERT_NE(d.variable, nullptr) << n;
+    EXPECT_NE(d.kind, SettingVar::None) << n;
+    EXPECT_NE(d.startText, nullptr) << n;
+    EXPECT_TRUE(variables.insert(d.variable).second) << n << " shares its variable with another row";
+    EXPECT_EQ(d.kind == SettingVar::Str, d.type == 'C') << n;
+  }
+  EXPECT_EQ(rowsOf.size(), static_cast<size_t>(kSettingCount + 1));
+}
+
+TEST_F(HDSettingsTest, EveryRowSurvivesAWriteAndReadBack) {
+  // A value that went through a row's rule stays as it is when it is written again.
+  std::vector<std::string> firstRead(kSettingCount + 1);
+  for (int n = 1; n <= kSettingCount; ++n) {
+    ASSERT_EQ(SetSettingText(n, "default"), 0) << n;
+    firstRead[n] = Setting(n);
+    ASSERT_EQ(SetSettingText(n, firstRead[n]), 0) << n << " refuses its own text " << firstRead[n];
+    EXPECT_EQ(Setting(n), firstRead[n]) << n;
+  }
+  // The same through the settings file.
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  ResetSettingsToStartValues();
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  for (int n = 1; n <= kSettingCount; ++n) EXPECT_EQ(Setting(n), firstRead[n]) << n;
 }
 
 TEST_F(HDSettingsTest, PlacesFiftyAndFiftyOneKeepWhatTheyAreGiven) {

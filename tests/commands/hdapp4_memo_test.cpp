@@ -4,6 +4,7 @@
 
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDMemo.h"
+#include "support/HSbytes.h"
 
 using namespace bulktest;
 
@@ -23,7 +24,7 @@ std::vector<uint8_t> MemoFile(const std::vector<std::string> &texts) {
     b.resize(at + (t.size() + 2 + 511) / 512 * 512, 0);
   }
   uint32_t next = static_cast<uint32_t>(b.size() / 512);
-  for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(next >> (8 * i));
+  PutLE32(b.data(), next);
   return b;
 }
 

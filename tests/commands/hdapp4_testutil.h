@@ -12,6 +12,7 @@
 #include "engine/HDStruct.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE_testutil.h"
+#include "support/HSbytes.h"
 
 namespace bulktest {
 
@@ -31,9 +32,9 @@ inline TableBytes ReadTable(const fs::path &p) {
   std::vector<uint8_t> b = ReadBytes(p);
   t.size = b.size();
   if (b.size() < 32) return t;
-  t.headerCount = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
-  t.headerLength = static_cast<uint16_t>(b[8] | (b[9] << 8));
-  t.recordLength = static_cast<uint16_t>(b[10] | (b[11] << 8));
+  t.headerCount = GetLE32(b.data() + 4);
+  t.headerLength = GetLE16(b.data() + 8);
+  t.recordLength = GetLE16(b.data() + 10);
   for (size_t d = 32; d + 32 <= t.headerLength && b[d] != 0x0D && b[d] != 0x20; d += 32) {
     std::string name(reinterpret_cast<const char *>(&b[d]), 11);
     name.resize(name.find('\0') == std::string::npos ? 11 : name.find('\0'));

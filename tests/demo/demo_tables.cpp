@@ -11,6 +11,7 @@
 #include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ int32_t WriteTablesHere() {
       return r;
   }
   const uint32_t nextFree = static_cast<uint32_t>(memo.size() / 512);
-  for (int k = 0; k < 4; ++k) memo[static_cast<size_t>(k)] = static_cast<char>((nextFree >> (8 * k)) & 0xFF);
+  PutLE32(reinterpret_cast<uint8_t *>(memo.data()), nextFree);
   memo[16] = 0x03;
   {
     OsFile f;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "HDUSE_testutil.h"
+#include "support/HSbytes.h"
 
 using namespace tabletest;
 
@@ -73,8 +74,7 @@ TEST_F(RecordSafetyTest, TablesBeyondFourGigabytesKeepEveryRecordInItsPlace) {
   EXPECT_EQ(At("BIG.DBF", offsetOf(count - 3), static_cast<size_t>(rl)), inWindow);
   EXPECT_EQ(At("BIG.DBF", offsetOf(count + 1), static_cast<size_t>(rl)), last);
   auto head = At("BIG.DBF", 4, 4);
-  uint32_t stored = static_cast<uint8_t>(head[0]) | (static_cast<uint8_t>(head[1]) << 8) |
-                    (static_cast<uint8_t>(head[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(head[3])) << 24);
+  uint32_t stored = GetLE32(reinterpret_cast<const uint8_t *>(head.data()));
   EXPECT_EQ(stored, static_cast<uint32_t>(count + 1));
 }
 

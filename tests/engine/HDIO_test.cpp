@@ -4,6 +4,7 @@
 #include <set>
 
 #include "HDUSE_testutil.h"
+#include "support/HSbytes.h"
 
 using namespace tabletest;
 
@@ -37,7 +38,7 @@ class RecordIoTest : public TableTest {
     return std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + recLen);
   }
   static uint32_t HeaderCount(const std::vector<uint8_t> &b) {
-    return b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+    return GetLE32(b.data() + 4);
   }
 };
 
@@ -333,6 +334,7 @@ class IndexedTest : public RecordIoTest {
   void SetUp() override {
     RecordIoTest::SetUp();
     saved_ = IndexHooks;
+    savedFreeExpr_ = FreeExprHook;
     IndexHooks.keyText = [](WorkArea *, NExType *, const uint8_t *rec, std::string &key) -> int32_t {
       key.assign(reinterpret_cast<const char *>(rec) + 1, 3);  // first three characters
       return 0;
@@ -400,6 +402,8 @@ class IndexedTest : public RecordIoTest {
   void TearDown() override {
     RecordIoTest::TearDown();
     IndexHooks = saved_;
+    // Left in place, the stand-in would leak every key expression later tests compile.
+    FreeExprHook = savedFreeExpr_;
   }
   // Table of names, indexed on their first three letters.
   WorkArea *Indexed(FakeIndex &ix) {
@@ -411,6 +415,7 @@ class IndexedTest : public RecordIoTest {
     return a;
   }
   IndexServices saved_{};
+  void (*savedFreeExpr_)(NExType *) = nullptr;
 };
 
 TEST_F(IndexedTest, IndexFollowsWrites) {

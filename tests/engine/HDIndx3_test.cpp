@@ -17,6 +17,7 @@
 #include "engine/HDIndx3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +31,8 @@ void WriteFileBytes(const fs::path &p, const std::vector<uint8_t> &b) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
-uint32_t U32(const std::vector<uint8_t> &b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-void SetU32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+uint32_t U32(const std::vector<uint8_t> &b, size_t at) { return GetLE32(b.data() + at); }
+void SetU32(std::vector<uint8_t> &b, size_t at, uint32_t v) { PutLE32(b.data() + at, v); }
 size_t PageAt(uint32_t n) { return kIndexHeaderSize + static_cast<size_t>(n - 1) * kIndexPageSize; }
 
 int CompareText(const std::string &a, const std::string &b) {

@@ -11,6 +11,7 @@
 #include "engine/HDDEF.h"
 #include "engine/HDSym.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace symtest {
 
@@ -51,11 +52,10 @@ inline WorkArea *OpenTestTable(int slot, const std::filesystem::path &path, cons
   file[1] = 126;
   file[2] = 1;
   file[3] = 1;
-  for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<char>((a->recordCount >> (8 * i)) & 0xFF);
-  file[8] = static_cast<char>(a->headerLength & 0xFF);
-  file[9] = static_cast<char>(a->headerLength >> 8);
-  file[10] = static_cast<char>(a->recordLength & 0xFF);
-  file[11] = static_cast<char>(a->recordLength >> 8);
+  uint8_t *head = reinterpret_cast<uint8_t *>(file.data());
+  PutLE32(head + 4, static_cast<uint32_t>(a->recordCount));
+  PutLE16(head + 8, a->headerLength);
+  PutLE16(head + 10, static_cast<uint32_t>(a->recordLength));
   for (size_t i = 0; i < fields.size(); ++i) {
     size_t d = 32 + 32 * i;
     file.replace(d, fields[i].name.size(), fields[i].name);

@@ -1,6 +1,7 @@
 // Work areas and table files: layout on disk, opening, reuse, refusal of bad tables, aliases.
 #include "HDUSE_testutil.h"
 #include "engine/HDSym.h"
+#include "support/HSbytes.h"
 
 using namespace tabletest;
 
@@ -110,12 +111,11 @@ struct BadCase {
 };
 
 std::vector<uint8_t> WithHeaderLength(std::vector<uint8_t> b, uint16_t hl) {
-  b[8] = static_cast<uint8_t>(hl);
-  b[9] = static_cast<uint8_t>(hl >> 8);
+  PutLE16(b.data() + 8, hl);
   return b;
 }
 std::vector<uint8_t> WithCount(std::vector<uint8_t> b, uint32_t c) {
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(c >> (8 * i));
+  PutLE32(b.data() + 4, c);
   return b;
 }
 

@@ -22,6 +22,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 extern char **environ;
 
@@ -72,11 +73,9 @@ inline std::vector<uint8_t> BuildDbf(const std::vector<RawField> &fields, const 
   b[2] = 6;
   b[3] = 15;
   uint32_t count = static_cast<uint32_t>(records.size());
-  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(count >> (8 * i));
-  b[8] = static_cast<uint8_t>(headerLength);
-  b[9] = static_cast<uint8_t>(headerLength >> 8);
-  b[10] = static_cast<uint8_t>(recordLength);
-  b[11] = static_cast<uint8_t>(recordLength >> 8);
+  PutLE32(b.data() + 4, count);
+  PutLE16(b.data() + 8, headerLength);
+  PutLE16(b.data() + 10, recordLength);
   for (size_t i = 0; i < n; ++i) {
     uint8_t *d = b.data() + 32 + 32 * i;
     for (size_t k = 0; k < fields[i].name.size() && k < 11; ++k) d[k] = static_cast<uint8_t>(fields[i].name[k]);

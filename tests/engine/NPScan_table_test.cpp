@@ -22,6 +22,7 @@
 #include "engine/NPScan.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace fs = std::filesystem;
 
@@ -38,13 +39,8 @@ const Column kColumns[] = {
     {"ALIVE", 'L', 1, 0},
 };
 
-void Put16(std::string &b, size_t at, uint16_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(std::string &b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void Put16(std::string &b, size_t at, uint16_t v) { PutLE16(reinterpret_cast<uint8_t *>(b.data()) + at, v); }
+void Put32(std::string &b, size_t at, uint32_t v) { PutLE32(reinterpret_cast<uint8_t *>(b.data()) + at, v); }
 
 std::string Fit(std::string s, size_t width, bool right) {
   if (s.size() > width) s.resize(width);

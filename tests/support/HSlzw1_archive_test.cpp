@@ -17,6 +17,7 @@
 #include "support/HSlzw1.h"
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +115,7 @@ Volume ReadVolume(const fs::path &p) {
   if (image.size() < 85) return v;
   EXPECT_EQ(std::string(image.begin(), image.begin() + 8), std::string("\x07LZW 1.1"));
   EXPECT_TRUE(std::all_of(image.begin() + 8, image.begin() + 81, [](uint8_t b) { return b == 0; }));
-  v.count = image[81] | image[82] << 8 | image[83] << 16 | image[84] << 24;
+  v.count = GetLEI32(image.data() + 81);
   const size_t n = static_cast<size_t>(v.count);
   size_t data = 85 * (n + 1);
   // The spare record after the directory stays zero.
@@ -122,7 +123,7 @@ Volume ReadVolume(const fs::path &p) {
   for (size_t k = 1; k < n; ++k) {
     const uint8_t *rec = image.data() + 85 * k;
     if (rec[0] == 0) continue;
-    const size_t size = rec[81] | rec[82] << 8 | rec[83] << 16 | static_cast<size_t>(rec[84]) << 24;
+    const size_t size = GetLE32(rec + 81);
     EXPECT_LE(data + size, image.size());
     v.files.push_back({std::string(rec + 1, rec + 1 + rec[0]), Bytes(image.begin() + data, image.begin() + data + size)});
     data += size;
@@ -384,13 +385,13 @@ Bytes MakeImage(int32_t count, const std::vector<std::pair<std::string, int32_t>
   Bytes image(85 * (n + 1), 0);
   image[0] = static_cast<uint8_t>(signature.size());
   std::memcpy(image.data() + 1, signature.data(), signature.size());
-  for (int b = 0; b < 4; ++b) image[81 + b] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * b));
+  PutLE32(image.data() + 81, static_cast<uint32_t>(count));
   for (size_t k = 0; k < records.size(); ++k) {
     uint8_t *rec = image.data() + 85 * (k + 1);
     const std::string &name = records[k].first;
     rec[0] = static_cast<uint8_t>(name.size());
     std::memcpy(rec + 1, name.data(), std::min<size_t>(name.size(), 80));
-    for (int b = 0; b < 4; ++b) rec[81 + b] = static_cast<uint8_t>(static_cast<uint32_t>(records[k].second) >> (8 * b));
+    PutLE32(rec + 81, static_cast<uint32_t>(records[k].second));
   }
   image.insert(image.end(), data.begin(), data.end());
   return image;

@@ -16,6 +16,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/HSbytes.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +49,7 @@ struct ListTest : ::testing::Test {
   }
 };
 
-int32_t Rec(const RecordList &l, int i) {
-  int32_t v;
-  std::memcpy(&v, l.Record(i), 4);
-  return v;
-}
+int32_t Rec(const RecordList &l, int i) { return GetLEI32(l.Record(i)); }
 
 TEST_F(ListTest, CreationErrors) {
   struct Case {
@@ -236,9 +233,8 @@ TEST_F(ListTest, SortByEachKeyType) {
     for (const R &r : rows) {
       uint8_t rec[12] = {};
       rec[0] = r.b;
-      rec[1] = r.w & 0xFF;
-      rec[2] = r.w >> 8;
-      for (int k = 0; k < 4; ++k) rec[3 + k] = static_cast<uint8_t>(static_cast<uint32_t>(r.i) >> (8 * k));
+      PutLE16(rec + 1, r.w);
+      PutLE32(rec + 3, static_cast<uint32_t>(r.i));
       rec[7] = static_cast<uint8_t>(r.s.size());
       std::memcpy(rec + 8, r.s.data(), r.s.size());
       ListPut(l, 0, rec);
@@ -250,11 +246,9 @@ TEST_F(ListTest, SortByEachKeyType) {
       const uint8_t *p = l.Record(i);
       switch (keyType) {
         case 0: out.push_back(std::to_string(p[0])); break;
-        case 1: out.push_back(std::to_string(p[1] | (p[2] << 8))); break;
+        case 1: out.push_back(std::to_string(GetLE16(p + 1))); break;
         case 2: {
-          int32_t v;
-          std::memcpy(&v, p + 3, 4);
-          out.push_back(std::to_string(v));
+          out.push_back(std::to_string(GetLEI32(p + 3)));
           break;
         }
         default: out.push_back(std::string(reinterpret_cast<const char *>(p + 8), p[7])); break;
@@ -313,14 +307,12 @@ TEST_F(ListTest, SortsA64MiBList) {
   for (int pattern = 0; pattern < 4; ++pattern) {
     for (int32_t i = 1; i <= n; ++i) {
       int32_t key = pattern == 0 ? n - i : pattern == 1 ? i : pattern == 2 ? static_cast<int32_t>(rng() % 16) : 42;
-      std::memcpy(l.Record(i) + 4, &key, 4);
+      PutLE32(l.Record(i) + 4, static_cast<uint32_t>(key));
     }
     l.Count = n;
     ASSERT_EQ(ListSort(l, 1, kSortToCount, 5, 2), 0);
     for (int32_t i = 2; i <= n; ++i) {
-      int32_t a, b;
-      std::memcpy(&a, l.Record(i - 1) + 4, 4);
-      std::memcpy(&b, l.Record(i) + 4, 4);
+      const int32_t a = GetLEI32(l.Record(i - 1) + 4), b = GetLEI32(l.Record(i) + 4);
       ASSERT_LE(a, b) << "pattern " << pattern << " at " << i;
     }
   }
