@@ -12,6 +12,7 @@ if [ "$kind" = test ]; then
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
   pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
+  pkgs+=(libwps-tools)  # wps2text reads the converter's word-processor documents back
 fi
 missing=()
 for p in "${pkgs[@]}"; do
