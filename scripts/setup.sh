@@ -15,6 +15,7 @@ if [ "$kind" = test ]; then
   pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
   pkgs+=(imagemagick poppler-utils)  # identify/compare check written pictures; pdfinfo/pdftoppm printed pages
   pkgs+=(python3-numpy)  # writes synthetic elevation tiles and their block means in the demtiler tests (/usr/bin/python3)
+  pkgs+=(libwps-tools)  # wps2text reads the converter's word-processor documents back
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -48,6 +48,60 @@ bool TwoDigitNumber(const std::string &two, int32_t &n) {
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 int HexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
+// Property bytes of the character formats 1..15 and the paragraph formats 1..7.
+constexpr uint8_t kCharProps[] = {0x03, 0x05, 0x07, 0x09, 0x0B, 0x0D, 0x0F, 0x11,
+                                  0x13, 0x15, 0x17, 0x19, 0x1D, 0x1F, 0x21};
+constexpr uint8_t kParaProps[] = {0x3F, 0x41, 0x43, 0x45, 0x47, 0x49, 0x4B};
+constexpr uint8_t kFill = 0xDC;
+constexpr int32_t kMaxDocPages = 4096;  // of one kind
+constexpr size_t kWsWindow = 30000;
+constexpr size_t kDocNameMax = 65;  // header bytes 30..95, a zero after the name
+constexpr size_t kWritePiece = 1 << 20;
+
+using DocPage = std::array<uint8_t, 128>;
+
+void Put16(uint8_t *p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t *p, uint32_t v) {
+  Put16(p, v & 0xFFFF);
+  Put16(p + 2, v >> 16);
+}
+uint32_t Get16(const uint8_t *p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
+uint32_t Get32(const uint8_t *p) { return Get16(p) | (Get16(p + 2) << 16); }
+
+// The format pages of one kind (character or paragraph) of a document: FODs (run end,
+// property offset) and the property records they point at.
+struct FodPages {
+  template <size_t N>
+  FodPages(int32_t per, int32_t at, int32_t base, const uint8_t (&p)[N])
+      : perPage(per), recordsAt(at), offsetBase(base), props(p, p + N), count(per) {}
+  int32_t perPage, recordsAt, offsetBase;
+  std::vector<uint8_t> props;
+  int32_t count;      // FODs in the page being filled; perPage: start a page
+  int32_t last = 0;   // format of the last FOD
+  bool open = false;  // a page is being filled
+  DocPage page{};
+  std::vector<DocPage> stored;
+
+  void Begin(uint32_t start) {
+    page.fill(kFill);
+    Put32(page.data(), start);
+    for (size_t k = 0; k < props.size(); ++k) {
+      page[static_cast<size_t>(recordsAt) + 2 * k] = 1;
+      page[static_cast<size_t>(recordsAt) + 2 * k + 1] = props[k];
+    }
+    count = 0;
+    open = true;
+  }
+  void Store() {
+    page[127] = static_cast<uint8_t>(count);
+    stored.push_back(page);
+    open = false;
+  }
+};
+
 class Conversion {
  public:
   std::string source, target, table;
@@ -79,6 +133,9 @@ class Conversion {
   bool sourceEnd_ = false;
   int32_t err_ = 0;
   std::unique_ptr<CountWindowLink> count_;
+  // word-processor document
+  FodPages charPages_{15, 97, 91, kCharProps}, paraPages_{17, 113, 107, kParaProps};
+  uint32_t textPos_ = 128;
 
   // Pushes id and keeps the first failure of the conversion.
   int32_t PushErrOnce(int32_t id, int32_t place, const std::string &text) {
@@ -98,6 +155,14 @@ class Conversion {
   void CloseMarkup(std::string &run, int32_t &cf, int32_t &pf);
   int32_t WriteTail();
   int32_t PutInPlace();
+  int32_t AddFod(FodPages &pages, int32_t format, uint32_t end);
+  int32_t StartDocOutput();
+  int32_t EmitDoc(std::string text, int32_t charFormat, int32_t paraFormat);
+  int32_t FinishDocOutput();
+  int32_t RunMarked();
+  int32_t RunWsToDoc();
+  int32_t RunDocToWs();
+  int32_t WriteWhole(const std::string &bytes, int32_t place);
 };
 
 int32_t Conversion::Write(const std::string &s, int32_t place) {
@@ -118,7 +183,7 @@ int32_t Conversion::OpenWork(int32_t place) {
   work_ = OsToSystemName(workNative_);
   workFile_.Close();
   std::string existing = target;
-  const bool append = kind == kConvertHtml && mode == kConvertAppend;
+  const bool append = mode == kConvertAppend && (kind == kConvertHtml || kind == kConvertDocText || kind == kConvertDocWordStar);
   if (append && FileFound(existing, false, true)) {
     if (int32_t io = OsCopyFile(existing, work_, false)) {
       LastIOResult = io;
@@ -296,6 +361,7 @@ int32_t Conversion::EmitHtml(const std::string &text, int32_t cf, int32_t pf) {
 }
 
 int32_t Conversion::EmitRun(const std::string &text, int32_t cf, int32_t pf) {
+  if (kind == kConvertDoc) return EmitDoc(text, cf, pf);
   return kind == kConvertHtml ? EmitHtml(text, cf, pf) : EmitRtf(text, cf, pf);
 }
 
@@ -442,6 +508,7 @@ void Conversion::ScanLine(const std::string &line) {
 }
 
 int32_t Conversion::WriteTail() {
+  if (kind == kConvertDoc) return FinishDocOutput() ? PushErr(err_, 80101200, target) : 0;
   if (kind == kConvertHtml) {
     // error ids: 80050100, 80060100, 80050200, 80060200
     if (Write("</BODY>\r\n</HTML>", 80050100)) return PushErr(err_, 80101000, target);
@@ -469,9 +536,9 @@ int32_t Conversion::PutInPlace() {
   return 0;
 }
 
-int32_t Conversion::Run() {
+int32_t Conversion::RunMarked() {
   block_.resize(kReadBlock);
-  const int32_t opened = kind == kConvertHtml ? LoadHtmlTable() : LoadRtfTable();
+  const int32_t opened = kind == kConvertHtml ? LoadHtmlTable() : kind == kConvertRtf ? LoadRtfTable() : StartDocOutput();
   if (opened) PushErr(opened, 80100200, target);
   std::string sourceName = source;
   if (err_ == 0) {
@@ -500,6 +567,312 @@ int32_t Conversion::Run() {
     }
   }
   if (err_ == 0 && WriteTail() == 0) PutInPlace();
+  return err_;
+}
+
+
+// Ends the document: closing run and paragraph, the pages in progress stored, then the
+// header over the first page and the format pages after the text.
+int32_t Conversion::FinishDocOutput() {
+  if (EmitDoc(std::string(), 255, 255)) return PushErr(err_, 80070100, std::string());
+  if (EmitDoc(std::string(), 254, 254)) return PushErr(err_, 80070200, std::string());
+  if (int32_t r = CloseSpool(spool_, true)) return PushErrOnce(r, 80070300, target);
+  const uint32_t textEnd = textPos_;
+  const uint32_t textPages = (textEnd + 127) / 128;
+  const uint32_t firstPara = textPages + static_cast<uint32_t>(charPages_.stored.size());
+  const uint32_t pageCount = firstPara + static_cast<uint32_t>(paraPages_.stored.size()) + 1;
+  if (pageCount > 0xFFFF) return PushErrOnce(kConvErrDocPages, 0, target);  // the header counts in 16 bits
+  DocPage head{};
+  Put16(&head[0], 0xBE31);
+  Put16(&head[4], 0xAB00);
+  Put32(&head[14], textEnd);
+  Put16(&head[18], firstPara);
+  for (size_t at = 20; at <= 28; at += 2) Put16(&head[at], pageCount);
+  // the style-sheet name ends with a zero before the second name's field (98)
+  const size_t nameLen = std::min<size_t>(table.size(), kDocNameMax);
+  std::copy_n(table.begin(), nameLen, head.begin() + 30);
+  Put16(&head[106], pageCount);
+  BinFile f;
+  std::string name = work_;
+  if (int32_t r = OpenBinFile(name, f, false, true, 2)) return PushErrOnce(r, 80070400, target);
+  auto put = [&](const void *data, size_t n, int32_t place) {
+    if (err_ == 0 && n > 0) {
+      if (int32_t r = TransferBlock(const_cast<void *>(data), static_cast<int64_t>(n), f, true)) PushErrOnce(r, place, target);
+    }
+    return err_;
+  };
+  if (put(head.data(), head.size(), 80070400) == 0) {
+    if (int32_t r = SeekFile(f, textEnd)) PushErrOnce(r, 80070500, target);
+  }
+  const std::string pad((128 - textEnd % 128) % 128, static_cast<char>(kFill));
+  put(pad.data(), pad.size(), 80070500);
+  for (const DocPage &pg : charPages_.stored) put(pg.data(), pg.size(), 80070600);
+  for (const DocPage &pg : paraPages_.stored) put(pg.data(), pg.size(), 80070700);
+  DocPage closing;
+  closing.fill(kFill);
+  static const uint8_t kClosing[44] = {0x12, 0, 0x13, 0, 0x14, 0, 0x15, 0, 0x16, 0, 0x17, 0, 0x18, 0, 0x20, 0,
+                                       0x28, 0, 0,    0, 0,    0, 0,    0, '0',  '1', '.', '0', '1', '.', '8', '0',
+                                       '0',  '1', '.', '0', '1', '.', '8', '0', 0x12, 0, 0, 0};
+  std::copy(std::begin(kClosing), std::end(kClosing), closing.begin());
+  put(closing.data(), closing.size(), 80070800);
+  DocPage filler;
+  filler.fill(kFill);
+  for (uint32_t n = pageCount; n < 9; ++n) put(filler.data(), filler.size(), 80070900);
+  if (int32_t r = CloseFileResult(f); r != 0 && err_ == 0) {
+    LastIOResult = r;
+    PushErrOnce(2120103, 80070900, target);
+  }
+  CloseFileQuiet(f);
+  return err_;
+}
+
+int32_t Conversion::StartDocOutput() {
+  if (OpenWork(80030300)) return err_;
+  return Write(std::string(128, '\0'), 80030400);
+}
+
+// A FOD for the run ending at end; format 254 only stores the page in progress.
+int32_t Conversion::AddFod(FodPages &pg, int32_t format, uint32_t end) {
+  if (format == 254) {
+    if (pg.open) pg.Store();
+    return 0;
+  }
+  if (pg.open && pg.count > 0 && format == pg.last) {
+    Put32(pg.page.data() + 4 + 6 * (pg.count - 1), end);
+    return 0;
+  }
+  if (!pg.open || pg.count >= pg.perPage) {
+    if (pg.open) pg.Store();
+    if (static_cast<int32_t>(pg.stored.size()) >= kMaxDocPages) return PushErrOnce(kConvErrDocPages, 0, target);
+    pg.Begin(textPos_);
+  }
+  uint8_t *fod = pg.page.data() + 4 + 6 * pg.count;
+  Put32(fod, end);
+  Put16(fod + 4, format == 255 ? 0xFFFFu : static_cast<uint32_t>(2 * format + pg.offsetBase));
+  ++pg.count;
+  pg.last = format;
+  return 0;
+}
+
+int32_t Conversion::EmitDoc(std::string text, int32_t cf, int32_t pf) {
+  if (pf >= 1 && pf <= 252) text += "\r\n";
+  const bool charBad = cf <= 0 || (cf >= 16 && cf <= 252) || cf > 255;
+  const bool paraBad = pf < 0 || (pf >= 8 && pf <= 252) || pf > 255;
+  if (charBad || paraBad) return PushErrOnce(kConvErrDocFormat, 0, IntStr(cf));
+  if (text.size() > static_cast<size_t>(INT32_MAX) - textPos_) return PushErrOnce(kConvErrDocPages, 0, target);
+  const uint32_t end = textPos_ + static_cast<uint32_t>(text.size());
+  if (AddFod(charPages_, cf, end)) return err_;
+  if (pf != 0 && AddFod(paraPages_, pf, end)) return err_;
+  textPos_ = end;
+  if (!text.empty() && Write(text, 80041200)) return err_;
+  return 0;
+}
+
+// WordStar switch code -> character format; 0 for other bytes.
+int32_t WsFormat(int c) {
+  switch (c) {
+    case 2: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    case 19: return 5;
+    case 20: return 6;
+    case 22: return 7;
+    case 23: return 8;
+    case 24: return 9;
+    case 25: return 10;
+    default: return 0;
+  }
+}
+
+// Character format 2..10 -> its WordStar switch code; 0 for the others.
+int WsCode(int32_t format) {
+  static const uint8_t kCodes[] = {2, 4, 5, 19, 20, 22, 23, 24, 25};
+  return format >= 2 && format <= 10 ? kCodes[format - 2] : 0;
+}
+
+// WordStar text to a document. The source is read in windows, but a byte's look-ahead
+// crosses into the next window.
+int32_t Conversion::RunWsToDoc() {
+  if (StartDocOutput()) return PushErr(err_, 80110100, target);
+  std::string name = source;
+  if (int32_t r = OpenBinFile(name, src_, true, longNames, 0)) return PushErrOnce(r, 80110300, source);
+  std::vector<uint8_t> window(kWsWindow);
+  size_t pos = 0, len = 0;
+  auto next = [&]() -> int {
+    if (pos >= len) {
+      int64_t got = 0;
+      if (int32_t io = BlockRead(src_, window.data(), static_cast<int64_t>(window.size()), &got)) {
+        LastIOResult = io;
+        PushErrOnce(2130103, 80110300, source);
+        return -1;
+      }
+      pos = 0;
+      len = static_cast<size_t>(got);
+      if (len == 0) return -1;
+    }
+    return window[pos++];
+  };
+  std::array<bool, 26> on{};
+  auto current = [&]() -> int32_t {
+    for (int c = 2; c <= 25; ++c)
+      if (on[static_cast<size_t>(c)]) return WsFormat(c);
+    return 1;
+  };
+  std::string run;
+  int escape = 0;
+  for (int c; err_ == 0 && (c = next()) >= 0;) {
+    if (run.size() >= 250) {
+      if (EmitDoc(run, current(), 0)) return PushErr(err_, 80110400, run);
+      run.clear();
+    }
+    if (c == 13) {
+      if (EmitDoc(run, current(), 1)) return PushErr(err_, 80110500, run);
+      run.clear();
+      if (next() == 138) run = "\x0c";
+      on.fill(false);
+      ++lineNo_;
+    } else if (const int32_t f = WsFormat(c)) {
+      for (int k = 2; k <= 25; ++k)
+        if (k != c && on[static_cast<size_t>(k)]) return PushErrOnce(kConvErrWsOverlap, 0, std::string());
+      if (on[static_cast<size_t>(c)]) {
+        if (EmitDoc(run, f, 0)) return PushErr(err_, 80110600, run);
+        run.clear();
+        on.fill(false);
+      } else {
+        if (!run.empty() && EmitDoc(run, current(), 0)) return PushErr(err_, 80110700, run);
+        run.clear();
+        on.fill(false);
+        on[static_cast<size_t>(c)] = true;
+      }
+    } else if (c == 27 || c == 155) {
+      escape = 1;
+    } else if (c == 156) {
+      escape = 0;
+    } else if (c == 28) {
+      if (escape == 2) escape = 0;
+      else run += static_cast<char>(28);
+    } else if (c == 15 || c == 30 || c == 31) {
+      if (escape == 0) run += static_cast<char>(c == 15 ? 255 : c == 30 ? 31 : 196);
+    } else if (c == 0 || c == 10 || c == 21 || c == 26) {
+      // dropped
+    } else if (c >= 128) {
+      if (escape == 1) {
+        run += static_cast<char>(c);
+        escape = 2;
+      } else if (c == 138) {
+        run += "\r\n\x0c";
+      } else if (c != 141 && c != 160) {
+        run += static_cast<char>(c & 0x7F);
+      }
+    } else {
+      run += static_cast<char>(c);
+    }
+  }
+  if (err_ != 0) return err_;
+  // the text after the last CR
+  if (!run.empty() && EmitDoc(run, current(), 0)) return PushErr(err_, 80110400, run);
+  if (FinishDocOutput()) return PushErr(err_, 80110900, target);
+  PutInPlace();
+  return err_;
+}
+
+// A document back to plain text (kind 3) or WordStar text (kind 4). Every offset the
+// document names is checked against its size.
+int32_t Conversion::RunDocToWs() {
+  std::string name = source;
+  if (int32_t r = OpenBinFile(name, src_, true, longNames, 0)) return PushErrOnce(r, 80120100, source);
+  const int64_t size64 = BinFileSize(src_);
+  if (size64 < 0 || size64 > INT32_MAX) return PushErrOnce(kConvErrDocTextEnd, 0, source);
+  const auto size = static_cast<size_t>(size64);
+  std::vector<uint8_t> doc(size);
+  if (size > 0) {
+    if (int32_t r = TransferBlock(doc.data(), size64, src_, false)) return PushErrOnce(r, 80120500, source);
+  }
+  CloseFileQuiet(src_);
+  const uint32_t magic = size >= 4 ? Get32(doc.data()) : 0;
+  if (magic != 0xBE31) return PushErrOnce(kConvErrNotDoc, 0, IntStr(static_cast<int32_t>(magic)));
+  const uint32_t textEnd = size >= 18 ? Get32(doc.data() + 14) : 0;
+  if (textEnd < 128 || textEnd > size) return PushErrOnce(kConvErrDocTextEnd, 0, IntStr(static_cast<int32_t>(textEnd)));
+
+  struct Run {
+    uint32_t end;
+    int32_t format;
+  };
+  std::vector<Run> runs;
+  if (kind == kConvertDocWordStar) {
+    size_t page = (textEnd + 127) / 128 * 128;
+    if (page + 4 > size) return PushErrOnce(kConvErrDocFods, 0, IntStr(static_cast<int32_t>(page)));
+    if (const uint32_t first = Get32(doc.data() + page); first != 128)
+      return PushErrOnce(kConvErrDocFirstPage, 0, IntStr(static_cast<int32_t>(first)));
+    size_t at = page + 4;
+    for (;;) {
+      if (at + 4 > size) return PushErrOnce(kConvErrDocFods, 0, IntStr(static_cast<int32_t>(at)));
+      const uint8_t *p = doc.data() + at;
+      if (p[0] == kFill && p[1] == kFill && p[2] == kFill && p[3] == 1) {  // a full page ends here
+        page += 128;
+        at = page + 4;
+        continue;
+      }
+      const uint32_t end = Get32(p);
+      if (at + 6 > size) return PushErrOnce(kConvErrDocFods, 0, IntStr(static_cast<int32_t>(at)));
+      const uint32_t offset = Get16(p + 4);
+      int32_t format = 3;
+      if (offset != 0xFFFF) {
+        const size_t property = page + 4 + offset + 1;
+        if (property >= size) return PushErrOnce(kConvErrDocFods, 0, IntStr(static_cast<int32_t>(property)));
+        format = doc[property];
+      }
+      runs.push_back({end, format >> 1});
+      if (offset == 0xFFFF || end >= textEnd) break;
+      at += 6;
+    }
+  }
+
+  std::string out;
+  out.reserve(static_cast<size_t>(textEnd) + textEnd / 4);
+  const bool ws = kind == kConvertDocWordStar;
+  auto code = [&](int32_t format) {
+    if (const int c = WsCode(format)) out += static_cast<char>(c);
+  };
+  size_t r = 0;
+  if (ws && !runs.empty()) code(runs[0].format);
+  for (uint32_t o = 128; o < textEnd; ++o) {
+    const uint8_t b = doc[o];
+    if (!ws) {
+      out += static_cast<char>(b);
+    } else if (b == 250) {
+      out += static_cast<char>(160);
+    } else if (b == 7) {
+      out += static_cast<char>(141);
+    } else if (b == 12) {
+      out += "\r\x8a";
+    } else if (b >= 128) {  // 128 too: carried in an escape like the other high characters
+      out += '\x1b';
+      out += static_cast<char>(b);
+      out += '\x1c';
+    } else if (b != 26 && b != 27) {  // end-of-text and escape cannot stand in WordStar text
+      out += static_cast<char>(b);
+    }
+    if (b == 13 || (ws && b == 12)) ++lineNo_;
+    // a run may be empty: take every run that ends here
+    while (ws && r < runs.size() && o + 1 >= runs[r].end) {
+      code(runs[r].format);
+      if (++r < runs.size()) code(runs[r].format);
+    }
+  }
+  if (OpenWork(80121300)) return err_;
+  for (size_t at = 0; at < out.size(); at += kWritePiece) {
+    if (Write(out.substr(at, kWritePiece), 80121300)) return err_;
+  }
+  if (int32_t rc = CloseSpool(spool_, true)) return PushErrOnce(rc, 80121300, target);
+  PutInPlace();
+  return err_;
+}
+
+int32_t Conversion::Run() {
+  if (kind == kConvertWordStarDoc) RunWsToDoc();
+  else if (kind == kConvertDocText || kind == kConvertDocWordStar) RunDocToWs();
+  else RunMarked();
   if (IsListRegistered(spool_.buffer)) FreeRecordList(spool_.buffer);  // the unwritten rest is dropped
   if (!work_.empty()) EraseFileQuiet(work_);
   CloseFileQuiet(src_);
@@ -519,8 +892,7 @@ int32_t ConvertTextFile(std::string source, std::string target, std::string tabl
     mode = answer;
   }
   if (mode == kConvertCancel) return PushErr(kConvErrTargetKept, 0, target);
-  if (kind >= kConvertDoc && kind <= kConvertDocWordStar) return PushErr(kConvErrKind, 0, IntStr(kind));
-  if (kind != kConvertHtml && kind != kConvertRtf) return 0;
+  if (kind < kConvertDoc || kind > kConvertRtf) return 0;
   Conversion c;
   c.source = std::move(source);
   c.target = std::move(target);

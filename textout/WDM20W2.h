@@ -37,12 +37,20 @@ constexpr int32_t kConvErrLineLong = 80090201;       // source line longer than 
 constexpr int32_t kConvErrCancelled = 80100505;      // Cancel in the progress window (warning)
 constexpr int32_t kConvErrMarkup = 80101700;         // invalid markup
 constexpr int32_t kConvErrTargetKept = 80130105;     // the user kept the existing target (warning)
-constexpr int32_t kConvErrKind = 80130201;           // document kinds are not built yet
+constexpr int32_t kConvErrDocFormat = 80041101;      // document: character or paragraph format out of range
+constexpr int32_t kConvErrDocPages = 80041301;       // document: more than 4096 pages of one kind
+constexpr int32_t kConvErrWsOverlap = 80110801;      // overlapping WordStar switches
+constexpr int32_t kConvErrNotDoc = 80120401;         // the source is no word-processor document
+constexpr int32_t kConvErrDocTextEnd = 80120402;     // the text end lies outside the document
+constexpr int32_t kConvErrDocFirstPage = 80120801;   // unexpected start of the first character page
+constexpr int32_t kConvErrDocFods = 80120901;        // a format page lies outside the document
 constexpr int32_t kConvErrRtfTableLong = 80020701;   // .WDM longer than 41 lines
 constexpr int32_t kConvErrHtmlTableLong = 80010601;  // HTML table longer than 31 entries
 
 // Converts Source into Target (empty: Target := Source) with the conversion table Table.
-// Kind 6 takes <Table>.FCH and <Table>.WDM, kind 5 the table file as named. The new target
+// Kind 6 takes <Table>.FCH and <Table>.WDM, kind 5 the table file as named; kind 1 only
+// records the name (the word processor's style sheet) in the document header. Kind 2
+// reads WordStar text, kinds 3 and 4 read a document (128-byte pages, identifier 0xBE31). The new target
 // is written beside the old one and takes its place only when complete. Returns 0 or the
 // id of the first failure (also on the error stack). Kinds outside 1..6 do nothing.
 int32_t ConvertTextFile(std::string source, std::string target, std::string table, int32_t kind, uint8_t mode,

@@ -3,7 +3,9 @@
 //   0  marked-up text converted to RTF with a fixed table;
 //   1  the same converted to HTML;
 //   2  a .FDN description, read, written and read again;
-//   3  an older .FD description, read and written.
+//   3  an older .FD description, read and written;
+//   4  a word-processor document, read back as plain and as WordStar text;
+//   5  WordStar text made into a document, which is then read back.
 // Nothing may crash; a finished RTF document must have balanced groups (text braces
 // escaped), a failed conversion must leave no target.
 #include <cstddef>
@@ -83,6 +85,34 @@ inline void Convert(const uint8_t *data, size_t size, bool html) {
   if (r == 0 && !html && !Balanced(ReadFile(target))) std::abort();
 }
 
+// Any bytes as a document: refused or read, never read past; a refused one leaves no target.
+inline void DocBack(const uint8_t *data, size_t size) {
+  WriteFile(At("IN.DOC"), data, size);
+  for (int32_t kind : {kConvertDocText, kConvertDocWordStar}) {
+    std::error_code ec;
+    fs::remove(At("BACK.TXT"), ec);
+    const int32_t r = ConvertTextFile(At("IN.DOC"), At("BACK.TXT"), "", kind, kConvertReplace, nullptr, true, true);
+    if (r != 0 && fs::exists(At("BACK.TXT"))) std::abort();
+  }
+}
+
+// WordStar text to a document: whole pages, at least nine, and readable again.
+inline void WordStar(const uint8_t *data, size_t size) {
+  WriteFile(At("WS.TXT"), data, size);
+  std::error_code ec;
+  fs::remove(At("WS.DOC"), ec);
+  const int32_t r = ConvertTextFile(At("WS.TXT"), At("WS.DOC"), "NORMAL.DFV", kConvertWordStarDoc, kConvertReplace,
+                                    nullptr, true, true);
+  if (r != 0) {
+    if (fs::exists(At("WS.DOC"))) std::abort();
+    return;
+  }
+  const std::string doc = ReadFile(At("WS.DOC"));
+  if (doc.size() % 128 != 0 || doc.size() < 1152) std::abort();
+  if (ConvertTextFile(At("WS.DOC"), At("WS.BACK"), "", kConvertDocWordStar, kConvertReplace, nullptr, true, true))
+    std::abort();
+}
+
 inline void Sheet(const uint8_t *data, size_t size, bool older) {
   const std::string in = At(older ? "IN.FD" : "IN.FDN");
   WriteFile(in, data, size);
@@ -102,11 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 1 << 20) return 0;
   if (!ErrorStackExists()) CreateErrorStack();
   wdm_fuzz::Prepare();
-  const uint8_t mode = data[0] % 4;
+  const uint8_t mode = data[0] % 6;
   ++data;
   --size;
   if (mode <= 1) wdm_fuzz::Convert(data, size, mode == 1);
-  else wdm_fuzz::Sheet(data, size, mode == 3);
+  else if (mode <= 3) wdm_fuzz::Sheet(data, size, mode == 3);
+  else if (mode == 4) wdm_fuzz::DocBack(data, size);
+  else wdm_fuzz::WordStar(data, size);
   ClearErrorStack();
   return 0;
 }

@@ -36,7 +36,8 @@ TEST_F(WdmFuzz, SeedCorpus) {
 TEST_F(WdmFuzz, MutatedSeeds) {
   const auto seeds = Seeds();
   std::mt19937 rng(41);
-  const uint8_t interesting[] = {'|', '\\', '{', '}', 1, 2, 4, 19, 23, 26, '\r', '\n', ',', '\t', '0', '9', 'F', 0x82};
+  const uint8_t interesting[] = {'|', '\\', '{', '}', 1, 2, 4, 19, 23, 26, '\r', '\n', ',', '\t', '0', '9', 'F', 0x82,
+                                 0x31, 0xBE, 0xDC, 27, 28, 138, 0xFF, 0};
   for (const auto &seed : seeds) {
     for (int round = 0; round < 40; ++round) {
       std::vector<uint8_t> m = seed;

@@ -138,4 +138,14 @@ TEST_F(Readers, ShippedExam14TableConvertsAReport) {
   EXPECT_GE(Count(json, "{\"t\":\"Para\""), 8u) << json;
 }
 
+// The word-processor document of marked text, read by libwps.
+TEST_F(TempDirTest, Wps2textReadsADocument) {
+  if (!Installed("wps2text")) GTEST_SKIP() << "wps2text (libwps-tools) is not installed";
+  WriteAll(Path("SRC.TXT"), "First paragraph|01|1\r\nA \x17" "bold\x17 word|01|2\r\nLast one|01|1\r\n");
+  ASSERT_EQ(ConvertTextFile(Path("SRC.TXT"), Path("OUT.DOC"), "NORMAL.DFV", kConvertDoc, 1, nullptr, true, true), 0);
+  std::string text;
+  ASSERT_EQ(RunProgram({"wps2text", Path("OUT.DOC")}, text), 0) << text;
+  EXPECT_NE(text.find("First paragraph\nA bold word\nLast one"), std::string::npos) << text;
+}
+
 }  // namespace

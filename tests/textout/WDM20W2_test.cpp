@@ -178,11 +178,7 @@ TEST_F(ConvertTest, BackupModeKeepsTheOldTarget) {
   EXPECT_NE(ReadAll(Path("OUT.RTF")), "old");
 }
 
-TEST_F(ConvertTest, KindsNotBuiltAnswerWithAnError) {
-  for (int32_t kind : {1, 2, 3, 4}) {
-    SCOPED_TRACE(kind);
-    EXPECT_EQ(Convert("x|01|1", "OUT.DOC", kConvertReplace, kind), kConvErrKind);
-  }
+TEST_F(ConvertTest, UnknownKindsDoNothing) {
   EXPECT_EQ(Convert("x|01|1", "OUT.DOC", kConvertReplace, 7), 0);
   EXPECT_EQ(Convert("x|01|1", "OUT.DOC", kConvertReplace, 0), 0);
   EXPECT_FALSE(std::filesystem::exists(Path("OUT.DOC")));
