@@ -1,6 +1,7 @@
 // Symbol table: definition, release, assignment, lookup, listing and arrays.
 #include "engine/HDSym.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -20,6 +21,7 @@ struct SymbolArray {
   bool used = false;
   uint8_t kind = kExReal;
   int32_t capacity = 0;
+  int32_t written = 0;  // highest element stored so far
   std::vector<double> reals;
   std::vector<int32_t> integers;
   std::vector<std::string> strings;
@@ -371,10 +373,15 @@ int32_t SetArrayElement(int32_t n, int32_t i, const ExprValue &value) {
   const size_t k = static_cast<size_t>(i - 1);
   // Only a value of the array's own type is written; the caller converts first.
   if (value.kind != a.kind) return 0;
+  a.written = std::max(a.written, i);
   if (a.kind == kExReal) a.reals[k] = value.realValue;
   else if (a.kind == kExInteger) a.integers[k] = value.integerValue;
   else a.strings[k] = value.stringValue.substr(0, kExStringMax);
   return 0;
+}
+
+int32_t ArrayElementsWritten(int32_t n) {
+  return n >= 1 && n <= kMaxSymbolArrays && g_arrays[n].used ? g_arrays[n].written : 0;
 }
 
 int32_t ReadArrayElement(int32_t code, int32_t i, ExprValue &value) {
