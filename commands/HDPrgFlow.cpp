@@ -1,5 +1,6 @@
 // Program statements for symbols, flags and control flow: definitions and assignments,
 // comparisons, jumps, calls and the end of a run.
+#include <charconv>
 #include <cstring>
 #include <new>
 
@@ -195,12 +196,12 @@ void StepInteger(ProgramRun &run, ProgramStatement &st, int32_t base, int32_t st
     run.errorCode = base + 1;
     return;
   }
-  std::string name;
-  if (!run.OperandValue(operand, name)) {
+  std::string computed;
+  if (operand[0] == '&' && !run.OperandValue(operand, computed)) {
     run.errorCode = base + 2;
     return;
   }
-  const int32_t slot = FindSymbolSlot(name, run.currentArea);
+  const int32_t slot = FindSymbolSlot(operand[0] == '&' ? computed : operand, run.currentArea);
   if (slot == 0) {
     run.errorCode = base + 3;
     return;
@@ -215,7 +216,9 @@ void StepInteger(ProgramRun &run, ProgramStatement &st, int32_t base, int32_t st
   } else {
     e.value.integerValue += step;
     e.formula = 0;
-    e.text = IntStr(e.value.integerValue);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, e.value.integerValue).ptr;
+    e.text.assign(digits, end);
   }
 }
 
@@ -273,6 +276,9 @@ void DoSymbolExists(ProgramRun &run, ProgramStatement &st) {
 
 // ---- comparisons
 
+// The comparison is compiled whole first, so that it is refused exactly when the combined
+// expression would be; then each side is kept on its own (B and A) and the two values are
+// compared here as the expression's "=" and ">" compare them. Each side is evaluated once.
 void DoCompare(ProgramRun &run, ProgramStatement &st) {
   if (!st.cachedExprB) {
     const std::string a = OperandAt(st, 1), b = OperandAt(st, 2);
@@ -284,27 +290,45 @@ void DoCompare(ProgramRun &run, ProgramStatement &st) {
       run.errorCode = 6804;
       return;
     }
-    const std::string text =
-        "IFF((" + a + ")=(" + b + "),1,IFF((" + a + ")>(" + b + "),2,0))";
+    const std::string text = "IFF((" + a + ")=(" + b + "),1,IFF((" + a + ")>(" + b + "),2,0))";
     if (int32_t r = run.CacheOperandExpr(st, 6800, text); r != 0) {
       run.errorCode = r;
       return;
     }
+    FreeCache(st.cachedExprB);
+    int32_t r = run.CacheOperandExpr(st, 6800, "(" + a + ")");
+    if (r == 0) r = run.CacheOperandExpr(st, 6800, "(" + b + ")", true);
+    if (r != 0) {
+      FreeCache(st.cachedExprB);
+      run.errorCode = r;
+      return;
+    }
   }
-  SetExprRecord(*st.cachedExprB, run.currentArea, run.recordBuffer);
   run.equal = run.above = false;
-  ExprValue v;
-  if (EvaluateExpr(*st.cachedExprB, v) != 0) {
+  NExType &left = *st.cachedExprB, &right = *st.cachedExprA;
+  SetExprRecord(left, run.currentArea, run.recordBuffer);
+  SetExprRecord(right, run.currentArea, run.recordBuffer);
+  if (EvaluateRoot(left) != 0 || EvaluateRoot(right) != 0) {
     run.errorCode = 6805;
     return;
   }
-  // The value is 1, 2 or 0; its first character decides.
-  const int32_t n = v.kind == kExInteger ? v.integerValue
-                    : v.kind == kExReal  ? static_cast<int32_t>(v.realValue)
-                    : v.stringValue.empty() ? 0
-                                            : v.stringValue[0] - '0';
-  run.equal = n == 1;
-  run.above = n == 2;
+  const ExprNode &l = *left.root, &r = *right.root;
+  int c = 0;
+  if (l.type == kExString || r.type == kExString) {
+    if (l.type != r.type) {
+      run.errorCode = 6805;
+      return;
+    }
+    c = l.value.stringValue.compare(r.value.stringValue);
+  } else if (l.type == kExInteger && r.type == kExInteger) {
+    c = l.value.integerValue < r.value.integerValue ? -1 : l.value.integerValue > r.value.integerValue;
+  } else {
+    const double x = l.type == kExInteger ? l.value.integerValue : l.value.realValue;
+    const double y = r.type == kExInteger ? r.value.integerValue : r.value.realValue;
+    c = x < y ? -1 : x > y ? 1 : 0;
+  }
+  run.equal = c == 0;
+  run.above = c > 0;
 }
 
 void DoCondition(ProgramRun &run, ProgramStatement &) {

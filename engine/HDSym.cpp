@@ -155,14 +155,20 @@ void FreeSymbolTable() {
 int32_t DefineLastErrorSymbol() { return DefineSymbol(nullptr, "LASTERROR", "N", 0, kOwnerSystem); }
 
 int32_t FindSymbolSlot(const std::string &rawName, const WorkArea *area) {
-  std::string name = UpperCopy(rawName);
+  // Names in programs arrive upper-cased already: those are looked up without a copy.
+  const bool plain = std::none_of(rawName.begin(), rawName.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 128;
+  });
+  std::string upper;
+  if (!plain) upper = UpperCopy(rawName);
+  std::string_view name = plain ? std::string_view(rawName) : std::string_view(upper);
   ArraySyntaxStatus = 0;
   if (!name.empty() && name.back() == ']') {
     ArraySyntaxStatus = 1;
     size_t open = name.find('[');
     size_t close = name.find(']');
     if (open == std::string::npos) ArraySyntaxStatus = 2;
-    else if (open < close) name.resize(open);
+    else if (open < close) name = name.substr(0, open);
     else ArraySyntaxStatus = 3;
   }
   if (!DynSymb) return 0;

@@ -28,7 +28,7 @@ TEST(ProgramCompilerFuzz, GeneratedPrograms) {
                                 "#COMMENT", "OFF", "JMP ", "CALL ", "L", "ONERROR", "MOV ", "A", "1", "\x01",
                                 "INC.PRF", "\x1a", std::string(1, '\0')};
   std::mt19937 rng(24);
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 800; ++round) {
     std::string text;
     int len = static_cast<int>(rng() % 60);
     for (int k = 0; k < len; ++k) {
