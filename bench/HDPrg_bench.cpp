@@ -46,6 +46,7 @@ Setup &S() {
 void BM_ProgramLoop(benchmark::State &state) {
   Setup &s = S();
   const std::string file = s.dir + "/LOOP.PRF";
+  double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     HProgram prog;
@@ -61,9 +62,9 @@ void BM_ProgramLoop(benchmark::State &state) {
       break;
     }
     state.SetIterationTime(secs);
+    total += secs;
   }
-  state.counters["stmt_per_ms"] =
-      benchmark::Counter(kStatements / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+  if (total > 0) state.counters["stmt_per_ms"] = kStatements * static_cast<double>(state.iterations()) / (total * 1000);
 }
 
 // python3 times its own loop and prints the seconds.
@@ -73,6 +74,7 @@ void BM_Python3Loop(benchmark::State &state) {
   std::ofstream(script) << "import time\nt=time.perf_counter()\ni=0\nwhile i<" << kIterations
                         << ":\n    i+=1\nprint(time.perf_counter()-t)\n";
   const std::string out = s.dir + "/py.txt";
+  double total = 0;
   for (auto _ : state) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -96,10 +98,11 @@ void BM_Python3Loop(benchmark::State &state) {
       fclose(f);
     }
     state.SetIterationTime(secs > 0 ? secs : 1e-9);
+    total += secs;
   }
-  // while-test, increment: two statements an iteration.
-  state.counters["stmt_per_ms"] =
-      benchmark::Counter(2.0 * kIterations / 1000.0, benchmark::Counter::kIsIterationInvariantRate);
+  // The while test and the increment: two statements an iteration.
+  if (total > 0)
+    state.counters["stmt_per_ms"] = 2.0 * kIterations * static_cast<double>(state.iterations()) / (total * 1000);
 }
 
 }  // namespace

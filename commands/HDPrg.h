@@ -26,12 +26,10 @@ constexpr int kCallStackDepth = 8;
 constexpr int kTableSlotCount = 128;
 constexpr int kFieldListSize = 250;
 
-// Opcodes the loop itself knows by number.
+// Opcodes the compiler and the loop know by number.
 enum ProgramOpcode : uint8_t {
-  kOpComment = 0, kOpDebug = 1, kOpCommentMode = 3, kOpDefine = 9, kOpMov = 10, kOpJnf = 12,
-  kOpJneof = 13, kOpJa = 15, kOpJb = 16, kOpExit = 17, kOpJmp = 23, kOpCall = 24, kOpPut = 29,
-  kOpCmp = 68, kOpJe = 70, kOpJae = 72, kOpJbe = 73, kOpMmov = 76, kOpMput = 77, kOpJne = 104,
-  kOpTxtGo = 117, kOpFree = 163,
+  kOpComment = 0, kOpCommentMode = 3, kOpJnf = 12, kOpJneof = 13, kOpJa = 15, kOpJb = 16, kOpJmp = 23,
+  kOpCall = 24, kOpJe = 70, kOpJae = 72, kOpJbe = 73, kOpJne = 104, kOpTxtGo = 117,
 };
 
 // Keyword of each opcode; entry 0 is never matched.

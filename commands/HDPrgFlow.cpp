@@ -10,7 +10,6 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "support/HSstr1.h"
-#include "support/hserr2.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ void DoDefine(ProgramRun &run, ProgramStatement &st) {
   int32_t owner = run.runNumber;
   if (const std::string o = OperandAt(st, 3); !o.empty() && UpperCopy(o) != "DEFAULT") {
     if (ParseInt(o, owner) != 0) {
-      ClearErrorStack();
       run.errorCode = 902;
       return;
     }
@@ -49,14 +47,12 @@ void DoDefine(ProgramRun &run, ProgramStatement &st) {
   }
   int32_t length = 0;
   if (const std::string l = OperandAt(st, 4); !l.empty() && ParseInt(l, length) != 0) {
-    ClearErrorStack();
     run.errorCode = 903;
     return;
   }
   if (name.back() == ']') {
     const size_t open = name.find('[');
     if (open == std::string::npos || ParseInt(name.substr(open + 1, name.size() - open - 2), length) != 0) {
-      ClearErrorStack();
       run.errorCode = 909;
       return;
     }
@@ -159,9 +155,9 @@ void DoStore(ProgramRun &run, ProgramStatement &st) {
     if (slot == 0) return fail(3002);
     const SymbolEntry &e = *SymbolSlot(slot);
     if (e.arrayNumber == 0) return fail(3003);
-    if (int32_t r = run.CacheOperandExpr(st, 3003, OperandAt(st, 2)); r != 0) return fail(r == 3004 ? 3004 : 3005);
-    if (int32_t r = run.CacheOperandExpr(st, 3003, OperandAt(st, 3), true); r != 0)
-      return fail(r == 3004 ? 3004 : 3005);
+    // Allocation 3004, compilation 3005.
+    if (int32_t r = run.CacheOperandExpr(st, 3003, OperandAt(st, 2)); r != 0) return fail(r);
+    if (int32_t r = run.CacheOperandExpr(st, 3003, OperandAt(st, 3), true); r != 0) return fail(r);
     if (ExprResultKind(*st.cachedExprA) != e.value.kind) return fail(3006);
     st.targetCode = e.arrayNumber;
   }
@@ -245,7 +241,6 @@ void DoInArray(ProgramRun &run, ProgramStatement &st) {
   want.kind = e.value.kind;
   if ((want.kind == kExInteger && ParseInt(sought, want.integerValue) != 0) ||
       (want.kind == kExReal && ParseReal(sought, want.realValue) != 0)) {
-    ClearErrorStack();
     run.errorCode = 15104;
     return;
   }
@@ -276,6 +271,23 @@ void DoSymbolExists(ProgramRun &run, ProgramStatement &st) {
 
 // ---- comparisons
 
+// One side of a comparison into its root node: a literal is there already and a plain
+// numeric symbol is read as it stands; anything else is evaluated.
+bool SideValue(NExType &e) {
+  ExprNode &n = *e.root;
+  if (n.code == 0 && n.argCount == 0) return true;
+  const int32_t code = n.code - kNameCodeBase;
+  if (code >= kSymbolCodeBase && code < kFieldCodeBase && (n.type == kExInteger || n.type == kExReal)) {
+    const SymbolEntry *s = SymbolSlot(code - kSymbolCodeBase);
+    if (s && !s->name.empty() && !s->formula && s->arrayNumber == 0 && s->value.kind == n.type) {
+      if (n.type == kExInteger) n.value.integerValue = s->value.integerValue;
+      else n.value.realValue = s->value.realValue;
+      return true;
+    }
+  }
+  return EvaluateRoot(e) == 0;
+}
+
 // The comparison is compiled whole first, so that it is refused exactly when the combined
 // expression would be; then each side is kept on its own (B and A) and the two values are
 // compared here as the expression's "=" and ">" compare them. Each side is evaluated once.
@@ -296,8 +308,8 @@ void DoCompare(ProgramRun &run, ProgramStatement &st) {
       return;
     }
     FreeCache(st.cachedExprB);
-    int32_t r = run.CacheOperandExpr(st, 6800, "(" + a + ")");
-    if (r == 0) r = run.CacheOperandExpr(st, 6800, "(" + b + ")", true);
+    int32_t r = run.CacheOperandExpr(st, 6800, a);
+    if (r == 0) r = run.CacheOperandExpr(st, 6800, b, true);
     if (r != 0) {
       FreeCache(st.cachedExprB);
       run.errorCode = r;
@@ -308,7 +320,7 @@ void DoCompare(ProgramRun &run, ProgramStatement &st) {
   NExType &left = *st.cachedExprB, &right = *st.cachedExprA;
   SetExprRecord(left, run.currentArea, run.recordBuffer);
   SetExprRecord(right, run.currentArea, run.recordBuffer);
-  if (EvaluateRoot(left) != 0 || EvaluateRoot(right) != 0) {
+  if (!SideValue(left) || !SideValue(right)) {
     run.errorCode = 6805;
     return;
   }

@@ -173,11 +173,7 @@ TEST_F(ProgramTest, JumpTargetsBeyondSixteenBits) {
   EXPECT_EQ(prog.Statement(1)->jumpTarget, 70002);
   EXPECT_EQ(prog.Statement(70003)->sourceLine, 70003);
   std::string err;
-  uint8_t *buffer = nullptr;
-  NExType *filter = nullptr;
-  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, false, false,
-                             false),
-            0);
+  EXPECT_EQ(RunIn(prog, err), 0);
   EXPECT_EQ(Sym("Z"), "7");
 }
 

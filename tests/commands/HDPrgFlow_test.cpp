@@ -40,6 +40,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Jumps,
                                            FlagCase{"CMP 'A','A'", "ynnyny"},   // equal
                                            FlagCase{"CMP 2+2,4", "ynnyny"},
                                            FlagCase{"CMP 10,9.5", "nyyynn"},
+                                           FlagCase{"DEFINE X,N,1041,,2.5\nCMP X,2.5", "ynnyny"},
+                                           FlagCase{"DEFINE X,N,1041,,2.5\nCMP 3,X", "nyyynn"},
+                                           FlagCase{"DEFINE X,I,1041,,3\nDEFINE Y,N,1041,,3\nCMP X,Y", "ynnyny"},
+                                           FlagCase{"DEFINE X,I,1041,,3\nDEFINE FX,I,1041\nFNC FX,X+1\nCMP FX,4",
+                                                    "ynnyny"},
+                                           FlagCase{"DEFINE S,C,1041,,abc\nCMP S,'abd'", "nynnyy"},
+                                           FlagCase{"CMP 'ab','a'", "nyyynn"},
                                            FlagCase{";start of the run", "ynnyny"},  // Equal starts true
                                            FlagCase{"CND", "ynnyny"},             // no filter: Equal
                                            FlagCase{"SX R", "ynnyny"},
@@ -178,9 +185,7 @@ TEST_F(ProgramTest, ConditionUsesTheRunFilter) {
     ASSERT_EQ(ReadRecord(area, 1, record.data()), 0);
     uint8_t *buffer = record.data();
     std::string err;
-    EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, false, false,
-                               false),
-              0);
+    EXPECT_EQ(RunIn(prog, err, buffer, filter), 0);
     EXPECT_EQ(filter, nullptr);  // freed at the end as asked
     EXPECT_EQ(Sym("R"), want) << cond;
     ASSERT_EQ(Run("RELEASE R"), 0);
@@ -197,10 +202,7 @@ TEST_F(ProgramTest, MovIntoAFieldChangesTheBufferOnly) {
   HProgram prog;
   std::string err;
   NExType *filter = nullptr;
-  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, false, false,
-                             false),
-            0)
-      << err;
+  EXPECT_EQ(RunIn(prog, err, buffer, filter), 0) << err;
   EXPECT_EQ(std::string(reinterpret_cast<char *>(record.data()) + 1, 15), "It's         35");
   std::vector<uint8_t> onDisk(record.size());
   ASSERT_EQ(ReadRecord(area, 1, onDisk.data()), 0);

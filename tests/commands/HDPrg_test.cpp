@@ -158,11 +158,7 @@ TEST_F(ProgramTest, ErrorEightyAndNinety) {
   ASSERT_TRUE(Compile(prog, "DEFINE Q,I,1041,,0\nMOV Q,1\n", cr));
   prog.Statement(2)->opcode = 200;
   std::string err;
-  uint8_t *buffer = nullptr;
-  NExType *filter = nullptr;
-  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, false, false,
-                             false),
-            1);
+  EXPECT_EQ(RunIn(prog, err), 1);
   EXPECT_EQ(ReportLines(err)[3], "Error number = 90");
   EXPECT_EQ(Sym("Q"), "0");
 }
@@ -195,15 +191,9 @@ TEST_F(ProgramTest, SecondRunInTheSameWindowDoesNotCompileAgain) {
   WriteFile("T.PRF", "DEFINE C,I,1041,,0\n");
   HProgram prog;
   std::string err;
-  uint8_t *buffer = nullptr;
-  NExType *filter = nullptr;
-  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, false, false,
-                             false),
-            0);
+  EXPECT_EQ(RunIn(prog, err), 0);
   WriteFile("T.PRF", "FOO\n");  // would not compile
-  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, false, false,
-                             false),
-            1);  // C is defined twice now: DEFINE fails, the compiled copy ran again
+  EXPECT_EQ(RunIn(prog, err), 1);  // C is defined twice now: DEFINE fails, the compiled copy ran again
   EXPECT_EQ(ReportLines(err)[2], "Statement = DEFINE");
 }
 
@@ -259,11 +249,7 @@ TEST_F(ProgramTest, TraceStepOnlyForInteractiveRunsWithAFlag) {
   for (bool interactive : {false, true}) {
     HProgram prog;
     std::string err;
-    uint8_t *buffer = nullptr;
-    NExType *filter = nullptr;
-    EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, interactive,
-                               false, false),
-              0);
+    EXPECT_EQ(RunIn(prog, err, interactive), 0);
   }
   EXPECT_EQ(steps, 2);  // directives (opcode below 9) are not traced
 }

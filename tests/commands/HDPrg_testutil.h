@@ -89,6 +89,17 @@ class ProgramTest : public comtest::CommandTest {
     return r;
   }
 
+  // Runs T.PRF in prog (compiled already or not) without a memo.
+  uint8_t RunIn(HProgram &prog, std::string &err, uint8_t *&buffer, NExType *&filter, bool interactive = false) {
+    return InterpretProgram(prog, "T.PRF", area, buffer, filter, "", nullptr, err, false, true, interactive, false,
+                            false);
+  }
+  uint8_t RunIn(HProgram &prog, std::string &err, bool interactive = false) {
+    uint8_t *buffer = nullptr;
+    NExType *filter = nullptr;
+    return RunIn(prog, err, buffer, filter, interactive);
+  }
+
   // Value of a symbol as text ("" when there is none).
   static std::string Sym(const std::string &name) {
     int32_t slot = FindSymbolSlot(name, nullptr);
