@@ -134,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"INARRAY reads only the elements written so far",
                    "DEFINE A[5],I,1041\nDEFINE R,I,1041\nSTOR A,1,4\nINARRAY 0,A\nJE X\nMOV R,1\n:X\n", 0,
                    {{"R", "1"}}, ""},
+        SymbolCase{"INARRAY over reals",
+                   "DEFINE A[3],N,1041\nDEFINE R,I,1041\nSTOR A,1,1.5\nSTOR A,2,2.5\nINARRAY 2.5,A\nJNE X\nMOV R,1\n:X\n",
+                   0, {{"R", "1"}}, ""},
         SymbolCase{"CMP with an empty operand", "CMP ,1\n", 1, {}, "Error number = 3"},
         SymbolCase{"CMP that cannot compile", "CMP NOSUCH,1\n", 1, {}, "Error number = 2"},
         SymbolCase{"CALL nests eight deep",
@@ -190,6 +193,19 @@ TEST_F(ProgramTest, ConditionUsesTheRunFilter) {
     EXPECT_EQ(Sym("R"), want) << cond;
     ASSERT_EQ(Run("RELEASE R"), 0);
   }
+}
+
+TEST_F(ProgramTest, CaoFreesTheFilterWhenAsked) {
+  WriteFile("T.PRF", "CAO\nDEFINE R,C,1041,,''\nCND\nJE Y\nMOV R,'n'\nEXIT\n:Y\nMOV R,'y'\n");
+  HProgram prog;
+  auto *filter = new NExType;
+  InitExpr(*filter, nullptr, nullptr, 0, nullptr);
+  ASSERT_EQ(CompileExpr(*filter, "1=2"), 0);
+  uint8_t *buffer = nullptr;
+  std::string err;
+  EXPECT_EQ(RunIn(prog, err, buffer, filter), 0);
+  EXPECT_EQ(filter, nullptr);
+  EXPECT_EQ(Sym("R"), "y");  // the condition was gone, so CND held
 }
 
 TEST_F(ProgramTest, MovIntoAFieldChangesTheBufferOnly) {

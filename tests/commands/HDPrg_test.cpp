@@ -224,6 +224,7 @@ TEST_F(ProgramTest, DirectivesSetTheGlobals) {
       {"#FORMAT 9\n", false, false, false, false, 0},
       {"#FORMAT Q\n", false, false, false, false, 0},
       {"#FORMAT &'W'\n", false, false, false, false, 1},
+      {"#PROGRESS SHOW\n#REFR\n#COMMENT OFF\n", false, false, false, false, 0},  // nothing to show headless
   };
   for (const Case &c : cases) {
     StatusFlag = ListFlag = StepFlag = EchoFlag = false;

@@ -2,6 +2,7 @@
 // without a crash, a leak or undefined behaviour, with and without an error memo.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
