@@ -280,6 +280,23 @@ TEST_F(ProgramTest, RunProgramFileReportsAFailedRun) {
   EXPECT_EQ(Sym("X"), "3");
 }
 
+TEST_F(ProgramTest, WindowShownOnlyForInteractiveRunsWhileDebuggingIsAllowed) {
+  static std::vector<bool> shown;
+  shown.clear();
+  auto *const oldHook = ProgramWindowHook;
+  ProgramWindowHook = [](HProgram &, bool visible) { shown.push_back(visible); };
+  WriteFile("OK.PRF", "RELE\n");
+  uint8_t *buffer = nullptr;
+  for (bool allowed : {false, true}) {
+    DebugAllowed = allowed;
+    for (bool interactive : {false, true})
+      EXPECT_TRUE(RunProgramFile(area, buffer, "OK.PRF", nullptr, nullptr, false, true, interactive, "", false, false));
+  }
+  DebugAllowed = false;
+  ProgramWindowHook = oldHook;
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+}
+
 TEST_F(ProgramTest, CallRunsAProgramFromATypedLine) {
   WriteFile("PROG.PRF", "DEFINE FROMPRG,C,1041,,done\n");
   EXPECT_EQ(Run("CALL PROG"), 0);
