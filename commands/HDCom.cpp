@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/HDHpr.h"
+#include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "commands/hdapp4.h"
 #include "commands/hddsp2.h"
@@ -130,6 +131,31 @@ int32_t DoAppend(Exec &x) {
     return PushErr(33010201, 0, CommandFromClause(x.cmd));
   }
   return NotAvailable(x);
+}
+
+// error ids: 33017100
+int32_t DoCall(Exec &x) {
+  std::string name = x.Arg(1);
+  if (name.find_first_of("?*") != std::string::npos) {
+    if (name == "?") name = "*.PRF";
+    name = SelectFileHook(name, x.owner);
+    if (name.empty()) return 0;
+  }
+  if (FileNamePart(name).find('.') == std::string::npos) ForceExt(name, "PRF");
+  std::vector<uint8_t> record;
+  if (x.area) {
+    try {
+      record = CurrentRecord(x.area);
+      if (record.empty()) record.assign(static_cast<size_t>(x.area->recordLength) + 1, ' ');
+    } catch (const std::bad_alloc &) {
+      return PushErr(33017100);
+    }
+  }
+  uint8_t *buffer = BufferOf(record);
+  // A failed run shows its own message.
+  RunProgramFile(x.area, buffer, name, x.memo, x.owner, false, true, false, "", false, false);
+  if (x.area && AreaSlotNumber(x.area) == 0) x.area = nullptr;
+  return 0;
 }
 
 int32_t DoDo(Exec &x) {
@@ -550,7 +576,7 @@ const VerbEntry kVerbs[] = {
     {1, DoAppend},        {2, DoErase}, {3, DoCompress},    {4, DoCopy},        {5, DoCreate},
     {6, DoDo},            {7, DoDeleteRecall}, {8, DoDisplay},   {9, DoEdit},        {10, DoFind},
     {11, DoFree},         {12, DoIndex},     {13, DoFunction},   {14, DoForm},       {16, DoReset},
-    {17, DoList},         {18, NotAvailable}, {19, DoPack}, {20, DoQuit},      {21, DoDeleteRecall},
+    {17, DoList},         {18, DoCall},       {19, DoPack}, {20, DoQuit},      {21, DoDeleteRecall},
     {22, DoReplace},      {23, DoSave},      {24, DoSet},        {27, DoUse},        {28, DoSelect},
     {29, DoModify},       {31, DoCount},     {33, DoDefine},     {35, DoOpen},       {36, DoClose},
     {37, DoAdd},          {40, DoEd},         {42, DoCls},       {44, DoPrint},      {45, DoNothing},

@@ -1,6 +1,7 @@
 // Symbol table: definition, release, assignment, lookup, listing and arrays.
 #include "engine/HDSym.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -20,6 +21,7 @@ struct SymbolArray {
   bool used = false;
   uint8_t kind = kExReal;
   int32_t capacity = 0;
+  int32_t written = 0;  // highest element stored so far
   std::vector<double> reals;
   std::vector<int32_t> integers;
   std::vector<std::string> strings;
@@ -147,14 +149,20 @@ void FreeSymbolTable() {
 int32_t DefineLastErrorSymbol() { return DefineSymbol(nullptr, "LASTERROR", "N", 0, kOwnerSystem); }
 
 int32_t FindSymbolSlot(const std::string &rawName, const WorkArea *area) {
-  std::string name = UpperCopy(rawName);
+  // Names in programs arrive upper-cased already: those are looked up without a copy.
+  const bool plain = std::none_of(rawName.begin(), rawName.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 128;
+  });
+  std::string upper;
+  if (!plain) upper = UpperCopy(rawName);
+  std::string_view name = plain ? std::string_view(rawName) : std::string_view(upper);
   ArraySyntaxStatus = 0;
   if (!name.empty() && name.back() == ']') {
     ArraySyntaxStatus = 1;
     size_t open = name.find('[');
     size_t close = name.find(']');
     if (open == std::string::npos) ArraySyntaxStatus = 2;
-    else if (open < close) name.resize(open);
+    else if (open < close) name = name.substr(0, open);
     else ArraySyntaxStatus = 3;
   }
   if (!DynSymb) return 0;
@@ -365,10 +373,15 @@ int32_t SetArrayElement(int32_t n, int32_t i, const ExprValue &value) {
   const size_t k = static_cast<size_t>(i - 1);
   // Only a value of the array's own type is written; the caller converts first.
   if (value.kind != a.kind) return 0;
+  a.written = std::max(a.written, i);
   if (a.kind == kExReal) a.reals[k] = value.realValue;
   else if (a.kind == kExInteger) a.integers[k] = value.integerValue;
   else a.strings[k] = value.stringValue.substr(0, kExStringMax);
   return 0;
+}
+
+int32_t ArrayElementsWritten(int32_t n) {
+  return n >= 1 && n <= kMaxSymbolArrays && g_arrays[n].used ? g_arrays[n].written : 0;
 }
 
 int32_t ReadArrayElement(int32_t code, int32_t i, ExprValue &value) {

@@ -94,6 +94,8 @@ void NextSymbolLine(std::string &line, size_t maxLength, int32_t &position, int3
 int32_t SymbolTableUsage();
 int32_t SetArrayElement(int32_t arrayNumber, int32_t index, const ExprValue &value);
 int32_t ReadArrayElement(int32_t code, int32_t index, ExprValue &value);
+// Highest element number of array n stored so far (0: none, or no such array).
+int32_t ArrayElementsWritten(int32_t arrayNumber);
 bool IsReservedWord(const std::string &name);
 
 // --- Name resolution and field access ---

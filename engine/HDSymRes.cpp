@@ -185,7 +185,12 @@ int32_t FetchSymbolValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Ex
   if (!e || e->name.empty() || e->value.kind == kSymReleasing) return PushErr(22021201, 0, std::to_string(code));
   if (e->value.kind == kExChain) return FetchChainValue(*e, area, recordBuffer, value);
   if (!e->formula || !e->expr) {
-    value = e->value;
+    // Only the value: the chain part of the entry belongs to the table (and copying it
+    // made every name in a loop cost half a kilobyte of copying).
+    value.kind = e->value.kind;
+    value.integerValue = e->value.integerValue;
+    value.realValue = e->value.realValue;
+    if (value.kind == kExString) value.stringValue = e->value.stringValue;
     return 0;
   }
   SetExprRecord(*e->expr, area, recordBuffer);

@@ -66,6 +66,7 @@ class HAMain2Test : public ::testing::Test {
     env_.Set("HOME", (dir_ / "home").string());
     env_.Set("XDG_DOCUMENTS_DIR", "");
     InstallNeighbourChecks();
+    savedWorkingFolder_ = WorkingFolder;
     TerminateRequested = false;
     ProgramName.clear();
   }
@@ -75,6 +76,7 @@ class HAMain2Test : public ::testing::Test {
     WorkingFolder.clear();  // RESET in later tests would go back to the removed folder
     Language = 1;
     env_.Restore();
+    WorkingFolder = savedWorkingFolder_;
     fs::current_path(cwd_);
     fs::remove_all(dir_);
   }
@@ -88,6 +90,7 @@ class HAMain2Test : public ::testing::Test {
   }
 
   fs::path cwd_, dir_;
+  std::string savedWorkingFolder_;
   starttest::ScopedEnv env_;
 };
 

@@ -22,6 +22,7 @@ class StaleIndexTest : public tabletest::TableTest {
     tabletest::TableTest::SetUp();
     savedServices_ = IndexHooks;
     savedFreeExpr_ = FreeExprHook;
+    savedFullText_ = FullTextHook;
     FreeExprHook = [](NExType *e) {
       if (!e) return;
       DoneExpr(*e);
@@ -37,6 +38,7 @@ class StaleIndexTest : public tabletest::TableTest {
     FreeSymbolTable();
     IndexHooks = savedServices_;
     FreeExprHook = savedFreeExpr_;
+    FullTextHook = savedFullText_;
   }
   static std::vector<uint8_t> Row(const std::string &name) {
     std::string t = " " + name + std::string(10 - name.size(), ' ');
@@ -59,6 +61,7 @@ class StaleIndexTest : public tabletest::TableTest {
   WorkArea *area_ = nullptr;
   IndexServices savedServices_{};
   void (*savedFreeExpr_)(NExType *) = nullptr;
+  FullTextFn savedFullText_ = nullptr;
 };
 
 TEST_F(StaleIndexTest, IndexOfAnEmptyTableIsStaleOnceRecordsWereAddedWithoutIt) {

@@ -1,0 +1,352 @@
+// Program runs: the loop with its error modes and handler, the end of a run, run numbers,
+// the directives and the entries RunProgramFile and CALL.
+#include <gtest/gtest.h>
+
+#include "engine/HDIO.h"
+#include "tests/commands/HDPrg_testutil.h"
+
+namespace {
+
+using prgtest::BoxTexts;
+using prgtest::ProgramTest;
+using prgtest::ReportLines;
+
+// ---- error modes x handler x kind of error
+
+enum Trigger { kPlain, kAtOnce, kBreak };
+
+struct LoopCase {
+  int mode;  // #ERROR 0, 1 (the question answers Yes) or 2
+  bool handler;
+  Trigger trigger;
+  uint8_t result;
+  const char *after;    // AFTER: the statement after the failing one ran ("1") or not ("0")
+  const char *handled;  // H: the handler's first statement ran
+  const char *lastError;
+};
+
+class LoopTable : public ProgramTest, public ::testing::WithParamInterface<LoopCase> {};
+
+bool g_breakArmed = false;
+
+TEST_P(LoopTable, Runs) {
+  const LoopCase &c = GetParam();
+  prgtest::BoxAnswer = 6;  // Yes
+  g_breakArmed = false;
+  ProgramMessagesHook = [](HProgram &p) {
+    if (g_breakArmed) p.breakCode = 99;
+  };
+  std::string trigger = c.trigger == kPlain    ? "RET"
+                        : c.trigger == kAtOnce ? "MOV N,1.5"
+                                               : "#PROGRAM ON";
+  if (c.trigger == kBreak) g_breakArmed = true;
+  std::string text = "DEFINE AFTER,I,1041,,0\nDEFINE H,I,1041,,0\nDEFINE N,I,1041,,0\n#ERROR " +
+                     std::to_string(c.mode) + "\n" + trigger + "\nMOV AFTER,1\nEXIT\n";
+  if (c.handler) text += ":ONERROR\nMOV H,1\nMOV H,2\n";
+  std::string report;
+  EXPECT_EQ(RunText(text, &report), c.result);
+  EXPECT_EQ(Sym("AFTER"), c.after);
+  EXPECT_EQ(Sym("H"), c.handled);
+  EXPECT_EQ(Sym("LASTERROR"), c.lastError);
+  if (c.result == 1) {
+    // The report names the failing statement, also when a handler ran after it.
+    auto lines = ReportLines(report);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "Place = T.PRF @ 5");
+    EXPECT_EQ(lines[2], c.trigger == kPlain ? "Statement = RET" : "Statement = MOV");
+    EXPECT_EQ(lines[3], c.trigger == kPlain ? "Error number = 1" : "Error number = 4");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopTable,
+    ::testing::Values(
+        // stop
+        LoopCase{0, false, kPlain, 1, "0", "0", "0"}, LoopCase{0, false, kAtOnce, 1, "0", "0", "0"},
+        LoopCase{0, false, kBreak, 2, "0", "0", "0"},
+        // stop with a handler: it runs (a break stops it after its first statement); the
+        // run still ends with the first error
+        LoopCase{0, true, kPlain, 1, "0", "2", "0"}, LoopCase{0, true, kAtOnce, 1, "0", "0", "0"},
+        LoopCase{0, true, kBreak, 2, "0", "1", "0"},
+        // ask, answered Yes: the run goes on; an error that ends the run asks nothing
+        LoopCase{1, false, kPlain, 0, "1", "0", "0"}, LoopCase{1, false, kAtOnce, 1, "0", "0", "0"},
+        LoopCase{1, false, kBreak, 0, "1", "0", "0"}, LoopCase{1, true, kPlain, 0, "1", "0", "0"},
+        LoopCase{1, true, kAtOnce, 1, "0", "0", "0"}, LoopCase{1, true, kBreak, 0, "1", "0", "0"},
+        // capture: LASTERROR takes the error, the handler is never entered
+        LoopCase{2, false, kPlain, 0, "1", "0", "2501"}, LoopCase{2, false, kAtOnce, 1, "0", "0", "0"},
+        LoopCase{2, false, kBreak, 0, "1", "0", "99"}, LoopCase{2, true, kPlain, 0, "1", "0", "2501"},
+        LoopCase{2, true, kAtOnce, 1, "0", "0", "0"}, LoopCase{2, true, kBreak, 0, "1", "0", "99"}));
+
+// ---- end of a run
+
+TEST_F(ProgramTest, EmptyProgramEndsAtOnce) {
+  EXPECT_EQ(RunText(""), 0);
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"---", "OK."}));
+}
+
+TEST_F(ProgramTest, ReportHasFiveLines) {
+  std::string report;
+  // The RET after the label returns to the CALL; its second pass has nothing to return to.
+  EXPECT_EQ(RunText("#VERSION 2.1b\nDEFINE A,I\nCALL L\n:L\nRET\nRET\n", &report), 1);
+  EXPECT_EQ(report, "T.PRF\n\rPlace = T.PRF @ 5\n\rStatement = RET\n\rError number = 1\n\rVersion = 2.1B");
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"---", "Error.", "T.PRF", "Place = T.PRF @ 5",
+                                                  "Statement = RET", "Error number = 1", "Version = 2.1B"}));
+}
+
+TEST_F(ProgramTest, CompileErrorReport) {
+  std::string report;
+  EXPECT_EQ(RunText("MOV A,1\nFOO 2\n", &report), 1);
+  EXPECT_EQ(report,
+            "T.PRF\n\rPlace = T.PRF @ 2\n\rCompile error = Unknown statement\n\rError number = 4\n\rVersion = unknown");
+  // The memo shows the compile error, then the end lines and the report.
+  ASSERT_GE(memo.lines.size(), 3u);
+  EXPECT_EQ(memo.lines[0], "T.PRF @ 2 : Unknown statement : FOO");
+  EXPECT_EQ(memo.lines[1], "---");
+  EXPECT_EQ(memo.lines[2], "Error.");
+}
+
+TEST_F(ProgramTest, TimingLinesOnlyInTheInterpreterShell) {
+  const std::string loop = "DEFINE I,I\n:L\nINC I\nCMP I,20000\nJB L\n";
+  EXPECT_EQ(RunText(loop), 0);
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"---", "OK."}));
+  memo.lines.clear();
+  ActiveShell = 3;
+  EXPECT_EQ(RunText(loop), 0);
+  ASSERT_GE(memo.lines.size(), 3u);
+  EXPECT_EQ(memo.lines[2], "60001 ops");
+  if (memo.lines.size() > 3) {
+    ASSERT_EQ(memo.lines.size(), 5u);
+    EXPECT_TRUE(memo.lines[3].starts_with("0h 0min ")) << memo.lines[3];
+    EXPECT_TRUE(memo.lines[3].ends_with("s")) << memo.lines[3];
+    EXPECT_TRUE(memo.lines[4].ends_with(" op/ms")) << memo.lines[4];
+  }
+  memo.lines.clear();
+  EXPECT_EQ(RunText("RET\n"), 1);
+  EXPECT_EQ(memo.lines[1], "Error.");
+  EXPECT_EQ(memo.lines.size(), 7u);  // no timing after an error
+}
+
+TEST_F(ProgramTest, RunNumbersCycle) {
+  RunNumberCounter = 21990;
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(RunText(""), 0);
+    seen.push_back(RunNumberCounter);
+  }
+  std::vector<int32_t> want;
+  for (int n = 21991; n <= 22000; ++n) want.push_back(n);
+  for (int n = 20001; n <= 20010; ++n) want.push_back(n);
+  EXPECT_EQ(seen, want);
+}
+
+TEST_F(ProgramTest, RunSymbolsGoAtTheEnd) {
+  EXPECT_EQ(RunText("DEFINE MINE,I,,,5\nDEFINE KEPT,I,1041,,6\n#VAR\n"), 0);
+  EXPECT_EQ(Sym("MINE"), "<none>");
+  EXPECT_EQ(Sym("KEPT"), "6");
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"MINE = 5", "---", "OK."}));
+}
+
+TEST_F(ProgramTest, ErrorEightyAndNinety) {
+  std::string report;
+  // A statement of a group that this build lacks pushes "not available" and the run ends with 80.
+  EXPECT_EQ(RunText("DEFINE A,I\nFIND 'X'\n", &report), 1);
+  EXPECT_EQ(ReportLines(report)[2], "Statement = FIND");
+  EXPECT_EQ(ReportLines(report)[3], "Error number = 80");
+
+  HProgram prog;
+  CompileResult cr;
+  ASSERT_TRUE(Compile(prog, "DEFINE Q,I,1041,,0\nMOV Q,1\n", cr));
+  prog.Statement(2)->opcode = 200;
+  std::string err;
+  EXPECT_EQ(RunIn(prog, err), 1);
+  EXPECT_EQ(ReportLines(err)[3], "Error number = 90");
+  EXPECT_EQ(Sym("Q"), "0");
+}
+
+TEST_F(ProgramTest, QuestionShowsIndexMinusOneAndNoStops) {
+  prgtest::BoxAnswer = 7;
+  std::string report;
+  EXPECT_EQ(RunText("#ERROR 1\nDEFINE A,I\nRET\nDEFINE AFTER,I,1041,,1\n", &report), 1);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Question|Statement 2 failed with error 2501 - continue the program?");
+  EXPECT_EQ(ReportLines(report)[1], "Place = T.PRF @ 3");
+  EXPECT_EQ(Sym("AFTER"), "<none>");
+}
+
+TEST_F(ProgramTest, CaptureKeepsTheLastError) {
+  EXPECT_EQ(RunText("#ERROR OFF\nRET\nINC NOSUCH\nDEC NOSUCH\n"), 0);
+  EXPECT_EQ(Sym("LASTERROR"), "18703");
+  // In mode 2 the status flag adds a memo line per captured error.
+  memo.lines.clear();
+  EXPECT_EQ(RunText("#ERROR 2\n#STATUS ON\nRET\n"), 0);
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"Captured Error 2501", "---", "OK."}));
+}
+
+TEST_F(ProgramTest, JumpToALabelOnTheLastLine) {
+  EXPECT_EQ(RunText("DEFINE A,I,1041,,0\nJMP END\nMOV A,1\n:END"), 0);
+  EXPECT_EQ(Sym("A"), "0");
+}
+
+TEST_F(ProgramTest, SecondRunInTheSameWindowDoesNotCompileAgain) {
+  WriteFile("T.PRF", "DEFINE C,I,1041,,0\n");
+  HProgram prog;
+  std::string err;
+  EXPECT_EQ(RunIn(prog, err), 0);
+  WriteFile("T.PRF", "FOO\n");  // would not compile
+  EXPECT_EQ(RunIn(prog, err), 1);  // C is defined twice now: DEFINE fails, the compiled copy ran again
+  EXPECT_EQ(ReportLines(err)[2], "Statement = DEFINE");
+}
+
+TEST_F(ProgramTest, HandlerUsedOnceAndBackForTheNextRun) {
+  const std::string text = "DEFINE H,I,1041,,0\nRET\nEXIT\n:ONERROR\nINC H\nRET\n";
+  std::string report;
+  EXPECT_EQ(RunText(text, &report), 1);
+  EXPECT_EQ(Sym("H"), "1");  // the second RET inside the handler ends the run
+  EXPECT_EQ(ReportLines(report)[1], "Place = T.PRF @ 2");
+}
+
+// ---- directives
+
+TEST_F(ProgramTest, DirectivesSetTheGlobals) {
+  struct Case {
+    std::string text;
+    bool status, list, step, echo;
+    uint8_t format;
+  };
+  const Case cases[] = {
+      {"#DEBUG ON\n", true, true, true, false, 0},
+      {"#DEBUG ON\n#DEBUG OFF\n", true, true, false, false, 0},
+      {"#STATUS\n#PROGRAM X\n#ECHO\n", true, true, false, true, 0},
+      {"#ECHO ON\n#ECHO OFF\n", false, false, false, false, 0},
+      {"#FORMAT R\n", false, false, false, false, 2},
+      {"#FORMAT c\n", false, false, false, false, 8},
+      {"#FORMAT 7\n", false, false, false, false, 7},
+      {"#FORMAT 9\n", false, false, false, false, 0},
+      {"#FORMAT Q\n", false, false, false, false, 0},
+      {"#FORMAT &'W'\n", false, false, false, false, 1},
+      {"#PROGRESS SHOW\n#REFR\n#COMMENT OFF\n", false, false, false, false, 0},  // nothing to show headless
+  };
+  for (const Case &c : cases) {
+    StatusFlag = ListFlag = StepFlag = EchoFlag = false;
+    OutputFormat = 5;
+    EXPECT_EQ(RunText(c.text), 0) << c.text;
+    EXPECT_EQ(StatusFlag, c.status) << c.text;
+    EXPECT_EQ(ListFlag, c.list) << c.text;
+    EXPECT_EQ(StepFlag, c.step) << c.text;
+    EXPECT_EQ(EchoFlag, c.echo) << c.text;
+    EXPECT_EQ(OutputFormat, c.format) << c.text;
+  }
+  StatusFlag = ListFlag = StepFlag = EchoFlag = false;
+  std::string report;
+  EXPECT_EQ(RunText("#FORMAT &NOSUCH\n", &report), 1);
+  EXPECT_EQ(ReportLines(report)[3], "Error number = 1");  // 501
+}
+
+TEST_F(ProgramTest, TraceStepOnlyForInteractiveRunsWithAFlag) {
+  static int steps = 0;
+  steps = 0;
+  TraceStepHook = [](ProgramRun &) { ++steps; };
+  WriteFile("T.PRF", "#STATUS ON\nDEFINE A,I\nINC A\n");
+  for (bool interactive : {false, true}) {
+    HProgram prog;
+    std::string err;
+    EXPECT_EQ(RunIn(prog, err, interactive), 0);
+  }
+  EXPECT_EQ(steps, 2);  // directives (opcode below 9) are not traced
+}
+
+// ---- RunProgramFile and CALL
+
+TEST_F(ProgramTest, RunProgramFileMissingFileShowsABox) {
+  uint8_t *buffer = nullptr;
+  EXPECT_FALSE(RunProgramFile(area, buffer, "NOPE.PRF", &memo, nullptr, false, true, false, "", false, false));
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Error|File not found : NOPE.PRF.");
+  EXPECT_TRUE(memo.lines.empty());
+  EXPECT_EQ(ProgramDepth, 0);
+}
+
+TEST_F(ProgramTest, RunProgramFileReportsAFailedRun) {
+  WriteFile("BAD.PRF", "RET\n");
+  uint8_t *buffer = nullptr;
+  EXPECT_FALSE(RunProgramFile(area, buffer, "BAD.PRF", &memo, nullptr, false, true, false, "", false, false));
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_TRUE(BoxTexts()[0].starts_with("Error : BAD.PRF|BAD.PRF\n\rPlace = BAD.PRF @ 1")) << BoxTexts()[0];
+  EXPECT_FALSE(ErrorPending());
+  StatusFlag = true;
+  WriteFile("OK.PRF", "DEFINE X,I,1041,,3\n");
+  EXPECT_TRUE(RunProgramFile(area, buffer, "OK.PRF", nullptr, nullptr, false, true, false, "", false, false));
+  EXPECT_FALSE(StatusFlag);  // every run starts with the trace flags off
+  EXPECT_EQ(Sym("X"), "3");
+}
+
+TEST_F(ProgramTest, WindowShownOnlyForInteractiveRunsWhileDebuggingIsAllowed) {
+  static std::vector<bool> shown;
+  shown.clear();
+  auto *const oldHook = ProgramWindowHook;
+  ProgramWindowHook = [](HProgram &, bool visible) { shown.push_back(visible); };
+  WriteFile("OK.PRF", "RELE\n");
+  uint8_t *buffer = nullptr;
+  for (bool allowed : {false, true}) {
+    DebugAllowed = allowed;
+    for (bool interactive : {false, true})
+      EXPECT_TRUE(RunProgramFile(area, buffer, "OK.PRF", nullptr, nullptr, false, true, interactive, "", false, false));
+  }
+  DebugAllowed = false;
+  ProgramWindowHook = oldHook;
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ProgramTest, CallRunsAProgramFromATypedLine) {
+  WriteFile("PROG.PRF", "DEFINE FROMPRG,C,1041,,done\n");
+  EXPECT_EQ(Run("CALL PROG"), 0);
+  EXPECT_EQ(Sym("FROMPRG"), "DONE");
+  EXPECT_EQ(memo.lines, (std::vector<std::string>{"---", "OK."}));
+}
+
+TEST_F(ProgramTest, CallFromACommandFile) {
+  WriteFile("PROG.PRF", "DEFINE FROMPRG,I,1041,,1\n");
+  WriteFile("JOB.HPR", "CALL PROG.PRF\n");
+  EXPECT_EQ(Run("DO JOB"), 0);
+  EXPECT_EQ(Sym("FROMPRG"), "1");
+}
+
+TEST_F(ProgramTest, CallSeesTheCurrentRecord) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  std::vector<uint8_t> record(static_cast<size_t>(area->recordLength) + 1);
+  ASSERT_EQ(ReadRecord(area, 2, record.data()), 0);
+  WriteFile("PROG.PRF", "DEFINE N,N,1041,,0\nMOV N,AGE\n");
+  EXPECT_EQ(Run("CALL PROG"), 0);
+  EXPECT_EQ(Sym("N"), "51");
+  EXPECT_NE(area, nullptr);
+}
+
+TEST_F(ProgramTest, CallWithAMaskPicksTheFile) {
+  static std::vector<std::string> masks;
+  masks.clear();
+  SelectFileHook = [](const std::string &mask, WindowHandle) {
+    masks.push_back(mask);
+    return std::string("PICKED");
+  };
+  WriteFile("PICKED.PRF", "DEFINE P,I,1041,,1\n");
+  EXPECT_EQ(Run("CALL ?"), 0);
+  EXPECT_EQ(Sym("P"), "1");
+  EXPECT_EQ(Run("RELEASE P"), 0);
+  EXPECT_EQ(Run("CALL *.X"), 0);
+  EXPECT_EQ(masks, (std::vector<std::string>{"*.PRF", "*.X"}));
+  EXPECT_EQ(Sym("P"), "1");
+  // Cancelled: nothing runs.
+  SelectFileHook = [](const std::string &, WindowHandle) { return std::string(); };
+  memo.lines.clear();
+  EXPECT_EQ(Run("CALL ?"), 0);
+  EXPECT_TRUE(memo.lines.empty());
+}
+
+TEST_F(ProgramTest, CallOfAMissingProgram) {
+  EXPECT_EQ(Run("CALL NOTHERE"), 0);  // the run shows its own message
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Error|File not found : NOTHERE.PRF.");
+}
+
+}  // namespace
