@@ -137,6 +137,26 @@ std::string CacheFolderOf(const std::string &name, char &sep) {
   return dir + kImageCacheFolder;
 }
 
+// The thumbnail written whole through a temporary file renamed into place, but without
+// waiting for the disk: a cache copy lost in a crash is simply made again, and the wait
+// would cost more than making a copy.
+int32_t WriteCacheCopy(const vxgdi::Picture &pic, bool bitmap, const std::string &name) {
+  std::vector<uint8_t> bytes;
+  const int32_t r = bitmap ? vxgdi::EncodeBmp(pic, bytes) : vxgdi::EncodeJpeg(pic, kThumbnailQuality, bytes);
+  if (r != 0) return r;
+  OsFile tmp;
+  if (tmp.CreateTempBeside(name) != 0) return 1;
+  const std::string native = tmp.NativePath();
+  size_t put = 0;
+  if (tmp.Write(bytes.data(), bytes.size(), put) != 0 || put != bytes.size() || tmp.Close() != 0 ||
+      OsReplaceWith(native, name) != 0) {
+    tmp.Close();
+    ::unlink(native.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // ---- arithmetic of the image box
@@ -374,9 +394,7 @@ uint8_t CacheThumbnail(std::string &name, size_t maxLength, int32_t targetSize) 
     return kThumbUnreadable;
   std::string copy = folder + sep + FileNamePart(name);
   // The album reads the copy by its name: a bitmap stays a bitmap.
-  const int32_t r = PictureKind(name) == 1 ? vxgdi::WriteBmpFile(thumb, copy)
-                                           : vxgdi::WriteJpegFile(thumb, kThumbnailQuality, copy);
-  if (r != 0) return kThumbUnreadable;
+  if (WriteCacheCopy(thumb, PictureKind(name) == 1, copy) != 0) return kThumbUnreadable;
   if (copy.size() > maxLength) copy.resize(maxLength);
   name = copy;
   return kThumbWritten;
