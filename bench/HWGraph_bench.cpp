@@ -2,9 +2,6 @@
 // (convert -resize 50%), and thumbnails of 150 pixels for a folder of 200 pictures of
 // 1600 x 1200 (mogrify -thumbnail). Both sides read and write the same files.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,8 +11,7 @@
 
 #include "platform/gdi/VxPicture.h"
 #include "support/HWGraph.h"
-
-extern char **environ;
+#include "tests/support/HSstr1_test_run.h"
 
 namespace {
 
@@ -74,19 +70,8 @@ const Files &Get() {
 }
 
 int Run(const std::vector<std::string> &argv) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char *> args;
-  for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string out;
+  return RunProgram(argv, out);
 }
 
 void BM_ResizePictureToJpegHalf(benchmark::State &state) {

@@ -57,25 +57,11 @@ class ScriptedView : public PictureView {
   ShownPicture HeldPicture() const override { return held; }
 };
 
-std::vector<std::string> g_boxes;  // message boxes shown: caption "|" text
-int RecordBox(const std::string &caption, const std::string &text, int, intptr_t) {
-  g_boxes.push_back(caption + "|" + text);
-  return kIdOk;
-}
-
 class ShowPicture : public PictureTest {
  protected:
   void SetUp() override {
     PictureTest::SetUp();
-    g_boxes.clear();
-    MsgBoxHook = &RecordBox;
-    LastPictureFile.clear();
-    LastPictureSize.clear();
-    ShowMaxGraphMB = 20;
-    GraphSizeRequest = true;
-    ShowGraphSize = true;
-    GraphTextLines = 1;
-    CopyImage = 0;
+    StartValues();
   }
   bool Show(const std::string &file, int32_t boxW = 200, int32_t boxH = 200, int32_t dpi = 0,
             const std::string &caption = "") {
@@ -122,12 +108,12 @@ TEST_F(ShowPicture, EdgeCases) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    g_boxes.clear();
+    Boxes().clear();
     view = ScriptedView{};
     GraphSizeRequest = c.request;
     EXPECT_EQ(Show(c.file), c.result);
     EXPECT_EQ(view.messages.empty() ? "" : view.messages.back(), c.message);
-    EXPECT_EQ(g_boxes.size(), c.boxes);
+    EXPECT_EQ(Boxes().size(), c.boxes);
     EXPECT_EQ(view.imageShown, c.result);
   }
 }
@@ -151,11 +137,11 @@ TEST_F(ShowPicture, DamagedPicturesShowTheErrorBox) {
       for (size_t i = 2; i < 40 && i < bytes.size(); ++i) bytes[i] ^= 0xA5;
     }
     WriteBytes(Path(c.name), bytes);
-    g_boxes.clear();
+    Boxes().clear();
     view = ScriptedView{};
     EXPECT_FALSE(Show(Path(c.name)));
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], "Picture error|The picture cannot be loaded: " + Up(Path(c.name)));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Up(Path(c.name)));
     EXPECT_FALSE(view.imageShown);
     EXPECT_TRUE(view.held.Empty());
   }
@@ -165,8 +151,8 @@ TEST_F(ShowPicture, MetafilesWaitForTheMetafileReader) {
   // A metafile counts as unreadable until the reader is linked in ReadMetafilePicture.
   const std::string wmf = Padded("drawing.wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 400);
   EXPECT_FALSE(Show(wmf));
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], "Picture error|The picture cannot be loaded: " + Up(wmf));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Up(wmf));
 }
 
 TEST_F(ShowPicture, AspectLabelsAndLastPicture) {
@@ -339,9 +325,9 @@ TEST_F(ShowPicture, LargeFilesAreLoadedFromALocalCopy) {
   TempDir = temp.Path() + "/missing/";
   LastPictureFile.clear();
   view = ScriptedView{};
-  g_boxes.clear();
+  Boxes().clear();
   EXPECT_FALSE(Show(big));
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_FALSE(view.imageShown);
 
   // At or below the limit the file is read where it is.

@@ -59,6 +59,16 @@ inline std::string Identify(const std::string &format, const std::string &file) 
   return RunTool({"/usr/bin/identify", "-format", format, file});
 }
 
+// Message boxes shown: caption "|" text.
+inline std::vector<std::string> &Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+inline int RecordBox(const std::string &caption, const std::string &text, int, intptr_t) {
+  Boxes().push_back(caption + "|" + text);
+  return kIdOk;
+}
+
 // Settings, folders, hooks and the message table as a test found them, put back after it.
 class PictureTest : public ::testing::Test {
  protected:
@@ -81,6 +91,18 @@ class PictureTest : public ::testing::Test {
     AskMoreOptionsHook_Set(nullptr);
     vxgdi::PictureMemoryLimit = memLimit_;
     ClearMessageTable();
+  }
+  // The picture settings at their start values, message boxes recorded.
+  void StartValues() {
+    Boxes().clear();
+    MsgBoxHook = &RecordBox;
+    LastPictureFile.clear();
+    LastPictureSize.clear();
+    ShowMaxGraphMB = 20;
+    GraphSizeRequest = true;
+    ShowGraphSize = true;
+    GraphTextLines = 1;
+    CopyImage = 0;
   }
   std::string Path(const std::string &name) const { return dir_.Path(name); }
   // A picture written by the project's own writers (checked against ImageMagick elsewhere).

@@ -17,24 +17,11 @@ namespace {
 
 using namespace pictest;
 
-std::vector<std::string> g_boxes;
-int RecordBox(const std::string &caption, const std::string &text, int, intptr_t) {
-  g_boxes.push_back(caption + "|" + text);
-  return kIdOk;
-}
-
 class PictureBox : public PictureTest {
  protected:
   void SetUp() override {
     PictureTest::SetUp();
-    g_boxes.clear();
-    MsgBoxHook = &RecordBox;
-    LastPictureFile.clear();
-    ShowMaxGraphMB = 20;
-    GraphSizeRequest = true;
-    ShowGraphSize = true;
-    GraphTextLines = 1;
-    CopyImage = 0;
+    StartValues();
     panel.setObjectName("Panel");
     panel.setAutoFillBackground(true);
     QPalette pal = panel.palette();
@@ -120,8 +107,8 @@ TEST_F(PictureBox, RefusedAndDamagedFiles) {
   bytes.resize(bytes.size() / 2);
   WriteBytes(Path("cut.jpg"), bytes);
   EXPECT_FALSE(Show(Path("cut.jpg")));
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], "Picture error|The picture cannot be loaded: " + UpperCopy(Path("cut.jpg")));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + UpperCopy(Path("cut.jpg")));
   EXPECT_FALSE(image->isVisible());
   EXPECT_FALSE(message->isVisible());
 }
