@@ -57,14 +57,11 @@ int32_t FormColour;
 
 uint16_t MaxDynamicSymbols, MaxKeyWide;
 uint8_t CarryOn;
-int32_t GraphDrive;
 std::string WorkingDir;
 
 uint16_t MaxConnectShow, ListPortion, MaxRecursion;
 bool ExtCountMode;
-int32_t ShowMaxGraphMB;
-bool GraphSizeRequest, ShowGraphHint, ShowGraphSize;
-uint8_t GraphTextLines;
+bool ShowGraphHint;
 
 uint16_t MaxSelectShow;
 uint8_t ShowDeletedItems, ShowDeleteSign, ShowHint;
@@ -101,7 +98,6 @@ bool AllowPool;
 
 int32_t ShowTruePrfNames, XSelHeight, XSelWidth;
 
-int32_t CopyImage;
 std::string DocFolder, LastCreatePath;
 bool UpdateKeys;
 int32_t DirSelWidth, DirSelHeight;

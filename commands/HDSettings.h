@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/HWGraph.h"
+
 constexpr int kSettingCount = 164;
 
 // How a setting's variable is held.
@@ -110,7 +112,9 @@ std::string BaseListName(std::string_view name);
 // 143 SystemFont, 144 SystemFontSize, 160 SystemBtHeight (support/HWpos.h); 30 ShowDel
 // (engine/HDDEF.h); 88 NoCacheMemory (engine/HDIO.h); 130 AdmitLocalPrj,
 // 140 CheckConflicts (engine/HDUSE.h); 64 BufferSizeMB, 75 PageOpenKB (engine/HDIndx3.h);
-// 65 PageSizeMB, 99 IndexLevel2, 100 IndexCount (engine/HDIbuild.h).
+// 65 PageSizeMB, 99 IndexLevel2, 100 IndexCount (engine/HDIbuild.h); 81 ShowMaxGraphMB,
+// 82 GraphSizeRequest, 85 GraphDrive, 101 ShowGraphSize, 110 CopyImage, 122 GraphTextLines
+// (support/HWGraph.h).
 
 // HDFRM: the form runtime.
 extern std::string Font0, Font1, Font2, Font3, Font4, Font5, Font6, Font7;  // 1-4, 66-69
@@ -153,7 +157,6 @@ extern int32_t FormColour;           // 159: kBtnFaceColour for the system colou
 extern uint16_t MaxDynamicSymbols;   // 8
 extern uint16_t MaxKeyWide;          // 28
 extern uint8_t CarryOn;              // 29
-extern int32_t GraphDrive;           // 85
 extern std::string WorkingDir;       // 109
 
 // HDCON: connected records.
@@ -161,11 +164,7 @@ extern uint16_t MaxConnectShow;      // 9
 extern uint16_t ListPortion;         // 53 (ListPortion%)
 extern uint16_t MaxRecursion;        // 55
 extern bool ExtCountMode;            // 71
-extern int32_t ShowMaxGraphMB;       // 81
-extern bool GraphSizeRequest;        // 82
 extern bool ShowGraphHint;           // 84
-extern bool ShowGraphSize;           // 101
-extern uint8_t GraphTextLines;       // 122
 
 // HDSEL: record selection.
 extern uint16_t MaxSelectShow;       // 10
@@ -240,7 +239,6 @@ extern int32_t XSelHeight;           // 141
 extern int32_t XSelWidth;            // 142
 
 // HDIO, HDFILE, HDUSE: record i/o, files, table use.
-extern int32_t CopyImage;            // 110
 extern std::string DocFolder;        // 121
 extern std::string LastCreatePath;   // 123
 extern bool UpdateKeys;              // 147: always on

@@ -16,6 +16,7 @@ if [ "$kind" = test ]; then
   pkgs+=(imagemagick poppler-utils)  # identify/compare check written pictures; pdfinfo/pdftoppm printed pages
   pkgs+=(python3-numpy)  # writes synthetic elevation tiles and their block means in the demtiler tests (/usr/bin/python3)
   pkgs+=(libwps-tools)  # wps2text reads the converter's word-processor documents back
+  pkgs+=(libjpeg-turbo-progs)  # djpeg decodes the JPEG copies in the picture tests
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"unknown keyword: stored with opcode 0", "FOO 1\n", false, kCeUnknownKeyword,
                     "T.PRF @ 1 : Unknown statement : FOO", 1, {"1#0"}},
         CompileCase{"#i directly followed by the name loses its first character", "#iINC1.PRF\n", false,
-                    kCeIncludeMissing, "T.PRF @ 1File not found : NC1.PRF", 0, {}},
+                    kCeIncludeMissing, "T.PRF @ 1File not found or not usable : NC1.PRF", 0, {}},
         CompileCase{"#i after a blank is a statement with keyword #I", " #i INC1.PRF\n", false,
                     kCeUnknownKeyword, "T.PRF @ 1 : Unknown statement : #I", 1, {}},
         CompileCase{"an include is compiled once; its statements carry its index",
@@ -137,7 +137,7 @@ TEST_F(ProgramTest, MissingProgramFileIsKindOne) {
   CompileResult cr;
   EXPECT_TRUE(CompileFile(prog, "NOPE.PRF", cr, nullptr));
   EXPECT_EQ(cr.kind, kCeOpen);
-  EXPECT_EQ(cr.errorText, "File not found : NOPE.PRF");
+  EXPECT_EQ(cr.errorText, "File not found or not usable : NOPE.PRF");
   EXPECT_EQ(cr.heading, "File cannot be opened");
   EXPECT_FALSE(prog.compiled);
 }

@@ -261,7 +261,7 @@ TEST_F(ProgramTest, RunProgramFileMissingFileShowsABox) {
   uint8_t *buffer = nullptr;
   EXPECT_FALSE(RunProgramFile(area, buffer, "NOPE.PRF", &memo, nullptr, false, true, false, "", false, false));
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Error|File not found : NOPE.PRF.");
+  EXPECT_EQ(BoxTexts()[0], "Error|File not found or not usable : NOPE.PRF.");
   EXPECT_TRUE(memo.lines.empty());
   EXPECT_EQ(ProgramDepth, 0);
 }
@@ -346,7 +346,7 @@ TEST_F(ProgramTest, CallWithAMaskPicksTheFile) {
 TEST_F(ProgramTest, CallOfAMissingProgram) {
   EXPECT_EQ(Run("CALL NOTHERE"), 0);  // the run shows its own message
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Error|File not found : NOTHERE.PRF.");
+  EXPECT_EQ(BoxTexts()[0], "Error|File not found or not usable : NOTHERE.PRF.");
 }
 
 }  // namespace
