@@ -14,6 +14,7 @@ if [ "$kind" = test ]; then
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
   pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
   pkgs+=(imagemagick poppler-utils)  # identify/compare check written pictures; pdfinfo/pdftoppm printed pages
+  pkgs+=(libwmf-bin emf2svg librsvg2-bin)  # wmf2svg, emf2svg-conv, rsvg-convert read the written metafiles back
 fi
 missing=()
 for p in "${pkgs[@]}"; do
