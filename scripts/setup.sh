@@ -14,7 +14,8 @@ if [ "$kind" = test ]; then
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
   pkgs+=(libreoffice-writer-nogui pandoc unrtf tidy)  # read the text converter's RTF and HTML back
   pkgs+=(imagemagick poppler-utils)  # identify/compare check written pictures; pdfinfo/pdftoppm printed pages
-  pkgs+=(libwmf-bin emf2svg librsvg2-bin)  # wmf2svg, emf2svg-conv, rsvg-convert read the written metafiles back
+  pkgs+=(libwmf-bin fonts-urw-base35 emf2svg librsvg2-bin)  # wmf2svg (with its fonts), emf2svg-conv, rsvg-convert read the written metafiles back
+  pkgs+=(libreoffice-draw-nogui)  # LibreOffice opens WMF and EMF (as drawings) for PDF and PNG
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -122,8 +122,8 @@ class Builder {
     Emit(RecPolygon{std::move(pts)});
   }
   // Rings filled together (holes stay open), then each outlined.
-  void PolyPolygon(const std::vector<std::vector<Point>> &rings) {
-    if (rings.size() == 1) return Polygon(rings[0]);
+  void PolyPolygon(const std::vector<std::vector<Point>> &rings, bool fill = true, bool outline = true) {
+    if (rings.size() == 1 && fill && outline) return Polygon(rings[0]);
     std::vector<Point> all;
     for (const auto &ring : rings)
       if (!ring.empty()) {
@@ -132,7 +132,7 @@ class Builder {
       }
     for (size_t i = rings.size(); i-- > 1;)
       if (!rings[i].empty()) all.push_back(rings[i].front());
-    if (all.size() >= 3 && fs.brush.style != BrushStyle::Clear) {
+    if (fill && all.size() >= 3 && fs.brush.style != BrushStyle::Clear) {
       UseBrush();
       Emit(RecSave{});
       PushEmitted();
@@ -145,7 +145,7 @@ class Builder {
       PopEmitted();
     }
     for (const auto &ring : rings) {
-      if (ring.size() < 2) continue;
+      if (!outline || ring.size() < 2) continue;
       std::vector<Point> closed = ring;
       closed.push_back(ring.front());
       Polyline(std::move(closed));
@@ -821,8 +821,82 @@ class EmfReader {
     }
     b_.Text(p, std::move(text), std::move(dx));
   }
-  void Record(uint32_t type) {
+  // Figures of a path; filled or stroked when the path is used.
+  std::vector<Point> &Figure() {
+    if (figures_.empty()) figures_.push_back({pathPos_});
+    return figures_.back();
+  }
+  void PathTo(const std::vector<Point> &pts) {
+    auto &f = Figure();
+    f.insert(f.end(), pts.begin(), pts.end());
+    if (!pts.empty()) pathPos_ = pts.back();
+  }
+  // Cubic pieces from the current point, each flattened into 16 lines.
+  void BezierTo(const std::vector<Point> &pts) {
+    std::vector<Point> out;
+    Point p0 = pathPos_;
+    for (size_t i = 0; i + 2 < pts.size(); i += 3) {
+      const Point c1 = pts[i], c2 = pts[i + 1], p3 = pts[i + 2];
+      for (int k = 1; k <= 16; ++k) {
+        const double t = k / 16.0, u = 1 - t;
+        const double x = u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x;
+        const double y = u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p3.y;
+        out.push_back({Clamp32(x), Clamp32(y)});
+      }
+      p0 = p3;
+    }
+    PathTo(out);
+  }
+  bool PathRecord(uint32_t type) {
     switch (type) {
+      case 27:
+        pathPos_ = Pt(I(8), I(12));
+        figures_.push_back({pathPos_});
+        return true;
+      case 54: PathTo({Pt(I(8), I(12))}); return true;
+      case 6: case 89: PathTo(Points(28, U(24), type == 89)); return true;
+      case 5: case 88: BezierTo(Points(28, U(24), type == 88)); return true;
+      case 2: case 85: {
+        const auto pts = Points(28, U(24), type == 85);
+        if (pts.empty()) return true;
+        pathPos_ = pts[0];
+        figures_.push_back({pathPos_});
+        BezierTo(std::vector<Point>(pts.begin() + 1, pts.end()));
+        return true;
+      }
+      case 3: case 4: case 86: case 87: {
+        const auto pts = Points(28, U(24), type == 86 || type == 87);
+        if (!pts.empty()) figures_.push_back(pts), pathPos_ = pts.back();
+        return true;
+      }
+      case 61:
+        if (!figures_.empty() && !figures_.back().empty()) pathPos_ = figures_.back().front();
+        return true;
+      default: return false;
+    }
+  }
+  void UsePath(bool fill, bool stroke) {
+    std::vector<std::vector<Point>> rings;
+    for (auto &f : figures_)
+      if (f.size() >= 2) rings.push_back(std::move(f));
+    figures_.clear();
+    inPath_ = false;
+    if (!rings.empty()) b_.PolyPolygon(rings, fill, stroke);
+  }
+
+  void Record(uint32_t type) {
+    if (inPath_ && PathRecord(type)) return;
+    switch (type) {
+      case 59:
+        inPath_ = true;
+        figures_.clear();
+        pathPos_ = b_.fs.pos;
+        break;
+      case 60: inPath_ = false; break;
+      case 68: inPath_ = false, figures_.clear(); break;
+      case 62: UsePath(true, false); break;
+      case 63: UsePath(true, true); break;
+      case 64: UsePath(false, true); break;
       case 17: mapMode_ = I(8); break;
       case 9: winExt_ = {I(8), I(12)}; break;
       case 10: winOrg_ = {I(8), I(12)}; break;
@@ -953,6 +1027,9 @@ class EmfReader {
   Point winOrg_, winExt_{1, 1}, vpOrg_, vpExt_{1, 1};
   Xform world_;
   size_t rec_ = 0, end_ = 0;
+  bool inPath_ = false;
+  std::vector<std::vector<Point>> figures_;
+  Point pathPos_;
 };
 
 // ---- playing a page into a canvas ----

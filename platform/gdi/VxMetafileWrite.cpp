@@ -340,6 +340,7 @@ class WmfSink : public Sink {
     Rec(0x020B, {0, 0});
     Rec(0x020C, {page.height, page.width});
     Rec(0x012E, {0});  // top-left reference, the pen position left alone
+    Rec(0x0106, {1});  // polygons filled alternate
   }
   void End() override {
     Rec(0x0000, {});
@@ -480,6 +481,7 @@ class EmfSink : public Sink {
     Rec(12, {0, 0});
     Rec(11, {devW_, devH_});
     Rec(22, {0});
+    Rec(19, {1});
   }
   void End() override {
     Start(14);

@@ -59,11 +59,12 @@ Page TinyPage() {
 
 const char *kTinyWmf = R"(
 D7 CD C6 9A  0000  0000 0000 6400 3200  FE00  00000000  B957   # placeable: box 10 x 5 mm at 254 a inch
-0100 0900 0003  78000000  0300  0F000000  0000                  # memory, 120 words, 3 objects, largest 15
+0100 0900 0003  7C000000  0300  0F000000  0000                  # memory, 124 words, 3 objects, largest 15
 04000000 0301 0800                  # map mode anisotropic
 05000000 0B02 0000 0000             # window origin 0,0
 05000000 0C02 3200 6400             # window extent 100 x 50
 04000000 2E01 0000                  # text align top-left
+04000000 0601 0100                  # polygons filled alternate
 08000000 FA02 0000 0100 0000 00000000   # pen solid 1 black
 04000000 2D01 0000                  # select 0
 05000000 1402 0A00 0A00             # move to 10,10
@@ -83,7 +84,7 @@ D7 CD C6 9A  0000  0000 0000 6400 3200  FE00  00000000  B957   # placeable: box 
 const char *kTinyEmf = R"(
 01000000 6C000000  00000000 00000000 63000000 31000000   # header: bounds 0,0,99,49
 00000000 00000000 E7030000 F3010000   # frame 0,0,999,499 (0.01 mm)
-20454D46 00000100 64020000 17000000 0400 0000   # signature, version, 612 bytes, 23 records, 4 handles
+20454D46 00000100 70020000 18000000 0400 0000   # signature, version, 624 bytes, 24 records, 4 handles
 00000000 00000000 00000000            # no description, no palette
 64000000 32000000 0A000000 05000000   # reference device 100 x 50 units on 10 x 5 mm
 00000000 00000000 00000000 10270000 88130000   # no pixel format, no OpenGL, micrometres
@@ -93,6 +94,7 @@ const char *kTinyEmf = R"(
 0C000000 10000000 00000000 00000000   # viewport origin
 0B000000 10000000 64000000 32000000   # viewport extent 100 x 50
 16000000 0C000000 00000000            # text align top-left
+13000000 0C000000 01000000            # polygons filled alternate
 26000000 1C000000 01000000 00000000 01000000 00000000 00000000   # pen 1: solid, 1, black
 25000000 0C000000 01000000            # select 1
 1B000000 10000000 0A000000 0A000000   # move to 10,10
