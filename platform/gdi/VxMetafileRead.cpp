@@ -24,8 +24,10 @@ Rect Normal(Rect r) {
   return r;
 }
 
+// Within b; an empty result is an empty rectangle inside b.
 Rect Intersect(const Rect &a, const Rect &b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  Rect r{std::clamp(a.left, b.left, b.right), std::clamp(a.top, b.top, b.bottom), std::clamp(a.right, b.left, b.right),
+         std::clamp(a.bottom, b.top, b.bottom)};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
