@@ -35,6 +35,21 @@ Rect Intersect(const Rect &a, const Rect &b) {
 
 int32_t Clamp32(double v) { return static_cast<int32_t>(std::clamp(std::llround(v), -2000000000LL, 2000000000LL)); }
 
+// Advances times scale, each position rounded from the exact sum.
+std::vector<int32_t> ScaledAdvances(const std::vector<int32_t> &adv, double scale) {
+  std::vector<int32_t> out;
+  out.reserve(adv.size());
+  double sum = 0;
+  int64_t prev = 0;
+  for (int32_t a : adv) {
+    sum += a * scale;
+    const int64_t pos = std::llround(sum);
+    out.push_back(static_cast<int32_t>(pos - prev));
+    prev = pos;
+  }
+  return out;
+}
+
 char FromUnicode(uint32_t u) {
   static const auto table = [] {
     std::map<uint32_t, char> m;
@@ -578,16 +593,9 @@ class WmfReader {
         std::string text(reinterpret_cast<const char *>(r_.Ptr(rec_ + at * 2)), len);
         at += strWords;
         std::vector<int32_t> dx;
-        if (at + len <= words) {
-          double sum = 0;
-          int64_t prev = 0;
-          for (size_t i = 0; i < len; ++i) {
-            sum += P(at + i) * std::abs(SX());
-            dx.push_back(static_cast<int32_t>(std::llround(sum) - prev));
-            prev = std::llround(sum);
-          }
-        }
-        b_.Text(p, std::move(text), std::move(dx));
+        if (at + len <= words)
+          for (size_t i = 0; i < len; ++i) dx.push_back(P(at + i));
+        b_.Text(p, std::move(text), ScaledAdvances(dx, std::abs(SX())));
         break;
       }
       case 0x0F43: {  // stretched DIB
@@ -812,16 +820,9 @@ class EmfReader {
     for (size_t i = 0; i < n; ++i)
       text += wide ? FromUnicode(r_.U16(rec_ + offString + i * 2)) : static_cast<char>(r_.U8(rec_ + offString + i));
     std::vector<int32_t> dx;
-    if (offDx != 0 && offDx <= len && n <= (len - offDx) / 4) {
-      double sum = 0;
-      int64_t prev = 0;
-      for (size_t i = 0; i < n; ++i) {
-        sum += I(offDx + i * 4) * ScaleX();
-        dx.push_back(static_cast<int32_t>(std::llround(sum) - prev));
-        prev = std::llround(sum);
-      }
-    }
-    b_.Text(p, std::move(text), std::move(dx));
+    if (offDx != 0 && offDx <= len && n <= (len - offDx) / 4)
+      for (size_t i = 0; i < n; ++i) dx.push_back(I(offDx + i * 4));
+    b_.Text(p, std::move(text), ScaledAdvances(dx, ScaleX()));
   }
   // Figures of a path; filled or stroked when the path is used.
   std::vector<Point> &Figure() {
@@ -829,6 +830,8 @@ class EmfReader {
     return figures_.back();
   }
   void PathTo(const std::vector<Point> &pts) {
+    pathPoints_ += pts.size();
+    if (pathPoints_ > (size_t{1} << 22)) throw Damaged{};  // curves flattened past any sane drawing
     auto &f = Figure();
     f.insert(f.end(), pts.begin(), pts.end());
     if (!pts.empty()) pathPos_ = pts.back();
@@ -892,6 +895,7 @@ class EmfReader {
       case 59:
         inPath_ = true;
         figures_.clear();
+        pathPoints_ = 0;
         pathPos_ = b_.fs.pos;
         break;
       case 60: inPath_ = false; break;
@@ -1030,6 +1034,7 @@ class EmfReader {
   Xform world_;
   size_t rec_ = 0, end_ = 0;
   bool inPath_ = false;
+  size_t pathPoints_ = 0;
   std::vector<std::vector<Point>> figures_;
   Point pathPos_;
 };
@@ -1053,17 +1058,7 @@ class Scaler {
   }
   int32_t W(int32_t w) const { return w <= 1 ? w : std::max(1, Clamp32(w * (sx_ + sy_) / 2)); }
   int32_t H(int32_t h) const { return std::max(1, Clamp32(h * sy_)); }
-  std::vector<int32_t> Adv(const std::vector<int32_t> &adv) const {
-    std::vector<int32_t> out;
-    double sum = 0;
-    int64_t prev = 0;
-    for (int32_t a : adv) {
-      sum += a * sx_;
-      out.push_back(static_cast<int32_t>(std::llround(sum) - prev));
-      prev = std::llround(sum);
-    }
-    return out;
-  }
+  std::vector<int32_t> Adv(const std::vector<int32_t> &adv) const { return ScaledAdvances(adv, sx_); }
 
  private:
   Rect t_;
