@@ -17,6 +17,8 @@ if [ "$kind" = test ]; then
   pkgs+=(python3-numpy)  # writes synthetic elevation tiles and their block means in the demtiler tests (/usr/bin/python3)
   pkgs+=(libwps-tools)  # wps2text reads the converter's word-processor documents back
   pkgs+=(libjpeg-turbo-progs)  # djpeg decodes the JPEG copies in the picture tests
+  pkgs+=(libwmf-bin fonts-urw-base35 emf2svg librsvg2-bin)  # wmf2svg (with its fonts), emf2svg-conv, rsvg-convert read the written metafiles back
+  pkgs+=(libreoffice-draw-nogui)  # LibreOffice opens WMF and EMF (as drawings) for PDF and PNG
 fi
 missing=()
 for p in "${pkgs[@]}"; do

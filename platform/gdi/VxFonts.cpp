@@ -17,21 +17,27 @@ namespace vxgdi {
 
 namespace {
 
-// Windows face names the programs use, and the installed faces with their metrics.
-// The window library keeps the same kind of table for Qt widgets.
-struct FaceAlias {
-  const char *windows;
-  const char *installed;
-};
-constexpr FaceAlias kFaceAliases[] = {
-    {"ARIAL", "Liberation Sans"},           {"HELVETICA", "Liberation Sans"},
-    {"MS SANS SERIF", "Liberation Sans"},   {"MICROSOFT SANS SERIF", "Liberation Sans"},
-    {"TIMES NEW ROMAN", "Liberation Serif"}, {"TIMES", "Liberation Serif"},
-    {"MS SERIF", "Liberation Serif"},       {"COURIER NEW", "Liberation Mono"},
-    {"COURIER", "Liberation Mono"},         {"LUCIDA CONSOLE", "Liberation Mono"},
-    {"FIXEDSYS", "Liberation Mono"},        {"MS LINEDRAW", "DejaVu Sans Mono"},
-    {"TAHOMA", "DejaVu Sans"},              {"VERDANA", "DejaVu Sans"},
-    {"SEGOE UI", "DejaVu Sans"},            {"SYSTEM", "DejaVu Sans"},
+// Liberation faces share the metrics of the three Windows faces the settings name most;
+// the bitmap faces of old have no twin and take the nearest look.
+constexpr WindowsFace kWindowsFaces[] = {
+    {"Arial", {"Liberation Sans", "DejaVu Sans"}, FaceKind::Sans},
+    {"Arial Narrow", {"Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans Condensed"}, FaceKind::Sans},
+    {"Helvetica", {"Liberation Sans", "DejaVu Sans"}, FaceKind::Sans},
+    {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans"}, FaceKind::Sans},
+    {"Microsoft Sans Serif", {"Liberation Sans", "DejaVu Sans"}, FaceKind::Sans},
+    {"Tahoma", {"DejaVu Sans", "Liberation Sans"}, FaceKind::Sans},
+    {"Verdana", {"DejaVu Sans", "Liberation Sans"}, FaceKind::Sans},
+    {"Segoe UI", {"DejaVu Sans", "Liberation Sans"}, FaceKind::Sans},
+    {"System", {"DejaVu Sans", "Liberation Sans"}, FaceKind::Sans},
+    {"Times New Roman", {"Liberation Serif", "DejaVu Serif"}, FaceKind::Serif},
+    {"Times", {"Liberation Serif", "DejaVu Serif"}, FaceKind::Serif},
+    {"MS Serif", {"Liberation Serif", "DejaVu Serif"}, FaceKind::Serif},
+    {"Courier New", {"Liberation Mono", "DejaVu Sans Mono"}, FaceKind::Mono},
+    {"Courier", {"Liberation Mono", "DejaVu Sans Mono"}, FaceKind::Mono},
+    {"Lucida Console", {"Liberation Mono", "DejaVu Sans Mono"}, FaceKind::Mono},
+    {"Fixedsys", {"Liberation Mono", "DejaVu Sans Mono"}, FaceKind::Mono},
+    // The line-drawing face of listings: fixed pitch with the box characters.
+    {"MS LineDraw", {"DejaVu Sans Mono", "Liberation Mono"}, FaceKind::Mono},
 };
 constexpr const char *kSansFace = "Liberation Sans";
 
@@ -95,16 +101,18 @@ ResolvedFace ResolveLocked(FontState &s, const std::string &faceName, bool bold,
   auto it = s.resolved.find({key, bold, italic});
   if (it != s.resolved.end()) return it->second;
   if (!s.fcReady) s.fcReady = FcInit();
-  std::string family;
-  for (const FaceAlias &a : kFaceAliases)
-    if (key == a.windows) family = a.installed;
+  const WindowsFace *row = FindWindowsFace(faceName);
   ResolvedFace r;
-  if (family.empty() && !key.empty()) {
+  if (!row && !key.empty()) {
     // Any other installed face by its own name; fontconfig's nearest other face is not taken.
     r = Match(OsAnsiToUtf8(faceName), bold, italic);
     if (!r.ok || Upper(r.family) != key) r = ResolvedFace{};
   }
-  if (!r.ok && !family.empty()) r = Match(family, bold, italic);
+  for (size_t i = 0; row && !r.ok && i < 3 && row->installed[i]; ++i) {
+    r = Match(row->installed[i], bold, italic);
+    if (r.ok && Upper(r.family) != Upper(row->installed[i])) r = ResolvedFace{};
+  }
+  if (!r.ok && row) r = Match(row->installed[0], bold, italic);
   if (!r.ok) r = Match(kSansFace, bold, italic);
   s.resolved[{key, bold, italic}] = r;
   return r;
@@ -160,6 +168,13 @@ double Advance(Face &f, unsigned char c) {
 double Scale(const Face &f, const Font &font) { return static_cast<double>(font.height) / f.upem; }
 
 }  // namespace
+
+const WindowsFace *FindWindowsFace(std::string_view faceName) {
+  const std::string key = Upper(faceName);
+  for (const WindowsFace &f : kWindowsFaces)
+    if (key == Upper(f.windows)) return &f;
+  return nullptr;
+}
 
 void Font::SetPoints(double points) { height = static_cast<int32_t>(std::lround(points * 254.0 / 72.0)); }
 

@@ -18,6 +18,17 @@ struct ResolvedFace {
   bool ok = false;
 };
 
+// The one table of Windows face names the programs use and the installed faces that stand
+// for them, the first installed one preferred (text measured here and Qt widgets alike).
+enum class FaceKind : uint8_t { Sans, Serif, Mono };
+struct WindowsFace {
+  const char *windows;
+  const char *installed[3];  // nullptr after the last
+  FaceKind kind;
+};
+// The row of a Windows-1252 face name (any case, blanks around it ignored), or nullptr.
+const WindowsFace *FindWindowsFace(std::string_view faceName);
+
 // Face names are case-blind. Windows names of the system map to the Liberation faces;
 // a name fontconfig does not know falls back to the sans face.
 ResolvedFace ResolveFace(const std::string &faceName, bool bold, bool italic);

@@ -194,20 +194,29 @@ int32_t DecodePicture(const uint8_t *data, size_t size, Picture &out) {
   }
 }
 
-int32_t ReadPictureFile(const std::string &sysName, Picture &out) {
-  out = Picture{};
+int32_t ReadWholeFile(const std::string &sysName, std::vector<uint8_t> &data, size_t limit) {
+  data.clear();
   OsFile f;
   int64_t size = 0;
-  if (f.Open(sysName, kOsRead) != 0 || f.Size(size) != 0 || size < 0) return kPicErrOpen;
-  if (static_cast<uint64_t>(size) > PictureMemoryLimit) return kPicErrBmpTooLarge;
-  std::vector<uint8_t> data;
+  if (f.Open(sysName, kOsRead) != 0 || f.Size(size) != 0 || size < 0) return 1;
+  if (static_cast<uint64_t>(size) > limit) return 2;
   try {
     data.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc &) {
-    return kPicErrOpen;
+    return 1;
   }
   size_t got = 0;
-  if (f.Read(data.data(), data.size(), got) != 0 || got != data.size()) return kPicErrOpen;
+  if (f.Read(data.data(), data.size(), got) != 0 || got != data.size()) {
+    data.clear();
+    return 1;
+  }
+  return 0;
+}
+
+int32_t ReadPictureFile(const std::string &sysName, Picture &out) {
+  out = Picture{};
+  std::vector<uint8_t> data;
+  if (int32_t e = ReadWholeFile(sysName, data, PictureMemoryLimit)) return e == 2 ? kPicErrBmpTooLarge : kPicErrOpen;
   return DecodePicture(data.data(), data.size(), out);
 }
 

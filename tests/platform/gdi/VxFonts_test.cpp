@@ -103,4 +103,22 @@ TEST(Fonts, Windows1252CharactersHaveTheirGlyphs) {
   EXPECT_EQ(TextWidth(f, "\xE4"), TextWidth(f, "a"));
 }
 
+// One table serves text measured here and the window library: a row's first installed
+// face is the one measured with.
+TEST(Fonts, OneFaceTableForEveryone) {
+  const WindowsFace *arial = FindWindowsFace(" aRiAl ");
+  ASSERT_NE(arial, nullptr);
+  EXPECT_STREQ(arial->windows, "Arial");
+  EXPECT_EQ(arial->kind, FaceKind::Sans);
+  EXPECT_EQ(FindWindowsFace("Some Face Nobody Has"), nullptr);
+  for (const char *name : {"Arial", "Arial Narrow", "Times New Roman", "Courier New", "MS LineDraw", "Tahoma"}) {
+    const WindowsFace *row = FindWindowsFace(name);
+    ASSERT_NE(row, nullptr) << name;
+    const std::string family = ResolveFace(name, false, false).family;
+    bool listed = false;
+    for (const char *face : row->installed) listed = listed || (face && family == face);
+    EXPECT_TRUE(listed) << name << " measured with " << family;
+  }
+}
+
 }  // namespace
