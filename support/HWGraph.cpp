@@ -12,6 +12,7 @@
 
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
+#include "platform/gdi/VxMetafile.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -201,8 +202,7 @@ void FitPictureToBox(int32_t picWidth, int32_t picHeight, int32_t boxWidth, int3
 // ---- the image box
 
 int32_t ReadMetafilePicture(const std::string &fileName, vxgdi::Page &page) {
-  page = vxgdi::Page{};
-  return vxgdi::kPicErrKind;
+  return vxgdi::ReadMetafileFile(fileName, page);
 }
 
 int32_t LoadShownPicture(const std::string &fileName, int64_t fileSize, ShownPicture &out) {

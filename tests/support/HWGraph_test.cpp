@@ -147,8 +147,8 @@ TEST_F(ShowPicture, DamagedPicturesShowTheErrorBox) {
   }
 }
 
-TEST_F(ShowPicture, MetafilesWaitForTheMetafileReader) {
-  // A metafile counts as unreadable until the reader is linked in ReadMetafilePicture.
+TEST_F(ShowPicture, DamagedMetafileIsRefused) {
+  // The placeable key followed by nothing but zeros.
   const std::string wmf = Padded("drawing.wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 400);
   EXPECT_FALSE(Show(wmf));
   ASSERT_EQ(Boxes().size(), 1u);
@@ -318,7 +318,8 @@ TEST_F(ShowPicture, LargeFilesAreLoadedFromALocalCopy) {
   // The copy under the picture's own extension: a metafile is read as a metafile.
   ShownPicture out;
   const std::string wmf = Padded("a.wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 2 * 1048576 + 10);
-  EXPECT_EQ(LoadShownPicture(UpperCopy(wmf), 2 * 1048576 + 10, out), vxgdi::kPicErrKind);
+  // The metafile reader's own id (unit 96, place 8) for a header with nothing behind it.
+  EXPECT_EQ(LoadShownPicture(UpperCopy(wmf), 2 * 1048576 + 10, out) / 10000, 9608);
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 
   // No room for the copy: nothing loaded, no error box.

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "platform/gdi/VxCanvas.h"
+#include "platform/gdi/VxMetafile.h"
 #include "platform/qt/VxText.h"
 #include "support/HWGraph_test_util.h"
 #include "support/win/HWhooks.h"
@@ -139,9 +141,28 @@ TEST_F(PictureBox, SizeQuestionThroughTheOptionDialog) {
 }
 
 TEST_F(PictureBox, MetafileShownWithItsAspect) {
-  GTEST_SKIP() << "waits for the metafile reader: ReadMetafilePicture in support/HWGraph.cpp still answers "
-                  "'cannot read'; once it reads WMF, write a page with the metafile writer, confirm it with "
-                  "wmf2svg and show it here like the JPEG";
+  // A page of 100 x 75 mm, red left and blue right, written by the metafile writer.
+  vxgdi::Page page{1000, 750, 10000, 7500, {}};
+  vxgdi::Canvas canvas(page);
+  canvas.brush = vxgdi::Brush{vxgdi::Rgb(255, 0, 0), vxgdi::BrushStyle::Solid};
+  canvas.FillRect({0, 0, 500, 750});
+  canvas.brush = vxgdi::Brush{vxgdi::Rgb(0, 0, 255), vxgdi::BrushStyle::Solid};
+  canvas.FillRect({500, 0, 1000, 750});
+  const std::string file = Path("halves.wmf");
+  ASSERT_EQ(vxgdi::WritePlaceableWmf(page, file), 0);
+  // libwmf reads it as a picture too.
+  EXPECT_NE(RunTool({"/usr/bin/wmf2svg", file}).find("<svg"), std::string::npos);
+
+  ASSERT_TRUE(Show(file));
+  QApplication::processEvents();
+  EXPECT_TRUE(image->isVisible());
+  EXPECT_EQ(image->geometry(), QRect(20, 20, 200, 150));
+  EXPECT_EQ(LastPictureSize, "'x=378 y=283'");
+  wintest::SaveShot(&panel, "TImage_wmf");
+  const QImage shot = panel.grab().toImage();
+  EXPECT_TRUE(Reddish(shot.pixel(20 + 50, 20 + 120)));
+  EXPECT_TRUE(Bluish(shot.pixel(20 + 150, 20 + 120)));
+  EXPECT_TRUE(White(shot.pixel(20 + 50, 20 + 160)));
 }
 
 }  // namespace
