@@ -12,6 +12,7 @@
 #include "engine/win/HDMemo.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
+#include "support/win/HWFileHooks.h"
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
   InstallWindowHooks();
   InstallTextChannelHooks();  // listings on the screen: echo and progress windows
   InstallTextEditorHooks();   // memos, ED and field lists in the text editor
+  InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
