@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFrame>
+#include <QLocale>
 #include <algorithm>
 
 #include "platform/qt/VxText.h"
@@ -52,6 +53,11 @@ void TCalender::showEvent(QShowEvent *e) {
   cbJahr->clear();
   for (int32_t y = FirstYear; y <= FirstYear + FurtherYears; ++y) cbJahr->addItem(QString::number(y));
   cbMonat->clear();
+  // Weekday names in the language of the month names.
+  Cal->setLocale(QLocale(Language == 0   ? QLocale::German
+                         : Language == 2 ? QLocale::Spanish
+                                         : QLocale::English));
+  Cal->setFirstDayOfWeek(Qt::Monday);  // a locale brings its own first day
   for (int m = 1; m <= 12; ++m) cbMonat->addItem(FromWin1252(MonthName(Language, m)));
   int32_t day = 1, month = 1, year = FirstYear;
   if (DayNumberVar && *DayNumberVar >= 1) SplitDayNumber(*DayNumberVar, day, month, year);
