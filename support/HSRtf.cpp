@@ -18,6 +18,27 @@ constexpr std::array<char16_t, 32> kHighAnsi = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Control words that stand for one character.
+struct Symbol {
+  std::string_view word;
+  char c;
+};
+constexpr std::array<Symbol, 9> kSymbols = {{{"tab", '\t'},
+                                             {"cell", '\t'},
+                                             {"emdash", '\x97'},
+                                             {"endash", '\x96'},
+                                             {"bullet", '\x95'},
+                                             {"lquote", '\x91'},
+                                             {"rquote", '\x92'},
+                                             {"ldblquote", '\x93'},
+                                             {"rdblquote", '\x94'}}};
+
+char SymbolOf(std::string_view word) {
+  for (const Symbol &s : kSymbols)
+    if (s.word == word) return s.c;
+  return 0;
+}
+
 char AnsiOf(int32_t code) {
   if (code < 0) code += 65536;  // RTF writes code points above 32767 as negative numbers
   if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
@@ -134,22 +155,8 @@ class Reader {
       }
     if (w == "par" || w == "line" || w == "sect" || w == "page" || w == "row") {
       Paragraph();
-    } else if (w == "tab" || w == "cell") {
-      Put('\t');
-    } else if (w == "emdash") {
-      Put('\x97');
-    } else if (w == "endash") {
-      Put('\x96');
-    } else if (w == "bullet") {
-      Put('\x95');
-    } else if (w == "lquote") {
-      Put('\x91');
-    } else if (w == "rquote") {
-      Put('\x92');
-    } else if (w == "ldblquote") {
-      Put('\x93');
-    } else if (w == "rdblquote") {
-      Put('\x94');
+    } else if (const char c = SymbolOf(w); c != 0) {
+      Put(c);
     } else if (w == "uc" && hasNumber) {
       Top().unicodeSkip = n < 0 ? 0 : n > 8 ? 8 : static_cast<int>(n);
     } else if (w == "u" && hasNumber) {

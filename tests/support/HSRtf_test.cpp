@@ -2,51 +2,20 @@
 // against unrtf on the fixtures.
 #include "support/HSRtf.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-extern char **environ;
+#include "HSstr1_test_run.h"
 
 namespace {
 
 std::string ReadFile(const std::string &p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// stdout of a program started with an argument list; false when it cannot run.
-bool RunOutput(const std::vector<std::string> &args, std::string &out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char *> argv;
-  for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  out.clear();
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Lines with their blank runs made one blank, trimmed; trailing empty lines dropped.
@@ -75,7 +44,7 @@ TEST(RtfReader, SameTextAsUnrtf) {
   for (const auto &f : std::filesystem::directory_iterator(dir)) {
     SCOPED_TRACE(f.path().filename().string());
     std::string theirs;
-    ASSERT_TRUE(RunOutput({"unrtf", "--text", f.path().string()}, theirs));
+    ASSERT_EQ(RunProgram({"/usr/bin/unrtf", "--text", f.path().string()}, theirs), 0);
     // unrtf writes its notes and the document's properties above a line of dashes.
     const size_t rule = theirs.find("-----------------\n");
     ASSERT_NE(rule, std::string::npos);
