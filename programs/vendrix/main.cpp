@@ -13,6 +13,7 @@
 #include "forms/HDFrRW2.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
+#include "support/win/HWFileHooks.h"
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
   InstallTextChannelHooks();  // listings on the screen: echo and progress windows
   InstallTextEditorHooks();   // memos, ED and field lists in the text editor
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
+  InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));

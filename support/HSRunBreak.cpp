@@ -1,0 +1,3 @@
+#include "support/HSRunBreak.h"
+
+bool ProgramBreakRequested = false;

@@ -1,0 +1,119 @@
+#include "support/win/HWPSel.h"
+
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/HSmes3.h"
+#include "support/win/HWpos.h"
+
+int32_t FolderDialogWidth = 500;
+int32_t FolderDialogHeight = 500;
+
+namespace {
+constexpr int kMinSize = 500;
+}
+
+// messages: 179
+TSelectPath::TSelectPath(QWidget *owner) : TForm(owner, "TSelectPath") {
+  SetCloseAction(CloseAction::Free);
+  DriveComboBox1 = MakeControl<QComboBox>(this, "DriveComboBox1");
+  DriveComboBox1->addItem(QStringLiteral("/"));  // one file system tree: the root is the only drive
+  DirectoryOutline1 = MakeControl<QTreeView>(this, "DirectoryOutline1");
+  model_ = new QFileSystemModel(this);
+  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  model_->setRootPath(QStringLiteral("/"));
+  DirectoryOutline1->setModel(model_);
+  for (int c = 1; c < model_->columnCount(); ++c) DirectoryOutline1->hideColumn(c);
+  DirectoryOutline1->header()->hide();
+  Button1 = MakeControl<QPushButton>(this, "Button1");
+  Button2 = MakeControl<QPushButton>(this, "Button2");
+  ApplyDialogConventions(this, true);
+  SetText(Button1, "OK");
+  SetText(Button2, MsgText(179));
+  for (QPushButton *b : {Button1, Button2}) b->setAutoDefault(false);
+  SetCancelButton(Button2);
+  SetSystemMenuOnly();
+  setMinimumSize(kMinSize, kMinSize);
+  FitFormToScreen(this, kMinSize, kMinSize, FolderDialogWidth, FolderDialogHeight, false);
+  CenterOnOwner(owner, this);
+  connect(DirectoryOutline1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &, const QModelIndex &) { SetCaption(Directory()); });
+  connect(DriveComboBox1, &QComboBox::activated, this,
+          [this](int i) { SetDirectory(ToWin1252(DriveComboBox1->itemText(i))); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  created_ = true;
+  FormResize();
+}
+
+std::string TSelectPath::Directory() const {
+  const QModelIndex i = DirectoryOutline1->currentIndex();
+  return i.isValid() ? OsToSystemName(model_->filePath(i).toStdString()) : std::string();
+}
+
+void TSelectPath::SetDirectory(const std::string &folder) {
+  const QString path = QString::fromStdString(OsNativeForm(folder));
+  const QModelIndex i = model_->index(path.isEmpty() ? QStringLiteral("/") : path);
+  if (!i.isValid()) return;
+  DirectoryOutline1->setCurrentIndex(i);
+  DirectoryOutline1->expand(i);
+  DirectoryOutline1->scrollTo(i);
+  SetCaption(Directory());
+}
+
+void TSelectPath::FormResize() {
+  if (!created_) return;
+  const int cw = ClientWidth(), ch = ClientHeight(), bh = Button1->height();
+  DriveComboBox1->setGeometry(20, 10, cw - 40, DriveComboBox1->height());
+  // Without the drive box the tree takes its place.
+  const int treeTop = ShowDrives ? BottomOf(DriveComboBox1) + 10 : 8;
+  DirectoryOutline1->setGeometry(20, treeTop, cw - 40, ch - treeTop - bh - 40);
+  const int bw = (cw >= 180 && cw <= 781) ? (cw - 180) / 2 : 300;
+  const int gap = (cw - 2 * bw) / 3;
+  Button1->setGeometry(gap, ch - bh - 20, bw, bh);
+  Button2->setGeometry(2 * gap + bw, ch - bh - 20, bw, bh);
+}
+
+void TSelectPath::resizeEvent(QResizeEvent *e) {
+  TForm::resizeEvent(e);
+  FormResize();
+}
+
+void TSelectPath::Button1Click() {
+  if (ResultVar) *ResultVar = Directory();
+  SetModalResult(mrOk);
+}
+
+void TSelectPath::Button2Click() {
+  if (ResultVar) ResultVar->clear();
+  SetModalResult(mrCancel);
+}
+
+void TSelectPath::FormClose(CloseAction &action) {
+  FolderDialogWidth = Width();
+  FolderDialogHeight = Height();
+}
+
+void SelectFolder(QWidget *owner, bool showDrives, const std::string &start, std::string &result) {
+  const std::string remembered = OsCurrentFolder();
+  if (OsChangeFolder(start) != 0 && OsChangeFolder("/") != 0 && OsChangeFolder(remembered) != 0) return;
+  result.clear();
+  std::string chosen;
+  auto *d = new TSelectPath(owner);
+  d->ResultVar = &chosen;
+  d->ShowDrives = showDrives;
+  d->DriveComboBox1->setVisible(showDrives);
+  d->FormResize();
+  d->SetDirectory(OsCurrentFolder());
+  d->ShowModal();  // frees the picker
+  if (!chosen.empty() && !IsDirSep(chosen.back())) chosen += '/';
+  result = chosen;
+  OsChangeFolder(remembered);
+}

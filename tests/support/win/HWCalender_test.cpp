@@ -1,0 +1,265 @@
+// Date picker, folder picker and program-running window.
+#include "support/win/HWCalender.h"
+#include "common/vx_tmp.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+
+#include "platform/qt/VxText.h"
+#include "support/HSRunBreak.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/win/HWPSel.h"
+#include "support/win/HWSMLB.h"
+#include "win_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using wintest::ModalAnswer;
+
+TCalender *Cal(QWidget *w) { return static_cast<TCalender *>(w); }
+TSelectPath *Picker(QWidget *w) { return static_cast<TSelectPath *>(w); }
+
+// Shows a date picker for day; act works on it; the day number it wrote comes back.
+int32_t PickDate(int32_t day, int32_t first, int32_t further, std::function<void(TCalender *)> act) {
+  int32_t value = day;
+  auto *c = new TCalender(nullptr);
+  c->DayNumberVar = &value;
+  c->FirstYear = first;
+  c->FurtherYears = further;
+  ModalAnswer answer("TCalender", [&](QWidget *w) { act(Cal(w)); });
+  c->ShowModal();
+  EXPECT_TRUE(answer.Done());
+  return value;
+}
+
+struct LanguageGuard {
+  uint8_t saved = Language;
+  ~LanguageGuard() { Language = saved; }
+};
+
+TEST(DatePicker, DayNumberInAndOut) {
+  const int32_t start = DayNumber(15, 3, 2024);
+  EXPECT_EQ(PickDate(start, 1900, 150, [](TCalender *c) {
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(2024, 3, 15));
+              EXPECT_EQ(c->cbMonat->currentIndex(), 2);
+              EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), "2024");
+              EXPECT_EQ(c->cbJahr->count(), 151);
+              EXPECT_EQ(ToWin1252(c->cbJahr->itemText(0)), "1900");
+              EXPECT_EQ(ToWin1252(c->cbJahr->itemText(150)), "2050");
+              EXPECT_EQ(c->Cal->firstDayOfWeek(), Qt::Monday);
+              c->BtOK->click();
+            }),
+            start);
+}
+
+TEST(DatePicker, MonthAndYearBoxesMoveTheCalendar) {
+  EXPECT_EQ(PickDate(DayNumber(31, 1, 2024), 1900, 150, [](TCalender *c) {
+              c->cbMonat->setCurrentIndex(1);
+              emit c->cbMonat->activated(1);
+              c->cbJahr->setCurrentIndex(123);
+              emit c->cbJahr->activated(123);
+              c->BtOK->click();
+            }),
+            DayNumber(28, 2, 2023));  // 31 February is the last day of February
+}
+
+TEST(DatePicker, CancelWritesZero) {
+  EXPECT_EQ(PickDate(DayNumber(1, 6, 2000), 1900, 150, [](TCalender *c) {
+              c->Cal->setSelectedDate(QDate(2000, 6, 9));
+              c->BtCancel->click();
+            }),
+            0);
+  EXPECT_EQ(PickDate(DayNumber(1, 6, 2000), 1900, 150, [](TCalender *c) {
+              EXPECT_EQ(GetText(c->BtCancel), MsgText(179));
+              EXPECT_EQ(GetText(c->BtOK), "OK");
+              QTest::keyClick(c, Qt::Key_Escape);
+            }),
+            0);
+}
+
+TEST(DatePicker, YearBoxOfOneEntryAndDaysOutsideIt) {
+  EXPECT_EQ(PickDate(DayNumber(5, 5, 2000), 2000, 0, [](TCalender *c) {
+              EXPECT_EQ(c->cbJahr->count(), 1);
+              EXPECT_EQ(ToWin1252(c->cbJahr->itemText(0)), "2000");
+              c->BtOK->click();
+            }),
+            DayNumber(5, 5, 2000));
+  // A day outside the box is shown in the nearest year it holds.
+  EXPECT_EQ(PickDate(DayNumber(29, 2, 2024), 2000, 0, [](TCalender *c) {
+              EXPECT_EQ(c->cbJahr->currentIndex(), 0);
+              c->BtOK->click();
+            }),
+            DayNumber(28, 2, 2000));
+  EXPECT_EQ(PickDate(DayNumber(3, 4, 1850), 1900, 150, [](TCalender *c) { c->BtOK->click(); }),
+            DayNumber(3, 4, 1900));
+}
+
+TEST(DatePicker, SpanishMonthNames) {
+  LanguageGuard keep;
+  Language = 2;
+  PickDate(DayNumber(12, 10, 2026), 1900, 150, [](TCalender *c) {
+    EXPECT_EQ(ToWin1252(c->cbMonat->currentText()), "Octubre");
+    EXPECT_EQ(ToWin1252(c->cbMonat->itemText(0)), "Enero");
+    EXPECT_EQ(c->cbMonat->count(), 12);
+    wintest::SaveShot(c, "TCalender_es");
+    c->BtOK->click();
+  });
+}
+
+// The calendar's grid as Python's calendar.monthcalendar writes it: weeks from Monday,
+// 0 for days of other months.
+std::string GridOf(QCalendarWidget *cal) {
+  auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  if (!view) return "no view";
+  QAbstractItemModel *m = view->model();
+  const QDate page(cal->yearShown(), cal->monthShown(), 1);
+  std::vector<int> cells;
+  for (int r = 1; r < m->rowCount(); ++r)
+    for (int c = 0; c < m->columnCount(); ++c) cells.push_back(m->data(m->index(r, c)).toInt());
+  const auto first = std::find(cells.begin(), cells.end(), 1);
+  std::string out = "[";
+  bool inMonth = false;
+  int expect = 1;
+  std::string week;
+  bool anyDay = false;
+  for (auto it = cells.begin(); it != cells.end(); ++it) {
+    if (it == first) inMonth = true;
+    int v = 0;
+    if (inMonth && *it == expect && expect <= page.daysInMonth()) v = expect++;
+    week += (week.empty() ? "[" : ", ") + std::to_string(v);
+    anyDay = anyDay || v != 0;
+    if ((it - cells.begin()) % 7 == 6) {
+      if (anyDay) out += (out.size() > 1 ? ", " : "") + week + "]";
+      week.clear();
+      anyDay = false;
+    }
+  }
+  return out + "]";
+}
+
+TEST(DatePicker, WeeksBeginOnMondayAsPythonCounts) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 missing";
+  const std::pair<int, int> months[] = {{2024, 2}, {2026, 12}, {2000, 1}, {2023, 10}, {1900, 1}};
+  for (auto [y, m] : months) {
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", QString("import calendar; print(calendar.monthcalendar(%1, %2))").arg(y).arg(m)});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    const std::string want = QString::fromLatin1(py.readAllStandardOutput()).trimmed().toStdString();
+    PickDate(DayNumber(10, m, y), 1900, 150, [&](TCalender *c) {
+      EXPECT_EQ(GridOf(c->Cal), want) << y << "-" << m;
+      c->BtOK->click();
+    });
+  }
+}
+
+// ---- folder picker
+
+struct FolderPicker : ::testing::Test {
+  fs::path dir, oldCwd = fs::current_path();
+  int32_t savedW = FolderDialogWidth, savedH = FolderDialogHeight;
+  void SetUp() override {
+    std::string t = VxTempTemplate("vxpsel");
+    ASSERT_NE(mkdtemp(t.data()), nullptr);
+    dir = t;
+    fs::create_directories(dir / "sub" / "deep");
+  }
+  void TearDown() override {
+    FolderDialogWidth = savedW;
+    FolderDialogHeight = savedH;
+    fs::current_path(oldCwd);
+    fs::remove_all(dir);
+  }
+  std::string Pick(const std::string &start, bool drives, std::function<void(TSelectPath *)> act,
+                   std::string result = "unchanged") {
+    ModalAnswer answer("TSelectPath", [&](QWidget *w) { act(Picker(w)); });
+    SelectFolder(nullptr, drives, start, result);
+    EXPECT_TRUE(answer.Done());
+    return result;
+  }
+};
+
+TEST_F(FolderPicker, ChosenFolderGetsItsSeparator) {
+  const std::string got = Pick((dir / "sub").string(), true, [&](TSelectPath *p) {
+    EXPECT_EQ(p->Directory(), (dir / "sub").string());
+    EXPECT_EQ(p->Caption(), (dir / "sub").string());
+    EXPECT_TRUE(p->DriveComboBox1->isVisible());
+    EXPECT_EQ(GetText(p->Button2), MsgText(179));
+    EXPECT_FALSE(p->windowFlags() & Qt::WindowCloseButtonHint);
+    wintest::SaveShot(p, "TSelectPath");
+    p->SetDirectory((dir / "sub" / "deep").string());
+    p->Button1->click();
+  });
+  EXPECT_EQ(got, (dir / "sub" / "deep").string() + "/");
+  EXPECT_EQ(fs::current_path(), oldCwd);
+}
+
+TEST_F(FolderPicker, CancelReturnsEmpty) {
+  EXPECT_EQ(Pick((dir / "sub").string(), true, [](TSelectPath *p) { p->Button2->click(); }), "");
+  EXPECT_EQ(Pick((dir / "sub").string(), true, [](TSelectPath *p) { QTest::keyClick(p, Qt::Key_Escape); }), "");
+}
+
+TEST_F(FolderPicker, MissingStartFolderOpensAtTheRoot) {
+  EXPECT_EQ(Pick((dir / "none").string(), false, [](TSelectPath *p) {
+              EXPECT_EQ(p->Directory(), "/");
+              EXPECT_FALSE(p->DriveComboBox1->isVisible());
+              EXPECT_EQ(p->DirectoryOutline1->y(), 8);
+              p->Button1->click();
+            }),
+            "/");  // the root keeps its single separator
+}
+
+TEST_F(FolderPicker, KeepsItsSizeAndNeverShrinksBelowItsMinimum) {
+  Pick(dir.string(), true, [](TSelectPath *p) {
+    EXPECT_EQ(p->width(), 500);
+    EXPECT_EQ(p->height(), 500);
+    p->resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(p->Button1->width(), 300);  // wide windows: 300-pixel buttons
+    p->Button2->click();
+  });
+  EXPECT_EQ(FolderDialogWidth, 1000);
+  EXPECT_EQ(FolderDialogHeight, 700);
+  Pick(dir.string(), true, [](TSelectPath *p) {
+    EXPECT_EQ(p->width(), 1000);
+    EXPECT_EQ(p->height(), 700);
+    p->resize(200, 200);
+    QApplication::processEvents();
+    EXPECT_GE(p->width(), 500);
+    EXPECT_GE(p->height(), 500);
+    EXPECT_EQ(p->Button1->width(), (p->width() - 180) / 2);
+    p->Button2->click();
+  });
+  EXPECT_GE(FolderDialogWidth, 500);
+}
+
+// ---- program-running window
+
+TEST(RunningWindow, CancelSetsUserBreakAndStaysOpen) {
+  ProgramBreakRequested = false;
+  auto *w = new TSmLabel(nullptr);
+  SetText(w->LabPrgName, "BIRDS.PRF");
+  w->show();
+  EXPECT_EQ(w->Caption(), MsgText(741));
+  EXPECT_EQ(GetText(w->Label1), MsgText(742));
+  EXPECT_EQ(GetText(w->Button1), MsgText(179));
+  w->Button1->click();
+  w->Button1->click();
+  QApplication::processEvents();
+  EXPECT_EQ(GetText(w->Label1), "User Break !");
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(ProgramBreakRequested);
+  wintest::SaveShot(w, "TSmLabel");
+  delete w;
+  ProgramBreakRequested = false;
+}
+
+}  // namespace
