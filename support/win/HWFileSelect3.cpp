@@ -24,6 +24,7 @@
 #include "support/HWTEdit2.h"
 #include "support/hserr2.h"
 #include "support/win/HWpos.h"
+#include "support/win/HWGraph.h"
 
 namespace {
 constexpr int kMinWidth = 880, kMinHeight = 640, kPreviewWidth = 1150;
@@ -67,11 +68,10 @@ TFileSelect::TFileSelect(QWidget *owner) : TForm(owner, "TFileSelect") {
   Button1 = MakeControl<QPushButton>(this, "Button1");
   Button2 = MakeControl<QPushButton>(this, "Button2");
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
-  Image1 = MakeControl<QLabel>(this, "Image1");
+  Image1 = MakeControl<TImage>(this, "Image1");
   RText = MakeControl<QTextEdit>(this, "RText");
   Memo1->setReadOnly(true);
   RText->setReadOnly(true);
-  Image1->setScaledContents(true);
   eRealName->setTextFormat(Qt::PlainText);
   DriveBox->addItem(QStringLiteral("/"));  // one file system tree: the root is the only drive
   Preview = false;
@@ -215,7 +215,7 @@ void TFileSelect::ListBox1Click() {
       }
       case FileKind::Picture:
         Image1->setGeometry(Memo1->geometry());
-        Image1->clear();
+        Image1->ClearPicture();
         Image1->setVisible(FileSelectPictureHook(Image1, Memo1->width(), Memo1->height(), path, this));
         break;
       case FileKind::Rtf: {

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class TImage;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -39,7 +40,7 @@ class TFileSelect : public TForm {
   QPushButton *Button1;    // select
   QPushButton *Button2;    // cancel
   QPlainTextEdit *Memo1;   // text and table-structure preview
-  QLabel *Image1;          // picture preview
+  TImage *Image1;          // picture preview
   QTextEdit *RText;        // RTF preview
 
   // Dialog state (set by ShowFileSelect before the dialog is shown).

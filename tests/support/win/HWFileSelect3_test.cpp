@@ -1,6 +1,7 @@
 // The file selection dialog: shown names, options, previews, multi-select, the recent-folder
 // list, the settings it keeps and the caller's current folder.
 #include "support/win/HWFileSelect3.h"
+#include "support/win/HWGraph.h"
 #include "common/vx_tmp.h"
 
 #include <QCheckBox>
