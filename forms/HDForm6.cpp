@@ -23,6 +23,32 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
+bool NoPicture(FormSession &, int, const std::string &, std::string &) { return false; }
+
+// The pending errors in the order they were pushed.
+std::vector<ErrorEntry> PendingErrors() {
+  std::vector<ErrorEntry> list;
+  if (!ErrorPending()) return list;
+  int newest = 0;
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id) newest = i;
+  // After a wrap the oldest entry follows the cursor's slot.
+  const int cursor = ErrorCursor();
+  const bool wrapped = cursor < kErrorStackSlots && ErrorSlot(cursor + 1).id != 0;
+  const int first = wrapped ? cursor + 1 : 1, count = wrapped ? kErrorStackSlots : newest;
+  for (int k = 0; k < count; ++k) {
+    const ErrorEntry &e = ErrorSlot((first - 1 + k) % kErrorStackSlots + 1);
+    if (e.id) list.push_back(e);
+  }
+  return list;
+}
+
+void RestoreErrors(const std::vector<ErrorEntry> &list) {
+  ClearErrorStack();
+  int32_t r = 0;
+  for (const ErrorEntry &e : list) PushError(e.id, e.passedOnId, r, e.extra);
+}
+
 void HeadlessWindow(FormSession &s) {
   // A user who closes the window at once.
   if (s.result == -1) s.result = 0;
@@ -40,6 +66,8 @@ std::string FieldNameOf(const WorkArea *area, int field) {
 }  // namespace
 
 void (*FormWindowHook)(FormSession &session) = HeadlessWindow;
+bool (*FormPictureHook)(FormSession &session, int imageObject, const std::string &fileName,
+                        std::string &info) = NoPicture;
 
 // ---------------------------------------------------------------- breadcrumb
 
@@ -70,6 +98,18 @@ int BreadcrumbDepth() { return static_cast<int>(Breadcrumbs().size()); }
 // ---------------------------------------------------------------- record <-> view
 
 namespace {
+
+// The picture of a graph field, and its description in the symbol "ImageInfo". A failed
+// assignment takes back only its own errors.
+void ShowGraphPicture(FormSession &s, const FormObject &o, const std::string &fileText) {
+  std::string info;
+  std::string file = TrimmedCopy(fileText);
+  if (!FormPictureHook(s, o.LinkedObject + 2, file, info)) return;
+  const std::vector<ErrorEntry> before = PendingErrors();
+  std::string quoted = info;
+  quoted.erase(std::remove(quoted.begin(), quoted.end(), '"'), quoted.end());
+  if (AssignSymbol(s.area, s.buffer, false, "\"" + quoted + "\"", "ImageInfo") != 0) RestoreErrors(before);
+}
 
 // Fills one object's view from the record; each case one small step.
 struct RecordReader {
@@ -118,9 +158,11 @@ struct RecordReader {
       v.colour = c & kWhite;
       v.fontColour = kWhite ^ v.colour;
     }
+    if (o.ObjType == fotGraphField) ShowGraphPicture(s, o, t);
     (void)n;
     return 0;
   }
+
 
   int32_t Memo(const FormObject &o, FormControlView &v) {
     std::string t;
@@ -192,6 +234,7 @@ struct RecordReader {
 // Writes one object's view into the record.
 struct RecordWriter {
   FormSession &s;
+  bool showPicture = false;
 
   void Put(const FormObject &o, const std::string &text, int32_t failId) {
     if (int32_t e = PutFieldText(s.area, s.buffer, o.FieldNo, text, 255)) PushErr(failId, e, FieldNameOf(s.area, o.FieldNo));
@@ -233,6 +276,7 @@ struct RecordWriter {
     }
     if (o.FontNo == 0) TranslateStr(t, kAnsiToOem);
     Put(o, t, 31150100);
+    if (showPicture && o.ObjType == fotGraphField) ShowGraphPicture(s, o, v.text);
   }
 
   void Object(int n) {
@@ -271,13 +315,12 @@ int32_t FormSession::RecordToControls() {
 
 void FormSession::ControlsToRecord(int object, bool showPicture) {
   if (mode.design || programRunning || !form || !area || !buffer) return;
-  RecordWriter w{*this};
+  RecordWriter w{*this, showPicture};
   if (object > 0 && object <= kFormSlots) {
     w.Object(object);
   } else {
     for (const auto &spec : layout.controls) w.Object(spec.object);
   }
-  (void)showPicture;
   if (ErrorPending()) ShowError(owner, true, false);
 }
 

@@ -183,6 +183,12 @@ struct FormSession {
   void EnterObject(int object);
 };
 
+// Shows the picture file named by a graph field in that field's image (object
+// imageObject) and describes it in info; false when nothing was shown. Set by the window
+// library; the headless default shows nothing.
+extern bool (*FormPictureHook)(FormSession &session, int imageObject, const std::string &fileName,
+                               std::string &info);
+
 // Shows the window of a built session modally: set by the window library. The headless
 // default closes at once as a user who cancels.
 extern void (*FormWindowHook)(FormSession &session);

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -53,6 +56,26 @@ void ShowWindow(FormSession &s) {
   w->ShowModal();
   delete w;
   if (s.result == -1) s.result = 0;
+}
+
+// Shows a picture file in an image control, scaled into it; false when it cannot be read.
+bool LoadPicture(QWidget *control, const std::string &fileName, std::string &info) {
+  auto *label = qobject_cast<QLabel *>(control);
+  if (!label || fileName.empty()) return false;
+  std::string native;
+  if (OsResolveExisting(fileName, native, OsWant::File) != 0) return false;
+  QImageReader reader(QString::fromUtf8(native.c_str()));
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull()) return false;
+  label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  info = fileName + " " + std::to_string(image.width()) + " x " + std::to_string(image.height());
+  return true;
+}
+
+bool ShowPicture(FormSession &s, int imageObject, const std::string &fileName, std::string &info) {
+  if (!s.form || imageObject < 1 || imageObject > kFormSlots) return false;
+  return LoadPicture(static_cast<QWidget *>(s.form->Obj(imageObject).Control), fileName, info);
 }
 
 void ScreenSize(int &w, int &h) {
@@ -246,6 +269,10 @@ void TDBEdit::ShowValues() {
       if (v.colourSet) SetColours(m, v.fontColour, v.colour);
       if (v.invalid) SetColours(m, 0x0000FF, spec.backColour);
       if (!v.fontName.empty()) ApplyFont(m, v.fontName, spec.fontSize, spec.fontStyle);
+      const FormObject &o = s_.form->Obj(spec.object);
+      std::string info;
+      if (o.ObjType == fotGraphField && o.LinkedObject >= 1 && o.LinkedObject + 2 <= kFormSlots)
+        LoadPicture(controls_[static_cast<size_t>(o.LinkedObject + 2)], TrimmedCopy(v.text), info);
     } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
       c->setTristate(v.checked == 2);
       c->setCheckState(v.checked == 2 ? Qt::PartiallyChecked : v.checked ? Qt::Checked : Qt::Unchecked);
@@ -293,5 +320,6 @@ void TDBEdit::FormClose(CloseAction &action) {
 
 void InstallFormWindowHooks() {
   FormWindowHook = ShowWindow;
+  FormPictureHook = ShowPicture;
   FormScreenSizeHook = ScreenSize;
 }

@@ -34,6 +34,7 @@ class FormWindowTest : public tabletest::TableTest {
     ResetSettingsToStartValues();
     keepScreen_ = FormScreenSizeHook;
     keepWindow_ = FormWindowHook;
+    keepPicture_ = FormPictureHook;
     keepMsgBox_ = MsgBoxHook;
     keepDialog_ = ErrorDialogHook;
     keepDpi_ = DpiFactor;
@@ -58,6 +59,7 @@ class FormWindowTest : public tabletest::TableTest {
   void TearDown() override {
     FormScreenSizeHook = keepScreen_;
     FormWindowHook = keepWindow_;
+    FormPictureHook = keepPicture_;
     MsgBoxHook = keepMsgBox_;
     ErrorDialogHook = keepDialog_;
     DpiFactor = keepDpi_;
@@ -79,6 +81,7 @@ class FormWindowTest : public tabletest::TableTest {
   WorkArea *area_ = nullptr;
   void (*keepScreen_)(int &, int &) = nullptr;
   void (*keepWindow_)(FormSession &) = nullptr;
+  bool (*keepPicture_)(FormSession &, int, const std::string &, std::string &) = nullptr;
   MsgBoxHookFn keepMsgBox_ = nullptr;
   ErrorDialogFn keepDialog_ = nullptr;
   double keepDpi_ = 0.8;

@@ -366,3 +366,63 @@ TEST_F(FormEntryTest, BreadcrumbPushedWhileTheWindowIsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture description goes to "ImageInfo"; a failed assignment takes back only its own
+// errors, so an earlier pending error survives it.
+class FormPictureTest : public FormWindowTest {
+ protected:
+  void SetUp() override {
+    FormWindowTest::SetUp();
+    FormPictureHook = [](FormSession &, int image, const std::string &file, std::string &info) {
+      info = file + " 640 x 480 (" + std::to_string(image) + ")";
+      return true;
+    };
+    form_ = new FormDef();
+    FormObject &g = form_->Obj(1);
+    g.ObjType = fotGraphField;
+    g.FieldNo = fName;
+    g.Page = 1;
+    g.Width = 300;
+    g.Height = 200;
+    g.LinkedObject = kFirstGraphSlot;
+    form_->Obj(kFirstGraphSlot).ObjType = fotGraphButton;
+    form_->Obj(kFirstGraphSlot + 1).ObjType = fotBevel;
+    form_->Obj(kFirstGraphSlot + 2).ObjType = fotImage;
+    ASSERT_EQ(BuildFormLayout(form_, area_, {}, 1024, 768, 0, 0, nullptr, s_.layout), 0);
+    buffer_.assign(static_cast<size_t>(area_->recordLength), ' ');
+    ASSERT_EQ(PutFieldText(area_, buffer_.data(), fName, "BIRD.JPG", 255), 0);
+    s_.area = area_;
+    s_.form = form_;
+    s_.buffer = buffer_.data();
+  }
+  void TearDown() override {
+    FreeFormDef(form_);
+    FormWindowTest::TearDown();
+  }
+  FormDef *form_ = nullptr;
+  FormSession s_;
+  std::vector<uint8_t> buffer_;
+};
+
+TEST_F(FormPictureTest, FailedImageInfoKeepsOtherPendingErrors) {
+  PushErr(31031100, 0, "earlier");
+  EXPECT_EQ(s_.RecordToControls(), 0);
+  ASSERT_TRUE(ErrorPending());
+  EXPECT_EQ(TopError(), 31031100);
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, "earlier");
+  ClearErrorStack();
+  EXPECT_EQ(s_.RecordToControls(), 0);
+  EXPECT_FALSE(ErrorPending());
+}
+
+TEST_F(FormPictureTest, ImageInfoTakesTheDescription) {
+  ASSERT_EQ(DefineSymbol(nullptr, "ImageInfo", "C", 0, kOwnerFormRuntime), 0);
+  EXPECT_EQ(s_.RecordToControls(), 0);
+  std::string t;
+  ASSERT_EQ(EvaluateTextOnce(nullptr, nullptr, "IMAGEINFO", t, 255), 0);
+  EXPECT_EQ(t, "BIRD.JPG 640 x 480 (" + std::to_string(kFirstGraphSlot + 2) + ")");
+}
+
+}  // namespace

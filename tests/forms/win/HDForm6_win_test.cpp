@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -166,6 +167,26 @@ TEST_F(FormWindowOnScreen, SaveAndCancelThroughEditRecordWithForm) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(TopError(), 31080405);
   ClearErrorStack();
+}
+
+// The window shows a graph field's picture in its image control and describes it.
+TEST_F(FormWindowOnScreen, PictureShownInTheImageControl) {
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(QString::fromStdString(Path("BIRD.PNG"))));
+  QLabel label;
+  label.resize(40, 30);
+  FormDef *form = new FormDef();
+  form->Obj(5).Control = &label;
+  FormSession s;
+  s.form = form;
+  std::string info;
+  EXPECT_TRUE(FormPictureHook(s, 5, "bird.png", info));
+  EXPECT_EQ(info, "bird.png 4 x 3");
+  EXPECT_FALSE(label.pixmap().isNull());
+  EXPECT_FALSE(FormPictureHook(s, 5, "MISSING.PNG", info));
+  form->Obj(5).Control = nullptr;
+  FreeFormDef(form);
 }
 
 TEST(FormWindowSmallScreen, OnScreenCasesPassOn1024x768) {
