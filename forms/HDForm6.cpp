@@ -324,6 +324,14 @@ void FormSession::ControlsToRecord(int object, bool showPicture) {
   if (ErrorPending()) ShowError(owner, true, false);
 }
 
+void FormSession::Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y) {
+  area = workArea;
+  buffer = recordBuffer;
+  owner = ownerWindow;
+  left = x;
+  top = y;
+}
+
 void FormSession::EnterObject(int object) {
   if (object < 1 || object > kFormSlots) return;
   FormControlView &v = view[static_cast<size_t>(object)];
@@ -387,11 +395,7 @@ bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std
   if (area->cacheSize == 0)
     if (int32_t e = SetupRecordCache(area, 0, 80, 1)) return fail(31060500, e, area->fileName);
   FormSession s;
-  s.area = area;
-  s.buffer = buffer.data();
-  s.owner = owner;
-  s.left = left;
-  s.top = top;
+  s.Attach(area, buffer.data(), owner, left, top);
   if (int32_t e = LoadFormDef(area, s.form, owner, false, 0)) return fail(31060700, e, area->fileName);
   int32_t first = 0;
   if (int32_t e = ScopeFirstRecNo(area, s.buffer, area->masterIndex, first, scopeMode, scopeRecord, area->masterKey)) {
@@ -432,11 +436,7 @@ void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int
   if (area->fileMode != 2) return fail(31090301, 0, area->fileName);
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(area->recordLength, 1)), ' ');
   FormSession s;
-  s.area = area;
-  s.buffer = buffer.data();
-  s.owner = owner;
-  s.left = left;
-  s.top = top;
+  s.Attach(area, buffer.data(), owner, left, top);
   if (int32_t e = LoadFormDef(area, s.form, owner, false, 0)) return fail(31090500, e, area->fileName);
   s.mode.append = true;
   s.mode.connections = true;
@@ -461,11 +461,7 @@ int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, c
   (void)spare;
   result = 0;
   FormSession s;
-  s.area = area;
-  s.buffer = recordBuffer;
-  s.owner = owner;
-  s.left = left;
-  s.top = top;
+  s.Attach(area, recordBuffer, owner, left, top);
   if (int32_t e = LoadFormDef(area, s.form, owner, queryMode, 0)) return PushErr(31080100, e);
   s.mode.query = queryMode;
   s.mode.writeBack = writeBack;

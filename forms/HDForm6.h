@@ -175,6 +175,8 @@ struct FormSession {
   std::string caption;           // one-shot caption from the caller
   std::array<FormControlView, kFormSlots + 1> view{};
 
+  // The table, the record buffer, the owner window and the window's place.
+  void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
   // Record -> view model; 0 or the error id.
   int32_t RecordToControls();
   // View model -> record (object 0: all); errors are shown at the end.

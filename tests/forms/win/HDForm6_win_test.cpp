@@ -12,13 +12,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "common/vx_small_screen.h"
 #include "forms/win/HDForm6.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -190,17 +189,8 @@ TEST_F(FormWindowOnScreen, PictureShownInTheImageControl) {
 }
 
 TEST(FormWindowSmallScreen, OnScreenCasesPassOn1024x768) {
-  if (qEnvironmentVariableIsSet("VX_SMALL_SCREEN_CHILD")) GTEST_SKIP() << "already the child";
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/screen-1024x768.json");
-  env.insert("VX_SMALL_SCREEN_CHILD", "1");
-  p.setProcessEnvironment(env);
-  p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=*OnScreen.*"});
-  ASSERT_TRUE(p.waitForFinished(120000));
-  const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
-  EXPECT_TRUE(out.contains("PASSED")) << out.toStdString();
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
+  vxtest::ExpectPassOnSmallScreen("*OnScreen.*");
 }
 
 }  // namespace
