@@ -1,7 +1,218 @@
-// Form window of the data-entry forms: what the start-up needs of it so far.
+// Form window of the data-entry forms, without the window: the size class and geometry of a
+// window, one control specification per form object, the window's state and the transfer of
+// values between the record buffer and a view model of its controls. forms/win makes Qt
+// widgets from these and connects through FormWindowHook.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forms/HDFrRW2.h"
+
+struct WorkArea;
+struct NExType;
 
 // Start check 11: defines the integer symbols "LBPARAM" and "IMPARAM" (owner 1031), in
 // this order; the first failure's error id, 0 on success.
 int32_t DefineFormSymbols();
+
+// ---- size classes
+constexpr int kFallbackSizeClass = 5;
+// The class to use on a screen of screenWidth x screenHeight pixels, starting from cls.
+int PickFormSizeClass(int cls, bool askLargest, bool designMode, int screenWidth, int screenHeight);
+// The screen as the window library sees it; the headless default answers 1024 x 768.
+extern void (*FormScreenSizeHook)(int &width, int &height);
+// Keeps setting 6 (FormSize) valid for the screen.
+void ChooseFormSizeClass(bool askLargest, bool designMode);
+
+// ---- geometry and control specifications
+struct FormRect {
+  int left = 0, top = 0, width = 0, height = 0;
+  int Right() const { return left + width; }
+  int Bottom() const { return top + height; }
+  bool operator==(const FormRect &) const = default;
+};
+
+// Mode flags of one window.
+struct FormWindowMode {
+  bool design = false;
+  bool query = false;
+  bool append = false;
+  bool displayOnly = false;
+  bool writeBack = false;
+  bool connections = false;
+  bool runEntryProgram = false;
+  bool reservedMovable = false;
+};
+
+enum FormButton { fbSave = 0, fbCancel, fbBack, fbNext, fbEdit, kFormButtonCount };
+constexpr int kFormButtonTags[kFormButtonCount] = {2, 3, 4, 5, 0};
+
+// Window geometry; client = window (the window library draws no frame into it).
+struct FormGeometry {
+  int sizeClass = 0;
+  int left = 0, top = 0, width = 0, height = 0;
+  int headlineReserve = 0;       // breadcrumb headline above the pages
+  FormRect pages;                // the page control
+  double verticalScale = 1.0;    // kept per window: nested forms do not rescale their owner
+  int designWidth = 800;
+  int editWidth = 0, editHeight = 0;  // layout editor bounds
+  int lineHeight = 24;
+  std::array<FormRect, kFormButtonCount> buttons{};
+  FormRect help;                 // Label1
+  int helpFontSize = 8;
+
+  int ScaleX(int x) const;
+  int ScaleY(int y) const;
+};
+
+enum class FormControlKind : uint8_t {
+  None, Memo, Button, CheckBox, Label, Bevel, Image, ListBox, SimpleCombo, ComboBox
+};
+
+struct FormControlSpec {
+  int object = 0;
+  int tag = 0;                   // object + 100
+  FormControlKind kind = FormControlKind::None;
+  int page = 1;
+  FormRect rect;
+  bool hidden = false;
+  std::string fontName;          // Windows-1252 face name
+  int fontSize = 0;              // 0: the window's size
+  uint8_t fontStyle = 0;         // 1 bold, 2 italic, 4 underline, 8 strike-out
+  int32_t textColour = 0;        // BGR as the form stores it
+  int32_t backColour = -1;       // -1: none (transparent label, standard edit)
+  bool readOnly = false;
+  bool enabled = true;
+  bool rightAlign = false;
+  bool wordWrap = false;
+  bool tabStop = false;
+  bool autoSize = false;
+  int tabOrder = 0;
+  int maxLength = 0;             // 0: no limit
+  int bevelStyle = 0;            // 1 raised box, 2 lowered box, 3 raised frame, 4 lowered frame
+  int itemHeight = 0;            // combo boxes; list boxes: adjustment
+  int dropDownCount = 0;
+  bool horizontalScroll = false; // list boxes: 1000 px range
+  std::string caption;           // Windows-1252
+  std::string hint;
+  std::vector<std::string> items;
+};
+
+struct FormLayout {
+  FormGeometry geo;
+  std::string windowCaption;     // design mode
+  std::string helpText;          // Label1
+  bool helpShown = false;
+  std::array<std::string, kFormButtonCount> buttonCaptions;
+  int buttonFontSize = 10;
+  std::vector<std::string> tabCaptions;  // one per page
+  std::string tabFontName;
+  int tabFontSize = 10;
+  uint8_t tabFontStyle = 0;
+  int32_t windowColour = 0;
+  std::vector<FormControlSpec> controls;
+  std::array<int, kFormSlots + 1> controlOf{};  // object -> index in controls + 1, 0 none
+  int firstFocus = 0;            // object number
+  bool hasReplaceRules = false;
+  std::string eventProgram;
+
+  FormControlSpec *Spec(int object) {
+    int i = controlOf[static_cast<size_t>(object)];
+    return i ? &controls[static_cast<size_t>(i - 1)] : nullptr;
+  }
+  const FormControlSpec *Spec(int object) const {
+    int i = controlOf[static_cast<size_t>(object)];
+    return i ? &controls[static_cast<size_t>(i - 1)] : nullptr;
+  }
+};
+
+constexpr int kDisabledFieldSlots = 245;
+using DisabledFields = std::array<int32_t, kDisabledFieldSlots>;
+
+// The caption of an object in the current language (English stands in for an empty Spanish one).
+std::string ObjectCaption(const FormObject &o);
+// Pages, geometry and one specification per object. On failure the FormDef is freed and the
+// error id returned (31020101 ... 31020701); objects on a page the form lacks are skipped
+// with the notice 31020601. Graph fields rewrite their companions in the FormDef.
+int32_t BuildFormLayout(FormDef *&form, WorkArea *area, const FormWindowMode &mode, int screenWidth,
+                        int screenHeight, int left, int top, const DisabledFields *disabledFields,
+                        FormLayout &out);
+
+// ---- the window's state and the view model of its controls
+struct FormControlView {
+  std::string text;              // Windows-1252
+  int checked = 0;               // check boxes: 0, 1, 2 greyed
+  int itemIndex = 0;             // combo boxes
+  bool enabled = true;
+  bool readOnly = false;
+  bool bold = false;
+  bool invalid = false;          // stored text could not be shown as it should (kept on save)
+  bool keepStored = false;       // the control does not write its field back
+  bool colourSet = false;
+  int32_t colour = 0, fontColour = 0;
+  std::string fontName;          // chosen by a field (FontNo 32 + n); empty: the spec's
+  std::string entryText;         // the text on entry, to undo an invalid entry
+};
+
+struct FormSession {
+  WorkArea *area = nullptr;
+  uint8_t *buffer = nullptr;     // record buffer; owned by the entry point's caller
+  FormDef *form = nullptr;
+  FormLayout layout;
+  FormWindowMode mode;
+  void *owner = nullptr;
+  int left = 0, top = 0;
+  int32_t record = 0, startRecord = 0, previousRecord = 0;
+  uint8_t direction = 0;         // 0 next, 1 previous, 2 stop, 3 no navigation
+  int32_t result = -1;
+  int scopeMode = 0;
+  int32_t scopeRecord = 0;
+  NExType *condition = nullptr;
+  bool changed = false, ready = false, programRunning = false;
+  bool breadcrumbPushed = false;
+  std::string caption;           // one-shot caption from the caller
+  std::array<FormControlView, kFormSlots + 1> view{};
+
+  // The table, the record buffer, the owner window and the window's place.
+  void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
+  // Record -> view model; 0 or the error id.
+  int32_t RecordToControls();
+  // View model -> record (object 0: all); errors are shown at the end.
+  void ControlsToRecord(int object, bool showPicture);
+  // Remembers the text an object has when it takes the focus.
+  void EnterObject(int object);
+};
+
+// Shows the picture file named by a graph field in that field's image (object
+// imageObject) and describes it in info; false when nothing was shown. Set by the window
+// library; the headless default shows nothing.
+extern bool (*FormPictureHook)(FormSession &session, int imageObject, const std::string &fileName,
+                               std::string &info);
+
+// Shows the window of a built session modally: set by the window library. The headless
+// default closes at once as a user who cancels.
+extern void (*FormWindowHook)(FormSession &session);
+// The message box of an out-of-range combo value goes through ShowMsgBox.
+
+// ---- breadcrumb of open forms
+constexpr int kBreadcrumbMax = 64;
+bool PushBreadcrumb(const std::string &aliasAnsi);  // false when full
+void PopBreadcrumb();
+std::string BreadcrumbText();                        // Windows-1252, joined by " > "
+int BreadcrumbDepth();
+
+// ---- entry points
+// EDIT (displayOnly 0) and DISPLAY (1); recordText "ALL", a record number or empty. True
+// when an error was shown.
+bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                   NExType *condition, bool displayOnly, const std::string &caption, void *owner,
+                   int top, int left);
+// APPEND without FROM: new records one after another; errors go to the error window.
+void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int left, int top);
+// Edits recordBuffer in place; result 1 when left with Save, else 0. 0 or the error id.
+int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, const std::string &caption,
+                           int32_t &result, int32_t recordNumber, bool connectionsAllowed, bool displayOnly,
+                           bool queryMode, bool writeBack, bool appendMode, int top, int left, int spare,
+                           const DisabledFields *disabledFields);

@@ -11,6 +11,7 @@
 #include "commands/win/HAMain2.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
+#include "forms/win/HDForm6.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 #include "support/win/HWFileHooks.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv) {
   InstallTextEditorHooks();   // memos, ED and field lists in the text editor
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
+  InstallFormWindowHooks();   // records shown and edited in their data-entry form
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));

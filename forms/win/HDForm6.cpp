@@ -1,0 +1,325 @@
+#include "forms/win/HDForm6.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QImageReader>
+#include <QPixmap>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextOption>
+
+#include "commands/HDSettings.h"
+#include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
+#include "platform/qt/VxFonts.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSstr1.h"
+#include "support/HWpos.h"
+
+namespace {
+
+// Colours as the form stores them: blue in the high byte.
+QColor FormColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void ApplyFont(QWidget *w, const std::string &face, int size, uint8_t style) {
+  QFont f = FaceFont(w->font(), face, size);
+  f.setBold(style & 1);
+  f.setItalic(style & 2);
+  f.setUnderline(style & 4);
+  f.setStrikeOut(style & 8);
+  w->setFont(f);
+}
+
+void SetColours(QWidget *w, int32_t text, int32_t back) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Text, FormColor(text));
+  p.setColor(QPalette::WindowText, FormColor(text));
+  p.setColor(QPalette::ButtonText, FormColor(text));
+  if (back != -1) {
+    p.setColor(QPalette::Base, FormColor(back));
+    p.setColor(QPalette::Window, FormColor(back));
+    w->setAutoFillBackground(true);
+  }
+  w->setPalette(p);
+}
+
+void Place(QWidget *w, const FormRect &r) { w->setGeometry(r.left, r.top, r.width, r.height); }
+
+void ShowWindow(FormSession &s) {
+  auto *owner = static_cast<QWidget *>(s.owner);
+  auto *w = new TDBEdit(owner, s);
+  w->ShowModal();
+  delete w;
+  if (s.result == -1) s.result = 0;
+}
+
+// Shows a picture file in an image control, scaled into it; false when it cannot be read.
+bool LoadPicture(QWidget *control, const std::string &fileName, std::string &info) {
+  auto *label = qobject_cast<QLabel *>(control);
+  if (!label || fileName.empty()) return false;
+  std::string native;
+  if (OsResolveExisting(fileName, native, OsWant::File) != 0) return false;
+  QImageReader reader(QString::fromUtf8(native.c_str()));
+  reader.setAutoTransform(true);
+  const QImage image = reader.read();
+  if (image.isNull()) return false;
+  label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  info = fileName + " " + std::to_string(image.width()) + " x " + std::to_string(image.height());
+  return true;
+}
+
+bool ShowPicture(FormSession &s, int imageObject, const std::string &fileName, std::string &info) {
+  if (!s.form || imageObject < 1 || imageObject > kFormSlots) return false;
+  return LoadPicture(static_cast<QWidget *>(s.form->Obj(imageObject).Control), fileName, info);
+}
+
+void ScreenSize(int &w, int &h) {
+  w = ScreenWidth();
+  h = ScreenHeight();
+}
+
+}  // namespace
+
+TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit"), s_(session) {
+  const FormLayout &l = s_.layout;
+  const FormGeometry &g = l.geo;
+  SetSystemMenuOnly();
+  SetFontNameSize(this, SystemFont, SystemFontSize);
+  SetBounds(g.left, g.top, g.width, g.height);
+  setFixedSize(g.width, g.height);
+  std::string caption = s_.caption;
+  if (caption.empty()) caption = s_.mode.design ? l.windowCaption : TranslatedCopy(TableAlias(s_.area), kOemToAnsi);
+  SetCaption(caption);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, FormColor(l.windowColour));
+  setPalette(p);
+  setAutoFillBackground(true);
+
+  PC = ::MakeControl<QTabWidget>(this, "PC");
+  SetTag(PC, 1);
+  Place(PC, g.pages);
+  ApplyFont(PC->tabBar(), l.tabFontName, l.tabFontSize, l.tabFontStyle);
+
+  struct Bt {
+    QPushButton *&b;
+    const char *name;
+    FormButton which;
+  } buttons[] = {{BtSp, "BtSp", fbSave}, {BtAb, "BtAb", fbCancel}, {BtBw, "BtBw", fbBack}, {BtFw, "BtFw", fbNext},
+                 {BtEdit, "BtEdit", fbEdit}};
+  for (auto &b : buttons) {
+    b.b = ::MakeControl<QPushButton>(this, b.name);
+    SetTag(b.b, kFormButtonTags[b.which]);
+    Place(b.b, g.buttons[static_cast<size_t>(b.which)]);
+    SetText(b.b, l.buttonCaptions[static_cast<size_t>(b.which)]);
+    SetFontSize(b.b, l.buttonFontSize);
+    b.b->setAutoDefault(false);
+  }
+  BtEdit->hide();
+  // Paging through records belongs to the navigation of the window; a single record has none.
+  if (s_.direction == 3 || s_.mode.append) BtBw->hide();
+  if (s_.direction == 3) BtFw->hide();
+  connect(BtSp, &QPushButton::clicked, this, [this] { BtSpClick(); });
+  connect(BtAb, &QPushButton::clicked, this, [this] { BtAbClick(); });
+  SetCancelButton(BtAb);
+
+  Label1 = ::MakeControl<QLabel>(this, "Label1");
+  Label1->setWordWrap(true);
+  SetText(Label1, l.helpText);
+  if (!s_.mode.design) {
+    Place(Label1, g.help);
+    SetFontSize(Label1, g.helpFontSize);
+  }
+  Label1->setVisible(l.helpShown);
+  Label2 = ::MakeControl<QLabel>(this, "Label2");
+  Label2->setGeometry(12, 0, g.width - 24, g.headlineReserve);
+  Label2->setVisible(g.headlineReserve > 0);
+  if (g.headlineReserve > 0) {
+    SetFontSize(Label2, SystemFontSize);
+    QPalette lp = Label2->palette();
+    lp.setColor(QPalette::WindowText, Qt::blue);
+    Label2->setPalette(lp);
+    SetText(Label2, BreadcrumbText());
+  }
+  BuildPages();
+  ShowValues();
+}
+
+TDBEdit::~TDBEdit() {
+  if (s_.form)
+    for (FormObject &o : s_.form->objects) o.Control = nullptr;
+}
+
+void TDBEdit::BuildPages() {
+  const FormLayout &l = s_.layout;
+  std::vector<QWidget *> pages;
+  for (size_t i = 0; i < l.tabCaptions.size(); ++i) {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("Page%1").arg(i + 1));
+    PC->addTab(page, FromWin1252(l.tabCaptions[i]));
+    pages.push_back(page);
+  }
+  for (const FormControlSpec &spec : l.controls) {
+    if (spec.page < 1 || spec.page > static_cast<int>(pages.size())) continue;
+    QWidget *w = MakeObjectControl(spec, pages[static_cast<size_t>(spec.page - 1)]);
+    if (!w) continue;
+    controls_[static_cast<size_t>(spec.object)] = w;
+    if (s_.form) s_.form->Obj(spec.object).Control = w;
+  }
+  if (QWidget *first = l.firstFocus ? controls_[static_cast<size_t>(l.firstFocus)] : nullptr) first->setFocus();
+}
+
+QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) {
+  const std::string name = "Object" + std::to_string(spec.object);
+  QWidget *w = nullptr;
+  switch (spec.kind) {
+    case FormControlKind::Memo: {
+      auto *m = ::MakeControl<QPlainTextEdit>(page, name.c_str());
+      m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      m->document()->setDocumentMargin(1);
+      QTextOption opt = m->document()->defaultTextOption();
+      opt.setAlignment(spec.rightAlign ? Qt::AlignRight : Qt::AlignLeft);
+      m->document()->setDefaultTextOption(opt);
+      m->setReadOnly(spec.readOnly);
+      m->setTabChangesFocus(true);
+      if (spec.maxLength > 0) {
+        const int maxLength = spec.maxLength;
+        connect(m, &QPlainTextEdit::textChanged, m, [m, maxLength] {
+          if (m->toPlainText().size() <= maxLength) return;
+          QSignalBlocker block(m);
+          m->setPlainText(m->toPlainText().left(maxLength));
+          m->moveCursor(QTextCursor::End);
+        });
+      }
+      w = m;
+      break;
+    }
+    case FormControlKind::Button: w = ::MakeControl<QPushButton>(page, name.c_str()); break;
+    case FormControlKind::CheckBox: {
+      auto *c = ::MakeControl<QCheckBox>(page, name.c_str());
+      c->setTristate(false);
+      w = c;
+      break;
+    }
+    case FormControlKind::Label: {
+      auto *l = ::MakeControl<QLabel>(page, name.c_str());
+      l->setTextFormat(Qt::PlainText);
+      l->setWordWrap(spec.wordWrap);
+      if (!s_.mode.design) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      w = l;
+      break;
+    }
+    case FormControlKind::Bevel: {
+      auto *f = ::MakeControl<QFrame>(page, name.c_str());
+      const bool raised = spec.bevelStyle == 1 || spec.bevelStyle == 3;
+      f->setFrameShape(spec.bevelStyle >= 3 ? QFrame::Box : QFrame::Panel);
+      f->setFrameShadow(raised ? QFrame::Raised : QFrame::Sunken);
+      if (!s_.mode.design) f->setAttribute(Qt::WA_TransparentForMouseEvents);
+      w = f;
+      break;
+    }
+    case FormControlKind::Image: w = ::MakeControl<QLabel>(page, name.c_str()); break;
+    case FormControlKind::ListBox: {
+      auto *lb = ::MakeControl<QListWidget>(page, name.c_str());
+      lb->setSortingEnabled(false);
+      lb->setSelectionMode(QAbstractItemView::SingleSelection);
+      if (spec.horizontalScroll) lb->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      w = lb;
+      break;
+    }
+    case FormControlKind::SimpleCombo:
+    case FormControlKind::ComboBox: {
+      auto *cb = ::MakeControl<QComboBox>(page, name.c_str());
+      for (const auto &item : spec.items) cb->addItem(FromWin1252(item));
+      if (spec.dropDownCount > 0) cb->setMaxVisibleItems(spec.dropDownCount);
+      w = cb;
+      break;
+    }
+    case FormControlKind::None: return nullptr;
+  }
+  SetTag(w, spec.tag);
+  ApplyFont(w, spec.fontName, spec.fontSize, spec.fontStyle);
+  if (spec.kind != FormControlKind::Label || spec.backColour != -1 || spec.textColour != 0)
+    SetColours(w, spec.textColour, spec.kind == FormControlKind::Label ? spec.backColour : spec.backColour);
+  if (!spec.caption.empty()) SetText(w, spec.caption);
+  if (!spec.hint.empty()) w->setToolTip(FromWin1252(spec.hint));
+  w->setEnabled(spec.enabled);
+  w->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+  Place(w, spec.rect);
+  w->setVisible(!spec.hidden);
+  return w;
+}
+
+void TDBEdit::ShowValues() {
+  for (const FormControlSpec &spec : s_.layout.controls) {
+    QWidget *w = controls_[static_cast<size_t>(spec.object)];
+    if (!w) continue;
+    const FormControlView &v = s_.view[static_cast<size_t>(spec.object)];
+    w->setEnabled(v.enabled && spec.enabled);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+      QSignalBlocker block(m);
+      SetText(m, v.text);
+      m->setReadOnly(v.readOnly || spec.readOnly);
+      if (v.colourSet) SetColours(m, v.fontColour, v.colour);
+      if (v.invalid) SetColours(m, 0x0000FF, spec.backColour);
+      if (!v.fontName.empty()) ApplyFont(m, v.fontName, spec.fontSize, spec.fontStyle);
+      const FormObject &o = s_.form->Obj(spec.object);
+      std::string info;
+      if (o.ObjType == fotGraphField && o.LinkedObject >= 1 && o.LinkedObject + 2 <= kFormSlots)
+        LoadPicture(controls_[static_cast<size_t>(o.LinkedObject + 2)], TrimmedCopy(v.text), info);
+    } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
+      c->setTristate(v.checked == 2);
+      c->setCheckState(v.checked == 2 ? Qt::PartiallyChecked : v.checked ? Qt::Checked : Qt::Unchecked);
+    } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::ComboBox) {
+      cb->setCurrentIndex(v.itemIndex);
+    } else if (auto *b = qobject_cast<QPushButton *>(w); b && spec.kind == FormControlKind::Button) {
+      QFont f = b->font();
+      f.setBold(v.bold || (spec.fontStyle & 1));
+      b->setFont(f);
+    }
+  }
+}
+
+void TDBEdit::TakeValues() {
+  for (const FormControlSpec &spec : s_.layout.controls) {
+    QWidget *w = controls_[static_cast<size_t>(spec.object)];
+    if (!w) continue;
+    FormControlView &v = s_.view[static_cast<size_t>(spec.object)];
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+      v.text = GetText(m);
+    } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
+      v.checked = c->checkState() == Qt::PartiallyChecked ? 2 : c->checkState() == Qt::Checked ? 1 : 0;
+    } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::ComboBox) {
+      v.itemIndex = cb->currentIndex();
+    }
+  }
+}
+
+void TDBEdit::BtSpClick() {
+  TakeValues();
+  s_.ControlsToRecord(0, false);
+  s_.result = 1;
+  SetModalResult(mrOk);
+}
+
+void TDBEdit::BtAbClick() {
+  s_.result = 0;
+  SetModalResult(mrCancel);
+}
+
+void TDBEdit::FormClose(CloseAction &action) {
+  if (s_.result == -1) s_.result = 0;
+  action = CloseAction::Hide;
+}
+
+void InstallFormWindowHooks() {
+  FormWindowHook = ShowWindow;
+  FormPictureHook = ShowPicture;
+  FormScreenSizeHook = ScreenSize;
+}

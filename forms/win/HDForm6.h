@@ -1,0 +1,50 @@
+// The data-entry form window: Qt widgets made from the control specifications of the form
+// core, filled from and read back into its view model.
+#pragma once
+#include <array>
+
+#include "forms/HDForm6.h"
+#include "platform/qt/VxForm.h"
+
+class QLabel;
+class QTabWidget;
+class QWidget;
+
+class TDBEdit : public TForm {
+  Q_OBJECT
+ public:
+  TDBEdit(QWidget *owner, FormSession &session);
+  ~TDBEdit() override;
+
+  QTabWidget *PC = nullptr;           // tag 1
+  QPushButton *BtSp = nullptr;        // tag 2: Save / Search
+  QPushButton *BtAb = nullptr;        // tag 3: Cancel
+  QPushButton *BtBw = nullptr;        // tag 4: Back
+  QPushButton *BtFw = nullptr;        // tag 5: Next
+  QPushButton *BtEdit = nullptr;      // always hidden
+  QLabel *Label1 = nullptr;           // help line
+  QLabel *Label2 = nullptr;           // breadcrumb headline
+
+  FormSession &Session() { return s_; }
+  // The widget of object n, nullptr when it has none.
+  QWidget *ObjectControl(int n) const { return controls_[static_cast<size_t>(n)]; }
+  // View model -> widgets, and back.
+  void ShowValues();
+  void TakeValues();
+
+  void BtSpClick();
+  void BtAbClick();
+
+ protected:
+  void FormClose(CloseAction &action) override;
+
+ private:
+  void BuildPages();
+  QWidget *MakeObjectControl(const FormControlSpec &spec, QWidget *page);
+
+  FormSession &s_;
+  std::array<QWidget *, kFormSlots + 1> controls_{};
+};
+
+// Connects the form core to this window (FormWindowHook) and to the screen size.
+void InstallFormWindowHooks();

@@ -1,0 +1,196 @@
+// The data-entry form window under the offscreen platform: widgets against their
+// specifications, values shown, the grabbed image, and Save/Cancel through the entry point.
+// The engine headers come first: Qt's "slots" keyword would clash with them.
+#include "forms/HDForm6_testutil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "common/vx_small_screen.h"
+#include "forms/win/HDForm6.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+
+using namespace formwin;
+
+namespace {
+
+enum : int { oName = 2, oAmount = 4, oFound = 5, oAlive = 6, oKind = 7, oRef = 8, oColour = 9 };
+
+class FormWindowOnScreen : public FormWindowTest {
+ protected:
+  void SetUp() override {
+    FormWindowTest::SetUp();
+    Language = 1;
+    DateType = 1;
+    FormSize = 3;  // the setting's default
+    InstallFormWindowHooks();
+    ASSERT_EQ(AddRecord({"M\x81ller", "2.25", "19991231", "T", "2", "42", "0000FF"}), 0);
+  }
+  void TearDown() override {
+    if (s_.form) FreeFormDef(s_.form);
+    FormWindowTest::TearDown();
+  }
+  void OpenSession() {
+    buffer_.assign(static_cast<size_t>(area_->recordLength), ' ');
+    s_.area = area_;
+    s_.buffer = buffer_.data();
+    ASSERT_EQ(LoadFormDef(area_, s_.form, nullptr, false, 0), 0);
+    ASSERT_EQ(BuildFormLayout(s_.form, area_, s_.mode, ScreenWidth(), ScreenHeight(), 0, 0, nullptr, s_.layout), 0);
+    ASSERT_EQ(ReadRecord(area_, 1, buffer_.data()), 0);
+    ASSERT_EQ(s_.RecordToControls(), 0);
+  }
+  static QPoint At(QWidget *window, QWidget *control, QPoint inControl) { return control->mapTo(window, inControl); }
+  static bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
+  }
+  static int DarkPixels(const QImage &img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (img.valid(x, y) && qGray(img.pixel(x, y)) < 100) ++n;
+    return n;
+  }
+
+  FormSession s_;
+  std::vector<uint8_t> buffer_;
+};
+
+TEST_F(FormWindowOnScreen, WidgetsFollowTheirSpecifications) {
+  OpenSession();
+  TDBEdit w(nullptr, s_);
+  w.show();
+  QCoreApplication::processEvents();
+  const FormGeometry &g = s_.layout.geo;
+  EXPECT_EQ(w.width(), g.width);
+  EXPECT_EQ(w.height(), g.height);
+  EXPECT_EQ(g.sizeClass, 3);
+  EXPECT_EQ(g.height, ScreenHeight() > 768 + 48 ? 768 : 720);
+  EXPECT_EQ(w.PC->geometry(), QRect(g.pages.left, g.pages.top, g.pages.width, g.pages.height));
+  EXPECT_EQ(w.BtSp->geometry().x(), g.buttons[fbSave].left);
+  EXPECT_EQ(GetText(w.BtSp), MsgText(227));
+  EXPECT_TRUE(w.BtEdit->isHidden());
+  ASSERT_EQ(w.PC->count(), 2);
+  EXPECT_EQ(w.PC->tabText(0), "General");
+  EXPECT_EQ(w.PC->tabText(1), "More");
+  for (const FormControlSpec &spec : s_.layout.controls) {
+    QWidget *c = w.ObjectControl(spec.object);
+    ASSERT_NE(c, nullptr) << spec.object;
+    EXPECT_EQ(c->geometry(), QRect(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height)) << spec.object;
+    EXPECT_EQ(Tag(c), spec.object + 100);
+    EXPECT_EQ(c->isHidden(), spec.hidden);
+    EXPECT_EQ(s_.form->Obj(spec.object).Control, c);
+  }
+  auto *name = qobject_cast<QPlainTextEdit *>(w.ObjectControl(oName));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->toPlainText(), QString::fromUtf8("M\xC3\xBCller"));
+  auto *amount = qobject_cast<QPlainTextEdit *>(w.ObjectControl(oAmount));
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->toPlainText(), "2.25");
+  EXPECT_EQ(amount->document()->defaultTextOption().alignment() & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_EQ(GetText(w.ObjectControl(oFound)), DateText(DayNumber(31, 12, 1999)));
+  auto *alive = qobject_cast<QCheckBox *>(w.ObjectControl(oAlive));
+  ASSERT_NE(alive, nullptr);
+  EXPECT_TRUE(alive->isChecked());
+  EXPECT_EQ(GetText(alive), "Alive");
+  auto *kind = qobject_cast<QComboBox *>(w.ObjectControl(oKind));
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->count(), 4);
+  EXPECT_EQ(kind->currentText(), "green");
+  EXPECT_EQ(GetText(w.ObjectControl(1)), "Name");
+  EXPECT_EQ(GetText(w.ObjectControl(3)), "Amount");
+  EXPECT_EQ(GetText(w.ObjectControl(oRef)), "42");
+
+  // The grabbed pages: text where the name is, the reference colour and the field's colour.
+  const QString shots = QString::fromStdString(std::string(VX_BIN_DIR) + "/../screenshots");
+  QDir().mkpath(shots);
+  const QString size = QString("%1x%2").arg(ScreenWidth()).arg(ScreenHeight());
+  QImage page1 = w.grab().toImage();
+  ASSERT_TRUE(page1.save(shots + "/form-window-page1-" + size + ".png"));
+  EXPECT_GT(DarkPixels(page1, QRect(At(&w, name, QPoint(0, 0)), name->size())), 10);
+  w.PC->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  QImage page2 = w.grab().toImage();
+  ASSERT_TRUE(page2.save(shots + "/form-window-page2-" + size + ".png"));
+  QWidget *ref = w.ObjectControl(oRef);
+  const QColor refColour(SubFieldColor & 0xFF, (SubFieldColor >> 8) & 0xFF, (SubFieldColor >> 16) & 0xFF);
+  EXPECT_TRUE(Near(page2.pixelColor(At(&w, ref, QPoint(ref->width() - 6, ref->height() / 2))), refColour));
+  QWidget *colour = w.ObjectControl(oColour);
+  EXPECT_TRUE(Near(page2.pixelColor(At(&w, colour, QPoint(colour->width() - 6, colour->height() / 2))), QColor(255, 0, 0)));
+  EXPECT_GT(DarkPixels(page2, QRect(At(&w, ref, QPoint(0, 0)), ref->size())), 5);  // "42"
+  w.hide();
+}
+
+// Save through the entry point writes what the user typed into the caller's buffer.
+TEST_F(FormWindowOnScreen, SaveAndCancelThroughEditRecordWithForm) {
+  std::vector<uint8_t> buf(static_cast<size_t>(area_->recordLength));
+  ASSERT_EQ(ReadRecord(area_, 1, buf.data()), 0);
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->BtBw->isHidden());
+    SetText(w->ObjectControl(oName), "J\xE4ger");
+    SetText(w->ObjectControl(oAmount), "1,5");
+    w->BtSp->click();
+  });
+  int32_t result = -5;
+  EXPECT_EQ(EditRecordWithForm(area_, buf.data(), nullptr, "", result, 1, true, false, false, true, false, 0, 0, 0,
+                               nullptr),
+            0);
+  EXPECT_EQ(result, 1);
+  std::string t;
+  ASSERT_EQ(GetFieldText(area_, buf.data(), fName, t, 255), 0);
+  EXPECT_EQ(t, "J\x84ger");
+  ASSERT_EQ(GetFieldText(area_, buf.data(), fAmount, t, 255), 0);
+  EXPECT_EQ(t, " 1.50");
+
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->BtAb->click();
+  });
+  EXPECT_EQ(EditRecordWithForm(area_, buf.data(), nullptr, "", result, 1, true, false, false, true, false, 0, 0, 0,
+                               nullptr),
+            0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(TopError(), 31080405);
+  ClearErrorStack();
+}
+
+// The window shows a graph field's picture in its image control and describes it.
+TEST_F(FormWindowOnScreen, PictureShownInTheImageControl) {
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(QString::fromStdString(Path("BIRD.PNG"))));
+  QLabel label;
+  label.resize(40, 30);
+  FormDef *form = new FormDef();
+  form->Obj(5).Control = &label;
+  FormSession s;
+  s.form = form;
+  std::string info;
+  EXPECT_TRUE(FormPictureHook(s, 5, "bird.png", info));
+  EXPECT_EQ(info, "bird.png 4 x 3");
+  EXPECT_FALSE(label.pixmap().isNull());
+  EXPECT_FALSE(FormPictureHook(s, 5, "MISSING.PNG", info));
+  form->Obj(5).Control = nullptr;
+  FreeFormDef(form);
+}
+
+TEST(FormWindowSmallScreen, OnScreenCasesPassOn1024x768) {
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
+  vxtest::ExpectPassOnSmallScreen("*OnScreen.*");
+}
+
+}  // namespace
