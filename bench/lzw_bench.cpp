@@ -121,12 +121,14 @@ void WriteFile(const fs::path &p, const Bytes &b) {
 
 double g_peakMB = 0;  // peak resident memory of the last program run
 
-// Runs a program with stdin and stdout redirected; the exit status, or -1.
-int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out) {
+// Runs a program with stdin and stdout redirected; the exit status, or -1. The peak memory
+// that wait4 reports is taken in a small fresh process (a spawned child would count this
+// benchmark's own memory, which it shares until its exec).
+int Spawn(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out, struct rusage &ru) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!in.empty()) posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+  if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char *> args;
   for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
@@ -135,10 +137,32 @@ int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int status = 0;
-  struct rusage ru {};
   if (wait4(pid, &status, 0, &ru) < 0) return -1;
-  g_peakMB = static_cast<double>(ru.ru_maxrss) / 1024.0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
+
+int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out) {
+  const fs::path peak = WorkDir() / "peak.txt";
+  std::vector<std::string> wrapped{Self(), "--measure", peak.string()};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  struct rusage ru {};
+  const int rc = Spawn(wrapped, in, out, ru);
+  std::ifstream f(peak);
+  long kb = 0;
+  f >> kb;
+  g_peakMB = static_cast<double>(kb) / 1024.0;
+  return rc;
+}
+
+// The fresh process of Run: runs the program and writes its peak memory (KB) to a file.
+int Measure(int argc, char **argv) {
+  std::vector<std::string> args(argv + 3, argv + argc);
+  struct rusage ru {};
+  const int rc = Spawn(args, {}, {}, ru);  // stdin and stdout as given to this process
+  std::ofstream(argv[2]) << ru.ru_maxrss << "\n";
+  return rc;
 }
 
 Input &Get(int which) {
@@ -232,8 +256,6 @@ Mixed &GetMixed() {
   return m;
 }
 
-std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
-
 void ReportMixed(benchmark::State &state, size_t packedSize) {
   const Mixed &m = GetMixed();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes));
@@ -304,6 +326,7 @@ BENCHMARK(BM_Uncompress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char **argv) {
   if (argc == 4 && std::string(argv[1]).rfind("--archive-", 0) == 0) return ArchiveChild(argv[1], argv[2], argv[3]);
+  if (argc > 3 && std::string(argv[1]) == "--measure") return Measure(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
