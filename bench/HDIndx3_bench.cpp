@@ -175,9 +175,9 @@ void BM_Find(benchmark::State &state) {
   state.counters["finds"] = kFinds;
   const double bytes = static_cast<double>(fs::file_size(w.dir / "KEY.NDX"));
   state.counters["ndx_MB"] = bytes / 1048576.0;
-  // Entries of key length + 5 bytes (the builder's key length: the key width + 11) in 16 KB pages.
+  // Entries of key length + 5 bytes (the builder's key length for a given width: the width + 1) in 16 KB pages.
   state.counters["fill"] = static_cast<double>(kRows) / ((bytes - 1317.0) / 16384.0 *
-                                                         static_cast<double>(IndexEntriesPerPage(kKeyWidth + 11)));
+                                                         static_cast<double>(IndexEntriesPerPage(kKeyWidth + 1)));
 }
 BENCHMARK(BM_Find)->Arg(512)->Arg(262144)->Unit(benchmark::kMillisecond)->UseRealTime();
 
