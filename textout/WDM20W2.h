@@ -26,7 +26,7 @@ enum : int32_t {
 enum : uint8_t { kConvertAppend = 0, kConvertReplace = 1, kConvertBackup = 2, kConvertCancel = 3, kConvertAsk = 5 };
 
 // Own error ids (unit 80); the rest are listed in WDM.ERR.
-// error ids: 80040201, 80040301, 80040401, 80040601, 80040701, 80090201, 80100505, 80101700, 80130105, 80130201
+// error ids: 80040201, 80040301, 80040401, 80040601, 80040701, 80090201, 80100505, 80101700, 80130105
 // error ids: 80020701, 80010601
 constexpr int32_t kConvErrCharFormat = 80040201;     // character format above 20
 constexpr int32_t kConvErrCharVoid = 80040301;       // the character format's entry is VOID

@@ -78,6 +78,7 @@ class DemoTest : public ::testing::Test {
     OpenEchoHook_Set(nullptr);
     FreeSymbolTable();
     FreeTableBuffers();
+    FreeErrorNames();  // the next test loads them again
     FreeErrorStack();
     fs::current_path(old_);
     std::error_code ec;
