@@ -1,6 +1,8 @@
 // Index files beside SQLite on the same 1,000,000 rows of one 30-character key:
 // INDEX ON against CREATE INDEX, and 100,000 random FINDs against the same lookups through a
-// prepared statement. SQLite runs with synchronous=OFF, so neither side waits for the disk.
+// prepared statement inside one read transaction, with SQLite's page cache set to the same
+// size as ours (the argument, KB). SQLite runs with synchronous=OFF, so neither side waits for
+// the disk. ndx_MB and fill show the index file's size and how full its pages are.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -171,6 +173,11 @@ void BM_Find(benchmark::State &state) {
   CloseAreaIndex(w.area, w.area->masterIndex, w.area->masterKey, true, true);
   PageOpenKB = 512;
   state.counters["finds"] = kFinds;
+  const double bytes = static_cast<double>(fs::file_size(w.dir / "KEY.NDX"));
+  state.counters["ndx_MB"] = bytes / 1048576.0;
+  // Entries of key length + 5 bytes (the builder's key length for a given width: the width + 1) in 16 KB pages.
+  state.counters["fill"] = static_cast<double>(kRows) / ((bytes - 1317.0) / 16384.0 *
+                                                         static_cast<double>(IndexEntriesPerPage(kKeyWidth + 1)));
 }
 BENCHMARK(BM_Find)->Arg(512)->Arg(262144)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -178,9 +185,11 @@ void BM_SqliteLookup(benchmark::State &state) {
   World &w = TheWorld();
   if (!w.ok) return state.SkipWithError("set-up failed");
   sqlite3_exec(w.db, "CREATE INDEX IF NOT EXISTS ik ON t(k)", nullptr, nullptr, nullptr);
+  sqlite3_exec(w.db, ("PRAGMA cache_size=-" + std::to_string(state.range(0))).c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt *q = nullptr;
   sqlite3_prepare_v2(w.db, "SELECT rowid FROM t WHERE k = ?", -1, &q, nullptr);
   int64_t found = 0;
+  sqlite3_exec(w.db, "BEGIN", nullptr, nullptr, nullptr);
   for (auto _ : state) {
     for (const auto &k : w.probe) {
       sqlite3_bind_text(q, 1, k.data(), kKeyWidth, SQLITE_STATIC);
@@ -188,11 +197,12 @@ void BM_SqliteLookup(benchmark::State &state) {
       sqlite3_reset(q);
     }
   }
+  sqlite3_exec(w.db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_finalize(q);
   if (found != static_cast<int64_t>(state.iterations()) * kFinds) state.SkipWithError("a key was not found");
   state.counters["finds"] = kFinds;
 }
-BENCHMARK(BM_SqliteLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteLookup)->Arg(512)->Arg(262144)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

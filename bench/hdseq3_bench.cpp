@@ -1,6 +1,8 @@
 // COUNT FOR and LIST FOR ... TO file over a 1,000,000-record table, typed as commands, with a
-// string condition and with a numeric range; beside SQLite on the same rows (the sqlite3
-// library, one in-memory table) and GDAL's ogrinfo -sql on the same .DBF file.
+// string condition, a numeric range and two conditions with functions; beside SQLite on the
+// same rows (the sqlite3 library, one in-memory table, statements prepared once and stepped
+// inside one read transaction) and GDAL's ogrinfo -sql on the same .DBF file. The rows
+// counter of each pair must agree.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -160,6 +162,10 @@ const char *const kStringCond = "CITY = 'Bonn'";
 const char *const kRangeCond = "AGE >= 30 AND AGE < 40";
 const char *const kSqlString = "city = 'Bonn'";
 const char *const kSqlRange = "age >= 30 AND age < 40";
+const char *const kUpcaseCond = "UPCASE(CITY) = 'BONN'";
+const char *const kSubstrCond = "SUBSTR(NAME,1,4) = 'Anna' AND WEIGHT > 100";
+const char *const kSqlUpcase = "upper(city) = 'BONN'";
+const char *const kSqlSubstr = "substr(name,1,4) = 'Anna' AND weight > 100";
 
 // Lines of a text file.
 double LinesOf(const std::string &path) {
@@ -210,27 +216,32 @@ void BM_ListForRangeToFile(benchmark::State &state) {
   TypedList(state, "NAME, CITY, WEIGHT", kRangeCond, "OUT2.TXT");
 }
 
+// Prepared once, stepped inside one read transaction.
 void SqliteCount(benchmark::State &state, const char *where) {
   Setup &s = S();
   std::string sql = std::string("SELECT COUNT(*) FROM people WHERE ") + where;
   int rows = -1;
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
+  sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
   for (auto _ : state) {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
     sqlite3_step(st);
     rows = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
   }
+  sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(st);
   state.counters["rows"] = rows;
 }
 void SqliteList(benchmark::State &state, const char *columns, const char *where, const char *file) {
   Setup &s = S();
   std::string sql = std::string("SELECT rowid, ") + columns + " FROM people WHERE " + where;
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
+  const int cols = sqlite3_column_count(st);
+  sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
   for (auto _ : state) {
     FILE *out = fopen((s.dir + "/" + file).c_str(), "wb");
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
-    const int cols = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int c = 0; c < cols; ++c) {
         fputs(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), out);
@@ -238,11 +249,21 @@ void SqliteList(benchmark::State &state, const char *columns, const char *where,
       }
       fputs("\r\n", out);
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     fclose(out);
   }
+  sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(st);
   state.counters["rows"] = LinesOf(s.dir + "/" + file);
 }
+void BM_CountForUpcase(benchmark::State &state) { TypedCount(state, kUpcaseCond); }
+void BM_CountForSubstr(benchmark::State &state) { TypedCount(state, kSubstrCond); }
+void BM_ListForUpcaseToFile(benchmark::State &state) { TypedList(state, "NAME, AGE, WEIGHT", kUpcaseCond, "OUT3.TXT"); }
+void BM_ListForSubstrToFile(benchmark::State &state) { TypedList(state, "NAME, CITY, WEIGHT", kSubstrCond, "OUT4.TXT"); }
+void BM_SqliteCountUpcase(benchmark::State &state) { SqliteCount(state, kSqlUpcase); }
+void BM_SqliteCountSubstr(benchmark::State &state) { SqliteCount(state, kSqlSubstr); }
+void BM_SqliteListUpcaseToFile(benchmark::State &state) { SqliteList(state, "name, age, weight", kSqlUpcase, "S3.TXT"); }
+void BM_SqliteListSubstrToFile(benchmark::State &state) { SqliteList(state, "name, city, weight", kSqlSubstr, "S4.TXT"); }
 void BM_SqliteCountString(benchmark::State &state) { SqliteCount(state, kSqlString); }
 void BM_SqliteCountRange(benchmark::State &state) { SqliteCount(state, kSqlRange); }
 void BM_SqliteListStringToFile(benchmark::State &state) { SqliteList(state, "name, age, weight", kSqlString, "S1.TXT"); }
@@ -314,5 +335,14 @@ VX_SEQ_BENCH(BM_OgrListStringToFile);
 VX_SEQ_BENCH(BM_ListForRangeToFile);
 VX_SEQ_BENCH(BM_SqliteListRangeToFile);
 VX_SEQ_BENCH(BM_OgrListRangeToFile);
+// Conditions with functions.
+VX_SEQ_BENCH(BM_CountForUpcase);
+VX_SEQ_BENCH(BM_SqliteCountUpcase);
+VX_SEQ_BENCH(BM_CountForSubstr);
+VX_SEQ_BENCH(BM_SqliteCountSubstr);
+VX_SEQ_BENCH(BM_ListForUpcaseToFile);
+VX_SEQ_BENCH(BM_SqliteListUpcaseToFile);
+VX_SEQ_BENCH(BM_ListForSubstrToFile);
+VX_SEQ_BENCH(BM_SqliteListSubstrToFile);
 
 BENCHMARK_MAIN();

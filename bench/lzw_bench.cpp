@@ -1,8 +1,12 @@
 // The LZW coder beside compress(1) and uncompress(1) of the ncompress package, on the same
-// 100 MB inputs: blank-padded table records and text.
+// 100 MB inputs: blank-padded table records and text. compress runs at its default (16-bit
+// codes) and at -b12, the code width of our volumes. The whole archive path (a folder of
+// 100 MB of table and text files to a volume, and the volume back to files) runs as its own
+// process, as the peers do, so that time and peak memory (peak_MB, from wait4) compare alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,12 +119,16 @@ void WriteFile(const fs::path &p, const Bytes &b) {
   f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-// Runs a program with stdin and stdout redirected; the exit status, or -1.
-int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out) {
+double g_peakMB = 0;  // peak resident memory of the last program run
+
+// Runs a program with stdin and stdout redirected; the exit status, or -1. The peak memory
+// that wait4 reports is taken in a small fresh process (a spawned child would count this
+// benchmark's own memory, which it shares until its exec).
+int Spawn(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out, struct rusage &ru) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!in.empty()) posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+  if (!out.empty()) posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char *> args;
   for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
@@ -129,8 +137,32 @@ int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
+  if (wait4(pid, &status, 0, &ru) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
+
+int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path &out) {
+  const fs::path peak = WorkDir() / "peak.txt";
+  std::vector<std::string> wrapped{Self(), "--measure", peak.string()};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  struct rusage ru {};
+  const int rc = Spawn(wrapped, in, out, ru);
+  std::ifstream f(peak);
+  long kb = 0;
+  f >> kb;
+  g_peakMB = static_cast<double>(kb) / 1024.0;
+  return rc;
+}
+
+// The fresh process of Run: runs the program and writes its peak memory (KB) to a file.
+int Measure(int argc, char **argv) {
+  std::vector<std::string> args(argv + 3, argv + argc);
+  struct rusage ru {};
+  const int rc = Spawn(args, {}, {}, ru);  // stdin and stdout as given to this process
+  std::ofstream(argv[2]) << ru.ru_maxrss << "\n";
+  return rc;
 }
 
 Input &Get(int which) {
@@ -181,11 +213,97 @@ void BM_LzwDecompress(benchmark::State &state) {
   Report(state, in, in.packed.size());
 }
 
+// Arg 1: 0 = compress's default (16-bit codes), 12 = -b12.
 void BM_Compress1(benchmark::State &state) {
   Input &in = Get(static_cast<int>(state.range(0)));
+  std::vector<std::string> argv{"compress", "-c"};
+  if (state.range(1)) argv.push_back("-b" + std::to_string(state.range(1)));
   for (auto _ : state)
-    if (Run({"compress", "-c"}, in.file, "/dev/null") != 0) state.SkipWithError("compress(1) failed or missing");
+    if (Run(argv, in.file, "/dev/null") != 0) state.SkipWithError("compress(1) failed or missing");
   Report(state, in, static_cast<size_t>(fs::exists(in.zfile) ? fs::file_size(in.zfile) : 1));
+}
+
+// The archive path: half table records, half text, as two files; peers on one file of the same bytes.
+struct Mixed {
+  fs::path src, volumes, restore, whole, z12, z16, back;
+  size_t bytes = 0;
+};
+
+Mixed &GetMixed() {
+  static Mixed m;
+  if (m.bytes) return m;
+  const fs::path d = WorkDir() / "mixed";
+  m.src = d / "src";
+  m.volumes = d / "vol";
+  m.restore = d / "restore";
+  fs::create_directories(m.src);
+  fs::create_directories(m.volumes);
+  const Input &table = Get(0), &text = Get(1);
+  const Bytes a(table.raw.begin(), table.raw.begin() + kInputSize / 2);
+  const Bytes b(text.raw.begin(), text.raw.begin() + kInputSize / 2);
+  WriteFile(m.src / "TAXA.DBF", a);
+  WriteFile(m.src / "NOTES.TXT", b);
+  Bytes whole = a;
+  whole.insert(whole.end(), b.begin(), b.end());
+  m.whole = d / "mixed.dat";
+  m.z12 = d / "mixed12.Z";
+  m.z16 = d / "mixed16.Z";
+  m.back = d / "back.dat";
+  WriteFile(m.whole, whole);
+  Run({"compress", "-c", "-b12"}, m.whole, m.z12);
+  Run({"compress", "-c"}, m.whole, m.z16);
+  m.bytes = whole.size();
+  return m;
+}
+
+void ReportMixed(benchmark::State &state, size_t packedSize) {
+  const Mixed &m = GetMixed();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes));
+  state.counters["ratio"] = static_cast<double>(m.bytes) / static_cast<double>(packedSize);
+  state.counters["peak_MB"] = g_peakMB;
+}
+
+// Arg: 0 = our writer (folder to volume), 12 / 16 = compress -b12 / default, file to file.
+void BM_PathPack(benchmark::State &state) {
+  Mixed &m = GetMixed();
+  const int which = static_cast<int>(state.range(0));
+  const fs::path out = which == 0 ? m.volumes / "BACKUP1.HDA" : WorkDir() / "mixed" / "out.Z";
+  for (auto _ : state) {
+    const int rc = which == 0 ? Run({Self(), "--archive-pack", m.src.string(), m.volumes.string()}, "/dev/null",
+                                    "/dev/null")
+                              : Run({"compress", "-c", "-b" + std::to_string(which)}, m.whole, out);
+    if (rc != 0) state.SkipWithError("packing failed");
+  }
+  ReportMixed(state, static_cast<size_t>(fs::exists(out) ? fs::file_size(out) : 1));
+}
+
+// Arg: 0 = our extractor (volume to files), 12 / 16 = uncompress of a -b12 / default file, to a file.
+void BM_PathExpand(benchmark::State &state) {
+  Mixed &m = GetMixed();
+  const int which = static_cast<int>(state.range(0));
+  if (which == 0 && !fs::exists(m.volumes / "BACKUP1.HDA"))
+    Run({Self(), "--archive-pack", m.src.string(), m.volumes.string()}, "/dev/null", "/dev/null");
+  const fs::path in = which == 0 ? m.volumes / "BACKUP1.HDA" : which == 12 ? m.z12 : m.z16;
+  for (auto _ : state) {
+    fs::remove_all(m.restore);
+    fs::create_directories(m.restore);
+    const int rc = which == 0 ? Run({Self(), "--archive-restore", m.volumes.string(), m.restore.string()},
+                                    "/dev/null", "/dev/null")
+                              : Run({"uncompress", "-c"}, in, m.back);
+    if (rc != 0) state.SkipWithError("expanding failed");
+  }
+  ReportMixed(state, static_cast<size_t>(fs::exists(in) ? fs::file_size(in) : 1));
+}
+
+int ArchiveChild(const std::string &what, const std::string &from, const std::string &to) {
+  CreateErrorStack();
+  if (what == "--archive-pack") {
+    ArchiveWriter w;
+    if (InitArchiveWriter(w, 1 << 30, 16)) return 1;
+    int32_t files = 0;
+    return AddFolderToArchive(w, from + "/*.*", to + "/BACKUP", nullptr, files) ? 1 : 0;
+  }
+  return ExtractArchive(from, "BACKUP", to, nullptr, nullptr, -1) ? 1 : 0;
 }
 
 void BM_Uncompress1(benchmark::State &state) {
@@ -197,13 +315,18 @@ void BM_Uncompress1(benchmark::State &state) {
 
 // 0 = blank-padded table records, 1 = text.
 BENCHMARK(BM_LzwCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Compress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compress1)->Args({0, 0})->Args({0, 12})->Args({1, 0})->Args({1, 12})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Peers alternate with ours, so load on a shared machine falls on both alike.
+BENCHMARK(BM_PathPack)->Arg(0)->Arg(12)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PathExpand)->Arg(0)->Arg(12)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LzwDecompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Uncompress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]).rfind("--archive-", 0) == 0) return ArchiveChild(argv[1], argv[2], argv[3]);
+  if (argc > 3 && std::string(argv[1]) == "--measure") return Measure(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -221,7 +221,33 @@ class DirectCondition {
     int32_t integer = 0;
     double real = 0.0;
     bool wholeField = false;
+    // A string field may stand inside UPCASE or SUBSTR with constant arguments: the function
+    // is applied to the field bytes as the evaluator would.
+    enum Fn : uint8_t { kNoFn, kUpcase, kSubstr } fn = kNoFn;
+    uint16_t from = 0, count = 0;  // SUBSTR: 0-based start and length
   };
+
+  // UPCASE(field) or SUBSTR(field, p[, n]) with constant p and n in range: the field node, or
+  // nullptr for any other shape.
+  static const ExprNode *StringFunction(const ExprNode &f, Node &node) {
+    if (f.type != kExString || !f.child[0]) return nullptr;
+    if (f.code == 107 && f.argCount == 1) {
+      node.fn = Node::kUpcase;
+      return f.child[0].get();
+    }
+    if (f.code != 102 || f.argCount < 1 || f.argCount > 3) return nullptr;
+    int32_t p = 1, n = 1;
+    for (int j = 1; j < f.argCount; ++j) {
+      const ExprNode *a = f.child[static_cast<size_t>(j)].get();
+      if (!a || a->code != 0 || a->type != kExInteger) return nullptr;
+      (j == 1 ? p : n) = a->value.integerValue;
+    }
+    if (p < 1 || p > 255 || n < 1 || n > 255) return nullptr;
+    node.fn = Node::kSubstr;
+    node.from = static_cast<uint16_t>(p - 1);
+    node.count = static_cast<uint16_t>(n);
+    return f.child[0].get();
+  }
 
   int Add(const ExprNode &n) {
     const int at = static_cast<int>(nodes_.size());
@@ -245,13 +271,18 @@ class DirectCondition {
       std::swap(field, lit);
       fieldLeft = false;
     }
-    if (lit->code != 0 || field->code <= kNameCodeBase) return -1;
+    Node node;
+    if (lit->code != 0) return -1;
+    if (field->code >= kFirstFunction && field->code <= kLastFunction) {
+      field = StringFunction(*field, node);
+      if (!field || lit->type != kExString) return -1;
+    }
+    if (field->code <= kNameCodeBase) return -1;
     const int32_t code = field->code - kNameCodeBase;
     if (code < kFieldCodeBase || ((code - kFieldCodeBase) >> 8) != slot_) return -1;
     const int f = code & 0xFF;
     if (f < 1 || f > area_->fieldCount || static_cast<size_t>(f) > area_->fields.size()) return -1;
     const FieldDesc &fd = area_->Field(f);
-    Node node;
     node.kind = kString;
     node.op = n.code;
     node.fieldLeft = fieldLeft;
@@ -259,6 +290,8 @@ class DirectCondition {
     node.length = fd.length;
     if (fd.type == ftChar && field->type == kExString && lit->type == kExString) {
       node.text = lit->value.stringValue;
+    } else if (node.fn != Node::kNoFn) {
+      return -1;
     } else if (fd.type == ftNumeric && (lit->type == kExInteger || lit->type == kExReal)) {
       node.kind = field->type == kExInteger && lit->type == kExInteger ? kInteger : kReal;
       if (field->type != kExInteger && field->type != kExReal) return -1;
@@ -298,6 +331,19 @@ class DirectCondition {
     size_t len = 0;
     TrimmedField(rec, n.offset, n.length, p, len);
     int c = 0;
+    char upper[256];
+    if (n.fn == Node::kSubstr) {
+      if (n.from >= len) {
+        len = 0;
+      } else {
+        p += n.from;
+        len = std::min<size_t>(len - n.from, n.count);
+      }
+    } else if (n.fn == Node::kUpcase) {
+      len = std::min(len, sizeof upper);
+      for (size_t i = 0; i < len; ++i) upper[i] = UpperOemChar(p[i]);
+      p = upper;
+    }
     if (n.kind == kString) {
       size_t m = std::min(len, n.text.size());
       int k = m ? std::memcmp(p, n.text.data(), m) : 0;

@@ -348,7 +348,8 @@ int32_t LocateIndexKey(IndexHandle *h, const std::string &key, int32_t record, i
   return 0;
 }
 
-int32_t SplitIndexPage(IndexHandle *h) {
+// The full page keeps its first keep entries (half when keep is 0) and the rest move to a new page.
+int32_t SplitIndexPage(IndexHandle *h, int32_t keepCount = 0) {
   if (h->pageCount >= kIndexMaxPages) return PushErr(21180601, 0, h->header.fileName);
   uint32_t full = h->currentPage;
   int32_t fullSlot = h->currentSlot;
@@ -365,7 +366,7 @@ int32_t SplitIndexPage(IndexHandle *h) {
     return PushErr(21180100, e);
   }
   IndexPageInfo &fp = h->pages[full];
-  int32_t keep = fp.count / 2;
+  int32_t keep = keepCount > 0 && keepCount < fp.count ? keepCount : fp.count / 2;
   int32_t moved = fp.count - keep;
   uint8_t *src = h->slots[static_cast<size_t>(fullSlot)].data.get();
   uint8_t *dst = h->slots[static_cast<size_t>(slot)].data.get();
@@ -690,10 +691,13 @@ int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
   }
   if (h->pages[h->currentPage].count >= h->entriesPerPage) {
     uint32_t full = h->currentPage;
-    e = SplitIndexPage(h);
+    // Sorted keys only ever go to the last page: a half split would leave every page behind
+    // half empty, so the bulk build leaves them nine tenths full (room for later inserts).
+    const int32_t keep = h->buildState == 2 ? h->entriesPerPage - std::max(h->entriesPerPage / 10, 1) : 0;
+    e = SplitIndexPage(h, keep);
     if (e != 0) return PushErr(21190500, e, key);
     int32_t lower = h->pages[full].count;
-    if (pos > h->entriesPerPage / 2) {
+    if (pos > lower) {
       e = LoadIndexPage(h, h->pages[full].next);
       if (e != 0) return PushErr(21190600, e, key);
       pos -= lower;

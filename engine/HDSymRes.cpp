@@ -1,8 +1,10 @@
 // Name resolution: names in expressions to fields, pseudo fields, symbols and chains; reading
 // and storing their values; raw field access.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
@@ -364,6 +366,67 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
   return 0;
 }
 
+// "-ddd" with at most 9 digits: the number it means, exactly as the parser reads it.
+bool PlainInt(std::string_view t, int32_t &n) {
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.remove_prefix(1);
+  if (t.empty() || t.size() > 9) return false;
+  int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  n = negative ? -v : v;
+  return true;
+}
+
+// "-ddd.ddd": read by the same correctly rounded conversion as the parser.
+bool PlainReal(std::string_view t, double &x) {
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.remove_prefix(1);
+  if (t.empty() || t.size() > 40 || t[0] < '0' || t[0] > '9') return false;
+  bool point = false;
+  for (char c : t) {
+    if (c == '.' && !point) point = true;
+    else if (c < '0' || c > '9') return false;
+  }
+  if (t.back() == '.') return false;
+  double v = 0.0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+  x = negative ? -v : v;
+  return true;
+}
+
+// A field's value read straight from the record bytes: trimmed as GetFieldText and TrimBoth
+// would, without a copy (conditions run this once a record).
+int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, ExprValue &value) {
+  const char *p = reinterpret_cast<const char *>(recordBuffer) + fd.offset - 1;
+  size_t len = fd.length;
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (len > 0 && blank(p[len - 1])) --len;
+  if (len > kExStringMax) len = kExStringMax;
+  while (len > 0 && blank(p[len - 1])) --len;
+  while (len > 0 && blank(*p)) ++p, --len;
+  const std::string_view text(p, len);
+  switch (value.kind) {
+    case kExString: value.stringValue.assign(p, len); return 0;
+    case kExInteger:
+      if (fd.type == ftLogical) {
+        value.integerValue = (!text.empty() && (text[0] == 'T' || text[0] == '1')) ? 1 : 0;
+        return 0;
+      }
+      if (PlainInt(text, value.integerValue)) return 0;
+      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, std::string(text));
+      return 0;
+    case kExReal:
+      if (PlainReal(text, value.realValue)) return 0;
+      if (ParseReal(text, value.realValue) != 0) return PushErr(22070501, 0, std::string(text));
+      return 0;
+    default: return PushErr(22070701, 0, std::to_string(value.kind));
+  }
+}
+
 }  // namespace
 
 uint8_t FieldExprType(const FieldDesc &f) {
@@ -437,6 +500,8 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
   }
   if (f > kPseudoDeleted) return 0;
   if (!recordBuffer) return PushErr(22071101);
+  if (f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size() && area->Field(f).type != ftDate)
+    return FieldValueInPlace(area->Field(f), recordBuffer, value);
   std::string text;
   if (int32_t r = GetFieldText(area, recordBuffer, f, text, kExStringMax); r != 0)
     return PushErr(r, 22071300, std::to_string(f));

@@ -7,6 +7,9 @@
 #include <random>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include "engine/HDDEF.h"
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
@@ -34,11 +37,6 @@ constexpr int32_t kIntMax = 2147483647;
 
 std::string Num(int64_t n) { return std::to_string(n); }
 
-std::string LowerCopy(std::string_view s) {
-  std::string r(s);
-  LowcaseStr(r);
-  return r;
-}
 std::string OemToAnsiCopy(std::string_view s) { return TranslatedCopy(s, 1); }
 std::string AnsiToOemCopy(std::string_view s) { return TranslatedCopy(s, 0); }
 
@@ -153,10 +151,27 @@ struct Evaluator {
     return SetReal(n, x);
   }
 
+  // Values fetched for names are kept from record to record (one a nesting level, since a
+  // symbol's formula evaluates names of its own), so that their texts reuse their buffers.
+  struct FetchSlot {
+    FetchSlot() {
+      if (depth == pool.size()) pool.push_back(std::make_unique<ExprValue>());
+      v = pool[depth++].get();
+    }
+    ~FetchSlot() { --depth; }
+    ExprValue *v;
+    static inline thread_local std::vector<std::unique_ptr<ExprValue>> pool;
+    static inline thread_local size_t depth = 0;
+  };
+
   int32_t Name(ExprNode &n) {
     int32_t code = n.code - kNameCodeBase;
-    ExprValue v;
+    FetchSlot slot;
+    ExprValue &v = *slot.v;
     v.kind = n.type;
+    v.integerValue = 0;
+    v.realValue = 0.0;
+    v.stringValue.clear();
     if (int32_t err = FetchNameValueHook(code, e.workArea, e.recordBuffer, v); err != 0) {
       int32_t pos = e.tokens && n.tokenIndex >= 1 ? e.tokens[n.tokenIndex - 1].position : 0;
       PushErr(err, 12080800, "#" + Num(code) + " @ pos " + Num(pos));
@@ -164,7 +179,7 @@ struct Evaluator {
     }
     if (v.kind == kExString) {
       if (n.type != kExString) return ArithFail(12083200, n);
-      n.value.stringValue = std::move(v.stringValue);
+      n.value.stringValue.swap(v.stringValue);
       CutString(n.value.stringValue);
       return 0;
     }
@@ -419,7 +434,10 @@ struct Call : Evaluator {
       len = I(2);
       if (len < 1 || len > 255) return PushErr(12081101, 0, Num(len));
     }
-    SetString(n, static_cast<size_t>(p) <= s.size() ? s.substr(p - 1, len) : std::string());
+    // Into the node's own buffer: no new string each record.
+    if (static_cast<size_t>(p) <= s.size()) n.value.stringValue.assign(s, static_cast<size_t>(p - 1), static_cast<size_t>(len));
+    else n.value.stringValue.clear();
+    CutString(n.value.stringValue);
     return 0;
   }
 
@@ -448,21 +466,27 @@ struct Call : Evaluator {
 
   // LOCASE
   int32_t FnLOCASE() {
-    SetString(n, LowerCopy(S(0)));
+    n.value.stringValue.assign(S(0));
+    LowcaseStr(n.value.stringValue);
+    CutString(n.value.stringValue);
     return 0;
   }
 
   // UPCASE
   int32_t FnUPCASE() {
-    SetString(n, UpperCopy(S(0)));
+    n.value.stringValue.assign(S(0));
+    UpcaseStr(n.value.stringValue);
+    CutString(n.value.stringValue);
     return 0;
   }
 
   // TRIM
   int32_t FnTRIM() {
-    std::string out = S(0);
-    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
-    SetString(n, std::move(out));
+    std::string &out = n.value.stringValue;
+    out.clear();
+    for (char c : S(0))
+      if (c != ' ') out.push_back(c);
+    CutString(out);
     return 0;
   }
 
@@ -545,14 +569,18 @@ struct Call : Evaluator {
   // LTRIM
   int32_t FnLTRIM() {
     size_t k = S(0).find_first_not_of(' ');
-    SetString(n, k == std::string::npos ? std::string() : S(0).substr(k));
+    if (k == std::string::npos) n.value.stringValue.clear();
+    else n.value.stringValue.assign(S(0), k, std::string::npos);
+    CutString(n.value.stringValue);
     return 0;
   }
 
   // RTRIM
   int32_t FnRTRIM() {
     size_t k = S(0).find_last_not_of(' ');
-    SetString(n, k == std::string::npos ? std::string() : S(0).substr(0, k + 1));
+    if (k == std::string::npos) n.value.stringValue.clear();
+    else n.value.stringValue.assign(S(0), 0, k + 1);
+    CutString(n.value.stringValue);
     return 0;
   }
 

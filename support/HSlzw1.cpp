@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
 #include "support/HSbytes.h"
@@ -54,18 +58,28 @@ class Block {
   int64_t bytes_ = 0;
 };
 
+// Codes are packed into out[0..cap). Without a sink a full buffer stops the coder; with one the
+// full buffer is handed to it and filled again, so a stream of any length runs in a fixed buffer.
 struct Encoder {
-  const uint8_t *in;
-  uint8_t *out;
-  int32_t inLen;
-  int32_t cap;
+  using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
+  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+  uint8_t *out = nullptr;
+  int32_t cap = 0;
   int32_t pos = 0;
+  const Sink *sink = nullptr;
+  int32_t sinkError = 0;
   uint32_t bitBuf = 0;
   int bits = 0;
   int width = 9;
   int32_t next = kFirstCode;
-  uint32_t *keys = nullptr;   // entry code -> (prefix << 8) | byte
-  int16_t *slots = nullptr;   // hash slot -> code, -1 when empty
+  uint32_t w = 0;
+  bool started = false;
+  // Each slot holds (prefix << 20 | byte << 12 | code), so a probe needs one load; an entry with
+  // prefix and code 4095 cannot be made, so all ones marks an empty slot.
+  uint32_t *slots = nullptr;
+
+  void Clear() { std::fill(slots, slots + kHashSlots, kEmptySlot); }
 
   void SetWidth() {
     switch (next) {
@@ -77,11 +91,18 @@ struct Encoder {
     }
   }
 
-  // False when a byte does not fit.
+  bool Flush() {
+    if (pos > 0 && (sinkError = (*sink)(out, static_cast<size_t>(pos)))) return false;
+    pos = 0;
+    return true;
+  }
+
+  // False when a byte does not fit (or the sink failed).
   bool Emit(uint32_t code) {
     SetWidth();
     bitBuf = (bitBuf << width) | code;
     bits += width;
+    if (pos + 2 > cap && sink && !Flush()) return false;
     if (pos + 2 <= cap) {
       while (bits >= 8) {
         bits -= 8;
@@ -97,41 +118,58 @@ struct Encoder {
     return true;
   }
 
-  int32_t Run() {
-    std::fill(slots, slots + kHashSlots, int16_t(-1));
-    uint32_t w = in[0];
-    for (int32_t i = 1; i < inLen; ++i) {
+  bool Feed(const uint8_t *in, size_t n) {
+    size_t i = 0;
+    if (!started) {
+      if (n == 0) return true;
+      Clear();
+      w = in[0];
+      i = 1;
+      started = true;
+    }
+    uint32_t cur = w;
+    for (; i < n; ++i) {
       const uint32_t c = in[i];
-      const uint32_t key = (w << 8) | c;
-      uint32_t slot = ((w << 3) ^ c) & kHashMask;
-      int32_t code = slots[slot];
-      if (code >= 0) {
-        if (keys[code] == key) {
-          w = static_cast<uint32_t>(code);
+      const uint32_t key = (cur << 8) | c;
+      uint32_t slot = ((cur << 3) ^ c) & kHashMask;
+      uint32_t held = slots[slot];
+      if (held != kEmptySlot) {
+        if ((held >> 12) == key) {
+          cur = held & 0xFFF;
           continue;
         }
         slot = (slot + 8191) & kHashMask;
-        code = slots[slot];
-        if (code >= 0 && keys[code] == key) {
-          w = static_cast<uint32_t>(code);
+        held = slots[slot];
+        if (held != kEmptySlot && (held >> 12) == key) {
+          cur = held & 0xFFF;
           continue;
         }
       }
-      if (!Emit(w)) return PushErr(7010501);
-      keys[next] = key;
-      slots[slot] = static_cast<int16_t>(next);
+      if (!Emit(cur)) {
+        w = cur;
+        return false;
+      }
+      slots[slot] = (key << 12) | static_cast<uint32_t>(next);
       if (++next > kLastCode) {
-        std::fill(slots, slots + kHashSlots, int16_t(-1));
+        Clear();
         next = kFirstCode;
       }
-      w = c;
+      cur = c;
     }
-    if (!Emit(w)) return PushErr(7010501);
+    w = cur;
+    return true;
+  }
+
+  // 0, or 7010501 / 7010401 when the output is full, or the sink's error.
+  int32_t Finish() {
+    if (!started) return 0;
+    if (!Emit(w)) return sinkError ? sinkError : 7010501;
     if (bits > 0) {
-      if (pos >= cap) return PushErr(7010401);
+      if (pos >= cap && !(sink && Flush())) return sinkError ? sinkError : 7010401;
       out[pos++] = static_cast<uint8_t>(bitBuf << (8 - bits));
       bits = 0;
     }
+    if (sink && !Flush()) return sinkError;
     return 0;
   }
 };
@@ -208,6 +246,7 @@ class Decoder {
       hasPending_ = false;
       offsets_[next] = prevPos_;
       lengths_[next] = prevLen_ + 1;
+      if (next > defined_) defined_ = next;
       next_ = next + 1 > kLastCode ? kFirstCode : next + 1;
       prevPos_ = pos;
       prevLen_ = len;
@@ -231,6 +270,25 @@ class Decoder {
       buf.resize(size);
     }
     return true;
+  }
+
+  // For a stream read in pieces: called when the input is used up; gives the next piece
+  // (false at its end).
+  using Refill = std::function<bool(const uint8_t *&in, size_t &len)>;
+  void SetRefill(Refill refill) { refill_ = std::move(refill); }
+
+  // The lowest output position that entries or the previous string still point to: the
+  // output before it may be dropped.
+  size_t LowestLive() const {
+    size_t low = prevPos_;
+    for (int32_t k = kFirstCode; k <= defined_; ++k) low = std::min(low, offsets_[k]);
+    return low;
+  }
+
+  // The output was moved down by n bytes.
+  void Shift(size_t n) {
+    prevPos_ -= n;
+    for (int32_t k = kFirstCode; k <= defined_; ++k) offsets_[k] -= n;
   }
 
   size_t PendingLength() const { return hasPending_ ? pendingLen_ : 0; }
@@ -285,7 +343,11 @@ class Decoder {
         inPos_ += 6;
       } else {
         while (bits_ < width_) {
-          if (inPos_ >= inLen_) return false;
+          if (inPos_ >= inLen_) {
+            if (!refill_ || !refill_(in_, inLen_)) return false;
+            inPos_ = 0;
+            if (inLen_ == 0) return false;
+          }
           bitBuf_ = (bitBuf_ << 8) | in_[inPos_++];
           bits_ += 8;
         }
@@ -322,6 +384,8 @@ class Decoder {
   Phase pendingPhase_ = kFirstCodePhase;
   size_t prevPos_ = 0;
   size_t prevLen_ = 0;
+  int32_t defined_ = kFirstCode - 1;  // highest code that holds an entry
+  Refill refill_;
   Block<size_t> offsets_;
   Block<size_t> lengths_;
 };
@@ -331,22 +395,23 @@ class Decoder {
 int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength) {
   const int32_t cap = std::max<int32_t>(outputLength, 0);
   outputLength = 0;
-  // One block holds prefix and byte of each entry together.
-  Block<uint32_t> keys;
-  Block<int16_t> slots;
-  // error ids: 7010100, 7010300
-  if (int32_t r = keys.Take(kLastCode + 2, 7010100)) return r;
+  Block<uint32_t> slots;
+  // error ids: 7010300
   if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
   int32_t r = 0;
   if (inputLength > 0) {
-    Encoder e{input, output, inputLength, cap};
-    e.keys = keys.get();
+    Encoder e;
+    e.out = output;
+    e.cap = cap;
     e.slots = slots.get();
-    r = e.Run();
+    if (!e.Feed(input, static_cast<size_t>(inputLength))) {
+      r = PushErr(7010501);
+    } else if (int32_t f = e.Finish()) {
+      r = PushErr(f);
+    }
     outputLength = e.pos;
   }
-  // error ids: 7010600, 7010800
-  if (int32_t f = keys.Give(7010600)) r = f;
+  // error ids: 7010800
   if (int32_t f = slots.Give(7010800)) r = f;
   return r;
 }
@@ -467,12 +532,22 @@ std::vector<std::string> ListFiles(const std::string &folder, const std::string 
   return names;
 }
 
+// Archives stream through buffers of this size, whatever the size of the files.
+constexpr size_t kChunk = 1 << 20;
+// The extractor's output window; it grows only while dictionary strings still point further back.
+constexpr size_t kWindow = 4 << 20;
+constexpr size_t kWindowLimit = size_t{1} << 30;
+constexpr size_t kSlack = 64;  // lets the decoder copy short strings in one 16-byte move
+
+size_t DirectoryBytes(int32_t n) { return static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(n) + 1); }
+
 // Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
 int32_t FreeWriter(ArchiveWriter &w, int32_t dataPlace = 0, int32_t packedPlace = 0) {
   int32_t r = 0;
-  if (int32_t e = FreeBlock(w.data, w.bufferSize)) r = PushErr(e, dataPlace);
+  if (int32_t e = FreeBlock(w.data, w.dataCapacity)) r = PushErr(e, dataPlace);
   if (int32_t e = FreeBlock(w.packed, w.packedCapacity)) r = PushErr(e, packedPlace);
   w.data = w.packed = w.directory = nullptr;
+  w.dataCapacity = w.packedCapacity = 0;
   return r;
 }
 
@@ -480,18 +555,86 @@ void ResetVolume(ArchiveWriter &w) {
   const int32_t n = w.maxRecords;
   std::memset(w.data + kArchiveRecordSize, 0, static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n));
   w.recordCount = 1;
-  w.packedLength = w.packedCapacity;
+  w.packedLength = w.bufferSize;
   w.nextDataOffset = kArchiveRecordSize * n + 86;
 }
 
-int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, ArchiveLog *logLines) {
+// A file of the coming volume: its bytes are read only when the volume is written.
+struct PlannedFile {
+  std::string path;
+  int64_t size;
+};
+
+// The volume's code stream goes to a hidden file beside it, which takes the volume's name
+// only when it is whole.
+struct TempOut {
+  OsFile file;
+  std::string path;
+  ~TempOut() { Drop(); }
+  void Drop() {
+    if (path.empty()) return;
+    file.Close();
+    ::unlink(path.c_str());
+    path.clear();
+  }
+};
+
+// Writes the directory and the planned files' bytes, read in pieces, as one code stream.
+int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std::vector<PlannedFile> &planned,
+                           ArchiveLog *logLines, int32_t &fileCount) {
   ++w.volumeNumber;
   const std::string name = base + std::to_string(w.volumeNumber) + ".HDA";
-  w.packedLength = w.packedCapacity;
-  if (int32_t r = LzwCompress(w.data, w.packed, w.nextDataOffset - 1, w.packedLength))
-    return PushErr(r, 7040700, name);
-  if (int32_t r = WriteBufferToFile(w.packed, name, w.packedLength, kWriteNew, true))
-    return PushErr(r, 7040800, name);
+  Block<uint32_t> slots;
+  // error ids: 7040700
+  if (int32_t r = slots.Take(kHashSlots, 7040700)) return r;
+  std::vector<uint8_t> outBuf, inBuf;
+  try {
+    outBuf.resize(kChunk);
+    inBuf.resize(kChunk);
+  } catch (const std::bad_alloc &) {
+    return PushErr(1040301, 7040700, name);
+  }
+  TempOut tmp;
+  if ((LastIOResult = tmp.file.CreateTempBeside(name))) return PushErr(2020203, 7040800, name);
+  tmp.path = tmp.file.NativePath();
+  const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
+    size_t put = 0;
+    if ((LastIOResult = tmp.file.Write(data, size, put))) return 2130203;
+    return 0;
+  };
+  Encoder e;
+  e.out = outBuf.data();
+  e.cap = static_cast<int32_t>(outBuf.size());
+  e.sink = &sink;
+  e.slots = slots.get();
+  if (!e.Feed(w.data, DirectoryBytes(w.maxRecords))) return PushErr(e.sinkError, 7040800, name);
+  for (const PlannedFile &f : planned) {
+    std::string openName = f.path;
+    BinFile in;
+    // error ids: 7040100, 7040200
+    if (int32_t r = OpenBinFile(openName, in, false, true, 0)) return PushErr(r, 7040100, f.path);
+    for (int64_t left = f.size; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(inBuf.size())));
+      if (int32_t r = TransferBlock(inBuf.data(), static_cast<int64_t>(n), in, false)) {
+        CloseFileQuiet(in);
+        return PushErr(r, 7040200, f.path);
+      }
+      if (!e.Feed(inBuf.data(), n)) {
+        CloseFileQuiet(in);
+        return PushErr(e.sinkError, 7040800, name);
+      }
+      left -= static_cast<int64_t>(n);
+    }
+    CloseFileQuiet(in);
+    if (logLines) logLines->push_back(f.path);
+    ++fileCount;
+  }
+  if (int32_t r = e.Finish()) return PushErr(r, 7040800, name);
+  int32_t io = tmp.file.Sync();
+  if (io == kOsOk) io = tmp.file.Close();
+  if ((LastIOResult = io)) return PushErr(2130203, 7040800, name);
+  if ((LastIOResult = OsReplaceWith(tmp.path, name))) return PushErr(2120103, 7040800, name);
+  tmp.path.clear();
   if (logLines) logLines->push_back(MsgText(214) + name + " OK");
   ResetVolume(w);
   return 0;
@@ -511,6 +654,141 @@ bool SafeStoredName(const std::string &name) {
   return true;
 }
 
+// A volume's image, decoded piece by piece from the file as the reader takes it. Only the
+// output that dictionary strings still point to is kept.
+class ImageReader {
+ public:
+  ImageReader(BinFile &file, int64_t size) : file_(file), left_(size), dec_(nullptr, 0) {}
+
+  // 0 or an id to push with the caller's place.
+  int32_t Init() {
+    if (int32_t r = dec_.Init()) return r;
+    try {
+      in_.resize(static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(kChunk))));
+      // Small volumes get a small window; it grows as far as kWindow when the image does.
+      win_.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kWindow), std::max<int64_t>(left_ * 8, 65536))));
+    } catch (const std::bad_alloc &) {
+      return 1040301;
+    }
+    dec_.SetRefill([this](const uint8_t *&in, size_t &len) {
+      if (left_ <= 0 || readError_) return false;
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(in_.size())));
+      if ((readError_ = TransferBlock(in_.data(), static_cast<int64_t>(n), file_, false))) return false;
+      left_ -= static_cast<int64_t>(n);
+      in = in_.data();
+      len = n;
+      return true;
+    });
+    return 0;
+  }
+
+  ~ImageReader() { dec_.Free(); }
+
+  // Decodes until bytes are available or the image is over. 0, a read error, or 1040301.
+  int32_t More() {
+    while (taken_ == pos_ && !done_) {
+      const size_t before = pos_;
+      if (dec_.Run(win_.data(), win_.size(), pos_) == Decoder::kDone) done_ = true;
+      if (readError_) return readError_;
+      if (pos_ > before || done_) continue;
+      const size_t drop = std::min(taken_, dec_.LowestLive());
+      if (drop > 0) {
+        std::memmove(win_.data(), win_.data() + drop, pos_ - drop);
+        dec_.Shift(drop);
+        pos_ -= drop;
+        taken_ -= drop;
+      }
+      const size_t need = pos_ + dec_.PendingLength() + kSlack;
+      if (need > win_.size()) {
+        if (need > kWindowLimit) return 1040301;
+        try {
+          win_.resize(std::max(need, std::min(win_.size() * 2, kWindowLimit)));
+        } catch (const std::bad_alloc &) {
+          return 1040301;
+        }
+      } else if (pos_ > win_.size() / 2 && win_.size() < kWindow) {
+        // Mostly still pointed to: room to decode ahead.
+        try {
+          win_.resize(std::min(win_.size() * 2, kWindow));
+        } catch (const std::bad_alloc &) {
+          return 1040301;
+        }
+      }
+    }
+    return 0;
+  }
+
+  const uint8_t *Data() const { return win_.data() + taken_; }
+  size_t Available() const { return pos_ - taken_; }
+  void Take(size_t n) { taken_ += n; }
+
+  // Copies (dst set) or passes over up to n bytes; got is less than n only at the image's end.
+  int32_t Read(uint8_t *dst, size_t n, size_t &got) {
+    got = 0;
+    while (got < n) {
+      if (int32_t r = More()) return r;
+      const size_t k = std::min(n - got, Available());
+      if (k == 0) break;
+      if (dst) std::memcpy(dst + got, Data(), k);
+      Take(k);
+      got += k;
+    }
+    return 0;
+  }
+
+ private:
+  BinFile &file_;
+  int64_t left_;
+  int32_t readError_ = 0;
+  std::vector<uint8_t> in_;
+  std::vector<uint8_t> win_;
+  size_t pos_ = 0;
+  size_t taken_ = 0;
+  bool done_ = false;
+  Decoder dec_;
+};
+
+// A restored file is written under a hidden name in the target folder and takes its own name
+// by a rename once the whole volume is read: a damaged volume leaves nothing, and a link
+// standing under the name is replaced, never written through.
+struct RestoredFile {
+  std::string name;    // stored name
+  std::string target;  // system name in the target folder
+  std::string native;  // where it goes on disk
+  std::string temp;    // native path of the hidden file
+  size_t size = 0;
+};
+
+int32_t CreateHiddenBeside(RestoredFile &f, int &fd) {
+  static unsigned counter = 0;
+  if ((LastIOResult = OsResolveForCreate(f.target, f.native, OsWant::File))) return 2020203;
+  const std::string dir = f.native.substr(0, f.native.rfind('/') + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = dir + ".~restore." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      f.temp = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  LastIOResult = kOsAccessDenied;
+  return 2020203;
+}
+
+bool WriteAll(int fd, const uint8_t *p, size_t n) {
+  while (n > 0) {
+    const ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t maxRecords) {
@@ -518,17 +796,12 @@ int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t max
   const int32_t n = maxRecords & 0xFFFF;
   // A directory needs the header and one file record, and must fit the buffer.
   if (n < 2 || bufferSize < static_cast<int64_t>(kArchiveRecordSize) * (n + 1)) return PushErr(kLzwErrBadDirectorySize);
-  if (int32_t r = GetBlock(writer.data, bufferSize)) return PushErr(r, 7030100);
+  // Only the directory is held now: volumes written to disk stream the files' bytes, and the
+  // buffer for a volume kept in memory is taken when its first file comes.
+  const int32_t dirBytes = static_cast<int32_t>(DirectoryBytes(n));
+  if (int32_t r = GetBlock(writer.data, dirBytes)) return PushErr(r, 7030100);
+  writer.dataCapacity = dirBytes;
   writer.bufferSize = bufferSize;
-  // The packed buffer takes the worst case of the code (12 bits a byte), so files that do not
-  // compress can be kept too.
-  writer.packedCapacity = static_cast<int32_t>(
-      std::min<int64_t>(static_cast<int64_t>(bufferSize) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
-  if (int32_t r = GetBlock(writer.packed, writer.packedCapacity)) {
-    PushErr(r, 7030200);
-    FreeWriter(writer);
-    return r;
-  }
   writer.directory = writer.data;
   writer.maxRecords = n;
   writer.volumeNumber = 0;
@@ -542,7 +815,7 @@ int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t max
 int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const std::string &baseName,
                            ArchiveLog *logLines, int32_t &fileCount) {
   fileCount = 0;
-  if (!writer.data || !writer.packed) return PushErr(kLzwErrWriterClosed);
+  if (!writer.data) return PushErr(kLzwErrWriterClosed);
   size_t cut = 0;
   for (size_t i = 0; i < mask.size(); ++i)
     if (IsSeparator(mask[i])) cut = i + 1;
@@ -551,6 +824,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
   if (cut == 0 && pattern.size() >= 2 && pattern[1] == ':') pattern.erase(0, 2);
   const std::string base = WithoutExt(baseName);
   writer.volumeNumber = 0;
+  std::vector<PlannedFile> planned;
   int32_t r = 0;
   for (const std::string &name : ListFiles(folder, pattern)) {
     const std::string path = folder + name;
@@ -571,14 +845,30 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
         r = PushErr(dataFull ? 7040501 : 7040201, 0, path);
         break;
       }
-      if ((r = WriteArchiveVolume(writer, base, logLines))) break;
+      if ((r = WriteArchiveVolume(writer, base, planned, logLines, fileCount))) break;
+      planned.clear();
     }
-    // error ids: 7040100, 7040200
-    if ((r = ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), 7040100,
-                           7040200)))
-      break;
-    if (logLines) logLines->push_back(path);
-    ++fileCount;
+    if (base.empty()) {
+      // The volume stays in memory for CloseArchiveWriter.
+      if (writer.dataCapacity < writer.bufferSize) {
+        uint8_t *whole = nullptr;
+        if (int32_t e = GetBlock(whole, writer.bufferSize)) {
+          r = PushErr(e, 7030100, path);
+          break;
+        }
+        std::memcpy(whole, writer.data, DirectoryBytes(writer.maxRecords));
+        FreeBlock(writer.data, writer.dataCapacity);
+        writer.data = writer.directory = whole;
+        writer.dataCapacity = writer.bufferSize;
+      }
+      if ((r = ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), 7040100,
+                             7040200)))
+        break;
+      if (logLines) logLines->push_back(path);
+      ++fileCount;
+    } else {
+      planned.push_back({path, size});
+    }
     uint8_t *rec = writer.data + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(writer.recordCount);
     const std::string stored = UpperName(name).substr(0, kArchiveNameMax);
     std::memset(rec, 0, kArchiveRecordSize);
@@ -589,7 +879,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     ++writer.recordCount;
   }
   if (!r && !base.empty()) {
-    r = WriteArchiveVolume(writer, base, logLines);
+    r = WriteArchiveVolume(writer, base, planned, logLines, fileCount);
     FreeWriter(writer);
   } else if (r) {
     FreeWriter(writer);
@@ -599,13 +889,21 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
 
 int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string &fileName, int32_t writeMode) {
   int32_t r = 0;
-  if (write && !fileName.empty() && writer.data && writer.packed) {
-    writer.packedLength = writer.packedCapacity;
-    if (int32_t e = LzwCompress(writer.data, writer.packed, writer.nextDataOffset - 1, writer.packedLength)) {
+  if (write && !fileName.empty() && writer.data) {
+    const int32_t used = writer.nextDataOffset - 1;
+    // The worst case of the code is 12 bits a byte.
+    writer.packedCapacity = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(used) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
+    if (int32_t e = GetBlock(writer.packed, writer.packedCapacity)) {
+      writer.packedCapacity = 0;
       r = PushErr(e, 7050100, fileName);
-    } else if ((e = WriteBufferToFile(writer.packed, fileName, writer.packedLength, writeMode,
-                                      false))) {
-      r = PushErr(e, 7050200, fileName);
+    } else {
+      writer.packedLength = writer.packedCapacity;
+      if ((e = LzwCompress(writer.data, writer.packed, used, writer.packedLength))) {
+        r = PushErr(e, 7050100, fileName);
+      } else if ((e = WriteBufferToFile(writer.packed, fileName, writer.packedLength, writeMode, false))) {
+        r = PushErr(e, 7050200, fileName);
+      }
     }
   }
   // error ids: 7050300, 7050400
@@ -620,74 +918,102 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
   const std::string path = sourceFolder + WithoutExt(volumeName) + ".HDA";
   const int64_t size = FileSizeOf(path, true);
   if (size < 0) return PushErr(7060401, 0, path);
-  std::vector<uint8_t> packed;
-  std::vector<uint8_t> image;
-  try {
-    packed.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc &) {
-    return PushErr(1040301, 7060100, path);
-  }
+  std::string openName = path;
+  BinFile in;
   // error ids: 7060200
-  if (int32_t e = ReadFileBytes(path, packed.data(), packed.size(), 7060200, 7060200)) return e;
-
-  // The image is decoded as far as each step needs it, into a buffer that grows with the data.
-  Decoder dec(packed.data(), packed.size());
-  if (int32_t e = dec.Init()) return PushErr(e, 7060300, path);
-  size_t pos = 0;
-  constexpr size_t kImageLimit = std::numeric_limits<int32_t>::max();
-  auto decodeTo = [&](size_t target) {
-    try {
-      dec.RunGrowing(image, pos, target, kImageLimit);
-    } catch (const std::bad_alloc &) {
-      return PushErr(1040301, 7060300, path);
-    }
-    return 0;
+  if (int32_t e = OpenBinFile(openName, in, false, true, 0)) return PushErr(e, 7060200, path);
+  struct CloseIn {
+    BinFile &f;
+    ~CloseIn() { CloseFileQuiet(f); }
+  } closeIn{in};
+  ImageReader image(in, size);
+  // error ids: 7060300
+  if (int32_t e = image.Init()) return PushErr(e, 7060300, path);
+  auto read = [&](uint8_t *dst, size_t n, size_t &got) {
+    const int32_t e = image.Read(dst, n, got);
+    return e == 1040301 ? PushErr(e, 7060300, path) : e ? PushErr(e, 7060200, path) : 0;
   };
-  if (int32_t e = decodeTo(kArchiveRecordSize)) return e;
-  if (pos < 8 || image[0] != 7 || std::memcmp(image.data() + 1, kArchiveSignature, 7) != 0) {
-    const size_t len = pos > 0 ? std::min<size_t>(image[0], pos - 1) : 0;
-    return PushErr(7060501, 0, std::string(reinterpret_cast<const char *>(image.data()) + (pos > 0), len));
+
+  uint8_t header[kArchiveRecordSize];
+  size_t got = 0;
+  if (int32_t e = read(header, sizeof header, got)) return e;
+  if (got < 8 || header[0] != 7 || std::memcmp(header + 1, kArchiveSignature, 7) != 0) {
+    const size_t len = got > 0 ? std::min<size_t>(header[0], got - 1) : 0;
+    return PushErr(7060501, 0, std::string(reinterpret_cast<const char *>(header) + (got > 0), len));
   }
-  if (pos < kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
-  const int32_t count = GetLEI32(image.data() + 81);
+  if (got < kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
+  const int32_t count = GetLEI32(header + 81);
   const int32_t n = count & 0xFFFF;
   if (count < 0) return PushErr(kLzwErrImageTooShort, 0, path);
-  const size_t dataStart = static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(count) + 1);
-  if (int32_t e = decodeTo(static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n))) return e;
-  if (pos < static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n))
-    return PushErr(kLzwErrImageTooShort, 0, path);
+  const size_t dataStart = DirectoryBytes(count);
+  const size_t dirBytes = std::max<size_t>(kArchiveRecordSize, static_cast<size_t>(kArchiveRecordSize) * n);
+  std::vector<uint8_t> dir(dirBytes);
+  std::memcpy(dir.data(), header, kArchiveRecordSize);
+  if (int32_t e = read(dir.data() + kArchiveRecordSize, dirBytes - kArchiveRecordSize, got)) return e;
+  if (got < dirBytes - kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
 
-  // Every record is checked before the first file is written, so a damaged volume writes nothing.
-  struct Entry {
-    std::string name;
-    size_t offset;
-    size_t size;
-  };
-  std::vector<Entry> entries;
+  // Every record is checked before the first file is written.
+  std::vector<RestoredFile> files;
   size_t end = dataStart;
   for (int32_t k = 1; k < n; ++k) {
-    const uint8_t *rec = image.data() + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(k);
+    const uint8_t *rec = dir.data() + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(k);
     if (rec[0] == 0) continue;
     const std::string name(reinterpret_cast<const char *>(rec) + 1, std::min<size_t>(rec[0], kArchiveNameMax));
     if (rec[0] > kArchiveNameMax || !SafeStoredName(name)) return PushErr(kLzwErrBadStoredName, 0, name);
     const int32_t fileSize = GetLEI32(rec + 81);
-    if (fileSize < 0 || end + static_cast<size_t>(fileSize) > kImageLimit)
+    if (fileSize < 0 || end + static_cast<size_t>(fileSize) > std::numeric_limits<int32_t>::max())
       return PushErr(kLzwErrImageTooShort, 0, path);
-    entries.push_back({name, end, static_cast<size_t>(fileSize)});
+    RestoredFile f;
+    f.name = name;
+    f.target = targetFolder + name;
+    f.size = static_cast<size_t>(fileSize);
+    files.push_back(std::move(f));
     end += static_cast<size_t>(fileSize);
   }
-  if (!entries.empty()) {
-    if (int32_t e = decodeTo(end)) return e;
-    if (pos < end) return PushErr(kLzwErrImageTooShort, 0, path);
+  if (files.empty()) return 0;
+  struct DropTemps {
+    std::vector<RestoredFile> &files;
+    ~DropTemps() {
+      for (RestoredFile &f : files)
+        if (!f.temp.empty()) ::unlink(f.temp.c_str());
+    }
+  } dropTemps{files};
+  if (int32_t e = read(nullptr, dataStart - dirBytes, got)) return e;
+  if (got < dataStart - dirBytes) return PushErr(kLzwErrImageTooShort, 0, path);
+  for (RestoredFile &f : files) {
+    int fd = -1;
+    // error ids: 7060600
+    if (int32_t e = CreateHiddenBeside(f, fd)) return PushErr(e, 7060600, f.name);
+    for (size_t left = f.size; left > 0;) {
+      if (int32_t e = image.More()) {
+        ::close(fd);
+        return e == 1040301 ? PushErr(e, 7060300, path) : PushErr(e, 7060200, path);
+      }
+      const size_t k = std::min(left, image.Available());
+      if (k == 0) {
+        ::close(fd);
+        return PushErr(kLzwErrImageTooShort, 0, path);
+      }
+      if (!WriteAll(fd, image.Data(), k)) {
+        LastIOResult = kOsAccessDenied;
+        ::close(fd);
+        return PushErr(2130203, 7060600, f.name);
+      }
+      image.Take(k);
+      left -= k;
+    }
+    if (::close(fd) != 0) return PushErr(2130203, 7060600, f.name);
   }
-  for (const Entry &entry : entries) {
-    const std::string target = targetFolder + entry.name;
-    if (int32_t e = WriteBufferToFile(image.data() + entry.offset, target, static_cast<int64_t>(entry.size), kWriteNew, true))
-      return PushErr(e, 7060600, entry.name);
-    if (fileDate != -1) SetFileDate(target, fileDate);
+  for (RestoredFile &f : files) {
+    if (::rename(f.temp.c_str(), f.native.c_str()) != 0) {
+      LastIOResult = kOsAccessDenied;
+      return PushErr(2120103, 7060600, f.name);
+    }
+    f.temp.clear();
+    if (fileDate != -1) SetFileDate(f.target, fileDate);
     ++fileCount;
-    byteCount += static_cast<int64_t>(entry.size);
-    if (logLines) logLines->push_back(entry.name);
+    byteCount += static_cast<int64_t>(f.size);
+    if (logLines) logLines->push_back(f.name);
     if (statusControl && *statusControl) (*statusControl)(StatusText(fileCount, byteCount));
   }
   return 0;

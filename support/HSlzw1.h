@@ -19,10 +19,11 @@ constexpr int32_t kArchiveRecordSize = 85;
 constexpr int32_t kArchiveNameMax = 80;
 inline constexpr char kArchiveSignature[] = "LZW 1.1";
 
-// One volume being filled. The directory is the start of the data buffer.
+// One volume being filled. The directory is the start of the data buffer. Volumes written to
+// disk are streamed file by file; only a volume kept for CloseArchiveWriter is held whole.
 struct ArchiveWriter {
-  uint8_t *data = nullptr;    // volume image: directory, then the files' bytes
-  uint8_t *packed = nullptr;  // the compressed image
+  uint8_t *data = nullptr;    // directory, then (kept volumes only) the files' bytes
+  uint8_t *packed = nullptr;  // the compressed image, taken by CloseArchiveWriter
   int32_t bufferSize = 0;
   int32_t packedLength = 0;    // packed capacity before compressing, packed size after
   int32_t nextDataOffset = 0;  // 1-based position of the next file's bytes
@@ -31,6 +32,7 @@ struct ArchiveWriter {
   uint8_t *directory = nullptr;
   int32_t volumeNumber = 0;
   int32_t packedCapacity = 0;  // real size of the packed buffer
+  int32_t dataCapacity = 0;    // real size of the data buffer
 };
 
 // Lines for the caller's log list (nil = none) and the status text shown after each file.

@@ -295,7 +295,11 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
   const char *conds[] = {"NAME = 'Bonn'", "NAME <> 'Bonn'", "NAME > 'Bonn'", "NAME >= 'B'",  "NAME < 'Bonnx'",
                          "'Bonn' < NAME", "NAME <= ''",     "NAME > '\x80'", "NUM = 12",     "NUM > 0",
                          "NUM < 1.5",     "NUM >= -3",      "REAL > 1.4",    "REAL = 12",    "0.5 <= REAL",
-                         "NUM > 1 AND REAL < 10", "NAME = 'Zz' OR NUM = -3"};
+                         "NUM > 1 AND REAL < 10", "NAME = 'Zz' OR NUM = -3",
+                         // Functions of a string field with constant arguments.
+                         "UPCASE(NAME) = 'BONN'", "UPCASE(NAME) > '\x80'", "SUBSTR(NAME,2,3) = 'onn'",
+                         "SUBSTR(NAME,5) = 'x'", "SUBSTR(NAME,1,2) < 'Bo'", "SUBSTR(NAME,9,1) = ''",
+                         "SUBSTR(NAME) = 'B'", "SUBSTR(NAME,1,4) = 'Bonn' AND REAL > 1"};
   // Record 9 holds no numbers: number conditions fail on it both ways.
   for (int round = 0; round < 2; ++round) {
     int counted = 0;
@@ -311,7 +315,7 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
       FreeCompiledExpr(full);
       counted += Count(c) >= 0;
     }
-    EXPECT_EQ(counted, round == 0 ? 8 : 17);
+    EXPECT_EQ(counted, round == 0 ? 15 : 25);
     ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
     ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
   }

@@ -476,6 +476,31 @@ TEST_F(IndexFileTest, BulkBuildAndKeyByKeyBuildAgreeUnderBothCollations) {
   }
 }
 
+// Sorted keys fill the pages they leave behind (nine tenths), in memory and through runs.
+TEST_F(IndexFileTest, BulkBuildLeavesPagesAtLeastHalfFull) {
+  std::mt19937 rng(11);
+  std::vector<std::string> keys(20000);
+  for (auto &k : keys) {
+    k.resize(30);
+    for (char &c : k) c = static_cast<char>('A' + rng() % 26);
+  }
+  for (int32_t budget : {8, 0}) {
+    SCOPED_TRACE(budget);
+    BufferSizeMB = budget;
+    ASSERT_EQ(Create("F.NDX", 30), 0);
+    ASSERT_EQ(Open("F.NDX"), 0);
+    ASSERT_EQ(PrepareBulkBuild(&h_, static_cast<int32_t>(keys.size())), 0);
+    for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(InsertIndexKey(&h_, keys[i], static_cast<int32_t>(i + 1)), 0);
+    ASSERT_EQ(Close(static_cast<int32_t>(keys.size())), 0);
+    ASSERT_EQ(Open("F.NDX", 65536, false), 0);
+    const double fill = static_cast<double>(keys.size()) / (static_cast<double>(h_.pageCount) * h_.entriesPerPage);
+    EXPECT_GE(fill, 0.85) << h_.pageCount << " pages";
+    EXPECT_EQ(Forward().size(), keys.size());
+    ASSERT_EQ(Close(static_cast<int32_t>(keys.size())), 0);
+  }
+  BufferSizeMB = 8;
+}
+
 TEST_F(IndexFileTest, BulkBuildBeyondTheBudgetSortsInRuns) {
   ASSERT_EQ(Create("G.NDX", 91), 0);
   ASSERT_EQ(Open("G.NDX"), 0);

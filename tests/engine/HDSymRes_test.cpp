@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "HDSym_fixture.h"
@@ -246,6 +247,43 @@ TEST_F(NameResolution, FieldValuesByKind) {
   EXPECT_EQ(FetchNameValue(Resolve("DELETED", type), main_, nullptr, v), 22071001);
   EXPECT_EQ(FetchNameValue(Resolve("NAME", type), nullptr, buf_, v), 22070201);
   EXPECT_EQ(FetchNameValue(0, main_, buf_, v), 22070100);
+}
+
+// Values read in place from the record bytes are those the text parsers give.
+TEST_F(NameResolution, FieldValuesReadInPlaceAgreeWithTheParsers) {
+  auto put = [&](const char *field, const std::string &bytes) {
+    const FieldDesc &fd = main_->Field(FieldNumber(main_, field));
+    std::string b = bytes;
+    b.resize(fd.length, ' ');
+    std::memcpy(buf_ + fd.offset - 1, b.data(), fd.length);
+  };
+  for (const char *text : {" 42", "-7 ", "  0", " -0", "1,5", "+3", " .5", "3. ", "1e2", "   ", "4 2", "999"}) {
+    SCOPED_TRACE(text);
+    put("AGE", text);
+    int32_t want = 0, err = 0;
+    const int32_t wantErr = ParseInt(text, want);
+    const ExprValue v = Fetch("AGE", &err);
+    EXPECT_EQ(err, wantErr ? 22070601 : 0);
+    if (!wantErr) EXPECT_EQ(v.integerValue, want);
+  }
+  for (const char *text : {"  -3.25", "   3.50", "1234.56", "   .25", "  3.   ", "1,25   ", "       ", "0.10000",
+                           "-0.0   ", "  1e-2 ", "  x    "}) {
+    SCOPED_TRACE(text);
+    put("PRICE", text);
+    double want = 0;
+    int32_t err = 0;
+    const int32_t wantErr = ParseReal(text, want);
+    const ExprValue v = Fetch("PRICE", &err);
+    EXPECT_EQ(err, wantErr ? 22070501 : 0);
+    if (!wantErr) {
+      EXPECT_EQ(v.realValue, want);
+      EXPECT_EQ(std::signbit(v.realValue), std::signbit(want));
+    }
+  }
+  put("NAME", std::string("\0 Smith \0", 9));
+  EXPECT_EQ(Fetch("NAME").stringValue, "Smith");
+  put("NAME", "");
+  EXPECT_EQ(Fetch("NAME").stringValue, "");
 }
 
 TEST_F(NameResolution, GetAndPutForEveryFieldType) {

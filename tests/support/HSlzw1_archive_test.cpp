@@ -455,6 +455,41 @@ TEST_F(ArchiveTest, BadVolumesAreRefusedAndWriteNothing) {
   }
 }
 
+TEST_F(ArchiveTest, RestoreReplacesLinksAndNeverWritesThroughThem) {
+  WriteBytes(root / "src" / "data.dbf", Str("records"));
+  WriteBytes(root / "src" / "new.txt", Str("fresh"));
+  ASSERT_EQ(Pack(10000, 4), 0);
+  WriteBytes(root / "outside.txt", Str("keep"));
+  fs::create_symlink(root / "outside.txt", root / "restore" / "DATA.DBF");
+  fs::create_symlink(root / "nowhere.txt", root / "restore" / "NEW.TXT");  // dangling
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  for (const char *n : {"DATA.DBF", "NEW.TXT"}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(fs::is_symlink(root / "restore" / n));
+    EXPECT_TRUE(fs::is_regular_file(root / "restore" / n));
+  }
+  EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
+  EXPECT_EQ(ReadBytes(root / "restore" / "NEW.TXT"), Str("fresh"));
+  EXPECT_EQ(ReadBytes(root / "outside.txt"), Str("keep"));
+  EXPECT_FALSE(fs::exists(root / "nowhere.txt"));
+  // No hidden files are left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "restore"), fs::directory_iterator()), 2);
+}
+
+TEST_F(ArchiveTest, LongRunsAndNoiseStreamThroughTheRestoreWindow) {
+  // Zeros make the longest dictionary strings (the window must keep what they point to);
+  // noise makes the image far larger than the window.
+  Bytes noise(9 << 20);
+  uint32_t x = 7;
+  for (uint8_t &b : noise) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  WriteBytes(root / "src" / "noise.bin", noise);
+  WriteBytes(root / "src" / "zero.bin", Bytes(40 << 20, 0));
+  ASSERT_EQ(Pack(64 << 20, 4), 0);
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_TRUE(ReadBytes(root / "restore" / "NOISE.BIN") == noise);
+  EXPECT_TRUE(ReadBytes(root / "restore" / "ZERO.BIN") == Bytes(40 << 20, 0));
+}
+
 TEST_F(ArchiveTest, MissingVolumes) {
   // No first volume.
   EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070101);
