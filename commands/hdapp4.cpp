@@ -3,6 +3,7 @@
 #include "commands/hdapp4.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -204,6 +205,65 @@ void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char
   }
 }
 
+// Logical values as text files write them: the first letter of true/yes/ja or false/no/nein,
+// with or without dots.
+int LogicalOf(std::string_view text) {
+  std::string t;
+  for (char c : text)
+    if (c != '.') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (t == "T" || t == "TRUE" || t == "Y" || t == "YES" || t == "J" || t == "JA" || t == "1") return 1;
+  if (t == "F" || t == "FALSE" || t == "N" || t == "NO" || t == "NEIN" || t == "0") return 0;
+  return -1;
+}
+
+// A field of a record read from a text file, stored as REPLACE stores such a value: dates as
+// YYYYMMDD (the text file may hold them so or in the date format set), numbers aligned with
+// their decimals ("1,5" is 1.5), logicals as T or F. False when the value could not be
+// converted: the field is then left blank.
+bool StoreTextValue(const FieldDesc &f, uint8_t *record) {
+  uint8_t *p = record + f.offset - 1;
+  const std::string text(TrimBytes(p, f.length));
+  if (text.empty() || f.type == ftChar) return true;
+  std::string stored;
+  bool ok = true;
+  bool right = false;
+  if (f.type == ftDate) {
+    std::string probe = text;
+    const bool digits = text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && text.find_first_not_of('0') == std::string::npos) {
+      // other writers' empty date
+    } else if (digits && DbfDateToText(probe) == 0) {
+      stored = text;
+    } else if (probe = text; TextToDbfDate(probe) == 0) {
+      stored = probe;
+    } else {
+      ok = false;
+    }
+  } else if (f.type == ftLogical) {
+    int v = LogicalOf(text);
+    if (v < 0) ok = false;
+    else stored = v ? "T" : "F";
+  } else if (IsNumericType(f.type)) {
+    double x = 0.0;
+    right = true;
+    if (text.find_first_not_of('*') == std::string::npos) {
+      // other writers' empty or overflowing number
+    } else if (ParseReal(text, x) != 0) {
+      ok = false;
+    } else {
+      stored = RealStr(x, 0, f.type == ftNumeric ? f.decimals : 0, false);
+      if (stored.size() > f.length) ok = false;
+    }
+  } else if (f.type == ftMemo) {
+    // A block number of another memo file would name a stranger's memo.
+    ok = false;
+  }
+  if (!ok) stored.clear();
+  std::memset(p, ' ', f.length);
+  std::memcpy(p + (right ? f.length - stored.size() : 0), stored.data(), stored.size());
+  return ok;
+}
+
 // What one APPEND FROM shares with its source: the target, the spool that gathers the new
 // records, and the first failure.
 struct AppendJob {
@@ -223,6 +283,7 @@ struct AppendJob {
   bool spoolOpen = false;
   bool targetClosed = false;  // the target's file is closed while the spool writes behind it
   int32_t written = 0;
+  int32_t blanked = 0;  // text values that could not be converted
   int32_t res = 0;
 
   // Closes the target's file so that the spool can write behind it; failId on a failure.
@@ -267,7 +328,7 @@ class TextSource : public AppendSource {
   void Copy(AppendJob &job) override {
     std::vector<FieldDesc> fields;
     try {
-      if (job.format == afCdf) fields = job.target->fields;
+      fields = job.target->fields;
     } catch (const std::bad_alloc &) {
       PushErrFirst(26032000, 0, job.res, job.targetName);
       return;
@@ -304,6 +365,8 @@ class TextSource : public AppendSource {
       if (job.format == afSdf) BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
       else BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data());
       job.targetRecord[0] = ' ';
+      for (const FieldDesc &f : fields)
+        if (!StoreTextValue(f, job.targetRecord.data())) ++job.blanked;
       // error ids: 26032600
       if (!job.AddRecord(26032600)) break;
       if (static_cast<int64_t>(job.written) + job.targetCount > kMaxTableRecords) {
@@ -382,7 +445,7 @@ class TableSource : public AppendSource {
       for (size_t si = 0; si < src_->fields.size(); ++si)
         for (size_t ti = 0; ti < target->fields.size(); ++ti) {
           const FieldDesc &sf = src_->fields[si], &tf = target->fields[ti];
-          if (sf.name != tf.name || map_.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
+          if (!SameFieldName(sf.name, tf.name) || map_.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
           if (job.copyMemos && sf.type == ftMemo && tf.type == ftMemo)
             memos_.push_back(MemoCopy{static_cast<int>(si) + 1, static_cast<int>(ti) + 1});
           FieldCopy m;
@@ -615,6 +678,8 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   else source = std::make_unique<TableSource>();
   source->Copy(job);
   FinishAppend(job, *source, progressMode);
+  // The records are in; the values left blank are reported, not passed over.
+  if (job.res == 0 && job.blanked > 0) PushErrFirst(26034201, 0, job.res, std::to_string(job.blanked));
   return job.res;
 }
 
