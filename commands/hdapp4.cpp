@@ -180,7 +180,11 @@ void BuildSdfRecord(const std::string &line, uint8_t *record, int32_t recordLeng
 
 bool IsQuote(char c) { return c == '"' || c == '\'' || c == '$'; }
 
-void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record) {
+bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value);
+
+// Builds the record from a delimited line; the number of values left blank is added to blanked.
+void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record,
+                    int32_t &blanked) {
   line += delimiter;
   size_t start = 0;
   for (const FieldDesc &f : fields) {
@@ -199,8 +203,8 @@ void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char
       contentStart = start + 1;
       contentLength = contentLength >= 2 ? contentLength - 2 : 0;
     }
-    size_t n = std::min<size_t>(contentLength, f.length);
-    std::memcpy(record + f.offset - 1, line.data() + contentStart, n);
+    // The whole value is converted: a date written as DD.MM.YYYY is longer than its field.
+    if (!StoreTextValue(f, record, std::string_view(line).substr(contentStart, contentLength))) ++blanked;
     start = d + 1;
   }
 }
@@ -220,10 +224,18 @@ int LogicalOf(std::string_view text) {
 // YYYYMMDD (the text file may hold them so or in the date format set), numbers aligned with
 // their decimals ("1,5" is 1.5), logicals as T or F. False when the value could not be
 // converted: the field is then left blank.
-bool StoreTextValue(const FieldDesc &f, uint8_t *record) {
+bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value) {
   uint8_t *p = record + f.offset - 1;
-  const std::string text(TrimBytes(p, f.length));
-  if (text.empty() || f.type == ftChar) return true;
+  if (f.type == ftChar) {
+    std::memset(p, ' ', f.length);
+    std::memcpy(p, value.data(), std::min<size_t>(value.size(), f.length));
+    return true;
+  }
+  const std::string text(TrimBytes(reinterpret_cast<const uint8_t *>(value.data()), value.size()));
+  if (text.empty()) {
+    std::memset(p, ' ', f.length);
+    return true;
+  }
   std::string stored;
   bool ok = true;
   bool right = false;
@@ -362,11 +374,16 @@ class TextSource : public AppendSource {
       }
       if (in_.line.empty()) continue;
       std::fill(job.targetRecord.begin(), job.targetRecord.end(), ' ');
-      if (job.format == afSdf) BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
-      else BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data());
+      if (job.format == afSdf) {
+        BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
+        for (const FieldDesc &f : fields) {
+          const std::string raw(reinterpret_cast<const char *>(job.targetRecord.data()) + f.offset - 1, f.length);
+          if (!StoreTextValue(f, job.targetRecord.data(), raw)) ++job.blanked;
+        }
+      } else {
+        BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), job.blanked);
+      }
       job.targetRecord[0] = ' ';
-      for (const FieldDesc &f : fields)
-        if (!StoreTextValue(f, job.targetRecord.data())) ++job.blanked;
       // error ids: 26032600
       if (!job.AddRecord(26032600)) break;
       if (static_cast<int64_t>(job.written) + job.targetCount > kMaxTableRecords) {
