@@ -78,6 +78,8 @@ class DemoTest : public ::testing::Test {
     OpenEchoHook_Set(nullptr);
     FreeSymbolTable();
     FreeTableBuffers();
+    // Each set-up loads the error names again; they would fill the list after a few tests.
+    FreeErrorNames();
     FreeErrorStack();
     fs::current_path(old_);
     std::error_code ec;
