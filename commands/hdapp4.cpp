@@ -15,6 +15,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
+#include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
 #include "support/HSTxt4.h"
@@ -446,6 +447,8 @@ class TableSource : public AppendSource {
   // The field pairs and memo pairs to copy.
   void Match(AppendJob &job) {
     WorkArea *target = job.target;
+    for (const FieldDesc &f : target->fields)
+      if (f.type == ftDate || IsNumericType(f.type)) nullable_.push_back(f);
     if (src_ == target) {
       PushErrFirst(26030701, 0, job.res, srcName_);
     } else if (src_->recordCount == 0) {
@@ -588,6 +591,7 @@ class TableSource : public AppendSource {
             std::memcpy(job.targetRecord.data() + m.target - 1, sourceRecord_.data() + m.source - 1, m.length);
         }
         job.targetRecord[0] = sourceRecord_[0];
+        BlankNullMarkers(job.targetRecord.data());
         if (!CopyMemos(job, rec)) break;
         // error ids: 26031600
         if (!job.AddRecord(26031600)) break;
@@ -607,7 +611,18 @@ class TableSource : public AppendSource {
   WorkArea *src_ = nullptr;
   bool opened_ = false;      // the walk gives it back
   bool openedHere_ = false;  // it was not open before: it is closed again
+  // Other writers' empty markers (a zero date, a number of stars) are written as the
+  // blanks every reader takes for empty; some readers stop on the markers.
+  void BlankNullMarkers(uint8_t *record) const {
+    for (const FieldDesc &f : nullable_) {
+      uint8_t *p = record + f.offset - 1;
+      if (IsNullMarker(f, std::string_view(reinterpret_cast<const char *>(p), f.length)))
+        std::memset(p, ' ', f.length);
+    }
+  }
+
   std::vector<FieldCopy> map_;
+  std::vector<FieldDesc> nullable_;  // target fields that may hold another writer's empty marker
   std::vector<MemoCopy> memos_;
   std::vector<uint8_t> sourceRecord_;
   std::unique_ptr<uint8_t[]> memoText_;

@@ -509,6 +509,7 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
 bool IsNullMarker(const FieldDesc &fd, std::string_view text) {
   std::string_view t = text;
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   if (t.empty()) return false;
   if (fd.type == ftDate) return t.find_first_not_of('0') == std::string_view::npos;
   if (IsNumericField(fd)) return t.find_first_not_of('*') == std::string_view::npos;
