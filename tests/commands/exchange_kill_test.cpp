@@ -12,7 +12,7 @@
 
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
-#include "tests/commands/HDCom_testutil.h"
+#include "tests/commands/exchange_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
 
 namespace comtest {
@@ -57,19 +57,15 @@ struct Row {
   bool operator==(const Row &o) const { return name == o.name && memo == o.memo && deleted == o.deleted; }
 };
 
-class KillTest : public CommandTest {
+class KillTest : public ExchangeFixture {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    InitIndexBuilding();
-    ProgramDir = VX_BIN_DIR;
-    ASSERT_EQ(InstallCommandHooks(), 0);
-    RewriteFaultHook = [](int) { return false; };
+    ExchangeFixture::SetUp();
     MakeBig();
   }
   void TearDown() override {
     FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &, bool &) { return false; };
-    CommandTest::TearDown();
+    ExchangeFixture::TearDown();
   }
 
   // BIG.DBF: NAME C 10, N N 8, NOTE M 10; every third record deleted, every record with a memo.

@@ -6,29 +6,14 @@
 #include "engine/HDIbuild.h"
 #include "engine/HDIndx3.h"
 #include "engine/HDStruct.h"
-#include "tests/commands/HDCom_testutil.h"
+#include "tests/commands/exchange_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
 
 namespace comtest {
 namespace {
 
-class ExchangeTest : public CommandTest {
+class ExchangeTest : public ExchangeFixture {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    InitIndexBuilding();
-    ProgramDir = VX_BIN_DIR;
-    ASSERT_EQ(InstallCommandHooks(), 0);
-    RewriteFaultHook = [](int) { return false; };
-  }
-  void TearDown() override {
-    RewriteFaultHook = [](int) { return false; };
-    CommandTest::TearDown();
-  }
-  double Symbol(const std::string &expr) {
-    EXPECT_EQ(Run("? " + expr), 0) << expr;
-    return memo.lines.empty() ? -1 : std::stod(memo.lines.back().substr(4));
-  }
   // GDAL's way of writing: lower-case names; the second record holds its empty markers.
   void MakeForeign() {
     std::vector<RawField> f = {{"name", 'C', 8, 0}, {"year", 'N', 4, 0}, {"born", 'D', 8, 0},
@@ -61,11 +46,11 @@ TEST_F(ExchangeTest, LowerCaseNamesAndEmptyMarkersRead) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.condition);
     ASSERT_EQ(Run(std::string("COUNT TO N FOR ") + c.condition), 0);
-    EXPECT_EQ(Symbol("N"), c.count);
+    EXPECT_EQ(Value("N"), c.count);
   }
   ASSERT_EQ(Run("REPLACE Year WITH 2001 FOR NAME = 'Bee'"), 0);
   ASSERT_EQ(Run("COUNT TO N FOR YEAR > 2000"), 0);
-  EXPECT_EQ(Symbol("N"), 1);
+  EXPECT_EQ(Value("N"), 1);
   WorkArea *none = nullptr;
   CloseAllWorkAreas(none);
   area = nullptr;
@@ -110,7 +95,7 @@ TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
   // Every later command reads the values.
   ASSERT_EQ(Run("DEFINE N N"), 0);
   ASSERT_EQ(Run("COUNT TO N FOR QTY < 0"), 0);
-  EXPECT_EQ(Symbol("N"), 1);
+  EXPECT_EQ(Value("N"), 1);
 
   // SDF: fixed columns, the same conversion.
   WriteFile("in.sdf", "Fox     1,520240229T\r\nGnu  xx    20240229X\r\n");

@@ -4,7 +4,7 @@
 // python3-dbf and ogrinfo with the same values; python3-dbf appends a memo to a table of ours.
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
-#include "tests/commands/HDCom_testutil.h"
+#include "tests/commands/exchange_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
 
 namespace comtest {
@@ -50,21 +50,14 @@ std::string DbfRows(const fs::path &table) {
 
 bool Has(const std::string &text, const std::string &piece) { return text.find(piece) != std::string::npos; }
 
-class ToolsTest : public CommandTest {
+class ToolsTest : public ExchangeFixture {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    InitIndexBuilding();
-    ProgramDir = VX_BIN_DIR;
-    ASSERT_EQ(InstallCommandHooks(), 0);
+    ExchangeFixture::SetUp();
     std::string out;
     ASSERT_EQ(RunProgram({"ogrinfo", "--version"}, out), 0) << "gdal-bin is needed (scripts/setup.sh test)";
     ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", "import dbf, dbfread"}, out), 0)
         << "python3-dbf and python3-dbfread are needed (scripts/setup.sh test)";
-  }
-  double Value(const std::string &expr) {
-    EXPECT_EQ(Run("? " + expr), 0) << expr;
-    return memo.lines.empty() ? -1 : std::stod(memo.lines.back().substr(4));
   }
 };
 
