@@ -447,8 +447,10 @@ class TableSource : public AppendSource {
   // The field pairs and memo pairs to copy.
   void Match(AppendJob &job) {
     WorkArea *target = job.target;
-    for (const FieldDesc &f : target->fields)
-      if (f.type == ftDate || IsNumericType(f.type)) nullable_.push_back(f);
+    // Whole records only: where fields are converted, stars mark a number too wide.
+    if (job.format == afRecords)
+      for (const FieldDesc &f : target->fields)
+        if (f.type == ftDate || IsNumericType(f.type)) nullable_.push_back(f);
     if (src_ == target) {
       PushErrFirst(26030701, 0, job.res, srcName_);
     } else if (src_->recordCount == 0) {
