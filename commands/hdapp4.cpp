@@ -3,6 +3,7 @@
 #include "commands/hdapp4.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
+#include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
 #include "support/HSTxt4.h"
@@ -179,7 +181,11 @@ void BuildSdfRecord(const std::string &line, uint8_t *record, int32_t recordLeng
 
 bool IsQuote(char c) { return c == '"' || c == '\'' || c == '$'; }
 
-void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record) {
+bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value);
+
+// Builds the record from a delimited line; the number of values left blank is added to blanked.
+void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record,
+                    int32_t &blanked) {
   line += delimiter;
   size_t start = 0;
   for (const FieldDesc &f : fields) {
@@ -198,10 +204,77 @@ void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char
       contentStart = start + 1;
       contentLength = contentLength >= 2 ? contentLength - 2 : 0;
     }
-    size_t n = std::min<size_t>(contentLength, f.length);
-    std::memcpy(record + f.offset - 1, line.data() + contentStart, n);
+    // The whole value is converted: a date written as DD.MM.YYYY is longer than its field.
+    if (!StoreTextValue(f, record, std::string_view(line).substr(contentStart, contentLength))) ++blanked;
     start = d + 1;
   }
+}
+
+// Logical values as text files write them: the first letter of true/yes/ja or false/no/nein,
+// with or without dots.
+int LogicalOf(std::string_view text) {
+  std::string t;
+  for (char c : text)
+    if (c != '.') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (t == "T" || t == "TRUE" || t == "Y" || t == "YES" || t == "J" || t == "JA" || t == "1") return 1;
+  if (t == "F" || t == "FALSE" || t == "N" || t == "NO" || t == "NEIN" || t == "0") return 0;
+  return -1;
+}
+
+// A field of a record read from a text file, stored as REPLACE stores such a value: dates as
+// YYYYMMDD (the text file may hold them so or in the date format set), numbers aligned with
+// their decimals ("1,5" is 1.5), logicals as T or F. False when the value could not be
+// converted: the field is then left blank.
+bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value) {
+  uint8_t *p = record + f.offset - 1;
+  if (f.type == ftChar) {
+    std::memset(p, ' ', f.length);
+    std::memcpy(p, value.data(), std::min<size_t>(value.size(), f.length));
+    return true;
+  }
+  const std::string text(TrimBytes(reinterpret_cast<const uint8_t *>(value.data()), value.size()));
+  if (text.empty()) {
+    std::memset(p, ' ', f.length);
+    return true;
+  }
+  std::string stored;
+  bool ok = true;
+  bool right = false;
+  if (f.type == ftDate) {
+    std::string probe = text;
+    const bool digits = text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && text.find_first_not_of('0') == std::string::npos) {
+      // other writers' empty date
+    } else if (digits && DbfDateToText(probe) == 0) {
+      stored = text;
+    } else if (probe = text; TextToDbfDate(probe) == 0) {
+      stored = probe;
+    } else {
+      ok = false;
+    }
+  } else if (f.type == ftLogical) {
+    int v = LogicalOf(text);
+    if (v < 0) ok = false;
+    else stored = v ? "T" : "F";
+  } else if (IsNumericType(f.type)) {
+    double x = 0.0;
+    right = true;
+    if (text.find_first_not_of('*') == std::string::npos) {
+      // other writers' empty or overflowing number
+    } else if (ParseReal(text, x) != 0) {
+      ok = false;
+    } else {
+      stored = RealStr(x, 0, f.type == ftNumeric ? f.decimals : 0, false);
+      if (stored.size() > f.length) ok = false;
+    }
+  } else if (f.type == ftMemo) {
+    // A block number of another memo file would name a stranger's memo.
+    ok = false;
+  }
+  if (!ok) stored.clear();
+  std::memset(p, ' ', f.length);
+  std::memcpy(p + (right ? f.length - stored.size() : 0), stored.data(), stored.size());
+  return ok;
 }
 
 // What one APPEND FROM shares with its source: the target, the spool that gathers the new
@@ -223,6 +296,7 @@ struct AppendJob {
   bool spoolOpen = false;
   bool targetClosed = false;  // the target's file is closed while the spool writes behind it
   int32_t written = 0;
+  int32_t blanked = 0;  // text values that could not be converted
   int32_t res = 0;
 
   // Closes the target's file so that the spool can write behind it; failId on a failure.
@@ -267,7 +341,7 @@ class TextSource : public AppendSource {
   void Copy(AppendJob &job) override {
     std::vector<FieldDesc> fields;
     try {
-      if (job.format == afCdf) fields = job.target->fields;
+      fields = job.target->fields;
     } catch (const std::bad_alloc &) {
       PushErrFirst(26032000, 0, job.res, job.targetName);
       return;
@@ -301,8 +375,15 @@ class TextSource : public AppendSource {
       }
       if (in_.line.empty()) continue;
       std::fill(job.targetRecord.begin(), job.targetRecord.end(), ' ');
-      if (job.format == afSdf) BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
-      else BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data());
+      if (job.format == afSdf) {
+        BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
+        for (const FieldDesc &f : fields) {
+          const std::string raw(reinterpret_cast<const char *>(job.targetRecord.data()) + f.offset - 1, f.length);
+          if (!StoreTextValue(f, job.targetRecord.data(), raw)) ++job.blanked;
+        }
+      } else {
+        BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), job.blanked);
+      }
       job.targetRecord[0] = ' ';
       // error ids: 26032600
       if (!job.AddRecord(26032600)) break;
@@ -366,6 +447,10 @@ class TableSource : public AppendSource {
   // The field pairs and memo pairs to copy.
   void Match(AppendJob &job) {
     WorkArea *target = job.target;
+    // Whole records only: where fields are converted, stars mark a number too wide.
+    if (job.format == afRecords)
+      for (const FieldDesc &f : target->fields)
+        if (f.type == ftDate || IsNumericType(f.type)) nullable_.push_back(f);
     if (src_ == target) {
       PushErrFirst(26030701, 0, job.res, srcName_);
     } else if (src_->recordCount == 0) {
@@ -382,7 +467,7 @@ class TableSource : public AppendSource {
       for (size_t si = 0; si < src_->fields.size(); ++si)
         for (size_t ti = 0; ti < target->fields.size(); ++ti) {
           const FieldDesc &sf = src_->fields[si], &tf = target->fields[ti];
-          if (sf.name != tf.name || map_.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
+          if (!SameFieldName(sf.name, tf.name) || map_.size() >= static_cast<size_t>(kMaxFieldPairs)) continue;
           if (job.copyMemos && sf.type == ftMemo && tf.type == ftMemo)
             memos_.push_back(MemoCopy{static_cast<int>(si) + 1, static_cast<int>(ti) + 1});
           FieldCopy m;
@@ -508,6 +593,7 @@ class TableSource : public AppendSource {
             std::memcpy(job.targetRecord.data() + m.target - 1, sourceRecord_.data() + m.source - 1, m.length);
         }
         job.targetRecord[0] = sourceRecord_[0];
+        BlankNullMarkers(job.targetRecord.data());
         if (!CopyMemos(job, rec)) break;
         // error ids: 26031600
         if (!job.AddRecord(26031600)) break;
@@ -527,7 +613,18 @@ class TableSource : public AppendSource {
   WorkArea *src_ = nullptr;
   bool opened_ = false;      // the walk gives it back
   bool openedHere_ = false;  // it was not open before: it is closed again
+  // Other writers' empty markers (a zero date, a number of stars) are written as the
+  // blanks every reader takes for empty; some readers stop on the markers.
+  void BlankNullMarkers(uint8_t *record) const {
+    for (const FieldDesc &f : nullable_) {
+      uint8_t *p = record + f.offset - 1;
+      if (IsNullMarker(f, std::string_view(reinterpret_cast<const char *>(p), f.length)))
+        std::memset(p, ' ', f.length);
+    }
+  }
+
   std::vector<FieldCopy> map_;
+  std::vector<FieldDesc> nullable_;  // target fields that may hold another writer's empty marker
   std::vector<MemoCopy> memos_;
   std::vector<uint8_t> sourceRecord_;
   std::unique_ptr<uint8_t[]> memoText_;
@@ -615,6 +712,8 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   else source = std::make_unique<TableSource>();
   source->Copy(job);
   FinishAppend(job, *source, progressMode);
+  // The records are in; the values left blank are reported, not passed over.
+  if (job.res == 0 && job.blanked > 0) PushErrFirst(26034201, 0, job.res, std::to_string(job.blanked));
   return job.res;
 }
 

@@ -46,6 +46,45 @@ bool SameFile(const std::string &a, const std::string &b) {
   return std::filesystem::equivalent(na, nb, ec);
 }
 
+// What an existing target becomes, by the output mode: refused, kept as .SIK, or asked
+// about. 0 when the target may be written; otherwise the pushed id.
+int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner) {
+  if (!OsFileExists(name)) return 0;
+  switch (outputMode) {
+    case omRefuse: return PushErr(26050401, 0, name);
+    case omOverwrite:
+    case omBackup:
+      if (int32_t r = RenameToExtension(name, "SIK"); r != 0) return PushErr(26050500, r, name);
+      return 0;
+    case omRefuseQuiet: return PushErr(26050609, 0, name);
+    default: {
+      uint8_t answer = kFileAnswerCancel;
+      // messages: 224
+      AskExistingFile(owner, name, 0, answer, 224, nullptr);
+      if (answer == kFileAnswerCancel) return PushErr(26050705, 0, name);
+      return 0;
+    }
+  }
+}
+
+// The finished copy (and its memo file) take the target's name; an older memo file of that
+// name is kept as a backup. 0, or the pushed id.
+int32_t PutCopyInPlace(const std::string &temp, const std::string &name, bool withMemo) {
+  if (int32_t r = SyncFileToDisk(temp); r != 0) return PushErr(26061900, r, name);
+  if (RewriteFaultHook(rpRecordsCopied)) return PushErr(26061900, kOsWriteError, name);
+  if (withMemo && SyncFileToDisk(WithoutExtension(temp) + ".DBT") != 0) return PushErr(26061900, LastIOResult, name);
+  if (withMemo) {
+    const std::string tempMemo = WithoutExtension(temp) + ".DBT", memo = WithoutExtension(name) + ".DBT";
+    if (int32_t r = RenameToFreeBackup(memo, 0, "~DBT"); r != 0) return PushErr(26061700, r, memo);
+    if (int32_t r = RenameFileTo(tempMemo, memo); r != 0) return PushErr(26061700, LastIOResult, memo);
+  }
+  std::string native;
+  int32_t r = OsResolveExisting(temp, native, OsWant::File);
+  if (r == 0) r = OsReplaceWith(native, name);
+  LastIOResult = r;
+  return r != 0 ? PushErr(26062000, r, name) : 0;
+}
+
 }  // namespace
 
 int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
@@ -89,27 +128,7 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   }
   // The table's own file would be renamed away under it and left empty.
   if (area->HasTableFile() && SameFile(name, area->fileName)) return PushErr(26051101, 0, name);
-  if (OsFileExists(name)) {
-    switch (outputMode) {
-      case omRefuse: return PushErr(26050401, 0, name);
-      case omOverwrite:
-      case omBackup:
-        r = RenameToExtension(name, "SIK");
-        if (r != 0) {
-          PushErrFirst(26050500, r, res, name);
-          return res;
-        }
-        break;
-      case omRefuseQuiet: return PushErr(26050609, 0, name);
-      default: {
-        uint8_t answer = kFileAnswerCancel;
-        // messages: 224
-        AskExistingFile(owner, name, 0, answer, 224, nullptr);
-        if (answer == kFileAnswerCancel) return PushErr(26050705, 0, name);
-        break;
-      }
-    }
-  }
+  if (int32_t id = MakeRoomForTarget(name, outputMode, owner); id != 0) return id;
   WorkArea *copy = nullptr;
   r = AllocWorkArea(copy, 0);
   if (r != 0) {
@@ -139,32 +158,32 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   int32_t res = 0, r = 0;
   if (!area || WorkAreaFileMode(area) == 255) return PushErr(26060101, 0, targetName);
   if (area->recordCount == 0) return PushErr(26060201, 0, area->fileName);
-  std::string name = targetName;
-  r = NormalizeTableName(name);
+  std::string target = targetName;
+  r = NormalizeTableName(target);
   if (r != 0) {
     PushErrFirst(26060300, r, res, targetName);
     return res;
   }
-  if (SameFile(name, area->fileName)) return PushErr(26061801, 0, name);
+  if (SameFile(target, area->fileName)) return PushErr(26061801, 0, target);
+  // The copy is built under a temporary name and takes the target's name when whole: a copy
+  // cut short never passes for the table. A leftover of an earlier copy is only a copy.
+  const std::string name = FolderOf(target) + "$$$CPY.DBF";
+  auto dropTemp = [&name]() {
+    EraseFileQuiet(name);
+    EraseFileQuiet(WithoutExtension(name) + ".DBT");
+  };
   const std::string sourceName = area->fileName;
   const uint8_t sourceMode = area->fileMode;
   int format = afRecords;
   std::vector<FieldDesc> copied;
   int count = std::min<int>(fieldCount, static_cast<int>(fieldNames.size()));
-  if (count <= 0) {
-    WorkArea *a = area;
-    r = CopyStructure(a, name, outputMode, owner);
-    if (r != 0) {
-      PushErrFirst(26060400, r, res, name);
-      return res;
-    }
-    copied = area->fields;
-  } else {
+  WorkArea *structure = area;
+  WorkArea *selection = nullptr;
+  if (count > 0) {
     // The selected fields, in list order, are checked before anything is written.
-    WorkArea *selection = nullptr;
     r = AllocWorkArea(selection, 0);
     if (r != 0) {
-      PushErrFirst(26060700, r, res, name);
+      PushErrFirst(26060700, r, res, target);
       return res;
     }
     for (int i = 0; i < count && i < 250; ++i) {
@@ -175,22 +194,36 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
       }
       selection->fields.push_back(area->Field(n));
     }
-    if (res == 0) {
-      selection->fieldCount = static_cast<uint16_t>(selection->fields.size());
-      r = CopyStructure(selection, name, outputMode, owner);
-      if (r != 0) PushErrFirst(26061200, r, res, name);
-    }
-    copied = selection->fields;
-    CloseWorkArea(selection, false);
-    if (res != 0) return res;
+    selection->fieldCount = static_cast<uint16_t>(selection->fields.size());
+    structure = selection;
     format = afFields;
   }
+  if (res == 0) {
+    r = MakeRoomForTarget(target, outputMode, owner);
+    if (r != 0) PushErrFirst(count > 0 ? 26061200 : 26060400, r, res, target);
+  }
+  if (res == 0) {
+    dropTemp();
+    r = CopyStructure(structure, name, omOverwrite, owner);
+    if (r != 0) PushErrFirst(count > 0 ? 26061200 : 26060400, r, res, target);
+  }
+  copied = structure->fields;
+  if (selection) CloseWorkArea(selection, false);
+  if (res != 0) {
+    dropTemp();
+    return res;
+  }
   r = CopyRecordsTo(area, name, condition, owner, progressMode, format);
-  if (r != 0) PushErrFirst(26061400, r, res, name);
+  if (r != 0) PushErrFirst(26061400, r, res, target);
   if (res == 0 && HasMemoField(copied)) {
     r = CopyMemoFile(sourceName, name);
-    if (r != 0) PushErrFirst(26061700, r, res, name);
+    if (r != 0) PushErrFirst(26061700, r, res, target);
   }
+  if (res == 0) {
+    r = PutCopyInPlace(name, target, HasMemoField(copied));
+    if (r != 0) PushErrFirst(26062000, r, res, target);
+  }
+  if (res != 0) dropTemp();
   // The append closed the source unless it is a base area.
   if (!area->HasTableFile()) {
     WorkArea *again = area;

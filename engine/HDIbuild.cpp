@@ -35,6 +35,22 @@ bool StartsWithDollar(const std::string &name) {
   return !f.empty() && f[0] == '$';
 }
 
+// An index a kill left unfinished, or one whose number keys have the older layout, holds
+// nothing worth keeping or asking about: it is built again in place.
+bool IndexToBuildAgain(const std::string &fileName) {
+  std::string name = fileName;
+  BinFile f;
+  if (OpenBinFile(name, f, false, false, 0) != 0) return false;
+  uint8_t bytes[kIndexHeaderSize];
+  const bool read = BlockRead(f, bytes, kIndexHeaderSize) == 0;
+  CloseFileQuiet(f);
+  if (!read) return false;
+  IndexHeader h;
+  DecodeIndexHeader(bytes, h);
+  return h.signature == kIndexUnfinished ||
+         (h.signature == kIndexFinished && h.keyType != 0 && h.keyLayout != kNumericKeyLayout);
+}
+
 int32_t ReadKeyOfRecord(WorkArea *area, NExType &expr, std::vector<uint8_t> &buf, int32_t i, std::string &key) {
   int32_t e = ReadRecord(area, i, buf.data());
   if (e != 0) return PushErr(25020100, e, std::to_string(i));
@@ -124,7 +140,7 @@ int32_t BuildIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void 
 
   // An index already there may be kept, asked about, or replaced.
   std::string existing = fileName;
-  if (!StartsWithDollar(fileName) && FileFound(existing, search, false)) {
+  if (!StartsWithDollar(fileName) && FileFound(existing, search, false) && !IndexToBuildAgain(existing)) {
     IndexHandle probe;
     e = OpenIndexFile(&probe, existing, true, false, area->recordCount, search, false,
                       static_cast<int64_t>(PageOpenKB) * 1024, area->fileName);

@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kOffKeyExpr = 4, kOffFileName = 1028, kOffTable = 1284, kOffKeyLength = 1300,
               kOffRecordCount = 1304, kOffDate = 1308, kOffCollation = 1312, kOffKeyType = 1316;
+// The last byte of the key expression's room: the expression is kept one byte shorter, so a
+// reader that takes the expression up to its zero never sees the mark.
+constexpr int kOffKeyLayout = kOffFileName - 1;
+constexpr size_t kKeyExprMax = kOffKeyLayout - kOffKeyExpr - 1;
 constexpr int kMinSlots = 4;
 
 void PutShort(uint8_t *p, const std::string &s, size_t cap) {
@@ -421,8 +425,9 @@ void DropRuns(IndexHandle *h);
 void EncodeIndexHeader(const IndexHeader &h, uint8_t *out) {
   std::memset(out, 0, kIndexHeaderSize);
   PutLE32(out, h.signature);
-  size_t n = std::min<size_t>(h.keyExpr.size(), 1023);
+  size_t n = std::min<size_t>(h.keyExpr.size(), kKeyExprMax);
   std::memcpy(out + kOffKeyExpr, h.keyExpr.data(), n);
+  out[kOffKeyLayout] = h.keyLayout;
   PutShort(out + kOffFileName, h.fileName, 255);
   PutShort(out + kOffTable, h.tableName, 15);
   PutLE32(out + kOffKeyLength, static_cast<uint32_t>(h.keyLength));
@@ -435,7 +440,8 @@ void EncodeIndexHeader(const IndexHeader &h, uint8_t *out) {
 void DecodeIndexHeader(const uint8_t *in, IndexHeader &h) {
   h.signature = GetLE32(in);
   const char *k = reinterpret_cast<const char *>(in + kOffKeyExpr);
-  h.keyExpr.assign(k, strnlen(k, 1024));
+  h.keyExpr.assign(k, strnlen(k, kOffKeyLayout - kOffKeyExpr));
+  h.keyLayout = in[kOffKeyLayout];
   h.fileName = GetShort(in + kOffFileName, 255);
   h.tableName = GetShort(in + kOffTable, 15);
   h.keyLength = static_cast<int32_t>(GetLE32(in + kOffKeyLength));
@@ -476,7 +482,8 @@ int32_t CreateIndexFile(IndexHeader *header, const std::string &keyText, const s
     return PushErr(21010201, 0, fileName);
   IndexHeader h;
   h.signature = kIndexUnfinished;
-  h.keyExpr = keyText.substr(0, 1023);
+  h.keyExpr = keyText.substr(0, kKeyExprMax);
+  h.keyLayout = kNumericKeyLayout;
   h.fileName = fileName.substr(0, 255);
   h.tableName = BareTableName(tableFileName).substr(0, 15);
   h.keyLength = keyLength;
@@ -528,6 +535,9 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     return PushErrClosing(21020501, 0, fileName);
   if (hd.keyLength < 1 || hd.keyLength > kIndexMaxKeyLength || hd.keyType > 2)
     return PushErrClosing(21021501, 0, fileName);
+  // Number keys of the older layout sort negative and very wide numbers elsewhere, so a FIND
+  // would miss them without a word: such an index is built again, not used.
+  if (hd.keyType != 0 && hd.keyLayout != kNumericKeyLayout) return PushErrClosing(21021801, 0, fileName);
   // A count of 0 passes only while the table is still empty: records added since went in
   // without this index.
   if (recordCountCheck && hd.recordCount >= 0 && hd.recordCount != tableRecordCount)

@@ -30,7 +30,11 @@ struct IndexHeader {
   int32_t creationDate = -1;
   int32_t collation = 1;
   uint8_t keyType = 0;    // 0 text, 1 real, 2 integer
+  // kNumericKeyLayout in files whose number keys sort in the present order; older files
+  // have 0 there and their number keys cannot be trusted.
+  uint8_t keyLayout = 0;
 };
+constexpr uint8_t kNumericKeyLayout = 'N';
 
 void EncodeIndexHeader(const IndexHeader &h, uint8_t *out);  // kIndexHeaderSize bytes
 void DecodeIndexHeader(const uint8_t *in, IndexHeader &h);

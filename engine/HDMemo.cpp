@@ -7,6 +7,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "support/HSDsk17.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/HWTEdit2.h"
@@ -61,6 +62,14 @@ int32_t FieldBlock(const WorkArea *area, const uint8_t *record, int field, int32
   }
   block = n;
   return 0;
+}
+
+// Block 0 starts with the number of the first free block, so another program appending a
+// memo does not overwrite ours.
+bool WriteNextFreeBlock(BinFile &file, int64_t next) {
+  uint8_t word[4];
+  PutLE32(word, static_cast<uint32_t>(next));
+  return SeekFile(file, 0) == 0 && BlockWrite(file, word, 4) == 0;
 }
 
 void Convert(uint8_t *buffer, int32_t count, int mode) {
@@ -196,15 +205,20 @@ int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uin
     PushErrFirst(34090801, 0, res, std::to_string(length));
     return res;
   }
-  // The text and its end mark, padded to whole blocks with zeros.
-  const int32_t count = length + 1;
+  // The end mark inside the text would cut it short on reading.
+  if (length > 0 && std::find(data, data + length, kMemoEndMark) != data + length) {
+    PushErrFirst(34091001, 0, res, std::to_string(field));
+    return res;
+  }
+  // The text and its end marks, padded to whole blocks with zeros.
+  const int32_t count = length + kMemoEndMarks;
   auto buffer = NewBuffer(static_cast<size_t>(BlocksFor(count) * kMemoBlockSize));
   if (!buffer) {
     PushErrFirst(34090100, 0, res, std::to_string(length));
     return res;
   }
   if (length > 0) std::copy_n(data, length, buffer.get());
-  buffer[static_cast<size_t>(length)] = kMemoEndMark;
+  std::fill_n(buffer.get() + length, kMemoEndMarks, kMemoEndMark);
 
   BinFile file;
   std::string name;
@@ -230,6 +244,11 @@ int32_t BufferToMemo(const WorkArea *area, uint8_t *record, int field, const uin
   }
   if (BlockWrite(file, buffer.get(), BlocksFor(count) * kMemoBlockSize) != 0) {
     PushErrFirst(34090500, 0, res, name);
+    CloseFileQuiet(file);
+    return res;
+  }
+  if (!WriteNextFreeBlock(file, block + BlocksFor(count))) {
+    PushErrFirst(34091100, 0, res, name);
     CloseFileQuiet(file);
     return res;
   }
@@ -266,7 +285,9 @@ int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::
     PushErrFirst(34060200, r, res, fileName);
     return res;
   }
-  const int32_t textBytes = static_cast<int32_t>(std::max<int64_t>(size, 0));
+  int32_t textBytes = static_cast<int32_t>(std::max<int64_t>(size, 0));
+  // A text file's own end-of-text marks are not part of the text.
+  while (textBytes > 0 && buffer[static_cast<size_t>(textBytes - 1)] == kMemoEndMark) --textBytes;
   Convert(buffer.get(), textBytes, mode);
   if (int32_t r = BufferToMemo(area, record, field, buffer.get(), textBytes); r != 0)
     PushErrFirst(34060500, r, res, fileName);
@@ -394,8 +415,10 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
       CloseFileQuiet(file);
       return res;
     }
+    // Other readers expect two end marks.
+    if (newLength > 0) writeBuf[static_cast<size_t>(newLength++)] = kMemoEndMark;
     int64_t newBlock = 0;
-    if (newLength > 1) {
+    if (newLength > 2) {
       // Another program may have stored memos while the editor was open: append behind them.
       if (int64_t now = BinFileSize(file); now > size) size = now;
       newBlock = (block == 0 || BlocksFor(newLength) > blocksRead) ? AppendBlock(size) : block;
@@ -413,6 +436,11 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
         return res;
       }
       if (BlockWrite(file, writeBuf.get(), BlocksFor(newLength) * kMemoBlockSize) != 0) {
+        PushErrFirst(34010600, 0, res, name);
+        CloseFileQuiet(file);
+        return res;
+      }
+      if (newBlock != block && !WriteNextFreeBlock(file, newBlock + BlocksFor(newLength))) {
         PushErrFirst(34010600, 0, res, name);
         CloseFileQuiet(file);
         return res;

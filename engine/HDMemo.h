@@ -15,6 +15,8 @@
 constexpr int32_t kMemoBlockSize = 512;
 constexpr int32_t kMemoBufferSize = 65520;
 constexpr uint8_t kMemoEndMark = 0x1A;
+// A memo ends with two end marks; reading stops at the first.
+constexpr int32_t kMemoEndMarks = 2;
 // Longest text the editor can save whole (its buffer less the room it keeps for one line).
 constexpr int32_t kMemoEditorMax = 64496;
 

@@ -266,7 +266,7 @@ void RenameClashingFields(WorkArea *area) {
     FieldDesc &f = area->Field(i);
     if (IsReservedWord(f.name)) f.name = "_FIELD_" + std::to_string(i);
     for (int j = i + 1; j <= n; ++j)
-      if (area->Field(j).name == f.name) area->Field(j).name = "_FIELD_" + std::to_string(j);
+      if (SameFieldName(area->Field(j).name, f.name)) area->Field(j).name = "_FIELD_" + std::to_string(j);
   }
 }
 

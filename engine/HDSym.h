@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/HDDEF.h"
@@ -107,6 +108,7 @@ int32_t ResolveName(std::string_view name, WorkArea *area, uint8_t *recordBuffer
                     int32_t &code);
 int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value);
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
+bool IsNullMarker(const FieldDesc &fd, std::string_view text);
 int32_t GetFieldText(const WorkArea *area, const uint8_t *recordBuffer, int field, std::string &text,
                      size_t maxLength);
 int32_t PutFieldText(const WorkArea *area, uint8_t *recordBuffer, int field, const std::string &text,

@@ -574,6 +574,18 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
   return 0;
 }
 
+// Other writers mark an empty date with zeros and an empty or overflowing number with
+// stars; both read as the blank field they stand for.
+bool IsNullMarker(const FieldDesc &fd, std::string_view text) {
+  std::string_view t = text;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+  if (t.empty()) return false;
+  if (fd.type == ftDate) return t.find_first_not_of('0') == std::string_view::npos;
+  if (IsNumericField(fd)) return t.find_first_not_of('*') == std::string_view::npos;
+  return false;
+}
+
 int32_t GetFieldText(const WorkArea *area, const uint8_t *recordBuffer, int f, std::string &text,
                      size_t maxLength) {
   if (!area || f < 1 || f > area->fieldCount || static_cast<size_t>(f) > area->fields.size())
@@ -582,6 +594,7 @@ int32_t GetFieldText(const WorkArea *area, const uint8_t *recordBuffer, int f, s
   const FieldDesc &fd = area->Field(f);
   text.assign(reinterpret_cast<const char *>(recordBuffer) + fd.offset - 1, fd.length);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  if (IsNullMarker(fd, text)) text.clear();
   if (text.size() > maxLength) text.resize(maxLength);
   return 0;
 }

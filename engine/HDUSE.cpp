@@ -195,13 +195,15 @@ bool TableNameInUse(const std::string &fileName) { return WorkAreaOfTableName(fi
 
 // ---------------------------------------------------------------- fields and aliases
 
+bool SameFieldName(std::string_view a, std::string_view b) { return a.size() == b.size() && Upper(a) == Upper(b); }
+
 int FieldNumber(const WorkArea *area, const std::string &fieldName) {
   if (!area) return 0;
   std::string name = Upper(fieldName);
   int number = WorkAreaNumber(area);
   if (number != 0) {
     for (int i = 1; i <= area->fieldCount && i <= static_cast<int>(area->fields.size()); ++i)
-      if (area->Field(i).name == name) return i;
+      if (Upper(area->Field(i).name) == name) return i;
   }
   for (const auto &e : AddAliasList)
     if (number != 0 && e.area == number && Upper(e.alias) == name) return e.field;
@@ -515,6 +517,18 @@ int32_t OpenTableByFlags(const std::string &name, WorkArea *&area, int flags, vo
 
 // ---------------------------------------------------------------- close
 
+namespace {
+// Other readers look for this after the field descriptors.
+constexpr uint8_t kHeaderEnd = 0x0D;
+
+// 83h tells other readers that a memo file belongs to the table.
+uint8_t TableVersionByte(const WorkArea &area) {
+  for (const FieldDesc &f : area.fields)
+    if (f.type == ftMemo) return 0x83;
+  return 0x03;
+}
+}  // namespace
+
 void ReleaseAreaExpressions(WorkArea *area) {
   int n = WorkAreaNumber(area);
   if (n == 0) return;
@@ -561,6 +575,7 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
         int64_t count = (size > headerLength && area->recordLength > 0)
                             ? (size - headerLength) / area->recordLength : 0;
         PutLE32(h + 4, static_cast<uint32_t>(count));
+        if (area->structureChanged) h[0] = TableVersionByte(*area);
         if (!TableFileWrite(area->tableFile, 0, h, 32)) {
           PushErrFirst(24060800, 0, res, area->fileName);
         } else if (area->structureChanged) {
@@ -673,7 +688,7 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
   area->recordCount = 0;
   area->fileMode = 2;
   std::vector<uint8_t> head(static_cast<size_t>(area->headerLength), 0);
-  head[0] = 0x03;
+  head[0] = TableVersionByte(*area);
   PutLE16(head.data() + 8, area->headerLength);
   PutLE16(head.data() + 10, static_cast<uint32_t>(recordLength));
   // The descriptors are written again at close; having them now keeps a file that is
@@ -686,7 +701,7 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
     d[16] = f.length;
     if (f.type == ftNumeric || f.type == ftPoint) d[17] = f.decimals;
   }
-  head[static_cast<size_t>(32 + 32 * n)] = 0x20;
+  head[static_cast<size_t>(32 + 32 * n)] = kHeaderEnd;
   if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrFirst(24080200, 0, res, fileName);
   r = CloseTableFile(area, ErrorPending());
   if (r != 0) PushErrFirst(24080300, r, res, fileName);

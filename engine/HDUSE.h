@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/HDDEF.h"
@@ -66,6 +67,8 @@ int WorkAreaOfTableName(const std::string &tableName);
 bool TableNameInUse(const std::string &fileName);
 
 // Fields and aliases.
+// Field names match case-blind (other programs write them in lower case); they are shown as stored.
+bool SameFieldName(std::string_view a, std::string_view b);
 int FieldNumber(const WorkArea *area, const std::string &fieldName);
 std::string TableAlias(const WorkArea *area);
 std::string FieldAlias(const WorkArea *area, int field);

@@ -12,6 +12,7 @@
 #include "engine/NPScan.h"
 #include "support/HSDsk17.h"
 #include "support/HSTxt4.h"
+#include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -211,6 +212,8 @@ int32_t FindMemoFile(WorkArea *area, std::string fromValue, const std::string &e
     std::vector<uint8_t> zeros;
     try {
       zeros.assign(1024, 0);
+      // The first free block, for other programs that append memos.
+      PutLE32(zeros.data(), 2);
     } catch (const std::bad_alloc &) {
       PushErrFirst(24091300, 0, res, errText);
       return res;

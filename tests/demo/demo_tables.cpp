@@ -130,7 +130,7 @@ int32_t WriteTablesHere() {
   }
 
   // Species with their notes in the memo file: a header block naming the next free block,
-  // then each note from a block boundary, ended by 1Ah.
+  // then each note from a block boundary, ended by 1Ah 1Ah.
   WorkArea *spec = nullptr;
   if (int32_t r = Create(dir + "SPECIES.DBF",
                          {{"SPEC_ID", ftNumeric, 5, 0}, {"GENUS", ftChar, 16, 0}, {"SPECIES", ftChar, 12, 0},
@@ -147,7 +147,7 @@ int32_t WriteTablesHere() {
     if (i % 4 != 0) {  // every fourth species has no note
       block = Text(static_cast<int32_t>(memo.size() / 512));
       std::string note = MemoText(i, genus, epithet, placeNames[static_cast<size_t>(rnd.Next(kDemoLocalities))]);
-      note += '\x1A';
+      note += "\x1A\x1A";
       note.resize((note.size() / 512 + 1) * 512, '\0');
       memo += note;
     }

@@ -78,7 +78,8 @@ class DemoTest : public ::testing::Test {
     OpenEchoHook_Set(nullptr);
     FreeSymbolTable();
     FreeTableBuffers();
-    FreeErrorNames();  // the next test loads them again
+    // Each set-up loads the error names again; they would fill the list after a few tests.
+    FreeErrorNames();
     FreeErrorStack();
     fs::current_path(old_);
     std::error_code ec;

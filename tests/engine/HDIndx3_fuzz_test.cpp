@@ -35,7 +35,7 @@ TEST_F(IndexFuzz, SeedCorpus) {
   EXPECT_GE(seeds.size(), 15u);
   int opened = 0;
   for (const auto &s : seeds) opened += index_fuzz::FuzzOne(s.data(), s.size()) ? 1 : 0;
-  // The sound seeds open; the damaged ones are refused.
+  // The sound seeds open; the damaged ones, and number keys of the older layout, are refused.
   EXPECT_EQ(opened, 11);
 }
 

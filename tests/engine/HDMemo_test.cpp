@@ -4,6 +4,7 @@
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
 #include "engine/HDSym.h"
+#include "support/HSbytes.h"
 
 using namespace tabletest;
 
@@ -62,13 +63,14 @@ class MemoTest : public TableTest {
 
 std::string Text(size_t n, char c = 'x') { return std::string(n, c); }
 
-// Stored from a file: the text, its end mark and zero filler up to the next block boundary; a
-// memo that ends exactly on a boundary takes one more block.
+// Stored from a file: the text, its two end marks and zero filler up to the next block
+// boundary; a memo whose marks end exactly on a boundary takes one more block. The header's
+// first word names the next free block after each memo.
 TEST_F(MemoTest, BlockArithmeticOfStoredMemos) {
   struct Case {
     size_t textBytes;
     int64_t blocks;
-  } cases[] = {{0, 1}, {1, 1}, {510, 1}, {511, 2}, {512, 2}, {1023, 3}, {1024, 3}};
+  } cases[] = {{0, 1}, {1, 1}, {509, 1}, {510, 2}, {511, 2}, {512, 2}, {1022, 3}, {1023, 3}, {1024, 3}};
   WorkArea *a = Open(1, std::vector<uint8_t>(1024, 0));
   int64_t expectBlock = 2;
   for (const Case &c : cases) {
@@ -81,7 +83,9 @@ TEST_F(MemoTest, BlockArithmeticOfStoredMemos) {
     size_t at = static_cast<size_t>(expectBlock * 512);
     EXPECT_EQ(std::string(m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(at + c.textBytes)), text);
     EXPECT_EQ(m[at + c.textBytes], 0x1A);
-    for (size_t i = at + c.textBytes + 1; i < m.size(); ++i) ASSERT_EQ(m[i], 0) << "filler at " << i;
+    EXPECT_EQ(m[at + c.textBytes + 1], 0x1A);
+    for (size_t i = at + c.textBytes + 2; i < m.size(); ++i) ASSERT_EQ(m[i], 0) << "filler at " << i;
+    EXPECT_EQ(GetLE32(m.data()), static_cast<uint32_t>(expectBlock + c.blocks)) << "next free block";
     EXPECT_EQ(Read(a), text) << "exactly the text bytes come back";
     expectBlock += c.blocks;
   }
@@ -182,7 +186,8 @@ TEST_F(MemoTest, LongestMemoIsWrittenAndReadWhole) {
   auto m = Memo();
   ASSERT_EQ(m.size(), 1024u + 128u * 512u);
   EXPECT_EQ(m[1024 + 65519], 0x1A);
-  for (size_t i = 1024 + 65520; i < m.size(); ++i) ASSERT_EQ(m[i], 0) << i;
+  EXPECT_EQ(m[1024 + 65520], 0x1A);
+  for (size_t i = 1024 + 65521; i < m.size(); ++i) ASSERT_EQ(m[i], 0) << i;
   EXPECT_EQ(Read(a), text);
 
   ASSERT_EQ(Store(a, text.substr(0, 65100)), 0);
@@ -216,6 +221,54 @@ TEST_F(MemoTest, NewMemoKeepsAnUnpaddedLastMemo) {
   EXPECT_EQ(Read(a), "new");
   SetField(a, "1");
   EXPECT_EQ(Read(a), old);
+}
+
+// A text holding the end mark would read back cut short at it: it is refused, and neither
+// the memo file nor the field changes. A text file's own trailing end marks are dropped.
+TEST_F(MemoTest, EndMarkInsideTheText) {
+  WorkArea *a = Open(1, std::vector<uint8_t>(1024, 0));
+  SetField(a, "0");
+  const std::string inside = std::string("before") + '\x1A' + "after";
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(inside.data());
+  EXPECT_EQ(BufferToMemo(a, rec_.data(), kMemoField, bytes, static_cast<int32_t>(inside.size())), 34091001);
+  ClearErrorStack();
+  EXPECT_EQ(Memo(), std::vector<uint8_t>(1024, 0)) << "nothing written";
+  EXPECT_EQ(FieldText(a), "0") << "the field is unchanged";
+  EXPECT_EQ(Store(a, inside), 34060500) << "from a file alike";
+  ClearErrorStack();
+  EXPECT_EQ(Memo().size(), 1024u);
+
+  ASSERT_EQ(Store(a, std::string("dos text\r\n") + '\x1A'), 0);
+  EXPECT_EQ(Read(a), "dos text\r\n");
+}
+
+// The next free block in the header: another program appending there cannot overwrite ours,
+// and a header naming a block behind the file's end does not move where we append.
+TEST_F(MemoTest, NextFreeBlockWord) {
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> start;
+    uint32_t firstBlock;
+  };
+  std::vector<uint8_t> stale(1024, 0);
+  stale[0] = 1;  // a writer that never updated the word
+  std::vector<uint8_t> ahead(1024, 0);
+  ahead[0] = 9;
+  const Case cases[] = {{"empty file", {}, 1}, {"two empty blocks", std::vector<uint8_t>(1024, 0), 2},
+                        {"stale word", stale, 2}, {"word ahead of the end", ahead, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkArea *a = Open(1, c.start);
+    ASSERT_EQ(Store(a, "one"), 0);
+    EXPECT_EQ(FieldText(a), std::to_string(c.firstBlock));
+    EXPECT_EQ(GetLE32(Memo().data()), c.firstBlock + 1);
+    ASSERT_EQ(Store(a, Text(700)), 0);
+    EXPECT_EQ(FieldText(a), std::to_string(c.firstBlock + 1));
+    EXPECT_EQ(GetLE32(Memo().data()), c.firstBlock + 3);
+    EXPECT_EQ(Memo().size(), (c.firstBlock + 3) * 512u) << "the word names the file's end";
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
 }
 
 TEST_F(MemoTest, Search) {
@@ -314,13 +367,16 @@ TEST_F(MemoEditTest, LongerAppendsShorterOverwritesInPlace) {
   EXPECT_EQ(FieldText(a), "2") << "fits its old block";
   EXPECT_EQ(Read(a), "one\r\ntwo\r\nthree");
   auto m = Memo();
-  EXPECT_EQ(m[1024 + 16], ' ') << "blanks behind a memo from the editor";
+  EXPECT_EQ(m[1024 + 15], 0x1A) << "two end marks";
+  EXPECT_EQ(m[1024 + 16], 0x1A);
+  EXPECT_EQ(m[1024 + 17], ' ') << "blanks behind a memo from the editor";
   EXPECT_EQ(MemoEditorPlace.left, 10) << "the placement is remembered";
 
   script_.typed = {Text(600, 'L')};
   ASSERT_EQ(Edit(a, editable), 0);
   EXPECT_EQ(FieldText(a), "4") << "longer than its old block: appended";
   EXPECT_EQ(Read(a), Text(600, 'L'));
+  EXPECT_EQ(GetLE32(Memo().data()), 6u) << "the header names the block after the appended memo";
   SetField(a, "3");
   EXPECT_EQ(Read(a), "after") << "the next memo is untouched";
 }

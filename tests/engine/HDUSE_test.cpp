@@ -40,7 +40,7 @@ TEST_F(WorkAreaTest, NewTableHasVersionDateTerminatorAndNoRecords) {
   EXPECT_EQ(b[2], mm);
   EXPECT_EQ(b[3], dd);
   EXPECT_EQ(b[4] | b[5] | b[6] | b[7], 0);
-  EXPECT_EQ(b[32 * 2 + 32], 0x20);
+  EXPECT_EQ(b[32 * 2 + 32], 0x0D);
   EXPECT_EQ(b[32 + 11], 'C');
   EXPECT_EQ(b[64 + 11], 'N');
 }
@@ -77,9 +77,12 @@ TEST_F(WorkAreaTest, OpenReadsFieldsAsStored) {
   EXPECT_EQ(a->tableAlias[0], "F");
   EXPECT_EQ(a->fileMode, 0);
   EXPECT_EQ(a->buffer1.size(), 39u);
-  // Stored in lower case, so not found by its upper-cased name.
-  EXPECT_EQ(FieldNumber(a, "name"), 0);
+  // Names match case-blind, whatever case the writer stored.
+  EXPECT_EQ(FieldNumber(a, "name"), 1);
+  EXPECT_EQ(FieldNumber(a, "NAME"), 1);
+  EXPECT_EQ(FieldNumber(a, "Name"), 1);
   EXPECT_EQ(FieldNumber(a, "qty"), 2);
+  EXPECT_EQ(FieldNameByNumber(a, 1), "name");
   EXPECT_EQ(FieldInfoText(a, 2), "QTY,N,6,2");
   EXPECT_EQ(FieldInfoText(a, 3), "D,D,8");
   EXPECT_EQ(FieldInfoText(a, 8), "");

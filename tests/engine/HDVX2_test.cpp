@@ -187,7 +187,9 @@ TEST_F(DefinitionTest, BaseOfThreeLinkedTablesOpensCompletely) {
   EXPECT_EQ(PrjList[genus.filterExpr - 1].area, WorkAreaNumber(sp));
   EXPECT_EQ(notes.memoFile, "SPNOTES.DBT");
   EXPECT_EQ(notes.memoFlag, 1);
-  EXPECT_EQ(ReadBytes(dir_ / "SPNOTES.DBT"), std::vector<uint8_t>(1024, 0)) << "a missing memo file is made";
+  std::vector<uint8_t> emptyMemo(1024, 0);
+  emptyMemo[0] = 2;  // the next free block
+  EXPECT_EQ(ReadBytes(dir_ / "SPNOTES.DBT"), emptyMemo) << "a missing memo file is made";
   EXPECT_EQ(ExprText(sp->keyExpr), "UPCASE(NAME)");
   EXPECT_EQ(sp->keyNumber, 3);
 

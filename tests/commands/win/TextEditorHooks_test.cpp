@@ -99,21 +99,16 @@ TEST_F(TextEditorHooks, SpeciesMemoEditedSavedAndReadBack) {
   const std::string after(buf.begin(), buf.begin() + length);
   EXPECT_EQ(after, before + "\r\nRevidiert: Zyg\x91na M\x81ller");
 
-  std::string block;
-  ASSERT_EQ(GetFieldText(area, rec.data(), notes, block, 255), 0);
-  TrimStr(block);
   ASSERT_EQ(Run("USE"), 0);
   std::string out;
   if (RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0)
     GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
-  // dbfread's own dBASE III memo reader, at the block the field names.
+  // dbfread opens the table as a whole and follows the field to the edited memo.
   const char *script =
-      "import sys\n"
-      "from dbfread.memo import DB3MemoFile\n"
-      "m = DB3MemoFile(sys.argv[1])\n"
-      "text = m[int(sys.argv[2])].decode('cp437')\n"
-      "sys.stdout.buffer.write(text.split('\\r\\n')[-1].encode('utf-8'))\n";
-  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, Path("SPECIES.DBT"), block}, out), 0) << out;
+      "import sys, dbfread\n"
+      "r = next(iter(dbfread.DBF(sys.argv[1], encoding='cp437')))\n"
+      "sys.stdout.buffer.write(r['NOTES'].split('\\r\\n')[-1].encode('utf-8'))\n";
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, Path("SPECIES.DBF")}, out), 0) << out;
   EXPECT_EQ(out, "Revidiert: Zyg\xC3\xA6na M\xC3\xBCller");
 }
 
