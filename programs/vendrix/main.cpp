@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "commands/HAMain2.h"
+#include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
 #include "engine/win/HDMemo.h"
@@ -15,6 +16,7 @@
 #include "support/HSstr1.h"
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
+#include "textout/WDM20W2.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ int main(int argc, char **argv) {
   InstallTextChannelHooks();  // listings on the screen: echo and progress windows
   InstallTextEditorHooks();   // memos, ED and field lists in the text editor
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
+  ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
