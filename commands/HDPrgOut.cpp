@@ -18,6 +18,7 @@
 
 namespace {
 // error ids: 33300201
+// messages: 1620
 int32_t NoConverter(std::string source, std::string, std::string, int32_t, uint8_t, WindowHandle, bool, bool) {
   return PushErr(33300201, 0, source);
 }
