@@ -37,6 +37,13 @@ bool NamedValue(ProgramRun &run, ProgramStatement &st, int i, std::string &value
   return false;
 }
 
+// False (with err) when operand i was left out.
+bool Given(ProgramRun &run, const ProgramStatement &st, int i, int32_t err) {
+  if (!OperandAt(st, i).empty()) return true;
+  run.errorCode = err;
+  return false;
+}
+
 bool Store(ProgramRun &run, const std::string &symbol, const std::string &text, int32_t err) {
   if (StoreSymbolText(symbol, text, run.currentArea) == 0) return true;
   run.errorCode = err;
@@ -180,26 +187,15 @@ void DoTxtClose(ProgramRun &run, ProgramStatement &) { CloseProgramText(run); }
 // ---- file system
 
 void DoFileExists(ProgramRun &run, ProgramStatement &st) {
-  if (OperandAt(st, 1).empty()) {
-    run.errorCode = 6301;
-    return;
-  }
   std::string name;
+  if (!Given(run, st, 1, 6301)) return;
   if (!NamedValue(run, st, 1, name, 6302)) return;
   run.equal = FileFound(name, false, true);
 }
 
 void DoFileSize(ProgramRun &run, ProgramStatement &st) {
-  if (OperandAt(st, 1).empty()) {
-    run.errorCode = 16701;
-    return;
-  }
-  if (OperandAt(st, 2).empty()) {
-    run.errorCode = 16702;
-    return;
-  }
   std::string name;
-  if (!NamedValue(run, st, 1, name, 16703)) return;
+  if (!Given(run, st, 1, 16701) || !Given(run, st, 2, 16702) || !NamedValue(run, st, 1, name, 16703)) return;
   int64_t size = -1;
   std::string native;
   if (OsResolveExisting(name, native, OsWant::File) == kOsOk) {
@@ -219,12 +215,8 @@ void DoFileSize(ProgramRun &run, ProgramStatement &st) {
 }
 
 void DoFileDate(ProgramRun &run, ProgramStatement &st) {
-  if (OperandAt(st, 1).empty()) {
-    run.errorCode = 18501;
-    return;
-  }
   std::string name;
-  if (!NamedValue(run, st, 1, name, 18502)) return;
+  if (!Given(run, st, 1, 18501) || !NamedValue(run, st, 1, name, 18502)) return;
   int32_t day = -1;
   std::string native;
   struct stat sb {};
@@ -297,6 +289,8 @@ void DoCopyFiles(ProgramRun &run, ProgramStatement &st) {
   if (!NamedValue(run, st, 1, source, 6401) || !NamedValue(run, st, 2, folder, 6402) ||
       !NamedValue(run, st, 3, newName, 6403))
     return;
+  // An empty folder is the current one; left empty, the copy routine would delete instead.
+  if (folder.empty()) folder = OsToSystemName(OsCurrentFolder()) + "/";
   if (CopyOrDeleteFiles(source, folder, newName, 1) != 0) run.errorCode = 6404;
 }
 
@@ -390,10 +384,7 @@ std::vector<std::string> SplitParameters(const std::string &s) {
 }
 
 void DoExec(ProgramRun &run, ProgramStatement &st) {
-  if (OperandAt(st, 1).empty()) {
-    run.errorCode = 14501;
-    return;
-  }
+  if (!Given(run, st, 1, 14501)) return;
   std::string target, params;
   if (!NamedValue(run, st, 1, target, 14502) || !NamedValue(run, st, 2, params, 14503)) return;
   UnquoteStr(target);

@@ -193,6 +193,11 @@ TEST_F(ProgramFiles, CopyDeleteRename) {
   ASSERT_EQ(ErrorOf("CPF A*.TXT,T\nCPF A1.TXT,T,NEW.TXT\n"), 0);
   EXPECT_EQ(ReadText(dir_ / "T" / "A2.TXT"), "two");
   EXPECT_EQ(ReadText(dir_ / "T" / "NEW.TXT"), "one");
+  // Without a folder the copy goes to the current folder and never deletes the source.
+  ASSERT_EQ(ErrorOf("CPF A1.TXT,,COPY.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "COPY.TXT"), "one");
+  ErrorOf("CPF A2.TXT\n");
+  EXPECT_EQ(ReadText(dir_ / "A2.TXT"), "two");
   ASSERT_EQ(ErrorOf("FDEL T\\A*.TXT\nFDEL NOSUCH.TXT\n"), 0);  // FDEL drops its errors
   EXPECT_FALSE(std::filesystem::exists(dir_ / "T" / "A1.TXT"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "T" / "NEW.TXT"));

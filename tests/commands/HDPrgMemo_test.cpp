@@ -71,6 +71,14 @@ TEST_F(ProgramMemo, OutTextThroughARelateLinkAndPastTheOldLimit) {
   EXPECT_EQ(ReadText(dir_ / "LONG.TXT"), text);
 }
 
+TEST_F(ProgramMemo, WrMemoWritesALongMemoWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += "row " + std::to_string(i) + "\r\n";
+  WriteDbt(dir_ / "MAIN.DBT", text);
+  EXPECT_EQ(Run("WRMEMO NOTES,LONG.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "LONG.TXT"), text);
+}
+
 TEST_F(ProgramMemo, OutTextErrors) {
   WriteDbt(dir_ / "MAIN.DBT", "x");
   struct {
