@@ -8,6 +8,7 @@
 #include <new>
 
 #include "commands/HAMain2.h"
+#include "commands/HDPrgOut.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
@@ -231,7 +232,8 @@ const Dispatch &DispatchTable() {
       const StatementRow *rows;
       size_t count;
     };
-    for (const Group &g : {Group{kDirectiveRows, kDirectiveRowCount}, Group{kFlowRows, kFlowRowCount}})
+    for (const Group &g : {Group{kDirectiveRows, kDirectiveRowCount}, Group{kFlowRows, kFlowRowCount},
+                              Group{kOutputRows, kOutputRowCount}, Group{kFileRows, kFileRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();

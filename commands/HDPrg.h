@@ -149,6 +149,29 @@ struct StatementRow {
   StatementHandler run;
 };
 
+// The run's own text file (TXT statements): one at a time, closed at the end of the run.
+struct ProgramTextFile {
+  TextFile file;
+  uint8_t mode = 0;  // 0 none, 1 open for reading, 2 open for writing
+  ProgramTextFile() = default;
+  ProgramTextFile(const ProgramTextFile &) = delete;
+  ProgramTextFile &operator=(const ProgramTextFile &) = delete;
+  ~ProgramTextFile() {
+    if (mode != 0) CloseFileQuiet(file);
+  }
+};
+
+// The run's file search (FFND, NFND): what the mask matched, and the next one to give.
+struct ProgramFileSearch {
+  struct Found {
+    std::string name;
+    int32_t attributes = 0;
+  };
+  bool active = false;
+  std::vector<Found> found;
+  size_t next = 0;
+};
+
 struct ProgramRun {
   HProgram &prog;
   WorkArea *&currentArea;
@@ -179,6 +202,8 @@ struct ProgramRun {
   std::chrono::steady_clock::time_point startTime;
   bool endNow = false;  // a statement ended the run at once
   bool exitRun = false; // EXIT or FREE
+  ProgramTextFile textFile;
+  ProgramFileSearch fileSearch;
 
   ProgramRun(HProgram &p, WorkArea *&area, uint8_t *&buffer, NExType *&flt)
       : prog(p), currentArea(area), recordBuffer(buffer), filter(flt) {}
@@ -230,3 +255,4 @@ extern const StatementRow kDirectiveRows[];
 extern const size_t kDirectiveRowCount;
 extern const StatementRow kFlowRows[];
 extern const size_t kFlowRowCount;
+// Output and file statements: commands/HDPrgOut.h.

@@ -179,12 +179,15 @@ int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t
 int32_t MemoToFile(const WorkArea *area, const uint8_t *record, int field, const std::string &fileName,
                    int mode) {
   int32_t res = 0;
-  auto buffer = NewBuffer(kMemoBufferSize);
+  // The whole memo, however long: the memo file's size bounds it.
+  const int32_t capacity = static_cast<int32_t>(
+      std::clamp<int64_t>(FileSizeOf(MemoFileName(area, field), true) + 1, kMemoBufferSize, 0x7fff0000));
+  auto buffer = NewBuffer(static_cast<size_t>(capacity));
   if (!buffer) {
     PushErrFirst(34050100, 0, res, fileName);
     return res;
   }
-  int32_t length = kMemoBufferSize;
+  int32_t length = capacity;
   if (int32_t r = ReadMemo(area, record, field, buffer.get(), length); r != 0) {
     PushErrFirst(34050200, r, res, fileName);
     return res;

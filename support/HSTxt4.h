@@ -79,6 +79,10 @@ class TextMemoLink {
   virtual ~TextMemoLink() = default;
   virtual void Clear() = 0;
   virtual void AddLine(const std::string &line) = 0;
+  // Program output continues the last line; CONX rewrites it. A memo that cannot edit its
+  // last line adds a line instead.
+  virtual void AppendToLastLine(const std::string &text) { AddLine(text); }
+  virtual void ReplaceLastLine(const std::string &line) { AddLine(line); }
 };
 
 // Opens an echo window (step: messages are processed every step-th line). nullptr when

@@ -385,6 +385,8 @@ int32_t WriteText(TextFile &file, std::string_view text) {
   return LastIOResult;
 }
 
+int32_t FlushPendingText(TextFile &file) { return LastIOResult = FlushText(file); }
+
 int32_t WriteTextLine(TextFile &file, std::string_view text) {
   int32_t r = WriteText(file, text);
   return r ? r : WriteText(file, "\r\n");

@@ -82,6 +82,8 @@ bool ReadTextLine(TextFile &file, std::string &line, size_t maxLen = kFileNameMa
 bool TextEof(TextFile &file);
 int32_t WriteText(TextFile &file, std::string_view text);
 int32_t WriteTextLine(TextFile &file, std::string_view text = {});
+// Writes pending output to the file now.
+int32_t FlushPendingText(TextFile &file);
 
 // ---- folders and lists
 // User-data folder <config>/folderName (made when missing and create is set; "" when

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "commands/HAMain2.h"
+#include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
 #include "engine/win/HDMemo.h"
@@ -17,6 +18,7 @@
 #include "support/win/HWFileHooks.h"
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
+#include "textout/WDM20W2.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ int main(int argc, char **argv) {
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
+  ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <algorithm>
 
@@ -178,6 +179,21 @@ void TMemoLink::Clear() {
 
 void TMemoLink::AddLine(const std::string &line) {
   if (memo_) memo_->appendPlainText(FromWin1252(line));
+}
+
+void TMemoLink::AppendToLastLine(const std::string &text) {
+  if (!memo_) return;
+  QTextCursor c(memo_->document());
+  c.movePosition(QTextCursor::End);
+  c.insertText(FromWin1252(text));
+}
+
+void TMemoLink::ReplaceLastLine(const std::string &line) {
+  if (!memo_) return;
+  QTextCursor c(memo_->document());
+  c.movePosition(QTextCursor::End);
+  c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+  c.insertText(FromWin1252(line));
 }
 
 std::unique_ptr<EchoWindowLink> RunEchoWindow(WindowHandle owner, int32_t captionMsg, int32_t step, bool live) {

@@ -55,6 +55,8 @@ class TMemoLink : public TextMemoLink {
   explicit TMemoLink(QPlainTextEdit *memo);
   void Clear() override;
   void AddLine(const std::string &line) override;
+  void AppendToLastLine(const std::string &text) override;
+  void ReplaceLastLine(const std::string &line) override;
 
  private:
   QPointer<QPlainTextEdit> memo_;

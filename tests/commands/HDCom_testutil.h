@@ -23,6 +23,14 @@ struct LineMemo : TextMemoLink {
   std::vector<std::string> lines;
   void Clear() override { lines.clear(); }
   void AddLine(const std::string &line) override { lines.push_back(line); }
+  void AppendToLastLine(const std::string &text) override {
+    if (lines.empty()) lines.emplace_back();
+    lines.back() += text;
+  }
+  void ReplaceLastLine(const std::string &line) override {
+    if (lines.empty()) lines.emplace_back();
+    lines.back() = line;
+  }
 };
 
 // Echo windows of the test: every line any of them gets.

@@ -1,0 +1,262 @@
+// The run's own text file and the file-system statements, as small programs with the file
+// bytes and symbol values they leave.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "commands/HDPrgOut.h"
+#include "tests/commands/HDPrg_testutil.h"
+
+namespace {
+
+using comtest::ReadText;
+using prgtest::ProgramTest;
+
+class ProgramFiles : public ProgramTest {
+ protected:
+  // The statement error a program ends with (captured, so the run goes on; 0 when none).
+  int32_t ErrorOf(const std::string &text) {
+    EXPECT_EQ(RunText("#ERROR 2\n" + text), 0) << text;
+    return std::stoi(Sym("LASTERROR"));
+  }
+};
+
+struct TextCase {
+  const char *what;
+  std::string file;     // IN.TXT before the run ("" = none)
+  std::string program;  // symbols of owner 1041 outlive the run
+  std::vector<std::pair<std::string, std::string>> symbols;
+  std::string outBytes;  // OUT.TXT afterwards ("-" = not checked)
+  int32_t error = 0;
+};
+
+class TextFiles : public ProgramFiles, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextFiles, Leave) {
+  const TextCase &c = GetParam();
+  if (!c.file.empty()) WriteFile("IN.TXT", c.file);
+  EXPECT_EQ(ErrorOf("DEFINE A,C,1041\nDEFINE B,C,1041\nDEFINE C,C,1041\n" + c.program), c.error) << c.what;
+  for (const auto &[name, value] : c.symbols) EXPECT_EQ(Sym(name), value) << c.what << " " << name;
+  if (c.outBytes != "-") EXPECT_EQ(ReadText(dir_ / "OUT.TXT"), c.outBytes) << c.what;
+}
+
+const std::string kLong600 = std::string(300, 'x') + std::string(300, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFiles,
+    ::testing::Values(
+        TextCase{"write lines and text", "", "TXT.CR OUT.TXT\nTXT.WL 'one'\nTXT.WR 1+1\nTXT.WL 'x'\nTXT.CL\n", {},
+                 "one\r\n2x\r\n"},
+        TextCase{"append after reopening", "", "TXT.CR OUT.TXT\nTXT.WL 'a'\nTXT.CL\nTXT.OP OUT.TXT\nTXT.AP\nTXT.WL 'b'\n",
+                 {}, "a\r\nb\r\n"},
+        TextCase{"TXT.CR empties an existing file", "", "TXT.CR OUT.TXT\nTXT.WL 'a'\nTXT.CR OUT.TXT\n", {}, ""},
+        TextCase{"read lines, apostrophe as 180, then <EOF> twice", "it's\r\nsecond\r\n",
+                 "TXT.OP IN.TXT\nTXT.RD A\nTXT.RD B\nTXT.RD C\nTXT.RD A\n",
+                 {{"A", "<EOF>"}, {"B", "second"}, {"C", "<EOF>"}}, "-"},
+        TextCase{"first line", "it's\r\n", "TXT.OP IN.TXT\nTXT.RD A\n", {{"A", "it\xB4s"}}, "-"},
+        TextCase{"a long line is cut to 253", std::string(300, 'z') + "\r\n", "TXT.OP IN.TXT\nTXT.RD A\n",
+                 {{"A", std::string(253, 'z')}}, "-"},
+        TextCase{"rewind", "l1\r\nl2\r\n", "TXT.OP IN.TXT\nTXT.RD A\nTXT.RD A\nTXT.RS\nTXT.RD B\n",
+                 {{"A", "l2"}, {"B", "l1"}}, "-"},
+        TextCase{"RDL splits 250 a piece, then 15504", kLong600 + "\r\n", "TXT.OP IN.TXT\nTXT.RDL A,B\n",
+                 {{"A", kLong600.substr(0, 250)}, {"B", kLong600.substr(250, 250)}}, "-", 15504},
+        TextCase{"RDL drops enclosing quotes", "\"q'uote\"\r\n", "TXT.OP IN.TXT\nTXT.RDL A,B\n",
+                 {{"A", "q\xB4uote"}, {"B", ""}}, "-"},
+        TextCase{"RDL at the end", "", "TXT.CR IN.TXT\nTXT.OP IN.TXT\nTXT.RDL A\n", {{"A", "<EOF>"}}, "-"},
+        TextCase{"write while reading", "x\r\n", "TXT.OP IN.TXT\nTXT.WR 'a'\n", {}, "-", 11603},
+        TextCase{"read while writing", "", "TXT.CR OUT.TXT\nTXT.RD A\n", {}, "-", 11401},
+        TextCase{"read with nothing open", "", "TXT.RD A\n", {}, "-", 11401},
+        TextCase{"RDL with nothing open", "", "TXT.RDL A\n", {}, "-", 15501},
+        TextCase{"rewind with nothing open", "", "TXT.RS\n", {}, "-", 11501},
+        TextCase{"append with nothing open", "", "TXT.AP\n", {}, "-", 11101},
+        TextCase{"open a missing file", "", "TXT.OP NOSUCH.TXT,0\n", {}, "-", 11303},
+        TextCase{"empty name", "", "TXT.CR &''\n", {}, "-", 11202},
+        TextCase{"create in a missing folder", "", "TXT.CR NOFOLDER/X.TXT\n", {}, "-", 11203},
+        TextCase{"TXT.GO does nothing", "", "TXT.GO\n", {}, "-"},
+        TextCase{"the run closes the file (pending text written)", "", "TXT.CR OUT.TXT\nTXT.WL 'kept'\n", {},
+                 "kept\r\n"}));
+
+TEST_F(ProgramFiles, FileExistsAndSize) {
+  WriteFile("HERE.TXT", "12345");
+  ASSERT_EQ(ErrorOf("DEFINE SZ,I,1041\nDEFINE MS,I,1041\nFSIZE here.txt,SZ\nFSIZE NONE.TXT,MS\nFILEX HERE.TXT\n"
+                    "JNE L1\nDEFINE EQ1,I,1041,,1\n:L1\nFILEX NONE.TXT\nJE L2\nDEFINE EQ2,I,1041,,1\n:L2\n"),
+            0);
+  EXPECT_EQ(Sym("SZ"), "5");
+  EXPECT_EQ(Sym("MS"), "-1");
+  EXPECT_EQ(Sym("EQ1"), "1");
+  EXPECT_EQ(Sym("EQ2"), "1");
+  EXPECT_EQ(ErrorOf("DEFINE SZ,I\nFSIZE ,SZ\n"), 16701);
+  EXPECT_EQ(ErrorOf("FSIZE X.TXT\n"), 16702);
+  EXPECT_EQ(ErrorOf("FSIZE HERE.TXT,NOSYMBOL\n"), 16704);
+  EXPECT_EQ(ErrorOf("FILEX\n"), 6301);
+}
+
+TEST_F(ProgramFiles, SizeBeyondTwoGibibytesIsKeptWhole) {
+  // A sparse file: no disk space is used.
+  const auto path = dir_ / "BIG.BIN";
+  { std::ofstream(path, std::ios::binary).put('x'); }
+  std::filesystem::resize_file(path, 3221225472ull);
+  ASSERT_EQ(ErrorOf("DEFINE SZ,N,1041\nFSIZE BIG.BIN,SZ\n"), 0);
+  EXPECT_EQ(Sym("SZ"), "3221225472");
+}
+
+TEST_F(ProgramFiles, FileDateIsTheLocalDayNumber) {
+  WriteFile("D.TXT", "x");
+  struct tm lt {};
+  lt.tm_year = 2021 - 1900;
+  lt.tm_mon = 2;
+  lt.tm_mday = 4;
+  lt.tm_hour = 23;
+  lt.tm_min = 30;
+  lt.tm_isdst = -1;
+  const time_t t = mktime(&lt);
+  const auto ft = std::filesystem::file_time_type::clock::now() +
+                  std::chrono::seconds(t - std::time(nullptr));
+  std::filesystem::last_write_time(dir_ / "D.TXT", ft);
+  ASSERT_EQ(ErrorOf("DEFINE N,I,1041\nDEFINE M,I,1041\nFDATE D.TXT,N\nFDATE NONE.TXT,M\n"), 0);
+  // Python: date(2021, 3, 4).toordinal() + 366
+  std::string out;
+  ASSERT_EQ(tabletest::RunProgram({"python3", "-c", "import datetime;print(datetime.date(2021,3,4).toordinal()+366)"},
+                                  out),
+            0);
+  out.erase(out.find_last_not_of("\r\n") + 1);
+  EXPECT_EQ(Sym("N"), out);
+  EXPECT_EQ(Sym("M"), "-1");
+  EXPECT_EQ(ErrorOf("FDATE ,N\n"), 18501);
+}
+
+TEST_F(ProgramFiles, FindFirstAndNextLikeGlob) {
+  std::filesystem::create_directory(dir_ / "F");
+  for (const char *n : {"a.txt", "B.TXT", "c.Txt", "d.dat", ".hid.txt"}) WriteFile(std::string("F/") + n, "x");
+  std::filesystem::create_directory(dir_ / "F" / "sub.txt");
+  std::filesystem::permissions(dir_ / "F" / "c.Txt", std::filesystem::perms::owner_write |
+                                                           std::filesystem::perms::group_write |
+                                                           std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  std::string program = "DEFINE L,C,1041,,''\nDEFINE N,C\nDEFINE ATTR,I\nFFND F/*.TXT,N,ATTR\n:LOOP\nCMP N,''\n"
+                        "JE DONE\nMOV L,L+N+'='+STR(ATTR,2)+';'\nNFND N,ATTR\nJMP LOOP\n:DONE\n";
+  ASSERT_EQ(ErrorOf(program), 0);
+  std::string out;
+  ASSERT_EQ(tabletest::RunProgram({"python3", "-c",
+                                   "import glob,os;print(';'.join(sorted(os.path.basename(p) for p in "
+                                   "glob.glob('" + (dir_ / "F").string() +
+                                       "/*.[tT][xX][tT]',include_hidden=True))))"},
+                                  out),
+            0);
+  // The order is the folder listing's (by name); compare as sets with Python's glob.
+  std::vector<std::string> ours, theirs;
+  std::string l = Sym("L");
+  for (size_t at = 0; at < l.size();) {
+    const size_t e = l.find(';', at);
+    ours.push_back(l.substr(at, l.find('=', at) - at));
+    at = e + 1;
+  }
+  std::string t = out.substr(0, out.find_last_not_of("\r\n") + 1);
+  for (size_t at = 0; at <= t.size() && !t.empty();) {
+    const size_t e = t.find(';', at);
+    theirs.push_back(t.substr(at, e == std::string::npos ? std::string::npos : e - at));
+    if (e == std::string::npos) break;
+    at = e + 1;
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(ours, theirs);
+  // Attributes: 32 a file, 16 a folder, 2 a leading dot, 1 no write permission.
+  EXPECT_NE(l.find("a.txt=32;"), std::string::npos) << l;
+  EXPECT_NE(l.find("c.Txt=33;"), std::string::npos) << l;
+  EXPECT_NE(l.find(".hid.txt=34;"), std::string::npos) << l;
+  EXPECT_NE(l.find("sub.txt=16;"), std::string::npos) << l;
+  std::filesystem::permissions(dir_ / "F" / "c.Txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+}
+
+TEST_F(ProgramFiles, FindNothingThenNext) {
+  ASSERT_EQ(ErrorOf("DEFINE N,C,1041,,'x'\nDEFINE ATTR,I,1041,,5\nFFND NONE*.XYZ,N,ATTR\n"), 0);
+  EXPECT_EQ(Sym("N"), "");
+  EXPECT_EQ(Sym("ATTR"), "0");
+  EXPECT_EQ(ErrorOf("DEFINE N,C\nNFND N\n"), 6601);
+  EXPECT_EQ(ErrorOf("DEFINE N,C\nFFND NONE*.XYZ,N\nNFND N\n"), 6601);
+  // Backslash separates folders as the slash does.
+  std::filesystem::create_directory(dir_ / "G");
+  WriteFile("G/ONE.TXT", "x");
+  ASSERT_EQ(ErrorOf("DEFINE NG,C,1041\nFFND G\\*.txt,NG\n"), 0);
+  EXPECT_EQ(Sym("NG"), "ONE.TXT");
+}
+
+TEST_F(ProgramFiles, CopyDeleteRename) {
+  WriteFile("A1.TXT", "one");
+  WriteFile("A2.TXT", "two");
+  std::filesystem::create_directory(dir_ / "T");
+  ASSERT_EQ(ErrorOf("CPF A*.TXT,T\nCPF A1.TXT,T,NEW.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "T" / "A2.TXT"), "two");
+  EXPECT_EQ(ReadText(dir_ / "T" / "NEW.TXT"), "one");
+  // Without a folder the copy goes to the current folder and never deletes the source.
+  ASSERT_EQ(ErrorOf("CPF A1.TXT,,COPY.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "COPY.TXT"), "one");
+  ErrorOf("CPF A2.TXT\n");
+  EXPECT_EQ(ReadText(dir_ / "A2.TXT"), "two");
+  ASSERT_EQ(ErrorOf("FDEL T\\A*.TXT\nFDEL NOSUCH.TXT\n"), 0);  // FDEL drops its errors
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "T" / "A1.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "T" / "NEW.TXT"));
+  EXPECT_EQ(ErrorOf("FDEL &''\n"), 6702);
+
+  ASSERT_EQ(ErrorOf("RNF A1.TXT,B1.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "B1.TXT"), "one");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "A1.TXT"));
+  EXPECT_EQ(ErrorOf("RNF NOSUCH.TXT,X.TXT\n"), 18204);
+  EXPECT_EQ(ErrorOf("RNF ,X.TXT\n"), 18203);
+  // The new name exists: No leaves both, Yes replaces, headless Cancel is a user break.
+  prgtest::BoxAnswer = kIdNo;
+  EXPECT_EQ(ErrorOf("RNF A2.TXT,B1.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "B1.TXT"), "one");
+  EXPECT_EQ(ReadText(dir_ / "A2.TXT"), "two");
+  ASSERT_EQ(prgtest::BoxTexts().size(), 1u);
+  EXPECT_EQ(prgtest::BoxTexts()[0], "Question|The file B1.TXT already exists.\r\nDelete?");
+  prgtest::BoxAnswer = kIdYes;
+  EXPECT_EQ(ErrorOf("RNF A2.TXT,B1.TXT\n"), 0);
+  EXPECT_EQ(ReadText(dir_ / "B1.TXT"), "two");
+  WriteFile("A3.TXT", "three");
+  MsgBoxHook = nullptr;
+  EXPECT_EQ(ErrorOf("RNF A3.TXT,B1.TXT\n"), 99);
+  EXPECT_EQ(ReadText(dir_ / "A3.TXT"), "three");
+}
+
+TEST_F(ProgramFiles, Folders) {
+  const auto before = std::filesystem::current_path();
+  ASSERT_EQ(ErrorOf("MD NEWDIR\nCD NEWDIR\nTXT.CR HERE.TXT\nTXT.CL\nCD ..\n"), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "NEWDIR" / "HERE.TXT"));
+  EXPECT_EQ(ErrorOf("MD NEWDIR\n"), 9702);
+  EXPECT_EQ(ErrorOf("CD NOSUCHDIR\n"), 2202);
+  // CDA: the program's own folder, whichever separator its name uses.
+  std::filesystem::create_directory(dir_ / "P");
+  const std::string prg = (dir_ / "P").string() + "\\R.PRF";
+  for (const std::string &name : {prg, (dir_ / "P" / "R.PRF").string()}) {
+    std::filesystem::current_path(dir_);
+    WriteFile("P/R.PRF", "CDA\n");
+    HProgram prog;
+    std::string err;
+    uint8_t *buffer = nullptr;
+    NExType *filter = nullptr;
+    ASSERT_EQ(InterpretProgram(prog, name, area, buffer, filter, "", nullptr, err, false, true, false, false, false),
+              0)
+        << err;
+    EXPECT_EQ(std::filesystem::current_path(), dir_ / "P") << name;
+  }
+  std::filesystem::current_path(before);
+}
+
+TEST_F(ProgramFiles, ExecStartsWithAnArgumentList) {
+  EXPECT_EQ(ErrorOf("EXEC\n"), 14501);
+  EXPECT_EQ(ErrorOf("EXEC NO_SUCH_PROGRAM_X9,'a b'\n"), 14504);
+  EXPECT_EQ(ErrorOf("EXEC MISSING.DOCX\n"), 14504);
+  // The parameters are arguments, never shell text: the ';' stays in the file name.
+  ASSERT_EQ(ErrorOf("EXEC 'touch','made;x'\n"), 0);
+  for (int i = 0; i < 100 && !std::filesystem::exists(dir_ / "made;x"); ++i) usleep(20000);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "made;x"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
+}
+
+}  // namespace
