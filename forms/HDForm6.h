@@ -174,6 +174,29 @@ struct FormSession {
   bool breadcrumbPushed = false;
   std::string caption;           // one-shot caption from the caller
   std::array<FormControlView, kFormSlots + 1> view{};
+  // Buttons and caption as the window shows them; open: the window stays after a display.
+  bool open = false;
+  bool saveEnabled = false;
+  bool backVisible = true, nextVisible = true, backEnabled = true, nextEnabled = true;
+  int cancelCaptionMsg = 170;
+  std::string windowCaption;
+
+  // Shows records and closes: 1 first display, 2 save and close, 3 close without saving,
+  // 4 save and move one step in the direction. The window closes when open turns false.
+  // 0 or the error id that was shown.
+  int32_t Anzeigen(int displayMode);
+  void SetSaveState(bool isChanged);
+  void SetFormCaption();
+  void PrepareFormShow();
+  void RememberFieldValues();
+  // An edit of an object's view (the window calls it on every change).
+  void AnyChange(int object);
+  // An object loses the focus: invalid numbers and dates go back to their entry text.
+  void AnyExit(int object);
+  // The four window buttons.
+  void SaveClick();
+  void CancelClick();
+  void MoveClick(bool back);
 
   // The table, the record buffer, the owner window and the window's place.
   void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
@@ -184,6 +207,10 @@ struct FormSession {
   // Remembers the text an object has when it takes the focus.
   void EnterObject(int object);
 };
+
+// Copies the previous-record buffer of the area into buffer; memo fields become blanks so a
+// copy never shares a memo.
+void CopyPreviousRecord(WorkArea *area, uint8_t *buffer);
 
 // Shows the picture file named by a graph field in that field's image (object
 // imageObject) and describes it in info; false when nothing was shown. Set by the window

@@ -18,6 +18,7 @@
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 
@@ -125,6 +126,8 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   if (s_.direction == 3) BtFw->hide();
   connect(BtSp, &QPushButton::clicked, this, [this] { BtSpClick(); });
   connect(BtAb, &QPushButton::clicked, this, [this] { BtAbClick(); });
+  connect(BtBw, &QPushButton::clicked, this, [this] { MoveClick(true); });
+  connect(BtFw, &QPushButton::clicked, this, [this] { MoveClick(false); });
   SetCancelButton(BtAb);
 
   Label1 = ::MakeControl<QLabel>(this, "Label1");
@@ -145,8 +148,11 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
     Label2->setPalette(lp);
     SetText(Label2, BreadcrumbText());
   }
+  filling_ = true;
   BuildPages();
   ShowValues();
+  filling_ = false;
+  SyncButtons();
 }
 
 TDBEdit::~TDBEdit() {
@@ -244,6 +250,17 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
     case FormControlKind::None: return nullptr;
   }
   SetTag(w, spec.tag);
+  // Every edit marks the record changed; values shown by the window itself do not.
+  const int object = spec.object;
+  auto changedBy = [this, object] {
+    if (filling_) return;
+    TakeValues();
+    s_.AnyChange(object);
+    SyncButtons();
+  };
+  if (auto *m = qobject_cast<QPlainTextEdit *>(w)) connect(m, &QPlainTextEdit::textChanged, this, changedBy);
+  if (auto *c = qobject_cast<QCheckBox *>(w)) connect(c, &QCheckBox::stateChanged, this, changedBy);
+  if (auto *cb = qobject_cast<QComboBox *>(w)) connect(cb, &QComboBox::currentIndexChanged, this, changedBy);
   ApplyFont(w, spec.fontName, spec.fontSize, spec.fontStyle);
   if (spec.kind != FormControlKind::Label || spec.backColour != -1 || spec.textColour != 0)
     SetColours(w, spec.textColour, spec.kind == FormControlKind::Label ? spec.backColour : spec.backColour);
@@ -301,16 +318,42 @@ void TDBEdit::TakeValues() {
   }
 }
 
+void TDBEdit::SyncButtons() {
+  BtSp->setEnabled(s_.saveEnabled);
+  SetText(BtAb, MsgText(s_.cancelCaptionMsg));
+  BtBw->setVisible(s_.backVisible);
+  BtFw->setVisible(s_.nextVisible);
+  BtBw->setEnabled(s_.backEnabled);
+  BtFw->setEnabled(s_.nextEnabled);
+  if (!s_.mode.design) setWindowTitle(FromWin1252(s_.windowCaption));
+}
+
+void TDBEdit::AfterAction() {
+  if (!s_.open) {
+    SetModalResult(s_.result == 1 ? mrOk : mrCancel);
+    return;
+  }
+  filling_ = true;
+  ShowValues();
+  filling_ = false;
+  SyncButtons();
+}
+
 void TDBEdit::BtSpClick() {
   TakeValues();
-  s_.ControlsToRecord(0, false);
-  s_.result = 1;
-  SetModalResult(mrOk);
+  s_.SaveClick();
+  AfterAction();
 }
 
 void TDBEdit::BtAbClick() {
-  s_.result = 0;
-  SetModalResult(mrCancel);
+  s_.CancelClick();
+  AfterAction();
+}
+
+void TDBEdit::MoveClick(bool back) {
+  TakeValues();
+  s_.MoveClick(back);
+  AfterAction();
 }
 
 void TDBEdit::FormClose(CloseAction &action) {

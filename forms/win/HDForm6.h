@@ -34,6 +34,10 @@ class TDBEdit : public TForm {
 
   void BtSpClick();
   void BtAbClick();
+  // Back (true) or Next.
+  void MoveClick(bool back);
+  // Save, Cancel, Back, Next and the caption as the session has them.
+  void SyncButtons();
 
  protected:
   void FormClose(CloseAction &action) override;
@@ -42,7 +46,11 @@ class TDBEdit : public TForm {
   void BuildPages();
   QWidget *MakeObjectControl(const FormControlSpec &spec, QWidget *page);
 
+  // After a button: close when the session closed, else show the record it shows now.
+  void AfterAction();
+
   FormSession &s_;
+  bool filling_ = false;              // the window itself is filling its controls
   std::array<QWidget *, kFormSlots + 1> controls_{};
 };
 
