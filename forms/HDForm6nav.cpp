@@ -74,7 +74,7 @@ void FormSession::SetFormCaption() {
   if (mode.design || !area) return;
   const std::string alias = TranslatedCopy(TableAlias(area), kOemToAnsi);
   if (mode.query) {
-    windowCaption = MsgText(353) + alias;
+    windowCaption = MsgText(353) + " " + alias;
     return;
   }
   if (!caption.empty()) {
@@ -84,7 +84,7 @@ void FormSession::SetFormCaption() {
   }
   const bool deleted = buffer && buffer[0] == '*';
   if (mode.append)
-    windowCaption = MsgText(354) + alias + " : " + std::to_string(record);
+    windowCaption = MsgText(354) + " " + alias + " : " + std::to_string(record);
   else
     windowCaption = alias + " : " + std::to_string(record) + "/" + std::to_string(area->recordCount);
   if (deleted && !BetterDelInfo) windowCaption += "*";
