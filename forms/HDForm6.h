@@ -198,6 +198,18 @@ struct FormSession {
   void CancelClick();
   void MoveClick(bool back);
 
+  // Keys of the window as commands; object is the object under the focus (0 none).
+  // wholeSelected: a numeric field's text is selected whole. True when the key is swallowed.
+  int focus = 0;                 // the object that has (or should get) the focus
+  bool swallowPlus = false;      // the "+" right after the copy-value key
+  bool KeyDown(int key, int object, bool wholeSelected = false);
+  // Esc, and the close box: asks before changes are dropped (unless RequestSave says not to).
+  void EscapePressed();
+  // The nearest enabled object on the same page along the NEXT (or PREVIOUS) links.
+  int NeighbourObject(int object, bool forward) const;
+  // Copies the remembered (else the previous record's) value of the object's field.
+  bool CopyValue(int object);
+
   // The table, the record buffer, the owner window and the window's place.
   void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
   // Record -> view model; 0 or the error id.
@@ -207,6 +219,18 @@ struct FormSession {
   // Remembers the text an object has when it takes the focus.
   void EnterObject(int object);
 };
+
+// Keys the form window reacts to; the window maps its key events to these.
+enum FormKey : int {
+  fkBackspace = 1, fkDelete, fkPageUp, fkPageDown, fkUp, fkDown, fkInsert, fkNumPlus, fkF1, fkF2, fkF3,
+  fkF7, fkF8, fkF10, fkF12, fkAltC, fkEsc
+};
+// The help line of form windows (F1); the switch holds for every later window of the run.
+extern bool FormHelpLineShown;
+// The question box: caption, question, an extra message appended (0 none) and the check-box
+// text; 6 yes, 7 no, 2 cancel; check is set on yes and no. Headless default: 2.
+extern int (*AskFormQuestionHook)(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner,
+                                  int &check);
 
 // Copies the previous-record buffer of the area into buffer; memo fields become blanks so a
 // copy never shares a memo.

@@ -224,7 +224,6 @@ void FormSession::AnyExit(int object) {
     if (trimmed.empty()) return;
     double x = 0;
     if (ParseReal(trimmed, x) != 0) {
-      ClearErrorStack();
       v.text = v.entryText;
       return;
     }
@@ -269,4 +268,183 @@ void FormSession::MoveClick(bool back) {
     std::copy(buffer, buffer + area->recordLength, area->buffer1.begin());
   }
   Anzeigen(4);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool FormHelpLineShown = false;
+
+namespace {
+int NoQuestion(int, int, int, int, void *, int &) { return 2; }
+}  // namespace
+
+int (*AskFormQuestionHook)(int, int, int, int, void *, int &) = NoQuestion;
+
+int FormSession::NeighbourObject(int object, bool forward) const {
+  if (!form || object < 1 || object > kFormSlots) return 0;
+  const int page = form->Obj(object).Page;
+  int u = object;
+  // Both directions are bounded: a ring of links that never returns to the start must end.
+  for (int steps = 0; steps < 200; ++steps) {
+    u = forward ? form->Obj(u).NextObject : form->Obj(u).PrevObject;
+    if (u < 1 || u > kFormSlots || u == object) return 0;
+    const FormObject &o = form->Obj(u);
+    if (o.Page == page && layout.Spec(u) && view[static_cast<size_t>(u)].enabled) return u;
+  }
+  return 0;
+}
+
+bool FormSession::CopyValue(int object) {
+  if (!form || !area || !buffer || object < 1 || object > kFormSlots) return false;
+  const FormObject &o = form->Obj(object);
+  const int f = o.FieldNo;
+  if (f < 1 || f > area->fieldCount || f > kMaxTableFields) return false;
+  EnsureExtraBuffers(area);
+  std::string current, value;
+  GetFieldText(area, buffer, f, current, 255);
+  GetFieldText(area, area->buffer2.data(), f, value, 255);
+  if (TrimmedCopy(value) == TrimmedCopy(current)) value.clear();
+  if (TrimmedCopy(value).empty()) {
+    GetFieldText(area, area->buffer1.data(), f, value, 255);
+    if (TrimmedCopy(value) == TrimmedCopy(current)) value.clear();
+  }
+  swallowPlus = true;
+  if (TrimmedCopy(value).empty()) {
+    SetFormCaption();
+    return false;
+  }
+  FormControlView &v = view[static_cast<size_t>(object)];
+  const std::string ansi = TranslatedCopy(value, kOemToAnsi);
+  switch (o.ObjType) {
+    case fotCharField: case fotNumField: v.text = ansi; break;
+    case fotComboBox: {
+      v.text = ansi;
+      int32_t n = 0;
+      if (ParseInt(TrimmedCopy(ansi), n) == 0) v.itemIndex = n;
+      break;
+    }
+    case fotLogField: v.checked = (ansi == "T" || ansi == "1") ? 1 : 0; break;
+    case fotDateField: {
+      std::string shown = TrimmedCopy(ansi);
+      const bool digits = shown.size() == 8 && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (!digits || DbfDateToText(shown) != 0) return false;
+      v.text = shown;
+      break;
+    }
+    case fotPointField:
+      if (TrimmedCopy(ansi) == "0") return false;
+      if (ParseInt(TrimmedCopy(ansi), form->Obj(object).RunValue) != 0) return false;
+      ControlsToRecord(object, false);
+      break;
+    default: return false;
+  }
+  changed = true;
+  SetSaveState(true);
+  if (int next = NeighbourObject(object, true)) focus = next;
+  return true;
+}
+
+bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
+  if (mode.design) return false;
+  const bool onObject = object >= 1 && object <= kFormSlots && form && layout.Spec(object);
+  const FormObject *o = onObject ? &form->Obj(object) : nullptr;
+  const bool writable = o && !o->ReadOnly && view[static_cast<size_t>(object)].enabled;
+  switch (key) {
+    case fkBackspace: case fkDelete: {
+      if (!writable || mode.displayOnly) return false;
+      const int t = o->ObjType;
+      if (t == fotNumField) {
+        if (!wholeSelected) return false;
+        view[static_cast<size_t>(object)].text.clear();
+        view[static_cast<size_t>(object)].entryText = "0";
+        ready = false;
+        ControlsToRecord(object, false);
+        ready = true;
+      } else if (t == fotMemoField || t == fotPointField || t == fotLogField || t == fotComboBox) {
+        if (area && o->FieldNo >= 1 && o->FieldNo <= area->fieldCount) {
+          if (PutFieldText(area, buffer, o->FieldNo, "0", 255) != 0) ShowError(owner, true, false);
+          if (t == fotLogField) std::fill_n(buffer + area->Field(o->FieldNo).offset - 1, 1, ' ');
+          if (area->Field(o->FieldNo).reindexFlag) area->keyIndexState = 255;
+        }
+        if (t == fotPointField) form->Obj(object).RunValue = 0;
+        changed = true;
+      } else {
+        return false;
+      }
+      RecordToControls();
+      SetSaveState(changed);
+      return true;
+    }
+    case fkPageUp:
+      if (o && o->ObjType == fotListBox) return false;
+      if (!backVisible || !backEnabled) return false;
+      if (onObject) AnyExit(object);
+      MoveClick(true);
+      return true;
+    case fkPageDown:
+      if (o && o->ObjType == fotListBox) return false;
+      if (!nextVisible) {
+        if (saveEnabled && onObject) AnyExit(object);
+        SaveClick();
+        return true;
+      }
+      if (!nextEnabled) return false;
+      if (onObject) AnyExit(object);
+      MoveClick(false);
+      return true;
+    case fkUp: case fkDown: {
+      if (!onObject || o->ObjType == fotListBox) return false;
+      if (int u = NeighbourObject(object, key == fkDown)) focus = u;
+      return true;
+    }
+    case fkNumPlus:
+      if (!writable || o->FieldNo < 1 || o->FieldNo > kMaxTableFields || mode.displayOnly) return false;
+      CopyValue(object);
+      return true;
+    case fkF1:
+      FormHelpLineShown = !FormHelpLineShown;
+      layout.helpShown = FormHelpLineShown;
+      return true;
+    case fkF8:
+      if (mode.query || mode.append || mode.displayOnly || !buffer) return false;
+      buffer[0] = buffer[0] == '*' ? ' ' : '*';
+      SetFormCaption();
+      changed = true;
+      SetSaveState(true);
+      return true;
+    case fkF10: case fkF12: {
+      const bool swallow = saveEnabled;
+      if (saveEnabled && onObject) AnyExit(object);
+      SaveClick();
+      return swallow;
+    }
+    case fkAltC:
+      if (mode.displayOnly || !area || !buffer) return false;
+      CopyPreviousRecord(area, buffer);
+      RecordToControls();
+      changed = true;
+      SetSaveState(true);
+      SetFormCaption();
+      return true;
+    case fkEsc:
+      EscapePressed();
+      return true;
+    default: return false;
+  }
+}
+
+void FormSession::EscapePressed() {
+  if (RequestSave != 0 || mode.design || !changed || mode.query) {
+    CancelClick();
+    return;
+  }
+  int check = RequestSave != 0 ? 1 : 0;
+  const int answer = AskFormQuestionHook(359, 368, 373, 382, owner, check);
+  if (answer == 6 || answer == 7) RequestSave = check;
+  if (answer == 6) {
+    if (focus) AnyExit(focus);
+    SaveClick();
+  } else if (answer == 7) {
+    CancelClick();
+  }
 }

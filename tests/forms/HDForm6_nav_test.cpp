@@ -364,3 +364,204 @@ TEST_F(FormNavTest, SaveStateTable) {
     EXPECT_EQ(s.cancelCaptionMsg, c.cancel);
   }
 }
+
+// ---------------------------------------------------------------- keys
+
+namespace {
+int g_answer, g_tick, g_asked;
+int Answer(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *, int &check) {
+  ++g_asked;
+  EXPECT_EQ(captionMsg, 359);
+  EXPECT_EQ(questionMsg, 368);
+  EXPECT_EQ(extraMsg, 373);
+  EXPECT_EQ(checkMsg, 382);
+  if (g_answer != 2) check = g_tick;
+  return g_answer;
+}
+}  // namespace
+
+class FormKeyTest : public FormNavTest {
+ protected:
+  void SetUp() override {
+    FormNavTest::SetUp();
+    keepAsk_ = AskFormQuestionHook;
+    keepRequest_ = RequestSave;
+    keepHelp_ = FormHelpLineShown;
+    AskFormQuestionHook = Answer;
+    g_asked = 0;
+    AddNames({"A", "B", "C"});
+  }
+  void TearDown() override {
+    AskFormQuestionHook = keepAsk_;
+    RequestSave = keepRequest_;
+    FormHelpLineShown = keepHelp_;
+    FormNavTest::TearDown();
+  }
+  int (*keepAsk_)(int, int, int, int, void *, int &) = nullptr;
+  int32_t keepRequest_ = 0;
+  bool keepHelp_ = false;
+};
+
+// One key on record 2 of three; what the window shows afterwards and what the file holds.
+TEST_F(FormKeyTest, KeyTable) {
+  struct Case {
+    const char *name;
+    int key;
+    int object;
+    bool typeFirst;         // "Neu" typed into the name first
+    bool displayOnly;
+    int32_t requestSave;
+    int answer;             // of the question box
+    bool swallowed;
+    const char *after;      // record, name shown, o(pen)/c(losed), s(ave enabled)/-
+    const char *stored;     // name of record 2 in the file
+    int asked;
+  };
+  const Case cases[] = {
+      {"PageDown", fkPageDown, oName, false, false, 0, 2, true, "3Co-", "B", 0},
+      {"PageUp", fkPageUp, oName, false, false, 0, 2, true, "1Ao-", "B", 0},
+      {"PageDown writes a change", fkPageDown, oName, true, false, 0, 2, true, "3Co-", "Neu", 0},
+      {"F10 unchanged", fkF10, oName, false, false, 0, 2, false, "0Bc-", "B", 0},
+      {"F12 changed", fkF12, oName, true, false, 0, 2, true, "0Neucs", "Neu", 0},
+      {"Esc unchanged", fkEsc, oName, false, false, 0, 2, true, "0Bc-", "B", 0},
+      {"Esc RequestSave 1", fkEsc, oName, true, false, 1, 2, true, "0Neucs", "B", 0},
+      {"Esc asked, No", fkEsc, oName, true, false, 0, 7, true, "0Neucs", "B", 1},
+      {"Esc asked, Cancel stays", fkEsc, oName, true, false, 0, 2, true, "2Neuos", "B", 1},
+      {"Esc asked, Yes saves", fkEsc, oName, true, false, 0, 6, true, "0Neucs", "Neu", 1},
+      {"Backspace on a character field", fkBackspace, oName, false, false, 0, 2, false, "2Bo-", "B", 0},
+      {"Backspace on a check box", fkBackspace, 6, false, false, 0, 2, true, "2Bos", "B", 0},
+      {"Backspace display-only", fkBackspace, 6, false, true, 0, 2, false, "2Bo-", "B", 0},
+      {"F8 display-only", fkF8, oName, false, true, 0, 2, false, "2Bo-", "B", 0},
+      {"Up on an object", fkUp, oName, false, false, 0, 2, true, "2Bo-", "B", 0},
+  };
+  static const Case *now;
+  static bool swallowed;
+  static std::string after;
+  for (const Case &c : cases) {
+    now = &c;
+    RequestSave = c.requestSave;
+    g_answer = c.answer;
+    g_tick = 0;
+    g_asked = 0;
+    g_script = [](FormSession &s) {
+      if (now->typeFirst) Type(s, oName, "Neu");
+      swallowed = s.KeyDown(now->key, now->object);
+      after = std::to_string(s.record) + Trim(s.view[oName].text) + (s.open ? "o" : "c") + (s.saveEnabled ? "s" : "-");
+    };
+    ShowTableForm(area_, 0, 0, "2", nullptr, c.displayOnly, "", nullptr, 0, 0);
+    EXPECT_EQ(swallowed, c.swallowed) << c.name;
+    EXPECT_EQ(after, c.after) << c.name;
+    EXPECT_EQ(g_asked, c.asked) << c.name;
+    EXPECT_EQ(Trim(StoredName(2)), c.stored) << c.name;
+    // Put record 2 back for the next case.
+    std::vector<uint8_t> b(static_cast<size_t>(area_->recordLength));
+    ASSERT_EQ(ReadRecord(area_, 2, b.data()), 0);
+    ASSERT_EQ(PutFieldText(area_, b.data(), fName, "B", 255), 0);
+    ASSERT_EQ(WriteRecord(area_, 2, b.data()), 0);
+  }
+}
+
+// Ticking the box of the question stops later questions: Esc then closes without asking.
+TEST_F(FormKeyTest, TickedQuestionStopsAsking) {
+  g_answer = 7;
+  g_tick = 1;
+  g_script = [](FormSession &s) {
+    Type(s, oName, "Neu");
+    s.KeyDown(fkEsc, oName);
+  };
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(RequestSave, 1);
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(Trim(StoredName(2)), "B");
+}
+
+// F8 marks the record deleted; the caption shows "*"; after Save dbfread lists it as deleted.
+// F8 again removes the mark.
+TEST_F(FormKeyTest, F8TogglesTheDeletionMark) {
+  static std::vector<std::string> captions;
+  captions.clear();
+  g_script = [](FormSession &s) {
+    EXPECT_TRUE(s.KeyDown(fkF8, oName));
+    captions.push_back(s.windowCaption);
+    EXPECT_TRUE(s.saveEnabled);
+    s.SaveClick();
+  };
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  ASSERT_EQ(FlushRecordCache(area_), 0);
+  EXPECT_EQ(Dbfread(2), "3|*|B| 1.00|listed");
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  ASSERT_EQ(FlushRecordCache(area_), 0);
+  EXPECT_EQ(Dbfread(2), "3| |B| 1.00|listed");
+  const std::string alias = TranslatedCopy(TableAlias(area_), kOemToAnsi);
+  EXPECT_EQ(captions, (std::vector<std::string>{alias + " : 2/3*", alias + " : 2/3"}));
+}
+
+// Numpad + copies the value last saved for the field, else the previous record's; Alt+C
+// copies the whole previous record; F1 switches the help line for later windows too.
+TEST_F(FormKeyTest, CopyKeysAndHelpLine) {
+  const struct {
+    const char *remembered, *previous, *expected;
+    bool copied;
+  } cases[] = {{"Mem", "Prev", "Mem", true}, {"", "Prev", "Prev", true}, {"B", "Prev", "Prev", true},
+               {"", "", "B", false},         {"B", "B", "B", false}};
+  static std::string shown;
+  static bool swallowPlus;
+  for (const auto &c : cases) {
+    area_->buffer1.assign(static_cast<size_t>(area_->recordLength), ' ');
+    area_->buffer2.assign(static_cast<size_t>(area_->recordLength), ' ');
+    ASSERT_EQ(PutFieldText(area_, area_->buffer2.data(), fName, c.remembered, 255), 0);
+    ASSERT_EQ(PutFieldText(area_, area_->buffer1.data(), fName, c.previous, 255), 0);
+    g_script = [](FormSession &s) {
+      EXPECT_TRUE(s.KeyDown(fkNumPlus, oName));
+      shown = Trim(s.view[oName].text);
+      swallowPlus = s.swallowPlus;
+    };
+    ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+    EXPECT_EQ(shown, c.expected) << c.remembered << "/" << c.previous;
+    EXPECT_TRUE(swallowPlus);
+  }
+
+  ASSERT_EQ(PutFieldText(area_, area_->buffer1.data(), fName, "Prev", 255), 0);
+  static bool help;
+  g_script = [](FormSession &s) {
+    EXPECT_TRUE(s.KeyDown(fkAltC, oName));
+    shown = Trim(s.view[oName].text);
+    EXPECT_TRUE(s.saveEnabled);
+    help = s.layout.helpShown;
+    s.KeyDown(fkF1, 0);
+  };
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(shown, "Prev");
+  EXPECT_FALSE(help);
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_TRUE(help);  // switched on by F1 in the window before
+  EXPECT_EQ(Trim(StoredName(2)), "B");
+}
+
+// Up and Down follow the links; both stop on a ring that never returns to the start.
+TEST_F(FormKeyTest, UpAndDownFollowTheLinks) {
+  static int down, ringDown, ringUp;
+  static bool swallowed;
+  g_script = [](FormSession &s) {
+    down = s.NeighbourObject(oName, true);
+    swallowed = s.KeyDown(fkDown, oName);
+    EXPECT_EQ(s.focus, down);
+    FormObject &o = s.form->Obj(oName);
+    FormObject &loop = s.form->Obj(1000);  // no control: passed over
+    const FormObject keep = o, keepLoop = loop;
+    o.NextObject = o.PrevObject = 1000;
+    loop.NextObject = loop.PrevObject = 1000;
+    loop.Page = o.Page;
+    ringDown = s.NeighbourObject(oName, true);
+    ringUp = s.NeighbourObject(oName, false);
+    o = keep;
+    loop = keepLoop;
+  };
+  ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_NE(down, 0);
+  EXPECT_TRUE(swallowed);
+  EXPECT_EQ(ringDown, 0);
+  EXPECT_EQ(ringUp, 0);
+}
