@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
@@ -128,7 +131,7 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   connect(BtAb, &QPushButton::clicked, this, [this] { BtAbClick(); });
   connect(BtBw, &QPushButton::clicked, this, [this] { MoveClick(true); });
   connect(BtFw, &QPushButton::clicked, this, [this] { MoveClick(false); });
-  SetCancelButton(BtAb);
+  SetKeyPreview(true);
 
   Label1 = ::MakeControl<QLabel>(this, "Label1");
   Label1->setWordWrap(true);
@@ -357,12 +360,121 @@ void TDBEdit::MoveClick(bool back) {
 }
 
 void TDBEdit::FormClose(CloseAction &action) {
+  if (s_.open) {
+    // The close box is Esc: changes are not dropped without asking.
+    TakeValues();
+    s_.EscapePressed();
+    if (s_.open) {
+      action = CloseAction::None;
+      AfterAction();
+      return;
+    }
+  }
   if (s_.result == -1) s_.result = 0;
   action = CloseAction::Hide;
 }
 
+bool TDBEdit::FormKey(QKeyEvent *e) {
+  if (s_.mode.design) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (e->key() == Qt::Key_Plus && s_.swallowPlus && !keypad) {
+    s_.swallowPlus = false;
+    return true;
+  }
+  int key = 0;
+  if (mods == Qt::AltModifier) {
+    if (e->key() == Qt::Key_A + (AltPlus - 'A')) key = fkNumPlus;
+    else if (e->key() == Qt::Key_C) key = fkAltC;
+    else return true;  // other Alt combinations do nothing
+  } else if (mods == Qt::ControlModifier && e->key() == Qt::Key_N) {
+    key = fkInsert;
+  } else {
+    switch (e->key()) {
+      case Qt::Key_Backspace: key = fkBackspace; break;
+      case Qt::Key_Delete: key = fkDelete; break;
+      case Qt::Key_PageUp: key = fkPageUp; break;
+      case Qt::Key_PageDown: key = fkPageDown; break;
+      case Qt::Key_Up: key = fkUp; break;
+      case Qt::Key_Down: key = fkDown; break;
+      case Qt::Key_Insert: key = fkInsert; break;
+      case Qt::Key_Plus: key = keypad ? fkNumPlus : 0; break;
+      case Qt::Key_F1: key = fkF1; break;
+      case Qt::Key_F2: key = fkF2; break;
+      case Qt::Key_F3: key = fkF3; break;
+      case Qt::Key_F7: key = fkF7; break;
+      case Qt::Key_F8: key = fkF8; break;
+      case Qt::Key_F10: key = fkF10; break;
+      case Qt::Key_F12: key = fkF12; break;
+      case Qt::Key_Escape: key = fkEsc; break;
+      default: return false;
+    }
+  }
+  QWidget *target = KeyTarget();
+  int object = target ? Tag(target) - 100 : 0;
+  if (object < 1 || object > kFormSlots) object = 0;
+  if (key == fkUp || key == fkDown) {
+    // Multi-line text moves its caret first.
+    if (auto *m = qobject_cast<QPlainTextEdit *>(target); m && m->height() > 2 * s_.layout.geo.lineHeight) {
+      if (key == fkUp && !m->toPlainText().isEmpty() && m->textCursor().position() > 0) return false;
+      if (key == fkDown && m->toPlainText().contains('\n')) return false;
+    }
+  }
+  bool whole = false;
+  if (auto *m = qobject_cast<QPlainTextEdit *>(target))
+    whole = !m->toPlainText().isEmpty() && m->textCursor().selectedText().size() == m->toPlainText().size();
+  TakeValues();
+  s_.focus = object;
+  const bool used = s_.KeyDown(key, object, whole);
+  if (!used) return false;
+  if (key == fkF1) Label1->setVisible(s_.layout.helpShown);
+  AfterAction();
+  if (s_.open && s_.focus >= 1 && s_.focus <= kFormSlots && controls_[static_cast<size_t>(s_.focus)])
+    controls_[static_cast<size_t>(s_.focus)]->setFocus();
+  return true;
+}
+
+TFormSub1::TFormSub1(QWidget *owner) : TForm(owner, "TFormSub1") {
+  auto *box = new QVBoxLayout(this);
+  Label1 = ::MakeControl<QLabel>(this, "Label1");
+  Label1->setWordWrap(true);
+  Label2 = ::MakeControl<QCheckBox>(this, "Label2");
+  BtYes = ::MakeControl<QPushButton>(this, "BtYes");
+  BtNo = ::MakeControl<QPushButton>(this, "BtNo");
+  BtCancel = ::MakeControl<QPushButton>(this, "BtCancel");
+  SetText(BtYes, MsgText(1775));
+  SetText(BtNo, MsgText(1776));
+  SetText(BtCancel, MsgText(179));
+  box->addWidget(Label1);
+  box->addWidget(Label2);
+  auto *row = new QHBoxLayout;
+  for (QPushButton *b : {BtYes, BtNo, BtCancel}) row->addWidget(b);
+  box->addLayout(row);
+  SetButtonModalResult(BtYes, 6);
+  SetButtonModalResult(BtNo, 7);
+  SetButtonModalResult(BtCancel, mrCancel);
+  SetCancelButton(BtCancel);
+  resize(420, 160);
+}
+
+int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner, int &check) {
+  TFormSub1 box(static_cast<QWidget *>(owner));
+  box.setWindowTitle(FromWin1252(MsgText(captionMsg)));
+  std::string question = MsgText(questionMsg);
+  if (extraMsg != 0) question += " " + MsgText(extraMsg);
+  SetText(box.Label1, question);
+  SetText(box.Label2, MsgText(checkMsg));
+  const int r = box.ShowModal();
+  if (r == 6 || r == 7) {
+    check = box.Label2->isChecked() ? 1 : 0;
+    return r;
+  }
+  return 2;
+}
+
 void InstallFormWindowHooks() {
   FormWindowHook = ShowWindow;
+  AskFormQuestionHook = AskFormQuestion;
   FormPictureHook = ShowPicture;
   FormScreenSizeHook = ScreenSize;
 }

@@ -6,6 +6,8 @@
 #include "forms/HDForm6.h"
 #include "platform/qt/VxForm.h"
 
+class QKeyEvent;
+class QCheckBox;
 class QLabel;
 class QTabWidget;
 class QWidget;
@@ -41,6 +43,7 @@ class TDBEdit : public TForm {
 
  protected:
   void FormClose(CloseAction &action) override;
+  bool FormKey(QKeyEvent *e) override;
 
  private:
   void BuildPages();
@@ -53,6 +56,17 @@ class TDBEdit : public TForm {
   bool filling_ = false;              // the window itself is filling its controls
   std::array<QWidget *, kFormSlots + 1> controls_{};
 };
+
+// The question box: caption, question (+ extra message) and a check box; 6 yes, 7 no, 2 cancel.
+class TFormSub1 : public TForm {
+  Q_OBJECT
+ public:
+  explicit TFormSub1(QWidget *owner);
+  QLabel *Label1 = nullptr;           // the question
+  QCheckBox *Label2 = nullptr;        // the check box
+  QPushButton *BtYes = nullptr, *BtNo = nullptr, *BtCancel = nullptr;
+};
+int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner, int &check);
 
 // Connects the form core to this window (FormWindowHook) and to the screen size.
 void InstallFormWindowHooks();
