@@ -416,11 +416,8 @@ bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std
   s.result = -1;
   PushAlias(s);
   // The first record of the scope; navigation takes over from here.
-  if (first >= 1 && first <= area->recordCount && ReadRecord(area, first, s.buffer) == 0) {
-    s.record = first;
-    s.RecordToControls();
-    FormWindowHook(s);
-  }
+  s.Anzeigen(1);
+  if (s.open) FormWindowHook(s);
   PopAlias(s);
   FreeFormDef(s.form);
   return ShowStack(owner);
@@ -447,9 +444,9 @@ void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int
   s.direction = 0;
   s.result = -1;
   s.caption = caption;
-  if (CarryOn == 1 && area->carryOnFlag && area->recordCount > 0) ReadRecord(area, area->recordCount, s.buffer);
-  s.RecordToControls();
-  FormWindowHook(s);
+  if (CarryOn == 1 && area->carryOnFlag) CopyPreviousRecord(area, s.buffer);
+  s.Anzeigen(1);
+  if (s.open) FormWindowHook(s);
   FreeFormDef(s.form);
   ShowStack(owner);
 }
@@ -477,8 +474,9 @@ int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, c
     return PushErr(31080300, e);
   }
   PushAlias(s);
-  s.result = -1;
   s.direction = 3;
+  s.PrepareFormShow();
+  s.open = true;
   FormWindowHook(s);
   if (s.result == -1) s.result = 0;
   result = s.result;

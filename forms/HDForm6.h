@@ -174,6 +174,41 @@ struct FormSession {
   bool breadcrumbPushed = false;
   std::string caption;           // one-shot caption from the caller
   std::array<FormControlView, kFormSlots + 1> view{};
+  // Buttons and caption as the window shows them; open: the window stays after a display.
+  bool open = false;
+  bool saveEnabled = false;
+  bool backVisible = true, nextVisible = true, backEnabled = true, nextEnabled = true;
+  int cancelCaptionMsg = 170;
+  std::string windowCaption;
+
+  // Shows records and closes: 1 first display, 2 save and close, 3 close without saving,
+  // 4 save and move one step in the direction. The window closes when open turns false.
+  // 0 or the error id that was shown.
+  int32_t Anzeigen(int displayMode);
+  void SetSaveState(bool isChanged);
+  void SetFormCaption();
+  void PrepareFormShow();
+  void RememberFieldValues();
+  // An edit of an object's view (the window calls it on every change).
+  void AnyChange(int object);
+  // An object loses the focus: invalid numbers and dates go back to their entry text.
+  void AnyExit(int object);
+  // The four window buttons.
+  void SaveClick();
+  void CancelClick();
+  void MoveClick(bool back);
+
+  // Keys of the window as commands; object is the object under the focus (0 none).
+  // wholeSelected: a numeric field's text is selected whole. True when the key is swallowed.
+  int focus = 0;                 // the object that has (or should get) the focus
+  bool swallowPlus = false;      // the "+" right after the copy-value key
+  bool KeyDown(int key, int object, bool wholeSelected = false);
+  // Esc, and the close box: asks before changes are dropped (unless RequestSave says not to).
+  void EscapePressed();
+  // The nearest enabled object on the same page along the NEXT (or PREVIOUS) links.
+  int NeighbourObject(int object, bool forward) const;
+  // Copies the remembered (else the previous record's) value of the object's field.
+  bool CopyValue(int object);
 
   // The table, the record buffer, the owner window and the window's place.
   void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
@@ -184,6 +219,22 @@ struct FormSession {
   // Remembers the text an object has when it takes the focus.
   void EnterObject(int object);
 };
+
+// Keys the form window reacts to; the window maps its key events to these.
+enum FormKey : int {
+  fkBackspace = 1, fkDelete, fkPageUp, fkPageDown, fkUp, fkDown, fkInsert, fkNumPlus, fkF1, fkF2, fkF3,
+  fkF7, fkF8, fkF10, fkF12, fkAltC, fkEsc
+};
+// The help line of form windows (F1); the switch holds for every later window of the run.
+extern bool FormHelpLineShown;
+// The question box: caption, question, an extra message appended (0 none) and the check-box
+// text; 6 yes, 7 no, 2 cancel; check is set on yes and no. Headless default: 2.
+extern int (*AskFormQuestionHook)(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner,
+                                  int &check);
+
+// Copies the previous-record buffer of the area into buffer; memo fields become blanks so a
+// copy never shares a memo.
+void CopyPreviousRecord(WorkArea *area, uint8_t *buffer);
 
 // Shows the picture file named by a graph field in that field's image (object
 // imageObject) and describes it in info; false when nothing was shown. Set by the window

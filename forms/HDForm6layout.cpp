@@ -155,7 +155,7 @@ struct LayoutBuilder {
       return;
     }
     out.helpText = MsgText(1685);
-    out.helpShown = false;
+    out.helpShown = FormHelpLineShown;
     out.windowColour = FormColour == kBtnFaceColour ? kBtnFaceText : FormColour;
     g.help.top = y;
     g.help.left = g.buttons[fbCancel].Right() + 10;

@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +21,7 @@
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 
@@ -125,7 +129,9 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   if (s_.direction == 3) BtFw->hide();
   connect(BtSp, &QPushButton::clicked, this, [this] { BtSpClick(); });
   connect(BtAb, &QPushButton::clicked, this, [this] { BtAbClick(); });
-  SetCancelButton(BtAb);
+  connect(BtBw, &QPushButton::clicked, this, [this] { MoveClick(true); });
+  connect(BtFw, &QPushButton::clicked, this, [this] { MoveClick(false); });
+  SetKeyPreview(true);
 
   Label1 = ::MakeControl<QLabel>(this, "Label1");
   Label1->setWordWrap(true);
@@ -145,8 +151,11 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
     Label2->setPalette(lp);
     SetText(Label2, BreadcrumbText());
   }
+  filling_ = true;
   BuildPages();
   ShowValues();
+  filling_ = false;
+  SyncButtons();
 }
 
 TDBEdit::~TDBEdit() {
@@ -244,6 +253,17 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
     case FormControlKind::None: return nullptr;
   }
   SetTag(w, spec.tag);
+  // Every edit marks the record changed; values shown by the window itself do not.
+  const int object = spec.object;
+  auto changedBy = [this, object] {
+    if (filling_) return;
+    TakeValues();
+    s_.AnyChange(object);
+    SyncButtons();
+  };
+  if (auto *m = qobject_cast<QPlainTextEdit *>(w)) connect(m, &QPlainTextEdit::textChanged, this, changedBy);
+  if (auto *c = qobject_cast<QCheckBox *>(w)) connect(c, &QCheckBox::stateChanged, this, changedBy);
+  if (auto *cb = qobject_cast<QComboBox *>(w)) connect(cb, &QComboBox::currentIndexChanged, this, changedBy);
   ApplyFont(w, spec.fontName, spec.fontSize, spec.fontStyle);
   if (spec.kind != FormControlKind::Label || spec.backColour != -1 || spec.textColour != 0)
     SetColours(w, spec.textColour, spec.kind == FormControlKind::Label ? spec.backColour : spec.backColour);
@@ -301,25 +321,160 @@ void TDBEdit::TakeValues() {
   }
 }
 
+void TDBEdit::SyncButtons() {
+  BtSp->setEnabled(s_.saveEnabled);
+  SetText(BtAb, MsgText(s_.cancelCaptionMsg));
+  BtBw->setVisible(s_.backVisible);
+  BtFw->setVisible(s_.nextVisible);
+  BtBw->setEnabled(s_.backEnabled);
+  BtFw->setEnabled(s_.nextEnabled);
+  if (!s_.mode.design) setWindowTitle(FromWin1252(s_.windowCaption));
+}
+
+void TDBEdit::AfterAction() {
+  if (!s_.open) {
+    SetModalResult(s_.result == 1 ? mrOk : mrCancel);
+    return;
+  }
+  filling_ = true;
+  ShowValues();
+  filling_ = false;
+  SyncButtons();
+}
+
 void TDBEdit::BtSpClick() {
   TakeValues();
-  s_.ControlsToRecord(0, false);
-  s_.result = 1;
-  SetModalResult(mrOk);
+  s_.SaveClick();
+  AfterAction();
 }
 
 void TDBEdit::BtAbClick() {
-  s_.result = 0;
-  SetModalResult(mrCancel);
+  s_.CancelClick();
+  AfterAction();
+}
+
+void TDBEdit::MoveClick(bool back) {
+  TakeValues();
+  s_.MoveClick(back);
+  AfterAction();
 }
 
 void TDBEdit::FormClose(CloseAction &action) {
+  if (s_.open) {
+    // The close box is Esc: changes are not dropped without asking.
+    TakeValues();
+    s_.EscapePressed();
+    if (s_.open) {
+      action = CloseAction::None;
+      AfterAction();
+      return;
+    }
+  }
   if (s_.result == -1) s_.result = 0;
   action = CloseAction::Hide;
 }
 
+bool TDBEdit::FormKey(QKeyEvent *e) {
+  if (s_.mode.design) return false;
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (e->key() == Qt::Key_Plus && s_.swallowPlus && !keypad) {
+    s_.swallowPlus = false;
+    return true;
+  }
+  int key = 0;
+  if (mods == Qt::AltModifier) {
+    if (e->key() == Qt::Key_A + (AltPlus - 'A')) key = fkNumPlus;
+    else if (e->key() == Qt::Key_C) key = fkAltC;
+    else return true;  // other Alt combinations do nothing
+  } else if (mods == Qt::ControlModifier && e->key() == Qt::Key_N) {
+    key = fkInsert;
+  } else {
+    switch (e->key()) {
+      case Qt::Key_Backspace: key = fkBackspace; break;
+      case Qt::Key_Delete: key = fkDelete; break;
+      case Qt::Key_PageUp: key = fkPageUp; break;
+      case Qt::Key_PageDown: key = fkPageDown; break;
+      case Qt::Key_Up: key = fkUp; break;
+      case Qt::Key_Down: key = fkDown; break;
+      case Qt::Key_Insert: key = fkInsert; break;
+      case Qt::Key_Plus: key = keypad ? fkNumPlus : 0; break;
+      case Qt::Key_F1: key = fkF1; break;
+      case Qt::Key_F2: key = fkF2; break;
+      case Qt::Key_F3: key = fkF3; break;
+      case Qt::Key_F7: key = fkF7; break;
+      case Qt::Key_F8: key = fkF8; break;
+      case Qt::Key_F10: key = fkF10; break;
+      case Qt::Key_F12: key = fkF12; break;
+      case Qt::Key_Escape: key = fkEsc; break;
+      default: return false;
+    }
+  }
+  QWidget *target = KeyTarget();
+  int object = target ? Tag(target) - 100 : 0;
+  if (object < 1 || object > kFormSlots) object = 0;
+  if (key == fkUp || key == fkDown) {
+    // Multi-line text moves its caret first.
+    if (auto *m = qobject_cast<QPlainTextEdit *>(target); m && m->height() > 2 * s_.layout.geo.lineHeight) {
+      if (key == fkUp && !m->toPlainText().isEmpty() && m->textCursor().position() > 0) return false;
+      if (key == fkDown && m->toPlainText().contains('\n')) return false;
+    }
+  }
+  bool whole = false;
+  if (auto *m = qobject_cast<QPlainTextEdit *>(target))
+    whole = !m->toPlainText().isEmpty() && m->textCursor().selectedText().size() == m->toPlainText().size();
+  TakeValues();
+  s_.focus = object;
+  const bool used = s_.KeyDown(key, object, whole);
+  if (!used) return false;
+  if (key == fkF1) Label1->setVisible(s_.layout.helpShown);
+  AfterAction();
+  if (s_.open && s_.focus >= 1 && s_.focus <= kFormSlots && controls_[static_cast<size_t>(s_.focus)])
+    controls_[static_cast<size_t>(s_.focus)]->setFocus();
+  return true;
+}
+
+TFormSub1::TFormSub1(QWidget *owner) : TForm(owner, "TFormSub1") {
+  auto *box = new QVBoxLayout(this);
+  Label1 = ::MakeControl<QLabel>(this, "Label1");
+  Label1->setWordWrap(true);
+  Label2 = ::MakeControl<QCheckBox>(this, "Label2");
+  BtYes = ::MakeControl<QPushButton>(this, "BtYes");
+  BtNo = ::MakeControl<QPushButton>(this, "BtNo");
+  BtCancel = ::MakeControl<QPushButton>(this, "BtCancel");
+  SetText(BtYes, MsgText(1775));
+  SetText(BtNo, MsgText(1776));
+  SetText(BtCancel, MsgText(179));
+  box->addWidget(Label1);
+  box->addWidget(Label2);
+  auto *row = new QHBoxLayout;
+  for (QPushButton *b : {BtYes, BtNo, BtCancel}) row->addWidget(b);
+  box->addLayout(row);
+  SetButtonModalResult(BtYes, 6);
+  SetButtonModalResult(BtNo, 7);
+  SetButtonModalResult(BtCancel, mrCancel);
+  SetCancelButton(BtCancel);
+  resize(420, 160);
+}
+
+int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner, int &check) {
+  TFormSub1 box(static_cast<QWidget *>(owner));
+  box.setWindowTitle(FromWin1252(MsgText(captionMsg)));
+  std::string question = MsgText(questionMsg);
+  if (extraMsg != 0) question += " " + MsgText(extraMsg);
+  SetText(box.Label1, question);
+  SetText(box.Label2, MsgText(checkMsg));
+  const int r = box.ShowModal();
+  if (r == 6 || r == 7) {
+    check = box.Label2->isChecked() ? 1 : 0;
+    return r;
+  }
+  return 2;
+}
+
 void InstallFormWindowHooks() {
   FormWindowHook = ShowWindow;
+  AskFormQuestionHook = AskFormQuestion;
   FormPictureHook = ShowPicture;
   FormScreenSizeHook = ScreenSize;
 }

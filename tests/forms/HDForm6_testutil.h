@@ -35,6 +35,8 @@ class FormWindowTest : public tabletest::TableTest {
     keepScreen_ = FormScreenSizeHook;
     keepWindow_ = FormWindowHook;
     keepPicture_ = FormPictureHook;
+    keepAsk_ = AskFormQuestionHook;
+    keepHelpLine_ = FormHelpLineShown;
     keepMsgBox_ = MsgBoxHook;
     keepDialog_ = ErrorDialogHook;
     keepDpi_ = DpiFactor;
@@ -60,6 +62,8 @@ class FormWindowTest : public tabletest::TableTest {
     FormScreenSizeHook = keepScreen_;
     FormWindowHook = keepWindow_;
     FormPictureHook = keepPicture_;
+    AskFormQuestionHook = keepAsk_;
+    FormHelpLineShown = keepHelpLine_;
     MsgBoxHook = keepMsgBox_;
     ErrorDialogHook = keepDialog_;
     DpiFactor = keepDpi_;
@@ -82,6 +86,8 @@ class FormWindowTest : public tabletest::TableTest {
   void (*keepScreen_)(int &, int &) = nullptr;
   void (*keepWindow_)(FormSession &) = nullptr;
   bool (*keepPicture_)(FormSession &, int, const std::string &, std::string &) = nullptr;
+  int (*keepAsk_)(int, int, int, int, void *, int &) = nullptr;
+  bool keepHelpLine_ = false;
   MsgBoxHookFn keepMsgBox_ = nullptr;
   ErrorDialogFn keepDialog_ = nullptr;
   double keepDpi_ = 0.8;

@@ -194,3 +194,95 @@ TEST(FormWindowSmallScreen, OnScreenCasesPassOn1024x768) {
 }
 
 }  // namespace
+
+namespace {
+
+void SendKey(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(w, &press);
+}
+
+QString Shots() {
+  const QString shots = QString::fromStdString(std::string(VX_BIN_DIR) + "/../screenshots");
+  QDir().mkpath(shots);
+  return shots;
+}
+
+}  // namespace
+
+// Typing enables Save and recaptions Cancel; the caption shows alias, record and count and
+// "*" after F8; Esc after a change asks with three buttons and a check box; No writes nothing.
+TEST_F(FormWindowOnScreen, TypingF8AndEscAsk) {
+  ASSERT_EQ(AddRecord({"Zwei"}), 0);
+  const int32_t keepRequest = RequestSave;
+  RequestSave = 0;
+  static std::string alias;
+  alias = TranslatedCopy(TableAlias(area_), kOemToAnsi);
+  static int asked;
+  asked = 0;
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), FromWin1252(alias + " : 1/2"));
+    EXPECT_FALSE(w->BtSp->isEnabled());
+    EXPECT_EQ(GetText(w->BtAb), MsgText(170));
+    QWidget *name = w->ObjectControl(oName);
+    name->setFocus();
+    SetText(name, "Neu");
+    EXPECT_TRUE(w->BtSp->isEnabled());
+    EXPECT_EQ(GetText(w->BtAb), MsgText(179));
+    SendKey(name, Qt::Key_F8);
+    EXPECT_EQ(w->windowTitle(), FromWin1252(alias + " : 1/2*"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().toImage().save(Shots() + "/form-window-changed.png"));
+    QTimer::singleShot(0, [] {
+      auto *q = qobject_cast<TFormSub1 *>(QApplication::activeModalWidget());
+      ASSERT_NE(q, nullptr);
+      ++asked;
+      EXPECT_EQ(q->windowTitle(), FromWin1252(MsgText(359)));
+      EXPECT_EQ(GetText(q->Label1), MsgText(368) + " " + MsgText(373));
+      EXPECT_EQ(GetText(q->Label2), MsgText(382));
+      for (QPushButton *b : {q->BtYes, q->BtNo, q->BtCancel}) EXPECT_TRUE(b->isVisible());
+      QCoreApplication::processEvents();
+      const QImage shot = q->grab().toImage();
+      EXPECT_TRUE(shot.save(Shots() + "/form-question.png"));
+      EXPECT_GT(shot.width(), 200);
+      q->BtNo->click();
+    });
+    SendKey(name, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0));
+  RequestSave = keepRequest;
+  EXPECT_EQ(asked, 1);
+  std::vector<uint8_t> b(static_cast<size_t>(area_->recordLength));
+  ASSERT_EQ(ReadRecord(area_, 1, b.data()), 0);
+  EXPECT_EQ(b[0], ' ');  // F8 was not saved
+  std::string t;
+  ASSERT_EQ(GetFieldText(area_, b.data(), fName, t, 255), 0);
+  EXPECT_EQ(t, "M\x81ller");
+}
+
+// Next and Back page through the records in the window; Next on the last is disabled.
+TEST_F(FormWindowOnScreen, NextAndBackInTheWindow) {
+  ASSERT_EQ(AddRecord({"Zwei"}), 0);
+  static std::vector<std::string> seen;
+  seen.clear();
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    auto note = [w] {
+      seen.push_back(ToWin1252(w->windowTitle()).substr(ToWin1252(w->windowTitle()).find(':')) + " " +
+                     GetText(w->ObjectControl(oName)) + (w->BtFw->isEnabled() ? " n" : " -"));
+    };
+    note();
+    w->BtFw->click();
+    note();
+    w->BtFw->click();
+    note();
+    SendKey(w->ObjectControl(oName), Qt::Key_PageUp);
+    note();
+    w->BtAb->click();
+  });
+  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{": 1/2 M\xFCller n", ": 2/2 Zwei n", ": 2/2 Zwei -", ": 1/2 M\xFCller n"}));
+}

@@ -1,0 +1,450 @@
+// The form window's controller: which record is shown next, when the buffer is written,
+// what the caller finds in its result, the Save button and the caption.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "commands/HDSettings.h"
+#include "engine/HDDEF.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/NPScan.h"
+#include "forms/HDForm6.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+
+// Field bytes of field f inside a record buffer.
+uint8_t *FieldBytes(const WorkArea *area, uint8_t *buffer, int f) { return buffer + area->Field(f).offset - 1; }
+
+void EnsureExtraBuffers(WorkArea *area) {
+  const size_t n = static_cast<size_t>(std::max(area->recordLength, 1));
+  if (area->buffer1.size() != n) area->buffer1.assign(n, ' ');
+  if (area->buffer2.size() != n) area->buffer2.assign(n, ' ');
+}
+
+bool IsBlank(const uint8_t *p, size_t n) {
+  return std::all_of(p, p + n, [](uint8_t c) { return c == ' ' || c == 0; });
+}
+
+}  // namespace
+
+void CopyPreviousRecord(WorkArea *area, uint8_t *buffer) {
+  if (!area || !buffer || area->recordLength <= 0) return;
+  EnsureExtraBuffers(area);
+  std::copy(area->buffer1.begin(), area->buffer1.end(), buffer);
+  // Blanks, not zero bytes: a blank memo number is "no memo" to every reader.
+  for (int f = 1; f <= area->fieldCount; ++f)
+    if (area->Field(f).type == ftMemo) std::fill_n(FieldBytes(area, buffer, f), area->Field(f).length, ' ');
+}
+
+void FormSession::RememberFieldValues() {
+  if (mode.design || !area || !buffer || area->recordLength <= 0) return;
+  EnsureExtraBuffers(area);
+  for (int f = 1; f <= area->fieldCount; ++f) {
+    const FieldDesc &fd = area->Field(f);
+    if (fd.type == ftMemo) continue;
+    const uint8_t *p = FieldBytes(area, buffer, f);
+    if (IsBlank(p, fd.length)) continue;
+    if (fd.type == ftRelate || fd.type == ftPoint) {
+      std::string t;
+      if (GetFieldText(area, buffer, f, t, 255) != 0) continue;
+      if (TrimmedCopy(t) == "0") continue;
+    }
+    std::copy(p, p + fd.length, FieldBytes(area, area->buffer2.data(), f));
+  }
+}
+
+void FormSession::SetSaveState(bool isChanged) {
+  if (isChanged && !saveEnabled && (!mode.displayOnly || mode.design)) {
+    saveEnabled = true;
+    cancelCaptionMsg = 179;
+    if (mode.append && nextVisible) nextEnabled = true;
+  } else if (!isChanged && saveEnabled) {
+    saveEnabled = false;
+    cancelCaptionMsg = 170;
+    if (mode.append) nextEnabled = false;
+  }
+}
+
+void FormSession::SetFormCaption() {
+  if (mode.design || !area) return;
+  const std::string alias = TranslatedCopy(TableAlias(area), kOemToAnsi);
+  if (mode.query) {
+    windowCaption = MsgText(353) + " " + alias;
+    return;
+  }
+  if (!caption.empty()) {
+    windowCaption = caption;
+    caption.clear();
+    return;
+  }
+  const bool deleted = buffer && buffer[0] == '*';
+  if (mode.append)
+    windowCaption = MsgText(354) + " " + alias + " : " + std::to_string(record);
+  else
+    windowCaption = alias + " : " + std::to_string(record) + "/" + std::to_string(area->recordCount);
+  if (deleted && !BetterDelInfo) windowCaption += "*";
+  if (deleted && BetterDelInfo) windowCaption += MsgText(725);
+}
+
+void FormSession::PrepareFormShow() {
+  SetFormCaption();
+  if (direction == 3 || mode.design) backVisible = nextVisible = false;
+  if (mode.append) backVisible = false;
+  changed = false;
+  saveEnabled = true;  // so that SetSaveState turns it off and recaptions Cancel
+  SetSaveState(false);
+  ready = true;
+  result = -1;
+}
+
+int32_t FormSession::Anzeigen(int displayMode) {
+  int32_t err = 0;
+  bool found = false;
+  const bool moving = displayMode == 4;
+  // One step in the direction from record; 0 when the scope ends.
+  auto step = [&](int32_t &r) {
+    if (int32_t e = ScopeNextRecNo(area, area->masterIndex, direction, r, scopeMode, scopeRecord)) {
+      err = PushErr(31070300, e, std::to_string(r));
+      r = 0;
+    }
+  };
+  if (displayMode == 1) {
+    record = startRecord;
+    startRecord = 0;
+  } else if (displayMode == 2 || displayMode == 4) {
+    if (!mode.displayOnly && !mode.query && changed && mode.writeBack && record > 0)
+      if (int32_t e = WriteRecord(area, record, buffer)) err = PushErr(31070200, e, std::to_string(record));
+    if (displayMode == 2 || err) record = 0;
+    if (moving && !err) {
+      if (mode.append) {
+        std::fill_n(buffer, area->recordLength, ' ');
+        record = area->recordCount + 1;
+        if (CarryOn == 1 && area->carryOnFlag) CopyPreviousRecord(area, buffer);
+        found = true;
+      } else {
+        if (record > 0)
+          previousRecord = record;
+        else
+          record = previousRecord;
+        step(record);
+      }
+    }
+  }
+  // Read, and skip what the FOR condition refuses.
+  if (displayMode != 2 && displayMode != 3 && !mode.append && record > 0 && !err) {
+    while (record > 0 && !err) {
+      if (int32_t e = ReadRecord(area, record, buffer)) {
+        err = PushErr(31070400, e, std::to_string(record));
+        break;
+      }
+      if (!condition) {
+        found = true;
+        break;
+      }
+      SetExprRecord(*condition, area, buffer);
+      int32_t t = TestExprCondition(*condition);
+      if (t == 0) {
+        found = true;
+        break;
+      }
+      if (t != 1) {
+        err = PushErr(31070500, t, std::to_string(record));
+        break;
+      }
+      const int32_t at = record;
+      step(record);
+      if (err) err = PushErr(31070600, err, std::to_string(at));
+    }
+    if (found && moving) {
+      if (direction == 0 && backVisible) backEnabled = true;
+      if (direction == 1 && nextVisible) nextEnabled = true;
+    }
+  }
+  if (displayMode == 1 && mode.append && record > 0) found = true;
+  if (displayMode != 2 && displayMode != 3 && !err) {
+    if (!found && previousRecord > 0 && moving) {
+      record = previousRecord;
+      if (int32_t e = ReadRecord(area, record, buffer)) err = PushErr(31070400, e, std::to_string(record));
+    }
+    if (!err && record > 0 && (found || moving))
+      if (int32_t e = RecordToControls()) err = PushErr(31070700, e, std::to_string(record));
+    if (!err && (found || moving)) PrepareFormShow();
+  }
+  if (displayMode == 3) {
+    PushErr(31070105);
+    record = 0;
+  }
+  ShowError(owner, ShowWarningErrors != 0, false);
+  if (err) {
+    open = false;
+  } else if (found) {
+    open = true;
+  } else if (moving) {
+    if (direction == 0) nextEnabled = false;
+    if (direction == 1) backEnabled = false;
+    open = true;
+  } else {
+    open = false;
+  }
+  return err;
+}
+
+void FormSession::AnyChange(int object) {
+  if (!ready || mode.displayOnly || object < 1 || object > kFormSlots) return;
+  const FormControlView &v = view[static_cast<size_t>(object)];
+  if (!v.enabled) return;
+  switch (form ? form->Obj(object).ObjType : 0) {
+    case fotCharField: case fotNumField: case fotLogField: case fotGraphField: case fotComboBox: case fotDateField: {
+      changed = true;
+      const int f = form->Obj(object).FieldNo;
+      if (area && f >= 1 && f <= area->fieldCount && area->Field(f).reindexFlag) area->keyIndexState = 255;
+      break;
+    }
+    default: break;
+  }
+  SetSaveState(changed);
+}
+
+void FormSession::AnyExit(int object) {
+  if (!ready || !form || object < 1 || object > kFormSlots) return;
+  FormControlView &v = view[static_cast<size_t>(object)];
+  const FormObject &o = form->Obj(object);
+  if (!v.enabled) return;
+  if (o.ObjType == fotDateField) {
+    if (!TrimmedCopy(v.text).empty() && !IsValidDateText(v.text)) v.text = v.entryText;
+  } else if (o.ObjType == fotNumField && area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount) {
+    std::string t = v.text;
+    std::replace(t.begin(), t.end(), ',', '.');
+    const std::string trimmed = TrimmedCopy(t);
+    if (trimmed.empty()) return;
+    double x = 0;
+    if (ParseReal(trimmed, x) != 0) {
+      v.text = v.entryText;
+      return;
+    }
+    const FieldDesc &fd = area->Field(o.FieldNo);
+    const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
+    if (NumFieldLeftAlign != 1 && formatted != v.text) v.text = formatted;
+  } else if (o.ObjType == fotComboBox) {
+    AnyChange(object);
+  }
+}
+
+void FormSession::SaveClick() {
+  direction = 2;
+  if (saveEnabled) {
+    ControlsToRecord(0, false);
+    RememberFieldValues();
+    // Only a good write reports a save.
+    result = Anzeigen(2) == 0 ? 1 : 0;
+  } else {
+    Anzeigen(3);
+    result = 0;
+  }
+  if (!mode.design && area && buffer && area->recordLength > 0) {
+    EnsureExtraBuffers(area);
+    std::copy(buffer, buffer + area->recordLength, area->buffer1.begin());
+  }
+}
+
+void FormSession::CancelClick() {
+  result = 0;
+  mode.writeBack = false;
+  Anzeigen(3);
+}
+
+void FormSession::MoveClick(bool back) {
+  direction = back ? 1 : 0;
+  result = 1;
+  if (changed) ControlsToRecord(0, false);
+  RememberFieldValues();
+  if (area && buffer && area->recordLength > 0) {
+    EnsureExtraBuffers(area);
+    std::copy(buffer, buffer + area->recordLength, area->buffer1.begin());
+  }
+  Anzeigen(4);
+}
+
+// ---------------------------------------------------------------- keys
+
+bool FormHelpLineShown = false;
+
+namespace {
+int NoQuestion(int, int, int, int, void *, int &) { return 2; }
+}  // namespace
+
+int (*AskFormQuestionHook)(int, int, int, int, void *, int &) = NoQuestion;
+
+int FormSession::NeighbourObject(int object, bool forward) const {
+  if (!form || object < 1 || object > kFormSlots) return 0;
+  const int page = form->Obj(object).Page;
+  int u = object;
+  // Both directions are bounded: a ring of links that never returns to the start must end.
+  for (int steps = 0; steps < 200; ++steps) {
+    u = forward ? form->Obj(u).NextObject : form->Obj(u).PrevObject;
+    if (u < 1 || u > kFormSlots || u == object) return 0;
+    const FormObject &o = form->Obj(u);
+    if (o.Page == page && layout.Spec(u) && view[static_cast<size_t>(u)].enabled) return u;
+  }
+  return 0;
+}
+
+bool FormSession::CopyValue(int object) {
+  if (!form || !area || !buffer || object < 1 || object > kFormSlots) return false;
+  const FormObject &o = form->Obj(object);
+  const int f = o.FieldNo;
+  if (f < 1 || f > area->fieldCount || f > kMaxTableFields) return false;
+  EnsureExtraBuffers(area);
+  std::string current, value;
+  GetFieldText(area, buffer, f, current, 255);
+  GetFieldText(area, area->buffer2.data(), f, value, 255);
+  if (TrimmedCopy(value) == TrimmedCopy(current)) value.clear();
+  if (TrimmedCopy(value).empty()) {
+    GetFieldText(area, area->buffer1.data(), f, value, 255);
+    if (TrimmedCopy(value) == TrimmedCopy(current)) value.clear();
+  }
+  swallowPlus = true;
+  if (TrimmedCopy(value).empty()) {
+    SetFormCaption();
+    return false;
+  }
+  FormControlView &v = view[static_cast<size_t>(object)];
+  const std::string ansi = TranslatedCopy(value, kOemToAnsi);
+  switch (o.ObjType) {
+    case fotCharField: case fotNumField: v.text = ansi; break;
+    case fotComboBox: {
+      v.text = ansi;
+      int32_t n = 0;
+      if (ParseInt(TrimmedCopy(ansi), n) == 0) v.itemIndex = n;
+      break;
+    }
+    case fotLogField: v.checked = (ansi == "T" || ansi == "1") ? 1 : 0; break;
+    case fotDateField: {
+      std::string shown = TrimmedCopy(ansi);
+      const bool digits = shown.size() == 8 && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (!digits || DbfDateToText(shown) != 0) return false;
+      v.text = shown;
+      break;
+    }
+    case fotPointField:
+      if (TrimmedCopy(ansi) == "0") return false;
+      if (ParseInt(TrimmedCopy(ansi), form->Obj(object).RunValue) != 0) return false;
+      ControlsToRecord(object, false);
+      break;
+    default: return false;
+  }
+  changed = true;
+  SetSaveState(true);
+  if (int next = NeighbourObject(object, true)) focus = next;
+  return true;
+}
+
+bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
+  if (mode.design) return false;
+  const bool onObject = object >= 1 && object <= kFormSlots && form && layout.Spec(object);
+  const FormObject *o = onObject ? &form->Obj(object) : nullptr;
+  const bool writable = o && !o->ReadOnly && view[static_cast<size_t>(object)].enabled;
+  switch (key) {
+    case fkBackspace: case fkDelete: {
+      if (!writable || mode.displayOnly) return false;
+      const int t = o->ObjType;
+      if (t == fotNumField) {
+        if (!wholeSelected) return false;
+        view[static_cast<size_t>(object)].text.clear();
+        view[static_cast<size_t>(object)].entryText = "0";
+        ready = false;
+        ControlsToRecord(object, false);
+        ready = true;
+      } else if (t == fotMemoField || t == fotPointField || t == fotLogField || t == fotComboBox) {
+        if (area && o->FieldNo >= 1 && o->FieldNo <= area->fieldCount) {
+          if (PutFieldText(area, buffer, o->FieldNo, "0", 255) != 0) ShowError(owner, true, false);
+          if (t == fotLogField) std::fill_n(buffer + area->Field(o->FieldNo).offset - 1, 1, ' ');
+          if (area->Field(o->FieldNo).reindexFlag) area->keyIndexState = 255;
+        }
+        if (t == fotPointField) form->Obj(object).RunValue = 0;
+        changed = true;
+      } else {
+        return false;
+      }
+      RecordToControls();
+      SetSaveState(changed);
+      return true;
+    }
+    case fkPageUp:
+      if (o && o->ObjType == fotListBox) return false;
+      if (!backVisible || !backEnabled) return false;
+      if (onObject) AnyExit(object);
+      MoveClick(true);
+      return true;
+    case fkPageDown:
+      if (o && o->ObjType == fotListBox) return false;
+      if (!nextVisible) {
+        if (saveEnabled && onObject) AnyExit(object);
+        SaveClick();
+        return true;
+      }
+      if (!nextEnabled) return false;
+      if (onObject) AnyExit(object);
+      MoveClick(false);
+      return true;
+    case fkUp: case fkDown: {
+      if (!onObject || o->ObjType == fotListBox) return false;
+      if (int u = NeighbourObject(object, key == fkDown)) focus = u;
+      return true;
+    }
+    case fkNumPlus:
+      if (!writable || o->FieldNo < 1 || o->FieldNo > kMaxTableFields || mode.displayOnly) return false;
+      CopyValue(object);
+      return true;
+    case fkF1:
+      FormHelpLineShown = !FormHelpLineShown;
+      layout.helpShown = FormHelpLineShown;
+      return true;
+    case fkF8:
+      if (mode.query || mode.append || mode.displayOnly || !buffer) return false;
+      buffer[0] = buffer[0] == '*' ? ' ' : '*';
+      SetFormCaption();
+      changed = true;
+      SetSaveState(true);
+      return true;
+    case fkF10: case fkF12: {
+      const bool swallow = saveEnabled;
+      if (saveEnabled && onObject) AnyExit(object);
+      SaveClick();
+      return swallow;
+    }
+    case fkAltC:
+      if (mode.displayOnly || !area || !buffer) return false;
+      CopyPreviousRecord(area, buffer);
+      RecordToControls();
+      changed = true;
+      SetSaveState(true);
+      SetFormCaption();
+      return true;
+    case fkEsc:
+      EscapePressed();
+      return true;
+    default: return false;
+  }
+}
+
+void FormSession::EscapePressed() {
+  if (RequestSave != 0 || mode.design || !changed || mode.query) {
+    CancelClick();
+    return;
+  }
+  int check = RequestSave != 0 ? 1 : 0;
+  const int answer = AskFormQuestionHook(359, 368, 373, 382, owner, check);
+  if (answer == 6 || answer == 7) RequestSave = check;
+  if (answer == 6) {
+    if (focus) AnyExit(focus);
+    SaveClick();
+  } else if (answer == 7) {
+    CancelClick();
+  }
+}
