@@ -86,7 +86,8 @@ namespace {
 bool ReadOnlyFile(const std::string &name) {
   struct stat st{};
   if (stat(name.c_str(), &st) != 0) return false;  // a missing file is created
-  return access(name.c_str(), W_OK) != 0;
+  // The write bits count even for root: a file marked read-only stays as it is.
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(name.c_str(), W_OK) != 0;
 }
 }  // namespace
 
