@@ -1,0 +1,119 @@
+#include "charts/ChartIni.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "support/HSstr1.h"
+
+namespace {
+std::string_view Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return s.substr(a, b - a);
+}
+bool SameName(std::string_view a, std::string_view b) { return UpperCopy(a) == UpperCopy(b); }
+bool IsHeader(std::string_view line) {
+  line = Trim(line);
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+}  // namespace
+
+bool ChartIni::Load(const std::string &fileName) {
+  lines_.clear();
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) {
+    return access(fileName.c_str(), F_OK) != 0;  // missing loads as empty
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines_.push_back(line);
+  }
+  return !in.bad();
+}
+
+int ChartIni::FindSection(std::string_view section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!IsHeader(lines_[i])) continue;
+    std::string_view t = Trim(lines_[i]);
+    if (SameName(Trim(t.substr(1, t.size() - 2)), section)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int ChartIni::FindKey(int sectionLine, std::string_view key) const {
+  for (size_t i = sectionLine + 1; i < lines_.size() && !IsHeader(lines_[i]); ++i) {
+    std::string_view t = Trim(lines_[i]);
+    if (t.empty() || t[0] == ';') continue;
+    size_t eq = t.find('=');
+    if (eq != std::string_view::npos && SameName(Trim(t.substr(0, eq)), key))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool ChartIni::Has(std::string_view section, std::string_view key) const {
+  int s = FindSection(section);
+  return s >= 0 && FindKey(s, key) >= 0;
+}
+
+std::string ChartIni::Get(std::string_view section, std::string_view key,
+                          std::string_view def) const {
+  int s = FindSection(section);
+  int k = s >= 0 ? FindKey(s, key) : -1;
+  if (k < 0) return std::string(def);
+  std::string_view t = Trim(lines_[k]);
+  return std::string(Trim(t.substr(t.find('=') + 1)));
+}
+
+void ChartIni::Set(std::string_view section, std::string_view key, std::string_view value) {
+  std::string line = std::string(key) + "=" + std::string(value);
+  int s = FindSection(section);
+  if (s < 0) {
+    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.push_back("");
+    lines_.push_back("[" + std::string(section) + "]");
+    lines_.push_back(line);
+    return;
+  }
+  int k = FindKey(s, key);
+  if (k >= 0) {
+    lines_[k] = line;
+    return;
+  }
+  // After the section's last non-empty line.
+  size_t end = s + 1;
+  for (size_t i = s + 1; i < lines_.size() && !IsHeader(lines_[i]); ++i)
+    if (!Trim(lines_[i]).empty()) end = i + 1;
+  lines_.insert(lines_.begin() + end, line);
+}
+
+std::string ChartIni::Text() const {
+  std::string out;
+  for (const std::string &l : lines_) out += l + "\r\n";
+  return out;
+}
+
+bool ChartIni::Save(const std::string &fileName) const {
+  std::string tmp = fileName + ".~tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::string text = Text();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}

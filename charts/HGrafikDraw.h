@@ -1,0 +1,39 @@
+// Drawing on a chart page (0.1 mm units): creating and saving the page, background,
+// comment box, text boxes, rotated text and axis ticks.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/gdi/VxCanvas.h"
+
+// The clock of the date stamp; tests set a fixed one.
+extern std::time_t (*ChartClockHook)();
+// "HH:MM" of the clock, whatever the locale.
+std::string ChartStampTime();
+
+// A new page of PageWidth x PageHeight with the paper as its physical size.
+vxgdi::Page CreatePageMetafile();
+// Writes the page as EMF (EnhancedWMF) or placeable WMF under fileName with that
+// extension; mmWidth/mmHeight in 0.01 mm, 0 = the paper's. "" writes nothing (0).
+int32_t SavePageMetafile(vxgdi::Page &page, std::string_view fileName, int32_t mmWidth,
+                         int32_t mmHeight);
+// The clip of the page (usePage and (a or b)) or of the whole paper.
+void SetPageClip(vxgdi::Canvas &canvas, bool usePage, bool a, bool b);
+
+void DrawPageBackground(vxgdi::Canvas &canvas, bool noFill, int32_t width, int32_t height,
+                        int32_t thickness);
+void DrawCommentBox(vxgdi::Canvas &canvas);
+bool DrawTextBox(vxgdi::Canvas &canvas, std::string_view text, bool quiet, double width,
+                 double height, double x, double y, bool times10, double scaleX, double scaleY,
+                 bool centre, bool vertical);
+void DrawRotatedText(vxgdi::Canvas &canvas, int32_t x, int32_t y, int32_t angle,
+                     std::string_view text);
+void DrawXAxisTicks(vxgdi::Canvas &canvas, int32_t x0, int32_t y0, double min, double max,
+                    double step, double range, double scale, int32_t tickLength, int32_t decimals);
+void DrawYAxisTicks(vxgdi::Canvas &canvas, int32_t x0, int32_t y0, double min, double max,
+                    double step, double range, double scale, int32_t tickLength, int32_t decimals,
+                    uint8_t excludeMax, int32_t labelOffset);
+// "W x H" at the top right of the page.
+void DrawSizeLabel(vxgdi::Canvas &canvas, int32_t w, int32_t h);

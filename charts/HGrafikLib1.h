@@ -1,0 +1,112 @@
+// What every chart window shares: page settings and paper table, the page geometry in
+// 0.1 mm, the running chart's file names, comment lines and stored window bounds, and the
+// arithmetic of axes, comment lines, file labels and window placement. No window code here.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/VxGdi.h"
+
+struct PaperFormat {
+  const char *name;
+  double width;   // mm
+  double height;  // mm
+};
+constexpr int kPaperFormatCount = 13;
+extern const std::array<PaperFormat, kPaperFormatCount> PaperFormats;
+extern const std::array<const char *, 5> OutputExtensions;  // indexed by FileFormat
+extern const std::array<vxgdi::Colour, 32> AutoColours;
+extern const char *const ChartTitleText;
+constexpr int kMinChartScreenWidth = 1000;
+constexpr int kMinChartScreenHeight = 800;
+constexpr int kMaxCommentLines = 16;
+constexpr size_t kCommentLineMax = 80;
+
+struct ChartPageSettings {
+  int32_t format = 2;  // index into PaperFormats
+  int32_t topMargin = 10, bottomMargin = 10, leftMargin = 10, rightMargin = 10;  // mm
+  int32_t leftInnerMargin = 10, bottomInnerMargin = 20;                          // mm
+  bool showComments = true;
+  int32_t fileFormat = 1;  // 0 EMF, 1 WMF, 2 JPG, 3 BMP, 4 HTML
+  int32_t frameThickness = 3;  // 0.1 mm, 0 = no frame
+  vxgdi::Colour frameColour = 0;
+  int32_t jpgQuality = 100;
+  int32_t htmlDpi = 300;
+  bool noMargins = false;
+  bool spaceBox = false;
+  bool markArea = false;
+  int32_t globalFontSize = 10;
+  std::string globalFontName = "MS Sans Serif";
+  vxgdi::Colour globalFontColor = 0;
+  int32_t globalFontStyle = 0;
+  int32_t raster = 0;     // mm, 0 = none
+  int32_t dateStamp = 0;  // > 0 prints date and time
+  double fontCorrection = 1.31;
+  bool noFillRect = false;
+  bool enhancedWmf = false;
+  vxgdi::Colour paperColour = 0xFFFFFF;
+};
+
+struct PageGeometryRec {  // 0.1 mm
+  int32_t printWidth = 0, printHeight = 0;
+  int32_t pageWidth = 0, pageHeight = 0;
+  int32_t offsetX = 0, offsetY = 0;
+};
+
+struct ChartFileNames {
+  std::string sourceFile, targetFile, cfgFile, secondFile;
+};
+
+struct CommentLineList {
+  std::array<std::string, kMaxCommentLines> lines;
+  int32_t count = 0;  // lines seen, may exceed kMaxCommentLines
+  int Stored() const { return count < kMaxCommentLines ? count : kMaxCommentLines; }
+};
+
+struct ChartWindowBoundsRec {
+  int32_t formWidth = 0, formHeight = 0, formX = 0, formY = 0;
+};
+
+// The state of one chart run; one page and one running chart at a time.
+extern ChartPageSettings PageSettings;
+extern PageGeometryRec PageGeometry;
+extern ChartFileNames ChartFiles;
+extern CommentLineList CommentLines;
+extern ChartWindowBoundsRec ChartWindowBounds;
+
+// What the dispatcher does before a chart window opens: file names, comments and bounds
+// emptied (page settings stay, as chart windows reset them themselves).
+void ResetChartRun();
+// Every page setting back to its start value (tests, a fresh program state).
+void ResetAllPageSettings();
+void ResetPageSettings();
+
+const PaperFormat &CurrentPaper();  // Format outside the table reads as A4
+void ComputePageGeometry(bool noMargins);
+int32_t PaperWidth10();   // nearest(paper width x 10)
+int32_t PaperHeight10();
+
+// Picks a step for about `divisions` divisions; with snapLimits min and max move to the
+// nearest multiples. max = min or divisions <= 0 gives step 1 and leaves the limits.
+void NiceAxisStep(double &step, double &max, double &min, int divisions, bool snapLimits);
+
+void SetFontStyleFlags(vxgdi::Font &font, int32_t flags);
+// The sum of the style bits (bold 1, italic 2, underline 4, strike-out 8).
+int32_t FontStyleFlags(const vxgdi::Font &font);
+
+// True for a "#COMMENT" line (any case); stores at most 16 lines of 80 characters.
+bool AddCommentLine(std::string_view line);
+
+// Window placement on a screen of the given size.
+void KeepOnScreen(int32_t &width, int32_t &height, int32_t &left, int32_t &top, int screenWidth,
+                  int screenHeight);
+void FitWindowBounds(int32_t &width, int32_t &height, int32_t &left, int32_t &top, int screenWidth,
+                     int screenHeight);
+
+// "In: name" / "Out: name", shortened to "In : abc...<last 30>" from 36 characters on.
+std::string FileLabelText(std::string_view prefix, std::string_view name);
+// TargetFile = SourceFile with the extension of FileFormat.
+void TargetFromSource();
+// The edit text with the output extension; "" stays "" (then TargetFile is unchanged).
+std::string OutputNameFor(std::string_view editText);

@@ -1,0 +1,113 @@
+#include "charts/win/HGrafikWin.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+#include "charts/HGrafikLib1.h"
+#include "platform/qt/VxPagePlayer.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+QSize PrimaryScreenSize() {
+  QScreen *s = QGuiApplication::primaryScreen();
+  return s ? s->size() : QSize(1024, 768);
+}
+QString Local(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
+}  // namespace
+
+QSize (*ChartScreenSizeHook)() = PrimaryScreenSize;
+
+bool SetupChartWindow(QWidget *form, QLabel *titleLabel, bool vendrixPlugin) {
+  QSize screen = ChartScreenSizeHook();
+  if (screen.height() < kMinChartScreenHeight || screen.width() < kMinChartScreenWidth) return false;
+  const ChartPageSettings &p = PageSettings;
+  QFont font(Local(p.globalFontName));
+  font.setPointSize(p.globalFontSize > 0 ? p.globalFontSize : 10);
+  int style = p.globalFontStyle > 0 ? p.globalFontStyle : 0;
+  font.setBold(style & 1);
+  font.setItalic(style & 2);
+  font.setUnderline(style & 4);
+  font.setStrikeOut(style & 8);
+  form->setFont(font);
+  QPalette pal = form->palette();
+  vxgdi::Colour c = p.globalFontColor;
+  pal.setColor(QPalette::WindowText, QColor(vxgdi::RedOf(c), vxgdi::GreenOf(c), vxgdi::BlueOf(c)));
+  form->setPalette(pal);
+  int h = screen.height() <= 1200 ? screen.height() - 50 : screen.height() / 4 * 3;
+  int w = screen.width() <= 1500 ? screen.width() : screen.width() / 4 * 3;
+  form->setGeometry(0, 0, w, h);
+  std::string version = VersionText(true).substr(0, 3);
+  if (vendrixPlugin) {
+    if (titleLabel) {
+      titleLabel->move(titleLabel->x(), 12);
+      QFont tf = titleLabel->font();
+      tf.setPointSize(11);
+      titleLabel->setFont(tf);
+      titleLabel->setText(Local(std::string(ChartTitleText) + " Plugin " + version));
+    }
+    form->setWindowTitle(Local("Morvachart / Plugin for Vendrix " + version));
+  } else {
+    form->setWindowTitle(Local("Morvachart " + version));
+    if (titleLabel) titleLabel->setText(Local(std::string(ChartTitleText) + " " + version));
+  }
+  return true;
+}
+
+void FitChartWindow(int32_t &width, int32_t &height, int32_t &left, int32_t &top, QWidget *control) {
+  QSize screen = ChartScreenSizeHook();
+  FitWindowBounds(width, height, left, top, screen.width(), screen.height());
+  if (control) control->setGeometry(left, top, width, height);
+}
+
+void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox) {
+  bevel->setGeometry(466, 4, form->width() - 476, form->height() - 46);
+  paintBox->setGeometry(bevel->x() + 4, 8, bevel->width() - 8, bevel->height() - 12);
+}
+
+void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox) {
+  int left = panelBevel->x() + panelBevel->width() + 10;
+  int top = panelBevel->y();
+  chartBevel->setGeometry(left, top, form->width() - left - 40, form->height() - top - 8);
+  int pw = chartBevel->width() - 16, ph = chartBevel->height() - 16;
+  const PaperFormat &paper = CurrentPaper();
+  if (pw > 0 && ph > 0) {
+    if (paper.height / ph >= paper.width / pw)
+      pw = Nearest(ph * paper.width / paper.height);
+    else
+      ph = Nearest(pw * paper.height / paper.width);
+  }
+  paintBox->setGeometry(chartBevel->x() + 8, chartBevel->y() + 8, pw, ph);
+}
+
+void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl) {
+  TargetFromSource();
+  if (inLabel) inLabel->setText(Local(FileLabelText("In", ChartFiles.sourceFile)));
+  if (outLabel) outLabel->setText(Local(FileLabelText("Out", ChartFiles.targetFile)));
+  if (cfgLabel) cfgLabel->setText(Local(MsgText(2067) + ChartFiles.cfgFile));
+  if (focusControl && focusControl->isEnabled()) focusControl->setFocus();
+}
+
+void SetOutputExtension(QLineEdit *edit) {
+  std::string text = edit->text().toLatin1().toStdString();
+  if (text.empty()) return;
+  edit->setText(Local(OutputNameFor(text)));
+}
+
+int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height) {
+  int format = PageSettings.fileFormat;
+  if (format != 2 && format != 3) return 0;
+  ShowHourglass();
+  int32_t r = box->SaveImage(fileName, width, height,
+                             format == 2 ? PageImageKind::Jpeg : PageImageKind::Bmp,
+                             PageSettings.jpgQuality);
+  HideHourglass();
+  if (r != 0) PushErr(r, 0, fileName);  // reported by the caller's error dialog
+  return r;
+}

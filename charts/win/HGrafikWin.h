@@ -1,0 +1,26 @@
+// The parts of the chart layer that touch windows: chart window setup and placement, the
+// file labels, the output-name edit and the export of the shown page as a picture.
+#pragma once
+#include <QSize>
+#include <cstdint>
+#include <string>
+
+class QWidget;
+class QLabel;
+class QLineEdit;
+class VxPageBox;
+
+// The screen the chart windows are fitted to; tests set their own size.
+extern QSize (*ChartScreenSizeHook)();
+
+// False, leaving the form alone, on a screen below 1000 x 800.
+bool SetupChartWindow(QWidget *form, QLabel *titleLabel, bool vendrixPlugin);
+// Enlarges a small stored size, keeps the window on the screen and applies it.
+void FitChartWindow(int32_t &width, int32_t &height, int32_t &left, int32_t &top, QWidget *control);
+void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox);
+void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox);
+void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl);
+void SetOutputExtension(QLineEdit *edit);
+// The shown page as JPG (FileFormat 2) or BMP (3); other formats write nothing. Write
+// errors go to the error stack; the id is returned.
+int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height);

@@ -1,0 +1,280 @@
+#include "charts/ChartParams.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "charts/BarChartParams.h"
+#include "charts/ChartIni.h"
+#include "charts/HGrafikLib1.h"
+#include "common/vx_tmpdir.h"
+#include "support/HSfil2.h"
+#include "support/hserr2.h"
+
+namespace {
+
+std::string ReadAll(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string &name, const std::string &text) {
+  std::ofstream out(name, std::ios::binary);
+  out << text;
+}
+
+// Python's own INI reader must take every written file.
+void ExpectConfigParserReads(const std::string &name, int keys) {
+  std::string cmd = "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                    "c.optionxform=str; c.read(sys.argv[1], encoding='latin-1'); "
+                    "sys.exit(0 if sum(len(c[s]) for s in c.sections()) >= " +
+                    std::to_string(keys) + " else 3)\" '" + name + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadAll(name);
+}
+
+class BarChartCfg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    savedPage_ = PageSettings;
+    savedBar_ = BarChart;
+    savedUser_ = UserDataDir;
+    UserDataDir.clear();
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ResetAllPageSettings();
+    ResetChartRun();
+    ResetPageSettings();
+    BarChartParams().LoadDefaults();
+    ClearErrorStack();
+  }
+  void TearDown() override {
+    ClearErrorStack();
+    PageSettings = savedPage_;
+    BarChart = savedBar_;
+    UserDataDir = savedUser_;
+    ResetChartRun();
+  }
+  ChartParams &P() { return BarChartParams(); }
+  int32_t Set(const char *key, const std::string &v) {
+    for (int i = 0; i < P().Count(); ++i)
+      if (std::string(P().Def(i).key) == key) return P().SetParam(i, v);
+    ADD_FAILURE() << key;
+    return -1;
+  }
+  std::string Get(const char *key) {
+    for (int i = 0; i < P().Count(); ++i)
+      if (std::string(P().Def(i).key) == key) {
+        std::string t;
+        EXPECT_EQ(P().GetParam(i, t), 0);
+        return t;
+      }
+    ADD_FAILURE() << key;
+    return {};
+  }
+  VxTempDir dir_{"charts_cfg"};
+  ChartPageSettings savedPage_;
+  BarChartSettings savedBar_;
+  std::string savedUser_;
+};
+
+TEST_F(BarChartCfg, TableShape) {
+  ASSERT_EQ(P().Count(), kBarChartParamCount);
+  EXPECT_EQ(P().UnitId(), 74);
+  for (int i = 0; i < P().Count(); ++i) {
+    SCOPED_TRACE(P().Def(i).key);
+    // Every default passes its own range, and numbers have a range (or are flags).
+    EXPECT_EQ(P().SetParam(i, "default"), 0);
+    EXPECT_FALSE(ErrorPending());
+  }
+  EXPECT_EQ(PageSettings.topMargin, 20);
+  EXPECT_EQ(PageSettings.leftMargin, 25);
+  EXPECT_EQ(PageSettings.paperColour, 0xFFFFFF);
+  EXPECT_EQ(ChartWindowBounds.formWidth, 1000);
+  EXPECT_TRUE(BarChart.diagonalHeadLine);
+}
+
+struct SetCase {
+  const char *key;
+  const char *text;
+  int32_t err;      // 0, or the id returned
+  const char *get;  // the value written back afterwards
+};
+
+TEST_F(BarChartCfg, SetParamTable) {
+  const SetCase cases[] = {
+      {"PaperColour", "$0000FF", 0, "255"},
+      {"PaperColour", "#FF", 74080301, "16777215"},  // only "$" starts hexadecimal
+      {"ChartLineThickness", "2,5", 0, "2.5"},
+      {"ChartLineThickness", "$10", 0, "0"},  // hexadecimal reals read as 0
+      {"LinesPerPage", "7.6", 0, "8"},
+      {"LinesPerPage", "8.5", 0, "8"},  // halves to even
+      {"LinesPerPage", "letters", 74080301, "50"},
+      {"LinesPerPage", "$XYZ", 0, "0"},  // read as 0 ...
+      {"LinesPerPage", "Default", 74080301, "50"},
+      {"LinesPerPage", "default", 0, "50"},
+      {"LinesPerPage", " 12 ", 0, "12"},
+      {"ColumTextFont", "Times New Roman", 0, "Times New Roman"},
+      {"NoMargins", "7", 0, "1"},  // flag
+      {"ShowAllData", "0", 0, "0"},
+      {"FormX", "-20", 0, "-20"},
+      {"Unit-ID", "74", 0, "74"},
+      {"Unit-ID", "71", 74080401, "74"},
+  };
+  for (const SetCase &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    ClearErrorStack();
+    Set("LinesPerPage", "50");
+    Set("PaperColour", "default");
+    EXPECT_EQ(Set(c.key, c.text), c.err);
+    if (std::string(c.text) == "$XYZ") {
+      // ... which is out of range: the default with a warning.
+      EXPECT_EQ(ErrorSlot(1).id, 74080504);
+      EXPECT_EQ(Get(c.key), "50");
+      continue;
+    }
+    EXPECT_EQ(Get(c.key), c.get);
+  }
+}
+
+TEST_F(BarChartCfg, OutOfRangeTakesDefaultWithWarning) {
+  struct Case {
+    const char *key, *text, *get;
+  } cases[] = {{"LinesPerPage", "0", "50"}, {"Format", "13", "2"}, {"FileFormat", "7", "1"},
+               {"Format", "-1", "2"},       {"PrimaNotaFrequ", "0", "5"},
+               {"FrameColor", "16777216", "0"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    ClearErrorStack();
+    EXPECT_EQ(Set(c.key, c.text), 0);
+    EXPECT_EQ(Get(c.key), c.get);
+    ASSERT_TRUE(ErrorPending());
+    EXPECT_EQ(ErrorSlot(1).id, 74080504);
+    EXPECT_EQ(ErrorSlot(1).extra, std::string(c.key) + "=" + c.text);
+  }
+}
+
+TEST_F(BarChartCfg, GetParamErrors) {
+  std::string t = "keep";
+  EXPECT_EQ(P().GetParam(-1, t), 74090101);
+  EXPECT_EQ(P().GetParam(54, t), 74090201);
+  EXPECT_EQ(t, "keep");
+  EXPECT_EQ(P().SetParam(-1, "1"), 74080101);
+  EXPECT_EQ(P().SetParam(54, "1"), 74080201);
+  EXPECT_EQ(ErrorSlot(4).extra, "54");
+}
+
+TEST_F(BarChartCfg, MissingFileCreatedWithAllKeys) {
+  std::string name = dir_.Path("bars.cfg");
+  EXPECT_TRUE(P().ReadCFGFile(name));
+  EXPECT_EQ(name, dir_.Path("bars.cfg"));
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(name));
+  for (int i = 0; i < P().Count(); ++i)
+    EXPECT_TRUE(ini.Has(P().Def(i).section, P().Def(i).key)) << P().Def(i).key;
+  EXPECT_EQ(ini.Get("ID", "Unit-ID", ""), "74");
+  EXPECT_EQ(ini.Get("Block 2", "PaperColour", ""), "16777215");
+  ExpectConfigParserReads(name, 54);
+}
+
+TEST_F(BarChartCfg, ReadKeepsForeignKeysAndWritesDecimal) {
+  std::string name = dir_.Path("bars.cfg");
+  WriteAll(name,
+           "; my notes\r\n[Block 2]\r\nPaperColour=$0000FF\r\nMyKey=kept\r\n"
+           "[Other]\r\nx=1\r\n[Block 4]\r\nChartLineThickness=2,5\r\n");
+  EXPECT_TRUE(P().ReadCFGFile(name));  // no ID section: the default 74 holds
+  EXPECT_EQ(PageSettings.paperColour, 255);
+  EXPECT_DOUBLE_EQ(BarChart.chartLineThickness, 2.5);
+  EXPECT_EQ(BarChart.linesPerPage, 50);
+  EXPECT_TRUE(P().WriteCFGFile(name));
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(name));
+  EXPECT_EQ(ini.Get("Block 2", "PaperColour", ""), "255");
+  EXPECT_EQ(ini.Get("Block 2", "MyKey", ""), "kept");
+  EXPECT_EQ(ini.Get("Other", "x", ""), "1");
+  EXPECT_EQ(ini.Get("Block 4", "ChartLineThickness", ""), "2.5");
+  EXPECT_NE(ReadAll(name).find("; my notes"), std::string::npos);
+  ExpectConfigParserReads(name, 56);
+}
+
+TEST_F(BarChartCfg, BadValueStopsReadingAndFileIsNotOverwritten) {
+  std::string name = dir_.Path("bad.cfg");
+  std::string text =
+      "[Block 2]\r\nFormat=3\r\nLinesPerPage=lots\r\nTopMargin=33\r\n";
+  WriteAll(name, text);
+  EXPECT_FALSE(P().ReadCFGFile(name));
+  EXPECT_EQ(PageSettings.format, 3);     // read before the bad key
+  EXPECT_EQ(PageSettings.topMargin, 20);  // after it: the default
+  EXPECT_FALSE(P().WriteCFGFile(name));
+  EXPECT_EQ(ReadAll(name), text);
+}
+
+TEST_F(BarChartCfg, OtherChartKindSetsNothing) {
+  std::string name = dir_.Path("other.cfg");
+  WriteAll(name, "[ID]\r\nUnit-ID=71\r\n[Block 2]\r\nFormat=3\r\n");
+  EXPECT_FALSE(P().ReadCFGFile(name));
+  EXPECT_EQ(PageSettings.format, 2);
+}
+
+TEST_F(BarChartCfg, MarginsLeavingNoAreaTakeDefaults) {
+  std::string name = dir_.Path("margins.cfg");
+  WriteAll(name, "[Block 2]\r\nFormat=2\r\nLeftMargin=150\r\nRightMargin=70\r\n");
+  EXPECT_TRUE(P().ReadCFGFile(name));
+  EXPECT_EQ(PageSettings.leftMargin, 25);
+  EXPECT_EQ(PageSettings.rightMargin, 15);
+  ComputePageGeometry(true);
+  EXPECT_GT(PageGeometry.printWidth, 0);
+  EXPECT_GT(PageGeometry.pageWidth, 0);
+}
+
+TEST_F(BarChartCfg, ReadOnlyFileIsNeverWritten) {
+  std::string name = dir_.Path("ro.cfg");
+  WriteAll(name, "[Block 2]\r\nFormat=4\r\n");
+  chmod(name.c_str(), 0444);
+  EXPECT_TRUE(P().ReadCFGFile(name));
+  EXPECT_EQ(PageSettings.format, 4);
+  PageSettings.format = 5;
+  EXPECT_FALSE(P().WriteCFGFile(name));
+  EXPECT_EQ(ReadAll(name), "[Block 2]\r\nFormat=4\r\n");
+  chmod(name.c_str(), 0644);
+}
+
+TEST_F(BarChartCfg, UserDataDirDropsTheFolder) {
+  std::filesystem::create_directories(dir_.Path("user"));
+  UserDataDir = dir_.Path("user");
+  std::string name = dir_.Path("elsewhere/bars.cfg");
+  EXPECT_TRUE(P().WriteCFGFile(name));
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("user/bars.cfg")));
+  EXPECT_FALSE(std::filesystem::exists(name));
+  BarChart.linesPerPage = 9;
+  EXPECT_TRUE(P().ReadCFGFile(name));
+  EXPECT_EQ(BarChart.linesPerPage, 50);
+  EXPECT_FALSE(P().WriteCFGFile(""));
+}
+
+TEST(ChartIniFile, SetKeepsOrderAndCase) {
+  VxTempDir dir("charts_ini");
+  ASSERT_TRUE(dir.Ok());
+  std::string name = dir.Path("a.ini");
+  WriteAll(name, "[S]\nA=1\n\n[T]\nb = 2\n");
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(name));
+  EXPECT_EQ(ini.Get("s", "a", "x"), "1");
+  EXPECT_EQ(ini.Get("T", "B", "x"), "2");
+  EXPECT_EQ(ini.Get("T", "c", "x"), "x");
+  ini.Set("S", "C", "3");
+  ini.Set("T", "b", "4");
+  ini.Set("New", "k", "v");
+  ASSERT_TRUE(ini.Save(name));
+  EXPECT_EQ(ReadAll(name), "[S]\r\nA=1\r\nC=3\r\n\r\n[T]\r\nb=4\r\n\r\n[New]\r\nk=v\r\n");
+  // A file that cannot be replaced leaves no temporary file behind.
+  EXPECT_FALSE(ini.Save(dir.Path("no/such/dir/a.ini")));
+}
+
+}  // namespace
