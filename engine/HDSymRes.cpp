@@ -408,6 +408,7 @@ int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, Expr
   if (len > kExStringMax) len = kExStringMax;
   while (len > 0 && blank(p[len - 1])) --len;
   while (len > 0 && blank(*p)) ++p, --len;
+  if (IsNullMarker(fd, std::string_view(p, len))) len = 0;  // other writers' empty markers
   const std::string_view text(p, len);
   switch (value.kind) {
     case kExString: value.stringValue.assign(p, len); return 0;
