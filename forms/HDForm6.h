@@ -1,5 +1,5 @@
 // Form window of the data-entry forms, without the window: the size class and geometry of a
-// window, one control specification per form object, the window's state and the transfer of
+// window, one control layout per form object, the window's state and the transfer of
 // values between the record buffer and a view model of its controls. forms/win makes Qt
 // widgets from these and connects through FormWindowHook.
 #pragma once
@@ -26,7 +26,7 @@ extern void (*FormScreenSizeHook)(int &width, int &height);
 // Keeps setting 6 (FormSize) valid for the screen.
 void ChooseFormSizeClass(bool askLargest, bool designMode);
 
-// ---- geometry and control specifications
+// ---- geometry and control layouts
 struct FormRect {
   int left = 0, top = 0, width = 0, height = 0;
   int Right() const { return left + width; }
@@ -133,7 +133,7 @@ using DisabledFields = std::array<int32_t, kDisabledFieldSlots>;
 
 // The caption of an object in the current language (English stands in for an empty Spanish one).
 std::string ObjectCaption(const FormObject &o);
-// Pages, geometry and one specification per object. On failure the FormDef is freed and the
+// Pages, geometry and one layout per object. On failure the FormDef is freed and the
 // error id returned (31020101 ... 31020701); objects on a page the form lacks are skipped
 // with the notice 31020601. Graph fields rewrite their companions in the FormDef.
 int32_t BuildFormLayout(FormDef *&form, WorkArea *area, const FormWindowMode &mode, int screenWidth,
@@ -152,7 +152,7 @@ struct FormControlView {
   bool keepStored = false;       // the control does not write its field back
   bool colourSet = false;
   int32_t colour = 0, fontColour = 0;
-  std::string fontName;          // chosen by a field (FontNo 32 + n); empty: the spec's
+  std::string fontName;          // chosen by a field (FontNo 32 + n); empty: the layout's
   std::string entryText;         // the text on entry, to undo an invalid entry
 };
 

@@ -1,4 +1,4 @@
-// Size class, window geometry and the control specification of every form object.
+// Size class, window geometry and the control layout of every form object.
 #include <algorithm>
 #include <cmath>
 

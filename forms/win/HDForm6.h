@@ -1,4 +1,4 @@
-// The data-entry form window: Qt widgets made from the control specifications of the form
+// The data-entry form window: Qt widgets made from the control layouts of the form
 // core, filled from and read back into its view model.
 #pragma once
 #include <array>

@@ -1,4 +1,4 @@
-// Size classes, window geometry and the control specifications of the form window.
+// Size classes, window geometry and the control layouts of the form window.
 #include <gtest/gtest.h>
 
 #include "forms/HDForm6_testutil.h"
@@ -183,7 +183,7 @@ TEST_F(FormLayoutTest, ButtonsAndHelpLine) {
   EXPECT_EQ(layout_.windowCaption, MsgText(344) + " : " + TableAlias(area_) + " (" + area_->fileName + ")");
 }
 
-// One specification per object type, at class 3 (scale 1.28, pages 1000 x 662, lines 24).
+// One layout per object type, at class 3 (scale 1.28, pages 1000 x 662, lines 24).
 TEST_F(FormLayoutTest, ControlSpecificationPerType) {
   NewForm(2);
   FormSize = 3;

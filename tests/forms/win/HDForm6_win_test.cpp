@@ -1,5 +1,5 @@
 // The data-entry form window under the offscreen platform: widgets against their
-// specifications, values shown, the grabbed image, and Save/Cancel through the entry point.
+// layouts, values shown, the grabbed image, and Save/Cancel through the entry point.
 // The engine headers come first: Qt's "slots" keyword would clash with them.
 #include "forms/HDForm6_testutil.h"
 
