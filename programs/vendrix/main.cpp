@@ -1,7 +1,6 @@
 // Vendrix: the database program. Its only main window is the start screen, which runs
 // the start sequence; the program ends when the start screen closes.
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "support/HSstr1.h"
 #include "support/win/HWFileHooks.h"
 #include "support/win/HWTxHooks.h"
+#include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 #include "textout/WDM20W2.h"
 
@@ -24,25 +24,6 @@ namespace {
 
 volatile std::sig_atomic_t endRequested = 0;
 void RequestEnd(int) { endRequested = 1; }
-
-// Message boxes of the core, while the window library installs none of its own.
-int ShowQtMessageBox(const std::string &caption, const std::string &text, int flags, intptr_t) {
-  QMessageBox box;
-  box.setWindowTitle(FromWin1252(caption));
-  box.setText(FromWin1252(text));
-  switch (flags) {
-    case kMbOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case kMbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
-  }
-  switch (box.exec()) {
-    case QMessageBox::Ok: return kIdOk;
-    case QMessageBox::Yes: return kIdYes;
-    case QMessageBox::No: return kIdNo;
-    default: return kIdCancel;
-  }
-}
 
 }  // namespace
 
@@ -57,7 +38,7 @@ int main(int argc, char **argv) {
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
-  if (MsgBoxHook == headlessBox) MsgBoxHook = ShowQtMessageBox;
+  if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
 

@@ -25,27 +25,12 @@
 #include "support/hserr2.h"
 #include "support/win/HWpos.h"
 #include "support/win/HWGraph.h"
+#include "support/win/HWListPicks.h"
 
 namespace {
 constexpr int kMinWidth = 880, kMinHeight = 640, kPreviewWidth = 1150;
 
 bool NoPicture(QWidget *, int, int, const std::string &, QWidget *) { return false; }
-
-// The recent-folder list box as the pick-list routines see it.
-class ListWidgetPicks : public PickListBox {
- public:
-  explicit ListWidgetPicks(QListWidget *w) : w_(w) {}
-  int Count() const override { return w_->count(); }
-  std::string Item(int row) const override { return ToWin1252(w_->item(row)->text()); }
-  void SetItem(int row, const std::string &text) override { w_->item(row)->setText(FromWin1252(text)); }
-  void Insert(int row, const std::string &text) override { w_->insertItem(row, FromWin1252(text)); }
-  void Remove(int row) override { delete w_->takeItem(row); }
-  void Clear() override { w_->clear(); }
-  void Select(int row) override { w_->setCurrentRow(row); }
-
- private:
-  QListWidget *w_;
-};
 
 std::string Cut(const std::string &s, size_t max) { return s.size() > max ? s.substr(0, max) : s; }
 int Near(double v) { return static_cast<int>(std::lround(v)); }
