@@ -33,6 +33,7 @@ QMessageBox::Icon IconFor(int flags) {
 
 int ShowWindowMsgBox(const std::string &caption, const std::string &text, int flags, intptr_t) {
   QMessageBox box;
+  box.setObjectName(QStringLiteral("MsgBox"));
   box.setWindowTitle(FromWin1252(caption));
   box.setText(FromWin1252(text));
   box.setIcon(IconFor(flags));

@@ -1,0 +1,52 @@
+#include "support/win/HWMsgBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/HSstr1.h"
+#include "win_test_util.h"
+
+namespace {
+using wintest::ModalAnswer;
+
+TEST(WindowMsgBox, ButtonsAndIconFollowTheFlagBits) {
+  const struct {
+    int flags;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButton press;
+    int answer;
+  } cases[] = {
+      {kMbOk, QMessageBox::Ok, QMessageBox::NoIcon, QMessageBox::Ok, kIdOk},
+      {kMbOkCancel | 0x30, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning, QMessageBox::Cancel,
+       kIdCancel},
+      {kMbYesNo | 0x20, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::Yes, kIdYes},
+      {kMbYesNoCancel | 0x20, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question,
+       QMessageBox::No, kIdNo},
+      {kMbAbortRetryIgnore | 0x10, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
+       QMessageBox::Critical, QMessageBox::Ignore, kIdIgnore},
+      {kMbRetryCancel | 0x40, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Information,
+       QMessageBox::Retry, kIdRetry},
+  };
+  for (const auto &c : cases) {
+    ModalAnswer a("MsgBox", [&](QWidget *w) {
+      auto *box = qobject_cast<QMessageBox *>(w);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->standardButtons(), c.buttons) << c.flags;
+      EXPECT_EQ(box->icon(), c.icon) << c.flags;
+      EXPECT_EQ(box->text(), QStringLiteral("Go on with \u00e4?"));
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(ShowWindowMsgBox("Caption", "Go on with \xE4?", c.flags, 0), c.answer) << c.flags;
+    EXPECT_TRUE(a.Done());
+  }
+}
+
+TEST(WindowMsgBox, EscGivesTheCancelAnswer) {
+  for (int flags : {int(kMbYesNo) | 0x20, int(kMbOkCancel), int(kMbYesNoCancel)}) {
+    ModalAnswer a("MsgBox", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(ShowWindowMsgBox("Caption", "Text", flags, 0), MsgBoxCancelAnswer(flags)) << flags;
+  }
+}
+}  // namespace
