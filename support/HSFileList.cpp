@@ -76,6 +76,39 @@ std::string CaptionShownName(const std::string &path, const std::string &fileNam
   return caption;
 }
 
+void ReadChartCaption(const std::string &fileName, std::string &caption, int maxLen, int &kind, int mode,
+                      bool skipCheck) {
+  caption.clear();
+  kind = 0;
+  std::string name = fileName;
+  TextFile f;
+  if (OpenTextFile(name, f, true, skipCheck, 0) != 0) return;
+  if (FileSizeOf(name, true) <= kSmallFileMax) {
+    CloseFileQuiet(f);
+    return;
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < 6 && ReadTextLine(f, line)) lines.push_back(line);
+  CloseFileQuiet(f);
+  if (lines.empty() || !BeginsWith(lines[0], ";C:")) return;
+  auto captioned = [&](size_t i) { return i < lines.size() && BeginsWith(lines[i], ";C: "); };
+  size_t pick = 0;
+  if (Language == 1 && captioned(1)) pick = 1;
+  if (Language == 2) pick = captioned(2) ? 2 : captioned(1) ? 1 : 0;
+  std::string chosen = lines[pick];
+  TranslateStr(chosen, kOemToAnsi);
+  caption = BeginsWith(chosen, ";C: ") ? chosen.substr(4, kCaptionMax) : FileNamePart(fileName);
+  if (mode == 2) caption = FileNamePart(fileName) + " : " + caption;
+  if (maxLen >= 0 && caption.size() > static_cast<size_t>(maxLen)) caption.resize(static_cast<size_t>(maxLen));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (!BeginsWith(lines[i], ";D: ")) continue;
+    uint8_t k = 0;
+    if (ReadLineField(std::string_view(lines[i]).substr(3), ',', 'B', 1, k, false) == 0) kind = k;
+    break;
+  }
+}
+
 std::vector<FileSelectEntry> ListSelectableFiles(const FileListRequest &rq) {
   std::vector<FileSelectEntry> out;
   const std::string folder = WithSep(rq.folder);
