@@ -22,6 +22,17 @@ std::string WithSep(std::string folder) {
   if (folder.empty() || !IsDirSep(folder.back())) folder += '/';
   return folder;
 }
+// The caption line of a language among the first lines (German in line 1, English and
+// Spanish in lines 2 and 3 when they hold one), in Windows-1252.
+std::string CaptionLine(const std::vector<std::string> &lines, int language) {
+  auto captioned = [&](size_t i) { return i < lines.size() && BeginsWith(lines[i], ";C: "); };
+  size_t pick = 0;
+  if (language == 1 && captioned(1)) pick = 1;
+  if (language == 2) pick = captioned(2) ? 2 : captioned(1) ? 1 : 0;
+  std::string chosen = lines[pick];
+  TranslateStr(chosen, kOemToAnsi);
+  return chosen;
+}
 }  // namespace
 
 bool ExtInList(std::string_view ext, std::string_view list) {
@@ -57,12 +68,7 @@ std::string CaptionShownName(const std::string &path, const std::string &fileNam
   while (lines.size() < 3 && ReadTextLine(f, line)) lines.push_back(line);
   CloseFileQuiet(f);
   if (lines.empty() || !BeginsWith(lines[0], ";C:")) return fileName;
-  auto captioned = [&](size_t i) { return i < lines.size() && BeginsWith(lines[i], ";C: "); };
-  size_t pick = 0;
-  if (language == 1 && captioned(1)) pick = 1;
-  if (language == 2) pick = captioned(2) ? 2 : captioned(1) ? 1 : 0;
-  std::string chosen = lines[pick];
-  TranslateStr(chosen, kOemToAnsi);
+  const std::string chosen = CaptionLine(lines, language);
   if (!BeginsWith(chosen, ";C: ")) return fileName;
   const std::string caption = chosen.substr(4, kCaptionMax);
   if (showTrueNames) return fileName + " : " + caption;
@@ -92,12 +98,7 @@ void ReadChartCaption(const std::string &fileName, std::string &caption, int max
   while (lines.size() < 6 && ReadTextLine(f, line)) lines.push_back(line);
   CloseFileQuiet(f);
   if (lines.empty() || !BeginsWith(lines[0], ";C:")) return;
-  auto captioned = [&](size_t i) { return i < lines.size() && BeginsWith(lines[i], ";C: "); };
-  size_t pick = 0;
-  if (Language == 1 && captioned(1)) pick = 1;
-  if (Language == 2) pick = captioned(2) ? 2 : captioned(1) ? 1 : 0;
-  std::string chosen = lines[pick];
-  TranslateStr(chosen, kOemToAnsi);
+  const std::string chosen = CaptionLine(lines, Language);
   caption = BeginsWith(chosen, ";C: ") ? chosen.substr(4, kCaptionMax) : FileNamePart(fileName);
   if (mode == 2) caption = FileNamePart(fileName) + " : " + caption;
   if (maxLen >= 0 && caption.size() > static_cast<size_t>(maxLen)) caption.resize(static_cast<size_t>(maxLen));
