@@ -152,9 +152,6 @@ Tpmainmenu::Tpmainmenu(QWidget *owner, const std::vector<std::string> &args, con
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
   connect(Lb1, &QListWidget::itemClicked, this, [this] { Lb1Click(); });
   connect(Lb1, &QListWidget::itemDoubleClicked, this, [this] { Lb1DblClick(); });
-  connect(Lb1, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) Lb1Click();
-  });
   Lb1->installEventFilter(this);
 
   const MGraphStartEnv defaults = DefaultMGraphStartEnv(ScreenWidth(), ScreenHeight());
@@ -362,6 +359,11 @@ bool Tpmainmenu::eventFilter(QObject *obj, QEvent *ev) {
       Lb1KeyPress(key);
       return true;
     }
+    // Moving through the list with the keys selects as a click does; a row set by the
+    // program does not.
+    if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+        key == Qt::Key_Home || key == Qt::Key_End)
+      QTimer::singleShot(0, this, [this] { Lb1Click(); });
   }
   return TForm::eventFilter(obj, ev);
 }
