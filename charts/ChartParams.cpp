@@ -82,19 +82,17 @@ std::string ChartParams::CfgPath(std::string_view cfgName) {
   return UserDataDir + "/" + FileNamePart(cfgName);
 }
 
-namespace {
-bool ReadOnlyFile(const std::string &name) {
+bool SettingsFileReadOnly(const std::string &name) {
   struct stat st{};
   if (stat(name.c_str(), &st) != 0) return false;  // a missing file is created
   // The write bits count even for root: a file marked read-only stays as it is.
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(name.c_str(), W_OK) != 0;
 }
-}  // namespace
 
 bool ChartParams::WriteCFGFile(std::string_view cfgName) {
   if (cfgName.empty()) return false;
   std::string name = CfgPath(cfgName);
-  if (ReadOnlyFile(name)) return false;
+  if (SettingsFileReadOnly(name)) return false;
   // What stands in a file that could not be read must not be replaced by defaults.
   if (!failedFile_.empty() && failedFile_ == name) return false;
   ChartIni ini;

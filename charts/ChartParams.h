@@ -62,5 +62,9 @@ class ChartParams {
   std::string failedFile_;  // a file whose reading failed: never written over
 };
 
+// True for an existing file that is marked read-only or that we may not write; such a
+// settings file is read but never written.
+bool SettingsFileReadOnly(const std::string &name);
+
 // Warning position of a value outside its range (class 04).
 constexpr int kParamRangePosition = 5;

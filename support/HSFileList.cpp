@@ -22,6 +22,17 @@ std::string WithSep(std::string folder) {
   if (folder.empty() || !IsDirSep(folder.back())) folder += '/';
   return folder;
 }
+// The caption line of a language among the first lines (German in line 1, English and
+// Spanish in lines 2 and 3 when they hold one), in Windows-1252.
+std::string CaptionLine(const std::vector<std::string> &lines, int language) {
+  auto captioned = [&](size_t i) { return i < lines.size() && BeginsWith(lines[i], ";C: "); };
+  size_t pick = 0;
+  if (language == 1 && captioned(1)) pick = 1;
+  if (language == 2) pick = captioned(2) ? 2 : captioned(1) ? 1 : 0;
+  std::string chosen = lines[pick];
+  TranslateStr(chosen, kOemToAnsi);
+  return chosen;
+}
 }  // namespace
 
 bool ExtInList(std::string_view ext, std::string_view list) {
@@ -57,12 +68,7 @@ std::string CaptionShownName(const std::string &path, const std::string &fileNam
   while (lines.size() < 3 && ReadTextLine(f, line)) lines.push_back(line);
   CloseFileQuiet(f);
   if (lines.empty() || !BeginsWith(lines[0], ";C:")) return fileName;
-  auto captioned = [&](size_t i) { return i < lines.size() && BeginsWith(lines[i], ";C: "); };
-  size_t pick = 0;
-  if (language == 1 && captioned(1)) pick = 1;
-  if (language == 2) pick = captioned(2) ? 2 : captioned(1) ? 1 : 0;
-  std::string chosen = lines[pick];
-  TranslateStr(chosen, kOemToAnsi);
+  const std::string chosen = CaptionLine(lines, language);
   if (!BeginsWith(chosen, ";C: ")) return fileName;
   const std::string caption = chosen.substr(4, kCaptionMax);
   if (showTrueNames) return fileName + " : " + caption;
@@ -74,6 +80,34 @@ std::string CaptionShownName(const std::string &path, const std::string &fileNam
     return between.empty() ? caption : between;
   }
   return caption;
+}
+
+void ReadChartCaption(const std::string &fileName, std::string &caption, int maxLen, int &kind, int mode,
+                      bool skipCheck) {
+  caption.clear();
+  kind = 0;
+  std::string name = fileName;
+  TextFile f;
+  if (OpenTextFile(name, f, true, skipCheck, 0) != 0) return;
+  if (FileSizeOf(name, true) <= kSmallFileMax) {
+    CloseFileQuiet(f);
+    return;
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < 6 && ReadTextLine(f, line)) lines.push_back(line);
+  CloseFileQuiet(f);
+  if (lines.empty() || !BeginsWith(lines[0], ";C:")) return;
+  const std::string chosen = CaptionLine(lines, Language);
+  caption = BeginsWith(chosen, ";C: ") ? chosen.substr(4, kCaptionMax) : FileNamePart(fileName);
+  if (mode == 2) caption = FileNamePart(fileName) + " : " + caption;
+  if (maxLen >= 0 && caption.size() > static_cast<size_t>(maxLen)) caption.resize(static_cast<size_t>(maxLen));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (!BeginsWith(lines[i], ";D: ")) continue;
+    uint8_t k = 0;
+    if (ReadLineField(std::string_view(lines[i]).substr(3), ',', 'B', 1, k, false) == 0) kind = k;
+    break;
+  }
 }
 
 std::vector<FileSelectEntry> ListSelectableFiles(const FileListRequest &rq) {

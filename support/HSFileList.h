@@ -49,6 +49,14 @@ bool PreviewAsOem(std::string_view fileName);
 std::string CaptionShownName(const std::string &path, const std::string &fileName, int language,
                              bool showTrueNames);
 
+// The caption and chart kind of a chart data file for file lists: the caption line of the
+// user's language (";C: " lines 1 to 3, code page 437), the kind from the first ";D: " line
+// among lines 2 to 6. Nothing for files of 50 bytes or less or that cannot be opened.
+// mode 1 shows the caption, 2 the file name, " : " and the caption; caption is cut to
+// maxLen. A kind that cannot be read stays 0.
+void ReadChartCaption(const std::string &fileName, std::string &caption, int maxLen, int &kind, int mode,
+                      bool skipCheck);
+
 // The alias of a table by its full name; false when the table cannot be opened (it is then
 // left out of the list). Supplied by the caller, since tables live above this library.
 using TableAliasFn = std::function<bool(const std::string &path, std::string &alias)>;

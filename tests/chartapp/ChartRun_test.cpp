@@ -78,8 +78,12 @@ TEST_F(ChartRun, DescriptorTable) {
       {";D: 1,A.CFG,,0,0,0\r\n", kChartRunNoSecondFile, -1},
       {";D: 4,A.CFG,,0,0,0\r\n", kChartRunNoMatrixFile, -1},
       {";D: 5,A.CFG,,0,0,0\r\n", kChartRunNoRasterFile, -1},
-      {";D: 9,A.CFG,,0,0,0\r\n", 0, -1},  // names no chart
-      {";D: 32,A.CFG,,0,0,0\r\n", 0, -1},  // SVG only in MGraph2
+      // Numbers that name no chart say so instead of answering as if a chart had run.
+      {";D:,A.CFG,,0,0,0\r\n", kChartRunNoWindow, -1},
+      {";D: 9,A.CFG,,0,0,0\r\n", kChartRunNoWindow, -1},
+      {";D: 255,A.CFG,,0,0,0\r\n", kChartRunNoWindow, -1},
+      {";D: 32,A.CFG,,0,0,0\r\n", kChartRunNoWindow, -1},  // SVG only in MGraph2
+      {";D: 34,A.CFG,,0,0,0\r\n", kChartRunNoWindow, -1},  // WMF listing only in MGraph2
   };
   int n = 0;
   for (const RunCase &c : cases) {
@@ -153,10 +157,28 @@ TEST_F(ChartRun, ChartFontFromTheRegistry) {
 TEST_F(ChartRun, MGraph2TakesSvgAndWmfByName) {
   ChartRunInMGraph2 = true;
   ChartWindowHook = RecordingWindow;
+  // Neither file exists: they are not read.
   EXPECT_EQ(RunChartFile(nullptr, dir_.Path("drawing.svg"), false), 0);
   EXPECT_EQ(g_kind, 32);
-  EXPECT_EQ(RunChartFile(nullptr, dir_.Path("x.WMF"), false), 0);
-  EXPECT_EQ(g_kind, 34);
+  // Without the lister the listing kind has no window either.
+  g_kind = -1;
+  EXPECT_EQ(RunChartFile(nullptr, dir_.Path("x.WMF"), false), kChartRunNoWindow);
+  EXPECT_EQ(g_kind, -1);
+  ClearErrorStack();
+  // Vendrix's build reads the same name for a descriptor.
+  ChartRunInMGraph2 = false;
+  std::string svg = Write("pic.svg", "<svg/>\r\n");
+  EXPECT_EQ(RunChartFile(nullptr, svg, false), kChartRunNoDescriptor);
+}
+
+TEST_F(ChartRun, BatchRunWarnsInsteadOfTheBox) {
+  ChartWindowHook = RecordingWindow;
+  std::string file = Write("unattended.mvq", ";D: 6,,,0,0,0\r\n");
+  EXPECT_EQ(RunChartFile(nullptr, file, true), 0);
+  EXPECT_TRUE(g_text.empty());  // no box
+  EXPECT_EQ(ChartFiles.cfgFile, "unattended.CFG");
+  EXPECT_EQ(ErrorSlot(1).id, kChartRunNoCfgName);
+  EXPECT_EQ(g_kind, 6);
 }
 
 }  // namespace

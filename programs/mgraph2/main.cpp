@@ -1,0 +1,57 @@
+// MGraph2: the chart and statistics program. Its main window lists the recent chart data
+// files and runs their charts; the program ends when that window closes.
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "chartapp/win/MGMain.h"
+#include "support/HSstr1.h"
+#include "support/win/HWMsgBox.h"
+#include "support/win/HWhooks.h"
+
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+void RequestEnd(int) { endRequested = 1; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  StrLibInit();  // the start folder is the current folder at this moment
+  const MsgBoxHookFn headlessBox = MsgBoxHook;
+  InstallWindowHooks();
+  if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
+  QApplication::setApplicationName(QStringLiteral("M/Graph"));
+  QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
+
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  QPointer<Tpmainmenu> mainWindow = new Tpmainmenu(nullptr, args);
+  if (mainWindow->StartError() != 0) {
+    delete mainWindow.data();
+    return 1;
+  }
+  mainWindow->SetCloseAction(CloseAction::Free);
+  QObject::connect(mainWindow, &QObject::destroyed, &app, &QCoreApplication::quit);
+
+  // Ctrl+C or a termination request close the main window, which saves as the exit button.
+  std::signal(SIGINT, RequestEnd);
+  std::signal(SIGTERM, RequestEnd);
+  QTimer endPoll;
+  QObject::connect(&endPoll, &QTimer::timeout, &app, [&] {
+    if (!endRequested) return;
+    endRequested = 0;
+    if (mainWindow) mainWindow->Close();
+    else app.quit();
+  });
+  endPoll.start(200);
+
+  mainWindow->show();
+  const int rc = app.exec();
+  delete mainWindow.data();
+  return rc;
+}
