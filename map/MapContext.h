@@ -7,6 +7,33 @@
 
 constexpr int kFileListSize = 8;
 constexpr int kMaxLoadedFiles = 64;
+constexpr int kObjectTypeCount = 512;
+constexpr int kLowestHeight = -410;
+constexpr int kHighestHeight = 8760;
+constexpr int kTopoBandMax = 512;
+constexpr int kBackgroundMax = 16;
+
+// One map object type.
+struct ObjectTypeDef {
+  std::string EnglishName, GermanName;  // up to 80 characters each
+  uint8_t DataClass = 0;  // 1..10; 0 marks a free entry
+  uint8_t DataType = 0;   // 0 undefined, 1 line, 2 point, 3 object, 4 text, 5 polygon
+  bool Show = false, LabelShow = false;
+  int32_t Color = 0, Attribute = 0, ShowFrom = 0, ShowTo = 0;
+  std::string TextFont;  // up to 31 characters
+  int32_t Size = 0, SymbolNum = 0;
+  std::string SymbolFont;  // up to 31 characters
+  int32_t SymbolSize = 0, SymbolStyle = 0, LabelColor = 0, ObjectSize = 0, LabelFrom = 0, LabelTo = 0;
+};
+
+struct TopoBand {
+  int32_t Color = 0, LowHeight = 0, HighHeight = 0;
+};
+
+struct BackgroundBitmap {
+  int64_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  std::string FileName;
+};
 
 struct MapContext {
   // Settings of the configuration file (built-in values: before any configuration is read).
@@ -63,6 +90,15 @@ struct MapContext {
   std::array<bool, kMaxLoadedFiles + 1> FileModified{};
   int32_t ZoomPercent = 100;  // remembered by ZoomView between calls
   int32_t BitmapCount = 0;    // background pictures registered
+  std::array<BackgroundBitmap, kBackgroundMax + 1> Backgrounds;  // entries 1..16
+
+  // Map data of the data folder.
+  std::array<ObjectTypeDef, kObjectTypeCount + 1> ObjectTypes;  // entries 1..512
+  bool ObjectTypesLoaded = false;  // the table was read whole: only then is it written back
+  std::array<int32_t, kHighestHeight - kLowestHeight + 1> HeightColour{};
+  std::array<TopoBand, kTopoBandMax> TopoBands;
+  int32_t TopoBandCount = 0;
+  bool DetailSetsAvailable = true;
 };
 
 extern MapContext MapCtx;

@@ -22,7 +22,39 @@ inline std::vector<std::string> &Shown() {
   return shown;
 }
 
-inline void CatchDialog(void *, const std::string &, const std::string &extra, bool) { Shown().push_back(extra); }
+// The ids on the error stack, oldest first.
+inline std::vector<int32_t> StackIds() {
+  std::vector<int32_t> ids;
+  for (int s = 1; s <= kErrorStackSlots; ++s)
+    if (ErrorSlot(s).id != 0) ids.push_back(ErrorSlot(s).id);
+  return ids;
+}
+
+// The passed-on ids of the entries on the error stack, oldest first.
+inline std::vector<int32_t> StackPassedOn() {
+  std::vector<int32_t> ids;
+  for (int s = 1; s <= kErrorStackSlots; ++s)
+    if (ErrorSlot(s).id != 0) ids.push_back(ErrorSlot(s).passedOnId);
+  return ids;
+}
+
+// The passed-on ids at each shown dialog.
+inline std::vector<std::vector<int32_t>> &ShownPassedOn() {
+  static std::vector<std::vector<int32_t>> ids;
+  return ids;
+}
+
+// The stack's ids at each shown dialog.
+inline std::vector<std::vector<int32_t>> &ShownIds() {
+  static std::vector<std::vector<int32_t>> ids;
+  return ids;
+}
+
+inline void CatchDialog(void *, const std::string &, const std::string &extra, bool) {
+  Shown().push_back(extra);
+  ShownIds().push_back(StackIds());
+  ShownPassedOn().push_back(StackPassedOn());
+}
 
 inline std::string ReadAll(const std::string &name) {
   std::ifstream in(name, std::ios::binary);
@@ -34,14 +66,6 @@ inline std::string ReadAll(const std::string &name) {
 inline void WriteAll(const std::string &name, const std::string &text) {
   std::ofstream out(name, std::ios::binary);
   out << text;
-}
-
-// The ids on the error stack, oldest first.
-inline std::vector<int32_t> StackIds() {
-  std::vector<int32_t> ids;
-  for (int s = 1; s <= kErrorStackSlots; ++s)
-    if (ErrorSlot(s).id != 0) ids.push_back(ErrorSlot(s).id);
-  return ids;
 }
 
 class MapTest : public ::testing::Test {
@@ -60,6 +84,8 @@ class MapTest : public ::testing::Test {
     ShowWarningErrors = 0;
     ErrorDialogHook = CatchDialog;
     Shown().clear();
+    ShownIds().clear();
+    ShownPassedOn().clear();
     fs::current_path(ProgramDir);
   }
   void TearDown() override {
