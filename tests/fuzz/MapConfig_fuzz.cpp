@@ -21,10 +21,7 @@
 namespace map_config_fuzz {
 
 inline const std::string &Folder() {
-  static const std::string dir = [] {
-    std::string t = VxTempTemplate("mapcfgfuzz");
-    return mkdtemp(t.data()) ? t : std::string();
-  }();
+  static const std::string dir = VxMakeTempFolder("mapcfgfuzz");
   return dir;
 }
 

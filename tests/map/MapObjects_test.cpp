@@ -118,10 +118,15 @@ TEST_F(PointFiles, LineCases) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(Count(), 0);
       ASSERT_EQ(ShownIds().size(), 1u);
-      if (c.passedOn) EXPECT_EQ(ShownPassedOn()[0].back(), c.passedOn);
-      else EXPECT_EQ(ShownIds()[0], std::vector<int32_t>{60072901});
+      if (c.passedOn) {
+        EXPECT_EQ(ShownPassedOn()[0].back(), c.passedOn);
+      } else {
+        EXPECT_EQ(ShownIds()[0], std::vector<int32_t>{60072901});
+      }
       // The oldest entry is shown: the field reader's, with the error text of the line.
-      if (c.passedOn != 60071400 && c.passedOn != 60071500) EXPECT_EQ(Shown().back().substr(0, 8), "Line 2: ");
+      if (c.passedOn != 60071400 && c.passedOn != 60071500) {
+        EXPECT_EQ(Shown().back().substr(0, 8), "Line 2: ");
+      }
     }
     EXPECT_FALSE(ErrorPending());
   }
