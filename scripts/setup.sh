@@ -20,6 +20,7 @@ if [ "$kind" = test ]; then
   pkgs+=(libjpeg-turbo-progs)  # djpeg decodes the JPEG copies in the picture tests
   pkgs+=(libwmf-bin fonts-urw-base35 emf2svg librsvg2-bin)  # wmf2svg (with its fonts), emf2svg-conv, rsvg-convert read the written metafiles back
   pkgs+=(libreoffice-draw-nogui)  # LibreOffice opens WMF and EMF (as drawings) for PDF and PNG
+  pkgs+=(proj-bin)  # geod measures arc-seconds on the sphere for the map scale tests
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -10,3 +10,9 @@ inline std::string VxTempTemplate(const char *prefix) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir + "/" + prefix + "XXXXXX";
 }
+
+// A new folder below $TMPDIR that lives as long as the process; "" when none could be made.
+inline std::string VxMakeTempFolder(const char *prefix) {
+  std::string t = VxTempTemplate(prefix);
+  return mkdtemp(t.data()) ? t : std::string();
+}

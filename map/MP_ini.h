@@ -1,0 +1,40 @@
+// The map program's configuration: one parameter table (entries 0..68) bound to the
+// settings of MapCtx, the file "MrvMap.cfg" in the user-data folder and the one-time
+// import of the older "MRVMAP.INI".
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "charts/ChartParams.h"
+
+constexpr int kMapParamCount = 69;
+constexpr int32_t kMapUnitId = 62;
+extern const std::array<ChartParamDef, kMapParamCount> MapConfigTable;
+
+// The value of entry index as text, cut to maxLen characters.
+int32_t GetParam(int index, std::string &text, size_t maxLen = 255);
+// Parses text into entry index. A number entry whose text is no number (or lies outside
+// 32 bits) keeps its value and leaves the warning 62010304; the call still succeeds.
+int32_t SetParam(int index, std::string_view text);
+// "Section.Key" of entry index: 0 done, 1 entry 0 or an unused entry, 2 past the table.
+int GetParamLabel(int index, std::string &text, size_t maxLen = 255);
+
+// Mode 0 reads "MrvMap.cfg", any other mode writes it. 0 done, 1 not found, 2 a value
+// refused while reading, 3 the file could not be written, 4 no label, 5 no value.
+// A read shows what it pushed (warnings only when they are switched on) and leaves the
+// error stack empty.
+int ReadWriteMapConfig(int mode);
+// The file name the configuration is written to.
+std::string MapConfigFileName();
+
+// Reads an INI file of the older format, taken from the start folder; true when nothing
+// had to be shown. found and refused (when given) tell whether the file was there and
+// whether an entry was refused.
+bool ImportMapIni(std::string_view fileName, void *window, bool *found = nullptr, bool *refused = nullptr);
+
+// The start's choice of the configuration source: the user-data "MrvMap.cfg", else a
+// "MRVMAP.INI" in the current folder (deleted after a clean import), else "MrvMap.cfg"
+// wherever the lookup finds it.
+void ReadStartConfig(void *window);

@@ -1,0 +1,5 @@
+#include "map/MapContext.h"
+
+MapContext MapCtx;
+
+void ResetMapContext() { MapCtx = MapContext(); }
