@@ -9,6 +9,7 @@
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
+#include "engine/HDIbuild.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv) {
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
   InstallTextChannelHooks();  // listings on the screen: echo and progress windows
+  ConnectIndexDialogs();      // INDEX ON: progress window and the replace question
   InstallTextEditorHooks();   // memos, ED and field lists in the text editor
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
