@@ -584,6 +584,11 @@ void DoIndex(ProgramRun &run, ProgramStatement &st) {
     run.errorCode = (r % 100) & 4 ? 99 : 4103;
     return;
   }
+  // A build that left the new index closed: it is opened as the program's index.
+  if (!a->secondIndex && OpenIndexHook(a, a->secondIndex, a->secondKey, true, false, file, false, true) != 0) {
+    run.errorCode = 4103;
+    return;
+  }
   if (TrimmedCopy(OperandAt(st, 5)) == "1" && a->secondIndex) SetIndexUniqueOn(a->secondIndex);
   ProgramMessagesHook(run.prog);
   if (int r = FirstInOrder(run); r != 0) run.errorCode = 4103 + r;
