@@ -489,3 +489,32 @@ TEST_F(ProgramTableTest, IndexBuildUsesTheWindowsWhenConnected) {
 }
 
 }  // namespace
+
+namespace {
+
+// MOV of a whole number into an N field writes the right-aligned digits; what does not fit
+// is refused as before.
+TEST_F(ProgramTableTest, MoveIntoNumberFields) {
+  WriteBytes(dir_ / "NUMS.DBF", BuildDbf({{"N", 'N', 5, 0}, {"D", 'N', 7, 2}}, {"     1   1.00"}));
+  struct Case {
+    std::string statement;
+    std::string record;
+    std::string lastError;
+  } cases[] = {
+      {"MOV N,42", "   42   1.00", "0"},
+      {"MOV N,-7", "   -7   1.00", "0"},
+      {"MOV N,N+1", "    2   1.00", "0"},
+      {"MOV N,99999", "99999   1.00", "0"},
+      {"MOV N,123456", "    1   1.00", "1006"},
+      {"MOV D,3", "    1   3.00", "0"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Captured("FILE NUMS\nGO 1\n" + c.statement + "\nFLSH\n"), c.lastError) << c.statement;
+    CloseAll();
+    const std::vector<uint8_t> b = tabletest::ReadBytes(dir_ / "NUMS.DBF");
+    EXPECT_EQ(std::string(b.begin() + 32 * 2 + 33 + 1, b.begin() + 32 * 2 + 33 + 13), c.record) << c.statement;
+    WriteBytes(dir_ / "NUMS.DBF", BuildDbf({{"N", 'N', 5, 0}, {"D", 'N', 7, 2}}, {"     1   1.00"}));
+  }
+}
+
+}  // namespace
