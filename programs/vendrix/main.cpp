@@ -1,5 +1,8 @@
 // Vendrix: the database program. Its only main window is the start screen, which runs
 // the start sequence; the program ends when the start screen closes.
+// Before Qt's headers: the index headers have a member that Qt's "slots" macro would take.
+#include "engine/HDIbuild.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -9,7 +12,6 @@
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
-#include "engine/HDIbuild.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"

@@ -518,3 +518,45 @@ TEST_F(ProgramTableTest, MoveIntoNumberFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// USEIND opens the program's index, INDANC and INDANCGO keep and restore its place, SLN
+// gives an empty area and TSK goes back by work-area number.
+TEST_F(ProgramTableTest, IndexPlaceAndAreas) {
+  ASSERT_EQ(Prg("DEFINE A,C,1041,,\nDEFINE B,C,1041,,\nDEFINE C,C,1041,,\nDEFINE D,C,1041,,\n"
+                "DEFINE K,I,1041,,0\n"
+                "FILE PEOPLE\n"
+                "INDEX AGE,BYAGE,O\n"
+                "USEIND\n"
+                "USEIND BYAGE\n"
+                "MOV A,NAME\n"
+                "SKIP\n"
+                "INDANC\n"
+                "SKIP\n"
+                "SKIP\n"
+                "MOV B,NAME\n"
+                "INDANCGO\n"
+                "SKIP\n"
+                "MOV C,NAME\n"
+                "REIDX\n"
+                "RLD\n"
+                "SLN\n"
+                "TSK 1\n"
+                "MOV D,NAME\n"
+                "POPL X\n"
+                "JE NOCARRY\n"
+                "MOV K,1\n"
+                ":NOCARRY\n"),
+            0);
+  EXPECT_EQ(Sym("A"), "Emil");
+  EXPECT_EQ(Sym("B"), "Anna");
+  EXPECT_EQ(Sym("C"), "Cleo");
+  EXPECT_EQ(Sym("D"), "Cleo");
+  EXPECT_EQ(Sym("K"), "1");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->keyIndexState, 255);
+  EXPECT_EQ(area->secondIndex, nullptr);
+}
+
+}  // namespace
