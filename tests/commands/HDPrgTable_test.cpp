@@ -560,3 +560,30 @@ TEST_F(ProgramTableTest, IndexPlaceAndAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caller's buffer comes back with the run's record; when the run made the caller's
+// table longer than that buffer, the caller gets no buffer rather than a short one.
+TEST_F(ProgramTableTest, CallerBufferComesBackOrGoes) {
+  WorkArea *start = nullptr;
+  ASSERT_EQ(OpenTable("PEOPLE", start, false, true, nullptr, 0, 2), 0);
+  area = start;
+  const int32_t length = start->recordLength;
+  std::vector<uint8_t> mine(static_cast<size_t>(length) + 1, ' ');
+  uint8_t *buffer = mine.data();
+  ASSERT_EQ(Prg("GO 4\n", buffer), 0);
+  EXPECT_EQ(buffer, mine.data());
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(mine.data()) + 1, 4), "Dora");
+
+  ASSERT_EQ(Prg("FILE PEOPLE\nGO 5\n", buffer), 0);
+  EXPECT_EQ(buffer, mine.data());
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(mine.data()) + 1, 4), "Emil");
+
+  ASSERT_EQ(Prg("ADDFLD 'NOTE,C,20'\nGO 1\n", buffer), 0);
+  EXPECT_EQ(buffer, nullptr);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->recordLength, length + 20);
+}
+
+}  // namespace
