@@ -233,7 +233,8 @@ const Dispatch &DispatchTable() {
       size_t count;
     };
     for (const Group &g : {Group{kDirectiveRows, kDirectiveRowCount}, Group{kFlowRows, kFlowRowCount},
-                              Group{kOutputRows, kOutputRowCount}, Group{kFileRows, kFileRowCount}})
+                              Group{kOutputRows, kOutputRowCount}, Group{kFileRows, kFileRowCount},
+                              Group{kTableRows, kTableRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();
@@ -369,10 +370,6 @@ void CleanUp(ProgramRun &run) {
     delete run.filter;
     run.filter = nullptr;
   }
-  for (int n = 1; n <= kWorkAreaSlots; ++n) {
-    WorkArea *a = WorkAreaTable[static_cast<size_t>(n)];
-    if (a && IsOpenWorkArea(a)) CloseAreaIndex(a, a->secondIndex, a->secondKey, true, true);
-  }
   if (run.closeAllAtEnd) CloseAllWorkAreas(run.currentArea);
   CheckConflicts = 1;
   ReleaseSymbols(nullptr, false, run.runNumber);
@@ -399,9 +396,7 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
   prog.lastTick = 0;
   if (RunNumberCounter == 22000) RunNumberCounter = 20000;
   run.runNumber = ++RunNumberCounter;
-  uint8_t *const startBuffer = recordBuffer;
-  std::string startTable;
-  if (currentArea && currentArea->HasTableFile()) startTable = FileNamePart(currentArea->fileName);
+  BeginTableRun(run);
 
   prog.opCount = 0;
   errorText.clear();
@@ -463,12 +458,7 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
     }
   }
 
-  if (recordBuffer != startBuffer && recordBuffer && startBuffer && currentArea) {
-    const std::string now = FileNamePart(currentArea->fileName);
-    if (now != startTable && outputMemo && run.errorCode == 0)
-      run.MemoLine(MsgText(1645) + " " + MsgText(1646) + fileName + " / In : " + startTable + " - Out : " + now);
-  }
-
+  EndTableRun(run, fileName);
   CleanUp(run);
   prog.run = nullptr;
   return result;

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,9 @@ struct HProgram {
   RecordList labels;      // ProgramLabel
   bool compiled = false;
   std::array<WorkArea *, kTableSlotCount + 1> tableSlots{};  // slots 1..128
+  // The table file each slot held when it was filled: a slot whose area has closed or
+  // taken another table since is no slot any more.
+  std::array<std::string, kTableSlotCount + 1> tableSlotFiles;
   std::vector<std::string> fieldList;                       // at most 250 names of 128
   WindowHandle ownerComponent = nullptr;
   ProgramRun *run = nullptr;  // the run in progress, for the status display
@@ -172,6 +176,15 @@ struct ProgramFileSearch {
   size_t next = 0;
 };
 
+// A record buffer the run put aside while another table is current; it goes back only to
+// the table it was made for, and only while that table's records still fit in it.
+struct ParkedBuffer {
+  uint8_t *data = nullptr;
+  WorkArea *area = nullptr;
+  std::string fileName;
+  int32_t length = 0;
+};
+
 struct ProgramRun {
   HProgram &prog;
   WorkArea *&currentArea;
@@ -204,6 +217,23 @@ struct ProgramRun {
   bool exitRun = false; // EXIT or FREE
   ProgramTextFile textFile;
   ProgramFileSearch fileSearch;
+
+  // Record buffers. The caller's buffer stays the caller's: the run never frees it. Every
+  // buffer the run allocates is kept in ownedBuffers and freed at the end at the latest.
+  uint8_t *startBuffer = nullptr;
+  WorkArea *startArea = nullptr;
+  std::string startFile;      // the start table's full file name
+  int32_t startLength = 0;    // the start table's record length: what the caller's buffer holds
+  int32_t bufferLength = 0;   // bytes of the record in recordBuffer
+  std::vector<std::unique_ptr<uint8_t[]>> ownedBuffers;
+  std::array<ParkedBuffer, kWorkAreaSlots + 1> savedBuffers;
+  std::vector<uint8_t> recordCopy;  // CRDB, DLDB
+  bool hasRecordCopy = false;
+  int32_t indexCursor = 0;  // INDANC, INDANCGO
+  uint32_t indexPage = 0;
+  // Work areas whose master and second index the run exchanged (XCHI) and not back again,
+  // with the table they held then.
+  std::array<std::string, kWorkAreaSlots + 1> swappedIndexes;
 
   ProgramRun(HProgram &p, WorkArea *&area, uint8_t *&buffer, NExType *&flt)
       : prog(p), currentArea(area), recordBuffer(buffer), filter(flt) {}
@@ -255,4 +285,21 @@ extern const StatementRow kDirectiveRows[];
 extern const size_t kDirectiveRowCount;
 extern const StatementRow kFlowRows[];
 extern const size_t kFlowRowCount;
+extern const StatementRow kTableRows[];
+extern const size_t kTableRowCount;
+
+// ---- tables of a run (work areas, records, indexes)
+
+// The current table gets its record buffer: the one parked for it, or a new blank one.
+bool AttachRecordBuffer(ProgramRun &run);
+// Puts the current buffer aside for the current table.
+void ParkRecordBuffer(ProgramRun &run);
+// FILE: opens the table (or, without a name, leaves or closes the current one); 0 or the
+// statement's error number.
+int32_t SelectTableFile(ProgramRun &run, const std::string &name, const std::string &slot);
+// Start of a run: a current table without a buffer gets one of the run.
+void BeginTableRun(ProgramRun &run);
+// End of a run: the caller's table current again with the caller's buffer, index exchanges
+// undone, the program's indexes closed, the run's buffers freed.
+void EndTableRun(ProgramRun &run, const std::string &fileName);
 // Output and file statements: commands/HDPrgOut.h.

@@ -84,6 +84,38 @@ void DoDefine(ProgramRun &run, ProgramStatement &st) {
   if (r != 0) run.errorCode = 905;
 }
 
+// A whole number into an N field without decimals goes straight into the record, as the
+// same right-aligned digits the text path writes; any other value, and a number that does
+// not fit, takes the text path, which reports it.
+bool MoveWholeNumber(ProgramRun &run, ProgramStatement &st) {
+  const int slot = (st.targetCode - kFieldCodeBase) >> 8, f = st.targetCode & 0xFF;
+  const WorkArea *t = slot >= 1 && slot <= kWorkAreaSlots ? WorkAreaTable[static_cast<size_t>(slot)] : nullptr;
+  if (!t || t->fileMode != 2 || f < 1 || f > t->fieldCount || !run.recordBuffer) return false;
+  const FieldDesc &fd = t->Field(f);
+  if (fd.type != ftNumeric || fd.decimals != 0 || fd.length < 1 || fd.length > 20) return false;
+  NExType &e = *st.cachedExprB;
+  const ExprNode &root = *e.root;
+  if (!(root.code == 0 && root.argCount == 0) && EvaluateRoot(e) != 0) {
+    run.errorCode = 1005;  // as the text path reports it
+    return true;
+  }
+  int64_t n = 0;
+  if (root.type == kExInteger) n = root.value.integerValue;
+  else if (root.type == kExReal && root.value.realValue >= -1e15 && root.value.realValue <= 1e15 &&
+           root.value.realValue == static_cast<double>(static_cast<int64_t>(root.value.realValue)))
+    n = static_cast<int64_t>(root.value.realValue);
+  else
+    return false;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const size_t len = static_cast<size_t>(end - digits);
+  if (len > fd.length) return false;
+  uint8_t *at = run.recordBuffer + fd.offset - 1;
+  std::memset(at, ' ', fd.length - len);
+  std::memcpy(at + (fd.length - len), digits, len);
+  return true;
+}
+
 // MOV/PUT take target and source as written; MMOV/MPUT compute both and compile anew each
 // time.
 void MoveValue(ProgramRun &run, ProgramStatement &st, const std::string &target, const std::string &source) {
@@ -115,6 +147,7 @@ void MoveValue(ProgramRun &run, ProgramStatement &st, const std::string &target,
   }
   SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
   SetExprRecord(*st.cachedExprB, run.currentArea, run.recordBuffer);
+  if (st.targetCode >= kFieldCodeBase && MoveWholeNumber(run, st)) return;
   std::string text;
   if (EvaluateExprText(*st.cachedExprB, text, 255) != 0) {
     run.errorCode = 1005;
@@ -123,7 +156,11 @@ void MoveValue(ProgramRun &run, ProgramStatement &st, const std::string &target,
   if (StoreNameValue(st.targetCode, run.currentArea, run.recordBuffer, text) != 0) run.errorCode = 1006;
 }
 
-void DoMove(ProgramRun &run, ProgramStatement &st) { MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2)); }
+// The operand texts are needed only for the first compile.
+void DoMove(ProgramRun &run, ProgramStatement &st) {
+  if (st.cachedExprB) MoveValue(run, st, std::string(), std::string());
+  else MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2));
+}
 
 void DoMoveComputed(ProgramRun &run, ProgramStatement &st) {
   FreeCache(st.cachedExprA);

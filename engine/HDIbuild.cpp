@@ -11,6 +11,7 @@
 #include "engine/NPScan.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -66,6 +67,49 @@ std::string ExistsQuestion(const std::string &indexName, const WorkArea *area, c
 }
 
 }  // namespace
+
+namespace {
+
+// The progress window of the build in progress (one build at a time on the window thread).
+std::unique_ptr<CountWindowLink> &BuildCountWindow() {
+  static std::unique_ptr<CountWindowLink> window;
+  return window;
+}
+
+// messages: 164, 165
+void WindowProgressStart(const std::string &, const std::string &text, int32_t maximum) {
+  BuildCountWindow() = StartCountWindow(nullptr, 164, 165, 0, CountStep(maximum), 0, maximum, false,
+                                        MsgText(165) + text);
+}
+
+bool WindowProgressStep(int32_t position) {
+  if (!BuildCountWindow()) return true;
+  int32_t counter = position;
+  if (BuildCountWindow()->StepCount(counter, 0)) return true;
+  BuildCountWindow().reset();
+  return false;
+}
+
+void WindowProgressDone() {
+  if (!BuildCountWindow()) return;
+  BuildCountWindow()->EndCount(0, 0, 0, std::string());
+  BuildCountWindow().reset();
+}
+
+// Continue (0), replace (2) or cancel (3), as the file-exists dialog answers.
+int WindowExistsQuestion(const std::string &question, const std::string &, bool continueEnabled,
+                         const std::string &, void *owner) {
+  uint8_t answer = 3;
+  AskExistingFileText(1 | 4 | (continueEnabled ? 2 : 0), question, answer, owner, nullptr);
+  return answer == 0 || answer == 2 ? answer : 3;
+}
+
+}  // namespace
+
+void ConnectIndexDialogs() {
+  IndexProgressHooks = {WindowProgressStart, WindowProgressStep, WindowProgressDone};
+  IndexExistsQuestionHook = WindowExistsQuestion;
+}
 
 IndexProgressService IndexProgressHooks = {NoProgressStart, NoProgressStep, NoProgressDone};
 IndexExistsQuestionFn IndexExistsQuestionHook = CancelQuestion;

@@ -28,6 +28,11 @@ using IndexExistsQuestionFn = int (*)(const std::string &question, const std::st
                                       bool continueEnabled, const std::string &overwriteCaption, void *owner);
 extern IndexExistsQuestionFn IndexExistsQuestionHook;
 
+// Shows long builds in the progress window and asks the replace question with the
+// file-exists dialog (both reached through the text channel's window hooks). The program
+// calls it at start; without it builds stay quiet and the question cancels.
+void ConnectIndexDialogs();
+
 // Memo search of FULLTEXT: true when the memo of the field holds the word (case ignored).
 using FullTextMemoSearchFn = bool (*)(WorkArea *area, const uint8_t *recordBuffer, int field,
                                       const std::string &word);

@@ -1,5 +1,8 @@
 // Vendrix: the database program. Its only main window is the start screen, which runs
 // the start sequence; the program ends when the start screen closes.
+// Before Qt's headers: the index headers have a member that Qt's "slots" macro would take.
+#include "engine/HDIbuild.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +36,7 @@ int main(int argc, char **argv) {
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
   InstallTextChannelHooks();  // listings on the screen: echo and progress windows
+  ConnectIndexDialogs();      // INDEX ON: progress window and the replace question
   InstallTextEditorHooks();   // memos, ED and field lists in the text editor
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask

@@ -1,0 +1,196 @@
+// A program walking a 1,000,000-record table and raising a numeric field in every record
+// (RESET, then MOV, FLSH, SKIP, JNEOF per record; the compile is counted), beside the typed
+// REPLACE ALL of the command executor on the same table and SQLite's UPDATE of the same
+// rows in one transaction (the sqlite3 library, a file database with synchronous=OFF, so
+// that both sides write a file without waiting for the disk). Each iteration raises the
+// field once more; the sum counter shows that every row was raised.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/HDCom.h"
+#include "commands/HDPrg.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "support/HSbytes.h"
+#include "support/hserr2.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int32_t kRecords = 1000000;
+
+// Row i: NAME C 20, CITY C 12, LOAD N 8, NOTE C 30.
+int StartLoad(int32_t i) { return static_cast<int>((static_cast<uint32_t>(i) * 2654435761u >> 12) % 1000); }
+
+bool WriteTable(const std::string &path) {
+  struct F {
+    const char *name;
+    char type;
+    uint8_t len;
+  } fields[] = {{"NAME", 'C', 20}, {"CITY", 'C', 12}, {"LOAD", 'N', 8}, {"NOTE", 'C', 30}};
+  const int n = 4;
+  const uint16_t hl = 32 * n + 33;
+  const uint16_t rl = 1 + 20 + 12 + 8 + 30;
+  std::string head(hl, '\0');
+  head[0] = 3;
+  head[1] = 126;
+  head[2] = 1;
+  head[3] = 1;
+  auto *bytes = reinterpret_cast<uint8_t *>(head.data());
+  PutLE32(bytes + 4, static_cast<uint32_t>(kRecords));
+  PutLE16(bytes + 8, static_cast<uint32_t>(hl));
+  PutLE16(bytes + 10, static_cast<uint32_t>(rl));
+  for (int i = 0; i < n; ++i) {
+    const size_t d = 32 + 32 * static_cast<size_t>(i);
+    head.replace(d, strlen(fields[i].name), fields[i].name);
+    head[d + 11] = fields[i].type;
+    head[d + 16] = static_cast<char>(fields[i].len);
+  }
+  head[hl - 1] = '\r';
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  fwrite(head.data(), 1, head.size(), f);
+  char rec[128];
+  for (int32_t i = 1; i <= kRecords; ++i) {
+    snprintf(rec, sizeof rec, " %-20.20s%-12.12s%8d%-30.30s", ("name " + std::to_string(i)).c_str(),
+             i % 2 ? "Bonn" : "Kiel", StartLoad(i), ("row " + std::to_string(i)).c_str());
+    fwrite(rec, 1, rl, f);
+  }
+  fputc(0x1A, f);
+  return fclose(f) == 0;
+}
+
+struct Setup {
+  std::string dir, table;
+  sqlite3 *db = nullptr;
+  Setup() {
+    char tmpl[] = "/tmp/vxprgtabbenchXXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    dir = tmpl;
+    table = dir + "/PEOPLE.DBF";
+    WriteTable(table);
+    std::ofstream(dir + "/RAISE.PRF") << "FILE PEOPLE\nRESET\n:L\nMOV LOAD,LOAD+1\nFLSH\nSKIP\nJNEOF L\n";
+    fs::current_path(dir);
+    CreateErrorStack();
+    InitWorkAreaTable();
+    AllocTableBuffers();
+    InitSymbolTable();
+    DefineLastErrorSymbol();
+
+    sqlite3_open((dir + "/people.db").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE people(name TEXT, city TEXT, load INTEGER, note TEXT)", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO people VALUES(?,?,?,?)", -1, &ins, nullptr);
+    for (int32_t i = 1; i <= kRecords; ++i) {
+      const std::string name = "name " + std::to_string(i), note = "row " + std::to_string(i);
+      sqlite3_bind_text(ins, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 2, i % 2 ? "Bonn" : "Kiel", -1, SQLITE_STATIC);
+      sqlite3_bind_int(ins, 3, StartLoad(i));
+      sqlite3_bind_text(ins, 4, note.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ~Setup() {
+    sqlite3_close(db);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    fs::current_path("/");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+Setup &S() {
+  static Setup s;
+  return s;
+}
+
+// Sum of LOAD read from the table file itself (after the run has flushed its window).
+double TableLoadSum() {
+  WorkArea *a = WorkAreaByFileName(S().table);
+  if (a) FlushRecordCache(a);
+  FILE *f = fopen(S().table.c_str(), "rb");
+  if (!f) return -1;
+  const long hl = 32 * 4 + 33, rl = 71;
+  fseek(f, hl, SEEK_SET);
+  std::string rec(static_cast<size_t>(rl), ' ');
+  double sum = 0;
+  for (int32_t i = 0; i < kRecords && fread(rec.data(), 1, rec.size(), f) == rec.size(); ++i)
+    sum += std::stod(rec.substr(33, 8));
+  fclose(f);
+  return sum;
+}
+
+void BM_ProgramRaise(benchmark::State &state) {
+  Setup &s = S();
+  const std::string file = s.dir + "/RAISE.PRF";
+  for (auto _ : state) {
+    HProgram prog;
+    WorkArea *area = nullptr;
+    uint8_t *buffer = nullptr;
+    NExType *filter = nullptr;
+    std::string err;
+    const uint8_t r = InterpretProgram(prog, file, area, buffer, filter, "", nullptr, err, false, true, false,
+                                       false, false);
+    if (r != 0) {
+      state.SkipWithError(err.c_str());
+      break;
+    }
+  }
+  state.counters["load_sum"] = TableLoadSum();
+}
+
+void BM_TypedReplaceAll(benchmark::State &state) {
+  Setup &s = S();
+  WorkArea *area = nullptr;
+  bool quit = false;
+  ExecuteCommandLine(area, quit, "USE PEOPLE", nullptr, nullptr);
+  for (auto _ : state) {
+    if (ExecuteCommandLine(area, quit, "REPLACE ALL LOAD WITH LOAD+1", nullptr, nullptr) != 0) {
+      state.SkipWithError("REPLACE failed");
+      ClearErrorStack();
+      break;
+    }
+  }
+  state.counters["load_sum"] = TableLoadSum();
+  (void)s;
+}
+
+void BM_SqliteUpdate(benchmark::State &state) {
+  Setup &s = S();
+  sqlite3_stmt *up = nullptr;
+  sqlite3_prepare_v2(s.db, "UPDATE people SET load = load + 1", -1, &up, nullptr);
+  for (auto _ : state) {
+    sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_step(up);
+    sqlite3_reset(up);
+    sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(up);
+  sqlite3_stmt *sum = nullptr;
+  sqlite3_prepare_v2(s.db, "SELECT SUM(load) FROM people", -1, &sum, nullptr);
+  sqlite3_step(sum);
+  state.counters["load_sum"] = sqlite3_column_double(sum, 0);
+  sqlite3_finalize(sum);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProgramRaise)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TypedReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_MAIN();
