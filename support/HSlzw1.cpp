@@ -1,14 +1,18 @@
 #include "support/HSlzw1.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -58,37 +62,40 @@ class Block {
   int64_t bytes_ = 0;
 };
 
+// The coder's dictionary: a hash table of 16384 slots, probed at a key's slot and, when that
+// holds another entry, once more 8191 slots on; a new entry goes to the first slot when it is
+// free, else to the second, over what stands there. Which entries are lost that way is part of
+// the code stream the volumes hold. A slot keeps only the entry's code (0: free), and the key of
+// each code stands apart, so the slots fit the processor's nearest cache and the next slot can
+// be read while the key is still being compared.
+struct EncoderTable {
+  uint16_t codes[kHashSlots];
+  uint32_t keys[kLastCode + 1];  // prefix << 8 | byte of each code's entry
+};
+
 // Codes are packed into out[0..cap). Without a sink a full buffer stops the coder; with one the
 // full buffer is handed to it and filled again, so a stream of any length runs in a fixed buffer.
 struct Encoder {
   using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
-  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+  // Above every key (prefix <= 4094, as code 4095 is made only as the table restarts).
+  static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 
   uint8_t *out = nullptr;
   int32_t cap = 0;
   int32_t pos = 0;
   const Sink *sink = nullptr;
   int32_t sinkError = 0;
-  uint32_t bitBuf = 0;
+  uint64_t bitBuf = 0;
   int bits = 0;
   int width = 9;
   int32_t next = kFirstCode;
   uint32_t w = 0;
   bool started = false;
-  // Each slot holds (prefix << 20 | byte << 12 | code), so a probe needs one load; an entry with
-  // prefix and code 4095 cannot be made, so all ones marks an empty slot.
-  uint32_t *slots = nullptr;
+  EncoderTable *table = nullptr;
 
-  void Clear() { std::fill(slots, slots + kHashSlots, kEmptySlot); }
-
-  void SetWidth() {
-    switch (next) {
-      case 257: width = 9; break;
-      case 513: width = 10; break;
-      case 1025: width = 11; break;
-      case 2049: width = 12; break;
-      default: break;
-    }
+  void Clear() {
+    std::fill(std::begin(table->codes), std::end(table->codes), uint16_t{0});
+    table->keys[0] = kNoKey;
   }
 
   bool Flush() {
@@ -97,25 +104,52 @@ struct Encoder {
     return true;
   }
 
-  // False when a byte does not fit (or the sink failed).
+  // Codes go out most significant bit first, at the width the count of entries asks for: 9 bits
+  // up to 512 entries, and one more for each doubling. False when a byte does not fit (or the
+  // sink failed).
   bool Emit(uint32_t code) {
-    SetWidth();
     bitBuf = (bitBuf << width) | code;
     bits += width;
-    if (pos + 2 > cap && sink && !Flush()) return false;
-    if (pos + 2 <= cap) {
-      while (bits >= 8) {
-        bits -= 8;
-        out[pos++] = static_cast<uint8_t>(bitBuf >> bits);
-      }
+    if (bits < 32) return true;
+    if (pos + 4 > cap && sink && !Flush()) return false;
+    if (pos + 4 <= cap) {
+      bits -= 32;
+      const uint32_t v = static_cast<uint32_t>(bitBuf >> bits);
+      out[pos] = static_cast<uint8_t>(v >> 24);
+      out[pos + 1] = static_cast<uint8_t>(v >> 16);
+      out[pos + 2] = static_cast<uint8_t>(v >> 8);
+      out[pos + 3] = static_cast<uint8_t>(v);
+      pos += 4;
       return true;
     }
+    return PutWholeBytes();
+  }
+
+  // The whole bytes still in the bit buffer; false when they do not fit.
+  bool PutWholeBytes() {
     while (bits >= 8) {
       if (pos >= cap) return false;
       bits -= 8;
       out[pos++] = static_cast<uint8_t>(bitBuf >> bits);
     }
     return true;
+  }
+
+  // A new entry was made: the next code may need a wider field, or the table restarts.
+  void Made() {
+    ++next;
+    switch (next) {
+      case 513: width = 10; break;
+      case 1025: width = 11; break;
+      case 2049: width = 12; break;
+      case kLastCode + 1:
+        // The code after a restart still has the old width; 9 bits from the one after it.
+        Clear();
+        next = kFirstCode;
+        break;
+      case kFirstCode + 1: width = 9; break;
+      default: break;
+    }
   }
 
   bool Feed(const uint8_t *in, size_t n) {
@@ -127,21 +161,23 @@ struct Encoder {
       i = 1;
       started = true;
     }
+    uint16_t *const codes = table->codes;
+    uint32_t *const keys = table->keys;
     uint32_t cur = w;
     for (; i < n; ++i) {
       const uint32_t c = in[i];
       const uint32_t key = (cur << 8) | c;
       uint32_t slot = ((cur << 3) ^ c) & kHashMask;
-      uint32_t held = slots[slot];
-      if (held != kEmptySlot) {
-        if ((held >> 12) == key) {
-          cur = held & 0xFFF;
-          continue;
-        }
+      uint32_t held = codes[slot];
+      if (keys[held] == key) {
+        cur = held;
+        continue;
+      }
+      if (held != 0) {
         slot = (slot + 8191) & kHashMask;
-        held = slots[slot];
-        if (held != kEmptySlot && (held >> 12) == key) {
-          cur = held & 0xFFF;
+        held = codes[slot];
+        if (keys[held] == key) {
+          cur = held;
           continue;
         }
       }
@@ -149,11 +185,9 @@ struct Encoder {
         w = cur;
         return false;
       }
-      slots[slot] = (key << 12) | static_cast<uint32_t>(next);
-      if (++next > kLastCode) {
-        Clear();
-        next = kFirstCode;
-      }
+      codes[slot] = static_cast<uint16_t>(next);
+      keys[next] = key;
+      Made();
       cur = c;
     }
     w = cur;
@@ -164,8 +198,11 @@ struct Encoder {
   int32_t Finish() {
     if (!started) return 0;
     if (!Emit(w)) return sinkError ? sinkError : 7010501;
+    // What Emit left in the bit buffer: whole bytes, then the last bits padded with zeros.
+    if (sink && pos + 5 > cap && !Flush()) return sinkError;
+    if (!PutWholeBytes()) return 7010501;
     if (bits > 0) {
-      if (pos >= cap && !(sink && Flush())) return sinkError ? sinkError : 7010401;
+      if (pos >= cap) return 7010401;
       out[pos++] = static_cast<uint8_t>(bitBuf << (8 - bits));
       bits = 0;
     }
@@ -395,15 +432,15 @@ class Decoder {
 int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength) {
   const int32_t cap = std::max<int32_t>(outputLength, 0);
   outputLength = 0;
-  Block<uint32_t> slots;
+  Block<EncoderTable> table;
   // error ids: 7010300
-  if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
+  if (int32_t r = table.Take(1, 7010300)) return r;
   int32_t r = 0;
   if (inputLength > 0) {
     Encoder e;
     e.out = output;
     e.cap = cap;
-    e.slots = slots.get();
+    e.table = table.get();
     if (!e.Feed(input, static_cast<size_t>(inputLength))) {
       r = PushErr(7010501);
     } else if (int32_t f = e.Finish()) {
@@ -412,7 +449,7 @@ int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, 
     outputLength = e.pos;
   }
   // error ids: 7010800
-  if (int32_t f = slots.Give(7010800)) r = f;
+  if (int32_t f = table.Give(7010800)) r = f;
   return r;
 }
 
@@ -532,6 +569,81 @@ std::vector<std::string> ListFiles(const std::string &folder, const std::string 
   return names;
 }
 
+// Hidden files are named ".~<what>.<pid>.<n>.tmp"; false for any other name.
+bool ParseHidden(const std::string &name, std::string &what, pid_t &pid) {
+  static constexpr char kHead[] = ".~", kTail[] = ".tmp";
+  if (name.size() < 2 + 4 + 4 || name.compare(0, 2, kHead) != 0 || name.compare(name.size() - 4, 4, kTail) != 0)
+    return false;
+  std::string rest = name.substr(2, name.size() - 6);
+  auto number = [&rest](long long &v) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string::npos || dot + 1 == rest.size() || rest.size() - dot > 19) return false;
+    v = 0;
+    for (size_t i = dot + 1; i < rest.size(); ++i) {
+      if (rest[i] < '0' || rest[i] > '9') return false;
+      v = v * 10 + (rest[i] - '0');
+    }
+    rest.resize(dot);
+    return true;
+  };
+  long long counter = 0, id = 0;
+  if (!number(counter) || !number(id) || rest.empty() || id <= 0 || id > std::numeric_limits<pid_t>::max())
+    return false;
+  what = rest;
+  pid = static_cast<pid_t>(id);
+  return true;
+}
+
+// A process that is gone cannot be writing its hidden file any more. A number taken again by
+// another process keeps the file: it is only left for a later run.
+bool ProcessGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the hidden files that killed restores or packs left in a folder (native path): plain
+// files whose <what> ours() accepts and whose process no longer runs.
+void RemoveLeftovers(const std::string &dir, const std::function<bool(const std::string &what)> &ours) {
+  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::string what;
+  pid_t pid = 0;
+  while (const dirent *e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st{};
+    if (!ParseHidden(name, what, pid) || !ours(what) || !ProcessGone(pid)) continue;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
+std::string NativeDirOf(const std::string &nativePath) {
+  const size_t slash = nativePath.rfind('/');
+  return slash == std::string::npos ? std::string() : nativePath.substr(0, slash);
+}
+
+bool SameLetters(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Leftovers of earlier packs to the volumes of the one whose first hidden file is firstTemp:
+// names <stem><number>.HDA with the same stem, whatever the case.
+void RemovePackLeftovers(const std::string &firstTemp) {
+  std::string what;
+  pid_t pid = 0;
+  const std::string file = firstTemp.substr(firstTemp.rfind('/') + 1);
+  // A name cut short in the hidden name does not show its stem: nothing is removed then.
+  if (!ParseHidden(file, what, pid) || what.size() < 5 || !SameLetters(what.substr(what.size() - 5), "1.HDA")) return;
+  const std::string stem = what.substr(0, what.size() - 5);
+  RemoveLeftovers(NativeDirOf(firstTemp), [&stem](const std::string &w) {
+    if (w.size() < stem.size() + 5 || !SameLetters(w.substr(0, stem.size()), stem) ||
+        !SameLetters(w.substr(w.size() - 4), ".HDA"))
+      return false;
+    const std::string number = w.substr(stem.size(), w.size() - stem.size() - 4);
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
+}
+
 // Archives stream through buffers of this size, whatever the size of the files.
 constexpr size_t kChunk = 1 << 20;
 // The extractor's output window; it grows only while dictionary strings still point further back.
@@ -584,9 +696,9 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
                            ArchiveLog *logLines, int32_t &fileCount) {
   ++w.volumeNumber;
   const std::string name = base + std::to_string(w.volumeNumber) + ".HDA";
-  Block<uint32_t> slots;
+  Block<EncoderTable> table;
   // error ids: 7040700
-  if (int32_t r = slots.Take(kHashSlots, 7040700)) return r;
+  if (int32_t r = table.Take(1, 7040700)) return r;
   std::vector<uint8_t> outBuf, inBuf;
   try {
     outBuf.resize(kChunk);
@@ -597,6 +709,7 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   TempOut tmp;
   if ((LastIOResult = tmp.file.CreateTempBeside(name))) return PushErr(2020203, 7040800, name);
   tmp.path = tmp.file.NativePath();
+  if (w.volumeNumber == 1) RemovePackLeftovers(tmp.path);
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     size_t put = 0;
     if ((LastIOResult = tmp.file.Write(data, size, put))) return 2130203;
@@ -606,7 +719,7 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   e.out = outBuf.data();
   e.cap = static_cast<int32_t>(outBuf.size());
   e.sink = &sink;
-  e.slots = slots.get();
+  e.table = table.get();
   if (!e.Feed(w.data, DirectoryBytes(w.maxRecords))) return PushErr(e.sinkError, 7040800, name);
   for (const PlannedFile &f : planned) {
     std::string openName = f.path;
@@ -759,12 +872,14 @@ struct RestoredFile {
   size_t size = 0;
 };
 
+constexpr char kRestoreHidden[] = ".~restore";
+
 int32_t CreateHiddenBeside(RestoredFile &f, int &fd) {
   static unsigned counter = 0;
   if ((LastIOResult = OsResolveForCreate(f.target, f.native, OsWant::File))) return 2020203;
   const std::string dir = f.native.substr(0, f.native.rfind('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + ".~restore." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    std::string name = dir + kRestoreHidden + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       f.temp = std::move(name);
@@ -984,6 +1099,8 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     int fd = -1;
     // error ids: 7060600
     if (int32_t e = CreateHiddenBeside(f, fd)) return PushErr(e, 7060600, f.name);
+    if (&f == &files.front())
+      RemoveLeftovers(NativeDirOf(f.temp), [](const std::string &what) { return what == kRestoreHidden + 2; });
     for (size_t left = f.size; left > 0;) {
       if (int32_t e = image.More()) {
         ::close(fd);
@@ -1002,7 +1119,12 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
       image.Take(k);
       left -= k;
     }
-    if (::close(fd) != 0) return PushErr(2130203, 7060600, f.name);
+    // On disk before it replaces the user's file: a rename may reach the disk before the data.
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) {
+      LastIOResult = kOsAccessDenied;
+      return PushErr(2130203, 7060600, f.name);
+    }
   }
   for (RestoredFile &f : files) {
     if (::rename(f.temp.c_str(), f.native.c_str()) != 0) {
