@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <limits>
 #include <new>
 
@@ -62,23 +61,18 @@ class Block {
   int64_t bytes_ = 0;
 };
 
-// The coder's dictionary: a hash table of 16384 slots, probed at a key's slot and, when that
-// holds another entry, once more 8191 slots on; a new entry goes to the first slot when it is
-// free, else to the second, over what stands there. Which entries are lost that way is part of
-// the code stream the volumes hold. A slot keeps only the entry's code (0: free), and the key of
-// each code stands apart, so the slots fit the processor's nearest cache and the next slot can
-// be read while the key is still being compared.
-struct EncoderTable {
-  uint16_t codes[kHashSlots];
-  uint32_t keys[kLastCode + 1];  // prefix << 8 | byte of each code's entry
-};
-
 // Codes are packed into out[0..cap). Without a sink a full buffer stops the coder; with one the
 // full buffer is handed to it and filled again, so a stream of any length runs in a fixed buffer.
+//
+// The dictionary is a hash table of 16384 slots, probed at a key's slot and, when that holds
+// another entry, once more 8191 slots on; a new entry goes to the first slot when it is free,
+// else to the second, over what stands there. Which entries are lost that way is part of the
+// code stream the volumes hold. A slot holds the entry's code times 8, which is what the next
+// slot is reckoned from, and above it what tells the entry from the others that can stand in
+// that slot: its byte, the top bit of its prefix and whether it was placed by the second probe
+// (the slot gives the prefix's other bits); a free slot is 0.
 struct Encoder {
   using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
-  // Above every key (prefix <= 4094, as code 4095 is made only as the table restarts).
-  static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 
   uint8_t *out = nullptr;
   int32_t cap = 0;
@@ -86,17 +80,21 @@ struct Encoder {
   const Sink *sink = nullptr;
   int32_t sinkError = 0;
   uint64_t bitBuf = 0;
-  int bits = 0;
-  int width = 9;
+  uint32_t bits = 0;  // below 8 between codes
+  uint32_t width = 9;
   int32_t next = kFirstCode;
-  uint32_t w = 0;
+  uint32_t w = 0;  // the current string, as a slot holds it
   bool started = false;
-  EncoderTable *table = nullptr;
+  uint32_t *slots = nullptr;
 
-  void Clear() {
-    std::fill(std::begin(table->codes), std::end(table->codes), uint16_t{0});
-    table->keys[0] = kNoKey;
-  }
+  static constexpr uint32_t kTagShift = 21;
+  static constexpr uint32_t kUsed = 1, kSecond = 2;
+  static uint32_t Held(uint32_t code) { return code << 3; }
+  static uint32_t CodeOf(uint32_t held) { return (held >> 3) & 0xFFF; }
+  // The tag of prefix (as held) and byte for the first probe.
+  static uint32_t Tag(uint32_t held, uint32_t c) { return (c << 3) | ((held >> 12) & 4) | kUsed; }
+
+  void Clear() { std::fill(slots, slots + kHashSlots, 0u); }
 
   bool Flush() {
     if (pos > 0 && (sinkError = (*sink)(out, static_cast<size_t>(pos)))) return false;
@@ -104,28 +102,7 @@ struct Encoder {
     return true;
   }
 
-  // Codes go out most significant bit first, at the width the count of entries asks for: 9 bits
-  // up to 512 entries, and one more for each doubling. False when a byte does not fit (or the
-  // sink failed).
-  bool Emit(uint32_t code) {
-    bitBuf = (bitBuf << width) | code;
-    bits += width;
-    if (bits < 32) return true;
-    if (pos + 4 > cap && sink && !Flush()) return false;
-    if (pos + 4 <= cap) {
-      bits -= 32;
-      const uint32_t v = static_cast<uint32_t>(bitBuf >> bits);
-      out[pos] = static_cast<uint8_t>(v >> 24);
-      out[pos + 1] = static_cast<uint8_t>(v >> 16);
-      out[pos + 2] = static_cast<uint8_t>(v >> 8);
-      out[pos + 3] = static_cast<uint8_t>(v);
-      pos += 4;
-      return true;
-    }
-    return PutWholeBytes();
-  }
-
-  // The whole bytes still in the bit buffer; false when they do not fit.
+  // The whole bytes in the bit buffer, one by one; false when they do not fit.
   bool PutWholeBytes() {
     while (bits >= 8) {
       if (pos >= cap) return false;
@@ -135,15 +112,32 @@ struct Encoder {
     return true;
   }
 
-  // A new entry was made: the next code may need a wider field, or the table restarts.
+  // Codes go out most significant bit first. False when a byte does not fit (or the sink failed).
+  bool Emit(uint32_t code) {
+    bitBuf = (bitBuf << width) | code;
+    bits += width;
+    if (pos + 8 > cap) {
+      if (!sink) return PutWholeBytes();  // a sink's buffer holds more than 8 bytes
+      if (!Flush()) return false;
+    }
+    // Eight bytes are stored and the whole ones kept: no test of how many there are.
+    uint8_t v[8];
+    const uint64_t top = bitBuf << (64 - bits);
+    for (int k = 0; k < 8; ++k) v[k] = static_cast<uint8_t>(top >> (56 - 8 * k));
+    std::memcpy(out + pos, v, 8);
+    pos += static_cast<int32_t>(bits >> 3);
+    bits &= 7;
+    return true;
+  }
+
+  // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one more
+  // for each doubling), or the table restarts; the code after a restart keeps the old width.
   void Made() {
-    ++next;
-    switch (next) {
+    switch (++next) {
       case 513: width = 10; break;
       case 1025: width = 11; break;
       case 2049: width = 12; break;
       case kLastCode + 1:
-        // The code after a restart still has the old width; 9 bits from the one after it.
         Clear();
         next = kFirstCode;
         break;
@@ -157,38 +151,36 @@ struct Encoder {
     if (!started) {
       if (n == 0) return true;
       Clear();
-      w = in[0];
+      w = Held(in[0]);
       i = 1;
       started = true;
     }
-    uint16_t *const codes = table->codes;
-    uint32_t *const keys = table->keys;
     uint32_t cur = w;
     for (; i < n; ++i) {
       const uint32_t c = in[i];
-      const uint32_t key = (cur << 8) | c;
-      uint32_t slot = ((cur << 3) ^ c) & kHashMask;
-      uint32_t held = codes[slot];
-      if (keys[held] == key) {
+      uint32_t tag = Tag(cur, c);
+      uint32_t slot = (cur ^ c) & kHashMask;
+      uint32_t held = slots[slot];
+      if (__builtin_expect((held >> kTagShift) == tag, 1)) {
         cur = held;
         continue;
       }
       if (held != 0) {
         slot = (slot + 8191) & kHashMask;
-        held = codes[slot];
-        if (keys[held] == key) {
+        held = slots[slot];
+        tag |= kSecond;
+        if ((held >> kTagShift) == tag) {
           cur = held;
           continue;
         }
       }
-      if (!Emit(cur)) {
+      if (!Emit(CodeOf(cur))) {
         w = cur;
         return false;
       }
-      codes[slot] = static_cast<uint16_t>(next);
-      keys[next] = key;
+      slots[slot] = (tag << kTagShift) | Held(static_cast<uint32_t>(next));
       Made();
-      cur = c;
+      cur = Held(c);
     }
     w = cur;
     return true;
@@ -197,12 +189,9 @@ struct Encoder {
   // 0, or 7010501 / 7010401 when the output is full, or the sink's error.
   int32_t Finish() {
     if (!started) return 0;
-    if (!Emit(w)) return sinkError ? sinkError : 7010501;
-    // What Emit left in the bit buffer: whole bytes, then the last bits padded with zeros.
-    if (sink && pos + 5 > cap && !Flush()) return sinkError;
-    if (!PutWholeBytes()) return 7010501;
+    if (!Emit(CodeOf(w))) return sinkError ? sinkError : 7010501;
     if (bits > 0) {
-      if (pos >= cap) return 7010401;
+      if (pos >= cap && !(sink && Flush())) return sinkError ? sinkError : 7010401;
       out[pos++] = static_cast<uint8_t>(bitBuf << (8 - bits));
       bits = 0;
     }
@@ -432,15 +421,15 @@ class Decoder {
 int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength) {
   const int32_t cap = std::max<int32_t>(outputLength, 0);
   outputLength = 0;
-  Block<EncoderTable> table;
+  Block<uint32_t> slots;
   // error ids: 7010300
-  if (int32_t r = table.Take(1, 7010300)) return r;
+  if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
   int32_t r = 0;
   if (inputLength > 0) {
     Encoder e;
     e.out = output;
     e.cap = cap;
-    e.table = table.get();
+    e.slots = slots.get();
     if (!e.Feed(input, static_cast<size_t>(inputLength))) {
       r = PushErr(7010501);
     } else if (int32_t f = e.Finish()) {
@@ -449,7 +438,7 @@ int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, 
     outputLength = e.pos;
   }
   // error ids: 7010800
-  if (int32_t f = table.Give(7010800)) r = f;
+  if (int32_t f = slots.Give(7010800)) r = f;
   return r;
 }
 
@@ -644,6 +633,12 @@ void RemovePackLeftovers(const std::string &firstTemp) {
   });
 }
 
+// Starts writing a piece just written to disk, so that the sync before a rename finds little
+// left to do.
+void StartWriteback(int fd, int64_t offset, int64_t size) {
+  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
 // Archives stream through buffers of this size, whatever the size of the files.
 constexpr size_t kChunk = 1 << 20;
 // The extractor's output window; it grows only while dictionary strings still point further back.
@@ -696,9 +691,9 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
                            ArchiveLog *logLines, int32_t &fileCount) {
   ++w.volumeNumber;
   const std::string name = base + std::to_string(w.volumeNumber) + ".HDA";
-  Block<EncoderTable> table;
+  Block<uint32_t> slots;
   // error ids: 7040700
-  if (int32_t r = table.Take(1, 7040700)) return r;
+  if (int32_t r = slots.Take(kHashSlots, 7040700)) return r;
   std::vector<uint8_t> outBuf, inBuf;
   try {
     outBuf.resize(kChunk);
@@ -710,16 +705,19 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   if ((LastIOResult = tmp.file.CreateTempBeside(name))) return PushErr(2020203, 7040800, name);
   tmp.path = tmp.file.NativePath();
   if (w.volumeNumber == 1) RemovePackLeftovers(tmp.path);
+  int64_t written = 0;
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     size_t put = 0;
     if ((LastIOResult = tmp.file.Write(data, size, put))) return 2130203;
+    StartWriteback(tmp.file.Fd(), written, static_cast<int64_t>(size));
+    written += static_cast<int64_t>(size);
     return 0;
   };
   Encoder e;
   e.out = outBuf.data();
   e.cap = static_cast<int32_t>(outBuf.size());
   e.sink = &sink;
-  e.table = table.get();
+  e.slots = slots.get();
   if (!e.Feed(w.data, DirectoryBytes(w.maxRecords))) return PushErr(e.sinkError, 7040800, name);
   for (const PlannedFile &f : planned) {
     std::string openName = f.path;
@@ -1101,6 +1099,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     if (int32_t e = CreateHiddenBeside(f, fd)) return PushErr(e, 7060600, f.name);
     if (&f == &files.front())
       RemoveLeftovers(NativeDirOf(f.temp), [](const std::string &what) { return what == kRestoreHidden + 2; });
+    int64_t written = 0;
     for (size_t left = f.size; left > 0;) {
       if (int32_t e = image.More()) {
         ::close(fd);
@@ -1116,6 +1115,10 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
         ::close(fd);
         return PushErr(2130203, 7060600, f.name);
       }
+      // Started in pieces of the chunk's size: one call a window of decoded bytes is too many.
+      if (written / static_cast<int64_t>(kChunk) != (written + static_cast<int64_t>(k)) / static_cast<int64_t>(kChunk))
+        StartWriteback(fd, 0, 0);
+      written += static_cast<int64_t>(k);
       image.Take(k);
       left -= k;
     }
