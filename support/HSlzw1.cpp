@@ -1115,7 +1115,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
         ::close(fd);
         return PushErr(2130203, 7060600, f.name);
       }
-      // Started in pieces of the chunk's size: one call a window of decoded bytes is too many.
+      // Writeback starts each time another chunk's worth is written.
       if (written / static_cast<int64_t>(kChunk) != (written + static_cast<int64_t>(k)) / static_cast<int64_t>(kChunk))
         StartWriteback(fd, 0, 0);
       written += static_cast<int64_t>(k);
@@ -1123,7 +1123,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
       left -= k;
     }
     // On disk before it replaces the user's file: a rename may reach the disk before the data.
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync
     if (::close(fd) != 0 || !synced) {
       LastIOResult = kOsAccessDenied;
       return PushErr(2130203, 7060600, f.name);
