@@ -120,6 +120,7 @@ void WriteFile(const fs::path &p, const Bytes &b) {
 }
 
 double g_peakMB = 0;  // peak resident memory of the last program run
+double g_cpuMs = 0;   // its user and system time
 
 // Runs a program with stdin and stdout redirected; the exit status, or -1. The peak memory
 // that wait4 reports is taken in a small fresh process (a spawned child would count this
@@ -151,17 +152,21 @@ int Run(const std::vector<std::string> &argv, const fs::path &in, const fs::path
   const int rc = Spawn(wrapped, in, out, ru);
   std::ifstream f(peak);
   long kb = 0;
-  f >> kb;
+  double cpu = 0;
+  f >> kb >> cpu;
   g_peakMB = static_cast<double>(kb) / 1024.0;
+  g_cpuMs = cpu;
   return rc;
 }
 
-// The fresh process of Run: runs the program and writes its peak memory (KB) to a file.
+// The fresh process of Run: runs the program and writes its peak memory (KB) and CPU time (ms)
+// to a file.
 int Measure(int argc, char **argv) {
   std::vector<std::string> args(argv + 3, argv + argc);
   struct rusage ru {};
   const int rc = Spawn(args, {}, {}, ru);  // stdin and stdout as given to this process
-  std::ofstream(argv[2]) << ru.ru_maxrss << "\n";
+  auto ms = [](const timeval &t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+  std::ofstream(argv[2]) << ru.ru_maxrss << " " << ms(ru.ru_utime) + ms(ru.ru_stime) << "\n";
   return rc;
 }
 
@@ -261,6 +266,7 @@ void ReportMixed(benchmark::State &state, size_t packedSize) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes));
   state.counters["ratio"] = static_cast<double>(m.bytes) / static_cast<double>(packedSize);
   state.counters["peak_MB"] = g_peakMB;
+  state.counters["cpu_ms"] = g_cpuMs;  // of the last run: ours syncs to disk, the peers do not
 }
 
 // Arg: 0 = our writer (folder to volume), 12 / 16 = compress -b12 / default, file to file.

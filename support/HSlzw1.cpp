@@ -1,12 +1,15 @@
 #include "support/HSlzw1.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -60,36 +63,38 @@ class Block {
 
 // Codes are packed into out[0..cap). Without a sink a full buffer stops the coder; with one the
 // full buffer is handed to it and filled again, so a stream of any length runs in a fixed buffer.
+//
+// The dictionary is a hash table of 16384 slots, probed at a key's slot and, when that holds
+// another entry, once more 8191 slots on; a new entry goes to the first slot when it is free,
+// else to the second, over what stands there. Which entries are lost that way is part of the
+// code stream the volumes hold. A slot holds the entry's code times 8, which is what the next
+// slot is reckoned from, and above it what tells the entry from the others that can stand in
+// that slot: its byte, the top bit of its prefix and whether it was placed by the second probe
+// (the slot gives the prefix's other bits); a free slot is 0.
 struct Encoder {
   using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
-  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 
   uint8_t *out = nullptr;
   int32_t cap = 0;
   int32_t pos = 0;
   const Sink *sink = nullptr;
   int32_t sinkError = 0;
-  uint32_t bitBuf = 0;
-  int bits = 0;
-  int width = 9;
+  uint64_t bitBuf = 0;
+  uint32_t bits = 0;  // below 8 between codes
+  uint32_t width = 9;
   int32_t next = kFirstCode;
-  uint32_t w = 0;
+  uint32_t w = 0;  // the current string, as a slot holds it
   bool started = false;
-  // Each slot holds (prefix << 20 | byte << 12 | code), so a probe needs one load; an entry with
-  // prefix and code 4095 cannot be made, so all ones marks an empty slot.
   uint32_t *slots = nullptr;
 
-  void Clear() { std::fill(slots, slots + kHashSlots, kEmptySlot); }
+  static constexpr uint32_t kTagShift = 21;
+  static constexpr uint32_t kUsed = 1, kSecond = 2;
+  static uint32_t Held(uint32_t code) { return code << 3; }
+  static uint32_t CodeOf(uint32_t held) { return (held >> 3) & 0xFFF; }
+  // The tag of prefix (as held) and byte for the first probe.
+  static uint32_t Tag(uint32_t held, uint32_t c) { return (c << 3) | ((held >> 12) & 4) | kUsed; }
 
-  void SetWidth() {
-    switch (next) {
-      case 257: width = 9; break;
-      case 513: width = 10; break;
-      case 1025: width = 11; break;
-      case 2049: width = 12; break;
-      default: break;
-    }
-  }
+  void Clear() { std::fill(slots, slots + kHashSlots, 0u); }
 
   bool Flush() {
     if (pos > 0 && (sinkError = (*sink)(out, static_cast<size_t>(pos)))) return false;
@@ -97,19 +102,8 @@ struct Encoder {
     return true;
   }
 
-  // False when a byte does not fit (or the sink failed).
-  bool Emit(uint32_t code) {
-    SetWidth();
-    bitBuf = (bitBuf << width) | code;
-    bits += width;
-    if (pos + 2 > cap && sink && !Flush()) return false;
-    if (pos + 2 <= cap) {
-      while (bits >= 8) {
-        bits -= 8;
-        out[pos++] = static_cast<uint8_t>(bitBuf >> bits);
-      }
-      return true;
-    }
+  // The whole bytes in the bit buffer, one by one; false when they do not fit.
+  bool PutWholeBytes() {
     while (bits >= 8) {
       if (pos >= cap) return false;
       bits -= 8;
@@ -118,43 +112,75 @@ struct Encoder {
     return true;
   }
 
+  // Codes go out most significant bit first. False when a byte does not fit (or the sink failed).
+  bool Emit(uint32_t code) {
+    bitBuf = (bitBuf << width) | code;
+    bits += width;
+    if (pos + 8 > cap) {
+      if (!sink) return PutWholeBytes();  // a sink's buffer holds more than 8 bytes
+      if (!Flush()) return false;
+    }
+    // Eight bytes are stored and the whole ones kept: no test of how many there are.
+    uint8_t v[8];
+    const uint64_t top = bitBuf << (64 - bits);
+    for (int k = 0; k < 8; ++k) v[k] = static_cast<uint8_t>(top >> (56 - 8 * k));
+    std::memcpy(out + pos, v, 8);
+    pos += static_cast<int32_t>(bits >> 3);
+    bits &= 7;
+    return true;
+  }
+
+  // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one more
+  // for each doubling), or the table restarts; the code after a restart keeps the old width.
+  void Made() {
+    switch (++next) {
+      case 513: width = 10; break;
+      case 1025: width = 11; break;
+      case 2049: width = 12; break;
+      case kLastCode + 1:
+        Clear();
+        next = kFirstCode;
+        break;
+      case kFirstCode + 1: width = 9; break;
+      default: break;
+    }
+  }
+
   bool Feed(const uint8_t *in, size_t n) {
     size_t i = 0;
     if (!started) {
       if (n == 0) return true;
       Clear();
-      w = in[0];
+      w = Held(in[0]);
       i = 1;
       started = true;
     }
     uint32_t cur = w;
     for (; i < n; ++i) {
       const uint32_t c = in[i];
-      const uint32_t key = (cur << 8) | c;
-      uint32_t slot = ((cur << 3) ^ c) & kHashMask;
+      uint32_t tag = Tag(cur, c);
+      uint32_t slot = (cur ^ c) & kHashMask;
       uint32_t held = slots[slot];
-      if (held != kEmptySlot) {
-        if ((held >> 12) == key) {
-          cur = held & 0xFFF;
-          continue;
-        }
+      if (__builtin_expect((held >> kTagShift) == tag, 1)) {
+        cur = held;
+        continue;
+      }
+      if (held != 0) {
         slot = (slot + 8191) & kHashMask;
         held = slots[slot];
-        if (held != kEmptySlot && (held >> 12) == key) {
-          cur = held & 0xFFF;
+        tag |= kSecond;
+        if ((held >> kTagShift) == tag) {
+          cur = held;
           continue;
         }
       }
-      if (!Emit(cur)) {
+      if (!Emit(CodeOf(cur))) {
         w = cur;
         return false;
       }
-      slots[slot] = (key << 12) | static_cast<uint32_t>(next);
-      if (++next > kLastCode) {
-        Clear();
-        next = kFirstCode;
-      }
-      cur = c;
+      slots[slot] = (tag << kTagShift) | Held(static_cast<uint32_t>(next));
+      Made();
+      cur = Held(c);
     }
     w = cur;
     return true;
@@ -163,7 +189,7 @@ struct Encoder {
   // 0, or 7010501 / 7010401 when the output is full, or the sink's error.
   int32_t Finish() {
     if (!started) return 0;
-    if (!Emit(w)) return sinkError ? sinkError : 7010501;
+    if (!Emit(CodeOf(w))) return sinkError ? sinkError : 7010501;
     if (bits > 0) {
       if (pos >= cap && !(sink && Flush())) return sinkError ? sinkError : 7010401;
       out[pos++] = static_cast<uint8_t>(bitBuf << (8 - bits));
@@ -532,6 +558,87 @@ std::vector<std::string> ListFiles(const std::string &folder, const std::string 
   return names;
 }
 
+// Hidden files are named ".~<what>.<pid>.<n>.tmp"; false for any other name.
+bool ParseHidden(const std::string &name, std::string &what, pid_t &pid) {
+  static constexpr char kHead[] = ".~", kTail[] = ".tmp";
+  if (name.size() < 2 + 4 + 4 || name.compare(0, 2, kHead) != 0 || name.compare(name.size() - 4, 4, kTail) != 0)
+    return false;
+  std::string rest = name.substr(2, name.size() - 6);
+  auto number = [&rest](long long &v) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string::npos || dot + 1 == rest.size() || rest.size() - dot > 19) return false;
+    v = 0;
+    for (size_t i = dot + 1; i < rest.size(); ++i) {
+      if (rest[i] < '0' || rest[i] > '9') return false;
+      v = v * 10 + (rest[i] - '0');
+    }
+    rest.resize(dot);
+    return true;
+  };
+  long long counter = 0, id = 0;
+  if (!number(counter) || !number(id) || rest.empty() || id <= 0 || id > std::numeric_limits<pid_t>::max())
+    return false;
+  what = rest;
+  pid = static_cast<pid_t>(id);
+  return true;
+}
+
+// A process that is gone cannot be writing its hidden file any more. A number taken again by
+// another process keeps the file: it is only left for a later run.
+bool ProcessGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the hidden files that killed restores or packs left in a folder (native path): plain
+// files whose <what> ours() accepts and whose process no longer runs.
+void RemoveLeftovers(const std::string &dir, const std::function<bool(const std::string &what)> &ours) {
+  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::string what;
+  pid_t pid = 0;
+  while (const dirent *e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st{};
+    if (!ParseHidden(name, what, pid) || !ours(what) || !ProcessGone(pid)) continue;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
+}
+
+std::string NativeDirOf(const std::string &nativePath) {
+  const size_t slash = nativePath.rfind('/');
+  return slash == std::string::npos ? std::string() : nativePath.substr(0, slash);
+}
+
+bool SameLetters(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Leftovers of earlier packs to the volumes of the one whose first hidden file is firstTemp:
+// names <stem><number>.HDA with the same stem, whatever the case.
+void RemovePackLeftovers(const std::string &firstTemp) {
+  std::string what;
+  pid_t pid = 0;
+  const std::string file = firstTemp.substr(firstTemp.rfind('/') + 1);
+  // A name cut short in the hidden name does not show its stem: nothing is removed then.
+  if (!ParseHidden(file, what, pid) || what.size() < 5 || !SameLetters(what.substr(what.size() - 5), "1.HDA")) return;
+  const std::string stem = what.substr(0, what.size() - 5);
+  RemoveLeftovers(NativeDirOf(firstTemp), [&stem](const std::string &w) {
+    if (w.size() < stem.size() + 5 || !SameLetters(w.substr(0, stem.size()), stem) ||
+        !SameLetters(w.substr(w.size() - 4), ".HDA"))
+      return false;
+    const std::string number = w.substr(stem.size(), w.size() - stem.size() - 4);
+    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  });
+}
+
+// Starts writing a piece just written to disk, so that the sync before a rename finds little
+// left to do.
+void StartWriteback(int fd, int64_t offset, int64_t size) {
+  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
 // Archives stream through buffers of this size, whatever the size of the files.
 constexpr size_t kChunk = 1 << 20;
 // The extractor's output window; it grows only while dictionary strings still point further back.
@@ -597,9 +704,13 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   TempOut tmp;
   if ((LastIOResult = tmp.file.CreateTempBeside(name))) return PushErr(2020203, 7040800, name);
   tmp.path = tmp.file.NativePath();
+  if (w.volumeNumber == 1) RemovePackLeftovers(tmp.path);
+  int64_t written = 0;
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     size_t put = 0;
     if ((LastIOResult = tmp.file.Write(data, size, put))) return 2130203;
+    StartWriteback(tmp.file.Fd(), written, static_cast<int64_t>(size));
+    written += static_cast<int64_t>(size);
     return 0;
   };
   Encoder e;
@@ -759,12 +870,14 @@ struct RestoredFile {
   size_t size = 0;
 };
 
+constexpr char kRestoreHidden[] = ".~restore";
+
 int32_t CreateHiddenBeside(RestoredFile &f, int &fd) {
   static unsigned counter = 0;
   if ((LastIOResult = OsResolveForCreate(f.target, f.native, OsWant::File))) return 2020203;
   const std::string dir = f.native.substr(0, f.native.rfind('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + ".~restore." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    std::string name = dir + kRestoreHidden + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       f.temp = std::move(name);
@@ -984,6 +1097,9 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     int fd = -1;
     // error ids: 7060600
     if (int32_t e = CreateHiddenBeside(f, fd)) return PushErr(e, 7060600, f.name);
+    if (&f == &files.front())
+      RemoveLeftovers(NativeDirOf(f.temp), [](const std::string &what) { return what == kRestoreHidden + 2; });
+    int64_t written = 0;
     for (size_t left = f.size; left > 0;) {
       if (int32_t e = image.More()) {
         ::close(fd);
@@ -999,10 +1115,19 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
         ::close(fd);
         return PushErr(2130203, 7060600, f.name);
       }
+      // Writeback starts each time another chunk's worth is written.
+      if (written / static_cast<int64_t>(kChunk) != (written + static_cast<int64_t>(k)) / static_cast<int64_t>(kChunk))
+        StartWriteback(fd, 0, 0);
+      written += static_cast<int64_t>(k);
       image.Take(k);
       left -= k;
     }
-    if (::close(fd) != 0) return PushErr(2130203, 7060600, f.name);
+    // On disk before it replaces the user's file: a rename may reach the disk before the data.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync
+    if (::close(fd) != 0 || !synced) {
+      LastIOResult = kOsAccessDenied;
+      return PushErr(2130203, 7060600, f.name);
+    }
   }
   for (RestoredFile &f : files) {
     if (::rename(f.temp.c_str(), f.native.c_str()) != 0) {

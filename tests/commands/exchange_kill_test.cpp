@@ -1,19 +1,11 @@
 // COPY, PACK with an open index and a structure change killed at random moments in a child
 // process: afterwards the table (or its backup) is whole, every record and memo reads, and
 // a killed PACK is followed by a working INDEX ON.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
-#include <random>
-#include <thread>
-
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
 #include "tests/commands/exchange_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace comtest {
 namespace {
@@ -22,33 +14,6 @@ using tabletest::ReadBytes;
 using tabletest::WriteBytes;
 
 constexpr int32_t kRecords = 1500;
-
-// Runs job in a child process and kills it after delay; true when it died by the kill.
-bool KillAfter(const std::function<void()> &job, std::chrono::microseconds delay) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    job();
-    _exit(0);
-  }
-  std::this_thread::sleep_for(delay);
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFSIGNALED(status);
-}
-
-// How long job takes in a child process that is left to finish.
-std::chrono::microseconds Duration(const std::function<void()> &job) {
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    job();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-}
 
 struct Row {
   std::string name;
@@ -129,22 +94,17 @@ class KillTest : public ExchangeFixture {
       if (!r.deleted) live.push_back(r);
     return live;
   }
-  // Kills job at random moments over its whole run; check looks at the folder after each.
+  // Kills job at random moments over its run; check looks at the folder after each.
   void KillAtRandom(const std::function<void()> &job, const std::function<void()> &check) {
-    Reset();
-    const auto whole = Duration(job);
-    check();  // a run left to finish passes the same checks
-    std::mt19937 rng(20);
-    int killed = 0;
-    for (int round = 0; round < 8; ++round) {
-      SCOPED_TRACE(round);
-      Reset();
-      std::chrono::microseconds at(static_cast<int64_t>(rng() % static_cast<uint64_t>(whole.count() + 1)));
-      if (KillAfter(job, at)) ++killed;
-      check();
-      ClearErrorStack();
-    }
-    EXPECT_GT(killed, 0) << "no run was cut short";
+    int round = 0;
+    const int killed = vxkill::KillAtRandom([this] { Reset(); }, job,
+                                            [&] {
+                                              SCOPED_TRACE(round++);
+                                              check();
+                                              ClearErrorStack();
+                                            },
+                                            20);
+    EXPECT_GE(killed, 4) << "too few runs were cut short";
   }
 
   IndexExistsQuestionFn saved_ = IndexExistsQuestionHook;

@@ -1,6 +1,7 @@
 // Archive volumes: real folders packed into several volumes and restored byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
 #include "support/HSbytes.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -543,6 +545,187 @@ TEST_F(ArchiveTest, RestoreWithoutTrailingSeparatorsAndExtension) {
   ASSERT_EQ(ExtractArchive((root / "out").string(), "BACKUP.ZIP", (root / "restore").string(), nullptr, nullptr, -1),
             0);
   EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
+}
+
+// Names of the folder's entries, hidden ones too.
+std::vector<std::string> Entries(const fs::path &dir) {
+  std::vector<std::string> v;
+  for (const auto &e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A process number that no process has any more, and one of a process that still runs.
+struct Pids {
+  pid_t dead = 0, live = 0;
+  Pids() {
+    dead = ::fork();
+    if (dead == 0) _exit(0);
+    ::waitpid(dead, nullptr, 0);
+    live = ::fork();
+    if (live == 0) {
+      ::pause();
+      _exit(0);
+    }
+  }
+  ~Pids() {
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+  }
+};
+
+TEST_F(ArchiveTest, HiddenFilesOfDeadRestoresAndPacksAreRemovedByTheNext) {
+  const Pids pids;
+  const std::string dead = std::to_string(pids.dead), live = std::to_string(pids.live);
+  WriteBytes(root / "src" / "data.dbf", Str("records"));
+  struct Case {
+    const char *folder;
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"restore", ".~restore." + dead + ".3.tmp", true},
+      {"restore", ".~restore." + live + ".3.tmp", false},  // a restore still running
+      {"restore", ".~restore." + dead + ".x.tmp", false},
+      {"restore", ".~restore.x." + dead + ".tmp", false},
+      {"restore", ".~OTHER.TXT." + dead + ".1.tmp", false},  // some other program's file
+      {"restore", ".~BACKUP1.HDA." + dead + ".1.tmp", false},
+      {"out", ".~BACKUP1.HDA." + dead + ".0.tmp", true},
+      {"out", ".~backup12.hda." + dead + ".7.tmp", true},
+      {"out", ".~BACKUP1.HDA." + live + ".0.tmp", false},  // a pack still running
+      {"out", ".~BACKUPX1.HDA." + dead + ".0.tmp", false},
+      {"out", ".~OTHER1.HDA." + dead + ".0.tmp", false},
+      {"out", ".~BACKUP.HDA." + dead + ".0.tmp", false},
+      {"out", ".~restore." + dead + ".1.tmp", false},
+  };
+  for (const Case &c : cases) WriteBytes(root / c.folder / c.name, Str("left"));
+  fs::create_directories(root / "restore" / (".~restore." + dead + ".4.tmp"));  // a folder is never ours
+  ASSERT_EQ(Pack(10000, 4), 0);
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.name);
+    EXPECT_EQ(fs::exists(root / c.folder / c.name), !c.removed);
+  }
+  EXPECT_TRUE(fs::is_directory(root / "restore" / (".~restore." + dead + ".4.tmp")));
+  EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
+}
+
+// Restores and packs killed at random moments: every file of the user's (and every volume) is
+// then the old one or the new one, whole; the next run finishes and removes what the killed one
+// left hidden.
+struct ArchiveKillTest : ArchiveTest {
+  std::map<std::string, Bytes> old_, new_;  // file name -> bytes
+
+  void SetUp() override {
+    ArchiveTest::SetUp();
+    std::mt19937 rng(21);
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "FILE" + std::to_string(i) + (i % 2 ? ".DBF" : ".TXT");
+      Bytes b = BlankRecords(200000 + 100000 * static_cast<size_t>(i), 120, i);
+      for (size_t k = 0; k < b.size(); k += 97) b[k] = static_cast<uint8_t>(rng());
+      new_[name] = b;
+      old_[name] = Bytes(1000 + static_cast<size_t>(i), static_cast<uint8_t>('a' + i));
+    }
+  }
+  void Write(const fs::path &dir, const std::map<std::string, Bytes> &files) {
+    for (const auto &[n, b] : files) WriteBytes(dir / n, b);
+  }
+  void Clear(const fs::path &dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  // Packs the new files into out/ (volumes of about 1 MB) and returns the volumes' bytes.
+  std::map<std::string, Bytes> PackNew() {
+    Clear(root / "src");
+    Write(root / "src", new_);
+    EXPECT_EQ(Pack(1 << 20, 8), 0);
+    std::map<std::string, Bytes> vols;
+    for (const std::string &v : Volumes()) vols[v] = ReadBytes(root / "out" / v);
+    return vols;
+  }
+  // The hidden files in dir: only those the killed child made.
+  void OnlyChildLeftovers(const fs::path &dir, const std::vector<std::string> &visible) {
+    for (const std::string &n : Entries(dir)) {
+      if (std::find(visible.begin(), visible.end(), n) != visible.end()) continue;
+      EXPECT_EQ(n.rfind(".~", 0), 0u) << n;
+    }
+  }
+};
+
+TEST_F(ArchiveKillTest, KilledRestoreLeavesEachFileOldOrNewAndTheNextFinishes) {
+  const auto vols = PackNew();
+  ASSERT_GE(vols.size(), 2u);
+  std::vector<std::string> names{"MINE.TXT"};
+  for (const auto &f : new_) names.push_back(f.first);
+  const int killed = vxkill::KillAtRandom(
+      [&] {
+        Clear(root / "restore");
+        Write(root / "restore", old_);
+        WriteBytes(root / "restore" / "MINE.TXT", Str("not in the archive"));
+      },
+      [&] { ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); },
+      [&] {
+        for (const auto &[n, b] : new_) {
+          SCOPED_TRACE(n);
+          const Bytes now = ReadBytes(root / "restore" / n);
+          EXPECT_TRUE(now == b || now == old_[n]) << now.size() << " bytes";
+        }
+        EXPECT_EQ(ReadBytes(root / "restore" / "MINE.TXT"), Str("not in the archive"));
+        OnlyChildLeftovers(root / "restore", names);
+        ClearErrorStack();
+        ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+        for (const auto &[n, b] : new_) EXPECT_TRUE(ReadBytes(root / "restore" / n) == b) << n;
+        std::vector<std::string> want = names;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Entries(root / "restore"), want);
+      },
+      2020);
+  EXPECT_GE(killed, 4);
+}
+
+TEST_F(ArchiveKillTest, KilledPackLeavesEachVolumeOldOrNewAndTheNextFinishes) {
+  const auto vols = PackNew();
+  ASSERT_GE(vols.size(), 2u);
+  // The volumes of an older pack of other files.
+  Clear(root / "src");
+  Write(root / "src", old_);
+  Clear(root / "out");
+  ASSERT_EQ(Pack(4000, 2), 0);  // one file a volume
+  std::map<std::string, Bytes> olds;
+  for (const std::string &v : Volumes()) olds[v] = ReadBytes(root / "out" / v);
+  ASSERT_GT(olds.size(), vols.size());
+  Clear(root / "src");
+  Write(root / "src", new_);
+  std::vector<std::string> names;
+  for (const auto &v : olds) names.push_back(v.first);
+  const int killed = vxkill::KillAtRandom(
+      [&] {
+        Clear(root / "out");
+        for (const auto &[n, b] : olds) WriteBytes(root / "out" / n, b);
+      },
+      [&] {
+        ArchiveWriter w;
+        int32_t files = 0;
+        if (InitArchiveWriter(w, 1 << 20, 8) == 0)
+          AddFolderToArchive(w, Dir("src") + "*.*", Dir("out") + "BACKUP", nullptr, files);
+      },
+      [&] {
+        for (const std::string &n : Entries(root / "out")) {
+          if (n.rfind(".~", 0) == 0) continue;
+          SCOPED_TRACE(n);
+          const Bytes now = ReadBytes(root / "out" / n);
+          const bool isNew = vols.count(n) && now == vols.at(n);
+          const bool isOld = olds.count(n) && now == olds.at(n);
+          EXPECT_TRUE(isNew || isOld) << now.size() << " bytes";
+        }
+        OnlyChildLeftovers(root / "out", names);
+        ClearErrorStack();
+        ASSERT_EQ(Pack(1 << 20, 8), 0);
+        for (const auto &[n, b] : vols) EXPECT_TRUE(ReadBytes(root / "out" / n) == b) << n;
+        // Later volumes of the older pack stay (as before); nothing hidden stays.
+        for (const std::string &n : Entries(root / "out")) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+      },
+      2021);
+  EXPECT_GE(killed, 4);
 }
 
 }  // namespace
