@@ -9,6 +9,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "forms/HDForm6.h"
 #include "support/HSmes3.h"
@@ -88,6 +89,14 @@ void FormSession::SetFormCaption() {
   else
     windowCaption = alias + " : " + std::to_string(record) + "/" + std::to_string(area->recordCount);
   if (deleted && !BetterDelInfo) windowCaption += "*";
+  // The record's key text stands for the title.
+  if (NExType *title = area->keyExpr && buffer ? PrjExpression(area->keyExpr) : nullptr) {
+    const std::vector<ErrorEntry> before = PendingErrors();
+    SetExprRecord(*title, area, buffer);
+    std::string t;
+    if (EvaluateExprText(*title, t, 255) == 0) windowCaption += " = " + TrimmedCopy(TranslatedCopy(t, kOemToAnsi));
+    else RestoreErrors(before);
+  }
   if (deleted && BetterDelInfo) windowCaption += MsgText(725);
 }
 
@@ -400,6 +409,50 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
     case fkNumPlus:
       if (!writable || o->FieldNo < 1 || o->FieldNo > kMaxTableFields || mode.displayOnly) return false;
       CopyValue(object);
+      return true;
+    case fkInsert: {
+      if (!onObject || !view[static_cast<size_t>(object)].enabled || mode.query || mode.displayOnly) return false;
+      if (o->ObjType != fotPointField) return false;  // list insert actions come with the lists
+      ControlsToRecord(0, false);
+      if (EditLinkedRecord(area, buffer, o->FieldNo, o->ReadOnly, mode.displayOnly, mode.connections, owner)) {
+        changed = true;
+        SetSaveState(true);
+      }
+      RecordToControls();
+      return true;
+    }
+    case fkF2: {
+      if (!writable || o->ObjType != fotCharField || mode.displayOnly) return false;
+      const FormControlSpec *spec = layout.Spec(object);
+      FormControlView &v = view[static_cast<size_t>(object)];
+      const int32_t code = PickCharacterHook(v.fontName.empty() ? spec->fontName : v.fontName, owner);
+      if (code < 32 || code > 255) return true;
+      const size_t at = caret < 0 || static_cast<size_t>(caret) > v.text.size() ? v.text.size() : static_cast<size_t>(caret);
+      v.text.insert(at, 1, static_cast<char>(code));
+      caret = static_cast<int>(at + 1);
+      AnyChange(object);
+      return true;
+    }
+    case fkF3: {
+      if (!mode.query || !onObject || o->ObjType != fotCharField) return false;
+      if (!area || o->FieldNo < 1 || o->FieldNo > area->fieldCount) return false;
+      const ScreenClass &c = FormSizeClasses[static_cast<size_t>(std::clamp(layout.geo.sizeClass, 0, 13))];
+      FormControlView &v = view[static_cast<size_t>(object)];
+      if (v.text.size() < 5 || c.width < 1024 || c.height < 768) return false;
+      std::string text = v.text;
+      ShowChoiceList(area, o->FieldNo, text, owner);
+      // Closing the list without a choice keeps what was typed.
+      if (!text.empty()) {
+        v.text = text;
+        changed = true;
+        SetSaveState(true);
+      }
+      return true;
+    }
+    case fkF7:
+      if (!writable) return false;
+      ControlsToRecord(0, false);
+      if (int u = NeighbourObject(object, true)) focus = u;
       return true;
     case fkF1:
       FormHelpLineShown = !FormHelpLineShown;

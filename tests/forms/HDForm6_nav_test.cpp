@@ -388,16 +388,20 @@ class FormKeyTest : public FormNavTest {
     keepRequest_ = RequestSave;
     keepHelp_ = FormHelpLineShown;
     AskFormQuestionHook = Answer;
+    keepPick_ = PickCharacterHook;
+    PickCharacterHook = [](const std::string &, void *) -> int32_t { return 0xE9; };
     g_asked = 0;
     AddNames({"A", "B", "C"});
   }
   void TearDown() override {
     AskFormQuestionHook = keepAsk_;
+    PickCharacterHook = keepPick_;
     RequestSave = keepRequest_;
     FormHelpLineShown = keepHelp_;
     FormNavTest::TearDown();
   }
   int (*keepAsk_)(int, int, int, int, void *, int &) = nullptr;
+  decltype(PickCharacterHook) keepPick_ = nullptr;
   int32_t keepRequest_ = 0;
   bool keepHelp_ = false;
 };
@@ -433,6 +437,12 @@ TEST_F(FormKeyTest, KeyTable) {
       {"Backspace display-only", fkBackspace, 6, false, true, 0, 2, false, "2Bo-", "B", 0},
       {"F8 display-only", fkF8, oName, false, true, 0, 2, false, "2Bo-", "B", 0},
       {"Up on an object", fkUp, oName, false, false, 0, 2, true, "2Bo-", "B", 0},
+      {"F2 inserts the picked character", fkF2, oName, false, false, 0, 2, true, "2B\xE9os", "B", 0},
+      {"F2 display-only", fkF2, oName, false, true, 0, 2, false, "2Bo-", "B", 0},
+      {"F7 moves on", fkF7, oName, false, false, 0, 2, true, "2Bo-", "B", 0},
+      {"F3 outside query mode", fkF3, oName, false, false, 0, 2, false, "2Bo-", "B", 0},
+      {"Insert on a character field", fkInsert, oName, false, false, 0, 2, false, "2Bo-", "B", 0},
+      {"Insert display-only", fkInsert, 8, false, true, 0, 2, false, "2Bo-", "B", 0},
   };
   static const Case *now;
   static bool swallowed;

@@ -242,12 +242,18 @@ TEST_F(FormWindowOnScreen, TypingF8AndEscAsk) {
       EXPECT_EQ(q->windowTitle(), FromWin1252(MsgText(359)));
       EXPECT_EQ(GetText(q->Label1), MsgText(368) + " " + MsgText(373));
       EXPECT_EQ(GetText(q->Label2), MsgText(382));
-      for (QPushButton *b : {q->BtYes, q->BtNo, q->BtCancel}) EXPECT_TRUE(b->isVisible());
+      EXPECT_TRUE(q->cb1->isVisible());
+      EXPECT_FALSE(q->cb1->isChecked());
+      const std::vector<std::pair<QPushButton *, int>> buttons = {{q->Button1, 370}, {q->Button2, 371}, {q->Button3, 179}};
+      for (const auto &[b, msg] : buttons) {
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(GetText(b), MsgText(msg));
+      }
       QCoreApplication::processEvents();
       const QImage shot = q->grab().toImage();
       EXPECT_TRUE(shot.save(Shots() + "/form-question.png"));
       EXPECT_GT(shot.width(), 200);
-      q->BtNo->click();
+      q->Button2->click();
     });
     SendKey(name, Qt::Key_Escape);
   });
