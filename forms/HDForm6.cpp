@@ -476,7 +476,10 @@ void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int
   s.caption = caption;
   if (CarryOn == 1 && area->carryOnFlag) CopyPreviousRecord(area, s.buffer);
   s.Anzeigen(1);
+  // A linked append into this table meanwhile is refused.
+  area->appendInProgress = 1;
   if (s.open) FormWindowHook(s);
+  area->appendInProgress = 0;
   FreeFormDef(s.form);
   ShowStack(owner);
 }

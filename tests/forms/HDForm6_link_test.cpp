@@ -19,17 +19,12 @@ enum : int { oName = 2, oAmount = 4, oRef = 8 };
 
 std::function<void(FormSession &)> g_script;
 std::vector<std::string> g_windows;  // alias of every window opened, in order
-std::set<int32_t> g_shown;
+std::set<int32_t> &g_shown = ShownErrors();
 
 void RunScript(FormSession &s) {
   g_windows.push_back(TableAlias(s.area));
   if (g_script) g_script(s);
   if (s.result == -1) s.result = 0;
-}
-
-void RecordShown(void *, const std::string &, const std::string &, bool) {
-  for (int i = 1; i <= kErrorStackSlots; ++i)
-    if (ErrorSlot(i).id) g_shown.insert(ErrorSlot(i).id);
 }
 
 class FormLinkTest : public FormWindowTest {
@@ -40,7 +35,7 @@ class FormLinkTest : public FormWindowTest {
     g_windows.clear();
     g_shown.clear();
     FormWindowHook = RunScript;
-    ErrorDialogHook = RecordShown;
+    ErrorDialogHook = RecordShownErrors;
     keepSelect_ = SelectReferenceHook;
     keepPick_ = PickCharacterHook;
     keepChoice_ = ChoiceListHook;
@@ -63,14 +58,7 @@ class FormLinkTest : public FormWindowTest {
   // LINKED.DBF, made like ENTRY so that entry.FRM serves as its form, linked from ENTRY's
   // reference field.
   void OpenLinked(std::initializer_list<const char *> names) {
-    tabletest::WriteBytes(dir_ / "LINKED.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0},
-                                                                    {"AMOUNT", 'N', 5, 2},
-                                                                    {"FOUND", 'D', 8, 0},
-                                                                    {"ALIVE", 'L', 1, 0},
-                                                                    {"KIND", 'N', 2, 0},
-                                                                    {"REF", 'N', 6, 0},
-                                                                    {"COLOUR", 'C', 6, 0}},
-                                                                   {}));
+    tabletest::WriteBytes(dir_ / "LINKED.DBF", tabletest::BuildDbf(EntryFields(), {}));
     ASSERT_EQ(OpenTable("LINKED", linked_, false, false, nullptr, 0, 2), 0);
     linked_->formFile = EntryForm().string();
     std::vector<uint8_t> rec(static_cast<size_t>(linked_->recordLength), ' ');
@@ -226,6 +214,15 @@ TEST_F(FormLinkTest, SecondAppendIntoTheSameTableIsRefused) {
   EXPECT_EQ(boxCaption, MsgText(423));
   EXPECT_EQ(boxText, MsgText(349) + " \"" + TranslatedCopy(TableAlias(area_), kOemToAnsi) + "\"");
   EXPECT_EQ(area_->recordCount, 0);
+  EXPECT_FALSE(area_->appendInProgress);
+  ClearErrorStack();
+
+  // The same while APPEND enters records into the table.
+  innerError = 0;
+  g_windows.clear();
+  AppendWithForm(area_, "", nullptr, 0, 0);
+  EXPECT_EQ(g_windows.size(), 1u);
+  EXPECT_EQ(innerError, 31050701);
   EXPECT_FALSE(area_->appendInProgress);
   ClearErrorStack();
 }

@@ -17,17 +17,12 @@ enum : int { oName = 2, oAmount = 4 };
 // The user's actions while the window is open; the hook runs them.
 std::function<void(FormSession &)> g_script;
 int g_windows;
-std::set<int32_t> g_shown;
+std::set<int32_t> &g_shown = ShownErrors();
 
 void RunScript(FormSession &s) {
   ++g_windows;
   if (g_script) g_script(s);
   if (s.result == -1) s.result = 0;
-}
-
-void RecordShown(void *, const std::string &, const std::string &, bool) {
-  for (int i = 1; i <= kErrorStackSlots; ++i)
-    if (ErrorSlot(i).id) g_shown.insert(ErrorSlot(i).id);
 }
 
 class FormNavTest : public FormWindowTest {
@@ -38,7 +33,7 @@ class FormNavTest : public FormWindowTest {
     g_shown.clear();
     g_script = nullptr;
     FormWindowHook = RunScript;
-    ErrorDialogHook = RecordShown;
+    ErrorDialogHook = RecordShownErrors;
     keepCarry_ = CarryOn;
     keepDel_ = BetterDelInfo;
   }
