@@ -289,16 +289,31 @@ int NoQuestion(int, int, int, int, void *, int &) { return 2; }
 
 int (*AskFormQuestionHook)(int, int, int, int, void *, int &) = NoQuestion;
 
+namespace {
+// Labels, pages, frames, images, replace rules and ShowImage boxes never take the focus.
+bool TakesInput(int type) {
+  switch (type) {
+    case fotUndefined: case fotLabel: case fotPage: case fotBevel: case fotImage: case fotReplace: case fotShowImage:
+      return false;
+    default: return true;
+  }
+}
+}  // namespace
+
 int FormSession::NeighbourObject(int object, bool forward) const {
   if (!form || object < 1 || object > kFormSlots) return 0;
   const int page = form->Obj(object).Page;
   int u = object;
+  bool byNumber = false;
   // Both directions are bounded: a ring of links that never returns to the start must end.
   for (int steps = 0; steps < 200; ++steps) {
-    u = forward ? form->Obj(u).NextObject : form->Obj(u).PrevObject;
+    // An object that takes no input (a label between two fields) passes on to the next number.
+    if (byNumber) u += forward ? 1 : -1;
+    else u = forward ? form->Obj(u).NextObject : form->Obj(u).PrevObject;
     if (u < 1 || u > kFormSlots || u == object) return 0;
     const FormObject &o = form->Obj(u);
-    if (o.Page == page && layout.Spec(u) && view[static_cast<size_t>(u)].enabled) return u;
+    byNumber = !TakesInput(o.ObjType) || !layout.Spec(u);
+    if (!byNumber && o.Page == page && view[static_cast<size_t>(u)].enabled) return u;
   }
   return 0;
 }

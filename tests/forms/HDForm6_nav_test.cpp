@@ -545,7 +545,8 @@ TEST_F(FormKeyTest, CopyKeysAndHelpLine) {
   EXPECT_EQ(Trim(StoredName(2)), "B");
 }
 
-// Up and Down follow the links; both stop on a ring that never returns to the start.
+// Up and Down follow the links past objects that take no input; both stop on a ring that
+// never returns to the start.
 TEST_F(FormKeyTest, UpAndDownFollowTheLinks) {
   static int down, ringDown, ringUp;
   static bool swallowed;
@@ -565,7 +566,7 @@ TEST_F(FormKeyTest, UpAndDownFollowTheLinks) {
     loop = keepLoop;
   };
   ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
-  EXPECT_NE(down, 0);
+  EXPECT_EQ(down, oAmount);  // the label between them takes no input
   EXPECT_TRUE(swallowed);
   EXPECT_EQ(ringDown, 0);
   EXPECT_EQ(ringUp, 0);
