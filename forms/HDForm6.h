@@ -209,6 +209,8 @@ struct FormSession {
   void EscapePressed();
   // The nearest enabled object on the same page along the NEXT (or PREVIOUS) links.
   int NeighbourObject(int object, bool forward) const;
+  // The object that takes the focus when a page (1..) is shown; 0 none.
+  int FirstObjectOnPage(int page) const;
   // Copies the remembered (else the previous record's) value of the object's field.
   bool CopyValue(int object);
   // Characters typed on an object: Enter, Space, Ctrl+V (0x16) and type-ahead on reference

@@ -27,6 +27,15 @@ void EnsureExtraBuffers(WorkArea *area) {
   if (area->buffer2.size() != n) area->buffer2.assign(n, ' ');
 }
 
+// Labels, pages, frames, images, replace rules and ShowImage boxes never take the focus.
+bool TakesInput(int type) {
+  switch (type) {
+    case fotUndefined: case fotLabel: case fotPage: case fotBevel: case fotImage: case fotReplace: case fotShowImage:
+      return false;
+    default: return true;
+  }
+}
+
 bool IsBlank(const uint8_t *p, size_t n) {
   return std::all_of(p, p + n, [](uint8_t c) { return c == ' ' || c == 0; });
 }
@@ -224,24 +233,41 @@ void FormSession::AnyExit(int object) {
   FormControlView &v = view[static_cast<size_t>(object)];
   const FormObject &o = form->Obj(object);
   if (!v.enabled) return;
+  const bool bound = area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount;
   if (o.ObjType == fotDateField) {
     if (!TrimmedCopy(v.text).empty() && !IsValidDateText(v.text)) v.text = v.entryText;
-  } else if (o.ObjType == fotNumField && area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount) {
+  } else if (o.ObjType == fotNumField && bound) {
     std::string t = v.text;
     std::replace(t.begin(), t.end(), ',', '.');
     const std::string trimmed = TrimmedCopy(t);
-    if (trimmed.empty()) return;
     double x = 0;
-    if (ParseReal(trimmed, x) != 0) {
+    if (trimmed.empty()) {
+      // nothing to check
+    } else if (ParseReal(trimmed, x) != 0) {
       v.text = v.entryText;
-      return;
+    } else {
+      const FieldDesc &fd = area->Field(o.FieldNo);
+      const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
+      if (NumFieldLeftAlign != 1 && formatted != v.text) v.text = formatted;
     }
-    const FieldDesc &fd = area->Field(o.FieldNo);
-    const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
-    if (NumFieldLeftAlign != 1 && formatted != v.text) v.text = formatted;
   } else if (o.ObjType == fotComboBox) {
     AnyChange(object);
   }
+  // A field of the table's key goes into the record at once, so that the caption shows it.
+  if (bound && changed && buffer && area->Field(o.FieldNo).reindexFlag) {
+    ControlsToRecord(object, false);
+    SetFormCaption();
+  }
+}
+
+int FormSession::FirstObjectOnPage(int page) const {
+  if (!form) return 0;
+  for (int u = 1; u <= kFormSlots; ++u) {
+    const FormObject &o = form->Obj(u);
+    if (o.Page != page || !TakesInput(o.ObjType) || !layout.Spec(u)) continue;
+    return view[static_cast<size_t>(u)].enabled ? u : NeighbourObject(u, true);
+  }
+  return 0;
 }
 
 void FormSession::SaveClick() {
@@ -288,17 +314,6 @@ int NoQuestion(int, int, int, int, void *, int &) { return 2; }
 }  // namespace
 
 int (*AskFormQuestionHook)(int, int, int, int, void *, int &) = NoQuestion;
-
-namespace {
-// Labels, pages, frames, images, replace rules and ShowImage boxes never take the focus.
-bool TakesInput(int type) {
-  switch (type) {
-    case fotUndefined: case fotLabel: case fotPage: case fotBevel: case fotImage: case fotReplace: case fotShowImage:
-      return false;
-    default: return true;
-  }
-}
-}  // namespace
 
 int FormSession::NeighbourObject(int object, bool forward) const {
   if (!form || object < 1 || object > kFormSlots) return 0;

@@ -134,6 +134,8 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   connect(BtBw, &QPushButton::clicked, this, [this] { MoveClick(true); });
   connect(BtFw, &QPushButton::clicked, this, [this] { MoveClick(false); });
   SetKeyPreview(true);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) { FocusMoved(old, now); });
+  connect(PC, &QTabWidget::currentChanged, this, [this](int) { PageShown(); });
 
   Label1 = ::MakeControl<QLabel>(this, "Label1");
   Label1->setWordWrap(true);
@@ -161,6 +163,8 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
 }
 
 TDBEdit::~TDBEdit() {
+  // Focus changes while the controls go away are none of the session's business.
+  disconnect(qApp, nullptr, this, nullptr);
   if (s_.form)
     for (FormObject &o : s_.form->objects) o.Control = nullptr;
 }
@@ -278,10 +282,41 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
   return w;
 }
 
-void TDBEdit::ShowValues() {
+int TDBEdit::ObjectOf(const QWidget *w) const {
+  for (; w && w != this; w = w->parentWidget()) {
+    const int n = Tag(w) - 100;
+    if (n >= 1 && n <= kFormSlots && controls_[static_cast<size_t>(n)] == w) return n;
+  }
+  return 0;
+}
+
+void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
+  if (filling_ || !s_.open || s_.mode.design) return;
+  if (const int left = ObjectOf(old)) {
+    // Leaving a field checks what was typed: a bad number or date goes back to its entry text.
+    TakeValues();
+    s_.AnyExit(left);
+    filling_ = true;
+    ShowValues(left);
+    filling_ = false;
+    SyncButtons();
+  }
+  if (const int entered = ObjectOf(now)) {
+    s_.EnterObject(entered);
+    s_.focus = entered;
+  }
+}
+
+void TDBEdit::PageShown() {
+  if (filling_ || !s_.ready || s_.mode.design) return;
+  if (const int n = s_.FirstObjectOnPage(PC->currentIndex() + 1))
+    if (QWidget *w = controls_[static_cast<size_t>(n)]) w->setFocus();
+}
+
+void TDBEdit::ShowValues(int only) {
   for (const FormControlSpec &spec : s_.layout.controls) {
     QWidget *w = controls_[static_cast<size_t>(spec.object)];
-    if (!w) continue;
+    if (!w || (only && spec.object != only)) continue;
     const FormControlView &v = s_.view[static_cast<size_t>(spec.object)];
     w->setEnabled(v.enabled && spec.enabled);
     if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
@@ -359,6 +394,13 @@ void TDBEdit::MoveClick(bool back) {
   TakeValues();
   s_.MoveClick(back);
   AfterAction();
+  FirstPage();
+}
+
+void TDBEdit::FirstPage() {
+  if (!s_.open) return;
+  if (PC->currentIndex() != 0) PC->setCurrentIndex(0);  // focuses through PageShown
+  else PageShown();
 }
 
 void TDBEdit::FormClose(CloseAction &action) {
@@ -379,6 +421,10 @@ void TDBEdit::FormClose(CloseAction &action) {
 bool TDBEdit::FormKey(QKeyEvent *e) {
   if (s_.mode.design) return false;
   const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  // Combo boxes: paging keys with Shift, Ctrl or Alt do nothing.
+  if (qobject_cast<QComboBox *>(KeyTarget()) && mods != Qt::NoModifier &&
+      (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown))
+    return true;
   const bool keypad = e->modifiers() & Qt::KeypadModifier;
   if (e->key() == Qt::Key_Plus && s_.swallowPlus && !keypad) {
     s_.swallowPlus = false;
@@ -433,10 +479,12 @@ bool TDBEdit::FormKey(QKeyEvent *e) {
   }
   TakeValues();
   s_.focus = object;
+  const int32_t shown = s_.record;
   const bool used = s_.KeyDown(key, object, whole);
   if (!used) return false;
   if (key == fkF1) Label1->setVisible(s_.layout.helpShown);
   AfterKey();
+  if (s_.record != shown) FirstPage();
   if (auto *m = qobject_cast<QPlainTextEdit *>(target); m && key == fkF2 && s_.caret >= 0) {
     QTextCursor c = m->textCursor();
     c.setPosition(std::min(s_.caret, static_cast<int>(m->toPlainText().size())));

@@ -34,8 +34,8 @@ class TDBEdit : public TForm {
   FormSession &Session() { return s_; }
   // The widget of object n, nullptr when it has none.
   QWidget *ObjectControl(int n) const { return controls_[static_cast<size_t>(n)]; }
-  // View model -> widgets, and back.
-  void ShowValues();
+  // View model -> widgets (only: that object's alone), and back.
+  void ShowValues(int only = 0);
   void TakeValues();
 
   void BtSpClick();
@@ -59,6 +59,14 @@ class TDBEdit : public TForm {
   void AfterKey();
   // Enter, Space, Ctrl+V and characters: 1 swallowed, 0 passed on, -1 no such key.
   int TypedKey(QKeyEvent *e);
+  // The object whose control w is (or lies in); 0 none.
+  int ObjectOf(const QWidget *w) const;
+  // The focus left one control and entered another: the field checks of the session.
+  void FocusMoved(QWidget *old, QWidget *now);
+  // A page was shown: its first enabled input object takes the focus.
+  void PageShown();
+  // After a move to another record: the first page.
+  void FirstPage();
 
   FormSession &s_;
   bool filling_ = false;              // the window itself is filling its controls

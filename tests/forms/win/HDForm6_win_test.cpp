@@ -361,3 +361,37 @@ TEST_F(FormWindowOnScreen, TypeAheadOnTheReferenceField) {
   EXPECT_EQ(started, "k");
   EXPECT_TRUE(moved);
 }
+
+// Leaving a numeric field formats what was typed; a page shown focuses its first input
+// object; Page Down on the second page moves on and shows the first page again.
+TEST_F(FormWindowOnScreen, LeavingFieldsAndShowingPages) {
+  ASSERT_EQ(AddRecord({"Zwei"}), 0);
+  static std::string amount;
+  static bool refFocused, nameFocused;
+  static std::string title;
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    QWidget *amountControl = w->ObjectControl(oAmount);
+    amountControl->setFocus();
+    QCoreApplication::processEvents();
+    SetText(amountControl, "1,5");
+    w->ObjectControl(oName)->setFocus();
+    QCoreApplication::processEvents();
+    amount = GetText(amountControl);
+    w->PC->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    refFocused = w->ObjectControl(oRef)->hasFocus();
+    SendKey(w->ObjectControl(oRef), Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    title = ToWin1252(w->windowTitle());
+    nameFocused = w->PC->currentIndex() == 0 && w->ObjectControl(oName)->hasFocus();
+    w->BtAb->click();
+  });
+  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(amount, " 1.50");  // N(5,2)
+  EXPECT_TRUE(refFocused);
+  EXPECT_EQ(title.substr(title.find(':')), ": 2/2");
+  EXPECT_TRUE(nameFocused);
+}
