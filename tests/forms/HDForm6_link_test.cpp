@@ -36,18 +36,10 @@ class FormLinkTest : public FormWindowTest {
     g_shown.clear();
     FormWindowHook = RunScript;
     ErrorDialogHook = RecordShownErrors;
-    keepSelect_ = SelectReferenceHook;
-    keepPick_ = PickCharacterHook;
-    keepChoice_ = ChoiceListHook;
-    keepEntry_ = FormEntryHooks;
     OpenIndexHook = OpenAreaIndex;
   }
   void TearDown() override {
     g_script = nullptr;
-    SelectReferenceHook = keepSelect_;
-    PickCharacterHook = keepPick_;
-    ChoiceListHook = keepChoice_;
-    FormEntryHooks = keepEntry_;
     if (key_) {
       DoneExpr(*key_);
       key_.reset();
@@ -100,10 +92,6 @@ class FormLinkTest : public FormWindowTest {
 
   WorkArea *linked_ = nullptr;
   std::unique_ptr<NExType> key_;
-  decltype(SelectReferenceHook) keepSelect_ = nullptr;
-  decltype(PickCharacterHook) keepPick_ = nullptr;
-  decltype(ChoiceListHook) keepChoice_ = nullptr;
-  FormEntryServices keepEntry_;
 };
 
 }  // namespace

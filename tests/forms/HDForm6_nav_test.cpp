@@ -383,20 +383,17 @@ class FormKeyTest : public FormNavTest {
     keepRequest_ = RequestSave;
     keepHelp_ = FormHelpLineShown;
     AskFormQuestionHook = Answer;
-    keepPick_ = PickCharacterHook;
     PickCharacterHook = [](const std::string &, void *) -> int32_t { return 0xE9; };
     g_asked = 0;
     AddNames({"A", "B", "C"});
   }
   void TearDown() override {
     AskFormQuestionHook = keepAsk_;
-    PickCharacterHook = keepPick_;
     RequestSave = keepRequest_;
     FormHelpLineShown = keepHelp_;
     FormNavTest::TearDown();
   }
   int (*keepAsk_)(int, int, int, int, void *, int &) = nullptr;
-  decltype(PickCharacterHook) keepPick_ = nullptr;
   int32_t keepRequest_ = 0;
   bool keepHelp_ = false;
 };

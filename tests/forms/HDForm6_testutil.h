@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
@@ -58,6 +59,10 @@ class FormWindowTest : public tabletest::TableTest {
     keepMsgBox_ = MsgBoxHook;
     keepDialog_ = ErrorDialogHook;
     keepDpi_ = DpiFactor;
+    keepSelect_ = SelectReferenceHook;
+    keepPick_ = PickCharacterHook;
+    keepChoice_ = ChoiceListHook;
+    keepEntry_ = FormEntryHooks;
     MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) -> int { return kIdOk; };
     LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", 0, 'D');
     // Written like other programs write tables (0Dh after the descriptors), so that
@@ -78,6 +83,10 @@ class FormWindowTest : public tabletest::TableTest {
     MsgBoxHook = keepMsgBox_;
     ErrorDialogHook = keepDialog_;
     DpiFactor = keepDpi_;
+    SelectReferenceHook = keepSelect_;
+    PickCharacterHook = keepPick_;
+    ChoiceListHook = keepChoice_;
+    FormEntryHooks = keepEntry_;
     while (BreadcrumbDepth() > 0) PopBreadcrumb();
     ClearMessageTable();
     ResetSettingsToStartValues();
@@ -102,6 +111,10 @@ class FormWindowTest : public tabletest::TableTest {
   MsgBoxHookFn keepMsgBox_ = nullptr;
   ErrorDialogFn keepDialog_ = nullptr;
   double keepDpi_ = 0.8;
+  decltype(SelectReferenceHook) keepSelect_ = nullptr;
+  decltype(PickCharacterHook) keepPick_ = nullptr;
+  decltype(ChoiceListHook) keepChoice_ = nullptr;
+  FormEntryServices keepEntry_;
 };
 
 }  // namespace formwin

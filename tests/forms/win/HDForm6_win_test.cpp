@@ -333,7 +333,6 @@ TEST_F(FormWindowOnScreen, ChoiceListShowsItsCount) {
 // typed character; Enter on a text field moves the focus on.
 TEST_F(FormWindowOnScreen, TypeAheadOnTheReferenceField) {
   static std::string started;
-  auto keepSelect = SelectReferenceHook;
   SelectReferenceHook = [](WorkArea *, int, const std::string &start, bool, void *) -> int32_t {
     started = start;
     return 7;
@@ -357,7 +356,6 @@ TEST_F(FormWindowOnScreen, TypeAheadOnTheReferenceField) {
     w->BtAb->click();
   });
   ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
-  SelectReferenceHook = keepSelect;
   EXPECT_EQ(started, "k");
   EXPECT_TRUE(moved);
 }
