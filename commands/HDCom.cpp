@@ -36,6 +36,7 @@ std::string NoFolderChosen(const std::string &, WindowHandle) { return {}; }
 }  // namespace
 
 SelectFileFn SelectFileHook = NoFileChosen;
+FormEntryServices FormEntryHooks;
 SelectFolderFn SelectFolderHook = NoFolderChosen;
 
 int LookupOption(const std::string &word, const char *const *table, int count) {
@@ -130,8 +131,22 @@ int32_t DoAppend(Exec &x) {
   } else if (!CommandFromClause(x.cmd).empty()) {
     return PushErr(33010201, 0, CommandFromClause(x.cmd));
   }
-  return NotAvailable(x);
+  if (!FormEntryHooks.append) return NotAvailable(x);
+  // The form reports its own errors.
+  FormEntryHooks.append(x.area, "", x.owner, 0, 0);
+  return 0;
 }
+
+// DISPLAY and EDIT without argument, with a record number or ALL: the records in the form,
+// which reports its own errors.
+int32_t ShowRecordsInForm(Exec &x, bool displayOnly) {
+  if (!FormEntryHooks.showTable) return NotAvailable(x);
+  FormEntryHooks.showTable(x.area, 0, 0, x.Args() >= 1 ? x.Arg(1) : std::string(), x.cmd.forExpr, displayOnly, "",
+                           x.owner, 0, 0);
+  return 0;
+}
+
+bool IsAllWord(const std::string &w) { return UpperCopy(w) == "ALL"; }
 
 // error ids: 33017100
 int32_t DoCall(Exec &x) {
@@ -179,7 +194,7 @@ int32_t DoDeleteRecall(Exec &x) {
 
 // error ids: 33011300, 33011400, 33011500, 33011600, 33016800, 33016900
 int32_t DoDisplay(Exec &x) {
-  if (x.Args() >= 1 && !IsNumberStr(x.Arg(1))) {
+  if (x.Args() >= 1 && !IsNumberStr(x.Arg(1)) && !IsAllWord(x.Arg(1))) {
     int opt = LookupOption(x.Arg(1), DisplayOptions, 9);
     // The listings of files, status, structure, memory, definitions, base and form come
     // with their own module.
@@ -197,19 +212,19 @@ int32_t DoDisplay(Exec &x) {
     }
     return r != 0 ? PushErr(place, r, "DISP") : 0;
   }
-  return NotAvailable(x);
+  return ShowRecordsInForm(x, true);
 }
 
 // error ids: 33011900
 int32_t DoEdit(Exec &x) {
-  if (x.Args() >= 1 && !IsNumberStr(x.Arg(1))) {
+  if (x.Args() >= 1 && !IsNumberStr(x.Arg(1)) && !IsAllWord(x.Arg(1))) {
     const std::string w = x.Arg(1);
     if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
     void *owner = x.owner;
     int32_t r = EditStructure(x.area, owner);
     return r != 0 ? PushErr(33011900, r, "EDIT STRU") : 0;
   }
-  return NotAvailable(x);
+  return ShowRecordsInForm(x, false);
 }
 
 // ED: a text file in the text editor; a mask (or no name) lets the user pick the file. The
@@ -570,8 +585,8 @@ struct VerbEntry {
   Handler run;
 };
 
-// Verbs not listed are refused. Forms, browsing,
-// listings and programs come with their own modules: they answer 33015801 until then.
+// Verbs not listed are refused. Browsing, listings and programs come with their own
+// modules, the forms through FormEntryHooks: they answer 33015801 until then.
 const VerbEntry kVerbs[] = {
     {1, DoAppend},        {2, DoErase}, {3, DoCompress},    {4, DoCopy},        {5, DoCreate},
     {6, DoDo},            {7, DoDeleteRecall}, {8, DoDisplay},   {9, DoEdit},        {10, DoFind},

@@ -39,3 +39,13 @@ using SelectFileFn = std::string (*)(const std::string &mask, WindowHandle owner
 using SelectFolderFn = std::string (*)(const std::string &start, WindowHandle owner);
 extern SelectFileFn SelectFileHook;
 extern SelectFolderFn SelectFolderHook;
+
+// EDIT and DISPLAY show the records in the data-entry form, APPEND without FROM enters new
+// ones there. Set by the form runtime; while unset the commands answer 33015801.
+struct FormEntryServices {
+  bool (*showTable)(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                    NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
+                    int left) = nullptr;
+  void (*append)(WorkArea *area, const std::string &caption, void *owner, int left, int top) = nullptr;
+};
+extern FormEntryServices FormEntryHooks;

@@ -96,6 +96,7 @@ struct WorkArea {
   uint8_t carryOnFlag = 0;
   uint8_t shortListOff = 0;
   uint8_t appendOff = 0;
+  uint8_t appendInProgress = 0;     // a data-entry form appends a record to this table
   std::vector<KeptDefinitionLine> keptLines;  // NEWREC, ADDALIAS, CLAUSE, DOMAIN, AUTOTEST
 
   bool HasTableFile() const { return tableFile >= 0; }

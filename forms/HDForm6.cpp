@@ -9,6 +9,8 @@
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "engine/NPScan.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -24,6 +26,22 @@ namespace {
 constexpr int32_t kWhite = 0xFFFFFF;
 
 bool NoPicture(FormSession &, int, const std::string &, std::string &) { return false; }
+
+void HeadlessWindow(FormSession &s) {
+  // A user who closes the window at once.
+  if (s.result == -1) s.result = 0;
+}
+
+std::vector<std::string> &Breadcrumbs() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+std::string FieldNameOf(const WorkArea *area, int field) {
+  return field >= 1 && field <= area->fieldCount ? FieldNameByNumber(area, field) : std::to_string(field);
+}
+
+}  // namespace
 
 // The pending errors in the order they were pushed.
 std::vector<ErrorEntry> PendingErrors() {
@@ -48,22 +66,6 @@ void RestoreErrors(const std::vector<ErrorEntry> &list) {
   int32_t r = 0;
   for (const ErrorEntry &e : list) PushError(e.id, e.passedOnId, r, e.extra);
 }
-
-void HeadlessWindow(FormSession &s) {
-  // A user who closes the window at once.
-  if (s.result == -1) s.result = 0;
-}
-
-std::vector<std::string> &Breadcrumbs() {
-  static std::vector<std::string> list;
-  return list;
-}
-
-std::string FieldNameOf(const WorkArea *area, int field) {
-  return field >= 1 && field <= area->fieldCount ? FieldNameByNumber(area, field) : std::to_string(field);
-}
-
-}  // namespace
 
 void (*FormWindowHook)(FormSession &session) = HeadlessWindow;
 bool (*FormPictureHook)(FormSession &session, int imageObject, const std::string &fileName,
@@ -179,10 +181,28 @@ struct RecordReader {
     int32_t rec = 0;
     if (ParseInt(TrimmedCopy(t), rec) != 0) rec = 0;
     o.RunValue = rec;
-    v.text = rec ? std::to_string(rec) : "";
+    v.text = Display(o, rec);
     v.entryText = v.text;
     v.readOnly = o.ReadOnly || s.mode.displayOnly;
     return 0;
+  }
+
+  // The SHOW expression of the field for the record, else the record number.
+  std::string Display(const FormObject &o, int32_t rec) {
+    const std::string number = rec ? std::to_string(rec) : "";
+    if (rec == 0 || o.FieldNo < 1 || o.FieldNo > s.area->fieldCount) return number;
+    NExType *e = s.area->Field(o.FieldNo).showExpr ? PrjExpression(s.area->Field(o.FieldNo).showExpr) : nullptr;
+    if (!e) return number;
+    SetExprRecord(*e, s.area, s.buffer);
+    std::string t;
+    if (int32_t err = EvaluateExprText(*e, t, 255)) {
+      PushErr(31040100, err, FieldNameOf(s.area, o.FieldNo));
+      ShowError(s.owner, true, false);
+      return number;
+    }
+    if (o.FontNo == 0) TranslateStr(t, kOemToAnsi);
+    TrimStrRight(t);
+    return t;
   }
 
   int32_t Logical(const FormObject &o, FormControlView &v) {
@@ -311,6 +331,16 @@ int32_t FormSession::RecordToControls() {
     if ((res = r.Object(spec.object)) != 0) break;
   ready = true;
   return res;
+}
+
+void FormSession::ShowComputedField(int object) {
+  if (!form || !area || !buffer || object < 1 || object > kFormSlots || !layout.Spec(object)) return;
+  if (form->Obj(object).ObjType != fotPointField) return;
+  const bool keep = ready;
+  ready = false;
+  RecordReader r{*this};
+  r.Object(object);
+  ready = keep;
 }
 
 void FormSession::ControlsToRecord(int object, bool showPicture) {
@@ -446,7 +476,10 @@ void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int
   s.caption = caption;
   if (CarryOn == 1 && area->carryOnFlag) CopyPreviousRecord(area, s.buffer);
   s.Anzeigen(1);
+  // A linked append into this table meanwhile is refused.
+  area->appendInProgress = 1;
   if (s.open) FormWindowHook(s);
+  area->appendInProgress = 0;
   FreeFormDef(s.form);
   ShowStack(owner);
 }

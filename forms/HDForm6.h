@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "forms/HDFrRW2.h"
+#include "support/hserr2.h"
 
 struct WorkArea;
 struct NExType;
+struct IndexHandle;
 
 // Start check 11: defines the integer symbols "LBPARAM" and "IMPARAM" (owner 1031), in
 // this order; the first failure's error id, 0 on success.
@@ -207,8 +209,19 @@ struct FormSession {
   void EscapePressed();
   // The nearest enabled object on the same page along the NEXT (or PREVIOUS) links.
   int NeighbourObject(int object, bool forward) const;
+  // The object that takes the focus when a page (1..) is shown; 0 none.
+  int FirstObjectOnPage(int page) const;
   // Copies the remembered (else the previous record's) value of the object's field.
   bool CopyValue(int object);
+  // Characters typed on an object: Enter, Space, Ctrl+V (0x16) and type-ahead on reference
+  // fields. True when the character is swallowed.
+  bool KeyPress(char ch, int object);
+  int caret = -1;                // caret in the focused text (F2 inserts there); -1 the end
+  // The record selection on a reference field, starting with startText; true when a record
+  // was chosen (then stored and the record changed). The display is recomputed always.
+  bool SelectReferenceValue(int object, const std::string &startText);
+  // A reference field's display: its SHOW expression for the record, else the record number.
+  void ShowComputedField(int object);
 
   // The table, the record buffer, the owner window and the window's place.
   void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
@@ -225,12 +238,35 @@ enum FormKey : int {
   fkBackspace = 1, fkDelete, fkPageUp, fkPageDown, fkUp, fkDown, fkInsert, fkNumPlus, fkF1, fkF2, fkF3,
   fkF7, fkF8, fkF10, fkF12, fkAltC, fkEsc
 };
+constexpr char kCtrlV = 0x16;
 // The help line of form windows (F1); the switch holds for every later window of the run.
 extern bool FormHelpLineShown;
 // The question box: caption, question, an extra message appended (0 none) and the check-box
 // text; 6 yes, 7 no, 2 cancel; check is set on yes and no. Headless default: 2.
 extern int (*AskFormQuestionHook)(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner,
                                   int &check);
+
+// The record selection of a reference field: the chosen record number of the linked table,
+// 0 for none. The default asks SelectLinkedRecordHook, which takes no start text.
+extern int32_t (*SelectReferenceHook)(WorkArea *area, int field, const std::string &startText, bool queryMode,
+                                      void *owner);
+// F2: the character picker for a font; the chosen code (Windows-1252) or -1. Headless: -1.
+extern int32_t (*PickCharacterHook)(const std::string &fontName, void *owner);
+// The sorted choice list, shown modally over the form window; the chosen entry or "" when
+// closed without a choice. Headless default: "".
+extern std::string (*ChoiceListHook)(const std::vector<std::string> &entries, void *owner);
+
+// F3 in query mode: the distinct values (case ignored) of a field whose upper-case form
+// contains text, sorted; a table of 20 records or fewer shows nothing and keeps text.
+// Otherwise text becomes the chosen entry, or empty.
+void ShowChoiceList(WorkArea *area, int field, std::string &text, void *owner);
+// The entries ShowChoiceList offers (Windows-1252, sorted); false when a record could not
+// be read.
+bool ChoiceListEntries(WorkArea *area, int field, const std::string &text, std::vector<std::string> &entries);
+
+// Errors pending on the stack, oldest first, and the stack set back to them.
+std::vector<ErrorEntry> PendingErrors();
+void RestoreErrors(const std::vector<ErrorEntry> &list);
 
 // Copies the previous-record buffer of the area into buffer; memo fields become blanks so a
 // copy never shares a memo.
@@ -267,3 +303,18 @@ int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, c
                            int32_t &result, int32_t recordNumber, bool connectionsAllowed, bool displayOnly,
                            bool queryMode, bool writeBack, bool appendMode, int top, int left, int spare,
                            const DisabledFields *disabledFields);
+// A new record of a linked table entered in its form. After a good save the key of the new
+// record goes into index, else into the table's key index (.SFX) when it exists; without one
+// the key index is marked for a rebuild. result 1 and newRecordNumber after a save, else 0
+// and 0. 0 or the error id; a second append into the same table is refused (31050701).
+int32_t AppendRecordWithForm(WorkArea *area, uint8_t *recordBuffer, IndexHandle *index, bool useCarryOn,
+                             const DisabledFields *disabledFields, int spare, int left, int top, int32_t &result,
+                             int32_t &newRecordNumber, bool connectionsAllowed, const std::string &caption,
+                             void *owner, NExType *keyExpression);
+// Insert on a reference field: edits the linked record, or, when the field is 0, appends a
+// new linked record and stores its number in the field. True when a new record was linked.
+bool EditLinkedRecord(WorkArea *area, uint8_t *recordBuffer, int field, bool readOnly, bool displayOnly,
+                      bool connectionsAllowed, void *owner);
+
+// EDIT, DISPLAY and APPEND of the command executor reach these entry points.
+void InstallFormCommandHooks();

@@ -9,6 +9,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "forms/HDForm6.h"
 #include "support/HSmes3.h"
@@ -24,6 +25,15 @@ void EnsureExtraBuffers(WorkArea *area) {
   const size_t n = static_cast<size_t>(std::max(area->recordLength, 1));
   if (area->buffer1.size() != n) area->buffer1.assign(n, ' ');
   if (area->buffer2.size() != n) area->buffer2.assign(n, ' ');
+}
+
+// Labels, pages, frames, images, replace rules and ShowImage boxes never take the focus.
+bool TakesInput(int type) {
+  switch (type) {
+    case fotUndefined: case fotLabel: case fotPage: case fotBevel: case fotImage: case fotReplace: case fotShowImage:
+      return false;
+    default: return true;
+  }
 }
 
 bool IsBlank(const uint8_t *p, size_t n) {
@@ -88,6 +98,14 @@ void FormSession::SetFormCaption() {
   else
     windowCaption = alias + " : " + std::to_string(record) + "/" + std::to_string(area->recordCount);
   if (deleted && !BetterDelInfo) windowCaption += "*";
+  // The record's key text stands for the title.
+  if (NExType *title = area->keyExpr && buffer ? PrjExpression(area->keyExpr) : nullptr) {
+    const std::vector<ErrorEntry> before = PendingErrors();
+    SetExprRecord(*title, area, buffer);
+    std::string t;
+    if (EvaluateExprText(*title, t, 255) == 0) windowCaption += " = " + TrimmedCopy(TranslatedCopy(t, kOemToAnsi));
+    else RestoreErrors(before);
+  }
   if (deleted && BetterDelInfo) windowCaption += MsgText(725);
 }
 
@@ -215,24 +233,41 @@ void FormSession::AnyExit(int object) {
   FormControlView &v = view[static_cast<size_t>(object)];
   const FormObject &o = form->Obj(object);
   if (!v.enabled) return;
+  const bool bound = area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount;
   if (o.ObjType == fotDateField) {
     if (!TrimmedCopy(v.text).empty() && !IsValidDateText(v.text)) v.text = v.entryText;
-  } else if (o.ObjType == fotNumField && area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount) {
+  } else if (o.ObjType == fotNumField && bound) {
     std::string t = v.text;
     std::replace(t.begin(), t.end(), ',', '.');
     const std::string trimmed = TrimmedCopy(t);
-    if (trimmed.empty()) return;
     double x = 0;
-    if (ParseReal(trimmed, x) != 0) {
+    if (trimmed.empty()) {
+      // nothing to check
+    } else if (ParseReal(trimmed, x) != 0) {
       v.text = v.entryText;
-      return;
+    } else {
+      const FieldDesc &fd = area->Field(o.FieldNo);
+      const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
+      if (NumFieldLeftAlign != 1 && formatted != v.text) v.text = formatted;
     }
-    const FieldDesc &fd = area->Field(o.FieldNo);
-    const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
-    if (NumFieldLeftAlign != 1 && formatted != v.text) v.text = formatted;
   } else if (o.ObjType == fotComboBox) {
     AnyChange(object);
   }
+  // A field of the table's key goes into the record at once, so that the caption shows it.
+  if (bound && changed && buffer && area->Field(o.FieldNo).reindexFlag) {
+    ControlsToRecord(object, false);
+    SetFormCaption();
+  }
+}
+
+int FormSession::FirstObjectOnPage(int page) const {
+  if (!form) return 0;
+  for (int u = 1; u <= kFormSlots; ++u) {
+    const FormObject &o = form->Obj(u);
+    if (o.Page != page || !TakesInput(o.ObjType) || !layout.Spec(u)) continue;
+    return view[static_cast<size_t>(u)].enabled ? u : NeighbourObject(u, true);
+  }
+  return 0;
 }
 
 void FormSession::SaveClick() {
@@ -284,12 +319,16 @@ int FormSession::NeighbourObject(int object, bool forward) const {
   if (!form || object < 1 || object > kFormSlots) return 0;
   const int page = form->Obj(object).Page;
   int u = object;
+  bool byNumber = false;
   // Both directions are bounded: a ring of links that never returns to the start must end.
   for (int steps = 0; steps < 200; ++steps) {
-    u = forward ? form->Obj(u).NextObject : form->Obj(u).PrevObject;
+    // An object that takes no input (a label between two fields) passes on to the next number.
+    if (byNumber) u += forward ? 1 : -1;
+    else u = forward ? form->Obj(u).NextObject : form->Obj(u).PrevObject;
     if (u < 1 || u > kFormSlots || u == object) return 0;
     const FormObject &o = form->Obj(u);
-    if (o.Page == page && layout.Spec(u) && view[static_cast<size_t>(u)].enabled) return u;
+    byNumber = !TakesInput(o.ObjType) || !layout.Spec(u);
+    if (!byNumber && o.Page == page && view[static_cast<size_t>(u)].enabled) return u;
   }
   return 0;
 }
@@ -400,6 +439,50 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
     case fkNumPlus:
       if (!writable || o->FieldNo < 1 || o->FieldNo > kMaxTableFields || mode.displayOnly) return false;
       CopyValue(object);
+      return true;
+    case fkInsert: {
+      if (!onObject || !view[static_cast<size_t>(object)].enabled || mode.query || mode.displayOnly) return false;
+      if (o->ObjType != fotPointField) return false;  // list insert actions come with the lists
+      ControlsToRecord(0, false);
+      if (EditLinkedRecord(area, buffer, o->FieldNo, o->ReadOnly, mode.displayOnly, mode.connections, owner)) {
+        changed = true;
+        SetSaveState(true);
+      }
+      RecordToControls();
+      return true;
+    }
+    case fkF2: {
+      if (!writable || o->ObjType != fotCharField || mode.displayOnly) return false;
+      const FormControlSpec *spec = layout.Spec(object);
+      FormControlView &v = view[static_cast<size_t>(object)];
+      const int32_t code = PickCharacterHook(v.fontName.empty() ? spec->fontName : v.fontName, owner);
+      if (code < 32 || code > 255) return true;
+      const size_t at = caret < 0 || static_cast<size_t>(caret) > v.text.size() ? v.text.size() : static_cast<size_t>(caret);
+      v.text.insert(at, 1, static_cast<char>(code));
+      caret = static_cast<int>(at + 1);
+      AnyChange(object);
+      return true;
+    }
+    case fkF3: {
+      if (!mode.query || !onObject || o->ObjType != fotCharField) return false;
+      if (!area || o->FieldNo < 1 || o->FieldNo > area->fieldCount) return false;
+      const ScreenClass &c = FormSizeClasses[static_cast<size_t>(std::clamp(layout.geo.sizeClass, 0, 13))];
+      FormControlView &v = view[static_cast<size_t>(object)];
+      if (v.text.size() < 5 || c.width < 1024 || c.height < 768) return false;
+      std::string text = v.text;
+      ShowChoiceList(area, o->FieldNo, text, owner);
+      // Closing the list without a choice keeps what was typed.
+      if (!text.empty()) {
+        v.text = text;
+        changed = true;
+        SetSaveState(true);
+      }
+      return true;
+    }
+    case fkF7:
+      if (!writable) return false;
+      ControlsToRecord(0, false);
+      if (int u = NeighbourObject(object, true)) focus = u;
       return true;
     case fkF1:
       FormHelpLineShown = !FormHelpLineShown;

@@ -1,5 +1,6 @@
 #include "forms/win/HDForm6.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -24,6 +25,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
+#include "support/win/HWChar2.h"
 
 namespace {
 
@@ -132,6 +134,8 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   connect(BtBw, &QPushButton::clicked, this, [this] { MoveClick(true); });
   connect(BtFw, &QPushButton::clicked, this, [this] { MoveClick(false); });
   SetKeyPreview(true);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) { FocusMoved(old, now); });
+  connect(PC, &QTabWidget::currentChanged, this, [this](int) { PageShown(); });
 
   Label1 = ::MakeControl<QLabel>(this, "Label1");
   Label1->setWordWrap(true);
@@ -159,6 +163,8 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
 }
 
 TDBEdit::~TDBEdit() {
+  // Focus changes while the controls go away are none of the session's business.
+  disconnect(qApp, nullptr, this, nullptr);
   if (s_.form)
     for (FormObject &o : s_.form->objects) o.Control = nullptr;
 }
@@ -276,10 +282,41 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
   return w;
 }
 
-void TDBEdit::ShowValues() {
+int TDBEdit::ObjectOf(const QWidget *w) const {
+  for (; w && w != this; w = w->parentWidget()) {
+    const int n = Tag(w) - 100;
+    if (n >= 1 && n <= kFormSlots && controls_[static_cast<size_t>(n)] == w) return n;
+  }
+  return 0;
+}
+
+void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
+  if (filling_ || !s_.open || s_.mode.design) return;
+  if (const int left = ObjectOf(old)) {
+    // Leaving a field checks what was typed: a bad number or date goes back to its entry text.
+    TakeValues();
+    s_.AnyExit(left);
+    filling_ = true;
+    ShowValues(left);
+    filling_ = false;
+    SyncButtons();
+  }
+  if (const int entered = ObjectOf(now)) {
+    s_.EnterObject(entered);
+    s_.focus = entered;
+  }
+}
+
+void TDBEdit::PageShown() {
+  if (filling_ || !s_.ready || s_.mode.design) return;
+  if (const int n = s_.FirstObjectOnPage(PC->currentIndex() + 1))
+    if (QWidget *w = controls_[static_cast<size_t>(n)]) w->setFocus();
+}
+
+void TDBEdit::ShowValues(int only) {
   for (const FormControlSpec &spec : s_.layout.controls) {
     QWidget *w = controls_[static_cast<size_t>(spec.object)];
-    if (!w) continue;
+    if (!w || (only && spec.object != only)) continue;
     const FormControlView &v = s_.view[static_cast<size_t>(spec.object)];
     w->setEnabled(v.enabled && spec.enabled);
     if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
@@ -357,6 +394,13 @@ void TDBEdit::MoveClick(bool back) {
   TakeValues();
   s_.MoveClick(back);
   AfterAction();
+  FirstPage();
+}
+
+void TDBEdit::FirstPage() {
+  if (!s_.open) return;
+  if (PC->currentIndex() != 0) PC->setCurrentIndex(0);  // focuses through PageShown
+  else PageShown();
 }
 
 void TDBEdit::FormClose(CloseAction &action) {
@@ -377,6 +421,10 @@ void TDBEdit::FormClose(CloseAction &action) {
 bool TDBEdit::FormKey(QKeyEvent *e) {
   if (s_.mode.design) return false;
   const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  // Combo boxes: paging keys with Shift, Ctrl or Alt do nothing.
+  if (qobject_cast<QComboBox *>(KeyTarget()) && mods != Qt::NoModifier &&
+      (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown))
+    return true;
   const bool keypad = e->modifiers() & Qt::KeypadModifier;
   if (e->key() == Qt::Key_Plus && s_.swallowPlus && !keypad) {
     s_.swallowPlus = false;
@@ -398,7 +446,10 @@ bool TDBEdit::FormKey(QKeyEvent *e) {
       case Qt::Key_Up: key = fkUp; break;
       case Qt::Key_Down: key = fkDown; break;
       case Qt::Key_Insert: key = fkInsert; break;
-      case Qt::Key_Plus: key = keypad ? fkNumPlus : 0; break;
+      case Qt::Key_Plus:
+        if (!keypad) return TypedKey(e) == 1;
+        key = fkNumPlus;
+        break;
       case Qt::Key_F1: key = fkF1; break;
       case Qt::Key_F2: key = fkF2; break;
       case Qt::Key_F3: key = fkF3; break;
@@ -407,7 +458,7 @@ bool TDBEdit::FormKey(QKeyEvent *e) {
       case Qt::Key_F10: key = fkF10; break;
       case Qt::Key_F12: key = fkF12; break;
       case Qt::Key_Escape: key = fkEsc; break;
-      default: return false;
+      default: return TypedKey(e) == 1;
     }
   }
   QWidget *target = KeyTarget();
@@ -421,39 +472,87 @@ bool TDBEdit::FormKey(QKeyEvent *e) {
     }
   }
   bool whole = false;
-  if (auto *m = qobject_cast<QPlainTextEdit *>(target))
+  s_.caret = -1;
+  if (auto *m = qobject_cast<QPlainTextEdit *>(target)) {
     whole = !m->toPlainText().isEmpty() && m->textCursor().selectedText().size() == m->toPlainText().size();
+    s_.caret = m->textCursor().position();
+  }
   TakeValues();
   s_.focus = object;
+  const int32_t shown = s_.record;
   const bool used = s_.KeyDown(key, object, whole);
   if (!used) return false;
   if (key == fkF1) Label1->setVisible(s_.layout.helpShown);
-  AfterAction();
-  if (s_.open && s_.focus >= 1 && s_.focus <= kFormSlots && controls_[static_cast<size_t>(s_.focus)])
-    controls_[static_cast<size_t>(s_.focus)]->setFocus();
+  AfterKey();
+  if (s_.record != shown) FirstPage();
+  if (auto *m = qobject_cast<QPlainTextEdit *>(target); m && key == fkF2 && s_.caret >= 0) {
+    QTextCursor c = m->textCursor();
+    c.setPosition(std::min(s_.caret, static_cast<int>(m->toPlainText().size())));
+    m->setTextCursor(c);
+  }
   return true;
 }
 
+int TDBEdit::TypedKey(QKeyEvent *e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  char ch = 0;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ch = '\r';
+  else if (mods == Qt::ControlModifier && e->key() == Qt::Key_V) ch = kCtrlV;
+  else if (mods == Qt::NoModifier && e->key() < Qt::Key_Escape && !e->text().isEmpty() && e->text().at(0).unicode() >= 32 &&
+           e->text().at(0).unicode() != 127) {
+    const std::string t = ToWin1252(e->text().left(1));
+    if (t.size() == 1) ch = t[0];
+  }
+  if (ch == 0) return -1;
+  QWidget *target = KeyTarget();
+  const int tag = target ? Tag(target) : 0;
+  // Enter on the window's own buttons does nothing.
+  if (ch == '\r' && tag >= 1 && tag <= 100) return 1;
+  const int object = tag - 100;
+  if (object < 1 || object > kFormSlots) return -1;
+  TakeValues();
+  s_.focus = object;
+  if (!s_.KeyPress(ch, object)) return 0;
+  AfterKey();
+  return 1;
+}
+
+void TDBEdit::AfterKey() {
+  AfterAction();
+  if (s_.open && s_.focus >= 1 && s_.focus <= kFormSlots && controls_[static_cast<size_t>(s_.focus)])
+    controls_[static_cast<size_t>(s_.focus)]->setFocus();
+}
+
 TFormSub1::TFormSub1(QWidget *owner) : TForm(owner, "TFormSub1") {
+  SetFontNameSize(this, SystemFont, SystemFontSize);
   auto *box = new QVBoxLayout(this);
   Label1 = ::MakeControl<QLabel>(this, "Label1");
   Label1->setWordWrap(true);
-  Label2 = ::MakeControl<QCheckBox>(this, "Label2");
-  BtYes = ::MakeControl<QPushButton>(this, "BtYes");
-  BtNo = ::MakeControl<QPushButton>(this, "BtNo");
-  BtCancel = ::MakeControl<QPushButton>(this, "BtCancel");
-  SetText(BtYes, MsgText(1775));
-  SetText(BtNo, MsgText(1776));
-  SetText(BtCancel, MsgText(179));
+  cb1 = ::MakeControl<QCheckBox>(this, "cb1");
+  Label2 = ::MakeControl<QLabel>(this, "Label2");
+  Label2->setWordWrap(true);
+  Label2->setBuddy(cb1);
+  Button1 = ::MakeControl<QPushButton>(this, "Button1");
+  Button2 = ::MakeControl<QPushButton>(this, "Button2");
+  Button3 = ::MakeControl<QPushButton>(this, "Button3");
+  SetText(Button1, MsgText(370));
+  SetText(Button2, MsgText(371));
+  SetText(Button3, MsgText(179));
   box->addWidget(Label1);
-  box->addWidget(Label2);
+  auto *check = new QHBoxLayout;
+  check->addWidget(cb1);
+  check->addWidget(Label2, 1);
+  box->addLayout(check);
   auto *row = new QHBoxLayout;
-  for (QPushButton *b : {BtYes, BtNo, BtCancel}) row->addWidget(b);
+  for (QPushButton *b : {Button1, Button2, Button3}) {
+    SetFontSize(b, SystemButtonPt);
+    row->addWidget(b);
+  }
   box->addLayout(row);
-  SetButtonModalResult(BtYes, 6);
-  SetButtonModalResult(BtNo, 7);
-  SetButtonModalResult(BtCancel, mrCancel);
-  SetCancelButton(BtCancel);
+  SetButtonModalResult(Button1, 6);
+  SetButtonModalResult(Button2, 7);
+  SetButtonModalResult(Button3, mrCancel);
+  SetCancelButton(Button3);
   resize(420, 160);
 }
 
@@ -464,12 +563,93 @@ int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg,
   if (extraMsg != 0) question += " " + MsgText(extraMsg);
   SetText(box.Label1, question);
   SetText(box.Label2, MsgText(checkMsg));
+  box.cb1->setChecked(check == 1);
+  box.Button1->setFocus();
   const int r = box.ShowModal();
   if (r == 6 || r == 7) {
-    check = box.Label2->isChecked() ? 1 : 0;
+    check = box.cb1->isChecked() ? 1 : 0;
     return r;
   }
   return 2;
+}
+
+TSearchDB::TSearchDB(QWidget *owner, std::string &result) : TForm(owner, "TSearchDB"), result_(result) {
+  SetFontNameSize(this, SystemFont, SystemFontSize);
+  auto *box = new QVBoxLayout(this);
+  ListBox1 = ::MakeControl<QListWidget>(this, "ListBox1");
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  Button1 = ::MakeControl<QPushButton>(this, "Button1");
+  Button2 = ::MakeControl<QPushButton>(this, "Button2");
+  SetText(Button1, MsgText(405));
+  SetText(Button2, MsgText(170));
+  box->addWidget(ListBox1, 1);
+  auto *row = new QHBoxLayout;
+  for (QPushButton *b : {Button1, Button2}) {
+    SetFontSize(b, SystemButtonPt);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+  }
+  box->addLayout(row);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Button1Click(); });
+  SetKeyPreview(true);
+  resize(360, 420);
+}
+
+void TSearchDB::Button1Click() {
+  QListWidgetItem *item = ListBox1->currentItem();
+  result_ = item && item->isSelected() ? ToWin1252(item->text()) : std::string();
+  SetModalResult(mrOk);
+}
+
+void TSearchDB::Button2Click() {
+  result_.clear();
+  SetModalResult(mrCancel);
+}
+
+void TSearchDB::showEvent(QShowEvent *e) {
+  SetCaption(MsgText(835) + " (" + std::to_string(ListBox1->count()) + ")");
+  TForm::showEvent(e);
+}
+
+bool TSearchDB::FormKey(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Escape) {
+    Button2Click();
+    return true;
+  }
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && KeyTarget() == ListBox1) {
+    // Without a selected entry Enter does nothing.
+    if (ListBox1->currentItem() && ListBox1->currentItem()->isSelected()) Button1Click();
+    return true;
+  }
+  return false;
+}
+
+std::string ShowChoiceEntries(const std::vector<std::string> &entries, void *owner) {
+  QWidget *form = QApplication::activeModalWidget();
+  if (!form) form = static_cast<QWidget *>(owner);
+  std::string result;
+  TSearchDB list(form, result);
+  for (const std::string &e : entries) list.ListBox1->addItem(FromWin1252(e));
+  if (form) {
+    const QRect f = form->frameGeometry();
+    list.move(f.center() - QPoint(list.width() / 2, list.height() / 2));
+  }
+  list.ShowModal();
+  return result;
+}
+
+// The character map's lower right corner at the form window's lower right corner.
+int32_t PickCharacter(const std::string &fontName, void *owner) {
+  QWidget *form = QApplication::activeModalWidget();
+  if (!form) form = static_cast<QWidget *>(owner);
+  int32_t code = -1;
+  TCharSet *holder = nullptr;
+  const QRect f = form ? form->frameGeometry() : QRect(0, 0, CharMapWidth, CharMapHeight);
+  ShowCharSet(holder, fontName.empty() ? SystemFont : fontName, form, nullptr, std::max(0, f.right() + 1 - CharMapWidth),
+              std::max(0, f.bottom() + 1 - CharMapHeight), &code);
+  return code;
 }
 
 void InstallFormWindowHooks() {
@@ -477,4 +657,7 @@ void InstallFormWindowHooks() {
   AskFormQuestionHook = AskFormQuestion;
   FormPictureHook = ShowPicture;
   FormScreenSizeHook = ScreenSize;
+  ChoiceListHook = ShowChoiceEntries;
+  PickCharacterHook = PickCharacter;
+  InstallFormCommandHooks();
 }

@@ -2,11 +2,15 @@
 // core, filled from and read back into its view model.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 
 #include "forms/HDForm6.h"
 #include "platform/qt/VxForm.h"
 
 class QKeyEvent;
+class QListWidget;
+class QShowEvent;
 class QCheckBox;
 class QLabel;
 class QTabWidget;
@@ -30,8 +34,8 @@ class TDBEdit : public TForm {
   FormSession &Session() { return s_; }
   // The widget of object n, nullptr when it has none.
   QWidget *ObjectControl(int n) const { return controls_[static_cast<size_t>(n)]; }
-  // View model -> widgets, and back.
-  void ShowValues();
+  // View model -> widgets (only: that object's alone), and back.
+  void ShowValues(int only = 0);
   void TakeValues();
 
   void BtSpClick();
@@ -51,6 +55,18 @@ class TDBEdit : public TForm {
 
   // After a button: close when the session closed, else show the record it shows now.
   void AfterAction();
+  // After a key: as AfterAction, and the focus where the session put it.
+  void AfterKey();
+  // Enter, Space, Ctrl+V and characters: 1 swallowed, 0 passed on, -1 no such key.
+  int TypedKey(QKeyEvent *e);
+  // The object whose control w is (or lies in); 0 none.
+  int ObjectOf(const QWidget *w) const;
+  // The focus left one control and entered another: the field checks of the session.
+  void FocusMoved(QWidget *old, QWidget *now);
+  // A page was shown: its first enabled input object takes the focus.
+  void PageShown();
+  // After a move to another record: the first page.
+  void FirstPage();
 
   FormSession &s_;
   bool filling_ = false;              // the window itself is filling its controls
@@ -63,10 +79,33 @@ class TFormSub1 : public TForm {
  public:
   explicit TFormSub1(QWidget *owner);
   QLabel *Label1 = nullptr;           // the question
-  QCheckBox *Label2 = nullptr;        // the check box
-  QPushButton *BtYes = nullptr, *BtNo = nullptr, *BtCancel = nullptr;
+  QLabel *Label2 = nullptr;           // the text beside the check box
+  QCheckBox *cb1 = nullptr;
+  QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;  // yes, no, cancel
 };
 int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner, int &check);
+
+// The choice list of F3: the entries in the order given (sorted by the caller); the chosen
+// entry becomes the result, closing without a choice leaves it empty.
+class TSearchDB : public TForm {
+  Q_OBJECT
+ public:
+  TSearchDB(QWidget *owner, std::string &result);
+  QListWidget *ListBox1 = nullptr;
+  QPushButton *Button1 = nullptr;     // choose
+  QPushButton *Button2 = nullptr;     // close
+  void Button1Click();
+  void Button2Click();
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  bool FormKey(QKeyEvent *e) override;
+
+ private:
+  std::string &result_;
+};
+// Shows the entries centred on the active form window; the chosen entry or "".
+std::string ShowChoiceEntries(const std::vector<std::string> &entries, void *owner);
 
 // Connects the form core to this window (FormWindowHook) and to the screen size.
 void InstallFormWindowHooks();

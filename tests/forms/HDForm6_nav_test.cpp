@@ -17,17 +17,12 @@ enum : int { oName = 2, oAmount = 4 };
 // The user's actions while the window is open; the hook runs them.
 std::function<void(FormSession &)> g_script;
 int g_windows;
-std::set<int32_t> g_shown;
+std::set<int32_t> &g_shown = ShownErrors();
 
 void RunScript(FormSession &s) {
   ++g_windows;
   if (g_script) g_script(s);
   if (s.result == -1) s.result = 0;
-}
-
-void RecordShown(void *, const std::string &, const std::string &, bool) {
-  for (int i = 1; i <= kErrorStackSlots; ++i)
-    if (ErrorSlot(i).id) g_shown.insert(ErrorSlot(i).id);
 }
 
 class FormNavTest : public FormWindowTest {
@@ -38,7 +33,7 @@ class FormNavTest : public FormWindowTest {
     g_shown.clear();
     g_script = nullptr;
     FormWindowHook = RunScript;
-    ErrorDialogHook = RecordShown;
+    ErrorDialogHook = RecordShownErrors;
     keepCarry_ = CarryOn;
     keepDel_ = BetterDelInfo;
   }
@@ -388,6 +383,7 @@ class FormKeyTest : public FormNavTest {
     keepRequest_ = RequestSave;
     keepHelp_ = FormHelpLineShown;
     AskFormQuestionHook = Answer;
+    PickCharacterHook = [](const std::string &, void *) -> int32_t { return 0xE9; };
     g_asked = 0;
     AddNames({"A", "B", "C"});
   }
@@ -433,6 +429,12 @@ TEST_F(FormKeyTest, KeyTable) {
       {"Backspace display-only", fkBackspace, 6, false, true, 0, 2, false, "2Bo-", "B", 0},
       {"F8 display-only", fkF8, oName, false, true, 0, 2, false, "2Bo-", "B", 0},
       {"Up on an object", fkUp, oName, false, false, 0, 2, true, "2Bo-", "B", 0},
+      {"F2 inserts the picked character", fkF2, oName, false, false, 0, 2, true, "2B\xE9os", "B", 0},
+      {"F2 display-only", fkF2, oName, false, true, 0, 2, false, "2Bo-", "B", 0},
+      {"F7 moves on", fkF7, oName, false, false, 0, 2, true, "2Bo-", "B", 0},
+      {"F3 outside query mode", fkF3, oName, false, false, 0, 2, false, "2Bo-", "B", 0},
+      {"Insert on a character field", fkInsert, oName, false, false, 0, 2, false, "2Bo-", "B", 0},
+      {"Insert display-only", fkInsert, 8, false, true, 0, 2, false, "2Bo-", "B", 0},
   };
   static const Case *now;
   static bool swallowed;
@@ -540,7 +542,8 @@ TEST_F(FormKeyTest, CopyKeysAndHelpLine) {
   EXPECT_EQ(Trim(StoredName(2)), "B");
 }
 
-// Up and Down follow the links; both stop on a ring that never returns to the start.
+// Up and Down follow the links past objects that take no input; both stop on a ring that
+// never returns to the start.
 TEST_F(FormKeyTest, UpAndDownFollowTheLinks) {
   static int down, ringDown, ringUp;
   static bool swallowed;
@@ -560,7 +563,7 @@ TEST_F(FormKeyTest, UpAndDownFollowTheLinks) {
     loop = keepLoop;
   };
   ShowTableForm(area_, 0, 0, "2", nullptr, false, "", nullptr, 0, 0);
-  EXPECT_NE(down, 0);
+  EXPECT_EQ(down, oAmount);  // the label between them takes no input
   EXPECT_TRUE(swallowed);
   EXPECT_EQ(ringDown, 0);
   EXPECT_EQ(ringUp, 0);

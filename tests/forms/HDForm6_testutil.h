@@ -3,9 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
@@ -26,6 +28,23 @@ inline fs::path EntryForm() { return fs::path(VX_FIXTURES) / "forms" / "window" 
 // Field numbers of ENTRY.DBF.
 enum : int { fName = 1, fAmount, fFound, fAlive, fKind, fRef, fColour };
 
+// The fields of ENTRY.DBF, for tables made like it.
+inline std::vector<tabletest::RawField> EntryFields() {
+  return {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 5, 2}, {"FOUND", 'D', 8, 0}, {"ALIVE", 'L', 1, 0},
+          {"KIND", 'N', 2, 0},  {"REF", 'N', 6, 0},    {"COLOUR", 'C', 6, 0}};
+}
+
+// The ids of every error the error window was asked to show, once ErrorDialogHook is
+// RecordShownErrors.
+inline std::set<int32_t> &ShownErrors() {
+  static std::set<int32_t> shown;
+  return shown;
+}
+inline void RecordShownErrors(void *, const std::string &, const std::string &, bool) {
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id) ShownErrors().insert(ErrorSlot(i).id);
+}
+
 class FormWindowTest : public tabletest::TableTest {
  protected:
   void SetUp() override {
@@ -40,18 +59,15 @@ class FormWindowTest : public tabletest::TableTest {
     keepMsgBox_ = MsgBoxHook;
     keepDialog_ = ErrorDialogHook;
     keepDpi_ = DpiFactor;
+    keepSelect_ = SelectReferenceHook;
+    keepPick_ = PickCharacterHook;
+    keepChoice_ = ChoiceListHook;
+    keepEntry_ = FormEntryHooks;
     MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) -> int { return kIdOk; };
     LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", 0, 'D');
     // Written like other programs write tables (0Dh after the descriptors), so that
     // python's dbfread reads what the form saved.
-    tabletest::WriteBytes(dir_ / "ENTRY.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0},
-                                                                   {"AMOUNT", 'N', 5, 2},
-                                                                   {"FOUND", 'D', 8, 0},
-                                                                   {"ALIVE", 'L', 1, 0},
-                                                                   {"KIND", 'N', 2, 0},
-                                                                   {"REF", 'N', 6, 0},
-                                                                   {"COLOUR", 'C', 6, 0}},
-                                                                  {}));
+    tabletest::WriteBytes(dir_ / "ENTRY.DBF", tabletest::BuildDbf(EntryFields(), {}));
     ASSERT_EQ(OpenTable("ENTRY", area_, false, false, nullptr, 0, 2), 0);
     ASSERT_NE(area_, nullptr);
     area_->Field(fRef).type = ftPoint;
@@ -67,6 +83,10 @@ class FormWindowTest : public tabletest::TableTest {
     MsgBoxHook = keepMsgBox_;
     ErrorDialogHook = keepDialog_;
     DpiFactor = keepDpi_;
+    SelectReferenceHook = keepSelect_;
+    PickCharacterHook = keepPick_;
+    ChoiceListHook = keepChoice_;
+    FormEntryHooks = keepEntry_;
     while (BreadcrumbDepth() > 0) PopBreadcrumb();
     ClearMessageTable();
     ResetSettingsToStartValues();
@@ -91,6 +111,10 @@ class FormWindowTest : public tabletest::TableTest {
   MsgBoxHookFn keepMsgBox_ = nullptr;
   ErrorDialogFn keepDialog_ = nullptr;
   double keepDpi_ = 0.8;
+  decltype(SelectReferenceHook) keepSelect_ = nullptr;
+  decltype(PickCharacterHook) keepPick_ = nullptr;
+  decltype(ChoiceListHook) keepChoice_ = nullptr;
+  FormEntryServices keepEntry_;
 };
 
 }  // namespace formwin

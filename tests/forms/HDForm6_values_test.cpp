@@ -210,15 +210,10 @@ TEST_F(FormValuesTest, TransferErrors) {
 
 // ---------------------------------------------------------------- entry points
 
-std::set<int32_t> g_shown;
+std::set<int32_t> &g_shown = ShownErrors();
 int g_windows;
 FormSession *g_last;
 FormWindowMode g_lastMode;
-
-void RecordShown(void *, const std::string &, const std::string &, bool) {
-  for (int i = 1; i <= kErrorStackSlots; ++i)
-    if (ErrorSlot(i).id) g_shown.insert(ErrorSlot(i).id);
-}
 
 class FormEntryTest : public FormWindowTest {
  protected:
@@ -226,7 +221,7 @@ class FormEntryTest : public FormWindowTest {
     FormWindowTest::SetUp();
     g_shown.clear();
     g_windows = 0;
-    ErrorDialogHook = RecordShown;
+    ErrorDialogHook = RecordShownErrors;
     ShowWarningErrors = 1;
     FormWindowHook = [](FormSession &s) {
       ++g_windows;

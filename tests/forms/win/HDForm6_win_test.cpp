@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -242,12 +243,18 @@ TEST_F(FormWindowOnScreen, TypingF8AndEscAsk) {
       EXPECT_EQ(q->windowTitle(), FromWin1252(MsgText(359)));
       EXPECT_EQ(GetText(q->Label1), MsgText(368) + " " + MsgText(373));
       EXPECT_EQ(GetText(q->Label2), MsgText(382));
-      for (QPushButton *b : {q->BtYes, q->BtNo, q->BtCancel}) EXPECT_TRUE(b->isVisible());
+      EXPECT_TRUE(q->cb1->isVisible());
+      EXPECT_FALSE(q->cb1->isChecked());
+      const std::vector<std::pair<QPushButton *, int>> buttons = {{q->Button1, 370}, {q->Button2, 371}, {q->Button3, 179}};
+      for (const auto &[b, msg] : buttons) {
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(GetText(b), MsgText(msg));
+      }
       QCoreApplication::processEvents();
       const QImage shot = q->grab().toImage();
       EXPECT_TRUE(shot.save(Shots() + "/form-question.png"));
       EXPECT_GT(shot.width(), 200);
-      q->BtNo->click();
+      q->Button2->click();
     });
     SendKey(name, Qt::Key_Escape);
   });
@@ -285,4 +292,104 @@ TEST_F(FormWindowOnScreen, NextAndBackInTheWindow) {
   });
   ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{": 1/2 M\xFCller n", ": 2/2 Zwei n", ": 2/2 Zwei -", ": 1/2 M\xFCller n"}));
+}
+
+// The choice list: its caption counts the entries; Enter without a selection does nothing,
+// a double click chooses; Esc closes without a choice.
+TEST_F(FormWindowOnScreen, ChoiceListShowsItsCount) {
+  static std::string captured;
+  QTimer::singleShot(0, [] {
+    auto *list = qobject_cast<TSearchDB *>(QApplication::activeModalWidget());
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    captured = ToWin1252(list->windowTitle());
+    EXPECT_EQ(GetText(list->Button1), MsgText(405));
+    EXPECT_EQ(GetText(list->Button2), MsgText(170));
+    EXPECT_EQ(list->ListBox1->count(), 3);
+    EXPECT_EQ(list->ListBox1->item(1)->text(), QString::fromUtf8("M\xC3\xBCller"));
+    const QImage shot = list->grab().toImage();
+    EXPECT_TRUE(shot.save(Shots() + "/form-choice-list.png"));
+    EXPECT_GT(DarkPixels(shot, QRect(QPoint(0, 0), list->ListBox1->geometry().bottomRight())), 20);
+    list->ListBox1->setFocus();
+    list->ListBox1->clearSelection();
+    SendKey(list->ListBox1, Qt::Key_Return);
+    EXPECT_TRUE(list->isVisible());
+    list->ListBox1->setCurrentRow(1);
+    SendKey(list->ListBox1, Qt::Key_Return);
+  });
+  EXPECT_EQ(ChoiceListHook({"Abel", "M\xFCller", "Zorn"}, nullptr), "M\xFCller");
+  EXPECT_EQ(captured, MsgText(835) + " (3)");
+
+  QTimer::singleShot(0, [] {
+    auto *list = qobject_cast<TSearchDB *>(QApplication::activeModalWidget());
+    ASSERT_NE(list, nullptr);
+    list->ListBox1->setCurrentRow(0);
+    SendKey(list->ListBox1, Qt::Key_Escape);
+  });
+  EXPECT_EQ(ChoiceListHook({"Abel"}, nullptr), "");
+}
+
+// Type-ahead on the reference field of the window goes to the selection hook with the
+// typed character; Enter on a text field moves the focus on.
+TEST_F(FormWindowOnScreen, TypeAheadOnTheReferenceField) {
+  static std::string started;
+  SelectReferenceHook = [](WorkArea *, int, const std::string &start, bool, void *) -> int32_t {
+    started = start;
+    return 7;
+  };
+  static bool moved;
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    QWidget *name = w->ObjectControl(oName);
+    name->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(name, &enter);
+    moved = !name->hasFocus() && GetText(name).find('\n') == std::string::npos;
+    w->PC->setCurrentIndex(1);
+    QWidget *ref = w->ObjectControl(oRef);
+    ref->setFocus();
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+    QApplication::sendEvent(ref, &k);
+    EXPECT_EQ(GetText(ref), "7");
+    EXPECT_TRUE(w->BtSp->isEnabled());
+    w->BtAb->click();
+  });
+  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(started, "k");
+  EXPECT_TRUE(moved);
+}
+
+// Leaving a numeric field formats what was typed; a page shown focuses its first input
+// object; Page Down on the second page moves on and shows the first page again.
+TEST_F(FormWindowOnScreen, LeavingFieldsAndShowingPages) {
+  ASSERT_EQ(AddRecord({"Zwei"}), 0);
+  static std::string amount;
+  static bool refFocused, nameFocused;
+  static std::string title;
+  QTimer::singleShot(0, [] {
+    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    QWidget *amountControl = w->ObjectControl(oAmount);
+    amountControl->setFocus();
+    QCoreApplication::processEvents();
+    SetText(amountControl, "1,5");
+    w->ObjectControl(oName)->setFocus();
+    QCoreApplication::processEvents();
+    amount = GetText(amountControl);
+    w->PC->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    refFocused = w->ObjectControl(oRef)->hasFocus();
+    SendKey(w->ObjectControl(oRef), Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    title = ToWin1252(w->windowTitle());
+    nameFocused = w->PC->currentIndex() == 0 && w->ObjectControl(oName)->hasFocus();
+    w->BtAb->click();
+  });
+  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_EQ(amount, " 1.50");  // N(5,2)
+  EXPECT_TRUE(refFocused);
+  EXPECT_EQ(title.substr(title.find(':')), ": 2/2");
+  EXPECT_TRUE(nameFocused);
 }
