@@ -33,8 +33,17 @@ TEST(MGraphProgram, TerminationRequestSavesLikeTheExitButton) {
   p.setProcessEnvironment(env);
   p.start(QString::fromStdString(exe.string()), {});
   ASSERT_TRUE(p.waitForStarted(30000));
-  // The start checks change to the user-data folder; give the program time to come up.
-  EXPECT_FALSE(p.waitForFinished(4000)) << "ended by itself: " << p.readAllStandardError().toStdString();
+  // The start checks end in the user-data folder: the program is up once it is there.
+  const fs::path cwdLink = fs::path("/proc") / std::to_string(p.processId()) / "cwd";
+  const fs::path userData = fs::path(dir.Path()) / "Vendrix";
+  bool up = false;
+  for (int i = 0; i < 600 && !up && p.state() == QProcess::Running; ++i) {
+    std::error_code ec;
+    up = fs::read_symlink(cwdLink, ec) == userData;
+    if (!up) p.waitForFinished(100);
+  }
+  ASSERT_TRUE(up) << p.readAllStandardError().toStdString();
+  EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself: " << p.readAllStandardError().toStdString();
   p.terminate();
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
