@@ -287,7 +287,6 @@ void Tpmainmenu::Button1Click() {
 
 void Tpmainmenu::Button4Click() {
   QFont f = ChartFont();
-  QPalette before = palette();
   if (MGraphFontDialogHook) MGraphFontDialogHook(this, f);
   int32_t style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0);
   PageSettings.globalFontStyle = style;
@@ -296,7 +295,6 @@ void Tpmainmenu::Button4Click() {
   SystemFont = PageSettings.globalFontName;
   SystemFontSize = PageSettings.globalFontSize;
   setFont(ChartFont());
-  setPalette(before);
   PlaceLanguageBox();
 }
 

@@ -3,16 +3,10 @@
 // window closes.
 #include <QApplication>
 #include <QObject>
-#include <QTimer>
-#include <csignal>
 
 #include "demtiler/win/DTForm1.h"
+#include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
-
-namespace {
-volatile std::sig_atomic_t endRequested = 0;
-void RequestEnd(int) { endRequested = 1; }
-}  // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -21,13 +15,7 @@ int main(int argc, char **argv) {
   form->SetCloseAction(CloseAction::Free);
   QObject::connect(form, &QObject::destroyed, &app, &QCoreApplication::quit);
   // Ctrl+C or a termination request close the window, which cancels a running job.
-  std::signal(SIGINT, RequestEnd);
-  std::signal(SIGTERM, RequestEnd);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, form, [form] {
-    if (endRequested) form->Close();
-  });
-  poll.start(200);
+  CloseOnEndSignals(form);
   form->show();
   return app.exec();
 }

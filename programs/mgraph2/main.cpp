@@ -2,22 +2,14 @@
 // files and runs their charts; the program ends when that window closes.
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "chartapp/win/MGMain.h"
+#include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
-
-namespace {
-
-volatile std::sig_atomic_t endRequested = 0;
-void RequestEnd(int) { endRequested = 1; }
-
-}  // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -39,16 +31,7 @@ int main(int argc, char **argv) {
   QObject::connect(mainWindow, &QObject::destroyed, &app, &QCoreApplication::quit);
 
   // Ctrl+C or a termination request close the main window, which saves as the exit button.
-  std::signal(SIGINT, RequestEnd);
-  std::signal(SIGTERM, RequestEnd);
-  QTimer endPoll;
-  QObject::connect(&endPoll, &QTimer::timeout, &app, [&] {
-    if (!endRequested) return;
-    endRequested = 0;
-    if (mainWindow) mainWindow->Close();
-    else app.quit();
-  });
-  endPoll.start(200);
+  CloseOnEndSignals(mainWindow);
 
   mainWindow->show();
   const int rc = app.exec();

@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
-#include <csignal>
 
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
@@ -15,6 +13,7 @@
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
+#include "platform/qt/VxEndSignal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 #include "support/win/HWFileHooks.h"
@@ -22,13 +21,6 @@
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 #include "textout/WDM20W2.h"
-
-namespace {
-
-volatile std::sig_atomic_t endRequested = 0;
-void RequestEnd(int) { endRequested = 1; }
-
-}  // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -54,16 +46,7 @@ int main(int argc, char **argv) {
   QObject::connect(startScreen, &QObject::destroyed, &app, &QCoreApplication::quit);
 
   // Ctrl+C or a termination request close the start screen, so the exit procedure runs.
-  std::signal(SIGINT, RequestEnd);
-  std::signal(SIGTERM, RequestEnd);
-  QTimer endPoll;
-  QObject::connect(&endPoll, &QTimer::timeout, &app, [&] {
-    if (!endRequested) return;
-    endRequested = 0;
-    if (startScreen) startScreen->Close();
-    else app.quit();
-  });
-  endPoll.start(200);
+  CloseOnEndSignals(startScreen);
 
   startScreen->show();
   const int rc = app.exec();

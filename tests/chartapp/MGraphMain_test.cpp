@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "chartapp/ChartRun.h"
 #include "chartapp/MGraphMain.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"
+#include "chartapp/mgraph_saved_state.h"
 #include "common/vx_tmpdir.h"
 #include "platform/os/osfile.h"
 #include "support/HSReg1.h"
@@ -67,55 +69,21 @@ class MGraphMain : public ::testing::Test {
     ASSERT_TRUE(dir_.Ok());
     ASSERT_TRUE(CreateErrorStack());
     ClearErrorStack();
-    savedPage_ = PageSettings;
-    savedUser_ = UserDataDir;
-    savedDocs_ = DocumentsDir;
-    savedLanguage_ = Language;
-    savedSelW_ = XSelWidth;
-    savedSelH_ = XSelHeight;
-    savedDialog_ = ErrorDialogHook;
-    savedCwd_ = OsCurrentFolder();
-    const char *x = std::getenv("XDG_CONFIG_HOME");
-    savedXdg_ = x ? x : "";
-    hadXdg_ = x != nullptr;
+    saved_ = std::make_unique<SavedMGraphState>();
     ErrorDialogHook = RecordError;
     g_shown.clear();
     UserDataDir = dir_.Path();
     CreateRegistry();
     MGraphStartValues();
   }
-  void TearDown() override {
-    ClearErrorStack();
-    ChangeDir(savedCwd_);
-    PageSettings = savedPage_;
-    UserDataDir = savedUser_;
-    DocumentsDir = savedDocs_;
-    Language = savedLanguage_;
-    XSelWidth = savedSelW_;
-    XSelHeight = savedSelH_;
-    ErrorDialogHook = savedDialog_;
-    SourcePath.clear();
-    ChartRunInMGraph2 = false;
-    if (hadXdg_) setenv("XDG_CONFIG_HOME", savedXdg_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-    FreeRegistry();
-    CreateRegistry();
-    FreeErrorNames();
-    LoadSystemMessages(true);
-    LoadErrorFile("MGRAPH");
-  }
+  void TearDown() override { saved_.reset(); }
   std::string Ini() const { return dir_.Path("MGRAPH.INI"); }
   void WriteIni(const std::string &mainKeys) {
     std::ofstream(Ini(), std::ios::binary) << "[ID]\r\nUnit-ID=75\r\n[Main]\r\n" << mainKeys;
   }
 
   VxTempDir dir_{"mgraph"};
-  ChartPageSettings savedPage_;
-  std::string savedUser_, savedDocs_, savedCwd_, savedXdg_;
-  bool hadXdg_ = false;
-  uint8_t savedLanguage_ = 0;
-  int32_t savedSelW_ = 0, savedSelH_ = 0;
-  ErrorDialogFn savedDialog_ = nullptr;
+  std::unique_ptr<SavedMGraphState> saved_;
 };
 
 TEST_F(MGraphMain, FirstStartWritesTheStartValues) {
@@ -259,6 +227,7 @@ TEST_F(MGraphMain, StartChecks) {
       {"MGRAPH.ERR", 1600, 1200, 4},
       {"", 1024, 900, 0},
   };
+  const std::string cwd = OsCurrentFolder();
   int n = 0;
   for (const StartCase &c : cases) {
     SCOPED_TRACE(std::string(c.missing) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -282,7 +251,7 @@ TEST_F(MGraphMain, StartChecks) {
     } else {
       EXPECT_FALSE(fs::exists(home / "Vendrix" / "MGRAPH.INI"));
     }
-    ChangeDir(savedCwd_);
+    ChangeDir(cwd);
   }
   EXPECT_EQ(MGraphStartErrorText(3), "Programme could not be started.\r\nError 3. See manual for details.");
 }

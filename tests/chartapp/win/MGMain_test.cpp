@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "chartapp/ChartRun.h"
@@ -20,6 +21,7 @@
 #include "chartapp/win/MGMain.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"
+#include "chartapp/mgraph_saved_state.h"
 #include "common/vx_tmpdir.h"
 #include "platform/os/osfile.h"
 #include "platform/qt/VxText.h"
@@ -100,21 +102,7 @@ class MGraphWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.Ok());
-    savedPage_ = PageSettings;
-    savedUser_ = UserDataDir;
-    savedDocs_ = DocumentsDir;
-    savedLanguage_ = Language;
-    savedSelW_ = XSelWidth;
-    savedSelH_ = XSelHeight;
-    savedFont_ = SystemFont;
-    savedFontSize_ = SystemFontSize;
-    savedProgram_ = ProgramName;
-    savedCwd_ = OsCurrentFolder();
-    savedDialog_ = ErrorDialogHook;
-    savedBox_ = MsgBoxHook;
-    const char *x = std::getenv("XDG_CONFIG_HOME");
-    hadXdg_ = x != nullptr;
-    savedXdg_ = x ? x : "";
+    saved_ = std::make_unique<SavedMGraphState>();
     home_ = fs::path(dir_.Path()) / "home";
     fs::create_directories(home_ / "Vendrix");
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
@@ -135,34 +123,11 @@ class MGraphWindow : public ::testing::Test {
     env_.screenHeight = 1200;
   }
   void TearDown() override {
-    if (g_main) {
-      delete g_main.data();
-    }
+    if (g_main) delete g_main.data();
     SetChartWindowFactory(cwPdiagr2, nullptr);
-    OpenChartWindows.fill(nullptr);
-    ClearErrorStack();
-    ChangeDir(savedCwd_);
-    PageSettings = savedPage_;
-    UserDataDir = savedUser_;
-    DocumentsDir = savedDocs_;
-    Language = savedLanguage_;
-    XSelWidth = savedSelW_;
-    XSelHeight = savedSelH_;
-    SystemFont = savedFont_;
-    SystemFontSize = savedFontSize_;
-    ProgramName = savedProgram_;
-    ErrorDialogHook = savedDialog_;
-    MsgBoxHook = savedBox_;
     MGraphFileSelectHook = savedSelect_;
     MGraphFontDialogHook = savedFontDialog_;
-    SourcePath.clear();
-    ChartRunInMGraph2 = false;
-    if (hadXdg_) setenv("XDG_CONFIG_HOME", savedXdg_.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
-    FreeRegistry();
-    CreateRegistry();
-    FreeErrorNames();
-    LoadSystemMessages(true);
+    saved_.reset();
   }
   // A chart data file of kind 6 with captions in three languages (padded past 50 bytes).
   std::string Chart(const std::string &name, const std::string &caption, const char *descriptor = ";D: 6,A.CFG,,0,0,0") {
@@ -189,13 +154,7 @@ class MGraphWindow : public ::testing::Test {
   VxTempDir dir_{"mgwin"};
   fs::path home_;
   MGraphStartEnv env_;
-  ChartPageSettings savedPage_;
-  std::string savedUser_, savedDocs_, savedFont_, savedProgram_, savedCwd_, savedXdg_;
-  bool hadXdg_ = false;
-  uint8_t savedLanguage_ = 0;
-  int32_t savedSelW_ = 0, savedSelH_ = 0, savedFontSize_ = 0;
-  ErrorDialogFn savedDialog_ = nullptr;
-  MsgBoxHookFn savedBox_ = nullptr;
+  std::unique_ptr<SavedMGraphState> saved_;
   MGraphFileSelectFn savedSelect_ = nullptr;
   void (*savedFontDialog_)(QWidget *, QFont &) = nullptr;
 };

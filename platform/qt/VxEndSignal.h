@@ -1,0 +1,9 @@
+// Ctrl+C and termination requests end a program through its main window.
+#pragma once
+
+class TForm;
+
+// On SIGINT or SIGTERM the window is closed as a user would close it, so what it does on
+// closing (saving, the exit procedure, cancelling a job) still happens; once the window is
+// gone the application quits. Call after the application object exists.
+void CloseOnEndSignals(TForm *window);
