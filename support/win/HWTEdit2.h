@@ -3,6 +3,7 @@
 // reads the lines afterwards and then deletes it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/qt/VxForm.h"
@@ -79,3 +80,11 @@ class TEditText : public TForm {
   void Layout();
   bool loading_ = false;
 };
+
+// Selects the first occurrence after the memo's selection (the whole-word and case rules of
+// the editors); false when there is none.
+bool FindInMemo(QPlainTextEdit *memo, const std::string &what, bool matchCase, bool wholeWord);
+// The editors' find dialog, a child of parent; findNext gets the text and the two options
+// and returns false when nothing was found, which closes the dialog.
+QDialog *CreateFindDialog(QWidget *parent, std::function<bool(const std::string &, bool, bool)> findNext);
+void ShowFindDialog(QDialog *dialog);
