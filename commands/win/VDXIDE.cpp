@@ -57,16 +57,6 @@ std::string FullFileName(const std::string &name) {
   return OsCurrentFolder() + "/" + name;
 }
 
-bool CtrlOnly(const QKeyEvent *e) {
-  return (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) ==
-         Qt::ControlModifier;
-}
-
-bool ModifierKey(int key) {
-  return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-         key == Qt::Key_AltGr;
-}
-
 std::string NoNameText() {
   switch (Language) {
     case 0: return "(ohne Namen)";
@@ -148,19 +138,7 @@ TVDXIDE::TVDXIDE(QWidget *owner) : TForm(owner, "TVDXIDE") {
 
 TVDXIDE::~TVDXIDE() { delete picks_; }
 
-void TVDXIDE::ApplyIdeFont(QWidget *w) {
-  QFont f = FaceFont(w->font(), IdeFontName, IdeFontSize);
-  f.setBold(IdeFontStyle & kStyleBold);
-  f.setItalic(IdeFontStyle & kStyleItalic);
-  f.setUnderline(IdeFontStyle & kStyleUnderline);
-  f.setStrikeOut(IdeFontStyle & kStyleStrikeOut);
-  w->setFont(f);
-  const int32_t c = IdeFontColour;
-  if (c < 0) return;  // a system colour: the platform's own text colour stays
-  QPalette p = w->palette();
-  p.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-  w->setPalette(p);
-}
+void TVDXIDE::ApplyIdeFont(QWidget *w) { ApplyStoredFont(w, IdeFontName, IdeFontSize, IdeFontStyle, IdeFontColour); }
 
 // messages: 421
 void TVDXIDE::FormCreate() {
@@ -502,12 +480,7 @@ void TVDXIDE::BtRunClick() {
 void TVDXIDE::BtEditClick() {
   QFontDialog dialog(this);
   dialog.setObjectName(QStringLiteral("FontDialog1"));
-  QFont f = FaceFont(MemPrg->font(), IdeFontName, IdeFontSize);
-  f.setBold(IdeFontStyle & kStyleBold);
-  f.setItalic(IdeFontStyle & kStyleItalic);
-  f.setUnderline(IdeFontStyle & kStyleUnderline);
-  f.setStrikeOut(IdeFontStyle & kStyleStrikeOut);
-  dialog.setCurrentFont(f);
+  dialog.setCurrentFont(StyledFont(MemPrg->font(), IdeFontName, IdeFontSize, IdeFontStyle));
   if (dialog.exec() != QDialog::Accepted) return;
   const QFont chosen = dialog.selectedFont();
   std::string name = ToWin1252(chosen.family());
@@ -628,7 +601,7 @@ bool TVDXIDE::FindDialog1Find(const std::string &what, bool matchCase, bool whol
 
 bool TVDXIDE::EditorKey(QKeyEvent *e) {
   const int key = e->key();
-  if (ModifierKey(key)) return false;
+  if (IsModifierKey(key)) return false;
   QTextCursor c = MemPrg->textCursor();
   if (CtrlQState == 1) {
     // The key after Ctrl+Q: T and Y act and type nothing; any other key ends the sequence.
@@ -644,7 +617,7 @@ bool TVDXIDE::EditorKey(QKeyEvent *e) {
       return true;
     }
   }
-  if (CtrlOnly(e)) {
+  if (IsCtrlOnly(e)) {
     switch (key) {
       case Qt::Key_A: MemPrg->selectAll(); return true;
       case Qt::Key_F:
@@ -659,20 +632,7 @@ bool TVDXIDE::EditorKey(QKeyEvent *e) {
         at.insertText(QStringLiteral("\n"));
         return true;
       }
-      case Qt::Key_Y: {
-        QTextBlock b = c.block();
-        QTextCursor del(b);
-        if (b.next().isValid()) {
-          del.setPosition(b.next().position(), QTextCursor::KeepAnchor);
-        } else if (b.previous().isValid()) {
-          del.setPosition(b.previous().position() + b.previous().length() - 1);
-          del.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
-        } else {
-          del.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        }
-        del.removeSelectedText();
-        return true;
-      }
+      case Qt::Key_Y: DeleteCaretLine(MemPrg); return true;
       case Qt::Key_Q: CtrlQState = 1; return true;
       default: return false;
     }
@@ -707,7 +667,7 @@ bool TVDXIDE::FormKey(QKeyEvent *e) {
     if (!running_ && SaveProgram(true)) Close();
     return true;
   }
-  if (key == Qt::Key_O && CtrlOnly(e) && !running_) {
+  if (key == Qt::Key_O && IsCtrlOnly(e) && !running_) {
     BtLoadClick();
     return true;
   }

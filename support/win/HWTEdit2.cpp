@@ -32,17 +32,31 @@ void SetEditorFont(QWidget *w, const std::string &name, int32_t size) {
   else SetFontSize(w, size);
 }
 
-bool CtrlOnly(const QKeyEvent *e) {
+}  // namespace
+
+bool IsCtrlOnly(const QKeyEvent *e) {
   return (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) ==
          Qt::ControlModifier;
 }
 
-bool ModifierKey(int key) {
+bool IsModifierKey(int key) {
   return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
          key == Qt::Key_AltGr;
 }
 
-}  // namespace
+void DeleteCaretLine(QPlainTextEdit *memo) {
+  QTextBlock b = memo->textCursor().block();
+  QTextCursor del(b);
+  if (b.next().isValid()) {
+    del.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+  } else if (b.previous().isValid()) {
+    del.setPosition(b.previous().position() + b.previous().length() - 1);
+    del.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+  } else {
+    del.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  }
+  del.removeSelectedText();
+}
 
 TEditText::TEditText(QWidget *owner) : TForm(owner, "TEditText") {
   SetCloseAction(CloseAction::Hide);  // the caller reads the lines, then deletes the window
@@ -249,8 +263,8 @@ bool TEditText::FormKey(QKeyEvent *e) {
 
 bool TEditText::TextKey(QKeyEvent *e) {
   const int key = e->key();
-  if (ModifierKey(key)) return false;
-  const bool ctrl = CtrlOnly(e);
+  if (IsModifierKey(key)) return false;
+  const bool ctrl = IsCtrlOnly(e);
   if (!touched && !(ctrl && key == Qt::Key_C)) {
     touched = true;
     SetText(Button2, MsgText(179));
@@ -300,19 +314,7 @@ bool TEditText::CtrlKey(int key) {
       }
       return true;
     case Qt::Key_Y:
-      if (!ro) {
-        QTextBlock b = c.block();
-        QTextCursor del(b);
-        if (b.next().isValid()) {
-          del.setPosition(b.next().position(), QTextCursor::KeepAnchor);
-        } else if (b.previous().isValid()) {
-          del.setPosition(b.previous().position() + b.previous().length() - 1);
-          del.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
-        } else {
-          del.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        }
-        del.removeSelectedText();
-      }
+      if (!ro) DeleteCaretLine(MemPrg);
       return true;
     case Qt::Key_T:
       if (!ro) {

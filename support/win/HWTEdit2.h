@@ -10,6 +10,7 @@
 #include "support/HWTEdit2.h"
 
 class QDialog;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -88,3 +89,8 @@ bool FindInMemo(QPlainTextEdit *memo, const std::string &what, bool matchCase, b
 // and returns false when nothing was found, which closes the dialog.
 QDialog *CreateFindDialog(QWidget *parent, std::function<bool(const std::string &, bool, bool)> findNext);
 void ShowFindDialog(QDialog *dialog);
+// Keys of the editors: Ctrl alone among the modifiers; a key that is only a modifier.
+bool IsCtrlOnly(const QKeyEvent *e);
+bool IsModifierKey(int key);
+// Ctrl+Y of the editors: the caret line goes, line end included.
+void DeleteCaretLine(QPlainTextEdit *memo);
