@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -328,6 +329,64 @@ TEST_F(IdeTest, ThreeCompileErrorsThenF9AfterTheFix) {
   EXPECT_TRUE(ide_->MemPrg->isEnabled());
   EXPECT_TRUE(ide_->ProgramWindow.isNull());
   wintest::SaveShot(ide_, "TVDXIDE_output");
+}
+
+TEST_F(IdeTest, PickPanelLoadsARecentFile) {
+  WriteFile("P1.PRF", "CON 1\r\n");
+  WriteFile("P2.PRF", "CON 2\r\n");
+  WriteFile("user/VDX2IDE.PCK", Path("P2.PRF") + "\r\n" + Path("GONE.PRF") + "\r\n" + Path("P1.PRF") + "\r\n");
+  Open();
+  ASSERT_TRUE(ide_->BtPick->isEnabled());
+  ASSERT_EQ(ide_->PickBox->count(), 2);  // the missing file is left out
+  ide_->BtPickClick();
+  EXPECT_TRUE(ide_->Panel1->isVisible());
+  EXPECT_EQ(ide_->Panel1->x(), ide_->BtSave->x());
+  EXPECT_EQ(ide_->Panel1->width(), ide_->ButtonWidth * 5 + 64);
+  EXPECT_EQ(ide_->Panel1->height(), ide_->height() / 2);
+  EXPECT_EQ(ide_->PickBox->currentRow(), 0);
+  ide_->PickBox->setCurrentRow(1);
+  Key(ide_->PickBox, Qt::Key_Return);
+  EXPECT_FALSE(ide_->Panel1->isVisible());
+  EXPECT_EQ(ide_->CurrentFile, Path("P1.PRF"));
+  // Esc hides the panel without loading.
+  ide_->BtPickClick();
+  Key(ide_->PickBox, Qt::Key_Escape);
+  EXPECT_FALSE(ide_->Panel1->isVisible());
+  EXPECT_EQ(ide_->CurrentFile, Path("P1.PRF"));
+}
+
+TEST_F(IdeTest, FontSizeAndFolderAreKeptInTheSettings) {
+  WriteFile("F.PRF", "CON 1\r\n");
+  IdeTabs = 0;
+  Open();
+  EXPECT_GE(IdeTabs, 8);
+  Load("F.PRF");
+  ModalAnswer answer("FontDialog1", [](QWidget *w) {
+    auto *d = static_cast<QFontDialog *>(w);
+    QFont f(QStringLiteral("Liberation Mono"));
+    f.setPointSize(13);
+    f.setBold(true);
+    d->setCurrentFont(f);
+    static_cast<QDialog *>(d)->done(QDialog::Accepted);
+  });
+  ide_->BtEditClick();
+  EXPECT_TRUE(answer.Done());
+  EXPECT_EQ(IdeFontSize, 13);
+  EXPECT_EQ(IdeFontStyle, kStyleBold);
+  EXPECT_NE(IdeFontName.find("Mono"), std::string::npos);
+  EXPECT_EQ(ide_->MemPrg->font().pointSize(), 13);
+  EXPECT_EQ(ide_->MemOut->font().pointSize(), 13);
+  ide_->setGeometry(30, 40, 900, 700);
+  QApplication::processEvents();
+  const QRect r = ide_->geometry();
+  ide_->Close();
+  QApplication::processEvents();
+  EXPECT_EQ(IdeXPos, r.x());
+  EXPECT_EQ(IdeYPos, r.y());
+  EXPECT_EQ(IdeXSize, r.width());
+  EXPECT_EQ(IdeYSize, r.height());
+  EXPECT_EQ(IdeSourcePath, Path(""));
+  EXPECT_NE(FileText("user/VDX2IDE.PCK").find("F.PRF"), std::string::npos);
 }
 
 TEST_F(IdeTest, CompileCountsTheStatements) {
