@@ -172,7 +172,6 @@ bool THProgram::FormKey(QKeyEvent *e) {
   return false;
 }
 
-// messages: none (the label is the window's own)
 void THProgram::Timer1Timer() {
   const int64_t now = QTime::currentTime().msecsSinceStartOfDay();
   const int64_t elapsed = now - prog_->lastTick;
