@@ -37,20 +37,7 @@ constexpr int kMinWidth = 680;
 constexpr int kMinHeight = 400;
 constexpr size_t kLineMax = 255;
 
-void ApplyMemoFont(QWidget *w) {
-  SetFontNameSize(w, MemoFont, MemoFontPt);
-  QFont f = w->font();
-  f.setBold(MemoStyle & kStyleBold);
-  f.setItalic(MemoStyle & kStyleItalic);
-  f.setUnderline(MemoStyle & kStyleUnderline);
-  f.setStrikeOut(MemoStyle & kStyleStrikeOut);
-  w->setFont(f);
-  const int32_t c = MemoColour;
-  if (c < 0) return;  // a system colour: the platform's own text colour stays
-  QPalette p = w->palette();
-  p.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-  w->setPalette(p);
-}
+void ApplyMemoFont(QWidget *w) { ApplyStoredFont(w, MemoFont, MemoFontPt, MemoStyle, MemoColour); }
 
 bool FolderHoldsTables(const std::string &folder) {
   std::vector<OsDirEntry> found;

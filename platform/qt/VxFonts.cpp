@@ -36,6 +36,23 @@ QFont FaceFont(const QFont &base, const std::string &faceName, int pointSize) {
   return f;
 }
 
+QFont StyledFont(const QFont &base, const std::string &faceName, int pointSize, uint8_t styleBits) {
+  QFont f = FaceFont(base, faceName, pointSize);
+  f.setBold(styleBits & 1);
+  f.setItalic(styleBits & 2);
+  f.setUnderline(styleBits & 4);
+  f.setStrikeOut(styleBits & 8);
+  return f;
+}
+
+void ApplyStoredFont(QWidget *w, const std::string &faceName, int pointSize, uint8_t styleBits, int32_t colour) {
+  w->setFont(StyledFont(w->font(), faceName, pointSize, styleBits));
+  if (colour < 0) return;
+  QPalette p = w->palette();
+  p.setColor(QPalette::Text, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  w->setPalette(p);
+}
+
 void SetListingTabStops(QPlainTextEdit *memo) {
   if (!memo) return;
   // Field names have at most ten characters.

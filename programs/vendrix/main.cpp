@@ -10,6 +10,8 @@
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
+#include "commands/win/HDPrg.h"
+#include "commands/win/VDXIDE.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
@@ -34,12 +36,14 @@ int main(int argc, char **argv) {
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
+  InstallProgramWindowHooks();            // program runs show their status window
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));
 
   // The windows of the chain that this program holds so far.
   CreateCommandWindowHook = CreateCommandWindow;
+  CreateIdeWindowHook = CreateIdeWindow;
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");

@@ -32,17 +32,31 @@ void SetEditorFont(QWidget *w, const std::string &name, int32_t size) {
   else SetFontSize(w, size);
 }
 
-bool CtrlOnly(const QKeyEvent *e) {
+}  // namespace
+
+bool IsCtrlOnly(const QKeyEvent *e) {
   return (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) ==
          Qt::ControlModifier;
 }
 
-bool ModifierKey(int key) {
+bool IsModifierKey(int key) {
   return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
          key == Qt::Key_AltGr;
 }
 
-}  // namespace
+void DeleteCaretLine(QPlainTextEdit *memo) {
+  QTextBlock b = memo->textCursor().block();
+  QTextCursor del(b);
+  if (b.next().isValid()) {
+    del.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+  } else if (b.previous().isValid()) {
+    del.setPosition(b.previous().position() + b.previous().length() - 1);
+    del.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+  } else {
+    del.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  }
+  del.removeSelectedText();
+}
 
 TEditText::TEditText(QWidget *owner) : TForm(owner, "TEditText") {
   SetCloseAction(CloseAction::Hide);  // the caller reads the lines, then deletes the window
@@ -249,8 +263,8 @@ bool TEditText::FormKey(QKeyEvent *e) {
 
 bool TEditText::TextKey(QKeyEvent *e) {
   const int key = e->key();
-  if (ModifierKey(key)) return false;
-  const bool ctrl = CtrlOnly(e);
+  if (IsModifierKey(key)) return false;
+  const bool ctrl = IsCtrlOnly(e);
   if (!touched && !(ctrl && key == Qt::Key_C)) {
     touched = true;
     SetText(Button2, MsgText(179));
@@ -300,19 +314,7 @@ bool TEditText::CtrlKey(int key) {
       }
       return true;
     case Qt::Key_Y:
-      if (!ro) {
-        QTextBlock b = c.block();
-        QTextCursor del(b);
-        if (b.next().isValid()) {
-          del.setPosition(b.next().position(), QTextCursor::KeepAnchor);
-        } else if (b.previous().isValid()) {
-          del.setPosition(b.previous().position() + b.previous().length() - 1);
-          del.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
-        } else {
-          del.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        }
-        del.removeSelectedText();
-      }
+      if (!ro) DeleteCaretLine(MemPrg);
       return true;
     case Qt::Key_T:
       if (!ro) {
@@ -368,56 +370,70 @@ void TEditText::CharMap() {
   ShowCharSet(holder, face, this, MemPrg, x() + width() - CharMapWidth, y() + height() - CharMapHeight, nullptr);
 }
 
-bool TEditText::FindNext(const std::string &what, bool matchCase, bool wholeWord) {
+bool FindInMemo(QPlainTextEdit *memo, const std::string &what, bool matchCase, bool wholeWord) {
   std::string text;
-  const EditLines lines = Lines();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += '\n';
-    text += lines[i];
+  const QTextDocument *doc = memo->document();
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    if (b != doc->begin()) text += '\n';
+    text += ToWin1252(b.text());
   }
-  const int from = MemPrg->textCursor().selectionEnd();
+  const int from = memo->textCursor().selectionEnd();
   const int64_t at = FindEditText(text, static_cast<size_t>(std::max(from, 0)), what, matchCase, wholeWord);
   if (at < 0) return false;
-  QTextCursor c = MemPrg->textCursor();
+  QTextCursor c = memo->textCursor();
   c.setPosition(static_cast<int>(at));
   c.setPosition(static_cast<int>(at + static_cast<int64_t>(what.size())), QTextCursor::KeepAnchor);
-  MemPrg->setTextCursor(c);
-  MemPrg->setFocus();
+  memo->setTextCursor(c);
+  memo->setFocus();
   return true;
 }
 
+bool TEditText::FindNext(const std::string &what, bool matchCase, bool wholeWord) {
+  return FindInMemo(MemPrg, what, matchCase, wholeWord);
+}
+
+QDialog *CreateFindDialog(QWidget *parent, std::function<bool(const std::string &, bool, bool)> findNext) {
+  // A child window, so that it stays usable while a modal editor is open.
+  auto *dialog = new QDialog(parent);
+  dialog->setObjectName(QStringLiteral("FindDialog1"));
+  dialog->setWindowTitle(FromWin1252(MsgText(822)));
+  auto *grid = new QGridLayout(dialog);
+  auto *label = new QLabel(FromWin1252(MsgText(826)), dialog);
+  auto *edit = MakeControl<QLineEdit>(dialog, "FindText");
+  auto *matchCase = MakeControl<QCheckBox>(dialog, "MatchCase");
+  auto *wholeWord = MakeControl<QCheckBox>(dialog, "WholeWord");
+  auto *next = MakeControl<QPushButton>(dialog, "FindNextButton");
+  auto *cancel = MakeControl<QPushButton>(dialog, "FindCancel");
+  SetText(matchCase, MsgText(823));
+  SetText(wholeWord, MsgText(824));
+  SetText(next, MsgText(825));
+  SetText(cancel, MsgText(179));
+  next->setDefault(true);
+  grid->addWidget(label, 0, 0);
+  grid->addWidget(edit, 0, 1);
+  grid->addWidget(next, 0, 2);
+  grid->addWidget(matchCase, 1, 0, 1, 2);
+  grid->addWidget(cancel, 1, 2);
+  grid->addWidget(wholeWord, 2, 0, 1, 2);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::hide);
+  QObject::connect(next, &QPushButton::clicked, dialog, [dialog, edit, matchCase, wholeWord, findNext] {
+    if (!findNext(ToWin1252(edit->text()), matchCase->isChecked(), wholeWord->isChecked())) dialog->hide();
+  });
+  return dialog;
+}
+
+void ShowFindDialog(QDialog *dialog) {
+  dialog->show();
+  dialog->raise();
+  dialog->findChild<QLineEdit *>(QStringLiteral("FindText"))->setFocus();
+}
+
 void TEditText::OpenFind() {
-  if (!FindDialog1) {
-    // A child window, so that it stays usable while the editor is modal.
-    FindDialog1 = new QDialog(this);
-    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
-    FindDialog1->setWindowTitle(FromWin1252(MsgText(822)));
-    auto *grid = new QGridLayout(FindDialog1);
-    auto *label = new QLabel(FromWin1252(MsgText(826)), FindDialog1);
-    auto *edit = MakeControl<QLineEdit>(FindDialog1, "FindText");
-    auto *matchCase = MakeControl<QCheckBox>(FindDialog1, "MatchCase");
-    auto *wholeWord = MakeControl<QCheckBox>(FindDialog1, "WholeWord");
-    auto *next = MakeControl<QPushButton>(FindDialog1, "FindNextButton");
-    auto *cancel = MakeControl<QPushButton>(FindDialog1, "FindCancel");
-    SetText(matchCase, MsgText(823));
-    SetText(wholeWord, MsgText(824));
-    SetText(next, MsgText(825));
-    SetText(cancel, MsgText(179));
-    next->setDefault(true);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(edit, 0, 1);
-    grid->addWidget(next, 0, 2);
-    grid->addWidget(matchCase, 1, 0, 1, 2);
-    grid->addWidget(cancel, 1, 2);
-    grid->addWidget(wholeWord, 2, 0, 1, 2);
-    connect(cancel, &QPushButton::clicked, FindDialog1, &QDialog::hide);
-    connect(next, &QPushButton::clicked, this, [this, edit, matchCase, wholeWord] {
-      if (!FindNext(ToWin1252(edit->text()), matchCase->isChecked(), wholeWord->isChecked())) FindDialog1->hide();
+  if (!FindDialog1)
+    FindDialog1 = CreateFindDialog(this, [this](const std::string &what, bool matchCase, bool wholeWord) {
+      return FindNext(what, matchCase, wholeWord);
     });
-  }
-  FindDialog1->show();
-  FindDialog1->raise();
-  FindDialog1->findChild<QLineEdit *>(QStringLiteral("FindText"))->setFocus();
+  ShowFindDialog(FindDialog1);
 }
 
 void TEditText::resizeEvent(QResizeEvent *e) {

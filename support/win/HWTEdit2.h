@@ -3,12 +3,14 @@
 // reads the lines afterwards and then deletes it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/qt/VxForm.h"
 #include "support/HWTEdit2.h"
 
 class QDialog;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -79,3 +81,16 @@ class TEditText : public TForm {
   void Layout();
   bool loading_ = false;
 };
+
+// Selects the first occurrence after the memo's selection (the whole-word and case rules of
+// the editors); false when there is none.
+bool FindInMemo(QPlainTextEdit *memo, const std::string &what, bool matchCase, bool wholeWord);
+// The editors' find dialog, a child of parent; findNext gets the text and the two options
+// and returns false when nothing was found, which closes the dialog.
+QDialog *CreateFindDialog(QWidget *parent, std::function<bool(const std::string &, bool, bool)> findNext);
+void ShowFindDialog(QDialog *dialog);
+// Keys of the editors: Ctrl alone among the modifiers; a key that is only a modifier.
+bool IsCtrlOnly(const QKeyEvent *e);
+bool IsModifierKey(int key);
+// Ctrl+Y of the editors: the caret line goes, line end included.
+void DeleteCaretLine(QPlainTextEdit *memo);
