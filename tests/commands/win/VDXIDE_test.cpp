@@ -796,7 +796,7 @@ TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   Open();
   ide_->BtNewClick();
   ide_->MemPrg->moveCursor(QTextCursor::End);
-  ide_->MemPrg->insertPlainText(QStringLiteral("\nFILE SPECIES.DBF\nRESET\n:NEXT\nOUTL &SPEC_ID\nSKIP\nJNEOF NEXT\n"));
+  ide_->MemPrg->insertPlainText(QStringLiteral("\nFILE SPECIES.DBF\nRESET\n:NEXT\nOUTL SPEC_ID\nSKIP\nJNEOF NEXT\n"));
   fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", dir_, fs::copy_options::recursive | fs::copy_options::skip_existing);
   ModalAnswer answer("TargetSave", [&](QWidget *w) { AnswerSave(w, Path("SPECIES.PRF")); });
   Key(ide_->MemPrg, Qt::Key_F9);
