@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <csignal>
 
+#include "charts/win/ChartFormatDialogs.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
+  InstallChartFormatHooks();  // the axis dialog of the diagrams
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
