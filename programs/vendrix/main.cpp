@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "charts/win/ChartFormatDialogs.h"
+#include "charts/win/PChart3b.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv) {
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
   InstallChartFormatHooks();  // the axis dialog of the diagrams
+  InstallBarChartWindow();    // chart kind 1
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
