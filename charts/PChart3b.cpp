@@ -517,6 +517,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
           const int32_t th = c.TextHeight(rec.text1.empty() ? " " : rec.text1);
           const int32_t t = b.doNotCenterLines ? th : th / 2;
           c.font.colour = b.legendTextColor;
+          c.brush.style = BrushStyle::Clear;
           c.TextOut(g.offsetX + b.innerMarginTop, lineHeight * row + g.offsetY - t - shift, rec.text1);
         }
         if (row < rows) ++row;
@@ -536,6 +537,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
           const int32_t x = g.offsetX + b.innerMarginLeft;
           const bool fits = x + c.TextWidth(text) <= L;
           c.font.colour = fits || writeFile_ ? b.legendTextColor : vxgdi::Rgb(255, 0, 0);
+          c.brush.style = BrushStyle::Clear;  // not on the last bar's colour
           c.TextOut(x, lineHeight * row + g.offsetY - t - shift - 3, text);
         }
         ++group;

@@ -1,5 +1,7 @@
 #include "charts/PChart3b.h"
 
+#include "charts/bar_chart_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,29 +16,8 @@ using namespace vxgdi;
 
 namespace {
 
-class BarChartTest : public ::testing::Test {
+class BarChartTest : public BarChartFixture {
  protected:
-  void SetUp() override {
-    savedPage_ = PageSettings;
-    savedBar_ = BarChart;
-    ResetAllPageSettings();
-    ResetChartRun();
-    BarChartParams().LoadDefaults();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-  }
-  void TearDown() override {
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    BarChart = savedBar_;
-    ResetChartRun();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
   // A raster of three columns and a data file of the given body.
   int32_t Load(const std::string &body, const std::string &raster = "A,10\nB,20\nC,30\n;\n") {
     m_.rasterFileName = Write("t.psc", raster);
@@ -50,10 +31,6 @@ class BarChartTest : public ::testing::Test {
     while (NextErrorEntry(id, passed, io, text)) ids.push_back(id);
     return ids;
   }
-  ChartPageSettings savedPage_;
-  BarChartSettings savedBar_;
-  VxTempDir dir_{"barchart"};
-  BarChartModel m_;
 };
 
 TEST_F(BarChartTest, StripQuotes) {
