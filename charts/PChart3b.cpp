@@ -353,8 +353,8 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
         if (cc < 0) cc = 0;
         const int32_t y = headBottom - b.innerMarginTop;
         if (x + cc + 5 < R) {
-          if (x + cc + th < R) DrawRotatedText(c, x + cc, y, 900, text);
-          else if (x + th < R) DrawRotatedText(c, x, y, 900, text);
+          if (x + cc + th < R) DrawRotatedText(c, x + cc, y, 90, text);
+          else if (x + th < R) DrawRotatedText(c, x, y, 90, text);
         }
       } else {
         std::string text = e.name;

@@ -217,6 +217,93 @@ TEST_F(BarChartTest, BarsSitAtTheirValuesAndRows) {
   EXPECT_EQ(m_.chartPageCount, 1);
 }
 
+// Text records with the font escapement they were written in.
+std::vector<std::pair<std::string, int32_t>> TextsWithAngle(const Page &p) {
+  std::vector<std::pair<std::string, int32_t>> out;
+  int32_t angle = 0;
+  for (const Record &r : p.records) {
+    if (auto f = std::get_if<RecFont>(&r)) angle = f->font.escapement;
+    else if (auto t = std::get_if<RecText>(&r)) out.push_back({t->text, angle});
+  }
+  return out;
+}
+
+TEST_F(BarChartTest, HeadRowsTitleSeparatorsHeadingsGroupLinesScaleAndFrame) {
+  BarChart.headLines = 2;
+  BarChart.textHeadings = true;
+  BarChart.separateByLine = true;
+  BarChart.divLineColor = Rgb(0, 0, 255);
+  BarChart.primaNotaLineTh = 4;
+  BarChart.primaNotaFrequ = 2;
+  BarChart.linesPerPage = 30;
+  PageSettings.frameThickness = 6;
+  PageSettings.frameColour = Rgb(0, 128, 0);
+  ASSERT_EQ(Load("#TITLE Taxa;Stages\nGenus a\t10\t20\nGenus a\t12\t25\nGenus b\t15\t30\nGenus b\t11\t18\n",
+                 "Lower,10\n=Sub,15\n-,20\n#,25\nUpper,30\n;\n"),
+            0);
+  ASSERT_EQ(m_.DrawChart(1, false, false), 0);
+  const Page &page = *m_.lastPage;
+  const Drawn d = Read(page);
+  const PageGeometryRec &g = PageGeometry;
+  const int32_t L = g.printWidth * BarChart.legend / 100 + g.offsetX;
+  // Head texts: first row, "=" in the second row, "-" and "#" none; the title in two parts.
+  const auto texts = TextsWithAngle(page);
+  auto rowOf = [&](const std::string &s) {
+    for (const RecText &t : d.texts)
+      if (t.text == s) return (t.p.y - g.offsetY) / m_.lineHeight;
+    return -1;
+  };
+  EXPECT_EQ(rowOf("Lower"), 0);
+  EXPECT_EQ(rowOf("Sub"), 1);
+  EXPECT_FALSE(HasText(d, "-"));
+  EXPECT_FALSE(HasText(d, "#"));
+  EXPECT_EQ(rowOf("Taxa"), 1);
+  EXPECT_EQ(rowOf("Stages"), 0);
+  // The diagonal line from the corner to the head area's end at the legend edge.
+  bool diagonal = false;
+  for (const auto &[a, b] : d.lines)
+    diagonal |= a == Point{g.offsetX, g.offsetY} && b == Point{L, m_.lineHeight * 2 + g.offsetY};
+  EXPECT_TRUE(diagonal);
+  // Headings: each new text once as a heading, then its legend text.
+  int genusA = 0;
+  for (const RecText &t : d.texts) genusA += t.text == "Genus a";
+  EXPECT_EQ(genusA, 3);  // heading and two legend texts
+  // One blue separator line before the second group; black group lines of width 4.
+  int blue = 0;
+  for (size_t i = 0; i < d.lines.size(); ++i) blue += d.linePen[i] == Rgb(0, 0, 255);
+  EXPECT_EQ(blue, 1);
+  bool groupLine = false;
+  for (const Record &r : page.records)
+    if (auto pen = std::get_if<RecPen>(&r)) groupLine |= pen->pen.width == 4 && pen->pen.colour == kBlack;
+  EXPECT_TRUE(groupLine);
+  // The scale sample: a white box with "10 " at the bottom right, and the green frame.
+  EXPECT_TRUE(HasText(d, "10 "));
+  const int32_t R = g.offsetX + g.printWidth, B = g.offsetY + g.printHeight;
+  bool box = false;
+  for (const Rect &r : d.rects) box |= r.left == R - 200 && r.right == R - 20;
+  EXPECT_TRUE(box);
+  bool frame = false;
+  for (const Record &r : page.records)
+    if (auto poly = std::get_if<RecPolygon>(&r))
+      frame |= poly->points.size() == 4 && poly->points[2] == Point{R, B};
+  EXPECT_TRUE(frame);
+  bool framePen = false;
+  for (const Record &r : page.records)
+    if (auto pen = std::get_if<RecPen>(&r)) framePen |= pen->pen.width == 6 && pen->pen.colour == Rgb(0, 128, 0);
+  EXPECT_TRUE(framePen);
+}
+
+TEST_F(BarChartTest, VerticalHeadTextsAreRotated) {
+  BarChart.verticalHeadLine = true;
+  BarChart.headLines = 3;
+  ASSERT_EQ(Load("x\t10\t30\n", "Lower,10\n=Upper,20\n;\n"), 0);
+  ASSERT_EQ(m_.DrawChart(1, false, false), 0);
+  int rotated = 0;
+  for (const auto &[text, angle] : TextsWithAngle(*m_.lastPage))
+    if (text == "Lower" || text == "Upper") rotated += angle == 900;
+  EXPECT_EQ(rotated, 2);
+}
+
 TEST_F(BarChartTest, PagesAreCountedAndWrittenAsFiles) {
   BarChart.linesPerPage = 5;  // head row + 4 records a page
   std::string body;
