@@ -88,6 +88,27 @@ TEST_F(BarChartOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
   }
 }
 
+TEST_F(BarChartOutputs, LibreOfficeOpensTheWrittenPages) {
+  std::vector<std::string> args = {"/usr/bin/soffice", "-env:UserInstallation=file://" + dir_.Path("profile"),
+                                   "--headless", "--convert-to", "png", "--outdir", dir_.Path("lo")};
+  for (int format : {1, 0}) {
+    PageSettings.fileFormat = format;
+    ASSERT_EQ(m_.DrawChart(1, true, false), 0);
+    const std::string copy = dir_.Path(format == 1 ? "page_wmf.WMF" : "page_emf.EMF");
+    fs::copy_file(m_.writtenFiles.at(0), copy);
+    args.push_back(copy);
+  }
+  Run(args);  // one LibreOffice start for both pages
+  for (const char *png : {"page_wmf.png", "page_emf.png"}) {
+    const std::string file = dir_.Path("lo") + "/" + png;
+    ASSERT_TRUE(fs::exists(file)) << file;
+    const std::string size = Run({"/usr/bin/identify", "-format", "%w %h", file});
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &w, &h), 2) << size;
+    EXPECT_NEAR(double(h) / w, 297.0 / 210.0, 0.05) << png << " " << size;  // the A4 paper, upright
+  }
+}
+
 TEST_F(BarChartOutputs, PicturesPassIdentify) {
   VxPageBox box;
   box.resize(600, 848);
