@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs with apt-get whatever the build and the tests need and is missing.
-# Usage: scripts/setup.sh [build|test]
+# Usage: scripts/setup.sh [build|test|bench]
 set -euo pipefail
 kind=${1:-build}
 pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libjpeg-dev libgif-dev
@@ -21,6 +21,9 @@ if [ "$kind" = test ]; then
   pkgs+=(libwmf-bin fonts-urw-base35 emf2svg librsvg2-bin)  # wmf2svg (with its fonts), emf2svg-conv, rsvg-convert read the written metafiles back
   pkgs+=(libreoffice-draw-nogui)  # LibreOffice opens WMF and EMF (as drawings) for PDF and PNG
   pkgs+=(proj-bin)  # geod measures arc-seconds on the sphere for the map scale tests
+fi
+if [ "$kind" = bench ]; then
+  pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
 fi
 missing=()
 for p in "${pkgs[@]}"; do

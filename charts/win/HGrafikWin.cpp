@@ -24,9 +24,7 @@ int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 QSize (*ChartScreenSizeHook)() = PrimaryScreenSize;
 
-bool SetupChartWindow(QWidget *form, QLabel *titleLabel, bool vendrixPlugin) {
-  QSize screen = ChartScreenSizeHook();
-  if (screen.height() < kMinChartScreenHeight || screen.width() < kMinChartScreenWidth) return false;
+void ApplyChartFont(QWidget *form) {
   const ChartPageSettings &p = PageSettings;
   QFont font(Local(p.globalFontName));
   font.setPointSize(p.globalFontSize > 0 ? p.globalFontSize : 10);
@@ -40,6 +38,12 @@ bool SetupChartWindow(QWidget *form, QLabel *titleLabel, bool vendrixPlugin) {
   vxgdi::Colour c = p.globalFontColor;
   pal.setColor(QPalette::WindowText, QColor(vxgdi::RedOf(c), vxgdi::GreenOf(c), vxgdi::BlueOf(c)));
   form->setPalette(pal);
+}
+
+bool SetupChartWindow(QWidget *form, QLabel *titleLabel, bool vendrixPlugin) {
+  QSize screen = ChartScreenSizeHook();
+  if (screen.height() < kMinChartScreenHeight || screen.width() < kMinChartScreenWidth) return false;
+  ApplyChartFont(form);
   int h = screen.height() <= 1200 ? screen.height() - 50 : screen.height() / 4 * 3;
   int w = screen.width() <= 1500 ? screen.width() : screen.width() / 4 * 3;
   form->setGeometry(0, 0, w, h);

@@ -13,6 +13,8 @@ class VxPageBox;
 // The screen the chart windows are fitted to; tests set their own size.
 extern QSize (*ChartScreenSizeHook)();
 
+// The chart font (name, size, style and colour of PageSettings) as the form's font.
+void ApplyChartFont(QWidget *form);
 // False, leaving the form alone, on a screen below 1000 x 800.
 bool SetupChartWindow(QWidget *form, QLabel *titleLabel, bool vendrixPlugin);
 // Enlarges a small stored size, keeps the window on the screen and applies it.

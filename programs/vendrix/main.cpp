@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "charts/win/ChartFormatDialogs.h"
+#include "charts/win/PChart3b.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -35,6 +37,8 @@ int main(int argc, char **argv) {
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
+  InstallChartFormatHooks();  // the axis dialog of the diagrams
+  InstallBarChartWindow();    // chart kind 1
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   InstallProgramWindowHooks();            // program runs show their status window
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;

@@ -1,0 +1,604 @@
+#include "charts/PChart3b.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/BarChartParams.h"
+#include "charts/HGrafikDraw.h"
+#include "charts/HGrafikLib1.h"
+#include "platform/gdi/VxCanvas.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+using vxgdi::Brush;
+using vxgdi::BrushStyle;
+using vxgdi::Canvas;
+using vxgdi::Pen;
+using vxgdi::PenStyle;
+
+namespace {
+constexpr double kNoMin = 1e9, kNoMax = -1e9;
+
+int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+
+bool SkippedLine(const std::string &line) { return line.empty() || line[0] == ';'; }
+
+bool Same64(const std::string &a, const std::string &b) { return a.compare(0, 64, b, 0, 64) == 0; }
+
+char SeparatorOf(const std::string &line) {
+  if (line.find('\t') != std::string::npos) return '\t';
+  return line.find(',') != std::string::npos ? ',' : 0;
+}
+
+std::string LineRef(int n, const std::string &line) { return IntStr(n) + ": " + line.substr(0, 100); }
+
+// The lines of a text file, the last one included.
+int32_t ReadAllLines(std::string name, std::vector<std::string> &lines) {
+  TextFile f;
+  int32_t r = OpenTextFile(name, f, true, true, 0);
+  if (r != 0) return r;
+  std::string line;
+  while (ReadTextLine(f, line, 1024)) lines.push_back(line);
+  CloseFileQuiet(f);
+  return 0;
+}
+
+void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour, int32_t style) {
+  c.font = vxgdi::Font{};
+  c.font.name = name;
+  c.font.SetPoints(Nearest(pt * PageSettings.fontCorrection));
+  c.font.colour = colour;
+  SetFontStyleFlags(c.font, style);
+}
+
+// Cut at its end until fits(width) holds.
+std::string CutToFit(Canvas &c, std::string text, const std::function<bool(int32_t)> &fits) {
+  while (!text.empty() && !fits(c.TextWidth(text))) text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::string StripQuotes(const std::string &text) {
+  if (!text.empty() && (text[0] == '\'' || text[0] == '"'))
+    return text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+int32_t BarChartModel::ReadRasterFile() {
+  raster.clear();
+  std::vector<std::string> fileLines;
+  int32_t r = ReadAllLines(rasterFileName, fileLines);
+  if (r != 0) return PushErr(kBarRasterOpen, r, rasterFileName);
+  char sep = 0;
+  int n = 0;
+  for (const std::string &line : fileLines) {
+    ++n;
+    if (SkippedLine(line)) continue;
+    if (raster.size() >= kRasterEntriesMax) return PushErr(kBarRasterFull, 0, rasterFileName);
+    if (sep == 0) sep = SeparatorOf(line);
+    const char use = sep ? sep : ',';
+    RasterEntry e;
+    LineField f;
+    if ((r = ReadLineField(line, use, 'S', 1, f, false)) != 0)
+      return PushErr(r, kBarRasterName, LineRef(n, line));
+    e.name = f.s.substr(0, 47);
+    if ((r = ReadLineField(line, use, 'R', 2, f, false)) != 0)
+      return PushErr(r, kBarRasterValue, LineRef(n, line));
+    e.value = f.r;
+    raster.push_back(e);
+  }
+  return 0;
+}
+
+void BarChartModel::ApplyDirective(const std::string &line) {
+  if (AddCommentLine(line)) return;
+  directivesRead = true;
+  std::string upper = UpperCopy(line);
+  if (!upper.empty() && upper.back() == '\t') upper.pop_back();
+  const size_t tab = upper.find('\t');
+  double value = 0;
+  if (tab != std::string::npos) ParseReal(TrimmedCopy(upper.substr(tab + 1, 10)), value);
+  const std::string key = upper.substr(0, 4);
+  if (upper.compare(0, 6, "#TITLE") == 0) {
+    titleText = line.size() > 7 ? line.substr(7, 100) : std::string();
+  } else if (key == "#MAX") {
+    maxDirective = value;
+  } else if (key == "#MIN") {
+    minDirective = value;
+  } else if (key == "#MRG") {
+    PageSettings.noMargins = value < 0.1;
+  } else {
+    if (tab == std::string::npos) return;
+    const std::string name = TrimmedCopy(upper.substr(1, tab - 1));
+    ChartParams &params = BarChartParams();
+    int index = 0;
+    int32_t n = 0;
+    if (!name.empty() && ParseInt(name, n) == 0 && n > 0 && IsNumberStr(name)) {
+      index = n;
+    } else {
+      for (int i = 1; i <= 53 && i < params.Count(); ++i)
+        if (UpperCopy(params.Def(i).key) == name) index = i;
+    }
+    if (index <= 0) return;
+    params.SetParam(index, upper.substr(tab + 1, 80));
+    ClearErrorStack();
+  }
+}
+
+int32_t BarChartModel::LoadChartData() {
+  int32_t r = ReadRasterFile();
+  if (r != 0) {
+    PushErr(kBarRasterFailed, r, rasterFileName);
+    rasterFileName.clear();
+    return kBarRasterFailed;
+  }
+  std::vector<std::string> fileLines;
+  r = ReadAllLines(dataFileName, fileLines);
+  if (r != 0) return PushErr(kBarDataOpen, r, dataFileName);
+  const std::string *first = nullptr;
+  for (const std::string &line : fileLines)
+    if (!line.empty() && line[0] != ';' && line[0] != '#') {
+      first = &line;
+      break;
+    }
+  if (!first) return PushErr(kBarDataNoLine, 0, dataFileName);
+  const char sep = SeparatorOf(*first);
+  if (sep == 0) return PushErr(kBarDataNoSeparator, 0, dataFileName);
+  fieldCount = static_cast<int>(std::count(first->begin(), first->end(), sep)) + 1;
+  double probe = 0;
+  textColumns = (fieldCount > 5 || ReadLineField(*first, sep, 'R', 2, probe, false) != 0) ? 2 : 1;
+
+  valueMin = kNoMin;
+  valueMax = kNoMax;
+  minDirective = 5000;
+  maxDirective = 0;
+  titleText.clear();
+  multipleLines = false;
+  directivesRead = false;
+  lines.clear();
+  std::vector<std::string> reversed;
+  const int tc = textColumns;
+  int n = 0;
+  for (const std::string &line : fileLines) {
+    ++n;
+    if (SkippedLine(line)) continue;
+    if (line[0] == '#') {
+      ApplyDirective(line);
+      continue;
+    }
+    if (lines.size() >= kBarChartLinesMax) return PushErr(kBarDataFull, 0, dataFileName);
+    ChartLineRecord rec;
+    LineField f;
+    if ((r = ReadLineField(line, sep, 'S', 1, f, false)) != 0) return PushErr(r, kBarDataText1, LineRef(n, line));
+    rec.text1 = StripQuotes(f.s).substr(0, 80);
+    if (tc == 2) {
+      if ((r = ReadLineField(line, sep, 'S', 2, f, false)) != 0) return PushErr(r, kBarDataText2, LineRef(n, line));
+      rec.text2 = StripQuotes(f.s).substr(0, 80);
+    }
+    if ((r = ReadLineField(line, sep, 'R', tc + 1, f, false)) != 0) return PushErr(r, kBarDataValue1, LineRef(n, line));
+    rec.value1 = f.r;
+    if ((r = ReadLineField(line, sep, 'R', tc + 2, f, false)) != 0) return PushErr(r, kBarDataValue2, LineRef(n, line));
+    rec.value2 = f.r;
+    // Colour and style may be missing (a missing field would read as 0).
+    const int fields = static_cast<int>(std::count(line.begin(), line.end(), sep)) + 1;
+    f = LineField{};
+    if (fields >= tc + 3 && ReadLineField(line, sep, 'S', tc + 3, f, true) == 0) {
+      std::string t = TrimmedCopy(f.s);
+      int32_t c = -1;
+      if (t.empty() || t == "-1") rec.colour = -1;
+      else if (IsNumberStr(t) && ParseInt(t, c) == 0) rec.colour = c;
+      else if (ParseHex(t, c)) rec.colour = c;
+    }
+    int32_t style = -1;
+    if (fields >= tc + 4 && ReadLineField(line, sep, 'I', tc + 4, style, true) == 0) rec.style = style;
+    if (rec.value1 > rec.value2) reversed.push_back(LineRef(n, line));
+    if (rec.value1 < valueMin && (rec.value1 <= valueMax || valueMax == kNoMax)) valueMin = rec.value1;
+    if (rec.value2 > valueMax && (rec.value2 >= valueMin || valueMin == kNoMin)) valueMax = rec.value2;
+    if (!lines.empty() && !multipleLines) {
+      const ChartLineRecord &prev = lines.back();
+      if (!rec.text1.empty() && !prev.text1.empty() && Same64(rec.text1, prev.text1) && Same64(rec.text2, prev.text2))
+        multipleLines = true;
+    }
+    lines.push_back(rec);
+  }
+  if (minDirective != 5000) valueMin = minDirective;
+  if (maxDirective != 0) valueMax = maxDirective;
+  if (valueMin == valueMax) {  // one value everywhere: a range of 2 around it
+    valueMin -= 1;
+    valueMax += 1;
+  }
+  // Reversed ranges are never drawn; the user learns which lines they are.
+  for (const std::string &where : reversed) PushErr(kBarDataReversed, 0, where);
+  return 0;
+}
+
+bool BarChartModel::RangeVisible(double a, double b) const {
+  const bool all = BarChart.showAllData;
+  return a >= b && (a >= valueMin || all) && (b <= valueMax || all);
+}
+
+int32_t BarChartModel::ValueToX(double x) const {
+  const double span = valueMax - valueMin;
+  const int32_t edge = legendWidth + PageGeometry.offsetX;
+  if (!(span > 0) || !std::isfinite(span)) return edge;
+  return Nearest((x - valueMin) * 100 / span * (chartWidth / 100.0)) + edge;
+}
+
+std::string BarChartModel::PageFileName(int page) const {
+  std::string name = NameWithoutExt(ChartFiles.targetFile);
+  if (chartPageCount > 1) name += "_" + IntStr(page);
+  const int f = PageSettings.fileFormat;
+  return name + "." + OutputExtensions[static_cast<size_t>(f >= 0 && f < 5 ? f : 1)];
+}
+
+// ---------------------------------------------------------------------------------------------
+int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
+  writeFile_ = writeFile;
+  print_ = print;
+  writtenFiles.clear();
+  if (writeFile && PageSettings.fileFormat == 4) return PushErr(kBarNoHtml, 0, ChartFiles.targetFile);
+  ComputePageGeometry(false);
+  PageGeometryRec &g = PageGeometry;
+  if (PageSettings.noMargins && (writeFile || print)) {
+    g.pageWidth = g.printWidth;
+    g.pageHeight = g.printHeight;
+    g.offsetX = g.offsetY = 0;
+  }
+  chartWidth = Nearest(g.printWidth / 100.0 * (100 - BarChart.legend));
+  legendWidth = g.printWidth - chartWidth;
+  lineHeight = g.printHeight / std::max<int32_t>(1, BarChart.linesPerPage);
+  currentPage = 0;
+  if (page == -1) {
+    for (int p = 1; p == 1 || p <= chartPageCount; ++p) {
+      int32_t r = DrawChartPage(p, false);
+      if (r != 0) return PushErr(kBarWritePage, r, IntStr(p));
+    }
+    return 0;
+  }
+  int32_t r = DrawChartPage(page, true);
+  if (r != 0) return PushErr(kBarDrawPage, r, IntStr(page));
+  currentPage = page;
+  return 0;
+}
+
+int32_t BarChartModel::DrawChartPage(int pageNo, bool single) {
+  auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
+  const ChartPageSettings &ps = PageSettings;
+  const PageGeometryRec &g = PageGeometry;
+  {
+    Canvas c(*page);
+    const bool noFill = (writeFile_ && ps.fileFormat <= 1) || print_;
+    DrawPageBackground(c, noFill, g.printWidth, g.printHeight, 0);
+    SetPageClip(c, ps.noMargins, writeFile_, print_);
+    if (BarChart.clBelowLegend) {
+      DrawLinePart(c, pageNo);
+      DrawColumnPart(c);
+    } else {
+      DrawColumnPart(c);
+      DrawLinePart(c, pageNo);
+    }
+    if (!writeFile_ && !print_) DrawSizeLabel(c, paintWidth, paintHeight);
+    DrawCommentBox(c);
+  }
+  lastPage = page;
+  if ((single || writeFile_) && showPage) showPage(page);
+  if (writeFile_) {
+    const std::string name = PageFileName(pageNo);
+    int32_t r = 0;
+    if (ps.fileFormat <= 1) {
+      const bool was = PageSettings.enhancedWmf;
+      PageSettings.enhancedWmf = ps.fileFormat == 0;
+      const bool bare = ps.noMargins;
+      r = SavePageMetafile(*page, name, bare ? g.printWidth * 10 : 0, bare ? g.printHeight * 10 : 0);
+      PageSettings.enhancedWmf = was;
+    } else if (writeImage) {
+      r = writeImage(name);
+    } else {
+      r = PushErr(kBarNoPicture, 0, name);
+    }
+    if (r != 0) return r;
+    writtenFiles.push_back(name);
+  }
+  if (print_ && printPage) printPage(page);
+  return 0;
+}
+
+void BarChartModel::DrawColumnPart(Canvas &c) {
+  const BarChartSettings &b = BarChart;
+  const PageGeometryRec &g = PageGeometry;
+  const int32_t frameHalf = PageSettings.frameThickness / 2;
+  const int32_t L = g.printWidth * b.legend / 100 + g.offsetX;
+  const int32_t R = g.offsetX + g.printWidth;
+  const int32_t bottom = g.printHeight + g.offsetY - frameHalf;
+  const int32_t heads = std::clamp(b.headLines, 0, 15);
+  // The separator takes the column line colour rather than whatever pen came before.
+  c.pen = Pen{b.columLineColor, b.columLineThickness, PenStyle::Solid};
+  if (b.legend > 0 && b.columLineThickness > 0 && !b.noSepLine) {
+    c.MoveTo(L, g.offsetY);
+    c.LineTo(L, bottom);
+  }
+  c.pen.colour = vxgdi::kBlack;
+  if (heads > 0 && b.columLineThickness > 0) {
+    if (b.verticalHeadLine) {
+      const int32_t y = lineHeight * heads + g.offsetY;
+      c.MoveTo(g.offsetX, y);
+      c.LineTo(R - frameHalf, y);
+    } else {
+      for (int m = 1; m <= heads; ++m) {
+        const int32_t y = lineHeight * m + g.offsetY;
+        c.MoveTo(m == heads ? g.offsetX : L, y);
+        c.LineTo(R - frameHalf, y);
+      }
+    }
+  }
+  c.pen.colour = b.columLineColor;
+  c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
+  SetFont(c, b.columTextFont, b.columTextPt, b.columTextColor, b.columTextStyle);
+  if (b.columLineThickness == 0) return;
+  const int32_t headBottom = lineHeight * heads + g.offsetY;
+  int32_t prevX = -1;  // the previous named column's line
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name == "#") continue;
+    const int32_t x = ValueToX(e.value);
+    if (heads > 0 && !e.name.empty() && e.name != "-") {
+      if (b.verticalHeadLine) {
+        std::string text = e.name[0] == '=' ? e.name.substr(1) : e.name;
+        const int32_t room = lineHeight * heads - b.innerMarginTop;
+        const int32_t blank = c.TextWidth(" ");
+        text = CutToFit(c, text, [&](int32_t w) { return w + blank < room; });
+        const int32_t th = c.TextHeight(text.empty() ? " " : text);
+        int32_t cc = prevX >= 0 ? (prevX - x - th) / 2 : 0;
+        if (cc < 0) cc = 0;
+        const int32_t y = headBottom - b.innerMarginTop;
+        if (x + cc + 5 < R) {
+          if (x + cc + th < R) DrawRotatedText(c, x + cc, y, 90, text);
+          else if (x + th < R) DrawRotatedText(c, x, y, 90, text);
+        }
+      } else {
+        std::string text = e.name;
+        int rowNo = 1;
+        if (text[0] == '=') {
+          text = text.substr(1);
+          rowNo = 2;
+        }
+        if (!(rowNo == 2 && (text.empty() || heads < 2))) {
+          const int32_t th = c.TextHeight(text.empty() ? " " : text);
+          const int32_t f = std::max<int32_t>(0, (lineHeight - th) / 2);
+          const int32_t tx = x + b.innerMarginTop + 5;
+          text = CutToFit(c, text, [&](int32_t w) { return tx + w < R; });
+          if (tx < R) c.TextOut(tx, g.offsetY + lineHeight * (rowNo - 1) + f, text);
+        }
+      }
+    }
+    if (g.offsetX < x && x < R && !e.name.empty()) {
+      int32_t top = g.offsetY;
+      if (e.name == "-" || e.name[0] == '=') top = b.verticalHeadLine ? headBottom : g.offsetY + lineHeight;
+      c.pen = Pen{b.columLineColor, b.columLineThickness, PenStyle::Solid};
+      c.MoveTo(x, top);
+      c.LineTo(x, bottom);
+    }
+    if (e.name != "-") prevX = x;
+  }
+}
+
+void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
+  const BarChartSettings &b = BarChart;
+  const ChartPageSettings &ps = PageSettings;
+  const PageGeometryRec &g = PageGeometry;
+  const int32_t L = g.printWidth * b.legend / 100 + g.offsetX;
+  const int32_t R = g.offsetX + g.printWidth;
+  const int heads = std::clamp(b.headLines, 0, 15);
+  // Every page holds at least one record row below the heads.
+  const int rows = std::max(b.linesPerPage, heads + 1);
+  bool drawing = false;
+  // Title in the column font, whichever part came first.
+  if (!titleText.empty() && b.legend > 0 && heads > 0) {
+    SetFont(c, b.columTextFont, b.columTextPt, b.columTextColor, b.columTextStyle);
+    std::string part1 = titleText, part2;
+    const size_t semi = titleText.find(';');
+    if (semi != std::string::npos && semi >= 1) {
+      part1 = titleText.substr(0, semi);
+      part2 = titleText.substr(semi + 1);
+    }
+    const int32_t f = std::max<int32_t>(0, (lineHeight - c.TextHeight("Q")) / 2);
+    if (heads > 1 && !part2.empty()) {
+      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f + lineHeight, part1);
+      c.TextOut(L - 5 - c.TextWidth(" ") - c.TextWidth(part2), g.offsetY + f, part2);
+      if (!b.noSepLine && b.diagonalHeadLine) {
+        c.pen = Pen{vxgdi::kBlack, b.columLineThickness, PenStyle::Solid};
+        c.MoveTo(g.offsetX, g.offsetY);
+        c.LineTo(L, lineHeight * heads + g.offsetY);
+      }
+    } else {
+      const int32_t room = g.printWidth * b.legend / 100 - b.innerMarginLeft;
+      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f,
+                CutToFit(c, part1, [&](int32_t w) { return w <= room; }));
+    }
+  }
+  SetFont(c, b.legendTextFont, b.legendTextPt, b.legendTextColor, b.legFontStyle);
+  const int32_t blankHeight = c.TextHeight(" ");
+  const int32_t shift = 20 - b.topOffset;
+  int autoIndex = -1;
+  const ChartLineRecord *prevShown = nullptr;
+  int32_t autoColour = 0;
+  auto visible = [&](const ChartLineRecord &r) {
+    if (b.showAverage) {
+      const double mean = (r.value1 + r.value2) / 2;
+      if (!RangeVisible(mean, mean)) return false;
+    }
+    return RangeVisible(r.value2, r.value1);
+  };
+  auto drawBar = [&](const ChartLineRecord &r, int row, int32_t colour) {
+    double v = r.style * b.chartLineThickness;
+    if (b.log2ChartLines && r.style >= 0) v = std::log2(r.style + 1.0) * b.chartLineThickness;
+    v = Nearest(v);
+    if (v < 1 && r.style != 0) v = b.chartLineThickness;
+    double a = r.value1, z = r.value2;
+    if (b.showAverage) a = z = (r.value1 + r.value2) / 2;
+    a = std::clamp(a, valueMin, valueMax);
+    z = std::clamp(z, valueMin, valueMax);
+    int32_t x1 = std::min(ValueToX(a), R), x2 = std::min(ValueToX(z), R);
+    if (!(x1 < x2)) {
+      const int32_t start = x1;
+      x1 = start - chartWidth / 100;
+      x2 = start + chartWidth / 100;
+    }
+    c.brush = Brush{colour, BrushStyle::Solid};
+    if (ps.noFillRect) c.pen = Pen{colour, c.pen.width, PenStyle::Solid};
+    if (b.showAverage) {
+      const int32_t y1 = g.offsetY + lineHeight * (row - 1) + 32 - Nearest(v / 2);
+      const int32_t x3 = Nearest(x1 + v), y3 = Nearest(y1 + v) - shift;
+      c.Ellipse(x1, std::min(y1, y3), x3, std::max(y1, y3));
+      return;
+    }
+    const int32_t y = lineHeight * row + g.offsetY - ps.frameThickness;
+    if (ps.noFillRect) {
+      c.pen.width = Nearest(v);
+      const int32_t ly = b.doNotCenterLines ? y - Nearest((v + 1) / 2) - shift : y - shift;
+      c.MoveTo(x1, ly);
+      c.LineTo(x2, ly);
+      return;
+    }
+    int32_t top, bot;
+    if (b.doNotCenterLines) {
+      top = Nearest(y - v) - shift;
+      bot = y - shift;
+    } else {
+      const int32_t cc = Nearest((v + 1) / 2);
+      top = y - cc - shift;
+      bot = y + cc - shift;
+    }
+    c.Rectangle(x1, std::min(top, bot), x2, std::max(top, bot));
+  };
+
+  int pageNo = 0;
+  size_t i = 0;
+  const size_t n = lines.size();
+  while (i < n || pageNo == 0) {
+    ++pageNo;
+    if (pageNo > kBarChartPagesMax) {
+      PushErr(kBarTooManyPages, 0, IntStr(kBarChartPagesMax));
+      pageNo = kBarChartPagesMax;
+      break;
+    }
+    drawing = pageNo == wanted;
+    int row = heads;
+    int group = 0;
+    bool placed = false;
+    while (i < n && row < rows) {
+      const ChartLineRecord &rec = lines[i];
+      ++row;
+      if (!visible(rec)) {
+        --row;
+        ++i;
+        continue;
+      }
+      const bool newText = !prevShown || !Same64(rec.text1, prevShown->text1);
+      const bool newPart2 = fieldCount >= 4 && prevShown && !Same64(rec.text2, prevShown->text2);
+      const bool last = row >= rows;
+      if ((b.separateByBlank || b.separateByLine) && (newText || (newPart2 && b.showAlsoPart1))) {
+        // A separated record never lands below the last row.
+        if (placed && last && (b.textHeadings || b.separateByBlank)) break;
+        if (row > heads + 1) {
+          if (b.separateByLine && drawing) {
+            c.pen = Pen{b.divLineColor, b.divLineThickness, PenStyle::Solid};
+            const int32_t y = lineHeight * (row - 1) + blankHeight / 4 + g.offsetY - shift + (b.doNotCenterLines ? -10 : 10);
+            c.MoveTo(g.offsetX, y);
+            c.LineTo(R, y);
+          }
+          if (b.separateByBlank) ++row;
+        }
+      }
+      if (b.textHeadings && b.legend > 0 && newText) {
+        if (placed && row >= rows) break;
+        if (drawing) {
+          const int32_t th = c.TextHeight(rec.text1.empty() ? " " : rec.text1);
+          const int32_t t = b.doNotCenterLines ? th : th / 2;
+          c.font.colour = b.legendTextColor;
+          c.brush.style = BrushStyle::Clear;
+          c.TextOut(g.offsetX + b.innerMarginTop, lineHeight * row + g.offsetY - t - shift, rec.text1);
+        }
+        if (row < rows) ++row;
+      }
+      if (newText && b.barColorAuto) {
+        autoIndex = (autoIndex + 1) % static_cast<int>(AutoColours.size());
+        autoColour = AutoColours[static_cast<size_t>(autoIndex)];
+      }
+      const bool repeats = prevShown && Same64(rec.text1, prevShown->text1) && Same64(rec.text2, prevShown->text2);
+      if (b.legend > 0 && !(b.sumChartLines && repeats)) {
+        std::string text;
+        if (b.showAlsoPart1 || textColumns == 1) text = rec.text1;
+        if (!rec.text2.empty()) text += (text.empty() ? "" : " ") + rec.text2;
+        if (drawing) {
+          const int32_t th = c.TextHeight(text.empty() ? " " : text);
+          const int32_t t = b.doNotCenterLines ? th : th / 2;
+          const int32_t x = g.offsetX + b.innerMarginLeft;
+          const bool fits = x + c.TextWidth(text) <= L;
+          c.font.colour = fits || writeFile_ ? b.legendTextColor : vxgdi::Rgb(255, 0, 0);
+          c.brush.style = BrushStyle::Clear;  // not on the last bar's colour
+          c.TextOut(x, lineHeight * row + g.offsetY - t - shift - 3, text);
+        }
+        ++group;
+        if (b.primaNotaLineTh > 0 && group >= b.primaNotaFrequ && row < rows - 1) {
+          if (drawing) {
+            c.pen = Pen{vxgdi::kBlack, b.primaNotaLineTh, PenStyle::Solid};
+            const int32_t y = lineHeight * row + g.offsetY + lineHeight / 2 - 3 - (b.topOffsetPn ? shift : 0);
+            c.MoveTo(g.offsetX, y);
+            c.LineTo(R, y);
+          }
+          group = 0;
+        }
+      }
+      auto colourOf = [&](const ChartLineRecord &r) {
+        if (b.barColorAuto) return autoColour;
+        return r.colour == -1 ? b.chartLineColor : r.colour;
+      };
+      if (drawing) drawBar(rec, row, colourOf(rec));
+      prevShown = &rec;
+      placed = true;
+      ++i;
+      if (b.sumChartLines) {
+        while (i < n) {
+          const ChartLineRecord &next = lines[i];
+          if (!visible(next)) {
+            ++i;
+            continue;
+          }
+          if (!(Same64(next.text1, rec.text1) && Same64(next.text2, rec.text2))) break;
+          if (drawing) drawBar(next, row, colourOf(next));
+          prevShown = &next;
+          ++i;
+        }
+      }
+    }
+    if (drawing) {
+      if (b.lineLegend && !b.log2ChartLines) {
+        const int32_t e = Nearest(b.chartLineThickness * 10), o = std::max(e, 50);
+        const int32_t B = g.offsetY + g.printHeight;
+        c.pen = Pen{vxgdi::kBlack, 1, PenStyle::Solid};
+        c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
+        c.Rectangle(R - 200, B - 100 - o / 2 - 20, R - 20, B - 100 + o / 2 + 20);
+        c.brush.style = BrushStyle::Clear;
+        c.font.colour = b.legendTextColor;
+        c.TextOut(R - 195, B - 115, "10 ");
+        c.brush = Brush{vxgdi::kBlack, BrushStyle::Solid};
+        c.Rectangle(R - 150, B - 100 - e / 2, R - 40, B - 100 + e / 2);
+      }
+      if (ps.frameThickness > 0) {
+        c.pen = Pen{ps.frameColour, ps.frameThickness, PenStyle::Solid};
+        c.brush.style = BrushStyle::Clear;
+        const int32_t B = g.offsetY + g.printHeight;
+        if (ps.noMargins && (writeFile_ || print_)) {
+          const int32_t h = ps.frameThickness / 2;
+          c.Polygon({{h + 1, h + 1}, {g.printWidth - h, h}, {g.printWidth - h, g.printHeight - h}, {h, g.printHeight - h}});
+        } else {
+          c.Polygon({{g.offsetX, g.offsetY}, {R, g.offsetY}, {R, B}, {g.offsetX, B}});
+        }
+      }
+    }
+    if (i >= n) break;
+  }
+  chartPageCount = pageNo;
+}
