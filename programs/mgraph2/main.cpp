@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "chartapp/win/MGMain.h"
+#include "charts/win/ChartFormatDialogs.h"
+#include "charts/win/PChart3b.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -17,6 +19,8 @@ int main(int argc, char **argv) {
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
+  InstallChartFormatHooks();  // the axis dialog of the diagrams
+  InstallBarChartWindow();    // chart kind 1
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 
