@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,6 +173,9 @@ struct ProgramFileSearch {
   size_t next = 0;
 };
 
+// The dialogs and host controls of a run (commands/HDPrgAsk); made on first use.
+struct ProgramDialogState;
+
 struct ProgramRun {
   HProgram &prog;
   WorkArea *&currentArea;
@@ -204,6 +208,7 @@ struct ProgramRun {
   bool exitRun = false; // EXIT or FREE
   ProgramTextFile textFile;
   ProgramFileSearch fileSearch;
+  std::shared_ptr<ProgramDialogState> dialogs;
 
   ProgramRun(HProgram &p, WorkArea *&area, uint8_t *&buffer, NExType *&flt)
       : prog(p), currentArea(area), recordBuffer(buffer), filter(flt) {}

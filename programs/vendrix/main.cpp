@@ -9,6 +9,7 @@
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HAMain2.h"
+#include "commands/win/HDPrgDlg.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
+  InstallProgramDialogHooks();  // dialogs and pickers of running programs
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
