@@ -187,10 +187,15 @@ void TPrgList::resizeEvent(QResizeEvent *e) {
   LayoutChoiceButtons();
 }
 
+// Enter in the list is OK, Esc anywhere Cancel.
 bool TPrgList::FormKey(QKeyEvent *e) {
-  if (e->type() == QEvent::KeyPress && KeyTarget() == ListBox1 &&
-      (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+  if (e->type() != QEvent::KeyPress) return false;
+  if (KeyTarget() == ListBox1 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
     BtOKClick();
+    return true;
+  }
+  if (e->key() == Qt::Key_Escape) {
+    BtCancelClick();
     return true;
   }
   return false;
