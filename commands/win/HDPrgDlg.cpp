@@ -19,6 +19,7 @@
 #include "support/win/HWFileSelect3.h"
 #include "support/win/HWPSel.h"
 #include "support/win/HWpos.h"
+#include "textout/RTFEdit.h"
 
 int32_t ChoiceListMinWidth = 0;
 int32_t ChoiceListMinHeight = 0;
@@ -49,6 +50,12 @@ void FixChoiceListMinimum() {
   const QSize size = s ? s->size() : QSize(1200, 900);
   ChoiceListMinWidth = size.width() / 3;
   ChoiceListMinHeight = size.height() / 3;
+}
+
+// Every program dialog closes with OK; the caller reads OK or Cancel from its flag.
+void CloseWithAnswer(TForm *form, bool *okVar, bool ok) {
+  if (okVar) *okVar = ok;
+  form->SetModalResult(mrOk);
 }
 
 QListWidgetItem *CheckItem(QListWidget *list, const std::string &text, bool ticked) {
@@ -120,15 +127,9 @@ void TPrgOptions::BoxClicked(int32_t box, bool ticked) {
   ShowTicks();  // one-of-many may have cleared the others or ticked this one again
 }
 
-void TPrgOptions::BtOKClick() {
-  if (ok_) *ok_ = true;
-  SetModalResult(mrOk);
-}
+void TPrgOptions::BtOKClick() { CloseWithAnswer(this, ok_, true); }
 
-void TPrgOptions::BtCancelClick() {
-  if (ok_) *ok_ = false;
-  SetModalResult(mrOk);
-}
+void TPrgOptions::BtCancelClick() { CloseWithAnswer(this, ok_, false); }
 
 void TPrgOptions::FormClose(CloseAction &action) {
   LastOptionLeft = Left();
@@ -322,15 +323,9 @@ void TListObjekt::BtDnClick() {
   CBLClick();
 }
 
-void TListObjekt::BtOKClick() {
-  if (ok_) *ok_ = true;
-  SetModalResult(mrOk);
-}
+void TListObjekt::BtOKClick() { CloseWithAnswer(this, ok_, true); }
 
-void TListObjekt::BtAbbrClick() {
-  if (ok_) *ok_ = false;
-  SetModalResult(mrOk);
-}
+void TListObjekt::BtAbbrClick() { CloseWithAnswer(this, ok_, false); }
 
 void TListObjekt::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
@@ -399,15 +394,9 @@ void TRecList::resizeEvent(QResizeEvent *e) {
   FormResize();
 }
 
-void TRecList::Button1Click() {
-  if (ok_) *ok_ = true;
-  SetModalResult(mrOk);
-}
+void TRecList::Button1Click() { CloseWithAnswer(this, ok_, true); }
 
-void TRecList::Button2Click() {
-  if (ok_) *ok_ = false;
-  SetModalResult(mrOk);
-}
+void TRecList::Button2Click() { CloseWithAnswer(this, ok_, false); }
 
 void TRecList::FormClose(CloseAction &action) {
   RecListLeft = Left();
@@ -498,6 +487,22 @@ bool ShowFilePicker(const FilePickRequest &req, std::vector<FileSelectPick> &pic
   return !picks.empty();
 }
 
+// The style-sheet editor picks a font family with one-of-many option boxes.
+bool ShowSheetFamilyBoxes(int32_t captionMsg, const std::vector<int32_t> &boxMsgs, int32_t &checked,
+                          WindowHandle owner) {
+  OptionDialogModel model;
+  model.count = std::min<int32_t>(static_cast<int32_t>(boxMsgs.size()), kOptionBoxMax);
+  model.exclusive = true;
+  model.caption = MsgText(captionMsg);
+  for (int32_t i = 0; i < model.count; ++i) model.labels[static_cast<size_t>(i)] = MsgText(boxMsgs[static_cast<size_t>(i)]);
+  model.SetChecked(checked, true);
+  if (!ShowOptionDialog(model, owner)) return false;
+  checked = 0;
+  for (int32_t i = model.count; i >= 1; --i)
+    if (model.IsChecked(i)) checked = i;
+  return true;
+}
+
 }  // namespace
 
 void InstallProgramDialogHooks() {
@@ -511,6 +516,10 @@ void InstallProgramDialogHooks() {
   h.folder = ShowFolderPicker;
   h.files = ShowFilePicker;
   ProgramDialogHooks_Set(h);
+  SheetOptionBoxesHook_Set(ShowSheetFamilyBoxes);
 }
 
-void RemoveProgramDialogHooks() { ProgramDialogHooks_Set(ProgramDialogHooks{}); }
+void RemoveProgramDialogHooks() {
+  ProgramDialogHooks_Set(ProgramDialogHooks{});
+  SheetOptionBoxesHook_Set(nullptr);
+}

@@ -126,6 +126,7 @@ class TRecList : public TForm {
   bool filling_ = false;
 };
 
-// Sets the core's program dialog hooks to these windows; Remove restores the headless ones.
+// Sets the core's program dialog hooks (and the style-sheet editor's family boxes) to these
+// windows; Remove restores the headless ones.
 void InstallProgramDialogHooks();
 void RemoveProgramDialogHooks();

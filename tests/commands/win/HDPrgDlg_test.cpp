@@ -17,6 +17,7 @@
 #include "support/win/HWSMLB.h"
 #include "support/win/HWhooks.h"
 #include "support/win/win_test_util.h"
+#include "textout/RTFEdit.h"
 
 namespace {
 
@@ -141,6 +142,23 @@ TEST_F(ProgramDialogs, OneOfManyAndEsc) {
   });
   EXPECT_EQ(Run("OPT.INI 2,''\nOPT.EXE\n"), 2);
   EXPECT_TRUE(esc.Done());
+}
+
+TEST_F(ProgramDialogs, StyleSheetEditorPicksAFamilyWithTheOptionBoxes) {
+  ModalAnswer a("TPrgOptions", [&](QWidget *w) {
+    auto *d = static_cast<TPrgOptions *>(w);
+    EXPECT_EQ(ToWin1252(w->windowTitle()), MsgText(1688));
+    EXPECT_EQ(GetText(d->Boxes[3]), MsgText(1763));
+    EXPECT_TRUE(d->Boxes[1]->isChecked());
+    QTest::mouseClick(d->Boxes[2], Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_FALSE(d->Boxes[1]->isChecked());
+    d->BtOK->click();
+  });
+  int32_t box = 2;
+  EXPECT_TRUE(SheetOptionBoxesHook(1688, {1760, 1761, 1762, 1763}, box, nullptr));
+  EXPECT_EQ(box, 3);
+  ModalAnswer esc("TPrgOptions", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_FALSE(SheetOptionBoxesHook(1688, {1760, 1761, 1762, 1763}, box, nullptr));
 }
 
 // ---- ordered check list
