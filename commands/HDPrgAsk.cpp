@@ -34,6 +34,7 @@ struct ProgramDialogState {
   int32_t inputLeft = -1, inputTop = -1;
 
   int32_t listBoxRef = 0, labelRef = 0, pictureRef = 0;
+  uint32_t lastColour = 0;  // black at the start
 };
 
 namespace {
@@ -647,13 +648,12 @@ void DoSelDate(ProgramRun &run, ProgramStatement &st) {
   StoreInt(run, name, chosen, true, 13207);
 }
 
-// The colour of the last SELCOL of this program's life.
-uint32_t lastColour = 0;
-
+// The colour dialog opens with the run's last choice.
 void DoSelCol(ProgramRun &run, ProgramStatement &st) {
-  uint32_t colour = lastColour;
+  uint32_t &last = State(run).lastColour;
+  uint32_t colour = last;
   if (!ProgramDialogHooks_Get().colour(colour, Owner(run))) return;
-  lastColour = colour;
+  last = colour;
   if (OperandAt(st, 2) == "H") StoreText(run, OperandAt(st, 1), HexStr(static_cast<int32_t>(colour)), true, 14801);
   else StoreInt(run, OperandAt(st, 1), static_cast<int32_t>(colour), true, 14801);
 }
