@@ -8,6 +8,7 @@
 #include <new>
 
 #include "commands/HAMain2.h"
+#include "commands/HDPrgAsk.h"
 #include "commands/HDPrgOut.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
@@ -234,7 +235,8 @@ const Dispatch &DispatchTable() {
     };
     for (const Group &g : {Group{kDirectiveRows, kDirectiveRowCount}, Group{kFlowRows, kFlowRowCount},
                               Group{kOutputRows, kOutputRowCount}, Group{kFileRows, kFileRowCount},
-                              Group{kTableRows, kTableRowCount}})
+                              Group{kTableRows, kTableRowCount},
+                              Group{kDialogRows, kDialogRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();

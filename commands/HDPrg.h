@@ -185,6 +185,9 @@ struct ParkedBuffer {
   int32_t length = 0;
 };
 
+// The dialogs and host controls of a run (commands/HDPrgAsk); made on first use.
+struct ProgramDialogState;
+
 struct ProgramRun {
   HProgram &prog;
   WorkArea *&currentArea;
@@ -217,6 +220,7 @@ struct ProgramRun {
   bool exitRun = false; // EXIT or FREE
   ProgramTextFile textFile;
   ProgramFileSearch fileSearch;
+  std::shared_ptr<ProgramDialogState> dialogs;
 
   // Record buffers. The caller's buffer stays the caller's: the run never frees it. Every
   // buffer the run allocates is kept in ownedBuffers and freed at the end at the latest.

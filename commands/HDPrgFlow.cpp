@@ -6,6 +6,7 @@
 
 #include "commands/HAMain2.h"
 #include "commands/HDPrg.h"
+#include "commands/HDPrgAsk.h"
 #include "commands/hdseq3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
@@ -417,6 +418,7 @@ void DoJnf(ProgramRun &run, ProgramStatement &st) {
 void DoJneof(ProgramRun &run, ProgramStatement &st) {
   JumpIf(run, st, !run.eof);
   run.eof = false;
+  if (UserBreakOnLabel(run)) run.errorCode = 99;
 }
 
 void DoCall(ProgramRun &run, ProgramStatement &st) {

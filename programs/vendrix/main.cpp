@@ -14,6 +14,7 @@
 #include "commands/win/HAMain2.h"
 #include "commands/win/HDPrg.h"
 #include "commands/win/VDXIDE.h"
+#include "commands/win/HDPrgDlg.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv) {
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
+  InstallProgramDialogHooks();  // dialogs and pickers of running programs
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   InstallProgramWindowHooks();            // program runs show their status window
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;

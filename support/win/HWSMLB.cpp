@@ -5,6 +5,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSRunBreak.h"
 #include "support/HSmes3.h"
+#include "support/win/HWHost.h"
 #include "support/win/HWpos.h"
 
 // messages: 179, 741, 742
@@ -30,7 +31,12 @@ TSmLabel::TSmLabel(QWidget *owner) : TForm(owner, "TSmLabel") {
   SetText(Button1, MsgText(179));
   CenterOnScreen(this);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  labelHost_ = std::make_unique<LabelHost>(Label1);
 }
+
+TSmLabel::~TSmLabel() = default;
+
+int32_t TSmLabel::LabelRef() const { return labelHost_->Reference(); }
 
 void TSmLabel::Button1Click() {
   SetText(Label1, kUserBreakText);
