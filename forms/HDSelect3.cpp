@@ -510,6 +510,7 @@ int32_t EngineSelect(WorkArea *area, int field, void *owner) {
   rq.calling = area;
   rq.field = field;
   rq.owner = owner;
+  rq.placement = 5;
   return RunSelection(rq, "", owner);
 }
 }  // namespace

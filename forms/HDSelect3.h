@@ -31,6 +31,7 @@ struct SelectRequest {
   bool offerRecent = false;
   bool ignoreRestriction = false;
   bool multiSelect = false;
+  int placement = 1;               // 1 beside the owner's right edge, 2 right of it, 5 centred
   void *owner = nullptr;
 };
 
@@ -80,13 +81,14 @@ class SelectionModel {
   int32_t Result() const { return result_; }
   bool ClosedByChoice() const { return choiceMade_; }
   bool NewAllowed() const { return request_.newAllowed; }
+  bool MultiSelect() const { return request_.multiSelect; }
+  int Placement() const { return request_.placement; }
   bool IndexUsed() const { return index_ != nullptr; }
   bool Strict() const { return strict_; }
   void SetStrict(bool on) { strict_ = on; }
   WorkArea *Linked() const { return linked_; }
   std::string Caption() const;
   std::string RecentFileName() const;
-  // The record behind the deletion sign, for the window's hint.
   bool RecentBoxes(int i) const { return boxes_[static_cast<size_t>(i)]; }
 
  private:
