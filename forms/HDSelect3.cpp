@@ -65,10 +65,12 @@ SelectionModel::~SelectionModel() {
 std::string SelectionModel::Caption() const {
   WorkArea *c = request_.calling;
   if (!c || !linked_) return "HSelect";
-  std::string text = MsgText(360) + FieldAlias(c, request_.field) + " in " + MsgText(264) + TableAlias(c) + " " +
-                     MsgText(361) + TableAlias(linked_);
-  TranslateStr(text, kOemToAnsi);
-  return text;
+  auto ansi = [](std::string s) {
+    TranslateStr(s, kOemToAnsi);
+    return s;
+  };
+  return MsgText(360) + ansi(FieldAlias(c, request_.field)) + " in " + MsgText(264) + ansi(TableAlias(c)) + " " +
+         MsgText(361) + ansi(TableAlias(linked_));
 }
 
 // error ids: 35010101, 35010201, 35010300, 35010400, 35010601
