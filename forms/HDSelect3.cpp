@@ -144,8 +144,9 @@ bool SelectionModel::CheckIndex() {
   ForceExt(sfx, "SFX");
   bool rebuild = linked_->keyIndexState == 255;
   if (!rebuild) {
+    const std::vector<ErrorEntry> before = PendingErrors();
     if (OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false) != 0 || !index_) {
-      ClearErrorStack();
+      RestoreErrors(before);
       index_ = nullptr;
       rebuild = true;
     } else if (SelectTodayHook() - index_->header.creationDate > 15) {
@@ -203,11 +204,10 @@ bool SelectionModel::Fill(bool) {
       }
     } else if (index_) {
       start = 0;
-      if (SeekIndexKey(index_, SeekKey(search_), false, start) != 0) {
-        // Beyond the last key: nothing from here on.
-        ClearErrorStack();
-        start = 0;
-      }
+      // Beyond the last key: nothing from here on; only the seek's own error is dropped.
+      const std::vector<ErrorEntry> before = PendingErrors();
+      if (SeekIndexKey(index_, SeekKey(search_), false, start) != 0) start = 0;
+      RestoreErrors(before);
     } else {
       start = 1;
     }
