@@ -360,6 +360,29 @@ TEST_F(SelectTest, RecentAndFrequentList) {
   EXPECT_FALSE(fs::exists(Path("ENTRY@REF.FRC")));
 }
 
+// A condition's "?REF" placeholder chosen through the engine's hook becomes the record
+// number with six digits; an unreadable index is built anew on the way.
+TEST_F(SelectTest, ConditionPlaceholderThroughTheEngineHook) {
+  OpenNames(30);
+  tabletest::WriteBytes(dir_ / "NAMES.SFX", std::vector<uint8_t>(40, 'x'));
+  const auto keepEngine = SelectLinkedRecordHook;
+  const auto keepReference = SelectReferenceHook;
+  InstallSelectHooks();
+  SelectWindowHook = [](SelectionModel &m, void *) {
+    EXPECT_FALSE(m.NewAllowed());
+    EXPECT_EQ(m.Placement(), 5);
+    m.PickLine(19);  // Mueller
+    m.Confirm();
+  };
+  int owner = 0;
+  std::string text = "REF=??????";
+  EXPECT_EQ(PickRecordPlaceholder(area_, text, &owner), 0);
+  EXPECT_EQ(text, "REF=000021");
+  EXPECT_EQ(names_->keyIndexState, 1);
+  SelectLinkedRecordHook = keepEngine;
+  SelectReferenceHook = keepReference;
+}
+
 // The counting on its own, for arbitrary bytes: whole numbers from the start of the file.
 TEST(RecentCount, CountsWholeNumbersOnly) {
   const std::vector<uint8_t> bytes = {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 9, 9};
