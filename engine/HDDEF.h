@@ -49,6 +49,7 @@ struct FieldDesc {
   uint8_t listed = 0;
   uint8_t formStandard = 0;         // the form shows the field in its standard part
   uint8_t formShown = 0;            // the form shows the field: 1 editable, 2 read-only
+  std::array<uint8_t, 3> recentBoxes{};  // the selection's recent-list boxes while the table is open
 };
 
 // A definition-file line that only a rewrite of the file needs (field 0: a line of the table).

@@ -1,4 +1,5 @@
 #include "forms/win/HDForm6.h"
+#include "forms/win/HDSelect3.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -659,5 +660,6 @@ void InstallFormWindowHooks() {
   FormScreenSizeHook = ScreenSize;
   ChoiceListHook = ShowChoiceEntries;
   PickCharacterHook = PickCharacter;
+  InstallSelectWindowHooks();
   InstallFormCommandHooks();
 }

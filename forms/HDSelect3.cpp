@@ -1,0 +1,534 @@
+// The model of the record selection: checks, selection index, fill, New, close and the
+// recent-selection file.
+#include "forms/HDSelect3.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <filesystem>
+
+#include "commands/HDSettings.h"
+#include "engine/HDIO.h"
+#include "engine/HDIndx3.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "engine/NPScan.h"
+#include "forms/HDForm6.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+
+int32_t RealToday() {
+  int32_t day = 0;
+  if (ParseDate(TodayText(), day) != 0) day = 0;
+  return day;
+}
+
+void NoWindow(SelectionModel &model, void *) { model.Cancel(); }
+
+// Upper case of Windows-1252 text (the case rules are those of the Windows code page).
+std::string UpperAnsi(std::string s) {
+  TranslateStr(s, kAnsiToOem);
+  UpcaseStr(s);
+  TranslateStr(s, kOemToAnsi);
+  return s;
+}
+
+// The seek key of a search text (Windows-1252): plain-ASCII look-alikes, upper case.
+std::string SeekKey(std::string s) {
+  TranslateStr(s, kAnsiToAscii);
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string FirstUpper(std::string s) {
+  if (!s.empty()) s = UpperAnsi(s.substr(0, 1)) + s.substr(1);
+  return s;
+}
+
+int32_t MaxLines() { return std::clamp<int32_t>(MaxSelectShow, 1, kSelectLines); }
+
+}  // namespace
+
+int32_t (*SelectTodayHook)() = RealToday;
+void (*SelectWindowHook)(SelectionModel &, void *) = NoWindow;
+
+SelectionModel::~SelectionModel() {
+  if (open_) Close();
+}
+
+std::string SelectionModel::Caption() const {
+  WorkArea *c = request_.calling;
+  if (!c || !linked_) return "HSelect";
+  auto ansi = [](std::string s) {
+    TranslateStr(s, kOemToAnsi);
+    return s;
+  };
+  return MsgText(360) + ansi(FieldAlias(c, request_.field)) + " in " + MsgText(264) + ansi(TableAlias(c)) + " " +
+         MsgText(361) + ansi(TableAlias(linked_));
+}
+
+// error ids: 35010101, 35010201, 35010300, 35010400, 35010601
+bool SelectionModel::Open(const SelectRequest &request, const std::string &searchText) {
+  request_ = request;
+  result_ = 0;
+  choiceMade_ = false;
+  strict_ = StrictSelect;
+  int32_t err = 0;
+  if (request.direct) {
+    linked_ = request.direct;
+    buffer_ = request.directBuffer;
+    expr_ = request.directExpr;
+    if (!buffer_ || !expr_) err = PushErr(35010601);
+  } else {
+    WorkArea *c = request.calling;
+    if (!c || request.field < 1 || request.field > c->fieldCount || c->Field(request.field).linkedArea == 0) {
+      err = PushErr(35010101);
+    } else {
+      const FieldDesc &fd = c->Field(request.field);
+      linked_ = WorkAreaTable[fd.linkedArea];
+      if (!linked_ || !linked_->HasTableFile()) {
+        linked_ = nullptr;
+        err = PushErr(35010201);
+      } else {
+        ownBuffer_.assign(static_cast<size_t>(linked_->recordLength), ' ');
+        buffer_ = ownBuffer_.data();
+        expr_ = fd.chooseExpr ? PrjExpression(fd.chooseExpr) : nullptr;
+        if (!expr_) err = PushErr(35010601);
+        if (!request.ignoreRestriction && fd.filterExpr) restriction_ = PrjExpression(fd.filterExpr);
+      }
+    }
+  }
+  if (err) {
+    ShowError(request.owner, false, false);
+    return false;
+  }
+  open_ = true;
+  SetExprRecord(*expr_, linked_, buffer_);
+  if (!CheckIndex()) {
+    ShowError(request.owner, false, false);
+    return false;
+  }
+  if (restriction_) SetExprRecord(*restriction_, linked_, buffer_);
+  search_ = FirstUpper(searchText);
+  recentOffered_ = request.offerRecent && request.calling && !request.calling->shortListOff;
+  if (recentOffered_) {
+    boxes_[0] = boxes_[1] = boxes_[2] = false;
+    if (RecentFileExists()) {
+      const FieldDesc &fd = request.calling->Field(request.field);
+      boxes_[0] = fd.recentBoxes[0] != 0;
+      boxes_[1] = boxes_[0] && fd.recentBoxes[1] != 0;
+      boxes_[2] = !boxes_[1] && fd.recentBoxes[2] != 0;
+    }
+  }
+  if (!Fill(false)) return false;
+  if (nothingToShow_) {
+    result_ = 0;
+    Close();
+    return false;
+  }
+  if (recentOffered_ && boxes_[0]) BuildRecentList(false);
+  return true;
+}
+
+// The .SFX of a table of more than 8 records: opened, or built when missing, unreadable or
+// marked for a rebuild; older than 15 days it is used once and marked.
+bool SelectionModel::CheckIndex() {
+  if (linked_->recordCount <= 8) return true;
+  std::string sfx = linked_->fileName;
+  ForceExt(sfx, "SFX");
+  bool rebuild = linked_->keyIndexState == 255;
+  if (!rebuild) {
+    const std::vector<ErrorEntry> before = PendingErrors();
+    if (OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false) != 0 || !index_) {
+      RestoreErrors(before);
+      index_ = nullptr;
+      rebuild = true;
+    } else if (SelectTodayHook() - index_->header.creationDate > 15) {
+      linked_->keyIndexState = 255;
+    }
+  }
+  if (!rebuild) return true;
+  IndexHandle *built = nullptr;
+  NExType *builtKey = nullptr;
+  if (int32_t e = BuildIndexHook(linked_, built, builtKey, request_.owner, 1, false, false, MaxKeyWide, sfx,
+                                 expr_->text, false)) {
+    PushErr(35010300, e, "CHOOSE");
+    return false;
+  }
+  // The build leaves the file closed or open depending on the builder; reopen it ours.
+  if (built) CloseAreaIndex(linked_, built, builtKey, true, false);
+  linked_->keyIndexState = 1;
+  linked_->structureChanged = 1;
+  if (int32_t e = OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false); e || !index_) {
+    index_ = nullptr;
+    PushErr(35010400, e, linked_->fileName);
+    return false;
+  }
+  return true;
+}
+
+int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict) {
+  if (int32_t e = ReadRecord(linked_, record, buffer_)) return PushErr(35020200, e, std::to_string(record));
+  deleted = buffer_[0] != ' ';
+  holds = true;
+  if (restrict && restriction_) {
+    int32_t t = TestExprCondition(*restriction_);
+    if (t == 1) holds = false;
+    else if (t != 0) return PushErr(35020300, t);
+  }
+  if (!holds) return 0;
+  if (int32_t e = EvaluateExprText(*expr_, text, 255)) return PushErr(35020500, e);
+  return 0;
+}
+
+// error ids: 35020100, 35020200, 35020300, 35020400, 35020500, 35020700
+bool SelectionModel::Fill(bool) {
+  nothingToShow_ = false;
+  const std::string upper = UpperAnsi(search_);
+  bool match = true, found = false;
+  int32_t err = 0;
+  int32_t start = 0;
+  if (linked_->recordCount > 0) {
+    if (!contain_.empty()) {
+      match = false;
+      if (index_) {
+        if (int32_t e = IndexFirst(index_, start)) err = PushErr(35020700, e);
+      } else {
+        start = 1;
+      }
+    } else if (index_) {
+      start = 0;
+      // Beyond the last key: nothing from here on; only the seek's own error is dropped.
+      const std::vector<ErrorEntry> before = PendingErrors();
+      if (SeekIndexKey(index_, SeekKey(search_), false, start) != 0) start = 0;
+      RestoreErrors(before);
+    } else {
+      start = 1;
+    }
+  }
+  if (!err && start == 0 && contain_.empty()) {
+    if (request_.newAllowed) {
+      int answer = ShowMsgBox(MsgText(359), MsgText(358), kMbYesNoCancel, reinterpret_cast<intptr_t>(request_.owner));
+      if (answer == kIdYes) {
+        PressNew();
+        return false;
+      }
+      if (answer != kIdCancel) return false;
+      lines_.clear();
+      records_.clear();
+    } else if (linked_->recordCount == 0) {
+      nothingToShow_ = true;
+      return true;
+    } else {
+      lines_.clear();
+      records_.clear();
+    }
+    return true;
+  }
+  bool first = true;
+  int32_t r = start;
+  while (!err && r > 0) {
+    std::string text;
+    bool deleted = false, holds = true;
+    if ((err = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) != 0) break;
+    bool skip = (ShowDeletedItems != 1 && deleted) || !holds;
+    if (!skip) {
+      if (!contain_.empty()) {
+        std::string up = text;
+        UpcaseStr(up);
+        if (up.find(contain_) != std::string::npos) {
+          match = found = true;
+          if (first) {
+            lines_.clear();
+            records_.clear();
+            first = false;
+          }
+        } else {
+          match = false;
+        }
+      } else if (first) {
+        std::string ansi = text;
+        TranslateStr(ansi, kOemToAnsi);
+        const size_t n = search_.size();
+        if (havePrevious_ && search_.size() >= previousSearch_.size() &&
+            previousFirst_.substr(0, n) == ansi.substr(0, n) && !search_.empty()) {
+          previousFirst_ = ansi;
+          previousSearch_ = search_;
+          return true;
+        }
+        lines_.clear();
+        records_.clear();
+        first = false;
+        previousFirst_ = ansi;
+        previousSearch_ = search_;
+        havePrevious_ = true;
+      }
+      if (strict_ && contain_.empty()) {
+        std::string ansi = text;
+        TranslateStr(ansi, kOemToAnsi);
+        match = UpperAnsi(ansi).compare(0, upper.size(), upper) == 0;
+      }
+      if (match) {
+        std::string line = text;
+        TranslateStr(line, kOemToAnsi);
+        if (ShowDeleteSign == 1) line = std::string(1, static_cast<char>(buffer_[0])) + line;
+        lines_.push_back(line);
+        records_.push_back(r);
+      }
+    }
+    if (static_cast<int32_t>(lines_.size()) >= MaxLines() && !first) break;
+    if (int32_t e = NextRecNo(linked_, index_, r)) {
+      err = PushErr(35020400, e);
+      break;
+    }
+  }
+  if (!contain_.empty()) {
+    if (!found) {
+      contain_.clear();
+    } else {
+      search_.clear();
+      havePrevious_ = false;
+    }
+  }
+  if (err) {
+    ShowError(request_.owner, false, false);
+    return false;
+  }
+  return true;
+}
+
+bool SelectionModel::TypeText(const std::string &text) {
+  search_ = FirstUpper(text);
+  result_ = 0;
+  contain_.clear();
+  bool goOn = Fill(true);
+  if (goOn && boxes_[0] && boxes_[2]) BuildRecentList(true);
+  return goOn;
+}
+
+bool SelectionModel::ContainText(const std::string &text, bool leaving) {
+  if (text.empty()) return true;
+  std::string oem = text;
+  TranslateStr(oem, kAnsiToOem);
+  UpcaseStr(oem);
+  if (oem == contain_ || (!leaving && text.size() <= 4)) return true;
+  contain_ = oem;
+  result_ = 0;
+  return Fill(true);
+}
+
+void SelectionModel::PickLine(int line) {
+  if (line >= 0 && line < static_cast<int>(records_.size())) result_ = records_[static_cast<size_t>(line)];
+}
+
+void SelectionModel::PickRecentLine(int line) {
+  if (line >= 0 && line < static_cast<int>(recentRecords_.size())) result_ = recentRecords_[static_cast<size_t>(line)];
+}
+
+void SelectionModel::Confirm(const std::vector<int> &selectedLines) {
+  if (request_.multiSelect) {
+    std::vector<int> sorted = selectedLines;
+    std::sort(sorted.begin(), sorted.end());
+    multi_.clear();
+    for (int l : sorted)
+      if (l >= 0 && l < static_cast<int>(records_.size()) && static_cast<int>(multi_.size()) < kSelectLines - 1)
+        multi_.push_back(records_[static_cast<size_t>(l)]);
+    multi_.push_back(0);
+    if (!multi_.empty() && multi_[0] != 0) result_ = multi_[0];
+  }
+  choiceMade_ = true;
+}
+
+bool SelectionModel::PressNew() {
+  if (!request_.newAllowed) return false;
+  result_ = 0;
+  std::memset(buffer_, ' ', static_cast<size_t>(linked_->recordLength));
+  const uint8_t state = linked_->keyIndexState;
+  int32_t saved = 0, number = 0;
+  if (AppendRecordWithForm(linked_, buffer_, index_, true, nullptr, 0, 0, 0, saved, number, true, "",
+                           request_.owner, index_ ? expr_ : nullptr)) {
+    ShowError(request_.owner, false, false);
+    return false;
+  }
+  if (saved == 1 && number > 0) result_ = number;
+  linked_->keyIndexState = state;
+  choiceMade_ = true;
+  return true;
+}
+
+std::string SelectionModel::RecentFileName() const {
+  WorkArea *c = request_.calling;
+  if (!c || request_.field < 1 || request_.field > c->fieldCount) return {};
+  std::string name = c->diskName.empty() ? c->fileName : c->diskName;
+  StripExt(name);
+  std::string field = TrimmedCopy(c->Field(request_.field).name);
+  UpcaseStr(field);
+  return name + "@" + field + ".FRC";
+}
+
+bool SelectionModel::RecentFileExists() const {
+  std::error_code ec;
+  const std::string n = RecentFileName();
+  return !n.empty() && std::filesystem::is_regular_file(n, ec);
+}
+
+void SelectionModel::SetRecentBoxes(bool show, bool byFrequency, bool fromSearchText) {
+  boxes_[0] = show;
+  boxes_[1] = show && byFrequency;
+  boxes_[2] = show && fromSearchText;
+}
+
+namespace {
+struct RecentEntry {
+  std::string text;
+  int32_t record;
+  int32_t weight;
+};
+}  // namespace
+
+bool SelectionModel::BuildRecentList(bool rebuild) {
+  if (!recentOffered_) return false;
+  const int shown = boxes_[0] ? 1 : 0;
+  if (shown == lastShown_ && !rebuild) return true;
+  lastShown_ = shown;
+  recentLines_.clear();
+  recentRecords_.clear();
+  if (!boxes_[0]) {
+    boxes_[1] = boxes_[2] = false;
+    return true;
+  }
+  std::string bound;
+  if (boxes_[2]) bound = SeekKey(search_);
+  const int32_t minCheck = std::min<int32_t>(FrecMinCheck, 512);
+  std::vector<uint8_t> bytes;
+  {
+    std::ifstream in(RecentFileName(), std::ios::binary);
+    if (!in) {
+      boxes_[0] = boxes_[1] = boxes_[2] = false;
+      lastShown_ = -1;
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<RecentEntry> list;
+  int32_t err = 0;
+  for (const auto &[record, count] : CountRecentChoices(bytes, minCheck, linked_->recordCount)) {
+    if (count < 2) continue;
+    std::string text;
+    bool deleted = false, holds = true;
+    if ((err = LineText(record, text, deleted, holds, true)) != 0) break;
+    if (!holds) continue;
+    TranslateStr(text, kOemToAnsi);
+    if (!bound.empty() && SeekKey(UpperAnsi(text)) < bound) continue;
+    if (ShowDeleteSign == 1) text = std::string(1, static_cast<char>(buffer_[0])) + text;
+    list.push_back({text, record, 1000 - count});
+  }
+  if (err) {
+    boxes_[0] = boxes_[1] = boxes_[2] = false;
+    lastShown_ = -1;
+    ShowError(request_.owner, false, false);
+    return false;
+  }
+  // Equal counts keep the order of first appearance.
+  std::stable_sort(list.begin(), list.end(), [](const RecentEntry &a, const RecentEntry &b) { return a.weight < b.weight; });
+  const size_t keep = std::min(list.size(), static_cast<size_t>(std::max<int32_t>(FrecShow, 0)));
+  list.resize(keep);
+  if (!boxes_[1])
+    std::stable_sort(list.begin(), list.end(), [](const RecentEntry &a, const RecentEntry &b) { return a.text < b.text; });
+  for (const RecentEntry &e : list) {
+    recentLines_.push_back(e.text);
+    recentRecords_.push_back(e.record);
+  }
+  return true;
+}
+
+void SelectionModel::Close() {
+  if (!open_) return;
+  open_ = false;
+  if (index_) CloseAreaIndex(linked_, index_, indexKey_, true, false);
+  index_ = nullptr;
+  if (!choiceMade_) result_ = 0;
+  if (recentOffered_) {
+    FieldDesc &fd = request_.calling->Field(request_.field);
+    for (int i = 0; i < 3; ++i) fd.recentBoxes[static_cast<size_t>(i)] = boxes_[i] ? 1 : 0;
+    const std::string name = RecentFileName();
+    if (deleteRecent_) {
+      std::error_code ec;
+      std::filesystem::remove(name, ec);
+    } else if (result_ != 0) {
+      AppendRecentChoice(name, result_);
+    }
+  }
+  StrictSelect = strict_;
+}
+
+std::vector<std::pair<int32_t, int32_t>> CountRecentChoices(const std::vector<uint8_t> &bytes, int32_t minCheck,
+                                                            int32_t recordCount) {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  minCheck = std::clamp<int32_t>(minCheck, 0, 512);
+  const size_t whole = bytes.size() / 4;
+  const size_t from = whole > static_cast<size_t>(minCheck) ? whole - static_cast<size_t>(minCheck) : 0;
+  for (size_t i = from; i < whole; ++i) {
+    const uint8_t *p = bytes.data() + i * 4;
+    const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    if (n == 0) break;
+    if (n < 0 || n > recordCount) continue;
+    auto it = std::find_if(pairs.begin(), pairs.end(), [n](const auto &pr) { return pr.first == n; });
+    if (it == pairs.end()) pairs.emplace_back(n, 1);
+    else ++it->second;
+  }
+  return pairs;
+}
+
+bool AppendRecentChoice(const std::string &fileName, int32_t record) {
+  const uint32_t v = static_cast<uint32_t>(record);
+  const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+                         static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24 & 0xFF)};
+  // Opened for appending: an existing file is only extended, never re-created.
+  std::ofstream out(fileName, std::ios::binary | std::ios::app);
+  if (!out) return false;
+  out.write(bytes, 4);
+  return static_cast<bool>(out);
+}
+
+namespace {
+int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void *owner) {
+  SelectionModel model;
+  if (model.Open(rq, startText)) SelectWindowHook(model, owner);
+  model.Close();
+  return model.Result();
+}
+
+// The "?" of a condition: no New, no recent list.
+int32_t EngineSelect(WorkArea *area, int field, void *owner) {
+  SelectRequest rq;
+  rq.calling = area;
+  rq.field = field;
+  rq.owner = owner;
+  rq.placement = 5;
+  return RunSelection(rq, "", owner);
+}
+}  // namespace
+
+int32_t SelectLinkedRecord(WorkArea *area, int field, const std::string &startText, bool queryMode, void *owner) {
+  SelectRequest rq;
+  rq.calling = area;
+  rq.field = field;
+  rq.newAllowed = !queryMode;
+  rq.ignoreRestriction = queryMode;
+  rq.offerRecent = true;
+  rq.owner = owner;
+  return RunSelection(rq, startText, owner);
+}
+
+void InstallSelectHooks() {
+  SelectReferenceHook = SelectLinkedRecord;
+  SelectLinkedRecordHook = EngineSelect;
+}
