@@ -43,20 +43,15 @@ std::vector<Stroke> OfColour(const std::vector<Stroke> &all, int32_t colour) {
   return out;
 }
 
-constexpr int64_t Lon(double deg) { return static_cast<int64_t>(648000 + deg * 3600); }
-constexpr int64_t Lat(double deg) { return static_cast<int64_t>(324000 - deg * 3600); }
 
 // A 4-degree frame 10E..14.5E, 52N..48N (CoastLevel 3).
 const MapFrame kSmall{Lon(10), Lat(52), Lon(14.5), Lat(48)};
 const VectorLine kInside{0, {{Lon(11), Lat(51)}, {Lon(12), Lat(50)}, {Lon(13), Lat(49.5)}}};
 
-class MapVectors : public MapTest {
+class MapVectors : public MapFolderTest {
  protected:
   void SetUp() override {
-    MapTest::SetUp();
-    folder_ = dir_.Path("map") + "/";
-    std::filesystem::create_directories(folder_);
-    MapCtx.SourcePath = folder_;
+    MapFolderTest::SetUp();
     for (int t = 1; t <= 128; ++t) {
       ObjectTypeDef &d = MapCtx.ObjectTypes[t];
       d.DataClass = 1;
@@ -67,11 +62,6 @@ class MapVectors : public MapTest {
       d.ShowFrom = INT_MAX;
       d.ShowTo = 0;
     }
-  }
-  void TearDown() override {
-    for (RecordList &l : VectorIndexLists)
-      if (IsListRegistered(l)) FreeRecordList(l);
-    MapTest::TearDown();
   }
   // Set n holds the inside line as type n + 1, plus extra lines.
   void WriteSets(const std::vector<VectorLine> &extra = {}) {
@@ -106,7 +96,6 @@ class MapVectors : public MapTest {
     for (size_t i = 0; i < bytes.size(); ++i) all[static_cast<size_t>(at) + i] = static_cast<char>(bytes[i]);
     WriteAll(folder_ + name, all);
   }
-  std::string folder_;
   Page page_;
 };
 
