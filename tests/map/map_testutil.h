@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/vx_tmpdir.h"
+#include "map/MP_open.h"
 #include "map/MapContext.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -106,6 +107,27 @@ class MapTest : public ::testing::Test {
   std::string user_ = UserDataDir, program_ = ProgramDir, pool_ = PoolPath;
   uint8_t warn_ = ShowWarningErrors;
   ErrorDialogFn hook_ = ErrorDialogHook;
+};
+
+// Map coordinates of a longitude east and a latitude north in degrees.
+constexpr int64_t Lon(double deg) { return static_cast<int64_t>(648000 + deg * 3600); }
+constexpr int64_t Lat(double deg) { return static_cast<int64_t>(324000 - deg * 3600); }
+
+// A map data folder of its own, set as Data.SourcePath; the index lists are freed after.
+class MapFolderTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    folder_ = dir_.Path("map") + "/";
+    std::filesystem::create_directories(folder_);
+    MapCtx.SourcePath = folder_;
+  }
+  void TearDown() override {
+    for (RecordList &l : VectorIndexLists)
+      if (IsListRegistered(l)) FreeRecordList(l);
+    MapTest::TearDown();
+  }
+  std::string folder_;
 };
 
 }  // namespace maptest

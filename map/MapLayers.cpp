@@ -1,0 +1,330 @@
+#include "map/MapLayers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/MapVectors.h"
+#include "support/HSfil2.h"
+#include "support/hserr2.h"
+
+using vxgdi::Canvas;
+using vxgdi::Point;
+
+namespace {
+
+const ObjectTypeDef &TypeOf(int32_t t) {
+  static const ObjectTypeDef none;
+  return t >= 1 && t <= kObjectTypeCount ? MapCtx.ObjectTypes[t] : none;
+}
+
+void LabelFont(Canvas &canvas, const ObjectTypeDef &t) {
+  canvas.font.name = t.TextFont.empty() ? "Arial" : t.TextFont;
+  canvas.font.SetPoints(std::trunc(t.Size * 1.31));
+  canvas.font.colour = t.LabelColor;
+  canvas.font.style = static_cast<uint8_t>(t.Attribute & 15);
+}
+
+void TypePen(Canvas &canvas, const ObjectTypeDef &t) {
+  canvas.pen = vxgdi::Pen{t.Color, t.Size, PenStyleOf(t.Attribute)};
+}
+
+double PaperX(const MapView &v, double x) { return (x - static_cast<double>(v.X1)) * v.DrawWidth / v.DX; }
+double PaperY(const MapView &v, double y) { return (y - static_cast<double>(v.Y1)) * v.DrawHeight / v.DY; }
+double ShownX(double x) { return MapCtx.Center ? CenterShift(x) : x; }
+
+// Sutherland-Hodgman against the drawing 0..DrawWidth x 0..DrawHeight.
+std::vector<Point> ClipPolygon(const MapView &v, const std::vector<std::pair<double, double>> &in) {
+  std::vector<std::pair<double, double>> poly = in;
+  const double w = static_cast<double>(v.DrawWidth), h = static_cast<double>(v.DrawHeight);
+  for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+    auto inside = [&](const std::pair<double, double> &p) {
+      return edge == 0 ? p.first >= 0 : edge == 1 ? p.first <= w : edge == 2 ? p.second >= 0 : p.second <= h;
+    };
+    auto cross = [&](const std::pair<double, double> &a, const std::pair<double, double> &b) {
+      const double t = edge == 0 ? (0 - a.first) / (b.first - a.first)
+                       : edge == 1 ? (w - a.first) / (b.first - a.first)
+                       : edge == 2 ? (0 - a.second) / (b.second - a.second)
+                                   : (h - a.second) / (b.second - a.second);
+      return std::make_pair(a.first + t * (b.first - a.first), a.second + t * (b.second - a.second));
+    };
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const auto &a = poly[(i + poly.size() - 1) % poly.size()], &b = poly[i];
+      if (inside(b)) {
+        if (!inside(a)) out.push_back(cross(a, b));
+        out.push_back(b);
+      } else if (inside(a)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    poly = std::move(out);
+  }
+  std::vector<Point> pts;
+  for (const auto &p : poly)
+    pts.push_back({static_cast<int32_t>(std::lround(p.first)) + v.OffsetX, static_cast<int32_t>(std::lround(p.second)) + v.OffsetY});
+  return pts;
+}
+
+bool InsideDrawing(const MapView &v, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return left + v.OffsetX > 0 && top + v.OffsetY > 0 && right + v.OffsetX < v.DrawWidth && bottom + v.OffsetY < v.DrawHeight;
+}
+
+}  // namespace
+
+void DrawFrame(const MapView &view, Canvas &canvas, vxgdi::Colour fillColour, bool asRectangle, bool noLabels) {
+  canvas.brush.style = vxgdi::BrushStyle::Clear;
+  const ObjectTypeDef &line = TypeOf(121);
+  if (line.Show) {
+    int64_t x1 = view.X1, y1 = view.Y1, x2 = view.X2, y2 = view.Y2;
+    if (PointToPaper(view, x1, y1) && PointToPaper(view, x2, y2)) {
+      TypePen(canvas, line);
+      const int32_t l = static_cast<int32_t>(x1) + view.OffsetX, t = static_cast<int32_t>(y1) + view.OffsetY;
+      const int32_t r = static_cast<int32_t>(x2) + view.OffsetX, b = static_cast<int32_t>(y2) + view.OffsetY;
+      if (asRectangle) {
+        canvas.brush = vxgdi::Brush{fillColour, vxgdi::BrushStyle::Solid};
+        canvas.Rectangle(l, t, r, b);
+        canvas.brush.style = vxgdi::BrushStyle::Clear;
+      } else {
+        canvas.MoveTo(l, t);
+        canvas.LineTo(r, t);
+        canvas.LineTo(r, b);
+        canvas.LineTo(l, b);
+        canvas.LineTo(l, t);
+      }
+    }
+  }
+  const ObjectTypeDef &labels = TypeOf(122);
+  if (noLabels || !labels.Show) return;
+  LabelFont(canvas, labels);
+  const int32_t m = MapCtx.RasterMargin;
+  auto text = [&](int64_t value, bool lat) {
+    std::string s;
+    ArcSecToText(static_cast<int32_t>(value), lat, true, false, -1, MapCtx.Center, s);
+    return s;
+  };
+  // North and west at the top and left corners, east and south at the right ones.
+  const std::string north = text(view.Y1, true), south = text(view.Y2, true);
+  const std::string west = text(view.X1, false), east = text(view.X2, false);
+  const int32_t left = view.OffsetX + m, top = view.OffsetY + m;
+  const int32_t right = view.OffsetX + static_cast<int32_t>(view.DrawWidth) - m;
+  const int32_t bottom = view.OffsetY + static_cast<int32_t>(view.DrawHeight) - m;
+  canvas.TextOut(left, top, north);
+  canvas.TextOut(left, bottom - canvas.TextHeight(west), west);
+  canvas.TextOut(right - canvas.TextWidth(east), top, east);
+  canvas.TextOut(right - canvas.TextWidth(south), bottom - canvas.TextHeight(south), south);
+}
+
+int32_t DrawGrid(MapView &view, Canvas &canvas) {
+  if (view.LongGridStep == 0 || view.LatGridStep == 0 || view.DX <= 0 || view.DY <= 0) return 0;
+  int32_t result = 0;
+  const int32_t m = MapCtx.RasterMargin;
+  for (int dir = 0; dir < 2; ++dir) {
+    const bool meridians = dir == 0;
+    const int64_t step = meridians ? view.LongGridStep : view.LatGridStep;
+    const int64_t from = meridians ? view.X1 : view.Y1, to = meridians ? view.X2 : view.Y2;
+    const int64_t first = (from + 1 + step - 1) / step * step;  // strictly inside the frame
+    if (step < 0 || (to - 1 >= first && (to - 1 - first) / step + 1 > kMaxGridLines)) {
+      result = PushErr(60120104, 0, std::to_string(step));
+      continue;
+    }
+    const ObjectTypeDef &line = TypeOf(meridians ? 125 : 123);
+    const ObjectTypeDef &label = TypeOf(meridians ? 127 : 124);
+    LabelFont(canvas, label);
+    TypePen(canvas, line);
+    canvas.brush.style = vxgdi::BrushStyle::Clear;
+    if (meridians) view.GridSpacing = 0;
+    int count = 0;
+    for (int64_t c = first; c <= to - 1; c += step, ++count) {
+      int64_t ax, ay, bx, by;
+      const bool ok = meridians ? SegmentToPaper(view, c, view.Y2, c, view.Y1, ax, ay, bx, by)
+                                : SegmentToPaper(view, view.X1, c, view.X2, c, ax, ay, bx, by);
+      if (!ok) continue;
+      if (line.Show) {
+        canvas.MoveTo(static_cast<int32_t>(ax) + view.OffsetX, static_cast<int32_t>(ay) + view.OffsetY);
+        canvas.LineTo(static_cast<int32_t>(bx) + view.OffsetX, static_cast<int32_t>(by) + view.OffsetY);
+      }
+      if (meridians) {
+        if (count == 0) view.GridSpacing = static_cast<double>(ax);
+        else if (count == 1) view.GridSpacing = static_cast<double>(ax) - view.GridSpacing;
+      }
+      if (label.Show) {
+        std::string s;
+        ArcSecToText(static_cast<int32_t>(c), !meridians, true, false, -1, MapCtx.Center, s);
+        if (meridians) canvas.TextOut(static_cast<int32_t>(ax) + view.OffsetX + 5, view.OffsetY + m, s);
+        else canvas.TextOut(view.OffsetX + m, static_cast<int32_t>(ay) + view.OffsetY + 5, s);
+      }
+    }
+  }
+  return result;
+}
+
+int32_t DrawPolygons(const MapView &view, Canvas &canvas, int32_t detailFactor) {
+  if (!IsListRegistered(MapObjects) || view.DX <= 0 || view.DY <= 0) return 0;
+  const int64_t w = VisibilityScale(view, detailFactor);
+  std::vector<std::pair<double, double>> buffer;
+  vxgdi::Pen pen;
+  vxgdi::Brush brush;
+  auto flush = [&] {
+    if (buffer.size() >= 2) {
+      canvas.pen = pen;
+      canvas.brush = brush;
+      const std::vector<Point> pts = ClipPolygon(view, buffer);
+      if (pts.size() >= 2) canvas.Polygon(pts);
+    }
+    buffer.clear();
+  };
+  const int32_t count = ListCount(MapObjects);
+  for (int32_t i = 1; i <= count; ++i) {
+    const MapObject o = GetMapObject(i);
+    const ObjectTypeDef &t = TypeOf(o.TypeNo);
+    if (!t.Show || t.DataType != 5 || !(t.ShowTo <= w && w <= t.ShowFrom)) continue;
+    if (o.Value13 == 1) {
+      flush();
+      pen = vxgdi::Pen{o.Id == -1 ? t.Color : o.Id, o.Ref1 >= 1 ? o.Ref1 : t.Size, vxgdi::PenStyle::Solid};
+      brush = vxgdi::Brush{o.Ref2 >= 0 ? o.Ref2 : t.LabelColor, vxgdi::BrushStyle::Solid};
+    }
+    buffer.emplace_back(std::trunc(PaperX(view, ShownX(o.X))), std::trunc(PaperY(view, o.Y)));
+  }
+  flush();
+  return 0;
+}
+
+void DrawPointObject(const MapView &view, Canvas &canvas, int64_t w, int32_t x, int32_t y, int32_t type,
+                     int32_t colour, int32_t size, int32_t realSize, std::string label) {
+  const ObjectTypeDef &t = TypeOf(type);
+  if (colour == -1) colour = t.Color;
+  int32_t hx = 0, hy = 0;
+  const int32_t ox = view.OffsetX, oy = view.OffsetY;
+  if (t.DataType == 2 && t.SymbolNum > 0 && t.ShowTo <= w && w < t.ShowFrom) {
+    const int32_t kind = t.SymbolNum / 256;
+    if (kind == 0) {
+      canvas.font.name = t.SymbolFont.empty() ? "Arial" : t.SymbolFont;
+      canvas.font.SetPoints(std::trunc(t.SymbolSize * 1.31));
+      canvas.font.style = static_cast<uint8_t>(t.SymbolStyle & 15);
+      canvas.font.colour = t.Color;
+      canvas.brush = vxgdi::Brush{MapCtx.BackGroundColour, vxgdi::BrushStyle::Solid};
+      const std::string ch(1, static_cast<char>(t.SymbolNum));
+      hx = canvas.TextWidth(ch) / 2;
+      hy = canvas.TextHeight(ch) / 2;
+      if (InsideDrawing(view, x - hx, y - hy, x + hx, y + hy)) canvas.TextOut(ox + x - hx, oy + y - hy, ch);
+    } else if (kind == 1) {
+      canvas.pen = vxgdi::Pen{colour, 1, vxgdi::PenStyle::Solid};
+      canvas.MoveTo(ox + x, oy + y);
+      canvas.LineTo(ox + x + 1, oy + y);
+    } else if (kind >= 2 && kind <= 5) {
+      int32_t h = size == -1 ? t.SymbolSize : size;
+      int32_t width = 2;
+      if (realSize > 0 && view.MetresPerUnit > 0) {
+        h = static_cast<int32_t>(std::min(std::trunc(realSize / 2.0 / view.MetresPerUnit), 1e6));
+        width = h <= 100 ? h / 10 : 10;
+      }
+      hx = hy = h + 1;
+      const bool filled = kind == 3 || kind == 5;
+      canvas.pen = vxgdi::Pen{colour, width, vxgdi::PenStyle::Solid};
+      canvas.brush = vxgdi::Brush{colour, filled ? vxgdi::BrushStyle::Solid : vxgdi::BrushStyle::Clear};
+      if (InsideDrawing(view, x - h, y - h, x + h, y + h)) {
+        if (kind <= 3) canvas.Ellipse(ox + x - h, oy + y - h, ox + x + h, oy + y + h);
+        else canvas.Rectangle(ox + x - h, oy + y - h, ox + x + h, oy + y + h);
+      }
+    } else if (kind == 6 || kind == 7) {
+      const int32_t h = t.SymbolSize;
+      hx = hy = h + 1;
+      canvas.pen = vxgdi::Pen{colour, 1, vxgdi::PenStyle::Solid};
+      canvas.brush = vxgdi::Brush{kind == 6 ? vxgdi::kWhite : colour, vxgdi::BrushStyle::Solid};
+      canvas.Polygon({{ox + x, oy + y - h}, {ox + x + h, oy + y}, {ox + x, oy + y + h}, {ox + x - h, oy + y}});
+    }
+  }
+  canvas.brush.style = vxgdi::BrushStyle::Clear;
+  if (label.empty() || !(t.LabelShow || t.DataType == 4) || !(t.LabelTo <= w && w < t.LabelFrom)) return;
+  LabelFont(canvas, t);
+  // Cut from the front until it fits beside the symbol.
+  while (!label.empty() && ox + x + hx + canvas.TextWidth(label) > view.DrawWidth) label.erase(0, 1);
+  if (!label.empty() && oy + y + hy + canvas.TextHeight(label) < view.DrawHeight)
+    canvas.TextOut(ox + x + hx, oy + y + hy, label);
+}
+
+int32_t DrawDetailLayer(const MapView &view, Canvas &canvas, int32_t detailFactor, int32_t editMode) {
+  if (view.DX <= 0 || view.DY <= 0) return 0;
+  canvas.pen.style = vxgdi::PenStyle::Solid;
+  canvas.brush.style = vxgdi::BrushStyle::Clear;
+  const int64_t w = VisibilityScale(view, detailFactor);
+  int32_t result = 0;
+  if (MapCtx.DetailSetsAvailable && MapCtx.ShowVectorSet4) {
+    const std::string seg = MapCtx.SourcePath + "D4.SEG";
+    std::string probe = seg;
+    if (!FileFound(probe, false, true)) return PushErr(2040203, 60090100, seg);
+    std::vector<NamedPlace> places;
+    const int64_t c1 = view.X1 / 3600 / 5, c2 = std::min<int64_t>(view.X2 / 3600 / 5, 71);
+    const int64_t r1 = view.Y1 / 3600 / 5, r2 = std::min<int64_t>(view.Y2 / 3600 / 5, 35);
+    for (int64_t col = c1; col <= c2 && result == 0; ++col)
+      for (int64_t row = r1; row <= r2 && result == 0; ++row)
+        for (int32_t t = 128; t <= 255 && result == 0; ++t) {
+          const ObjectTypeDef &d = TypeOf(t);
+          const bool visible = d.ShowTo <= w && w < d.ShowFrom;
+          const bool labelled = d.DataType == 2 && d.LabelTo <= w && w < d.LabelFrom;
+          if (!d.Show || !(visible || labelled)) continue;
+          const int64_t c = MapCtx.Center ? (col < 36 ? col + 36 : col - 36) : col;
+          if ((result = ReadPlaceRecord(static_cast<int32_t>((36 * c + row) * 128 + (t - 128)), places, seg)) != 0) break;
+          for (const NamedPlace &p : places) {
+            int64_t x = MapCtx.Center ? CenterShift(int64_t{p.x}) : p.x, y = p.y;
+            if (PointToPaper(view, x, y))
+              DrawPointObject(view, canvas, w, static_cast<int32_t>(x), static_cast<int32_t>(y), t, -1, -1, 0, p.name);
+          }
+        }
+  }
+  if (!IsListRegistered(MapObjects)) return result;
+  ClippedPath path(view, canvas);
+  const int32_t count = ListCount(MapObjects);
+  for (int32_t i = 1; i <= count; ++i) {
+    const MapObject o = GetMapObject(i);
+    const ObjectTypeDef &t = TypeOf(o.TypeNo);
+    if (!t.Show || t.DataType == 5 || !(t.ShowTo <= w && w <= t.ShowFrom)) continue;
+    const double x = ShownX(o.X);
+    if (t.DataType == 1) {
+      if (o.Value13 == 1) {
+        canvas.pen = vxgdi::Pen{o.Id == -1 ? t.Color : o.Id, o.Ref1 >= 1 ? o.Ref1 : LineWidthOf(view, o.TypeNo),
+                                vxgdi::PenStyle::Solid};
+        path.Start(x, o.Y);
+      } else {
+        path.To(x, o.Y);
+      }
+      if (editMode == 1) {
+        const int32_t px = static_cast<int32_t>(std::trunc(PaperX(view, x))) + view.OffsetX;
+        const int32_t py = static_cast<int32_t>(std::trunc(PaperY(view, o.Y))) + view.OffsetY;
+        const int32_t r = MapCtx.EditPointSize;
+        if (InsideDrawing(view, px - view.OffsetX - r, py - view.OffsetY - r, px - view.OffsetX + r, py - view.OffsetY + r)) {
+          const vxgdi::Pen keep = canvas.pen;
+          canvas.brush = vxgdi::Brush{vxgdi::kWhite, vxgdi::BrushStyle::Solid};
+          canvas.Ellipse(px - r, py - r, px + r, py + r);
+          canvas.brush.style = vxgdi::BrushStyle::Clear;
+          canvas.pen = keep;
+        }
+      }
+      continue;
+    }
+    if (x < view.X1 || x > view.X2 || o.Y < view.Y1 || o.Y > view.Y2) continue;
+    DrawPointObject(view, canvas, w, static_cast<int32_t>(std::trunc(PaperX(view, x))),
+                    static_cast<int32_t>(std::trunc(PaperY(view, o.Y))), o.TypeNo, o.Id, o.Ref1, o.Value15, o.Name);
+  }
+  return result;
+}
+
+void DrawVectorPoints(const MapView &view, Canvas &canvas, const std::vector<MapPoint> &points, vxgdi::Colour outline) {
+  if (view.DX <= 0 || view.DY <= 0) return;
+  const int32_t r = MapCtx.EditPointSize;
+  canvas.font = vxgdi::Font{};
+  canvas.font.name = "Arial";
+  canvas.font.SetPoints(std::trunc(8 * 1.31));
+  for (size_t i = 0; i < points.size(); ++i) {
+    const double x = ShownX(static_cast<double>(points[i].x));
+    const int32_t px = static_cast<int32_t>(std::trunc(PaperX(view, x))) + view.OffsetX;
+    const int32_t py = static_cast<int32_t>(std::trunc(PaperY(view, static_cast<double>(points[i].y)))) + view.OffsetY;
+    canvas.pen = vxgdi::Pen{outline, 1, vxgdi::PenStyle::Solid};
+    canvas.brush = vxgdi::Brush{vxgdi::kWhite, vxgdi::BrushStyle::Solid};
+    canvas.Ellipse(px - r, py - r, px + r, py + r);
+    canvas.brush.style = vxgdi::BrushStyle::Clear;
+    canvas.TextOut(px + r, py + r, std::to_string(i + 1));
+  }
+}
