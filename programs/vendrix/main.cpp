@@ -11,6 +11,7 @@
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
+#include "commands/win/HDBrowseWin.h"
 #include "commands/win/HAMain2.h"
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
+  InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
