@@ -238,6 +238,12 @@ TEST_F(BrowseCore, EditValueFormatsNumbersAndDbfreadReadsTheEdits) {
   ASSERT_EQ(BrowseRowAction(s, 1, kBrowseToggleDeleted, 0, "", res), 0);
   ASSERT_EQ(Run("USE"), 0);
   std::string out;
+  if (tabletest::ProgramAvailable("ogrinfo")) {
+    // GDAL reads the edited name and the number as the field's own decimals.
+    ASSERT_EQ(tabletest::RunProgram({"ogrinfo", "-ro", "-al", "-q", (dir_ / "BIRDS.DBF").string()}, out), 0) << out;
+    EXPECT_NE(out.find("NAME (String) = Blackbird"), std::string::npos) << out;
+    EXPECT_NE(out.find("SIZE (Real) = 3.50"), std::string::npos) << out;
+  }
   if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0)
     GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
   const char *script =
