@@ -1,5 +1,6 @@
 // Command executor: parse, check, then a table of verbs and their handlers.
 #include "commands/HDCom.h"
+#include "commands/HDBrowse.h"
 
 #include <new>
 #include <vector>
@@ -579,6 +580,18 @@ int32_t DoXml(Exec &x) {
   return DoRecordScope(x, kVerbXml, 33012700, "LIST", true, CommandOutputTarget(x.cmd), x.cmd.outputMode);
 }
 
+// error ids: 33010900
+int32_t DoBrowse(Exec &x) {
+  int32_t count = 0;
+  if (int32_t r = BuildArgumentFileList(count, x.cmd); r != 0) return PushErr(33010900, r, "BROWSE");
+  BrowseOptions o;
+  for (int32_t i = 0; i < count && x.cmd.fileNames; ++i) o.items.push_back((*x.cmd.fileNames)[static_cast<size_t>(i)]);
+  o.forExpr = x.cmd.forExpr;
+  int32_t rec = 0;
+  int32_t r = BrowseRecords(x.area, x.owner, rec, o);
+  return r != 0 ? PushErr(33010900, r, "BROWSE") : 0;
+}
+
 using Handler = int32_t (*)(Exec &);
 struct VerbEntry {
   int verb;
@@ -595,7 +608,7 @@ const VerbEntry kVerbs[] = {
     {22, DoReplace},      {23, DoSave},      {24, DoSet},        {27, DoUse},        {28, DoSelect},
     {29, DoModify},       {31, DoCount},     {33, DoDefine},     {35, DoOpen},       {36, DoClose},
     {37, DoAdd},          {40, DoEd},         {42, DoCls},       {44, DoPrint},      {45, DoNothing},
-    {46, DoLet},          {49, NotAvailable}, {50, DoRelease},   {52, DoSum},        {55, DoCd},
+    {46, DoLet},          {49, DoBrowse}, {50, DoRelease},   {52, DoSum},        {55, DoCd},
     {56, DoXml},
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "commands/HDBrowse.h"
 #include "commands/HDPrg.h"
 #include "commands/hdapp4.h"
 #include "commands/hdseq3.h"
@@ -1032,6 +1033,6 @@ const StatementRow kTableRows[] = {
     {58, DoAddFields},      {59, DoAddRecords},    {55, DoPack},            {181, DoCreateTable},
     {38, DoAddField},       {131, DoRenameField},  {105, DoDeleteFolder},   {106, DoRecallLinked},
     {39, DoFieldExists},    {154, DoFieldNumber},  {74, DoFieldDescription}, {51, DoClearFieldList},
-    {52, DoFillFieldList},  {53, DoAddToFieldList}, {62, DoDropFromFieldList},
+    {52, DoFillFieldList},  {53, DoAddToFieldList}, {62, DoDropFromFieldList}, {80, RunBrowseStatement},
 };
 const size_t kTableRowCount = std::size(kTableRows);

@@ -11,6 +11,7 @@
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
+#include "commands/win/HDBrowseWin.h"
 #include "commands/win/HAMain2.h"
 #include "commands/win/HDPrg.h"
 #include "commands/win/VDXIDE.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
+  InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   InstallProgramWindowHooks();            // program runs show their status window
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
