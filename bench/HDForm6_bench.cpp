@@ -17,6 +17,7 @@
 #include "forms/HDForm6.h"
 #include "support/HSbytes.h"
 #include "support/hserr2.h"
+#include "vx_bench_tables.h"
 
 namespace {
 
@@ -89,25 +90,14 @@ struct Setup {
 
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db, "CREATE TABLE plants(name TEXT)", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO plants VALUES(?)", -1, &ins, nullptr);
-    for (int32_t i = 1; i <= kRecords; ++i) {
+    SqliteFillRows(db, "INSERT INTO plants VALUES(?)", kRecords, [](sqlite3_stmt *ins, int32_t i) {
       const std::string n = MakeName(i);
       sqlite3_bind_text(ins, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
   }
   ~Setup() {
     sqlite3_close(db);
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    fs::current_path("/");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    LeaveBenchFolder(dir);
   }
 };
 Setup &S() {

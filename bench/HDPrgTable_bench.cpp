@@ -22,6 +22,7 @@
 #include "engine/HDUSE.h"
 #include "support/HSbytes.h"
 #include "support/hserr2.h"
+#include "vx_bench_tables.h"
 
 namespace {
 
@@ -90,28 +91,17 @@ struct Setup {
     sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE TABLE people(name TEXT, city TEXT, load INTEGER, note TEXT)", nullptr, nullptr,
                  nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO people VALUES(?,?,?,?)", -1, &ins, nullptr);
-    for (int32_t i = 1; i <= kRecords; ++i) {
+    SqliteFillRows(db, "INSERT INTO people VALUES(?,?,?,?)", kRecords, [](sqlite3_stmt *ins, int32_t i) {
       const std::string name = "name " + std::to_string(i), note = "row " + std::to_string(i);
       sqlite3_bind_text(ins, 1, name.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(ins, 2, i % 2 ? "Bonn" : "Kiel", -1, SQLITE_STATIC);
       sqlite3_bind_int(ins, 3, StartLoad(i));
       sqlite3_bind_text(ins, 4, note.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
   }
   ~Setup() {
     sqlite3_close(db);
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    fs::current_path("/");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    LeaveBenchFolder(dir);
   }
 };
 Setup &S() {

@@ -23,6 +23,7 @@
 #include "engine/HDUSE.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "vx_bench_tables.h"
 #include "support/HSbytes.h"
 
 extern char **environ;
@@ -128,29 +129,18 @@ struct Setup {
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db, "CREATE TABLE people(name TEXT, city TEXT, age INTEGER, weight REAL, note TEXT)", nullptr,
                  nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO people VALUES(?,?,?,?,?)", -1, &ins, nullptr);
-    for (int32_t i = 1; i <= kRecords; ++i) {
-      Row r = MakeRow(i);
+    SqliteFillRows(db, "INSERT INTO people VALUES(?,?,?,?,?)", kRecords, [](sqlite3_stmt *ins, int32_t i) {
+      const Row r = MakeRow(i);
       sqlite3_bind_text(ins, 1, r.name.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(ins, 2, r.city.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int(ins, 3, r.age);
       sqlite3_bind_double(ins, 4, r.weight);
       sqlite3_bind_text(ins, 5, r.note.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    });
   }
   ~Setup() {
     sqlite3_close(db);
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    fs::current_path("/");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    LeaveBenchFolder(dir);
   }
 };
 Setup &S() {
