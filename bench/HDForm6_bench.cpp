@@ -42,20 +42,8 @@ std::string MakeName(int32_t i) {
 
 // NAME C 30, written byte by byte.
 bool WriteTable(const std::string &path) {
-  const uint16_t hl = 32 + 32 + 1, rl = 1 + kNameLength;
-  std::string head(hl, '\0');
-  head[0] = 3;
-  head[1] = 126;
-  head[2] = 1;
-  head[3] = 1;
-  auto *bytes = reinterpret_cast<uint8_t *>(head.data());
-  PutLE32(bytes + 4, static_cast<uint32_t>(kRecords));
-  PutLE16(bytes + 8, hl);
-  PutLE16(bytes + 10, rl);
-  head.replace(32, 4, "NAME");
-  head[32 + 11] = 'C';
-  head[32 + 16] = static_cast<char>(kNameLength);
-  head[hl - 1] = '\r';
+  uint16_t rl = 0;
+  const std::string head = DbfHeader({{"NAME", 'C', kNameLength, 0}}, kRecords, rl);
   FILE *f = fopen(path.c_str(), "wb");
   if (!f) return false;
   fwrite(head.data(), 1, head.size(), f);

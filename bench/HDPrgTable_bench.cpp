@@ -33,30 +33,9 @@ constexpr int32_t kRecords = 1000000;
 int StartLoad(int32_t i) { return static_cast<int>((static_cast<uint32_t>(i) * 2654435761u >> 12) % 1000); }
 
 bool WriteTable(const std::string &path) {
-  struct F {
-    const char *name;
-    char type;
-    uint8_t len;
-  } fields[] = {{"NAME", 'C', 20}, {"CITY", 'C', 12}, {"LOAD", 'N', 8}, {"NOTE", 'C', 30}};
-  const int n = 4;
-  const uint16_t hl = 32 * n + 33;
-  const uint16_t rl = 1 + 20 + 12 + 8 + 30;
-  std::string head(hl, '\0');
-  head[0] = 3;
-  head[1] = 126;
-  head[2] = 1;
-  head[3] = 1;
-  auto *bytes = reinterpret_cast<uint8_t *>(head.data());
-  PutLE32(bytes + 4, static_cast<uint32_t>(kRecords));
-  PutLE16(bytes + 8, static_cast<uint32_t>(hl));
-  PutLE16(bytes + 10, static_cast<uint32_t>(rl));
-  for (int i = 0; i < n; ++i) {
-    const size_t d = 32 + 32 * static_cast<size_t>(i);
-    head.replace(d, strlen(fields[i].name), fields[i].name);
-    head[d + 11] = fields[i].type;
-    head[d + 16] = static_cast<char>(fields[i].len);
-  }
-  head[hl - 1] = '\r';
+  uint16_t rl = 0;
+  const std::string head =
+      DbfHeader({{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"LOAD", 'N', 8, 0}, {"NOTE", 'C', 30, 0}}, kRecords, rl);
   FILE *f = fopen(path.c_str(), "wb");
   if (!f) return false;
   fwrite(head.data(), 1, head.size(), f);

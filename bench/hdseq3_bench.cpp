@@ -61,32 +61,10 @@ void Put(std::string &rec, size_t at, size_t len, const std::string &v, bool rig
 
 // The .DBF written directly, byte by byte.
 bool WriteTable(const std::string &path) {
-  struct F {
-    const char *name;
-    char type;
-    uint8_t len, dec;
-  } fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"WEIGHT", 'N', 7, 2},
-                {"NOTE", 'C', 30, 0}};
-  const int n = 5;
-  const uint16_t hl = 32 * n + 33;
-  const uint16_t rl = 1 + 20 + 12 + 3 + 7 + 30;
-  std::string head(hl, '\0');
-  head[0] = 3;
-  head[1] = 126;
-  head[2] = 1;
-  head[3] = 1;
-  uint8_t *bytes = reinterpret_cast<uint8_t *>(head.data());
-  PutLE32(bytes + 4, static_cast<uint32_t>(kRecords));
-  PutLE16(bytes + 8, static_cast<uint32_t>(hl));
-  PutLE16(bytes + 10, static_cast<uint32_t>(rl));
-  for (int i = 0; i < n; ++i) {
-    size_t d = 32 + 32 * static_cast<size_t>(i);
-    head.replace(d, strlen(fields[i].name), fields[i].name);
-    head[d + 11] = fields[i].type;
-    head[d + 16] = static_cast<char>(fields[i].len);
-    head[d + 17] = static_cast<char>(fields[i].dec);
-  }
-  head[hl - 1] = '\r';
+  uint16_t rl = 0;
+  const std::string head = DbfHeader(
+      {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"WEIGHT", 'N', 7, 2}, {"NOTE", 'C', 30, 0}},
+      kRecords, rl);
   FILE *f = fopen(path.c_str(), "wb");
   if (!f) return false;
   fwrite(head.data(), 1, head.size(), f);

@@ -3,11 +3,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "engine/HDUSE.h"
+#include "support/HSbytes.h"
 
 // Fills a table as its users would: one prepared INSERT, every row in one transaction.
 // bind(statement, row) binds the values of row 1..rows.
@@ -32,4 +35,37 @@ inline void LeaveBenchFolder(const std::string &dir) {
   std::filesystem::current_path("/");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+struct BenchField {
+  const char *name;
+  char type;
+  uint8_t len, dec;
+};
+
+// The header of a dBASE III table of these fields and that many records, ended by 0Dh;
+// recordLength receives the length of one record with its deletion mark.
+inline std::string DbfHeader(std::initializer_list<BenchField> fields, int32_t records, uint16_t &recordLength) {
+  const uint16_t hl = static_cast<uint16_t>(32 * fields.size() + 33);
+  recordLength = 1;
+  for (const BenchField &f : fields) recordLength = static_cast<uint16_t>(recordLength + f.len);
+  std::string head(hl, '\0');
+  head[0] = 3;
+  head[1] = 126;
+  head[2] = 1;
+  head[3] = 1;
+  auto *bytes = reinterpret_cast<uint8_t *>(head.data());
+  PutLE32(bytes + 4, static_cast<uint32_t>(records));
+  PutLE16(bytes + 8, hl);
+  PutLE16(bytes + 10, recordLength);
+  size_t d = 32;
+  for (const BenchField &f : fields) {
+    head.replace(d, strlen(f.name), f.name);
+    head[d + 11] = f.type;
+    head[d + 16] = static_cast<char>(f.len);
+    head[d + 17] = static_cast<char>(f.dec);
+    d += 32;
+  }
+  head[hl - 1] = '\r';
+  return head;
 }
