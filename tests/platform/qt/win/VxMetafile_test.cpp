@@ -173,30 +173,40 @@ TEST_F(MetafileReaders, LibreOfficeBothFormats) {
 }
 
 // LibreOffice puts a picture on its own A4 page; the picture keeps the paper's shape.
+// All eight pictures go through one LibreOffice start: each start costs far more than a page.
 TEST_F(MetafileReaders, LibreOfficeKeepsThePaper) {
   struct Paper {
     const char *name;
     int w, h;
   };
-  for (const Paper p : {Paper{"a4", 2100, 2970}, Paper{"a4ls", 2970, 2100}, Paper{"letter", 2159, 2794},
-                        Paper{"a2ls", 5940, 4200}}) {
-    SCOPED_TRACE(p.name);
+  const std::vector<Paper> papers = {
+      {"a4", 2100, 2970}, {"a4ls", 2970, 2100}, {"letter", 2159, 2794}, {"a2ls", 5940, 4200}};
+  const std::string folder = Path("papers");
+  fs::create_directories(folder);
+  std::vector<std::string> args = {"/usr/bin/soffice", "-env:UserInstallation=file://" + Path("profile"),
+                                   "--headless", "--convert-to", "pdf", "--outdir", folder};
+  for (const Paper &p : papers) {
     Page page{p.w, p.h, p.w * 10, p.h * 10, {}};
     Canvas c(page);
     c.brush.colour = Rgb(255, 0, 0);
     c.pen.colour = Rgb(255, 0, 0);
     c.Rectangle(0, 0, p.w, p.h);
     for (const bool emf : {false, true}) {
-      const std::string folder = Path(std::string(p.name) + (emf ? "e" : "w"));
-      fs::create_directories(folder);
-      const std::string file = folder + "/" + p.name + (emf ? ".emf" : ".wmf");
+      const std::string file = folder + "/" + p.name + (emf ? "_e.emf" : "_w.wmf");
       ASSERT_EQ(emf ? WriteEmf(page, file) : WritePlaceableWmf(page, file), 0);
-      Office("pdf", file, folder);
+      args.push_back(file);
+    }
+  }
+  Run(args);
+  for (const Paper &p : papers) {
+    for (const char *kind : {"_w", "_e"}) {
+      const std::string base = folder + "/" + p.name + kind;
+      SCOPED_TRACE(base);
       std::string info;
-      ASSERT_EQ(RunProgram({"/usr/bin/pdfinfo", folder + "/" + p.name + ".pdf"}, info), 0);
+      ASSERT_EQ(RunProgram({"/usr/bin/pdfinfo", base + ".pdf"}, info), 0);
       EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
-      Run({"/usr/bin/pdftoppm", "-r", "72", "-singlefile", "-png", folder + "/" + p.name + ".pdf", folder + "/p"});
-      const QRect box = PageBox(QImage(QString::fromStdString(folder + "/p.png")));
+      Run({"/usr/bin/pdftoppm", "-r", "72", "-singlefile", "-png", base + ".pdf", base});
+      const QRect box = PageBox(QImage(QString::fromStdString(base + ".png")));
       ASSERT_TRUE(box.isValid());
       EXPECT_NEAR(static_cast<double>(box.width()) / box.height(), static_cast<double>(p.w) / p.h, 0.02);
     }
