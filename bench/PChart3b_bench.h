@@ -1,8 +1,8 @@
 // The bar chart benchmarks' fixture and their peer: 2,500 ranges against a 40-column scale
 // at 50 records a page (50 pages), and R (r-base-core) drawing the same rectangles, texts
 // and column lines as 50 pages on its pdf() device, timed inside R (BM_RPdf reports R's own
-// elapsed time; without Rscript it is skipped). Shared by the benchmarks that write the
-// pages as metafiles and the one that prints them to PDF.
+// elapsed time, and its CPU time as cpu_ms; without Rscript it is skipped). Shared by the
+// benchmarks that write the pages as metafiles and the one that prints them to PDF.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -80,16 +80,21 @@ inline void BM_RPdf(benchmark::State &state) {
     << " }\n"
     << " dev.off()\n"
     << "})\n"
-    << "cat(t[['elapsed']])\n";
+    << "cat(t[['elapsed']], t[['user.self']] + t[['sys.self']])\n";
   s.close();
+  double cpu = 0;
   for (auto _ : state) {
     std::string out;
     if (RunProgram({"/usr/bin/Rscript", "--vanilla", script}, out) != 0) {
       state.SkipWithError("Rscript is not installed (r-base-core)");
       break;
     }
-    state.SetIterationTime(std::atof(out.c_str()));
+    char *rest = nullptr;
+    state.SetIterationTime(std::strtod(out.c_str(), &rest));
+    cpu += std::strtod(rest, nullptr);
   }
+  // R's own CPU time of the drawing, to compare with ours on a loaded machine.
+  if (state.iterations() > 0) state.counters["cpu_ms"] = cpu * 1000 / static_cast<double>(state.iterations());
 }
 
 }  // namespace barbench
