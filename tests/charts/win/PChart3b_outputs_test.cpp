@@ -143,6 +143,8 @@ TEST_F(BarChartOutputs, PrintedRangeHasItsPagesAndPaper) {
 // The window's print path: every page drawn for printing, the whole chart printed, and a
 // job that cannot start reported on the error stack.
 TEST_F(BarChartOutputs, WindowPrintPathPrintsEveryPageAndReportsAJobThatDidNotStart) {
+  ASSERT_EQ(m_.DrawChart(1, false, false), 0);  // shown first, as the window does: counts the pages
+  ASSERT_GT(m_.chartPageCount, 1);
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(dir_.Path("all.pdf")));
