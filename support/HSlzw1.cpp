@@ -156,18 +156,19 @@ struct Encoder {
       started = true;
     }
     uint32_t cur = w;
+    uint32_t *const table = slots;
     for (; i < n; ++i) {
       const uint32_t c = in[i];
       uint32_t tag = Tag(cur, c);
       uint32_t slot = (cur ^ c) & kHashMask;
-      uint32_t held = slots[slot];
+      uint32_t held = table[slot];
       if (__builtin_expect((held >> kTagShift) == tag, 1)) {
         cur = held;
         continue;
       }
       if (held != 0) {
         slot = (slot + 8191) & kHashMask;
-        held = slots[slot];
+        held = table[slot];
         tag |= kSecond;
         if ((held >> kTagShift) == tag) {
           cur = held;
@@ -178,7 +179,10 @@ struct Encoder {
         w = cur;
         return false;
       }
-      slots[slot] = (tag << kTagShift) | Held(static_cast<uint32_t>(next));
+      // The slot's address is made again for this store, so that the found path above loads
+      // from the indexed address at once rather than first computing an address to keep.
+      asm("" : "+r"(slot));
+      table[slot] = (tag << kTagShift) | Held(static_cast<uint32_t>(next));
       Made();
       cur = Held(c);
     }

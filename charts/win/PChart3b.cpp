@@ -384,14 +384,20 @@ void TChart3b::BtPrintClick() {
   if (!BtWrite->isEnabled() || Model.chartPageCount < 1) return;
   QPrinter printer;
   if (!AskPrinter(this, printer, Model.chartPageCount)) return;
-  std::vector<std::shared_ptr<const vxgdi::Page>> pages;
-  Model.printPage = [&pages](std::shared_ptr<const vxgdi::Page> p) { pages.push_back(std::move(p)); };
-  const int count = Model.chartPageCount;
-  for (int p = 1; p <= count; ++p) Model.DrawChart(p, false, true);
-  Model.printPage = nullptr;
-  PrintPages(printer, pages, FileNamePart(NameWithoutExt(ChartFiles.targetFile)));
+  PrintBarChart(Model, printer, FileNamePart(NameWithoutExt(ChartFiles.targetFile)));
   ShowErrors();
   ShowPage(Model.currentPage > 0 ? Model.currentPage : 1);
+}
+
+int32_t PrintBarChart(BarChartModel &model, QPrinter &printer, const std::string &title) {
+  std::vector<std::shared_ptr<const vxgdi::Page>> pages;
+  model.printPage = [&pages](std::shared_ptr<const vxgdi::Page> p) { pages.push_back(std::move(p)); };
+  const int count = model.chartPageCount;
+  for (int p = 1; p <= count; ++p) model.DrawChart(p, false, true);
+  model.printPage = nullptr;
+  // A job that did not start is said, not passed over.
+  if (int32_t r = PrintPages(printer, pages, title)) return PushErr(r, 0, title);
+  return 0;
 }
 
 void TChart3b::BtFormatClick() {

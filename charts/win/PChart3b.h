@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QFrame;
+class QPrinter;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -99,6 +100,10 @@ class TChart3b : public TForm {
   bool filling_ = false;
   bool shownOnce_ = false;
 };
+
+// Draws every page of the loaded chart for printing and prints those that the printer's
+// page range selects, with title as the job's name: 0, or the error of printing (pushed).
+int32_t PrintBarChart(BarChartModel &model, QPrinter &printer, const std::string &title);
 
 // Opens the chart window for a kind-1 chart data file (ChartFiles is filled).
 int32_t RunBarChart(void *caller, const std::string &fileName, bool batch);

@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QRawFont>
 #include <cmath>
@@ -29,6 +30,35 @@ QRawFont RawFont(const ResolvedFace &face, double height) {
   return f;
 }
 
+// The same face as the font database holds it. A PDF or print engine embeds such a face
+// as a font; a face loaded from a file's bytes has no file name there and goes out as
+// glyph outlines, which makes a page's content many times larger and slow to write. The
+// face from the database is taken only when it is the file's own face (same tables, style
+// and weight, so nothing is emboldened or slanted on top); otherwise the file's face.
+QRawFont PrintFont(const ResolvedFace &face, double height) {
+  static auto *files = new std::map<std::string, QRawFont>;  // kept to the end of the program
+  auto it = files->find(face.file);
+  if (it == files->end()) {
+    const QRawFont file = RawFont(face, 100);
+    QFont want(file.familyName());
+    want.setStyleName(file.styleName());
+    want.setWeight(static_cast<QFont::Weight>(file.weight()));
+    want.setStyle(file.style());
+    want.setStyleStrategy(QFont::NoFontMerging);
+    want.setHintingPreference(QFont::PreferNoHinting);
+    want.setPixelSize(100);
+    const QRawFont known = QRawFont::fromFont(want);
+    const bool same = known.isValid() && known.familyName() == file.familyName() &&
+                      known.styleName() == file.styleName() && known.weight() == file.weight() &&
+                      known.style() == file.style() && known.fontTable("head") == file.fontTable("head") &&
+                      known.fontTable("cmap") == file.fontTable("cmap");
+    it = files->emplace(face.file, same ? known : file).first;
+  }
+  QRawFont f = it->second;
+  f.setPixelSize(height);
+  return f;
+}
+
 class Player {
  public:
   Player(QPainter &p, const Page &page, const QRectF &target) : p_(p), target_(target) {
@@ -36,6 +66,7 @@ class Player {
     const double sy = page.height > 0 ? target.height() / page.height : 1.0;
     xf_ = QTransform(sx, 0, 0, sy, target.left(), target.top());
     const QTransform outer = p.deviceTransform();
+    vector_ = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
     const double scale = std::sqrt(std::abs(sx * sy * outer.determinant()));
     devicePixel_ = scale > 0 ? 1.0 / scale : 1.0;
   }
@@ -218,7 +249,7 @@ class Player {
     if (s_.bkOpaque && s_.bkColour >= 0) p_.fillRect(QRectF(0, 0, width, m.Height()), ToQColor(s_.bkColour));
     const QColor colour = ToQColor(s_.textColour < 0 ? kBlack : s_.textColour);
     if (face.ok) {
-      QRawFont raw = RawFont(face, f.height);
+      QRawFont raw = vector_ ? PrintFont(face, f.height) : RawFont(face, f.height);
       const QList<quint32> glyphs = raw.glyphIndexesForString(FromWin1252(r.text));
       QList<QPointF> pos;
       double x = 0;
@@ -258,6 +289,7 @@ class Player {
   QRectF target_;
   QTransform xf_, outer_;
   double devicePixel_ = 1.0;  // one device pixel in page units
+  bool vector_ = false;       // a PDF or print engine: texts go out as text in an embedded font
   QRegion base_;
   DcState s_;
   std::vector<DcState> saved_;

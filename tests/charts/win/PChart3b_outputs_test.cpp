@@ -16,6 +16,7 @@
 #include "charts/PChart3b.h"
 #include "charts/bar_chart_test_util.h"
 #include "charts/win/HGrafikWin.h"
+#include "charts/win/PChart3b.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxPrinter.h"
@@ -137,6 +138,31 @@ TEST_F(BarChartOutputs, PrintedRangeHasItsPagesAndPaper) {
   const std::string info = Run({"/usr/bin/pdfinfo", dir_.Path("chart.pdf")});
   EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
   EXPECT_NE(info.find(" pts (A4)\n"), std::string::npos) << info;
+}
+
+// The window's print path: every page drawn for printing, the whole chart printed, and a
+// job that cannot start reported on the error stack.
+TEST_F(BarChartOutputs, WindowPrintPathPrintsEveryPageAndReportsAJobThatDidNotStart) {
+  ASSERT_EQ(m_.DrawChart(1, false, false), 0);  // shown first, as the window does: counts the pages
+  ASSERT_GT(m_.chartPageCount, 1);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir_.Path("all.pdf")));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_EQ(PrintBarChart(m_, printer, "out"), 0);
+  EXPECT_FALSE(m_.printPage);
+  const std::string info = Run({"/usr/bin/pdfinfo", dir_.Path("all.pdf")});
+  EXPECT_NE(info.find("Pages:           " + std::to_string(m_.chartPageCount) + "\n"), std::string::npos) << info;
+  ClearErrorStack();
+  QPrinter nowhere(QPrinter::HighResolution);
+  nowhere.setOutputFormat(QPrinter::PdfFormat);
+  nowhere.setOutputFileName(QString::fromStdString(dir_.Path("no/such/folder/x.pdf")));
+  EXPECT_EQ(PrintBarChart(m_, nowhere, "out"), kPrintErrStart);
+  int32_t id = 0, passedOn = 0, io = 0;
+  std::string text;
+  ASSERT_TRUE(NextErrorEntry(id, passedOn, io, text));
+  EXPECT_EQ(id, kPrintErrStart);
+  ClearErrorStack();
 }
 
 }  // namespace

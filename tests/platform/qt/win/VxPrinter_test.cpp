@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,39 @@ Page LinePage(int n) {
   c.MoveTo(100, 500 * n);  // 100 mm long, n x 50 mm down
   c.LineTo(1100, 500 * n);
   return page;
+}
+
+// Printed texts go out as text in an embedded font (not as glyph outlines, which made a
+// page's content hundreds of KB): a PDF reader finds the words where they were drawn, in
+// regular, bold and italic faces.
+TEST_F(PrintFiles, TextsArePrintedAsTextInEmbeddedFonts) {
+  Page page{2100, 2970, 21000, 29700, {}};
+  {
+    Canvas c(page);
+    c.font.height = 50;  // 5 mm
+    c.TextOut(200, 300, "Plain words");
+    c.font.style = kBold;
+    c.TextOut(200, 600, "Bold words");
+    c.font.style = kItalic;
+    c.TextOut(200, 900, "Italic words");
+  }
+  PrintToPdf({std::make_shared<Page>(page)}, Path("text.pdf"), 0, 0);
+  const std::string fonts = Run({"/usr/bin/pdffonts", Path("text.pdf")});
+  int embedded = 0;
+  std::istringstream lines(fonts);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(" yes ") != std::string::npos) ++embedded;
+  EXPECT_EQ(embedded, 3) << fonts;
+  const std::string words = Run({"/usr/bin/pdftotext", "-bbox", Path("text.pdf"), "-"});
+  for (const auto &[word, top] : std::vector<std::pair<std::string, double>>{{"Plain", 30}, {"Bold", 60}, {"Italic", 90}}) {
+    const size_t at = words.find(">" + word + "<");
+    ASSERT_NE(at, std::string::npos) << words;
+    const size_t line = words.rfind("<word", at);
+    double xMin = 0, yMin = 0;
+    ASSERT_EQ(std::sscanf(words.c_str() + line, "<word xMin=\"%lf\" yMin=\"%lf\"", &xMin, &yMin), 2) << words;
+    EXPECT_NEAR(xMin / 72 * 25.4, 20, 0.5) << word;  // mm from the paper's corner
+    EXPECT_NEAR(yMin / 72 * 25.4, top, 1.5) << word;
+  }
 }
 
 TEST_F(PrintFiles, PagesTwoToThreeOfAThreePageJob) {
