@@ -357,3 +357,20 @@ TEST_F(PointDiagramWindow, KindSixOfTheDispatcherOpensTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PointDiagramWindow, GermanCaptionsAndChoices) {
+  Language = 0;
+  ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'D'), 0);
+  ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'D'), 0);
+  Tpdiagr2 *w = Open(data_);
+  EXPECT_EQ(GetText(w->Label3), "Datendatei");
+  EXPECT_EQ(GetText(w->Label6), "Punkte");
+  EXPECT_EQ(GetText(w->Button1), "&Zeigen");
+  EXPECT_EQ(w->cbp->itemText(0).toStdString(), "Kreis voll");
+  EXPECT_EQ(w->cbp->itemText(3).toStdString(), "Viereck leer");
+  EXPECT_EQ(ToWin1252(w->cbb->itemText(2)), "Au\xDF" "en");
+}
+
+}  // namespace
