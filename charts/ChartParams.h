@@ -1,7 +1,8 @@
 // Chart parameters: each chart window has a constant table of parameters (section, key,
 // kind, default, range) bound to its variables, turns parameter i into text and back, and
 // stores them all in its configuration file. Error ids follow UU PP NN CC with the table's
-// unit number: 08 setting a value, 09 getting one.
+// unit number and its procedures of setting and getting a value (08 and 09 unless the
+// table's options name others).
 #pragma once
 #include <cstdint>
 #include <string>
