@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "charts/ChartIni.h"
+#include "charts/HGrafikLib1.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -17,8 +18,8 @@ ChartParams::ChartParams(int32_t unitId, std::vector<ChartParamDef> defs,
 }
 
 int32_t ChartParams::GetParam(int index, std::string &text) const {
-  if (index < 0) return Fail(PushErr(ErrorId(9, 1), 0, "0"));
-  if (index >= Count()) return Fail(PushErr(ErrorId(9, 2), 0, IntStr(index)));
+  if (index < 0) return Fail(PushErr(GetErrorId(1), 0, "0"));
+  if (index >= Count()) return Fail(PushErr(GetErrorId(2), 0, IntStr(index)));
   if (index == 0) {
     text = IntStr(unitId_);
     return 0;
@@ -28,13 +29,14 @@ int32_t ChartParams::GetParam(int index, std::string &text) const {
   else if (auto p = std::get_if<bool *>(&t)) text = **p ? "1" : "0";
   else if (auto p = std::get_if<double *>(&t)) text = RealStr(**p, -1, -1);
   else if (auto p = std::get_if<std::string *>(&t)) text = **p;
+  else if (auto p = std::get_if<const std::string *>(&t)) text = **p;
   else text = defs_[index].def;
   return 0;
 }
 
 int32_t ChartParams::SetParam(int index, std::string_view textIn) {
-  if (index < 0) return Fail(PushErr(ErrorId(8, 1), 0, "0"));
-  if (index >= Count()) return Fail(PushErr(ErrorId(8, 2), 0, IntStr(index)));
+  if (index < 0) return Fail(PushErr(SetErrorId(1), 0, "0"));
+  if (index >= Count()) return Fail(PushErr(SetErrorId(2), 0, IntStr(index)));
   const ChartParamDef &d = defs_[index];
   std::string text(textIn);
   if (text == "default") text = d.def;
@@ -45,24 +47,24 @@ int32_t ChartParams::SetParam(int index, std::string_view textIn) {
   }
   double real = 0;
   int32_t value = 0;
-  if (!text.empty() && text[0] == '$') {
+  if (options_.hexDollar && !text.empty() && text[0] == '$') {
     if (!ParseHex(text, value)) value = 0;  // a damaged hexadecimal value reads as 0
     real = 0;
   } else {
-    if (ParseReal(text, real) != 0) return Fail(PushErr(ErrorId(8, 3), 0, text));
+    if (ParseReal(text, real) != 0) return Fail(PushErr(SetErrorId(3), 0, text));
     double r = options_.truncate ? std::trunc(real) : std::nearbyint(real);
-    if (!(std::fabs(r) < 2147483648.0)) return Fail(PushErr(ErrorId(8, 3), 0, text));
+    if (!(std::fabs(r) < 2147483648.0)) return Fail(PushErr(SetErrorId(3), 0, text));
     value = static_cast<int32_t>(r);
   }
   if (index == 0) {
-    if (value != unitId_) return Fail(PushErr(ErrorId(8, 4), 0, text));
+    if (value != unitId_) return Fail(PushErr(SetErrorId(4), 0, text));
     return 0;
   }
   if (d.lo <= d.hi) {
     double checked = d.kind == 'R' ? real : value;
     if (checked < d.lo || checked > d.hi) {
       // Out of range: the default, so that no drawer divides by zero or indexes past a table.
-      PushErr(ErrorId(8, kParamRangePosition, 4), 0, std::string(d.key) + "=" + text);
+      PushErr(SetErrorId(kParamRangePosition, 4), 0, std::string(d.key) + "=" + text);
       if (text != d.def) return SetParam(index, "default");
       return 0;
     }
@@ -130,4 +132,22 @@ bool ChartParams::ReadCFGFile(std::string &cfgName) {
   if (failedFile_ == name) failedFile_.clear();
   ShowError(nullptr, false, false);  // range warnings: shown only when warnings are on
   return true;
+}
+
+void AppendPlacementRows(std::vector<ChartParamDef> &defs, std::vector<ChartParamTarget> &targets, bool swappedKeys,
+                         const char *widthDefault, const char *heightDefault, const char *xDefault,
+                         const char *yDefault) {
+  constexpr double kBig = 100000;
+  ChartWindowBoundsRec &w = ChartWindowBounds;
+  if (swappedKeys) {
+    defs.push_back({"PSystem", "FormHeight", 'I', widthDefault, 0, kBig});
+    defs.push_back({"PSystem", "FormWidth", 'I', heightDefault, 0, kBig});
+  } else {
+    defs.push_back({"PSystem", "FormWidth", 'I', widthDefault, 0, kBig});
+    defs.push_back({"PSystem", "FormHeight", 'I', heightDefault, 0, kBig});
+  }
+  defs.push_back({"PSystem", "FormX", 'I', xDefault, -kBig, kBig});
+  defs.push_back({"PSystem", "FormY", 'I', yDefault, -kBig, kBig});
+  targets.resize(defs.size() - 4);
+  for (int32_t *t : {&w.formWidth, &w.formHeight, &w.formX, &w.formY}) targets.push_back(t);
 }

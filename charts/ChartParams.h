@@ -1,7 +1,8 @@
 // Chart parameters: each chart window has a constant table of parameters (section, key,
 // kind, default, range) bound to its variables, turns parameter i into text and back, and
 // stores them all in its configuration file. Error ids follow UU PP NN CC with the table's
-// unit number: 08 setting a value, 09 getting one.
+// unit number and its procedures of setting and getting a value (08 and 09 unless the
+// table's options name others).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,12 +20,19 @@ struct ChartParamDef {
 
 // Where a parameter lives. A bool* on an 'I' entry stores only whether the value is
 // non-zero (written back as 0 or 1); monostate entries are read and checked but not kept.
-using ChartParamTarget = std::variant<std::monostate, int32_t *, bool *, double *, std::string *>;
+// A const std::string* is written to the file but never taken from it.
+using ChartParamTarget =
+    std::variant<std::monostate, int32_t *, bool *, double *, std::string *, const std::string *>;
 
 struct ChartParamOptions {
   bool truncate = false;         // numbers to integers: false nearest (halves to even), true cut
   bool createIfMissing = true;   // a missing file is written from the current values
   bool returnErrorIds = true;    // false: Get/SetParam answer 1 for any failure
+  bool hexDollar = true;         // "$" starts a hexadecimal number (else it is no number)
+  // Error ids: unit (0 = the table's Unit-ID) and the procedures of setting and getting a
+  // value; some tables report under another table's numbers.
+  int32_t errorUnit = 0;
+  int setProcedure = 8, getProcedure = 9;
 };
 
 class ChartParams {
@@ -50,8 +58,12 @@ class ChartParams {
   void (*afterRead)() = nullptr;
 
   int32_t ErrorId(int procedure, int position, int cls = 1) const {
-    return unitId_ * 1000000 + procedure * 10000 + position * 100 + cls;
+    const int32_t unit = options_.errorUnit != 0 ? options_.errorUnit : unitId_;
+    return unit * 1000000 + procedure * 10000 + position * 100 + cls;
   }
+  int32_t SetErrorId(int position, int cls = 1) const { return ErrorId(options_.setProcedure, position, cls); }
+  int32_t GetErrorId(int position, int cls = 1) const { return ErrorId(options_.getProcedure, position, cls); }
+  const ChartParamOptions &Options() const { return options_; }
 
  private:
   int32_t Fail(int32_t id) const { return options_.returnErrorIds ? id : 1; }
@@ -68,3 +80,10 @@ bool SettingsFileReadOnly(const std::string &name);
 
 // Warning position of a value outside its range (class 04).
 constexpr int kParamRangePosition = 5;
+
+// The four window placement rows (section "PSystem"), appended in table order. Most tables
+// key them FormWidth, FormHeight, FormX, FormY; a table with swappedKeys has "FormHeight"
+// first holding the width and "FormWidth" holding the height, as its files have it.
+void AppendPlacementRows(std::vector<ChartParamDef> &defs, std::vector<ChartParamTarget> &targets,
+                         bool swappedKeys, const char *widthDefault = "1000", const char *heightDefault = "750",
+                         const char *xDefault = "50", const char *yDefault = "50");

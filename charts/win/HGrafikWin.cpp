@@ -1,5 +1,6 @@
 #include "charts/win/HGrafikWin.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 
 #include "charts/HGrafikLib1.h"
 #include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -114,4 +117,11 @@ int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int
   HideHourglass();
   if (r != 0) PushErr(r, 0, fileName);  // reported by the caller's error dialog
   return r;
+}
+
+std::string AskChartCfgFile(QWidget *owner) {
+  const QString f = QFileDialog::getOpenFileName(owner, QString(), FromWin1252(UserDataDir),
+                                                 QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
+                                                 QFileDialog::DontUseNativeDialog);
+  return f.isEmpty() ? std::string() : ToWin1252(f);
 }

@@ -23,6 +23,9 @@ void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox);
 void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox);
 void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl);
 void SetOutputExtension(QLineEdit *edit);
+// The "..." beside a chart window's configuration file: the open dialog for *.CFG files in
+// the user-data folder; "" when cancelled.
+std::string AskChartCfgFile(QWidget *owner);
 // The shown page as JPG (FileFormat 2) or BMP (3); other formats write nothing. Write
 // errors go to the error stack; the id is returned.
 int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height);

@@ -132,11 +132,15 @@ void TChart3b::Build() {
     }
     y += kRow;
   };
-  intRow(elpp, "elpp", "Label3", 2065, nullptr, 0, 0);
+  // Messages 2065 and 2066 name the source and target files of every chart window; these
+  // two captions are built here (German for language 0, English otherwise).
+  label("Label3", 12, y + 4, Language == 0 ? "Zeilen pro Seite" : "Lines per page");
+  elpp = edit("elpp", 250, y);
+  y += kRow;
   connect(elpp, &QLineEdit::editingFinished, this, [this] {
     if (!filling_) elppExit();
   });
-  label("Label4", 12, y + 4, MsgText(2066));
+  label("Label4", 12, y + 4, Language == 0 ? "Wertebereich (min, max)" : "Value range (min, max)");
   ewv = edit("ewv", 250, y, 90);
   ewb = edit("ewb", 350, y, 90);
   SetTag(ewv, 1);
@@ -489,11 +493,8 @@ void TChart3b::brfileClick() {
 }
 
 void TChart3b::bcfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), FromWin1252(UserDataDir),
-                                                 QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
-  if (f.isEmpty()) return;
-  const std::string name = ToWin1252(f);
+  const std::string name = AskChartCfgFile(this);
+  if (name.empty()) return;
   if (UpperCopy(name) == UpperCopy(GetText(ecfile)) || !ReadCFGFile(name)) return;
   ParamsToControls();
   CfgFileName = name;

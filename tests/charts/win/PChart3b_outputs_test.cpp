@@ -17,10 +17,10 @@
 #include "charts/bar_chart_test_util.h"
 #include "charts/win/HGrafikWin.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/chart_outputs_util.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxPrinter.h"
-#include "support/HSstr1_test_run.h"
 #include "support/hserr2.h"
 
 namespace {
@@ -41,19 +41,8 @@ class BarChartOutputs : public BarChartFixture {
     ASSERT_EQ(m_.LoadChartData(), 0);
     ChartFiles.targetFile = dir_.Path("out.WMF");
   }
-  static std::string Run(const std::vector<std::string> &args) {
-    std::string out;
-    EXPECT_EQ(RunProgram(args, out), 0) << args[0] << " failed (scripts/setup.sh test installs it)";
-    return out;
-  }
-  // Mean difference (0..1) of two pictures in grey.
-  static double Difference(const std::string &a, const std::string &b) {
-    // Trimmed to what is drawn (libwmf's SVG holds the drawing's extent, not the paper's).
-    return std::atof(Run({"/usr/bin/convert", "(", a, "-trim", "+repage", "-resize", "400x560!", "-blur", "0x2", ")",
-                          "(", b, "-trim", "+repage", "-resize", "400x560!", "-blur", "0x2", ")", "-compose",
-                          "difference", "-composite", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"})
-                         .c_str());
-  }
+  static std::string Run(const std::vector<std::string> &args) { return chartout::Run(args); }
+  static double Difference(const std::string &a, const std::string &b) { return chartout::Difference(a, b); }
 };
 
 TEST_F(BarChartOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {

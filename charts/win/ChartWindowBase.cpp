@@ -1,0 +1,310 @@
+#include "charts/win/ChartWindowBase.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <cmath>
+
+#include "charts/ChartParams.h"
+#include "charts/HGrafikLib1.h"
+#include "charts/win/ChartFormatDialogs.h"
+#include "charts/win/HGrafikWin.h"
+#include "platform/qt/VxAskDialogs.h"
+#include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+TChartWindowBase::TChartWindowBase(QWidget *owner, const char *className, ChartParams &params, bool vendrixPlugin)
+    : TForm(owner, className), params_(params) {
+  SetKeyPreview(true);
+  Bevel2 = MakeControl<QFrame>(this, "Bevel2");
+  Bevel2->setFrameShape(QFrame::Box);
+  Bevel2->setGeometry(4, 4, 456, 1100);
+  Bevel1 = MakeControl<QFrame>(this, "Bevel1");
+  Bevel1->setFrameShape(QFrame::Box);
+  PaintBox1 = MakeControl<VxPageBox>(this, "PaintBox1");
+  Label1 = MakeLabel("Label1", 12, 8, "");
+  Label3 = MakeLabel("Label3", 12, 40, MsgText(2065));
+  esfile = MakeEdit("esfile", 12, 60, 436);
+  esfile->setReadOnly(true);
+  Label4 = MakeLabel("Label4", 12, 92, MsgText(2066));
+  etfile = MakeEdit("etfile", 12, 112, 436);
+  Label5 = MakeLabel("Label5", 12, 148, "CFG:");
+  ecfile = MakeEdit("ecfile", 60, 144, 312);
+  ecfile->setReadOnly(true);
+  bcfile = MakeButton("bcfile", 380, 144, 68, "...");
+  Button4 = MakeButton("Button4", 12, 0, 140, MsgText(2217));
+  Button5 = MakeButton("Button5", 160, 0, 140, MsgText(2286));
+  Button1 = MakeButton("Button1", 12, 0, 140, MsgText(2107));
+  Button2 = MakeButton("Button2", 160, 0, 140, MsgText(2108));
+  Button3 = MakeButton("Button3", 308, 0, 140, MsgText(452));
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  connect(bcfile, &QPushButton::clicked, this, [this] { bcfileClick(); });
+  connect(etfile, &QLineEdit::editingFinished, this, [this] {
+    if (!filling_) etfileExit();
+  });
+  PlaceButtons(kPanelTop);
+  SetupFailed = !SetupChartWindow(this, Label1, vendrixPlugin);
+  if (SetupFailed) return;  // the window closes as soon as it shows
+  for (QLabel *l : {Label1, Label3, Label4, Label5}) l->adjustSize();  // in the chart font
+  ChartFiles.targetFile.clear();
+  EnableOutput(false);
+}
+
+TChartWindowBase::~TChartWindowBase() {
+  for (QObject *c : findChildren<QObject *>()) c->disconnect(this);
+}
+
+QLabel *TChartWindowBase::MakeLabel(const char *name, int x, int y, const std::string &text) {
+  auto *l = MakeControl<QLabel>(this, name);
+  SetText(l, text);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+QLineEdit *TChartWindowBase::MakeEdit(const char *name, int x, int y, int w) {
+  auto *e = MakeControl<QLineEdit>(this, name);
+  e->setGeometry(x, y, w, 24);
+  return e;
+}
+
+QPushButton *TChartWindowBase::MakeButton(const char *name, int x, int y, int w, const std::string &text) {
+  auto *b = MakeControl<QPushButton>(this, name);
+  b->setAutoDefault(false);
+  SetText(b, text);
+  b->setGeometry(x, y, w, 26);
+  return b;
+}
+
+void TChartWindowBase::PlaceButtons(int y) {
+  Button4->move(12, y);
+  Button5->move(160, y);
+  Button1->move(12, y + kRow + 6);
+  Button2->move(160, y + kRow + 6);
+  Button3->move(308, y + kRow + 6);
+}
+
+void TChartWindowBase::ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour) {
+  SetText(l, name + " / " + IntStr(pt) + " pt");
+  l->SetTextColour(QColorOf(colour));
+}
+
+void TChartWindowBase::Quiet(QLineEdit *e, const std::string &text) {
+  const bool was = filling_;
+  filling_ = true;
+  SetText(e, text);
+  filling_ = was;
+}
+
+void TChartWindowBase::EnableOutput(bool on) {
+  Button1->setEnabled(on);
+  Button2->setEnabled(on);
+}
+
+void TChartWindowBase::ShowErrors() {
+  if (ErrorPending()) ShowError(this, true, false);
+}
+
+bool TChartWindowBase::ReadCFGFile(std::string &name) {
+  std::string n = name;
+  return params_.ReadCFGFile(n);
+}
+
+bool TChartWindowBase::WriteCFGFile(const std::string &name) { return params_.WriteCFGFile(name); }
+
+void TChartWindowBase::ParamsToControls() {
+  const bool was = filling_;
+  filling_ = true;
+  ChartWindowBoundsRec &b = ChartWindowBounds;
+  FitChartWindow(b.formWidth, b.formHeight, b.formX, b.formY, this);
+  SetText(esfile, SourceFileName);
+  SetText(etfile, ChartFiles.targetFile);
+  SetText(ecfile, CfgFileName);
+  EnableOutput(!SourceFileName.empty());
+  ChartParamsToControls();
+  CheckPaperFormat();
+  filling_ = was;
+}
+
+void TChartWindowBase::CheckPaperFormat() {
+  PaintBox1->setGeometry(Bevel1->x() + 4, Bevel1->y() + 4, Bevel1->width() - 8, Bevel1->height() - 8);
+  const PaperFormat &paper = CurrentPaper();
+  const double w = PaintBox1->width(), h = PaintBox1->height();
+  if (w <= 0 || h <= 0) return;
+  if (paper.height / h >= paper.width / w)
+    PaintBox1->resize(static_cast<int>(std::lround(h * paper.width / paper.height)), PaintBox1->height());
+  else
+    PaintBox1->resize(PaintBox1->width(), static_cast<int>(std::lround(paper.height * w / paper.width)));
+}
+
+int32_t TChartWindowBase::Draw(int mode) {
+  if (drawing_) return 0;
+  drawing_ = true;
+  const int32_t r = DrawChart(mode);
+  drawing_ = false;
+  return r;
+}
+
+void TChartWindowBase::Button1Click() {
+  if (SourceFileName.empty()) return;
+  activationFailed_ = Draw(0) != 0;
+  ShowErrors();
+}
+
+void TChartWindowBase::Button2Click() {
+  if (SourceFileName.empty()) return;
+  activationFailed_ = Draw(1) != 0;
+  ShowErrors();
+}
+
+void TChartWindowBase::RedrawChart() { Button1Click(); }
+
+void TChartWindowBase::ActivationRedraw() {
+  // After a failed drawing the error dialog's close activates the window again: drawing
+  // then would show the same error for ever.
+  if (!shownOnce_ || drawing_ || activationFailed_ || SourceFileName.empty()) return;
+  Button1Click();
+}
+
+bool TChartWindowBase::PageDialog() { return ShowPaperFormatDialog(this); }
+
+void TChartWindowBase::Button4Click() {
+  if (PageDialog()) CheckPaperFormat();
+  RedrawChart();
+}
+
+void TChartWindowBase::Button5Click() {
+  AxisDialog();
+  RedrawChart();
+}
+
+void TChartWindowBase::bcfileClick() {
+  std::string name = AskChartCfgFile(this);
+  if (name.empty()) return;
+  if (UpperCopy(name) == UpperCopy(GetText(ecfile)) || !ReadCFGFile(name)) return;
+  ParamsToControls();
+  Quiet(ecfile, name);
+  CfgFileName = name;
+  RedrawChart();
+}
+
+void TChartWindowBase::TakeTargetName() {
+  const std::string t = GetText(etfile);
+  if (t.empty()) return;
+  ChartFiles.targetFile = NameWithoutExt(t) + ".WMF";
+  Quiet(etfile, ChartFiles.targetFile);
+}
+
+void TChartWindowBase::etfileExit() { TakeTargetName(); }
+
+void TChartWindowBase::esfileExit() {
+  std::string name = GetText(esfile);
+  if (!name.empty() && FileFound(name, true, true)) {
+    SourceFileName = name;
+    Quiet(esfile, name);
+    Quiet(etfile, name);
+    etfileExit();
+    EnableOutput(true);
+  } else {
+    Quiet(esfile, SourceFileName);
+  }
+}
+
+void TChartWindowBase::showEvent(QShowEvent *e) {
+  TForm::showEvent(e);
+  if (e->spontaneous() || shownOnce_) return;
+  shownOnce_ = true;
+  if (SetupFailed) {
+    QTimer::singleShot(0, this, [this] { Close(); });
+    return;
+  }
+  esfileExit();
+  esfile->deselect();
+  if (Button1->isEnabled()) Button1Click();
+  Button4->setFocus();
+}
+
+void TChartWindowBase::resizeEvent(QResizeEvent *e) {
+  TForm::resizeEvent(e);
+  Bevel2->setGeometry(4, 4, 456, std::max(100, height() - 8));
+  Bevel1->setGeometry(466, 4, std::max(16, width() - 474), std::max(16, height() - 8));
+  CheckPaperFormat();
+  if (shownOnce_ && !SetupFailed) RedrawChart();
+}
+
+bool TChartWindowBase::event(QEvent *e) {
+  const bool r = TForm::event(e);
+  if (e->type() == QEvent::WindowActivate) ActivationRedraw();
+  return r;
+}
+
+bool TChartWindowBase::FormKey(QKeyEvent *e) {
+  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods != Qt::NoModifier) return false;
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      Close();
+      return true;
+    case Qt::Key_Space:
+      // A blank typed into an edit stays a blank.
+      if (qobject_cast<QLineEdit *>(KeyTarget())) return false;
+      if (Button1->isEnabled()) Button1Click();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TChartWindowBase::FormClose(CloseAction &action) {
+  if (!CfgFileName.empty()) {
+    ChartWindowBounds = {width(), height(), x(), y()};
+    params_.WriteCFGFile(CfgFileName);
+  }
+  if (OwnerWindow) {
+    OwnerWindow->setEnabled(true);
+    OwnerWindow->show();
+  }
+  action = CloseAction::Hide;  // the creator frees the window after its modal loop
+}
+
+// ---------------------------------------------------------------------------------------------
+ChartFormWindow::~ChartFormWindow() { delete form_.data(); }
+
+void ChartFormWindow::SetSourceFile(const std::string &name) {
+  if (form_) form_->SourceFileName = name;
+}
+
+void ChartFormWindow::SetCfgFile(const std::string &name) {
+  if (form_) form_->CfgFileName = name;
+}
+
+void ChartFormWindow::SetOwnerRef(void *caller) {
+  if (form_) form_->OwnerWindow = static_cast<QWidget *>(caller);
+}
+
+bool ChartFormWindow::ReadCFGFile(std::string &cfgName) { return form_ && form_->ReadCFGFile(cfgName); }
+
+void ChartFormWindow::ParamsToControls() {
+  if (form_) form_->ParamsToControls();
+}
+
+void ChartFormWindow::ShowModal() {
+  if (form_) form_->ShowModal();
+}
+
+void ChartFormWindow::Redraw() {
+  if (form_) form_->Button1Click();
+}

@@ -1,0 +1,127 @@
+// The skeleton every chart window with a parameter table follows: the panel of file edits
+// and buttons beside the chart frame, the configuration file (read by the creator, chosen
+// with "...", written at close), show and write, the page and axis dialogs, the keys and
+// the redraws. A chart window derives from it, adds its own controls below PanelTop() and
+// draws in DrawChart; ChartFormWindow hands it to the chart dispatcher.
+#pragma once
+#include <QPointer>
+#include <cstdint>
+#include <string>
+
+#include "chartapp/ChartRun.h"
+#include "platform/qt/VxForm.h"
+
+class ChartParams;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class TClickLabel;
+class VxPageBox;
+
+class TChartWindowBase : public TForm {
+  Q_OBJECT
+ public:
+  TChartWindowBase(QWidget *owner, const char *className, ChartParams &params, bool vendrixPlugin);
+  ~TChartWindowBase() override;
+
+  std::string SourceFileName;  // the chart data file
+  std::string CfgFileName;     // written at close; empty when the read failed
+  QPointer<QWidget> OwnerWindow;
+  bool SetupFailed = false;  // the screen is too small
+
+  QFrame *Bevel1 = nullptr;  // the chart's frame
+  QFrame *Bevel2 = nullptr;  // the panel's frame
+  VxPageBox *PaintBox1 = nullptr;
+  QLabel *Label1 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
+  QLineEdit *esfile = nullptr, *etfile = nullptr, *ecfile = nullptr;
+  QPushButton *bcfile = nullptr;
+  QPushButton *Button1 = nullptr;  // show
+  QPushButton *Button2 = nullptr;  // write
+  QPushButton *Button3 = nullptr;  // end
+  QPushButton *Button4 = nullptr;  // page settings
+  QPushButton *Button5 = nullptr;  // axis format
+
+  ChartParams &Params() { return params_; }
+  // The configuration file into the parameters (the name is not changed).
+  bool ReadCFGFile(std::string &name);
+  bool WriteCFGFile(const std::string &name);
+  // Placement, file names, buttons, the chart's own controls, the paint box.
+  void ParamsToControls();
+  // The paint box takes the paper's proportions inside its frame.
+  virtual void CheckPaperFormat();
+
+  void Button1Click();  // draws on the screen
+  void Button2Click();  // draws and writes TargetFile
+  void Button3Click() { Close(); }
+  void Button4Click();
+  void Button5Click();
+  void bcfileClick();
+  void etfileExit();
+  void esfileExit();
+  // Draws when a source file is set (after a change of a setting).
+  void RedrawChart();
+  // The window was activated: draws like the show button, but an error it shows once is not
+  // shown again by the activation that follows the error dialog.
+  void ActivationRedraw();
+
+  // Where the chart's own controls begin in the panel, and the row height there.
+  static constexpr int kPanelTop = 176, kRow = 26;
+
+ protected:
+  // Draws the chart: mode 0 on the screen, 1 also into TargetFile. 0 or an error id.
+  virtual int32_t DrawChart(int mode) = 0;
+  // The chart's own part of ParamsToControls.
+  virtual void ChartParamsToControls() {}
+  // The page dialog (the paper format dialog of the reference window); true when the paper
+  // changed.
+  virtual bool PageDialog();
+  virtual void AxisDialog() {}
+  // The target file's extension after the target edit is left: WMF in the reference window.
+  virtual void TakeTargetName();
+  // Places the buttons below the chart's own controls (y in the panel).
+  void PlaceButtons(int y);
+  void EnableOutput(bool on);
+  void ShowErrors();
+  // Sets an edit's text without running its exit handler.
+  void Quiet(QLineEdit *e, const std::string &text);
+  // Label helpers of the panel.
+  QLabel *MakeLabel(const char *name, int x, int y, const std::string &text);
+  QLineEdit *MakeEdit(const char *name, int x, int y, int w = 60);
+  QPushButton *MakeButton(const char *name, int x, int y, int w, const std::string &text);
+  // A font label: "name / size pt" in the font's colour.
+  void ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour);
+
+  void showEvent(QShowEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+  bool event(QEvent *e) override;
+  bool FormKey(QKeyEvent *e) override;
+  void FormClose(CloseAction &action) override;
+
+  bool filling_ = false;  // controls are being filled: their handlers do nothing
+
+ private:
+  int32_t Draw(int mode);
+  ChartParams &params_;
+  bool shownOnce_ = false;
+  bool drawing_ = false;
+  bool activationFailed_ = false;
+};
+
+// A chart window as the dispatcher drives it (every kind whose window derives from
+// TChartWindowBase). The dispatcher frees it after the modal loop; it frees the form.
+class ChartFormWindow : public ChartWindow {
+ public:
+  explicit ChartFormWindow(TChartWindowBase *form) : form_(form) {}
+  ~ChartFormWindow() override;
+  void SetSourceFile(const std::string &name) override;
+  void SetCfgFile(const std::string &name) override;
+  void SetOwnerRef(void *caller) override;
+  bool ReadCFGFile(std::string &cfgName) override;
+  void ParamsToControls() override;
+  void ShowModal() override;
+  void Redraw() override;
+  TChartWindowBase *Form() const { return form_; }
+
+ private:
+  QPointer<TChartWindowBase> form_;
+};

@@ -1,0 +1,335 @@
+// The point diagram without its window: the data file reader, the range scan and the page
+// it records.
+#include "charts/PDia2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "charts/HGrafikLib1.h"
+#include "charts/PointDiagramParams.h"
+#include "common/vx_tmpdir.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+using namespace vxgdi;
+
+namespace {
+
+class PointDiagramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPage_ = PageSettings;
+    savedDiagram_ = PointDiagram;
+    ResetAllPageSettings();
+    ResetChartRun();
+    PointDiagramInitialValues();
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ASSERT_TRUE(dir_.Ok());
+    ChartFiles.targetFile = dir_.Path("OUT.WMF");
+  }
+  void TearDown() override {
+    ClearErrorStack();
+    PageSettings = savedPage_;
+    PointDiagram = savedDiagram_;
+    ResetChartRun();
+  }
+  // A model on a data file of these lines (the last one without a line end).
+  PointDiagramModel &Load(const std::string &body) {
+    const std::string p = dir_.Path("D.MVQ");
+    std::ofstream(p, std::ios::binary) << ";C: Test\r\n;D: 6,D.CFG,,0,0,0\r\n" << body;
+    m_ = PointDiagramModel{};
+    m_.sourceFile = p;
+    return m_;
+  }
+  std::vector<std::string> ErrorIds() {
+    std::vector<std::string> ids;
+    for (int s = 1; s <= kErrorStackSlots && ErrorSlot(s).id != 0; ++s)
+      ids.push_back(IntStr(ErrorSlot(s).id) + "/" + IntStr(ErrorSlot(s).passedOnId));
+    return ids;
+  }
+  // The texts of the page with their places.
+  std::vector<const RecText *> Texts() {
+    std::vector<const RecText *> t;
+    for (const Record &r : m_.lastPage->records)
+      if (auto p = std::get_if<RecText>(&r)) t.push_back(p);
+    return t;
+  }
+  const RecText *Text(const std::string &s) {
+    for (const RecText *t : Texts())
+      if (t->text == s) return t;
+    return nullptr;
+  }
+  ChartPageSettings savedPage_;
+  PointDiagramSettings savedDiagram_;
+  VxTempDir dir_{"pdia"};
+  PointDiagramModel m_;
+};
+
+// One data line as read: item, values, colour, width, label.
+struct LineCase {
+  const char *text;
+  DiagramItem item;
+  double x1, x2, y1, y2;
+  int32_t colour, width;
+  const char *label;
+};
+
+TEST_F(PointDiagramTest, ReadsDataLines) {
+  const LineCase cases[] = {
+      {"DATA POINT;1#3;2;A", DiagramItem::Point, 1, 3, 2, 2, -1, -1, "A"},
+      {"data point;1,5;2;lower case", DiagramItem::Point, 1.5, 1.5, 2, 2, -1, -1, "lower case"},
+      {"DATA LINE;0#10;0#5;L;$0000FF;20", DiagramItem::Line, 0, 10, 0, 5, 0x0000FF, 20, "L"},
+      {"DATA LINE;0#10;0#5;L;$FF;20", DiagramItem::Line, 0, 10, 0, 5, -1, -1, "L"},  // colour swallows the width
+      {"DATA LINE;0#10;0#5;L;#00FF00", DiagramItem::Line, 0, 10, 0, 5, 0x00FF00, -1, "L"},
+      {"DATA AREA;5#1;2#4;Box;$FF0000;abc", DiagramItem::Area, 5, 1, 2, 4, 0xFF0000, -1, "Box"},
+      {"DATA POINT;1;2", DiagramItem::Point, 1, 1, 2, 2, -1, -1, ""},  // y ends the line: read, not 0
+      {"DATA POINT;1", DiagramItem::Point, 1, 1, 0, 0, -1, -1, ""},
+      {"DATA CROSS;1;2;X", DiagramItem::None, 1, 1, 2, 2, -1, -1, "X"},  // read, never drawn
+      {"DATA POINT;;;empty", DiagramItem::Point, 0, 0, 0, 0, -1, -1, "empty"},
+      {"DATA", DiagramItem::None, 0, 0, 0, 0, -1, -1, ""},  // the keyword alone
+  };
+  for (const LineCase &c : cases) {
+    SCOPED_TRACE(c.text);
+    DiagramLine l;
+    ASSERT_EQ(m_.ParseDiagramLine(c.text, l), 0);
+    EXPECT_TRUE(l.data);
+    EXPECT_EQ(l.item, c.item);
+    EXPECT_DOUBLE_EQ(l.x1, c.x1);
+    EXPECT_DOUBLE_EQ(l.x2, c.x2);
+    EXPECT_DOUBLE_EQ(l.y1, c.y1);
+    EXPECT_DOUBLE_EQ(l.y2, c.y2);
+    EXPECT_EQ(l.Colour(), c.colour);
+    EXPECT_EQ(l.Width(), c.width);
+    EXPECT_EQ(l.label, c.label);
+  }
+}
+
+TEST_F(PointDiagramTest, NumberErrorsNameTheField) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"DATA POINT;1x;2;A", {"1020101/76010300", "1020101/76010500"}},
+      {"DATA POINT;1;2#y;A", {"1020101/76010200", "1020101/76010600"}},
+      {"DATA AREA;a#2;2;A", {"1020101/76010100", "1020101/76010500"}},
+      {"LABEL HEAD", {"1030401/76010700"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ClearErrorStack();
+    DiagramLine l;
+    EXPECT_NE(m_.ParseDiagramLine(c.text, l), 0);
+    EXPECT_EQ(ErrorIds(), c.ids);
+  }
+}
+
+TEST_F(PointDiagramTest, OpenRangeOfOneValue) {
+  struct Case {
+    double min, max, wantMin, wantMax;
+  } cases[] = {{4, 4, 3.6, 4.4}, {-4, -4, -4.4, -3.6}, {0, 0, 0, 0}, {1, 3, 1, 3}};
+  for (const Case &c : cases) {
+    double lo = c.min, hi = c.max;
+    // Undo the 7 % to see the limits before it.
+    OpenDiagramRange(lo, hi);
+    const double range = (hi - lo) / 1.14;
+    EXPECT_NEAR(lo + range * 0.07, c.wantMin, 1e-9) << c.min;
+    EXPECT_NEAR(hi - range * 0.07, c.wantMax, 1e-9) << c.max;
+  }
+  double lo = 1, hi = 3;
+  OpenDiagramRange(lo, hi);
+  EXPECT_NEAR(lo, 0.86, 1e-9);
+  EXPECT_NEAR(hi, 3.14, 1e-9);
+}
+
+TEST_F(PointDiagramTest, ScanKeepsTheEndsOfAPointsRanges) {
+  Load("DATA POINT;1#3;2;A\r\nDATA POINT;2;1;B\r\nDATA POINT;2;3;C");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_LE(m_.axes.xMin, 1);
+  EXPECT_GE(m_.axes.xMax, 3);
+  ASSERT_EQ(m_.items.size(), 3u);  // the last line without a line end is drawn too
+  const RecEllipse *e = m_.lastPage->Find<RecEllipse>(0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ((e->r.left + e->r.right) / 2, m_.PageX(2));
+  EXPECT_EQ((e->r.top + e->r.bottom) / 2, m_.PageY(2));
+  EXPECT_EQ(e->r.right - e->r.left, 24);  // PointSize 25 halves to 12
+  EXPECT_NE(Text("C"), nullptr);
+  // The label beside the point: PointSize to its right, centred on it.
+  const RecText *a = Text("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->p.x, m_.PageX(2) + 25);
+}
+
+TEST_F(PointDiagramTest, AreaEdgesInEitherOrderDrawTheSameRectangle) {
+  Load("DATA AREA;5#1;2#4;P\r\nDATA AREA;1#5;4#2;Q\r\n");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  // The page background and frame come first; the two areas are the last rectangles.
+  const size_t n = m_.lastPage->Count<RecRectangle>();
+  ASSERT_GE(n, 2u);
+  const Rect a = m_.lastPage->Find<RecRectangle>(n - 2)->r, b = m_.lastPage->Find<RecRectangle>(n - 1)->r;
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.left, m_.PageX(1));
+  EXPECT_EQ(a.right, m_.PageX(5));
+  EXPECT_EQ(a.top, m_.PageY(4));
+  EXPECT_EQ(a.bottom, m_.PageY(2));
+}
+
+TEST_F(PointDiagramTest, RedLineTwoMillimetresWideWithItsLabelAtTheEnd) {
+  Load("DATA LINE;0#10;0#5;L;$0000FF;20\r\n");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  bool pen = false;
+  for (const Record &r : m_.lastPage->records)
+    if (auto p = std::get_if<RecPen>(&r)) pen |= p->pen.colour == 0x0000FF && p->pen.width == 20;
+  EXPECT_TRUE(pen);
+  const RecLineTo *to = nullptr;
+  for (size_t i = 0; m_.lastPage->Find<RecLineTo>(i); ++i) to = m_.lastPage->Find<RecLineTo>(i);
+  ASSERT_NE(to, nullptr);
+  EXPECT_EQ(to->p, (Point{m_.PageX(10), m_.PageY(5)}));
+  const RecText *l = Text("L");
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->p, (Point{m_.PageX(10) + 5, m_.PageY(5) - 15}));
+}
+
+TEST_F(PointDiagramTest, SameValueEverywhere) {
+  Load("DATA POINT;4;1;A\r\nDATA POINT;4;2;B\r\n");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_NEAR(m_.axes.xMin, 3.5, 1e-9);  // 3.6 and 4.4, 7 % out, on steps of 0.1
+  EXPECT_NEAR(m_.axes.xMax, 4.5, 1e-9);
+  Load("DATA POINT;-4;1;A\r\nDATA POINT;-4;2;B\r\n");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_NEAR(m_.axes.xMin, -4.5, 1e-9);
+  EXPECT_NEAR(m_.axes.xMax, -3.5, 1e-9);
+  Load("DATA POINT;0;1;A\r\nDATA POINT;0;2;B\r\n");
+  EXPECT_EQ(m_.DrawDiagram(0), 1020101 * 0 + kPdXRangeEmpty);
+  EXPECT_EQ(m_.lastPage, nullptr);
+}
+
+TEST_F(PointDiagramTest, NegativeTopGrowsUpwards) {
+  Load("DATA POINT;1;-10;A\r\nDATA POINT;2;-5;B\r\n");
+  m_.overridden[4] = false;
+  ASSERT_EQ(m_.ScanDiagramRanges(), 0);
+  const double scanned = m_.axes.yMax;
+  ASSERT_LT(scanned, 0);
+  m_.firstReading = true;
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_NEAR(m_.axes.yMax, scanned + std::fabs(scanned) / 10, 1e-9);
+  EXPECT_GT(m_.axes.yMax, -5);
+  // A fixed top stays as it was given.
+  m_.overrides[4] = -6;
+  m_.overridden[4] = true;
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_DOUBLE_EQ(m_.axes.yMax, -6);
+}
+
+TEST_F(PointDiagramTest, NoDataDrawsNothing) {
+  int shown = 0;
+  Load("; nothing\r\nLABEL HEAD;Only a title\r\n");
+  m_.showPage = [&shown](std::shared_ptr<const Page>) { ++shown; };
+  EXPECT_EQ(m_.DrawDiagram(1), kPdNoData);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(m_.lastPage, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("OUT.WMF")));
+  EXPECT_EQ(ErrorIds(), (std::vector<std::string>{"76020501/0", "76020501/73030100"}));
+}
+
+TEST_F(PointDiagramTest, NumberErrorStopsAndWritesNothing) {
+  Load("DATA POINT;1;2;A\r\nDATA POINT;x;2;B\r\n");
+  EXPECT_NE(m_.DrawDiagram(1), 0);
+  EXPECT_EQ(m_.lastPage, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("OUT.WMF")));
+  const auto ids = ErrorIds();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[2], "1020101/76020200");
+  EXPECT_EQ(ids[3], "1020101/73030100");
+}
+
+TEST_F(PointDiagramTest, MissingFile) {
+  Load("");
+  m_.sourceFile = dir_.Path("NONE.MVQ");
+  EXPECT_NE(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(ErrorSlot(1).passedOnId, kPdDataOpen);
+}
+
+TEST_F(PointDiagramTest, TitlesFromTheFileUnlessTyped) {
+  PointDiagram.header = "Typed";
+  PageSettings.bottomMargin = 30;  // room for the X title below the value labels
+  Load("LABEL HEAD;From file\r\nLABEL X;Length\r\nLABEL Y;Width\r\nDATA POINT;1;1;A\r\nDATA POINT;2;2;B\r\n");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(PointDiagram.header, "Typed");
+  EXPECT_EQ(PointDiagram.xLabel, "Length");
+  EXPECT_EQ(PointDiagram.yLabel, "Width");
+  EXPECT_NE(Text("Typed"), nullptr);
+  EXPECT_NE(Text("Length"), nullptr);
+  EXPECT_NE(Text("Width"), nullptr);
+  EXPECT_EQ(Text("From file"), nullptr);
+  PageSettings.bottomMargin = 10;  // the X title does not fit below the value labels
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(Text("Length"), nullptr);
+  EXPECT_NE(Text("Width"), nullptr);
+}
+
+TEST_F(PointDiagramTest, HashLinesCountAtTheFirstReadingOnly) {
+  int refreshed = 0;
+  Load("#COMMENT first note\r\n#PointSize\t50\r\n#PointFont\tCourier\r\n#NoSuchKey\t1\r\n#PointType\t9\r\n"
+       "DATA POINT;1;1;A\r\nDATA POINT;2;2;B\r\n");
+  m_.paramsRead = [&refreshed] { ++refreshed; };
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(PointDiagram.pointSize, 50);
+  EXPECT_EQ(PointDiagram.pointFont, "COURIER");  // the whole line is upper-cased
+  EXPECT_EQ(PointDiagram.pointType, 0);           // out of range: the default
+  EXPECT_FALSE(ErrorPending());                   // and no message
+  EXPECT_EQ(refreshed, 1);
+  ASSERT_EQ(CommentLines.count, 1);
+  // Changed in the window afterwards: the file does not set it again.
+  PointDiagram.pointSize = 30;
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(PointDiagram.pointSize, 30);
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(CommentLines.count, 1);
+  // The comment box shows at every drawing.
+  EXPECT_NE(Text("first note"), nullptr);
+}
+
+TEST_F(PointDiagramTest, OutsideLabelsTurnRoundTheCorners) {
+  PointDiagram.arrangeBoxLabel = 2;
+  Load("DATA AREA;1#2;1#2;a\r\nDATA AREA;3#4;1#2;b\r\nDATA AREA;5#6;1#2;c\r\nDATA AREA;7#8;1#2;d\r\n"
+       "DATA AREA;1#2;3#4;e\r\n");
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  const int32_t len = PointDiagram.labelPoint;
+  struct Want {
+    const char *label;
+    double cx, cy;  // the corner in data values
+    int dx, dy;     // leader direction
+    Point shift;
+  } wants[] = {{"a", 1, 2, -1, 1, {0, 0}},     {"b", 3, 1, -1, -1, {-25, -100}}, {"c", 6, 1, 1, -1, {25, -50}},
+               {"d", 8, 2, 1, 1, {25, -25}},  {"e", 1, 4, -1, 1, {0, 0}}};
+  for (const Want &w : wants) {
+    SCOPED_TRACE(w.label);
+    const RecText *t = Text(w.label);
+    ASSERT_NE(t, nullptr);
+    const Point end{m_.PageX(w.cx) + w.dx * len, m_.PageY(w.cy) + w.dy * len};
+    EXPECT_EQ(t->p, (Point{end.x + w.shift.x, end.y + w.shift.y}));
+  }
+  PointDiagram.swapBoxLabel = false;  // every label at the first corner
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(Text("c")->p, (Point{m_.PageX(5) - len, m_.PageY(2) + len}));
+  PointDiagram.arrangeBoxLabel = 1;  // inside the top-left corner
+  ASSERT_EQ(m_.DrawDiagram(0), 0);
+  EXPECT_EQ(Text("c")->p, (Point{m_.PageX(5) + 5, m_.PageY(2) + 15}));
+}
+
+TEST_F(PointDiagramTest, WritesTheMetafile) {
+  Load("DATA POINT;1;1;A\r\nDATA POINT;2;2;B\r\n");
+  ASSERT_EQ(m_.DrawDiagram(1), 0);
+  EXPECT_EQ(m_.writtenFile, dir_.Path("OUT.WMF"));
+  EXPECT_GT(std::filesystem::file_size(m_.writtenFile), 200u);
+  PageSettings.enhancedWmf = true;
+  ASSERT_EQ(m_.DrawDiagram(1), 0);
+  EXPECT_EQ(m_.writtenFile, dir_.Path("OUT.EMF"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.EMF")));
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// The point diagram window offscreen: its edits, buttons and keys, the configuration file
+// through the window's life, a screenshot with points and labels at their computed places,
+// and chart kind 6 of the dispatcher.
+#include "charts/win/PDia2.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chartapp/ChartRun.h"
+#include "charts/ChartIni.h"
+#include "charts/HGrafikLib1.h"
+#include "charts/PointDiagramParams.h"
+#include "charts/win/HGrafikWin.h"
+#include "common/vx_tmpdir.h"
+#include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "support/win/win_test_util.h"
+
+using wintest::ModalAnswer;
+
+namespace {
+
+QSize BigScreen() { return QSize(1600, 1200); }
+
+void Type(QLineEdit *e, const char *text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromLatin1(text));
+  emit e->editingFinished();
+}
+
+std::string ReadAll(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int dialogs = 0;
+std::vector<int32_t> dialogIds;
+void CountDialog(void *, const std::string &, const std::string &, bool) {
+  ++dialogs;
+  dialogIds.push_back(ErrorSlot(1).id);
+}
+std::vector<std::string> boxes;
+int RecordBox(const std::string &caption, const std::string &text, int, intptr_t) {
+  boxes.push_back(caption + "|" + text);
+  return kIdOk;
+}
+
+const char *kData =
+    ";C: Points\r\n;D: 6,PD.CFG,,0,0,0\r\n#COMMENT Test note\r\nLABEL HEAD;Three points\r\nLABEL X;Length\r\n"
+    "DATA POINT;1#3;2;Alpha;$0000FF\r\nDATA POINT;5;4;Beta;$0000FF\r\nDATA POINT;8;1;Gamma;$0000FF\r\n"
+    "DATA LINE;0#10;0#5;L;$FF0000;20\r\n";
+
+class PointDiagramWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPage_ = PageSettings;
+    savedDiagram_ = PointDiagram;
+    savedHook_ = ChartScreenSizeHook;
+    savedUserData_ = UserDataDir;
+    savedLanguage_ = Language;
+    savedDialog_ = ErrorDialogHook;
+    savedBox_ = MsgBoxHook;
+    savedFactory_ = GetChartWindowFactory(cwPdiagr2);
+    Language = 1;
+    ChartScreenSizeHook = BigScreen;
+    ErrorDialogHook = CountDialog;
+    MsgBoxHook = RecordBox;
+    dialogs = 0;
+    dialogIds.clear();
+    boxes.clear();
+    ResetAllPageSettings();
+    ResetChartRun();
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ASSERT_TRUE(dir_.Ok());
+    std::filesystem::create_directories(dir_.Path("user"));
+    UserDataDir = dir_.Path("user");
+    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
+    data_ = Write("PD.MVQ", kData);
+  }
+  void TearDown() override {
+    delete w_.data();
+    ClearErrorStack();
+    PageSettings = savedPage_;
+    PointDiagram = savedDiagram_;
+    ChartScreenSizeHook = savedHook_;
+    UserDataDir = savedUserData_;
+    Language = savedLanguage_;
+    ErrorDialogHook = savedDialog_;
+    MsgBoxHook = savedBox_;
+    SetChartWindowFactory(cwPdiagr2, savedFactory_);
+    ResetChartRun();
+    ClearMessageTable();
+  }
+  std::string Write(const std::string &name, const std::string &text) {
+    std::string p = dir_.Path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  std::string User(const std::string &n) { return dir_.Path("user") + "/" + n; }
+  // A window opened as the dispatcher opens it, shown without its modal loop.
+  Tpdiagr2 *Open(const std::string &source, const std::string &cfg = "PD.CFG") {
+    w_ = new Tpdiagr2(nullptr, true);
+    w_->SourceFileName = source;
+    ChartFiles.targetFile = source.empty() ? "" : NameWithoutExt(source) + ".WMF";
+    std::string name = cfg;
+    if (w_->ReadCFGFile(name)) {
+      w_->CfgFileName = name;
+      w_->ParamsToControls();
+    }
+    w_->show();
+    QApplication::processEvents();
+    return w_;
+  }
+  ChartPageSettings savedPage_;
+  PointDiagramSettings savedDiagram_;
+  QSize (*savedHook_)() = nullptr;
+  std::string savedUserData_;
+  uint8_t savedLanguage_ = 1;
+  ErrorDialogFn savedDialog_ = nullptr;
+  MsgBoxHookFn savedBox_ = nullptr;
+  ChartWindowFactory savedFactory_ = nullptr;
+  VxTempDir dir_{"pdiawin"};
+  std::string data_;
+  QPointer<Tpdiagr2> w_;
+};
+
+TEST_F(PointDiagramWindow, ShowsTheDiagramAtOnce) {
+  Tpdiagr2 *w = Open(data_);
+  EXPECT_TRUE(w->Button1->isEnabled());
+  EXPECT_TRUE(w->Button2->isEnabled());
+  ASSERT_NE(w->PaintBox1->page(), nullptr);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(GetText(w->ehd), "Three points");  // from the data file's LABEL lines
+  EXPECT_EQ(GetText(w->ehx), "Length");
+  EXPECT_EQ(GetText(w->esfile), data_);
+  EXPECT_EQ(GetText(w->etfile), dir_.Path("PD.WMF"));
+  EXPECT_EQ(GetText(w->ecfile), "PD.CFG");
+  EXPECT_EQ(GetText(w->Label3), "Data file");
+  EXPECT_EQ(GetText(w->Button1), "&Show");
+  EXPECT_EQ(GetText(w->Button3), "&Quit");
+  EXPECT_EQ(w->cbp->count(), 4);
+  EXPECT_EQ(w->cbb->currentText(), "Without");
+  EXPECT_EQ(GetText(w->lpfo), "Arial / 12 pt");
+  EXPECT_TRUE(w->esfile->isReadOnly());
+  EXPECT_TRUE(w->ecfile->isReadOnly());
+}
+
+TEST_F(PointDiagramWindow, EditsRefuseValuesOutsideTheirRange) {
+  Tpdiagr2 *w = Open(data_);
+  struct Case {
+    QLineEdit *edit;
+    const char *text, *shown;
+    int32_t *value;
+    int32_t want;
+  } cases[] = {
+      {w->epg, "101", "25", &PointDiagram.pointSize, 25},
+      {w->epg, "60", "60", &PointDiagram.pointSize, 60},
+      {w->epg, "abc", "60", &PointDiagram.pointSize, 60},
+      {w->edx, "201", "5", &PointDiagram.boxLabelXDistance, 5},
+      {w->edx, "200", "200", &PointDiagram.boxLabelXDistance, 200},
+      {w->edy, "-1", "15", &PointDiagram.boxLabelYDistance, 15},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Type(c.edit, c.text);
+    EXPECT_EQ(GetText(c.edit), c.shown);
+    EXPECT_EQ(*c.value, c.want);
+  }
+  w->cbp->setCurrentIndex(3);
+  EXPECT_EQ(PointDiagram.pointType, 3);
+  w->cbb->setCurrentIndex(2);
+  EXPECT_EQ(PointDiagram.arrangeBoxLabel, 2);
+  QTest::mouseClick(w->xw, Qt::LeftButton);
+  EXPECT_FALSE(PointDiagram.swapBoxLabel);
+  Type(w->ehd, "My header");
+  EXPECT_EQ(PointDiagram.header, "My header");
+  EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(PointDiagramWindow, ShowAndWriteOnlyWithASource) {
+  Tpdiagr2 *w = Open("");
+  EXPECT_FALSE(w->Button1->isEnabled());
+  EXPECT_FALSE(w->Button2->isEnabled());
+  w->Button2Click();
+  QTest::keyClick(w->Button4, Qt::Key_Space);
+  EXPECT_EQ(w->PaintBox1->page(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()) || !std::filesystem::exists(dir_.Path("PD.WMF")));
+  delete w_.data();
+  w = Open(data_);
+  ASSERT_TRUE(w->Button2->isEnabled());
+  QTest::mouseClick(w->Button2, Qt::LeftButton);
+  EXPECT_GT(std::filesystem::file_size(dir_.Path("PD.WMF")), 300u);
+  // The target edit keeps the WMF extension.
+  Type(w->etfile, (dir_.Path("other.EMF")).c_str());
+  EXPECT_EQ(ChartFiles.targetFile, dir_.Path("other.WMF"));
+}
+
+TEST_F(PointDiagramWindow, EscClosesAndTheConfigurationIsWrittenAtClose) {
+  Tpdiagr2 *w = Open(data_);
+  Type(w->epg, "40");
+  w->resize(1200, 900);
+  QTest::keyClick(w->Button4, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(User("PD.CFG")));
+  EXPECT_EQ(ini.Get("Block 3", "PointSize", ""), "40");
+  EXPECT_EQ(ini.Get("PSystem", "FormWidth", ""), "1200");
+  EXPECT_EQ(ini.Get("Block 4", "Header", ""), "Three points");
+  // Space in an edit is typed, not a redraw.
+  PointDiagram = PointDiagramSettings{};
+  w = Open(data_);
+  Type(w->ehy, "a b");
+  EXPECT_EQ(PointDiagram.yLabel, "a b");
+}
+
+TEST_F(PointDiagramWindow, AnotherChartsFileIsNeitherTakenNorWritten) {
+  const std::string text = "[ID]\r\nUnit-ID=74\r\n[Block 3]\r\nPointSize=77\r\n";
+  Write("user/PD.CFG", text);
+  Tpdiagr2 *w = Open(data_);
+  ASSERT_EQ(dialogIds.size(), 1u);
+  EXPECT_EQ(dialogIds[0], 76040401);
+  EXPECT_EQ(PointDiagram.pointSize, 25);
+  EXPECT_TRUE(w->CfgFileName.empty());
+  w->Close();
+  QApplication::processEvents();
+  EXPECT_EQ(ReadAll(User("PD.CFG")), text);
+}
+
+TEST_F(PointDiagramWindow, AnalysesOpenItWithoutReadingTheFile) {
+  // The creator sets the names and the owner: the file is not read, but written at close.
+  Write("user/FAC.CFG", "[Block 3]\r\nPointSize=77\r\n");
+  QWidget owner;
+  owner.show();
+  w_ = new Tpdiagr2(&owner, false);
+  w_->hide();
+  w_->SourceFileName = data_;
+  ChartFiles.targetFile = dir_.Path("PD.WMF");
+  w_->CfgFileName = "FAC.CFG";
+  w_->ParamsToControls();
+  w_->OwnerWindow = &owner;
+  owner.setEnabled(false);
+  owner.hide();
+  w_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(PointDiagram.pointSize, 25);
+  w_->Close();
+  QApplication::processEvents();
+  EXPECT_TRUE(owner.isVisible());
+  EXPECT_TRUE(owner.isEnabled());
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(User("FAC.CFG")));
+  EXPECT_EQ(ini.Get("Block 3", "PointSize", ""), "25");
+  EXPECT_EQ(ini.Get("ID", "Unit-ID", ""), "76");
+}
+
+TEST_F(PointDiagramWindow, FailingRedrawOnActivationShowsItsErrorOnce) {
+  Tpdiagr2 *w = Open(data_);
+  ASSERT_EQ(dialogs, 0);
+  std::filesystem::remove(data_);
+  for (int i = 0; i < 3; ++i) {  // each error dialog's close activates the window again
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+  }
+  EXPECT_EQ(dialogs, 1);
+  // Asked for again, the error shows again; once the file is back the window draws.
+  w->Button1Click();
+  EXPECT_EQ(dialogs, 2);
+  Write("PD.MVQ", kData);
+  w->Button1Click();
+  EXPECT_EQ(dialogs, 2);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(w, &activate);
+  EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(PointDiagramWindow, HashLinesRefreshTheControls) {
+  Write("PD.MVQ", std::string("#PointSize\t44\r\n#ArrangeBoxLabel\t1\r\n") + kData);
+  Tpdiagr2 *w = Open(data_);
+  EXPECT_EQ(GetText(w->epg), "44");
+  EXPECT_EQ(w->cbb->currentIndex(), 1);
+  Type(w->epg, "30");
+  w->Button1Click();
+  EXPECT_EQ(GetText(w->epg), "30");  // later drawings leave the window's values alone
+}
+
+TEST_F(PointDiagramWindow, ScreenshotShowsPointsAndLabelsAtTheirPlaces) {
+  PointDiagram.pointSize = 60;
+  Tpdiagr2 *w = Open(data_);
+  Type(w->epg, "60");
+  QApplication::processEvents();
+  wintest::SaveShot(w, "point_diagram_window");
+  const QImage img = w->PaintBox1->grab().toImage();
+  const QRect r = w->PaintBox1->PageRect();
+  const vxgdi::Page &p = *w->PaintBox1->page();
+  const double sx = double(r.width()) / p.width, sy = double(r.height()) / p.height;
+  auto at = [&](int32_t x, int32_t y) { return img.pixelColor(r.x() + int(x * sx), r.y() + int(y * sy)); };
+  const PointDiagramModel &m = w->Model;
+  // The red points (filled circles) where the model puts them.
+  for (auto [x, y] : {std::pair{2.0, 2.0}, {5.0, 4.0}, {8.0, 1.0}}) {
+    const QColor c = at(m.PageX(x), m.PageY(y));
+    EXPECT_GT(c.red(), 200) << x;
+    EXPECT_LT(c.green(), 80) << x;
+    EXPECT_LT(c.blue(), 80) << x;
+  }
+  // Each label starts PointSize right of its point: dark pixels in the text's box there.
+  for (auto [x, y] : {std::pair{2.0, 2.0}, {5.0, 4.0}, {8.0, 1.0}}) {
+    int dark = 0;
+    for (int dx = 0; dx < 150; dx += 5)
+      for (int dy = -25; dy <= 25; dy += 5) dark += at(m.PageX(x) + 60 + dx, m.PageY(y) + dy).lightness() < 100;
+    EXPECT_GT(dark, 3) << x;
+  }
+  // Between the points and away from the line the page is white.
+  EXPECT_GT(at(m.PageX(3.5), m.PageY(3.5)).lightness(), 240);
+}
+
+TEST_F(PointDiagramWindow, KindSixOfTheDispatcherOpensTheWindow) {
+  InstallPointDiagramWindow();
+  const std::string data = Write("KIND6.MVQ", ";C: Alone\r\n;D: 6\r\nDATA POINT;1;1;A\r\nDATA POINT;2;2;B\r\n");
+  QWidget owner;
+  bool shown = false;
+  ModalAnswer a("Tpdiagr2", [&](QWidget *d) {
+    auto *w = static_cast<Tpdiagr2 *>(d);
+    shown = w->PaintBox1->page() != nullptr && w->SourceFileName == data;
+    EXPECT_EQ(OpenChartWindows[cwPdiagr2] != nullptr, true);
+    QTest::keyClick(w->Button4, Qt::Key_Escape);
+  });
+  EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(ChartFiles.cfgFile, "KIND6.CFG");
+  EXPECT_EQ(ChartFiles.targetFile, dir_.Path("KIND6.WMF"));
+  ASSERT_EQ(boxes.size(), 1u);  // the notice that a default name is used
+  EXPECT_NE(boxes[0].find("KIND6.CFG"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(std::filesystem::exists(User("KIND6.CFG")));
+  EXPECT_EQ(OpenChartWindows[cwPdiagr2], nullptr);
+  EXPECT_EQ(dialogs, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PointDiagramWindow, GermanCaptionsAndChoices) {
+  Language = 0;
+  ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'D'), 0);
+  ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'D'), 0);
+  Tpdiagr2 *w = Open(data_);
+  EXPECT_EQ(GetText(w->Label3), "Datendatei");
+  EXPECT_EQ(GetText(w->Label6), "Punkte");
+  EXPECT_EQ(GetText(w->Button1), "&Zeigen");
+  EXPECT_EQ(w->cbp->itemText(0).toStdString(), "Kreis voll");
+  EXPECT_EQ(w->cbp->itemText(3).toStdString(), "Viereck leer");
+  EXPECT_EQ(ToWin1252(w->cbb->itemText(2)), "Au\xDF" "en");
+}
+
+}  // namespace
