@@ -133,14 +133,18 @@ void TChart3b::Build() {
     y += kRow;
   };
   // Messages 2065 and 2066 name the source and target files of every chart window; these
-  // two captions are built here (German for language 0, English otherwise).
-  label("Label3", 12, y + 4, Language == 0 ? "Zeilen pro Seite" : "Lines per page");
+  // two captions are built here in the three languages (Windows-1252).
+  auto byLanguage = [](const char *de, const char *en, const char *es) {
+    return std::string(Language == 0 ? de : Language == 2 ? es : en);
+  };
+  label("Label3", 12, y + 4, byLanguage("Zeilen pro Seite", "Lines per page", "L\xEDneas por p\xE1gina"));
   elpp = edit("elpp", 250, y);
   y += kRow;
   connect(elpp, &QLineEdit::editingFinished, this, [this] {
     if (!filling_) elppExit();
   });
-  label("Label4", 12, y + 4, Language == 0 ? "Wertebereich (min, max)" : "Value range (min, max)");
+  label("Label4", 12, y + 4,
+        byLanguage("Wertebereich (min, max)", "Value range (min, max)", "Rango de valores (m\xEDn, m\xE1x)"));
   ewv = edit("ewv", 250, y, 90);
   ewb = edit("ewb", 350, y, 90);
   SetTag(ewv, 1);
