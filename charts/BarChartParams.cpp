@@ -107,6 +107,6 @@ void CheckPrintableArea(ChartParams &params, int topIndex, int bottomIndex, int 
   bool noWidth = paper.width - p.leftMargin - p.rightMargin <= 0;
   bool noHeight = paper.height - p.topMargin - p.bottomMargin <= 0;
   if (!noWidth && !noHeight) return;
-  PushErr(params.ErrorId(8, kParamRangePosition, 4), 0, "margins");
+  PushErr(params.ErrorId(params.SetProcedure(), kParamRangePosition, 4), 0, "margins");
   for (int i : {topIndex, bottomIndex, leftIndex, rightIndex}) params.SetParam(i, "default");
 }

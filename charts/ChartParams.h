@@ -25,6 +25,8 @@ struct ChartParamOptions {
   bool truncate = false;         // numbers to integers: false nearest (halves to even), true cut
   bool createIfMissing = true;   // a missing file is written from the current values
   bool returnErrorIds = true;    // false: Get/SetParam answer 1 for any failure
+  int setProcedure = 8;          // procedure digits of SetParam's and GetParam's error ids
+  int getProcedure = 9;
 };
 
 class ChartParams {
@@ -49,6 +51,7 @@ class ChartParams {
   // Checks across entries after a read (such as margins that leave no printable area).
   void (*afterRead)() = nullptr;
 
+  int SetProcedure() const { return options_.setProcedure; }
   int32_t ErrorId(int procedure, int position, int cls = 1) const {
     return unitId_ * 1000000 + procedure * 10000 + position * 100 + cls;
   }
