@@ -488,7 +488,7 @@ int32_t DendrogramModel::ShowPage(int page, bool write, bool info, bool allPages
   if (leafCount % lpp == 0) --pages;
   if (info && showValues)
     showValues(MsgText(2080) + RealStr(minLevel, 0, 3) + MsgText(2081) + RealStr(maxLevel, 0, 3) + " - " +
-               IntStr(leafCount) + MsgText(2082) + IntStr(pages) + MsgText(2083));
+               IntStr(leafCount) + MsgText(2082) + IntStr(pages) + " " + MsgText(2083));
   currentPage = 0;
   r = ReadLayoutFile();
   if (r != 0) {

@@ -8,6 +8,7 @@
 #include "chartapp/win/MGMain.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/PDendro2.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
+  InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 
