@@ -236,6 +236,26 @@ TEST_F(DendrogramWindow, PaperButtonColourCancelAndLogRefusal) {
   EXPECT_FALSE(w_->xlog->isChecked());
 }
 
+TEST_F(DendrogramWindow, AConfigurationThatFailedToReadStaysAsItWasAndFontCancelKeepsTheFont) {
+  const std::string bad = "[ID]\nUnit-ID=74\n[Block 4]\nLegende=10\n";
+  Write("BAD.CFG", bad);
+  const std::string clt = Write("t.CLT", Balanced(6));
+  w_ = new Tdendrogramm(nullptr, true);
+  w_->MergeListName = clt;
+  w_->CfgName = "BAD.CFG";
+  w_->ParamsToControls();
+  w_->show();  // reads the configuration named in its edit
+  QApplication::processEvents();
+  EXPECT_EQ(GetText(w_->ecfile), "BAD.CFG");
+  ModalAnswer f("FontDialog1", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
+  QTest::mouseClick(w_->efo, Qt::LeftButton);
+  EXPECT_TRUE(f.Done());
+  EXPECT_EQ(Dendrogram.textFont, "Arial");
+  w_->Close();
+  QApplication::processEvents();
+  EXPECT_EQ(ReadAll(dir_.Path("BAD.CFG")), bad);
+}
+
 TEST_F(DendrogramWindow, ScreenshotShowsATreeWithItsLabels) {
   Write("t.LST", "Ammonites\nBelemnites;Jurassic\nCrinoids\nTrilobites$00FFFF\nBrachiopods\nCorals\n");
   Tdendrogramm *w = Open(MergeLine(1, 2, 0.9) + MergeLine(3, 4, 0.75) + MergeLine(5, 6, 0.7) + MergeLine(1, 3, 0.5) +
