@@ -57,6 +57,7 @@ class ChartParams {
   // Checks across entries after a read (such as margins that leave no printable area).
   void (*afterRead)() = nullptr;
 
+  int SetProcedure() const { return options_.setProcedure; }
   int32_t ErrorId(int procedure, int position, int cls = 1) const {
     const int32_t unit = options_.errorUnit != 0 ? options_.errorUnit : unitId_;
     return unit * 1000000 + procedure * 10000 + position * 100 + cls;

@@ -2,13 +2,16 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
 
 #include "charts/HGrafikLib1.h"
+#include "platform/qt/VxForm.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -124,4 +127,33 @@ std::string AskChartCfgFile(QWidget *owner) {
                                                  QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
                                                  QFileDialog::DontUseNativeDialog);
   return f.isEmpty() ? std::string() : ToWin1252(f);
+QLabel *PanelLabel(QWidget *form, const char *name, int x, int y, const std::string &text) {
+  auto *l = MakeControl<QLabel>(form, name);
+  SetText(l, text);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+QPushButton *PanelButton(QWidget *form, const char *name, int x, int y, int width, const std::string &text) {
+  auto *b = MakeControl<QPushButton>(form, name);
+  b->setAutoDefault(false);
+  SetText(b, text);
+  b->setGeometry(x, y, width, 26);
+  return b;
+}
+
+QLineEdit *PanelEdit(QWidget *form, const char *name, int x, int y, int width) {
+  auto *e = MakeControl<QLineEdit>(form, name);
+  e->setGeometry(x, y, width, 24);
+  return e;
+}
+
+void MakeChartFrames(QWidget *form, QFrame *&panelBevel, QFrame *&chartBevel, VxPageBox *&paintBox) {
+  panelBevel = MakeControl<QFrame>(form, "Bevel2");
+  panelBevel->setFrameShape(QFrame::Box);
+  panelBevel->setGeometry(4, 4, 456, 1100);
+  chartBevel = MakeControl<QFrame>(form, "Bevel1");
+  chartBevel->setFrameShape(QFrame::Box);
+  paintBox = MakeControl<VxPageBox>(form, "PaintBox1");
 }

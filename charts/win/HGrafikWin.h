@@ -6,8 +6,10 @@
 #include <string>
 
 class QWidget;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class VxPageBox;
 
 // The screen the chart windows are fitted to; tests set their own size.
@@ -29,3 +31,11 @@ std::string AskChartCfgFile(QWidget *owner);
 // The shown page as JPG (FileFormat 2) or BMP (3); other formats write nothing. Write
 // errors go to the error stack; the id is returned.
 int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height);
+
+// Controls of a chart window's panel, each under its object name: a label sized to its
+// text, a button that never acts as the default one, a line edit.
+QLabel *PanelLabel(QWidget *form, const char *name, int x, int y, const std::string &text);
+QPushButton *PanelButton(QWidget *form, const char *name, int x, int y, int width, const std::string &text);
+QLineEdit *PanelEdit(QWidget *form, const char *name, int x, int y, int width);
+// The panel's bevel, the chart's bevel and the paint box inside it.
+void MakeChartFrames(QWidget *form, QFrame *&panelBevel, QFrame *&chartBevel, VxPageBox *&paintBox);

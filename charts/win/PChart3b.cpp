@@ -65,30 +65,13 @@ TChart3b::~TChart3b() {
 
 void TChart3b::Build() {
   auto label = [this](const char *name, int x, int y, const std::string &text) {
-    auto *l = MakeControl<QLabel>(this, name);
-    SetText(l, text);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
+    return PanelLabel(this, name, x, y, text);
   };
   auto button = [this](const char *name, int x, int y, int w, const std::string &text) {
-    auto *b = MakeControl<QPushButton>(this, name);
-    b->setAutoDefault(false);
-    SetText(b, text);
-    b->setGeometry(x, y, w, 26);
-    return b;
+    return PanelButton(this, name, x, y, w, text);
   };
-  auto edit = [this](const char *name, int x, int y, int w = 60) {
-    auto *e = MakeControl<QLineEdit>(this, name);
-    e->setGeometry(x, y, w, 24);
-    return e;
-  };
-  Bevel2 = MakeControl<QFrame>(this, "Bevel2");
-  Bevel2->setFrameShape(QFrame::Box);
-  Bevel2->setGeometry(4, 4, 456, 1100);
-  Bevel1 = MakeControl<QFrame>(this, "Bevel1");
-  Bevel1->setFrameShape(QFrame::Box);
-  PaintBox1 = MakeControl<VxPageBox>(this, "PaintBox1");
+  auto edit = [this](const char *name, int x, int y, int w = 60) { return PanelEdit(this, name, x, y, w); };
+  MakeChartFrames(this, Bevel2, Bevel1, PaintBox1);
   Label1 = label("Label1", 12, 8, "Bar chart (V.3)");
   int y = 40;
   // files
