@@ -127,6 +127,8 @@ std::string AskChartCfgFile(QWidget *owner) {
                                                  QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
                                                  QFileDialog::DontUseNativeDialog);
   return f.isEmpty() ? std::string() : ToWin1252(f);
+}
+
 QLabel *PanelLabel(QWidget *form, const char *name, int x, int y, const std::string &text) {
   auto *l = MakeControl<QLabel>(form, name);
   SetText(l, text);
