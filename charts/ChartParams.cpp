@@ -17,8 +17,8 @@ ChartParams::ChartParams(int32_t unitId, std::vector<ChartParamDef> defs,
 }
 
 int32_t ChartParams::GetParam(int index, std::string &text) const {
-  if (index < 0) return Fail(PushErr(ErrorId(9, 1), 0, "0"));
-  if (index >= Count()) return Fail(PushErr(ErrorId(9, 2), 0, IntStr(index)));
+  if (index < 0) return Fail(PushErr(ErrorId(options_.getProcedure, 1), 0, "0"));
+  if (index >= Count()) return Fail(PushErr(ErrorId(options_.getProcedure, 2), 0, IntStr(index)));
   if (index == 0) {
     text = IntStr(unitId_);
     return 0;
@@ -33,8 +33,8 @@ int32_t ChartParams::GetParam(int index, std::string &text) const {
 }
 
 int32_t ChartParams::SetParam(int index, std::string_view textIn) {
-  if (index < 0) return Fail(PushErr(ErrorId(8, 1), 0, "0"));
-  if (index >= Count()) return Fail(PushErr(ErrorId(8, 2), 0, IntStr(index)));
+  if (index < 0) return Fail(PushErr(ErrorId(options_.setProcedure, 1), 0, "0"));
+  if (index >= Count()) return Fail(PushErr(ErrorId(options_.setProcedure, 2), 0, IntStr(index)));
   const ChartParamDef &d = defs_[index];
   std::string text(textIn);
   if (text == "default") text = d.def;
@@ -45,24 +45,24 @@ int32_t ChartParams::SetParam(int index, std::string_view textIn) {
   }
   double real = 0;
   int32_t value = 0;
-  if (!text.empty() && text[0] == '$') {
+  if (options_.hex && !text.empty() && text[0] == '$') {
     if (!ParseHex(text, value)) value = 0;  // a damaged hexadecimal value reads as 0
     real = 0;
   } else {
-    if (ParseReal(text, real) != 0) return Fail(PushErr(ErrorId(8, 3), 0, text));
+    if (ParseReal(text, real) != 0) return Fail(PushErr(ErrorId(options_.setProcedure, 3), 0, text));
     double r = options_.truncate ? std::trunc(real) : std::nearbyint(real);
-    if (!(std::fabs(r) < 2147483648.0)) return Fail(PushErr(ErrorId(8, 3), 0, text));
+    if (!(std::fabs(r) < 2147483648.0)) return Fail(PushErr(ErrorId(options_.setProcedure, 3), 0, text));
     value = static_cast<int32_t>(r);
   }
   if (index == 0) {
-    if (value != unitId_) return Fail(PushErr(ErrorId(8, 4), 0, text));
+    if (value != unitId_) return Fail(PushErr(ErrorId(options_.setProcedure, 4), 0, text));
     return 0;
   }
   if (d.lo <= d.hi) {
     double checked = d.kind == 'R' ? real : value;
     if (checked < d.lo || checked > d.hi) {
       // Out of range: the default, so that no drawer divides by zero or indexes past a table.
-      PushErr(ErrorId(8, kParamRangePosition, 4), 0, std::string(d.key) + "=" + text);
+      PushErr(ErrorId(options_.setProcedure, kParamRangePosition, 4), 0, std::string(d.key) + "=" + text);
       if (text != d.def) return SetParam(index, "default");
       return 0;
     }

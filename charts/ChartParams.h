@@ -25,6 +25,9 @@ struct ChartParamOptions {
   bool truncate = false;         // numbers to integers: false nearest (halves to even), true cut
   bool createIfMissing = true;   // a missing file is written from the current values
   bool returnErrorIds = true;    // false: Get/SetParam answer 1 for any failure
+  bool hex = true;               // "$" starts a hexadecimal value
+  int32_t errorUnit = 0;         // unit of the error ids, 0 = the Unit-ID
+  int setProcedure = 8, getProcedure = 9;
 };
 
 class ChartParams {
@@ -50,7 +53,8 @@ class ChartParams {
   void (*afterRead)() = nullptr;
 
   int32_t ErrorId(int procedure, int position, int cls = 1) const {
-    return unitId_ * 1000000 + procedure * 10000 + position * 100 + cls;
+    const int32_t unit = options_.errorUnit != 0 ? options_.errorUnit : unitId_;
+    return unit * 1000000 + procedure * 10000 + position * 100 + cls;
   }
 
  private:

@@ -21,6 +21,7 @@ if [ "$kind" = test ]; then
   pkgs+=(libwmf-bin fonts-urw-base35 emf2svg librsvg2-bin)  # wmf2svg (with its fonts), emf2svg-conv, rsvg-convert read the written metafiles back
   pkgs+=(libreoffice-draw-nogui)  # LibreOffice opens WMF and EMF (as drawings) for PDF and PNG
   pkgs+=(proj-bin)  # geod measures arc-seconds on the sphere for the map scale tests
+  pkgs+=(python3-webcolors python3-pil)  # the CSS colour table and the WMF box of PIL check the SVG converter and the WMF lister
 fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chartapp/WmfList.h"
 #include "chartapp/win/MGMain.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
+  InstallWmfLister();         // chart kind 34
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 
