@@ -413,3 +413,101 @@ TEST_F(SvgConverter, SettingsRowsAndTheirQuirks) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- outside readers: rsvg-convert draws the fixture, libwmf and emf2svg read our files
+
+constexpr int kPxW = 420, kPxH = 594;  // 2 pixels a millimetre on A4
+
+struct Picture {
+  std::string rgb;
+  int At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * kPxW + x) * 3;
+    if (i + 2 >= rgb.size()) return -1;
+    return static_cast<uint8_t>(rgb[i]) | static_cast<uint8_t>(rgb[i + 1]) << 8 |
+           static_cast<uint8_t>(rgb[i + 2]) << 16;
+  }
+};
+
+Picture Rendered(const std::string &svg, const std::string &png) {
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/rsvg-convert", "-b", "white", "-w", std::to_string(kPxW), "-h",
+                        std::to_string(kPxH), "-o", png, svg},
+                       out),
+            0)
+      << "rsvg-convert (librsvg2-bin)";
+  Picture p;
+  EXPECT_EQ(RunProgram({"/usr/bin/convert", png, "-depth", "8", "rgb:-"}, p.rgb), 0) << "ImageMagick";
+  EXPECT_EQ(p.rgb.size(), static_cast<size_t>(kPxW) * kPxH * 3);
+  return p;
+}
+
+// Within 24 of each channel (smoothing differs between the renderers).
+bool Near(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs((a >> s & 255) - (b >> s & 255)) > 24) return false;
+  return true;
+}
+
+TEST_F(SvgConverter, WrittenMetafilesMatchRsvgConvertsPicture) {
+  // The page without margins: one user unit is one millimetre on A4. The thin frame along
+  // the paper's edge gives libwmf, which draws the drawing's extent, the whole page.
+  const std::string svg = Write("fixture.svg",
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
+      "<rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" fill=\"red\" stroke=\"black\" stroke-width=\"1\"/>\n"
+      "<circle cx=\"150\" cy=\"60\" r=\"30\" fill=\"rgb(0,0,255)\" stroke=\"none\"/>\n"
+      "<rect x=\"20\" y=\"120\" width=\"60\" height=\"60\" fill=\"none\" stroke=\"green\" stroke-width=\"2\"/>\n"
+      "<line x1=\"100\" y1=\"150\" x2=\"190\" y2=\"150\" stroke=\"orange\" stroke-width=\"3\"/>\n"
+      "<rect x=\"120\" y=\"200\" width=\"70\" height=\"60\" fill=\"gold\" stroke=\"none\"/>\n"
+      "</svg>\n");
+  PageSettings.topMargin = PageSettings.bottomMargin = 0;
+  PageSettings.leftMargin = PageSettings.rightMargin = 0;
+  PageSettings.frameThickness = 2;
+  ChartFiles.targetFile = dir_.Path("out.WMF");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, true, page), 0);
+  ASSERT_TRUE(std::filesystem::exists(dir_.Path("out.WMF")));
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir_.Path("out.svg"), dir_.Path("out.WMF")}, out), 0)
+      << "wmf2svg (libwmf-bin)";
+  const Picture theirs = Rendered(svg, dir_.Path("theirs.png"));
+  const Picture ours = Rendered(dir_.Path("out.svg"), dir_.Path("ours.png"));
+  // Centres and points 3 pixels inside the edges (2 px of tolerance at 2 px a millimetre).
+  struct Probe {
+    const char *what;
+    int x, y;  // pixels
+  };
+  const Probe probes[] = {
+      {"red rect centre", 120, 90},    {"red rect left", 43, 90},      {"red rect right", 197, 90},
+      {"red rect top", 120, 43},       {"red rect bottom", 120, 137},  {"circle centre", 300, 120},
+      {"circle left", 243, 120},       {"circle right", 357, 120},     {"circle top", 300, 63},
+      {"circle bottom", 300, 177},     {"outline left", 40, 300},      {"outline top", 100, 240},
+      {"outline inside", 100, 300},    {"line", 280, 300},             {"gold centre", 310, 460},
+      {"gold left", 243, 460},         {"gold bottom", 310, 517},      {"paper", 300, 380},
+  };
+  for (const Probe &p : probes) {
+    const int t = theirs.At(p.x, p.y), o = ours.At(p.x, p.y);
+    EXPECT_TRUE(Near(t, o)) << p.what << ": rsvg " << std::hex << t << ", ours " << o;
+  }
+  EXPECT_TRUE(Near(theirs.At(120, 90), 0x0000FF));
+  EXPECT_TRUE(Near(theirs.At(300, 120), 0xFF0000));
+}
+
+TEST_F(SvgConverter, AnEmfOutputOpensInEmf2svg) {
+  const std::string svg = Write("e.svg", "<svg viewBox=\"0 0 100 100\">\n<circle cx=\"50\" cy=\"50\" r=\"20\" "
+                                         "fill=\"teal\"/>\n<text x=\"10\" y=\"90\">EMF</text>\n");
+  PageSettings.enhancedWmf = true;
+  ChartFiles.targetFile = dir_.Path("out.WMF");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, true, page), 0);
+  ASSERT_TRUE(std::filesystem::exists(dir_.Path("out.EMF")));
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", dir_.Path("out.EMF"), "-o", dir_.Path("emf.svg")}, out), 0);
+  const std::string text = Slurp(dir_.Path("emf.svg"));
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("EMF"), std::string::npos);
+}
+
+}  // namespace
