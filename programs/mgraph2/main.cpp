@@ -7,6 +7,7 @@
 
 #include "chartapp/WmfList.h"
 #include "chartapp/win/MGMain.h"
+#include "chartapp/win/PSvg.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "platform/qt/VxEndSignal.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
+  InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
