@@ -15,6 +15,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/SvgColours.h"
 #include "common/vx_tmpdir.h"
+#include "chartapp/svg_fixture.h"
 #include "platform/gdi/VxGdi.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -418,7 +419,7 @@ namespace {
 
 // ---- outside readers: rsvg-convert draws the fixture, libwmf and emf2svg read our files
 
-constexpr int kPxW = 420, kPxH = 594;  // 2 pixels a millimetre on A4
+constexpr int kPxW = kRsvgWidth, kPxH = kRsvgHeight;
 
 struct Picture {
   std::string rgb;
@@ -454,14 +455,7 @@ bool Near(int a, int b) {
 TEST_F(SvgConverter, WrittenMetafilesMatchRsvgConvertsPicture) {
   // The page without margins: one user unit is one millimetre on A4. The thin frame along
   // the paper's edge gives libwmf, which draws the drawing's extent, the whole page.
-  const std::string svg = Write("fixture.svg",
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
-      "<rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" fill=\"red\" stroke=\"black\" stroke-width=\"1\"/>\n"
-      "<circle cx=\"150\" cy=\"60\" r=\"30\" fill=\"rgb(0,0,255)\" stroke=\"none\"/>\n"
-      "<rect x=\"20\" y=\"120\" width=\"60\" height=\"60\" fill=\"none\" stroke=\"green\" stroke-width=\"2\"/>\n"
-      "<line x1=\"100\" y1=\"150\" x2=\"190\" y2=\"150\" stroke=\"orange\" stroke-width=\"3\"/>\n"
-      "<rect x=\"120\" y=\"200\" width=\"70\" height=\"60\" fill=\"gold\" stroke=\"none\"/>\n"
-      "</svg>\n");
+  const std::string svg = Write("fixture.svg", kRsvgFixture);
   PageSettings.topMargin = PageSettings.bottomMargin = 0;
   PageSettings.leftMargin = PageSettings.rightMargin = 0;
   PageSettings.frameThickness = 2;
@@ -474,20 +468,7 @@ TEST_F(SvgConverter, WrittenMetafilesMatchRsvgConvertsPicture) {
       << "wmf2svg (libwmf-bin)";
   const Picture theirs = Rendered(svg, dir_.Path("theirs.png"));
   const Picture ours = Rendered(dir_.Path("out.svg"), dir_.Path("ours.png"));
-  // Centres and points 3 pixels inside the edges (2 px of tolerance at 2 px a millimetre).
-  struct Probe {
-    const char *what;
-    int x, y;  // pixels
-  };
-  const Probe probes[] = {
-      {"red rect centre", 120, 90},    {"red rect left", 43, 90},      {"red rect right", 197, 90},
-      {"red rect top", 120, 43},       {"red rect bottom", 120, 137},  {"circle centre", 300, 120},
-      {"circle left", 243, 120},       {"circle right", 357, 120},     {"circle top", 300, 63},
-      {"circle bottom", 300, 177},     {"outline left", 40, 300},      {"outline top", 100, 240},
-      {"outline inside", 100, 300},    {"line", 280, 300},             {"gold centre", 310, 460},
-      {"gold left", 243, 460},         {"gold bottom", 310, 517},      {"paper", 300, 380},
-  };
-  for (const Probe &p : probes) {
+  for (const RsvgProbe &p : kRsvgProbes) {
     const int t = theirs.At(p.x, p.y), o = ours.At(p.x, p.y);
     EXPECT_TRUE(Near(t, o)) << p.what << ": rsvg " << std::hex << t << ", ours " << o;
   }

@@ -19,6 +19,7 @@
 #include "chartapp/SvgConvert.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/HGrafikWin.h"
+#include "chartapp/svg_fixture.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
@@ -225,32 +226,25 @@ TEST_F(SvgWindow, ScreenshotShowsTheRedCircleAtItsComputedPlace) {
 
 TEST_F(SvgWindow, ReplayedPageMatchesRsvgConvert) {
   // Paper without margins: one unit of the drawing is one millimetre of A4.
-  const std::string svg = Write("fixture.svg",
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
-      "<rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" fill=\"red\" stroke=\"black\" stroke-width=\"1\"/>\n"
-      "<circle cx=\"150\" cy=\"60\" r=\"30\" fill=\"rgb(0,0,255)\" stroke=\"none\"/>\n"
-      "<rect x=\"20\" y=\"120\" width=\"60\" height=\"60\" fill=\"none\" stroke=\"green\" stroke-width=\"2\"/>\n"
-      "<line x1=\"100\" y1=\"150\" x2=\"190\" y2=\"150\" stroke=\"orange\" stroke-width=\"3\"/>\n"
-      "<rect x=\"120\" y=\"200\" width=\"70\" height=\"60\" fill=\"gold\" stroke=\"none\"/>\n"
-      "</svg>\n");
+  const std::string svg = Write("fixture.svg", kRsvgFixture);
   ResetSvgSettings();
   PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = 0;
   SvgSettings.frameOn = false;
   vxgdi::Page page;
   ASSERT_EQ(ConvertSvg(svg, false, page), 0);
-  const QImage ours = RenderPage(page, 420, 594).convertToFormat(QImage::Format_RGB32);
+  const QImage ours = RenderPage(page, kRsvgWidth, kRsvgHeight).convertToFormat(QImage::Format_RGB32);
   std::string out;
   const std::string png = dir_.Path("theirs.png");
-  ASSERT_EQ(RunProgram({"/usr/bin/rsvg-convert", "-b", "white", "-w", "420", "-h", "594", "-o", png, svg}, out), 0);
+  ASSERT_EQ(RunProgram({"/usr/bin/rsvg-convert", "-b", "white", "-w", std::to_string(kRsvgWidth), "-h",
+                        std::to_string(kRsvgHeight), "-o", png, svg},
+                       out),
+            0);
   const QImage theirs = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(theirs.size(), ours.size());
-  const QPoint probes[] = {{120, 90}, {43, 90},   {197, 90},  {120, 43},  {120, 137}, {300, 120},
-                           {243, 120}, {357, 120}, {300, 63}, {300, 177}, {40, 300},  {100, 240},
-                           {100, 300}, {280, 300}, {310, 460}, {243, 460}, {310, 517}, {300, 380}};
-  for (const QPoint &p : probes) {
-    const QColor a = theirs.pixelColor(p), b = ours.pixelColor(p);
+  for (const RsvgProbe &p : kRsvgProbes) {
+    const QColor a = theirs.pixelColor(p.x, p.y), b = ours.pixelColor(p.x, p.y);
     EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60)
-        << p.x() << "," << p.y() << ": rsvg " << a.name().toStdString() << ", ours " << b.name().toStdString();
+        << p.what << ": rsvg " << a.name().toStdString() << ", ours " << b.name().toStdString();
   }
   SvgSettings.frameOn = true;
 }
