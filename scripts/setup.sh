@@ -25,6 +25,7 @@ if [ "$kind" = test ]; then
 fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
+  pkgs+=(librsvg2-bin)  # rsvg-convert, the peer of the SVG converter benchmark
 fi
 missing=()
 for p in "${pkgs[@]}"; do
