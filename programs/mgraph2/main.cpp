@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "chartapp/WmfList.h"
 #include "chartapp/win/MGMain.h"
+#include "chartapp/win/PSvg.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
@@ -25,6 +27,8 @@ int main(int argc, char **argv) {
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
+  InstallSvgWindow();         // chart kind 32
+  InstallWmfLister();         // chart kind 34
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

@@ -1,0 +1,105 @@
+// The SVG converter on a generated drawing of 20,000 shapes and texts (rects, circles,
+// lines and texts, one element a line), written as WMF and as EMF, beside rsvg-convert
+// (librsvg2-bin) turning the same file into PDF and PNG. The *Empty runs take an SVG
+// without elements: our start-up against the peer's process start.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "chartapp/SvgConvert.h"
+#include "charts/HGrafikLib1.h"
+#include "support/hserr2.h"
+#include "tests/support/HSstr1_test_run.h"  // runs a program from an argument list
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kElements = 20000;
+
+std::string Folder() {
+  static std::string dir = [] {
+    std::string d = (fs::temp_directory_path() / "vx_svg_bench").string();
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+const char *kColours[] = {"red", "rgb(0,128,255)", "DarkSlateGrey", "gold", "rgb(10,200,30)", "navy"};
+
+std::string Drawing(int elements) {
+  const std::string name = Folder() + "/drawing" + std::to_string(elements) + ".svg";
+  if (fs::exists(name)) return name;
+  std::ofstream s(name);
+  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n";
+  for (int i = 0; i < elements; ++i) {
+    const int x = (i * 37) % 190, y = (i * 53) % 280;
+    const char *c = kColours[i % 6];
+    switch (i % 4) {
+      case 0:
+        s << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << 5 + i % 15 << "\" height=\"" << 3 + i % 9
+          << "\" fill=\"" << c << "\" stroke=\"black\" stroke-width=\"0.2\"/>\n";
+        break;
+      case 1:
+        s << "<circle cx=\"" << x + 5 << "\" cy=\"" << y + 5 << "\" r=\"" << 1 + i % 6 << "\" fill=\"" << c
+          << "\" stroke=\"none\"/>\n";
+        break;
+      case 2:
+        s << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << (x + 30) % 210 << "\" y2=\"" << (y + 17) % 297
+          << "\" stroke=\"" << c << "\" stroke-width=\"0.5\"/>\n";
+        break;
+      default:
+        s << "<text x=\"" << x << "\" y=\"" << y + 4 << "\" font-size=\"" << 6 + i % 6
+          << "\" font-family=\"Arial\" fill=\"" << c << "\" text-anchor=\"middle\">Taxon " << i << "</text>\n";
+        break;
+    }
+  }
+  s << "</svg>\n";
+  return name;
+}
+
+void Convert(benchmark::State &state, bool emf, int elements) {
+  CreateErrorStack();
+  ResetAllPageSettings();
+  ResetSvgSettings();
+  PageSettings.enhancedWmf = emf;
+  const std::string svg = Drawing(elements);
+  ChartFiles.targetFile = Folder() + "/ours.WMF";
+  for (auto _ : state) {
+    vxgdi::Page page;
+    if (ConvertSvg(svg, true, page) != 0) state.SkipWithError("conversion failed");
+    state.counters["records"] = static_cast<double>(page.records.size());
+  }
+  ClearErrorStack();
+}
+
+void Rsvg(benchmark::State &state, const char *format, int elements) {
+  const std::string svg = Drawing(elements);
+  const std::string out = Folder() + "/theirs." + format;
+  for (auto _ : state) {
+    std::string text;
+    if (RunProgram({"/usr/bin/rsvg-convert", "-f", format, "-o", out, svg}, text) != 0) {
+      state.SkipWithError("rsvg-convert is not installed (librsvg2-bin)");
+      break;
+    }
+  }
+}
+
+void BM_SvgToWmf(benchmark::State &state) { Convert(state, false, kElements); }
+void BM_SvgToEmf(benchmark::State &state) { Convert(state, true, kElements); }
+void BM_RsvgPdf(benchmark::State &state) { Rsvg(state, "pdf", kElements); }
+void BM_RsvgPng(benchmark::State &state) { Rsvg(state, "png", kElements); }
+void BM_SvgToWmfEmpty(benchmark::State &state) { Convert(state, false, 0); }
+void BM_RsvgPdfEmpty(benchmark::State &state) { Rsvg(state, "pdf", 0); }
+}  // namespace
+
+BENCHMARK(BM_SvgToWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgToEmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsvgPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsvgPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgToWmfEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsvgPdfEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

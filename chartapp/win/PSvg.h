@@ -1,0 +1,73 @@
+// The SVG converter's window (chart kind 32, MGraph2 only): source, target and settings
+// file, paper, margins and frame, a preview of the converted page and the write button.
+#pragma once
+#include <QPointer>
+#include <string>
+
+#include "platform/qt/VxForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class TClickLabel;
+class VxPageBox;
+
+class TSvg : public TForm {
+  Q_OBJECT
+ public:
+  explicit TSvg(QWidget *owner);
+  ~TSvg() override;
+
+  std::string SourceFile;
+  std::string CfgFileName;
+  QPointer<QWidget> OwnerWindow;
+  bool SetupFailed = false;  // the screen is too small
+
+  QLabel *Label1 = nullptr, *Label2 = nullptr, *lwerte = nullptr, *Label11 = nullptr;
+  QLineEdit *esfile = nullptr, *ezfile = nullptr, *ecfile = nullptr;
+  QPushButton *bsfile = nullptr, *bcfile = nullptr;
+  QComboBox *cbpaper = nullptr;
+  QLineEdit *ero = nullptr, *eru = nullptr, *erl = nullptr, *err = nullptr, *eld = nullptr;
+  QCheckBox *xframe = nullptr, *xForCorel = nullptr;
+  TClickLabel *plcol = nullptr;
+  QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
+  QFrame *Bevel1 = nullptr;
+  VxPageBox *PaintBox1 = nullptr;
+
+  // Converts the source file and shows the page; with write set it is also written.
+  void ConvertSvg(bool write);
+  void ParamsToControls();
+  bool ReadCFGFile(const std::string &name);
+
+  void Button1Click();
+  void Button2Click();
+  void Button3Click() { Close(); }
+  void esfileExit();
+  void ezfileExit();
+  void ecfileExit();
+  void bsfileClick();
+  void bcfileClick();
+  void cbpaperChange();
+  void eroExit(QLineEdit *edit);
+  void xframeExit(QCheckBox *box);
+  void eldExit();
+  void llcolClick();
+  void AnyExit();
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  bool FormKey(QKeyEvent *e) override;
+  void FormClose(CloseAction &action) override;
+
+ private:
+  void Build();
+  void ShowColour();
+  int previewW0_ = 0, previewH0_ = 0;  // the preview's size when the settings were shown
+  bool filling_ = false;
+  bool shownOnce_ = false;
+};
+
+// Registers the window of chart kind 32 with the chart dispatcher.
+void InstallSvgWindow();

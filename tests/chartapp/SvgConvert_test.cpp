@@ -1,0 +1,494 @@
+// The SVG converter's core: the subset as a table of cases, the mended faults, the
+// settings file "PSVG.CFG", and the written metafiles against rsvg-convert's picture of
+// the same drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chartapp/SvgConvert.h"
+#include "charts/HGrafikLib1.h"
+#include "charts/SvgColours.h"
+#include "common/vx_tmpdir.h"
+#include "chartapp/svg_fixture.h"
+#include "platform/gdi/VxGdi.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
+#include "support/hserr2.h"
+
+using namespace vxgdi;
+
+namespace {
+
+std::vector<std::string> g_shown;
+void RecordError(void *, const std::string &message, const std::string &extra, bool) {
+  g_shown.push_back(message + " | " + extra);
+}
+
+class SvgConverter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    savedDialog_ = ErrorDialogHook;
+    ErrorDialogHook = RecordError;
+    g_shown.clear();
+    savedUserData_ = UserDataDir;
+    UserDataDir = dir_.Path();
+    ResetAllPageSettings();
+    ResetSvgSettings();
+    ResetChartRun();
+    ComputePageGeometry(false);
+  }
+  void TearDown() override {
+    ErrorDialogHook = savedDialog_;
+    UserDataDir = savedUserData_;
+    ClearErrorStack();
+    ResetAllPageSettings();
+    ResetSvgSettings();
+    ResetChartRun();
+  }
+  std::string Write(const std::string &name, const std::string &text) {
+    std::string p = dir_.Path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  // Parses the first element of text (its further lines follow) with the given scale.
+  SvgElement Parse(const std::string &text, double &scale) {
+    std::istringstream in(text);
+    std::string first;
+    std::getline(in, first);
+    SvgElement e;
+    ParseSvgLine(first, [&in](std::string &l) { return static_cast<bool>(std::getline(in, l)); }, e, scale);
+    return e;
+  }
+  SvgElement Parse(const std::string &text) {
+    double scale = 1;
+    return Parse(text, scale);
+  }
+  VxTempDir dir_{"svgconv"};
+  ErrorDialogFn savedDialog_ = nullptr;
+  std::string savedUserData_;
+};
+
+TEST_F(SvgConverter, PrintAreaOfA4WithTheDefaultMargins) {
+  EXPECT_EQ(PageGeometry.printWidth, 1700);
+  EXPECT_EQ(PageGeometry.printHeight, 2620);
+  EXPECT_EQ(PageGeometry.offsetX, 250);
+  EXPECT_EQ(PageGeometry.offsetY, 200);
+}
+
+TEST_F(SvgConverter, ViewBoxSetsTheScaleThatKeepsTheDrawingInThePrintArea) {
+  struct Case {
+    const char *viewBox;
+    double scale;
+  };
+  const Case cases[] = {
+      {"0 0 210 297", 1700.0 / 210},  // the width limits
+      {"0 0 191 323", 2620.0 / 323},  // the height limits: 323 units fit 2620
+      {"5 7 100 100", 17.0},
+      {"0,0,85,131", 20.0},
+  };
+  for (const Case &c : cases) {
+    double scale = 1;
+    Parse(std::string("<svg viewBox=\"") + c.viewBox + "\">", scale);
+    EXPECT_DOUBLE_EQ(scale, c.scale) << c.viewBox;
+  }
+  double scale = 1;
+  Parse("<svg viewBox=\"0 0 191 323\">", scale);
+  EXPECT_LE(Parse("<rect x=\"0\" y=\"0\" width=\"191\" height=\"323\"/>", scale).height, 2620);
+  EXPECT_LE(Parse("<rect x=\"0\" y=\"0\" width=\"191\" height=\"323\"/>", scale).width, 1700);
+}
+
+TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
+  double a4 = 1;
+  Parse("<svg width=\"210mm\" viewBox=\"0 0 210 297\">", a4);
+  struct Case {
+    const char *what;
+    const char *svg;
+    SvgElement expected;
+  };
+  auto E = [](int kind) {
+    SvgElement e;
+    e.kind = kind;
+    return e;
+  };
+  std::vector<Case> cases;
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 80, e.width = 809, e.y = 0, e.height = 0;
+    cases.push_back({"A4 rect", "<rect x=\"10\" width=\"100\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 161, e.width = 242;
+    cases.push_back({"X then CX, WIDTH then X2", "<rect x=\"10\" cx=\"20\" width=\"100\" x2=\"30\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgCircle);
+    e.x = 80, e.y = 161, e.radius = 40, e.fill = 255, e.stroke = -1;
+    cases.push_back({"circle", "<circle cx=\"10\" cy=\"20\" r=\"5\" fill=\"rgb(255,0,0)\" stroke=\"none\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgLine);
+    e.x = 8, e.y = 16, e.width = 24, e.height = 32, e.stroke = 0x00A5FF, e.penWidth = 16;
+    cases.push_back({"line", "<line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" stroke=\"Orange\" stroke-width=\"2\"/>", e});
+  }
+  static const std::pair<const char *, int> kAnchors[] = {
+      {"<text text-anchor=\"begin\" font-size=\"12.9\" font-family=\"Times New Roman\">Hi</text>", 1},
+      {"<text text-anchor=\"middle\" font-size=\"12.9\" font-family=\"Times New Roman\">Hi</text>", 2},
+      {"<text text-anchor=\"END\" font-size=\"12.9\" font-family=\"Times New Roman\">Hi</text>", 3},
+      {"<text text-anchor=\"start\" font-size=\"12.9\" font-family=\"Times New Roman\">Hi</text>", 0},
+  };
+  for (const auto &[svg, value] : kAnchors) {
+    SvgElement e = E(kSvgText);
+    e.text = "Hi";
+    e.anchor = value;
+    e.fontSize = 12;  // truncated, not scaled
+    e.fontName = "Times New Roman";
+    cases.push_back({"anchor", svg, e});
+  }
+  {
+    SvgElement e = E(kSvgText);
+    e.x = 8;
+    cases.push_back({"text on the next line is empty", "<text x=\"1\">\nHello</text>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 8, e.y = 16, e.width = 24, e.height = 32, e.fill = 0x0000FF;
+    cases.push_back({"three lines", "<rect x=\"1\"\n  y=\"2\" width=\"3\"\n  height=\"4\" fill=\"red\"/>", e});
+  }
+  cases.push_back({"unknown element", "<ellipse cx=\"1\" cy=\"2\"/>", E(0)});
+  cases.push_back({"no blank", "<svg>", E(0)});
+  cases.push_back({"svg draws nothing", "<svg x=\"5\"/>", [] {
+                     SvgElement e;
+                     e.x = 40;
+                     return e;
+                   }()});
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 40;
+    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" style=\"fill:blue\" x=\"5\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.y = 16;
+    cases.push_back({"a value that is no number keeps the slot", "<rect x=\"5px\" y=\"2\"/>", e});
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = a4;
+    const SvgElement e = Parse(c.svg, scale);
+    EXPECT_EQ(e.kind, c.expected.kind);
+    EXPECT_EQ(e.x, c.expected.x);
+    EXPECT_EQ(e.y, c.expected.y);
+    EXPECT_EQ(e.width, c.expected.width);
+    EXPECT_EQ(e.height, c.expected.height);
+    EXPECT_EQ(e.radius, c.expected.radius);
+    EXPECT_EQ(e.stroke, c.expected.stroke);
+    EXPECT_EQ(e.fill, c.expected.fill);
+    EXPECT_EQ(e.penWidth, c.expected.penWidth);
+    EXPECT_EQ(e.fontName, c.expected.fontName);
+    EXPECT_EQ(e.fontSize, c.expected.fontSize);
+    EXPECT_EQ(e.text, c.expected.text);
+    EXPECT_EQ(e.anchor, c.expected.anchor);
+  }
+}
+
+TEST_F(SvgConverter, ColourValues) {
+  const std::vector<std::pair<const char *, int32_t>> cases = {
+      {"rgb(255,0,0)", 255},  {"RED", 255},          {"red", 255},       {"none", -1},
+      {"NONE", -1},           {"rgb(0, 128, 255)", 0xFF8000}, {"grey", 0x808080},
+      {"gray", 0x808080},     {"noSuchColour", 0},   {"#ff0000", 0},     {"rgb(300,-5,x)", 255},
+      {"RGB(1,2,3)", 0x030201}, {"rgb(", 0},
+  };
+  for (const auto &[text, value] : cases) EXPECT_EQ(SvgColourValue(text), value) << text;
+}
+
+TEST_F(SvgConverter, ColourWordsEqualTheCss3TableOfWebcolors) {
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import webcolors\nfor n, h in sorted(webcolors.CSS3_NAMES_TO_HEX.items()):\n"
+                        "  r, g, b = webcolors.hex_to_rgb(h)\n  print(n.upper(), r, g, b)\n"},
+                       out),
+            0)
+      << "python3-webcolors (scripts/setup.sh test installs it)";
+  std::map<std::string, std::string> theirs, ours;
+  std::istringstream in(out);
+  std::string name, rgb;
+  while (in >> name) {
+    int r, g, b;
+    in >> r >> g >> b;
+    theirs[name] = std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b);
+  }
+  for (const SvgColourName &c : SvgColourNames)
+    ours[c.name] = std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+  EXPECT_EQ(theirs.size(), 147u);
+  EXPECT_EQ(ours, theirs);
+  // The standard's order: alphabetical, with GREY directly after GRAY.
+  for (int i = 1; i < kSvgColourCount; ++i) {
+    const std::string a = SvgColourNames[i - 1].name, b = SvgColourNames[i].name;
+    if (b == "GREY") EXPECT_EQ(a, "GRAY");
+    else if (a == "GREY") EXPECT_EQ(b, "GREEN");
+    else EXPECT_LT(a, b);
+  }
+  EXPECT_EQ(SvgColourValue("gray"), SvgColourValue("grey"));
+}
+
+TEST_F(SvgConverter, ShapesBeforeAnyViewBoxTake96UnitsToTheInch) {
+  double scale = kSvgDefaultScale;
+  Parse("<svg>", scale);
+  EXPECT_EQ(Parse("<rect x=\"96\" width=\"48\"/>", scale).x, 254);
+  EXPECT_EQ(Parse("<rect x=\"96\" width=\"48\"/>", scale).width, 127);
+}
+
+TEST_F(SvgConverter, AViewBoxWithoutWidthOrHeightIsRefusedWithAWarning) {
+  for (const char *box : {"0 0 0 297", "0 0 210 0", "0 0 -5 10", "0 0 210", "a b c d"}) {
+    ClearErrorStack();
+    double scale = 3;
+    Parse(std::string("<svg viewBox=\"") + box + "\">", scale);
+    EXPECT_EQ(scale, 3) << box;
+    EXPECT_EQ(ErrorSlot(1).id, kSvgViewBoxRefused) << box;
+  }
+}
+
+TEST_F(SvgConverter, ValuesWithoutQuotesNeverLoop) {
+  struct Case {
+    const char *svg;
+    int32_t x, width;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"<rect x=10 width=\"5\">", 0, 0, ""},
+      {"<rect width=\"5\" x=10 y=\"3\"/>", 0, 5, ""},
+      {"<rect width=\"5\" junk y", 0, 5, ""},
+      {"<text x=\"2\" y=1>A</text>", 2, 0, "A"},
+      {"<rect x=\"2\" width=\"5", 2, 0, ""},
+      {"<rect x=\"2\" lonely >", 2, 0, ""},
+  };
+  for (const Case &c : cases) {
+    const SvgElement e = Parse(c.svg);
+    EXPECT_EQ(e.x, c.x) << c.svg;
+    EXPECT_EQ(e.width, c.width) << c.svg;
+    EXPECT_EQ(e.text, c.text) << c.svg;
+  }
+}
+
+template <class T>
+std::vector<T> All(const Page &p) {
+  std::vector<T> v;
+  for (const Record &r : p.records)
+    if (auto *x = std::get_if<T>(&r)) v.push_back(*x);
+  return v;
+}
+
+TEST_F(SvgConverter, ConversionDrawsEachElementOnceAtItsPagePosition) {
+  const std::string svg = Write("a.svg",
+                                "<?xml version=\"1.0\"?>\n"
+                                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 170 262\">\n"
+                                "<rect x=\"10\" y=\"20\"\n width=\"30\"\n height=\"40\" fill=\"red\"/>\n"
+                                "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" fill=\"none\" stroke=\"blue\"/>\n"
+                                "<circle cx=\"50\" cy=\"60\" r=\"5\" fill=\"none\"/>\n"
+                                "<text x=\"5\" y=\"100\" fill=\"none\">invisible</text>\n"
+                                "<text x=\"5\" y=\"110\" fill=\"green\" font-family=\"Arial\">seen</text>\n"
+                                "</svg>\n");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+  // scale 10; offsets 250, 200
+  const auto rects = All<RecRectangle>(page);
+  ASSERT_FALSE(rects.empty());
+  int shapes = 0;
+  for (const RecRectangle &r : rects)
+    if (r.r == Rect{350, 400, 650, 800}) ++shapes;
+  EXPECT_EQ(shapes, 1);
+  const auto lines = All<RecLineTo>(page);
+  std::vector<Point> outline;
+  for (const RecLineTo &l : lines) outline.push_back(l.p);
+  const std::vector<Point> expected = {{290, 220}, {290, 260}, {260, 260}, {260, 220}};
+  EXPECT_NE(std::search(outline.begin(), outline.end(), expected.begin(), expected.end()), outline.end());
+  const auto ellipses = All<RecEllipse>(page);
+  ASSERT_EQ(ellipses.size(), 1u);
+  EXPECT_EQ(ellipses[0].r, (Rect{700, 750, 800, 850}));
+  bool clearBrush = false;
+  for (const RecBrush &b : All<RecBrush>(page)) clearBrush |= b.brush.style == BrushStyle::Clear;
+  EXPECT_TRUE(clearBrush);
+  const auto texts = All<RecText>(page);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "seen");
+  EXPECT_EQ(texts[0].p.x, 300);
+  EXPECT_LT(texts[0].p.y, 1300);
+}
+
+TEST_F(SvgConverter, FrameFollowsItsCheckBoxAndKeepsItsColour) {
+  const std::string svg = Write("f.svg", "<svg viewBox=\"0 0 10 10\">\n");
+  auto framePens = [&](bool on) {
+    SvgSettings.frameOn = on;
+    PageSettings.frameThickness = 7;
+    PageSettings.frameColour = Rgb(255, 0, 0);
+    Page page;
+    EXPECT_EQ(ConvertSvg(svg, false, page), 0);
+    int n = 0;
+    for (const RecPen &p : All<RecPen>(page)) n += p.pen.width == 7 && p.pen.colour == Rgb(255, 0, 0);
+    return n;
+  };
+  EXPECT_EQ(framePens(true), 1);
+  EXPECT_EQ(framePens(false), 0);
+}
+
+TEST_F(SvgConverter, AMissingFileIsReportedAndDrawsNothing) {
+  Page page;
+  const int32_t r = ConvertSvg(dir_.Path("missing.svg"), true, page);
+  EXPECT_NE(r, 0);
+  EXPECT_EQ(ErrorSlot(1).id, r);
+  EXPECT_EQ(ErrorSlot(1).passedOnId, kSvgOpenPassedOn);
+  EXPECT_TRUE(All<RecText>(page).empty());
+}
+
+// ---- "PSVG.CFG"
+
+std::string Slurp(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(SvgConverter, SettingsFileWithoutIdReadsAsUnit86) {
+  Write("PSVG.CFG", "[Block 2]\r\nFormat=3\r\nTopMargin=12.9\r\nFrameOn=0\r\nFrameColour=255\r\n");
+  EXPECT_TRUE(ReadSvgCfg("PSVG.CFG", nullptr));
+  EXPECT_EQ(PageSettings.format, 3);
+  EXPECT_EQ(PageSettings.topMargin, 12);  // truncated
+  EXPECT_FALSE(SvgSettings.frameOn);
+  EXPECT_EQ(PageSettings.frameColour, 255);
+  EXPECT_TRUE(g_shown.empty());
+}
+
+TEST_F(SvgConverter, SettingsFileOfUnit70IsRefusedAndRewrittenWith86) {
+  const std::string file = Write("PSVG.CFG", "[ID]\r\nUnit-ID=70\r\n[Block 2]\r\nFormat=5\r\n");
+  EXPECT_EQ(SvgParams().SetParam(0, "70"), 70070401);
+  ClearErrorStack();
+  EXPECT_FALSE(ReadSvgCfg("PSVG.CFG", nullptr));
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_NE(g_shown[0].find("70"), std::string::npos);
+  EXPECT_EQ(PageSettings.format, 2);  // nothing taken
+  EXPECT_TRUE(WriteSvgCfg("PSVG.CFG"));
+  EXPECT_NE(Slurp(file).find("Unit-ID=86"), std::string::npos) << Slurp(file);
+  g_shown.clear();
+  EXPECT_TRUE(ReadSvgCfg("PSVG.CFG", nullptr));
+}
+
+TEST_F(SvgConverter, SettingsRowsAndTheirQuirks) {
+  ChartParams &t = SvgParams();
+  ASSERT_EQ(t.Count(), kSvgParamCount);
+  EXPECT_EQ(t.SetParam(1, "$FF"), 70070301);  // no hexadecimal here
+  EXPECT_EQ(t.SetParam(2, "abc"), 70070301);
+  EXPECT_EQ(t.SetParam(2, "7"), 0);
+  std::string text;
+  EXPECT_EQ(t.GetParam(2, text), 0);
+  EXPECT_EQ(text, "0");
+  EXPECT_EQ(t.GetParam(-1, text), 70080101);
+  EXPECT_EQ(t.GetParam(15, text), 70080201);
+  EXPECT_EQ(t.SetParam(-1, "1"), 70070101);
+  EXPECT_EQ(t.SetParam(15, "1"), 70070201);
+  ClearErrorStack();
+  ChartWindowBounds = {1111, 777, 12, 34};
+  EXPECT_TRUE(WriteSvgCfg("PSVG.CFG"));
+  const std::string s = Slurp(dir_.Path("PSVG.CFG"));
+  // "FormHeight" keeps the width and "FormWidth" the height.
+  EXPECT_NE(s.find("FormHeight=1111"), std::string::npos) << s;
+  EXPECT_NE(s.find("FormWidth=777"), std::string::npos) << s;
+  EXPECT_NE(s.find("FrameOn=1"), std::string::npos) << s;
+  ChartWindowBounds = {};
+  EXPECT_TRUE(ReadSvgCfg("PSVG.CFG", nullptr));
+  EXPECT_EQ(ChartWindowBounds.formWidth, 1111);
+  EXPECT_EQ(ChartWindowBounds.formHeight, 777);
+  EXPECT_FALSE(ReadSvgCfg("NOSUCH.CFG", nullptr));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("NOSUCH.CFG")));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- outside readers: rsvg-convert draws the fixture, libwmf and emf2svg read our files
+
+constexpr int kPxW = kRsvgWidth, kPxH = kRsvgHeight;
+
+struct Picture {
+  std::string rgb;
+  int At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * kPxW + x) * 3;
+    if (i + 2 >= rgb.size()) return -1;
+    return static_cast<uint8_t>(rgb[i]) | static_cast<uint8_t>(rgb[i + 1]) << 8 |
+           static_cast<uint8_t>(rgb[i + 2]) << 16;
+  }
+};
+
+Picture Rendered(const std::string &svg, const std::string &png) {
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/rsvg-convert", "-b", "white", "-w", std::to_string(kPxW), "-h",
+                        std::to_string(kPxH), "-o", png, svg},
+                       out),
+            0)
+      << "rsvg-convert (librsvg2-bin)";
+  Picture p;
+  EXPECT_EQ(RunProgram({"/usr/bin/convert", png, "-depth", "8", "rgb:-"}, p.rgb), 0) << "ImageMagick";
+  EXPECT_EQ(p.rgb.size(), static_cast<size_t>(kPxW) * kPxH * 3);
+  return p;
+}
+
+// Within 24 of each channel (smoothing differs between the renderers).
+bool Near(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs((a >> s & 255) - (b >> s & 255)) > 24) return false;
+  return true;
+}
+
+TEST_F(SvgConverter, WrittenMetafilesMatchRsvgConvertsPicture) {
+  // The page without margins: one user unit is one millimetre on A4. The thin frame along
+  // the paper's edge gives libwmf, which draws the drawing's extent, the whole page.
+  const std::string svg = Write("fixture.svg", kRsvgFixture);
+  PageSettings.topMargin = PageSettings.bottomMargin = 0;
+  PageSettings.leftMargin = PageSettings.rightMargin = 0;
+  PageSettings.frameThickness = 2;
+  ChartFiles.targetFile = dir_.Path("out.WMF");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, true, page), 0);
+  ASSERT_TRUE(std::filesystem::exists(dir_.Path("out.WMF")));
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir_.Path("out.svg"), dir_.Path("out.WMF")}, out), 0)
+      << "wmf2svg (libwmf-bin)";
+  const Picture theirs = Rendered(svg, dir_.Path("theirs.png"));
+  const Picture ours = Rendered(dir_.Path("out.svg"), dir_.Path("ours.png"));
+  for (const RsvgProbe &p : kRsvgProbes) {
+    const int t = theirs.At(p.x, p.y), o = ours.At(p.x, p.y);
+    EXPECT_TRUE(Near(t, o)) << p.what << ": rsvg " << std::hex << t << ", ours " << o;
+  }
+  EXPECT_TRUE(Near(theirs.At(120, 90), 0x0000FF));
+  EXPECT_TRUE(Near(theirs.At(300, 120), 0xFF0000));
+}
+
+TEST_F(SvgConverter, AnEmfOutputOpensInEmf2svg) {
+  const std::string svg = Write("e.svg", "<svg viewBox=\"0 0 100 100\">\n<circle cx=\"50\" cy=\"50\" r=\"20\" "
+                                         "fill=\"teal\"/>\n<text x=\"10\" y=\"90\">EMF</text>\n");
+  PageSettings.enhancedWmf = true;
+  ChartFiles.targetFile = dir_.Path("out.WMF");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, true, page), 0);
+  ASSERT_TRUE(std::filesystem::exists(dir_.Path("out.EMF")));
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", dir_.Path("out.EMF"), "-o", dir_.Path("emf.svg")}, out), 0);
+  const std::string text = Slurp(dir_.Path("emf.svg"));
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("EMF"), std::string::npos);
+}
+
+}  // namespace

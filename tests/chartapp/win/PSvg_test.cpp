@@ -1,0 +1,264 @@
+// The SVG converter's window offscreen: chart kind 32 through the dispatcher, the edits
+// that revert on bad text, the preview's aspect, the keys, and screenshots that show a
+// fixture's red circle where the converter puts it.
+#include "chartapp/win/PSvg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chartapp/ChartRun.h"
+#include "chartapp/SvgConvert.h"
+#include "charts/HGrafikLib1.h"
+#include "charts/win/HGrafikWin.h"
+#include "chartapp/svg_fixture.h"
+#include "common/vx_tmpdir.h"
+#include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
+#include "support/hserr2.h"
+#include "support/win/win_test_util.h"
+
+namespace {
+
+QSize BigScreen() { return QSize(1600, 1200); }
+
+void Type(QLineEdit *e, const char *text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromLatin1(text));
+  emit e->editingFinished();
+}
+
+std::vector<std::string> g_shown;
+void RecordError(void *, const std::string &message, const std::string &extra, bool) {
+  g_shown.push_back(message + " | " + extra);
+}
+
+// A red circle of radius 10 at (100, 100) on a drawing of 170 x 262: on A4 with the
+// default margins one unit is 1 mm, so its centre lies at (125 mm, 120 mm) of the paper.
+const char *kCircle =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 170 262\">\n"
+    "<circle cx=\"100\" cy=\"100\" r=\"10\" fill=\"red\" stroke=\"none\"/>\n"
+    "<rect x=\"10\" y=\"200\" width=\"40\" height=\"20\" fill=\"rgb(0,0,255)\"/>\n"
+    "</svg>\n";
+
+class SvgWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPage_ = PageSettings;
+    savedHook_ = ChartScreenSizeHook;
+    savedUserData_ = UserDataDir;
+    savedDialog_ = ErrorDialogHook;
+    ErrorDialogHook = RecordError;
+    g_shown.clear();
+    ChartScreenSizeHook = BigScreen;
+    ResetAllPageSettings();
+    ResetChartRun();
+    ChartWindowBounds = {};
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ASSERT_TRUE(dir_.Ok());
+    UserDataDir = dir_.Path();
+    ASSERT_EQ(LoadMessageFile("VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+    ASSERT_EQ(LoadMessageFile("MVQ24.MSG", kMessagesMerge, 'E'), 0);
+  }
+  void TearDown() override {
+    delete w_.data();
+    ClearErrorStack();
+    PageSettings = savedPage_;
+    ChartScreenSizeHook = savedHook_;
+    UserDataDir = savedUserData_;
+    ErrorDialogHook = savedDialog_;
+    SetChartWindowFactory(cwSvg, nullptr);
+    ChartRunInMGraph2 = false;
+    ResetChartRun();
+    ChartWindowBounds = {};
+    ClearMessageTable();
+  }
+  std::string Write(const std::string &name, const std::string &text) {
+    std::string p = dir_.Path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  TSvg *Open(const std::string &source) {
+    w_ = new TSvg(nullptr);
+    w_->SourceFile = source;
+    w_->ParamsToControls();
+    w_->show();
+    QApplication::processEvents();
+    return w_;
+  }
+  // The colour the preview shows at a paper position in 0.1 mm.
+  static QColor At(TSvg *w, int x, int y) {
+    const QImage img = w->PaintBox1->grab().toImage();
+    const QRect r = w->PaintBox1->PageRect();
+    const vxgdi::Page &p = *w->PaintBox1->page();
+    return img.pixelColor(r.x() + int(double(x) * r.width() / p.width),
+                          r.y() + int(double(y) * r.height() / p.height));
+  }
+  ChartPageSettings savedPage_;
+  QSize (*savedHook_)() = nullptr;
+  std::string savedUserData_;
+  ErrorDialogFn savedDialog_ = nullptr;
+  VxTempDir dir_{"svgwin"};
+  QPointer<TSvg> w_;
+};
+
+TEST_F(SvgWindow, KindThirtyTwoOpensTheConverterAndItsCloseWritesTheSettings) {
+  InstallSvgWindow();
+  ChartRunInMGraph2 = true;
+  const std::string svg = Write("drawing.svg", kCircle);
+  bool seen = false;
+  wintest::ModalAnswer answer("TSvg", [&](QWidget *form) {
+    auto *w = static_cast<TSvg *>(form);
+    seen = true;
+    EXPECT_EQ(w->SourceFile, svg);
+    EXPECT_TRUE(w->Button1->isEnabled());
+    ASSERT_TRUE(w->PaintBox1->page());
+    const QColor c = At(w, 1250, 1200);
+    EXPECT_GT(c.red(), 200);
+    EXPECT_LT(c.green(), 60);
+    wintest::SaveShot(w, "svg_converter_window");
+    QTest::keyClick(w->Button1, Qt::Key_Escape);
+  });
+  EXPECT_EQ(RunChartFile(nullptr, svg, false), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("PSVG.CFG")));
+  EXPECT_EQ(ChartFiles.targetFile, dir_.Path("drawing.WMF"));
+}
+
+TEST_F(SvgWindow, WriteButtonWritesTheMetafileBesideTheSource) {
+  InstallSvgWindow();
+  ChartRunInMGraph2 = true;
+  const std::string svg = Write("w.svg", kCircle);
+  wintest::ModalAnswer answer("TSvg", [&](QWidget *form) {
+    auto *w = static_cast<TSvg *>(form);
+    w->Button2->click();
+    w->Button3->click();
+  });
+  EXPECT_EQ(RunChartFile(nullptr, svg, false), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("w.WMF")));
+}
+
+TEST_F(SvgWindow, MarginsAndThicknessRevertOnBadText) {
+  TSvg *w = Open(Write("a.svg", kCircle));
+  struct Case {
+    QLineEdit *edit;
+    const char *text;
+    int32_t *value;
+    int32_t expected;
+    const char *shown;
+  };
+  ChartPageSettings &p = PageSettings;
+  const Case cases[] = {
+      {w->ero, "0", &p.topMargin, 0, "0"},         {w->ero, "100", &p.topMargin, 100, "100"},
+      {w->ero, "101", &p.topMargin, 100, "100"},   {w->ero, "abc", &p.topMargin, 100, "100"},
+      {w->ero, "-1", &p.topMargin, 100, "100"},    {w->eru, "7", &p.bottomMargin, 7, "7"},
+      {w->erl, "", &p.leftMargin, 25, "25"},       {w->err, "2.5", &p.rightMargin, 15, "15"},
+      {w->eld, "50", &p.frameThickness, 50, "50"}, {w->eld, "51", &p.frameThickness, 50, "50"},
+      {w->eld, "0", &p.frameThickness, 0, "0"},    {w->eld, "x", &p.frameThickness, 0, "0"},
+  };
+  for (const Case &c : cases) {
+    Type(c.edit, c.text);
+    EXPECT_EQ(*c.value, c.expected) << c.edit->objectName().toStdString() << " " << c.text;
+    EXPECT_EQ(GetText(c.edit), c.shown) << c.edit->objectName().toStdString() << " " << c.text;
+  }
+  w->xframe->click();
+  EXPECT_FALSE(SvgSettings.frameOn);
+  w->xForCorel->click();
+  EXPECT_TRUE(PageSettings.noFillRect);
+}
+
+TEST_F(SvgWindow, APaperChangeGivesThePreviewThePapersAspect) {
+  TSvg *w = Open(Write("a.svg", kCircle));
+  for (int i = 0; i < kPaperFormatCount; ++i) {
+    w->cbpaper->setCurrentIndex(i);
+    w->cbpaperChange();
+    const PaperFormat &paper = PaperFormats[i];
+    const double shown = double(w->PaintBox1->width()) / w->PaintBox1->height();
+    EXPECT_NEAR(shown, paper.width / paper.height, 2.0 / w->PaintBox1->height()) << paper.name;
+    EXPECT_EQ(PageSettings.format, i);
+  }
+}
+
+TEST_F(SvgWindow, EscClosesAndSpaceConverts) {
+  const std::string svg = Write("a.svg", kCircle);
+  TSvg *w = Open(svg);
+  auto before = w->PaintBox1->page();
+  w->Button3->setFocus();
+  QTest::keyClick(w->Button3, Qt::Key_Space, Qt::NoModifier);
+  EXPECT_NE(w->PaintBox1->page(), before);  // drawn again
+  // A blank typed into a file edit stays there.
+  before = w->PaintBox1->page();
+  w->ezfile->setFocus();
+  QTest::keyClick(w->ezfile, Qt::Key_Space);
+  EXPECT_EQ(w->PaintBox1->page(), before);
+  QTest::keyClick(w->Button1, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(SvgWindow, ScreenshotShowsTheRedCircleAtItsComputedPlace) {
+  TSvg *w = Open(Write("a.svg", kCircle));
+  wintest::SaveShot(w, "svg_converter_circle");
+  const QColor centre = At(w, 1250, 1200);
+  EXPECT_GT(centre.red(), 200);
+  EXPECT_LT(centre.green(), 60);
+  EXPECT_LT(centre.blue(), 60);
+  const QColor outside = At(w, 1250, 1400);  // 10 mm below the circle's edge
+  EXPECT_GT(outside.green(), 200);
+  const QColor blue = At(w, 250 + 300, 200 + 2100);
+  EXPECT_GT(blue.blue(), 200);
+  EXPECT_LT(blue.red(), 60);
+}
+
+TEST_F(SvgWindow, ReplayedPageMatchesRsvgConvert) {
+  // Paper without margins: one unit of the drawing is one millimetre of A4.
+  const std::string svg = Write("fixture.svg", kRsvgFixture);
+  ResetSvgSettings();
+  PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = 0;
+  SvgSettings.frameOn = false;
+  vxgdi::Page page;
+  ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+  const QImage ours = RenderPage(page, kRsvgWidth, kRsvgHeight).convertToFormat(QImage::Format_RGB32);
+  std::string out;
+  const std::string png = dir_.Path("theirs.png");
+  ASSERT_EQ(RunProgram({"/usr/bin/rsvg-convert", "-b", "white", "-w", std::to_string(kRsvgWidth), "-h",
+                        std::to_string(kRsvgHeight), "-o", png, svg},
+                       out),
+            0);
+  const QImage theirs = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(theirs.size(), ours.size());
+  for (const RsvgProbe &p : kRsvgProbes) {
+    const QColor a = theirs.pixelColor(p.x, p.y), b = ours.pixelColor(p.x, p.y);
+    EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 60)
+        << p.what << ": rsvg " << a.name().toStdString() << ", ours " << b.name().toStdString();
+  }
+  SvgSettings.frameOn = true;
+}
+
+TEST_F(SvgWindow, AWrongUnitIdIsShownAndTheFileIsRewrittenAtClose) {
+  const std::string cfg = Write("PSVG.CFG", "[ID]\r\nUnit-ID=70\r\n[Block 2]\r\nFormat=5\r\n");
+  TSvg *w = Open("");
+  EXPECT_FALSE(g_shown.empty());
+  EXPECT_EQ(PageSettings.format, 2);
+  w->Close();
+  std::ifstream in(cfg);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_NE(s.str().find("Unit-ID=86"), std::string::npos) << s.str();
+}
+
+}  // namespace
