@@ -73,10 +73,11 @@ constexpr LauncherSymbol kLauncherSymbols[] = {
     {"ImageInfo", "C", "''"},    {"minvers", "I", "0"}, {"BASE", "C", "''"},
 };
 
-// The release a kind of application needs at least.
+// The release a kind of application needs at least. The application word in lower case
+// is some other application.
 int32_t NeededRelease(const std::string &appId) {
   const std::string up = UpperCopy(appId);
-  if (up == "MORVANTA") return 19;
+  if (appId == "Morvanta" || appId == "MORVANTA") return 19;
   if (StartsWith(up, "TESMER")) return 9;
   if (StartsWith(up, "VOSCA")) return 5;
   return 0;
