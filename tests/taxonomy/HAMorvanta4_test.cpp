@@ -463,7 +463,9 @@ TEST_F(LauncherOpen, NewBaseThroughNewbasePrf) {
       ASSERT_EQ(BoxTexts().size(), 2u);
       EXPECT_NE(BoxTexts()[1].find(MsgText(706)), std::string::npos);
     }
-    if (c.error) EXPECT_FALSE(comtest::ShownErrors().empty());
+    if (c.error) {
+      EXPECT_FALSE(comtest::ShownErrors().empty());
+    }
     if (!c.added) {
       EXPECT_EQ(list.items.size(), 1u);
       continue;
@@ -504,6 +506,51 @@ TEST_F(LauncherOpen, FoundBasesNeedADescription) {
   EXPECT_EQ(list.items[0], "Found | /b/B.MRV");
   EXPECT_TRUE(HasNewBaseProgram(Base("NEWPRG")));
   EXPECT_FALSE(HasNewBaseProgram(list.items[0]));
+}
+
+}  // namespace
+
+#include "taxonomy/HPMain4.h"
+
+namespace {
+
+// Altered copies of the demonstration base: what the main screen's readers make of them.
+TEST_F(LauncherOpen, AlteredDefinitionsOfTheBase) {
+  struct Case {
+    const char *name, *file, *text, *extra;
+    int sortEntries, unopened;
+  };
+  const Case cases[] = {
+      {"NOI", "MORVANTA.APP", "M,GENERA\r\nD,GENERA,1\r\n", "APP ID / ", 4, 0},
+      {"NOM", "MORVANTA.APP", "I,MRV\r\nD,GENERA,1\r\n", "MAIN FILE / ", 4, 0},
+      {"NOD", "MORVANTA.APP", "M,GENERA\r\nI,MRV\r\n", "FILES /", 4, 0},
+      {"SORTLOST", "SORTED.DEF", "GENERA|G|NAME|G|0\r\nNOTOPEN|X|NAME|X|0\r\n", "", 2, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StringPickList list;
+    list.items = {Base(c.name)};
+    std::ofstream(dir_ / "bases" / c.name / c.file, std::ios::binary | std::ios::trunc) << c.text;
+    LauncherRun run;
+    ASSERT_TRUE(OpenSelectedBase(list, 0, run));
+    ClearErrorStack();
+    AppDescription d;
+    int32_t missing = 0;
+    ASSERT_EQ(ReadAppDescription(BaseAppId, d, missing), 0);
+    if (*c.extra) {
+      EXPECT_EQ(missing, 56011101);
+      EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, c.extra);
+    } else {
+      EXPECT_EQ(missing, 0);
+    }
+    SortList sorts;
+    EXPECT_EQ(ReadSortedDef(sorts, nullptr), 0);
+    EXPECT_EQ(static_cast<int>(sorts.entries.size()), c.sortEntries);
+    EXPECT_EQ(static_cast<int>(std::count_if(sorts.entries.begin(), sorts.entries.end(),
+                                             [](const SortEntry &e) { return e.unopened; })),
+              c.unopened);
+    UndoFailedOpen(run);
+  }
 }
 
 }  // namespace
