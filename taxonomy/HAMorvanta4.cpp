@@ -169,7 +169,9 @@ std::string TemplateLabel(std::string_view path) {
 }
 
 int FindTemplates(PickListBox &list, const std::string &folder) {
-  std::string start = folder.empty() ? OsCurrentFolder() : folder;
+  // Without a working folder there is nothing to walk.
+  if (folder.empty()) return 0;
+  std::string start = folder;
   if (!OsIsSeparator(start[0])) start = WithSeparator(OsCurrentFolder()) + start;
   // Upper-cased texts of the listed entries, so the check of each hit stays cheap.
   std::vector<std::string> listed;

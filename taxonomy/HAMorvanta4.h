@@ -53,8 +53,8 @@ bool KeepLoadedEntry(std::string_view entry);
 void FilterLoadedEntries(PickListBox &list);
 // "Morvanta Structure SR 19" and the like for a start file below a "#" folder, "" otherwise.
 std::string TemplateLabel(std::string_view path);
-// Walks folder (the working folder) and appends every template not yet listed; the
-// number of entries added.
+// Walks folder (the working folder; none: no walk) and appends every template not yet
+// listed; the number of entries added.
 int FindTemplates(PickListBox &list, const std::string &folder);
 // The registry name of the base whose start file lies in folder.
 std::string MakeBaseKey(std::string_view folder);

@@ -213,6 +213,9 @@ TEST_F(LauncherFiles, WalkListsWhatFindLists) {
   // A relative working folder is taken from the current one.
   StringPickList rel;
   EXPECT_EQ(FindTemplates(rel, "work"), 7);
+  // No working folder: no walk.
+  StringPickList none;
+  EXPECT_EQ(FindTemplates(none, ""), 0);
 }
 
 TEST_F(LauncherFiles, DeleteKeepsTemplatesAndWalksWhenEmpty) {
