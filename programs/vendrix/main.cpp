@@ -28,6 +28,7 @@
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
+#include "taxonomy/win/HAMorvanta4.h"
 #include "textout/WDM20W2.h"
 
 int main(int argc, char **argv) {
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
   // The windows of the chain that this program holds so far.
   CreateCommandWindowHook = CreateCommandWindow;
   CreateIdeWindowHook = CreateIdeWindow;
+  InstallLauncherWindow();  // the launcher of application bases
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");

@@ -13,16 +13,7 @@
 #include "support/hserr2.h"
 #include "support/HSbytes.h"
 
-namespace {
-
-// Fixed sequence, so that the tables come out the same on every run.
-struct Lcg {
-  uint32_t s = 20260115u;
-  uint32_t Next(uint32_t n) {
-    s = s * 1664525u + 1013904223u;
-    return (s >> 8) % n;
-  }
-};
+namespace demo {
 
 // Source texts are UTF-8; tables hold code page 437.
 std::string Oem(const char *utf8) {
@@ -31,13 +22,6 @@ std::string Oem(const char *utf8) {
   TranslateStr(ansi, kAnsiToOem);
   return ansi;
 }
-
-struct Field {
-  const char *name;
-  FieldType type;
-  uint8_t length;
-  uint8_t decimals;
-};
 
 int32_t Create(const std::string &file, const std::vector<Field> &fields, WorkArea *&a) {
   a = nullptr;
@@ -61,22 +45,28 @@ int32_t Append(WorkArea *a, const std::vector<std::string> &values) {
   return WriteRecord(a, a->recordCount + 1, rec.data());
 }
 
-constexpr const char *kGenera[] = {"Ammonitella", "Belemnoteuthis", "Crinocalyx", "Dentilopha", "Echinoporus",
+const char *const kGenera[12] = {"Ammonitella", "Belemnoteuthis", "Crinocalyx", "Dentilopha", "Echinoporus",
                                    "Favositula", "Graptolina", "Helicoceras", "Inoceramella", "Juraspira",
                                    "Kalliptera", "Lituolina"};
-constexpr const char *kEpithets[] = {"alpina",  "borealis", "crassa",  "delicata", "elegans", "fossilis",
+const char *const kEpithets[10] = {"alpina",  "borealis", "crassa",  "delicata", "elegans", "fossilis",
                                      "gracilis", "helvetica", "insignis", "jurensis"};
-constexpr const char *kAuthors[] = {"Müller",   "Bergström", "Lefèvre", "Núñez",    "Gonçalves", "Kühn",
+const char *const kAuthors[12] = {"Müller",   "Bergström", "Lefèvre", "Núñez",    "Gonçalves", "Kühn",
                                     "Désirée Roux", "Åberg", "Öztürk",  "Fernández", "Schäfer", "Brontë"};
-constexpr const char *kPeriods[] = {"Cambrian", "Ordovician", "Silurian", "Devonian", "Carboniferous",
+const char *const kPeriods[9] = {"Cambrian", "Ordovician", "Silurian", "Devonian", "Carboniferous",
                                     "Permian",  "Triassic",   "Jurassic", "Cretaceous"};
-constexpr const char *kPlaces[] = {"Höhlenstein", "Cañada Honda", "Saint-Étienne", "Grünberg", "Málaga Norte",
+const char *const kPlaces[12] = {"Höhlenstein", "Cañada Honda", "Saint-Étienne", "Grünberg", "Málaga Norte",
                                    "Ölberg",      "Côte Sauvage", "Jökulsá",       "Peñarroya", "Bärental",
                                    "Montréal Sud", "Vallée Noire"};
-constexpr const char *kCountries[] = {"Deutschland", "España", "France", "Österreich", "Italia", "Schweiz"};
-constexpr const char *kFormations[] = {"Kalkstein-Formation", "Arenisca Roja", "Marnes bleues", "Schiefer-Gruppe",
+const char *const kCountries[6] = {"Deutschland", "España", "France", "Österreich", "Italia", "Schweiz"};
+const char *const kFormations[5] = {"Kalkstein-Formation", "Arenisca Roja", "Marnes bleues", "Schiefer-Gruppe",
                                        "Calizas de Ébano"};
-constexpr const char *kBeds[] = {"A1", "A2", "B", "C-lower", "C-upper", "D"};
+const char *const kBeds[6] = {"A1", "A2", "B", "C-lower", "C-upper", "D"};
+
+}  // namespace demo
+
+namespace {
+
+using namespace demo;
 
 std::string Text(int32_t n) { return IntStr(n); }
 

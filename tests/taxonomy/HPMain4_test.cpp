@@ -1,0 +1,223 @@
+// The definition files of an application base: the application description, the three
+// .DEF lists, the sort orders and the tree view, over small files written in the test.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/HSmes3.h"
+#include "taxonomy/HPMain4.h"
+#include "tests/engine/HDUSE_testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DefinitionFiles : public tabletest::TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    savedShow_ = ShowWarningErrors;
+    ShowWarningErrors = 0;
+  }
+  void TearDown() override {
+    ShowWarningErrors = savedShow_;
+    TableTest::TearDown();
+  }
+  void Write(const std::string &name, const std::string &text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
+  uint8_t savedShow_ = 0;
+};
+
+TEST_F(DefinitionFiles, ApplicationDescriptions) {
+  struct Case {
+    const char *name, *text;
+    int32_t result, missing;
+    const char *mainTable, *prefix;
+    int tables, mainSlot;
+    const char *grid;  // used slots, "." for none
+  };
+  const Case cases[] = {
+      {"plain", "M,GENERA\r\nI,MRV\r\nD,GENERA,1\r\nD,SPECIES,3\r\nD,LOCALITY,0\r\n", 0, 0, "GENERA", "MRV", 3, 1, "1,3"},
+      {"lower and F", "m,genera\r\nk,mrvx\r\nf,species,2\r\nd,genera,5\r\n", 0, 0, "GENERA", "MRV", 2, 5, "2,5"},
+      {"M after D", "I,ABC\r\nD,SPECIES,4\r\nD,GENERA,7\r\nM,GENERA\r\n", 0, 0, "GENERA", "ABC", 2, 4, "4,7"},
+      {"main twice", "M,GENERA\r\nI,ABC\r\nD,GENERA,2\r\nD,GENERA,9\r\n", 0, 0, "GENERA", "ABC", 2, 9, "2,9"},
+      {"comments", "; c\r\n\r\nM,A\r\nX,ignored\r\nI,P01\r\nD,A,20\r\n", 0, 0, "A", "P01", 1, 20, "20"},
+      {"no I line", "M,GENERA\r\nD,GENERA,1\r\n", 0, 56011101, "GENERA", "*", 1, 1, "1"},
+      {"nothing", "; empty\r\n", 0, 56011101, "", "*", 0, 0, "."},
+      {"slot 21", "M,A\r\nI,P\r\nD,A,21\r\nD,B,1\r\n", 0, 0, "A", "P", 2, 1, "1"},
+      {"slot no number", "M,A\r\nI,P\r\nD,A,X\r\n", 56010300, 0, "A", "P", 0, 0, "."},
+      {"slot missing", "M,A\r\nI,P\r\nD\r\n", 56010300, 0, "A", "P", 0, 0, "."},
+      {"long table name", "M,A\r\nI,PQRS\r\nD,VERYLONGNAME,1\r\n", 0, 0, "A", "PQR", 1, 0, "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("TEST.APP", c.text);
+    ClearErrorStack();
+    AppDescription d;
+    int32_t missing = -1;
+    const int32_t r = ReadAppDescription("TEST", d, missing);
+    if (c.result == 0) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(missing, c.missing);
+    } else {
+      EXPECT_NE(r, 0);
+      EXPECT_EQ(ErrorSlot(ErrorCursor()).passedOnId, c.result);
+      continue;
+    }
+    EXPECT_EQ(d.mainTable, c.mainTable);
+    EXPECT_EQ(d.prefix, c.prefix);
+    EXPECT_EQ(d.tableCount, c.tables);
+    if (std::string(c.name) != "long table name") EXPECT_EQ(d.mainSlot, c.mainSlot);
+    std::string grid;
+    for (int s = 1; s <= kAppSlots; ++s)
+      if (d.grid[static_cast<size_t>(s - 1)]) grid += (grid.empty() ? "" : ",") + std::to_string(s);
+    EXPECT_EQ(grid.empty() ? "." : grid, c.grid);
+  }
+  // The parts a description lacks, named in the extra text.
+  Write("TEST.APP", "; nothing\r\n");
+  ClearErrorStack();
+  AppDescription d;
+  int32_t missing = 0;
+  ASSERT_EQ(ReadAppDescription("TEST.XYZ", d, missing), 0);
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, "MAIN FILE / APP ID / FILES /");
+  // A missing file.
+  ClearErrorStack();
+  EXPECT_NE(ReadAppDescription("NOSUCH", d, missing), 0);
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).passedOnId, 56010100);
+  EXPECT_EQ(d.tableCount, 0);
+}
+
+TEST_F(DefinitionFiles, MoreThan256TableLinesAreNeverStored) {
+  std::string text = "M,T1\r\nI,ABC\r\n";
+  for (int i = 1; i <= 300; ++i) text += "D,T" + std::to_string(i) + "," + std::to_string(i % 21) + "\r\n";
+  Write("BIG.APP", text);
+  AppDescription d;
+  int32_t missing = -1;
+  ASSERT_EQ(ReadAppDescription("BIG", d, missing), 0);
+  EXPECT_EQ(d.tableCount, kAppTableLines);
+  EXPECT_EQ(d.tables[255], "T256");
+  EXPECT_EQ(d.mainSlot, 1);
+}
+
+TEST_F(DefinitionFiles, DefLines) {
+  struct Case {
+    uint8_t language;
+    DefKind kind;
+    const char *line, *name, *caption, *f1, *f2, *f3;
+  };
+  const Case cases[] = {
+      {0, dkSuggestion, "SPECIES|Nach Name;By name|c;Name#Name of it;NAME=?", "SPECIES", "Nach Name", "C", "Name", "NAME=?"},
+      {1, dkSuggestion, "SPECIES|Nach Name;By name|c;Name#Name of it;NAME=?", "SPECIES", "By name", "C",
+       "Name of it", "NAME=?"},
+      {2, dkSuggestion, "SPECIES|A;B;C|hgenus;x;GENUS=?;more", "SPECIES", "B;C", "HGENUS", "x", "GENUS=?;more"},
+      {3, dkSuggestion, "SPECIES|A;B|V;;X", "SPECIES", "A;B", "V", "", "X"},
+      {1, dkProfile, "OCCURR|Karte/Map;Map/Map|OccMap.prf", "OCCURR", "Map/Map", "OccMap.prf", "", ""},
+      {0, dkAction, "OCCURR|Nur|", "OCCURR", "Nur", "", "", ""},
+      {0, dkAction, "no bar at all", "", "", "", "", ""},
+      {0, dkAction, "ONLYNAME|caption", "ONLYNAME", "caption", "", "", ""},
+      {0, dkSuggestion, "A_NAME_LONGER_THAN_THIRTY_CHARACTERS|c|V;;1", "A_NAME_LONGER_THAN_THIRTY_CHAR", "c", "V", "",
+       "1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    Language = c.language;
+    const DefEntry e = ParseDefLine(c.line, c.kind);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(e.name, std::string(c.name).substr(0, 30));
+    EXPECT_EQ(e.caption, c.caption);
+    EXPECT_EQ(e.field1, c.f1);
+    EXPECT_EQ(e.field2, c.f2);
+    EXPECT_EQ(e.field3, c.f3);
+  }
+}
+
+TEST_F(DefinitionFiles, DefFilesHoldAtMost64EntriesEach) {
+  std::string text = "; suggestions\r\n\r\n   \r\n";
+  for (int i = 1; i <= 70; ++i) text += "T|caption " + std::to_string(i) + "|V;;X\r\n";
+  Write("DEFINES.DEF", text);
+  Write("PROFILES.DEF", "T|List|L.PRF\r\n\r\nT|Map/Map|M.PRF\r\n");
+  DefList list;
+  ReadDefFile("DEFINES.DEF", dkSuggestion, list);
+  ReadDefFile("PROFILES.DEF", dkProfile, list);
+  ReadDefFile("ACTIONS.DEF", dkAction, list);  // missing: no entries
+  EXPECT_EQ(list.count, 66);
+  EXPECT_EQ(list.entries[1].caption, "caption 1");  // blank lines do not count
+  EXPECT_EQ(list.entries[64].caption, "caption 64");
+  EXPECT_EQ(list.entries[65].caption, "List");  // the 65th suggestion never lands on a profile
+  EXPECT_EQ(list.entries[66].caption, "Map/Map");
+  ASSERT_NE(MapProfile(list, "t"), nullptr);
+  EXPECT_EQ(MapProfile(list, "t")->field1, "M.PRF");
+  EXPECT_EQ(ErrorCursor(), 0);  // the reader leaves nothing on the stack
+}
+
+TEST_F(DefinitionFiles, SortOrders) {
+  MakeTable("SPECIES.DBF", {{"NAME", ftChar, 10, 0}});
+  MakeTable("GENERA.DBF", {{"NAME", ftChar, 10, 0}});
+  Language = 1;
+  std::string text =
+      "; sort orders\r\n"
+      "SPECIES|Nach Name;By name|UPCASE(NAME)|SPNAME|10\r\n"
+      "\r\n"
+      "LOST|Verloren;Lost|NAME|LOST|4\r\n"
+      "GENERA|Gattung|NAME|GENNAME_TOO_LONG|wide\r\n";
+  for (int i = 0; i < 130; ++i) text += "SPECIES|More|NAME|M|1\r\n";
+  Write("SORTED.DEF", text);
+  SortList list;
+  ASSERT_EQ(ReadSortedDef(list, nullptr), 0);
+  ASSERT_EQ(list.entries.size(), static_cast<size_t>(kSortEntries));
+  EXPECT_EQ(list.entries[0].table, "");  // a comment gives an empty entry
+  EXPECT_EQ(list.entries[1].caption, "By name");
+  EXPECT_EQ(list.entries[1].key, "UPCASE(NAME)");
+  EXPECT_EQ(list.entries[1].index, "SPNAME");
+  EXPECT_EQ(list.entries[1].keyWidth, 10);
+  EXPECT_EQ(list.entries[2].table, "");
+  // A table the base did not open gives an empty entry, flagged, never the raw line.
+  EXPECT_TRUE(list.entries[3].unopened);
+  EXPECT_EQ(list.entries[3].table, "");
+  EXPECT_EQ(list.entries[3].key, "");
+  EXPECT_EQ(list.entries[4].caption, "Gattung");
+  EXPECT_EQ(list.entries[4].index, "GENNAME_");
+  EXPECT_EQ(list.entries[4].keyWidth, 0);
+  EXPECT_EQ(list.sortableAreas.size(), 2u);
+  // No SORTED.DEF: no entries.
+  fs::remove(dir_ / "SORTED.DEF");
+  ASSERT_EQ(ReadSortedDef(list, nullptr), 0);
+  EXPECT_TRUE(list.entries.empty());
+}
+
+TEST_F(DefinitionFiles, TreeView) {
+  std::string text =
+      "R:BEFORE\r\n"
+      "; comment\r\n"
+      "m:species\r\n"
+      "R:SPECIES\r\n"
+      "T1:GENERA\r\n"
+      "T5:IGNORED\r\n"
+      "L1:STR(GENUS,5)\r\n"
+      "N2:GENUS\r\n"
+      "I:SPGEN\r\n"
+      "S:STR(GENUS,5)+NAME\r\n"
+      "X:OTHER\r\n"
+      "T:BAD\r\n";
+  for (int i = 0; i < 40; ++i) text += "M:T" + std::to_string(i) + "\r\n";
+  Write("TREEVIEW.DEF", text);
+  TreeViewDef def;
+  ReadTreeViewDef("TREEVIEW.DEF", def);
+  EXPECT_EQ(def.count, kTreeSections);
+  const TreeSection &s = def.sections[0];
+  EXPECT_EQ(s.mainTable, "SPECIES");
+  EXPECT_EQ(s.recordTable, "SPECIES");
+  EXPECT_EQ(s.levelTables[0], "GENERA");
+  EXPECT_EQ(s.levelTables[3], "");
+  EXPECT_EQ(s.levelExprs[0], "STR(GENUS,5)");
+  EXPECT_EQ(s.recordExprs[1], "GENUS");
+  EXPECT_EQ(s.index, "SPGEN");
+  EXPECT_EQ(s.indexKey, "STR(GENUS,5)+NAME");
+  EXPECT_EQ(def.sections[1].mainTable, "T0");
+  EXPECT_EQ(def.sections[31].mainTable, "T30");
+  // A missing file: every section empty.
+  ReadTreeViewDef("NOSUCH.DEF", def);
+  EXPECT_EQ(def.count, 0);
+  EXPECT_EQ(def.sections[0].mainTable, "");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The launcher from the start screen: its list with the demonstration base and a template,
+// the buttons, an open that runs the start program with the launcher disabled, a refused
+// open, and Esc keeping the list of bases.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/HAMain2.h"
+#include "commands/HAMain2_testutil.h"
+#include "commands/HDSettings.h"
+#include "commands/win/HAMain2.h"
+#include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/win/HWhooks.h"
+#include "taxonomy/HAMorvanta4.h"
+#include "taxonomy/win/HAMorvanta4.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using starttest::Slurp;
+
+std::string ShotPath(const std::string &name) {
+  const fs::path dir = fs::path(VX_BIN_DIR).parent_path() / "screenshots";
+  fs::create_directories(dir);
+  return (dir / (name + ".png")).string();
+}
+
+std::vector<std::string> g_boxes;
+int FakeBox(const std::string &caption, const std::string &text, int, intptr_t) {
+  g_boxes.push_back(caption + "|" + text);
+  return kIdOk;
+}
+
+// What the launcher looked like while the start program opened its tables.
+QPointer<TVX2MRV2> g_launcher;
+std::vector<std::string> g_duringRun;
+int32_t WatchFormAliases(WorkArea *, void *) {
+  if (g_launcher)
+    g_duringRun.push_back(std::string(g_launcher->ListBox1->isEnabled() ? "list" : "-") +
+                          (g_launcher->BtOeffnen->isEnabled() ? "open" : "-") +
+                          (g_launcher->Memo1->isVisible() ? "memo" : "-"));
+  return 0;
+}
+
+int g_screens = 0;
+void *FakeMainScreen(const MainScreenHandover &) {
+  ++g_screens;
+  return &g_screens;
+}
+
+class LauncherWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_ = fs::current_path();
+    // Short, so that the screenshot shows whole entries.
+    dir_ = fs::temp_directory_path() / ("vxl" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "config" / "Vendrix");
+    fs::create_directories(dir_ / "home" / "Documents");
+    env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
+    env_.Set("HOME", (dir_ / "home").string());
+    fs::create_directories(dir_ / "bases");
+    fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO", dir_ / "bases" / "MRVDEMO", fs::copy_options::recursive);
+    // A template of new bases below the working folder.
+    fs::create_directories(dir_ / "work" / "#MRV19");
+    fs::copy(dir_ / "bases" / "MRVDEMO", dir_ / "work" / "#MRV19", fs::copy_options::recursive);
+    fs::rename(dir_ / "work" / "#MRV19" / "MRVDEMO.MRV", dir_ / "work" / "#MRV19" / "MRVTEMPL.MRV");
+    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK",
+                    "Demonstration base | " + DemoStart() + " (Morvanta)\r\nGone | /no/such/base/X.MRV\r\n");
+    InstallWindowHooks();
+    InstallLauncherWindow();
+    Language = 1;
+    savedBox_ = MsgBoxHook;
+    MsgBoxHook = FakeBox;
+    g_boxes.clear();
+    g_duringRun.clear();
+    g_screens = 0;
+    savedDefinition_ = ReadTableDefinitionHook;
+    savedAliases_ = LoadFormAliasesHook;
+  }
+  void TearDown() override {
+    if (launcher_) {
+      launcher_->Close();
+      Flush();
+    }
+    if (screen_) {
+      screen_->Close();
+      Flush();
+    }
+    CreateLauncherHook = nullptr;
+    LauncherShownHook = nullptr;
+    LoadMainScreenHook = nullptr;
+    ReadTableDefinitionHook = savedDefinition_;
+    LoadFormAliasesHook = savedAliases_;
+    MsgBoxHook = savedBox_;
+    RemoveWindowHooks();
+    env_.Restore();
+    ClearMessageTable();
+    ClearOpenedBase();
+    BaseAppId = BaseFolderName = "NONE";
+    fs::current_path(cwd_);
+    fs::remove_all(dir_);
+  }
+  static void Flush() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+  std::string DemoStart() const { return (dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV").string(); }
+  // The start screen, then its library button.
+  TVX2MRV2 *OpenLauncher() {
+    screen_ = new TVX2Base(nullptr);
+    screen_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(screen_->StartError(), 0);
+    EXPECT_TRUE(screen_->BT_MRV->isEnabled());
+    WorkingDir = (dir_ / "work").string();
+    // Tables of a base carry their definitions; the test watches the open through the forms' hook.
+    ReadTableDefinitionHook = ReadTableDefinition;
+    QTest::mouseClick(screen_->BT_MRV, Qt::LeftButton);
+    Flush();
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *l = qobject_cast<TVX2MRV2 *>(t)) launcher_ = l;
+    g_launcher = launcher_;
+    return launcher_;
+  }
+  std::vector<std::string> Items() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < launcher_->ListBox1->count(); ++i) out.push_back(ToWin1252(launcher_->ListBox1->item(i)->text()));
+    return out;
+  }
+
+  QPointer<TVX2Base> screen_;
+  QPointer<TVX2MRV2> launcher_;
+  fs::path cwd_, dir_;
+  MsgBoxHookFn savedBox_ = nullptr;
+  int32_t (*savedDefinition_)(WorkArea *, int, void *) = nullptr;
+  int32_t (*savedAliases_)(WorkArea *, void *) = nullptr;
+  starttest::ScopedEnv env_;
+};
+
+TEST_F(LauncherWindowTest, MorvantaOnTheStartScreenOpensTheLauncher) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "a large screen case";
+  TVX2MRV2 *l = OpenLauncher();
+  ASSERT_NE(l, nullptr);
+  EXPECT_TRUE(l->isVisible());
+  EXPECT_FALSE(screen_->isVisible());
+  EXPECT_EQ(ActiveShell, 1);
+  EXPECT_EQ(GetText(l->Label1), MsgText(600));
+  EXPECT_EQ(GetText(l->BtOeffnen), MsgText(750));
+  EXPECT_EQ(GetText(l->BtSuchen), MsgText(225));
+  EXPECT_EQ(l->palette().color(QPalette::Window), QColor(0, 170, 0));
+  EXPECT_EQ(GetText(l->Label2).rfind("V. ", 0), 0u);
+  // The stored base stays, the one whose start file is gone is dropped, the walk adds the template.
+  const std::vector<std::string> items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0], "Demonstration base | " + DemoStart() + " (Morvanta)");
+  EXPECT_EQ(items[1], "Morvanta Structure SR 19 | " + (dir_ / "work" / "#MRV19" / "MRVTEMPL.MRV").string());
+  EXPECT_EQ(l->ListBox1->currentRow(), 0);
+  EXPECT_TRUE(l->BtOeffnen->isEnabled());
+  EXPECT_TRUE(l->BtNeu->isEnabled());  // NEWBASE.PRF lies beside the base
+  EXPECT_FALSE(l->BtSiko->isEnabled());
+  EXPECT_FALSE(l->BtOpt->isEnabled());
+  EXPECT_TRUE(l->ListBox1->hasFocus() || QApplication::focusWidget() == l->ListBox1);
+  // The template: Open disabled, New enabled.
+  l->ListBox1->setCurrentRow(1);
+  EXPECT_FALSE(l->BtOeffnen->isEnabled());
+  EXPECT_TRUE(l->BtNeu->isEnabled());
+  // Enter on a template opens nothing.
+  QTest::keyClick(l->ListBox1, Qt::Key_Return);
+  EXPECT_TRUE(l->isVisible());
+  EXPECT_EQ(g_screens, 0);
+  // Delete leaves a template in the list.
+  QTest::keyClick(l->ListBox1, Qt::Key_Delete);
+  EXPECT_EQ(Items().size(), 2u);
+  l->ListBox1->setCurrentRow(1);
+  const QImage shot = l->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("TVX2MRV2"))));
+  EXPECT_EQ(QColor(shot.pixel(4, shot.height() / 2)), QColor(0, 170, 0));
+}
+
+TEST_F(LauncherWindowTest, OpeningRunsTheStartProgramWithTheLauncherDisabled) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "a large screen case";
+  TVX2MRV2 *l = OpenLauncher();
+  ASSERT_NE(l, nullptr);
+  LoadMainScreenHook = FakeMainScreen;
+  LoadFormAliasesHook = WatchFormAliases;
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV",
+                  "OPEN GENERA,8\r\nOPEN SPECIES,8\r\nOUTL 'opened'\r\nMOV APP,'MORVANTA'\r\nMOV SR,19\r\n");
+  l->ListBox1->setCurrentRow(0);
+  QTest::mouseClick(l->BtOeffnen, Qt::LeftButton);
+  Flush();
+  ASSERT_EQ(g_duringRun.size(), 2u);
+  for (const std::string &s : g_duringRun) EXPECT_EQ(s, "--memo");
+  EXPECT_EQ(g_screens, 1);
+  EXPECT_EQ(BaseAppId, "Morvanta");
+  EXPECT_EQ(BaseRelease, 19);
+  EXPECT_EQ(BaseKey, "bases>MRVDEMO");
+  // The launcher steps back for the base's main screen.
+  EXPECT_FALSE(l->isVisible());
+  EXPECT_FALSE(l->isEnabled());
+  EXPECT_FALSE(l->Memo1->isVisible());
+  EXPECT_EQ(Items()[0], "Demonstration base | " + DemoStart() + " (Morvanta)");
+  EXPECT_NE(WorkAreaOfTableName("GENERA"), 0);
+}
+
+TEST_F(LauncherWindowTest, RefusedOpenLeavesTheLauncherAsItWas) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "a large screen case";
+  TVX2MRV2 *l = OpenLauncher();
+  ASSERT_NE(l, nullptr);
+  LoadMainScreenHook = FakeMainScreen;
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV",
+                  "OPEN GENERA,8\r\nOPEN SPECIES,8\r\nMOV APP,'MORVANTA'\r\nMOV SR,18\r\n");
+  l->ListBox1->setCurrentRow(0);
+  QTest::keyClick(l->ListBox1, Qt::Key_Return);
+  Flush();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find(MsgText(839) + "18"), std::string::npos) << g_boxes[0];
+  EXPECT_EQ(g_screens, 0);
+  EXPECT_TRUE(l->isVisible());
+  EXPECT_TRUE(l->ListBox1->isEnabled());
+  EXPECT_TRUE(l->BtOeffnen->isEnabled());
+  EXPECT_EQ(WorkAreaOfTableName("GENERA"), 0);
+  EXPECT_EQ(BaseAppId, "");
+  EXPECT_EQ(BaseRelease, 0);
+}
+
+TEST_F(LauncherWindowTest, EscKeepsTheListOfBases) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "a large screen case";
+  TVX2MRV2 *l = OpenLauncher();
+  ASSERT_NE(l, nullptr);
+  SetBaseSize("bases>MRVDEMO", 3);
+  QTest::keyClick(l->ListBox1, Qt::Key_Escape);
+  Flush();
+  EXPECT_TRUE(launcher_.isNull());
+  EXPECT_TRUE(screen_->isVisible());
+  EXPECT_TRUE(screen_->isEnabled());
+  EXPECT_NE(Slurp(dir_ / "config" / "Vendrix" / "BASES.DAT").find("BASES>MRVDEMO\t3"), std::string::npos);
+  const std::string pck = Slurp(dir_ / "config" / "Vendrix" / "MRV2.PCK");
+  EXPECT_NE(pck.find("Morvanta Structure SR 19"), std::string::npos);
+  EXPECT_EQ(pck.find("/no/such/base"), std::string::npos);
+  EXPECT_EQ(FindSymbolSlot("SR", nullptr), 0);  // the launcher's symbols went with it
+}
+
+}  // namespace
