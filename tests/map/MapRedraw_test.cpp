@@ -421,11 +421,7 @@ TEST_F(MapExport, Libwmf) {
 
 // LibreOffice renders the export; a background picture travels as a bitmap record.
 TEST_F(MapExport, LibreOfficeAndABackgroundPicture) {
-  vxgdi::Picture pic;
-  pic.width = 16;
-  pic.height = 8;
-  pic.pixels.assign(128, 0xFF00C000u);
-  ASSERT_EQ(vxgdi::WriteBmpFile(pic, folder_ + "bg.bmp"), 0);
+  ASSERT_EQ(vxgdi::WriteBmpFile(PlainPicture(16, 8, 0xFF00C000u), folder_ + "bg.bmp"), 0);
   MapCtx.BitmapCount = 1;
   MapCtx.Backgrounds[1] = {Lon(-40), Lat(60), Lon(40), Lat(20), folder_ + "bg.bmp"};
   MapCtx.BitMapsTransparent = false;

@@ -264,10 +264,7 @@ TEST_F(MapTopo, NothingWithoutAViewOrQuality) {
 
 // Pictures: a BMP named .JPEG, a JPEG named .Jpg, a text file and a missing file.
 TEST_F(MapTopo, BackgroundPicturesByContent) {
-  vxgdi::Picture pic;
-  pic.width = 40;
-  pic.height = 20;
-  pic.pixels.assign(800, 0xFF3366CCu);
+  const vxgdi::Picture pic = PlainPicture(40, 20, 0xFF3366CCu);
   ASSERT_EQ(vxgdi::WriteBmpFile(pic, folder_ + "a.JPEG"), 0);
   ASSERT_EQ(vxgdi::WriteJpegFile(pic, 90, folder_ + "b.Jpg"), 0);
   WriteAll(folder_ + "c.bmp", "no picture");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/VxGdi.h"
+#include "platform/gdi/VxPicture.h"
 
 namespace maptest {
 
@@ -43,6 +44,15 @@ inline std::vector<std::string> PageTexts(const vxgdi::Page &page) {
   for (const vxgdi::Record &r : page.records)
     if (auto *t = std::get_if<vxgdi::RecText>(&r)) out.push_back(t->text);
   return out;
+}
+
+// A picture of one colour (0xAARRGGBB).
+inline vxgdi::Picture PlainPicture(int32_t w, int32_t h, uint32_t argb) {
+  vxgdi::Picture pic;
+  pic.width = w;
+  pic.height = h;
+  pic.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), argb);
+  return pic;
 }
 
 }  // namespace maptest
