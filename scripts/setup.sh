@@ -24,6 +24,7 @@ if [ "$kind" = test ]; then
 fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
+  pkgs+=(gmt gmt-gshhg-low ghostscript)  # GMT draws the map benchmark's coastlines, grid and points (PostScript, PNG)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -365,6 +365,13 @@ TEST_F(MapExport, PlaceableMetafileOfThePaper) {
   EXPECT_EQ(back.width, 5940);
   EXPECT_EQ(back.height, 4200);
   EXPECT_EQ(back.mmWidth, 59400);
+  // A redraw during an export writes the picture after it was drawn.
+  state_.RedrawCount = 2;
+  ASSERT_TRUE(RedrawMapPage(view_, state_, page_, dir_.Path("redraw.wmf")));
+  ASSERT_EQ(vxgdi::ReadMetafileFile(dir_.Path("redraw.WMF"), back), 0);
+  EXPECT_EQ(back.width, 2000);
+  EXPECT_EQ(back.Count<vxgdi::RecPolyline>() + back.Count<vxgdi::RecLineTo>(),
+            page_.Count<vxgdi::RecPolyline>() + page_.Count<vxgdi::RecLineTo>());
   // A folder that does not exist: an error, nothing written.
   ClearErrorStack();
   EXPECT_NE(SaveMapMetafile(page_, dir_.Path("none/x.wmf")), 0);
