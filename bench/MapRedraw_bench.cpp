@@ -139,6 +139,8 @@ void BM_MapFrame(benchmark::State &state) {
   World &w = Setup();
   if (!w.ok) return state.SkipWithError("no coastline data (gmt pscoast -M of gmt-gshhg-low)");
   vxgdi::Page page;
+  ComposeMapPage(w.view, w.state, page);
+  RenderPage(page, 1600, 1200);  // fonts are opened once per program, not per frame
   for (auto _ : state) {
     ComposeMapPage(w.view, w.state, page);
     QImage img = RenderPage(page, 1600, 1200);
