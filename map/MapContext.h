@@ -99,6 +99,9 @@ struct MapContext {
   std::array<TopoBand, kTopoBandMax> TopoBands;
   int32_t TopoBandCount = 0;
   bool DetailSetsAvailable = true;
+  // Elevation level (1..3) and its cell size in arc-seconds, kept between drawings.
+  int32_t TopoLevel = 1;
+  int32_t TopoCellSize = 30;
 };
 
 extern MapContext MapCtx;

@@ -70,11 +70,30 @@ struct SetFile {
     size = BinFileSize(file);
     return 0;
   }
+  // Segments of a cell lie one after the other: reads go through a window of the file, so
+  // that a world map costs a few reads instead of two a segment.
   int32_t Read(int64_t at, void *buffer, int64_t count, int32_t passedOn) {
-    if (int32_t r = SeekFile(file, at)) return PushErr(r, passedOn, file.name);
-    if (int32_t r = BlockRead(file, buffer, count)) return PushErr(r, passedOn, file.name);
+    if (!Holds(at, count)) {  // the file routine says what is wrong
+      if (int32_t r = SeekFile(file, at)) return Fail(r, passedOn);
+      if (int32_t r = BlockRead(file, buffer, count)) return Fail(r, passedOn);
+      return 0;
+    }
+    if (at < windowAt || at + count > windowAt + static_cast<int64_t>(window.size())) {
+      window.resize(static_cast<size_t>(std::min(std::max(count, kWindow), size - at)));
+      windowAt = at;
+      if (int32_t r = SeekFile(file, at)) return Fail(r, passedOn);
+      if (int32_t r = BlockRead(file, window.data(), static_cast<int64_t>(window.size()))) return Fail(r, passedOn);
+    }
+    std::copy_n(window.data() + (at - windowAt), count, static_cast<uint8_t *>(buffer));
     return 0;
   }
+  int32_t Fail(int32_t r, int32_t passedOn) {
+    window.clear();
+    return PushErr(r, passedOn, file.name);
+  }
+  static constexpr int64_t kWindow = 262144;
+  std::vector<uint8_t> window;
+  int64_t windowAt = 0;
   bool Holds(int64_t at, int64_t count) const { return at >= 0 && count >= 0 && at + count <= size; }
 };
 

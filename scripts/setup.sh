@@ -28,6 +28,7 @@ fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
   pkgs+=(librsvg2-bin)  # rsvg-convert, the peer of the SVG converter benchmark
+  pkgs+=(gmt gmt-gshhg-low ghostscript)  # GMT draws the map benchmark's coastlines, grid and points (PostScript, PNG)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

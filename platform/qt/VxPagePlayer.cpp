@@ -25,9 +25,17 @@ QRawFont RawFont(const ResolvedFace &face, double height) {
   auto it = files->find(face.file);
   if (it == files->end())
     it = files->emplace(face.file, QRawFont(QString::fromStdString(face.file), 100, QFont::PreferNoHinting)).first;
-  QRawFont f = it->second;
-  f.setPixelSize(height);
-  return f;
+  // A raw font of another size is a new font engine: each size is made once (maps repeat
+  // a few sizes thousands of times).
+  static auto *sized = new std::map<std::pair<std::string, double>, QRawFont>;
+  if (sized->size() > 256) sized->clear();
+  auto s = sized->find({face.file, height});
+  if (s == sized->end()) {
+    QRawFont f = it->second;
+    f.setPixelSize(height);
+    s = sized->emplace(std::make_pair(face.file, height), f).first;
+  }
+  return s->second;
 }
 
 // The same face as the font database holds it. A PDF or print engine embeds such a face
@@ -77,8 +85,29 @@ class Player {
     base_ = p_.clipRegion();
     outer_ = p_.transform();
     p_.setTransform(xf_, true);
-    for (const Record &r : page.records) std::visit(*this, r);
+    for (size_t i = 0; i < page.records.size(); ++i) {
+      if (std::holds_alternative<RecLineTo>(page.records[i]) && !(Hair() && s_.pen.style != PenStyle::Solid))
+        i = LineRun(page.records, i);
+      else
+        std::visit(*this, page.records[i]);
+    }
     p_.restore();
+  }
+
+  // Consecutive lines of a solid pen drawn as one polyline (round joins are the round caps
+  // of the single lines); styled pens keep their lines, so each starts its pattern anew.
+  size_t LineRun(const std::vector<Record> &records, size_t i) {
+    QPolygonF poly;
+    poly << QPointF(s_.pos.x, s_.pos.y);
+    size_t j = i;
+    for (; j < records.size(); ++j) {
+      const auto *l = std::get_if<RecLineTo>(&records[j]);
+      if (!l) break;
+      poly << QPointF(l->p.x, l->p.y);
+      s_.pos = l->p;
+    }
+    Stroke([&] { p_.drawPolyline(poly); });
+    return j - 1;
   }
 
   void operator()(const RecPen &r) { s_.pen = r.pen; }
@@ -105,7 +134,17 @@ class Player {
   void operator()(const RecRoundRect &r) {
     Shape([&] { p_.drawRoundedRect(Inner(r.r), r.cornerWidth / 2.0, r.cornerHeight / 2.0); });
   }
-  void operator()(const RecEllipse &r) { Shape([&] { p_.drawEllipse(Inner(r.r)); }); }
+  void operator()(const RecEllipse &r) {
+    // A circle outlined in its own fill colour is one larger disc: filled once, never
+    // stroked (a map draws thousands of them).
+    if (!Hair() && s_.pen.style == PenStyle::Solid && s_.pen.colour >= 0 && s_.brush.style == BrushStyle::Solid &&
+        s_.brush.colour == s_.pen.colour && r.r.Width() == r.r.Height()) {
+      const double g = s_.pen.width / 2.0;
+      Fill([&] { p_.drawEllipse(Inner(r.r).adjusted(-g, -g, g, g)); });
+      return;
+    }
+    Shape([&] { p_.drawEllipse(Inner(r.r)); });
+  }
   void operator()(const RecArc &r) {
     int start, span;
     Angles(r.r, r.radial1, r.radial2, start, span);
