@@ -51,6 +51,10 @@ std::string FirstUpper(std::string s) {
   return s;
 }
 
+constexpr int32_t kSelectPageKB = 8192;
+// Larger tables are read record by record.
+constexpr int64_t kSnapshotBytes = 256LL << 20;
+
 int32_t MaxLines() { return std::clamp<int32_t>(MaxSelectShow, 1, kSelectLines); }
 
 }  // namespace
@@ -115,6 +119,7 @@ bool SelectionModel::Open(const SelectRequest &request, const std::string &searc
     return false;
   }
   if (restriction_) SetExprRecord(*restriction_, linked_, buffer_);
+  TakeSnapshot();
   search_ = FirstUpper(searchText);
   recentOffered_ = request.offerRecent && request.calling && !request.calling->shortListOff;
   if (recentOffered_) {
@@ -136,6 +141,16 @@ bool SelectionModel::Open(const SelectRequest &request, const std::string &searc
   return true;
 }
 
+// The lists walk the selection index from many seek positions while the user types: it gets
+// a page cache of at least kSelectPageKB.
+int32_t SelectionModel::OpenSelectionIndex(const std::string &sfx) {
+  const int32_t keep = PageOpenKB;
+  PageOpenKB = std::max(PageOpenKB, kSelectPageKB);
+  const int32_t e = OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false);
+  PageOpenKB = keep;
+  return e;
+}
+
 // The .SFX of a table of more than 8 records: opened, or built when missing, unreadable or
 // marked for a rebuild; older than 15 days it is used once and marked.
 bool SelectionModel::CheckIndex() {
@@ -145,7 +160,7 @@ bool SelectionModel::CheckIndex() {
   bool rebuild = linked_->keyIndexState == 255;
   if (!rebuild) {
     const std::vector<ErrorEntry> before = PendingErrors();
-    if (OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false) != 0 || !index_) {
+    if (OpenSelectionIndex(sfx) != 0 || !index_) {
       RestoreErrors(before);
       index_ = nullptr;
       rebuild = true;
@@ -165,7 +180,7 @@ bool SelectionModel::CheckIndex() {
   if (built) CloseAreaIndex(linked_, built, builtKey, true, false);
   linked_->keyIndexState = 1;
   linked_->structureChanged = 1;
-  if (int32_t e = OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false); e || !index_) {
+  if (int32_t e = OpenSelectionIndex(sfx); e || !index_) {
     index_ = nullptr;
     PushErr(35010400, e, linked_->fileName);
     return false;
@@ -173,8 +188,80 @@ bool SelectionModel::CheckIndex() {
   return true;
 }
 
+// Nothing writes to the linked table while the dialog lists it, except New (which drops the copy).
+void SelectionModel::TakeSnapshot() {
+  snapshot_.clear();
+  snapshotCount_ = 0;
+  const int64_t bytes = static_cast<int64_t>(linked_->recordCount) * linked_->recordLength;
+  if (linked_->recordCount <= 8 || bytes > kSnapshotBytes || linked_->tableFile < 0) return;
+  const std::vector<ErrorEntry> before = PendingErrors();
+  if (FlushRecordCache(linked_) != 0) {
+    RestoreErrors(before);
+    return;
+  }
+  try {
+    snapshot_.resize(static_cast<size_t>(bytes));
+  } catch (const std::bad_alloc &) {
+    snapshot_.clear();
+    return;
+  }
+  if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_.data(), snapshot_.size())) {
+    snapshot_.clear();
+    return;
+  }
+  snapshotCount_ = linked_->recordCount;
+}
+
+int32_t SelectionModel::ReadListRecord(int32_t record) {
+  if (record >= 1 && record <= snapshotCount_) {
+    const size_t len = static_cast<size_t>(linked_->recordLength);
+    std::memcpy(buffer_, snapshot_.data() + static_cast<size_t>(record - 1) * len, len);
+    return 0;
+  }
+  return ReadRecord(linked_, record, buffer_);
+}
+
+// The next record in index order (record order without index), 0 after the last. The index's
+// own step is used, not the area's, so that a FIND pending on the linked area is not listed.
+int32_t SelectionModel::NextListRecord(int32_t &record) {
+  if (!index_) {
+    record = record >= 1 && record < linked_->recordCount ? record + 1 : 0;
+    return 0;
+  }
+  if (aheadAt_ < ahead_.size()) {
+    record = ahead_[aheadAt_++];
+    return 0;
+  }
+  if (aheadError_) return std::exchange(aheadError_, 0);
+  // Batches grow, so that a short list reads little ahead.
+  const size_t batch = std::clamp<size_t>(ahead_.size() * 2, 16, 256);
+  ahead_.clear();
+  aheadAt_ = 0;
+  int32_t r = record;
+  const size_t len = static_cast<size_t>(linked_->recordLength);
+  while (ahead_.size() < batch) {
+    if (int32_t e = IndexNext(index_, r)) {
+      aheadError_ = e;
+      break;
+    }
+    if (r <= 0) break;
+    ahead_.push_back(r);
+    if (r <= snapshotCount_) {
+      const uint8_t *row = snapshot_.data() + static_cast<size_t>(r - 1) * len;
+      __builtin_prefetch(row);
+      __builtin_prefetch(row + len - 1);
+    }
+  }
+  if (ahead_.empty()) {
+    record = 0;
+    return std::exchange(aheadError_, 0);
+  }
+  record = ahead_[aheadAt_++];
+  return 0;
+}
+
 int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict) {
-  if (int32_t e = ReadRecord(linked_, record, buffer_)) return PushErr(35020200, e, std::to_string(record));
+  if (int32_t e = ReadListRecord(record)) return PushErr(35020200, e, std::to_string(record));
   deleted = buffer_[0] != ' ';
   holds = true;
   if (restrict && restriction_) {
@@ -190,6 +277,9 @@ int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &delete
 // error ids: 35020100, 35020200, 35020300, 35020400, 35020500, 35020700
 bool SelectionModel::Fill(bool) {
   nothingToShow_ = false;
+  ahead_.clear();
+  aheadAt_ = 0;
+  aheadError_ = 0;
   const std::string upper = UpperAnsi(search_);
   bool match = true, found = false;
   int32_t err = 0;
@@ -233,14 +323,15 @@ bool SelectionModel::Fill(bool) {
   }
   bool first = true;
   int32_t r = start;
+  // Kept across the walk so that their room is reused.
+  std::string text, ansi, up;
   while (!err && r > 0) {
-    std::string text;
     bool deleted = false, holds = true;
     if ((err = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) != 0) break;
     bool skip = (ShowDeletedItems != 1 && deleted) || !holds;
     if (!skip) {
       if (!contain_.empty()) {
-        std::string up = text;
+        up.assign(text);
         UpcaseStr(up);
         if (up.find(contain_) != std::string::npos) {
           match = found = true;
@@ -252,12 +343,13 @@ bool SelectionModel::Fill(bool) {
         } else {
           match = false;
         }
-      } else if (first) {
-        std::string ansi = text;
-        TranslateStr(ansi, kOemToAnsi);
+      }
+      ansi.assign(text);
+      TranslateStr(ansi, kOemToAnsi);
+      if (contain_.empty() && first) {
         const size_t n = search_.size();
         if (havePrevious_ && search_.size() >= previousSearch_.size() &&
-            previousFirst_.substr(0, n) == ansi.substr(0, n) && !search_.empty()) {
+            previousFirst_.compare(0, n, ansi, 0, n) == 0 && !search_.empty()) {
           previousFirst_ = ansi;
           previousSearch_ = search_;
           return true;
@@ -269,21 +361,17 @@ bool SelectionModel::Fill(bool) {
         previousSearch_ = search_;
         havePrevious_ = true;
       }
-      if (strict_ && contain_.empty()) {
-        std::string ansi = text;
-        TranslateStr(ansi, kOemToAnsi);
-        match = UpperAnsi(ansi).compare(0, upper.size(), upper) == 0;
-      }
+      if (strict_ && contain_.empty()) match = UpperAnsi(ansi).compare(0, upper.size(), upper) == 0;
       if (match) {
-        std::string line = text;
-        TranslateStr(line, kOemToAnsi);
-        if (ShowDeleteSign == 1) line = std::string(1, static_cast<char>(buffer_[0])) + line;
-        lines_.push_back(line);
+        std::string &line = lines_.emplace_back();
+        line.reserve(ansi.size() + 1);
+        if (ShowDeleteSign == 1) line += static_cast<char>(buffer_[0]);
+        line += ansi;
         records_.push_back(r);
       }
     }
     if (static_cast<int32_t>(lines_.size()) >= MaxLines() && !first) break;
-    if (int32_t e = NextRecNo(linked_, index_, r)) {
+    if (int32_t e = NextListRecord(r)) {
       err = PushErr(35020400, e);
       break;
     }
@@ -348,6 +436,8 @@ void SelectionModel::Confirm(const std::vector<int> &selectedLines) {
 bool SelectionModel::PressNew() {
   if (!request_.newAllowed) return false;
   result_ = 0;
+  snapshot_.clear();
+  snapshotCount_ = 0;
   std::memset(buffer_, ' ', static_cast<size_t>(linked_->recordLength));
   const uint8_t state = linked_->keyIndexState;
   int32_t saved = 0, number = 0;

@@ -94,7 +94,11 @@ class SelectionModel {
  private:
   bool Fill(bool refresh);
   bool CheckIndex();
+  int32_t OpenSelectionIndex(const std::string &sfx);
   int32_t LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict);
+  void TakeSnapshot();
+  int32_t ReadListRecord(int32_t record);
+  int32_t NextListRecord(int32_t &record);
 
   SelectRequest request_;
   WorkArea *linked_ = nullptr;
@@ -117,6 +121,14 @@ class SelectionModel {
   bool boxes_[3] = {false, false, false};
   int lastShown_ = -1;
   bool open_ = false;
+  // The linked table's records as they were at opening: the lists walk it in index order, which
+  // a window cache of the table turns into a window read per line.
+  std::vector<uint8_t> snapshot_;
+  int32_t snapshotCount_ = 0;
+  // Record numbers read ahead of the walk, so that their rows are fetched from memory together.
+  std::vector<int32_t> ahead_;
+  size_t aheadAt_ = 0;
+  int32_t aheadError_ = 0;
 };
 
 // The counted part of a recent-selection file: (record, times) in order of first appearance,
