@@ -5,9 +5,9 @@
 // - BM_SelectKeystroke: a type-ahead keystroke that refills the 256 lines of the list, against
 //   BM_SqlitePrefix: SELECT rowid, name ... WHERE name LIKE 'abc%' ORDER BY name LIMIT 256.
 //   Each iteration takes the next of 16 three-letter texts, so every keystroke refills.
-// - BM_SelectContain: a containment search of a five-letter text held by 100 records (the walk
-//   goes through the whole index), against BM_SqliteContain: LIKE '%abcde%' ORDER BY name
-//   LIMIT 256.
+// - BM_SelectContain: the first containment search of an opening, a five-letter text held by
+//   100 records (every record is read), and BM_SelectContainAgain, a later one of the same
+//   opening; against BM_SqliteContain: LIKE '%abcde%' ORDER BY name LIMIT 256.
 // - BM_SelectFirstOpen: the first opening (selection index built, opened, first list filled),
 //   against BM_SqliteCreateIndex: CREATE INDEX on the NOCASE column.
 // The rows counters of each pair must agree.
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,11 +199,32 @@ void BM_SqlitePrefix(benchmark::State &state) {
   state.counters["rows"] = rows;
 }
 
+// The first containment search of an opening (the dialog opened untimed for each).
 void BM_SelectContain(benchmark::State &state) {
+  Setup &s = S();
+  if (!s.ok || !s.EnsureIndex()) return state.SkipWithError("set-up failed");
+  size_t rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_unique<SelectionModel>();
+    if (!m->Open(s.Request(), "")) return state.SkipWithError("open failed");
+    state.ResumeTiming();
+    if (!m->ContainText(kContained, false)) return state.SkipWithError("fill failed");
+    rows = m->Lines().size();
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+// Later containment searches of the same opening (the type-ahead list between them untimed).
+void BM_SelectContainAgain(benchmark::State &state) {
   Setup &s = S();
   if (!s.ok || !s.EnsureIndex()) return state.SkipWithError("set-up failed");
   SelectionModel m;
   if (!m.Open(s.Request(), "")) return state.SkipWithError("open failed");
+  if (!m.ContainText(kContained, false)) return state.SkipWithError("fill failed");
   size_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -276,6 +298,7 @@ void BM_SqliteCreateIndex(benchmark::State &state) {
 BENCHMARK(BM_SelectKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqlitePrefix)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectContain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectContainAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteContain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SqliteCreateIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <sys/mman.h>
 #include <filesystem>
 
 #include "commands/HDSettings.h"
@@ -52,6 +53,8 @@ std::string FirstUpper(std::string s) {
 }
 
 constexpr int32_t kSelectPageKB = 8192;
+constexpr size_t kPrefetchDistance = 256;
+constexpr size_t kFoldedBytes = 256u << 20;
 // Larger tables are read record by record.
 constexpr int64_t kSnapshotBytes = 256LL << 20;
 
@@ -64,6 +67,7 @@ void (*SelectWindowHook)(SelectionModel &, void *) = NoWindow;
 
 SelectionModel::~SelectionModel() {
   if (open_) Close();
+  DropSnapshot();
 }
 
 std::string SelectionModel::Caption() const {
@@ -190,8 +194,7 @@ bool SelectionModel::CheckIndex() {
 
 // Nothing writes to the linked table while the dialog lists it, except New (which drops the copy).
 void SelectionModel::TakeSnapshot() {
-  snapshot_.clear();
-  snapshotCount_ = 0;
+  DropSnapshot();
   const int64_t bytes = static_cast<int64_t>(linked_->recordCount) * linked_->recordLength;
   if (linked_->recordCount <= 8 || bytes > kSnapshotBytes || linked_->tableFile < 0) return;
   const std::vector<ErrorEntry> before = PendingErrors();
@@ -199,23 +202,39 @@ void SelectionModel::TakeSnapshot() {
     RestoreErrors(before);
     return;
   }
-  try {
-    snapshot_.resize(static_cast<size_t>(bytes));
-  } catch (const std::bad_alloc &) {
-    snapshot_.clear();
-    return;
-  }
-  if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_.data(), snapshot_.size())) {
-    snapshot_.clear();
+  // Its own mapping, in large pages where the system has them: the walk in index order
+  // reaches rows all over it.
+  void *p = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  madvise(p, static_cast<size_t>(bytes), MADV_HUGEPAGE);
+  snapshot_ = static_cast<uint8_t *>(p);
+  snapshotBytes_ = static_cast<size_t>(bytes);
+  if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_, snapshotBytes_)) {
+    DropSnapshot();
     return;
   }
   snapshotCount_ = linked_->recordCount;
 }
 
+void SelectionModel::DropSnapshot() {
+  folded_.clear();
+  folded_.shrink_to_fit();
+  foldedAt_.clear();
+  foldedAt_.shrink_to_fit();
+  marks_.clear();
+  marks_.shrink_to_fit();
+  order_.clear();
+  order_.shrink_to_fit();
+  if (snapshot_) munmap(snapshot_, snapshotBytes_);
+  snapshot_ = nullptr;
+  snapshotBytes_ = 0;
+  snapshotCount_ = 0;
+}
+
 int32_t SelectionModel::ReadListRecord(int32_t record) {
   if (record >= 1 && record <= snapshotCount_) {
     const size_t len = static_cast<size_t>(linked_->recordLength);
-    std::memcpy(buffer_, snapshot_.data() + static_cast<size_t>(record - 1) * len, len);
+    std::memcpy(buffer_, snapshot_ + static_cast<size_t>(record - 1) * len, len);
     return 0;
   }
   return ReadRecord(linked_, record, buffer_);
@@ -230,6 +249,7 @@ int32_t SelectionModel::NextListRecord(int32_t &record) {
   }
   if (aheadAt_ < ahead_.size()) {
     record = ahead_[aheadAt_++];
+    PrefetchRow(aheadAt_ + kPrefetchDistance - 1);
     return 0;
   }
   if (aheadError_) return std::exchange(aheadError_, 0);
@@ -238,7 +258,6 @@ int32_t SelectionModel::NextListRecord(int32_t &record) {
   ahead_.clear();
   aheadAt_ = 0;
   int32_t r = record;
-  const size_t len = static_cast<size_t>(linked_->recordLength);
   while (ahead_.size() < batch) {
     if (int32_t e = IndexNext(index_, r)) {
       aheadError_ = e;
@@ -246,17 +265,92 @@ int32_t SelectionModel::NextListRecord(int32_t &record) {
     }
     if (r <= 0) break;
     ahead_.push_back(r);
-    if (r <= snapshotCount_) {
-      const uint8_t *row = snapshot_.data() + static_cast<size_t>(r - 1) * len;
-      __builtin_prefetch(row);
-      __builtin_prefetch(row + len - 1);
-    }
   }
   if (ahead_.empty()) {
     record = 0;
     return std::exchange(aheadError_, 0);
   }
+  for (size_t i = 0; i < kPrefetchDistance; ++i) PrefetchRow(i);
   record = ahead_[aheadAt_++];
+  return 0;
+}
+
+void SelectionModel::PrefetchRow(size_t at) const {
+  if (!prefetch_ || at >= ahead_.size() || ahead_[at] > snapshotCount_) return;
+  const size_t len = static_cast<size_t>(linked_->recordLength);
+  const uint8_t *row = snapshot_ + static_cast<size_t>(ahead_[at] - 1) * len;
+  __builtin_prefetch(row);
+  __builtin_prefetch(row + len - 1);
+}
+
+// The containment search reads every record: it does so once per opening in record order
+// (the copy read straight through), then finds the text in the gathered texts. marked tells
+// whether marks_ holds the result; without a copy, or when the texts would take too much
+// room, the walk tests each record itself.
+int32_t SelectionModel::MarkContained(bool &marked) {
+  marked = false;
+  if (!snapshot_ || !index_ || contain_.find('\0') != std::string::npos) return 0;
+  const auto count = static_cast<size_t>(snapshotCount_);
+  if (order_.empty()) {
+    order_.reserve(count);
+    int32_t r = 0;
+    int32_t e = IndexFirst(index_, r);
+    while (e == 0 && r > 0) {
+      if (r > snapshotCount_) {
+        // Not a record of the copy: the walk reads it as it comes.
+        order_.clear();
+        return 0;
+      }
+      order_.push_back(r);
+      e = IndexNext(index_, r);
+    }
+    if (e != 0) {
+      order_.clear();
+      return PushErr(35020400, e);
+    }
+  }
+  if (foldedAt_.size() != count + 1) {
+    folded_.clear();
+    foldedAt_.clear();
+    foldedAt_.reserve(count + 1);
+    // Line texts mostly fit their record: room for that, so the texts are not moved as they grow.
+    folded_.reserve(std::min(snapshotBytes_ + count, kFoldedBytes));
+    std::string text, up;
+    bool deleted = false, holds = true;
+    for (int32_t r = 1; r <= snapshotCount_; ++r) {
+      foldedAt_.push_back(folded_.size());
+      if (int32_t e = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) {
+        foldedAt_.clear();
+        return e;
+      }
+      if (holds && !(ShowDeletedItems != 1 && deleted)) {
+        up.assign(text);
+        UpcaseStr(up);
+        folded_ += up;
+      }
+      folded_ += '\0';
+      if (folded_.size() > kFoldedBytes) {
+        folded_.clear();
+        foldedAt_.clear();
+        return 0;
+      }
+    }
+    foldedAt_.push_back(folded_.size());
+  }
+  marks_.assign(count + 1, 0);
+  const char *base = folded_.data();
+  const size_t end = folded_.size();
+  size_t at = 0;
+  while (at < end) {
+    const void *hit = memmem(base + at, end - at, contain_.data(), contain_.size());
+    if (!hit) break;
+    const size_t off = static_cast<size_t>(static_cast<const char *>(hit) - base);
+    // foldedAt_[i] <= off < foldedAt_[i + 1]: record i + 1.
+    const size_t i = static_cast<size_t>(std::upper_bound(foldedAt_.begin(), foldedAt_.end(), off) - foldedAt_.begin()) - 1;
+    marks_[i + 1] = 1;
+    at = foldedAt_[i + 1];
+  }
+  marked = true;
   return 0;
 }
 
@@ -321,8 +415,20 @@ bool SelectionModel::Fill(bool) {
     }
     return true;
   }
+  bool marked = false;
+  if (!err && start > 0 && !contain_.empty()) err = MarkContained(marked);
+  prefetch_ = !marked;
   bool first = true;
   int32_t r = start;
+  // With the marks the walk goes through the gathered index order, from mark to mark.
+  size_t orderAt = 0;
+  auto advance = [&](int32_t &rec) -> int32_t {
+    if (!marked) return NextListRecord(rec);
+    while (orderAt < order_.size() && !marks_[static_cast<size_t>(order_[orderAt])]) ++orderAt;
+    rec = orderAt < order_.size() ? order_[orderAt++] : 0;
+    return 0;
+  };
+  if (marked) advance(r);
   // Kept across the walk so that their room is reused.
   std::string text, ansi, up;
   while (!err && r > 0) {
@@ -344,8 +450,10 @@ bool SelectionModel::Fill(bool) {
           match = false;
         }
       }
-      ansi.assign(text);
-      TranslateStr(ansi, kOemToAnsi);
+      if (contain_.empty() || match) {
+        ansi.assign(text);
+        TranslateStr(ansi, kOemToAnsi);
+      }
       if (contain_.empty() && first) {
         const size_t n = search_.size();
         if (havePrevious_ && search_.size() >= previousSearch_.size() &&
@@ -371,7 +479,7 @@ bool SelectionModel::Fill(bool) {
       }
     }
     if (static_cast<int32_t>(lines_.size()) >= MaxLines() && !first) break;
-    if (int32_t e = NextListRecord(r)) {
+    if (int32_t e = advance(r)) {
       err = PushErr(35020400, e);
       break;
     }
@@ -436,8 +544,7 @@ void SelectionModel::Confirm(const std::vector<int> &selectedLines) {
 bool SelectionModel::PressNew() {
   if (!request_.newAllowed) return false;
   result_ = 0;
-  snapshot_.clear();
-  snapshotCount_ = 0;
+  DropSnapshot();
   std::memset(buffer_, ' ', static_cast<size_t>(linked_->recordLength));
   const uint8_t state = linked_->keyIndexState;
   int32_t saved = 0, number = 0;
@@ -543,6 +650,7 @@ void SelectionModel::Close() {
   open_ = false;
   if (index_) CloseAreaIndex(linked_, index_, indexKey_, true, false);
   index_ = nullptr;
+  DropSnapshot();
   if (!choiceMade_) result_ = 0;
   if (recentOffered_) {
     FieldDesc &fd = request_.calling->Field(request_.field);

@@ -97,8 +97,11 @@ class SelectionModel {
   int32_t OpenSelectionIndex(const std::string &sfx);
   int32_t LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict);
   void TakeSnapshot();
+  void DropSnapshot();
   int32_t ReadListRecord(int32_t record);
   int32_t NextListRecord(int32_t &record);
+  void PrefetchRow(size_t at) const;
+  int32_t MarkContained(bool &marked);
 
   SelectRequest request_;
   WorkArea *linked_ = nullptr;
@@ -123,12 +126,20 @@ class SelectionModel {
   bool open_ = false;
   // The linked table's records as they were at opening: the lists walk it in index order, which
   // a window cache of the table turns into a window read per line.
-  std::vector<uint8_t> snapshot_;
+  uint8_t *snapshot_ = nullptr;
+  size_t snapshotBytes_ = 0;
   int32_t snapshotCount_ = 0;
   // Record numbers read ahead of the walk, so that their rows are fetched from memory together.
   std::vector<int32_t> ahead_;
   size_t aheadAt_ = 0;
   int32_t aheadError_ = 0;
+  bool prefetch_ = true;
+  // The upper-cased line texts of the copy in record order, each ended by a 0 byte (empty for
+  // records not listed), gathered at the first containment search of an opening.
+  std::string folded_;
+  std::vector<size_t> foldedAt_;  // [i] = start of record i + 1's text; one more at the end
+  std::vector<uint8_t> marks_;    // [record] = holds the containment text
+  std::vector<int32_t> order_;    // the records in index order
 };
 
 // The counted part of a recent-selection file: (record, times) in order of first appearance,
