@@ -71,6 +71,7 @@ SelectionModel::~SelectionModel() {
 }
 
 std::string SelectionModel::Caption() const {
+  if (!request_.caption.empty()) return request_.caption;
   WorkArea *c = request_.calling;
   if (!c || !linked_) return "HSelect";
   auto ansi = [](std::string s) {

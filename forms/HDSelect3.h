@@ -31,8 +31,11 @@ struct SelectRequest {
   bool offerRecent = false;
   bool ignoreRestriction = false;
   bool multiSelect = false;
-  int placement = 1;               // 1 beside the owner's right edge, 2 right of it, 5 centred
+  int placement = 1;               // 1..6, see the window library
   void *owner = nullptr;
+  std::string caption;             // empty: built from the field and the tables
+  int height = 0;                  // pixels, 0 = automatic
+  int width = 0;
 };
 
 class SelectionModel {
@@ -83,6 +86,7 @@ class SelectionModel {
   bool NewAllowed() const { return request_.newAllowed; }
   bool MultiSelect() const { return request_.multiSelect; }
   int Placement() const { return request_.placement; }
+  const SelectRequest &Request() const { return request_; }
   bool IndexUsed() const { return index_ != nullptr; }
   bool Strict() const { return strict_; }
   void SetStrict(bool on) { strict_ = on; }
