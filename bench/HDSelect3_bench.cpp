@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int32_t kRecords = 1000000;
-constexpr int kNameLength = 30;
+constexpr uint8_t kNameLength = 30;
 constexpr const char *kContained = "kwzqx";
 
 const char *const kSyllables[16] = {"ba", "ce", "di", "fo", "gu", "ha", "ki", "lo",
@@ -64,20 +64,7 @@ std::vector<std::string> Prefixes() {
 }
 
 bool WriteTable(const std::string &path) {
-  uint16_t rl = 0;
-  const std::string head = DbfHeader({{"NAME", 'C', kNameLength, 0}}, kRecords, rl);
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  fwrite(head.data(), 1, head.size(), f);
-  std::string rec;
-  for (int32_t i = 1; i <= kRecords; ++i) {
-    rec.assign(rl, ' ');
-    const std::string n = MakeName(i, true);
-    rec.replace(1, n.size(), n);
-    fwrite(rec.data(), 1, rec.size(), f);
-  }
-  fputc(0x1A, f);
-  return fclose(f) == 0;
+  return WriteNameTable(path, kRecords, kNameLength, [](int32_t i) { return MakeName(i, true); });
 }
 
 struct Setup {
@@ -148,6 +135,17 @@ struct Setup {
     return plan.find("INDEX names_name") != std::string::npos && plan.find("TEMP B-TREE") == std::string::npos;
   }
 };
+// Steps a statement to its end, touching each row's name; the rows it gave.
+int StepRows(sqlite3_stmt *st) {
+  int rows = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
+    ++rows;
+  }
+  sqlite3_reset(st);
+  return rows;
+}
+
 Setup &S() {
   static Setup s;
   return s;
@@ -187,12 +185,7 @@ void BM_SqlitePrefix(benchmark::State &state) {
   sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
   for (auto _ : state) {
     sqlite3_stmt *st = statements[k++ % statements.size()];
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
-      ++rows;
-    }
-    sqlite3_reset(st);
+    rows = StepRows(st);
   }
   sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
   for (sqlite3_stmt *st : statements) sqlite3_finalize(st);
@@ -250,12 +243,7 @@ void BM_SqliteContain(benchmark::State &state) {
   int rows = 0;
   sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr);
   for (auto _ : state) {
-    rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      benchmark::DoNotOptimize(sqlite3_column_text(st, 1));
-      ++rows;
-    }
-    sqlite3_reset(st);
+    rows = StepRows(st);
   }
   sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_finalize(st);

@@ -105,6 +105,42 @@ TEST_F(SelectTest, DeletedRecordsAndTheRestriction) {
   area_->Field(fRef).filterExpr = 0;
 }
 
+// Several containment searches of one opening agree with the first: deleted records and the
+// restriction leave records out, a text that nothing holds keeps the lines; a FIND pending on
+// the linked table does not slip into the list.
+TEST_F(SelectTest, ContainmentSearchesOfOneOpening) {
+  OpenNames(30, {3, 25});
+  ShowDeletedItems = 0;
+  area_->Field(fRef).filterExpr = AddPrj("NAME <> 'Abies alba'", kPrjFilter);
+  names_->pendingFind = 5;
+  {
+    SelectionModel m;
+    ASSERT_TRUE(m.Open(Request(), ""));
+    EXPECT_EQ(Take(m.Records(), 3), (std::vector<int32_t>{2, 6, 4}));
+    const struct {
+      const char *text;
+      std::vector<int32_t> expected;
+    } searches[] = {{"abies", {2}}, {"\xFC" "ller", {20}}, {"abies", {2}}, {"ALBA", {}}, {"us sy", {15}}};
+    std::vector<int32_t> shown = m.Records();
+    for (const auto &c : searches) {
+      SCOPED_TRACE(c.text);
+      ASSERT_TRUE(m.TypeText(""));
+      shown = m.Records();
+      ASSERT_TRUE(m.ContainText(c.text, true));
+      if (c.expected.empty()) {
+        EXPECT_EQ(m.Records(), shown);  // nothing holds it: the lines stay
+        EXPECT_EQ(m.ContainmentText(), "");
+      } else {
+        EXPECT_EQ(m.Records(), c.expected);
+      }
+    }
+    m.Close();
+  }
+  names_->pendingFind = 0;
+  area_->Field(fRef).filterExpr = 0;
+  ShowDeletedItems = 1;
+}
+
 // AB then ABC keeps the list when the first record found begins with ABC for both; taking a
 // character back always refills.
 TEST_F(SelectTest, ExtendingTheSearchTextKeepsTheList) {

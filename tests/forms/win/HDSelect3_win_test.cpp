@@ -50,6 +50,17 @@ class SelectWindow : public SelectTest {
     for (int i = 0; i < l->count(); ++i) out.push_back(ToWin1252(l->item(i)->text()));
     return out;
   }
+  // The owner: 900 x 700 at (100, 50), shown; its frame.
+  static QRect ShowOwner(QWidget &owner) {
+    owner.setGeometry(100, 50, 900, 700);
+    owner.show();
+    QCoreApplication::processEvents();
+    return owner.frameGeometry();
+  }
+  void WriteRecent(std::initializer_list<int32_t> numbers) {
+    std::ofstream out(Path("ENTRY@REF.FRC"), std::ios::binary);
+    for (int32_t n : numbers) out.write(reinterpret_cast<const char *>(&n), 4);
+  }
   // The dialog as drawn, under a strip with its caption (the offscreen screen draws no frames).
   static QImage Shot(QWidget &w) {
     const QImage body = w.grab().toImage();
@@ -109,10 +120,7 @@ TEST_F(SelectWindow, TypeAheadChooseAndRecentFile) {
 // The recent list with its delete button; the engine's hook lists without New or recent list.
 TEST_F(SelectWindow, RecentListAndTheEngineHook) {
   OpenNames(30);
-  {
-    std::ofstream out(Path("ENTRY@REF.FRC"), std::ios::binary);
-    for (int32_t n : {26, 3, 26, 3, 3}) out.write(reinterpret_cast<const char *>(&n), 4);
-  }
+  WriteRecent({26, 3, 26, 3, 3});
   area_->Field(fRef).recentBoxes = {1, 1, 0};
   QTimer::singleShot(0, [] {
     auto *w = qobject_cast<THSelect *>(QApplication::activeModalWidget());
@@ -146,16 +154,10 @@ TEST_F(SelectWindow, RecentListAndTheEngineHook) {
 // the recent list with its delete button, OK disabled until a choice and the built caption.
 TEST_F(SelectWindow, Placements) {
   OpenNames(30);
-  {
-    std::ofstream out(Path("ENTRY@REF.FRC"), std::ios::binary);
-    for (int32_t n : {26, 3, 26, 3, 3}) out.write(reinterpret_cast<const char *>(&n), 4);
-  }
+  WriteRecent({26, 3, 26, 3, 3});
   ForgetSelectWindowPlaces();
   QWidget owner;
-  owner.setGeometry(100, 50, 900, 700);
-  owner.show();
-  QCoreApplication::processEvents();
-  const QRect o = owner.frameGeometry();
+  const QRect o = ShowOwner(owner);
   for (int placement : {1, 2, 5}) {
     SCOPED_TRACE(placement);
     area_->Field(fRef).recentBoxes = {1, 1, 0};
@@ -201,10 +203,7 @@ TEST_F(SelectWindow, Placements) {
 // in the search text (a blank does not toggle the box); Escape there cancels.
 TEST_F(SelectWindow, HintsAndTypingOnTheRecentBoxes) {
   OpenNames(30);
-  {
-    std::ofstream out(Path("ENTRY@REF.FRC"), std::ios::binary);
-    for (int32_t n : {3, 3}) out.write(reinterpret_cast<const char *>(&n), 4);
-  }
+  WriteRecent({3, 3});
   area_->Field(fRef).recentBoxes = {1, 0, 0};
   const uint8_t keepHint = ShowHint;
   QTimer::singleShot(0, [] {
@@ -245,10 +244,7 @@ TEST_F(SelectWindow, SizesAndRememberedPlaces) {
   OpenNames(30);
   ForgetSelectWindowPlaces();
   QWidget owner;
-  owner.setGeometry(100, 50, 900, 700);
-  owner.show();
-  QCoreApplication::processEvents();
-  const QRect o = owner.frameGeometry();
+  const QRect o = ShowOwner(owner);
   const int sw = ScreenWidth(), sh = ScreenHeight();
   const ScreenClass &size = ScreenClasses[static_cast<size_t>(std::clamp<int32_t>(FormSize, 0, 13))];
   auto open = [&](int placement, int width, int height, const std::function<void(THSelect &)> &check) {
