@@ -55,6 +55,8 @@ std::string FirstUpper(std::string s) {
 constexpr int32_t kSelectPageKB = 8192;
 constexpr size_t kPrefetchDistance = 256;
 constexpr size_t kFoldedBytes = 256u << 20;
+// Up to this many records holding a containment text are ordered by seeks.
+constexpr int32_t kSeekedMarks = 2048;
 // Larger tables are read record by record.
 constexpr int64_t kSnapshotBytes = 256LL << 20;
 
@@ -224,8 +226,6 @@ void SelectionModel::DropSnapshot() {
   foldedAt_.shrink_to_fit();
   marks_.clear();
   marks_.shrink_to_fit();
-  order_.clear();
-  order_.shrink_to_fit();
   if (snapshot_) munmap(snapshot_, snapshotBytes_);
   snapshot_ = nullptr;
   snapshotBytes_ = 0;
@@ -290,26 +290,8 @@ void SelectionModel::PrefetchRow(size_t at) const {
 // room, the walk tests each record itself.
 int32_t SelectionModel::MarkContained(bool &marked) {
   marked = false;
-  if (!snapshot_ || !index_ || contain_.find('\0') != std::string::npos) return 0;
+  if (!snapshot_ || contain_.find('\0') != std::string::npos) return 0;
   const auto count = static_cast<size_t>(snapshotCount_);
-  if (order_.empty()) {
-    order_.reserve(count);
-    int32_t r = 0;
-    int32_t e = IndexFirst(index_, r);
-    while (e == 0 && r > 0) {
-      if (r > snapshotCount_) {
-        // Not a record of the copy: the walk reads it as it comes.
-        order_.clear();
-        return 0;
-      }
-      order_.push_back(r);
-      e = IndexNext(index_, r);
-    }
-    if (e != 0) {
-      order_.clear();
-      return PushErr(35020400, e);
-    }
-  }
   if (foldedAt_.size() != count + 1) {
     folded_.clear();
     foldedAt_.clear();
@@ -339,6 +321,7 @@ int32_t SelectionModel::MarkContained(bool &marked) {
     foldedAt_.push_back(folded_.size());
   }
   marks_.assign(count + 1, 0);
+  markCount_ = 0;
   const char *base = folded_.data();
   const size_t end = folded_.size();
   size_t at = 0;
@@ -349,10 +332,47 @@ int32_t SelectionModel::MarkContained(bool &marked) {
     // foldedAt_[i] <= off < foldedAt_[i + 1]: record i + 1.
     const size_t i = static_cast<size_t>(std::upper_bound(foldedAt_.begin(), foldedAt_.end(), off) - foldedAt_.begin()) - 1;
     marks_[i + 1] = 1;
+    ++markCount_;
     at = foldedAt_[i + 1];
   }
   marked = true;
   return 0;
+}
+
+// The marked records in index order, found by seeking each one's key with its record number.
+// False when a key does not lead to its record (an index older than the texts): the walk
+// decides then.
+bool SelectionModel::SeekMarked(std::vector<int32_t> &sorted) {
+  sorted.clear();
+  if (!index_) return false;
+  std::vector<uint32_t> rankOf(index_->pages.size(), 0);
+  for (size_t i = 0; i < index_->chain.size(); ++i)
+    if (index_->chain[i] < rankOf.size()) rankOf[index_->chain[i]] = static_cast<uint32_t>(i);
+  std::vector<std::pair<uint64_t, int32_t>> ranked;
+  const std::vector<ErrorEntry> before = PendingErrors();
+  std::string key;
+  for (int32_t r = 1; r <= snapshotCount_; ++r) {
+    if (!marks_[static_cast<size_t>(r)]) continue;
+    int32_t found = r;
+    if (ReadListRecord(r) != 0 || EvaluateExprText(*expr_, key, 255) != 0) break;
+    // The key as the index build makes it.
+    TranslateStr(key, kOemToAnsi);
+    TranslateStr(key, kAnsiToAscii);
+    UpcaseStr(key);
+    if (SeekIndexKey(index_, key, true, found) != 0 || found != r) break;
+    int32_t cursor = 0;
+    uint32_t page = 0;
+    GetIndexPosition(index_, cursor, page);
+    if (page >= rankOf.size()) break;
+    ranked.emplace_back(static_cast<uint64_t>(rankOf[page]) << 32 | static_cast<uint32_t>(cursor), r);
+  }
+  if (static_cast<int32_t>(ranked.size()) != markCount_) {
+    RestoreErrors(before);
+    return false;
+  }
+  std::sort(ranked.begin(), ranked.end());
+  for (const auto &[rank, r] : ranked) sorted.push_back(r);
+  return true;
 }
 
 int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict) {
@@ -418,20 +438,37 @@ bool SelectionModel::Fill(bool) {
   }
   bool marked = false;
   if (!err && start > 0 && !contain_.empty()) err = MarkContained(marked);
+  // With the marks: few of them are put in index order by seeking their keys; else the walk
+  // steps over the records without a mark.
+  std::vector<int32_t> seeked;
+  bool useSeeked = false;
+  if (!err && marked) {
+    useSeeked = markCount_ <= kSeekedMarks && SeekMarked(seeked);
+    if (!useSeeked && index_) {
+      if (int32_t e = IndexFirst(index_, start)) err = PushErr(35020700, e);
+    }
+  }
   prefetch_ = !marked;
   bool first = true;
   int32_t r = start;
-  // With the marks the walk goes through the gathered index order, from mark to mark.
-  size_t orderAt = 0;
-  auto advance = [&](int32_t &rec) -> int32_t {
-    if (!marked) return NextListRecord(rec);
-    while (orderAt < order_.size() && !marks_[static_cast<size_t>(order_[orderAt])]) ++orderAt;
-    rec = orderAt < order_.size() ? order_[orderAt++] : 0;
-    return 0;
-  };
-  if (marked) advance(r);
+  size_t seekedAt = 0;
   // Kept across the walk so that their room is reused.
   std::string text, ansi, up;
+  auto advance = [&](int32_t &rec) -> int32_t {
+    if (useSeeked) {
+      rec = seekedAt < seeked.size() ? seeked[seekedAt++] : 0;
+      return 0;
+    }
+    do {
+      if (int32_t e = NextListRecord(rec)) return e;
+    } while (marked && rec > 0 && rec <= snapshotCount_ && !marks_[static_cast<size_t>(rec)]);
+    return 0;
+  };
+  if (useSeeked) {
+    advance(r);
+  } else if (marked && r > 0 && r <= snapshotCount_ && !marks_[static_cast<size_t>(r)]) {
+    if (int32_t e = advance(r)) err = PushErr(35020400, e);
+  }
   while (!err && r > 0) {
     bool deleted = false, holds = true;
     if ((err = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) != 0) break;

@@ -106,6 +106,7 @@ class SelectionModel {
   int32_t NextListRecord(int32_t &record);
   void PrefetchRow(size_t at) const;
   int32_t MarkContained(bool &marked);
+  bool SeekMarked(std::vector<int32_t> &sorted);
 
   SelectRequest request_;
   WorkArea *linked_ = nullptr;
@@ -143,7 +144,7 @@ class SelectionModel {
   std::string folded_;
   std::vector<size_t> foldedAt_;  // [i] = start of record i + 1's text; one more at the end
   std::vector<uint8_t> marks_;    // [record] = holds the containment text
-  std::vector<int32_t> order_;    // the records in index order
+  int32_t markCount_ = 0;
 };
 
 // The counted part of a recent-selection file: (record, times) in order of first appearance,
