@@ -141,6 +141,27 @@ TEST_F(SelectTest, ContainmentSearchesOfOneOpening) {
   ShowDeletedItems = 1;
 }
 
+// A selection index older than a record's text still decides the order of a containment
+// search: the changed record stays where its old key put it.
+TEST_F(SelectTest, ContainmentKeepsTheOrderOfAnOlderIndex) {
+  OpenNames(30);
+  {
+    SelectionModel m;
+    ASSERT_TRUE(m.Open(Request(), ""));
+    m.Close();
+  }
+  std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+  ASSERT_EQ(ReadRecord(names_, 26, rec.data()), 0);
+  ASSERT_EQ(PutFieldText(names_, rec.data(), 1, "Abies pinus", 255), 0);
+  ASSERT_EQ(WriteRecord(names_, 26, rec.data()), 0);
+  SelectionModel m;
+  ASSERT_TRUE(m.Open(Request(), ""));
+  ASSERT_TRUE(m.ContainText("abies", false));
+  EXPECT_EQ(m.Records(), (std::vector<int32_t>{1, 2, 3, 25, 26}));
+  EXPECT_EQ(m.Lines().back(), " Abies pinus");
+  m.Close();
+}
+
 // AB then ABC keeps the list when the first record found begins with ABC for both; taking a
 // character back always refills.
 TEST_F(SelectTest, ExtendingTheSearchTextKeepsTheList) {
