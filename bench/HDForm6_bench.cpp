@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int32_t kRecords = 1000000;
-constexpr int kNameLength = 30;
+constexpr uint8_t kNameLength = 30;
 
 const char *const kGenera[8] = {"Abies", "Picea", "Pinus", "Larix", "Taxus", "Quercus", "Fagus", "Betula"};
 const char *const kEpithets[10] = {"alba", "abies", "nigra", "major", "minor", "robur", "sylvatica", "pendula",
@@ -42,20 +42,7 @@ std::string MakeName(int32_t i) {
 
 // NAME C 30, written byte by byte.
 bool WriteTable(const std::string &path) {
-  uint16_t rl = 0;
-  const std::string head = DbfHeader({{"NAME", 'C', kNameLength, 0}}, kRecords, rl);
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  fwrite(head.data(), 1, head.size(), f);
-  std::string rec;
-  for (int32_t i = 1; i <= kRecords; ++i) {
-    rec.assign(rl, ' ');
-    const std::string n = MakeName(i);
-    rec.replace(1, n.size(), n);
-    fwrite(rec.data(), 1, rec.size(), f);
-  }
-  fputc(0x1A, f);
-  return fclose(f) == 0;
+  return WriteNameTable(path, kRecords, kNameLength, [](int32_t i) { return MakeName(i); });
 }
 
 struct Setup {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <filesystem>
@@ -68,4 +70,23 @@ inline std::string DbfHeader(std::initializer_list<BenchField> fields, int32_t r
   }
   head[hl - 1] = '\r';
   return head;
+}
+
+// A table of one character field NAME of nameLength, row i holding name(i), written byte by byte.
+template <class MakeName>
+bool WriteNameTable(const std::string &path, int32_t records, uint8_t nameLength, MakeName name) {
+  uint16_t rl = 0;
+  const std::string head = DbfHeader({{"NAME", 'C', nameLength, 0}}, records, rl);
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  fwrite(head.data(), 1, head.size(), f);
+  std::string rec;
+  for (int32_t i = 1; i <= records; ++i) {
+    rec.assign(rl, ' ');
+    const std::string n = name(i);
+    rec.replace(1, std::min(n.size(), static_cast<size_t>(nameLength)), n);
+    fwrite(rec.data(), 1, rec.size(), f);
+  }
+  fputc(0x1A, f);
+  return fclose(f) == 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <sys/mman.h>
 #include <filesystem>
 
 #include "commands/HDSettings.h"
@@ -51,6 +52,14 @@ std::string FirstUpper(std::string s) {
   return s;
 }
 
+constexpr int32_t kSelectPageKB = 8192;
+constexpr size_t kPrefetchDistance = 256;
+constexpr size_t kFoldedBytes = 256u << 20;
+// Up to this many records holding a containment text are ordered by seeks.
+constexpr int32_t kSeekedMarks = 2048;
+// Larger tables are read record by record.
+constexpr int64_t kSnapshotBytes = 256LL << 20;
+
 int32_t MaxLines() { return std::clamp<int32_t>(MaxSelectShow, 1, kSelectLines); }
 
 }  // namespace
@@ -60,9 +69,11 @@ void (*SelectWindowHook)(SelectionModel &, void *) = NoWindow;
 
 SelectionModel::~SelectionModel() {
   if (open_) Close();
+  DropSnapshot();
 }
 
 std::string SelectionModel::Caption() const {
+  if (!request_.caption.empty()) return request_.caption;
   WorkArea *c = request_.calling;
   if (!c || !linked_) return "HSelect";
   auto ansi = [](std::string s) {
@@ -115,6 +126,7 @@ bool SelectionModel::Open(const SelectRequest &request, const std::string &searc
     return false;
   }
   if (restriction_) SetExprRecord(*restriction_, linked_, buffer_);
+  TakeSnapshot();
   search_ = FirstUpper(searchText);
   recentOffered_ = request.offerRecent && request.calling && !request.calling->shortListOff;
   if (recentOffered_) {
@@ -136,6 +148,16 @@ bool SelectionModel::Open(const SelectRequest &request, const std::string &searc
   return true;
 }
 
+// The lists walk the selection index from many seek positions while the user types: it gets
+// a page cache of at least kSelectPageKB.
+int32_t SelectionModel::OpenSelectionIndex(const std::string &sfx) {
+  const int32_t keep = PageOpenKB;
+  PageOpenKB = std::max(PageOpenKB, kSelectPageKB);
+  const int32_t e = OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false);
+  PageOpenKB = keep;
+  return e;
+}
+
 // The .SFX of a table of more than 8 records: opened, or built when missing, unreadable or
 // marked for a rebuild; older than 15 days it is used once and marked.
 bool SelectionModel::CheckIndex() {
@@ -145,7 +167,7 @@ bool SelectionModel::CheckIndex() {
   bool rebuild = linked_->keyIndexState == 255;
   if (!rebuild) {
     const std::vector<ErrorEntry> before = PendingErrors();
-    if (OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false) != 0 || !index_) {
+    if (OpenSelectionIndex(sfx) != 0 || !index_) {
       RestoreErrors(before);
       index_ = nullptr;
       rebuild = true;
@@ -165,7 +187,7 @@ bool SelectionModel::CheckIndex() {
   if (built) CloseAreaIndex(linked_, built, builtKey, true, false);
   linked_->keyIndexState = 1;
   linked_->structureChanged = 1;
-  if (int32_t e = OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false); e || !index_) {
+  if (int32_t e = OpenSelectionIndex(sfx); e || !index_) {
     index_ = nullptr;
     PushErr(35010400, e, linked_->fileName);
     return false;
@@ -173,8 +195,188 @@ bool SelectionModel::CheckIndex() {
   return true;
 }
 
+// Nothing writes to the linked table while the dialog lists it, except New (which drops the copy).
+void SelectionModel::TakeSnapshot() {
+  DropSnapshot();
+  const int64_t bytes = static_cast<int64_t>(linked_->recordCount) * linked_->recordLength;
+  if (linked_->recordCount <= 8 || bytes > kSnapshotBytes || linked_->tableFile < 0) return;
+  const std::vector<ErrorEntry> before = PendingErrors();
+  if (FlushRecordCache(linked_) != 0) {
+    RestoreErrors(before);
+    return;
+  }
+  // Its own mapping, in large pages where the system has them: the walk in index order
+  // reaches rows all over it.
+  void *p = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  madvise(p, static_cast<size_t>(bytes), MADV_HUGEPAGE);
+  snapshot_ = static_cast<uint8_t *>(p);
+  snapshotBytes_ = static_cast<size_t>(bytes);
+  if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_, snapshotBytes_)) {
+    DropSnapshot();
+    return;
+  }
+  snapshotCount_ = linked_->recordCount;
+}
+
+void SelectionModel::DropSnapshot() {
+  folded_.clear();
+  folded_.shrink_to_fit();
+  foldedAt_.clear();
+  foldedAt_.shrink_to_fit();
+  marks_.clear();
+  marks_.shrink_to_fit();
+  if (snapshot_) munmap(snapshot_, snapshotBytes_);
+  snapshot_ = nullptr;
+  snapshotBytes_ = 0;
+  snapshotCount_ = 0;
+}
+
+int32_t SelectionModel::ReadListRecord(int32_t record) {
+  if (record >= 1 && record <= snapshotCount_) {
+    const size_t len = static_cast<size_t>(linked_->recordLength);
+    std::memcpy(buffer_, snapshot_ + static_cast<size_t>(record - 1) * len, len);
+    return 0;
+  }
+  return ReadRecord(linked_, record, buffer_);
+}
+
+// The next record in index order (record order without index), 0 after the last. The index's
+// own step is used, not the area's, so that a FIND pending on the linked area is not listed.
+int32_t SelectionModel::NextListRecord(int32_t &record) {
+  if (!index_) {
+    record = record >= 1 && record < linked_->recordCount ? record + 1 : 0;
+    return 0;
+  }
+  if (aheadAt_ < ahead_.size()) {
+    record = ahead_[aheadAt_++];
+    PrefetchRow(aheadAt_ + kPrefetchDistance - 1);
+    return 0;
+  }
+  if (aheadError_) return std::exchange(aheadError_, 0);
+  // Batches grow, so that a short list reads little ahead.
+  const size_t batch = std::clamp<size_t>(ahead_.size() * 2, 16, 256);
+  ahead_.clear();
+  aheadAt_ = 0;
+  int32_t r = record;
+  while (ahead_.size() < batch) {
+    if (int32_t e = IndexNext(index_, r)) {
+      aheadError_ = e;
+      break;
+    }
+    if (r <= 0) break;
+    ahead_.push_back(r);
+  }
+  if (ahead_.empty()) {
+    record = 0;
+    return std::exchange(aheadError_, 0);
+  }
+  for (size_t i = 0; i < kPrefetchDistance; ++i) PrefetchRow(i);
+  record = ahead_[aheadAt_++];
+  return 0;
+}
+
+void SelectionModel::PrefetchRow(size_t at) const {
+  if (!prefetch_ || at >= ahead_.size() || ahead_[at] > snapshotCount_) return;
+  const size_t len = static_cast<size_t>(linked_->recordLength);
+  const uint8_t *row = snapshot_ + static_cast<size_t>(ahead_[at] - 1) * len;
+  __builtin_prefetch(row);
+  __builtin_prefetch(row + len - 1);
+}
+
+// The containment search reads every record: it does so once per opening in record order
+// (the copy read straight through), then finds the text in the gathered texts. marked tells
+// whether marks_ holds the result; without a copy, or when the texts would take too much
+// room, the walk tests each record itself.
+int32_t SelectionModel::MarkContained(bool &marked) {
+  marked = false;
+  if (!snapshot_ || contain_.find('\0') != std::string::npos) return 0;
+  const auto count = static_cast<size_t>(snapshotCount_);
+  if (foldedAt_.size() != count + 1) {
+    folded_.clear();
+    foldedAt_.clear();
+    foldedAt_.reserve(count + 1);
+    // Line texts mostly fit their record: room for that, so the texts are not moved as they grow.
+    folded_.reserve(std::min(snapshotBytes_ + count, kFoldedBytes));
+    std::string text, up;
+    bool deleted = false, holds = true;
+    for (int32_t r = 1; r <= snapshotCount_; ++r) {
+      foldedAt_.push_back(folded_.size());
+      if (int32_t e = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) {
+        foldedAt_.clear();
+        return e;
+      }
+      if (holds && !(ShowDeletedItems != 1 && deleted)) {
+        up.assign(text);
+        UpcaseStr(up);
+        folded_ += up;
+      }
+      folded_ += '\0';
+      if (folded_.size() > kFoldedBytes) {
+        folded_.clear();
+        foldedAt_.clear();
+        return 0;
+      }
+    }
+    foldedAt_.push_back(folded_.size());
+  }
+  marks_.assign(count + 1, 0);
+  markCount_ = 0;
+  const char *base = folded_.data();
+  const size_t end = folded_.size();
+  size_t at = 0;
+  while (at < end) {
+    const void *hit = memmem(base + at, end - at, contain_.data(), contain_.size());
+    if (!hit) break;
+    const size_t off = static_cast<size_t>(static_cast<const char *>(hit) - base);
+    // foldedAt_[i] <= off < foldedAt_[i + 1]: record i + 1.
+    const size_t i = static_cast<size_t>(std::upper_bound(foldedAt_.begin(), foldedAt_.end(), off) - foldedAt_.begin()) - 1;
+    marks_[i + 1] = 1;
+    ++markCount_;
+    at = foldedAt_[i + 1];
+  }
+  marked = true;
+  return 0;
+}
+
+// The marked records in index order, found by seeking each one's key with its record number.
+// False when a key does not lead to its record (an index older than the texts): the walk
+// decides then.
+bool SelectionModel::SeekMarked(std::vector<int32_t> &sorted) {
+  sorted.clear();
+  if (!index_) return false;
+  std::vector<uint32_t> rankOf(index_->pages.size(), 0);
+  for (size_t i = 0; i < index_->chain.size(); ++i)
+    if (index_->chain[i] < rankOf.size()) rankOf[index_->chain[i]] = static_cast<uint32_t>(i);
+  std::vector<std::pair<uint64_t, int32_t>> ranked;
+  const std::vector<ErrorEntry> before = PendingErrors();
+  std::string key;
+  for (int32_t r = 1; r <= snapshotCount_; ++r) {
+    if (!marks_[static_cast<size_t>(r)]) continue;
+    int32_t found = r;
+    if (ReadListRecord(r) != 0 || EvaluateExprText(*expr_, key, 255) != 0) break;
+    // The key as the index build makes it.
+    TranslateStr(key, kOemToAnsi);
+    TranslateStr(key, kAnsiToAscii);
+    UpcaseStr(key);
+    if (SeekIndexKey(index_, key, true, found) != 0 || found != r) break;
+    int32_t cursor = 0;
+    uint32_t page = 0;
+    GetIndexPosition(index_, cursor, page);
+    if (page >= rankOf.size()) break;
+    ranked.emplace_back(static_cast<uint64_t>(rankOf[page]) << 32 | static_cast<uint32_t>(cursor), r);
+  }
+  if (static_cast<int32_t>(ranked.size()) != markCount_) {
+    RestoreErrors(before);
+    return false;
+  }
+  std::sort(ranked.begin(), ranked.end());
+  for (const auto &[rank, r] : ranked) sorted.push_back(r);
+  return true;
+}
+
 int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict) {
-  if (int32_t e = ReadRecord(linked_, record, buffer_)) return PushErr(35020200, e, std::to_string(record));
+  if (int32_t e = ReadListRecord(record)) return PushErr(35020200, e, std::to_string(record));
   deleted = buffer_[0] != ' ';
   holds = true;
   if (restrict && restriction_) {
@@ -190,6 +392,9 @@ int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &delete
 // error ids: 35020100, 35020200, 35020300, 35020400, 35020500, 35020700
 bool SelectionModel::Fill(bool) {
   nothingToShow_ = false;
+  ahead_.clear();
+  aheadAt_ = 0;
+  aheadError_ = 0;
   const std::string upper = UpperAnsi(search_);
   bool match = true, found = false;
   int32_t err = 0;
@@ -231,16 +436,46 @@ bool SelectionModel::Fill(bool) {
     }
     return true;
   }
+  bool marked = false;
+  if (!err && start > 0 && !contain_.empty()) err = MarkContained(marked);
+  // With the marks: few of them are put in index order by seeking their keys; else the walk
+  // steps over the records without a mark.
+  std::vector<int32_t> seeked;
+  bool useSeeked = false;
+  if (!err && marked) {
+    useSeeked = markCount_ <= kSeekedMarks && SeekMarked(seeked);
+    if (!useSeeked && index_) {
+      if (int32_t e = IndexFirst(index_, start)) err = PushErr(35020700, e);
+    }
+  }
+  prefetch_ = !marked;
   bool first = true;
   int32_t r = start;
+  size_t seekedAt = 0;
+  // Kept across the walk so that their room is reused.
+  std::string text, ansi, up;
+  auto advance = [&](int32_t &rec) -> int32_t {
+    if (useSeeked) {
+      rec = seekedAt < seeked.size() ? seeked[seekedAt++] : 0;
+      return 0;
+    }
+    do {
+      if (int32_t e = NextListRecord(rec)) return e;
+    } while (marked && rec > 0 && rec <= snapshotCount_ && !marks_[static_cast<size_t>(rec)]);
+    return 0;
+  };
+  if (useSeeked) {
+    advance(r);
+  } else if (marked && r > 0 && r <= snapshotCount_ && !marks_[static_cast<size_t>(r)]) {
+    if (int32_t e = advance(r)) err = PushErr(35020400, e);
+  }
   while (!err && r > 0) {
-    std::string text;
     bool deleted = false, holds = true;
     if ((err = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) != 0) break;
     bool skip = (ShowDeletedItems != 1 && deleted) || !holds;
     if (!skip) {
       if (!contain_.empty()) {
-        std::string up = text;
+        up.assign(text);
         UpcaseStr(up);
         if (up.find(contain_) != std::string::npos) {
           match = found = true;
@@ -252,12 +487,15 @@ bool SelectionModel::Fill(bool) {
         } else {
           match = false;
         }
-      } else if (first) {
-        std::string ansi = text;
+      }
+      if (contain_.empty() || match) {
+        ansi.assign(text);
         TranslateStr(ansi, kOemToAnsi);
+      }
+      if (contain_.empty() && first) {
         const size_t n = search_.size();
         if (havePrevious_ && search_.size() >= previousSearch_.size() &&
-            previousFirst_.substr(0, n) == ansi.substr(0, n) && !search_.empty()) {
+            previousFirst_.compare(0, n, ansi, 0, n) == 0 && !search_.empty()) {
           previousFirst_ = ansi;
           previousSearch_ = search_;
           return true;
@@ -269,21 +507,17 @@ bool SelectionModel::Fill(bool) {
         previousSearch_ = search_;
         havePrevious_ = true;
       }
-      if (strict_ && contain_.empty()) {
-        std::string ansi = text;
-        TranslateStr(ansi, kOemToAnsi);
-        match = UpperAnsi(ansi).compare(0, upper.size(), upper) == 0;
-      }
+      if (strict_ && contain_.empty()) match = UpperAnsi(ansi).compare(0, upper.size(), upper) == 0;
       if (match) {
-        std::string line = text;
-        TranslateStr(line, kOemToAnsi);
-        if (ShowDeleteSign == 1) line = std::string(1, static_cast<char>(buffer_[0])) + line;
-        lines_.push_back(line);
+        std::string &line = lines_.emplace_back();
+        line.reserve(ansi.size() + 1);
+        if (ShowDeleteSign == 1) line += static_cast<char>(buffer_[0]);
+        line += ansi;
         records_.push_back(r);
       }
     }
     if (static_cast<int32_t>(lines_.size()) >= MaxLines() && !first) break;
-    if (int32_t e = NextRecNo(linked_, index_, r)) {
+    if (int32_t e = advance(r)) {
       err = PushErr(35020400, e);
       break;
     }
@@ -348,6 +582,7 @@ void SelectionModel::Confirm(const std::vector<int> &selectedLines) {
 bool SelectionModel::PressNew() {
   if (!request_.newAllowed) return false;
   result_ = 0;
+  DropSnapshot();
   std::memset(buffer_, ' ', static_cast<size_t>(linked_->recordLength));
   const uint8_t state = linked_->keyIndexState;
   int32_t saved = 0, number = 0;
@@ -453,6 +688,7 @@ void SelectionModel::Close() {
   open_ = false;
   if (index_) CloseAreaIndex(linked_, index_, indexKey_, true, false);
   index_ = nullptr;
+  DropSnapshot();
   if (!choiceMade_) result_ = 0;
   if (recentOffered_) {
     FieldDesc &fd = request_.calling->Field(request_.field);

@@ -31,8 +31,11 @@ struct SelectRequest {
   bool offerRecent = false;
   bool ignoreRestriction = false;
   bool multiSelect = false;
-  int placement = 1;               // 1 beside the owner's right edge, 2 right of it, 5 centred
+  int placement = 1;               // 1..6, see the window library
   void *owner = nullptr;
+  std::string caption;             // empty: built from the field and the tables
+  int height = 0;                  // pixels, 0 = automatic
+  int width = 0;
 };
 
 class SelectionModel {
@@ -83,6 +86,7 @@ class SelectionModel {
   bool NewAllowed() const { return request_.newAllowed; }
   bool MultiSelect() const { return request_.multiSelect; }
   int Placement() const { return request_.placement; }
+  const SelectRequest &Request() const { return request_; }
   bool IndexUsed() const { return index_ != nullptr; }
   bool Strict() const { return strict_; }
   void SetStrict(bool on) { strict_ = on; }
@@ -94,7 +98,15 @@ class SelectionModel {
  private:
   bool Fill(bool refresh);
   bool CheckIndex();
+  int32_t OpenSelectionIndex(const std::string &sfx);
   int32_t LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict);
+  void TakeSnapshot();
+  void DropSnapshot();
+  int32_t ReadListRecord(int32_t record);
+  int32_t NextListRecord(int32_t &record);
+  void PrefetchRow(size_t at) const;
+  int32_t MarkContained(bool &marked);
+  bool SeekMarked(std::vector<int32_t> &sorted);
 
   SelectRequest request_;
   WorkArea *linked_ = nullptr;
@@ -117,6 +129,22 @@ class SelectionModel {
   bool boxes_[3] = {false, false, false};
   int lastShown_ = -1;
   bool open_ = false;
+  // The linked table's records as they were at opening: the lists walk it in index order, which
+  // a window cache of the table turns into a window read per line.
+  uint8_t *snapshot_ = nullptr;
+  size_t snapshotBytes_ = 0;
+  int32_t snapshotCount_ = 0;
+  // Record numbers read ahead of the walk, so that their rows are fetched from memory together.
+  std::vector<int32_t> ahead_;
+  size_t aheadAt_ = 0;
+  int32_t aheadError_ = 0;
+  bool prefetch_ = true;
+  // The upper-cased line texts of the copy in record order, each ended by a 0 byte (empty for
+  // records not listed), gathered at the first containment search of an opening.
+  std::string folded_;
+  std::vector<size_t> foldedAt_;  // [i] = start of record i + 1's text; one more at the end
+  std::vector<uint8_t> marks_;    // [record] = holds the containment text
+  int32_t markCount_ = 0;
 };
 
 // The counted part of a recent-selection file: (record, times) in order of first appearance,

@@ -1,5 +1,7 @@
 #include "forms/win/HDSelect3.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,6 +21,12 @@
 #include "support/HWpos.h"
 
 namespace {
+// Kept between openings for the whole run: the height (placements 5 and 6), the place, and
+// the width as a share of the owner's (placement 1).
+int g_lastHeight = 0, g_lastLeft = 0, g_lastTop = 0, g_lastWidthPercent = 0;
+
+bool IsPrintable(const QString &text) { return text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() <= 126; }
+
 void SetMsg(QWidget *w, int n) {
   const QString t = FromWin1252(MsgText(n));
   if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(t);
@@ -27,9 +35,10 @@ void SetMsg(QWidget *w, int n) {
 }  // namespace
 
 THSelect::THSelect(QWidget *owner, SelectionModel &model, int placement)
-    : TForm(owner, "THSelect"), model_(model) {
+    : TForm(owner, "THSelect"), model_(model), placement_(std::clamp(placement, 1, 6)) {
   SetFontNameSize(this, SystemFont, SystemFontSize);
-  auto *box = new QVBoxLayout(this);
+  box_ = new QVBoxLayout(this);
+  auto *box = box_;
   auto *row1 = new QHBoxLayout;
   Edit1 = MakeControl<QLineEdit>(this, "Edit1");
   cbstrict = MakeControl<QCheckBox>(this, "cbstrict");
@@ -57,7 +66,8 @@ THSelect::THSelect(QWidget *owner, SelectionModel &model, int placement)
     b->setAutoDefault(false);
     row4->addWidget(b, 1);
   }
-  auto *recentRow = new QHBoxLayout;
+  recentRow_ = new QHBoxLayout;
+  auto *recentRow = recentRow_;
   recentRow->addWidget(ListBox2, 1);
   recentRow->addWidget(Btdel, 0, Qt::AlignBottom);
   box->addLayout(row1);
@@ -67,6 +77,9 @@ THSelect::THSelect(QWidget *owner, SelectionModel &model, int placement)
   box->addLayout(row3);
   box->addLayout(row4);
   Btdel->setText("X");
+  // Square, as high as the check boxes.
+  const int side = std::max(cbx->sizeHint().height(), Btdel->fontMetrics().height() + 6);
+  Btdel->setFixedSize(side, side);
   Btdel->setToolTip(FromWin1252(MsgText(338)));
 
   SetMsg(Label1, 385);
@@ -105,6 +118,8 @@ THSelect::THSelect(QWidget *owner, SelectionModel &model, int placement)
   connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
   connect(EditSuchText, &QLineEdit::textChanged, this, [this] { EditSuchTextChange(false); });
   connect(EditSuchText, &QLineEdit::editingFinished, this, [this] { EditSuchTextChange(true); });
+  connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ShowLineHint(ListBox1); });
+  connect(ListBox2, &QListWidget::currentRowChanged, this, [this] { ShowLineHint(ListBox2); });
   connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListClick(false); });
   connect(ListBox2, &QListWidget::itemClicked, this, [this] { ListClick(true); });
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Choose(false); });
@@ -118,24 +133,42 @@ THSelect::THSelect(QWidget *owner, SelectionModel &model, int placement)
   connect(BtNeu, &QPushButton::clicked, this, [this] { BtNeuClick(); });
   connect(BtAbbr, &QPushButton::clicked, this, [this] { BtAbbrClick(); });
   SetKeyPreview(true);
-  Place(owner, placement);
+  Place(owner);
   Edit1->setFocus();
   Edit1->deselect();
   Edit1->setCursorPosition(static_cast<int>(Edit1->text().size()));
 }
 
-void THSelect::Place(QWidget *owner, int placement) {
-  const QRect screen = QRect(0, 0, ScreenWidth(), ScreenHeight());
-  const QRect o = owner ? owner->frameGeometry() : screen;
-  const int w = std::max(360, o.width() / 2);
-  const int h = std::max(450, std::min(o.height() - 2, screen.height()));
-  int left = o.right() - w + 1;
-  if (placement == 2) left = o.right() + 1;
-  if (placement == 3 || placement == 5 || placement == 6) left = o.center().x() - w / 2;
-  if (placement == 4) left = screen.width() - w;
-  int top = placement == 5 ? o.center().y() - h / 2 : o.top();
-  if (left + w >= screen.width()) left = screen.width() - w - 4;
-  setGeometry(std::max(0, left), std::max(0, top), w, h);
+void THSelect::Place(QWidget *owner) {
+  const int sw = ScreenWidth(), sh = ScreenHeight();
+  const QRect o = owner ? owner->frameGeometry() : QRect(0, 0, sw, sh);
+  ownerWidth_ = o.width();
+  const ScreenClass &size = ScreenClasses[static_cast<size_t>(std::clamp<int32_t>(FormSize, 0, 13))];
+  const SelectRequest &rq = model_.Request();
+  int h = rq.height > 0 && rq.height < sh ? rq.height : o.height() - 2;
+  if ((placement_ == 5 || placement_ == 6) && g_lastHeight > 0) h = g_lastHeight;
+  int w = rq.width >= 1 ? rq.width : std::max(size.width / 2, g_lastWidthPercent * o.width() / 100);
+  setMinimumWidth(size.width / 2);
+  setMaximumWidth(size.width);
+  if (placement_ <= 4) {
+    setMinimumHeight(h);
+    setMaximumHeight(h);
+  } else {
+    setMinimumHeight(450);
+  }
+  w = std::clamp(w, minimumWidth(), maximumWidth());
+  h = std::clamp(h, minimumHeight(), maximumHeight());
+  int left = o.left() + o.width() - w;
+  int top = o.top();
+  const bool remembered = g_lastLeft * g_lastTop >= 1;
+  if (placement_ == 2) left = o.left() + o.width();
+  if (placement_ == 3) left = (sw - w) / 2, top = (sh - h) / 2;
+  if (placement_ == 4) left = sw - w;
+  if (placement_ == 5 || (placement_ == 6 && !remembered))
+    left = o.left() + (o.width() - w) / 2, top = o.top() + (o.height() - h) / 2;
+  if (placement_ == 6 && remembered) left = g_lastLeft, top = g_lastTop;
+  if (left + w >= sw) left = sw - w - 4;
+  setGeometry(left, top, w, h);
 }
 
 void THSelect::ShowLines() {
@@ -150,6 +183,8 @@ void THSelect::ShowRecent() {
     for (const std::string &l : model_.RecentLines()) ListBox2->addItem(FromWin1252(l));
   ListBox2->setVisible(shown);
   Btdel->setVisible(shown);
+  // Without the recent list the main list takes its room.
+  box_->setStretchFactor(recentRow_, shown ? 1 : 0);
 }
 
 void THSelect::Edit1Change() {
@@ -189,7 +224,11 @@ void THSelect::ListClick(bool recent) {
   else model_.PickLine(row);
   other->clearSelection();
   BtOK->setEnabled(true);
-  if (ShowHint == 1) list->setToolTip(list->currentItem()->text());
+  ShowLineHint(list);
+}
+
+void THSelect::ShowLineHint(QListWidget *list) {
+  if (ShowHint == 1 && list->currentItem()) list->setToolTip(list->currentItem()->text());
 }
 
 void THSelect::Choose(bool recent) {
@@ -246,29 +285,36 @@ bool THSelect::FormKey(QKeyEvent *e) {
     ListClick(false);
     return true;
   }
-  if (target == ListBox1 || target == ListBox2) {
-    const bool recent = target == ListBox2;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (static_cast<QListWidget *>(target)->currentRow() >= 0) Choose(recent);
-      return true;
-    }
+  const bool inList = target == ListBox1 || target == ListBox2;
+  const bool inBox = target == cbx || target == cbxabund || target == cbxabc;
+  if (inList && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (static_cast<QListWidget *>(target)->currentRow() >= 0) Choose(target == ListBox2);
+    return true;
+  }
+  // In the lists and on the recent-list boxes typing goes on in the search text.
+  if (inList || inBox) {
     if (key == Qt::Key_Backspace) {
       QString t = Edit1->text();
       if (!t.isEmpty()) Edit1->setText(t.left(t.size() - 1));
       return true;
     }
-    const QString text = e->text();
-    if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() <= 126) {
-      Edit1->setText(Edit1->text() + text);
+    if (IsPrintable(e->text())) {
+      Edit1->setText(Edit1->text() + e->text());
       return true;
     }
   }
   return false;
 }
 
-void THSelect::FormClose(CloseAction &action) {
+void THSelect::FormClose(CloseAction &) {
+  if (placement_ == 5 || placement_ == 6) g_lastHeight = height();
+  g_lastLeft = x();
+  g_lastTop = y();
+  if (placement_ == 1 && ownerWidth_ > 0) g_lastWidthPercent = width() * 100 / ownerWidth_;
   if (ModalResultValue() != mrOk) model_.Cancel();
 }
+
+void ForgetSelectWindowPlaces() { g_lastHeight = g_lastLeft = g_lastTop = g_lastWidthPercent = 0; }
 
 void ShowSelectWindow(SelectionModel &model, void *owner) {
   QWidget *form = QApplication::activeModalWidget();

@@ -7,6 +7,8 @@
 #include "platform/qt/VxForm.h"
 
 class QCheckBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -16,7 +18,8 @@ class QPushButton;
 class THSelect : public TForm {
   Q_OBJECT
  public:
-  // placement: 1 right edge on the owner's right edge, 2 left edge on it, 5 centred on it.
+  // placement: 1 right edge on the owner's right edge, 2 left edge on it, 3 centred on the
+  // screen, 4 right edge on the screen's, 5 centred on the owner, 6 where the last dialog was.
   THSelect(QWidget *owner, SelectionModel &model, int placement);
   QLineEdit *Edit1 = nullptr;
   QLabel *Label1 = nullptr;
@@ -36,6 +39,7 @@ class THSelect : public TForm {
   void BtAbbrClick();
   void RecentBoxClick(bool rebuild);
   void BtdelClick();
+  void ShowLineHint(QListWidget *list);
 
  protected:
   bool FormKey(QKeyEvent *e) override;
@@ -44,14 +48,21 @@ class THSelect : public TForm {
  private:
   void ShowLines();
   void ShowRecent();
-  void Place(QWidget *owner, int placement);
+  void Place(QWidget *owner);
 
   SelectionModel &model_;
+  QVBoxLayout *box_ = nullptr;
+  QHBoxLayout *recentRow_ = nullptr;
+  int placement_ = 1;
+  int ownerWidth_ = 0;
   bool typing_ = false;
   bool boxGuard_ = false;
 };
 
 // Shows the dialog of a model modally over owner (the active modal window when none).
 void ShowSelectWindow(SelectionModel &model, void *owner);
+// The height, place and width share that dialogs remember for later openings, back to their
+// start (as in a new run).
+void ForgetSelectWindowPlaces();
 // Sets the selection hooks of the form runtime and the engine to this dialog.
 void InstallSelectWindowHooks();

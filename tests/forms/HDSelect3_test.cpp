@@ -105,6 +105,63 @@ TEST_F(SelectTest, DeletedRecordsAndTheRestriction) {
   area_->Field(fRef).filterExpr = 0;
 }
 
+// Several containment searches of one opening agree with the first: deleted records and the
+// restriction leave records out, a text that nothing holds keeps the lines; a FIND pending on
+// the linked table does not slip into the list.
+TEST_F(SelectTest, ContainmentSearchesOfOneOpening) {
+  OpenNames(30, {3, 25});
+  ShowDeletedItems = 0;
+  area_->Field(fRef).filterExpr = AddPrj("NAME <> 'Abies alba'", kPrjFilter);
+  names_->pendingFind = 5;
+  {
+    SelectionModel m;
+    ASSERT_TRUE(m.Open(Request(), ""));
+    EXPECT_EQ(Take(m.Records(), 3), (std::vector<int32_t>{2, 6, 4}));
+    const struct {
+      const char *text;
+      std::vector<int32_t> expected;
+    } searches[] = {{"abies", {2}}, {"\xFC" "ller", {20}}, {"abies", {2}}, {"ALBA", {}}, {"us sy", {15}}};
+    std::vector<int32_t> shown = m.Records();
+    for (const auto &c : searches) {
+      SCOPED_TRACE(c.text);
+      ASSERT_TRUE(m.TypeText(""));
+      shown = m.Records();
+      ASSERT_TRUE(m.ContainText(c.text, true));
+      if (c.expected.empty()) {
+        EXPECT_EQ(m.Records(), shown);  // nothing holds it: the lines stay
+        EXPECT_EQ(m.ContainmentText(), "");
+      } else {
+        EXPECT_EQ(m.Records(), c.expected);
+      }
+    }
+    m.Close();
+  }
+  names_->pendingFind = 0;
+  area_->Field(fRef).filterExpr = 0;
+  ShowDeletedItems = 1;
+}
+
+// A selection index older than a record's text still decides the order of a containment
+// search: the changed record stays where its old key put it.
+TEST_F(SelectTest, ContainmentKeepsTheOrderOfAnOlderIndex) {
+  OpenNames(30);
+  {
+    SelectionModel m;
+    ASSERT_TRUE(m.Open(Request(), ""));
+    m.Close();
+  }
+  std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+  ASSERT_EQ(ReadRecord(names_, 26, rec.data()), 0);
+  ASSERT_EQ(PutFieldText(names_, rec.data(), 1, "Abies pinus", 255), 0);
+  ASSERT_EQ(WriteRecord(names_, 26, rec.data()), 0);
+  SelectionModel m;
+  ASSERT_TRUE(m.Open(Request(), ""));
+  ASSERT_TRUE(m.ContainText("abies", false));
+  EXPECT_EQ(m.Records(), (std::vector<int32_t>{1, 2, 3, 25, 26}));
+  EXPECT_EQ(m.Lines().back(), " Abies pinus");
+  m.Close();
+}
+
 // AB then ABC keeps the list when the first record found begins with ABC for both; taking a
 // character back always refills.
 TEST_F(SelectTest, ExtendingTheSearchTextKeepsTheList) {
