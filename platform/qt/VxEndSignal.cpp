@@ -12,9 +12,13 @@ volatile std::sig_atomic_t endRequested = 0;
 void RequestEnd(int) { endRequested = 1; }
 }  // namespace
 
-void CloseOnEndSignals(TForm *window) {
+void CatchEndSignals() {
   std::signal(SIGINT, RequestEnd);
   std::signal(SIGTERM, RequestEnd);
+}
+
+void CloseOnEndSignals(TForm *window) {
+  CatchEndSignals();
   // The handler only sets a flag; the window is closed from the event loop.
   auto *poll = new QTimer(QCoreApplication::instance());
   QPointer<TForm> target = window;

@@ -7,3 +7,7 @@ class TForm;
 // closing (saving, the exit procedure, cancelling a job) still happens; once the window is
 // gone the application quits. Call after the application object exists.
 void CloseOnEndSignals(TForm *window);
+
+// Catches SIGINT and SIGTERM from the start on: a request that comes while the program is
+// still starting is kept and closes the window once CloseOnEndSignals is called.
+void CatchEndSignals();

@@ -10,6 +10,7 @@
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
+  CatchEndSignals();  // a termination request during the start checks is not lost
   StrLibInit();  // the start folder, the second place where an input is looked for
   auto *form = new TForm1(nullptr);
   form->SetCloseAction(CloseAction::Free);

@@ -33,6 +33,7 @@
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
+  CatchEndSignals();  // a termination request during the start checks is not lost
   StrLibInit();  // the start folder is the current folder at this moment
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
