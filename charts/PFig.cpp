@@ -88,6 +88,13 @@ int32_t FigureSetParam(int index, std::string_view text) {
   return r;
 }
 
+int FigureReadCfg(const std::string &name) {
+  std::string found = ChartParams::CfgPath(name);
+  if (name.empty() || !FileFound(found, true, false)) return 1;
+  std::string n = name;
+  return FigureParams().ReadCFGFile(n) ? 0 : 2;
+}
+
 void FigureInitialValues() {
   Figure = FigureSettings{};
   PageSettings.fileFormat = 2;

@@ -50,6 +50,8 @@ extern FigureSettings Figure;
 ChartParams &FigureParams();
 // SetParam of the table; the file format keeps to JPG (2) or BMP (3).
 int32_t FigureSetParam(int index, std::string_view text);
+// 0 read, 1 not found (nothing else done), 2 read with errors (shown).
+int FigureReadCfg(const std::string &name);
 // The values of a new window: the table's defaults.
 void FigureInitialValues();
 

@@ -9,6 +9,7 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PFig.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallFigureWindow();  // chart kind 30
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 
