@@ -129,7 +129,7 @@ void TChartWindowBase::ParamsToControls() {
   const bool was = filling_;
   filling_ = true;
   ChartWindowBoundsRec &b = ChartWindowBounds;
-  FitChartWindow(b.formWidth, b.formHeight, b.formX, b.formY, this);
+  if (usesPlacementRows_) FitChartWindow(b.formWidth, b.formHeight, b.formX, b.formY, this);
   SetText(esfile, SourceFileName);
   SetText(etfile, ChartFiles.targetFile);
   SetText(ecfile, CfgFileName);
@@ -278,6 +278,18 @@ void TChartWindowBase::FormClose(CloseAction &action) {
     OwnerWindow->show();
   }
   action = CloseAction::Hide;  // the creator frees the window after its modal loop
+}
+
+bool AskChartFont(QWidget *owner, std::string &name, int32_t &size, int32_t &colour) {
+  AskedFont f;
+  f.name = name;
+  f.size = size;
+  f.colour = colour;
+  if (!AskFont(owner, f)) return false;
+  name = f.name;
+  size = f.size;
+  colour = f.colour;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -56,8 +56,8 @@ class TChartWindowBase : public TForm {
   void Button4Click();
   void Button5Click();
   void bcfileClick();
-  void etfileExit();
-  void esfileExit();
+  virtual void etfileExit();
+  virtual void esfileExit();
   // Draws when a source file is set (after a change of a setting).
   void RedrawChart();
   // The window was activated: draws like the show button, but an error it shows once is not
@@ -98,6 +98,8 @@ class TChartWindowBase : public TForm {
   void FormClose(CloseAction &action) override;
 
   bool filling_ = false;  // controls are being filled: their handlers do nothing
+  // False for a window whose table has no placement rows: it keeps its own size.
+  bool usesPlacementRows_ = true;
 
  private:
   int32_t Draw(int mode);
@@ -106,6 +108,9 @@ class TChartWindowBase : public TForm {
   bool drawing_ = false;
   bool activationFailed_ = false;
 };
+
+// The font dialog preset with a chart font; Cancel changes nothing (false).
+bool AskChartFont(QWidget *owner, std::string &name, int32_t &size, int32_t &colour);
 
 // A chart window as the dispatcher drives it (every kind whose window derives from
 // TChartWindowBase). The dispatcher frees it after the modal loop; it frees the form.

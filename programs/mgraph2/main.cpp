@@ -12,6 +12,7 @@
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PDendro2.h"
+#include "charts/win/PFig.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
+  InstallFigureWindow();  // chart kind 30
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

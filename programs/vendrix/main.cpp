@@ -10,6 +10,7 @@
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PDendro2.h"
+#include "charts/win/PFig.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv) {
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
+  InstallFigureWindow();  // chart kind 30
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
