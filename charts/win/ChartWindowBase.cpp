@@ -308,3 +308,15 @@ void ChartFormWindow::ShowModal() {
 void ChartFormWindow::Redraw() {
   if (form_) form_->Button1Click();
 }
+
+bool AskChartFont(QWidget *owner, std::string &name, int32_t &size, int32_t &colour) {
+  AskedFont f;
+  f.name = name;
+  f.size = size;
+  f.colour = colour;
+  if (!AskFont(owner, f)) return false;
+  name = f.name;
+  size = f.size;
+  colour = f.colour;
+  return true;
+}

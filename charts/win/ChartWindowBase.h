@@ -125,3 +125,6 @@ class ChartFormWindow : public ChartWindow {
  private:
   QPointer<TChartWindowBase> form_;
 };
+
+// The font dialog on a chart's font settings; false (nothing changed) on Cancel.
+bool AskChartFont(QWidget *owner, std::string &name, int32_t &size, int32_t &colour);

@@ -186,19 +186,6 @@ void Tpdiagr2::xpsClick() {
   RedrawChart();
 }
 
-namespace {
-bool AskChartFont(QWidget *owner, std::string &name, int32_t &size, int32_t &colour) {
-  AskedFont f;
-  f.name = name;
-  f.size = size;
-  f.colour = colour;
-  if (!AskFont(owner, f)) return false;
-  name = f.name;
-  size = f.size;
-  colour = f.colour;
-  return true;
-}
-}  // namespace
 
 void Tpdiagr2::lpfoClick() {
   PointDiagramSettings &d = PointDiagram;

@@ -8,6 +8,7 @@
 #include "chartapp/win/MGMain.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/PCurve4.h"
 #include "charts/win/PDia2.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
@@ -23,6 +24,7 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallLineDiagramWindow();   // chart kind 3
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

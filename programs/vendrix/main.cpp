@@ -8,6 +8,7 @@
 
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/PCurve4.h"
 #include "charts/win/PDia2.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
@@ -43,6 +44,7 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallLineDiagramWindow();   // chart kind 3
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
