@@ -243,6 +243,7 @@ int32_t LineDiagramModel::BuildPoints() {
   const PageGeometryRec &g = PageGeometry;
   const bool step = LineDiagram.rectangleMode != 0;
   for (auto &p : points) p.clear();
+  drawnRuns.clear();
   firstSeriesCount = 0;
   bool reset = false, havePrev = false;
   int32_t prevX = 0;
@@ -322,6 +323,7 @@ void LineDiagramModel::DrawGraphLine(Canvas &c, size_t count, int k, int32_t col
     c.pen = Pen{vxgdi::kBlack, 1, PenStyle::Solid};
     c.brush = Brush{colour, BrushStyle::Solid};
     c.Polygon(shape);
+    drawnRuns.push_back({k, true, shape});
     return;
   }
   const int32_t width = k == 0 ? d.lineThickness + thicknessStep
@@ -329,8 +331,13 @@ void LineDiagramModel::DrawGraphLine(Canvas &c, size_t count, int k, int32_t col
   c.pen = Pen{colour, width, PenStyle::Solid};
   // A missing value breaks the line.
   std::vector<vxgdi::Point> run;
+  // Drawn as joined segments: some metafile readers fill a polyline with the brush in force.
   auto flush = [&] {
-    if (run.size() >= 2) c.Polyline(run);
+    if (run.size() >= 2) {
+      c.MoveTo(run[0].x, run[0].y);
+      for (size_t i = 1; i < run.size(); ++i) c.LineTo(run[i].x, run[i].y);
+      drawnRuns.push_back({k, false, run});
+    }
     run.clear();
   };
   for (const CurvePoint &p : pts) {

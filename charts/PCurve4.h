@@ -70,6 +70,13 @@ struct CurvePoint {
   bool operator==(const CurvePoint &o) const { return x == o.x && y == o.y && gap == o.gap; }
 };
 
+// One stroke or shape of a graph line as drawn.
+struct DrawnRun {
+  int line = 0;  // 0..2
+  bool polygon = false;
+  std::vector<vxgdi::Point> points;
+};
+
 struct CurveAxes {
   double xMin = 0, xMax = 0, xStep = 0, yMin = 0, yMax = 0, yStep = 0;
 };
@@ -93,6 +100,7 @@ class LineDiagramModel {
   std::vector<ScaleEntry> scale;
   std::array<std::vector<CurvePoint>, 3> points;
   size_t firstSeriesCount = 0;  // points of the series before a reset
+  std::vector<DrawnRun> drawnRuns;
   std::shared_ptr<const vxgdi::Page> lastPage;
   std::string writtenFile;
 

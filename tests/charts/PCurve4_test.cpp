@@ -57,6 +57,13 @@ class LineDiagramTest : public ::testing::Test {
       if (auto p = std::get_if<R>(&r)) v.push_back(p);
     return v;
   }
+  // The graph lines' strokes as drawn (segments joined on the page).
+  std::vector<const DrawnRun *> Lines() {
+    std::vector<const DrawnRun *> v;
+    for (const DrawnRun &r : m_.drawnRuns)
+      if (!r.polygon) v.push_back(&r);
+    return v;
+  }
   const RecText *Text(const std::string &s) {
     for (const RecText *t : All<RecText>())
       if (t->text == s) return t;
@@ -174,7 +181,7 @@ TEST_F(LineDiagramTest, Y2AllZeroIsNotPresentAndMissingIsNot) {
   ASSERT_EQ(m.DrawLineDiagram(0), 0);
   EXPECT_FALSE(m.line2Present);
   EXPECT_FALSE(m.line3Present);
-  EXPECT_EQ(All<RecPolyline>().size(), 1u);
+  EXPECT_EQ(Lines().size(), 1u);
 }
 
 TEST_F(LineDiagramTest, StepModePoints) {
@@ -187,10 +194,14 @@ TEST_F(LineDiagramTest, StepModePoints) {
       {m.PageX(20), m.PageY(6)}, {m.PageX(20), m.PageY(5)}, {m.PageX(20) + unit, m.PageY(5)},
   };
   EXPECT_EQ(m.points[0], want);
-  auto lines = All<RecPolyline>();
+  auto lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_EQ(lines[0]->points.size(), 6u);
   EXPECT_EQ(lines[0]->points[5].x, m.PageX(20) + unit);
+  // On the page: the last step ends one X unit past the last value.
+  bool onPage = false;
+  for (const RecLineTo *l : All<RecLineTo>()) onPage |= l->p == Point{m.PageX(20) + unit, m.PageY(5)};
+  EXPECT_TRUE(onPage);
   EXPECT_EQ(lines[0]->points[0].y, m.PageY(4));
 }
 
@@ -200,7 +211,7 @@ TEST_F(LineDiagramTest, LastLineIsDrawnAndPointsSitAtTheirValues) {
   ASSERT_EQ(m.points[0].size(), 3u);
   EXPECT_EQ(m.points[0][2], (CurvePoint{m.PageX(9), m.PageY(2)}));
   EXPECT_EQ(m.points[1][1], (CurvePoint{m.PageX(5), m.PageY(4)}));
-  EXPECT_EQ(All<RecPolyline>().size(), 2u);  // line 3 never present
+  EXPECT_EQ(Lines().size(), 2u);  // line 3 never present
   EXPECT_EQ(m.X0(), PageGeometry.offsetX + 150);
   EXPECT_EQ(m.Y0(), PageGeometry.offsetY + PageGeometry.printHeight - 150);
 }
@@ -209,9 +220,9 @@ TEST_F(LineDiagramTest, MissingValueLeavesAGap) {
   LineDiagramModel &m = Load("DATA;0;1;2\r\nDATA;1;2;3\r\nDATA;2;3\r\nDATA;3;4;5\r\nDATA;4;5;6");
   ASSERT_EQ(m.DrawLineDiagram(0), 0);
   EXPECT_TRUE(m.points[1][2].gap);
-  auto lines = All<RecPolyline>();
+  auto lines = Lines();
   ASSERT_EQ(lines.size(), 3u);  // line 1 whole, line 2 in two runs
-  for (const RecPolyline *l : lines)
+  for (const DrawnRun *l : lines)
     for (const Point &p : l->points) EXPECT_GE(p.y, PageGeometry.offsetY);  // never scaled as -999999
 }
 
@@ -221,7 +232,7 @@ TEST_F(LineDiagramTest, ResetSeriesDrawnWithTheirOwnCounts) {
   EXPECT_EQ(m.firstSeriesCount, 3u);
   ASSERT_EQ(m.points[1].size(), 2u);
   EXPECT_EQ(m.points[1][0], (CurvePoint{m.PageX(0), m.PageY(3)}));
-  auto lines = All<RecPolyline>();
+  auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]->points.size(), 3u);
   EXPECT_EQ(lines[1]->points.size(), 2u);
@@ -239,7 +250,7 @@ TEST_F(LineDiagramTest, PolygonAndIndentionCloseOnTheAxis) {
   LineDiagram.indention = 1;
   Load("DATA;0;1\r\nDATA;5;0\r\nDATA;9;0");
   ASSERT_EQ(m_.DrawLineDiagram(0), 0);
-  auto lines = All<RecPolyline>();
+  auto lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]->points.size(), 3u);  // (0,Y0) (0,1) (5,0)
 }

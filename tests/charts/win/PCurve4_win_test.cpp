@@ -21,6 +21,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
 #include "charts/win/HGrafikWin.h"
+#include "charts/win/chart_outputs_util.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxPagePlayer.h"
@@ -275,6 +276,14 @@ TEST_F(LineDiagramWindow, WritesEveryFormat) {
     EXPECT_EQ(w->Model.writtenFile, dir_.Path("LD." + ext[f]));
     EXPECT_GT(std::filesystem::file_size(dir_.Path("LD." + ext[f])), 300u);
     EXPECT_EQ(GetText(w->etfile), dir_.Path("LD." + ext[f]));
+    if (f >= 2) {  // pictures of the paint box's size, JPG at the page settings' quality
+      const std::string got =
+          chartout::Run({"/usr/bin/identify", "-format", "%m %w %h %Q", dir_.Path("LD." + ext[f])});
+      std::string want = (f == 2 ? "JPEG " : "BMP3 ") + IntStr(w->PaintBox1->width()) + " " +
+                         IntStr(w->PaintBox1->height());
+      if (f == 2) want += " " + IntStr(PageSettings.jpgQuality);
+      EXPECT_EQ(got.substr(0, want.size()), want);
+    }
   }
   EXPECT_EQ(dialogs, 0);
 }
