@@ -18,6 +18,7 @@
 
 #include "chartapp/ChartRun.h"
 #include "charts/ChartIni.h"
+#include "charts/HGrafikFormat.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
 #include "charts/win/HGrafikWin.h"
@@ -311,6 +312,32 @@ TEST_F(LineDiagramWindow, ScreenshotShowsTheLinesAtTheirPlaces) {
   EXPECT_GT(c.blue(), 180);
   EXPECT_LT(c.red(), 100);
   EXPECT_GT(at(m.PageX(2), m.PageY(1)).lightness(), 240);  // below both lines: white
+}
+
+XYFormatValues seenAxes;
+bool AnswerAxes(XYFormatValues &v, const XYDialogOptions &o) {
+  seenAxes = v;
+  EXPECT_TRUE(o.offsetsEnabled);
+  v.yMax = 50;
+  v.leftInnerMargin = 30;
+  v.lineWidth = 7;
+  return true;
+}
+
+TEST_F(LineDiagramWindow, AxisDialogFixesWhatChangedAndEditsTheInnerMargins) {
+  Tpcurv *w = Open(data_);
+  const XYFormatDialogFn saved = XYFormatDialogHook;
+  XYFormatDialogHook = AnswerAxes;
+  const double drawnXMin = w->Model.axes.xMin;
+  w->Button5Click();
+  XYFormatDialogHook = saved;
+  EXPECT_EQ(seenAxes.xMin, drawnXMin);  // limits not fixed show the last drawing's
+  EXPECT_TRUE(w->Model.overridden[4]);
+  EXPECT_FALSE(w->Model.overridden[0]);
+  EXPECT_EQ(w->Model.axes.yMax, 50);  // at least the scanned maximum: used, not widened
+  EXPECT_EQ(PageSettings.leftInnerMargin, 30);
+  EXPECT_EQ(LineDiagram.legLineThickness, 7);
+  EXPECT_EQ(w->Model.X0(), PageGeometry.offsetX + 300);
 }
 
 TEST_F(LineDiagramWindow, KindThreeOfTheDispatcherOpensTheWindow) {
