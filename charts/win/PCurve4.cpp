@@ -141,7 +141,12 @@ void Tpcurv::showEvent(QShowEvent *e) {
 }
 
 int32_t Tpcurv::DrawChart(int mode) {
-  Model.sourceFile = SourceFileName;
+  if (Model.sourceFile != SourceFileName) {
+    // Another data file: the X limits the last one fixed no longer hold.
+    Model.fixedXMin = -2147483647;
+    Model.fixedXMax = 2147483647;
+    Model.sourceFile = SourceFileName;
+  }
   const int32_t r = Model.DrawLineDiagram(mode);
   if (mode == 1 && r == 0) Quiet(etfile, ChartFiles.targetFile);
   ShowTitles();

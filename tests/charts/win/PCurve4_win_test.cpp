@@ -314,6 +314,19 @@ TEST_F(LineDiagramWindow, ScreenshotShowsTheLinesAtTheirPlaces) {
   EXPECT_GT(at(m.PageX(2), m.PageY(1)).lightness(), 240);  // below both lines: white
 }
 
+TEST_F(LineDiagramWindow, AnotherSourceUnfixesTheXLimits) {
+  Write("LD.MVQ", std::string("#MIN\t-3\r\n#MAX\t30\r\n") + kData);
+  Tpcurv *w = Open(data_);
+  EXPECT_EQ(w->Model.axes.xMin, -3);
+  const std::string other = Write("OTHER.MVQ", "DATA;0;1\r\nDATA;10;2\r\n");
+  SetText(w->esfile, other);
+  w->esfileExit();
+  w->Button1Click();
+  EXPECT_EQ(w->Model.fixedXMin, -2147483647);
+  EXPECT_EQ(w->Model.fixedXMax, 2147483647);
+  EXPECT_GT(w->Model.axes.xMin, -3);
+}
+
 XYFormatValues seenAxes;
 bool AnswerAxes(XYFormatValues &v, const XYDialogOptions &o) {
   seenAxes = v;
