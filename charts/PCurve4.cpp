@@ -378,7 +378,8 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
       overridden[4] = false;
     }
   }
-  if (!yMaxUsed) a.yMax *= 1.1;
+  // Room above the highest value; a negative top grows too instead of moving into the data.
+  if (!yMaxUsed) a.yMax += std::fabs(a.yMax) / 10;
   double xRange = a.xMax - a.xMin, yRange = a.yMax - a.yMin;
   if (xRange == 0) xRange = 1;
   if (yRange == 0) yRange = 1;

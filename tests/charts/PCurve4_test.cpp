@@ -176,6 +176,17 @@ TEST_F(LineDiagramTest, ScanRanges) {
   }
 }
 
+TEST_F(LineDiagramTest, NegativeValuesLieInsideThePlot) {
+  LineDiagramModel &m = Load("DATA;0;-4\r\nDATA;10;-2");
+  ASSERT_EQ(m.DrawLineDiagram(0), 0);
+  EXPECT_LE(m.axes.yMin, -4);
+  EXPECT_GE(m.axes.yMax, -2);
+  for (const CurvePoint &p : m.points[0]) {
+    EXPECT_LE(p.y, m.Y0());
+    EXPECT_GE(p.y, PageGeometry.offsetY);
+  }
+}
+
 TEST_F(LineDiagramTest, Y2AllZeroIsNotPresentAndMissingIsNot) {
   LineDiagramModel &m = Load("DATA;0;1;0\r\nDATA;1;2;0\r\nDATA;2;3");
   ASSERT_EQ(m.DrawLineDiagram(0), 0);
