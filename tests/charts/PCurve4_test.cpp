@@ -286,6 +286,14 @@ TEST_F(LineDiagramTest, ScaleFileAndRaster) {
   EXPECT_EQ(m.scale[0].highest, m.PageY(5));
 }
 
+TEST_F(LineDiagramTest, MissingScaleFileDrawsWithoutIt) {
+  LineDiagramModel &m = Load("DATA;1;2\r\nDATA;2;5");
+  m.rasterFile = dir_.Path("NONE.PSC");
+  EXPECT_EQ(m.DrawLineDiagram(0), 0);
+  EXPECT_NE(m.lastPage, nullptr);
+  EXPECT_TRUE(m.scale.empty());
+}
+
 TEST_F(LineDiagramTest, TooManyPointsIsAnError) {
   std::string body;
   for (int i = 0; i < 6000; ++i) body += "DATA;" + IntStr(i) + ";1\r\n";
