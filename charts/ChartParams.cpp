@@ -151,3 +151,17 @@ void AppendPlacementRows(std::vector<ChartParamDef> &defs, std::vector<ChartPara
   targets.resize(defs.size() - 4);
   for (int32_t *t : {&w.formWidth, &w.formHeight, &w.formX, &w.formY}) targets.push_back(t);
 }
+
+bool ApplyParameterLine(ChartParams &params, const std::string &line) {
+  const std::string upper = UpperCopy(line);
+  const size_t tab = upper.find('\t');
+  if (tab == std::string::npos || tab == 0) return false;
+  const std::string key = upper.substr(1, tab - 1);
+  for (int i = 1; i < params.Count(); ++i) {
+    if (UpperCopy(params.Def(i).key) != key) continue;
+    params.SetParam(i, upper.substr(tab + 1, 80));
+    ClearErrorStack();
+    return true;
+  }
+  return false;
+}

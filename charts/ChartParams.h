@@ -88,3 +88,8 @@ constexpr int kParamRangePosition = 5;
 void AppendPlacementRows(std::vector<ChartParamDef> &defs, std::vector<ChartParamTarget> &targets,
                          bool swappedKeys, const char *widthDefault = "1000", const char *heightDefault = "750",
                          const char *xDefault = "50", const char *yDefault = "50");
+
+// A data file's parameter line "#KEY<TAB>value" (key in any case, value upper-cased, at
+// most 80 characters) set through the table; a wrong value is dropped silently. True when
+// a row has that key.
+bool ApplyParameterLine(ChartParams &params, const std::string &line);

@@ -100,18 +100,7 @@ int32_t DiagramLine::Width() const {
 // ---------------------------------------------------------------------------------------------
 void PointDiagramModel::ParameterLine(const std::string &text) {
   if (AddCommentLine(text)) return;
-  const std::string upper = UpperCopy(text);
-  const size_t tab = upper.find('\t');
-  if (tab == std::string::npos) return;
-  const std::string key = upper.substr(1, tab - 1);
-  ChartParams &params = PointDiagramParams();
-  for (int i = 1; i < params.Count(); ++i) {
-    if (UpperCopy(params.Def(i).key) != key) continue;
-    params.SetParam(i, upper.substr(tab + 1, 80));
-    ClearErrorStack();  // a wrong value in the data file is dropped silently
-    paramsChanged = true;
-    return;
-  }
+  if (ApplyParameterLine(PointDiagramParams(), text)) paramsChanged = true;
 }
 
 int32_t PointDiagramModel::ParseDiagramLine(const std::string &text, DiagramLine &line) {

@@ -5,10 +5,12 @@
 // draws in DrawChart; ChartFormWindow hands it to the chart dispatcher.
 #pragma once
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "chartapp/ChartRun.h"
+#include "charts/HGrafikFormat.h"
 #include "platform/qt/VxForm.h"
 
 class ChartParams;
@@ -130,3 +132,21 @@ class ChartFormWindow : public ChartWindow {
  private:
   QPointer<TChartWindowBase> form_;
 };
+
+// The axis dialog of a diagram: limits the user has not fixed show the last drawing's
+// values (drawn: X min, max, step, Y min, max, step); a changed value becomes fixed.
+template <class Settings>
+void EditDiagramAxes(QWidget *owner, Settings &d, int32_t &axisWidth, const double (&drawn)[6],
+                     double (&overrides)[6], bool (&overridden)[6], bool offsetsEnabled) {
+  double v[6];
+  for (int i = 0; i < 6; ++i) v[i] = overridden[i] ? overrides[i] : drawn[i];
+  std::array<bool, 6> changed{};
+  EditXYFormat(d.helpLineXLen, d.helpLineYLen, d.helpLineXNum, d.helpLineYNum, d.decPointX, d.decPointY, v[0], v[3],
+               v[1], v[4], v[2], v[5], axisWidth, d.lineColour, d.textFont, d.textPt, d.textColour, changed, owner,
+               offsetsEnabled);
+  for (int i = 0; i < 6; ++i)
+    if (changed[i]) {
+      overrides[i] = v[i];
+      overridden[i] = true;
+    }
+}

@@ -231,21 +231,10 @@ void Tpdiagr2::lbfoClick() {
 }
 
 void Tpdiagr2::AxisDialog() {
-  PointDiagramSettings &d = PointDiagram;
-  // Limits the user has not fixed show as the last drawing had them.
-  double v[6];
+  auto &d = PointDiagram;
   const double drawn[6] = {Model.axes.xMin, Model.axes.xMax, Model.axes.xStep,
                            Model.axes.yMin, Model.axes.yMax, Model.axes.yStep};
-  for (int i = 0; i < 6; ++i) v[i] = Model.overridden[i] ? Model.overrides[i] : drawn[i];
-  std::array<bool, 6> changed{};
-  EditXYFormat(d.helpLineXLen, d.helpLineYLen, d.helpLineXNum, d.helpLineYNum, d.decPointX, d.decPointY, v[0], v[3],
-               v[1], v[4], v[2], v[5], d.lineThickness, d.lineColour, d.textFont, d.textPt, d.textColour, changed,
-               this, false);
-  for (int i = 0; i < 6; ++i)
-    if (changed[i]) {
-      Model.overrides[i] = v[i];
-      Model.overridden[i] = true;
-    }
+  EditDiagramAxes(this, d, d.lineThickness, drawn, Model.overrides, Model.overridden, false);
 }
 
 // ---------------------------------------------------------------------------------------------

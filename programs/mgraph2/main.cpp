@@ -10,6 +10,7 @@
 #include "chartapp/win/PSvg.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/PCurve4.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30
+  InstallLineDiagramWindow();   // chart kind 3
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

@@ -8,6 +8,7 @@
 
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/PCurve4.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
   InstallPointDiagramWindow();  // chart kind 6
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallFigureWindow();  // chart kind 30
+  InstallLineDiagramWindow();   // chart kind 3
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
