@@ -9,6 +9,8 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PChartv.h"
+#include "charts/win/PFactor.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -23,6 +25,8 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallFactorWindow();        // chart kind 60
+  InstallBarAdjustWindow();     // chart kind 5
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

@@ -9,6 +9,8 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PChartv.h"
+#include "charts/win/PFactor.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -43,6 +45,8 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallFactorWindow();        // chart kind 60
+  InstallBarAdjustWindow();     // chart kind 5
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
