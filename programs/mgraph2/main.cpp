@@ -14,6 +14,8 @@
 #include "charts/win/PDia2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
+#include "charts/win/PChartv.h"
+#include "charts/win/PFactor.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -34,6 +36,8 @@ int main(int argc, char **argv) {
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
+  InstallFactorWindow();        // chart kind 60
+  InstallBarAdjustWindow();     // chart kind 5
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

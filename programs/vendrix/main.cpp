@@ -12,6 +12,8 @@
 #include "charts/win/PDia2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
+#include "charts/win/PChartv.h"
+#include "charts/win/PFactor.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -51,6 +53,8 @@ int main(int argc, char **argv) {
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
+  InstallFactorWindow();        // chart kind 60
+  InstallBarAdjustWindow();     // chart kind 5
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
