@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "chartapp/ClusterRun.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
@@ -45,7 +46,8 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
-  InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
+  InstallDendrogramWindow();  // chart kind 12
+  InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs

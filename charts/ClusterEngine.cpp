@@ -1,0 +1,258 @@
+#include "charts/ClusterEngine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+
+size_t Cell(int32_t n, int32_t a, int32_t b) {
+  if (a > b) std::swap(a, b);
+  return static_cast<size_t>(n) * static_cast<size_t>(a) + static_cast<size_t>(b);
+}
+
+std::string WithExt(std::string name, const char *ext) {
+  ForceExt(name, ext);
+  return name;
+}
+
+std::string Fixed(double x, int width, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, x);
+  return buf;
+}
+
+// A work list that would not fit is refused before anything is allocated.
+bool FitsCells(int32_t n, size_t bytesPerCell) {
+  const double cells = (static_cast<double>(n) + 1) * (static_cast<double>(n) + 1);
+  return cells * static_cast<double>(bytesPerCell) < 4.0e9;
+}
+
+}  // namespace
+
+int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32_t nItems, double missing,
+                                bool useMtxExt) {
+  if (nChars < 1 || nChars > kClusterCharsMax)
+    return PushErr(kClusterLimits, 0, "characteristics " + IntStr(nChars));
+  if (nItems < 1 || nItems > kClusterItemsMax) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
+  const size_t cells = static_cast<size_t>(nChars) * static_cast<size_t>(nItems);
+  std::vector<double> value(cells, missing);
+  std::vector<char> known(cells, 0);  // the mask: a value is known by its line, never by its size
+  std::string name = nameIn;
+  if (useMtxExt) ForceExt(name, "MTX");
+  const std::string outBase = name;  // outputs stay beside the name given, not where lookup found it
+  TextFile f;
+  if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterMtxOpen, r, name);
+  std::string line;
+  while (ReadTextLine(f, line, 4096)) {
+    if (line.empty() || line[0] == ';') continue;
+    int32_t i = 0, j = 0;
+    double v = 0;
+    int32_t r = ReadLineField(line, ';', 'L', 1, i, false);
+    if (r != 0 || i < 1 || i > nChars) {
+      CloseFileQuiet(f);
+      return PushErr(kClusterMtxChar, r, line);
+    }
+    r = ReadLineField(line, ';', 'L', 2, j, false);
+    if (r != 0 || j < 1 || j > nItems) {
+      CloseFileQuiet(f);
+      return PushErr(kClusterMtxItem, r, line);
+    }
+    r = ReadLineField(line, ';', 'R', 3, v, false);
+    if (r != 0) {
+      CloseFileQuiet(f);
+      return PushErr(kClusterMtxValue, r, line);
+    }
+    const size_t c = static_cast<size_t>(j - 1) * static_cast<size_t>(nChars) + static_cast<size_t>(i - 1);
+    value[c] = v;
+    known[c] = v != missing;  // the caller's unknown value written into the file stays unknown
+  }
+  CloseFileQuiet(f);
+
+  // Standardise: a characteristic whose known values do not vary drops out of every distance.
+  std::vector<double> z(cells, 0.0);
+  std::vector<char> zKnown(cells, 0);
+  for (int32_t c = 0; c < nChars; ++c) {
+    long double sum = 0;
+    int32_t n = 0;
+    for (int32_t j = 0; j < nItems; ++j) {
+      const size_t k = static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(c);
+      if (known[k]) {
+        sum += value[k];
+        ++n;
+      }
+    }
+    if (n == 0) return PushErr(kClusterNoKnownValue, 0, IntStr(c + 1));
+    const long double mean = sum / n;
+    long double sq = 0;
+    for (int32_t j = 0; j < nItems; ++j) {
+      const size_t k = static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(c);
+      if (known[k]) sq += (value[k] - mean) * (value[k] - mean);
+    }
+    const double dev = n < 2 ? 0.0 : static_cast<double>(std::sqrt(sq / (n - 1)));
+    if (dev == 0.0) continue;
+    for (int32_t j = 0; j < nItems; ++j) {
+      const size_t k = static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(c);
+      if (!known[k]) continue;
+      z[k] = static_cast<double>((value[k] - mean) / dev);
+      zKnown[k] = 1;
+    }
+  }
+
+  // Distances; pairs sharing no characteristic have no measured distance and take the largest.
+  std::vector<double> d(static_cast<size_t>(nItems) * static_cast<size_t>(nItems), 0.0);
+  std::vector<char> unmeasured;
+  double maxD = 0;
+  bool anyUnmeasured = false;
+  std::string firstUnmeasured;
+  for (int32_t a = 0; a < nItems; ++a) {
+    for (int32_t b = a + 1; b < nItems; ++b) {
+      long double sum = 0;
+      int32_t shared = 0;
+      const double *za = &z[static_cast<size_t>(a) * static_cast<size_t>(nChars)];
+      const double *zb = &z[static_cast<size_t>(b) * static_cast<size_t>(nChars)];
+      const char *ka = &zKnown[static_cast<size_t>(a) * static_cast<size_t>(nChars)];
+      const char *kb = &zKnown[static_cast<size_t>(b) * static_cast<size_t>(nChars)];
+      for (int32_t k = 0; k < nChars; ++k) {
+        if (!ka[k] || !kb[k]) continue;
+        const long double t = static_cast<long double>(za[k]) - zb[k];
+        sum += t * t;
+        ++shared;
+      }
+      const size_t p = static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b);
+      if (shared == 0) {
+        if (!anyUnmeasured) firstUnmeasured = IntStr(a + 1) + ";" + IntStr(b + 1);
+        anyUnmeasured = true;
+        d[p] = -1;
+        continue;
+      }
+      d[p] = static_cast<double>(std::sqrt(sum));
+      if (d[p] > maxD) maxD = d[p];
+    }
+  }
+  if (anyUnmeasured) {
+    for (int32_t a = 0; a < nItems; ++a)
+      for (int32_t b = a + 1; b < nItems; ++b) {
+        const size_t p = static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b);
+        if (d[p] < 0) d[p] = maxD;
+      }
+    PushErr(kClusterNoSharedChar, 0, firstUnmeasured);
+  }
+  const double dmax = maxD + 1;
+
+  const std::string disName = WithExt(outBase, "DIS");
+  if (int32_t r = CreateTextFile(disName, f, true); r != 0) return PushErr(kClusterDisCreate, r, disName);
+  for (int32_t a = 0; a < nItems; ++a)
+    for (int32_t b = a + 1; b < nItems; ++b)
+      WriteTextLine(f, IntStr(a + 1) + ";" + IntStr(b + 1) + ";" +
+                           Fixed(dmax - d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)], 10, 5));
+  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterDisCreate, r, disName);
+
+  const std::string mdsName = WithExt(outBase, "MDS");
+  if (int32_t r = CreateTextFile(mdsName, f, true); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
+  std::string row;
+  for (int32_t r0 = 0; r0 < nItems; ++r0) {
+    row.clear();
+    for (int32_t c = 0; c < nItems; ++c) {
+      const int32_t a = std::min(r0, c), b = std::max(r0, c);
+      const double dist = a == b ? 0.0 : d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)];
+      if (c > 0) row += '\t';
+      row += RealStr(dmax - dist, 10, 5);
+    }
+    WriteTextLine(f, row);
+  }
+  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
+  return 0;
+}
+
+int32_t MergeClusters(const std::string &nameIn, int32_t nItems) {
+  if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 12))
+    return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
+  const size_t cells = (static_cast<size_t>(nItems) + 1) * (static_cast<size_t>(nItems) + 1);
+  std::vector<double> sum(cells, 0.0);
+  std::vector<int32_t> count(cells, 0);
+  std::string name = nameIn;
+  ForceExt(name, "DIS");
+  const std::string cltName = WithExt(nameIn, "CLT");
+  TextFile f;
+  if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
+  std::string line;
+  while (ReadTextLine(f, line, 4096)) {
+    int32_t a = 0, b = 0;
+    double s = 0;
+    int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
+    if (r != 0 || a < 1 || a > nItems) {
+      CloseFileQuiet(f);
+      return PushErr(kClusterDisFirst, r, line);
+    }
+    r = ReadLineField(line, ';', 'L', 2, b, false);
+    if (r != 0 || b < 1 || b > nItems || b == a) {
+      CloseFileQuiet(f);
+      return PushErr(kClusterDisSecond, r, line);
+    }
+    r = ReadLineField(line, ';', 'R', 3, s, false);
+    if (r != 0 || !std::isfinite(s)) {
+      CloseFileQuiet(f);
+      return PushErr(kClusterDisValue, r, line);
+    }
+    const size_t c = Cell(nItems, a, b);
+    sum[c] = s;
+    count[c] = 1;
+  }
+  CloseFileQuiet(f);
+  // Every pair needs its similarity: an average over no pairs means nothing.
+  for (int32_t a = 1; a <= nItems; ++a)
+    for (int32_t b = a + 1; b <= nItems; ++b)
+      if (count[Cell(nItems, a, b)] == 0) return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
+
+  if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
+  constexpr double kRetired = -1.0;
+  double previous = 0;
+  char buf[80];
+  for (int32_t step = 1; step < nItems; ++step) {
+    double best = 0;
+    int32_t bi = 0, bj = 0;
+    bool done = false;
+    for (int32_t a = 1; a <= nItems && !done; ++a) {
+      for (int32_t b = a + 1; b <= nItems; ++b) {
+        const size_t c = Cell(nItems, a, b);
+        if (sum[c] == kRetired) continue;
+        const double avg = sum[c] / count[c];
+        if (avg > best) {
+          best = avg;
+          bi = a;
+          bj = b;
+          if (best == previous) {
+            done = true;
+            break;
+          }
+        }
+      }
+    }
+    if (best == 0) break;
+    previous = best;
+    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", bi, bj, best, bi);
+    WriteTextLine(f, buf);
+    for (int32_t i = 1; i <= nItems; ++i) {
+      const size_t c1 = Cell(nItems, i, bi), c2 = Cell(nItems, i, bj);
+      if (i == bi) {
+        sum[c1] = kRetired;
+      } else if (sum[c1] > kRetired && sum[c2] > kRetired) {
+        sum[c1] += sum[c2];
+        count[c1] += count[c2];
+      }
+      sum[c2] = kRetired;
+    }
+  }
+  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterCltCreate, r, cltName);
+  return 0;
+}
+
+int32_t RunClusterOnChartFile(const std::string &fileName) {
+  if (int32_t r = ComputeClusterDistances(fileName, 54, 55, 0.0, false); r != 0) return r;
+  return MergeClusters(WithExt(fileName, "DIS"), 55);
+}
