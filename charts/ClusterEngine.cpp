@@ -63,7 +63,7 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
       return PushErr(kClusterMtxItem, r, line);
     }
     r = ReadLineField(line, ';', 'R', 3, v, false);
-    if (r != 0) {
+    if (r != 0 || !std::isfinite(v)) {
       CloseFileQuiet(f);
       return PushErr(kClusterMtxValue, r, line);
     }

@@ -135,6 +135,7 @@ TEST_F(ClusterEngine, DistanceFilesAndFaults) {
       {"item beyond", "1;1;1\r\n1;4;2\r\n", 1, kClusterMtxItem, "1;4;2"},
       {"item 0", "1;0;1\r\n", 1, kClusterMtxItem, "1;0;1"},
       {"no value", "1;1;\r\n", 1, kClusterMtxValue, "1;1;"},
+      {"not finite", "1;1;1e999\r\n", 1, kClusterMtxValue, "1;1;1e999"},
       {"too many characteristics", "1;1;1\r\n", kClusterCharsMax + 1, kClusterLimits, "characteristics 4097"},
   };
   for (const Case &c : cases) {
