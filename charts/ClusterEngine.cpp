@@ -32,6 +32,97 @@ bool FitsCells(int32_t n, size_t bytesPerCell) {
   return cells * static_cast<double>(bytesPerCell) < 4.0e9;
 }
 
+
+constexpr double kRetired = -1.0;
+
+// Average linkage over the cells of the pairs a < b (Sum, Count; Sum -1 retired). Each step
+// merges the first pair, in the order a, then b ascending, with the greatest average above 0.
+// scanAll scans every live cell per step (cubic); otherwise each row a keeps its best column
+// and only rows whose cells changed are looked at again: the same pairs, ties included.
+template <typename Emit>
+void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n, bool scanAll, Emit emit) {
+  auto avg = [&](int32_t a, int32_t b) { return sum[Cell(n, a, b)] / count[Cell(n, a, b)]; };
+  std::vector<int32_t> rowBest(static_cast<size_t>(n) + 1, 0);  // 0: no live cell above 0
+  std::vector<double> rowValue(static_cast<size_t>(n) + 1, 0.0);
+  auto scanRow = [&](int32_t a) {
+    double best = 0;
+    int32_t bb = 0;
+    for (int32_t b = a + 1; b <= n; ++b) {
+      const size_t c = Cell(n, a, b);
+      if (sum[c] == kRetired) continue;
+      const double v = sum[c] / count[c];
+      if (v > best) {
+        best = v;
+        bb = b;
+      }
+    }
+    rowBest[static_cast<size_t>(a)] = bb;
+    rowValue[static_cast<size_t>(a)] = best;
+  };
+  if (!scanAll)
+    for (int32_t a = 1; a <= n; ++a) scanRow(a);
+  double previous = 0;
+  for (int32_t step = 1; step < n; ++step) {
+    double best = 0;
+    int32_t bi = 0, bj = 0;
+    if (scanAll) {
+      bool done = false;
+      for (int32_t a = 1; a <= n && !done; ++a)
+        for (int32_t b = a + 1; b <= n; ++b) {
+          const size_t c = Cell(n, a, b);
+          if (sum[c] == kRetired) continue;
+          const double v = sum[c] / count[c];
+          if (v > best) {
+            best = v;
+            bi = a;
+            bj = b;
+            if (best == previous) {  // nothing can lie above the last level
+              done = true;
+              break;
+            }
+          }
+        }
+    } else {
+      for (int32_t a = 1; a <= n; ++a)
+        if (rowBest[static_cast<size_t>(a)] && rowValue[static_cast<size_t>(a)] > best) {
+          best = rowValue[static_cast<size_t>(a)];
+          bi = a;
+          bj = rowBest[static_cast<size_t>(a)];
+        }
+    }
+    if (best == 0) break;
+    previous = best;
+    emit(bi, bj, best);
+    for (int32_t i = 1; i <= n; ++i) {
+      const size_t c1 = Cell(n, i, bi), c2 = Cell(n, i, bj);
+      if (i == bi) {
+        sum[c1] = kRetired;
+      } else if (sum[c1] > kRetired && sum[c2] > kRetired) {
+        sum[c1] += sum[c2];
+        count[c1] += count[c2];
+      }
+      sum[c2] = kRetired;
+    }
+    if (scanAll) continue;
+    rowBest[static_cast<size_t>(bj)] = 0;
+    scanRow(bi);
+    for (int32_t a = 1; a < bj; ++a) {
+      if (a == bi) continue;
+      const int32_t was = rowBest[static_cast<size_t>(a)];
+      if (was == bi || was == bj) {
+        scanRow(a);
+      } else if (a < bi && sum[Cell(n, a, bi)] != kRetired) {
+        const double v = avg(a, bi);
+        if (v > rowValue[static_cast<size_t>(a)] || (v == rowValue[static_cast<size_t>(a)] && was && bi < was) ||
+            (!was && v > 0)) {
+          rowBest[static_cast<size_t>(a)] = bi;
+          rowValue[static_cast<size_t>(a)] = v;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32_t nItems, double missing,
@@ -169,7 +260,7 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
   return 0;
 }
 
-int32_t MergeClusters(const std::string &nameIn, int32_t nItems) {
+int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 12))
     return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   const size_t cells = (static_cast<size_t>(nItems) + 1) * (static_cast<size_t>(nItems) + 1);
@@ -210,44 +301,11 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems) {
       if (count[Cell(nItems, a, b)] == 0) return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
 
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
-  constexpr double kRetired = -1.0;
-  double previous = 0;
   char buf[80];
-  for (int32_t step = 1; step < nItems; ++step) {
-    double best = 0;
-    int32_t bi = 0, bj = 0;
-    bool done = false;
-    for (int32_t a = 1; a <= nItems && !done; ++a) {
-      for (int32_t b = a + 1; b <= nItems; ++b) {
-        const size_t c = Cell(nItems, a, b);
-        if (sum[c] == kRetired) continue;
-        const double avg = sum[c] / count[c];
-        if (avg > best) {
-          best = avg;
-          bi = a;
-          bj = b;
-          if (best == previous) {
-            done = true;
-            break;
-          }
-        }
-      }
-    }
-    if (best == 0) break;
-    previous = best;
-    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", bi, bj, best, bi);
+  MergeLoop(sum, count, nItems, scanAll, [&](int32_t bi, int32_t bj, double level) {
+    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", bi, bj, level, bi);
     WriteTextLine(f, buf);
-    for (int32_t i = 1; i <= nItems; ++i) {
-      const size_t c1 = Cell(nItems, i, bi), c2 = Cell(nItems, i, bj);
-      if (i == bi) {
-        sum[c1] = kRetired;
-      } else if (sum[c1] > kRetired && sum[c2] > kRetired) {
-        sum[c1] += sum[c2];
-        count[c1] += count[c2];
-      }
-      sum[c2] = kRetired;
-    }
-  }
+  });
   if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   return 0;
 }

@@ -31,6 +31,8 @@ constexpr int32_t kClusterDisPairMissing = 71020700;
 int32_t ComputeClusterDistances(const std::string &name, int32_t nChars, int32_t nItems, double missing,
                                 bool useMtxExt);
 // Reads Name.DIS and writes Name.CLT (average linkage over similarities).
-int32_t MergeClusters(const std::string &name, int32_t nItems);
+// Reads Name.DIS and writes Name.CLT (average linkage over similarities). scanAll looks at
+// every pair in every step, the slow form the quick search is checked against.
+int32_t MergeClusters(const std::string &name, int32_t nItems, bool scanAll = false);
 // The chart run's cluster job on a chart data file: 54 characteristics, 55 items, 0.0 unknown.
 int32_t RunClusterOnChartFile(const std::string &fileName);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <array>
 #include <map>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -194,6 +196,28 @@ TEST_F(ClusterEngine, ChartRunWritesTheWorkFiles) {
   for (std::string l; std::getline(clt, l);) ++lines;
   EXPECT_EQ(lines, 54);
   EXPECT_FALSE(Read("X.MDS").empty());
+}
+
+TEST_F(ClusterEngine, QuickSearchWritesTheFullScansMergeList) {
+  struct Case {
+    int n;
+    int levels;  // few distinct similarities: many ties
+    unsigned seed;
+  };
+  for (const Case &c : std::vector<Case>{{300, 4, 1}, {300, 50, 2}, {120, 3, 3}, {60, 1000000, 4}}) {
+    SCOPED_TRACE(c.n * 1000 + c.levels);
+    std::mt19937 rng(c.seed);
+    std::string dis;
+    for (int a = 1; a < c.n; ++a)
+      for (int b = a + 1; b <= c.n; ++b)
+        dis += IntStr(a) + ";" + IntStr(b) + ";" + IntStr(static_cast<int>(rng() % static_cast<unsigned>(c.levels)) - 1) + "\r\n";
+    Write("Q.DIS", dis);
+    ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), c.n, true), 0);
+    const std::string scanned = Read("Q.CLT");
+    ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), c.n), 0);
+    EXPECT_EQ(Read("Q.CLT"), scanned);
+    EXPECT_GT(scanned.size(), 0u);
+  }
 }
 
 // R's hclust on the same standardised data: the same merges (R names a cluster by its merge
