@@ -1,5 +1,6 @@
 #include "charts/ClusterEngine.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -123,6 +124,22 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
   }
 }
 
+
+// The engine's own lines ("a;b;value", blanks before the value): read without the general
+// field reader; anything else goes through it, so its errors stay the same.
+bool QuickTriple(const std::string &line, int32_t &a, int32_t &b, double &v) {
+  const char *p = line.data(), *end = p + line.size();
+  auto r1 = std::from_chars(p, end, a);
+  if (r1.ec != std::errc() || r1.ptr == end || *r1.ptr != ';') return false;
+  auto r2 = std::from_chars(r1.ptr + 1, end, b);
+  if (r2.ec != std::errc() || r2.ptr == end || *r2.ptr != ';') return false;
+  p = r2.ptr + 1;
+  while (p < end && *p == ' ') ++p;
+  if (p == end || *p == '+') return false;
+  auto r3 = std::from_chars(p, end, v);
+  return r3.ec == std::errc() && r3.ptr == end && std::isfinite(v);
+}
+
 }  // namespace
 
 int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32_t nItems, double missing,
@@ -143,6 +160,12 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
     if (line.empty() || line[0] == ';') continue;
     int32_t i = 0, j = 0;
     double v = 0;
+    if (QuickTriple(line, i, j, v) && i >= 1 && i <= nChars && j >= 1 && j <= nItems && v == v) {
+      const size_t c = static_cast<size_t>(j - 1) * static_cast<size_t>(nChars) + static_cast<size_t>(i - 1);
+      value[c] = v;
+      known[c] = v != missing;
+      continue;
+    }
     int32_t r = ReadLineField(line, ';', 'L', 1, i, false);
     if (r != 0 || i < 1 || i > nChars) {
       CloseFileQuiet(f);
@@ -275,6 +298,12 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   while (ReadTextLine(f, line, 4096)) {
     int32_t a = 0, b = 0;
     double s = 0;
+    if (QuickTriple(line, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
+      const size_t c = Cell(nItems, a, b);
+      sum[c] = s;
+      count[c] = 1;
+      continue;
+    }
     int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
     if (r != 0 || a < 1 || a > nItems) {
       CloseFileQuiet(f);
