@@ -1,5 +1,6 @@
 #include "charts/ClusterEngine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,12 +20,6 @@ size_t Cell(int32_t n, int32_t a, int32_t b) {
 std::string WithExt(std::string name, const char *ext) {
   ForceExt(name, ext);
   return name;
-}
-
-std::string Fixed(double x, int width, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, x);
-  return buf;
 }
 
 // A work list that would not fit is refused before anything is allocated.
@@ -260,10 +255,13 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
 
   const std::string disName = WithExt(outBase, "DIS");
   if (int32_t r = CreateTextFile(disName, f, true); r != 0) return PushErr(kClusterDisCreate, r, disName);
+  char buf[96];
   for (int32_t a = 0; a < nItems; ++a)
-    for (int32_t b = a + 1; b < nItems; ++b)
-      WriteTextLine(f, IntStr(a + 1) + ";" + IntStr(b + 1) + ";" +
-                           Fixed(dmax - d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)], 10, 5));
+    for (int32_t b = a + 1; b < nItems; ++b) {
+      const int len = std::snprintf(buf, sizeof buf, "%d;%d;%10.5f", a + 1, b + 1,
+                                    dmax - d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)]);
+      WriteTextLine(f, std::string_view(buf, static_cast<size_t>(std::clamp(len, 0, 95))));
+    }
   if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterDisCreate, r, disName);
 
   const std::string mdsName = WithExt(outBase, "MDS");
