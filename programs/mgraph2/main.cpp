@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chartapp/ClusterRun.h"
 #include "chartapp/WmfList.h"
 #include "chartapp/win/MGMain.h"
 #include "chartapp/win/PSvg.h"
@@ -31,7 +32,8 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
-  InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
+  InstallDendrogramWindow();  // chart kind 12
+  InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "chartapp/ClusterRun.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PCurve4.h"
@@ -55,6 +56,8 @@ int main(int argc, char **argv) {
   InstallLineDiagramWindow();   // chart kind 3
   InstallFactorWindow();        // chart kind 60
   InstallBarAdjustWindow();     // chart kind 5
+  InstallDendrogramWindow();  // chart kind 12
+  InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "chartapp/ChartRun.h"
+#include "chartapp/ClusterRun.h"
 #include "charts/ChartIni.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/dendrogram_test_util.h"
@@ -383,6 +384,36 @@ TEST_F(DendrogramWindow, ChartKindTwelveOpensTheDendrogramAfterTheClusterRun) {
   // A cluster run that fails opens no window.
   ClusterRunHook = [](const std::string &) -> int32_t { return PushErr(71011001); };
   EXPECT_EQ(RunChartFile(nullptr, data, false), 71011001);
+}
+
+TEST_F(DendrogramWindow, ChartKindTwelveWithTheClusterEngine) {
+  InstallDendrogramWindow();
+  InstallClusterRun();
+  // The chart data file is its own value matrix: 54 characteristics of 55 items.
+  std::string m = ";D:12\r\n;C:cluster run\r\n";
+  for (int j = 1; j <= 55; ++j)
+    for (int i = 1; i <= 54; ++i) m += IntStr(i) + ";" + IntStr(j) + ";" + IntStr(1 + (i * 5 + j * j) % 23) + "\r\n";
+  const std::string data = Write("X.MVQ", m);
+  static int leaves;
+  leaves = 0;
+  ModalAnswer a("Tdendrogramm", [](QWidget *d) {
+    auto *t = static_cast<Tdendrogramm *>(d);
+    leaves = t->Model.leafCount;
+    QTest::mouseClick(t->Button2, Qt::LeftButton);
+    t->Close();
+  });
+  EXPECT_EQ(RunChartFile(nullptr, data, false), 0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(leaves, 55);
+  for (const char *ext : {"DIS", "MDS", "CLT", "CFG", "WMF"}) EXPECT_TRUE(fs::exists(dir_.Path(std::string("X.") + ext))) << ext;
+  std::ifstream clt(dir_.Path("X.CLT"));
+  int lines = 0;
+  for (std::string l; std::getline(clt, l);) ++lines;
+  EXPECT_EQ(lines, 54);
+  // A characteristic nobody knows ends the run before any window.
+  ClearErrorStack();
+  const std::string bad = Write("Y.MVQ", ";D:12\r\n1;1;3\r\n");
+  EXPECT_EQ(RunChartFile(nullptr, bad, false), 71011001);
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+// Connects chart kind 12 to the cluster engine.
+#pragma once
+
+void InstallClusterRun();

@@ -1,0 +1,290 @@
+// The cluster engine: value matrix -> distances and similarity table -> merge list, on small
+// files whose results are worked out by hand, and against R's hclust (average linkage).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <array>
+#include <map>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "chartapp/ChartRun.h"
+#include "chartapp/ClusterRun.h"
+#include "charts/ClusterEngine.h"
+#include "common/vx_tmpdir.h"
+#include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
+#include "support/hserr2.h"
+
+namespace {
+
+class ClusterEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ASSERT_TRUE(dir_.Ok());
+    savedDecimal_ = DecimalType;
+  }
+  void TearDown() override {
+    ClearErrorStack();
+    DecimalType = savedDecimal_;
+  }
+  std::string Write(const std::string &name, const std::string &text) {
+    std::string p = dir_.Path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  std::string Read(const std::string &name) {
+    std::ifstream in(dir_.Path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The oldest entry on the error stack (the cause).
+  static int32_t FirstError(std::string *text = nullptr) {
+    int32_t id = 0, passed = 0, io = 0;
+    std::string t;
+    if (!NextErrorEntry(id, passed, io, t)) return 0;
+    if (text) *text = t;
+    return id;
+  }
+  static std::string Matrix(const std::vector<std::vector<double>> &rows) {  // rows: items
+    std::string s;
+    for (size_t j = 0; j < rows.size(); ++j)
+      for (size_t i = 0; i < rows[j].size(); ++i) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%zu;%zu;%.10g\r\n", i + 1, j + 1, rows[j][i]);
+        s += buf;
+      }
+    return s;
+  }
+  VxTempDir dir_{"cluster"};
+  int32_t savedDecimal_ = 0;
+};
+
+TEST_F(ClusterEngine, OneItem) {
+  Write("A.MTX", "1;1;4.5\r\n2;1;1\r\n");
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("A.DAT"), 2, 1, 99.0, true), 0);
+  EXPECT_EQ(Read("A.DIS"), "");
+  EXPECT_EQ(Read("A.MDS"), "   1.00000\r\n");
+  ASSERT_EQ(MergeClusters(dir_.Path("A.DIS"), 1), 0);
+  EXPECT_EQ(Read("A.CLT"), "");
+}
+
+TEST_F(ClusterEngine, MergeTable) {
+  struct Case {
+    const char *name;
+    int n;
+    std::string dis;
+    int32_t result;
+    std::string clt;
+  };
+  const std::vector<Case> cases = {
+      {"average of 3 and 1", 3, "1;2;   5.00000\r\n1;3;   3.00000\r\n2;3;   1.00000\r\n", 0,
+       "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"ties take the first pair", 4,
+       "1;2;2\r\n1;3;4\r\n1;4;1\r\n2;3;1\r\n2;4;4\r\n3;4;1\r\n", 0,
+       "    1    3   4.00000    1\r\n    2    4   4.00000    2\r\n    1    2   1.25000    1\r\n"},
+      {"all at or below 0", 3, "1;2;0\r\n1;3;-1\r\n2;3;-2.5\r\n", 0, ""},
+      {"a comment line", 3, ";x\r\n1;2;5\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
+      {"an empty line", 3, "1;2;5\r\n\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
+      {"item beyond the items", 3, "1;2;5\r\n1;4;3\r\n2;3;1\r\n", kClusterDisSecond, ""},
+      {"item with itself", 3, "1;1;5\r\n1;3;3\r\n2;3;1\r\n", kClusterDisSecond, ""},
+      {"first item 0", 3, "0;2;5\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
+      {"no similarity", 3, "1;2;x\r\n1;3;3\r\n2;3;1\r\n", kClusterDisValue, ""},
+      {"a pair lacking", 3, "1;2;5\r\n2;3;1\r\n", kClusterDisPairMissing, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearErrorStack();
+    std::remove(dir_.Path("M.CLT").c_str());
+    Write("M.DIS", c.dis);
+    EXPECT_EQ(MergeClusters(dir_.Path("M.DIS"), c.n), c.result);
+    if (c.result == 0) EXPECT_EQ(Read("M.CLT"), c.clt);
+    else EXPECT_EQ(FirstError(), c.result);
+  }
+}
+
+TEST_F(ClusterEngine, DistanceFilesAndFaults) {
+  // Two characteristics, three items; characteristic 2 constant, so only 1 counts.
+  // z of 1,2,3 = -1,0,1: distances 1, 2, 1 -> Dmax 3.
+  Write("B.MTX", "; a comment\r\n\r\n1;1;1\r\n1;2;2\r\n1;3;3\r\n2;1;7\r\n2;2;7\r\n2;3;7\r\n");
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("B.MTX"), 2, 3, 99.0, false), 0);
+  EXPECT_EQ(Read("B.DIS"), "1;2;   2.00000\r\n1;3;   1.00000\r\n2;3;   2.00000\r\n");
+  EXPECT_EQ(Read("B.MDS"),
+            "   3.00000\t   2.00000\t   1.00000\r\n   2.00000\t   3.00000\t   2.00000\r\n"
+            "   1.00000\t   2.00000\t   3.00000\r\n");
+  DecimalType = 1;
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("B.MTX"), 2, 3, 99.0, false), 0);
+  EXPECT_EQ(Read("B.MDS").substr(0, 11), "   3,00000\t");
+  EXPECT_EQ(Read("B.DIS").substr(0, 14), "1;2;   2.00000");  // the distance file keeps the point
+  ASSERT_EQ(MergeClusters(dir_.Path("B.DIS"), 3), 0);
+  EXPECT_EQ(Read("B.CLT"), "    1    2   2.00000    1\r\n    1    3   1.50000    1\r\n");
+
+  struct Case {
+    const char *name;
+    std::string mtx;
+    int chars;
+    int32_t result;
+    std::string extra;
+  };
+  const std::vector<Case> cases = {
+      {"no known value", "1;1;1\r\n1;2;2\r\n", 2, kClusterNoKnownValue, "2"},
+      {"characteristic beyond", "1;1;1\r\n3;2;2\r\n", 2, kClusterMtxChar, "3;2;2"},
+      {"item beyond", "1;1;1\r\n1;4;2\r\n", 1, kClusterMtxItem, "1;4;2"},
+      {"item 0", "1;0;1\r\n", 1, kClusterMtxItem, "1;0;1"},
+      {"no value", "1;1;\r\n", 1, kClusterMtxValue, "1;1;"},
+      {"not finite", "1;1;1e999\r\n", 1, kClusterMtxValue, "1;1;1e999"},
+      {"too many characteristics", "1;1;1\r\n", kClusterCharsMax + 1, kClusterLimits, "characteristics 4097"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearErrorStack();
+    Write("C.MTX", c.mtx);
+    EXPECT_EQ(ComputeClusterDistances(dir_.Path("C.MTX"), c.chars, 3, 99.0, false), c.result);
+    std::string extra;
+    EXPECT_EQ(FirstError(&extra), c.result);
+    EXPECT_EQ(extra, c.extra);
+  }
+  ClearErrorStack();
+  EXPECT_EQ(ComputeClusterDistances(dir_.Path("NONE.MTX"), 1, 3, 99.0, false), kClusterMtxOpen);
+}
+
+TEST_F(ClusterEngine, ValueAtItsMeanIsAValue) {
+  // Item 2 sits at the mean (z = 0); it is a value, so items 1 and 3 are not its twins.
+  Write("Z.MTX", "1;1;1\r\n1;2;2\r\n1;3;3\r\n");
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("Z.MTX"), 1, 3, 99.0, false), 0);
+  EXPECT_EQ(Read("Z.DIS"), "1;2;   2.00000\r\n1;3;   1.00000\r\n2;3;   2.00000\r\n");
+  // With 0.0 as the unknown value (the chart run), a raw 0.0 is unknown.
+  Write("Y.MTX", "1;1;0\r\n1;2;2\r\n1;3;4\r\n");
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("Y.MTX"), 1, 3, 0.0, false), 0);
+  EXPECT_EQ(FirstError(), kClusterNoSharedChar);  // item 1 shares nothing with anyone
+}
+
+TEST_F(ClusterEngine, ItemsSharingNothingTakeTheLargestDistance) {
+  // Items 1 and 2 know different characteristics; they must not merge first.
+  Write("S.MTX",
+        "1;1;1\r\n2;2;5\r\n1;3;2\r\n2;3;6\r\n1;4;9\r\n2;4;1\r\n1;5;1.5\r\n2;5;5.5\r\n");
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("S.MTX"), 2, 5, 99.0, false), 0);
+  std::string extra;
+  EXPECT_EQ(FirstError(&extra), kClusterNoSharedChar);
+  EXPECT_EQ(extra, "1;2");
+  std::istringstream dis(Read("S.DIS"));
+  std::string first;
+  std::getline(dis, first);
+  EXPECT_EQ(first, "1;2;   1.00000\r");  // Dmax - largest = 1, the least similar
+  ClearErrorStack();
+  ASSERT_EQ(MergeClusters(dir_.Path("S.DIS"), 5), 0);
+  EXPECT_NE(Read("S.CLT").substr(0, 10), "    1    2");
+}
+
+TEST_F(ClusterEngine, ChartRunWritesTheWorkFiles) {
+  auto saved = ClusterRunHook;
+  InstallClusterRun();
+  EXPECT_EQ(ClusterRunHook, &RunClusterOnChartFile);
+  ClusterRunHook = saved;
+  std::string m = ";D:12\r\n";
+  for (int j = 1; j <= 55; ++j)
+    for (int i = 1; i <= 54; ++i) m += IntStr(i) + ";" + IntStr(j) + ";" + IntStr(1 + (i * 7 + j * 13) % 17) + "\r\n";
+  Write("X.MVQ", m);
+  ASSERT_EQ(RunClusterOnChartFile(dir_.Path("X.MVQ")), 0);
+  std::istringstream clt(Read("X.CLT"));
+  int lines = 0;
+  for (std::string l; std::getline(clt, l);) ++lines;
+  EXPECT_EQ(lines, 54);
+  EXPECT_FALSE(Read("X.MDS").empty());
+}
+
+TEST_F(ClusterEngine, QuickSearchWritesTheFullScansMergeList) {
+  struct Case {
+    int n;
+    int levels;  // few distinct similarities: many ties
+    unsigned seed;
+  };
+  for (const Case &c : std::vector<Case>{{300, 4, 1}, {300, 50, 2}, {120, 3, 3}, {60, 1000000, 4}}) {
+    SCOPED_TRACE(c.n * 1000 + c.levels);
+    std::mt19937 rng(c.seed);
+    std::string dis;
+    for (int a = 1; a < c.n; ++a)
+      for (int b = a + 1; b <= c.n; ++b)
+        dis += IntStr(a) + ";" + IntStr(b) + ";" + IntStr(static_cast<int>(rng() % static_cast<unsigned>(c.levels)) - 1) + "\r\n";
+    Write("Q.DIS", dis);
+    ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), c.n, true), 0);
+    const std::string scanned = Read("Q.CLT");
+    ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), c.n), 0);
+    EXPECT_EQ(Read("Q.CLT"), scanned);
+    EXPECT_GT(scanned.size(), 0u);
+  }
+}
+
+// R's hclust on the same standardised data: the same merges (R names a cluster by its merge
+// step, the list by its lower item) and levels Dmax - height; the table Dmax - distance.
+TEST_F(ClusterEngine, AgreesWithHclust) {
+  const std::vector<std::vector<double>> x = {
+      {1.0, 2.0, 3.1}, {1.3, 2.2, 2.9}, {5.0, 7.1, 0.4}, {5.5, 6.6, 0.9}, {9.1, 1.2, 4.4},
+      {8.2, 1.9, 4.0}, {3.3, 4.7, 8.8}, {2.6, 5.4, 7.3}, {7.7, 3.5, 2.2}, {0.4, 9.8, 5.6}};
+  Write("R.MTX", Matrix(x));
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("R.MTX"), 3, 10, 99.0, false), 0);
+  ASSERT_EQ(MergeClusters(dir_.Path("R.DIS"), 10), 0);
+  std::string rows;
+  for (const auto &r : x) {
+    for (size_t i = 0; i < r.size(); ++i) rows += (rows.empty() ? "" : ",") + std::to_string(r[i]);
+  }
+  const std::string script = Write("h.R",
+      "x <- matrix(c(" + rows + "), ncol = 3, byrow = TRUE)\n"
+      "d <- dist(scale(x)); h <- hclust(d, 'average')\n"
+      "for (i in seq_len(nrow(x) - 1)) cat('M', h$merge[i, 1], h$merge[i, 2], sprintf('%.8f', h$height[i]), '\\n')\n"
+      "m <- as.matrix(d); cat('D', sprintf('%.8f', max(d)), '\\n')\n"
+      "for (r in seq_len(nrow(x))) cat('T', sprintf('%.8f', m[r, ]), '\\n')\n");
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/Rscript", "--vanilla", script}, out), 0) << out;
+  std::istringstream in(out);
+  std::vector<std::array<double, 3>> merges;
+  std::vector<std::vector<double>> table;
+  double dmax = 0;
+  for (std::string tag; in >> tag;) {
+    if (tag == "M") {
+      double a, b, h;
+      in >> a >> b >> h;
+      merges.push_back({a, b, h});
+    } else if (tag == "D") {
+      in >> dmax;
+      dmax += 1;
+    } else if (tag == "T") {
+      std::vector<double> row(10);
+      for (double &v : row) in >> v;
+      table.push_back(row);
+    }
+  }
+  ASSERT_EQ(merges.size(), 9u);
+  std::vector<int> name(10);
+  std::istringstream clt(Read("R.CLT"));
+  for (size_t i = 0; i < merges.size(); ++i) {
+    auto nameOf = [&](double m) { return m < 0 ? static_cast<int>(-m) : name[static_cast<size_t>(m)]; };
+    int a = nameOf(merges[i][0]), b = nameOf(merges[i][1]);
+    if (a > b) std::swap(a, b);
+    name[i + 1] = a;
+    std::string l;
+    ASSERT_TRUE(std::getline(clt, l));
+    SCOPED_TRACE(l);
+    EXPECT_EQ(std::stoi(l.substr(0, 5)), a);
+    EXPECT_EQ(std::stoi(l.substr(5, 5)), b);
+    EXPECT_NEAR(std::stod(l.substr(10, 10)), dmax - merges[i][2], 1e-5);
+  }
+  std::istringstream mds(Read("R.MDS"));
+  for (int r = 0; r < 10; ++r) {
+    std::string l;
+    ASSERT_TRUE(std::getline(mds, l));
+    std::istringstream cells(l);
+    for (int c = 0; c < 10; ++c) {
+      double v;
+      cells >> v;
+      EXPECT_NEAR(v, dmax - table[static_cast<size_t>(r)][static_cast<size_t>(c)], 1e-5);
+    }
+  }
+}
+
+}  // namespace
