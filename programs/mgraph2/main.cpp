@@ -11,6 +11,7 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallVectorWindow();        // chart kind 33
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
