@@ -6,6 +6,11 @@
 #include <QPlainTextEdit>
 
 #include "charts/HGrafikLib1.h"
+#include "charts/win/HGrafikWin.h"
+#include "platform/qt/VxPrinter.h"
+#include "support/hserr2.h"
+#include <QPrinter>
+#include <filesystem>
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -66,13 +71,56 @@ int32_t TVec::DrawChart(int mode) {
     if (Drawing.settingsInFile) ParamsToControls();
   }
   int32_t r = 0;
-  if (mode == 1) r = Drawing.WritePages(ChartFiles.targetFile);
+  if (mode == 1) r = PageSettings.fileFormat >= 2 ? WriteImages() : Drawing.WritePages(ChartFiles.targetFile);
   auto page = std::make_shared<vxgdi::Page>();
   Drawing.DrawPage(*page, false, false, "");
   PaintBox1->SetPage(page);
   PaintBox1->repaint();
   ShowMemo();
   return r;
+}
+
+// JPG and BMP are pictures of the shown page: each page is shown, then saved.
+int32_t TVec::WriteImages() {
+  if (PageSettings.fileFormat > 3) return 0;  // HTML writes nothing
+  const std::filesystem::path target(ChartFiles.targetFile);
+  const std::string base = (target.parent_path() / target.stem()).string();
+  const std::string ext = PageSettings.fileFormat == 2 ? ".JPG" : ".BMP";
+  int32_t result = 0;
+  for (int32_t i = 1; i <= Drawing.pageCount; ++i) {
+    Drawing.currentPage = i;
+    auto page = std::make_shared<vxgdi::Page>();
+    Drawing.DrawPage(*page, false, false, "");
+    PaintBox1->SetPage(page);
+    const std::string name = Drawing.pageCount == 1 ? base + ext : base + "_" + IntStr(i) + ext;
+    const int32_t r = SavePaintBoxImage(PaintBox1, name, 0, 0);
+    if (r != 0 && result == 0) result = r;
+  }
+  return result;
+}
+
+int32_t TVec::PrintVectorPages(QPrinter &printer) {
+  std::vector<std::shared_ptr<const vxgdi::Page>> pages;
+  const int32_t shown = Drawing.currentPage;
+  for (int32_t i = 1; i <= Drawing.pageCount; ++i) {
+    Drawing.currentPage = i;
+    auto page = std::make_shared<vxgdi::Page>();
+    Drawing.DrawPage(*page, false, true, "");
+    pages.push_back(std::move(page));
+  }
+  Drawing.currentPage = shown;
+  const std::string title = FileNamePart(NameWithoutExt(ChartFiles.targetFile));
+  if (int32_t r = PrintPages(printer, pages, title)) return PushErr(r, 0, title);
+  return 0;
+}
+
+void TVec::BtPrintClick() {
+  if (!Button2->isEnabled() || SourceFileName.empty()) return;
+  if (!Drawing.loaded) Button1Click();
+  QPrinter printer(QPrinter::HighResolution);
+  if (!AskPrinter(this, printer, Drawing.pageCount)) return;
+  PrintVectorPages(printer);
+  ShowErrors();
 }
 
 void TVec::BtReloadClick() {
@@ -94,6 +142,10 @@ bool TVec::FormKey(QKeyEvent *e) {
   if (mods == Qt::ControlModifier && e->key() == Qt::Key_R) {
     // Acts as the reload button, whatever the last drawing left.
     BtReloadClick();
+    return true;
+  }
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_P) {
+    BtPrintClick();
     return true;
   }
   if (mods == Qt::ControlModifier && e->key() == Qt::Key_W) {

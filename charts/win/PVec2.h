@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QPlainTextEdit;
+class QPrinter;
 
 class TVec : public TChartWindowBase {
   Q_OBJECT
@@ -18,6 +19,10 @@ class TVec : public TChartWindowBase {
   // Reads the file again and draws.
   void BtReloadClick();
   void cb1Exit(QCheckBox *box);
+  // The print dialog, then the pages it selects (Ctrl+P).
+  void BtPrintClick();
+  // Every page drawn for printing and the printer's range printed.
+  int32_t PrintVectorPages(QPrinter &printer);
 
  protected:
   int32_t DrawChart(int mode) override;
@@ -27,6 +32,7 @@ class TVec : public TChartWindowBase {
  private:
   bool reload_ = false;
   void ShowMemo();
+  int32_t WriteImages();
 };
 
 // Chart kind 33 opens the vector drawing (MGraph2 and Vendrix call it at start).

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
+#include "support/HSstr1_test_run.h"
 
 using wintest::ModalAnswer;
 
@@ -160,6 +162,44 @@ TEST_F(VectorWindow, ConfigurationOfAnotherUnitIsRefused) {
   EXPECT_EQ(PageSettings.format, format);
   ASSERT_FALSE(dialogIds.empty());
   EXPECT_EQ(dialogIds[0], 70070401);
+}
+
+std::string RunTool(const std::vector<std::string> &args) {
+  std::string out;
+  EXPECT_EQ(RunProgram(args, out), 0) << args[0] << " (scripts/setup.sh test installs it)";
+  return out;
+}
+
+TEST_F(VectorWindow, PagesTwoAndThreePrintedToPdf) {
+  TVec *w = Open();
+  w->Button1Click();
+  ASSERT_EQ(w->Drawing.pageCount, 3);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir_.Path("vec.pdf")));
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPrintRange(QPrinter::PageRange);
+  printer.setFromTo(2, 3);
+  ASSERT_EQ(w->PrintVectorPages(printer), 0);
+  const std::string info = RunTool({"/usr/bin/pdfinfo", dir_.Path("vec.pdf")});
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  EXPECT_NE(info.find(" pts (A4)\n"), std::string::npos) << info;
+  EXPECT_EQ(w->Drawing.currentPage, 1);
+}
+
+TEST_F(VectorWindow, JpgAndBmpPagesPassIdentify) {
+  TVec *w = Open();
+  for (int format : {2, 3}) {
+    PageSettings.fileFormat = format;
+    w->Button2Click();
+    for (int i = 1; i <= 3; ++i) {
+      const std::string name = dir_.Path("VEC_" + std::to_string(i) + (format == 2 ? ".JPG" : ".BMP"));
+      ASSERT_TRUE(std::filesystem::exists(name)) << name;
+      const std::string info = RunTool({"/usr/bin/identify", name});
+      EXPECT_NE(info.find(format == 2 ? " JPEG " : " BMP"), std::string::npos) << info;
+    }
+  }
+  EXPECT_TRUE(dialogIds.empty());
 }
 
 TEST_F(VectorWindow, KindThirtyThreeOpensTheWindow) {
