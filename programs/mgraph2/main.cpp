@@ -13,6 +13,7 @@
 #include "charts/win/PChart3b.h"
 #include "charts/win/PCurve4.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
@@ -34,6 +35,8 @@ int main(int argc, char **argv) {
   InstallPointDiagramWindow();  // chart kind 6
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
+  InstallVectorWindow();        // chart kind 33
+  InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30

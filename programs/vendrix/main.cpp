@@ -11,6 +11,7 @@
 #include "charts/win/PChart3b.h"
 #include "charts/win/PCurve4.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv) {
   InstallChartFormatHooks();  // the axis dialog of the diagrams
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
+  InstallVectorWindow();        // chart kind 33
   InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3

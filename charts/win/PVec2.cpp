@@ -1,0 +1,164 @@
+#include "charts/win/PVec2.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "charts/HGrafikLib1.h"
+#include "charts/win/HGrafikWin.h"
+#include "platform/qt/VxPrinter.h"
+#include "support/hserr2.h"
+#include <QPrinter>
+#include <filesystem>
+#include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
+#include "support/HSstr1.h"
+
+TVec::TVec(QWidget *owner, bool vendrixPlugin) : TChartWindowBase(owner, "TVec", VectorParams(), vendrixPlugin) {
+  if (SetupFailed) return;
+  ResetPageSettings();
+  VectorSettings = {};
+  int y = kPanelTop;
+  Label6 = MakeLabel("Label6", 8, y, "");
+  y += kRow;
+  cb1 = MakeControl<QCheckBox>(this, "cb1");
+  cb1->setText("Outer limits");
+  cb1->move(8, y);
+  cb1->adjustSize();
+  cb2 = MakeControl<QCheckBox>(this, "cb2");
+  cb2->setText("Text box outlines");
+  cb2->move(140, y);
+  cb2->adjustSize();
+  y += kRow;
+  Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
+  Memo1->setReadOnly(true);
+  Memo1->setGeometry(8, y, 260, 200);
+  PlaceButtons(y + 210);
+  Button5->hide();  // a drawing has no axes
+  connect(cb1, &QCheckBox::clicked, this, [this] { cb1Exit(cb1); });
+  connect(cb2, &QCheckBox::clicked, this, [this] { cb1Exit(cb2); });
+}
+
+void TVec::cb1Exit(QCheckBox *box) {
+  if (filling_) return;
+  if (box == cb1) VectorSettings.outerLimits = box->isChecked();
+  else PageSettings.spaceBox = VectorSettings.spaceBox = box->isChecked();
+  RedrawChart();
+}
+
+void TVec::ChartParamsToControls() {
+  cb1->setChecked(VectorSettings.outerLimits);
+  cb2->setChecked(VectorSettings.spaceBox);
+  PageSettings.spaceBox = VectorSettings.spaceBox;
+}
+
+void TVec::ShowMemo() {
+  std::string all;
+  for (const std::string &l : Drawing.memo) all += l + "\n";
+  Memo1->setPlainText(QString::fromStdString(all));
+  SetText(Label6, "Page " + IntStr(Drawing.currentPage) + " / " + IntStr(Drawing.pageCount));
+  Label6->adjustSize();
+}
+
+int32_t TVec::DrawChart(int mode) {
+  const int32_t format = PageSettings.format;
+  if (!Drawing.loaded || reload_) {
+    reload_ = false;
+    const int32_t r = Drawing.Read(SourceFileName);
+    if (r != 0) return r;
+    if (PageSettings.format != format) CheckPaperFormat();
+    if (Drawing.settingsInFile) ParamsToControls();
+  }
+  int32_t r = 0;
+  if (mode == 1) r = PageSettings.fileFormat >= 2 ? WriteImages() : Drawing.WritePages(ChartFiles.targetFile);
+  auto page = std::make_shared<vxgdi::Page>();
+  Drawing.DrawPage(*page, false, false, "");
+  PaintBox1->SetPage(page);
+  PaintBox1->repaint();
+  ShowMemo();
+  return r;
+}
+
+// JPG and BMP are pictures of the shown page: each page is shown, then saved.
+int32_t TVec::WriteImages() {
+  if (PageSettings.fileFormat > 3) return 0;  // HTML writes nothing
+  const std::filesystem::path target(ChartFiles.targetFile);
+  const std::string base = (target.parent_path() / target.stem()).string();
+  const std::string ext = PageSettings.fileFormat == 2 ? ".JPG" : ".BMP";
+  int32_t result = 0;
+  for (int32_t i = 1; i <= Drawing.pageCount; ++i) {
+    Drawing.currentPage = i;
+    auto page = std::make_shared<vxgdi::Page>();
+    Drawing.DrawPage(*page, false, false, "");
+    PaintBox1->SetPage(page);
+    const std::string name = Drawing.pageCount == 1 ? base + ext : base + "_" + IntStr(i) + ext;
+    const int32_t r = SavePaintBoxImage(PaintBox1, name, 0, 0);
+    if (r != 0 && result == 0) result = r;
+  }
+  return result;
+}
+
+int32_t TVec::PrintVectorPages(QPrinter &printer) {
+  std::vector<std::shared_ptr<const vxgdi::Page>> pages;
+  const int32_t shown = Drawing.currentPage;
+  for (int32_t i = 1; i <= Drawing.pageCount; ++i) {
+    Drawing.currentPage = i;
+    auto page = std::make_shared<vxgdi::Page>();
+    Drawing.DrawPage(*page, false, true, "");
+    pages.push_back(std::move(page));
+  }
+  Drawing.currentPage = shown;
+  const std::string title = FileNamePart(NameWithoutExt(ChartFiles.targetFile));
+  if (int32_t r = PrintPages(printer, pages, title)) return PushErr(r, 0, title);
+  return 0;
+}
+
+void TVec::BtPrintClick() {
+  if (!Button2->isEnabled() || SourceFileName.empty()) return;
+  if (!Drawing.loaded) Button1Click();
+  QPrinter printer(QPrinter::HighResolution);
+  if (!AskPrinter(this, printer, Drawing.pageCount)) return;
+  PrintVectorPages(printer);
+  ShowErrors();
+}
+
+void TVec::BtReloadClick() {
+  if (SourceFileName.empty()) return;
+  reload_ = true;
+  Button1Click();
+}
+
+bool TVec::FormKey(QKeyEvent *e) {
+  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods == Qt::NoModifier && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+    if (Drawing.pageCount > 1) {
+      const int32_t p = Drawing.currentPage + (e->key() == Qt::Key_PageDown ? 1 : -1);
+      Drawing.currentPage = std::clamp(p, 1, Drawing.pageCount);
+      RedrawChart();
+    }
+    return true;
+  }
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_R) {
+    // Acts as the reload button, whatever the last drawing left.
+    BtReloadClick();
+    return true;
+  }
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_P) {
+    BtPrintClick();
+    return true;
+  }
+  if (mods == Qt::ControlModifier && e->key() == Qt::Key_W) {
+    if (Button2->isEnabled()) Button2Click();
+    return true;
+  }
+  return TChartWindowBase::FormKey(e);
+}
+
+namespace {
+ChartWindow *MakeVector(void *owner) {
+  return new ChartFormWindow(new TVec(static_cast<QWidget *>(owner), !ChartRunInMGraph2));
+}
+}  // namespace
+
+void InstallVectorWindow() { SetChartWindowFactory(cwVec, MakeVector); }
