@@ -1,0 +1,279 @@
+// MRVMap's map window offscreen: the start checks, the world page on the map area, keys,
+// spinners, mouse bands and the close that stores the frame.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "map/MP_ini.h"
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/map_testutil.h"
+#include "map/win/MP_start.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace maptest;
+
+std::vector<std::string> &Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+int CatchBox(const std::string &, const std::string &text, int, intptr_t) {
+  Boxes().push_back(text);
+  return 1;
+}
+
+class MapWindow : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_TRUE(fs::exists(std::string(VX_BIN_DIR) + "/map/D0.TAB")) << "the build makes the sets with gmt";
+    program_ = dir_.Path("prog") + "/";
+    fs::create_directories(program_);
+    for (const char *f : {"HSYSTEM.ERR", "VENDRIX2.MSG", "MMAP222.MSG", "mrvmap.ERR"})
+      fs::copy_file(std::string(VX_BIN_DIR) + "/" + f, program_ + f);
+    fs::copy(std::string(VX_BIN_DIR) + "/map", program_ + "MAP", fs::copy_options::recursive);
+    box_ = MsgBoxHook;
+    MsgBoxHook = CatchBox;
+    Boxes().clear();
+  }
+  void TearDown() override {
+    win_.reset();
+    FreeObjectArray();
+    FreeErrorNames();  // each start loads the error names again
+    MsgBoxHook = box_;
+    MapTest::TearDown();
+  }
+  MapStartEnv Env(int w = 1600, int h = 1200) {
+    MapStartEnv e;
+    e.programFolder = program_;
+    e.screenWidth = w;
+    e.screenHeight = h;
+    e.userFolderName.clear();
+    return e;
+  }
+  // Starts the window and draws past the splash box.
+  TAllMap *Start(int w = 1600, int h = 1200) {
+    win_ = std::make_unique<TAllMap>(nullptr, Env(w, h));
+    if (win_->StartError() != 0) {
+      ADD_FAILURE() << "start error " << win_->StartError() << (Boxes().empty() ? "" : " " + Boxes().front());
+      return nullptr;
+    }
+    win_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    win_->RedrawMap();
+    win_->RedrawMap();
+    QTest::keyClick(win_.get(), Qt::Key_Space);  // the first key only removes the splash box
+    return win_.get();
+  }
+  std::string program_;
+  std::unique_ptr<TAllMap> win_;
+  MsgBoxHookFn box_ = nullptr;
+};
+
+TEST_F(MapWindow, StartChecks) {
+  struct Case {
+    const char *name;
+    int w, h;
+    const char *remove;
+    int error;
+  } cases[] = {
+      {"small screen", 1024, 767, nullptr, 3},
+      {"no map messages", 1600, 1200, "MMAP222.MSG", 5},
+      {"no map error names", 1600, 1200, "mrvmap.ERR", 6},
+      {"no map data", 1600, 1200, "MAP/D0.TAB", 9},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.remove) fs::rename(program_ + c.remove, program_ + c.remove + ".away");
+    Boxes().clear();
+    {
+      TAllMap w(nullptr, Env(c.w, c.h));
+      EXPECT_EQ(w.StartError(), c.error);
+    }
+    ASSERT_FALSE(Boxes().empty());
+ EXPECT_EQ(Boxes().back(), "Error " + std::to_string(c.error) + " occurred while starting the GIS.");
+    EXPECT_FALSE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+    if (c.remove) fs::rename(program_ + c.remove + ".away", program_ + c.remove);
+    FreeObjectArray();
+    FreeErrorNames();
+    for (RecordList &l : VectorIndexLists)
+      if (IsListRegistered(l)) FreeRecordList(l);
+  }
+}
+
+TEST_F(MapWindow, HeightClampedAndStoredAtClose) {
+  // A configuration asking for 1000 pixels on a 900-pixel screen.
+  MapCtx.Height = 1000;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  win_ = std::make_unique<TAllMap>(nullptr, Env(1600, 900));
+  TAllMap *w = win_.get();
+  ASSERT_EQ(w->StartError(), 0);
+  EXPECT_EQ(w->height(), 865);
+  EXPECT_EQ(MapCtx.Height, 865);
+  win_.reset();
+  const std::string cfg = ReadAll(dir_.Path("user") + "/MrvMap.cfg");
+  EXPECT_NE(cfg.find("865"), std::string::npos);
+}
+
+TEST_F(MapWindow, WorldPageOnTheMapArea) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  const QImage img = w->MapImage();
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.size(), w->MapArea()->size());
+  EXPECT_EQ(w->MapArea()->width(), w->MapArea()->height());
+  const QImage shot = w->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir_.Path("world.png"))));
+  if (const char *keep = std::getenv("VX_KEEP_SHOT")) shot.save(QString::fromLocal8Bit(keep));
+  // Count the sea colour and the coast colour on the area.
+  const vxgdi::Colour sea = MapCtx.SeaWaterColour;
+  const QRgb seaRgb = qRgb(sea & 0xFF, (sea >> 8) & 0xFF, (sea >> 16) & 0xFF);
+  const vxgdi::Colour coast = MapCtx.ObjectTypes[1].Color;
+  const QRgb coastRgb = qRgb(coast & 0xFF, (coast >> 8) & 0xFF, (coast >> 16) & 0xFF);
+  int seaPixels = 0, coastPixels = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      seaPixels += img.pixel(x, y) == seaRgb;
+      coastPixels += img.pixel(x, y) == coastRgb;
+    }
+  EXPECT_GT(seaPixels, img.width() * img.height() / 4);
+  EXPECT_GT(coastPixels, 1000);
+}
+
+TEST_F(MapWindow, KeysChangeTheFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapView &v = w->View();
+  const int64_t dx0 = v.DX;
+  QTest::keyClick(w, Qt::Key_Equal);
+  EXPECT_LT(v.DX, dx0);
+  const int64_t x1 = v.X1;
+  QTest::keyClick(w, Qt::Key_Right);
+  EXPECT_GT(v.X1, x1);
+  QTest::keyClick(w, Qt::Key_Left);
+  EXPECT_EQ(v.X1, x1);
+  QTest::keyClick(w, Qt::Key_Minus);
+  EXPECT_GT(v.DX, 0);
+  const bool bar = w->State().ScaleBarShown;
+  QTest::keyClick(w, Qt::Key_F2);
+  EXPECT_NE(w->State().ScaleBarShown, bar);
+  QTest::keyClick(w, Qt::Key_Plus, Qt::KeypadModifier);
+  const int64_t zoomed = v.DX;
+  QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);  // nothing
+  EXPECT_EQ(v.DX, zoomed);
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(v.X1, 0);
+  EXPECT_EQ(v.X2, 1296000);
+  QTest::keyClick(w, Qt::Key_Equal);
+  QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);  // reset: the world again
+  EXPECT_EQ(v.X2 - v.X1, 1296000);
+}
+
+TEST_F(MapWindow, Spinners) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  int down = 0;
+  for (int i = 0; i < 20; ++i) {
+    const double before = w->State().DetailFactor;
+    w->DetailSpin(false);
+    down += w->State().DetailFactor != before;
+  }
+  EXPECT_EQ(down, 7);
+  EXPECT_DOUBLE_EQ(w->State().DetailFactor, 0.0078125);
+  for (int i = 0; i < 30; ++i) w->DetailSpin(true);
+  EXPECT_DOUBLE_EQ(w->State().DetailFactor, 1024);
+  EXPECT_EQ(w->DetailLabel()->text(), QStringLiteral("10"));
+
+  MapView &v = w->View();
+  v.LongGridStep = v.LatGridStep = 144000;
+  w->GridSpin(false);
+  EXPECT_EQ(v.LongGridStep, 144000);
+  v.LongGridStep = v.LatGridStep = 300;
+  w->GridSpin(false);
+  EXPECT_EQ(v.LongGridStep, 600);
+  EXPECT_EQ(w->RasterLabel(1)->text(), QStringLiteral("X: 600"));
+  v.LongGridStep = v.LatGridStep = 300;
+  w->GridSpin(true);
+  EXPECT_EQ(v.LatGridStep, 144);
+
+  MapCtx.ShowTopography = 1;
+  MapCtx.TopographyQuality = 100;
+  w->TopoSpin(false);
+  EXPECT_EQ(MapCtx.TopographyQuality, 100);
+  w->TopoSpin(true);
+  EXPECT_EQ(MapCtx.TopographyQuality, 225);
+  EXPECT_EQ(w->TopoLabel()->text(), QStringLiteral("9"));
+}
+
+TEST_F(MapWindow, BandSelectsAFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapCtx.MinFrameSelect = 5;
+  MapCtx.SnapToGrid = 0;
+  const int64_t dx0 = w->View().DX;
+  // 5 pixels wide selects nothing, 6 does.
+  w->AreaPress(100, 100);
+  w->AreaMove(105, 105);
+  w->AreaRelease(105, 105);
+  EXPECT_EQ(w->View().DX, dx0);
+  EXPECT_EQ(w->Band().left(), 0);
+  w->AreaPress(100, 100);
+  w->AreaMove(300, 300);
+  int64_t ex = 0, ey = 0;
+  w->PixelToMap(100, 100, ex, ey);
+  w->AreaRelease(300, 300);
+  EXPECT_LT(w->View().DX, dx0);
+  EXPECT_LE(std::llabs(w->View().X1 - ex), w->View().DX);
+}
+
+TEST_F(MapWindow, MousePositionsIn64Bits) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  w->State().LastFrame[0] = 0;
+  w->State().LastFrame[1] = 0;
+  w->State().LastFrame[2] = 1296000;
+  w->State().LastFrame[3] = 1296000;
+  int64_t mx = 0, my = 0;
+  w->PixelToMap(w->MapArea()->width() - 1, w->MapArea()->height() - 1, mx, my);
+  EXPECT_GT(mx, 1296000 - 1296000 / w->MapArea()->width() - 2);
+  EXPECT_LT(mx, 1296000);
+  EXPECT_GT(my, 0);
+}
+
+TEST_F(MapWindow, CloseStoresTheFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  QTest::keyClick(w, Qt::Key_Equal);
+  const int64_t x1 = w->View().X1, y1 = w->View().Y1;
+  win_.reset();
+  ASSERT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+  FreeObjectArray();
+  ResetMapContext();
+  TAllMap *again = Start();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->View().X1, x1);
+  EXPECT_EQ(again->View().Y1, y1);
+}
+
+TEST_F(MapWindow, UnloadClearsTheFiles) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapCtx.LoadedFileCount = 1;
+  MapCtx.LoadedFiles[1] = "a.ptm";
+  MapCtx.FileModified[1] = true;
+  QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(MapCtx.LoadedFileCount, 0);
+  EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
+  EXPECT_FALSE(MapCtx.FileModified[1]);
+}
+
+}  // namespace
