@@ -13,6 +13,7 @@
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
 #include "map/MapTopo.h"
+#include "map/win/MP_frame.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -103,6 +104,7 @@ void TAllMap::BuildControls() {
   QMenu *edit = menu_->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("MnEdit1"));
   item(edit, "MnRefresh", 0, "Refresh", [this] { RedrawMap(); });
+  item(edit, "MnFrame1", 0, "Frame", [this] { FrameDialog(); });
   QMenu *view = menu_->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("MnView"));
   item(view, "MnWorld", 0, "World", [this] { WorldFrame(); });
@@ -255,6 +257,15 @@ void TAllMap::ResetMap() {
   for (int i = 1; i <= kFileListSize; ++i)
     if (!MapCtx.FileList[i].empty()) LoadPointFile(MapCtx.FileList[i], this, false);
   ClearErrorStack();
+  RedrawMap();
+}
+
+void TAllMap::FrameDialog() {
+  MapFrame frame{view_.X1, view_.Y1, view_.X2, view_.Y2};
+  auto *dialog = new TMapFrame(this, frame);
+  FillFrameDialog(view_, *dialog);
+  if (dialog->ShowModal() == 2 && SetMapFrame(view_, frame, false, true, false) != 0) ShowError(this, false, false);
+  delete dialog;
   RedrawMap();
 }
 

@@ -44,6 +44,7 @@ class TAllMap : public TForm {
   void RedrawMap();
   void ResetMap();
   void Unload();
+  void FrameDialog();
   void WorldFrame();
   void Zoom(int32_t percent);
   void DetailSpin(bool up);

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -13,6 +16,7 @@
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
 #include "map/map_testutil.h"
+#include "map/win/MP_frame.h"
 #include "map/win/MP_start.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -276,4 +280,102 @@ TEST_F(MapWindow, UnloadClearsTheFiles) {
   EXPECT_FALSE(MapCtx.FileModified[1]);
 }
 
+}  // namespace
+
+namespace {
+using maptest::MapTest;
+
+class FrameDialog : public MapTest {};
+
+TEST_F(FrameDialog, EdgesAndOk) {
+  struct Edge {
+    int deg, min, sec, hemi;
+  };
+  struct Case {
+    const char *name;
+    Edge n, s, e, w;
+    bool ok;
+    int64_t y1, y2;
+  } cases[] = {
+      {"10 N north edge", {10, 0, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, true, 288000, 360000},
+      {"north south of south: swapped", {10, 0, 0, 1}, {10, 0, 0, 0}, {20, 0, 0, 0}, {10, 0, 0, 0}, true, 288000,
+       360000},
+      {"85 N", {85, 0, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, false, 0, 0},
+      {"minutes 61", {10, 61, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, false, 0, 0},
+      {"minutes 60", {10, 60, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, true, 284400, 360000},
+      {"equal east and west", {10, 0, 0, 0}, {10, 0, 0, 1}, {10, 0, 0, 0}, {10, 0, 0, 0}, false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapFrame f;
+    TMapFrame d(nullptr, f);
+    for (int e = 0; e < 4; ++e) {
+      const Edge &x = e == 0 ? c.n : e == 1 ? c.s : e == 2 ? c.e : c.w;
+      d.SetEdge(e, x.deg, x.min, x.sec, x.hemi);
+    }
+    EXPECT_EQ(d.OkButton()->isEnabled(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(f.Y1, c.y1);
+      EXPECT_EQ(f.Y2, c.y2);
+      EXPECT_EQ(f.X1, 648000 + 10 * 3600);
+      EXPECT_EQ(f.X2, 648000 + 20 * 3600);
+    }
+    EXPECT_TRUE(StackIds().empty());
+  }
+  // A field that is no number keeps OK off.
+  MapFrame f;
+  TMapFrame d(nullptr, f);
+  d.SetEdge(0, 10, 0, 0, 0);
+  d.SetEdge(1, 10, 0, 0, 1);
+  d.SetEdge(2, 20, 0, 0, 0);
+  d.SetEdge(3, 10, 0, 0, 0);
+  ASSERT_TRUE(d.OkButton()->isEnabled());
+  d.Field(2, 1)->setText(QStringLiteral("x"));
+  EXPECT_FALSE(d.OkButton()->isEnabled());
+}
+
+TEST_F(FrameDialog, BitmapModeNeedsNameAndFile) {
+  MapFrame f;
+  std::string file, name;
+  TMapFrame d(nullptr, f, &file, &name);
+  d.SetBitmapMode();
+  d.SetEdge(0, 10, 0, 0, 0);
+  d.SetEdge(1, 10, 0, 0, 1);
+  d.SetEdge(2, 20, 0, 0, 0);
+  d.SetEdge(3, 10, 0, 0, 0);
+  EXPECT_FALSE(d.OkButton()->isEnabled());
+  d.NameEdit()->setText(QStringLiteral("Alps"));
+  EXPECT_FALSE(d.OkButton()->isEnabled());
+  d.ChooseFile("/pics/alps.jpg");
+  EXPECT_TRUE(d.OkButton()->isEnabled());
+  EXPECT_EQ(file, "/pics/alps.jpg");
+  EXPECT_EQ(name, "Alps");
+  EXPECT_EQ(MapCtx.LastMapImportDir, "/pics/");
+}
+
+TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    const MapView before = w->View();
+    QTimer::singleShot(0, [ok] {
+      auto *d = qobject_cast<TMapFrame *>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->SetEdge(0, 50, 0, 0, 0);
+      d->SetEdge(1, 40, 0, 0, 0);
+      d->SetEdge(2, 20, 0, 0, 0);
+      d->SetEdge(3, 10, 0, 0, 0);
+      (ok ? d->OkButton() : d->CancelButton())->click();
+    });
+    w->FrameDialog();
+    if (ok) {
+      EXPECT_EQ(w->View().Y1, 324000 - 50 * 3600);
+      EXPECT_EQ(w->View().X1, 648000 + 10 * 3600);
+    } else {
+      EXPECT_EQ(w->View().X1, before.X1);
+      EXPECT_EQ(w->View().DX, before.DX);
+    }
+  }
+}
 }  // namespace
