@@ -1,6 +1,7 @@
 #include "map/MapStart.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "map/MP_ini.h"
 #include "map/MP_open.h"
@@ -81,4 +82,15 @@ void CloseMapProgram(MapView &view, int32_t &dataState, void *owner) {
   CloseMapData(view, owner);
   ReadWriteMapConfig(1);
   dataState = 0;
+}
+
+std::string MapFatalStopText(int n) {
+  return "Under the circumstances reported previously, the application cannot be continued and has to be close "
+         "(Error " +
+         IntStr(n) + ").";
+}
+
+void MapFatalStop(int n) {
+  ShowMsgBox("Deadly Error", MapFatalStopText(n), kMbOkCancel, 0);
+  std::exit(n);
 }

@@ -32,3 +32,7 @@ MapWindowSize MapStartWindowSize(int screenWidth, int screenHeight);
 void CloseMapProgram(MapView &view, int32_t &dataState, void *owner);
 // The letter of the map's language setting (0 D, 1 E, 2 S, 3 F, other D).
 char MapLanguageLetter();
+// The fatal stop: the "Deadly Error" box, then the program ends with exit code n (the
+// process status keeps n mod 256).
+[[noreturn]] void MapFatalStop(int n);
+std::string MapFatalStopText(int n);

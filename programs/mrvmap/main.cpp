@@ -8,6 +8,7 @@
 #include "platform/qt/VxScreen.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/win/HWError3.h"
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv) {
   InstallWindowHooks();
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallMapBusyCursor();
+  ErrorDialogFixedLayout = true;  // the map program's build of the error dialog
   QApplication::setApplicationName(QStringLiteral("M/Map"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Map"));
 

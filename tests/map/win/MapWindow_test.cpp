@@ -20,6 +20,9 @@
 #include "map/win/MP_start.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/win/HWError3.h"
+#include <QCheckBox>
+#include <QPlainTextEdit>
 
 namespace {
 namespace fs = std::filesystem;
@@ -377,5 +380,47 @@ TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
       EXPECT_EQ(w->View().DX, before.DX);
     }
   }
+}
+}  // namespace
+
+namespace {
+TEST(MapFatalStop, DeadlyErrorBoxThenExitCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EQ(MapFatalStopText(601),
+            "Under the circumstances reported previously, the application cannot be continued and has to be close "
+            "(Error 601).");
+  // The child process shows the box (caught) and ends with the code; the status keeps 601 mod 256.
+  EXPECT_EXIT(
+      {
+        MsgBoxHook = [](const std::string &caption, const std::string &, int, intptr_t) {
+          std::fputs(caption.c_str(), stderr);
+          return 1;
+        };
+        MapFatalStop(601);
+      },
+      ::testing::ExitedWithCode(601 & 0xFF), "Deadly Error");
+}
+
+TEST(MapErrorDialog, FixedLayout) {
+  ErrorDialogFixedLayout = true;
+  {
+    TErrorMes d(nullptr);
+    EXPECT_EQ(d.Label1->y(), 10);
+    EXPECT_EQ(d.Fehler->y(), 55);
+    EXPECT_EQ(d.Label2->y(), 55);
+    EXPECT_EQ(d.Zusatz->y(), 100);
+    EXPECT_EQ(d.Label3->y(), 100);
+    EXPECT_EQ(d.OKBut->y(), 150);
+    EXPECT_EQ(d.DetailBut->y(), 150);
+    EXPECT_EQ(d.cb1->y(), 215);
+    EXPECT_EQ(d.height(), 150 + d.OKBut->height() + 60);
+    d.DetailButClick();
+    EXPECT_EQ(d.height(), 800);
+    EXPECT_EQ(d.DetailTxt->y(), 255);
+    EXPECT_EQ(d.DetailTxt->height(), 400);
+    EXPECT_EQ(d.CloseBut->y(), 675);
+    EXPECT_EQ(d.BtZW->y(), 675);
+  }
+  ErrorDialogFixedLayout = false;
 }
 }  // namespace
