@@ -14,6 +14,8 @@
 #include "map/MapObjects.h"
 #include "map/MapTopo.h"
 #include "map/win/MP_frame.h"
+#include "map/win/MP_inf.h"
+#include "support/win/HWpos.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -110,6 +112,9 @@ void TAllMap::BuildControls() {
   item(view, "MnWorld", 0, "World", [this] { WorldFrame(); });
   item(view, "MnEnlarge", 0, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
   item(view, "MnReduce", 0, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
+  QAction *info = menu_->addAction(QStringLiteral("Info"));
+  info->setObjectName(QStringLiteral("MnInfo"));
+  connect(info, &QAction::triggered, this, [this] { ShowInfo(); });
 
   strip_ = new QWidget(this);
   auto button = [this](const char *name, const char *text, auto fn) {
@@ -266,6 +271,14 @@ void TAllMap::FrameDialog() {
   FillFrameDialog(view_, *dialog);
   if (dialog->ShowModal() == 2 && SetMapFrame(view_, frame, false, true, false) != 0) ShowError(this, false, false);
   delete dialog;
+  RedrawMap();
+}
+
+void TAllMap::ShowInfo() {
+  auto *box = new TMrvMapInfo(this);
+  CenterOnScreen(box);
+  box->ShowModal();
+  delete box;
   RedrawMap();
 }
 

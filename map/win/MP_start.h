@@ -45,6 +45,7 @@ class TAllMap : public TForm {
   void ResetMap();
   void Unload();
   void FrameDialog();
+  void ShowInfo();
   void WorldFrame();
   void Zoom(int32_t percent);
   void DetailSpin(bool up);

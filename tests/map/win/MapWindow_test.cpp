@@ -17,6 +17,7 @@
 #include "map/MapObjects.h"
 #include "map/map_testutil.h"
 #include "map/win/MP_frame.h"
+#include "map/win/MP_inf.h"
 #include "map/win/MP_start.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -422,5 +423,30 @@ TEST(MapErrorDialog, FixedLayout) {
     EXPECT_EQ(d.BtZW->y(), 675);
   }
   ErrorDialogFixedLayout = false;
+}
+}  // namespace
+
+namespace {
+class MapInfo : public MapTest {};
+
+TEST_F(MapInfo, AddressOpensThroughTheDesktop) {
+  // A stand-in for xdg-open records what it was asked to open.
+  const std::string bin = dir_.Path("bin");
+  fs::create_directories(bin);
+  const std::string log = dir_.Path("opened.txt");
+  WriteAll(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + log + "'\n");
+  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  {
+    TMrvMapInfo box(nullptr);
+    EXPECT_EQ(box.Caption(), "Information");
+    EXPECT_EQ(box.Address()->text().toStdString(), TMrvMapInfo::kAddress);
+    box.show();
+    QTest::mouseClick(box.Address(), Qt::LeftButton);
+    for (int i = 0; i < 100 && !fs::exists(log); ++i) QTest::qWait(50);
+  }
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(ReadAll(log), TMrvMapInfo::kAddress);
 }
 }  // namespace
