@@ -94,3 +94,11 @@ void MapFatalStop(int n) {
   ShowMsgBox("Deadly Error", MapFatalStopText(n), kMbOkCancel, 0);
   std::exit(n);
 }
+
+MapFrame BandFrame(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t longStep, int64_t latStep, bool snap) {
+  MapFrame f{x1, y1, x2, y2};
+  if (!snap || longStep == 0 || latStep == 0) return f;
+  auto round = [](int64_t c, int64_t s) { return ((c + s / 2) / s) * s; };
+  const MapFrame r{round(x1, longStep), round(y1, latStep), round(x2, longStep), round(y2, latStep)};
+  return r.X1 != r.X2 && r.Y1 != r.Y2 ? r : f;
+}

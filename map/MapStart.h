@@ -36,3 +36,6 @@ char MapLanguageLetter();
 // process status keeps n mod 256).
 [[noreturn]] void MapFatalStop(int n);
 std::string MapFatalStopText(int n);
+// The frame of a mouse band: the corners rounded to the grid when snapping is on and both
+// steps are set, but only when the rounded corners still differ in x and in y.
+MapFrame BandFrame(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t longStep, int64_t latStep, bool snap);

@@ -523,19 +523,8 @@ void TAllMap::AreaRelease(int x, int y) {
     int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     PixelToMap(bandX1_, bandY1_, x1, y1);
     PixelToMap(bandX2_, bandY2_, x2, y2);
-    const int64_t sx = view_.LongGridStep, sy = view_.LatGridStep;
-    if (MapCtx.SnapToGrid == 1 && sx != 0 && sy != 0) {
-      auto round = [](int64_t c, int64_t s) { return ((c + s / 2) / s) * s; };
-      const int64_t rx1 = round(x1, sx), rx2 = round(x2, sx), ry1 = round(y1, sy), ry2 = round(y2, sy);
-      if (rx1 != rx2 && ry1 != ry2) {
-        x1 = rx1;
-        x2 = rx2;
-        y1 = ry1;
-        y2 = ry2;
-      }
-    }
     const MapView before = view_;
-    MapFrame f{x1, y1, x2, y2};
+    const MapFrame f = BandFrame(x1, y1, x2, y2, view_.LongGridStep, view_.LatGridStep, MapCtx.SnapToGrid == 1);
     bandX1_ = bandY1_ = 0;
     band_->hide();
     if (SetMapFrame(view_, f, true, true, true) == 0) {

@@ -15,6 +15,7 @@
 #include "map/MP_ini.h"
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
+#include "map/MapStart.h"
 #include "map/map_testutil.h"
 #include "map/win/MP_frame.h"
 #include "map/win/MP_inf.h"
@@ -448,5 +449,60 @@ TEST_F(MapInfo, AddressOpensThroughTheDesktop) {
   }
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(ReadAll(log), TMrvMapInfo::kAddress);
+}
+}  // namespace
+
+namespace {
+TEST(MapBand, GridSnapping) {
+  struct Case {
+    const char *name;
+    int64_t y1, y2;
+    bool snap;
+    MapFrame want;
+  } cases[] = {
+      {"both round to one line: unrounded", 100000, 110000, true, {10000, 100000, 100000, 110000}},
+      {"rounded", 100000, 150000, true, {0, 108000, 108000, 144000}},
+      {"snapping off", 100000, 150000, false, {10000, 100000, 100000, 150000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MapFrame f = BandFrame(10000, c.y1, 100000, c.y2, 36000, 36000, c.snap);
+    EXPECT_EQ(f.X1, c.want.X1);
+    EXPECT_EQ(f.Y1, c.want.Y1);
+    EXPECT_EQ(f.X2, c.want.X2);
+    EXPECT_EQ(f.Y2, c.want.Y2);
+  }
+}
+
+TEST_F(MapWindow, EditModeMovesAnObject) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapObject o;
+  o.X = static_cast<double>(w->View().X1 + w->View().DX / 2);
+  o.Y = static_cast<double>(w->View().Y1 + w->View().DY / 2);
+  o.TypeNo = 221;
+  o.Name = "Here";
+  o.FileIndex = 1;
+  uint8_t rec[kMapObjectSize] = {};
+  PackMapObject(o, rec);
+  ListPut(MapObjects, ListCount(MapObjects) + 1, rec);
+  const int32_t n = ListCount(MapObjects);
+  ASSERT_GE(n, 1);
+  w->findChild<QToolButton *>(QStringLiteral("ImgEdit"))->click();
+  ASSERT_TRUE(w->State().EditMode);
+  const int cx = w->MapArea()->width() / 2, cy = w->MapArea()->height() / 2;
+  // Nothing near the corner: no band starts.
+  w->AreaPress(3, 3);
+  EXPECT_EQ(w->Band().left(), 0);
+  w->AreaRelease(3, 3);
+  w->AreaPress(cx, cy);
+  EXPECT_EQ(w->SelectedObject(), n);
+  EXPECT_EQ(w->StatusField(4)->text().left(4), QStringLiteral("Pos "));
+  w->AreaRelease(cx + 40, cy + 40);
+  EXPECT_EQ(w->SelectedObject(), 0);
+  const MapObject moved = GetMapObject(n);
+  EXPECT_GT(moved.X, o.X);
+  EXPECT_GT(moved.Y, o.Y);
+  EXPECT_TRUE(MapCtx.FileModified[1]);
 }
 }  // namespace
