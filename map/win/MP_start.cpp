@@ -67,12 +67,12 @@ TAllMap::TAllMap(QWidget *owner, const MapStartEnv &env) : TForm(owner, "TAllMap
   screenWidth_ = env.screenWidth;
   screenHeight_ = env.screenHeight;
   state_.Owner = this;
-  BuildControls();
   startError_ = RunMapStart(env, view_, this);
   if (startError_ != 0) {
     ShowMsgBox("Error", MapStartErrorText(startError_), kMbOk, 0);
     return;
   }
+  BuildControls();  // the captions come from the messages just loaded
   SetCaption(state_.Caption);
   const MapWindowSize s = MapStartWindowSize(env.screenWidth, env.screenHeight);
   resizing_ = true;
@@ -93,25 +93,26 @@ TAllMap::~TAllMap() {
 void TAllMap::BuildControls() {
   menu_ = new QMenuBar(this);
   auto item = [this](QMenu *m, const char *name, int msg, const char *fixed, auto fn) {
-    QAction *a = m->addAction(msg ? Q(MsgText(msg)) : QString::fromLatin1(fixed));
+    const std::string text = msg ? MsgText(msg) : std::string();
+    QAction *a = m->addAction(text.empty() ? QString::fromLatin1(fixed) : Q(text));
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, fn);
     return a;
   };
   QMenu *file = menu_->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnFile1"));
-  item(file, "MnReset", 0, "Reset", [this] { ResetMap(); });
+  item(file, "MnReset", 2075, "Reset", [this] { ResetMap(); });
   item(file, "UnloadU1", 0, "Unload (^U)", [this] { Unload(); });
-  item(file, "MnExit", 0, "Exit", [this] { Close(); });
+  item(file, "MnExit", 2066, "Exit", [this] { Close(); });
   QMenu *edit = menu_->addMenu(QStringLiteral("&Edit"));
   edit->setObjectName(QStringLiteral("MnEdit1"));
-  item(edit, "MnRefresh", 0, "Refresh", [this] { RedrawMap(); });
-  item(edit, "MnFrame1", 0, "Frame", [this] { FrameDialog(); });
+  item(edit, "MnRefresh", 2067, "Refresh", [this] { RedrawMap(); });
+  item(edit, "MnFrame1", 2068, "Frame", [this] { FrameDialog(); });
   QMenu *view = menu_->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("MnView"));
-  item(view, "MnWorld", 0, "World", [this] { WorldFrame(); });
-  item(view, "MnEnlarge", 0, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
-  item(view, "MnReduce", 0, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
+  item(view, "MnWorld", 2071, "World", [this] { WorldFrame(); });
+  item(view, "MnEnlarge", 2073, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
+  item(view, "MnReduce", 2072, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
   QAction *info = menu_->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnInfo"));
   connect(info, &QAction::triggered, this, [this] { ShowInfo(); });
