@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "map/MapContext.h"
 #include "support/HSstr1.h"
@@ -375,4 +376,23 @@ int32_t PanView(MapView &view, int key, bool byPage, void *owner) {
   }
   const int32_t r = SetMapFrame(view, f, false, false, false);
   return r ? PushErr(r, 60080700) : 0;
+}
+
+bool StepGridSteps(MapView &view, bool finer) {
+  constexpr int n = static_cast<int>(std::size(kGridSteps));
+  bool moved = false;
+  for (int64_t *step : {&view.LongGridStep, &view.LatGridStep}) {
+    for (int i = 0; i < n; ++i) {
+      if (kGridSteps[i] != *step) continue;
+      if (!finer && i > 0) {
+        *step = kGridSteps[i - 1];
+        moved = true;
+      } else if (finer && i + 1 < n) {
+        *step = kGridSteps[i + 1];
+        moved = true;
+      }
+      break;
+    }
+  }
+  return moved;
 }

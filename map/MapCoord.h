@@ -69,3 +69,6 @@ void ComputeScaleBar(MapView &view);
 void ComputeFrameMetres(MapView &view);
 // The scale bar's label with its fraction: "500 m", "5 km", "2.5 km".
 std::string ScaleBarText(const MapView &view);
+// The grid spinner: each step of the grid-step table moves one entry coarser or finer
+// (the table's ends stay); true when either step moved.
+bool StepGridSteps(MapView &view, bool finer);

@@ -77,10 +77,22 @@ void TErrorMes::FormCreate() {
   SetColour(Label1, Qt::red);
   resize(width(), ByDpi(275));
   Position();
+  if (ErrorDialogFixedLayout) resize(width(), OKBut->y() + OKBut->height() + 60);
   for (QPushButton *b : {OKBut, DetailBut, CloseBut, BtZW}) SetFontSize(b, SystemButtonPt);
 }
 
+bool ErrorDialogFixedLayout = false;
+
 void TErrorMes::Position() {
+  if (ErrorDialogFixedLayout) {
+    Label1->move(Label1->x(), 10);
+    for (QWidget *w : {static_cast<QWidget *>(Fehler), static_cast<QWidget *>(Label2)}) w->move(w->x(), 55);
+    for (QWidget *w : {static_cast<QWidget *>(Zusatz), static_cast<QWidget *>(Label3)}) w->move(w->x(), 100);
+    OKBut->move(OKBut->x(), 150);
+    DetailBut->move(DetailBut->x(), 150);
+    cb1->move(cb1->x(), 215);
+    return;
+  }
   const int step = ByDpi(40);
   Label1->move(Label1->x(), 15);
   Fehler->move(Fehler->x(), Label1->y() + step);
@@ -128,6 +140,28 @@ void TErrorMes::CallError(const std::string &message, const std::string &extra, 
 }
 
 void TErrorMes::DetailButClick() {
+  if (ErrorDialogFixedLayout) {
+    resize(width(), 800);
+    CenterOnScreen(this);
+    DetailTxt->setGeometry(DetailTxt->x(), 255, DetailTxt->width(), 400);
+    CloseBut->move(CloseBut->x(), 675);
+    BtZW->move(BtZW->x(), 675);
+  } else {
+    DetailLayout();
+  }
+  CloseBut->show();
+  DetailTxt->show();
+  BtZW->show();
+  OKBut->setEnabled(false);
+  DetailBut->setEnabled(false);
+  std::string text = GetText(DetailTxt);
+  std::string listing;
+  WriteErrorDetails(listing);
+  SetText(DetailTxt, text + listing);
+  CloseBut->setFocus();
+}
+
+void TErrorMes::DetailLayout() {
   const int sh = ScreenHeight();
   resize(width(), sh >= 1200 ? sh / 2 : 600);
   Position();
@@ -137,17 +171,7 @@ void TErrorMes::DetailButClick() {
   DetailTxt->setGeometry(DetailTxt->x(), top, DetailTxt->width(),
                          ClientHeight() - top - CloseBut->height() - 2 * gap);
   CloseBut->move(CloseBut->x(), ClientHeight() - CloseBut->height() - gap);
-  CloseBut->show();
-  DetailTxt->show();
   BtZW->move(BtZW->x(), CloseBut->y());
-  BtZW->show();
-  OKBut->setEnabled(false);
-  DetailBut->setEnabled(false);
-  std::string text = GetText(DetailTxt);
-  std::string listing;
-  WriteErrorDetails(listing);
-  SetText(DetailTxt, text + listing);
-  CloseBut->setFocus();
 }
 
 void TErrorMes::OKButClick() {

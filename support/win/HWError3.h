@@ -32,6 +32,7 @@ class TErrorMes : public TForm {
   void Position();
   void CallError(const std::string &message, const std::string &extra, bool infoStyle);
   void DetailButClick();
+  void DetailLayout();
   void OKButClick();
   void BtZWClick();
   void cb1Click();
@@ -39,6 +40,9 @@ class TErrorMes : public TForm {
  protected:
   bool FormKey(QKeyEvent *e) override;
 };
+
+// The map program's build: fixed control positions instead of the placement by font size.
+extern bool ErrorDialogFixedLayout;
 
 // Shows the dialog modally with the cause's text and extra text; frees it afterwards.
 void ShowErrorDialog(WindowHandle owner, const std::string &message, const std::string &extra, bool infoStyle);

@@ -1,0 +1,104 @@
+#include "map/MapStart.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "map/MP_ini.h"
+#include "map/MP_open.h"
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/MapRedraw.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+// A file of the program folder only: a namesake elsewhere is not ours.
+bool InFolder(const std::string &folder, const std::string &name) {
+  std::string path = folder + name;
+  return FileFound(path, false, true);
+}
+
+bool LoadMapMessages(const std::string &folder, int mode, char letter) {
+  return InFolder(folder, "VENDRIX2.MSG") && LoadMessageFile(folder + "VENDRIX2.MSG", mode, letter) == 0;
+}
+}  // namespace
+
+char MapLanguageLetter() {
+  switch (MapCtx.Language) {
+    case 1: return 'E';
+    case 2: return 'S';
+    case 3: return 'F';
+    default: return 'D';
+  }
+}
+
+int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
+  const std::string &folder = env.programFolder;
+  if (!folder.empty()) ChangeDir(folder);  // a failure is ignored
+  if (!CreateErrorStack()) return 1;
+  if (folder.empty() || !InFolder(folder, "HSYSTEM.ERR") || LoadErrorFile(folder + "HSYSTEM") != 0 ||
+      !LoadMapMessages(folder, kMessagesMerge, PrimaryLanguageLetter()))
+    return 2;
+  if (env.screenWidth < kMapMinScreenWidth || env.screenHeight < kMapMinScreenHeight) return 3;
+  if (!LoadMapMessages(folder, kMessagesReset, MapLanguageLetter())) return 4;
+  if (!InFolder(folder, "MMAP222.MSG") ||
+      LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, MapLanguageLetter()) != 0)
+    return 5;
+  if (!InFolder(folder, "mrvmap.ERR") || LoadErrorFile(folder + "mrvmap") != 0) return 6;
+  const int32_t language = MapCtx.Language;
+  if (!env.userFolderName.empty()) LocateUserDirectories(true, env.userFolderName);
+  ReadStartConfig(owner);
+  if (MapCtx.Language != language) {
+    if (!LoadMapMessages(folder, kMessagesReset, MapLanguageLetter())) return 7;
+    if (LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, MapLanguageLetter()) != 0) return 8;
+  }
+  if (CreateObjectArray() != 0) return 9;
+  SetMapPaper(view, MapCtx.Format);
+  MapCtx.LoadedFiles[0] = MsgText(2180);
+  if (!OpenMapData(view, owner)) return 9;
+  for (int i = 1; i <= kFileListSize; ++i)
+    if (!MapCtx.FileList[i].empty()) LoadPointFile(MapCtx.FileList[i], owner, false);
+  ClearErrorStack();
+  return 0;
+}
+
+std::string MapStartErrorText(int n) { return "Error " + IntStr(n) + " occurred while starting the GIS."; }
+
+MapWindowSize MapStartWindowSize(int screenWidth, int screenHeight) {
+  MapWindowSize s;
+  s.height = std::min(MapCtx.Height, screenHeight - 35);
+  s.width = std::min(MapCtx.Width, screenWidth);
+  MapCtx.Height = s.height;
+  MapCtx.Width = s.width;
+  s.left = (screenWidth - s.width) / 2;
+  s.top = s.width >= screenWidth ? 0 : (screenHeight - s.height) / 2;
+  return s;
+}
+
+void CloseMapProgram(MapView &view, int32_t &dataState, void *owner) {
+  if (dataState <= 0) return;
+  CloseMapData(view, owner);
+  ReadWriteMapConfig(1);
+  dataState = 0;
+}
+
+std::string MapFatalStopText(int n) {
+  return "Under the circumstances reported previously, the application cannot be continued and has to be close "
+         "(Error " +
+         IntStr(n) + ").";
+}
+
+void MapFatalStop(int n) {
+  ShowMsgBox("Deadly Error", MapFatalStopText(n), kMbOkCancel, 0);
+  std::exit(n);
+}
+
+MapFrame BandFrame(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t longStep, int64_t latStep, bool snap) {
+  MapFrame f{x1, y1, x2, y2};
+  if (!snap || longStep == 0 || latStep == 0) return f;
+  auto round = [](int64_t c, int64_t s) { return ((c + s / 2) / s) * s; };
+  const MapFrame r{round(x1, longStep), round(y1, latStep), round(x2, longStep), round(y2, latStep)};
+  return r.X1 != r.X2 && r.Y1 != r.Y2 ? r : f;
+}

@@ -1,0 +1,139 @@
+#include "map/win/MP_frame.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "map/MapContext.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+QString Q(const std::string &s) { return QString::fromStdString(s); }
+constexpr int kHeadings[4] = {2024, 2023, 2025, 2026};
+}  // namespace
+
+TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std::string *name)
+    : TForm(owner, "TMapFrame"), frame_(frame), fileName_(fileName), name_(name) {
+  SetCaption(MsgText(2027));
+  for (int e = 0; e < 4; ++e) {
+    auto *head = new QLabel(Q(MsgText(kHeadings[e])), this);
+    head->setGeometry(12, 12 + e * 34, 110, 24);
+    for (int p = 0; p < 3; ++p) {
+      fields_[e][p] = new QLineEdit(this);
+      fields_[e][p]->setObjectName(QStringLiteral("Edit%1_%2").arg(e).arg(p));
+      fields_[e][p]->setGeometry(126 + p * 56, 12 + e * 34, 50, 24);
+      fields_[e][p]->setText(QStringLiteral("0"));
+      connect(fields_[e][p], &QLineEdit::textChanged, this, [this] { anychange(); });
+    }
+    hemis_[e] = new QComboBox(this);
+    hemis_[e]->addItems(e < 2 ? QStringList{QStringLiteral("N"), QStringLiteral("S")}
+                              : QStringList{QStringLiteral("E"), QStringLiteral("W")});
+    hemis_[e]->setGeometry(300, 12 + e * 34, 50, 24);
+    connect(hemis_[e], &QComboBox::currentIndexChanged, this, [this] { anychange(); });
+  }
+  LbBitmap = new QLabel(Q(MsgText(2029)), this);
+  LbBitmap->setGeometry(12, 152, 200, 24);
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(12, 180, 200, 24);
+  connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &t) {
+    if (!t.isEmpty()) BtName->setEnabled(true);
+    if (name_) *name_ = t.toStdString();
+    anychange();
+  });
+  BtName = new QPushButton(Q(MsgText(2030)), this);
+  BtName->setGeometry(220, 180, 130, 26);
+  connect(BtName, &QPushButton::clicked, this, [this] { BtNameClick(); });
+  LbFile = new QLabel(QStringLiteral("No file."), this);
+  LbFile->setGeometry(12, 210, 340, 24);
+  for (QWidget *w : std::initializer_list<QWidget *>{LbBitmap, Edit1, BtName, LbFile}) w->hide();
+  BtOK = new QPushButton(QStringLiteral("OK"), this);
+  BtOK->setGeometry(150, 244, 96, 28);
+  BtAbbr = new QPushButton(Q(MsgText(179)), this);
+  BtAbbr->setGeometry(254, 244, 96, 28);
+  // 2 confirms here, 1 cancels.
+  SetButtonModalResult(BtOK, 2);
+  SetButtonModalResult(BtAbbr, 1);
+  SetCancelButton(BtAbbr);
+  resize(364, 284);
+  anychange();
+}
+
+void TMapFrame::SetBitmapMode() {
+  bitmapMode_ = true;
+  SetCaption(MsgText(2028));
+  for (QWidget *w : std::initializer_list<QWidget *>{LbBitmap, Edit1, BtName, LbFile}) w->show();
+  LbFile->setText(QStringLiteral("No file."));
+  fileChosen_ = false;
+  BtName->setEnabled(false);
+  BtOK->setEnabled(false);
+}
+
+void TMapFrame::SetEdge(int edge, int deg, int min, int sec, int hemisphereItem) {
+  fields_[edge][0]->setText(QString::number(deg));
+  fields_[edge][1]->setText(QString::number(min));
+  fields_[edge][2]->setText(QString::number(sec));
+  hemis_[edge]->setCurrentIndex(hemisphereItem);
+  anychange();
+}
+
+void TMapFrame::showEvent(QShowEvent *e) {
+  TForm::showEvent(e);
+  anychange();
+}
+
+void TMapFrame::anychange() {
+  if (!BtOK) return;
+  BtOK->setEnabled(false);
+  int64_t *targets[4] = {&frame_.Y1, &frame_.Y2, &frame_.X2, &frame_.X1};
+  bool ok = true;
+  for (int e = 0; e < 4 && ok; ++e) {
+    int32_t v[3];
+    for (int p = 0; p < 3 && ok; ++p) {
+      bool isInt = false;
+      v[p] = fields_[e][p]->text().trimmed().toInt(&isInt);
+      ok = isInt;
+    }
+    if (!ok) break;
+    const char hemi = hemis_[e]->currentText().isEmpty() ? 'N' : hemis_[e]->currentText().at(0).toLatin1();
+    int32_t arc = 0;
+    if (DmsToArcSec(v[0], v[1], v[2], hemi, arc) != 0) {
+      ok = false;
+      break;
+    }
+    *targets[e] = arc;
+  }
+  if (ok && ValidateFrame(frame_) == 0) BtOK->setEnabled(!bitmapMode_ || (!Edit1->text().isEmpty() && fileChosen_));
+  ClearErrorStack();
+}
+
+void TMapFrame::ChooseFile(const std::string &path) {
+  fileChosen_ = true;
+  if (fileName_) *fileName_ = path;
+  const size_t cut = path.find_last_of("/\\");
+  MapCtx.LastMapImportDir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  LbFile->setText(Q("File : " + path));
+  anychange();
+}
+
+void TMapFrame::BtNameClick() {
+  fileChosen_ = false;
+  LbFile->setText(QStringLiteral("No file."));
+  const QString f = QFileDialog::getOpenFileName(this, QString(), Q(MapCtx.LastMapImportDir),
+                                                 QStringLiteral("Bitmap files (*.JPG *.jpg *.BMP *.bmp)"));
+  if (!f.isEmpty()) ChooseFile(f.toStdString());
+  anychange();
+}
+
+void FillFrameDialog(const MapView &view, TMapFrame &dialog) {
+  const int64_t values[4] = {view.Y1, view.Y2, view.X2, view.X1};
+  for (int e = 0; e < 4; ++e) {
+    Dms d;
+    ArcSecToDms(static_cast<int32_t>(values[e]), e < 2, d);
+    const bool first = d.Hemisphere == 'N' || d.Hemisphere == 'E';
+    dialog.SetEdge(e, d.Deg, d.Min, d.Sec, first ? 0 : 1);
+  }
+}

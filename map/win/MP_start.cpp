@@ -1,0 +1,564 @@
+#include "map/win/MP_start.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRubberBand>
+#include <QToolButton>
+
+#include "map/MP_open.h"
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/MapTopo.h"
+#include "map/win/MP_frame.h"
+#include "map/win/MP_inf.h"
+#include "support/win/HWpos.h"
+#include "platform/qt/VxPagePlayer.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+constexpr int kStripHeight = 30;
+constexpr int kStatusHeight = 22;
+constexpr vxgdi::Colour kNoColour = -1;
+
+QString Q(const std::string &s) { return QString::fromStdString(s); }
+
+void BusyCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+}  // namespace
+
+void InstallMapBusyCursor() { MapBusyHook = BusyCursor; }
+
+TMapArea::TMapArea(TAllMap *map) : QWidget(map), map_(map) {
+  setObjectName(QStringLiteral("MainPB"));
+  setMouseTracking(true);
+}
+
+void TMapArea::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  if (map_->MapImage().isNull())
+    p.fillRect(rect(), Qt::white);
+  else
+    p.drawImage(0, 0, map_->MapImage());
+}
+
+void TMapArea::mousePressEvent(QMouseEvent *e) {
+  if (e->button() == Qt::LeftButton) map_->AreaPress(e->position().toPoint().x(), e->position().toPoint().y());
+}
+void TMapArea::mouseMoveEvent(QMouseEvent *e) {
+  map_->AreaMove(e->position().toPoint().x(), e->position().toPoint().y());
+}
+void TMapArea::mouseReleaseEvent(QMouseEvent *e) {
+  if (e->button() == Qt::LeftButton) map_->AreaRelease(e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+TAllMap::TAllMap(QWidget *owner, const MapStartEnv &env) : TForm(owner, "TAllMap") {
+  setObjectName(QStringLiteral("AllMap"));
+  SetKeyPreview(true);
+  screenWidth_ = env.screenWidth;
+  screenHeight_ = env.screenHeight;
+  state_.Owner = this;
+  startError_ = RunMapStart(env, view_, this);
+  if (startError_ != 0) {
+    ShowMsgBox("Error", MapStartErrorText(startError_), kMbOk, 0);
+    return;
+  }
+  BuildControls();  // the captions come from the messages just loaded
+  SetCaption(state_.Caption);
+  const MapWindowSize s = MapStartWindowSize(env.screenWidth, env.screenHeight);
+  resizing_ = true;
+  SetBounds(s.left, s.top, s.width, s.height);
+  resizing_ = false;
+  state_.DataState = 1;
+  state_.LegendPending = MapCtx.ShowTopography != 0;
+  ShowTopoControls();
+  ShowDetailLevel();
+  LayoutArea();
+  resizePending_ = false;
+}
+
+TAllMap::~TAllMap() {
+  CloseMapProgram(view_, state_.DataState, this);
+}
+
+void TAllMap::BuildControls() {
+  menu_ = new QMenuBar(this);
+  auto item = [this](QMenu *m, const char *name, int msg, const char *fixed, auto fn) {
+    const std::string text = msg ? MsgText(msg) : std::string();
+    QAction *a = m->addAction(text.empty() ? QString::fromLatin1(fixed) : Q(text));
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, fn);
+    return a;
+  };
+  QMenu *file = menu_->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("MnFile1"));
+  item(file, "MnReset", 2075, "Reset", [this] { ResetMap(); });
+  item(file, "UnloadU1", 0, "Unload (^U)", [this] { Unload(); });
+  item(file, "MnExit", 2066, "Exit", [this] { Close(); });
+  QMenu *edit = menu_->addMenu(QStringLiteral("&Edit"));
+  edit->setObjectName(QStringLiteral("MnEdit1"));
+  item(edit, "MnRefresh", 2067, "Refresh", [this] { RedrawMap(); });
+  item(edit, "MnFrame1", 2068, "Frame", [this] { FrameDialog(); });
+  QMenu *view = menu_->addMenu(QStringLiteral("&View"));
+  view->setObjectName(QStringLiteral("MnView"));
+  item(view, "MnWorld", 2071, "World", [this] { WorldFrame(); });
+  item(view, "MnEnlarge", 2073, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
+  item(view, "MnReduce", 2072, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
+  QAction *info = menu_->addAction(QStringLiteral("Info"));
+  info->setObjectName(QStringLiteral("MnInfo"));
+  connect(info, &QAction::triggered, this, [this] { ShowInfo(); });
+
+  strip_ = new QWidget(this);
+  auto button = [this](const char *name, const char *text, auto fn) {
+    auto *b = MakeControl<QToolButton>(strip_, name);
+    b->setText(QString::fromLatin1(text));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, fn);
+    return b;
+  };
+  auto label = [this](const char *name) {
+    auto *l = MakeControl<QLabel>(strip_, name);
+    l->setMinimumWidth(60);
+    return l;
+  };
+  ImagePlus = button("ImagePlus", "+", [this] { Zoom(MapCtx.PlusEnlarge); });
+  ImageMinus = button("ImageMinus", "-", [this] { Zoom(MapCtx.MinusReduce); });
+  ImageWorld = button("ImageWorld", "World", [this] { WorldFrame(); });
+  spinDetDown = button("spinDetDown", "<", [this] { DetailSpin(false); });
+  spinDetUp = button("spinDetUp", ">", [this] { DetailSpin(true); });
+  LbDetails = label("LbDetails");
+  spinRasterDown = button("SpinRasterDown", "<", [this] { GridSpin(false); });
+  spinRasterUp = button("SpinRasterUp", ">", [this] { GridSpin(true); });
+  LbRaster1 = label("LbRaster1");
+  LbRaster2 = label("LbRaster2");
+  ImgTop = button("ImgTop", "Topo", [this] { SwitchTopography(); });
+  ImgTop->setCheckable(true);
+  spinTopoDown = button("SpinTopoDown", "<", [this] { TopoSpin(false); });
+  spinTopoUp = button("SpinTopoUp", ">", [this] { TopoSpin(true); });
+  LbTopo = label("LbTopo");
+  ImgEdit = button("ImgEdit", "Edit", [this] { SwitchEditMode(); });
+  ImgEdit->setCheckable(true);
+  int x = 2;
+  for (QWidget *w : std::initializer_list<QWidget *>{ImagePlus, ImageMinus, ImageWorld, spinDetDown, spinDetUp,
+                                                     LbDetails, spinRasterDown, spinRasterUp, LbRaster1, LbRaster2,
+                                                     ImgTop, spinTopoDown, spinTopoUp, LbTopo, ImgEdit}) {
+    const int w0 = qobject_cast<QLabel *>(w) ? 60 : std::max(24, w->sizeHint().width());
+    w->setGeometry(x, 2, w0, kStripHeight - 4);
+    x += w0 + 2;
+  }
+  area_ = new TMapArea(this);
+  band_ = new QRubberBand(QRubberBand::Rectangle, area_);
+  QPalette bp = band_->palette();
+  bp.setColor(QPalette::Highlight, QColor(0, 0, 255));
+  band_->setPalette(bp);
+  statusBar_ = new QWidget(this);
+  statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+  for (int i = 0; i < 5; ++i) {
+    status_[i] = new QLabel(statusBar_);
+    status_[i]->setObjectName(QStringLiteral("Status%1").arg(i));
+    status_[i]->setFrameShape(QFrame::Panel);
+    status_[i]->setFrameShadow(QFrame::Sunken);
+  }
+}
+
+void TAllMap::LayoutArea() {
+  const int top = menu_->sizeHint().height();
+  menu_->setGeometry(0, 0, width(), top);
+  strip_->setGeometry(0, top, width(), kStripHeight);
+  const int areaTop = top + kStripHeight;
+  const int side = std::max(1, height() - areaTop - kStatusHeight);
+  area_->setGeometry(0, areaTop, side, side);
+  statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+  const double u = width() / 110.0;
+  const int widths[5] = {static_cast<int>(std::lround(u * 30)), static_cast<int>(std::lround(u * 15)),
+                         static_cast<int>(std::lround(u * 15)), static_cast<int>(std::lround(u * 35)),
+                         static_cast<int>(std::lround(u * 25))};
+  int x = 0;
+  for (int i = 0; i < 5; ++i) {
+    status_[i]->setGeometry(x, 0, widths[i], kStatusHeight);
+    x += widths[i];
+  }
+}
+
+void TAllMap::resizeEvent(QResizeEvent *e) {
+  TForm::resizeEvent(e);
+  if (state_.DataState == 0 || resizing_) return;
+  resizing_ = true;
+  if (screenHeight_ > 0 && height() >= screenHeight_) {
+    state_.SkipRedraw = true;
+    resize(width(), screenHeight_ - 28);
+  }
+  resizePending_ = true;
+  const int areaTop = menu_->sizeHint().height() + kStripHeight;
+  const int side = std::max(1, height() - areaTop - kStatusHeight);
+  resize(side + 40, height());
+  LayoutArea();
+  MapCtx.Height = height();
+  MapCtx.Width = width();
+  resizing_ = false;
+}
+
+void TAllMap::showEvent(QShowEvent *e) {
+  TForm::showEvent(e);
+  RedrawMap();
+}
+
+void TAllMap::FormClose(CloseAction &action) {
+  CloseMapProgram(view_, state_.DataState, this);
+  action = CloseAction::Free;
+}
+
+void TAllMap::RedrawMap() {
+  if (state_.DataState == 0) return;
+  state_.EditMode = ImgEdit->isChecked();
+  if (!RedrawMapPage(view_, state_, page_)) return;
+  resizePending_ = false;
+  band_->hide();
+  image_ = RenderPage(page_, area_->width(), area_->height());
+  for (int i = 0; i < 5; ++i) status_[i]->setText(Q(state_.Status[i]));
+  status_[1]->setText(Q(" 1 : " + IntStr(view_.FrameMetres)));
+  ShowTopoControls();
+  area_->update();
+}
+
+bool TAllMap::ShowFailure(int32_t err) {
+  if (err == 0) return false;
+  ShowError(this, false, false);
+  return true;
+}
+
+void TAllMap::Zoom(int32_t percent) {
+  if (!view_.Ready) return;
+  if (!ShowFailure(ZoomView(view_, percent))) RedrawMap();
+}
+
+void TAllMap::WorldFrame() {
+  if (SetWorldFrame(view_))
+    RedrawMap();
+  else
+    ShowError(this, false, false);
+}
+
+void TAllMap::ResetMap() {
+  ListTruncate(MapObjects, 1);
+  MapCtx.LoadedFiles.fill(std::string());
+  MapCtx.FileModified.fill(false);
+  MapCtx.LoadedFileCount = 0;
+  ImgEdit->setChecked(false);
+  state_.EditMode = false;
+  status_[4]->clear();
+  if (!SetWorldFrame(view_)) {
+    ShowError(this, false, false);
+    return;
+  }
+  for (int i = 1; i <= kFileListSize; ++i)
+    if (!MapCtx.FileList[i].empty()) LoadPointFile(MapCtx.FileList[i], this, false);
+  ClearErrorStack();
+  RedrawMap();
+}
+
+void TAllMap::FrameDialog() {
+  MapFrame frame{view_.X1, view_.Y1, view_.X2, view_.Y2};
+  auto *dialog = new TMapFrame(this, frame);
+  FillFrameDialog(view_, *dialog);
+  if (dialog->ShowModal() == 2 && SetMapFrame(view_, frame, false, true, false) != 0) ShowError(this, false, false);
+  delete dialog;
+  RedrawMap();
+}
+
+void TAllMap::ShowInfo() {
+  auto *box = new TMrvMapInfo(this);
+  CenterOnScreen(box);
+  box->ShowModal();
+  delete box;
+  RedrawMap();
+}
+
+void TAllMap::Unload() {
+  // The names and flags go as well: a file loaded again must not look edited.
+  ListTruncate(MapObjects, 1);
+  MapCtx.LoadedFileCount = 0;
+  for (int i = 1; i <= kMaxLoadedFiles; ++i) MapCtx.LoadedFiles[i].clear();
+  MapCtx.FileModified.fill(false);
+  RedrawMap();
+}
+
+void TAllMap::DetailSpin(bool up) {
+  if (!up && state_.DetailFactor > 0.01) {
+    state_.DetailFactor /= 2;
+    --detailStep_;
+  } else if (up && state_.DetailFactor < 1000) {
+    state_.DetailFactor *= 2;
+    ++detailStep_;
+  }
+  ShowDetailLevel();
+  RedrawMap();
+}
+
+void TAllMap::GridSpin(bool up) {
+  if (!StepGridSteps(view_, up)) return;
+  RedrawMap();
+  LbRaster1->setText(Q("X: " + IntStr(static_cast<int32_t>(view_.LongGridStep))));
+  LbRaster2->setText(Q("Y: " + IntStr(static_cast<int32_t>(view_.LatGridStep))));
+}
+
+void TAllMap::TopoSpin(bool up) {
+  if (!up && MapCtx.TopographyQuality > 124)
+    MapCtx.TopographyQuality -= 125;
+  else if (up && MapCtx.TopographyQuality <= 2375)
+    MapCtx.TopographyQuality += 125;
+  ShowTopoControls();
+  const int32_t before = MapCtx.TopoLevel;
+  ChooseTopoLevel(view_);
+  if (MapCtx.TopoLevel != before && MapCtx.TopoLevel != 0) RedrawMap();
+}
+
+void TAllMap::SwitchTopography() {
+  MapCtx.ShowTopography = MapCtx.ShowTopography == 0 ? 1 : 0;
+  ShowTopoControls();
+  state_.LegendPending = MapCtx.ShowTopography != 0;
+  RedrawMap();
+}
+
+void TAllMap::SwitchEditMode() {
+  const bool on = ImgEdit->isChecked() && ListCount(MapObjects) > 0;
+  ImgEdit->setChecked(on);
+  state_.EditMode = on;
+  selectedObject_ = 0;
+  status_[4]->clear();
+  area_->unsetCursor();
+  RedrawMap();
+}
+
+void TAllMap::ShowTopoControls() {
+  const bool on = MapCtx.ShowTopography != 0;
+  LbTopo->setText(on ? Q(IntStr(MapCtx.TopographyQuality / 25)) : QString());
+  LbTopo->setVisible(on);
+  spinTopoDown->setEnabled(on);
+  spinTopoUp->setEnabled(on);
+  ImgTop->setChecked(on);
+}
+
+void TAllMap::ShowDetailLevel() { LbDetails->setText(Q(IntStr(detailStep_))); }
+
+bool TAllMap::FormKey(QKeyEvent *e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  if (state_.DataState == 1) {
+    state_.DataState = 2;
+    RedrawMap();
+    return true;
+  }
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const int key = e->key();
+  if (mods == Qt::NoModifier || mods == Qt::KeypadModifier) {
+    int arrow = 0;
+    switch (key) {
+      case Qt::Key_Left: arrow = 37; break;
+      case Qt::Key_Up: arrow = 38; break;
+      case Qt::Key_Right: arrow = 39; break;
+      case Qt::Key_Down: arrow = 40; break;
+      default: break;
+    }
+    if (arrow) {
+      if (view_.Ready && !ShowFailure(PanView(view_, arrow, false, this))) RedrawMap();
+      return true;
+    }
+    if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+      Zoom(MapCtx.PlusEnlarge);
+      return true;
+    }
+    if (key == Qt::Key_Minus) {
+      Zoom(MapCtx.MinusReduce);
+      return true;
+    }
+    if (key == Qt::Key_F2) {
+      if (state_.ScaleBarShown) {
+        state_.ScaleBarShown = false;
+      } else {
+        state_.ScaleBarShown = true;
+        if (MapCtx.ShowTopography) state_.LegendPending = true;
+      }
+      RedrawMap();
+      return true;
+    }
+    if (key == Qt::Key_Space) {
+      RedrawMap();
+      return true;
+    }
+  }
+  if (mods == Qt::AltModifier && key == Qt::Key_X) {
+    Close();
+    return true;
+  }
+  if (mods == Qt::ControlModifier) {
+    if (key == Qt::Key_R) ResetMap();
+    else if (key == Qt::Key_U) Unload();
+    else if (key == Qt::Key_W) WorldFrame();
+    else return false;
+    return true;
+  }
+  return false;
+}
+
+void TAllMap::PixelToMap(int x, int y, int64_t &mx, int64_t &my) const {
+  const int64_t w = std::max(1, area_->width()), h = std::max(1, area_->height());
+  mx = static_cast<int64_t>(x) * state_.LastFrame[2] / w + state_.LastFrame[0];
+  my = static_cast<int64_t>(y) * state_.LastFrame[3] / h + state_.LastFrame[1];
+}
+
+std::string TAllMap::PositionText(int x, int y) const {
+  int64_t mx = 0, my = 0;
+  PixelToMap(x, y, mx, my);
+  std::string lat, lon;
+  ArcSecToText(static_cast<int32_t>(my), true, true, false, 0, true, lat);
+  ArcSecToText(static_cast<int32_t>(mx), false, true, false, 0, true, lon);
+  return lat + " * " + lon;
+}
+
+void TAllMap::AreaPress(int x, int y) {
+  if (state_.DataState == 1) {
+    state_.DataState = 2;
+    RedrawMap();
+    return;
+  }
+  bandX1_ = x;
+  bandY1_ = y;
+  bandX2_ = bandY2_ = -1;
+  if (!state_.EditMode) return;
+  int64_t mx = 0, my = 0;
+  PixelToMap(x, y, mx, my);
+  const int64_t pick = std::max<int64_t>(5, (view_.DX + view_.DY) / 200);
+  selectedObject_ = 0;
+  const int32_t n = ListCount(MapObjects);
+  for (int32_t i = 1; i <= n; ++i) {
+    const MapObject o = GetMapObject(i);
+    if (std::abs(o.X - static_cast<double>(mx)) < pick && std::abs(o.Y - static_cast<double>(my)) < pick) {
+      selectedObject_ = i;
+      break;
+    }
+  }
+  if (selectedObject_ == 0) {
+    bandX1_ = bandY1_ = 0;
+    return;
+  }
+  status_[4]->setText(Q("Pos " + IntStr(selectedObject_) + " - " + status_[0]->text().toStdString()));
+  area_->setCursor(Qt::SizeAllCursor);
+}
+
+void TAllMap::UpdateStatusUnderCursor(int x, int y) {
+  status_[0]->setText(Q(PositionText(x, y)));
+  if (image_.isNull() || x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+  const QRgb px = image_.pixel(x, y);
+  const vxgdi::Colour colour = qRed(px) | (qGreen(px) << 8) | (qBlue(px) << 16);
+  bool band = false;
+  if (state_.TopoDrawn && MapCtx.ShowTopography) {
+    if (colour == MapCtx.SeaWaterColour) {
+      status_[2]->setText(Q(MsgText(2080)));
+    } else {
+      status_[2]->clear();
+      for (int i = 0; i < MapCtx.TopoBandCount; ++i)
+        if (MapCtx.TopoBands[i].Color == colour) {
+          status_[2]->setText(Q(IntStr(MapCtx.TopoBands[i].LowHeight) + " - " +
+                                IntStr(MapCtx.TopoBands[i].HighHeight) + " m"));
+          status_[3]->clear();
+          band = true;
+          break;
+        }
+    }
+  }
+  if (band) return;
+  typeUnderCursor_ = 0;
+  for (int t = 1; t <= 511; ++t) {
+    const ObjectTypeDef &d = MapCtx.ObjectTypes[t];
+    if ((d.DataType == 1 && d.Color == colour) || (t > 255 && d.DataType == 5 && d.LabelColor == colour)) {
+      typeUnderCursor_ = t;
+      break;
+    }
+  }
+  if (typeUnderCursor_ == 0)
+    status_[3]->clear();
+  else
+    status_[3]->setText(Q(MapCtx.Language == 1 ? MapCtx.ObjectTypes[typeUnderCursor_].EnglishName
+                                               : MapCtx.ObjectTypes[typeUnderCursor_].GermanName));
+}
+
+void TAllMap::AreaMove(int x, int y) {
+  if (state_.PendingVector.size() >= 2) return;
+  if (state_.EditMode) {
+    status_[0]->setText(Q(PositionText(x, y)));
+    return;
+  }
+  if (resizePending_) {
+    RedrawMap();
+    return;
+  }
+  if (bandX1_ <= 0) {
+    UpdateStatusUnderCursor(x, y);
+    return;
+  }
+  if (x < bandX1_ || y < bandY1_) {
+    bandX1_ = bandY1_ = 0;
+    band_->hide();
+    RedrawMap();
+    return;
+  }
+  bandX2_ = x;
+  bandY2_ = y;
+  // The band is an overlay: the picture under it stays as drawn.
+  band_->setGeometry(QRect(QPoint(bandX1_, bandY1_), QPoint(x, y)));
+  band_->show();
+}
+
+void TAllMap::AreaRelease(int x, int y) {
+  if (bandX1_ > 0 && !state_.EditMode && bandX2_ - bandX1_ > MapCtx.MinFrameSelect &&
+      bandY2_ - bandY1_ > MapCtx.MinFrameSelect) {
+    int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    PixelToMap(bandX1_, bandY1_, x1, y1);
+    PixelToMap(bandX2_, bandY2_, x2, y2);
+    const MapView before = view_;
+    const MapFrame f = BandFrame(x1, y1, x2, y2, view_.LongGridStep, view_.LatGridStep, MapCtx.SnapToGrid == 1);
+    bandX1_ = bandY1_ = 0;
+    band_->hide();
+    if (SetMapFrame(view_, f, true, true, true) == 0) {
+      RedrawMap();
+    } else {
+      ShowError(this, false, false);
+      if (SetWorldFrame(view_)) {
+        RedrawMap();
+      } else {
+        // Neither frame could be set: the last good one stays.
+        ShowError(this, false, false);
+        view_ = before;
+        RedrawMap();
+      }
+    }
+    return;
+  }
+  if (state_.EditMode) {
+    area_->unsetCursor();
+    if (selectedObject_ > 0) {
+      int64_t mx = 0, my = 0;
+      PixelToMap(x, y, mx, my);
+      MapObject o = GetMapObject(selectedObject_);
+      o.X = static_cast<double>(mx);
+      o.Y = static_cast<double>(my);
+      uint8_t record[kMapObjectSize] = {};
+      PackMapObject(o, record);
+      ListPut(MapObjects, selectedObject_, record);
+      if (o.FileIndex >= 0 && o.FileIndex <= kMaxLoadedFiles) MapCtx.FileModified[o.FileIndex] = true;
+      selectedObject_ = 0;
+      RedrawMap();
+    }
+  }
+  bandX1_ = bandY1_ = 0;
+  band_->hide();
+}

@@ -1,0 +1,120 @@
+// MRVMap's map window: the map page stretched onto a square map area, the tool strip, the
+// status bar and the menu; keys, mouse bands and commands change the frame and redraw.
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <string>
+
+#include "map/MapRedraw.h"
+#include "map/MapStart.h"
+#include "platform/gdi/VxGdi.h"
+#include "platform/qt/VxForm.h"
+
+class QLabel;
+class QMenuBar;
+class QRubberBand;
+class QToolButton;
+class TAllMap;
+
+// The square area the map page is stretched onto.
+class TMapArea : public QWidget {
+ public:
+  explicit TMapArea(TAllMap *map);
+
+ protected:
+  void paintEvent(QPaintEvent *e) override;
+  void mousePressEvent(QMouseEvent *e) override;
+  void mouseMoveEvent(QMouseEvent *e) override;
+  void mouseReleaseEvent(QMouseEvent *e) override;
+
+ private:
+  TAllMap *map_;
+};
+
+class TAllMap : public TForm {
+  Q_OBJECT
+ public:
+  // env: program folder and screen size of the start.
+  TAllMap(QWidget *owner, const MapStartEnv &env);
+  ~TAllMap() override;
+
+  int StartError() const { return startError_; }
+  void RedrawMap();
+  void ResetMap();
+  void Unload();
+  void FrameDialog();
+  void ShowInfo();
+  void WorldFrame();
+  void Zoom(int32_t percent);
+  void DetailSpin(bool up);
+  void GridSpin(bool up);
+  void TopoSpin(bool up);
+  void SwitchTopography();
+  void SwitchEditMode();
+
+  // Map-area pixels to map coordinates with the last drawing's frame (64 bits).
+  void PixelToMap(int x, int y, int64_t &mx, int64_t &my) const;
+  std::string PositionText(int x, int y) const;
+
+  void AreaPress(int x, int y);
+  void AreaMove(int x, int y);
+  void AreaRelease(int x, int y);
+
+  MapView &View() { return view_; }
+  MapRedrawState &State() { return state_; }
+  const QImage &MapImage() const { return image_; }
+  TMapArea *MapArea() const { return area_; }
+  QLabel *StatusField(int i) const { return status_[i]; }
+  QLabel *DetailLabel() const { return LbDetails; }
+  QLabel *TopoLabel() const { return LbTopo; }
+  QLabel *RasterLabel(int i) const { return i == 1 ? LbRaster1 : LbRaster2; }
+  bool ResizePending() const { return resizePending_; }
+  int DetailStep() const { return detailStep_; }
+  int SelectedObject() const { return selectedObject_; }
+  // The band in map-area pixels: x1 0 means none.
+  QRect Band() const { return QRect(QPoint(bandX1_, bandY1_), QPoint(bandX2_, bandY2_)); }
+
+ protected:
+  void FormClose(CloseAction &action) override;
+  bool FormKey(QKeyEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+  void showEvent(QShowEvent *e) override;
+
+ private:
+  void BuildControls();
+  void LayoutArea();
+  void ShowTopoControls();
+  void ShowDetailLevel();
+  bool ShowFailure(int32_t err);
+  void UpdateStatusUnderCursor(int x, int y);
+
+  MapView view_;
+  MapRedrawState state_;
+  vxgdi::Page page_;
+  QImage image_;
+  int startError_ = 0;
+  bool resizePending_ = false;
+  bool resizing_ = false;
+  int detailStep_ = 0;
+  int selectedObject_ = 0;
+  int32_t typeUnderCursor_ = 0;
+  int bandX1_ = 0, bandY1_ = 0, bandX2_ = -1, bandY2_ = -1;
+  int screenWidth_ = 0, screenHeight_ = 0;
+
+  QMenuBar *menu_ = nullptr;
+  QWidget *strip_ = nullptr;
+  TMapArea *area_ = nullptr;
+  QRubberBand *band_ = nullptr;
+  QWidget *statusBar_ = nullptr;
+  std::array<QLabel *, 5> status_{};
+  QToolButton *ImagePlus = nullptr, *ImageMinus = nullptr, *ImageWorld = nullptr, *ImgTop = nullptr,
+              *ImgEdit = nullptr;
+  QToolButton *spinDetUp = nullptr, *spinDetDown = nullptr, *spinRasterUp = nullptr, *spinRasterDown = nullptr,
+              *spinTopoUp = nullptr, *spinTopoDown = nullptr;
+  QLabel *LbDetails = nullptr, *LbRaster1 = nullptr, *LbRaster2 = nullptr, *LbTopo = nullptr;
+};
+
+// Sets MapBusyHook to the hourglass cursor.
+void InstallMapBusyCursor();

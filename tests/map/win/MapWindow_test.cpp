@@ -1,0 +1,508 @@
+// MRVMap's map window offscreen: the start checks, the world page on the map area, keys,
+// spinners, mouse bands and the close that stores the frame.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+
+#include "map/MP_ini.h"
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/MapStart.h"
+#include "map/map_testutil.h"
+#include "map/win/MP_frame.h"
+#include "map/win/MP_inf.h"
+#include "map/win/MP_start.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/win/HWError3.h"
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+namespace {
+namespace fs = std::filesystem;
+using namespace maptest;
+
+std::vector<std::string> &Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+int CatchBox(const std::string &, const std::string &text, int, intptr_t) {
+  Boxes().push_back(text);
+  return 1;
+}
+
+class MapWindow : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_TRUE(fs::exists(std::string(VX_BIN_DIR) + "/map/D0.TAB")) << "the build makes the sets with gmt";
+    program_ = dir_.Path("prog") + "/";
+    fs::create_directories(program_);
+    for (const char *f : {"HSYSTEM.ERR", "VENDRIX2.MSG", "MMAP222.MSG", "mrvmap.ERR"})
+      fs::copy_file(std::string(VX_BIN_DIR) + "/" + f, program_ + f);
+    fs::copy(std::string(VX_BIN_DIR) + "/map", program_ + "MAP", fs::copy_options::recursive);
+    box_ = MsgBoxHook;
+    MsgBoxHook = CatchBox;
+    Boxes().clear();
+  }
+  void TearDown() override {
+    win_.reset();
+    FreeObjectArray();
+    FreeErrorNames();  // each start loads the error names again
+    MsgBoxHook = box_;
+    MapTest::TearDown();
+  }
+  MapStartEnv Env(int w = 1600, int h = 1200) {
+    MapStartEnv e;
+    e.programFolder = program_;
+    e.screenWidth = w;
+    e.screenHeight = h;
+    e.userFolderName.clear();
+    return e;
+  }
+  // Starts the window and draws past the splash box.
+  TAllMap *Start(int w = 1600, int h = 1200) {
+    win_ = std::make_unique<TAllMap>(nullptr, Env(w, h));
+    if (win_->StartError() != 0) {
+      ADD_FAILURE() << "start error " << win_->StartError() << (Boxes().empty() ? "" : " " + Boxes().front());
+      return nullptr;
+    }
+    win_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    win_->RedrawMap();
+    win_->RedrawMap();
+    QTest::keyClick(win_.get(), Qt::Key_Space);  // the first key only removes the splash box
+    return win_.get();
+  }
+  std::string program_;
+  std::unique_ptr<TAllMap> win_;
+  MsgBoxHookFn box_ = nullptr;
+};
+
+TEST_F(MapWindow, StartChecks) {
+  struct Case {
+    const char *name;
+    int w, h;
+    const char *remove;
+    int error;
+  } cases[] = {
+      {"small screen", 1024, 767, nullptr, 3},
+      {"no map messages", 1600, 1200, "MMAP222.MSG", 5},
+      {"no map error names", 1600, 1200, "mrvmap.ERR", 6},
+      {"no map data", 1600, 1200, "MAP/D0.TAB", 9},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.remove) fs::rename(program_ + c.remove, program_ + c.remove + ".away");
+    Boxes().clear();
+    {
+      TAllMap w(nullptr, Env(c.w, c.h));
+      EXPECT_EQ(w.StartError(), c.error);
+    }
+    ASSERT_FALSE(Boxes().empty());
+ EXPECT_EQ(Boxes().back(), "Error " + std::to_string(c.error) + " occurred while starting the GIS.");
+    EXPECT_FALSE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+    if (c.remove) fs::rename(program_ + c.remove + ".away", program_ + c.remove);
+    FreeObjectArray();
+    FreeErrorNames();
+    for (RecordList &l : VectorIndexLists)
+      if (IsListRegistered(l)) FreeRecordList(l);
+  }
+}
+
+TEST_F(MapWindow, HeightClampedAndStoredAtClose) {
+  // A configuration asking for 1000 pixels on a 900-pixel screen.
+  MapCtx.Height = 1000;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  win_ = std::make_unique<TAllMap>(nullptr, Env(1600, 900));
+  TAllMap *w = win_.get();
+  ASSERT_EQ(w->StartError(), 0);
+  EXPECT_EQ(w->height(), 865);
+  EXPECT_EQ(MapCtx.Height, 865);
+  win_.reset();
+  const std::string cfg = ReadAll(dir_.Path("user") + "/MrvMap.cfg");
+  EXPECT_NE(cfg.find("865"), std::string::npos);
+}
+
+TEST_F(MapWindow, WorldPageOnTheMapArea) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  const QImage img = w->MapImage();
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.size(), w->MapArea()->size());
+  EXPECT_EQ(w->MapArea()->width(), w->MapArea()->height());
+  const QImage shot = w->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(dir_.Path("world.png"))));
+  if (const char *keep = std::getenv("VX_KEEP_SHOT")) shot.save(QString::fromLocal8Bit(keep));
+  // Count the sea colour and the coast colour on the area.
+  const vxgdi::Colour sea = MapCtx.SeaWaterColour;
+  const QRgb seaRgb = qRgb(sea & 0xFF, (sea >> 8) & 0xFF, (sea >> 16) & 0xFF);
+  const vxgdi::Colour coast = MapCtx.ObjectTypes[1].Color;
+  const QRgb coastRgb = qRgb(coast & 0xFF, (coast >> 8) & 0xFF, (coast >> 16) & 0xFF);
+  int seaPixels = 0, coastPixels = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      seaPixels += img.pixel(x, y) == seaRgb;
+      coastPixels += img.pixel(x, y) == coastRgb;
+    }
+  EXPECT_GT(seaPixels, img.width() * img.height() / 4);
+  EXPECT_GT(coastPixels, 1000);
+}
+
+TEST_F(MapWindow, KeysChangeTheFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapView &v = w->View();
+  const int64_t dx0 = v.DX;
+  QTest::keyClick(w, Qt::Key_Equal);
+  EXPECT_LT(v.DX, dx0);
+  const int64_t x1 = v.X1;
+  QTest::keyClick(w, Qt::Key_Right);
+  EXPECT_GT(v.X1, x1);
+  QTest::keyClick(w, Qt::Key_Left);
+  EXPECT_EQ(v.X1, x1);
+  QTest::keyClick(w, Qt::Key_Minus);
+  EXPECT_GT(v.DX, 0);
+  const bool bar = w->State().ScaleBarShown;
+  QTest::keyClick(w, Qt::Key_F2);
+  EXPECT_NE(w->State().ScaleBarShown, bar);
+  QTest::keyClick(w, Qt::Key_Plus, Qt::KeypadModifier);
+  const int64_t zoomed = v.DX;
+  QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);  // nothing
+  EXPECT_EQ(v.DX, zoomed);
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(v.X1, 0);
+  EXPECT_EQ(v.X2, 1296000);
+  QTest::keyClick(w, Qt::Key_Equal);
+  QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);  // reset: the world again
+  EXPECT_EQ(v.X2 - v.X1, 1296000);
+}
+
+TEST_F(MapWindow, Spinners) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  int down = 0;
+  for (int i = 0; i < 20; ++i) {
+    const double before = w->State().DetailFactor;
+    w->DetailSpin(false);
+    down += w->State().DetailFactor != before;
+  }
+  EXPECT_EQ(down, 7);
+  EXPECT_DOUBLE_EQ(w->State().DetailFactor, 0.0078125);
+  for (int i = 0; i < 30; ++i) w->DetailSpin(true);
+  EXPECT_DOUBLE_EQ(w->State().DetailFactor, 1024);
+  EXPECT_EQ(w->DetailLabel()->text(), QStringLiteral("10"));
+
+  MapView &v = w->View();
+  v.LongGridStep = v.LatGridStep = 144000;
+  w->GridSpin(false);
+  EXPECT_EQ(v.LongGridStep, 144000);
+  v.LongGridStep = v.LatGridStep = 300;
+  w->GridSpin(false);
+  EXPECT_EQ(v.LongGridStep, 600);
+  EXPECT_EQ(w->RasterLabel(1)->text(), QStringLiteral("X: 600"));
+  v.LongGridStep = v.LatGridStep = 300;
+  w->GridSpin(true);
+  EXPECT_EQ(v.LatGridStep, 144);
+
+  MapCtx.ShowTopography = 1;
+  MapCtx.TopographyQuality = 100;
+  w->TopoSpin(false);
+  EXPECT_EQ(MapCtx.TopographyQuality, 100);
+  w->TopoSpin(true);
+  EXPECT_EQ(MapCtx.TopographyQuality, 225);
+  EXPECT_EQ(w->TopoLabel()->text(), QStringLiteral("9"));
+}
+
+TEST_F(MapWindow, BandSelectsAFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapCtx.MinFrameSelect = 5;
+  MapCtx.SnapToGrid = 0;
+  const int64_t dx0 = w->View().DX;
+  // 5 pixels wide selects nothing, 6 does.
+  w->AreaPress(100, 100);
+  w->AreaMove(105, 105);
+  w->AreaRelease(105, 105);
+  EXPECT_EQ(w->View().DX, dx0);
+  EXPECT_EQ(w->Band().left(), 0);
+  w->AreaPress(100, 100);
+  w->AreaMove(300, 300);
+  int64_t ex = 0, ey = 0;
+  w->PixelToMap(100, 100, ex, ey);
+  w->AreaRelease(300, 300);
+  EXPECT_LT(w->View().DX, dx0);
+  EXPECT_LE(std::llabs(w->View().X1 - ex), w->View().DX);
+}
+
+TEST_F(MapWindow, MousePositionsIn64Bits) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  w->State().LastFrame[0] = 0;
+  w->State().LastFrame[1] = 0;
+  w->State().LastFrame[2] = 1296000;
+  w->State().LastFrame[3] = 1296000;
+  int64_t mx = 0, my = 0;
+  w->PixelToMap(w->MapArea()->width() - 1, w->MapArea()->height() - 1, mx, my);
+  EXPECT_GT(mx, 1296000 - 1296000 / w->MapArea()->width() - 2);
+  EXPECT_LT(mx, 1296000);
+  EXPECT_GT(my, 0);
+}
+
+TEST_F(MapWindow, CloseStoresTheFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  QTest::keyClick(w, Qt::Key_Equal);
+  const int64_t x1 = w->View().X1, y1 = w->View().Y1;
+  win_.reset();
+  ASSERT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+  FreeObjectArray();
+  ResetMapContext();
+  TAllMap *again = Start();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->View().X1, x1);
+  EXPECT_EQ(again->View().Y1, y1);
+}
+
+TEST_F(MapWindow, UnloadClearsTheFiles) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapCtx.LoadedFileCount = 1;
+  MapCtx.LoadedFiles[1] = "a.ptm";
+  MapCtx.FileModified[1] = true;
+  QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(MapCtx.LoadedFileCount, 0);
+  EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
+  EXPECT_FALSE(MapCtx.FileModified[1]);
+}
+
+}  // namespace
+
+namespace {
+using maptest::MapTest;
+
+class FrameDialog : public MapTest {};
+
+TEST_F(FrameDialog, EdgesAndOk) {
+  struct Edge {
+    int deg, min, sec, hemi;
+  };
+  struct Case {
+    const char *name;
+    Edge n, s, e, w;
+    bool ok;
+    int64_t y1, y2;
+  } cases[] = {
+      {"10 N north edge", {10, 0, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, true, 288000, 360000},
+      {"north south of south: swapped", {10, 0, 0, 1}, {10, 0, 0, 0}, {20, 0, 0, 0}, {10, 0, 0, 0}, true, 288000,
+       360000},
+      {"85 N", {85, 0, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, false, 0, 0},
+      {"minutes 61", {10, 61, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, false, 0, 0},
+      {"minutes 60", {10, 60, 0, 0}, {10, 0, 0, 1}, {20, 0, 0, 0}, {10, 0, 0, 0}, true, 284400, 360000},
+      {"equal east and west", {10, 0, 0, 0}, {10, 0, 0, 1}, {10, 0, 0, 0}, {10, 0, 0, 0}, false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapFrame f;
+    TMapFrame d(nullptr, f);
+    for (int e = 0; e < 4; ++e) {
+      const Edge &x = e == 0 ? c.n : e == 1 ? c.s : e == 2 ? c.e : c.w;
+      d.SetEdge(e, x.deg, x.min, x.sec, x.hemi);
+    }
+    EXPECT_EQ(d.OkButton()->isEnabled(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(f.Y1, c.y1);
+      EXPECT_EQ(f.Y2, c.y2);
+      EXPECT_EQ(f.X1, 648000 + 10 * 3600);
+      EXPECT_EQ(f.X2, 648000 + 20 * 3600);
+    }
+    EXPECT_TRUE(StackIds().empty());
+  }
+  // A field that is no number keeps OK off.
+  MapFrame f;
+  TMapFrame d(nullptr, f);
+  d.SetEdge(0, 10, 0, 0, 0);
+  d.SetEdge(1, 10, 0, 0, 1);
+  d.SetEdge(2, 20, 0, 0, 0);
+  d.SetEdge(3, 10, 0, 0, 0);
+  ASSERT_TRUE(d.OkButton()->isEnabled());
+  d.Field(2, 1)->setText(QStringLiteral("x"));
+  EXPECT_FALSE(d.OkButton()->isEnabled());
+}
+
+TEST_F(FrameDialog, BitmapModeNeedsNameAndFile) {
+  MapFrame f;
+  std::string file, name;
+  TMapFrame d(nullptr, f, &file, &name);
+  d.SetBitmapMode();
+  d.SetEdge(0, 10, 0, 0, 0);
+  d.SetEdge(1, 10, 0, 0, 1);
+  d.SetEdge(2, 20, 0, 0, 0);
+  d.SetEdge(3, 10, 0, 0, 0);
+  EXPECT_FALSE(d.OkButton()->isEnabled());
+  d.NameEdit()->setText(QStringLiteral("Alps"));
+  EXPECT_FALSE(d.OkButton()->isEnabled());
+  d.ChooseFile("/pics/alps.jpg");
+  EXPECT_TRUE(d.OkButton()->isEnabled());
+  EXPECT_EQ(file, "/pics/alps.jpg");
+  EXPECT_EQ(name, "Alps");
+  EXPECT_EQ(MapCtx.LastMapImportDir, "/pics/");
+}
+
+TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    const MapView before = w->View();
+    QTimer::singleShot(0, [ok] {
+      auto *d = qobject_cast<TMapFrame *>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->SetEdge(0, 50, 0, 0, 0);
+      d->SetEdge(1, 40, 0, 0, 0);
+      d->SetEdge(2, 20, 0, 0, 0);
+      d->SetEdge(3, 10, 0, 0, 0);
+      (ok ? d->OkButton() : d->CancelButton())->click();
+    });
+    w->FrameDialog();
+    if (ok) {
+      EXPECT_EQ(w->View().Y1, 324000 - 50 * 3600);
+      EXPECT_EQ(w->View().X1, 648000 + 10 * 3600);
+    } else {
+      EXPECT_EQ(w->View().X1, before.X1);
+      EXPECT_EQ(w->View().DX, before.DX);
+    }
+  }
+}
+}  // namespace
+
+namespace {
+TEST(MapFatalStop, DeadlyErrorBoxThenExitCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EQ(MapFatalStopText(601),
+            "Under the circumstances reported previously, the application cannot be continued and has to be close "
+            "(Error 601).");
+  // The child process shows the box (caught) and ends with the code; the status keeps 601 mod 256.
+  EXPECT_EXIT(
+      {
+        MsgBoxHook = [](const std::string &caption, const std::string &, int, intptr_t) {
+          std::fputs(caption.c_str(), stderr);
+          return 1;
+        };
+        MapFatalStop(601);
+      },
+      ::testing::ExitedWithCode(601 & 0xFF), "Deadly Error");
+}
+
+TEST(MapErrorDialog, FixedLayout) {
+  ErrorDialogFixedLayout = true;
+  {
+    TErrorMes d(nullptr);
+    EXPECT_EQ(d.Label1->y(), 10);
+    EXPECT_EQ(d.Fehler->y(), 55);
+    EXPECT_EQ(d.Label2->y(), 55);
+    EXPECT_EQ(d.Zusatz->y(), 100);
+    EXPECT_EQ(d.Label3->y(), 100);
+    EXPECT_EQ(d.OKBut->y(), 150);
+    EXPECT_EQ(d.DetailBut->y(), 150);
+    EXPECT_EQ(d.cb1->y(), 215);
+    EXPECT_EQ(d.height(), 150 + d.OKBut->height() + 60);
+    d.DetailButClick();
+    EXPECT_EQ(d.height(), 800);
+    EXPECT_EQ(d.DetailTxt->y(), 255);
+    EXPECT_EQ(d.DetailTxt->height(), 400);
+    EXPECT_EQ(d.CloseBut->y(), 675);
+    EXPECT_EQ(d.BtZW->y(), 675);
+  }
+  ErrorDialogFixedLayout = false;
+}
+}  // namespace
+
+namespace {
+class MapInfo : public MapTest {};
+
+TEST_F(MapInfo, AddressOpensThroughTheDesktop) {
+  // A stand-in for xdg-open records what it was asked to open.
+  const std::string bin = dir_.Path("bin");
+  fs::create_directories(bin);
+  const std::string log = dir_.Path("opened.txt");
+  WriteAll(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + log + "'\n");
+  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  {
+    TMrvMapInfo box(nullptr);
+    EXPECT_EQ(box.Caption(), "Information");
+    EXPECT_EQ(box.Address()->text().toStdString(), TMrvMapInfo::kAddress);
+    box.show();
+    QTest::mouseClick(box.Address(), Qt::LeftButton);
+    for (int i = 0; i < 100 && !fs::exists(log); ++i) QTest::qWait(50);
+  }
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(ReadAll(log), TMrvMapInfo::kAddress);
+}
+}  // namespace
+
+namespace {
+TEST(MapBand, GridSnapping) {
+  struct Case {
+    const char *name;
+    int64_t y1, y2;
+    bool snap;
+    MapFrame want;
+  } cases[] = {
+      {"both round to one line: unrounded", 100000, 110000, true, {10000, 100000, 100000, 110000}},
+      {"rounded", 100000, 150000, true, {0, 108000, 108000, 144000}},
+      {"snapping off", 100000, 150000, false, {10000, 100000, 100000, 150000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const MapFrame f = BandFrame(10000, c.y1, 100000, c.y2, 36000, 36000, c.snap);
+    EXPECT_EQ(f.X1, c.want.X1);
+    EXPECT_EQ(f.Y1, c.want.Y1);
+    EXPECT_EQ(f.X2, c.want.X2);
+    EXPECT_EQ(f.Y2, c.want.Y2);
+  }
+}
+
+TEST_F(MapWindow, EditModeMovesAnObject) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapObject o;
+  o.X = static_cast<double>(w->View().X1 + w->View().DX / 2);
+  o.Y = static_cast<double>(w->View().Y1 + w->View().DY / 2);
+  o.TypeNo = 221;
+  o.Name = "Here";
+  o.FileIndex = 1;
+  uint8_t rec[kMapObjectSize] = {};
+  PackMapObject(o, rec);
+  ListPut(MapObjects, ListCount(MapObjects) + 1, rec);
+  const int32_t n = ListCount(MapObjects);
+  ASSERT_GE(n, 1);
+  w->findChild<QToolButton *>(QStringLiteral("ImgEdit"))->click();
+  ASSERT_TRUE(w->State().EditMode);
+  const int cx = w->MapArea()->width() / 2, cy = w->MapArea()->height() / 2;
+  // Nothing near the corner: no band starts.
+  w->AreaPress(3, 3);
+  EXPECT_EQ(w->Band().left(), 0);
+  w->AreaRelease(3, 3);
+  w->AreaPress(cx, cy);
+  EXPECT_EQ(w->SelectedObject(), n);
+  EXPECT_EQ(w->StatusField(4)->text().left(4), QStringLiteral("Pos "));
+  w->AreaRelease(cx + 40, cy + 40);
+  EXPECT_EQ(w->SelectedObject(), 0);
+  const MapObject moved = GetMapObject(n);
+  EXPECT_GT(moved.X, o.X);
+  EXPECT_GT(moved.Y, o.Y);
+  EXPECT_TRUE(MapCtx.FileModified[1]);
+}
+}  // namespace
