@@ -36,7 +36,6 @@ int main(int argc, char **argv) {
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallVectorWindow();        // chart kind 33
-  InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30

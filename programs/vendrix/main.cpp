@@ -53,7 +53,6 @@ int main(int argc, char **argv) {
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
   InstallVectorWindow();        // chart kind 33
-  InstallDendrogramWindow();  // chart kind 12 (its cluster run still needs the cluster engine)
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
   InstallFactorWindow();        // chart kind 60
