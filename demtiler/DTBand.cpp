@@ -3,20 +3,15 @@
 #include <vector>
 
 #include "demtiler/DTFile.h"
+#include "map/MapTopo.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 
-using demtiler::OutFile;
 using demtiler::ReadAll;
 
-const char *DemLevelExt(int level) {
-  static const char *const kExt[3] = {"S30", "M05", "G01"};
-  return level >= 1 && level <= 3 ? kExt[level - 1] : "";
-}
+const char *DemLevelExt(int level) { return level >= 1 && level <= 3 ? TopoLevels[level].ext : ""; }
 
 namespace {
-
-constexpr int kCellSeconds[3] = {30, 300, 3600};
 
 // What the codes of a column mean on its side.
 struct Side {
@@ -42,13 +37,15 @@ constexpr BandPlan kBands[5] = {
 
 struct Column {
   const std::string &folder;
-  const char *ext;
+  int level;
   const DemProgress &progress;
   int32_t cols;         // values of one source row
   int32_t rowsPerDegree;
   std::vector<uint8_t> first, second;  // one row of each source
 
-  std::string TileName(int no) const { return folder + GtopoTiles[static_cast<size_t>(no - 1)].name + "." + ext; }
+  std::string TileName(int no) const {
+    return folder + GtopoTiles[static_cast<size_t>(no - 1)].name + "." + DemLevelExt(level);
+  }
 
   int Open(int tile, OsFile &a, OsFile &b) const {
     a.Close();
@@ -58,19 +55,23 @@ struct Column {
     return 0;
   }
 
-  int CopyRows(const Side &side, int32_t rows, OsFile &a, OsFile &b, OutFile &out) {
-    const size_t whole = static_cast<size_t>(cols) * 2, half = whole / 2;
-    for (int32_t r = 0; r < rows; ++r) {
-      if (progress.cancelled && progress.cancelled()) return kDemCancelled;
-      if (!ReadAll(a, first.data(), whole)) return side.readFirst;
-      if (!ReadAll(b, second.data(), whole)) return side.readSecond;
-      if (!side.east) {
-        if (!out.Write(first.data(), whole)) return side.writeFirst;
-        if (!out.Write(second.data(), half)) return side.writeSecond;
-      } else {
-        if (!out.Write(first.data() + half, half)) return side.writeFirst;
-        if (!out.Write(second.data(), whole)) return side.writeSecond;
-      }
+  // One band row: a whole source row and half of the other, side by side.
+  int CopyRow(const Side &side, OsFile &a, OsFile &b, int16_t *out) {
+    if (progress.cancelled && progress.cancelled()) return kDemCancelled;
+    const size_t whole = static_cast<size_t>(cols) * 2;
+    if (!ReadAll(a, first.data(), whole)) return side.readFirst;
+    if (!ReadAll(b, second.data(), whole)) return side.readSecond;
+    const size_t half = static_cast<size_t>(cols) / 2;
+    auto put = [&out](const std::vector<uint8_t> &src, size_t from, size_t n) {
+      for (size_t k = from; k < from + n; ++k)
+        *out++ = static_cast<int16_t>(static_cast<uint16_t>(src[2 * k] | (src[2 * k + 1] << 8)));
+    };
+    if (!side.east) {
+      put(first, 0, static_cast<size_t>(cols));
+      put(second, 0, half);
+    } else {
+      put(first, half, half);
+      put(second, 0, static_cast<size_t>(cols));
     }
     return 0;
   }
@@ -81,19 +82,18 @@ struct Column {
     int row = 0;
     if (int r = Open(s, srcA, srcB)) return r;
     for (int band = 0; band < 5; ++band) {
-      OutFile out;
-      if (!out.Create(folder + "TTILE" + std::to_string(b + 6 * band) + "." + ext)) return 13 + band;
       const BandPlan &plan = kBands[band];
-      for (int i = 0; i < plan.count; ++i) {
-        const Piece &p = plan.pieces[i];
-        if (p.tileRow != row) {
-          row = p.tileRow;
-          if (int r = Open(s + 9 * row, srcA, srcB)) return r;
+      const int32_t switchAt = plan.pieces[0].degrees * rowsPerDegree;
+      const int32_t r = FillTopoTile(folder + TopoTileName(b + 6 * band, level), level, [&](int32_t n, int16_t *out) {
+        if (plan.count > 1 && n == switchAt && plan.pieces[1].tileRow != row) {
+          row = plan.pieces[1].tileRow;
+          if (int e = Open(s + 9 * row, srcA, srcB)) return e;
         }
-        if (int r = CopyRows(side, p.degrees * rowsPerDegree, srcA, srcB, out)) return r;
-      }
-      const int lastWrite = side.east ? side.writeSecond : side.writeFirst;
-      if (!out.Commit()) return lastWrite;
+        return CopyRow(side, srcA, srcB, out);
+      });
+      if (r == kTopoWriteCreate) return 13 + band;
+      if (r == kTopoWriteFile) return side.east ? side.writeSecond : side.writeFirst;
+      if (r != 0) return r;
     }
     return 0;
   }
@@ -117,8 +117,8 @@ int BuildBandLevel(const std::string &folderIn, int level, const DemProgress &pr
   if (progress.gaugeMax) progress.gaugeMax(step, 4);
   gauge(0);
 
-  const int c = kCellSeconds[step];
-  Column col{folder, ext, progress, 144000 / c, 3600 / c, {}, {}};
+  const int c = TopoLevels[level].cellSize;
+  Column col{folder, level, progress, 144000 / c, 3600 / c, {}, {}};
   col.first.resize(static_cast<size_t>(col.cols) * 2);
   col.second.resize(col.first.size());
   static constexpr int kGroups[3][2] = {{1, 1}, {4, 3}, {7, 5}};
@@ -137,7 +137,7 @@ int BuildBandLevel(const std::string &folderIn, int level, const DemProgress &pr
   for (int i = 0; i < 6; ++i) {
     if (progress.cancelled && progress.cancelled()) return kDemCancelled;
     const std::string from = folder + GtopoTiles[27 + static_cast<size_t>(i)].name + "." + ext;
-    const std::string to = folder + "TTILE" + std::to_string(31 + i) + "." + ext;
+    const std::string to = folder + TopoTileName(31 + i, level);
     if (OsCopyFile(from, to, false) != kOsOk) {
       label("Error 19");
       return 19;

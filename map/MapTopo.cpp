@@ -9,6 +9,7 @@
 #include "map/MapContext.h"
 #include "platform/gdi/VxPicture.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -49,29 +50,38 @@ std::string TopoTileName(int32_t n, int32_t level) {
   return "TTILE" + std::to_string(n) + "." + TopoLevels[std::clamp(level, 1, 3)].ext;
 }
 
-int32_t WriteTopoTile(const std::string &name, int32_t level, const std::function<void(int32_t, int16_t *)> &row) {
+int32_t FillTopoTile(const std::string &name, int32_t level, const std::function<int32_t(int32_t, int16_t *)> &row) {
   const TopoLevelDef &l = TopoLevels[std::clamp(level, 1, 3)];
   OsFile out;
-  if (out.CreateTempBeside(name) != 0) return PushErr(60130401, 0, name);
+  // A folder in the way fails here, not at the rename after all the work.
+  if (name.empty() || OsFolderExists(name) || out.CreateTempBeside(name) != 0) return kTopoWriteCreate;
   std::vector<int16_t> heights(static_cast<size_t>(l.columns));
   std::vector<uint8_t> bytes(heights.size() * 2);
-  bool ok = true;
-  for (int32_t r = 0; r < l.rows && ok; ++r) {
+  int32_t result = 0;
+  for (int32_t r = 0; r < l.rows && result == 0; ++r) {
     std::fill(heights.begin(), heights.end(), kTopoNoData);
-    row(r, heights.data());
+    if ((result = row(r, heights.data())) != 0) break;
     for (size_t k = 0; k < heights.size(); ++k) {
       const auto v = static_cast<uint16_t>(heights[k]);
       bytes[2 * k] = static_cast<uint8_t>(v & 255);
       bytes[2 * k + 1] = static_cast<uint8_t>(v >> 8);
     }
     size_t put = 0;
-    ok = out.Write(bytes.data(), bytes.size(), put) == 0 && put == bytes.size();
+    if (out.Write(bytes.data(), bytes.size(), put) != 0 || put != bytes.size()) result = kTopoWriteFile;
   }
   const std::string temp = out.NativePath();
-  ok = out.Close() == 0 && ok;
-  if (ok && OsReplaceWith(temp, name) == 0) return 0;
+  if (out.Close() != 0 && result == 0) result = kTopoWriteFile;
+  if (result == 0 && OsReplaceWith(temp, name) == 0) return 0;
   OsDeleteFile(temp);
-  return PushErr(60130401, 0, name);
+  return result != 0 ? result : kTopoWriteFile;
+}
+
+int32_t WriteTopoTile(const std::string &name, int32_t level, const std::function<void(int32_t, int16_t *)> &row) {
+  const int32_t r = FillTopoTile(name, level, [&](int32_t n, int16_t *heights) {
+    row(n, heights);
+    return 0;
+  });
+  return r == 0 ? 0 : PushErr(60130401, 0, name);
 }
 
 int32_t TopoTileReader::Open(const std::string &name, int32_t level) {

@@ -41,6 +41,13 @@ std::string TopoTileName(int32_t n, int32_t level);
 // is replaced only when complete. 0 or a file error id (pushed, with the name).
 int32_t WriteTopoTile(const std::string &name, int32_t level, const std::function<void(int32_t, int16_t *)> &row);
 
+// The same for writers that may fail or stop while making rows (the converter): row gives
+// 0 to go on or a code of its own (never one of the two below), which ends the write and
+// is returned. Nothing is pushed; on any result but 0 the old file stays as it was.
+constexpr int32_t kTopoWriteCreate = -101;  // the temporary file cannot be made, or a folder is in the way
+constexpr int32_t kTopoWriteFile = -102;    // writing, closing or the final rename failed
+int32_t FillTopoTile(const std::string &name, int32_t level, const std::function<int32_t(int32_t, int16_t *)> &row);
+
 // One tile file open for reading rows; its size must be the level's exact size.
 class TopoTileReader {
  public:

@@ -1,5 +1,6 @@
 // The second stage at the levels 2 and 3 (level 1 is the same code with more rows).
 #include "DTBand_test.h"
+#include "map/MapTopo.h"
 
 using namespace dttest;
 
@@ -30,6 +31,24 @@ TEST_F(DemTest, BandTilesAreTheWorldCutByLatitudeAndLongitude) {
   }
   // Nothing but the sets and the band tiles: no temporary file is left.
   EXPECT_EQ(Entries().size(), 2u * (33 + 36));
+}
+
+TEST_F(DemTest, TheMapsTileReaderReadsTheBandTiles) {
+  const World world(3);
+  world.WriteTiles(dir_);
+  ASSERT_EQ(BuildBandLevel(dir_.string(), 3, Recorder().Progress()), 0);
+  const TopoLevelDef &l = TopoLevels[3];
+  std::vector<int16_t> row(static_cast<size_t>(l.columns));
+  for (int n = 1; n <= 36; ++n) {
+    TopoTileReader reader;
+    ASSERT_EQ(reader.Open((dir_ / TopoTileName(n, 3)).string(), 3), 0) << n;
+    const std::vector<int16_t> band = world.Band(n);
+    for (int32_t r = 0; r < l.rows; ++r) {
+      ASSERT_EQ(reader.ReadRow(r, row.data()), 0) << n << " " << r;
+      ASSERT_EQ(row, Slice(band, static_cast<size_t>(l.columns), static_cast<size_t>(r), 0, static_cast<size_t>(l.columns)))
+          << n << " " << r;
+    }
+  }
 }
 
 TEST_F(DemTest, BandTileRowsAtLevelThree) {

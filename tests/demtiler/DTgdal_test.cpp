@@ -1,8 +1,13 @@
 // The converter against GDAL (Debian gdal-bin) and numpy (python3-numpy, seen by
 // /usr/bin/python3): full-size synthetic tiles, and mosaics of the sets and band tiles.
+#include <cmath>
 #include <sstream>
 
 #include "DTBand_test.h"
+#include "map/MapContext.h"
+#include "map/MapTopo.h"
+#include "map/map_pageutil.h"
+#include "map/map_testutil.h"
 
 using namespace dttest;
 
@@ -156,5 +161,92 @@ TEST_P(DemGdalMosaic, SetsAndBandTilesAgreeWindowByWindow) {
 
 // Levels 2 and 3; level 1 (1.5 GB of sets) is checked by hand the same way.
 INSTANTIATE_TEST_SUITE_P(Levels, DemGdalMosaic, ::testing::Values(2, 3));
+
+// End to end: band tiles made here, drawn by the map, against the height GDAL reads from
+// the per-tile sets at the same place.
+class DemGdalMap : public DemGdal {
+ protected:
+  void SetUp() override {
+    DemGdal::SetUp();
+    ResetMapContext();
+    MapCtx.SourcePath = dir_.string() + "/";
+    for (int32_t h = kLowestHeight; h <= kHighestHeight; ++h) MapCtx.HeightColour[h - kLowestHeight] = Palette(h);
+    MapCtx.AdaptToCdr = false;
+  }
+  void TearDown() override {
+    ClearErrorStack();
+    ResetMapContext();
+    DemGdal::TearDown();
+  }
+  static vxgdi::Colour Palette(int32_t h) { return 0x100000 + h - kLowestHeight; }
+  vxgdi::Colour Expected(int32_t h) const {
+    return h == kDemNoData || h > kHighestHeight || h < -407 ? MapCtx.SeaWaterColour : Palette(h);
+  }
+  // The height in the per-tile set that holds the place, as GDAL reads it.
+  int32_t GdalHeight(int level, double lon, double lat) {
+    for (const GtopoTile &t : GtopoTiles) {
+      if (lon < t.west || lon >= t.east || lat < t.south || lat >= t.north) continue;
+      const int per = 3600 / TopoLevels[level].cellSize;
+      const fs::path set = dir_ / (std::string(t.name) + "." + DemLevelExt(level));
+      WriteHeader(set, (t.east - t.west) * per, (t.north - t.south) * per, t.west, t.north, TopoLevels[level].cellSize);
+      std::istringstream v(Run({"gdallocationinfo", "-valonly", "-geoloc", set.string(), std::to_string(lon),
+                                std::to_string(lat)}));
+      int32_t h = 0;
+      v >> h;
+      return h;
+    }
+    ADD_FAILURE() << "no tile at " << lon << " " << lat;
+    return 0;
+  }
+};
+
+TEST_F(DemGdalMap, TheMapColoursBandTilesWithTheHeightGdalReads) {
+  for (const int level : {2, 3}) {
+    World(level).WriteTiles(dir_);
+    ASSERT_EQ(BuildBandLevel(dir_.string(), level, Recorder().Progress()), 0) << level;
+  }
+  struct Place {
+    double lon, lat;
+  };
+  struct Case {
+    const char *what;
+    int level, quality;
+    MapFrame frame;
+    std::vector<Place> places;
+  } cases[] = {
+      {"corner of four band tiles, 1 degree", 3, 10, {maptest::Lon(-124), maptest::Lat(64), maptest::Lon(-116), maptest::Lat(56)},
+       {{-120.5, 60.5}, {-119.5, 59.5}, {-123.5, 63.5}, {-116.5, 56.5}, {-121.5, 57.5}}},
+      {"rows 90N and 40N meet inside a band tile", 3, 10, {maptest::Lon(-102), maptest::Lat(44), maptest::Lon(-94), maptest::Lat(36)},
+       {{-100.5, 40.5}, {-99.5, 39.5}, {-95.5, 43.5}, {-101.5, 36.5}}},
+      {"row 60S copied", 3, 10, {maptest::Lon(116), maptest::Lat(-56), maptest::Lon(124), maptest::Lat(-64)},
+       {{119.5, -60.5}, {120.5, -59.5}, {123.5, -63.5}}},
+      {"5 minutes across a tile seam", 2, 100, {maptest::Lon(18), maptest::Lat(-8), maptest::Lon(23), maptest::Lat(-12)},
+       {{19.96, -9.96}, {20.04, -10.04}, {22.5, -8.5}, {18.3, -11.7}}},
+  };
+  for (const Case &c : cases) {
+    MapCtx.TopographyQuality = c.quality;
+    MapView v;
+    v.PaperWidth = v.PaperHeight = 2000;
+    v.Aspect = 1;
+    ASSERT_EQ(SetMapFrame(v, c.frame, false, true, false), 0) << c.what;
+    vxgdi::Page page{2000, 2000, 0, 0, {}};
+    vxgdi::Canvas canvas(page);
+    bool drawn = false;
+    ASSERT_EQ(DrawTopography(v, canvas, nullptr, &drawn), 0) << c.what;
+    ASSERT_TRUE(drawn) << c.what;
+    EXPECT_EQ(MapCtx.TopoLevel, c.level) << c.what;
+    const auto rects = maptest::FilledRects(page);
+    for (const Place &p : c.places) {
+      // The centre of the cell that holds the place.
+      const double per = 3600.0 / TopoLevels[c.level].cellSize;
+      const double lon = (std::floor(p.lon * per) + 0.5) / per, lat = (std::floor(p.lat * per) + 0.5) / per;
+      int64_t x = maptest::Lon(lon), y = maptest::Lat(lat);
+      ASSERT_TRUE(PointToPaper(v, x, y)) << c.what;
+      const int32_t h = GdalHeight(c.level, lon, lat);
+      EXPECT_EQ(maptest::ColourAt(rects, static_cast<int32_t>(x), static_cast<int32_t>(y)), Expected(h))
+          << c.what << " at " << lon << " " << lat << " height " << h;
+    }
+  }
+}
 
 }  // namespace
