@@ -11,6 +11,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/win/ChartWindowBase.h"
 #include "charts/win/PDia2.h"
+#include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -58,6 +59,8 @@ void PutRow(QTableWidget *g, int row, const char *label, const std::vector<doubl
 TFactor::TFactor(QWidget *owner) : TForm(owner, "TFactor") {
   SetCaption("Factor Analysis");
   resize(900, 640);
+  // Centred, but at the very top of a 600-pixel screen, which the window nearly fills.
+  move((ScreenWidth() - width()) / 2, ScreenHeight() == 600 ? 0 : (ScreenHeight() - height()) / 2);
   auto label = [this](const char *text, int x, int y) {
     auto *l = new QLabel(QString::fromUtf8(text), this);
     l->move(x, y);

@@ -118,6 +118,13 @@ TEST_F(AnalysisWindows, FactorRunsTwiceAndOpensTheDiagram) {
   EXPECT_EQ(dialogs, 0);
 }
 
+// On the 1600 x 1200 test screen the 900 x 640 window stands in the middle.
+TEST_F(AnalysisWindows, FactorWindowIsCentredOnTheScreen) {
+  TFactor w(nullptr);
+  EXPECT_EQ(w.size(), QSize(900, 640));
+  EXPECT_EQ(w.pos(), QPoint(350, 280));
+}
+
 TEST_F(AnalysisWindows, FactorErrorIsShownOnce) {
   const std::string data = Write("BAD.MVQ", ";D: 60\r\n1;17;3\r\n");
   QWidget owner;
