@@ -98,18 +98,12 @@ function(vx_benchmarks)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   foreach(src ${srcs})
     get_filename_component(n ${src} NAME_WE)
-    if(n STREQUAL "MapRedraw_bench" AND NOT TARGET platform_qt)  # replays the map page through Qt
-      continue()
-    endif()
     add_executable(bench_${n} ${src})
     target_include_directories(bench_${n} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(bench_${n} PRIVATE ${VX_CORE_LIBS} benchmark::benchmark)
     if(n MATCHES "^(HDIndx3|hdseq3|HDPrgTable|HDForm6|HDSelect3)_bench$")  # SQLite is the peer of these benchmarks
       find_package(SQLite3 REQUIRED)
       target_link_libraries(bench_${n} PRIVATE SQLite::SQLite3)
-    endif()
-    if(n STREQUAL "MapRedraw_bench")
-      target_link_libraries(bench_${n} PRIVATE platform_qt)
     endif()
   endforeach()
   # bench/win/*.cpp: benchmarks of the window side (Qt, run on the offscreen platform).
