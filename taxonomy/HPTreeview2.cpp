@@ -1,0 +1,275 @@
+#include "taxonomy/HPTreeview2.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "engine/HDCmd.h"
+#include "engine/HDIO.h"
+#include "engine/HDSym.h"
+#include "engine/HDUSE.h"
+#include "engine/NPScan.h"
+#include "forms/HDForm6.h"
+#include "platform/os/osnames.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+
+WorkArea *AreaAt(int n) { return n >= 1 && n <= kWorkAreaSlots ? WorkAreaTable[static_cast<size_t>(n)] : nullptr; }
+
+std::string WithFixExtension(const std::string &name) {
+  const size_t dot = name.find_last_of('.');
+  const size_t sep = name.find_last_of("\\/");
+  const std::string stem = dot != std::string::npos && (sep == std::string::npos || dot > sep) ? name.substr(0, dot) : name;
+  return stem + ".FIX";
+}
+
+bool FileTime(const std::string &name, std::filesystem::file_time_type &t) {
+  std::string native;
+  if (OsResolveExisting(name, native) != 0) return false;
+  std::error_code ec;
+  t = std::filesystem::last_write_time(native, ec);
+  return !ec;
+}
+
+}  // namespace
+
+// ---- sort orders
+
+std::vector<SortChoice> SortChoices(const WorkArea *area, const SortList &sorts) {
+  std::vector<SortChoice> out;
+  if (!area) return out;
+  const std::string name = BareTableName(area->fileName);
+  for (size_t i = 0; i < sorts.entries.size() && i < kSortEntries; ++i) {
+    const SortEntry &e = sorts.entries[i];
+    if (!e.unopened && UpperCopy(TrimmedCopy(e.table)) == name) out.push_back({e.caption, static_cast<int>(i) + 1});
+  }
+  return out;
+}
+
+bool IndexOlderThanTable(const std::string &indexFile, const WorkArea *area) {
+  if (!area) return false;
+  std::filesystem::file_time_type index, table;
+  if (!FileTime(indexFile, index)) return false;
+  if (!FileTime(area->diskName.empty() ? area->fileName : area->diskName, table)) return false;
+  return index < table;
+}
+
+int32_t ApplySortEntry(WorkArea *area, const SortEntry &entry, void *owner) {
+  if (!BuildIndexHook) return PushErr(25020301);
+  const std::string file = WithFixExtension(entry.index);
+  // An index older than its table may miss records added since: build it again.
+  const bool older = IndexOlderThanTable(file, area);
+  return BuildIndexHook(area, area->secondIndex, area->secondKey, owner, older ? 2 : 5, false, !older, entry.keyWidth,
+                        file, entry.key, false);
+}
+
+int32_t RemoveSortOrder(WorkArea *area) {
+  if (!area || !area->secondIndex) return 0;
+  return CloseAreaIndex(area, area->secondIndex, area->secondKey, true, false);
+}
+
+// ---- tree view
+
+bool TreeSetupFromSection(const TreeSection &s, TreeSetup &setup) {
+  setup = TreeSetup{};
+  const auto areaOf = [](const std::string &name) {
+    const std::string t = TrimmedCopy(name);
+    return t.empty() ? 0 : WorkAreaOfTableName(t);
+  };
+  setup.mainArea = areaOf(s.mainTable);
+  setup.recordArea = areaOf(s.recordTable);
+  setup.indexFile = WithFixExtension(TrimmedCopy(s.index));
+  setup.indexKey = s.indexKey;
+  for (size_t j = 0; j < 4; ++j) {
+    setup.group[j] = TrimmedCopy(s.levelExprs[j]);
+    setup.recordExpr[j] = TrimmedCopy(s.recordExprs[j]);
+    setup.levelArea[j] = areaOf(s.levelTables[j]);
+  }
+  return setup.mainArea > 0 && setup.recordArea > 0;
+}
+
+std::string TreeGroupValue(const std::string &raw) {
+  std::string v = TranslatedCopy(TrimmedCopy(raw), kOemToAnsi);
+  if (v.empty()) return {};
+  const char c = v[0];
+  if ((c >= 'A' && c <= 'Z') || c == '1' || c == '2' || c == '?') return v;
+  return {};
+}
+
+namespace {
+
+struct Level {
+  NExType group, record;
+  bool groupReady = false, recordReady = false;
+  bool active = false;
+  std::string current, last = "###";
+  int32_t recordNumber = 0;
+  int32_t lastNode = 0;
+};
+
+class TreeBuild {
+ public:
+  TreeBuild(const TreeSetup &s, void *owner) : s_(s), owner_(owner) {}
+  ~TreeBuild() {
+    for (Level &l : levels_) {
+      if (l.groupReady) DoneExpr(l.group);
+      if (l.recordReady) DoneExpr(l.record);
+    }
+    // The tree's own index: the area's indexes were never touched.
+    if (index_) CloseAreaIndex(area_, index_, key_, true, false);
+    else if (key_) FreeCompiledExpr(key_);
+  }
+
+  TreeBuildResult Run(int mode, bool reuse, std::vector<TreeNode> &nodes, TreeProgress *progress) {
+    TreeBuildResult res;
+    area_ = AreaAt(s_.recordArea);
+    WorkArea *mainArea = AreaAt(s_.mainArea);
+    if (!area_ || !mainArea) return res;
+    buffer_.assign(static_cast<size_t>(std::max(area_->recordLength, 1)), 0);
+    if (!BuildIndexHook) return PushErr(54011000), res;
+    // A rebuild, or an index older than its table, is built anew rather than reused.
+    if (mode == 0 || IndexOlderThanTable(s_.indexFile, area_)) {
+      mode = mode == 0 ? 0 : 2;
+      reuse = false;
+    }
+    if (int32_t e = BuildIndexHook(area_, index_, key_, owner_, mode, false, reuse, 0, s_.indexFile, s_.indexKey, false);
+        e != 0 || !index_) {
+      PushErr(e, 54011000);
+      return res;
+    }
+    if (s_.group[0].empty()) return PushErr(54011101), res;
+    for (int j = 0; j < kTreeLevels; ++j)
+      if (!Prepare(j)) return res;
+
+    int32_t r = 0;
+    if (int32_t e = FirstRecNo(area_, index_, r); e != 0) return PushErr(e, 54011200), res;
+    nodes.clear();
+    nodes.push_back(TreeNode{-1, TableAlias(mainArea), 0, 0});
+    if (progress) progress->Start(area_->recordCount);
+    int32_t position = 0;
+    while (r > 0 && r <= area_->recordCount) {
+      if (int32_t e = ReadRecord(area_, r, buffer_.data()); e != 0) return PushErr(e, 54011300, IntStr(r)), res;
+      if (!AddRecord(nodes, res)) return res;
+      if (res.truncated) break;
+      if (int32_t e = NextRecNo(area_, index_, r); e != 0) return PushErr(e, 54011600, IntStr(r)), res;
+      if (progress && !progress->Step(++position)) {
+        res.cancelled = true;
+        return res;
+      }
+    }
+    res.built = true;
+    return res;
+  }
+
+ private:
+  bool Prepare(int j) {
+    Level &l = levels_[static_cast<size_t>(j)];
+    if (s_.group[static_cast<size_t>(j)].empty()) return true;
+    InitExpr(l.group, area_, buffer_.data(), 0, owner_);
+    l.groupReady = true;
+    if (int32_t e = CompileExpr(l.group, s_.group[static_cast<size_t>(j)]); e != 0) {
+      PushErr(e, 54010300, s_.group[static_cast<size_t>(j)]);
+      return false;
+    }
+    InitExpr(l.record, area_, buffer_.data(), 0, owner_);
+    l.recordReady = true;
+    const std::string &rt = s_.recordExpr[static_cast<size_t>(j)];
+    if (int32_t e = CompileExpr(l.record, rt.empty() ? "0" : rt); e != 0) {
+      PushErr(e, 54010600, rt);
+      return false;
+    }
+    l.active = true;
+    return true;
+  }
+
+  bool AddRecord(std::vector<TreeNode> &nodes, TreeBuildResult &res) {
+    // Every level's value first: a record with one unusable value adds no node at all.
+    std::array<std::string, kTreeLevels> values;
+    for (int j = 0; j < kTreeLevels; ++j) {
+      Level &l = levels_[static_cast<size_t>(j)];
+      if (!l.active) continue;
+      std::string raw;
+      if (int32_t e = EvaluateExprText(l.group, raw, 255); e != 0) return PushErr(e, 54011400), false;
+      values[static_cast<size_t>(j)] = TreeGroupValue(raw);
+      if (values[static_cast<size_t>(j)].empty()) return true;
+    }
+    for (int j = 0; j < kTreeLevels; ++j) {
+      Level &l = levels_[static_cast<size_t>(j)];
+      if (!l.active) continue;
+      if (values[static_cast<size_t>(j)] == l.last) {
+        l.current.clear();
+        continue;
+      }
+      l.current = values[static_cast<size_t>(j)];
+      ExprValue v;
+      if (int32_t e = EvaluateExpr(l.record, v); e != 0) return PushErr(e, 54011500), false;
+      l.recordNumber = v.kind == kExInteger ? v.integerValue
+                       : v.kind == kExReal  ? static_cast<int32_t>(v.realValue)
+                                            : 0;
+      if (v.kind == kExString && ParseInt(TrimmedCopy(v.stringValue), l.recordNumber) != 0) l.recordNumber = 0;
+      for (int k = j + 1; k < kTreeLevels; ++k) levels_[static_cast<size_t>(k)].last = "###";
+    }
+    for (int j = 0; j < kTreeLevels; ++j) {
+      Level &l = levels_[static_cast<size_t>(j)];
+      if (!l.active || l.current.empty()) continue;
+      if (static_cast<int32_t>(nodes.size()) > kTreeNodeMax) {
+        // The node table ends here: the tree shows what it holds and says so.
+        PushErr(54011901, 0, IntStr(kTreeNodeMax));
+        res.truncated = true;
+        return true;
+      }
+      const int32_t parent = j == 0 ? 0 : levels_[static_cast<size_t>(j - 1)].lastNode;
+      nodes.push_back(TreeNode{parent, l.current, s_.levelArea[static_cast<size_t>(j)], l.recordNumber});
+      l.lastNode = static_cast<int32_t>(nodes.size()) - 1;
+      l.last = l.current;
+    }
+    return true;
+  }
+
+  const TreeSetup &s_;
+  void *owner_;
+  WorkArea *area_ = nullptr;
+  IndexHandle *index_ = nullptr;
+  NExType *key_ = nullptr;
+  std::vector<uint8_t> buffer_;
+  std::array<Level, kTreeLevels> levels_;
+};
+
+}  // namespace
+
+TreeBuildResult BuildTreeNodes(const TreeSetup &setup, int buildMode, bool reuse, void *owner,
+                               std::vector<TreeNode> &nodes, TreeProgress *progress) {
+  TreeBuild build(setup, owner);
+  return build.Run(buildMode, reuse, nodes, progress);
+}
+
+std::string TreeDumpText(const std::vector<TreeNode> &nodes) {
+  std::vector<int> depth(nodes.size(), 0);
+  std::string out;
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    const int32_t p = nodes[i].parent;
+    depth[i] = p > 0 ? depth[static_cast<size_t>(p)] + 1 : 0;
+    out += std::string(static_cast<size_t>(depth[i]) * 2, ' ') + nodes[i].text + "\n";
+  }
+  return out;
+}
+
+bool EditTreeNode(const TreeNode &node, void *owner, const std::string &caption, int left, int top) {
+  WorkArea *area = AreaAt(node.area);
+  if (!area || node.record <= 0) return false;
+  if (node.record > area->recordCount) {
+    PushErr(54011301, 0, IntStr(node.record));
+    return true;
+  }
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::max(area->recordLength, 1)));
+  int32_t result = 0;
+  if (int32_t e = ReadRecord(area, node.record, buffer.data()); e != 0) return true;
+  if (EditRecordWithForm(area, buffer.data(), owner, caption, result, node.record, true, false, false, false, false,
+                         top, left, 0, nullptr) == 0 &&
+      result == 1)
+    WriteRecord(area, node.record, buffer.data());
+  return true;
+}
