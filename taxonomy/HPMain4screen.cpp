@@ -155,7 +155,7 @@ int TableOfSlot(const MainScreenData &d, int slot) {
 int32_t LoadMainScreenData(const std::string &appId, MainScreenData &d, WindowHandle owner) {
   d = MainScreenData{};
   int32_t missing = 0;
-  if (int32_t r = ReadAppDescription(appId, d.app, missing); r != 0) return d.error = PushErr(r, 51010800);
+  if (int32_t r = ReadAppDescription(appId, d.app, missing); r != 0) return d.error = PushErr(51010800, r);
   if (missing != 0) return d.error = missing;
   if (!d.app.picture.empty()) {
     d.picturePath = FindBackgroundPicture(d.app.picture);

@@ -60,10 +60,10 @@ bool IndexOlderThanTable(const std::string &indexFile, const WorkArea *area) {
 int32_t ApplySortEntry(WorkArea *area, const SortEntry &entry, void *owner) {
   if (!BuildIndexHook) return PushErr(25020301);
   const std::string file = WithFixExtension(entry.index);
-  // An index older than its table may miss records added since: build it again.
-  const bool older = IndexOlderThanTable(file, area);
-  return BuildIndexHook(area, area->secondIndex, area->secondKey, owner, older ? 2 : 5, false, !older, entry.keyWidth,
-                        file, entry.key, false);
+  // An index older than its table may miss records added since: it goes, and is built again.
+  if (IndexOlderThanTable(file, area)) EraseFileQuiet(file);
+  return BuildIndexHook(area, area->secondIndex, area->secondKey, owner, 5, false, true, entry.keyWidth, file,
+                        entry.key, true);
 }
 
 int32_t RemoveSortOrder(WorkArea *area) {
@@ -123,7 +123,7 @@ class TreeBuild {
     else if (key_) FreeCompiledExpr(key_);
   }
 
-  TreeBuildResult Run(int mode, bool reuse, std::vector<TreeNode> &nodes, TreeProgress *progress) {
+  TreeBuildResult Run(int mode, std::vector<TreeNode> &nodes, TreeProgress *progress) {
     TreeBuildResult res;
     area_ = AreaAt(s_.recordArea);
     WorkArea *mainArea = AreaAt(s_.mainArea);
@@ -131,13 +131,10 @@ class TreeBuild {
     buffer_.assign(static_cast<size_t>(std::max(area_->recordLength, 1)), 0);
     if (!BuildIndexHook) return PushErr(54011000), res;
     // A rebuild, or an index older than its table, is built anew rather than reused.
-    if (mode == 0 || IndexOlderThanTable(s_.indexFile, area_)) {
-      mode = mode == 0 ? 0 : 2;
-      reuse = false;
-    }
-    if (int32_t e = BuildIndexHook(area_, index_, key_, owner_, mode, false, reuse, 0, s_.indexFile, s_.indexKey, false);
+    if (mode == 0 || IndexOlderThanTable(s_.indexFile, area_)) EraseFileQuiet(s_.indexFile);
+    if (int32_t e = BuildIndexHook(area_, index_, key_, owner_, mode, false, true, 0, s_.indexFile, s_.indexKey, true);
         e != 0 || !index_) {
-      PushErr(e, 54011000);
+      PushErr(54011000, e);
       return res;
     }
     if (s_.group[0].empty()) return PushErr(54011101), res;
@@ -145,16 +142,16 @@ class TreeBuild {
       if (!Prepare(j)) return res;
 
     int32_t r = 0;
-    if (int32_t e = FirstRecNo(area_, index_, r); e != 0) return PushErr(e, 54011200), res;
+    if (int32_t e = FirstRecNo(area_, index_, r); e != 0) return PushErr(54011200, e), res;
     nodes.clear();
     nodes.push_back(TreeNode{-1, TableAlias(mainArea), 0, 0});
     if (progress) progress->Start(area_->recordCount);
     int32_t position = 0;
     while (r > 0 && r <= area_->recordCount) {
-      if (int32_t e = ReadRecord(area_, r, buffer_.data()); e != 0) return PushErr(e, 54011300, IntStr(r)), res;
+      if (int32_t e = ReadRecord(area_, r, buffer_.data()); e != 0) return PushErr(position == 0 ? 54011300 : 54011700, e, IntStr(r)), res;
       if (!AddRecord(nodes, res)) return res;
       if (res.truncated) break;
-      if (int32_t e = NextRecNo(area_, index_, r); e != 0) return PushErr(e, 54011600, IntStr(r)), res;
+      if (int32_t e = NextRecNo(area_, index_, r); e != 0) return PushErr(54011600, e, IntStr(r)), res;
       if (progress && !progress->Step(++position)) {
         res.cancelled = true;
         return res;
@@ -171,14 +168,14 @@ class TreeBuild {
     InitExpr(l.group, area_, buffer_.data(), 0, owner_);
     l.groupReady = true;
     if (int32_t e = CompileExpr(l.group, s_.group[static_cast<size_t>(j)]); e != 0) {
-      PushErr(e, 54010300, s_.group[static_cast<size_t>(j)]);
+      PushErr(54010300, e, s_.group[static_cast<size_t>(j)]);
       return false;
     }
     InitExpr(l.record, area_, buffer_.data(), 0, owner_);
     l.recordReady = true;
     const std::string &rt = s_.recordExpr[static_cast<size_t>(j)];
     if (int32_t e = CompileExpr(l.record, rt.empty() ? "0" : rt); e != 0) {
-      PushErr(e, 54010600, rt);
+      PushErr(54010600, e, rt);
       return false;
     }
     l.active = true;
@@ -192,7 +189,7 @@ class TreeBuild {
       Level &l = levels_[static_cast<size_t>(j)];
       if (!l.active) continue;
       std::string raw;
-      if (int32_t e = EvaluateExprText(l.group, raw, 255); e != 0) return PushErr(e, 54011400), false;
+      if (int32_t e = EvaluateExprText(l.group, raw, 255); e != 0) return PushErr(54011400, e), false;
       values[static_cast<size_t>(j)] = TreeGroupValue(raw);
       if (values[static_cast<size_t>(j)].empty()) return true;
     }
@@ -205,7 +202,7 @@ class TreeBuild {
       }
       l.current = values[static_cast<size_t>(j)];
       ExprValue v;
-      if (int32_t e = EvaluateExpr(l.record, v); e != 0) return PushErr(e, 54011500), false;
+      if (int32_t e = EvaluateExpr(l.record, v); e != 0) return PushErr(54011500, e), false;
       l.recordNumber = v.kind == kExInteger ? v.integerValue
                        : v.kind == kExReal  ? static_cast<int32_t>(v.realValue)
                                             : 0;
@@ -240,10 +237,10 @@ class TreeBuild {
 
 }  // namespace
 
-TreeBuildResult BuildTreeNodes(const TreeSetup &setup, int buildMode, bool reuse, void *owner,
+TreeBuildResult BuildTreeNodes(const TreeSetup &setup, int buildMode, void *owner,
                                std::vector<TreeNode> &nodes, TreeProgress *progress) {
   TreeBuild build(setup, owner);
-  return build.Run(buildMode, reuse, nodes, progress);
+  return build.Run(buildMode, nodes, progress);
 }
 
 std::string TreeDumpText(const std::vector<TreeNode> &nodes) {

@@ -65,7 +65,7 @@ struct TreeBuildResult {
 // Builds the nodes: nodes[0] is the root named by the main table's alias. buildMode 5 for
 // the first build (an index of the same key may be reused), 0 for a rebuild. The build
 // uses an index handle of its own and closes it at the end; the area's indexes stay.
-TreeBuildResult BuildTreeNodes(const TreeSetup &setup, int buildMode, bool reuse, void *owner,
+TreeBuildResult BuildTreeNodes(const TreeSetup &setup, int buildMode, void *owner,
                                std::vector<TreeNode> &nodes, TreeProgress *progress);
 // A group value as the tree takes it: trimmed, code page 437 to Windows-1252; '' when the
 // record adds no node (empty, or not beginning with "A".."Z", "1", "2" or "?").

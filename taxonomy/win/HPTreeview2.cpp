@@ -77,7 +77,7 @@ bool TMrv10::BuildTree() {
   TreeBuildResult r;
   {
     CountProgress progress(this);
-    r = BuildTreeNodes(setup_, buildMode_, true, static_cast<QWidget *>(this), nodes, &progress);
+    r = BuildTreeNodes(setup_, buildMode_, static_cast<QWidget *>(this), nodes, &progress);
   }
   if (!r.built) return false;
   nodes_ = std::move(nodes);
