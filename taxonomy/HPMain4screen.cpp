@@ -49,15 +49,14 @@ int ArrowKeyTarget(int s, const std::array<bool, kAppSlots> &grid, ArrowKey key)
   const auto used = [&](int r, int c) { return grid[static_cast<size_t>(r * 4 + c)]; };
   const auto slot = [](int r, int c) { return r * 4 + c + 1; };
   switch (key) {
+    // The nearest used button in the row, wrapping at its ends.
     case ArrowKey::Left:
-      if (col > 0 && used(row, col - 1)) return s - 1;
-      for (int c = 3; c >= 0; --c)
-        if (used(row, c)) return slot(row, c);
+      for (int k = 1; k <= 3; ++k)
+        if (const int c = (col - k + 4) % 4; used(row, c)) return slot(row, c);
       return s;
     case ArrowKey::Right:
-      if (col < 3 && used(row, col + 1)) return s + 1;
-      for (int c = 0; c <= 3; ++c)
-        if (used(row, c)) return slot(row, c);
+      for (int k = 1; k <= 3; ++k)
+        if (const int c = (col + k) % 4; used(row, c)) return slot(row, c);
       return s;
     case ArrowKey::Up:
       for (int k = 1; k <= 4; ++k)

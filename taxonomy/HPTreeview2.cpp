@@ -263,7 +263,7 @@ bool EditTreeNode(const TreeNode &node, void *owner, const std::string &caption,
   }
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(area->recordLength, 1)));
   int32_t result = 0;
-  if (int32_t e = ReadRecord(area, node.record, buffer.data()); e != 0) return true;
+  if (ReadRecord(area, node.record, buffer.data()) != 0) return true;
   if (EditRecordWithForm(area, buffer.data(), owner, caption, result, node.record, true, false, false, false, false,
                          top, left, 0, nullptr) == 0 &&
       result == 1)

@@ -57,6 +57,9 @@ TEST(MainScreenRules, ArrowKeysOverTheGrid) {
       {{6, 8}, 6, ArrowKey::Left, 8},        // s - 1 empty: from the last column leftwards
       {{5, 6, 7}, 6, ArrowKey::Right, 7},
       {{6}, 6, ArrowKey::Right, 6},          // nothing else in the row
+      {{1, 3}, 1, ArrowKey::Right, 3},       // over an empty place to the next button
+      {{1, 3}, 3, ArrowKey::Left, 1},
+      {{2, 3, 4}, 3, ArrowKey::Right, 4},
       {{1, 9}, 9, ArrowKey::Up, 1},
       {{1, 9}, 1, ArrowKey::Down, 9},
       {{3, 19}, 19, ArrowKey::Down, 3},      // from row 5 down wraps to row 1
