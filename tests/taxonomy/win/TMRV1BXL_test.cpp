@@ -51,6 +51,7 @@
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
 
@@ -103,29 +104,16 @@ void WatchProgram(HProgram &) {
   g_duringProgram.push_back(label + (g_screen ? "|open" : "|gone"));
 }
 
-class MainScreenTest : public ::testing::Test {
+class MainScreenTest : public demowin::DemoLauncherTest {
  protected:
   void SetUp() override {
-    cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("vxm" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config" / "Vendrix");
-    fs::create_directories(dir_ / "home" / "Documents");
-    env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
-    env_.Set("HOME", (dir_ / "home").string());
-    fs::create_directories(dir_ / "bases");
-    fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO", dir_ / "bases" / "MRVDEMO", fs::copy_options::recursive);
-    fs::create_directories(dir_ / "work");
+    SetUpDemo("vxm");
     starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
-    InstallWindowHooks();
-    InstallLauncherWindow();
     InstallMainScreen();
-    Language = 1;
     savedBox_ = MsgBoxHook;
     MsgBoxHook = FakeBox;
     savedErrors_ = ErrorDialogHook;
     ErrorDialogHook = RecordErrors;
-    savedDefinition_ = ReadTableDefinitionHook;
     savedForm_ = FormWindowHook;
     savedQuestion_ = IndexExistsQuestionHook;
     savedMessages_ = ProgramMessagesHook;
@@ -148,21 +136,7 @@ class MainScreenTest : public ::testing::Test {
         }
   }
   void TearDown() override {
-    if (launcher_) {
-      launcher_->setEnabled(true);
-      launcher_->Close();
-      Flush();
-    }
-    if (start_) {
-      start_->Close();
-      Flush();
-    }
-    CreateLauncherHook = nullptr;
-    LauncherShownHook = nullptr;
-    LoadMainScreenHook = nullptr;
-    ShowMainScreenHook = nullptr;
     OpenSearchWindowHook = nullptr;
-    ReadTableDefinitionHook = savedDefinition_;
     FormWindowHook = savedForm_;
     IndexExistsQuestionHook = savedQuestion_;
     ProgramMessagesHook = savedMessages_;
@@ -173,32 +147,7 @@ class MainScreenTest : public ::testing::Test {
     if (savedCheck_)
       for (StartCheck &c : StartChecks)
         if (c.number == 13) c.run = savedCheck_;
-    RemoveWindowHooks();
-    env_.Restore();
-    ClearMessageTable();
-    ClearOpenedBase();
-    BaseAppId = BaseFolderName = "NONE";
-    fs::current_path(cwd_);
-    fs::remove_all(dir_);
-  }
-  static void Flush() {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-  }
-  std::string DemoStart() const { return (dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV").string(); }
-  TVX2MRV2 *OpenLauncher() {
-    start_ = new TVX2Base(nullptr);
-    start_->show();
-    QApplication::processEvents();
-    EXPECT_EQ(start_->StartError(), 0);
-    WorkingDir = (dir_ / "work").string();
-    ReadTableDefinitionHook = ReadTableDefinition;
-    QTest::mouseClick(start_->BT_MRV, Qt::LeftButton);
-    Flush();
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *l = qobject_cast<TVX2MRV2 *>(t)) launcher_ = l;
-    return launcher_;
+    DemoLauncherTest::TearDown();
   }
   // Opens the demonstration base; the main screen, or nullptr when none came up.
   TMRV1BXL *OpenBase() {
@@ -235,23 +184,18 @@ class MainScreenTest : public ::testing::Test {
     EXPECT_TRUE(GetRegistryInt("VENDRIX.BASE.bases>MRVDEMO.SCREENWIDTH." + std::to_string(ScreenHeight()), v));
     EXPECT_TRUE(GetRegistryInt("VENDRIX.BASE.bases>MRVDEMO.SCREENHEIGHT." + std::to_string(ScreenHeight()), v));
     EXPECT_TRUE(GetRegistryInt("VENDRIX.APP.BASE.bases>MRVDEMO.PANELCOL", v));
+    // The next open reads this back.
     PutRegistryInt("VENDRIX.BASE.bases>MRVDEMO.RECORDSADDED", -7);
-    FindRegistryEntry("x");
   }
 
-  QPointer<TVX2Base> start_;
-  QPointer<TVX2MRV2> launcher_;
   QPointer<TMRV1BXL> screen_;
-  fs::path cwd_, dir_;
   MsgBoxHookFn savedBox_ = nullptr;
   ErrorDialogFn savedErrors_ = nullptr;
-  int32_t (*savedDefinition_)(WorkArea *, int, void *) = nullptr;
   void (*savedForm_)(FormSession &) = nullptr;
   IndexExistsQuestionFn savedQuestion_ = nullptr;
   void (*savedMessages_)(HProgram &) = nullptr;
   int32_t savedWidth_ = 0, savedHeight_ = 0;
   bool (*savedCheck_)() = nullptr;
-  starttest::ScopedEnv env_;
 };
 
 // ---- what a user sees (both screen sizes)
