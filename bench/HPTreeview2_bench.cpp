@@ -99,12 +99,21 @@ Setup &S() {
   return s;
 }
 
-// Our side: the index built anew (a rebuild), the records read in its order, the nodes made.
+int KeepIndex(const std::string &, const std::string &, bool, const std::string &, void *) { return 0; }
+
+// Our side: /0 a rebuild (the index built anew), /5 a first build that keeps the index a
+// former opening of the tree left (the user answers "continue"); then the records read in
+// index order and the nodes made.
 void BM_TreeBuild(benchmark::State &state) {
   Setup &s = S();
+  const int mode = static_cast<int>(state.range(0));
   std::vector<TreeNode> nodes;
+  if (mode == 5) {
+    IndexExistsQuestionHook = KeepIndex;
+    BuildTreeNodes(s.tree, 0, nullptr, nodes, nullptr);
+  }
   for (auto _ : state) {
-    const TreeBuildResult r = BuildTreeNodes(s.tree, 0, nullptr, nodes, nullptr);
+    const TreeBuildResult r = BuildTreeNodes(s.tree, mode, nullptr, nodes, nullptr);
     if (!r.built) {
       state.SkipWithError("tree build failed");
       ClearErrorStack();
@@ -113,7 +122,7 @@ void BM_TreeBuild(benchmark::State &state) {
   }
   state.counters["nodes"] = static_cast<double>(nodes.size()) - 1;
 }
-BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TreeBuild)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: ordered and grouped by sqlite3, the same nodes made from its rows.
 void BM_SqliteTree(benchmark::State &state) {

@@ -1,6 +1,7 @@
 #include "taxonomy/HPTreeview2.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -91,12 +92,29 @@ bool TreeSetupFromSection(const TreeSection &s, TreeSetup &setup) {
   return setup.mainArea > 0 && setup.recordArea > 0;
 }
 
-std::string TreeGroupValue(const std::string &raw) {
-  std::string v = TranslatedCopy(TrimmedCopy(raw), kOemToAnsi);
-  if (v.empty()) return {};
+namespace {
+
+// The group value in place: blanks trimmed, code page 437 to Windows-1252; emptied when
+// it does not begin with "A".."Z", "1", "2" or "?".
+void TakeGroupValue(std::string &v) {
+  const size_t first = v.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    v.clear();
+    return;
+  }
+  v.erase(v.find_last_not_of(' ') + 1);
+  v.erase(0, first);
+  TranslateStr(v, kOemToAnsi);
   const char c = v[0];
-  if ((c >= 'A' && c <= 'Z') || c == '1' || c == '2' || c == '?') return v;
-  return {};
+  if (!((c >= 'A' && c <= 'Z') || c == '1' || c == '2' || c == '?')) v.clear();
+}
+
+}  // namespace
+
+std::string TreeGroupValue(const std::string &raw) {
+  std::string v = raw;
+  TakeGroupValue(v);
+  return v;
 }
 
 namespace {
@@ -141,6 +159,11 @@ class TreeBuild {
     for (int j = 0; j < kTreeLevels; ++j)
       if (!Prepare(j)) return res;
 
+    // Records come in key order, scattered over the file: a record window would be read
+    // again for almost every record. The window's changes go to the file first; then a
+    // table of moderate size is read once, a larger one record by record.
+    if (int32_t e = DropRecordCache(area_); e != 0) return PushErr(54011300, e), res;
+    LoadWholeTable();
     int32_t r = 0;
     if (int32_t e = FirstRecNo(area_, index_, r); e != 0) return PushErr(54011200, e), res;
     nodes.clear();
@@ -148,7 +171,7 @@ class TreeBuild {
     if (progress) progress->Start(area_->recordCount);
     int32_t position = 0;
     while (r > 0 && r <= area_->recordCount) {
-      if (int32_t e = ReadRecord(area_, r, buffer_.data()); e != 0) return PushErr(position == 0 ? 54011300 : 54011700, e, IntStr(r)), res;
+      if (int32_t e = Read(r); e != 0) return PushErr(position == 0 ? 54011300 : 54011700, e, IntStr(r)), res;
       if (!AddRecord(nodes, res)) return res;
       if (res.truncated) break;
       if (int32_t e = NextRecNo(area_, index_, r); e != 0) return PushErr(54011600, e, IntStr(r)), res;
@@ -162,6 +185,26 @@ class TreeBuild {
   }
 
  private:
+  static constexpr int64_t kWholeTableMax = 256LL << 20;
+
+  void LoadWholeTable() {
+    whole_.clear();
+    const int64_t bytes = static_cast<int64_t>(area_->recordCount) * area_->recordLength;
+    if (bytes <= 0 || bytes > kWholeTableMax) return;
+    try {
+      whole_.resize(static_cast<size_t>(bytes));
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+    if (!TableFileRead(area_->tableFile, area_->headerLength, whole_.data(), whole_.size())) whole_.clear();
+  }
+  int32_t Read(int32_t r) {
+    if (whole_.empty()) return ReadRecord(area_, r, buffer_.data());
+    const size_t len = static_cast<size_t>(area_->recordLength);
+    std::memcpy(buffer_.data(), whole_.data() + static_cast<size_t>(r - 1) * len, len);
+    return 0;
+  }
+
   bool Prepare(int j) {
     Level &l = levels_[static_cast<size_t>(j)];
     if (s_.group[static_cast<size_t>(j)].empty()) return true;
@@ -184,14 +227,14 @@ class TreeBuild {
 
   bool AddRecord(std::vector<TreeNode> &nodes, TreeBuildResult &res) {
     // Every level's value first: a record with one unusable value adds no node at all.
-    std::array<std::string, kTreeLevels> values;
+    std::array<std::string, kTreeLevels> &values = values_;
     for (int j = 0; j < kTreeLevels; ++j) {
       Level &l = levels_[static_cast<size_t>(j)];
       if (!l.active) continue;
-      std::string raw;
-      if (int32_t e = EvaluateExprText(l.group, raw, 255); e != 0) return PushErr(54011400, e), false;
-      values[static_cast<size_t>(j)] = TreeGroupValue(raw);
-      if (values[static_cast<size_t>(j)].empty()) return true;
+      std::string &v = values[static_cast<size_t>(j)];
+      if (int32_t e = EvaluateExprText(l.group, v, 255); e != 0) return PushErr(54011400, e), false;
+      TakeGroupValue(v);
+      if (v.empty()) return true;
     }
     for (int j = 0; j < kTreeLevels; ++j) {
       Level &l = levels_[static_cast<size_t>(j)];
@@ -232,6 +275,8 @@ class TreeBuild {
   IndexHandle *index_ = nullptr;
   NExType *key_ = nullptr;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> whole_;  // the table's records when read at once
+  std::array<std::string, kTreeLevels> values_;  // kept from record to record: no allocation each
   std::array<Level, kTreeLevels> levels_;
 };
 
