@@ -32,6 +32,7 @@
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "commands/win/HAMain2.h"
+#include "commands/win/HDPrgDlg.h"
 #include "common/vx_small_screen.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
@@ -427,6 +428,31 @@ TEST_F(MainScreenTest, CataloguesReportThroughTheirLabel) {
   EXPECT_EQ(FindSymbolSlot("MRVLABEL", nullptr), 0);
   EXPECT_EQ(OpenTables(), 4);
   ProgramMessagesHook = savedMessages_;
+  s->BtCloseClick();
+  Flush();
+}
+
+TEST_F(MainScreenTest, RightClickRunsTheTablesProgram) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  const int32_t keep[] = {RecListLeft, RecListTop, RecListWidth, RecListHeight};
+  RecListLeft = RecListTop = RecListWidth = RecListHeight = -1;
+  // GENERA_R.PRF lies beside the base; its run fills the record list's unset bounds.
+  s->SelectTableByButton(3);
+  QTest::mousePress(s->ButtonLabel(1), Qt::RightButton);
+  EXPECT_EQ(s->CurrentSlot(), 1);
+  EXPECT_EQ(RecListLeft, s->x() + 100);
+  EXPECT_EQ(RecListWidth, s->Width() - 200);
+  EXPECT_FALSE(s->ProgramRunning());
+  // SPECIES has no program: nothing runs, the bounds stay.
+  RecListLeft = -1;
+  QTest::mousePress(s->ButtonLabel(3), Qt::RightButton);
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  EXPECT_EQ(RecListLeft, -1);
+  RecListLeft = keep[0];
+  RecListTop = keep[1];
+  RecListWidth = keep[2];
+  RecListHeight = keep[3];
   s->BtCloseClick();
   Flush();
 }
