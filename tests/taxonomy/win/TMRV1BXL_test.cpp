@@ -264,6 +264,11 @@ TEST_F(MainScreenTest, ButtonsAtTheirGridPlacesOnScreen) {
   QTest::keyClick(s->ListBox1, Qt::Key_Return);
   EXPECT_EQ(g_searches, 1);
   EXPECT_NE(g_searchCaption.find(TableAlias(s->CurrentArea())), std::string::npos);
+  // A double click on a button selects its table and searches it.
+  QTest::mouseDClick(s->ButtonLabel(3), Qt::LeftButton);
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  EXPECT_EQ(g_searches, 2);
+  EXPECT_NE(g_searchCaption.find(GetText(s->ButtonLabel(3))), std::string::npos);
   s->BtCloseClick();
   Flush();
 }
