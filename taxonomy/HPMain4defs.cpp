@@ -88,7 +88,7 @@ int32_t ReadAppDescription(const std::string &appId, AppDescription &d, int32_t 
         }
         table = Cut(TrimmedCopy(table), 8);
         d.tables[static_cast<size_t>(d.tableCount)] = table;
-        d.slots[static_cast<size_t>(d.tableCount)] = static_cast<uint8_t>(slot);
+        d.tableSlots[static_cast<size_t>(d.tableCount)] = static_cast<uint8_t>(slot);
         ++d.tableCount;
         if (slot > 0) {
           d.grid[static_cast<size_t>(slot - 1)] = true;

@@ -1,6 +1,7 @@
 ; Morvanta demonstration base
 M,GENERA
 I,MRV
+G,MRVDEMO.BMP
 ; table, button slot (0: listed only)
 D,GENERA,1
 D,SPECIES,3

@@ -35,6 +35,7 @@
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HAMorvanta4.h"
+#include "taxonomy/win/HPMain4.h"
 #include "textout/WDM20W2.h"
 
 int main(int argc, char **argv) {
@@ -71,6 +72,7 @@ int main(int argc, char **argv) {
   CreateCommandWindowHook = CreateCommandWindow;
   CreateIdeWindowHook = CreateIdeWindow;
   InstallLauncherWindow();  // the launcher of application bases
+  InstallMainScreen();      // the main screen of an opened base
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");

@@ -207,6 +207,12 @@ void TVX2MRV2::Oeffnen() {
   hide();
 }
 
+void TVX2MRV2::BaseClosed() {
+  if (run_.area && !IsOpenWorkArea(run_.area)) run_.area = nullptr;
+  run_.mainScreen = nullptr;
+  ListBox1->setFocus();
+}
+
 void TVX2MRV2::Neu() {
   const int row = ListBox1->currentRow();
   if (NewBaseFromEntry(*picks_, row, static_cast<QWidget *>(this))) {

@@ -39,6 +39,8 @@ class TVX2MRV2 : public TForm {
   PickListBox &Entries();
   bool StartProgramRunning() const { return running_; }
   const LauncherRun &Run() const { return run_; }
+  // The main screen closed the base: its work areas are gone.
+  void BaseClosed();
 
  protected:
   void FormClose(CloseAction &action) override;

@@ -2,6 +2,7 @@
 
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
+#include "platform/gdi/VxPicture.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSbytes.h"
@@ -109,6 +110,26 @@ int32_t WriteFile(const std::string &name, const std::string &data) {
 
 int32_t WriteBaseTablesHere();
 
+// The main screen's background: sandstone layers with an ammonite, 135 x 73 in proportion
+// like the button grid laid over it.
+vxgdi::Picture BackgroundPicture() {
+  constexpr int32_t w = 540, h = 292;
+  vxgdi::Picture pic;
+  pic.width = w;
+  pic.height = h;
+  pic.pixels.resize(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t band = (y + (x * 3) / 40) / 24 % 4;
+      uint32_t r = 0xD8 - band * 10, g = 0xC4 - band * 12, b = 0x9A - band * 14;
+      const int32_t dx = x - 430, dy = y - 200;
+      const int32_t d2 = dx * dx + dy * dy;
+      if (d2 < 60 * 60 && (d2 / 90) % 7 < 3) r -= 60, g -= 60, b -= 50;
+      pic.pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  return pic;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
@@ -119,7 +140,7 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "OPEN GENERA,8", "OPEN SPECIES,8", "OPEN OCCURR,8", "OPEN LOCALITY,8", "MOV APP,'MORVANTA'",
               "MOV SR,19"})},
       {"MORVANTA.APP",
-       Lines({"; Morvanta demonstration base", "M,GENERA", "I,MRV", "; table, button slot (0: listed only)",
+       Lines({"; Morvanta demonstration base", "M,GENERA", "I,MRV", "G,MRVDEMO.BMP", "; table, button slot (0: listed only)",
               "D,GENERA,1", "D,SPECIES,3", "D,OCCURR,19", "D,LOCALITY,0"})},
       {"DEFINES.DEF",
        Lines({"; Suggestions: table|caption German;other|type;prompt German#other;condition",
@@ -145,8 +166,9 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "SPECIES|Nach Artname;By species name|UPCASE(SPECIES)|SPNAME|12",
               "GENERA|Nach Gattung;By genus|UPCASE(NAME)|GENNAME|0", "OCCURR|Nach Stückzahl;By number of specimens|STR(SPECIMENS,4)|OCCCOUNT|x"})},
       {"TREEVIEW.DEF",
-       Lines({"; Tree view: species grouped by genus", "M:SPECIES", "R:SPECIES", "T1:GENERA", "I:SPGENUS",
-              "S:STR(GENUS,5)+UPCASE(SPECIES)", "L1:STR(GENUS,5)", "N1:GENUS", "M:OCCURR", "R:OCCURR", "T1:LOCALITY",
+       Lines({"; Tree view: species grouped by period and name (a period opens nothing)", "M:SPECIES", "R:SPECIES",
+              "T2:SPECIES", "I:SPPERIOD", "S:UPCASE(PERIOD)+UPCASE(SPECIES)", "L1:UPCASE(PERIOD)", "L2:UPCASE(SPECIES)",
+              "N2:SPEC_ID", "; finds grouped by locality", "M:OCCURR", "R:OCCURR", "T1:LOCALITY",
               "I:OCCLOC", "S:STR(LOCALITY,5)", "L1:STR(LOCALITY,5)", "N1:LOCALITY"})},
       {"NEWBASE.PRF",
        Lines({"; Makes a new base from this one: NEWBASE is the new folder, BASENAME its name.",
@@ -154,6 +176,10 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "CPF *.DBF,&NEWBASE", "CPF *.DBT,&NEWBASE", "CPF *.VX2,&NEWBASE", "CPF *.FRM,&NEWBASE",
               "CPF *.DEF,&NEWBASE", "CPF *.APP,&NEWBASE", "CPF *.PRF,&NEWBASE",
               "CPF MRVDEMO.MRV,&NEWBASE,&BASENAME+'.MRV'", "MOV NEWBASERESULT,1"})},
+      {"MRVCATAL.PRF",
+       Lines({"; Catalogue: tells its progress in the label MRVLABEL of the main screen.", "LAB.TOC MRVLABEL",
+              "LAB.CAP 'Genera, species, finds ...'", "LAB.CAP 'Done'", "LAB.TOC 0"})},
+      {"GENERA_R.PRF", Lines({"; Right click on the genera button: runs on the genera table.", "LAB.TOC 0"})},
       {"JURASSIC.PRF", Lines({"; Condition program of a suggestion: nothing to prepare.", "MOV MRVCOUNT,0"})},
       {"SPLIST.PRF", Lines({"; Profile: one line per species", "OUTL SPECIES"})},
       {"SPRTF.PRF", Lines({"; Profile: species for the text converter", "OUTL SPECIES"})},
@@ -184,6 +210,8 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "LOCALITY      36 localities", "OCCURR        320 finds; SPECIES and LOCALITY are record numbers",
               "~GINDEX       global index: every genus and species name with its table and record",
               "*.DEF         suggestions, profiles, actions, sort orders and the tree view",
+              "MRVDEMO.BMP   background picture of the main screen",
+              "MRVCATAL.PRF  catalogue program (Catalogues); GENERA_R.PRF runs on a right click on GENERA",
               "NEWBASE.PRF   copies the base into a new folder (New in the launcher)"})},
   };
 }
@@ -194,6 +222,7 @@ int32_t WriteDemoBase(const std::string &folder) {
   int32_t r = WriteBaseTablesHere();
   for (const auto &[name, text] : DemoBaseTextFiles())
     if (r == 0) r = WriteFile(name, text);
+  if (r == 0) r = vxgdi::WriteBmpFile(BackgroundPicture(), "MRVDEMO.BMP");
   OsChangeFolder(back);
   return r;
 }

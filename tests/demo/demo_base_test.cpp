@@ -169,6 +169,7 @@ TEST_F(DemoBaseTest, LauncherOpensTheBase) {
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(app.mainTable, "GENERA");
   EXPECT_EQ(app.prefix, "MRV");
+  EXPECT_EQ(app.picture, "MRVDEMO.BMP");
   EXPECT_EQ(app.tableCount, 4);
   EXPECT_EQ(app.mainSlot, 1);
   EXPECT_FALSE(app.grid[19]);  // slot 20 stays empty
@@ -192,7 +193,9 @@ TEST_F(DemoBaseTest, LauncherOpensTheBase) {
   TreeViewDef tree;
   ReadTreeViewDef("TREEVIEW.DEF", tree);
   EXPECT_EQ(tree.count, 2);
-  EXPECT_EQ(tree.sections[0].levelTables[0], "GENERA");
+  EXPECT_EQ(tree.sections[0].levelTables[0], "");  // the periods open nothing
+  EXPECT_EQ(tree.sections[0].levelTables[1], "SPECIES");
+  EXPECT_EQ(tree.sections[0].levelExprs[1], "UPCASE(SPECIES)");
 }
 
 // Every program the base names compiles.

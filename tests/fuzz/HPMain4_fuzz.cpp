@@ -45,8 +45,8 @@ inline int FuzzDefinitionFiles(const uint8_t *data, size_t size) {
       Check(d.mainTable.size() <= 200 && d.picture.size() <= 200 && d.prefix.size() <= 3);
       Check(d.mainSlot >= 0 && d.mainSlot <= kAppSlots);
       for (int i = 0; i < d.tableCount; ++i) {
-        Check(d.tables[static_cast<size_t>(i)].size() <= 8 && d.slots[static_cast<size_t>(i)] <= kAppSlots);
-        if (d.slots[static_cast<size_t>(i)] > 0) Check(d.grid[d.slots[static_cast<size_t>(i)] - 1u]);
+        Check(d.tables[static_cast<size_t>(i)].size() <= 8 && d.tableSlots[static_cast<size_t>(i)] <= kAppSlots);
+        if (d.tableSlots[static_cast<size_t>(i)] > 0) Check(d.grid[d.tableSlots[static_cast<size_t>(i)] - 1u]);
       }
       break;
     }

@@ -32,6 +32,7 @@
 #include "support/win/HWhooks.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
 
@@ -68,81 +69,32 @@ void *FakeMainScreen(const MainScreenHandover &) {
   return &g_screens;
 }
 
-class LauncherWindowTest : public ::testing::Test {
+class LauncherWindowTest : public demowin::DemoLauncherTest {
  protected:
   void SetUp() override {
-    cwd_ = fs::current_path();
-    // Short, so that the screenshot shows whole entries.
-    dir_ = fs::temp_directory_path() / ("vxl" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config" / "Vendrix");
-    fs::create_directories(dir_ / "home" / "Documents");
-    env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
-    env_.Set("HOME", (dir_ / "home").string());
-    fs::create_directories(dir_ / "bases");
-    fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO", dir_ / "bases" / "MRVDEMO", fs::copy_options::recursive);
+    SetUpDemo("vxl");
     // A template of new bases below the working folder.
     fs::create_directories(dir_ / "work" / "#MRV19");
     fs::copy(dir_ / "bases" / "MRVDEMO", dir_ / "work" / "#MRV19", fs::copy_options::recursive);
     fs::rename(dir_ / "work" / "#MRV19" / "MRVDEMO.MRV", dir_ / "work" / "#MRV19" / "MRVTEMPL.MRV");
     starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK",
                     "Demonstration base | " + DemoStart() + " (Morvanta)\r\nGone | /no/such/base/X.MRV\r\n");
-    InstallWindowHooks();
-    InstallLauncherWindow();
-    Language = 1;
     savedBox_ = MsgBoxHook;
     MsgBoxHook = FakeBox;
     g_boxes.clear();
     g_duringRun.clear();
     g_screens = 0;
-    savedDefinition_ = ReadTableDefinitionHook;
     savedAliases_ = LoadFormAliasesHook;
   }
   void TearDown() override {
-    if (launcher_) {
-      launcher_->Close();
-      Flush();
-    }
-    if (screen_) {
-      screen_->Close();
-      Flush();
-    }
-    CreateLauncherHook = nullptr;
-    LauncherShownHook = nullptr;
-    LoadMainScreenHook = nullptr;
-    ReadTableDefinitionHook = savedDefinition_;
     LoadFormAliasesHook = savedAliases_;
     MsgBoxHook = savedBox_;
-    RemoveWindowHooks();
-    env_.Restore();
-    ClearMessageTable();
-    ClearOpenedBase();
-    BaseAppId = BaseFolderName = "NONE";
-    fs::current_path(cwd_);
-    fs::remove_all(dir_);
+    DemoLauncherTest::TearDown();
   }
-  static void Flush() {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-  }
-  std::string DemoStart() const { return (dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV").string(); }
-  // The start screen, then its library button.
+  // The launcher, watched through the forms' hook while a start program opens tables.
   TVX2MRV2 *OpenLauncher() {
-    screen_ = new TVX2Base(nullptr);
-    screen_->show();
-    QApplication::processEvents();
-    EXPECT_EQ(screen_->StartError(), 0);
-    EXPECT_TRUE(screen_->BT_MRV->isEnabled());
-    WorkingDir = (dir_ / "work").string();
-    // Tables of a base carry their definitions; the test watches the open through the forms' hook.
-    ReadTableDefinitionHook = ReadTableDefinition;
-    QTest::mouseClick(screen_->BT_MRV, Qt::LeftButton);
-    Flush();
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *l = qobject_cast<TVX2MRV2 *>(t)) launcher_ = l;
-    g_launcher = launcher_;
-    return launcher_;
+    g_launcher = DemoLauncherTest::OpenLauncher();
+    return g_launcher;
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> out;
@@ -150,13 +102,8 @@ class LauncherWindowTest : public ::testing::Test {
     return out;
   }
 
-  QPointer<TVX2Base> screen_;
-  QPointer<TVX2MRV2> launcher_;
-  fs::path cwd_, dir_;
   MsgBoxHookFn savedBox_ = nullptr;
-  int32_t (*savedDefinition_)(WorkArea *, int, void *) = nullptr;
   int32_t (*savedAliases_)(WorkArea *, void *) = nullptr;
-  starttest::ScopedEnv env_;
 };
 
 TEST_F(LauncherWindowTest, MorvantaOnTheStartScreenOpensTheLauncher) {
@@ -164,7 +111,7 @@ TEST_F(LauncherWindowTest, MorvantaOnTheStartScreenOpensTheLauncher) {
   TVX2MRV2 *l = OpenLauncher();
   ASSERT_NE(l, nullptr);
   EXPECT_TRUE(l->isVisible());
-  EXPECT_FALSE(screen_->isVisible());
+  EXPECT_FALSE(start_->isVisible());
   EXPECT_EQ(ActiveShell, 1);
   EXPECT_EQ(GetText(l->Label1), MsgText(600));
   EXPECT_EQ(GetText(l->BtOeffnen), MsgText(750));
@@ -253,8 +200,8 @@ TEST_F(LauncherWindowTest, EscKeepsTheListOfBases) {
   QTest::keyClick(l->ListBox1, Qt::Key_Escape);
   Flush();
   EXPECT_TRUE(launcher_.isNull());
-  EXPECT_TRUE(screen_->isVisible());
-  EXPECT_TRUE(screen_->isEnabled());
+  EXPECT_TRUE(start_->isVisible());
+  EXPECT_TRUE(start_->isEnabled());
   EXPECT_NE(Slurp(dir_ / "config" / "Vendrix" / "BASES.DAT").find("BASES>MRVDEMO\t3"), std::string::npos);
   const std::string pck = Slurp(dir_ / "config" / "Vendrix" / "MRV2.PCK");
   EXPECT_NE(pck.find("Morvanta Structure SR 19"), std::string::npos);

@@ -1,0 +1,547 @@
+// The main screen of the demonstration base opened from the launcher: the table buttons at
+// their grid places with the panel colour, the current button, the gauge, the arrow keys,
+// the sort chooser, the tree view, the global search, catalogues and every way of closing
+// the base; altered copies that fail to load leave the launcher as it was.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+#include "engine/HDIbuild.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "commands/HAMain2.h"
+#include "commands/HAMain2_testutil.h"
+#include "commands/HDPrg.h"
+#include "commands/HDSettings.h"
+#include "commands/win/HAMain2.h"
+#include "commands/win/HDPrgDlg.h"
+#include "common/vx_small_screen.h"
+#include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "forms/HDForm6.h"
+#include "platform/qt/VxAskDialogs.h"
+#include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSHost.h"
+#include "support/HSReg1.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "support/win/HWGraph.h"
+#include "support/win/HWSMLB.h"
+#include "support/win/HWhooks.h"
+#include "taxonomy/HAMorvanta4.h"
+#include "taxonomy/win/HAMorvanta4.h"
+#include "taxonomy/win/HPMain4.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ShotPath(const std::string &name) {
+  const fs::path dir = fs::path(VX_BIN_DIR).parent_path() / "screenshots";
+  fs::create_directories(dir);
+  return (dir / (name + "_" + std::to_string(ScreenWidth()) + "x" + std::to_string(ScreenHeight()) + ".png")).string();
+}
+
+int FakeBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
+
+std::set<int32_t> g_shown;
+void RecordErrors(void *, const std::string &, const std::string &, bool) {
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id) g_shown.insert(ErrorSlot(i).id);
+}
+
+int g_forms = 0;
+void SaveForm(FormSession &s) {
+  ++g_forms;
+  s.result = 1;
+}
+
+int g_searches = 0;
+std::string g_searchCaption;
+void FakeSearch(TMRV1BXL *, WorkArea *, const std::string &caption) {
+  ++g_searches;
+  g_searchCaption = caption;
+}
+
+int KeepIndex(const std::string &, const std::string &, bool, const std::string &, void *) { return 0; }
+
+// What a catalogue sees while it runs.
+QPointer<TMRV1BXL> g_screen;
+std::vector<std::string> g_duringProgram;
+int32_t g_labelRef = 0;
+void WatchProgram(HProgram &) {
+  if (!g_screen) return;
+  const int32_t slot = FindSymbolSlot("MRVLABEL", nullptr);
+  if (slot && SymbolSlot(slot)->value.kind == kExInteger) g_labelRef = SymbolSlot(slot)->value.integerValue;
+  std::string label;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *l = qobject_cast<TSmLabel *>(w); l && l->isVisible()) label = ToWin1252(l->Label1->text());
+  // Close and Search are refused while the program runs.
+  g_screen->BtCloseClick();
+  g_screen->close();
+  g_screen->BtRechClick();
+  g_duringProgram.push_back(label + (g_screen ? "|open" : "|gone"));
+}
+
+class MainScreenTest : public demowin::DemoLauncherTest {
+ protected:
+  void SetUp() override {
+    SetUpDemo("vxm");
+    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
+    InstallMainScreen();
+    savedBox_ = MsgBoxHook;
+    MsgBoxHook = FakeBox;
+    savedErrors_ = ErrorDialogHook;
+    ErrorDialogHook = RecordErrors;
+    savedForm_ = FormWindowHook;
+    savedQuestion_ = IndexExistsQuestionHook;
+    savedMessages_ = ProgramMessagesHook;
+    savedWidth_ = WWidth;
+    savedHeight_ = WHeight;
+    // Large enough for the gauge where the screen allows it.
+    WWidth = 1300;
+    WHeight = 900;
+    MrvXPos = MrvYPos = 0;
+    g_shown.clear();
+    g_forms = g_searches = 0;
+    g_duringProgram.clear();
+    // The program refuses screens below its minimum at start; the main screen is checked on
+    // the small screen all the same, with that check waived.
+    if (vxtest::InSmallScreenChild())
+      for (StartCheck &c : StartChecks)
+        if (c.number == 13) {
+          savedCheck_ = c.run;
+          c.run = [] { return true; };
+        }
+  }
+  void TearDown() override {
+    OpenSearchWindowHook = nullptr;
+    FormWindowHook = savedForm_;
+    IndexExistsQuestionHook = savedQuestion_;
+    ProgramMessagesHook = savedMessages_;
+    MsgBoxHook = savedBox_;
+    ErrorDialogHook = savedErrors_;
+    WWidth = savedWidth_;
+    WHeight = savedHeight_;
+    if (savedCheck_)
+      for (StartCheck &c : StartChecks)
+        if (c.number == 13) c.run = savedCheck_;
+    DemoLauncherTest::TearDown();
+  }
+  // Opens the demonstration base; the main screen, or nullptr when none came up.
+  TMRV1BXL *OpenBase() {
+    if (!launcher_ && !OpenLauncher()) return nullptr;
+    launcher_->ListBox1->setCurrentRow(0);
+    QTest::mouseClick(launcher_->BtOeffnen, Qt::LeftButton);
+    Flush();
+    screen_ = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
+    g_screen = screen_;
+    return screen_;
+  }
+  static int OpenTables() {
+    int n = 0;
+    for (int i = 1; i <= kWorkAreaSlots; ++i)
+      if (WorkAreaTable[static_cast<size_t>(i)] && WorkAreaTable[static_cast<size_t>(i)]->HasTableFile()) ++n;
+    return n;
+  }
+  // After the base closed: the launcher back, nothing of the base left, its keys written.
+  void ExpectBaseClosed(const std::string &how) {
+    SCOPED_TRACE(how);
+    Flush();
+    EXPECT_TRUE(screen_.isNull());
+    ASSERT_TRUE(launcher_);
+    EXPECT_TRUE(launcher_->isVisible());
+    EXPECT_TRUE(launcher_->isEnabled());
+    EXPECT_EQ(OpenTables(), 0);
+    EXPECT_EQ(BaseAppId, "");
+    EXPECT_EQ(BaseKey, "");
+    EXPECT_EQ(FindSymbolSlot("MRVLABEL", nullptr), 0);
+    int32_t v = -1;
+    EXPECT_TRUE(GetRegistryInt("VENDRIX.BASE.bases>MRVDEMO.RECORDSADDED", v));
+    EXPECT_TRUE(GetRegistryInt("VENDRIX.BASE.bases>MRVDEMO.SCREENWIDTH." + std::to_string(ScreenHeight()), v));
+    EXPECT_TRUE(GetRegistryInt("VENDRIX.BASE.bases>MRVDEMO.SCREENHEIGHT." + std::to_string(ScreenHeight()), v));
+    EXPECT_TRUE(GetRegistryInt("VENDRIX.APP.BASE.bases>MRVDEMO.PANELCOL", v));
+    // The next open reads this back.
+    PutRegistryInt("VENDRIX.BASE.bases>MRVDEMO.RECORDSADDED", -7);
+  }
+
+  QPointer<TMRV1BXL> screen_;
+  MsgBoxHookFn savedBox_ = nullptr;
+  ErrorDialogFn savedErrors_ = nullptr;
+  void (*savedForm_)(FormSession &) = nullptr;
+  IndexExistsQuestionFn savedQuestion_ = nullptr;
+  void (*savedMessages_)(HProgram &) = nullptr;
+  int32_t savedWidth_ = 0, savedHeight_ = 0;
+  bool (*savedCheck_)() = nullptr;
+};
+
+// ---- what a user sees (both screen sizes)
+
+TEST_F(MainScreenTest, ButtonsAtTheirGridPlacesOnScreen) {
+  OpenSearchWindowHook = FakeSearch;
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr) << (g_shown.empty() ? 0 : *g_shown.begin());
+  EXPECT_FALSE(launcher_->isVisible());
+  EXPECT_EQ(s->Caption(), "Morvanta : Demonstration base");
+  // Aliases in the user's language on the buttons of slots 1, 3 and 19.
+  const std::pair<int, const char *> buttons[] = {{1, "GENERA"}, {3, "SPECIES"}, {19, "OCCURR"}};
+  const double E = s->Image1->width() / 135.0, F = s->Image1->height() / 73.0;
+  for (const auto &[slot, table] : buttons) {
+    SCOPED_TRACE(table);
+    QLabel *l = s->ButtonLabel(slot);
+    ASSERT_NE(l, nullptr);
+    const WorkArea *a = WorkAreaTable[static_cast<size_t>(WorkAreaOfTableName(table))];
+    EXPECT_EQ(ToWin1252(l->text()), TableAlias(a));
+    EXPECT_TRUE(l->isVisible());
+    const int c = (slot - 1) % 4, r = (slot - 1) / 4;
+    QWidget *shape = s->ButtonShape(slot);
+    EXPECT_EQ(shape->x(), s->Image1->x() + static_cast<int>(std::lround((35 * c + 2.7) * E)));
+    EXPECT_EQ(shape->y(), s->Image1->y() + static_cast<int>(std::lround((15 * r + 2.4) * F)));
+    EXPECT_EQ(l->x(), shape->x() + static_cast<int>(std::lround(E)));
+  }
+  EXPECT_EQ(s->ButtonLabel(2), nullptr);
+  EXPECT_EQ(s->ButtonLabel(20), nullptr);
+  // The main table's button is current and bold, in the label colour.
+  EXPECT_EQ(s->CurrentSlot(), 1);
+  EXPECT_TRUE(s->ButtonLabel(1)->font().bold());
+  EXPECT_FALSE(s->ButtonLabel(3)->font().bold());
+  // Every table with an alias is listed; LOCALITY has no button.
+  ASSERT_EQ(s->ListBox1->count(), 4);
+  const int loc = s->ListRowOfTable(4);
+  ASSERT_GE(loc, 0);
+  EXPECT_EQ(ToWin1252(s->ListBox1->item(loc)->text()),
+            TableAlias(WorkAreaTable[static_cast<size_t>(WorkAreaOfTableName("LOCALITY"))]));
+  // The gauge only on a window of at least 1100 x 850.
+  const bool large = s->Width() >= 1100 && s->Height() >= 850;
+  EXPECT_EQ(large, ScreenWidth() >= 1600);
+  EXPECT_EQ(s->PG->isVisible(), large);
+  EXPECT_EQ(s->Label2->isVisible(), large);
+  EXPECT_EQ(s->PG->maximum(), 23);
+  EXPECT_TRUE(s->BtGlobal->isEnabled());
+  EXPECT_FALSE(s->BtReorg->isEnabled());
+  EXPECT_TRUE(s->BtSort->isEnabled());
+  EXPECT_FALSE(s->btTree->isEnabled());  // no tree for GENERA
+
+  const QImage shot = s->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV1BXL"))));
+  // The panel colour inside every shape, left of the centred caption.
+  for (const auto &[slot, table] : buttons) {
+    QWidget *shape = s->ButtonShape(slot);
+    EXPECT_EQ(QColor(shot.pixel(shape->x() + 6, shape->y() + shape->height() / 2)), QColorOf(9498256)) << table;
+  }
+
+  // The list selects a table without a button: no button is current.
+  s->ListBox1->setCurrentRow(loc);
+  EXPECT_EQ(s->CurrentSlot(), 0);
+  EXPECT_FALSE(s->ButtonLabel(1)->font().bold());
+  EXPECT_FALSE(s->BtSort->isEnabled());
+  EXPECT_TRUE(s->BtRech->isEnabled());
+  // Enter in the list searches.
+  QTest::keyClick(s->ListBox1, Qt::Key_Return);
+  EXPECT_EQ(g_searches, 1);
+  EXPECT_NE(g_searchCaption.find(TableAlias(s->CurrentArea())), std::string::npos);
+  // A double click on a button selects its table and searches it.
+  QTest::mouseDClick(s->ButtonLabel(3), Qt::LeftButton);
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  EXPECT_EQ(g_searches, 2);
+  EXPECT_NE(g_searchCaption.find(GetText(s->ButtonLabel(3))), std::string::npos);
+  s->BtCloseClick();
+  Flush();
+}
+
+TEST_F(MainScreenTest, SmallScreen) {
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
+  vxtest::ExpectPassOnSmallScreen("*OnScreen*");
+}
+
+// ---- keys, sort orders, the tree view
+
+TEST_F(MainScreenTest, ArrowKeysAndTheSortChooserOnScreen) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  IndexExistsQuestionHook = KeepIndex;
+  QTest::keyClick(s->ListBox1, Qt::Key_Right);
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  EXPECT_TRUE(s->ButtonLabel(3)->font().bold());
+  EXPECT_FALSE(s->ButtonLabel(1)->font().bold());
+  QTest::keyClick(s->ListBox1, Qt::Key_Down);
+  EXPECT_EQ(s->CurrentSlot(), 19);
+  QTest::keyClick(s->ListBox1, Qt::Key_Up);
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  QTest::keyClick(s->ListBox1, Qt::Key_Right, Qt::ShiftModifier);  // with Shift: nothing
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  EXPECT_TRUE(s->btTree->isEnabled());
+
+  // Sort: the chooser lists SPECIES' order; OK sets it, the button turns italic.
+  QTimer::singleShot(0, [] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *c = qobject_cast<TMRV5 *>(w)) {
+        EXPECT_EQ(c->ListBox1->count(), 1);
+        QTest::mouseClick(c->BtOk, Qt::LeftButton);
+      }
+  });
+  QTest::mouseClick(s->BtSort, Qt::LeftButton);
+  Flush();
+  EXPECT_NE(s->CurrentArea()->secondIndex, nullptr);
+  EXPECT_TRUE(s->ButtonLabel(3)->font().italic());
+  EXPECT_TRUE(s->ButtonLabel(3)->font().bold());
+  EXPECT_EQ(GetText(s->BtSort), MsgText(700));
+  // Another button: the sorted one stays italic, no longer bold.
+  QTest::keyClick(s->ListBox1, Qt::Key_Left);
+  EXPECT_EQ(s->CurrentSlot(), 1);
+  EXPECT_TRUE(s->ButtonLabel(3)->font().italic());
+  EXPECT_FALSE(s->ButtonLabel(3)->font().bold());
+  EXPECT_EQ(GetText(s->BtSort), MsgText(633));
+  // Sort while an order is active removes it without a dialog.
+  s->SelectTableByButton(3);
+  QTest::mouseClick(s->BtSort, Qt::LeftButton);
+  EXPECT_EQ(s->CurrentArea()->secondIndex, nullptr);
+  EXPECT_FALSE(s->ButtonLabel(3)->font().italic());
+  EXPECT_EQ(GetText(s->BtSort), MsgText(633));
+  // OCCURR: its order is chosen by Enter, LOCALITY has none: no dialog, no order.
+  s->SelectTableByButton(19);
+  QTimer::singleShot(0, [] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *c = qobject_cast<TMRV5 *>(w)) QTest::keyClick(c->ListBox1, Qt::Key_Escape);
+  });
+  QTest::mouseClick(s->BtSort, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(s->CurrentArea()->secondIndex, nullptr);  // Esc chose nothing
+  s->BtCloseClick();
+  Flush();
+}
+
+std::string DumpOf(QTreeWidgetItem *item, int depth) {
+  std::string out;
+  for (int i = 0; i < item->childCount(); ++i) {
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + ToWin1252(item->child(i)->text(0)) + "\n";
+    out += DumpOf(item->child(i), depth + 1);
+  }
+  return out;
+}
+
+TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  s->SelectTableByButton(3);
+  QTest::mouseClick(s->btTree, Qt::LeftButton);
+  Flush();
+  TMrv10 *tree = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *t = qobject_cast<TMrv10 *>(w); t && t->isVisible()) tree = t;
+  ASSERT_NE(tree, nullptr) << (g_shown.empty() ? 0 : *g_shown.begin());
+  EXPECT_FALSE(s->isVisible());
+  QTreeWidgetItem *root = tree->TreeView1->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(ToWin1252(root->text(0)), TableAlias(s->CurrentArea()));
+  EXPECT_EQ(DumpOf(root, 0), TreeDumpText(tree->Nodes()));
+  EXPECT_NE(DumpOf(root, 0).find("JURASSIC\n  "), std::string::npos);
+  const QImage shot = tree->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("TMrv10"))));
+
+  // A double click on a species edits its record; a period opens nothing.
+  FormWindowHook = SaveForm;
+  QTreeWidgetItem *period = root->child(0);
+  QTreeWidgetItem *species = period->child(0);
+  tree->TreeView1->setCurrentItem(species);
+  emit tree->TreeView1->itemDoubleClicked(species, 0);
+  EXPECT_EQ(g_forms, 1);
+  tree->TreeView1->setCurrentItem(period);
+  QTest::mouseClick(tree->BtEdit, Qt::LeftButton);
+  EXPECT_EQ(g_forms, 1);
+  // Rebuild gives the same tree; Esc returns to the main screen.
+  QTest::mouseClick(tree->BtRebuild, Qt::LeftButton);
+  EXPECT_EQ(DumpOf(tree->TreeView1->topLevelItem(0), 0), TreeDumpText(tree->Nodes()));
+  QTest::keyClick(tree->TreeView1, Qt::Key_Escape);
+  Flush();
+  EXPECT_TRUE(s->isVisible());
+  EXPECT_TRUE(s->isEnabled());
+  s->BtCloseClick();
+  Flush();
+}
+
+// ---- global search, catalogues, closing
+
+TEST_F(MainScreenTest, GlobalSearchOpensTheChosenRecord) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  FormWindowHook = SaveForm;
+  QTest::mouseClick(s->BtGlobal, Qt::LeftButton);
+  EXPECT_TRUE(s->GroupBox1->isVisible());
+  ASSERT_EQ(s->ComboBox1->count(), 60);
+  ASSERT_EQ(s->GlobalItems().size(), 60u);
+  // The item keeps its table and record: its text is never parsed back.
+  const int row = 20;
+  const GlobalItem &item = s->GlobalItems()[static_cast<size_t>(s->ComboBox1->itemData(row).toInt())];
+  EXPECT_EQ(ToWin1252(s->ComboBox1->itemText(row)), item.text);
+  s->ComboBox1->hidePopup();
+  s->ComboBox1->setCurrentIndex(row);
+  QTest::mouseClick(s->BtGiOK, Qt::LeftButton);
+  EXPECT_EQ(g_forms, 1);
+  EXPECT_FALSE(s->GroupBox1->isVisible());
+  EXPECT_EQ(OpenTables(), 4);  // no table left open by the edit
+  s->BtCloseClick();
+  Flush();
+}
+
+TEST_F(MainScreenTest, CataloguesReportThroughTheirLabel) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  ProgramMessagesHook = WatchProgram;
+  // The demonstration catalogue with the status display on: the hook runs after every statement.
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "MRVWATCH.PRF",
+                  "#STATUS\r\n" + starttest::Slurp(dir_ / "bases" / "MRVDEMO" / "MRVCATAL.PRF"));
+  s->RunCatalogue("MRVWATCH.PRF");
+  Flush();
+  ASSERT_TRUE(screen_);
+  ASSERT_FALSE(g_duringProgram.empty());
+  // The label showed the program's progress; Close and Search were refused meanwhile.
+  bool sawProgress = false;
+  for (const std::string &d : g_duringProgram) {
+    EXPECT_EQ(d.substr(d.find('|')), "|open");
+    sawProgress = sawProgress || d.rfind("Genera, species", 0) == 0 || d.rfind("Done", 0) == 0;
+  }
+  EXPECT_TRUE(sawProgress);
+  EXPECT_EQ(g_searches, 0);
+  // The reference went with the label.
+  EXPECT_NE(g_labelRef, 0);
+  EXPECT_EQ(FindHostControl(g_labelRef, HostControlKind::Label), nullptr);
+  EXPECT_EQ(FindSymbolSlot("MRVLABEL", nullptr), 0);
+  EXPECT_EQ(OpenTables(), 4);
+  ProgramMessagesHook = savedMessages_;
+  s->BtCloseClick();
+  Flush();
+}
+
+TEST_F(MainScreenTest, RightClickRunsTheTablesProgram) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  const int32_t keep[] = {RecListLeft, RecListTop, RecListWidth, RecListHeight};
+  RecListLeft = RecListTop = RecListWidth = RecListHeight = -1;
+  // GENERA_R.PRF lies beside the base; its run fills the record list's unset bounds.
+  s->SelectTableByButton(3);
+  QTest::mousePress(s->ButtonLabel(1), Qt::RightButton);
+  EXPECT_EQ(s->CurrentSlot(), 1);
+  EXPECT_EQ(RecListLeft, s->x() + 100);
+  EXPECT_EQ(RecListWidth, s->Width() - 200);
+  EXPECT_FALSE(s->ProgramRunning());
+  // SPECIES has no program: nothing runs, the bounds stay.
+  RecListLeft = -1;
+  QTest::mousePress(s->ButtonLabel(3), Qt::RightButton);
+  EXPECT_EQ(s->CurrentSlot(), 3);
+  EXPECT_EQ(RecListLeft, -1);
+  RecListLeft = keep[0];
+  RecListTop = keep[1];
+  RecListWidth = keep[2];
+  RecListHeight = keep[3];
+  s->BtCloseClick();
+  Flush();
+}
+
+TEST_F(MainScreenTest, EveryWayOutClosesTheBase) {
+  ASSERT_NE(OpenBase(), nullptr);
+  RecordsAdded = 12;
+  QTest::mouseClick(screen_->BtClose, Qt::LeftButton);
+  ExpectBaseClosed("Close");
+  int32_t v = 0;
+
+  ASSERT_NE(OpenBase(), nullptr);
+  EXPECT_EQ(RecordsAdded, -7);  // read back from the registry
+  RecordsAdded = 3;
+  screen_->close();  // the window's close box and Alt+F4
+  ExpectBaseClosed("close box");
+
+  ASSERT_NE(OpenBase(), nullptr);
+  RecordsAdded = 5;
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "MRVCLOSE.PRF", "CLB\r\n");
+  screen_->RunCatalogue("MRVCLOSE.PRF");
+  ASSERT_TRUE(GetRegistryInt("VENDRIX.BASE.bases>MRVDEMO.RECORDSADDED", v));
+  EXPECT_EQ(v, 5);
+  ExpectBaseClosed("catalogue");
+}
+
+TEST_F(MainScreenTest, PanelColourAndFontCorrection) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  s->SetPanelColour(0x0000FF);
+  const QImage shot = s->grab().toImage();
+  QWidget *shape = s->ButtonShape(3);
+  EXPECT_EQ(QColor(shot.pixel(shape->x() + 6, shape->y() + shape->height() / 2)), QColor(255, 0, 0));
+  EXPECT_EQ(s->cpanel2->palette().color(QPalette::Active, QPalette::WindowText), QColorOf(0xFFFF00));
+  const int base = s->ButtonLabel(1)->font().pointSize();
+  s->UpDnClick(true);
+  EXPECT_EQ(ToWin1252(s->Cpanel->text()), "+" + std::to_string(s->Look().fontCorrection));
+  EXPECT_EQ(s->ButtonLabel(1)->font().pointSize(), base + 1);
+  for (int i = 0; i < 30; ++i) s->UpDnClick(true);
+  EXPECT_EQ(s->Look().fontCorrection, 20);
+  for (int i = 0; i < 30; ++i) s->UpDnClick(false);
+  EXPECT_EQ(s->Look().fontCorrection, 0);
+  EXPECT_EQ(s->Cpanel->text(), "");
+  s->BtCloseClick();
+  Flush();
+  int32_t v = 0;
+  ASSERT_TRUE(GetRegistryInt("VENDRIX.APP.BASE.bases>MRVDEMO.PANELCOL", v));
+  EXPECT_EQ(v, 0x0000FF);
+  EXPECT_EQ(BaseFontBGColour, 0x0000FF);
+}
+
+TEST_F(MainScreenTest, LoadErrorsLeaveTheLauncher) {
+  ASSERT_NE(OpenLauncher(), nullptr);
+  const fs::path b = dir_ / "bases" / "MRVDEMO";
+  const std::string app = starttest::Slurp(b / "MORVANTA.APP");
+  const std::string picture = starttest::Slurp(b / "MRVDEMO.BMP");
+  struct Case {
+    const char *name;
+    std::string app, picture;
+    int32_t error;
+  };
+  std::string noMain = app;
+  noMain.erase(noMain.find("M,GENERA\r\n"), 10);
+  const Case cases[] = {
+      {"table not open", app + "D,NOTHERE,5\r\n", picture, 51010101},
+      {"picture missing", app, "", 56011201},
+      {"picture damaged", app, "BM not a picture", 51010901},
+      {"parts missing", noMain, picture, 56011101},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_shown.clear();
+    starttest::Spit(b / "MORVANTA.APP", c.app);
+    fs::remove(b / "MRVDEMO.BMP");
+    if (!c.picture.empty()) starttest::Spit(b / "MRVDEMO.BMP", c.picture);
+    EXPECT_EQ(OpenBase(), nullptr);
+    EXPECT_TRUE(g_shown.count(c.error)) << (g_shown.empty() ? 0 : *g_shown.begin());
+    EXPECT_TRUE(launcher_->isVisible());
+    EXPECT_TRUE(launcher_->ListBox1->isEnabled());
+    for (QWidget *t : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TMRV1BXL *>(t), nullptr);
+    EXPECT_EQ(OpenTables(), 0);
+    EXPECT_EQ(BaseAppId, "");
+    EXPECT_EQ(BaseRelease, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// A scratch home with the demonstration base beside the program, the start screen and its
+// launcher of bases, for the window tests of the launcher and of an opened base.
+#pragma once
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "commands/HAMain2.h"
+#include "commands/HAMain2_testutil.h"
+#include "commands/HDSettings.h"
+#include "commands/win/HAMain2.h"
+#include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "support/HSmes3.h"
+#include "support/win/HWhooks.h"
+#include "taxonomy/HAMorvanta4.h"
+#include "taxonomy/win/HAMorvanta4.h"
+
+namespace demowin {
+
+namespace fs = std::filesystem;
+
+class DemoLauncherTest : public ::testing::Test {
+ protected:
+  // prefix names the scratch folder (kept short, so that screenshots show whole paths).
+  void SetUpDemo(const std::string &prefix) {
+    cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "config" / "Vendrix");
+    fs::create_directories(dir_ / "home" / "Documents");
+    env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
+    env_.Set("HOME", (dir_ / "home").string());
+    fs::create_directories(dir_ / "bases");
+    fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO", dir_ / "bases" / "MRVDEMO", fs::copy_options::recursive);
+    fs::create_directories(dir_ / "work");
+    InstallWindowHooks();
+    InstallLauncherWindow();
+    Language = 1;
+    savedDefinition_ = ReadTableDefinitionHook;
+  }
+  void TearDown() override {
+    if (launcher_) {
+      launcher_->setEnabled(true);
+      launcher_->Close();
+      Flush();
+    }
+    if (start_) {
+      start_->Close();
+      Flush();
+    }
+    CreateLauncherHook = nullptr;
+    LauncherShownHook = nullptr;
+    LoadMainScreenHook = nullptr;
+    ShowMainScreenHook = nullptr;
+    ReadTableDefinitionHook = savedDefinition_;
+    RemoveWindowHooks();
+    env_.Restore();
+    ClearMessageTable();
+    ClearOpenedBase();
+    BaseAppId = BaseFolderName = "NONE";
+    fs::current_path(cwd_);
+    fs::remove_all(dir_);
+  }
+  static void Flush() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+  std::string DemoStart() const { return (dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV").string(); }
+  // The start screen, then its library button.
+  TVX2MRV2 *OpenLauncher() {
+    start_ = new TVX2Base(nullptr);
+    start_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(start_->StartError(), 0);
+    EXPECT_TRUE(start_->BT_MRV->isEnabled());
+    WorkingDir = (dir_ / "work").string();
+    // Tables of a base carry their definitions.
+    ReadTableDefinitionHook = ReadTableDefinition;
+    QTest::mouseClick(start_->BT_MRV, Qt::LeftButton);
+    Flush();
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *l = qobject_cast<TVX2MRV2 *>(t)) launcher_ = l;
+    return launcher_;
+  }
+
+  QPointer<TVX2Base> start_;
+  QPointer<TVX2MRV2> launcher_;
+  fs::path cwd_, dir_;
+  int32_t (*savedDefinition_)(WorkArea *, int, void *) = nullptr;
+  starttest::ScopedEnv env_;
+};
+
+}  // namespace demowin
