@@ -273,6 +273,82 @@ TEST_F(MapWindow, CloseStoresTheFrame) {
   EXPECT_EQ(again->View().Y1, y1);
 }
 
+// The error dialog and the message boxes of a child process, written to its error output.
+void PrintShownError(void *, const std::string &, const std::string &, bool) {
+  std::fputs(("error shown " + std::to_string(StackIds().empty() ? 0 : StackIds().back()) + ";").c_str(), stderr);
+}
+int PrintBox(const std::string &caption, const std::string &, int, intptr_t) {
+  std::fputs(caption.c_str(), stderr);
+  return 1;
+}
+
+TEST_F(MapWindow, ObjectTypeFileChange) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string folder = program_ + "MAP/";
+  fs::copy_file(folder + "MRVMAP.MPT", folder + "OTHER.MPT");
+  WriteAll(folder + "EMPTY.MPT", "; no types\r\n");
+  WriteAll(folder + "EMPTY2.MPT", "; no types either\r\n");
+  struct Case {
+    const char *name, *current, *next;
+    bool used;
+    const char *after;
+  } cases[] = {
+      {"a readable file is used", "MRVMAP.MPT", "OTHER.MPT", true, "OTHER.MPT"},
+      {"an unreadable file leaves the old one", "MRVMAP.MPT", "EMPTY.MPT", false, "MRVMAP.MPT"},
+      {"the same file is nothing to do", "MRVMAP.MPT", "MRVMAP.MPT", true, "MRVMAP.MPT"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapCtx.MapConfigFile = c.current;
+    ASSERT_TRUE(ReadObjectTypes(w, c.current));
+    Shown().clear();
+    EXPECT_EQ(ChangeObjectTypeFile(c.next, w), c.used);
+    EXPECT_EQ(MapCtx.MapConfigFile, c.after);
+    EXPECT_TRUE(MapCtx.ObjectTypesLoaded);
+    EXPECT_EQ(Shown().size(), c.used ? 0u : 1u);  // the failed file was reported
+    ClearErrorStack();
+  }
+  // The old file fails too: the program cannot go on without object types.
+  MapCtx.MapConfigFile = "EMPTY2.MPT";
+  EXPECT_EXIT(
+      {
+        ErrorDialogHook = PrintShownError;
+        MsgBoxHook = PrintBox;
+        ChangeObjectTypeFile("EMPTY.MPT", w);
+      },
+      ::testing::ExitedWithCode(601 & 0xFF), "error shown [0-9]+;error shown [0-9]+;Deadly Error");
+}
+
+TEST_F(MapWindow, LanguageChangeReloadsTheMessages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The loader also takes the lines of the system language: German, as in the map program.
+  struct KeepLanguage {
+    uint8_t value = Language;
+    ~KeepLanguage() { Language = value; }
+  } keep;
+  Language = 0;
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(MapCtx.Language, 1);
+  const std::string english = MsgText(2066);
+  ChangeMapLanguage(0, w);
+  EXPECT_EQ(MapCtx.Language, 0);
+  EXPECT_NE(MsgText(2066), english);
+  EXPECT_FALSE(MsgText(2066).empty());
+  // Another language whose map messages cannot be loaded: shown, then the fatal stop.
+  fs::rename(program_ + "MMAP222.MSG", program_ + "MMAP222.away");
+  EXPECT_EXIT(
+      {
+        ErrorDialogHook = PrintShownError;
+        MsgBoxHook = PrintBox;
+        ChangeMapLanguage(1, w);
+      },
+      ::testing::ExitedWithCode(602 & 0xFF), "error shown 62030101;Deadly Error");
+  fs::rename(program_ + "MMAP222.away", program_ + "MMAP222.MSG");
+}
+
 TEST_F(MapWindow, UnloadClearsTheFiles) {
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
