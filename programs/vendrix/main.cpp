@@ -27,6 +27,7 @@
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
+#include "map/win/MP_start.h"
 #include "platform/qt/VxEndSignal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -71,6 +72,8 @@ int main(int argc, char **argv) {
   CreateCommandWindowHook = CreateCommandWindow;
   CreateIdeWindowHook = CreateIdeWindow;
   InstallLauncherWindow();  // the launcher of application bases
+  InstallMapPlugin();       // the search window shows found records on the map
+  InstallMapBusyCursor();   // the hourglass while the map draws
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");

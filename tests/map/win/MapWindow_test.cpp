@@ -30,14 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
 
-std::vector<std::string> &Boxes() {
-  static std::vector<std::string> boxes;
-  return boxes;
-}
-int CatchBox(const std::string &, const std::string &text, int, intptr_t) {
-  Boxes().push_back(text);
-  return 1;
-}
+constexpr auto CatchBox = CatchBoxAnswer<kIdOk>;
 
 class MapWindow : public MapTest {
  protected:
