@@ -16,10 +16,12 @@
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
 #include "map/MapStart.h"
+#include "common/vx_small_screen.h"
 #include "map/map_testutil.h"
 #include "map/win/MP_frame.h"
 #include "map/win/MP_inf.h"
 #include "map/win/MP_start.h"
+#include "platform/qt/VxScreen.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWError3.h"
@@ -249,6 +251,42 @@ TEST_F(MapWindow, MousePositionsIn64Bits) {
   EXPECT_GT(mx, 1296000 - 1296000 / w->MapArea()->width() - 2);
   EXPECT_LT(mx, 1296000);
   EXPECT_GT(my, 0);
+}
+
+TEST_F(MapWindow, MousePositionsOnA3840x2160Screen) {
+  if (!vxtest::InSmallScreenChild()) {
+    vxtest::ExpectPassOnScreen("screen-3840x2160.json", "MapWindow.MousePositionsOnA3840x2160Screen");
+    return;
+  }
+  ASSERT_EQ(ScreenWidth(), 3840);
+  ASSERT_EQ(ScreenHeight(), 2160);
+  MapCtx.Height = 2160;
+  MapCtx.Width = 3840;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  TAllMap *w = Start(ScreenWidth(), ScreenHeight());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->height(), 2125);
+  const int side = w->MapArea()->width();
+  ASSERT_GT(side, 1700);  // x times the world's 1296000 arc-seconds passes 2^31 from x 1657 on
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  const auto &f = w->State().LastFrame;
+  ASSERT_EQ(f[2], 1296000);
+  int64_t mx = 0, my = 0;
+  w->PixelToMap(side - 1, side - 1, mx, my);
+  EXPECT_EQ(mx, int64_t{side - 1} * f[2] / side + f[0]);
+  EXPECT_GT(mx, 1296000 - 1296000 / side - 2);
+  EXPECT_EQ(my, int64_t{side - 1} * f[3] / w->MapArea()->height() + f[1]);
+  // A band in the far corner of the map area selects a frame there.
+  const int x1 = side - 300, y1 = side / 2, x2 = side - 100, y2 = side / 2 + 200;
+  int64_t ex = 0, ey = 0;
+  w->PixelToMap(x1, y1, ex, ey);
+  w->AreaPress(x1, y1);
+  w->AreaMove(x2, y2);
+  w->AreaRelease(x2, y2);
+  EXPECT_LT(w->View().DX, 1296000 / 4);
+  EXPECT_LE(std::llabs(w->View().X1 - ex), w->View().DX);
+  EXPECT_GT(w->View().X1, 1000000);
 }
 
 TEST_F(MapWindow, CloseStoresTheFrame) {
