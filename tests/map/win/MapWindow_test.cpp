@@ -151,6 +151,32 @@ TEST_F(MapWindow, WorldPageOnTheMapArea) {
     }
   EXPECT_GT(seaPixels, img.width() * img.height() / 4);
   EXPECT_GT(coastPixels, 1000);
+  // Known places: open ocean in the sea colour (the coastlines are drawn on it, land is not
+  // filled), and the coast colour where the coastline crosses the equator.
+  struct Place {
+    const char *name;
+    double lon, lat;
+    bool coast;
+  } places[] = {
+      {"mid-Atlantic", -30, 0, false},     {"South Indian Ocean", 80, -45, false},
+      {"North Pacific", -170, 35, false},  {"Gabon coast", 9.35, 0, true},
+      {"Ecuador coast", -80.1, 0, true},   {"Somalia coast", 42.55, -0.4, true},
+  };
+  const auto &f = w->State().LastFrame;
+  for (const Place &p : places) {
+    SCOPED_TRACE(p.name);
+    const int x = static_cast<int>((Lon(p.lon) - f[0]) * img.width() / f[2]);
+    const int y = static_cast<int>((Lat(p.lat) - f[1]) * img.height() / f[3]);
+    ASSERT_TRUE(img.rect().contains(x, y));
+    if (!p.coast) {
+      EXPECT_EQ(img.pixel(x, y), seaRgb);
+      continue;
+    }
+    int near = 0;
+    for (int py = y - 4; py <= y + 4; ++py)
+      for (int px = x - 4; px <= x + 4; ++px) near += img.valid(px, py) && img.pixel(px, py) == coastRgb;
+    EXPECT_GT(near, 0) << x << "," << y;
+  }
 }
 
 TEST_F(MapWindow, KeysChangeTheFrame) {
