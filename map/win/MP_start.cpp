@@ -18,6 +18,7 @@
 #include "support/win/HWpos.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -27,7 +28,8 @@ constexpr int kStripHeight = 30;
 constexpr int kStatusHeight = 22;
 constexpr vxgdi::Colour kNoColour = -1;
 
-QString Q(const std::string &s) { return QString::fromStdString(s); }
+// Screen texts are Windows-1252 (the degree sign, German names).
+QString Q(const std::string &s) { return FromWin1252(s); }
 
 void BusyCursor(bool busy) {
   if (busy)
@@ -474,8 +476,8 @@ std::string TAllMap::PositionText(int x, int y) const {
   int64_t mx = 0, my = 0;
   PixelToMap(x, y, mx, my);
   std::string lat, lon;
-  ArcSecToText(static_cast<int32_t>(my), true, true, false, 0, true, lat);
-  ArcSecToText(static_cast<int32_t>(mx), false, true, false, 0, true, lon);
+  ArcSecToText(static_cast<int32_t>(my), true, true, false, -1, true, lat);
+  ArcSecToText(static_cast<int32_t>(mx), false, true, false, -1, true, lon);
   return lat + " * " + lon;
 }
 
@@ -505,7 +507,7 @@ void TAllMap::AreaPress(int x, int y) {
     bandX1_ = bandY1_ = 0;
     return;
   }
-  status_[4]->setText(Q("Pos " + IntStr(selectedObject_) + " - " + status_[0]->text().toStdString()));
+  status_[4]->setText(Q("Pos " + IntStr(selectedObject_) + " - " + ToWin1252(status_[0]->text())));
   area_->setCursor(Qt::SizeAllCursor);
 }
 

@@ -22,6 +22,7 @@
 #include "map/win/MP_inf.h"
 #include "map/win/MP_start.h"
 #include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWError3.h"
@@ -206,6 +207,88 @@ TEST_F(MapWindow, KeysChangeTheFrame) {
   QTest::keyClick(w, Qt::Key_Equal);
   QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);  // reset: the world again
   EXPECT_EQ(v.X2 - v.X1, 1296000);
+}
+
+TEST_F(MapWindow, FirstKeyOnlyRemovesTheSplashThenKeysAct) {
+  win_ = std::make_unique<TAllMap>(nullptr, Env());
+  TAllMap *w = win_.get();
+  ASSERT_EQ(w->StartError(), 0);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_EQ(w->State().DataState, 1);
+  MapView &v = w->View();
+  const int64_t dx0 = v.DX;
+  QTest::keyClick(w, Qt::Key_Equal, Qt::ShiftModifier);  // with a modifier too
+  EXPECT_EQ(w->State().DataState, 2);
+  EXPECT_EQ(v.DX, dx0);
+  QTest::keyClick(w, Qt::Key_Equal);
+  ASSERT_LT(v.DX, dx0);
+  struct Case {
+    const char *name;
+    Qt::Key key;
+    int64_t MapView::*edge;
+    int sign;
+  } cases[] = {
+      {"up", Qt::Key_Up, &MapView::Y1, -1},
+      {"down", Qt::Key_Down, &MapView::Y1, +1},
+      {"right", Qt::Key_Right, &MapView::X1, +1},
+      {"left", Qt::Key_Left, &MapView::X1, -1},
+      {"space", Qt::Key_Space, &MapView::X1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = v.*c.edge;
+    QTest::keyClick(w, c.key);
+    EXPECT_EQ((v.*c.edge > before) - (v.*c.edge < before), c.sign);
+  }
+  // Alt+X closes the window, which stores the map data and the configuration.
+  QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(w->State().DataState, 0);
+  EXPECT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+}
+
+TEST_F(MapWindow, StartLoadsTheFileList) {
+  WriteAll(program_ + "SITES.PTM", "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n129,,empty,Site B,1,0,0,N,31,0,0,W\r\n");
+  MapCtx.FileList[1] = program_ + "SITES.PTM";
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ListCount(MapObjects), 2);
+  EXPECT_EQ(MapCtx.LoadedFileCount, 1);
+  EXPECT_EQ(MapCtx.LoadedFiles[0], MsgText(2180));
+}
+
+TEST_F(MapWindow, StatusBarUnderTheCursor) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->StatusField(1)->text().startsWith(QStringLiteral(" 1 : ")));
+  const QImage img = w->MapImage();
+  const vxgdi::Colour coast = MapCtx.ObjectTypes[1].Color;
+  const QRgb coastRgb = qRgb(coast & 0xFF, (coast >> 8) & 0xFF, (coast >> 16) & 0xFF);
+  const vxgdi::Colour sea = MapCtx.SeaWaterColour;
+  const QRgb seaRgb = qRgb(sea & 0xFF, (sea >> 8) & 0xFF, (sea >> 16) & 0xFF);
+  QPoint onCoast(-1, -1), onSea(-1, -1);
+  for (int y = 0; y < img.height() && onCoast.x() < 0; ++y)
+    for (int x = 0; x < img.width() && onCoast.x() < 0; ++x)
+      if (img.pixel(x, y) == coastRgb) onCoast = QPoint(x, y);
+  const auto &f = w->State().LastFrame;
+  onSea = QPoint(static_cast<int>((Lon(-30) - f[0]) * img.width() / f[2]),
+                 static_cast<int>((Lat(0) - f[1]) * img.height() / f[3]));
+  ASSERT_GE(onCoast.x(), 0);
+  ASSERT_EQ(img.pixel(onSea), seaRgb);
+  w->AreaMove(onSea.x(), onSea.y());  // a move after a resize redraws first
+  w->AreaMove(onCoast.x(), onCoast.y());
+  EXPECT_EQ(w->StatusField(3)->text(), QStringLiteral("Coastline"));  // English names with language 1
+  EXPECT_TRUE(w->StatusField(0)->text().contains(QStringLiteral(" * ")));
+  w->AreaMove(onSea.x(), onSea.y());
+  EXPECT_TRUE(w->StatusField(3)->text().isEmpty());
+  // Near 0 N 30 W, with the degree sign of the screen texts.
+  const QString position = w->StatusField(0)->text();
+  EXPECT_EQ(position, FromWin1252(w->PositionText(onSea.x(), onSea.y())));
+  EXPECT_TRUE(position.contains(QStringLiteral("\u00B0"))) << position.toStdString();
+  EXPECT_TRUE(position.endsWith(QLatin1Char('W'))) << position.toStdString();
+  EXPECT_FALSE(position.contains(QStringLiteral("180"))) << position.toStdString();
 }
 
 TEST_F(MapWindow, Spinners) {
