@@ -74,6 +74,9 @@ char MapLanguageLetter() {
 int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
   const std::string &folder = env.programFolder;
   StartFolder() = folder;
+  // The map program has no system language setting: the loader's second letter stays German,
+  // so the map's own language picks its lines and German fills the gaps of the others.
+  Language = 0;
   if (!folder.empty()) ChangeDir(folder);  // a failure is ignored
   if (!CreateErrorStack()) return 1;
   if (folder.empty() || !InFolder(folder, "HSYSTEM.ERR") || LoadErrorFile(folder + "HSYSTEM") != 0 ||

@@ -2,6 +2,7 @@
 // spinners, mouse bands and the close that stores the frame.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -54,6 +55,7 @@ class MapWindow : public MapTest {
     FreeObjectArray();
     FreeErrorNames();  // each start loads the error names again
     MsgBoxHook = box_;
+    Language = language_;  // the start sets the system language
     MapTest::TearDown();
   }
   MapStartEnv Env(int w = 1600, int h = 1200) {
@@ -81,6 +83,7 @@ class MapWindow : public MapTest {
   std::string program_;
   std::unique_ptr<TAllMap> win_;
   MsgBoxHookFn box_ = nullptr;
+  uint8_t language_ = Language;
 };
 
 TEST_F(MapWindow, StartChecks) {
@@ -245,6 +248,19 @@ TEST_F(MapWindow, FirstKeyOnlyRemovesTheSplashThenKeysAct) {
   QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
   EXPECT_EQ(w->State().DataState, 0);
   EXPECT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+}
+
+TEST_F(MapWindow, StartInGerman) {
+  // Whatever the system language of the process, the map's language picks the texts.
+  Language = 1;
+  MapCtx.Language = 0;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(MapCtx.Language, 0);
+  EXPECT_EQ(MsgText(2066), "&Beenden");
+  EXPECT_EQ(w->findChild<QAction *>(QStringLiteral("MnExit"))->text(), QStringLiteral("&Beenden"));
 }
 
 TEST_F(MapWindow, StartLoadsTheFileList) {
@@ -463,12 +479,6 @@ TEST_F(MapWindow, ObjectTypeFileChange) {
 
 TEST_F(MapWindow, LanguageChangeReloadsTheMessages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The loader also takes the lines of the system language: German, as in the map program.
-  struct KeepLanguage {
-    uint8_t value = Language;
-    ~KeepLanguage() { Language = value; }
-  } keep;
-  Language = 0;
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(MapCtx.Language, 1);
