@@ -23,7 +23,44 @@ bool InFolder(const std::string &folder, const std::string &name) {
 bool LoadMapMessages(const std::string &folder, int mode, char letter) {
   return InFolder(folder, "VENDRIX2.MSG") && LoadMessageFile(folder + "VENDRIX2.MSG", mode, letter) == 0;
 }
+
+std::string &StartFolder() {
+  static std::string folder;
+  return folder;
+}
 }  // namespace
+
+const std::string &MapProgramFolder() { return StartFolder(); }
+
+int ReloadMapMessages(const std::string &folder) {
+  if (!LoadMapMessages(folder, kMessagesReset, MapLanguageLetter())) return 1;
+  if (!InFolder(folder, "MMAP222.MSG") ||
+      LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, MapLanguageLetter()) != 0)
+    return 2;
+  return 0;
+}
+
+bool ChangeObjectTypeFile(const std::string &fileName, void *owner) {
+  if (fileName == MapCtx.MapConfigFile) return true;
+  ReadObjectTypes(owner, fileName);  // shows its own errors
+  if (MapCtx.ObjectTypesLoaded) {
+    MapCtx.MapConfigFile = fileName;
+    return true;
+  }
+  ReadObjectTypes(owner, MapCtx.MapConfigFile);
+  if (!MapCtx.ObjectTypesLoaded) MapFatalStop(601);  // no object types: nothing can be drawn
+  return false;
+}
+
+void ChangeMapLanguage(int32_t language, void *owner) {
+  if (language == MapCtx.Language) return;
+  MapCtx.Language = language;
+  const int failed = ReloadMapMessages(StartFolder());
+  if (failed == 0) return;
+  PushErr(62030101, 0, StartFolder() + (failed == 1 ? "VENDRIX2.MSG" : "MMAP222.MSG"));
+  ShowError(owner, false, false);
+  MapFatalStop(602);
+}
 
 char MapLanguageLetter() {
   switch (MapCtx.Language) {
@@ -36,6 +73,10 @@ char MapLanguageLetter() {
 
 int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
   const std::string &folder = env.programFolder;
+  StartFolder() = folder;
+  // The map program has no system language setting: the loader's second letter stays German,
+  // so the map's own language picks its lines and German fills the gaps of the others.
+  Language = 0;
   if (!folder.empty()) ChangeDir(folder);  // a failure is ignored
   if (!CreateErrorStack()) return 1;
   if (folder.empty() || !InFolder(folder, "HSYSTEM.ERR") || LoadErrorFile(folder + "HSYSTEM") != 0 ||
@@ -51,8 +92,8 @@ int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
   if (!env.userFolderName.empty()) LocateUserDirectories(true, env.userFolderName);
   ReadStartConfig(owner);
   if (MapCtx.Language != language) {
-    if (!LoadMapMessages(folder, kMessagesReset, MapLanguageLetter())) return 7;
-    if (LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, MapLanguageLetter()) != 0) return 8;
+    const int failed = ReloadMapMessages(folder);
+    if (failed != 0) return 6 + failed;
   }
   if (CreateObjectArray() != 0) return 9;
   SetMapPaper(view, MapCtx.Format);

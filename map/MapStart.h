@@ -32,6 +32,18 @@ MapWindowSize MapStartWindowSize(int screenWidth, int screenHeight);
 void CloseMapProgram(MapView &view, int32_t &dataState, void *owner);
 // The letter of the map's language setting (0 D, 1 E, 2 S, 3 F, other D).
 char MapLanguageLetter();
+// The program folder of the last start, where the message files are reloaded from.
+const std::string &MapProgramFolder();
+// Reloads "VENDRIX2" (table reset) and "MMAP222.MSG" (merged) from folder in the language
+// of Language: 0, 1 when the first load failed, 2 when the second did.
+int ReloadMapMessages(const std::string &folder);
+// Another object-type file: it is read and becomes Data.MapConfigFile; when it fails the
+// old file is read again, and when that fails too the program ends (fatal stop 601).
+// True when the new file is in use.
+bool ChangeObjectTypeFile(const std::string &fileName, void *owner);
+// Another language: the messages are reloaded for it; a failed load is shown and ends the
+// program (fatal stop 602).
+void ChangeMapLanguage(int32_t language, void *owner);
 // The fatal stop: the "Deadly Error" box, then the program ends with exit code n (the
 // process status keeps n mod 256).
 [[noreturn]] void MapFatalStop(int n);

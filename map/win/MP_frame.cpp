@@ -7,12 +7,14 @@
 #include <QPushButton>
 
 #include "map/MapContext.h"
+#include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace {
-QString Q(const std::string &s) { return QString::fromStdString(s); }
+// Screen texts are Windows-1252 (the degree sign, German names).
+QString Q(const std::string &s) { return FromWin1252(s); }
 constexpr int kHeadings[4] = {2024, 2023, 2025, 2026};
 }  // namespace
 
@@ -41,7 +43,7 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
   Edit1->setGeometry(12, 180, 200, 24);
   connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &t) {
     if (!t.isEmpty()) BtName->setEnabled(true);
-    if (name_) *name_ = t.toStdString();
+    if (name_) *name_ = ToWin1252(t);
     anychange();
   });
   BtName = new QPushButton(Q(MsgText(2030)), this);
@@ -124,7 +126,7 @@ void TMapFrame::BtNameClick() {
   LbFile->setText(QStringLiteral("No file."));
   const QString f = QFileDialog::getOpenFileName(this, QString(), Q(MapCtx.LastMapImportDir),
                                                  QStringLiteral("Bitmap files (*.JPG *.jpg *.BMP *.bmp)"));
-  if (!f.isEmpty()) ChooseFile(f.toStdString());
+  if (!f.isEmpty()) ChooseFile(ToWin1252(f));
   anychange();
 }
 

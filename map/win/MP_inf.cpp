@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/os/osenv.h"
+#include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 
@@ -27,7 +28,7 @@ TMrvMapInfo::TMrvMapInfo(QWidget *owner) : TForm(owner, "TMrvMapInfo") {
   f.setPointSize(20);
   title->setFont(f);
   title->setStyleSheet(QStringLiteral("color: blue"));
-  Line(this, QString::fromStdString("Version " + VersionText(true)), 64, 22);
+  Line(this, FromWin1252("Version " + VersionText(true)), 64, 22);
   Line(this, QStringLiteral("Maps of the world in arc-seconds, part of Vendrix."), 92, 22);
   Line(this, QStringLiteral("Coastlines, rivers and borders: GSHHG, through GMT."), 118, 22);
   address_ = Line(this, QString::fromLatin1(kAddress), 150, 22);
@@ -36,7 +37,7 @@ TMrvMapInfo::TMrvMapInfo(QWidget *owner) : TForm(owner, "TMrvMapInfo") {
   // A click on the address opens it; the label is no link so the platform's own handler
   // never runs.
   address_->installEventFilter(this);
-  button_ = new QPushButton(QString::fromStdString(MsgText(170)), this);
+  button_ = new QPushButton(FromWin1252(MsgText(170)), this);
   button_->setGeometry(150, 190, 100, 28);
   SetButtonModalResult(button_, mrOk);
   SetCancelButton(button_);

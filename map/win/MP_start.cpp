@@ -17,6 +17,8 @@
 #include "map/win/MP_inf.h"
 #include "support/win/HWpos.h"
 #include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -26,7 +28,8 @@ constexpr int kStripHeight = 30;
 constexpr int kStatusHeight = 22;
 constexpr vxgdi::Colour kNoColour = -1;
 
-QString Q(const std::string &s) { return QString::fromStdString(s); }
+// Screen texts are Windows-1252 (the degree sign, German names).
+QString Q(const std::string &s) { return FromWin1252(s); }
 
 void BusyCursor(bool busy) {
   if (busy)
@@ -37,6 +40,22 @@ void BusyCursor(bool busy) {
 }  // namespace
 
 void InstallMapBusyCursor() { MapBusyHook = BusyCursor; }
+
+void InstallMapPlugin() { MapPluginHook = StartMapPlugin; }
+
+MapPluginResult StartMapPlugin(const MapPluginStart &start) {
+  auto *w = new TAllMap(static_cast<QWidget *>(start.owner), start);
+  if (w->StartError() != 0) {
+    const int err = w->StartError();
+    delete w;
+    return {err, nullptr};
+  }
+  w->SetCloseAction(CloseAction::Free);
+  if (!start.pointFile.empty()) LoadPointFile(start.pointFile, w, true);
+  if (!SetWorldFrame(w->View())) ShowError(w, false, false);
+  w->show();
+  return {0, w};
+}
 
 TMapArea::TMapArea(TAllMap *map) : QWidget(map), map_(map) {
   setObjectName(QStringLiteral("MainPB"));
@@ -64,17 +83,41 @@ void TMapArea::mouseReleaseEvent(QMouseEvent *e) {
 TAllMap::TAllMap(QWidget *owner, const MapStartEnv &env) : TForm(owner, "TAllMap") {
   setObjectName(QStringLiteral("AllMap"));
   SetKeyPreview(true);
-  screenWidth_ = env.screenWidth;
-  screenHeight_ = env.screenHeight;
   state_.Owner = this;
   startError_ = RunMapStart(env, view_, this);
   if (startError_ != 0) {
     ShowMsgBox("Error", MapStartErrorText(startError_), kMbOk, 0);
     return;
   }
+  SetUpWindow(env.screenWidth, env.screenHeight);
+}
+
+TAllMap::TAllMap(QWidget *owner, const MapPluginStart &start)
+    : TForm(owner, "TAllMap"), plugin_(true), closed_(start.closed) {
+  setObjectName(QStringLiteral("AllMap"));
+  SetKeyPreview(true);
+  state_.Owner = this;
+  state_.Caption = "Morvanta/Map Plugin for Vendrix";
+  startError_ = RunMapPluginStart(start, view_, this);
+  if (startError_ != 0) {
+    ShowMsgBox("Error", MapStartErrorText(startError_), kMbOk, 0);
+    return;
+  }
+  MapCtx.Height = start.height;
+  MapCtx.Width = start.width;
+  SetUpWindow(ScreenWidth(), ScreenHeight());
+}
+
+void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
+  screenWidth_ = screenWidth;
+  screenHeight_ = screenHeight;
   BuildControls();  // the captions come from the messages just loaded
+  if (plugin_) {
+    menu_->hide();
+    ImgEdit->hide();
+  }
   SetCaption(state_.Caption);
-  const MapWindowSize s = MapStartWindowSize(env.screenWidth, env.screenHeight);
+  const MapWindowSize s = MapStartWindowSize(screenWidth, screenHeight);
   resizing_ = true;
   SetBounds(s.left, s.top, s.width, s.height);
   resizing_ = false;
@@ -86,9 +129,16 @@ TAllMap::TAllMap(QWidget *owner, const MapStartEnv &env) : TForm(owner, "TAllMap
   resizePending_ = false;
 }
 
-TAllMap::~TAllMap() {
-  CloseMapProgram(view_, state_.DataState, this);
+TAllMap::~TAllMap() { CloseData(); }
+
+void TAllMap::CloseData() {
+  if (plugin_)
+    CloseMapPlugin(view_, state_.DataState, this);
+  else
+    CloseMapProgram(view_, state_.DataState, this);
 }
+
+int TAllMap::MenuHeight() const { return plugin_ ? 0 : menu_->sizeHint().height(); }
 
 void TAllMap::BuildControls() {
   menu_ = new QMenuBar(this);
@@ -171,7 +221,7 @@ void TAllMap::BuildControls() {
 }
 
 void TAllMap::LayoutArea() {
-  const int top = menu_->sizeHint().height();
+  const int top = MenuHeight();
   menu_->setGeometry(0, 0, width(), top);
   strip_->setGeometry(0, top, width(), kStripHeight);
   const int areaTop = top + kStripHeight;
@@ -198,7 +248,7 @@ void TAllMap::resizeEvent(QResizeEvent *e) {
     resize(width(), screenHeight_ - 28);
   }
   resizePending_ = true;
-  const int areaTop = menu_->sizeHint().height() + kStripHeight;
+  const int areaTop = MenuHeight() + kStripHeight;
   const int side = std::max(1, height() - areaTop - kStatusHeight);
   resize(side + 40, height());
   LayoutArea();
@@ -213,8 +263,15 @@ void TAllMap::showEvent(QShowEvent *e) {
 }
 
 void TAllMap::FormClose(CloseAction &action) {
-  CloseMapProgram(view_, state_.DataState, this);
+  CloseData();
   action = CloseAction::Free;
+  if (!plugin_) return;
+  // The plug-in hands control back to the window that opened it.
+  if (QWidget *caller = Owner()) {
+    caller->setEnabled(true);
+    caller->show();
+  }
+  if (closed_) closed_();
 }
 
 void TAllMap::RedrawMap() {
@@ -419,8 +476,8 @@ std::string TAllMap::PositionText(int x, int y) const {
   int64_t mx = 0, my = 0;
   PixelToMap(x, y, mx, my);
   std::string lat, lon;
-  ArcSecToText(static_cast<int32_t>(my), true, true, false, 0, true, lat);
-  ArcSecToText(static_cast<int32_t>(mx), false, true, false, 0, true, lon);
+  ArcSecToText(static_cast<int32_t>(my), true, true, false, -1, true, lat);
+  ArcSecToText(static_cast<int32_t>(mx), false, true, false, -1, true, lon);
   return lat + " * " + lon;
 }
 
@@ -450,7 +507,7 @@ void TAllMap::AreaPress(int x, int y) {
     bandX1_ = bandY1_ = 0;
     return;
   }
-  status_[4]->setText(Q("Pos " + IntStr(selectedObject_) + " - " + status_[0]->text().toStdString()));
+  status_[4]->setText(Q("Pos " + IntStr(selectedObject_) + " - " + ToWin1252(status_[0]->text())));
   area_->setCursor(Qt::SizeAllCursor);
 }
 

@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <string>
 
+#include "map/MapPlugin.h"
 #include "map/MapRedraw.h"
 #include "map/MapStart.h"
 #include "platform/gdi/VxGdi.h"
@@ -38,9 +40,13 @@ class TAllMap : public TForm {
  public:
   // env: program folder and screen size of the start.
   TAllMap(QWidget *owner, const MapStartEnv &env);
+  // The plug-in build inside the database program: no menus, no map configuration.
+  TAllMap(QWidget *owner, const MapPluginStart &start);
   ~TAllMap() override;
 
   int StartError() const { return startError_; }
+  bool IsPlugin() const { return plugin_; }
+  QMenuBar *MenuBar() const { return menu_; }
   void RedrawMap();
   void ResetMap();
   void Unload();
@@ -83,6 +89,9 @@ class TAllMap : public TForm {
   void showEvent(QShowEvent *e) override;
 
  private:
+  void SetUpWindow(int screenWidth, int screenHeight);
+  void CloseData();
+  int MenuHeight() const;
   void BuildControls();
   void LayoutArea();
   void ShowTopoControls();
@@ -95,6 +104,8 @@ class TAllMap : public TForm {
   vxgdi::Page page_;
   QImage image_;
   int startError_ = 0;
+  bool plugin_ = false;
+  std::function<void()> closed_;
   bool resizePending_ = false;
   bool resizing_ = false;
   int detailStep_ = 0;
@@ -118,3 +129,7 @@ class TAllMap : public TForm {
 
 // Sets MapBusyHook to the hourglass cursor.
 void InstallMapBusyCursor();
+// Sets MapPluginHook to StartMapPlugin.
+void InstallMapPlugin();
+// The map window in its plug-in build, shown modeless with the point file on the world map.
+MapPluginResult StartMapPlugin(const MapPluginStart &start);

@@ -9,5 +9,6 @@ class TForm;
 void CloseOnEndSignals(TForm *window);
 
 // Catches SIGINT and SIGTERM from the start on: a request that comes while the program is
-// still starting is kept and closes the window once CloseOnEndSignals is called.
+// still starting is kept and closes the window once CloseOnEndSignals is called. A modal box
+// open while a request waits (also one of the start) is closed as by its close button.
 void CatchEndSignals();

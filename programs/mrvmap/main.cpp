@@ -14,6 +14,7 @@
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
+  CatchEndSignals();  // a termination request during the start is not lost
   StrLibInit();
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();

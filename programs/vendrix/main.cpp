@@ -27,6 +27,7 @@
 #include "engine/win/HDMemo.h"
 #include "forms/HDFrRW2.h"
 #include "forms/win/HDForm6.h"
+#include "map/win/MP_start.h"
 #include "platform/qt/VxEndSignal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -73,6 +74,8 @@ int main(int argc, char **argv) {
   CreateIdeWindowHook = CreateIdeWindow;
   InstallLauncherWindow();  // the launcher of application bases
   InstallMainScreen();      // the main screen of an opened base
+  InstallMapPlugin();       // the search window shows found records on the map
+  InstallMapBusyCursor();   // the hourglass while the map draws
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");

@@ -11,11 +11,12 @@ namespace vxtest {
 // True in the child: the test that starts it skips itself there.
 inline bool InSmallScreenChild() { return qEnvironmentVariableIsSet("VX_SMALL_SCREEN_CHILD"); }
 
-// Expects the tests that gtestFilter selects to pass on the small screen.
-inline void ExpectPassOnSmallScreen(const QString &gtestFilter) {
+// Expects the tests that gtestFilter selects to pass on the screen of screenConfig (a file
+// of tests/qpa); the child is told by InSmallScreenChild.
+inline void ExpectPassOnScreen(const char *screenConfig, const QString &gtestFilter) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/screen-1024x768.json");
+  env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/" + screenConfig);
   env.insert("VX_SMALL_SCREEN_CHILD", "1");
   p.setProcessEnvironment(env);
   p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + gtestFilter});
@@ -24,5 +25,8 @@ inline void ExpectPassOnSmallScreen(const QString &gtestFilter) {
   EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
   EXPECT_TRUE(out.contains("PASSED")) << out.toStdString();
 }
+
+// Expects the tests that gtestFilter selects to pass on the small screen.
+inline void ExpectPassOnSmallScreen(const QString &gtestFilter) { ExpectPassOnScreen("screen-1024x768.json", gtestFilter); }
 
 }  // namespace vxtest

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,17 @@ inline void CatchDialog(void *, const std::string &, const std::string &extra, b
   Shown().push_back(extra);
   ShownIds().push_back(StackIds());
   ShownPassedOn().push_back(StackPassedOn());
+}
+
+// The texts of the message boxes shown, answered with Answer.
+inline std::vector<std::string> &Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+template <int Answer>
+int CatchBoxAnswer(const std::string &, const std::string &text, int, intptr_t) {
+  Boxes().push_back(text);
+  return Answer;
 }
 
 inline std::string ReadAll(const std::string &name) {

@@ -2,6 +2,7 @@
 // spinners, mouse bands and the close that stores the frame.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -16,10 +17,13 @@
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
 #include "map/MapStart.h"
+#include "common/vx_small_screen.h"
 #include "map/map_testutil.h"
 #include "map/win/MP_frame.h"
 #include "map/win/MP_inf.h"
 #include "map/win/MP_start.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWError3.h"
@@ -30,14 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
 
-std::vector<std::string> &Boxes() {
-  static std::vector<std::string> boxes;
-  return boxes;
-}
-int CatchBox(const std::string &, const std::string &text, int, intptr_t) {
-  Boxes().push_back(text);
-  return 1;
-}
+constexpr auto CatchBox = CatchBoxAnswer<kIdOk>;
 
 class MapWindow : public MapTest {
  protected:
@@ -58,6 +55,7 @@ class MapWindow : public MapTest {
     FreeObjectArray();
     FreeErrorNames();  // each start loads the error names again
     MsgBoxHook = box_;
+    Language = language_;  // the start sets the system language
     MapTest::TearDown();
   }
   MapStartEnv Env(int w = 1600, int h = 1200) {
@@ -85,6 +83,7 @@ class MapWindow : public MapTest {
   std::string program_;
   std::unique_ptr<TAllMap> win_;
   MsgBoxHookFn box_ = nullptr;
+  uint8_t language_ = Language;
 };
 
 TEST_F(MapWindow, StartChecks) {
@@ -156,6 +155,32 @@ TEST_F(MapWindow, WorldPageOnTheMapArea) {
     }
   EXPECT_GT(seaPixels, img.width() * img.height() / 4);
   EXPECT_GT(coastPixels, 1000);
+  // Known places: open ocean in the sea colour (the coastlines are drawn on it, land is not
+  // filled), and the coast colour where the coastline crosses the equator.
+  struct Place {
+    const char *name;
+    double lon, lat;
+    bool coast;
+  } places[] = {
+      {"mid-Atlantic", -30, 0, false},     {"South Indian Ocean", 80, -45, false},
+      {"North Pacific", -170, 35, false},  {"Gabon coast", 9.35, 0, true},
+      {"Ecuador coast", -80.1, 0, true},   {"Somalia coast", 42.55, -0.4, true},
+  };
+  const auto &f = w->State().LastFrame;
+  for (const Place &p : places) {
+    SCOPED_TRACE(p.name);
+    const int x = static_cast<int>((Lon(p.lon) - f[0]) * img.width() / f[2]);
+    const int y = static_cast<int>((Lat(p.lat) - f[1]) * img.height() / f[3]);
+    ASSERT_TRUE(img.rect().contains(x, y));
+    if (!p.coast) {
+      EXPECT_EQ(img.pixel(x, y), seaRgb);
+      continue;
+    }
+    int near = 0;
+    for (int py = y - 4; py <= y + 4; ++py)
+      for (int px = x - 4; px <= x + 4; ++px) near += img.valid(px, py) && img.pixel(px, py) == coastRgb;
+    EXPECT_GT(near, 0) << x << "," << y;
+  }
 }
 
 TEST_F(MapWindow, KeysChangeTheFrame) {
@@ -185,6 +210,101 @@ TEST_F(MapWindow, KeysChangeTheFrame) {
   QTest::keyClick(w, Qt::Key_Equal);
   QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);  // reset: the world again
   EXPECT_EQ(v.X2 - v.X1, 1296000);
+}
+
+TEST_F(MapWindow, FirstKeyOnlyRemovesTheSplashThenKeysAct) {
+  win_ = std::make_unique<TAllMap>(nullptr, Env());
+  TAllMap *w = win_.get();
+  ASSERT_EQ(w->StartError(), 0);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_EQ(w->State().DataState, 1);
+  MapView &v = w->View();
+  const int64_t dx0 = v.DX;
+  QTest::keyClick(w, Qt::Key_Equal, Qt::ShiftModifier);  // with a modifier too
+  EXPECT_EQ(w->State().DataState, 2);
+  EXPECT_EQ(v.DX, dx0);
+  QTest::keyClick(w, Qt::Key_Equal);
+  ASSERT_LT(v.DX, dx0);
+  struct Case {
+    const char *name;
+    Qt::Key key;
+    int64_t MapView::*edge;
+    int sign;
+  } cases[] = {
+      {"up", Qt::Key_Up, &MapView::Y1, -1},
+      {"down", Qt::Key_Down, &MapView::Y1, +1},
+      {"right", Qt::Key_Right, &MapView::X1, +1},
+      {"left", Qt::Key_Left, &MapView::X1, -1},
+      {"space", Qt::Key_Space, &MapView::X1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t before = v.*c.edge;
+    QTest::keyClick(w, c.key);
+    EXPECT_EQ((v.*c.edge > before) - (v.*c.edge < before), c.sign);
+  }
+  // Alt+X closes the window, which stores the map data and the configuration.
+  QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(w->State().DataState, 0);
+  EXPECT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
+}
+
+TEST_F(MapWindow, StartInGerman) {
+  // Whatever the system language of the process, the map's language picks the texts.
+  Language = 1;
+  MapCtx.Language = 0;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(MapCtx.Language, 0);
+  EXPECT_EQ(MsgText(2066), "&Beenden");
+  EXPECT_EQ(w->findChild<QAction *>(QStringLiteral("MnExit"))->text(), QStringLiteral("&Beenden"));
+}
+
+TEST_F(MapWindow, StartLoadsTheFileList) {
+  WriteAll(program_ + "SITES.PTM", "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n129,,empty,Site B,1,0,0,N,31,0,0,W\r\n");
+  MapCtx.FileList[1] = program_ + "SITES.PTM";
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ListCount(MapObjects), 2);
+  EXPECT_EQ(MapCtx.LoadedFileCount, 1);
+  EXPECT_EQ(MapCtx.LoadedFiles[0], MsgText(2180));
+}
+
+TEST_F(MapWindow, StatusBarUnderTheCursor) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->StatusField(1)->text().startsWith(QStringLiteral(" 1 : ")));
+  const QImage img = w->MapImage();
+  const vxgdi::Colour coast = MapCtx.ObjectTypes[1].Color;
+  const QRgb coastRgb = qRgb(coast & 0xFF, (coast >> 8) & 0xFF, (coast >> 16) & 0xFF);
+  const vxgdi::Colour sea = MapCtx.SeaWaterColour;
+  const QRgb seaRgb = qRgb(sea & 0xFF, (sea >> 8) & 0xFF, (sea >> 16) & 0xFF);
+  QPoint onCoast(-1, -1), onSea(-1, -1);
+  for (int y = 0; y < img.height() && onCoast.x() < 0; ++y)
+    for (int x = 0; x < img.width() && onCoast.x() < 0; ++x)
+      if (img.pixel(x, y) == coastRgb) onCoast = QPoint(x, y);
+  const auto &f = w->State().LastFrame;
+  onSea = QPoint(static_cast<int>((Lon(-30) - f[0]) * img.width() / f[2]),
+                 static_cast<int>((Lat(0) - f[1]) * img.height() / f[3]));
+  ASSERT_GE(onCoast.x(), 0);
+  ASSERT_EQ(img.pixel(onSea), seaRgb);
+  w->AreaMove(onSea.x(), onSea.y());  // a move after a resize redraws first
+  w->AreaMove(onCoast.x(), onCoast.y());
+  EXPECT_EQ(w->StatusField(3)->text(), QStringLiteral("Coastline"));  // English names with language 1
+  EXPECT_TRUE(w->StatusField(0)->text().contains(QStringLiteral(" * ")));
+  w->AreaMove(onSea.x(), onSea.y());
+  EXPECT_TRUE(w->StatusField(3)->text().isEmpty());
+  // Near 0 N 30 W, with the degree sign of the screen texts.
+  const QString position = w->StatusField(0)->text();
+  EXPECT_EQ(position, FromWin1252(w->PositionText(onSea.x(), onSea.y())));
+  EXPECT_TRUE(position.contains(QStringLiteral("\u00B0"))) << position.toStdString();
+  EXPECT_TRUE(position.endsWith(QLatin1Char('W'))) << position.toStdString();
+  EXPECT_FALSE(position.contains(QStringLiteral("180"))) << position.toStdString();
 }
 
 TEST_F(MapWindow, Spinners) {
@@ -258,6 +378,42 @@ TEST_F(MapWindow, MousePositionsIn64Bits) {
   EXPECT_GT(my, 0);
 }
 
+TEST_F(MapWindow, MousePositionsOnA3840x2160Screen) {
+  if (!vxtest::InSmallScreenChild()) {
+    vxtest::ExpectPassOnScreen("screen-3840x2160.json", "MapWindow.MousePositionsOnA3840x2160Screen");
+    return;
+  }
+  ASSERT_EQ(ScreenWidth(), 3840);
+  ASSERT_EQ(ScreenHeight(), 2160);
+  MapCtx.Height = 2160;
+  MapCtx.Width = 3840;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  TAllMap *w = Start(ScreenWidth(), ScreenHeight());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->height(), 2125);
+  const int side = w->MapArea()->width();
+  ASSERT_GT(side, 1700);  // x times the world's 1296000 arc-seconds passes 2^31 from x 1657 on
+  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  const auto &f = w->State().LastFrame;
+  ASSERT_EQ(f[2], 1296000);
+  int64_t mx = 0, my = 0;
+  w->PixelToMap(side - 1, side - 1, mx, my);
+  EXPECT_EQ(mx, int64_t{side - 1} * f[2] / side + f[0]);
+  EXPECT_GT(mx, 1296000 - 1296000 / side - 2);
+  EXPECT_EQ(my, int64_t{side - 1} * f[3] / w->MapArea()->height() + f[1]);
+  // A band in the far corner of the map area selects a frame there.
+  const int x1 = side - 300, y1 = side / 2, x2 = side - 100, y2 = side / 2 + 200;
+  int64_t ex = 0, ey = 0;
+  w->PixelToMap(x1, y1, ex, ey);
+  w->AreaPress(x1, y1);
+  w->AreaMove(x2, y2);
+  w->AreaRelease(x2, y2);
+  EXPECT_LT(w->View().DX, 1296000 / 4);
+  EXPECT_LE(std::llabs(w->View().X1 - ex), w->View().DX);
+  EXPECT_GT(w->View().X1, 1000000);
+}
+
 TEST_F(MapWindow, CloseStoresTheFrame) {
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
@@ -271,6 +427,76 @@ TEST_F(MapWindow, CloseStoresTheFrame) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->View().X1, x1);
   EXPECT_EQ(again->View().Y1, y1);
+}
+
+// The error dialog and the message boxes of a child process, written to its error output.
+void PrintShownError(void *, const std::string &, const std::string &, bool) {
+  std::fputs(("error shown " + std::to_string(StackIds().empty() ? 0 : StackIds().back()) + ";").c_str(), stderr);
+}
+int PrintBox(const std::string &caption, const std::string &, int, intptr_t) {
+  std::fputs(caption.c_str(), stderr);
+  return 1;
+}
+
+TEST_F(MapWindow, ObjectTypeFileChange) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string folder = program_ + "MAP/";
+  fs::copy_file(folder + "MRVMAP.MPT", folder + "OTHER.MPT");
+  WriteAll(folder + "EMPTY.MPT", "; no types\r\n");
+  WriteAll(folder + "EMPTY2.MPT", "; no types either\r\n");
+  struct Case {
+    const char *name, *current, *next;
+    bool used;
+    const char *after;
+  } cases[] = {
+      {"a readable file is used", "MRVMAP.MPT", "OTHER.MPT", true, "OTHER.MPT"},
+      {"an unreadable file leaves the old one", "MRVMAP.MPT", "EMPTY.MPT", false, "MRVMAP.MPT"},
+      {"the same file is nothing to do", "MRVMAP.MPT", "MRVMAP.MPT", true, "MRVMAP.MPT"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapCtx.MapConfigFile = c.current;
+    ASSERT_TRUE(ReadObjectTypes(w, c.current));
+    Shown().clear();
+    EXPECT_EQ(ChangeObjectTypeFile(c.next, w), c.used);
+    EXPECT_EQ(MapCtx.MapConfigFile, c.after);
+    EXPECT_TRUE(MapCtx.ObjectTypesLoaded);
+    EXPECT_EQ(Shown().size(), c.used ? 0u : 1u);  // the failed file was reported
+    ClearErrorStack();
+  }
+  // The old file fails too: the program cannot go on without object types.
+  MapCtx.MapConfigFile = "EMPTY2.MPT";
+  EXPECT_EXIT(
+      {
+        ErrorDialogHook = PrintShownError;
+        MsgBoxHook = PrintBox;
+        ChangeObjectTypeFile("EMPTY.MPT", w);
+      },
+      ::testing::ExitedWithCode(601 & 0xFF), "error shown [0-9]+;error shown [0-9]+;Deadly Error");
+}
+
+TEST_F(MapWindow, LanguageChangeReloadsTheMessages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(MapCtx.Language, 1);
+  const std::string english = MsgText(2066);
+  ChangeMapLanguage(0, w);
+  EXPECT_EQ(MapCtx.Language, 0);
+  EXPECT_NE(MsgText(2066), english);
+  EXPECT_FALSE(MsgText(2066).empty());
+  // Another language whose map messages cannot be loaded: shown, then the fatal stop.
+  fs::rename(program_ + "MMAP222.MSG", program_ + "MMAP222.away");
+  EXPECT_EXIT(
+      {
+        ErrorDialogHook = PrintShownError;
+        MsgBoxHook = PrintBox;
+        ChangeMapLanguage(1, w);
+      },
+      ::testing::ExitedWithCode(602 & 0xFF), "error shown 62030101;Deadly Error");
+  fs::rename(program_ + "MMAP222.away", program_ + "MMAP222.MSG");
 }
 
 TEST_F(MapWindow, UnloadClearsTheFiles) {

@@ -1,0 +1,150 @@
+// The map window in its plug-in build, started through the hook that the database
+// program's search window calls: the records of a point file on the world map.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <filesystem>
+
+#include "map/MP_ini.h"
+#include "map/MP_open.h"
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/MapPlugin.h"
+#include "map/map_testutil.h"
+#include "map/win/MP_start.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace maptest;
+
+constexpr auto CancelBox = CatchBoxAnswer<kIdCancel>;
+
+class MapPlugin : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_TRUE(fs::exists(std::string(VX_BIN_DIR) + "/map/D0.TAB")) << "the build makes the sets with gmt";
+    data_ = dir_.Path("MAP") + "/";
+    fs::copy(std::string(VX_BIN_DIR) + "/map", data_, fs::copy_options::recursive);
+    hook_ = MapPluginHook;
+    box_ = MsgBoxHook;
+    MsgBoxHook = CancelBox;
+    Boxes().clear();
+    caller_.show();
+  }
+  void TearDown() override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MapPluginHook = hook_;
+    MsgBoxHook = box_;
+    FreeObjectArray();
+    FreeErrorNames();
+    MapTest::TearDown();
+  }
+  MapPluginStart Start(const std::string &pointFile) {
+    MapPluginStart s;
+    s.owner = &caller_;
+    s.dataFolder = data_;
+    s.pointFile = pointFile;
+    s.closed = [this] { ++closed_; };
+    return s;
+  }
+  std::string data_;
+  TForm caller_{nullptr, "TSearch"};
+  int closed_ = 0;
+  MapPluginFn hook_ = nullptr;
+  MsgBoxHookFn box_ = nullptr;
+};
+
+// Pixels within r pixels of (x, y) that differ between two pictures of the same size.
+int DifferentNear(const QImage &a, const QImage &b, int x, int y, int r) {
+  int n = 0;
+  for (int py = std::max(0, y - r); py <= std::min(a.height() - 1, y + r); ++py)
+    for (int px = std::max(0, x - r); px <= std::min(a.width() - 1, x + r); ++px) n += a.pixel(px, py) != b.pixel(px, py);
+  return n;
+}
+
+TEST_F(MapPlugin, WithoutTheWindowLibraryNothingStarts) {
+  EXPECT_EQ(MapPluginHook(Start("")).startError, kMapPluginNoWindow);
+  EXPECT_EQ(MapPluginHook(Start("")).window, nullptr);
+}
+
+TEST_F(MapPlugin, FoundRecordsShowOnTheWorldMap) {
+  // A map configuration that the plug-in must not read: the plug-in keeps its own size.
+  MapCtx.Height = 700;
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  const std::string cfg = ReadAll(dir_.Path("user") + "/MrvMap.cfg");
+  ResetMapContext();
+  // Two sample sites in open ocean.
+  const std::string finds = dir_.Path("FINDS.PTM");
+  WriteAll(finds,
+           "; found records\r\n"
+           "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n"
+           "129,,empty,Site B,30,0,0,S,90,0,0,E\r\n");
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(finds));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->IsPlugin());
+  EXPECT_FALSE(w->MenuBar()->isVisibleTo(w));
+  EXPECT_EQ(w->height(), 580);
+  EXPECT_EQ(ListCount(MapObjects), 2);
+  EXPECT_EQ(w->View().DX, 1296000);  // the world
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  w->RedrawMap();
+  w->RedrawMap();
+  QTest::keyClick(w, Qt::Key_Space);  // past the splash box
+  const QImage shown = w->MapImage();
+  // The same map without the objects: the symbols were drawn where the sites lie.
+  w->Unload();
+  const QImage empty = w->MapImage();
+  ASSERT_EQ(shown.size(), empty.size());
+  const auto &f = w->State().LastFrame;
+  struct Site {
+    int64_t x, y;
+  } sites[] = {{Lon(-30), Lat(0)}, {Lon(90), Lat(-30)}};
+  for (const Site &s : sites) {
+    const int px = static_cast<int>((s.x - f[0]) * shown.width() / f[2]);
+    const int py = static_cast<int>((s.y - f[1]) * shown.height() / f[3]);
+    EXPECT_GT(DifferentNear(shown, empty, px, py, 4), 0) << px << "," << py;
+  }
+  EXPECT_EQ(DifferentNear(shown, empty, shown.width() / 2, 10, 8), 0);  // the Arctic stays as it was
+  caller_.setEnabled(false);  // as the search window does while its map is open
+  w->Close();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_TRUE(caller_.isEnabled());
+  EXPECT_TRUE(caller_.isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(w);
+  EXPECT_FALSE(IsListRegistered(MapObjects));
+  EXPECT_EQ(ReadAll(dir_.Path("user") + "/MrvMap.cfg"), cfg);  // no configuration written
+}
+
+TEST_F(MapPlugin, FailedStartIsReportedAndTheCallerGoesOn) {
+  InstallMapPlugin();
+  fs::remove(data_ + "D0.TAB");
+  const MapPluginResult r = MapPluginHook(Start(""));
+  EXPECT_EQ(r.startError, 9);
+  EXPECT_EQ(r.window, nullptr);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "Error 9 occurred while starting the GIS.");
+  EXPECT_EQ(closed_, 0);
+  EXPECT_TRUE(caller_.isEnabled());
+  EXPECT_TRUE(caller_.isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget *top : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TAllMap *>(top), nullptr);
+  EXPECT_FALSE(IsListRegistered(MapObjects));
+  for (RecordList &l : VectorIndexLists) EXPECT_FALSE(IsListRegistered(l));
+  // Nothing of the failed start is in the way of the next one.
+  fs::copy_file(std::string(VX_BIN_DIR) + "/map/D0.TAB", data_ + "D0.TAB");
+  const MapPluginResult again = MapPluginHook(Start(""));
+  ASSERT_EQ(again.startError, 0);
+  static_cast<TAllMap *>(again.window)->Close();
+}
+}  // namespace
