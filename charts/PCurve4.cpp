@@ -510,19 +510,13 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
   if (mode != 1) return 0;
   std::string name = ChartFiles.targetFile;
   const int32_t format = ps.fileFormat == 4 ? 1 : ps.fileFormat;
-  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
   if (format < 0 || format > 3) return PushErr(kLdWritePage, 0, name);
-  ForceExt(name, kExt[format], 255);
+  const ChartPageWrite w = WriteChartPage(*page, format, name, writeImage);
   ChartFiles.targetFile = name;
-  if (format <= 1) {
-    const bool was = ps.enhancedWmf;
-    ps.enhancedWmf = format == 0;
-    const int32_t r = SavePageMetafile(*page, name, 0, 0);
-    ps.enhancedWmf = was;
-    if (r != 0) return PushErr(kLdWritePage, 0, name + " (" + IntStr(r) + ")");
-  } else {
-    if (!writeImage) return PushErr(kLdNoPicture, 0, name);
-    if (int32_t r = writeImage(name); r != 0) return PushErr(kLdWritePage, r, name);
+  if (w.noPicture) return PushErr(kLdNoPicture, 0, name);
+  if (w.error != 0) {
+    if (format <= 1) return PushErr(kLdWritePage, 0, name + " (" + IntStr(w.error) + ")");
+    return PushErr(kLdWritePage, w.error, name);
   }
   writtenFile = name;
   return 0;

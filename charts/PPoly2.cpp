@@ -498,21 +498,12 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
   if (!exportFile) return result;
   const int32_t format = ps.fileFormat;
   if (format == 4) return result;  // HTML is no output of this chart
-  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
   std::string name = ChartFiles.targetFile;
   if (format < 0 || format > 3) return PushErr(kPgWritePage, 0, name);
-  ForceExt(name, kExt[format], 255);
+  const ChartPageWrite w = WriteChartPage(*page, format, name, writeImage);
   ChartFiles.targetFile = name;
-  if (format <= 1) {
-    const bool was = ps.enhancedWmf;
-    ps.enhancedWmf = format == 0;
-    const int32_t r = SavePageMetafile(*page, name, 0, 0);
-    ps.enhancedWmf = was;
-    if (r != 0) return PushErr(kPgWritePage, r, name);
-  } else {
-    if (!writeImage) return PushErr(kPgNoPicture, 0, name);
-    if (int32_t r = writeImage(name); r != 0) return PushErr(kPgWritePage, r, name);
-  }
+  if (w.noPicture) return PushErr(kPgNoPicture, 0, name);
+  if (w.error != 0) return PushErr(kPgWritePage, w.error, name);
   writtenFile = name;
   return result;
 }

@@ -181,6 +181,20 @@ void TChartWindowBase::ActivationRedraw() {
 
 bool TChartWindowBase::PageDialog() { return ShowPaperFormatDialog(this); }
 
+bool TChartWindowBase::PageDialogKeepingMargins() {
+  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
+  PageDialogOptions o;
+  o.allowNoMargins = false;
+  o.vendrixPlugin = !ChartRunInMGraph2;
+  const bool changed = ShowPageSettingsDialog(this, o);
+  const int32_t f = PageSettings.fileFormat;
+  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 3) {
+    ForceExt(ChartFiles.targetFile, kExt[f], 255);
+    Quiet(etfile, ChartFiles.targetFile);
+  }
+  return changed;
+}
+
 void TChartWindowBase::Button4Click() {
   if (PageDialog()) CheckPaperFormat();
   RedrawChart();

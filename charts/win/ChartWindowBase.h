@@ -77,6 +77,9 @@ class TChartWindowBase : public TForm {
   // The page dialog (the paper format dialog of the reference window); true when the paper
   // changed.
   virtual bool PageDialog();
+  // The page settings dialog without the no-margins choice; the target file takes the
+  // extension of the chosen format.
+  bool PageDialogKeepingMargins();
   virtual void AxisDialog() {}
   // The target file's extension after the target edit is left: WMF in the reference window.
   virtual void TakeTargetName();

@@ -27,7 +27,6 @@ std::string AskScaleFile(QWidget *owner) {
   return name.isEmpty() ? std::string() : ToWin1252(name);
 }
 
-const char *const kExtOfFormat[] = {"EMF", "WMF", "JPG", "BMP"};
 }  // namespace
 
 Tpcurv::Tpcurv(QWidget *owner, bool vendrixPlugin)
@@ -247,18 +246,7 @@ void Tpcurv::lhfoClick() {
   RedrawChart();
 }
 
-bool Tpcurv::PageDialog() {
-  PageDialogOptions o;
-  o.allowNoMargins = false;
-  o.vendrixPlugin = !ChartRunInMGraph2;
-  const bool changed = ShowPageSettingsDialog(this, o);
-  const int32_t f = PageSettings.fileFormat;
-  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 3) {
-    ForceExt(ChartFiles.targetFile, kExtOfFormat[f], 255);
-    Quiet(etfile, ChartFiles.targetFile);
-  }
-  return changed;
-}
+bool Tpcurv::PageDialog() { return PageDialogKeepingMargins(); }
 
 void Tpcurv::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 

@@ -30,7 +30,6 @@ std::string AskScale(QWidget *owner) {
   return name.isEmpty() ? std::string() : ToWin1252(name);
 }
 
-const char *const kExtOfFormat[] = {"EMF", "WMF", "JPG", "BMP", "WMF"};
 }  // namespace
 
 TPpolygon::TPpolygon(QWidget *owner, bool vendrixPlugin)
@@ -322,18 +321,7 @@ void TPpolygon::lpfoClick() {
   RedrawChart();
 }
 
-bool TPpolygon::PageDialog() {
-  PageDialogOptions o;
-  o.allowNoMargins = false;
-  o.vendrixPlugin = !ChartRunInMGraph2;
-  const bool changed = ShowPageSettingsDialog(this, o);
-  const int32_t f = PageSettings.fileFormat;
-  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 4) {
-    ForceExt(ChartFiles.targetFile, kExtOfFormat[f], 255);
-    Quiet(etfile, ChartFiles.targetFile);
-  }
-  return changed;
-}
+bool TPpolygon::PageDialog() { return PageDialogKeepingMargins(); }
 
 void TPpolygon::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 
