@@ -48,28 +48,21 @@ bool Missing(double v) { return v == kLdMissing; }
 
 int32_t ReadNamedScale(const std::string &fileName, std::vector<ScaleEntry> &entries) {
   entries.clear();
-  std::string name = fileName;
-  TextFile f;
-  if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(r, kLdScaleOpen, fileName);
-  std::string line;
-  int32_t r = 0;
-  while (ReadTextLine(f, line, 255)) {
-    if (line.empty() || line[0] == ';') continue;
+  const ScaleFileRead read = ReadScaleLines(fileName, 255, [&](const std::string &text, int) -> int32_t {
+    std::string line = text;
     const size_t first = line.find('\t');
-    if (first == std::string::npos) continue;
+    if (first == std::string::npos) return 0;
     const size_t last = line.rfind('\t');
     if (last != first) line.erase(last, 20);  // the third column
     double v = 0;
-    if (ParseReal(TrimmedCopy(line.substr(first + 1, 10)), v) != 0) continue;
-    if (entries.size() >= kLdListMax) {
-      r = PushErr(kLdScaleFull, 0, fileName);
-      break;
-    }
+    if (ParseReal(TrimmedCopy(line.substr(first + 1, 10)), v) != 0) return 0;
+    if (entries.size() >= kLdListMax) return PushErr(kLdScaleFull, 0, fileName);
     entries.push_back(ScaleEntry{line.substr(0, std::min<size_t>(first, 20)), v, kLdUnmatched});
-  }
-  CloseFileQuiet(f);
-  if (r == 0) ClearErrorStack();
-  return r;
+    return 0;
+  });
+  if (read.openError != 0) return PushErr(read.openError, kLdScaleOpen, fileName);
+  if (read.stopId == 0) ClearErrorStack();
+  return read.stopId;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,13 +64,8 @@ int32_t PolygonChartModel::ReadScaleFile() {
   xMin = 2147483647;
   xMax = -2147483647;
   yMin = yMax = 0;
-  std::string name = scaleFile;
-  TextFile f;
-  if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kPgScaleOpen, r, scaleFile);
-  std::string line;
-  int32_t result = 0;
-  while (ReadTextLine(f, line, 255)) {
-    if (line.empty() || line[0] == ';' || scaleCount >= kPgScaleMax) continue;
+  const ScaleFileRead read = ReadScaleLines(scaleFile, 255, [&](const std::string &line, int) -> int32_t {
+    if (scaleCount >= kPgScaleMax) return 0;  // later lines are left out
     const int n = ++scaleCount;
     ScalePoint &p = points[n];
     const size_t first = line.find('\t');
@@ -89,12 +84,11 @@ int32_t PolygonChartModel::ReadScaleFile() {
       }
     }
     if (kind != 20) colourList.push_back(p.name);
-    if (int32_t r = ReadReal(valueText, p.value); r != 0) {
-      result = PushErr(kPgScaleValue, r, line);
-      break;
-    }
-  }
-  CloseFileQuiet(f);
+    if (int32_t r = ReadReal(valueText, p.value); r != 0) return PushErr(kPgScaleValue, r, line);
+    return 0;
+  });
+  if (read.openError != 0) return PushErr(kPgScaleOpen, read.openError, scaleFile);
+  const int32_t result = read.stopId;
   points[0].value = 0;
   points[scaleCount + 1].value = kPgLastValue;
   return result;
