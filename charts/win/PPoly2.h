@@ -50,6 +50,7 @@ class TPpolygon : public TChartWindowBase {
   void showEvent(QShowEvent *e) override;
 
  private:
+  TitleRows titles_{};
   void Build();
   void ShowTitles();
   void EnableColourChoice();
