@@ -105,6 +105,7 @@ bool ChartParams::WriteCFGFile(std::string_view cfgName) {
     err = GetParam(i, text);
     if (err == 0) ini.Set(defs_[i].section, defs_[i].key, text);
   }
+  if (err == 0 && writeExtra) writeExtra(ini);
   if (err == 0 && !ini.Save(name)) err = PushErr(ErrorId(10, 2), 0, name);
   if (err != 0) ShowError(nullptr, false, false);
   return err == 0;
@@ -124,6 +125,7 @@ bool ChartParams::ReadCFGFile(std::string &cfgName) {
   for (int i = 0; i < Count() && err == 0; ++i)
     err = SetParam(i, ini.Get(defs_[i].section, defs_[i].key, "default"));
   if (err == 0 && afterRead) afterRead();
+  if (err == 0 && readExtra) readExtra(ini);
   if (err != 0) {
     failedFile_ = name;
     ShowError(nullptr, false, false);

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+class ChartIni;
+
 struct ChartParamDef {
   const char *section;
   const char *key;
@@ -56,6 +58,10 @@ class ChartParams {
 
   // Checks across entries after a read (such as margins that leave no printable area).
   void (*afterRead)() = nullptr;
+  // A table whose files carry sections of their own besides the rows: written before the
+  // file is saved, read after every row was read.
+  void (*writeExtra)(ChartIni &ini) = nullptr;
+  void (*readExtra)(const ChartIni &ini) = nullptr;
 
   int SetProcedure() const { return options_.setProcedure; }
   int32_t ErrorId(int procedure, int position, int cls = 1) const {

@@ -1,9 +1,11 @@
 #include "charts/HGrafikDraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "charts/HGrafikLib1.h"
+#include "support/HSfil2.h"
 #include "platform/gdi/VxMetafile.h"
 #include "support/HSstr1.h"
 
@@ -270,4 +272,23 @@ void DrawSizeLabel(Canvas &canvas, int32_t w, int32_t h) {
   canvas.font.SetPoints(std::trunc(PageSettings.fontCorrection * 8));
   std::string text = IntStr(w) + " x " + IntStr(h);
   canvas.TextOut(PageGeometry.pageWidth - canvas.TextWidth(text) - 10, 10, text);
+}
+
+ChartPageWrite WriteChartPage(vxgdi::Page &page, int32_t format, std::string &name,
+                              const std::function<int32_t(const std::string &)> &writeImage) {
+  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
+  ChartPageWrite w;
+  ForceExt(name, kExt[std::clamp(format, 0, 3)], 255);
+  if (format <= 1) {
+    ChartPageSettings &ps = PageSettings;
+    const bool was = ps.enhancedWmf;
+    ps.enhancedWmf = format == 0;
+    w.error = SavePageMetafile(page, name, 0, 0);
+    ps.enhancedWmf = was;
+  } else if (!writeImage) {
+    w.noPicture = true;
+  } else {
+    w.error = writeImage(name);
+  }
+  return w;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,15 @@ vxgdi::Page CreatePageMetafile();
 // extension; mmWidth/mmHeight in 0.01 mm, 0 = the paper's. "" writes nothing (0).
 int32_t SavePageMetafile(vxgdi::Page &page, std::string_view fileName, int32_t mmWidth,
                          int32_t mmHeight);
+// A drawn page written as FileFormat 0 EMF, 1 WMF, 2 JPG or 3 BMP: name takes the format's
+// extension; JPG and BMP come from writeImage (the window's paint box). noPicture is set
+// when a picture is asked for without it; the result is the writer's error or 0.
+struct ChartPageWrite {
+  bool noPicture = false;
+  int32_t error = 0;
+};
+ChartPageWrite WriteChartPage(vxgdi::Page &page, int32_t format, std::string &name,
+                              const std::function<int32_t(const std::string &)> &writeImage);
 // The clip of the page (usePage and (a or b)) or of the whole paper.
 void SetPageClip(vxgdi::Canvas &canvas, bool usePage, bool a, bool b);
 

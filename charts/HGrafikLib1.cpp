@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/HSfil2.h"
 #include "support/HSstr1.h"
 
 const std::array<PaperFormat, kPaperFormatCount> PaperFormats = {{
@@ -190,4 +191,17 @@ std::string OutputNameFor(std::string_view editText) {
   ForceExt(t, OutputExtensions[(f >= 0 && f < 5) ? f : 1]);
   ChartFiles.targetFile = t;
   return t;
+}
+
+ScaleFileRead ReadScaleLines(const std::string &fileName, size_t maxLength,
+                             const std::function<int32_t(const std::string &line, int number)> &each) {
+  ScaleFileRead r;
+  std::string name = fileName;
+  TextFile f;
+  if ((r.openError = OpenTextFile(name, f, true, true, 0)) != 0) return r;
+  std::string line;
+  for (int n = 1; r.stopId == 0 && ReadTextLine(f, line, maxLength); ++n)
+    if (!line.empty() && line[0] != ';') r.stopId = each(line, n);
+  CloseFileQuiet(f);
+  return r;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/gdi/VxGdi.h"
@@ -97,6 +98,16 @@ int32_t FontStyleFlags(const vxgdi::Font &font);
 
 // True for a "#COMMENT" line (any case); stores at most 16 lines of 80 characters.
 bool AddCommentLine(std::string_view line);
+
+// The entry lines of a scale file (.PSC), looked up in the start and pool folders: empty
+// lines and lines beginning with ";" are passed over; each(line, line number) answers 0 to
+// go on, else the reading stops with that id. The file is closed on every path.
+struct ScaleFileRead {
+  int32_t openError = 0;  // the file could not be opened
+  int32_t stopId = 0;     // what each answered when it stopped the reading
+};
+ScaleFileRead ReadScaleLines(const std::string &fileName, size_t maxLength,
+                             const std::function<int32_t(const std::string &line, int number)> &each);
 
 // Window placement on a screen of the given size.
 void KeepOnScreen(int32_t &width, int32_t &height, int32_t &left, int32_t &top, int screenWidth,

@@ -68,28 +68,24 @@ std::string StripQuotes(const std::string &text) {
 // ---------------------------------------------------------------------------------------------
 int32_t BarChartModel::ReadRasterFile() {
   raster.clear();
-  std::vector<std::string> fileLines;
-  int32_t r = ReadAllLines(rasterFileName, fileLines);
-  if (r != 0) return PushErr(kBarRasterOpen, r, rasterFileName);
   char sep = 0;
-  int n = 0;
-  for (const std::string &line : fileLines) {
-    ++n;
-    if (SkippedLine(line)) continue;
+  const ScaleFileRead read = ReadScaleLines(rasterFileName, 1024, [&](const std::string &line, int n) -> int32_t {
     if (raster.size() >= kRasterEntriesMax) return PushErr(kBarRasterFull, 0, rasterFileName);
     if (sep == 0) sep = SeparatorOf(line);
     const char use = sep ? sep : ',';
     RasterEntry e;
     LineField f;
-    if ((r = ReadLineField(line, use, 'S', 1, f, false)) != 0)
+    if (int32_t r = ReadLineField(line, use, 'S', 1, f, false); r != 0)
       return PushErr(r, kBarRasterName, LineRef(n, line));
     e.name = f.s.substr(0, 47);
-    if ((r = ReadLineField(line, use, 'R', 2, f, false)) != 0)
+    if (int32_t r = ReadLineField(line, use, 'R', 2, f, false); r != 0)
       return PushErr(r, kBarRasterValue, LineRef(n, line));
     e.value = f.r;
     raster.push_back(e);
-  }
-  return 0;
+    return 0;
+  });
+  if (read.openError != 0) return PushErr(kBarRasterOpen, read.openError, rasterFileName);
+  return read.stopId;
 }
 
 void BarChartModel::ApplyDirective(const std::string &line) {

@@ -48,28 +48,21 @@ bool Missing(double v) { return v == kLdMissing; }
 
 int32_t ReadNamedScale(const std::string &fileName, std::vector<ScaleEntry> &entries) {
   entries.clear();
-  std::string name = fileName;
-  TextFile f;
-  if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(r, kLdScaleOpen, fileName);
-  std::string line;
-  int32_t r = 0;
-  while (ReadTextLine(f, line, 255)) {
-    if (line.empty() || line[0] == ';') continue;
+  const ScaleFileRead read = ReadScaleLines(fileName, 255, [&](const std::string &text, int) -> int32_t {
+    std::string line = text;
     const size_t first = line.find('\t');
-    if (first == std::string::npos) continue;
+    if (first == std::string::npos) return 0;
     const size_t last = line.rfind('\t');
     if (last != first) line.erase(last, 20);  // the third column
     double v = 0;
-    if (ParseReal(TrimmedCopy(line.substr(first + 1, 10)), v) != 0) continue;
-    if (entries.size() >= kLdListMax) {
-      r = PushErr(kLdScaleFull, 0, fileName);
-      break;
-    }
+    if (ParseReal(TrimmedCopy(line.substr(first + 1, 10)), v) != 0) return 0;
+    if (entries.size() >= kLdListMax) return PushErr(kLdScaleFull, 0, fileName);
     entries.push_back(ScaleEntry{line.substr(0, std::min<size_t>(first, 20)), v, kLdUnmatched});
-  }
-  CloseFileQuiet(f);
-  if (r == 0) ClearErrorStack();
-  return r;
+    return 0;
+  });
+  if (read.openError != 0) return PushErr(read.openError, kLdScaleOpen, fileName);
+  if (read.stopId == 0) ClearErrorStack();
+  return read.stopId;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,19 +503,13 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
   if (mode != 1) return 0;
   std::string name = ChartFiles.targetFile;
   const int32_t format = ps.fileFormat == 4 ? 1 : ps.fileFormat;
-  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
   if (format < 0 || format > 3) return PushErr(kLdWritePage, 0, name);
-  ForceExt(name, kExt[format], 255);
+  const ChartPageWrite w = WriteChartPage(*page, format, name, writeImage);
   ChartFiles.targetFile = name;
-  if (format <= 1) {
-    const bool was = ps.enhancedWmf;
-    ps.enhancedWmf = format == 0;
-    const int32_t r = SavePageMetafile(*page, name, 0, 0);
-    ps.enhancedWmf = was;
-    if (r != 0) return PushErr(kLdWritePage, 0, name + " (" + IntStr(r) + ")");
-  } else {
-    if (!writeImage) return PushErr(kLdNoPicture, 0, name);
-    if (int32_t r = writeImage(name); r != 0) return PushErr(kLdWritePage, r, name);
+  if (w.noPicture) return PushErr(kLdNoPicture, 0, name);
+  if (w.error != 0) {
+    if (format <= 1) return PushErr(kLdWritePage, 0, name + " (" + IntStr(w.error) + ")");
+    return PushErr(kLdWritePage, w.error, name);
   }
   writtenFile = name;
   return 0;

@@ -97,6 +97,29 @@ void TChartWindowBase::PlaceButtons(int y) {
   Button3->move(308, y + kRow + 6);
 }
 
+TChartWindowBase::TitleRows TChartWindowBase::MakeTitleRows(int &y, const std::function<void(QLineEdit *)> &exit) {
+  static const char *const kLabels[] = {"Label21", "Label22", "Label23"};
+  static const char *const kEdits[] = {"ehd", "ehx", "ehy"};
+  TitleRows rows{};
+  for (int i = 0; i < 3; ++i) {
+    rows.label[i] = MakeLabel(kLabels[i], 12, y + 4, MsgText(2131 + i));
+    QLineEdit *e = rows.edit[i] = MakeEdit(kEdits[i], 200, y, 248);
+    SetTag(e, i + 1);
+    connect(e, &QLineEdit::editingFinished, this, [this, e, exit] {
+      if (!filling_) exit(e);
+    });
+    y += kRow + 2;
+  }
+  return rows;
+}
+
+void TChartWindowBase::ShowTitleTexts(const TitleRows &rows, const std::string &header, const std::string &xLabel,
+                                      const std::string &yLabel) {
+  const std::string *texts[] = {&header, &xLabel, &yLabel};
+  for (int i = 0; i < 3; ++i)
+    if (GetText(rows.edit[i]) != *texts[i]) Quiet(rows.edit[i], *texts[i]);
+}
+
 void TChartWindowBase::ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour) {
   SetText(l, name + " / " + IntStr(pt) + " pt");
   l->SetTextColour(QColorOf(colour));
@@ -180,6 +203,20 @@ void TChartWindowBase::ActivationRedraw() {
 }
 
 bool TChartWindowBase::PageDialog() { return ShowPaperFormatDialog(this); }
+
+bool TChartWindowBase::PageDialogKeepingMargins() {
+  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
+  PageDialogOptions o;
+  o.allowNoMargins = false;
+  o.vendrixPlugin = !ChartRunInMGraph2;
+  const bool changed = ShowPageSettingsDialog(this, o);
+  const int32_t f = PageSettings.fileFormat;
+  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 3) {
+    ForceExt(ChartFiles.targetFile, kExt[f], 255);
+    Quiet(etfile, ChartFiles.targetFile);
+  }
+  return changed;
+}
 
 void TChartWindowBase::Button4Click() {
   if (PageDialog()) CheckPaperFormat();

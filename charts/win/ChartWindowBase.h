@@ -6,6 +6,7 @@
 #pragma once
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -77,6 +78,9 @@ class TChartWindowBase : public TForm {
   // The page dialog (the paper format dialog of the reference window); true when the paper
   // changed.
   virtual bool PageDialog();
+  // The page settings dialog without the no-margins choice; the target file takes the
+  // extension of the chosen format.
+  bool PageDialogKeepingMargins();
   virtual void AxisDialog() {}
   // The target file's extension after the target edit is left: WMF in the reference window.
   virtual void TakeTargetName();
@@ -90,6 +94,16 @@ class TChartWindowBase : public TForm {
   QLabel *MakeLabel(const char *name, int x, int y, const std::string &text);
   QLineEdit *MakeEdit(const char *name, int x, int y, int w = 60);
   QPushButton *MakeButton(const char *name, int x, int y, int w, const std::string &text);
+  // The rows of the header and the axis titles from y on (y moves past them): labels
+  // Label21..Label23 and edits ehd (tag 1), ehx (2), ehy (3); leaving an edit calls exit.
+  struct TitleRows {
+    QLabel *label[3];
+    QLineEdit *edit[3];
+  };
+  TitleRows MakeTitleRows(int &y, const std::function<void(QLineEdit *)> &exit);
+  // The title edits show these texts (an edit already showing its text is left alone).
+  void ShowTitleTexts(const TitleRows &rows, const std::string &header, const std::string &xLabel,
+                      const std::string &yLabel);
   // A font label: "name / size pt" in the font's colour.
   void ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour);
 

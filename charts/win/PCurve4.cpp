@@ -27,7 +27,6 @@ std::string AskScaleFile(QWidget *owner) {
   return name.isEmpty() ? std::string() : ToWin1252(name);
 }
 
-const char *const kExtOfFormat[] = {"EMF", "WMF", "JPG", "BMP"};
 }  // namespace
 
 Tpcurv::Tpcurv(QWidget *owner, bool vendrixPlugin)
@@ -112,22 +111,13 @@ void Tpcurv::Build() {
   Label8->setFont(bold);
   Label8->adjustSize();
   y += kRow;
-  Label21 = MakeLabel("Label21", 12, y + 4, MsgText(2131));
-  ehd = MakeEdit("ehd", 200, y, 248);
-  y += kRow + 2;
-  Label22 = MakeLabel("Label22", 12, y + 4, MsgText(2132));
-  ehx = MakeEdit("ehx", 200, y, 248);
-  y += kRow + 2;
-  Label23 = MakeLabel("Label23", 12, y + 4, MsgText(2133));
-  ehy = MakeEdit("ehy", 200, y, 248);
-  y += kRow + 2;
-  SetTag(ehd, 1);
-  SetTag(ehx, 2);
-  SetTag(ehy, 3);
-  for (QLineEdit *e : {ehd, ehx, ehy})
-    connect(e, &QLineEdit::editingFinished, this, [this, e] {
-      if (!filling_) LabExit(e);
-    });
+  titles_ = MakeTitleRows(y, [this](QLineEdit *e) { LabExit(e); });
+  Label21 = titles_.label[0];
+  Label22 = titles_.label[1];
+  Label23 = titles_.label[2];
+  ehd = titles_.edit[0];
+  ehx = titles_.edit[1];
+  ehy = titles_.edit[2];
   fontLabel(lhfo, "lhfo", y);
   y += kRow + 12;
   PlaceButtons(y);
@@ -154,10 +144,7 @@ int32_t Tpcurv::DrawChart(int mode) {
 }
 
 void Tpcurv::ShowTitles() {
-  const LineDiagramSettings &d = LineDiagram;
-  if (GetText(ehd) != d.header) Quiet(ehd, d.header);
-  if (GetText(ehx) != d.xLabel) Quiet(ehx, d.xLabel);
-  if (GetText(ehy) != d.yLabel) Quiet(ehy, d.yLabel);
+  ShowTitleTexts(titles_, LineDiagram.header, LineDiagram.xLabel, LineDiagram.yLabel);
 }
 
 void Tpcurv::ChartParamsToControls() {
@@ -247,18 +234,7 @@ void Tpcurv::lhfoClick() {
   RedrawChart();
 }
 
-bool Tpcurv::PageDialog() {
-  PageDialogOptions o;
-  o.allowNoMargins = false;
-  o.vendrixPlugin = !ChartRunInMGraph2;
-  const bool changed = ShowPageSettingsDialog(this, o);
-  const int32_t f = PageSettings.fileFormat;
-  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 3) {
-    ForceExt(ChartFiles.targetFile, kExtOfFormat[f], 255);
-    Quiet(etfile, ChartFiles.targetFile);
-  }
-  return changed;
-}
+bool Tpcurv::PageDialog() { return PageDialogKeepingMargins(); }
 
 void Tpcurv::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 

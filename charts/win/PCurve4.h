@@ -45,6 +45,7 @@ class Tpcurv : public TChartWindowBase {
   void showEvent(QShowEvent *e) override;
 
  private:
+  TitleRows titles_{};
   void Build();
   void ShowTitles();
 };

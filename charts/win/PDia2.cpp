@@ -71,22 +71,13 @@ void Tpdiagr2::Build() {
   y += kRow + 2;
   fontLabel(lpfo, "lpfo", y);
   y += kRow + 8;
-  Label21 = MakeLabel("Label21", 12, y + 4, MsgText(2131));
-  ehd = MakeEdit("ehd", 200, y, 248);
-  y += kRow + 2;
-  Label22 = MakeLabel("Label22", 12, y + 4, MsgText(2132));
-  ehx = MakeEdit("ehx", 200, y, 248);
-  y += kRow + 2;
-  Label23 = MakeLabel("Label23", 12, y + 4, MsgText(2133));
-  ehy = MakeEdit("ehy", 200, y, 248);
-  y += kRow + 2;
-  SetTag(ehd, 1);
-  SetTag(ehx, 2);
-  SetTag(ehy, 3);
-  for (QLineEdit *e : {ehd, ehx, ehy})
-    connect(e, &QLineEdit::editingFinished, this, [this, e] {
-      if (!filling_) LabExit(e);
-    });
+  titles_ = MakeTitleRows(y, [this](QLineEdit *e) { LabExit(e); });
+  Label21 = titles_.label[0];
+  Label22 = titles_.label[1];
+  Label23 = titles_.label[2];
+  ehd = titles_.edit[0];
+  ehx = titles_.edit[1];
+  ehy = titles_.edit[2];
   fontLabel(lhfo, "lhfo", y);
   y += kRow + 8;
   Label7 = MakeLabel("Label7", 12, y, MsgText(2288));

@@ -40,6 +40,7 @@ class Tpdiagr2 : public TChartWindowBase {
   void AxisDialog() override;
 
  private:
+  TitleRows titles_{};
   void Build();
   void ShowTitles();
 };

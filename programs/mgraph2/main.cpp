@@ -12,6 +12,7 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PCurve4.h"
+#include "charts/win/PPoly2.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv) {
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
+  InstallPolygonWindow();       // chart kinds 2 and 20
   InstallFactorWindow();        // chart kind 60
   InstallBarAdjustWindow();     // chart kind 5
   QApplication::setApplicationName(QStringLiteral("M/Graph"));

@@ -10,6 +10,7 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PCurve4.h"
+#include "charts/win/PPoly2.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
   InstallVectorWindow();        // chart kind 33
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
+  InstallPolygonWindow();       // chart kinds 2 and 20
   InstallFactorWindow();        // chart kind 60
   InstallBarAdjustWindow();     // chart kind 5
   InstallDendrogramWindow();  // chart kind 12

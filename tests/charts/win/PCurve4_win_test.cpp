@@ -314,6 +314,57 @@ TEST_F(LineDiagramWindow, ScreenshotShowsTheLinesAtTheirPlaces) {
   EXPECT_GT(at(m.PageX(2), m.PageY(1)).lightness(), 240);  // below both lines: white
 }
 
+TEST_F(LineDiagramWindow, ScreenshotShowsTheLegendAndTheValueLabels) {
+  Tpcurv *w = Open(data_);
+  LineDiagram.line1Color = 0x0000FF;  // red
+  LineDiagram.line2Color = 0xFF0000;  // blue
+  QTest::mouseClick(w->xps, Qt::LeftButton);
+  QApplication::processEvents();
+  wintest::SaveShot(w, "line_diagram_legend");
+  const QImage img = w->PaintBox1->grab().toImage();
+  const QRect r = w->PaintBox1->PageRect();
+  const vxgdi::Page &p = *w->PaintBox1->page();
+  const double sx = double(r.width()) / p.width, sy = double(r.height()) / p.height;
+  auto at = [&](int32_t x, int32_t y) { return img.pixelColor(r.x() + int(x * sx), r.y() + int(y * sy)); };
+  // Dark pixels inside a text's cell as recorded (the cell's height is the font's).
+  auto inked = [&](const std::string &text) {
+    for (const vxgdi::Record &rec : p.records) {
+      auto t = std::get_if<vxgdi::RecText>(&rec);
+      if (!t || t->text != text) continue;
+      int32_t width = 0;
+      for (int32_t a : t->advances) width += a;
+      int dark = 0;
+      for (int32_t y = t->p.y; y < t->p.y + 40; y += 2)
+        for (int32_t x = t->p.x; x < t->p.x + width; x += 2) dark += at(x, y).lightness() < 128;
+      return dark;
+    }
+    return -1;
+  };
+  // The legend names both lines, each beside a sample of its colour.
+  EXPECT_GT(inked("First"), 5);
+  EXPECT_GT(inked("Second"), 5);
+  const vxgdi::RecText *first = nullptr, *second = nullptr;
+  for (const vxgdi::Record &rec : p.records)
+    if (auto t = std::get_if<vxgdi::RecText>(&rec)) {
+      if (t->text == "First") first = t;
+      if (t->text == "Second") second = t;
+    }
+  ASSERT_TRUE(first && second);
+  // The sample: a short thick line left of the name, about halfway down its cell.
+  auto sampled = [&](const vxgdi::RecText *t, auto colourTest) {
+    for (int32_t y = t->p.y - 10; y < t->p.y + 50; ++y)
+      if (colourTest(at(t->p.x - 60, y))) return true;
+    return false;
+  };
+  EXPECT_TRUE(sampled(first, [](QColor c) { return c.red() > 180 && c.blue() < 100 && c.green() < 100; }));
+  EXPECT_TRUE(sampled(second, [](QColor c) { return c.blue() > 180 && c.red() < 100 && c.green() < 100; }));
+  EXPECT_FALSE(sampled(first, [](QColor c) { return c.blue() > 180 && c.red() < 100; }));
+  // Value labels over the points: 6 of line 1 and 4 of line 2 at x 5.
+  EXPECT_GT(inked("6"), 2);
+  EXPECT_GT(inked("4"), 2);
+  EXPECT_EQ(inked("9"), -1);
+}
+
 TEST_F(LineDiagramWindow, AnotherSourceUnfixesTheXLimits) {
   Write("LD.MVQ", std::string("#MIN\t-3\r\n#MAX\t30\r\n") + kData);
   Tpcurv *w = Open(data_);
