@@ -69,8 +69,8 @@ class ViewPictureHost : public HostPicture {
   FormObject &o_;
 };
 
-// A symbol the form sets for a program and takes back afterwards. A symbol of that name
-// the user had already keeps its value: it is put back as it was.
+// A symbol the form defines for a program and releases afterwards. A symbol of that name
+// the user had already is put aside meanwhile and comes back as it was.
 class ProgramSymbol {
  public:
   ProgramSymbol(std::string name, const char *type, int32_t owner) : name_(std::move(name)) {
@@ -83,30 +83,24 @@ class ProgramSymbol {
       expr_ = std::move(e.expr);
       owner_ = e.owner;
       type_ = TypeLetter(e.value.kind);
-      ok_ = true;
-    } else {
-      ok_ = DefineSymbol(nullptr, name_, type, 0, owner) == 0;
+      DefineSymbol(nullptr, name_, "", 0, 0);
     }
+    ok_ = DefineSymbol(nullptr, name_, type, 0, owner) == 0;
   }
   ~ProgramSymbol() {
-    if (!saved_) {
-      if (FindSymbolSlot(name_, nullptr)) DefineSymbol(nullptr, name_, "", 0, 0);
-      return;
-    }
-    int32_t slot = FindSymbolSlot(name_, nullptr);
-    if (!slot && DefineSymbol(nullptr, name_, type_, 0, owner_) == 0) slot = FindSymbolSlot(name_, nullptr);
+    if (FindSymbolSlot(name_, nullptr)) DefineSymbol(nullptr, name_, "", 0, 0);
+    if (!saved_ || DefineSymbol(nullptr, name_, type_, 0, owner_) != 0) return;
+    const int32_t slot = FindSymbolSlot(name_, nullptr);
     if (!slot) return;
     SymbolEntry &e = *SymbolSlot(slot);
     e.value = value_;
     e.text = text_;
     e.formula = formula_;
     e.expr = std::move(expr_);
-    e.owner = owner_;
   }
   ProgramSymbol(const ProgramSymbol &) = delete;
   ProgramSymbol &operator=(const ProgramSymbol &) = delete;
 
-  bool Ok() const { return ok_; }
   bool SetText(const std::string &t) { return ok_ && StoreSymbolText(name_, t) == 0; }
   bool SetInt(int32_t n) { return ok_ && StoreSymbolInt(name_, n) == 0; }
   // The value as text ("" when there is none).
@@ -499,6 +493,8 @@ void FormSession::ApplyReplaceRules(int, int forcedField, bool forced) {
       if (o.ReplaceKind != 20) untargeted.push_back(n);
       continue;
     }
+    // The field as the user has it now.
+    ControlsToRecord(0, false);
     std::string current;
     GetFieldText(area, buffer, f, current, 255);
     const std::string now = TrimmedCopy(current);
