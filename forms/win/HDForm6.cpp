@@ -432,9 +432,9 @@ void TDBEdit::ShowValues(int only) {
         lb->addItems(items);
       }
       // Two columns: the entries flow down the first column, then the second.
-      lb->setFlow(v.columns == 2 ? QListView::TopToBottom : QListView::TopToBottom);
+      lb->setFlow(QListView::TopToBottom);
       lb->setWrapping(v.columns == 2);
-      if (v.columns == 2) lb->setGridSize(QSize(std::max(lb->viewport()->width() / 2 - 2, 20), lb->fontMetrics().height() + 4));
+      if (v.columns == 2) lb->setGridSize(QSize(std::max((lb->width() - 8) / 2, 20), lb->fontMetrics().height() + 4));
       lb->setCurrentRow(v.selected);
     } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::SimpleCombo) {
       QSignalBlocker block(cb);
