@@ -113,7 +113,7 @@ ConnectionPanel::~ConnectionPanel() {
   if (ownDisplay_) FreeCompiledExpr(display_);
 }
 
-// error ids: 36010200, 36010400, 36010500, 36010600
+// error ids: 36010200, 36010500, 36010600
 int32_t ConnectionPanel::Setup(const ConnectionRequest &request) {
   request_ = request;
   readOnly_ = request.readOnly;
