@@ -3,6 +3,7 @@
 #include "forms/HDConnect4.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "commands/HDSettings.h"
@@ -59,6 +60,57 @@ bool FieldNumberValue(const WorkArea *a, const uint8_t *buffer, int f, int32_t &
   return ParseInt(TrimmedCopy(t), n) == 0;
 }
 
+// Records in record order: straight from the area's record cache when it holds them,
+// else read into the buffer (which also loads the cache's next window).
+class RecordWalk {
+ public:
+  RecordWalk(WorkArea *a, uint8_t *buffer) : a_(a), buffer_(buffer) {}
+  // The record's bytes, nullptr when it cannot be read (the error is pushed).
+  const uint8_t *At(int32_t r) {
+    if (a_->cacheSize > 0 && a_->cacheList && r >= a_->cacheStart && r < a_->cacheStart + a_->cacheList->Count)
+      return a_->cacheList->Record(r - a_->cacheStart + 1);
+    if ((error = ReadRecord(a_, r, buffer_)) != 0) return nullptr;
+    return buffer_;
+  }
+  int32_t error = 0;  // of the last read that failed
+
+ private:
+  WorkArea *a_;
+  uint8_t *buffer_;
+};
+
+// Whether a key field's bytes may hold owner: a right-aligned whole number ends in the
+// owner's last digit; anything else is left to KeyValue.
+struct KeyFilter {
+  KeyFilter(const FieldDesc &f, int32_t owner) : kf(f), last(static_cast<char>('0' + std::abs(owner % 10))) {}
+  bool MayMatch(const uint8_t *record) const {
+    if (kf.decimals != 0 || kf.length < 1) return true;
+    const char c = static_cast<char>(record[kf.offset - 1 + kf.length - 1]);
+    return c == ' ' || c == last;
+  }
+  const FieldDesc &kf;
+  char last;
+};
+
+// The key field of a record as a number, read straight from its bytes: 1 a number, 0 blank,
+// -1 anything else.
+int KeyValue(const FieldDesc &kf, const uint8_t *record, int32_t &n) {
+  const char *p = reinterpret_cast<const char *>(record) + kf.offset - 1;
+  const char *end = p + kf.length;
+  while (p < end && *p == ' ') ++p;
+  if (p == end) return 0;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  int32_t v = 0;
+  const char *digits = p;
+  while (p < end && *p >= '0' && *p <= '9' && p - digits < 9) v = v * 10 + (*p++ - '0');
+  if (p == digits) return -1;
+  while (p < end && *p == ' ') ++p;
+  if (p != end) return -1;
+  n = negative ? -v : v;
+  return 1;
+}
+
 }  // namespace
 
 int32_t (*ConnectionSelectHook)(ConnectionPanel &, const std::string &) = NoSelection;
@@ -76,28 +128,16 @@ int32_t CountConnectedRecords(int32_t ownerRecord, int32_t packedFields, const s
     const std::string wanted = folderName + "." + tableName;
     std::vector<uint8_t> buffer(static_cast<size_t>(a->recordLength));
     const FieldDesc &kf = a->Field(key);
+    const KeyFilter filter(kf, ownerRecord);
+    RecordWalk walk(a, buffer.data());
     std::string t;
     for (int32_t r = 1; r <= a->recordCount; ++r) {
-      if (ReadRecord(a, r, buffer.data()) != 0) break;
-      // The key as a number, read straight from its bytes.
-      const char *p = reinterpret_cast<const char *>(buffer.data()) + kf.offset - 1;
+      const uint8_t *rec = walk.At(r);
+      if (!rec) break;
       int32_t n = 0;
-      bool digits = false, bad = false, negative = false;
-      for (int i = 0; i < kf.length && !bad; ++i) {
-        const char c = p[i];
-        if (c >= '0' && c <= '9') {
-          n = n * 10 + (c - '0');
-          digits = true;
-          if (n > 99999999) bad = true;
-        } else if (c == '-' && !digits && !negative) {
-          negative = true;
-        } else if (c != ' ' || (digits && std::any_of(p + i, p + kf.length, [](char x) { return x != ' '; }))) {
-          bad = true;
-        }
-      }
-      if (bad || !digits || (negative ? -n : n) != ownerRecord) continue;
+      if (!filter.MayMatch(rec) || KeyValue(kf, rec, n) != 1 || n != ownerRecord) continue;
       if (ownerField > 0) {
-        if (GetFieldText(a, buffer.data(), ownerField, t, 255) != 0 || TrimmedCopy(t) != wanted) continue;
+        if (GetFieldText(a, rec, ownerField, t, 255) != 0 || TrimmedCopy(t) != wanted) continue;
       }
       ++count;
       if (!ExtCountMode) break;
@@ -154,7 +194,7 @@ int32_t ConnectionPanel::Setup(const ConnectionRequest &request) {
   return 0;
 }
 
-// error ids: 36020100, 36020200, 36020300, 36020400, 36020500, 36020600
+// error ids: 36020100, 36020200, 36020300, 36020400, 36020600
 int32_t ConnectionPanel::Fill() {
   lines.clear();
   records.clear();
@@ -164,13 +204,21 @@ int32_t ConnectionPanel::Fill() {
   // The record-number array holds kMaxConnectLines lines whatever the setting says.
   const size_t most = std::min<size_t>(MaxConnectShow, kMaxConnectLines);
   std::string t;
+  const KeyFilter filter(area_->Field(keyField_), request_.ownerRecord);
+  RecordWalk walk(area_, buffer_.data());
   for (int32_t r = 1; r <= area_->recordCount && lines.size() < most; ++r) {
-    if (int32_t e = ReadRecord(area_, r, buffer_.data())) return PushErr(36020100, e, std::to_string(r));
-    if (int32_t e = GetFieldText(area_, buffer_.data(), keyField_, t, 255)) return PushErr(36020500, e, std::to_string(r));
+    const uint8_t *rec = walk.At(r);
+    if (!rec) return PushErr(36020100, walk.error, std::to_string(r));
+    if (!filter.MayMatch(rec)) continue;
     int32_t key = 0;
-    if (TrimmedCopy(t).empty()) continue;  // a removed connection belongs to nobody
-    if (ParseInt(TrimmedCopy(t), key) != 0) return PushErr(36020200, 0, t);
+    const int kind = KeyValue(area_->Field(keyField_), rec, key);
+    if (kind == 0) continue;  // a removed connection belongs to nobody
+    if (kind < 0) {
+      GetFieldText(area_, rec, keyField_, t, 255);
+      return PushErr(36020200, 0, t);
+    }
     if (key != request_.ownerRecord) continue;
+    if (rec != buffer_.data()) std::copy(rec, rec + area_->recordLength, buffer_.begin());
     if (ownerField_ > 0) {
       if (int32_t e = GetFieldText(area_, buffer_.data(), ownerField_, t, 255)) return PushErr(36020600, e, std::to_string(r));
       if (TrimmedCopy(t) != ownerText_) continue;

@@ -143,6 +143,31 @@ TEST_F(ConnectTest, CountTable) {
   ClearErrorStack();
 }
 
+// Keys as other programs may have written them: left-aligned, with leading zeros, with a
+// sign, or no number at all; the count and the panel agree on each.
+TEST_F(ConnectTest, KeysInAnyShape) {
+  WorkArea *c = MakeConnections(false);
+  const char *keys[] = {"42    ", "000042", "    42", "  +42 ", "  -42 ", "  4 2 ", "    12", "      "};
+  std::vector<uint8_t> rec(static_cast<size_t>(c->recordLength), ' ');
+  for (const char *k : keys) {
+    std::fill(rec.begin(), rec.end(), ' ');
+    std::copy(k, k + 6, rec.begin() + c->Field(cKey).offset - 1);
+    ASSERT_EQ(WriteRecord(c, c->recordCount + 1, rec.data()), 0);
+  }
+  ExtCountMode = true;
+  EXPECT_EQ(CountConnectedRecords(42, Packed(c, cKey, cLink), "", ""), 3);
+  EXPECT_EQ(CountConnectedRecords(-42, Packed(c, cKey, cLink), "", ""), 1);
+  EXPECT_EQ(CountConnectedRecords(12, Packed(c, cKey, cLink), "", ""), 1);
+  ConnectionRequest r = Request(c, "");
+  r.ownerRecord = 42;
+  ConnectionPanel p;
+  ASSERT_EQ(p.Setup(r), 0);
+  // "+42" and "4 2" are no record numbers: the fill stops there with its error.
+  EXPECT_EQ(p.Fill(), 36020200);
+  EXPECT_EQ(p.records, (std::vector<int32_t>{1, 2, 3}));
+  ClearErrorStack();
+}
+
 // Every step of the panel with OWNER: add through the selection, append through the form,
 // edit, remove; the file after each step as dbfread reads it.
 TEST_F(ConnectTest, PanelStepsWithOwner) {
