@@ -302,6 +302,48 @@ TEST_F(ConnectTest, LineLimitAndPlainMode) {
   EXPECT_EQ(plain.lines, (std::vector<std::string>{"Alpha", "Alpha", "beta"}));
 }
 
+// Picture mode's caption: the connection's PCRECORD names a record of PICTURES, whose PTEXT
+// and PRESOL become caption and resolution; any failure on the way leaves them empty and
+// drops only its own errors.
+TEST_F(ConnectTest, PictureCaptionFromThePicturesTable) {
+  tabletest::WriteBytes(dir_ / "PICTURES.DBF", tabletest::BuildDbf({{"PTEXT", 'C', 30, 0}, {"PRESOL", 'N', 5, 0}}, {}));
+  WorkArea *pictures = nullptr;
+  ASSERT_EQ(OpenTable("PICTURES", pictures, false, false, nullptr, 0, 2), 0);
+  std::vector<uint8_t> rec(static_cast<size_t>(pictures->recordLength), ' ');
+  PutFieldText(pictures, rec.data(), 1, "Abies alba, Schwarzwald \x84", 255);
+  PutFieldText(pictures, rec.data(), 2, "300", 255);
+  ASSERT_EQ(WriteRecord(pictures, 1, rec.data()), 0);
+  WorkArea *c = MakeDbf("PICS", {{"KEY", 'N', 6, 0}, {"FILE", 'C', 60, 0}, {"PCRECORD", 'N', 6, 0}},
+                        {{"1", "a.jpg", "1"}, {"1", "b.jpg", "9"}});
+  c->Field(1).type = ftPoint;
+  ConnectionRequest r;
+  r.ownerRecord = 1;
+  r.packedFields = Packed(c, 1, 2);
+  r.pictureMode = true;
+  ConnectionPanel p;
+  ASSERT_EQ(p.Setup(r), 0);
+  ASSERT_EQ(p.Fill(), 0);
+  int32_t keep = 0;
+  PushError(12345678, 0, keep, "kept");
+  const struct {
+    int line;
+    bool hint;
+    std::string caption;
+    int32_t resolution;
+  } cases[] = {{0, true, "Abies alba, Schwarzwald \xE4", 300}, {1, true, "", 0}, {0, false, "", 0}};
+  for (const auto &k : cases) {
+    ShowGraphHint = k.hint;
+    std::string caption = "x";
+    int32_t resolution = -1;
+    p.PictureCaption(k.line, caption, resolution);
+    EXPECT_EQ(caption, k.caption) << k.line;
+    EXPECT_EQ(resolution, k.resolution) << k.line;
+  }
+  EXPECT_EQ(ErrorSlot(1).id, 12345678);
+  ClearErrorStack();
+  ShowGraphHint = true;
+}
+
 // Opening a line: the program of the table of external programs gets the file as an
 // absolute path in its argument list (extension compared case-blind); links pass unchanged;
 // anything else goes to the desktop's opener; a missing file only shows a message.

@@ -184,13 +184,45 @@ TEST_F(FormActTest, EntryProgramGetsHandlesAndLeavesThePictureName) {
 TEST_F(FormActTest, FailingEntryProgramStopsFurtherRuns) {
   AddNames({"A", "B"});
   ASSERT_EQ(DefineSymbol(nullptr, "RUNS", "I", 0, 0), 0);
-  Write("ENTRY.ENT", "INC RUNS\nNOSUCHSTATEMENT 1\n");
+  // The run fails after counting: the second record runs nothing.
+  Write("ENTRY.ENT", "INC RUNS\nMOV NOSUCHSYMBOL,1\n");
   Script() = [](FormSession &s) {
     s.MoveClick(false);
     s.CancelClick();
   };
   ShowTableForm(area_, 0, 0, "", nullptr, false, "", nullptr, 0, 0);
-  EXPECT_LE(std::stoi(Sym("RUNS")), 1);
+  EXPECT_EQ(Sym("RUNS"), "1");
+}
+
+// A double-click on an empty reference opens the selection; on a linked one it edits the
+// linked record; neither in a display-only window.
+TEST_F(FormActTest, DoubleClickOnReferences) {
+  AddNames({"x"});
+  static int selections = 0;
+  SelectReferenceHook = [](WorkArea *, int, const std::string &start, bool, void *) -> int32_t {
+    ++selections;
+    EXPECT_EQ(start, "");
+    return 1;
+  };
+  // The reference points into ENTRY itself.
+  area_->Field(fRef).linkedArea = AreaSlotNumber(area_);
+  static int edits = 0;
+  Script() = [](FormSession &s) {
+    ++edits;
+    s.CancelClick();
+  };
+  Open("PAGES 1\nFLDID REF,8\nPOSOBJ 1024,100,40,120,1,1\n");
+  s_.AnyDbClick(8);
+  EXPECT_EQ(selections, 1);
+  EXPECT_EQ(s_.form->Obj(8).RunValue, 1);
+  EXPECT_EQ(Field(fRef), "1");
+  EXPECT_TRUE(s_.changed);
+  s_.AnyDbClick(8);
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(selections, 1);
+  s_.mode.displayOnly = true;
+  s_.AnyDbClick(8);
+  EXPECT_EQ(edits, 1);
 }
 
 // "RETURN" 0 keeps the window on a changed record for Save, Back and Next, never for
