@@ -366,6 +366,7 @@ void FormSession::EnterObject(int object) {
   if (object < 1 || object > kFormSlots) return;
   FormControlView &v = view[static_cast<size_t>(object)];
   v.entryText = v.text;
+  if (ready && !mode.design && layout.hasReplaceRules) ApplyReplaceRules(object, 0, false);
 }
 
 // ---------------------------------------------------------------- entry points

@@ -156,7 +156,17 @@ struct FormControlView {
   int32_t colour = 0, fontColour = 0;
   std::string fontName;          // chosen by a field (FontNo 32 + n); empty: the layout's
   std::string entryText;         // the text on entry, to undo an invalid entry
+  // List boxes and combo boxes filled by programs; Windows-1252.
+  std::vector<std::string> items;
+  int selected = -1;
+  int columns = 1;
+  bool sorted = false;
+  std::string caption;           // buttons whose caption the form changes (counts, rules)
+  bool captionSet = false;
+  std::string picture;           // ShowImage objects: the picture file shown now
 };
+
+class HostControl;
 
 struct FormSession {
   WorkArea *area = nullptr;
@@ -231,6 +241,53 @@ struct FormSession {
   void ControlsToRecord(int object, bool showPicture);
   // Remembers the text an object has when it takes the focus.
   void EnterObject(int object);
+
+  // ---- field actions and form programs (HDForm6act.cpp)
+  ~FormSession();
+  FormSession() = default;
+  FormSession(const FormSession &) = delete;
+  FormSession &operator=(const FormSession &) = delete;
+  bool eventsOn = true;          // a failing event program switches events off
+  bool fieldEventDone = false;
+  bool ignoreListDblClick = false;
+  // The reference a program gets for an object's list, label or picture (0 none); valid
+  // while the window lives.
+  int32_t ControlReference(int object);
+  // Runs a form program on recordBuffer; true when it ended without error.
+  bool RunFormProgram(const std::string &programFile, uint8_t *recordBuffer);
+  bool RunEntryProgram();
+  // False when the exit program refuses leaving (only when leaving was asked).
+  bool RunExitProgram(bool leaving);
+  void RunFieldEvent(int object, int field);
+  void ShowImageObject(int object);
+  void ShowImageClick(int object);
+  void FillListBox(int object);
+  // Every list on the page that is filled when shown.
+  void FillPageLists(int page);
+  void ListClick(int object);
+  void ListDblClick(int object);
+  void RunListAction(int object);
+  void ApplyReplaceRules(int object, int forcedField, bool forced);
+  void MemoClick(int object);
+  void GraphButtonClick(int object);
+  void CheckBoxClick(int object);
+  // A double-click on an object (reference fields).
+  void AnyDbClick(int object);
+  // Asks to save a changed or new record first; false when something failed. answer: 6 yes.
+  bool AskSaveRecord(int &answer, int32_t &error, bool forced);
+  void OpenConnection(int object);
+  void ShowConnectionCount(int object);
+  int32_t CountConnections(int object);
+  // After a display: counts, memo buttons, ShowImage objects.
+  void RefreshActingObjects();
+
+ private:
+  struct LentControl {
+    int object;
+    HostControl *control;
+    int32_t reference;
+  };
+  std::vector<LentControl> lent_;
 };
 
 // Keys the form window reacts to; the window maps its key events to these.
@@ -282,6 +339,13 @@ extern bool (*FormPictureHook)(FormSession &session, int imageObject, const std:
 // default closes at once as a user who cancels.
 extern void (*FormWindowHook)(FormSession &session);
 // The message box of an out-of-range combo value goes through ShowMsgBox.
+
+// The album with one picture (ShowImage click); headless: nothing.
+extern void (*FormAlbumHook)(const std::string &fileName, void *owner);
+// A picture file for a graph button: extended selects the own file dialog. The full name
+// chosen, or "" when none. folder is the folder to start in and comes back as the folder
+// to keep. Headless: "".
+extern std::string (*FormPictureFileHook)(bool extended, std::string &folder, void *owner);
 
 // ---- breadcrumb of open forms
 constexpr int kBreadcrumbMax = 64;

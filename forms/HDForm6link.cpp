@@ -180,6 +180,10 @@ bool FormSession::SelectReferenceValue(int object, const std::string &startText)
     o.RunValue = chosen;
     ControlsToRecord(object, false);
     changed = true;
+    if (o.FieldEvent && !layout.eventProgram.empty()) {
+      RunFieldEvent(object, o.FieldNo);
+      fieldEventDone = true;
+    }
   }
   ShowComputedField(object);
   return chosen > 0;
@@ -203,8 +207,10 @@ bool FormSession::KeyPress(char ch, int object) {
     return true;
   }
   if (enter) {
-    // A list's double-click action belongs to the list actions.
-    if (o.ObjType == fotListBox) return false;
+    if (o.ObjType == fotListBox) {
+      ListDblClick(object);
+      return true;
+    }
     moveOn();
     return true;
   }

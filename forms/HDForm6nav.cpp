@@ -113,6 +113,7 @@ void FormSession::PrepareFormShow() {
   SetFormCaption();
   if (direction == 3 || mode.design) backVisible = nextVisible = false;
   if (mode.append) backVisible = false;
+  if (!mode.design && !mode.query) FillPageLists(1);
   changed = false;
   saveEnabled = true;  // so that SetSaveState turns it off and recaptions Cancel
   SetSaveState(false);
@@ -189,9 +190,19 @@ int32_t FormSession::Anzeigen(int displayMode) {
       record = previousRecord;
       if (int32_t e = ReadRecord(area, record, buffer)) err = PushErr(31070400, e, std::to_string(record));
     }
+    bool entryRan = false;
+    if (!err && mode.runEntryProgram && !mode.query && record > 0 && area->baseArea && (found || moving))
+      entryRan = RunEntryProgram();
     if (!err && record > 0 && (found || moving))
       if (int32_t e = RecordToControls()) err = PushErr(31070700, e, std::to_string(record));
-    if (!err && (found || moving)) PrepareFormShow();
+    if (!err && entryRan && layout.hasReplaceRules) ApplyReplaceRules(0, 0, false);
+    if (!err && found && form)
+      for (FormObject &o : form->objects)
+        if (o.ObjType == fotListBox) o.NeedsFill = 1;
+    if (!err && (found || moving)) {
+      PrepareFormShow();
+      RefreshActingObjects();
+    }
   }
   if (displayMode == 3) {
     PushErr(31070105);
@@ -253,11 +264,16 @@ void FormSession::AnyExit(int object) {
   } else if (o.ObjType == fotComboBox) {
     AnyChange(object);
   }
+  if (o.ObjType == fotGraphField && bound) ControlsToRecord(object, true);
+  if (bound && o.FieldEvent && !layout.eventProgram.empty() && changed && !fieldEventDone)
+    RunFieldEvent(object, o.FieldNo);
+  fieldEventDone = false;
   // A field of the table's key goes into the record at once, so that the caption shows it.
   if (bound && changed && buffer && area->Field(o.FieldNo).reindexFlag) {
     ControlsToRecord(object, false);
     SetFormCaption();
   }
+  if (layout.hasReplaceRules) ApplyReplaceRules(object, 0, false);
 }
 
 int FormSession::FirstObjectOnPage(int page) const {
@@ -275,9 +291,12 @@ void FormSession::SaveClick() {
   if (saveEnabled) {
     ControlsToRecord(0, false);
     RememberFieldValues();
+    // The exit program may keep the window on the record.
+    if (!RunExitProgram(true)) return;
     // Only a good write reports a save.
     result = Anzeigen(2) == 0 ? 1 : 0;
   } else {
+    RunExitProgram(false);
     Anzeigen(3);
     result = 0;
   }
@@ -290,6 +309,7 @@ void FormSession::SaveClick() {
 void FormSession::CancelClick() {
   result = 0;
   mode.writeBack = false;
+  RunExitProgram(false);
   Anzeigen(3);
 }
 
@@ -298,6 +318,7 @@ void FormSession::MoveClick(bool back) {
   result = 1;
   if (changed) ControlsToRecord(0, false);
   RememberFieldValues();
+  if (!RunExitProgram(changed)) return;
   if (area && buffer && area->recordLength > 0) {
     EnsureExtraBuffers(area);
     std::copy(buffer, buffer + area->recordLength, area->buffer1.begin());
@@ -399,6 +420,9 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
         ready = false;
         ControlsToRecord(object, false);
         ready = true;
+      } else if (t == fotListBox) {
+        if (o->DeleteAction) RunListAction(o->DeleteAction);
+        return true;
       } else if (t == fotMemoField || t == fotPointField || t == fotLogField || t == fotComboBox) {
         if (area && o->FieldNo >= 1 && o->FieldNo <= area->fieldCount) {
           if (PutFieldText(area, buffer, o->FieldNo, "0", 255) != 0) ShowError(owner, true, false);
@@ -411,6 +435,7 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
         return false;
       }
       RecordToControls();
+      if (o->FieldEvent && !layout.eventProgram.empty() && o->FieldNo > 0) RunFieldEvent(object, o->FieldNo);
       SetSaveState(changed);
       return true;
     }
@@ -442,7 +467,12 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
       return true;
     case fkInsert: {
       if (!onObject || !view[static_cast<size_t>(object)].enabled || mode.query || mode.displayOnly) return false;
-      if (o->ObjType != fotPointField) return false;  // list insert actions come with the lists
+      if (o->ObjType == fotListBox) {
+        if (!o->InsertAction) return false;
+        RunListAction(o->InsertAction);
+        return true;
+      }
+      if (o->ObjType != fotPointField) return false;
       ControlsToRecord(0, false);
       if (EditLinkedRecord(area, buffer, o->FieldNo, o->ReadOnly, mode.displayOnly, mode.connections, owner)) {
         changed = true;
@@ -482,6 +512,7 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
     case fkF7:
       if (!writable) return false;
       ControlsToRecord(0, false);
+      ApplyReplaceRules(object, o->FieldNo, true);
       if (int u = NeighbourObject(object, true)) focus = u;
       return true;
     case fkF1:

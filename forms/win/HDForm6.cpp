@@ -1,7 +1,9 @@
 #include "forms/win/HDForm6.h"
 #include "forms/win/HDSelect3.h"
+#include "forms/win/HDConnect4.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -27,6 +29,7 @@
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/win/HWChar2.h"
+#include "support/win/HWFileSelect3.h"
 
 namespace {
 
@@ -268,6 +271,20 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
     s_.AnyChange(object);
     SyncButtons();
   };
+  const int type = s_.form ? s_.form->Obj(object).ObjType : 0;
+  if (auto *b = qobject_cast<QPushButton *>(w)) connect(b, &QPushButton::clicked, this, [this, object] { ObjectClick(object); });
+  if (auto *lb = qobject_cast<QListWidget *>(w)) {
+    connect(lb, &QListWidget::itemClicked, this, [this, object] { ListSelected(object); });
+    connect(lb, &QListWidget::currentRowChanged, this, [this, object](int) { ListSelected(object); });
+    connect(lb, &QListWidget::itemDoubleClicked, this, [this, object] { Act([this, object] { s_.ListDblClick(object); }); });
+  }
+  if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::SimpleCombo)
+    connect(cb, &QComboBox::currentIndexChanged, this, [this, object](int) { ListSelected(object); });
+  if (type == fotShowImage || type == fotPointField) {
+    // Clicks on pictures and double-clicks on references are the session's.
+    (type == fotPointField && qobject_cast<QPlainTextEdit *>(w) ? qobject_cast<QPlainTextEdit *>(w)->viewport() : w)
+        ->installEventFilter(this);
+  }
   if (auto *m = qobject_cast<QPlainTextEdit *>(w)) connect(m, &QPlainTextEdit::textChanged, this, changedBy);
   if (auto *c = qobject_cast<QCheckBox *>(w)) connect(c, &QCheckBox::stateChanged, this, changedBy);
   if (auto *cb = qobject_cast<QComboBox *>(w)) connect(cb, &QComboBox::currentIndexChanged, this, changedBy);
@@ -308,7 +325,70 @@ void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
   }
 }
 
+void TDBEdit::ObjectClick(int object) {
+  if (filling_ || !s_.form) return;
+  switch (s_.form->Obj(object).ObjType) {
+    case fotMemoField: Act([this, object] { s_.MemoClick(object); }); break;
+    case fotConnect: Act([this, object] { s_.OpenConnection(object); }); break;
+    case fotGraphButton: Act([this, object] { s_.GraphButtonClick(object); }); break;
+    case fotListAction: Act([this, object] { s_.RunListAction(object); }); break;
+    default: break;
+  }
+}
+
+void TDBEdit::ListSelected(int object) {
+  if (filling_) return;
+  QWidget *w = controls_[static_cast<size_t>(object)];
+  FormControlView &v = s_.view[static_cast<size_t>(object)];
+  if (auto *lb = qobject_cast<QListWidget *>(w)) v.selected = lb->currentRow();
+  else if (auto *cb = qobject_cast<QComboBox *>(w)) v.selected = cb->currentIndex();
+  s_.ListClick(object);
+  // The hint of a long entry: what stands before its record number.
+  if (ShowListBoxHint > 0 && ShowFieldHints > 0 && v.selected >= 0 && v.selected < static_cast<int>(v.items.size())) {
+    std::string hint = v.items[static_cast<size_t>(v.selected)];
+    const size_t star = hint.find('*', 100);
+    if (star != std::string::npos) hint.erase(star, 10);
+    TrimStrRight(hint);
+    w->setToolTip(FromWin1252(hint));
+  }
+  for (const FormControlSpec &spec : s_.layout.controls)
+    if (QWidget *b = controls_[static_cast<size_t>(spec.object)]; b && s_.form->Obj(spec.object).ObjType == fotListAction)
+      b->setEnabled(s_.view[static_cast<size_t>(spec.object)].enabled && spec.enabled);
+}
+
+void TDBEdit::Act(const std::function<void()> &action) {
+  TakeValues();
+  action();
+  AfterAction();
+}
+
+bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (auto *m = w ? qobject_cast<QPlainTextEdit *>(w->parentWidget()) : nullptr) w = m;
+    const int object = ObjectOf(w);
+    if (object && s_.form) {
+      const int type = s_.form->Obj(object).ObjType;
+      if (type == fotShowImage && e->type() == QEvent::MouseButtonPress) {
+        s_.ShowImageClick(object);
+        return true;
+      }
+      if (type == fotPointField && e->type() == QEvent::MouseButtonDblClick) {
+        Act([this, object] { s_.AnyDbClick(object); });
+        return true;
+      }
+    }
+  }
+  return TForm::eventFilter(watched, e);
+}
+
 void TDBEdit::PageShown() {
+  if (!filling_ && s_.ready && !s_.mode.design) {
+    s_.FillPageLists(PC->currentIndex() + 1);
+    filling_ = true;
+    ShowValues();
+    filling_ = false;
+  }
   if (filling_ || !s_.ready || s_.mode.design) return;
   if (const int n = s_.FirstObjectOnPage(PC->currentIndex() + 1))
     if (QWidget *w = controls_[static_cast<size_t>(n)]) w->setFocus();
@@ -340,6 +420,29 @@ void TDBEdit::ShowValues(int only) {
       QFont f = b->font();
       f.setBold(v.bold || (spec.fontStyle & 1));
       b->setFont(f);
+      if (v.captionSet) SetText(b, v.caption);
+    } else if (auto *lb = qobject_cast<QListWidget *>(w)) {
+      QSignalBlocker block(lb);
+      QStringList items;
+      for (const std::string &t : v.items) items << FromWin1252(t);
+      QStringList shown;
+      for (int i = 0; i < lb->count(); ++i) shown << lb->item(i)->text();
+      if (items != shown) {
+        lb->clear();
+        lb->addItems(items);
+      }
+      // Two columns: the entries flow down the first column, then the second.
+      lb->setFlow(QListView::TopToBottom);
+      lb->setWrapping(v.columns == 2);
+      if (v.columns == 2) lb->setGridSize(QSize(std::max((lb->width() - 8) / 2, 20), lb->fontMetrics().height() + 4));
+      lb->setCurrentRow(v.selected);
+    } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::SimpleCombo) {
+      QSignalBlocker block(cb);
+      cb->clear();
+      for (const std::string &t : v.items) cb->addItem(FromWin1252(t));
+      cb->setCurrentIndex(v.selected);
+    } else if (auto *l = qobject_cast<QLabel *>(w); l && spec.kind == FormControlKind::Label && v.captionSet) {
+      SetText(l, v.caption);
     }
   }
 }
@@ -653,7 +756,31 @@ int32_t PickCharacter(const std::string &fontName, void *owner) {
   return code;
 }
 
+// A picture for a graph button: the own file selection or the standard open dialog.
+std::string PickPictureFile(bool extended, std::string &folder, void *owner) {
+  auto *parent = static_cast<QWidget *>(owner);
+  if (!parent) parent = QApplication::activeModalWidget();
+  if (extended) {
+    std::string file = "*.BMP *.EMF *.GIF *.JPG *.JPEG *.WMF", display;
+    std::string dir = folder;
+    if (!ShowFileSelect(file, 255, dir, 255, display, 255, 0, parent, "DirPick.pck", false, false, nullptr) ||
+        file.empty())
+      return {};
+    folder = dir;
+    return dir + file;
+  }
+  const QString start = FromWin1252(folder.empty() ? std::string(".") : folder);
+  const QString filter = FromWin1252(MsgText(339)) + " (*.BMP *.EMF *.GIF *.JPG *.JPEG *.WMF *.bmp *.emf *.gif *.jpg *.jpeg *.wmf)";
+  const QString chosen = QFileDialog::getOpenFileName(parent, QString(), start, filter);
+  if (chosen.isEmpty()) return {};
+  const std::string name = ToWin1252(chosen);
+  folder = DirPart(name);
+  return name;
+}
+
 void InstallFormWindowHooks() {
+  FormPictureFileHook = PickPictureFile;
+  InstallConnectionPanel();
   FormWindowHook = ShowWindow;
   AskFormQuestionHook = AskFormQuestion;
   FormPictureHook = ShowPicture;

@@ -2,6 +2,7 @@
 // core, filled from and read back into its view model.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ class TDBEdit : public TForm {
   void BuildPages();
   QWidget *MakeObjectControl(const FormControlSpec &spec, QWidget *page);
 
+  // Buttons of objects: memo, connection, graph and list action buttons.
+  void ObjectClick(int object);
+  // A list's selection changed: its action buttons follow.
+  void ListSelected(int object);
+  // Runs a session action between taking and showing the values.
+  void Act(const std::function<void()> &action);
+  bool eventFilter(QObject *watched, QEvent *e) override;
   // After a button: close when the session closed, else show the record it shows now.
   void AfterAction();
   // After a key: as AfterAction, and the focus where the session put it.
