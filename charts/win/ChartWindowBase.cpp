@@ -208,6 +208,18 @@ void TChartWindowBase::TakeTargetName() {
   Quiet(etfile, ChartFiles.targetFile);
 }
 
+void TChartWindowBase::TakeOutputName() {
+  SetOutputExtension(etfile);
+  ChartFiles.targetFile = GetText(etfile);
+}
+
+void TChartWindowBase::TargetToFileFormat() {
+  const int32_t f = PageSettings.fileFormat;
+  if (ChartFiles.targetFile.empty() || f < 0 || f > 3) return;
+  ForceExt(ChartFiles.targetFile, OutputExtensions[static_cast<size_t>(f)], 255);
+  Quiet(etfile, ChartFiles.targetFile);
+}
+
 void TChartWindowBase::etfileExit() { TakeTargetName(); }
 
 void TChartWindowBase::esfileExit() {

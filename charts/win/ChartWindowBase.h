@@ -80,9 +80,13 @@ class TChartWindowBase : public TForm {
   virtual void AxisDialog() {}
   // The target file's extension after the target edit is left: WMF in the reference window.
   virtual void TakeTargetName();
+  // The target edit's name with the extension of FileFormat becomes the target file.
+  void TakeOutputName();
+  // After the page dialog: the target file takes the extension of FileFormat (EMF to BMP).
+  void TargetToFileFormat();
   // Places the buttons below the chart's own controls (y in the panel).
   void PlaceButtons(int y);
-  void EnableOutput(bool on);
+  virtual void EnableOutput(bool on);
   void ShowErrors();
   // Sets an edit's text without running its exit handler.
   void Quiet(QLineEdit *e, const std::string &text);

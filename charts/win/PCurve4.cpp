@@ -26,8 +26,6 @@ std::string AskScaleFile(QWidget *owner) {
                                                     QFileDialog::DontUseNativeDialog);
   return name.isEmpty() ? std::string() : ToWin1252(name);
 }
-
-const char *const kExtOfFormat[] = {"EMF", "WMF", "JPG", "BMP"};
 }  // namespace
 
 Tpcurv::Tpcurv(QWidget *owner, bool vendrixPlugin)
@@ -252,20 +250,13 @@ bool Tpcurv::PageDialog() {
   o.allowNoMargins = false;
   o.vendrixPlugin = !ChartRunInMGraph2;
   const bool changed = ShowPageSettingsDialog(this, o);
-  const int32_t f = PageSettings.fileFormat;
-  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 3) {
-    ForceExt(ChartFiles.targetFile, kExtOfFormat[f], 255);
-    Quiet(etfile, ChartFiles.targetFile);
-  }
+  TargetToFileFormat();
   return changed;
 }
 
 void Tpcurv::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 
-void Tpcurv::TakeTargetName() {
-  SetOutputExtension(etfile);
-  ChartFiles.targetFile = GetText(etfile);
-}
+void Tpcurv::TakeTargetName() { TakeOutputName(); }
 
 void Tpcurv::AxisDialog() {
   auto &d = LineDiagram;
