@@ -31,6 +31,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
+#include "charts/win/chart_window_fixture.h"
 #include "support/HSstr1_test_run.h"
 
 using wintest::ModalAnswer;
@@ -46,73 +47,23 @@ const char *kData =
     ";D: 33,VEC.CFG\nGOTO\t10,10\nFILL\t60,30,0.5,black,red\nGOTO\t10,60\nTEXT\tVector page one,14\n"
     "JUMP\t1\nPAGE\nGOTO\t20,20\nCIRCLE\t15,1,blue,yellow\nPAGE\t3\nGOTO\t5,5\nRECT\t40,40,1\n";
 
-class VectorWindow : public ::testing::Test {
+class VectorWindow : public ChartWindowTest<TVec> {
  protected:
+  VectorWindow() : ChartWindowTest(cwVec, "vecwin") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    savedLanguage_ = Language;
-    Language = 1;
-    savedHook_ = ChartScreenSizeHook;
-    savedUserData_ = UserDataDir;
-    savedDialog_ = ErrorDialogHook;
-    savedBox_ = MsgBoxHook;
-    savedFactory_ = GetChartWindowFactory(cwVec);
+    ChartWindowTest::SetUp();
+    Keep(VectorSettings);
     ChartScreenSizeHook = BigScreen;
     ErrorDialogHook = CountDialog;
     MsgBoxHook = AnswerOk;
     dialogIds.clear();
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-    std::filesystem::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
     data_ = Write("VEC.TXT", kData);
   }
-  void TearDown() override {
-    delete w_.data();
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    Language = savedLanguage_;
-    ChartScreenSizeHook = savedHook_;
-    UserDataDir = savedUserData_;
-    ErrorDialogHook = savedDialog_;
-    MsgBoxHook = savedBox_;
-    SetChartWindowFactory(cwVec, savedFactory_);
-    ResetChartRun();
-    ClearMessageTable();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
   TVec *Open(const std::string &cfg = "VEC.CFG") {
-    w_ = new TVec(nullptr, true);
-    w_->SourceFileName = data_;
-    ChartFiles.targetFile = NameWithoutExt(data_) + ".WMF";
-    std::string name = cfg;
-    if (w_->ReadCFGFile(name)) {
-      w_->CfgFileName = name;
-      w_->ParamsToControls();
-    }
-    w_->show();
-    QApplication::processEvents();
-    return w_;
+    Prepare(new TVec(nullptr, true), data_, cfg);
+    return Show();
   }
-  ChartPageSettings savedPage_;
-  uint8_t savedLanguage_ = 0;
-  QSize (*savedHook_)() = nullptr;
-  std::string savedUserData_;
-  ErrorDialogFn savedDialog_ = nullptr;
-  MsgBoxHookFn savedBox_ = nullptr;
-  ChartWindowFactory savedFactory_ = nullptr;
-  VxTempDir dir_{"vecwin"};
   std::string data_;
-  QPointer<TVec> w_;
 };
 
 TEST_F(VectorWindow, PagesKeysMemoAndWriting) {
@@ -230,13 +181,8 @@ TEST_F(VectorWindow, JpgAndBmpPagesPassIdentify) {
 }
 
 TEST_F(VectorWindow, NothingIsDrawnUntilTheWindowShows) {
-  w_ = new TVec(nullptr, true);
-  w_->SourceFileName = data_;
-  ChartFiles.targetFile = NameWithoutExt(data_) + ".WMF";
-  std::string name = "VEC.CFG";
-  ASSERT_TRUE(w_->ReadCFGFile(name));
-  w_->CfgFileName = name;
-  w_->ParamsToControls();
+  Prepare(new TVec(nullptr, true), data_, "VEC.CFG");
+  ASSERT_EQ(w_->CfgFileName, "VEC.CFG");
   w_->resize(1100, 850);  // placing the window draws nothing either
   QApplication::processEvents();
   EXPECT_EQ(w_->PaintBox1->page(), nullptr);
