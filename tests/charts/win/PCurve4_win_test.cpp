@@ -38,29 +38,6 @@ using wintest::ModalAnswer;
 
 namespace {
 
-QSize BigScreen() { return QSize(1600, 1200); }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::string ReadAll(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int dialogs = 0;
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) {
-  ++dialogs;
-  dialogIds.push_back(ErrorSlot(1).id);
-}
-int QuietBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
 
 // Red line 1, blue line 2, over x 0..10.
 const char *kData =
@@ -73,11 +50,6 @@ class LineDiagramWindow : public ChartWindowTest<Tpcurv> {
   void SetUp() override {
     ChartWindowTest::SetUp();
     Keep(LineDiagram);
-    ChartScreenSizeHook = BigScreen;
-    ErrorDialogHook = CountDialog;
-    MsgBoxHook = QuietBox;
-    dialogs = 0;
-    dialogIds.clear();
     data_ = Write("LD.MVQ", kData);
   }
   // Opened as the dispatcher opens kind 3: the configuration name is taken whatever the read gave.

@@ -35,33 +35,6 @@ using wintest::ModalAnswer;
 
 namespace {
 
-QSize BigScreen() { return QSize(1600, 1200); }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::string ReadAll(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int dialogs = 0;
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) {
-  ++dialogs;
-  dialogIds.push_back(ErrorSlot(1).id);
-}
-std::vector<std::string> boxes;
-int RecordBox(const std::string &caption, const std::string &text, int, intptr_t) {
-  boxes.push_back(caption + "|" + text);
-  return kIdOk;
-}
 
 const char *kData =
     ";C: Points\r\n;D: 6,PD.CFG,,0,0,0\r\n#COMMENT Test note\r\nLABEL HEAD;Three points\r\nLABEL X;Length\r\n"
@@ -74,12 +47,6 @@ class PointDiagramWindow : public ChartWindowTest<Tpdiagr2> {
   void SetUp() override {
     ChartWindowTest::SetUp();
     Keep(PointDiagram);
-    ChartScreenSizeHook = BigScreen;
-    ErrorDialogHook = CountDialog;
-    MsgBoxHook = RecordBox;
-    dialogs = 0;
-    dialogIds.clear();
-    boxes.clear();
     data_ = Write("PD.MVQ", kData);
   }
   // A window opened as the dispatcher opens it, shown without its modal loop.

@@ -31,22 +31,6 @@ using wintest::ModalAnswer;
 
 namespace {
 
-QSize screenSize(1600, 1200);
-QSize TestScreen() { return screenSize; }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::vector<int32_t> dialogIds;
-std::vector<std::string> dialogExtras;
-void CountDialog(void *, const std::string &, const std::string &extra, bool) {
-  dialogIds.push_back(ErrorSlot(1).id);
-  dialogExtras.push_back(extra);
-}
 
 const std::string kConvert = "/usr/bin/convert";
 
@@ -56,11 +40,6 @@ class FigureWindow : public ChartWindowTest<Tpfig> {
   void SetUp() override {
     ChartWindowTest::SetUp();
     Keep(Figure);
-    screenSize = QSize(1600, 1200);
-    ChartScreenSizeHook = TestScreen;
-    ErrorDialogHook = CountDialog;
-    dialogIds.clear();
-    dialogExtras.clear();
     // Inputs made by ImageMagick: a blue landscape JPEG, a portrait GIF, a green BMP.
     chartout::Run({kConvert, "-size", "400x300", "xc:#2060c0", dir_.Path("land.jpg")});
     chartout::Run({kConvert, "-size", "200x400", "xc:#c02020", dir_.Path("port.gif")});

@@ -38,10 +38,6 @@ using wintest::ModalAnswer;
 
 namespace {
 
-QSize BigScreen() { return QSize(1600, 1200); }
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) { dialogIds.push_back(ErrorSlot(1).id); }
-int AnswerOk(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
 
 const char *kData =
     ";D: 33,VEC.CFG\nGOTO\t10,10\nFILL\t60,30,0.5,black,red\nGOTO\t10,60\nTEXT\tVector page one,14\n"
@@ -53,10 +49,6 @@ class VectorWindow : public ChartWindowTest<TVec> {
   void SetUp() override {
     ChartWindowTest::SetUp();
     Keep(VectorSettings);
-    ChartScreenSizeHook = BigScreen;
-    ErrorDialogHook = CountDialog;
-    MsgBoxHook = AnswerOk;
-    dialogIds.clear();
     data_ = Write("VEC.TXT", kData);
   }
   TVec *Open(const std::string &cfg = "VEC.CFG") {

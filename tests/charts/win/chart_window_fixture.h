@@ -1,14 +1,18 @@
 // What the tests of the chart windows share: every setting, hook and factory a test may
-// change is kept and put back, a temporary folder with its user-data folder, English
+// change is kept and put back, a 1600 x 1200 screen, error dialogs and message boxes
+// recorded instead of shown, a temporary folder with its user-data folder, English
 // messages, a clean error stack and dispatcher, and the window under test freed at the end.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/win_test_util.h"
 
 template <class Window>
 class ChartWindowTest : public ::testing::Test {
@@ -37,6 +42,21 @@ class ChartWindowTest : public ::testing::Test {
     const ChartWindowFactory factory = GetChartWindowFactory(kind_);
     restore_.push_back([this, factory] { SetChartWindowFactory(kind_, factory); });
     Language = 1;
+    screenSize = QSize(1600, 1200);
+    ChartScreenSizeHook = [] { return screenSize; };
+    dialogs = 0;
+    dialogIds.clear();
+    dialogExtras.clear();
+    ErrorDialogHook = [](void *, const std::string &, const std::string &extra, bool) {
+      ++dialogs;
+      dialogIds.push_back(ErrorSlot(1).id);
+      dialogExtras.push_back(extra);
+    };
+    boxes.clear();
+    MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
+      boxes.push_back(caption + "|" + text);
+      return kIdOk;
+    };
     ResetAllPageSettings();
     ResetChartRun();
     ASSERT_TRUE(CreateErrorStack());
@@ -54,6 +74,28 @@ class ChartWindowTest : public ::testing::Test {
     restore_.clear();
     ResetChartRun();
     ClearMessageTable();
+  }
+
+  // The screen the windows are fitted to; the error dialogs shown (count, ids and extra
+  // texts) and the message boxes answered OK (caption|text).
+  static inline QSize screenSize;
+  static inline int dialogs = 0;
+  static inline std::vector<int32_t> dialogIds;
+  static inline std::vector<std::string> dialogExtras;
+  static inline std::vector<std::string> boxes;
+
+  // Types into an edit as the user does and leaves it.
+  static void Type(QLineEdit *e, const char *text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(text));
+    emit e->editingFinished();
+  }
+  static std::string ReadAll(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   // A global the test changes gets its value back at the end.
