@@ -102,6 +102,17 @@ void TChartWindowBase::ShowFontLabel(TClickLabel *l, const std::string &name, in
   l->SetTextColour(QColorOf(colour));
 }
 
+void TChartWindowBase::FontClick(TClickLabel *l, std::string &name, int32_t &pt, int32_t &colour) {
+  if (!AskChartFont(this, name, pt, colour)) return;
+  ShowFontLabel(l, name, pt, colour);
+  RedrawChart();
+}
+
+void TChartWindowBase::TitleExit(QLineEdit *edit, std::string &header, std::string &xLabel, std::string &yLabel) {
+  (Tag(edit) == 1 ? header : Tag(edit) == 2 ? xLabel : yLabel) = GetText(edit);
+  RedrawChart();
+}
+
 void TChartWindowBase::Quiet(QLineEdit *e, const std::string &text) {
   const bool was = filling_;
   filling_ = true;

@@ -96,6 +96,10 @@ class TChartWindowBase : public TForm {
   QPushButton *MakeButton(const char *name, int x, int y, int w, const std::string &text);
   // A font label: "name / size pt" in the font's colour.
   void ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour);
+  // A font label clicked: the font dialog, then the label and the chart show the choice.
+  void FontClick(TClickLabel *l, std::string &name, int32_t &pt, int32_t &colour);
+  // A title edit left: Tag 1 the header, 2 the X axis title, otherwise the Y axis title.
+  void TitleExit(QLineEdit *edit, std::string &header, std::string &xLabel, std::string &yLabel);
 
   void showEvent(QShowEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;

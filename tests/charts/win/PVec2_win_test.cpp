@@ -203,7 +203,8 @@ TEST_F(VectorWindow, PlacementRowsHoldTheWidthUnderFormHeight) {
   EXPECT_EQ(ini.Get("ID", "Unit-ID", ""), "86");
   delete w_.data();
   // Read back, the same rows give a window 1100 wide and 850 high.
-  Write("user/SIZE.CFG", "[ID]\r\nUnit-ID=86\r\n[PSystem]\r\nFormHeight=1100\r\nFormWidth=850\r\nFormX=20\r\nFormY=30\r\n");
+  Write("user/SIZE.CFG",
+        "[ID]\r\nUnit-ID=86\r\n[PSystem]\r\nFormHeight=1100\r\nFormWidth=850\r\nFormX=20\r\nFormY=30\r\n");
   TVec *again = Open("SIZE.CFG");
   EXPECT_EQ(again->width(), 1100);
   EXPECT_EQ(again->height(), 850);
