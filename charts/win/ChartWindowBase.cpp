@@ -125,6 +125,17 @@ void TChartWindowBase::ShowFontLabel(TClickLabel *l, const std::string &name, in
   l->SetTextColour(QColorOf(colour));
 }
 
+void TChartWindowBase::FontClick(TClickLabel *l, std::string &name, int32_t &pt, int32_t &colour) {
+  if (!AskChartFont(this, name, pt, colour)) return;
+  ShowFontLabel(l, name, pt, colour);
+  RedrawChart();
+}
+
+void TChartWindowBase::TitleExit(QLineEdit *edit, std::string &header, std::string &xLabel, std::string &yLabel) {
+  (Tag(edit) == 1 ? header : Tag(edit) == 2 ? xLabel : yLabel) = GetText(edit);
+  RedrawChart();
+}
+
 void TChartWindowBase::Quiet(QLineEdit *e, const std::string &text) {
   const bool was = filling_;
   filling_ = true;
@@ -205,16 +216,11 @@ void TChartWindowBase::ActivationRedraw() {
 bool TChartWindowBase::PageDialog() { return ShowPaperFormatDialog(this); }
 
 bool TChartWindowBase::PageDialogKeepingMargins() {
-  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
   PageDialogOptions o;
   o.allowNoMargins = false;
   o.vendrixPlugin = !ChartRunInMGraph2;
   const bool changed = ShowPageSettingsDialog(this, o);
-  const int32_t f = PageSettings.fileFormat;
-  if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 3) {
-    ForceExt(ChartFiles.targetFile, kExt[f], 255);
-    Quiet(etfile, ChartFiles.targetFile);
-  }
+  TargetToFileFormat();
   return changed;
 }
 
@@ -242,6 +248,18 @@ void TChartWindowBase::TakeTargetName() {
   const std::string t = GetText(etfile);
   if (t.empty()) return;
   ChartFiles.targetFile = NameWithoutExt(t) + ".WMF";
+  Quiet(etfile, ChartFiles.targetFile);
+}
+
+void TChartWindowBase::TakeOutputName() {
+  SetOutputExtension(etfile);
+  ChartFiles.targetFile = GetText(etfile);
+}
+
+void TChartWindowBase::TargetToFileFormat() {
+  const int32_t f = PageSettings.fileFormat;
+  if (ChartFiles.targetFile.empty() || f < 0 || f > 3) return;
+  ForceExt(ChartFiles.targetFile, OutputExtensions[static_cast<size_t>(f)], 255);
   Quiet(etfile, ChartFiles.targetFile);
 }
 

@@ -84,9 +84,13 @@ class TChartWindowBase : public TForm {
   virtual void AxisDialog() {}
   // The target file's extension after the target edit is left: WMF in the reference window.
   virtual void TakeTargetName();
+  // The target edit's name with the extension of FileFormat becomes the target file.
+  void TakeOutputName();
+  // After the page dialog: the target file takes the extension of FileFormat (EMF to BMP).
+  void TargetToFileFormat();
   // Places the buttons below the chart's own controls (y in the panel).
   void PlaceButtons(int y);
-  void EnableOutput(bool on);
+  virtual void EnableOutput(bool on);
   void ShowErrors();
   // Sets an edit's text without running its exit handler.
   void Quiet(QLineEdit *e, const std::string &text);
@@ -106,6 +110,10 @@ class TChartWindowBase : public TForm {
                       const std::string &yLabel);
   // A font label: "name / size pt" in the font's colour.
   void ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour);
+  // A font label clicked: the font dialog, then the label and the chart show the choice.
+  void FontClick(TClickLabel *l, std::string &name, int32_t &pt, int32_t &colour);
+  // A title edit left: Tag 1 the header, 2 the X axis title, otherwise the Y axis title.
+  void TitleExit(QLineEdit *edit, std::string &header, std::string &xLabel, std::string &yLabel);
 
   void showEvent(QShowEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;

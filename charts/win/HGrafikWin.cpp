@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "charts/HGrafikLib1.h"
+#include "platform/os/osenv.h"
 #include "platform/qt/VxForm.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
@@ -108,6 +109,23 @@ void SetOutputExtension(QLineEdit *edit) {
   std::string text = edit->text().toLatin1().toStdString();
   if (text.empty()) return;
   edit->setText(Local(OutputNameFor(text)));
+}
+
+bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId) {
+  const std::string name = GetText(edit);
+  if (name.empty() || OsOpenWithProgram(name) == 0) return true;
+  PushErr(errorId, 0, name);
+  return false;
+}
+
+void SetWriteCaption(QPushButton *button) {
+  const int f = PageSettings.fileFormat;
+  const std::string ext = OutputExtensions[static_cast<size_t>(f >= 0 && f < 5 ? f : 1)];
+  switch (Language) {
+    case 0: button->setText(Local(ext + " &schreiben (^W)")); break;
+    case 2: button->setText(Local("&Escribir " + ext + " (^W)")); break;
+    default: button->setText(Local("&Write " + ext + " file (^W)")); break;
+  }
 }
 
 int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height) {

@@ -25,6 +25,11 @@ void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox);
 void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox);
 void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl);
 void SetOutputExtension(QLineEdit *edit);
+// Opens the file the edit names with the desktop's program for it (its text editor for a
+// text file); when that fails, errorId is pushed with the name and the answer is false.
+bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId);
+// The write button names the extension of FileFormat in the user's language.
+void SetWriteCaption(QPushButton *button);
 // The "..." beside a chart window's configuration file: the open dialog for *.CFG files in
 // the user-data folder; "" when cancelled.
 std::string AskChartCfgFile(QWidget *owner);

@@ -16,7 +16,6 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/HGrafikWin.h"
-#include "platform/os/osenv.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxPagePlayer.h"
@@ -267,15 +266,7 @@ void TChart3b::ShowErrors() {
   if (ErrorPending()) ShowError(this, true, false);
 }
 
-void TChart3b::SetWriteCaption() {
-  const int f = PageSettings.fileFormat;
-  const std::string ext = OutputExtensions[static_cast<size_t>(f >= 0 && f < 5 ? f : 1)];
-  switch (Language) {
-    case 0: SetText(BtWrite, ext + " &schreiben (^W)"); break;
-    case 2: SetText(BtWrite, "&Escribir " + ext + " (^W)"); break;
-    default: SetText(BtWrite, "&Write " + ext + " file (^W)"); break;
-  }
-}
+void TChart3b::SetWriteCaption() { ::SetWriteCaption(BtWrite); }
 
 void TChart3b::ShowFontLabel(TClickLabel *l, const std::string &name, int32_t pt, int32_t colour, int32_t style) {
   SetText(l, name + " / " + IntStr(pt) + " pt");
@@ -463,12 +454,7 @@ void TChart3b::erfileExit() {
 }
 
 void TChart3b::bsfileClick() {
-  const std::string name = GetText(esfile);
-  if (name.empty()) return;
-  if (OsOpenWithProgram(name) != 0) {
-    PushErr(kBarOpenEditor, 0, name);
-    ShowErrors();
-  }
+  if (!OpenFileOfEdit(esfile, kBarOpenEditor)) ShowErrors();
 }
 
 void TChart3b::brfileClick() {

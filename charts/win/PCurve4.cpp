@@ -204,9 +204,7 @@ void Tpcurv::xpsClick() {
 
 void Tpcurv::lpfoClick() {
   LineDiagramSettings &d = LineDiagram;
-  if (!AskChartFont(this, d.lLabelFont, d.lLabelPoint, d.lLabelColour)) return;
-  ShowFontLabel(lpfo, d.lLabelFont, d.lLabelPoint, d.lLabelColour);
-  RedrawChart();
+  FontClick(lpfo, d.lLabelFont, d.lLabelPoint, d.lLabelColour);
 }
 
 void Tpcurv::xForCorelClick(QCheckBox *box) {
@@ -221,27 +219,18 @@ void Tpcurv::xForCorelClick(QCheckBox *box) {
   RedrawChart();
 }
 
-void Tpcurv::LabExit(QLineEdit *edit) {
-  LineDiagramSettings &d = LineDiagram;
-  (Tag(edit) == 1 ? d.header : Tag(edit) == 2 ? d.xLabel : d.yLabel) = GetText(edit);
-  RedrawChart();
-}
+void Tpcurv::LabExit(QLineEdit *edit) { TitleExit(edit, LineDiagram.header, LineDiagram.xLabel, LineDiagram.yLabel); }
 
 void Tpcurv::lhfoClick() {
   LineDiagramSettings &d = LineDiagram;
-  if (!AskChartFont(this, d.labelFont, d.labelPoint, d.labelColour)) return;
-  ShowFontLabel(lhfo, d.labelFont, d.labelPoint, d.labelColour);
-  RedrawChart();
+  FontClick(lhfo, d.labelFont, d.labelPoint, d.labelColour);
 }
 
 bool Tpcurv::PageDialog() { return PageDialogKeepingMargins(); }
 
 void Tpcurv::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 
-void Tpcurv::TakeTargetName() {
-  SetOutputExtension(etfile);
-  ChartFiles.targetFile = GetText(etfile);
-}
+void Tpcurv::TakeTargetName() { TakeOutputName(); }
 
 void Tpcurv::AxisDialog() {
   auto &d = LineDiagram;

@@ -179,22 +179,16 @@ void Tpdiagr2::xpsClick() {
 
 void Tpdiagr2::lpfoClick() {
   PointDiagramSettings &d = PointDiagram;
-  if (!AskChartFont(this, d.pointFont, d.pointFontSize, d.pointFontColour)) return;
-  ShowFontLabel(lpfo, d.pointFont, d.pointFontSize, d.pointFontColour);
-  RedrawChart();
+  FontClick(lpfo, d.pointFont, d.pointFontSize, d.pointFontColour);
 }
 
 void Tpdiagr2::LabExit(QLineEdit *edit) {
-  PointDiagramSettings &d = PointDiagram;
-  (Tag(edit) == 1 ? d.header : Tag(edit) == 2 ? d.xLabel : d.yLabel) = GetText(edit);
-  RedrawChart();
+  TitleExit(edit, PointDiagram.header, PointDiagram.xLabel, PointDiagram.yLabel);
 }
 
 void Tpdiagr2::lhfoClick() {
   PointDiagramSettings &d = PointDiagram;
-  if (!AskChartFont(this, d.labelFont, d.labelPoint, d.labelColour)) return;
-  ShowFontLabel(lhfo, d.labelFont, d.labelPoint, d.labelColour);
-  RedrawChart();
+  FontClick(lhfo, d.labelFont, d.labelPoint, d.labelColour);
 }
 
 void Tpdiagr2::cbbChange() {
@@ -216,9 +210,7 @@ void Tpdiagr2::DistExit(QLineEdit *edit) {
 
 void Tpdiagr2::lbfoClick() {
   PointDiagramSettings &d = PointDiagram;
-  if (!AskChartFont(this, d.boxLabelFont, d.boxLabelPoint, d.boxLabelColour)) return;
-  ShowFontLabel(lbfo, d.boxLabelFont, d.boxLabelPoint, d.boxLabelColour);
-  RedrawChart();
+  FontClick(lbfo, d.boxLabelFont, d.boxLabelPoint, d.boxLabelColour);
 }
 
 void Tpdiagr2::AxisDialog() {

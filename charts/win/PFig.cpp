@@ -250,19 +250,9 @@ void Tpfig::RandExit(QLineEdit *edit) {
   RedrawChart();
 }
 
-void Tpfig::LbBarFontClick() {
-  FigureSettings &f = Figure;
-  if (!AskChartFont(this, f.textBarFont, f.textBarPt, f.textBarColour)) return;
-  ShowFontLabel(LbBarFont, f.textBarFont, f.textBarPt, f.textBarColour);
-  RedrawChart();
-}
+void Tpfig::LbBarFontClick() { FontClick(LbBarFont, Figure.textBarFont, Figure.textBarPt, Figure.textBarColour); }
 
-void Tpfig::LbBoxFontClick() {
-  FigureSettings &f = Figure;
-  if (!AskChartFont(this, f.textBoxFont, f.textBoxPt, f.textBoxColour)) return;
-  ShowFontLabel(LbBoxFont, f.textBoxFont, f.textBoxPt, f.textBoxColour);
-  RedrawChart();
-}
+void Tpfig::LbBoxFontClick() { FontClick(LbBoxFont, Figure.textBoxFont, Figure.textBoxPt, Figure.textBoxColour); }
 
 void Tpfig::cbx1Click() {
   Figure.boxLeft = cbx1->isChecked();

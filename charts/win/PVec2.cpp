@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "charts/HGrafikLib1.h"
+#include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/HGrafikWin.h"
+#include "support/HSmes3.h"
 #include "platform/qt/VxPrinter.h"
 #include "support/hserr2.h"
 #include <QPrinter>
@@ -15,39 +18,81 @@
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 
-TVec::TVec(QWidget *owner, bool vendrixPlugin) : TChartWindowBase(owner, "TVec", VectorParams(), vendrixPlugin) {
+TVec::TVec(QWidget *owner, bool vendrixPlugin)
+    : TChartWindowBase(owner, "TVec", VectorParams(), vendrixPlugin), vendrixPlugin_(vendrixPlugin) {
   if (SetupFailed) return;
+  setMinimumSize(800, 700);
+  ChartWindowBounds.formWidth = width();
+  ChartWindowBounds.formHeight = height();
   ResetPageSettings();
   VectorSettings = {};
+  Label2 = MakeLabel("Label2", 330, 12, "Vector (V.2)");
+  esfile->resize(360, esfile->height());
+  bsfile = MakeButton("bsfile", 380, 60, 68, "Edit");
   int y = kPanelTop;
-  Label6 = MakeLabel("Label6", 8, y, "");
+  Label6 = MakeLabel("Label6", 12, y, MsgText(2115));
   y += kRow;
   cb1 = MakeControl<QCheckBox>(this, "cb1");
-  cb1->setText("Outer limits");
-  cb1->move(8, y);
-  cb1->adjustSize();
   cb2 = MakeControl<QCheckBox>(this, "cb2");
-  cb2->setText("Text box outlines");
-  cb2->move(140, y);
-  cb2->adjustSize();
-  y += kRow;
+  SetTag(cb1, 1);
+  SetTag(cb2, 2);
+  for (QCheckBox *c : {cb1, cb2}) {
+    SetText(c, MsgText(c == cb1 ? 2315 : 2316));
+    c->move(12, y);
+    c->adjustSize();
+    y += kRow;
+    connect(c, &QCheckBox::clicked, this, [this, c] { cb1Exit(c); });
+  }
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
   Memo1->setReadOnly(true);
-  Memo1->setGeometry(8, y, 260, 200);
-  PlaceButtons(y + 210);
+  Memo1->setGeometry(12, y, 436, 200);
+  y += 210;
+  PlaceButtons(y);
   Button5->hide();  // a drawing has no axes
-  connect(cb1, &QCheckBox::clicked, this, [this] { cb1Exit(cb1); });
-  connect(cb2, &QCheckBox::clicked, this, [this] { cb1Exit(cb2); });
+  BtReload = MakeButton("BtReload", 160, y, 140, MsgText(2322));
+  BtPrint = MakeButton("BtPrint", 308, y, 140, MsgText(2324));
+  SetText(Button1, MsgText(2321));
+  SetText(Button2, MsgText(2323));
+  SetText(Button3, MsgText(2320));
+  EnableOutput(false);
+  connect(bsfile, &QPushButton::clicked, this, [this] { bsfileClick(); });
+  connect(BtReload, &QPushButton::clicked, this, [this] { BtReloadClick(); });
+  connect(BtPrint, &QPushButton::clicked, this, [this] { BtPrintClick(); });
+}
+
+void TVec::EnableOutput(bool on) {
+  TChartWindowBase::EnableOutput(on);
+  if (BtPrint) BtPrint->setEnabled(on);
+  if (BtReload) BtReload->setEnabled(on);
+}
+
+bool TVec::PageDialog() {
+  PageDialogOptions o;  // no HTML page: a drawing has no table
+  o.vendrixPlugin = vendrixPlugin_;
+  const bool changed = ShowPageSettingsDialog(this, o);
+  TargetToFileFormat();
+  SetWriteCaption(Button2);
+  return changed;
+}
+
+void TVec::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
+
+void TVec::TakeTargetName() { TakeOutputName(); }
+
+void TVec::bsfileClick() {
+  if (!OpenFileOfEdit(esfile, kVectorOpenPassedOn)) ShowErrors();
 }
 
 void TVec::cb1Exit(QCheckBox *box) {
   if (filling_) return;
-  if (box == cb1) VectorSettings.outerLimits = box->isChecked();
+  if (Tag(box) == 1) VectorSettings.outerLimits = box->isChecked();
   else PageSettings.spaceBox = VectorSettings.spaceBox = box->isChecked();
   RedrawChart();
 }
 
 void TVec::ChartParamsToControls() {
+  SetOutputExtension(etfile);
+  SetWriteCaption(Button2);
   cb1->setChecked(VectorSettings.outerLimits);
   cb2->setChecked(VectorSettings.spaceBox);
   PageSettings.spaceBox = VectorSettings.spaceBox;
@@ -57,7 +102,9 @@ void TVec::ShowMemo() {
   std::string all;
   for (const std::string &l : Drawing.memo) all += l + "\n";
   Memo1->setPlainText(QString::fromStdString(all));
-  SetText(Label6, "Page " + IntStr(Drawing.currentPage) + " / " + IntStr(Drawing.pageCount));
+  SetText(Label6, Drawing.pageCount == 1 ? MsgText(2115)
+                                         : MsgText(2109) + IntStr(Drawing.currentPage) + MsgText(2116) +
+                                               IntStr(Drawing.pageCount) + MsgText(2117));
   Label6->adjustSize();
 }
 

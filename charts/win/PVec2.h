@@ -13,9 +13,12 @@ class TVec : public TChartWindowBase {
  public:
   TVec(QWidget *owner, bool vendrixPlugin);
   VectorDrawing Drawing;
+  QLabel *Label2 = nullptr;  // the drawing's version
   QLabel *Label6 = nullptr;  // the page
   QPlainTextEdit *Memo1 = nullptr;
   QCheckBox *cb1 = nullptr, *cb2 = nullptr;
+  QPushButton *bsfile = nullptr;  // the source in the text editor
+  QPushButton *BtReload = nullptr, *BtPrint = nullptr;
   // Reads the file again and draws.
   void BtReloadClick();
   void cb1Exit(QCheckBox *box);
@@ -23,14 +26,21 @@ class TVec : public TChartWindowBase {
   void BtPrintClick();
   // Every page drawn for printing and the printer's range printed.
   int32_t PrintVectorPages(QPrinter &printer);
+  // Opens the source file in the desktop's editor for text files.
+  void bsfileClick();
 
  protected:
   int32_t DrawChart(int mode) override;
   void ChartParamsToControls() override;
   bool FormKey(QKeyEvent *e) override;
+  bool PageDialog() override;
+  void CheckPaperFormat() override;
+  void TakeTargetName() override;
+  void EnableOutput(bool on) override;
 
  private:
   bool reload_ = false;
+  bool vendrixPlugin_ = true;
   void ShowMemo();
   int32_t WriteImages();
 };

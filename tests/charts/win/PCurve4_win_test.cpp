@@ -32,112 +32,34 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
+#include "charts/win/chart_window_fixture.h"
 
 using wintest::ModalAnswer;
 
 namespace {
 
-QSize BigScreen() { return QSize(1600, 1200); }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::string ReadAll(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int dialogs = 0;
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) {
-  ++dialogs;
-  dialogIds.push_back(ErrorSlot(1).id);
-}
-int QuietBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
 
 // Red line 1, blue line 2, over x 0..10.
 const char *kData =
     ";C: Lines\r\n;D: 3,LD.CFG,,0,0,0\r\nLABEL HEAD;Two lines\r\nLABEL X;Time\r\nLABEL     1;First\r\n"
     "LABEL     2;Second\r\nDATA;0;2;8\r\nDATA;5;6;4\r\nDATA;10;4;2\r\n";
 
-class LineDiagramWindow : public ::testing::Test {
+class LineDiagramWindow : public ChartWindowTest<Tpcurv> {
  protected:
+  LineDiagramWindow() : ChartWindowTest(cwPcurv, "pcurvwin") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    savedDiagram_ = LineDiagram;
-    savedHook_ = ChartScreenSizeHook;
-    savedUserData_ = UserDataDir;
-    savedLanguage_ = Language;
-    savedDialog_ = ErrorDialogHook;
-    savedBox_ = MsgBoxHook;
-    savedFactory_ = GetChartWindowFactory(cwPcurv);
-    Language = 1;
-    ChartScreenSizeHook = BigScreen;
-    ErrorDialogHook = CountDialog;
-    MsgBoxHook = QuietBox;
-    dialogs = 0;
-    dialogIds.clear();
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-    std::filesystem::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
+    ChartWindowTest::SetUp();
+    Keep(LineDiagram);
     data_ = Write("LD.MVQ", kData);
   }
-  void TearDown() override {
-    delete w_.data();
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    LineDiagram = savedDiagram_;
-    ChartScreenSizeHook = savedHook_;
-    UserDataDir = savedUserData_;
-    Language = savedLanguage_;
-    ErrorDialogHook = savedDialog_;
-    MsgBoxHook = savedBox_;
-    SetChartWindowFactory(cwPcurv, savedFactory_);
-    ResetChartRun();
-    ClearMessageTable();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  std::string User(const std::string &n) { return dir_.Path("user") + "/" + n; }
   // Opened as the dispatcher opens kind 3: the configuration name is taken whatever the read gave.
   Tpcurv *Open(const std::string &source, const std::string &raster = "") {
-    w_ = new Tpcurv(nullptr, true);
-    w_->SourceFileName = source;
-    w_->Model.rasterFile = raster;
-    ChartFiles.targetFile = source.empty() ? "" : NameWithoutExt(source) + ".WMF";
-    std::string name = "LD.CFG";
-    if (w_->ReadCFGFile(name)) w_->ParamsToControls();
-    w_->CfgFileName = "LD.CFG";
-    w_->show();
-    QApplication::processEvents();
-    return w_;
+    auto *w = new Tpcurv(nullptr, true);
+    w->Model.rasterFile = raster;
+    Prepare(w, source, "LD.CFG", true);
+    return Show();
   }
-  ChartPageSettings savedPage_;
-  LineDiagramSettings savedDiagram_;
-  QSize (*savedHook_)() = nullptr;
-  std::string savedUserData_;
-  uint8_t savedLanguage_ = 1;
-  ErrorDialogFn savedDialog_ = nullptr;
-  MsgBoxHookFn savedBox_ = nullptr;
-  ChartWindowFactory savedFactory_ = nullptr;
-  VxTempDir dir_{"pcurvwin"};
   std::string data_;
-  QPointer<Tpcurv> w_;
 };
 
 TEST_F(LineDiagramWindow, ShowsTheDiagramAtOnce) {

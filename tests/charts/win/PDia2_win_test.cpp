@@ -29,118 +29,32 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
+#include "charts/win/chart_window_fixture.h"
 
 using wintest::ModalAnswer;
 
 namespace {
 
-QSize BigScreen() { return QSize(1600, 1200); }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::string ReadAll(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int dialogs = 0;
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) {
-  ++dialogs;
-  dialogIds.push_back(ErrorSlot(1).id);
-}
-std::vector<std::string> boxes;
-int RecordBox(const std::string &caption, const std::string &text, int, intptr_t) {
-  boxes.push_back(caption + "|" + text);
-  return kIdOk;
-}
 
 const char *kData =
     ";C: Points\r\n;D: 6,PD.CFG,,0,0,0\r\n#COMMENT Test note\r\nLABEL HEAD;Three points\r\nLABEL X;Length\r\n"
     "DATA POINT;1#3;2;Alpha;$0000FF\r\nDATA POINT;5;4;Beta;$0000FF\r\nDATA POINT;8;1;Gamma;$0000FF\r\n"
     "DATA LINE;0#10;0#5;L;$FF0000;20\r\n";
 
-class PointDiagramWindow : public ::testing::Test {
+class PointDiagramWindow : public ChartWindowTest<Tpdiagr2> {
  protected:
+  PointDiagramWindow() : ChartWindowTest(cwPdiagr2, "pdiawin") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    savedDiagram_ = PointDiagram;
-    savedHook_ = ChartScreenSizeHook;
-    savedUserData_ = UserDataDir;
-    savedLanguage_ = Language;
-    savedDialog_ = ErrorDialogHook;
-    savedBox_ = MsgBoxHook;
-    savedFactory_ = GetChartWindowFactory(cwPdiagr2);
-    Language = 1;
-    ChartScreenSizeHook = BigScreen;
-    ErrorDialogHook = CountDialog;
-    MsgBoxHook = RecordBox;
-    dialogs = 0;
-    dialogIds.clear();
-    boxes.clear();
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-    std::filesystem::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
+    ChartWindowTest::SetUp();
+    Keep(PointDiagram);
     data_ = Write("PD.MVQ", kData);
   }
-  void TearDown() override {
-    delete w_.data();
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    PointDiagram = savedDiagram_;
-    ChartScreenSizeHook = savedHook_;
-    UserDataDir = savedUserData_;
-    Language = savedLanguage_;
-    ErrorDialogHook = savedDialog_;
-    MsgBoxHook = savedBox_;
-    SetChartWindowFactory(cwPdiagr2, savedFactory_);
-    ResetChartRun();
-    ClearMessageTable();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  std::string User(const std::string &n) { return dir_.Path("user") + "/" + n; }
   // A window opened as the dispatcher opens it, shown without its modal loop.
   Tpdiagr2 *Open(const std::string &source, const std::string &cfg = "PD.CFG") {
-    w_ = new Tpdiagr2(nullptr, true);
-    w_->SourceFileName = source;
-    ChartFiles.targetFile = source.empty() ? "" : NameWithoutExt(source) + ".WMF";
-    std::string name = cfg;
-    if (w_->ReadCFGFile(name)) {
-      w_->CfgFileName = name;
-      w_->ParamsToControls();
-    }
-    w_->show();
-    QApplication::processEvents();
-    return w_;
+    Prepare(new Tpdiagr2(nullptr, true), source, cfg);
+    return Show();
   }
-  ChartPageSettings savedPage_;
-  PointDiagramSettings savedDiagram_;
-  QSize (*savedHook_)() = nullptr;
-  std::string savedUserData_;
-  uint8_t savedLanguage_ = 1;
-  ErrorDialogFn savedDialog_ = nullptr;
-  MsgBoxHookFn savedBox_ = nullptr;
-  ChartWindowFactory savedFactory_ = nullptr;
-  VxTempDir dir_{"pdiawin"};
   std::string data_;
-  QPointer<Tpdiagr2> w_;
 };
 
 TEST_F(PointDiagramWindow, ShowsTheDiagramAtOnce) {

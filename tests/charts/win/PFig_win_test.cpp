@@ -25,77 +25,25 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
+#include "charts/win/chart_window_fixture.h"
 
 using wintest::ModalAnswer;
 
 namespace {
 
-QSize screenSize(1600, 1200);
-QSize TestScreen() { return screenSize; }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::vector<int32_t> dialogIds;
-std::vector<std::string> dialogExtras;
-void CountDialog(void *, const std::string &, const std::string &extra, bool) {
-  dialogIds.push_back(ErrorSlot(1).id);
-  dialogExtras.push_back(extra);
-}
 
 const std::string kConvert = "/usr/bin/convert";
 
-class FigureWindow : public ::testing::Test {
+class FigureWindow : public ChartWindowTest<Tpfig> {
  protected:
+  FigureWindow() : ChartWindowTest(cwPfig, "pfigwin") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    savedFigure_ = Figure;
-    savedHook_ = ChartScreenSizeHook;
-    savedUserData_ = UserDataDir;
-    savedLanguage_ = Language;
-    savedDialog_ = ErrorDialogHook;
-    savedFactory_ = GetChartWindowFactory(cwPfig);
-    Language = 1;
-    screenSize = QSize(1600, 1200);
-    ChartScreenSizeHook = TestScreen;
-    ErrorDialogHook = CountDialog;
-    dialogIds.clear();
-    dialogExtras.clear();
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-    std::filesystem::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
+    ChartWindowTest::SetUp();
+    Keep(Figure);
     // Inputs made by ImageMagick: a blue landscape JPEG, a portrait GIF, a green BMP.
     chartout::Run({kConvert, "-size", "400x300", "xc:#2060c0", dir_.Path("land.jpg")});
     chartout::Run({kConvert, "-size", "200x400", "xc:#c02020", dir_.Path("port.gif")});
     chartout::Run({kConvert, "-size", "300x300", "xc:#20a040", "BMP3:" + dir_.Path("square.bmp")});
-  }
-  void TearDown() override {
-    delete w_.data();
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    Figure = savedFigure_;
-    ChartScreenSizeHook = savedHook_;
-    UserDataDir = savedUserData_;
-    Language = savedLanguage_;
-    ErrorDialogHook = savedDialog_;
-    SetChartWindowFactory(cwPfig, savedFactory_);
-    ResetChartRun();
-    ClearMessageTable();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
   }
   // The usual plate: a scaled figure with letter and bar, an unscaled landscape, a portrait.
   std::string Plate() {
@@ -110,19 +58,8 @@ class FigureWindow : public ::testing::Test {
     SetText(w_->esfile, source);
     w_->CfgFileName = cfg;
     w_->ParamsToControls();
-    w_->show();
-    QApplication::processEvents();
-    return w_;
+    return Show();
   }
-  ChartPageSettings savedPage_;
-  FigureSettings savedFigure_;
-  QSize (*savedHook_)() = nullptr;
-  std::string savedUserData_;
-  uint8_t savedLanguage_ = 1;
-  ErrorDialogFn savedDialog_ = nullptr;
-  ChartWindowFactory savedFactory_ = nullptr;
-  VxTempDir dir_{"pfigwin"};
-  QPointer<Tpfig> w_;
 };
 
 TEST_F(FigureWindow, WindowSizeByScreenHeight) {
