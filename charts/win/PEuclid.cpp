@@ -9,6 +9,7 @@
 
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/win/AnalysisWindow.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PDia2.h"
 #include "platform/qt/VxScreen.h"
@@ -263,30 +264,16 @@ void TEuclid::Button3Click() {
 }
 
 void TEuclid::FormClose(CloseAction &action) {
-  hide();
   if (TempFileFlag) *TempFileFlag = Options.deleteTemp;
-  if (OwnerWindow) {
-    OwnerWindow->setEnabled(true);
-    OwnerWindow->show();
-  }
-  action = CloseAction::Hide;  // the dispatcher frees the window after its modal loop
+  CloseAnalysisWindow(this, OwnerWindow, action);
 }
 
 // ---------------------------------------------------------------------------------------------
 namespace {
-class EuclidWindow : public ChartWindow {
+class EuclidWindow : public AnalysisChartWindow<TEuclid> {
  public:
-  explicit EuclidWindow(void *owner) : form_(new TEuclid(static_cast<QWidget *>(owner))) {}
-  ~EuclidWindow() override { delete form_.data(); }
-  void SetSourceFile(const std::string &name) override { form_->SourceFileName = name; }
-  void SetCfgFile(const std::string &name) override { form_->CfgFileName = name; }
-  void SetOwnerRef(void *caller) override { form_->OwnerWindow = static_cast<QWidget *>(caller); }
+  using AnalysisChartWindow::AnalysisChartWindow;
   void SetTempFileFlag(bool *flag) override { form_->TempFileFlag = flag; }
-  void ParamsToControls() override { form_->ParamsToControls(); }
-  void ShowModal() override { form_->ShowModal(); }
-
- private:
-  QPointer<TEuclid> form_;
 };
 ChartWindow *MakeEuclidWindow(void *owner) { return new EuclidWindow(owner); }
 }  // namespace
