@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "support/HSfil2.h"
@@ -11,11 +12,6 @@
 #include "support/hserr2.h"
 
 namespace {
-
-size_t Cell(int32_t n, int32_t a, int32_t b) {
-  if (a > b) std::swap(a, b);
-  return static_cast<size_t>(n) * static_cast<size_t>(a) + static_cast<size_t>(b);
-}
 
 std::string WithExt(std::string name, const char *ext) {
   ForceExt(name, ext);
@@ -28,25 +24,41 @@ bool FitsCells(int32_t n, size_t bytesPerCell) {
   return cells * static_cast<double>(bytesPerCell) < 4.0e9;
 }
 
+// Similarity sums of the live clusters, both halves of the square kept so that a cluster's
+// row is read in one run. A cluster is live until it is merged into another; the number of
+// pairs behind a sum is the product of the two clusters' sizes (every pair is present).
+struct MergeMatrix {
+  int32_t n = 0;
+  size_t stride = 0;
+  std::unique_ptr<double[]> sum;  // cells of pairs not read stay unset: every pair is checked
+  std::vector<int32_t> size;
+  std::vector<char> live;
+  explicit MergeMatrix(int32_t items)
+      : n(items), stride(static_cast<size_t>(items) + 1), sum(new double[stride * stride]),
+        size(stride, 1), live(stride, 1) {}
+  double &At(int32_t a, int32_t b) { return sum[static_cast<size_t>(a) * stride + static_cast<size_t>(b)]; }
+  double Average(int32_t a, int32_t b) {
+    return At(a, b) / static_cast<double>(size[static_cast<size_t>(a)] * size[static_cast<size_t>(b)]);
+  }
+};
 
-constexpr double kRetired = -1.0;
-
-// Average linkage over the cells of the pairs a < b (Sum, Count; Sum -1 retired). Each step
-// merges the first pair, in the order a, then b ascending, with the greatest average above 0.
-// scanAll scans every live cell per step (cubic); otherwise each row a keeps its best column
-// and only rows whose cells changed are looked at again: the same pairs, ties included.
+// Average linkage: each step merges the first pair, in the order a, then b ascending, with
+// the greatest average above 0. scanAll scans every live pair per step (cubic); otherwise
+// each row a keeps its best column b > a and only rows whose cells changed are looked at
+// again: the same pairs, ties included.
 template <typename Emit>
-void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n, bool scanAll, Emit emit) {
-  auto avg = [&](int32_t a, int32_t b) { return sum[Cell(n, a, b)] / count[Cell(n, a, b)]; };
+void MergeLoop(MergeMatrix &m, bool scanAll, Emit emit) {
+  const int32_t n = m.n;
   std::vector<int32_t> rowBest(static_cast<size_t>(n) + 1, 0);  // 0: no live cell above 0
   std::vector<double> rowValue(static_cast<size_t>(n) + 1, 0.0);
   auto scanRow = [&](int32_t a) {
     double best = 0;
     int32_t bb = 0;
+    const double *row = &m.At(a, 0);
+    const double sa = m.size[static_cast<size_t>(a)];
     for (int32_t b = a + 1; b <= n; ++b) {
-      const size_t c = Cell(n, a, b);
-      if (sum[c] == kRetired) continue;
-      const double v = sum[c] / count[c];
+      if (!m.live[static_cast<size_t>(b)]) continue;
+      const double v = row[b] / (sa * m.size[static_cast<size_t>(b)]);
       if (v > best) {
         best = v;
         bb = b;
@@ -63,11 +75,11 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
     int32_t bi = 0, bj = 0;
     if (scanAll) {
       bool done = false;
-      for (int32_t a = 1; a <= n && !done; ++a)
+      for (int32_t a = 1; a <= n && !done; ++a) {
+        if (!m.live[static_cast<size_t>(a)]) continue;
         for (int32_t b = a + 1; b <= n; ++b) {
-          const size_t c = Cell(n, a, b);
-          if (sum[c] == kRetired) continue;
-          const double v = sum[c] / count[c];
+          if (!m.live[static_cast<size_t>(b)]) continue;
+          const double v = m.Average(a, b);
           if (v > best) {
             best = v;
             bi = a;
@@ -78,6 +90,7 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
             }
           }
         }
+      }
     } else {
       for (int32_t a = 1; a <= n; ++a)
         if (rowBest[static_cast<size_t>(a)] && rowValue[static_cast<size_t>(a)] > best) {
@@ -89,26 +102,26 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
     if (best == 0) break;
     previous = best;
     emit(bi, bj, best);
+    double *rowI = &m.At(bi, 0);
+    const double *rowJ = &m.At(bj, 0);
     for (int32_t i = 1; i <= n; ++i) {
-      const size_t c1 = Cell(n, i, bi), c2 = Cell(n, i, bj);
-      if (i == bi) {
-        sum[c1] = kRetired;
-      } else if (sum[c1] > kRetired && sum[c2] > kRetired) {
-        sum[c1] += sum[c2];
-        count[c1] += count[c2];
-      }
-      sum[c2] = kRetired;
+      if (i == bi || i == bj || !m.live[static_cast<size_t>(i)]) continue;
+      const double s = rowI[i] + rowJ[i];
+      rowI[i] = s;
+      m.At(i, bi) = s;
     }
+    m.live[static_cast<size_t>(bj)] = 0;
+    m.size[static_cast<size_t>(bi)] += m.size[static_cast<size_t>(bj)];
     if (scanAll) continue;
     rowBest[static_cast<size_t>(bj)] = 0;
     scanRow(bi);
     for (int32_t a = 1; a < bj; ++a) {
-      if (a == bi) continue;
+      if (a == bi || !m.live[static_cast<size_t>(a)]) continue;
       const int32_t was = rowBest[static_cast<size_t>(a)];
       if (was == bi || was == bj) {
         scanRow(a);
-      } else if (a < bi && sum[Cell(n, a, bi)] != kRetired) {
-        const double v = avg(a, bi);
+      } else if (a < bi) {
+        const double v = rowI[a] / (static_cast<double>(m.size[static_cast<size_t>(a)]) * m.size[static_cast<size_t>(bi)]);
         if (v > rowValue[static_cast<size_t>(a)] || (v == rowValue[static_cast<size_t>(a)] && was && bi < was) ||
             (!was && v > 0)) {
           rowBest[static_cast<size_t>(a)] = bi;
@@ -119,6 +132,23 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
   }
 }
 
+// x as "%*.5f" writes it (RealStr's text with width and 5 decimals): blanks before, no
+// "-0", a comma for the point when asked. Returns the end.
+char *PutFixed5(char *p, double x, int width, bool comma) {
+  if (x == 0.0) x = 0.0;
+  char tmp[400];
+  auto r = std::to_chars(tmp, tmp + sizeof tmp, x, std::chars_format::fixed, 5);
+  size_t len = static_cast<size_t>(r.ptr - tmp);
+  if (r.ec != std::errc()) {
+    tmp[0] = '0';
+    len = 1;
+  }
+  for (size_t k = len; k < static_cast<size_t>(width); ++k) *p++ = ' ';
+  for (size_t k = 0; k < len; ++k) *p++ = comma && tmp[k] == '.' ? ',' : tmp[k];
+  return p;
+}
+
+char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
 
 // The engine's own lines ("a;b;value", blanks before the value): read without the general
 // field reader; anything else goes through it, so its errors stay the same.
@@ -213,93 +243,151 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
   }
 
   // Distances; pairs sharing no characteristic have no measured distance and take the largest.
-  std::vector<double> d(static_cast<size_t>(nItems) * static_cast<size_t>(nItems), 0.0);
-  std::vector<char> unmeasured;
+  // Only characteristics that vary count; when each of them is known for every item the
+  // sums need no mask. The square is kept whole so that the table's rows are read in order.
+  std::vector<int32_t> active;
+  for (int32_t c = 0; c < nChars; ++c)
+    for (int32_t j = 0; j < nItems; ++j)
+      if (zKnown[static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(c)]) {
+        active.push_back(c);
+        break;
+      }
+  const size_t m = active.size();
+  std::vector<double> za(static_cast<size_t>(nItems) * m), ka(static_cast<size_t>(nItems) * m);
+  bool allKnown = true;
+  for (int32_t j = 0; j < nItems; ++j)
+    for (size_t k = 0; k < m; ++k) {
+      const size_t src = static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(active[k]);
+      za[static_cast<size_t>(j) * m + k] = zKnown[src] ? z[src] : 0.0;
+      ka[static_cast<size_t>(j) * m + k] = zKnown[src] ? 1.0 : 0.0;
+      allKnown = allKnown && zKnown[src];
+    }
+  std::vector<double>().swap(z);
+  const size_t nn = static_cast<size_t>(nItems);
+  std::unique_ptr<double[]> d(new double[nn * nn]);
   double maxD = 0;
   bool anyUnmeasured = false;
   std::string firstUnmeasured;
   for (int32_t a = 0; a < nItems; ++a) {
+    const double *pa = za.data() + static_cast<size_t>(a) * m;
+    const double *qa = ka.data() + static_cast<size_t>(a) * m;
+    d[static_cast<size_t>(a) * nn + static_cast<size_t>(a)] = 0;
     for (int32_t b = a + 1; b < nItems; ++b) {
-      long double sum = 0;
-      int32_t shared = 0;
-      const double *za = &z[static_cast<size_t>(a) * static_cast<size_t>(nChars)];
-      const double *zb = &z[static_cast<size_t>(b) * static_cast<size_t>(nChars)];
-      const char *ka = &zKnown[static_cast<size_t>(a) * static_cast<size_t>(nChars)];
-      const char *kb = &zKnown[static_cast<size_t>(b) * static_cast<size_t>(nChars)];
-      for (int32_t k = 0; k < nChars; ++k) {
-        if (!ka[k] || !kb[k]) continue;
-        const long double t = static_cast<long double>(za[k]) - zb[k];
-        sum += t * t;
-        ++shared;
+      const double *pb = za.data() + static_cast<size_t>(b) * m;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, shared = static_cast<double>(m);
+      size_t k = 0;
+      if (allKnown) {
+        for (; k + 4 <= m; k += 4) {
+          const double t0 = pa[k] - pb[k], t1 = pa[k + 1] - pb[k + 1], t2 = pa[k + 2] - pb[k + 2],
+                       t3 = pa[k + 3] - pb[k + 3];
+          s0 += t0 * t0;
+          s1 += t1 * t1;
+          s2 += t2 * t2;
+          s3 += t3 * t3;
+        }
+        for (; k < m; ++k) s0 += (pa[k] - pb[k]) * (pa[k] - pb[k]);
+      } else {
+        const double *qb = ka.data() + static_cast<size_t>(b) * m;
+        shared = 0;
+        for (; k < m; ++k) {
+          const double both = qa[k] * qb[k];
+          const double t = (pa[k] - pb[k]) * both;
+          s0 += t * t;
+          shared += both;
+        }
       }
-      const size_t p = static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b);
+      const size_t p = static_cast<size_t>(a) * nn + static_cast<size_t>(b);
       if (shared == 0) {
         if (!anyUnmeasured) firstUnmeasured = IntStr(a + 1) + ";" + IntStr(b + 1);
         anyUnmeasured = true;
         d[p] = -1;
         continue;
       }
-      d[p] = static_cast<double>(std::sqrt(sum));
+      d[p] = std::sqrt((s0 + s1) + (s2 + s3));
       if (d[p] > maxD) maxD = d[p];
     }
   }
   if (anyUnmeasured) {
     for (int32_t a = 0; a < nItems; ++a)
       for (int32_t b = a + 1; b < nItems; ++b) {
-        const size_t p = static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b);
+        const size_t p = static_cast<size_t>(a) * nn + static_cast<size_t>(b);
         if (d[p] < 0) d[p] = maxD;
       }
     PushErr(kClusterNoSharedChar, 0, firstUnmeasured);
   }
   const double dmax = maxD + 1;
+  for (size_t a = 0; a < nn; ++a)
+    for (size_t b = a + 1; b < nn; ++b) d[b * nn + a] = d[a * nn + b];
 
+  // The texts are put together here: the files are large (a line per pair, a value per cell).
+  constexpr size_t kChunk = 1 << 16;
+  std::string out;
+  out.reserve(kChunk + 512);
+  char buf[512];
   const std::string disName = WithExt(outBase, "DIS");
   if (int32_t r = CreateTextFile(disName, f, true); r != 0) return PushErr(kClusterDisCreate, r, disName);
-  char buf[96];
   for (int32_t a = 0; a < nItems; ++a)
     for (int32_t b = a + 1; b < nItems; ++b) {
-      const int len = std::snprintf(buf, sizeof buf, "%d;%d;%10.5f", a + 1, b + 1,
-                                    dmax - d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)]);
-      WriteTextLine(f, std::string_view(buf, static_cast<size_t>(std::clamp(len, 0, 95))));
+      char *p = PutInt(buf, a + 1);
+      *p++ = ';';
+      p = PutInt(p, b + 1);
+      *p++ = ';';
+      p = PutFixed5(p, dmax - d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)], 10, false);
+      *p++ = '\r';
+      *p++ = '\n';
+      out.append(buf, p);
+      if (out.size() >= kChunk) {
+        WriteText(f, out);
+        out.clear();
+      }
     }
+  WriteText(f, out);
+  out.clear();
   if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterDisCreate, r, disName);
 
   const std::string mdsName = WithExt(outBase, "MDS");
   if (int32_t r = CreateTextFile(mdsName, f, true); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
-  std::string row;
-  for (int32_t r0 = 0; r0 < nItems; ++r0) {
-    row.clear();
-    for (int32_t c = 0; c < nItems; ++c) {
-      const int32_t a = std::min(r0, c), b = std::max(r0, c);
-      const double dist = a == b ? 0.0 : d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)];
-      if (c > 0) row += '\t';
-      row += RealStr(dmax - dist, 10, 5);
+  const bool comma = DecimalType == 1;  // RealStr's form
+  for (size_t r0 = 0; r0 < nn; ++r0) {
+    const double *row = &d[r0 * nn];
+    for (size_t c = 0; c < nn; ++c) {
+      char *p = buf;
+      if (c > 0) *p++ = '\t';
+      p = PutFixed5(p, dmax - row[c], 10, comma);
+      out.append(buf, p);
     }
-    WriteTextLine(f, row);
+    out += "\r\n";
+    if (out.size() >= kChunk) {
+      WriteText(f, out);
+      out.clear();
+    }
   }
+  WriteText(f, out);
   if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
   return 0;
 }
 
 int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
-  if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 12))
+  if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 8))
     return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
-  const size_t cells = (static_cast<size_t>(nItems) + 1) * (static_cast<size_t>(nItems) + 1);
-  std::vector<double> sum(cells, 0.0);
-  std::vector<int32_t> count(cells, 0);
+  MergeMatrix m(nItems);
+  std::vector<bool> seen(m.stride * m.stride, false);
   std::string name = nameIn;
   ForceExt(name, "DIS");
   const std::string cltName = WithExt(nameIn, "CLT");
   TextFile f;
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
   std::string line;
+  auto take = [&](int32_t a, int32_t b, double s) {
+    m.At(a, b) = s;
+    m.At(b, a) = s;
+    seen[static_cast<size_t>(std::min(a, b)) * m.stride + static_cast<size_t>(std::max(a, b))] = true;
+  };
   while (ReadTextLine(f, line, 4096)) {
     int32_t a = 0, b = 0;
     double s = 0;
     if (QuickTriple(line, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
-      const size_t c = Cell(nItems, a, b);
-      sum[c] = s;
-      count[c] = 1;
+      take(a, b, s);
       continue;
     }
     int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
@@ -317,19 +405,19 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
       CloseFileQuiet(f);
       return PushErr(kClusterDisValue, r, line);
     }
-    const size_t c = Cell(nItems, a, b);
-    sum[c] = s;
-    count[c] = 1;
+    take(a, b, s);
   }
   CloseFileQuiet(f);
   // Every pair needs its similarity: an average over no pairs means nothing.
   for (int32_t a = 1; a <= nItems; ++a)
     for (int32_t b = a + 1; b <= nItems; ++b)
-      if (count[Cell(nItems, a, b)] == 0) return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
+      if (!seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)])
+        return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
+  std::vector<bool>().swap(seen);
 
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   char buf[80];
-  MergeLoop(sum, count, nItems, scanAll, [&](int32_t bi, int32_t bj, double level) {
+  MergeLoop(m, scanAll, [&](int32_t bi, int32_t bj, double level) {
     std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", bi, bj, level, bi);
     WriteTextLine(f, buf);
   });

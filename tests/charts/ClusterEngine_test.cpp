@@ -89,6 +89,11 @@ TEST_F(ClusterEngine, MergeTable) {
        "1;2;2\r\n1;3;4\r\n1;4;1\r\n2;3;1\r\n2;4;4\r\n3;4;1\r\n", 0,
        "    1    3   4.00000    1\r\n    2    4   4.00000    2\r\n    1    2   1.25000    1\r\n"},
       {"all at or below 0", 3, "1;2;0\r\n1;3;-1\r\n2;3;-2.5\r\n", 0, ""},
+      // Sums at or below -1 are sums like any other: merged clusters average them in.
+      {"a similarity of -1 still counts", 3, "1;2;10\r\n1;3;-1\r\n2;3;5\r\n", 0,
+       "    1    2  10.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"a negative sum is added", 3, "1;2;10\r\n1;3;-3\r\n2;3;5\r\n", 0,
+       "    1    2  10.00000    1\r\n    1    3   1.00000    1\r\n"},
       {"a comment line", 3, ";x\r\n1;2;5\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
       {"an empty line", 3, "1;2;5\r\n\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
       {"item beyond the items", 3, "1;2;5\r\n1;4;3\r\n2;3;1\r\n", kClusterDisSecond, ""},
