@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "support/HSfil2.h"
@@ -150,9 +151,34 @@ char *PutFixed5(char *p, double x, int width, bool comma) {
 
 char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
 
+// A number of the engine's own form ("  12.34567": digits, one point, at most 15 digits) is
+// the quotient of two exact doubles, which is the correctly rounded value from_chars gives.
+bool QuickFixed(const char *p, const char *end, double &v) {
+  static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  int64_t mant = 0;
+  int digits = 0, decimals = -1;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      mant = mant * 10 + (*p - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0 && digits > 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15 || decimals == 0) return false;
+  v = static_cast<double>(mant) / kTen[decimals < 0 ? 0 : decimals];
+  if (negative) v = -v;
+  return true;
+}
+
 // The engine's own lines ("a;b;value", blanks before the value): read without the general
 // field reader; anything else goes through it, so its errors stay the same.
-bool QuickTriple(const std::string &line, int32_t &a, int32_t &b, double &v) {
+bool QuickTriple(std::string_view line, int32_t &a, int32_t &b, double &v) {
   const char *p = line.data(), *end = p + line.size();
   auto r1 = std::from_chars(p, end, a);
   if (r1.ec != std::errc() || r1.ptr == end || *r1.ptr != ';') return false;
@@ -161,8 +187,52 @@ bool QuickTriple(const std::string &line, int32_t &a, int32_t &b, double &v) {
   p = r2.ptr + 1;
   while (p < end && *p == ' ') ++p;
   if (p == end || *p == '+') return false;
+  if (QuickFixed(p, end, v)) return true;
   auto r3 = std::from_chars(p, end, v);
   return r3.ec == std::errc() && r3.ptr == end && std::isfinite(v);
+}
+
+// The lines of an open text file as ReadTextLine gives them (CR LF, LF or CR end a line, a
+// Ctrl+Z ends the text, a line is cut at maxLen), read in large pieces; fn returns false
+// to stop.
+template <typename Fn>
+void ForEachLine(TextFile &f, size_t maxLen, Fn fn) {
+  constexpr size_t kPiece = size_t(1) << 20;
+  std::string buf;
+  size_t pos = 0;
+  bool eof = false;
+  auto fill = [&]() {
+    if (eof) return false;
+    buf.erase(0, pos);
+    pos = 0;
+    const size_t old = buf.size();
+    buf.resize(old + kPiece);
+    size_t got = 0;
+    const int32_t r = f.os.Read(buf.data() + old, kPiece, got);
+    buf.resize(old + got);
+    if (r != 0 || got == 0) {
+      eof = true;
+      return false;
+    }
+    const size_t z = buf.find('\x1A', old);
+    if (z != std::string::npos) {
+      buf.resize(z);
+      eof = true;
+    }
+    return true;
+  };
+  for (;;) {
+    if (pos >= buf.size() && !fill()) return;
+    size_t e = pos;
+    while (e < buf.size() && buf[e] != '\n' && buf[e] != '\r') ++e;
+    if (e == buf.size() && !eof && fill()) continue;
+    if (e + 1 == buf.size() && buf[e] == '\r' && !eof && fill()) continue;
+    const std::string_view line(buf.data() + pos, std::min(e - pos, maxLen));
+    size_t next = e;
+    if (next < buf.size()) next += (buf[next] == '\r' && next + 1 < buf.size() && buf[next + 1] == '\n') ? 2 : 1;
+    pos = next;
+    if (!fn(line)) return;
+  }
 }
 
 }  // namespace
@@ -377,43 +447,52 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   const std::string cltName = WithExt(nameIn, "CLT");
   TextFile f;
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
-  std::string line;
+  // The upper half is read; the lower one is copied from it afterwards, block by block.
   auto take = [&](int32_t a, int32_t b, double s) {
+    if (a > b) std::swap(a, b);
     m.At(a, b) = s;
-    m.At(b, a) = s;
-    seen[static_cast<size_t>(std::min(a, b)) * m.stride + static_cast<size_t>(std::max(a, b))] = true;
+    seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)] = true;
   };
-  while (ReadTextLine(f, line, 4096)) {
+  int32_t failed = 0;
+  ForEachLine(f, 4096, [&](std::string_view view) {
     int32_t a = 0, b = 0;
     double s = 0;
-    if (QuickTriple(line, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
+    if (QuickTriple(view, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
       take(a, b, s);
-      continue;
+      return true;
     }
+    const std::string line(view);
     int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
     if (r != 0 || a < 1 || a > nItems) {
-      CloseFileQuiet(f);
-      return PushErr(kClusterDisFirst, r, line);
+      failed = PushErr(kClusterDisFirst, r, line);
+      return false;
     }
     r = ReadLineField(line, ';', 'L', 2, b, false);
     if (r != 0 || b < 1 || b > nItems || b == a) {
-      CloseFileQuiet(f);
-      return PushErr(kClusterDisSecond, r, line);
+      failed = PushErr(kClusterDisSecond, r, line);
+      return false;
     }
     r = ReadLineField(line, ';', 'R', 3, s, false);
     if (r != 0 || !std::isfinite(s)) {
-      CloseFileQuiet(f);
-      return PushErr(kClusterDisValue, r, line);
+      failed = PushErr(kClusterDisValue, r, line);
+      return false;
     }
     take(a, b, s);
-  }
+    return true;
+  });
   CloseFileQuiet(f);
+  if (failed != 0) return failed;
   // Every pair needs its similarity: an average over no pairs means nothing.
   for (int32_t a = 1; a <= nItems; ++a)
     for (int32_t b = a + 1; b <= nItems; ++b)
       if (!seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)])
         return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
   std::vector<bool>().swap(seen);
+  constexpr int32_t kBlock = 64;
+  for (int32_t a0 = 1; a0 <= nItems; a0 += kBlock)
+    for (int32_t b0 = a0; b0 <= nItems; b0 += kBlock)
+      for (int32_t a = a0; a < std::min(a0 + kBlock, nItems + 1); ++a)
+        for (int32_t b = std::max(b0, a + 1); b < std::min(b0 + kBlock, nItems + 1); ++b) m.At(b, a) = m.At(a, b);
 
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   char buf[80];

@@ -85,6 +85,11 @@ TEST_F(ClusterEngine, MergeTable) {
   const std::vector<Case> cases = {
       {"average of 3 and 1", 3, "1;2;   5.00000\r\n1;3;   3.00000\r\n2;3;   1.00000\r\n", 0,
        "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"lines ending in LF, CR and a Ctrl+Z end", 3,
+       "1;2;   5.00000\n1;3;   3.00000\r2;3;   1.00000\r\n\x1A" "1;2;junk\r\n", 0,
+       "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"values in other forms", 3, "1;2;5e0\r\n1;3;+3\r\n2;3;1.\r\n", 0,
+       "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
       {"ties take the first pair", 4,
        "1;2;2\r\n1;3;4\r\n1;4;1\r\n2;3;1\r\n2;4;4\r\n3;4;1\r\n", 0,
        "    1    3   4.00000    1\r\n    2    4   4.00000    2\r\n    1    2   1.25000    1\r\n"},
