@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/osmem.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -31,11 +32,11 @@ bool FitsCells(int32_t n, size_t bytesPerCell) {
 struct MergeMatrix {
   int32_t n = 0;
   size_t stride = 0;
-  std::unique_ptr<double[]> sum;  // cells of pairs not read stay unset: every pair is checked
+  OsLargeArray<double> sum;
   std::vector<int32_t> size;
   std::vector<char> live;
   explicit MergeMatrix(int32_t items)
-      : n(items), stride(static_cast<size_t>(items) + 1), sum(new double[stride * stride]),
+      : n(items), stride(static_cast<size_t>(items) + 1), sum(stride * stride),
         size(stride, 1), live(stride, 1) {}
   double &At(int32_t a, int32_t b) { return sum[static_cast<size_t>(a) * stride + static_cast<size_t>(b)]; }
   double Average(int32_t a, int32_t b) {
@@ -138,15 +139,41 @@ void MergeLoop(MergeMatrix &m, bool scanAll, Emit emit) {
 char *PutFixed5(char *p, double x, int width, bool comma) {
   if (x == 0.0) x = 0.0;
   char tmp[400];
-  auto r = std::to_chars(tmp, tmp + sizeof tmp, x, std::chars_format::fixed, 5);
-  size_t len = static_cast<size_t>(r.ptr - tmp);
-  if (r.ec != std::errc()) {
-    tmp[0] = '0';
-    len = 1;
+  size_t len = 0;
+  // Most values: the nearest multiple of 0.00001 found from x * 100000; fma gives the exact
+  // remainder, so a value near a halfway point is left to the exact conversion.
+  if (x > 0 && x < 1e12) {
+    const double k = std::nearbyint(x * 1e5);
+    if (std::fabs(std::fma(x, 1e5, -k)) < 0.5 - 1e-6) {
+      const uint64_t whole = static_cast<uint64_t>(k);
+      char *q = std::to_chars(tmp, tmp + 20, whole / 100000).ptr;
+      *q++ = '.';
+      uint64_t frac = whole % 100000;
+      for (int i = 4; i >= 0; --i, frac /= 10) q[i] = static_cast<char>('0' + frac % 10);
+      len = static_cast<size_t>(q + 5 - tmp);
+    }
+  }
+  if (len == 0) {
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, x, std::chars_format::fixed, 5);
+    len = static_cast<size_t>(r.ptr - tmp);
+    if (r.ec != std::errc()) {
+      tmp[0] = '0';
+      len = 1;
+    }
   }
   for (size_t k = len; k < static_cast<size_t>(width); ++k) *p++ = ' ';
   for (size_t k = 0; k < len; ++k) *p++ = comma && tmp[k] == '.' ? ',' : tmp[k];
   return p;
+}
+
+// A square of n x n cells: the lower half copied from the upper one, block by block.
+template <typename Cell>
+void MirrorUpperHalf(int32_t first, int32_t last, Cell cell) {
+  constexpr int32_t kBlock = 64;
+  for (int32_t a0 = first; a0 <= last; a0 += kBlock)
+    for (int32_t b0 = a0; b0 <= last; b0 += kBlock)
+      for (int32_t a = a0; a < std::min(a0 + kBlock, last + 1); ++a)
+        for (int32_t b = std::max(b0, a + 1); b < std::min(b0 + kBlock, last + 1); ++b) cell(b, a) = cell(a, b);
 }
 
 char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
@@ -236,6 +263,11 @@ void ForEachLine(TextFile &f, size_t maxLen, Fn fn) {
 }
 
 }  // namespace
+
+std::string ClusterValueText(double x, bool comma) {
+  char buf[420];
+  return std::string(buf, PutFixed5(buf, x, 10, comma));
+}
 
 int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32_t nItems, double missing,
                                 bool useMtxExt) {
@@ -334,7 +366,8 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
     }
   std::vector<double>().swap(z);
   const size_t nn = static_cast<size_t>(nItems);
-  std::unique_ptr<double[]> d(new double[nn * nn]);
+  OsLargeArray<double> d(nn * nn);
+  if (!d.Ok()) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   double maxD = 0;
   bool anyUnmeasured = false;
   std::string firstUnmeasured;
@@ -386,8 +419,9 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
     PushErr(kClusterNoSharedChar, 0, firstUnmeasured);
   }
   const double dmax = maxD + 1;
-  for (size_t a = 0; a < nn; ++a)
-    for (size_t b = a + 1; b < nn; ++b) d[b * nn + a] = d[a * nn + b];
+  MirrorUpperHalf(0, nItems - 1, [&](int32_t a, int32_t b) -> double & {
+    return d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)];
+  });
 
   // The texts are put together here: the files are large (a line per pair, a value per cell).
   constexpr size_t kChunk = 1 << 16;
@@ -441,6 +475,7 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 8))
     return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   MergeMatrix m(nItems);
+  if (!m.sum.Ok()) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   std::vector<bool> seen(m.stride * m.stride, false);
   std::string name = nameIn;
   ForceExt(name, "DIS");
@@ -488,11 +523,7 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
       if (!seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)])
         return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
   std::vector<bool>().swap(seen);
-  constexpr int32_t kBlock = 64;
-  for (int32_t a0 = 1; a0 <= nItems; a0 += kBlock)
-    for (int32_t b0 = a0; b0 <= nItems; b0 += kBlock)
-      for (int32_t a = a0; a < std::min(a0 + kBlock, nItems + 1); ++a)
-        for (int32_t b = std::max(b0, a + 1); b < std::min(b0 + kBlock, nItems + 1); ++b) m.At(b, a) = m.At(a, b);
+  MirrorUpperHalf(1, nItems, [&](int32_t a, int32_t b) -> double & { return m.At(a, b); });
 
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   char buf[80];

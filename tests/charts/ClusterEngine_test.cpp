@@ -208,6 +208,25 @@ TEST_F(ClusterEngine, ChartRunWritesTheWorkFiles) {
   EXPECT_FALSE(Read("X.MDS").empty());
 }
 
+// The work files' number text is printf's and RealStr's, halfway cases included.
+TEST(ClusterValueText, AgreesWithPrintfAndRealStr) {
+  std::mt19937_64 rng(205);
+  std::vector<double> values = {0.0, -0.0, 1.0, 1.000005, 2.000015, 0.000005, 0.0000049999999, 99.0, 123456.789015,
+                                1e11 + 0.000005, 1e12, 1e15, -3.25, 0.1 + 0.2, 4.999995, 7.0000050000001};
+  std::uniform_real_distribution<double> wide(0, 1e6), narrow(0, 20);
+  for (int i = 0; i < 200000; ++i) {
+    values.push_back(wide(rng));
+    values.push_back(narrow(rng));
+    values.push_back(std::round(narrow(rng) * 2e5) / 2e5);  // on or near a halfway point
+  }
+  char buf[512];
+  for (double v : values) {
+    std::snprintf(buf, sizeof buf, "%10.5f", v == 0.0 ? 0.0 : v);
+    ASSERT_EQ(ClusterValueText(v, false), buf) << v;
+    ASSERT_EQ(ClusterValueText(v, true), RealStr(v, 10, 5, true)) << v;
+  }
+}
+
 TEST_F(ClusterEngine, QuickSearchWritesTheFullScansMergeList) {
   struct Case {
     int n;
