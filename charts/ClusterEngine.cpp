@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -175,6 +176,8 @@ void MirrorUpperHalf(int32_t first, int32_t last, Cell cell) {
       for (int32_t a = a0; a < std::min(a0 + kBlock, last + 1); ++a)
         for (int32_t b = std::max(b0, a + 1); b < std::min(b0 + kBlock, last + 1); ++b) cell(b, a) = cell(a, b);
 }
+
+using Lanes = double __attribute__((vector_size(32)));
 
 char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
 
@@ -380,14 +383,19 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
       double s0 = 0, s1 = 0, s2 = 0, s3 = 0, shared = static_cast<double>(m);
       size_t k = 0;
       if (allKnown) {
+        // Four running sums, each over every fourth characteristic, side by side.
+        Lanes acc = {0, 0, 0, 0};
         for (; k + 4 <= m; k += 4) {
-          const double t0 = pa[k] - pb[k], t1 = pa[k + 1] - pb[k + 1], t2 = pa[k + 2] - pb[k + 2],
-                       t3 = pa[k + 3] - pb[k + 3];
-          s0 += t0 * t0;
-          s1 += t1 * t1;
-          s2 += t2 * t2;
-          s3 += t3 * t3;
+          Lanes x, y;
+          std::memcpy(&x, pa + k, sizeof x);
+          std::memcpy(&y, pb + k, sizeof y);
+          const Lanes t = x - y;
+          acc += t * t;
         }
+        s0 = acc[0];
+        s1 = acc[1];
+        s2 = acc[2];
+        s3 = acc[3];
         for (; k < m; ++k) s0 += (pa[k] - pb[k]) * (pa[k] - pb[k]);
       } else {
         const double *qb = ka.data() + static_cast<size_t>(b) * m;
