@@ -177,6 +177,18 @@ void MirrorUpperHalf(int32_t first, int32_t last, Cell cell) {
         for (int32_t b = std::max(b0, a + 1); b < std::min(b0 + kBlock, last + 1); ++b) cell(b, a) = cell(a, b);
 }
 
+// Writes a large piece of text straight to the file, after what is pending; 0 or the I/O
+// error (the file is closed then).
+int32_t WritePiece(TextFile &f, std::string &out) {
+  int32_t r = FlushPendingText(f);
+  size_t put = 0;
+  if (r == 0) r = f.os.Write(out.data(), out.size(), put);
+  if (r == 0 && put < out.size()) r = kOsWriteError;
+  out.clear();
+  if (r != 0) CloseFileQuiet(f);
+  return r;
+}
+
 using Lanes = double __attribute__((vector_size(32)));
 
 char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
@@ -432,7 +444,7 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
   });
 
   // The texts are put together here: the files are large (a line per pair, a value per cell).
-  constexpr size_t kChunk = 1 << 16;
+  constexpr size_t kChunk = size_t(1) << 20;
   std::string out;
   out.reserve(kChunk + 512);
   char buf[512];
@@ -448,13 +460,10 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
       *p++ = '\r';
       *p++ = '\n';
       out.append(buf, p);
-      if (out.size() >= kChunk) {
-        WriteText(f, out);
-        out.clear();
-      }
+      if (out.size() >= kChunk)
+        if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterDisCreate, r, disName);
     }
-  WriteText(f, out);
-  out.clear();
+  if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterDisCreate, r, disName);
   if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterDisCreate, r, disName);
 
   const std::string mdsName = WithExt(outBase, "MDS");
@@ -469,12 +478,10 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
       out.append(buf, p);
     }
     out += "\r\n";
-    if (out.size() >= kChunk) {
-      WriteText(f, out);
-      out.clear();
-    }
+    if (out.size() >= kChunk)
+      if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
   }
-  WriteText(f, out);
+  if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
   if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
   return 0;
 }
