@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/os/osmem.h"
@@ -443,46 +444,71 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
     return d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)];
   });
 
-  // The texts are put together here: the files are large (a line per pair, a value per cell).
+  // The texts are put together here: the files are large (a line per pair, a value per
+  // cell). The table goes to its file from a second thread while the distances are written;
+  // it only formats and writes, and its result is looked at after it has ended.
   constexpr size_t kChunk = size_t(1) << 20;
-  std::string out;
-  out.reserve(kChunk + 512);
-  char buf[512];
   const std::string disName = WithExt(outBase, "DIS");
   if (int32_t r = CreateTextFile(disName, f, true); r != 0) return PushErr(kClusterDisCreate, r, disName);
-  for (int32_t a = 0; a < nItems; ++a)
-    for (int32_t b = a + 1; b < nItems; ++b) {
-      char *p = PutInt(buf, a + 1);
-      *p++ = ';';
-      p = PutInt(p, b + 1);
-      *p++ = ';';
-      p = PutFixed5(p, dmax - d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)], 10, false);
-      *p++ = '\r';
-      *p++ = '\n';
-      out.append(buf, p);
-      if (out.size() >= kChunk)
-        if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterDisCreate, r, disName);
-    }
-  if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterDisCreate, r, disName);
-  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterDisCreate, r, disName);
-
   const std::string mdsName = WithExt(outBase, "MDS");
-  if (int32_t r = CreateTextFile(mdsName, f, true); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
-  const bool comma = DecimalType == 1;  // RealStr's form
-  for (size_t r0 = 0; r0 < nn; ++r0) {
-    const double *row = &d[r0 * nn];
-    for (size_t c = 0; c < nn; ++c) {
-      char *p = buf;
-      if (c > 0) *p++ = '\t';
-      p = PutFixed5(p, dmax - row[c], 10, comma);
-      out.append(buf, p);
-    }
-    out += "\r\n";
-    if (out.size() >= kChunk)
-      if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
+  TextFile mf;
+  if (int32_t r = CreateTextFile(mdsName, mf, true); r != 0) {
+    CloseFileQuiet(f);
+    return PushErr(kClusterMdsCreate, r, mdsName);
   }
-  if (int32_t r = WritePiece(f, out); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
-  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
+  const bool comma = DecimalType == 1;  // RealStr's form
+  int32_t mdsResult = 0;
+  std::thread table([&] {
+    std::string out;
+    out.reserve(kChunk + 512);
+    char buf[512];
+    for (size_t r0 = 0; r0 < nn && mdsResult == 0; ++r0) {
+      const double *row = &d[r0 * nn];
+      for (size_t c = 0; c < nn; ++c) {
+        char *p = buf;
+        if (c > 0) *p++ = '\t';
+        p = PutFixed5(p, dmax - row[c], 10, comma);
+        out.append(buf, p);
+      }
+      out += "\r\n";
+      if (out.size() >= kChunk || r0 + 1 == nn) {
+        size_t put = 0;
+        mdsResult = mf.os.Write(out.data(), out.size(), put);
+        if (mdsResult == 0 && put < out.size()) mdsResult = kOsWriteError;
+        out.clear();
+      }
+    }
+  });
+  int32_t disResult = 0;
+  {
+    std::string out;
+    out.reserve(kChunk + 512);
+    char buf[512];
+    for (int32_t a = 0; a < nItems && disResult == 0; ++a)
+      for (int32_t b = a + 1; b < nItems; ++b) {
+        char *p = PutInt(buf, a + 1);
+        *p++ = ';';
+        p = PutInt(p, b + 1);
+        *p++ = ';';
+        p = PutFixed5(p, dmax - d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)], 10, false);
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(buf, p);
+        if (out.size() >= kChunk && (disResult = WritePiece(f, out)) != 0) break;
+      }
+    if (disResult == 0) disResult = WritePiece(f, out);
+  }
+  table.join();
+  if (disResult == 0) disResult = CloseFileResult(f);  // a failed piece closed it already
+  if (disResult != 0) {
+    CloseFileQuiet(mf);
+    return PushErr(kClusterDisCreate, disResult, disName);
+  }
+  if (mdsResult != 0) {
+    CloseFileQuiet(mf);
+    return PushErr(kClusterMdsCreate, mdsResult, mdsName);
+  }
+  if (int32_t r = CloseFileResult(mf); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
   return 0;
 }
 

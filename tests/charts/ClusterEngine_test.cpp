@@ -208,6 +208,26 @@ TEST_F(ClusterEngine, ChartRunWritesTheWorkFiles) {
   EXPECT_FALSE(Read("X.MDS").empty());
 }
 
+// A distance file or table that cannot be written is refused with its own id; the other
+// file is closed, not left open.
+TEST_F(ClusterEngine, UnwritableOutputs) {
+  const std::string mtx = Write("W.MTX", "1;1;1\r\n1;2;2\r\n1;3;4\r\n");
+  for (const char *blocked : {"W.DIS", "W.MDS"}) {
+    SCOPED_TRACE(blocked);
+    ClearErrorStack();
+    std::filesystem::remove_all(dir_.Path("W.DIS"));
+    std::filesystem::remove_all(dir_.Path("W.MDS"));
+    std::filesystem::create_directory(dir_.Path(blocked));  // a folder of that name
+    EXPECT_EQ(ComputeClusterDistances(mtx, 1, 3, 99.0, false),
+              std::string(blocked) == "W.DIS" ? kClusterDisCreate : kClusterMdsCreate);
+  }
+  std::filesystem::remove_all(dir_.Path("W.MDS"));
+  ClearErrorStack();
+  ASSERT_EQ(ComputeClusterDistances(mtx, 1, 3, 99.0, false), 0);
+  // z = (x - 7/3) / 1.52753: distances 0.65465, 1.96396, 1.30931 from Dmax 2.96396.
+  EXPECT_EQ(Read("W.DIS"), "1;2;   2.30931\r\n1;3;   1.00000\r\n2;3;   1.65465\r\n");
+}
+
 // The work files' number text is printf's and RealStr's, halfway cases included.
 TEST(ClusterValueText, AgreesWithPrintfAndRealStr) {
   std::mt19937_64 rng(205);
