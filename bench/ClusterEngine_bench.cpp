@@ -98,11 +98,20 @@ void BM_R_Hclust(benchmark::State &state) {
   }
 }
 
-BENCHMARK(BM_MergeClusters)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_R_Hclust)->Args({2000, 0})->Args({5000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FromMatrix)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_R_Hclust)->Args({2000, 1})->Args({5000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Three runs each (the machine is shared): compare the medians.
+BENCHMARK(BM_MergeClusters)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_R_Hclust)->Args({2000, 0})->Args({5000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_FromMatrix)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_R_Hclust)->Args({2000, 1})->Args({5000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(Folder(), ec);  // the work files of 5,000 items take more than half a gigabyte
+  return 0;
+}

@@ -4,18 +4,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/os/osmem.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace {
-
-size_t Cell(int32_t n, int32_t a, int32_t b) {
-  if (a > b) std::swap(a, b);
-  return static_cast<size_t>(n) * static_cast<size_t>(a) + static_cast<size_t>(b);
-}
 
 std::string WithExt(std::string name, const char *ext) {
   ForceExt(name, ext);
@@ -28,25 +28,41 @@ bool FitsCells(int32_t n, size_t bytesPerCell) {
   return cells * static_cast<double>(bytesPerCell) < 4.0e9;
 }
 
+// Similarity sums of the live clusters, both halves of the square kept so that a cluster's
+// row is read in one run. A cluster is live until it is merged into another; the number of
+// pairs behind a sum is the product of the two clusters' sizes (every pair is present).
+struct MergeMatrix {
+  int32_t n = 0;
+  size_t stride = 0;
+  OsLargeArray<double> sum;
+  std::vector<int32_t> size;
+  std::vector<char> live;
+  explicit MergeMatrix(int32_t items)
+      : n(items), stride(static_cast<size_t>(items) + 1), sum(stride * stride),
+        size(stride, 1), live(stride, 1) {}
+  double &At(int32_t a, int32_t b) { return sum[static_cast<size_t>(a) * stride + static_cast<size_t>(b)]; }
+  double Average(int32_t a, int32_t b) {
+    return At(a, b) / static_cast<double>(size[static_cast<size_t>(a)] * size[static_cast<size_t>(b)]);
+  }
+};
 
-constexpr double kRetired = -1.0;
-
-// Average linkage over the cells of the pairs a < b (Sum, Count; Sum -1 retired). Each step
-// merges the first pair, in the order a, then b ascending, with the greatest average above 0.
-// scanAll scans every live cell per step (cubic); otherwise each row a keeps its best column
-// and only rows whose cells changed are looked at again: the same pairs, ties included.
+// Average linkage: each step merges the first pair, in the order a, then b ascending, with
+// the greatest average above 0. scanAll scans every live pair per step (cubic); otherwise
+// each row a keeps its best column b > a and only rows whose cells changed are looked at
+// again: the same pairs, ties included.
 template <typename Emit>
-void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n, bool scanAll, Emit emit) {
-  auto avg = [&](int32_t a, int32_t b) { return sum[Cell(n, a, b)] / count[Cell(n, a, b)]; };
+void MergeLoop(MergeMatrix &m, bool scanAll, Emit emit) {
+  const int32_t n = m.n;
   std::vector<int32_t> rowBest(static_cast<size_t>(n) + 1, 0);  // 0: no live cell above 0
   std::vector<double> rowValue(static_cast<size_t>(n) + 1, 0.0);
   auto scanRow = [&](int32_t a) {
     double best = 0;
     int32_t bb = 0;
+    const double *row = &m.At(a, 0);
+    const double sa = m.size[static_cast<size_t>(a)];
     for (int32_t b = a + 1; b <= n; ++b) {
-      const size_t c = Cell(n, a, b);
-      if (sum[c] == kRetired) continue;
-      const double v = sum[c] / count[c];
+      if (!m.live[static_cast<size_t>(b)]) continue;
+      const double v = row[b] / (sa * m.size[static_cast<size_t>(b)]);
       if (v > best) {
         best = v;
         bb = b;
@@ -63,11 +79,11 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
     int32_t bi = 0, bj = 0;
     if (scanAll) {
       bool done = false;
-      for (int32_t a = 1; a <= n && !done; ++a)
+      for (int32_t a = 1; a <= n && !done; ++a) {
+        if (!m.live[static_cast<size_t>(a)]) continue;
         for (int32_t b = a + 1; b <= n; ++b) {
-          const size_t c = Cell(n, a, b);
-          if (sum[c] == kRetired) continue;
-          const double v = sum[c] / count[c];
+          if (!m.live[static_cast<size_t>(b)]) continue;
+          const double v = m.Average(a, b);
           if (v > best) {
             best = v;
             bi = a;
@@ -78,6 +94,7 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
             }
           }
         }
+      }
     } else {
       for (int32_t a = 1; a <= n; ++a)
         if (rowBest[static_cast<size_t>(a)] && rowValue[static_cast<size_t>(a)] > best) {
@@ -89,26 +106,26 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
     if (best == 0) break;
     previous = best;
     emit(bi, bj, best);
+    double *rowI = &m.At(bi, 0);
+    const double *rowJ = &m.At(bj, 0);
     for (int32_t i = 1; i <= n; ++i) {
-      const size_t c1 = Cell(n, i, bi), c2 = Cell(n, i, bj);
-      if (i == bi) {
-        sum[c1] = kRetired;
-      } else if (sum[c1] > kRetired && sum[c2] > kRetired) {
-        sum[c1] += sum[c2];
-        count[c1] += count[c2];
-      }
-      sum[c2] = kRetired;
+      if (i == bi || i == bj || !m.live[static_cast<size_t>(i)]) continue;
+      const double s = rowI[i] + rowJ[i];
+      rowI[i] = s;
+      m.At(i, bi) = s;
     }
+    m.live[static_cast<size_t>(bj)] = 0;
+    m.size[static_cast<size_t>(bi)] += m.size[static_cast<size_t>(bj)];
     if (scanAll) continue;
     rowBest[static_cast<size_t>(bj)] = 0;
     scanRow(bi);
     for (int32_t a = 1; a < bj; ++a) {
-      if (a == bi) continue;
+      if (a == bi || !m.live[static_cast<size_t>(a)]) continue;
       const int32_t was = rowBest[static_cast<size_t>(a)];
       if (was == bi || was == bj) {
         scanRow(a);
-      } else if (a < bi && sum[Cell(n, a, bi)] != kRetired) {
-        const double v = avg(a, bi);
+      } else if (a < bi) {
+        const double v = rowI[a] / (static_cast<double>(m.size[static_cast<size_t>(a)]) * m.size[static_cast<size_t>(bi)]);
         if (v > rowValue[static_cast<size_t>(a)] || (v == rowValue[static_cast<size_t>(a)] && was && bi < was) ||
             (!was && v > 0)) {
           rowBest[static_cast<size_t>(a)] = bi;
@@ -119,10 +136,92 @@ void MergeLoop(std::vector<double> &sum, std::vector<int32_t> &count, int32_t n,
   }
 }
 
+// x as "%*.5f" writes it (RealStr's text with width and 5 decimals): blanks before, no
+// "-0", a comma for the point when asked. Returns the end.
+char *PutFixed5(char *p, double x, int width, bool comma) {
+  if (x == 0.0) x = 0.0;
+  char tmp[400];
+  size_t len = 0;
+  // Most values: the nearest multiple of 0.00001 found from x * 100000; fma gives the exact
+  // remainder, so a value near a halfway point is left to the exact conversion.
+  if (x > 0 && x < 1e12) {
+    const double k = std::nearbyint(x * 1e5);
+    if (std::fabs(std::fma(x, 1e5, -k)) < 0.5 - 1e-6) {
+      const uint64_t whole = static_cast<uint64_t>(k);
+      char *q = std::to_chars(tmp, tmp + 20, whole / 100000).ptr;
+      *q++ = '.';
+      uint64_t frac = whole % 100000;
+      for (int i = 4; i >= 0; --i, frac /= 10) q[i] = static_cast<char>('0' + frac % 10);
+      len = static_cast<size_t>(q + 5 - tmp);
+    }
+  }
+  if (len == 0) {
+    auto r = std::to_chars(tmp, tmp + sizeof tmp, x, std::chars_format::fixed, 5);
+    len = static_cast<size_t>(r.ptr - tmp);
+    if (r.ec != std::errc()) {
+      tmp[0] = '0';
+      len = 1;
+    }
+  }
+  for (size_t k = len; k < static_cast<size_t>(width); ++k) *p++ = ' ';
+  for (size_t k = 0; k < len; ++k) *p++ = comma && tmp[k] == '.' ? ',' : tmp[k];
+  return p;
+}
+
+// A square of n x n cells: the lower half copied from the upper one, block by block.
+template <typename Cell>
+void MirrorUpperHalf(int32_t first, int32_t last, Cell cell) {
+  constexpr int32_t kBlock = 64;
+  for (int32_t a0 = first; a0 <= last; a0 += kBlock)
+    for (int32_t b0 = a0; b0 <= last; b0 += kBlock)
+      for (int32_t a = a0; a < std::min(a0 + kBlock, last + 1); ++a)
+        for (int32_t b = std::max(b0, a + 1); b < std::min(b0 + kBlock, last + 1); ++b) cell(b, a) = cell(a, b);
+}
+
+// Writes a large piece of text straight to the file, after what is pending; 0 or the I/O
+// error (the file is closed then).
+int32_t WritePiece(TextFile &f, std::string &out) {
+  int32_t r = FlushPendingText(f);
+  size_t put = 0;
+  if (r == 0) r = f.os.Write(out.data(), out.size(), put);
+  if (r == 0 && put < out.size()) r = kOsWriteError;
+  out.clear();
+  if (r != 0) CloseFileQuiet(f);
+  return r;
+}
+
+using Lanes = double __attribute__((vector_size(32)));
+
+char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
+
+// A number of the engine's own form ("  12.34567": digits, one point, at most 15 digits) is
+// the quotient of two exact doubles, which is the correctly rounded value from_chars gives.
+bool QuickFixed(const char *p, const char *end, double &v) {
+  static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  int64_t mant = 0;
+  int digits = 0, decimals = -1;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      mant = mant * 10 + (*p - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0 && digits > 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15 || decimals == 0) return false;
+  v = static_cast<double>(mant) / kTen[decimals < 0 ? 0 : decimals];
+  if (negative) v = -v;
+  return true;
+}
 
 // The engine's own lines ("a;b;value", blanks before the value): read without the general
 // field reader; anything else goes through it, so its errors stay the same.
-bool QuickTriple(const std::string &line, int32_t &a, int32_t &b, double &v) {
+bool QuickTriple(std::string_view line, int32_t &a, int32_t &b, double &v) {
   const char *p = line.data(), *end = p + line.size();
   auto r1 = std::from_chars(p, end, a);
   if (r1.ec != std::errc() || r1.ptr == end || *r1.ptr != ';') return false;
@@ -131,11 +230,60 @@ bool QuickTriple(const std::string &line, int32_t &a, int32_t &b, double &v) {
   p = r2.ptr + 1;
   while (p < end && *p == ' ') ++p;
   if (p == end || *p == '+') return false;
+  if (QuickFixed(p, end, v)) return true;
   auto r3 = std::from_chars(p, end, v);
   return r3.ec == std::errc() && r3.ptr == end && std::isfinite(v);
 }
 
+// The lines of an open text file as ReadTextLine gives them (CR LF, LF or CR end a line, a
+// Ctrl+Z ends the text, a line is cut at maxLen), read in large pieces; fn returns false
+// to stop.
+template <typename Fn>
+void ForEachLine(TextFile &f, size_t maxLen, Fn fn) {
+  constexpr size_t kPiece = size_t(1) << 20;
+  std::string buf;
+  size_t pos = 0;
+  bool eof = false;
+  auto fill = [&]() {
+    if (eof) return false;
+    buf.erase(0, pos);
+    pos = 0;
+    const size_t old = buf.size();
+    buf.resize(old + kPiece);
+    size_t got = 0;
+    const int32_t r = f.os.Read(buf.data() + old, kPiece, got);
+    buf.resize(old + got);
+    if (r != 0 || got == 0) {
+      eof = true;
+      return false;
+    }
+    const size_t z = buf.find('\x1A', old);
+    if (z != std::string::npos) {
+      buf.resize(z);
+      eof = true;
+    }
+    return true;
+  };
+  for (;;) {
+    if (pos >= buf.size() && !fill()) return;
+    size_t e = pos;
+    while (e < buf.size() && buf[e] != '\n' && buf[e] != '\r') ++e;
+    if (e == buf.size() && !eof && fill()) continue;
+    if (e + 1 == buf.size() && buf[e] == '\r' && !eof && fill()) continue;
+    const std::string_view line(buf.data() + pos, std::min(e - pos, maxLen));
+    size_t next = e;
+    if (next < buf.size()) next += (buf[next] == '\r' && next + 1 < buf.size() && buf[next + 1] == '\n') ? 2 : 1;
+    pos = next;
+    if (!fn(line)) return;
+  }
+}
+
 }  // namespace
+
+std::string ClusterValueText(double x, bool comma) {
+  char buf[420];
+  return std::string(buf, PutFixed5(buf, x, 10, comma));
+}
 
 int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32_t nItems, double missing,
                                 bool useMtxExt) {
@@ -213,123 +361,214 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
   }
 
   // Distances; pairs sharing no characteristic have no measured distance and take the largest.
-  std::vector<double> d(static_cast<size_t>(nItems) * static_cast<size_t>(nItems), 0.0);
-  std::vector<char> unmeasured;
+  // Only characteristics that vary count; when each of them is known for every item the
+  // sums need no mask. The square is kept whole so that the table's rows are read in order.
+  std::vector<int32_t> active;
+  for (int32_t c = 0; c < nChars; ++c)
+    for (int32_t j = 0; j < nItems; ++j)
+      if (zKnown[static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(c)]) {
+        active.push_back(c);
+        break;
+      }
+  const size_t m = active.size();
+  std::vector<double> za(static_cast<size_t>(nItems) * m), ka(static_cast<size_t>(nItems) * m);
+  bool allKnown = true;
+  for (int32_t j = 0; j < nItems; ++j)
+    for (size_t k = 0; k < m; ++k) {
+      const size_t src = static_cast<size_t>(j) * static_cast<size_t>(nChars) + static_cast<size_t>(active[k]);
+      za[static_cast<size_t>(j) * m + k] = zKnown[src] ? z[src] : 0.0;
+      ka[static_cast<size_t>(j) * m + k] = zKnown[src] ? 1.0 : 0.0;
+      allKnown = allKnown && zKnown[src];
+    }
+  std::vector<double>().swap(z);
+  const size_t nn = static_cast<size_t>(nItems);
+  OsLargeArray<double> d(nn * nn);
+  if (!d.Ok()) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   double maxD = 0;
   bool anyUnmeasured = false;
   std::string firstUnmeasured;
   for (int32_t a = 0; a < nItems; ++a) {
+    const double *pa = za.data() + static_cast<size_t>(a) * m;
+    const double *qa = ka.data() + static_cast<size_t>(a) * m;
+    d[static_cast<size_t>(a) * nn + static_cast<size_t>(a)] = 0;
     for (int32_t b = a + 1; b < nItems; ++b) {
-      long double sum = 0;
-      int32_t shared = 0;
-      const double *za = &z[static_cast<size_t>(a) * static_cast<size_t>(nChars)];
-      const double *zb = &z[static_cast<size_t>(b) * static_cast<size_t>(nChars)];
-      const char *ka = &zKnown[static_cast<size_t>(a) * static_cast<size_t>(nChars)];
-      const char *kb = &zKnown[static_cast<size_t>(b) * static_cast<size_t>(nChars)];
-      for (int32_t k = 0; k < nChars; ++k) {
-        if (!ka[k] || !kb[k]) continue;
-        const long double t = static_cast<long double>(za[k]) - zb[k];
-        sum += t * t;
-        ++shared;
+      const double *pb = za.data() + static_cast<size_t>(b) * m;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0, shared = static_cast<double>(m);
+      size_t k = 0;
+      if (allKnown) {
+        // Four running sums, each over every fourth characteristic, side by side.
+        Lanes acc = {0, 0, 0, 0};
+        for (; k + 4 <= m; k += 4) {
+          Lanes x, y;
+          std::memcpy(&x, pa + k, sizeof x);
+          std::memcpy(&y, pb + k, sizeof y);
+          const Lanes t = x - y;
+          acc += t * t;
+        }
+        s0 = acc[0];
+        s1 = acc[1];
+        s2 = acc[2];
+        s3 = acc[3];
+        for (; k < m; ++k) s0 += (pa[k] - pb[k]) * (pa[k] - pb[k]);
+      } else {
+        const double *qb = ka.data() + static_cast<size_t>(b) * m;
+        shared = 0;
+        for (; k < m; ++k) {
+          const double both = qa[k] * qb[k];
+          const double t = (pa[k] - pb[k]) * both;
+          s0 += t * t;
+          shared += both;
+        }
       }
-      const size_t p = static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b);
+      const size_t p = static_cast<size_t>(a) * nn + static_cast<size_t>(b);
       if (shared == 0) {
         if (!anyUnmeasured) firstUnmeasured = IntStr(a + 1) + ";" + IntStr(b + 1);
         anyUnmeasured = true;
         d[p] = -1;
         continue;
       }
-      d[p] = static_cast<double>(std::sqrt(sum));
+      d[p] = std::sqrt((s0 + s1) + (s2 + s3));
       if (d[p] > maxD) maxD = d[p];
     }
   }
   if (anyUnmeasured) {
     for (int32_t a = 0; a < nItems; ++a)
       for (int32_t b = a + 1; b < nItems; ++b) {
-        const size_t p = static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b);
+        const size_t p = static_cast<size_t>(a) * nn + static_cast<size_t>(b);
         if (d[p] < 0) d[p] = maxD;
       }
     PushErr(kClusterNoSharedChar, 0, firstUnmeasured);
   }
   const double dmax = maxD + 1;
+  MirrorUpperHalf(0, nItems - 1, [&](int32_t a, int32_t b) -> double & {
+    return d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)];
+  });
 
+  // The texts are put together here: the files are large (a line per pair, a value per
+  // cell). The table goes to its file from a second thread while the distances are written;
+  // it only formats and writes, and its result is looked at after it has ended.
+  constexpr size_t kChunk = size_t(1) << 20;
   const std::string disName = WithExt(outBase, "DIS");
   if (int32_t r = CreateTextFile(disName, f, true); r != 0) return PushErr(kClusterDisCreate, r, disName);
-  char buf[96];
-  for (int32_t a = 0; a < nItems; ++a)
-    for (int32_t b = a + 1; b < nItems; ++b) {
-      const int len = std::snprintf(buf, sizeof buf, "%d;%d;%10.5f", a + 1, b + 1,
-                                    dmax - d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)]);
-      WriteTextLine(f, std::string_view(buf, static_cast<size_t>(std::clamp(len, 0, 95))));
-    }
-  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterDisCreate, r, disName);
-
   const std::string mdsName = WithExt(outBase, "MDS");
-  if (int32_t r = CreateTextFile(mdsName, f, true); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
-  std::string row;
-  for (int32_t r0 = 0; r0 < nItems; ++r0) {
-    row.clear();
-    for (int32_t c = 0; c < nItems; ++c) {
-      const int32_t a = std::min(r0, c), b = std::max(r0, c);
-      const double dist = a == b ? 0.0 : d[static_cast<size_t>(a) * static_cast<size_t>(nItems) + static_cast<size_t>(b)];
-      if (c > 0) row += '\t';
-      row += RealStr(dmax - dist, 10, 5);
-    }
-    WriteTextLine(f, row);
+  TextFile mf;
+  if (int32_t r = CreateTextFile(mdsName, mf, true); r != 0) {
+    CloseFileQuiet(f);
+    return PushErr(kClusterMdsCreate, r, mdsName);
   }
-  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
+  const bool comma = DecimalType == 1;  // RealStr's form
+  int32_t mdsResult = 0;
+  std::thread table([&] {
+    std::string out;
+    out.reserve(kChunk + 512);
+    char buf[512];
+    for (size_t r0 = 0; r0 < nn && mdsResult == 0; ++r0) {
+      const double *row = &d[r0 * nn];
+      for (size_t c = 0; c < nn; ++c) {
+        char *p = buf;
+        if (c > 0) *p++ = '\t';
+        p = PutFixed5(p, dmax - row[c], 10, comma);
+        out.append(buf, p);
+      }
+      out += "\r\n";
+      if (out.size() >= kChunk || r0 + 1 == nn) {
+        size_t put = 0;
+        mdsResult = mf.os.Write(out.data(), out.size(), put);
+        if (mdsResult == 0 && put < out.size()) mdsResult = kOsWriteError;
+        out.clear();
+      }
+    }
+  });
+  int32_t disResult = 0;
+  {
+    std::string out;
+    out.reserve(kChunk + 512);
+    char buf[512];
+    for (int32_t a = 0; a < nItems && disResult == 0; ++a)
+      for (int32_t b = a + 1; b < nItems; ++b) {
+        char *p = PutInt(buf, a + 1);
+        *p++ = ';';
+        p = PutInt(p, b + 1);
+        *p++ = ';';
+        p = PutFixed5(p, dmax - d[static_cast<size_t>(a) * nn + static_cast<size_t>(b)], 10, false);
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(buf, p);
+        if (out.size() >= kChunk && (disResult = WritePiece(f, out)) != 0) break;
+      }
+    if (disResult == 0) disResult = WritePiece(f, out);
+  }
+  table.join();
+  if (disResult == 0) disResult = CloseFileResult(f);  // a failed piece closed it already
+  if (disResult != 0) {
+    CloseFileQuiet(mf);
+    return PushErr(kClusterDisCreate, disResult, disName);
+  }
+  if (mdsResult != 0) {
+    CloseFileQuiet(mf);
+    return PushErr(kClusterMdsCreate, mdsResult, mdsName);
+  }
+  if (int32_t r = CloseFileResult(mf); r != 0) return PushErr(kClusterMdsCreate, r, mdsName);
   return 0;
 }
 
 int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
-  if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 12))
+  if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 8))
     return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
-  const size_t cells = (static_cast<size_t>(nItems) + 1) * (static_cast<size_t>(nItems) + 1);
-  std::vector<double> sum(cells, 0.0);
-  std::vector<int32_t> count(cells, 0);
+  MergeMatrix m(nItems);
+  if (!m.sum.Ok()) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
+  std::vector<bool> seen(m.stride * m.stride, false);
   std::string name = nameIn;
   ForceExt(name, "DIS");
   const std::string cltName = WithExt(nameIn, "CLT");
   TextFile f;
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
-  std::string line;
-  while (ReadTextLine(f, line, 4096)) {
+  // The upper half is read; the lower one is copied from it afterwards, block by block.
+  auto take = [&](int32_t a, int32_t b, double s) {
+    if (a > b) std::swap(a, b);
+    m.At(a, b) = s;
+    seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)] = true;
+  };
+  int32_t failed = 0;
+  ForEachLine(f, 4096, [&](std::string_view view) {
     int32_t a = 0, b = 0;
     double s = 0;
-    if (QuickTriple(line, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
-      const size_t c = Cell(nItems, a, b);
-      sum[c] = s;
-      count[c] = 1;
-      continue;
+    if (QuickTriple(view, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
+      take(a, b, s);
+      return true;
     }
+    const std::string line(view);
     int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
     if (r != 0 || a < 1 || a > nItems) {
-      CloseFileQuiet(f);
-      return PushErr(kClusterDisFirst, r, line);
+      failed = PushErr(kClusterDisFirst, r, line);
+      return false;
     }
     r = ReadLineField(line, ';', 'L', 2, b, false);
     if (r != 0 || b < 1 || b > nItems || b == a) {
-      CloseFileQuiet(f);
-      return PushErr(kClusterDisSecond, r, line);
+      failed = PushErr(kClusterDisSecond, r, line);
+      return false;
     }
     r = ReadLineField(line, ';', 'R', 3, s, false);
     if (r != 0 || !std::isfinite(s)) {
-      CloseFileQuiet(f);
-      return PushErr(kClusterDisValue, r, line);
+      failed = PushErr(kClusterDisValue, r, line);
+      return false;
     }
-    const size_t c = Cell(nItems, a, b);
-    sum[c] = s;
-    count[c] = 1;
-  }
+    take(a, b, s);
+    return true;
+  });
   CloseFileQuiet(f);
+  if (failed != 0) return failed;
   // Every pair needs its similarity: an average over no pairs means nothing.
   for (int32_t a = 1; a <= nItems; ++a)
     for (int32_t b = a + 1; b <= nItems; ++b)
-      if (count[Cell(nItems, a, b)] == 0) return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
+      if (!seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)])
+        return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
+  std::vector<bool>().swap(seen);
+  MirrorUpperHalf(1, nItems, [&](int32_t a, int32_t b) -> double & { return m.At(a, b); });
 
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   char buf[80];
-  MergeLoop(sum, count, nItems, scanAll, [&](int32_t bi, int32_t bj, double level) {
+  MergeLoop(m, scanAll, [&](int32_t bi, int32_t bj, double level) {
     std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", bi, bj, level, bi);
     WriteTextLine(f, buf);
   });

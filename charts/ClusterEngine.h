@@ -34,5 +34,8 @@ int32_t ComputeClusterDistances(const std::string &name, int32_t nChars, int32_t
 // Reads Name.DIS and writes Name.CLT (average linkage over similarities). scanAll looks at
 // every pair in every step, the slow form the quick search is checked against.
 int32_t MergeClusters(const std::string &name, int32_t nItems, bool scanAll = false);
+// A value as the work files hold it: width 10, 5 decimals (as "%10.5f" and RealStr write
+// it), a comma for the point when asked.
+std::string ClusterValueText(double x, bool comma);
 // The chart run's cluster job on a chart data file: 54 characteristics, 55 items, 0.0 unknown.
 int32_t RunClusterOnChartFile(const std::string &fileName);

@@ -9,6 +9,7 @@
 
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/win/AnalysisWindow.h"
 #include "charts/win/ChartWindowBase.h"
 #include "charts/win/PDia2.h"
 #include "platform/qt/VxScreen.h"
@@ -265,31 +266,11 @@ void TFactor::BtDiagrClick() {
   show();
 }
 
-void TFactor::FormClose(CloseAction &action) {
-  hide();
-  if (OwnerWindow) {
-    OwnerWindow->setEnabled(true);
-    OwnerWindow->show();
-  }
-  action = CloseAction::Hide;  // the dispatcher frees the window after its modal loop
-}
+void TFactor::FormClose(CloseAction &action) { CloseAnalysisWindow(this, OwnerWindow, action); }
 
 // ---------------------------------------------------------------------------------------------
 namespace {
-class FactorWindow : public ChartWindow {
- public:
-  explicit FactorWindow(void *owner) : form_(new TFactor(static_cast<QWidget *>(owner))) {}
-  ~FactorWindow() override { delete form_.data(); }
-  void SetSourceFile(const std::string &name) override { form_->SourceFileName = name; }
-  void SetCfgFile(const std::string &name) override { form_->CfgFileName = name; }
-  void SetOwnerRef(void *caller) override { form_->OwnerWindow = static_cast<QWidget *>(caller); }
-  void ParamsToControls() override { form_->ParamsToControls(); }
-  void ShowModal() override { form_->ShowModal(); }
-
- private:
-  QPointer<TFactor> form_;
-};
-ChartWindow *MakeFactorWindow(void *owner) { return new FactorWindow(owner); }
+ChartWindow *MakeFactorWindow(void *owner) { return new AnalysisChartWindow<TFactor>(owner); }
 }  // namespace
 
 void InstallFactorWindow() { SetChartWindowFactory(cwFactor, MakeFactorWindow); }

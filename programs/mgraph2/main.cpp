@@ -18,6 +18,7 @@
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
+#include "charts/win/PEuclid.h"
 #include "charts/win/PFactor.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv) {
   InstallPointDiagramWindow();  // chart kind 6
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
+  InstallEuclidWindow();      // chart kind 80
   InstallVectorWindow();        // chart kind 33
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34

@@ -16,6 +16,7 @@
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
+#include "charts/win/PEuclid.h"
 #include "charts/win/PFactor.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv) {
   InstallBarAdjustWindow();     // chart kind 5
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
+  InstallEuclidWindow();      // chart kind 80
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs

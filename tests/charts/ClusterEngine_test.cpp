@@ -85,10 +85,20 @@ TEST_F(ClusterEngine, MergeTable) {
   const std::vector<Case> cases = {
       {"average of 3 and 1", 3, "1;2;   5.00000\r\n1;3;   3.00000\r\n2;3;   1.00000\r\n", 0,
        "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"lines ending in LF, CR and a Ctrl+Z end", 3,
+       "1;2;   5.00000\n1;3;   3.00000\r2;3;   1.00000\r\n\x1A" "1;2;junk\r\n", 0,
+       "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"values in other forms", 3, "1;2;5e0\r\n1;3;+3\r\n2;3;1.\r\n", 0,
+       "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
       {"ties take the first pair", 4,
        "1;2;2\r\n1;3;4\r\n1;4;1\r\n2;3;1\r\n2;4;4\r\n3;4;1\r\n", 0,
        "    1    3   4.00000    1\r\n    2    4   4.00000    2\r\n    1    2   1.25000    1\r\n"},
       {"all at or below 0", 3, "1;2;0\r\n1;3;-1\r\n2;3;-2.5\r\n", 0, ""},
+      // Sums at or below -1 are sums like any other: merged clusters average them in.
+      {"a similarity of -1 still counts", 3, "1;2;10\r\n1;3;-1\r\n2;3;5\r\n", 0,
+       "    1    2  10.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"a negative sum is added", 3, "1;2;10\r\n1;3;-3\r\n2;3;5\r\n", 0,
+       "    1    2  10.00000    1\r\n    1    3   1.00000    1\r\n"},
       {"a comment line", 3, ";x\r\n1;2;5\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
       {"an empty line", 3, "1;2;5\r\n\r\n1;3;3\r\n2;3;1\r\n", kClusterDisFirst, ""},
       {"item beyond the items", 3, "1;2;5\r\n1;4;3\r\n2;3;1\r\n", kClusterDisSecond, ""},
@@ -196,6 +206,45 @@ TEST_F(ClusterEngine, ChartRunWritesTheWorkFiles) {
   for (std::string l; std::getline(clt, l);) ++lines;
   EXPECT_EQ(lines, 54);
   EXPECT_FALSE(Read("X.MDS").empty());
+}
+
+// A distance file or table that cannot be written is refused with its own id; the other
+// file is closed, not left open.
+TEST_F(ClusterEngine, UnwritableOutputs) {
+  const std::string mtx = Write("W.MTX", "1;1;1\r\n1;2;2\r\n1;3;4\r\n");
+  for (const char *blocked : {"W.DIS", "W.MDS"}) {
+    SCOPED_TRACE(blocked);
+    ClearErrorStack();
+    std::filesystem::remove_all(dir_.Path("W.DIS"));
+    std::filesystem::remove_all(dir_.Path("W.MDS"));
+    std::filesystem::create_directory(dir_.Path(blocked));  // a folder of that name
+    EXPECT_EQ(ComputeClusterDistances(mtx, 1, 3, 99.0, false),
+              std::string(blocked) == "W.DIS" ? kClusterDisCreate : kClusterMdsCreate);
+  }
+  std::filesystem::remove_all(dir_.Path("W.MDS"));
+  ClearErrorStack();
+  ASSERT_EQ(ComputeClusterDistances(mtx, 1, 3, 99.0, false), 0);
+  // z = (x - 7/3) / 1.52753: distances 0.65465, 1.96396, 1.30931 from Dmax 2.96396.
+  EXPECT_EQ(Read("W.DIS"), "1;2;   2.30931\r\n1;3;   1.00000\r\n2;3;   1.65465\r\n");
+}
+
+// The work files' number text is printf's and RealStr's, halfway cases included.
+TEST(ClusterValueText, AgreesWithPrintfAndRealStr) {
+  std::mt19937_64 rng(205);
+  std::vector<double> values = {0.0, -0.0, 1.0, 1.000005, 2.000015, 0.000005, 0.0000049999999, 99.0, 123456.789015,
+                                1e11 + 0.000005, 1e12, 1e15, -3.25, 0.1 + 0.2, 4.999995, 7.0000050000001};
+  std::uniform_real_distribution<double> wide(0, 1e6), narrow(0, 20);
+  for (int i = 0; i < 200000; ++i) {
+    values.push_back(wide(rng));
+    values.push_back(narrow(rng));
+    values.push_back(std::round(narrow(rng) * 2e5) / 2e5);  // on or near a halfway point
+  }
+  char buf[512];
+  for (double v : values) {
+    std::snprintf(buf, sizeof buf, "%10.5f", v == 0.0 ? 0.0 : v);
+    ASSERT_EQ(ClusterValueText(v, false), buf) << v;
+    ASSERT_EQ(ClusterValueText(v, true), RealStr(v, 10, 5, true)) << v;
+  }
 }
 
 TEST_F(ClusterEngine, QuickSearchWritesTheFullScansMergeList) {
