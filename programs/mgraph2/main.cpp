@@ -17,6 +17,7 @@
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
+#include "charts/win/PCorr.h"
 #include "charts/win/PFactor.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
   InstallFactorWindow();        // chart kind 60
+  InstallCorrelationWindow();   // chart kinds 4 and 11
   InstallBarAdjustWindow();     // chart kind 5
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));

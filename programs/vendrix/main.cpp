@@ -15,6 +15,7 @@
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
+#include "charts/win/PCorr.h"
 #include "charts/win/PFactor.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
   InstallFactorWindow();        // chart kind 60
+  InstallCorrelationWindow();   // chart kinds 4 and 11
   InstallBarAdjustWindow();     // chart kind 5
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
