@@ -3,8 +3,6 @@
 // run (presence list read, Jaccard, average linkage, merge list written) against
 // vegan::vegdist(x, "jaccard", binary = TRUE) and hclust(d, "average") on the same 0/1 matrix.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/vx_bench_rscript.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/PCorr.h"
 #include "support/hserr2.h"
-
-extern char **environ;
 
 namespace {
 
@@ -64,14 +61,7 @@ double RSeconds(const std::string &base) {
                         << "x <- as.matrix(read.csv('" << base << ".csv', header = FALSE))\n"
                         << "t <- system.time({d <- vegdist(x, 'jaccard', binary = TRUE); h <- hclust(d, 'average')})\n"
                         << "cat(t[['elapsed']], '\\n', file = '" << base << ".time')\n";
-  const char *argv[] = {"Rscript", "--vanilla", script.c_str(), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, "Rscript", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double s = -1;
-  std::ifstream(base + ".time") >> s;
-  return s;
+  return RscriptSeconds(script, base + ".time");
 }
 
 void BM_SimilarityRun(benchmark::State &state) {

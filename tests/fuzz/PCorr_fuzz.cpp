@@ -14,27 +14,14 @@
 #include <vector>
 
 #include "charts/PCorr.h"
+#include "common/vx_fuzz_lines.h"
 #include "support/hserr2.h"
 
 namespace corr_fuzz {
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "similarity fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "similarity", line); }
 
-inline std::vector<std::string> Lines(const uint8_t *data, size_t size) {
-  std::vector<std::string> lines;
-  std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, 1024));
-  }
-  return lines;
-}
+inline std::vector<std::string> Lines(const uint8_t *data, size_t size) { return VxFuzzLines(data, size); }
 
 // Both searches on copies of one matrix.
 inline void CompareSearches(const SimilarityMatrix &m, int32_t n) {
