@@ -18,7 +18,6 @@ enum : int32_t {
   kSimCharAbove = 72040701,
   kSimMatrixCreate = 72041200,    // text: the dimension
   kSimCompactFull = 72030101,
-  kSimStorePair = 72030300,
   kSimPairLine = 72032500,        // passed on
   kSimOrderTooLong = 72042601,
   kSimOrderLine = 72041400,       // passed on; text: the line
@@ -133,6 +132,7 @@ struct SimilaritySettings {
 };
 
 // What a run shows, and the dendrogram it opens; a run without a view shows nothing.
+// The status shows messages: 172, 2071-2075
 class SimilarityView {
  public:
   virtual ~SimilarityView() = default;

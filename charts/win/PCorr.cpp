@@ -202,7 +202,7 @@ void TCorrelation::Button1Click() {
   s.pairInput = PairInput;
   s.labelFile = LabelFile;
   std::string written;
-  RunSimilarityAnalysis(DataFile, s, this, written, ScanAll);
+  RunSimilarityAnalysis(DataFile, s, this, written);
   if (!written.empty()) MergeListName = written;
   ShowError(this, true, false);
 }
@@ -219,7 +219,9 @@ void TCorrelation::ShowStatus(int message, bool alert) {
 }
 
 void TCorrelation::ShowGauge(int percent) {
-  if (Gauge->value() != percent) Gauge->setValue(percent);
+  if (Gauge->value() == percent) return;
+  Gauge->setValue(percent);
+  Gauge->repaint();  // the run holds the window's thread: paint now
 }
 
 void TCorrelation::ShowValues(const std::string &text) { SetText(LValues, text); }

@@ -27,8 +27,6 @@ class TCorrelation : public TForm, public SimilarityView {
   bool PairInput = false;
   std::string DataFile, CfgName, LabelFile, MergeListName;
   QPointer<QWidget> OwnerWindow;
-  // The quick search by default; the plain scan for comparisons.
-  bool ScanAll = false;
 
   QLabel *LTitle = nullptr, *LHeading = nullptr, *LSource = nullptr, *LTarget = nullptr, *LCfg = nullptr,
          *LDecimals = nullptr, *LMethod = nullptr, *LStatus = nullptr, *LValues = nullptr;
