@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/vx_bench_rscript.h"
 #include "charts/ClusterEngine.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
@@ -59,14 +60,7 @@ double RSeconds(const std::string &base, bool fromMatrix) {
                         << (fromMatrix ? "t <- system.time(h <- hclust(dist(scale(x)), 'average'))\n"
                                        : "d <- dist(scale(x)); t <- system.time(h <- hclust(d, 'average'))\n")
                         << "cat(t[['elapsed']], '\\n', file = '" << base << ".time')\n";
-  const char *argv[] = {"Rscript", "--vanilla", script.c_str(), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, "Rscript", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  double s = -1;
-  std::ifstream(base + ".time") >> s;
-  return s;
+  return RscriptSeconds(script, base + ".time");
 }
 
 void BM_MergeClusters(benchmark::State &state) {

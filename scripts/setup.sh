@@ -23,10 +23,12 @@ if [ "$kind" = test ]; then
   pkgs+=(libreoffice-draw-nogui)  # LibreOffice opens WMF and EMF (as drawings) for PDF and PNG
   pkgs+=(proj-bin)  # geod measures arc-seconds on the sphere for the map scale tests
   pkgs+=(r-base-core)  # hclust and cutree cross-check the dendrogram's tree
+  pkgs+=(r-cran-vegan)  # designdist checks the similarity coefficients
   pkgs+=(python3-webcolors python3-pil)  # the CSS colour table and the WMF box of PIL check the SVG converter and the WMF lister
 fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
+  pkgs+=(r-cran-vegan)  # vegdist and hclust, the peer of the similarity analysis benchmark
   pkgs+=(librsvg2-bin)  # rsvg-convert, the peer of the SVG converter benchmark
   pkgs+=(gmt gmt-gshhg-low ghostscript)  # GMT draws the map benchmark's coastlines, grid and points (PostScript, PNG)
 fi

@@ -19,6 +19,7 @@
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
 #include "charts/win/PEuclid.h"
+#include "charts/win/PCorr.h"
 #include "charts/win/PFactor.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv) {
   InstallLineDiagramWindow();   // chart kind 3
   InstallPolygonWindow();       // chart kinds 2 and 20
   InstallFactorWindow();        // chart kind 60
+  InstallCorrelationWindow();   // chart kinds 4 and 11
   InstallBarAdjustWindow();     // chart kind 5
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));

@@ -17,6 +17,7 @@
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
 #include "charts/win/PEuclid.h"
+#include "charts/win/PCorr.h"
 #include "charts/win/PFactor.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
@@ -61,6 +62,7 @@ int main(int argc, char **argv) {
   InstallLineDiagramWindow();   // chart kind 3
   InstallPolygonWindow();       // chart kinds 2 and 20
   InstallFactorWindow();        // chart kind 60
+  InstallCorrelationWindow();   // chart kinds 4 and 11
   InstallBarAdjustWindow();     // chart kind 5
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram

@@ -15,27 +15,14 @@
 
 #include "charts/PChartv.h"
 #include "charts/PFactor.h"
+#include "common/vx_fuzz_lines.h"
 #include "support/hserr2.h"
 
 namespace factor_fuzz {
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "factor fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "factor", line); }
 
-inline std::vector<std::string> Lines(const uint8_t *data, size_t size) {
-  std::vector<std::string> lines;
-  std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, 1024));
-  }
-  return lines;
-}
+inline std::vector<std::string> Lines(const uint8_t *data, size_t size) { return VxFuzzLines(data, size); }
 
 inline int FactorFuzzOne(const uint8_t *data, size_t size) {
   CreateErrorStack();
