@@ -18,6 +18,7 @@
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
 #include "charts/win/PFactor.h"
+#include "charts/win/PGeo.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv) {
   InstallLineDiagramWindow();   // chart kind 3
   InstallFactorWindow();        // chart kind 60
   InstallBarAdjustWindow();     // chart kind 5
+  InstallGeoSectionWindow();    // chart kind 7
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

@@ -16,6 +16,7 @@
 #include "charts/win/PFig.h"
 #include "charts/win/PChartv.h"
 #include "charts/win/PFactor.h"
+#include "charts/win/PGeo.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
   InstallLineDiagramWindow();   // chart kind 3
   InstallFactorWindow();        // chart kind 60
   InstallBarAdjustWindow();     // chart kind 5
+  InstallGeoSectionWindow();    // chart kind 7
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
