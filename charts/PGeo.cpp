@@ -63,7 +63,8 @@ void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour) {
 
 const char *const kPageWord[4] = {" / Seite ", " / page ", " / page ", " / page "};
 
-int LanguageIndex() { return Language <= 3 ? Language : 0; }
+// German, else English: Spanish and French take the English entries.
+int LanguageIndex() { return Language == 0 || Language > 3 ? 0 : 1; }
 
 int32_t Trunc32(double x) {
   if (!(std::fabs(x) < 2147483647.0)) return x > 0 ? INT32_MAX : INT32_MIN;
@@ -510,7 +511,8 @@ int32_t ComputeGeoLayout(GeoLayout &l) {
   l = GeoLayout{};
   l.margin = g.columMargin * 10;
   l.avail = static_cast<double>(pg.printHeight) - 2.0 * l.margin;
-  if (g.colums < 1 || !(g.scale > 0) || g.legende <= 0 || l.avail < 1)
+  // More columns than a section has, or no height to draw in, leave nothing to draw.
+  if (g.colums < 1 || g.colums > kGeoMaxColumns || !(g.scale > 0) || g.legende <= 0 || l.avail < 1)
     return PushErr(kGeoNoScale, 0,
                    "Colums=" + IntStr(g.colums) + " Scale=" + RealStr(g.scale, -1, -1) + " Legende=" + IntStr(g.legende));
   l.colW = pg.printWidth / g.colums;
@@ -520,7 +522,9 @@ int32_t ComputeGeoLayout(GeoLayout &l) {
   l.perCol = l.avail / g.scale / (g.legende / 1000.0);
   l.divisions = Trunc32(l.perCol);
   l.mpc = g.legende * l.perCol / 1000;
-  if (!(l.mpc > 0) || !std::isfinite(l.mpc)) return PushErr(kGeoNoScale, 0, RealStr(g.scale, -1, -1));
+  // Ticks closer than a page unit would pile up on each other.
+  if (!(l.mpc > 0) || !std::isfinite(l.mpc) || !(l.perCol <= l.avail))
+    return PushErr(kGeoNoScale, 0, "Scale=" + RealStr(g.scale, -1, -1) + " Legende=" + IntStr(g.legende));
   return 0;
 }
 
@@ -816,7 +820,7 @@ void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int p
     if (s.name.empty() || s.layer < 1 || s.layer > kGeoLayers) continue;
     c.pen = Pen{o.color, o.width, PenStyle::Solid};
     int col = 1;
-    while (col <= (pages - 1) * g.colums && col * l.mpc < s.height) ++col;
+    while (col < kGeoMaxColumns && col <= (pages - 1) * g.colums && col * l.mpc < s.height) ++col;
     double pos;
     if (col * l.mpc > s.height) pos = s.height - (col - 1) * l.mpc;
     else if (col * l.mpc == s.height && col < kGeoMaxColumns) {
