@@ -740,6 +740,32 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
   }
 }
 
+void GeoSectionModel::Pieces(const GeoLayout &l, int &col, double &pos, double length,
+                             const std::function<void(int, double, double)> &draw) {
+  // A stretch of the section from pos in column col, split at the column tops; each piece
+  // is drawn as (column, metres above the column's bottom, metres long).
+  double rem = length;
+  do {
+    double part;
+    if (pos + rem > l.mpc) {
+      part = l.mpc - pos;
+      rem -= part;
+    } else {
+      part = rem;
+      rem = 0;
+    }
+    draw(col, pos, part);
+    pos += part;
+    if (rem != 0) {
+      if (col >= kGeoMaxColumns) stopped = true;
+      else {
+        ++col;
+        pos = 0;
+      }
+    }
+  } while (rem != 0 && !stopped);
+}
+
 void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
   const GeoSectionSettings &g = GeoSection;
   const int first = (page - 1) * g.colums + 1, last = first + g.colums - 1;
@@ -749,20 +775,11 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
     const SectionLayer &layer = layers[n];
     if (!(layer.thickness > 0)) continue;
     const int32_t ew = l.objW[4] - l.objW[4] * layer.erosionGrade / 100;
-    double rem = layer.thickness;
-    do {
-      double part;
-      if (pos + rem > l.mpc) {
-        part = l.mpc - pos;
-        rem -= part;
-      } else {
-        part = rem;
-        rem = 0;
-      }
-      if (col >= first && col <= last) {
-        const int pc = col - first + 1;
+    Pieces(l, col, pos, layer.thickness, [&](int c0, double at, double part) {
+      if (c0 >= first && c0 <= last) {
+        const int pc = c0 - first + 1;
         const int32_t h = Trunc32(l.avail * part / l.mpc);
-        const int32_t bottom = l.base - Trunc32(l.avail * pos / l.mpc);
+        const int32_t bottom = l.base - Trunc32(l.avail * at / l.mpc);
         const int32_t left = l.ObjStart(3, pc);
         c.brush = Brush{g.backGroundColour ? layer.colour : vxgdi::kWhite, BrushStyle::Solid};
         c.pen = Pen{vxgdi::kBlack, SectionObjects[2].width, PenStyle::Solid};
@@ -781,15 +798,7 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
           if (b != biogens.end()) DrawFossils(c, l, *b, pc, bottom, h);
         }
       }
-      pos += part;
-      if (rem != 0) {
-        if (col == kGeoMaxColumns) stopped = true;
-        else {
-          ++col;
-          pos = 0;
-        }
-      }
-    } while (rem != 0 && !stopped);
+    });
   }
 }
 
@@ -831,35 +840,17 @@ void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int p
       continue;
     }
     if (pos < 0) continue;  // below the section's bottom
-    double rem = s.length;
-    do {
-      double part;
-      if (pos + rem > l.mpc) {
-        part = l.mpc - pos;
-        rem -= part;
-      } else {
-        part = rem;
-        rem = 0;
-      }
-      if (col >= first && col <= last) {
-        const int pc = col - first + 1;
-        const int32_t x = l.ObjStart(6, pc) + 10;
-        const int32_t h = std::max<int32_t>(1, Trunc32(l.avail * part / l.mpc));
-        const int32_t bottom = l.base - Trunc32(l.avail * pos / l.mpc);
-        c.MoveTo(x, bottom - h);
-        c.LineTo(x, bottom);
-        const int32_t th = c.TextHeight(s.name);
-        c.TextOut(x + 20, bottom - h / 2 - th / 2, s.name);
-      }
-      pos += part;
-      if (rem != 0) {
-        if (col == kGeoMaxColumns) stopped = true;
-        else {
-          ++col;
-          pos = 0;
-        }
-      }
-    } while (rem != 0 && !stopped);
+    Pieces(l, col, pos, s.length, [&](int c0, double at, double part) {
+      if (c0 < first || c0 > last) return;
+      const int pc = c0 - first + 1;
+      const int32_t x = l.ObjStart(6, pc) + 10;
+      const int32_t h = std::max<int32_t>(1, Trunc32(l.avail * part / l.mpc));
+      const int32_t bottom = l.base - Trunc32(l.avail * at / l.mpc);
+      c.MoveTo(x, bottom - h);
+      c.LineTo(x, bottom);
+      const int32_t th = c.TextHeight(s.name);
+      c.TextOut(x + 20, bottom - h / 2 - th / 2, s.name);
+    });
   }
 }
 

@@ -232,6 +232,8 @@ class GeoSectionModel {
   void DrawTitle(vxgdi::Canvas &c, int page, int pages) const;
   void DrawHeadings(vxgdi::Canvas &c, const GeoLayout &l) const;
   void DrawScale(vxgdi::Canvas &c, const GeoLayout &l, int page) const;
+  void Pieces(const GeoLayout &l, int &col, double &pos, double length,
+              const std::function<void(int, double, double)> &draw);
   void DrawLayers(vxgdi::Canvas &c, const GeoLayout &l, int page);
   void DrawFossils(vxgdi::Canvas &c, const GeoLayout &l, const BiogenRecord &b, int col, int32_t bottom,
                    int32_t h) const;

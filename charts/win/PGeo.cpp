@@ -364,16 +364,7 @@ void TPGeoChart::esfileExit() {
     cfgShown_ = true;
     ecfileExit();
   }
-  std::string name = GetText(esfile);
-  if (!name.empty() && FileFound(name, true, true)) {
-    SourceFileName = name;
-    Quiet(esfile, name);
-    Quiet(etfile, name);
-    etfileExit();
-    EnableOutput(true);
-  } else {
-    Quiet(esfile, SourceFileName);
-  }
+  TChartWindowBase::esfileExit();  // the name, the target and the buttons
   Model.sourceFile = SourceFileName;
   dataRead_ = Model.ReadChartData() == 0;
   if (!dataRead_) {
