@@ -181,13 +181,13 @@ std::string failedCfg;  // a file whose reading failed is not written over
 
 std::string FindCfg(const std::string &name) {
   std::string n = ChartParams::CfgPath(name);
-  if (FileFound(n, false, false)) return n;
+  if (FileFound(n, false, true)) return n;
   n = name;
-  if (FileFound(n, true, false)) return n;
+  if (FileFound(n, true, true)) return n;
   n = name;
   StripDir(n);
   n = ProgramDir + "/" + n;
-  if (FileFound(n, false, false)) return n;
+  if (FileFound(n, false, true)) return n;
   return "";
 }
 

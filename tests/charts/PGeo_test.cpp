@@ -383,9 +383,20 @@ TEST_F(GeoTest, ConfigurationFile) {
   }
   EXPECT_EQ(SectionObjects[5].label, "probes");
   EXPECT_EQ(SectionObjectName(1), "Ruler");
+  // The user-data folder's file comes first, then the one in the start folder.
+  const std::string savedProgram = ProgramDir;
+  ProgramDir = dir_.Path();
+  Write("PCGEO.CFG", "[ID]\nUnit-ID=81\n[Block 3]\nColums=7\n");
+  ASSERT_TRUE(GeoReadCfg(kGeoCfgName));
+  EXPECT_EQ(GeoSection.colums, 4);
+  std::filesystem::remove(dir_.Path("user/PCGEO.CFG"));
+  ASSERT_TRUE(GeoReadCfg(kGeoCfgName));
+  EXPECT_EQ(GeoSection.colums, 7);
+  ProgramDir = savedProgram;
+  Write("user/PCGEO.CFG", "[ID]\nUnit-ID=81\n[Block 3]\nColums=4\n");
   // Missing: nothing changes, nothing shown.
   EXPECT_FALSE(GeoReadCfg("NOSUCH.CFG"));
-  EXPECT_EQ(GeoSection.colums, 4);
+  EXPECT_EQ(GeoSection.colums, 7);
   // A file of another unit fails and is not written over afterwards.
   Write("user/PCGEO.CFG", "[ID]\nUnit-ID=74\n");
   EXPECT_FALSE(GeoReadCfg(kGeoCfgName));
@@ -704,6 +715,23 @@ TEST_F(GeoTest, EveryPageWritten) {
       EXPECT_EQ(m_.writtenFiles[p - 1], dir_.Path("PROFIL_" + IntStr(p) + ext));
       EXPECT_GT(std::filesystem::file_size(m_.writtenFiles[p - 1]), 100u);
     }
+  }
+}
+
+TEST_F(GeoTest, EveryErrorHasItsName) {
+  std::ifstream in(std::string(VX_SOURCE_DIR) + "/data/MGRAPH.ERR");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int32_t id : std::initializer_list<int32_t>{kGeoDataOpen, kGeoLayerNumber, kGeoThickness, kGeoErosion, kGeoColour, kGeoPattern,
+                     kGeoBiogenLayer, kGeoBiogenText, kGeoSampleName, kGeoSampleLayer, kGeoSampleFrom, kGeoSampleTo,
+                     kGeoPatternOpen, kGeoPatX1, kGeoPatY1, kGeoPatX2, kGeoPatY2, kGeoPatWidth, kGeoSymbolOpen,
+                     kGeoSymKeyword, kGeoSymParam, kGeoObjLayer, kGeoObjNoBiogen, kGeoObjSymbol, kGeoObjAbundance,
+                     kGeoPatFull, kGeoLithFull, kGeoNumberTooBig, kGeoLayerRange, kGeoTextCut, kGeoTooManyPairs,
+                     kGeoPatNoHead, kGeoPatTooMany, kGeoSymNoHead, kGeoSymTooMany, kGeoSymFull, kGeoLithName,
+                     kGeoLithPattern, kGeoLithColour, kGeoNegativeLayer, kGeoNoScale, kGeoReadFailed, 79040301, 79050201}) {
+    int32_t cls, procedure, position, unit;
+    SplitErrorId(id, cls, procedure, position, unit);
+    const std::string key = "\n" + IntStr(unit) + "," + IntStr(procedure) + "," + IntStr(position) + ",";
+    EXPECT_NE(all.find(key), std::string::npos) << id;
   }
 }
 
