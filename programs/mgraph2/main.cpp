@@ -21,6 +21,7 @@
 #include "charts/win/PEuclid.h"
 #include "charts/win/PCorr.h"
 #include "charts/win/PFactor.h"
+#include "charts/win/PGeo.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
   InstallFactorWindow();        // chart kind 60
   InstallCorrelationWindow();   // chart kinds 4 and 11
   InstallBarAdjustWindow();     // chart kind 5
+  InstallGeoSectionWindow();    // chart kind 7
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

@@ -19,6 +19,7 @@
 #include "charts/win/PEuclid.h"
 #include "charts/win/PCorr.h"
 #include "charts/win/PFactor.h"
+#include "charts/win/PGeo.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv) {
   InstallFactorWindow();        // chart kind 60
   InstallCorrelationWindow();   // chart kinds 4 and 11
   InstallBarAdjustWindow();     // chart kind 5
+  InstallGeoSectionWindow();    // chart kind 7
   InstallDendrogramWindow();  // chart kind 12
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallEuclidWindow();      // chart kind 80
