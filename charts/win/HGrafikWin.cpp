@@ -147,6 +147,13 @@ std::string AskChartCfgFile(QWidget *owner) {
   return f.isEmpty() ? std::string() : ToWin1252(f);
 }
 
+std::string AskChartScaleFile(QWidget *owner) {
+  const QString name = QFileDialog::getOpenFileName(owner, QString(), QString(),
+                                                    QStringLiteral("Morvachart Raster (*.PSC)"), nullptr,
+                                                    QFileDialog::DontUseNativeDialog);
+  return name.isEmpty() ? std::string() : ToWin1252(name);
+}
+
 QLabel *PanelLabel(QWidget *form, const char *name, int x, int y, const std::string &text) {
   auto *l = MakeControl<QLabel>(form, name);
   SetText(l, text);

@@ -33,6 +33,8 @@ void SetWriteCaption(QPushButton *button);
 // The "..." beside a chart window's configuration file: the open dialog for *.CFG files in
 // the user-data folder; "" when cancelled.
 std::string AskChartCfgFile(QWidget *owner);
+// A time-scale file (.PSC) chosen by the user; empty when cancelled.
+std::string AskChartScaleFile(QWidget *owner);
 // The shown page as JPG (FileFormat 2) or BMP (3); other formats write nothing. Write
 // errors go to the error stack; the id is returned.
 int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height);

@@ -1,7 +1,6 @@
 #include "charts/win/PChart3b.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -458,10 +457,9 @@ void TChart3b::bsfileClick() {
 }
 
 void TChart3b::brfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Morvachart Raster (*.PSC)"),
-                                                 nullptr, QFileDialog::DontUseNativeDialog);
-  if (f.isEmpty()) return;
-  Quiet(erfile, ToWin1252(f));
+  const std::string f = AskChartScaleFile(this);
+  if (f.empty()) return;
+  Quiet(erfile, f);
   erfileExit();
 }
 

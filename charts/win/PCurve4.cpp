@@ -1,7 +1,6 @@
 #include "charts/win/PCurve4.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,22 +18,13 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
-namespace {
-std::string AskScaleFile(QWidget *owner) {
-  const QString name = QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                                    QStringLiteral("Morvachart Raster (*.PSC)"), nullptr,
-                                                    QFileDialog::DontUseNativeDialog);
-  return name.isEmpty() ? std::string() : ToWin1252(name);
-}
-
-}  // namespace
 
 Tpcurv::Tpcurv(QWidget *owner, bool vendrixPlugin)
     : TChartWindowBase(owner, "Tpcurv", LineDiagramParams(), vendrixPlugin) {
   Build();
   if (SetupFailed) return;
   LineDiagramInitialValues();
-  askRasterFile = AskScaleFile;
+  askRasterFile = AskChartScaleFile;
   Model.showPage = [this](std::shared_ptr<const vxgdi::Page> p) {
     PaintBox1->SetPage(std::move(p));
     PaintBox1->repaint();

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,15 +21,6 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
-namespace {
-std::string AskScale(QWidget *owner) {
-  const QString name = QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                                    QStringLiteral("Morvachart Raster (*.PSC)"), nullptr,
-                                                    QFileDialog::DontUseNativeDialog);
-  return name.isEmpty() ? std::string() : ToWin1252(name);
-}
-
-}  // namespace
 
 TPpolygon::TPpolygon(QWidget *owner, bool vendrixPlugin)
     : TChartWindowBase(owner, "TPpolygon", PolygonParams(), vendrixPlugin) {
@@ -41,7 +31,7 @@ TPpolygon::TPpolygon(QWidget *owner, bool vendrixPlugin)
   SetText(Label1, "Polygon");
   Label1->adjustSize();
   PolygonInitialValues();
-  askScaleFile = AskScale;
+  askScaleFile = AskChartScaleFile;
   Model.showPage = [this](std::shared_ptr<const vxgdi::Page> p) {
     PaintBox1->SetPage(std::move(p));
     PaintBox1->repaint();

@@ -18,6 +18,7 @@
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/HGrafikWin.h"
+#include "charts/win/chart_window_fixture.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxPagePlayer.h"
@@ -33,65 +34,17 @@ using wintest::ModalAnswer;
 
 namespace {
 
-QSize TestScreen() { return {1600, 1200}; }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) { dialogIds.push_back(ErrorSlot(1).id); }
-
-class GeoWindow : public ::testing::Test {
+class GeoWindow : public ChartWindowTest<TPGeoChart> {
  protected:
+  GeoWindow() : ChartWindowTest(cwPGeoChart, "pgeowin") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    savedGeo_ = GeoSection;
-    savedObjects_ = SectionObjects;
-    savedHook_ = ChartScreenSizeHook;
-    savedUserData_ = UserDataDir;
-    savedLanguage_ = Language;
-    savedDialog_ = ErrorDialogHook;
-    savedFactory_ = GetChartWindowFactory(cwPGeoChart);
-    Language = 1;
-    ChartScreenSizeHook = TestScreen;
-    ErrorDialogHook = CountDialog;
-    dialogIds.clear();
-    ResetAllPageSettings();
-    ResetChartRun();
+    ChartWindowTest::SetUp();
+    Keep(GeoSection);
+    Keep(SectionObjects);
     ResetSectionObjects();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-    std::filesystem::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
     Write("PATTERN.PAR", "#\n0,0,100,100,1\n0,100,100,0,1\n");
     Write("LITHOL.PAR", "Marl\t1\tC0C0C0\n");
     Write("BIOGENE.PAR", "#\nCIRCLE,0,0,0,100,100\n");
-  }
-  void TearDown() override {
-    delete w_.data();
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    GeoSection = savedGeo_;
-    SectionObjects = savedObjects_;
-    ChartScreenSizeHook = savedHook_;
-    UserDataDir = savedUserData_;
-    Language = savedLanguage_;
-    ErrorDialogHook = savedDialog_;
-    SetChartWindowFactory(cwPGeoChart, savedFactory_);
-    ResetChartRun();
-    ClearMessageTable();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
   }
   // Three pages: 60 m in columns of about 24 m, two a page, and the legend.
   std::string Section() {
@@ -105,20 +58,8 @@ class GeoWindow : public ::testing::Test {
     w_->CfgFileName = "GEO.CFG";
     w_->ParamsToControls();
     w_->esfileExit();
-    w_->show();
-    QApplication::processEvents();
-    return w_;
+    return Show();
   }
-  ChartPageSettings savedPage_;
-  GeoSectionSettings savedGeo_;
-  std::array<SectionObject, 6> savedObjects_;
-  QSize (*savedHook_)() = nullptr;
-  std::string savedUserData_;
-  uint8_t savedLanguage_ = 1;
-  ErrorDialogFn savedDialog_ = nullptr;
-  ChartWindowFactory savedFactory_ = nullptr;
-  VxTempDir dir_{"pgeowin"};
-  QPointer<TPGeoChart> w_;
 };
 
 TEST_F(GeoWindow, StartValuesAndCaptions) {

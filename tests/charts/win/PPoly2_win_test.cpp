@@ -24,6 +24,7 @@
 #include "charts/PolygonParams.h"
 #include "charts/win/HGrafikWin.h"
 #include "charts/win/chart_outputs_util.h"
+#include "charts/win/chart_window_fixture.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxPagePlayer.h"
@@ -38,30 +39,6 @@ using wintest::ModalAnswer;
 
 namespace {
 
-QSize BigScreen() { return QSize(1600, 1200); }
-
-void Type(QLineEdit *e, const char *text) {
-  e->setFocus();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
-  emit e->editingFinished();
-}
-
-std::string ReadAll(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int dialogs = 0;
-std::vector<int32_t> dialogIds;
-void CountDialog(void *, const std::string &, const std::string &, bool) {
-  ++dialogs;
-  dialogIds.push_back(ErrorSlot(1).id);
-}
-int QuietBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
-
 // Three named points with their colours (red, green, blue in the lowest byte first).
 const char *kScale = "Late\t-10\tFF\r\nMiddle\t-20\tFF00\r\nEarly\t-30\tFF0000\r\n";
 const char *kTime =
@@ -71,90 +48,32 @@ const char *kPolygons =
     ";C: Polygons\r\n;D: 20,PP.CFG,PP.PSC\r\nPOINT 0;-1\r\nLABEL NAME;Narrow\r\nPOINT -10;2\r\nPOINT -20;2\r\n"
     "POINT 0;-1\r\nLABEL NAME;Wide\r\nPOINT 0;6\r\nPOINT -10;6\r\nPOINT -20;6\r\n";
 
-class PolygonWindow : public ::testing::Test {
+class PolygonWindow : public ChartWindowTest<TPpolygon> {
  protected:
+  PolygonWindow() : ChartWindowTest(cwPpolygon, "ppolywin") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    savedPolygon_ = Polygon;
-    savedHook_ = ChartScreenSizeHook;
-    savedUserData_ = UserDataDir;
-    savedLanguage_ = Language;
-    savedDialog_ = ErrorDialogHook;
-    savedBox_ = MsgBoxHook;
-    savedFactory_ = GetChartWindowFactory(cwPpolygon);
-    Language = 1;
-    ChartScreenSizeHook = BigScreen;
-    ErrorDialogHook = CountDialog;
-    MsgBoxHook = QuietBox;
-    dialogs = 0;
-    dialogIds.clear();
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
-    std::filesystem::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
+    ChartWindowTest::SetUp();
+    Keep(Polygon);
+    Keep(PolygonColours);
     scale_ = Write("PP.PSC", kScale);
     time_ = Write("TIME.MVQ", kTime);
     polygons_ = Write("POLY.MVQ", kPolygons);
   }
-  void TearDown() override {
-    delete w_.data();
-    ClearErrorStack();
-    PageSettings = savedPage_;
-    Polygon = savedPolygon_;
-    PolygonColours.fill(kPolygonUnsetColour);
-    ChartScreenSizeHook = savedHook_;
-    UserDataDir = savedUserData_;
-    Language = savedLanguage_;
-    ErrorDialogHook = savedDialog_;
-    MsgBoxHook = savedBox_;
-    SetChartWindowFactory(cwPpolygon, savedFactory_);
-    ResetChartRun();
-    ClearMessageTable();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  std::string User(const std::string &n) { return dir_.Path("user") + "/" + n; }
   // Opened as the dispatcher opens kinds 2 and 20.
   TPpolygon *Open(const std::string &source, int kind) {
-    w_ = new TPpolygon(nullptr, true);
-    w_->SourceFileName = source;
-    w_->Model.kind = kind;
-    w_->Model.scaleFile = scale_;
-    w_->Model.firstReading = true;
-    ChartFiles.targetFile = NameWithoutExt(source) + ".WMF";
-    std::string name = "PP.CFG";
-    if (w_->ReadCFGFile(name)) {
-      w_->CfgFileName = name;
-      w_->ParamsToControls();
-    }
-    w_->show();
-    QApplication::processEvents();
-    return w_;
+    auto *w = new TPpolygon(nullptr, true);
+    w->Model.kind = kind;
+    w->Model.scaleFile = scale_;
+    w->Model.firstReading = true;
+    Prepare(w, source, "PP.CFG");
+    return Show();
   }
   std::vector<std::string> Entries() {
     std::vector<std::string> v;
     for (int i = 0; i < w_->cbf->count(); ++i) v.push_back(ToWin1252(w_->cbf->itemText(i)));
     return v;
   }
-  ChartPageSettings savedPage_;
-  PolygonSettings savedPolygon_;
-  QSize (*savedHook_)() = nullptr;
-  std::string savedUserData_;
-  uint8_t savedLanguage_ = 1;
-  ErrorDialogFn savedDialog_ = nullptr;
-  MsgBoxHookFn savedBox_ = nullptr;
-  ChartWindowFactory savedFactory_ = nullptr;
-  VxTempDir dir_{"ppolywin"};
   std::string scale_, time_, polygons_;
-  QPointer<TPpolygon> w_;
 };
 
 TEST_F(PolygonWindow, ShowsTheChartAndItsColourList) {
