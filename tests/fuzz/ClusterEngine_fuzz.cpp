@@ -11,6 +11,7 @@
 #include <string>
 
 #include "charts/ClusterEngine.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
@@ -21,12 +22,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "cluster fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "cluster", line); }
 
 inline int CountLines(const std::string &name, size_t width) {
   std::ifstream in(name, std::ios::binary);

@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "charts/PEuclid.h"
+#include "common/vx_fuzz_lines.h"
 #include "support/hserr2.h"
 
 namespace euclid_fuzz {
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "euclid fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "euclid", line); }
 
 inline int EuclidFuzzOne(const uint8_t *data, size_t size) {
   std::vector<std::string> lines(1);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands/HDCom.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "map/MP_open.h"
 #include "map/MapContext.h"
@@ -28,12 +29,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "map data fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "map data", line); }
 
 inline bool SameTypes(const std::array<ObjectTypeDef, kObjectTypeCount + 1> &a) {
   for (int i = 1; i <= kObjectTypeCount; ++i) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "map/MP_open.h"
 #include "map/MapContext.h"
@@ -24,12 +25,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "map vectors fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "map vectors", line); }
 
 inline void Put(const std::string &name, const uint8_t *p, size_t n) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);

@@ -15,6 +15,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
 #include "charts/PCurve4.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
@@ -25,12 +26,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "line diagram fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "line diagram", line); }
 
 inline int LineDiagramFuzzOne(const uint8_t *data, size_t size) {
   if (Folder().empty()) return 0;

@@ -12,6 +12,7 @@
 
 #include "charts/HGrafikLib1.h"
 #include "charts/PFig.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
@@ -22,12 +23,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "figure fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "figure", line); }
 
 inline int FigureFuzzOne(const uint8_t *data, size_t size) {
   if (Folder().empty()) return 0;

@@ -14,6 +14,7 @@
 
 #include "charts/HGrafikLib1.h"
 #include "charts/PGeo.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
@@ -24,12 +25,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "section fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "section", line); }
 
 inline void Put(const std::string &name, const char *data, size_t size) {
   std::ofstream(Folder() + "/" + name, std::ios::binary | std::ios::trunc)

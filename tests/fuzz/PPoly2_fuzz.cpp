@@ -14,6 +14,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/PPoly2.h"
 #include "charts/PolygonParams.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
@@ -24,12 +25,7 @@ inline const std::string &Folder() {
   return dir;
 }
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "polygon chart fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "polygon chart", line); }
 
 inline int PolygonFuzzOne(const uint8_t *data, size_t size) {
   if (Folder().empty()) return 0;

@@ -12,17 +12,13 @@
 
 #include "charts/HGrafikLib1.h"
 #include "charts/PVec2.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
 namespace vec_fuzz {
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "vector fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "vector", line); }
 
 inline int VectorFuzzOne(const uint8_t *data, size_t size) {
   static const std::string dir = VxMakeTempFolder("vecfuzz");

@@ -13,17 +13,13 @@
 
 #include "chartapp/SvgConvert.h"
 #include "charts/HGrafikLib1.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 #include "support/hserr2.h"
 
 namespace svg_fuzz {
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "svg fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "svg", line); }
 
 inline int SvgConvertFuzzOne(const uint8_t *data, size_t size) {
   static const std::string dir = VxMakeTempFolder("svgfuzz");

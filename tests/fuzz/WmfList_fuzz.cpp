@@ -11,16 +11,12 @@
 #include <string>
 
 #include "chartapp/WmfList.h"
+#include "common/vx_fuzz_lines.h"
 #include "common/vx_tmp.h"
 
 namespace wmf_fuzz {
 
-inline void Check(bool ok, int line = __builtin_LINE()) {
-  if (!ok) {
-    std::fprintf(stderr, "wmf fuzz: check at line %d failed\n", line);
-    std::abort();
-  }
-}
+inline void Check(bool ok, int line = __builtin_LINE()) { VxFuzzCheck(ok, "wmf", line); }
 
 inline int WmfListFuzzOne(const uint8_t *data, size_t size) {
   static const std::string dir = VxMakeTempFolder("wmffuzz");
