@@ -237,7 +237,8 @@ void DrawXAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
     int32_t tw = canvas.TextWidth(label);
     int32_t left = x - tw / 2;
     bool clear = first ? left > 0 : left > lastRight + 20;
-    if (clear && y0 + tickLength + 10 + tw < pageH) {
+    // The label stands below the tick: its height, not its width, must fit on the page.
+    if (clear && y0 + tickLength + 10 + canvas.TextHeight(label) < pageH) {
       canvas.TextOut(left, y0 + tickLength + 10, label);
       lastRight = left + tw;
       first = false;

@@ -140,18 +140,22 @@ int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int
   return r;
 }
 
+std::string AskChartOpenFile(QWidget *owner, const QString &filter, const QString &folder) {
+  QFileDialog d(owner, QString(), folder, filter);
+  d.setObjectName(QStringLiteral("ChartOpenFile"));
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode(QFileDialog::ExistingFile);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
+  return ToWin1252(d.selectedFiles().first());
+}
+
 std::string AskChartCfgFile(QWidget *owner) {
-  const QString f = QFileDialog::getOpenFileName(owner, QString(), FromWin1252(UserDataDir),
-                                                 QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
-  return f.isEmpty() ? std::string() : ToWin1252(f);
+  return AskChartOpenFile(owner, QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), FromWin1252(UserDataDir));
 }
 
 std::string AskChartScaleFile(QWidget *owner) {
-  const QString name = QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                                    QStringLiteral("Morvachart Raster (*.PSC)"), nullptr,
-                                                    QFileDialog::DontUseNativeDialog);
-  return name.isEmpty() ? std::string() : ToWin1252(name);
+  return AskChartOpenFile(owner, QStringLiteral("Morvachart Raster (*.PSC)"));
 }
 
 QLabel *PanelLabel(QWidget *form, const char *name, int x, int y, const std::string &text) {

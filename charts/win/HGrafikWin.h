@@ -2,6 +2,7 @@
 // file labels, the output-name edit and the export of the shown page as a picture.
 #pragma once
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,9 @@ void SetOutputExtension(QLineEdit *edit);
 bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId);
 // The write button names the extension of FileFormat in the user's language.
 void SetWriteCaption(QPushButton *button);
+// A file to open, chosen in Qt's own dialog ("ChartOpenFile"); its name comes back in the files' encoding,
+// "" when cancelled.
+std::string AskChartOpenFile(QWidget *owner, const QString &filter, const QString &folder = QString());
 // The "..." beside a chart window's configuration file: the open dialog for *.CFG files in
 // the user-data folder; "" when cancelled.
 std::string AskChartCfgFile(QWidget *owner);

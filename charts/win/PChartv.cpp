@@ -1,7 +1,6 @@
 #include "charts/win/PChartv.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,6 +9,7 @@
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/PChart3b.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -77,8 +77,7 @@ void TChartv::ParamsToControls() {
 }
 
 void TChartv::brfileClick() {
-  QString f = QFileDialog::getOpenFileName(this, QString(), QString(), "Morvachart Chart Raster (*.PSC)");
-  std::string name = f.toStdString();
+  std::string name = AskChartOpenFile(this, QStringLiteral("Morvachart Chart Raster (*.PSC)"));
   if (!name.empty() && FileFound(name, true, false)) {
     RasterFileName = name;
     SetText(erfile, name);

@@ -1,7 +1,6 @@
 #include "charts/win/PCorr.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/PDendro2.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -161,11 +161,10 @@ void TCorrelation::esfileExit() {
 }
 
 void TCorrelation::bsfileClick() {
-  QString f = QFileDialog::getOpenFileName(this, QString(), QString(), "Morvachart Daten (*.MVQ)", nullptr,
-                                           QFileDialog::DontResolveSymlinks);
-  if (f.isEmpty()) return;
+  const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Daten (*.MVQ)"));
+  if (f.empty()) return;
   esfile->setEnabled(true);
-  SetText(esfile, f.toStdString());
+  SetText(esfile, f);
   esfileExit();
   esfile->setEnabled(false);
 }

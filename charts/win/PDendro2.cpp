@@ -1,7 +1,6 @@
 #include "charts/win/PDendro2.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -331,11 +330,9 @@ void Tdendrogramm::ecfileExit() {
 }
 
 void Tdendrogramm::bcfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), FromWin1252(UserDataDir),
-                                                 QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
-  if (f.isEmpty()) return;
-  Quiet(ecfile, ToWin1252(f));
+  const std::string f = AskChartCfgFile(this);
+  if (f.empty()) return;
+  Quiet(ecfile, f);
   ecfileExit();
   Redraw();
 }
@@ -355,11 +352,9 @@ void Tdendrogramm::esfileExit() {
 }
 
 void Tdendrogramm::bsfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                 QStringLiteral("Morvachart Dendrogramm (*.CLT)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
-  if (f.isEmpty()) return;
-  Quiet(esfile, ToWin1252(f));
+  const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Dendrogramm (*.CLT)"));
+  if (f.empty()) return;
+  Quiet(esfile, f);
   esfileExit();
   SetText(LbValues, MsgText(2063));
   Model.gridStep = 0;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "charts/win/AnalysisWindow.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -144,9 +144,9 @@ void TEuclid::etfileExit() {
 }
 
 void TEuclid::bsfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), "Morvachart Daten (*.MVQ)");
-  if (f.isEmpty()) return;
-  SetText(esfile, f.toStdString());
+  const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Daten (*.MVQ)"));
+  if (f.empty()) return;
+  SetText(esfile, f);
   esfileExit();
 }
 

@@ -1,7 +1,6 @@
 #include "charts/win/PFig.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,11 +216,10 @@ void Tpfig::ecfileExit() {
 }
 
 void Tpfig::bsfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Morvachart Figures (*.MVQ)"),
-                                                 nullptr, QFileDialog::DontUseNativeDialog);
-  if (f.isEmpty()) return;
+  const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Figures (*.MVQ)"));
+  if (f.empty()) return;
   esfile->setEnabled(true);
-  Quiet(esfile, ToWin1252(f));
+  Quiet(esfile, f);
   esfileExit();
   RedrawChart();
 }

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,10 +390,9 @@ void TPGeoChart::ecfileExit() {
 }
 
 void TPGeoChart::bsfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Morvachart Geo (*.MVQ)"),
-                                                 nullptr, QFileDialog::DontUseNativeDialog);
-  if (f.isEmpty()) return;
-  Quiet(esfile, ToWin1252(f));
+  const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Geo (*.MVQ)"));
+  if (f.empty()) return;
+  Quiet(esfile, f);
   esfileExit();
   RedrawSection();
 }

@@ -209,6 +209,30 @@ TEST_F(ChartDraw, AxisTicksSkipOverlappingLabels) {
   EXPECT_EQ(y1.Count<RecLineTo>(), 4u);
 }
 
+// Near the page bottom a label is kept while its height fits below the tick, however wide
+// it is (wide labels used to vanish under small margins).
+TEST_F(ChartDraw, AxisLabelsNearTheBottomNeedRoomForTheirHeight) {
+  ComputePageGeometry(false);
+  const int32_t pageH = PageGeometry.pageHeight;
+  Page probe = CreatePageMetafile();
+  Canvas cp(probe);
+  cp.font.SetPoints(10);
+  const int32_t th = cp.TextHeight("1000.00"), tw = cp.TextWidth("1000.00");
+  ASSERT_GT(tw, th + 5);
+  struct Case {
+    int32_t room;  // space below tick and gap
+    size_t labels;
+  } cases[] = {{th + 3, 3}, {th, 0}, {th - 5, 0}};
+  for (const Case &k : cases) {
+    Page page = CreatePageMetafile();
+    Canvas c(page);
+    c.font.SetPoints(10);
+    const int32_t y0 = pageH - 20 - 10 - k.room;
+    DrawXAxisTicks(c, 500, y0, 1000, 1002, 1, 2, 600, 20, 2);
+    EXPECT_EQ(page.Count<RecText>(), k.labels) << k.room;
+  }
+}
+
 TEST_F(ChartDraw, CommentBoxShowsSixteenLines) {
   for (int i = 0; i < 18; ++i) AddCommentLine("#COMMENT line " + std::to_string(i));
   Page page = CreatePageMetafile();

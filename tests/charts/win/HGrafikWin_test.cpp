@@ -7,13 +7,16 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "common/vx_tmpdir.h"
 #include "platform/qt/VxPagePlayer.h"
+#include "support/HSfil2.h"
 #include "support/hserr2.h"
+#include "support/win/win_test_util.h"
 
 namespace {
 
@@ -143,6 +146,26 @@ TEST_F(ChartWin, PaintBoxImageIsAJpgOfTheBox) {
   PageSettings.fileFormat = 3;
   EXPECT_NE(SavePaintBoxImage(&box, dir.Path("no/such/dir/x.bmp"), 0, 0), 0);
   EXPECT_TRUE(ErrorPending());
+}
+
+// A picked name with an umlaut comes back in the files' encoding, so the rest of the
+// window finds the file; cancelling gives "".
+TEST_F(ChartWin, OpenFilePickerAnswersInTheFilesEncoding) {
+  VxTempDir dir("charts_pick");
+  ASSERT_TRUE(dir.Ok());
+  std::ofstream(dir.Path("Fundst\xC3\xA4tte.MVQ")) << "1;1;1\r\n";
+  std::string picked = "x";
+  {
+    wintest::ModalAnswer a("ChartOpenFile",
+                           [&](QWidget *d) { wintest::AnswerFileDialog(d, dir.Path("Fundst\xC3\xA4tte.MVQ")); });
+    picked = AskChartOpenFile(nullptr, QStringLiteral("Daten (*.MVQ)"), QString::fromStdString(dir.Path()));
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_EQ(picked, dir.Path("Fundst\xE4tte.MVQ"));
+  EXPECT_EQ(FileSizeOf(picked, true), 7);
+  wintest::ModalAnswer b("ChartOpenFile", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
+  EXPECT_EQ(AskChartOpenFile(nullptr, QStringLiteral("Daten (*.MVQ)")), "");
+  EXPECT_TRUE(b.Done());
 }
 
 }  // namespace

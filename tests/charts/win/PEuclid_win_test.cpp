@@ -84,6 +84,27 @@ class EuclidWindow : public ::testing::Test {
   std::string savedUserData_, savedProgramDir_;
 };
 
+// A source picked under a name with an umlaut is taken and names the target.
+TEST_F(EuclidWindow, TakesAPickedSourceWithAnUmlaut) {
+  const std::string data = Write("T.MVQ", kData);
+  const std::string other = Write("Fundst\xC3\xA4tte.MVQ", kData);
+  QWidget owner;
+  std::string shown, target;
+  ModalAnswer a("TEuclid", [&](QWidget *d) {
+    auto *w = static_cast<TEuclid *>(d);
+    ModalAnswer pick("ChartOpenFile", [&](QWidget *f) { wintest::AnswerFileDialog(f, other); });
+    QTest::mouseClick(w->bsfile, Qt::LeftButton);
+    EXPECT_TRUE(pick.Done());
+    shown = GetText(w->esfile);
+    target = GetText(w->etfile);
+    w->close();
+  });
+  EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(shown, Path("Fundst\xE4tte.MVQ"));
+  EXPECT_EQ(target, Path("Fundst\xE4tte.WMF"));
+}
+
 TEST_F(EuclidWindow, ClusterReportChartAndDiagram) {
   const std::string data = Write("T.MVQ", kData);
   QWidget owner;

@@ -118,6 +118,26 @@ TEST_F(AnalysisWindows, FactorRunsTwiceAndOpensTheDiagram) {
   EXPECT_EQ(dialogs, 0);
 }
 
+// A source picked under a name with an umlaut is taken (the window reads it in the files'
+// encoding).
+TEST_F(AnalysisWindows, FactorTakesAPickedSourceWithAnUmlaut) {
+  const std::string data = Write("FA.MVQ", ";D: 60\r\n#1;a\r\n#2;b\r\n1;1;1\r\n1;2;2\r\n");
+  const std::string other = Write("Fundst\xC3\xA4tte.MVQ", ";D: 60\r\n#1;a\r\n#2;b\r\n1;1;1\r\n1;2;2\r\n");
+  QWidget owner;
+  std::string shown;
+  ModalAnswer a("TFactor", [&](QWidget *d) {
+    auto *w = static_cast<TFactor *>(d);
+    ModalAnswer pick("ChartOpenFile", [&](QWidget *f) { wintest::AnswerFileDialog(f, other); });
+    QTest::mouseClick(w->bsfile, Qt::LeftButton);
+    EXPECT_TRUE(pick.Done());
+    shown = GetText(w->esfile);
+    QTest::mouseClick(w->Button4, Qt::LeftButton);
+  });
+  EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(shown, dir_.Path("Fundst\xE4tte.MVQ"));
+}
+
 // On the 1600 x 1200 test screen the 900 x 640 window stands in the middle.
 TEST_F(AnalysisWindows, FactorWindowIsCentredOnTheScreen) {
   TFactor w(nullptr);

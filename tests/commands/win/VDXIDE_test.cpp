@@ -162,17 +162,6 @@ class IdeTest : public prgtest::ProgramTest {
     QTest::keyClick(w, k, m);
     QApplication::processEvents();
   }
-  // Answers the save dialog with a name in the test folder.
-  static void AnswerSave(QWidget *w, const std::string &file) {
-    auto *d = static_cast<QFileDialog *>(w);
-    const fs::path f(file);
-    d->setDirectory(QString::fromStdString(f.parent_path().string()));
-    auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setText(QString::fromStdString(f.filename().string()));
-    static_cast<QDialog *>(d)->done(QDialog::Accepted);
-  }
-
   QPointer<TVDXIDE> ide_;
   QWidget *owner_ = nullptr;
   std::string savedUser_, savedWorking_, savedProgramDir_;
@@ -222,7 +211,7 @@ TEST_F(IdeTest, NewGivesTheTemplateAndSaveNamesTheFile) {
     Key(ide_->MemPrg, Qt::Key_Return);
     QTest::keyClicks(ide_->MemPrg, "CON 'hi'");
     EXPECT_TRUE(ide_->BtSave->isEnabled());
-    ModalAnswer answer("TargetSave", [&](QWidget *w) { AnswerSave(w, Path(c.typed)); });
+    ModalAnswer answer("TargetSave", [&](QWidget *w) { wintest::AnswerFileDialog(w, Path(c.typed)); });
     ide_->BtSaveClick();
     EXPECT_TRUE(answer.Done());
     EXPECT_TRUE(fs::exists(dir_ / c.saved));
@@ -798,7 +787,7 @@ TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   ide_->MemPrg->moveCursor(QTextCursor::End);
   ide_->MemPrg->insertPlainText(QStringLiteral("\nFILE SPECIES.DBF\nRESET\n:NEXT\nOUTL SPEC_ID\nSKIP\nJNEOF NEXT\n"));
   fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", dir_, fs::copy_options::recursive | fs::copy_options::skip_existing);
-  ModalAnswer answer("TargetSave", [&](QWidget *w) { AnswerSave(w, Path("SPECIES.PRF")); });
+  ModalAnswer answer("TargetSave", [&](QWidget *w) { wintest::AnswerFileDialog(w, Path("SPECIES.PRF")); });
   Key(ide_->MemPrg, Qt::Key_F9);
   ASSERT_TRUE(answer.Done());
   const std::vector<std::string> out = OutLines();

@@ -2,6 +2,8 @@
 #pragma once
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +45,22 @@ class ModalAnswer : public QObject {
   int tries_ = 0;
   bool done_ = false;
 };
+
+// Answers a file dialog of Qt's own with the file (a native, UTF-8 path), typed into its name
+// field as a user would.
+inline void AnswerFileDialog(QWidget *dialog, const std::string &file) {
+  auto *d = static_cast<QFileDialog *>(dialog);
+  const std::string::size_type slash = file.rfind('/');
+  d->setDirectory(QString::fromStdString(file.substr(0, slash)));
+  auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+  if (!edit) {
+    ADD_FAILURE() << "the file dialog has no name field";
+    static_cast<QDialog *>(d)->reject();
+    return;
+  }
+  edit->setText(QString::fromStdString(file.substr(slash + 1)));
+  static_cast<QDialog *>(d)->done(QDialog::Accepted);
+}
 
 inline std::string ShotPath(const std::string &name) {
   std::string dir = std::string(VX_BIN_DIR) + "/../screenshots";
