@@ -297,7 +297,7 @@ bool ReindexLinks(ReorgContext &cx, int areaNumber, const std::string &current,
     if (!t || !InCurrentFolder(t, current) || ReorgRebuiltAreas[static_cast<size_t>(link)]) continue;
     NExType *e = fd.chooseExpr ? PrjExpression(fd.chooseExpr) : nullptr;
     if (!e) continue;
-    Log(cx, MsgText(691) + t->tableAlias[0]);
+    Log(cx, MsgText(691) + TableAlias(t));
     std::string sfx = t->fileName;
     ForceExt(sfx, "SFX", 255);
     IndexHandle *ix = nullptr;

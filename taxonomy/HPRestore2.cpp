@@ -10,6 +10,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "taxonomy/HAMorvanta4.h"
 
 namespace {
 
@@ -164,4 +165,15 @@ std::string RestoredStartFile(const std::string &folder) {
   for (const OsDirEntry &e : entries)
     if (!e.isFolder) return dir + e.name;
   return {};
+}
+
+bool AddRestoredBase(PickListBox &list, const std::string &folder, void *owner) {
+  const std::string start = RestoredStartFile(folder);
+  if (start.empty()) return false;
+  std::string description;
+  AskBaseDescription(start, description, owner);
+  AddRecentEntry(&list, kLauncherTopEntries, MakeLauncherEntry(description.empty() ? "?" : description, start), false,
+                 false);
+  list.Select(0);
+  return true;
 }

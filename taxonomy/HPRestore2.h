@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HSfil2.h"
 #include "support/HSlzw1.h"
 
 constexpr const char *kRestorePickFile = "ArcPick.pck";
@@ -50,3 +51,8 @@ bool ReadVolumeDirectory(const std::string &path, int32_t &records, int32_t &fil
 
 // The start file of a restored base: the first <folder>/*.MRV that is a file; empty when none.
 std::string RestoredStartFile(const std::string &folder);
+
+// Puts the restored base at the top of the launcher's list as "<description> | <start file>"
+// ("?" without a description), asking for the description; only when the folder holds a
+// start file. True when an entry was added.
+bool AddRestoredBase(PickListBox &list, const std::string &folder, void *owner);
