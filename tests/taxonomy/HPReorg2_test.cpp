@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "commands/HDSettings.h"
 #include "commands/hddsp2.h"
@@ -499,13 +500,28 @@ TEST_F(ReorgBase, StatusReportLines) {
   EXPECT_EQ(comtest::ReadText(base / "STATUS.TXT"), text);
   ASSERT_GT(lines.size(), static_cast<size_t>(kSettingCount) + 10);
   EXPECT_EQ(lines[0], "(" + MsgText(326) + ")");
-  // Settings lines agree with the settings file written at exit: label and value.
-  for (int n = 1; n <= kSettingCount; ++n) {
-    std::string label, value;
-    SettingLabel(n, label);
-    GetSettingText(n, value);
-    EXPECT_EQ(lines[static_cast<size_t>(n)], "[" + IntStr(n, 3) + "] " + label + " = " + value);
+  // Settings lines agree with the settings file written at exit: its "; label" and
+  // "n<tab>value" lines.
+  fs::create_directories(dir_ / "userdata");
+  UserDataDir = (dir_ / "userdata").string();
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  UserDataDir.clear();
+  std::istringstream file(comtest::ReadText(dir_ / "userdata" / kSettingsFile26));
+  std::string labelLine, valueLine;
+  int settings = 0;
+  while (std::getline(file, labelLine) && std::getline(file, valueLine)) {
+    for (std::string *l : {&labelLine, &valueLine})
+      if (!l->empty() && l->back() == '\r') l->pop_back();
+    ASSERT_EQ(labelLine.substr(0, 2), "; ");
+    const size_t tab = valueLine.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    const int n = std::stoi(valueLine.substr(0, tab));
+    ASSERT_TRUE(n >= 1 && n <= kSettingCount);
+    EXPECT_EQ(lines[static_cast<size_t>(n)],
+              "[" + IntStr(n, 3) + "] " + labelLine.substr(2) + " = " + valueLine.substr(tab + 1));
+    ++settings;
   }
+  EXPECT_EQ(settings, kSettingCount);
   EXPECT_EQ(lines[5].substr(0, 6), "[  5] ");
   EXPECT_EQ(lines[kSettingCount + 1], "(" + MsgText(313) + ")");
   // Area lines: the file name padded to 50 (a longer one keeps a blank).

@@ -11,13 +11,11 @@
 namespace {
 
 TEST(RestoreFuzz, SeedCorpusAndMutations) {
-  const int32_t savedSize = ArcFileSize;
   const auto seeds = VxReadSeeds(std::filesystem::path(VX_FIXTURES) / "fuzz" / "HPRestore2");
   ASSERT_GE(seeds.size(), 6u);
   for (const auto &s : seeds) EXPECT_EQ(FuzzRestore(s.data(), s.size()), 0);
   // The two leading bytes (volumes present, kind) are mutated too: any set of volumes.
   VxRunMutations(seeds, 52, 15, 0, [](const uint8_t *d, size_t n) { FuzzRestore(d, n); });
-  ArcFileSize = savedSize;
 }
 
 }  // namespace
