@@ -408,6 +408,30 @@ TEST_F(ReorgBase, BackupRestoredThroughTheRestoreIsTheSame) {
   EXPECT_TRUE(RestoredStartFile((into / "DEMO").string()).empty());
 }
 
+// A record changed in the cache only reaches the archive: the caches are written first.
+TEST_F(ReorgBase, BackupHoldsRecordsOfTheCache) {
+  const fs::path base = Copy("DEMO");
+  ASSERT_TRUE(Open(base)) << TopError();
+  WorkArea *occ = Table("OCCURR");
+  ASSERT_NE(occ, nullptr);
+  ASSERT_EQ(SetupRecordCache(occ, occ->recordCount, 0, 0), 0);
+  ASSERT_GT(occ->cacheSize, 0);
+  std::vector<uint8_t> rec(static_cast<size_t>(occ->recordLength));
+  ASSERT_EQ(ReadRecord(occ, 2, rec.data()), 0);
+  ASSERT_EQ(rec[0], ' ');
+  rec[0] = '*';
+  ASSERT_EQ(WriteRecord(occ, 2, rec.data()), 0);
+  const size_t at = occ->headerLength + static_cast<size_t>(occ->recordLength);
+  ASSERT_EQ(comtest::ReadText(base / "OCCURR.DBF")[at], ' ') << "the change is still in the cache only";
+  fs::create_directories(dir_ / "b");
+  const std::string name = BackupArchiveName((dir_ / "b").string(), "DEMO", "1-1-2025");
+  int32_t volumes = 0;
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0) << TopError();
+  fs::create_directories(dir_ / "r");
+  ASSERT_EQ(RestoreBase((dir_ / "r").string(), "DEMO", name + "1.HDA", nullptr, nullptr).step, 0);
+  EXPECT_EQ(comtest::ReadText(dir_ / "r" / "DEMO" / "OCCURR.DBF")[at], '*');
+}
+
 TEST_F(ReorgBase, MissingVolumesAreReported) {
   const fs::path base = Copy("DEMO");
   ASSERT_TRUE(Open(base)) << TopError();
