@@ -281,6 +281,10 @@ TEST_F(ReorgWindowTest, RestoreFromTheLauncher) {
     EXPECT_TRUE(d->BtOK->isEnabled());
     const QImage shot = d->grab().toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV3"))));
+    // The proposal and the archive are drawn in their fields; the progress field is empty.
+    EXPECT_GT(DarkShare(shot, d->Edit1->geometry().adjusted(2, 2, -2, -2)), 0.01);
+    EXPECT_GT(DarkShare(shot, d->lDatei->geometry().adjusted(2, 2, -2, -2)), 0.01);
+    EXPECT_EQ(DarkShare(shot, d->EdStatus->geometry().adjusted(3, 3, -3, -3)), 0.0);
     EXPECT_NE(ToWin1252(d->lDatei->text()).find("1.HDA"), std::string::npos);
     // A blank or "~" empties the name; "$" is taken.
     for (const char *bad : {"MY BASE", "A~B"}) {
