@@ -47,6 +47,8 @@ int32_t CloseChannel(TextChannel &ch, int32_t result, int32_t closeId, const std
 
 std::string CurrentFolderText() { return OsCurrentFolder(); }
 
+}  // namespace
+
 // Heap figures: what malloc handed out, what the process holds in memory, its address space.
 void HeapSizes(int64_t &allocated, int64_t &committed, int64_t &total) {
   struct mallinfo2 mi = mallinfo2();
@@ -68,8 +70,6 @@ void HeapSizes(int64_t &allocated, int64_t &committed, int64_t &total) {
     kb("VmSize:", total);
   }
 }
-
-}  // namespace
 
 std::string GroupedCountText(int32_t n) {
   std::string s = IntStr(n);

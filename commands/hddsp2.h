@@ -33,6 +33,10 @@ int32_t FilledValueCount(bool includePool);
 // Values per millisecond of the last count that took measurable time.
 extern double FilledValueRate;
 
+// Heap figures as DISPLAY STATUS shows them: what malloc handed out, what the process holds in
+// memory (resident), its address space; in bytes.
+void HeapSizes(int64_t &allocated, int64_t &committed, int64_t &total);
+
 // The count as DISPLAY STATUS shows it: 1234567 gives "1.234.567".
 std::string GroupedCountText(int32_t n);
 // The text of a symbol owner: "LIB " + name for the library owners, else the number.

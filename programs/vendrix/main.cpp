@@ -41,6 +41,7 @@
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
+#include "taxonomy/win/HPReorg2.h"
 #include "textout/WDM20W2.h"
 
 int main(int argc, char **argv) {
@@ -82,6 +83,7 @@ int main(int argc, char **argv) {
   CreateIdeWindowHook = CreateIdeWindow;
   InstallLauncherWindow();  // the launcher of application bases
   InstallMainScreen();      // the main screen of an opened base
+  InstallReorgWindows();    // its reorganisation and the launcher's restore
   InstallMapPlugin();       // the search window shows found records on the map
   InstallMapBusyCursor();   // the hourglass while the map draws
 

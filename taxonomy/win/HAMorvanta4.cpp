@@ -24,7 +24,11 @@
 #include "support/win/HWListPicks.h"
 #include "support/win/HWTxEcho2.h"
 #include "support/win/HWpos.h"
+#include "platform/os/osnames.h"
+#include "taxonomy/HPRestore2.h"
 
+
+OpenRestoreWindowFn OpenRestoreWindowHook = nullptr;
 namespace {
 
 constexpr int kWidth = 940, kHeight = 460;
@@ -79,6 +83,7 @@ TVX2MRV2::TVX2MRV2(QWidget *owner) : TForm(owner, "TVX2MRV2") {
   connect(BtSuchen, &QPushButton::clicked, this, [this] { Suchen(); });
   connect(BtNeu, &QPushButton::clicked, this, [this] { Neu(); });
   connect(BtEnde, &QPushButton::clicked, this, [this] { Ende(); });
+  connect(BtSiko, &QPushButton::clicked, this, [this] { BtSikoClick(); });
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { UpdateLauncherButtons(); });
   SetKeyPreview(true);
@@ -124,8 +129,8 @@ void TVX2MRV2::FormCreate() {
   const std::pair<QPushButton *, int> hints[] = {{BtOeffnen, 754}, {BtSuchen, 755}, {BtNeu, 756},
                                                  {BtSiko, 757},    {BtOpt, 758},    {BtEnde, 759}};
   for (const auto &[b, msg] : hints) b->setToolTip(FromWin1252(MsgText(msg)));
-  // Restore and the options have no window in this program yet.
-  BtSiko->setEnabled(false);
+  // The options have no window in this program yet.
+  BtSiko->setEnabled(OpenRestoreWindowHook != nullptr);
   BtOpt->setEnabled(false);
 
   std::string version = "V. " + IntStr(VersionMajor) + "." + IntStr(VersionMinor);
@@ -230,6 +235,23 @@ void TVX2MRV2::Suchen() {
     return;
   if (!AddFoundBase(*picks_, folder + name, static_cast<QWidget *>(this))) return;
   ListBox1->setCurrentRow(0);
+  UpdateLauncherButtons();
+  if (BtOeffnen->isEnabled()) BtOeffnen->setFocus();
+}
+
+void TVX2MRV2::BtSikoClick() {
+  if (!OpenRestoreWindowHook || running_) return;
+  std::string target = WorkingDir;
+  hide();
+  QPointer<TVX2MRV2> self(this);
+  const std::string name = OpenRestoreWindowHook(this, target);
+  if (!self) return;
+  show();
+  // Only a base that came back with its start file is listed: a cancelled or failed restore
+  // leaves no entry for a folder that holds nothing.
+  if (!name.empty() && !target.empty() &&
+      AddRestoredBase(*picks_, target + (OsIsSeparator(target.back()) ? "" : "/") + name, static_cast<QWidget *>(this)))
+    ListBox1->setCurrentRow(0);
   UpdateLauncherButtons();
   if (BtOeffnen->isEnabled()) BtOeffnen->setFocus();
 }

@@ -13,6 +13,13 @@ class QPlainTextEdit;
 class ListWidgetPicks;
 class TMemoLink;
 
+class TVX2MRV2;
+// Restore of a base from its backup: runs the restore dialog modally with the target folder
+// (in: the dialog's start, out: where the base was made); returns the new folder's name, ''
+// when nothing was restored. Unset: Restore stays disabled.
+using OpenRestoreWindowFn = std::string (*)(TVX2MRV2 *launcher, std::string &targetFolder);
+extern OpenRestoreWindowFn OpenRestoreWindowHook;
+
 class TVX2MRV2 : public TForm {
   Q_OBJECT
  public:
@@ -29,6 +36,7 @@ class TVX2MRV2 : public TForm {
   void ListBox1DblClick() { Oeffnen(); }
   void Neu();
   void Suchen();
+  void BtSikoClick();
   void Ende();
   void UpdateLauncherButtons();
   // Delete and Enter in the list; true when the key was used.

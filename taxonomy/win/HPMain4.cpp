@@ -41,6 +41,7 @@
 #include "taxonomy/win/HAMorvanta4.h"
 
 OpenSearchWindowFn OpenSearchWindowHook = nullptr;
+OpenReorgWindowFn OpenReorgWindowHook = nullptr;
 
 // A table button: the label over its shape. Click selects, double click searches, the
 // right button runs the table's program.
@@ -157,6 +158,7 @@ TMRV1BXL::TMRV1BXL(QWidget *owner, const MainScreenHandover &handover) : TForm(o
   connect(btTree, &QPushButton::clicked, this, [this] { btTreeClick(); });
   connect(BtGlobal, &QPushButton::clicked, this, [this] { BtGlobalClick(); });
   connect(BtAusgabe, &QPushButton::clicked, this, [this] { BtAusgabeClick(); });
+  connect(BtReorg, &QPushButton::clicked, this, [this] { BtReorgClick(); });
   connect(BtClose, &QPushButton::clicked, this, [this] { BtCloseClick(); });
   connect(BtGiOK, &QPushButton::clicked, this, [this] { BtGiOKClick(); });
   connect(BtGiClose, &QPushButton::clicked, this, [this] {
@@ -276,8 +278,7 @@ bool TMRV1BXL::LoadMainScreen() {
   const std::pair<QWidget *, int> hints[] = {{BtRech, 1580},   {BtAppend, 1581}, {BtSort, 1582}, {btTree, 1583},
                                              {BtGlobal, 1584}, {BtReorg, 1585},  {BtAusgabe, 1586}};
   for (const auto &[w, msg] : hints) w->setToolTip(FromWin1252(MsgText(msg)));
-  // The reorganisation has no window in this program yet.
-  BtReorg->setEnabled(false);
+  BtReorg->setEnabled(OpenReorgWindowHook != nullptr);
 
   searchAllowed_ = OpenSearchWindowHook != nullptr;
   btTree->setEnabled(false);
@@ -554,6 +555,18 @@ void TMRV1BXL::btTreeClick() {
     if (tree) tree->Close();
     ShowError(static_cast<QWidget *>(this), true, false);
   }
+}
+
+void TMRV1BXL::BtReorgClick() {
+  if (!OpenReorgWindowHook || programRunning_) return;
+  QPointer<TMRV1BXL> self(this);
+  OpenReorgWindowHook(this, handover_.folder, handover_.caption);
+  if (!self) return;
+  // The run may have built the global index and changed the base's size.
+  data_.globalSearch = GlobalSearchAvailable();
+  BtGlobal->setEnabled(data_.globalSearch);
+  UpdateSizeGauge();
+  ListBox1->setFocus();
 }
 
 void TMRV1BXL::BtGlobalClick() {

@@ -30,6 +30,10 @@ class TMRV1BXL;
 // Opens the search window on the current table of the screen; unset: Search stays disabled.
 using OpenSearchWindowFn = void (*)(TMRV1BXL *screen, WorkArea *area, const std::string &caption);
 extern OpenSearchWindowFn OpenSearchWindowHook;
+// Runs the reorganisation of the base modally with the base folder component and the
+// caption; unset: Reorganisation stays disabled.
+using OpenReorgWindowFn = void (*)(TMRV1BXL *screen, const std::string &baseFolder, const std::string &caption);
+extern OpenReorgWindowFn OpenReorgWindowHook;
 
 class TMRV1BXL : public TForm {
   Q_OBJECT
@@ -68,6 +72,7 @@ class TMRV1BXL : public TForm {
   void BtSortClick();
   void btTreeClick();
   void BtGlobalClick();
+  void BtReorgClick();
   void BtGiOKClick();
   void BtAusgabeClick();
   // The catalogue program after it was chosen.

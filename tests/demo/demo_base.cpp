@@ -110,6 +110,19 @@ int32_t WriteFile(const std::string &name, const std::string &data) {
 
 int32_t WriteBaseTablesHere();
 
+// Recent choices of a species in the finds' form: 1200 record numbers of four bytes, longer
+// than the reorganisation keeps.
+std::string RecentChoices() {
+  std::string bytes;
+  uint32_t x = 7;
+  for (int i = 0; i < 1200; ++i) {
+    x = x * 1103515245u + 12345u;
+    const uint32_t n = 1 + (x >> 16) % static_cast<uint32_t>(kBaseSpecies);
+    for (int k = 0; k < 4; ++k) bytes += static_cast<char>((n >> (8 * k)) & 0xFF);
+  }
+  return bytes;
+}
+
 // The main screen's background: sandstone layers with an ammonite, 135 x 73 in proportion
 // like the button grid laid over it.
 vxgdi::Picture BackgroundPicture() {
@@ -188,6 +201,12 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
       {"LOCRTF.PRF", Lines({"; Profile: localities for the text converter", "OUTL NAME"})},
       {"LOCMAP.PRF", Lines({"; Map profile: one line per locality", "OUTL NAME"})},
       {"CHECK.PRF", Lines({"; Action: marks the find as checked", "MOV CHECKED,'T'", "FLSH"})},
+      {"DELTEMP.PRF", Lines({"; Maintenance: deletes the temporary output files of the searches", "FDEL $TEMP*"})},
+      {"CLEANCND.PRF", Lines({"; Maintenance: deletes the backups of the search conditions", "FDEL *.BAK"})},
+      {"REORG.PRF", Lines({"; Maintenance: builds the index of the finds by species anew", "FILE OCCURR",
+                           "INDEX STR(SPECIES,5),OCCSPEC,O"})},
+      {"MGI.PRF", Lines({"; Maintenance: builds the key index of the global index ~GINDEX anew", "FILE ~GINDEX",
+                         "INDEX UPCASE(TERM),GINDEX,O"})},
       {"GENERA.VX2", DefinitionFile("GENERA", "Gattungen", "Genera", "Géneros", kGeneraLabels, {})},
       {"SPECIES.VX2",
        DefinitionFile("SPECIES", "Arten", "Species", "Especies", kSpeciesLabels,
@@ -212,7 +231,9 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "*.DEF         suggestions, profiles, actions, sort orders and the tree view",
               "MRVDEMO.BMP   background picture of the main screen",
               "MRVCATAL.PRF  catalogue program (Catalogues); GENERA_R.PRF runs on a right click on GENERA",
-              "NEWBASE.PRF   copies the base into a new folder (New in the launcher)"})},
+              "NEWBASE.PRF   copies the base into a new folder (New in the launcher)",
+              "DELTEMP.PRF, CLEANCND.PRF, REORG.PRF, MGI.PRF  maintenance programs of the reorganisation",
+              "OCCURR@SPECIES.FRC  recent choices of a species for a find (record numbers)"})},
   };
 }
 
@@ -223,6 +244,7 @@ int32_t WriteDemoBase(const std::string &folder) {
   for (const auto &[name, text] : DemoBaseTextFiles())
     if (r == 0) r = WriteFile(name, text);
   if (r == 0) r = vxgdi::WriteBmpFile(BackgroundPicture(), "MRVDEMO.BMP");
+  if (r == 0) r = WriteFile("OCCURR@SPECIES.FRC", RecentChoices());
   OsChangeFolder(back);
   return r;
 }

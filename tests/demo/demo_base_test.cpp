@@ -77,9 +77,10 @@ TEST_F(DemoBaseTest, ShippedBaseIsWhatTheGeneratorMakes) {
     else
       EXPECT_EQ(shipped[name], bytes) << name;
   }
-  // 8.3 names in capitals.
+  // 8.3 names in capitals; a list of recent choices is named <table>@<field>.FRC.
   for (const auto &[name, bytes] : shipped) {
     EXPECT_EQ(name, UpperCopy(name));
+    if (name.find('@') != std::string::npos && name.size() > 4 && name.substr(name.size() - 4) == ".FRC") continue;
     const size_t dot = name.find('.');
     EXPECT_LE(dot, 8u) << name;
     EXPECT_LE(name.size() - dot, 4u) << name;

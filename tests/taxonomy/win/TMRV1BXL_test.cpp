@@ -58,11 +58,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ShotPath(const std::string &name) {
-  const fs::path dir = fs::path(VX_BIN_DIR).parent_path() / "screenshots";
-  fs::create_directories(dir);
-  return (dir / (name + "_" + std::to_string(ScreenWidth()) + "x" + std::to_string(ScreenHeight()) + ".png")).string();
-}
+using demowin::ShotPath;
 
 int FakeBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
 

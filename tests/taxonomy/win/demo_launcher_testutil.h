@@ -19,6 +19,7 @@
 #include "commands/win/HAMain2.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
+#include "platform/qt/VxScreen.h"
 #include "support/HSmes3.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/HAMorvanta4.h"
@@ -27,6 +28,13 @@
 namespace demowin {
 
 namespace fs = std::filesystem;
+
+// Where a window test saves its screenshot: build/<kind>/screenshots/<name>_<w>x<h>.png.
+inline std::string ShotPath(const std::string &name) {
+  const fs::path dir = fs::path(VX_BIN_DIR).parent_path() / "screenshots";
+  fs::create_directories(dir);
+  return (dir / (name + "_" + std::to_string(ScreenWidth()) + "x" + std::to_string(ScreenHeight()) + ".png")).string();
+}
 
 class DemoLauncherTest : public ::testing::Test {
  protected:

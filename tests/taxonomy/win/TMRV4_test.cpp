@@ -1,0 +1,345 @@
+// The reorganisation dialog over the demonstration base's main screen (a run, its log, the
+// close caption, the status report) and the launcher's restore dialog (its proposal, the
+// name rule, a restore compared with diff -r and the entry it adds).
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "commands/HDCom.h"
+#include "commands/HDSettings.h"
+#include "engine/HDUSE.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSReg1.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/HWpos.h"
+#include "support/hserr2.h"
+#include "taxonomy/HAMorvanta4.h"
+#include "taxonomy/win/HAMorvanta4.h"
+#include "taxonomy/win/HPMain4.h"
+#include "taxonomy/win/HPReorg2.h"
+#include "tests/engine/HDUSE_testutil.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using demowin::ShotPath;
+
+std::vector<std::string> g_boxes;
+int FakeBox(const std::string &caption, const std::string &text, int, intptr_t) {
+  g_boxes.push_back(caption + "|" + text);
+  return kIdOk;
+}
+bool FakeDescription(const std::string &, const std::string &, std::string &text, int32_t, WindowHandle, int32_t,
+                     int32_t, bool, bool, int32_t, int32_t, int32_t) {
+  text = "Restored demo";
+  return true;
+}
+std::string g_folderAnswer;
+std::string FakeFolder(const std::string &, WindowHandle) { return g_folderAnswer; }
+
+template <class T>
+T *TopLevel() {
+  for (QWidget *t : QApplication::topLevelWidgets())
+    if (auto *w = qobject_cast<T *>(t); w && w->isVisible()) return w;
+  return nullptr;
+}
+
+// Runs what while the next modal dialog of type T is up.
+template <class T>
+void WhenShown(std::function<void(T *)> what) {
+  QTimer::singleShot(0, [what] {
+    T *d = TopLevel<T>();
+    ASSERT_NE(d, nullptr);
+    what(d);
+  });
+}
+
+std::string MemoText(QPlainTextEdit *m) { return ToWin1252(m->toPlainText()); }
+
+// Share of the grab's pixels in the memo that are dark (text), a rough check that the
+// lines are drawn.
+double DarkShare(const QImage &shot, const QRect &r) {
+  int dark = 0, all = 0;
+  for (int y = r.top(); y < r.bottom(); y += 2)
+    for (int x = r.left(); x < r.right(); x += 2) {
+      ++all;
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+    }
+  return all ? static_cast<double>(dark) / all : 0;
+}
+
+class ReorgWindowTest : public demowin::DemoLauncherTest {
+ protected:
+  void SetUp() override {
+    SetUpDemo("vxr");
+    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + "\r\n");
+    InstallMainScreen();
+    InstallReorgWindows();
+    savedBox_ = MsgBoxHook;
+    MsgBoxHook = FakeBox;
+    savedFolder_ = SelectFolderHook;
+    SelectFolderHook = FakeFolder;
+    AskInputTextHook_Set(FakeDescription);
+    savedOptions_ = ReorgOptions;
+    savedArc_ = ArcFileSize;
+    savedArcNum_ = ArcFileNum;
+    ReorgOptions = 15;
+    g_boxes.clear();
+  }
+  void TearDown() override {
+    if (screen_) {
+      screen_->BtCloseClick();
+      Flush();
+    }
+    OpenReorgWindowHook = nullptr;
+    OpenRestoreWindowHook = nullptr;
+    MsgBoxHook = savedBox_;
+    SelectFolderHook = savedFolder_;
+    AskInputTextHook_Set(nullptr);
+    ReorgOptions = savedOptions_;
+    ArcFileSize = savedArc_;
+    ArcFileNum = savedArcNum_;
+    DemoLauncherTest::TearDown();
+  }
+  TMRV1BXL *OpenBase() {
+    if (!launcher_ && !OpenLauncher()) return nullptr;
+    launcher_->ListBox1->setCurrentRow(0);
+    QTest::mouseClick(launcher_->BtOeffnen, Qt::LeftButton);
+    Flush();
+    screen_ = TopLevel<TMRV1BXL>();
+    return screen_;
+  }
+
+  QPointer<TMRV1BXL> screen_;
+  MsgBoxHookFn savedBox_ = nullptr;
+  SelectFolderFn savedFolder_ = nullptr;
+  int32_t savedOptions_ = 0, savedArc_ = 0, savedArcNum_ = 0;
+};
+
+TEST_F(ReorgWindowTest, ARunLogsItsStepsAndClosesWithOk) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->BtReorg->isEnabled());
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  fs::remove(base / "GINDEX.FIX");
+  RecordsAdded = 40;
+  bool checked = false;
+  WhenShown<TMRV4>([&](TMRV4 *d) {
+    EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(687));
+    // Every box whose program the base has, checked as ReorgOptions 15 says.
+    for (QCheckBox *b : {d->cbReorg, d->cbDelTemp, d->cbReorgPlus, d->cbGenIndex}) {
+      EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+      EXPECT_TRUE(b->isChecked()) << b->objectName().toStdString();
+    }
+    for (QCheckBox *b : {d->cbCheckBase, d->cbKatastrophe, d->cbConsist, d->cbReg})
+      EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(d->cbSikos->isEnabled());
+    EXPECT_FALSE(d->cbSikos->isChecked());
+    EXPECT_FALSE(d->eSIKO->isEnabled());
+    EXPECT_FALSE(d->Memo1->isVisible());
+    EXPECT_EQ(ToWin1252(d->BtGo->text()), MsgText(685));
+    EXPECT_EQ(ToWin1252(d->BtAbbr->text()), MsgText(638));
+    QTest::mouseClick(d->BtGo, Qt::LeftButton);
+    EXPECT_TRUE(d->Completed());
+    EXPECT_TRUE(d->Memo1->isVisible());
+    const std::string log = MemoText(d->Memo1);
+    for (const std::string &line : {std::string("Check FRC files ..."), std::string("OCCURR@SPECIES.FRC"),
+                                    std::string("FRC files done."), MsgText(688), MsgText(691) + "Genera",
+                                    MsgText(691) + "Species", MsgText(698)})
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(ToWin1252(d->BtGo->text()), MsgText(170));
+    EXPECT_FALSE(d->BtAbbr->isVisible());
+    EXPECT_FALSE(d->BtSt->isVisible());
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV4_run"))));
+    // The log fills the dialog above the buttons and shows its lines.
+    EXPECT_LT(d->Memo1->geometry().bottom(), d->BtGo->geometry().top());
+    EXPECT_GT(DarkShare(shot, d->Memo1->geometry().adjusted(4, 4, -20, -20)), 0.005);
+    checked = true;
+    QTest::mouseClick(d->BtGo, Qt::LeftButton);  // closes after a completed run
+  });
+  QTest::mouseClick(s->BtReorg, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(TopLevel<TMRV4>(), nullptr);
+  EXPECT_EQ(RecordsAdded, 0);
+  EXPECT_EQ(ReorgOptions, 15);
+  EXPECT_TRUE(fs::exists(base / "GINDEX.FIX"));
+  EXPECT_EQ(fs::file_size(base / "OCCURR@SPECIES.FRC"), 2048u);
+  EXPECT_GT(BaseSizeValue, 0);
+  EXPECT_TRUE(s->BtGlobal->isEnabled());
+}
+
+TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  const fs::path back = dir_ / "back";
+  fs::create_directories(back);
+  ArcFileSize = 600000;
+  g_folderAnswer = back.string() + "/";
+  WhenShown<TMRV4>([&](TMRV4 *d) {
+    for (QCheckBox *b : d->boxes) b->setChecked(false);
+    EXPECT_FALSE(d->Button1->isEnabled());
+    QTest::mouseClick(d->cbSikos, Qt::LeftButton, {}, QPoint(8, d->cbSikos->height() / 2));
+    EXPECT_TRUE(d->Button1->isEnabled());
+    EXPECT_TRUE(d->eSIKO->isEnabled());
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_TRUE(d->cbSikos->isChecked());
+    EXPECT_EQ(ToWin1252(d->eSIKO->text()), g_folderAnswer);
+    QTest::mouseClick(d->BtGo, Qt::LeftButton);
+    EXPECT_TRUE(d->Completed());
+    EXPECT_NE(MemoText(d->Memo1).find(MsgText(693) + " : "), std::string::npos) << MemoText(d->Memo1);
+    QTest::mouseClick(d->BtGo, Qt::LeftButton);
+  });
+  QTest::mouseClick(s->BtReorg, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(ReorgOptions, 0x80);
+  int volumes = 0;
+  for (const auto &e : fs::directory_iterator(back)) {
+    EXPECT_EQ(e.path().extension(), ".HDA");
+    EXPECT_EQ(e.path().filename().string().rfind("MRVDEMO - " + MsgText(697) + " ", 0), 0u) << e.path();
+    ++volumes;
+  }
+  EXPECT_GE(volumes, 1);
+
+  // The status report: the log shows it and STATUS.TXT holds the same lines.
+  WhenShown<TMRV4>([&](TMRV4 *d) {
+    QTest::mouseClick(d->BtSt, Qt::LeftButton);
+    EXPECT_TRUE(d->Memo1->isVisible());
+    EXPECT_EQ(ToWin1252(d->BtGo->text()), MsgText(170));
+    EXPECT_FALSE(d->BtSt->isVisible());
+    const std::string shown = MemoText(d->Memo1);
+    EXPECT_EQ(shown.rfind("(" + MsgText(326) + ")", 0), 0u);
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV4_status"))));
+    // Esc with the log shown: back to the boxes, the dialog stays (no completed run).
+    QTest::keyClick(d->Memo1, Qt::Key_Escape);
+    EXPECT_FALSE(d->Memo1->isVisible());
+    EXPECT_TRUE(d->isVisible());
+    QTest::keyClick(d->BtGo, Qt::Key_Escape);  // closes in the idle state
+  });
+  QTest::mouseClick(s->BtReorg, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(TopLevel<TMRV4>(), nullptr);
+  std::string text;
+  {
+    std::ifstream in(dir_ / "bases" / "MRVDEMO" / "STATUS.TXT", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(text.rfind("(" + MsgText(326) + ")\r\n[  1] ", 0), 0u);
+  EXPECT_NE(text.find("\r\nTask "), std::string::npos);
+}
+
+TEST_F(ReorgWindowTest, RestoreFromTheLauncher) {
+  // A backup of the demonstration base to restore.
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  const fs::path back = dir_ / "back";
+  fs::create_directories(back);
+  ArcFileSize = 600000;
+  ArcFileNum = 10;
+  ASSERT_NE(OpenLauncher(), nullptr);  // the messages of the name are loaded
+  const fs::path here = fs::current_path();
+  fs::current_path(base);
+  int32_t volumes = 0;
+  const std::string name = BackupArchiveName(back.string(), "MRVDEMO", "10-12-2024");
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0);
+  fs::current_path(here);
+  ASSERT_TRUE(launcher_->BtSiko->isEnabled());
+  fs::create_directories(dir_ / "work" / "MRVDEMO");  // the proposal is taken
+  const int entries = launcher_->ListBox1->count();
+  bool checked = false;
+  WhenShown<TMRV3>([&](TMRV3 *d) {
+    EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(670));
+    EXPECT_FALSE(d->BtOK->isEnabled());
+    EXPECT_EQ(ToWin1252(d->Edit1->text()), "NEW");
+    EXPECT_EQ(ToWin1252(d->mVerzeichnis->text()), (dir_ / "work").string());
+    d->ArchiveChosen(name + "1.HDA");
+    // MRVDEMO exists: seven characters, the 7th no number, so the numbers start at 1.
+    EXPECT_EQ(ToWin1252(d->Edit1->text()), "MRVDEM1");
+    EXPECT_EQ(ToWin1252(d->mVerzeichnis->text()), (dir_ / "work").string() + "/");
+    EXPECT_TRUE(d->BtOK->isEnabled());
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV3"))));
+    // The proposal and the archive are drawn in their fields; the progress field is empty.
+    EXPECT_GT(DarkShare(shot, d->Edit1->geometry().adjusted(2, 2, -2, -2)), 0.01);
+    EXPECT_GT(DarkShare(shot, d->lDatei->geometry().adjusted(2, 2, -2, -2)), 0.01);
+    EXPECT_EQ(DarkShare(shot, d->EdStatus->geometry().adjusted(3, 3, -3, -3)), 0.0);
+    EXPECT_NE(ToWin1252(d->lDatei->text()).find("1.HDA"), std::string::npos);
+    // A blank or "~" empties the name; "$" is taken.
+    for (const char *bad : {"MY BASE", "A~B"}) {
+      d->Edit1->setText(bad);
+      d->Edit1Change();
+      EXPECT_EQ(d->Edit1->text(), "") << bad;
+      EXPECT_FALSE(d->BtOK->isEnabled()) << bad;
+    }
+    d->Edit1->setText("$demo");
+    d->Edit1Change();
+    EXPECT_EQ(ToWin1252(d->Edit1->text()), "$DEMO");
+    EXPECT_TRUE(d->BtOK->isEnabled());
+    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+    checked = true;
+  });
+  QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(launcher_->isVisible());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].rfind(MsgText(670) + "|" + MsgText(677), 0), 0u) << g_boxes[0];
+  std::string out;
+  EXPECT_EQ(tabletest::RunProgram({"diff", "-r", base.string(), (dir_ / "work" / "$DEMO").string()}, out), 0) << out;
+  ASSERT_EQ(launcher_->ListBox1->count(), entries + 1);
+  EXPECT_EQ(ToWin1252(launcher_->ListBox1->item(0)->text()),
+            "Restored demo | " + (dir_ / "work" / "$DEMO" / "MRVDEMO.MRV").string());
+}
+
+TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
+  ASSERT_NE(OpenLauncher(), nullptr);
+  const int entries = launcher_->ListBox1->count();
+  // Esc keeps the caller's variables, the folder is never made: no entry.
+  WhenShown<TMRV3>([&](TMRV3 *d) {
+    d->ArchiveChosen((dir_ / "back" / "NONE - Backup 1.HDA").string());
+    QTest::keyClick(d->Edit1, Qt::Key_Escape);
+  });
+  QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(launcher_->ListBox1->count(), entries);
+  // A missing first volume: step 3 with its error id, the dialog stays with a fresh name.
+  WhenShown<TMRV3>([&](TMRV3 *d) {
+    d->ArchiveChosen((dir_ / "NONE - Backup 1.HDA").string());
+    EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE");
+    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->Outcome().step, 3);
+    EXPECT_TRUE(d->BtAbbr->isEnabled());
+    EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE0");  // NONE was made
+    QTest::mouseClick(d->BtAbbr, Qt::LeftButton);
+  });
+  QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);
+  Flush();
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], MsgText(670) + "|" + MsgText(678) + "3/7070101");
+  EXPECT_EQ(launcher_->ListBox1->count(), entries);
+}
+
+}  // namespace
