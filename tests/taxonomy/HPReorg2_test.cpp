@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "commands/HDSettings.h"
+#include "commands/hdapp4.h"
 #include "commands/hddsp2.h"
 #include "engine/HDIndx3.h"
 #include "support/HSlzw1.h"
@@ -602,3 +603,40 @@ TEST(ReorgRules, KeyFigureWithoutAreas) {
 }
 
 }  // namespace
+
+// Packing a table of the opened base is refused: its work area is a base area, which closes
+// only with the base. The table stays open in its area with all its records and its file.
+TEST_F(ReorgBase, PackOfABaseTableIsRefusedAndLosesNothing) {
+  const fs::path base = Copy("DEMO");
+  ASSERT_TRUE(Open(base)) << TopError();
+  const int n = WorkAreaOfTableName("OCCURR");
+  ASSERT_GT(n, 0);
+  WorkArea *occ = WorkAreaTable[static_cast<size_t>(n)];
+  ASSERT_EQ(occ->baseArea, 1);
+  const int32_t records = occ->recordCount;
+  const std::string before = comtest::ReadText(base / "OCCURR.DBF");
+  std::ofstream(base / "PACKOCC.PRF") << "FILE OCCURR\r\nPCK\r\n";
+  // The program ends at PCK with its error 5502 (the report shows the last two digits).
+  EXPECT_FALSE(RunMaintenanceProgram("PACKOCC.PRF", nullptr, nullptr));
+  ASSERT_FALSE(prgtest::BoxTexts().empty());
+  const std::string box = prgtest::BoxTexts().back();
+  EXPECT_NE(box.find("PACKOCC.PRF @ 2"), std::string::npos) << box;
+  EXPECT_NE(box.find("= PCK"), std::string::npos) << box;
+  EXPECT_NE(box.find("= 2\n"), std::string::npos) << box;
+  // The engine's refusal: closing a base area is refused before anything is renamed.
+  WorkArea *a = occ;
+  EXPECT_EQ(PackTable(a, 0, nullptr), 26070300);
+  EXPECT_EQ(a, occ);
+  ASSERT_GT(ErrorCursor(), 0);
+  const ErrorEntry &e = ErrorSlot(ErrorCursor());
+  EXPECT_EQ(e.id, 26070300);
+  EXPECT_EQ(e.passedOnId, 24020301);
+  EXPECT_NE(e.extra.find("OCCURR.DBF"), std::string::npos) << e.extra;
+  ClearErrorStack();
+  EXPECT_EQ(WorkAreaTable[static_cast<size_t>(n)], occ);
+  EXPECT_EQ(WorkAreaOfTableName("OCCURR"), n);
+  EXPECT_EQ(occ->baseArea, 1);
+  EXPECT_EQ(occ->recordCount, records);
+  EXPECT_EQ(comtest::ReadText(base / "OCCURR.DBF"), before);
+  EXPECT_FALSE(fs::exists(base / "$$$VX2.DBF"));
+}
