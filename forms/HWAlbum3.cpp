@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/HDDEF.h"
 #include "platform/os/osnames.h"
 #include "support/HSReg1.h"
 #include "support/HSstr1.h"
@@ -53,8 +54,8 @@ int FitAlbumCaption(std::string &text, int width) {
 AlbumPlan PlanAlbum(const AlbumContent &album, int screenWidth, int screenHeight) {
   AlbumPlan p;
   p.sizePercent = album.sizePercent < 50 || album.sizePercent > 100 ? 80 : album.sizePercent;
-  p.window.width = screenWidth * p.sizePercent / 100;
-  p.window.height = screenHeight * p.sizePercent / 100;
+  p.window.width = std::max(kAlbumMinWidth, screenWidth * p.sizePercent / 100);
+  p.window.height = std::max(kAlbumMinHeight, screenHeight * p.sizePercent / 100);
   p.window.left = (screenWidth - p.window.width) / 2;
   p.window.top = (screenHeight - p.window.height) / 2;
   const int pw = p.window.width, ph = p.window.height;
@@ -121,6 +122,14 @@ AlbumCache ReadAlbumCache(int count, const std::string &baseFolder) {
   c.limitBytes = static_cast<int64_t>(limit) * 1024;
   c.targetSize = target;
   return c;
+}
+
+std::string AlbumBaseFolder() {
+  const WorkArea *a = WorkAreaTable[1];
+  if (!a || a->fileName.empty()) return "";
+  std::string dir = DirPart(a->fileName);
+  while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return FileNamePart(dir);
 }
 
 std::string AlbumCachedName(const std::string &file) {

@@ -60,7 +60,8 @@ struct AlbumPlan {
   std::vector<AlbumCell> cells;
 };
 
-// The whole layout for the album's pictures on a screen of the given size.
+// The whole layout for the album's pictures on a screen of the given size; the window is
+// never smaller than its minimum size.
 AlbumPlan PlanAlbum(const AlbumContent &album, int screenWidth, int screenHeight);
 
 // Where a picture of width x height is drawn inside its cell square; a single picture
@@ -83,6 +84,8 @@ struct AlbumCache {
 };
 // The registry entries of the base in folder baseFolder, read for three pictures or more.
 AlbumCache ReadAlbumCache(int count, const std::string &baseFolder);
+// The folder name of the table in work area 1 (the open base), which names its entries.
+std::string AlbumBaseFolder();
 // The copy of a picture in its "imgcache" folder.
 std::string AlbumCachedName(const std::string &file);
 

@@ -85,7 +85,7 @@ TEST(AlbumPlan, CellSizeAndWindow) {
       {60, false, 80, 1280, 89, 89, 7, 9},
       {2, false, 30, 1280, 592, 592, 1, 2},   // 30 % is taken as 80 %
       {2, false, 101, 1280, 592, 592, 1, 2},
-      {2, false, 50, 800, 370, 370, 1, 2},
+      {2, false, 50, 864, 402, 402, 1, 2},  // not below the minimum width
       {2, false, 100, 1600, 740, 740, 1, 2},
   };
   for (const Case &c : cases) {
