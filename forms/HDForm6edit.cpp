@@ -81,6 +81,14 @@ bool LayoutEditor::Draggable(int object) const {
   return t != fotUndefined && t != fotGraphField && t != fotGraphButton && t != fotImage;
 }
 
+bool LayoutEditor::Selectable(int object) const {
+  if (!s.form || object < 1 || object > kFormSlots) return false;
+  const FormObject &o = s.form->Obj(object);
+  // Pages have no control of their own: their tab stands for them.
+  if (o.ObjType == fotPage) return o.Page >= 1 && o.Page <= s.form->PageCount;
+  return s.layout.Spec(object) != nullptr;
+}
+
 void LayoutEditor::SelectLayoutObject(int object) {
   if (!s.form) return;
   if (selected >= 1 && selected <= kFormSlots && s.layout.Spec(selected)) {
@@ -111,7 +119,7 @@ void LayoutEditor::SelectLayoutObject(int object) {
     }
   }
   selected = object;
-  if (object < 1 || object > kFormSlots || !s.layout.Spec(object)) {
+  if (!Selectable(object)) {
     selected = 0;
     return;
   }
@@ -144,9 +152,8 @@ void LayoutEditor::SelectLayoutObject(int object) {
 }
 
 void LayoutEditor::ShowObjectProperties(bool enableSave) {
-  if (!s.form || selected < 1 || selected > kFormSlots) return;
+  if (!Selectable(selected)) return;
   const FormControlSpec *spec = s.layout.Spec(selected);
-  if (!spec) return;
   propertiesCreated = true;
   if (!s.saveEnabled) s.SetSaveState(enableSave);
   const FormObject &o = s.form->Obj(selected);
@@ -157,7 +164,7 @@ void LayoutEditor::ShowObjectProperties(bool enableSave) {
   const bool bound = o.FieldNo > 0 && s.area && o.FieldNo <= s.area->fieldCount &&
                      ((t >= fotCharField && t <= fotGraphField) || t == fotComboBox || t == fotDateField);
   if (bound) p.headline += " \"" + FieldNameByNumber(s.area, o.FieldNo) + "\"";
-  if (t == fotPage) {
+  if (t == fotPage || !spec) {
     p.positionEnabled = p.deleteEnabled = false;
   } else {
     p.page = std::to_string(o.Page);
@@ -173,7 +180,7 @@ void LayoutEditor::ShowObjectProperties(bool enableSave) {
   if (WithoutFont(t)) {
     p.fontEnabled = false;
     p.colour = kPropertyGrey;
-  } else {
+  } else if (spec) {
     p.fontNo = std::to_string(o.FontNo);
     p.fontSize = std::to_string(spec->fontSize);
     p.colour = o.TextColour;
@@ -184,15 +191,24 @@ void LayoutEditor::ShowObjectProperties(bool enableSave) {
 void LayoutEditor::ApplyObjectProperties() {
   const uint8_t result = props.result;
   props.result = 0;
-  if (result == 0 || !s.form || selected < 1 || selected > kFormSlots) return;
-  FormControlSpec *spec = s.layout.Spec(selected);
-  if (!spec) return;
+  if (result == 0 || !Selectable(selected)) return;
   s.SetSaveState(true);
   FormObject &o = s.form->Obj(selected);
   const int t = o.ObjType;
+  if (t == fotPage) {
+    if (result == 1) {
+      o.Caption1 = props.captions[0];
+      o.Caption2 = props.captions[1];
+      o.Caption3 = props.captions[2];
+      if (static_cast<size_t>(o.Page) <= s.layout.tabCaptions.size())
+        s.layout.tabCaptions[static_cast<size_t>(o.Page - 1)] = ObjectCaption(o);
+    }
+    return;
+  }
+  FormControlSpec *spec = s.layout.Spec(selected);
+  if (!spec) return;
   FormControlView &v = s.view[static_cast<size_t>(selected)];
   if (result == 2) {
-    if (t == fotPage) return;
     v.enabled = false;
     v.colourSet = true;
     v.colour = kPropertyGrey;
@@ -208,7 +224,6 @@ void LayoutEditor::ApplyObjectProperties() {
     v.caption = spec->caption;
     v.captionSet = true;
   }
-  if (t == fotPage) return;
   int32_t n = 0;
   if (ParseNumber(props.page, n)) {
     if (n >= 1 && n <= s.form->PageCount) {

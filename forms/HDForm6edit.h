@@ -37,6 +37,8 @@ class LayoutEditor {
   bool propertiesCreated = false;
   ObjectProperties props;
 
+  // True when the object can be selected: it has a control, or it is a page of the form.
+  bool Selectable(int object) const;
   // True when the object's control may be dragged (mouse down starts a drag).
   bool Draggable(int object) const;
   // Selects the object: the old one gets its look back, the new one the highlight; the

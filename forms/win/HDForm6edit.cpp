@@ -51,8 +51,11 @@ TEdFormHelp::TEdFormHelp(QWidget *owner, ObjectProperties &props) : TForm(owner,
       e->setValidator(new QIntValidator(0, top, e));
       e->setMaxLength(maxLength);
     }
-    connect(e, &QLineEdit::editingFinished, this, [this] {
-      if (!filling_ && isVisible()) BtOKClick();
+    // Leaving an edit the user changed applies the box; a window switch alone does not.
+    connect(e, &QLineEdit::editingFinished, this, [this, e] {
+      if (filling_ || !e->isModified()) return;
+      e->setModified(false);
+      BtOKClick();
     });
     return e;
   };
@@ -99,6 +102,11 @@ TEdFormHelp::TEdFormHelp(QWidget *owner, ObjectProperties &props) : TForm(owner,
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtDel, &QPushButton::clicked, this, [this] { BtDelClick(); });
   setFixedSize(280, 390 + SystemBtHeight);
+}
+
+TEdFormHelp::~TEdFormHelp() {
+  // Edits losing the focus while the box goes away apply nothing.
+  for (QLineEdit *e : findChildren<QLineEdit *>()) disconnect(e, nullptr, this, nullptr);
 }
 
 void TEdFormHelp::Fill() {
@@ -186,6 +194,9 @@ TLayoutEdit::TLayoutEdit(QWidget *owner, LayoutEditor &editor) : TDBEdit(owner, 
   move(ed_.s.layout.geo.left, ed_.s.layout.geo.top);
   BtBw->hide();
   BtFw->hide();
+  // The help line goes beside the buttons, clear of the page tabs.
+  const FormRect &cancel = ed_.s.layout.geo.buttons[fbCancel];
+  Label1->setGeometry(cancel.Right() + 10, cancel.top, std::max(0, width() - cancel.Right() - 20), cancel.height);
   PC->tabBar()->installEventFilter(this);
   for (int n = 1; n <= kFormSlots; ++n) {
     QWidget *w = ObjectControl(n);
@@ -295,6 +306,8 @@ void TLayoutEdit::ApplyProperties() {
       w->update();
     }
   } else {
+    const FormObject &o = ed_.s.form->Obj(n);
+    if (o.ObjType == fotPage && o.Page >= 1 && o.Page <= PC->count()) PC->setTabText(o.Page - 1, FromWin1252(ObjectCaption(o)));
     Replace(n);
     ed_.ShowObjectProperties(true);
     if (box_) box_->Fill();
@@ -368,8 +381,10 @@ bool TLayoutEdit::eventFilter(QObject *watched, QEvent *e) {
       if (t == QEvent::MouseButtonPress) {
         const int tab = PC->tabBar()->tabAt(me->position().toPoint());
         for (int n = 1; tab >= 0 && n <= kFormSlots; ++n)
-          if (ed_.s.form->Obj(n).ObjType == fotPage && ed_.s.form->Obj(n).Page == tab + 1 && ed_.s.layout.Spec(n))
+          if (ed_.s.form->Obj(n).ObjType == fotPage && ed_.s.form->Obj(n).Page == tab + 1) {
             SelectObject(n);
+            break;
+          }
       }
       return TForm::eventFilter(watched, e);
     }

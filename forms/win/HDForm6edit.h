@@ -15,6 +15,7 @@ class TEdFormHelp : public TForm {
   Q_OBJECT
  public:
   TEdFormHelp(QWidget *owner, ObjectProperties &props);
+  ~TEdFormHelp() override;
   QLabel *Label1 = nullptr;                // object title
   QLabel *Labels[15] = {};                 // Labels[2] .. Labels[14]: field names
   QLineEdit *mePL = nullptr, *mePO = nullptr, *meBR = nullptr, *meHO = nullptr;  // 0..9999
