@@ -55,8 +55,10 @@ class AlbumWindow : public ::testing::Test {
     keepAlbumHook_ = FormAlbumHook;
     AlbumMemory = 512;
     AlbumCacheMess = false;
+    LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", 0, 'E');
   }
   void TearDown() override {
+    ClearMessageTable();
     AlbumMemory = keepMemory_;
     AlbumCacheMess = keepMess_;
     FormAlbumHook = keepAlbumHook_;
