@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "forms/win/HDForm6.h"
+#include "forms/win/form_shots.h"
 #include "forms/win/HDForm6edit.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -26,12 +27,6 @@
 using namespace formwin;
 
 namespace {
-
-QString Shots() {
-  const QString shots = QString::fromStdString(std::string(VX_BIN_DIR) + "/../screenshots");
-  QDir().mkpath(shots);
-  return shots;
-}
 
 bool Near(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 && std::abs(a.blue() - b.blue()) < 12;
@@ -160,8 +155,8 @@ TEST_F(LayoutEditorWindow, HighlightAndPropertyBoxBesideTheForm) {
               EXPECT_TRUE(box->BtDel->isEnabled());
               EXPECT_NE(GetText(box->Label1).find("\"NAME\""), std::string::npos);
               const QImage shot = w.grab().toImage();
-              EXPECT_TRUE(shot.save(Shots() + "/layout-editor-selected.png"));
-              EXPECT_TRUE(box->grab().toImage().save(Shots() + "/layout-editor-property-box.png"));
+              EXPECT_TRUE(shot.save(FormShots() + "/layout-editor-selected.png"));
+              EXPECT_TRUE(box->grab().toImage().save(FormShots() + "/layout-editor-property-box.png"));
               const QPoint inside = name->mapTo(&w, QPoint(name->width() - 4, name->height() / 2));
               EXPECT_TRUE(Near(shot.pixelColor(inside), QColor(0x00, 0x80, 0xFF)))
                   << shot.pixelColor(inside).name().toStdString();
@@ -180,7 +175,7 @@ TEST_F(LayoutEditorWindow, HighlightAndPropertyBoxBesideTheForm) {
               EXPECT_FALSE(box->BtDel->isEnabled());
               EXPECT_FALSE(box->meFS->isEnabled());
               EXPECT_TRUE(box->Edit1->isEnabled());
-              EXPECT_TRUE(box->grab().toImage().save(Shots() + "/layout-editor-property-box-page.png"));
+              EXPECT_TRUE(box->grab().toImage().save(FormShots() + "/layout-editor-property-box-page.png"));
             }),
             0);
 }

@@ -13,6 +13,7 @@
 
 #include "common/vx_tmpdir.h"
 #include "forms/win/HDForm6.h"
+#include "forms/win/form_shots.h"
 #include "forms/win/HWAlbum3.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -22,12 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QString Shots() {
-  const QString shots = QString::fromStdString(std::string(VX_BIN_DIR) + "/../screenshots");
-  QDir().mkpath(shots);
-  return shots;
-}
 
 std::string RunTool(const std::vector<std::string> &args) {
   std::string out;
@@ -101,7 +96,7 @@ TEST_F(AlbumWindow, SevenPicturesInTwoRowsOfFourWithCaptions) {
   // The window ends beside the grid.
   EXPECT_EQ(a.width(), 3 * 315 + 19 + 277 + 38 + 100);
   const QImage shot = a.grab().toImage();
-  EXPECT_TRUE(shot.save(Shots() + "/album-seven.png"));
+  EXPECT_TRUE(shot.save(FormShots() + "/album-seven.png"));
   const QPoint inPicture = a.Thumbnail(5)->geometry().center();
   EXPECT_TRUE(Near(shot.pixelColor(inPicture), QColor(255, 0, 0))) << shot.pixelColor(inPicture).name().toStdString();
   EXPECT_TRUE(Near(shot.pixelColor(5, 900), QColor(0xD6, 0xFF, 0xDE)));  // the panel colour
@@ -119,7 +114,7 @@ TEST_F(AlbumWindow, ChoiceModeTicksChooseAPicture) {
     ASSERT_NE(a.Tick(1), nullptr);
     EXPECT_TRUE(a.Tick(1)->isVisible());
     EXPECT_EQ(a.Caption(1)->x(), a.Thumbnail(1)->x() + 45);
-    EXPECT_TRUE(a.grab().toImage().save(Shots() + "/album-choice.png"));
+    EXPECT_TRUE(a.grab().toImage().save(FormShots() + "/album-choice.png"));
     QTest::mouseClick(a.Tick(1), Qt::LeftButton);
   });
   EXPECT_EQ(ShowAlbum(&a, &result), 2);
@@ -142,7 +137,7 @@ TEST_F(AlbumWindow, AClickEnlargesAndEscGoesBack) {
     EXPECT_EQ(a.LImage->height(), a.height() - 40);
     EXPECT_EQ(a.LImage->width(), (a.height() - 40) / 2);
     const QImage shot = a.grab().toImage();
-    EXPECT_TRUE(shot.save(Shots() + "/album-enlarged.png"));
+    EXPECT_TRUE(shot.save(FormShots() + "/album-enlarged.png"));
     EXPECT_TRUE(Near(shot.pixelColor(a.LImage->geometry().center()), QColor(0, 255, 0)));
     QTest::keyClick(&a, Qt::Key_Escape);
     EXPECT_FALSE(a.Enlarged());
@@ -242,7 +237,7 @@ TEST_F(AlbumWindow, ShowImageOnAFormOpensTheAlbum) {
       EXPECT_TRUE(a->content.title.empty());
       // A single small picture is enlarged to the panel.
       EXPECT_GT(a->Thumbnail(0)->width(), a->Plan().cell);
-      EXPECT_TRUE(a->grab().toImage().save(Shots() + "/album-from-form.png"));
+      EXPECT_TRUE(a->grab().toImage().save(FormShots() + "/album-from-form.png"));
       a->Close();
     }
   });
