@@ -7,6 +7,7 @@
 
 #include "forms/HDForm6_testutil.h"
 #include "forms/HDForm6edit.h"
+#include "support/HSstr1_test_run.h"
 
 using namespace formwin;
 
@@ -151,7 +152,8 @@ TEST_F(LayoutEditTest, SaveStoresTheGeometryAndKeepsTheOldFileAsBackup) {
             }),
             0);
   // The old file is the backup, byte for byte.
-  EXPECT_EQ(Slurp(dir_ / "ENTRY.~FRM1"), Slurp(EntryForm()));
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/cmp", (dir_ / "ENTRY.~FRM1").string(), EntryForm().string()}, out), 0) << out;
   const std::string text = Slurp(dir_ / "ENTRY.FRM");
   EXPECT_EQ(text.find("Menge"), std::string::npos) << text;
   EXPECT_NE(text.find("POSOBJ\t1024,120,50,310,3,1"), std::string::npos) << text;
