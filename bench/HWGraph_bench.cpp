@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/vx_bench_photo.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HWGraph.h"
 #include "tests/support/HSstr1_test_run.h"
@@ -27,23 +28,6 @@ fs::path WorkDir() {
   return dir;
 }
 
-// Something like a photograph for the coder: soft shapes and grain.
-vxgdi::Picture Photo(int32_t w, int32_t h, unsigned seed) {
-  std::mt19937 rng(seed);
-  vxgdi::Picture p;
-  p.width = w;
-  p.height = h;
-  p.pixels.resize(static_cast<size_t>(w) * h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const int grain = static_cast<int>(rng() % 24);
-      const uint32_t r = static_cast<uint32_t>((x * 200 / w + grain + (y / 97 % 2) * 30) & 255);
-      const uint32_t g = static_cast<uint32_t>((y * 180 / h + grain + (x / 131 % 3) * 20) & 255);
-      const uint32_t b = static_cast<uint32_t>(((x + y) * 150 / (w + h) + grain) & 255);
-      p.pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
-    }
-  return p;
-}
 
 struct Files {
   std::string big;
@@ -54,11 +38,11 @@ const Files &Get() {
   static const Files files = [] {
     Files f;
     f.big = (WorkDir() / "BIG.JPG").string();
-    vxgdi::WriteJpegFile(Photo(6000, 4000, 1), 90, f.big);
+    vxgdi::WriteJpegFile(VxBenchPhoto(6000, 4000, 1), 90, f.big);
     std::vector<std::string> sources;
     for (unsigned k = 0; k < 4; ++k) {
       sources.push_back((WorkDir() / ("SRC" + std::to_string(k) + ".JPG")).string());
-      vxgdi::WriteJpegFile(Photo(1600, 1200, 10 + k), 90, sources.back());
+      vxgdi::WriteJpegFile(VxBenchPhoto(1600, 1200, 10 + k), 90, sources.back());
     }
     for (int i = 0; i < kFolderSize; ++i) {
       f.album.push_back((WorkDir() / "album" / ("P" + std::to_string(i) + ".JPG")).string());

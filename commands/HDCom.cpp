@@ -209,6 +209,10 @@ int32_t DoDisplay(Exec &x) {
       case 3: r = ListTableStructure(x.area, to, mode, x.owner, 1), place = 33011400; break;
       case 6: r = ListMemoryVariables(to, mode, 1, nullptr, x.owner), place = 33011500; break;
       case 8: r = ExportBaseStructure(x.area, to, mode, x.owner, 1), place = 33016800; break;
+      case 9:
+        if (!FormEntryHooks.exportForm) return NotAvailable(x);
+        r = FormEntryHooks.exportForm(x.owner, x.area, to, 0);
+        return r != 0 ? PushErr(33016900, r, "DISP FORM") : 0;
       default: return NotAvailable(x);
     }
     return r != 0 ? PushErr(place, r, "DISP") : 0;

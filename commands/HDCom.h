@@ -47,5 +47,7 @@ struct FormEntryServices {
                     NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
                     int left) = nullptr;
   void (*append)(WorkArea *area, const std::string &caption, void *owner, int left, int top) = nullptr;
+  // DISPLAY FORM TO: the table's form written into another file, without a window.
+  int32_t (*exportForm)(void *owner, WorkArea *area, const std::string &targetFile, int spare) = nullptr;
 };
 extern FormEntryServices FormEntryHooks;

@@ -16,6 +16,7 @@
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "forms/HDForm6.h"
+#include "forms/HDForm6edit.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -278,4 +279,5 @@ void ShowChoiceList(WorkArea *area, int field, std::string &text, void *owner) {
 void InstallFormCommandHooks() {
   FormEntryHooks.showTable = ShowTableForm;
   FormEntryHooks.append = AppendWithForm;
+  FormEntryHooks.exportForm = ExportFormFile;
 }

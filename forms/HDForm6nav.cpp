@@ -287,6 +287,12 @@ int FormSession::FirstObjectOnPage(int page) const {
 }
 
 void FormSession::SaveClick() {
+  // The layout editor: Save with nothing changed counts as cancel.
+  if (mode.design) {
+    result = saveEnabled ? 1 : 0;
+    open = false;
+    return;
+  }
   direction = 2;
   if (saveEnabled) {
     ControlsToRecord(0, false);
@@ -308,6 +314,10 @@ void FormSession::SaveClick() {
 
 void FormSession::CancelClick() {
   result = 0;
+  if (mode.design) {
+    open = false;
+    return;
+  }
   mode.writeBack = false;
   RunExitProgram(false);
   Anzeigen(3);

@@ -121,6 +121,8 @@ bool HasApplId(const WorkArea *area);
 // target and renamed over it, so a failed write leaves the old file whole. 0 or the error
 // id (pushed; earlier pending errors stay).
 int32_t WriteFormFile(WorkArea *area, const FormDef *form, const std::string &fileName, int mode);
+// The text WriteFormFile would write (fileName only names the target in the head).
+int32_t FormFileText(WorkArea *area, const FormDef *form, const std::string &fileName, int mode, std::string &text);
 
 // What the writer puts into the file head; tests set fixed answers.
 extern std::string (*FormWriteDateHook)();     // default: today as date text

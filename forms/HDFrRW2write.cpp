@@ -333,7 +333,8 @@ int OwnerOfImage(const FormDef &f, int slot) {
 std::string (*FormWriteDateHook)() = DefaultWriteDate;
 std::string (*FormWriteVersionHook)() = DefaultWriteVersion;
 
-int32_t WriteFormFile(WorkArea *area, const FormDef *form, const std::string &fileName, int mode) {
+int32_t FormFileText(WorkArea *area, const FormDef *form, const std::string &fileName, int mode, std::string &text) {
+  text.clear();
   if (form == nullptr || area == nullptr || fileName.empty() || mode < 1 || mode > 4)
     return PushErr(31130101, 0, fileName);
   const FormDef &f = *form;
@@ -446,7 +447,14 @@ int32_t WriteFormFile(WorkArea *area, const FormDef *form, const std::string &fi
       break;
   }
   if (w.res != 0) return w.res;
-  if (int32_t r = WriteBufferToFile(w.out.data(), fileName, static_cast<int64_t>(w.out.size()), kWriteNew, true)) {
+  text = std::move(w.out);
+  return 0;
+}
+
+int32_t WriteFormFile(WorkArea *area, const FormDef *form, const std::string &fileName, int mode) {
+  std::string text;
+  if (int32_t r = FormFileText(area, form, fileName, mode, text)) return r;
+  if (int32_t r = WriteBufferToFile(text.data(), fileName, static_cast<int64_t>(text.size()), kWriteNew, true)) {
     int32_t res = 0;
     PushError(31130300, r, res, fileName);
     return res;

@@ -1,6 +1,8 @@
 #include "forms/win/HDForm6.h"
 #include "forms/win/HDSelect3.h"
 #include "forms/win/HDConnect4.h"
+#include "forms/win/HDForm6edit.h"
+#include "forms/win/HWAlbum3.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -789,4 +791,6 @@ void InstallFormWindowHooks() {
   PickCharacterHook = PickCharacter;
   InstallSelectWindowHooks();
   InstallFormCommandHooks();
+  InstallAlbumHooks();
+  InstallLayoutEditorHooks();
 }
