@@ -232,34 +232,54 @@ void SelectionModel::TakeSnapshot() {
     RestoreErrors(before);
     return;
   }
-  snapshot_ = MapRows(static_cast<size_t>(bytes));
-  if (!snapshot_) return;
+  snapshotCount_ = linked_->recordCount;
   snapshotBytes_ = static_cast<size_t>(bytes);
-  if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_, snapshotBytes_)) {
+  snapshot_ = MapRows(snapshotBytes_);
+  if (!snapshot_) {
     DropSnapshot();
     return;
   }
-  snapshotCount_ = linked_->recordCount;
-  if (!OrderSnapshot()) {
+  if (!OrderCopy()) {
     order_.clear();
     slotOf_.clear();
+    if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_, snapshotBytes_)) DropSnapshot();
+    return;
+  }
+  // Read in pieces, each row put in its slot.
+  const auto len = static_cast<size_t>(linked_->recordLength);
+  const size_t perPiece = std::max<size_t>(1, (size_t{1} << 20) / len);
+  std::vector<uint8_t> piece(perPiece * len);
+  for (size_t first = 0; first < static_cast<size_t>(snapshotCount_); first += perPiece) {
+    const size_t n = std::min(perPiece, static_cast<size_t>(snapshotCount_) - first);
+    if (!TableFileRead(linked_->tableFile, linked_->headerLength + static_cast<int64_t>(first * len), piece.data(),
+                       n * len)) {
+      DropSnapshot();
+      return;
+    }
+    const int32_t *slot = slotOf_.data() + first + 1;
+    for (size_t i = 0; i < n; ++i)
+      std::memcpy(snapshot_ + static_cast<size_t>(slot[i]) * len, piece.data() + i * len, len);
   }
 }
 
 // Rows met in index order are scattered over the table: a list of 256 lines would read 256
-// rows far apart. The index is walked once and the copy rearranged to follow it.
-bool SelectionModel::OrderSnapshot() {
+// rows far apart. The index is walked once, and the copy is laid out in its order.
+bool SelectionModel::OrderCopy() {
   if (!index_) return false;
   const auto count = static_cast<size_t>(snapshotCount_);
   std::vector<int32_t> order;
   std::vector<int32_t> slotOf(count + 1, -1);
   order.reserve(count);
+  // Records met, one bit each: small enough to stay in the cache, unlike the slots.
+  std::vector<uint64_t> seen(count / 64 + 1, 0);
   const std::vector<ErrorEntry> before = PendingErrors();
   int32_t r = 0;
   int32_t e = IndexFirst(index_, r);
   while (e == 0 && r > 0) {
-    if (r > snapshotCount_ || slotOf[static_cast<size_t>(r)] >= 0) break;
-    slotOf[static_cast<size_t>(r)] = static_cast<int32_t>(order.size());
+    const auto rec = static_cast<size_t>(r);
+    if (r > snapshotCount_ || (seen[rec / 64] >> (rec % 64) & 1)) break;
+    seen[rec / 64] |= uint64_t{1} << (rec % 64);
+    slotOf[rec] = static_cast<int32_t>(order.size());
     order.push_back(r);
     e = IndexNext(index_, r);
   }
@@ -273,16 +293,6 @@ bool SelectionModel::OrderSnapshot() {
       slotOf[rec] = static_cast<int32_t>(order.size());
       order.push_back(static_cast<int32_t>(rec));
     }
-  uint8_t *rows = MapRows(snapshotBytes_);
-  if (!rows) return false;
-  const auto len = static_cast<size_t>(linked_->recordLength);
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(snapshot_ + static_cast<size_t>(order[i + kAhead] - 1) * len);
-    std::memcpy(rows + i * len, snapshot_ + static_cast<size_t>(order[i] - 1) * len, len);
-  }
-  munmap(snapshot_, snapshotBytes_);
-  snapshot_ = rows;
   order_ = std::move(order);
   slotOf_ = std::move(slotOf);
   return true;

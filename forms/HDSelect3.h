@@ -106,7 +106,7 @@ class SelectionModel {
   void ClearLines();
   std::string &NewLine();
   void TakeSnapshot();
-  bool OrderSnapshot();
+  bool OrderCopy();
   void DropSnapshot();
   const uint8_t *CopiedRow(int32_t record) const;
   int32_t ReadListRecord(int32_t record);

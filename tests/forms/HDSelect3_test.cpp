@@ -209,6 +209,36 @@ TEST_F(SelectTest, LinesAreTheTextsOfTheDisplayExpression) {
   }
 }
 
+// A record written to the linked table while the dialog is open (beyond the copy taken at
+// opening): the lists step the index again and still agree with the key order.
+TEST_F(SelectTest, ListsAfterARecordIsAddedWhileOpen) {
+  OpenNames(30);
+  SelectionModel m;
+  ASSERT_TRUE(m.Open(Request(), "b"));
+  EXPECT_EQ(Take(m.Records(), 3), (std::vector<int32_t>{9, 8, 10}));
+  std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+  ASSERT_EQ(PutFieldText(names_, rec.data(), 1, "Zelkova", 255), 0);
+  ASSERT_EQ(WriteRecord(names_, names_->recordCount + 1, rec.data()), 0);
+  ASSERT_EQ(names_->recordCount, 31);
+  const struct {
+    const char *typed, *contained;
+    std::vector<int32_t> expected;
+  } steps[] = {{"ac", "", {4, 5, 7}}, {"", "abies", {1, 2, 3, 25}}, {"mu", "", {21, 22, 20}}, {"", "\xFC" "ller", {20}}};
+  MaxSelectShow = 3;
+  for (const auto &s : steps) {
+    SCOPED_TRACE(std::string(s.typed) + s.contained);
+    ASSERT_TRUE(m.TypeText(s.typed));
+    if (*s.contained) {
+      MaxSelectShow = 256;
+      ASSERT_TRUE(m.ContainText(s.contained, true));
+    }
+    EXPECT_EQ(m.Records(), s.expected);
+    MaxSelectShow = 3;
+  }
+  MaxSelectShow = 256;
+  m.Close();
+}
+
 // AB then ABC keeps the list when the first record found begins with ABC for both; taking a
 // character back always refills.
 TEST_F(SelectTest, ExtendingTheSearchTextKeepsTheList) {
