@@ -382,10 +382,10 @@ void SelectionModel::PrefetchRow(size_t at) const {
   __builtin_prefetch(row + linked_->recordLength - 1);
 }
 
-// The containment search reads every record: it does so once per opening in record order
-// (the copy read straight through), then finds the text in the gathered texts. marked tells
-// whether marks_ holds the result; without a copy, or when the texts would take too much
-// room, the walk tests each record itself.
+// The containment search reads every record: it does so once per opening in the copy's order
+// (read straight through), then finds the text in the gathered texts; in a copy in index
+// order the holders come in that order (hits_). marked tells whether marks_ holds the result;
+// without a copy, or when the texts would take too much room, the walk tests each record.
 int32_t SelectionModel::MarkContained(bool &marked) {
   marked = false;
   if (!snapshot_ || contain_.find('\0') != std::string::npos) return 0;
