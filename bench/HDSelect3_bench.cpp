@@ -9,7 +9,8 @@
 //   100 records (every record is read), and BM_SelectContainAgain, a later one of the same
 //   opening; against BM_SqliteContain: LIKE '%abcde%' ORDER BY name LIMIT 256.
 // - BM_SelectFirstOpen: the first opening (selection index built, opened, first list filled),
-//   against BM_SqliteCreateIndex: CREATE INDEX on the NOCASE column.
+//   against BM_SqliteCreateIndex: CREATE INDEX on the NOCASE column. BM_SelectOpen: a later
+//   opening, with the index in place (no peer: SQLite keeps no state between statements).
 // The rows counters of each pair must agree.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -269,6 +270,21 @@ void BM_SelectFirstOpen(benchmark::State &state) {
   state.counters["lines"] = static_cast<double>(rows);
 }
 
+// An opening with the selection index in place (the copy of the table taken, the first list
+// filled) and its close: what every later opening costs.
+void BM_SelectOpen(benchmark::State &state) {
+  Setup &s = S();
+  if (!s.ok || !s.EnsureIndex()) return state.SkipWithError("set-up failed");
+  size_t rows = 0;
+  for (auto _ : state) {
+    SelectionModel m;
+    if (!m.Open(s.Request(), "")) return state.SkipWithError("open failed");
+    rows = m.Lines().size();
+    m.Close();
+  }
+  state.counters["lines"] = static_cast<double>(rows);
+}
+
 void BM_SqliteCreateIndex(benchmark::State &state) {
   Setup &s = S();
   if (!s.ok) return state.SkipWithError("set-up failed");
@@ -289,5 +305,6 @@ BENCHMARK(BM_SelectContain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectContainAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteContain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SelectOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCreateIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

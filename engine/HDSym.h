@@ -109,6 +109,8 @@ int32_t ResolveName(std::string_view name, WorkArea *area, uint8_t *recordBuffer
 int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value);
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
 bool IsNullMarker(const FieldDesc &fd, std::string_view text);
+// The text of a field (not a date) as expressions see it, read in place from a record.
+std::string_view FieldTextInPlace(const FieldDesc &fd, const uint8_t *recordBuffer);
 int32_t GetFieldText(const WorkArea *area, const uint8_t *recordBuffer, int field, std::string &text,
                      size_t maxLength);
 int32_t PutFieldText(const WorkArea *area, uint8_t *recordBuffer, int field, const std::string &text,

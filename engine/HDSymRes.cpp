@@ -401,15 +401,9 @@ bool PlainReal(std::string_view t, double &x) {
 // A field's value read straight from the record bytes: trimmed as GetFieldText and TrimBoth
 // would, without a copy (conditions run this once a record).
 int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, ExprValue &value) {
-  const char *p = reinterpret_cast<const char *>(recordBuffer) + fd.offset - 1;
-  size_t len = fd.length;
-  auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (len > 0 && blank(p[len - 1])) --len;
-  if (len > kExStringMax) len = kExStringMax;
-  while (len > 0 && blank(p[len - 1])) --len;
-  while (len > 0 && blank(*p)) ++p, --len;
-  if (IsNullMarker(fd, std::string_view(p, len))) len = 0;  // other writers' empty markers
-  const std::string_view text(p, len);
+  const std::string_view text = FieldTextInPlace(fd, recordBuffer);
+  const char *p = text.data();
+  const size_t len = text.size();
   switch (value.kind) {
     case kExString: value.stringValue.assign(p, len); return 0;
     case kExInteger:
@@ -429,6 +423,18 @@ int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, Expr
 }
 
 }  // namespace
+
+std::string_view FieldTextInPlace(const FieldDesc &fd, const uint8_t *recordBuffer) {
+  const char *p = reinterpret_cast<const char *>(recordBuffer) + fd.offset - 1;
+  size_t len = fd.length;
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (len > 0 && blank(p[len - 1])) --len;
+  if (len > kExStringMax) len = kExStringMax;
+  while (len > 0 && blank(p[len - 1])) --len;
+  while (len > 0 && blank(*p)) ++p, --len;
+  if (IsNullMarker(fd, std::string_view(p, len))) len = 0;  // other writers' empty markers
+  return {p, len};
+}
 
 uint8_t FieldExprType(const FieldDesc &f) {
   switch (f.type) {

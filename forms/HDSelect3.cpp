@@ -3,6 +3,7 @@
 #include "forms/HDSelect3.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -61,6 +62,31 @@ constexpr int32_t kSeekedMarks = 2048;
 constexpr int64_t kSnapshotBytes = 256LL << 20;
 
 int32_t MaxLines() { return std::clamp<int32_t>(MaxSelectShow, 1, kSelectLines); }
+
+// The upper case of each OEM character, as UpcaseStr gives it.
+const char *UpperOemTable() {
+  static const auto table = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = UpperOemChar(static_cast<char>(c));
+    return t;
+  }();
+  return table.data();
+}
+
+// Room for a copy of rows, in large pages where the system has them.
+uint8_t *MapRows(size_t bytes) {
+  void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  madvise(p, bytes, MADV_HUGEPAGE);
+  return static_cast<uint8_t *>(p);
+}
+
+void AppendUpper(std::string &out, std::string_view text) {
+  const size_t at = out.size();
+  out.append(text);
+  const char *upper = UpperOemTable();
+  for (size_t i = at; i < out.size(); ++i) out[i] = upper[static_cast<uint8_t>(out[i])];
+}
 
 }  // namespace
 
@@ -126,6 +152,7 @@ bool SelectionModel::Open(const SelectRequest &request, const std::string &searc
     return false;
   }
   if (restriction_) SetExprRecord(*restriction_, linked_, buffer_);
+  PlanLineText();
   TakeSnapshot();
   search_ = FirstUpper(searchText);
   recentOffered_ = request.offerRecent && request.calling && !request.calling->shortListOff;
@@ -205,21 +232,89 @@ void SelectionModel::TakeSnapshot() {
     RestoreErrors(before);
     return;
   }
-  // Its own mapping, in large pages where the system has them: the walk in index order
-  // reaches rows all over it.
-  void *p = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return;
-  madvise(p, static_cast<size_t>(bytes), MADV_HUGEPAGE);
-  snapshot_ = static_cast<uint8_t *>(p);
+  snapshotCount_ = linked_->recordCount;
   snapshotBytes_ = static_cast<size_t>(bytes);
-  if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_, snapshotBytes_)) {
+  snapshot_ = MapRows(snapshotBytes_);
+  if (!snapshot_) {
     DropSnapshot();
     return;
   }
-  snapshotCount_ = linked_->recordCount;
+  if (!OrderCopy()) {
+    order_.clear();
+    slotOf_.clear();
+    if (!TableFileRead(linked_->tableFile, linked_->headerLength, snapshot_, snapshotBytes_)) DropSnapshot();
+    return;
+  }
+  // Read in pieces, each row put in its slot.
+  const auto len = static_cast<size_t>(linked_->recordLength);
+  const size_t perPiece = std::max<size_t>(1, (size_t{1} << 20) / len);
+  std::vector<uint8_t> piece(perPiece * len);
+  for (size_t first = 0; first < static_cast<size_t>(snapshotCount_); first += perPiece) {
+    const size_t n = std::min(perPiece, static_cast<size_t>(snapshotCount_) - first);
+    if (!TableFileRead(linked_->tableFile, linked_->headerLength + static_cast<int64_t>(first * len), piece.data(),
+                       n * len)) {
+      DropSnapshot();
+      return;
+    }
+    const int32_t *slot = slotOf_.data() + first + 1;
+    for (size_t i = 0; i < n; ++i)
+      std::memcpy(snapshot_ + static_cast<size_t>(slot[i]) * len, piece.data() + i * len, len);
+  }
+}
+
+// Rows met in index order are scattered over the table: a list of 256 lines would read 256
+// rows far apart. The index is walked once, and the copy is laid out in its order.
+bool SelectionModel::OrderCopy() {
+  if (!index_) return false;
+  const auto count = static_cast<size_t>(snapshotCount_);
+  std::vector<int32_t> order;
+  std::vector<int32_t> slotOf(count + 1, -1);
+  order.reserve(count);
+  // Records met, one bit each: small enough to stay in the cache, unlike the slots.
+  std::vector<uint64_t> seen(count / 64 + 1, 0);
+  const std::vector<ErrorEntry> before = PendingErrors();
+  int32_t r = 0;
+  int32_t e = IndexFirst(index_, r);
+  while (e == 0 && r > 0) {
+    const auto rec = static_cast<size_t>(r);
+    if (r > snapshotCount_ || (seen[rec / 64] >> (rec % 64) & 1)) break;
+    seen[rec / 64] |= uint64_t{1} << (rec % 64);
+    slotOf[rec] = static_cast<int32_t>(order.size());
+    order.push_back(r);
+    e = IndexNext(index_, r);
+  }
+  if (e != 0 || r != 0) {
+    RestoreErrors(before);
+    return false;
+  }
+  listed_ = order.size();
+  for (size_t rec = 1; rec <= count; ++rec)
+    if (slotOf[rec] < 0) {
+      slotOf[rec] = static_cast<int32_t>(order.size());
+      order.push_back(static_cast<int32_t>(rec));
+    }
+  order_ = std::move(order);
+  slotOf_ = std::move(slotOf);
+  return true;
+}
+
+const uint8_t *SelectionModel::CopiedRow(int32_t record) const {
+  if (record < 1 || record > snapshotCount_) return nullptr;
+  // The walk's own slot first: the slot table is as scattered as the rows were.
+  size_t slot = slot_;
+  if (!walkOrdered_ || slot >= order_.size() || order_[slot] != record)
+    slot = slotOf_.empty() ? static_cast<size_t>(record - 1) : static_cast<size_t>(slotOf_[static_cast<size_t>(record)]);
+  return snapshot_ + slot * static_cast<size_t>(linked_->recordLength);
 }
 
 void SelectionModel::DropSnapshot() {
+  order_.clear();
+  order_.shrink_to_fit();
+  slotOf_.clear();
+  slotOf_.shrink_to_fit();
+  listed_ = 0;
+  walkOrdered_ = false;
+  hits_.clear();
   folded_.clear();
   folded_.shrink_to_fit();
   foldedAt_.clear();
@@ -233,9 +328,8 @@ void SelectionModel::DropSnapshot() {
 }
 
 int32_t SelectionModel::ReadListRecord(int32_t record) {
-  if (record >= 1 && record <= snapshotCount_) {
-    const size_t len = static_cast<size_t>(linked_->recordLength);
-    std::memcpy(buffer_, snapshot_ + static_cast<size_t>(record - 1) * len, len);
+  if (const uint8_t *row = CopiedRow(record)) {
+    std::memcpy(buffer_, row, static_cast<size_t>(linked_->recordLength));
     return 0;
   }
   return ReadRecord(linked_, record, buffer_);
@@ -246,6 +340,10 @@ int32_t SelectionModel::ReadListRecord(int32_t record) {
 int32_t SelectionModel::NextListRecord(int32_t &record) {
   if (!index_) {
     record = record >= 1 && record < linked_->recordCount ? record + 1 : 0;
+    return 0;
+  }
+  if (walkOrdered_) {
+    record = slot_ + 1 < listed_ ? order_[++slot_] : 0;
     return 0;
   }
   if (aheadAt_ < ahead_.size()) {
@@ -277,17 +375,17 @@ int32_t SelectionModel::NextListRecord(int32_t &record) {
 }
 
 void SelectionModel::PrefetchRow(size_t at) const {
-  if (!prefetch_ || at >= ahead_.size() || ahead_[at] > snapshotCount_) return;
-  const size_t len = static_cast<size_t>(linked_->recordLength);
-  const uint8_t *row = snapshot_ + static_cast<size_t>(ahead_[at] - 1) * len;
+  if (!prefetch_ || at >= ahead_.size()) return;
+  const uint8_t *row = CopiedRow(ahead_[at]);
+  if (!row) return;
   __builtin_prefetch(row);
-  __builtin_prefetch(row + len - 1);
+  __builtin_prefetch(row + linked_->recordLength - 1);
 }
 
-// The containment search reads every record: it does so once per opening in record order
-// (the copy read straight through), then finds the text in the gathered texts. marked tells
-// whether marks_ holds the result; without a copy, or when the texts would take too much
-// room, the walk tests each record itself.
+// The containment search reads every record: it does so once per opening in the copy's order
+// (read straight through), then finds the text in the gathered texts; in a copy in index
+// order the holders come in that order (hits_). marked tells whether marks_ holds the result;
+// without a copy, or when the texts would take too much room, the walk tests each record.
 int32_t SelectionModel::MarkContained(bool &marked) {
   marked = false;
   if (!snapshot_ || contain_.find('\0') != std::string::npos) return 0;
@@ -298,18 +396,23 @@ int32_t SelectionModel::MarkContained(bool &marked) {
     foldedAt_.reserve(count + 1);
     // Line texts mostly fit their record: room for that, so the texts are not moved as they grow.
     folded_.reserve(std::min(snapshotBytes_ + count, kFoldedBytes));
-    std::string text, up;
-    bool deleted = false, holds = true;
-    for (int32_t r = 1; r <= snapshotCount_; ++r) {
+    std::string text;
+    char flag = ' ';
+    bool holds = true;
+    const bool inPlace = !linePlan_.empty() && !(restriction_ && !request_.ignoreRestriction);
+    const auto len = static_cast<size_t>(linked_->recordLength);
+    for (size_t slot = 0; slot < count; ++slot) {
       foldedAt_.push_back(folded_.size());
-      if (int32_t e = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) {
-        foldedAt_.clear();
-        return e;
-      }
-      if (holds && !(ShowDeletedItems != 1 && deleted)) {
-        up.assign(text);
-        UpcaseStr(up);
-        folded_ += up;
+      if (inPlace) {
+        const uint8_t *row = snapshot_ + slot * len;
+        if (ShowDeletedItems == 1 || row[0] == ' ') AppendUpper(folded_, PlannedText(row));
+      } else {
+        const int32_t r = order_.empty() ? static_cast<int32_t>(slot + 1) : order_[slot];
+        if (int32_t e = LineText(r, text, flag, holds, !request_.ignoreRestriction)) {
+          foldedAt_.clear();
+          return e;
+        }
+        if (holds && !(ShowDeletedItems != 1 && flag != ' ')) AppendUpper(folded_, text);
       }
       folded_ += '\0';
       if (folded_.size() > kFoldedBytes) {
@@ -322,6 +425,7 @@ int32_t SelectionModel::MarkContained(bool &marked) {
   }
   marks_.assign(count + 1, 0);
   markCount_ = 0;
+  hits_.clear();
   const char *base = folded_.data();
   const size_t end = folded_.size();
   size_t at = 0;
@@ -329,10 +433,12 @@ int32_t SelectionModel::MarkContained(bool &marked) {
     const void *hit = memmem(base + at, end - at, contain_.data(), contain_.size());
     if (!hit) break;
     const size_t off = static_cast<size_t>(static_cast<const char *>(hit) - base);
-    // foldedAt_[i] <= off < foldedAt_[i + 1]: record i + 1.
+    // foldedAt_[i] <= off < foldedAt_[i + 1]: slot i.
     const size_t i = static_cast<size_t>(std::upper_bound(foldedAt_.begin(), foldedAt_.end(), off) - foldedAt_.begin()) - 1;
-    marks_[i + 1] = 1;
+    const int32_t r = order_.empty() ? static_cast<int32_t>(i + 1) : order_[i];
+    marks_[static_cast<size_t>(r)] = 1;
     ++markCount_;
+    if (i < listed_) hits_.push_back(r);
     at = foldedAt_[i + 1];
   }
   marked = true;
@@ -354,7 +460,9 @@ bool SelectionModel::SeekMarked(std::vector<int32_t> &sorted) {
   for (int32_t r = 1; r <= snapshotCount_; ++r) {
     if (!marks_[static_cast<size_t>(r)]) continue;
     int32_t found = r;
-    if (ReadListRecord(r) != 0 || EvaluateExprText(*expr_, key, 255) != 0) break;
+    char flag = ' ';
+    bool holds = true;
+    if (LineText(r, key, flag, holds, false) != 0) break;
     // The key as the index build makes it.
     TranslateStr(key, kOemToAnsi);
     TranslateStr(key, kAnsiToAscii);
@@ -375,18 +483,87 @@ bool SelectionModel::SeekMarked(std::vector<int32_t> &sorted) {
   return true;
 }
 
-int32_t SelectionModel::LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict) {
-  if (int32_t e = ReadListRecord(record)) return PushErr(35020200, e, std::to_string(record));
-  deleted = buffer_[0] != ' ';
+// Line expressions mostly name a field, or join fields and literals with "+": their text is
+// read straight from the row, as the evaluator would make it, without running it for each line.
+void SelectionModel::PlanLineText() {
+  linePlan_.clear();
+  if (!expr_ || !expr_->root || expr_->workArea != linked_ || FetchNameValueHook != FetchNameValue) return;
+  std::vector<LinePiece> plan;
+  auto add = [&](auto &self, const ExprNode &n) -> bool {
+    if (n.type != kExString) return false;
+    if (n.code == 0) {
+      if (n.child[0]) return false;
+      plan.push_back({0, n.value.stringValue});
+      return true;
+    }
+    if (n.code == kOpPlus)
+      return n.argCount == 2 && n.child[0] && n.child[1] && !n.child[2] && self(self, *n.child[0]) &&
+             self(self, *n.child[1]);
+    if (n.code <= kNameCodeBase || n.child[0]) return false;
+    const int32_t code = n.code - kNameCodeBase;
+    if (code < kFieldCodeBase || code >= 0x1FFFF) return false;
+    const int f = code & 0xFF;
+    if (f < 1 || f > linked_->fieldCount || static_cast<size_t>(f) > linked_->fields.size()) return false;
+    const FieldDesc &fd = linked_->Field(f);
+    if (fd.type == ftDate || FieldExprType(fd) != kExString) return false;
+    plan.push_back({f, {}});
+    return true;
+  };
+  if (add(add, *expr_->root)) linePlan_ = std::move(plan);
+}
+
+// The planned line text of a row; valid until the next call.
+std::string_view SelectionModel::PlannedText(const uint8_t *row) {
+  if (linePlan_.size() == 1 && linePlan_[0].field) return FieldTextInPlace(linked_->Field(linePlan_[0].field), row);
+  planned_.clear();
+  for (const LinePiece &p : linePlan_) {
+    if (p.field) planned_ += FieldTextInPlace(linked_->Field(p.field), row);
+    else planned_ += p.literal;
+  }
+  // Each "+" keeps the first kExStringMax characters: the same as one cut at the end.
+  if (planned_.size() > kExStringMax) planned_.resize(kExStringMax);
+  return planned_;
+}
+
+// flag: the row's deletion byte.
+int32_t SelectionModel::LineText(int32_t record, std::string &text, char &flag, bool &holds, bool restrict) {
+  const bool test = restrict && restriction_;
+  const uint8_t *row = buffer_;
+  // Rows of the copy are read where they are, unless an expression is to run on the buffer.
+  const uint8_t *copied = test || linePlan_.empty() ? nullptr : CopiedRow(record);
+  if (copied) {
+    row = copied;
+  } else if (int32_t e = ReadListRecord(record)) {
+    return PushErr(35020200, e, std::to_string(record));
+  }
+  flag = static_cast<char>(row[0]);
   holds = true;
-  if (restrict && restriction_) {
+  if (test) {
     int32_t t = TestExprCondition(*restriction_);
     if (t == 1) holds = false;
     else if (t != 0) return PushErr(35020300, t);
   }
   if (!holds) return 0;
+  if (!linePlan_.empty()) {
+    text.assign(PlannedText(row));
+    return 0;
+  }
   if (int32_t e = EvaluateExprText(*expr_, text, 255)) return PushErr(35020500, e);
   return 0;
+}
+
+void SelectionModel::ClearLines() {
+  for (std::string &l : lines_) spareLines_.push_back(std::move(l));
+  lines_.clear();
+  records_.clear();
+}
+
+std::string &SelectionModel::NewLine() {
+  if (spareLines_.empty()) return lines_.emplace_back();
+  lines_.push_back(std::move(spareLines_.back()));
+  spareLines_.pop_back();
+  lines_.back().clear();
+  return lines_.back();
 }
 
 // error ids: 35020100, 35020200, 35020300, 35020400, 35020500, 35020700
@@ -425,24 +602,32 @@ bool SelectionModel::Fill(bool) {
         return false;
       }
       if (answer != kIdCancel) return false;
-      lines_.clear();
-      records_.clear();
+      ClearLines();
     } else if (linked_->recordCount == 0) {
       nothingToShow_ = true;
       return true;
     } else {
-      lines_.clear();
-      records_.clear();
+      ClearLines();
     }
     return true;
   }
+  // A copy in index order is stepped from the start record's slot; records others appended
+  // meanwhile send the walk back to the index.
+  walkOrdered_ = false;
+  if (!err && start > 0 && start <= snapshotCount_ && !order_.empty() && linked_->recordCount == snapshotCount_) {
+    slot_ = static_cast<size_t>(slotOf_[static_cast<size_t>(start)]);
+    walkOrdered_ = slot_ < listed_;
+  }
   bool marked = false;
   if (!err && start > 0 && !contain_.empty()) err = MarkContained(marked);
-  // With the marks: few of them are put in index order by seeking their keys; else the walk
-  // steps over the records without a mark.
+  // With the marks: in a copy in index order they are found in that order; else few of them
+  // are put in index order by seeking their keys, or the walk steps over unmarked records.
   std::vector<int32_t> seeked;
   bool useSeeked = false;
-  if (!err && marked) {
+  if (!err && marked && walkOrdered_) {
+    seeked = hits_;
+    useSeeked = true;
+  } else if (!err && marked) {
     useSeeked = markCount_ <= kSeekedMarks && SeekMarked(seeked);
     if (!useSeeked && index_) {
       if (int32_t e = IndexFirst(index_, start)) err = PushErr(35020700, e);
@@ -470,9 +655,10 @@ bool SelectionModel::Fill(bool) {
     if (int32_t e = advance(r)) err = PushErr(35020400, e);
   }
   while (!err && r > 0) {
-    bool deleted = false, holds = true;
-    if ((err = LineText(r, text, deleted, holds, !request_.ignoreRestriction)) != 0) break;
-    bool skip = (ShowDeletedItems != 1 && deleted) || !holds;
+    char flag = ' ';
+    bool holds = true;
+    if ((err = LineText(r, text, flag, holds, !request_.ignoreRestriction)) != 0) break;
+    bool skip = (ShowDeletedItems != 1 && flag != ' ') || !holds;
     if (!skip) {
       if (!contain_.empty()) {
         up.assign(text);
@@ -480,8 +666,7 @@ bool SelectionModel::Fill(bool) {
         if (up.find(contain_) != std::string::npos) {
           match = found = true;
           if (first) {
-            lines_.clear();
-            records_.clear();
+            ClearLines();
             first = false;
           }
         } else {
@@ -500,8 +685,7 @@ bool SelectionModel::Fill(bool) {
           previousSearch_ = search_;
           return true;
         }
-        lines_.clear();
-        records_.clear();
+        ClearLines();
         first = false;
         previousFirst_ = ansi;
         previousSearch_ = search_;
@@ -509,9 +693,8 @@ bool SelectionModel::Fill(bool) {
       }
       if (strict_ && contain_.empty()) match = UpperAnsi(ansi).compare(0, upper.size(), upper) == 0;
       if (match) {
-        std::string &line = lines_.emplace_back();
-        line.reserve(ansi.size() + 1);
-        if (ShowDeleteSign == 1) line += static_cast<char>(buffer_[0]);
+        std::string &line = NewLine();
+        if (ShowDeleteSign == 1) line += flag;
         line += ansi;
         records_.push_back(r);
       }
@@ -656,12 +839,13 @@ bool SelectionModel::BuildRecentList(bool rebuild) {
   for (const auto &[record, count] : CountRecentChoices(bytes, minCheck, linked_->recordCount)) {
     if (count < 2) continue;
     std::string text;
-    bool deleted = false, holds = true;
-    if ((err = LineText(record, text, deleted, holds, true)) != 0) break;
+    char flag = ' ';
+    bool holds = true;
+    if ((err = LineText(record, text, flag, holds, true)) != 0) break;
     if (!holds) continue;
     TranslateStr(text, kOemToAnsi);
     if (!bound.empty() && SeekKey(UpperAnsi(text)) < bound) continue;
-    if (ShowDeleteSign == 1) text = std::string(1, static_cast<char>(buffer_[0])) + text;
+    if (ShowDeleteSign == 1) text = std::string(1, flag) + text;
     list.push_back({text, record, 1000 - count});
   }
   if (err) {

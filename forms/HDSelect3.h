@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,9 +100,15 @@ class SelectionModel {
   bool Fill(bool refresh);
   bool CheckIndex();
   int32_t OpenSelectionIndex(const std::string &sfx);
-  int32_t LineText(int32_t record, std::string &text, bool &deleted, bool &holds, bool restrict);
+  int32_t LineText(int32_t record, std::string &text, char &flag, bool &holds, bool restrict);
+  void PlanLineText();
+  std::string_view PlannedText(const uint8_t *row);
+  void ClearLines();
+  std::string &NewLine();
   void TakeSnapshot();
+  bool OrderCopy();
   void DropSnapshot();
+  const uint8_t *CopiedRow(int32_t record) const;
   int32_t ReadListRecord(int32_t record);
   int32_t NextListRecord(int32_t &record);
   void PrefetchRow(size_t at) const;
@@ -134,17 +141,35 @@ class SelectionModel {
   uint8_t *snapshot_ = nullptr;
   size_t snapshotBytes_ = 0;
   int32_t snapshotCount_ = 0;
+  // The copy's rows in index order, so that a list reads neighbouring rows: order_[slot] is the
+  // record of a slot, slotOf_[record] its slot; the first listed_ slots follow the index, the
+  // records it does not hold come after them. Both empty: the copy is in record order.
+  std::vector<int32_t> order_, slotOf_;
+  size_t listed_ = 0;
+  bool walkOrdered_ = false;  // this fill steps the slots instead of the index
+  size_t slot_ = 0;
+  std::vector<int32_t> hits_;  // records holding the containment text, in index order
   // Record numbers read ahead of the walk, so that their rows are fetched from memory together.
   std::vector<int32_t> ahead_;
   size_t aheadAt_ = 0;
   int32_t aheadError_ = 0;
   bool prefetch_ = true;
-  // The upper-cased line texts of the copy in record order, each ended by a 0 byte (empty for
+  // The upper-cased line texts of the copy in its order, each ended by a 0 byte (empty for
   // records not listed), gathered at the first containment search of an opening.
   std::string folded_;
-  std::vector<size_t> foldedAt_;  // [i] = start of record i + 1's text; one more at the end
+  std::vector<size_t> foldedAt_;  // [slot] = start of its text; one more at the end
   std::vector<uint8_t> marks_;    // [record] = holds the containment text
   int32_t markCount_ = 0;
+  // The line expression as the fields and literals it joins, read straight from a row; empty
+  // when it is anything else and the evaluator makes the lines.
+  struct LinePiece {
+    int field = 0;  // 0: literal
+    std::string literal;
+  };
+  std::vector<LinePiece> linePlan_;
+  std::string planned_;
+  // Lines of earlier fills, kept so that a refill reuses their room.
+  std::vector<std::string> spareLines_;
 };
 
 // The counted part of a recent-selection file: (record, times) in order of first appearance,

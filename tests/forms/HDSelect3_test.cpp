@@ -162,6 +162,83 @@ TEST_F(SelectTest, ContainmentKeepsTheOrderOfAnOlderIndex) {
   m.Close();
 }
 
+// Lines of a display expression that joins fields and literals are the texts the expression
+// evaluator gives (trimmed fields, empty ones, deleted records), for the type-ahead list and a
+// containment search; other expressions run through the evaluator.
+TEST_F(SelectTest, LinesAreTheTextsOfTheDisplayExpression) {
+  OpenNames(30, {4});
+  std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+  const char *const colours[] = {"  red ", "", "green", " blue", "Grey"};
+  for (int32_t r = 1; r <= 30; ++r) {
+    ASSERT_EQ(ReadRecord(names_, r, rec.data()), 0);
+    ASSERT_EQ(PutFieldText(names_, rec.data(), 7, colours[r % 5], 255), 0);
+    ASSERT_EQ(WriteRecord(names_, r, rec.data()), 0);
+  }
+  const char *const expressions[] = {"NAME", "COLOUR + ' / ' + NAME", "'<' + (NAME + COLOUR) + '>'",
+                                     "COLOUR", "UPCASE(NAME) + COLOUR"};
+  for (const char *text : expressions) {
+    SCOPED_TRACE(text);
+    area_->Field(fRef).chooseExpr = AddPrj(text, kPrjChoose);
+    std::error_code ec;
+    fs::remove(Sfx(), ec);
+    names_->keyIndexState = 0;
+    auto expectedLine = [&](int32_t r) {
+      std::string line;
+      EXPECT_EQ(ReadRecord(names_, r, rec.data()), 0);
+      EXPECT_EQ(EvaluateTextOnce(names_, rec.data(), text, line, 255), 0);
+      TranslateStr(line, kOemToAnsi);
+      return std::string(1, static_cast<char>(rec[0])) + line;
+    };
+    SelectionModel m;
+    ASSERT_TRUE(m.Open(Request(), ""));
+    ASSERT_EQ(m.Records().size(), 30u);
+    for (size_t i = 0; i < m.Records().size(); ++i) EXPECT_EQ(m.Lines()[i], expectedLine(m.Records()[i])) << i;
+    // The holders in the order of the full list; when none, the lines stay.
+    const std::vector<int32_t> all = m.Records();
+    std::vector<int32_t> holders;
+    for (int32_t r : all) {
+      std::string upper = expectedLine(r).substr(1);
+      TranslateStr(upper, kAnsiToOem);
+      UpcaseStr(upper);
+      if (upper.find(" / A") != std::string::npos) holders.push_back(r);
+    }
+    ASSERT_TRUE(m.ContainText(" / a", true));
+    EXPECT_EQ(m.Records(), holders.empty() ? all : holders);
+    if (std::string(text).find(" / ") != std::string::npos) EXPECT_EQ(holders.size(), 6u);  // the A names, not the accented one
+    m.Close();
+  }
+}
+
+// A record written to the linked table while the dialog is open (beyond the copy taken at
+// opening): the lists step the index again and still agree with the key order.
+TEST_F(SelectTest, ListsAfterARecordIsAddedWhileOpen) {
+  OpenNames(30);
+  SelectionModel m;
+  ASSERT_TRUE(m.Open(Request(), "b"));
+  EXPECT_EQ(Take(m.Records(), 3), (std::vector<int32_t>{9, 8, 10}));
+  std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+  ASSERT_EQ(PutFieldText(names_, rec.data(), 1, "Zelkova", 255), 0);
+  ASSERT_EQ(WriteRecord(names_, names_->recordCount + 1, rec.data()), 0);
+  ASSERT_EQ(names_->recordCount, 31);
+  const struct {
+    const char *typed, *contained;
+    std::vector<int32_t> expected;
+  } steps[] = {{"ac", "", {4, 5, 7}}, {"", "abies", {1, 2, 3, 25}}, {"mu", "", {21, 22, 20}}, {"", "\xFC" "ller", {20}}};
+  MaxSelectShow = 3;
+  for (const auto &s : steps) {
+    SCOPED_TRACE(std::string(s.typed) + s.contained);
+    ASSERT_TRUE(m.TypeText(s.typed));
+    if (*s.contained) {
+      MaxSelectShow = 256;
+      ASSERT_TRUE(m.ContainText(s.contained, true));
+    }
+    EXPECT_EQ(m.Records(), s.expected);
+    MaxSelectShow = 3;
+  }
+  MaxSelectShow = 256;
+  m.Close();
+}
+
 // AB then ABC keeps the list when the first record found begins with ABC for both; taking a
 // character back always refills.
 TEST_F(SelectTest, ExtendingTheSearchTextKeepsTheList) {
