@@ -116,6 +116,7 @@ void TFileExtSel::FillFileList() {
   }
   ListBox1->setCurrentRow(0);
   Button1->setEnabled(true);
+  ListBox1Click();
   if (isActiveWindow()) ListBox1->setFocus();
 }
 
@@ -151,7 +152,8 @@ void TFileExtSel::Button1Click() {
     *FileVar = Cut(ToWin1252(it->data(kRole + 1).toString()));
     *FolderVar = Cut(folder);
     ListWidgetPicks picks(Lb2);
-    AddRecentEntry(&picks, kRecentFolderMax, RecentFolderEntry(folder), true, true);
+    AddRecentEntry(&picks, kRecentFolderMax, RecentFolderEntry(folder), false, true);
+    while (Lb2->count() > kRecentFolderMax) delete Lb2->takeItem(Lb2->count() - 1);
   }
   SetModalResult(mrOk);
 }
@@ -212,7 +214,7 @@ bool TFileExtSel::FormKey(QKeyEvent *e) {
 
 void TFileExtSel::FormClose(CloseAction &) {
   ListWidgetPicks picks(Lb2);
-  SaveRecentList(&picks, PickFile, true, kRecentFolderLast);
+  SaveRecentList(&picks, PickFile, false, kRecentFolderMax - 1);
   ChangeDir(StartDir);
   ExtSelWidth = Width();
   ExtSelHeight = Height();
