@@ -704,6 +704,7 @@ void TAllMap::EnableWriteVec() {
 // messages: 339
 void TAllMap::DoWriteFile(int format, const std::string &fileName) {
   if (format < kExportWmf || format > kExportPtm) return;
+  if (format == kExportPtm && !MapObjectExportHook) return;  // no object export in this build
   std::string name = fileName;
   if (name.empty()) {
     MapFileQuestion q;

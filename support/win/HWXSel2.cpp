@@ -82,6 +82,16 @@ void TFileExtSel::FillFolderList() { FillFolderListBox(DLB1); }
 
 bool TFileExtSel::SetFolder(const std::string &folder) {
   if (ChangeDir(folder) != 0) return false;
+  // The drive list shows the place the folder lies in: the longest that holds it.
+  const std::string here = CurrentFolderWithSep();
+  int best = -1;
+  size_t bestLength = 0;
+  for (int i = 0; i < DriveComboBox1->count(); ++i) {
+    std::string d = ToWin1252(DriveComboBox1->itemText(i));
+    if (d.empty() || !IsDirSep(d.back())) d += '/';
+    if (here.compare(0, d.size(), d) == 0 && d.size() >= bestLength) best = i, bestLength = d.size();
+  }
+  if (best >= 0) DriveComboBox1->setCurrentIndex(best);
   FillFolderList();
   FillFileList();
   return true;

@@ -68,6 +68,7 @@ class MapExport : public MapWindowFixture {
   }
   void TearDown() override {
     MapFileDialogHook = saved_;
+    MapObjectExportHook = nullptr;
     MapWindowFixture::TearDown();
   }
   // Starts the window with a map area of side x side pixels.
@@ -192,13 +193,19 @@ TEST_F(MapExport, AnEmptyNameAsksAndACancelWritesNothing) {
     w->Action(c.action)->trigger();
     EXPECT_TRUE(fs::exists(out_ + "asked." + c.ext));
   }
-  // Objects are written by the object export, which this build leaves out: nothing asked.
+  // Objects go out through the object export; without it nothing is asked or written.
   EXPECT_FALSE(w->Action("WriteVec")->isEnabled());
   questions_.clear();
-  answer_.clear();
+  w->DoWriteFile(kExportPtm, "");
+  EXPECT_TRUE(questions_.empty());
+  std::string exported;
+  MapObjectExportHook = [&](TAllMap &, const std::string &name) { exported = name; };
+  answer_ = out_ + "objects.txt";
   w->DoWriteFile(kExportPtm, "");
   ASSERT_EQ(questions_.size(), 1u);
-  EXPECT_FALSE(questions_[0].overwritePrompt);
+  EXPECT_FALSE(questions_[0].overwritePrompt) << "the object export may append";
+  EXPECT_EQ(questions_[0].filter, MsgText(339) + " (*.PTM)");
+  EXPECT_EQ(exported, out_ + "objects.PTM");
 }
 
 TEST_F(MapExport, ScriptWritesFramesAndPapersAndPutsThePaperBack) {

@@ -124,6 +124,12 @@ TEST_F(ExtSelWindow, BackgroundCaptionsOnScreen) {
     EXPECT_EQ(GetText(d->Button2), "Cancel");
     EXPECT_EQ(GetText(d->cb1), "Show file names");
     EXPECT_EQ(ToWin1252(d->DriveComboBox1->itemText(0)), "/");
+    EXPECT_EQ(ToWin1252(d->DriveComboBox1->currentText()).front(), '/');
+    d->DriveComboBox1Change(0);
+    EXPECT_EQ(fs::current_path(), fs::path("/"));
+    ASSERT_GT(d->DLB1->count(), 0);
+    EXPECT_NE(ToWin1252(d->DLB1->item(0)->text()), "..") << "no parent above the root";
+    d->SetFolder(maps_);
     EXPECT_GE(d->width(), 880);
     EXPECT_GE(d->height(), 640);
     d->ListBox1->setCurrentRow(0);
