@@ -235,6 +235,22 @@ TEST_F(ExtSelWindow, MultipleSelectionAndItsLimit) {
   ASSERT_EQ(picks.size(), 1u);
 }
 
+TEST_F(ExtSelWindow, AStartFolderThatCannotBeEnteredIsReported) {
+  fs::current_path(maps_);
+  std::string caption, folder, file;
+  ModalAnswer answer("TFileExtSel", [&](QWidget *w) {
+    TFileExtSel *d = Dlg(w);
+    EXPECT_EQ(d->ListBox1->count(), 4) << "the folder that was current stays";
+    d->Button2->click();
+  });
+  ShowFileExtSel((dir_ / "gone").string(), "", kFileTypeBackground, nullptr, false, "", nullptr, caption, folder, file);
+  EXPECT_TRUE(answer.Done());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Folder not found : " + (dir_ / "gone").string());
+  EXPECT_EQ(folder, "");
+  EXPECT_EQ(fs::current_path(), fs::path(maps_));
+}
+
 TEST_F(ExtSelWindow, SelectMapFileGivesFolderAndName) {
   std::string name;
   fs::current_path(maps_);
