@@ -17,7 +17,7 @@ using vxgdi::Canvas;
 using vxgdi::Pen;
 using vxgdi::PenStyle;
 
-const MapPaper MapPapers[kMapPaperCount] = {
+MapPaper MapPapers[kMapPaperCount] = {
     {"A5", 148.5, 210},     {"A5 LS", 210, 148.5},   {"A4", 210, 297},      {"A4 LS", 297, 210},
     {"A3", 297, 420},       {"A3 LS", 420, 297},     {"A2", 420, 594},      {"A2 LS", 594, 420},
     {"Letter", 216, 279},   {"Letter LS", 279, 216}, {"Tabloid", 279, 432}, {"Tabloid LS", 432, 279},

@@ -17,7 +17,8 @@ struct MapPaper {
   double width, height;  // mm
 };
 constexpr int kMapPaperCount = 14;
-extern const MapPaper MapPapers[kMapPaperCount];
+// Row 13 ("User defined") is set by map scripts.
+extern MapPaper MapPapers[kMapPaperCount];
 
 // PaperWidth, PaperHeight (0.1 mm, rounded) and Aspect of paper format (rows 0..13; any
 // other value takes row 12).

@@ -1,6 +1,11 @@
 #include "map/win/MP_start.h"
 
+#include <QAction>
+#include <algorithm>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +16,8 @@
 
 #include "map/MP_open.h"
 #include "map/MapContext.h"
+#include "map/MapExport.h"
+#include "map/MapScript.h"
 #include "map/MapObjects.h"
 #include "map/MapTopo.h"
 #include "map/win/MP_frame.h"
@@ -22,6 +29,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/HWXSel2.h"
 
 namespace {
 constexpr int kStripHeight = 30;
@@ -31,6 +39,39 @@ constexpr vxgdi::Colour kNoColour = -1;
 // Screen texts are Windows-1252 (the degree sign, German names).
 QString Q(const std::string &s) { return FromWin1252(s); }
 
+std::string AskWithQt(QWidget *owner, const MapFileQuestion &q) {
+  QFileDialog::Options o = QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks;
+  if (!q.overwritePrompt) o |= QFileDialog::DontConfirmOverwrite;
+  const QString start = Q(q.startDir), filter = Q(q.filter);
+  const QString f = q.save ? QFileDialog::getSaveFileName(owner, QString(), start, filter, nullptr, o)
+                           : QFileDialog::getOpenFileName(owner, QString(), start, filter, nullptr, o);
+  return f.isEmpty() ? std::string() : ToWin1252(f);
+}
+
+// The autorun's pauses on a single-shot timer owned by the window.
+class TimerClock : public MapAutorunClock {
+ public:
+  explicit TimerClock(QObject *owner) : timer_(new QTimer(owner)) {
+    timer_->setSingleShot(true);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+      if (fn_) fn_();
+    });
+  }
+  void Start(int ms, std::function<void()> fn) override {
+    fn_ = std::move(fn);
+    timer_->start(ms);
+  }
+  void Stop() override {
+    timer_->stop();
+    fn_ = nullptr;
+  }
+  ~TimerClock() override { delete timer_; }
+
+ private:
+  QTimer *timer_;
+  std::function<void()> fn_;
+};
+
 void BusyCursor(bool busy) {
   if (busy)
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -38,6 +79,9 @@ void BusyCursor(bool busy) {
     QApplication::restoreOverrideCursor();
 }
 }  // namespace
+
+MapFileDialogFn MapFileDialogHook = AskWithQt;
+MapObjectExportFn MapObjectExportHook;
 
 void InstallMapBusyCursor() { MapBusyHook = BusyCursor; }
 
@@ -132,6 +176,9 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
 TAllMap::~TAllMap() { CloseData(); }
 
 void TAllMap::CloseData() {
+  // A tour still running must not step into a closed window.
+  autorun_.Stop();
+  if (clock_) clock_->Stop();
   if (plugin_)
     CloseMapPlugin(view_, state_.DataState, this);
   else
@@ -151,6 +198,19 @@ void TAllMap::BuildControls() {
   };
   QMenu *file = menu_->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnFile1"));
+  QMenu *load = file->addMenu(Q(MsgText(2064).empty() ? "&Load" : MsgText(2064)));
+  load->setObjectName(QStringLiteral("MnLoad"));
+  item(load, "MnLoadText", 2082, "Text file ... (^O)", [this] { MnLoadText(); })
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  item(load, "MnLoadBGM", 2083, "Background description ...", [this] { MnLoadBGM(); });
+  QMenu *write = file->addMenu(Q(MsgText(2065).empty() ? "&Write" : MsgText(2065)));
+  write->setObjectName(QStringLiteral("MnWrite"));
+  item(write, "WriteWMF", 0, "WMF", [this] { DoWriteFile(kExportWmf, {}); });
+  item(write, "WriteBMP", 0, "BMP", [this] { DoWriteFile(kExportBmp, {}); });
+  item(write, "WriteJPG", 0, "JPG", [this] { DoWriteFile(kExportJpg, {}); });
+  item(write, "WriteVec", 2076, "Objects and vectors (PTM)", [this] { DoWriteFile(kExportPtm, {}); })
+      ->setEnabled(false);
+  item(file, "Script", 2078, "Map script ...", [this] { Script(); });
   item(file, "MnReset", 2075, "Reset", [this] { ResetMap(); });
   item(file, "UnloadU1", 0, "Unload (^U)", [this] { Unload(); });
   item(file, "MnExit", 2066, "Exit", [this] { Close(); });
@@ -158,11 +218,18 @@ void TAllMap::BuildControls() {
   edit->setObjectName(QStringLiteral("MnEdit1"));
   item(edit, "MnRefresh", 2067, "Refresh", [this] { RedrawMap(); });
   item(edit, "MnFrame1", 2068, "Frame", [this] { FrameDialog(); });
+  item(edit, "MnRegisterBitmap", 2077, "Register background picture ...", [this] { MnRegisterBitmap(); });
   QMenu *view = menu_->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("MnView"));
-  item(view, "MnWorld", 2071, "World", [this] { WorldFrame(); });
+  item(view, "MnWorld", 2071, "World", [this] {
+    if (autorun_.Active())
+      StopAutorun();
+    else
+      WorldFrame();
+  });
   item(view, "MnEnlarge", 2073, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
   item(view, "MnReduce", 2072, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
+  item(view, "MnAutorun", 2074, "Autorun", [this] { MnAutorun(); })->setCheckable(true);
   QAction *info = menu_->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnInfo"));
   connect(info, &QAction::triggered, this, [this] { ShowInfo(); });
@@ -274,10 +341,10 @@ void TAllMap::FormClose(CloseAction &action) {
   if (closed_) closed_();
 }
 
-void TAllMap::RedrawMap() {
+void TAllMap::RedrawMap(const std::string &exportFileName) {
   if (state_.DataState == 0) return;
   state_.EditMode = ImgEdit->isChecked();
-  if (!RedrawMapPage(view_, state_, page_)) return;
+  if (!RedrawMapPage(view_, state_, page_, exportFileName)) return;
   resizePending_ = false;
   band_->hide();
   image_ = RenderPage(page_, area_->width(), area_->height());
@@ -320,6 +387,8 @@ void TAllMap::ResetMap() {
   for (int i = 1; i <= kFileListSize; ++i)
     if (!MapCtx.FileList[i].empty()) LoadPointFile(MapCtx.FileList[i], this, false);
   ClearErrorStack();
+  EnableWriteVec();
+  if (QAction *a = Action("MnLoadBGM")) a->setEnabled(true);
   RedrawMap();
 }
 
@@ -482,6 +551,10 @@ std::string TAllMap::PositionText(int x, int y) const {
 }
 
 void TAllMap::AreaPress(int x, int y) {
+  if (autorun_.Active()) {
+    StopAutorun();
+    return;
+  }
   if (state_.DataState == 1) {
     state_.DataState = 2;
     RedrawMap();
@@ -618,4 +691,150 @@ void TAllMap::AreaRelease(int x, int y) {
   }
   bandX1_ = bandY1_ = 0;
   band_->hide();
+}
+
+QAction *TAllMap::Action(const char *name) const {
+  return menu_ ? menu_->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void TAllMap::EnableWriteVec() {
+  if (QAction *a = Action("WriteVec")) a->setEnabled(ListCount(MapObjects) > 0 && MapObjectExportHook != nullptr);
+}
+
+// messages: 339
+void TAllMap::DoWriteFile(int format, const std::string &fileName) {
+  if (format < kExportWmf || format > kExportPtm) return;
+  if (format == kExportPtm && !MapObjectExportHook) return;  // no object export in this build
+  std::string name = fileName;
+  if (name.empty()) {
+    MapFileQuestion q;
+    q.save = true;
+    q.filter = MsgText(339) + " (*." + MapExportExt(format) + ")";
+    q.startDir = MapCtx.LastExportDir;
+    q.overwritePrompt = format != kExportPtm;
+    name = MapFileDialogHook ? MapFileDialogHook(this, q) : std::string();
+  }
+  if (name.empty()) {
+    RedrawMap();
+    return;
+  }
+  const std::string target = MapExportTarget(name, format);
+  if (format == kExportWmf) {
+    RedrawMap(target);
+    return;
+  }
+  if (format == kExportPtm) {
+    if (MapObjectExportHook) MapObjectExportHook(*this, target);
+    return;
+  }
+  RedrawMap();
+  BusyCursor(true);
+  // Drawn offscreen at the map area's size, so covering windows never get into the picture.
+  const int32_t r = SavePageImage(page_, target, area_->width(), area_->height(),
+                                  format == kExportBmp ? PageImageKind::Bmp : PageImageKind::Jpeg,
+                                  std::clamp(MapCtx.JPGQuality, 1, 100));
+  BusyCursor(false);
+  if (r != 0) {
+    PushErr(r, 0, target);
+    ShowError(this, false, false);
+  }
+}
+
+void TAllMap::MnLoadText() {
+  if (MapCtx.LastImportDir.empty()) MapCtx.LastImportDir = CurrentFolderWithSep();
+  MapFileQuestion q;
+  q.filter = "Morvanta / Map files (*.PTM *.TXT *.BGM *.ptm *.txt *.bgm)";
+  q.startDir = MapCtx.LastImportDir;
+  const std::string name = MapFileDialogHook ? MapFileDialogHook(this, q) : std::string();
+  if (name.empty()) return;
+  MapCtx.LastImportDir = DirPart(name);
+  if (LoadPointFile(name, this, true)) RedrawMap();
+  EnableWriteVec();
+}
+
+void TAllMap::MnLoadBGM() {
+  if (MapCtx.BitmapCount >= kBackgroundMax) {
+    if (QAction *a = Action("MnLoadBGM")) a->setEnabled(false);
+    return;
+  }
+  std::string name;
+  SelectMapFile(name, this, kFileTypeBackground);
+  if (name.empty()) return;
+  LoadPointFile(name, this, true);
+  RedrawMap();
+}
+
+void TAllMap::MnRegisterBitmap() {
+  MapFrame frame{view_.X1, view_.Y1, view_.X2, view_.Y2};
+  std::string bitmap, description;
+  auto *dialog = new TMapFrame(this, frame, &bitmap, &description);
+  dialog->SetBitmapMode();
+  FillFrameDialog(view_, *dialog);
+  if (dialog->ShowModal() == 2 && !bitmap.empty() && RegisterBackgroundBitmap(frame, bitmap, description) != 0)
+    ShowError(this, true, false);  // the full table is a warning the user must see
+  delete dialog;
+  RedrawMap();
+}
+
+void TAllMap::Script() {
+  if (MapCtx.LastScriptDir.empty()) MapCtx.LastScriptDir = CurrentFolderWithSep();
+  MapFileQuestion q;
+  q.filter = "Morvanta / Script files (*.MSF *.msf)";
+  q.startDir = MapCtx.LastScriptDir;
+  const std::string name = MapFileDialogHook ? MapFileDialogHook(this, q) : std::string();
+  if (name.empty()) {
+    RedrawMap();
+    return;
+  }
+  MapCtx.LastScriptDir = DirPart(name);
+  RunScriptFile(name);
+}
+
+void TAllMap::RunScriptFile(const std::string &fileName) {
+  MapScriptHost host;
+  host.owner = this;
+  host.refresh = [this] { RedrawMap(); };
+  host.reset = [this] { ResetMap(); };
+  host.paperChanged = [this] {
+    resizePending_ = true;
+    LayoutArea();
+  };
+  host.write = [this](const std::string &file, int format) { DoWriteFile(format, file); };
+  RunMapScript(fileName, view_, host);
+}
+
+void TAllMap::SetAutorunClock(std::unique_ptr<MapAutorunClock> clock) {
+  if (clock_) clock_->Stop();
+  clock_ = std::move(clock);
+}
+
+void TAllMap::MnAutorun() {
+  if (autorun_.Active()) {
+    StopAutorun();
+    return;
+  }
+  if (QAction *a = Action("MnAutorun")) a->setChecked(true);
+  if (!clock_) clock_ = std::make_unique<TimerClock>(this);
+  const uint32_t seed = AutorunSeed ? AutorunSeed : static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
+  autorun_.Start(seed);
+  AutorunStep();
+}
+
+void TAllMap::AutorunStep() {
+  if (!autorun_.Active()) return;
+  if (autorun_.Next(view_) == MapAutorun::Step::WorldFailed) {
+    autorun_.Stop();
+    if (QAction *a = Action("MnAutorun")) a->setChecked(false);
+    ShowError(this, false, false);
+    return;
+  }
+  RedrawMap();
+  if (autorun_.Active()) clock_->Start(kAutorunStepMs, [this] { AutorunStep(); });
+}
+
+void TAllMap::StopAutorun() {
+  autorun_.Stop();
+  if (clock_) clock_->Stop();
+  if (QAction *a = Action("MnAutorun")) a->setChecked(false);
+  WorldFrame();
 }

@@ -6,19 +6,47 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "map/MapAutorun.h"
 #include "map/MapPlugin.h"
 #include "map/MapRedraw.h"
 #include "map/MapStart.h"
 #include "platform/gdi/VxGdi.h"
 #include "platform/qt/VxForm.h"
 
+class QAction;
 class QLabel;
 class QMenuBar;
 class QRubberBand;
 class QToolButton;
 class TAllMap;
+
+// A file question of the map window's commands (Qt's file dialog unless a test answers).
+struct MapFileQuestion {
+  bool save = false;
+  std::string filter;    // "Pictures (*.WMF)"
+  std::string startDir;  // empty: the current folder
+  bool overwritePrompt = true;
+};
+using MapFileDialogFn = std::function<std::string(QWidget *owner, const MapFileQuestion &q)>;
+extern MapFileDialogFn MapFileDialogHook;
+
+// The clock of the autorun: calls fn once after ms milliseconds; Stop cancels a pending
+// call. The window owns it; tests put in their own.
+class MapAutorunClock {
+ public:
+  virtual ~MapAutorunClock() = default;
+  virtual void Start(int ms, std::function<void()> fn) = 0;
+  virtual void Stop() = 0;
+};
+
+class TAllMap;
+// Writes the objects and drawn vectors as a point file (export format 4); not set: the
+// format writes nothing.
+using MapObjectExportFn = std::function<void(TAllMap &map, const std::string &fileName)>;
+extern MapObjectExportFn MapObjectExportHook;
 
 // The square area the map page is stretched onto.
 class TMapArea : public QWidget {
@@ -47,8 +75,24 @@ class TAllMap : public TForm {
   int StartError() const { return startError_; }
   bool IsPlugin() const { return plugin_; }
   QMenuBar *MenuBar() const { return menu_; }
-  void RedrawMap();
+  QAction *Action(const char *name) const;
+  // With exportFileName the page is also saved as a metafile under that name.
+  void RedrawMap(const std::string &exportFileName = {});
   void ResetMap();
+  // Writes the map: 1 metafile at the paper's size, 2 BMP and 3 JPG at the map area's size
+  // (drawn offscreen), 4 objects (MapObjectExportHook). An empty name asks for one.
+  void DoWriteFile(int format, const std::string &fileName);
+  void MnLoadText();
+  void MnLoadBGM();
+  void MnRegisterBitmap();
+  void Script();
+  void RunScriptFile(const std::string &fileName);
+  // The autorun item: starts the tour, or ends it when it runs.
+  void MnAutorun();
+  void StopAutorun();
+  bool AutorunActive() const { return autorun_.Active(); }
+  void SetAutorunClock(std::unique_ptr<MapAutorunClock> clock);
+  uint32_t AutorunSeed = 0;  // 0: seeded from the time
   void Unload();
   void FrameDialog();
   void ShowInfo();
@@ -98,6 +142,8 @@ class TAllMap : public TForm {
   void ShowDetailLevel();
   bool ShowFailure(int32_t err);
   void UpdateStatusUnderCursor(int x, int y);
+  void AutorunStep();
+  void EnableWriteVec();
 
   MapView view_;
   MapRedrawState state_;
@@ -113,6 +159,8 @@ class TAllMap : public TForm {
   int32_t typeUnderCursor_ = 0;
   int bandX1_ = 0, bandY1_ = 0, bandX2_ = -1, bandY2_ = -1;
   int screenWidth_ = 0, screenHeight_ = 0;
+  MapAutorun autorun_;
+  std::unique_ptr<MapAutorunClock> clock_;
 
   QMenuBar *menu_ = nullptr;
   QWidget *strip_ = nullptr;

@@ -101,15 +101,28 @@ void TFileSelect::HidePreview() {
   RText->hide();
 }
 
-void TFileSelect::FillFolderList() {
-  DLB1->clear();
+void FillFolderListBox(QListWidget *list) {
+  list->clear();
   const std::string here = OsCurrentFolder();
-  if (here.size() > 1) DLB1->addItem(QStringLiteral(".."));
+  if (here.size() > 1) list->addItem(QStringLiteral(".."));
   std::vector<OsDirEntry> entries;
   OsListFolder(here.empty() ? "/" : here, "", entries);
   for (const OsDirEntry &d : entries)
-    if (d.isFolder && !d.name.empty() && d.name[0] != '.') DLB1->addItem(FromWin1252(d.name));
+    if (d.isFolder && !d.name.empty() && d.name[0] != '.') list->addItem(FromWin1252(d.name));
 }
+
+void LoadRecentFolderList(QListWidget *list, const std::string &pickFile) {
+  ListWidgetPicks picks(list);
+  LoadRecentList(&picks, pickFile, false, false, true);
+  PruneRecentFolders(picks);
+}
+
+std::string RecentEntryFolder(std::string entry) {
+  if (entry.size() > 2 && !IsDirSep(entry.back())) entry += '/';
+  return entry;
+}
+
+void TFileSelect::FillFolderList() { FillFolderListBox(DLB1); }
 
 bool TFileSelect::SetFolder(const std::string &folder) {
   if (ChangeDir(folder) != 0) return false;
@@ -124,11 +137,7 @@ void TFileSelect::DLB1Activate(int row) {
   SetFolder(CurrentFolderWithSep() + name);
 }
 
-void TFileSelect::LoadRecentFolders() {
-  ListWidgetPicks picks(Lb2);
-  LoadRecentList(&picks, PickFile, false, false, true);
-  PruneRecentFolders(picks);
-}
+void TFileSelect::LoadRecentFolders() { LoadRecentFolderList(Lb2, PickFile); }
 
 // messages: 214
 void TFileSelect::FillFileList() {
@@ -266,9 +275,7 @@ void TFileSelect::Edit1Exit() {
 void TFileSelect::Lb2DblClick() {
   const int row = Lb2->currentRow();
   if (row < 0) return;
-  std::string folder = ToWin1252(Lb2->item(row)->text());
-  if (folder.size() > 2 && !IsDirSep(folder.back())) folder += '/';
-  SetFolder(folder);
+  SetFolder(RecentEntryFolder(ToWin1252(Lb2->item(row)->text())));
 }
 
 void TFileSelect::cb1Click() {

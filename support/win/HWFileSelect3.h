@@ -86,6 +86,14 @@ class TFileSelect : public TForm {
   bool shownOnce_ = false;
 };
 
+// The folder list of a file dialog: ".." (except at the root) and the visible subfolders of
+// the current folder.
+void FillFolderListBox(QListWidget *list);
+// The recent-folder list from the pick file, without folders that are gone.
+void LoadRecentFolderList(QListWidget *list, const std::string &pickFile);
+// A recent-folder entry as a folder to enter (with its trailing separator).
+std::string RecentEntryFolder(std::string entry);
+
 // While false, changes of the folder list do not refill the file list.
 extern bool FileSelectRefreshAllowed;
 

@@ -1,0 +1,308 @@
+// Map scripts, export names, registered background pictures and the autorun's steps.
+#include "map/MapScript.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "map/MapAutorun.h"
+#include "map/MapContext.h"
+#include "map/MapExport.h"
+#include "map/MapObjects.h"
+#include "map/MapRedraw.h"
+#include "map/map_testutil.h"
+
+namespace {
+using namespace maptest;
+namespace fs = std::filesystem;
+
+class MapScript : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_EQ(CreateObjectArray(), 0);
+    MapCtx.Format = 12;
+    SetMapPaper(view_, 12);
+    ASSERT_TRUE(SetWorldFrame(view_));
+    host_.refresh = [this] { log_ += "refresh;"; };
+    host_.reset = [this] {
+      log_ += "reset;";
+      SetWorldFrame(view_);
+    };
+    host_.paperChanged = [this] { log_ += "paper " + std::to_string(view_.PaperWidth) + "x" + std::to_string(view_.PaperHeight) + ";"; };
+    host_.read = [this](const std::string &f) { log_ += "read " + f + ";"; };
+    host_.write = [this](const std::string &f, int format) {
+      log_ += "write " + MapExportTarget(f, format) + ";";
+    };
+  }
+  void TearDown() override {
+    FreeObjectArray();
+    MapTest::TearDown();
+  }
+  void Run(const std::string &text) { RunMapScriptText(text, view_, host_); }
+  MapView view_;
+  MapScriptHost host_;
+  std::string log_;
+};
+
+TEST_F(MapScript, LinesAsTheyChangeTheMap) {
+  struct Case {
+    const char *name;
+    const char *script;
+    const char *log;
+    int64_t y1, y2, x1, x2;  // the frame after (-1: the world frame)
+    int64_t raster;          // both grid steps after (-1: unchanged)
+  } cases[] = {
+      {"frame in lower case, no redraw", "frame 10,0,0,N,20,0,0,N,5,0,0,E,25,0,0,E", "", Lat(20), Lat(10), Lon(5),
+       Lon(25), -1},
+      {"frame shown by refresh", "FRAME 10,0,0,N,20,0,0,N,5,0,0,E,25,0,0,E\nREFRESH", "refresh;", Lat(20), Lat(10),
+       Lon(5), Lon(25), -1},
+      {"write as JPG", "WRITE A,JPG", "write A.JPG;", -1, 0, 0, 0, -1},
+      {"write as metafile", "WRITE A", "write A.WMF;", -1, 0, 0, 0, -1},
+      {"write as bitmap", "WRITE A.BMP,BMP", "write A.BMP;", -1, 0, 0, 0, -1},
+      {"write keeps the name's case", "write maps/Lower,jpg", "write maps/Lower.JPG;", -1, 0, 0, 0, -1},
+      {"read keeps the name's case", "read Points/Mixed.PTM", "read Points/Mixed.PTM;", -1, 0, 0, 0, -1},
+      {"raster 0", "RASTER 0", "", -1, 0, 0, 0, -1},
+      {"raster 200000", "RASTER 200000", "", -1, 0, 0, 0, -1},
+      {"raster 7000", "raster 7000", "", -1, 0, 0, 0, 7000},
+      {"comments, blanks and unknown lines", "; FRAME 1,0,0,N\n\nZOOM 5\nCLEANUP\nREFRESH now", "", -1, 0, 0, 0, -1},
+      {"reset", "RESET", "reset;", -1, 0, 0, 0, -1},
+      {"bad frame coordinate ends the script", "FRAME 10,0,0,N,20,0,0,X,5,0,0,E,25,0,0,E\nREFRESH", "", -1, 0, 0, 0,
+       -1},
+      {"frame missing a field ends the script", "FRAME 10,0,0,N,20,0,0,N,5,0,0,E\nREFRESH", "", -1, 0, 0, 0, -1},
+      {"frame the world refuses: nothing set, the script goes on", "FRAME 10,0,0,N,10,0,0,N,5,0,0,E,25,0,0,E\nREFRESH",
+       "refresh;", -1, 0, 0, 0, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetWorldFrame(view_));
+    const MapView world = view_;
+    log_.clear();
+    Run(c.script);
+    EXPECT_EQ(log_, c.log);
+    if (c.y1 < 0) {
+      EXPECT_EQ(view_.X1, world.X1);
+      EXPECT_EQ(view_.Y1, world.Y1);
+      EXPECT_EQ(view_.X2, world.X2);
+      EXPECT_EQ(view_.Y2, world.Y2);
+    } else {
+      EXPECT_EQ(view_.Y1, c.y1);
+      EXPECT_EQ(view_.Y2, c.y2);
+      EXPECT_EQ(view_.X1, c.x1);
+      EXPECT_EQ(view_.X2, c.x2);
+    }
+    if (c.raster >= 0) {
+      EXPECT_EQ(view_.LongGridStep, c.raster);
+      EXPECT_EQ(view_.LatGridStep, c.raster);
+    } else if (c.y1 < 0) {
+      EXPECT_EQ(view_.LongGridStep, world.LongGridStep);
+      EXPECT_EQ(view_.LatGridStep, world.LatGridStep);
+    }
+    EXPECT_EQ(MapCtx.Format, 12);
+    ClearErrorStack();
+  }
+}
+
+TEST_F(MapScript, FormatHoldsForTheScriptAndTheOldPaperReturns) {
+  int64_t during = 0;
+  host_.refresh = [&] { during = view_.PaperWidth * 100000 + view_.PaperHeight; };
+  Run("FORMAT 300,200\nREFRESH");
+  EXPECT_EQ(during, 3000 * 100000 + 2000);
+  EXPECT_EQ(log_, "paper 3000x2000;reset;paper 2000x2000;reset;");
+  EXPECT_EQ(MapCtx.Format, 12);
+  EXPECT_EQ(view_.PaperWidth, 2000);
+  EXPECT_DOUBLE_EQ(view_.Aspect, 1.0);
+  EXPECT_DOUBLE_EQ(MapPapers[13].width, 300);  // the row keeps the script's paper
+  EXPECT_DOUBLE_EQ(MapPapers[13].height, 200);
+}
+
+TEST_F(MapScript, FormatReadsFiveDigitsAndRefusesUnusablePapers) {
+  struct Case {
+    const char *line;
+    double w, h;  // row 13 after; 0: the line was refused
+  } cases[] = {
+      {"FORMAT 200,123456", 200, 12345},
+      {"format 150,90", 150, 90},
+      {"FORMAT 0,200", 0, 0},
+      {"FORMAT 200,0", 0, 0},
+      {"FORMAT 300", 0, 0},
+      {"FORMAT -5,100", 0, 0},
+      {"FORMAT A,100", 0, 0},
+      {"FORMAT 100000,100", 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    SetUserPaper(100, 100);
+    log_.clear();
+    int64_t w = 0, h = 0;
+    host_.refresh = [&] {
+      log_ += "refresh;";
+      w = view_.PaperWidth, h = view_.PaperHeight;
+    };
+    Run(std::string(c.line) + "\nREFRESH");
+    if (c.w == 0) {
+      EXPECT_EQ(log_, "refresh;");
+      EXPECT_EQ(w, 2000);
+      EXPECT_DOUBLE_EQ(MapPapers[13].width, 100);
+    } else {
+      EXPECT_DOUBLE_EQ(MapPapers[13].width, c.w);
+      EXPECT_DOUBLE_EQ(MapPapers[13].height, c.h);
+      EXPECT_EQ(w, static_cast<int64_t>(c.w * 10));
+      EXPECT_EQ(h, static_cast<int64_t>(c.h * 10));
+    }
+    EXPECT_EQ(MapCtx.Format, 12);
+  }
+}
+
+TEST_F(MapScript, CleanAndReadThroughTheLoader) {
+  const std::string points = dir_.Path("Points.PTM");
+  WriteAll(points, "1,,empty,Berlin,52,31,0,N,13,24,0,E\r\n");
+  host_.read = nullptr;  // the loader itself
+  Run("READ " + points);
+  EXPECT_EQ(MapObjects.Count, 1);
+  EXPECT_EQ(MapCtx.LoadedFileCount, 1);
+  EXPECT_TRUE(Shown().empty());
+  MapCtx.FileModified[1] = true;
+  Run("CLEAN");
+  EXPECT_EQ(MapObjects.Count, 0);
+  EXPECT_EQ(MapCtx.LoadedFileCount, 0);
+  EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
+  EXPECT_FALSE(MapCtx.FileModified[1]);
+  Run("read " + dir_.Path("missing.ptm"));  // the loader shows its error
+  EXPECT_EQ(Shown().size(), 1u);
+}
+
+TEST_F(MapScript, ScriptFile) {
+  const std::string script = dir_.Path("tour.msf");
+  WriteAll(script, "; a tour\r\nFRAME 10,0,0,N,20,0,0,N,5,0,0,E,25,0,0,E\r\nREFRESH\r\nWRITE out/Tour,JPG\r\n");
+  EXPECT_TRUE(RunMapScript(script, view_, host_));
+  EXPECT_EQ(log_, "refresh;write out/Tour.JPG;");
+  EXPECT_EQ(MapCtx.LastExportDir, "out/");
+  log_.clear();
+  EXPECT_FALSE(RunMapScript(dir_.Path("none.msf"), view_, host_));
+  EXPECT_EQ(log_, "");
+}
+
+TEST(MapScriptFields, ReadDmsFields) {
+  EXPECT_EQ(ReadDmsFields("10,0,0,N,20,30,15,E", 1), Lat(10));
+  EXPECT_EQ(ReadDmsFields("10,0,0,N,20,30,15,E", 5), 648000 + 20 * 3600 + 30 * 60 + 15);
+  EXPECT_EQ(ReadDmsFields("10,0,0,N", 5), -1);
+  EXPECT_EQ(ReadDmsFields("10,x,0,N", 1), -1);
+  EXPECT_EQ(ReadDmsFields("10,0,0,Q", 1), -1);
+  EXPECT_EQ(ReadDmsFields("95,0,0,N", 1), -1);
+  ClearErrorStack();
+}
+
+TEST_F(MapScript, ExportNames) {
+  struct Case {
+    const char *name;
+    int format;
+    const char *target, *dir;
+  } cases[] = {
+      {"maps/A", kExportWmf, "maps/A.WMF", "maps/"},
+      {"maps/A.wmf", kExportJpg, "maps/A.JPG", "maps/"},
+      {"B.x.bmp", kExportBmp, "B.x.BMP", ""},
+      {"/tmp/c", kExportPtm, "/tmp/c.PTM", "/tmp/"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(MapExportTarget(c.name, c.format), c.target);
+    EXPECT_EQ(MapCtx.LastExportDir, c.dir);
+  }
+  EXPECT_STREQ(MapExportExt(0), "");
+  EXPECT_STREQ(MapExportExt(4), "PTM");
+}
+
+TEST_F(MapScript, RegisteredBitmapDescriptionLoadsBackWithTheSameCorners) {
+  fs::create_directories(dir_.Path("pics"));
+  const std::string picture = dir_.Path("pics") + "/Alpen.JPG";
+  // Corners given the wrong way round are put in order.
+  const MapFrame frame{Lon(16), Lat(45), Lon(5), Lat(48)};
+  ASSERT_EQ(RegisterBackgroundBitmap(frame, picture, "Alpen \xFC" "ber M\xFCnchen"), 0);
+  const std::string bgm = dir_.Path("pics") + "/Alpen.BGM";
+  ASSERT_TRUE(fs::exists(bgm)) << "written beside the picture";
+  EXPECT_FALSE(fs::exists(ProgramDir + "/Alpen.BGM"));
+  const std::string text = ReadAll(bgm);
+  const std::string corners = std::to_string(Lon(5)) + "\t" + std::to_string(Lat(48)) + "\t" +
+                              std::to_string(Lon(16)) + "\t" + std::to_string(Lat(45));
+  // u umlaut is 0x81 in code page 437.
+  EXPECT_EQ(text, ";C: Alpen \x81" "ber M\x81nchen\r\n" + picture + "\r\n" + corners + "\r\n");
+  ASSERT_EQ(MapCtx.BitmapCount, 1);
+  const BackgroundBitmap first = MapCtx.Backgrounds[1];
+  EXPECT_EQ(first.FileName, picture);
+  ASSERT_TRUE(LoadPointFile(bgm, nullptr, false));
+  ASSERT_EQ(MapCtx.BitmapCount, 2);
+  const BackgroundBitmap &again = MapCtx.Backgrounds[2];
+  EXPECT_EQ(again.X1, Lon(5));
+  EXPECT_EQ(again.Y1, Lat(48));
+  EXPECT_EQ(again.X2, Lon(16));
+  EXPECT_EQ(again.Y2, Lat(45));
+  EXPECT_EQ(again.X1, first.X1);
+  EXPECT_EQ(again.Y2, first.Y2);
+  EXPECT_EQ(again.FileName, picture);
+}
+
+TEST_F(MapScript, SeventeenthRegistrationWritesTheDescriptionAndWarns) {
+  MapCtx.BitmapCount = kBackgroundMax;
+  const std::string picture = dir_.Path("Late.BMP");
+  EXPECT_EQ(RegisterBackgroundBitmap(MapFrame{Lon(0), Lat(10), Lon(10), Lat(0)}, picture, "late"),
+            kRegisterTableFull);
+  EXPECT_TRUE(fs::exists(dir_.Path("Late.BGM")));
+  EXPECT_EQ(MapCtx.BitmapCount, kBackgroundMax);
+  EXPECT_EQ(StackIds(), std::vector<int32_t>{kRegisterTableFull});
+}
+
+TEST_F(MapScript, RegistrationIntoAMissingFolderReportsTheFile) {
+  const std::string picture = dir_.Path("gone") + "/X.BMP";
+  EXPECT_NE(RegisterBackgroundBitmap(MapFrame{Lon(0), Lat(10), Lon(10), Lat(0)}, picture, "x"), 0);
+  EXPECT_EQ(StackPassedOn().front(), kRegisterCreateFailed);
+  EXPECT_EQ(MapCtx.BitmapCount, 1) << "added even when the description could not be written";
+}
+
+TEST_F(MapScript, AutorunRoundsOfSevenFrames) {
+  MapAutorun run;
+  run.Start(1234);
+  EXPECT_TRUE(run.Active());
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(run.Next(view_), MapAutorun::Step::World);
+    EXPECT_EQ(view_.X1, 0);
+    const int64_t x = run.CentreX(), y = run.CentreY();
+    EXPECT_GE(y, 144000);
+    EXPECT_LT(y, 576000);
+    EXPECT_GE(x, 180000);
+    EXPECT_LE(x, 1080000);
+    int64_t previous = 288000 * 2;
+    for (int frame = 0; frame < 7; ++frame) {
+      SCOPED_TRACE(frame);
+      ASSERT_EQ(run.Next(view_), MapAutorun::Step::Frame);
+      // Snapping, the aspect and the world's edges change the frame, never leave out the centre.
+      EXPECT_LE(view_.Y1, y);
+      EXPECT_GE(view_.Y2, y);
+      EXPECT_LE(view_.X1, x);
+      EXPECT_GE(view_.X2, x);
+      EXPECT_LT(view_.DY, previous);
+      previous = view_.DY;
+    }
+    EXPECT_LT(previous, 3 * 2250);  // the last frame about 1.25 degrees high
+  }
+  run.Stop();
+  EXPECT_FALSE(run.Active());
+}
+
+TEST(MapAutorunCentre, PickedInsideTheLimits) {
+  struct Case {
+    uint32_t ry, rx;
+    int64_t x, y;
+  } cases[] = {
+      {0, 0, 180000, 144000},
+      {575999, 1295999, 1079999, 575999},
+      {143999, 36000 + 144000 - 1, 180000 + 3600 - 1, 143999 + 3600},
+  };
+  for (const Case &c : cases) {
+    int64_t x = 0, y = 0;
+    MapAutorun::PickCentre(c.ry, c.rx, x, y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+}
+
+}  // namespace

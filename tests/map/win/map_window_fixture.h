@@ -1,0 +1,72 @@
+// The map window tests' set-up: a program folder with the messages, error names and map
+// sets, message boxes caught, and a started window drawn past its splash box.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "map/MapObjects.h"
+#include "map/MapStart.h"
+#include "map/map_testutil.h"
+#include "map/win/MP_start.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+
+namespace maptest {
+namespace fs = std::filesystem;
+
+constexpr auto CatchBox = CatchBoxAnswer<kIdOk>;
+
+class MapWindowFixture : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_TRUE(fs::exists(std::string(VX_BIN_DIR) + "/map/D0.TAB")) << "the build makes the sets with gmt";
+    program_ = dir_.Path("prog") + "/";
+    fs::create_directories(program_);
+    for (const char *f : {"HSYSTEM.ERR", "VENDRIX2.MSG", "MMAP222.MSG", "mrvmap.ERR"})
+      fs::copy_file(std::string(VX_BIN_DIR) + "/" + f, program_ + f);
+    fs::copy(std::string(VX_BIN_DIR) + "/map", program_ + "MAP", fs::copy_options::recursive);
+    box_ = MsgBoxHook;
+    MsgBoxHook = CatchBox;
+    Boxes().clear();
+  }
+  void TearDown() override {
+    win_.reset();
+    FreeObjectArray();
+    FreeErrorNames();  // each start loads the error names again
+    MsgBoxHook = box_;
+    Language = language_;  // the start sets the system language
+    MapTest::TearDown();
+  }
+  MapStartEnv Env(int w = 1600, int h = 1200) {
+    MapStartEnv e;
+    e.programFolder = program_;
+    e.screenWidth = w;
+    e.screenHeight = h;
+    e.userFolderName.clear();
+    return e;
+  }
+  // Starts the window and draws past the splash box.
+  TAllMap *Start(int w = 1600, int h = 1200) {
+    win_ = std::make_unique<TAllMap>(nullptr, Env(w, h));
+    if (win_->StartError() != 0) {
+      ADD_FAILURE() << "start error " << win_->StartError() << (Boxes().empty() ? "" : " " + Boxes().front());
+      return nullptr;
+    }
+    win_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    win_->RedrawMap();
+    win_->RedrawMap();
+    QTest::keyClick(win_.get(), Qt::Key_Space);  // the first key only removes the splash box
+    return win_.get();
+  }
+  std::string program_;
+  std::unique_ptr<TAllMap> win_;
+  MsgBoxHookFn box_ = nullptr;
+  uint8_t language_ = Language;
+};
+
+}  // namespace maptest
