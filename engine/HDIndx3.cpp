@@ -922,6 +922,8 @@ int32_t MergeRuns(IndexHandle *h, std::vector<uint8_t> last) {
   // Heap of run numbers, the run whose entry comes first on top.
   auto greater = [&](size_t a, size_t b) {
     const uint8_t *x = runs[a].Peek(), *y = runs[b].Peek();
+    // In byte order key and big-endian record number compare as one.
+    if (collation == 1) return std::memcmp(x, y, rs) > 0;
     int c = CompareKeys(x, y, kl, collation);
     if (c != 0) return c > 0;
     return std::memcmp(x + kl, y + kl, 4) > 0;
