@@ -406,8 +406,7 @@ void ReleaseHandle(IndexHandle *h) {
   h->slotOf.clear();
   h->pages.clear();
   h->chain.clear();
-  h->collection.clear();
-  h->collection.shrink_to_fit();
+  h->collection.release();
   h->currentPage = 0;
   h->currentSlot = -1;
   h->cursor = 0;
@@ -615,8 +614,7 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
     int32_t e = FinishBulkBuild(h);
     if (e != 0) res = PushErr(21100200, e, h->header.fileName);
   }
-  h->collection.clear();
-  h->collection.shrink_to_fit();
+  h->collection.release();
   DropRuns(h);
   h->buildState = 0;
   if (h->fileOpen) {
@@ -672,11 +670,7 @@ int32_t PrepareBulkBuild(IndexHandle *h, int32_t recordCount) {
   int64_t budget = static_cast<int64_t>(BufferSizeMB) * 1048576 / (h->header.keyLength + 9);
   // Beyond the budget the keys are sorted in runs of the budget's size on disk and merged.
   int64_t chunk = std::min<int64_t>(recordCount, std::max<int64_t>(budget, 1024));
-  try {
-    h->collection.reserve(static_cast<size_t>(chunk) * static_cast<size_t>(h->header.keyLength + 4));
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  if (!h->collection.reserve(static_cast<size_t>(chunk) * static_cast<size_t>(h->header.keyLength + 4))) return 0;
   h->collectionCapacity = recordCount;
   h->chunkLimit = recordCount >= budget ? static_cast<int32_t>(chunk) : 0;
   h->collected = 0;
@@ -750,7 +744,7 @@ class CollectionSorter {
         rs_(static_cast<size_t>(h->header.keyLength) + 4),
         kl_(static_cast<size_t>(h->header.keyLength)),
         weights_(h->collation != 1),
-        count_(h->collection.size() / rs_) {}
+        count_(h->collection.size / rs_) {}
 
   std::vector<uint32_t> Sort() {
     const size_t n = count_;
@@ -832,19 +826,6 @@ void DropRuns(IndexHandle *h) {
   h->runFiles.clear();
 }
 
-// The collected entries in key order, one after the other.
-std::vector<uint8_t> SortedCollection(const IndexHandle *h) {
-  const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
-  const std::vector<uint32_t> order = SortCollection(h);
-  std::vector<uint8_t> out(order.size() * rs);
-  uint8_t *o = out.data();
-  for (uint32_t at : order) {
-    std::memcpy(o, h->collection.data() + static_cast<size_t>(at) * rs, rs);
-    o += rs;
-  }
-  return out;
-}
-
 // Keys beyond the memory budget: each full collection is sorted and written to a run file,
 // and the runs are merged at the end.
 int32_t SpillRun(IndexHandle *h) {
@@ -875,20 +856,23 @@ int32_t SpillRun(IndexHandle *h) {
   return 0;
 }
 
-// A sorted run: a run file read in blocks, or the last collection held in memory.
+// A sorted run: a run file read in blocks, or the last collection in memory through its order.
 struct RunReader {
   BinFile file;
-  bool fromFile = true;
   std::vector<uint8_t> buf;
   size_t pos = 0, len = 0;
-  const uint8_t *Peek() const { return buf.data() + pos; }
+  const uint8_t *base = nullptr;
+  const uint32_t *order = nullptr;
+  size_t count = 0, at = 0;
+  const uint8_t *Peek(size_t rs) const { return order ? base + static_cast<size_t>(order[at]) * rs : buf.data() + pos; }
   bool Next(size_t rs) {
+    if (order) return ++at < count;
     pos += rs;
     return Fill(rs);
   }
   bool Fill(size_t rs) {
+    if (order) return at < count;
     if (pos + rs <= len) return true;
-    if (!fromFile) return false;
     size_t keep = len - pos;
     std::memmove(buf.data(), buf.data() + pos, keep);
     int64_t got = 0;
@@ -899,7 +883,8 @@ struct RunReader {
   }
 };
 
-int32_t MergeRuns(IndexHandle *h, std::vector<uint8_t> last) {
+// The run files and the last collection (in the order last gives) are merged into the pages.
+int32_t MergeRuns(IndexHandle *h, const std::vector<uint32_t> &last) {
   const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
   const int kl = h->header.keyLength;
   std::vector<RunReader> runs(h->runFiles.size() + (last.empty() ? 0 : 1));
@@ -914,14 +899,14 @@ int32_t MergeRuns(IndexHandle *h, std::vector<uint8_t> last) {
   }
   if (!last.empty()) {
     RunReader &m = runs.back();
-    m.fromFile = false;
-    m.len = last.size();
-    m.buf = std::move(last);
+    m.base = h->collection.data();
+    m.order = last.data();
+    m.count = last.size();
   }
   const int collation = h->collation;
   // Heap of run numbers, the run whose entry comes first on top.
   auto greater = [&](size_t a, size_t b) {
-    const uint8_t *x = runs[a].Peek(), *y = runs[b].Peek();
+    const uint8_t *x = runs[a].Peek(rs), *y = runs[b].Peek(rs);
     // In byte order key and big-endian record number compare as one.
     if (collation == 1) return std::memcmp(x, y, rs) > 0;
     int c = CompareKeys(x, y, kl, collation);
@@ -936,7 +921,7 @@ int32_t MergeRuns(IndexHandle *h, std::vector<uint8_t> last) {
   while (!heap.empty() && e == 0) {
     std::pop_heap(heap.begin(), heap.end(), greater);
     const size_t i = heap.back();
-    e = InsertCollected(h, runs[i].Peek());
+    e = InsertCollected(h, runs[i].Peek(rs));
     if (runs[i].Next(rs)) std::push_heap(heap.begin(), heap.end(), greater);
     else heap.pop_back();
   }
@@ -954,15 +939,11 @@ int32_t FinishBulkBuild(IndexHandle *h) {
       res = InsertCollected(h, h->collection.data() + static_cast<size_t>(order[i]) * rs);
   } else {
     // The last collection joins the merge from memory.
-    std::vector<uint8_t> last = SortedCollection(h);
-    h->collection.clear();
-    h->collection.shrink_to_fit();
-    res = MergeRuns(h, std::move(last));
+    res = MergeRuns(h, SortCollection(h));
   }
   DropRuns(h);
   h->buildState = 0;
-  h->collection.clear();
-  h->collection.shrink_to_fit();
+  h->collection.release();
   return res;
 }
 
@@ -980,14 +961,15 @@ int32_t InsertIndexKey(IndexHandle *h, const std::string &key, int32_t record) {
   if (h->buildState == 1) {
     if (h->collected >= h->collectionCapacity) return PushErr(21190300, 0, key);
     if (h->chunkLimit > 0 &&
-        static_cast<int64_t>(h->collection.size()) >= static_cast<int64_t>(h->chunkLimit) * (h->header.keyLength + 4)) {
+        static_cast<int64_t>(h->collection.size) >= static_cast<int64_t>(h->chunkLimit) * (h->header.keyLength + 4)) {
       int32_t e = SpillRun(h);
       if (e != 0) return PushErr(21190300, e, key);
     }
     ++h->collected;
     const std::string &k = numeric ? stored : key;
-    const size_t at = h->collection.size();
-    h->collection.resize(at + kl + 4);
+    const size_t at = h->collection.size;
+    if (at + kl + 4 > h->collection.capacity) return PushErr(21190300, 0, key);
+    h->collection.size = at + kl + 4;
     uint8_t *e = h->collection.data() + at;
     const size_t n = std::min(k.size(), kl);
     std::memcpy(e, k.data(), n);
