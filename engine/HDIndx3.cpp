@@ -916,8 +916,17 @@ int32_t MergeRuns(IndexHandle *h, const std::vector<uint32_t> &last) {
   std::vector<size_t> heap;
   for (size_t i = 0; i < runs.size(); ++i)
     if (runs[i].Fill(rs)) heap.push_back(i);
-  std::make_heap(heap.begin(), heap.end(), greater);
   int32_t e = 0;
+  // A few runs: the first entry is found by looking at each, cheaper than keeping a heap.
+  while (heap.size() <= 8 && !heap.empty() && e == 0) {
+    size_t best = 0;
+    for (size_t j = 1; j < heap.size(); ++j)
+      if (greater(heap[best], heap[j])) best = j;
+    const size_t i = heap[best];
+    e = InsertCollected(h, runs[i].Peek(rs));
+    if (!runs[i].Next(rs)) heap.erase(heap.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  std::make_heap(heap.begin(), heap.end(), greater);
   while (!heap.empty() && e == 0) {
     std::pop_heap(heap.begin(), heap.end(), greater);
     const size_t i = heap.back();
