@@ -406,8 +406,7 @@ void ReleaseHandle(IndexHandle *h) {
   h->slotOf.clear();
   h->pages.clear();
   h->chain.clear();
-  h->collection.clear();
-  h->collection.shrink_to_fit();
+  h->collection.release();
   h->currentPage = 0;
   h->currentSlot = -1;
   h->cursor = 0;
@@ -615,8 +614,7 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
     int32_t e = FinishBulkBuild(h);
     if (e != 0) res = PushErr(21100200, e, h->header.fileName);
   }
-  h->collection.clear();
-  h->collection.shrink_to_fit();
+  h->collection.release();
   DropRuns(h);
   h->buildState = 0;
   if (h->fileOpen) {
@@ -672,11 +670,7 @@ int32_t PrepareBulkBuild(IndexHandle *h, int32_t recordCount) {
   int64_t budget = static_cast<int64_t>(BufferSizeMB) * 1048576 / (h->header.keyLength + 9);
   // Beyond the budget the keys are sorted in runs of the budget's size on disk and merged.
   int64_t chunk = std::min<int64_t>(recordCount, std::max<int64_t>(budget, 1024));
-  try {
-    h->collection.reserve(static_cast<size_t>(chunk) * static_cast<size_t>(h->header.keyLength + 4));
-  } catch (const std::bad_alloc &) {
-    return 0;
-  }
+  if (!h->collection.reserve(static_cast<size_t>(chunk) * static_cast<size_t>(h->header.keyLength + 4))) return 0;
   h->collectionCapacity = recordCount;
   h->chunkLimit = recordCount >= budget ? static_cast<int32_t>(chunk) : 0;
   h->collected = 0;
@@ -687,17 +681,20 @@ int32_t PrepareBulkBuild(IndexHandle *h, int32_t recordCount) {
 
 namespace {
 
-int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
+// key: the stored key, key length bytes.
+int32_t InsertStored(IndexHandle *h, const uint8_t *key, int32_t record) {
   int32_t pos = 0, e = 0;
+  const int kl = h->header.keyLength;
+  auto keyText = [&] { return std::string(reinterpret_cast<const char *>(key), static_cast<size_t>(kl)); };
   if (h->buildState == 2) {
     if (h->currentSlot < 0) {
       e = LoadIndexPage(h, h->chain.empty() ? 1 : h->chain.back());
-      if (e != 0) return PushErr(21190400, e, key);
+      if (e != 0) return PushErr(21190400, e, keyText());
     }
     pos = h->pages[h->currentPage].count + 1;
   } else {
-    e = LocateIndexKey(h, key, record, pos);
-    if (e != 0) return PushErr(21190400, e, key);
+    e = LocateIndexKey(h, keyText(), record, pos);
+    if (e != 0) return PushErr(21190400, e, keyText());
   }
   if (h->pages[h->currentPage].count >= h->entriesPerPage) {
     uint32_t full = h->currentPage;
@@ -705,15 +702,15 @@ int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
     // half empty, so the bulk build leaves them nine tenths full (room for later inserts).
     const int32_t keep = h->buildState == 2 ? h->entriesPerPage - std::max(h->entriesPerPage / 10, 1) : 0;
     e = SplitIndexPage(h, keep);
-    if (e != 0) return PushErr(21190500, e, key);
+    if (e != 0) return PushErr(21190500, e, keyText());
     int32_t lower = h->pages[full].count;
     if (pos > lower) {
       e = LoadIndexPage(h, h->pages[full].next);
-      if (e != 0) return PushErr(21190600, e, key);
+      if (e != 0) return PushErr(21190600, e, keyText());
       pos -= lower;
     } else {
       e = LoadIndexPage(h, full);
-      if (e != 0) return PushErr(21190700, e, key);
+      if (e != 0) return PushErr(21190700, e, keyText());
     }
   }
   uint32_t n = h->currentPage;
@@ -722,61 +719,106 @@ int32_t InsertStored(IndexHandle *h, const std::string &key, int32_t record) {
   uint8_t *at = Entry(data, h, pos);
   if (pos <= p.count)
     std::memmove(at + h->entrySize, at, static_cast<size_t>(p.count - pos + 1) * h->entrySize);
-  int kl = h->header.keyLength;
   at[0] = static_cast<uint8_t>(kl);
-  std::memcpy(at + 1, key.data(), static_cast<size_t>(kl));
+  std::memcpy(at + 1, key, static_cast<size_t>(kl));
   PutLE32(at + 1 + kl, static_cast<uint32_t>(record));
   ++p.count;
-  if (pos == 1) p.firstKey = key;
+  const char *k = reinterpret_cast<const char *>(key);
+  if (pos == 1) p.firstKey.assign(k, static_cast<size_t>(kl));
   if (pos == p.count) {
-    p.lastKey = key;
+    p.lastKey.assign(k, static_cast<size_t>(kl));
     p.lastRecord = record;
   }
   MarkChanged(h);
   return 0;
 }
 
-// Sorted on an 8-byte prefix of sort weights first, the whole entry only on equal prefixes;
-// the record number follows the key big-endian and is compared as a number, never through
-// the collation.
-struct SortItem {
-  uint64_t prefix;
-  uint32_t at;
-};
-std::vector<SortItem> SortCollection(const IndexHandle *h) {
-  const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
-  const int kl = h->header.keyLength;
-  const size_t n = h->collection.size() / rs;
-  const uint8_t *base = h->collection.data();
-  std::vector<SortItem> items(n);
-  const int pl = std::min(kl, 8);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t *r = base + i * rs;
-    uint64_t p = 0;
-    for (int j = 0; j < 8; ++j) {
-      uint8_t c = j < pl ? r[j] : 0;
-      if (h->collation != 1 && j < pl) c = CollationTable[c];
-      p = p << 8 | c;
-    }
-    items[i] = {p, static_cast<uint32_t>(i)};
-  }
-  const int collation = h->collation;
-  std::sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const uint8_t *x = base + a.at * rs, *y = base + b.at * rs;
-    int c = CompareKeys(x + pl, y + pl, kl - pl, collation);
-    if (c != 0) return c < 0;
-    return std::memcmp(x + kl, y + kl, 4) < 0;
-  });
-  return items;
-}
+// The order of the collected entries: by key (sort weights), then by the record number, which
+// follows the key big-endian and is compared as a number, never through the collation. A
+// most-significant-byte radix sort of entry numbers; a byte all entries of a group share costs
+// one counting pass, small groups are sorted by comparison.
+class CollectionSorter {
+ public:
+  explicit CollectionSorter(const IndexHandle *h)
+      : base_(h->collection.data()),
+        rs_(static_cast<size_t>(h->header.keyLength) + 4),
+        kl_(static_cast<size_t>(h->header.keyLength)),
+        weights_(h->collation != 1),
+        count_(h->collection.size / rs_) {}
 
-int32_t InsertCollected(IndexHandle *h, const uint8_t *r, std::string &key) {
+  std::vector<uint32_t> Sort() {
+    const size_t n = count_;
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> scratch(n);
+    struct Group {
+      size_t at, count, depth;
+    };
+    std::vector<Group> todo;
+    if (n > 1) todo.push_back({0, n, 0});
+    while (!todo.empty()) {
+      Group g = todo.back();
+      todo.pop_back();
+      uint32_t *a = order.data() + g.at;
+      while (g.depth < rs_ && g.count > kSmallGroup) {
+        uint32_t counts[256] = {};
+        for (size_t i = 0; i < g.count; ++i) ++counts[ByteOf(a[i], g.depth)];
+        if (counts[ByteOf(a[0], g.depth)] == g.count) {
+          ++g.depth;
+          continue;
+        }
+        uint32_t starts[256];
+        uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b) {
+          starts[b] = sum;
+          sum += counts[b];
+        }
+        for (size_t i = 0; i < g.count; ++i) scratch[starts[ByteOf(a[i], g.depth)]++] = a[i];
+        std::memcpy(a, scratch.data(), g.count * sizeof(uint32_t));
+        size_t at = 0;
+        for (int b = 0; b < 256; ++b) {
+          if (counts[b] > 1) todo.push_back({g.at + at, counts[b], g.depth + 1});
+          at += counts[b];
+        }
+        g.count = 0;
+      }
+      if (g.count > 1 && g.depth < rs_)
+        std::sort(a, a + g.count, [&](uint32_t x, uint32_t y) { return Less(x, y, g.depth); });
+    }
+    return order;
+  }
+
+ private:
+  static constexpr size_t kSmallGroup = 32;
+  uint8_t ByteOf(uint32_t i, size_t d) const {
+    const uint8_t c = base_[static_cast<size_t>(i) * rs_ + d];
+    return weights_ && d < kl_ ? CollationTable[c] : c;
+  }
+  // Entries x and y agree before byte d.
+  bool Less(uint32_t x, uint32_t y, size_t d) const {
+    const uint8_t *p = base_ + static_cast<size_t>(x) * rs_, *q = base_ + static_cast<size_t>(y) * rs_;
+    if (weights_) {
+      for (; d < kl_; ++d) {
+        const uint8_t wp = CollationTable[p[d]], wq = CollationTable[q[d]];
+        if (wp != wq) return wp < wq;
+      }
+    }
+    return std::memcmp(p + d, q + d, rs_ - d) < 0;
+  }
+
+  const uint8_t *base_;
+  size_t rs_, kl_;
+  bool weights_;
+  size_t count_;
+};
+
+std::vector<uint32_t> SortCollection(const IndexHandle *h) { return CollectionSorter(h).Sort(); }
+
+int32_t InsertCollected(IndexHandle *h, const uint8_t *r) {
   const int kl = h->header.keyLength;
-  key.assign(reinterpret_cast<const char *>(r), static_cast<size_t>(kl));
   int32_t rec = static_cast<int32_t>(GetBE32(r + kl));
-  int32_t e = InsertStored(h, key, rec);
-  return e != 0 ? PushErr(21091400, e, key) : 0;
+  int32_t e = InsertStored(h, r, rec);
+  return e != 0 ? PushErr(21091400, e, std::string(reinterpret_cast<const char *>(r), static_cast<size_t>(kl))) : 0;
 }
 
 void DropRuns(IndexHandle *h) {
@@ -796,13 +838,13 @@ int32_t SpillRun(IndexHandle *h) {
   if (r != 0) return PushErr(21090200, r, name);
   h->runFiles.push_back(name);
   const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
-  std::vector<SortItem> items = SortCollection(h);
+  const std::vector<uint32_t> order = SortCollection(h);
   std::vector<uint8_t> out;
-  out.reserve(std::min<size_t>(items.size() * rs, 1 << 20));
-  for (size_t i = 0; i < items.size() && r == 0; ++i) {
-    const uint8_t *rec = h->collection.data() + static_cast<size_t>(items[i].at) * rs;
+  out.reserve(std::min<size_t>(order.size() * rs, 1 << 20));
+  for (size_t i = 0; i < order.size() && r == 0; ++i) {
+    const uint8_t *rec = h->collection.data() + static_cast<size_t>(order[i]) * rs;
     out.insert(out.end(), rec, rec + rs);
-    if (out.size() >= (1u << 20) || i + 1 == items.size()) {
+    if (out.size() >= (1u << 20) || i + 1 == order.size()) {
       r = BlockWrite(f, out.data(), static_cast<int64_t>(out.size()));
       out.clear();
     }
@@ -814,85 +856,103 @@ int32_t SpillRun(IndexHandle *h) {
   return 0;
 }
 
+// A sorted run: a run file read in blocks, or the last collection in memory through its order.
 struct RunReader {
   BinFile file;
   std::vector<uint8_t> buf;
   size_t pos = 0, len = 0;
-  bool Next(size_t rs, const uint8_t *&rec) {
-    if (pos + rs > len) {
-      size_t keep = len - pos;
-      std::memmove(buf.data(), buf.data() + pos, keep);
-      int64_t got = 0;
-      BlockRead(file, buf.data() + keep, static_cast<int64_t>(buf.size() - keep), &got);
-      len = keep + static_cast<size_t>(std::max<int64_t>(got, 0));
-      pos = 0;
-      if (len < rs) return false;
-    }
-    rec = buf.data() + pos;
+  const uint8_t *base = nullptr;
+  const uint32_t *order = nullptr;
+  size_t count = 0, at = 0;
+  const uint8_t *Peek(size_t rs) const { return order ? base + static_cast<size_t>(order[at]) * rs : buf.data() + pos; }
+  bool Next(size_t rs) {
+    if (order) return ++at < count;
     pos += rs;
-    return true;
+    return Fill(rs);
+  }
+  bool Fill(size_t rs) {
+    if (order) return at < count;
+    if (pos + rs <= len) return true;
+    size_t keep = len - pos;
+    std::memmove(buf.data(), buf.data() + pos, keep);
+    int64_t got = 0;
+    BlockRead(file, buf.data() + keep, static_cast<int64_t>(buf.size() - keep), &got);
+    len = keep + static_cast<size_t>(std::max<int64_t>(got, 0));
+    pos = 0;
+    return len >= rs;
   }
 };
 
-int32_t MergeRuns(IndexHandle *h) {
+// The run files and the last collection (in the order last gives) are merged into the pages.
+int32_t MergeRuns(IndexHandle *h, const std::vector<uint32_t> &last) {
   const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
   const int kl = h->header.keyLength;
-  std::vector<RunReader> runs(h->runFiles.size());
-  for (size_t i = 0; i < runs.size(); ++i) {
+  std::vector<RunReader> runs(h->runFiles.size() + (last.empty() ? 0 : 1));
+  for (size_t i = 0; i < h->runFiles.size(); ++i) {
     std::string name = h->runFiles[i];
     int32_t r = OpenBinFile(name, runs[i].file, false, true, 0);
-    if (r != 0) return PushErr(21090400, r, name);
+    if (r != 0) {
+      for (size_t j = 0; j < i; ++j) CloseFileQuiet(runs[j].file);
+      return PushErr(21090400, r, name);
+    }
     runs[i].buf.resize(std::max<size_t>(rs * 2, 1 << 16));
   }
+  if (!last.empty()) {
+    RunReader &m = runs.back();
+    m.base = h->collection.data();
+    m.order = last.data();
+    m.count = last.size();
+  }
   const int collation = h->collation;
-  auto greater = [&](const std::pair<const uint8_t *, size_t> &a, const std::pair<const uint8_t *, size_t> &b) {
-    int c = CompareKeys(a.first, b.first, kl, collation);
+  // Heap of run numbers, the run whose entry comes first on top.
+  auto greater = [&](size_t a, size_t b) {
+    const uint8_t *x = runs[a].Peek(rs), *y = runs[b].Peek(rs);
+    // In byte order key and big-endian record number compare as one.
+    if (collation == 1) return std::memcmp(x, y, rs) > 0;
+    int c = CompareKeys(x, y, kl, collation);
     if (c != 0) return c > 0;
-    return std::memcmp(a.first + kl, b.first + kl, 4) > 0;
+    return std::memcmp(x + kl, y + kl, 4) > 0;
   };
-  std::vector<std::pair<const uint8_t *, size_t>> heap;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const uint8_t *rec = nullptr;
-    if (runs[i].Next(rs, rec)) heap.emplace_back(rec, i);
+  std::vector<size_t> heap;
+  for (size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].Fill(rs)) heap.push_back(i);
+  int32_t e = 0;
+  // A few runs: the first entry is found by looking at each, cheaper than keeping a heap.
+  while (heap.size() <= 8 && !heap.empty() && e == 0) {
+    size_t best = 0;
+    for (size_t j = 1; j < heap.size(); ++j)
+      if (greater(heap[best], heap[j])) best = j;
+    const size_t i = heap[best];
+    e = InsertCollected(h, runs[i].Peek(rs));
+    if (!runs[i].Next(rs)) heap.erase(heap.begin() + static_cast<std::ptrdiff_t>(best));
   }
   std::make_heap(heap.begin(), heap.end(), greater);
-  std::string key;
-  std::vector<uint8_t> current(rs);
-  while (!heap.empty()) {
+  while (!heap.empty() && e == 0) {
     std::pop_heap(heap.begin(), heap.end(), greater);
-    auto [rec, i] = heap.back();
-    heap.pop_back();
-    std::memcpy(current.data(), rec, rs);  // the reader's buffer moves on the next read
-    const uint8_t *next = nullptr;
-    if (runs[i].Next(rs, next)) {
-      heap.emplace_back(next, i);
-      std::push_heap(heap.begin(), heap.end(), greater);
-    }
-    int32_t e = InsertCollected(h, current.data(), key);
-    if (e != 0) return e;
+    const size_t i = heap.back();
+    e = InsertCollected(h, runs[i].Peek(rs));
+    if (runs[i].Next(rs)) std::push_heap(heap.begin(), heap.end(), greater);
+    else heap.pop_back();
   }
-  return 0;
+  for (size_t i = 0; i < h->runFiles.size(); ++i) CloseFileQuiet(runs[i].file);
+  return e;
 }
 
 int32_t FinishBulkBuild(IndexHandle *h) {
   h->buildState = 2;
   const size_t rs = static_cast<size_t>(h->header.keyLength + 4);
   int32_t res = 0;
-  std::string key;
   if (h->runFiles.empty()) {
-    std::vector<SortItem> items = SortCollection(h);
-    for (size_t i = 0; i < items.size() && res == 0; ++i)
-      res = InsertCollected(h, h->collection.data() + static_cast<size_t>(items[i].at) * rs, key);
+    const std::vector<uint32_t> order = SortCollection(h);
+    for (size_t i = 0; i < order.size() && res == 0; ++i)
+      res = InsertCollected(h, h->collection.data() + static_cast<size_t>(order[i]) * rs);
   } else {
-    if (!h->collection.empty()) res = SpillRun(h);
-    h->collection.clear();
-    h->collection.shrink_to_fit();
-    if (res == 0) res = MergeRuns(h);
+    // The last collection joins the merge from memory.
+    res = MergeRuns(h, SortCollection(h));
   }
   DropRuns(h);
   h->buildState = 0;
-  h->collection.clear();
-  h->collection.shrink_to_fit();
+  h->collection.release();
   return res;
 }
 
@@ -901,28 +961,36 @@ int32_t FinishBulkBuild(IndexHandle *h) {
 int32_t InsertIndexKey(IndexHandle *h, const std::string &key, int32_t record) {
   if (!h || (h->header.signature != kIndexFinished && h->header.signature != kIndexUnfinished))
     return PushErr(21190101);
+  const size_t kl = static_cast<size_t>(h->header.keyLength);
   std::string stored;
-  if (h->buildState == 2) {
-    stored = key;
-    stored.resize(static_cast<size_t>(h->header.keyLength), ' ');
-  } else if (!IndexStoredKey(h, key, stored)) {
+  // A text key is stored padded or cut to the key length: collected in place, without a copy.
+  const bool numeric = h->header.keyType == 1 || h->header.keyType == 2;
+  if ((h->buildState != 1 || numeric) && h->buildState != 2 && !IndexStoredKey(h, key, stored))
     return PushErr(21190201, 0, key);
-  }
   if (h->buildState == 1) {
     if (h->collected >= h->collectionCapacity) return PushErr(21190300, 0, key);
     if (h->chunkLimit > 0 &&
-        static_cast<int64_t>(h->collection.size()) >= static_cast<int64_t>(h->chunkLimit) * (h->header.keyLength + 4)) {
+        static_cast<int64_t>(h->collection.size) >= static_cast<int64_t>(h->chunkLimit) * (h->header.keyLength + 4)) {
       int32_t e = SpillRun(h);
       if (e != 0) return PushErr(21190300, e, key);
     }
     ++h->collected;
-    h->collection.insert(h->collection.end(), stored.begin(), stored.end());
-    uint8_t be[4];
-    PutBE32(be, static_cast<uint32_t>(record));
-    h->collection.insert(h->collection.end(), be, be + 4);
+    const std::string &k = numeric ? stored : key;
+    const size_t at = h->collection.size;
+    if (at + kl + 4 > h->collection.capacity) return PushErr(21190300, 0, key);
+    h->collection.size = at + kl + 4;
+    uint8_t *e = h->collection.data() + at;
+    const size_t n = std::min(k.size(), kl);
+    std::memcpy(e, k.data(), n);
+    std::memset(e + n, ' ', kl - n);
+    PutBE32(e + kl, static_cast<uint32_t>(record));
     return 0;
   }
-  return InsertStored(h, stored, record);
+  if (h->buildState == 2) {
+    stored = key;
+    stored.resize(kl, ' ');
+  }
+  return InsertStored(h, reinterpret_cast<const uint8_t *>(stored.data()), record);
 }
 
 int32_t DeleteIndexKey(IndexHandle *h, const std::string &key, int32_t record) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/osmem.h"
 #include "support/HSfil2.h"
 
 constexpr uint32_t kIndexFinished = 0x001A0403u;
@@ -59,6 +60,28 @@ struct IndexCacheSlot {
   bool changed = false;
 };
 
+// The keys a bulk build collects: entries of key length + 4 bytes in one block, in huge pages
+// where the system has them (its first touch is most of the cost of collecting a key).
+struct IndexCollection {
+  std::unique_ptr<void, OsLargeBlockFree> block;
+  size_t size = 0, capacity = 0;
+  uint8_t *data() const { return static_cast<uint8_t *>(block.get()); }
+  bool empty() const { return size == 0; }
+  void clear() { size = 0; }
+  void release() {
+    block.reset();
+    size = capacity = 0;
+  }
+  // False when the block cannot be had; the collection is then empty.
+  bool reserve(size_t bytes) {
+    release();
+    block = OsAllocLarge(bytes);
+    if (!block) return false;
+    capacity = bytes;
+    return true;
+  }
+};
+
 struct WorkArea;
 
 struct IndexHandle {
@@ -78,7 +101,7 @@ struct IndexHandle {
   int32_t slotLimit = 0;
   uint8_t unique = 0;
   uint8_t buildState = 0;            // 0 normal, 1 collecting, 2 inserting sorted keys
-  std::vector<uint8_t> collection;   // bulk build: key + big-endian record number
+  IndexCollection collection;        // bulk build: key + big-endian record number
   int32_t collectionCapacity = 0;
   int32_t chunkLimit = 0;            // keys held at once; more go to sorted run files
   int64_t collected = 0;

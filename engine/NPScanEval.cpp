@@ -179,7 +179,9 @@ struct Evaluator {
     }
     if (v.kind == kExString) {
       if (n.type != kExString) return ArithFail(12083200, n);
-      n.value.stringValue.swap(v.stringValue);
+      // A short text is copied (cheaper than swapping two inline buffers), a long one swapped.
+      if (v.stringValue.size() <= 15) n.value.stringValue.assign(v.stringValue);
+      else n.value.stringValue.swap(v.stringValue);
       CutString(n.value.stringValue);
       return 0;
     }
@@ -304,7 +306,11 @@ struct Evaluator {
         return Compare(n, l, r);
       case kOpPlus:
         if (n.type == kExString) {
-          SetString(n, l.value.stringValue + r.value.stringValue);
+          // Joined in the node's own buffer, which is kept from record to record.
+          std::string &out = n.value.stringValue;
+          out.assign(l.value.stringValue);
+          out.append(r.value.stringValue, 0, kExStringMax - std::min(out.size(), kExStringMax));
+          CutString(out);
           return 0;
         }
         if (n.type == kExInteger)
@@ -923,7 +929,8 @@ int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength) {
     PushErr(err, 12110100, self.text);
     return err;
   }
-  text = ValueText(self.root->value, self.root->type);
+  if (self.root->type == kExString) text.assign(self.root->value.stringValue, 0, maxLength);
+  else text = ValueText(self.root->value, self.root->type);
   if (text.size() > maxLength) text.resize(maxLength);
   return 0;
 }

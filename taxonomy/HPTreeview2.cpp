@@ -11,6 +11,7 @@
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
 #include "forms/HDForm6.h"
+#include "platform/os/osmem.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -187,21 +188,21 @@ class TreeBuild {
  private:
   static constexpr int64_t kWholeTableMax = 256LL << 20;
 
+  // In huge pages where the system has them: records are taken in key order, all over the
+  // block, and small pages would cost an address-translation miss for nearly every record.
   void LoadWholeTable() {
-    whole_.clear();
+    whole_.reset();
     const int64_t bytes = static_cast<int64_t>(area_->recordCount) * area_->recordLength;
     if (bytes <= 0 || bytes > kWholeTableMax) return;
-    try {
-      whole_.resize(static_cast<size_t>(bytes));
-    } catch (const std::bad_alloc &) {
+    auto block = std::make_unique<OsLargeArray<uint8_t>>(static_cast<size_t>(bytes));
+    if (!block->Ok() || !TableFileRead(area_->tableFile, area_->headerLength, block->data(), static_cast<size_t>(bytes)))
       return;
-    }
-    if (!TableFileRead(area_->tableFile, area_->headerLength, whole_.data(), whole_.size())) whole_.clear();
+    whole_ = std::move(block);
   }
   int32_t Read(int32_t r) {
-    if (whole_.empty()) return ReadRecord(area_, r, buffer_.data());
+    if (!whole_) return ReadRecord(area_, r, buffer_.data());
     const size_t len = static_cast<size_t>(area_->recordLength);
-    std::memcpy(buffer_.data(), whole_.data() + static_cast<size_t>(r - 1) * len, len);
+    std::memcpy(buffer_.data(), whole_->data() + static_cast<size_t>(r - 1) * len, len);
     return 0;
   }
 
@@ -275,7 +276,7 @@ class TreeBuild {
   IndexHandle *index_ = nullptr;
   NExType *key_ = nullptr;
   std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> whole_;  // the table's records when read at once
+  std::unique_ptr<OsLargeArray<uint8_t>> whole_;  // the table's records when read at once
   std::array<std::string, kTreeLevels> values_;  // kept from record to record: no allocation each
   std::array<Level, kTreeLevels> levels_;
 };

@@ -476,6 +476,56 @@ TEST_F(IndexFileTest, BulkBuildAndKeyByKeyBuildAgreeUnderBothCollations) {
   }
 }
 
+// Equal keys come out by record number whatever order the records were collected in: long
+// shared key beginnings, record numbers beyond 65,535, text and number keys, in memory and
+// through runs.
+TEST_F(IndexFileTest, BulkBuildOrdersEqualKeysByRecordInAnyCollectionOrder) {
+  std::mt19937 rng(17);
+  std::vector<int32_t> records(2500);
+  for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<int32_t>(65000 + 3 * i);
+  std::shuffle(records.begin(), records.end(), rng);
+  struct Case {
+    uint8_t keyType;
+    int32_t keyLength;
+    std::vector<std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {0, 40, {"SAME BEGINNING OF A LONG KEY 1", "SAME BEGINNING OF A LONG KEY 2", "SAME BEGINNING"}},
+      {2, 12, {"-7", "12", "3", "12000"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.keyType));
+    std::vector<int32_t> orders[3];
+    for (int bulk = 0; bulk < 3; ++bulk) {
+      ASSERT_EQ(Create("E.NDX", c.keyLength, c.keyType), 0);
+      ASSERT_EQ(Open("E.NDX"), 0);
+      if (bulk) {
+        BufferSizeMB = bulk == 1 ? 8 : 0;
+        ASSERT_EQ(PrepareBulkBuild(&h_, static_cast<int32_t>(records.size())), 0);
+      }
+      for (size_t i = 0; i < records.size(); ++i)
+        ASSERT_EQ(InsertIndexKey(&h_, c.values[i % c.values.size()], records[i]), 0);
+      ASSERT_EQ(Close(), 0);
+      ASSERT_EQ(Open("E.NDX", 65536, false), 0);
+      orders[bulk] = Forward();
+      ASSERT_EQ(Close(), 0);
+    }
+    ASSERT_EQ(orders[0].size(), records.size());
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(orders[0], orders[2]);
+    if (c.keyType == 0) {
+      Model m;
+      for (size_t i = 0; i < records.size(); ++i) {
+        std::string k = c.values[i % c.values.size()];
+        k.resize(static_cast<size_t>(c.keyLength), ' ');
+        m.insert({k, records[i]});
+      }
+      EXPECT_EQ(orders[1], Records(m));
+    }
+  }
+  BufferSizeMB = 8;
+}
+
 // Sorted keys fill the pages they leave behind (nine tenths), in memory and through runs.
 TEST_F(IndexFileTest, BulkBuildLeavesPagesAtLeastHalfFull) {
   std::mt19937 rng(11);
