@@ -29,8 +29,12 @@ TChBar::TChBar(QWidget *owner, bool vendrixPlugin)
   };
   Model.writeImage = [this](const std::string &name) { return SavePaintBoxImage(PaintBox1, name, 0, 0); };
   Model.paramsRead = [this] { ParamsToControls(); };
-  // Asked to close by a bar without a total: the drawing ends first.
-  Model.closeRequested = [this] { QTimer::singleShot(0, this, [this] { Close(); }); };
+  // Asked to close by a bar without a total: the drawing ends first, and no activation
+  // draws (and shows the message) again before the window has closed.
+  Model.closeRequested = [this] {
+    closing_ = true;
+    QTimer::singleShot(0, this, [this] { Close(); });
+  };
 }
 
 QLineEdit *TChBar::IntEdit(const char *name, int x, int y, int32_t *value, int32_t lo, int32_t hi) {
@@ -199,6 +203,7 @@ void TChBar::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, Paint
 void TChBar::TakeTargetName() { TakeOutputName(); }
 
 int32_t TChBar::DrawChart(int mode) {
+  if (closing_) return 0;
   ChartFiles.sourceFile = SourceFileName;
   const int32_t r = Model.DrawPercentChart(mode == 1);
   if (mode == 1 && r == 0) Quiet(etfile, ChartFiles.targetFile);

@@ -51,6 +51,7 @@ class TChBar : public TChartWindowBase {
   // An edit of an integer setting in lo..hi: a refused entry shows the value again.
   QLineEdit *IntEdit(const char *name, int x, int y, int32_t *value, int32_t lo, int32_t hi);
   bool vendrixPlugin_;
+  bool closing_ = false;
 };
 
 // Chart kind 8 opens the percentage bars (MGraph2 and Vendrix call it at start).

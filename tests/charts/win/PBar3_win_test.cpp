@@ -22,7 +22,9 @@
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/chart_window_fixture.h"
 #include "platform/qt/VxClickLabel.h"
+#include "charts/win/chart_outputs_util.h"
 #include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
 #include "support/HSstr1_test_run.h"
 
 using wintest::ModalAnswer;
@@ -287,7 +289,7 @@ TEST_F(PercentBarWindow, JpgAndBmpPassIdentify) {
     w->Button2Click();
     const std::string name = dir_.Path(format == 2 ? "P.JPG" : "P.BMP");
     ASSERT_TRUE(std::filesystem::exists(name)) << name;
-    const std::string info = RunTool({"/usr/bin/identify", name});
+    const std::string info = chartout::Run({"/usr/bin/identify", name});
     EXPECT_NE(info.find(format == 2 ? " JPEG " : " BMP"), std::string::npos) << info;
   }
   EXPECT_TRUE(dialogIds.empty());
