@@ -144,33 +144,17 @@ ChartParams &PercentBarParams() {
 void PercentBarInitialValues() {
   ResetPageSettings();
   PageSettings.fileFormat = 1;
+  // The table's defaults but for these.
   PercentBarSettings &b = PercentBar;
   b = PercentBarSettings{};
-  b.barDistance = 30;
   b.lineThickness = 2;
-  b.lineColor = 0;
-  b.caption = 0;
   b.perTextPt = 9;
-  b.perTextColor = 0;
-  b.perTextFont = "Arial";
-  b.showLabel = 1;
   b.legendTextPt = 10;
-  b.legendTextColor = 0;
-  b.legendTextFont = "Arial";
-  b.barHeight = 100;
-  b.innerLeft = 50;
-  b.innerTop = 50;
   b.legend = 33;
   b.columns = 3;
   b.legXValue = 80;
   b.legYValue = 50;
   b.legend2TextPt = 9;
-  b.legend2TextColor = 0;
-  b.legend2TextFont = "Arial";
-  b.pieChart = 0;
-  b.piePercent = 90;  // a diameter of 0 would draw no pie at all
-  b.pieCorrect = 0;
-  b.percentDistance = 0;
 }
 
 void AutoPieGrid(int n, bool upright, int &columns, int &rows) {

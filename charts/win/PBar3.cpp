@@ -48,6 +48,17 @@ QLineEdit *TChBar::IntEdit(const char *name, int x, int y, int32_t *value, int32
   return e;
 }
 
+QCheckBox *TChBar::MakeBox(const char *name, int y, int message, std::function<void()> click) {
+  auto *b = MakeControl<QCheckBox>(this, name);
+  SetText(b, MsgText(message));
+  b->move(12, y + 2);
+  b->adjustSize();
+  connect(b, &QCheckBox::clicked, this, [this, click] {
+    if (!filling_) click();
+  });
+  return b;
+}
+
 void TChBar::Build() {
   PercentBarSettings &b = PercentBar;
   int y = kPanelTop;
@@ -95,26 +106,14 @@ void TChBar::Build() {
     FontClick(ekfo, s.perTextFont, s.perTextPt, s.perTextColor);
   });
   y += kRow + 2;
-  xLabel = MakeControl<QCheckBox>(this, "xLabel");
-  SetText(xLabel, MsgText(2041));
-  xLabel->move(12, y + 2);
-  xLabel->adjustSize();
-  connect(xLabel, &QCheckBox::clicked, this, [this] {
-    if (!filling_) xLabelClick();
-  });
+  xLabel = MakeBox("xLabel", y, 2041, [this] { xLabelClick(); });
   fontLabel(elfo, "elfo", 230, y, 218);
   connect(elfo, &TClickLabel::clicked, this, [this] {
     PercentBarSettings &s = PercentBar;
     FontClick(elfo, s.legendTextFont, s.legendTextPt, s.legendTextColor);
   });
   y += kRow + 6;
-  xPieChart = MakeControl<QCheckBox>(this, "xPieChart");
-  SetText(xPieChart, MsgText(2036));
-  xPieChart->move(12, y + 2);
-  xPieChart->adjustSize();
-  connect(xPieChart, &QCheckBox::clicked, this, [this] {
-    if (!filling_) xPieChartClick();
-  });
+  xPieChart = MakeBox("xPieChart", y, 2036, [this] { xPieChartClick(); });
   y += kRow + 2;
   Label21 = MakeLabel("Label21", 12, y + 4, MsgText(2020));
   epLn = IntEdit("epLn", 150, y, &Model.pieRows, 1, kPieGridMax);

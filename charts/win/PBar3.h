@@ -50,6 +50,7 @@ class TChBar : public TChartWindowBase {
   void Build();
   // An edit of an integer setting in lo..hi: a refused entry shows the value again.
   QLineEdit *IntEdit(const char *name, int x, int y, int32_t *value, int32_t lo, int32_t hi);
+  QCheckBox *MakeBox(const char *name, int y, int message, std::function<void()> click);
   bool vendrixPlugin_;
   bool closing_ = false;
 };
