@@ -276,7 +276,8 @@ void DrawSizeLabel(Canvas &canvas, int32_t w, int32_t h) {
 }
 
 ChartPageWrite WriteChartPage(vxgdi::Page &page, int32_t format, std::string &name,
-                              const std::function<int32_t(const std::string &)> &writeImage) {
+                              const std::function<int32_t(const std::string &)> &writeImage,
+                              int32_t mmWidth, int32_t mmHeight) {
   static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
   ChartPageWrite w;
   ForceExt(name, kExt[std::clamp(format, 0, 3)], 255);
@@ -284,7 +285,7 @@ ChartPageWrite WriteChartPage(vxgdi::Page &page, int32_t format, std::string &na
     ChartPageSettings &ps = PageSettings;
     const bool was = ps.enhancedWmf;
     ps.enhancedWmf = format == 0;
-    w.error = SavePageMetafile(page, name, 0, 0);
+    w.error = SavePageMetafile(page, name, mmWidth, mmHeight);
     ps.enhancedWmf = was;
   } else if (!writeImage) {
     w.noPicture = true;

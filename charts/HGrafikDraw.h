@@ -27,8 +27,10 @@ struct ChartPageWrite {
   bool noPicture = false;
   int32_t error = 0;
 };
+// mmWidth/mmHeight: the metafile's size as SavePageMetafile takes it.
 ChartPageWrite WriteChartPage(vxgdi::Page &page, int32_t format, std::string &name,
-                              const std::function<int32_t(const std::string &)> &writeImage);
+                              const std::function<int32_t(const std::string &)> &writeImage,
+                              int32_t mmWidth = 0, int32_t mmHeight = 0);
 // The clip of the page (usePage and (a or b)) or of the whole paper.
 void SetPageClip(vxgdi::Canvas &canvas, bool usePage, bool a, bool b);
 

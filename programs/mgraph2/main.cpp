@@ -14,6 +14,7 @@
 #include "charts/win/PCurve4.h"
 #include "charts/win/PPoly2.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PBar3.h"
 #include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallEuclidWindow();      // chart kind 80
   InstallVectorWindow();        // chart kind 33
+  InstallPercentBarWindow();    // chart kind 8
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
   InstallFigureWindow();  // chart kind 30

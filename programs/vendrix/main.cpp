@@ -12,6 +12,7 @@
 #include "charts/win/PCurve4.h"
 #include "charts/win/PPoly2.h"
 #include "charts/win/PDia2.h"
+#include "charts/win/PBar3.h"
 #include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv) {
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
   InstallVectorWindow();        // chart kind 33
+  InstallPercentBarWindow();    // chart kind 8
   InstallFigureWindow();  // chart kind 30
   InstallLineDiagramWindow();   // chart kind 3
   InstallPolygonWindow();       // chart kinds 2 and 20

@@ -23,13 +23,7 @@
 namespace {
 
 using chartout::Difference;
-
-std::string Slurp(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using chartout::Slurp;
 
 class GeoOutputs : public ::testing::Test {
  protected:

@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/HSstr1_test_run.h"
 
 namespace chartout {
+
+// The whole file as text (a reader's SVG, say).
+inline std::string Slurp(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // Runs a program (an argument list, no shell) and answers its output.
 inline std::string Run(const std::vector<std::string> &args) {
