@@ -370,4 +370,15 @@ TEST_F(StructureTest, ConfigurationFiles) {
   EXPECT_EQ(s.str(), other);
 }
 
+TEST(StructureErrors, EveryErrorHasItsName) {
+  std::ifstream in(std::string(VX_SOURCE_DIR) + "/data/MGRAPH.ERR");
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int32_t id : std::initializer_list<int32_t>{kDbsSourceOpen, kDbsTooDeep, kDbsBelowRoot, 74080301, 74080401, 74090201}) {
+    int32_t cls, procedure, position, unit;
+    SplitErrorId(id, cls, procedure, position, unit);
+    const std::string key = "\n" + IntStr(unit) + "," + IntStr(procedure) + "," + IntStr(position) + ",";
+    EXPECT_NE(all.find(key), std::string::npos) << id;
+  }
+}
+
 }  // namespace
