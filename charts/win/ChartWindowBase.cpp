@@ -323,6 +323,14 @@ bool TChartWindowBase::FormKey(QKeyEvent *e) {
   }
 }
 
+bool TChartWindowBase::PageStepKey(QKeyEvent *e, const std::function<void(int)> &step) {
+  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods != Qt::NoModifier || (e->key() != Qt::Key_PageUp && e->key() != Qt::Key_PageDown)) return false;
+  step(e->key() == Qt::Key_PageUp ? -1 : 1);
+  ShowErrors();
+  return true;
+}
+
 void TChartWindowBase::FormClose(CloseAction &action) {
   if (!CfgFileName.empty()) {
     ChartWindowBounds = {width(), height(), x(), y()};
@@ -366,6 +374,10 @@ bool ChartFormWindow::ReadCFGFile(std::string &cfgName) { return form_ && form_-
 
 void ChartFormWindow::ParamsToControls() {
   if (form_) form_->ParamsToControls();
+}
+
+void ChartFormWindow::EsfileExit() {
+  if (form_) form_->esfileExit();
 }
 
 void ChartFormWindow::ShowModal() {

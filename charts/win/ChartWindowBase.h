@@ -119,6 +119,9 @@ class TChartWindowBase : public TForm {
   void resizeEvent(QResizeEvent *e) override;
   bool event(QEvent *e) override;
   bool FormKey(QKeyEvent *e) override;
+  // Page Up / Page Down with no Shift, Ctrl or Alt: step(-1 or 1), then the errors it left.
+  // True when the key was one of them.
+  bool PageStepKey(QKeyEvent *e, const std::function<void(int)> &step);
   void FormClose(CloseAction &action) override;
 
   bool filling_ = false;  // controls are being filled: their handlers do nothing
@@ -147,6 +150,7 @@ class ChartFormWindow : public ChartWindow {
   void SetOwnerRef(void *caller) override;
   bool ReadCFGFile(std::string &cfgName) override;
   void ParamsToControls() override;
+  void EsfileExit() override;
   void ShowModal() override;
   void Redraw() override;
   TChartWindowBase *Form() const { return form_; }

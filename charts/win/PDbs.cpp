@@ -200,13 +200,7 @@ void TDBStru::StepPage(int delta) {
 }
 
 bool TDBStru::FormKey(QKeyEvent *e) {
-  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (mods == Qt::NoModifier && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
-    StepPage(e->key() == Qt::Key_PageUp ? -1 : 1);
-    ShowErrors();
-    return true;
-  }
-  return TChartWindowBase::FormKey(e);
+  return PageStepKey(e, [this](int delta) { StepPage(delta); }) || TChartWindowBase::FormKey(e);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,20 +310,8 @@ void TDBStru::ekfoClick() {
 
 // ---------------------------------------------------------------------------------------------
 namespace {
-// The dispatcher accepts the source before the window shows.
-class StructureWindow : public ChartFormWindow {
- public:
-  explicit StructureWindow(TDBStru *form) : ChartFormWindow(form), form_(form) {}
-  void EsfileExit() override {
-    if (form_) form_->esfileExit();
-  }
-
- private:
-  QPointer<TDBStru> form_;
-};
-
 ChartWindow *MakeStructure(void *owner) {
-  return new StructureWindow(new TDBStru(static_cast<QWidget *>(owner), !ChartRunInMGraph2));
+  return new ChartFormWindow(new TDBStru(static_cast<QWidget *>(owner), !ChartRunInMGraph2));
 }
 }  // namespace
 

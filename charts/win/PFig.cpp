@@ -163,13 +163,7 @@ void Tpfig::StepImage(int delta) {
 }
 
 bool Tpfig::FormKey(QKeyEvent *e) {
-  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (mods == Qt::NoModifier && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
-    StepImage(e->key() == Qt::Key_PageUp ? -1 : 1);
-    ShowErrors();
-    return true;
-  }
-  return TChartWindowBase::FormKey(e);
+  return PageStepKey(e, [this](int delta) { StepImage(delta); }) || TChartWindowBase::FormKey(e);
 }
 
 void Tpfig::esfileExit() {

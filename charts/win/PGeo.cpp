@@ -553,9 +553,6 @@ class GeoChartWindow : public ChartFormWindow {
  public:
   explicit GeoChartWindow(TPGeoChart *form) : ChartFormWindow(form), geo_(form) {}
   bool ReadCFGFile(std::string &cfgName) override { return geo_ && geo_->ReadCFGFile(cfgName); }
-  void EsfileExit() override {
-    if (geo_) geo_->esfileExit();
-  }
   bool ShowButtonEnabled() override { return geo_ && geo_->Button1->isEnabled(); }
   void CloseUnshown() override {
     if (geo_) geo_->Close();
