@@ -89,6 +89,19 @@ QPushButton *TChartWindowBase::MakeButton(const char *name, int x, int y, int w,
   return b;
 }
 
+QPushButton *TChartWindowBase::MakeSourceButton(const std::function<void()> &click) {
+  esfile->resize(364, esfile->height());
+  QPushButton *b = MakeButton("bsfile", 380, 60, 68, "...");
+  connect(b, &QPushButton::clicked, this, [click] { click(); });
+  return b;
+}
+
+void TChartWindowBase::OnEditExit(QLineEdit *e, const std::function<void()> &exit) {
+  connect(e, &QLineEdit::editingFinished, this, [this, exit] {
+    if (!filling_) exit();
+  });
+}
+
 void TChartWindowBase::PlaceButtons(int y) {
   Button4->move(12, y);
   Button5->move(160, y);

@@ -98,6 +98,10 @@ class TChartWindowBase : public TForm {
   QLabel *MakeLabel(const char *name, int x, int y, const std::string &text);
   QLineEdit *MakeEdit(const char *name, int x, int y, int w = 60);
   QPushButton *MakeButton(const char *name, int x, int y, int w, const std::string &text);
+  // The "..." button bsfile beside the source edit, which narrows for it.
+  QPushButton *MakeSourceButton(const std::function<void()> &click);
+  // Leaving the edit runs exit, unless the controls are being filled.
+  void OnEditExit(QLineEdit *e, const std::function<void()> &exit);
   // The rows of the header and the axis titles from y on (y moves past them): labels
   // Label21..Label23 and edits ehd (tag 1), ehx (2), ehy (3); leaving an edit calls exit.
   struct TitleRows {

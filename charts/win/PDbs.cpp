@@ -59,15 +59,9 @@ TDBStru::TDBStru(QWidget *owner, bool vendrixPlugin)
 }
 
 void TDBStru::Build() {
-  esfile->resize(364, esfile->height());
-  bsfile = MakeButton("bsfile", 380, 60, 68, "...");
-  connect(bsfile, &QPushButton::clicked, this, [this] { bsfileClick(); });
-  connect(esfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) esfileExit();
-  });
-  connect(ecfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) ecfileExit();
-  });
+  bsfile = MakeSourceButton([this] { bsfileClick(); });
+  OnEditExit(esfile, [this] { esfileExit(); });
+  OnEditExit(ecfile, [this] { ecfileExit(); });
   // The configuration file is read by this window's own reader.
   disconnect(bcfile, nullptr, this, nullptr);
   connect(bcfile, &QPushButton::clicked, this, [this] { bcfileClick(); });
@@ -78,9 +72,7 @@ void TDBStru::Build() {
   auto edit = [this](const char *name, int x, int yy, int tag, void (TDBStru::*fn)(QLineEdit *)) {
     QLineEdit *e = MakeEdit(name, x, yy, 50);
     SetTag(e, tag);
-    connect(e, &QLineEdit::editingFinished, this, [this, e, fn] {
-      if (!filling_) (this->*fn)(e);
-    });
+    OnEditExit(e, [this, e, fn] { (this->*fn)(e); });
     return e;
   };
   auto colour = [this](TClickLabel *&l, const char *name, int x, int yy) {
@@ -100,9 +92,7 @@ void TDBStru::Build() {
   y += R;
   Label7 = MakeLabel("Label7", 12, y + 4, MsgText(2085));
   elpp = MakeEdit("elpp", 200, y, 50);
-  connect(elpp, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) elppExit();
-  });
+  OnEditExit(elpp, [this] { elppExit(); });
   y += R;
   QLabel **margins[4] = {&Label8, &Label9, &Label10, &Label11};
   QLineEdit **marginEdits[4] = {&ero, &eru, &erl, &err};

@@ -49,12 +49,8 @@ Tpfig::Tpfig(QWidget *owner, bool vendrixPlugin) : TChartWindowBase(owner, "Tpfi
 }
 
 void Tpfig::Build() {
-  esfile->resize(364, esfile->height());
-  bsfile = MakeButton("bsfile", 380, 60, 68, "...");
-  connect(bsfile, &QPushButton::clicked, this, [this] { bsfileClick(); });
-  connect(ecfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) ecfileExit();
-  });
+  bsfile = MakeSourceButton([this] { bsfileClick(); });
+  OnEditExit(ecfile, [this] { ecfileExit(); });
   int y = kPanelTop;
   static const int kMsg[7] = {2250, 2251, 2252, 2253, 2254, 2255, 2256};
   QLabel **labels[7] = {&Label6, &Label8, &Label10, &Label11, &Label13, &Label19, &Label20};

@@ -71,15 +71,9 @@ TPGeoChart::TPGeoChart(QWidget *owner, bool vendrixPlugin)
 }
 
 void TPGeoChart::Build() {
-  esfile->resize(364, esfile->height());
-  bsfile = MakeButton("bsfile", 380, 60, 68, "...");
-  connect(bsfile, &QPushButton::clicked, this, [this] { bsfileClick(); });
-  connect(esfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) esfileExit();
-  });
-  connect(ecfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) ecfileExit();
-  });
+  bsfile = MakeSourceButton([this] { bsfileClick(); });
+  OnEditExit(esfile, [this] { esfileExit(); });
+  OnEditExit(ecfile, [this] { ecfileExit(); });
   const int R = 24;  // row pitch of this crowded panel
   int y = kPanelTop;
   auto onExit = [this](QLineEdit *e, void (TPGeoChart::*fn)(QLineEdit *)) {
