@@ -22,13 +22,6 @@ namespace {
 
 using chartout::Difference;
 
-std::string Slurp(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 size_t CountOf(const std::string &body, const std::regex &re) {
   return static_cast<size_t>(std::distance(std::sregex_iterator(body.begin(), body.end(), re), std::sregex_iterator()));
 }
@@ -87,10 +80,8 @@ TEST_F(StructureOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
       const std::string file = m_.writtenFiles[static_cast<size_t>(page - 1)];
       EXPECT_EQ(file, dir_.Path("B_" + IntStr(page) + (emf ? ".EMF" : ".WMF")));
       const std::string svg = file + ".svg";
-      if (emf) chartout::Run({"/usr/bin/emf2svg-conv", "-i", file, "-o", svg});
-      else chartout::Run({"/usr/bin/wmf2svg", "-o", svg, file});
-      ASSERT_TRUE(std::filesystem::exists(svg));
-      const std::string body = Slurp(svg);
+      const std::string body = chartout::MetafileToSvg(file, emf, svg);
+      ASSERT_FALSE(body.empty());
       // The boxes in their pen colour and their texts, page by page.
       const std::regex box(emf ? R"re(<rect [^>]*stroke="#FF0000")re" : R"re(<rect [^>]*stroke:red)re");
       EXPECT_EQ(CountOf(body, box), boxes[page - 1]);
