@@ -278,17 +278,22 @@ void TChartWindowBase::TargetToFileFormat() {
 
 void TChartWindowBase::etfileExit() { TakeTargetName(); }
 
-void TChartWindowBase::esfileExit() {
+bool TChartWindowBase::AcceptSourceName() {
   std::string name = GetText(esfile);
-  if (!name.empty() && FileFound(name, true, true)) {
-    SourceFileName = name;
-    Quiet(esfile, name);
-    Quiet(etfile, name);
-    etfileExit();
-    EnableOutput(true);
-  } else {
+  if (name.empty() || !FileFound(name, true, true)) {
     Quiet(esfile, SourceFileName);
+    return false;
   }
+  SourceFileName = name;
+  Quiet(esfile, name);
+  return true;
+}
+
+void TChartWindowBase::esfileExit() {
+  if (!AcceptSourceName()) return;
+  Quiet(etfile, SourceFileName);
+  etfileExit();
+  EnableOutput(true);
 }
 
 void TChartWindowBase::showEvent(QShowEvent *e) {

@@ -61,6 +61,9 @@ class TChartWindowBase : public TForm {
   void bcfileClick();
   virtual void etfileExit();
   virtual void esfileExit();
+  // The source edit's file, when it is found, becomes the source (true); otherwise the
+  // edit shows the source again.
+  bool AcceptSourceName();
   // Draws when a source file is set (after a change of a setting).
   void RedrawChart();
   // The window was activated: draws like the show button, but an error it shows once is not

@@ -199,16 +199,10 @@ void TDBStru::esfileExit() {
     cfgShown_ = true;
     ecfileExit();
   }
-  std::string name = GetText(esfile);
-  if (name.empty() || !FileFound(name, true, true)) {
-    Quiet(esfile, SourceFileName);
-    return;
-  }
-  SourceFileName = name;
-  Quiet(esfile, name);
-  Quiet(etfile, name);
+  if (!AcceptSourceName()) return;
+  Quiet(etfile, SourceFileName);
   etfileExit();
-  Model.sourceFile = name;
+  Model.sourceFile = SourceFileName;
   PageCount = 0;
   if (Model.OpenSource() != 0) {
     ShowErrors();

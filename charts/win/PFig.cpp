@@ -167,14 +167,8 @@ void Tpfig::esfileExit() {
     cfgRead_ = true;
     ecfileExit();
   }
-  std::string name = GetText(esfile);
-  if (name.empty() || !FileFound(name, true, true)) {
-    Quiet(esfile, SourceFileName);
-    return;
-  }
-  SourceFileName = name;
-  Composer.sourceFile = name;
-  Quiet(esfile, name);
+  if (!AcceptSourceName()) return;
+  Composer.sourceFile = SourceFileName;
   EnableOutput(false);
   if (Composer.ReadFigureFile() != 0) {
     ShowErrors();
