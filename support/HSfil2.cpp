@@ -359,8 +359,13 @@ bool ReadTextLine(TextFile &file, std::string &line, size_t maxLen) {
       if (!file.eof && FillText(file)) continue;
       end = file.buf.size();
     }
-    // A CR at the end of the read-ahead may be followed by its LF in the next piece.
-    if (end + 1 == file.buf.size() && file.buf[end] == '\r' && !file.eof && FillText(file)) continue;
+    // A CR at the end of the read-ahead may be followed by its LF in the next piece. The
+    // fill drops what was read, even when nothing follows: the line end moves with it.
+    if (end + 1 == file.buf.size() && file.buf[end] == '\r' && !file.eof) {
+      const size_t offset = end - file.pos;
+      if (FillText(file)) continue;
+      end = file.pos + offset;
+    }
     line.assign(file.buf, file.pos, std::min(end - file.pos, maxLen));
     size_t next = end;
     if (next < file.buf.size()) {

@@ -89,6 +89,19 @@ QPushButton *TChartWindowBase::MakeButton(const char *name, int x, int y, int w,
   return b;
 }
 
+QPushButton *TChartWindowBase::MakeSourceButton(const std::function<void()> &click) {
+  esfile->resize(364, esfile->height());
+  QPushButton *b = MakeButton("bsfile", 380, 60, 68, "...");
+  connect(b, &QPushButton::clicked, this, [click] { click(); });
+  return b;
+}
+
+void TChartWindowBase::OnEditExit(QLineEdit *e, const std::function<void()> &exit) {
+  connect(e, &QLineEdit::editingFinished, this, [this, exit] {
+    if (!filling_) exit();
+  });
+}
+
 void TChartWindowBase::PlaceButtons(int y) {
   Button4->move(12, y);
   Button5->move(160, y);
@@ -265,17 +278,22 @@ void TChartWindowBase::TargetToFileFormat() {
 
 void TChartWindowBase::etfileExit() { TakeTargetName(); }
 
-void TChartWindowBase::esfileExit() {
+bool TChartWindowBase::AcceptSourceName() {
   std::string name = GetText(esfile);
-  if (!name.empty() && FileFound(name, true, true)) {
-    SourceFileName = name;
-    Quiet(esfile, name);
-    Quiet(etfile, name);
-    etfileExit();
-    EnableOutput(true);
-  } else {
+  if (name.empty() || !FileFound(name, true, true)) {
     Quiet(esfile, SourceFileName);
+    return false;
   }
+  SourceFileName = name;
+  Quiet(esfile, name);
+  return true;
+}
+
+void TChartWindowBase::esfileExit() {
+  if (!AcceptSourceName()) return;
+  Quiet(etfile, SourceFileName);
+  etfileExit();
+  EnableOutput(true);
 }
 
 void TChartWindowBase::showEvent(QShowEvent *e) {
@@ -323,6 +341,14 @@ bool TChartWindowBase::FormKey(QKeyEvent *e) {
   }
 }
 
+bool TChartWindowBase::PageStepKey(QKeyEvent *e, const std::function<void(int)> &step) {
+  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods != Qt::NoModifier || (e->key() != Qt::Key_PageUp && e->key() != Qt::Key_PageDown)) return false;
+  step(e->key() == Qt::Key_PageUp ? -1 : 1);
+  ShowErrors();
+  return true;
+}
+
 void TChartWindowBase::FormClose(CloseAction &action) {
   if (!CfgFileName.empty()) {
     ChartWindowBounds = {width(), height(), x(), y()};
@@ -366,6 +392,10 @@ bool ChartFormWindow::ReadCFGFile(std::string &cfgName) { return form_ && form_-
 
 void ChartFormWindow::ParamsToControls() {
   if (form_) form_->ParamsToControls();
+}
+
+void ChartFormWindow::EsfileExit() {
+  if (form_) form_->esfileExit();
 }
 
 void ChartFormWindow::ShowModal() {

@@ -61,6 +61,9 @@ class TChartWindowBase : public TForm {
   void bcfileClick();
   virtual void etfileExit();
   virtual void esfileExit();
+  // The source edit's file, when it is found, becomes the source (true); otherwise the
+  // edit shows the source again.
+  bool AcceptSourceName();
   // Draws when a source file is set (after a change of a setting).
   void RedrawChart();
   // The window was activated: draws like the show button, but an error it shows once is not
@@ -98,6 +101,10 @@ class TChartWindowBase : public TForm {
   QLabel *MakeLabel(const char *name, int x, int y, const std::string &text);
   QLineEdit *MakeEdit(const char *name, int x, int y, int w = 60);
   QPushButton *MakeButton(const char *name, int x, int y, int w, const std::string &text);
+  // The "..." button bsfile beside the source edit, which narrows for it.
+  QPushButton *MakeSourceButton(const std::function<void()> &click);
+  // Leaving the edit runs exit, unless the controls are being filled.
+  void OnEditExit(QLineEdit *e, const std::function<void()> &exit);
   // The rows of the header and the axis titles from y on (y moves past them): labels
   // Label21..Label23 and edits ehd (tag 1), ehx (2), ehy (3); leaving an edit calls exit.
   struct TitleRows {
@@ -119,6 +126,9 @@ class TChartWindowBase : public TForm {
   void resizeEvent(QResizeEvent *e) override;
   bool event(QEvent *e) override;
   bool FormKey(QKeyEvent *e) override;
+  // Page Up / Page Down with no Shift, Ctrl or Alt: step(-1 or 1), then the errors it left.
+  // True when the key was one of them.
+  bool PageStepKey(QKeyEvent *e, const std::function<void(int)> &step);
   void FormClose(CloseAction &action) override;
 
   bool filling_ = false;  // controls are being filled: their handlers do nothing
@@ -147,6 +157,7 @@ class ChartFormWindow : public ChartWindow {
   void SetOwnerRef(void *caller) override;
   bool ReadCFGFile(std::string &cfgName) override;
   void ParamsToControls() override;
+  void EsfileExit() override;
   void ShowModal() override;
   void Redraw() override;
   TChartWindowBase *Form() const { return form_; }

@@ -48,12 +48,8 @@ Tpfig::Tpfig(QWidget *owner, bool vendrixPlugin) : TChartWindowBase(owner, "Tpfi
 }
 
 void Tpfig::Build() {
-  esfile->resize(364, esfile->height());
-  bsfile = MakeButton("bsfile", 380, 60, 68, "...");
-  connect(bsfile, &QPushButton::clicked, this, [this] { bsfileClick(); });
-  connect(ecfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) ecfileExit();
-  });
+  bsfile = MakeSourceButton([this] { bsfileClick(); });
+  OnEditExit(ecfile, [this] { ecfileExit(); });
   int y = kPanelTop;
   static const int kMsg[7] = {2250, 2251, 2252, 2253, 2254, 2255, 2256};
   QLabel **labels[7] = {&Label6, &Label8, &Label10, &Label11, &Label13, &Label19, &Label20};
@@ -162,13 +158,7 @@ void Tpfig::StepImage(int delta) {
 }
 
 bool Tpfig::FormKey(QKeyEvent *e) {
-  const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-  if (mods == Qt::NoModifier && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
-    StepImage(e->key() == Qt::Key_PageUp ? -1 : 1);
-    ShowErrors();
-    return true;
-  }
-  return TChartWindowBase::FormKey(e);
+  return PageStepKey(e, [this](int delta) { StepImage(delta); }) || TChartWindowBase::FormKey(e);
 }
 
 void Tpfig::esfileExit() {
@@ -176,14 +166,8 @@ void Tpfig::esfileExit() {
     cfgRead_ = true;
     ecfileExit();
   }
-  std::string name = GetText(esfile);
-  if (name.empty() || !FileFound(name, true, true)) {
-    Quiet(esfile, SourceFileName);
-    return;
-  }
-  SourceFileName = name;
-  Composer.sourceFile = name;
-  Quiet(esfile, name);
+  if (!AcceptSourceName()) return;
+  Composer.sourceFile = SourceFileName;
   EnableOutput(false);
   if (Composer.ReadFigureFile() != 0) {
     ShowErrors();

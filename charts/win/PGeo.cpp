@@ -70,15 +70,9 @@ TPGeoChart::TPGeoChart(QWidget *owner, bool vendrixPlugin)
 }
 
 void TPGeoChart::Build() {
-  esfile->resize(364, esfile->height());
-  bsfile = MakeButton("bsfile", 380, 60, 68, "...");
-  connect(bsfile, &QPushButton::clicked, this, [this] { bsfileClick(); });
-  connect(esfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) esfileExit();
-  });
-  connect(ecfile, &QLineEdit::editingFinished, this, [this] {
-    if (!filling_) ecfileExit();
-  });
+  bsfile = MakeSourceButton([this] { bsfileClick(); });
+  OnEditExit(esfile, [this] { esfileExit(); });
+  OnEditExit(ecfile, [this] { ecfileExit(); });
   const int R = 24;  // row pitch of this crowded panel
   int y = kPanelTop;
   auto onExit = [this](QLineEdit *e, void (TPGeoChart::*fn)(QLineEdit *)) {
@@ -551,9 +545,6 @@ class GeoChartWindow : public ChartFormWindow {
  public:
   explicit GeoChartWindow(TPGeoChart *form) : ChartFormWindow(form), geo_(form) {}
   bool ReadCFGFile(std::string &cfgName) override { return geo_ && geo_->ReadCFGFile(cfgName); }
-  void EsfileExit() override {
-    if (geo_) geo_->esfileExit();
-  }
   bool ShowButtonEnabled() override { return geo_ && geo_->Button1->isEnabled(); }
   void CloseUnshown() override {
     if (geo_) geo_->Close();

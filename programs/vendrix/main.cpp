@@ -16,6 +16,7 @@
 #include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
+#include "charts/win/PDbs.h"
 #include "charts/win/PChartv.h"
 #include "charts/win/PEuclid.h"
 #include "charts/win/PCorr.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv) {
   InstallVectorWindow();        // chart kind 33
   InstallPercentBarWindow();    // chart kind 8
   InstallFigureWindow();  // chart kind 30
+  InstallStructureWindow();  // chart kind 10
   InstallLineDiagramWindow();   // chart kind 3
   InstallPolygonWindow();       // chart kinds 2 and 20
   InstallFactorWindow();        // chart kind 60

@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <map>
 
+#include "charts/HGrafikLib1.h"
+#include "charts/PDbs.h"
 #include "commands/HDPrg.h"
+#include "commands/hddsp2.h"
 #include "engine/HDVX2.h"
 #include "forms/HDFrRW2.h"
+#include "support/HSTxt4.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/HPMain4.h"
 #include "tests/commands/HDPrg_testutil.h"
@@ -197,6 +201,54 @@ TEST_F(DemoBaseTest, LauncherOpensTheBase) {
   EXPECT_EQ(tree.sections[0].levelTables[0], "");  // the periods open nothing
   EXPECT_EQ(tree.sections[0].levelTables[1], "SPECIES");
   EXPECT_EQ(tree.sections[0].levelExprs[1], "UPCASE(SPECIES)");
+}
+
+// DISPLAY BASE of the opened base writes a structure file whose every base line the
+// structure chart draws as one box.
+TEST_F(DemoBaseTest, StructureChartOfTheBaseDrawsOneBoxPerBaseLine) {
+  LoadMainScreenHook = FakeScreen;
+  StringPickList list;
+  list.items = {Entry()};
+  LauncherRun run;
+  ASSERT_TRUE(OpenSelectedBase(list, 0, run));
+  const ChartPageSettings savedPage = PageSettings;
+  const StructureSettings savedStructure = Structure;
+  const int32_t savedColumns = ColumnCount;
+  StructureInitialValues();
+  int exported = 0;
+  for (const char *t : {"GENERA", "SPECIES", "OCCURR", "LOCALITY"}) {
+    std::string name = t;
+    ASSERT_EQ(NormalizeTableName(name), 0);
+    WorkArea *a = WorkAreaTable[static_cast<size_t>(WorkAreaOfFile(name, false))];
+    ASSERT_NE(a, nullptr) << t;
+    if (a->baseArea != 1) continue;
+    SCOPED_TRACE(t);
+    ++exported;
+    const std::string file = (dir_ / (std::string(t) + ".MVQ")).string();
+    ASSERT_EQ(ExportBaseStructure(a, file, kTxtCreate, nullptr, 1), 0);
+    std::vector<std::string> boxes;
+    for (std::string line : comtest::ReadLines(file))
+      if (ClassifyStructureLine(line) == StructureLine::Box) boxes.push_back(line);
+    ASSERT_FALSE(boxes.empty());
+    StructureChart chart;
+    chart.sourceFile = file;
+    ASSERT_EQ(chart.DrawStructurePages(1, false), 0);
+    std::vector<std::string> drawn;
+    for (int32_t page = 1; page <= chart.pageCount; ++page) {
+      ASSERT_EQ(chart.DrawStructurePages(page, false), 0);
+      EXPECT_EQ(chart.lastPage->Count<vxgdi::RecRectangle>(), 3 + chart.lastPage->Count<vxgdi::RecText>());
+      for (const vxgdi::Record &r : chart.lastPage->records)
+        if (auto x = std::get_if<vxgdi::RecText>(&r)) drawn.push_back(x->text);
+    }
+    EXPECT_EQ(drawn, boxes);
+    // Occurrences link species (which link genera) and localities.
+    const std::map<std::string, size_t> want = {{"GENERA", 1}, {"SPECIES", 2}, {"OCCURR", 4}, {"LOCALITY", 1}};
+    EXPECT_EQ(boxes.size(), want.at(t));
+  }
+  EXPECT_EQ(exported, 4);
+  PageSettings = savedPage;
+  Structure = savedStructure;
+  ColumnCount = savedColumns;
 }
 
 // Every program the base names compiles.

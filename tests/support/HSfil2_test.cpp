@@ -311,6 +311,22 @@ TEST_F(FilesTest, LineEndsSplitAcrossTheReadAheadCountOnce) {
   CloseFileQuiet(t);
 }
 
+TEST_F(FilesTest, ACarriageReturnAtTheEndOfTheFileEndsTheLastLine) {
+  for (const std::string &text : {std::string("first\r\nTaxa\r"), std::string("first\nTaxa\r"), std::string("Taxa\r")}) {
+    Write("cr.txt", text);
+    std::string name = dir + "/cr.txt";
+    TextFile t;
+    ASSERT_EQ(OpenTextFile(name, t, false, true, 0), 0);
+    std::string line;
+    std::vector<std::string> lines;
+    while (ReadTextLine(t, line)) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Taxa");
+    EXPECT_EQ(lines.size(), text.size() > 5 ? 2u : 1u);
+    CloseFileQuiet(t);
+  }
+}
+
 TEST_F(FilesTest, CtrlZEndsTheTextAndAppendGoesInItsPlace) {
   Write("old.txt", "one\r\ntwo\r\n\x1A");
   std::string name = dir + "/OLD.TXT";

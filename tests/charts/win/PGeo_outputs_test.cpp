@@ -85,10 +85,8 @@ TEST_F(GeoOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
     m_.DrawSection("", false, 1);
     const std::string file = m_.writtenFiles[0];
     const std::string svg = dir_.Path(emf ? "emf.svg" : "wmf.svg");
-    if (emf) chartout::Run({"/usr/bin/emf2svg-conv", "-i", file, "-o", svg});
-    else chartout::Run({"/usr/bin/wmf2svg", "-o", svg, file});
-    ASSERT_TRUE(std::filesystem::exists(svg));
-    const std::string body = Slurp(svg);
+    const std::string body = chartout::MetafileToSvg(file, emf, svg);
+    ASSERT_FALSE(body.empty());
     // The layers' rectangles in the reader's text, by their fill colours.
     // libwmf names the colours and scales the page to its drawn extent: the frame, drawn
     // at half its pen inside the printable area, gives the scale.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,15 @@ inline double Difference(const std::string &a, const std::string &b) {
                         b, "-trim", "+repage", "-resize", "400x560!", "-blur", "0x2", ")", "-compose", "difference",
                         "-composite", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"})
                        .c_str());
+}
+
+// A metafile as SVG: EMF through emf2svg (page units kept), WMF through libwmf (scaled to
+// the drawn extent). The SVG's text, empty when the reader wrote nothing.
+inline std::string MetafileToSvg(const std::string &file, bool emf, const std::string &svg) {
+  if (emf) Run({"/usr/bin/emf2svg-conv", "-i", file, "-o", svg});
+  else Run({"/usr/bin/wmf2svg", "-o", svg, file});
+  EXPECT_TRUE(std::filesystem::exists(svg)) << svg;
+  return Slurp(svg);
 }
 
 }  // namespace chartout

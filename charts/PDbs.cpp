@@ -1,0 +1,288 @@
+#include "charts/PDbs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/HGrafikDraw.h"
+#include "charts/HGrafikLib1.h"
+#include "platform/gdi/VxCanvas.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+StructureSettings Structure;
+int32_t ColumnCount = kStructureStartColumns;
+
+namespace {
+constexpr int32_t kParamErrorUnit = 74;  // the table reports under the bar chart's numbers
+constexpr size_t kLineMax = 255;
+// Heading and Legend hold no value: written as "0", a number read is dropped.
+const std::string kNoValue = "0";
+
+std::vector<ChartParamDef> Defs() {
+  return {
+      {"ID", "Unit-ID", 'I', "82"},
+      {"Block 2", "Format", 'I', "2", 0, kPaperFormatCount - 1},
+      {"Block 2", "LinesPerPage", 'I', "50", 1, kStructureRowsMax},
+      {"Block 2", "TopMargin", 'I', "20", 0, 100},
+      {"Block 2", "BottomMargin", 'I', "15", 0, 100},
+      {"Block 2", "LeftMargin", 'I', "25", 0, 100},
+      {"Block 2", "RightMargin", 'I', "15", 0, 100},
+      {"Block 2", "NoFillRect", 'B', "0"},
+      {"Block 2", "FrameThickness", 'I', "5", 0, 100},
+      {"Block 2", "FrameColor", 'I', "0"},
+      {"Block 4", "ChartLineThickness", 'I', "15", 0, 100},
+      {"Block 4", "ChartLineColor", 'I', "0"},
+      {"Block 4", "ColumLineThickness", 'I', "3", 0, 100},
+      {"Block 4", "ColumLineColor", 'I', "0"},
+      {"Block 5", "Heading", 'I', "1"},
+      {"Block 5", "LineTextPt", 'I', "10"},
+      {"Block 5", "LineTextColor", 'I', "0"},
+      {"Block 5", "LineTextFont", 'S', "Arial"},
+      {"Block 5", "Legend", 'I', "30"},
+      {"Block 5", "BoxTextPt", 'I', "11"},
+      {"Block 5", "BoxTextColor", 'I', "0"},
+      {"Block 5", "BoxTextFont", 'S', "Arial"},
+  };
+}
+
+std::vector<ChartParamTarget> Targets() {
+  StructureSettings &s = Structure;
+  ChartPageSettings &p = PageSettings;
+  return {std::monostate{},      &p.format,          &s.linesPerPage,       &p.topMargin,      &p.bottomMargin,
+          &p.leftMargin,         &p.rightMargin,     &p.noFillRect,         &p.frameThickness, &p.frameColour,
+          &s.chartLineThickness, &s.chartLineColor,  &s.columLineThickness, &s.columLineColor, &kNoValue,
+          &s.lineTextPt,         &s.lineTextColor,   &s.lineTextFont,       &kNoValue,         &s.boxTextPt,
+          &s.boxTextColor,       &s.boxTextFont};
+}
+
+// The level change a marker makes, with the refusals of the drawing: 0 when refused.
+int32_t LevelStep(StructureLine kind, int32_t level) {
+  if (kind == StructureLine::Open) return level >= kStructureLevels - 1 ? 0 : 1;
+  if (kind == StructureLine::Close) return level <= 0 ? 0 : -1;
+  return 0;
+}
+
+// Floor division: rows before the first (after "R-" lines) lie on no later page.
+int32_t PageOfRow(int32_t row, int32_t lpp) { return (row >= 0 ? row / lpp : (row - lpp + 1) / lpp) + 1; }
+}  // namespace
+
+ChartParams &StructureParams() {
+  static ChartParams params = [] {
+    ChartParamOptions o;
+    o.truncate = true;
+    o.hexDollar = false;
+    o.createIfMissing = false;
+    o.errorUnit = kParamErrorUnit;
+    o.setProcedure = 8;
+    o.getProcedure = 9;
+    return ChartParams(kStructureUnit, Defs(), Targets(), o);
+  }();
+  return params;
+}
+
+void StructureInitialValues() {
+  Structure = StructureSettings{};
+  ChartPageSettings &p = PageSettings;
+  p.format = 2;
+  p.topMargin = 20;
+  p.bottomMargin = 15;
+  p.leftMargin = 25;
+  p.rightMargin = 15;
+  p.noFillRect = false;
+  p.frameThickness = 5;
+  p.frameColour = vxgdi::kBlack;
+}
+
+bool StructureLoadCfg(const std::string &name) {
+  if (name.empty()) return false;
+  std::string found = ChartParams::CfgPath(name);
+  if (!FileFound(found, true, false)) return false;
+  std::string n = name;
+  return StructureParams().ReadCFGFile(n);
+}
+
+StructureLine ClassifyStructureLine(std::string &line) {
+  if (line.empty() || line[0] == ';') return StructureLine::Skip;
+  const size_t start = line.find_first_not_of('\t');
+  line.erase(0, start == std::string::npos ? line.size() : start);
+  if (line.empty() || line[0] == ';') return StructureLine::Skip;
+  if (line == "C+") return StructureLine::Open;
+  if (line == "C-") return StructureLine::Close;
+  if (line == "S+") return StructureLine::FirstLink;
+  if (line == "R+") return StructureLine::NextLink;
+  if (line == "R-") return StructureLine::RowBack;
+  if (line[0] == '.') return StructureLine::Skip;  // a link field's name
+  return StructureLine::Box;
+}
+
+int32_t StructureColumnsNeeded(const std::string &fileName) {
+  std::string name = fileName;
+  TextFile f;
+  if (OpenTextFile(name, f, false, true, 0) != 0) {
+    ClearErrorStack();
+    return 0;
+  }
+  int32_t level = 0, needed = 0;
+  std::string line;
+  while (ReadTextLine(f, line, kLineMax)) {
+    const StructureLine kind = ClassifyStructureLine(line);
+    if (kind != StructureLine::Open && kind != StructureLine::Close) continue;
+    const int32_t step = LevelStep(kind, level);
+    if (step == 0) break;  // the drawing stops here too
+    if (kind == StructureLine::Open) needed = std::max(needed, level + 1);
+    level += step;
+  }
+  CloseFileQuiet(f);
+  return needed;
+}
+
+int32_t StructureChart::OpenSource() {
+  std::string name = sourceFile;
+  TextFile f;
+  const int32_t r = OpenTextFile(name, f, false, true, 0);
+  if (r != 0) return PushErr(kDbsSourceOpen, r, sourceFile);
+  CloseFileQuiet(f);
+  return 0;
+}
+
+std::string StructureChart::PageFileName(int32_t page) const {
+  if (ChartFiles.targetFile.empty()) return {};
+  std::string name = NameWithoutExt(ChartFiles.targetFile);
+  if (pageCount > 1) name += "_" + IntStr(page);
+  return name;
+}
+
+int32_t StructureChart::DrawStructurePages(int32_t page, bool write) {
+  ComputePageGeometry(false);
+  const int32_t lpp = std::clamp(Structure.linesPerPage, 1, kStructureRowsMax);
+  rowHeight = PageGeometry.printHeight / lpp - 1;
+  currentPage = 0;
+  if (page == -1) {
+    writtenFiles.clear();
+    for (int32_t i = 1; i <= pageCount; ++i)  // the count may change while writing
+      if (int32_t r = DrawStructurePage(i, false, write); r != 0) return r;
+    return 0;
+  }
+  const int32_t r = DrawStructurePage(page, true, write);
+  currentPage = page;
+  return r;
+}
+
+int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
+  const StructureSettings &st = Structure;
+  const PageGeometryRec &g = PageGeometry;
+  const int32_t W = g.printWidth, H = g.printHeight, X0 = g.offsetX, Y0 = g.offsetY;
+  const int32_t lpp = std::clamp(st.linesPerPage, 1, kStructureRowsMax);
+  const int32_t h = rowHeight;
+  // One column width for the whole drawing: the count is raised before the first line.
+  ColumnCount = std::max(ColumnCount, StructureColumnsNeeded(sourceFile));
+  const int32_t N = std::max<int32_t>(ColumnCount, 1);
+  const int32_t colW = W / N, o = colW * 60 / 300, boxW = colW * 60 / 100;
+  const int32_t r = h * 75 / 300;
+  auto x = [&](int32_t k) { return k * W / N + X0; };
+  auto top = [&](int32_t q) { return (q % lpp) * h + Y0 + r; };
+  auto mid = [&](int32_t q) { return top(q) + h * 75 / 200; };
+
+  auto pg = std::make_shared<vxgdi::Page>(CreatePageMetafile());
+  int32_t err = 0;
+  {
+    vxgdi::Canvas c(*pg);
+    DrawPageBackground(c, write && PageSettings.fileFormat < 2, -1, -1, -1);
+    if (PageSettings.frameThickness > 0) {
+      c.pen = vxgdi::Pen{PageSettings.frameColour, PageSettings.frameThickness, vxgdi::PenStyle::Solid};
+      c.brush.style = vxgdi::BrushStyle::Clear;
+      c.Rectangle(X0, Y0, X0 + W, Y0 + H);
+    }
+    const vxgdi::Pen connector{st.columLineColor, st.columLineThickness, vxgdi::PenStyle::Solid};
+    auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+      c.pen = connector;
+      c.MoveTo(x1, y1);
+      c.LineTo(x2, y2);
+    };
+    std::string name = sourceFile;
+    TextFile f;
+    if (int32_t e = OpenTextFile(name, f, false, true, 0); e != 0) {
+      err = PushErr(kDbsSourceOpen, e, sourceFile);
+    } else {
+      int32_t levelY[kStructureLevels] = {}, levelRow[kStructureLevels] = {};
+      int32_t p = 0, L = 0, s = 0, number = 0;
+      std::string text;
+      bool ended = false;  // a read that failed ends the file too
+      do {
+        ++s;
+        while (err == 0 && !ended && !TextEof(f) && p - (s - 1) * lpp < lpp) {
+          if (!ReadTextLine(f, text, kLineMax)) {
+            ended = true;
+            break;
+          }
+          ++number;
+          const StructureLine kind = ClassifyStructureLine(text);
+          const bool onPage = s == page;
+          switch (kind) {
+            case StructureLine::Skip: break;
+            case StructureLine::Open:
+              if (LevelStep(kind, L) == 0) {
+                err = PushErr(kDbsTooDeep, 0, "C+ @ line " + IntStr(number));
+                break;
+              }
+              levelY[L + 1] = mid(p);
+              levelRow[L + 1] = p;
+              if (L > 0 && onPage) line(x(L), mid(p), x(L) + o, mid(p));
+              ++L;
+              break;
+            case StructureLine::Close:
+              if (LevelStep(kind, L) == 0) {
+                err = PushErr(kDbsBelowRoot, 0, "C- @ line " + IntStr(number));
+                break;
+              }
+              --L;
+              break;
+            case StructureLine::NextLink: {
+              ++p;
+              // Joined to the link before it; over a page break the line runs from the
+              // earlier row to the page's bottom and on from the next page's top.
+              const int32_t prev = levelRow[L + 1], from = PageOfRow(prev, lpp), to = PageOfRow(p, lpp);
+              if (from == to || prev > p) {
+                if (onPage && from == to) line(x(L), mid(p), x(L), levelY[L + 1]);
+              } else if (page >= from && page <= to) {
+                line(x(L), page == to ? mid(p) : Y0 + H, x(L), page == from ? levelY[L + 1] : Y0);
+              }
+              break;
+            }
+            case StructureLine::FirstLink:
+              if (onPage) line(x(L), levelY[L], x(L - 1) + o + boxW, levelY[L]);
+              break;
+            case StructureLine::RowBack: --p; break;
+            case StructureLine::Box:
+              if (onPage) {
+                const int32_t bx = x(L - 1) + o;
+                c.pen = vxgdi::Pen{st.chartLineColor, st.chartLineThickness, vxgdi::PenStyle::Solid};
+                c.brush.style = vxgdi::BrushStyle::Clear;
+                c.Rectangle(bx, top(p), bx + boxW, top(p) + h * 75 / 100);
+                c.font = vxgdi::Font{};
+                c.font.name = st.boxTextFont.empty() ? "Arial" : st.boxTextFont;
+                c.font.SetPoints(std::nearbyint(std::clamp(st.boxTextPt * PageSettings.fontCorrection, -1e5, 1e5)));
+                c.font.colour = st.boxTextColor;
+                c.TextOut(bx + 10, mid(p) - c.TextHeight(text) / 2, text);
+              }
+              break;
+          }
+        }
+        pageCount = s;
+        if (showPageCount) showPageCount(s);
+      } while (err == 0 && !ended && !TextEof(f));
+      CloseFileQuiet(f);
+    }
+  }
+  lastPage = pg;
+  if (show && showPage) showPage(pg);
+  if (write && err == 0) {
+    const std::string file = PageFileName(page);
+    if (!file.empty()) {
+      err = SavePageMetafile(*pg, file, 0, 0);
+      if (err == 0) writtenFiles.push_back(file + (PageSettings.enhancedWmf ? ".EMF" : ".WMF"));
+    }
+  }
+  return err;
+}

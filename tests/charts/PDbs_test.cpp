@@ -1,0 +1,384 @@
+// The database-structure chart without its window: the line filter, the page, row and
+// column layout of the boxes and connectors, the page count, the written page files and
+// the settings table "PDBS.CFG".
+#include "charts/PDbs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "charts/ChartIni.h"
+#include "charts/HGrafikLib1.h"
+#include "common/vx_tmpdir.h"
+#include "support/HSfil2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+
+namespace {
+
+using vxgdi::Page;
+using vxgdi::Pen;
+
+// What a page draws in one pen: rectangles, lines (from the move before them) and texts.
+struct Drawn {
+  std::vector<vxgdi::Rect> rects;
+  std::vector<std::pair<vxgdi::Point, vxgdi::Point>> lines;
+  std::vector<std::string> texts;
+};
+Drawn DrawnWith(const Page &page, int32_t width, vxgdi::Colour colour) {
+  Drawn d;
+  Pen pen;
+  vxgdi::Point at;
+  for (const vxgdi::Record &r : page.records) {
+    const bool mine = pen.width == width && pen.colour == colour;
+    if (auto p = std::get_if<vxgdi::RecPen>(&r)) pen = p->pen;
+    else if (auto m = std::get_if<vxgdi::RecMoveTo>(&r)) at = m->p;
+    else if (auto l = std::get_if<vxgdi::RecLineTo>(&r)) {
+      if (mine) d.lines.push_back({at, l->p});
+      at = l->p;
+    } else if (auto x = std::get_if<vxgdi::RecRectangle>(&r)) {
+      if (mine) d.rects.push_back(x->r);
+    } else if (auto t = std::get_if<vxgdi::RecText>(&r)) {
+      d.texts.push_back(t->text);
+    }
+  }
+  return d;
+}
+
+class StructureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPage_ = PageSettings;
+    savedStructure_ = Structure;
+    savedColumns_ = ColumnCount;
+    savedUser_ = UserDataDir;
+    ResetAllPageSettings();
+    ResetChartRun();
+    StructureInitialValues();
+    ColumnCount = kStructureStartColumns;
+    // Pens told apart by their widths.
+    Structure.chartLineThickness = 17;
+    Structure.columLineThickness = 3;
+    Structure.chartLineColor = vxgdi::Rgb(200, 0, 0);
+    Structure.columLineColor = vxgdi::Rgb(0, 0, 200);
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ASSERT_TRUE(dir_.Ok());
+    UserDataDir.clear();
+    m_.showPageCount = [this](int32_t n) { counts_.push_back(n); };
+  }
+  void TearDown() override {
+    ClearErrorStack();
+    PageSettings = savedPage_;
+    Structure = savedStructure_;
+    ColumnCount = savedColumns_;
+    UserDataDir = savedUser_;
+    ResetChartRun();
+  }
+  std::string Write(const std::string &name, const std::string &body) {
+    std::ofstream(dir_.Path(name), std::ios::binary) << body;
+    return dir_.Path(name);
+  }
+  // A structure file with the lines given, after the caption and descriptor.
+  std::string Structure_(const std::vector<std::string> &lines, const std::string &name = "B.MVQ") {
+    std::string body = ";C: Base structure of B.DBF\r\n;D: 10,BASE.CFG,,0,0,0\r\n";
+    for (const std::string &l : lines) body += l + "\r\n";
+    return Write(name, body);
+  }
+  int32_t Show(const std::string &file, int32_t page = 1) {
+    m_.sourceFile = file;
+    return m_.DrawStructurePages(page, false);
+  }
+  Drawn Boxes() const { return DrawnWith(*m_.lastPage, 17, Structure.chartLineColor); }
+  Drawn Connectors() const { return DrawnWith(*m_.lastPage, 3, Structure.columLineColor); }
+  int32_t X(int k) const { return k * PageGeometry.printWidth / ColumnCount + PageGeometry.offsetX; }
+  int32_t Top(int q) const {
+    const int32_t h = m_.rowHeight;
+    return (q % Structure.linesPerPage) * h + PageGeometry.offsetY + h * 75 / 300;
+  }
+  int32_t Mid(int q) const { return Top(q) + m_.rowHeight * 75 / 200; }
+  int32_t ColW() const { return PageGeometry.printWidth / ColumnCount; }
+
+  ChartPageSettings savedPage_;
+  StructureSettings savedStructure_;
+  int32_t savedColumns_ = 5;
+  std::string savedUser_;
+  VxTempDir dir_{"pdbs"};
+  StructureChart m_;
+  std::vector<int32_t> counts_;
+};
+
+TEST(StructureLines, FilterOfEachLine) {
+  struct Case {
+    const char *raw;
+    StructureLine kind;
+    const char *text;
+  } cases[] = {
+      {"C+", StructureLine::Open, "C+"},          {"C-", StructureLine::Close, "C-"},
+      {"S+", StructureLine::FirstLink, "S+"},     {"R+", StructureLine::NextLink, "R+"},
+      {"R-", StructureLine::RowBack, "R-"},       {"\t\tC-", StructureLine::Close, "C-"},
+      {"C+ ", StructureLine::Box, "C+ "},         {"c+", StructureLine::Box, "c+"},
+      {"r-", StructureLine::Box, "r-"},           {"", StructureLine::Skip, ""},
+      {"\t\t\t", StructureLine::Skip, ""},        {";C: caption", StructureLine::Skip, ";C: caption"},
+      {"\t;note", StructureLine::Skip, ";note"},  {".First site", StructureLine::Skip, ".First site"},
+      {"\t.Field", StructureLine::Skip, ".Field"}, {"Taxa", StructureLine::Box, "Taxa"},
+      {" C+", StructureLine::Box, " C+"},         {"\tSites\t", StructureLine::Box, "Sites\t"},
+  };
+  for (const Case &c : cases) {
+    std::string line = c.raw;
+    EXPECT_EQ(ClassifyStructureLine(line), c.kind) << c.raw;
+    EXPECT_EQ(line, c.text) << c.raw;
+  }
+}
+
+TEST_F(StructureTest, TheRootAloneIsOneBoxOnOnePage) {
+  ASSERT_EQ(Show(Structure_({"C+", "Taxa", "C-"})), 0);
+  EXPECT_EQ(m_.pageCount, 1);
+  EXPECT_EQ(counts_, std::vector<int32_t>{1});
+  EXPECT_EQ(m_.currentPage, 1);
+  // A4, margins 20/15 mm: 2620 / 50 rows.
+  EXPECT_EQ(PageGeometry.printHeight, 2620);
+  EXPECT_EQ(m_.rowHeight, 51);
+  const Drawn b = Boxes();
+  ASSERT_EQ(b.rects.size(), 1u);
+  const int32_t bx = X(0) + ColW() * 60 / 300;
+  EXPECT_EQ(b.rects[0], (vxgdi::Rect{bx, Top(0), bx + ColW() * 60 / 100, Top(0) + 51 * 75 / 100}));
+  EXPECT_EQ(b.texts, std::vector<std::string>{"Taxa"});
+  EXPECT_TRUE(Connectors().lines.empty());
+  EXPECT_EQ(ColumnCount, 5);
+}
+
+// What DISPLAY BASE writes for a base with two links to one table that links back.
+TEST_F(StructureTest, LinksRunFromTheBoxToTheNextColumnAndDownTheColumnEdge) {
+  ASSERT_EQ(Show(Structure_({"C+", "Taxa", "S+", ".First site", "C+", "Sites", "S+", ".Taxon", "C+", "Taxa", "C-",
+                             "C-", "R+", ".Second site", "C+", "Sites", "C-", "C-"})),
+            0);
+  const Drawn b = Boxes();
+  ASSERT_EQ(b.rects.size(), 4u);
+  EXPECT_EQ(b.texts, (std::vector<std::string>{"Taxa", "Sites", "Taxa", "Sites"}));
+  const int32_t o = ColW() * 60 / 300, w = ColW() * 60 / 100;
+  // Columns 0, 1, 2 on row 0, and column 1 on row 1.
+  const std::pair<int, int> at[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(b.rects[i].left, X(at[i].first) + o) << i;
+    EXPECT_EQ(b.rects[i].top, Top(at[i].second)) << i;
+  }
+  const Drawn c = Connectors();
+  using L = std::pair<vxgdi::Point, vxgdi::Point>;
+  const std::vector<L> want = {
+      {{X(1), Mid(0)}, {X(0) + o + w, Mid(0)}},  // S+ of Taxa
+      {{X(1), Mid(0)}, {X(1) + o, Mid(0)}},      // stub into Sites
+      {{X(2), Mid(0)}, {X(1) + o + w, Mid(0)}},  // S+ of Sites
+      {{X(2), Mid(0)}, {X(2) + o, Mid(0)}},      // stub into Taxa
+      {{X(1), Mid(1)}, {X(1), Mid(0)}},          // R+: up to the link before
+      {{X(1), Mid(1)}, {X(1) + o, Mid(1)}},      // stub into the second Sites
+  };
+  EXPECT_EQ(c.lines, want);
+  EXPECT_EQ(m_.pageCount, 1);
+}
+
+TEST_F(StructureTest, MarkersWithABlankOrInLowerCaseAreBoxTextsAndFieldLinesNeverShow) {
+  ASSERT_EQ(Show(Structure_({"C+", "Taxa", "C+ ", "s+", "\t\t", "\t.Hidden", ".Field", "; note", "C-"})), 0);
+  EXPECT_EQ(Boxes().texts, (std::vector<std::string>{"Taxa", "C+ ", "s+"}));
+  EXPECT_EQ(Boxes().rects.size(), 3u);
+}
+
+TEST_F(StructureTest, ColumnsAreFiveForAShallowFileAndRaisedOnceForTheWholeDrawing) {
+  ASSERT_EQ(Show(Structure_({"C+", "A", "S+", "C+", "B", "C-", "C-"}, "S.MVQ")), 0);
+  EXPECT_EQ(ColumnCount, 5);
+  const std::string shallow = dir_.Path("S.MVQ");
+  // Seven levels: every box of the drawing, the first included, is a seventh wide.
+  std::vector<std::string> deep;
+  for (int i = 0; i < 7; ++i) deep.insert(deep.end(), {"C+", "L" + IntStr(i), "S+"});
+  for (int i = 0; i < 7; ++i) deep.push_back("C-");
+  ASSERT_EQ(Show(Structure_(deep, "D.MVQ")), 0);
+  EXPECT_EQ(ColumnCount, 7);
+  const Drawn b = Boxes();
+  ASSERT_EQ(b.rects.size(), 7u);
+  for (const vxgdi::Rect &r : b.rects) EXPECT_EQ(r.Width(), PageGeometry.printWidth / 7 * 60 / 100);
+  // Never lowered: the shallow file now takes seven columns as well.
+  ASSERT_EQ(Show(shallow), 0);
+  EXPECT_EQ(ColumnCount, 7);
+  EXPECT_EQ(Boxes().rects[0].Width(), PageGeometry.printWidth / 7 * 60 / 100);
+  EXPECT_EQ(StructureColumnsNeeded(dir_.Path("D.MVQ")), 7);
+  EXPECT_EQ(StructureColumnsNeeded(dir_.Path("NONE.MVQ")), 0);
+}
+
+// Root plus n further links: n + 1 rows.
+std::vector<std::string> Rows(int n) {
+  std::vector<std::string> l = {"C+", "Root", "S+", ".f", "C+", "Row 0", "C-"};
+  for (int i = 1; i <= n; ++i) l.insert(l.end(), {"R+", ".f", "C+", "Row " + IntStr(i), "C-"});
+  l.push_back("C-");
+  return l;
+}
+
+TEST_F(StructureTest, TheFiftyFirstRowStartsPageTwoAndWritingMakesOneFileAPage) {
+  const std::string file = Structure_(Rows(50));
+  ChartFiles.targetFile = dir_.Path("B.WMF");
+  // Before a drawing the count is 0: writing writes nothing.
+  m_.sourceFile = file;
+  ASSERT_EQ(m_.DrawStructurePages(-1, true), 0);
+  EXPECT_TRUE(m_.writtenFiles.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.WMF")));
+  ASSERT_EQ(Show(file), 0);
+  EXPECT_EQ(m_.pageCount, 2);
+  EXPECT_EQ(counts_, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Boxes().texts.back(), "Row 49");  // page 1: rows 0..49
+  ASSERT_EQ(Show(file, 2), 0);
+  EXPECT_EQ(m_.currentPage, 2);
+  EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Row 50"});
+  EXPECT_EQ(Boxes().rects[0].top, Top(50));  // the first row of page 2
+  ASSERT_EQ(m_.DrawStructurePages(-1, true), 0);
+  EXPECT_EQ(m_.currentPage, 0);
+  EXPECT_EQ(m_.writtenFiles, (std::vector<std::string>{dir_.Path("B_1.WMF"), dir_.Path("B_2.WMF")}));
+  for (const std::string &f : m_.writtenFiles) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  // One page: the target name alone, EMF when the enhanced format is chosen.
+  PageSettings.enhancedWmf = true;
+  ASSERT_EQ(Show(Structure_(Rows(3), "ONE.MVQ")), 0);
+  ChartFiles.targetFile = dir_.Path("ONE.WMF");
+  ASSERT_EQ(m_.DrawStructurePages(-1, true), 0);
+  EXPECT_EQ(m_.writtenFiles, std::vector<std::string>{dir_.Path("ONE.EMF")});
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("ONE.EMF")));
+}
+
+TEST_F(StructureTest, ALinkAcrossAPageBreakRunsToTheBottomAndOnFromTheTop) {
+  Structure.linesPerPage = 2;
+  const std::string file = Structure_(Rows(2));  // rows 0, 1 on page 1, row 2 on page 2
+  ASSERT_EQ(Show(file), 0);
+  ASSERT_EQ(m_.pageCount, 2);
+  const int32_t bottom = PageGeometry.offsetY + PageGeometry.printHeight;
+  const auto &p1 = Connectors().lines;
+  ASSERT_FALSE(p1.empty());
+  EXPECT_EQ(p1.back(), (std::pair<vxgdi::Point, vxgdi::Point>{{X(1), bottom}, {X(1), Mid(1)}}));
+  ASSERT_EQ(Show(file, 2), 0);
+  const auto &p2 = Connectors().lines;
+  ASSERT_EQ(p2.size(), 2u);  // the vertical line and the stub into row 2's box
+  EXPECT_EQ(p2[0], (std::pair<vxgdi::Point, vxgdi::Point>{{X(1), Mid(2)}, {X(1), PageGeometry.offsetY}}));
+}
+
+TEST_F(StructureTest, MorePagesThanAByteHoldsCountOn) {
+  Structure.linesPerPage = 1;
+  const std::string file = Structure_(Rows(299));
+  ASSERT_EQ(Show(file), 0);
+  EXPECT_EQ(m_.pageCount, 300);
+  ASSERT_EQ(Show(file, 257), 0);
+  EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Row 256"});
+}
+
+TEST_F(StructureTest, GroupsDeeperThanTheLevelsOrClosedBelowTheRootAreRefused) {
+  std::vector<std::string> deep;
+  for (int i = 0; i < 33; ++i) deep.insert(deep.end(), {"C+", "L" + IntStr(i)});
+  ASSERT_EQ(Show(Structure_(deep)), kDbsTooDeep);
+  int32_t id = 0, passed = 0, io = 0;
+  std::string extra;
+  ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
+  EXPECT_EQ(id, kDbsTooDeep);
+  EXPECT_EQ(extra, "C+ @ line 67");  // two descriptor lines, then the 33rd "C+"
+  EXPECT_EQ(ColumnCount, 32);  // the 32 levels drawn
+  EXPECT_EQ(Boxes().rects.size(), 32u);
+  ClearErrorStack();
+  ASSERT_EQ(Show(Structure_({"C+", "Root", "C-", "C-", "Late"})), kDbsBelowRoot);
+  ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
+  EXPECT_EQ(extra, "C- @ line 6");
+  EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Root"});
+}
+
+TEST_F(StructureTest, ASourceThatCannotBeOpened) {
+  m_.sourceFile = dir_.Path("MISSING.MVQ");
+  EXPECT_EQ(m_.OpenSource(), kDbsSourceOpen);
+  int32_t id = 0, passed = 0, io = 0;
+  std::string extra;
+  ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
+  EXPECT_EQ(extra, m_.sourceFile);
+  ClearErrorStack();
+  EXPECT_EQ(m_.DrawStructurePages(1, false), kDbsSourceOpen);
+}
+
+TEST_F(StructureTest, LongLinesAreCutAndAnEmptyFileIsOneEmptyPage) {
+  ASSERT_EQ(Show(Structure_({"C+", std::string(300, 'x'), "C-"})), 0);
+  ASSERT_EQ(Boxes().texts.size(), 1u);
+  EXPECT_EQ(Boxes().texts[0].size(), 255u);
+  ASSERT_EQ(Show(Write("E.MVQ", "")), 0);
+  EXPECT_EQ(m_.pageCount, 1);
+  EXPECT_TRUE(Boxes().rects.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(StructureTest, SettingsTableRows) {
+  ChartParams &t = StructureParams();
+  ASSERT_EQ(t.Count(), kStructureParamCount);
+  std::string v;
+  const std::pair<int, const char *> got[] = {{0, "82"}, {1, "2"}, {2, "50"}, {3, "20"}, {8, "5"},
+                                              {14, "0"}, {17, "Arial"}, {18, "0"}, {19, "12"}, {21, "Arial"}};
+  for (const auto &[row, text] : got) {
+    ASSERT_EQ(t.GetParam(row, v), 0);
+    EXPECT_EQ(v, text) << row;
+  }
+  // Numbers are cut, not rounded; "$" is no number; a value outside its range takes the default.
+  EXPECT_EQ(t.SetParam(2, "7.9"), 0);
+  EXPECT_EQ(Structure.linesPerPage, 7);
+  EXPECT_EQ(t.SetParam(11, "$FF"), 74080301);
+  EXPECT_EQ(t.SetParam(14, "text"), 74080301);
+  EXPECT_EQ(t.SetParam(14, "9"), 0);
+  ASSERT_EQ(t.GetParam(14, v), 0);
+  EXPECT_EQ(v, "0");
+  ClearErrorStack();
+  EXPECT_EQ(t.SetParam(2, "0"), 0);
+  EXPECT_EQ(Structure.linesPerPage, 50);
+  EXPECT_EQ(t.SetParam(2, "120"), 0);
+  EXPECT_EQ(Structure.linesPerPage, 50);
+  EXPECT_EQ(t.SetParam(7, "3"), 0);
+  EXPECT_TRUE(PageSettings.noFillRect);
+  EXPECT_EQ(t.GetParam(22, v), 74090201);
+  ClearErrorStack();
+}
+
+TEST_F(StructureTest, ConfigurationFiles) {
+  UserDataDir = dir_.Path("user");
+  std::filesystem::create_directories(UserDataDir);
+  // Missing: nothing read, nothing created.
+  EXPECT_FALSE(StructureLoadCfg("PDBS.CFG"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("user/PDBS.CFG")));
+  // Without the section ID: the row reads its default 82.
+  std::ofstream(dir_.Path("user/A.CFG")) << "[Block 2]\nLinesPerPage=30\n[Block 5]\nHeading=7\nLegend=99\n";
+  EXPECT_TRUE(StructureLoadCfg("/elsewhere/A.CFG"));  // the folder is dropped
+  EXPECT_EQ(Structure.linesPerPage, 30);
+  ASSERT_TRUE(StructureParams().WriteCFGFile("A.CFG"));
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(dir_.Path("user/A.CFG")));
+  EXPECT_EQ(ini.Get("Block 5", "Heading", "?"), "0");
+  EXPECT_EQ(ini.Get("Block 5", "Legend", "?"), "0");
+  EXPECT_EQ(ini.Get("ID", "Unit-ID", "?"), "82");
+  EXPECT_EQ(ini.Get("Block 5", "BoxTextPt", "?"), "11");  // missing: the table's default
+  // Another chart's file fails at row 0 and is never written over.
+  static std::vector<int32_t> shown;
+  shown.clear();
+  const ErrorDialogFn savedDialog = ErrorDialogHook;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { shown.push_back(ErrorSlot(1).id); };
+  const std::string other = "[ID]\nUnit-ID=74\n[Block 2]\nLinesPerPage=9\n";
+  std::ofstream(dir_.Path("user/B.CFG")) << other;
+  EXPECT_FALSE(StructureLoadCfg("B.CFG"));
+  ErrorDialogHook = savedDialog;
+  EXPECT_EQ(shown, std::vector<int32_t>{74080401});
+  EXPECT_EQ(Structure.linesPerPage, 30);
+  EXPECT_FALSE(StructureParams().WriteCFGFile("B.CFG"));
+  std::ifstream in(dir_.Path("user/B.CFG"));
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), other);
+}
+
+TEST(StructureErrors, EveryErrorHasItsName) {
+  std::ifstream in(std::string(VX_SOURCE_DIR) + "/data/MGRAPH.ERR");
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (int32_t id : std::initializer_list<int32_t>{kDbsSourceOpen, kDbsTooDeep, kDbsBelowRoot, 74080301, 74080401, 74090201}) {
+    int32_t cls, procedure, position, unit;
+    SplitErrorId(id, cls, procedure, position, unit);
+    const std::string key = "\n" + IntStr(unit) + "," + IntStr(procedure) + "," + IntStr(position) + ",";
+    EXPECT_NE(all.find(key), std::string::npos) << id;
+  }
+}
+
+}  // namespace
