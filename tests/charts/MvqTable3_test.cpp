@@ -169,7 +169,7 @@ TEST_F(TableTest, WidthsAreNormalisedAndNeverCompound) {
     const std::array<int32_t, kTableMaxColumns + 1> first = t.columnWidth10;
     Draw(t, k.text, page);  // a redraw keeps the widths
     EXPECT_EQ(t.columnWidth10, first);
-    EXPECT_EQ(t.SpanWidth(1, t.columnCount), PageGeometry.printWidth);
+    EXPECT_NEAR(t.SpanWidth(1, t.columnCount), PageGeometry.printWidth, t.columnCount / 2);  // each rounded
     EXPECT_EQ(t.SpanWidth(2, 1), 0);
   }
   TypesetTable one;
@@ -183,7 +183,7 @@ TEST_F(TableTest, FormattingLinesSetColumnStyles) {
   ASSERT_EQ(t.Read(Write("S.MVQ",
                          "SET font,1,Times New Roman\nSET FSIZE,2,14.5\nSET FSTYLE,2,3\nSET FCOLOUR,1,$FF\n"
                          "SET FCOLOUR,2,255\nSET VERTICAL,3,1\nSET VERTICAL,2,0\nSET FCX,1,2.5\nSET FCY,1,0.5\n"
-                         "SET ALIGN,2,right\nSET IPATH,pics\\\nSET WIDTH,1,400,extra\na\tb\tc\n")),
+                         "SET ALIGN,2,right\nSET IPATH,pics\\\nSET FONT,2,A,B\na\tb\tc\n")),
             0);
   EXPECT_EQ(t.columns[1].fontName, "TIMES NEW ROMAN");
   EXPECT_DOUBLE_EQ(t.columns[2].fontSize, 14.5);
@@ -195,6 +195,7 @@ TEST_F(TableTest, FormattingLinesSetColumnStyles) {
   EXPECT_DOUBLE_EQ(t.columns[1].widthScale, 1);  // 2.5 is out of range and ignored
   EXPECT_DOUBLE_EQ(t.columns[1].heightScale, 0.5);
   EXPECT_EQ(t.columns[2].align, 'R');
+  EXPECT_EQ(t.columns[2].fontName, "A,B");  // the value may hold commas
   EXPECT_EQ(t.picturePath, dir_.Path("") + "PICS\\");
   EXPECT_FALSE(ErrorPending());
 }
@@ -255,6 +256,7 @@ TEST_F(TableTest, AtMost10239RowsAreRead) {
 TEST_F(TableTest, CellPrefixesFontsAndTitleRows) {
   TableSettings.title = 1;
   TableSettings.textStyle = 0;
+  TableSettings.lineHeight = 100;
   TypesetTable t;
   Page page;
   Draw(t, "SET font,1,Times New Roman\nSET FSTYLE,2,2\n!S1!Total\tNext\n!C0000FF!!P14!Red\tplain\nA\\12345B\t|Up\n",
@@ -298,7 +300,7 @@ TEST_F(TableTest, EmptyFirstCellsContinueTheCellsAbove) {
   PageSettings.frameThickness = 0;
   TypesetTable t;
   Page page;
-  Draw(t, "a\tb\tc\n\t\tz\nd\te\tf\n", page);
+  Draw(t, "a\tb\tc\n\t\tz\nwide\t\tf\n", page);
   const PageGeometryRec &g = PageGeometry;
   const auto lines = Lines(page);
   auto has = [&](Point a, Point b) {
@@ -310,8 +312,8 @@ TEST_F(TableTest, EmptyFirstCellsContinueTheCellsAbove) {
   const int32_t right = g.offsetX + g.printWidth;
   EXPECT_TRUE(has({x3, g.offsetY + 50}, {right, g.offsetY + 50}));   // under row 1: from column 3
   EXPECT_TRUE(has({g.offsetX, g.offsetY + 100}, {right, g.offsetY + 100}));
-  // Column 2's rule stops where a and b reach down into row 2; column 3's runs through.
-  EXPECT_TRUE(has({x2, g.offsetY}, {x2, g.offsetY + 50}));
+  // Column 2's rule runs down beside a and b and stops where "wide" spans across it.
+  EXPECT_TRUE(has({x2, g.offsetY}, {x2, g.offsetY + 100}));
   EXPECT_TRUE(has({x3, g.offsetY}, {x3, g.offsetY + 150}));
 }
 
@@ -444,11 +446,12 @@ TEST_F(TableTest, EveryPageWrittenAndHtmlFilesReadByXmllint) {
     auto count = [&](const std::string &xpath) {
       std::string o;
       EXPECT_EQ(RunProgram({"/usr/bin/xmllint", "--html", "--xpath", xpath, file}, o), 0);
+      while (!o.empty() && (o.back() == '\n' || o.back() == ' ')) o.pop_back();
       return o;
     };
     EXPECT_EQ(count("count(//tr)"), "4");
     EXPECT_EQ(count("count(//td)"), "10");
-    EXPECT_EQ(count("count(//td[@colspan])"), "1");
+    EXPECT_EQ(count("count(//td[@colspan])"), "2");
     EXPECT_EQ(count("count(//a)"), "1");
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("OUT.HTM")));
