@@ -394,11 +394,12 @@ TablePageInfo TypesetTable::DrawPage(Page &page, int32_t pageNo, bool target, bo
       c.LineTo(g.offsetX - h, yb);
     } else {
       const int32_t bottom = Nearest(n * lh + g.offsetY - h);
-      c.Polyline({{g.offsetX + h, g.offsetY + h},
-                  {right - h, g.offsetY + h},
-                  {right - h, bottom},
-                  {g.offsetX + h, bottom},
-                  {g.offsetX + h, g.offsetY + h}});
+      // Lines, not a polyline: SVG readers of WMF fill an open polyline.
+      c.MoveTo(g.offsetX + h, g.offsetY + h);
+      c.LineTo(right - h, g.offsetY + h);
+      c.LineTo(right - h, bottom);
+      c.LineTo(g.offsetX + h, bottom);
+      c.LineTo(g.offsetX + h, g.offsetY + h);
     }
   }
   if (!out) DrawSizeLabel(c, info.saveWidth, info.saveHeight);

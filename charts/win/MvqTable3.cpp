@@ -24,6 +24,9 @@
 namespace {
 
 // Edits of the settings: tag, object name, label and its message.
+// The widest a column may be made with the width button: 90 % of the printable width.
+constexpr int32_t kWidestColumn = 900;
+
 enum EditTag : int { tCo = 1, tBo, tMa, tOb, tHyph, tTL, tCorr, tRiBot };
 
 }  // namespace
@@ -153,10 +156,10 @@ void TPTabs::ShowSettings() {
   SetText(EdCo, IntStr(s.leftInnerMargin));
   SetText(EdBo, IntStr(s.upperInnerMargin));
   SetText(EdMa, IntStr(s.lineThickness));
-  SetText(Edob, RealStr(s.lineHeight, 0, 0));
+  SetText(Edob, RealStr(s.lineHeight, 0, -1));
   SetText(HyphZone, IntStr(s.hyphZone));
   SetText(EdTL, IntStr(s.title));
-  SetText(PtCorr, RealStr(s.textPtCorrect, 0, 0));
+  SetText(PtCorr, RealStr(s.textPtCorrect, 0, -1));
   SetText(EdRiBot, IntStr(s.correctFrameThickness));
   xCenter->setChecked(s.textYCentre);
   SetText(PnObjFnt, s.textFont + " " + IntStr(s.textPt) + " pt");
@@ -237,7 +240,7 @@ void TPTabs::ShowColumnFont(int32_t column) {
     PnColFnt->setFont(font());
     PnColFnt->SetTextColour(QColorOf(0));
   } else {
-    SetText(PnColFnt, cs.fontName + " " + RealStr(cs.fontSize, 0, 0) + " pt");
+    SetText(PnColFnt, cs.fontName + " " + RealStr(cs.fontSize, 0, -1) + " pt");
     PnColFnt->setFont(StyledFont(font(), cs.fontName, 0, static_cast<uint8_t>(std::max(cs.fontStyle, 0))));
     PnColFnt->SetTextColour(QColorOf(cs.colour));
   }
@@ -261,7 +264,7 @@ void TPTabs::btMove(bool left) {
   TableColumnStyle *self = &Table.columns[static_cast<size_t>(c)];
   const bool last = c >= Table.columnCount;
   TableColumnStyle *other = &Table.columns[static_cast<size_t>(last ? c - 1 : c + 1)];
-  if (left ? self->width <= 0 : self->width >= 90) return;
+  if (left ? self->width <= 0 : self->width >= kWidestColumn) return;
   if (last) {
     self->width += 2;
     other->width -= 2;

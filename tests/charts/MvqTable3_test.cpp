@@ -388,9 +388,9 @@ TEST_F(TableTest, FrameAndSavingSize) {
   ASSERT_EQ(t.DrawTablePage(src, page, 1, true, false, info), 0);
   EXPECT_EQ(info.saveHeight, 150 * 10);  // the page cut to its rows
   EXPECT_EQ(info.saveWidth, PageGeometry.pageWidth * 10);
-  ASSERT_GE(page.Count<RecPolyline>(), 1u);
-  const RecPolyline *frame = page.Find<RecPolyline>(page.Count<RecPolyline>() - 1);
-  EXPECT_EQ(frame->points[2].y, PageGeometry.offsetY + 150 - 2);
+  const auto lines = Lines(page);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 2].second.y, PageGeometry.offsetY + 150 - 2);  // the frame's bottom
 }
 
 TEST_F(TableTest, HtmlTable) {

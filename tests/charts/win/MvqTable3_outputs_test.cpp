@@ -26,11 +26,12 @@ class TableOutputs : public ChartWindowTest<TPTabs> {
 
 TEST_F(TableOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
   PageSettings.showComments = false;
-  TableSettings.lineHeight = 80;
-  TableSettings.textPt = 14;
-  const std::string src = Write("T.MVQ",
-                                "Species\tSite\tCount\nCarex\tNorth\t12\n\tSouth\t7\nWide cell\t\t5\n"
-                                "Juncus\tEast\t3\nSET PAGE\nTypha\tWest\t9\n");
+  TableSettings.lineHeight = 58;
+  TableSettings.textPt = 12;
+  // Rows down to the bottom of the printable area, so that the drawing spans the page.
+  std::string text = "Species\tSite\tCount\nCarex\tNorth\t12\n\tSouth\t7\nWide cell\t\t5\n";
+  for (int i = 0; i < 41; ++i) text += "Juncus " + std::to_string(i) + "\tEast\t" + std::to_string(i * 3) + "\n";
+  const std::string src = Write("T.MVQ", text + "SET PAGE\nTypha\tWest\t9\n");
   TypesetTable t;
   for (bool emf : {false, true}) {
     SCOPED_TRACE(emf ? "EMF" : "WMF");
@@ -70,7 +71,7 @@ TEST_F(TableOutputs, PicturesAtThePaintBoxSize) {
     w_->Button2Click();
     const std::string info = chartout::Run({"/usr/bin/identify", ChartFiles.targetFile});
     const std::string size = std::to_string(w_->PaintBox1->width()) + "x" + std::to_string(w_->PaintBox1->height());
-    EXPECT_NE(info.find(format == 2 ? " JPEG " : " BMP "), std::string::npos) << info;
+    EXPECT_NE(info.find(format == 2 ? " JPEG " : " BMP"), std::string::npos) << info;
     EXPECT_NE(info.find(" " + size + " "), std::string::npos) << info << " " << size;
   }
   EXPECT_TRUE(dialogIds.empty());

@@ -82,6 +82,7 @@ TEST_F(TableWindow, ColumnListAndWidthButtons) {
 }
 
 TEST_F(TableWindow, SettingsEditsKeepValidValuesOnly) {
+  Write("TAB.MVQ", "a\tb\nc\td\n");  // no "#" lines: they would set their values again
   TPTabs *w = Open();
   struct Case {
     QLineEdit *edit;
@@ -90,8 +91,8 @@ TEST_F(TableWindow, SettingsEditsKeepValidValuesOnly) {
   };
   const std::vector<Case> cases = {
       {w->EdCo, "12", "12"},  {w->EdCo, "101", "12"}, {w->EdBo, "-3", "-3"},  {w->EdMa, "49.7", "49"},
-      {w->EdMa, "50", "49"},  {w->EdTL, "16", "1"},   {w->EdTL, "2", "2"},    {w->HyphZone, "10", "75"},
-      {w->Edob, "60.5", "60.5"}, {w->Edob, "abc", "60.5"}, {w->PtCorr, "10", "1.0"}, {w->PtCorr, "0.9", "0.9"},
+      {w->EdMa, "50", "49"},  {w->EdTL, "16", "0"},   {w->EdTL, "2", "2"},    {w->HyphZone, "10", "75"},
+      {w->Edob, "60.5", "60.5"}, {w->Edob, "abc", "60.5"}, {w->PtCorr, "10", "1"}, {w->PtCorr, "0.9", "0.9"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(std::string(k.edit->objectName().toStdString()) + " " + k.typed);
