@@ -47,23 +47,23 @@ TPTabs::TPTabs(QWidget *owner, bool vendrixPlugin)
   auto edit = [&](QLabel *&label, const char *labelName, int msg, QLineEdit *&e, const char *name, int tag, int x,
                   int ly) {
     label = MakeLabel(labelName, x, ly + 4, MsgText(msg));
-    e = MakeEdit(name, x + 150, ly, 60);
+    e = MakeEdit(name, x == 12 ? 150 : 388, ly, 60);
     SetTag(e, tag);
     connect(e, &QLineEdit::editingFinished, this, [this, e] {
       if (!filling_) EditExit(e);
     });
   };
   edit(LabelCo, "LabelCo", 2153, EdCo, "EdCo", tCo, 12, y);
-  edit(Label14, "Label14", 2340, EdBo, "EdBo", tBo, 230, y);
+  edit(Label14, "Label14", 2340, EdBo, "EdBo", tBo, 226, y);
   y += kRow;
   edit(Label15, "Label15", 2341, Edob, "Edob", tOb, 12, y);
-  edit(LbMass1, "LbMass1", 2343, EdMa, "EdMa", tMa, 230, y);
+  edit(LbMass1, "LbMass1", 2343, EdMa, "EdMa", tMa, 226, y);
   y += kRow;
   edit(LbReBot, "LbReBot", 2344, EdRiBot, "EdRiBot", tRiBot, 12, y);
-  edit(LabDec, "LabDec", 2345, PtCorr, "PtCorr", tCorr, 230, y);
+  edit(LabDec, "LabDec", 2345, PtCorr, "PtCorr", tCorr, 226, y);
   y += kRow;
   edit(Label16, "Label16", 2346, HyphZone, "HyphZone", tHyph, 12, y);
-  edit(Label18, "Label18", 2347, EdTL, "EdTL", tTL, 230, y);
+  edit(Label18, "Label18", 2347, EdTL, "EdTL", tTL, 226, y);
   y += kRow;
   xCenter = MakeControl<QCheckBox>(this, "xCenter");
   SetText(xCenter, MsgText(2342));
@@ -136,7 +136,7 @@ bool TPTabs::PageDialog() {
     ForceExt(ChartFiles.targetFile, OutputExtensions[static_cast<size_t>(f)], 255);
     Quiet(etfile, ChartFiles.targetFile);
   }
-  SetText(Label4, FileLabelText("Out: ", ChartFiles.targetFile));
+  SetText(Label4, FileLabelText("Out", ChartFiles.targetFile));
   SetWriteCaption(Button2);
   return changed;
 }
