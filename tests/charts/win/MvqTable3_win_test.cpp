@@ -131,25 +131,6 @@ TEST_F(TableWindow, PageKeysStopAtTheFirstAndLastPage) {
   EXPECT_TRUE(dialogIds.empty());
 }
 
-// Answers the print dialog once it shows: cancel.
-class CancelPrintDialog : public QObject {
- public:
-  CancelPrintDialog() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
-        ++shown;
-        pagesTo = d->maxPage();
-        d->reject();
-      }
-    });
-    timer_.start(5);
-  }
-  int shown = 0, pagesTo = 0;
-
- private:
-  QTimer timer_;
-};
-
 TEST_F(TableWindow, PrintingAsksForPagesAndPrintsTheRange) {
   TPTabs *w = Open();
   CancelPrintDialog answer;
