@@ -11,6 +11,7 @@
 
 #include "charts/HGrafikLib1.h"
 #include "charts/MvqTable3.h"
+#include "platform/gdi/VxMetafile.h"
 #include "support/hserr2.h"
 #include "tests/support/HSstr1_test_run.h"  // runs a program from an argument list
 
@@ -82,6 +83,30 @@ void BM_TableToWmf(benchmark::State &state) {
   ClearErrorStack();
 }
 
+// The same pages encoded as WMF in memory: the layout and the encoding without the file
+// writes (the metafile writer syncs every page to disk before it takes its name).
+void BM_TableToWmfBytes(benchmark::State &state) {
+  Prepare();
+  PageSettings.fileFormat = 1;
+  const std::string file = Source();
+  for (auto _ : state) {
+    TypesetTable t;
+    if (t.Read(file) != 0) state.SkipWithError("reading failed");
+    size_t bytes = 0;
+    for (int32_t p = 1; p <= t.pageCount; ++p) {
+      vxgdi::Page page;
+      t.DrawPage(page, p, true, false);
+      page.mmWidth = 21000;
+      page.mmHeight = 29700;
+      std::vector<uint8_t> out;
+      if (vxgdi::EncodePlaceableWmf(page, out) != 0) state.SkipWithError("encoding failed");
+      bytes += out.size();
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  }
+  ClearErrorStack();
+}
+
 void BM_TableToHtml(benchmark::State &state) {
   Prepare();
   const std::string file = Source();
@@ -108,6 +133,7 @@ void BM_RPdf(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_TableToWmf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TableToWmfBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TableToHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RPdf)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
