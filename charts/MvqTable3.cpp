@@ -257,7 +257,7 @@ int32_t TypesetTable::Read(const std::string &fileName) {
   CloseFileQuiet(f);
   formatChanged = PageSettings.format != format;
   if (widthsFromFile && result == 0 && columnCount > 0) {
-    int32_t s = 0;
+    int64_t s = 0;  // widths near the integer limit must not overflow the sum
     for (int32_t c = 1; c <= columnCount; ++c) {
       const int32_t w = columns[static_cast<size_t>(c)].width;
       s += w > 2 ? w : 1000 / columnCount;

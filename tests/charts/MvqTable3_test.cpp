@@ -159,6 +159,7 @@ TEST_F(TableTest, WidthsAreNormalisedAndNeverCompound) {
       {"SET WIDTH,1,300\nSET WIDTH,2,300\nSET WIDTH,3,300\na\tb\tc\n", {333, 333, 333}},
       {"SET WIDTH,1,2\nSET WIDTH,2,400\na\tb\n", {2, 444}},
       {"a\tb\tc\td\n", {250, 250, 250, 250}},
+      {"SET WIDTH,1,2000000000\nSET WIDTH,2,2000000000\na\tb\n", {500, 500}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.text);
