@@ -336,8 +336,9 @@ int32_t TPTabs::DrawChart(int mode) {
     PgLabel->adjustSize();
   };
   const int32_t r = Table.WriteAll(SourceFileName, ChartFiles.targetFile, showImage, shown);
-  const int32_t again = DrawTablePage(1);  // the first page shown as on the screen
-  return r != 0 ? r : again;
+  // The first page shown again as on the screen; not after a failure, as the reading's "#"
+  // lines empty the error stack that is still to be shown.
+  return r != 0 ? r : DrawTablePage(1);
 }
 
 int32_t TPTabs::PrintTablePages(QPrinter &printer) {

@@ -131,6 +131,23 @@ TEST_F(TableWindow, PageKeysStopAtTheFirstAndLastPage) {
   EXPECT_TRUE(dialogIds.empty());
 }
 
+TEST_F(TableWindow, HtmlPagesEachHoldTheWholeTable) {
+  TPTabs *w = Open();
+  PageSettings.fileFormat = 4;
+  ChartFiles.targetFile = dir_.Path("TAB.HTM");
+  w->Button2->click();
+  for (const char *n : {"TAB_1.HTM", "TAB_2.HTM", "TAB_3.HTM"}) {
+    const std::string html = ReadAll(dir_.Path(n));
+    EXPECT_NE(html.find(">Carex"), std::string::npos) << n;
+    EXPECT_NE(html.find(">Lemna"), std::string::npos) << n;
+  }
+  // A target folder that does not exist is reported, not skipped.
+  ChartFiles.targetFile = dir_.Path("gone/TAB.HTM");
+  w->Button2->click();
+  ASSERT_FALSE(dialogIds.empty());
+  EXPECT_NE(dialogExtras.back().find("TAB_1.HTM"), std::string::npos) << dialogExtras.back();
+}
+
 TEST_F(TableWindow, PrintingAsksForPagesAndPrintsTheRange) {
   TPTabs *w = Open();
   CancelPrintDialog answer;
