@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -78,6 +79,49 @@ TEST_F(TableWindow, ColumnListAndWidthButtons) {
   EXPECT_EQ(w->Table.columns[2].vertical, 1);
   w->cbvert->click();
   EXPECT_EQ(w->Table.columns[2].vertical, 0);
+  EXPECT_TRUE(dialogIds.empty());
+}
+
+TEST_F(TableWindow, FontPanelsTakeTheDialogsChoice) {
+  TPTabs *w = Open();
+  w->ComboBox1->setCurrentIndex(1);
+  {
+    ModalAnswer f("FontDialog1", [](QWidget *d) { static_cast<QFontDialog *>(d)->reject(); });
+    QTest::mouseClick(w->PnColFnt, Qt::LeftButton);
+    EXPECT_TRUE(f.Done());
+  }
+  EXPECT_TRUE(w->Table.columns[2].fontName.empty());  // Cancel keeps the standard font
+  {
+    ModalAnswer f("FontDialog1", [](QWidget *d) {
+      auto *fd = static_cast<QFontDialog *>(d);
+      QFont other(QStringLiteral("Liberation Mono"));
+      other.setPointSize(16);
+      other.setBold(true);
+      fd->setCurrentFont(other);
+      fd->accept();
+    });
+    QTest::mouseClick(w->PnColFnt, Qt::LeftButton);
+    EXPECT_TRUE(f.Done());
+  }
+  const TableColumnStyle &cs = w->Table.columns[2];
+  EXPECT_EQ(cs.fontName, "Liberation Mono");
+  EXPECT_DOUBLE_EQ(cs.fontSize, 16);
+  EXPECT_EQ(cs.fontStyle, 1);
+  EXPECT_EQ(GetText(w->PnColFnt), "Liberation Mono 16 pt");
+  {
+    ModalAnswer f("FontDialog1", [](QWidget *d) {
+      auto *fd = static_cast<QFontDialog *>(d);
+      QFont other(QStringLiteral("Liberation Serif"));
+      other.setPointSize(12);
+      fd->setCurrentFont(other);
+      fd->accept();
+    });
+    QTest::mouseClick(w->PnObjFnt, Qt::LeftButton);
+    EXPECT_TRUE(f.Done());
+  }
+  EXPECT_EQ(TableSettings.textFont, "Liberation Serif");
+  EXPECT_EQ(TableSettings.textPt, 12);
+  EXPECT_EQ(GetText(w->PnObjFnt), "Liberation Serif 12 pt");
   EXPECT_TRUE(dialogIds.empty());
 }
 
