@@ -13,6 +13,7 @@
 #include "charts/win/PPoly2.h"
 #include "charts/win/PDia2.h"
 #include "charts/win/PBar3.h"
+#include "charts/win/MvqTable3.h"
 #include "charts/win/PVec2.h"
 #include "charts/win/PDendro2.h"
 #include "charts/win/PFig.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv) {
   InstallPolygonWindow();       // chart kinds 2 and 20
   InstallFactorWindow();        // chart kind 60
   InstallCorrelationWindow();   // chart kinds 4 and 11
+  InstallTableWindow();         // chart kind 31
   InstallBarAdjustWindow();     // chart kind 5
   InstallGeoSectionWindow();    // chart kind 7
   InstallDendrogramWindow();  // chart kind 12

@@ -285,26 +285,6 @@ TEST_F(VectorWindow, PageDialogSetsTheTargetsExtension) {
   EXPECT_EQ(GetText(w->Button2), "&Write JPG file (^W)");
 }
 
-// Answers the print dialog once it shows: cancel.
-class CancelPrintDialog : public QObject {
- public:
-  CancelPrintDialog() {
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
-        ++shown;
-        pagesFrom = d->minPage();
-        pagesTo = d->maxPage();
-        d->reject();
-      }
-    });
-    timer_.start(5);
-  }
-  int shown = 0, pagesFrom = 0, pagesTo = 0;
-
- private:
-  QTimer timer_;
-};
-
 TEST_F(VectorWindow, PrintButtonAndCtrlPAskForThePages) {
   TVec *w = Open();
   CancelPrintDialog answer;

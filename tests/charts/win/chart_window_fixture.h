@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -135,4 +137,24 @@ class ChartWindowTest : public ::testing::Test {
 
  private:
   std::vector<std::function<void()>> restore_;
+};
+
+// Answers the print dialog once it shows: cancel.
+class CancelPrintDialog : public QObject {
+ public:
+  CancelPrintDialog() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
+        ++shown;
+        pagesFrom = d->minPage();
+        pagesTo = d->maxPage();
+        d->reject();
+      }
+    });
+    timer_.start(5);
+  }
+  int shown = 0, pagesFrom = 0, pagesTo = 0;
+
+ private:
+  QTimer timer_;
 };
