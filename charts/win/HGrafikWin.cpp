@@ -111,6 +111,14 @@ void SetOutputExtension(QLineEdit *edit) {
   edit->setText(Local(OutputNameFor(text)));
 }
 
+void SetWmfTarget(QLineEdit *edit) {
+  std::string t = GetText(edit);
+  if (t.empty()) return;
+  t = NameWithoutExt(t) + ".WMF";
+  SetText(edit, t);
+  ChartFiles.targetFile = t;
+}
+
 bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId) {
   const std::string name = GetText(edit);
   if (name.empty() || OsOpenWithProgram(name) == 0) return true;

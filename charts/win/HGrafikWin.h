@@ -26,6 +26,9 @@ void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox);
 void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox);
 void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl);
 void SetOutputExtension(QLineEdit *edit);
+// The analysis windows write WMF only: the edit's name takes ".WMF" and becomes the target
+// file; an empty edit changes nothing.
+void SetWmfTarget(QLineEdit *edit);
 // Opens the file the edit names with the desktop's program for it (its text editor for a
 // text file); when that fails, errorId is pushed with the name and the answer is false.
 bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId);

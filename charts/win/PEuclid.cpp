@@ -135,13 +135,7 @@ void TEuclid::esfileExit() {
   EnableOutputs();
 }
 
-void TEuclid::etfileExit() {
-  std::string t = GetText(etfile);
-  if (t.empty()) return;
-  t = NameWithoutExt(t) + ".WMF";
-  SetText(etfile, t);
-  ChartFiles.targetFile = t;
-}
+void TEuclid::etfileExit() { SetWmfTarget(etfile); }
 
 void TEuclid::bsfileClick() {
   const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Daten (*.MVQ)"));

@@ -134,13 +134,7 @@ void TFactor::esfileExit() {
   etfileExit();
 }
 
-void TFactor::etfileExit() {
-  std::string t = GetText(etfile);
-  if (t.empty()) return;
-  t = NameWithoutExt(t) + ".WMF";
-  SetText(etfile, t);
-  ChartFiles.targetFile = t;
-}
+void TFactor::etfileExit() { SetWmfTarget(etfile); }
 
 void TFactor::bsfileClick() {
   const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Daten (*.MVQ)"));
