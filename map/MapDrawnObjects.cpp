@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "map/MP_open.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -124,3 +125,103 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
   if (written) *written = count;
   return result;
 }
+
+namespace {
+constexpr int32_t kFirstUserType = 128;
+constexpr uint8_t kUserClass = 10;
+bool IsLineKind(int32_t kind) { return kind == 1 || kind == 5; }
+bool IsPointKind(int32_t kind) { return kind == 2 || kind == 4; }
+int32_t DataTypeOf(int32_t type) {
+  return type >= 1 && type <= kObjectTypeCount ? MapCtx.ObjectTypes[type].DataType : 0;
+}
+}  // namespace
+
+VectorClick DrawnVectors::Click(int64_t x, int64_t y) {
+  if (Store.Full()) return VectorClick::Overflow;
+  VectorPoint &p = Store.Points[++Store.Count];
+  // An entry dropped by a cancel may hold old values: each field is set anew.
+  p = VectorPoint{};
+  p.X = x, p.Y = y, p.TypeNo = Type;
+  if (Mode != 0 && Type != 0 && (!MapCtx.AskForVectorNames || !IsPointKind(Kind))) {
+    if (IsLineKind(Kind)) p.VertexFlag = kVectorNextVertex;
+    Mode = 1;
+    return VectorClick::Added;
+  }
+  return VectorClick::AskName;
+}
+
+void DrawnVectors::Answer(const VectorNameAnswer &a) {
+  if (Store.Count <= 0) return;
+  if (a.Type == 0) {
+    --Store.Count;
+    Type = 0;
+    Mode = 0;
+    return;
+  }
+  Type = a.Type;
+  VectorPoint *p = &Store.Points[Store.Count];
+  p->Name = a.Name.substr(0, kMapObjectNameMax);
+  Kind = DataTypeOf(Type);
+  if (IsLineKind(Kind)) {
+    if (!a.Name.empty()) {
+      p->TypeNo = kVectorLabelType;
+      p->VertexFlag = kVectorSinglePoint;
+      Store.Points[Store.Count + 1] = *p;  // room is kept by the store's reserve
+      p = &Store.Points[++Store.Count];
+    }
+    p->VertexFlag = kVectorFirstVertex;
+  }
+  p->Color = a.Color, p->FillColor = a.FillColor, p->Width = a.Width;
+  p->TypeNo = Type;
+  MapCtx.RecVecType = Type;
+  Mode = 1;
+}
+
+int32_t DrawnVectors::Toggle(bool editMode) {
+  switch (Mode) {
+    case 0:
+      if (!editMode) Mode = 1;
+      return 0;
+    case 1: {
+      if (Store.Count == 0) {
+        Mode = 0;
+        return 0;
+      }
+      bool ends = false;
+      if (int32_t err = TakeOverVector(Store, ends)) return err;
+      Type = 0;
+      Mode = ends ? 0 : 2;
+      return 0;
+    }
+    default:
+      Store.Clear();
+      Mode = 0;
+      return 0;
+  }
+}
+
+void DrawnVectors::EndMode(bool discard) {
+  Mode = Type = Kind = 0;
+  if (discard) Store.Clear();
+}
+
+std::vector<VectorTypeItem> VectorTypeItems(int32_t language) {
+  std::vector<VectorTypeItem> items;
+  const bool english = language != 0;
+  for (int32_t n = kFirstUserType; n <= kObjectTypeCount; ++n) {
+    const ObjectTypeDef &t = MapCtx.ObjectTypes[n];
+    if (t.DataClass != kUserClass) continue;
+    const int dt = t.DataType <= 5 ? t.DataType : 0;
+    items.push_back({n, IntStr(n, 3) + " " + (english ? t.EnglishName : t.GermanName) + " (" +
+                            (english ? DataTypeNamesEnglish : DataTypeNamesGerman)[dt] + " )"});
+  }
+  return items;
+}
+
+int VectorTypePreselect(const std::vector<VectorTypeItem> &items, int32_t recVecType) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].Number == recVecType) return static_cast<int>(i);
+  return 0;
+}
+
+bool VectorTypeNamedSingly(int32_t type) { return IsPointKind(DataTypeOf(type)); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "map/MapContext.h"
 #include "map/MapCoord.h"
@@ -61,3 +62,44 @@ constexpr int32_t kExportAppendFailed = 63010300;
 constexpr int32_t kExportWriteFailed = 63010500;
 constexpr int32_t kExportNameChanged = 63010404;
 constexpr int32_t kTakeOverNoRoom = 63030101;
+
+// What the vector name dialog answered: a type of 0 is a cancel.
+struct VectorNameAnswer {
+  int32_t Type = 0;
+  std::string Name;
+  int32_t Color = -1, FillColor = -1, Width = -1;
+};
+
+enum class VectorClick { Overflow, Added, AskName };
+
+// The drawing of vectors in a map window: the store and the window's vector fields.
+struct DrawnVectors {
+  VectorStore Store;
+  int32_t Mode = 0;  // 0 off, 1 drawing, 2 taken over
+  int32_t Type = 0;  // type of the vector being drawn, 0 none
+  int32_t Kind = 0;  // DataType of Type
+
+  // A left click at the stored position (x, y). Added: the point is pending (a further
+  // vertex, or a point without a name); AskName: the point is pending and the name dialog
+  // must answer through Answer; Overflow: nothing added.
+  VectorClick Click(int64_t x, int64_t y);
+  // The dialog's answer for the point of the last AskName; a type of 0 drops the point
+  // and ends vector mode.
+  void Answer(const VectorNameAnswer &answer);
+  // The vector switch. Returns 0 or the error of a refused take-over (the points stay
+  // pending and drawing goes on).
+  int32_t Toggle(bool editMode);
+  // Export done (or reset): vector mode ends; the points stay unless discard.
+  void EndMode(bool discard);
+};
+
+// One item of the name dialog's type list: the user types (class 10) from 128 on.
+struct VectorTypeItem {
+  int32_t Number = 0;
+  std::string Text;  // "140 River (Line )"
+};
+std::vector<VectorTypeItem> VectorTypeItems(int32_t language);
+// The item to preselect: the type chosen last when it is listed, else the first.
+int VectorTypePreselect(const std::vector<VectorTypeItem> &items, int32_t recVecType);
+// Points and texts may be named one by one (the dialog's check box).
+bool VectorTypeNamedSingly(int32_t type);

@@ -239,3 +239,124 @@ TEST_F(DrawnObjects, StorePositionsAndOverflow) {
   EXPECT_EQ(store.Points[1020].TypeNo, 0);
 }
 }  // namespace
+
+namespace {
+class Drawing : public MapObjectsTest {
+ protected:
+  void SetUp() override {
+    MapObjectsTest::SetUp();
+    const struct {
+      int n;
+      uint8_t dataType;
+      const char *english, *german;
+    } types[] = {{140, 1, "River", "Fluss"}, {141, 2, "Well", "Brunnen"}, {142, 4, "Note", "Notiz"},
+                 {151, 1, "Route", "Route"}, {200, 5, "Area", "Gebiet"}};
+    for (const auto &t : types) {
+      ObjectTypeDef &d = MapCtx.ObjectTypes[t.n];
+      d.DataClass = 10, d.DataType = t.dataType, d.EnglishName = t.english, d.GermanName = t.german;
+    }
+    MapCtx.ObjectTypes[130].DataClass = 3;  // not a user type: not offered
+    v.Toggle(false);
+  }
+  DrawnVectors v;
+};
+
+TEST_F(Drawing, ALineAnsweredWithANameGetsALabelPointThenVerticesWithoutADialog) {
+  ASSERT_EQ(v.Mode, 1);
+  ASSERT_EQ(v.Click(Lon(1), Lat(1)), VectorClick::AskName);
+  v.Answer({140, "River", 0xFF, -1, 2});
+  ASSERT_EQ(v.Store.Count, 2);
+  const VectorPoint &label = v.Store.Points[1], &first = v.Store.Points[2];
+  EXPECT_EQ(label.TypeNo, kVectorLabelType);
+  EXPECT_EQ(label.Name, "River");
+  EXPECT_EQ(label.VertexFlag, kVectorSinglePoint);
+  EXPECT_EQ(label.Color, -1);
+  EXPECT_EQ(first.TypeNo, 140);
+  EXPECT_EQ(first.Name, "River");
+  EXPECT_EQ(first.VertexFlag, kVectorFirstVertex);
+  EXPECT_EQ(first.X, label.X);
+  EXPECT_EQ(first.Color, 0xFF);
+  EXPECT_EQ(first.Width, 2);
+  EXPECT_EQ(MapCtx.RecVecType, 140);
+  MapCtx.AskForVectorNames = true;  // asked for points and texts only
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(v.Click(Lon(2 + i), Lat(2)), VectorClick::Added);
+  EXPECT_EQ(v.Store.Points[3].VertexFlag, kVectorNextVertex);
+  EXPECT_EQ(v.Store.Points[4].Name, "");
+  EXPECT_EQ(v.Store.Points[4].TypeNo, 140);
+  ASSERT_EQ(v.Toggle(false), 0);  // take-over
+  EXPECT_EQ(v.Mode, 2);
+  EXPECT_EQ(ListCount(MapObjects), 4);
+  ASSERT_EQ(v.Click(Lon(5), Lat(5)), VectorClick::AskName);  // a new vector asks again
+  v.Answer({200, "", -1, -1, -1});  // no name: no label point
+  EXPECT_EQ(v.Store.Count, 1);
+  EXPECT_EQ(v.Store.Points[1].VertexFlag, kVectorFirstVertex);
+}
+
+TEST_F(Drawing, PointsAreAskedWhileNamesAreAsked) {
+  const struct {
+    bool ask;
+    VectorClick second;
+  } cases[] = {{true, VectorClick::AskName}, {false, VectorClick::Added}};
+  for (const auto &c : cases) {
+    MapCtx.AskForVectorNames = c.ask;
+    v.EndMode(true);
+    v.Toggle(false);
+    ASSERT_EQ(v.Click(Lon(1), Lat(1)), VectorClick::AskName);
+    v.Answer({141, "Well 1"});
+    EXPECT_EQ(v.Store.Points[1].VertexFlag, kVectorSinglePoint);
+    EXPECT_EQ(v.Click(Lon(2), Lat(1)), c.second) << c.ask;
+    if (c.second == VectorClick::AskName) v.Answer({141, "Well 2"});
+    EXPECT_EQ(v.Store.Points[2].Name, c.ask ? "Well 2" : "");
+    EXPECT_EQ(v.Store.Points[2].TypeNo, 141);
+  }
+}
+
+TEST_F(Drawing, CancelDropsThePointAndEndsVectorMode) {
+  ASSERT_EQ(v.Click(Lon(1), Lat(1)), VectorClick::AskName);
+  v.Answer({141, "Kept"});
+  ASSERT_EQ(v.Click(Lon(2), Lat(2)), VectorClick::Added);
+  MapCtx.AskForVectorNames = true;
+  ASSERT_EQ(v.Click(Lon(3), Lat(3)), VectorClick::AskName);
+  v.Answer({});
+  EXPECT_EQ(v.Store.Count, 2);
+  EXPECT_EQ(v.Mode, 0);
+  EXPECT_EQ(v.Type, 0);
+}
+
+TEST_F(Drawing, TheEndTypeEndsVectorModeAtTheTakeOver) {
+  ASSERT_EQ(v.Click(Lon(1), Lat(1)), VectorClick::AskName);
+  v.Answer({151, ""});
+  ASSERT_EQ(v.Toggle(false), 0);
+  EXPECT_EQ(v.Mode, 0);
+  EXPECT_EQ(v.Store.Count, 0);
+  EXPECT_EQ(GetMapObject(1).TypeNo, 151);
+  v.Toggle(true);  // edit mode on: no vector mode
+  EXPECT_EQ(v.Mode, 0);
+}
+
+TEST_F(Drawing, MoreThan1019PendingPointsOverflow) {
+  v.Store.Count = 1019;
+  v.Mode = 1, v.Type = 140, v.Kind = 1;
+  EXPECT_EQ(v.Click(Lon(1), Lat(1)), VectorClick::Added);
+  EXPECT_EQ(v.Click(Lon(1), Lat(1)), VectorClick::Overflow);
+  EXPECT_EQ(v.Store.Count, 1020);
+  ASSERT_EQ(v.Toggle(false), 0);
+  v.Toggle(false);  // switched off from "taken over": nothing pending
+  EXPECT_EQ(v.Mode, 0);
+  EXPECT_EQ(ListCount(MapObjects), 1020);
+}
+
+TEST_F(Drawing, TypeListOffersUserTypesAndPreselectsTheLastChosen) {
+  const std::vector<VectorTypeItem> english = VectorTypeItems(1);
+  ASSERT_EQ(english.size(), 5u);
+  EXPECT_EQ(english[0].Text, "140 River (Line )");
+  EXPECT_EQ(english[0].Number, 140);
+  EXPECT_EQ(VectorTypeItems(0)[4].Text, "200 Gebiet (Polygon )");
+  EXPECT_EQ(VectorTypePreselect(english, 142), 2);
+  EXPECT_EQ(VectorTypePreselect(english, 1), 0);
+  EXPECT_TRUE(VectorTypeNamedSingly(141));
+  EXPECT_TRUE(VectorTypeNamedSingly(142));
+  EXPECT_FALSE(VectorTypeNamedSingly(140));
+  EXPECT_FALSE(VectorTypeNamedSingly(0));
+}
+}  // namespace
