@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
+#include "map/MP_open.h"
+#include "map/MapContext.h"
 #include "support/HSstr1.h"
 
 int32_t TopoQualityShown(int32_t stored) { return stored / 25; }
@@ -96,4 +99,18 @@ std::array<int32_t, 8> LayerChoice::Entries() const {
   for (int32_t l : available_)
     if (at < e.size()) e[at++] = -l;
   return e;
+}
+
+bool ApplyObjectTypeFile(void *owner, const std::string &fileName) {
+  // The table is large: the old one is kept on the heap while the new file is read.
+  const auto old = std::make_unique<std::array<ObjectTypeDef, kObjectTypeCount + 1>>(MapCtx.ObjectTypes);
+  const bool oldLoaded = MapCtx.ObjectTypesLoaded;
+  const bool shownNothing = ReadObjectTypes(owner, fileName);
+  if (!MapCtx.ObjectTypesLoaded) {
+    MapCtx.ObjectTypes = *old;
+    MapCtx.ObjectTypesLoaded = oldLoaded;
+    return false;
+  }
+  MapCtx.MapConfigFile = fileName;
+  return shownNothing;
 }

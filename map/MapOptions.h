@@ -50,3 +50,7 @@ class LayerChoice {
  private:
   std::vector<int32_t> available_, selected_;
 };
+
+// Reads another object-type file. The table read is taken only when read whole: a file
+// that fails (reported) leaves the table and Data.MapConfigFile as they were.
+bool ApplyObjectTypeFile(void *owner, const std::string &fileName);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "map/MapContext.h"
+#include "map/map_testutil.h"
+
 namespace {
 
 TEST(MapOptionValues, ShownAndStored) {
@@ -64,5 +67,25 @@ TEST(LayerDialog, NoneThenCancelLeavesTheLayers) {
   EXPECT_EQ(configured, (std::array<int32_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
   LayerChoice damaged({1, 0, 99, -3, 2, 4, 4, 6});
   EXPECT_EQ(damaged.Entries(), (std::array<int32_t, 8>{1, 2, 4, 6, -3, -5, -7, -8}));
+}
+}  // namespace
+
+namespace {
+using namespace maptest;
+
+class ObjectTypeFile : public MapFolderTest {};
+
+TEST_F(ObjectTypeFile, AFileThatFailsKeepsTheOldTable) {
+  WriteAll(folder_ + "GOOD.MPT", "2;1;River#Fluss;Line;1;0;0;0;0;;0;0;;0;0;0;0;0;0;0;\r\n");
+  WriteAll(folder_ + "BAD.MPT", "3;1;Road#Strasse;Line;1;XYZ;0;0;0;;0;0;;0;0;0;0;0;0;0;\r\n");
+  ASSERT_TRUE(ApplyObjectTypeFile(nullptr, "GOOD.MPT"));
+  EXPECT_EQ(MapCtx.MapConfigFile, "GOOD.MPT");
+  EXPECT_EQ(MapCtx.ObjectTypes[2].EnglishName, "River");
+  EXPECT_FALSE(ApplyObjectTypeFile(nullptr, "BAD.MPT"));
+  EXPECT_EQ(Shown().size(), 1u);  // the failure is reported
+  EXPECT_EQ(MapCtx.MapConfigFile, "GOOD.MPT");
+  EXPECT_TRUE(MapCtx.ObjectTypesLoaded);
+  EXPECT_EQ(MapCtx.ObjectTypes[2].EnglishName, "River");
+  EXPECT_EQ(MapCtx.ObjectTypes[3].DataClass, 0);
 }
 }  // namespace
