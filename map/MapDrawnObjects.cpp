@@ -45,6 +45,7 @@ int32_t TakeOverVector(VectorStore &store, bool &endsVectorMode) {
   }
   endsVectorMode = store.Points[store.Count].TypeNo == kVectorEndType;
   MapCtx.FileModified[0] = true;
+  MapCtx.DrawnUnexported = true;
   store.Clear();
   return 0;
 }
@@ -122,6 +123,8 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
   if (io && !err) err = io;
   if (err) PushErrFirst(err, kExportWriteFailed, result, fileName);
   if (!renamed.empty()) PushErrFirst(kExportNameChanged, 0, result, renamed);
+  // Only a whole write counts: the close then asks no more for the drawn objects.
+  if (!err && selected[0]) MapCtx.DrawnUnexported = false;
   if (written) *written = count;
   return result;
 }

@@ -285,6 +285,17 @@ TEST_F(Drawing, ALineAnsweredWithANameGetsALabelPointThenVerticesWithoutADialog)
   EXPECT_EQ(v.Store.Points[4].TypeNo, 140);
   ASSERT_EQ(v.Toggle(false), 0);  // take-over
   EXPECT_EQ(v.Mode, 2);
+  EXPECT_TRUE(MapCtx.DrawnUnexported);
+  const std::string out = dir_.Path("OUT.PTM");
+  std::array<bool, kMaxLoadedFiles + 1> none{}, drawn{};
+  drawn[0] = true;
+  ASSERT_EQ(ExportMapObjects(out, none, false), 0);
+  EXPECT_TRUE(MapCtx.DrawnUnexported);
+  ASSERT_NE(ExportMapObjects(dir_.Path("missing/OUT.PTM"), drawn, false), 0);
+  EXPECT_TRUE(MapCtx.DrawnUnexported);  // a failed export still asks at the close
+  ClearErrorStack();
+  ASSERT_EQ(ExportMapObjects(out, drawn, false), 0);
+  EXPECT_FALSE(MapCtx.DrawnUnexported);
   EXPECT_EQ(ListCount(MapObjects), 4);
   ASSERT_EQ(v.Click(Lon(5), Lat(5)), VectorClick::AskName);  // a new vector asks again
   v.Answer({200, "", -1, -1, -1});  // no name: no label point
