@@ -44,6 +44,12 @@ std::string AlwaysLoadedListName(const std::string &path, const std::string &pro
   return path;
 }
 
+bool AddAlwaysLoadedFile(std::vector<std::string> &list, const std::string &path, const std::string &programDir) {
+  if (list.size() >= static_cast<size_t>(kFileListSize)) return false;
+  list.push_back(AlwaysLoadedListName(path, programDir));
+  return true;
+}
+
 LayerChoice::LayerChoice(const std::array<int32_t, 8> &entries) {
   std::array<bool, 9> seen{};
   for (int i = 1; i < 8; ++i) {

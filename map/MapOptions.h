@@ -21,6 +21,9 @@ int32_t TransparentColorStored(int32_t shown);
 int32_t JpegQualityFromText(const std::string &text);
 // The name an always-loaded file is listed with: the name alone inside the program folder.
 std::string AlwaysLoadedListName(const std::string &path, const std::string &programDir);
+// Adds a file to the always-loaded list (listed as AlwaysLoadedListName gives it); false,
+// and nothing added, when the list holds the eight files the configuration keeps.
+bool AddAlwaysLoadedFile(std::vector<std::string> &list, const std::string &path, const std::string &programDir);
 
 // The layer dialog's two lists over the eight layer entries (entry 1 is always 1; entries
 // 2..8 hold the layers 2..8 in drawing order, negative when hidden).

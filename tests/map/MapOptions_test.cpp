@@ -36,6 +36,11 @@ TEST(MapOptionValues, AlwaysLoadedFilesFromTheProgramFolderByName) {
   EXPECT_EQ(AlwaysLoadedListName("/opt/mrv/CITIES.PTM", "/opt/mrv"), "CITIES.PTM");
   EXPECT_EQ(AlwaysLoadedListName("/opt/mrv/sub/A.PTM", "/opt/mrv/"), "/opt/mrv/sub/A.PTM");
   EXPECT_EQ(AlwaysLoadedListName("/opt/mrvx/A.PTM", "/opt/mrv/"), "/opt/mrvx/A.PTM");
+  std::vector<std::string> list;
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(AddAlwaysLoadedFile(list, "/opt/mrv/F" + std::to_string(i) + ".PTM", "/opt/mrv"));
+  EXPECT_EQ(list.front(), "F1.PTM");
+  EXPECT_FALSE(AddAlwaysLoadedFile(list, "/data/NINTH.PTM", "/opt/mrv"));  // the configuration keeps eight
+  EXPECT_EQ(list.size(), 8u);
 }
 
 TEST(LayerDialog, ListsMovesAndEntries) {
