@@ -88,6 +88,7 @@ struct MapContext {
   std::array<std::string, kMaxLoadedFiles + 1> LoadedFiles;  // entries 1..64
   int32_t LoadedFileCount = 0;
   std::array<bool, kMaxLoadedFiles + 1> FileModified{};
+  bool DrawnUnexported = false;  // objects were drawn since the last export that wrote them
   int32_t ZoomPercent = 100;  // remembered by ZoomView between calls
   int32_t BitmapCount = 0;    // background pictures registered
   std::array<BackgroundBitmap, kBackgroundMax + 1> Backgrounds;  // entries 1..16

@@ -14,16 +14,8 @@ namespace {
 using namespace maptest;
 namespace fs = std::filesystem;
 
-class PointFiles : public MapTest {
+class PointFiles : public MapObjectsTest {
  protected:
-  void SetUp() override {
-    MapTest::SetUp();
-    ASSERT_EQ(CreateObjectArray(), 0);
-  }
-  void TearDown() override {
-    FreeObjectArray();
-    MapTest::TearDown();
-  }
   std::string File(const std::string &name, const std::string &text) {
     const std::string p = dir_.Path(name);
     WriteAll(p, text);

@@ -13,6 +13,7 @@
 #include "common/vx_tmpdir.h"
 #include "map/MP_open.h"
 #include "map/MapContext.h"
+#include "map/MapObjects.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -119,6 +120,19 @@ class MapTest : public ::testing::Test {
   std::string user_ = UserDataDir, program_ = ProgramDir, pool_ = PoolPath;
   uint8_t warn_ = ShowWarningErrors;
   ErrorDialogFn hook_ = ErrorDialogHook;
+};
+
+// A map test with the object array "history" created (and freed after).
+class MapObjectsTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    ASSERT_EQ(CreateObjectArray(), 0);
+  }
+  void TearDown() override {
+    FreeObjectArray();
+    MapTest::TearDown();
+  }
 };
 
 // Map coordinates of a longitude east and a latitude north in degrees.
