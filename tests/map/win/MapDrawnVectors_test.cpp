@@ -446,6 +446,55 @@ TEST_F(DrawnVectorsWindow, ExportWritesAFileThatReloads) {
   }
 }
 
+TEST_F(DrawnVectorsWindow, WriteCommandAsksForTheNameAndKeepsPendingPointsWhenTheWriteFails) {
+  struct Case {
+    const char *name;
+    std::string chosen, written;  // the name given in the file dialog, the file expected
+    bool fails;
+  } cases[] = {
+      {"a name without extension gets .PTM", dir_.Path("Drawn"), dir_.Path("Drawn.PTM"), false},
+      {"a folder that does not exist", dir_.Path("missing") + "/Drawn", "", true},
+  };
+  TAllMap *w = StartDrawing();
+  ASSERT_NE(w, nullptr);
+  MapCtx.DeleteAfterExport = true;
+  MapCtx.AppendExportFile = false;
+  ASSERT_TRUE(ClickNamed(w, 100, 100, 141, "Well"));
+  VecButton(w)->click();  // taken over: something to write
+  const MapFileDialogFn ask = MapFileDialogHook;
+  static std::string chosen;
+  MapFileDialogHook = [](QWidget *, const MapFileQuestion &q) {
+    EXPECT_TRUE(q.save);
+    EXPECT_NE(q.filter.find("*.PTM"), std::string::npos);
+    return chosen;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown().clear();
+    w->EndVectorMode(false);
+    VecButton(w)->click();
+    ASSERT_TRUE(ClickNamed(w, 120, 120, 141, "Pending"));
+    ASSERT_EQ(w->Vectors().Store.Count, 1);
+    chosen = c.chosen;
+    ModalAnswer<TMP_VECTOR> a([](TMP_VECTOR *d) {
+      d->FileList()->item(0)->setCheckState(Qt::Checked);
+      d->OkButton()->click();
+    });
+    w->Action("WriteVec")->trigger();
+    ASSERT_TRUE(a.answered());
+    EXPECT_EQ(w->Vectors().Mode, 0);
+    if (c.fails) {
+      EXPECT_EQ(Shown().size(), 1u) << "the error is shown";
+      EXPECT_EQ(w->Vectors().Store.Count, 1) << "a failed write discards nothing";
+    } else {
+      EXPECT_TRUE(Shown().empty());
+      EXPECT_TRUE(fs::exists(c.written));
+      EXPECT_EQ(w->Vectors().Store.Count, 0);
+    }
+  }
+  MapFileDialogHook = ask;
+}
+
 TEST_F(DrawnVectorsWindow, CloseAsksWhileDrawnObjectsWereNeverExported) {
   TAllMap *w = StartDrawing();
   ASSERT_NE(w, nullptr);
