@@ -271,7 +271,7 @@ void TAllMap::BuildControls() {
   int x = 2;
   for (QWidget *w : std::initializer_list<QWidget *>{ImagePlus, ImageMinus, ImageWorld, spinDetDown, spinDetUp,
                                                      LbDetails, spinRasterDown, spinRasterUp, LbRaster1, LbRaster2,
-                                                     ImgTop, spinTopoDown, spinTopoUp, LbTopo, ImgEdit, ImgVec}) {
+                                                     ImgTop, spinTopoDown, spinTopoUp, LbTopo, ImgVec, ImgEdit}) {
     const int w0 = qobject_cast<QLabel *>(w) ? 60 : std::max(24, w->sizeHint().width());
     w->setGeometry(x, 2, w0, kStripHeight - 4);
     x += w0 + 2;
