@@ -22,6 +22,7 @@
 #include "map/MapTopo.h"
 #include "map/win/MP_frame.h"
 #include "map/win/MP_inf.h"
+#include "map/win/MP_vcn.h"
 #include "support/win/HWpos.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
@@ -159,6 +160,7 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
   if (plugin_) {
     menu_->hide();
     ImgEdit->hide();
+    ImgVec->hide();  // nothing could write what is drawn
   }
   SetCaption(state_.Caption);
   const MapWindowSize s = MapStartWindowSize(screenWidth, screenHeight);
@@ -264,10 +266,12 @@ void TAllMap::BuildControls() {
   LbTopo = label("LbTopo");
   ImgEdit = button("ImgEdit", "Edit", [this] { SwitchEditMode(); });
   ImgEdit->setCheckable(true);
+  ImgVec = button("ImgVec", "Vector", [this] { SwitchVectorMode(); });
+  ImgVec->setCheckable(true);
   int x = 2;
   for (QWidget *w : std::initializer_list<QWidget *>{ImagePlus, ImageMinus, ImageWorld, spinDetDown, spinDetUp,
                                                      LbDetails, spinRasterDown, spinRasterUp, LbRaster1, LbRaster2,
-                                                     ImgTop, spinTopoDown, spinTopoUp, LbTopo, ImgEdit}) {
+                                                     ImgTop, spinTopoDown, spinTopoUp, LbTopo, ImgVec, ImgEdit}) {
     const int w0 = qobject_cast<QLabel *>(w) ? 60 : std::max(24, w->sizeHint().width());
     w->setGeometry(x, 2, w0, kStripHeight - 4);
     x += w0 + 2;
@@ -329,7 +333,23 @@ void TAllMap::showEvent(QShowEvent *e) {
   RedrawMap();
 }
 
+namespace {
+bool DrawnObjectsInHistory() {
+  const int32_t n = ListCount(MapObjects);
+  for (int32_t i = 1; i <= n; ++i)
+    if (GetMapObject(i).FileIndex == 0) return true;
+  return false;
+}
+}  // namespace
+
+// messages: 2186
 void TAllMap::FormClose(CloseAction &action) {
+  // Drawn objects live only in memory until exported.
+  if (state_.DataState > 0 && MapCtx.DrawnUnexported && DrawnObjectsInHistory() &&
+      ShowMsgBox(Caption(), MsgText(2186), kMbYesNo, 0) != kIdYes) {
+    action = CloseAction::None;
+    return;
+  }
   CloseData();
   action = CloseAction::Free;
   if (!plugin_) return;
@@ -344,12 +364,16 @@ void TAllMap::FormClose(CloseAction &action) {
 void TAllMap::RedrawMap(const std::string &exportFileName) {
   if (state_.DataState == 0) return;
   state_.EditMode = ImgEdit->isChecked();
+  state_.PendingVector.clear();
+  for (int32_t i = 1; i <= vectors_.Store.Count; ++i)
+    state_.PendingVector.push_back({vectors_.Store.Points[i].X, vectors_.Store.Points[i].Y});
   if (!RedrawMapPage(view_, state_, page_, exportFileName)) return;
   resizePending_ = false;
   band_->hide();
   image_ = RenderPage(page_, area_->width(), area_->height());
   for (int i = 0; i < 5; ++i) status_[i]->setText(Q(state_.Status[i]));
   status_[1]->setText(Q(" 1 : " + IntStr(view_.FrameMetres)));
+  if (vectors_.Type != 0) ShowVectorKind();  // the redraw cleared it
   ShowTopoControls();
   area_->update();
 }
@@ -379,6 +403,7 @@ void TAllMap::ResetMap() {
   MapCtx.LoadedFileCount = 0;
   ImgEdit->setChecked(false);
   state_.EditMode = false;
+  EndVectorMode(false);
   status_[4]->clear();
   if (!SetWorldFrame(view_)) {
     ShowError(this, false, false);
@@ -456,7 +481,11 @@ void TAllMap::SwitchTopography() {
 }
 
 void TAllMap::SwitchEditMode() {
-  const bool on = ImgEdit->isChecked() && ListCount(MapObjects) > 0;
+  if (vectors_.Mode != 0) {
+    ImgEdit->setChecked(state_.EditMode);
+    return;
+  }
+  const bool on = ImgEdit->isChecked() && ListCount(MapObjects) > 0 && vectors_.Type == 0;
   ImgEdit->setChecked(on);
   state_.EditMode = on;
   selectedObject_ = 0;
@@ -673,7 +702,9 @@ void TAllMap::AreaRelease(int x, int y) {
     }
     return;
   }
-  if (state_.EditMode) {
+  if (vectors_.Mode != 0 && !state_.EditMode) {
+    AddVectorPoint(x, y);
+  } else if (state_.EditMode) {
     area_->unsetCursor();
     if (selectedObject_ > 0) {
       int64_t mx = 0, my = 0;
@@ -695,6 +726,76 @@ void TAllMap::AreaRelease(int x, int y) {
 
 QAction *TAllMap::Action(const char *name) const {
   return menu_ ? menu_->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void TAllMap::SwitchVectorMode() {
+  const int32_t before = vectors_.Mode;
+  const int32_t err = vectors_.Toggle(state_.EditMode);
+  ImgVec->setChecked(vectors_.Mode != 0);
+  if (err != 0) {
+    ShowError(this, false, false);
+    return;
+  }
+  if (before == 1 && vectors_.Mode != 1) {
+    ShowVectorKind();
+    EnableWriteVec();
+  }
+  RedrawMap();
+}
+
+void TAllMap::PaintVectorCircle(int x, int y) {
+  if (image_.isNull()) return;
+  // On the shown picture only: the next redraw draws the pending points itself.
+  QPainter p(&image_);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(QColor(255, 0, 0), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QPoint(x, y), 10, 10);
+  p.end();
+  area_->update();
+}
+
+void TAllMap::ShowVectorKind() {
+  const int k = vectors_.Kind >= 0 && vectors_.Kind <= 5 ? vectors_.Kind : 0;
+  status_[4]->setText(
+      vectors_.Type == 0 ? QString() : Q((MapCtx.Language != 0 ? DataTypeNamesEnglish : DataTypeNamesGerman)[k]));
+}
+
+// messages: 2180
+void TAllMap::AddVectorPoint(int x, int y) {
+  int64_t mx = 0, my = 0;
+  VectorPositionAt(view_, x, y, area_->width(), area_->height(), mx, my);
+  const VectorClick click = vectors_.Click(mx, my);
+  if (click == VectorClick::Overflow) {
+    status_[4]->setText(QStringLiteral("Vector data overflow"));
+    return;
+  }
+  PaintVectorCircle(x, y);
+  if (click == VectorClick::Added) return;
+  VectorNameAnswer answer;
+  auto *dialog = new TVecName(this, answer);
+  dialog->move(area_->mapToGlobal(QPoint(30, 80)));
+  dialog->ShowModal();
+  delete dialog;
+  vectors_.Answer(answer);
+  if (answer.Type == 0) {
+    ImgVec->setChecked(false);
+    ShowVectorKind();
+    RedrawMap();
+    return;
+  }
+  ImgVec->setChecked(true);
+  if (QAction *a = Action("WriteVec")) a->setEnabled(MapObjectExportHook != nullptr);
+  ShowVectorKind();
+  MapCtx.LoadedFiles[0] = MsgText(2180);
+  RedrawMap();
+  PaintVectorCircle(x, y);
+}
+
+void TAllMap::EndVectorMode(bool discard) {
+  vectors_.EndMode(discard);
+  ImgVec->setChecked(false);
+  ShowVectorKind();
 }
 
 void TAllMap::EnableWriteVec() {

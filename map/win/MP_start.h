@@ -10,6 +10,7 @@
 #include <string>
 
 #include "map/MapAutorun.h"
+#include "map/MapDrawnObjects.h"
 #include "map/MapPlugin.h"
 #include "map/MapRedraw.h"
 #include "map/MapStart.h"
@@ -103,6 +104,13 @@ class TAllMap : public TForm {
   void TopoSpin(bool up);
   void SwitchTopography();
   void SwitchEditMode();
+  // The vector switch (ImgVec): drawing on, the vector taken over, or drawing off.
+  void SwitchVectorMode();
+  // A click in vector mode at map-area pixel (x, y): a point, or the name dialog first.
+  void AddVectorPoint(int x, int y);
+  // After an object export or a reset: vector drawing off, pending points kept unless discard.
+  void EndVectorMode(bool discard);
+  DrawnVectors &Vectors() { return vectors_; }
 
   // Map-area pixels to map coordinates with the last drawing's frame (64 bits).
   void PixelToMap(int x, int y, int64_t &mx, int64_t &my) const;
@@ -144,6 +152,8 @@ class TAllMap : public TForm {
   void UpdateStatusUnderCursor(int x, int y);
   void AutorunStep();
   void EnableWriteVec();
+  void PaintVectorCircle(int x, int y);
+  void ShowVectorKind();
 
   MapView view_;
   MapRedrawState state_;
@@ -160,6 +170,7 @@ class TAllMap : public TForm {
   int bandX1_ = 0, bandY1_ = 0, bandX2_ = -1, bandY2_ = -1;
   int screenWidth_ = 0, screenHeight_ = 0;
   MapAutorun autorun_;
+  DrawnVectors vectors_;
   std::unique_ptr<MapAutorunClock> clock_;
 
   QMenuBar *menu_ = nullptr;
@@ -169,7 +180,7 @@ class TAllMap : public TForm {
   QWidget *statusBar_ = nullptr;
   std::array<QLabel *, 5> status_{};
   QToolButton *ImagePlus = nullptr, *ImageMinus = nullptr, *ImageWorld = nullptr, *ImgTop = nullptr,
-              *ImgEdit = nullptr;
+              *ImgEdit = nullptr, *ImgVec = nullptr;
   QToolButton *spinDetUp = nullptr, *spinDetDown = nullptr, *spinRasterUp = nullptr, *spinRasterDown = nullptr,
               *spinTopoUp = nullptr, *spinTopoDown = nullptr;
   QLabel *LbDetails = nullptr, *LbRaster1 = nullptr, *LbRaster2 = nullptr, *LbTopo = nullptr;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "map/win/MP_start.h"
+#include "map/win/MP_vec.h"
 #include "platform/qt/VxEndSignal.h"
 #include "platform/qt/VxScreen.h"
 #include "support/HSmes3.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv) {
   InstallWindowHooks();
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallMapBusyCursor();
+  InstallMapObjectExport();
   ErrorDialogFixedLayout = true;  // the map program's build of the error dialog
   QApplication::setApplicationName(QStringLiteral("M/Map"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Map"));

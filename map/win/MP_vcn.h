@@ -1,0 +1,46 @@
+// The vector name dialog: the type and name of a vector begun with a click on the map.
+#pragma once
+#include "map/MapDrawnObjects.h"
+#include "platform/qt/VxForm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Opens the object-type editor on entry typeNumber of the type table; true when it ended
+// with OK. The name dialog keeps the entry's colours and size as the vector's and puts the
+// entry back as it was, so the table never changes. Not set: the properties button is off.
+using ObjectTypePropertiesFn = bool (*)(QWidget *owner, int typeNumber);
+extern ObjectTypePropertiesFn ObjectTypePropertiesHook;
+
+class TVecName : public TForm {
+  Q_OBJECT
+ public:
+  // answer belongs to the caller: a type of 0 after the dialog is a cancel.
+  TVecName(QWidget *owner, VectorNameAnswer &answer);
+
+  QComboBox *TypeList() const { return ComboBox1; }
+  QLineEdit *NameEdit() const { return Edit1; }
+  QCheckBox *NamesOff() const { return CheckBox2; }
+  QPushButton *OkButton() const { return BtOK; }
+  QPushButton *CancelButton() const { return BtAbbr; }
+  QPushButton *PropButton() const { return BtProp; }
+
+ private:
+  int32_t ChosenType() const;
+  void TypeChosen();
+  void BtPropClick();
+  void BtOKClick();
+  void BtAbbrClick();
+
+  VectorNameAnswer &answer_;
+  bool propUsed_ = false;
+  int32_t color_ = -1, fillColor_ = -1, width_ = -1;
+  QLabel *Label1 = nullptr, *Label2 = nullptr;
+  QComboBox *ComboBox1 = nullptr;
+  QLineEdit *Edit1 = nullptr;
+  QCheckBox *CheckBox2 = nullptr;
+  QPushButton *BtOK = nullptr, *BtAbbr = nullptr, *BtProp = nullptr;
+};
