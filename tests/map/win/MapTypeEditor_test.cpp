@@ -155,6 +155,8 @@ TEST_F(TypeEditor, ControlsByDataType) {
     if (c.dataType == 5) {  // the fill colour below the line colour, its heading beside it
       EXPECT_EQ(d.LbColor3->geometry(), d.LbColor1->geometry().translated(0, 30));
       EXPECT_EQ(d.LbSym->text(), "Fill colour");
+      d.show();
+      wintest::SaveShot(&d, "TFMP_TYPE_polygon");
     } else if (c.dataType == 2) {
       EXPECT_EQ(d.LbSym->text(), "Symbol : ");
     }
@@ -293,7 +295,10 @@ TEST_F(TypeEditor, DataMenuReplacesTheTableOnlyWithOk) {
       d->LB->setCurrentRow(Row(*d, 130));
       d->EdName->setText("Range");
       d->LB->setCurrentRow(Row(*d, 128));  // stored into the editor's copy already
-      (ok ? d->BtOK : d->BtExit)->click();
+      if (ok)
+        d->BtOK->click();
+      else
+        QTest::keyClick(d, Qt::Key_Escape);
     });
     map_->Action("MnData")->trigger();
     EXPECT_TRUE(a.Done());
@@ -319,15 +324,27 @@ TEST_F(TypeEditor, RightClickPreselectsTheTypeUnderTheCursor) {
   ASSERT_NE(type, 0) << "no line drawn";
   QTest::mouseMove(map_->MapArea(), spot);
   ASSERT_NE(map_->TypeUnderCursor(), 0);
+  // OK takes the editor's copy, and the map is drawn again with it.
   int32_t selected = 0;
   ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
     auto *d = static_cast<TFMP_TYPE *>(w);
     selected = d->Session().Current();
-    d->BtExit->click();
+    ModalAnswer c("ColorDialog1", [](QWidget *cw) {
+      static_cast<QColorDialog *>(cw)->setCurrentColor(QColor(250, 2, 1));
+      static_cast<QColorDialog *>(cw)->accept();
+    });
+    QTest::mouseClick(d->LbColor1, Qt::LeftButton);
+    EXPECT_TRUE(c.Done());
+    d->BtOK->click();
   });
   QTest::mouseClick(map_->MapArea(), Qt::RightButton, Qt::NoModifier, spot);
   EXPECT_TRUE(a.Done());
   EXPECT_EQ(selected, map_->TypeUnderCursor());
+  EXPECT_EQ(MapCtx.ObjectTypes[selected].Color, 0x0102FA);
+  EXPECT_EQ(map_->MapImage().pixelColor(spot), QColor(250, 2, 1));
+
+  // No editor for an empty array.
+  EXPECT_FALSE(ShowObjectTypeEditor(map_, nullptr, 0, 0));
 }
 
 TEST_F(TypeEditor, PropertiesOfOneTypeLeaveTheTable) {
