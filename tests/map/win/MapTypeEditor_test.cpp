@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -38,12 +39,7 @@ ObjectTypeDef Type(uint8_t cls, uint8_t dataType, const std::string &english, co
 
 // The windows need the map's messages: the started map window loads them.
 class TypeEditor : public MapWindowFixture {
- protected:
-  void SetUp() override {
-    MapWindowFixture::SetUp();
-    map_ = Start();
-    ASSERT_NE(map_, nullptr);
-  }
+ public:
   int Row(TFMP_TYPE &d, int32_t number) {
     for (int r = 0; r < d.LB->count(); ++r)
       if (d.ItemNumber(r) == number) return r;
@@ -60,68 +56,109 @@ class TypeEditor : public MapWindowFixture {
       if (w->isVisibleTo(&d)) names.insert(w->objectName().toStdString());
     return names;
   }
+
+ protected:
+  void SetUp() override {
+    MapWindowFixture::SetUp();
+    map_ = Start();
+    ASSERT_NE(map_, nullptr);
+  }
   TAllMap *map_ = nullptr;
 };
 
-TEST_F(TypeEditor, Cases) {
+// Entries 1..6: a Text, a Line (ShowFrom 123456), a free entry, a Point, another Text, an Object.
+std::vector<ObjectTypeDef> CaseEntries() {
   std::vector<ObjectTypeDef> t(6);
-  t[0] = Type(4, 4, "Sea name", "Meeresname");  // Text
+  t[0] = Type(4, 4, "Sea name", "Meeresname");
   t[0].ShowFrom = 1000000, t[0].ShowTo = 5000, t[0].LabelFrom = 7000, t[0].LabelTo = 8000;
-  t[1] = Type(2, 1, "River", "Fluss");  // Line
+  t[1] = Type(2, 1, "River", "Fluss");
   t[1].Size = 1, t[1].Attribute = 2, t[1].ShowFrom = 123456;
-  t[2] = Type(0, 2, "Free", "Frei");  // class 0: a free entry
+  t[2] = Type(0, 2, "Free", "Frei");
   t[3] = Type(10, 2, "Camp", "Lager");
   t[4] = Type(4, 4, "Cape", "Kap");
   t[4].ShowFrom = 500, t[4].LabelFrom = 9000;
   t[5] = Type(1, 3, "Island", "Insel");
-  const std::vector<ObjectTypeDef> before = t;
+  return t;
+}
 
-  TFMP_TYPE d(nullptr, t.data(), 6, 2, 2);  // language 2
-  d.show();
-  EXPECT_EQ(d.Caption(), "Edit Map Objects");
-  // A free entry is not listed; the items keep their numbers.
-  ASSERT_EQ(d.LB->count(), 5);
-  std::set<int32_t> listed;
-  for (int r = 0; r < d.LB->count(); ++r) listed.insert(d.ItemNumber(r));
-  EXPECT_EQ(listed, (std::set<int32_t>{1, 2, 4, 5, 6}));
-  EXPECT_EQ(d.LB->item(0)->text(), "(User): Camp (4)");
-
-  // Preselected: the line, whose 123456 shows the first scale step.
-  EXPECT_EQ(d.Session().Current(), 2);
-  EXPECT_EQ(d.cob1->currentText(), "200000000");
-  EXPECT_EQ(d.LbType->text(), "Line");
-  EXPECT_TRUE(d.cob3->isEnabled());
-  EXPECT_EQ(d.cob3->currentIndex(), 2);
-  d.EdLth->setText("3");  // a wide line has no style
-  EXPECT_FALSE(d.cob3->isEnabled());
-  EXPECT_EQ(d.cob3->currentIndex(), 0);
-  EXPECT_EQ(d.Session().Working().Attribute, 0);
-  EXPECT_EQ(d.Session().Working().ShowFrom, 123456);  // shown, not stored
-  d.cob2->setCurrentIndex(14);
-  // Language 2 edits the English name; leaving for another item keeps the edit.
-  d.EdName->setText("Stream");
-  d.LB->setCurrentRow(Row(d, 1));
-  EXPECT_EQ(t[1].EnglishName, "Stream");
-  EXPECT_EQ(t[1].GermanName, "Fluss");
-  EXPECT_EQ(t[1].Size, 3);
-  EXPECT_EQ(t[1].ShowTo, 50000);
-  EXPECT_EQ(t[1].ShowFrom, 123456);
-
-  // Leaving a Text entry copies its scales to its label scales ...
-  d.LB->setCurrentRow(Row(d, 5));
-  EXPECT_EQ(t[0].LabelFrom, 1000000);
-  EXPECT_EQ(t[0].LabelTo, 5000);
-  // ... OK on one directly does not.
-  d.BtOK->click();
-  EXPECT_EQ(d.ModalResultValue(), mrOk);
-  EXPECT_EQ(t[4].LabelFrom, 9000);
-  EXPECT_EQ(t[2].EnglishName, before[2].EnglishName);
-
-  // A one-entry array.
-  ObjectTypeDef one = Type(10, 2, "Point", "Punkt");
-  TFMP_TYPE single(nullptr, &one, 1, 0, 1);
-  ASSERT_EQ(single.LB->count(), 1);
-  EXPECT_TRUE(single.LB->item(0)->text().endsWith("(1)"));
+TEST_F(TypeEditor, Cases) {
+  using Entries = std::vector<ObjectTypeDef>;
+  const struct Case {
+    const char *name;
+    int32_t count, preselect, language;
+    std::function<void(TypeEditor &, TFMP_TYPE &)> act;  // then OK
+    std::function<void(TFMP_TYPE &, const Entries &)> check;
+  } cases[] = {
+      {"a free entry is not listed; items keep their numbers", 6, 0, 1, nullptr,
+       [](TFMP_TYPE &d, const Entries &) {
+         std::set<int32_t> listed;
+         for (int r = 0; r < d.LB->count(); ++r) listed.insert(d.ItemNumber(r));
+         EXPECT_EQ(listed, (std::set<int32_t>{1, 2, 4, 5, 6}));
+         EXPECT_EQ(d.LB->item(0)->text(), "(User): Camp (4)");
+         EXPECT_EQ(d.Session().Current(), 4);
+       }},
+      {"123456 shows the first step and stays until a step is chosen", 6, 2, 1, nullptr,
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(d.cob1->currentText(), "200000000");
+         EXPECT_EQ(t[1].ShowFrom, 123456);
+       }},
+      {"a chosen step is stored", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { d.cob1->setCurrentIndex(14); },
+       [](TFMP_TYPE &, const Entries &t) { EXPECT_EQ(t[1].ShowFrom, 50000); }},
+      {"leaving a Text entry copies its scales to the label scales", 6, 1, 1,
+       [](TypeEditor &f, TFMP_TYPE &d) { d.LB->setCurrentRow(f.Row(d, 4)); },
+       [](TFMP_TYPE &, const Entries &t) {
+         EXPECT_EQ(t[0].LabelFrom, 1000000);
+         EXPECT_EQ(t[0].LabelTo, 5000);
+       }},
+      {"OK on a Text entry keeps its label scales", 6, 5, 1, nullptr,
+       [](TFMP_TYPE &, const Entries &t) { EXPECT_EQ(t[4].LabelFrom, 9000); }},
+      {"a line size of 3 resets the style and disables the list", 6, 2, 1,
+       [](TypeEditor &, TFMP_TYPE &d) {
+         EXPECT_TRUE(d.cob3->isEnabled());
+         EXPECT_EQ(d.cob3->currentIndex(), 2);
+         d.EdLth->setText("3");
+       },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_FALSE(d.cob3->isEnabled());
+         EXPECT_EQ(d.cob3->currentIndex(), 0);
+         EXPECT_EQ(t[1].Size, 3);
+         EXPECT_EQ(t[1].Attribute, 0);
+       }},
+      {"language 2 edits the English name", 6, 2, 2, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->setText("Stream"); },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(d.LbType->text(), "Line");
+         EXPECT_EQ(t[1].EnglishName, "Stream");
+         EXPECT_EQ(t[1].GermanName, "Fluss");
+       }},
+      {"language 0 edits the German name", 6, 2, 0, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->setText("Strom"); },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(d.LbType->text(), "Linie");
+         EXPECT_EQ(t[1].EnglishName, "River");
+         EXPECT_EQ(t[1].GermanName, "Strom");
+       }},
+      {"an emptied name keeps the stored one", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->clear(); },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(t[1].EnglishName, "River");
+         EXPECT_EQ(d.EdName->text(), "River");
+       }},
+      {"a one-entry list shows (1)", 1, 0, 1, nullptr,
+       [](TFMP_TYPE &d, const Entries &) {
+         ASSERT_EQ(d.LB->count(), 1);
+         EXPECT_EQ(d.LB->item(0)->text(), "Ocean: Sea name (1)");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Entries t = CaseEntries();
+    TFMP_TYPE d(nullptr, t.data(), c.count, c.preselect, c.language);
+    d.show();
+    EXPECT_EQ(d.Caption(), "Edit Map Objects");
+    if (c.act) c.act(*this, d);
+    d.BtOK->click();
+    EXPECT_EQ(d.ModalResultValue(), mrOk);
+    c.check(d, t);
+    EXPECT_EQ(t[2].EnglishName, "Free");
+  }
 }
 
 TEST_F(TypeEditor, ControlsByDataType) {
