@@ -20,6 +20,7 @@
 #include "map/MapScript.h"
 #include "map/MapObjects.h"
 #include "map/MapTopo.h"
+#include "map/win/MP_edt.h"
 #include "map/win/MP_frame.h"
 #include "map/win/MP_inf.h"
 #include "map/win/MP_vcn.h"
@@ -117,6 +118,7 @@ void TMapArea::paintEvent(QPaintEvent *) {
 
 void TMapArea::mousePressEvent(QMouseEvent *e) {
   if (e->button() == Qt::LeftButton) map_->AreaPress(e->position().toPoint().x(), e->position().toPoint().y());
+  else if (e->button() == Qt::RightButton) map_->EditObjectTypes(map_->TypeUnderCursor());
 }
 void TMapArea::mouseMoveEvent(QMouseEvent *e) {
   map_->AreaMove(e->position().toPoint().x(), e->position().toPoint().y());
@@ -220,6 +222,7 @@ void TAllMap::BuildControls() {
   edit->setObjectName(QStringLiteral("MnEdit1"));
   item(edit, "MnRefresh", 2067, "Refresh", [this] { RedrawMap(); });
   item(edit, "MnFrame1", 2068, "Frame", [this] { FrameDialog(); });
+  item(edit, "MnData", 2069, "Object types ...", [this] { EditObjectTypes(0); });
   item(edit, "MnRegisterBitmap", 2077, "Register background picture ...", [this] { MnRegisterBitmap(); });
   QMenu *view = menu_->addMenu(QStringLiteral("&View"));
   view->setObjectName(QStringLiteral("MnView"));
@@ -423,6 +426,11 @@ void TAllMap::FrameDialog() {
   FillFrameDialog(view_, *dialog);
   if (dialog->ShowModal() == 2 && SetMapFrame(view_, frame, false, true, false) != 0) ShowError(this, false, false);
   delete dialog;
+  RedrawMap();
+}
+
+void TAllMap::EditObjectTypes(int32_t preselect) {
+  EditObjectTypeTable(this, preselect);
   RedrawMap();
 }
 

@@ -96,6 +96,9 @@ class TAllMap : public TForm {
   uint32_t AutorunSeed = 0;  // 0: seeded from the time
   void Unload();
   void FrameDialog();
+  // The object-type editor on a copy of the table (preselect 0: none); the map is redrawn.
+  void EditObjectTypes(int32_t preselect);
+  int32_t TypeUnderCursor() const { return typeUnderCursor_; }
   void ShowInfo();
   void WorldFrame();
   void Zoom(int32_t percent);

@@ -1,0 +1,455 @@
+// The object-type editor offscreen: what it lists and shows for each data type, how its
+// edits reach the entries, the colour, font and character dialogs, and its callers in
+// the map window (Data menu, right click) and for one type's properties.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "map/MapContext.h"
+#include "map/win/MP_edt.h"
+#include "map/win/map_window_fixture.h"
+#include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxText.h"
+#include "support/win/win_test_util.h"
+
+namespace {
+using namespace maptest;
+using wintest::ModalAnswer;
+
+ObjectTypeDef Type(uint8_t cls, uint8_t dataType, const std::string &english, const std::string &german) {
+  ObjectTypeDef t;
+  t.DataClass = cls, t.DataType = dataType, t.EnglishName = english, t.GermanName = german;
+  t.TextFont = "Arial", t.Size = 8, t.SymbolFont = "Arial", t.SymbolSize = 12;
+  return t;
+}
+
+// The windows need the map's messages: the started map window loads them.
+class TypeEditor : public MapWindowFixture {
+ public:
+  int Row(TFMP_TYPE &d, int32_t number) {
+    for (int r = 0; r < d.LB->count(); ++r)
+      if (d.ItemNumber(r) == number) return r;
+    ADD_FAILURE() << "no item for " << number;
+    return 0;
+  }
+  // The shown controls among those that depend on the data type.
+  static std::set<std::string> Shown(TFMP_TYPE &d) {
+    std::set<std::string> names;
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             d.LbLine, d.LbLth, d.EdLth, d.LbStyle, d.cob3, d.LbColor1, d.LbSym, d.cob4, d.LbColor2, d.LbSymSz,
+             d.EdSymSz, d.BtSym, d.LbSymFont, d.LbFont, d.LbLabel, d.cblabelShow, d.LbFrom2, d.cob5, d.LbTo2,
+             d.cob6, d.LbColor3})
+      if (w->isVisibleTo(&d)) names.insert(w->objectName().toStdString());
+    return names;
+  }
+
+ protected:
+  void SetUp() override {
+    MapWindowFixture::SetUp();
+    map_ = Start();
+    ASSERT_NE(map_, nullptr);
+  }
+  TAllMap *map_ = nullptr;
+};
+
+// Entries 1..6: a Text, a Line (ShowFrom 123456), a free entry, a Point, another Text, an Object.
+std::vector<ObjectTypeDef> CaseEntries() {
+  std::vector<ObjectTypeDef> t(6);
+  t[0] = Type(4, 4, "Sea name", "Meeresname");
+  t[0].ShowFrom = 1000000, t[0].ShowTo = 5000, t[0].LabelFrom = 7000, t[0].LabelTo = 8000;
+  t[1] = Type(2, 1, "River", "Fluss");
+  t[1].Size = 1, t[1].Attribute = 2, t[1].ShowFrom = 123456;
+  t[2] = Type(0, 2, "Free", "Frei");
+  t[3] = Type(10, 2, "Camp", "Lager");
+  t[4] = Type(4, 4, "Cape", "Kap");
+  t[4].ShowFrom = 500, t[4].LabelFrom = 9000;
+  t[5] = Type(1, 3, "Island", "Insel");
+  return t;
+}
+
+TEST_F(TypeEditor, Cases) {
+  using Entries = std::vector<ObjectTypeDef>;
+  const struct Case {
+    const char *name;
+    int32_t count, preselect, language;
+    std::function<void(TypeEditor &, TFMP_TYPE &)> act;  // then OK
+    std::function<void(TFMP_TYPE &, const Entries &)> check;
+  } cases[] = {
+      {"a free entry is not listed; items keep their numbers", 6, 0, 1, nullptr,
+       [](TFMP_TYPE &d, const Entries &) {
+         std::set<int32_t> listed;
+         for (int r = 0; r < d.LB->count(); ++r) listed.insert(d.ItemNumber(r));
+         EXPECT_EQ(listed, (std::set<int32_t>{1, 2, 4, 5, 6}));
+         EXPECT_EQ(d.LB->item(0)->text(), "(User): Camp (4)");
+         EXPECT_EQ(d.Session().Current(), 4);
+       }},
+      {"123456 shows the first step and stays until a step is chosen", 6, 2, 1, nullptr,
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(d.cob1->currentText(), "200000000");
+         EXPECT_EQ(t[1].ShowFrom, 123456);
+       }},
+      {"a chosen step is stored", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { d.cob1->setCurrentIndex(14); },
+       [](TFMP_TYPE &, const Entries &t) { EXPECT_EQ(t[1].ShowFrom, 50000); }},
+      {"leaving a Text entry copies its scales to the label scales", 6, 1, 1,
+       [](TypeEditor &f, TFMP_TYPE &d) { d.LB->setCurrentRow(f.Row(d, 4)); },
+       [](TFMP_TYPE &, const Entries &t) {
+         EXPECT_EQ(t[0].LabelFrom, 1000000);
+         EXPECT_EQ(t[0].LabelTo, 5000);
+       }},
+      {"OK on a Text entry keeps its label scales", 6, 5, 1, nullptr,
+       [](TFMP_TYPE &, const Entries &t) { EXPECT_EQ(t[4].LabelFrom, 9000); }},
+      {"a line size of 3 resets the style and disables the list", 6, 2, 1,
+       [](TypeEditor &, TFMP_TYPE &d) {
+         EXPECT_TRUE(d.cob3->isEnabled());
+         EXPECT_EQ(d.cob3->currentIndex(), 2);
+         d.EdLth->setText("3");
+       },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_FALSE(d.cob3->isEnabled());
+         EXPECT_EQ(d.cob3->currentIndex(), 0);
+         EXPECT_EQ(t[1].Size, 3);
+         EXPECT_EQ(t[1].Attribute, 0);
+       }},
+      {"language 2 edits the English name", 6, 2, 2, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->setText("Stream"); },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(d.LbType->text(), "Line");
+         EXPECT_EQ(t[1].EnglishName, "Stream");
+         EXPECT_EQ(t[1].GermanName, "Fluss");
+       }},
+      {"language 0 edits the German name", 6, 2, 0, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->setText("Strom"); },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(d.LbType->text(), "Linie");
+         EXPECT_EQ(t[1].EnglishName, "River");
+         EXPECT_EQ(t[1].GermanName, "Strom");
+       }},
+      {"an emptied name keeps the stored one", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->clear(); },
+       [](TFMP_TYPE &d, const Entries &t) {
+         EXPECT_EQ(t[1].EnglishName, "River");
+         EXPECT_EQ(d.EdName->text(), "River");
+       }},
+      {"a one-entry list shows (1)", 1, 0, 1, nullptr,
+       [](TFMP_TYPE &d, const Entries &) {
+         ASSERT_EQ(d.LB->count(), 1);
+         EXPECT_EQ(d.LB->item(0)->text(), "Ocean: Sea name (1)");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Entries t = CaseEntries();
+    TFMP_TYPE d(nullptr, t.data(), c.count, c.preselect, c.language);
+    d.show();
+    EXPECT_EQ(d.Caption(), "Edit Map Objects");
+    if (c.act) c.act(*this, d);
+    d.BtOK->click();
+    EXPECT_EQ(d.ModalResultValue(), mrOk);
+    c.check(d, t);
+    EXPECT_EQ(t[2].EnglishName, "Free");
+  }
+}
+
+TEST_F(TypeEditor, ControlsByDataType) {
+  const std::string line = "LbLine LbLth EdLth LbStyle cob3 LbColor1";
+  const std::string label = "cblabelShow LbFrom2 cob5 LbTo2 cob6";
+  const struct {
+    uint8_t dataType;
+    int32_t symbolNum;
+    std::string shown;
+  } cases[] = {
+      {0, 0, ""},
+      {1, 0, line},
+      {2, 65, "LbSym cob4 LbColor2 BtSym LbSymFont LbFont LbLabel LbColor3 " + label},
+      {2, 0x241, "LbSym cob4 LbColor2 LbSymSz EdSymSz LbFont LbLabel LbColor3 " + label},
+      {2, 0x141, "LbSym cob4 LbColor2 LbFont LbLabel LbColor3 " + label},
+      {3, 0, ""},
+      {4, 0, "LbFont LbLabel LbColor3"},
+      {5, 0, line + " LbSym LbColor3"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.dataType) + " " + std::to_string(c.symbolNum));
+    ObjectTypeDef e = Type(10, c.dataType, "E", "E");
+    e.SymbolNum = c.symbolNum;
+    TFMP_TYPE d(nullptr, &e, 1, 0, 1);
+    std::set<std::string> expected;
+    std::istringstream words(c.shown);
+    for (std::string w; words >> w;) expected.insert(w);
+    EXPECT_EQ(Shown(d), expected);
+    for (QWidget *w : std::initializer_list<QWidget *>{d.EdName, d.cbShow, d.cob1, d.cob2, d.EdRSize})
+      EXPECT_TRUE(w->isVisibleTo(&d));
+    if (c.dataType == 5) {  // the fill colour below the line colour, its heading beside it
+      EXPECT_EQ(d.LbColor3->geometry(), d.LbColor1->geometry().translated(0, 30));
+      EXPECT_EQ(d.LbSym->text(), "Fill colour");
+      d.show();
+      wintest::SaveShot(&d, "TFMP_TYPE_polygon");
+    } else if (c.dataType == 2) {
+      EXPECT_EQ(d.LbSym->text(), "Symbol : ");
+    }
+  }
+}
+
+TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
+  ObjectTypeDef e = Type(10, 2, "Point", "Punkt");
+  e.Color = 0x0000FF, e.LabelColor = 0x00FF00, e.Attribute = 2, e.SymbolNum = 65, e.SymbolStyle = 1;
+  TFMP_TYPE d(nullptr, &e, 1, 0, 1);
+  d.show();
+  const ObjectTypeDef start = d.Session().Working();
+  auto same = [](const ObjectTypeDef &a, const ObjectTypeDef &b) {
+    return a.Color == b.Color && a.LabelColor == b.LabelColor && a.TextFont == b.TextFont && a.Size == b.Size &&
+           a.Attribute == b.Attribute && a.SymbolFont == b.SymbolFont && a.SymbolSize == b.SymbolSize;
+  };
+  for (TClickLabel *panel : {d.LbColor2, d.LbColor3}) {
+    ModalAnswer a("ColorDialog1", [](QWidget *w) {
+      auto *c = static_cast<QColorDialog *>(w);
+      c->setCurrentColor(QColor(1, 2, 3));
+      c->reject();
+    });
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_TRUE(a.Done());
+  }
+  for (TClickLabel *label : {d.LbFont, d.LbSymFont}) {
+    ModalAnswer a("FontDialog1", [](QWidget *w) {
+      auto *f = static_cast<QFontDialog *>(w);
+      QFont font("DejaVu Serif", 30);
+      font.setBold(true);
+      f->setCurrentFont(font);
+      f->reject();
+    });
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_TRUE(same(d.Session().Working(), start));
+  EXPECT_EQ(d.LbColor2->text(), "Colour FF");
+  EXPECT_EQ(d.LbFont->text(), "Arial; 8 pt");
+
+  // Confirmed, the dialogs' values go in.
+  {
+    ModalAnswer a("ColorDialog1", [](QWidget *w) {
+      auto *c = static_cast<QColorDialog *>(w);
+      c->setCurrentColor(QColor(0x12, 0x34, 0x56));
+      c->accept();
+    });
+    QTest::mouseClick(d.LbColor3, Qt::LeftButton);
+  }
+  EXPECT_EQ(d.Session().Working().LabelColor, 0x563412);
+  EXPECT_EQ(d.Session().Working().Color, 0x0000FF);
+  EXPECT_EQ(d.LbColor3->text(), "Colour 563412");
+  {
+    ModalAnswer a("FontDialog1", [](QWidget *w) {
+      auto *f = static_cast<QFontDialog *>(w);
+      QFont font = f->currentFont();
+      font.setPointSize(14);
+      font.setUnderline(true);
+      f->setCurrentFont(font);
+      f->accept();
+    });
+    QTest::mouseClick(d.LbFont, Qt::LeftButton);
+  }
+  EXPECT_EQ(d.Session().Working().Size, 14);
+  EXPECT_EQ(d.Session().Working().Attribute, 2 | 4);  // italic as before, underlined
+  EXPECT_EQ(d.LbFont->text(), "Arial; 14 pt");
+  {
+    ModalAnswer a("FontDialog1", [](QWidget *w) {
+      auto *f = static_cast<QFontDialog *>(w);
+      QFont font = f->currentFont();
+      font.setPointSize(20);
+      f->setCurrentFont(font);
+      f->accept();
+    });
+    QTest::mouseClick(d.LbSymFont, Qt::LeftButton);
+  }
+  EXPECT_EQ(d.Session().Working().SymbolSize, 20);
+  EXPECT_EQ(d.Session().Working().SymbolStyle, 1);
+  EXPECT_EQ(d.EdSymSz->text(), "20");  // leaving the size field keeps the new size
+  d.EdSymSzExit();
+  EXPECT_EQ(d.Session().Working().SymbolSize, 20);
+}
+
+TEST_F(TypeEditor, SymbolKindAndCharacter) {
+  ObjectTypeDef e = Type(10, 2, "Point", "Punkt");
+  e.SymbolNum = 0x241;  // a circle
+  TFMP_TYPE d(nullptr, &e, 1, 0, 1);
+  d.show();
+  EXPECT_EQ(d.cob4->currentIndex(), 2);
+  d.cob4->setCurrentIndex(0);
+  EXPECT_EQ(d.Session().Working().SymbolNum, 0x41);
+  EXPECT_TRUE(d.BtSym->isVisible());
+  EXPECT_FALSE(d.EdSymSz->isVisible());
+  {
+    ModalAnswer a("TCharSet", [](QWidget *w) {
+      QTest::mouseClick(w->findChild<QLabel *>("Char42"), Qt::LeftButton);
+    });
+    d.BtSym->click();
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_EQ(d.Session().Working().SymbolNum, 42);
+  EXPECT_EQ(d.BtSym->text(), "*");
+  {
+    ModalAnswer a("TCharSet", [](QWidget *w) { w->findChild<QPushButton *>("BtAbr")->click(); });
+    d.BtSym->click();
+  }
+  EXPECT_EQ(d.Session().Working().SymbolNum, 42);
+  // Size fields: a number is taken, other text gives the stored value back on leaving.
+  d.cob4->setCurrentIndex(3);
+  d.EdSymSz->setText("9");
+  d.EdSymSz->setText("nine");
+  d.EdSymSzExit();
+  EXPECT_EQ(d.EdSymSz->text(), "9");
+  d.EdRSize->setText("x");
+  d.BtOK->click();
+  EXPECT_EQ(e.SymbolNum, 0x32A);
+  EXPECT_EQ(e.SymbolSize, 9);
+  EXPECT_EQ(e.ObjectSize, 0);
+
+  // A kind beyond the list (no symbol) is kept as stored.
+  ObjectTypeDef none = Type(10, 2, "Point", "Punkt");
+  none.SymbolNum = 0x841;
+  TFMP_TYPE n(nullptr, &none, 1, 0, 1);
+  n.BtOK->click();
+  EXPECT_EQ(none.SymbolNum, 0x841);
+}
+
+TEST_F(TypeEditor, DataMenuReplacesTheTableOnlyWithOk) {
+  ASSERT_NE(map_->Action("MnData"), nullptr);
+  EXPECT_EQ(map_->Action("MnData")->text(), "Object types ...");
+  const std::string name = MapCtx.ObjectTypes[130].EnglishName;
+  for (bool ok : {false, true}) {
+    ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
+      auto *d = static_cast<TFMP_TYPE *>(w);
+      EXPECT_EQ(d->LB->currentRow(), 0);  // no preselection
+      d->LB->setCurrentRow(Row(*d, 130));
+      d->EdName->setText("Range");
+      d->LB->setCurrentRow(Row(*d, 128));  // stored into the editor's copy already
+      if (ok)
+        d->BtOK->click();
+      else
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    map_->Action("MnData")->trigger();
+    EXPECT_TRUE(a.Done());
+    EXPECT_EQ(MapCtx.ObjectTypes[130].EnglishName, ok ? "Range" : name) << ok;
+  }
+}
+
+TEST_F(TypeEditor, RightClickPreselectsTheTypeUnderTheCursor) {
+  // A pixel of a line type on the drawn map.
+  const QImage &img = map_->MapImage();
+  QPoint spot(-1, -1);
+  int32_t type = 0;
+  for (int y = 5; y < img.height() && type == 0; y += 3)
+    for (int x = 5; x < img.width() && type == 0; x += 3) {
+      const QRgb px = img.pixel(x, y);
+      const int32_t colour = qRed(px) | (qGreen(px) << 8) | (qBlue(px) << 16);
+      for (int t = 1; t <= 255; ++t)
+        if (MapCtx.ObjectTypes[t].DataType == 1 && MapCtx.ObjectTypes[t].Color == colour) {
+          type = t, spot = QPoint(x, y);
+          break;
+        }
+    }
+  ASSERT_NE(type, 0) << "no line drawn";
+  QTest::mouseMove(map_->MapArea(), spot);
+  ASSERT_NE(map_->TypeUnderCursor(), 0);
+  // OK takes the editor's copy, and the map is drawn again with it.
+  int32_t selected = 0;
+  ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
+    auto *d = static_cast<TFMP_TYPE *>(w);
+    selected = d->Session().Current();
+    ModalAnswer c("ColorDialog1", [](QWidget *cw) {
+      static_cast<QColorDialog *>(cw)->setCurrentColor(QColor(250, 2, 1));
+      static_cast<QColorDialog *>(cw)->accept();
+    });
+    QTest::mouseClick(d->LbColor1, Qt::LeftButton);
+    EXPECT_TRUE(c.Done());
+    d->BtOK->click();
+  });
+  QTest::mouseClick(map_->MapArea(), Qt::RightButton, Qt::NoModifier, spot);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(selected, map_->TypeUnderCursor());
+  EXPECT_EQ(MapCtx.ObjectTypes[selected].Color, 0x0102FA);
+  EXPECT_EQ(map_->MapImage().pixelColor(spot), QColor(250, 2, 1));
+
+  // No editor for an empty array.
+  EXPECT_FALSE(ShowObjectTypeEditor(map_, nullptr, 0, 0));
+}
+
+TEST_F(TypeEditor, PropertiesOfOneTypeLeaveTheTable) {
+  EXPECT_FALSE(EditObjectTypeProperties(map_, 0));
+  EXPECT_FALSE(EditObjectTypeProperties(map_, 513));
+  const ObjectTypeDef before = MapCtx.ObjectTypes[130];
+  ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
+    auto *d = static_cast<TFMP_TYPE *>(w);
+    ASSERT_EQ(d->LB->count(), 1);
+    EXPECT_TRUE(d->LB->item(0)->text().endsWith("(1)"));
+    d->EdLth->setText("4");
+    {
+      ModalAnswer c("ColorDialog1", [](QWidget *cw) {
+        static_cast<QColorDialog *>(cw)->setCurrentColor(QColor(0, 0, 255));
+        static_cast<QColorDialog *>(cw)->accept();
+      });
+      QTest::mouseClick(d->LbColor1, Qt::LeftButton);
+    }
+    d->BtOK->click();
+  });
+  EXPECT_TRUE(EditObjectTypeProperties(map_, 130));
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(EditedTypeProperties().Size, 4);
+  EXPECT_EQ(EditedTypeProperties().Color, 0xFF0000);
+  EXPECT_EQ(EditedTypeProperties().LabelColor, before.LabelColor);
+  EXPECT_EQ(MapCtx.ObjectTypes[130].Size, before.Size);
+  EXPECT_EQ(MapCtx.ObjectTypes[130].Color, before.Color);
+}
+
+TEST_F(TypeEditor, ScreenshotOfAPointWithItsSymbol) {
+  ObjectTypeDef &place = MapCtx.ObjectTypes[128];
+  ASSERT_EQ(place.DataType, 2);
+  place.SymbolNum = 42, place.SymbolFont = "Arial", place.SymbolSize = 14, place.LabelColor = 0x800000;
+  ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
+    auto *d = static_cast<TFMP_TYPE *>(w);
+    d->LB->setCurrentRow(Row(*d, 128));
+    EXPECT_EQ(d->Caption(), "Edit Map Objects");
+    EXPECT_EQ(d->EdName->text(), "Place");
+    EXPECT_EQ(d->LbNum->text(), "128");
+    EXPECT_EQ(d->LbType->text(), "Point");
+    EXPECT_EQ(d->LbSym->text(), "Symbol : ");
+    EXPECT_EQ(d->cob4->currentText(), "character");
+    EXPECT_EQ(d->BtSym->text(), "*");
+    EXPECT_EQ(d->LbSymFont->text(), "Arial; 14 pt");
+    EXPECT_EQ(d->LbFont->text(), "Arial; 8 pt");
+    EXPECT_EQ(d->LbColor2->text(), "Colour FF");
+    EXPECT_EQ(d->LbColor3->text(), "Colour 800000");
+    EXPECT_EQ(d->cob1->currentText(), "200000000");  // 100000000 is no step
+    EXPECT_EQ(d->cob2->currentText(), "0");
+    EXPECT_FALSE(d->EdLth->isVisible());
+    EXPECT_FALSE(d->EdSymSz->isVisible());
+    const QImage shot = d->grab().toImage();
+    wintest::SaveShot(d, "TFMP_TYPE");
+    // The symbol colour panel is painted red with its caption inverted; the character is drawn.
+    const QRect p = d->LbColor2->geometry();
+    EXPECT_EQ(shot.pixelColor(p.left() + 3, p.top() + 3), QColor(255, 0, 0));
+    bool inverted = false;
+    for (int x = p.left(); x <= p.right() && !inverted; ++x)
+      for (int y = p.top(); y <= p.bottom() && !inverted; ++y) inverted = shot.pixelColor(x, y) == QColor(0, 255, 255);
+    EXPECT_TRUE(inverted);
+    const QRect b = d->BtSym->geometry().adjusted(8, 8, -8, -8);
+    std::set<QRgb> colours;
+    for (int x = b.left(); x <= b.right(); ++x)
+      for (int y = b.top(); y <= b.bottom(); ++y) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 2u);
+    d->BtExit->click();
+  });
+  map_->Action("MnData")->trigger();
+  EXPECT_TRUE(a.Done());
+}
+}  // namespace
