@@ -1,4 +1,5 @@
 #include "map/win/MP_edt.h"
+#include "map/win/MP_vcn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,10 +62,6 @@ bool AskEntryFont(QWidget *owner, std::string &name, int32_t &size, int32_t colo
   return true;
 }
 
-ObjectTypeDef &PropertiesCopy() {
-  static ObjectTypeDef copy;
-  return copy;
-}
 }  // namespace
 
 TFMP_TYPE::TFMP_TYPE(QWidget *owner, ObjectTypeDef *entries, int32_t count, int32_t preselect, int32_t language)
@@ -363,12 +360,12 @@ bool EditObjectTypeTable(QWidget *owner, int32_t preselect) {
   return true;
 }
 
-bool EditObjectTypeProperties(QWidget *owner, int typeNumber) {
+bool EditObjectTypeProperties(QWidget *owner, int typeNumber, ObjectTypeDef &edited) {
   if (typeNumber < 1 || typeNumber > kObjectTypeCount) return false;
   ObjectTypeDef copy = MapCtx.ObjectTypes[typeNumber];
   if (!ShowObjectTypeEditor(owner, &copy, 1, 0)) return false;
-  PropertiesCopy() = copy;
+  edited = copy;
   return true;
 }
 
-const ObjectTypeDef &EditedTypeProperties() { return PropertiesCopy(); }
+void InstallObjectTypeProperties() { ObjectTypePropertiesHook = EditObjectTypeProperties; }

@@ -67,6 +67,7 @@ bool ShowObjectTypeEditor(QWidget *owner, ObjectTypeDef *entries, int32_t count,
 // The editor on a copy of the whole object-type table; OK replaces the table.
 bool EditObjectTypeTable(QWidget *owner, int32_t preselect);
 // The editor on a copy of one type of the table, shown as its only entry. The table is
-// not changed; after OK the edited copy is in EditedTypeProperties().
-bool EditObjectTypeProperties(QWidget *owner, int typeNumber);
-const ObjectTypeDef &EditedTypeProperties();
+// not changed; after OK the edited copy is in edited.
+bool EditObjectTypeProperties(QWidget *owner, int typeNumber, ObjectTypeDef &edited);
+// The name dialog's properties button reaches the editor through its hook.
+void InstallObjectTypeProperties();

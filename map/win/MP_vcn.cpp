@@ -72,15 +72,12 @@ void TVecName::BtPropClick() {
   propUsed_ = true;
   const int32_t type = ChosenType();
   if (type <= 0 || type > kObjectTypeCount || !ObjectTypePropertiesHook) return;
-  // The editor works on the table's entry; the vector keeps what it chose, the table not.
-  const ObjectTypeDef kept = MapCtx.ObjectTypes[type];
-  if (ObjectTypePropertiesHook(this, type)) {
-    const ObjectTypeDef &edited = MapCtx.ObjectTypes[type];
+  ObjectTypeDef edited = MapCtx.ObjectTypes[type];
+  if (ObjectTypePropertiesHook(this, type, edited)) {
     color_ = edited.Color;
     fillColor_ = edited.LabelColor;
     width_ = edited.Size;
   }
-  MapCtx.ObjectTypes[type] = kept;
 }
 
 void TVecName::BtOKClick() {

@@ -9,10 +9,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Opens the object-type editor on entry typeNumber of the type table; true when it ended
-// with OK. The name dialog keeps the entry's colours and size as the vector's and puts the
-// entry back as it was, so the table never changes. Not set: the properties button is off.
-using ObjectTypePropertiesFn = bool (*)(QWidget *owner, int typeNumber);
+struct ObjectTypeDef;
+// Opens the object-type editor on a copy of entry typeNumber of the type table; true when it
+// ended with OK, the edited copy in edited. The vector takes its colours and size from the
+// copy; the table never changes. Not set: the properties button is off.
+using ObjectTypePropertiesFn = bool (*)(QWidget *owner, int typeNumber, ObjectTypeDef &edited);
 extern ObjectTypePropertiesFn ObjectTypePropertiesHook;
 
 class TVecName : public TForm {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "map/win/MP_edt.h"
 #include "map/win/MP_start.h"
 #include "map/win/MP_vec.h"
 #include "platform/qt/VxEndSignal.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallMapBusyCursor();
   InstallMapObjectExport();
+  InstallObjectTypeProperties();
   ErrorDialogFixedLayout = true;  // the map program's build of the error dialog
   QApplication::setApplicationName(QStringLiteral("M/Map"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Map"));

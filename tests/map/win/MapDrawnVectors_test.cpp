@@ -311,11 +311,11 @@ TEST_F(DrawnVectorsWindow, PropertiesGiveTheVectorTheEditedColoursAndLeaveTheTab
     EXPECT_FALSE(d.PropButton()->isEnabled());
   }
   static int edited = 0;
-  ObjectTypePropertiesHook = [](QWidget *, int type) {
+  ObjectTypePropertiesHook = [](QWidget *, int type, ObjectTypeDef &copy) {
     edited = type;
-    MapCtx.ObjectTypes[type].Color = 0x123456;
-    MapCtx.ObjectTypes[type].LabelColor = 0x654321;
-    MapCtx.ObjectTypes[type].Size = 4;
+    copy.Color = 0x123456;
+    copy.LabelColor = 0x654321;
+    copy.Size = 4;
     return true;
   };
   const ObjectTypeDef kept = MapCtx.ObjectTypes[140];

@@ -385,8 +385,9 @@ TEST_F(TypeEditor, RightClickPreselectsTheTypeUnderTheCursor) {
 }
 
 TEST_F(TypeEditor, PropertiesOfOneTypeLeaveTheTable) {
-  EXPECT_FALSE(EditObjectTypeProperties(map_, 0));
-  EXPECT_FALSE(EditObjectTypeProperties(map_, 513));
+  ObjectTypeDef edited{};
+  EXPECT_FALSE(EditObjectTypeProperties(map_, 0, edited));
+  EXPECT_FALSE(EditObjectTypeProperties(map_, 513, edited));
   const ObjectTypeDef before = MapCtx.ObjectTypes[130];
   ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
     auto *d = static_cast<TFMP_TYPE *>(w);
@@ -402,11 +403,11 @@ TEST_F(TypeEditor, PropertiesOfOneTypeLeaveTheTable) {
     }
     d->BtOK->click();
   });
-  EXPECT_TRUE(EditObjectTypeProperties(map_, 130));
+  EXPECT_TRUE(EditObjectTypeProperties(map_, 130, edited));
   EXPECT_TRUE(a.Done());
-  EXPECT_EQ(EditedTypeProperties().Size, 4);
-  EXPECT_EQ(EditedTypeProperties().Color, 0xFF0000);
-  EXPECT_EQ(EditedTypeProperties().LabelColor, before.LabelColor);
+  EXPECT_EQ(edited.Size, 4);
+  EXPECT_EQ(edited.Color, 0xFF0000);
+  EXPECT_EQ(edited.LabelColor, before.LabelColor);
   EXPECT_EQ(MapCtx.ObjectTypes[130].Size, before.Size);
   EXPECT_EQ(MapCtx.ObjectTypes[130].Color, before.Color);
 }
