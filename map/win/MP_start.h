@@ -95,6 +95,8 @@ class TAllMap : public TForm {
   uint32_t AutorunSeed = 0;  // 0: seeded from the time
   void Unload();
   void FrameDialog();
+  // The options dialog, then the map adapted to what changed.
+  void MnOptions();
   void ShowInfo();
   void WorldFrame();
   void Zoom(int32_t percent);
