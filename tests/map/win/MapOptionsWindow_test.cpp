@@ -196,6 +196,30 @@ TEST_F(MapOptionsWindow, OptionsCases) {
          d.ApplyButton()->click();
        },
        [](MapOptionsWindow &, TMapOptions &) { EXPECT_EQ(MapCtx.Layer, (std::array<int32_t, 8>{1, 2, 4, 5, 6, 7, 8, -3})); }},
+      {"another language reloads the messages",
+       [](MapOptionsWindow &, TMapOptions &d) {
+         d.LanguageList()->setCurrentIndex(0);
+         d.ApplyButton()->click();
+       },
+       [](MapOptionsWindow &, TMapOptions &d) {
+         EXPECT_EQ(MapCtx.Language, 0);
+         EXPECT_EQ(MsgText(2066), "&Beenden");
+         EXPECT_EQ(d.LanguageList()->currentIndex(), 0);
+       }},
+      {"a palette is named without its folder",
+       [this](MapOptionsWindow &, TMapOptions &d) {
+         fs::create_directories(dir_.Path("pal"));
+         fs::copy_file(program_ + "MAP/BLUGREEN.PAL", dir_.Path("pal") + "/GREEN2.PAL");
+         fs::copy_file(program_ + "MAP/BLUGREEN.PAL", program_ + "MAP/GREEN2.PAL");
+         answer_ = dir_.Path("pal") + "/GREEN2.PAL";
+         d.BrowseButton(11)->click();
+         EXPECT_EQ(questions_.back().filter, "Morvanta / Topo data palette (*.PAL)");
+         d.OkButton()->click();
+       },
+       [](MapOptionsWindow &, TMapOptions &) {
+         EXPECT_EQ(MapCtx.TopoPalFile, "GREEN2.PAL");
+         EXPECT_GT(MapCtx.TopoBandCount, 1);
+       }},
       {"a folder comes from the folder picker",
        [](MapOptionsWindow &, TMapOptions &d) {
          SelectFolderHook = [](const std::string &start, WindowHandle) {
@@ -251,6 +275,43 @@ TEST_F(MapOptionsWindow, ANinthFileIsRefusedWithAMessage) {
   EXPECT_EQ(d->Files()->count(), 8);
 }
 
+// The layer dialog's buttons act only where they can, and double clicks move items.
+TEST_F(MapTest, LayerDialogButtons) {
+  std::array<int32_t, 8> entries{1, 2, -3, 4, 5, 6, 7, 8};
+  TSField f(nullptr, entries);
+  f.show();
+  auto enabled = [&f] {
+    std::string e;
+    for (int tag = 1; tag <= 4; ++tag) e += f.ArrowButton(tag)->isEnabled() ? '1' : '0';
+    e += f.AllButton()->isEnabled() ? '1' : '0';
+    e += f.NoneButton()->isEnabled() ? '1' : '0';
+    return e;
+  };
+  auto layers = [](QListWidget *l) {
+    std::vector<int> v;
+    for (int i = 0; i < l->count(); ++i) v.push_back(l->item(i)->data(Qt::UserRole).toInt());
+    return v;
+  };
+  EXPECT_EQ(layers(f.Available()), (std::vector<int>{3}));
+  EXPECT_EQ(f.Available()->item(0)->text(), FromWin1252(MsgText(2203)));
+  EXPECT_EQ(enabled(), "110111");  // first selected item: no up
+  f.Selected()->setCurrentRow(5);
+  EXPECT_EQ(enabled(), "111011");  // last: no down
+  f.ArrowButton(3)->click();
+  EXPECT_EQ(layers(f.Selected()), (std::vector<int>{2, 4, 5, 6, 8, 7}));
+  EXPECT_EQ(f.Selected()->currentRow(), 4);
+  f.clbdclick(1);  // the available 3 goes to the end
+  EXPECT_EQ(layers(f.Selected()), (std::vector<int>{2, 4, 5, 6, 8, 7, 3}));
+  EXPECT_EQ(enabled(), "011101");  // nothing available: no add, no "all"
+  f.Selected()->setCurrentRow(0);
+  f.clbdclick(2);
+  EXPECT_EQ(layers(f.Available()), (std::vector<int>{2}));
+  EXPECT_EQ(f.Selected()->currentRow(), 0);  // the list keeps its place
+  EXPECT_EQ(entries, (std::array<int32_t, 8>{1, 2, -3, 4, 5, 6, 7, 8}));  // nothing written yet
+  f.OkButton()->click();
+  EXPECT_EQ(entries, (std::array<int32_t, 8>{1, 4, 5, 6, 8, 7, 3, -2}));
+}
+
 // A new object-type file that cannot be read keeps the table and the file in use.
 TEST_F(MapOptionsWindow, AFailingObjectTypeFileKeepsTheTable) {
   TMapOptions *d = Open();
@@ -287,6 +348,22 @@ TEST_F(MapOptionsWindow, TheMenuShowsTheDialogAndAdaptsTheMap) {
   EXPECT_TRUE(MapCtx.Center);
   EXPECT_EQ(MapCtx.LoadedFileCount, 0);  // reset
   EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
+}
+
+TEST_F(MapOptionsWindow, EscClosesWithoutApplying) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  bool closed = false;
+  ModalAnswer a("MapOptions", [&closed](QWidget *d) {
+    auto *o = static_cast<TMapOptions *>(d);
+    Type(o->Number(OptionNumber::MinusReduce), "800");
+    QTest::keyClick(o, Qt::Key_Escape);
+    closed = !o->isVisible();
+  });
+  w->Action("MnOptions2")->trigger();
+  EXPECT_TRUE(a.Done());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(MapCtx.MinusReduce, 400);
 }
 
 // What a user sees on the display page: the labelled values of the configuration and the
