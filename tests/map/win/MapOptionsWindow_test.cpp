@@ -341,11 +341,14 @@ TEST_F(MapOptionsWindow, TheMenuShowsTheDialogAndAdaptsTheMap) {
   ModalAnswer a("MapOptions", [](QWidget *d) {
     auto *o = static_cast<TMapOptions *>(d);
     o->findChild<QCheckBox *>(QStringLiteral("CbCenter"))->click();
+    o->findChild<QCheckBox *>(QStringLiteral("CbBitmaps"))->click();
     o->OkButton()->click();
   });
+  ASSERT_TRUE(w->State().ShowBitmaps);
   item->trigger();
   EXPECT_TRUE(a.Done());
   EXPECT_TRUE(MapCtx.Center);
+  EXPECT_FALSE(w->State().ShowBitmaps);  // the redraw's switch, not the configuration
   EXPECT_EQ(MapCtx.LoadedFileCount, 0);  // reset
   EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
 }
