@@ -6,7 +6,10 @@
 
 #include "map/MP_open.h"
 #include "map/MapContext.h"
+#include "map/MapStart.h"
+#include "support/HSfil2.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 int32_t TopoQualityShown(int32_t stored) { return stored / 25; }
 
@@ -111,12 +114,150 @@ bool ApplyObjectTypeFile(void *owner, const std::string &fileName) {
   // The table is large: the old one is kept on the heap while the new file is read.
   const auto old = std::make_unique<std::array<ObjectTypeDef, kObjectTypeCount + 1>>(MapCtx.ObjectTypes);
   const bool oldLoaded = MapCtx.ObjectTypesLoaded;
-  const bool shownNothing = ReadObjectTypes(owner, fileName);
+  ReadObjectTypes(owner, fileName);  // shows its own errors
   if (!MapCtx.ObjectTypesLoaded) {
     MapCtx.ObjectTypes = *old;
     MapCtx.ObjectTypesLoaded = oldLoaded;
     return false;
   }
   MapCtx.MapConfigFile = fileName;
-  return shownNothing;
+  return true;
+}
+
+bool ApplyTopoPalette(void *owner, const std::string &fileName) {
+  struct Palette {
+    decltype(MapCtx.HeightColour) colours;
+    decltype(MapCtx.TopoBands) bands;
+  };
+  const auto old = std::make_unique<Palette>(Palette{MapCtx.HeightColour, MapCtx.TopoBands});
+  const int32_t oldCount = MapCtx.TopoBandCount;
+  const std::string oldName = MapCtx.TopoPalFile;
+  if (LoadTopoPalette(fileName, owner)) return true;
+  // A palette read in part would colour the map with a mix of both files.
+  MapCtx.HeightColour = old->colours;
+  MapCtx.TopoBands = old->bands;
+  MapCtx.TopoBandCount = oldCount;
+  MapCtx.TopoPalFile = oldName;
+  return false;
+}
+
+namespace {
+constexpr OptionNumberRange kRanges[kOptionNumberCount] = {{10, 90}, {120, 1000}, {1, 10}, {1, 10}, {0, 50},
+                                                           {1, 50},  {1, 100},    {1, 100}, {2, 9999}, {1, 49}};
+
+bool WholeNumber(const std::string &text, int32_t &v) {
+  std::string t = text;
+  TrimStr(t);
+  return !t.empty() && ParseInt(t, v) == 0;
+}
+
+bool NumberIn(OptionNumber field, const std::string &text, int32_t &v) {
+  const OptionNumberRange r = OptionRange(field);
+  return WholeNumber(text, v) && v >= r.min && v <= r.max;
+}
+
+void StoreNumber(OptionNumber field, const std::string &text) {
+  int32_t v = 0;
+  if (!NumberIn(field, text, v)) return;
+  switch (field) {
+    case OptionNumber::PlusEnlarge: MapCtx.PlusEnlarge = v; break;
+    case OptionNumber::MinusReduce: MapCtx.MinusReduce = v; break;
+    case OptionNumber::MinLongGrid: MapCtx.MinLongGrid = v; break;
+    case OptionNumber::MinLatGrid: MapCtx.MinLatGrid = v; break;
+    case OptionNumber::RasterMargin: MapCtx.RasterMargin = v; break;
+    case OptionNumber::MinFrameSelect: MapCtx.MinFrameSelect = v; break;
+    case OptionNumber::AspectLimit: MapCtx.AspectLimit = v * 3600; break;
+    case OptionNumber::TopoQuality: TopoQualityStored(v, MapCtx.TopographyQuality); break;
+    case OptionNumber::MaxCellNumber: MapCtx.MaxCellNumber = v * 1000; break;
+    case OptionNumber::EditPointSize: MapCtx.EditPointSize = v; break;
+  }
+}
+}  // namespace
+
+OptionNumberRange OptionRange(OptionNumber field) { return kRanges[static_cast<int>(field)]; }
+
+int32_t OptionNumberShown(OptionNumber field) {
+  switch (field) {
+    case OptionNumber::PlusEnlarge: return MapCtx.PlusEnlarge;
+    case OptionNumber::MinusReduce: return MapCtx.MinusReduce;
+    case OptionNumber::MinLongGrid: return MapCtx.MinLongGrid;
+    case OptionNumber::MinLatGrid: return MapCtx.MinLatGrid;
+    case OptionNumber::RasterMargin: return MapCtx.RasterMargin;
+    case OptionNumber::MinFrameSelect: return MapCtx.MinFrameSelect;
+    case OptionNumber::AspectLimit: return MapCtx.AspectLimit / 3600;
+    case OptionNumber::TopoQuality: return TopoQualityShown(MapCtx.TopographyQuality);
+    case OptionNumber::MaxCellNumber: return MapCtx.MaxCellNumber / 1000;
+    case OptionNumber::EditPointSize: return MapCtx.EditPointSize;
+  }
+  return 0;
+}
+
+bool OptionNumberValid(OptionNumber field, const std::string &text) {
+  int32_t v = 0;
+  return NumberIn(field, text, v);
+}
+
+MapOptionsForm ReadMapOptions(bool showBitmaps) {
+  MapOptionsForm f;
+  for (int i = 1; i <= kFileListSize && !MapCtx.FileList[i].empty(); ++i) f.files.push_back(MapCtx.FileList[i]);
+  f.sourcePath = MapCtx.SourcePath;
+  f.poolPath = PoolPath;
+  f.objectTypeFile = MapCtx.MapConfigFile;
+  f.lastImportDir = MapCtx.LastImportDir;
+  f.lastMapImportDir = MapCtx.LastMapImportDir;
+  f.paletteFile = MapCtx.TopoPalFile;
+  f.language = MapCtx.Language;
+  f.history = IntStr(HistoryShown(MapCtx.MaxDrawHistory));
+  for (int i = 0; i < kOptionNumberCount; ++i) f.numbers[i] = IntStr(OptionNumberShown(static_cast<OptionNumber>(i)));
+  f.jpegQuality = IntStr(MapCtx.JPGQuality);
+  f.aspect = MapCtx.Aspect;
+  f.snapToGrid = MapCtx.SnapToGrid == 1;
+  f.showTopography = MapCtx.ShowTopography != 0;
+  f.showFinestTopoData = MapCtx.ShowFinestTopoData;
+  f.showBitmaps = showBitmaps;
+  f.bitmapsTransparent = MapCtx.BitMapsTransparent;
+  f.adaptLines = MapCtx.AdaptLinesToObjectsize != 0;
+  f.showVectorSet4 = MapCtx.ShowVectorSet4;
+  f.center = MapCtx.Center;
+  f.adaptToCdr = MapCtx.AdaptToCdr;
+  f.askForVectorNames = MapCtx.AskForVectorNames;
+  f.adaptMapSize = MapCtx.AdaptMapSize;
+  f.showWarningErrors = ShowWarningErrors == 1;
+  f.backgroundColour = MapCtx.BackGroundColour;
+  f.seaWaterColour = MapCtx.SeaWaterColour;
+  f.transparentColour = TransparentColorShown(MapCtx.TransparentColor);
+  f.layers = MapCtx.Layer;
+  return f;
+}
+
+void ApplyMapOptions(const MapOptionsForm &f, void *owner) {
+  for (int i = 1; i <= kFileListSize; ++i)
+    MapCtx.FileList[i] = static_cast<size_t>(i) <= f.files.size() ? f.files[i - 1] : std::string();
+  MapCtx.SourcePath = f.sourcePath;
+  PoolPath = f.poolPath.size() > 2 ? f.poolPath : std::string();  // as the configuration stores it
+  ChangeObjectTypeFile(f.objectTypeFile, owner);
+  MapCtx.LastImportDir = f.lastImportDir;
+  MapCtx.LastMapImportDir = f.lastMapImportDir;
+  if (f.language >= 0 && f.language <= 3) ChangeMapLanguage(f.language, owner);
+  int32_t v = 0;
+  if (WholeNumber(f.history, v)) HistoryStored(v, MapCtx.MaxDrawHistory);
+  if (f.paletteFile != MapCtx.TopoPalFile) ApplyTopoPalette(owner, f.paletteFile);
+  MapCtx.SnapToGrid = f.snapToGrid ? 1 : 0;
+  MapCtx.Aspect = f.aspect;
+  MapCtx.ShowTopography = f.showTopography ? 1 : 0;
+  MapCtx.ShowFinestTopoData = f.showFinestTopoData;
+  MapCtx.BitMapsTransparent = f.bitmapsTransparent;
+  MapCtx.AdaptLinesToObjectsize = f.adaptLines ? 1 : 0;
+  MapCtx.ShowVectorSet4 = f.showVectorSet4;
+  MapCtx.Center = f.center;
+  MapCtx.BackGroundColour = f.backgroundColour;
+  MapCtx.SeaWaterColour = f.seaWaterColour;
+  MapCtx.TransparentColor = TransparentColorStored(f.transparentColour);
+  for (int i = 0; i < kOptionNumberCount; ++i) StoreNumber(static_cast<OptionNumber>(i), f.numbers[i]);
+  MapCtx.AdaptToCdr = f.adaptToCdr;
+  MapCtx.AskForVectorNames = f.askForVectorNames;
+  MapCtx.AdaptMapSize = f.adaptMapSize;
+  MapCtx.JPGQuality = JpegQualityFromText(f.jpegQuality);
+  ShowWarningErrors = f.showWarningErrors ? 1 : 0;
+  MapCtx.Layer = f.layers;
 }

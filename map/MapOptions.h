@@ -55,5 +55,55 @@ class LayerChoice {
 };
 
 // Reads another object-type file. The table read is taken only when read whole: a file
-// that fails (reported) leaves the table and Data.MapConfigFile as they were.
+// that fails (reported) leaves the table and Data.MapConfigFile as they were. True when
+// the new table is in use.
 bool ApplyObjectTypeFile(void *owner, const std::string &fileName);
+// Loads another elevation palette; one that fails (reported) leaves the colours, the
+// bands and Display.TopoPalFile as they were.
+bool ApplyTopoPalette(void *owner, const std::string &fileName);
+
+// The checked number fields of the options dialog, in the units they are shown in.
+enum class OptionNumber {
+  PlusEnlarge,
+  MinusReduce,
+  MinLongGrid,
+  MinLatGrid,
+  RasterMargin,
+  MinFrameSelect,
+  AspectLimit,     // degrees
+  TopoQuality,     // stored value div 25
+  MaxCellNumber,   // thousands
+  EditPointSize,
+};
+constexpr int kOptionNumberCount = 10;
+struct OptionNumberRange {
+  int32_t min, max;
+};
+OptionNumberRange OptionRange(OptionNumber field);
+// The configured value as the field shows it.
+int32_t OptionNumberShown(OptionNumber field);
+// Whether the text is a whole number within the field's range.
+bool OptionNumberValid(OptionNumber field, const std::string &text);
+
+// Everything the options dialog edits, as its controls hold it; flags keep the meaning
+// of their configuration values (Center and ShowFinestTopoData are shown inverted).
+struct MapOptionsForm {
+  std::vector<std::string> files;  // the always-loaded files as listed
+  std::string sourcePath, poolPath, objectTypeFile, lastImportDir, lastMapImportDir, paletteFile;
+  int32_t language = 1;
+  std::string history;  // in units of 1024 objects
+  std::array<std::string, kOptionNumberCount> numbers;
+  std::string jpegQuality;
+  int32_t aspect = 0;
+  bool snapToGrid = false, showTopography = false, showFinestTopoData = false, showBitmaps = false,
+       bitmapsTransparent = false, adaptLines = false, showVectorSet4 = false, center = false,
+       adaptToCdr = false, askForVectorNames = false, adaptMapSize = false, showWarningErrors = false;
+  int32_t backgroundColour = 0, seaWaterColour = 0, transparentColour = 0;  // transparent: without its flag
+  std::array<int32_t, 8> layers{};
+};
+// The form filled from the configuration; showBitmaps is the redraw's switch.
+MapOptionsForm ReadMapOptions(bool showBitmaps);
+// Writes the form into the configuration (Apply and OK). Another object-type file,
+// language or palette is loaded first and kept only when it loads; numbers outside their
+// ranges leave their values as they were.
+void ApplyMapOptions(const MapOptionsForm &form, void *owner);

@@ -7,9 +7,11 @@
 #include "map/MP_open.h"
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
+#include "map/MapOptions.h"
 #include "map/MapRedraw.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSmesKeep.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -42,24 +44,21 @@ int ReloadMapMessages(const std::string &folder) {
 
 bool ChangeObjectTypeFile(const std::string &fileName, void *owner) {
   if (fileName == MapCtx.MapConfigFile) return true;
-  ReadObjectTypes(owner, fileName);  // shows its own errors
-  if (MapCtx.ObjectTypesLoaded) {
-    MapCtx.MapConfigFile = fileName;
-    return true;
-  }
-  ReadObjectTypes(owner, MapCtx.MapConfigFile);
-  if (!MapCtx.ObjectTypesLoaded) MapFatalStop(601);  // no object types: nothing can be drawn
-  return false;
+  return ApplyObjectTypeFile(owner, fileName);
 }
 
-void ChangeMapLanguage(int32_t language, void *owner) {
-  if (language == MapCtx.Language) return;
+bool ChangeMapLanguage(int32_t language, void *owner) {
+  if (language == MapCtx.Language) return true;
+  const int32_t old = MapCtx.Language;
+  const auto kept = SaveMessageTable();
   MapCtx.Language = language;
   const int failed = ReloadMapMessages(StartFolder());
-  if (failed == 0) return;
+  if (failed == 0) return true;
+  RestoreMessageTable(*kept);
+  MapCtx.Language = old;
   PushErr(62030101, 0, StartFolder() + (failed == 1 ? "VENDRIX2.MSG" : "MMAP222.MSG"));
   ShowError(owner, false, false);
-  MapFatalStop(602);
+  return false;
 }
 
 char MapLanguageLetter() {

@@ -37,13 +37,13 @@ const std::string &MapProgramFolder();
 // Reloads "VENDRIX2" (table reset) and "MMAP222.MSG" (merged) from folder in the language
 // of Language: 0, 1 when the first load failed, 2 when the second did.
 int ReloadMapMessages(const std::string &folder);
-// Another object-type file: it is read and becomes Data.MapConfigFile; when it fails the
-// old file is read again, and when that fails too the program ends (fatal stop 601).
-// True when the new file is in use.
+// Another object-type file: it is read and becomes Data.MapConfigFile. One that fails is
+// reported and changes nothing: the table in use and its name stay. True when the new file
+// is in use.
 bool ChangeObjectTypeFile(const std::string &fileName, void *owner);
-// Another language: the messages are reloaded for it; a failed load is shown and ends the
-// program (fatal stop 602).
-void ChangeMapLanguage(int32_t language, void *owner);
+// Another language: the messages are reloaded for it. A failed load is shown and leaves
+// the language and the messages as they were; false then.
+bool ChangeMapLanguage(int32_t language, void *owner);
 // The fatal stop: the "Deadly Error" box, then the program ends with exit code n (the
 // process status keeps n mod 256).
 [[noreturn]] void MapFatalStop(int n);

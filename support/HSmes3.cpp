@@ -7,14 +7,15 @@
 #include "platform/os/osenv.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
+#include "support/HSmesKeep.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 RecordList SYSErrors;
 
 namespace {
-std::array<std::string, kMessageCount + 1> &Table() {
-  static auto *table = new std::array<std::string, kMessageCount + 1>();
+MessageTable &Table() {
+  static auto *table = new MessageTable();
   return *table;
 }
 
@@ -49,6 +50,10 @@ char PrimaryLanguageLetter() {
 void ClearMessageTable() {
   for (auto &t : Table()) t.clear();
 }
+
+std::unique_ptr<MessageTable> SaveMessageTable() { return std::make_unique<MessageTable>(Table()); }
+
+void RestoreMessageTable(MessageTable &saved) { Table().swap(saved); }
 
 const std::string &MessageEntry(int n) {
   if (n < 1 || n > kMessageCount) return kEmptyText;

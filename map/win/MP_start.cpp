@@ -24,6 +24,7 @@
 #include "map/win/MP_frame.h"
 #include "map/win/MP_inf.h"
 #include "map/win/MP_vcn.h"
+#include "map/win/MP_opt.h"
 #include "support/win/HWpos.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
@@ -235,6 +236,10 @@ void TAllMap::BuildControls() {
   item(view, "MnEnlarge", 2073, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
   item(view, "MnReduce", 2072, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
   item(view, "MnAutorun", 2074, "Autorun", [this] { MnAutorun(); })->setCheckable(true);
+  auto *options = new QAction(Q(MsgText(2070).empty() ? "&Options" : MsgText(2070)), menu_);
+  menu_->addAction(options);
+  options->setObjectName(QStringLiteral("MnOptions2"));
+  connect(options, &QAction::triggered, this, [this] { MnOptions(); });
   QAction *info = menu_->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnInfo"));
   connect(info, &QAction::triggered, this, [this] { ShowInfo(); });
@@ -432,6 +437,26 @@ void TAllMap::FrameDialog() {
 void TAllMap::EditObjectTypes(int32_t preselect) {
   EditObjectTypeTable(this, preselect);
   RedrawMap();
+}
+
+void TAllMap::MnOptions() {
+  const int32_t format = MapCtx.Format;
+  const bool center = MapCtx.Center;
+  const int32_t topography = MapCtx.ShowTopography;
+  auto *dialog = new TMapOptions(this, state_.ShowBitmaps);
+  dialog->ShowModal();
+  delete dialog;
+  if (MapCtx.ShowTopography != topography) state_.LegendPending = MapCtx.ShowTopography != 0;
+  ShowTopoControls();
+  if (MapCtx.Format == format && MapCtx.Center == center) {
+    RedrawMap();
+    return;
+  }
+  if (MapCtx.Format != format) {
+    SetMapPaper(view_, MapCtx.Format);
+    LayoutArea();
+  }
+  ResetMap();
 }
 
 void TAllMap::ShowInfo() {

@@ -99,6 +99,8 @@ class TAllMap : public TForm {
   // The object-type editor on a copy of the table (preselect 0: none); the map is redrawn.
   void EditObjectTypes(int32_t preselect);
   int32_t TypeUnderCursor() const { return typeUnderCursor_; }
+  // The options dialog, then the map adapted to what changed.
+  void MnOptions();
   void ShowInfo();
   void WorldFrame();
   void Zoom(int32_t percent);

@@ -94,3 +94,115 @@ TEST_F(ObjectTypeFile, AFileThatFailsKeepsTheOldTable) {
   EXPECT_EQ(MapCtx.ObjectTypes[3].DataClass, 0);
 }
 }  // namespace
+
+namespace {
+using namespace maptest;
+
+// What Apply and OK write: the form as the dialog's controls would hold it.
+TEST_F(MapTest, ApplyWritesTheForm) {
+  struct Case {
+    const char *name;
+    void (*edit)(MapOptionsForm &f);
+    bool (*check)();
+  } cases[] = {
+      {"quality 42 is stored as 1000 and shown as 40",
+       [](MapOptionsForm &f) { f.numbers[static_cast<int>(OptionNumber::TopoQuality)] = "42"; },
+       [] { return MapCtx.TopographyQuality == 1000 && ReadMapOptions(true).numbers[static_cast<int>(OptionNumber::TopoQuality)] == "40"; }},
+      {"a history of 0 changes nothing", [](MapOptionsForm &f) { f.history = "0"; },
+       [] { return MapCtx.MaxDrawHistory == 10240; }},
+      {"a history of 101 changes nothing", [](MapOptionsForm &f) { f.history = "101"; },
+       [] { return MapCtx.MaxDrawHistory == 10240; }},
+      {"a history of 20 is stored in units of 1024", [](MapOptionsForm &f) { f.history = "20"; },
+       [] { return MapCtx.MaxDrawHistory == 20480; }},
+      {"JPEG quality 0 becomes 1", [](MapOptionsForm &f) { f.jpegQuality = "0"; },
+       [] { return MapCtx.JPGQuality == 1; }},
+      {"JPEG quality 150 becomes 100", [](MapOptionsForm &f) { f.jpegQuality = "150"; },
+       [] { return MapCtx.JPGQuality == 100; }},
+      {"JPEG quality that is no number becomes 100", [](MapOptionsForm &f) { f.jpegQuality = "high"; },
+       [] { return MapCtx.JPGQuality == 100; }},
+      {"the transparent colour is stored with its flag",
+       [](MapOptionsForm &f) { f.transparentColour = 0x123456; },
+       [] {
+         return MapCtx.TransparentColor == 0x02123456 && ReadMapOptions(true).transparentColour == 0x123456;
+       }},
+      {"cells and point size outside their ranges change nothing",
+       [](MapOptionsForm &f) {
+         f.numbers[static_cast<int>(OptionNumber::MaxCellNumber)] = "1";
+         f.numbers[static_cast<int>(OptionNumber::EditPointSize)] = "50";
+       },
+       [] { return MapCtx.MaxCellNumber == 500000 && MapCtx.EditPointSize == 15; }},
+      {"cells in thousands, the aspect limit in degrees",
+       [](MapOptionsForm &f) {
+         f.numbers[static_cast<int>(OptionNumber::MaxCellNumber)] = "20";
+         f.numbers[static_cast<int>(OptionNumber::AspectLimit)] = "10";
+       },
+       [] { return MapCtx.MaxCellNumber == 20000 && MapCtx.AspectLimit == 36000; }},
+      {"the file list is written from the top, the rest cleared",
+       [](MapOptionsForm &f) { f.files = {"A.PTM", "/data/B.PTM"}; },
+       [] {
+         return MapCtx.FileList[1] == "A.PTM" && MapCtx.FileList[2] == "/data/B.PTM" && MapCtx.FileList[3].empty();
+       }},
+      {"a pool folder of two characters is stored empty", [](MapOptionsForm &f) { f.poolPath = "C:"; },
+       [] { return PoolPath.empty(); }},
+      {"flags and layers", [](MapOptionsForm &f) {
+         f.center = true;
+         f.showFinestTopoData = false;
+         f.showWarningErrors = true;
+         f.layers = {1, 3, 2, -4, 5, 6, 7, 8};
+       },
+       [] {
+         return MapCtx.Center && !MapCtx.ShowFinestTopoData && ShowWarningErrors == 1 &&
+                MapCtx.Layer == std::array<int32_t, 8>{1, 3, 2, -4, 5, 6, 7, 8};
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMapContext();
+    MapCtx.TopographyQuality = 100;
+    MapCtx.FileList[3] = "OLD.PTM";
+    PoolPath = "/pool/";
+    ShowWarningErrors = 0;
+    MapOptionsForm f = ReadMapOptions(true);
+    c.edit(f);
+    ApplyMapOptions(f, nullptr);
+    EXPECT_TRUE(c.check());
+    EXPECT_TRUE(Shown().empty());
+  }
+}
+
+TEST(MapOptionValues, NumberFieldRanges) {
+  const struct {
+    OptionNumber field;
+    const char *text;
+    bool valid;
+  } cases[] = {{OptionNumber::PlusEnlarge, "10", true},   {OptionNumber::PlusEnlarge, "91", false},
+               {OptionNumber::MinusReduce, "119", false}, {OptionNumber::MinusReduce, "1000", true},
+               {OptionNumber::RasterMargin, "0", true},   {OptionNumber::MinLatGrid, "11", false},
+               {OptionNumber::TopoQuality, "abc", false}, {OptionNumber::TopoQuality, "", false},
+               {OptionNumber::EditPointSize, " 49 ", true}};
+  for (const auto &c : cases)
+    EXPECT_EQ(OptionNumberValid(c.field, c.text), c.valid) << static_cast<int>(c.field) << " " << c.text;
+}
+
+class Palette : public MapFolderTest {};
+
+TEST_F(Palette, AFailingPaletteKeepsTheOldColours) {
+  WriteAll(folder_ + "GOOD.PAL", "0\t10\t20\t30\r\n100\t40\t50\t60\r\n");
+  WriteAll(folder_ + "BAD.PAL", "0\t1\t2\t3\r\n100\tx\t5\t6\r\n");
+  ASSERT_TRUE(ApplyTopoPalette(nullptr, "GOOD.PAL"));
+  const auto colours = MapCtx.HeightColour;
+  const int32_t bands = MapCtx.TopoBandCount;
+  ASSERT_EQ(bands, 2);
+  for (const char *bad : {"BAD.PAL", "MISSING.PAL"}) {
+    SCOPED_TRACE(bad);
+    Shown().clear();
+    EXPECT_FALSE(ApplyTopoPalette(nullptr, bad));
+    EXPECT_EQ(Shown().size(), 1u);  // reported
+    EXPECT_EQ(MapCtx.TopoPalFile, "GOOD.PAL");
+    EXPECT_EQ(MapCtx.TopoBandCount, bands);
+    EXPECT_TRUE(MapCtx.HeightColour == colours);
+    EXPECT_EQ(MapCtx.TopoBands[0].Color, 10 + 256 * 20 + 65536 * 30);
+    ClearErrorStack();
+  }
+}
+}  // namespace

@@ -380,17 +380,7 @@ TEST_F(MapWindow, CloseStoresTheFrame) {
   EXPECT_EQ(again->View().Y1, y1);
 }
 
-// The error dialog and the message boxes of a child process, written to its error output.
-void PrintShownError(void *, const std::string &, const std::string &, bool) {
-  std::fputs(("error shown " + std::to_string(StackIds().empty() ? 0 : StackIds().back()) + ";").c_str(), stderr);
-}
-int PrintBox(const std::string &caption, const std::string &, int, intptr_t) {
-  std::fputs(caption.c_str(), stderr);
-  return 1;
-}
-
 TEST_F(MapWindow, ObjectTypeFileChange) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
   const std::string folder = program_ + "MAP/";
@@ -417,37 +407,42 @@ TEST_F(MapWindow, ObjectTypeFileChange) {
     EXPECT_EQ(Shown().size(), c.used ? 0u : 1u);  // the failed file was reported
     ClearErrorStack();
   }
-  // The old file fails too: the program cannot go on without object types.
+  // The file in use cannot be read any more: a failing new one still leaves its table.
+  ASSERT_TRUE(ReadObjectTypes(w, "MRVMAP.MPT"));
+  const std::string firstType = MapCtx.ObjectTypes[1].EnglishName;
   MapCtx.MapConfigFile = "EMPTY2.MPT";
-  EXPECT_EXIT(
-      {
-        ErrorDialogHook = PrintShownError;
-        MsgBoxHook = PrintBox;
-        ChangeObjectTypeFile("EMPTY.MPT", w);
-      },
-      ::testing::ExitedWithCode(601 & 0xFF), "error shown [0-9]+;error shown [0-9]+;Deadly Error");
+  Shown().clear();
+  EXPECT_FALSE(ChangeObjectTypeFile("EMPTY.MPT", w));
+  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(MapCtx.MapConfigFile, "EMPTY2.MPT");
+  EXPECT_TRUE(MapCtx.ObjectTypesLoaded);
+  EXPECT_EQ(MapCtx.ObjectTypes[1].EnglishName, firstType);
+  ClearErrorStack();
 }
 
 TEST_F(MapWindow, LanguageChangeReloadsTheMessages) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(MapCtx.Language, 1);
   const std::string english = MsgText(2066);
-  ChangeMapLanguage(0, w);
+  EXPECT_TRUE(ChangeMapLanguage(0, w));
   EXPECT_EQ(MapCtx.Language, 0);
   EXPECT_NE(MsgText(2066), english);
   EXPECT_FALSE(MsgText(2066).empty());
-  // Another language whose map messages cannot be loaded: shown, then the fatal stop.
+  // Another language whose map messages cannot be loaded: shown, and the language and
+  // messages in use stay.
+  const std::string german = MsgText(2066);
   fs::rename(program_ + "MMAP222.MSG", program_ + "MMAP222.away");
-  EXPECT_EXIT(
-      {
-        ErrorDialogHook = PrintShownError;
-        MsgBoxHook = PrintBox;
-        ChangeMapLanguage(1, w);
-      },
-      ::testing::ExitedWithCode(602 & 0xFF), "error shown 62030101;Deadly Error");
+  Shown().clear();
+  EXPECT_FALSE(ChangeMapLanguage(1, w));
   fs::rename(program_ + "MMAP222.away", program_ + "MMAP222.MSG");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(ShownIds().back(), (std::vector<int32_t>{62030101}));
+  EXPECT_EQ(MapCtx.Language, 0);
+  EXPECT_EQ(MsgText(2066), german);
+  ClearErrorStack();
+  EXPECT_TRUE(ChangeMapLanguage(1, w));
+  EXPECT_EQ(MsgText(2066), english);
 }
 
 TEST_F(MapWindow, UnloadClearsTheFiles) {
