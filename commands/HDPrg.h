@@ -291,6 +291,8 @@ extern const StatementRow kFlowRows[];
 extern const size_t kFlowRowCount;
 extern const StatementRow kTableRows[];
 extern const size_t kTableRowCount;
+extern const StatementRow kSystemRows[];  // numbered settings and the registry
+extern const size_t kSystemRowCount;
 
 // ---- tables of a run (work areas, records, indexes)
 
