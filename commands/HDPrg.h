@@ -293,6 +293,8 @@ extern const StatementRow kTableRows[];
 extern const size_t kTableRowCount;
 extern const StatementRow kSystemRows[];  // numbered settings and the registry
 extern const size_t kSystemRowCount;
+extern const StatementRow kPictureRows[];  // pictures without a window
+extern const size_t kPictureRowCount;
 
 // ---- tables of a run (work areas, records, indexes)
 
