@@ -237,7 +237,8 @@ const Dispatch &DispatchTable() {
                               Group{kOutputRows, kOutputRowCount}, Group{kFileRows, kFileRowCount},
                               Group{kTableRows, kTableRowCount},
                               Group{kDialogRows, kDialogRowCount}, Group{kSystemRows, kSystemRowCount},
-                              Group{kPictureRows, kPictureRowCount}, Group{kChartRows, kChartRowCount}})
+                              Group{kPictureRows, kPictureRowCount}, Group{kChartRows, kChartRowCount},
+                              Group{kFormRows, kFormRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();

@@ -295,6 +295,8 @@ extern const StatementRow kSystemRows[];  // numbered settings and the registry
 extern const size_t kSystemRowCount;
 extern const StatementRow kPictureRows[];  // pictures without a window
 extern const size_t kPictureRowCount;
+extern const StatementRow kFormRows[];  // forms and the memo editor
+extern const size_t kFormRowCount;
 extern const StatementRow kChartRows[];  // VECDRAW, GRAPH, VECCHRT
 extern const size_t kChartRowCount;
 
