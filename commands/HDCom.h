@@ -49,5 +49,10 @@ struct FormEntryServices {
   void (*append)(WorkArea *area, const std::string &caption, void *owner, int left, int top) = nullptr;
   // DISPLAY FORM TO: the table's form written into another file, without a window.
   int32_t (*exportForm)(void *owner, WorkArea *area, const std::string &targetFile, int spare) = nullptr;
+  // One record buffer edited (or only shown, or filled as a query) in the table's form.
+  // result is 1 when the user left with Save, else 0. Returns 0 or the error id.
+  int32_t (*editRecord)(WorkArea *area, uint8_t *recordBuffer, void *owner, const std::string &caption,
+                        int32_t &result, int32_t recordNumber, bool connectionsAllowed, bool displayOnly,
+                        bool queryMode, bool writeBack, bool appendMode, int top, int left) = nullptr;
 };
 extern FormEntryServices FormEntryHooks;

@@ -236,7 +236,9 @@ const Dispatch &DispatchTable() {
     for (const Group &g : {Group{kDirectiveRows, kDirectiveRowCount}, Group{kFlowRows, kFlowRowCount},
                               Group{kOutputRows, kOutputRowCount}, Group{kFileRows, kFileRowCount},
                               Group{kTableRows, kTableRowCount},
-                              Group{kDialogRows, kDialogRowCount}})
+                              Group{kDialogRows, kDialogRowCount}, Group{kSystemRows, kSystemRowCount},
+                              Group{kPictureRows, kPictureRowCount}, Group{kChartRows, kChartRowCount},
+                              Group{kFormRows, kFormRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();

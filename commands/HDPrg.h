@@ -291,6 +291,26 @@ extern const StatementRow kFlowRows[];
 extern const size_t kFlowRowCount;
 extern const StatementRow kTableRows[];
 extern const size_t kTableRowCount;
+extern const StatementRow kSystemRows[];  // numbered settings and the registry
+extern const size_t kSystemRowCount;
+extern const StatementRow kPictureRows[];  // pictures without a window
+extern const size_t kPictureRowCount;
+extern const StatementRow kFormRows[];  // forms and the memo editor
+extern const size_t kFormRowCount;
+extern const StatementRow kChartRows[];  // VECDRAW, GRAPH, VECCHRT
+extern const size_t kChartRowCount;
+
+// The chart statements' way to the chart program. run shows the chart window of the file
+// and returns 0 or the error id it pushed (the default has no chart windows and pushes
+// 33300201); windowShown and showWindow read and set the program window's visibility,
+// which a chart window may change.
+struct ProgramChartServices {
+  int32_t (*run)(void *owner, const std::string &fileName, bool batch);
+  bool (*windowShown)(HProgram &prog);
+  void (*showWindow)(HProgram &prog, bool visible);
+};
+extern ProgramChartServices ProgramChartHooks;
+void ProgramChartHooks_Reset();
 
 // ---- tables of a run (work areas, records, indexes)
 

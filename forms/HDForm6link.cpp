@@ -276,7 +276,17 @@ void ShowChoiceList(WorkArea *area, int field, std::string &text, void *owner) {
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+int32_t EditRecordForCommands(WorkArea *area, uint8_t *recordBuffer, void *owner, const std::string &caption,
+                              int32_t &result, int32_t recordNumber, bool connectionsAllowed, bool displayOnly,
+                              bool queryMode, bool writeBack, bool appendMode, int top, int left) {
+  return EditRecordWithForm(area, recordBuffer, owner, caption, result, recordNumber, connectionsAllowed,
+                            displayOnly, queryMode, writeBack, appendMode, top, left, 0, nullptr);
+}
+}  // namespace
+
 void InstallFormCommandHooks() {
+  FormEntryHooks.editRecord = EditRecordForCommands;
   FormEntryHooks.showTable = ShowTableForm;
   FormEntryHooks.append = AppendWithForm;
   FormEntryHooks.exportForm = ExportFormFile;

@@ -102,4 +102,34 @@ TEST_F(ProgramMemo, WriteAndReadMemoFiles) {
   EXPECT_EQ(Run("RDMEMO NAME,M.TXT\n"), 14419);
 }
 
+// EDM: the memo editor on a memo field of the current table, its caption and font size.
+TEST_F(ProgramMemo, EditMemoOpensTheEditor) {
+  WriteDbt(dir_ / "MAIN.DBT", "first\r\nsecond");
+  static MemoEditSession seen;
+  seen = MemoEditSession();
+  const MemoEditorFn saved = MemoEditorHook;
+  MemoEditorHook = [](MemoEditSession &s) {
+    seen.caption = s.caption;
+    seen.editable = s.editable;
+    seen.lines = s.lines;
+    seen.fontSize = s.fontSize;
+  };
+  const int32_t savedSize = MemoFontSize;
+  MemoFontSize = 13;
+  EXPECT_EQ(Run("EDM notes"), 0);
+  EXPECT_EQ(seen.caption, MsgText(355) + "\"NOTES\"");
+  EXPECT_TRUE(seen.editable);
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(seen.fontSize, 13);
+  MemoFontSize = savedSize;
+  MemoEditorHook = saved;
+
+  EXPECT_EQ(Run("EDM NOSUCH"), 12102);
+  EXPECT_EQ(Run("EDM NAME"), 12103);
+  EXPECT_EQ(Run("EDM REL"), 12103);
+  ReleaseSymbols(nullptr, false, 1041);
+  EXPECT_EQ(RunText("#ERROR 2\nEDM NOTES"), 0);  // no current table
+  EXPECT_EQ(Sym("LASTERROR"), "12101");
+}
+
 }  // namespace
