@@ -238,7 +238,7 @@ const Dispatch &DispatchTable() {
                               Group{kTableRows, kTableRowCount},
                               Group{kDialogRows, kDialogRowCount}, Group{kSystemRows, kSystemRowCount},
                               Group{kPictureRows, kPictureRowCount}, Group{kChartRows, kChartRowCount},
-                              Group{kFormRows, kFormRowCount}})
+                              Group{kFormRows, kFormRowCount}, Group{kSelectRows, kSelectRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();

@@ -299,6 +299,8 @@ extern const StatementRow kFormRows[];  // forms and the memo editor
 extern const size_t kFormRowCount;
 extern const StatementRow kChartRows[];  // VECDRAW, GRAPH, VECCHRT
 extern const size_t kChartRowCount;
+extern const StatementRow kSelectRows[];  // RSUB, RSEL, MSELECT
+extern const size_t kSelectRowCount;
 
 // The chart statements' way to the chart program. run shows the chart window of the file
 // and returns 0 or the error id it pushed (the default has no chart windows and pushes

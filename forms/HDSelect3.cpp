@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <filesystem>
 
+#include "commands/HDPrgSelect.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDIndx3.h"
@@ -113,6 +114,7 @@ std::string SelectionModel::Caption() const {
 // error ids: 35010101, 35010201, 35010300, 35010400, 35010601
 bool SelectionModel::Open(const SelectRequest &request, const std::string &searchText) {
   request_ = request;
+  closedWidth_ = request.width;
   result_ = 0;
   choiceMade_ = false;
   strict_ = StrictSelect;
@@ -919,8 +921,7 @@ bool AppendRecentChoice(const std::string &fileName, int32_t record) {
 }
 
 namespace {
-int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void *owner) {
-  SelectionModel model;
+int32_t RunSelection(SelectionModel &model, const SelectRequest &rq, const std::string &startText, void *owner) {
   if (model.Open(rq, startText)) SelectWindowHook(model, owner);
   model.Close();
   return model.Result();
@@ -933,7 +934,34 @@ int32_t EngineSelect(WorkArea *area, int field, void *owner) {
   rq.field = field;
   rq.owner = owner;
   rq.placement = 5;
-  return RunSelection(rq, "", owner);
+  SelectionModel model;
+  return RunSelection(model, rq, "", owner);
+}
+
+// RSUB follows a field's link; RSEL and MSELECT list the program's table by its KEY
+// expression. No recent list.
+int32_t ProgramSelect(ProgramSelection &s) {
+  SelectRequest rq;
+  if (s.field > 0) {
+    rq.calling = s.area;
+    rq.field = s.field;
+  } else {
+    rq.direct = s.area;
+    rq.directBuffer = s.buffer;
+    rq.directExpr = s.lineExpr;
+  }
+  rq.newAllowed = s.newAllowed;
+  rq.multiSelect = s.multi;
+  rq.placement = 5;
+  rq.owner = s.owner;
+  rq.caption = s.caption;
+  rq.height = s.height;
+  rq.width = s.width;
+  SelectionModel model;
+  const int32_t chosen = RunSelection(model, rq, s.searchText, s.owner);
+  s.width = model.ClosedWidth();
+  s.chosen = model.MultiResult();
+  return chosen;
 }
 }  // namespace
 
@@ -945,10 +973,12 @@ int32_t SelectLinkedRecord(WorkArea *area, int field, const std::string &startTe
   rq.ignoreRestriction = queryMode;
   rq.offerRecent = true;
   rq.owner = owner;
-  return RunSelection(rq, startText, owner);
+  SelectionModel model;
+  return RunSelection(model, rq, startText, owner);
 }
 
 void InstallSelectHooks() {
   SelectReferenceHook = SelectLinkedRecord;
   SelectLinkedRecordHook = EngineSelect;
+  ProgramSelectHook = ProgramSelect;
 }

@@ -95,6 +95,9 @@ class SelectionModel {
   std::string Caption() const;
   std::string RecentFileName() const;
   bool RecentBoxes(int i) const { return boxes_[static_cast<size_t>(i)]; }
+  // The dialog's width when it closed; the requested width while none was shown.
+  int ClosedWidth() const { return closedWidth_; }
+  void SetClosedWidth(int width) { closedWidth_ = width; }
 
  private:
   bool Fill(bool refresh);
@@ -135,6 +138,7 @@ class SelectionModel {
   bool deleteRecent_ = false;
   bool boxes_[3] = {false, false, false};
   int lastShown_ = -1;
+  int closedWidth_ = 0;
   bool open_ = false;
   // The linked table's records as they were at opening: the lists walk it in index order, which
   // a window cache of the table turns into a window read per line.
@@ -187,5 +191,5 @@ int32_t SelectLinkedRecord(WorkArea *area, int field, const std::string &startTe
 // Shows the dialog of a model modally; set by the window library. The headless default
 // closes at once as a user who cancels.
 extern void (*SelectWindowHook)(SelectionModel &model, void *owner);
-// Sets the form runtime's and the engine's selection hooks to SelectLinkedRecord.
+// Sets the form runtime's, the engine's and the programs' selection hooks.
 void InstallSelectHooks();

@@ -311,6 +311,7 @@ void THSelect::FormClose(CloseAction &) {
   g_lastLeft = x();
   g_lastTop = y();
   if (placement_ == 1 && ownerWidth_ > 0) g_lastWidthPercent = width() * 100 / ownerWidth_;
+  model_.SetClosedWidth(width());
   if (ModalResultValue() != mrOk) model_.Cancel();
 }
 

@@ -31,6 +31,7 @@ void HWposInit() {
   DpiFactor = ScreenPixelsPerInch() / 120.0;
   // The string module keeps the width factor; it learns the screen from here.
   StrLibScreenWidth = ScreenWidth();
+  StrLibScreenHeight = ScreenHeight();
   ScreenFactor = StrLibScreenWidth > 1200 ? StrLibScreenWidth / 1200.0 : 1.0;
 }
 

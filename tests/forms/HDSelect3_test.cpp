@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/forms/HDSelect3_testutil.h"
+#include "commands/HDPrgSelect.h"
 
 using namespace formwin;
 using namespace selecttest;
@@ -515,6 +516,63 @@ TEST_F(SelectTest, ConditionPlaceholderThroughTheEngineHook) {
   EXPECT_EQ(names_->keyIndexState, 1);
   SelectLinkedRecordHook = keepEngine;
   SelectReferenceHook = keepReference;
+  ProgramSelectHook_Reset();
+}
+
+// The programs' selection: a linked field, or the table itself with its buffer and line
+// expression; placement 5; the width the dialog closed with and the lines chosen come back.
+TEST_F(SelectTest, ProgramSelectionThroughTheHook) {
+  OpenNames(30);
+  const auto keepEngine = SelectLinkedRecordHook;
+  const auto keepReference = SelectReferenceHook;
+  InstallSelectHooks();
+  static ProgramSelection *asked = nullptr;
+  SelectWindowHook = [](SelectionModel &m, void *) {
+    EXPECT_EQ(m.Placement(), 5);
+    EXPECT_EQ(m.Caption(), asked->caption);
+    EXPECT_EQ(m.NewAllowed(), asked->newAllowed);
+    EXPECT_EQ(m.MultiSelect(), asked->multi);
+    EXPECT_FALSE(m.RecentOffered());
+    EXPECT_EQ(m.Request().height, 600);
+    EXPECT_EQ(m.ClosedWidth(), asked->width);
+    EXPECT_EQ(m.SearchText(), asked->searchText);
+    m.SetClosedWidth(777);
+    m.PickLine(2);
+    m.Confirm({2, 0});
+  };
+  ProgramSelection s;
+  s.area = area_;
+  s.field = fRef;
+  s.caption = "Pick";
+  s.height = 600;
+  s.width = 500;
+  s.newAllowed = true;
+  asked = &s;
+  EXPECT_EQ(ProgramSelectHook(s), 3);  // Abies grandis
+  EXPECT_EQ(s.width, 777);
+  EXPECT_TRUE(s.chosen.empty());
+
+  std::vector<uint8_t> buffer(static_cast<size_t>(names_->recordLength), ' ');
+  ProgramSelection m;
+  m.area = names_;
+  m.buffer = buffer.data();
+  m.lineExpr = PrjExpression(AddPrj("UPCASE(NAME)", kPrjKey));
+  m.caption = "Welche?";
+  m.searchText = "0";
+  m.height = 600;
+  m.multi = true;
+  asked = &m;
+  EXPECT_EQ(ProgramSelectHook(m), 1);
+  EXPECT_EQ(m.chosen, (std::vector<int32_t>{1, 3, 0}));
+
+  // Without a window the width stays and nothing is chosen.
+  SelectWindowHook = keepWindow_;
+  m.width = 640;
+  EXPECT_EQ(ProgramSelectHook(m), 0);
+  EXPECT_EQ(m.width, 640);
+  SelectLinkedRecordHook = keepEngine;
+  SelectReferenceHook = keepReference;
+  ProgramSelectHook_Reset();
 }
 
 // The counting on its own, for arbitrary bytes: whole numbers from the start of the file.

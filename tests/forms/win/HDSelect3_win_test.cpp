@@ -1,7 +1,7 @@
 // The record selection dialog on an offscreen screen: the lines for a start text, OK disabled
 // until a line is chosen, the built caption, the recent list with its delete button, the
 // placements beside and over the owner, and the hooks of the form runtime and the engine.
-#include "tests/forms/HDSelect3_testutil.h"
+#include "tests/forms/win/select_window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,18 +28,8 @@ using namespace selecttest;
 
 namespace {
 
-class SelectWindow : public SelectTest {
+class SelectWindow : public SelectWindowTest {
  protected:
-  void SetUp() override {
-    SelectTest::SetUp();
-    Language = 1;
-    keepEngine_ = SelectLinkedRecordHook;
-    InstallFormWindowHooks();
-  }
-  void TearDown() override {
-    SelectLinkedRecordHook = keepEngine_;
-    SelectTest::TearDown();
-  }
   static QString Shots() {
     const QString shots = QString::fromStdString(std::string(VX_BIN_DIR) + "/../screenshots");
     QDir().mkpath(shots);
@@ -71,7 +61,6 @@ class SelectWindow : public SelectTest {
     p.drawImage(0, 24, body);
     return shot;
   }
-  SelectLinkedRecordFn keepEngine_ = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,155 @@
+// Programs pick records in the real selection dialog: RSUB through a linked field, RSEL and
+// MSELECT over the current table by its KEY expression; the dialog's width carries over.
+#include "tests/forms/win/select_window_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QLineEdit>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "commands/HDPrg.h"
+#include "forms/win/HDSelect3.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSstr1.h"
+#include "support/win/HWpos.h"
+#include "tests/support/win/win_test_util.h"
+
+using namespace selecttest;
+using wintest::ModalAnswer;
+
+namespace {
+
+class ProgramSelectWindow : public SelectWindowTest {
+ protected:
+  void SetUp() override {
+    SelectWindowTest::SetUp();
+    ForgetSelectWindowPlaces();
+    SelectDialogWidth = 0;
+    keepHeight_ = StrLibScreenHeight;
+    HWposInit();  // the program learns the screen at start
+    ASSERT_EQ(StrLibScreenHeight, ScreenHeight());
+    ASSERT_EQ(DefineLastErrorSymbol(), 0);
+  }
+  void TearDown() override {
+    SelectDialogWidth = 0;
+    ForgetSelectWindowPlaces();
+    StrLibScreenHeight = keepHeight_;
+    SelectWindowTest::TearDown();
+  }
+  // Runs the program with current as its table; the error captured (0 when none).
+  int32_t Run(WorkArea *current, const std::string &text) {
+    ReleaseSymbols(nullptr, false, 1041);
+    std::ofstream(Path("T.PRF"), std::ios::binary) << "#ERROR 2\n" << text;
+    HProgram prog;
+    std::string err;
+    uint8_t *buffer = nullptr;
+    NExType *filter = nullptr;
+    EXPECT_EQ(InterpretProgram(prog, "T.PRF", current, buffer, filter, "", nullptr, err, false, true, false, false,
+                               false),
+              0)
+        << err;
+    return std::stoi(Value("LASTERROR"));
+  }
+  static std::string Value(const std::string &name) {
+    const int32_t slot = FindSymbolSlot(name, nullptr);
+    if (slot == 0) return "<none>";
+    const SymbolEntry &e = *SymbolSlot(slot);
+    return e.value.kind == kExString ? e.value.stringValue : std::to_string(e.value.integerValue);
+  }
+  static int32_t Element(int32_t i) {
+    ExprValue v;
+    EXPECT_EQ(ReadArrayElement(kSymbolCodeBase + FindSymbolSlot("A", nullptr), i, v), 0);
+    return v.integerValue;
+  }
+  // NAMES gets the KEY expression UPCASE(NAME).
+  void KeyNames() { names_->keyExpr = AddPrj("UPCASE(NAME)", kPrjKey); }
+  static THSelect *Dialog(QWidget *w) {
+    auto *d = qobject_cast<THSelect *>(w);
+    EXPECT_NE(d, nullptr);
+    return d;
+  }
+  int keepHeight_ = 0;
+};
+
+// RSUB lists the linked table under the program's caption, half the screen high; the width
+// the user gave the dialog is where the next selection statement opens it.
+TEST_F(ProgramSelectWindow, RsubPicksALinkedRecord) {
+  OpenNames(30);
+  int width = 0;
+  ModalAnswer pick("THSelect", [&width](QWidget *w) {
+    THSelect *d = Dialog(w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Pick a name");
+    EXPECT_EQ(w->height(), ScreenHeight() / 2);
+    EXPECT_FALSE(d->BtNeu->isEnabled());
+    EXPECT_FALSE(d->cbx->isVisible());
+    ASSERT_GE(d->ListBox1->count(), 2);
+    EXPECT_EQ(ToWin1252(d->ListBox1->item(1)->text()), " Abies cephalonica");
+    w->resize(w->minimumWidth() + 50, w->height());
+    width = w->width();
+    d->ListBox1->setCurrentRow(1);
+    d->ListClick(false);
+    d->BtOK->click();
+  });
+  EXPECT_EQ(Run(area_, "DEFINE S,I,1041,,-1\nRSUB 'Pick a name',REF,S"), 0);
+  EXPECT_TRUE(pick.Done());
+  EXPECT_EQ(Value("S"), "2");
+  EXPECT_EQ(SelectDialogWidth, width);
+
+  ModalAnswer cancel("THSelect", [width](QWidget *w) {
+    EXPECT_EQ(w->width(), width);
+    EXPECT_TRUE(Dialog(w)->BtNeu->isEnabled());
+    Dialog(w)->BtAbbr->click();
+  });
+  EXPECT_EQ(Run(area_, "DEFINE S,I,1041,,-1\nRSUB 'x',REF,S,1"), 0);
+  EXPECT_TRUE(cancel.Done());
+  EXPECT_EQ(Value("S"), "0");
+}
+
+// RSEL lists the current table by its KEY expression from the search text; the program's
+// record is the one it was on.
+TEST_F(ProgramSelectWindow, RselPicksARecordOfTheCurrentTable) {
+  OpenNames(30);
+  KeyNames();
+  ModalAnswer pick("THSelect", [](QWidget *w) {
+    THSelect *d = Dialog(w);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Wer?");
+    EXPECT_EQ(d->Edit1->text().toStdString(), "Mu");
+    ASSERT_GE(d->ListBox1->count(), 1);
+    EXPECT_EQ(ToWin1252(d->ListBox1->item(0)->text()), " MUELLER");
+    EXPECT_EQ(d->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    d->ListBox1->setCurrentRow(0);
+    d->Choose(false);
+  });
+  EXPECT_EQ(Run(names_, "DEFINE S,I,1041,,-1\nDEFINE N,C,1041,,''\nGO 3\nRSEL 'Wer?',S,0,'Mu'\nMOV N,NAME"), 0);
+  EXPECT_TRUE(pick.Done());
+  EXPECT_EQ(Value("S"), "21");
+  EXPECT_EQ(TrimmedCopy(Value("N")), "Abies grandis");
+}
+
+// MSELECT: the lines selected, in list order, then the record returned.
+TEST_F(ProgramSelectWindow, MselectPicksSeveralRecords) {
+  OpenNames(30);
+  KeyNames();
+  ModalAnswer pick("THSelect", [](QWidget *w) {
+    THSelect *d = Dialog(w);
+    EXPECT_EQ(d->ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    ASSERT_GE(d->ListBox1->count(), 3);
+    EXPECT_EQ(ToWin1252(d->ListBox1->item(2)->text()), " ABIES GRANDIS");
+    d->ListBox1->setCurrentRow(0);
+    d->ListClick(false);
+    d->ListBox1->item(2)->setSelected(true);
+    d->BtOK->click();
+  });
+  EXPECT_EQ(Run(names_, "DEFINE A[5],I,1041\nMSELECT 'Welche?',A,0"), 0);
+  EXPECT_TRUE(pick.Done());
+  EXPECT_EQ(Element(1), 1);
+  EXPECT_EQ(Element(2), 3);
+  EXPECT_EQ(Element(3), 1);
+  EXPECT_EQ(ArrayElementsWritten(SymbolSlot(FindSymbolSlot("A", nullptr))->arrayNumber), 3);
+}
+
+}  // namespace
