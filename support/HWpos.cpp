@@ -29,14 +29,26 @@ bool HeadlessOptions(int32_t, int32_t, int32_t, int32_t, std::string &, int32_t,
   return false;
 }
 
+bool HeadlessOrigin(WindowHandle, int32_t &left, int32_t &top) {
+  left = top = 0;
+  return false;
+}
+
+WindowOriginFn g_origin = &HeadlessOrigin;
 AskInputTextFn g_input = &HeadlessInput;
 ShowRequestFn g_request = &HeadlessRequest;
 AskMoreOptionsFn g_options = &HeadlessOptions;
 }  // namespace
 
+void WindowOriginHook_Set(WindowOriginFn fn) { g_origin = fn ? fn : &HeadlessOrigin; }
 void AskInputTextHook_Set(AskInputTextFn fn) { g_input = fn ? fn : &HeadlessInput; }
 void ShowRequestHook_Set(ShowRequestFn fn) { g_request = fn ? fn : &HeadlessRequest; }
 void AskMoreOptionsHook_Set(AskMoreOptionsFn fn) { g_options = fn ? fn : &HeadlessOptions; }
+
+bool WindowOrigin(WindowHandle window, int32_t &left, int32_t &top) {
+  left = top = 0;
+  return window && g_origin(window, left, top);
+}
 
 bool AskInputText(const std::string &caption, const std::string &labelText, std::string &text,
                   int32_t textMax, WindowHandle owner, int32_t left, int32_t top, bool singleLine,

@@ -48,7 +48,12 @@ using AskMoreOptionsFn = bool (*)(int32_t captionMsg, int32_t textMsg, int32_t e
                                   int32_t checkBoxMsg, std::string &editText, int32_t editMax,
                                   bool &firstCheck, bool &secondCheck, WindowHandle owner);
 
+// Where a window is on the screen; false (and 0, 0) when unknown, as headless.
+bool WindowOrigin(WindowHandle window, int32_t &left, int32_t &top);
+using WindowOriginFn = bool (*)(WindowHandle window, int32_t &left, int32_t &top);
+
 // nullptr restores the headless answer.
+void WindowOriginHook_Set(WindowOriginFn fn);
 void AskInputTextHook_Set(AskInputTextFn fn);
 void ShowRequestHook_Set(ShowRequestFn fn);
 void AskMoreOptionsHook_Set(AskMoreOptionsFn fn);

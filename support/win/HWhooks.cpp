@@ -12,6 +12,7 @@
 void InstallWindowHooks() {
   HWposInit();
   HWChar2Init();
+  WindowOriginHook_Set(&WidgetOrigin);
   AskInputTextHook_Set(&RunInputDialog);
   ShowRequestHook_Set(&RunRequestBox);
   AskMoreOptionsHook_Set(&RunOptionDialog);
@@ -19,6 +20,7 @@ void InstallWindowHooks() {
 }
 
 void RemoveWindowHooks() {
+  WindowOriginHook_Set(nullptr);
   AskInputTextHook_Set(nullptr);
   ShowRequestHook_Set(nullptr);
   AskMoreOptionsHook_Set(nullptr);

@@ -38,6 +38,13 @@ void HWposInit() {
 int32_t ByDpi(double v) { return static_cast<int32_t>(std::nearbyint(v * DpiFactor)); }
 int32_t ByScreen(double v) { return static_cast<int32_t>(std::nearbyint(v * ScreenFactor)); }
 
+bool WidgetOrigin(WindowHandle window, int32_t &left, int32_t &top) {
+  const QWidget *w = static_cast<QWidget *>(window)->window();
+  left = w->x();
+  top = w->y();
+  return true;
+}
+
 void PlaceForm(QWidget *form, int32_t left, int32_t top, int32_t bottomReserve) {
   const int sw = ScreenWidth(), sh = ScreenHeight();
   const int w = form->width(), h = form->height();

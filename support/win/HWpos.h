@@ -15,6 +15,8 @@ void HWposInit();
 int32_t ByDpi(double v);
 int32_t ByScreen(double v);
 
+// The widget's frame position on the screen (WindowOrigin of the core).
+bool WidgetOrigin(WindowHandle window, int32_t &left, int32_t &top);
 void PlaceForm(QWidget *form, int32_t left, int32_t top, int32_t bottomReserve);
 void CenterOnOwner(QWidget *owner, QWidget *form);
 void CenterOnScreen(QWidget *form);

@@ -127,6 +127,14 @@ inline bool ProgramAvailable(const std::string &name) {
   return RunProgram({name, "--version"}, out) == 0;
 }
 
+// Runs a python3-dbfread script on a table (sys.argv[1]); false when dbfread is missing.
+// A failing script is a test failure; out holds what it printed.
+inline bool RunDbfread(const std::string &script, const std::string &table, std::string &out) {
+  if (RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0) return false;
+  EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", "import sys, dbfread\n" + script, table}, out), 0) << out;
+  return true;
+}
+
 // A fresh scratch folder as the current folder, an error stack and an empty work-area table.
 class TableTest : public ::testing::Test {
  protected:

@@ -163,4 +163,26 @@ TEST_F(Placement, ListItemHeightSwitchesToFixedItems) {
   EXPECT_EQ(list.sizeHintForRow(0), standard);
   ListItemHeight = saved;
 }
+
+// The core asks where an owner window is; a control answers with its window's place.
+TEST_F(Placement, WindowOriginOfTheOwner) {
+  QWidget owner;
+  owner.setGeometry(150, 60, 300, 200);
+  auto *child = new QWidget(&owner);
+  child->setGeometry(10, 20, 50, 30);
+  int32_t left = -1, top = -1;
+  EXPECT_TRUE(WindowOrigin(&owner, left, top));
+  EXPECT_EQ(left, 150);
+  EXPECT_EQ(top, 60);
+  EXPECT_TRUE(WindowOrigin(child, left, top));
+  EXPECT_EQ(left, 150);
+  EXPECT_EQ(top, 60);
+  EXPECT_FALSE(WindowOrigin(nullptr, left, top));
+  EXPECT_EQ(left, 0);
+  RemoveWindowHooks();  // headless: unknown
+  left = top = -1;
+  EXPECT_FALSE(WindowOrigin(&owner, left, top));
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(top, 0);
+}
 }  // namespace
