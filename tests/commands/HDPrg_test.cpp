@@ -149,8 +149,8 @@ TEST_F(ProgramTest, RunSymbolsGoAtTheEnd) {
 TEST_F(ProgramTest, ErrorEightyAndNinety) {
   std::string report;
   // A statement of a group that this build lacks pushes "not available" and the run ends with 80.
-  EXPECT_EQ(RunText("DEFINE A,I\nALB.SHOW\n", &report), 1);
-  EXPECT_EQ(ReportLines(report)[2], "Statement = ALB.SHOW");
+  EXPECT_EQ(RunText("DEFINE A,I\nDSP\n", &report), 1);
+  EXPECT_EQ(ReportLines(report)[2], "Statement = DSP");
   EXPECT_EQ(ReportLines(report)[3], "Error number = 80");
 
   HProgram prog;
