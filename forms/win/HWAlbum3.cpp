@@ -308,8 +308,7 @@ int32_t ProgramAlbumCount(void *album) {
 }
 int32_t ShowProgramAlbum(void *album) {
   auto *a = static_cast<ProgramAlbum *>(album);
-  ShowAlbum(a->window);
-  return a->result;
+  return ShowAlbum(a->window, &a->result);  // 0 when its owner took the window with it
 }
 void FreeProgramAlbum(void *album) {
   auto *a = static_cast<ProgramAlbum *>(album);

@@ -105,7 +105,9 @@ TEST_F(PictureStatementTest, ShowAndHintInTheLentControl) {
     ReleaseSymbols(nullptr, false, 1041);
     EXPECT_EQ(ErrorOf(c.program), c.error) << c.program;
     EXPECT_EQ(picture.files, *c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{}) << c.program;
-    if (c.error == 0) EXPECT_EQ(Sym("IMAGEINFO"), c.imageInfo) << c.program;
+    if (c.error == 0) {
+      EXPECT_EQ(Sym("IMAGEINFO"), c.imageInfo) << c.program;
+    }
     EXPECT_EQ(picture.hint, c.hint) << c.program;
     EXPECT_FALSE(ErrorPending()) << c.program;
   }
