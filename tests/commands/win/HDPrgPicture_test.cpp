@@ -100,6 +100,7 @@ TEST_F(ProgramWindows, AlbumChosenByItsTick) {
       for (int i = 0; i < static_cast<int>(a->content.pictures.size()); ++i) captions.push_back(GetText(a->Caption(i)));
       EXPECT_EQ(GetText(a->Label1), "Pines of \xe4");
       ASSERT_NE(a->Tick(tick - 1), nullptr);
+      if (shown == 1) wintest::SaveShot(w, "program-album");
       a->Tick(tick - 1)->click();
     };
   };
