@@ -8,6 +8,7 @@
 #include <new>
 
 #include "commands/HAMain2.h"
+#include "commands/HDPrgAlbum.h"
 #include "commands/HDPrgAsk.h"
 #include "commands/HDPrgOut.h"
 #include "commands/HDSettings.h"
@@ -238,7 +239,8 @@ const Dispatch &DispatchTable() {
                               Group{kTableRows, kTableRowCount},
                               Group{kDialogRows, kDialogRowCount}, Group{kSystemRows, kSystemRowCount},
                               Group{kPictureRows, kPictureRowCount}, Group{kChartRows, kChartRowCount},
-                              Group{kFormRows, kFormRowCount}, Group{kSelectRows, kSelectRowCount}})
+                              Group{kFormRows, kFormRowCount}, Group{kSelectRows, kSelectRowCount},
+                              Group{kAlbumRows, kAlbumRowCount}})
       for (size_t i = 0; i < g.count; ++i) t[g.rows[i].opcode] = g.rows[i].run;
     return t;
   }();

@@ -221,6 +221,7 @@ struct ProgramRun {
   ProgramTextFile textFile;
   ProgramFileSearch fileSearch;
   std::shared_ptr<ProgramDialogState> dialogs;
+  std::shared_ptr<void> album;  // ALB statements (commands/HDPrgAlbum.h); released with the run
 
   // Record buffers. The caller's buffer stays the caller's: the run never frees it. Every
   // buffer the run allocates is kept in ownedBuffers and freed at the end at the latest.

@@ -164,6 +164,8 @@ struct FormControlView {
   std::string caption;           // buttons whose caption the form changes (counts, rules)
   bool captionSet = false;
   std::string picture;           // ShowImage objects: the picture file shown now
+  std::string hint;              // image objects: the hint a program gave
+  std::string pendingPicture;    // image objects: a picture a program gave before the window was built
 };
 
 class HostControl;

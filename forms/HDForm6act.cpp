@@ -20,6 +20,7 @@
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HWGraph.h"
 #include "support/hserr2.h"
 
 namespace {
@@ -62,11 +63,26 @@ class ViewLabelHost : public HostLabel {
 
 class ViewPictureHost : public HostPicture {
  public:
-  explicit ViewPictureHost(FormObject &o) : o_(o) {}
-  void *View() const override { return o_.Control; }
+  ViewPictureHost(FormSession &s, int object) : s_(s), object_(object) {}
+  void *View() const override { return s_.form ? s_.form->Obj(object_).Control : nullptr; }
+  bool ShowFile(const std::string &fileName, void *owner) override {
+    if (!s_.form) return false;
+    std::string info;
+    if (View()) return FormPictureHook(s_, object_, fileName, info);
+    // The entry program of the first record runs before the window exists.
+    std::string &kept = s_.view[static_cast<size_t>(object_)].pendingPicture;
+    kept.clear();
+    // Checked and read as the box would; the window shows it when it is built.
+    HeldPictureView pending;
+    if (!ShowPictureWith(pending, 0, 0, fileName, owner, "", 0)) return false;
+    kept = fileName;
+    return true;
+  }
+  void SetHint(const std::string &text) override { s_.view[static_cast<size_t>(object_)].hint = text; }
 
  private:
-  FormObject &o_;
+  FormSession &s_;
+  int object_;
 };
 
 // A symbol the form defines for a program and releases afterwards. A symbol of that name
@@ -172,7 +188,7 @@ int32_t FormSession::ControlReference(int object) {
   switch (form->Obj(object).ObjType) {
     case fotListBox: c = new ViewListHost(v); break;
     case fotLabel: c = new ViewLabelHost(v); break;
-    case fotShowImage: case fotImage: c = new ViewPictureHost(form->Obj(object)); break;
+    case fotShowImage: case fotImage: c = new ViewPictureHost(*this, object); break;
     default: return 0;
   }
   lent_.push_back({object, c, PublishHostControl(c)});

@@ -39,6 +39,10 @@ class HostPicture : public HostControl {
  public:
   HostControlKind Kind() const override { return HostControlKind::Picture; }
   virtual void *View() const = 0;  // the window's picture control
+  // Shows the picture file scaled into the control, without labels; owner takes the
+  // picture error box. True when shown (LastPictureSize then describes it).
+  virtual bool ShowFile(const std::string &fileName, void *owner) = 0;
+  virtual void SetHint(const std::string &text) = 0;
 };
 
 // A reference (1 or more, never given twice in a program's life) for the control; the host

@@ -86,6 +86,31 @@ class PictureView {
   virtual ShownPicture HeldPicture() const = 0;
 };
 
+// A view without a window: it keeps the picture it is given and shows nothing (a box that
+// is not built yet, checks without a screen).
+class HeldPictureView : public PictureView {
+ public:
+  void HideImage() override {}
+  void ShowMessage(const std::string &) override {}
+  void HideMessage() override {}
+  bool HasSizeLabel() const override { return false; }
+  void ClearSizeLabel() override {}
+  void ShowSizeLabel(const std::string &) override {}
+  bool HasCaptionLabel() const override { return false; }
+  void ShowCaption(const std::string &) override {}
+  void PlaceImage(int32_t, int32_t, const std::string &) override {}
+  void SetImageSize(int32_t, int32_t) override {}
+  std::string HeldFile() const override { return file; }
+  void SetPicture(const ShownPicture &picture, const std::string &fileName) override {
+    held = picture;
+    file = fileName;
+  }
+  ShownPicture HeldPicture() const override { return held; }
+
+  ShownPicture held;
+  std::string file;
+};
+
 // Shows the picture file in the view: checks the file (unusable or too large: a message in
 // the view and false), loads it unless the view holds it already, fills the labels and
 // keeps the aspect. Loading errors show the picture error box with the owner; false.

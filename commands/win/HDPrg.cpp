@@ -88,6 +88,15 @@ void TraceStep(ProgramRun &run) {
 
 void PumpMessages(HProgram &) { ProcessMessages(); }
 
+// A chart window may hide the program window; the chart statements read and set it here.
+bool RunWindowShown(HProgram &prog) {
+  const THProgram *w = THProgram::ForProgram(prog);
+  return w && w->isVisible();
+}
+void ShowRunWindowAgain(HProgram &prog, bool visible) {
+  if (THProgram *w = THProgram::ForProgram(prog)) w->setVisible(visible);
+}
+
 }  // namespace
 
 // ---- the status window
@@ -422,10 +431,14 @@ void InstallProgramWindowHooks() {
   ProgramWindowHook = ShowRunWindow;
   TraceStepHook = TraceStep;
   ProgramMessagesHook = PumpMessages;
+  ProgramChartHooks.windowShown = RunWindowShown;
+  ProgramChartHooks.showWindow = ShowRunWindowAgain;
 }
 
 void RemoveProgramWindowHooks() {
   ProgramWindowHook = [](HProgram &, bool) {};
   TraceStepHook = [](ProgramRun &) {};
   ProgramMessagesHook = [](HProgram &) {};
+  ProgramChartHooks.windowShown = [](HProgram &) { return false; };
+  ProgramChartHooks.showWindow = [](HProgram &, bool) {};
 }

@@ -29,6 +29,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HWGraph.h"
 #include "support/HWpos.h"
 #include "support/win/HWChar2.h"
 #include "support/win/HWFileSelect3.h"
@@ -82,6 +83,9 @@ bool LoadPicture(QWidget *control, const std::string &fileName, std::string &inf
   if (image.isNull()) return false;
   label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   info = fileName + " " + std::to_string(image.width()) + " x " + std::to_string(image.height());
+  // Programs read what any image box showed last (ImageInfo).
+  LastPictureFile = UpperCopy(fileName);
+  LastPictureSize = PictureSizeInfo(image.width(), image.height());
   return true;
 }
 
@@ -402,6 +406,14 @@ void TDBEdit::ShowValues(int only) {
     if (!w || (only && spec.object != only)) continue;
     const FormControlView &v = s_.view[static_cast<size_t>(spec.object)];
     w->setEnabled(v.enabled && spec.enabled);
+    if (spec.kind == FormControlKind::Image) {
+      if (!v.hint.empty()) w->setToolTip(FromWin1252(v.hint));
+      if (!v.pendingPicture.empty()) {
+        std::string info;
+        LoadPicture(w, v.pendingPicture, info);
+        s_.view[static_cast<size_t>(spec.object)].pendingPicture.clear();
+      }
+    }
     if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
       QSignalBlocker block(m);
       SetText(m, v.text);

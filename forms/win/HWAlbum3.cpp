@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "commands/HDPrgAlbum.h"
 #include "commands/HDSettings.h"
 #include "forms/HDForm6.h"
 #include "platform/os/osnames.h"
@@ -282,6 +284,42 @@ void AlbumOfOnePicture(const std::string &fileName, void *owner) {
   album.Execute();
 }
 
+// A program's album: its owner may go first and take the window with it.
+struct ProgramAlbum {
+  QPointer<TAlbum> window;
+  int32_t result = 0;
+};
+
+void *CreateProgramAlbum(void *owner, int32_t size, const std::string &caption, bool choiceMode) {
+  auto *a = new ProgramAlbum;
+  a->window = new TAlbum(static_cast<QWidget *>(owner));
+  a->window->content.sizePercent = size;
+  a->window->content.title = caption;
+  a->window->content.choiceMode = choiceMode;
+  a->window->content.resultRef = &a->result;
+  return a;
+}
+void AddProgramAlbumImage(void *album, const std::string &fileName, const std::string &caption) {
+  AddAlbumImage(static_cast<ProgramAlbum *>(album)->window, fileName, caption);
+}
+int32_t ProgramAlbumCount(void *album) {
+  const TAlbum *w = static_cast<ProgramAlbum *>(album)->window;
+  return w ? static_cast<int32_t>(w->content.pictures.size()) : 0;
+}
+int32_t ShowProgramAlbum(void *album) {
+  auto *a = static_cast<ProgramAlbum *>(album);
+  return ShowAlbum(a->window, &a->result);  // 0 when its owner took the window with it
+}
+void FreeProgramAlbum(void *album) {
+  auto *a = static_cast<ProgramAlbum *>(album);
+  delete a->window.data();
+  delete a;
+}
+
 }  // namespace
 
-void InstallAlbumHooks() { FormAlbumHook = AlbumOfOnePicture; }
+void InstallAlbumHooks() {
+  FormAlbumHook = AlbumOfOnePicture;
+  ProgramAlbumHooks = {CreateProgramAlbum, AddProgramAlbumImage, ProgramAlbumCount, ShowProgramAlbum,
+                       FreeProgramAlbum};
+}

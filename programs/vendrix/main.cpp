@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "chartapp/ChartRun.h"
 #include "chartapp/ClusterRun.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/PChart3b.h"
@@ -24,6 +25,7 @@
 #include "charts/win/PFactor.h"
 #include "charts/win/PGeo.h"
 #include "commands/HAMain2.h"
+#include "commands/HDPrg.h"
 #include "commands/HDPrgOut.h"
 #include "commands/win/HAComline2.h"
 #include "commands/win/HDBrowseWin.h"
@@ -80,6 +82,7 @@ int main(int argc, char **argv) {
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
   InstallProgramWindowHooks();            // program runs show their status window
+  ProgramChartHooks.run = RunChartFile;   // GRAPH, VECDRAW and VECCHRT of programs
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   QApplication::setApplicationName(QStringLiteral("Vendrix 2.6"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vendrix 2.6"));

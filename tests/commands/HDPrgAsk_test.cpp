@@ -500,6 +500,8 @@ class FakeLabel : public HostLabel {
 class FakePicture : public HostPicture {
  public:
   void *View() const override { return nullptr; }
+  bool ShowFile(const std::string &, void *) override { return false; }
+  void SetHint(const std::string &) override {}
 };
 
 TEST_F(AskTest, ListBoxOfAHost) {

@@ -146,13 +146,7 @@ TEST_F(ProgramTest, RunSymbolsGoAtTheEnd) {
   EXPECT_EQ(memo.lines, (std::vector<std::string>{"MINE = 5", "---", "OK."}));
 }
 
-TEST_F(ProgramTest, ErrorEightyAndNinety) {
-  std::string report;
-  // A statement of a group that this build lacks pushes "not available" and the run ends with 80.
-  EXPECT_EQ(RunText("DEFINE A,I\nALB.SHOW\n", &report), 1);
-  EXPECT_EQ(ReportLines(report)[2], "Statement = ALB.SHOW");
-  EXPECT_EQ(ReportLines(report)[3], "Error number = 80");
-
+TEST_F(ProgramTest, UnknownOpcodeEndsWithNinety) {
   HProgram prog;
   CompileResult cr;
   ASSERT_TRUE(Compile(prog, "DEFINE Q,I,1041,,0\nMOV Q,1\n", cr));

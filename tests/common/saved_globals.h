@@ -16,6 +16,8 @@
 
 #include "commands/HAMain2.h"
 #include "commands/HDCom.h"
+#include "commands/HDPrg.h"
+#include "commands/HDPrgAlbum.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
@@ -106,6 +108,7 @@ struct SavedGlobals {
                       ReadArrayElementHook, SystemVariableHook};
   Saved<decltype(SelectFileHook), decltype(SelectFolderHook), decltype(MsgBoxHook), decltype(ErrorDialogHook)>
       dialogHooks{SelectFileHook, SelectFolderHook, MsgBoxHook, ErrorDialogHook};
+  Saved<decltype(ProgramChartHooks), decltype(ProgramAlbumHooks)> programHooks{ProgramChartHooks, ProgramAlbumHooks};
   Saved<std::string, std::string, std::string, std::string> folders{ProgramDir, UserDataDir, WorkingFolder,
                                                                     ProgramName};
   Saved<decltype(BaseSizeList)> bases{BaseSizeList};

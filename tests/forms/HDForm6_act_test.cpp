@@ -12,6 +12,7 @@
 #include "forms/HDConnect4.h"
 #include "forms/HDForm6_testutil.h"
 #include "support/HSHost.h"
+#include "support/HWGraph.h"
 
 namespace {
 
@@ -178,6 +179,34 @@ TEST_F(FormActTest, EntryProgramGetsHandlesAndLeavesThePictureName) {
   new (&s_) FormSession();
   EXPECT_EQ(FindHostControl(label, HostControlKind::Label), nullptr);
   EXPECT_EQ(FindHostControl(picture, HostControlKind::Picture), nullptr);
+}
+
+// IMG.SHOW in the entry program of the first record, before the window exists: the picture
+// is read as the box would read it, "ImageInfo" describes it and the window gets it to show;
+// IMG.INFO leaves the hint. A picture that cannot be shown leaves nothing for the window.
+TEST_F(FormActTest, EntryProgramShowsAPictureBeforeTheWindowIsBuilt) {
+  AddNames({"A"});
+  const std::string pic = std::string(VX_FIXTURES) + "/pictures/base.jpg";  // 16 x 12
+  const std::string keepSize = LastPictureSize;
+  const struct {
+    std::string file;
+    const char *pending;
+    const char *info;
+  } cases[] = {{pic, pic.c_str(), "x=16 y=12"}, {"missing.jpg", "", "none"}};
+  for (const auto &c : cases) {
+    LastPictureSize = "'none'";
+    Write("ENTRY.ENT", "DEFINE ImageInfo,C,1041,,''\nDEFINE PIC,C,1041,,'" + c.file +
+                           "'\nIMG.TOC IMPARAM\nIMG.SHOW &PIC\nIMG.INFO 'Abies alba'\n");
+    Open("PAGES 1\nIMAGE 198,10,40,100,100,1\n");
+    s_.mode.runEntryProgram = true;
+    EXPECT_TRUE(s_.RunEntryProgram()) << c.file;
+    EXPECT_EQ(s_.view[198].pendingPicture, c.pending) << c.file;
+    EXPECT_EQ(s_.view[198].hint, "'Abies alba'") << c.file;
+    EXPECT_EQ(Sym("IMAGEINFO"), c.info) << c.file;
+    ReleaseSymbols(nullptr, false, 1041);
+    FreeFormDef(s_.form);
+  }
+  LastPictureSize = keepSize;
 }
 
 // A failing entry program is not run again in the window.

@@ -17,26 +17,10 @@
 
 namespace graph_fuzz {
 
-class NoWindow : public PictureView {
+// With a size label, so that its text is made too.
+class NoWindow : public HeldPictureView {
  public:
-  ShownPicture held;
-  std::string file;
-  void HideImage() override {}
-  void ShowMessage(const std::string &) override {}
-  void HideMessage() override {}
   bool HasSizeLabel() const override { return true; }
-  void ClearSizeLabel() override {}
-  void ShowSizeLabel(const std::string &) override {}
-  bool HasCaptionLabel() const override { return false; }
-  void ShowCaption(const std::string &) override {}
-  void PlaceImage(int32_t, int32_t, const std::string &) override {}
-  void SetImageSize(int32_t, int32_t) override {}
-  std::string HeldFile() const override { return file; }
-  void SetPicture(const ShownPicture &p, const std::string &f) override {
-    held = p;
-    file = f;
-  }
-  ShownPicture HeldPicture() const override { return held; }
 };
 
 inline std::string Folder() {
