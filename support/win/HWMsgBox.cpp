@@ -44,7 +44,7 @@ int ShowWindowMsgBox(const std::string &caption, const std::string &text, int fl
     QList<QPushButton *> ordered;
     for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore,
                                           QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
-      if (QPushButton *p = box.button(b)) ordered.push_back(p);
+      if (auto *p = qobject_cast<QPushButton *>(box.button(b))) ordered.push_back(p);
     if (ordered.size() >= 2) box.setDefaultButton(ordered[1]);
   }
   switch (box.exec()) {
