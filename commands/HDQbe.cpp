@@ -71,7 +71,7 @@ std::string AskConnector(void *owner) {
 
 }  // namespace
 
-// error ids: 37010100, 37010200, 37010205, 37010405, 37010500, 37010601
+// error ids: 37010100, 37010200, 37010405, 37010500, 37010601, 37010705
 int32_t QueryByExample(WorkArea *area, std::string &condition, void *owner) {
   condition = "1";
   if (!area || !IsOpenWorkArea(area) || !area->HasTableFile()) return PushErr(37010601);
@@ -86,12 +86,17 @@ int32_t QueryByExample(WorkArea *area, std::string &condition, void *owner) {
     return PushErr(37010200, 33015801);
   }
   int32_t saved = 0;
+  const bool stackWasEmpty = !ErrorPending();
   if (int32_t e = FormEntryHooks.editRecord(area, record.data(), owner, "", saved, 0, false, false, true, false,
                                             false, 0, 0);
       e != 0)
     return PushErr(37010200, e);
   // A form left without searching is a cancel: what it holds is no query the user asked for.
-  if (saved != 1) return PushErr(37010205);
+  if (saved != 1) {
+    // The form's own "record not saved" would only confuse: the query was cancelled.
+    if (stackWasEmpty) ClearErrorStack();
+    return PushErr(37010705);
+  }
   condition.clear();
   std::string connector;
   for (int i = 1; i <= area->fieldCount; ++i) {

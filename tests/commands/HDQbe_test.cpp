@@ -141,6 +141,21 @@ TEST_F(QbeTest, FilledFieldsBecomeTheCondition) {
   EXPECT_FALSE(ErrorPending());
 }
 
+// Linked-record fields hold record numbers: 0 is no link, anything but a number adds nothing.
+TEST_F(QbeTest, LinkFieldsTakeRecordNumbers) {
+  for (uint8_t type : {uint8_t(ftRelate), uint8_t(ftPoint)}) {
+    area->Field(2).type = type;
+    for (const auto &[typed, condition] : std::vector<std::pair<std::string, std::string>>{
+             {"0", ""}, {" 12", "AGE=12"}, {"1|1", ""}, {"007", "AGE=007"}}) {
+      FakeForm::fill = {{2, typed}};
+      std::string got;
+      EXPECT_EQ(Query(got), 0);
+      EXPECT_EQ(got, condition) << int(type) << " " << typed;
+    }
+  }
+  area->Field(2).type = ftNumeric;
+}
+
 TEST_F(QbeTest, TheLastAnswerIsTheNextDefault) {
   FakeForm::fill = {{1, "Smith"}, {2, "30"}};
   std::string condition;
@@ -180,12 +195,13 @@ TEST_F(QbeTest, ErrorsAndCancels) {
   FakeForm::failure = 0;
   FakeForm::saved = 0;
   Questions::flags.clear();
-  EXPECT_EQ(Query(condition), 37010205);
+  EXPECT_EQ(Query(condition), 37010705);
   EXPECT_TRUE(Questions::flags.empty());
   std::string cause, extra;
   bool warning = false;
   ASSERT_TRUE(GetErrorCause(cause, extra, warning));
-  EXPECT_TRUE(warning);  // the command window shows no error for it
+  EXPECT_TRUE(warning);
+  EXPECT_FALSE(OnStack(31080405));  // the form's "not saved" is no news of a query
   ClearErrorStack();
 
   // Without a form runtime the query says so.

@@ -675,6 +675,21 @@ TEST_F(CommandWindowTest, F2BrowsesAndF3EditsTheQueriedRecords) {
   Key(Qt::Key_F3);
   EXPECT_EQ(f3.Done(), 3u);
   EXPECT_EQ(editedShown, (std::vector<int>{edited[0], edited[1]}));
+
+  // A query form left with Cancel browses nothing and says the query was cancelled.
+  ModalSteps cancelled({{"TDBEdit", [](QWidget *w) {
+                          auto *form = static_cast<TDBEdit *>(w);
+                          TypeIntoField(form, 6, "Jurassic");
+                          form->BtAb->click();
+                        }}});
+  const size_t boxes = closer.boxes.size();
+  Key(Qt::Key_F2);
+  EXPECT_EQ(cancelled.Done(), 1u);
+  QApplication::processEvents();
+  ASSERT_GT(closer.boxes.size(), boxes);
+  EXPECT_TRUE(std::find(closer.boxes.begin() + static_cast<std::ptrdiff_t>(boxes), closer.boxes.end(),
+                        MsgText(31)) != closer.boxes.end());
+  EXPECT_TRUE(std::find(closer.boxes.begin(), closer.boxes.end(), MsgText(1506)) == closer.boxes.end());
 }
 
 }  // namespace
