@@ -43,8 +43,13 @@ std::string NumberTerm(const std::string &text, bool zeroIsEmpty) {
 // The term a filled field adds, "" when it adds none.
 std::string Term(const FieldDesc &f, const std::string &text) {
   switch (f.type) {
-    case ftChar:
-    case ftDate: return f.name + "=" + ExprStringLiteral(text);
+    case ftChar: return f.name + "=" + ExprStringLiteral(text);
+    case ftDate: {
+      // Conditions see a date as the date setting writes it, not as the record stores it.
+      std::string shown = text;
+      if (DbfDateToText(shown) != 0) shown = text;
+      return f.name + "=" + ExprStringLiteral(shown);
+    }
     case ftNumeric: {
       std::string n = NumberTerm(text, true);
       return n.empty() ? n : f.name + "=" + n;
@@ -101,7 +106,7 @@ int32_t QueryByExample(WorkArea *area, std::string &condition, void *owner) {
   std::string connector;
   for (int i = 1; i <= area->fieldCount; ++i) {
     std::string text;
-    if (GetFieldText(area, record.data(), i, text, 255) != 0) return PushErr(37010500, 0, std::to_string(i));
+    if (int32_t e = GetFieldText(area, record.data(), i, text, 255)) return PushErr(37010500, e, std::to_string(i));
     TrimStr(text);
     if (text.empty()) continue;
     std::string term = Term(area->Field(i), text);

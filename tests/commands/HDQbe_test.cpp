@@ -116,7 +116,7 @@ TEST_F(QbeTest, FilledFieldsBecomeTheCondition) {
       {"zero, F and a memo add no term", {{2, "  0"}, {3, "F"}, {4, "        12"}}, {}, "", 0},
       {"0.0 is zero too", {{2, "0.0"}}, {}, "", 0},
       {"nothing filled", {}, {}, "", 0},
-      {"a logical T and a date", {{3, "T"}, {5, "20240131"}}, {kIdYes}, "ACTIVE=T & BORN='20240131'", 1},
+      {"a logical T and a date", {{3, "T"}, {5, "20240131"}}, {kIdYes}, "ACTIVE=T & BORN='31.01.2024'", 1},
       {"the connector is asked once", {{1, "Smith"}, {2, "30"}, {3, "T"}}, {kIdNo},
        "NAME='Smith' | AGE=30 | ACTIVE=T", 1},
       {"a single quote", {{1, "O'Brien"}}, {}, "NAME=\"O'Brien\"", 0},
@@ -154,6 +154,23 @@ TEST_F(QbeTest, LinkFieldsTakeRecordNumbers) {
     }
   }
   area->Field(2).type = ftNumeric;
+}
+
+// The terms of every field type read back as conditions that hold for the record typed.
+TEST_F(QbeTest, TermsOfEachTypeSelectTheRecord) {
+  struct Case {
+    std::map<int, std::string> fill;
+    size_t lines;  // header and records
+  };
+  int n = 0;
+  for (const Case &c : {Case{{{1, "Smith"}, {2, "30"}, {3, "T"}, {5, "19940101"}}, 2},
+                        Case{{{1, "Smith"}, {5, "19940102"}}, 1}}) {
+    FakeForm::fill = c.fill;
+    Questions::answers = {kIdYes};
+    const std::string out = "T" + std::to_string(++n) + ".TXT";
+    ASSERT_EQ(RunWithOwner("LIST FOR QBE TO " + out), 0);
+    EXPECT_EQ(ReadLines(dir_ / out).size(), c.lines) << n;
+  }
 }
 
 TEST_F(QbeTest, TheLastAnswerIsTheNextDefault) {
