@@ -7,6 +7,7 @@
 
 #include "commands/HDHpr.h"
 #include "commands/HDPrg.h"
+#include "commands/HDQbe.h"
 #include "commands/HDSettings.h"
 #include "commands/hdapp4.h"
 #include "commands/hddsp2.h"
@@ -71,6 +72,7 @@ int32_t InstallCommandHooks() {
   // record layer's index upkeep.
   InitIndexBuilding();
   InstallAppendHooks();
+  QbeHook = QueryByExample;  // "?" and QBE in conditions
   return LoadErrorFile("VX2COM.ERR");
 }
 

@@ -261,7 +261,8 @@ struct Scanner {
       if (int32_t err = QbeHook(e.workArea, condition, e.owner); err != 0)
         return PushErr(err, 12050700, PosText());
       if (condition.empty() || condition == "?") return PushErr(12050805, 0, PosText());
-      return Replace(start, q, condition);
+      // Its own "|" must not bind to what stands around the "?".
+      return Replace(start, q, "(" + condition + ")");
     }
     if (name.size() > 1 && name[0] == '?') {
       if (e.owner == nullptr) return PushErr(12050601, 0, name);
@@ -625,6 +626,15 @@ ResolveNameFn ResolveNameHook = &SystemVariableCode;
 FetchNameValueFn FetchNameValueHook = &DefaultFetch;
 RecordPlaceholderFn RecordPlaceholderHook = &DefaultPlaceholder;
 QbeFn QbeHook = &DefaultQbe;
+
+std::string ExprStringLiteral(std::string_view text) {
+  if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
+  if (text.find('"') == std::string_view::npos) return '"' + std::string(text) + '"';
+  // Both quotes: single-quoted pieces joined by the character code of the single quote.
+  std::string out = "('";
+  for (char c : text) out += c == '\'' ? std::string("'+#39+'") : std::string(1, c);
+  return out + "')";
+}
 int32_t ArraySyntaxStatus = 0;
 FieldByNameFn FieldOffsetHook = &NoField;
 FieldByNameFn FieldLengthHook = &NoField;

@@ -173,9 +173,13 @@ extern FetchNameValueFn FetchNameValueHook;
 using RecordPlaceholderFn = int32_t (*)(WorkArea *area, std::string &text, void *owner);
 extern RecordPlaceholderFn RecordPlaceholderHook;
 
-// Query by example for the "?" placeholder: condition receives the condition text.
+// Query by example for the "?" placeholder: condition receives the condition text, which
+// the scanner puts in place of the "?" in parentheses.
 using QbeFn = int32_t (*)(WorkArea *area, std::string &condition, void *owner);
 extern QbeFn QbeHook;
+
+// A string literal that the scanner reads back as exactly text, whatever quotes it holds.
+std::string ExprStringLiteral(std::string_view text);
 
 // Array-syntax status of the last symbol lookup (0 plain name, 1 array element
 // "NAME[i]", 2 and above malformed). The symbol lookup sets it; the scanner

@@ -123,6 +123,8 @@ enum : int {
   kMbOk = 0, kMbOkCancel = 1, kMbAbortRetryIgnore = 2, kMbYesNoCancel = 3, kMbYesNo = 4,
   kMbRetryCancel = 5
 };
+// Added to the buttons: the second button is the default.
+constexpr int kMbDefButton2 = 0x100;
 enum : int { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6, kIdNo = 7 };
 // The answer a user who cancels gives for these flags (what headless runs return).
 int MsgBoxCancelAnswer(int flags);

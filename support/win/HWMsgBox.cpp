@@ -1,6 +1,7 @@
 #include "support/win/HWMsgBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -38,6 +39,14 @@ int ShowWindowMsgBox(const std::string &caption, const std::string &text, int fl
   box.setText(FromWin1252(text));
   box.setIcon(IconFor(flags));
   box.setStandardButtons(ButtonsFor(flags));
+  if (flags & kMbDefButton2) {
+    // In the order of the flag's button list, not in the order the style lays them out.
+    QList<QPushButton *> ordered;
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore,
+                                          QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (auto *p = qobject_cast<QPushButton *>(box.button(b))) ordered.push_back(p);
+    if (ordered.size() >= 2) box.setDefaultButton(ordered[1]);
+  }
   switch (box.exec()) {
     case QMessageBox::Ok: return kIdOk;
     case QMessageBox::Yes: return kIdYes;

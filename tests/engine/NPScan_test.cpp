@@ -794,6 +794,10 @@ int32_t QbeAnswer(WorkArea *, std::string &condition, void *) {
   condition = "N = 5 & X > 1";
   return 0;
 }
+int32_t QbeEither(WorkArea *, std::string &condition, void *) {
+  condition = "1 | 1";
+  return 0;
+}
 int32_t QbeEmpty(WorkArea *, std::string &condition, void *) {
   condition.clear();
   return 0;
@@ -814,12 +818,21 @@ TEST_F(ExprTest, QueryByExamplePlaceholder) {
   EXPECT_EQ(CompileExpr(e, "?"), 12050501);  // no owner: no dialog
   DoneExpr(e);
 
-  QbeHook = &QbeAnswer;
-  InitExpr(e, nullptr, nullptr, 0, &owner);
-  ASSERT_EQ(CompileExpr(e, "? & 1"), 0);
-  EXPECT_EQ(e.text, "N = 5 & X > 1 & 1");
-  EXPECT_EQ(TestExprCondition(e), 0);
-  DoneExpr(e);
+  // The condition goes in as one operand: the query's own "|" does not reach past the "?".
+  struct Case {
+    QbeFn hook;
+    const char *text, *expanded;
+    int32_t test;
+  };
+  for (const Case &c :
+       {Case{&QbeAnswer, "? & 1", "(N = 5 & X > 1) & 1", 0}, Case{&QbeEither, "? & 0", "(1 | 1) & 0", 1}}) {
+    QbeHook = c.hook;
+    InitExpr(e, nullptr, nullptr, 0, &owner);
+    ASSERT_EQ(CompileExpr(e, c.text), 0);
+    EXPECT_EQ(e.text, c.expanded);
+    EXPECT_EQ(TestExprCondition(e), c.test);
+    DoneExpr(e);
+  }
 
   QbeHook = &QbeEmpty;
   InitExpr(e, nullptr, nullptr, 0, &owner);

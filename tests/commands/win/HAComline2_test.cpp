@@ -1,20 +1,28 @@
 // The command window: a typed session on the demonstration tables, its history file, keys,
 // status labels and the error dialog.
 // The engine's headers name members "slots", which Qt defines as a macro: they come first.
+#include "commands/HDBrowse.h"
 #include "commands/HDCom.h"
+#include "commands/HDQbe.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "forms/HDForm6.h"
 
 #include "commands/win/HAComline2.h"
+#include "commands/win/HDBrowseWin.h"
+#include "forms/win/HDForm6.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableView>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -32,6 +40,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/HWMsgBox.h"
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 #include "support/win/win_test_util.h"
@@ -508,6 +517,179 @@ TEST_F(CommandWindowTest, AFolderWithTablesIsKept) {
   EXPECT_FALSE(Has(MemoLines(), MsgText(2396)));
   EXPECT_EQ(OsCurrentFolder(), (dir_ / "work").string());
   (void)w;
+}
+
+// Answers the modal windows of a query one after another, each once: the query form, the
+// AND/OR question, then the browse or edit window.
+class ModalSteps : public QObject {
+ public:
+  struct Step {
+    const char *name;
+    std::function<void(QWidget *)> act;
+  };
+  explicit ModalSteps(std::vector<Step> steps) : steps_(std::move(steps)) {
+    timer_.setInterval(2);
+    connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start();
+  }
+  size_t Done() const { return next_; }
+
+ private:
+  void Poll() {
+    QWidget *w = QApplication::activeModalWidget();
+    if (next_ < steps_.size() && w && w != last_ && w->isVisible() && w->objectName() == steps_[next_].name) {
+      last_ = w;
+      steps_[next_++].act(w);
+    } else if (++tries_ > 5000) {
+      timer_.stop();
+      ADD_FAILURE() << "stuck before step " << next_;
+      if (w) w->hide();
+    }
+  }
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  int tries_ = 0;
+  QPointer<QWidget> last_;
+  QTimer timer_;
+};
+
+// The form and browse windows of the program, put back as they were after the test.
+struct QueryWindows {
+  QueryWindows() {
+    InstallFormWindowHooks();
+    InstallBrowseWindowHooks();
+    MsgBoxHook = ShowWindowMsgBox;
+  }
+  ~QueryWindows() {
+    FormEntryHooks = entry;
+    FormWindowHook = window;
+    AskFormQuestionHook = ask;
+    BrowseWindowHook = browse;
+    BrowseFormHook = browseForm;
+    MsgBoxHook = box;
+    QbeConnectorChoice = choice;
+  }
+  FormEntryServices entry = FormEntryHooks;
+  decltype(FormWindowHook) window = FormWindowHook;
+  decltype(AskFormQuestionHook) ask = AskFormQuestionHook;
+  BrowseWindowFn browse = BrowseWindowHook;
+  BrowseFormFn browseForm = BrowseFormHook;
+  MsgBoxHookFn box = MsgBoxHook;
+  int32_t choice = QbeConnectorChoice;
+};
+
+// The query form's control of a field, typed into.
+void TypeIntoField(TDBEdit *form, int field, const std::string &text) {
+  FormDef *def = form->Session().form;
+  for (int n = 1; n <= kFormSlots; ++n)
+    if (def->Obj(n).FieldNo == field && form->ObjectControl(n)) {
+      SetText(form->ObjectControl(n), text);
+      return;
+    }
+  ADD_FAILURE() << "no control for field " << field;
+}
+
+// F2 asks for a query in the table's form and browses the records it finds; F3 edits them.
+TEST_F(CommandWindowTest, F2BrowsesAndF3EditsTheQueriedRecords) {
+  QueryWindows windows;
+  QbeConnectorChoice = 1;
+  WindowCloser closer;
+  Open();
+  Type("USE SPECIES");
+  WorkArea *area = WorkAreaTable[1];
+  ASSERT_NE(area, nullptr);
+  // Fields: 2 GENUS, 5 YEAR, 6 PERIOD.
+  auto recordsWhere = [area](auto test) {
+    std::vector<int> out;
+    std::vector<uint8_t> b(static_cast<size_t>(area->recordLength));
+    std::string genus, year, period;
+    for (int32_t r = 1; r <= area->recordCount; ++r) {
+      EXPECT_EQ(ReadRecord(area, r, b.data()), 0);
+      GetFieldText(area, b.data(), 2, genus, 255);
+      GetFieldText(area, b.data(), 5, year, 255);
+      GetFieldText(area, b.data(), 6, period, 255);
+      if (test(genus, TrimmedCopy(year), period)) out.push_back(r);
+    }
+    return out;
+  };
+  auto answerNo = [](bool noIsDefault) {
+    return [noIsDefault](QWidget *w) {
+      auto *box = static_cast<QMessageBox *>(w);
+      EXPECT_EQ(box->windowTitle(), FromWin1252(MsgText(359)));
+      EXPECT_EQ(box->defaultButton() == box->button(QMessageBox::No), noIsDefault);
+      box->button(QMessageBox::No)->click();
+    };
+  };
+
+  const std::vector<int> browsed = recordsWhere(
+      [](const std::string &g, const std::string &, const std::string &p) { return p == "Jurassic" || g == "Kalliptera"; });
+  ASSERT_GE(browsed.size(), 4u);
+  std::vector<int> shown;
+  ModalSteps f2({{"TDBEdit",
+                  [](QWidget *w) {
+                    auto *form = static_cast<TDBEdit *>(w);
+                    EXPECT_TRUE(form->Session().mode.query);
+                    EXPECT_EQ(GetText(form->BtSp), MsgText(293));
+                    TypeIntoField(form, 6, "Jurassic");
+                    TypeIntoField(form, 2, "Kalliptera");
+                    wintest::SaveShot(form, "TDBEdit_query");
+                    form->BtSp->click();
+                  }},
+                 {"MsgBox", answerNo(false)},
+                 {"TDBBrowse", [&shown](QWidget *w) {
+                    auto *b = static_cast<TDBBrowse *>(w);
+                    for (int row = 0; row < b->Model->rowCount(); ++row)
+                      shown.push_back(b->Model->data(b->Model->index(row, 0), Qt::DisplayRole).toString().toInt());
+                    wintest::SaveShot(b, "TDBBrowse_query");
+                    QTest::keyClick(b->Grid, Qt::Key_Escape);
+                  }}});
+  Key(Qt::Key_F2);
+  EXPECT_EQ(f2.Done(), 3u);
+  EXPECT_EQ(shown, browsed);
+  EXPECT_EQ(MemoLines().back(), "OK");
+
+  // The answer No is the default of the next question; the edit window goes through the
+  // records found.
+  const std::vector<int> edited = recordsWhere(
+      [](const std::string &, const std::string &y, const std::string &p) { return p == "Jurassic" || y == "2011"; });
+  ASSERT_GE(edited.size(), 2u);
+  std::vector<int> editedShown;
+  ModalSteps f3({{"TDBEdit",
+                  [](QWidget *w) {
+                    auto *form = static_cast<TDBEdit *>(w);
+                    TypeIntoField(form, 6, "Jurassic");
+                    TypeIntoField(form, 5, "2011");
+                    form->BtSp->click();
+                  }},
+                 {"MsgBox", answerNo(true)},
+                 {"TDBEdit", [&editedShown](QWidget *w) {
+                    auto *form = static_cast<TDBEdit *>(w);
+                    EXPECT_FALSE(form->Session().mode.query);
+                    editedShown.push_back(form->Session().record);
+                    wintest::SaveShot(form, "TDBEdit_queried");
+                    form->BtFw->click();
+                    QApplication::processEvents();
+                    editedShown.push_back(form->Session().record);
+                    form->BtAb->click();
+                  }}});
+  Key(Qt::Key_F3);
+  EXPECT_EQ(f3.Done(), 3u);
+  EXPECT_EQ(editedShown, (std::vector<int>{edited[0], edited[1]}));
+
+  // A query form left with Cancel browses nothing and says the query was cancelled.
+  ModalSteps cancelled({{"TDBEdit", [](QWidget *w) {
+                          auto *form = static_cast<TDBEdit *>(w);
+                          TypeIntoField(form, 6, "Jurassic");
+                          form->BtAb->click();
+                        }}});
+  const size_t boxes = closer.boxes.size();
+  Key(Qt::Key_F2);
+  EXPECT_EQ(cancelled.Done(), 1u);
+  QApplication::processEvents();
+  ASSERT_GT(closer.boxes.size(), boxes);
+  EXPECT_TRUE(std::find(closer.boxes.begin() + static_cast<std::ptrdiff_t>(boxes), closer.boxes.end(),
+                        MsgText(31)) != closer.boxes.end());
+  EXPECT_TRUE(std::find(closer.boxes.begin(), closer.boxes.end(), MsgText(1506)) == closer.boxes.end());
 }
 
 }  // namespace

@@ -43,6 +43,33 @@ TEST(WindowMsgBox, ButtonsAndIconFollowTheFlagBits) {
   }
 }
 
+TEST(WindowMsgBox, TheFlagPicksTheSecondButtonAsDefault) {
+  const struct {
+    int flags;
+    QMessageBox::StandardButton byDefault;
+    int answer;  // of Enter
+  } cases[] = {
+      {kMbYesNoCancel | kMbDefButton2, QMessageBox::No, kIdNo},
+      {kMbOkCancel | kMbDefButton2, QMessageBox::Cancel, kIdCancel},
+      {kMbAbortRetryIgnore | kMbDefButton2, QMessageBox::Retry, kIdRetry},
+      {kMbYesNoCancel, QMessageBox::Yes, kIdYes},
+  };
+  for (const auto &c : cases) {
+    ModalAnswer a("MsgBox", [&](QWidget *w) {
+      auto *box = qobject_cast<QMessageBox *>(w);
+      ASSERT_NE(box, nullptr);
+      // Without the flag Qt picks the default itself when the box shows.
+      if (c.flags & kMbDefButton2) {
+        EXPECT_EQ(box->defaultButton(), box->button(c.byDefault)) << c.flags;
+      }
+      QTest::keyClick(w, Qt::Key_Return);
+    });
+    const int answer = ShowWindowMsgBox("Caption", "Text", c.flags, 0);
+    EXPECT_TRUE(a.Done());
+    EXPECT_EQ(answer, c.answer) << c.flags;
+  }
+}
+
 TEST(WindowMsgBox, EscGivesTheCancelAnswer) {
   for (int flags : {int(kMbYesNo) | 0x20, int(kMbOkCancel), int(kMbYesNoCancel)}) {
     ModalAnswer a("MsgBox", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
