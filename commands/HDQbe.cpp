@@ -11,6 +11,7 @@
 #include "engine/NPScan.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HWpos.h"
 #include "support/hserr2.h"
 
 int32_t QbeConnectorChoice = 1;
@@ -90,10 +91,11 @@ int32_t QueryByExample(WorkArea *area, std::string &condition, void *owner) {
     PushErr(33015801, 0, "QBE");
     return PushErr(37010200, 33015801);
   }
-  int32_t saved = 0;
+  int32_t saved = 0, left = 0, top = 0;
+  if (owner) WindowOrigin(owner, left, top);  // the query form stands over its owner
   const bool stackWasEmpty = !ErrorPending();
   if (int32_t e = FormEntryHooks.editRecord(area, record.data(), owner, "", saved, 0, false, false, true, false,
-                                            false, 0, 0);
+                                            false, top, left);
       e != 0)
     return PushErr(37010200, e);
   // A form left without searching is a cancel: what it holds is no query the user asked for.

@@ -6,6 +6,7 @@
 #include "commands/HDQbe.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
+#include "support/HWpos.h"
 #include "tests/commands/HDCom_testutil.h"
 
 namespace comtest {
@@ -23,11 +24,14 @@ struct FakeForm {
   static inline int calls = 0;
   static inline bool queryMode = false;
   static inline bool blankOnEntry = false;
+  static inline int left = -1, top = -1;
 
   static int32_t Edit(WorkArea *area, uint8_t *buffer, void *, const std::string &, int32_t &result, int32_t, bool,
-                      bool, bool query, bool, bool, int, int) {
+                      bool, bool query, bool, bool, int t, int l) {
     ++calls;
     queryMode = query;
+    left = l;
+    top = t;
     blankOnEntry = std::all_of(buffer, buffer + area->recordLength, [](uint8_t c) { return c == ' '; });
     result = 0;
     if (failure != 0) return PushErr(failure);
@@ -86,6 +90,7 @@ class QbeTest : public CommandTest {
   void TearDown() override {
     FormEntryHooks = savedEntry_;
     QbeConnectorChoice = savedChoice_;
+    WindowOriginHook_Set(nullptr);
     CommandTest::TearDown();
   }
   int32_t Query(std::string &condition) {
@@ -100,6 +105,21 @@ class QbeTest : public CommandTest {
   FormEntryServices savedEntry_;
   int32_t savedChoice_ = 1;
 };
+
+TEST_F(QbeTest, TheFormStandsAtItsOwner) {
+  std::string condition;
+  EXPECT_EQ(Query(condition), 0);
+  EXPECT_EQ(FakeForm::left, 0);  // headless: no place known
+  EXPECT_EQ(FakeForm::top, 0);
+  WindowOriginHook_Set([](WindowHandle owner, int32_t &left, int32_t &top) {
+    left = owner == &ownerStandIn ? 300 : -1;
+    top = 40;
+    return true;
+  });
+  EXPECT_EQ(Query(condition), 0);
+  EXPECT_EQ(FakeForm::left, 300);
+  EXPECT_EQ(FakeForm::top, 40);
+}
 
 TEST_F(QbeTest, FilledFieldsBecomeTheCondition) {
   struct Case {
