@@ -734,3 +734,20 @@ int32_t ParseExprTokens(NExType &self) {
   self.root = std::move(root);
   return 0;
 }
+
+std::string QuoteAsLiteral(std::string_view value) {
+  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
+  if (value.find('"') == std::string_view::npos) return '"' + std::string(value) + '"';
+  // Both quote characters: the apostrophes go in as their own double-quoted pieces.
+  std::string out;
+  size_t start = 0;
+  while (start <= value.size()) {
+    const size_t q = value.find('\'', start);
+    const std::string_view piece = value.substr(start, q == std::string_view::npos ? std::string_view::npos : q - start);
+    if (!piece.empty()) out += (out.empty() ? "'" : "+'") + std::string(piece) + "'";
+    if (q == std::string_view::npos) break;
+    out += out.empty() ? "\"'\"" : "+\"'\"";
+    start = q + 1;
+  }
+  return out;
+}

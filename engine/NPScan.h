@@ -111,6 +111,10 @@ struct NExType {
 void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t compareMode,
               void *owner);
 int32_t CompileExpr(NExType &self, std::string_view text);
+
+// The one way outside text (typed words, answers, stored values) enters expression text:
+// a string literal whose value is exactly value, whatever quotes it holds.
+std::string QuoteAsLiteral(std::string_view value);
 void DoneExpr(NExType &self);
 void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer);
 uint8_t ExprResultKind(const NExType &self);

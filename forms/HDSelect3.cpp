@@ -918,13 +918,14 @@ bool AppendRecentChoice(const std::string &fileName, int32_t record) {
   return static_cast<bool>(out);
 }
 
-namespace {
 int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void *owner) {
   SelectionModel model;
   if (model.Open(rq, startText)) SelectWindowHook(model, owner);
   model.Close();
   return model.Result();
 }
+
+namespace {
 
 // The "?" of a condition: no New, no recent list.
 int32_t EngineSelect(WorkArea *area, int field, void *owner) {
