@@ -1,5 +1,8 @@
 #include "taxonomy/HPSearch3.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -143,13 +146,18 @@ bool SuggestionCondition(WorkArea *area, const DefEntry *e, void *owner, std::st
     case 'N': {
       if (!AskSuggestionValue(*e, owner, value)) return false;
       // Anything but a number would become expression text of its own.
-      const std::string v = TrimmedCopy(value);
+      std::string v = TrimmedCopy(value);
+      std::replace(v.begin(), v.end(), ',', '.');  // the decimal comma the number readers take
       double x = 0;
-      if (!IsNumberStr(v) || ParseReal(v, x) != 0) {
+      if (!IsNumberStr(v) || ParseReal(v, x) != 0 || !std::isfinite(x)) {
         PushErr(58010101, 0, value);
         return false;
       }
-      text = FillPlaceholders(e->field3, v);
+      // The number as the expression language reads it: "1,5" would be two arguments.
+      char digits[400];
+      const auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed).ptr;
+      const std::string number(digits, end);
+      text = FillPlaceholders(e->field3, x < 0 ? "(" + number + ")" : number);
       return true;
     }
     case 'H':
@@ -248,7 +256,12 @@ std::string HitLabel(int32_t hits, int32_t recordCount) {
 
 // messages: 165
 std::string RecordCountLabel(int32_t recordCount) {
-  return "(" + std::to_string(recordCount) + " " + MsgText(165) + ")";
+  std::string label = "(";
+  label += std::to_string(recordCount);
+  label += ' ';
+  label += MsgText(165);
+  label += ')';
+  return label;
 }
 
 std::vector<int> DefinitionLines(const DefList &list, DefKind kind, const std::string &table) {

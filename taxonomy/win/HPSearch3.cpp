@@ -336,6 +336,11 @@ void TMRV2XL::SelectMode(int mode) {
 
 // messages: 629
 void TMRV2XL::ResetSearchResult(bool refreshLabel) {
+  // The running count still walks the records with the condition: reset after it.
+  if (counting_) {
+    resetAfterCount_ = true;
+    return;
+  }
   FreeCompiledExpr(condition_);
   searched_ = false;
   if (refreshLabel && !CLabel->text().isEmpty()) SetText(CLabel, MsgText(629));
@@ -431,6 +436,10 @@ void TMRV2XL::BtSuchClick() {
     Gauge1->hide();
   }
   counting_ = false;
+  if (resetAfterCount_) {
+    resetAfterCount_ = false;
+    ResetSearchResult(true);
+  }
   UpdateSearchState();
   if (closeAfterCount_) Close();
 }

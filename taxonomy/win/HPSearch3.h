@@ -99,6 +99,7 @@ class TMRV2XL : public TForm {
   bool layingOut_ = false;
   bool counting_ = false;
   bool closeAfterCount_ = false;
+  bool resetAfterCount_ = false;
   bool created_ = false;
 };
 

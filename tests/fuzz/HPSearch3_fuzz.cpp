@@ -88,10 +88,10 @@ inline int FuzzSearchValues(const uint8_t *data, size_t size) {
         SearchFuzzCheck(built && text == QuoteAsLiteral(TableText(input)));
         CheckLiteral(text, TableText(input));
       } else if (built) {
-        // Only a number passes, and it is the whole condition.
-        SearchFuzzCheck(IsNumberStr(text));
-        double x = 0;
-        SearchFuzzCheck(ParseReal(text, x) == 0);
+        // Only a number passes, and it is the whole condition: digits, a point, a sign in brackets.
+        SearchFuzzCheck(!text.empty() && text.find_first_not_of("0123456789.-()") == std::string::npos);
+        std::string value;
+        SearchFuzzCheck(EvaluateTextOnce(nullptr, nullptr, text, value, 400) == 0);
       }
       break;
     }

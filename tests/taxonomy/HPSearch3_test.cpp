@@ -90,8 +90,8 @@ class SearchCore : public MainScreenCore {
     MainScreenCore::TearDown();
   }
   // Builds, compiles and counts as Search does; -1 when abandoned.
-  int32_t Count(const SearchInputs &in, std::string *text = nullptr) {
-    if (!BuildSearchCondition(species_, in, nullptr, expr_, text)) return -1;
+  int32_t Count(const SearchInputs &in, std::string *text = nullptr, void *owner = nullptr) {
+    if (!BuildSearchCondition(species_, in, owner, expr_, text)) return -1;
     int32_t hits = -1;
     EXPECT_EQ(CountSearchHits(species_, expr_, nullptr, hits), 0);
     return hits;
@@ -175,6 +175,8 @@ TEST_F(SearchCore, ModesGiveTheirConditionAndCountLikeOgrinfoAndDbfread) {
        "UPCASE(SPECIES)=UPCASE('Helvetica')", "", "r['SPECIES'].upper() == 'HELVETICA'"},
       {"N suggestion", with(5, [&](SearchInputs &in) { in.suggestion = &fromYear; }), "1950", "YEAR>=1950",
        "YEAR>=1950", ""},
+      {"N suggestion, decimal comma", with(5, [&](SearchInputs &in) { in.suggestion = &fromYear; }), " 1950,5 ",
+       "YEAR>=1950.5", "YEAR>=1950.5", ""},
       {"V suggestion", with(5, [&](SearchInputs &in) { in.suggestion = &fixed; }), "", "PERIOD='Jurassic'",
        "PERIOD='Jurassic'", ""},
       {"other letter: no condition", with(5, [&](SearchInputs &in) { in.suggestion = &nothing; }), "", "", "1=1", ""},
@@ -228,7 +230,7 @@ TEST_F(SearchCore, SearchIsDisabledWithoutItsInput) {
 TEST_F(SearchCore, RangeEditsTakeTheParsedNumberOrTheirDefault) {
   const std::tuple<int, const char *, const char *, bool> cases[] = {
       {1, "0", "25", false}, {2, "-3", "25", false}, {3, "abc", "1", false}, {4, "", "1", false},
-      {1, "7", "7", true},   {3, " 12 ", "12", true}, {4, "007", "7", true},
+      {1, "7", "7", true},   {3, " 12 ", "12", true}, {4, "007", "7", true}, {2, "1,5", "2", true},
   };
   for (const auto &[tag, typed, shown, valid] : cases) {
     bool ok = !valid;
@@ -323,6 +325,26 @@ TEST_F(SearchCore, ProgramSuggestions) {
   EXPECT_EQ(Count(in), -1);
   ASSERT_EQ(prgtest::BoxTexts().size(), 1u);
   EXPECT_NE(prgtest::BoxTexts()[0].find("BROKEN.PRF"), std::string::npos) << prgtest::BoxTexts()[0];
+}
+
+std::string g_qbeCondition;
+int32_t FakeQbe(WorkArea *, std::string &condition, void *) {
+  condition = g_qbeCondition;
+  return 0;
+}
+
+TEST_F(SearchCore, QueryMaskGoesThroughQueryByExample) {
+  const QbeFn saved = QbeHook;
+  QbeHook = FakeQbe;
+  int owner = 0;
+  g_qbeCondition = "YEAR>=1950";
+  std::string text;
+  EXPECT_EQ(Count(Mode(1), &text, &owner), OgrCount("YEAR>=1950"));
+  EXPECT_EQ(text, "?");
+  // The form closed without a condition: the search is abandoned.
+  g_qbeCondition.clear();
+  EXPECT_EQ(Count(Mode(1), nullptr, &owner), -1);
+  QbeHook = saved;
 }
 
 TEST_F(SearchCore, CompileErrorsAbandon) {

@@ -32,6 +32,7 @@
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/HWhooks.h"
@@ -266,6 +267,44 @@ TEST_F(SearchWindowTest, HistoryRoundTripSeen) {
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "PERIOD='Jurassic'");
   EXPECT_TRUE(w->rb_SMBed->isChecked());
   EXPECT_EQ(FindSymbolSlot("MRVCOND", nullptr), 0);
+}
+
+// What the user does while the count runs: the progress window lets the window's handlers run.
+QPointer<TMRV2XL> g_counting;
+int g_steps = 0;
+class MeddlingCount : public CountWindowLink {
+ public:
+  bool StepCount(int32_t &counter, int32_t) override {
+    ++counter;
+    if (g_counting && g_steps++ == 0) {
+      g_counting->BtSuchClick();               // a second Search
+      g_counting->rb_SMClick(smAllRecords);    // a mode change
+      g_counting->m_SMBed->setPlainText("");   // the condition emptied
+      g_counting->BtAbbrClick();               // Cancel
+    }
+    return true;
+  }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &) override {}
+};
+std::unique_ptr<CountWindowLink> MeddlingWindow(WindowHandle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                bool, const std::string &) {
+  return std::make_unique<MeddlingCount>();
+}
+
+TEST_F(SearchWindowTest, CountIsGuardedWhileItRuns) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->m_SMBed->setPlainText("SPEC_ID=7");
+  g_counting = w;
+  g_steps = 0;
+  StartCountHook_Set(MeddlingWindow);
+  w->BtSuchClick();
+  StartCountHook_Set(nullptr);
+  EXPECT_GE(g_steps, 1);
+  Flush();
+  // The count ended as it began; Cancel took effect after it.
+  EXPECT_TRUE(search_.isNull());
+  EXPECT_TRUE(screen_->isVisible());
 }
 
 TEST_F(SearchWindowTest, OtherScreen) {
