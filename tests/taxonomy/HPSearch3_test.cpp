@@ -415,7 +415,8 @@ class BuilderTest : public prgtest::ProgramTest {
                                     {"YEAR", ftNumeric, 4, 0},
                                     {"NOTE", ftChar, 40, 0},
                                     {"FOUND", ftDate, 8, 0},
-                                    {"OK", ftLogical, 1, 0}});
+                                    {"OK", ftLogical, 1, 0},
+                                    {"REMARK", ftText, 20, 0}});
     ASSERT_NE(area_, nullptr);
   }
   static SearchHelpRow Row(int field, int relation, const std::string &value, const std::string &open = "",
@@ -450,6 +451,8 @@ TEST_F(BuilderTest, PreviewTexts) {
       {{Row(1, 1, ""), Row(2, 4, "1900"), Row(1, 1, "X", "", "", "OR")}, "YEAR<1900 OR GENUS='X'"},
       {{Row(4, 1, "1.2.1999")}, "FOUND='01.02.1999'"},
       {{Row(5, 1, "t")}, "OK=1"},
+      {{Row(6, 1, "x'y")}, "REMARK=\"x'y\""},  // a TEXT value is a string as well
+      {{Row(6, 5, "abc")}, "('abc' IN REMARK)"},
       {{Row(1, 1, "A"), Row(2, 4, "1900", "((", "))")}, "GENUS='A' AND ((YEAR<1900))"},
   };
   for (const Case &c : cases) {

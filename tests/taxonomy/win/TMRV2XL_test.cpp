@@ -243,17 +243,22 @@ TEST_F(SearchWindowTest, BuilderWithTwoRowsSeen) {
   w->BtSuchClick();
   EXPECT_NE(Text(w->CLabel).find(" records (48)"), std::string::npos);
 
-  // Cancel leaves the condition as it was.
-  QTimer::singleShot(0, [] {
+  // Eight rows at the most; Cancel leaves the condition as it was.
+  int rows = 0;
+  QTimer::singleShot(0, [&rows] {
     for (QWidget *t : QApplication::topLevelWidgets())
       if (auto *d = qobject_cast<TSearchHelp *>(t); d && d->isVisible()) {
-        d->Row(1).value->setText("x");
-        d->ValueLeft(1);
+        for (int n = 1; n <= 8; ++n) {
+          d->Row(n).value->setText("1");  // the first field, SPEC_ID, is a number
+          d->ValueLeft(n);
+        }
+        rows = d->RowCount();
         d->BtCancelClick();
       }
   });
   w->btSHelpClick();
   Flush();
+  EXPECT_EQ(rows, 8);
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), preview);
 }
 
