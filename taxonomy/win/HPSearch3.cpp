@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 #include <QRadioButton>
 #include <cmath>
 
@@ -149,6 +151,7 @@ TMRV2XL::TMRV2XL(QWidget *owner, WorkArea *area, const DefList *defs)
     if (SearchOutputHook && !counting_) SearchOutputHook(this, area_, condition_);
   });
   for (QPushButton *b : {BtSuch, BtApp, btAusgabe, BtAbbr, btOldBed, btSHelp}) b->setAutoDefault(false);
+  m_SMBed->installEventFilter(this);
   SetKeyPreview(true);
   FormCreate();
 }
@@ -241,6 +244,18 @@ void TMRV2XL::FillDefinitionCombo() {
     cb_SMVor->hide();
     rb_SMVor->hide();
   }
+}
+
+// Leaving a condition counts it: the focus went to another control of this window.
+bool TMRV2XL::eventFilter(QObject *obj, QEvent *ev) {
+  if (obj == m_SMBed && ev->type() == QEvent::FocusOut) {
+    const Qt::FocusReason why = static_cast<QFocusEvent *>(ev)->reason();
+    if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && !m_SMBed->toPlainText().isEmpty())
+      QTimer::singleShot(0, this, [this] {
+        if (BtSuch->isEnabled() && mode_ == smCondition) BtSuchClick();
+      });
+  }
+  return TForm::eventFilter(obj, ev);
 }
 
 void TMRV2XL::resizeEvent(QResizeEvent *e) {
@@ -502,8 +517,7 @@ bool TMRV2XL::FormKey(QKeyEvent *e) {
   if (KeyTarget() == m_SMBed) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !m_SMBed->toPlainText().isEmpty()) {
       // Enter ends the condition: the count runs as the memo is left.
-      BtSuch->setFocus();
-      if (BtSuch->isEnabled()) BtSuchClick();
+      BtSuch->setFocus(Qt::TabFocusReason);
       return true;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return true;

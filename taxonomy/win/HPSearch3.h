@@ -75,6 +75,7 @@ class TMRV2XL : public TForm {
   bool FormKey(QKeyEvent *e) override;
   void showEvent(QShowEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
+  bool eventFilter(QObject *obj, QEvent *ev) override;
 
  private:
   void FormCreate();

@@ -262,6 +262,19 @@ TEST_F(SearchWindowTest, BuilderWithTwoRowsSeen) {
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), preview);
 }
 
+TEST_F(SearchWindowTest, EnterInTheConditionCountsSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->activateWindow();
+  w->m_SMBed->setFocus();
+  Flush();
+  QTest::keyClicks(w->m_SMBed, "SPEC_ID=7");
+  QTest::keyClick(w->m_SMBed, Qt::Key_Return);
+  Flush();
+  EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "SPEC_ID=7");  // Enter adds no line break
+  EXPECT_EQ(Text(w->CLabel), "1 record (48)");
+}
+
 TEST_F(SearchWindowTest, HistoryRoundTripSeen) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
