@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 #include "commands/HDSettings.h"
@@ -375,6 +376,7 @@ SearchInputs TMRV2XL::Inputs() const {
   in.mode = mode_;
   in.rangeMode = rangeMode_;
   in.memo = ToWin1252(m_SMBed->toPlainText());
+  std::replace(in.memo.begin(), in.memo.end(), '\n', ' ');  // a pasted line break is no part of a condition
   in.words = ToWin1252(e_smvt->text());
   in.textMode = TextSearchMode >= 1 && TextSearchMode <= 3 ? TextSearchMode : 1;
   in.caseSensitive = cbCase->isChecked();
@@ -542,7 +544,8 @@ void TMRV2XL::FormClose(CloseAction &action) {
     action = CloseAction::None;
     return;
   }
-  if (FindSymbolSlot("MRVCOUNT", nullptr)) DefineSymbol(nullptr, "MRVCOUNT", "", 0, 0);
+  // A window whose set-up failed never defined the symbol: it is someone else's then.
+  if (created_ && FindSymbolSlot("MRVCOUNT", nullptr)) DefineSymbol(nullptr, "MRVCOUNT", "", 0, 0);
   SearchFormWidth = width();
   SearchFormHeight = height();
   SearchMode = cbSM->currentIndex() >= 0 ? cbSM->currentIndex() : 0;
