@@ -29,6 +29,8 @@
 #include "commands/HDSettings.h"
 #include "common/vx_small_screen.h"
 #include "engine/HDUSE.h"
+#include "forms/HDForm6.h"
+#include "taxonomy/HAMorvanta4.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -273,6 +275,37 @@ TEST_F(SearchWindowTest, EnterInTheConditionCountsSeen) {
   Flush();
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "SPEC_ID=7");  // Enter adds no line break
   EXPECT_EQ(Text(w->CLabel), "1 record (48)");
+}
+
+// The data-entry form as a user who saves one new record and closes.
+void SaveOneRecord(FormSession &s) {
+  const int field = FieldNumber(s.area, "SPECIES");
+  for (int n = 1; n <= kFormSlots; ++n)
+    if (s.form->Obj(n).FieldNo == field) {
+      s.EnterObject(n);
+      s.view[static_cast<size_t>(n)].text = "novus";
+      s.AnyChange(n);
+      s.AnyExit(n);
+      break;
+    }
+  s.SaveClick();
+  if (s.open) s.CancelClick();
+}
+
+TEST_F(SearchWindowTest, AppendAddsRecordsThroughTheForm) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->BtApp->isEnabled());
+  const auto savedForm = FormWindowHook;
+  FormWindowHook = SaveOneRecord;
+  RecordsAdded = 0;
+  const int32_t before = w->Area()->recordCount;
+  w->BtAppClick();
+  FormWindowHook = savedForm;
+  const int32_t added = w->Area()->recordCount - before;
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(Text(w->CLabel), std::to_string(added) + " " + MsgText(185));
+  EXPECT_EQ(RecordsAdded, added);
 }
 
 TEST_F(SearchWindowTest, HistoryRoundTripSeen) {
