@@ -400,6 +400,15 @@ uint8_t FullTextWord(WorkArea *area, uint8_t *record, int32_t mode, int32_t case
 
 }  // namespace
 
+bool FullTextIsQuiet(const WorkArea *area, int32_t mode) {
+  if (!area) return true;
+  for (int f = 1; f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size(); ++f) {
+    const uint8_t t = area->Field(f).type;
+    if ((t == ftMemo && mode != 1) || (t == ftPoint && mode != 3)) return false;
+  }
+  return true;
+}
+
 uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuffer, int32_t mode,
                       int32_t caseFlag) {
   if (!area || !recordBuffer) return 2;
@@ -423,9 +432,21 @@ uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuf
   list += ',';
   uint8_t result = 0;
   size_t start = 0;
+  // Character fields alone give the same text for every word: gathered and upcased once.
+  const bool once = FullTextIsQuiet(area, mode);
+  if (once) {
+    if (CollectRecordText(area, recordBuffer, mode, std::string(), collected) == 0) return 2;
+    if (caseFlag == 0) UpcaseLongStr(collected);
+  }
   while (start < list.size()) {
     size_t comma = list.find(',', start);
-    result = FullTextWord(area, recordBuffer, mode, caseFlag, list.substr(start, comma - start), collected);
+    std::string word = list.substr(start, comma - start);
+    if (once) {
+      if (caseFlag == 0) UpcaseLongStr(word);
+      result = collected.find(word) != std::string::npos ? 1 : 0;
+    } else {
+      result = FullTextWord(area, recordBuffer, mode, caseFlag, std::move(word), collected);
+    }
     start = comma + 1;
     if (result != 1) break;
   }
