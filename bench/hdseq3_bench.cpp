@@ -53,12 +53,6 @@ Row MakeRow(int32_t i) {
   return r;
 }
 
-void Put(std::string &rec, size_t at, size_t len, const std::string &v, bool right) {
-  std::string s = v.substr(0, len);
-  std::string pad(len - s.size(), ' ');
-  rec.replace(at, len, right ? pad + s : s + pad);
-}
-
 // The .DBF written directly, byte by byte.
 bool WriteTable(const std::string &path) {
   uint16_t rl = 0;
@@ -73,12 +67,12 @@ bool WriteTable(const std::string &path) {
   for (int32_t i = 1; i <= kRecords; ++i) {
     Row r = MakeRow(i);
     rec.assign(rl, ' ');
-    Put(rec, 1, 20, r.name, false);
-    Put(rec, 21, 12, r.city, false);
-    Put(rec, 33, 3, std::to_string(r.age), true);
+    PutPadded(rec, 1, 20, r.name, false);
+    PutPadded(rec, 21, 12, r.city, false);
+    PutPadded(rec, 33, 3, std::to_string(r.age), true);
     snprintf(num, sizeof num, "%.2f", r.weight);
-    Put(rec, 36, 7, num, true);
-    Put(rec, 43, 30, r.note, false);
+    PutPadded(rec, 36, 7, num, true);
+    PutPadded(rec, 43, 30, r.note, false);
     fwrite(rec.data(), 1, rec.size(), f);
   }
   fputc(0x1A, f);
@@ -242,22 +236,10 @@ void Ogr(benchmark::State &state, const std::string &sql, const char *file) {
   Setup &s = S();
   std::string out = s.dir + "/" + file;
   for (auto _ : state) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {"ogrinfo", "-ro", "-q", "-sql", sql, s.table};
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ogrinfo", &fa, nullptr, argv.data(), environ) != 0) {
-      posix_spawn_file_actions_destroy(&fa);
+    if (!RunToFile({"ogrinfo", "-ro", "-q", "-sql", sql, s.table}, out)) {
       state.SkipWithError("ogrinfo missing");
       break;
     }
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
   }
   // Rows: the count it printed, or the features it listed.
   FILE *f = fopen(out.c_str(), "rb");

@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "engine/HDUSE.h"
 #include "support/HSbytes.h"
@@ -89,4 +94,30 @@ bool WriteNameTable(const std::string &path, int32_t records, uint8_t nameLength
   }
   fputc(0x1A, f);
   return fclose(f) == 0;
+}
+
+// A value into its field of a record: left-aligned, or right-aligned for numbers.
+inline void PutPadded(std::string &rec, size_t at, size_t len, const std::string &v, bool right) {
+  std::string s = v.substr(0, len);
+  std::string pad(len - s.size(), ' ');
+  rec.replace(at, len, right ? pad + s : s + pad);
+}
+
+// Runs a program (found on PATH) with its standard output into a file; false when it could
+// not be started.
+inline bool RunToFile(std::vector<std::string> args, const std::string &out) {
+  extern char **environ;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return true;
 }

@@ -101,7 +101,7 @@ function(vx_benchmarks)
     add_executable(bench_${n} ${src})
     target_include_directories(bench_${n} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(bench_${n} PRIVATE ${VX_CORE_LIBS} benchmark::benchmark)
-    if(n MATCHES "^(HDIndx3|hdseq3|HDPrgTable|HDForm6|HDSelect3|HPTreeview2|HDConnect4)_bench$")  # SQLite is the peer of these benchmarks
+    if(n MATCHES "^(HDIndx3|hdseq3|HDPrgTable|HDForm6|HDSelect3|HPTreeview2|HDConnect4|HPSearch3)_bench$")  # SQLite is the peer of these benchmarks
       find_package(SQLite3 REQUIRED)
       target_link_libraries(bench_${n} PRIVATE SQLite::SQLite3)
     endif()

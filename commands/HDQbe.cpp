@@ -44,12 +44,12 @@ std::string NumberTerm(const std::string &text, bool zeroIsEmpty) {
 // The term a filled field adds, "" when it adds none.
 std::string Term(const FieldDesc &f, const std::string &text) {
   switch (f.type) {
-    case ftChar: return f.name + "=" + ExprStringLiteral(text);
+    case ftChar: return f.name + "=" + QuoteAsLiteral(text);
     case ftDate: {
       // Conditions see a date as the date setting writes it, not as the record stores it.
       std::string shown = text;
       if (DbfDateToText(shown) != 0) shown = text;
-      return f.name + "=" + ExprStringLiteral(shown);
+      return f.name + "=" + QuoteAsLiteral(shown);
     }
     case ftNumeric: {
       std::string n = NumberTerm(text, true);

@@ -345,9 +345,10 @@ constexpr size_t kFullTextLimit = 3700;
 // 0 the text could not be gathered, 1 found in a memo, 2 the text is in collected.
 int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::string &word, std::string &collected) {
   collected.clear();
+  std::string text;
   for (int f = 1; f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size(); ++f) {
     const FieldDesc &fd = area->Field(f);
-    std::string text;
+    text.clear();
     bool has = false;
     switch (fd.type) {
       case ftChar:
@@ -399,10 +400,29 @@ uint8_t FullTextWord(WorkArea *area, uint8_t *record, int32_t mode, int32_t case
 
 }  // namespace
 
+bool FullTextIsQuiet(const WorkArea *area, int32_t mode) {
+  if (!area) return true;
+  for (int f = 1; f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size(); ++f) {
+    const uint8_t t = area->Field(f).type;
+    if ((t == ftMemo && mode != 1) || (t == ftPoint && mode != 3)) return false;
+  }
+  return true;
+}
+
 uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuffer, int32_t mode,
                       int32_t caseFlag) {
   if (!area || !recordBuffer) return 2;
-  std::string collected;
+  // One buffer for every record of a search: a fresh one per record costs more than the test.
+  // A show expression that itself holds FULLTEXT gets a buffer of its own.
+  static thread_local std::string shared;
+  static thread_local int depth = 0;
+  std::string own;
+  std::string &collected = depth == 0 ? shared : own;
+  struct Depth {
+    int &d;
+    explicit Depth(int &v) : d(v) { ++d; }
+    ~Depth() { --d; }
+  } nested(depth);
   try {
     collected.reserve(kFullTextBuffer);
   } catch (const std::bad_alloc &) {
@@ -412,9 +432,21 @@ uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuf
   list += ',';
   uint8_t result = 0;
   size_t start = 0;
+  // Character fields alone give the same text for every word: gathered and upcased once.
+  const bool once = FullTextIsQuiet(area, mode);
+  if (once) {
+    if (CollectRecordText(area, recordBuffer, mode, std::string(), collected) == 0) return 2;
+    if (caseFlag == 0) UpcaseLongStr(collected);
+  }
   while (start < list.size()) {
     size_t comma = list.find(',', start);
-    result = FullTextWord(area, recordBuffer, mode, caseFlag, list.substr(start, comma - start), collected);
+    std::string word = list.substr(start, comma - start);
+    if (once) {
+      if (caseFlag == 0) UpcaseLongStr(word);
+      result = collected.find(word) != std::string::npos ? 1 : 0;
+    } else {
+      result = FullTextWord(area, recordBuffer, mode, caseFlag, std::move(word), collected);
+    }
     start = comma + 1;
     if (result != 1) break;
   }

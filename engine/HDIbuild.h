@@ -47,6 +47,9 @@ int32_t SeekKey(WorkArea *area, IndexHandle *&index, const std::string &key, boo
 int32_t EraseFiles(int count, const std::vector<std::string> &names);
 uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuffer, int32_t mode,
                       int32_t caseFlag);
+// True when FullTextMatch on that area in that mode reads only character fields: it can then
+// neither push an error nor run a memo search or a show expression.
+bool FullTextIsQuiet(const WorkArea *area, int32_t mode);
 
 // Key length of a new index for the longest sampled key, or for a given length.
 int32_t BuildKeyLength(int32_t length, bool given);

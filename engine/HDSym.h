@@ -107,6 +107,8 @@ extern uint8_t QbeActive;
 int32_t ResolveName(std::string_view name, WorkArea *area, uint8_t *recordBuffer, uint8_t &type,
                     int32_t &code);
 int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value);
+// True when FetchNameValue of that field code as a text can neither fail nor change anything.
+bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind);
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
 bool IsNullMarker(const FieldDesc &fd, std::string_view text);
 // The text of a field (not a date) as expressions see it, read in place from a record.

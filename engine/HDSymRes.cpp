@@ -533,6 +533,13 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
   }
 }
 
+bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind) {
+  if (code < kFieldCodeBase || kind != kExString || !area || area->fileName.empty() || !recordBuffer) return false;
+  const int f = code & 0xFF;
+  return f >= 1 && f < kPseudoKey && f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size() &&
+         area->Field(f).type != ftDate;
+}
+
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &textIn) {
   if (code == 0) return PushErr(22090100);
   if (code < kSymbolCodeBase) return 0;

@@ -627,7 +627,7 @@ FetchNameValueFn FetchNameValueHook = &DefaultFetch;
 RecordPlaceholderFn RecordPlaceholderHook = &DefaultPlaceholder;
 QbeFn QbeHook = &DefaultQbe;
 
-std::string ExprStringLiteral(std::string_view text) {
+std::string QuoteAsLiteral(std::string_view text) {
   if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
   if (text.find('"') == std::string_view::npos) return '"' + std::string(text) + '"';
   // Both quotes: single-quoted pieces joined by the character code of the single quote.
@@ -744,3 +744,4 @@ int32_t ParseExprTokens(NExType &self) {
   self.root = std::move(root);
   return 0;
 }
+

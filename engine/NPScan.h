@@ -111,6 +111,10 @@ struct NExType {
 void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t compareMode,
               void *owner);
 int32_t CompileExpr(NExType &self, std::string_view text);
+
+// The one way outside text (typed words, answers, stored values) enters expression text:
+// a string literal whose value is exactly value, whatever quotes it holds.
+std::string QuoteAsLiteral(std::string_view value);
 void DoneExpr(NExType &self);
 void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer);
 uint8_t ExprResultKind(const NExType &self);
@@ -178,8 +182,6 @@ extern RecordPlaceholderFn RecordPlaceholderHook;
 using QbeFn = int32_t (*)(WorkArea *area, std::string &condition, void *owner);
 extern QbeFn QbeHook;
 
-// A string literal that the scanner reads back as exactly text, whatever quotes it holds.
-std::string ExprStringLiteral(std::string_view text);
 
 // Array-syntax status of the last symbol lookup (0 plain name, 1 array element
 // "NAME[i]", 2 and above malformed). The symbol lookup sets it; the scanner

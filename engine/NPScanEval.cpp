@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/HDDEF.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "support/HSfil2.h"
@@ -385,7 +386,38 @@ struct Evaluator {
 
   int32_t Function(ExprNode &n);
 
+  static bool Literal(const ExprNode &n) { return n.code == 0 && n.argCount == 0 && !n.child[0]; }
+
+  // True when evaluating n can neither push an error nor change anything: only then may an
+  // AND that its left side already decided leave n out.
+  bool Quiet(const ExprNode &n) const {
+    if (Literal(n)) return true;
+    if (n.code > kNameCodeBase)
+      return FetchNameValueHook == &FetchNameValue &&
+             FieldFetchIsQuiet(n.code - kNameCodeBase, e.workArea, e.recordBuffer, n.type);
+    if (n.code == kOpOr || n.code == kOpAnd || (n.code >= kOpEqu && n.code <= kOpSmaller))
+      return n.argCount == 2 && Quiet(*n.child[0]) && Quiet(*n.child[1]);
+    if (n.code == 129) {  // FULLTEXT with constant arguments
+      for (int j = 0; j < n.argCount; ++j)
+        if (!n.child[j] || !Literal(*n.child[j])) return false;
+      const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
+      const int32_t caseFlag = n.argCount >= 3 ? n.child[2]->value.integerValue : 0;
+      return n.argCount >= 1 && mode >= 0 && mode <= 255 && caseFlag >= 0 && caseFlag <= 255 &&
+             FullTextHook == &FullTextMatch && FullTextIsQuiet(e.workArea, mode);
+    }
+    return false;
+  }
+
   int32_t Node(ExprNode &n) {
+    if (n.code == kOpAnd && n.argCount == 2) {
+      if (int32_t err = Node(*n.child[0]); err != 0) return err;
+      if (n.child[0]->value.integerValue == 0 && Quiet(*n.child[1])) {
+        n.value.integerValue = 0;
+        return 0;
+      }
+      if (int32_t err = Node(*n.child[1]); err != 0) return err;
+      return Operator(n);
+    }
     if (n.code == 113) {  // IFF evaluates one branch only
       if (int32_t err = Node(*n.child[0]); err != 0) return err;
       const ExprNode &c = *n.child[0];

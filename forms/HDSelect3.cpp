@@ -920,12 +920,18 @@ bool AppendRecentChoice(const std::string &fileName, int32_t record) {
   return static_cast<bool>(out);
 }
 
-namespace {
 int32_t RunSelection(SelectionModel &model, const SelectRequest &rq, const std::string &startText, void *owner) {
   if (model.Open(rq, startText)) SelectWindowHook(model, owner);
   model.Close();
   return model.Result();
 }
+
+int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void *owner) {
+  SelectionModel model;
+  return RunSelection(model, rq, startText, owner);
+}
+
+namespace {
 
 // The "?" of a condition: no New, no recent list.
 int32_t EngineSelect(WorkArea *area, int field, void *owner) {

@@ -188,6 +188,8 @@ bool AppendRecentChoice(const std::string &fileName, int32_t record);
 // The selection of a linked record with a start text, as the form runtime and the engine ask
 // for it: the chosen record or 0. The window library installs the dialog behind the hooks.
 int32_t SelectLinkedRecord(WorkArea *area, int field, const std::string &startText, bool queryMode, void *owner);
+// The dialog for a request of the caller's own (caption, placement): the chosen record or 0.
+int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void *owner);
 // Shows the dialog of a model modally; set by the window library. The headless default
 // closes at once as a user who cancels.
 extern void (*SelectWindowHook)(SelectionModel &model, void *owner);

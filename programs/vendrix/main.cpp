@@ -47,6 +47,7 @@
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPReorg2.h"
+#include "taxonomy/win/HPSearch3.h"
 #include "textout/WDM20W2.h"
 
 int main(int argc, char **argv) {
@@ -93,6 +94,7 @@ int main(int argc, char **argv) {
   InstallLauncherWindow();  // the launcher of application bases
   InstallMainScreen();      // the main screen of an opened base
   InstallReorgWindows();    // its reorganisation and the launcher's restore
+  InstallSearchWindow();    // its search window
   InstallMapPlugin();       // the search window shows found records on the map
   InstallMapBusyCursor();   // the hourglass while the map draws
 

@@ -356,7 +356,7 @@ TEST_F(QbeTest, StringLiteralsReadBackAsTheText) {
       {"", "''"},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(ExprStringLiteral(c.text), c.literal) << c.text;
+    EXPECT_EQ(QuoteAsLiteral(c.text), c.literal) << c.text;
     std::string back;
     EXPECT_EQ(EvaluateTextOnce(area, nullptr, c.literal, back, 255), 0) << c.literal;
     EXPECT_EQ(back, c.text);

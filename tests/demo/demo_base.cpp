@@ -201,6 +201,14 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
       {"LOCRTF.PRF", Lines({"; Profile: localities for the text converter", "OUTL NAME"})},
       {"LOCMAP.PRF", Lines({"; Map profile: one line per locality", "OUTL NAME"})},
       {"CHECK.PRF", Lines({"; Action: marks the find as checked", "MOV CHECKED,'T'", "FLSH"})},
+      {"CONDIT.PRF",
+       Lines({"; History of the conditions typed in the search window, kept in MRVCOND.DBF",
+              "; (TABNAME the table, COND the condition). The window names the table in MRVTABLE.",
+              "; With a condition in MRVCOND it is kept; with MRVCOND empty the newest condition",
+              "; kept for the table comes back in MRVCOND.", "FILE MRVCOND", "CMP MRVCOND,''", "JE TAKE", "APB",
+              "MOV TABNAME,MRVTABLE", "MOV COND,MRVCOND", "FLSH", "EXIT", ":TAKE", "CMP RECCOUNT,0", "JE DONE",
+              "RESET", ":LOOP", "CMP TABNAME,MRVTABLE", "JNE NEXT", "MOV MRVCOND,COND", ":NEXT", "SKIP",
+              "JNEOF LOOP", ":DONE"})},
       {"DELTEMP.PRF", Lines({"; Maintenance: deletes the temporary output files of the searches", "FDEL $TEMP*"})},
       {"CLEANCND.PRF", Lines({"; Maintenance: deletes the backups of the search conditions", "FDEL *.BAK"})},
       {"REORG.PRF", Lines({"; Maintenance: builds the index of the finds by species anew", "FILE OCCURR",
@@ -232,6 +240,7 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "MRVDEMO.BMP   background picture of the main screen",
               "MRVCATAL.PRF  catalogue program (Catalogues); GENERA_R.PRF runs on a right click on GENERA",
               "NEWBASE.PRF   copies the base into a new folder (New in the launcher)",
+              "CONDIT.PRF    history of the search conditions in MRVCOND.DBF (the search window calls it)",
               "DELTEMP.PRF, CLEANCND.PRF, REORG.PRF, MGI.PRF  maintenance programs of the reorganisation",
               "OCCURR@SPECIES.FRC  recent choices of a species for a find (record numbers)"})},
   };
@@ -349,6 +358,10 @@ int32_t WriteBaseTablesHere() {
         r != 0)
       return r;
   }
+  // The history of search conditions: empty until the search window hands one over.
+  WorkArea *conditions = nullptr;
+  if (int32_t r = Create("MRVCOND.DBF", {{"TABNAME", ftChar, 12, 0}, {"COND", ftChar, 254, 0}}, conditions); r != 0)
+    return r;
   WorkArea *none = nullptr;
   return CloseAllWorkAreas(none);
 }

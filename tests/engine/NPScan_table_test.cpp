@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/HDDEF.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
@@ -210,6 +211,73 @@ TEST_F(ExprTableTest, PseudoFieldsAndRawFieldBytes) {
   EXPECT_EQ(Count("FIELDCOUNT = 5 AND RECCOUNT = 600 AND NOT(DELETED)", 0), 600);
   EXPECT_EQ(Count("GRAW(FLDPOS('AGE'), FLDLEN('AGE')) = STR(AGE)", 0), 600);
   EXPECT_EQ(Count("FIELD(2) = 'AGE' AND SYMBOL('WEIGHT') = 7", 0), 600);
+}
+
+}  // namespace
+
+namespace {
+
+// The same hooks behind another address: the evaluator then cannot tell that they are
+// quiet and evaluates both sides of every AND.
+int32_t FetchPlain(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value) {
+  return FetchNameValue(code, area, recordBuffer, value);
+}
+uint8_t FullTextPlain(std::string_view words, WorkArea *area, uint8_t *recordBuffer, int32_t mode, int32_t caseFlag) {
+  return FullTextMatch(words, area, recordBuffer, mode, caseFlag);
+}
+
+// Result and every error entry of one evaluation; the stack is left empty.
+std::string Outcome(NExType &e) {
+  std::string out = std::to_string(TestExprCondition(e));
+  int32_t id = 0, passed = 0, io = 0;
+  std::string text;
+  while (NextErrorEntry(id, passed, io, text)) out += " " + std::to_string(id) + "/" + std::to_string(passed) + ":" + text;
+  ClearErrorStack();
+  return out;
+}
+
+TEST_F(ExprTableTest, AndLeavesOutOnlyRightSidesThatCannotFail) {
+  FullTextFn keepFullText = FullTextHook;
+  const char *const conditions[] = {
+      "AGE > 50 AND NAME = 'Smith'",
+      "NAME = 'Smith' AND AGE > 50",
+      "AGE > 50 AND FULLTEXT('anna')",
+      "NAME = 'Sm*' AND FULLTEXT('smith,anna', 1)",
+      "NAME = 'Jones' AND FULLTEXT('ANNA', 0, 1)",
+      "NAME = 'Jones' AND FULLTEXT('anna', 300)",
+      "NAME = 'Jones' AND (AGE > 10 OR FULLTEXT('bo'))",
+      "NAME = 'Miller' AND 10 / (AGE - AGE) = 1",
+      "(NAME = 'Grant' AND NAME = 'Sm') AND AGE > 1",
+      "ALIVE AND NAME = 'Smith' AND FULLTEXT('anna') AND AGE > 3",
+      "1 = 0 AND AGE > 3",
+      "NAME = 'Smith' AND BORN = '01.01.1950'",
+      "NAME = 'Smith' AND NAME = 'Sm*' OR AGE > 90",
+  };
+  std::vector<uint8_t> buffer(static_cast<size_t>(area->recordLength));
+  int errors = 0;
+  for (const char *condition : conditions) {
+    SCOPED_TRACE(condition);
+    NExType e;
+    InitExpr(e, area, nullptr, 1, nullptr);
+    ASSERT_EQ(CompileExpr(e, condition), 0);
+    for (int32_t r = 1; r <= area->recordCount; ++r) {
+      ASSERT_EQ(ReadRecord(area, r, buffer.data()), 0);
+      if (r % 7 == 0) std::copy_n("x 9", 3, buffer.begin() + 21);  // AGE that is no number
+      SetExprRecord(e, area, buffer.data());
+      FetchNameValueHook = FetchNameValue;
+      FullTextHook = FullTextMatch;
+      const std::string fast = Outcome(e);
+      FetchNameValueHook = FetchPlain;
+      FullTextHook = FullTextPlain;
+      const std::string plain = Outcome(e);
+      EXPECT_EQ(fast, plain) << "record " << r;
+      errors += fast.find(' ') != std::string::npos;
+    }
+    DoneExpr(e);
+  }
+  FetchNameValueHook = FetchNameValue;
+  FullTextHook = keepFullText;
+  EXPECT_GT(errors, 0);  // the bad AGE values are reported on both paths
 }
 
 }  // namespace

@@ -1,0 +1,366 @@
+// The search window of the demonstration base opened from the main screen: the mode captions,
+// the suggestion list from DEFINES.DEF in the user's language, the hit label with the table's
+// size in brackets, the counts, closing back to the main screen, and the expression builder
+// with two rows; screenshots on the default and on a 1280 x 1024 screen.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+#include "engine/HDIbuild.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "commands/HDSettings.h"
+#include "common/vx_small_screen.h"
+#include "engine/HDUSE.h"
+#include "forms/HDForm6.h"
+#include "taxonomy/HAMorvanta4.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/HSTxt4.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "support/win/HWhooks.h"
+#include "taxonomy/win/HPMain4.h"
+#include "taxonomy/win/HPSearch3.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using demowin::ShotPath;
+
+int FakeBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
+int32_t g_lastShown = 0;
+void RecordErrors(void *, const std::string &, const std::string &, bool) {
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id) g_lastShown = ErrorSlot(i).id;
+}
+
+class SearchWindowTest : public demowin::DemoLauncherTest {
+ protected:
+  void SetUp() override {
+    SetUpDemo("vxs");
+    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
+    InstallMainScreen();
+    InstallSearchWindow();
+    savedBox_ = MsgBoxHook;
+    MsgBoxHook = FakeBox;
+    savedErrors_ = ErrorDialogHook;
+    ErrorDialogHook = RecordErrors;
+    savedWidth_ = SearchFormWidth;
+    savedHeight_ = SearchFormHeight;
+    g_lastShown = 0;
+  }
+  void TearDown() override {
+    if (search_) search_->Close();
+    Flush();
+    if (screen_) screen_->BtCloseClick();
+    Flush();
+    OpenSearchWindowHook = nullptr;
+    MsgBoxHook = savedBox_;
+    ErrorDialogHook = savedErrors_;
+    SearchFormWidth = savedWidth_;
+    SearchFormHeight = savedHeight_;
+    DemoLauncherTest::TearDown();
+  }
+  // The search window on a table of the demonstration base (table index in work-area order).
+  TMRV2XL *OpenSearch(int tableIndex) {
+    if (!OpenLauncher()) return nullptr;
+    launcher_->ListBox1->setCurrentRow(0);
+    QTest::mouseClick(launcher_->BtOeffnen, Qt::LeftButton);
+    Flush();
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
+    if (!screen_) return nullptr;
+    screen_->ListBox1->setCurrentRow(screen_->ListRowOfTable(tableIndex));
+    screen_->BtRechClick();
+    Flush();
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search_ = w;
+    return search_;
+  }
+  static std::string Text(const QWidget *w) { return GetText(w); }
+  // Every visible control lies inside its parent.
+  static void ExpectInside(QWidget *top) {
+    for (QWidget *c : top->findChildren<QWidget *>()) {
+      if (!c->isVisible() || c->objectName().isEmpty() || !c->parentWidget()) continue;
+      const QRect p = c->parentWidget()->rect();
+      EXPECT_TRUE(p.contains(c->geometry())) << c->objectName().toStdString() << " "
+                                             << c->geometry().x() << "," << c->geometry().y() << " "
+                                             << c->geometry().width() << "x" << c->geometry().height() << " in "
+                                             << p.width() << "x" << p.height();
+    }
+  }
+
+  QPointer<TMRV1BXL> screen_;
+  QPointer<TMRV2XL> search_;
+  MsgBoxHookFn savedBox_ = nullptr;
+  ErrorDialogFn savedErrors_ = nullptr;
+  int32_t savedWidth_ = 0, savedHeight_ = 0;
+};
+
+TEST_F(SearchWindowTest, SpeciesSearchWindowSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr) << g_lastShown;
+  EXPECT_FALSE(screen_->isVisible());
+  EXPECT_NE(Text(w).find("Species"), std::string::npos) << Text(w);
+  EXPECT_GE(w->width(), std::min(1200, ScreenWidth()));
+  // Captions from the message table in the user's language.
+  const std::pair<QWidget *, int> captions[] = {{w->rb_SMQBE, 656}, {w->rb_SMBed, 657}, {w->rb_SMVt, 658},
+                                                {w->rb_SMAll, 659}, {w->rb_SMVor, 660}, {w->rb_SMRec, 740},
+                                                {w->BtSuch, 225},   {w->BtAbbr, 722},   {w->BtApp, 634},
+                                                {w->btOldBed, 405}, {w->btSHelp, 399},  {w->cbCase, 768}};
+  for (const auto &[control, message] : captions) EXPECT_EQ(Text(control), MsgText(message)) << message;
+  EXPECT_EQ(w->GroupBox1->title().toStdString(), "Search mode");
+  EXPECT_TRUE(w->rb_SMQBE->isChecked());
+  // The suggestions of SPECIES with their English captions.
+  ASSERT_TRUE(w->cb_SMVor->isVisible());
+  ASSERT_EQ(w->cb_SMVor->count(), 4);
+  EXPECT_EQ(ToWin1252(w->cb_SMVor->itemText(0)), "Species by name");
+  EXPECT_EQ(ToWin1252(w->cb_SMVor->itemText(3)), "Jurassic species (program)");
+  EXPECT_EQ(Text(w->CLabel), "(48 records)");
+  EXPECT_TRUE(w->btOldBed->isEnabled());  // CONDIT.PRF and MRVCOND.DBF are in the base
+  EXPECT_TRUE(w->BtApp->isEnabled());
+  EXPECT_TRUE(w->BtSuch->isEnabled());    // the query mask needs no input
+  EXPECT_FALSE(w->btAusgabe->isEnabled());  // no output yet
+  ExpectInside(w);
+
+  // A condition typed: mode 2, and a count of one record.
+  w->m_SMBed->setPlainText("SPEC_ID=7");
+  EXPECT_TRUE(w->rb_SMBed->isChecked());
+  EXPECT_EQ(Text(w->CLabel), MsgText(629));
+  w->BtSuchClick();
+  EXPECT_EQ(Text(w->CLabel), "1 record (48)");
+  EXPECT_TRUE(w->Gauge1->isVisible());
+  EXPECT_EQ(w->Gauge1->maximum(), 48);
+  // A year: the count and the table's size in brackets.
+  w->m_SMBed->setPlainText("YEAR>=1950");
+  w->BtSuchClick();
+  const std::string counted = Text(w->CLabel);
+  EXPECT_NE(counted.find(" records (48)"), std::string::npos) << counted;
+  const QImage shot = w->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV2XL"))));
+  EXPECT_EQ(shot.width(), w->width());
+
+  // Disabled states: an empty condition, empty words, a range without its mode.
+  w->m_SMBed->setPlainText("");
+  EXPECT_FALSE(w->BtSuch->isEnabled());
+  w->rb_SMClick(smRecordRange);
+  EXPECT_FALSE(w->BtSuch->isEnabled());
+  EXPECT_TRUE(w->EdR1->isEnabled());
+  // A range edit left with a bad value gets its default; a good one checks its button and counts.
+  w->EdR3v->setText("abc");
+  w->editRecExit(w->EdR3v);
+  EXPECT_EQ(Text(w->EdR3v), "1");
+  w->EdR3v->setText("10");
+  w->editRecExit(w->EdR3v);
+  w->EdR3b->setText("5");
+  w->editRecExit(w->EdR3b);
+  EXPECT_TRUE(w->rrec3->isChecked());
+  EXPECT_EQ(Text(w->CLabel), "5 records (48)");
+  // All records.
+  w->rb_SMClick(smAllRecords);
+  w->BtSuchClick();
+  EXPECT_EQ(Text(w->CLabel), "48 records (48)");
+
+  // Closing brings the main screen back and releases the count's symbol.
+  w->BtAbbrClick();
+  Flush();
+  EXPECT_TRUE(search_.isNull());
+  EXPECT_TRUE(screen_->isVisible());
+  EXPECT_EQ(FindSymbolSlot("MRVCOUNT", nullptr), 0);
+}
+
+TEST_F(SearchWindowTest, NoSuggestionRowForATableWithoutEntriesSeen) {
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->cb_SMVor->isVisible());
+  EXPECT_FALSE(w->rb_SMVor->isVisible());
+  EXPECT_TRUE(w->rb_SMAll->isVisible());
+}
+
+TEST_F(SearchWindowTest, BuilderWithTwoRowsSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  std::string preview;
+  bool sawButtons = false;
+  QTimer::singleShot(0, [&] {
+    TSearchHelp *h = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<TSearchHelp *>(t); d && d->isVisible()) h = d;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Text(h->BtCancel), MsgText(179));
+    EXPECT_FALSE(h->BtOK->isEnabled());
+    ASSERT_EQ(h->RowCount(), 1);
+    // Row 1: YEAR larger than 1950; a second row comes.
+    const int year = FieldNumber(w->Area(), "YEAR"), period = FieldNumber(w->Area(), "PERIOD");
+    h->Row(1).field->setCurrentIndex(year - 1);
+    h->FieldLeft(1);
+    EXPECT_EQ(h->Row(1).relation->count(), 4);
+    EXPECT_EQ(ToWin1252(h->Row(1).relation->itemText(2)), "larger");
+    h->Row(1).relation->setCurrentIndex(2);
+    h->Row(1).value->setText("1950");
+    h->ValueLeft(1);
+    ASSERT_EQ(h->RowCount(), 2);
+    // Row 2: PERIOD equal to Triassic, joined by OR.
+    h->Row(2).field->setCurrentIndex(period - 1);
+    h->FieldLeft(2);
+    EXPECT_EQ(ToWin1252(h->Row(2).field->currentText()), "Period [PERIOD]");
+    h->Row(2).value->setText("Triassic");
+    h->ValueLeft(2);
+    EXPECT_TRUE(h->Row(2).connective->isEnabled());
+    h->ConnectiveClick(2);
+    preview = ToWin1252(h->Memo1->toPlainText());
+    EXPECT_TRUE(h->BtOK->isEnabled());
+    sawButtons = h->BtOK->isVisible() && h->BtCancel->isVisible() && h->Memo1->isVisible();
+    ExpectInside(h);
+    EXPECT_TRUE(h->grab().toImage().save(QString::fromStdString(ShotPath("TSearchHelp"))));
+    h->BtOKClick();
+  });
+  w->btSHelpClick();
+  Flush();
+  EXPECT_TRUE(sawButtons);
+  EXPECT_EQ(preview, "YEAR>1950 OR PERIOD='Triassic'");
+  EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), preview);
+  EXPECT_TRUE(w->rb_SMBed->isChecked());
+  w->BtSuchClick();
+  EXPECT_NE(Text(w->CLabel).find(" records (48)"), std::string::npos);
+
+  // Eight rows at the most; Cancel leaves the condition as it was.
+  int rows = 0;
+  QTimer::singleShot(0, [&rows] {
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<TSearchHelp *>(t); d && d->isVisible()) {
+        for (int n = 1; n <= 8; ++n) {
+          d->Row(n).value->setText("1");  // the first field, SPEC_ID, is a number
+          d->ValueLeft(n);
+        }
+        rows = d->RowCount();
+        d->BtCancelClick();
+      }
+  });
+  w->btSHelpClick();
+  Flush();
+  EXPECT_EQ(rows, 8);
+  EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), preview);
+}
+
+TEST_F(SearchWindowTest, EnterInTheConditionCountsSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->activateWindow();
+  w->m_SMBed->setFocus();
+  Flush();
+  QTest::keyClicks(w->m_SMBed, "SPEC_ID=7");
+  QTest::keyClick(w->m_SMBed, Qt::Key_Return);
+  Flush();
+  EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "SPEC_ID=7");  // Enter adds no line break
+  EXPECT_EQ(Text(w->CLabel), "1 record (48)");
+}
+
+// The data-entry form as a user who saves one new record and closes.
+void SaveOneRecord(FormSession &s) {
+  const int field = FieldNumber(s.area, "SPECIES");
+  for (int n = 1; n <= kFormSlots; ++n)
+    if (s.form->Obj(n).FieldNo == field) {
+      s.EnterObject(n);
+      s.view[static_cast<size_t>(n)].text = "novus";
+      s.AnyChange(n);
+      s.AnyExit(n);
+      break;
+    }
+  s.SaveClick();
+  if (s.open) s.CancelClick();
+}
+
+TEST_F(SearchWindowTest, AppendAddsRecordsThroughTheForm) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->BtApp->isEnabled());
+  const auto savedForm = FormWindowHook;
+  FormWindowHook = SaveOneRecord;
+  RecordsAdded = 0;
+  const int32_t before = w->Area()->recordCount;
+  w->BtAppClick();
+  FormWindowHook = savedForm;
+  const int32_t added = w->Area()->recordCount - before;
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(Text(w->CLabel), std::to_string(added) + " " + MsgText(185));
+  EXPECT_EQ(RecordsAdded, added);
+}
+
+TEST_F(SearchWindowTest, HistoryRoundTripSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->m_SMBed->setPlainText("PERIOD='Jurassic'");
+  w->BtSuchClick();
+  w->m_SMBed->setPlainText("");
+  w->btOldBedClick();
+  EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "PERIOD='Jurassic'");
+  EXPECT_TRUE(w->rb_SMBed->isChecked());
+  EXPECT_EQ(FindSymbolSlot("MRVCOND", nullptr), 0);
+}
+
+// What the user does while the count runs: the progress window lets the window's handlers run.
+QPointer<TMRV2XL> g_counting;
+int g_steps = 0;
+class MeddlingCount : public CountWindowLink {
+ public:
+  bool StepCount(int32_t &counter, int32_t) override {
+    ++counter;
+    if (g_counting && g_steps++ == 0) {
+      g_counting->BtSuchClick();               // a second Search
+      g_counting->rb_SMClick(smAllRecords);    // a mode change
+      g_counting->m_SMBed->setPlainText("");   // the condition emptied
+      g_counting->BtAbbrClick();               // Cancel
+    }
+    return true;
+  }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &) override {}
+};
+std::unique_ptr<CountWindowLink> MeddlingWindow(WindowHandle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                bool, const std::string &) {
+  return std::make_unique<MeddlingCount>();
+}
+
+TEST_F(SearchWindowTest, CountIsGuardedWhileItRuns) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->m_SMBed->setPlainText("SPEC_ID=7");
+  g_counting = w;
+  g_steps = 0;
+  StartCountHook_Set(MeddlingWindow);
+  w->BtSuchClick();
+  StartCountHook_Set(nullptr);
+  EXPECT_GE(g_steps, 1);
+  Flush();
+  // The count ended as it began; Cancel took effect after it.
+  EXPECT_TRUE(search_.isNull());
+  EXPECT_TRUE(screen_->isVisible());
+}
+
+TEST_F(SearchWindowTest, OtherScreen) {
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
+  vxtest::ExpectPassOnScreen("screen-1280x1024.json", "SearchWindowTest.*Seen");
+}
+
+}  // namespace
