@@ -22,6 +22,8 @@ namespace {
 
 bool CancelPicker(void *, WorkArea *, int32_t, std::vector<std::string> &) { return false; }
 
+std::string NoTableChosen(void *) { return ""; }
+
 std::string Cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -61,6 +63,7 @@ uint8_t EngineType(char letter) {
 }  // namespace
 
 StructureFieldPickerFn StructureFieldPickerHook = CancelPicker;
+StructureTableChooserFn StructureTableChooserHook = NoTableChosen;
 
 // messages: 785, 786, 787, 788, 789, 790, 977
 const std::array<StructureTypeDef, 8> kStructureTypes = {{
@@ -180,6 +183,7 @@ int32_t StructureModel::Load(void *owner) {
     return r;
   }
   area = a;
+  if (displayText.empty()) displayText = a->tableAlias[Language < 3 ? Language : 0];
   tableLabel = displayText + " (" + tableFile + ")";
   for (int i = 1; i <= a->fieldCount; ++i) {
     const FieldDesc &f = a->Field(i);
@@ -206,6 +210,28 @@ int32_t StructureModel::Load(void *owner) {
   noApplId = !HasApplId(a);
   UpdateStates();
   return 0;
+}
+
+// error ids: 52020101
+int32_t StructureModel::ChooseTable(const std::string &chosen, void *owner) {
+  tableLabel = "...";
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  area = nullptr;
+  if (chosen.empty()) {
+    UpdateStates();
+    return 0;
+  }
+  const std::string folder = FolderOf(chosen);
+  if (!folder.empty()) {
+    if (int32_t r = ChangeDir(folder)) {
+      UpdateStates();
+      return PushErr(52020101, r, folder);
+    }
+  }
+  tableFile = FileNamePart(chosen);
+  displayText.clear();  // the table's alias, once it is open
+  return Load(owner);
 }
 
 void StructureModel::ClearInputs() {
@@ -772,8 +798,8 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
     FreeFormDef(form);
     if (r != 0) return PushErr(52010800, r, frm);
   }
-  // messages: 359, 1510
-  if (ShowMsgBox(MsgText(359), MsgText(1510), kMbYesNo, reinterpret_cast<intptr_t>(owner)) == kIdYes) {
+  // messages: 359, 1525 (the question has its own number: 1510 holds another text)
+  if (ShowMsgBox(MsgText(359), MsgText(kStructureLayoutQuestion), kMbYesNo, reinterpret_cast<intptr_t>(owner)) == kIdYes) {
     FormDef *edit = nullptr;
     EditFormLayout(area, edit, owner, std::string(), !applId, true, false, vx2);
   }

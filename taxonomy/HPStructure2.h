@@ -16,7 +16,9 @@ struct FormDef;
 constexpr int kStructureMaxEntries = 245;
 constexpr int32_t kStructureMaxCharLength = 254;
 constexpr int32_t kStructureMaxNumberLength = 20;
-constexpr size_t kStructureMaxNameLength = 10;  // a table file holds 10 characters of a name
+constexpr size_t kStructureMaxNameLength = 10;
+constexpr int32_t kStructureLayoutQuestion = 1525;  // open the layout editor after a change
+constexpr int32_t kStructureReindexCaption = 1528;  // a table file holds 10 characters of a name
 
 // Types the editor offers, 1..7 (0 none); the button's Tag.
 enum StructureType : int {
@@ -80,6 +82,12 @@ using StructureFieldPickerFn = bool (*)(void *owner, WorkArea *table, int32_t ca
                                         std::vector<std::string> &picked);
 extern StructureFieldPickerFn StructureFieldPickerHook;
 
+// A table (.DBF) chosen with the file selection dialog and its pick list "DBFPick.pck": the
+// path, or "" when cancelled (the default). Set by the window library.
+using StructureTableChooserFn = std::string (*)(void *owner);
+extern StructureTableChooserFn StructureTableChooserHook;
+constexpr const char *kStructurePickList = "DBFPick.pck";
+
 class StructureModel {
  public:
   std::vector<StructureEntry> entries;
@@ -115,6 +123,9 @@ class StructureModel {
   // Bt3, Bt4.
   void AddOrChange();
   void RemoveOrRestore();
+  // Bt1 and F8 with the table chosen ("" cancelled): every work area closed, the current
+  // folder made the table's, the table loaded. 0 or the load's error id.
+  int32_t ChooseTable(const std::string &chosen, void *owner);
   // Bt2 with the table the file selection returned (empty: cancelled).
   void DefineReference(const std::string &chosenFile, void *owner);
   void UpdateStates();
