@@ -415,6 +415,18 @@ TEST_F(StructureTest, RunAddsAndRemovesFields) {
     EXPECT_EQ(a[i], kept + ",,,,,") << i;
   }
 
+  // The deleted record is still there, still deleted.
+  std::string deleted;
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import dbfread,sys\n"
+                        "d=dbfread.DBF(sys.argv[1],encoding='cp437',ignore_missing_memofile=True,load=True)\n"
+                        "print(len(d.records), len(d.deleted), d.deleted[0]['GEN_ID'], d.deleted[0]['A'])",
+                        genera.string()},
+                       deleted),
+            0)
+      << deleted;
+  EXPECT_EQ(deleted, "11 1 3 \n");
+
   // The definition file: the appended block, read again and written whole.
   const std::string vx2 = ReadAll(base_ / "GENERA.VX2");
   const size_t fields = vx2.find("; === Data fields");
@@ -516,6 +528,18 @@ TEST_F(StructureTest, DatesAreEightWideAndAFormThatFailsToLoadStays) {
   ClearErrorStack();
   ApplyStructureChange(n, run);
   EXPECT_EQ(ReadAll(base_ / "GENERA.FRM"), broken);
+}
+
+TEST_F(StructureTest, ATableWithoutDefinitionFileGetsOne) {
+  fs::remove(base_ / "GENERA.VX2");
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "FAMILIA", stChar, "20", {"Familie", "Family", "Familia"});
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  const std::string vx2 = ReadAll(base_ / "GENERA.VX2");
+  // The third alias is the field's name, which the writer leaves out.
+  EXPECT_NE(vx2.find("FALIAS\tFAMILIA,\"Familie\",\"Family\"\r\n"), std::string::npos) << vx2;
 }
 
 TEST_F(StructureTest, EveryFieldRemovedIsRefused) {
