@@ -625,3 +625,27 @@ TEST_F(StructureTest, NewTableFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StructureTest, RemovingAReferenceField) {
+  StructureModel m;
+  m.tableFile = (base_ / "SPECIES.DBF").string();
+  fs::current_path(base_);
+  ASSERT_EQ(m.Load(nullptr), 0);
+  int genus = -1;
+  for (int i = 0; i < m.Count(); ++i)
+    if (m.entries[static_cast<size_t>(i)].name == "GENUS") genus = i;
+  ASSERT_GE(genus, 0);
+  EXPECT_EQ(m.entries[static_cast<size_t>(genus)].letter, 'H');
+  m.checked[static_cast<size_t>(genus)] = true;
+  m.LineClicked();
+  m.RemoveOrRestore();
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  const std::string vx2 = ReadAll(base_ / "SPECIES.VX2");
+  EXPECT_EQ(vx2.find("GENUS"), std::string::npos) << vx2;
+  EXPECT_NE(vx2.find("FALIAS\tSPECIES,"), std::string::npos) << vx2;
+}
+
+}  // namespace
