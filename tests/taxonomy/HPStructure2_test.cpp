@@ -13,6 +13,7 @@
 #include "engine/HDStruct.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
+#include "forms/HDForm6edit.h"
 #include "forms/HDFrRW2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -646,6 +647,35 @@ TEST_F(StructureTest, RemovingAReferenceField) {
   const std::string vx2 = ReadAll(base_ / "SPECIES.VX2");
   EXPECT_EQ(vx2.find("GENUS"), std::string::npos) << vx2;
   EXPECT_NE(vx2.find("FALIAS\tSPECIES,"), std::string::npos) << vx2;
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_layoutTarget;
+void FakeLayoutWindow(LayoutEditor &editor) {
+  g_layoutTarget = editor.target;
+  editor.s.result = 0;  // closed without saving
+}
+
+TEST_F(StructureTest, YesOpensTheLayoutEditorOnTheNewForm) {
+  auto saved = LayoutEditorWindowHook;
+  LayoutEditorWindowHook = FakeLayoutWindow;
+  g_layoutTarget.clear();
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "REMARK", stLogical, "", {"Bemerkt", "Remarked", "Notado"});
+  prgtest::BoxAnswer = kIdYes;
+  StructureRun run;
+  ApplyStructureChange(m, run);
+  prgtest::BoxAnswer = kIdNo;
+  LayoutEditorWindowHook = saved;
+  ASSERT_EQ(prgtest::BoxTexts().size(), 1u);
+  EXPECT_EQ(prgtest::BoxTexts()[0], MsgText(359) + "|" + MsgText(kStructureLayoutQuestion));
+  EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
+  // The form the editor was opened on holds the new field.
+  EXPECT_NE(ReadAll(base_ / "GENERA.FRM").find("FLDID\tREMARK,"), std::string::npos);
 }
 
 }  // namespace
