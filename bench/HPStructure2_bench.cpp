@@ -24,6 +24,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "taxonomy/HPStructure2.h"
+#include "vx_bench_tables.h"
 
 extern char **environ;
 
@@ -79,13 +80,7 @@ struct Scratch {
     ReadTableDefinitionHook = ReadTableDefinition;
     WriteGenera(dir / "SOURCE.DBF");
   }
-  ~Scratch() {
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    fs::current_path("/");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~Scratch() { LeaveBenchFolder(dir.string()); }
 };
 Scratch &Folder() {
   static Scratch s;
