@@ -557,6 +557,13 @@ TEST_F(StructureTest, EveryFieldRemovedIsRefused) {
 // ---- a new table
 
 TEST_F(StructureTest, NewTableNames) {
+  {
+    // A folder without SPECIES.DBF: the name is taken, the German alias as typed.
+    std::array<std::string, 3> aliases;
+    EXPECT_EQ(NewTableNameExit("species", aliases, nullptr), "SPECIES.DBF");
+    EXPECT_EQ(aliases[0], "species");
+    EXPECT_TRUE(prgtest::BoxTexts().empty());
+  }
   fs::current_path(base_);
   struct Case {
     const char *typed;
