@@ -508,6 +508,9 @@ TEST_F(StructureTest, DatesAreEightWideAndAFormThatFailsToLoadStays) {
   std::ofstream(base_ / "GENERA.FRM", std::ios::binary | std::ios::trunc) << "PAGES\tx\r\n";
   StructureRun run;
   EXPECT_NE(ApplyStructureChange(m, run), -1);
+  // The new field goes into a form of its own; the refused one is kept as a backup.
+  EXPECT_NE(ReadAll(base_ / "GENERA.FRM").find("FLDID\tSEEN,"), std::string::npos);
+  EXPECT_EQ(ReadAll(base_ / "GENERA.~FRM1"), "PAGES\tx\r\n");
   std::string out;
   ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
                         "import dbfread,sys\n"
