@@ -632,6 +632,8 @@ void WriteField(DefinitionWriter &w, const WorkArea *area, int i) {
 
 }  // namespace
 
+std::string QuotedAlias(const std::string &alias) { return Quoted(alias); }
+
 SetSettingTextFn SetSettingTextHook = NoSettings;
 GetSettingTextFn GetSettingTextHook = NoSettingText;
 

@@ -21,6 +21,10 @@ int32_t ReadTableDefinition(WorkArea *area, int flags, void *owner);
 // window only). existsMode is the text channel's answer for an existing file.
 int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *owner, int existsMode);
 
+// An alias in the quotes the definition reader takes back whole (single quotes around one
+// that holds a double quote).
+std::string QuotedAlias(const std::string &alias);
+
 // The compiled expression of PRJ entry n (1-based), nullptr for none or a cleared entry.
 NExType *PrjExpression(int n);
 

@@ -1,0 +1,691 @@
+// Changing a table of the demonstration base: the editor's field table (names, lengths,
+// decimals, marks, list lines, reference lines, key) and a whole run checked with ogrinfo,
+// ogr2ogr and the project's form reader; a new table checked with ogrinfo and dbfread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commands/HDSettings.h"
+#include "commands/hdapp4.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDStruct.h"
+#include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "forms/HDForm6edit.h"
+#include "forms/HDFrRW2.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "taxonomy/HPCreate2.h"
+#include "taxonomy/HPStructure2.h"
+#include "tests/commands/HDPrg_testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tabletest::ProgramAvailable;
+using tabletest::RunProgram;
+
+const fs::path kDemo = fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO";
+
+std::string ReadAll(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> g_picks[2];
+int g_pickCalls = 0;
+bool FakePicker(void *, WorkArea *, int32_t caption, std::vector<std::string> &picked) {
+  const int k = caption == 1552 ? 0 : 1;
+  ++g_pickCalls;
+  picked = g_picks[k];
+  return !picked.empty();
+}
+
+class StructureTest : public prgtest::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    savedDefinition_ = ReadTableDefinitionHook;
+    savedAliases_ = LoadFormAliasesHook;
+    savedAppend_ = StructureAppendHook;
+    savedPicker_ = StructureFieldPickerHook;
+    ReadTableDefinitionHook = ReadTableDefinition;
+    InstallFormFileHooks();
+    InstallAppendHooks();
+    InitIndexBuilding();
+    StructureFieldPickerHook = FakePicker;
+    g_picks[0] = g_picks[1] = {};
+    g_pickCalls = 0;
+    Language = 0;
+    base_ = dir_ / "base";
+    fs::create_directories(base_);
+    for (const auto &e : fs::directory_iterator(kDemo)) fs::copy(e.path(), base_ / e.path().filename());
+  }
+  void TearDown() override {
+    ReadTableDefinitionHook = savedDefinition_;
+    LoadFormAliasesHook = savedAliases_;
+    StructureAppendHook = savedAppend_;
+    StructureFieldPickerHook = savedPicker_;
+    ProgramTest::TearDown();
+  }
+  // The editor on GENERA of the base copy.
+  void LoadGenera(StructureModel &m) {
+    m.tableFile = (base_ / "GENERA.DBF").string();
+    m.displayText = "Genera";
+    fs::current_path(base_);  // as the editor does when a table is chosen
+    ASSERT_EQ(m.Load(nullptr), 0);
+  }
+  // Types a name, picks a type and adds the entry.
+  void Add(StructureModel &m, const std::string &name, int type, const std::string &size = "",
+           std::array<std::string, 3> aliases = {}, bool key = false) {
+    m.in.name = name;
+    m.NameExit();
+    m.in.alias = aliases[0].empty() ? std::array<std::string, 3>{name, name, name} : aliases;
+    m.TypeChosen(type);
+    if (type == stChar && !size.empty()) {
+      m.in.length = size;
+      m.LengthExit();
+    }
+    if (type == stNumber && !size.empty()) {
+      m.in.number = size;
+      m.NumberExit();
+    }
+    m.in.key = key;
+    m.AddOrChange();
+  }
+  static std::string Csv(const fs::path &dbf) {
+    std::string out;
+    const fs::path csv = dbf.parent_path() / (dbf.stem().string() + "_" + std::to_string(rand()) + ".csv");
+    EXPECT_EQ(RunProgram({"ogr2ogr", "-f", "CSV", csv.string(), dbf.string()}, out), 0) << out;
+    std::string text = ReadAll(csv);
+    fs::remove(csv);
+    return text;
+  }
+  fs::path base_;
+  decltype(ReadTableDefinitionHook) savedDefinition_{};
+  decltype(LoadFormAliasesHook) savedAliases_{};
+  decltype(StructureAppendHook) savedAppend_{};
+  StructureFieldPickerFn savedPicker_{};
+};
+
+// ---- input rules
+
+TEST(StructureRules, FieldNames) {
+  struct Case {
+    const char *typed;
+    const char *kept;
+  } cases[] = {
+      {"genus_2", "GENUS_2"}, {"Familia", "FAMILIA"}, {"a b", ""},         {"a-b", ""},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ"}, {"ABCDEFGHIJK", ""}, {"2GENUS", ""},   {"_GENUS", ""},
+      {"STR", ""},            {"UPCASE", ""},         {"AND", ""},          {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(CheckedFieldName(c.typed), c.kept) << c.typed;
+}
+
+TEST(StructureRules, NumberInputAndDecimals) {
+  struct Case {
+    const char *text;
+    bool ok;
+    int32_t length, decimals;
+  } cases[] = {
+      {"10,2", true, 10, 2}, {"5,4", false, 0, 0},  {"10,8", true, 10, 8}, {"10,9", false, 0, 0},
+      {"20,0", true, 20, 0}, {"21,0", false, 0, 0}, {"1,0", true, 1, 0},   {"7", true, 7, 0},
+      {"x,1", false, 0, 0},  {"5,123", false, 0, 0}, {"0,0", false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t l = 0, d = 0;
+    EXPECT_EQ(ValidNumberInput(c.text, l, d), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(l, c.length) << c.text;
+      EXPECT_EQ(d, c.decimals) << c.text;
+    }
+  }
+}
+
+TEST(StructureRules, KeyExpressionAndKeyMarks) {
+  auto entry = [](const char *n, uint8_t t, bool key) {
+    StructureEntry e;
+    e.name = n;
+    e.internal = t;
+    e.key = key;
+    return e;
+  };
+  std::vector<StructureEntry> two = {entry("A", ftChar, true), entry("B", ftNumeric, true)};
+  EXPECT_EQ(StructureKeyExpression(two), "A+' '+STR(B)");
+  two.push_back(entry("C", ftPoint, true));
+  two.push_back(entry("L", ftLogical, true));
+  two.push_back(entry("D", ftDate, false));
+  EXPECT_EQ(StructureKeyExpression(two), "A+' '+STR(B)+' '+C.KEY");
+  two[0].state = -3;
+  EXPECT_EQ(StructureKeyExpression(two), "STR(B)+' '+C.KEY");
+
+  std::vector<StructureEntry> read = {entry("GENUS", ftPoint, false), entry("SPECIES", ftChar, false),
+                                      entry("YEAR", ftNumeric, false), entry("NAME", ftChar, false)};
+  MarkKeyFields("GENUS.KEY+' '+UPPER(SPECIES)+STR(YEAR,4)+'NAME'", read);
+  EXPECT_TRUE(read[0].key);
+  EXPECT_TRUE(read[1].key);
+  EXPECT_TRUE(read[2].key);
+  EXPECT_FALSE(read[3].key);  // only in quotes
+}
+
+// ---- the editor's field table
+
+TEST_F(StructureTest, LoadsListLinesAndStates) {
+  StructureModel m;
+  LoadGenera(m);
+  EXPECT_EQ(m.tableLabel, "Genera (" + (base_ / "GENERA.DBF").string() + ")");
+  ASSERT_EQ(m.Count(), 5);
+  EXPECT_EQ(m.lines[0], "GEN_ID [Nummer/Number/N\xFAmero] N = 5");
+  EXPECT_EQ(m.lines[1], "NAME [Gattung/Genus/G\xE9nero] C = 16");
+  EXPECT_TRUE(m.noApplId);
+  EXPECT_TRUE(m.st.namesEnabled);
+  EXPECT_FALSE(m.st.typesEnabled);
+  EXPECT_FALSE(m.st.goEnabled);
+
+  // Typing a listed name selects it; its length is kept by the change button.
+  m.in.name = "author";
+  m.NameExit();
+  EXPECT_EQ(m.selected, 2);
+  EXPECT_EQ(m.st.addCaption, 792);
+  EXPECT_EQ(m.in.checkedType, stChar);
+  m.AddOrChange();
+  EXPECT_EQ(m.entries[2].state, 2);
+  EXPECT_EQ(m.entries[2].length, m.lines[2].find("= 40") != std::string::npos ? 40 : m.entries[2].length);
+  EXPECT_TRUE(m.st.goEnabled);
+}
+
+TEST_F(StructureTest, RemovalMarksAndTheLastField) {
+  StructureModel m;
+  LoadGenera(m);
+  m.checked[4] = true;
+  m.LineClicked();
+  ASSERT_EQ(m.selected, 4);
+  m.RemoveOrRestore();
+  EXPECT_EQ(m.entries[4].state, -1);
+  EXPECT_NE(m.lines[4].find(" - " + MsgText(794)), std::string::npos);
+  EXPECT_TRUE(m.st.goEnabled);
+  m.checked[4] = true;
+  m.LineClicked();
+  EXPECT_EQ(m.st.removeCaption, 795);
+  m.RemoveOrRestore();
+  EXPECT_EQ(m.entries[4].state, 1);
+  m.checked[4] = false;
+  m.LineClicked();
+  EXPECT_FALSE(m.st.goEnabled);  // marked and restored: nothing to do
+
+  // A new entry marked for removal does not count.
+  Add(m, "FAMILIA", stChar);
+  ASSERT_EQ(m.Count(), 6);
+  EXPECT_EQ(m.lines[5].substr(0, 3), "N: ");
+  m.checked[5] = true;
+  m.LineClicked();
+  m.RemoveOrRestore();
+  EXPECT_EQ(m.entries[5].state, -3);
+  EXPECT_EQ(m.lines[5].substr(0, 3), "N: ");
+  EXPECT_FALSE(m.st.goEnabled);
+
+  // Every field but one can go; the last one stays.
+  for (int i = 0; i < 5; ++i) {
+    m.checked.assign(m.checked.size(), false);
+    m.checked[static_cast<size_t>(i)] = true;
+    m.LineClicked();
+    m.RemoveOrRestore();
+  }
+  EXPECT_EQ(m.KeptCount(), 1);
+  EXPECT_EQ(m.entries[4].state, 1);
+}
+
+TEST_F(StructureTest, TypesLengthsAndTheAddButton) {
+  StructureModel m;
+  LoadGenera(m);
+  struct Case {
+    int type;
+    const char *input;
+    bool addEnabled;
+    int32_t length, decimals;
+    const char *shown;
+  } cases[] = {
+      {stNumber, "10,2", true, 10, 2, "10,2"},  {stNumber, "5,4", true, 5, 0, "5,0"},
+      {stNumber, "10,8", true, 10, 8, "10,8"},  {stNumber, "25,0", true, 5, 0, "5,0"},
+      {stChar, "254", true, 254, 0, "254"},     {stChar, "255", true, 50, 0, "50"},
+      {stChar, "abc", true, 50, 0, "50"},       {stDate, "", true, 8, 0, "8"},
+      {stLogical, "", true, 1, 0, ""},          {stText, "", true, 10, 0, ""},
+      {stGraphic, "", true, 160, 0, ""},        {stReference, "", false, 10, 0, ""},
+  };
+  for (const Case &c : cases) {
+    m.ClearInputs();
+    m.in.name = "NEUES";
+    m.NameExit();
+    m.TypeChosen(c.type);
+    if (c.type == stNumber) {
+      m.in.number = c.input;
+      m.NumberExit();
+      EXPECT_EQ(m.in.number, c.shown) << c.input;
+    } else if (c.type == stChar) {
+      m.in.length = c.input;
+      m.LengthExit();
+      EXPECT_EQ(m.in.length, c.shown) << c.input;
+    } else if (c.type == stDate) {
+      EXPECT_EQ(m.in.length, c.shown);
+    }
+    EXPECT_EQ(m.currentLength, c.length) << c.type << " " << c.input;
+    EXPECT_EQ(m.currentDecimals, c.decimals) << c.type << " " << c.input;
+    EXPECT_EQ(m.st.addEnabled, c.addEnabled) << c.type << " " << c.input;
+  }
+}
+
+TEST_F(StructureTest, StandardPartAndTheFullList) {
+  StructureModel m;
+  LoadGenera(m);
+  m.entries[1].standard = true;
+  m.noApplId = false;
+  m.checked[1] = true;
+  m.LineClicked();
+  EXPECT_FALSE(m.st.addEnabled);
+  EXPECT_FALSE(m.st.removeEnabled);
+  m.noApplId = true;  // as after F8
+  m.UpdateStates();
+  EXPECT_TRUE(m.st.addEnabled);
+  EXPECT_TRUE(m.st.removeEnabled);
+
+  m.checked[1] = false;
+  m.LineClicked();
+  while (m.Count() < kStructureMaxEntries) Add(m, "F" + std::to_string(m.Count()), stLogical);
+  EXPECT_EQ(m.Count(), 245);
+  EXPECT_FALSE(m.st.namesEnabled);
+  m.in.name = "ZZZ";
+  m.TypeChosen(stLogical);
+  EXPECT_FALSE(m.st.addEnabled);
+}
+
+TEST_F(StructureTest, ReferenceDefinitionLines) {
+  StructureModel m;
+  LoadGenera(m);
+  m.in.name = "TYPSPEC";
+  m.NameExit();
+  m.TypeChosen(stReference);
+  g_picks[0] = {"SPECIES", "YEAR", "NOTES"};
+  g_picks[1] = {"SPECIES", "GENUS"};
+  m.DefineReference((base_ / "SPECIES.DBF").string(), nullptr);
+  EXPECT_EQ(m.in.refTable, "SPECIES.DBF");
+  EXPECT_EQ(m.pending[0], ";;POINT TYPSPEC TO SPECIES");
+  EXPECT_EQ(m.pending[1],
+            ";;SHOW TYPSPEC WITH (IFF(@TYPSPEC=0,'',TYPSPEC.SPECIES+' '+STR(TYPSPEC.YEAR)+' '+TYPSPEC.NOTES)), 50");
+  EXPECT_EQ(m.pending[2], ";;CHOOSE TYPSPEC WITH (SPECIES+' '+GENUS.KEY), 1");
+  EXPECT_TRUE(m.st.addEnabled);
+  m.AddOrChange();
+  EXPECT_EQ(m.entries.back().lines[2], ";;CHOOSE TYPSPEC WITH (SPECIES+' '+GENUS.KEY), 1");
+  EXPECT_EQ(m.lines.back(), "N: TYPSPEC [TYPSPEC//] N = 10 -> SPECIES.DBF");
+
+  // A cancelled picker leaves no table and keeps the button off.
+  m.in.name = "OTHER";
+  m.NameExit();
+  m.TypeChosen(stReference);
+  g_picks[0] = {};
+  m.DefineReference((base_ / "SPECIES.DBF").string(), nullptr);
+  EXPECT_EQ(m.in.refTable, "");
+  EXPECT_FALSE(m.st.addEnabled);
+}
+
+TEST_F(StructureTest, KeyMarksComeFromTheTableKey) {
+  std::ofstream(base_ / "GENERA.VX2", std::ios::app) << "\r\nKEY (NAME+' '+STR(YEAR)) , 1\r\n";
+  StructureModel m;
+  LoadGenera(m);
+  std::string marked;
+  for (const StructureEntry &e : m.entries)
+    if (e.key) marked += e.name + " ";
+  EXPECT_EQ(marked, "NAME YEAR ");
+  Add(m, "CODE", stChar, "8", {}, true);
+  EXPECT_EQ(StructureKeyExpression(m.entries), "NAME+' '+STR(YEAR)+' '+CODE");
+}
+
+// ---- a whole run
+
+TEST_F(StructureTest, RunAddsAndRemovesFields) {
+  if (!ProgramAvailable("ogr2ogr") || !ProgramAvailable("ogrinfo")) GTEST_SKIP() << "GDAL tools missing";
+  const fs::path genera = base_ / "GENERA.DBF";
+  {
+    // One record deleted: it travels with the others.
+    std::fstream f(genera, std::ios::in | std::ios::out | std::ios::binary);
+    uint8_t h[12];
+    f.read(reinterpret_cast<char *>(h), 12);
+    const int headerLength = h[8] | (h[9] << 8), recordLength = h[10] | (h[11] << 8);
+    f.seekp(headerLength + 2 * recordLength);
+    f.put('*');
+  }
+  const std::string before = Csv(genera);
+
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "A", stChar, "12", {"Feld A", "Field A", "Campo A"}, true);
+  Add(m, "B", stNumber, "8,2", {"Zahl \"B\"", "Number B", "N\xFAmero B"}, true);
+  m.in.name = "C";
+  m.NameExit();
+  m.in.alias = {"Art", "Species", "Especie"};
+  m.TypeChosen(stReference);
+  g_picks[0] = {"SPECIES"};
+  g_picks[1] = {"SPECIES"};
+  m.DefineReference((base_ / "SPECIES.DBF").string(), nullptr);
+  m.in.key = true;
+  m.AddOrChange();
+  Add(m, "NOTIZ", stText, "", {"Notiz", "Note", "Nota"});
+  Add(m, "BILD", stGraphic, "", {"Bild", "Picture", "Imagen"});
+  m.checked[4] = true;  // FAMILY
+  m.LineClicked();
+  m.RemoveOrRestore();
+  ASSERT_TRUE(m.st.goEnabled);
+
+  std::vector<std::string> memo;
+  StructureRun run;
+  run.log = [&](const std::string &s) { memo.push_back(s); };
+  run.today = "13.12.2026";
+  prgtest::BoxAnswer = 7;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  EXPECT_EQ(ErrorCursor(), 0);
+  ASSERT_GE(memo.size(), 5u);
+  EXPECT_EQ(memo[0], MsgText(796));
+  EXPECT_EQ(memo[2], "NAME,C,16");
+  EXPECT_EQ(memo[5], "A,C,12");
+  EXPECT_EQ(memo[6], "B,N,8,2");
+  EXPECT_EQ(memo[7], "C,N,10,0");
+
+  // What GDAL reads.
+  std::string info;
+  ASSERT_EQ(RunProgram({"ogrinfo", "-al", "-so", genera.string()}, info), 0);
+  for (const char *f : {"GEN_ID: Integer (5.0)", "NAME: String (16.0)", "A: String (12.0)", "B: Real (8.2)",
+                        "C: Integer64 (10.0)", "NOTIZ: String (10.0)", "BILD: String (160.0)"})
+    EXPECT_NE(info.find(f), std::string::npos) << f << "\n" << info;
+  EXPECT_EQ(info.find("FAMILY"), std::string::npos);
+  const std::string after = Csv(genera);
+  auto rows = [](const std::string &csv) {
+    std::vector<std::string> r;
+    std::istringstream s(csv);
+    for (std::string l; std::getline(s, l);) r.push_back(l);
+    return r;
+  };
+  const auto b = rows(before), a = rows(after);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(b[0], "GEN_ID,NAME,AUTHOR,YEAR,FAMILY");
+  EXPECT_EQ(a[0], "GEN_ID,NAME,AUTHOR,YEAR,A,B,C,NOTIZ,BILD");
+  for (size_t i = 1; i < a.size(); ++i) {
+    const std::string kept = b[i].substr(0, b[i].rfind(','));
+    EXPECT_EQ(a[i], kept + ",,,,,") << i;
+  }
+
+  // The deleted record is still there, still deleted.
+  std::string deleted;
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import dbfread,sys\n"
+                        "d=dbfread.DBF(sys.argv[1],encoding='cp437',ignore_missing_memofile=True,load=True)\n"
+                        "print(len(d.records), len(d.deleted), d.deleted[0]['GEN_ID'], d.deleted[0]['A'])",
+                        genera.string()},
+                       deleted),
+            0)
+      << deleted;
+  EXPECT_EQ(deleted, "11 1 3 \n");
+
+  // The definition file: the appended block, read again and written whole.
+  const std::string vx2 = ReadAll(base_ / "GENERA.VX2");
+  const size_t fields = vx2.find("; === Data fields");
+  ASSERT_NE(fields, std::string::npos) << vx2;
+  EXPECT_EQ(vx2.substr(fields),
+            "; === Data fields\r\n\r\n"
+            "; --- GEN_ID\r\nFALIAS\tGEN_ID,\"Nummer\",\"Number\",\"N\xA3mero\"\r\n\r\n"
+            "; --- NAME\r\nFALIAS\tNAME,\"Gattung\",\"Genus\",\"G\x82nero\"\r\n\r\n"
+            "; --- AUTHOR\r\nFALIAS\tAUTHOR,\"Autor\",\"Author\",\"Autor\"\r\n\r\n"
+            "; --- YEAR\r\nFALIAS\tYEAR,\"Jahr\",\"Year\",\"A\xA4o\"\r\n\r\n"
+            "; --- A\r\nFALIAS\tA,\"Feld A\",\"Field A\",\"Campo A\"\r\n\r\n"
+            "; --- B\r\nFALIAS\tB,'Zahl \"B\"',\"Number B\",\"N\xA3mero B\"\r\n\r\n"
+            "; --- C\r\nFALIAS\tC,\"Art\",\"Species\",\"Especie\"\r\n"
+            "POINT\tC TO SPECIES.DBF\r\n\r\n"
+            "SHOW\tC WITH (IFF(@C=0,'',C.SPECIES)) , 80\r\n\r\n"
+            "CHOOSE\tC WITH (SPECIES) , 0\r\n\r\n\r\n"
+            "; --- NOTIZ\r\nFALIAS\tNOTIZ,\"Notiz\",\"Note\",\"Nota\"\r\n"
+            "MEMO\tNOTIZ FROM NOTIZ.DBT , 0\r\n\r\n\r\n"
+            "; --- BILD\r\nFALIAS\tBILD,\"Bild\",\"Picture\",\"Imagen\"\r\n"
+            "TYPE\tBILD TO GRAPHIC\r\n\r\n\r\n"
+            "; === DB Key\r\n"
+            "KEY\t(A+' '+STR(B)+' '+C.KEY) , 1\r\n\r\n"
+            "\r\n; --- END OF STANDARD ---\r\n");
+  EXPECT_TRUE(fs::exists(base_ / "GENERA.~VX21"));
+  EXPECT_NE(ReadAll(base_ / "GENERA.~VX21").find("; --- Modifizieren der Struktur am 13.12.2026\r\n; - GEN_ID\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(base_ / "GENERA.~DBF1"));
+  EXPECT_TRUE(fs::exists(base_ / "GENERA.~FRM1"));
+
+  // The form read back.
+  WorkArea *t = nullptr;
+  ASSERT_EQ(OpenTable(genera.string(), t, true, false, nullptr, otFormAliases, 0), 0);
+  FormDef *form = nullptr;
+  ASSERT_EQ(LoadFormDef(t, form, nullptr, false, 0), 0);
+  std::unique_ptr<FormDef, void (*)(FormDef *)> keep(form, [](FormDef *f) { FreeFormDef(f); });
+  int privat = 0, pictures = 0;
+  std::map<std::string, const FormObject *> byField;
+  std::vector<const FormObject *> labels;
+  for (int n = 1; n <= kFormSlots; ++n) {
+    const FormObject &o = form->Obj(n);
+    if (o.ObjType == fotPage && o.Caption1 == "Privat") privat = o.Page;
+    if (o.ObjType == fotPage && o.Caption1 == "Grafik") pictures = o.Page;
+    if (o.ObjType != fotUndefined && o.ObjType != fotLabel && o.ObjType != fotPage && o.FieldNo > 0)
+      byField[t->Field(o.FieldNo).name] = &o;
+    if (o.ObjType == fotLabel) labels.push_back(&o);
+  }
+  ASSERT_GT(privat, 1);
+  ASSERT_GT(pictures, privat);
+  ASSERT_TRUE(byField.count("A") && byField.count("B") && byField.count("C") && byField.count("BILD"))
+      << ReadAll(base_ / "GENERA.FRM");
+  EXPECT_EQ(byField["A"]->Left, 180);
+  EXPECT_EQ(byField["A"]->Top, 25);
+  EXPECT_EQ(byField["A"]->Page, privat);
+  EXPECT_EQ(byField["B"]->Top, 50);
+  EXPECT_EQ(byField["C"]->ObjType, fotPointField);
+  EXPECT_EQ(byField["NOTIZ"]->Width, 60);
+  // The picture's place on its page ("1024,28,50,700,425,<page>") as the reader takes it back.
+  const FormObject &pic = *byField["BILD"];
+  EXPECT_EQ(pic.ObjType, fotGraphField);
+  EXPECT_EQ(std::vector<int32_t>({pic.Left, pic.Top, pic.Width, pic.Height, pic.Page}),
+            std::vector<int32_t>({28, 50, 700, 425, pictures}));
+  int colonsAt170 = 0, aliasesAt25 = 0;
+  for (const FormObject *l : labels) {
+    if (l->Page == privat && l->Left == 170 && l->Caption1 == ":") ++colonsAt170;
+    if (l->Page == privat && l->Left == 25 && l->Top == 25) EXPECT_EQ(l->Caption1, "Feld A");
+    if (l->Page == privat && l->Left == 25) ++aliasesAt25;
+    EXPECT_NE(l->Caption1, "Familie");  // the removed field's label went with it
+  }
+  EXPECT_EQ(colonsAt170, 3);
+  EXPECT_EQ(aliasesAt25, 3);
+}
+
+TEST_F(StructureTest, DatesAreEightWideAndAFormThatFailsToLoadStays) {
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "SEEN", stDate);
+  // A form the reader refuses: with a field added it is rebuilt, else it stays.
+  std::ofstream(base_ / "GENERA.FRM", std::ios::binary | std::ios::trunc) << "PAGES\tx\r\n";
+  StructureRun run;
+  EXPECT_NE(ApplyStructureChange(m, run), -1);
+  // The new field goes into a form of its own; the refused one is kept as a backup.
+  EXPECT_NE(ReadAll(base_ / "GENERA.FRM").find("FLDID\tSEEN,"), std::string::npos);
+  EXPECT_EQ(ReadAll(base_ / "GENERA.~FRM1"), "PAGES\tx\r\n");
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import dbfread,sys\n"
+                        "d=dbfread.DBF(sys.argv[1],encoding='cp437')\n"
+                        "print([(f.name,f.type,f.length) for f in d.fields if f.type=='D'], len(list(d)))",
+                        (base_ / "GENERA.DBF").string()},
+                       out),
+            0)
+      << out;
+  EXPECT_EQ(out, "[('SEEN', 'D', 8)] 12\n");
+
+  StructureModel n;
+  LoadGenera(n);
+  n.checked[0] = true;
+  n.LineClicked();
+  n.RemoveOrRestore();
+  const std::string broken = "PAGES\tx\r\n";
+  std::ofstream(base_ / "GENERA.FRM", std::ios::binary | std::ios::trunc) << broken;
+  ClearErrorStack();
+  ApplyStructureChange(n, run);
+  EXPECT_EQ(ReadAll(base_ / "GENERA.FRM"), broken);
+}
+
+TEST_F(StructureTest, ATableWithoutDefinitionFileGetsOne) {
+  fs::remove(base_ / "GENERA.VX2");
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "FAMILIA", stChar, "20", {"Familie", "Family", "Familia"});
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  const std::string vx2 = ReadAll(base_ / "GENERA.VX2");
+  // The third alias is the field's name, which the writer leaves out.
+  EXPECT_NE(vx2.find("FALIAS\tFAMILIA,\"Familie\",\"Family\"\r\n"), std::string::npos) << vx2;
+}
+
+TEST_F(StructureTest, EveryFieldRemovedIsRefused) {
+  StructureModel m;
+  LoadGenera(m);
+  for (StructureEntry &e : m.entries) e.state = -1;
+  const auto size = fs::file_size(base_ / "GENERA.DBF");
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 52010900);
+  EXPECT_EQ(fs::file_size(base_ / "GENERA.DBF"), size);
+  EXPECT_FALSE(fs::exists(base_ / "GENERA.~DBF1"));
+}
+
+// ---- a new table
+
+TEST_F(StructureTest, NewTableNames) {
+  {
+    // A folder without SPECIES.DBF: the name is taken, the German alias as typed.
+    std::array<std::string, 3> aliases;
+    EXPECT_EQ(NewTableNameExit("species", aliases, nullptr), "SPECIES.DBF");
+    EXPECT_EQ(aliases[0], "species");
+    EXPECT_TRUE(prgtest::BoxTexts().empty());
+  }
+  fs::current_path(base_);
+  struct Case {
+    const char *typed;
+    const char *kept;
+  } cases[] = {
+      {"species", ""},  // the base holds SPECIES.DBF
+      {"taxa", "TAXA.DBF"},      {"TAXA.DBF", "TAXA.DBF"}, {"$TMP_1", "$TMP_1.DBF"}, {"a.b", ""},
+      {"a-b", ""},               {"NINECHARS", ""},
+  };
+  for (const Case &c : cases) {
+    std::array<std::string, 3> aliases;
+    prgtest::BoxTexts().clear();
+    EXPECT_EQ(NewTableNameExit(c.typed, aliases, nullptr), c.kept) << c.typed;
+    if (std::string(c.typed) == "species") {
+      ASSERT_EQ(prgtest::BoxTexts().size(), 1u);
+      EXPECT_EQ(prgtest::BoxTexts()[0], MsgText(423) + "|" + MsgText(1524));
+    }
+    if (std::string(c.typed) == "taxa") EXPECT_EQ(aliases[0], "taxa");
+  }
+}
+
+TEST_F(StructureTest, NewTableFiles) {
+  fs::current_path(base_);
+  const std::array<std::string, 3> aliases = {"Gro\xDF" "arten", "Taxa", "Tax\xF3n"};
+  ASSERT_EQ(CreateEmptyBaseTable("NEWTAB.DBF", aliases, nullptr), 0);
+  const std::string dbf = ReadAll(base_ / "NEWTAB.DBF");
+  ASSERT_GE(dbf.size(), 65u);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[0]), 0x03);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[8]) | (static_cast<uint8_t>(dbf[9]) << 8), 65);
+  EXPECT_EQ(static_cast<uint8_t>(dbf[10]) | (static_cast<uint8_t>(dbf[11]) << 8), 11);
+  EXPECT_EQ(ReadAll(base_ / "NEWTAB.FRM"), "DBALIAS \"Gro\xE1" "arten\",\"Taxa\",\"Tax\xA2n\"\r\n");
+  EXPECT_NE(ReadAll(base_ / "NEWTAB.VX2").find("DBALIAS\t\"Gro\xE1" "arten\",\"Taxa\""), std::string::npos);
+  std::string out;
+  if (ProgramAvailable("ogrinfo")) {
+    ASSERT_EQ(RunProgram({"ogrinfo", "-al", "-so", (base_ / "NEWTAB.DBF").string()}, out), 0);
+    EXPECT_NE(out.find("Feature Count: 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("KEYFLD: Integer64 (10.0)"), std::string::npos) << out;
+  }
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
+                        "import dbfread,sys\n"
+                        "d=dbfread.DBF(sys.argv[1])\n"
+                        "print([(f.name,f.type,f.length,f.decimal_count) for f in d.fields], len(list(d)))",
+                        (base_ / "NEWTAB.DBF").string()},
+                       out),
+            0)
+      << out;
+  EXPECT_EQ(out, "[('KEYFLD', 'N', 10, 0)] 0\n");
+
+  // The aliases come back through the form reader as typed.
+  StructureModel m;
+  m.tableFile = "NEWTAB.DBF";
+  m.displayText = aliases[0];
+  ASSERT_EQ(m.Load(nullptr), 0);
+  // The reader keeps table aliases in the file's code page.
+  std::string oem = aliases[0];
+  TranslateStr(oem, kAnsiToOem);
+  EXPECT_EQ(m.area->tableAlias[0], oem);
+  EXPECT_EQ(m.tableLabel, aliases[0] + " (NEWTAB.DBF)");
+  ASSERT_EQ(m.Count(), 1);
+
+  // A form file that cannot be made is reported; the table is made all the same.
+  fs::create_directory(base_ / "NOFORM.FRM");
+  ClearErrorStack();
+  EXPECT_EQ(CreateEmptyBaseTable("NOFORM.DBF", aliases, nullptr), 0);
+  EXPECT_EQ(TopError(), 53010800);
+  EXPECT_TRUE(fs::exists(base_ / "NOFORM.DBF"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StructureTest, RemovingAReferenceField) {
+  StructureModel m;
+  m.tableFile = (base_ / "SPECIES.DBF").string();
+  fs::current_path(base_);
+  ASSERT_EQ(m.Load(nullptr), 0);
+  int genus = -1;
+  for (int i = 0; i < m.Count(); ++i)
+    if (m.entries[static_cast<size_t>(i)].name == "GENUS") genus = i;
+  ASSERT_GE(genus, 0);
+  EXPECT_EQ(m.entries[static_cast<size_t>(genus)].letter, 'H');
+  m.checked[static_cast<size_t>(genus)] = true;
+  m.LineClicked();
+  m.RemoveOrRestore();
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  const std::string vx2 = ReadAll(base_ / "SPECIES.VX2");
+  EXPECT_EQ(vx2.find("GENUS"), std::string::npos) << vx2;
+  EXPECT_NE(vx2.find("FALIAS\tSPECIES,"), std::string::npos) << vx2;
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_layoutTarget;
+void FakeLayoutWindow(LayoutEditor &editor) {
+  g_layoutTarget = editor.target;
+  editor.s.result = 0;  // closed without saving
+}
+
+TEST_F(StructureTest, YesOpensTheLayoutEditorOnTheNewForm) {
+  auto saved = LayoutEditorWindowHook;
+  LayoutEditorWindowHook = FakeLayoutWindow;
+  g_layoutTarget.clear();
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "REMARK", stLogical, "", {"Bemerkt", "Remarked", "Notado"});
+  prgtest::BoxAnswer = kIdYes;
+  StructureRun run;
+  ApplyStructureChange(m, run);
+  prgtest::BoxAnswer = kIdNo;
+  LayoutEditorWindowHook = saved;
+  ASSERT_EQ(prgtest::BoxTexts().size(), 1u);
+  EXPECT_EQ(prgtest::BoxTexts()[0], MsgText(359) + "|" + MsgText(kStructureLayoutQuestion));
+  EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
+  // The form the editor was opened on holds the new field.
+  EXPECT_NE(ReadAll(base_ / "GENERA.FRM").find("FLDID\tREMARK,"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The structure editor on GENERA of the demonstration base (list lines, marks, button states,
+// a change applied and read back by GDAL) and the new-table window (name rules, the table
+// made, the editor opened on it), with screenshots.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "commands/HDCom.h"
+#include "commands/HDSettings.h"
+#include "engine/HDUSE.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "taxonomy/HPStructure2.h"
+#include "taxonomy/win/HPCreate2.h"
+#include "taxonomy/win/HPStructure2.h"
+#include "tests/engine/HDUSE_testutil.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using demowin::ShotPath;
+
+std::vector<std::string> g_boxes;
+int g_boxAnswer = kIdNo;
+int FakeBox(const std::string &caption, const std::string &text, int, intptr_t) {
+  g_boxes.push_back(caption + "|" + text);
+  return g_boxAnswer;
+}
+std::string g_chosen;
+std::string FakeChooser(void *) { return g_chosen; }
+std::string g_folder;
+std::string FakeFolder(const std::string &, WindowHandle) { return g_folder; }
+
+template <class T>
+T *TopLevel() {
+  for (QWidget *t : QApplication::topLevelWidgets())
+    if (auto *w = qobject_cast<T *>(t); w && w->isVisible()) return w;
+  return nullptr;
+}
+
+std::string Text(const QWidget *w) {
+  if (auto *e = qobject_cast<const QLineEdit *>(w)) return ToWin1252(e->text());
+  if (auto *l = qobject_cast<const QLabel *>(w)) return ToWin1252(l->text());
+  if (auto *b = qobject_cast<const QAbstractButton *>(w)) return ToWin1252(b->text());
+  return "";
+}
+
+// Types text into an edit and leaves it, as a user tabbing on (once: the focus stays where
+// it was, so no second exit follows).
+void TypeAndLeave(QLineEdit *e, const std::string &text) {
+  e->setText(FromWin1252(text));
+  emit e->editingFinished();
+}
+
+class StructureWindowTest : public demowin::DemoLauncherTest {
+ protected:
+  void SetUp() override {
+    SetUpDemo("vxs");
+    ASSERT_NE(OpenLauncher(), nullptr);
+    savedBox_ = MsgBoxHook;
+    MsgBoxHook = FakeBox;
+    savedFolder_ = SelectFolderHook;
+    SelectFolderHook = FakeFolder;
+    savedChooser_ = StructureTableChooserHook;
+    StructureTableChooserHook = FakeChooser;
+    base_ = dir_ / "bases" / "MRVDEMO";
+    g_boxes.clear();
+    g_boxAnswer = kIdNo;
+  }
+  void TearDown() override {
+    MsgBoxHook = savedBox_;
+    SelectFolderHook = savedFolder_;
+    StructureTableChooserHook = savedChooser_;
+    TMRV9::RememberedFolder().clear();
+    DemoLauncherTest::TearDown();
+  }
+  MsgBoxHookFn savedBox_ = nullptr;
+  SelectFolderFn savedFolder_ = nullptr;
+  StructureTableChooserFn savedChooser_ = nullptr;
+  fs::path base_;
+};
+
+TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
+  QPointer<TMRV8> d = new TMRV8(launcher_);
+  d->SetCloseAction(CloseAction::Free);
+  d->show();
+  Flush();
+  EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(780));
+  EXPECT_EQ(Text(d->Lb1), "...");
+  EXPECT_FALSE(d->Ed1->isEnabled());
+  EXPECT_FALSE(d->BtGo->isEnabled());
+
+  g_chosen = (base_ / "GENERA.DBF").string();
+  QTest::mouseClick(d->Bt1, Qt::LeftButton);
+  Flush();
+  ASSERT_EQ(d->LBox->count(), 5);
+  EXPECT_EQ(Text(d->Lb1), "Genera (GENERA.DBF)");
+  EXPECT_EQ(fs::current_path(), base_);
+  EXPECT_EQ(ToWin1252(d->LBox->item(0)->text()), "GEN_ID [Nummer/Number/N\xFAmero] N = 5");
+  EXPECT_TRUE(d->Ed1->isEnabled());
+  EXPECT_FALSE(d->rb[stChar]->isEnabled());
+
+  // A new character field: the English alias takes the name as typed.
+  TypeAndLeave(d->Ed1, "familia");
+  EXPECT_EQ(Text(d->Ed1), "FAMILIA");
+  EXPECT_EQ(Text(d->Ed1B), "familia");
+  EXPECT_TRUE(d->rb[stChar]->isEnabled());
+  EXPECT_FALSE(d->Bt3->isEnabled());
+  d->rb[stChar]->click();
+  EXPECT_EQ(Text(d->Ed3), "50");
+  EXPECT_TRUE(d->Ed3->isEnabled());
+  EXPECT_FALSE(d->Ed2->isEnabled());
+  TypeAndLeave(d->Ed3, "40");
+  d->Ed1A->setText("Familie");
+  d->Ed1C->setText("Familia");
+  ASSERT_TRUE(d->Bt3->isEnabled());
+  EXPECT_EQ(Text(d->Bt3), MsgText(791));
+  QTest::mouseClick(d->Bt3, Qt::LeftButton);
+  ASSERT_EQ(d->LBox->count(), 6);
+  EXPECT_EQ(ToWin1252(d->LBox->item(5)->text()), "N: FAMILIA [Familie/familia/Familia] C = 40");
+  EXPECT_TRUE(d->BtGo->isEnabled());
+  EXPECT_EQ(Text(d->Ed1), "");
+
+  // FAMILY marked for removal: its line says so, the button turns to restore.
+  d->LBox->item(4)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(d->Bt4->isEnabled());
+  EXPECT_EQ(Text(d->Bt3), MsgText(792));
+  EXPECT_EQ(Text(d->Ed1), "FAMILY");
+  QTest::mouseClick(d->Bt4, Qt::LeftButton);
+  EXPECT_EQ(ToWin1252(d->LBox->item(4)->text()), "FAMILY [Familie/Family/Familia] C = 16 - " + MsgText(794));
+  EXPECT_EQ(d->LBox->item(4)->checkState(), Qt::Unchecked);
+  d->LBox->item(4)->setCheckState(Qt::Checked);
+  EXPECT_EQ(Text(d->Bt4), MsgText(795));
+  d->LBox->item(4)->setCheckState(Qt::Unchecked);
+  // A number with too many decimals falls back.
+  TypeAndLeave(d->Ed1, "count");
+  d->rb[stNumber]->click();
+  EXPECT_EQ(Text(d->Ed2), "5,0");
+  TypeAndLeave(d->Ed2, "5,4");
+  EXPECT_EQ(Text(d->Ed2), "5,0");
+  TypeAndLeave(d->Ed2, "10,2");
+  EXPECT_EQ(Text(d->Ed2), "10,2");
+  EXPECT_FALSE(d->Bt2->isEnabled());
+  d->rb[stReference]->click();
+  EXPECT_TRUE(d->Bt2->isEnabled());
+  EXPECT_FALSE(d->Bt3->isEnabled());  // no table to refer to yet
+  Flush();
+  const QImage shot = d->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV8_genera"))));
+
+  // Apply: the table gets FAMILIA and loses FAMILY; the layout question is answered No.
+  QTest::mouseClick(d->BtGo, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(d.isNull());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], MsgText(359) + "|" + MsgText(kStructureLayoutQuestion));
+  std::string info;
+  if (tabletest::ProgramAvailable("ogrinfo")) {
+    ASSERT_EQ(tabletest::RunProgram({"ogrinfo", "-al", "-so", (base_ / "GENERA.DBF").string()}, info), 0);
+    EXPECT_NE(info.find("FAMILIA: String (40.0)"), std::string::npos) << info;
+    EXPECT_EQ(info.find("FAMILY:"), std::string::npos) << info;
+    EXPECT_NE(info.find("Feature Count: 12"), std::string::npos) << info;
+  }
+  for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
+}
+
+TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
+  WorkingDir = (dir_ / "work").string();
+  QPointer<TMRV9> d = new TMRV9(launcher_);
+  d->SetCloseAction(CloseAction::Free);
+  d->show();
+  Flush();
+  EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(1520));
+  EXPECT_EQ(Text(d->Edit1), WorkingDir);
+  EXPECT_FALSE(d->BtGo->isEnabled());
+  g_folder = base_.string();
+  QTest::mouseClick(d->Bt1, Qt::LeftButton);
+  EXPECT_EQ(Text(d->Edit1), base_.string());
+
+  // The base holds SPECIES.DBF already.
+  TypeAndLeave(d->Ed1, "species");
+  EXPECT_EQ(Text(d->Ed1), "");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], MsgText(423) + "|" + MsgText(1524));
+  TypeAndLeave(d->Ed1, "a-b");
+  EXPECT_EQ(Text(d->Ed1), "");
+  TypeAndLeave(d->Ed1, "taxa");
+  EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
+  EXPECT_EQ(Text(d->Ed3), "taxa");  // English is the language of the run
+  TypeAndLeave(d->Ed1, Text(d->Ed1));
+  EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
+  d->Ed2->setText("Taxa (deutsch)");
+  d->Ed4->setText(FromWin1252("Tax\xF3n"));
+  EXPECT_TRUE(d->BtGo->isEnabled());
+  Flush();
+  const QImage shot = d->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV9_new"))));
+
+  bool editorSeen = false;
+  QTimer::singleShot(0, [&] {
+    TMRV8 *e = TopLevel<TMRV8>();
+    ASSERT_NE(e, nullptr);
+    editorSeen = true;
+    EXPECT_EQ(Text(e->Lb1), "Taxa (deutsch) (TAXA.DBF)");
+    ASSERT_EQ(e->LBox->count(), 1);
+    EXPECT_EQ(ToWin1252(e->LBox->item(0)->text()).substr(0, 6), "KEYFLD");
+    EXPECT_TRUE(e->Ed1->isEnabled());
+    const QImage s = e->grab().toImage();
+    EXPECT_TRUE(s.save(QString::fromStdString(ShotPath("TMRV8_newtable"))));
+    QTest::mouseClick(e->BtExit, Qt::LeftButton);
+  });
+  QTest::mouseClick(d->BtGo, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(editorSeen);
+  EXPECT_TRUE(d.isNull());
+  EXPECT_TRUE(fs::exists(base_ / "TAXA.DBF"));
+  EXPECT_TRUE(fs::exists(base_ / "TAXA.VX2"));
+  EXPECT_EQ(TMRV9::RememberedFolder(), base_.string());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StructureWindowTest, RefusedWhileABaseIsOpen) {
+  std::vector<std::string> shown;
+  static std::vector<std::string> *g_shown = nullptr;
+  g_shown = &shown;
+  auto savedDialog = ErrorDialogHook;
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &, bool) { g_shown->push_back(message); };
+  BaseAppId = "MRV";
+  ShowStructureEditor(launcher_);
+  Flush();
+  BaseAppId = "NONE";
+  ErrorDialogHook = savedDialog;
+  EXPECT_EQ(TopLevel<TMRV8>(), nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], MsgText(11));
+}
+
+}  // namespace
