@@ -45,6 +45,7 @@
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPReorg2.h"
+#include "taxonomy/win/HDSfld2.h"
 #include "textout/WDM20W2.h"
 
 int main(int argc, char **argv) {
@@ -90,6 +91,7 @@ int main(int argc, char **argv) {
   InstallLauncherWindow();  // the launcher of application bases
   InstallMainScreen();      // the main screen of an opened base
   InstallReorgWindows();    // its reorganisation and the launcher's restore
+  InstallFieldPicker();     // chosen field lists of listings, browse and structures
   InstallMapPlugin();       // the search window shows found records on the map
   InstallMapBusyCursor();   // the hourglass while the map draws
 
