@@ -88,6 +88,15 @@ void InstallMapBusyCursor() { MapBusyHook = BusyCursor; }
 void InstallMapPlugin() { MapPluginHook = StartMapPlugin; }
 
 MapPluginResult StartMapPlugin(const MapPluginStart &start) {
+  if (auto *open = static_cast<TAllMap *>(start.reuse)) {
+    // Only the latest points: a file name loaded before must load again.
+    open->Unload();
+    if (!start.pointFile.empty()) LoadPointFile(start.pointFile, open, true);
+    if (!SetWorldFrame(open->View())) ShowError(open, false, false);
+    open->RedrawMap();
+    open->show();
+    return {0, open};
+  }
   auto *w = new TAllMap(static_cast<QWidget *>(start.owner), start);
   if (w->StartError() != 0) {
     const int err = w->StartError();

@@ -255,7 +255,7 @@ void TSField::SaveBtClick() {
   d.setObjectName(QStringLiteral("SaveDialog1"));
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setDefaultSuffix(QStringLiteral("FDL"));
-  d.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+  d.setOptions(QFileDialog::DontUseNativeDialog);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
   SaveToFile(ToWin1252(d.selectedFiles().first()));
 }
