@@ -241,4 +241,26 @@ TEST_F(PickerWindow, WithoutLoadAndSaveAndWithoutFields) {
   EXPECT_EQ(OpenPicker(), nullptr);
 }
 
+std::vector<std::string> g_shown;
+void RecordError(void *, const std::string &message, const std::string &extra, bool) {
+  g_shown.push_back(message + "|" + extra);
+}
+
+TEST_F(PickerWindow, AFailedSaveIsShown) {
+  ErrorDialogFn saved = ErrorDialogHook;
+  ErrorDialogHook = RecordError;
+  g_shown.clear();
+  const std::string folder = (dir_ / "gone").string() + "/";
+  WhenShown([&](TSField *p) {
+    p->SaveToFile(folder + "short");
+    p->Button3Click();
+  });
+  uint16_t count = 0;
+  EXPECT_FALSE(Pick(count));
+  ErrorDialogHook = saved;
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_NE(g_shown[0].find(folder + "SPECIES_short.FDL"), std::string::npos) << g_shown[0];
+  EXPECT_FALSE(fs::exists(folder + "SPECIES_short.FDL"));
+}
+
 }  // namespace
