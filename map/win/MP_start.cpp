@@ -150,7 +150,8 @@ TAllMap::TAllMap(QWidget *owner, const MapPluginStart &start)
   setObjectName(QStringLiteral("AllMap"));
   SetKeyPreview(true);
   state_.Owner = this;
-  state_.Caption = "Morvanta/Map Plugin for Vendrix";
+  ReadVersionInfo();
+  state_.Caption = "Morvanta/Map Plugin for Vendrix " + std::to_string(VersionMajor) + "." + std::to_string(VersionMinor);
   startError_ = RunMapPluginStart(start, view_, this);
   if (startError_ != 0) {
     ShowMsgBox("Error", MapStartErrorText(startError_), kMbOk, 0);

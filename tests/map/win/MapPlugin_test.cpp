@@ -92,6 +92,9 @@ TEST_F(MapPlugin, FoundRecordsShowOnTheWorldMap) {
   QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->IsPlugin());
+  ReadVersionInfo();
+  EXPECT_EQ(w->Caption(), "Morvanta/Map Plugin for Vendrix " + std::to_string(VersionMajor) + "." +
+                              std::to_string(VersionMinor));
   EXPECT_FALSE(w->MenuBar()->isVisibleTo(w));
   EXPECT_EQ(w->height(), 580);
   EXPECT_EQ(ListCount(MapObjects), 2);
