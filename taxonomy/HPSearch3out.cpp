@@ -1,6 +1,9 @@
 #include "taxonomy/HPSearch3out.h"
 
 #include "commands/HDSettings.h"
+#include "engine/HDDEF.h"
+#include "support/HSReg1.h"
+#include "support/HSmes3.h"
 #include "forms/HDFrRW2.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -161,4 +164,41 @@ int FormSizeOfLine(const std::vector<std::string> &lines, int line, int current)
   if (line < 0 || line >= static_cast<int>(lines.size())) return current;
   if (!lines[static_cast<size_t>(line)].empty() && lines[static_cast<size_t>(line)][0] == '[') return current;
   return line + 5;
+}
+
+std::string EditFormOfArea(WorkArea *area) {
+  if (!area) return {};
+  if (area->formFile.empty()) {
+    std::string name = area->fileName;
+    FormFileName(name);
+    area->formFile = name;
+  }
+  return area->formFile;
+}
+
+std::string EditOutputCaption(const std::string &formFile, const std::string &tableFile) {
+  std::string form = FileNamePart(formFile), table = FileNamePart(tableFile);
+  StripExt(form);
+  StripExt(table);
+  if (form.empty() || UpperCopy(form) == UpperCopy(table)) return MsgText(661);
+  return MsgText(661) + " (" + form + ")";
+}
+
+bool ChooseEditForm(WorkArea *area, const std::string &chosenFullName) {
+  if (!area || chosenFullName.empty()) return false;
+  std::string current = area->formFile;
+  if (current.empty()) {
+    current = area->fileName;
+    ForceExt(current, "FRM", 255);
+  }
+  if (UpperCopy(chosenFullName) == UpperCopy(current)) return false;
+  area->formFile = chosenFullName;
+  const std::string key = FormRegistryKey(area->fileName);
+  if (!key.empty()) {
+    RegistryEntry e;
+    e.kind = kRegStr;
+    e.strValue = "\"" + chosenFullName + "\"";
+    PutRegistryEntry(key, e);
+  }
+  return true;
 }

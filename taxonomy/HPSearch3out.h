@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+struct WorkArea;
+
 enum SearchOutputKind : int { okEdit = 1, okList = 2, okBrowse = 3, okProfile = 4, okAction = 5 };
 enum SearchTarget : int { stNone = 0, stText = 1, stRtf = 2, stScreen = 3, stClipboard = 4 };
 
@@ -83,6 +85,17 @@ class OutputErrorWatch {
 // The map window's width or height: the setting when it lies between the least size and
 // the screen less 100, else three quarters of the screen, which also becomes the setting.
 int32_t MapWindowExtent(int32_t &setting, int32_t least, int32_t screen);
+
+// The form the edit output uses: the work area's, else the one FormFileName finds, which
+// is then kept in the area.
+std::string EditFormOfArea(WorkArea *area);
+// The edit output's caption: message 661, with " (" + the form's name + ")" when the
+// form's name differs from the table's.
+std::string EditOutputCaption(const std::string &formFile, const std::string &tableFile);
+// A form chosen with the edit output's "..." button: when it is not the current one it
+// becomes the area's form and is remembered in the settings registry for the table's next
+// opening. True when it changed.
+bool ChooseEditForm(WorkArea *area, const std::string &chosenFullName);
 
 // Lines of the form-size list (classes 5..13): "height * width", in brackets when the
 // screen is lower or narrower than the class.

@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "commands/HDSettings.h"
+#include "forms/HDFrRW2.h"
+#include "support/HSReg1.h"
+#include "support/HSmes3.h"
 #include "taxonomy/HPSearch3out.h"
 #include "tests/engine/HDUSE_testutil.h"
 
@@ -242,6 +245,36 @@ TEST_F(SearchOutput, FormSizeList) {
     int line, current, want;
   } cases[] = {{8, 8, 8}, {2, 8, 7}, {0, 12, 5}, {6, 5, 11}, {7, 5, 5}, {9, 6, 6}, {-1, 6, 6}};
   for (const Case &c : cases) EXPECT_EQ(FormSizeOfLine(lines, c.line, c.current), c.want) << c.line;
+}
+
+TEST_F(SearchOutput, EditFormChoiceIsKeptForTheNextOpening) {
+  ASSERT_TRUE(CreateRegistry());
+  ASSERT_EQ(LoadMessageFile(std::string(VX_SOURCE_DIR) + "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+  fs::create_directories(dir_ / "BASE");
+  WorkArea *area = MakeTable((dir_ / "BASE" / "SPECIES.DBF").string(), {{"NAME", ftChar, 10, 0}});
+  ASSERT_NE(area, nullptr);
+  area->formFile.clear();
+  // First show: the table's own form, no name in the caption.
+  const std::string own = EditFormOfArea(area);
+  EXPECT_EQ(UpperCopy(FileNamePart(own)), "SPECIES.FRM");
+  EXPECT_EQ(area->formFile, own);
+  EXPECT_EQ(EditOutputCaption(own, area->fileName), MsgText(661));
+  // The same form again changes nothing; another one is kept and named.
+  EXPECT_FALSE(ChooseEditForm(area, UpperCopy(own)));
+  const std::string other = (dir_ / "BASE" / "SPESHORT.FRM").string();
+  { std::ofstream(other) << "; a form\n"; }
+  ASSERT_TRUE(ChooseEditForm(area, other));
+  EXPECT_EQ(area->formFile, other);
+  EXPECT_EQ(EditOutputCaption(other, area->fileName), MsgText(661) + " (SPESHORT)");
+  std::string stored;
+  ASSERT_TRUE(GetRegistryStr("VENDRIX.BASE.BASE.SPECIES.FORM", stored));
+  EXPECT_EQ(stored, "\"" + other + "\"");
+  // The next opening of the table finds that form.
+  std::string next = area->fileName;
+  FormFileName(next);
+  EXPECT_EQ(next, other);
+  ClearMessageTable();
+  FreeRegistry();
 }
 
 }  // namespace
