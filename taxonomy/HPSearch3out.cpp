@@ -202,3 +202,20 @@ bool ChooseEditForm(WorkArea *area, const std::string &chosenFullName) {
   }
   return true;
 }
+
+namespace {
+constexpr uint8_t kDelimiters[kDelimOtherLine] = {9, 44, 59};
+}
+
+int ListDelimLine(uint8_t delimiter) {
+  for (int i = 0; i < kDelimOtherLine; ++i)
+    if (kDelimiters[i] == delimiter) return i;
+  return kDelimOtherLine;
+}
+
+std::string ListDelimOtherText(uint8_t delimiter) {
+  if (ListDelimLine(delimiter) != kDelimOtherLine) return MsgText(761);
+  return MsgText(761) + " (" + std::string(1, static_cast<char>(delimiter)) + ")";
+}
+
+uint8_t ListDelimOfLine(int line) { return line >= 0 && line < kDelimOtherLine ? kDelimiters[line] : 0; }

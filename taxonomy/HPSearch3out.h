@@ -86,6 +86,14 @@ class OutputErrorWatch {
 // the screen less 100, else three quarters of the screen, which also becomes the setting.
 int32_t MapWindowExtent(int32_t &setting, int32_t least, int32_t screen);
 
+// The delimiter list of listings: lines tab, comma, semicolon and "other character".
+constexpr int kDelimOtherLine = 3;
+// The line that shows a delimiter (setting 54) and the text of line 3 for it.
+int ListDelimLine(uint8_t delimiter);
+std::string ListDelimOtherText(uint8_t delimiter);
+// The delimiter lines 0..2 set; 0 for line 3, which asks for a character.
+uint8_t ListDelimOfLine(int line);
+
 // The form the edit output uses: the work area's, else the one FormFileName finds, which
 // is then kept in the area.
 std::string EditFormOfArea(WorkArea *area);

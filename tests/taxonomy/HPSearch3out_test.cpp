@@ -277,4 +277,21 @@ TEST_F(SearchOutput, EditFormChoiceIsKeptForTheNextOpening) {
   FreeRegistry();
 }
 
+TEST_F(SearchOutput, DelimiterList) {
+  ASSERT_EQ(LoadMessageFile(std::string(VX_SOURCE_DIR) + "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+  struct Case {
+    uint8_t delimiter;
+    int line;
+    bool named;
+  } cases[] = {{9, 0, false}, {44, 1, false}, {59, 2, false}, {'|', 3, true}, {'#', 3, true}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(ListDelimLine(c.delimiter), c.line);
+    const std::string other = ListDelimOtherText(c.delimiter);
+    EXPECT_EQ(other, c.named ? MsgText(761) + " (" + std::string(1, static_cast<char>(c.delimiter)) + ")" : MsgText(761));
+    if (c.line < kDelimOtherLine) EXPECT_EQ(ListDelimOfLine(c.line), c.delimiter);
+  }
+  EXPECT_EQ(ListDelimOfLine(kDelimOtherLine), 0);
+  ClearMessageTable();
+}
+
 }  // namespace
