@@ -1,6 +1,10 @@
 #include "taxonomy/HPSearch3out.h"
 
 #include "commands/HDSettings.h"
+#include "commands/hdseq3.h"
+#include "engine/HDCmd.h"
+#include "support/HSTxt4.h"
+#include "taxonomy/HDSfld2.h"
 #include "engine/HDDEF.h"
 #include "support/HSReg1.h"
 #include "support/HSmes3.h"
@@ -219,3 +223,15 @@ std::string ListDelimOtherText(uint8_t delimiter) {
 }
 
 uint8_t ListDelimOfLine(int line) { return line >= 0 && line < kDelimOtherLine ? kDelimiters[line] : 0; }
+
+int32_t ListFoundRecords(WorkArea *area, const FieldListBuffer *fields, uint16_t count, NExType *condition,
+                         const std::string &fileName, bool xml, void *owner) {
+  CommandFileNames names{};
+  const bool chosen = fields && count > 0;
+  if (chosen)
+    for (int i = 0; i < count && i < kFileNameListSize && i < kFieldListMax; ++i)
+      names[static_cast<size_t>(i)] = fields->names[static_cast<size_t>(i)];
+  // The existing-file question (5) asks before an older file is overwritten.
+  return ProcessRecordScope(area, xml ? kVerbXml : kVerbList, fileName, owner, kTxtProgress, kProgressWithEnd,
+                            condition, chosen ? &names : nullptr, 0, 0, chosen ? count : 0, std::string(), 5);
+}

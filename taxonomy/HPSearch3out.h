@@ -9,6 +9,8 @@
 #include <vector>
 
 struct WorkArea;
+struct NExType;
+struct FieldListBuffer;
 
 enum SearchOutputKind : int { okEdit = 1, okList = 2, okBrowse = 3, okProfile = 4, okAction = 5 };
 enum SearchTarget : int { stNone = 0, stText = 1, stRtf = 2, stScreen = 3, stClipboard = 4 };
@@ -85,6 +87,12 @@ class OutputErrorWatch {
 // The map window's width or height: the setting when it lies between the least size and
 // the screen less 100, else three quarters of the screen, which also becomes the setting.
 int32_t MapWindowExtent(int32_t &setting, int32_t least, int32_t screen);
+
+// The list output: LIST, or XML with the XML flag, of the records that satisfy the condition
+// (none: all) into the file, with the chosen fields (none: all), its counter window, and the
+// question before an existing file is overwritten. 0 or the error id.
+int32_t ListFoundRecords(WorkArea *area, const FieldListBuffer *fields, uint16_t count, NExType *condition,
+                         const std::string &fileName, bool xml, void *owner);
 
 // The delimiter list of listings: lines tab, comma, semicolon and "other character".
 constexpr int kDelimOtherLine = 3;
