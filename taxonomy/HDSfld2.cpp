@@ -15,11 +15,6 @@ bool NoPicker(WorkArea *, uint16_t &count, FieldListBuffer &, bool, bool, bool, 
   return false;
 }
 
-bool EndsWithKey(const std::string &s) {
-  const size_t n = std::char_traits<char>::length(kFieldListKeySuffix);
-  return s.size() >= n && UpperCopy(s.substr(s.size() - n)) == kFieldListKeySuffix;
-}
-
 int FieldCount(const WorkArea *area) {
   return area ? std::min<int>(area->fieldCount, static_cast<int>(area->fields.size())) : 0;
 }
@@ -42,6 +37,12 @@ std::string TableBaseName(const WorkArea *area) {
 }  // namespace
 
 FieldPickerFn FieldPickerHook = NoPicker;
+
+std::string WithoutKeySuffix(const std::string &entry) {
+  const size_t n = std::char_traits<char>::length(kFieldListKeySuffix);
+  if (entry.size() < n || UpperCopy(entry.substr(entry.size() - n)) != kFieldListKeySuffix) return entry;
+  return entry.substr(0, entry.size() - n);
+}
 
 bool ShowFieldPicker(WorkArea *area, uint16_t &count, FieldListBuffer &buffer, bool loadAndSave, bool allTypes,
                      bool keyNames, int startSide, int labelMessage, void *owner) {
@@ -96,9 +97,7 @@ void FieldPickerModel::Fill(int startSide) {
   }
   std::vector<bool> marked(static_cast<size_t>(n) + 1, false);
   for (int k = 0; k < n && k < kFieldListMax && !previous_.names[static_cast<size_t>(k)].empty(); ++k) {
-    std::string entry = previous_.names[static_cast<size_t>(k)];
-    // Only a trailing ".KEY" is the key mark; a name holding it elsewhere stays whole.
-    if (EndsWithKey(entry)) entry.resize(entry.size() - 4);
+    const std::string entry = WithoutKeySuffix(previous_.names[static_cast<size_t>(k)]);
     for (int i = 1; i <= n; ++i)
       if (SameFieldName(area_->Field(i).name, entry)) {
         List(i, true);

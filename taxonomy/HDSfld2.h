@@ -27,6 +27,9 @@ struct FieldPickLine {
   int field = 0;     // 1-based field number
 };
 
+// An entry without its key mark: only a trailing ".KEY" (any case) is the mark.
+std::string WithoutKeySuffix(const std::string &entry);
+
 // The line of field n: alias [NAME] (n) when the alias in the user's language differs from
 // the name, else NAME (n). Lines are Windows-1252, as the aliases of an open table are.
 std::string FieldPickLineText(const WorkArea *area, int field);

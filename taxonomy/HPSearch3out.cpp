@@ -229,8 +229,11 @@ int32_t ListFoundRecords(WorkArea *area, const FieldListBuffer *fields, uint16_t
   CommandFileNames names{};
   const bool chosen = fields && count > 0;
   if (chosen)
-    for (int i = 0; i < count && i < kFileNameListSize && i < kFieldListMax; ++i)
-      names[static_cast<size_t>(i)] = fields->names[static_cast<size_t>(i)];
+    for (int i = 0; i < count && i < kFileNameListSize && i < kFieldListMax; ++i) {
+      // The picker marks reference fields with ".KEY" for the browse table; a listing has no
+      // such column and lists the field's own value.
+      names[static_cast<size_t>(i)] = WithoutKeySuffix(fields->names[static_cast<size_t>(i)]);
+    }
   // The existing-file question (5) asks before an older file is overwritten.
   return ProcessRecordScope(area, xml ? kVerbXml : kVerbList, fileName, owner, kTxtProgress, kProgressWithEnd,
                             condition, chosen ? &names : nullptr, 0, 0, chosen ? count : 0, std::string(), 5);

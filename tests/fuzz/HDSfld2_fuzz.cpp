@@ -46,8 +46,7 @@ inline int FuzzFieldListFile(WorkArea *area, const uint8_t *data, size_t size) {
   const uint16_t count = m.Confirm(out);
   VxFuzzCheck(count <= kFieldListMax, "HDSfld2", __LINE__);
   for (uint16_t k = 0; k < count; ++k) {
-    std::string e = out.names[k];
-    if (e.size() > 4 && e.substr(e.size() - 4) == ".KEY") e.resize(e.size() - 4);
+    const std::string e = WithoutKeySuffix(out.names[k]);
     VxFuzzCheck(FieldNumber(area, e) != 0 && e.size() <= kFieldListNameMax, "HDSfld2", __LINE__);
   }
   // The saved choice reads back as the same selected list.

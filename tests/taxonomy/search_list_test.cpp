@@ -44,31 +44,41 @@ TEST_F(SearchList, ChosenFieldsEqualADbfreadDump) {
   ASSERT_TRUE(Open(base));
   WorkArea *species = Table("SPECIES");
   ASSERT_NE(species, nullptr);
-  FieldListBuffer fields;
-  fields.names[0] = "SPECIES";
-  fields.names[1] = "AUTHOR";
-  fields.names[2] = "YEAR";
   ListDelim = ';';
   ConvertToANSI = false;
-  const std::string out = (base / "$temp3.TXT").string();
-  ASSERT_EQ(ListFoundRecords(species, &fields, 3, nullptr, out, false, nullptr), 0) << TopError();
-  // LIST's layout: a heading, then the record number and each field, every one followed by
-  // the delimiter; the table's code page when nothing converts.
-  const std::string dump = Python(
-      "import sys\n"
-      "from dbfread import DBF\n"
-      "t = DBF(sys.argv[1], encoding='cp437', char_decode_errors='strict')\n"
-      "f = ('SPECIES', 'AUTHOR', 'YEAR')\n"
-      "out = ['RECNO;' + ''.join(n + ';' for n in f)]\n"
-      "for i, r in enumerate(t, 1):\n"
-      "    out.append(str(i) + '  ;' + ''.join(('' if r[n] is None else str(r[n]).strip()) + ';' for n in f))\n"
-      "sys.stdout.buffer.write(('\\n'.join(out) + '\\n').encode('cp437'))\n",
-      {(base / "SPECIES.DBF").string()});
-  std::string listed = Slurp(out);
-  std::string clean;
-  for (char c : listed)
-    if (c != '\r') clean += c;
-  EXPECT_EQ(clean, dump);
+  struct Case {
+    std::vector<std::string> chosen;  // as the picker hands them on
+    std::string fields;               // the table's fields the listing shows
+  } cases[] = {
+      {{"SPECIES", "AUTHOR", "YEAR"}, "SPECIES,AUTHOR,YEAR"},
+      // A reference field marked for the browse table lists its own value.
+      {{"SPECIES", "GENUS.KEY"}, "SPECIES,GENUS"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    FieldListBuffer fields;
+    for (size_t i = 0; i < c.chosen.size(); ++i) fields.names[i] = c.chosen[i];
+    const std::string out = (base / ("$temp" + std::to_string(++n) + ".TXT")).string();
+    ASSERT_EQ(ListFoundRecords(species, &fields, static_cast<uint16_t>(c.chosen.size()), nullptr, out, false, nullptr),
+              0)
+        << TopError();
+    // LIST's layout: a heading, then the record number and each field, every one followed
+    // by the delimiter; the table's code page when nothing converts.
+    const std::string dump = Python(
+        "import sys\n"
+        "from dbfread import DBF\n"
+        "t = DBF(sys.argv[1], encoding='cp437', char_decode_errors='strict')\n"
+        "f = sys.argv[2].split(',')\n"
+        "out = ['RECNO;' + ''.join(n + ';' for n in f)]\n"
+        "for i, r in enumerate(t, 1):\n"
+        "    out.append(str(i) + '  ;' + ''.join(('' if r[n] is None else str(r[n]).strip()) + ';' for n in f))\n"
+        "sys.stdout.buffer.write(('\\n'.join(out) + '\\n').encode('cp437'))\n",
+        {(base / "SPECIES.DBF").string(), c.fields});
+    std::string clean;
+    for (char ch : Slurp(out))
+      if (ch != '\r') clean += ch;
+    EXPECT_EQ(clean, dump) << c.fields;
+  }
 }
 
 TEST_F(SearchList, XmlHoldsTheCountedRecords) {
