@@ -178,4 +178,23 @@ TEST_F(MapPlugin, TheOpenWindowShowsOnlyTheLatestPoints) {
   EXPECT_EQ(ListCount(MapObjects), 3);
   static_cast<TAllMap *>(again.window)->Close();
 }
+TEST_F(MapPlugin, APointFileThatDoesNotLoadLeavesTheMapHidden) {
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(dir_.Path("MISSING.PTM")));
+  ASSERT_EQ(r.startError, 0);
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(ListCount(MapObjects), 0);
+  // The next output into a file that loads shows the same window.
+  const std::string finds = dir_.Path("FINDS.PTM");
+  WriteAll(finds, "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n");
+  MapPluginStart next = Start(finds);
+  next.reuse = w.data();
+  ASSERT_EQ(MapPluginHook(next).window, w.data());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(ListCount(MapObjects), 1);
+  w->Close();
+}
+
 }  // namespace
