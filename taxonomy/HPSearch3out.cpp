@@ -15,6 +15,7 @@
 
 const std::array<const char *, 8> OutputExtensions = {"TXT", "RTF", "HTM", "MVQ", "PTM", "LOC", "XML", "PSC"};
 
+// messages: 666, 667, 743, 745, 747, 748, 749, 1390
 const std::vector<CaptionMarker> CaptionMarkers = {
     {{"(RTF)"}, fkRtf, 667, true},      {{"HTML"}, fkHtml, 743, false},
     {{"(LOC)"}, fkLoc, 745, true},      {{"Chart", "MVQ"}, fkChart, 747, true},
