@@ -13,7 +13,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
-const std::array<const char *, 8> OutputExtensions = {"TXT", "RTF", "HTM", "MVQ", "PTM", "LOC", "XML", "PSC"};
+const std::array<const char *, 8> SearchOutputExtensions = {"TXT", "RTF", "HTM", "MVQ", "PTM", "LOC", "XML", "PSC"};
 
 // messages: 666, 667, 743, 745, 747, 748, 749, 1390
 const std::vector<CaptionMarker> CaptionMarkers = {
@@ -95,7 +95,7 @@ void UpdateOutputState(SearchOutputState &s) {
     bool holds = false;
     for (const char *marker : m.markers) holds = holds || s.profileCaption.find(marker) != std::string::npos;
     if (!holds) continue;
-    ext = OutputExtensions[static_cast<size_t>(m.kind)];
+    ext = SearchOutputExtensions[static_cast<size_t>(m.kind)];
     s.rtfCaption = m.caption;
     s.ansiEnabled = false;
     s.fileKind = m.kind;

@@ -17,7 +17,7 @@ enum SearchTarget : int { stNone = 0, stText = 1, stRtf = 2, stScreen = 3, stCli
 
 // RTF file kinds 0..7 and their extensions.
 enum OutputFileKind : int { fkText = 0, fkRtf = 1, fkHtml = 2, fkChart = 3, fkPoints = 4, fkLoc = 5, fkXml = 6, fkPsc = 7 };
-extern const std::array<const char *, 8> OutputExtensions;
+extern const std::array<const char *, 8> SearchOutputExtensions;
 
 // A profile caption's marker and what it makes of the RTF target; later rows win.
 struct CaptionMarker {
