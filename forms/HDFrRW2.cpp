@@ -833,17 +833,25 @@ void FreeFormDef(FormDef *&form) {
   form = nullptr;
 }
 
+std::string FormRegistryKey(const std::string &tableFileName) {
+  std::string p = tableFileName;
+  StripExt(p);
+  const size_t last = p.find_last_of("\\/");
+  if (last == std::string::npos) return {};
+  const size_t before = last == 0 ? std::string::npos : p.find_last_of("\\/", last - 1);
+  std::string key = p.substr(before == std::string::npos ? 0 : before + 1);
+  key[last - (before == std::string::npos ? 0 : before + 1)] = '.';
+  return "VENDRIX.BASE." + UpperCopy(key) + ".FORM";
+}
+
 void FormFileName(std::string &fileName, size_t maxLength) {
   std::string p = fileName;
   StripExt(p);
   std::string result = p;
-  const size_t last = p.find_last_of("\\/");
-  if (last != std::string::npos) {
-    const size_t before = last == 0 ? std::string::npos : p.find_last_of("\\/", last - 1);
-    std::string key = p.substr(before == std::string::npos ? 0 : before + 1);
-    key[last - (before == std::string::npos ? 0 : before + 1)] = '.';
+  const std::string key = FormRegistryKey(fileName);
+  if (!key.empty()) {
     std::string text;
-    if (GetRegistryStr("VENDRIX.BASE." + UpperCopy(key) + ".FORM", text)) {
+    if (GetRegistryStr(key, text)) {
       UnquoteStr(text);
       std::string found = text;
       if (!text.empty() && UpperCopy(NameWithoutExt(FileNamePart(text))) != UpperCopy(FileNamePart(p)) &&

@@ -113,6 +113,8 @@ void FreeFormDef(FormDef *&form);
 // Turns a table's path into the path of its form file (settings-registry key
 // VENDRIX.BASE.<folder>.<name>.FORM, else the table path with the extension FRM).
 void FormFileName(std::string &fileName, size_t maxLength = 255);
+// That registry key of a table's path ("" for a path without folder).
+std::string FormRegistryKey(const std::string &tableFileName);
 // True when the table definition names an application id.
 bool HasApplId(const WorkArea *area);
 

@@ -12,6 +12,8 @@ struct MapPluginStart {
   int width = 800, height = 580;  // the window size before it is fitted to the screen
   std::string pointFile;          // shown on the world map; empty: none
   std::function<void()> closed;   // called once the map window has closed
+  void *reuse = nullptr;          // an open map window: its earlier points (and their
+                                  // file names) are emptied and the point file shown there
 };
 
 struct MapPluginResult {

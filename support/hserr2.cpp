@@ -17,8 +17,11 @@ struct Stack {
 std::unique_ptr<Stack> g_stack;
 const ErrorEntry kEmpty{};
 
+uint32_t g_pushes = 0;
+
 bool PushEntry(int32_t id, int32_t passedOnId, int32_t &result, std::string_view extra) {
   if (id == 0) return false;
+  ++g_pushes;
   if (!g_stack) return true;
   Stack &s = *g_stack;
   // Pushes follow the last pushed slot, wherever a walk left the cursor.
@@ -103,6 +106,7 @@ const ErrorEntry &ErrorSlot(int slot) {
 }
 
 int ErrorCursor() { return g_stack ? g_stack->cursor : 0; }
+uint32_t ErrorPushCount() { return g_pushes; }
 
 uint8_t ShowWarningErrors = 0;
 ErrorDialogFn ErrorDialogHook = nullptr;

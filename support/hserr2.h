@@ -70,3 +70,5 @@ bool PushAndShowError(int32_t id, int32_t passedOnId, void *owner, std::string_v
 // Read-only view for tests and the dialog: slot 1..32 and the cursor.
 const ErrorEntry &ErrorSlot(int slot);
 int ErrorCursor();
+// Errors pushed since the program started (wraps): whether a step pushed any.
+uint32_t ErrorPushCount();

@@ -90,7 +90,29 @@ void InstallMapBusyCursor() { MapBusyHook = BusyCursor; }
 
 void InstallMapPlugin() { MapPluginHook = StartMapPlugin; }
 
+namespace {
+// The world frame and the point file; the window shows only when both worked (the loader
+// has reported its own errors), else it stays hidden beside the search window.
+void ShowPluginPoints(TAllMap *w, const std::string &pointFile) {
+  bool ok = SetWorldFrame(w->View());
+  if (!ok) ShowError(w, false, false);
+  if (ok && !pointFile.empty()) ok = LoadPointFile(pointFile, w, true);
+  if (!ok) {
+    w->hide();
+    return;
+  }
+  w->RedrawMap();
+  w->show();
+}
+}  // namespace
+
 MapPluginResult StartMapPlugin(const MapPluginStart &start) {
+  if (auto *open = static_cast<TAllMap *>(start.reuse)) {
+    // Only the latest points: a file name loaded before must load again.
+    open->Unload();
+    ShowPluginPoints(open, start.pointFile);
+    return {0, open};
+  }
   auto *w = new TAllMap(static_cast<QWidget *>(start.owner), start);
   if (w->StartError() != 0) {
     const int err = w->StartError();
@@ -98,9 +120,7 @@ MapPluginResult StartMapPlugin(const MapPluginStart &start) {
     return {err, nullptr};
   }
   w->SetCloseAction(CloseAction::Free);
-  if (!start.pointFile.empty()) LoadPointFile(start.pointFile, w, true);
-  if (!SetWorldFrame(w->View())) ShowError(w, false, false);
-  w->show();
+  ShowPluginPoints(w, start.pointFile);
   return {0, w};
 }
 
@@ -145,7 +165,8 @@ TAllMap::TAllMap(QWidget *owner, const MapPluginStart &start)
   setObjectName(QStringLiteral("AllMap"));
   SetKeyPreview(true);
   state_.Owner = this;
-  state_.Caption = "Morvanta/Map Plugin for Vendrix";
+  ReadVersionInfo();
+  state_.Caption = "Morvanta/Map Plugin for Vendrix " + std::to_string(VersionMajor) + "." + std::to_string(VersionMinor);
   startError_ = RunMapPluginStart(start, view_, this);
   if (startError_ != 0) {
     ShowMsgBox("Error", MapStartErrorText(startError_), kMbOk, 0);

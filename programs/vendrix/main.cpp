@@ -48,6 +48,8 @@
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPReorg2.h"
 #include "taxonomy/win/HPSearch3.h"
+#include "taxonomy/win/HPStructure2.h"
+#include "taxonomy/win/HDSfld2.h"
 #include "textout/WDM20W2.h"
 
 int main(int argc, char **argv) {
@@ -95,6 +97,8 @@ int main(int argc, char **argv) {
   InstallMainScreen();      // the main screen of an opened base
   InstallReorgWindows();    // its reorganisation and the launcher's restore
   InstallSearchWindow();    // its search window
+  InstallFieldPicker();     // chosen field lists of listings, browse and structures
+  InstallStructureWindows();  // table files and reference fields of the structure editor
   InstallMapPlugin();       // the search window shows found records on the map
   InstallMapBusyCursor();   // the hourglass while the map draws
 

@@ -23,6 +23,7 @@
 #include "support/win/HWTxEcho2.h"
 #include "support/win/HWpos.h"
 #include "taxonomy/HAMorvanta4.h"
+#include "taxonomy/HDSfld2.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ std::string ChooseTableFile(void *owner) {
       name.empty())
     return "";
   return folder + name;
+}
+
+// A reference's fields: every type listed, none chosen at the start, no FDL files; the
+// parts are made from the names in picking order.
+bool PickReferenceFields(void *owner, WorkArea *table, int32_t captionMsg, std::vector<std::string> &picked) {
+  picked.clear();
+  uint16_t count = 0;
+  FieldListBuffer buffer;
+  if (!ShowFieldPicker(table, count, buffer, false, true, false, 1, captionMsg, owner)) return false;
+  for (uint16_t i = 0; i < count && i < buffer.names.size(); ++i) picked.push_back(buffer.names[i]);
+  return !picked.empty();
 }
 
 }  // namespace
@@ -325,7 +337,10 @@ bool TMRV8::FormKey(QKeyEvent *e) {
   return false;
 }
 
-void InstallStructureWindows() { StructureTableChooserHook = ChooseTableFile; }
+void InstallStructureWindows() {
+  StructureTableChooserHook = ChooseTableFile;
+  StructureFieldPickerHook = PickReferenceFields;
+}
 
 // error ids: 52020201
 void ShowStructureEditor(QWidget *owner, const std::string &tableFile, const std::string &displayText) {

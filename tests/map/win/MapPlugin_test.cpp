@@ -92,6 +92,9 @@ TEST_F(MapPlugin, FoundRecordsShowOnTheWorldMap) {
   QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->IsPlugin());
+  ReadVersionInfo();
+  EXPECT_EQ(w->Caption(), "Morvanta/Map Plugin for Vendrix " + std::to_string(VersionMajor) + "." +
+                              std::to_string(VersionMinor));
   EXPECT_FALSE(w->MenuBar()->isVisibleTo(w));
   EXPECT_EQ(w->height(), 580);
   EXPECT_EQ(ListCount(MapObjects), 2);
@@ -147,4 +150,51 @@ TEST_F(MapPlugin, FailedStartIsReportedAndTheCallerGoesOn) {
   ASSERT_EQ(again.startError, 0);
   static_cast<TAllMap *>(again.window)->Close();
 }
+TEST_F(MapPlugin, TheOpenWindowShowsOnlyTheLatestPoints) {
+  const std::string finds = dir_.Path("$temp3.PTM"), other = dir_.Path("OTHER.PTM");
+  WriteAll(finds, "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n");
+  WriteAll(other, "129,,empty,Site C,10,0,0,N,10,0,0,E\r\n129,,empty,Site D,20,0,0,N,20,0,0,E\r\n");
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(finds));
+  ASSERT_EQ(r.startError, 0);
+  EXPECT_EQ(ListCount(MapObjects), 1);
+  // A second output into another file: the earlier points go.
+  MapPluginStart next = Start(other);
+  next.reuse = r.window;
+  ASSERT_EQ(MapPluginHook(next).window, r.window);
+  EXPECT_EQ(ListCount(MapObjects), 2);
+  // The same file name written again: its new points, not refused as loaded before.
+  WriteAll(finds, "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n129,,empty,Site B,30,0,0,S,90,0,0,E\r\n"
+                  "129,,empty,Site E,5,0,0,S,5,0,0,E\r\n");
+  next = Start(finds);
+  next.reuse = r.window;
+  ASSERT_EQ(MapPluginHook(next).window, r.window);
+  EXPECT_EQ(ListCount(MapObjects), 3);
+  static_cast<TAllMap *>(r.window)->Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // A new window starts with no loaded file names: the same file loads again.
+  const MapPluginResult again = MapPluginHook(Start(finds));
+  ASSERT_EQ(again.startError, 0);
+  EXPECT_EQ(ListCount(MapObjects), 3);
+  static_cast<TAllMap *>(again.window)->Close();
+}
+TEST_F(MapPlugin, APointFileThatDoesNotLoadLeavesTheMapHidden) {
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(dir_.Path("MISSING.PTM")));
+  ASSERT_EQ(r.startError, 0);
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(ListCount(MapObjects), 0);
+  // The next output into a file that loads shows the same window.
+  const std::string finds = dir_.Path("FINDS.PTM");
+  WriteAll(finds, "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n");
+  MapPluginStart next = Start(finds);
+  next.reuse = w.data();
+  ASSERT_EQ(MapPluginHook(next).window, w.data());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(ListCount(MapObjects), 1);
+  w->Close();
+}
+
 }  // namespace

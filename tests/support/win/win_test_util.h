@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -71,6 +72,18 @@ inline std::string ShotPath(const std::string &name) {
 inline void SaveShot(QWidget *w, const std::string &name) {
   QApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QString::fromStdString(ShotPath(name))));
+}
+
+// Share of the grab's pixels in a rectangle that are dark (text), a rough check that lines
+// are drawn there.
+inline double DarkShare(const QImage &shot, const QRect &r) {
+  int dark = 0, all = 0;
+  for (int y = r.top(); y < r.bottom(); y += 2)
+    for (int x = r.left(); x < r.right(); x += 2) {
+      ++all;
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+    }
+  return all ? static_cast<double>(dark) / all : 0;
 }
 
 // Whether this process runs on a screen of the given size.

@@ -38,6 +38,7 @@
 #include "taxonomy/win/HPReorg2.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "tests/support/win/win_test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -77,17 +78,7 @@ void WhenShown(std::function<void(T *)> what) {
 
 std::string MemoText(QPlainTextEdit *m) { return ToWin1252(m->toPlainText()); }
 
-// Share of the grab's pixels in the memo that are dark (text), a rough check that the
-// lines are drawn.
-double DarkShare(const QImage &shot, const QRect &r) {
-  int dark = 0, all = 0;
-  for (int y = r.top(); y < r.bottom(); y += 2)
-    for (int x = r.left(); x < r.right(); x += 2) {
-      ++all;
-      if (qGray(shot.pixel(x, y)) < 100) ++dark;
-    }
-  return all ? static_cast<double>(dark) / all : 0;
-}
+using wintest::DarkShare;
 
 class ReorgWindowTest : public demowin::DemoLauncherTest {
  protected:
