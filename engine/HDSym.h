@@ -109,6 +109,10 @@ int32_t ResolveName(std::string_view name, WorkArea *area, uint8_t *recordBuffer
 int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, ExprValue &value);
 // True when FetchNameValue of that field code as a text can neither fail nor change anything.
 bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind);
+// FetchNameValue of a table field as a text or a plain whole number, straight into the caller's
+// value; false (nothing set) where FetchNameValue must run for the value or its error.
+bool FetchFieldDirect(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind,
+                      std::string &text, int32_t &number);
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
 bool IsNullMarker(const FieldDesc &fd, std::string_view text);
 // The text of a field (not a date) as expressions see it, read in place from a record.

@@ -533,11 +533,31 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
   }
 }
 
-bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind) {
-  if (code < kFieldCodeBase || kind != kExString || !area || area->fileName.empty() || !recordBuffer) return false;
+namespace {
+// The field FetchNameValue reads in place for that code; nullptr for anything else.
+const FieldDesc *InPlaceField(int32_t code, const WorkArea *area, const uint8_t *recordBuffer) {
+  if (code < kFieldCodeBase || !area || area->fileName.empty() || !recordBuffer) return nullptr;
   const int f = code & 0xFF;
-  return f >= 1 && f < kPseudoKey && f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size() &&
-         area->Field(f).type != ftDate;
+  if (f < 1 || f >= kPseudoKey || f > area->fieldCount || static_cast<size_t>(f) > area->fields.size()) return nullptr;
+  const FieldDesc &fd = area->Field(f);
+  return fd.type == ftDate ? nullptr : &fd;
+}
+}  // namespace
+
+bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind) {
+  return kind == kExString && InPlaceField(code, area, recordBuffer);
+}
+
+bool FetchFieldDirect(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind,
+                      std::string &text, int32_t &number) {
+  const FieldDesc *fd = InPlaceField(code, area, recordBuffer);
+  if (!fd) return false;
+  const std::string_view t = FieldTextInPlace(*fd, recordBuffer);
+  if (kind == kExString) {
+    text.assign(t.data(), t.size());
+    return true;
+  }
+  return kind == kExInteger && fd->type != ftLogical && PlainInt(t, number);
 }
 
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &textIn) {

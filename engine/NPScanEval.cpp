@@ -167,6 +167,10 @@ struct Evaluator {
 
   int32_t Name(ExprNode &n) {
     int32_t code = n.code - kNameCodeBase;
+    // Conditions fetch fields once a record: skip the hook's copy when it is the standard one.
+    if (FetchNameValueHook == &FetchNameValue && (n.type == kExString || n.type == kExInteger) &&
+        FetchFieldDirect(code, e.workArea, e.recordBuffer, n.type, n.value.stringValue, n.value.integerValue))
+      return 0;
     FetchSlot slot;
     ExprValue &v = *slot.v;
     v.kind = n.type;

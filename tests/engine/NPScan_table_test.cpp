@@ -280,4 +280,41 @@ TEST_F(ExprTableTest, AndLeavesOutOnlyRightSidesThatCannotFail) {
   EXPECT_GT(errors, 0);  // the bad AGE values are reported on both paths
 }
 
+// Field names read straight from the record give what the fetch hook gives: values and errors.
+TEST_F(ExprTableTest, DirectFieldFetchMatchesTheHook) {
+  const char *const ages[] = {"  7", "-12", "7  ", " 7 ", "***", "   ", "x 9", "1.5", "+5 ", "1e2", "0-1"};
+  const std::string names[] = {"Smith", "  Smith", std::string("Smith\0\0", 7), "", "O'Neil"};
+  const char alive[] = {'T', 'F', '?', ' '};
+  const char *const conditions[] = {
+      "AGE = 7", "AGE = -12", "AGE > 0 AND NAME = 'Smith'", "NAME = 'Smith'", "LEN(NAME) > 4",
+      "ALIVE", "AGE + 1 > 0", "WEIGHT > 0 OR AGE = 0", "NAME + STR(AGE) <> ''",
+  };
+  std::vector<uint8_t> buffer(static_cast<size_t>(area->recordLength));
+  ASSERT_EQ(ReadRecord(area, 1, buffer.data()), 0);
+  int hits = 0;
+  for (const char *condition : conditions) {
+    SCOPED_TRACE(condition);
+    NExType e;
+    InitExpr(e, area, buffer.data(), 0, nullptr);
+    ASSERT_EQ(CompileExpr(e, condition), 0);
+    for (const char *age : ages)
+      for (const std::string &n : names)
+        for (char a : alive) {
+          std::fill_n(buffer.begin() + 1, 20, ' ');
+          std::copy(n.begin(), n.end(), buffer.begin() + 1);
+          std::copy_n(age, 3, buffer.begin() + 21);
+          buffer[39] = static_cast<uint8_t>(a);
+          FetchNameValueHook = FetchNameValue;
+          const std::string direct = Outcome(e);
+          FetchNameValueHook = FetchPlain;
+          const std::string plain = Outcome(e);
+          FetchNameValueHook = FetchNameValue;
+          EXPECT_EQ(direct, plain) << "AGE '" << age << "' NAME '" << n << "' ALIVE " << a;
+          hits += direct == "0";
+        }
+    DoneExpr(e);
+  }
+  EXPECT_GT(hits, 0);
+}
+
 }  // namespace
