@@ -1,6 +1,8 @@
 // The font settings dialog (TMRVFont).
 #include "taxonomy/win/HPFont.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -122,7 +124,7 @@ void TMRVFont::FormCreate() {
   EdBtHeight->setText(FromWin1252(IntStr(SystemBtHeight)));
 
   // Fixed places: the samples on the left, the heights beside them.
-  resize(760, 600);
+  resize(760, 650);
   LabelTop->setGeometry(16, 10, 728, 44);
   LabelBox1->setGeometry(16, 62, 340, 22);
   LabelStandard->setGeometry(16, 90, 340, 28);
@@ -131,19 +133,19 @@ void TMRVFont::FormCreate() {
   EdBtPt->setGeometry(640, 90, 60, 26);
   LbBtHeight->setGeometry(380, 130, 250, 24);
   EdBtHeight->setGeometry(640, 130, 60, 26);
-  LabelBox2->setGeometry(16, 186, 340, 22);
-  LabelField->setGeometry(16, 214, 340, 28);
-  EditFields->setGeometry(16, 250, 340, 30);
-  Label1->setGeometry(380, 250, 250, 24);
-  EdHeight->setGeometry(640, 250, 60, 26);
-  ListBox->setGeometry(16, 292, 340, 110);
-  rGroup->setGeometry(380, 292, 360, 110);
+  LabelBox2->setGeometry(16, 236, 340, 22);
+  LabelField->setGeometry(16, 264, 340, 28);
+  EditFields->setGeometry(16, 300, 340, 30);
+  Label1->setGeometry(380, 300, 250, 24);
+  EdHeight->setGeometry(640, 300, 60, 26);
+  ListBox->setGeometry(16, 342, 340, 110);
+  rGroup->setGeometry(380, 342, 360, 110);
   rbStandard->setGeometry(12, 26, 200, 24);
   rbOwner->setGeometry(12, 58, 200, 24);
   EdListHeight->setGeometry(246, 58, 60, 26);
-  FormButton->setGeometry(16, 414, 220, 40);
-  Lbheight->setGeometry(380, 414, 250, 24);
-  EdBtH->setGeometry(640, 414, 60, 26);
+  FormButton->setGeometry(16, 464, 220, 40);
+  Lbheight->setGeometry(380, 464, 250, 24);
+  EdBtH->setGeometry(640, 464, 60, 26);
   const std::pair<QScrollBar *, QLineEdit *> pairs[] = {
       {Wip, EdHeight}, {WipBt, EdBtH}, {wiplb, EdListHeight}, {StBtWip, EdBtHeight}, {WipPt, EdBtPt}};
   for (const auto &[u, e] : pairs) u->move(RightOf(e) + 2, e->y());
@@ -185,6 +187,18 @@ void TMRVFont::ApplyFontPreview() {
                      static_cast<QWidget *>(LabelField), static_cast<QWidget *>(EditFields),
                      static_cast<QWidget *>(ListBox), static_cast<QWidget *>(FormButton)})
     PaintBlue(w);
+  // The rows follow the sample heights, so a tall sample never covers the next one.
+  LabelBox2->move(16, BottomOf(Button2) + 12);
+  LabelField->move(16, BottomOf(LabelBox2) + 6);
+  EditFields->move(16, BottomOf(LabelField) + 8);
+  Label1->move(380, EditFields->y());
+  EdHeight->move(640, EditFields->y());
+  ListBox->move(16, BottomOf(EditFields) + 12);
+  rGroup->move(380, ListBox->y());
+  FormButton->move(16, BottomOf(ListBox) + 12);
+  Lbheight->move(380, FormButton->y());
+  EdBtH->move(640, FormButton->y());
+  resize(width(), std::max(650, BottomOf(FormButton) + 40 + SystemBtHeight));
   const ListPreview p = PreviewList(ListItemHeight);
   for (int i = 0; i < ListBox->count(); ++i)
     ListBox->item(i)->setSizeHint(p.ownerDrawn ? QSize(ListBox->viewport()->width(), p.itemHeight) : QSize());
