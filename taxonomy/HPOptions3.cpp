@@ -127,6 +127,16 @@ void AfterAccept(OptionButtons &b) { b.acceptEnabled = false; }
 
 void AfterTool(OptionButtons &b) { b.cancelMessage = 170; }
 
+bool StyleSheetButtonEnabled(int screenWidth, int screenHeight) {
+  return screenHeight >= 950 && screenWidth >= 1300;
+}
+
+bool ProgramListAvailable(const std::string &folder) {
+  std::string path = folder;
+  if (!path.empty() && !OsIsSeparator(path.back())) path += '/';
+  return OsFileExists(path + kProgramListFile);
+}
+
 bool ResetAllSettings() {
   for (int n = 1; n <= kSettingCount; ++n) SetSettingText(n, "default");
   MarkRegistryChanged();

@@ -76,6 +76,12 @@ void AfterAccept(OptionButtons &b);
 // A tool was used: Cancel says 170 again.
 void AfterTool(OptionButtons &b);
 
+// The style-sheet editor needs a screen at least 950 high and 1300 wide.
+bool StyleSheetButtonEnabled(int screenWidth, int screenHeight);
+// The program list's file lies in folder (its name found whatever its case).
+constexpr const char *kProgramListFile = "EditPrg.PRF";
+bool ProgramListAvailable(const std::string &folder);
+
 // All numbered settings back to their defaults and the settings registry emptied, on
 // disk and in memory, so the exit does not write the old entries back. True when the
 // registry file was written.

@@ -248,6 +248,24 @@ TEST_F(OptionsTest, TheResetEmptiesTheRegistryOnDiskAndInMemory) {
   EXPECT_NE(LineHeight, 77);
 }
 
+TEST_F(OptionsTest, ToolButtonsFollowTheScreenAndTheFolder) {
+  struct Screen {
+    int w, h;
+    bool enabled;
+  } screens[] = {{1280, 1024, false}, {1300, 950, true}, {1299, 1200, false}, {1600, 949, false}, {1600, 1200, true}};
+  for (const Screen &s : screens) EXPECT_EQ(StyleSheetButtonEnabled(s.w, s.h), s.enabled) << s.w << "x" << s.h;
+  const fs::path folder = dir_ / "work";
+  fs::create_directories(folder);
+  EXPECT_FALSE(ProgramListAvailable(folder.string()));
+  for (const char *name : {"editprg.prf", "EDITPRG.PRF", "EditPrg.PRF"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(folder / name) << "* list\r\n";
+    EXPECT_TRUE(ProgramListAvailable(folder.string()));
+    EXPECT_TRUE(ProgramListAvailable(folder.string() + "/"));
+    fs::remove(folder / name);
+  }
+}
+
 // ---- the font settings
 
 TEST_F(OptionsTest, FontEditsTakeOnlyNumbersWithinTheirRange) {
