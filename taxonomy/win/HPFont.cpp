@@ -96,6 +96,7 @@ TMRVFont::TMRVFont(QWidget *owner) : TForm(owner, "TMRVFont") {
   FormCreate();
 }
 
+// messages: 170, 179, 1145, 1480-1483, 1487-1493, 1534, 1535, 1537, 1579
 void TMRVFont::FormCreate() {
   filling_ = true;
   const std::pair<QWidget *, int> captions[] = {

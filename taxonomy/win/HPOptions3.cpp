@@ -129,12 +129,14 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   FormCreate();
 }
 
+// messages: 170, 179, 359, 710, 714-716, 720, 721, 723, 726-733, 736, 739, 831, 834, 1484-1486,
+// messages: 1494, 1497-1499, 1538, 1543-1549
 void TMRV6::FormCreate() {
   filling_ = true;
   SetCaption(MsgText(710));
   SetFontNameSize(this, SystemFont, SystemFontSize);
   for (const auto &[b, msg] : {std::pair<QPushButton *, int>{BtOK, 170}, {BtUeb, 714}, {BtAbbr, 170},
-                               {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1517}})
+                               {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1538}})
     SetText(b, MsgText(msg));
   const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
   sizes_ = FormSizeItems(ScreenWidth(), ScreenHeight());
