@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "platform/os/osfile.h"
 #include "platform/qt/VxAskDialogs.h"
@@ -37,6 +38,14 @@ std::string ZoomText() {
   std::string t;
   GetSettingText(15, t);
   return t;
+}
+
+// A colour control painted in its colour.
+void PaintColour(QWidget *w, int32_t colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, QColorOf(colour));
+  p.setColor(QPalette::Window, QColorOf(colour));
+  w->setPalette(p);
 }
 
 void PlaceInRow(QWidget *w, int row, int width = 420, int rows = 1) {
@@ -79,6 +88,20 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   cbdec = Row<QComboBox>(display, "Lb1", 1486, "cbdec", 13, 240);
   LbHints = Row<QListWidget>(display, "Lb19", 1545, "LbHints", 14, 240, 2);
   EdAltPlus = Row<QLineEdit>(display, "LbAltKey", 1499, "EdAltPlus", 16, 60);
+  // The buttons beside their edits.
+  const auto sideButton = [display](const char *name, QWidget *beside) {
+    auto *b = MakeControl<QPushButton>(display, name);
+    b->setGeometry(RightOf(beside) + 8, beside->y(), 40, beside->height());
+    SetText(b, "...");
+    return b;
+  };
+  Btc1 = sideButton("Btc1", EdColor1);
+  Btc1b = sideButton("Btc1b", EdColor2);
+  BgColBt = sideButton("BgColBt", BGPanel);
+  const char *fontButtons[] = {"Btf1", "Btf2", "Btf3"};
+  for (int i = 0; i < 3; ++i) Btf[i] = sideButton(fontButtons[i], EdFont[i]);
+  BtP1 = sideButton("BtP1", EdPoolPath);
+  BGPanel->setAutoFillBackground(true);
   BtFonts = MakeControl<QPushButton>(display, "BtFonts");
   BtFonts->setGeometry(800, 12, 260, 36);
 
@@ -104,15 +127,23 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   EDWDir = MakeControl<QLineEdit>(tools, "EDWDir");
   EDWDir->setReadOnly(true);
   PlaceInRow(EDWDir, 5, 600);
+  BTSelDir = MakeControl<QPushButton>(tools, "BTSelDir");
+  BTSelDir->setGeometry(RightOf(EDWDir) + 8, EDWDir->y(), 180, EDWDir->height());
 
   BtOK = MakeControl<QPushButton>(this, "BtOK");
   BtUeb = MakeControl<QPushButton>(this, "BtUeb");
   BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
-  for (QPushButton *b : {BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtOK, BtUeb, BtAbbr}) b->setAutoDefault(false);
+  for (QPushButton *b : {Btc1, Btc1b, BgColBt, Btf[0], Btf[1], Btf[2], BtP1, BTSelDir, BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtOK, BtUeb, BtAbbr}) b->setAutoDefault(false);
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtUeb, &QPushButton::clicked, this, [this] { BtUebClick(); });
   connect(BtAbbr, &QPushButton::clicked, this, [this] { Close(); });
   connect(BtFonts, &QPushButton::clicked, this, [this] { BtFontsClick(); });
+  connect(Btc1, &QPushButton::clicked, this, [this] { color(1); });
+  connect(Btc1b, &QPushButton::clicked, this, [this] { color(2); });
+  connect(BgColBt, &QPushButton::clicked, this, [this] { color(3); });
+  for (int i = 0; i < 3; ++i) connect(Btf[i], &QPushButton::clicked, this, [this, i] { BtfClick(i); });
+  connect(BtP1, &QPushButton::clicked, this, [this] { BtP1Click(); });
+  connect(BTSelDir, &QPushButton::clicked, this, [this] { BTSelDirClick(); });
   connect(DelAllButton, &QPushButton::clicked, this, [this] { DelAllButtonClick(); });
   connect(LbFormSize, &QListWidget::currentRowChanged, this, [this] { LbFormSizeChange(); });
   connect(edc, &QLineEdit::editingFinished, this, [this] { edcExit(); });
@@ -130,7 +161,7 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
 }
 
 // messages: 170, 179, 359, 710, 714-716, 720, 721, 723, 726-733, 736, 739, 831, 834, 1484-1486,
-// messages: 1494, 1497-1499, 1538, 1543-1549
+// messages: 460, 1494, 1497-1499, 1538, 1543-1549
 void TMRV6::FormCreate() {
   filling_ = true;
   SetCaption(MsgText(710));
@@ -169,6 +200,10 @@ void TMRV6::FormCreate() {
   QCheckBox *checks[] = {Cb1, Cb3, Cb4, Cb5, Cb6, Cb7};
   for (size_t i = 0; i < 6; ++i) checks[i]->setChecked(v.checks[i]);
   EDWDir->setText(FromWin1252(v.workingDir));
+  SetText(BTSelDir, MsgText(460).substr(1, 20));
+  PaintColour(BGPanel, FormColour);
+  PaintColour(EdColor1, SubFieldColor);
+  PaintColour(EdColor2, SubFieldColorDis);
   BtRtf2->setEnabled(StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
   BtEditPrg->setEnabled(ProgramListAvailable(OsCurrentFolder()));
 
@@ -252,6 +287,45 @@ void TMRV6::cbdecChange() {
 }
 
 void TMRV6::BtFontsClick() { ShowFontSettings(this); }
+
+void TMRV6::color(int tag) {
+  QLineEdit *edit = tag == 1 ? EdColor1 : tag == 2 ? EdColor2 : nullptr;
+  const std::string text = ToWin1252(edit ? edit->text() : BGPanel->text());
+  int32_t colour = edit ? ColourFromText(text) : FormColourFromText(text);
+  if (!AskColour(this, colour)) return;
+  if (edit) {
+    edit->setText(FromWin1252(ColourText(colour)));
+    PaintColour(edit, colour);
+  } else {
+    BGPanel->setText(FromWin1252(FormColourText(colour)));
+    PaintColour(BGPanel, colour);
+  }
+  OnAnyChange();
+}
+
+void TMRV6::BtfClick(int i) {
+  AskedFont f;
+  f.name = ToWin1252(EdFont[i]->text());
+  f.size = SystemFontSize;
+  if (!AskFont(this, f)) return;
+  EdFont[i]->setText(FromWin1252(f.name));
+  SetFontNameSize(EdFont[i], f.name, SystemFontSize);
+  OnAnyChange();
+}
+
+void TMRV6::BtP1Click() {
+  const std::string chosen = SelectFolderHook(WorkingDir, static_cast<QWidget *>(this));
+  if (chosen.empty()) return;
+  EdPoolPath->setText(FromWin1252(chosen));
+  OnAnyChange();
+}
+
+void TMRV6::BTSelDirClick() {
+  const std::string chosen = SelectFolderHook(ToWin1252(EDWDir->text()), static_cast<QWidget *>(this));
+  if (chosen.empty()) return;
+  EDWDir->setText(FromWin1252(chosen));
+  OnAnyChange();
+}
 
 void TMRV6::DelAllButtonClick() {
   if (ShowMsgBox(MsgText(359), MsgText(834), kMbYesNo, reinterpret_cast<intptr_t>(this)) != kIdYes) return;

@@ -26,6 +26,9 @@ class TMRV6 : public TForm {
   QLabel *BGPanel = nullptr;
   QComboBox *cbdec = nullptr;
   QCheckBox *Cb1 = nullptr, *Cb3 = nullptr, *Cb4 = nullptr, *Cb5 = nullptr, *Cb6 = nullptr, *Cb7 = nullptr;
+  // Colour buttons by tag: 1 sub-field colour, 2 disabled sub-fields, 3 form colour.
+  QPushButton *Btc1 = nullptr, *Btc1b = nullptr, *BgColBt = nullptr, *BtP1 = nullptr, *BTSelDir = nullptr;
+  QPushButton *Btf[3] = {};
   QPushButton *BtFonts = nullptr, *DelAllButton = nullptr, *BtRtf2 = nullptr, *BtEditPrg = nullptr, *BtOK = nullptr,
               *BtUeb = nullptr, *BtAbbr = nullptr;
 
@@ -37,6 +40,10 @@ class TMRV6 : public TForm {
   void AltChange();
   void cbdecChange();
   void BtFontsClick();
+  void color(int tag);
+  void BtfClick(int i);
+  void BtP1Click();
+  void BTSelDirClick();
   void DelAllButtonClick();
   void BtOKClick();
   void BtUebClick();

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 
 #include <string>
 
+#include "commands/HDCom.h"
 #include "commands/HDSettings.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -166,6 +168,41 @@ TEST_F(OptionsWindowTest, ResetAsksAndThenIsNoLongerOffered) {
   EXPECT_NE(Font1, "Some Font");
   EXPECT_FALSE(window_->DelAllButton->isEnabled());
   g_answer = kIdNo;
+}
+
+std::string g_folder;
+std::string FakeFolder(const std::string &, WindowHandle) { return g_folder; }
+
+TEST_F(OptionsWindowTest, ColourAndFolderButtonsFillTheirEditsAndOkAppliesThem) {
+  {
+    ModalAnswer a("ColorDialog1", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
+    window_->Btc1->click();
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_FALSE(window_->BtOK->isEnabled());  // a cancelled dialog changes nothing
+  {
+    ModalAnswer a("ColorDialog1", [](QWidget *d) {
+      auto *cd = static_cast<QColorDialog *>(d);
+      cd->setCurrentColor(QColor(0x11, 0x22, 0x33));
+      cd->accept();
+    });
+    window_->Btc1->click();
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_EQ(ToWin1252(window_->EdColor1->text()), "#332211");  // blue, green, red as the setting holds them
+  EXPECT_TRUE(window_->BtOK->isEnabled());
+  const SelectFolderFn savedFolder = SelectFolderHook;
+  SelectFolderHook = FakeFolder;
+  g_folder = "/data/pool";
+  window_->BtP1->click();
+  EXPECT_EQ(ToWin1252(window_->EdPoolPath->text()), "/data/pool");
+  g_folder = "";
+  window_->BTSelDir->click();  // nothing chosen: the folder stays
+  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(SubFieldColor, 0x332211);
+  EXPECT_EQ(PoolPath, "/data/pool/");
+  SelectFolderHook = savedFolder;
 }
 
 // The launcher's Options button opens the window and the launcher comes back.
