@@ -1,6 +1,7 @@
 // The options window (TMRV6).
 #include "taxonomy/win/HPOptions3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -43,8 +44,10 @@ std::string ZoomText() {
 // A colour control painted in its colour.
 void PaintColour(QWidget *w, int32_t colour) {
   QPalette p = w->palette();
-  p.setColor(QPalette::Base, QColorOf(colour));
-  p.setColor(QPalette::Window, QColorOf(colour));
+  // The system's button face is no colour value: it is the palette's own.
+  const QColor c = colour == kBtnFaceColour ? QApplication::palette().color(QPalette::Button) : QColorOf(colour);
+  p.setColor(QPalette::Base, c);
+  p.setColor(QPalette::Window, c);
   w->setPalette(p);
 }
 
