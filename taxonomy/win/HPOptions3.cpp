@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 
@@ -53,6 +54,16 @@ void PaintColour(QWidget *w, int32_t colour) {
 
 void PlaceInRow(QWidget *w, int row, int width = 420, int rows = 1) {
   w->setGeometry(340, 12 + row * 40, width, 28 + (rows - 1) * 40);
+}
+
+// The display page's rows closer together when the page is lower than 17 rows of 40.
+void FitRows(QWidget *page, int pageHeight) {
+  const int step = std::min(40, (pageHeight - 40) / 17);
+  if (step >= 40) return;
+  for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    const int h = w->height() > 28 ? 28 + (w->height() - 28) * step / 40 : std::min(28, step - 4);
+    w->setGeometry(w->x(), 12 + (w->y() - 12) * step / 40, w->width(), h);
+  }
 }
 
 template <class T>
@@ -213,6 +224,7 @@ void TMRV6::FormCreate() {
   const int w = std::max(1150, OptionWidth), h = std::max(800, OptionHeight);
   resize(std::min(w, ScreenWidth()), std::min(h, ScreenHeight()));
   PageControl->setGeometry(15, 15, width() - 30, height() - 100 - 15);
+  FitRows(PageControl->widget(0), PageControl->height() - PageControl->tabBar()->sizeHint().height());
   const int bw = width() / 5, gap = (width() - 3 * bw) / 4, bh = SystemBtHeight > 0 ? SystemBtHeight : 36;
   QPushButton *row[] = {BtOK, BtUeb, BtAbbr};
   for (int i = 0; i < 3; ++i) {
