@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -24,7 +25,9 @@
 #include "support/hserr2.h"
 #include "support/win/HWpos.h"
 #include "taxonomy/win/HAMorvanta4.h"
+#include "taxonomy/win/HPCreate2.h"
 #include "taxonomy/win/HPFont.h"
+#include "taxonomy/win/HPStructure2.h"
 
 namespace {
 
@@ -134,6 +137,10 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   DelAllButton = MakeControl<QPushButton>(tools, "DelAllButton");
   BtRtf2 = MakeControl<QPushButton>(tools, "BtRtf2");
   BtEditPrg = MakeControl<QPushButton>(tools, "BtEditPrg");
+  BtNewFile = MakeControl<QPushButton>(tools, "BtNewFile");
+  BtNewField = MakeControl<QPushButton>(tools, "BtNewField");
+  BtNewFile->setGeometry(410, 20, 360, 40);
+  BtNewField->setGeometry(410, 70, 360, 40);
   DelAllButton->setGeometry(25, 20, 360, 40);
   BtRtf2->setGeometry(25, 70, 360, 40);
   BtEditPrg->setGeometry(25, 120, 360, 40);
@@ -147,7 +154,7 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   BtOK = MakeControl<QPushButton>(this, "BtOK");
   BtUeb = MakeControl<QPushButton>(this, "BtUeb");
   BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
-  for (QPushButton *b : {Btc1, Btc1b, BgColBt, Btf[0], Btf[1], Btf[2], BtP1, BTSelDir, BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtOK, BtUeb, BtAbbr}) b->setAutoDefault(false);
+  for (QPushButton *b : {Btc1, Btc1b, BgColBt, Btf[0], Btf[1], Btf[2], BtP1, BTSelDir, BtNewFile, BtNewField, BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtOK, BtUeb, BtAbbr}) b->setAutoDefault(false);
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtUeb, &QPushButton::clicked, this, [this] { BtUebClick(); });
   connect(BtAbbr, &QPushButton::clicked, this, [this] { Close(); });
@@ -158,6 +165,8 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   for (int i = 0; i < 3; ++i) connect(Btf[i], &QPushButton::clicked, this, [this, i] { BtfClick(i); });
   connect(BtP1, &QPushButton::clicked, this, [this] { BtP1Click(); });
   connect(BTSelDir, &QPushButton::clicked, this, [this] { BTSelDirClick(); });
+  connect(BtNewFile, &QPushButton::clicked, this, [this] { BtNewFileClick(); });
+  connect(BtNewField, &QPushButton::clicked, this, [this] { BtNewFieldClick(); });
   connect(DelAllButton, &QPushButton::clicked, this, [this] { DelAllButtonClick(); });
   connect(LbFormSize, &QListWidget::currentRowChanged, this, [this] { LbFormSizeChange(); });
   connect(edc, &QLineEdit::editingFinished, this, [this] { edcExit(); });
@@ -175,13 +184,13 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
 }
 
 // messages: 170, 179, 359, 710, 714-716, 720, 721, 723, 726-733, 736, 739, 831, 834, 1484-1486,
-// messages: 460, 1494, 1497-1499, 1538, 1543-1549
+// messages: 460, 1494, 1497-1499, 1536, 1538, 1539, 1543-1549
 void TMRV6::FormCreate() {
   filling_ = true;
   SetCaption(MsgText(710));
   SetFontNameSize(this, SystemFont, SystemFontSize);
   for (const auto &[b, msg] : {std::pair<QPushButton *, int>{BtOK, 170}, {BtUeb, 714}, {BtAbbr, 170},
-                               {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1538}})
+                               {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1538}, {BtNewFile, 1539}, {BtNewField, 1536}})
     SetText(b, MsgText(msg));
   const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
   sizes_ = FormSizeItems(ScreenWidth(), ScreenHeight());
@@ -340,6 +349,29 @@ void TMRV6::BTSelDirClick() {
   if (chosen.empty()) return;
   EDWDir->setText(FromWin1252(chosen));
   OnAnyChange();
+}
+
+void TMRV6::BtNewFileClick() {
+  if (!WorkingDir.empty()) ChangeDir(WorkingDir);
+  QPointer<TMRV6> self(this);
+  hide();
+  auto *w = new TMRV9(this);
+  w->SetCloseAction(CloseAction::Free);
+  w->ShowModal();
+  if (!self) return;
+  show();
+  AfterTool(buttons_);
+  ShowButtons();
+}
+
+void TMRV6::BtNewFieldClick() {
+  QPointer<TMRV6> self(this);
+  hide();
+  ShowStructureEditor(this);
+  if (!self) return;
+  show();
+  AfterTool(buttons_);
+  ShowButtons();
 }
 
 void TMRV6::DelAllButtonClick() {

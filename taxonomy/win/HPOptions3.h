@@ -29,7 +29,8 @@ class TMRV6 : public TForm {
   // Colour buttons by tag: 1 sub-field colour, 2 disabled sub-fields, 3 form colour.
   QPushButton *Btc1 = nullptr, *Btc1b = nullptr, *BgColBt = nullptr, *BtP1 = nullptr, *BTSelDir = nullptr;
   QPushButton *Btf[3] = {};
-  QPushButton *BtFonts = nullptr, *DelAllButton = nullptr, *BtRtf2 = nullptr, *BtEditPrg = nullptr, *BtOK = nullptr,
+  QPushButton *BtFonts = nullptr, *DelAllButton = nullptr, *BtRtf2 = nullptr, *BtEditPrg = nullptr,
+              *BtNewFile = nullptr, *BtNewField = nullptr, *BtOK = nullptr,
               *BtUeb = nullptr, *BtAbbr = nullptr;
 
   // The controls' values as ApplySettings takes them.
@@ -44,6 +45,8 @@ class TMRV6 : public TForm {
   void BtfClick(int i);
   void BtP1Click();
   void BTSelDirClick();
+  void BtNewFileClick();
+  void BtNewFieldClick();
   void DelAllButtonClick();
   void BtOKClick();
   void BtUebClick();

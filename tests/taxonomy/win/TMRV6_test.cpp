@@ -227,4 +227,19 @@ TEST_F(LauncherOptionsTest, OptionsOpenAndTheLauncherReturns) {
   OpenOptionsWindowHook = nullptr;
 }
 
+TEST_F(OptionsWindowTest, TheNewTableToolHidesTheOptionsMeanwhile) {
+  window_->Cb3->setChecked(!window_->Cb3->isChecked());
+  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));
+  bool hidden = false;
+  ModalAnswer a("TMRV9", [&](QWidget *w) {
+    hidden = !window_->isVisible();
+    static_cast<TForm *>(w)->Close();
+  });
+  window_->BtNewFile->click();
+  EXPECT_TRUE(a.Done());
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(170));
+}
+
 }  // namespace
