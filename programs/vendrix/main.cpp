@@ -45,6 +45,8 @@
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HAMorvanta4.h"
+#include "taxonomy/win/HPFont.h"
+#include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPReorg2.h"
 #include "taxonomy/win/HPSearch3.h"
@@ -94,6 +96,8 @@ int main(int argc, char **argv) {
   CreateCommandWindowHook = CreateCommandWindow;
   CreateIdeWindowHook = CreateIdeWindow;
   InstallLauncherWindow();  // the launcher of application bases
+  InstallFontSettings();    // the font dialog of the first start
+  InstallOptionsWindow();   // the launcher's options
   InstallMainScreen();      // the main screen of an opened base
   InstallReorgWindows();    // its reorganisation and the launcher's restore
   InstallSearchWindow();    // its search window

@@ -29,6 +29,7 @@
 
 
 OpenRestoreWindowFn OpenRestoreWindowHook = nullptr;
+void (*OpenOptionsWindowHook)(QWidget *owner) = nullptr;
 namespace {
 
 constexpr int kWidth = 940, kHeight = 460;
@@ -84,6 +85,7 @@ TVX2MRV2::TVX2MRV2(QWidget *owner) : TForm(owner, "TVX2MRV2") {
   connect(BtNeu, &QPushButton::clicked, this, [this] { Neu(); });
   connect(BtEnde, &QPushButton::clicked, this, [this] { Ende(); });
   connect(BtSiko, &QPushButton::clicked, this, [this] { BtSikoClick(); });
+  connect(BtOpt, &QPushButton::clicked, this, [this] { BtOptClick(); });
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { UpdateLauncherButtons(); });
   SetKeyPreview(true);
@@ -129,9 +131,8 @@ void TVX2MRV2::FormCreate() {
   const std::pair<QPushButton *, int> hints[] = {{BtOeffnen, 754}, {BtSuchen, 755}, {BtNeu, 756},
                                                  {BtSiko, 757},    {BtOpt, 758},    {BtEnde, 759}};
   for (const auto &[b, msg] : hints) b->setToolTip(FromWin1252(MsgText(msg)));
-  // The options have no window in this program yet.
   BtSiko->setEnabled(OpenRestoreWindowHook != nullptr);
-  BtOpt->setEnabled(false);
+  BtOpt->setEnabled(OpenOptionsWindowHook != nullptr);
 
   std::string version = "V. " + IntStr(VersionMajor) + "." + IntStr(VersionMinor);
   if (VersionBuild != 0) version += "." + IntStr(VersionBuild);
@@ -252,6 +253,19 @@ void TVX2MRV2::BtSikoClick() {
   if (!name.empty() && !target.empty() &&
       AddRestoredBase(*picks_, target + (OsIsSeparator(target.back()) ? "" : "/") + name, static_cast<QWidget *>(this)))
     ListBox1->setCurrentRow(0);
+  UpdateLauncherButtons();
+  if (BtOeffnen->isEnabled()) BtOeffnen->setFocus();
+}
+
+void TVX2MRV2::BtOptClick() {
+  if (!OpenOptionsWindowHook || running_) return;
+  setEnabled(false);
+  hide();
+  QPointer<TVX2MRV2> self(this);
+  OpenOptionsWindowHook(this);
+  if (!self) return;
+  setEnabled(true);
+  show();
   UpdateLauncherButtons();
   if (BtOeffnen->isEnabled()) BtOeffnen->setFocus();
 }

@@ -19,6 +19,8 @@ class TVX2MRV2;
 // when nothing was restored. Unset: Restore stays disabled.
 using OpenRestoreWindowFn = std::string (*)(TVX2MRV2 *launcher, std::string &targetFolder);
 extern OpenRestoreWindowFn OpenRestoreWindowHook;
+// The options window, shown modally with the launcher as owner. Unset: Options stays disabled.
+extern void (*OpenOptionsWindowHook)(QWidget *owner);
 
 class TVX2MRV2 : public TForm {
   Q_OBJECT
@@ -37,6 +39,7 @@ class TVX2MRV2 : public TForm {
   void Neu();
   void Suchen();
   void BtSikoClick();
+  void BtOptClick();
   void Ende();
   void UpdateLauncherButtons();
   // Delete and Enter in the list; true when the key was used.

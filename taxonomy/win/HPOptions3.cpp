@@ -1,0 +1,403 @@
+// The options window (TMRV6).
+#include "taxonomy/win/HPOptions3.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <algorithm>
+
+#include "commands/HDCom.h"
+#include "commands/HDSettings.h"
+#include "platform/os/osfile.h"
+#include "platform/qt/VxAskDialogs.h"
+#include "platform/qt/VxScreen.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/HWpos.h"
+#include "support/hserr2.h"
+#include "support/win/HWpos.h"
+#include "taxonomy/win/HAMorvanta4.h"
+#include "taxonomy/win/HPCreate2.h"
+#include "taxonomy/win/HPFont.h"
+#include "taxonomy/win/HPStructure2.h"
+
+namespace {
+
+QLabel *RowLabel(QWidget *page, const char *name, int msg, int row) {
+  QLabel *l = MakeControl<QLabel>(page, name);
+  SetText(l, MsgText(msg));
+  l->setGeometry(25, 12 + row * 40, 300, 28);
+  return l;
+}
+
+// The zoom as the settings file writes it.
+std::string ZoomText() {
+  std::string t;
+  GetSettingText(15, t);
+  return t;
+}
+
+// A colour control painted in its colour.
+void PaintColour(QWidget *w, int32_t colour) {
+  QPalette p = w->palette();
+  // The system's button face is no colour value: it is the palette's own.
+  const QColor c = colour == kBtnFaceColour ? QApplication::palette().color(QPalette::Button) : QColorOf(colour);
+  p.setColor(QPalette::Base, c);
+  p.setColor(QPalette::Window, c);
+  w->setPalette(p);
+}
+
+void PlaceInRow(QWidget *w, int row, int width = 420, int rows = 1) {
+  w->setGeometry(340, 12 + row * 40, width, 28 + (rows - 1) * 40);
+}
+
+// The display page's rows closer together when the page is lower than 17 rows of 40.
+void FitRows(QWidget *page, int pageHeight) {
+  const int step = std::min(40, (pageHeight - 40) / 17);
+  if (step >= 40) return;
+  for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    const int h = w->height() > 28 ? 28 + (w->height() - 28) * step / 40 : std::min(28, step - 4);
+    w->setGeometry(w->x(), 12 + (w->y() - 12) * step / 40, w->width(), h);
+  }
+}
+
+template <class T>
+T *Row(QWidget *page, const char *label, int msg, const char *name, int row, int width = 420, int rows = 1) {
+  RowLabel(page, label, msg, row);
+  T *c = MakeControl<T>(page, name);
+  PlaceInRow(c, row, width, rows);
+  return c;
+}
+
+}  // namespace
+
+TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
+  PageControl = MakeControl<QTabWidget>(this, "PageControl");
+  auto *display = MakeControl<QWidget>(PageControl, "TabDisplay");
+  auto *control = MakeControl<QWidget>(PageControl, "TabControl");
+  auto *tools = MakeControl<QWidget>(PageControl, "TabTools");
+  PageControl->addTab(display, FromWin1252(MsgText(736)));
+  PageControl->addTab(control, FromWin1252(MsgText(715)));
+  PageControl->addTab(tools, FromWin1252(MsgText(720)));
+
+  // Display page, one row a setting: its label and its control (rows, height in rows).
+  LbFormSize = Row<QListWidget>(display, "Lb6", 716, "LbFormSize", 0, 240, 3);
+  edc = Row<QLineEdit>(display, "Lb11", 1544, "edc", 3, 100);
+  BGPanel = Row<QLabel>(display, "Label1", 733, "BGPanel", 4, 200);
+  EdColor1 = Row<QLineEdit>(display, "Lb9", 729, "EdColor1", 5, 200);
+  EdColor2 = Row<QLineEdit>(display, "Lb9b", 831, "EdColor2", 6, 200);
+  const char *fontLabels[] = {"Lb3", "Lb4", "Lb5"}, *fontEdits[] = {"EdFont1", "EdFont2", "EdFont3"};
+  for (int i = 0; i < 3; ++i) {
+    EdFont[i] = Row<QLineEdit>(display, fontLabels[i], 1498, fontEdits[i], 7 + i);
+    SetText(display->findChild<QLabel *>(QString::fromLatin1(fontLabels[i])), MsgText(1498) + " " + IntStr(i + 1));
+  }
+  EdPoolPath = Row<QLineEdit>(display, "Lb10", 730, "EdPoolPath", 10);
+  EdPoolPath->setReadOnly(true);
+  LBDateType = Row<QListWidget>(display, "Lb16", 1543, "LBDateType", 11, 240, 2);
+  cbdec = Row<QComboBox>(display, "Lb1", 1486, "cbdec", 13, 240);
+  LbHints = Row<QListWidget>(display, "Lb19", 1545, "LbHints", 14, 240, 2);
+  EdAltPlus = Row<QLineEdit>(display, "LbAltKey", 1499, "EdAltPlus", 16, 60);
+  // The buttons beside their edits.
+  const auto sideButton = [display](const char *name, QWidget *beside) {
+    auto *b = MakeControl<QPushButton>(display, name);
+    b->setGeometry(RightOf(beside) + 8, beside->y(), 40, beside->height());
+    SetText(b, "...");
+    return b;
+  };
+  Btc1 = sideButton("Btc1", EdColor1);
+  Btc1b = sideButton("Btc1b", EdColor2);
+  BgColBt = sideButton("BgColBt", BGPanel);
+  const char *fontButtons[] = {"Btf1", "Btf2", "Btf3"};
+  for (int i = 0; i < 3; ++i) Btf[i] = sideButton(fontButtons[i], EdFont[i]);
+  BtP1 = sideButton("BtP1", EdPoolPath);
+  BGPanel->setAutoFillBackground(true);
+  BtFonts = MakeControl<QPushButton>(display, "BtFonts");
+  BtFonts->setGeometry(800, 12, 260, 36);
+
+  // Control page: the six check boxes.
+  const std::pair<QCheckBox **, std::pair<const char *, int>> boxes[] = {
+      {&Cb1, {"Cb1", 723}}, {&Cb3, {"Cb3", 727}}, {&Cb4, {"Cb4", 728}},
+      {&Cb5, {"Cb5", 731}}, {&Cb6, {"Cb6", 732}}, {&Cb7, {"Cb7", 739}}};
+  int row = 0;
+  for (const auto &[box, spec] : boxes) {
+    *box = MakeControl<QCheckBox>(control, spec.first);
+    SetText(*box, MsgText(spec.second));
+    (*box)->setGeometry(25, 20 + 40 * row++, 600, 28);
+  }
+
+  // Tools page: the reset, the style sheets, the program list and the working folder.
+  DelAllButton = MakeControl<QPushButton>(tools, "DelAllButton");
+  BtRtf2 = MakeControl<QPushButton>(tools, "BtRtf2");
+  BtEditPrg = MakeControl<QPushButton>(tools, "BtEditPrg");
+  BtNewFile = MakeControl<QPushButton>(tools, "BtNewFile");
+  BtNewField = MakeControl<QPushButton>(tools, "BtNewField");
+  BtNewFile->setGeometry(410, 20, 360, 40);
+  BtNewField->setGeometry(410, 70, 360, 40);
+  DelAllButton->setGeometry(25, 20, 360, 40);
+  BtRtf2->setGeometry(25, 70, 360, 40);
+  BtEditPrg->setGeometry(25, 120, 360, 40);
+  RowLabel(tools, "Label9", 726, 5);
+  EDWDir = MakeControl<QLineEdit>(tools, "EDWDir");
+  EDWDir->setReadOnly(true);
+  PlaceInRow(EDWDir, 5, 600);
+  BTSelDir = MakeControl<QPushButton>(tools, "BTSelDir");
+  BTSelDir->setGeometry(RightOf(EDWDir) + 8, EDWDir->y(), 180, EDWDir->height());
+
+  BtOK = MakeControl<QPushButton>(this, "BtOK");
+  BtUeb = MakeControl<QPushButton>(this, "BtUeb");
+  BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
+  for (QPushButton *b : {Btc1, Btc1b, BgColBt, Btf[0], Btf[1], Btf[2], BtP1, BTSelDir, BtNewFile, BtNewField, BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtOK, BtUeb, BtAbbr}) b->setAutoDefault(false);
+  connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
+  connect(BtUeb, &QPushButton::clicked, this, [this] { BtUebClick(); });
+  connect(BtAbbr, &QPushButton::clicked, this, [this] { Close(); });
+  connect(BtFonts, &QPushButton::clicked, this, [this] { BtFontsClick(); });
+  connect(Btc1, &QPushButton::clicked, this, [this] { color(1); });
+  connect(Btc1b, &QPushButton::clicked, this, [this] { color(2); });
+  connect(BgColBt, &QPushButton::clicked, this, [this] { color(3); });
+  for (int i = 0; i < 3; ++i) connect(Btf[i], &QPushButton::clicked, this, [this, i] { BtfClick(i); });
+  connect(BtP1, &QPushButton::clicked, this, [this] { BtP1Click(); });
+  connect(BTSelDir, &QPushButton::clicked, this, [this] { BTSelDirClick(); });
+  connect(BtNewFile, &QPushButton::clicked, this, [this] { BtNewFileClick(); });
+  connect(BtNewField, &QPushButton::clicked, this, [this] { BtNewFieldClick(); });
+  connect(DelAllButton, &QPushButton::clicked, this, [this] { DelAllButtonClick(); });
+  connect(LbFormSize, &QListWidget::currentRowChanged, this, [this] { LbFormSizeChange(); });
+  connect(edc, &QLineEdit::editingFinished, this, [this] { edcExit(); });
+  connect(EdAltPlus, &QLineEdit::textEdited, this, [this] { AltChange(); });
+  connect(cbdec, &QComboBox::currentIndexChanged, this, [this] { cbdecChange(); });
+  for (QListWidget *l : {LBDateType, LbHints})
+    connect(l, &QListWidget::currentRowChanged, this, [this] { OnAnyChange(); });
+  for (QLineEdit *e : {EdColor1, EdColor2, EdFont[0], EdFont[1], EdFont[2]})
+    connect(e, &QLineEdit::textEdited, this, [this] { OnAnyChange(); });
+  for (QCheckBox *c : {Cb1, Cb3, Cb4, Cb5, Cb6, Cb7})
+    connect(c, &QCheckBox::toggled, this, [this] { OnAnyChange(); });
+  SetCancelButton(BtAbbr);
+  SetCloseAction(CloseAction::Free);
+  FormCreate();
+}
+
+// messages: 170, 179, 359, 710, 714-716, 720, 721, 723, 726-733, 736, 739, 831, 834, 1484-1486,
+// messages: 460, 1494, 1497-1499, 1536, 1538, 1539, 1543-1549
+void TMRV6::FormCreate() {
+  filling_ = true;
+  SetCaption(MsgText(710));
+  SetFontNameSize(this, SystemFont, SystemFontSize);
+  for (const auto &[b, msg] : {std::pair<QPushButton *, int>{BtOK, 170}, {BtUeb, 714}, {BtAbbr, 170},
+                               {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1538}, {BtNewFile, 1539}, {BtNewField, 1536}})
+    SetText(b, MsgText(msg));
+  const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
+  sizes_ = FormSizeItems(ScreenWidth(), ScreenHeight());
+  for (const FormSizeItem &i : sizes_) LbFormSize->addItem(FromWin1252(i.text));
+  sizeIndex_ = v.formSizeIndex;
+  LbFormSize->setCurrentRow(sizeIndex_);
+  edc->setText(FromWin1252(ZoomText()));
+  BGPanel->setText(FromWin1252(v.formColour));
+  EdColor1->setText(FromWin1252(v.subFieldColour));
+  EdColor2->setText(FromWin1252(v.subFieldColourDis));
+  for (int i = 0; i < 3; ++i) {
+    EdFont[i]->setText(FromWin1252(v.fonts[static_cast<size_t>(i)]));
+    SetFontNameSize(EdFont[i], v.fonts[static_cast<size_t>(i)], SystemFontSize);
+  }
+  EdPoolPath->setText(FromWin1252(v.poolPath));
+  const uint8_t dateType = DateType;
+  for (int t = 1; t <= 7; ++t) {
+    DateType = static_cast<uint8_t>(t);
+    LBDateType->addItem(FromWin1252(TodayText()));
+  }
+  DateType = dateType;
+  LBDateType->setCurrentRow(v.dateTypeIndex);
+  cbdec->addItem(FromWin1252(MsgText(1484)));
+  cbdec->addItem(FromWin1252(MsgText(1485)));
+  cbdec->setCurrentIndex(DecimalType);
+  for (int m = 1546; m <= 1549; ++m) LbHints->addItem(FromWin1252(MsgText(m)));
+  LbHints->setCurrentRow(v.hintsIndex);
+  altCode_ = v.altCode;
+  EdAltPlus->setText(FromWin1252(AltKeyText(altCode_)));
+  QCheckBox *checks[] = {Cb1, Cb3, Cb4, Cb5, Cb6, Cb7};
+  for (size_t i = 0; i < 6; ++i) checks[i]->setChecked(v.checks[i]);
+  EDWDir->setText(FromWin1252(v.workingDir));
+  SetText(BTSelDir, MsgText(460).substr(1, 20));
+  PaintColour(BGPanel, FormColour);
+  PaintColour(EdColor1, SubFieldColor);
+  PaintColour(EdColor2, SubFieldColorDis);
+  BtRtf2->setEnabled(StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
+  BtEditPrg->setEnabled(ProgramListAvailable(OsCurrentFolder()));
+
+  const int w = std::max(1150, OptionWidth), h = std::max(800, OptionHeight);
+  resize(std::min(w, ScreenWidth()), std::min(h, ScreenHeight()));
+  PageControl->setGeometry(15, 15, width() - 30, height() - 100 - 15);
+  FitRows(PageControl->widget(0), PageControl->height() - PageControl->tabBar()->sizeHint().height());
+  const int bw = width() / 5, gap = (width() - 3 * bw) / 4, bh = SystemBtHeight > 0 ? SystemBtHeight : 36;
+  QPushButton *row[] = {BtOK, BtUeb, BtAbbr};
+  for (int i = 0; i < 3; ++i) {
+    row[i]->setGeometry(gap + i * (bw + gap), height() - 16 - bh, bw, bh);
+    SetFontSize(row[i], SystemButtonPt);
+  }
+  CenterOnScreen(this);
+  filling_ = false;
+  ShowButtons();
+}
+
+OptionValues TMRV6::Values() const {
+  OptionValues v;
+  for (size_t i = 0; i < 3; ++i) v.fonts[i] = ToWin1252(EdFont[i]->text());
+  v.dateTypeIndex = LBDateType->currentRow();
+  v.formSizeIndex = LbFormSize->currentRow();
+  v.formSizeBracketed = v.formSizeIndex < 0 || v.formSizeIndex >= static_cast<int>(sizes_.size()) ||
+                        sizes_[static_cast<size_t>(v.formSizeIndex)].bracketed;
+  v.poolPath = ToWin1252(EdPoolPath->text());
+  v.subFieldColour = ToWin1252(EdColor1->text());
+  v.subFieldColourDis = ToWin1252(EdColor2->text());
+  v.formColour = ToWin1252(BGPanel->text());
+  v.hintsIndex = LbHints->currentRow();
+  const QCheckBox *checks[] = {Cb1, Cb3, Cb4, Cb5, Cb6, Cb7};
+  for (size_t i = 0; i < 6; ++i) v.checks[i] = checks[i]->isChecked();
+  v.altCode = altCode_;
+  v.workingDir = ToWin1252(EDWDir->text());
+  return v;
+}
+
+void TMRV6::ShowButtons() {
+  BtOK->setEnabled(buttons_.okEnabled);
+  BtUeb->setEnabled(buttons_.acceptEnabled);
+  DelAllButton->setEnabled(buttons_.resetEnabled);
+  SetText(BtAbbr, MsgText(buttons_.cancelMessage));
+}
+
+void TMRV6::OnAnyChange() {
+  if (filling_) return;
+  MarkChanged(buttons_);
+  ShowButtons();
+}
+
+void TMRV6::LbFormSizeChange() {
+  if (filling_) return;
+  const int shown = FormSizeListChange(sizes_, LbFormSize->currentRow(), sizeIndex_);
+  if (shown != LbFormSize->currentRow()) {
+    filling_ = true;
+    LbFormSize->setCurrentRow(shown);
+    filling_ = false;
+  }
+  if (shown != sizeIndex_) OnAnyChange();
+  sizeIndex_ = shown;
+}
+
+void TMRV6::edcExit() {
+  if (ZoomExit(ToWin1252(edc->text()))) OnAnyChange();
+  edc->setText(FromWin1252(ZoomText()));
+}
+
+void TMRV6::AltChange() {
+  // The character just typed, wherever the letter before it stood.
+  const QString text = EdAltPlus->text();
+  const int pos = EdAltPlus->cursorPosition();
+  const int32_t code = AltKeyChange(ToWin1252(pos > 0 ? text.mid(pos - 1, 1) : text.left(1)), altCode_);
+  if (code != altCode_) OnAnyChange();
+  altCode_ = code;
+  EdAltPlus->setText(FromWin1252(AltKeyText(altCode_)));
+}
+
+void TMRV6::cbdecChange() {
+  if (filling_) return;
+  DecimalType = cbdec->currentIndex();  // takes effect at once, Cancel keeps it
+  OnAnyChange();
+}
+
+void TMRV6::BtFontsClick() { ShowFontSettings(this); }
+
+void TMRV6::color(int tag) {
+  QLineEdit *edit = tag == 1 ? EdColor1 : tag == 2 ? EdColor2 : nullptr;
+  const std::string text = ToWin1252(edit ? edit->text() : BGPanel->text());
+  int32_t colour = edit ? ColourFromText(text) : FormColourFromText(text);
+  if (!AskColour(this, colour)) return;
+  if (edit) {
+    edit->setText(FromWin1252(ColourText(colour)));
+    PaintColour(edit, colour);
+  } else {
+    BGPanel->setText(FromWin1252(FormColourText(colour)));
+    PaintColour(BGPanel, colour);
+  }
+  OnAnyChange();
+}
+
+void TMRV6::BtfClick(int i) {
+  AskedFont f;
+  f.name = ToWin1252(EdFont[i]->text());
+  f.size = SystemFontSize;
+  if (!AskFont(this, f)) return;
+  EdFont[i]->setText(FromWin1252(f.name));
+  SetFontNameSize(EdFont[i], f.name, SystemFontSize);
+  OnAnyChange();
+}
+
+void TMRV6::BtP1Click() {
+  const std::string chosen = SelectFolderHook(WorkingDir, static_cast<QWidget *>(this));
+  if (chosen.empty()) return;
+  EdPoolPath->setText(FromWin1252(chosen));
+  OnAnyChange();
+}
+
+void TMRV6::BTSelDirClick() {
+  const std::string chosen = SelectFolderHook(ToWin1252(EDWDir->text()), static_cast<QWidget *>(this));
+  if (chosen.empty()) return;
+  EDWDir->setText(FromWin1252(chosen));
+  OnAnyChange();
+}
+
+void TMRV6::BtNewFileClick() {
+  if (!WorkingDir.empty()) ChangeDir(WorkingDir);
+  QPointer<TMRV6> self(this);
+  hide();
+  auto *w = new TMRV9(this);
+  w->SetCloseAction(CloseAction::Free);
+  w->ShowModal();
+  if (!self) return;
+  show();
+  AfterTool(buttons_);
+  ShowButtons();
+}
+
+void TMRV6::BtNewFieldClick() {
+  QPointer<TMRV6> self(this);
+  hide();
+  ShowStructureEditor(this);
+  if (!self) return;
+  show();
+  AfterTool(buttons_);
+  ShowButtons();
+}
+
+void TMRV6::DelAllButtonClick() {
+  if (ShowMsgBox(MsgText(359), MsgText(834), kMbYesNo, reinterpret_cast<intptr_t>(this)) != kIdYes) return;
+  ResetAllSettings();
+  DelAllButton->setEnabled(false);
+  buttons_.resetEnabled = false;
+}
+
+void TMRV6::BtOKClick() {
+  ApplySettings(Values());
+  Close();
+}
+
+void TMRV6::BtUebClick() {
+  ApplySettings(Values());
+  AfterAccept(buttons_);
+  ShowButtons();
+}
+
+void TMRV6::FormClose(CloseAction &action) {
+  OptionWidth = width();
+  OptionHeight = height();
+  action = CloseAction::Free;
+}
+
+void ShowOptionsWindow(QWidget *owner) { (new TMRV6(owner))->ShowModal(); }
+
+void InstallOptionsWindow() { OpenOptionsWindowHook = ShowOptionsWindow; }

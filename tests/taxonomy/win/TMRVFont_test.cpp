@@ -1,0 +1,195 @@
+// The font settings dialog: edits and their ranges, Cancel putting back what it found, the
+// list height, the blue samples, and the dialog at the first start of the program.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/HDSettings.h"
+#include "commands/win/HAMain2.h"
+#include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/HWpos.h"
+#include "taxonomy/win/HPFont.h"
+#include "tests/support/win/win_test_util.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
+
+namespace {
+
+using demowin::ShotPath;
+using wintest::ModalAnswer;
+
+bool IsBlue(const QWidget *w) {
+  const QPalette &p = w->palette();
+  const QColor blue(0, 0, 255);
+  return p.color(QPalette::WindowText) == blue || p.color(QPalette::Text) == blue ||
+         p.color(QPalette::ButtonText) == blue;
+}
+
+// Types text into an edit and leaves it.
+void TypeAndLeave(QLineEdit *e, const std::string &text) {
+  e->setText(FromWin1252(text));
+  emit e->editingFinished();
+}
+
+void Flush() {
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+}
+
+class FontDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+    Language = 1;
+    LineHeight = 30;
+    ButtonHeight = 36;
+    SystemBtHeight = 36;
+    SystemButtonPt = 10;
+    ListItemHeight = 0;
+    EditFontName = "DejaVu Sans";
+    EditFontSize = 10;
+    dialog_ = new TMRVFont(nullptr);
+    dialog_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (dialog_) dialog_->Close();
+    Flush();
+    RestoreFontSettings(saved_);
+    ClearMessageTable();
+  }
+  FontSettingsCopy saved_ = SaveFontSettings();
+  QPointer<TMRVFont> dialog_;
+};
+
+TEST_F(FontDialogTest, EditsTakeOnlyValuesWithinTheirRange) {
+  struct Case {
+    QLineEdit *TMRVFont::*edit;
+    int32_t *setting;
+    const char *text;
+    int32_t expected;
+  } cases[] = {
+      {&TMRVFont::EdHeight, &LineHeight, "19", 30},   {&TMRVFont::EdHeight, &LineHeight, "20", 20},
+      {&TMRVFont::EdHeight, &LineHeight, "100", 100}, {&TMRVFont::EdHeight, &LineHeight, "abc", 100},
+      {&TMRVFont::EdBtH, &ButtonHeight, "23", 36},    {&TMRVFont::EdBtH, &ButtonHeight, "120", 120},
+      {&TMRVFont::EdBtPt, &SystemButtonPt, "37", 10}, {&TMRVFont::EdBtPt, &SystemButtonPt, "12", 12},
+      {&TMRVFont::EdBtHeight, &SystemBtHeight, "19", 36}, {&TMRVFont::EdBtHeight, &SystemBtHeight, "50", 50},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    TypeAndLeave(dialog_->*c.edit, c.text);
+    EXPECT_EQ(*c.setting, c.expected);
+    EXPECT_EQ(ToWin1252((dialog_->*c.edit)->text()), IntStr(c.expected));
+  }
+  // The samples follow: the data field is as high as the line height, the form button as
+  // the button height.
+  EXPECT_EQ(dialog_->EditFields->height(), 100);
+  EXPECT_EQ(dialog_->FormButton->height(), 120);
+}
+
+TEST_F(FontDialogTest, CancelRestoresTheButtonHeightAndTheFieldFont) {
+  dialog_->StBtWip->setValue(60);
+  EXPECT_EQ(SystemBtHeight, 60);
+  EXPECT_EQ(ToWin1252(dialog_->EdBtHeight->text()), "60");
+  ModalAnswer f("FontDialog1", [](QWidget *d) {
+    auto *fd = static_cast<QFontDialog *>(d);
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPointSize(14);
+    fd->setCurrentFont(serif);
+    fd->accept();
+  });
+  dialog_->Button2Click(dialog_->EditFields);
+  EXPECT_TRUE(f.Done());
+  EXPECT_EQ(EditFontName, "DejaVu Serif");
+  EXPECT_EQ(EditFontSize, 14);
+  EXPECT_EQ(dialog_->EditFields->font().family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(dialog_->EditFields->font().pointSize(), 14);
+  EXPECT_TRUE(IsBlue(dialog_->EditFields));
+  QImage shot = dialog_->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("font_dialog"))));
+  QTest::mouseClick(dialog_->BtAbbr, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(dialog_.isNull());
+  EXPECT_EQ(SystemBtHeight, 36);
+  EXPECT_EQ(EditFontName, "DejaVu Sans");
+  EXPECT_EQ(EditFontSize, 10);
+}
+
+TEST_F(FontDialogTest, SamplesAreBlueAndLabelled) {
+  for (QWidget *w : {static_cast<QWidget *>(dialog_->LabelStandard), static_cast<QWidget *>(dialog_->Button2),
+                     static_cast<QWidget *>(dialog_->LabelField), static_cast<QWidget *>(dialog_->EditFields),
+                     static_cast<QWidget *>(dialog_->ListBox), static_cast<QWidget *>(dialog_->FormButton)}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_TRUE(IsBlue(w));
+  }
+  EXPECT_FALSE(IsBlue(dialog_->BtOK));
+  EXPECT_EQ(ToWin1252(dialog_->windowTitle()), MsgText(1145));
+  EXPECT_EQ(ToWin1252(dialog_->BtAbbr->text()), MsgText(179));
+  EXPECT_EQ(dialog_->ListBox->count(), 3);
+  EXPECT_TRUE(dialog_->LabelBox1->font().bold());
+}
+
+TEST_F(FontDialogTest, StandardListHeightIsStoredAsZeroAndOwnerDrawnComesBack) {
+  ASSERT_TRUE(dialog_->rbStandard->isChecked());
+  EXPECT_FALSE(dialog_->EdListHeight->isEnabled());
+  EXPECT_EQ(ToWin1252(dialog_->EdListHeight->text()), "10");
+  // Owner-drawn starts at the list's own item height, at least 10.
+  dialog_->rbOwner->click();
+  EXPECT_TRUE(dialog_->EdListHeight->isEnabled());
+  const int owner = ListItemHeight;
+  EXPECT_GE(owner, 10);
+  TypeAndLeave(dialog_->EdListHeight, "24");
+  EXPECT_EQ(ListItemHeight, 24);
+  EXPECT_EQ(dialog_->ListBox->visualItemRect(dialog_->ListBox->item(0)).height(), 24);
+  dialog_->rbStandard->click();
+  EXPECT_EQ(ListItemHeight, 0);
+  // Back to owner-drawn: the list's own height again, never a lost value.
+  dialog_->rbOwner->click();
+  EXPECT_EQ(ListItemHeight, owner);
+  dialog_->rbStandard->click();
+  QTest::mouseClick(dialog_->BtOK, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(dialog_.isNull());
+  EXPECT_EQ(ListItemHeight, 0);
+}
+
+// The start screen shows the dialog on the first start of the program.
+class FirstStartTest : public demowin::DemoLauncherTest {};
+
+TEST_F(FirstStartTest, TheStartScreenShowsTheFontDialog) {
+  SetUpDemo("vxf");
+  InstallFontSettings();
+  Run26 = 0;
+  bool seen = false;
+  ModalAnswer f("TMRVFont", [&seen](QWidget *d) {
+    auto *dialog = static_cast<TMRVFont *>(d);
+    seen = IsBlue(dialog->LabelStandard) && dialog->Owner() != nullptr;
+    TypeAndLeave(dialog->EdHeight, "44");
+    QTest::mouseClick(dialog->BtOK, Qt::LeftButton);
+  });
+  ASSERT_NE(OpenLauncher(), nullptr);
+  EXPECT_TRUE(f.Done());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(LineHeight, 44);
+  EXPECT_EQ(Run26, 1);
+  FirstStartFontDialogHook = nullptr;
+}
+
+}  // namespace
