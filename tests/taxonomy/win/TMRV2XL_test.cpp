@@ -23,7 +23,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <filesystem>
+#include <fstream>
+#include <algorithm>
 #include <string>
 
 #include "commands/HDSettings.h"
@@ -39,7 +42,10 @@
 #include "support/hserr2.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HPMain4.h"
+#include "engine/win/HDMemo.h"
+#include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
+#include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +68,7 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
     InstallMainScreen();
     InstallSearchWindow();
+    InstallSearchOutput();
     savedBox_ = MsgBoxHook;
     MsgBoxHook = FakeBox;
     savedErrors_ = ErrorDialogHook;
@@ -76,6 +83,7 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     if (screen_) screen_->BtCloseClick();
     Flush();
     OpenSearchWindowHook = nullptr;
+    SearchOutputHook = nullptr;
     MsgBoxHook = savedBox_;
     ErrorDialogHook = savedErrors_;
     SearchFormWidth = savedWidth_;
@@ -141,7 +149,7 @@ TEST_F(SearchWindowTest, SpeciesSearchWindowSeen) {
   EXPECT_TRUE(w->btOldBed->isEnabled());  // CONDIT.PRF and MRVCOND.DBF are in the base
   EXPECT_TRUE(w->BtApp->isEnabled());
   EXPECT_TRUE(w->BtSuch->isEnabled());    // the query mask needs no input
-  EXPECT_FALSE(w->btAusgabe->isEnabled());  // no output yet
+  EXPECT_TRUE(w->btAusgabe->isEnabled());   // the edit output is ready; Output counts first
   ExpectInside(w);
 
   // A condition typed: mode 2, and a count of one record.
@@ -356,6 +364,128 @@ TEST_F(SearchWindowTest, CountIsGuardedWhileItRuns) {
   // The count ended as it began; Cancel took effect after it.
   EXPECT_TRUE(search_.isNull());
   EXPECT_TRUE(screen_->isVisible());
+}
+
+// Output and target controls follow the decision table: the RTF profile of SPECIES checks
+// the RTF target with an .RTF name and takes ANSI away; an action hides the targets.
+TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->rb_VEEdit->isChecked());
+  EXPECT_FALSE(w->GroupBox3->isVisible());
+  EXPECT_FALSE(w->bt_VEList->isEnabled());
+  EXPECT_FALSE(w->bt_VEBrow->isEnabled());
+  EXPECT_FALSE(w->bt_VEMap->isVisible());  // no map profile for SPECIES
+  const std::pair<QWidget *, int> captions[] = {{w->rb_VEList, 744}, {w->rb_VEBrow, 663}, {w->rb_VEForm, 665},
+                                                {w->rb_VEAct, 664},  {w->rb_AUBs, 668},   {w->rb_AUZW, 746}};
+  for (const auto &[control, message] : captions) EXPECT_EQ(Text(control), MsgText(message)) << message;
+  ASSERT_GE(w->cb_VEForm->count(), 2);
+  EXPECT_EQ(w->cb_VEForm->currentIndex(), -1);
+  // Profiles without a chosen line are not ready.
+  w->rb_SMClick(smAllRecords);
+  w->rb_VEClick(okProfile);
+  EXPECT_TRUE(w->GroupBox3->isVisible());
+  EXPECT_FALSE(w->btAusgabe->isEnabled());
+  int rtfLine = -1;
+  for (int i = 0; i < w->cb_VEForm->count(); ++i)
+    if (w->cb_VEForm->itemText(i).contains("(RTF)")) rtfLine = i;
+  ASSERT_GE(rtfLine, 0);
+  w->cb_VEForm->setCurrentIndex(rtfLine);
+  w->cb_VEFormChange();
+  EXPECT_TRUE(w->rb_VEForm->isChecked());
+  EXPECT_TRUE(w->rb_AURtf->isChecked());
+  EXPECT_FALSE(w->rb_AUText->isChecked());
+  EXPECT_TRUE(w->rb_AURtf->isEnabled());
+  EXPECT_FALSE(w->cbANSI->isEnabled());
+  EXPECT_FALSE(w->cbXML->isEnabled());
+  EXPECT_EQ(Text(w->rb_AURtf), MsgText(667));
+  const std::string rtfName = Text(w->e_AURtf);
+  EXPECT_EQ(rtfName, TempOutputName() + ".RTF");
+  EXPECT_EQ(OutputFileName(w->OutputState()), TempOutputName() + ".ASC");
+  EXPECT_TRUE(w->btAusgabe->isEnabled());
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(669));
+  ExpectInside(w);
+  const QImage shot = w->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV2XL_output_rtf"))));
+  // What a user sees: the target box drawn with the RTF name and the profile line shown.
+  const QRect rtfEdit(w->e_AURtf->mapTo(w, QPoint(0, 0)), w->e_AURtf->size());
+  const QRect rtfButton(w->rb_AURtf->mapTo(w, QPoint(0, 0)), w->rb_AURtf->size());
+  EXPECT_GT(wintest::DarkShare(shot, rtfEdit), 0.01);
+  EXPECT_GT(wintest::DarkShare(shot, rtfButton), 0.01);
+  // The delimiter list shows setting 54; a line of its own sets it and resets "other".
+  const uint8_t savedDelim = ListDelim;
+  EXPECT_EQ(w->ListCB->currentIndex(), ListDelimLine(ListDelim));
+  EXPECT_EQ(w->ListCB->count(), 4);
+  for (const auto &[line, code] : {std::pair{1, 44}, std::pair{2, 59}, std::pair{0, 9}}) {
+    w->ListCBChange(line);
+    EXPECT_EQ(ListDelim, code);
+    EXPECT_EQ(ToWin1252(w->ListCB->itemText(kDelimOtherLine)), MsgText(761));
+  }
+  ListDelim = savedDelim;
+  EXPECT_EQ(Text(w->rb_AUBs), "Screen");
+  EXPECT_TRUE(w->e_AURtf->isVisible());
+  EXPECT_EQ(ToWin1252(w->cb_VEForm->currentText()), "List of species (RTF)");
+
+  // A list output takes the RTF target away again; an action hides the targets.
+  w->rb_VEClick(okList);
+  EXPECT_TRUE(w->rb_AUText->isChecked());
+  EXPECT_FALSE(w->rb_AURtf->isEnabled());
+  EXPECT_TRUE(w->bt_VEList->isEnabled());
+  EXPECT_TRUE(w->ListCB->isEnabled());
+  EXPECT_TRUE(w->cbXML->isEnabled());
+  w->cbXML->setChecked(true);
+  w->cbXMLClick();
+  EXPECT_EQ(Text(w->rb_AUText), MsgText(749));
+  w->cbXML->setChecked(false);
+  w->cbXMLClick();
+  EXPECT_EQ(Text(w->rb_AUText), MsgText(666));
+  w->rb_VEClick(okAction);
+  EXPECT_FALSE(w->GroupBox3->isVisible());
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(769));
+  w->rb_VEClick(okBrowse);
+  EXPECT_TRUE(w->bt_VEBrow->isEnabled());
+  EXPECT_FALSE(w->bt_VEList->isEnabled());
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(669));
+}
+
+// A listing of all species to a text file, then to the clipboard: the file holds one line
+// per record, the temporary names move on, and the clipboard holds the listing.
+TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->rb_SMClick(smAllRecords);
+  w->rb_VEClick(okList);
+  ASSERT_TRUE(w->rb_AUText->isChecked());
+  const std::string first = Text(w->e_AUText);
+  EXPECT_EQ(first, TempOutputName() + ".TXT");
+  const int count = TempFileCount;
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(g_lastShown, 0);
+  std::ifstream in(first, std::ios::binary);
+  ASSERT_TRUE(in.good()) << first;
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line))
+    if (!line.empty() && line != "\r") ++lines;
+  EXPECT_GE(lines, 48);
+  EXPECT_EQ(TempFileCount, (count + 1) % 256);
+  EXPECT_EQ(Text(w->e_AUText), TempOutputName() + ".TXT");
+
+  QApplication::clipboard()->clear();
+  InstallTextEditorHooks();
+  w->rb_AUClick(stClipboard);
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  const std::string temp = TempOutputName() + ".TXT";
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_lastShown, 0);
+  RemoveTextEditorHooks();
+  const std::string clip = QApplication::clipboard()->text().toStdString();
+  EXPECT_GE(std::count(clip.begin(), clip.end(), '\n'), 47) << clip.substr(0, 200);
+  EXPECT_TRUE(fs::exists(temp));
 }
 
 TEST_F(SearchWindowTest, OtherScreen) {
