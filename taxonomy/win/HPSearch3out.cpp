@@ -259,7 +259,10 @@ void TMRV2XL::btAusgabeClick() {
   if (!SearchOutputHook || counting_) return;
   if (auto *map = static_cast<QWidget *>(map_.Window())) map->hide();
   if (!searched_) {
+    // The count that Output runs itself keeps the map button's request.
+    const bool requested = mapRequested_;
     BtSuchClick();
+    mapRequested_ = requested;
     if (!searched_) {
       show();
       return;

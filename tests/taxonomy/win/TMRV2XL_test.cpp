@@ -25,6 +25,7 @@
 
 #include <QClipboard>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <algorithm>
 #include <string>
@@ -43,6 +44,8 @@
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HPMain4.h"
 #include "engine/win/HDMemo.h"
+#include "commands/HDBrowse.h"
+#include "map/MapPlugin.h"
 #include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
 #include "tests/support/win/win_test_util.h"
@@ -486,6 +489,135 @@ TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
   const std::string clip = QApplication::clipboard()->text().toStdString();
   EXPECT_GE(std::count(clip.begin(), clip.end(), '\n'), 47) << clip.substr(0, 200);
   EXPECT_TRUE(fs::exists(temp));
+}
+
+// The form and the browse table over the found records; afterwards the search window is
+// shown again.
+int32_t g_formRecord = 0;
+void NoteFormRecord(FormSession &s) {
+  g_formRecord = s.record;
+  s.CancelClick();
+}
+size_t g_browseRows = 0;
+std::vector<std::string> g_browseItems;
+int32_t NoteBrowse(BrowseSession &s) {
+  g_browseRows = s.rows.size();
+  g_browseItems = s.opt.items;
+  return 0;
+}
+
+TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  const auto savedForm = FormWindowHook;
+  const auto savedBrowse = BrowseWindowHook;
+  FormWindowHook = NoteFormRecord;
+  BrowseWindowHook = NoteBrowse;
+  g_formRecord = 0;
+  w->m_SMBed->setPlainText("SPEC_ID=7");
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);  // counts first, then the form
+  Flush();
+  EXPECT_EQ(w->HitCount(), 1);
+  EXPECT_GT(g_formRecord, 0);
+  EXPECT_TRUE(w->isVisible());
+  w->m_SMBed->setPlainText("YEAR>=1950");
+  w->BtSuchClick();
+  const int32_t hits = w->HitCount();
+  ASSERT_GT(hits, 1);
+  w->rb_VEClick(okBrowse);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_browseRows, static_cast<size_t>(hits));
+  EXPECT_TRUE(g_browseItems.empty());  // no field list: every field
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(g_lastShown, 0);
+  // Nothing found: the count says so and no output runs.
+  g_browseRows = 0;
+  w->m_SMBed->setPlainText("YEAR>3000");
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_browseRows, 0u);
+  EXPECT_FALSE(w->Searched());
+  EXPECT_TRUE(w->isVisible());
+  FormWindowHook = savedForm;
+  BrowseWindowHook = savedBrowse;
+}
+
+// The map of a map profile: a window that stands in for the map program's, started only
+// through MapPluginHook.
+struct FakeMapState {
+  int starts = 0, reuses = 0, failWith = 0;
+  std::vector<std::string> pointFiles;
+  std::vector<std::function<void()>> closers;
+} g_map;
+
+MapPluginResult FakeMapStart(const MapPluginStart &start) {
+  g_map.pointFiles.push_back(start.pointFile);
+  if (start.reuse) {
+    ++g_map.reuses;
+    return {0, start.reuse};
+  }
+  ++g_map.starts;
+  if (g_map.failWith) return {g_map.failWith, nullptr};
+  auto *w = new QWidget(static_cast<QWidget *>(start.owner), Qt::Window);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  g_map.closers.push_back(start.closed);
+  QObject::connect(w, &QObject::destroyed, [closed = start.closed] { closed(); });
+  w->show();
+  return {0, w};
+}
+
+// A profile runs its program over the found records into the RTF target's .ASC name; the
+// map button runs the map profile and shows its points, twice in one map window; a map
+// that cannot start leaves the search window usable.
+TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
+  starttest::Spit(dir_ / "config" / "Vendrix" / "MRVMAP.MPT", "map\r\n");
+  // A map profile that writes one point line into the file it is handed.
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "LOCMAP.PRF", "STRM DEFAULT,O\r\nOUTL '10.5 47.2 x'\r\n");
+  const MapPluginFn savedMap = MapPluginHook;
+  MapPluginHook = FakeMapStart;
+  g_map = FakeMapState();
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->bt_VEMap->isVisible());
+  EXPECT_EQ(Text(w->bt_VEMap), MsgText(708));
+  const int mapLine = Tag(w->bt_VEMap);
+  ASSERT_GE(mapLine, 0);
+  EXPECT_TRUE(w->cb_VEForm->itemText(mapLine).contains("/Map"));
+  w->rb_SMClick(smAllRecords);
+  w->bt_VEMapClick();
+  Flush();
+  EXPECT_EQ(g_lastShown, 0);
+  EXPECT_TRUE(w->isVisible());
+  ASSERT_EQ(g_map.starts, 1);
+  const std::string first = g_map.pointFiles.back();
+  EXPECT_NE(first.find(".PTM"), std::string::npos) << first;
+  EXPECT_GT(fs::file_size(first), 0u);
+  EXPECT_EQ(Text(w->rb_AURtf), MsgText(748));
+  EXPECT_TRUE(w->MapLink().IsOpen());
+  // A second map output reuses the open window; Output alone asks for no map.
+  w->bt_VEMapClick();
+  Flush();
+  EXPECT_EQ(g_map.starts, 1);
+  EXPECT_EQ(g_map.reuses, 1);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_map.reuses, 1);
+  // Closed by the user: the next map output starts a new window, which fails here.
+  static_cast<QWidget *>(w->MapLink().Window())->close();
+  Flush();
+  EXPECT_FALSE(w->MapLink().IsOpen());
+  g_map.failWith = 9;
+  w->bt_VEMapClick();
+  Flush();
+  EXPECT_EQ(g_map.starts, 2);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->BtSuch->isEnabled());
+  EXPECT_TRUE(fs::exists(g_map.pointFiles.back()));  // the point file stays on disk
+  w->BtAbbrClick();
+  Flush();
+  MapPluginHook = savedMap;
 }
 
 TEST_F(SearchWindowTest, OtherScreen) {
