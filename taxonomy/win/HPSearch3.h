@@ -103,8 +103,10 @@ class TMRV2XL : public TForm {
   void ClearMapRequest() { mapRequested_ = false; }
   // The program file behind the chosen profile or action line ("" for none).
   std::string ProgramOfOutput() const;
-  // After an output: targets that held the temporary name take the new one.
+  // Copies the output state to the controls.
   void ShowOutputState();
+  // A program freed or replaced the condition it was handed: it is gone, count again.
+  void ConditionGone();
 
   int SearchModeValue() const { return mode_; }
   int RangeMode() const { return rangeMode_; }

@@ -16,6 +16,7 @@
 #include "commands/HDBrowse.h"
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
+#include "engine/HDCmd.h"
 #include "engine/HDMemo.h"
 #include "engine/HDUSE.h"
 #include "forms/HDForm6.h"
@@ -272,6 +273,12 @@ void TMRV2XL::btAusgabeClick() {
   SearchOutputHook(this, area_, condition_);
 }
 
+void TMRV2XL::ConditionGone() {
+  condition_ = nullptr;
+  ResetSearchResult(true);
+  UpdateSearchState();
+}
+
 std::string TMRV2XL::ProgramOfOutput() const {
   const bool profile = out_->kind == okProfile;
   const std::vector<int> &lines = profile ? profileSlots_ : actionSlots_;
@@ -350,6 +357,11 @@ bool RunOutputProgram(TMRV2XL *w, WorkArea *area, NExType *condition, const std:
   NExType *filter = condition;
   const uint8_t result = InterpretProgram(*prog, program, current, buffer, filter, outputFile, nullptr, errorText,
                                           false, false, false, false, true);
+  // SFLT and CFLT free the filter they were handed, which is the window's condition.
+  if (filter != condition) {
+    FreeCompiledExpr(filter);
+    w->ConditionGone();
+  }
   bool failed = false;
   if (result == 1) {
     failed = true;

@@ -57,7 +57,13 @@ namespace {
 
 using demowin::ShotPath;
 
-int FakeBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
+int g_boxes = 0;
+std::string g_boxCaption;
+int FakeBox(const std::string &caption, const std::string &, int, intptr_t) {
+  ++g_boxes;
+  g_boxCaption = caption;
+  return kIdOk;
+}
 int32_t g_lastShown = 0;
 void RecordErrors(void *, const std::string &, const std::string &, bool) {
   for (int i = 1; i <= kErrorStackSlots; ++i)
@@ -542,6 +548,67 @@ TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
   EXPECT_TRUE(w->isVisible());
   FormWindowHook = savedForm;
   BrowseWindowHook = savedBrowse;
+}
+
+// An action whose program clears the filter it was handed frees the window's condition:
+// the window forgets it and counts again. A profile whose program fails shows its error in
+// a box and puts nothing on the clipboard, while the temporary count moves on.
+TEST_F(SearchWindowTest, ProgramsThatClearTheFilterOrFail) {
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "CHECK.PRF", "CFLT\r\n");
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "SPLIST.PRF", "STRM DEFAULT,O\r\nOUTL 'x'\r\nFILE NOSUCHTABLE\r\n");
+  TMRV2XL *w = OpenSearch(3);  // OCCURR
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->cb_VEAction->count(), 1);
+  w->m_SMBed->setPlainText("SPECIMENS>=0");
+  w->BtSuchClick();
+  ASSERT_TRUE(w->Searched());
+  ASSERT_NE(w->Condition(), nullptr);
+  w->cb_VEAction->setCurrentIndex(0);
+  w->cb_VEActionChange();
+  EXPECT_TRUE(w->rb_VEAct->isChecked());
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  g_boxes = 0;
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_boxes, 0);
+  EXPECT_FALSE(w->Searched());
+  EXPECT_EQ(w->Condition(), nullptr);
+  // Output counts again and runs the action once more.
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(w->isVisible());
+  w->BtAbbrClick();
+  Flush();
+  search_ = nullptr;
+
+  TMRV2XL *s = nullptr;
+  screen_->ListBox1->setCurrentRow(screen_->ListRowOfTable(2));
+  screen_->BtRechClick();
+  Flush();
+  for (QWidget *t : QApplication::topLevelWidgets())
+    if (auto *x = qobject_cast<TMRV2XL *>(t); x && x->isVisible()) s = x;
+  ASSERT_NE(s, nullptr);
+  search_ = s;
+  s->rb_SMClick(smAllRecords);
+  int listLine = -1;
+  for (int i = 0; i < s->cb_VEForm->count(); ++i)
+    if (ToWin1252(s->cb_VEForm->itemText(i)) == "List of species") listLine = i;
+  ASSERT_GE(listLine, 0);
+  s->cb_VEForm->setCurrentIndex(listLine);
+  s->cb_VEFormChange();
+  s->rb_AUClick(stClipboard);
+  QApplication::clipboard()->setText("before");
+  InstallTextEditorHooks();
+  const int count = TempFileCount;
+  g_boxes = 0;
+  QTest::mouseClick(s->btAusgabe, Qt::LeftButton);
+  Flush();
+  RemoveTextEditorHooks();
+  EXPECT_EQ(g_boxes, 1);
+  EXPECT_NE(g_boxCaption.find("SPLIST.PRF"), std::string::npos) << g_boxCaption;
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
+  EXPECT_EQ(TempFileCount, (count + 1) % 256);
+  EXPECT_TRUE(s->isVisible());
 }
 
 // The map of a map profile: a window that stands in for the map program's, started only
