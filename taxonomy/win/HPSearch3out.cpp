@@ -34,6 +34,11 @@
 #include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
 
+namespace {
+// Listings as XML: one flag for the whole run, not stored.
+bool XmlListings = false;
+}  // namespace
+
 // messages: 661, 663, 664, 665, 666, 667, 668, 708, 744, 746, 749, 761, 762, 763, 764, 769
 void TMRV2XL::CreateOutputSide() {
   MakeRadioGroup(GroupBox2,
@@ -88,7 +93,9 @@ void TMRV2XL::InitOutputSide() {
   SetTag(bt_VEMap, -1);
   out_->convertToAnsi = ConvertToANSI;
   cbANSI->setChecked(ConvertToANSI);
-  cbXML->setChecked(out_->xml);
+  out_->xml = XmlListings;
+  out_->fileKind = XmlListings ? fkXml : fkText;
+  cbXML->setChecked(XmlListings);
   for (int m : {762, 763, 764}) ListCB->addItem(FromWin1252(MsgText(m)));
   ListCB->addItem(FromWin1252(MsgText(761)));
   const int line = ListDelimLine(ListDelim);
@@ -200,7 +207,8 @@ void TMRV2XL::cbANSIClick() {
 
 void TMRV2XL::cbXMLClick() {
   ReadTargetEdits();
-  SetXmlFlag(*out_, cbXML->isChecked());
+  XmlListings = cbXML->isChecked();
+  SetXmlFlag(*out_, XmlListings);
   UpdateSearchState();
 }
 

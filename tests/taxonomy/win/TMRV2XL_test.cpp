@@ -48,6 +48,7 @@
 #include "map/MapPlugin.h"
 #include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
+#include "tests/engine/HDUSE_testutil.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
@@ -108,6 +109,11 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     for (QWidget *t : QApplication::topLevelWidgets())
       if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
     if (!screen_) return nullptr;
+    return SearchAgain(tableIndex);
+  }
+  // A search window opened from the main screen that is already up.
+  TMRV2XL *SearchAgain(int tableIndex) {
+    search_ = nullptr;
     screen_->ListBox1->setCurrentRow(screen_->ListRowOfTable(tableIndex));
     screen_->BtRechClick();
     Flush();
@@ -497,6 +503,39 @@ TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
   EXPECT_TRUE(fs::exists(temp));
 }
 
+// An XML listing of the found species: xmllint reads it and finds as many records as counted.
+TEST_F(SearchWindowTest, XmlListingReadByXmllint) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->m_SMBed->setPlainText("YEAR>=1950");
+  w->BtSuchClick();
+  const int32_t hits = w->HitCount();
+  ASSERT_GT(hits, 1);
+  w->rb_VEClick(okList);
+  w->cbXML->setChecked(true);
+  w->cbXMLClick();
+  w->e_AUText->setText("found");
+  w->e_AUChange(stText);
+  EXPECT_EQ(Text(w->e_AUText), "found.XML");
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_lastShown, 0);
+  const std::string out = fs::absolute("found.XML").string();
+  std::string lint, n;
+  EXPECT_EQ(tabletest::RunProgram({"xmllint", "--noout", out}, lint), 0) << lint;
+  ASSERT_EQ(tabletest::RunProgram({"xmllint", "--xpath", "count(/*/record)", out}, n), 0) << n;
+  EXPECT_EQ(std::stoi(n), hits);
+  EXPECT_EQ(Text(w->e_AUText), "found.XML");  // no temporary name: kept
+  // The flag holds for the whole run: the next search window starts with it.
+  w->BtAbbrClick();
+  Flush();
+  TMRV2XL *next = SearchAgain(2);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->cbXML->isChecked());
+  next->cbXML->setChecked(false);
+  next->cbXMLClick();
+}
+
 // The form and the browse table over the found records; afterwards the search window is
 // shown again.
 int32_t g_formRecord = 0;
@@ -579,16 +618,9 @@ TEST_F(SearchWindowTest, ProgramsThatClearTheFilterOrFail) {
   EXPECT_TRUE(w->isVisible());
   w->BtAbbrClick();
   Flush();
-  search_ = nullptr;
 
-  TMRV2XL *s = nullptr;
-  screen_->ListBox1->setCurrentRow(screen_->ListRowOfTable(2));
-  screen_->BtRechClick();
-  Flush();
-  for (QWidget *t : QApplication::topLevelWidgets())
-    if (auto *x = qobject_cast<TMRV2XL *>(t); x && x->isVisible()) s = x;
+  TMRV2XL *s = SearchAgain(2);
   ASSERT_NE(s, nullptr);
-  search_ = s;
   s->rb_SMClick(smAllRecords);
   int listLine = -1;
   for (int i = 0; i < s->cb_VEForm->count(); ++i)
