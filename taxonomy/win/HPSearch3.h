@@ -89,6 +89,8 @@ class TMRV2XL : public TForm {
   void bt_VEFormClick();
   void cbResExit(int line);
   void bt_VEMapClick();
+  // The target file dialog of the text (1) or RTF (2) target.
+  void ZielAuswahl(int tag);
   void btAusgabeClick();
   // Brings the form-size list in line with the current class.
   void AlignFormSize();

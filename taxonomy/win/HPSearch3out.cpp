@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +77,8 @@ void TMRV2XL::CreateOutputSide() {
   connect(bt_VEBrow, &QPushButton::clicked, this, [this] { bt_VEListClick(); });
   connect(bt_VEForm, &QPushButton::clicked, this, [this] { bt_VEFormClick(); });
   connect(bt_VEMap, &QPushButton::clicked, this, [this] { bt_VEMapClick(); });
+  connect(bt_ztxt, &QPushButton::clicked, this, [this] { ZielAuswahl(stText); });
+  connect(bt_zrtf, &QPushButton::clicked, this, [this] { ZielAuswahl(stRtf); });
   for (QPushButton *b : {bt_VEForm, bt_VEList, bt_VEBrow, bt_VEMap, bt_ztxt, bt_zrtf}) b->setAutoDefault(false);
 }
 
@@ -262,6 +266,25 @@ void TMRV2XL::bt_VEMapClick() {
   rb_AUClick(stRtf);
   mapRequested_ = true;
   btAusgabeClick();
+}
+
+// messages: 1135
+void TMRV2XL::ZielAuswahl(int tag) {
+  ReadTargetEdits();
+  const std::string ext = SearchOutputExtensions[static_cast<size_t>(std::clamp(out_->fileKind, 0, 7))];
+  QFileDialog d(this, QString(), QDir::currentPath(), FromWin1252(MsgText(1135) + " |*." + ext));
+  d.setObjectName(QStringLiteral("TargetSave"));
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setFileMode(QFileDialog::AnyFile);
+  d.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks);
+  d.selectFile(FromWin1252(tag == stText ? out_->textName : out_->rtfName));
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+  std::string name = ToWin1252(d.selectedFiles().first());
+  if (name.empty()) return;
+  ForceExt(name, tag == stText ? (out_->xml ? "XML" : "TXT") : ext, 255);
+  (tag == stText ? out_->textName : out_->rtfName) = name;
+  SelectTarget(*out_, tag);
+  UpdateSearchState();
 }
 
 void TMRV2XL::btAusgabeClick() {

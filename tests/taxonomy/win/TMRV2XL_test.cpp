@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDialog>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -501,6 +502,41 @@ TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
   const std::string clip = QApplication::clipboard()->text().toStdString();
   EXPECT_GE(std::count(clip.begin(), clip.end(), '\n'), 47) << clip.substr(0, 200);
   EXPECT_TRUE(fs::exists(temp));
+}
+
+// The target file dialog: the chosen name takes the target's extension (the map profile's
+// PTM for the RTF target), goes into the edit and selects the target; cancel changes nothing.
+TEST_F(SearchWindowTest, TargetDialogForcesTheExtension) {
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  w->rb_VEClick(okList);
+  const std::string before = Text(w->e_AUText);
+  {
+    wintest::ModalAnswer answer("TargetSave", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
+    w->ZielAuswahl(stText);
+    EXPECT_TRUE(answer.Done());
+  }
+  EXPECT_EQ(Text(w->e_AUText), before);
+  const fs::path folder = fs::current_path();
+  {
+    wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "places").string()); });
+    w->ZielAuswahl(stText);
+  }
+  EXPECT_EQ(Text(w->e_AUText), (folder / "places.TXT").string());
+  EXPECT_TRUE(w->rb_AUText->isChecked());
+  int mapLine = -1;
+  for (int i = 0; i < w->cb_VEForm->count(); ++i)
+    if (w->cb_VEForm->itemText(i).contains("/Map")) mapLine = i;
+  ASSERT_GE(mapLine, 0);
+  w->cb_VEForm->setCurrentIndex(mapLine);
+  w->cb_VEFormChange();
+  {
+    wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "pts.txt").string()); });
+    w->ZielAuswahl(stRtf);
+  }
+  EXPECT_EQ(Text(w->e_AURtf), (folder / "pts.PTM").string());
+  EXPECT_TRUE(w->rb_AURtf->isChecked());
+  EXPECT_EQ(Text(w->rb_AURtf), MsgText(748));
 }
 
 // An XML listing of the found species: xmllint reads it and finds as many records as counted.
