@@ -123,6 +123,24 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     return search_;
   }
   static std::string Text(const QWidget *w) { return GetText(w); }
+  // Chooses the profile line whose caption is text (or holds it, without exact): its line.
+  static int ChooseProfile(TMRV2XL *w, const std::string &text, bool exact) {
+    int line = -1;
+    for (int i = 0; i < w->cb_VEForm->count(); ++i) {
+      const std::string caption = ToWin1252(w->cb_VEForm->itemText(i));
+      if (exact ? caption == text : caption.find(text) != std::string::npos) line = i;
+    }
+    if (line < 0) return line;
+    w->cb_VEForm->setCurrentIndex(line);
+    w->cb_VEFormChange();
+    return line;
+  }
+  // Counts the species described since 1950: the number found.
+  static int32_t CountRecentSpecies(TMRV2XL *w) {
+    w->m_SMBed->setPlainText("YEAR>=1950");
+    w->BtSuchClick();
+    return w->HitCount();
+  }
   // Every visible control lies inside its parent.
   static void ExpectInside(QWidget *top) {
     for (QWidget *c : top->findChildren<QWidget *>()) {
@@ -402,12 +420,7 @@ TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
   w->rb_VEClick(okProfile);
   EXPECT_TRUE(w->GroupBox3->isVisible());
   EXPECT_FALSE(w->btAusgabe->isEnabled());
-  int rtfLine = -1;
-  for (int i = 0; i < w->cb_VEForm->count(); ++i)
-    if (w->cb_VEForm->itemText(i).contains("(RTF)")) rtfLine = i;
-  ASSERT_GE(rtfLine, 0);
-  w->cb_VEForm->setCurrentIndex(rtfLine);
-  w->cb_VEFormChange();
+  ASSERT_GE(ChooseProfile(w, "(RTF)", false), 0);
   EXPECT_TRUE(w->rb_VEForm->isChecked());
   EXPECT_TRUE(w->rb_AURtf->isChecked());
   EXPECT_FALSE(w->rb_AUText->isChecked());
@@ -504,6 +517,29 @@ TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
   EXPECT_TRUE(fs::exists(temp));
 }
 
+// The base's species list profile runs over the found records only and its lines land on
+// the clipboard.
+TEST_F(SearchWindowTest, ProfileListsTheFoundSpeciesOnTheClipboard) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  const int32_t hits = CountRecentSpecies(w);
+  ASSERT_GT(hits, 1);
+  ASSERT_GE(ChooseProfile(w, "List of species", true), 0);
+  EXPECT_TRUE(w->cbANSI->isEnabled());  // no marker in the caption
+  w->rb_AUClick(stClipboard);
+  QApplication::clipboard()->clear();
+  InstallTextEditorHooks();
+  g_boxes = 0;
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  RemoveTextEditorHooks();
+  EXPECT_EQ(g_boxes, 0) << g_boxCaption;
+  const QString clip = QApplication::clipboard()->text();
+  const QStringList lines = clip.split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines.size(), hits) << clip.left(300).toStdString();
+  EXPECT_FALSE(clip.trimmed().isEmpty());
+}
+
 // The target file dialog: the chosen name takes the target's extension (the map profile's
 // PTM for the RTF target), goes into the edit and selects the target; cancel changes nothing.
 TEST_F(SearchWindowTest, TargetDialogForcesTheExtension) {
@@ -524,12 +560,7 @@ TEST_F(SearchWindowTest, TargetDialogForcesTheExtension) {
   }
   EXPECT_EQ(Text(w->e_AUText), (folder / "places.TXT").string());
   EXPECT_TRUE(w->rb_AUText->isChecked());
-  int mapLine = -1;
-  for (int i = 0; i < w->cb_VEForm->count(); ++i)
-    if (w->cb_VEForm->itemText(i).contains("/Map")) mapLine = i;
-  ASSERT_GE(mapLine, 0);
-  w->cb_VEForm->setCurrentIndex(mapLine);
-  w->cb_VEFormChange();
+  ASSERT_GE(ChooseProfile(w, "/Map", false), 0);
   {
     wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "pts.txt").string()); });
     w->ZielAuswahl(stRtf);
@@ -543,9 +574,7 @@ TEST_F(SearchWindowTest, TargetDialogForcesTheExtension) {
 TEST_F(SearchWindowTest, XmlListingReadByXmllint) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
-  w->m_SMBed->setPlainText("YEAR>=1950");
-  w->BtSuchClick();
-  const int32_t hits = w->HitCount();
+  const int32_t hits = CountRecentSpecies(w);
   ASSERT_GT(hits, 1);
   w->rb_VEClick(okList);
   w->cbXML->setChecked(true);
@@ -602,9 +631,7 @@ TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
   EXPECT_EQ(w->HitCount(), 1);
   EXPECT_GT(g_formRecord, 0);
   EXPECT_TRUE(w->isVisible());
-  w->m_SMBed->setPlainText("YEAR>=1950");
-  w->BtSuchClick();
-  const int32_t hits = w->HitCount();
+  const int32_t hits = CountRecentSpecies(w);
   ASSERT_GT(hits, 1);
   w->rb_VEClick(okBrowse);
   QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
@@ -658,12 +685,7 @@ TEST_F(SearchWindowTest, ProgramsThatClearTheFilterOrFail) {
   TMRV2XL *s = SearchAgain(2);
   ASSERT_NE(s, nullptr);
   s->rb_SMClick(smAllRecords);
-  int listLine = -1;
-  for (int i = 0; i < s->cb_VEForm->count(); ++i)
-    if (ToWin1252(s->cb_VEForm->itemText(i)) == "List of species") listLine = i;
-  ASSERT_GE(listLine, 0);
-  s->cb_VEForm->setCurrentIndex(listLine);
-  s->cb_VEFormChange();
+  ASSERT_GE(ChooseProfile(s, "List of species", true), 0);
   s->rb_AUClick(stClipboard);
   QApplication::clipboard()->setText("before");
   InstallTextEditorHooks();
