@@ -441,6 +441,20 @@ TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
   const QRect rtfButton(w->rb_AURtf->mapTo(w, QPoint(0, 0)), w->rb_AURtf->size());
   EXPECT_GT(wintest::DarkShare(shot, rtfEdit), 0.01);
   EXPECT_GT(wintest::DarkShare(shot, rtfButton), 0.01);
+  // The form-size list: classes 5 to 13, the current one shown (a smaller class has no line).
+  EXPECT_EQ(w->cbRes->count(), 9);
+  EXPECT_EQ(w->cbRes->currentIndex(), FormSize >= 5 ? FormSize - 5 : -1) << FormSize;
+  const int32_t savedSize = FormSize;
+  w->cbResExit(0);
+  EXPECT_EQ(FormSize, 5);
+  EXPECT_EQ(w->cbRes->currentIndex(), 0);
+  for (int line = 0; line < w->cbRes->count(); ++line)
+    if (w->cbRes->itemText(line).startsWith('[')) {
+      w->cbResExit(line);  // larger than the screen: the current class stays
+      EXPECT_EQ(FormSize, 5);
+      EXPECT_EQ(w->cbRes->currentIndex(), 0);
+    }
+  FormSize = savedSize;
   // The delimiter list shows setting 54; a line of its own sets it and resets "other".
   const uint8_t savedDelim = ListDelim;
   EXPECT_EQ(w->ListCB->currentIndex(), ListDelimLine(ListDelim));
