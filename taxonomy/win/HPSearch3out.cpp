@@ -230,10 +230,10 @@ void TMRV2XL::ListCBChange(int line) {
   ListCB->setCurrentIndex(kDelimOtherLine);
 }
 
-// messages: 1551
+// The picker's label stays empty: its message number is taken by an engine message.
 void TMRV2XL::bt_VEListClick() {
   if (!fieldList_) fieldList_ = std::make_unique<FieldListBuffer>();
-  if (!ShowFieldPicker(area_, fieldCount_, *fieldList_, true, true, true, 0, 1551, this)) {
+  if (!ShowFieldPicker(area_, fieldCount_, *fieldList_, true, true, true, 0, 0, this)) {
     fieldList_.reset();
     fieldCount_ = 0;
   }

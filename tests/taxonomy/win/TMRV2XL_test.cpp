@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <algorithm>
 #include <string>
 
@@ -58,6 +60,15 @@ namespace fs = std::filesystem;
 namespace {
 
 using demowin::ShotPath;
+
+// Sets a hook for one test and puts the old one back, also when the test stops early.
+template <typename T>
+struct HookFor {
+  T &hook;
+  T saved;
+  HookFor(T &h, T value) : hook(h), saved(h) { hook = value; }
+  ~HookFor() { hook = saved; }
+};
 
 int g_boxes = 0;
 std::string g_boxCaption;
@@ -633,10 +644,8 @@ int32_t NoteBrowse(BrowseSession &s) {
 TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
-  const auto savedForm = FormWindowHook;
-  const auto savedBrowse = BrowseWindowHook;
-  FormWindowHook = NoteFormRecord;
-  BrowseWindowHook = NoteBrowse;
+  HookFor form(FormWindowHook, NoteFormRecord);
+  HookFor browse(BrowseWindowHook, NoteBrowse);
   g_formRecord = 0;
   w->m_SMBed->setPlainText("SPEC_ID=7");
   ASSERT_TRUE(w->btAusgabe->isEnabled());
@@ -662,8 +671,6 @@ TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
   EXPECT_EQ(g_browseRows, 0u);
   EXPECT_FALSE(w->Searched());
   EXPECT_TRUE(w->isVisible());
-  FormWindowHook = savedForm;
-  BrowseWindowHook = savedBrowse;
 }
 
 // An action whose program clears the filter it was handed frees the window's condition:
@@ -713,6 +720,61 @@ TEST_F(SearchWindowTest, ProgramsThatClearTheFilterOrFail) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
   EXPECT_EQ(TempFileCount, (count + 1) % 256);
   EXPECT_TRUE(s->isVisible());
+}
+
+// Fields chosen in the picker go to the listing and the browse table; a cancelled picker
+// means all fields again.
+bool g_pickerCancels = false;
+bool PickTwoFields(WorkArea *, uint16_t &count, FieldListBuffer &buffer, bool loadAndSave, bool allTypes,
+                   bool keyNames, int, int, void *) {
+  EXPECT_TRUE(loadAndSave && allTypes && keyNames);
+  if (g_pickerCancels) {
+    count = 0;
+    return false;
+  }
+  buffer.Clear();
+  buffer.names[0] = "SPECIES";
+  buffer.names[1] = "YEAR";
+  count = 2;
+  return true;
+}
+
+TEST_F(SearchWindowTest, ChosenFieldsGoToListAndBrowse) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  HookFor picker(FieldPickerHook, PickTwoFields);
+  HookFor browse(BrowseWindowHook, NoteBrowse);
+  g_pickerCancels = false;
+  const int32_t hits = CountRecentSpecies(w);
+  w->rb_VEClick(okList);
+  QTest::mouseClick(w->bt_VEList, Qt::LeftButton);
+  ASSERT_NE(w->FieldList(), nullptr);
+  EXPECT_EQ(w->FieldCount(), 2);
+  const std::string file = Text(w->e_AUText);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  int lines = 0;
+  std::vector<std::string> header;
+  while (std::getline(in, line)) {
+    if (line.empty() || line == "\r") continue;
+    // Record number and the two chosen fields, nothing else.
+    std::istringstream words(line);
+    std::vector<std::string> parts{std::istream_iterator<std::string>(words), {}};
+    EXPECT_EQ(parts.size(), 3u) << line;
+    if (++lines == 1) header = parts;
+  }
+  EXPECT_EQ(header, (std::vector<std::string>{"RECNO", "SPECIES", "YEAR"}));
+  EXPECT_EQ(lines, hits + 1);
+  w->rb_VEClick(okBrowse);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_browseItems, (std::vector<std::string>{"SPECIES", "YEAR"}));
+  g_pickerCancels = true;
+  QTest::mouseClick(w->bt_VEBrow, Qt::LeftButton);
+  EXPECT_EQ(w->FieldList(), nullptr);
+  EXPECT_EQ(w->FieldCount(), 0);
 }
 
 // The map of a map profile: a window that stands in for the map program's, started only
