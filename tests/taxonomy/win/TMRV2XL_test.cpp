@@ -46,6 +46,7 @@
 #include "support/hserr2.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HPMain4.h"
+#include "engine/HDMemo.h"
 #include "engine/win/HDMemo.h"
 #include "commands/HDBrowse.h"
 #include "map/MapPlugin.h"
@@ -848,9 +849,40 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->BtSuch->isEnabled());
   EXPECT_TRUE(fs::exists(g_map.pointFiles.back()));  // the point file stays on disk
+  // Closing the search window closes its open map first.
+  g_map.failWith = 0;
+  w->bt_VEMapClick();
+  Flush();
+  QPointer<QWidget> map(static_cast<QWidget *>(w->MapLink().Window()));
+  ASSERT_FALSE(map.isNull());
   w->BtAbbrClick();
   Flush();
+  EXPECT_TRUE(map.isNull() || !map->isVisible());
   MapPluginHook = savedMap;
+}
+
+// The screen target: the listing of the found records opens in the text editor, editable,
+// under the temporary name; the next temporary name follows.
+std::vector<TextFileEditSession> g_edits;
+void NoteEdit(const TextFileEditSession &s) { g_edits.push_back(s); }
+
+TEST_F(SearchWindowTest, ScreenTargetOpensTheListingInTheEditor) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  HookFor editor(TextFileEditorHook, NoteEdit);
+  g_edits.clear();
+  CountRecentSpecies(w);
+  w->rb_VEClick(okList);
+  w->rb_AUClick(stScreen);
+  const std::string temp = TempOutputName() + ".TXT";
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  ASSERT_EQ(g_edits.size(), 1u);
+  EXPECT_NE(g_edits[0].fileName.find(temp), std::string::npos) << g_edits[0].fileName;
+  EXPECT_FALSE(g_edits[0].readOnly);
+  EXPECT_FALSE(g_edits[0].clipboard);
+  EXPECT_GT(fs::file_size(temp), 0u);
+  EXPECT_NE(TempOutputName() + ".TXT", temp);
 }
 
 TEST_F(SearchWindowTest, OtherScreen) {
