@@ -147,6 +147,17 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     w->cb_VEFormChange();
     return line;
   }
+  // Runs Output into the text target: the file's non-empty lines.
+  static std::vector<std::string> OutputLines(TMRV2XL *w) {
+    const std::string file = Text(w->e_AUText);
+    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    Flush();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line != "\r") lines.push_back(line);
+    return lines;
+  }
   // Counts the species described since 1950: the number found.
   static int32_t CountRecentSpecies(TMRV2XL *w) {
     w->m_SMBed->setPlainText("YEAR>=1950");
@@ -564,6 +575,16 @@ TEST_F(SearchWindowTest, ProfileListsTheFoundSpeciesOnTheClipboard) {
   const QStringList lines = clip.split('\n', Qt::SkipEmptyParts);
   EXPECT_EQ(lines.size(), hits) << clip.left(300).toStdString();
   EXPECT_FALSE(clip.trimmed().isEmpty());
+  // The finds' list profile: one line per find.
+  w->BtAbbrClick();
+  Flush();
+  TMRV2XL *finds = SearchAgain(3);  // OCCURR
+  ASSERT_NE(finds, nullptr);
+  finds->rb_SMClick(smAllRecords);
+  ASSERT_GE(ChooseProfile(finds, "List of finds", true), 0);
+  finds->rb_AUClick(stText);
+  EXPECT_EQ(static_cast<int32_t>(OutputLines(finds).size()), finds->Area()->recordCount);
+  EXPECT_EQ(g_boxes, 0) << g_boxCaption;
 }
 
 // The target file dialog: the chosen name takes the target's extension (the map profile's
@@ -751,23 +772,17 @@ TEST_F(SearchWindowTest, ChosenFieldsGoToListAndBrowse) {
   QTest::mouseClick(w->bt_VEList, Qt::LeftButton);
   ASSERT_NE(w->FieldList(), nullptr);
   EXPECT_EQ(w->FieldCount(), 2);
-  const std::string file = Text(w->e_AUText);
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
-  Flush();
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  int lines = 0;
+  const std::vector<std::string> lines = OutputLines(w);
   std::vector<std::string> header;
-  while (std::getline(in, line)) {
-    if (line.empty() || line == "\r") continue;
+  for (const std::string &line : lines) {
     // Record number and the two chosen fields, nothing else.
     std::istringstream words(line);
     std::vector<std::string> parts{std::istream_iterator<std::string>(words), {}};
     EXPECT_EQ(parts.size(), 3u) << line;
-    if (++lines == 1) header = parts;
+    if (header.empty()) header = parts;
   }
   EXPECT_EQ(header, (std::vector<std::string>{"RECNO", "SPECIES", "YEAR"}));
-  EXPECT_EQ(lines, hits + 1);
+  EXPECT_EQ(static_cast<int32_t>(lines.size()), hits + 1);
   w->rb_VEClick(okBrowse);
   QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
   Flush();
