@@ -102,6 +102,7 @@ int main(int argc, char **argv) {
   InstallReorgWindows();    // its reorganisation and the launcher's restore
   InstallSearchWindow();    // its search window
   InstallFieldPicker();     // chosen field lists of listings, browse and structures
+  InstallSearchOutput();    // the outputs of a counted search
   InstallStructureWindows();  // table files and reference fields of the structure editor
   InstallMapPlugin();       // the search window shows found records on the map
   InstallMapBusyCursor();   // the hourglass while the map draws

@@ -32,6 +32,7 @@
 #include "support/hserr2.h"
 #include "support/win/HWChar2.h"
 #include "support/win/HWpos.h"
+#include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPMain4.h"
 
 SearchOutputFn SearchOutputHook = nullptr;
@@ -49,25 +50,28 @@ int Scaled(double v, double scale) { return static_cast<int>(std::lround(v * sca
 
 // ---------------------------------------------------------------- TMRV2XL
 
+void TMRV2XL::MakeRadioGroup(QWidget *parent, const std::vector<std::pair<const char *, QRadioButton **>> &named,
+                             QRadioButton **buttons, const std::function<void(int)> &onClick) {
+  for (size_t i = 0; i < named.size(); ++i) {
+    QRadioButton *b = MakeControl<QRadioButton>(parent, named[i].first);
+    *named[i].second = b;
+    b->setAutoExclusive(false);
+    const int tag = static_cast<int>(i) + 1;
+    SetTag(b, tag);
+    buttons[i] = b;
+    connect(b, &QRadioButton::clicked, this, [onClick, tag] { onClick(tag); });
+  }
+}
+
 TMRV2XL::TMRV2XL(QWidget *owner, WorkArea *area, const DefList *defs)
-    : TForm(owner, "TMRV2XL"), area_(area), defs_(defs) {
+    : TForm(owner, "TMRV2XL"), area_(area), defs_(defs), out_(std::make_unique<SearchOutputState>()) {
   GroupBox1 = MakeControl<QGroupBox>(this, "GroupBox1");
   GroupBox2 = MakeControl<QGroupBox>(this, "GroupBox2");
   GroupBox3 = MakeControl<QGroupBox>(this, "GroupBox3");
-  const char *modeNames[6] = {"rb_SMQBE", "rb_SMBed", "rb_SMVt", "rb_SMAll", "rb_SMVor", "rb_SMRec"};
-  for (int i = 0; i < 6; ++i) {
-    QRadioButton *b = MakeControl<QRadioButton>(GroupBox1, modeNames[i]);
-    b->setAutoExclusive(false);
-    SetTag(b, i + 1);
-    modeButtons[static_cast<size_t>(i)] = b;
-    connect(b, &QRadioButton::clicked, this, [this, i] { rb_SMClick(i + 1); });
-  }
-  rb_SMQBE = modeButtons[0];
-  rb_SMBed = modeButtons[1];
-  rb_SMVt = modeButtons[2];
-  rb_SMAll = modeButtons[3];
-  rb_SMVor = modeButtons[4];
-  rb_SMRec = modeButtons[5];
+  MakeRadioGroup(GroupBox1,
+                 {{"rb_SMQBE", &rb_SMQBE}, {"rb_SMBed", &rb_SMBed}, {"rb_SMVt", &rb_SMVt}, {"rb_SMAll", &rb_SMAll},
+                  {"rb_SMVor", &rb_SMVor}, {"rb_SMRec", &rb_SMRec}},
+                 modeButtons.data(), [this](int tag) { rb_SMClick(tag); });
   m_SMBed = MakeControl<QPlainTextEdit>(GroupBox1, "m_SMBed");
   m_SMBed->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   e_smvt = MakeControl<QLineEdit>(GroupBox1, "e_smvt");
@@ -148,9 +152,8 @@ TMRV2XL::TMRV2XL(QWidget *owner, WorkArea *area, const DefList *defs)
   connect(BtSuch, &QPushButton::clicked, this, [this] { BtSuchClick(); });
   connect(BtApp, &QPushButton::clicked, this, [this] { BtAppClick(); });
   connect(BtAbbr, &QPushButton::clicked, this, [this] { BtAbbrClick(); });
-  connect(btAusgabe, &QPushButton::clicked, this, [this] {
-    if (SearchOutputHook && !counting_) SearchOutputHook(this, area_, condition_);
-  });
+  connect(btAusgabe, &QPushButton::clicked, this, [this] { btAusgabeClick(); });
+  CreateOutputSide();
   for (QPushButton *b : {BtSuch, BtApp, btAusgabe, BtAbbr, btOldBed, btSHelp}) b->setAutoDefault(false);
   m_SMBed->installEventFilter(this);
   SetKeyPreview(true);
@@ -210,6 +213,7 @@ void TMRV2XL::FormCreate() {
     SetFontSize(b, SystemButtonPt);
     b->setFixedHeight(bh);
   }
+  InitOutputSide();
   created_ = true;
   LayoutSearchWindow();
   UpdateSearchState();
@@ -228,6 +232,7 @@ void TMRV2XL::FormShow() {
   CLabel->setText(FromWin1252(RecordCountLabel(area_->recordCount)));
   BtApp->setEnabled(area_->fileMode == 2 && !area_->appendOff);
   FillDefinitionCombo();
+  FillProgramCombos();
   UpdateSearchState();
 }
 
@@ -342,6 +347,7 @@ void TMRV2XL::LayoutSearchWindow() {
   BtSuch->setGeometry(sxLeft, by, bw, bh);
   btAusgabe->setGeometry(sxLeft + bw + 20, by, bw, bh);
   BtAbbr->setGeometry(sxLeft + 2 * (bw + 20), by, bw, bh);
+  LayoutOutputSide();
   layingOut_ = false;
 }
 
@@ -367,7 +373,10 @@ void TMRV2XL::ResetSearchResult(bool refreshLabel) {
 void TMRV2XL::UpdateSearchState() {
   const bool ready = SearchReady(Inputs()) && !counting_;
   BtSuch->setEnabled(ready);
-  btAusgabe->setEnabled(ready && SearchOutputHook != nullptr);
+  out_->convertToAnsi = ConvertToANSI;
+  UpdateOutputState(*out_);
+  ShowOutputState();
+  btAusgabe->setEnabled(ready && SearchOutputHook != nullptr && out_->outputReady && out_->targetReady);
   if (!ready && !counting_) hits_ = 0;
 }
 
@@ -430,6 +439,7 @@ void TMRV2XL::BtSuchClick() {
   SetText(CLabel, MsgText(674) + " ...");
   CLabel->repaint();
   hits_ = 0;
+  mapRequested_ = false;
   const SearchInputs in = Inputs();
   int32_t hits = 0;
   bool found = false;
@@ -546,6 +556,7 @@ void TMRV2XL::FormClose(CloseAction &action) {
   }
   // A window whose set-up failed never defined the symbol: it is someone else's then.
   if (created_ && FindSymbolSlot("MRVCOUNT", nullptr)) DefineSymbol(nullptr, "MRVCOUNT", "", 0, 0);
+  if (auto *map = static_cast<QWidget *>(map_.Window())) map->close();
   SearchFormWidth = width();
   SearchFormHeight = height();
   SearchMode = cbSM->currentIndex() >= 0 ? cbSM->currentIndex() : 0;

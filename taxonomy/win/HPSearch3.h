@@ -3,11 +3,16 @@
 // builder (TSearchHelp) it opens.
 #pragma once
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/VxForm.h"
+#include "taxonomy/HDSfld2.h"
 #include "taxonomy/HPSearch3.h"
+#include "taxonomy/HPSearch3map.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +26,7 @@ class QRadioButton;
 class TCharSet;
 class TMRV1BXL;
 struct NExType;
+struct SearchOutputState;
 struct WorkArea;
 
 class TMRV2XL;
@@ -49,6 +55,17 @@ class TMRV2XL : public TForm {
               *BtAbbr = nullptr;
   QProgressBar *Gauge1 = nullptr;
   QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr, *GroupBox3 = nullptr;
+  // The output side: outputs (tags 1..5) in GroupBox2, targets (tags 1..4) in GroupBox3.
+  std::array<QRadioButton *, 5> outputButtons{};
+  std::array<QRadioButton *, 4> targetButtons{};
+  QRadioButton *rb_VEEdit = nullptr, *rb_VEList = nullptr, *rb_VEBrow = nullptr, *rb_VEForm = nullptr,
+               *rb_VEAct = nullptr;
+  QRadioButton *rb_AUText = nullptr, *rb_AURtf = nullptr, *rb_AUBs = nullptr, *rb_AUZW = nullptr;
+  QComboBox *cb_VEForm = nullptr, *cb_VEAction = nullptr, *cbRes = nullptr, *ListCB = nullptr;
+  QPushButton *bt_VEForm = nullptr, *bt_VEList = nullptr, *bt_VEBrow = nullptr, *bt_VEMap = nullptr,
+              *bt_ztxt = nullptr, *bt_zrtf = nullptr;
+  QLineEdit *e_AUText = nullptr, *e_AURtf = nullptr;
+  QCheckBox *cbANSI = nullptr, *cbXML = nullptr;
 
   void rb_SMClick(int tag);
   void rb_RecClick(int tag);
@@ -59,6 +76,39 @@ class TMRV2XL : public TForm {
   void BtSuchClick();
   void BtAppClick();
   void BtAbbrClick();
+  // Output side.
+  void rb_VEClick(int tag);
+  void rb_AUClick(int tag);
+  void cb_VEFormChange();
+  void cb_VEActionChange();
+  void e_AUChange(int tag);
+  void cbANSIClick();
+  void cbXMLClick();
+  void ListCBChange(int line);
+  void bt_VEListClick();
+  void bt_VEFormClick();
+  void cbResExit(int line);
+  void bt_VEMapClick();
+  // The target file dialog of the text (1) or RTF (2) target.
+  void ZielAuswahl(int tag);
+  void btAusgabeClick();
+  // Brings the form-size list in line with the current class.
+  void AlignFormSize();
+
+  const SearchOutputState &OutputState() const { return *out_; }
+  SearchOutputState &OutputState() { return *out_; }
+  // The chosen fields (none: all fields).
+  const FieldListBuffer *FieldList() const { return fieldList_.get(); }
+  uint16_t FieldCount() const { return fieldCount_; }
+  SearchMapLink &MapLink() { return map_; }
+  bool MapRequested() const { return mapRequested_; }
+  void ClearMapRequest() { mapRequested_ = false; }
+  // The program file behind the chosen profile or action line ("" for none).
+  std::string ProgramOfOutput() const;
+  // Copies the output state to the controls.
+  void ShowOutputState();
+  // A program freed or replaced the condition it was handed: it is gone, count again.
+  void ConditionGone();
 
   int SearchModeValue() const { return mode_; }
   int RangeMode() const { return rangeMode_; }
@@ -86,6 +136,15 @@ class TMRV2XL : public TForm {
   void SelectMode(int mode);
   void FillDefinitionCombo();
   SearchInputs Inputs() const;
+  // Radio buttons of one choice, tagged 1..N, each click handed to onClick(tag); each is
+  // also kept in its named member.
+  void MakeRadioGroup(QWidget *parent, const std::vector<std::pair<const char *, QRadioButton **>> &named,
+                      QRadioButton **buttons, const std::function<void(int)> &onClick);
+  void CreateOutputSide();
+  void InitOutputSide();
+  void LayoutOutputSide();
+  void FillProgramCombos();
+  void ReadTargetEdits();
 
   WorkArea *area_ = nullptr;
   const DefList *defs_ = nullptr;
@@ -102,6 +161,13 @@ class TMRV2XL : public TForm {
   bool closeAfterCount_ = false;
   bool resetAfterCount_ = false;
   bool created_ = false;
+  std::unique_ptr<SearchOutputState> out_;  // the output and target controls
+  std::vector<int> profileSlots_, actionSlots_;
+  std::unique_ptr<FieldListBuffer> fieldList_;
+  uint16_t fieldCount_ = 0;
+  SearchMapLink map_;
+  bool mapRequested_ = false;
+  bool syncing_ = false;
 };
 
 // The search-expression builder: rows "(" field relation value ")" joined by AND or OR.
@@ -153,3 +219,5 @@ class TSearchHelp : public TForm {
 
 // Sets the main screen's hook that opens the search window.
 void InstallSearchWindow();
+// Sets SearchOutputHook: the five outputs of a counted search.
+void InstallSearchOutput();

@@ -23,7 +23,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QDialog>
 #include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <algorithm>
 #include <string>
 
 #include "commands/HDSettings.h"
@@ -39,7 +46,14 @@
 #include "support/hserr2.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/win/HPMain4.h"
+#include "engine/HDMemo.h"
+#include "engine/win/HDMemo.h"
+#include "commands/HDBrowse.h"
+#include "map/MapPlugin.h"
+#include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
+#include "tests/engine/HDUSE_testutil.h"
+#include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +62,22 @@ namespace {
 
 using demowin::ShotPath;
 
-int FakeBox(const std::string &, const std::string &, int, intptr_t) { return kIdOk; }
+// Sets a hook for one test and puts the old one back, also when the test stops early.
+template <typename T>
+struct HookFor {
+  T &hook;
+  T saved;
+  HookFor(T &h, T value) : hook(h), saved(h) { hook = value; }
+  ~HookFor() { hook = saved; }
+};
+
+int g_boxes = 0;
+std::string g_boxCaption;
+int FakeBox(const std::string &caption, const std::string &, int, intptr_t) {
+  ++g_boxes;
+  g_boxCaption = caption;
+  return kIdOk;
+}
 int32_t g_lastShown = 0;
 void RecordErrors(void *, const std::string &, const std::string &, bool) {
   for (int i = 1; i <= kErrorStackSlots; ++i)
@@ -62,6 +91,7 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
     InstallMainScreen();
     InstallSearchWindow();
+    InstallSearchOutput();
     savedBox_ = MsgBoxHook;
     MsgBoxHook = FakeBox;
     savedErrors_ = ErrorDialogHook;
@@ -76,6 +106,7 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     if (screen_) screen_->BtCloseClick();
     Flush();
     OpenSearchWindowHook = nullptr;
+    SearchOutputHook = nullptr;
     MsgBoxHook = savedBox_;
     ErrorDialogHook = savedErrors_;
     SearchFormWidth = savedWidth_;
@@ -91,6 +122,11 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     for (QWidget *t : QApplication::topLevelWidgets())
       if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
     if (!screen_) return nullptr;
+    return SearchAgain(tableIndex);
+  }
+  // A search window opened from the main screen that is already up.
+  TMRV2XL *SearchAgain(int tableIndex) {
+    search_ = nullptr;
     screen_->ListBox1->setCurrentRow(screen_->ListRowOfTable(tableIndex));
     screen_->BtRechClick();
     Flush();
@@ -99,6 +135,35 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     return search_;
   }
   static std::string Text(const QWidget *w) { return GetText(w); }
+  // Chooses the profile line whose caption is text (or holds it, without exact): its line.
+  static int ChooseProfile(TMRV2XL *w, const std::string &text, bool exact) {
+    int line = -1;
+    for (int i = 0; i < w->cb_VEForm->count(); ++i) {
+      const std::string caption = ToWin1252(w->cb_VEForm->itemText(i));
+      if (exact ? caption == text : caption.find(text) != std::string::npos) line = i;
+    }
+    if (line < 0) return line;
+    w->cb_VEForm->setCurrentIndex(line);
+    w->cb_VEFormChange();
+    return line;
+  }
+  // Runs Output into the text target: the file's non-empty lines.
+  static std::vector<std::string> OutputLines(TMRV2XL *w) {
+    const std::string file = Text(w->e_AUText);
+    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    Flush();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line != "\r") lines.push_back(line);
+    return lines;
+  }
+  // Counts the species described since 1950: the number found.
+  static int32_t CountRecentSpecies(TMRV2XL *w) {
+    w->m_SMBed->setPlainText("YEAR>=1950");
+    w->BtSuchClick();
+    return w->HitCount();
+  }
   // Every visible control lies inside its parent.
   static void ExpectInside(QWidget *top) {
     for (QWidget *c : top->findChildren<QWidget *>()) {
@@ -141,7 +206,7 @@ TEST_F(SearchWindowTest, SpeciesSearchWindowSeen) {
   EXPECT_TRUE(w->btOldBed->isEnabled());  // CONDIT.PRF and MRVCOND.DBF are in the base
   EXPECT_TRUE(w->BtApp->isEnabled());
   EXPECT_TRUE(w->BtSuch->isEnabled());    // the query mask needs no input
-  EXPECT_FALSE(w->btAusgabe->isEnabled());  // no output yet
+  EXPECT_TRUE(w->btAusgabe->isEnabled());   // the edit output is ready; Output counts first
   ExpectInside(w);
 
   // A condition typed: mode 2, and a count of one record.
@@ -356,6 +421,483 @@ TEST_F(SearchWindowTest, CountIsGuardedWhileItRuns) {
   // The count ended as it began; Cancel took effect after it.
   EXPECT_TRUE(search_.isNull());
   EXPECT_TRUE(screen_->isVisible());
+}
+
+// Output and target controls follow the decision table: the RTF profile of SPECIES checks
+// the RTF target with an .RTF name and takes ANSI away; an action hides the targets.
+TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->rb_VEEdit->isChecked());
+  EXPECT_FALSE(w->GroupBox3->isVisible());
+  EXPECT_FALSE(w->bt_VEList->isEnabled());
+  EXPECT_FALSE(w->bt_VEBrow->isEnabled());
+  EXPECT_FALSE(w->bt_VEMap->isVisible());  // no map profile for SPECIES
+  const std::pair<QWidget *, int> captions[] = {{w->rb_VEList, 744}, {w->rb_VEBrow, 663}, {w->rb_VEForm, 665},
+                                                {w->rb_VEAct, 664},  {w->rb_AUBs, 668},   {w->rb_AUZW, 746}};
+  for (const auto &[control, message] : captions) EXPECT_EQ(Text(control), MsgText(message)) << message;
+  ASSERT_GE(w->cb_VEForm->count(), 2);
+  EXPECT_EQ(w->cb_VEForm->currentIndex(), -1);
+  // Profiles without a chosen line are not ready.
+  w->rb_SMClick(smAllRecords);
+  w->rb_VEClick(okProfile);
+  EXPECT_TRUE(w->GroupBox3->isVisible());
+  EXPECT_FALSE(w->btAusgabe->isEnabled());
+  ASSERT_GE(ChooseProfile(w, "(RTF)", false), 0);
+  EXPECT_TRUE(w->rb_VEForm->isChecked());
+  EXPECT_TRUE(w->rb_AURtf->isChecked());
+  EXPECT_FALSE(w->rb_AUText->isChecked());
+  EXPECT_TRUE(w->rb_AURtf->isEnabled());
+  EXPECT_FALSE(w->cbANSI->isEnabled());
+  EXPECT_FALSE(w->cbXML->isEnabled());
+  EXPECT_EQ(Text(w->rb_AURtf), MsgText(667));
+  const std::string rtfName = Text(w->e_AURtf);
+  EXPECT_EQ(rtfName, TempOutputName() + ".RTF");
+  EXPECT_EQ(OutputFileName(w->OutputState()), TempOutputName() + ".ASC");
+  EXPECT_TRUE(w->btAusgabe->isEnabled());
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(669));
+  ExpectInside(w);
+  const QImage shot = w->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV2XL_output_rtf"))));
+  // What a user sees: the target box drawn with the RTF name and the profile line shown.
+  const QRect rtfEdit(w->e_AURtf->mapTo(w, QPoint(0, 0)), w->e_AURtf->size());
+  const QRect rtfButton(w->rb_AURtf->mapTo(w, QPoint(0, 0)), w->rb_AURtf->size());
+  EXPECT_GT(wintest::DarkShare(shot, rtfEdit), 0.01);
+  EXPECT_GT(wintest::DarkShare(shot, rtfButton), 0.01);
+  // The form-size list: classes 5 to 13, the current one shown (a smaller class has no line).
+  EXPECT_EQ(w->cbRes->count(), 9);
+  EXPECT_EQ(w->cbRes->currentIndex(), FormSize >= 5 ? FormSize - 5 : -1) << FormSize;
+  const int32_t savedSize = FormSize;
+  w->cbResExit(0);
+  EXPECT_EQ(FormSize, 5);
+  EXPECT_EQ(w->cbRes->currentIndex(), 0);
+  for (int line = 0; line < w->cbRes->count(); ++line)
+    if (w->cbRes->itemText(line).startsWith('[')) {
+      w->cbResExit(line);  // larger than the screen: the current class stays
+      EXPECT_EQ(FormSize, 5);
+      EXPECT_EQ(w->cbRes->currentIndex(), 0);
+    }
+  FormSize = savedSize;
+  // The delimiter list shows setting 54; a line of its own sets it and resets "other".
+  const uint8_t savedDelim = ListDelim;
+  EXPECT_EQ(w->ListCB->currentIndex(), ListDelimLine(ListDelim));
+  EXPECT_EQ(w->ListCB->count(), 4);
+  for (const auto &[line, code] : {std::pair{1, 44}, std::pair{2, 59}, std::pair{0, 9}}) {
+    w->ListCBChange(line);
+    EXPECT_EQ(ListDelim, code);
+    EXPECT_EQ(ToWin1252(w->ListCB->itemText(kDelimOtherLine)), MsgText(761));
+  }
+  ListDelim = savedDelim;
+  EXPECT_EQ(Text(w->rb_AUBs), "Screen");
+  EXPECT_TRUE(w->e_AURtf->isVisible());
+  EXPECT_EQ(ToWin1252(w->cb_VEForm->currentText()), "List of species (RTF)");
+
+  // A list output takes the RTF target away again; an action hides the targets.
+  w->rb_VEClick(okList);
+  EXPECT_TRUE(w->rb_AUText->isChecked());
+  EXPECT_FALSE(w->rb_AURtf->isEnabled());
+  EXPECT_TRUE(w->bt_VEList->isEnabled());
+  EXPECT_TRUE(w->ListCB->isEnabled());
+  EXPECT_TRUE(w->cbXML->isEnabled());
+  w->cbXML->setChecked(true);
+  w->cbXMLClick();
+  EXPECT_EQ(Text(w->rb_AUText), MsgText(749));
+  w->cbXML->setChecked(false);
+  w->cbXMLClick();
+  EXPECT_EQ(Text(w->rb_AUText), MsgText(666));
+  w->rb_VEClick(okAction);
+  EXPECT_FALSE(w->GroupBox3->isVisible());
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(769));
+  w->rb_VEClick(okBrowse);
+  EXPECT_TRUE(w->bt_VEBrow->isEnabled());
+  EXPECT_FALSE(w->bt_VEList->isEnabled());
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(669));
+}
+
+// A listing of all species to a text file, then to the clipboard: the file holds one line
+// per record, the temporary names move on, and the clipboard holds the listing.
+TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  w->rb_SMClick(smAllRecords);
+  w->rb_VEClick(okList);
+  ASSERT_TRUE(w->rb_AUText->isChecked());
+  const std::string first = Text(w->e_AUText);
+  EXPECT_EQ(first, TempOutputName() + ".TXT");
+  const int count = TempFileCount;
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(g_lastShown, 0);
+  std::ifstream in(first, std::ios::binary);
+  ASSERT_TRUE(in.good()) << first;
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line))
+    if (!line.empty() && line != "\r") ++lines;
+  EXPECT_GE(lines, 48);
+  EXPECT_EQ(TempFileCount, (count + 1) % 256);
+  EXPECT_EQ(Text(w->e_AUText), TempOutputName() + ".TXT");
+
+  QApplication::clipboard()->clear();
+  InstallTextEditorHooks();
+  w->rb_AUClick(stClipboard);
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  const std::string temp = TempOutputName() + ".TXT";
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_lastShown, 0);
+  RemoveTextEditorHooks();
+  const std::string clip = QApplication::clipboard()->text().toStdString();
+  EXPECT_GE(std::count(clip.begin(), clip.end(), '\n'), 47) << clip.substr(0, 200);
+  EXPECT_TRUE(fs::exists(temp));
+}
+
+// The base's species list profile runs over the found records only and its lines land on
+// the clipboard.
+TEST_F(SearchWindowTest, ProfileListsTheFoundSpeciesOnTheClipboard) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  const int32_t hits = CountRecentSpecies(w);
+  ASSERT_GT(hits, 1);
+  ASSERT_GE(ChooseProfile(w, "List of species", true), 0);
+  EXPECT_TRUE(w->cbANSI->isEnabled());  // no marker in the caption
+  w->rb_AUClick(stClipboard);
+  QApplication::clipboard()->clear();
+  InstallTextEditorHooks();
+  g_boxes = 0;
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  RemoveTextEditorHooks();
+  EXPECT_EQ(g_boxes, 0) << g_boxCaption;
+  const QString clip = QApplication::clipboard()->text();
+  const QStringList lines = clip.split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines.size(), hits) << clip.left(300).toStdString();
+  EXPECT_FALSE(clip.trimmed().isEmpty());
+  // The finds' list profile: one line per find.
+  w->BtAbbrClick();
+  Flush();
+  TMRV2XL *finds = SearchAgain(3);  // OCCURR
+  ASSERT_NE(finds, nullptr);
+  finds->rb_SMClick(smAllRecords);
+  ASSERT_GE(ChooseProfile(finds, "List of finds", true), 0);
+  finds->rb_AUClick(stText);
+  EXPECT_EQ(static_cast<int32_t>(OutputLines(finds).size()), finds->Area()->recordCount);
+  EXPECT_EQ(g_boxes, 0) << g_boxCaption;
+}
+
+// The target file dialog: the chosen name takes the target's extension (the map profile's
+// PTM for the RTF target), goes into the edit and selects the target; cancel changes nothing.
+TEST_F(SearchWindowTest, TargetDialogForcesTheExtension) {
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  w->rb_VEClick(okList);
+  const std::string before = Text(w->e_AUText);
+  {
+    wintest::ModalAnswer answer("TargetSave", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
+    w->ZielAuswahl(stText);
+    EXPECT_TRUE(answer.Done());
+  }
+  EXPECT_EQ(Text(w->e_AUText), before);
+  const fs::path folder = fs::current_path();
+  {
+    wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "places").string()); });
+    w->ZielAuswahl(stText);
+  }
+  EXPECT_EQ(Text(w->e_AUText), (folder / "places.TXT").string());
+  EXPECT_TRUE(w->rb_AUText->isChecked());
+  ASSERT_GE(ChooseProfile(w, "/Map", false), 0);
+  {
+    wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "pts.txt").string()); });
+    w->ZielAuswahl(stRtf);
+  }
+  EXPECT_EQ(Text(w->e_AURtf), (folder / "pts.PTM").string());
+  EXPECT_TRUE(w->rb_AURtf->isChecked());
+  EXPECT_EQ(Text(w->rb_AURtf), MsgText(748));
+}
+
+// An XML listing of the found species: xmllint reads it and finds as many records as counted.
+TEST_F(SearchWindowTest, XmlListingReadByXmllint) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  const int32_t hits = CountRecentSpecies(w);
+  ASSERT_GT(hits, 1);
+  w->rb_VEClick(okList);
+  w->cbXML->setChecked(true);
+  w->cbXMLClick();
+  w->e_AUText->setText("found");
+  w->e_AUChange(stText);
+  EXPECT_EQ(Text(w->e_AUText), "found.XML");
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_lastShown, 0);
+  const std::string out = fs::absolute("found.XML").string();
+  std::string lint, n;
+  EXPECT_EQ(tabletest::RunProgram({"xmllint", "--noout", out}, lint), 0) << lint;
+  ASSERT_EQ(tabletest::RunProgram({"xmllint", "--xpath", "count(/*/record)", out}, n), 0) << n;
+  EXPECT_EQ(std::stoi(n), hits);
+  EXPECT_EQ(Text(w->e_AUText), "found.XML");  // no temporary name: kept
+  // The flag holds for the whole run: the next search window starts with it.
+  w->BtAbbrClick();
+  Flush();
+  TMRV2XL *next = SearchAgain(2);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->cbXML->isChecked());
+  next->cbXML->setChecked(false);
+  next->cbXMLClick();
+}
+
+// The form and the browse table over the found records; afterwards the search window is
+// shown again.
+int32_t g_formRecord = 0;
+void NoteFormRecord(FormSession &s) {
+  g_formRecord = s.record;
+  s.CancelClick();
+}
+size_t g_browseRows = 0;
+std::vector<std::string> g_browseItems;
+int32_t NoteBrowse(BrowseSession &s) {
+  g_browseRows = s.rows.size();
+  g_browseItems = s.opt.items;
+  return 0;
+}
+
+TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  HookFor form(FormWindowHook, NoteFormRecord);
+  HookFor browse(BrowseWindowHook, NoteBrowse);
+  g_formRecord = 0;
+  w->m_SMBed->setPlainText("SPEC_ID=7");
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);  // counts first, then the form
+  Flush();
+  EXPECT_EQ(w->HitCount(), 1);
+  EXPECT_GT(g_formRecord, 0);
+  EXPECT_TRUE(w->isVisible());
+  const int32_t hits = CountRecentSpecies(w);
+  ASSERT_GT(hits, 1);
+  w->rb_VEClick(okBrowse);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_browseRows, static_cast<size_t>(hits));
+  EXPECT_TRUE(g_browseItems.empty());  // no field list: every field
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(g_lastShown, 0);
+  // Nothing found: the count says so and no output runs.
+  g_browseRows = 0;
+  w->m_SMBed->setPlainText("YEAR>3000");
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_browseRows, 0u);
+  EXPECT_FALSE(w->Searched());
+  EXPECT_TRUE(w->isVisible());
+}
+
+// An action whose program clears the filter it was handed frees the window's condition:
+// the window forgets it and counts again. A profile whose program fails shows its error in
+// a box and puts nothing on the clipboard, while the temporary count moves on.
+TEST_F(SearchWindowTest, ProgramsThatClearTheFilterOrFail) {
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "CHECK.PRF", "CFLT\r\n");
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "SPLIST.PRF", "STRM DEFAULT,O\r\nOUTL 'x'\r\nFILE NOSUCHTABLE\r\n");
+  TMRV2XL *w = OpenSearch(3);  // OCCURR
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->cb_VEAction->count(), 1);
+  w->m_SMBed->setPlainText("SPECIMENS>=0");
+  w->BtSuchClick();
+  ASSERT_TRUE(w->Searched());
+  ASSERT_NE(w->Condition(), nullptr);
+  w->cb_VEAction->setCurrentIndex(0);
+  w->cb_VEActionChange();
+  EXPECT_TRUE(w->rb_VEAct->isChecked());
+  ASSERT_TRUE(w->btAusgabe->isEnabled());
+  g_boxes = 0;
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_boxes, 0);
+  EXPECT_FALSE(w->Searched());
+  EXPECT_EQ(w->Condition(), nullptr);
+  // Output counts again and runs the action once more.
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_TRUE(w->isVisible());
+  w->BtAbbrClick();
+  Flush();
+
+  TMRV2XL *s = SearchAgain(2);
+  ASSERT_NE(s, nullptr);
+  s->rb_SMClick(smAllRecords);
+  ASSERT_GE(ChooseProfile(s, "List of species", true), 0);
+  s->rb_AUClick(stClipboard);
+  QApplication::clipboard()->setText("before");
+  InstallTextEditorHooks();
+  const int count = TempFileCount;
+  g_boxes = 0;
+  QTest::mouseClick(s->btAusgabe, Qt::LeftButton);
+  Flush();
+  RemoveTextEditorHooks();
+  EXPECT_EQ(g_boxes, 1);
+  EXPECT_NE(g_boxCaption.find("SPLIST.PRF"), std::string::npos) << g_boxCaption;
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
+  EXPECT_EQ(TempFileCount, (count + 1) % 256);
+  EXPECT_TRUE(s->isVisible());
+}
+
+// Fields chosen in the picker go to the listing and the browse table; a cancelled picker
+// means all fields again.
+bool g_pickerCancels = false;
+bool PickTwoFields(WorkArea *, uint16_t &count, FieldListBuffer &buffer, bool loadAndSave, bool allTypes,
+                   bool keyNames, int, int, void *) {
+  EXPECT_TRUE(loadAndSave && allTypes && keyNames);
+  if (g_pickerCancels) {
+    count = 0;
+    return false;
+  }
+  buffer.Clear();
+  buffer.names[0] = "SPECIES";
+  buffer.names[1] = "YEAR";
+  count = 2;
+  return true;
+}
+
+TEST_F(SearchWindowTest, ChosenFieldsGoToListAndBrowse) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  HookFor picker(FieldPickerHook, PickTwoFields);
+  HookFor browse(BrowseWindowHook, NoteBrowse);
+  g_pickerCancels = false;
+  const int32_t hits = CountRecentSpecies(w);
+  w->rb_VEClick(okList);
+  QTest::mouseClick(w->bt_VEList, Qt::LeftButton);
+  ASSERT_NE(w->FieldList(), nullptr);
+  EXPECT_EQ(w->FieldCount(), 2);
+  const std::vector<std::string> lines = OutputLines(w);
+  std::vector<std::string> header;
+  for (const std::string &line : lines) {
+    // Record number and the two chosen fields, nothing else.
+    std::istringstream words(line);
+    std::vector<std::string> parts{std::istream_iterator<std::string>(words), {}};
+    EXPECT_EQ(parts.size(), 3u) << line;
+    if (header.empty()) header = parts;
+  }
+  EXPECT_EQ(header, (std::vector<std::string>{"RECNO", "SPECIES", "YEAR"}));
+  EXPECT_EQ(static_cast<int32_t>(lines.size()), hits + 1);
+  w->rb_VEClick(okBrowse);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_browseItems, (std::vector<std::string>{"SPECIES", "YEAR"}));
+  g_pickerCancels = true;
+  QTest::mouseClick(w->bt_VEBrow, Qt::LeftButton);
+  EXPECT_EQ(w->FieldList(), nullptr);
+  EXPECT_EQ(w->FieldCount(), 0);
+}
+
+// The map of a map profile: a window that stands in for the map program's, started only
+// through MapPluginHook.
+struct FakeMapState {
+  int starts = 0, reuses = 0, failWith = 0;
+  std::vector<std::string> pointFiles;
+  std::vector<std::function<void()>> closers;
+} g_map;
+
+MapPluginResult FakeMapStart(const MapPluginStart &start) {
+  g_map.pointFiles.push_back(start.pointFile);
+  if (start.reuse) {
+    ++g_map.reuses;
+    return {0, start.reuse};
+  }
+  ++g_map.starts;
+  if (g_map.failWith) return {g_map.failWith, nullptr};
+  auto *w = new QWidget(static_cast<QWidget *>(start.owner), Qt::Window);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  g_map.closers.push_back(start.closed);
+  QObject::connect(w, &QObject::destroyed, [closed = start.closed] { closed(); });
+  w->show();
+  return {0, w};
+}
+
+// A profile runs its program over the found records into the RTF target's .ASC name; the
+// map button runs the map profile and shows its points, twice in one map window; a map
+// that cannot start leaves the search window usable.
+TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
+  starttest::Spit(dir_ / "config" / "Vendrix" / "MRVMAP.MPT", "map\r\n");
+  // A map profile that writes one point line into the file it is handed.
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "LOCMAP.PRF", "STRM DEFAULT,O\r\nOUTL '10.5 47.2 x'\r\n");
+  const MapPluginFn savedMap = MapPluginHook;
+  MapPluginHook = FakeMapStart;
+  g_map = FakeMapState();
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->bt_VEMap->isVisible());
+  EXPECT_EQ(Text(w->bt_VEMap), MsgText(708));
+  const int mapLine = Tag(w->bt_VEMap);
+  ASSERT_GE(mapLine, 0);
+  EXPECT_TRUE(w->cb_VEForm->itemText(mapLine).contains("/Map"));
+  w->rb_SMClick(smAllRecords);
+  w->bt_VEMapClick();
+  Flush();
+  EXPECT_EQ(g_lastShown, 0);
+  EXPECT_TRUE(w->isVisible());
+  ASSERT_EQ(g_map.starts, 1);
+  const std::string first = g_map.pointFiles.back();
+  EXPECT_NE(first.find(".PTM"), std::string::npos) << first;
+  EXPECT_GT(fs::file_size(first), 0u);
+  EXPECT_EQ(Text(w->rb_AURtf), MsgText(748));
+  EXPECT_TRUE(w->MapLink().IsOpen());
+  // A second map output reuses the open window; Output alone asks for no map.
+  w->bt_VEMapClick();
+  Flush();
+  EXPECT_EQ(g_map.starts, 1);
+  EXPECT_EQ(g_map.reuses, 1);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_map.reuses, 1);
+  // Closed by the user: the next map output starts a new window, which fails here.
+  static_cast<QWidget *>(w->MapLink().Window())->close();
+  Flush();
+  EXPECT_FALSE(w->MapLink().IsOpen());
+  g_map.failWith = 9;
+  w->bt_VEMapClick();
+  Flush();
+  EXPECT_EQ(g_map.starts, 2);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->BtSuch->isEnabled());
+  EXPECT_TRUE(fs::exists(g_map.pointFiles.back()));  // the point file stays on disk
+  // Closing the search window closes its open map first.
+  g_map.failWith = 0;
+  w->bt_VEMapClick();
+  Flush();
+  QPointer<QWidget> map(static_cast<QWidget *>(w->MapLink().Window()));
+  ASSERT_FALSE(map.isNull());
+  w->BtAbbrClick();
+  Flush();
+  EXPECT_TRUE(map.isNull() || !map->isVisible());
+  MapPluginHook = savedMap;
+}
+
+// The screen target: the listing of the found records opens in the text editor, editable,
+// under the temporary name; the next temporary name follows.
+std::vector<TextFileEditSession> g_edits;
+void NoteEdit(const TextFileEditSession &s) { g_edits.push_back(s); }
+
+TEST_F(SearchWindowTest, ScreenTargetOpensTheListingInTheEditor) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr);
+  HookFor editor(TextFileEditorHook, NoteEdit);
+  g_edits.clear();
+  CountRecentSpecies(w);
+  w->rb_VEClick(okList);
+  w->rb_AUClick(stScreen);
+  const std::string temp = TempOutputName() + ".TXT";
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  ASSERT_EQ(g_edits.size(), 1u);
+  EXPECT_NE(g_edits[0].fileName.find(temp), std::string::npos) << g_edits[0].fileName;
+  EXPECT_FALSE(g_edits[0].readOnly);
+  EXPECT_FALSE(g_edits[0].clipboard);
+  EXPECT_GT(fs::file_size(temp), 0u);
+  EXPECT_NE(TempOutputName() + ".TXT", temp);
 }
 
 TEST_F(SearchWindowTest, OtherScreen) {
