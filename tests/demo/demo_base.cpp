@@ -61,7 +61,8 @@ std::vector<std::string> FoundRecordLoop(std::vector<std::string> head, const st
 
 // A map profile: one line per found record in the map's point-file layout (type, number,
 // references, name, latitude and longitude in degrees, minutes, seconds and hemisphere).
-// Type 129 is the map's sample site; lat and lon are decimal degrees.
+// Type 129 is the map's sample site; lat and lon are decimal degrees. Written plainly in
+// Windows-1252 (format N), as the map's own files are, whatever target format it is handed.
 std::string MapProfile(const std::string &comment, const std::string &id, const std::string &name,
                        const std::string &lat, const std::string &lon) {
   auto dms = [](const char *v) {
@@ -70,8 +71,8 @@ std::string MapProfile(const std::string &comment, const std::string &id, const 
            " MOD 60))+','";
   };
   return Lines(FoundRecordLoop(
-      {"; " + comment, "; (type,number,references,name,latitude d,m,s,N|S,longitude d,m,s,E|W)", "STRM DEFAULT,O",
-       "DEFINE MRVLAT,I", "DEFINE MRVLON,I"},
+      {"; " + comment, "; (type,number,references,name,latitude d,m,s,N|S,longitude d,m,s,E|W)", "#FORMAT N",
+       "STRM DEFAULT,O", "DEFINE MRVLAT,I", "DEFINE MRVLON,I"},
       {"MOV MRVLAT,TRUNC(ABS(" + lat + ")*3600+0.5)", "MOV MRVLON,TRUNC(ABS(" + lon + ")*3600+0.5)",
        "OUT '129,'+HEX(" + id + ")+',empty,'+" + name + "+','",
        "OUT " + dms("MRVLAT") + "+IFF(" + lat + "<0,'S','N')+','",

@@ -1014,12 +1014,14 @@ TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
   const Case cases[] = {
       {4, "LAT>=50",
        "for r in dbfread.DBF(d + '/LOCALITY.DBF', encoding='cp437'):\n"
-       "  if r['LAT'] >= 50: put(r['LOC_ID'], r['LAT'], r['LON'])\n",
+       "  if r['LAT'] >= 50: put(r['LOC_ID'], r['LAT'], r['LON'], r['NAME'])\n",
        "LAT<50"},
       {3, "SPECIMENS>=50",
        "l = list(dbfread.DBF(d + '/LOCALITY.DBF', encoding='cp437'))\n"
+       "s = list(dbfread.DBF(d + '/SPECIES.DBF', encoding='cp437'))\n"
        "for r in dbfread.DBF(d + '/OCCURR.DBF'):\n"
-       "  if r['SPECIMENS'] >= 50: put(r['OCC_ID'], l[r['LOCALITY'] - 1]['LAT'], l[r['LOCALITY'] - 1]['LON'])\n",
+       "  p = l[r['LOCALITY'] - 1]\n"
+       "  if r['SPECIMENS'] >= 50: put(r['OCC_ID'], p['LAT'], p['LON'], s[r['SPECIES'] - 1]['SPECIES'] + ' @ ' + p['NAME'])\n",
        "SPECIMENS<50"},
   };
   const fs::path base = dir_ / "bases" / "MRVDEMO";
@@ -1048,10 +1050,19 @@ TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
       std::istringstream words(line);
       int32_t id = 0;
       double lat = 0, lon = 0;
+      std::string name;
       words >> id >> lat >> lon;
+      std::getline(words >> std::ws, name);
       ASSERT_TRUE(points.count(id)) << line;
+      EXPECT_EQ(points[id].Name, name);  // Windows-1252, as the map shows it
       EXPECT_NEAR(points[id].Y, 324000 - lat * 3600, 1.0) << line;
       EXPECT_NEAR(points[id].X, 648000 + lon * 3600, 1.0) << line;
+    }
+    if (c.table == 4) {  // what a user sees: the localities over Europe
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.data()));
+      shown->RedrawMap();
+      QTest::keyClick(shown.data(), Qt::Key_Space);  // past the splash box
+      ASSERT_TRUE(shown->grab().toImage().save(QString::fromStdString(ShotPath("TAllMap_search_localities"))));
     }
     // The other records in the same map window: only they are shown now.
     const int32_t others = CountWhere(w, c.other);
