@@ -1006,7 +1006,7 @@ TEST_F(SearchWindowTest, ActionMarksEveryFoundFind) {
 TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
   fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "map" / "MRVMAP.MPT", dir_ / "config" / "Vendrix" / "MRVMAP.MPT");
   HookFor map(MapPluginHook, StartMapPlugin);
-  HookFor data(MapDataPath, std::string(VX_BIN_DIR) + "/map/");
+  HookFor data(MapDataPath, std::string("MAP\\"));  // the default: the map folder beside the program
   struct Case {
     int table;
     const char *condition, *script, *other;
@@ -1039,6 +1039,10 @@ TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
     QPointer<TAllMap> shown(static_cast<TAllMap *>(w->MapLink().Window()));
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown->isVisible());
+    // At the top left, as high as setting 133, and not resizable.
+    EXPECT_EQ(shown->pos(), QPoint(0, 0));
+    EXPECT_EQ(shown->height(), MapYSize);
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
     ASSERT_EQ(ListCount(MapObjects), hits);
     std::map<int32_t, MapObject> points;
     for (int32_t i = 1; i <= hits; ++i) {
