@@ -954,6 +954,18 @@ TEST_F(SearchWindowTest, RtfProfilesReadByUnrtf) {
     const std::vector<std::string> want = DbfreadLines(base, c.script);
     EXPECT_EQ(static_cast<int32_t>(want.size()), hits);
     EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), want) << text;
+    // The program's run leaves the count as it was: a listing of the same records follows.
+    EXPECT_TRUE(w->Searched());
+    w->rb_VEClick(okList);
+    w->rb_AUClick(stText);
+    EXPECT_EQ(static_cast<int32_t>(OutputLines(w).size()), hits + 1);  // with the header line
+    HookFor browse(BrowseWindowHook, NoteBrowse);
+    g_browseRows = 0;
+    w->rb_VEClick(okBrowse);
+    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(g_browseRows, static_cast<size_t>(hits));
+    EXPECT_EQ(g_lastShown, 0);
     w->BtAbbrClick();
     Flush();
   }
