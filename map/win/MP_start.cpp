@@ -120,6 +120,9 @@ MapPluginResult StartMapPlugin(const MapPluginStart &start) {
     return {err, nullptr};
   }
   w->SetCloseAction(CloseAction::Free);
+  // Beside the search window: at the top left, in a frame the user does not resize.
+  w->move(0, 0);
+  w->setFixedSize(w->size());
   ShowPluginPoints(w, start.pointFile);
   return {0, w};
 }

@@ -9,6 +9,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "tests/demo/demo_tables.h"
+#include "textout/RTFSheet.h"
 
 using namespace demo;
 
@@ -39,6 +40,79 @@ std::string Lines(std::initializer_list<const char *> lines) {
   std::string out;
   for (const char *l : lines) out += Cp437(l) + "\r\n";
   return out;
+}
+
+std::string Lines(const std::vector<std::string> &lines) {
+  std::string out;
+  for (const std::string &l : lines) out += Cp437(l) + "\r\n";
+  return out;
+}
+
+// The loop of a profile or action over the found records: body runs for each record that
+// meets the search window's condition.
+std::vector<std::string> FoundRecordLoop(std::vector<std::string> head, const std::vector<std::string> &body,
+                                         const std::vector<std::string> &tail) {
+  head.insert(head.end(), {"RESET", ":LOOP", "CND", "JNE NEXT"});
+  head.insert(head.end(), body.begin(), body.end());
+  head.insert(head.end(), {":NEXT", "SKIP", "JNEOF LOOP"});
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// A map profile: one line per found record in the map's point-file layout (type, number,
+// references, name, latitude and longitude in degrees, minutes, seconds and hemisphere).
+// Type 129 is the map's sample site; lat and lon are decimal degrees. Written plainly in
+// Windows-1252 (format N), as the map's own files are, whatever target format it is handed.
+std::string MapProfile(const std::string &comment, const std::string &id, const std::string &name,
+                       const std::string &lat, const std::string &lon) {
+  auto dms = [](const char *v) {
+    const std::string s(v);
+    return "LTRIM(STR(" + s + " DIV 3600))+','+LTRIM(STR((" + s + " MOD 3600) DIV 60))+','+LTRIM(STR(" + s +
+           " MOD 60))+','";
+  };
+  return Lines(FoundRecordLoop(
+      {"; " + comment, "; (type,number,references,name,latitude d,m,s,N|S,longitude d,m,s,E|W)", "#FORMAT N",
+       "STRM DEFAULT,O", "DEFINE MRVLAT,I", "DEFINE MRVLON,I"},
+      {"MOV MRVLAT,TRUNC(ABS(" + lat + ")*3600+0.5)", "MOV MRVLON,TRUNC(ABS(" + lon + ")*3600+0.5)",
+       "OUT '129,'+HEX(" + id + ")+',empty,'+" + name + "+','",
+       "OUT " + dms("MRVLAT") + "+IFF(" + lat + "<0,'S','N')+','",
+       "OUTL " + dms("MRVLON") + "+IFF(" + lon + "<0,'W','E')"},
+      {"STRM"}));
+}
+
+// An RTF profile: a heading, then one paragraph per found record written with the base's
+// style sheet MRVRTF (character format 2 for the name), converted into the RTF target.
+std::string RtfProfile(const std::string &comment, const std::string &heading, const std::string &name,
+                       const std::string &rest) {
+  return Lines(FoundRecordLoop({"; " + comment, "STRM DEFAULT,O", "OUTL '" + heading + "',|01|2"},
+                               {"OUT " + name + ",|02", "OUTL " + rest + ",|01|1"},
+                               {"STRM", "CVT DEFAULT,MRVRTF,DEFAULT,O"}));
+}
+
+// The style sheet of the RTF profiles: Normal, a bold heading and an italic name.
+StyleSheet ProfileStyleSheet() {
+  StyleSheet sheet;
+  NewStyleSheet(sheet);
+  sheet.comment = "Morvanta demonstration base: lists of species and localities";
+  StyleFormat heading;
+  heading.name = "Heading";
+  heading.number = 2;
+  heading.fontSize = 14;
+  heading.bold = 1;
+  heading.spaceAfter = 6;
+  heading.keepNext = 1;
+  StyleFormat name;
+  name.type = kFormatCharacter;
+  name.name = "Taxon name";
+  name.number = 2;
+  name.italic = 1;
+  name.fontSize = 0;
+  for (const StyleFormat &f : {heading, name}) {
+    sheet.formats.push_back(f);
+    sheet.displayLines.push_back(FormatDisplayLine(f));
+  }
+  sheet.highestParagraph = sheet.highestCharacter = 2;
+  return sheet;
 }
 
 struct Label {
@@ -185,26 +259,30 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "I:OCCLOC", "S:STR(LOCALITY,5)", "L1:STR(LOCALITY,5)", "N1:LOCALITY"})},
       {"NEWBASE.PRF",
        Lines({"; Makes a new base from this one: NEWBASE is the new folder, BASENAME its name.",
-              "; Tables, definitions, forms and programs are copied; the start file takes the name.",
+              "; Tables, definitions, forms, programs and style sheets are copied; the start file takes the name.",
               "CPF *.DBF,&NEWBASE", "CPF *.DBT,&NEWBASE", "CPF *.VX2,&NEWBASE", "CPF *.FRM,&NEWBASE",
-              "CPF *.DEF,&NEWBASE", "CPF *.APP,&NEWBASE", "CPF *.PRF,&NEWBASE",
+              "CPF *.DEF,&NEWBASE", "CPF *.APP,&NEWBASE", "CPF *.PRF,&NEWBASE", "CPF *.FDN,&NEWBASE",
+              "CPF *.FCH,&NEWBASE", "CPF *.WDM,&NEWBASE",
               "CPF MRVDEMO.MRV,&NEWBASE,&BASENAME+'.MRV'", "MOV NEWBASERESULT,1"})},
       {"MRVCATAL.PRF",
        Lines({"; Catalogue: tells its progress in the label MRVLABEL of the main screen.", "LAB.TOC MRVLABEL",
               "LAB.CAP 'Genera, species, finds ...'", "LAB.CAP 'Done'", "LAB.TOC 0"})},
       {"GENERA_R.PRF", Lines({"; Right click on the genera button: runs on the genera table.", "LAB.TOC 0"})},
       {"JURASSIC.PRF", Lines({"; Condition program of a suggestion: nothing to prepare.", "MOV MRVCOUNT,0"})},
-      {"SPLIST.PRF", Lines({"; Profile: one line per species found, into the file the search window names",
-                            "STRM DEFAULT,O", "RESET", ":LOOP", "CND", "JNE NEXT", "OUTL SPECIES", ":NEXT", "SKIP",
-                            "JNEOF LOOP"})},
-      {"SPRTF.PRF", Lines({"; Profile: species for the text converter", "OUTL SPECIES"})},
-      {"OCCLIST.PRF", Lines({"; Profile: one line per find found, into the file the search window names",
-                             "STRM DEFAULT,O", "RESET", ":LOOP", "CND", "JNE NEXT", "OUTL OCC_ID", ":NEXT", "SKIP",
-                             "JNEOF LOOP"})},
-      {"OCCMAP.PRF", Lines({"; Map profile: one line per find", "OUTL LOCALITY"})},
-      {"LOCRTF.PRF", Lines({"; Profile: localities for the text converter", "OUTL NAME"})},
-      {"LOCMAP.PRF", Lines({"; Map profile: one line per locality", "OUTL NAME"})},
-      {"CHECK.PRF", Lines({"; Action: marks the find as checked", "MOV CHECKED,'T'", "FLSH"})},
+      {"SPLIST.PRF", Lines(FoundRecordLoop(
+                         {"; Profile: one line per species found, into the file the search window names", "STRM DEFAULT,O"},
+                         {"OUTL SPECIES"}, {}))},
+      {"SPRTF.PRF", RtfProfile("Profile: the species found as an RTF document (style sheet MRVRTF)", "Species found",
+                               "RTRIM(GENUS.NAME)+' '+RTRIM(SPECIES)", "' '+RTRIM(AUTHOR)+', '+LTRIM(STR(YEAR))+' ('+RTRIM(PERIOD)+')'")},
+      {"OCCLIST.PRF", Lines(FoundRecordLoop(
+                          {"; Profile: one line per find found, into the file the search window names", "STRM DEFAULT,O"},
+                          {"OUTL OCC_ID"}, {}))},
+      {"OCCMAP.PRF", MapProfile("Map profile: one point per find found, at its locality", "OCC_ID",
+                                "RTRIM(SPECIES.SPECIES)+' @ '+RTRIM(LOCALITY.NAME)", "LOCALITY.LAT", "LOCALITY.LON")},
+      {"LOCRTF.PRF", RtfProfile("Profile: the localities found as an RTF document (style sheet MRVRTF)",
+                                "Localities found", "RTRIM(NAME)", "', '+RTRIM(COUNTRY)+': '+RTRIM(FORMATION)")},
+      {"LOCMAP.PRF", MapProfile("Map profile: one point per locality found", "LOC_ID", "RTRIM(NAME)", "LAT", "LON")},
+      {"CHECK.PRF", Lines(FoundRecordLoop({"; Action: marks every find found as checked"}, {"MOV CHECKED,1", "FLSH"}, {}))},
       {"CONDIT.PRF",
        Lines({"; History of the conditions typed in the search window, kept in MRVCOND.DBF",
               "; (TABNAME the table, COND the condition). The window names the table in MRVTABLE.",
@@ -246,7 +324,9 @@ std::vector<std::pair<std::string, std::string>> DemoBaseTextFiles() {
               "NEWBASE.PRF   copies the base into a new folder (New in the launcher)",
               "CONDIT.PRF    history of the search conditions in MRVCOND.DBF (the search window calls it)",
               "DELTEMP.PRF, CLEANCND.PRF, REORG.PRF, MGI.PRF  maintenance programs of the reorganisation",
-              "OCCURR@SPECIES.FRC  recent choices of a species for a find (record numbers)"})},
+              "OCCURR@SPECIES.FRC  recent choices of a species for a find (record numbers)",
+              "SPLIST.PRF, OCCLIST.PRF  list profiles; SPRTF.PRF, LOCRTF.PRF  RTF profiles (style sheet MRVRTF)",
+              "OCCMAP.PRF, LOCMAP.PRF  map profiles (point files); CHECK.PRF  action: marks the finds found"})},
   };
 }
 
@@ -257,6 +337,7 @@ int32_t WriteDemoBase(const std::string &folder) {
   for (const auto &[name, text] : DemoBaseTextFiles())
     if (r == 0) r = WriteFile(name, text);
   if (r == 0) r = vxgdi::WriteBmpFile(BackgroundPicture(), "MRVDEMO.BMP");
+  if (r == 0) r = WriteStyleSheetFiles(ProfileStyleSheet(), "MRVRTF", false);
   if (r == 0) r = WriteFile("OCCURR@SPECIES.FRC", RecentChoices());
   OsChangeFolder(back);
   return r;

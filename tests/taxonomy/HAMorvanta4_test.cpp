@@ -480,6 +480,8 @@ TEST_F(LauncherOpen, NewBaseThroughNewbasePrf) {
     EXPECT_EQ(list.items[0], label + " | " + path);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_TRUE(fs::exists(target / upper / "SPECIES.DBT"));
+    for (const char *sheet : {"MRVRTF.FDN", "MRVRTF.FCH", "MRVRTF.WDM"})  // the RTF profiles' style sheet
+      EXPECT_TRUE(fs::exists(target / upper / sheet)) << sheet;
   }
   // The new base opens like the one it came from.
   StringPickList list;

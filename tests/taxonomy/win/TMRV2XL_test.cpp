@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -49,12 +50,16 @@
 #include "engine/HDMemo.h"
 #include "engine/win/HDMemo.h"
 #include "commands/HDBrowse.h"
+#include "map/MapObjects.h"
 #include "map/MapPlugin.h"
+#include "map/win/MP_start.h"
 #include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "commands/HDPrgOut.h"
+#include "textout/WDM20W2.h"
 
 namespace fs = std::filesystem;
 
@@ -158,12 +163,16 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
       if (!line.empty() && line != "\r") lines.push_back(line);
     return lines;
   }
-  // Counts the species described since 1950: the number found.
-  static int32_t CountRecentSpecies(TMRV2XL *w) {
-    w->m_SMBed->setPlainText("YEAR>=1950");
+  // Counts the records that meet condition: the number found.
+  static int32_t CountWhere(TMRV2XL *w, const char *condition) {
+    w->m_SMBed->setPlainText(condition);
     w->BtSuchClick();
     return w->HitCount();
   }
+  static int32_t CountRecentSpecies(TMRV2XL *w) { return CountWhere(w, "YEAR>=1950"); }
+  // A search window on the table: the first through the launcher, later ones from the main
+  // screen.
+  TMRV2XL *SearchOn(int tableIndex) { return screen_ ? SearchAgain(tableIndex) : OpenSearch(tableIndex); }
   // Every visible control lies inside its parent.
   static void ExpectInside(QWidget *top) {
     for (QWidget *c : top->findChildren<QWidget *>()) {
@@ -874,6 +883,215 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
   Flush();
   EXPECT_TRUE(map.isNull() || !map->isVisible());
   MapPluginHook = savedMap;
+}
+
+// Lines a python3-dbfread script prints about the tables of the opened base (its folder is
+// sys.argv[1] and dbfread is imported); the script writes Latin-1, as unrtf does.
+std::vector<std::string> DbfreadLines(const fs::path &base, const std::string &script) {
+  std::string out;
+  EXPECT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c",
+                                   "import sys, dbfread\nd = sys.argv[1]\n"
+                                   "def put(*v): sys.stdout.buffer.write((' '.join(map(str, v)) + '\\n').encode('latin-1'))\n" +
+                                       script,
+                                   base.string()},
+                                  out),
+            0)
+      << out;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string FileText(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The base's RTF profiles: the found records become an RTF document through the base's style
+// sheet, and unrtf reads the heading and every found name back, one paragraph per record.
+TEST_F(SearchWindowTest, RtfProfilesReadByUnrtf) {
+  HookFor converter(ConvertTextFileHook, ConvertTextFile);
+  struct Case {
+    int table;
+    const char *condition, *profile, *heading, *script;
+  };
+  const Case cases[] = {
+      {2, "YEAR>=1950", "List of species (RTF)", "Species found",
+       "g = [r['NAME'] for r in dbfread.DBF(d + '/GENERA.DBF', encoding='cp437')]\n"
+       "for r in dbfread.DBF(d + '/SPECIES.DBF', encoding='cp437'):\n"
+       "  if r['YEAR'] >= 1950: put(g[r['GENUS'] - 1] + ' ' + r['SPECIES'], r['AUTHOR'] + ',', r['YEAR'],"
+       " '(' + r['PERIOD'] + ')')\n"},
+      {4, "LAT>=50", "Localities (RTF)", "Localities found",
+       "for r in dbfread.DBF(d + '/LOCALITY.DBF', encoding='cp437'):\n"
+       "  if r['LAT'] >= 50: put(r['NAME'] + ', ' + r['COUNTRY'] + ': ' + r['FORMATION'])\n"},
+  };
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.profile);
+    TMRV2XL *w = SearchOn(c.table);
+    ASSERT_NE(w, nullptr);
+    const int32_t hits = CountWhere(w, c.condition);
+    ASSERT_GT(hits, 1);
+    ASSERT_GE(ChooseProfile(w, c.profile, true), 0);
+    ASSERT_TRUE(w->rb_AURtf->isChecked());
+    const std::string rtf = fs::absolute(Text(w->e_AURtf)).string();
+    g_boxes = 0;
+    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(g_boxes, 0) << g_boxCaption;
+    EXPECT_EQ(g_lastShown, 0);
+    ASSERT_EQ(FileText(rtf).rfind("{\\rtf1", 0), 0u) << rtf;
+    std::string text;
+    ASSERT_EQ(tabletest::RunProgram({"unrtf", "--text", rtf}, text), 0) << text;
+    std::vector<std::string> shown;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#' && line.find_first_not_of("- ") != std::string::npos) shown.push_back(line);
+    ASSERT_FALSE(shown.empty()) << text;
+    EXPECT_EQ(shown[0], c.heading);
+    const std::vector<std::string> want = DbfreadLines(base, c.script);
+    EXPECT_EQ(static_cast<int32_t>(want.size()), hits);
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), want) << text;
+    // The program's run leaves the count as it was: a listing of the same records follows.
+    EXPECT_TRUE(w->Searched());
+    w->rb_VEClick(okList);
+    w->rb_AUClick(stText);
+    EXPECT_EQ(static_cast<int32_t>(OutputLines(w).size()), hits + 1);  // with the header line
+    HookFor browse(BrowseWindowHook, NoteBrowse);
+    g_browseRows = 0;
+    w->rb_VEClick(okBrowse);
+    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    Flush();
+    EXPECT_EQ(g_browseRows, static_cast<size_t>(hits));
+    EXPECT_EQ(g_lastShown, 0);
+    w->BtAbbrClick();
+    Flush();
+  }
+}
+
+// The base's action marks every found find as checked and leaves the others alone; dbfread
+// reads the marks back.
+TEST_F(SearchWindowTest, ActionMarksEveryFoundFind) {
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  const char *script =
+      "for r in dbfread.DBF(d + '/OCCURR.DBF'): put(r['OCC_ID'], r['SPECIMENS'], 'T' if r['CHECKED'] else 'F')\n";
+  const std::vector<std::string> before = DbfreadLines(base, script);
+  ASSERT_EQ(before.size(), 320u);
+  TMRV2XL *w = OpenSearch(3);  // OCCURR
+  ASSERT_NE(w, nullptr);
+  const int32_t hits = CountWhere(w, "SPECIMENS>=40");
+  ASSERT_GT(hits, 1);
+  ASSERT_EQ(w->cb_VEAction->count(), 1);
+  w->cb_VEAction->setCurrentIndex(0);
+  w->cb_VEActionChange();
+  g_boxes = 0;
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_boxes, 0) << g_boxCaption;
+  EXPECT_EQ(g_lastShown, 0);
+  EXPECT_TRUE(w->isVisible());
+  const std::vector<std::string> after = DbfreadLines(base, script);
+  ASSERT_EQ(after.size(), before.size());
+  int found = 0, marked = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    std::istringstream words(before[i]);
+    int id = 0, specimens = 0;
+    std::string checked;
+    words >> id >> specimens >> checked;
+    if (specimens >= 40) {
+      ++found;
+      marked += checked == "F";
+      EXPECT_EQ(after[i], std::to_string(id) + " " + std::to_string(specimens) + " T");
+    } else {
+      EXPECT_EQ(after[i], before[i]);
+    }
+  }
+  EXPECT_EQ(found, hits);
+  EXPECT_GT(marked, 0);  // some finds were not checked before
+}
+
+// The map profiles in the map program's own window, started through the map hook: it shows
+// one point per found record where its locality lies, and closing the search window closes
+// the map.
+TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
+  fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "map" / "MRVMAP.MPT", dir_ / "config" / "Vendrix" / "MRVMAP.MPT");
+  HookFor map(MapPluginHook, StartMapPlugin);
+  HookFor data(MapDataPath, std::string("MAP\\"));  // the default: the map folder beside the program
+  struct Case {
+    int table;
+    const char *condition, *script, *other;
+  };
+  const Case cases[] = {
+      {4, "LAT>=50",
+       "for r in dbfread.DBF(d + '/LOCALITY.DBF', encoding='cp437'):\n"
+       "  if r['LAT'] >= 50: put(r['LOC_ID'], r['LAT'], r['LON'], r['NAME'])\n",
+       "LAT<50"},
+      {3, "SPECIMENS>=50",
+       "l = list(dbfread.DBF(d + '/LOCALITY.DBF', encoding='cp437'))\n"
+       "s = list(dbfread.DBF(d + '/SPECIES.DBF', encoding='cp437'))\n"
+       "for r in dbfread.DBF(d + '/OCCURR.DBF'):\n"
+       "  p = l[r['LOCALITY'] - 1]\n"
+       "  if r['SPECIMENS'] >= 50: put(r['OCC_ID'], p['LAT'], p['LON'], s[r['SPECIES'] - 1]['SPECIES'] + ' @ ' + p['NAME'])\n",
+       "SPECIMENS<50"},
+  };
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.condition);
+    TMRV2XL *w = SearchOn(c.table);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->bt_VEMap->isVisible());
+    const int32_t hits = CountWhere(w, c.condition);
+    ASSERT_GT(hits, 1);
+    w->bt_VEMapClick();
+    Flush();
+    EXPECT_EQ(g_lastShown, 0);
+    ASSERT_TRUE(w->MapLink().IsOpen());
+    QPointer<TAllMap> shown(static_cast<TAllMap *>(w->MapLink().Window()));
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown->isVisible());
+    // At the top left, as high as setting 133, and not resizable.
+    EXPECT_EQ(shown->pos(), QPoint(0, 0));
+    EXPECT_EQ(shown->height(), MapYSize);
+    EXPECT_EQ(shown->minimumSize(), shown->maximumSize());
+    ASSERT_EQ(ListCount(MapObjects), hits);
+    std::map<int32_t, MapObject> points;
+    for (int32_t i = 1; i <= hits; ++i) {
+      const MapObject o = GetMapObject(i);
+      EXPECT_EQ(o.TypeNo, 129);
+      points[o.Id] = o;
+    }
+    for (const std::string &line : DbfreadLines(base, c.script)) {
+      std::istringstream words(line);
+      int32_t id = 0;
+      double lat = 0, lon = 0;
+      std::string name;
+      words >> id >> lat >> lon;
+      std::getline(words >> std::ws, name);
+      ASSERT_TRUE(points.count(id)) << line;
+      EXPECT_EQ(points[id].Name, name);  // Windows-1252, as the map shows it
+      EXPECT_NEAR(points[id].Y, 324000 - lat * 3600, 1.0) << line;
+      EXPECT_NEAR(points[id].X, 648000 + lon * 3600, 1.0) << line;
+    }
+    if (c.table == 4) {  // what a user sees: the localities over Europe
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.data()));
+      shown->RedrawMap();
+      QTest::keyClick(shown.data(), Qt::Key_Space);  // past the splash box
+      ASSERT_TRUE(shown->grab().toImage().save(QString::fromStdString(ShotPath("TAllMap_search_localities"))));
+    }
+    // The other records in the same map window: only they are shown now.
+    const int32_t others = CountWhere(w, c.other);
+    ASSERT_GT(others, 1);
+    w->bt_VEMapClick();
+    Flush();
+    EXPECT_EQ(g_lastShown, 0);
+    EXPECT_EQ(w->MapLink().Window(), shown.data());
+    EXPECT_EQ(ListCount(MapObjects), others);
+    w->BtAbbrClick();
+    Flush();
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+  }
 }
 
 // The screen target: the listing of the found records opens in the text editor, editable,
