@@ -21,6 +21,8 @@ bool MapErrorNamesLoaded() {
 
 MapPluginFn MapPluginHook = NoMapWindow;
 
+bool MapPluginInstalled() { return MapPluginHook && MapPluginHook != NoMapWindow; }
+
 int RunMapPluginStart(const MapPluginStart &start, MapView &view, void *owner) {
   const std::string folder = ProgramFolder();
   if (LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, PrimaryLanguageLetter()) != 0) return 5;

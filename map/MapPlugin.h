@@ -27,6 +27,8 @@ struct MapPluginResult {
 using MapPluginFn = MapPluginResult (*)(const MapPluginStart &start);
 extern MapPluginFn MapPluginHook;
 constexpr int kMapPluginNoWindow = -1;
+// A map window is built into the program (the hook is not the default).
+bool MapPluginInstalled();
 
 // The plug-in build's start: the map messages and error names of the program folder, the
 // object list and the map data of start.dataFolder. 0, or the step that failed (5, 6, 9).

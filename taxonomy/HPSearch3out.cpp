@@ -147,6 +147,8 @@ OutputErrorWatch::OutputErrorWatch() : pushes_(ErrorPushCount()) {}
 
 bool OutputErrorWatch::ErrorsPushed() const { return ErrorPushCount() != pushes_; }
 
+void OutputErrorWatch::Excuse(uint32_t since) { pushes_ += ErrorPushCount() - since; }
+
 int32_t MapWindowExtent(int32_t &setting, int32_t least, int32_t screen) {
   if (setting < least || setting > screen - 100) setting = (screen / 4) * 3;
   return setting;

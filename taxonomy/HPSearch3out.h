@@ -79,6 +79,8 @@ class OutputErrorWatch {
  public:
   OutputErrorWatch();
   bool ErrorsPushed() const;
+  // The errors pushed since the push count `since` were dealt with: they mark nothing.
+  void Excuse(uint32_t since);
 
  private:
   uint32_t pushes_;

@@ -554,9 +554,18 @@ void TMRV2XL::FormClose(CloseAction &action) {
     action = CloseAction::None;
     return;
   }
+  // The map goes first; when it stays open (the user keeps its drawn objects), so do we:
+  // freeing this window would free the map with them.
+  if (auto *map = static_cast<QWidget *>(map_.Window())) {
+    map->close();
+    if (map_.IsOpen()) {
+      map->show();  // an output may have hidden it
+      action = CloseAction::None;
+      return;
+    }
+  }
   // A window whose set-up failed never defined the symbol: it is someone else's then.
   if (created_ && FindSymbolSlot("MRVCOUNT", nullptr)) DefineSymbol(nullptr, "MRVCOUNT", "", 0, 0);
-  if (auto *map = static_cast<QWidget *>(map_.Window())) map->close();
   SearchFormWidth = width();
   SearchFormHeight = height();
   SearchMode = cbSM->currentIndex() >= 0 ? cbSM->currentIndex() : 0;

@@ -22,10 +22,12 @@
 #include "engine/HDMemo.h"
 #include "engine/HDUSE.h"
 #include "forms/HDForm6.h"
+#include "map/MapPlugin.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/HWChar2.h"
@@ -134,9 +136,10 @@ void TMRV2XL::FillProgramCombos() {
   for (int slot : actionSlots_) cb_VEAction->addItem(FromWin1252(defs_->entries[static_cast<size_t>(slot)].caption));
   cb_VEForm->setCurrentIndex(-1);
   cb_VEAction->setCurrentIndex(-1);
-  // The map button needs a map profile and the map of the user's data.
+  // The map button needs a map window in the program, a map profile and the map of the user's data.
   std::string mapFile = UserDataDir + "/MRVMAP.MPT";
-  const bool mapReady = mapLine >= 0 && !UserDataDir.empty() && FileFound(mapFile, false, false);
+  const bool mapReady =
+      MapPluginInstalled() && mapLine >= 0 && !UserDataDir.empty() && FileFound(mapFile, false, false);
   SetTag(bt_VEMap, mapReady ? mapLine : -1);
   bt_VEMap->setVisible(mapReady);
 }
@@ -272,16 +275,26 @@ void TMRV2XL::bt_VEMapClick() {
 void TMRV2XL::ZielAuswahl(int tag) {
   ReadTargetEdits();
   const std::string ext = SearchOutputExtensions[static_cast<size_t>(std::clamp(out_->fileKind, 0, 7))];
-  QFileDialog d(this, QString(), QDir::currentPath(), FromWin1252(MsgText(1135) + " |*." + ext));
+  const std::string forced = tag == stText ? (out_->xml ? "XML" : "TXT") : ext;
+  QFileDialog d(this, QString(), QDir::currentPath(), FromWin1252(MsgText(1135) + " (*." + ext + ")"));
   d.setObjectName(QStringLiteral("TargetSave"));
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setFileMode(QFileDialog::AnyFile);
   d.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks);
+  // The dialog's overwrite question must see the name that will be written.
+  d.setDefaultSuffix(QString::fromLatin1(forced.c_str()));
   d.selectFile(FromWin1252(tag == stText ? out_->textName : out_->rtfName));
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
   std::string name = ToWin1252(d.selectedFiles().first());
   if (name.empty()) return;
-  ForceExt(name, tag == stText ? (out_->xml ? "XML" : "TXT") : ext, 255);
+  const std::string chosen = name;
+  ForceExt(name, forced, 255);
+  // A name typed with another extension was not the one the dialog asked about.
+  if (std::string found = name; UpperCopy(name) != UpperCopy(chosen) && FileFound(found, false, false)) {
+    uint8_t answer = kFileAnswerCancel;
+    AskExistingFile(this, name, 0, answer, 0, nullptr);
+    if (answer != kFileAnswerOverwrite) return;
+  }
   (tag == stText ? out_->textName : out_->rtfName) = name;
   SelectTarget(*out_, tag);
   UpdateSearchState();
@@ -289,6 +302,8 @@ void TMRV2XL::ZielAuswahl(int tag) {
 
 void TMRV2XL::btAusgabeClick() {
   if (!SearchOutputHook || counting_) return;
+  // From the keyboard the edit may not have been left: its name still counts.
+  ReadTargetEdits();
   if (auto *map = static_cast<QWidget *>(map_.Window())) map->hide();
   if (!searched_) {
     // The count that Output runs itself keeps the map button's request.
@@ -369,7 +384,7 @@ namespace {
 // window that the program reaches through MRVLABEL. True when the program failed.
 // messages: 426, 652
 bool RunOutputProgram(TMRV2XL *w, WorkArea *area, NExType *condition, const std::string &program,
-                      const std::string &outputFile) {
+                      const std::string &outputFile, OutputErrorWatch &watch) {
   std::vector<uint8_t> record(static_cast<size_t>(std::max(area->recordLength, 1)));
   uint8_t *buffer = record.data();
   auto prog = std::make_unique<HProgram>();
@@ -380,9 +395,13 @@ bool RunOutputProgram(TMRV2XL *w, WorkArea *area, NExType *condition, const std:
   QPointer<TSmLabel> labelWindow(label);
   SetText(label->LabPrgName, program);
   label->show();
+  // Without its progress label the program still runs: that failure fails nothing.
+  const uint32_t pushes = ErrorPushCount();
   if (DefineSymbol(nullptr, "MRVLABEL", "I", 0, 0) != 0 ||
-      AssignSymbol(nullptr, nullptr, false, IntStr(label->LabelRef()), "MRVLABEL") != 0)
+      AssignSymbol(nullptr, nullptr, false, IntStr(label->LabelRef()), "MRVLABEL") != 0) {
     ClearErrorStack();
+    watch.Excuse(pushes);
+  }
   std::string errorText;
   WorkArea *current = area;
   NExType *filter = condition;
@@ -436,7 +455,7 @@ void RunSearchOutput(TMRV2XL *w, WorkArea *area, NExType *condition) {
       case okProfile:
       case okAction: {
         const std::string program = w->ProgramOfOutput();
-        failed = program.empty() || RunOutputProgram(w, area, condition, program, outputFile);
+        failed = program.empty() || RunOutputProgram(w, area, condition, program, outputFile, watch);
         break;
       }
       default: break;

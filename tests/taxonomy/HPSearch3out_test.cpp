@@ -195,6 +195,16 @@ TEST_F(SearchOutput, ErrorsPushedDuringAnOutputMarkItFailed) {
   for (int i = 0; i < kErrorStackSlots; ++i) PushErr(32015500, 0, "LIST");
   EXPECT_TRUE(again.ErrorsPushed());
   ClearErrorStack();
+  // Errors the caller dealt with mark nothing; the ones after them still do.
+  OutputErrorWatch excused;
+  const uint32_t since = ErrorPushCount();
+  PushErr(22031201, 0, "MRVLABEL");
+  ClearErrorStack();
+  excused.Excuse(since);
+  EXPECT_FALSE(excused.ErrorsPushed());
+  PushErr(32015500, 0, "LIST");
+  EXPECT_TRUE(excused.ErrorsPushed());
+  ClearErrorStack();
 }
 
 TEST_F(SearchOutput, MapPath) {

@@ -21,6 +21,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -35,6 +39,10 @@
 #include <string>
 
 #include "commands/HDSettings.h"
+#include "map/MapContext.h"
+#include "map/MapObjects.h"
+#include "map/win/MP_start.h"
+#include "support/win/HWFEDLG.h"
 #include "common/vx_small_screen.h"
 #include "engine/HDUSE.h"
 #include "forms/HDForm6.h"
@@ -810,6 +818,30 @@ struct FakeMapState {
   std::vector<std::function<void()>> closers;
 } g_map;
 
+// Like the map program's window it calls back as it closes, or stays open when it refuses
+// (the user keeps drawn objects that were never exported).
+class FakeMapWindow : public QWidget {
+ public:
+  FakeMapWindow(QWidget *owner, std::function<void()> closed)
+      : QWidget(owner, Qt::Window), closed_(std::move(closed)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+  }
+  bool refuses = false;
+
+ protected:
+  void closeEvent(QCloseEvent *e) override {
+    if (refuses) {
+      e->ignore();
+      return;
+    }
+    if (auto closed = std::exchange(closed_, nullptr)) closed();
+    e->accept();
+  }
+
+ private:
+  std::function<void()> closed_;
+};
+
 MapPluginResult FakeMapStart(const MapPluginStart &start) {
   g_map.pointFiles.push_back(start.pointFile);
   if (start.reuse) {
@@ -818,10 +850,8 @@ MapPluginResult FakeMapStart(const MapPluginStart &start) {
   }
   ++g_map.starts;
   if (g_map.failWith) return {g_map.failWith, nullptr};
-  auto *w = new QWidget(static_cast<QWidget *>(start.owner), Qt::Window);
-  w->setAttribute(Qt::WA_DeleteOnClose);
+  auto *w = new FakeMapWindow(static_cast<QWidget *>(start.owner), start.closed);
   g_map.closers.push_back(start.closed);
-  QObject::connect(w, &QObject::destroyed, [closed = start.closed] { closed(); });
   w->show();
   return {0, w};
 }
@@ -1121,6 +1151,250 @@ TEST_F(SearchWindowTest, ScreenTargetOpensTheListingInTheEditor) {
 TEST_F(SearchWindowTest, OtherScreen) {
   if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
   vxtest::ExpectPassOnScreen("screen-1280x1024.json", "SearchWindowTest.*Seen");
+}
+
+// Closing the search window with a map window open: a map that stays open (the user keeps its
+// drawn objects) keeps the search window open and shown, also when an output had hidden it.
+TEST_F(SearchWindowTest, MapThatStaysOpenKeepsTheSearchWindowOpen) {
+  starttest::Spit(dir_ / "config" / "Vendrix" / "MRVMAP.MPT", "map\r\n");
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "LOCMAP.PRF", "STRM DEFAULT,O\r\nOUTL '10.5 47.2 x'\r\n");
+  HookFor hook(MapPluginHook, FakeMapStart);
+  g_map = FakeMapState();
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  w->rb_SMClick(smAllRecords);
+  w->bt_VEMapClick();
+  Flush();
+  QPointer<FakeMapWindow> map(static_cast<FakeMapWindow *>(w->MapLink().Window()));
+  ASSERT_FALSE(map.isNull());
+  w->rb_VEClick(okBrowse);
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  ASSERT_FALSE(map->isVisible());  // hidden by the output
+  map->refuses = true;
+  w->BtAbbrClick();
+  Flush();
+  ASSERT_FALSE(search_.isNull());
+  EXPECT_TRUE(search_->isVisible());
+  ASSERT_FALSE(map.isNull());
+  EXPECT_TRUE(map->isVisible());
+  EXPECT_TRUE(w->MapLink().IsOpen());
+  EXPECT_NE(FindSymbolSlot("MRVCOUNT", nullptr), 0);  // still the window's count symbol
+  EXPECT_FALSE(screen_->isVisible());
+  map->refuses = false;
+  w->BtAbbrClick();
+  Flush();
+  EXPECT_TRUE(search_.isNull());
+  EXPECT_TRUE(map.isNull());
+  EXPECT_TRUE(screen_->isVisible());
+}
+
+int g_yesBoxes = 0;
+int YesBox(const std::string &, const std::string &, int, intptr_t) {
+  ++g_yesBoxes;
+  return kIdYes;
+}
+
+// The same with the map program's own window: with an object drawn and never exported it asks
+// before it closes; kept, it stays open with its objects and so does the search window.
+TEST_F(SearchWindowTest, MapWindowKeepingDrawnObjectsKeepsTheSearchWindowOpen) {
+  fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "map" / "MRVMAP.MPT", dir_ / "config" / "Vendrix" / "MRVMAP.MPT");
+  starttest::Spit(dir_ / "bases" / "MRVDEMO" / "LOCMAP.PRF",
+                  "STRM DEFAULT,O\r\nOUTL '129,1,0#-1#,Somewhere,47,12,0,N,10,30,0,E'\r\n");
+  HookFor hook(MapPluginHook, StartMapPlugin);
+  HookFor data(MapDataPath, std::string("MAP\\"));  // the map folder beside the program
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->bt_VEMap->isVisible());
+  w->rb_SMClick(smAllRecords);
+  w->bt_VEMapClick();
+  Flush();
+  QPointer<TAllMap> map(static_cast<TAllMap *>(w->MapLink().Window()));
+  ASSERT_FALSE(map.isNull()) << g_lastShown;
+  MapObject drawn;
+  drawn.X = 648000;
+  drawn.Y = 324000;
+  drawn.TypeNo = 129;
+  drawn.Name = "drawn";
+  drawn.FileIndex = 0;  // drawn in the window
+  ASSERT_LT(MapObjects.Count, MapObjects.Capacity);
+  PackMapObject(drawn, MapObjects.Record(++MapObjects.Count));
+  MapCtx.DrawnUnexported = true;
+  const int32_t objects = ListCount(MapObjects);
+  g_boxes = 0;
+  w->BtAbbrClick();  // the box answers OK, not Yes: the map stays
+  Flush();
+  EXPECT_EQ(g_boxes, 1);
+  ASSERT_FALSE(map.isNull());
+  EXPECT_TRUE(map->isVisible());
+  EXPECT_GT(map->State().DataState, 0);
+  EXPECT_EQ(ListCount(MapObjects), objects);
+  ASSERT_FALSE(search_.isNull());
+  EXPECT_TRUE(search_->isVisible());
+  HookFor yes(MsgBoxHook, YesBox);
+  g_yesBoxes = 0;
+  w->BtAbbrClick();
+  Flush();
+  EXPECT_EQ(g_yesBoxes, 1);
+  EXPECT_TRUE(map.isNull());
+  EXPECT_TRUE(search_.isNull());
+  MapCtx.DrawnUnexported = false;
+}
+
+// The map button only where a map window is built into the program.
+TEST_F(SearchWindowTest, MapButtonOnlyWithAMapWindow) {
+  starttest::Spit(dir_ / "config" / "Vendrix" / "MRVMAP.MPT", "map\r\n");
+  ASSERT_FALSE(MapPluginInstalled());
+  const struct {
+    MapPluginFn hook;
+    bool shown;
+  } cases[] = {{MapPluginHook, false}, {FakeMapStart, true}};
+  for (const auto &c : cases) {
+    HookFor hook(MapPluginHook, c.hook);
+    TMRV2XL *w = screen_ ? SearchAgain(4) : OpenSearch(4);  // LOCALITY, with a map profile
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->bt_VEMap->isVisible(), c.shown);
+    EXPECT_EQ(Tag(w->bt_VEMap) >= 0, c.shown);
+    w->BtAbbrClick();
+    Flush();
+  }
+}
+
+// The target file dialog lists the files of the target's kind, and its overwrite question is
+// about the name that will be written, whatever was typed.
+TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  w->rb_VEClick(okList);
+  const fs::path folder = fs::current_path();
+  starttest::Spit(folder / "old.TXT", "old\r\n");
+  starttest::Spit(folder / "notes.DAT", "notes\r\n");
+  const std::string old = (folder / "old.TXT").string();
+  struct AskHook {  // the program's question before an existing file is overwritten
+    AskHook() { AskFileHook_Set(&RunFileDialog); }
+    ~AskHook() { AskFileHook_Set(nullptr); }
+  } ask;
+  struct Case {
+    const char *typed;  // nullptr: old.TXT picked from the list
+    bool yes;           // the answer to the question
+    const char *asked;  // "qt": the dialog's own question, "ours": after it; "": none
+    bool taken;
+  };
+  const Case cases[] = {
+      {nullptr, true, "qt", true}, {"old", false, "qt", false},   {"old", true, "qt", true},
+      {"old.dat", false, "ours", false}, {"old.dat", true, "ours", true}, {"new", true, "", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : "picked");
+    w->e_AUText->setText("keep");
+    w->e_AUChange(stText);
+    const std::string before = Text(w->e_AUText);
+    std::vector<std::string> asked;
+    QTimer questions;
+    questions.setInterval(5);
+    QObject::connect(&questions, &QTimer::timeout, [&] {
+      QWidget *m = QApplication::activeModalWidget();
+      if (!m || !m->isVisible()) return;
+      if (auto *box = qobject_cast<QMessageBox *>(m)) {
+        asked.push_back("qt");
+        box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
+      } else if (m->objectName() == "TFileDialog") {
+        asked.push_back("ours");
+        m->findChild<QPushButton *>(c.yes ? "UebBut" : "AbbrBut")->click();
+      }
+    });
+    questions.start();
+    QStringList filters, listed;
+    {
+      wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) {
+        auto *dialog = static_cast<QFileDialog *>(d);
+        filters = dialog->nameFilters();
+        if (c.typed) {
+          dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromLatin1(c.typed));
+        } else {
+          QAbstractItemView *view = nullptr;
+          for (auto *v : dialog->findChildren<QAbstractItemView *>())
+            if (v->isVisible() && (v->objectName() == "listView" || v->objectName() == "treeView")) view = v;
+          ASSERT_NE(view, nullptr);
+          QModelIndex picked;
+          (void)QTest::qWaitFor(
+              [&] {
+                listed.clear();
+                for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+                  const QModelIndex i = view->model()->index(r, 0, view->rootIndex());
+                  listed << i.data().toString();
+                  if (i.data().toString() == "old.TXT") picked = i;
+                }
+                return picked.isValid();
+              },
+              5000);
+          if (picked.isValid()) view->setCurrentIndex(picked);
+        }
+        static_cast<QDialog *>(dialog)->accept();  // the file dialog's own checks run
+        if (dialog->isVisible()) dialog->reject();
+      });
+      w->ZielAuswahl(stText);
+      EXPECT_TRUE(answer.Done());
+    }
+    questions.stop();
+    EXPECT_EQ(filters, QStringList{FromWin1252(MsgText(1135)) + " (*.TXT)"});
+    if (!c.typed) {
+      EXPECT_TRUE(listed.contains("old.TXT")) << listed.join(' ').toStdString();
+      EXPECT_FALSE(listed.contains("notes.DAT")) << listed.join(' ').toStdString();
+    }
+    EXPECT_EQ(asked, c.asked[0] ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+    const std::string written = c.typed && std::string(c.typed) == "new" ? (folder / "new.TXT").string() : old;
+    EXPECT_EQ(Text(w->e_AUText), c.taken ? written : before);
+  }
+  EXPECT_EQ(starttest::Slurp(folder / "old.TXT"), "old\r\n");  // the dialog writes nothing
+}
+
+// A name typed into a target edit counts when Output is pressed from the keyboard before the
+// edit was left, also when Output counts first.
+TEST_F(SearchWindowTest, TypedTargetNameCountsBeforeTheEditIsLeft) {
+  TMRV2XL *w = OpenSearch(2);  // SPECIES
+  ASSERT_NE(w, nullptr);
+  w->rb_VEClick(okList);
+  w->rb_AUClick(stText);
+  w->m_SMBed->setPlainText("YEAR>=1950");  // not counted yet
+  ASSERT_FALSE(w->Searched());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  w->e_AUText->setFocus();
+  w->e_AUText->selectAll();
+  QTest::keyClicks(w->e_AUText, "typed");
+  ASSERT_TRUE(w->e_AUText->hasFocus());
+  ASSERT_EQ(w->btAusgabe->shortcut(), QKeySequence(Qt::AltModifier | Qt::Key_O));
+  QTest::keyClick(w->e_AUText, Qt::Key_O, Qt::AltModifier);  // &Output
+  (void)QTest::qWaitFor([&] { return w->Searched(); }, 2000);  // a shortcut clicks a moment later
+
+  Flush();
+  EXPECT_TRUE(w->Searched());
+  EXPECT_EQ(g_lastShown, 0);
+  EXPECT_TRUE(fs::exists("typed.TXT"));
+  EXPECT_EQ(Text(w->e_AUText), "typed.TXT");
+}
+
+// A program that runs while its progress label cannot be set up: the output stands, so the
+// clipboard gets the profile's list.
+TEST_F(SearchWindowTest, ProfileRunsOnWhenItsLabelSymbolFails) {
+  TMRV2XL *w = OpenSearch(2);  // SPECIES
+  ASSERT_NE(w, nullptr);
+  const int32_t hits = CountRecentSpecies(w);
+  ASSERT_GT(hits, 1);
+  ASSERT_GE(ChooseProfile(w, "List of species", true), 0);
+  w->rb_AUClick(stClipboard);
+  // Someone else's symbol of that name: defining it again fails.
+  ASSERT_EQ(DefineSymbol(nullptr, "MRVLABEL", "I", 0, 0), 0);
+  HookFor editor(TextFileEditorHook, NoteEdit);
+  g_edits.clear();
+  g_boxes = 0;
+  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(g_boxes, 0) << g_boxCaption;
+  EXPECT_EQ(g_lastShown, 0);
+  ASSERT_EQ(g_edits.size(), 1u);
+  EXPECT_TRUE(g_edits[0].clipboard);
+  EXPECT_EQ(FindSymbolSlot("MRVLABEL", nullptr), 0);
 }
 
 }  // namespace
