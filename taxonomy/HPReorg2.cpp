@@ -46,21 +46,9 @@ std::array<uint8_t, kWorkAreaSlots + 1> ReorgRebuiltAreas{};
 bool ReorgProgramExists(const std::string &name) { return OsFileExists(name); }
 
 bool RunMaintenanceProgram(const std::string &name, TextMemoLink *memo, void *owner) {
-  std::vector<std::string> before(kWorkAreaSlots + 1);
-  for (int i = 1; i <= kWorkAreaSlots; ++i)
-    if (const WorkArea *a = WorkAreaTable[static_cast<size_t>(i)]) before[static_cast<size_t>(i)] = a->fileName;
   WorkArea *area = nullptr;
   uint8_t *buffer = nullptr;
-  bool ok = RunProgramFile(area, buffer, name, memo, owner, false, true, false, "", false, false);
-  // A table the program left open is none of the base's: it would outlive the base and
-  // show in the next base's main screen.
-  for (int i = 1; i <= kWorkAreaSlots; ++i) {
-    WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
-    if (!a || a->baseArea == 1 || (!before[static_cast<size_t>(i)].empty() && before[static_cast<size_t>(i)] == a->fileName))
-      continue;
-    if (CloseWorkArea(a, true) != 0) ok = false;
-  }
-  return ok;
+  return RunProgramFile(area, buffer, name, memo, owner, false, true, false, "", false, false);
 }
 
 ReorgBoxState InitialReorgBoxes(int32_t options, const ProgramExistsFn &exists, int32_t baseSize) {

@@ -65,8 +65,7 @@ struct ReorgContext {
 class TextMemoLink;
 // Runs a maintenance program of the current folder as a run does: not shown, no lookup in
 // other folders, errors not sent to the error window, its output lines into memo; true
-// when it ended without error (a failure shows its own message box). Tables it opened and
-// left open, other than base tables, are closed after it.
+// when it ended without error (a failure shows its own message box).
 bool RunMaintenanceProgram(const std::string &name, TextMemoLink *memo, void *owner);
 
 // Runs the steps in order; true when the run reached its end (the completed flag). A failed

@@ -604,50 +604,6 @@ TEST(ReorgRules, KeyFigureWithoutAreas) {
 
 }  // namespace
 
-// Tables a maintenance program opens and leaves open are closed after it (they would stay
-// after the base is closed); base tables and tables open before stay open.
-TEST_F(ReorgBase, TablesAProgramLeavesOpenAreClosedAfterIt) {
-  const fs::path base = Copy("DEMO");
-  ASSERT_TRUE(Open(base)) << TopError();
-  auto openTables = [] {
-    std::vector<std::string> names;
-    for (int i = 1; i <= kWorkAreaSlots; ++i)
-      if (const WorkArea *a = WorkAreaTable[static_cast<size_t>(i)]; a && a->HasTableFile())
-        names.push_back(BareTableName(a->fileName));
-    return names;
-  };
-  const std::vector<std::string> baseTables = openTables();
-  ASSERT_EQ(baseTables.size(), 4u);
-  struct Case {
-    const char *what;
-    const char *program;
-    bool ok;
-  } cases[] = {
-      {"the global index opened and indexed", "FILE ~GINDEX\r\nINDEX UPCASE(TERM),GINDEX,O\r\n", true},
-      {"two tables opened, a base table chosen", "FILE ~GINDEX\r\nFILE MRVCOND\r\nFILE SPECIES\r\n", true},
-      {"a table opened, then the program fails", "FILE MRVCOND\r\nFILE NOSUCHTB\r\n", false},
-  };
-  for (const Case &c : cases) {
-    std::ofstream(base / "LEAVE.PRF", std::ios::binary) << c.program;
-    EXPECT_EQ(RunMaintenanceProgram("LEAVE.PRF", nullptr, nullptr), c.ok) << c.what;
-    ClearErrorStack();
-    EXPECT_EQ(openTables(), baseTables) << c.what;
-  }
-  // A table that was open before the program stays open; one the program put into its
-  // area instead is closed.
-  WorkArea *cond = nullptr;
-  ASSERT_EQ(OpenTableByFlags("MRVCOND", cond, 0, nullptr), 0) << TopError();
-  std::ofstream(base / "LEAVE.PRF", std::ios::binary) << "FILE ~GINDEX\r\n";
-  EXPECT_TRUE(RunMaintenanceProgram("LEAVE.PRF", nullptr, nullptr));
-  EXPECT_TRUE(IsOpenWorkArea(cond));
-  EXPECT_EQ(WorkAreaOfTableName("~GINDEX"), 0);
-  EXPECT_EQ(openTables().size(), 5u);
-  std::ofstream(base / "LEAVE.PRF", std::ios::binary) << "FILE MRVCOND\r\nFILE ~GINDEX\r\n";
-  EXPECT_TRUE(RunMaintenanceProgram("LEAVE.PRF", nullptr, nullptr));
-  EXPECT_EQ(WorkAreaOfTableName("~GINDEX"), 0);
-  EXPECT_EQ(openTables(), baseTables);
-}
-
 // Packing a table of the opened base is refused: its work area is a base area, which closes
 // only with the base. The table stays open in its area with all its records and its file.
 TEST_F(ReorgBase, PackOfABaseTableIsRefusedAndLosesNothing) {
