@@ -198,6 +198,7 @@ class NewUserPathTest : public demowin::DemoLauncherTest {
 };
 
 TEST_F(NewUserPathTest, FromTheFirstStartToTheRestoredBase) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "the program refuses screens below its minimum at start";
   UnansweredModalGuard guard;
   const fs::path base = dir_ / "bases" / "MRVDEMO";
   const fs::path back = dir_ / "back";
