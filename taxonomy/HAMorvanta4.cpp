@@ -251,10 +251,32 @@ void ReleaseLauncherSymbols() { ReleaseSymbols(nullptr, false, kOwnerLauncher); 
 
 // ---- opening a base
 
+std::vector<std::string> OpenTableFiles() {
+  std::vector<std::string> files(kWorkAreaSlots + 1);
+  for (int i = 1; i <= kWorkAreaSlots; ++i)
+    if (const WorkArea *a = WorkAreaTable[static_cast<size_t>(i)]; a && a->HasTableFile())
+      files[static_cast<size_t>(i)] = a->fileName;
+  return files;
+}
+
+int32_t CloseTablesOpenedSince(const std::vector<std::string> &before) {
+  int32_t res = 0;
+  if (before.empty()) return res;
+  for (int i = 1; i <= kWorkAreaSlots; ++i) {
+    WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+    if (!a || !a->HasTableFile() || a->baseArea == 1) continue;
+    if (static_cast<size_t>(i) < before.size() && before[static_cast<size_t>(i)] == a->fileName) continue;
+    if (int32_t r = CloseWorkArea(a, true); r != 0 && res == 0) res = r;
+  }
+  return res;
+}
+
 void UndoFailedOpen(LauncherRun &run) {
   ReleaseSymbols(nullptr, false, kOwnerBase);
   // The start program may have opened some of the base's tables before it failed.
   CloseBaseWorkAreas(run.area);
+  CloseTablesOpenedSince(run.tablesBefore);
+  run.tablesBefore.clear();
   if (run.area && !IsOpenWorkArea(run.area)) run.area = nullptr;
   if (FindSymbolSlot("APP", nullptr)) AssignSymbol(nullptr, nullptr, false, "''", "APP");
   if (FindSymbolSlot("SR", nullptr)) AssignSymbol(nullptr, nullptr, false, "0", "SR");
@@ -267,6 +289,7 @@ bool OpenSelectedBase(PickListBox &list, int row, LauncherRun &run) {
   BaseRelease = -1;
   run.area = nullptr;
   run.mainScreen = nullptr;
+  run.tablesBefore.clear();
   if (row < 0 || row >= list.Count()) return false;
   const std::string entry = list.Item(row);
   if (IsTemplateEntry(entry)) return false;
@@ -284,6 +307,7 @@ bool OpenSelectedBase(PickListBox &list, int row, LauncherRun &run) {
   ShowHourglass();
   ClearErrorStack();
   if (run.memo) run.memo->Clear();
+  run.tablesBefore = OpenTableFiles();
   const bool ran = RunProgramFile(run.area, run.buffer, startFile, run.memo, run.owner, true, true, false, "",
                                   true, false);
   HideHourglass();
@@ -309,6 +333,7 @@ bool OpenSelectedBase(PickListBox &list, int row, LauncherRun &run) {
   h.caption = EntryCaption(entry);
   h.appId = BaseAppId;
   h.folder = lastPart.substr(0, 12);
+  h.tablesBefore = run.tablesBefore;
   if (!LoadMainScreenHook) {
     // No main screen in this build: the open ends here, reported like any failed step.
     PushErr(50030101, 0, BaseAppId);

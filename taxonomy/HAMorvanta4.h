@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/HSfil2.h"
 #include "support/HSTxt4.h"
@@ -78,6 +79,7 @@ struct MainScreenHandover {
   std::string caption;   // the description, or the path when it is "?"
   std::string appId;     // BaseAppId
   std::string folder;    // the base folder's name, at most 12 characters
+  std::vector<std::string> tablesBefore;  // the tables open before the start program ran
 };
 // Creates the main screen and runs its loading routine: the screen, or nullptr when that
 // failed (the hook has freed it then). Unset: the open ends with 50030101.
@@ -88,12 +90,18 @@ extern LoadMainScreenFn LoadMainScreenHook;
 extern ShowMainScreenFn ShowMainScreenHook;
 
 // ---- opening a base
+// The file name of the table in each work area ('' for none), by work-area number.
+std::vector<std::string> OpenTableFiles();
+// Closes every table open now that was not open in `before` (OpenTableFiles), base tables
+// aside; 0 or the first error id. An empty list (none taken) closes nothing.
+int32_t CloseTablesOpenedSince(const std::vector<std::string> &before);
 struct LauncherRun {
   WorkArea *area = nullptr;        // the work-area variable of the start program's run
   uint8_t *buffer = nullptr;
   TextMemoLink *memo = nullptr;    // output of the start program
   WindowHandle owner = nullptr;    // the launcher
   void *mainScreen = nullptr;      // the screen shown after a successful open
+  std::vector<std::string> tablesBefore;  // the tables open before the start program ran
 };
 // Opens the base of list entry `row`: runs its start program, checks its release and hands
 // over to the main screen. True when the main screen was shown; the entry then carries the

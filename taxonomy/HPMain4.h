@@ -168,8 +168,10 @@ void CountAppendedRecords(int32_t before, int32_t after);
 
 // The base-close work of every close of the main screen: RECORDSADDED and the window size
 // under the screen height, the look of the buttons, the base's work areas, symbols and
-// state. screenHeight names the size keys (the width key too).
-void CloseOpenedBase(const BaseLook &look, int screenHeight, int width, int height);
+// state. screenHeight names the size keys (the width key too). The tables the base's
+// programs opened and left open close with it: those not in tablesBefore.
+void CloseOpenedBase(const BaseLook &look, int screenHeight, int width, int height,
+                     const std::vector<std::string> &tablesBefore);
 
 // ---- global search over ~GINDEX
 struct GlobalItem {

@@ -196,7 +196,8 @@ void CountAppendedRecords(int32_t before, int32_t after) { RecordsAdded += after
 
 // ---- closing the base
 
-void CloseOpenedBase(const BaseLook &look, int screenHeight, int width, int height) {
+void CloseOpenedBase(const BaseLook &look, int screenHeight, int width, int height,
+                     const std::vector<std::string> &tablesBefore) {
   if (!BaseKey.empty()) {
     const std::string key = "VENDRIX.BASE." + BaseKey + ".";
     PutRegistryInt(key + "RECORDSADDED", RecordsAdded);
@@ -207,6 +208,9 @@ void CloseOpenedBase(const BaseLook &look, int screenHeight, int width, int heig
   }
   WorkArea *none = nullptr;
   CloseBaseWorkAreas(none);
+  // Tables that the search history, maintenance or other programs of the base left open
+  // would stay and show in the next base's main screen.
+  CloseTablesOpenedSince(tablesBefore);
   ReleaseSymbols(nullptr, false, kOwnerBase);
   if (FindSymbolSlot("APP", nullptr)) AssignSymbol(nullptr, nullptr, false, "''", "APP");
   if (FindSymbolSlot("SR", nullptr)) AssignSymbol(nullptr, nullptr, false, "0", "SR");

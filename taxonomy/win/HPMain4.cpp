@@ -726,7 +726,7 @@ void TMRV1BXL::FormClose(CloseAction &action) {
   BtClose->setEnabled(false);
   SetBaseSize(handover_.caption, BaseSizeValue);
   // Every way out closes the base: Close, the window's close box, Alt+F4, a catalogue.
-  CloseOpenedBase(look_, ScreenHeight(), Width(), Height());
+  CloseOpenedBase(look_, ScreenHeight(), Width(), Height(), handover_.tablesBefore);
   if (QWidget *l = AsWidget(handover_.launcher)) {
     if (auto *launcher = qobject_cast<TVX2MRV2 *>(l)) launcher->BaseClosed();
     l->setEnabled(true);

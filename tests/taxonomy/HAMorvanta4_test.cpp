@@ -325,6 +325,8 @@ TEST_F(LauncherOpen, FailedOpensLeaveNothing) {
       {"VOSCA", std::string(kOpenAll) + "MOV APP,'VOSCA'\r\nMOV SR,4\r\n", "", 4},
       {"BROKEN", "OPEN GENERA,8\r\nOPEN SPECIES,8\r\nNOSUCH STATEMENT\r\n", "Error", -1},
       {"MISSING", "OPEN GENERA,8\r\nOPEN NOTHERE,8\r\n", "Error", -1},
+      // A table the start program opened without OPEN goes too.
+      {"FILEOPEN", std::string(kOpenAll) + "FILE MRVCOND\r\nMOV APP,'MORVANTA'\r\nMOV SR,18\r\n", "", 18},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

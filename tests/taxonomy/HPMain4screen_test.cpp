@@ -210,6 +210,37 @@ TEST_F(MainScreenCore, LookOfTheButtonsPerBase) {
   BaseFontBGColour = keepBg;
 }
 
+// Tables that the base's programs open and leave open (the search history's, a maintenance
+// program's) close with the base; a table open before the base stays open.
+TEST_F(MainScreenCore, ClosingTheBaseClosesTheTablesItsProgramsLeftOpen) {
+  const fs::path base = Copy("DEMO");
+  fs::create_directories(dir_ / "other");
+  fs::copy_file(base / "MRVCOND.DBF", dir_ / "other" / "OUTSIDE.DBF");
+  WorkArea *outside = nullptr;
+  ASSERT_EQ(OpenTableByFlags((dir_ / "other" / "OUTSIDE.DBF").string(), outside, 0, nullptr), 0) << TopError();
+  ASSERT_TRUE(Open(base)) << TopError();
+  ASSERT_EQ(OpenTables(), 5);
+  std::ofstream(base / "LEAVE.PRF", std::ios::binary) << "FILE MRVCOND\r\nFILE ~GINDEX\r\n";
+  WorkArea *area = nullptr;
+  uint8_t *buffer = nullptr;
+  ASSERT_TRUE(RunProgramFile(area, buffer, "LEAVE.PRF", nullptr, nullptr, false, true, false, "", false, false));
+  ASSERT_NE(WorkAreaOfTableName("~GINDEX"), 0);
+  // Without the list of tables from before the open nothing more is closed.
+  EXPECT_EQ(CloseTablesOpenedSince({}), 0);
+  EXPECT_NE(WorkAreaOfTableName("~GINDEX"), 0);
+  CloseOpenedBase(BaseLook{}, 768, 1024, 700, g_tablesBefore);
+  EXPECT_EQ(OpenTables(), 1);
+  EXPECT_TRUE(IsOpenWorkArea(outside));
+  EXPECT_EQ(WorkAreaOfTableName("~GINDEX"), 0);
+  EXPECT_EQ(WorkAreaOfTableName("MRVCOND"), 0);
+  // The next base lists its own tables and the one open before.
+  ASSERT_TRUE(Open(Copy("NEXT"))) << TopError();
+  EXPECT_EQ(g_data.tables.size(), 5u);
+  EXPECT_EQ(WorkAreaOfTableName("~GINDEX"), 0);
+  CloseOpenedBase(BaseLook{}, 768, 1024, 700, g_tablesBefore);
+  EXPECT_EQ(OpenTables(), 1);
+}
+
 TEST_F(MainScreenCore, ClosingTheBaseWritesItsKeysAndLeavesNothing) {
   const int32_t keepColour = BaseFontColour, keepCorr = BaseFontSizeCorr, keepBg = BaseFontBGColour;
   ASSERT_TRUE(Open(Copy("DEMO")));
@@ -218,7 +249,7 @@ TEST_F(MainScreenCore, ClosingTheBaseWritesItsKeysAndLeavesNothing) {
   ASSERT_EQ(DefineSymbol(nullptr, "BASEONLY", "I", 0, kOwnerBase), 0);
   RecordsAdded = 17;
   AdmitLocalPrj = 1;
-  CloseOpenedBase(BaseLook{0x111111, 0x222222, 3}, 768, 1024, 700);
+  CloseOpenedBase(BaseLook{0x111111, 0x222222, 3}, 768, 1024, 700, demobase::g_tablesBefore);
   int32_t v = 0;
   EXPECT_TRUE(GetRegistryInt("VENDRIX.BASE." + key + ".RECORDSADDED", v));
   EXPECT_EQ(v, 17);

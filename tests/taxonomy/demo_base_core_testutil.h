@@ -23,7 +23,9 @@ inline const fs::path kDemo = fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO";
 
 inline MainScreenData g_data;
 inline int32_t g_loadError = 0;
+inline std::vector<std::string> g_tablesBefore;  // of the last open's handover
 inline void *LoadData(const MainScreenHandover &h) {
+  g_tablesBefore = h.tablesBefore;
   g_loadError = LoadMainScreenData(h.appId, g_data, nullptr);
   return g_loadError == 0 ? &g_data : nullptr;
 }
