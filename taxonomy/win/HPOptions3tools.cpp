@@ -86,7 +86,6 @@ void TMRV6::BuildToolsAndPages() {
   };
   BtEditForm = toolButton("BtEditForm", 1590, 790, 20);
   BtOptions = toolButton("BtOptions", 1591, 790, 70);
-  BtRtf2->setEnabled(BtRtf2->isEnabled() && OptionsStyleSheetHook != nullptr);
   PlainLabel(tools, "Label2", MsgText(832), 25, 252, 300, 28);
   UsrAppEdit = MakeControl<QLineEdit>(tools, "UsrAppEdit");
   UsrAppEdit->setReadOnly(true);

@@ -346,11 +346,16 @@ TEST_F(OptionsToolsTest, AMissingExtendedOptionsProgramIsReportedWhileTheOptions
   ExpectBack();
 }
 
-TEST_F(OptionsToolsTest, WithoutTheProgramListOrTheEditorItsButtonsAreOff) {
+TEST_F(OptionsToolsTest, WithoutTheProgramListOrTheEditorTheirButtonsOpenNothing) {
   OptionsStyleSheetHook = nullptr;
   Open();
   EXPECT_FALSE(window_->BtEditPrg->isEnabled());  // no EditPrg.PRF in the current folder
-  EXPECT_FALSE(window_->BtRtf2->isEnabled());
+  Change();
+  window_->BtRtf2Click();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));  // no tool ran
+  EXPECT_FALSE(RunProgramList(OsCurrentFolder(), nullptr));
+  EXPECT_TRUE(g_boxes.empty());
 }
 
 // A stand-in for xdg-open that writes what it was asked to open into a log.
