@@ -4,6 +4,7 @@
 // the three pages.
 // The symbol table names a member "slots", which Qt defines as a macro: it comes first.
 #include "engine/HDSym.h"
+#include "tests/common/saved_globals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -171,10 +173,7 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
     ASSERT_NE(OpenLauncher(), nullptr);
     base_ = dir_ / "bases" / "MRVDEMO";
     WorkingDir = base_.string();
-    savedLayout_ = LayoutEditorWindowHook;
-    savedEditor_ = TextFileEditorHook;
-    savedBox_ = MsgBoxHook;
-    savedSheet_ = OptionsStyleSheetHook;
+    hooks_ = std::make_unique<Hooks>(LayoutEditorWindowHook, TextFileEditorHook, MsgBoxHook, OptionsStyleSheetHook);
     LayoutEditorWindowHook = FakeLayoutWindow;
     TextFileEditorHook = FakeTextEditor;
     MsgBoxHook = FakeBox;
@@ -186,10 +185,7 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
     if (window_) window_->Close();
     Flush();
     g_options = nullptr;
-    LayoutEditorWindowHook = savedLayout_;
-    TextFileEditorHook = savedEditor_;
-    MsgBoxHook = savedBox_;
-    OptionsStyleSheetHook = savedSheet_;
+    hooks_.reset();
     DemoLauncherTest::TearDown();
   }
   void Open() {
@@ -213,10 +209,9 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
 
   fs::path base_;
   QPointer<TMRV6> window_;
-  void (*savedLayout_)(LayoutEditor &) = nullptr;
-  TextFileEditorFn savedEditor_ = nullptr;
-  MsgBoxHookFn savedBox_ = nullptr;
-  void (*savedSheet_)(QWidget *) = nullptr;
+  using Hooks = vxtest::Saved<decltype(LayoutEditorWindowHook), decltype(TextFileEditorHook), decltype(MsgBoxHook),
+                              decltype(OptionsStyleSheetHook)>;
+  std::unique_ptr<Hooks> hooks_;
 };
 
 TEST_F(OptionsToolsTest, TheFormToolListsTablesWhateverTheirCaseAndEditsTheChosenForm) {
