@@ -308,10 +308,13 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
   };
   Open();
   EXPECT_TRUE(window_->BtEditPrg->isEnabled());
-  EXPECT_TRUE(window_->BtRtf2->isEnabled());
+  // A screen too small for the style-sheet editor offers no button for it.
+  const bool sheets = StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight());
+  EXPECT_EQ(window_->BtRtf2->isEnabled(), sheets);
   EXPECT_EQ(ToWin1252(window_->UsrAppEdit->text()), UserDataDir);
   for (Case &c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.button == &TMRV6::BtRtf2 && !sheets) continue;
     g_hiddenMeanwhile = false;
     Change();
     const bool showsWindow = !c.steps.empty();
