@@ -275,6 +275,14 @@ TEST_F(OptionsToolsTest, ATableThatCannotBeOpenedIsReportedAndNothingStaysOpen) 
   ErrorDialogHook = savedDialog;
 }
 
+TEST_F(OptionsToolsTest, ATypedNameOpensTheTableOfThatName) {
+  g_layoutTarget.clear();
+  EXPECT_EQ(EditTableForm((base_ / "genera.frm").string(), nullptr), 0);
+  EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
+  EXPECT_NE(UpperCopy(g_layoutCaption).find("GENERA.DBF)"), std::string::npos) << g_layoutCaption;
+  EXPECT_EQ(OpenAreas(), 0);
+}
+
 TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
   WriteText(base_ / "opt26.prf", "DEFINE OPTRUN,C,1041,,extended\n");
   WriteText(base_ / "editprg.prf", "DEFINE PRGLIST,C,1041,,listed\n");
