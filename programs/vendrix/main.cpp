@@ -47,12 +47,14 @@
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPFont.h"
 #include "taxonomy/win/HPOptions3.h"
+#include "taxonomy/win/HPOptions3tools.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPReorg2.h"
 #include "taxonomy/win/HPSearch3.h"
 #include "taxonomy/win/HPStructure2.h"
 #include "taxonomy/win/HDSfld2.h"
 #include "textout/WDM20W2.h"
+#include "textout/win/HWRTF22.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -98,6 +100,7 @@ int main(int argc, char **argv) {
   InstallLauncherWindow();  // the launcher of application bases
   InstallFontSettings();    // the font dialog of the first start
   InstallOptionsWindow();   // the launcher's options
+  OptionsStyleSheetHook = OpenStyleSheetEditor;  // their style-sheet button
   InstallMainScreen();      // the main screen of an opened base
   InstallReorgWindows();    // its reorganisation and the launcher's restore
   InstallSearchWindow();    // its search window

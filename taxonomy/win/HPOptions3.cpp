@@ -181,6 +181,7 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   SetCancelButton(BtAbbr);
   SetCloseAction(CloseAction::Free);
   FormCreate();
+  BuildToolsAndPages();
 }
 
 // messages: 170, 179, 359, 710, 714-716, 720, 721, 723, 726-733, 736, 739, 831, 834, 1484-1486,
@@ -353,25 +354,15 @@ void TMRV6::BTSelDirClick() {
 
 void TMRV6::BtNewFileClick() {
   if (!WorkingDir.empty()) ChangeDir(WorkingDir);
-  QPointer<TMRV6> self(this);
-  hide();
-  auto *w = new TMRV9(this);
-  w->SetCloseAction(CloseAction::Free);
-  w->ShowModal();
-  if (!self) return;
-  show();
-  AfterTool(buttons_);
-  ShowButtons();
+  RunTool([this] {
+    auto *w = new TMRV9(this);
+    w->SetCloseAction(CloseAction::Free);
+    w->ShowModal();
+  });
 }
 
 void TMRV6::BtNewFieldClick() {
-  QPointer<TMRV6> self(this);
-  hide();
-  ShowStructureEditor(this);
-  if (!self) return;
-  show();
-  AfterTool(buttons_);
-  ShowButtons();
+  RunTool([this] { ShowStructureEditor(this); });
 }
 
 void TMRV6::DelAllButtonClick() {

@@ -1,6 +1,7 @@
 // The options window (TMRV6): the look of forms and lists, folders, the font settings and
 // the reset of all settings.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "platform/qt/VxForm.h"
@@ -52,12 +53,29 @@ class TMRV6 : public TForm {
   void BtUebClick();
   const OptionButtons &Buttons() const { return buttons_; }
 
+  // The form, style-sheet and program tools, the user-data files, the documentation and
+  // about pages (HPOptions3tools.cpp).
+  QPushButton *BtEditForm = nullptr, *BtOptions = nullptr, *FeditBt = nullptr;
+  QLineEdit *UsrAppEdit = nullptr;
+  std::vector<QLabel *> DocLabels;
+  QLabel *AboutText = nullptr, *Label5 = nullptr;
+  void BtEditFormClick();
+  void BtRtf2Click();
+  void BtPrgClick();
+  void BtEditPrgClick();
+  void FeditBtClick();
+  void sgPDFClick(int entry);
+  void Label5Click();
+
  protected:
   void FormClose(CloseAction &action) override;
 
  private:
   void FormCreate();
   void ShowButtons();
+  void BuildToolsAndPages();
+  // Runs a tool with this window hidden meanwhile; Cancel reads its first caption again.
+  void RunTool(const std::function<void()> &tool);
 
   OptionButtons buttons_;
   std::vector<FormSizeItem> sizes_;

@@ -1,0 +1,496 @@
+// The options window's tools open their windows with the options hidden meanwhile (form
+// layout, style sheets, the extended options, the program list, the user-data files), and
+// its documentation and about pages open their links through the desktop; screenshots of
+// the three pages.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+#include "tests/common/saved_globals.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "commands/HAMain2.h"
+#include "commands/HDCom.h"
+#include "commands/HDSettings.h"
+#include "engine/HDMemo.h"
+#include "engine/HDUSE.h"
+#include "forms/HDForm6edit.h"
+#include "platform/os/osfile.h"
+#include "platform/qt/VxText.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
+#include "support/win/HWFileSelect3.h"
+#include "taxonomy/HPOptions3tools.h"
+#include "taxonomy/win/HPOptions3.h"
+#include "taxonomy/win/HPOptions3tools.h"
+#include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "textout/win/HWRTF22.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using demowin::ShotPath;
+
+// Answers the modal windows that come up one after another, in the order given.
+class ModalScript : public QObject {
+ public:
+  using Step = std::pair<QString, std::function<void(QWidget *)>>;
+  explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps)) {
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start();
+  }
+  bool Done() const { return steps_.empty(); }
+
+ private:
+  void Poll() {
+    if (steps_.empty()) {
+      timer_.stop();
+      return;
+    }
+    QWidget *w = QApplication::activeModalWidget();
+    // The window answered last must be gone before the next one is taken.
+    if (w && w == last_.data() && w->isVisible()) return;
+    if (w && w->objectName() == steps_.front().first && w->isVisible()) {
+      auto act = std::move(steps_.front().second);
+      steps_.pop_front();
+      last_ = w;
+      tries_ = 0;
+      act(w);
+      return;
+    }
+    if (++tries_ > 2500) {
+      timer_.stop();
+      ADD_FAILURE() << "no modal window " << steps_.front().first.toStdString() << " but "
+                    << (w ? w->objectName().toStdString() : std::string("none"));
+      if (w)
+        for (QWidget *c : w->findChildren<QWidget *>())
+          if (auto *l = qobject_cast<QLabel *>(c)) ADD_FAILURE() << l->text().toStdString();
+          else if (auto *e = qobject_cast<QPlainTextEdit *>(c)) ADD_FAILURE() << e->toPlainText().toStdString();
+      if (w) w->hide();
+    }
+  }
+  std::deque<Step> steps_;
+  QPointer<QWidget> last_;
+  QTimer timer_;
+  int tries_ = 0;
+};
+
+// The file selection dialog: the listed files (upper case), then the file chosen, or the
+// dialog left when file is empty.
+std::function<void(QWidget *)> Choose(const std::string &file, std::vector<std::string> *listed = nullptr) {
+  return [file, listed](QWidget *w) {
+    auto *d = static_cast<TFileSelect *>(w);
+    if (listed)
+      for (const FileSelectEntry &e : d->Entries()) listed->push_back(UpperCopy(e.file));
+    for (int i = 0; !file.empty() && i < static_cast<int>(d->Entries().size()); ++i)
+      if (UpperCopy(d->Entries()[static_cast<size_t>(i)].file) == UpperCopy(file)) {
+        d->ListBox1->setCurrentRow(i);
+        d->ListBox1Click();
+        d->Button1->click();
+        return;
+      }
+    d->Button2->click();
+  };
+}
+
+TMRV6 *g_options = nullptr;
+bool g_hiddenMeanwhile = false;
+void NoteVisibility() { g_hiddenMeanwhile = g_options && !g_options->isVisible(); }
+
+std::string g_layoutCaption, g_layoutTarget, g_layoutFolder;
+void FakeLayoutWindow(LayoutEditor &e) {
+  NoteVisibility();
+  g_layoutCaption = e.s.caption;
+  g_layoutTarget = e.target;
+  g_layoutFolder = OsCurrentFolder();
+  e.s.result = 1;  // saved as it is
+}
+
+std::string g_editedFile, g_editedFolder;
+void FakeTextEditor(const TextFileEditSession &s) {
+  NoteVisibility();
+  g_editedFile = s.fileName;
+  g_editedFolder = OsCurrentFolder();
+}
+
+std::vector<std::string> g_boxes;
+int FakeBox(const std::string &caption, const std::string &text, int, intptr_t) {
+  NoteVisibility();
+  g_boxes.push_back(caption + "|" + text);
+  return kIdOk;
+}
+
+std::string Sym(const std::string &name) {
+  const int32_t slot = FindSymbolSlot(name, nullptr);
+  if (slot == 0) return "<none>";
+  const SymbolEntry &e = *SymbolSlot(slot);
+  return e.value.kind == kExString ? e.value.stringValue : "<not a string>";
+}
+
+int OpenAreas() {
+  int n = 0;
+  for (WorkArea *a : WorkAreaTable) n += a != nullptr;
+  return n;
+}
+
+void WriteText(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string ReadText(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class OptionsToolsTest : public demowin::DemoLauncherTest {
+ protected:
+  void SetUp() override {
+    SetUpDemo("vxt");
+    ASSERT_NE(OpenLauncher(), nullptr);
+    base_ = dir_ / "bases" / "MRVDEMO";
+    WorkingDir = base_.string();
+    hooks_ = std::make_unique<Hooks>(LayoutEditorWindowHook, TextFileEditorHook, MsgBoxHook, OptionsStyleSheetHook);
+    LayoutEditorWindowHook = FakeLayoutWindow;
+    TextFileEditorHook = FakeTextEditor;
+    MsgBoxHook = FakeBox;
+    OptionsStyleSheetHook = OpenStyleSheetEditor;
+    g_boxes.clear();
+    g_hiddenMeanwhile = false;
+  }
+  void TearDown() override {
+    if (window_) window_->Close();
+    Flush();
+    g_options = nullptr;
+    hooks_.reset();
+    DemoLauncherTest::TearDown();
+  }
+  void Open() {
+    window_ = new TMRV6(launcher_);
+    g_options = window_;
+    window_->show();
+    Flush();
+  }
+  // Any change first, so that the tool's return to Cancel's first caption shows.
+  void Change() {
+    window_->Cb3->setChecked(!window_->Cb3->isChecked());
+    ASSERT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));
+  }
+  void ExpectBack(bool sawWindow = true) {
+    if (sawWindow) {
+      EXPECT_TRUE(g_hiddenMeanwhile);
+    }
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(170));
+  }
+
+  fs::path base_;
+  QPointer<TMRV6> window_;
+  using Hooks = vxtest::Saved<decltype(LayoutEditorWindowHook), decltype(TextFileEditorHook), decltype(MsgBoxHook),
+                              decltype(OptionsStyleSheetHook)>;
+  std::unique_ptr<Hooks> hooks_;
+};
+
+TEST_F(OptionsToolsTest, TheFormToolListsTablesWhateverTheirCaseAndEditsTheChosenForm) {
+  WriteText(base_ / "lower.dbf", "");  // listed by the mask like the upper-case tables
+  Open();
+  Change();
+  const std::string before = OsCurrentFolder();
+  std::vector<std::string> listed;
+  ModalScript script({{"TFileSelect", Choose("GENERA.DBF", &listed)}, {"TFileSelect", Choose("")}});
+  QTest::mouseClick(window_->BtEditForm, Qt::LeftButton);
+  EXPECT_TRUE(script.Done());
+  for (const char *t : {"GENERA.DBF", "SPECIES.DBF", "OCCURR.DBF", "LOWER.DBF"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << t;
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "GENERA.FRM"), listed.end());
+  const std::string folder = fs::canonical(base_).string() + "/";
+  EXPECT_TRUE(g_layoutCaption.ends_with(" (" + folder + "GENERA.DBF)")) << g_layoutCaption;
+  EXPECT_FALSE(g_layoutCaption.starts_with(" ("));  // the table's title comes first
+  EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
+  EXPECT_EQ(fs::canonical(g_layoutFolder), fs::canonical(base_));
+  EXPECT_EQ(OpenAreas(), 0);
+  EXPECT_EQ(OsCurrentFolder(), before);
+  // Saved: the form file is written anew and the old one kept as its first backup.
+  std::string names;
+  for (const auto &f : fs::directory_iterator(base_)) names += UpperCopy(f.path().filename().string()) + " ";
+  EXPECT_NE(names.find("GENERA.~FR"), std::string::npos) << names;
+  EXPECT_TRUE(g_boxes.empty());
+  ExpectBack();
+}
+
+std::vector<std::string> g_errors;
+void FakeErrorDialog(void *, const std::string &message, const std::string &extra, bool) {
+  g_errors.push_back(message + "|" + extra);
+}
+
+TEST_F(OptionsToolsTest, ATableThatCannotBeOpenedIsReportedAndNothingStaysOpen) {
+  const ErrorDialogFn savedDialog = ErrorDialogHook;
+  ErrorDialogHook = FakeErrorDialog;
+  g_errors.clear();
+  g_layoutCaption.clear();
+  WriteText(base_ / "BROKEN.DBF", "not a table");
+  const std::string before = OsCurrentFolder();
+  struct Case {
+    const char *what;
+    std::string chosen;
+    int32_t id;
+  } cases[] = {
+      {"no such folder", (base_ / "gone" / "GENERA.DBF").string(), 55010101},
+      {"no table file", (base_ / "NONE.DBF").string(), 55010201},
+      {"no table inside", (base_ / "broken.dbf").string(), 55010201},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_errors.clear();
+    EXPECT_EQ(EditTableForm(c.chosen, nullptr), c.id);
+    EXPECT_EQ(g_errors.size(), 1u);
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(OpenAreas(), 0);
+    EXPECT_EQ(OsCurrentFolder(), before);
+  }
+  EXPECT_TRUE(g_layoutCaption.empty());  // the editor never opened
+  ErrorDialogHook = savedDialog;
+}
+
+TEST_F(OptionsToolsTest, ATypedNameOpensTheTableOfThatName) {
+  g_layoutTarget.clear();
+  EXPECT_EQ(EditTableForm((base_ / "genera.frm").string(), nullptr), 0);
+  EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
+  EXPECT_NE(UpperCopy(g_layoutCaption).find("GENERA.DBF)"), std::string::npos) << g_layoutCaption;
+  EXPECT_EQ(OpenAreas(), 0);
+}
+
+TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
+  WriteText(base_ / "opt26.prf", "DEFINE OPTRUN,C,1041,,extended\n");
+  WriteText(base_ / "editprg.prf", "DEFINE PRGLIST,C,1041,,listed\n");
+  ASSERT_FALSE(UserDataDir.empty());
+  WriteText(fs::path(UserDataDir) / "NOTES.TXT", "a note\r\n");
+  ASSERT_EQ(ChangeDir(base_.string()), 0);  // the program list lies in the current folder
+  struct Case {
+    const char *what;
+    QPushButton *TMRV6::*button;
+    std::deque<ModalScript::Step> steps;
+    std::function<void()> check;
+  };
+  bool sheetSawWorkingFolder = false;
+  std::vector<Case> cases = {
+      {"style sheets", &TMRV6::BtRtf2,
+       {{"TRTFFmt2",
+         [&](QWidget *w) {
+           sheetSawWorkingFolder = fs::canonical(OsCurrentFolder()) == fs::canonical(base_);
+           NoteVisibility();
+           static_cast<TRTFFmt2 *>(w)->BtQuitClick();
+         }}},
+       [&] { EXPECT_TRUE(sheetSawWorkingFolder); }},
+      {"extended options", &TMRV6::BtOptions, {}, [] { EXPECT_EQ(Sym("OPTRUN"), "EXTENDED"); }},
+      {"program list", &TMRV6::BtEditPrg, {}, [] { EXPECT_EQ(Sym("PRGLIST"), "LISTED"); }},
+      {"user-data files", &TMRV6::FeditBt,
+       {{"TFileSelect", Choose("NOTES.TXT")}, {"TFileSelect", Choose("")}},
+       [&] {
+         EXPECT_EQ(fs::canonical(g_editedFile), fs::canonical(fs::path(UserDataDir) / "NOTES.TXT"));
+         EXPECT_EQ(fs::canonical(g_editedFolder), fs::canonical(UserDataDir));
+       }},
+  };
+  Open();
+  EXPECT_TRUE(window_->BtEditPrg->isEnabled());
+  // A screen too small for the style-sheet editor offers no button for it.
+  const bool sheets = StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight());
+  EXPECT_EQ(window_->BtRtf2->isEnabled(), sheets);
+  EXPECT_EQ(ToWin1252(window_->UsrAppEdit->text()), UserDataDir);
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.button == &TMRV6::BtRtf2 && !sheets) continue;
+    g_hiddenMeanwhile = false;
+    Change();
+    const bool showsWindow = !c.steps.empty();
+    ModalScript script(std::move(c.steps));
+    const std::string before = OsCurrentFolder();
+    QPushButton *button = window_->*c.button;
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    Flush();
+    EXPECT_TRUE(script.Done());
+    c.check();
+    if (std::string(c.what) != "style sheets") {
+      EXPECT_EQ(OsCurrentFolder(), before);
+    }
+    // A program that runs well shows nothing: the missing program below shows the hiding.
+    ExpectBack(showsWindow);
+  }
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+TEST_F(OptionsToolsTest, AMissingExtendedOptionsProgramIsReportedWhileTheOptionsAreHidden) {
+  Open();
+  Change();
+  QTest::mouseClick(window_->BtOptions, Qt::LeftButton);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find(kExtendedOptionsProgram), std::string::npos) << g_boxes[0];
+  ExpectBack();
+}
+
+TEST_F(OptionsToolsTest, WithoutTheProgramListOrTheEditorTheirButtonsOpenNothing) {
+  OptionsStyleSheetHook = nullptr;
+  Open();
+  EXPECT_FALSE(window_->BtEditPrg->isEnabled());  // no EditPrg.PRF in the current folder
+  Change();
+  window_->BtRtf2Click();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));  // no tool ran
+  EXPECT_FALSE(RunProgramList(OsCurrentFolder(), nullptr));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// A stand-in for xdg-open that writes what it was asked to open into a log.
+class FakeOpener {
+ public:
+  explicit FakeOpener(const fs::path &dir) : log_(dir / "opened.txt") {
+    fs::create_directories(dir / "bin");
+    WriteText(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + log_.string() + "'\n");
+    fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+    path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((dir / "bin").string() + ":" + path_).c_str(), 1);
+  }
+  ~FakeOpener() { setenv("PATH", path_.c_str(), 1); }
+  // What the last start opened ("" when nothing came within a few seconds).
+  std::string Opened() {
+    for (int i = 0; i < 100 && !fs::exists(log_); ++i) QTest::qWait(50);
+    QTest::qWait(50);
+    std::string s = ReadText(log_);
+    fs::remove(log_);
+    return s;
+  }
+
+ private:
+  fs::path log_;
+  std::string path_;
+};
+
+TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
+  Open();
+  const std::vector<DocumentationEntry> &docs = DocumentationEntries();
+  ASSERT_EQ(window_->DocLabels.size(), docs.size());
+  FakeOpener opener(dir_);
+  window_->PageControl->setCurrentIndex(window_->PageControl->indexOf(window_->DocLabels[0]->parentWidget()));
+  Flush();
+  for (size_t i = 0; i < docs.size(); ++i) {
+    SCOPED_TRACE(docs[i].file);
+    QLabel *l = window_->DocLabels[i];
+    EXPECT_EQ(ToWin1252(l->text()), docs[i].file);
+    EXPECT_EQ(ToWin1252(l->toolTip()), docs[i].hints[1]);
+    ASSERT_TRUE(fs::exists(DocumentationPath(docs[i])));
+    QTest::mouseClick(l, Qt::LeftButton);
+    EXPECT_EQ(opener.Opened(), fs::canonical(DocumentationPath(docs[i])).string());
+  }
+  // The page names the readme's own first line as its subject.
+  EXPECT_TRUE(ReadText(DocumentationPath(docs[0])).starts_with("# Vendrix for Linux"));
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(OptionsToolsTest, TheAboutPageNamesTheProgramAndOpensItsAddress) {
+  Open();
+  const std::string text = ToWin1252(window_->AboutText->text());
+  EXPECT_NE(text.find(MsgText(1495)), std::string::npos);
+  EXPECT_NE(text.find(MsgText(1496) + " " + VersionText(true)), std::string::npos);
+  FakeOpener opener(dir_);
+  window_->PageControl->setCurrentIndex(window_->PageControl->indexOf(window_->Label5->parentWidget()));
+  Flush();
+  QTest::mouseClick(window_->Label5, Qt::LeftButton);
+  EXPECT_EQ(opener.Opened(), kMakerWebAddress);
+}
+
+// Share of the pixels in r that are clearly blue (the links).
+double BlueShare(const QImage &shot, const QRect &r) {
+  int blue = 0, all = 0;
+  for (int y = r.top(); y < r.bottom(); ++y)
+    for (int x = r.left(); x < r.right(); ++x) {
+      ++all;
+      const QColor c = shot.pixelColor(x, y);
+      if (c.blue() > 150 && c.red() < 100 && c.green() < 100) ++blue;
+    }
+  return all ? static_cast<double>(blue) / all : 0;
+}
+
+double DarkShare(const QImage &shot, const QRect &r) {
+  int dark = 0, all = 0;
+  for (int y = r.top(); y < r.bottom(); ++y)
+    for (int x = r.left(); x < r.right(); ++x) {
+      ++all;
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+    }
+  return all ? static_cast<double>(dark) / all : 0;
+}
+
+TEST_F(OptionsToolsTest, ScreenshotsOfTheToolsDocumentationAndAboutPages) {
+  ASSERT_EQ(ChangeDir(base_.string()), 0);
+  WriteText(base_ / "EditPrg.PRF", "DEFINE PRGLIST,C,1041,,listed\n");
+  Open();
+  QTabWidget *pages = window_->PageControl;
+  const auto shot = [&](QWidget *page, const char *name) {
+    pages->setCurrentIndex(pages->indexOf(page));
+    Flush();
+    const QImage img = window_->grab().toImage();
+    EXPECT_TRUE(img.save(QString::fromStdString(ShotPath(name))));
+    return img;
+  };
+  // Tools: the tool controls lie whole on the page and none covers another control.
+  QWidget *tools = window_->BtEditForm->parentWidget();
+  const QImage toolsShot = shot(tools, "options_tools");
+  std::vector<QWidget *> controls;
+  for (QWidget *w : tools->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) controls.push_back(w);
+  EXPECT_GE(controls.size(), 13u);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(controls[i]->objectName().toStdString());
+    if (controls[i] == window_->BtEditForm || controls[i] == window_->BtOptions || controls[i] == window_->FeditBt ||
+        controls[i] == window_->UsrAppEdit) {
+      EXPECT_TRUE(tools->rect().contains(controls[i]->geometry()));
+    }
+    for (size_t j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry())) << controls[j]->objectName().toStdString();
+  }
+  for (QPushButton *b : {window_->BtEditForm, window_->BtOptions, window_->BtEditPrg, window_->FeditBt}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_TRUE(b->isEnabled());
+    const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
+    EXPECT_GT(DarkShare(toolsShot, r), 0.004);  // its caption is drawn
+  }
+
+  const QImage docsShot = shot(window_->DocLabels[0]->parentWidget(), "options_docs");
+  for (QLabel *l : window_->DocLabels) {
+    const QRect r(l->mapTo(window_, QPoint(0, 0)), l->size());
+    EXPECT_GT(BlueShare(docsShot, r), 0.01) << ToWin1252(l->text());
+  }
+
+  const QImage aboutShot = shot(window_->AboutText->parentWidget(), "options_about");
+  const QRect text(window_->AboutText->mapTo(window_, QPoint(0, 0)), window_->AboutText->size());
+  EXPECT_GT(DarkShare(aboutShot, text), 0.01);
+  const QRect link(window_->Label5->mapTo(window_, QPoint(0, 0)), window_->Label5->size());
+  EXPECT_GT(BlueShare(aboutShot, link), 0.002);
+  EXPECT_GE(window_->Label5->y(), window_->AboutText->y() + window_->AboutText->height());
+}
+
+}  // namespace
