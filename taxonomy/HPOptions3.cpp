@@ -125,7 +125,7 @@ void MarkChanged(OptionButtons &b) {
 
 void AfterAccept(OptionButtons &b) { b.acceptEnabled = false; }
 
-void AfterTool(OptionButtons &b) { b.cancelMessage = 170; }
+void AfterTool(OptionButtons &b) { b.cancelMessage = kNothingToCancelMessage; }
 
 bool StyleSheetButtonEnabled(int screenWidth, int screenHeight) {
   return screenHeight >= 950 && screenWidth >= 1300;

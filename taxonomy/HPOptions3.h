@@ -62,18 +62,21 @@ bool ZoomExit(const std::string &text);
 int32_t AltKeyChange(const std::string &text, int32_t pending);
 std::string AltKeyText(int32_t code);
 
+// Cancel's caption while nothing waits to be applied: "Close" (the common "OK" of the other
+// windows would read as a second OK beside the real one).
+constexpr int kNothingToCancelMessage = 1621;
 // The states of OK, Accept, Cancel and the reset button.
 struct OptionButtons {
   bool okEnabled = false;
   bool acceptEnabled = false;
   bool resetEnabled = true;
-  int cancelMessage = 170;
+  int cancelMessage = kNothingToCancelMessage;
 };
 // Any change: OK and Accept enabled, Cancel says 179, the reset no longer offered.
 void MarkChanged(OptionButtons &b);
 // Accept applied the values: Accept is disabled until the next change.
 void AfterAccept(OptionButtons &b);
-// A tool was used: Cancel says 170 again.
+// A tool was used: Cancel reads kNothingToCancelMessage again.
 void AfterTool(OptionButtons &b);
 
 // The style-sheet editor needs a screen at least 950 high and 1300 wide.

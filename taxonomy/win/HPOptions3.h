@@ -51,14 +51,26 @@ class TMRV6 : public TForm {
   void BtOKClick();
   void BtUebClick();
   const OptionButtons &Buttons() const { return buttons_; }
+  // Places the controls of a page (an index of PageControl) for the window's size.
+  void ArrangeControls(int page);
+  static constexpr int kDisplayPage = 0, kControlPage = 1, kToolsPage = 2;
 
  protected:
   void FormClose(CloseAction &action) override;
+  void resizeEvent(QResizeEvent *e) override;
 
  private:
   void FormCreate();
   void ShowButtons();
 
+  // A display page row: label, control, first row, rows, width (0: to the edit column's end)
+  // and the button beside the control.
+  struct DisplayRow {
+    QWidget *label, *control;
+    int first, rows, width;
+    QPushButton *side;
+  };
+  std::vector<DisplayRow> displayRows_;
   OptionButtons buttons_;
   std::vector<FormSizeItem> sizes_;
   int sizeIndex_ = 0;

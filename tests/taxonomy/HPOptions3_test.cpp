@@ -203,7 +203,7 @@ TEST_F(OptionsTest, TheResetIsOfferedOnlyBeforeAnyChange) {
   EXPECT_FALSE(b.okEnabled);
   EXPECT_FALSE(b.acceptEnabled);
   EXPECT_TRUE(b.resetEnabled);
-  EXPECT_EQ(b.cancelMessage, 170);
+  EXPECT_EQ(b.cancelMessage, kNothingToCancelMessage);
   MarkChanged(b);
   EXPECT_TRUE(b.okEnabled);
   EXPECT_TRUE(b.acceptEnabled);
@@ -213,7 +213,7 @@ TEST_F(OptionsTest, TheResetIsOfferedOnlyBeforeAnyChange) {
   EXPECT_FALSE(b.acceptEnabled);
   EXPECT_TRUE(b.okEnabled);
   AfterTool(b);
-  EXPECT_EQ(b.cancelMessage, 170);
+  EXPECT_EQ(b.cancelMessage, kNothingToCancelMessage);
   MarkChanged(b);
   EXPECT_FALSE(b.resetEnabled);
 }

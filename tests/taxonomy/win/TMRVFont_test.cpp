@@ -16,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "commands/HDSettings.h"
@@ -168,6 +169,166 @@ TEST_F(FontDialogTest, StandardListHeightIsStoredAsZeroAndOwnerDrawnComesBack) {
   Flush();
   EXPECT_TRUE(dialog_.isNull());
   EXPECT_EQ(ListItemHeight, 0);
+}
+
+enum class CloseBy { Ok, Cancel, Esc, Frame };
+
+// Chooses a font for the data-field sample through the font dialog.
+void ChooseFieldFont(TMRVFont *d, const char *family, int size) {
+  ModalAnswer f("FontDialog1", [family, size](QWidget *w) {
+    auto *fd = static_cast<QFontDialog *>(w);
+    QFont font{QString::fromLatin1(family)};
+    font.setPointSize(size);
+    fd->setCurrentFont(font);
+    fd->accept();
+  });
+  d->Button2Click(d->EditFields);
+  EXPECT_TRUE(f.Done());
+}
+
+// Each case on a freshly opened dialog: what the user does, how the dialog closes, and the
+// settings afterwards. OK keeps; Cancel, Esc and the frame's close put back what was there.
+TEST_F(FontDialogTest, EdgeCasesAsTheDialogCloses) {
+  dialog_->Close();
+  Flush();
+  struct Case {
+    const char *what;
+    std::function<void()> before;
+    std::function<void(TMRVFont *)> act;
+    CloseBy close;
+    std::function<void()> after;
+  } cases[] = {
+      {"line height 19 refused", [] {},
+       [](TMRVFont *d) {
+         TypeAndLeave(d->EdHeight, "19");
+         EXPECT_EQ(ToWin1252(d->EdHeight->text()), "30");
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(LineHeight, 30); }},
+      {"line height 20 taken", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdHeight, "20"); }, CloseBy::Ok,
+       [] { EXPECT_EQ(LineHeight, 20); }},
+      {"line height 100 taken", [] {},
+       [](TMRVFont *d) {
+         TypeAndLeave(d->EdHeight, "100");
+         EXPECT_EQ(d->EditFields->height(), 100);
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(LineHeight, 100); }},
+      {"line height 101 refused", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdHeight, "101"); }, CloseBy::Ok,
+       [] { EXPECT_EQ(LineHeight, 30); }},
+      {"line height 20, then Cancel", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdHeight, "20"); },
+       CloseBy::Cancel, [] { EXPECT_EQ(LineHeight, 30); }},
+      {"standard list height and OK stores 0", [] { ListItemHeight = 24; },
+       [](TMRVFont *d) {
+         EXPECT_TRUE(d->rbOwner->isChecked());
+         EXPECT_EQ(ToWin1252(d->EdListHeight->text()), "24");
+         d->rbStandard->click();
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(ListItemHeight, 0); }},
+      {"standard list height, then Cancel", [] { ListItemHeight = 24; },
+       [](TMRVFont *d) {
+         d->rbStandard->click();
+         EXPECT_EQ(ListItemHeight, 0);
+       },
+       CloseBy::Cancel, [] { EXPECT_EQ(ListItemHeight, 24); }},
+      {"programme button height by its up-down, then Cancel", [] {},
+       [](TMRVFont *d) {
+         d->StBtWip->setValue(60);
+         EXPECT_EQ(SystemBtHeight, 60);
+         EXPECT_EQ(d->Button2->height(), 60);
+       },
+       CloseBy::Cancel, [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height typed, then Esc", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdBtHeight, "50"); },
+       CloseBy::Esc, [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height, then the frame's close", [] {},
+       [](TMRVFont *d) { TypeAndLeave(d->EdBtHeight, "50"); }, CloseBy::Frame,
+       [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height 19 refused, 100 taken", [] {},
+       [](TMRVFont *d) {
+         TypeAndLeave(d->EdBtHeight, "19");
+         EXPECT_EQ(SystemBtHeight, 36);
+         TypeAndLeave(d->EdBtHeight, "100");
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(SystemBtHeight, 100); }},
+      {"a data-field font shows at once in the blue sample, Cancel restores it", [] {},
+       [](TMRVFont *d) {
+         ChooseFieldFont(d, "DejaVu Serif", 14);
+         EXPECT_EQ(d->EditFields->font().family(), QStringLiteral("DejaVu Serif"));
+         EXPECT_EQ(d->EditFields->font().pointSize(), 14);
+         EXPECT_TRUE(IsBlue(d->EditFields));
+       },
+       CloseBy::Cancel,
+       [] {
+         EXPECT_EQ(EditFontName, "DejaVu Sans");
+         EXPECT_EQ(EditFontSize, 10);
+       }},
+      {"a data-field font, then OK keeps it", [] {}, [](TMRVFont *d) { ChooseFieldFont(d, "DejaVu Serif", 14); },
+       CloseBy::Ok,
+       [] {
+         EXPECT_EQ(EditFontName, "DejaVu Serif");
+         EXPECT_EQ(EditFontSize, 14);
+       }},
+  };
+  const FontSettingsCopy start = SaveFontSettings();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RestoreFontSettings(start);
+    c.before();
+    QPointer<TMRVFont> d = new TMRVFont(nullptr);
+    d->show();
+    QApplication::processEvents();
+    c.act(d);
+    switch (c.close) {
+      case CloseBy::Ok: QTest::mouseClick(d->BtOK, Qt::LeftButton); break;
+      case CloseBy::Cancel: QTest::mouseClick(d->BtAbbr, Qt::LeftButton); break;
+      case CloseBy::Esc: QTest::keyClick(d, Qt::Key_Escape); break;
+      case CloseBy::Frame: d->close(); break;
+    }
+    Flush();
+    EXPECT_TRUE(d.isNull());
+    c.after();
+  }
+}
+
+// The blue ink of the grab within a control: its pixel count and its height.
+struct Ink {
+  int pixels = 0, height = 0;
+};
+Ink BlueInk(const QImage &shot, const QWidget *w) {
+  const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+  Ink ink;
+  int top = r.bottom(), bottom = r.top() - 1;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.blue() - std::max(c.red(), c.green()) < 80) continue;
+      ++ink.pixels;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  ink.height = bottom - top + 1;
+  return ink;
+}
+
+// What a user sees: every sample written in blue, and the data-field sample growing with the
+// size chosen for it.
+TEST_F(FontDialogTest, ScreenshotShowsTheSamplesBlueInTheChosenFontAndSize) {
+  QImage shot = dialog_->grab().toImage();
+  for (QWidget *w : {static_cast<QWidget *>(dialog_->LabelStandard), static_cast<QWidget *>(dialog_->Button2),
+                     static_cast<QWidget *>(dialog_->LabelField), static_cast<QWidget *>(dialog_->EditFields),
+                     static_cast<QWidget *>(dialog_->ListBox), static_cast<QWidget *>(dialog_->FormButton)}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_GT(BlueInk(shot, w).pixels, 20);
+  }
+  EXPECT_EQ(BlueInk(shot, dialog_->BtOK).pixels, 0);
+  const Ink small = BlueInk(shot, dialog_->EditFields);
+  TypeAndLeave(dialog_->EdHeight, "44");
+  ChooseFieldFont(dialog_, "DejaVu Serif", 18);
+  QApplication::processEvents();
+  shot = dialog_->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("font_dialog_field_font"))));
+  const Ink large = BlueInk(shot, dialog_->EditFields);
+  EXPECT_GT(large.height, small.height * 3 / 2) << small.height << " " << large.height;
+  EXPECT_GT(large.pixels, small.pixels);
+  EXPECT_EQ(dialog_->EditFields->font().family(), QStringLiteral("DejaVu Serif"));
 }
 
 // The start screen shows the dialog on the first start of the program.
