@@ -317,6 +317,28 @@ TEST_F(OptionsTest, CancelRestoresWhatTheDialogFound) {
   EXPECT_FALSE(SetSampleFont(7, "x", 1));
 }
 
+// A size chosen for a sample is what the next start reads back: form sizes outside what the
+// settings file keeps are held to its ends at once, so the sample shows what stays.
+TEST_F(OptionsTest, ChosenSampleSizesComeBackFromTheSettingsFile) {
+  struct Case {
+    int tag;
+    int32_t chosen, kept;
+  } cases[] = {{3, 26, 24}, {3, 14, 14}, {4, 5, 6}, {4, 24, 24}, {4, 6, 6}, {5, 72, 24},
+               {5, 9, 9},   {1, 26, 26}, {6, 28, 28}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.tag) + ": " + std::to_string(c.chosen));
+    ASSERT_TRUE(SetSampleFont(c.tag, "DejaVu Serif", c.chosen));
+    std::string name;
+    int32_t size = 0;
+    ASSERT_TRUE(SampleFont(c.tag, name, size));
+    EXPECT_EQ(size, c.kept);
+    WriteAndReadBack();
+    ASSERT_TRUE(SampleFont(c.tag, name, size));
+    EXPECT_EQ(size, c.kept);
+    EXPECT_EQ(name, "DejaVu Serif");
+  }
+}
+
 TEST_F(OptionsTest, StandardListHeightIsZeroAndOwnerDrawnAtLeastTen) {
   // Standard and OK store 0, whatever the up-down shows; owner-drawn takes the up-down.
   EXPECT_EQ(ListHeightSetting(true, 37), 0);

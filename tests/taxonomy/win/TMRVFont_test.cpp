@@ -16,12 +16,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "commands/HDSettings.h"
 #include "commands/win/HAMain2.h"
+#include "common/vx_small_screen.h"
 #include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -46,6 +50,16 @@ bool IsBlue(const QWidget *w) {
 void TypeAndLeave(QLineEdit *e, const std::string &text) {
   e->setText(FromWin1252(text));
   emit e->editingFinished();
+}
+
+// Types text as a user does: the edit has the focus, its text is replaced key by key, and the
+// edit is not left.
+void TypeWithFocus(QLineEdit *e, const char *text) {
+  e->window()->activateWindow();
+  e->setFocus();
+  QApplication::processEvents();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromLatin1(text));
 }
 
 void Flush() {
@@ -171,7 +185,7 @@ TEST_F(FontDialogTest, StandardListHeightIsStoredAsZeroAndOwnerDrawnComesBack) {
   EXPECT_EQ(ListItemHeight, 0);
 }
 
-enum class CloseBy { Ok, Cancel, Esc, Frame };
+enum class CloseBy { Ok, OkKey, Cancel, CancelKey, Esc, Frame };
 
 // Chooses a font for the data-field sample through the font dialog.
 void ChooseFieldFont(TMRVFont *d, const char *family, int size) {
@@ -241,6 +255,21 @@ TEST_F(FontDialogTest, EdgeCasesAsTheDialogCloses) {
       {"programme button height, then the frame's close", [] {},
        [](TMRVFont *d) { TypeAndLeave(d->EdBtHeight, "50"); }, CloseBy::Frame,
        [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height typed with the focus in the edit, then Esc", [] {},
+       [](TMRVFont *d) {
+         TypeWithFocus(d->EdBtHeight, "50");
+         EXPECT_TRUE(d->EdBtHeight->hasFocus());
+       },
+       CloseBy::Esc, [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"line height typed with the focus in the edit, then the frame's close", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdHeight, "70"); }, CloseBy::Frame, [] { EXPECT_EQ(LineHeight, 30); }},
+      {"button point size typed with the focus in the edit, then Cancel by keyboard", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdBtPt, "20"); }, CloseBy::CancelKey,
+       [] { EXPECT_EQ(SystemButtonPt, 10); }},
+      {"line height typed with the focus in the edit, then OK takes it", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdHeight, "70"); }, CloseBy::Ok, [] { EXPECT_EQ(LineHeight, 70); }},
+      {"button height typed with the focus in the edit, then OK by keyboard takes it", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdBtH, "80"); }, CloseBy::OkKey, [] { EXPECT_EQ(ButtonHeight, 80); }},
       {"programme button height 19 refused, 100 taken", [] {},
        [](TMRVFont *d) {
          TypeAndLeave(d->EdBtHeight, "19");
@@ -279,13 +308,53 @@ TEST_F(FontDialogTest, EdgeCasesAsTheDialogCloses) {
     switch (c.close) {
       case CloseBy::Ok: QTest::mouseClick(d->BtOK, Qt::LeftButton); break;
       case CloseBy::Cancel: QTest::mouseClick(d->BtAbbr, Qt::LeftButton); break;
-      case CloseBy::Esc: QTest::keyClick(d, Qt::Key_Escape); break;
+      case CloseBy::OkKey: d->BtOK->click(); break;
+      case CloseBy::CancelKey: d->BtAbbr->click(); break;  // as a shortcut presses it: the focus stays
+      case CloseBy::Esc: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Escape); break;
       case CloseBy::Frame: d->close(); break;
     }
     Flush();
     EXPECT_TRUE(d.isNull());
     c.after();
   }
+}
+
+// The largest heights and a large label font: OK and Cancel sit inside the window, below the
+// samples when the screen has room, and the window stays on the screen.
+TEST_F(FontDialogTest, LargeHeightsKeepOkAndCancelInsideTheWindowAndOnTheScreen) {
+  dialog_->Close();
+  Flush();
+  SystemBtHeight = 100;
+  ButtonHeight = 120;
+  LineHeight = 100;
+  LabelFontSize = 24;
+  SystemFontSize = 20;
+  QPointer<TMRVFont> d = new TMRVFont(nullptr);
+  d->show();
+  QApplication::processEvents();
+  const int room = ScreenHeight() - 40;
+  EXPECT_LE(d->height(), room);
+  EXPECT_LE(d->y() + d->height(), ScreenHeight());
+  EXPECT_GE(d->y(), 0);
+  for (QPushButton *b : {d->BtOK, d->BtAbbr}) {
+    EXPECT_EQ(b->height(), 100);
+    EXPECT_LE(BottomOf(b), d->height());
+  }
+  if (BottomOf(d->FormButton) + 40 + 100 <= room)
+    EXPECT_GE(d->BtOK->y(), BottomOf(d->FormButton));
+  for (QWidget *l : {static_cast<QWidget *>(d->LabelField), static_cast<QWidget *>(d->LabelStandard)}) {
+    SCOPED_TRACE(l->objectName().toStdString());
+    EXPECT_GE(l->height(), l->sizeHint().height());
+  }
+  EXPECT_GE(d->Button2->y(), BottomOf(d->LabelStandard));
+  EXPECT_GE(d->EditFields->y(), BottomOf(d->LabelField));
+  d->Close();
+  Flush();
+}
+
+TEST_F(FontDialogTest, OnASmallScreen) {
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
+  vxtest::ExpectPassOnSmallScreen("FontDialogTest.LargeHeights*");
 }
 
 // The blue ink of the grab within a control: its pixel count and its height.
@@ -350,6 +419,12 @@ TEST_F(FirstStartTest, TheStartScreenShowsTheFontDialog) {
   EXPECT_TRUE(seen);
   EXPECT_EQ(LineHeight, 44);
   EXPECT_EQ(Run26, 1);
+  // The choice is in the settings file at once, with the first start counted.
+  std::ifstream file(dir_ / "config" / "Vendrix" / kSettingsFile26, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("\r\n7\t44\r\n"), std::string::npos);
+  EXPECT_NE(text.str().find("\r\n13\t1\r\n"), std::string::npos);
   FirstStartFontDialogHook = nullptr;
 }
 
