@@ -38,11 +38,15 @@ std::string ZoomText() {
   return t;
 }
 
+// The colour a control shows: the system's button face is no colour value but the palette's own.
+QColor ShownColour(int32_t colour) {
+  return colour == kBtnFaceColour ? QApplication::palette().color(QPalette::Button) : QColorOf(colour);
+}
+
 // A colour control painted in its colour.
 void PaintColour(QWidget *w, int32_t colour) {
   QPalette p = w->palette();
-  // The system's button face is no colour value: it is the palette's own.
-  const QColor c = colour == kBtnFaceColour ? QApplication::palette().color(QPalette::Button) : QColorOf(colour);
+  const QColor c = ShownColour(colour);
   p.setColor(QPalette::Base, c);
   p.setColor(QPalette::Window, c);
   w->setPalette(p);
@@ -180,9 +184,33 @@ void TMRV6::FormCreate() {
   for (const auto &[b, msg] : {std::pair<QPushButton *, int>{BtOK, 170}, {BtUeb, 714}, {BtAbbr, kNothingToCancelMessage},
                                {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1538}, {BtNewFile, 1539}, {BtNewField, 1536}})
     SetText(b, MsgText(msg));
-  const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
   sizes_ = FormSizeItems(ScreenWidth(), ScreenHeight());
   for (const FormSizeItem &i : sizes_) LbFormSize->addItem(FromWin1252(i.text));
+  const uint8_t dateType = DateType;
+  for (int t = 1; t <= kDateTypeCount; ++t) {
+    DateType = static_cast<uint8_t>(t);
+    LBDateType->addItem(FromWin1252(TodayText()));
+  }
+  DateType = dateType;
+  cbdec->addItem(FromWin1252(MsgText(1484)));
+  cbdec->addItem(FromWin1252(MsgText(1485)));
+  for (int m = 1546; m < 1546 + kHintChoiceCount; ++m) LbHints->addItem(FromWin1252(MsgText(m)));
+  FillControls();
+  SetText(BTSelDir, MsgText(460).substr(1, 20));
+  BtRtf2->setEnabled(StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
+  BtEditPrg->setEnabled(ProgramListAvailable(OsCurrentFolder()));
+
+  for (QPushButton *b : {BtOK, BtUeb, BtAbbr}) SetFontSize(b, SystemButtonPt);
+  FitFormToScreen(this, 1150, 800, OptionWidth, OptionHeight, true);
+  for (int page = 0; page < PageControl->count(); ++page) ArrangeControls(page);
+  filling_ = false;
+  ShowButtons();
+}
+
+void TMRV6::FillControls() {
+  const bool filling = filling_;
+  filling_ = true;
+  const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
   sizeIndex_ = v.formSizeIndex;
   LbFormSize->setCurrentRow(sizeIndex_);
   edc->setText(FromWin1252(ZoomText()));
@@ -194,35 +222,18 @@ void TMRV6::FormCreate() {
     SetFontNameSize(EdFont[i], v.fonts[static_cast<size_t>(i)], SystemFontSize);
   }
   EdPoolPath->setText(FromWin1252(v.poolPath));
-  const uint8_t dateType = DateType;
-  for (int t = 1; t <= 7; ++t) {
-    DateType = static_cast<uint8_t>(t);
-    LBDateType->addItem(FromWin1252(TodayText()));
-  }
-  DateType = dateType;
   LBDateType->setCurrentRow(v.dateTypeIndex);
-  cbdec->addItem(FromWin1252(MsgText(1484)));
-  cbdec->addItem(FromWin1252(MsgText(1485)));
   cbdec->setCurrentIndex(DecimalType);
-  for (int m = 1546; m <= 1549; ++m) LbHints->addItem(FromWin1252(MsgText(m)));
   LbHints->setCurrentRow(v.hintsIndex);
   altCode_ = v.altCode;
   EdAltPlus->setText(FromWin1252(AltKeyText(altCode_)));
   QCheckBox *checks[] = {Cb1, Cb3, Cb4, Cb5, Cb6, Cb7};
   for (size_t i = 0; i < 6; ++i) checks[i]->setChecked(v.checks[i]);
   EDWDir->setText(FromWin1252(v.workingDir));
-  SetText(BTSelDir, MsgText(460).substr(1, 20));
   PaintColour(BGPanel, FormColour);
   PaintColour(EdColor1, SubFieldColor);
   PaintColour(EdColor2, SubFieldColorDis);
-  BtRtf2->setEnabled(StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
-  BtEditPrg->setEnabled(ProgramListAvailable(OsCurrentFolder()));
-
-  for (QPushButton *b : {BtOK, BtUeb, BtAbbr}) SetFontSize(b, SystemButtonPt);
-  FitFormToScreen(this, 1150, 800, OptionWidth, OptionHeight, true);
-  for (int page = 0; page < PageControl->count(); ++page) ArrangeControls(page);
-  filling_ = false;
-  ShowButtons();
+  filling_ = filling;
 }
 
 void TMRV6::ArrangeControls(int page) {
@@ -341,13 +352,21 @@ void TMRV6::cbdecChange() {
   OnAnyChange();
 }
 
-void TMRV6::BtFontsClick() { ShowFontSettings(this); }
+void TMRV6::BtFontsClick() {
+  ShowFontSettings(this);
+  // The font dialog's choice is kept at once, not only by an orderly exit.
+  ReadWriteSettingsFile(26, 1);
+}
 
 void TMRV6::color(int tag) {
   QLineEdit *edit = tag == 1 ? EdColor1 : tag == 2 ? EdColor2 : nullptr;
   const std::string text = ToWin1252(edit ? edit->text() : BGPanel->text());
-  int32_t colour = edit ? ColourFromText(text) : FormColourFromText(text);
+  const int32_t shown = edit ? ColourFromText(text) : FormColourFromText(text);
+  // The dialog starts on the colour the control shows, the button face included.
+  const int32_t start = ColourOf(ShownColour(shown));
+  int32_t colour = start;
   if (!AskColour(this, colour)) return;
+  if (shown == kBtnFaceColour && colour == start) return;  // the default taken as it was
   if (edit) {
     edit->setText(FromWin1252(ColourText(colour)));
     PaintColour(edit, colour);
@@ -383,7 +402,7 @@ void TMRV6::BTSelDirClick() {
 }
 
 void TMRV6::BtNewFileClick() {
-  if (!WorkingDir.empty()) ChangeDir(WorkingDir);
+  if (!ToWorkingFolder()) return;
   QPointer<TMRV6> self(this);
   hide();
   auto *w = new TMRV9(this);
@@ -396,6 +415,7 @@ void TMRV6::BtNewFileClick() {
 }
 
 void TMRV6::BtNewFieldClick() {
+  if (!ToWorkingFolder()) return;
   QPointer<TMRV6> self(this);
   hide();
   ShowStructureEditor(this);
@@ -405,9 +425,20 @@ void TMRV6::BtNewFieldClick() {
   ShowButtons();
 }
 
+bool TMRV6::ToWorkingFolder() {
+  if (ChangeToWorkingFolder() == 0) return true;
+  ShowError(static_cast<QWidget *>(this), true, false);
+  return false;
+}
+
 void TMRV6::DelAllButtonClick() {
   if (ShowMsgBox(MsgText(359), MsgText(834), kMbYesNo, reinterpret_cast<intptr_t>(this)) != kIdYes) return;
-  ResetAllSettings();
+  if (!ResetAllSettings()) {
+    ShowError(static_cast<QWidget *>(this), true, false);
+    return;  // still offered: nothing was reset
+  }
+  // The controls show the defaults, so a later OK does not write the old values back.
+  FillControls();
   DelAllButton->setEnabled(false);
   buttons_.resetEnabled = false;
 }

@@ -61,7 +61,11 @@ class TMRV6 : public TForm {
 
  private:
   void FormCreate();
+  // Every control from the settings in force.
+  void FillControls();
   void ShowButtons();
+  // Changes to the working folder for a tool; false after showing why it could not.
+  bool ToWorkingFolder();
 
   // A display page row: label, control, first row, rows, width (0: to the edit column's end)
   // and the button beside the control.

@@ -17,8 +17,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands/HDCom.h"
 #include "commands/HDSettings.h"
@@ -27,14 +31,17 @@
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HSReg1.h"
 #include "support/hserr2.h"
 #include "support/win/HWpos.h"
+#include "taxonomy/win/HPFont.h"
 #include "taxonomy/win/HPOptions3.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using demowin::ShotPath;
 using wintest::ModalAnswer;
 
@@ -56,9 +63,27 @@ void Leave(QLineEdit *e, const std::string &text) {
   emit e->editingFinished();
 }
 
+std::vector<int32_t> g_errors;  // the error ids of each error box shown
+void RecordErrors(void *, const std::string &, const std::string &, bool) {
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id) g_errors.push_back(ErrorSlot(i).id);
+}
+
 class OptionsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The window writes the settings and the registry into the user-data folder: a scratch one.
+    dir_ = fs::temp_directory_path() / ("vx_opt_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "user");
+    fs::create_directories(dir_ / "work");
+    savedUserData_ = UserDataDir;
+    UserDataDir = (dir_ / "user").string();
+    cwd_ = fs::current_path();
+    madeStack_ = !ErrorStackExists() && CreateErrorStack();
+    savedErrors_ = ErrorDialogHook;
+    ErrorDialogHook = RecordErrors;
+    g_errors.clear();
     ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
     Language = 1;
     savedBox_ = MsgBoxHook;
@@ -80,10 +105,30 @@ class OptionsWindowTest : public ::testing::Test {
     MsgBoxHook = savedBox_;
     ResetSettingsToStartValues();
     ClearMessageTable();
+    ClearErrorStack();
+    ErrorDialogHook = savedErrors_;
+    if (madeStack_) FreeErrorStack();
+    FreeRegistry();
+    UserDataDir = savedUserData_;
+    fs::current_path(cwd_);
+    fs::remove_all(dir_);
   }
   QPointer<TMRV6> window_;
   MsgBoxHookFn savedBox_ = nullptr;
+  ErrorDialogFn savedErrors_ = nullptr;
+  fs::path dir_, cwd_;
+  std::string savedUserData_;
+  bool madeStack_ = false;
 };
+
+// Opens the window again after the settings were set up for a test.
+void Reopen(QPointer<TMRV6> &window) {
+  if (window) window->Close();
+  Flush();
+  window = new TMRV6(nullptr);
+  window->show();
+  QApplication::processEvents();
+}
 
 TEST_F(OptionsWindowTest, EdgeCases) {
   const std::vector<FormSizeItem> items = FormSizeItems(ScreenWidth(), ScreenHeight());
@@ -173,6 +218,151 @@ TEST_F(OptionsWindowTest, ResetAsksAndThenIsNoLongerOffered) {
   EXPECT_NE(Font1, "Some Font");
   EXPECT_FALSE(window_->DelAllButton->isEnabled());
   g_answer = kIdNo;
+}
+
+// A reset that cannot empty the registry file says so, changes nothing and stays offered;
+// the one that works shows the defaults, so a later OK keeps them.
+TEST_F(OptionsWindowTest, AFailedResetIsShownAndAWorkingOneShowsTheDefaults) {
+  ASSERT_TRUE(CreateRegistry());
+  ASSERT_TRUE(PutRegistryInt("MRVDEMO.RECORDS", 42));
+  Font1 = "Some Font";
+  DateType = 5;
+  ShowProfilError = 1;
+  Reopen(window_);
+  ASSERT_EQ(ToWin1252(window_->EdFont[0]->text()), "Some Font");
+  fs::create_directories(RegistryFilePath());  // a folder where the file belongs
+  g_answer = kIdYes;
+  QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
+  EXPECT_EQ(g_errors, std::vector<int32_t>{55080101});
+  EXPECT_TRUE(window_->DelAllButton->isEnabled());
+  EXPECT_EQ(Font1, "Some Font");
+  int32_t n = 0;
+  EXPECT_TRUE(GetRegistryInt("MRVDEMO.RECORDS", n));
+
+  fs::remove_all(RegistryFilePath());
+  g_errors.clear();
+  QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
+  g_answer = kIdNo;
+  EXPECT_TRUE(g_errors.empty());
+  EXPECT_FALSE(window_->DelAllButton->isEnabled());
+  EXPECT_FALSE(GetRegistryInt("MRVDEMO.RECORDS", n));
+  const std::string font = Font1;
+  const uint8_t dateType = DateType;
+  EXPECT_NE(font, "Some Font");
+  EXPECT_EQ(ToWin1252(window_->EdFont[0]->text()), font);
+  EXPECT_EQ(window_->LBDateType->currentRow(), dateType - 1);
+  EXPECT_FALSE(window_->Cb1->isChecked());
+  EXPECT_FALSE(window_->BtOK->isEnabled());
+  // A change after the reset: OK applies it and keeps the rest at the defaults.
+  window_->Cb3->setChecked(!window_->Cb3->isChecked());
+  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(Font1, font);
+  EXPECT_EQ(DateType, dateType);
+  EXPECT_EQ(ShowProfilError, 0);
+}
+
+// Settings outside what the lists offer: the lists show no row and OK leaves the settings.
+TEST_F(OptionsWindowTest, ListsWithoutARowLeaveTheirSettings) {
+  DateType = 9;
+  ShowFieldHints = 7;
+  Reopen(window_);
+  EXPECT_EQ(window_->LBDateType->currentRow(), -1);
+  EXPECT_EQ(window_->LbHints->currentRow(), -1);
+  window_->Cb1->setChecked(true);
+  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(ShowProfilError, 1);
+  EXPECT_EQ(DateType, 9);
+  EXPECT_EQ(ShowFieldHints, 7);
+}
+
+// The form colour reads "(default)": its dialog starts on the colour the panel shows, and that
+// colour taken unchanged stays the default.
+TEST_F(OptionsWindowTest, TheFormColourDialogStartsOnTheDefaultItShows) {
+  FormColour = kBtnFaceColour;
+  Reopen(window_);
+  ASSERT_EQ(ToWin1252(window_->BGPanel->text()), kDefaultColourText);
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  QColor started;
+  {
+    ModalAnswer a("ColorDialog1", [&](QWidget *d) {
+      started = static_cast<QColorDialog *>(d)->currentColor();
+      static_cast<QDialog *>(d)->accept();
+    });
+    window_->BgColBt->click();
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_EQ(started.rgb(), face.rgb());
+  EXPECT_EQ(ToWin1252(window_->BGPanel->text()), kDefaultColourText);
+  EXPECT_FALSE(window_->BtOK->isEnabled());
+  {
+    ModalAnswer a("ColorDialog1", [](QWidget *d) {
+      auto *cd = static_cast<QColorDialog *>(d);
+      cd->setCurrentColor(QColor(0xE0, 0xFF, 0xD0));
+      cd->accept();
+    });
+    window_->BgColBt->click();
+    EXPECT_TRUE(a.Done());
+  }
+  EXPECT_EQ(ToWin1252(window_->BGPanel->text()), "#D0FFE0");
+  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
+  Flush();
+  EXPECT_EQ(FormColour, 0xD0FFE0);
+}
+
+// The font dialog's choice is in the settings file as soon as the dialog closes.
+TEST_F(OptionsWindowTest, TheFontDialogsChoiceIsWrittenAtOnce) {
+  LineHeight = 30;
+  ModalAnswer a("TMRVFont", [](QWidget *d) {
+    auto *font = static_cast<TMRVFont *>(d);
+    font->EdHeight->setText(QStringLiteral("44"));
+    emit font->EdHeight->editingFinished();
+    QTest::mouseClick(font->BtOK, Qt::LeftButton);
+  });
+  window_->BtFonts->click();
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(LineHeight, 44);
+  std::ifstream file(dir_ / "user" / kSettingsFile26, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("\r\n7\t44\r\n"), std::string::npos);
+}
+
+// The structure tools work in the working folder; one that is gone is shown and no tool opens.
+TEST_F(OptionsWindowTest, StructureToolsChangeToTheWorkingFolder) {
+  struct Case {
+    const char *tool;
+    QPushButton *TMRV6::*button;
+    const char *folder;
+    bool opens;
+  } cases[] = {{"TMRV9", &TMRV6::BtNewFile, "missing", false},
+               {"TMRV8", &TMRV6::BtNewField, "missing", false},
+               {"TMRV9", &TMRV6::BtNewFile, "work", true},
+               {"TMRV8", &TMRV6::BtNewField, "work", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " in " + c.folder);
+    fs::current_path(cwd_);
+    g_errors.clear();
+    WorkingDir = (dir_ / c.folder).string();
+    fs::path during;
+    {
+      ModalAnswer a(c.tool, [&](QWidget *w) {
+        during = fs::current_path();
+        static_cast<TForm *>(w)->Close();
+      });
+      (window_->*c.button)->click();
+      EXPECT_EQ(a.Done(), c.opens);
+    }
+    if (c.opens) {
+      EXPECT_EQ(during, dir_ / c.folder);
+      EXPECT_TRUE(g_errors.empty());
+    } else {
+      EXPECT_EQ(g_errors, std::vector<int32_t>{55090101});
+      EXPECT_EQ(fs::current_path(), cwd_);
+    }
+    EXPECT_TRUE(window_->isVisible());
+  }
 }
 
 std::string g_folder;
