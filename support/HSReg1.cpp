@@ -239,7 +239,8 @@ bool LoadRegistry() {
 
 bool SaveRegistry(bool clear) {
   if (!RegistryChanged) return true;
-  if (!IsListRegistered(SettingsRegistry) || SettingsRegistry.Count == 0) return false;
+  // An empty registry is written only to clear the file (it may never have been read).
+  if (!IsListRegistered(SettingsRegistry) || (SettingsRegistry.Count == 0 && !clear)) return false;
   std::string path = RegistryFilePath();
   if (path.empty()) return false;
   std::string text;

@@ -77,15 +77,16 @@ namespace {
 struct SampleSettings {
   std::string *name;
   int32_t *size;
+  bool formSize;  // held to kFormFontSizeMin..kFormFontSizeMax
 };
 
 bool SampleOf(int tag, SampleSettings &s) {
   switch (tag) {
-    case 1: s = {&SystemFont, &SystemFontSize}; return true;
-    case 3: s = {&LabelFontName, &LabelFontSize}; return true;
-    case 4: s = {&EditFontName, &EditFontSize}; return true;
-    case 5: s = {&LBFontName, &ListBoxFontSize}; return true;
-    case 6: s = {&BtFontName, &ButtonFontSize}; return true;
+    case 1: s = {&SystemFont, &SystemFontSize, false}; return true;
+    case 3: s = {&LabelFontName, &LabelFontSize, true}; return true;
+    case 4: s = {&EditFontName, &EditFontSize, true}; return true;
+    case 5: s = {&LBFontName, &ListBoxFontSize, true}; return true;
+    case 6: s = {&BtFontName, &ButtonFontSize, false}; return true;
     default: return false;
   }
 }
@@ -104,7 +105,7 @@ bool SetSampleFont(int tag, const std::string &name, int32_t size) {
   SampleSettings s{};
   if (!SampleOf(tag, s)) return false;
   *s.name = name;
-  *s.size = size;
+  *s.size = s.formSize ? std::clamp(size, kFormFontSizeMin, kFormFontSizeMax) : size;
   return true;
 }
 

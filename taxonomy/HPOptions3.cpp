@@ -41,7 +41,8 @@ void ApplySettings(const OptionValues &v) {
   Font1 = v.fonts[0].substr(0, 30);
   Font2 = v.fonts[1].substr(0, 30);
   Font3 = v.fonts[2].substr(0, 30);
-  DateType = static_cast<uint8_t>(v.dateTypeIndex + 1);
+  // A list without a chosen row leaves its setting as it was.
+  if (v.dateTypeIndex >= 0 && v.dateTypeIndex < kDateTypeCount) DateType = static_cast<uint8_t>(v.dateTypeIndex + 1);
   if (v.formSizeBracketed)
     ChooseFormSizeClass(false, false);
   else
@@ -51,7 +52,7 @@ void ApplySettings(const OptionValues &v) {
   SubFieldColor = ColourFromText(v.subFieldColour);
   SubFieldColorDis = ColourFromText(v.subFieldColourDis);
   FormColour = FormColourFromText(v.formColour);
-  ShowFieldHints = v.hintsIndex;
+  if (v.hintsIndex >= 0 && v.hintsIndex < kHintChoiceCount) ShowFieldHints = v.hintsIndex;
   ShowProfilError = v.checks[0] ? 1 : 0;
   ShowDeletedItems = v.checks[1] ? 1 : 0;
   ShowDeleteSign = v.checks[2] ? 1 : 0;
@@ -125,7 +126,7 @@ void MarkChanged(OptionButtons &b) {
 
 void AfterAccept(OptionButtons &b) { b.acceptEnabled = false; }
 
-void AfterTool(OptionButtons &b) { b.cancelMessage = 170; }
+void AfterTool(OptionButtons &b) { b.cancelMessage = kNothingToCancelMessage; }
 
 bool StyleSheetButtonEnabled(int screenWidth, int screenHeight) {
   return screenHeight >= 950 && screenWidth >= 1300;
@@ -137,15 +138,34 @@ bool ProgramListAvailable(const std::string &folder) {
   return OsFileExists(path + kProgramListFile);
 }
 
+// error ids: 55080101
 bool ResetAllSettings() {
+  // The file first: only when it is empty may the rest follow, since the exit writes the
+  // registry from memory. Without a user-data folder there is no file to empty.
+  const std::string path = RegistryFilePath();
+  if (!path.empty()) {
+    bool emptied = CreateRegistry();
+    if (emptied) {
+      MarkRegistryChanged();
+      emptied = SaveRegistry(true);
+    }
+    if (!emptied) {
+      PushErr(55080101, 0, path);
+      return false;
+    }
+  }
   for (int n = 1; n <= kSettingCount; ++n) SetSettingText(n, "default");
-  MarkRegistryChanged();
-  const bool written = SaveRegistry(true);
-  // Emptied here too: the exit writes the registry from memory.
   if (IsListRegistered(SettingsRegistry)) {
     SettingsRegistry.Count = 0;
     SettingsRegistry.Position = 0;
   }
   RegistryChanged = false;
-  return written;
+  return true;
+}
+
+// error ids: 55090101
+int32_t ChangeToWorkingFolder() {
+  if (WorkingDir.empty()) return 0;
+  if (int32_t r = ChangeDir(WorkingDir)) return PushErr(55090101, r, WorkingDir);
+  return 0;
 }

@@ -11,6 +11,10 @@ constexpr const char *kDefaultColourText = "(default)";
 // The lowest form size class the options offer.
 constexpr int kLowestOfferedSizeClass = 5;
 
+// The rows of the date-type and hints lists.
+constexpr int kDateTypeCount = 7;
+constexpr int kHintChoiceCount = 4;
+
 // The control values ApplySettings takes, as the window holds them.
 struct OptionValues {
   std::array<std::string, 3> fonts;  // EdFont1..EdFont3
@@ -31,7 +35,7 @@ struct OptionValues {
 // The control values the settings give (the inverse of ApplySettings).
 OptionValues CurrentOptionValues(int screenWidth, int screenHeight);
 // Stores the values in the numbered settings. A bracketed size is checked against the
-// screen instead of taken.
+// screen instead of taken; a list index outside its list leaves its setting.
 void ApplySettings(const OptionValues &v);
 
 // One item of the form-size list per class from 5 to 13: "height * width", in brackets
@@ -62,18 +66,21 @@ bool ZoomExit(const std::string &text);
 int32_t AltKeyChange(const std::string &text, int32_t pending);
 std::string AltKeyText(int32_t code);
 
+// Cancel's caption while nothing waits to be applied: "Close" (the common "OK" of the other
+// windows would read as a second OK beside the real one).
+constexpr int kNothingToCancelMessage = 1621;
 // The states of OK, Accept, Cancel and the reset button.
 struct OptionButtons {
   bool okEnabled = false;
   bool acceptEnabled = false;
   bool resetEnabled = true;
-  int cancelMessage = 170;
+  int cancelMessage = kNothingToCancelMessage;
 };
 // Any change: OK and Accept enabled, Cancel says 179, the reset no longer offered.
 void MarkChanged(OptionButtons &b);
 // Accept applied the values: Accept is disabled until the next change.
 void AfterAccept(OptionButtons &b);
-// A tool was used: Cancel says 170 again.
+// A tool was used: Cancel reads kNothingToCancelMessage again.
 void AfterTool(OptionButtons &b);
 
 // The style-sheet editor needs a screen at least 950 high and 1300 wide.
@@ -83,6 +90,8 @@ constexpr const char *kProgramListFile = "EditPrg.PRF";
 bool ProgramListAvailable(const std::string &folder);
 
 // All numbered settings back to their defaults and the settings registry emptied, on
-// disk and in memory, so the exit does not write the old entries back. True when the
-// registry file was written.
+// disk and in memory, so the exit does not write the old entries back. False, with the
+// error pushed and nothing changed, when the registry file could not be emptied.
 bool ResetAllSettings();
+// The tools work in the working folder when one is set: 0, or the error id (pushed).
+int32_t ChangeToWorkingFolder();

@@ -239,6 +239,7 @@ void TVX2Base::FormCreate() {
   }
 
   // The first start ever: sizes from the screen and the font dialog.
+  const bool fontsChosen = Run26 == 0 && FirstStartFontDialogHook;
   if (Run26 == 0) {
     FirstStartFontSettings(ScreenHeight(), DpiFactor);
     OpenAddInfo();
@@ -246,6 +247,8 @@ void TVX2Base::FormCreate() {
     FirstStartWindowSettings(ScreenWidth(), ScreenHeight(), DpiFactor);
   }
   ++Run26;
+  // The choice is kept at once, not only by an orderly exit.
+  if (fontsChosen) ReadWriteSettingsFile(26, 1);
 
   PlaceButtons();
   // The exit procedure also runs when the application ends some other way.

@@ -15,6 +15,7 @@
 #include "commands/win/HAMain2.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -168,9 +169,6 @@ void TMRVFont::ApplyFontPreview() {
   SetFontSize(Button2, SystemButtonPt);
   Button2->resize(Button2->width(), StBtWip->value());
   for (QPushButton *b : {BtOK, BtAbbr}) SetFontSize(b, SystemButtonPt);
-  const int bh = SystemBtHeight;
-  BtAbbr->setGeometry(width() - 16 - 160, height() - 16 - bh, 160, bh);
-  BtOK->setGeometry(BtAbbr->x() - 16 - 160, BtAbbr->y(), 160, bh);
   for (QWidget *w : {static_cast<QWidget *>(LabelStandard), static_cast<QWidget *>(rGroup),
                      static_cast<QWidget *>(rbStandard), static_cast<QWidget *>(rbOwner),
                      static_cast<QWidget *>(Lbheight), static_cast<QWidget *>(EdListHeight),
@@ -189,6 +187,9 @@ void TMRVFont::ApplyFontPreview() {
                      static_cast<QWidget *>(ListBox), static_cast<QWidget *>(FormButton)})
     PaintBlue(w);
   // The rows follow the sample heights, so a tall sample never covers the next one.
+  for (QWidget *l : {static_cast<QWidget *>(LabelStandard), static_cast<QWidget *>(LabelField)})
+    l->resize(l->width(), std::max(28, l->sizeHint().height()));
+  Button2->move(16, BottomOf(LabelStandard) + 8);
   LabelBox2->move(16, BottomOf(Button2) + 12);
   LabelField->move(16, BottomOf(LabelBox2) + 6);
   EditFields->move(16, BottomOf(LabelField) + 8);
@@ -199,7 +200,13 @@ void TMRVFont::ApplyFontPreview() {
   FormButton->move(16, BottomOf(ListBox) + 12);
   Lbheight->move(380, FormButton->y());
   EdBtH->move(640, FormButton->y());
-  resize(width(), std::max(650, BottomOf(FormButton) + 40 + SystemBtHeight));
+  // The window grows with the samples but stays on the screen; OK and Cancel go to its
+  // bottom once its height is known.
+  const int bh = SystemBtHeight, screenRoom = ScreenHeight() - 40;
+  resize(width(), std::min(screenRoom, std::max(650, BottomOf(FormButton) + 40 + bh)));
+  if (y() + height() > screenRoom) move(x(), std::max(0, screenRoom - height()));
+  BtAbbr->setGeometry(width() - 16 - 160, height() - 16 - bh, 160, bh);
+  BtOK->setGeometry(BtAbbr->x() - 16 - 160, BtAbbr->y(), 160, bh);
   const ListPreview p = PreviewList(ListItemHeight);
   for (int i = 0; i < ListBox->count(); ++i)
     ListBox->item(i)->setSizeHint(p.ownerDrawn ? QSize(ListBox->viewport()->width(), p.itemHeight) : QSize());
@@ -230,7 +237,8 @@ FontEdit TMRVFont::EditKind(QLineEdit *edit) const {
 }
 
 void TMRVFont::EditExit(QLineEdit *edit) {
-  if (filling_ && edit == EdListHeight) return;
+  // Hiding the closed dialog makes the focused edit report its exit: too late to count.
+  if (closed_ || (filling_ && edit == EdListHeight)) return;
   const FontEdit kind = EditKind(edit);
   if (FontEditExit(kind, ToWin1252(edit->text()))) {
     filling_ = true;
@@ -242,7 +250,7 @@ void TMRVFont::EditExit(QLineEdit *edit) {
 }
 
 void TMRVFont::UpDownChanged(QScrollBar *upDown) {
-  if (filling_) return;
+  if (filling_ || closed_) return;
   const int v = upDown->value();
   const std::pair<QScrollBar *, QLineEdit *> pairs[] = {
       {Wip, EdHeight}, {WipBt, EdBtH}, {wiplb, EdListHeight}, {StBtWip, EdBtHeight}, {WipPt, EdBtPt}};
@@ -277,6 +285,9 @@ void TMRVFont::Button2Click(QWidget *sample) {
 }
 
 void TMRVFont::BtOKClick() {
+  // OK pressed from the keyboard leaves the focus where it is: the edit's value counts.
+  for (QLineEdit *e : {EdHeight, EdBtH, EdListHeight, EdBtHeight, EdBtPt})
+    if (e->hasFocus() && e->isEnabled()) EditExit(e);
   LineHeight = Wip->value();
   ButtonHeight = WipBt->value();
   ListItemHeight = ListHeightSetting(rbStandard->isChecked(), wiplb->value());
@@ -285,6 +296,7 @@ void TMRVFont::BtOKClick() {
 }
 
 void TMRVFont::FormClose(CloseAction &action) {
+  closed_ = true;
   if (!okPressed_) RestoreFontSettings(saved_);
   action = CloseAction::Free;
 }

@@ -49,6 +49,7 @@ class TMRVFont : public TForm {
 
   FontSettingsCopy saved_;
   bool okPressed_ = false;
+  bool closed_ = false;
   bool filling_ = false;
   bool previewing_ = false;
 };

@@ -31,13 +31,6 @@
 
 namespace {
 
-QLabel *RowLabel(QWidget *page, const char *name, int msg, int row) {
-  QLabel *l = MakeControl<QLabel>(page, name);
-  SetText(l, MsgText(msg));
-  l->setGeometry(25, 12 + row * 40, 300, 28);
-  return l;
-}
-
 // The zoom as the settings file writes it.
 std::string ZoomText() {
   std::string t;
@@ -45,37 +38,24 @@ std::string ZoomText() {
   return t;
 }
 
+// The colour a control shows: the system's button face is no colour value but the palette's own.
+QColor ShownColour(int32_t colour) {
+  return colour == kBtnFaceColour ? QApplication::palette().color(QPalette::Button) : QColorOf(colour);
+}
+
 // A colour control painted in its colour.
 void PaintColour(QWidget *w, int32_t colour) {
   QPalette p = w->palette();
-  // The system's button face is no colour value: it is the palette's own.
-  const QColor c = colour == kBtnFaceColour ? QApplication::palette().color(QPalette::Button) : QColorOf(colour);
+  const QColor c = ShownColour(colour);
   p.setColor(QPalette::Base, c);
   p.setColor(QPalette::Window, c);
   w->setPalette(p);
 }
 
-void PlaceInRow(QWidget *w, int row, int width = 420, int rows = 1) {
-  w->setGeometry(340, 12 + row * 40, width, 28 + (rows - 1) * 40);
-}
-
-// The display page's rows closer together when the page is lower than 17 rows of 40.
-void FitRows(QWidget *page, int pageHeight) {
-  const int step = std::min(40, (pageHeight - 40) / 17);
-  if (step >= 40) return;
-  for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-    const int h = w->height() > 28 ? 28 + (w->height() - 28) * step / 40 : std::min(28, step - 4);
-    w->setGeometry(w->x(), 12 + (w->y() - 12) * step / 40, w->width(), h);
-  }
-}
-
-template <class T>
-T *Row(QWidget *page, const char *label, int msg, const char *name, int row, int width = 420, int rows = 1) {
-  RowLabel(page, label, msg, row);
-  T *c = MakeControl<T>(page, name);
-  PlaceInRow(c, row, width, rows);
-  return c;
-}
+// Where the display page's controls begin; the labels fill the room before it.
+constexpr int kEditColumn = 340;
+constexpr int kSideButtonWidth = 40;
+constexpr int kFontsButtonWidth = 260;
 
 }  // namespace
 
@@ -88,28 +68,47 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   PageControl->addTab(control, FromWin1252(MsgText(715)));
   PageControl->addTab(tools, FromWin1252(MsgText(720)));
 
-  // Display page, one row a setting: its label and its control (rows, height in rows).
-  LbFormSize = Row<QListWidget>(display, "Lb6", 716, "LbFormSize", 0, 240, 3);
-  edc = Row<QLineEdit>(display, "Lb11", 1544, "edc", 3, 100);
-  BGPanel = Row<QLabel>(display, "Label1", 733, "BGPanel", 4, 200);
-  EdColor1 = Row<QLineEdit>(display, "Lb9", 729, "EdColor1", 5, 200);
-  EdColor2 = Row<QLineEdit>(display, "Lb9b", 831, "EdColor2", 6, 200);
-  const char *fontLabels[] = {"Lb3", "Lb4", "Lb5"}, *fontEdits[] = {"EdFont1", "EdFont2", "EdFont3"};
+  // Display page, one row a setting: its label, its control, the rows it takes and its width
+  // (0: to the end of the edit column).
+  const auto addRow = [this, display](const char *label, int msg, QWidget *control, int first, int rows, int w) {
+    auto *l = MakeControl<QLabel>(display, label);
+    SetText(l, MsgText(msg));
+    displayRows_.push_back({l, control, first, rows, w, nullptr});
+  };
+  LbFormSize = MakeControl<QListWidget>(display, "LbFormSize");
+  edc = MakeControl<QLineEdit>(display, "edc");
+  BGPanel = MakeControl<QLabel>(display, "BGPanel");
+  EdColor1 = MakeControl<QLineEdit>(display, "EdColor1");
+  EdColor2 = MakeControl<QLineEdit>(display, "EdColor2");
+  const char *fontEdits[] = {"EdFont1", "EdFont2", "EdFont3"};
+  for (int i = 0; i < 3; ++i) EdFont[i] = MakeControl<QLineEdit>(display, fontEdits[i]);
+  EdPoolPath = MakeControl<QLineEdit>(display, "EdPoolPath");
+  LBDateType = MakeControl<QListWidget>(display, "LBDateType");
+  cbdec = MakeControl<QComboBox>(display, "cbdec");
+  LbHints = MakeControl<QListWidget>(display, "LbHints");
+  EdAltPlus = MakeControl<QLineEdit>(display, "EdAltPlus");
+  addRow("Lb6", 716, LbFormSize, 0, 2, 240);
+  addRow("Lb11", 1544, edc, 2, 1, 100);
+  addRow("Label1", 733, BGPanel, 3, 1, 200);
+  addRow("Lb9", 729, EdColor1, 4, 1, 200);
+  addRow("Lb9b", 831, EdColor2, 5, 1, 200);
+  const char *fontLabels[] = {"Lb3", "Lb4", "Lb5"};
   for (int i = 0; i < 3; ++i) {
-    EdFont[i] = Row<QLineEdit>(display, fontLabels[i], 1498, fontEdits[i], 7 + i);
-    SetText(display->findChild<QLabel *>(QString::fromLatin1(fontLabels[i])), MsgText(1498) + " " + IntStr(i + 1));
+    addRow(fontLabels[i], 1498, EdFont[i], 6 + i, 1, 0);
+    SetText(displayRows_.back().label, MsgText(1498) + " " + IntStr(i + 1));
   }
-  EdPoolPath = Row<QLineEdit>(display, "Lb10", 730, "EdPoolPath", 10);
+  addRow("Lb10", 730, EdPoolPath, 9, 1, 0);
+  addRow("Lb16", 1543, LBDateType, 10, 2, 240);
+  addRow("Lb1", 1486, cbdec, 12, 1, 240);
+  addRow("Lb19", 1545, LbHints, 13, 2, 240);
+  addRow("LbAltKey", 1499, EdAltPlus, 15, 1, 60);
   EdPoolPath->setReadOnly(true);
-  LBDateType = Row<QListWidget>(display, "Lb16", 1543, "LBDateType", 11, 240, 2);
-  cbdec = Row<QComboBox>(display, "Lb1", 1486, "cbdec", 13, 240);
-  LbHints = Row<QListWidget>(display, "Lb19", 1545, "LbHints", 14, 240, 2);
-  EdAltPlus = Row<QLineEdit>(display, "LbAltKey", 1499, "EdAltPlus", 16, 60);
-  // The buttons beside their edits.
-  const auto sideButton = [display](const char *name, QWidget *beside) {
+  // The buttons beside their controls.
+  const auto sideButton = [this, display](const char *name, QWidget *beside) {
     auto *b = MakeControl<QPushButton>(display, name);
-    b->setGeometry(RightOf(beside) + 8, beside->y(), 40, beside->height());
     SetText(b, "...");
+    for (DisplayRow &r : displayRows_)
+      if (r.control == beside) r.side = b;
     return b;
   };
   Btc1 = sideButton("Btc1", EdColor1);
@@ -120,7 +119,6 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   BtP1 = sideButton("BtP1", EdPoolPath);
   BGPanel->setAutoFillBackground(true);
   BtFonts = MakeControl<QPushButton>(display, "BtFonts");
-  BtFonts->setGeometry(800, 12, 260, 36);
 
   // Control page: the six check boxes.
   const std::pair<QCheckBox **, std::pair<const char *, int>> boxes[] = {
@@ -139,17 +137,10 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   BtEditPrg = MakeControl<QPushButton>(tools, "BtEditPrg");
   BtNewFile = MakeControl<QPushButton>(tools, "BtNewFile");
   BtNewField = MakeControl<QPushButton>(tools, "BtNewField");
-  BtNewFile->setGeometry(410, 20, 360, 40);
-  BtNewField->setGeometry(410, 70, 360, 40);
-  DelAllButton->setGeometry(25, 20, 360, 40);
-  BtRtf2->setGeometry(25, 70, 360, 40);
-  BtEditPrg->setGeometry(25, 120, 360, 40);
-  RowLabel(tools, "Label9", 726, 5);
+  SetText(MakeControl<QLabel>(tools, "Label9"), MsgText(726));
   EDWDir = MakeControl<QLineEdit>(tools, "EDWDir");
   EDWDir->setReadOnly(true);
-  PlaceInRow(EDWDir, 5, 600);
   BTSelDir = MakeControl<QPushButton>(tools, "BTSelDir");
-  BTSelDir->setGeometry(RightOf(EDWDir) + 8, EDWDir->y(), 180, EDWDir->height());
 
   BtOK = MakeControl<QPushButton>(this, "BtOK");
   BtUeb = MakeControl<QPushButton>(this, "BtUeb");
@@ -168,6 +159,7 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   connect(BtNewFile, &QPushButton::clicked, this, [this] { BtNewFileClick(); });
   connect(BtNewField, &QPushButton::clicked, this, [this] { BtNewFieldClick(); });
   connect(DelAllButton, &QPushButton::clicked, this, [this] { DelAllButtonClick(); });
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) { ArrangeControls(page); });
   connect(LbFormSize, &QListWidget::currentRowChanged, this, [this] { LbFormSizeChange(); });
   connect(edc, &QLineEdit::editingFinished, this, [this] { edcExit(); });
   connect(EdAltPlus, &QLineEdit::textEdited, this, [this] { AltChange(); });
@@ -185,17 +177,41 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
 }
 
 // messages: 170, 179, 359, 710, 714-716, 720, 721, 723, 726-733, 736, 739, 831, 834, 1484-1486,
-// messages: 460, 1494, 1497-1499, 1536, 1538, 1539, 1543-1549
+// messages: 460, 1494, 1497-1499, 1536, 1538, 1539, 1543-1549, 1621
 void TMRV6::FormCreate() {
   filling_ = true;
   SetCaption(MsgText(710));
   SetFontNameSize(this, SystemFont, SystemFontSize);
-  for (const auto &[b, msg] : {std::pair<QPushButton *, int>{BtOK, 170}, {BtUeb, 714}, {BtAbbr, 170},
+  for (const auto &[b, msg] : {std::pair<QPushButton *, int>{BtOK, 170}, {BtUeb, 714}, {BtAbbr, kNothingToCancelMessage},
                                {BtFonts, 1497}, {DelAllButton, 1494}, {BtRtf2, 721}, {BtEditPrg, 1538}, {BtNewFile, 1539}, {BtNewField, 1536}})
     SetText(b, MsgText(msg));
-  const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
   sizes_ = FormSizeItems(ScreenWidth(), ScreenHeight());
   for (const FormSizeItem &i : sizes_) LbFormSize->addItem(FromWin1252(i.text));
+  const uint8_t dateType = DateType;
+  for (int t = 1; t <= kDateTypeCount; ++t) {
+    DateType = static_cast<uint8_t>(t);
+    LBDateType->addItem(FromWin1252(TodayText()));
+  }
+  DateType = dateType;
+  cbdec->addItem(FromWin1252(MsgText(1484)));
+  cbdec->addItem(FromWin1252(MsgText(1485)));
+  for (int m = 1546; m < 1546 + kHintChoiceCount; ++m) LbHints->addItem(FromWin1252(MsgText(m)));
+  FillControls();
+  SetText(BTSelDir, MsgText(460).substr(1, 20));
+  BtRtf2->setEnabled(StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
+  BtEditPrg->setEnabled(ProgramListAvailable(OsCurrentFolder()));
+
+  for (QPushButton *b : {BtOK, BtUeb, BtAbbr}) SetFontSize(b, SystemButtonPt);
+  FitFormToScreen(this, 1150, 800, OptionWidth, OptionHeight, true);
+  for (int page = 0; page < PageControl->count(); ++page) ArrangeControls(page);
+  filling_ = false;
+  ShowButtons();
+}
+
+void TMRV6::FillControls() {
+  const bool filling = filling_;
+  filling_ = true;
+  const OptionValues v = CurrentOptionValues(ScreenWidth(), ScreenHeight());
   sizeIndex_ = v.formSizeIndex;
   LbFormSize->setCurrentRow(sizeIndex_);
   edc->setText(FromWin1252(ZoomText()));
@@ -207,43 +223,69 @@ void TMRV6::FormCreate() {
     SetFontNameSize(EdFont[i], v.fonts[static_cast<size_t>(i)], SystemFontSize);
   }
   EdPoolPath->setText(FromWin1252(v.poolPath));
-  const uint8_t dateType = DateType;
-  for (int t = 1; t <= 7; ++t) {
-    DateType = static_cast<uint8_t>(t);
-    LBDateType->addItem(FromWin1252(TodayText()));
-  }
-  DateType = dateType;
   LBDateType->setCurrentRow(v.dateTypeIndex);
-  cbdec->addItem(FromWin1252(MsgText(1484)));
-  cbdec->addItem(FromWin1252(MsgText(1485)));
   cbdec->setCurrentIndex(DecimalType);
-  for (int m = 1546; m <= 1549; ++m) LbHints->addItem(FromWin1252(MsgText(m)));
   LbHints->setCurrentRow(v.hintsIndex);
   altCode_ = v.altCode;
   EdAltPlus->setText(FromWin1252(AltKeyText(altCode_)));
   QCheckBox *checks[] = {Cb1, Cb3, Cb4, Cb5, Cb6, Cb7};
   for (size_t i = 0; i < 6; ++i) checks[i]->setChecked(v.checks[i]);
   EDWDir->setText(FromWin1252(v.workingDir));
-  SetText(BTSelDir, MsgText(460).substr(1, 20));
   PaintColour(BGPanel, FormColour);
   PaintColour(EdColor1, SubFieldColor);
   PaintColour(EdColor2, SubFieldColorDis);
-  BtRtf2->setEnabled(StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
-  BtEditPrg->setEnabled(ProgramListAvailable(OsCurrentFolder()));
+  filling_ = filling;
+}
 
-  const int w = std::max(1150, OptionWidth), h = std::max(800, OptionHeight);
-  resize(std::min(w, ScreenWidth()), std::min(h, ScreenHeight()));
+void TMRV6::ArrangeControls(int page) {
   PageControl->setGeometry(15, 15, width() - 30, height() - 100 - 15);
-  FitRows(PageControl->widget(0), PageControl->height() - PageControl->tabBar()->sizeHint().height());
-  const int bw = width() / 5, gap = (width() - 3 * bw) / 4, bh = SystemBtHeight > 0 ? SystemBtHeight : 36;
-  QPushButton *row[] = {BtOK, BtUeb, BtAbbr};
-  for (int i = 0; i < 3; ++i) {
-    row[i]->setGeometry(gap + i * (bw + gap), height() - 16 - bh, bw, bh);
-    SetFontSize(row[i], SystemButtonPt);
+  const int frameWidth = PageControl->width();
+  const int pageHeight = PageControl->height() - PageControl->tabBar()->sizeHint().height();
+  if (page == kDisplayPage) {
+    const int step = std::max(24, pageHeight / 16);
+    const int columnEnd = frameWidth >= 1200 ? frameWidth * 2 / 3 : frameWidth - 20;
+    for (const DisplayRow &r : displayRows_) {
+      const int y = 6 + r.first * step, h = r.rows * step - 8;
+      const int room = columnEnd - kEditColumn - (r.side ? kSideButtonWidth + 8 : 0);
+      r.label->setGeometry(25, y, kEditColumn - 35, step - 8);
+      r.control->setGeometry(kEditColumn, y, r.width > 0 ? std::min(r.width, room) : room, h);
+      if (r.side) r.side->setGeometry(RightOf(r.control) + 8, y, kSideButtonWidth, h);
+    }
+    BtFonts->setGeometry(columnEnd - kFontsButtonWidth, 6, kFontsButtonWidth, step - 8);
+  } else if (page == kToolsPage) {
+    QWidget *tools = PageControl->widget(kToolsPage);
+    const int gap = ByDpi(20), columnWidth = std::min(400, (frameWidth - 80) / 3), bh = 40;
+    const auto columnX = [&](int c) { return gap + c * (columnWidth + gap); };
+    // The structure tools, the programs and style sheets, and the reset apart from both.
+    const char *const columns[3][3] = {{"BtNewFile", "BtNewField", "BtEditForm"},
+                                       {"BtRtf2", "BtOptions", "BtEditPrg"},
+                                       {"DelAllButton", nullptr, nullptr}};
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r)
+        if (QWidget *b = columns[c][r] ? tools->findChild<QWidget *>(QLatin1String(columns[c][r])) : nullptr)
+          b->setGeometry(columnX(c), gap + r * (bh + gap), columnWidth, bh);
+    // The folders below, each a label, its read-only edit and its picker.
+    const char *const folders[2][3] = {{"Label9", "EDWDir", "BTSelDir"}, {"Label2", "UsrAppEdit", "FeditBt"}};
+    const int pickerWidth = 180, right = columnX(2) + columnWidth;
+    for (int f = 0; f < 2; ++f) {
+      const int y = gap + (3 + f) * (bh + gap);
+      QWidget *label = tools->findChild<QWidget *>(QLatin1String(folders[f][0]));
+      QWidget *edit = tools->findChild<QWidget *>(QLatin1String(folders[f][1]));
+      QWidget *picker = tools->findChild<QWidget *>(QLatin1String(folders[f][2]));
+      if (label) label->setGeometry(columnX(0), y, columnWidth, bh);
+      if (edit) edit->setGeometry(columnX(1), y, right - pickerWidth - 8 - columnX(1), bh);
+      if (picker) picker->setGeometry(right - pickerWidth, y, pickerWidth, bh);
+    }
   }
-  CenterOnScreen(this);
-  filling_ = false;
-  ShowButtons();
+  const int bw = width() / 5, gap = (width() - 3 * bw) / 4, bh = SystemBtHeight > 0 ? SystemBtHeight : 36;
+  QPushButton *buttons[] = {BtOK, BtUeb, BtAbbr};
+  for (int i = 0; i < 3; ++i) buttons[i]->setGeometry(gap + i * (bw + gap), height() - 16 - bh, bw, bh);
+}
+
+void TMRV6::resizeEvent(QResizeEvent *e) {
+  TForm::resizeEvent(e);
+  if (!PageControl) return;
+  for (int page = 0; page < PageControl->count(); ++page) ArrangeControls(page);
 }
 
 OptionValues TMRV6::Values() const {
@@ -311,13 +353,21 @@ void TMRV6::cbdecChange() {
   OnAnyChange();
 }
 
-void TMRV6::BtFontsClick() { ShowFontSettings(this); }
+void TMRV6::BtFontsClick() {
+  ShowFontSettings(this);
+  // The font dialog's choice is kept at once, not only by an orderly exit.
+  ReadWriteSettingsFile(26, 1);
+}
 
 void TMRV6::color(int tag) {
   QLineEdit *edit = tag == 1 ? EdColor1 : tag == 2 ? EdColor2 : nullptr;
   const std::string text = ToWin1252(edit ? edit->text() : BGPanel->text());
-  int32_t colour = edit ? ColourFromText(text) : FormColourFromText(text);
+  const int32_t shown = edit ? ColourFromText(text) : FormColourFromText(text);
+  // The dialog starts on the colour the control shows, the button face included.
+  const int32_t start = ColourOf(ShownColour(shown));
+  int32_t colour = start;
   if (!AskColour(this, colour)) return;
+  if (shown == kBtnFaceColour && colour == start) return;  // the default taken as it was
   if (edit) {
     edit->setText(FromWin1252(ColourText(colour)));
     PaintColour(edit, colour);
@@ -353,7 +403,7 @@ void TMRV6::BTSelDirClick() {
 }
 
 void TMRV6::BtNewFileClick() {
-  if (!WorkingDir.empty()) ChangeDir(WorkingDir);
+  if (!ToWorkingFolder()) return;
   RunTool([this] {
     auto *w = new TMRV9(this);
     w->SetCloseAction(CloseAction::Free);
@@ -362,12 +412,24 @@ void TMRV6::BtNewFileClick() {
 }
 
 void TMRV6::BtNewFieldClick() {
+  if (!ToWorkingFolder()) return;
   RunTool([this] { ShowStructureEditor(this); });
+}
+
+bool TMRV6::ToWorkingFolder() {
+  if (ChangeToWorkingFolder() == 0) return true;
+  ShowError(static_cast<QWidget *>(this), true, false);
+  return false;
 }
 
 void TMRV6::DelAllButtonClick() {
   if (ShowMsgBox(MsgText(359), MsgText(834), kMbYesNo, reinterpret_cast<intptr_t>(this)) != kIdYes) return;
-  ResetAllSettings();
+  if (!ResetAllSettings()) {
+    ShowError(static_cast<QWidget *>(this), true, false);
+    return;  // still offered: nothing was reset
+  }
+  // The controls show the defaults, so a later OK does not write the old values back.
+  FillControls();
   DelAllButton->setEnabled(false);
   buttons_.resetEnabled = false;
 }

@@ -52,6 +52,9 @@ class TMRV6 : public TForm {
   void BtOKClick();
   void BtUebClick();
   const OptionButtons &Buttons() const { return buttons_; }
+  // Places the controls of a page (an index of PageControl) for the window's size.
+  void ArrangeControls(int page);
+  static constexpr int kDisplayPage = 0, kControlPage = 1, kToolsPage = 2;
 
   // The form, style-sheet and program tools, the user-data files, the documentation and
   // about pages (HPOptions3tools.cpp).
@@ -69,14 +72,27 @@ class TMRV6 : public TForm {
 
  protected:
   void FormClose(CloseAction &action) override;
+  void resizeEvent(QResizeEvent *e) override;
 
  private:
   void FormCreate();
+  // Every control from the settings in force.
+  void FillControls();
   void ShowButtons();
   void BuildToolsAndPages();
   // Runs a tool with this window hidden meanwhile; Cancel reads its first caption again.
   void RunTool(const std::function<void()> &tool);
+  // Changes to the working folder for a tool; false after showing why it could not.
+  bool ToWorkingFolder();
 
+  // A display page row: label, control, first row, rows, width (0: to the edit column's end)
+  // and the button beside the control.
+  struct DisplayRow {
+    QWidget *label, *control;
+    int first, rows, width;
+    QPushButton *side;
+  };
+  std::vector<DisplayRow> displayRows_;
   OptionButtons buttons_;
   std::vector<FormSizeItem> sizes_;
   int sizeIndex_ = 0;

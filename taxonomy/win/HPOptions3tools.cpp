@@ -151,8 +151,7 @@ void TMRV6::BtEditFormClick() {
 }
 
 void TMRV6::BtRtf2Click() {
-  if (!OptionsStyleSheetHook) return;
-  if (!WorkingDir.empty()) ChangeDir(WorkingDir);
+  if (!OptionsStyleSheetHook || !ToWorkingFolder()) return;
   RunTool([this] { OptionsStyleSheetHook(this); });
 }
 

@@ -193,6 +193,18 @@ TEST_F(RegistryTest, SaveOnlyWhenChangedAndKeepTheBak) {
   EXPECT_EQ(Slurp(File()), "");
 }
 
+// An empty registry is written only to clear the file: a file that was never read stays
+// otherwise, and clearing empties it all the same.
+TEST_F(RegistryTest, AnEmptyRegistryWritesOnlyWhenClearing) {
+  WriteFile("A\t1\t1\r\n");
+  MarkRegistryChanged();
+  EXPECT_FALSE(SaveRegistry());
+  EXPECT_EQ(Slurp(File()), "A\t1\t1\r\n");
+  EXPECT_TRUE(SaveRegistry(true));
+  EXPECT_EQ(Slurp(File()), "");
+  EXPECT_FALSE(RegistryChanged);
+}
+
 TEST_F(RegistryTest, SaveFailsVisibly) {
   PutRegistryInt("A", 1);
   fs::create_directories(dir / "VendrixRegistry.txt");  // a folder where the file belongs

@@ -116,6 +116,26 @@ TEST_F(OptionsTest, AppliedValuesComeBackFromTheSettingsFile) {
       {"working folder", [](OptionValues &v) { v.workingDir = "/home/u/bases/"; },
        [] { EXPECT_EQ(WorkingDir, "/home/u/bases/"); }},
       {"form size class", [](OptionValues &v) { v.formSizeIndex = 3; }, [] { EXPECT_EQ(FormSize, 8); }},
+      {"lists without a chosen row keep date type and hints", [](OptionValues &v) {
+         DateType = 3;
+         ShowFieldHints = 2;
+         v.dateTypeIndex = -1;
+         v.hintsIndex = -1;
+       },
+       [] {
+         EXPECT_EQ(DateType, 3);
+         EXPECT_EQ(ShowFieldHints, 2);
+       }},
+      {"indexes past the lists keep date type and hints", [](OptionValues &v) {
+         DateType = 4;
+         ShowFieldHints = 1;
+         v.dateTypeIndex = kDateTypeCount;
+         v.hintsIndex = kHintChoiceCount;
+       },
+       [] {
+         EXPECT_EQ(DateType, 4);
+         EXPECT_EQ(ShowFieldHints, 1);
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,7 +223,7 @@ TEST_F(OptionsTest, TheResetIsOfferedOnlyBeforeAnyChange) {
   EXPECT_FALSE(b.okEnabled);
   EXPECT_FALSE(b.acceptEnabled);
   EXPECT_TRUE(b.resetEnabled);
-  EXPECT_EQ(b.cancelMessage, 170);
+  EXPECT_EQ(b.cancelMessage, kNothingToCancelMessage);
   MarkChanged(b);
   EXPECT_TRUE(b.okEnabled);
   EXPECT_TRUE(b.acceptEnabled);
@@ -213,7 +233,7 @@ TEST_F(OptionsTest, TheResetIsOfferedOnlyBeforeAnyChange) {
   EXPECT_FALSE(b.acceptEnabled);
   EXPECT_TRUE(b.okEnabled);
   AfterTool(b);
-  EXPECT_EQ(b.cancelMessage, 170);
+  EXPECT_EQ(b.cancelMessage, kNothingToCancelMessage);
   MarkChanged(b);
   EXPECT_FALSE(b.resetEnabled);
 }
@@ -246,6 +266,68 @@ TEST_F(OptionsTest, TheResetEmptiesTheRegistryOnDiskAndInMemory) {
   }
   EXPECT_NE(Font1, "Some Font");
   EXPECT_NE(LineHeight, 77);
+}
+
+// A reset whose registry file cannot be emptied says so and changes nothing, so the exit and
+// the next start agree with what the user was told; a registry never read from its file still
+// empties the file; without a user-data folder only memory is emptied.
+TEST_F(OptionsTest, AResetThatCannotEmptyTheFileChangesNothingAndSaysSo) {
+  const bool madeStack = !ErrorStackExists() && CreateErrorStack();
+  ASSERT_TRUE(CreateRegistry());
+  ASSERT_TRUE(PutRegistryInt("MRVDEMO.RECORDS", 42));
+  fs::create_directories(RegistryFilePath());  // a folder where the file belongs
+  Font1 = "Some Font";
+  ClearErrorStack();
+  EXPECT_FALSE(ResetAllSettings());
+  EXPECT_EQ(ErrorSlot(1).id, 55080101);
+  EXPECT_EQ(Font1, "Some Font");
+  int32_t n = 0;
+  EXPECT_TRUE(GetRegistryInt("MRVDEMO.RECORDS", n));
+  EXPECT_TRUE(RegistryChanged);
+  ClearErrorStack();
+  fs::remove_all(RegistryFilePath());
+
+  // The file holds entries that memory never read.
+  FreeRegistry();
+  std::ofstream(RegistryFilePath(), std::ios::binary) << "MRVDEMO.RECORDS\t1\t42\r\n";
+  EXPECT_TRUE(ResetAllSettings());
+  EXPECT_EQ(Slurp(RegistryFilePath()), "");
+  EXPECT_NE(Font1, "Some Font");
+  EXPECT_FALSE(ErrorPending());
+
+  // No user-data folder: nothing on disk, memory emptied.
+  ASSERT_TRUE(PutRegistryInt("MRVDEMO.RECORDS", 42));
+  UserDataDir.clear();
+  EXPECT_TRUE(ResetAllSettings());
+  EXPECT_EQ(SettingsRegistry.Count, 0);
+  EXPECT_FALSE(RegistryChanged);
+  if (madeStack) FreeErrorStack();
+}
+
+TEST_F(OptionsTest, ToolsChangeToTheWorkingFolderOrSayWhyNot) {
+  const bool madeStack = !ErrorStackExists() && CreateErrorStack();
+  const fs::path start = fs::current_path();
+  const fs::path work = dir_ / "work";
+  fs::create_directories(work);
+  struct Case {
+    std::string folder;
+    int32_t result;
+    fs::path current;
+  } cases[] = {{"", 0, start}, {(dir_ / "missing").string(), 55090101, start}, {work.string(), 0, work}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::current_path(start);
+    ClearErrorStack();
+    WorkingDir = c.folder;
+    EXPECT_EQ(ChangeToWorkingFolder(), c.result);
+    EXPECT_EQ(fs::current_path(), c.current);
+    EXPECT_EQ(ErrorPending(), c.result != 0);
+    if (c.result != 0) EXPECT_EQ(ErrorSlot(1).id, c.result);
+  }
+  ClearErrorStack();
+  fs::current_path(start);
+  WorkingDir.clear();
+  if (madeStack) FreeErrorStack();
 }
 
 TEST_F(OptionsTest, ToolButtonsFollowTheScreenAndTheFolder) {
@@ -315,6 +397,28 @@ TEST_F(OptionsTest, CancelRestoresWhatTheDialogFound) {
   EXPECT_EQ(ListItemHeight, 0);
   EXPECT_FALSE(SampleFont(2, name, size));
   EXPECT_FALSE(SetSampleFont(7, "x", 1));
+}
+
+// A size chosen for a sample is what the next start reads back: form sizes outside what the
+// settings file keeps are held to its ends at once, so the sample shows what stays.
+TEST_F(OptionsTest, ChosenSampleSizesComeBackFromTheSettingsFile) {
+  struct Case {
+    int tag;
+    int32_t chosen, kept;
+  } cases[] = {{3, 26, 24}, {3, 14, 14}, {4, 5, 6}, {4, 24, 24}, {4, 6, 6}, {5, 72, 24},
+               {5, 9, 9},   {1, 26, 26}, {6, 28, 28}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.tag) + ": " + std::to_string(c.chosen));
+    ASSERT_TRUE(SetSampleFont(c.tag, "DejaVu Serif", c.chosen));
+    std::string name;
+    int32_t size = 0;
+    ASSERT_TRUE(SampleFont(c.tag, name, size));
+    EXPECT_EQ(size, c.kept);
+    WriteAndReadBack();
+    ASSERT_TRUE(SampleFont(c.tag, name, size));
+    EXPECT_EQ(size, c.kept);
+    EXPECT_EQ(name, "DejaVu Serif");
+  }
 }
 
 TEST_F(OptionsTest, StandardListHeightIsZeroAndOwnerDrawnAtLeastTen) {

@@ -16,11 +16,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "commands/HDSettings.h"
 #include "commands/win/HAMain2.h"
+#include "common/vx_small_screen.h"
 #include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -45,6 +50,16 @@ bool IsBlue(const QWidget *w) {
 void TypeAndLeave(QLineEdit *e, const std::string &text) {
   e->setText(FromWin1252(text));
   emit e->editingFinished();
+}
+
+// Types text as a user does: the edit has the focus, its text is replaced key by key, and the
+// edit is not left.
+void TypeWithFocus(QLineEdit *e, const char *text) {
+  e->window()->activateWindow();
+  e->setFocus();
+  QApplication::processEvents();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromLatin1(text));
 }
 
 void Flush() {
@@ -170,6 +185,221 @@ TEST_F(FontDialogTest, StandardListHeightIsStoredAsZeroAndOwnerDrawnComesBack) {
   EXPECT_EQ(ListItemHeight, 0);
 }
 
+enum class CloseBy { Ok, OkKey, Cancel, CancelKey, Esc, Frame };
+
+// Chooses a font for the data-field sample through the font dialog.
+void ChooseFieldFont(TMRVFont *d, const char *family, int size) {
+  ModalAnswer f("FontDialog1", [family, size](QWidget *w) {
+    auto *fd = static_cast<QFontDialog *>(w);
+    QFont font{QString::fromLatin1(family)};
+    font.setPointSize(size);
+    fd->setCurrentFont(font);
+    fd->accept();
+  });
+  d->Button2Click(d->EditFields);
+  EXPECT_TRUE(f.Done());
+}
+
+// Each case on a freshly opened dialog: what the user does, how the dialog closes, and the
+// settings afterwards. OK keeps; Cancel, Esc and the frame's close put back what was there.
+TEST_F(FontDialogTest, EdgeCasesAsTheDialogCloses) {
+  dialog_->Close();
+  Flush();
+  struct Case {
+    const char *what;
+    std::function<void()> before;
+    std::function<void(TMRVFont *)> act;
+    CloseBy close;
+    std::function<void()> after;
+  } cases[] = {
+      {"line height 19 refused", [] {},
+       [](TMRVFont *d) {
+         TypeAndLeave(d->EdHeight, "19");
+         EXPECT_EQ(ToWin1252(d->EdHeight->text()), "30");
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(LineHeight, 30); }},
+      {"line height 20 taken", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdHeight, "20"); }, CloseBy::Ok,
+       [] { EXPECT_EQ(LineHeight, 20); }},
+      {"line height 100 taken", [] {},
+       [](TMRVFont *d) {
+         TypeAndLeave(d->EdHeight, "100");
+         EXPECT_EQ(d->EditFields->height(), 100);
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(LineHeight, 100); }},
+      {"line height 101 refused", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdHeight, "101"); }, CloseBy::Ok,
+       [] { EXPECT_EQ(LineHeight, 30); }},
+      {"line height 20, then Cancel", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdHeight, "20"); },
+       CloseBy::Cancel, [] { EXPECT_EQ(LineHeight, 30); }},
+      {"standard list height and OK stores 0", [] { ListItemHeight = 24; },
+       [](TMRVFont *d) {
+         EXPECT_TRUE(d->rbOwner->isChecked());
+         EXPECT_EQ(ToWin1252(d->EdListHeight->text()), "24");
+         d->rbStandard->click();
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(ListItemHeight, 0); }},
+      {"standard list height, then Cancel", [] { ListItemHeight = 24; },
+       [](TMRVFont *d) {
+         d->rbStandard->click();
+         EXPECT_EQ(ListItemHeight, 0);
+       },
+       CloseBy::Cancel, [] { EXPECT_EQ(ListItemHeight, 24); }},
+      {"programme button height by its up-down, then Cancel", [] {},
+       [](TMRVFont *d) {
+         d->StBtWip->setValue(60);
+         EXPECT_EQ(SystemBtHeight, 60);
+         EXPECT_EQ(d->Button2->height(), 60);
+       },
+       CloseBy::Cancel, [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height typed, then Esc", [] {}, [](TMRVFont *d) { TypeAndLeave(d->EdBtHeight, "50"); },
+       CloseBy::Esc, [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height, then the frame's close", [] {},
+       [](TMRVFont *d) { TypeAndLeave(d->EdBtHeight, "50"); }, CloseBy::Frame,
+       [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"programme button height typed with the focus in the edit, then Esc", [] {},
+       [](TMRVFont *d) {
+         TypeWithFocus(d->EdBtHeight, "50");
+         EXPECT_TRUE(d->EdBtHeight->hasFocus());
+       },
+       CloseBy::Esc, [] { EXPECT_EQ(SystemBtHeight, 36); }},
+      {"line height typed with the focus in the edit, then the frame's close", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdHeight, "70"); }, CloseBy::Frame, [] { EXPECT_EQ(LineHeight, 30); }},
+      {"button point size typed with the focus in the edit, then Cancel by keyboard", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdBtPt, "20"); }, CloseBy::CancelKey,
+       [] { EXPECT_EQ(SystemButtonPt, 10); }},
+      {"line height typed with the focus in the edit, then OK takes it", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdHeight, "70"); }, CloseBy::Ok, [] { EXPECT_EQ(LineHeight, 70); }},
+      {"button height typed with the focus in the edit, then OK by keyboard takes it", [] {},
+       [](TMRVFont *d) { TypeWithFocus(d->EdBtH, "80"); }, CloseBy::OkKey, [] { EXPECT_EQ(ButtonHeight, 80); }},
+      {"programme button height 19 refused, 100 taken", [] {},
+       [](TMRVFont *d) {
+         TypeAndLeave(d->EdBtHeight, "19");
+         EXPECT_EQ(SystemBtHeight, 36);
+         TypeAndLeave(d->EdBtHeight, "100");
+       },
+       CloseBy::Ok, [] { EXPECT_EQ(SystemBtHeight, 100); }},
+      {"a data-field font shows at once in the blue sample, Cancel restores it", [] {},
+       [](TMRVFont *d) {
+         ChooseFieldFont(d, "DejaVu Serif", 14);
+         EXPECT_EQ(d->EditFields->font().family(), QStringLiteral("DejaVu Serif"));
+         EXPECT_EQ(d->EditFields->font().pointSize(), 14);
+         EXPECT_TRUE(IsBlue(d->EditFields));
+       },
+       CloseBy::Cancel,
+       [] {
+         EXPECT_EQ(EditFontName, "DejaVu Sans");
+         EXPECT_EQ(EditFontSize, 10);
+       }},
+      {"a data-field font, then OK keeps it", [] {}, [](TMRVFont *d) { ChooseFieldFont(d, "DejaVu Serif", 14); },
+       CloseBy::Ok,
+       [] {
+         EXPECT_EQ(EditFontName, "DejaVu Serif");
+         EXPECT_EQ(EditFontSize, 14);
+       }},
+  };
+  const FontSettingsCopy start = SaveFontSettings();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RestoreFontSettings(start);
+    c.before();
+    QPointer<TMRVFont> d = new TMRVFont(nullptr);
+    d->show();
+    QApplication::processEvents();
+    c.act(d);
+    switch (c.close) {
+      case CloseBy::Ok: QTest::mouseClick(d->BtOK, Qt::LeftButton); break;
+      case CloseBy::Cancel: QTest::mouseClick(d->BtAbbr, Qt::LeftButton); break;
+      case CloseBy::OkKey: d->BtOK->click(); break;
+      case CloseBy::CancelKey: d->BtAbbr->click(); break;  // as a shortcut presses it: the focus stays
+      case CloseBy::Esc: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Escape); break;
+      case CloseBy::Frame: d->close(); break;
+    }
+    Flush();
+    EXPECT_TRUE(d.isNull());
+    c.after();
+  }
+}
+
+// The largest heights and a large label font: OK and Cancel sit inside the window, below the
+// samples when the screen has room, and the window stays on the screen.
+TEST_F(FontDialogTest, LargeHeightsKeepOkAndCancelInsideTheWindowAndOnTheScreen) {
+  dialog_->Close();
+  Flush();
+  SystemBtHeight = 100;
+  ButtonHeight = 120;
+  LineHeight = 100;
+  LabelFontSize = 24;
+  SystemFontSize = 20;
+  QPointer<TMRVFont> d = new TMRVFont(nullptr);
+  d->show();
+  QApplication::processEvents();
+  const int room = ScreenHeight() - 40;
+  EXPECT_LE(d->height(), room);
+  EXPECT_LE(d->y() + d->height(), ScreenHeight());
+  EXPECT_GE(d->y(), 0);
+  for (QPushButton *b : {d->BtOK, d->BtAbbr}) {
+    EXPECT_EQ(b->height(), 100);
+    EXPECT_LE(BottomOf(b), d->height());
+  }
+  if (BottomOf(d->FormButton) + 40 + 100 <= room)
+    EXPECT_GE(d->BtOK->y(), BottomOf(d->FormButton));
+  for (QWidget *l : {static_cast<QWidget *>(d->LabelField), static_cast<QWidget *>(d->LabelStandard)}) {
+    SCOPED_TRACE(l->objectName().toStdString());
+    EXPECT_GE(l->height(), l->sizeHint().height());
+  }
+  EXPECT_GE(d->Button2->y(), BottomOf(d->LabelStandard));
+  EXPECT_GE(d->EditFields->y(), BottomOf(d->LabelField));
+  d->Close();
+  Flush();
+}
+
+TEST_F(FontDialogTest, OnASmallScreen) {
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "already the child";
+  vxtest::ExpectPassOnSmallScreen("FontDialogTest.LargeHeights*");
+}
+
+// The blue ink of the grab within a control: its pixel count and its height.
+struct Ink {
+  int pixels = 0, height = 0;
+};
+Ink BlueInk(const QImage &shot, const QWidget *w) {
+  const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+  Ink ink;
+  int top = r.bottom(), bottom = r.top() - 1;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.blue() - std::max(c.red(), c.green()) < 80) continue;
+      ++ink.pixels;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  ink.height = bottom - top + 1;
+  return ink;
+}
+
+// What a user sees: every sample written in blue, and the data-field sample growing with the
+// size chosen for it.
+TEST_F(FontDialogTest, ScreenshotShowsTheSamplesBlueInTheChosenFontAndSize) {
+  QImage shot = dialog_->grab().toImage();
+  for (QWidget *w : {static_cast<QWidget *>(dialog_->LabelStandard), static_cast<QWidget *>(dialog_->Button2),
+                     static_cast<QWidget *>(dialog_->LabelField), static_cast<QWidget *>(dialog_->EditFields),
+                     static_cast<QWidget *>(dialog_->ListBox), static_cast<QWidget *>(dialog_->FormButton)}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_GT(BlueInk(shot, w).pixels, 20);
+  }
+  EXPECT_EQ(BlueInk(shot, dialog_->BtOK).pixels, 0);
+  const Ink small = BlueInk(shot, dialog_->EditFields);
+  TypeAndLeave(dialog_->EdHeight, "44");
+  ChooseFieldFont(dialog_, "DejaVu Serif", 18);
+  QApplication::processEvents();
+  shot = dialog_->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("font_dialog_field_font"))));
+  const Ink large = BlueInk(shot, dialog_->EditFields);
+  EXPECT_GT(large.height, small.height * 3 / 2) << small.height << " " << large.height;
+  EXPECT_GT(large.pixels, small.pixels);
+  EXPECT_EQ(dialog_->EditFields->font().family(), QStringLiteral("DejaVu Serif"));
+}
+
 // The start screen shows the dialog on the first start of the program.
 class FirstStartTest : public demowin::DemoLauncherTest {};
 
@@ -189,6 +419,12 @@ TEST_F(FirstStartTest, TheStartScreenShowsTheFontDialog) {
   EXPECT_TRUE(seen);
   EXPECT_EQ(LineHeight, 44);
   EXPECT_EQ(Run26, 1);
+  // The choice is in the settings file at once, with the first start counted.
+  std::ifstream file(dir_ / "config" / "Vendrix" / kSettingsFile26, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_NE(text.str().find("\r\n7\t44\r\n"), std::string::npos);
+  EXPECT_NE(text.str().find("\r\n13\t1\r\n"), std::string::npos);
   FirstStartFontDialogHook = nullptr;
 }
 
