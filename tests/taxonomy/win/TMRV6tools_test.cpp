@@ -204,7 +204,7 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
       EXPECT_TRUE(g_hiddenMeanwhile);
     }
     EXPECT_TRUE(window_->isVisible());
-    EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(170));
+    EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(kNothingToCancelMessage));
   }
 
   fs::path base_;
