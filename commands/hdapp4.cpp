@@ -637,7 +637,8 @@ class TableSource : public AppendSource {
     const bool markCopied = std::any_of(map_.begin(), map_.end(), [](const FieldCopy &m) { return m.target <= 1; });
     std::vector<RecordStep> steps;
     const RecordStep mark{0, 0, 1, nullptr};
-    // The deletion mark goes last, as one by one; first it joins the first field's copy.
+    // The deletion mark: where no field covers it, first, to join the first field's copy;
+    // else last, as one by one.
     if (!markCopied) steps.push_back(mark);
     for (const FieldCopy &m : map_)
       steps.push_back(RecordStep{m.source - 1, m.target - 1, m.convert ? 0 : m.length, m.convert ? &m : nullptr});
