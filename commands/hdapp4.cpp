@@ -36,7 +36,7 @@ constexpr int kMaxFieldPairs = 245;
 // Source bytes read at once where records are copied in file order.
 constexpr int32_t kWholeBlockBytes = 256 << 10;
 // Written bytes handed to the disk at once, so that the closing sync finds them done.
-constexpr int64_t kWriteBackBytes = 4 << 20;
+constexpr int64_t kWriteBackBytes = 1 << 20;
 
 // One pair of fields copied from the source record to the target record.
 struct FieldCopy {
