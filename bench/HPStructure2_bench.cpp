@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -87,7 +88,17 @@ Scratch &Folder() {
   return s;
 }
 
-// A fresh GENERA with its definition and form, and nothing else beside it.
+// Writes what earlier steps left in the page cache (the fresh copy, the peers' output) to the
+// disk, so that a timed step does not pay for it.
+void SettleDisk() {
+  const int fd = ::open(Folder().dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+// A fresh GENERA with its definition and form, and nothing else beside it, settled on the disk
+// as a table in use is.
 void Reset() {
   WorkArea *none = nullptr;
   CloseAllWorkAreas(none);
@@ -100,6 +111,7 @@ void Reset() {
   std::ofstream(Folder().dir / "GENERA.FRM", std::ios::binary)
       << "PAGES\t1\r\nLABEL\t1,\"Gattung\",\"Genus\",\"Genero\"\r\nPOSOBJ\t1024,10,40,110,1,1\r\n"
          "FLDID\tNAME,2\r\nPOSOBJ\t1024,130,40,220,1,1\r\n";
+  SettleDisk();
 }
 
 int Spawn(const std::vector<std::string> &args) {
@@ -169,8 +181,12 @@ void BM_RebuildOnly(benchmark::State &state) {
 void BM_CpPeer(benchmark::State &state) {
   Folder();
   const std::string from = (Folder().dir / "SOURCE.DBF").string(), to = (Folder().dir / "CP.DBF").string();
-  for (auto _ : state)
+  for (auto _ : state) {
+    state.PauseTiming();
+    SettleDisk();
+    state.ResumeTiming();
     if (Spawn({"cp", from, to}) != 0) state.SkipWithError("cp failed");
+  }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -182,6 +198,7 @@ void BM_Ogr2ogrPeer(benchmark::State &state) {
     state.PauseTiming();
     std::error_code ec;
     fs::remove_all(to, ec);
+    SettleDisk();
     state.ResumeTiming();
     if (Spawn({"ogr2ogr", "-f", "ESRI Shapefile", to, from, "-sql",
                "SELECT *, CAST('' AS character(30)) AS FAMILIA FROM SOURCE"}) != 0)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -32,6 +33,10 @@ constexpr int32_t kTextReadBuffer = 60000;
 constexpr int32_t kTextLineMax = 2048;
 constexpr int32_t kTextSpoolBytes = 67098864;
 constexpr int kMaxFieldPairs = 245;
+// Source bytes read at once where records are copied in file order.
+constexpr int32_t kWholeBlockBytes = 256 << 10;
+// Written bytes handed to the disk at once, so that the closing sync finds them done.
+constexpr int64_t kWriteBackBytes = 1 << 20;
 
 // One pair of fields copied from the source record to the target record.
 struct FieldCopy {
@@ -309,14 +314,18 @@ struct AppendJob {
     int32_t r = OpenSpool(spool, bytes, targetName, 1, 0, false);
     if (r != 0) PushErrFirst(failId, r, res, targetName);
     else spoolOpen = true;
+    // The records are synced when complete (StoreHeaderRecordCount).
+    spool.writeBack = true;
+  }
+  bool WriteFails(int32_t failId) {
+    if (!RewriteFaultHook(rpAppendWrite)) return false;
+    LastIOResult = kOsWriteError;
+    PushErrFirst(failId, kOsWriteError, res, targetName);
+    return true;
   }
   // Adds targetRecord behind the target's records; false (with res set) on a failure.
   bool AddRecord(int32_t failId) {
-    if (RewriteFaultHook(rpAppendWrite)) {
-      LastIOResult = kOsWriteError;
-      PushErrFirst(failId, kOsWriteError, res, targetName);
-      return false;
-    }
+    if (WriteFails(failId)) return false;
     if (int32_t r = SpoolWrite(spool, targetRecord.data(), targetLength, false); r != 0) {
       PushErrFirst(failId, r, res, targetName);
       return false;
@@ -415,6 +424,7 @@ class TableSource : public AppendSource {
     Match(job);
     if (job.res == 0 && static_cast<int64_t>(job.targetCount) + src_->recordCount > kMaxTableRecords)
       PushErrFirst(26031101, 0, job.res, srcName_);
+    inFileOrder_ = !job.condition && memos_.empty() && !src_->masterIndex && src_->pendingFind == 0;
     Prepare(job);
     CopyRecords(job);
   }
@@ -489,7 +499,7 @@ class TableSource : public AppendSource {
     }
   }
 
-  // Closes the target's file, opens the spool and the memo target, and starts the walk.
+  // Closes the target's file, opens the spool and the memo target.
   void Prepare(AppendJob &job) {
     int32_t spoolBytes = 0, cacheRecords = 0;
     std::vector<FieldDesc> targetFields;
@@ -504,6 +514,9 @@ class TableSource : public AppendSource {
     if (job.res == 0) job.CloseTarget(26031200);
     if (job.res == 0) {
       RecordCacheLimits(src_, spoolBytes, cacheRecords);
+      // Records in file order are written block by block; the spool only takes what the
+      // one-by-one walk may add after them.
+      if (inFileOrder_) spoolBytes = std::min(spoolBytes, std::max(job.targetLength, kWholeBlockBytes / 4));
       job.OpenSpoolOf(spoolBytes, 26031300);
     }
     if (job.res == 0) {
@@ -531,9 +544,7 @@ class TableSource : public AppendSource {
       }
       if (!memoText_ || !memoTarget_) PushErrFirst(26034100, 0, job.res, srcName_);
     }
-    if (job.res == 0) {
-      if (int32_t r = SetupRecordCache(src_, cacheRecords, 0, 3); r != 0) PushErrFirst(26031400, r, job.res, srcName_);
-    }
+    cacheRecords_ = cacheRecords;
   }
 
   // The source's memos into the target's memo file; false (with res set) on a failure.
@@ -568,6 +579,11 @@ class TableSource : public AppendSource {
     }
     if (job.condition) SetExprRecord(*job.condition, src_, sourceRecord_.data());
     int32_t readCount = 0;
+    if (job.res == 0 && rec == 1 && inFileOrder_) CopyWholeBlocks(job, rec, readCount);
+    // The one-by-one walk reads through a window of records.
+    if (job.res == 0 && rec != 0) {
+      if (int32_t r = SetupRecordCache(src_, cacheRecords_, 0, 3); r != 0) PushErrFirst(26031400, r, job.res, srcName_);
+    }
     while (job.res == 0 && rec != 0) {
       if (int32_t r = ReadRecord(src_, rec, sourceRecord_.data()); r != 0) {
         PushErrFirst(26031500, r, job.res, std::to_string(rec));
@@ -609,6 +625,125 @@ class TableSource : public AppendSource {
     }
   }
 
+  // One step of building a target record: bytes copied, or a field converted.
+  struct RecordStep {
+    int32_t source = 0, target = 0, length = 0;  // 0-based offsets
+    const FieldCopy *convert = nullptr;
+  };
+
+  // The field pairs as steps, neighbours copied as one: a target keeping the source's
+  // layout takes its whole old record in one copy. Bytes no copy fills are blanked.
+  void PlanSteps(const AppendJob &job) {
+    const bool markCopied = std::any_of(map_.begin(), map_.end(), [](const FieldCopy &m) { return m.target <= 1; });
+    std::vector<RecordStep> steps;
+    const RecordStep mark{0, 0, 1, nullptr};
+    // The deletion mark: where no field covers it, first, to join the first field's copy;
+    // else last, as one by one.
+    if (!markCopied) steps.push_back(mark);
+    for (const FieldCopy &m : map_)
+      steps.push_back(RecordStep{m.source - 1, m.target - 1, m.convert ? 0 : m.length, m.convert ? &m : nullptr});
+    if (markCopied) steps.push_back(mark);
+    std::vector<bool> filled(static_cast<size_t>(job.targetLength), false);
+    steps_.clear();
+    for (const RecordStep &s : steps) {
+      if (!s.convert)
+        for (int32_t i = 0; i < s.length && s.target + i < job.targetLength; ++i)
+          filled[static_cast<size_t>(s.target + i)] = true;
+      if (!steps_.empty() && !s.convert && !steps_.back().convert &&
+          steps_.back().source + steps_.back().length == s.source &&
+          steps_.back().target + steps_.back().length == s.target)
+        steps_.back().length += s.length;
+      else
+        steps_.push_back(s);
+    }
+    blanks_.clear();
+    for (int32_t i = 0; i < job.targetLength;) {
+      if (filled[static_cast<size_t>(i)]) {
+        ++i;
+        continue;
+      }
+      int32_t j = i;
+      while (j < job.targetLength && !filled[static_cast<size_t>(j)]) ++j;
+      blanks_.push_back(RecordStep{0, i, j - i, nullptr});
+      i = j;
+    }
+  }
+
+  // The same record as the one-by-one walk builds: a converted field writes only its
+  // value, over blanks; a copy writes all its bytes, so what it covers needs no blanks.
+  void BuildRecord(const uint8_t *source, uint8_t *target) const {
+    for (const RecordStep &b : blanks_) std::memset(target + b.target, ' ', static_cast<size_t>(b.length));
+    for (const RecordStep &s : steps_) {
+      if (s.convert) ConvertField(*s.convert, source + s.source, target + s.target);
+      else std::memcpy(target + s.target, source + s.source, static_cast<size_t>(s.length));
+    }
+    BlankNullMarkers(target);
+  }
+
+  // Records in file order: the source read a block at a time, each block's records built
+  // and written behind the target's with one write, the disk started on them at once.
+  // Where the file holds fewer records than its header says, rec is left at the first
+  // missing one: the one-by-one walk reports it as before.
+  void CopyWholeBlocks(AppendJob &job, int32_t &rec, int32_t &readCount) {
+    const int32_t length = src_->recordLength;
+    const int64_t size = TableFileSize(src_->tableFile);
+    if (length <= 0 || size < src_->headerLength) return;
+    const int32_t inFile =
+        static_cast<int32_t>(std::min<int64_t>(src_->recordCount, (size - src_->headerLength) / length));
+    const int32_t perBlock = std::max<int32_t>(1, kWholeBlockBytes / std::max(length, job.targetLength));
+    const size_t outLength = static_cast<size_t>(job.targetLength);
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(perBlock) * length]);
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[static_cast<size_t>(perBlock) * outLength]);
+    BinFile target;
+    int64_t end = 0;
+    if (!block || !out || target.os.Open(job.targetName, kOsWrite) != kOsOk || target.os.Size(end) != kOsOk ||
+        target.os.Seek(end) != kOsOk)
+      return;
+    PlanSteps(job);
+    ::posix_fadvise(src_->tableFile, 0, 0, POSIX_FADV_SEQUENTIAL);
+    int64_t handedToDisk = end;
+    while (job.res == 0 && rec <= inFile) {
+      const int32_t n = std::min(perBlock, inFile - rec + 1);
+      const int64_t offset = static_cast<int64_t>(rec - 1) * length + src_->headerLength;
+      if (!TableFileRead(src_->tableFile, offset, block.get(), static_cast<size_t>(n) * length)) return;
+      size_t built = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const uint8_t *record = block.get() + static_cast<size_t>(i) * length;
+        src_->currentRecord = rec++;
+        ++readCount;
+        if (RecordVisible(record[0])) {
+          // error ids: 26031600
+          if (job.WriteFails(26031600)) return;
+          BuildRecord(record, out.get() + built);
+          built += outLength;
+          ++job.written;
+        }
+        // A stop drops the records of the block not yet written, as the spool does.
+        if (job.progress && !job.progress->StepCount(readCount, job.written)) {
+          PushErrFirst(26031805, 0, job.res, srcName_);
+          return;
+        }
+      }
+      if (int32_t r = TransferBlock(out.get(), static_cast<int64_t>(built), target, true); r != 0) {
+        // A torn block would shift every record after it: back to the last whole block.
+        const int32_t io = LastIOResult;
+        if (target.os.Seek(end) == kOsOk) target.os.Truncate();
+        LastIOResult = io;
+        PushErrFirst(26031600, r, job.res, job.targetName);
+        return;
+      }
+      end += static_cast<int64_t>(built);
+      if (end - handedToDisk >= kWriteBackBytes) {
+        ::sync_file_range(target.os.Fd(), handedToDisk, end - handedToDisk, SYNC_FILE_RANGE_WRITE);
+        handedToDisk = end;
+      }
+    }
+    if (rec > src_->recordCount) rec = 0;
+  }
+
+  std::vector<RecordStep> steps_, blanks_;
+  int32_t cacheRecords_ = 0;
+  bool inFileOrder_ = false;  // records read in file order, all of them copied
   std::string srcName_;
   WorkArea *src_ = nullptr;
   bool opened_ = false;      // the walk gives it back

@@ -416,7 +416,8 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   const std::string oldName = area->fileName;
   const uint8_t oldMode = area->fileMode;
   const std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
-  const std::string tempName = UpperCopy(std::string(FolderOf(oldName)) + "$$TEMP.DBF");
+  // The folder keeps its case: an upper-cased one is found again by a search on every use.
+  const std::string tempName = std::string(FolderOf(oldName)) + "$$TEMP.DBF";
   std::string backup;
   if (!FreeBackupName(oldName, "~DBF", backup)) {
     // Replacing the table without a backup would lose the old data for good.

@@ -1,5 +1,7 @@
 #include "support/HSuh58.h"
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -365,9 +367,16 @@ int32_t OpenSpool(SpoolFile &spool, int32_t bufferBytes, std::string_view fileNa
 }
 
 namespace {
+// Starts writing the file's changed pages to the disk without waiting for them.
+void StartWriteBack(const std::string &fileName) {
+  OsFile f;
+  if (f.Open(fileName, kOsRead) == kOsOk) ::sync_file_range(f.Fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int32_t FlushSpool(SpoolFile &spool, bool skipCheck) {
   spool.buffer.Count = spool.nextFree - 1;
   int32_t r = spool.buffer.Count > 0 ? ListSaveFile(spool.buffer, spool.fileName, 0, skipCheck) : 0;
+  if (r == 0 && spool.writeBack && spool.buffer.Count > 0) StartWriteBack(spool.fileName);
   spool.nextFree = 1;
   spool.buffer.Count = 0;
   return r;

@@ -108,6 +108,9 @@ struct SpoolFile {
   int32_t bufferSize = 0;  // bytes
   int32_t nextFree = 0;    // 1-based next free byte of the buffer
   std::string fileName;
+  // Each written block is handed to the disk at once, for a file synced when complete:
+  // the sync then has little left to wait for.
+  bool writeBack = false;
 };
 
 // Creates the buffer (bufferBytes rounded down to a multiple of 4) and prepares the file

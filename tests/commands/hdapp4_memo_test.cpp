@@ -132,4 +132,37 @@ TEST_F(AppendMemoTest, DbfreadReadsTheAppendedMemos) {
             "C 703 LLLLLLLend\n");
 }
 
+// A structure change rebuilds the table block by block and keeps the memo file: every record,
+// deleted ones too, still names its own memo, read back by dbfread.
+TEST_F(AppendMemoTest, StructureChangeKeepsEveryRecordsMemo) {
+  std::string out;
+  if (RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0)
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  WriteBytes(dir_ / "SRC.DBT", MemoFile({"source one", kLong}));
+  WriteBytes(dir_ / "SRC.DBF",
+             BuildDbf(kFields, {Rec("A", "1"), Rec("B", ""), "*" + Rec("C", "2").substr(1)}, 0x83));
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTable("SRC", a, false, true, nullptr, 0, 2), 0);
+  const std::vector<FieldItem> items = {{"NOTE", ftMemo, 10, 0}, {"FAMILY", ftChar, 5, 0}, {"NAME", ftChar, 6, 0}};
+  ASSERT_EQ(ModifyStructure(a, "", false, "", nullptr, 3, &items, true), 0);
+  EXPECT_EQ(ReadTable(dir_ / "SRC.DBF").records,
+            (std::vector<std::string>{"          1     A     ", "                B     ",
+                                      "*         2     C     "}));
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  const char *script =
+      "import sys, dbfread\n"
+      "for r in dbfread.DBF(sys.argv[1], encoding='cp437', load=True, ignore_missing_memofile=False):\n"
+      "    m = r['NOTE'] or ''\n"
+      "    print(r['NAME'], repr(r['FAMILY']), len(m), m[-10:])\n"
+      "for r in dbfread.DBF(sys.argv[1], encoding='cp437').deleted:\n"
+      "    m = r['NOTE'] or ''\n"
+      "    print('deleted', r['NAME'], len(m), m[-10:])\n";
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, Path("SRC.DBF")}, out), 0) << out;
+  EXPECT_EQ(out,
+            "A '' 10 source one\n"
+            "B '' 0 \n"
+            "deleted C 703 LLLLLLLend\n");
+}
+
 }  // namespace

@@ -81,6 +81,83 @@ TEST_F(AppendTest, ConditionReadsTheSourceFields) {
   EXPECT_FALSE(src->HasTableFile());
 }
 
+// Records copied in file order are built block by block; a condition makes the walk go
+// one record at a time. Both must write the same bytes.
+TEST_F(AppendTest, BlockCopyWritesTheSameBytesAsTheRecordByRecordWalk) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 70000; ++i) {
+    std::string n = std::to_string(i);
+    many.push_back((i % 7 == 0 ? "*" : " ") + std::string(8 - n.size(), ' ') + n + "Name" + n +
+                   std::string(26 - n.size(), ' ') + std::to_string(1800 + i % 200));
+  }
+  const std::vector<RawField> manyFields = {{"ID", 'N', 8, 0}, {"NAME", 'C', 30, 0}, {"YEAR", 'N', 4, 0}};
+  struct Case {
+    const char *name;
+    std::vector<RawField> sourceFields;
+    std::vector<std::string> records;
+    std::vector<RawField> targetFields;
+    int format;
+    uint8_t showDeleted;
+    size_t cutBytes;  // taken off the source file's end
+  } cases[] = {
+      // 70,000 records of 43 bytes: several read blocks and spool flushes.
+      {"same layout, field added", manyFields, many, {{"ID", 'N', 8, 0}, {"NAME", 'C', 30, 0}, {"YEAR", 'N', 4, 0},
+                                                     {"FAMILY", 'C', 30, 0}}, afFields, 1, 0},
+      {"deleted left out", manyFields, many, {{"ID", 'N', 8, 0}, {"NAME", 'C', 30, 0}, {"YEAR", 'N', 4, 0}}, afFields,
+       0, 0},
+      {"field removed and added between", manyFields, many, {{"ID", 'N', 8, 0}, {"NEW", 'L', 1, 0}, {"YEAR", 'N', 4, 0}},
+       afFields, 1, 0},
+      {"reordered, converted, shortened", kSourceFields, kSourceRecords,
+       {{"EXTRA", 'C', 2, 0}, {"AMOUNT", 'N', 7, 1}, {"NAME", 'C', 4, 0}, {"CODE", 'N', 5, 0}}, afFields, 1, 0},
+      {"number to text and text to number",
+       {{"N", 'N', 8, 0}, {"T", 'C', 6, 0}, {"M", 'N', 6, 2}},
+       {"   123456  42    0.50", "       12 x1       -1"},
+       {{"N", 'N', 3, 0}, {"T", 'N', 4, 0}, {"M", 'C', 5, 0}}, afFields, 1, 0},
+      {"memo block numbers copied as they are", {{"NAME", 'C', 4, 0}, {"NOTE", 'M', 10, 0}},
+       {" Abc          1", " Def           "}, {{"NOTE", 'M', 10, 0}, {"NAME", 'C', 4, 0}}, afFields, 1, 0},
+      {"whole records, other writers' empty markers blanked",
+       {{"D", 'D', 8, 0}, {"N", 'N', 4, 0}, {"C", 'C', 3, 0}},
+       {" 00000000****abc", " 20240131  12def", "*        ****ghi"},
+       {{"D", 'D', 8, 0}, {"N", 'N', 4, 0}, {"C", 'C', 3, 0}}, afRecords, 1, 0},
+      {"file shorter than its header says", manyFields, many, {{"NAME", 'C', 30, 0}, {"ID", 'N', 8, 0}}, afFields, 1,
+       43 * 1000 + 20},
+  };
+  const uint8_t showBefore = ShowDel;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowDel = c.showDeleted;
+    std::vector<uint8_t> source = BuildDbf(c.sourceFields, c.records);
+    source.resize(source.size() - c.cutBytes);
+    TableBytes result[2];
+    int32_t id[2] = {};
+    for (int walk = 0; walk < 2; ++walk) {
+      WriteBytes(dir_ / "SRC.DBF", source);
+      WorkArea *t = Put("TGT.DBF", c.targetFields, {});
+      WorkArea *src = nullptr;
+      ASSERT_EQ(OpenTable("SRC", src, false, true, nullptr, 0, 0), 0);
+      NExType always;
+      InitExpr(always, src, src->buffer1.data(), 0, nullptr);
+      ASSERT_EQ(CompileExpr(always, "1 = 1"), 0);
+      ClearErrorStack();
+      id[walk] = AppendFromFile(t, "SRC", walk == 1 ? &always : nullptr, nullptr, 0, c.format);
+      DoneExpr(always);
+      result[walk] = ReadTable(dir_ / "TGT.DBF");
+      WorkArea *none = nullptr;
+      CloseAllWorkAreas(none);
+    }
+    EXPECT_EQ(id[0], id[1]);
+    EXPECT_EQ(id[0], 0);
+    // The torn last record is left out.
+    if (c.cutBytes) EXPECT_EQ(result[0].records.size(), 68999u);
+    EXPECT_EQ(result[0].headerCount, result[1].headerCount);
+    EXPECT_EQ(result[0].size, result[1].size);
+    ASSERT_EQ(result[0].records.size(), result[1].records.size());
+    for (size_t i = 0; i < result[0].records.size(); ++i) ASSERT_EQ(result[0].records[i], result[1].records[i]) << i;
+    EXPECT_FALSE(result[0].records.empty());
+  }
+  ShowDel = showBefore;
+}
+
 TEST_F(AppendTest, Refusals) {
   Put("SRC.DBF", kSourceFields, kSourceRecords);
   Put("EMPTY.DBF", kSourceFields, {});
