@@ -3,7 +3,9 @@
 // their value. The flat form never pushes an error: where it cannot answer exactly as the
 // tree walk would (a number field holding no plain number, a date field, a hook that is not
 // the standard one), it gives up and the tree walk answers for that record.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "engine/HDDEF.h"
@@ -29,6 +31,8 @@ struct FlatOp {
   int32_t code = 0;  // operator code of a comparison
   FlatOperand l, r;  // kValue uses l alone
   int32_t jump = 0;  // skips: the op after the join
+  // = or <> of a text field and a text literal: the field and literal operand of it.
+  bool textEquality = false;
   uint8_t fullTextModes = 0;  // skips: mode classes of FULLTEXT calls in the skipped part
   std::string words;  // FULLTEXT
   int32_t mode = 1, caseFlag = 0;
@@ -131,6 +135,8 @@ struct PlanBuilder {
       op.kind = FlatKind::kCompare;
       op.code = n.code;
       if (!Operand(l, op.l) || !Operand(r, op.r)) return false;
+      if (text && (n.code == kOpEqu || n.code == kOpUnequ) && (op.l.field < 0) != (op.r.field < 0))
+        op.textEquality = true;
     } else if (n.code == 129) {
       if (n.argCount < 1 || n.argCount > 3) return false;
       for (int j = 0; j < n.argCount; ++j)
@@ -171,6 +177,23 @@ inline bool Load(const FlatOperand &o, const FieldDesc *const *fields, const uin
 
 inline double RealOf(const FlatOperand &o, const Loaded &v) {
   return o.kind == kExInteger ? static_cast<double>(v.integer) : v.real;
+}
+
+// Whether a text field (no empty markers) reads as literal: the field text is trimmed of
+// blanks and NULs at both ends and cut at 255 characters, so it never starts or ends with
+// one. Most records differ in their first bytes, so nothing is trimmed before comparing.
+inline bool TextFieldEquals(const FieldDesc &fd, const uint8_t *record, std::string_view literal) {
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  const char *p = reinterpret_cast<const char *>(record) + fd.offset - 1;
+  const size_t cap = std::min<size_t>(fd.length, kExStringMax);
+  size_t a = 0;
+  while (a < cap && blank(p[a])) ++a;
+  if (literal.empty()) return a == cap;
+  if (blank(literal.front()) || blank(literal.back()) || cap - a < literal.size()) return false;
+  if (std::memcmp(p + a, literal.data(), literal.size()) != 0) return false;
+  for (size_t k = a + literal.size(); k < cap; ++k)
+    if (!blank(p[k])) return false;
+  return true;
 }
 
 // The comparison as the tree walk makes it with compare mode 0.
@@ -236,6 +259,15 @@ int32_t TestFlatCondition(NExType &self) {
     const FlatOp &op = p.ops[i];
     switch (op.kind) {
       case FlatKind::kCompare: {
+        if (op.textEquality) {
+          const bool fieldLeft = op.l.field >= 0;
+          const FieldDesc &fd = *fields[(fieldLeft ? op.l : op.r).field];
+          if (!IsNumberField(fd)) {  // numbers may hold an empty marker
+            const bool equal = TextFieldEquals(fd, record, fieldLeft ? op.r.text : op.l.text);
+            stack[++top] = op.code == kOpEqu ? equal : !equal;
+            break;
+          }
+        }
         Loaded a, b;
         if (!Load(op.l, fields.data(), record, a) || !Load(op.r, fields.data(), record, b)) return -1;
         stack[++top] = Compare(op, a, b);
