@@ -348,17 +348,25 @@ int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::
   std::string text;
   for (int f = 1; f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size(); ++f) {
     const FieldDesc &fd = area->Field(f);
-    text.clear();
+    std::string_view piece;
     bool has = false;
     switch (fd.type) {
       case ftChar:
       case ftText:
-      case ftGraphic:
+      case ftGraphic: {
         if (mode == 3) break;
-        if (GetFieldText(area, record, f, text, 255) != 0) return 0;
-        TrimStrRight(text);
+        // In place, as GetFieldText and TrimStrRight would give it: no blanks or NULs at the end,
+        // at most 255 characters (these types have no empty markers).
+        auto blank = [](char c) { return c == ' ' || c == '\0'; };
+        const char *p = reinterpret_cast<const char *>(record) + fd.offset - 1;
+        size_t len = fd.length;
+        while (len > 0 && blank(p[len - 1])) --len;
+        if (len > 255) len = 255;
+        while (len > 0 && blank(p[len - 1])) --len;
+        piece = std::string_view(p, len);
         has = true;
         break;
+      }
       case ftMemo:
         if (mode == 1) break;
         if (FullTextMemoSearchHook(area, record, f, word)) return 1;
@@ -373,13 +381,14 @@ int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::
         int32_t e = EvaluateExprText(*x, text, 255);
         SetExprRecord(*x, keepArea, keepBuf);
         if (e != 0) return 0;
+        piece = text;
         has = true;
         break;
       }
       default: break;
     }
     if (!has) continue;
-    collected += text;
+    collected += piece;
     collected += '\x1A';
     if (collected.size() > kFullTextLimit) return 0;
   }

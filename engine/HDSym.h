@@ -115,8 +115,70 @@ bool FetchFieldDirect(int32_t code, const WorkArea *area, const uint8_t *recordB
                       std::string &text, int32_t &number);
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
 bool IsNullMarker(const FieldDesc &fd, std::string_view text);
+
+// --- Fields read in place; inline, since conditions read them once a record ---
+
+// Fields stored as N: numbers and the record numbers of RELATE and POINT links.
+inline bool IsNumberField(const FieldDesc &fd) { return fd.type <= ftPoint && FieldTypeLetters[fd.type] == 'N'; }
+
 // The text of a field (not a date) as expressions see it, read in place from a record.
-std::string_view FieldTextInPlace(const FieldDesc &fd, const uint8_t *recordBuffer);
+inline std::string_view FieldTextInPlace(const FieldDesc &fd, const uint8_t *recordBuffer) {
+  const char *p = reinterpret_cast<const char *>(recordBuffer) + fd.offset - 1;
+  size_t len = fd.length;
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (len > 0 && blank(p[len - 1])) --len;
+  if (len > kExStringMax) len = kExStringMax;
+  while (len > 0 && blank(p[len - 1])) --len;
+  while (len > 0 && blank(*p)) ++p, --len;
+  // Other writers' empty markers: a date of zeros, a number of stars.
+  if (len > 0 && (*p == '*' || *p == '0') && IsNullMarker(fd, std::string_view(p, len))) len = 0;
+  return {p, len};
+}
+
+// "-ddd" with at most 9 digits: the number it means, exactly as the parser reads it.
+inline bool PlainInt(std::string_view t, int32_t &n) {
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.remove_prefix(1);
+  if (t.empty() || t.size() > 9) return false;
+  int32_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  n = negative ? -v : v;
+  return true;
+}
+// "-ddd.ddd": read by the same correctly rounded conversion as the parser.
+bool PlainReal(std::string_view t, double &x);
+
+// The field FetchNameValue reads straight from the record for that code (a table field of the
+// open area, not a date, record bound); nullptr for anything else.
+inline const FieldDesc *InPlaceField(int32_t code, const WorkArea *area, const uint8_t *recordBuffer) {
+  if (code < kFieldCodeBase || !area || area->fileName.empty() || !recordBuffer) return nullptr;
+  const int f = code & 0xFF;
+  if (f < 1 || f >= kPseudoKey || f > area->fieldCount || static_cast<size_t>(f) > area->fields.size()) return nullptr;
+  const FieldDesc &fd = area->Field(f);
+  return fd.type == ftDate ? nullptr : &fd;
+}
+
+// That field's value as FetchNameValue reads it, without a copy: text points into the record
+// (the trimmed field text in every case), number or real is set by kind. False where only
+// FetchNameValue can answer (a number that is no plain "-ddd.ddd", for its value or its error).
+inline bool FieldValueDirect(const FieldDesc &fd, const uint8_t *recordBuffer, uint8_t kind, std::string_view &text,
+                             int32_t &number, double &real) {
+  text = FieldTextInPlace(fd, recordBuffer);
+  switch (kind) {
+    case kExString: return true;
+    case kExInteger:
+      if (fd.type == ftLogical) {
+        number = (!text.empty() && (text[0] == 'T' || text[0] == '1')) ? 1 : 0;
+        return true;
+      }
+      return PlainInt(text, number);
+    case kExReal: return PlainReal(text, real);
+    default: return false;
+  }
+}
 int32_t GetFieldText(const WorkArea *area, const uint8_t *recordBuffer, int field, std::string &text,
                      size_t maxLength);
 int32_t PutFieldText(const WorkArea *area, uint8_t *recordBuffer, int field, const std::string &text,

@@ -94,9 +94,6 @@ struct ChainStep {
   std::vector<uint8_t> storage;
 };
 
-// Fields stored as N: numbers and the record numbers of RELATE and POINT links.
-bool IsNumericField(const FieldDesc &fd) { return fd.type <= ftPoint && FieldTypeLetters[fd.type] == 'N'; }
-
 uint8_t SymbolType(const SymbolEntry &e) { return e.value.kind == kExChain ? e.chainType : e.value.kind; }
 
 int32_t ConvertChainText(const std::string &text, uint8_t kind, ExprValue &value) {
@@ -311,7 +308,7 @@ int32_t ResolveSymbolOrChain(const std::string &name, WorkArea *area, uint8_t *r
 // Fits a text to a field before it is put: numbers reformatted, logicals trimmed.
 void FitFieldText(const FieldDesc &fd, std::string &text) {
   if (text.size() <= fd.length) return;
-  if (IsNumericField(fd)) FormatNumField(text, fd.length, fd.decimals, true);
+  if (IsNumberField(fd)) FormatNumField(text, fd.length, fd.decimals, true);
   else if (fd.type == ftLogical) TrimStr(text);
 }
 
@@ -337,13 +334,13 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
     }
     if (link.field < 1 || link.field > t->fieldCount) return PushErr(22090401, 0, e.name);
     const FieldDesc &fd = t->Field(link.field);
-    if (IsNumericField(fd)) {
+    if (IsNumberField(fd)) {
       FormatNumField(text, fd.length, fd.decimals, true);
     } else if (fd.type == ftLogical) {
       int32_t n = 0;
       if (ParseInt(text, n) == 0 && n != 0 && !text.empty()) text = "1";
     }
-    if (text.size() > fd.length && !IsNumericField(fd)) {
+    if (text.size() > fd.length && !IsNumberField(fd)) {
       int answer = SymbolQuestionHook(MsgText(255) + " " + text, MsgText(423), false);
       if (answer != 1) return PushErr(22091005, 0, e.name);
       text.resize(fd.length);
@@ -366,19 +363,26 @@ int32_t StoreChain(const SymbolEntry &e, WorkArea *area, uint8_t *recordBuffer, 
   return 0;
 }
 
-// "-ddd" with at most 9 digits: the number it means, exactly as the parser reads it.
-bool PlainInt(std::string_view t, int32_t &n) {
-  const bool negative = !t.empty() && t[0] == '-';
-  if (negative) t.remove_prefix(1);
-  if (t.empty() || t.size() > 9) return false;
-  int32_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+// A field's value read straight from the record bytes: trimmed as GetFieldText and TrimBoth
+// would, without a copy (conditions run this once a record).
+int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, ExprValue &value) {
+  std::string_view text;
+  if (FieldValueDirect(fd, recordBuffer, value.kind, text, value.integerValue, value.realValue)) {
+    if (value.kind == kExString) value.stringValue.assign(text.data(), text.size());
+    return 0;
   }
-  n = negative ? -v : v;
-  return true;
+  switch (value.kind) {
+    case kExInteger:
+      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, std::string(text));
+      return 0;
+    case kExReal:
+      if (ParseReal(text, value.realValue) != 0) return PushErr(22070501, 0, std::string(text));
+      return 0;
+    default: return PushErr(22070701, 0, std::to_string(value.kind));
+  }
 }
+
+}  // namespace
 
 // "-ddd.ddd": read by the same correctly rounded conversion as the parser.
 bool PlainReal(std::string_view t, double &x) {
@@ -396,44 +400,6 @@ bool PlainReal(std::string_view t, double &x) {
   if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
   x = negative ? -v : v;
   return true;
-}
-
-// A field's value read straight from the record bytes: trimmed as GetFieldText and TrimBoth
-// would, without a copy (conditions run this once a record).
-int32_t FieldValueInPlace(const FieldDesc &fd, const uint8_t *recordBuffer, ExprValue &value) {
-  const std::string_view text = FieldTextInPlace(fd, recordBuffer);
-  const char *p = text.data();
-  const size_t len = text.size();
-  switch (value.kind) {
-    case kExString: value.stringValue.assign(p, len); return 0;
-    case kExInteger:
-      if (fd.type == ftLogical) {
-        value.integerValue = (!text.empty() && (text[0] == 'T' || text[0] == '1')) ? 1 : 0;
-        return 0;
-      }
-      if (PlainInt(text, value.integerValue)) return 0;
-      if (ParseInt(text, value.integerValue) != 0) return PushErr(22070601, 0, std::string(text));
-      return 0;
-    case kExReal:
-      if (PlainReal(text, value.realValue)) return 0;
-      if (ParseReal(text, value.realValue) != 0) return PushErr(22070501, 0, std::string(text));
-      return 0;
-    default: return PushErr(22070701, 0, std::to_string(value.kind));
-  }
-}
-
-}  // namespace
-
-std::string_view FieldTextInPlace(const FieldDesc &fd, const uint8_t *recordBuffer) {
-  const char *p = reinterpret_cast<const char *>(recordBuffer) + fd.offset - 1;
-  size_t len = fd.length;
-  auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (len > 0 && blank(p[len - 1])) --len;
-  if (len > kExStringMax) len = kExStringMax;
-  while (len > 0 && blank(p[len - 1])) --len;
-  while (len > 0 && blank(*p)) ++p, --len;
-  if (IsNullMarker(fd, std::string_view(p, len))) len = 0;  // other writers' empty markers
-  return {p, len};
 }
 
 uint8_t FieldExprType(const FieldDesc &f) {
@@ -533,17 +499,6 @@ int32_t FetchNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, Expr
   }
 }
 
-namespace {
-// The field FetchNameValue reads in place for that code; nullptr for anything else.
-const FieldDesc *InPlaceField(int32_t code, const WorkArea *area, const uint8_t *recordBuffer) {
-  if (code < kFieldCodeBase || !area || area->fileName.empty() || !recordBuffer) return nullptr;
-  const int f = code & 0xFF;
-  if (f < 1 || f >= kPseudoKey || f > area->fieldCount || static_cast<size_t>(f) > area->fields.size()) return nullptr;
-  const FieldDesc &fd = area->Field(f);
-  return fd.type == ftDate ? nullptr : &fd;
-}
-}  // namespace
-
 bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind) {
   return kind == kExString && InPlaceField(code, area, recordBuffer);
 }
@@ -551,13 +506,12 @@ bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *record
 bool FetchFieldDirect(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind,
                       std::string &text, int32_t &number) {
   const FieldDesc *fd = InPlaceField(code, area, recordBuffer);
-  if (!fd) return false;
-  const std::string_view t = FieldTextInPlace(*fd, recordBuffer);
-  if (kind == kExString) {
-    text.assign(t.data(), t.size());
-    return true;
-  }
-  return kind == kExInteger && fd->type != ftLogical && PlainInt(t, number);
+  if (!fd || (kind != kExString && kind != kExInteger)) return false;
+  std::string_view t;
+  double unused = 0.0;
+  if (!FieldValueDirect(*fd, recordBuffer, kind, t, number, unused)) return false;
+  if (kind == kExString) text.assign(t.data(), t.size());
+  return true;
 }
 
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &textIn) {
@@ -577,7 +531,7 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
     }
     FitFieldText(fd, text);
     // A number that does not fit is refused by PutFieldText; cutting it would change its value.
-    if (text.size() > fd.length && !IsNumericField(fd)) {
+    if (text.size() > fd.length && !IsNumberField(fd)) {
       std::string q = MsgText(255) + "\r\n" + t->fileName + "\r\n" + fd.name + " " + std::to_string(fd.length) +
                       " < " + std::to_string(text.size()) + " " + FirstWord(MsgText(266)) + "\r\n" + MsgText(269);
       int answer = SymbolQuestionHook(q, MsgText(359), true);
@@ -616,7 +570,7 @@ bool IsNullMarker(const FieldDesc &fd, std::string_view text) {
   while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   if (t.empty()) return false;
   if (fd.type == ftDate) return t.find_first_not_of('0') == std::string_view::npos;
-  if (IsNumericField(fd)) return t.find_first_not_of('*') == std::string_view::npos;
+  if (IsNumberField(fd)) return t.find_first_not_of('*') == std::string_view::npos;
   return false;
 }
 
@@ -639,7 +593,7 @@ int32_t PutFieldText(const WorkArea *area, uint8_t *recordBuffer, int f, const s
     return PushErr(22180101, 0, std::to_string(f) + " in " + (area ? area->fileName : std::string()));
   const FieldDesc &fd = area->Field(f);
   std::string text = textIn;
-  if (IsNumericField(fd)) {
+  if (IsNumberField(fd)) {
     FormatNumField(text, fd.length, fd.decimals, false);
     // The first characters of a wider number would store another number.
     if (text.size() > fd.length) return PushErr(22180301, 0, fd.name + " " + textIn.substr(0, 40));

@@ -666,6 +666,7 @@ void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t comp
   self.recordBuffer = recordBuffer;
   self.workArea = area;
   self.root.reset();
+  ForgetFlatCondition(self);
   self.text.clear();
   self.owner = owner;
 }
@@ -674,6 +675,7 @@ void DoneExpr(NExType &self) {
   self.tokens.reset();
   self.tokenCount = 0;
   self.root.reset();
+  ForgetFlatCondition(self);
   self.text.clear();
 }
 
@@ -700,6 +702,7 @@ int32_t ExprOperandCode(const NExType &self) {
 
 int32_t CompileExpr(NExType &self, std::string_view text) {
   self.root.reset();
+  ForgetFlatCondition(self);
   self.text.assign(text);
   if (self.text.empty()) return PushErr(12060101);
   if (int32_t err = ScanExprText(self); err != 0) return err;
@@ -732,6 +735,7 @@ int32_t ScanExprText(NExType &self) {
 
 int32_t ParseExprTokens(NExType &self) {
   self.root.reset();
+  ForgetFlatCondition(self);
   if (self.tokenCount <= 0) return PushErr(12060101);
   Parser parser(self);
   auto root = parser.Range(1, self.tokenCount);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 struct WorkArea;  // engine/HDDEF.h
+struct ExprFlatPlan;  // engine/NPScanFlat.cpp
 
 // Expression types, one byte wherever a type is stored.
 constexpr uint8_t kExReal = 0;
@@ -106,6 +107,7 @@ struct NExType {
   std::unique_ptr<ExprNode> root;
   std::string text;      // as last compiled, placeholders replaced
   void *owner = nullptr;  // window that owns placeholder dialogs; nullptr: none may open
+  std::shared_ptr<ExprFlatPlan> flat;  // the condition laid out flat, made at its first test
 };
 
 void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t compareMode,
@@ -133,6 +135,10 @@ int32_t EvaluateExpr(NExType &self, ExprValue &value);
 int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength);
 // 0 when the condition holds, 1 when its value is 0, 0.0 or empty, else an error id.
 int32_t TestExprCondition(NExType &self);
+// The same test on the flat form of the condition: 0 or 1 as above, -1 where only the tree
+// walk can answer (it never pushes an error). Made on first use, forgotten on compiling.
+int32_t TestFlatCondition(NExType &self);
+void ForgetFlatCondition(NExType &self);
 
 // Error names of this module (NPSCAN.ERR); called at start check 4.
 bool LoadScannerErrors();

@@ -972,6 +972,7 @@ int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength) {
 }
 
 int32_t TestExprCondition(NExType &self) {
+  if (const int32_t flat = TestFlatCondition(self); flat >= 0) return flat;
   if (int32_t err = EvaluateRoot(self); err != 0) {
     PushErr(err, 12130100, self.text);
     return err;

@@ -3,6 +3,7 @@
 #include "support/HSstr1.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -127,7 +128,13 @@ char UpperOemChar(char c) { return C(AnsiToOemTable[UpperAnsi(OemToAnsiTable[U(c
 char LowerOemChar(char c) { return C(AnsiToOemTable[LowerAnsi(OemToAnsiTable[U(c)])]); }
 
 void UpcaseStr(std::string &s) {
-  for (char &c : s) c = UpperOemChar(c);
+  // One lookup a character: full-text search upcases a record's whole text.
+  static const std::array<char, 256> upper = [] {
+    std::array<char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = UpperOemChar(C(static_cast<uint8_t>(i)));
+    return t;
+  }();
+  for (char &c : s) c = upper[U(c)];
 }
 void LowcaseStr(std::string &s) {
   for (char &c : s) c = LowerOemChar(c);

@@ -226,14 +226,20 @@ uint8_t FullTextPlain(std::string_view words, WorkArea *area, uint8_t *recordBuf
   return FullTextMatch(words, area, recordBuffer, mode, caseFlag);
 }
 
-// Result and every error entry of one evaluation; the stack is left empty.
-std::string Outcome(NExType &e) {
-  std::string out = std::to_string(TestExprCondition(e));
+// Every error entry, as one text; the stack is left empty.
+std::string TakeErrors() {
+  std::string out;
   int32_t id = 0, passed = 0, io = 0;
   std::string text;
   while (NextErrorEntry(id, passed, io, text)) out += " " + std::to_string(id) + "/" + std::to_string(passed) + ":" + text;
   ClearErrorStack();
   return out;
+}
+
+// Result and every error entry of one evaluation.
+std::string Outcome(NExType &e) {
+  const std::string result = std::to_string(TestExprCondition(e));
+  return result + TakeErrors();
 }
 
 TEST_F(ExprTableTest, AndLeavesOutOnlyRightSidesThatCannotFail) {
@@ -315,6 +321,151 @@ TEST_F(ExprTableTest, DirectFieldFetchMatchesTheHook) {
     DoneExpr(e);
   }
   EXPECT_GT(hits, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The tree walk alone with the standard hooks: what TestExprCondition answers without its
+// flat form.
+std::string TreeOutcome(NExType &e) {
+  std::string out;
+  if (int32_t err = EvaluateRoot(e); err != 0) {
+    PushErr(err, 12130100, e.text);
+    out = std::to_string(err);
+  } else {
+    const ExprNode &r = *e.root;
+    const bool empty = r.type == kExInteger ? r.value.integerValue == 0
+                     : r.type == kExReal    ? r.value.realValue == 0.0
+                                            : r.value.stringValue.empty();
+    out = empty ? "1" : "0";
+  }
+  return out + TakeErrors();
+}
+
+// The flat form of a condition answers as the tree walk does, errors included, for every byte
+// pattern of the fields it reads; where it cannot (a number that is no plain number, a date,
+// a memo beside FULLTEXT) the tree walk answers. flat: the flat form must answer some records.
+TEST_F(ExprTableTest, FlatConditionMatchesTheTreeWalk) {
+  struct Case {
+    const char *condition;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"AGE = 7", true},
+      {"AGE <> 7", true},
+      {"AGE >= -12", true},
+      {"7 > AGE", true},
+      {"AGE = 1.5", true},
+      {"AGE", true},
+      {"WEIGHT > 1", true},
+      {"WEIGHT = 1.5", true},
+      {"WEIGHT <= -0.25", true},
+      {"WEIGHT <> 0", true},
+      {"AGE = WEIGHT", true},
+      {"NAME = 'Smith'", true},
+      {"NAME <> 'Smith'", true},
+      {"NAME > 'Sm'", true},
+      {"NAME < 'smith'", true},
+      {"'Smith' <= NAME", true},
+      {"NAME = \"O'Neil\"", true},
+      {"NAME = ''", true},
+      {"NAME = ' Smith'", true},
+      {"NAME <> 'Smith '", true},
+      {"'Sm' = NAME OR NAME = 'smith'", true},
+      {"NAME = 'Sm*'", true},
+      {"ALIVE", true},
+      {"ALIVE AND AGE > 5", true},
+      {"ALIVE OR NAME = 'Sm'", true},
+      {"AGE > 5 AND NAME = 'Smith'", true},
+      {"NAME = 'Smith' AND AGE > 5", true},
+      {"NAME = 'Smith' OR AGE > 5", true},
+      {"AGE > 5 OR NAME = 'Smith'", true},
+      {"(AGE > 5 OR WEIGHT < 0) AND NAME <> ''", true},
+      {"NAME = 'Smith' AND (ALIVE OR AGE = 7) AND WEIGHT > 0", true},
+      {"1 = 0 AND AGE > 3", true},
+      {"NAME = 'Smith' AND FULLTEXT('smi')", true},
+      {"AGE > 5 AND FULLTEXT('SMITH', 0, 1)", true},
+      {"NAME = 'Sm' OR FULLTEXT('neil', 1, 1)", true},
+      {"FULLTEXT(\"smith,o'neil\", 1) AND AGE < 50", true},
+      {"NAME = 'x' AND FULLTEXT('smith', 3)", true},
+      {"NAME = 'Jones' AND FULLTEXT('anna', 300)", false},
+      {"NAME = 'Smith' AND BORN = '01.01.1950'", false},
+      {"BORN = '01.01.1950' OR NAME = 'Smith'", false},
+      {"DELETED OR NAME = 'Smith'", false},
+      {"ALIVE + 0 > 0", false},
+      {"NAME = 'Miller' AND 10 / (AGE - AGE) = 1", false},
+      {"UPCASE(NAME) = 'SMITH'", false},
+  };
+  const char *const ages[] = {"  7", "-12", "7  ", " 7 ", "***", "   ", "x 9", "1.5", "+5 ", "1e2", "0-1", "\0\0\0", " -0"};
+  const char *const weights[] = {"   1.50", "  -0.25", "*******", "       ", " 1e+2  ", "    .5 ", "  12.  ", "   -   "};
+  const std::string names[] = {"Smith", "  Smith", std::string("Smith\0\0", 7), "", "O'Neil", "smith", "Sm", "Smith*",
+                               "\xE4rger"};
+  const char alive[] = {'T', 'F', '?', ' ', '1'};
+  // As the table was opened; NAME made a memo field; WEIGHT made a character field.
+  const uint8_t nameTypes[] = {area->Field(1).type, ftMemo, area->Field(1).type};
+  const uint8_t weightTypes[] = {area->Field(3).type, area->Field(3).type, ftChar};
+  std::vector<uint8_t> buffer(static_cast<size_t>(area->recordLength));
+  ASSERT_EQ(ReadRecord(area, 1, buffer.data()), 0);
+  FullTextFn keepFullText = FullTextHook;
+  FullTextHook = FullTextMatch;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.condition);
+    NExType e;
+    InitExpr(e, area, buffer.data(), 0, nullptr);
+    ASSERT_EQ(CompileExpr(e, c.condition), 0);
+    int answered = 0;
+    for (size_t layout = 0; layout < std::size(nameTypes); ++layout) {
+      // Retyped in place after compiling: the flat form must see it at the next test.
+      area->Field(1).type = nameTypes[layout];
+      area->Field(3).type = weightTypes[layout];
+      for (const char *age : ages)
+        for (const char *weight : weights)
+          for (size_t k = 0; k < std::size(names); ++k) {
+            const std::string &n = names[k];
+            std::fill_n(buffer.begin() + 1, 20, ' ');
+            std::copy(n.begin(), n.end(), buffer.begin() + 1);
+            std::copy_n(age, 3, buffer.begin() + 21);
+            std::copy_n(weight, 7, buffer.begin() + 24);
+            buffer[39] = static_cast<uint8_t>(alive[(k + static_cast<size_t>(age[0])) % std::size(alive)]);
+            buffer[0] = k % 4 == 0 ? '*' : ' ';
+            answered += TestFlatCondition(e) >= 0;
+            const std::string flat = Outcome(e);
+            const std::string tree = TreeOutcome(e);
+            FetchNameValueHook = FetchPlain;
+            FullTextHook = FullTextPlain;
+            const std::string plain = Outcome(e);
+            FetchNameValueHook = FetchNameValue;
+            FullTextHook = FullTextMatch;
+            EXPECT_EQ(flat, tree) << "AGE '" << age << "' WEIGHT '" << weight << "' NAME '" << n << "' layout " << layout;
+            EXPECT_EQ(flat, plain) << "AGE '" << age << "' WEIGHT '" << weight << "' NAME '" << n << "' layout " << layout;
+          }
+    }
+    area->Field(1).type = nameTypes[0];
+    area->Field(3).type = weightTypes[0];
+    EXPECT_EQ(answered > 0, c.flat);
+    DoneExpr(e);
+  }
+  FullTextHook = keepFullText;
+}
+
+// A recompiled condition gets a new flat form; a freed one has none.
+TEST_F(ExprTableTest, FlatConditionFollowsTheCompiledText) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(area->recordLength));
+  NExType e;
+  InitExpr(e, area, buffer.data(), 0, nullptr);
+  for (int32_t r = 1; r <= 20; ++r) {
+    ASSERT_EQ(ReadRecord(area, r, buffer.data()), 0);
+    const std::string name = std::string(FieldTextInPlace(area->Field(1), buffer.data()));
+    ASSERT_EQ(CompileExpr(e, "NAME = " + QuoteAsLiteral(name)), 0);
+    EXPECT_EQ(TestExprCondition(e), 0) << name;
+    ASSERT_EQ(CompileExpr(e, "NAME <> " + QuoteAsLiteral(name)), 0);
+    EXPECT_EQ(TestExprCondition(e), 1) << name;
+  }
+  DoneExpr(e);
+  EXPECT_EQ(e.flat, nullptr);
+  EXPECT_EQ(TestFlatCondition(e), -1);
 }
 
 }  // namespace
