@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -922,7 +923,7 @@ class ScopeRecords {
   }
 
   // Reads record rec: src points at its bytes, copied says whether they are in buf.
-  bool Read(Walk &w, const uint8_t *&src, bool &copied) {
+  bool Read(Walk &w, uint8_t *&src, bool &copied) {
     const int32_t rec = w.rec;
     if (!blocks_) {
       src = w.buf;
@@ -934,15 +935,19 @@ class ScopeRecords {
       return true;
     }
     if (rec > blockLast_) {
+      Settle(w);
       const int32_t n = std::min(blockRecords_, area_->recordCount - rec + 1);
+      const size_t bytes = static_cast<size_t>(n) * recLen_;
       try {
-        block_.resize(static_cast<size_t>(n) * recLen_);
+        // One byte more, zero as behind the record buffer, for a record read in place.
+        block_.resize(bytes + 1);
       } catch (const std::bad_alloc &) {
         PushErrFirst(32012500, 0, w.result, std::to_string(rec));
         return false;
       }
+      block_[bytes] = 0;
       const int64_t at = static_cast<int64_t>(rec - 1) * area_->recordLength + area_->headerLength;
-      if (!TableFileRead(area_->tableFile, at, block_.data(), block_.size())) {
+      if (!TableFileRead(area_->tableFile, at, block_.data(), bytes)) {
         PushErrFirst(32012500, 0, w.result, std::to_string(rec));
         return false;
       }
@@ -955,11 +960,32 @@ class ScopeRecords {
   }
 
   // The record in the buffer that expressions read, with its number as RECNO.
-  void ToBuffer(Walk &w, const uint8_t *src, bool &copied) const {
+  void ToBuffer(Walk &w, const uint8_t *src, bool &copied) {
     if (copied) return;
     std::memcpy(w.buf, src, recLen_);
     area_->currentRecord = w.rec;
     copied = true;
+    tested_ = nullptr;
+  }
+
+  // Tests the FOR condition on the record where it lies in the block, with its number as
+  // RECNO; the buffer gets it later, when the verb works on it, or at Settle.
+  int32_t TestInPlace(Walk &w, uint8_t *src) {
+    NExType &e = *w.scope.forExpr;
+    area_->currentRecord = w.rec;
+    SetExprRecord(e, area_, src);
+    tested_ = src;
+    const int32_t t = TestExprCondition(e);
+    SetExprRecord(e, area_, w.buf);
+    return t;
+  }
+
+  // The buffer ends up with the last record tested or worked on, as when every tested
+  // record was copied into it; before the block is read again and after the walk.
+  void Settle(Walk &w) {
+    if (!tested_) return;
+    std::memcpy(w.buf, tested_, recLen_);
+    tested_ = nullptr;
   }
 
   // Steps w.rec to the next record in scope (0: the end); false on a failure.
@@ -985,16 +1011,22 @@ class ScopeRecords {
   const int32_t blockRecords_;
   std::vector<uint8_t> block_;
   int32_t blockFirst_ = 0, blockLast_ = -1;
+  const uint8_t *tested_ = nullptr;  // the last record tested in place, not yet in the buffer
   std::vector<int32_t> order_;
   size_t orderAt_ = 0;
 };
 
+// With the standard fetches of names and full-text words a condition only reads the record
+// it is bound to; another hook may write it, and then gets a copy.
+bool ConditionOnlyReadsRecord() { return FetchNameValueHook == &FetchNameValue && FullTextHook == &FullTextMatch; }
+
 // Tests the FOR condition on the record: 0 take it, 1 pass it over, else an error id.
-// The direct test on the record bytes answers when it can; otherwise the record goes into
-// the buffer for the evaluator.
-int32_t TestFor(Walk &w, const DirectCondition *direct, ScopeRecords &records, const uint8_t *src, bool &copied) {
+// The direct test on the record bytes answers when it can; otherwise the evaluator reads the
+// record in the block, or its copy in the buffer.
+int32_t TestFor(Walk &w, const DirectCondition *direct, ScopeRecords &records, uint8_t *src, bool &copied) {
   int32_t t = direct ? direct->Test(src) : -1;
   if (t >= 0) return t == 1 ? 0 : 1;
+  if (!copied && ConditionOnlyReadsRecord()) return records.TestInPlace(w, src);
   records.ToBuffer(w, src, copied);
   return TestExprCondition(*w.scope.forExpr);
 }
@@ -1034,7 +1066,7 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
   const bool useDirect = s.forExpr && directFor.Build(*s.forExpr, area);
 
   while (w.result == 0 && w.rec != 0) {
-    const uint8_t *src = nullptr;
+    uint8_t *src = nullptr;
     bool copied = true;
     if (!records.Read(w, src, copied)) break;
     ++w.readCount;
@@ -1062,6 +1094,7 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
     }
     if (!records.Next(w)) break;
   }
+  records.Settle(w);
 
   if (w.result == 0) work.End(w);
   // The count reached stays in view while the echo waits for its reader.
