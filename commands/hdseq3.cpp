@@ -201,14 +201,32 @@ class DirectCondition {
  public:
   bool Build(const NExType &e, const WorkArea *area) {
     nodes_.clear();
+    leftOnly_ = false;
     if (e.compareMode != 0 || !e.root || !area) return false;
     area_ = area;
     slot_ = AreaSlotNumber(area);
     if (slot_ == 0) return false;
-    return Add(*e.root) >= 0;
+    if (Add(*e.root) >= 0) return true;
+    // "left AND right" where right can neither fail nor change anything: a record that left
+    // turns down is turned down here; the others go to the evaluator.
+    nodes_.clear();
+    const ExprNode &r = *e.root;
+    if (r.code != kOpAnd || r.argCount != 2 || !r.child[0] || !r.child[1] || !QuietFullText(*r.child[1])) return false;
+    if (Add(*r.child[0]) < 0) {
+      nodes_.clear();
+      return false;
+    }
+    leftOnly_ = true;
+    return true;
   }
+  // The whole condition is tested on the bytes.
+  bool Whole() const { return !nodes_.empty() && !leftOnly_; }
   // 1 holds, 0 does not, -1 unknown.
-  int Test(const uint8_t *rec) const { return Eval(0, rec); }
+  int Test(const uint8_t *rec) const {
+    if (!leftOnly_) return Eval(0, rec);
+    if (FullTextHook != &FullTextMatch) return -1;
+    return Eval(0, rec) == 0 ? 0 : -1;
+  }
 
  private:
   enum Kind : uint8_t { kAnd, kOr, kString, kInteger, kReal };
@@ -222,11 +240,31 @@ class DirectCondition {
     int32_t integer = 0;
     double real = 0.0;
     bool wholeField = false;
+    bool sure = false;  // never answers "unknown": string comparisons and their joins
     // A string field may stand inside UPCASE or SUBSTR with constant arguments: the function
     // is applied to the field bytes as the evaluator would.
     enum Fn : uint8_t { kNoFn, kUpcase, kSubstr } fn = kNoFn;
     uint16_t from = 0, count = 0;  // SUBSTR: 0-based start and length
   };
+
+  static bool Constant(const ExprNode &n) { return n.code == 0 && n.argCount == 0 && !n.child[0]; }
+
+  // FULLTEXT with constant whole-number arguments on a table whose full-text test reads only
+  // character fields, or AND/OR of such.
+  bool QuietFullText(const ExprNode &n) const {
+    if ((n.code == kOpAnd || n.code == kOpOr) && n.argCount == 2 && n.child[0] && n.child[1])
+      return QuietFullText(*n.child[0]) && QuietFullText(*n.child[1]);
+    constexpr int32_t kFullText = 129;
+    if (n.code != kFullText || n.argCount < 1 || n.argCount > 3) return false;
+    for (int j = 0; j < n.argCount; ++j) {
+      const ExprNode *a = n.child[static_cast<size_t>(j)].get();
+      if (!a || !Constant(*a) || (j > 0 && (a->type != kExInteger || a->value.integerValue < 0 ||
+                                            a->value.integerValue > 255)))
+        return false;
+    }
+    const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
+    return FullTextHook == &FullTextMatch && FullTextIsQuiet(area_, mode);
+  }
 
   // UPCASE(field) or SUBSTR(field, p[, n]) with constant p and n in range: the field node, or
   // nullptr for any other shape.
@@ -261,8 +299,10 @@ class DirectCondition {
       if (l < 0) return -1;
       int r = Add(*n.child[1]);
       if (r < 0) return -1;
-      nodes_[static_cast<size_t>(at)].left = l;
-      nodes_[static_cast<size_t>(at)].right = r;
+      Node &j = nodes_[static_cast<size_t>(at)];
+      j.left = l;
+      j.right = r;
+      j.sure = nodes_[static_cast<size_t>(l)].sure && nodes_[static_cast<size_t>(r)].sure;
       return at;
     }
     if (n.code < kOpEqu || n.code > kOpSmaller || !n.child[0] || !n.child[1]) return -1;
@@ -304,6 +344,7 @@ class DirectCondition {
     } else {
       return -1;
     }
+    node.sure = node.kind == kString;
     nodes_.push_back(node);
     return at;
   }
@@ -324,6 +365,8 @@ class DirectCondition {
     const Node &n = nodes_[static_cast<size_t>(at)];
     if (n.kind == kAnd || n.kind == kOr) {
       int l = Eval(n.left, rec);
+      // A right side that is never unknown cannot change what the left side decided.
+      if (l == (n.kind == kAnd ? 0 : 1) && nodes_[static_cast<size_t>(n.right)].sure) return l;
       int r = Eval(n.right, rec);
       if (l < 0 || r < 0) return -1;
       return n.kind == kAnd ? (l & r) : (l | r);
@@ -374,13 +417,14 @@ class DirectCondition {
   const WorkArea *area_ = nullptr;
   int slot_ = 0;
   std::vector<Node> nodes_;
+  bool leftOnly_ = false;  // only the left side of a top AND is tested
 };
 
 }  // namespace
 
 bool IsDirectCondition(const NExType &condition, const WorkArea *area) {
   DirectCondition d;
-  return d.Build(condition, area);
+  return d.Build(condition, area) && d.Whole();
 }
 
 std::string XmlEscapedText(const std::string &value) {

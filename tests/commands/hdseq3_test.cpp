@@ -304,7 +304,10 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
                          // Functions of a string field with constant arguments.
                          "UPCASE(NAME) = 'BONN'", "UPCASE(NAME) > '\x80'", "SUBSTR(NAME,2,3) = 'onn'",
                          "SUBSTR(NAME,5) = 'x'", "SUBSTR(NAME,1,2) < 'Bo'", "SUBSTR(NAME,9,1) = ''",
-                         "SUBSTR(NAME) = 'B'", "SUBSTR(NAME,1,4) = 'Bonn' AND REAL > 1"};
+                         "SUBSTR(NAME) = 'B'", "SUBSTR(NAME,1,4) = 'Bonn' AND REAL > 1",
+                         // Right sides that cannot change what the left side decided.
+                         "NUM > 0 AND NAME = 'Bonn'", "NUM = 12 OR NAME = 'Zz'",
+                         "REAL > 1 AND NAME > 'B' AND UPCASE(NAME) = 'BONN'"};
   // Record 9 holds no numbers: number conditions fail on it both ways.
   for (int round = 0; round < 2; ++round) {
     int counted = 0;
@@ -320,7 +323,43 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
       FreeCompiledExpr(full);
       counted += Count(c) >= 0;
     }
-    EXPECT_EQ(counted, round == 0 ? 15 : 25);
+    EXPECT_EQ(counted, round == 0 ? 15 : 28);
+    ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
+    ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
+  }
+}
+
+uint8_t FullTextElsewhere(std::string_view words, WorkArea *a, uint8_t *rec, int32_t mode, int32_t caseFlag) {
+  return FullTextMatch(words, a, rec, mode, caseFlag);
+}
+
+// An AND whose right side is a full-text test that cannot fail: its left side is tested on
+// the bytes, and turns records down without the evaluator. With the full-text test behind
+// another address every record goes to the evaluator.
+TEST_F(DirectReadTest, LeftSideOfAFullTextAndCountsAsTheEvaluatorDoes) {
+  InitIndexBuilding();
+  const char *conds[] = {"NUM > 1 AND FULLTEXT('bonn',1)",
+                         "NAME = 'Bonn' AND FULLTEXT('onn',1,1)",
+                         "NUM > 1 AND REAL < 10 AND FULLTEXT('b',1)",
+                         "NAME >= 'B' AND (FULLTEXT('b',1) OR FULLTEXT('z',1))",
+                         "NUM < 0 AND FULLTEXT('b',1) AND FULLTEXT('x',1)",
+                         // Right sides that may fail or are no full-text test: the evaluator.
+                         "NUM > 100 AND NUM + 1 > 0",
+                         "NAME = 'Zz' AND FULLTEXT('b',300)",
+                         "NAME = 'Zz' AND FULLTEXT('b',1.0)",
+                         "NAME = 'Zz' AND FULLTEXT('b',1,-1)",
+                         "NAME = 'Zz' OR FULLTEXT('b',1)"};
+  for (int round = 0; round < 2; ++round) {
+    std::vector<double> fast, slow;
+    for (const char *c : conds) fast.push_back(Count(c));
+    FullTextHook = FullTextElsewhere;
+    for (const char *c : conds) slow.push_back(Count(c));
+    FullTextHook = FullTextMatch;
+    EXPECT_EQ(fast, slow) << "round " << round;
+    // Record 9 holds no number: conditions on NUM fail before the repair, FULLTEXT's bad
+    // arguments fail where the left side holds.
+    EXPECT_EQ(fast, round == 0 ? std::vector<double>({-1, 3, -1, 8, -1, -1, -1, -1, -1, 8})
+                               : std::vector<double>({3, 3, 2, 8, 0, 1, -1, -1, -1, 8}));
     ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
     ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
   }
