@@ -388,7 +388,10 @@ class DirectCondition {
       for (size_t i = 0; i < len; ++i) upper[i] = UpperOemChar(p[i]);
       p = upper;
     }
-    if (n.kind == kString) {
+    if (n.kind == kString && (n.op == kOpEqu || n.op == kOpUnequ)) {
+      // Only equality matters: texts of other lengths differ.
+      c = len == n.text.size() && (len == 0 || std::memcmp(p, n.text.data(), len) == 0) ? 0 : 1;
+    } else if (n.kind == kString) {
       size_t m = std::min(len, n.text.size());
       int k = m ? std::memcmp(p, n.text.data(), m) : 0;
       c = k != 0 ? (k < 0 ? -1 : 1) : (len < n.text.size() ? -1 : len > n.text.size() ? 1 : 0);
