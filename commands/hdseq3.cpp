@@ -217,6 +217,7 @@ class DirectCondition {
       return false;
     }
     leftOnly_ = true;
+    right_ = r.child[1].get();
     return true;
   }
   // The whole condition is tested on the bytes.
@@ -225,7 +226,11 @@ class DirectCondition {
   int Test(const uint8_t *rec) const {
     if (!leftOnly_) return Eval(0, rec);
     if (FullTextHook != &FullTextMatch) return -1;
-    return Eval(0, rec) == 0 ? 0 : -1;
+    const int l = Eval(0, rec);
+    if (l != 1) return l == 0 ? 0 : -1;
+    // As the evaluator gives "l AND right": 1 & the full-text value.
+    const int r = FullTextValue(*right_, rec);
+    return r < 0 ? -1 : (r & 1);
   }
 
  private:
@@ -264,6 +269,23 @@ class DirectCondition {
     }
     const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
     return FullTextHook == &FullTextMatch && FullTextIsQuiet(area_, mode);
+  }
+
+  // The value of a right side QuietFullText took, as the evaluator computes it; -1 unknown.
+  int FullTextValue(const ExprNode &n, const uint8_t *rec) const {
+    if (n.code == kOpAnd || n.code == kOpOr) {
+      const int l = FullTextValue(*n.child[0], rec);
+      const int r = l < 0 ? -1 : FullTextValue(*n.child[1], rec);
+      if (r < 0) return -1;
+      return n.code == kOpAnd ? (l & r) : (l | r);
+    }
+    const ExprNode &words = *n.child[0];
+    if (words.type != kExString) return -1;
+    const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
+    const int32_t caseFlag = n.argCount >= 3 ? n.child[2]->value.integerValue : 0;
+    // The full-text test only reads the area and the record.
+    return FullTextMatch(words.value.stringValue, const_cast<WorkArea *>(area_), const_cast<uint8_t *>(rec), mode,
+                         caseFlag);
   }
 
   // UPCASE(field) or SUBSTR(field, p[, n]) with constant p and n in range: the field node, or
@@ -420,7 +442,8 @@ class DirectCondition {
   const WorkArea *area_ = nullptr;
   int slot_ = 0;
   std::vector<Node> nodes_;
-  bool leftOnly_ = false;  // only the left side of a top AND is tested
+  bool leftOnly_ = false;  // a top AND: its left side on the bytes, then its full-text right side
+  const ExprNode *right_ = nullptr;
 };
 
 }  // namespace
