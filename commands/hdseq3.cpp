@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -200,14 +201,37 @@ class DirectCondition {
  public:
   bool Build(const NExType &e, const WorkArea *area) {
     nodes_.clear();
+    leftOnly_ = false;
     if (e.compareMode != 0 || !e.root || !area) return false;
     area_ = area;
     slot_ = AreaSlotNumber(area);
     if (slot_ == 0) return false;
-    return Add(*e.root) >= 0;
+    if (Add(*e.root) >= 0) return true;
+    // "left AND right" where right can neither fail nor change anything: a record that left
+    // turns down is turned down here; the others go to the evaluator.
+    nodes_.clear();
+    const ExprNode &r = *e.root;
+    if (r.code != kOpAnd || r.argCount != 2 || !r.child[0] || !r.child[1] || !QuietFullText(*r.child[1])) return false;
+    if (Add(*r.child[0]) < 0) {
+      nodes_.clear();
+      return false;
+    }
+    leftOnly_ = true;
+    right_ = r.child[1].get();
+    return true;
   }
+  // The whole condition is tested on the bytes.
+  bool Whole() const { return !nodes_.empty() && !leftOnly_; }
   // 1 holds, 0 does not, -1 unknown.
-  int Test(const uint8_t *rec) const { return Eval(0, rec); }
+  int Test(const uint8_t *rec) const {
+    if (!leftOnly_) return Eval(0, rec);
+    if (FullTextHook != &FullTextMatch) return -1;
+    const int l = Eval(0, rec);
+    if (l != 1) return l == 0 ? 0 : -1;
+    // As the evaluator gives "l AND right": 1 & the full-text value.
+    const int r = FullTextValue(*right_, rec);
+    return r < 0 ? -1 : (r & 1);
+  }
 
  private:
   enum Kind : uint8_t { kAnd, kOr, kString, kInteger, kReal };
@@ -221,11 +245,48 @@ class DirectCondition {
     int32_t integer = 0;
     double real = 0.0;
     bool wholeField = false;
+    bool sure = false;  // never answers "unknown": string comparisons and their joins
     // A string field may stand inside UPCASE or SUBSTR with constant arguments: the function
     // is applied to the field bytes as the evaluator would.
     enum Fn : uint8_t { kNoFn, kUpcase, kSubstr } fn = kNoFn;
     uint16_t from = 0, count = 0;  // SUBSTR: 0-based start and length
   };
+
+  static bool Constant(const ExprNode &n) { return n.code == 0 && n.argCount == 0 && !n.child[0]; }
+
+  // FULLTEXT with constant whole-number arguments on a table whose full-text test reads only
+  // character fields, or AND/OR of such.
+  bool QuietFullText(const ExprNode &n) const {
+    if ((n.code == kOpAnd || n.code == kOpOr) && n.argCount == 2 && n.child[0] && n.child[1])
+      return QuietFullText(*n.child[0]) && QuietFullText(*n.child[1]);
+    constexpr int32_t kFullText = 129;
+    if (n.code != kFullText || n.argCount < 1 || n.argCount > 3) return false;
+    for (int j = 0; j < n.argCount; ++j) {
+      const ExprNode *a = n.child[static_cast<size_t>(j)].get();
+      if (!a || !Constant(*a) || (j > 0 && (a->type != kExInteger || a->value.integerValue < 0 ||
+                                            a->value.integerValue > 255)))
+        return false;
+    }
+    const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
+    return FullTextHook == &FullTextMatch && FullTextIsQuiet(area_, mode);
+  }
+
+  // The value of a right side QuietFullText took, as the evaluator computes it; -1 unknown.
+  int FullTextValue(const ExprNode &n, const uint8_t *rec) const {
+    if (n.code == kOpAnd || n.code == kOpOr) {
+      const int l = FullTextValue(*n.child[0], rec);
+      const int r = l < 0 ? -1 : FullTextValue(*n.child[1], rec);
+      if (r < 0) return -1;
+      return n.code == kOpAnd ? (l & r) : (l | r);
+    }
+    const ExprNode &words = *n.child[0];
+    if (words.type != kExString) return -1;
+    const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
+    const int32_t caseFlag = n.argCount >= 3 ? n.child[2]->value.integerValue : 0;
+    // The full-text test only reads the area and the record.
+    return FullTextMatch(words.value.stringValue, const_cast<WorkArea *>(area_), const_cast<uint8_t *>(rec), mode,
+                         caseFlag);
+  }
 
   // UPCASE(field) or SUBSTR(field, p[, n]) with constant p and n in range: the field node, or
   // nullptr for any other shape.
@@ -260,8 +321,10 @@ class DirectCondition {
       if (l < 0) return -1;
       int r = Add(*n.child[1]);
       if (r < 0) return -1;
-      nodes_[static_cast<size_t>(at)].left = l;
-      nodes_[static_cast<size_t>(at)].right = r;
+      Node &j = nodes_[static_cast<size_t>(at)];
+      j.left = l;
+      j.right = r;
+      j.sure = nodes_[static_cast<size_t>(l)].sure && nodes_[static_cast<size_t>(r)].sure;
       return at;
     }
     if (n.code < kOpEqu || n.code > kOpSmaller || !n.child[0] || !n.child[1]) return -1;
@@ -303,6 +366,7 @@ class DirectCondition {
     } else {
       return -1;
     }
+    node.sure = node.kind == kString;
     nodes_.push_back(node);
     return at;
   }
@@ -323,6 +387,8 @@ class DirectCondition {
     const Node &n = nodes_[static_cast<size_t>(at)];
     if (n.kind == kAnd || n.kind == kOr) {
       int l = Eval(n.left, rec);
+      // A right side that is never unknown cannot change what the left side decided.
+      if (l == (n.kind == kAnd ? 0 : 1) && nodes_[static_cast<size_t>(n.right)].sure) return l;
       int r = Eval(n.right, rec);
       if (l < 0 || r < 0) return -1;
       return n.kind == kAnd ? (l & r) : (l | r);
@@ -344,7 +410,10 @@ class DirectCondition {
       for (size_t i = 0; i < len; ++i) upper[i] = UpperOemChar(p[i]);
       p = upper;
     }
-    if (n.kind == kString) {
+    if (n.kind == kString && (n.op == kOpEqu || n.op == kOpUnequ)) {
+      // Only equality matters: texts of other lengths differ.
+      c = len == n.text.size() && (len == 0 || std::memcmp(p, n.text.data(), len) == 0) ? 0 : 1;
+    } else if (n.kind == kString) {
       size_t m = std::min(len, n.text.size());
       int k = m ? std::memcmp(p, n.text.data(), m) : 0;
       c = k != 0 ? (k < 0 ? -1 : 1) : (len < n.text.size() ? -1 : len > n.text.size() ? 1 : 0);
@@ -373,13 +442,15 @@ class DirectCondition {
   const WorkArea *area_ = nullptr;
   int slot_ = 0;
   std::vector<Node> nodes_;
+  bool leftOnly_ = false;  // a top AND: its left side on the bytes, then its full-text right side
+  const ExprNode *right_ = nullptr;
 };
 
 }  // namespace
 
 bool IsDirectCondition(const NExType &condition, const WorkArea *area) {
   DirectCondition d;
-  return d.Build(condition, area);
+  return d.Build(condition, area) && d.Whole();
 }
 
 std::string XmlEscapedText(const std::string &value) {
@@ -922,7 +993,7 @@ class ScopeRecords {
   }
 
   // Reads record rec: src points at its bytes, copied says whether they are in buf.
-  bool Read(Walk &w, const uint8_t *&src, bool &copied) {
+  bool Read(Walk &w, uint8_t *&src, bool &copied) {
     const int32_t rec = w.rec;
     if (!blocks_) {
       src = w.buf;
@@ -934,15 +1005,19 @@ class ScopeRecords {
       return true;
     }
     if (rec > blockLast_) {
+      Settle(w);
       const int32_t n = std::min(blockRecords_, area_->recordCount - rec + 1);
+      const size_t bytes = static_cast<size_t>(n) * recLen_;
       try {
-        block_.resize(static_cast<size_t>(n) * recLen_);
+        // One byte more, zero as behind the record buffer, for a record read in place.
+        block_.resize(bytes + 1);
       } catch (const std::bad_alloc &) {
         PushErrFirst(32012500, 0, w.result, std::to_string(rec));
         return false;
       }
+      block_[bytes] = 0;
       const int64_t at = static_cast<int64_t>(rec - 1) * area_->recordLength + area_->headerLength;
-      if (!TableFileRead(area_->tableFile, at, block_.data(), block_.size())) {
+      if (!TableFileRead(area_->tableFile, at, block_.data(), bytes)) {
         PushErrFirst(32012500, 0, w.result, std::to_string(rec));
         return false;
       }
@@ -955,11 +1030,32 @@ class ScopeRecords {
   }
 
   // The record in the buffer that expressions read, with its number as RECNO.
-  void ToBuffer(Walk &w, const uint8_t *src, bool &copied) const {
+  void ToBuffer(Walk &w, const uint8_t *src, bool &copied) {
     if (copied) return;
     std::memcpy(w.buf, src, recLen_);
     area_->currentRecord = w.rec;
     copied = true;
+    tested_ = nullptr;
+  }
+
+  // Tests the FOR condition on the record where it lies in the block, with its number as
+  // RECNO; the buffer gets it later, when the verb works on it, or at Settle.
+  int32_t TestInPlace(Walk &w, uint8_t *src) {
+    NExType &e = *w.scope.forExpr;
+    area_->currentRecord = w.rec;
+    SetExprRecord(e, area_, src);
+    tested_ = src;
+    const int32_t t = TestExprCondition(e);
+    SetExprRecord(e, area_, w.buf);
+    return t;
+  }
+
+  // The buffer ends up with the last record tested or worked on, as when every tested
+  // record was copied into it; before the block is read again and after the walk.
+  void Settle(Walk &w) {
+    if (!tested_) return;
+    std::memcpy(w.buf, tested_, recLen_);
+    tested_ = nullptr;
   }
 
   // Steps w.rec to the next record in scope (0: the end); false on a failure.
@@ -985,16 +1081,22 @@ class ScopeRecords {
   const int32_t blockRecords_;
   std::vector<uint8_t> block_;
   int32_t blockFirst_ = 0, blockLast_ = -1;
+  const uint8_t *tested_ = nullptr;  // the last record tested in place, not yet in the buffer
   std::vector<int32_t> order_;
   size_t orderAt_ = 0;
 };
 
+// With the standard fetches of names and full-text words a condition only reads the record
+// it is bound to; another hook may write it, and then gets a copy.
+bool ConditionOnlyReadsRecord() { return FetchNameValueHook == &FetchNameValue && FullTextHook == &FullTextMatch; }
+
 // Tests the FOR condition on the record: 0 take it, 1 pass it over, else an error id.
-// The direct test on the record bytes answers when it can; otherwise the record goes into
-// the buffer for the evaluator.
-int32_t TestFor(Walk &w, const DirectCondition *direct, ScopeRecords &records, const uint8_t *src, bool &copied) {
+// The direct test on the record bytes answers when it can; otherwise the evaluator reads the
+// record in the block, or its copy in the buffer.
+int32_t TestFor(Walk &w, const DirectCondition *direct, ScopeRecords &records, uint8_t *src, bool &copied) {
   int32_t t = direct ? direct->Test(src) : -1;
   if (t >= 0) return t == 1 ? 0 : 1;
+  if (!copied && ConditionOnlyReadsRecord()) return records.TestInPlace(w, src);
   records.ToBuffer(w, src, copied);
   return TestExprCondition(*w.scope.forExpr);
 }
@@ -1034,7 +1136,7 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
   const bool useDirect = s.forExpr && directFor.Build(*s.forExpr, area);
 
   while (w.result == 0 && w.rec != 0) {
-    const uint8_t *src = nullptr;
+    uint8_t *src = nullptr;
     bool copied = true;
     if (!records.Read(w, src, copied)) break;
     ++w.readCount;
@@ -1062,6 +1164,7 @@ int32_t WalkScope(RecordScope &s, VerbWork &work, uint8_t *buf) {
     }
     if (!records.Next(w)) break;
   }
+  records.Settle(w);
 
   if (w.result == 0) work.End(w);
   // The count reached stays in view while the echo waits for its reader.

@@ -1,7 +1,12 @@
 // Record-scope commands over scopes and FOR conditions: listings to files and to the echo
 // window, marks, replacements, counts, sums, report forms and XML export.
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
+#include "engine/HDIbuild.h"
 #include "tests/commands/HDCom_testutil.h"
 
 namespace comtest {
@@ -299,7 +304,10 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
                          // Functions of a string field with constant arguments.
                          "UPCASE(NAME) = 'BONN'", "UPCASE(NAME) > '\x80'", "SUBSTR(NAME,2,3) = 'onn'",
                          "SUBSTR(NAME,5) = 'x'", "SUBSTR(NAME,1,2) < 'Bo'", "SUBSTR(NAME,9,1) = ''",
-                         "SUBSTR(NAME) = 'B'", "SUBSTR(NAME,1,4) = 'Bonn' AND REAL > 1"};
+                         "SUBSTR(NAME) = 'B'", "SUBSTR(NAME,1,4) = 'Bonn' AND REAL > 1",
+                         // Right sides that cannot change what the left side decided.
+                         "NUM > 0 AND NAME = 'Bonn'", "NUM = 12 OR NAME = 'Zz'",
+                         "REAL > 1 AND NAME > 'B' AND UPCASE(NAME) = 'BONN'"};
   // Record 9 holds no numbers: number conditions fail on it both ways.
   for (int round = 0; round < 2; ++round) {
     int counted = 0;
@@ -315,7 +323,43 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
       FreeCompiledExpr(full);
       counted += Count(c) >= 0;
     }
-    EXPECT_EQ(counted, round == 0 ? 15 : 25);
+    EXPECT_EQ(counted, round == 0 ? 15 : 28);
+    ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
+    ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
+  }
+}
+
+uint8_t FullTextElsewhere(std::string_view words, WorkArea *a, uint8_t *rec, int32_t mode, int32_t caseFlag) {
+  return FullTextMatch(words, a, rec, mode, caseFlag);
+}
+
+// An AND whose right side is a full-text test that cannot fail: its left side is tested on
+// the bytes, and turns records down without the evaluator. With the full-text test behind
+// another address every record goes to the evaluator.
+TEST_F(DirectReadTest, LeftSideOfAFullTextAndCountsAsTheEvaluatorDoes) {
+  InitIndexBuilding();
+  const char *conds[] = {"NUM > 1 AND FULLTEXT('bonn',1)",
+                         "NAME = 'Bonn' AND FULLTEXT('onn',1,1)",
+                         "NUM > 1 AND REAL < 10 AND FULLTEXT('b',1)",
+                         "NAME >= 'B' AND (FULLTEXT('b',1) OR FULLTEXT('z',1))",
+                         "NUM < 0 AND FULLTEXT('b',1) AND FULLTEXT('x',1)",
+                         // Right sides that may fail or are no full-text test: the evaluator.
+                         "NUM > 100 AND NUM + 1 > 0",
+                         "NAME = 'Zz' AND FULLTEXT('b',300)",
+                         "NAME = 'Zz' AND FULLTEXT('b',1.0)",
+                         "NAME = 'Zz' AND FULLTEXT('b',1,-1)",
+                         "NAME = 'Zz' OR FULLTEXT('b',1)"};
+  for (int round = 0; round < 2; ++round) {
+    std::vector<double> fast, slow;
+    for (const char *c : conds) fast.push_back(Count(c));
+    FullTextHook = FullTextElsewhere;
+    for (const char *c : conds) slow.push_back(Count(c));
+    FullTextHook = FullTextMatch;
+    EXPECT_EQ(fast, slow) << "round " << round;
+    // Record 9 holds no number: conditions on NUM fail before the repair, FULLTEXT's bad
+    // arguments fail where the left side holds.
+    EXPECT_EQ(fast, round == 0 ? std::vector<double>({-1, 3, -1, 8, -1, -1, -1, -1, -1, 8})
+                               : std::vector<double>({3, 3, 2, 8, 0, 1, -1, -1, -1, 8}));
     ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
     ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
   }
@@ -333,6 +377,170 @@ TEST_F(DirectReadTest, ColumnsListAsTheEvaluatorDoes) {
     std::string recno = fast[i].substr(0, fast[i].find('\t') - 2);
     EXPECT_EQ(fast[i], slow[i].substr(0, slow[i].find('\t') + 1) + slow[i].substr(slow[i].find('\t') + 1 + recno.size() + 1)) << i;
   }
+}
+
+}  // namespace
+}  // namespace comtest
+
+namespace comtest {
+namespace {
+
+// The walk's condition reads a record where it lies in the block the walk read; with the
+// name fetch behind another address it gets a copy in the record buffer instead. Both ways
+// must count, list and fail alike, also across the block bounds and on a table that another
+// program changes between two blocks.
+int32_t FetchThroughCopy(int32_t code, WorkArea *a, uint8_t *rec, ExprValue &value) {
+  return FetchNameValue(code, a, rec, value);
+}
+
+// Runs at a given record of the walk's progress.
+std::function<void()> g_atStep;
+int32_t g_stepAt = 0;
+struct StepAction : CountWindowLink {
+  bool StepCount(int32_t &counter, int32_t) override {
+    if (counter == g_stepAt && g_atStep) g_atStep();
+    return true;
+  }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &) override {}
+};
+
+struct InPlaceTest : CommandTest {
+  // 3836 bytes a record: 273 records to a block of the walk, 600 records in three blocks.
+  std::vector<RawField> fields = {{"NAME", 'C', 20, 0}, {"NUM", 'N', 5, 0}};
+  static constexpr int kRecords = 600;
+  void SetUp() override {
+    CommandTest::SetUp();
+    InitIndexBuilding();  // FULLTEXT, as the program sets it
+    for (int i = 1; i <= 15; ++i) fields.push_back({"PAD" + std::to_string(i), 'C', 254, 0});
+  }
+  void TearDown() override {
+    FetchNameValueHook = FetchNameValue;
+    StartCountHook_Set(nullptr);
+    g_atStep = nullptr;
+    g_stepAt = 0;
+    ShowDel = 1;
+    CommandTest::TearDown();
+  }
+  std::string Record(int i, int badAt) {
+    const char *names[4] = {"alpha", "beta", "alpha beta", "gamma"};
+    std::string num = i == badAt ? "x 9" : std::to_string(i % 50);
+    return Rec(fields, {names[i % 4], num, "p" + std::to_string(i)}, i % 7 == 0);
+  }
+  fs::path Table() const { return dir_ / "WIDE.DBF"; }
+  void WriteTable(int badAt) {
+    std::vector<std::string> recs;
+    for (int i = 1; i <= kRecords; ++i) recs.push_back(Record(i, badAt));
+    tabletest::WriteBytes(Table(), tabletest::BuildDbf(fields, recs));
+  }
+  int64_t RecordAt(int i) const { return 32 * static_cast<int64_t>(fields.size()) + 33 + int64_t(i - 1) * 3836; }
+
+  // What one command gives: its id, the error listing, N, the record the area is on, the file.
+  int written_ = -1;  // the bad record of the table on disk; -1 rewrite it
+  std::string Outcome(const std::string &command, int badAt) {
+    if (written_ != badAt || g_atStep) WriteTable(badAt);
+    written_ = g_atStep ? -1 : badAt;
+    if (Run("USE WIDE") != 0) return "USE failed";
+    EXPECT_EQ(area->recordLength, 3836);
+    Run("DEFINE N N");
+    ClearErrorStack();
+    std::error_code ec;
+    fs::remove(dir_ / "OUT.TXT", ec);
+    const int32_t id = Run(command);
+    std::string errors;
+    WriteErrorDetails(errors);
+    memo.lines.clear();
+    Run("? N");
+    std::string out = std::to_string(id) + "|" + errors + "|" + (memo.lines.empty() ? "" : memo.lines.back()) + "|" +
+                      std::to_string(area->currentRecord) + "|" + ReadText(dir_ / "OUT.TXT");
+    Run("USE");
+    return out;
+  }
+  // The outcome read in place, after checking that the copy gives the same.
+  std::string BothWays(const std::string &command, int badAt = 0) {
+    FetchNameValueHook = FetchThroughCopy;
+    const std::string copied = Outcome(command, badAt);
+    FetchNameValueHook = FetchNameValue;
+    const std::string inPlace = Outcome(command, badAt);
+    EXPECT_EQ(inPlace, copied) << command << " bad at " << badAt << " ShowDel " << int(ShowDel);
+    return inPlace;
+  }
+};
+
+TEST_F(InPlaceTest, CountsListsAndErrorsAsWithACopy) {
+  const char *conds[] = {"NAME = 'beta' AND 1 = 1",
+                         "RECNO > 270 AND RECNO < 280 AND NAME <> 'gamma'",
+                         "NUM > 20 AND FULLTEXT('alpha',1)",
+                         "GRAW(2,5) = 'alpha' AND RECNO > 540",
+                         "DELETED = 1 OR NUM = 3",
+                         "NUM >= 0"};
+  // The bad number sits on the last record of the first block, the first of the second or the
+  // last of the table; 0: none.
+  for (int badAt : {0, 273, 274, 600})
+    for (uint8_t showDel : {0, 1}) {
+      ShowDel = showDel;
+      for (const char *c : conds) {
+        BothWays(std::string("COUNT TO N FOR ") + c, badAt);
+        BothWays(std::string("LIST NAME, NUM FOR ") + c + " TO OUT.TXT", badAt);
+      }
+    }
+  // The cases above take the paths they are meant to.
+  ShowDel = 1;
+  const std::string all = BothWays("COUNT TO N FOR NUM >= 0");
+  EXPECT_NE(all.find("|N = 600|600|"), std::string::npos) << all;
+  const std::string failed = BothWays("COUNT TO N FOR NUM >= 0", 400);
+  EXPECT_EQ(failed.substr(0, failed.find('|')), "33016700") << failed;
+  EXPECT_NE(failed.find("[x 9]"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("|400|"), std::string::npos) << failed;
+  const std::string some = BothWays("COUNT TO N FOR RECNO > 270 AND RECNO < 280 AND NAME <> 'gamma'");
+  EXPECT_NE(some.find("|N = 6|"), std::string::npos) << some;
+}
+
+TEST_F(InPlaceTest, ATableChangedBetweenBlocksReadsAsWithACopy) {
+  StartCountHook_Set([](WindowHandle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
+                        const std::string &) -> std::unique_ptr<CountWindowLink> { return std::make_unique<StepAction>(); });
+  // In the second block: the third is read after the change.
+  g_stepAt = 300;
+  const std::string cond = "COUNT TO N FOR NAME = 'beta' AND 1 = 1";
+  const std::string unchanged = BothWays(cond);
+  struct Case {
+    const char *what;
+    std::function<void(int fd)> change;
+  };
+  const Case cases[] = {
+      {"shrinks", [&](int fd) { ASSERT_EQ(::ftruncate(fd, RecordAt(501)), 0); }},
+      {"grows",
+       [&](int fd) {
+         const std::string more = Record(1, 0) + Record(5, 0);
+         ASSERT_EQ(::pwrite(fd, more.data(), more.size(), RecordAt(kRecords + 1)), static_cast<ssize_t>(more.size()));
+       }},
+      {"changes a later record",
+       [&](int fd) {
+         const std::string r = Record(562, 0).replace(1, 20, std::string("beta") + std::string(16, ' '));
+         ASSERT_EQ(::pwrite(fd, r.data(), r.size(), RecordAt(562)), static_cast<ssize_t>(r.size()));
+       }},
+      {"changes an earlier record",
+       [&](int fd) {
+         const std::string r = Record(3, 0).replace(1, 20, std::string("beta") + std::string(16, ' '));
+         ASSERT_EQ(::pwrite(fd, r.data(), r.size(), RecordAt(3)), static_cast<ssize_t>(r.size()));
+       }},
+  };
+  std::vector<std::string> outcomes;
+  for (const Case &c : cases) {
+    g_atStep = [&] {
+      const int fd = ::open(Table().c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      c.change(fd);
+      ::close(fd);
+    };
+    outcomes.push_back(BothWays(cond));
+  }
+  // Shrunk: the third block cannot be read; grown: the walk keeps the count it began with;
+  // a change behind the walk is seen, one before it is not.
+  EXPECT_EQ(outcomes[0].substr(0, outcomes[0].find('|')), "33016700") << outcomes[0];
+  EXPECT_NE(outcomes[0].find("[547]"), std::string::npos) << outcomes[0];
+  EXPECT_EQ(outcomes[1], unchanged);
+  EXPECT_NE(outcomes[2], unchanged);
+  EXPECT_EQ(outcomes[3], unchanged);
 }
 
 }  // namespace
