@@ -437,6 +437,20 @@ class DirectCondition {
       const char b = static_cast<char>(rec[n.offset]);
       if (b != n.text[0] && b != ' ' && b != '\0') return n.op == kOpEqu ? 0 : 1;
     }
+    if (n.kind == kInteger && n.length <= 9) {
+      // A field of digits only, as most are, reads without trimming.
+      int32_t v = 0;
+      uint16_t i = 0;
+      for (; i < n.length; ++i) {
+        const unsigned d = static_cast<unsigned>(rec[n.offset + i]) - '0';
+        if (d > 9) break;
+        v = v * 10 + static_cast<int32_t>(d);
+      }
+      if (i == n.length && i > 0) {
+        const int c = v < n.integer ? -1 : v > n.integer ? 1 : 0;
+        return Holds(n.op, n.fieldLeft ? c : -c) ? 1 : 0;
+      }
+    }
     const char *p = nullptr;
     size_t len = 0;
     TrimmedField(rec, n.offset, n.length, p, len);
