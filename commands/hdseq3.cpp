@@ -217,7 +217,8 @@ class DirectCondition {
       return false;
     }
     leftOnly_ = true;
-    right_ = r.child[1].get();
+    fullText_.clear();
+    AddFullText(*r.child[1]);
     return true;
   }
   // The whole condition is tested on the bytes.
@@ -229,7 +230,7 @@ class DirectCondition {
     const int l = Eval(0, rec);
     if (l != 1) return l == 0 ? 0 : -1;
     // As the evaluator gives "l AND right": 1 & the full-text value.
-    const int r = FullTextValue(*right_, rec);
+    const int r = FullTextValue(0, rec);
     return r < 0 ? -1 : (r & 1);
   }
 
@@ -250,6 +251,9 @@ class DirectCondition {
     // is applied to the field bytes as the evaluator would.
     enum Fn : uint8_t { kNoFn, kUpcase, kSubstr } fn = kNoFn;
     uint16_t from = 0, count = 0;  // SUBSTR: 0-based start and length
+    // = or <> of the plain field against a text starting with no blank: a first byte that is
+    // neither blank nor the text's first decides it.
+    bool firstByte = false;
   };
 
   static bool Constant(const ExprNode &n) { return n.code == 0 && n.argCount == 0 && !n.child[0]; }
@@ -267,25 +271,52 @@ class DirectCondition {
                                             a->value.integerValue > 255)))
         return false;
     }
-    const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
-    return FullTextHook == &FullTextMatch && FullTextIsQuiet(area_, mode);
+    return FullTextHook == &FullTextMatch && FullTextIsQuiet(area_, Mode(n));
   }
 
-  // The value of a right side QuietFullText took, as the evaluator computes it; -1 unknown.
-  int FullTextValue(const ExprNode &n, const uint8_t *rec) const {
+  // A right side QuietFullText took, its words made ready once for the walk.
+  struct FullTextNode {
+    int32_t code = 0;
+    int left = -1, right = -1;
+    const ExprNode *call = nullptr;
+    FullTextWords words;
+  };
+  int AddFullText(const ExprNode &n) {
+    const int at = static_cast<int>(fullText_.size());
+    fullText_.emplace_back();
     if (n.code == kOpAnd || n.code == kOpOr) {
-      const int l = FullTextValue(*n.child[0], rec);
-      const int r = l < 0 ? -1 : FullTextValue(*n.child[1], rec);
+      const int l = AddFullText(*n.child[0]);
+      const int r = AddFullText(*n.child[1]);
+      FullTextNode &j = fullText_[static_cast<size_t>(at)];
+      j.code = n.code;
+      j.left = l;
+      j.right = r;
+      return at;
+    }
+    FullTextNode &leaf = fullText_[static_cast<size_t>(at)];
+    leaf.call = &n;
+    const ExprNode &words = *n.child[0];
+    if (words.type == kExString) leaf.words = PrepareFullTextWords(words.value.stringValue, Mode(n), CaseFlag(n));
+    return at;
+  }
+  static int32_t Mode(const ExprNode &n) { return n.argCount >= 2 ? n.child[1]->value.integerValue : 1; }
+  static int32_t CaseFlag(const ExprNode &n) { return n.argCount >= 3 ? n.child[2]->value.integerValue : 0; }
+
+  // The value of the right side as the evaluator computes it; -1 unknown.
+  int FullTextValue(int at, const uint8_t *rec) const {
+    const FullTextNode &n = fullText_[static_cast<size_t>(at)];
+    if (n.code == kOpAnd || n.code == kOpOr) {
+      const int l = FullTextValue(n.left, rec);
+      const int r = l < 0 ? -1 : FullTextValue(n.right, rec);
       if (r < 0) return -1;
       return n.code == kOpAnd ? (l & r) : (l | r);
     }
-    const ExprNode &words = *n.child[0];
+    const ExprNode &words = *n.call->child[0];
     if (words.type != kExString) return -1;
-    const int32_t mode = n.argCount >= 2 ? n.child[1]->value.integerValue : 1;
-    const int32_t caseFlag = n.argCount >= 3 ? n.child[2]->value.integerValue : 0;
+    if (const int v = FullTextMatchPrepared(n.words, area_, rec); v >= 0) return v;
     // The full-text test only reads the area and the record.
-    return FullTextMatch(words.value.stringValue, const_cast<WorkArea *>(area_), const_cast<uint8_t *>(rec), mode,
-                         caseFlag);
+    return FullTextMatch(words.value.stringValue, const_cast<WorkArea *>(area_), const_cast<uint8_t *>(rec),
+                         Mode(*n.call), CaseFlag(*n.call));
   }
 
   // UPCASE(field) or SUBSTR(field, p[, n]) with constant p and n in range: the field node, or
@@ -367,6 +398,8 @@ class DirectCondition {
       return -1;
     }
     node.sure = node.kind == kString;
+    node.firstByte = node.kind == kString && node.fn == Node::kNoFn && (n.code == kOpEqu || n.code == kOpUnequ) &&
+                     node.length > 0 && !node.text.empty() && node.text[0] != ' ' && node.text[0] != '\0';
     nodes_.push_back(node);
     return at;
   }
@@ -385,13 +418,38 @@ class DirectCondition {
 
   int Eval(int at, const uint8_t *rec) const {
     const Node &n = nodes_[static_cast<size_t>(at)];
-    if (n.kind == kAnd || n.kind == kOr) {
-      int l = Eval(n.left, rec);
-      // A right side that is never unknown cannot change what the left side decided.
-      if (l == (n.kind == kAnd ? 0 : 1) && nodes_[static_cast<size_t>(n.right)].sure) return l;
-      int r = Eval(n.right, rec);
-      if (l < 0 || r < 0) return -1;
-      return n.kind == kAnd ? (l & r) : (l | r);
+    if (n.kind != kAnd && n.kind != kOr) return Compare(n, rec);
+    // Comparisons below a join are tested without a call of their own.
+    auto side = [&](int i) {
+      const Node &c = nodes_[static_cast<size_t>(i)];
+      return c.kind == kAnd || c.kind == kOr ? Eval(i, rec) : Compare(c, rec);
+    };
+    const int l = side(n.left);
+    // A right side that is never unknown cannot change what the left side decided.
+    if (l == (n.kind == kAnd ? 0 : 1) && nodes_[static_cast<size_t>(n.right)].sure) return l;
+    const int r = side(n.right);
+    if (l < 0 || r < 0) return -1;
+    return n.kind == kAnd ? (l & r) : (l | r);
+  }
+
+  int Compare(const Node &n, const uint8_t *rec) const {
+    if (n.firstByte) {
+      const char b = static_cast<char>(rec[n.offset]);
+      if (b != n.text[0] && b != ' ' && b != '\0') return n.op == kOpEqu ? 0 : 1;
+    }
+    if (n.kind == kInteger && n.length <= 9) {
+      // A field of digits only, as most are, reads without trimming.
+      int32_t v = 0;
+      uint16_t i = 0;
+      for (; i < n.length; ++i) {
+        const unsigned d = static_cast<unsigned>(rec[n.offset + i]) - '0';
+        if (d > 9) break;
+        v = v * 10 + static_cast<int32_t>(d);
+      }
+      if (i == n.length && i > 0) {
+        const int c = v < n.integer ? -1 : v > n.integer ? 1 : 0;
+        return Holds(n.op, n.fieldLeft ? c : -c) ? 1 : 0;
+      }
     }
     const char *p = nullptr;
     size_t len = 0;
@@ -443,7 +501,7 @@ class DirectCondition {
   int slot_ = 0;
   std::vector<Node> nodes_;
   bool leftOnly_ = false;  // a top AND: its left side on the bytes, then its full-text right side
-  const ExprNode *right_ = nullptr;
+  std::vector<FullTextNode> fullText_;
 };
 
 }  // namespace

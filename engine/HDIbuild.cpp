@@ -342,6 +342,18 @@ namespace {
 constexpr size_t kFullTextBuffer = 4000;
 constexpr size_t kFullTextLimit = 3700;
 
+// A character field's text in place, as GetFieldText and TrimStrRight would give it: no
+// blanks or NULs at the end, at most 255 characters (these types have no empty markers).
+std::string_view CharFieldText(const uint8_t *record, const FieldDesc &fd) {
+  auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  const char *p = reinterpret_cast<const char *>(record) + fd.offset - 1;
+  size_t len = fd.length;
+  while (len > 0 && blank(p[len - 1])) --len;
+  if (len > 255) len = 255;
+  while (len > 0 && blank(p[len - 1])) --len;
+  return std::string_view(p, len);
+}
+
 // 0 the text could not be gathered, 1 found in a memo, 2 the text is in collected.
 int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::string &word, std::string &collected) {
   collected.clear();
@@ -355,15 +367,7 @@ int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::
       case ftText:
       case ftGraphic: {
         if (mode == 3) break;
-        // In place, as GetFieldText and TrimStrRight would give it: no blanks or NULs at the end,
-        // at most 255 characters (these types have no empty markers).
-        auto blank = [](char c) { return c == ' ' || c == '\0'; };
-        const char *p = reinterpret_cast<const char *>(record) + fd.offset - 1;
-        size_t len = fd.length;
-        while (len > 0 && blank(p[len - 1])) --len;
-        if (len > 255) len = 255;
-        while (len > 0 && blank(p[len - 1])) --len;
-        piece = std::string_view(p, len);
+        piece = CharFieldText(record, fd);
         has = true;
         break;
       }
@@ -393,6 +397,28 @@ int CollectRecordText(WorkArea *area, uint8_t *record, int32_t mode, const std::
     if (collected.size() > kFullTextLimit) return 0;
   }
   return 2;
+}
+
+// The character fields' text, each followed by \x1A, upcased when asked: 1 gathered, 0 too
+// long, -1 the area has a field that is not quiet in that mode.
+int CollectQuietText(const WorkArea *area, const uint8_t *record, int32_t mode, bool upcase, std::string &collected) {
+  collected.clear();
+  for (int f = 1; f <= area->fieldCount && static_cast<size_t>(f) <= area->fields.size(); ++f) {
+    const FieldDesc &fd = area->Field(f);
+    if (fd.type == ftMemo || fd.type == ftPoint) {
+      if (mode != (fd.type == ftMemo ? 1 : 3)) return -1;
+      continue;
+    }
+    if ((fd.type != ftChar && fd.type != ftText && fd.type != ftGraphic) || mode == 3) continue;
+    const std::string_view piece = CharFieldText(record, fd);
+    if (upcase)
+      AppendUpcased(collected, piece);
+    else
+      collected += piece;
+    collected += '\x1A';  // upcases to itself
+    if (collected.size() > kFullTextLimit) return 0;
+  }
+  return 1;
 }
 
 uint8_t FullTextWord(WorkArea *area, uint8_t *record, int32_t mode, int32_t caseFlag, std::string word,
@@ -443,10 +469,7 @@ uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuf
   size_t start = 0;
   // Character fields alone give the same text for every word: gathered and upcased once.
   const bool once = FullTextIsQuiet(area, mode);
-  if (once) {
-    if (CollectRecordText(area, recordBuffer, mode, std::string(), collected) == 0) return 2;
-    if (caseFlag == 0) UpcaseLongStr(collected);
-  }
+  if (once && CollectQuietText(area, recordBuffer, mode, caseFlag == 0, collected) != 1) return 2;
   while (start < list.size()) {
     size_t comma = list.find(',', start);
     std::string word = list.substr(start, comma - start);
@@ -460,6 +483,36 @@ uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuf
     if (result != 1) break;
   }
   return result;
+}
+
+FullTextWords PrepareFullTextWords(std::string_view words, int32_t mode, int32_t caseFlag) {
+  FullTextWords w;
+  w.mode = mode;
+  w.upcase = caseFlag == 0;
+  std::string list(words);
+  list += ',';
+  for (size_t start = 0; start < list.size();) {
+    const size_t comma = list.find(',', start);
+    w.words.push_back(list.substr(start, comma - start));
+    if (w.upcase) UpcaseLongStr(w.words.back());
+    start = comma + 1;
+  }
+  return w;
+}
+
+int FullTextMatchPrepared(const FullTextWords &w, const WorkArea *area, const uint8_t *record) {
+  if (!area || !record) return 2;
+  static thread_local std::string collected;
+  try {
+    collected.reserve(kFullTextBuffer);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  const int c = CollectQuietText(area, record, w.mode, w.upcase, collected);
+  if (c <= 0) return c == 0 ? 2 : -1;
+  for (const std::string &word : w.words)
+    if (collected.find(word) == std::string::npos) return 0;
+  return 1;
 }
 
 void InitIndexBuilding() {

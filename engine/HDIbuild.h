@@ -50,6 +50,16 @@ uint8_t FullTextMatch(std::string_view words, WorkArea *area, uint8_t *recordBuf
 // True when FullTextMatch on that area in that mode reads only character fields: it can then
 // neither push an error nor run a memo search or a show expression.
 bool FullTextIsQuiet(const WorkArea *area, int32_t mode);
+// FULLTEXT's words split at commas and upcased (unless the case counts) once, for many records.
+struct FullTextWords {
+  std::vector<std::string> words;
+  int32_t mode = 1;
+  bool upcase = true;
+};
+FullTextWords PrepareFullTextWords(std::string_view words, int32_t mode, int32_t caseFlag);
+// FullTextMatch with prepared words; -1 when the area is not quiet in their mode (then ask
+// FullTextMatch).
+int FullTextMatchPrepared(const FullTextWords &w, const WorkArea *area, const uint8_t *record);
 
 // Key length of a new index for the longest sampled key, or for a given length.
 int32_t BuildKeyLength(int32_t length, bool given);

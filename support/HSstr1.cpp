@@ -127,14 +127,28 @@ inline bool IsTrimChar(char c) { return c == ' ' || c == '\0'; }
 char UpperOemChar(char c) { return C(AnsiToOemTable[UpperAnsi(OemToAnsiTable[U(c)])]); }
 char LowerOemChar(char c) { return C(AnsiToOemTable[LowerAnsi(OemToAnsiTable[U(c)])]); }
 
-void UpcaseStr(std::string &s) {
-  // One lookup a character: full-text search upcases a record's whole text.
+namespace {
+// One lookup a character: full-text search upcases a record's whole text.
+const std::array<char, 256> &UpperTable() {
   static const std::array<char, 256> upper = [] {
     std::array<char, 256> t{};
     for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = UpperOemChar(C(static_cast<uint8_t>(i)));
     return t;
   }();
+  return upper;
+}
+}  // namespace
+
+void UpcaseStr(std::string &s) {
+  const std::array<char, 256> &upper = UpperTable();
   for (char &c : s) c = upper[U(c)];
+}
+void AppendUpcased(std::string &to, std::string_view s) {
+  const std::array<char, 256> &upper = UpperTable();
+  const size_t at = to.size();
+  to.resize(at + s.size());
+  char *d = to.data() + at;
+  for (char c : s) *d++ = upper[U(c)];
 }
 void LowcaseStr(std::string &s) {
   for (char &c : s) c = LowerOemChar(c);

@@ -40,6 +40,8 @@ extern int StrLibScreenHeight;
 char UpperOemChar(char c);
 char LowerOemChar(char c);
 void UpcaseStr(std::string &s);
+// Appends s upcased as UpcaseStr would.
+void AppendUpcased(std::string &to, std::string_view s);
 void LowcaseStr(std::string &s);
 void UpcaseLongStr(std::string &s);
 std::string UpperCopy(std::string_view s);

@@ -365,6 +365,51 @@ TEST_F(DirectReadTest, LeftSideOfAFullTextAndCountsAsTheEvaluatorDoes) {
   }
 }
 
+// The walk makes the words ready once: lists with empty words, case, modes, characters
+// that upcase, and words that are no text must count as through the evaluator.
+TEST_F(DirectReadTest, FullTextWordsMadeReadyCountAsTheEvaluatorDoes) {
+  InitIndexBuilding();
+  const char *conds[] = {"NAME >= 'B' AND FULLTEXT('BONN,onn',1)", "NAME >= 'B' AND FULLTEXT('bonn,',1)",
+                         "NAME >= 'B' AND FULLTEXT('',1)",         "NAME >= 'B' AND FULLTEXT(',x',1)",
+                         "NAME >= 'B' AND FULLTEXT('Bonn',1,1)",   "NAME >= 'B' AND FULLTEXT('bonn',1,1)",
+                         "NAME >= 'B' AND FULLTEXT('bonn',3)",     "NAME >= 'B' AND FULLTEXT('bonn',2)",
+                         "NAME >= 'B' AND FULLTEXT('\x81',1)",     "NAME >= 'B' AND FULLTEXT('\x81',1,1)",
+                         "NAME >= 'B' AND FULLTEXT(12,1)",
+                         "NAME <> 'Zz' AND (FULLTEXT('b',1) AND FULLTEXT('nn',1,1))"};
+  std::vector<double> fast, slow;
+  for (const char *c : conds) fast.push_back(Count(c));
+  FullTextHook = FullTextElsewhere;
+  for (const char *c : conds) slow.push_back(Count(c));
+  FullTextHook = FullTextMatch;
+  EXPECT_EQ(fast, slow);
+  EXPECT_EQ(fast, std::vector<double>({5, 5, 9, 1, 4, 1, 0, 5, 0, 0, -1, 5}));
+}
+
+// = and <> decided by the field's first byte: blanks and NULs before or after the text.
+TEST_F(DirectReadTest, TextEqualityCountsAsTheEvaluatorDoes) {
+  std::vector<RawField> f = {{"NAME", 'C', 6, 0}, {"NUM", 'N', 3, 0}};
+  const std::string names[] = {std::string("\0Bonn", 5), std::string(6, '\0'), std::string("Bonn\0\0", 6),
+                               "  Bonn", "Bonn", "bonn", "xBonn", std::string("\0 Bonn", 6), "B", "Bonnie"};
+  std::vector<std::string> recs;
+  for (const std::string &n : names) recs.push_back(Rec(f, {n, "1"}));
+  tabletest::WriteBytes(dir_ / "PADS.DBF", tabletest::BuildDbf(f, recs));
+  ASSERT_EQ(Run("USE PADS"), 0);
+  struct Case {
+    const char *cond;
+    double want;
+  } cases[] = {{"NAME = 'Bonn'", 5},   {"NAME <> 'Bonn'", 5}, {"'Bonn' = NAME", 5}, {"'Bonn' <> NAME", 5},
+               {"NAME = 'B'", 1},      {"NAME = ' Bonn'", 0}, {"NAME = 'onn'", 0},  {"NAME = 'Bonnie'", 1},
+               {"NAME = 'Bonn' AND NUM = 1", 5}, {"NAME <> 'bonn' OR NUM = 2", 9}};
+  for (const Case &c : cases) {
+    NExType *e = nullptr;
+    ASSERT_EQ(NewCompiledExpr(c.cond, area, nullptr, 0, e), 0);
+    EXPECT_TRUE(IsDirectCondition(*e, area)) << c.cond;
+    FreeCompiledExpr(e);
+    EXPECT_EQ(Count(c.cond), c.want) << c.cond;
+    EXPECT_EQ(Count(std::string("(") + c.cond + ") AND 1 = 1"), c.want) << c.cond;
+  }
+}
+
 TEST_F(DirectReadTest, ColumnsListAsTheEvaluatorDoes) {
   ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
   ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);

@@ -356,9 +356,15 @@ TEST_F(IndexBuildTest, FullTextOverFieldsAndMemos) {
     int mode, caseFlag;
     uint8_t want;
   } cases[] = {{"ABC,DEF", 1, 0, 1}, {"ABC,XYZ", 1, 0, 0}, {"XYZ,ABC", 1, 0, 0}, {"miller", 1, 0, 1},
-               {"miller", 1, 1, 0},  {"Miller", 1, 1, 1},  {"ABC", 3, 0, 0},     {"R DE", 2, 0, 0}};
-  for (const Case &c : cases)
+               {"miller", 1, 1, 0},  {"Miller", 1, 1, 1},  {"ABC", 3, 0, 0},     {"R DE", 2, 0, 0},
+               {"", 1, 0, 1},        {"", 3, 0, 1},        {"abc,", 1, 0, 1},    {",xyz", 1, 0, 0},
+               {"c m,r\x1A", 2, 0, 1}, {"r\x1A" "d", 1, 0, 1}, {"ABC,town", 1, 1, 0}, {"ABC,town", 1, 0, 1}};
+  for (const Case &c : cases) {
     EXPECT_EQ(FullTextHook(c.words, area_, rec.data(), c.mode, c.caseFlag), c.want) << c.words << " " << c.mode;
+    // The same with the words made ready once.
+    const FullTextWords w = PrepareFullTextWords(c.words, c.mode, c.caseFlag);
+    EXPECT_EQ(FullTextMatchPrepared(w, area_, rec.data()), c.want) << c.words << " " << c.mode;
+  }
   // The city field stands in for a memo: only modes other than 1 search it, and only through the memo search.
   area_->Field(2).type = ftMemo;
   FullTextMemoSearchHook = [](WorkArea *, const uint8_t *, int, const std::string &w) { return UpperCopy(w) == "TOWN"; };
@@ -367,12 +373,21 @@ TEST_F(IndexBuildTest, FullTextOverFieldsAndMemos) {
   EXPECT_EQ(FullTextMatch("town", area_, rec.data(), 2, 0), 1);
   EXPECT_EQ(FullTextMatch("abc", area_, rec.data(), 3, 0), 0);
   EXPECT_EQ(FullTextMatch("abc", area_, rec.data(), 2, 0), 1);
+  // Prepared words take only what needs no memo search.
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("town", 1, 0), area_, rec.data()), 0);
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("abc", 1, 0), area_, rec.data()), 1);
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("town", 2, 0), area_, rec.data()), -1);
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("town", 3, 0), area_, rec.data()), -1);
+  area_->Field(2).type = ftPoint;
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("abc", 3, 0), area_, rec.data()), 0);
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("abc", 1, 0), area_, rec.data()), -1);
   area_->Field(2).type = ftChar;
   // More than 3,700 bytes of text gives 2.
   std::vector<FieldDesc> keep = area_->fields;
   for (int i = 0; i < 400; ++i) area_->fields.push_back(area_->fields[0]);
   area_->fieldCount = static_cast<uint16_t>(area_->fields.size());
   EXPECT_EQ(FullTextMatch("abc", area_, rec.data(), 1, 0), 2);
+  EXPECT_EQ(FullTextMatchPrepared(PrepareFullTextWords("abc", 1, 0), area_, rec.data()), 2);
   area_->fields = keep;
   area_->fieldCount = static_cast<uint16_t>(keep.size());
 }
