@@ -118,6 +118,8 @@ std::string BaseListName(std::string_view name);
 
 // HDFRM: the form runtime.
 extern std::string Font0, Font1, Font2, Font3, Font4, Font5, Font6, Font7;  // 1-4, 66-69
+// The sizes of form labels, data fields and list boxes (5, 49, 73) the file reads back.
+constexpr int32_t kFormFontSizeMin = 6, kFormFontSizeMax = 24;
 extern int32_t EditFontSize;         // 5
 extern int32_t FormSize;             // 6: screen-size class 5..13
 extern int32_t LineHeight;           // 7

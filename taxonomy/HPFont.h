@@ -29,8 +29,8 @@ bool FontEditExit(FontEdit e, const std::string &text);
 // buttons. False for any other tag.
 bool SampleFont(int tag, std::string &name, int32_t &size);
 // The sizes of form labels, data fields and list boxes are kept within what the settings
-// file reads back (6..24), so a chosen size is not lost at the next start.
-constexpr int32_t kFormFontSizeMin = 6, kFormFontSizeMax = 24;
+// file reads back (kFormFontSizeMin..kFormFontSizeMax), so a chosen size is not lost at the
+// next start.
 bool SetSampleFont(int tag, const std::string &name, int32_t size);
 
 // The list item height: 0 is the standard list; an owner-drawn list is at least 10 high.
