@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/win/win_drive.h"
+
 namespace wintest {
 
 // Waits for the modal window with the object name to show up, then runs act on it.

@@ -1,0 +1,226 @@
+// Driving windows as a person does: clicks and keys go to the window system side of Qt
+// (QTest's QWindow overloads), so they pass the modal block, land on whatever widget lies
+// under the point and reach the focus widget of the window, as real input would. A click
+// that could not land on the widget a person aims at (hidden, disabled, off the screen,
+// covered, blocked by a modal window) fails the test with the reason instead.
+//
+// A modal window that the input opens runs its nested loop inside Click or Key; answer it
+// from a timer (ModalAnswer) and check the outcome after the call returned.
+#pragma once
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+
+namespace wintest {
+
+// Processes events until cond holds or ms have passed; returns cond's last answer.
+inline bool WaitUntil(const std::function<bool()> &cond, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!cond()) {
+    if (clock.elapsed() > ms) return cond();
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+// The visible top-level window with the object name, or null.
+inline QWidget *TopLevel(const QString &name) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) return w;
+  return nullptr;
+}
+
+// Waits until a top-level window with the object name shows; null (and a failure) if none does.
+inline QWidget *WaitShown(const QString &name, int ms = 5000) {
+  QWidget *found = nullptr;
+  WaitUntil([&] { return (found = TopLevel(name)) != nullptr; }, ms);
+  if (!found) ADD_FAILURE() << "no window " << name.toStdString() << " showed";
+  return found;
+}
+
+// Waits until the window is hidden or freed.
+inline bool WaitGone(const QPointer<QWidget> &w, int ms = 5000) {
+  return WaitUntil([&] { return w.isNull() || !w->isVisible(); }, ms);
+}
+
+// Why a click at pos (widget coordinates) would not reach w; empty when it would.
+inline std::string WhyNotClickable(QWidget *w, const QPoint &pos) {
+  if (!w) return "no widget";
+  const std::string name = w->objectName().toStdString();
+  if (!w->isVisible()) return name + " is not visible";
+  if (!w->isEnabled()) return name + " is disabled";
+  QWidget *top = w->window();
+  if (!top->windowHandle()) return name + "'s window has no window handle";
+  const QPoint global = w->mapToGlobal(pos);
+  QScreen *screen = top->screen();
+  if (screen && !screen->geometry().contains(global)) return name + " lies off the screen";
+  if (QWidget *modal = QApplication::activeModalWidget()) {
+    if (modal != top && !modal->isAncestorOf(top) && top->windowModality() == Qt::NonModal &&
+        !qobject_cast<QMenu *>(top))
+      return name + " is blocked by the modal window " + modal->objectName().toStdString();
+  }
+  QWidget *hit = top->childAt(w->mapTo(top, pos));
+  if (!hit) hit = top;
+  if (hit != w && !w->isAncestorOf(hit))
+    return name + " is covered by " + hit->metaObject()->className() + " " + hit->objectName().toStdString();
+  return {};
+}
+
+// The drive of one top-level window.
+class DriveWindow {
+ public:
+  explicit DriveWindow(QWidget *window) : window_(window ? window->window() : nullptr) {}
+  // Waits for the top-level window with the object name to show.
+  static DriveWindow Shown(const QString &name, int ms = 5000) { return DriveWindow(WaitShown(name, ms)); }
+
+  QWidget *Window() const { return window_.data(); }
+  bool Ok() const { return !window_.isNull(); }
+
+  // The child with the object name; a failure when there is none.
+  template <class T = QWidget>
+  T *Find(const QString &name) const {
+    T *c = window_ ? window_->findChild<T *>(name) : nullptr;
+    if (!c) ADD_FAILURE() << "no control " << name.toStdString() << " in " << WindowName();
+    return c;
+  }
+
+  // A left click (or the button given) at the middle of w, or at pos in w's coordinates.
+  // Returns false, with a failure, when a person could not click there.
+  static bool Click(QWidget *w, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {},
+                    QPoint pos = QPoint(-1, -1)) {
+    return Mouse(w, pos, [&](QWindow *win, const QPoint &p) { QTest::mouseClick(win, button, mods, p); });
+  }
+  bool Click(const QString &name, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+    return Click(Find(name), button, mods);
+  }
+  static bool DoubleClick(QWidget *w, QPoint pos = QPoint(-1, -1)) {
+    return Mouse(w, pos, [](QWindow *win, const QPoint &p) { QTest::mouseDClick(win, Qt::LeftButton, {}, p); });
+  }
+  bool DoubleClick(const QString &name) { return DoubleClick(Find(name)); }
+  // Presses the button at from, moves and releases at to (w's coordinates).
+  static bool Drag(QWidget *w, QPoint from, QPoint to) {
+    return Mouse(w, from, [&](QWindow *win, const QPoint &p) {
+      const QPoint end = w->mapTo(w->window(), to);
+      QTest::mousePress(win, Qt::LeftButton, {}, p);
+      QTest::mouseMove(win, (p + end) / 2);
+      QTest::mouseMove(win, end);
+      QTest::mouseRelease(win, Qt::LeftButton, {}, end);
+    });
+  }
+
+  // A key to whatever has the focus in the window.
+  bool Key(int key, Qt::KeyboardModifiers mods = {}) {
+    QWindow *win = Activated();
+    if (!win) return false;
+    QTest::keyClick(win, static_cast<Qt::Key>(key), mods);
+    return true;
+  }
+  // Typed text, a key a character.
+  bool Type(const QString &text) {
+    for (const QChar c : text) {
+      QWindow *win = Activated();
+      if (!win) return false;
+      QTest::sendKeyEvent(QTest::KeyAction::Click, win, KeyOf(c), c, {});
+    }
+    return true;
+  }
+  // Clicks w first (focus as a person gives it), then types.
+  bool ClickAndType(const QString &name, const QString &text) { return Click(name) && Type(text); }
+
+  // Walks the menu bar: the first caption is the menu, the next ones items and submenus
+  // (captions compared without '&'). Each is clicked where it is shown.
+  bool ChooseMenu(std::initializer_list<QString> path) {
+    QMenuBar *bar = window_ ? window_->findChild<QMenuBar *>() : nullptr;
+    if (!bar) {
+      ADD_FAILURE() << WindowName() << " has no menu bar";
+      return false;
+    }
+    auto it = path.begin();
+    QAction *a = FindAction(bar->actions(), *it);
+    if (!a || !Click(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center())) return MenuMissing(*it);
+    QMenu *menu = a->menu();
+    for (++it; it != path.end(); ++it) {
+      if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 3000)) return MenuMissing(*it);
+      QAction *item = FindAction(menu->actions(), *it);
+      if (!item || !item->isVisible()) return MenuMissing(*it);
+      if (!item->isEnabled()) {
+        ADD_FAILURE() << "menu item " << it->toStdString() << " is disabled";
+        menu->close();
+        return false;
+      }
+      QMenu *next = item->menu();
+      if (!Click(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center())) return false;
+      menu = next;
+    }
+    return true;
+  }
+
+  // The window system's close (the frame's close button or the window manager).
+  bool CloseByFrame() {
+    if (!window_ || !window_->windowHandle()) return false;
+    QCloseEvent e;
+    QCoreApplication::sendEvent(window_->windowHandle(), &e);
+    return true;
+  }
+  bool WaitGone(int ms = 5000) const { return wintest::WaitGone(window_, ms); }
+
+ private:
+  static bool Mouse(QWidget *w, QPoint pos, const std::function<void(QWindow *, const QPoint &)> &send) {
+    if (!w) {
+      ADD_FAILURE() << "no widget to click";
+      return false;
+    }
+    if (pos.x() < 0) pos = w->rect().center();
+    const std::string why = WhyNotClickable(w, pos);
+    if (!why.empty()) {
+      ADD_FAILURE() << "a click cannot land: " << why;
+      return false;
+    }
+    QWidget *top = w->window();
+    send(top->windowHandle(), w->mapTo(top, pos));
+    return true;
+  }
+  QWindow *Activated() {
+    if (!window_ || !window_->isVisible() || !window_->windowHandle()) {
+      ADD_FAILURE() << "no shown window to type into";
+      return nullptr;
+    }
+    if (QApplication::activeWindow() != window_) {
+      window_->activateWindow();
+      (void)QTest::qWaitForWindowActive(window_.data(), 1000);
+    }
+    return window_->windowHandle();
+  }
+  static Qt::Key KeyOf(QChar c) {
+    const ushort u = c.toUpper().unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ') return static_cast<Qt::Key>(u);
+    return Qt::Key_unknown;
+  }
+  static QString Plain(QString s) { return s.remove('&'); }
+  static QAction *FindAction(const QList<QAction *> &actions, const QString &caption) {
+    for (QAction *a : actions)
+      if (Plain(a->text()) == Plain(caption)) return a;
+    return nullptr;
+  }
+  bool MenuMissing(const QString &caption) const {
+    ADD_FAILURE() << "no menu entry " << caption.toStdString() << " in " << WindowName();
+    return false;
+  }
+  std::string WindowName() const { return window_ ? window_->objectName().toStdString() : "(no window)"; }
+
+  QPointer<QWidget> window_;
+};
+
+}  // namespace wintest
