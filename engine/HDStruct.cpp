@@ -15,6 +15,7 @@
 #include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSbytes.h"
@@ -67,7 +68,7 @@ int32_t SyncFolderOf(const std::string &native) {
   std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : native.substr(0, sep));
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return OsErrorFromErrno(errno);
-  int rc = ::fsync(fd);
+  int rc = OsSysFsync(fd);
   int err = errno;
   ::close(fd);
   return rc != 0 && err != EINVAL ? OsErrorFromErrno(err) : 0;
@@ -131,7 +132,7 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   if (r != 0) return r;
   // The backup is a second name of the old file; a copy where links are not possible.
   // A table reached through a symbolic link: the backup names the file itself.
-  if (::linkat(AT_FDCWD, tableNative.c_str(), AT_FDCWD, backupNative.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+  if (OsSysLink(tableNative.c_str(), backupNative.c_str()) != 0) {
     if (errno == EEXIST) return kOsAlreadyExists;
     r = OsCopyFile(tableFile, backupName, true);
     if (r == 0) r = SyncFileToDisk(backupName);
@@ -142,7 +143,7 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   if (r == 0) r = OsReplaceWith(newNative, tableFile);
   if (r != 0) {
     // The table still holds the old data under its name; the spare backup name goes.
-    ::unlink(backupNative.c_str());
+    OsSysUnlink(backupNative.c_str());
     return r;
   }
   r = SyncFolderOf(tableNative);
