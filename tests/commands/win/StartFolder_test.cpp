@@ -3,19 +3,9 @@
 // the programs find the documents folder; the start copies the demonstration folders there
 // once; and a program run from the interpreter, started from the checkout as run.sh does,
 // leaves the checkout as it was.
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -23,65 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "commands/HAMain2.h"
 #include "commands/HAMain2_testutil.h"
-#include "commands/HDSettings.h"
-#include "commands/win/HAMain2.h"
-#include "commands/win/HDPrg.h"
-#include "commands/win/VDXIDE.h"
+#include "commands/win/start_child_testutil.h"
 #include "platform/os/osenv.h"
 #include "support/HSstr1.h"
-#include "support/win/HWhooks.h"
-#include "support/win/win_drive.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using startchild::Spawn;
 
 const std::string kStartScript = std::string(VX_SOURCE_DIR) + "/scripts/start_program.sh";
-
-// Runs args in folder with this environment, the given variables replaced (an empty value
-// removes one); stdout and stderr go to out. The exit code, -1 when it did not end normally.
-int Spawn(const std::string &folder, const std::vector<std::pair<std::string, std::string>> &vars,
-          std::vector<std::string> args, std::string &out) {
-  std::vector<std::string> envText;
-  for (char **e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const bool replaced = std::any_of(vars.begin(), vars.end(),
-                                      [&](const auto &v) { return entry.rfind(v.first + "=", 0) == 0; });
-    if (!replaced) envText.push_back(entry);
-  }
-  for (const auto &[name, value] : vars)
-    if (!value.empty()) envText.push_back(name + "=" + value);
-  std::vector<char *> argv, envp;
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto &e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  out.clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Chomp(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -173,32 +115,10 @@ std::set<std::string> CheckoutStatus() {
 // now; Interpreter runs the program of the second argument.
 void RunShChild() {
   StrLibInit();
-  InstallWindowHooks();
-  MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) -> int { return kIdOk; };
-  CreateIdeWindowHook = CreateIdeWindow;
-  InstallProgramWindowHooks();
-  QPointer<TVX2Base> s = new TVX2Base(nullptr);
-  s->show();
-  QApplication::processEvents();
-  ASSERT_EQ(s->StartError(), 0);
-  wintest::DriveWindow start(s);
-  ASSERT_TRUE(start.Click("BT_IDE"));
-  TVDXIDE *ide = nullptr;
-  ASSERT_TRUE(wintest::WaitUntil([&] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *i = qobject_cast<TVDXIDE *>(w); i && i->isVisible()) ide = i;
-    return ide != nullptr;
-  }));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return ide->MemOut->toPlainText().contains(QStringLiteral("OK.")); }, 60000))
-      << ide->MemOut->toPlainText().toStdString();
-  wintest::DriveWindow editor(ide);
-  EXPECT_TRUE(editor.CloseByFrame());
-  QApplication::processEvents();
-  if (s) s->Close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  RemoveProgramWindowHooks();
-  CreateIdeWindowHook = nullptr;
-  RemoveWindowHooks();
+  startchild::StartedVendrix vendrix;
+  ASSERT_EQ(vendrix.screen->StartError(), 0);
+  EXPECT_TRUE(vendrix.RunPendingProgram());
+  EXPECT_NE(vendrix.Output().find("indexed"), std::string::npos) << vendrix.Output();
 }
 
 // A program saved in the home folder builds an index under a plain name: started from the
@@ -213,7 +133,9 @@ TEST(StartedAsRunShDoes, NothingLandsInTheCheckout) {
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const fs::path dir = tmpl, home = dir / "home";
   fs::create_directories(home);  // no Documents folder yet
-  starttest::Spit(home / "STAGE.PRF", "FILE demo/LOCALITY.DBF\r\nINDEX 'NAME',STAGEIX,O\r\nCON 'indexed'\r\n");
+  fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / "LOCALITY.DBF", home / "STAGE.DBF");
+  starttest::Spit(home / "STAGE.PRF",
+                  "FILE " + (home / "STAGE.DBF").string() + "\r\nINDEX 'NAME',STAGEIX,O\r\nCON 'indexed'\r\n");
   const std::set<std::string> before = CheckoutStatus();
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const fs::path work = home / "Documents" / "Vendrix";
