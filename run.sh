@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds a release and starts a program: ./run.sh [NAME] [args]
-# with NAME vendrix (the default), mgraph2, mrvmap or demtiler.
+# with NAME vendrix (the default), mgraph2, mrvmap or demtiler. The program starts in the
+# working folder (<documents>/Vendrix), never in the checkout; file arguments are taken
+# from the folder run.sh was called in.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")"
+checkout=$PWD
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 scripts/setup.sh build
@@ -11,4 +15,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_B
 program=vendrix
 case "${1:-}" in vendrix|mgraph2|mrvmap|demtiler) program=$1; shift ;; esac
 cmake --build "$build" --target "$program"
-exec "$build/bin/$program" "$@"
+case "$build" in /*) bin=$build/bin ;; *) bin=$checkout/$build/bin ;; esac
+cd "$caller"
+exec "$checkout/scripts/start_program.sh" "$bin/$program" "$@"

@@ -9,6 +9,7 @@
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "platform/os/osenv.h"
+#include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSReg1.h"
 #include "support/HSfil2.h"
@@ -25,6 +26,7 @@ std::string ProgramFilePath;
 StartEnvironment StartEnv;
 
 const char *const kMakerWebAddress = "https://vendrix.example.org/";
+const char *const kDemoFolders[2] = {"demo", "MRVDEMO"};
 
 namespace {
 
@@ -59,6 +61,24 @@ std::string ProductLineText() {
 
 std::string MakerLineText() { return "Vendrix for Linux, version " + VersionText(true); }
 
+void PrepareWorkingFolder(const std::string &programFolder) {
+  if (WorkingDir.empty() && !DocumentsDir.empty()) WorkingDir = DocumentsDir + "/Vendrix/";
+  if (WorkingDir.empty()) return;
+  // Made when missing, so that nothing the user does lands beside the program; where that
+  // fails the documents folder takes its place.
+  if (OsMakeFolder(WorkingDir, true) != kOsOk) {
+    if (!DocumentsDir.empty() && OsFolderExists(DocumentsDir)) WorkingDir = DocumentsDir;
+    return;
+  }
+  // The demonstration tables and base are worked with here, never in the program folder,
+  // which each build refreshes: copied once, a copy that is there is the user's.
+  if (programFolder.empty()) return;
+  std::string target = WorkingDir;
+  if (!IsDirSep(target.back())) target += '/';
+  for (const char *demo : kDemoFolders)
+    if (OsFolderExists(programFolder + "/" + demo)) OsCopyFolderOnce(programFolder + "/" + demo, target + demo);
+}
+
 int StartSystem(const StartEnvironment &env) {
   StartEnv = env;
   stopped = false;
@@ -87,10 +107,7 @@ int StartSystem(const StartEnvironment &env) {
 
   if (CreateRegistry()) LoadRegistry();
 
-  if (WorkingDir.empty() && !DocumentsDir.empty()) {
-    WorkingDir = DocumentsDir + "/Vendrix/";
-    if (!OsFolderExists(DocumentsDir + "/Vendrix")) WorkingDir = DocumentsDir;
-  }
+  PrepareWorkingFolder(folder);
   WorkingFolder = WorkingDir;  // where RESET returns to
 
   for (const StartCheck &c : StartChecks)

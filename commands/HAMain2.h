@@ -37,6 +37,14 @@ struct StartEnvironment {
 // The environment of the running start sequence (check 13 reads the screen from it).
 extern StartEnvironment StartEnv;
 
+// The folders that ship beside the program with the demonstration tables and base; the
+// start copies them into the working folder once.
+extern const char *const kDemoFolders[2];
+// Step 7 of the start: the working folder (setting 109; <documents>/Vendrix/ when empty)
+// made when missing, with the demonstration folders of programFolder copied into it where
+// they are not there yet.
+void PrepareWorkingFolder(const std::string &programFolder);
+
 // Runs the start sequence; 0 on success, else the start-error number (1, 2..14, 31, 32).
 // The numbered settings take their start values first.
 int StartSystem(const StartEnvironment &env);

@@ -20,8 +20,10 @@
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
 #include "platform/os/oschange.h"
+#include "platform/os/osnames.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/HSuh58.h"
 #include "support/hserr2.h"
@@ -120,6 +122,55 @@ void ConvertField(const FieldCopy &m, const uint8_t *src, uint8_t *dst) {
   std::memcpy(dst + (width - out.size()), out.data(), out.size());
 }
 
+// How the characters of a text source are written. A file is taken as UTF-8 when it
+// starts with the UTF-8 byte-order mark, or when its text is valid UTF-8 and not plain
+// ASCII; UTF-16 only with its byte-order mark; anything else is code page 437 as it stands.
+enum class TextCode : uint8_t { Undecided, Oem, Utf8, Utf16Le, Utf16Be };
+
+// Validity of UTF-8 fed in pieces: the rules of the decoder below (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+class Utf8Check {
+ public:
+  // False once the bytes are no UTF-8; stops early at a Ctrl+Z, where the text ends.
+  bool Feed(const uint8_t *p, size_t n) {
+    for (size_t i = 0; i < n && valid_ && !ended_; ++i) Byte(p[i]);
+    return valid_;
+  }
+  bool Ended() const { return ended_; }
+  bool Whole() const { return valid_ && need_ == 0; }
+
+ private:
+  void Byte(uint8_t b) {
+    if (need_ > 0) {
+      if (b < lo_ || b > hi_) {
+        valid_ = false;
+        return;
+      }
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      --need_;
+      return;
+    }
+    if (b < 0x80) {
+      if (b == 26) ended_ = true;
+      return;
+    }
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) need_ = 1;
+    else if (b >= 0xE0 && b <= 0xEF) need_ = 2;
+    else if (b >= 0xF0 && b <= 0xF4) need_ = 3;
+    else valid_ = false;
+    if (b == 0xE0) lo_ = 0xA0;
+    else if (b == 0xED) hi_ = 0x9F;
+    else if (b == 0xF0) lo_ = 0x90;
+    else if (b == 0xF4) hi_ = 0x8F;
+  }
+  bool valid_ = true, ended_ = false;
+  int need_ = 0;
+  uint8_t lo_ = 0x80, hi_ = 0xBF;
+};
+
 // The text source reader.
 struct TextReader {
   BinFile file;
@@ -130,14 +181,22 @@ struct TextReader {
   int64_t filePosition = 0;  // where the last fill started
   int64_t nextRead = 0;
   std::string line;
+  int64_t lineNumber = 0;  // of the line in line, counting every line of the file
+  // Positions in line of characters stored as stand-ins (OemFromUnicode).
+  std::vector<size_t> standIns;
   bool endOfInput = false;
-  int pushedBack = -1;
+  TextCode code = TextCode::Undecided;
+  bool markChecked = false;
+  int pushedBack = -1;  // a character read ahead, with its stand-in flag
+  bool pushedBackStandIn = false;
+  int pushedBackByte = -1;  // a byte that did not continue a UTF-8 character
+  bool standIn = false;     // the last character is a stand-in
 
   // The next byte, -1 at the end, -2 on a read error.
-  int ReadTextChar() {
-    if (pushedBack >= 0) {
-      int c = pushedBack;
-      pushedBack = -1;
+  int ReadByte() {
+    if (pushedBackByte >= 0) {
+      int c = pushedBackByte;
+      pushedBackByte = -1;
       return c;
     }
     if (position > fill) {
@@ -157,9 +216,137 @@ struct TextReader {
     return buffer[static_cast<size_t>(position++ - 1)];
   }
 
+  // A byte-order mark at the start of the file chooses the code and is no character.
+  // -2 on a read error, -1 for an empty file, else 0.
+  int CheckMark() {
+    markChecked = true;
+    if (int b = ReadByte(); b < 0) return b;
+    const uint8_t *b = buffer.get();
+    size_t mark = 0;
+    if (fill >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+      code = TextCode::Utf8;
+      mark = 3;
+    } else if (fill >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+      code = TextCode::Utf16Le;
+      mark = 2;
+    } else if (fill >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+      code = TextCode::Utf16Be;
+      mark = 2;
+    }
+    position = 1 + static_cast<int32_t>(mark);
+    return 0;
+  }
+
+  // At the first byte above ASCII of a file without a mark: UTF-8 when the text from here
+  // to its end is valid UTF-8, else code page 437. What came before was ASCII, the same in both.
+  void Decide(int64_t from) {
+    code = TextCode::Oem;
+    std::vector<uint8_t> block(kTextReadBuffer);
+    Utf8Check check;
+    for (int64_t at = from; at < fileSize && !check.Ended();) {
+      const ssize_t got = ::pread(file.os.Fd(), block.data(), block.size(), at);
+      if (got <= 0) return;  // the reading proper reports it
+      if (!check.Feed(block.data(), static_cast<size_t>(got))) return;
+      at += got;
+    }
+    if (check.Whole()) code = TextCode::Utf8;
+  }
+
+  int Stored(uint32_t codePoint) {
+    bool exact = true;
+    const uint8_t c = OemFromUnicode(codePoint, exact);
+    standIn = !exact;
+    return c;
+  }
+
+  // A byte that is no UTF-8 in a file that said it was: taken as Windows-1252, flagged.
+  int Misfit(int b) {
+    const int c = Stored(OsAnsiToUnicode(static_cast<unsigned char>(b)));
+    standIn = true;
+    return c;
+  }
+
+  int ReadUtf8(int b) {
+    int need = 0;
+    uint32_t cp = 0;
+    int lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) need = 1, cp = static_cast<uint32_t>(b & 0x1F);
+    else if (b >= 0xE0 && b <= 0xEF) need = 2, cp = static_cast<uint32_t>(b & 0x0F);
+    else if (b >= 0xF0 && b <= 0xF4) need = 3, cp = static_cast<uint32_t>(b & 0x07);
+    else return Misfit(b);
+    if (b == 0xE0) lo = 0xA0;
+    else if (b == 0xED) hi = 0x9F;
+    else if (b == 0xF0) lo = 0x90;
+    else if (b == 0xF4) hi = 0x8F;
+    for (int k = 0; k < need; ++k) {
+      const int n = ReadByte();
+      if (n == -2) return -2;
+      if (n < lo || n > hi) {
+        if (n >= 0) pushedBackByte = n;
+        return Misfit(b);
+      }
+      lo = 0x80;
+      hi = 0xBF;
+      cp = (cp << 6) | static_cast<uint32_t>(n & 0x3F);
+    }
+    return Stored(cp);
+  }
+
+  // One UTF-16 unit, -1 at the end (an odd last byte is dropped), -2 on a read error.
+  int ReadUnit() {
+    const int a = ReadByte();
+    if (a < 0) return a;
+    const int b = ReadByte();
+    if (b < 0) return b;
+    return code == TextCode::Utf16Le ? a | (b << 8) : (a << 8) | b;
+  }
+
+  int ReadUtf16() {
+    const int u = ReadUnit();
+    if (u < 0) return u;
+    if (u < 0xD800 || u > 0xDFFF) return Stored(static_cast<uint32_t>(u));
+    if (u <= 0xDBFF) {
+      const int v = ReadUnit();
+      if (v == -2) return -2;
+      if (v >= 0xDC00 && v <= 0xDFFF)
+        return Stored(0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(v) - 0xDC00));
+      if (v >= 0) {
+        // A lone high surrogate: the unit after it stays a character of its own.
+        const bool plain = v < 0xD800 || v > 0xDFFF;
+        pushedBack = plain ? Stored(static_cast<uint32_t>(v)) : '?';
+        pushedBackStandIn = plain ? standIn : true;
+      }
+    }
+    standIn = true;
+    return '?';
+  }
+
+  // The next character in code page 437, -1 at the end, -2 on a read error.
+  int ReadTextChar() {
+    if (pushedBack >= 0) {
+      int c = pushedBack;
+      pushedBack = -1;
+      standIn = pushedBackStandIn;
+      return c;
+    }
+    standIn = false;
+    if (!markChecked)
+      if (int r = CheckMark(); r < 0) return r;
+    if (code == TextCode::Utf16Le || code == TextCode::Utf16Be) return ReadUtf16();
+    const int b = ReadByte();
+    if (b < 0x80 || code == TextCode::Oem) return b;
+    if (code == TextCode::Undecided) {
+      Decide(filePosition + position - 2);
+      if (code == TextCode::Oem) return b;
+    }
+    return ReadUtf8(b);
+  }
+
   // Reads one line into line; 0, or 26020100 on a read error.
   int32_t ReadTextLine() {
     line.clear();
+    standIns.clear();
+    ++lineNumber;
     for (;;) {
       int c = ReadTextChar();
       if (c == -2) return PushErr(26020100, 0, file.name);
@@ -172,10 +359,16 @@ struct TextReader {
         if (d == -2) return PushErr(26020100, 0, file.name);
         if (d == 10) return 0;
         if (line.size() < static_cast<size_t>(kTextLineMax)) line += '\r';
-        if (d >= 0) pushedBack = d;
+        if (d >= 0) {
+          pushedBack = d;
+          pushedBackStandIn = standIn;
+        }
         continue;
       }
-      if (line.size() < static_cast<size_t>(kTextLineMax)) line += static_cast<char>(c);
+      if (line.size() < static_cast<size_t>(kTextLineMax)) {
+        if (standIn) standIns.push_back(line.size());
+        line += static_cast<char>(c);
+      }
     }
   }
 };
@@ -189,10 +382,18 @@ bool IsQuote(char c) { return c == '"' || c == '\'' || c == '$'; }
 
 bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value);
 
-// Builds the record from a delimited line; the number of values left blank is added to blanked.
-void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record,
-                    int32_t &blanked) {
-  line += delimiter;
+// Where one value of a text line went: its field and its characters in the line.
+struct TextValue {
+  const FieldDesc *field = nullptr;
+  size_t start = 0, length = 0;
+  bool stored = true;  // false: it could not be converted and the field stays blank
+};
+
+// Builds the record from a delimited line; values tells where each value went.
+void BuildCdfRecord(const std::string &text, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record,
+                    std::vector<TextValue> &values) {
+  values.clear();
+  const std::string line = text + delimiter;
   size_t start = 0;
   for (const FieldDesc &f : fields) {
     if (start >= line.size()) break;
@@ -211,10 +412,60 @@ void BuildCdfRecord(std::string line, const std::vector<FieldDesc> &fields, char
       contentLength = contentLength >= 2 ? contentLength - 2 : 0;
     }
     // The whole value is converted: a date written as DD.MM.YYYY is longer than its field.
-    if (!StoreTextValue(f, record, std::string_view(line).substr(contentStart, contentLength))) ++blanked;
+    const bool stored = StoreTextValue(f, record, std::string_view(line).substr(contentStart, contentLength));
+    values.push_back(TextValue{&f, contentStart, contentLength, stored});
     start = d + 1;
   }
 }
+
+// Fixed columns: each field takes the line's characters that land on its bytes.
+void BuildSdfValues(const std::string &line, const std::vector<FieldDesc> &fields, uint8_t *record,
+                    std::vector<TextValue> &values) {
+  values.clear();
+  for (const FieldDesc &f : fields) {
+    if (f.offset < 2) continue;
+    const std::string raw(reinterpret_cast<const char *>(record) + f.offset - 1, f.length);
+    const size_t start = f.offset - 2u;
+    const size_t length = start < line.size() ? std::min<size_t>(f.length, line.size() - start) : 0;
+    values.push_back(TextValue{&f, start, length, StoreTextValue(f, record, raw)});
+  }
+}
+
+// The lines whose values were not taken as written, named with their fields in the notice
+// that follows the append: as many as its extra text holds, then the number of the others.
+class LineNotes {
+ public:
+  void Add(int64_t line, const std::vector<const FieldDesc *> &fields) {
+    ++lines_;
+    if (full_) return;
+    std::string entry = std::to_string(line) + ":";
+    for (size_t i = 0; i < fields.size(); ++i) entry += (i ? ", " : " ") + TrimmedCopy(fields[i]->name);
+    const std::string sep = listing_.empty() ? "" : "; ";
+    if (listing_.size() + sep.size() + entry.size() <= kListed) {
+      listing_ += sep + entry;
+      ++listed_;
+    } else if (listing_.empty()) {
+      listing_ = entry.substr(0, kListed - 3) + "...";
+      ++listed_;
+      full_ = true;
+    } else {
+      full_ = true;
+    }
+  }
+  bool Empty() const { return lines_ == 0; }
+  std::string Text() const {
+    // messages: 1867
+    if (lines_ == listed_) return listing_;
+    return listing_ + "; +" + std::to_string(lines_ - listed_) + " " + MsgText(1867);
+  }
+
+ private:
+  // What the notice shows in its two lines; the count of the others follows.
+  static constexpr size_t kListed = 80;
+  std::string listing_;
+  int64_t lines_ = 0, listed_ = 0;
+  bool full_ = false;
+};
 
 // Logical values as text files write them: the first letter of true/yes/ja or false/no/nein,
 // with or without dots.
@@ -302,7 +553,8 @@ struct AppendJob {
   bool spoolOpen = false;
   bool targetClosed = false;  // the target's file is closed while the spool writes behind it
   int32_t written = 0;
-  int32_t blanked = 0;  // text values that could not be converted
+  LineNotes blankedLines;  // text values that could not be converted
+  LineNotes standInLines;  // letters that code page 437 lacks
   int32_t res = 0;
 
   // Closes the target's file so that the spool can write behind it; failId on a failure.
@@ -387,13 +639,11 @@ class TextSource : public AppendSource {
       std::fill(job.targetRecord.begin(), job.targetRecord.end(), ' ');
       if (job.format == afSdf) {
         BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
-        for (const FieldDesc &f : fields) {
-          const std::string raw(reinterpret_cast<const char *>(job.targetRecord.data()) + f.offset - 1, f.length);
-          if (!StoreTextValue(f, job.targetRecord.data(), raw)) ++job.blanked;
-        }
+        BuildSdfValues(in_.line, fields, job.targetRecord.data(), values_);
       } else {
-        BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), job.blanked);
+        BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), values_);
       }
+      NoteLine(job);
       job.targetRecord[0] = ' ';
       // error ids: 26032600
       if (!job.AddRecord(26032600)) break;
@@ -413,7 +663,30 @@ class TextSource : public AppendSource {
   }
 
  private:
+  // Names the fields of the line whose values were left blank, and the text fields that hold
+  // stand-ins for letters code page 437 lacks.
+  void NoteLine(AppendJob &job) {
+    named_.clear();
+    for (const TextValue &v : values_)
+      if (!v.stored) named_.push_back(v.field);
+    if (!named_.empty()) job.blankedLines.Add(in_.lineNumber, named_);
+    if (in_.standIns.empty()) return;
+    named_.clear();
+    for (const TextValue &v : values_) {
+      if (!v.stored || v.field->type != ftChar) continue;
+      const size_t end = v.start + std::min<size_t>(v.length, v.field->length);
+      for (size_t p : in_.standIns)
+        if (p >= v.start && p < end) {
+          named_.push_back(v.field);
+          break;
+        }
+    }
+    if (!named_.empty()) job.standInLines.Add(in_.lineNumber, named_);
+  }
+
   TextReader in_;
+  std::vector<TextValue> values_;
+  std::vector<const FieldDesc *> named_;
 };
 
 // Another table: its fields copied to the target's fields of the same name, or whole
@@ -848,8 +1121,22 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   else source = std::make_unique<TableSource>();
   source->Copy(job);
   FinishAppend(job, *source, progressMode);
-  // The records are in; the values left blank are reported, not passed over.
-  if (job.res == 0 && job.blanked > 0) PushErrFirst(26034201, 0, job.res, std::to_string(job.blanked));
+  // The records are in. Values not taken as written are told by line and field: a typed
+  // command always shows the notice, other callers as the warning setting says.
+  if (job.res == 0) {
+    // error ids: 26034201, 26034301
+    for (const auto &[id, notes] : {std::pair{26034201, &job.blankedLines}, std::pair{26034301, &job.standInLines}}) {
+      if (notes->Empty()) continue;
+      if (progressMode == 2) {
+        int32_t r = 0;
+        ClearErrorStack();
+        PushError(id, 0, r, notes->Text());
+        ShowError(owner, true, true);
+      } else {
+        PushAndShowError(id, 0, owner, notes->Text());
+      }
+    }
+  }
   return job.res;
 }
 

@@ -88,6 +88,14 @@ void TranslateLongStr(std::string &s, int table);
 void TranslateBuf(void *buffer, uint16_t n, int table);
 std::string TranslatedCopy(std::string_view s, int table);
 
+// Text of files written in Unicode (UTF-8, UTF-16) into code page 437. exact: every code
+// page 437 reader sees the same character. Otherwise the byte is a stand-in: for a
+// character of Windows-1252 the code the system's own tables give it (so it shows as
+// itself on the screen and in Windows-1252 output), for any other character "?".
+uint8_t OemFromUnicode(uint32_t codePoint, bool &exact);
+// The character of a code page 437 byte as other programs read it (0x00-0x7F as ASCII).
+extern const uint16_t OemUnicodeTable[256];
+
 // ---------------------------------------------------------------------------------------------
 // Sort keys. Key types: 0 unsigned byte, 1 unsigned 16-bit, 2 signed 32-bit (little-endian),
 // 3 short string (length byte + characters). The selection is module state: one at a time.

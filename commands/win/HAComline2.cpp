@@ -47,8 +47,9 @@ bool FolderHoldsTables(const std::string &folder) {
 }  // namespace
 
 std::string DemoFolder() {
-  // Beside the program, where the build copies the data files.
-  std::string dir = ProgramFolder();
+  // The copy in the working folder that the start made: the one beside the program is
+  // refreshed by every build.
+  std::string dir = WorkingDir;
   if (dir.empty()) return {};
   if (!IsDirSep(dir.back())) dir += '/';
   dir += "demo";

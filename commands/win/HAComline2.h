@@ -59,5 +59,5 @@ class TVX2CL : public TForm {
 // Creates the command window with the start screen as owner (not yet shown).
 TForm *CreateCommandWindow(QWidget *owner);
 
-// The folder of the demonstration tables beside the program ("" when it is missing).
+// The folder of the demonstration tables in the working folder ("" when it is missing).
 std::string DemoFolder();

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -278,6 +279,31 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
   r = OsReplaceWith(tmp, target);
   if (r != kOsOk) OsSysUnlink(tmp.c_str());
   return r;
+}
+
+int32_t OsCopyFolderOnce(std::string_view source, std::string_view target) {
+  std::string from, to;
+  int32_t r = OsResolveExisting(source, from, OsWant::Folder);
+  if (r != kOsOk) return r;
+  if (OsResolveExisting(target, to) == kOsOk) return kOsOk;
+  if ((r = OsResolveForCreate(target, to)) != kOsOk) return r;
+  while (to.size() > 1 && to.back() == '/') to.pop_back();
+  const size_t slash = to.rfind('/');
+  const std::string base = (slash == std::string::npos ? std::string() : to.substr(0, slash + 1)) + "." +
+                           to.substr(slash == std::string::npos ? 0 : slash + 1) + "-" + std::to_string(getpid()) + "-";
+  std::string tmp;
+  for (int n = 0;; ++n) {
+    tmp = base + std::to_string(n);
+    if (mkdir(tmp.c_str(), 0777) == 0) break;
+    if (errno != EEXIST || n >= 100) return LastErrno();
+  }
+  std::error_code ec;
+  std::filesystem::copy(from, tmp, std::filesystem::copy_options::recursive, ec);
+  if (!ec && renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST)
+    ec = std::error_code(errno, std::generic_category());
+  std::error_code ignored;
+  std::filesystem::remove_all(tmp, ignored);  // nothing left when the rename took it
+  return ec ? OsErrorFromErrno(ec.value()) : kOsOk;
 }
 
 int32_t OsMakeFolder(std::string_view sysName, bool withParents) {

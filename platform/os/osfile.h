@@ -55,6 +55,10 @@ int32_t OsReplaceWith(const std::string &tmpNative, std::string_view sysName);
 // Copies a file with its permissions and modification time; with failIfExists an
 // existing target is refused (80). The target never holds half a copy.
 int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIfExists);
+// Copies the folder tree source to target unless target exists already (then nothing is
+// copied and the result is 0). The copy is made in a hidden folder beside target and then
+// renamed, so target is never half a copy.
+int32_t OsCopyFolderOnce(std::string_view source, std::string_view target);
 int32_t OsMakeFolder(std::string_view sysName, bool withParents);
 int32_t OsChangeFolder(std::string_view sysName);
 std::string OsCurrentFolder();  // system name, no trailing separator

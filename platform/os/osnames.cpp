@@ -27,19 +27,6 @@ void AppendUtf8(std::string &out, uint32_t cp) {
   }
 }
 
-bool AnsiFromCodePoint(uint32_t cp, unsigned char &c) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-    c = static_cast<unsigned char>(cp);
-    return true;
-  }
-  for (int i = 0; i < 32; ++i)
-    if (kHigh1252[i] == cp) {
-      c = static_cast<unsigned char>(0x80 + i);
-      return true;
-    }
-  return false;
-}
-
 // 0 missing, 1 file (anything but a folder), 2 folder.
 int KindOf(const std::string &native) {
   struct stat st {};
@@ -179,6 +166,19 @@ int32_t OsErrorFromErrno(int err) {
   }
 }
 
+bool OsUnicodeToAnsi(uint32_t cp, unsigned char &c) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    c = static_cast<unsigned char>(cp);
+    return true;
+  }
+  for (int i = 0; i < 32; ++i)
+    if (kHigh1252[i] == cp) {
+      c = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  return false;
+}
+
 char16_t OsAnsiToUnicode(unsigned char c) {
   return (c >= 0x80 && c < 0xA0) ? kHigh1252[c - 0x80] : static_cast<char16_t>(c);
 }
@@ -215,7 +215,7 @@ bool OsUtf8ToAnsi(std::string_view s, std::string &out) {
     // Overlong forms are not names the system wrote.
     if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800)) { out = std::string(s); return false; }
     unsigned char a;
-    if (!AnsiFromCodePoint(cp, a)) { out = std::string(s); return false; }
+    if (!OsUnicodeToAnsi(cp, a)) { out = std::string(s); return false; }
     r += static_cast<char>(a);
     i += len;
   }

@@ -41,6 +41,8 @@ std::string OsAnsiToUtf8(std::string_view s);
 bool OsUtf8ToAnsi(std::string_view s, std::string &out);
 // The Unicode code point of one Windows-1252 byte (undefined bytes keep their C1 value).
 char16_t OsAnsiToUnicode(unsigned char c);
+// The Windows-1252 byte of a code point; false when Windows-1252 lacks it.
+bool OsUnicodeToAnsi(uint32_t cp, unsigned char &c);
 
 // A native path back as a system name ('/' kept as separator).
 std::string OsToSystemName(std::string_view native);

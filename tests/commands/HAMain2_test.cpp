@@ -104,8 +104,9 @@ TEST_F(HAMain2Test, StartSequencePreparesEveryTable) {
   EXPECT_TRUE(ErrorStackExists());
   EXPECT_FALSE(MsgText(452).empty());
   for (const char *name : {"LBPARAM", "IMPARAM", "LASTERROR"}) EXPECT_NE(FindSymbolSlot(name, nullptr), 0) << name;
-  // No "Vendrix" folder among the documents: the documents folder itself.
-  EXPECT_EQ(WorkingDir, (dir_ / "home" / "Documents").string());
+  // No "Vendrix" folder among the documents: it is made.
+  EXPECT_EQ(WorkingDir, (dir_ / "home" / "Documents").string() + "/Vendrix/");
+  EXPECT_TRUE(fs::is_directory(dir_ / "home" / "Documents" / "Vendrix"));
   EXPECT_EQ(WorkingFolder, WorkingDir);
   ASSERT_EQ(SetSettingTextHook(12, "17"), 0);
   EXPECT_EQ(TextFontSize, 17);
@@ -121,10 +122,59 @@ TEST_F(HAMain2Test, WorkingFolderIsTheDocumentsVendrixFolderWhenItExists) {
   EXPECT_EQ(WorkingDir, (dir_ / "home" / "Documents").string() + "/Vendrix/");
   StopSystem();
   // A working folder from the settings file stays.
-  ASSERT_EQ(SetSettingText(109, "/srv/work/"), 0);
+  const std::string own = (dir_ / "srv" / "work").string() + "/";
+  ASSERT_EQ(SetSettingText(109, own), 0);
   ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
   ASSERT_EQ(StartSystem(Env()), 0);
-  EXPECT_EQ(WorkingDir, "/srv/work/");
+  EXPECT_EQ(WorkingDir, own);
+}
+
+// The working folder is made when missing, with the documents folder; the demonstration
+// folders of the program folder are copied into it once and a copy there stays as it is.
+TEST_F(HAMain2Test, WorkingFolderIsMadeAndGetsTheDemonstrationFoldersOnce) {
+  const fs::path program = dir_ / "program", docs = dir_ / "home" / "Documents";
+  fs::create_directories(program / "demo");
+  fs::create_directories(program / "MRVDEMO" / "PICS");
+  Spit(program / "demo" / "SPECIES.DBF", "table");
+  Spit(program / "MRVDEMO" / "MRVDEMO.MRV", "base");
+  Spit(program / "MRVDEMO" / "PICS" / "A.JPG", "picture");
+  fs::remove_all(docs);
+  struct Case {
+    const char *what;
+    std::string setting;  // setting 109 before the start
+    fs::path made;
+  } cases[] = {
+      {"default, no documents folder yet", "", docs / "Vendrix"},
+      {"a folder of the settings that is missing", (dir_ / "srv" / "work").string() + "/", dir_ / "srv" / "work"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingDir = c.setting;
+    DocumentsDir = docs.string();
+    PrepareWorkingFolder(program.string());
+    EXPECT_TRUE(fs::is_directory(c.made));
+    EXPECT_TRUE(fs::equivalent(WorkingDir, c.made)) << WorkingDir;
+    EXPECT_EQ(Slurp(c.made / "demo" / "SPECIES.DBF"), "table");
+    EXPECT_EQ(Slurp(c.made / "MRVDEMO" / "PICS" / "A.JPG"), "picture");
+    // Nothing half-made is left beside the copies.
+    for (const auto &e : fs::directory_iterator(c.made))
+      EXPECT_TRUE(e.path().filename() == "demo" || e.path().filename() == "MRVDEMO") << e.path();
+    // The user's copy is never replaced, nor a deleted file brought back into it.
+    Spit(c.made / "demo" / "SPECIES.DBF", "changed");
+    fs::remove(c.made / "MRVDEMO" / "MRVDEMO.MRV");
+    PrepareWorkingFolder(program.string());
+    EXPECT_EQ(Slurp(c.made / "demo" / "SPECIES.DBF"), "changed");
+    EXPECT_FALSE(fs::exists(c.made / "MRVDEMO" / "MRVDEMO.MRV"));
+  }
+  // A working folder that cannot be made (a file stands in the way) leaves the documents
+  // folder to work in.
+  fs::remove_all(docs / "Vendrix");
+  Spit(docs / "Vendrix", "a file");
+  WorkingDir.clear();
+  PrepareWorkingFolder(program.string());
+  EXPECT_EQ(WorkingDir, docs.string());
+  WorkingDir.clear();
+  DocumentsDir.clear();
 }
 
 TEST_F(HAMain2Test, ScreenBelow1200By900FailsWithStartError13) {

@@ -58,7 +58,7 @@ TEST_F(ExchangeTest, LowerCaseNamesAndEmptyMarkersRead) {
 }
 
 // Values of a text file are stored as REPLACE stores them; what cannot be converted is left
-// blank and counted, the records are added all the same.
+// blank and named by line and field in a notice, the records are added all the same.
 TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
   std::vector<RawField> f = {{"NAME", 'C', 5, 0}, {"QTY", 'N', 6, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}};
   tabletest::WriteBytes(dir_ / "T.DBF", tabletest::BuildDbf(f, {}));
@@ -78,13 +78,10 @@ TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
   DateType = 6;  // DD.MM.YYYY
   ASSERT_EQ(Run("USE T"), 0);
   ClearErrorStack();
-  EXPECT_NE(Run("APPEND CDF FROM in.txt"), 0) << "blanked values are reported";
-  EXPECT_TRUE(bulktest::OnStack(26034201));
-  bool countShown = false;
-  for (int s = 1; s <= kErrorStackSlots; ++s)
-    if (ErrorSlot(s).id == 26034201) countShown = ErrorSlot(s).extra == "5";
-  EXPECT_TRUE(countShown) << "five values were left blank";
-  ClearErrorStack();
+  EXPECT_EQ(Run("APPEND CDF FROM in.txt"), 0) << "a notice, no failure";
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"2: QTY, BORN, OK; 5: QTY, BORN"}));
+  EXPECT_FALSE(ErrorPending());
+  ShownErrors().clear();
   bulktest::TableBytes t = bulktest::ReadTable(dir_ / "T.DBF");
   ASSERT_EQ(t.records.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -99,8 +96,8 @@ TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
 
   // SDF: fixed columns, the same conversion.
   WriteFile("in.sdf", "Fox     1,520240229T\r\nGnu  xx    20240229X\r\n");
-  EXPECT_NE(Run("APPEND SDF FROM in.sdf"), 0);
-  ClearErrorStack();
+  EXPECT_EQ(Run("APPEND SDF FROM in.sdf"), 0);
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"2: QTY, OK"}));
   t = bulktest::ReadTable(dir_ / "T.DBF");
   ASSERT_EQ(t.records.size(), std::size(cases) + 2);
   EXPECT_EQ(t.records[5], " Fox    1.5020240229T");

@@ -109,6 +109,54 @@ TEST(CodeTables, OemToAnsiAgreesWithPythonsCodecsOutsideTheListedEntries) {
   EXPECT_EQ(compared, 179);
 }
 
+// Outside oracle: every character that Python's code page 437 codec decodes comes back as
+// its own byte; the characters of Windows-1252 that code page 437 lacks take the code the
+// system's tables give them (they show as themselves on the screen), all others "?".
+TEST(CodeTables, UnicodeIntoCodePage437AgreesWithPythonsCodecs) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  const char *script =
+      "for c in range(256): print('oem', c, ord(bytes([c]).decode('cp437')))\n"
+      "for a in range(128, 256):\n"
+      "  try: u = bytes([a]).decode('cp1252')\n"
+      "  except UnicodeDecodeError: continue\n"
+      "  try: u.encode('cp437'); continue\n"
+      "  except UnicodeEncodeError: print('ansi', a, ord(u))\n";
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script}, out), 0);
+  std::istringstream in(out);
+  std::string kind;
+  int byte = 0, cp = 0, oem = 0, ansi = 0;
+  while (in >> kind >> byte >> cp) {
+    bool exact = false;
+    const uint8_t got = OemFromUnicode(static_cast<uint32_t>(cp), exact);
+    if (kind == "oem") {
+      ++oem;
+      EXPECT_EQ(OemUnicodeTable[byte], cp) << std::hex << byte;
+      EXPECT_EQ(got, byte) << std::hex << cp;
+      EXPECT_TRUE(exact) << std::hex << cp;
+    } else {
+      ++ansi;
+      EXPECT_EQ(got, AnsiToOemTable[byte]) << std::hex << cp;
+      EXPECT_FALSE(exact) << std::hex << cp;
+      EXPECT_EQ(OemToAnsiTable[got], byte) << "shows as itself: " << std::hex << cp;
+    }
+  }
+  EXPECT_EQ(oem, 256);
+  EXPECT_GT(ansi, 40);  // Ø, „, €, Š ... have no code page 437 character
+  struct Case {
+    uint32_t cp;
+    uint8_t oem;
+    bool exact;
+  } cases[] = {{0x41, 'A', true}, {0xE9, 0x82, true}, {0xD8, AnsiToOemTable[0xD8], false},
+               {0x201E, AnsiToOemTable[0x84], false}, {0x0142, '?', false}, {0x65E5, '?', false},
+               {0x1F600, '?', false}, {0x2591, 0xB0, true}};
+  for (const Case &c : cases) {
+    bool exact = !c.exact;
+    EXPECT_EQ(OemFromUnicode(c.cp, exact), c.oem) << std::hex << c.cp;
+    EXPECT_EQ(exact, c.exact) << std::hex << c.cp;
+  }
+}
+
 TEST(CodeTables, AnsiToAsciiTakesTheListedEntries) {
   auto listed = ParsePairs(
       "80>45 81>3F 82>3F 83>66 84>22 85>2E 86>7C 87>7C 88>5E 89>25 8A>53 8B>3C 8C>4F 8D>3F 8E>3F "

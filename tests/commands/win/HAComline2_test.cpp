@@ -10,6 +10,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "forms/HDForm6.h"
+#include "engine/HDUSE_testutil.h"
 
 #include "commands/win/HAComline2.h"
 #include "commands/win/HDBrowseWin.h"
@@ -61,6 +62,7 @@ class WindowCloser : public QObject {
   std::vector<std::string> echoed;  // lines of the echo windows
   std::vector<std::string> boxes;   // labels of end boxes and error dialogs
   std::string echoShot;              // when set, the next echo window is saved under this name
+  std::string noticeShot;            // when set, the next error dialog is saved under this name
   // Left edges of the tab columns 2 and 3 of each echo line with three tabs or more.
   std::vector<std::pair<int, int>> tabColumns;
   // What a progress window showed while the echo waited: counter text and gauge.
@@ -93,6 +95,10 @@ class WindowCloser : public QObject {
         }
         close->click();
       } else if (name == "TECount" || name == "TErrorMes") {
+        if (name == "TErrorMes" && !noticeShot.empty()) {
+          wintest::SaveShot(w, noticeShot);
+          noticeShot.clear();
+        }
         for (const char *label : {"Label1", "Label2", "Label3"})
           if (auto *l = w->findChild<QLabel *>(label)) boxes.push_back(GetText(l));
         auto *ok = w->findChild<QPushButton *>(name == "TECount" ? "Button1" : "OKBut");
@@ -474,6 +480,41 @@ TEST_F(CommandWindowTest, WhatANewUserSees) {
   wintest::SaveShot(w, "command_window_cls");
 }
 
+// A UTF-8 file with a header line appended to the localities: the records written, then a
+// notice for each kind of value not taken as written, by line and field, and OK; LIST and
+// other readers show the letters.
+TEST_F(CommandWindowTest, AppendFromAUtf8FileNamesLinesAndFieldsThenSaysOk) {
+  std::ofstream(dir_ / "work" / "fossils.csv", std::ios::binary)
+      << "LOC_ID,NAME,COUNTRY,LAT,LON,FORMATION\r\n"
+         "37,Carri\xC3\xA8re de l'\xC3\xA9glise,France,48.8500,2.3500,Calcaire grossier\r\n"
+         "38,\xC3\x98sterby Klint,Danmark,55.1000,11.2000,\xE2\x80\x9EGr\xC3\xB8nsand\xE2\x80\x9C\r\n"
+         "39,Grube Messel,Deutschland,49.9200,8.7500,Messel-Formation\r\n";
+  WindowCloser closer;
+  Open();
+  Type("USE LOCALITY");
+  ASSERT_EQ(MemoLines().back(), "OK");
+  closer.boxes.clear();
+  closer.noticeShot = "command_window_append_notice";
+  Type("APPEND CDF FROM fossils.csv");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  EXPECT_EQ(closer.boxes, (std::vector<std::string>{"4 " + MsgText(185),
+                                                    MsgText(258), MsgText(1551), "1: LOC_ID, LAT, LON",
+                                                    MsgText(258), MsgText(1866), "3: NAME, FORMATION"}));
+  closer.echoed.clear();
+  Type("LIST NAME, FORMATION FOR LOC_ID > 36");
+  EXPECT_EQ(MemoLines().back(), "OK");
+  for (const char *shown : {"Carri\xE8re de l'\xE9glise", "\xD8sterby Klint", "\x84Gr\xF8nsand\x93"})
+    EXPECT_TRUE(Has(closer.echoed, shown)) << shown;
+  Type("USE");
+  std::string out;
+  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1], encoding='cp437'):\n"
+                             "  if r['LOC_ID'] and r['LOC_ID'] > 36: print(r['LOC_ID'], r['NAME'], r['LAT'])\n",
+                             (dir_ / "work" / "LOCALITY.DBF").string(), out))
+    GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_EQ(out, "37 Carri\xC3\xA8re de l'\xC3\xA9glise 48.85\n38 \xE2\x95\x94sterby Klint 55.1\n"
+                 "39 Grube Messel 49.92\n");
+}
+
 // With a fixed-pitch face the blank-padded field listing of USE lines up.
 TEST_F(CommandWindowTest, UseListsFieldsInColumnsWithCourierNew) {
   MemoFont = "Courier New";
@@ -494,22 +535,28 @@ TEST_F(CommandWindowTest, UseListsFieldsInColumnsWithCourierNew) {
   for (int x : typeColumn) EXPECT_EQ(x, typeColumn[0]);
 }
 
-// Started in a folder without tables, the window goes to the demonstration tables beside
-// the program (the build copies them there) and says so.
+// Started in a folder without tables, the window goes to the demonstration tables that the
+// start copied into the working folder, and says so; without that copy it stays where it is
+// (the copy beside the program is refreshed by every build).
 TEST_F(CommandWindowTest, AFolderWithoutTablesLeadsToTheDemoTables) {
+  const std::string saved = WorkingDir;
+  const fs::path work = dir_ / "working";
+  fs::create_directories(work);
+  WorkingDir = work.string() + "/";
+  EXPECT_EQ(DemoFolder(), "");
+  fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", work / "demo", fs::copy_options::recursive);
   const std::string demo = DemoFolder();
-  ASSERT_FALSE(demo.empty());
-  EXPECT_TRUE(fs::exists(fs::path(demo) / "SPECIES.DBF"));
+  EXPECT_EQ(demo, (work / "demo").string());
   fs::create_directories(dir_ / "empty");
   fs::current_path(dir_ / "empty");
   WindowCloser closer;
   TVX2CL *w = Open();
   EXPECT_TRUE(Has(MemoLines(), MsgText(2396) + demo));
   EXPECT_EQ(fs::canonical(OsCurrentFolder()), fs::canonical(demo));
-  // Read-only, so the shipped copy stays as it is.
-  Type("USE SPECIES SHARED");
+  Type("USE SPECIES");
   EXPECT_EQ(MemoLines().back(), "OK");
-  EXPECT_EQ(GetText(w->Label3), "File species");
+  EXPECT_EQ(GetText(w->Label3), "File SPECIES");
+  WorkingDir = saved;
 }
 
 TEST_F(CommandWindowTest, AFolderWithTablesIsKept) {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include "commands/win/HAMain2.h"
 #include "commands/win/HDPrg.h"
 #include "commands/win/VDXIDE.h"
+#include "commands/win/start_child_testutil.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HWpos.h"
@@ -806,40 +806,18 @@ TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   wintest::SaveShot(ide_, "TVDXIDE_species");
 }
 
-// Vendrix started with a program file as its second argument: the test program runs again
-// as a child with that argument (gtest takes its own flags away, the rest reaches the
-// application), starts the start screen as the program does and presses Interpreter.
+// Vendrix started with a program file as its second argument: the child presses
+// Interpreter, which runs it.
 void StartScreenChild() {
-  InstallWindowHooks();
-  MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) -> int { return kIdOk; };
-  CreateIdeWindowHook = CreateIdeWindow;
-  InstallProgramWindowHooks();
-  QPointer<TVX2Base> s = new TVX2Base(nullptr);
-  s->show();
-  QApplication::processEvents();
-  ASSERT_EQ(s->StartError(), 0);
-  EXPECT_TRUE(s->BT_IDE->isEnabled());
+  startchild::StartedVendrix vendrix;
+  ASSERT_EQ(vendrix.screen->StartError(), 0);
+  EXPECT_TRUE(vendrix.screen->BT_IDE->isEnabled());
   EXPECT_EQ(FileNamePart(PendingProgramArg), "RUN.PRF");
-  QTest::mouseClick(s->BT_IDE, Qt::LeftButton);
-  TVDXIDE *ide = nullptr;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *i = qobject_cast<TVDXIDE *>(w); i && i->isVisible()) ide = i;
-  ASSERT_NE(ide, nullptr);
-  QElapsedTimer clock;
-  clock.start();
-  while (!ide->MemOut->toPlainText().contains(QStringLiteral("OK.")) && clock.elapsed() < 60000)
-    QTest::qWait(20);
-  const std::string out = ide->MemOut->toPlainText().toStdString();
+  ASSERT_TRUE(vendrix.RunPendingProgram());
+  const std::string out = vendrix.Output();
   std::printf("IDE OUTPUT:\n%s\n", out.c_str());
   EXPECT_NE(out.find("from the command line\n---\nOK."), std::string::npos);
-  EXPECT_EQ(FileNamePart(ide->CurrentFile), "RUN.PRF");
-  ide->Close();
-  QApplication::processEvents();
-  if (s) s->Close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  RemoveProgramWindowHooks();
-  CreateIdeWindowHook = nullptr;
-  RemoveWindowHooks();
+  EXPECT_EQ(FileNamePart(vendrix.ide->CurrentFile), "RUN.PRF");
 }
 
 TEST(IdeStart, SecondArgumentIsLoadedAndRunByTheInterpreterButton) {
@@ -854,33 +832,14 @@ TEST(IdeStart, SecondArgumentIsLoadedAndRunByTheInterpreterButton) {
   fs::create_directories(dir / "home" / "Documents");
   starttest::Spit(dir / "RUN.PRF", "CON 'from the command line'\r\n");
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string out = (dir / "child.log").string();
-  std::vector<std::string> args = {self, "--gtest_filter=IdeStart.SecondArgumentIsLoadedAndRunByTheInterpreterButton",
-                                   "first", (dir / "RUN.PRF").string()};
-  std::vector<std::string> envText;
-  for (char **e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0) envText.push_back(entry);
-  }
-  envText.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-  envText.push_back("HOME=" + (dir / "home").string());
-  envText.push_back("VX_IDE_START_CHILD=1");
-  std::vector<char *> argv, envp;
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto &e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const std::string log = starttest::Slurp(out);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  std::string log;
+  const int rc = startchild::Spawn(
+      fs::current_path().string(),
+      {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"HOME", (dir / "home").string()}, {"VX_IDE_START_CHILD", "1"}},
+      {self, "--gtest_filter=IdeStart.SecondArgumentIsLoadedAndRunByTheInterpreterButton", "first",
+       (dir / "RUN.PRF").string()},
+      log);
+  EXPECT_EQ(rc, 0) << log;
   EXPECT_NE(log.find("from the command line\n---\nOK."), std::string::npos) << log;
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -51,7 +51,9 @@
 #include "taxonomy/win/HPSearch3.h"
 #include "tests/common/saved_globals.h"
 #include "tests/engine/HDUSE_testutil.h"
+#include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
+#include "platform/os/osfile.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
@@ -421,6 +423,50 @@ TEST_F(NewUserPathTest, FromTheFirstStartToTheRestoredBase) {
   Flush();
   EXPECT_TRUE(l->isVisible());
   EXPECT_TRUE(g_errors.empty()) << *g_errors.begin();
+}
+
+// A new user without a documents folder: the start makes the working folder in it, with the
+// demonstration base, so Restore's Archive ... opens there instead of saying that the
+// folder is not found.
+std::vector<std::string> g_boxTexts;
+TEST_F(NewUserPathTest, WithoutADocumentsFolderRestoreOpensInTheMadeWorkingFolder) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "the program refuses screens below its minimum at start";
+  UnansweredModalGuard guard;
+  fs::remove_all(dir_ / "home" / "Documents");
+  const fs::path work = dir_ / "home" / "Documents" / "Vendrix";
+  g_boxTexts.clear();
+  MsgBoxHook = [](const std::string &, const std::string &text, int, intptr_t) -> int {
+    g_boxTexts.push_back(text);
+    return kIdOk;
+  };
+  ModalAnswer font("TMRVFont", [](QWidget *d) { QTest::mouseClick(static_cast<TMRVFont *>(d)->BtOK, Qt::LeftButton); });
+  start_ = new TVX2Base(nullptr);
+  start_->show();
+  Flush();
+  ASSERT_EQ(start_->StartError(), 0);
+  EXPECT_TRUE(font.Done());
+  EXPECT_EQ(fs::path(WorkingDir), work / "");
+  EXPECT_TRUE(fs::exists(work / "MRVDEMO" / "MRVDEMO.MRV"));
+  ASSERT_TRUE(wintest::DriveWindow(start_).Click("BT_MRV"));
+  Flush();
+  TVX2MRV2 *l = Shown<TVX2MRV2>();
+  ASSERT_NE(l, nullptr);
+  std::string shownFolder;
+  ModalAnswer restore("TMRV3", [&](QWidget *w) {
+    auto *d = static_cast<TMRV3 *>(w);
+    ModalAnswer pick("TFileSelect", [&](QWidget *f) {
+      shownFolder = OsCurrentFolder();
+      QTest::mouseClick(static_cast<TFileSelect *>(f)->Button2, Qt::LeftButton);
+    });
+    ASSERT_TRUE(wintest::DriveWindow(d).Click(d->Button1));
+    EXPECT_TRUE(pick.Done());
+    wintest::DriveWindow(d).Click(d->BtAbbr);
+  });
+  ASSERT_TRUE(wintest::DriveWindow(l).Click(l->BtSiko));
+  Flush();
+  EXPECT_TRUE(restore.Done());
+  EXPECT_TRUE(fs::equivalent(shownFolder, work)) << shownFolder;
+  for (const std::string &t : g_boxTexts) EXPECT_EQ(t.find(MsgText(139)), std::string::npos) << t;
 }
 
 }  // namespace
