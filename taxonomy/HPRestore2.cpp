@@ -190,12 +190,12 @@ RestoreOutcome RestoreBase(const std::string &targetFolder, const std::string &n
     if (o.error == 0) ++o.volumes;
   }
   if (o.error != 0) {
-    o.step = 3;
+    o = RestoreOutcome{3, o.error};  // nothing is left of what was extracted
     return o;
   }
   // The folder takes its name only now, never over something that came meanwhile.
   if (OsSysRenameNoReplace(hidden.c_str(), (targetNative + "/" + name).c_str()) != 0) {
-    o.step = 2;
+    o = RestoreOutcome{2};
     return o;
   }
   drop.path.clear();

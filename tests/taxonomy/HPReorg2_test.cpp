@@ -550,10 +550,21 @@ TEST_F(ReorgBase, MissingVolumesAreReported) {
   RestoreOutcome o = restore();
   EXPECT_EQ(o.step, 3);
   EXPECT_EQ(o.error, kLzwErrMissingVolume);
+  EXPECT_EQ(o.files, 0);
   EXPECT_FALSE(fs::exists(dir_ / "r" / "R1"));  // a failed restore leaves no base folder
   EXPECT_TRUE(fs::is_empty(dir_ / "r"));
   ClearErrorStack();
   fs::rename(dir_ / "last.HDA", last);
+  // The last volume cut short: found whole at first, it fails after the others were extracted.
+  const std::string whole = comtest::ReadText(last);
+  std::ofstream(last, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+  o = restore();
+  EXPECT_EQ(o.step, 3);
+  EXPECT_EQ(o.error, kLzwErrImageTooShort);
+  EXPECT_EQ(o.files, 0);
+  EXPECT_TRUE(fs::is_empty(dir_ / "r"));
+  ClearErrorStack();
+  std::ofstream(last, std::ios::binary | std::ios::trunc) << whole;
   // A gap before a later volume.
   const fs::path second = name + "2.HDA";
   fs::rename(second, dir_ / "second.HDA");
