@@ -285,7 +285,7 @@ TEST_F(ChartDialogs, ColourDialogCancelChangesNothing) {
     EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(PageSettings.paperColour, 0xFF0000);  // blue as $00BBGGRR
-  EXPECT_EQ(d->lbBgrColor->TextColour(), QColor(0, 0, 255));
+  EXPECT_EQ(d->lbBgrColor->SwatchColour(), QColor(0, 0, 255));
   EXPECT_EQ(PageSettings.frameColour, 0x00FF00);
 }
 
