@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -222,6 +224,36 @@ const std::vector<ChildCase> &ChildCases() {
       {"vendrix-options", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt")}; },
        WhenModal("TMRV6")},
+      // Launcher, Options, Tools, the form layout tool on the first table listed: the editor.
+      {"vendrix-layout", Program::Vendrix,
+       [] {
+         return std::vector<Driver::Step>{
+             Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt"),
+             {WhenModal("TMRV6"),
+              [] {
+                DriveWindow d = DriveWindow::Shown(QStringLiteral("TMRV6"));
+                auto *pages = d.Find<QTabWidget>(QStringLiteral("PageControl"));
+                QWidget *tools = d.Find<QWidget>(QStringLiteral("TabTools"));
+                if (!pages || !tools) {
+                  ADD_FAILURE() << "no tools page";
+                  return;
+                }
+                DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(pages->indexOf(tools)).center());
+                d.Click(QStringLiteral("BtEditForm"));
+              }},
+             {[] {
+                if (!WhenModal("TFileSelect")()) return false;
+                auto *list = TopLevel(QStringLiteral("TFileSelect"))->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+                return list && list->count() > 0;
+              },
+              [] {
+                DriveWindow d = DriveWindow::Shown(QStringLiteral("TFileSelect"));
+                auto *list = d.Find<QListWidget>(QStringLiteral("ListBox1"));
+                DriveWindow::Click(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                d.Click(QStringLiteral("Button1"));
+              }}};
+       },
+       WhenShown("TDBEdit")},
       {"vendrix-search-map", Program::Vendrix,
        [] {
          return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"),
@@ -412,6 +444,9 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   if (c.program == Program::MrvMap || std::string(c.name) == "vendrix-search-map") NeedMapData();
   if (std::string(c.name).find("loop") != std::string::npos) WriteLoopProgram();
   if (c.program == Program::MGraph2) WriteChartFile();
+  if (std::string(c.name) == "vendrix-layout")
+    for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
+      fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / f);
   if (std::string(c.name) == "vendrix-search-map")
     std::ofstream(UserFolder() / "MRV2.PCK", std::ios::binary)
         << "Demonstration base | " << (prog_ / "MRVDEMO" / "MRVDEMO.MRV").string() << " (Morvanta)\r\n";
@@ -481,11 +516,21 @@ const EndCase kCases[] = {
     {"demtiler-open", Program::Demtiler, SIGINT, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<EndCase> &i) {
-                           std::string n = i.param.name;
-                           for (char &ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<EndCase> &i) {
+  std::string n = i.param.name;
+  for (char &ch : n)
+    if (ch == '-') ch = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases), CaseName);
+
+// The layout editor is reached through a tool of the options window, which hides itself
+// while the tool runs: until a modal run survives its window's hide, the editor is not
+// reached this way (the program ends on its own meanwhile).
+const EndCase kCasesAfterHiddenModalRuns[] = {
+    {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_HiddenModalRun, ProgramEnd, ::testing::ValuesIn(kCasesAfterHiddenModalRuns),
+                         CaseName);
 }  // namespace
