@@ -180,3 +180,13 @@ void CloseOnEndSignals(TForm *window) {
   s.hasTarget = true;
   CatchEndSignals();
 }
+
+int RunMainWindow(TForm *window) {
+  QPointer<TForm> main(window);
+  QObject::connect(window, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
+  CloseOnEndSignals(window);
+  window->show();
+  const int rc = QApplication::exec();
+  delete main.data();
+  return rc;
+}

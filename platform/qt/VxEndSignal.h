@@ -12,6 +12,11 @@ class TForm;
 // main window. Call after the application object exists.
 void CloseOnEndSignals(TForm *window);
 
+// Shows the program's main window and runs the message loop until the window is gone: its
+// end is the program's end, whatever other window is still up, and end signals close it as
+// above. Frees the window if the loop ended without it; returns the loop's code.
+int RunMainWindow(TForm *window);
+
 // Catches SIGINT and SIGTERM from the start on: a request that comes while the program is
 // still starting is kept and closes the window once CloseOnEndSignals is called. A modal box
 // open while a request waits (also one of the start) is closed as by its close button.

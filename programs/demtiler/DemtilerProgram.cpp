@@ -13,10 +13,6 @@ int RunDemtiler() {
   StrLibInit();  // the start folder, the second place where an input is looked for
   auto *form = new TForm1(nullptr);
   form->SetCloseAction(CloseAction::Free);
-  // Its end is the program's end, whatever other window is still up.
-  QObject::connect(form, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
   // Ctrl+C or a termination request close the window, which cancels a running job.
-  CloseOnEndSignals(form);
-  form->show();
-  return QApplication::exec();
+  return RunMainWindow(form);
 }

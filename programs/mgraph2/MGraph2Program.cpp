@@ -65,14 +65,6 @@ int RunMGraph2(const std::vector<std::string> &args) {
     return 1;
   }
   mainWindow->SetCloseAction(CloseAction::Free);
-  // Its end is the program's end, whatever other window is still up.
-  QObject::connect(mainWindow, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
-
   // Ctrl+C or a termination request close the main window, which saves as the exit button.
-  CloseOnEndSignals(mainWindow);
-
-  mainWindow->show();
-  const int rc = QApplication::exec();
-  delete mainWindow.data();
-  return rc;
+  return RunMainWindow(mainWindow);
 }

@@ -39,11 +39,5 @@ int RunMrvMap() {
     return rc;
   }
   mapWindow->SetCloseAction(CloseAction::Free);
-  // Its end is the program's end, whatever other window is still up.
-  QObject::connect(mapWindow, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
-  CloseOnEndSignals(mapWindow);
-  mapWindow->show();
-  const int rc = QApplication::exec();
-  delete mapWindow.data();
-  return rc;
+  return RunMainWindow(mapWindow);
 }

@@ -112,16 +112,9 @@ int RunVendrix() {
 
   QPointer<TVX2Base> startScreen = new TVX2Base(nullptr);
   startScreen->SetCaption("Vendrix 2.6");
-  // Its end is the program's end, whatever other window is still up.
-  QObject::connect(startScreen, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
-
   // Ctrl+C or a termination request end the program through its windows; the start screen
   // closes last, so the exit procedure runs.
-  CloseOnEndSignals(startScreen);
-
-  startScreen->show();
-  const int rc = QApplication::exec();
-  delete startScreen.data();
+  const int rc = RunMainWindow(startScreen);
   StopSystem();
   return rc;
 }
