@@ -10,22 +10,7 @@
 #include "chartapp/WmfList.h"
 #include "chartapp/win/MGMain.h"
 #include "chartapp/win/PSvg.h"
-#include "charts/win/ChartFormatDialogs.h"
-#include "charts/win/PChart3b.h"
-#include "charts/win/PCurve4.h"
-#include "charts/win/PPoly2.h"
-#include "charts/win/PDia2.h"
-#include "charts/win/PBar3.h"
-#include "charts/win/MvqTable3.h"
-#include "charts/win/PVec2.h"
-#include "charts/win/PDendro2.h"
-#include "charts/win/PFig.h"
-#include "charts/win/PDbs.h"
-#include "charts/win/PChartv.h"
-#include "charts/win/PEuclid.h"
-#include "charts/win/PCorr.h"
-#include "charts/win/PFactor.h"
-#include "charts/win/PGeo.h"
+#include "charts/win/ChartWindows.h"
 #include "platform/qt/VxEndSignal.h"
 #include "support/HSstr1.h"
 #include "support/win/HWMsgBox.h"
@@ -37,25 +22,10 @@ int RunMGraph2(const std::vector<std::string> &args) {
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
-  InstallChartFormatHooks();  // the axis dialog of the diagrams
-  InstallBarChartWindow();    // chart kind 1
-  InstallPointDiagramWindow();  // chart kind 6
-  InstallDendrogramWindow();  // chart kind 12
+  InstallChartWindows();  // the chart kinds of charts/win and their format dialogs
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
-  InstallEuclidWindow();      // chart kind 80
-  InstallVectorWindow();        // chart kind 33
-  InstallPercentBarWindow();    // chart kind 8
   InstallSvgWindow();         // chart kind 32
   InstallWmfLister();         // chart kind 34
-  InstallFigureWindow();  // chart kind 30
-  InstallStructureWindow();  // chart kind 10
-  InstallLineDiagramWindow();   // chart kind 3
-  InstallPolygonWindow();       // chart kinds 2 and 20
-  InstallFactorWindow();        // chart kind 60
-  InstallCorrelationWindow();   // chart kinds 4 and 11
-  InstallTableWindow();         // chart kind 31
-  InstallBarAdjustWindow();     // chart kind 5
-  InstallGeoSectionWindow();    // chart kind 7
   QApplication::setApplicationName(QStringLiteral("M/Graph"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Graph"));
 

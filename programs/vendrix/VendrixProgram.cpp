@@ -9,22 +9,7 @@
 
 #include "chartapp/ChartRun.h"
 #include "chartapp/ClusterRun.h"
-#include "charts/win/ChartFormatDialogs.h"
-#include "charts/win/PChart3b.h"
-#include "charts/win/PCurve4.h"
-#include "charts/win/PPoly2.h"
-#include "charts/win/PDia2.h"
-#include "charts/win/PBar3.h"
-#include "charts/win/MvqTable3.h"
-#include "charts/win/PVec2.h"
-#include "charts/win/PDendro2.h"
-#include "charts/win/PFig.h"
-#include "charts/win/PDbs.h"
-#include "charts/win/PChartv.h"
-#include "charts/win/PEuclid.h"
-#include "charts/win/PCorr.h"
-#include "charts/win/PFactor.h"
-#include "charts/win/PGeo.h"
+#include "charts/win/ChartWindows.h"
 #include "commands/HAMain2.h"
 #include "commands/HDPrg.h"
 #include "commands/HDPrgOut.h"
@@ -68,23 +53,8 @@ int RunVendrix() {
   InstallFormFileHooks();     // tables opened with the form-alias flag read their form
   InstallFileSelectHooks();   // DO ?, CALL ?, CD ? and ED with a mask
   InstallFormWindowHooks();   // records shown and edited in their data-entry form
-  InstallChartFormatHooks();  // the axis dialog of the diagrams
-  InstallBarChartWindow();    // chart kind 1
-  InstallPointDiagramWindow();  // chart kind 6
-  InstallVectorWindow();        // chart kind 33
-  InstallPercentBarWindow();    // chart kind 8
-  InstallFigureWindow();  // chart kind 30
-  InstallStructureWindow();  // chart kind 10
-  InstallLineDiagramWindow();   // chart kind 3
-  InstallPolygonWindow();       // chart kinds 2 and 20
-  InstallFactorWindow();        // chart kind 60
-  InstallCorrelationWindow();   // chart kinds 4 and 11
-  InstallTableWindow();         // chart kind 31
-  InstallBarAdjustWindow();     // chart kind 5
-  InstallGeoSectionWindow();    // chart kind 7
-  InstallDendrogramWindow();  // chart kind 12
+  InstallChartWindows();  // the chart kinds of charts/win and their format dialogs
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
-  InstallEuclidWindow();      // chart kind 80
   InstallProgramDialogHooks();  // dialogs and pickers of running programs
   InstallBrowseWindowHooks(); // BROWSE and BRW in the browse window
   ConvertTextFileHook = ConvertTextFile;  // CVT of programs
