@@ -105,6 +105,8 @@ class WindowCloser : public QObject {
     c.setPosition(b.position() + at);
     return memo->cursorRect(c).left();
   }
+
+ public:
   // The echo of an ended job shows one enabled button reading "OK".
   static QPushButton *FindCloseButton(QWidget *w) {
     for (const char *b : {"Button1", "Button2"}) {
@@ -113,6 +115,8 @@ class WindowCloser : public QObject {
     }
     return nullptr;
   }
+
+ private:
   QTimer timer_;
 };
 
@@ -543,7 +547,7 @@ class ModalSteps : public QObject {
     } else if (++tries_ > 5000) {
       timer_.stop();
       ADD_FAILURE() << "stuck before step " << next_;
-      if (w) w->hide();
+      wintest::GiveUp(w);
     }
   }
   std::vector<Step> steps_;
@@ -690,6 +694,32 @@ TEST_F(CommandWindowTest, F2BrowsesAndF3EditsTheQueriedRecords) {
   EXPECT_TRUE(std::find(closer.boxes.begin() + static_cast<std::ptrdiff_t>(boxes), closer.boxes.end(),
                         MsgText(31)) != closer.boxes.end());
   EXPECT_TRUE(std::find(closer.boxes.begin(), closer.boxes.end(), MsgText(1506)) == closer.boxes.end());
+}
+
+// As a person works: BROWSE, Enter on a row opens its form, OK there: the browse window is
+// back in its run at once, and what the form left to say is said then, not at a later
+// command.
+TEST_F(CommandWindowTest, BrowseComesBackAfterTheRecordForm) {
+  QueryWindows windows;
+  WindowCloser closer;
+  Open();
+  Type("USE SPECIES");
+  bool back = false, pendingWhenBack = true;
+  wintest::ModalAnswer browse("TDBBrowse", [&](QWidget *b) {
+    wintest::DriveWindow drive(b);
+    wintest::ModalAnswer form("TDBEdit", [](QWidget *f) { wintest::DriveWindow(f).Click("BtAb"); });  // reads OK: nothing changed
+    ASSERT_TRUE(drive.Key(Qt::Key_Return));
+    EXPECT_TRUE(form.Done());
+    back = b->isVisible() && static_cast<TForm *>(b)->InModalLoop();
+    pendingWhenBack = ErrorPending();
+    drive.Key(Qt::Key_Escape);
+  });
+  Type("BROWSE");
+  EXPECT_TRUE(browse.Done());
+  EXPECT_TRUE(back);
+  EXPECT_FALSE(pendingWhenBack);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(MemoLines().back(), "OK");
 }
 
 }  // namespace
