@@ -50,7 +50,7 @@ class ModalAnswer : public QObject {
     }
     if (++tries_ > 2500) {
       timer_.stop();
-      ADD_FAILURE() << "no modal window " << name_.toStdString();
+      ADD_FAILURE() << "no modal window " << name_.toStdString() << (w ? ", only " + w->objectName().toStdString() : std::string());
       GiveUp(w);
     }
   }
