@@ -722,4 +722,35 @@ TEST_F(CommandWindowTest, BrowseComesBackAfterTheRecordForm) {
   EXPECT_EQ(MemoLines().back(), "OK");
 }
 
+// The start screen going while a listing that the command window's Enter started is open:
+// the command window leaves the screen, but lives until its key handler has returned.
+TEST_F(CommandWindowTest, CommandWindowOutlivesItsOwnerUntilItsCommandEnds) {
+  Open();
+  Type("USE SPECIES");
+  bool seen = false, hidden = false, alive = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QPointer<QWidget> echo = wintest::TopLevel("TTextEcho");
+    QPushButton *close = echo ? WindowCloser::FindCloseButton(echo) : nullptr;
+    if (seen || !close) return;
+    seen = true;
+    delete owner_;
+    owner_ = nullptr;
+    hidden = window_ && !window_->isVisible();
+    QTest::qWait(60);
+    alive = !window_.isNull();
+    // The listing's OK ends the job.
+    if (echo)
+      if (QPushButton *ok = WindowCloser::FindCloseButton(echo))
+        wintest::DriveWindow::Click(ok, Qt::LeftButton, {}, ok->rect().center());
+  });
+  watch.start();
+  Type("LIST");
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(alive);
+  EXPECT_TRUE(wintest::WaitUntil([&] { return window_.isNull(); }, 3000));
+}
+
 }  // namespace
