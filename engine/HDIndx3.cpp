@@ -586,27 +586,39 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     return PushErrClosing(21021000, 0, "HF");
   }
   int kl = hd.keyLength;
-  // Every page is read once: its header goes to the list, its fences are taken.
-  std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageSize));
+  // Every page is read once, a stretch of pages a read: its header goes to the list, its
+  // fences are taken.
+  constexpr uint32_t kPagesARead = 64;
+  std::vector<uint8_t> block(static_cast<size_t>(std::min(h->pageCount, kPagesARead)) * kIndexPageSize);
   for (uint32_t n = 1; n <= h->pageCount; ++n) {
-    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return PushErrClosing(21021100, 0, std::to_string(n));
+    const uint32_t k = (n - 1) % kPagesARead;
+    if (k == 0) {
+      const uint32_t pages = std::min(kPagesARead, h->pageCount - n + 1);
+      if (!ReadAt(h, PageOffset(n), block.data(), static_cast<size_t>(pages) * kIndexPageSize)) {
+        // The page that cannot be read is the one named.
+        for (uint32_t m = n; m < n + pages; ++m)
+          if (!ReadAt(h, PageOffset(m), block.data() + static_cast<size_t>(m - n) * kIndexPageSize, kIndexPageSize))
+            return PushErrClosing(21021100, 0, std::to_string(m));
+      }
+    }
+    const uint8_t *buf = block.data() + static_cast<size_t>(k) * kIndexPageSize;
     IndexPageInfo &p = h->pages[n];
-    p.number = GetLE32(buf.data() + 512);
-    p.prev = GetLE32(buf.data() + 516);
-    p.next = GetLE32(buf.data() + 520);
-    p.count = GetLE16(buf.data() + 524);
+    p.number = GetLE32(buf + 512);
+    p.prev = GetLE32(buf + 516);
+    p.next = GetLE32(buf + 520);
+    p.count = GetLE16(buf + 524);
     if (p.number != n) return PushErrClosing(21021100, 0, std::to_string(n));
     if (p.count > h->entriesPerPage || p.prev > h->pageCount || p.next > h->pageCount || p.prev == n || p.next == n)
       return PushErrClosing(21021601, 0, std::to_string(n));
     if (p.count > 0) {
-      p.firstKey = EntryKey(Entry(buf.data(), h, 1), kl);
-      const uint8_t *last = Entry(buf.data(), h, p.count);
+      p.firstKey = EntryKey(Entry(buf, h, 1), kl);
+      const uint8_t *last = Entry(buf, h, p.count);
       SetLastEntry(h, p, last + 1, EntryRecord(last, kl));
     } else {
       p.firstKey.assign(static_cast<size_t>(kl), ' ');
       SetLastEntry(h, p, reinterpret_cast<const uint8_t *>(p.firstKey.data()), 0);
     }
-    MakeFences(h, n, buf.data());
+    MakeFences(h, n, buf);
   }
   // The chain from page 1: every link in range, each page once, back links matching.
   if (h->pageCount > 0) {
