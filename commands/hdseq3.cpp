@@ -256,6 +256,9 @@ class DirectCondition {
     bool firstByte = false;
     // A join of two whole-number comparisons of one field (a range): the field is read once.
     bool oneField = false;
+    // An AND of two such comparisons, none of them <>: the values that pass, low to high.
+    bool interval = false;
+    int64_t low = 0, high = 0;
   };
 
   static bool Constant(const ExprNode &n) { return n.code == 0 && n.argCount == 0 && !n.child[0]; }
@@ -360,6 +363,12 @@ class DirectCondition {
       const Node &a = nodes_[static_cast<size_t>(l)], &b = nodes_[static_cast<size_t>(r)];
       j.sure = a.sure && b.sure;
       j.oneField = a.kind == kInteger && b.kind == kInteger && a.offset == b.offset && a.length == b.length;
+      int64_t la = 0, ha = 0, lb = 0, hb = 0;
+      if (j.oneField && j.kind == kAnd && Passing(a, la, ha) && Passing(b, lb, hb)) {
+        j.interval = true;
+        j.low = std::max(la, lb);
+        j.high = std::min(ha, hb);
+      }
       return at;
     }
     if (n.code < kOpEqu || n.code > kOpSmaller || !n.child[0] || !n.child[1]) return -1;
@@ -420,10 +429,33 @@ class DirectCondition {
     return false;
   }
 
+  // The whole numbers for which a comparison holds, as one stretch; false for <>.
+  static bool Passing(const Node &n, int64_t &low, int64_t &high) {
+    int32_t op = n.op;
+    if (!n.fieldLeft) {  // k op v is v op' k
+      if (op == kOpBigEqu) op = kOpSmEqu;
+      else if (op == kOpSmEqu) op = kOpBigEqu;
+      else if (op == kOpBigger) op = kOpSmaller;
+      else if (op == kOpSmaller) op = kOpBigger;
+    }
+    const int64_t k = n.integer;
+    low = INT64_MIN;
+    high = INT64_MAX;
+    switch (op) {
+      case kOpEqu: low = high = k; return true;
+      case kOpBigEqu: low = k; return true;
+      case kOpBigger: low = k + 1; return true;
+      case kOpSmEqu: high = k; return true;
+      case kOpSmaller: high = k - 1; return true;
+    }
+    return false;
+  }
+
   int Eval(int at, const uint8_t *rec) const {
     const Node &n = nodes_[static_cast<size_t>(at)];
     if (n.kind != kAnd && n.kind != kOr) return Compare(n, rec);
     int32_t v = 0;
+    if (n.interval && WrittenWhole(nodes_[static_cast<size_t>(n.left)], rec, v)) return v >= n.low && v <= n.high;
     if (n.oneField && WrittenWhole(nodes_[static_cast<size_t>(n.left)], rec, v)) {
       const int l = WholeHolds(nodes_[static_cast<size_t>(n.left)], v);
       const int r = WholeHolds(nodes_[static_cast<size_t>(n.right)], v);
