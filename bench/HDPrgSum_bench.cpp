@@ -6,9 +6,6 @@
 // part (the program's thread, python's process), for a loaded machine. The sum counter of
 // each must be 500000500000.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/HDPrg.h"
+#include "bench/vx_bench_program.h"
+#include "bench/vx_bench_tables.h"
 #include "engine/HDSym.h"
 #include "support/hserr2.h"
-
-extern char **environ;
 
 namespace {
 
@@ -85,13 +81,8 @@ void BM_ProgramSum(benchmark::State &state) {
   for (auto _ : state) {
     const double c0 = ThreadSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    HProgram prog;
-    WorkArea *area = nullptr;
-    uint8_t *buffer = nullptr;
-    NExType *filter = nullptr;
     std::string err;
-    const uint8_t r = InterpretProgram(prog, file, area, buffer, filter, "", nullptr, err, false, true, false,
-                                       true, false);
+    const uint8_t r = RunProgramFile(file, err, true);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     cpu += ThreadSeconds() - c0;
     if (r != 0) {
@@ -110,22 +101,11 @@ void BM_Python3Sum(benchmark::State &state) {
   fs::remove(sum);
   double cpu = 0;
   for (auto _ : state) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {"/usr/bin/python3", s.dir + "/sum.py", sum};
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int e = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (e != 0) {
+    // A path with a slash is run as named, not looked up on PATH.
+    if (!RunToFile({"/usr/bin/python3", s.dir + "/sum.py", sum}, out)) {
       state.SkipWithError("/usr/bin/python3 missing");
       break;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     double c = 0;
     const double secs = FirstNumber(out, &c);
     state.SetIterationTime(secs > 0 ? secs : 1e-9);
