@@ -327,10 +327,10 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
     const std::string typeName(ExprTypeName(e->value.kind));
     std::string text;
     if (programForm) {
-      text = SymbolProgramText(e->name, typeName, e->formula != 0, e->text);
+      text = SymbolProgramText(e->name, typeName, e->formula != 0, e->Text());
     } else {
       text = e->name + " : " + typeName;
-      if (!e->text.empty()) text += e->formula ? " = FUNCTION(" + e->text + ")" : " = " + e->text;
+      if (const std::string &t = e->Text(); !t.empty()) text += e->formula ? " = FUNCTION(" + t + ")" : " = " + t;
       if (e->owner > kWorkAreaSlots) {
         std::string o;
         OwnerText(e->owner, o);

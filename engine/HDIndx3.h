@@ -45,6 +45,9 @@ struct IndexPageInfo {
   std::string firstKey;  // padded to the key length
   std::string lastKey;
   int32_t lastRecord = 0;
+  // The first eight bytes of lastKey as sort weights, most significant first: the search for
+  // a key's page compares these and reads lastKey only where they are equal.
+  uint64_t lastPrefix = 0;
   uint32_t number = 0, prev = 0, next = 0;
   uint16_t count = 0;
   // Every 16th entry (key and record number) of the page as last read or written, so that a

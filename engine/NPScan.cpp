@@ -679,11 +679,6 @@ void DoneExpr(NExType &self) {
   self.text.clear();
 }
 
-void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer) {
-  self.workArea = area;
-  self.recordBuffer = recordBuffer;
-}
-
 uint8_t ExprResultKind(const NExType &self) { return self.root ? self.root->type : kExReal; }
 
 int32_t ExprOperandKind(const NExType &self) {
