@@ -24,6 +24,24 @@ bool SameFile(std::string_view a, std::string_view b) {
   return realpath(na.c_str(), ra) && realpath(nb.c_str(), rb) && std::string(ra) == rb;
 }
 
+// Keeps the file under the extension ext as a second name (a copy where there are no
+// links): the file itself stays where it is until the new one replaces it whole. Rules and
+// results as RenameToExtension.
+int32_t KeepCopyAs(std::string_view name, std::string_view ext) {
+  LastIOResult = 0;
+  if (UpperCopy(name) == "PRN") return 0;
+  std::string target(name);
+  ForceExt(target, ext.substr(0, 3));
+  std::string found;
+  LastIOResult = OsResolveExisting(name, found, OsWant::File);
+  if (LastIOResult) return 0;
+  if (SameFile(name, target) || target == name) return 0;
+  OsDeleteFile(target);
+  LastIOResult = OsLinkOrCopyFile(OsToSystemName(found), target);
+  // error ids: 3010103
+  return LastIOResult ? 3010103 : 0;
+}
+
 // Modes 1 and 2 over an existing file: the new content goes to a file beside it first.
 int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCount, bool keepBackup,
                      bool skipCheck) {
@@ -65,7 +83,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   const std::string target =
       OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
   if (keepBackup) {
-    r = RenameToExtension(name, "BAK");
+    r = KeepCopyAs(name, "BAK");
     if (r) {
       dropTemp();
       return r;

@@ -278,6 +278,18 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
   return r;
 }
 
+int32_t OsLinkOrCopyFile(std::string_view source, std::string_view target) {
+  std::string from, to;
+  int32_t r = OsResolveExisting(source, from, OsWant::File);
+  if (r == kOsOk) r = OsResolveForCreate(target, to);
+  if (r != kOsOk) return r;
+  // A file reached through a symbolic link: the second name is the file's own.
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return kOsOk;
+  if (errno == EEXIST) return kOsAlreadyExists;
+  r = OsCopyFile(source, target, true);
+  return r == kOsFileExists ? kOsAlreadyExists : r;
+}
+
 int32_t OsMakeFolder(std::string_view sysName, bool withParents) {
   if (OsFolderExists(sysName)) return withParents ? kOsOk : kOsAlreadyExists;
   std::string native;

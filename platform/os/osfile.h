@@ -55,6 +55,9 @@ int32_t OsReplaceWith(const std::string &tmpNative, std::string_view sysName);
 // Copies a file with its permissions and modification time; with failIfExists an
 // existing target is refused (80). The target never holds half a copy.
 int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIfExists);
+// Gives an existing file a second name, or, where the file system has no links, makes the
+// target a copy of it. An existing target is refused (183).
+int32_t OsLinkOrCopyFile(std::string_view source, std::string_view target);
 int32_t OsMakeFolder(std::string_view sysName, bool withParents);
 int32_t OsChangeFolder(std::string_view sysName);
 std::string OsCurrentFolder();  // system name, no trailing separator
