@@ -1,11 +1,14 @@
 #include "charts/ChartIni.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/oschange.h"
 #include "support/HSstr1.h"
 
 namespace {
@@ -98,21 +101,22 @@ std::string ChartIni::Text() const {
 }
 
 bool ChartIni::Save(const std::string &fileName) const {
-  std::string tmp = fileName + ".~tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::string text = Text();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
+  // Written whole beside the file and renamed over it: the old file stays until the new one is on disk.
+  const std::string tmp = fileName + ".~tmp";
+  const int fd = OsSysOpen(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const std::string text = Text();
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t k = OsSysWrite(fd, text.data() + done, text.size() - done);
+    if (k < 0 && errno == EINTR) continue;
+    ok = k > 0;
+    if (ok) done += static_cast<size_t>(k);
   }
-  if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  ok = ok && (OsSysFsync(fd) == 0 || errno == EINVAL);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || OsSysRename(tmp.c_str(), fileName.c_str()) != 0) {
+    OsSysUnlink(tmp.c_str());
     return false;
   }
   return true;

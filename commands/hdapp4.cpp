@@ -19,6 +19,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
+#include "platform/os/oschange.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -774,7 +775,7 @@ int32_t CutToWholeRecords(WorkArea *target, const std::string &targetName, int32
   int64_t whole = size;
   if (size > expected && target->recordLength > 0)
     whole = expected + (size - expected) / target->recordLength * target->recordLength;
-  if (whole != size && ::ftruncate(target->tableFile, whole) != 0) {
+  if (whole != size && OsSysFtruncate(target->tableFile, whole) != 0) {
     LastIOResult = OsErrorFromErrno(errno);
     PushErrFirst(26030400, LastIOResult, res, targetName);
   }

@@ -1,5 +1,7 @@
 #include "demtiler/DTFile.h"
 
+#include "platform/os/oschange.h"
+
 #include <unistd.h>
 
 namespace demtiler {
@@ -33,7 +35,7 @@ bool OutFile::Commit() {
 
 void OutFile::Drop() {
   if (file_.IsOpen()) file_.Close();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) OsSysUnlink(temp_.c_str());
   temp_.clear();
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
+#include "platform/os/oschange.h"
 #include "support/HSfil2.h"
 #include "platform/os/osnames.h"
 #include "support/HSuh58.h"
@@ -104,7 +105,7 @@ bool TableFileWrite(int fd, int64_t offset, const void *buf, size_t len) {
   LastIOResult = 0;
   const auto *p = static_cast<const uint8_t *>(buf);
   while (len > 0) {
-    ssize_t n = ::pwrite(fd, p, len, offset);
+    ssize_t n = OsSysPwrite(fd, p, len, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       LastIOResult = OsErrorFromErrno(errno);

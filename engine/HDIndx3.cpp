@@ -8,6 +8,7 @@
 
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
+#include "platform/os/oschange.h"
 #include "support/HSbytes.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -54,7 +55,7 @@ bool WriteAt(IndexHandle *h, int64_t off, const void *buf, size_t len) {
   size_t done = 0;
   auto *b = static_cast<const uint8_t *>(buf);
   while (done < len) {
-    ssize_t r = ::pwrite(h->file.os.Fd(), b + done, len - done, off + static_cast<int64_t>(done));
+    ssize_t r = OsSysPwrite(h->file.os.Fd(), b + done, len - done, off + static_cast<int64_t>(done));
     if (r <= 0) {
       LastIOResult = 29;
       return false;

@@ -8,6 +8,7 @@
 
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "support/HSDsk17.h"
 #include "support/HSbytes.h"
@@ -152,7 +153,7 @@ int32_t CreateEmptyMemoFile(const std::string &name) {
   const int32_t c = f.Close();
   if (r == 0) r = c;
   if (r == 0) r = OsReplaceWith(temp, name);
-  if (r != 0) ::unlink(temp.c_str());
+  if (r != 0) OsSysUnlink(temp.c_str());
   return r;
 }
 

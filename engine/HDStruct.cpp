@@ -15,6 +15,7 @@
 #include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSbytes.h"
@@ -67,7 +68,7 @@ int32_t SyncFolderOf(const std::string &native) {
   std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : native.substr(0, sep));
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return OsErrorFromErrno(errno);
-  int rc = ::fsync(fd);
+  int rc = OsSysFsync(fd);
   int err = errno;
   ::close(fd);
   return rc != 0 && err != EINVAL ? OsErrorFromErrno(err) : 0;
@@ -138,7 +139,7 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   if (r == 0) r = OsReplaceWith(newNative, tableFile);
   if (r != 0) {
     // The table still holds the old data under its name; the spare backup name goes.
-    ::unlink(backupNative.c_str());
+    OsSysUnlink(backupNative.c_str());
     return r;
   }
   r = SyncFolderOf(tableNative);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include "commands/HDPrgSelect.h"
@@ -19,6 +21,7 @@
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "forms/HDForm6.h"
+#include "platform/os/oschange.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -881,8 +884,7 @@ void SelectionModel::Close() {
     for (int i = 0; i < 3; ++i) fd.recentBoxes[static_cast<size_t>(i)] = boxes_[i] ? 1 : 0;
     const std::string name = RecentFileName();
     if (deleteRecent_) {
-      std::error_code ec;
-      std::filesystem::remove(name, ec);
+      OsSysUnlink(name.c_str());
     } else if (result_ != 0) {
       AppendRecentChoice(name, result_);
     }
@@ -914,10 +916,10 @@ bool AppendRecentChoice(const std::string &fileName, int32_t record) {
   const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
                          static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24 & 0xFF)};
   // Opened for appending: an existing file is only extended, never re-created.
-  std::ofstream out(fileName, std::ios::binary | std::ios::app);
-  if (!out) return false;
-  out.write(bytes, 4);
-  return static_cast<bool>(out);
+  const int fd = OsSysOpen(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool ok = OsSysWrite(fd, bytes, 4) == 4;
+  return ::close(fd) == 0 && ok;
 }
 
 int32_t RunSelection(SelectionModel &model, const SelectRequest &rq, const std::string &startText, void *owner) {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 
 #include "map/MP_open.h"
 #include "map/MapContext.h"
 #include "platform/gdi/VxLeBytes.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
 
@@ -29,9 +29,8 @@ int64_t CellOf(int64_t v, int32_t size, int64_t cells) {
 }
 
 int32_t WriteBytes(const std::string &name, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) return PushErr(2060203, 0, name);
+  if (WriteBufferToFile(bytes.data(), name, static_cast<int64_t>(bytes.size()), kWriteNew, true) != 0)
+    return PushErr(2060203, 0, name);
   return 0;
 }
 

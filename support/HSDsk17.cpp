@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
@@ -63,7 +64,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   const std::string tmpPath = tmp.os.NativePath();
   auto dropTemp = [&] {
     CloseFileQuiet(tmp);
-    unlink(tmpPath.c_str());
+    OsSysUnlink(tmpPath.c_str());
   };
   int32_t r = TransferBlock(const_cast<void *>(buffer), byteCount, tmp, true);
   if (r) {
@@ -91,7 +92,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   }
   LastIOResult = OsReplaceWith(tmpPath, target);
   if (LastIOResult) {
-    unlink(tmpPath.c_str());
+    OsSysUnlink(tmpPath.c_str());
     // error ids: 2120103
     return 2120103;
   }

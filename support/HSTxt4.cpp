@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "platform/os/osenv.h"
 #include "support/HSDsk17.h"
 #include "support/HSstr1.h"
@@ -115,7 +116,7 @@ int32_t CreatePrinterFile(TextChannel &ch) {
   std::string pattern = dir + "vxprn-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  const int fd = mkstemp(buf.data());
+  const int fd = OsSysMkstemp(buf.data());
   if (fd < 0) {
     LastIOResult = kOsPathNotFound;
     // error ids: 2060203
@@ -130,7 +131,7 @@ int32_t CreatePrinterFile(TextChannel &ch) {
   f.name = buf.data();
   LastIOResult = f.os.Open(f.name, kOsReadWrite);
   if (LastIOResult) {
-    unlink(f.name.c_str());
+    OsSysUnlink(f.name.c_str());
     // error ids: 2060203
     return 2060203;
   }
@@ -243,7 +244,7 @@ bool IsPrinterName(const std::string &fileName) { return UpperCopy(TrimmedCopy(f
 void InitTextChannel(TextChannel &channel, uint8_t convert) {
   const bool printJob = !channel.spooler.empty() && channel.file.os.IsOpen();
   CloseFileQuiet(channel.file);
-  if (printJob) unlink(channel.file.name.c_str());  // an abandoned print job is not printed
+  if (printJob) OsSysUnlink(channel.file.name.c_str());  // an abandoned print job is not printed
   channel.fileName.clear();
   channel.file = TextFile{};
   channel.displayMode = kTxtNoDisplay;
@@ -322,7 +323,7 @@ int32_t CloseTextChannel(TextChannel &channel, bool formFeed, bool wait) {
     }
     if (printer) {
       if (result == 0) result = SendToSpooler(channel);
-      unlink(channel.file.name.c_str());
+      OsSysUnlink(channel.file.name.c_str());
     }
   }
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
@@ -603,7 +604,7 @@ void RemoveLeftovers(const std::string &dir, const std::function<bool(const std:
     struct stat st{};
     if (!ParseHidden(name, what, pid) || !ours(what) || !ProcessGone(pid)) continue;
     if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    ::unlinkat(::dirfd(d), name.c_str(), 0);
+    OsSysUnlinkAt(::dirfd(d), name.c_str(), 0);
   }
   ::closedir(d);
 }
@@ -685,7 +686,7 @@ struct TempOut {
   void Drop() {
     if (path.empty()) return;
     file.Close();
-    ::unlink(path.c_str());
+    OsSysUnlink(path.c_str());
     path.clear();
   }
 };
@@ -882,7 +883,7 @@ int32_t CreateHiddenBeside(RestoredFile &f, int &fd) {
   const std::string dir = f.native.substr(0, f.native.rfind('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = dir + kRestoreHidden + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = OsSysOpen(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       f.temp = std::move(name);
       return 0;
@@ -895,7 +896,7 @@ int32_t CreateHiddenBeside(RestoredFile &f, int &fd) {
 
 bool WriteAll(int fd, const uint8_t *p, size_t n) {
   while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
+    const ssize_t k = OsSysWrite(fd, p, n);
     if (k < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -1092,7 +1093,7 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     std::vector<RestoredFile> &files;
     ~DropTemps() {
       for (RestoredFile &f : files)
-        if (!f.temp.empty()) ::unlink(f.temp.c_str());
+        if (!f.temp.empty()) OsSysUnlink(f.temp.c_str());
     }
   } dropTemps{files};
   if (int32_t e = read(nullptr, dataStart - dirBytes, got)) return e;
@@ -1127,14 +1128,14 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
       left -= k;
     }
     // On disk before it replaces the user's file: a rename may reach the disk before the data.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync
+    const bool synced = OsSysFsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync
     if (::close(fd) != 0 || !synced) {
       LastIOResult = kOsAccessDenied;
       return PushErr(2130203, 7060600, f.name);
     }
   }
   for (RestoredFile &f : files) {
-    if (::rename(f.temp.c_str(), f.native.c_str()) != 0) {
+    if (OsSysRename(f.temp.c_str(), f.native.c_str()) != 0) {
       LastIOResult = kOsAccessDenied;
       return PushErr(2120103, 7060600, f.name);
     }

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/gdi/VxMetafile.h"
@@ -152,7 +153,7 @@ int32_t WriteCacheCopy(const vxgdi::Picture &pic, bool bitmap, const std::string
   if (tmp.Write(bytes.data(), bytes.size(), put) != 0 || put != bytes.size() || tmp.Close() != 0 ||
       OsReplaceWith(native, name) != 0) {
     tmp.Close();
-    ::unlink(native.c_str());
+    OsSysUnlink(native.c_str());
     return 1;
   }
   return 0;

@@ -18,6 +18,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSReg1.h"
@@ -192,7 +193,7 @@ void TrimFrcFiles(const std::string &folder, const std::function<void(const std:
     size_t put = 0;
     if (out.Write(tail.data(), tail.size(), put) != 0 || put != tail.size() || out.Sync() != 0 || out.Close() != 0 ||
         OsReplaceWith(temp, path) != 0)
-      ::unlink(temp.c_str());
+      OsSysUnlink(temp.c_str());
   }
 }
 
@@ -419,7 +420,7 @@ int32_t SaveStatusReport(const std::vector<std::string> &lines) {
   size_t put = 0;
   if (out.Write(text.data(), text.size(), put) != 0 || put != text.size() || out.Close() != 0 ||
       OsReplaceWith(temp, kStatusFile) != 0) {
-    ::unlink(temp.c_str());
+    OsSysUnlink(temp.c_str());
     return PushErr(57040200, 0, kStatusFile);
   }
   return 0;

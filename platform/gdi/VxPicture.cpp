@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/gdi/VxPictureIo.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 
 namespace vxgdi {
@@ -228,7 +229,7 @@ int32_t WriteWholeFile(const std::vector<uint8_t> &bytes, const std::string &sys
   if (tmp.Write(bytes.data(), bytes.size(), put) != 0 || put != bytes.size() || tmp.Sync() != 0 ||
       tmp.Close() != 0 || OsReplaceWith(native, sysName) != 0) {
     tmp.Close();
-    ::unlink(native.c_str());
+    OsSysUnlink(native.c_str());
     return 1;
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "platform/os/osfile.h"
 
+#include "platform/os/oschange.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -55,7 +57,7 @@ int32_t OsFile::Open(std::string_view sysName, OsAccess access) {
   int32_t r = OsResolveExisting(sysName, native, OsWant::File);
   if (r != kOsOk) return r;
   int flags = O_CLOEXEC | (access == kOsRead ? O_RDONLY : access == kOsWrite ? O_WRONLY : O_RDWR);
-  int fd = ::open(native.c_str(), flags);
+  int fd = OsSysOpen(native.c_str(), flags);
   if (fd < 0) return LastErrno();
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -72,7 +74,7 @@ int32_t OsFile::Create(std::string_view sysName) {
   std::string native;
   int32_t r = OsResolveForCreate(sysName, native);
   if (r != kOsOk) return r;
-  int fd = ::open(native.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, 0666);
+  int fd = OsSysOpen(native.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return LastErrno();
   fd_ = fd;
   native_ = std::move(native);
@@ -90,7 +92,7 @@ int32_t OsFile::CreateTempBeside(std::string_view sysName) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = dir + "/.~" + base + "." + std::to_string(getpid()) + "." +
                        std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
-    int fd = ::open(name.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
+    int fd = OsSysOpen(name.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       fd_ = fd;
       native_ = std::move(name);
@@ -122,7 +124,7 @@ int32_t OsFile::Write(const void *buf, size_t n, size_t &put) {
   if (fd_ < 0) return kOsFileNotOpen;
   const char *p = static_cast<const char *>(buf);
   while (put < n) {
-    ssize_t k = ::write(fd_, p + put, n - put);
+    ssize_t k = OsSysWrite(fd_, p + put, n - put);
     if (k < 0) {
       if (errno == EINTR) continue;
       return LastErrno();
@@ -162,13 +164,13 @@ int32_t OsFile::Truncate() {
   int64_t pos = 0;
   int32_t r = Position(pos);
   if (r != kOsOk) return r;
-  if (ftruncate(fd_, static_cast<off_t>(pos)) != 0) return LastErrno();
+  if (OsSysFtruncate(fd_, static_cast<off_t>(pos)) != 0) return LastErrno();
   return kOsOk;
 }
 
 int32_t OsFile::Sync() {
   if (fd_ < 0) return kOsFileNotOpen;
-  if (fsync(fd_) != 0 && errno != EINVAL) return LastErrno();
+  if (OsSysFsync(fd_) != 0 && errno != EINVAL) return LastErrno();
   return kOsOk;
 }
 
@@ -184,7 +186,7 @@ int32_t OsDeleteFile(std::string_view sysName) {
   std::string native;
   int32_t r = OsResolveExisting(sysName, native, OsWant::File);
   if (r != kOsOk) return r;
-  if (unlink(native.c_str()) != 0) return LastErrno();
+  if (OsSysUnlink(native.c_str()) != 0) return LastErrno();
   return kOsOk;
 }
 
@@ -202,14 +204,14 @@ int32_t OsRenameFile(std::string_view oldName, std::string_view newName) {
     to = OsNativeForm(newName);
     size_t p = to.rfind('/');
     to = DirOf(from) + "/" + (p == std::string::npos ? to : to.substr(p + 1));
-    if (rename(from.c_str(), to.c_str()) != 0) return LastErrno();
+    if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
     return kOsOk;
   }
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOsOk;
+  if (OsSysRenameNoReplace(from.c_str(), to.c_str()) == 0) return kOsOk;
   if (errno == EEXIST) return kOsAlreadyExists;
   if (errno != EINVAL && errno != ENOSYS) return LastErrno();
   // A file system without the no-replace move: the check above has to do.
-  if (rename(from.c_str(), to.c_str()) != 0) return LastErrno();
+  if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
   return kOsOk;
 }
 
@@ -222,7 +224,7 @@ int32_t OsReplaceWith(const std::string &tmpNative, std::string_view sysName) {
     if (S_ISDIR(st.st_mode)) return kOsAccessDenied;
     chmod(tmpNative.c_str(), st.st_mode & 07777);
   }
-  if (rename(tmpNative.c_str(), real.c_str()) != 0) return LastErrno();
+  if (OsSysRename(tmpNative.c_str(), real.c_str()) != 0) return LastErrno();
   return kOsOk;
 }
 
@@ -244,7 +246,7 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
   const std::string tmp = out.NativePath();
   auto fail = [&](int32_t code) {
     out.Close();
-    unlink(tmp.c_str());
+    OsSysUnlink(tmp.c_str());
     return code;
   };
   static constexpr size_t kChunk = 1 << 20;
@@ -269,12 +271,12 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
     // Keep the promise even when the target appeared meanwhile.
     std::string real;
     if (ReplaceTarget(target, real) != kOsOk) return fail(kOsPathNotFound);
-    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0) return kOsOk;
+    if (OsSysRenameNoReplace(tmp.c_str(), real.c_str()) == 0) return kOsOk;
     if (errno == EEXIST) return fail(kOsFileExists);
     if (errno != EINVAL && errno != ENOSYS) return fail(LastErrno());
   }
   r = OsReplaceWith(tmp, target);
-  if (r != kOsOk) unlink(tmp.c_str());
+  if (r != kOsOk) OsSysUnlink(tmp.c_str());
   return r;
 }
 
@@ -284,7 +286,7 @@ int32_t OsLinkOrCopyFile(std::string_view source, std::string_view target) {
   if (r == kOsOk) r = OsResolveForCreate(target, to);
   if (r != kOsOk) return r;
   // A file reached through a symbolic link: the second name is the file's own.
-  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return kOsOk;
+  if (OsSysLink(from.c_str(), to.c_str()) == 0) return kOsOk;
   if (errno == EEXIST) return kOsAlreadyExists;
   r = OsCopyFile(source, target, true);
   return r == kOsFileExists ? kOsAlreadyExists : r;
@@ -306,7 +308,7 @@ int32_t OsMakeFolder(std::string_view sysName, bool withParents) {
     r = OsResolveForCreate(sysName, native);
   }
   if (r != kOsOk) return r;
-  if (mkdir(native.c_str(), 0777) != 0) {
+  if (OsSysMkdir(native.c_str(), 0777) != 0) {
     if (errno == EEXIST && withParents && OsFolderExists(sysName)) return kOsOk;
     return errno == EEXIST ? kOsAlreadyExists : LastErrno();
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 
@@ -40,9 +41,9 @@ int32_t SetPlace(std::string_view member, std::string &dir, std::string &setName
 }
 
 int32_t SyncPath(const std::string &native, bool folder) {
-  const int fd = ::open(native.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  const int fd = ::open(native.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return LastErrno();
-  const int rc = ::fsync(fd);
+  const int rc = OsSysFsync(fd);
   const int err = errno;
   ::close(fd);
   return rc != 0 && err != EINVAL ? OsErrorFromErrno(err) : kOsOk;
@@ -64,8 +65,8 @@ std::vector<std::string> FilesIn(const std::string &folder) {
 }
 
 void RemoveFolder(const std::string &folder) {
-  for (const std::string &n : FilesIn(folder)) ::unlink((folder + "/" + n).c_str());
-  ::rmdir(folder.c_str());
+  for (const std::string &n : FilesIn(folder)) OsSysUnlink((folder + "/" + n).c_str());
+  OsSysRmdir(folder.c_str());
 }
 
 // Where a file of the set goes: an entry of that name already in the folder, whatever its
@@ -83,12 +84,12 @@ int32_t Finish(const std::string &dir, const std::string &ready) {
     const std::string from = ready + "/" + n, to = PlaceOf(dir, n);
     struct stat st {};
     if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
-    if (::rename(from.c_str(), to.c_str()) != 0) return LastErrno();
+    if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
     // Two names of one file: the rename leaves both.
-    ::unlink(from.c_str());
+    if (::access(from.c_str(), F_OK) == 0) OsSysUnlink(from.c_str());
   }
   if (int32_t r = SyncPath(dir, true); r != kOsOk) return r;
-  if (::rmdir(ready.c_str()) != 0 && errno != ENOENT) return LastErrno();
+  if (OsSysRmdir(ready.c_str()) != 0 && errno != ENOENT) return LastErrno();
   return kOsOk;
 }
 
@@ -133,7 +134,7 @@ int32_t OsFileSet::Begin(std::string_view member) {
   ready_ = dir_ + "/" + setName;
   const std::string staging = ready_ + "." + std::to_string(::getpid());
   RemoveFolder(staging);
-  if (::mkdir(staging.c_str(), 0777) != 0) return LastErrno();
+  if (OsSysMkdir(staging.c_str(), 0777) != 0) return LastErrno();
   staging_ = staging;
   return kOsOk;
 }
@@ -158,7 +159,7 @@ int32_t OsFileSet::Commit() {
   // Backups are second names of the old files (copies where the file system has no links).
   std::vector<std::string> made;
   auto unmake = [&made] {
-    for (const std::string &b : made) ::unlink(b.c_str());
+    for (const std::string &b : made) OsSysUnlink(b.c_str());
   };
   for (const auto &[name, backup] : keep_) {
     std::string old;
@@ -175,7 +176,7 @@ int32_t OsFileSet::Commit() {
     return r;
   }
   // The mark: from here on the set is the table's, whatever stops this run.
-  if (::rename(staging_.c_str(), ready_.c_str()) != 0) {
+  if (OsSysRename(staging_.c_str(), ready_.c_str()) != 0) {
     const int32_t r = LastErrno();
     unmake();
     return r;

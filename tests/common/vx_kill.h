@@ -1,15 +1,36 @@
-// Jobs run in a child process and killed at random moments of their run, for tests that
-// check what a kill leaves on disk.
+// Jobs run in a child process and killed, for tests that check what a kill leaves on disk:
+//
+// - KillAtEachFileChange kills a job at each of its file changes in turn: the 1st, the 2nd,
+//   ... until a run goes through. Every system call of the programs that changes a file
+//   (open for writing, write, truncate, fsync, rename, link, unlink, mkdir ...) is a counting
+//   point of platform/os/oschange.h; the child kills itself just before the nth. After each
+//   run check() sees the files as a kill at that point leaves them. Use it for every rewrite
+//   that must leave the old or the new file whole, whatever stops it:
+//
+//     const int points = vxkill::KillAtEachFileChange(
+//         [&] { /* put the old files in place */ },
+//         [&] { /* the job, e.g. SaveSettings() */ },
+//         [&](int point) { /* point 0: the run went through; check the files */ });
+//     EXPECT_GT(points, 3);
+//
+//   The job runs in a forked child: it may use what the test set up before, but only the
+//   forking thread exists there, and nothing it changes in memory reaches the test.
+// - KillAtRandom kills it at random moments, for jobs whose writes are not all counted (a
+//   child program) or that take long.
 #pragma once
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <thread>
+
+#include "platform/os/oschange.h"
 
 namespace vxkill {
 
@@ -72,6 +93,49 @@ inline int KillAtRandom(const std::function<void()> &reset, const std::function<
     check();
   }
   return killed;
+}
+
+// Runs job in a child process that kills itself just before its nth file change (0: never);
+// the child's wait status.
+inline int RunChildToChange(const std::function<void()> &job, int64_t n) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    OsKillAtChange(n);
+    job();
+    OsKillAtChange(0);
+    _exit(0);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Runs job once for each file change it makes, killed just before that change: n = 1, 2, ...
+// until a run ends by itself. reset() comes before each run, check(n) after it (n: the change
+// it was killed at; 0 for the run that went through). Returns the number of kill points, or -1
+// (with a test failure) when a child ended otherwise, by a crash or an exit status, or when
+// the job still ran after maxPoints kills.
+inline int KillAtEachFileChange(const std::function<void()> &reset, const std::function<void()> &job,
+                                const std::function<void(int point)> &check, int maxPoints = 20000) {
+  for (int n = 1; n <= maxPoints + 1; ++n) {
+    reset();
+    const int status = RunChildToChange(job, n);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      check(n);
+      if (::testing::Test::HasFatalFailure()) return -1;
+      continue;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "the job ended at kill point " << n << " with status " << status;
+      return -1;
+    }
+    check(0);
+    return n - 1;
+  }
+  ADD_FAILURE() << "the job made more than " << maxPoints << " file changes";
+  return -1;
 }
 
 }  // namespace vxkill

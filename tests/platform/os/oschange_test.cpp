@@ -1,0 +1,110 @@
+// The kill harness: a job killed at each of its file changes in turn, and what each kill leaves.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/os/oschange.h"
+#include "platform/os/osfile.h"
+#include "tests/common/vx_kill.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct KillHarness : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vx_oschange_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const char *name) const { return (dir / name).string(); }
+  // The file's text, or "-" when there is none.
+  std::string Text(const char *name) const {
+    if (!fs::exists(dir / name)) return "-";
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+};
+
+// Written in place: each kill shows the state the change before it left, so the harness sees
+// the torn file.
+TEST_F(KillHarness, EachPointShowsWhatTheChangesBeforeItLeft) {
+  std::vector<std::string> seen;
+  const int points = vxkill::KillAtEachFileChange(
+      [&] { fs::remove(dir / "A.TXT"); },
+      [&] {
+        OsFile f;
+        size_t put = 0;
+        if (f.Create(Path("A.TXT")) != 0 || f.Write("xx", 2, put) != 0 || f.Write("yy", 2, put) != 0) _exit(9);
+      },
+      [&](int point) { seen.push_back(std::to_string(point) + ":" + Text("A.TXT")); });
+  EXPECT_EQ(points, 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:-", "2:", "3:xx", "0:xxyy"}));
+}
+
+// Through a file beside it and a rename: the name holds the old or the new text at every point.
+TEST_F(KillHarness, AReplacementIsOldOrNewAtEveryPoint) {
+  std::vector<int> points;
+  const int n = vxkill::KillAtEachFileChange(
+      [&] {
+        for (const auto &e : fs::directory_iterator(dir)) fs::remove(e.path());
+        std::ofstream(dir / "B.TXT", std::ios::binary) << "old";
+      },
+      [&] {
+        OsFile f;
+        size_t put = 0;
+        if (f.CreateTempBeside(Path("B.TXT")) != 0) _exit(9);
+        const std::string temp = f.NativePath();
+        if (f.Write("new", 3, put) != 0 || f.Sync() != 0 || f.Close() != 0 || OsReplaceWith(temp, Path("B.TXT")) != 0)
+          _exit(9);
+      },
+      [&](int point) {
+        points.push_back(point);
+        const std::string now = Text("B.TXT");
+        EXPECT_TRUE(now == "old" || now == "new") << point << ": " << now;
+        EXPECT_EQ(now == "new", point == 0) << point;
+        // The killed runs leave their temporary file; the last run leaves none.
+        EXPECT_EQ(Entries(), point == 0 || point == 1 ? 1u : 2u) << point;
+      });
+  EXPECT_EQ(n, 4);  // create, write, sync, rename
+  EXPECT_EQ(points, (std::vector<int>{1, 2, 3, 4, 0}));
+}
+
+TEST_F(KillHarness, AJobWithoutChangesRunsOnce) {
+  int checks = 0;
+  EXPECT_EQ(vxkill::KillAtEachFileChange([] {}, [] { (void)fs::exists("/"); }, [&](int point) {
+              EXPECT_EQ(point, 0);
+              ++checks;
+            }),
+            0);
+  EXPECT_EQ(checks, 1);
+  // The counting stays in the children: this process kills itself nowhere.
+  EXPECT_EQ(OsKillCountdown.load(), 0);
+  OsFile f;
+  EXPECT_EQ(f.Create(Path("C.TXT")), 0);
+}
+
+TEST_F(KillHarness, AChildThatEndsOtherwiseIsAFailure) {
+  EXPECT_NONFATAL_FAILURE(
+      EXPECT_EQ(vxkill::KillAtEachFileChange([] {}, [] { _exit(3); }, [](int) {}), -1), "with status");
+  const auto tenChanges = [] {
+    for (int i = 0; i < 10; ++i) OsSysRmdir("/no/such/folder");  // counted, failing or not
+  };
+  EXPECT_NONFATAL_FAILURE(EXPECT_EQ(vxkill::KillAtEachFileChange([] {}, tenChanges, [](int) {}, 5), -1),
+                          "more than 5");
+  EXPECT_EQ(vxkill::KillAtEachFileChange([] {}, tenChanges, [](int) {}, 10), 10);
+}
+
+}  // namespace
