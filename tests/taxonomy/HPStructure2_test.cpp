@@ -25,6 +25,7 @@
 #include "taxonomy/HPCreate2.h"
 #include "taxonomy/HPStructure2.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
@@ -101,6 +102,22 @@ class StructureTest : public prgtest::ProgramTest {
     }
     m.in.key = key;
     m.AddOrChange();
+  }
+  // The editor on the table dbf (its folder made current, as choosing a table does) with
+  // FAMILIA C 30 added and, with memo, the memo field NOTES2. False when the table did not load.
+  bool LoadAndAdd(StructureModel &m, const fs::path &dbf, bool memo) {
+    m.tableFile = dbf.string();
+    fs::current_path(dbf.parent_path());
+    if (m.Load(nullptr) != 0) return false;
+    Add(m, "FAMILIA", stChar, "30", {"Familie", "Family", "Familia"});
+    if (memo) Add(m, "NOTES2", stText, "", {"Notizen 2", "Notes 2", "Notas 2"});
+    return true;
+  }
+  // Puts a fresh copy of the demonstration base in base_.
+  void FreshBase() {
+    fs::current_path(dir_);
+    for (const auto &e : fs::directory_iterator(base_)) fs::remove_all(e.path());
+    for (const auto &e : fs::directory_iterator(kDemo)) fs::copy(e.path(), base_ / e.path().filename());
   }
   static std::string Csv(const fs::path &dbf) {
     std::string out;
@@ -727,10 +744,7 @@ TEST_F(StructureTest, ADefinitionMadeForATableWithAMemoFieldNamesItsMemoFile) {
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, plain / f);
   const std::string memoBefore = ReadAll(plain / "SPECIES.DBT");
   StructureModel m;
-  m.tableFile = (plain / "SPECIES.DBF").string();
-  fs::current_path(plain);
-  ASSERT_EQ(m.Load(nullptr), 0);
-  Add(m, "FAMILIA", stChar, "30", {"Familie", "Family", "Familia"});
+  ASSERT_TRUE(LoadAndAdd(m, plain / "SPECIES.DBF", false));
   StructureRun run;
   EXPECT_EQ(ApplyStructureChange(m, run), 0);
   EXPECT_EQ(ErrorCursor(), 0) << ErrorSlot(ErrorCursor()).id;
@@ -755,11 +769,7 @@ TEST_F(StructureTest, AnAddedMemoFieldSharesTheTablesMemoFile) {
   ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", notes, (base_ / "SPECIES.DBF").string()}, out), 0) << out;
   const std::string before = out;
   StructureModel m;
-  m.tableFile = (base_ / "SPECIES.DBF").string();
-  fs::current_path(base_);
-  ASSERT_EQ(m.Load(nullptr), 0);
-  Add(m, "FAMILIA", stChar, "30", {"Familie", "Family", "Familia"});
-  Add(m, "NOTES2", stText, "", {"Notizen 2", "Notes 2", "Notas 2"});
+  ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", true));
   StructureRun run;
   ASSERT_EQ(ApplyStructureChange(m, run), 0);
   const std::string vx2 = ReadAll(base_ / "SPECIES.VX2");
@@ -810,15 +820,10 @@ TEST_F(StructureTest, AFailedChangeLeavesTheFourFilesAsTheyWere) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto &e : fs::directory_iterator(base_)) fs::remove_all(e.path());
-    for (const auto &e : fs::directory_iterator(kDemo)) fs::copy(e.path(), base_ / e.path().filename());
+    FreshBase();
     const auto before = FourFiles(base_, "SPECIES");
     StructureModel m;
-    m.tableFile = (base_ / "SPECIES.DBF").string();
-    fs::current_path(base_);
-    ASSERT_EQ(m.Load(nullptr), 0);
-    Add(m, "FAMILIA", stChar, "30", {"Familie", "Family", "Familia"});
-    Add(m, "NOTES2", stText, "", {"Notizen 2", "Notes 2", "Notas 2"});
+    ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", true));
     c.prepare(m);
     ClearErrorStack();
     StructureRun run;
@@ -842,10 +847,7 @@ TEST_F(StructureTest, AChangeCutShortIsFinishedOrLeftOutWhole) {
   // What a complete change gives.
   {
     StructureModel m;
-    m.tableFile = (base_ / "SPECIES.DBF").string();
-    fs::current_path(base_);
-    ASSERT_EQ(m.Load(nullptr), 0);
-    Add(m, "FAMILIA", stChar, "30", {"Familie", "Family", "Familia"});
+    ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", false));
     StructureRun run;
     ASSERT_EQ(ApplyStructureChange(m, run), 0);
   }
@@ -883,6 +885,46 @@ TEST_F(StructureTest, AChangeCutShortIsFinishedOrLeftOutWhole) {
   StructureRun run;
   ASSERT_EQ(ApplyStructureChange(m, run), 0);
   EXPECT_FALSE(fs::exists(cut));
+}
+
+}  // namespace
+
+namespace {
+
+// Adding a character field and a memo field to the demonstration base's species, killed at
+// each of its file changes in turn: the table then opens with its definition, and its table,
+// memo, definition and form files are all the old ones or all the new ones.
+TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
+  auto reset = [this] { FreshBase(); };
+  auto job = [this] {
+    StructureModel m;
+    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return;
+    StructureRun run;
+    ApplyStructureChange(m, run);
+  };
+  reset();
+  const auto before = FourFiles(base_, "SPECIES");
+  job();
+  const auto after = FourFiles(base_, "SPECIES");
+  ASSERT_NE(after.at(".VX2").find("MEMO\tNOTES2 FROM SPECIES.DBT"), std::string::npos);
+  int olds = 0, news = 0;
+  const int points = vxkill::KillAtEachFileChange(reset, job, [&](int point) {
+    SCOPED_TRACE(point);
+    fs::current_path(base_);
+    WorkArea *t = nullptr;
+    EXPECT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    ClearErrorStack();
+    const auto now = FourFiles(base_, "SPECIES");
+    if (now == before) ++olds;
+    else if (now == after) ++news;
+    else ADD_FAILURE() << "a mixture of old and new files";
+    if (point == 0) EXPECT_EQ(now, after);
+  });
+  EXPECT_GT(points, 10);
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 1);
 }
 
 }  // namespace
