@@ -346,6 +346,10 @@ void LayoutEditor::CopyLayoutBack() {
         break;
       }
       case fotNumField: case fotLogField: case fotComboBox: case fotDateField: o.Height = 1; break;
+      case fotLabel:
+        // A label sizes itself to its text: the height it shows is not the one it was given.
+        if (!spec->autoSize) o.Height = std::max(1, u.Y(h));
+        break;
       case fotMemoField: case fotConnect: case fotListAction:
         // A button counted in button heights keeps its count while it keeps its height.
         if (!(o.Height >= 1 && o.Height <= 4 && h == o.Height * ButtonHeight)) o.Height = std::max(1, u.Y(h));

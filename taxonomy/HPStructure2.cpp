@@ -6,7 +6,6 @@
 #include <cctype>
 
 #include "commands/HDSettings.h"
-#include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
@@ -860,6 +859,13 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
 
   log(MsgText(799));
   const bool applId = HasApplId(area);
+  // The form is laid out and written in the units of no size class (no AREA line), the units
+  // the objects for the new fields are made in.
+  struct NoSizeClass {
+    int32_t kept = FormSize;
+    NoSizeClass() { FormSize = 0; }
+    ~NoSizeClass() { FormSize = kept; }
+  } noSizeClass;
   FormDef *form = nullptr;
   LayoutFormForWrite(area, form, owner, !applId);
   const bool loaded = form != nullptr;
@@ -875,16 +881,14 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   }
   // Without a form read and nothing to add, the form file stays as it is.
   if (form) {
-    const int32_t size = FormSize;
-    FormSize = 0;  // no AREA line
     std::string text;
     int32_t r = FormFileText(area, form, staged.stagedFrm, applId ? 4 : 3, text);
-    FormSize = size;
     FreeFormDef(form);
     if (r == 0) r = WriteBufferToFile(text.data(), staged.stagedFrm, static_cast<int64_t>(text.size()), kWriteNew, true);
     if (r != 0) return PushErr(52010800, r, staged.frm);
   }
   CloseAllWorkAreas(none);
+  FormSize = noSizeClass.kept;
   if (int32_t r = staged.Commit(backup)) {
     LastIOResult = r;
     return PushErr(52011200, r, table);

@@ -65,7 +65,10 @@ std::string Attributes(const FormDef &f) {
       << "/" << b.FontSize << "/" << int(b.FontStyle) << " colours " << b.TextColour << "/" << b.BackColour
       << " style " << b.StyleValue << " flags " << int(b.ReadOnly) << int(b.FieldEvent) << int(b.StandardPart)
       << int(b.Generated) << " texts " << b.Caption1 << "|" << b.Caption2 << "|" << b.Caption3 << "|" << b.Hint1
-      << "|" << b.Hint2 << "|" << b.Options << "\n";
+      << "|" << b.Hint2 << "|" << b.Options;
+    // A label sizes itself to its text; the height it was given stays as it was.
+    if (b.ObjType == fotLabel) o << " height " << b.Height;
+    o << "\n";
   }
   return o.str();
 }

@@ -928,3 +928,45 @@ TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change made while forms are shown in a larger size class leaves the form's objects where
+// they were and adds the new field's in the same units: the form has no size class of its own.
+TEST_F(StructureTest, TheFormKeepsItsPlacesWhateverClassFormsAreShownIn) {
+  WorkArea *g = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), g, true, false, nullptr, 0, 0), 0);
+  FormDef *before = nullptr;
+  ASSERT_EQ(LoadFormDef(g, before, nullptr, false, 0), 0);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  const int32_t kept = FormSize;
+  FormSize = 11;
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "ORDO", stChar, "20", {"Ordnung", "Order", "Orden"});
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  EXPECT_EQ(FormSize, 11);
+  FormSize = kept;
+  const std::string text = ReadAll(base_ / "GENERA.FRM");
+  EXPECT_EQ(text.find("AREA"), std::string::npos) << text;
+  g = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), g, true, false, nullptr, 0, 0), 0);
+  FormDef *after = nullptr;
+  ASSERT_EQ(LoadFormDef(g, after, nullptr, false, 0), 0);
+  int objects = 0;
+  for (int n = 1; n < 960; ++n) {
+    const FormObject &a = before->Obj(n), &b = after->Obj(n);
+    if (a.ObjType == fotUndefined) continue;
+    ++objects;
+    EXPECT_EQ(std::vector<int32_t>({b.ObjType, b.Left, b.Top, b.Width, b.Height, b.Page}),
+              std::vector<int32_t>({a.ObjType, a.Left, a.Top, a.Width, a.Height, a.Page}))
+        << n << "\n" << text;
+  }
+  EXPECT_GT(objects, 5);
+  FreeFormDef(before);
+  FreeFormDef(after);
+}
+
+}  // namespace
