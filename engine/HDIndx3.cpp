@@ -664,7 +664,10 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
     h->fileOpen = false;
   }
   std::string name = h->header.fileName;
-  if (res == 0 && !deleteFile &&
+  // An index that missed a write of its table is not made to look whole.
+  const bool whole = !h->updateFailed && (!h->area || (h->inStep && IsOpenWorkArea(h->area) &&
+                                                       h->writesSeen == h->area->recordWrites));
+  if (res == 0 && !deleteFile && whole &&
       (h->header.signature == kIndexUnfinished || tableRecordCount != h->header.recordCount)) {
     h->header.signature = kIndexFinished;
     if (h->header.creationDate == -1) {
@@ -694,6 +697,13 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
   ReleaseHandle(h);
   h->header = IndexHeader{};
   return res;
+}
+
+void AttachIndexToArea(IndexHandle *h, WorkArea *area) {
+  if (!h) return;
+  h->area = area;
+  h->inStep = area && h->header.signature == kIndexFinished && h->header.recordCount == area->recordCount;
+  h->writesSeen = area ? area->recordWrites : 0;
 }
 
 // ---------------------------------------------------------------- keys
@@ -1307,6 +1317,9 @@ int32_t HookClose(IndexHandle *h, bool keepFile) {
 void HookFailed(IndexHandle *h) {
   if (h) h->updateFailed = true;
 }
+void HookWrote(IndexHandle *h, uint64_t write) {
+  if (h && h->writesSeen + 1 == write) h->writesSeen = write;
+}
 void HookFree(IndexHandle *h) { delete h; }
 std::string HookName(IndexHandle *h) { return h ? h->header.fileName : std::string(); }
 
@@ -1324,4 +1337,5 @@ void InstallIndexServices() {
   IndexHooks.free = HookFree;
   IndexHooks.fileName = HookName;
   IndexHooks.failed = HookFailed;
+  IndexHooks.wrote = HookWrote;
 }

@@ -8,10 +8,12 @@
 #include <new>
 
 #include "engine/HDIO.h"
+#include "engine/HDMemo.h"
 #include "engine/HDVX2.h"
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osfileset.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -347,6 +349,14 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
         PushErrFirst(24052400, r, res, a->fileName);
         return res;
       }
+    }
+    // A change of the table and its companion files that a cut run left half in place is
+    // finished first: the files are then all new, never a mixture.
+    r = OsFinishFileSet(name);
+    if (r != 0) {
+      LastIOResult = r;
+      PushErrFirst(24053200, r, res, name);
+      return res;
     }
     std::string found = name;
     int probe = -1;
@@ -703,8 +713,20 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
   }
   head[static_cast<size_t>(32 + 32 * n)] = kHeaderEnd;
   if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrFirst(24080200, 0, res, fileName);
+  // A table with a memo field comes with its memo file, or no reader can open it.
+  bool memo = false;
+  for (const FieldDesc &f : area->fields) memo = memo || f.type == ftMemo;
   r = CloseTableFile(area, ErrorPending());
   if (r != 0) PushErrFirst(24080300, r, res, fileName);
+  if (memo && res == 0) {
+    std::string dbt = fileName;
+    ForceExt(dbt, "DBT", 255);
+    r = CreateEmptyMemoFile(dbt);
+    if (r != 0) {
+      LastIOResult = r;
+      PushErrFirst(24080600, r, res, dbt);
+    }
+  }
   if (reopen && res == 0) {
     WorkArea *target = area;
     r = OpenTable(fileName, target, false, true, owner, 0, 2);
