@@ -26,7 +26,9 @@
 #include "charts/win/PFactor.h"
 #include "charts/win/PGeo.h"
 #include "platform/qt/VxEndSignal.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
+#include "support/win/HWCount3.h"
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 
@@ -38,6 +40,7 @@ int main(int argc, char **argv) {
   InstallWindowHooks();
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
   InstallChartFormatHooks();  // the axis dialog of the diagrams
+  StartCountHook_Set(&RunCountWindow);  // progress of long writes (every page of a drawing)
   InstallBarChartWindow();    // chart kind 1
   InstallPointDiagramWindow();  // chart kind 6
   InstallDendrogramWindow();  // chart kind 12
