@@ -204,8 +204,9 @@ bool QuickFixed(const char *p, const char *end, double &v) {
   int digits = 0, decimals = -1;
   for (; p < end; ++p) {
     if (*p >= '0' && *p <= '9') {
+      // Longer numbers go to the general reader, before the mantissa could overflow.
+      if (++digits > 15) return false;
       mant = mant * 10 + (*p - '0');
-      ++digits;
       if (decimals >= 0) ++decimals;
     } else if (*p == '.' && decimals < 0 && digits > 0) {
       decimals = 0;

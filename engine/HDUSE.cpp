@@ -411,7 +411,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       PushErrFirst(24050800, 0, res, name);
       return;
     }
-    a->recordCount = GetLEI32(g_header + 4);
+    // Unsigned in the file: a count past 2^31 must not read as a small negative one.
+    const int64_t headerCount = GetLE32(g_header + 4);
     a->headerLength = GetLE16(g_header + 8);
     a->foundElsewhere = foundElsewhere;
     uint8_t version = g_header[0];
@@ -420,10 +421,11 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       return;
     }
     int fieldCount = (static_cast<int>(a->headerLength) - 33) / 32;
-    if (fieldCount < 1 || fieldCount > kMaxTableFields || a->recordCount > kMaxTableRecords) {
-      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(a->recordCount));
+    if (fieldCount < 1 || fieldCount > kMaxTableFields || headerCount > kMaxTableRecords) {
+      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(headerCount));
       return;
     }
+    a->recordCount = static_cast<int32_t>(headerCount);
     a->fieldCount = static_cast<uint16_t>(fieldCount);
     a->headerDate = DayNumber(g_header[3], g_header[2], g_header[1] + 1900);
     try {
@@ -485,7 +487,13 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     a->recordsWritten = a->structureChanged = a->cacheChanged = 0;
     int64_t size = TableFileSize(a->tableFile);
     int64_t count = size > a->headerLength ? (size - a->headerLength) / a->recordLength : 0;
-    a->recordCount = static_cast<int32_t>(std::min<int64_t>(count, kMaxTableRecords));
+    // Records past the limit could be neither reached nor kept by a rewrite: the table is
+    // refused whole rather than opened short.
+    if (count > kMaxTableRecords) {
+      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(count));
+      return;
+    }
+    a->recordCount = static_cast<int32_t>(count);
     a->fileName = Upper(name);
     a->diskName = DiskSpelling(name);
     a->tableAlias = {bare, bare, bare};

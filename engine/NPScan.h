@@ -119,6 +119,9 @@ int32_t CompileExpr(NExType &self, std::string_view text);
 // The one way outside text (typed words, answers, stored values) enters expression text:
 // a string literal whose value is exactly value, whatever quotes it holds.
 std::string QuoteAsLiteral(std::string_view value);
+// The strings that literal is made of: 1, or for a value with both kinds of quote one per
+// run that holds only one kind; every piece after the first costs two tokens.
+int LiteralPieceCount(std::string_view value);
 void DoneExpr(NExType &self);
 inline void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer) {
   self.workArea = area;

@@ -25,6 +25,7 @@ if [ "$kind" = test ]; then
   pkgs+=(r-base-core)  # hclust and cutree cross-check the dendrogram's tree
   pkgs+=(r-cran-vegan)  # designdist checks the similarity coefficients
   pkgs+=(python3-webcolors python3-pil)  # the CSS colour table and the WMF box of PIL check the SVG converter and the WMF lister
+  pkgs+=(clang libclang-rt-dev)  # the fuzz targets as libFuzzer programs (scripts/fuzz.sh)
 fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark

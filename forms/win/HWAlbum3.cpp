@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +16,7 @@
 #include "commands/HDSettings.h"
 #include "forms/HDForm6.h"
 #include "platform/os/osnames.h"
+#include "platform/qt/VxImageFile.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -36,13 +36,7 @@ int64_t FileSize(const std::string &name) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-QImage ReadImage(const std::string &name) {
-  std::string native;
-  if (OsResolveExisting(name, native, OsWant::File) != 0) return {};
-  QImageReader reader(QString::fromUtf8(native.c_str()));
-  reader.setAutoTransform(true);
-  return reader.read();
-}
+QImage ReadImage(const std::string &name) { return ReadImageFile(name); }
 
 void Place(QWidget *w, const FormRect &r) { w->setGeometry(r.left, r.top, r.width, r.height); }
 

@@ -214,10 +214,15 @@ int32_t ReadWholeFile(const std::string &sysName, std::vector<uint8_t> &data, si
   return 0;
 }
 
+int32_t ReadPictureBytes(const std::string &sysName, std::vector<uint8_t> &data) {
+  if (int32_t e = ReadWholeFile(sysName, data, PictureMemoryLimit)) return e == 2 ? kPicErrBmpTooLarge : kPicErrOpen;
+  return 0;
+}
+
 int32_t ReadPictureFile(const std::string &sysName, Picture &out) {
   out = Picture{};
   std::vector<uint8_t> data;
-  if (int32_t e = ReadWholeFile(sysName, data, PictureMemoryLimit)) return e == 2 ? kPicErrBmpTooLarge : kPicErrOpen;
+  if (int32_t e = ReadPictureBytes(sysName, data)) return e;
   return DecodePicture(data.data(), data.size(), out);
 }
 

@@ -48,6 +48,9 @@ int32_t DecodeGif(const uint8_t *data, size_t size, Picture &out);
 // By the content, whatever the file name says.
 int32_t DecodePicture(const uint8_t *data, size_t size, Picture &out);
 int32_t ReadPictureFile(const std::string &sysName, Picture &out);
+// The bytes of a picture file: 0, kPicErrOpen (missing, unreadable, or no regular file: a
+// pipe is refused at once, never waited on) or kPicErrBmpTooLarge (beyond the memory limit).
+int32_t ReadPictureBytes(const std::string &sysName, std::vector<uint8_t> &data);
 
 // 24-bit, bottom-up rows padded to 4 bytes, 96 dpi; alpha is dropped.
 int32_t EncodeBmp(const Picture &pic, std::vector<uint8_t> &out);

@@ -58,10 +58,13 @@ int32_t OsFile::Open(std::string_view sysName, OsAccess access) {
   int32_t r = OsResolveExisting(sysName, native, OsWant::File);
   if (r != kOsOk) return r;
   int flags = O_CLOEXEC | (access == kOsRead ? O_RDONLY : access == kOsWrite ? O_WRONLY : O_RDWR);
-  int fd = OsSysOpen(native.c_str(), flags);
-  if (fd < 0) return LastErrno();
+  // Without O_NONBLOCK a named pipe would hold the open until some writer came.
+  int fd = OsSysOpen(native.c_str(), flags | O_NONBLOCK);
+  if (fd < 0) return errno == ENXIO ? kOsAccessDenied : LastErrno();
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // A pipe or socket is no file: what it gives is neither whole nor ours to keep.
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return kOsAccessDenied;
   }

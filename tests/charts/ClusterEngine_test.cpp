@@ -2,6 +2,7 @@
 // files whose results are worked out by hand, and against R's hclust (average linkage).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <array>
@@ -90,6 +91,8 @@ TEST_F(ClusterEngine, MergeTable) {
        "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
       {"values in other forms", 3, "1;2;5e0\r\n1;3;+3\r\n2;3;1.\r\n", 0,
        "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"more digits than a quick read takes", 3, "1;2;   00000000000000005.00000\r\n1;3;   3.00000\r\n2;3;   1.00000\r\n",
+       0, "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
       {"ties take the first pair", 4,
        "1;2;2\r\n1;3;4\r\n1;4;1\r\n2;3;1\r\n2;4;4\r\n3;4;1\r\n", 0,
        "    1    3   4.00000    1\r\n    2    4   4.00000    2\r\n    1    2   1.25000    1\r\n"},
@@ -116,6 +119,18 @@ TEST_F(ClusterEngine, MergeTable) {
     if (c.result == 0) EXPECT_EQ(Read("M.CLT"), c.clt);
     else EXPECT_EQ(FirstError(), c.result);
   }
+}
+
+// A similarity written out in full to 1e308 is read, not wrapped on its way in.
+TEST_F(ClusterEngine, ThreeHundredDigitsReadAsTheirValue) {
+  std::ifstream in(VX_FIXTURES "/fuzz/ClusterEngine/long_digits.txt", std::ios::binary);
+  std::stringstream dis;
+  dis << in.rdbuf();
+  Write("L.DIS", dis.str().substr(1));  // the fuzz seed's first byte picks the reader
+  ASSERT_EQ(MergeClusters(dir_.Path("L.DIS"), 4), 0);
+  const std::string clt = Read("L.CLT");
+  EXPECT_EQ(clt.substr(0, 10), "    1    2");  // the largest similarity merges first
+  EXPECT_EQ(std::count(clt.begin(), clt.end(), '\n'), 3);
 }
 
 TEST_F(ClusterEngine, DistanceFilesAndFaults) {

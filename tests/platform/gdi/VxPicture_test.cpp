@@ -1,5 +1,6 @@
 // Pictures read from small ImageMagick files and written for ImageMagick's identify.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/vx_tmpdir.h"
+#include "platform/gdi/VxMetafile.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1_test_run.h"
 
@@ -143,6 +145,23 @@ TEST_F(PictureFiles, FilesFoundCaseBlindAndWriteErrors) {
   size_t files = 0;
   for (auto &e : fs::directory_iterator(dir_.Path())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1u);
+}
+
+// A named pipe given as a picture or a metafile is refused at once: reading it would wait
+// for a writer that never comes. A device without a size reads as nothing.
+TEST_F(PictureFiles, APipeOrDeviceIsNoPictureFile) {
+  ASSERT_EQ(::mkfifo(Path("PIPE.BMP").c_str(), 0600), 0);
+  std::vector<uint8_t> bytes;
+  Picture p;
+  Page page;
+  for (const std::string &name : {Path("PIPE.BMP"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadPictureBytes(name, bytes), name == "/dev/zero" ? 0 : kPicErrOpen);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(ReadPictureFile(name, p), 0);
+    EXPECT_TRUE(p.Empty());
+    EXPECT_NE(ReadMetafileFile(name, page), 0);
+  }
 }
 
 void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
