@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QtMath>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "commands/HDPrgAlbum.h"
 #include "commands/HDSettings.h"
 #include "forms/HDForm6.h"
+#include "platform/gdi/VxPicture.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -36,12 +39,34 @@ int64_t FileSize(const std::string &name) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-QImage ReadImage(const std::string &name) {
+// The picture as large as the album can show it (a box of cover pixels, the aspect kept):
+// a larger JPEG is decoded at libjpeg's reduction by 2, 4 or 8 that still covers that.
+// width and height: the picture's own size.
+QImage ReadImage(const std::string &name, QSize cover, int &width, int &height) {
   std::string native;
   if (OsResolveExisting(name, native, OsWant::File) != 0) return {};
   QImageReader reader(QString::fromUtf8(native.c_str()));
   reader.setAutoTransform(true);
-  return reader.read();
+  const QSize full = reader.size();
+  if (reader.format() == "jpeg" && full.isValid() && cover.isValid()) {
+    int32_t w = 0, h = 0;
+    vxgdi::FitInBox(full.width(), full.height(), cover.width(), cover.height(), w, h);
+    for (int d : {8, 4, 2}) {
+      const QSize reduced((full.width() + d - 1) / d, (full.height() + d - 1) / d);
+      if (reduced.width() >= w && reduced.height() >= h) {
+        reader.setScaledSize(reduced);
+        break;
+      }
+    }
+  }
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  QImage image = reader.read();
+  width = image.width(), height = image.height();
+  if (full.isValid()) {  // its own size, turned as the picture is shown
+    width = turned ? full.height() : full.width();
+    height = turned ? full.width() : full.height();
+  }
+  return image;
 }
 
 void Place(QWidget *w, const FormRect &r) { w->setGeometry(r.left, r.top, r.width, r.height); }
@@ -150,10 +175,14 @@ bool TAlbum::Build() {
       case AlbumSource::Original: break;
     }
     if (!AlbumBudgetAllows(loaded_, AlbumMemory)) continue;  // later pictures stay empty
-    QImage image = ReadImage(shown);
+    // Large enough for the enlarged view, which the window's size bounds.
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    int fullWidth = 0, fullHeight = 0;
+    QImage image = ReadImage(shown, QSize(qCeil(plan_.window.width * ratio), qCeil(plan_.window.height * ratio)),
+                             fullWidth, fullHeight);
     if (image.isNull()) continue;
     loaded_ += AlbumDecodedSize(image.width(), image.height());
-    const FormRect r = FitAlbumPicture(plan_, i, image.width(), image.height());
+    const FormRect r = FitAlbumPicture(plan_, i, fullWidth, fullHeight);
     singleEnlarged_ = n == 1 && (r.width > plan_.cell || r.height > plan_.cell);
     Place(cells_.back().image, r);
     cells_.back().image->setPixmap(
