@@ -30,6 +30,7 @@ fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
   pkgs+=(r-cran-vegan)  # vegdist and hclust, the peer of the similarity analysis benchmark
+  pkgs+=(r-cran-fastcluster)  # fastcluster's hclust, the average linkage R users pick: the cluster merge's peer
   pkgs+=(librsvg2-bin)  # rsvg-convert, the peer of the SVG converter benchmark
   pkgs+=(gmt gmt-gshhg-low ghostscript)  # GMT draws the map benchmark's coastlines, grid and points (PostScript, PNG)
 fi
