@@ -189,6 +189,11 @@ class DriveWindow {
       return false;
     }
     QWidget *top = w->window();
+    // A person's click starts with no button held. A press whose release went to a window
+    // that had gone meanwhile (an earlier test's) leaves Qt's button state stale, and the
+    // next press would then never be taken as a click.
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
     send(top->windowHandle(), w->mapTo(top, pos));
     return true;
   }
