@@ -66,7 +66,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   const std::string target =
       OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
   if (keepBackup) {
-    r = RenameToExtension(name, "BAK");
+    r = LinkToExtension(name, "BAK");
     if (r) {
       dropTemp();
       return r;
@@ -97,6 +97,40 @@ int32_t RenameToExtension(std::string_view name, std::string_view ext) {
   LastIOResult = OsRenameFile(OsToSystemName(found), target);
   // error ids: 3010103
   return LastIOResult ? 3010103 : 0;
+}
+
+int32_t LinkToExtension(std::string_view name, std::string_view ext) {
+  LastIOResult = 0;
+  if (UpperCopy(name) == "PRN") return 0;
+  std::string target(name);
+  ForceExt(target, ext.substr(0, 3));
+  std::string found;
+  LastIOResult = OsResolveExisting(name, found, OsWant::File);
+  if (LastIOResult) return 0;  // nothing to keep; an older copy stays
+  if (SameFile(name, target)) return 0;
+  if (target == name) return 0;
+  // A file reached through a symbolic link: the backup names the file itself.
+  char real[4096];
+  const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
+  std::string targetNative;
+  LastIOResult = OsResolveForCreate(target, targetNative);
+  // error ids: 3010103
+  if (LastIOResult) return 3010103;
+  if (OsFileExists(target)) {
+    LastIOResult = OsDeleteFile(target);
+    if (LastIOResult) return 3010103;
+  }
+  if (OsSysLink(existing.c_str(), targetNative.c_str()) == 0) return 0;
+  // No second names on this file system: a copy, whole before it takes the name.
+  LastIOResult = OsCopyFile(found, target, false);
+  return LastIOResult ? 3010103 : 0;
+}
+
+std::string NameOrBackup(std::string_view name) {
+  std::string backup(name);
+  ForceExt(backup, "BAK");
+  if (OsFileExists(name) || backup == name || !OsFileExists(backup)) return std::string(name);
+  return backup;
 }
 
 int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byteCount,
@@ -137,6 +171,9 @@ int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byt
       default:
         return ReplaceWhole(buffer, name, byteCount, false, skipCheck);
     }
+  } else if (writeMode != kWriteAppend && writeMode != kWriteInPlace && writeMode != kWriteRefuse) {
+    // A new file too takes its name only when whole; an empty old one is not worth a backup.
+    return ReplaceWhole(buffer, name, byteCount, false, skipCheck);
   }
   if (!reopened) {
     if (int32_t r = CreateBinFile(name, f, skipCheck)) return r;
