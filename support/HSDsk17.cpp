@@ -82,16 +82,23 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
 }
 }  // namespace
 
-int32_t RenameToExtension(std::string_view name, std::string_view ext) {
+namespace {
+// The file to keep under ext and the name it is kept as; false when there is nothing to
+// keep ("PRN", a missing file, or a name that has that extension already).
+bool BackupNames(std::string_view name, std::string_view ext, std::string &found, std::string &target) {
   LastIOResult = 0;
-  if (UpperCopy(name) == "PRN") return 0;
-  std::string target(name);
+  if (UpperCopy(name) == "PRN") return false;
+  target = std::string(name);
   ForceExt(target, ext.substr(0, 3));
-  std::string found;
   LastIOResult = OsResolveExisting(name, found, OsWant::File);
-  if (LastIOResult) return 0;  // nothing to keep; an older copy stays
-  if (SameFile(name, target)) return 0;
-  if (target == name) return 0;
+  if (LastIOResult) return false;  // nothing to keep; an older copy stays
+  return !SameFile(name, target) && target != name;
+}
+}  // namespace
+
+int32_t RenameToExtension(std::string_view name, std::string_view ext) {
+  std::string found, target;
+  if (!BackupNames(name, ext, found, target)) return 0;
   OsDeleteFile(target);
   // Move the file that was found: a folder whose name differs only in case must stay.
   LastIOResult = OsRenameFile(OsToSystemName(found), target);
@@ -100,26 +107,20 @@ int32_t RenameToExtension(std::string_view name, std::string_view ext) {
 }
 
 int32_t LinkToExtension(std::string_view name, std::string_view ext) {
-  LastIOResult = 0;
-  if (UpperCopy(name) == "PRN") return 0;
-  std::string target(name);
-  ForceExt(target, ext.substr(0, 3));
-  std::string found;
-  LastIOResult = OsResolveExisting(name, found, OsWant::File);
-  if (LastIOResult) return 0;  // nothing to keep; an older copy stays
-  if (SameFile(name, target)) return 0;
-  if (target == name) return 0;
+  std::string found, target;
+  if (!BackupNames(name, ext, found, target)) return 0;
   // A file reached through a symbolic link: the backup names the file itself.
   char real[4096];
   const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
-  std::string targetNative;
-  LastIOResult = OsResolveForCreate(target, targetNative);
   // error ids: 3010103
-  if (LastIOResult) return 3010103;
   if (OsFileExists(target)) {
     LastIOResult = OsDeleteFile(target);
     if (LastIOResult) return 3010103;
   }
+  // Resolved after the older backup went: the new one takes the name as the caller spells it.
+  std::string targetNative;
+  LastIOResult = OsResolveForCreate(target, targetNative);
+  if (LastIOResult) return 3010103;
   if (OsSysLink(existing.c_str(), targetNative.c_str()) == 0) return 0;
   // No second names on this file system: a copy, whole before it takes the name.
   LastIOResult = OsCopyFile(found, target, false);
