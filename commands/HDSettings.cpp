@@ -493,7 +493,7 @@ int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
   if (!UserDataReady()) return 0;
   const std::string path = JoinPath(UserDataDir, kind == 25 ? kSettingsFile25 : kSettingsFile26);
   if (writeFlag == 0) {
-    std::string name = path;
+    std::string name = NameOrBackup(path);
     TextFile f;
     if (OpenTextFile(name, f, false, true, 0) != 0) return 1;
     int32_t failure = 0;

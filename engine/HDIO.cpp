@@ -309,6 +309,18 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
   return res;
 }
 
+int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer) {
+  const int32_t res = WriteRecord(area, n, buffer);
+  if (!area || !buffer || !WindowHolds(area, n)) return res;  // the file has it already
+  const size_t len = static_cast<size_t>(area->recordLength);
+  const uint8_t *slot = area->cacheList->Record(n - area->cacheStart + 1);
+  // Only a record the cache took (an index fault may come after it did).
+  if (len == 0 || std::memcmp(slot + 1, buffer + 1, len - 1) != 0) return res;
+  if (!TableFileWrite(area->tableFile, RecordOffset(area, n), slot, len) && res == 0)
+    return PushErr(20031000, 0, FileAndNumber(area, n));
+  return res;
+}
+
 // ---------------------------------------------------------------- stepping
 
 int32_t FirstRecNo(WorkArea *area, IndexHandle *index, int32_t &r) {

@@ -50,6 +50,9 @@ extern IndexServices IndexHooks;
 
 int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer);
 int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer);
+// WriteRecord, and a record the cache holds goes to the file too: what a user saved is on
+// disk at once, whatever stops the program before the table closes.
+int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer);
 int32_t FirstRecNo(WorkArea *area, IndexHandle *index, int32_t &r);
 int32_t NextRecNo(WorkArea *area, IndexHandle *index, int32_t &r);
 int32_t PrevRecNo(WorkArea *area, IndexHandle *index, int32_t &r);

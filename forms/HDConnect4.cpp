@@ -275,7 +275,7 @@ bool ConnectionPanel::AddChosen(int32_t chosenRecord) {
   if (!area_ || chosenRecord <= 0 || !CanAdd()) return false;
   if (NewConnection(std::to_string(chosenRecord), 36040500, 36040600, 36040700)) return false;
   const int32_t at = area_->recordCount + 1;
-  if (int32_t e = WriteRecord(area_, at, buffer_.data())) {
+  if (int32_t e = WriteRecordThrough(area_, at, buffer_.data())) {
     PushErr(36040800, e, std::to_string(at));
     return false;
   }
@@ -290,7 +290,7 @@ bool ConnectionPanel::AddChosen(int32_t chosenRecord) {
                                        request_.ownerTop, request_.ownerLeft, 0, &d))
       PushErr(36040200, e, std::to_string(rec));
     else if (result == 1)
-      if (int32_t e = WriteRecord(area_, rec, buffer_.data())) PushErr(36040300, e, std::to_string(rec));
+      if (int32_t e = WriteRecordThrough(area_, rec, buffer_.data())) PushErr(36040300, e, std::to_string(rec));
     --ConnectionNestingDepth;
   }
   if (int32_t e = Fill()) PushErr(36040400, e, std::to_string(lines.size()));
@@ -326,7 +326,7 @@ void ConnectionPanel::EditLine(int line) {
                                          request_.ownerLeft, 0, &d))
         PushErr(36040200, e, std::to_string(rec));
       else if (result == 1) {
-        if (int32_t w = WriteRecord(area_, rec, buffer_.data())) PushErr(36040300, w, std::to_string(rec));
+        if (int32_t w = WriteRecordThrough(area_, rec, buffer_.data())) PushErr(36040300, w, std::to_string(rec));
         else if (int32_t f = Fill()) PushErr(36040400, f, std::to_string(lines.size()));
       }
     }
@@ -342,7 +342,7 @@ void ConnectionPanel::RemoveLine(int line) {
   if (int32_t e = ReadRecord(area_, rec, buffer_.data())) return void(PushErr(36030100, e, std::to_string(rec)));
   if (int32_t e = PutFieldText(area_, buffer_.data(), displayField_, "", 255)) return void(PushErr(36030400, e, ""));
   if (int32_t e = PutFieldText(area_, buffer_.data(), keyField_, "", 255)) return void(PushErr(36030500, e, ""));
-  if (int32_t e = WriteRecord(area_, rec, buffer_.data())) return void(PushErr(36030200, e, std::to_string(rec)));
+  if (int32_t e = WriteRecordThrough(area_, rec, buffer_.data())) return void(PushErr(36030200, e, std::to_string(rec)));
   if (int32_t e = Fill()) PushErr(36030300, e, std::to_string(lines.size()));
 }
 

@@ -605,7 +605,7 @@ bool FormSession::AskSaveRecord(int &answer, int32_t &error, bool forced) {
   }
   if (answer != 6) return true;
   ControlsToRecord(0, true);
-  if (int32_t e = WriteRecord(area, record, buffer)) {
+  if (int32_t e = WriteRecordThrough(area, record, buffer)) {
     error = PushErr(31100100, e, std::to_string(record));
     ShowError(owner, true, false);
     return false;

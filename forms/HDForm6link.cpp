@@ -158,7 +158,7 @@ bool EditLinkedRecord(WorkArea *area, uint8_t *recordBuffer, int field, bool rea
     EditRecordWithForm(target, buffer.data(), owner, "", result, record, connectionsAllowed, displayOnly, false, false,
                        false, 0, 0, 0, nullptr);
     if (result == 1)
-      if (int32_t e = WriteRecord(target, record, buffer.data())) PushErr(31170500, e, std::to_string(record));
+      if (int32_t e = WriteRecordThrough(target, record, buffer.data())) PushErr(31170500, e, std::to_string(record));
   } else if (!readOnly && !displayOnly) {
     int32_t result = 0, added = 0;
     AppendRecordWithForm(target, buffer.data(), nullptr, true, nullptr, 0, 0, 0, result, added, true, "", owner,

@@ -137,7 +137,7 @@ int32_t FormSession::Anzeigen(int displayMode) {
     startRecord = 0;
   } else if (displayMode == 2 || displayMode == 4) {
     if (!mode.displayOnly && !mode.query && changed && mode.writeBack && record > 0)
-      if (int32_t e = WriteRecord(area, record, buffer)) err = PushErr(31070200, e, std::to_string(record));
+      if (int32_t e = WriteRecordThrough(area, record, buffer)) err = PushErr(31070200, e, std::to_string(record));
     if (displayMode == 2 || err) record = 0;
     if (moving && !err) {
       if (mode.append) {

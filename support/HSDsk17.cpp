@@ -25,31 +25,6 @@ bool SameFile(std::string_view a, std::string_view b) {
   return realpath(na.c_str(), ra) && realpath(nb.c_str(), rb) && std::string(ra) == rb;
 }
 
-// Where name is kept under the extension ext (an older file of that name deleted), and the
-// file found for name; false when there is nothing to keep ("PRN", no file, the same file).
-bool PrepareKeep(std::string_view name, std::string_view ext, std::string &target, std::string &found) {
-  LastIOResult = 0;
-  if (UpperCopy(name) == "PRN") return false;
-  target = std::string(name);
-  ForceExt(target, ext.substr(0, 3));
-  LastIOResult = OsResolveExisting(name, found, OsWant::File);
-  if (LastIOResult) return false;  // nothing to keep; an older copy stays
-  if (SameFile(name, target) || target == name) return false;
-  OsDeleteFile(target);
-  return true;
-}
-
-// Keeps the file under the extension ext as a second name (a copy where there are no
-// links): the file itself stays where it is until the new one replaces it whole. Rules and
-// results as RenameToExtension.
-int32_t KeepCopyAs(std::string_view name, std::string_view ext) {
-  std::string target, found;
-  if (!PrepareKeep(name, ext, target, found)) return 0;
-  LastIOResult = OsLinkOrCopyFile(OsToSystemName(found), target);
-  // error ids: 3010103
-  return LastIOResult ? 3010103 : 0;
-}
-
 // Modes 1 and 2 over an existing file: the new content goes to a file beside it first.
 int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCount, bool keepBackup,
                      bool skipCheck) {
@@ -91,7 +66,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   const std::string target =
       OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
   if (keepBackup) {
-    r = KeepCopyAs(name, "BAK");
+    r = LinkToExtension(name, "BAK");
     if (r) {
       dropTemp();
       return r;
@@ -107,13 +82,56 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
 }
 }  // namespace
 
+namespace {
+// The file to keep under ext and the name it is kept as; false when there is nothing to
+// keep ("PRN", a missing file, or a name that has that extension already).
+bool BackupNames(std::string_view name, std::string_view ext, std::string &found, std::string &target) {
+  LastIOResult = 0;
+  if (UpperCopy(name) == "PRN") return false;
+  target = std::string(name);
+  ForceExt(target, ext.substr(0, 3));
+  LastIOResult = OsResolveExisting(name, found, OsWant::File);
+  if (LastIOResult) return false;  // nothing to keep; an older copy stays
+  return !SameFile(name, target) && target != name;
+}
+}  // namespace
+
 int32_t RenameToExtension(std::string_view name, std::string_view ext) {
-  std::string target, found;
-  if (!PrepareKeep(name, ext, target, found)) return 0;
+  std::string found, target;
+  if (!BackupNames(name, ext, found, target)) return 0;
+  OsDeleteFile(target);
   // Move the file that was found: a folder whose name differs only in case must stay.
   LastIOResult = OsRenameFile(OsToSystemName(found), target);
   // error ids: 3010103
   return LastIOResult ? 3010103 : 0;
+}
+
+int32_t LinkToExtension(std::string_view name, std::string_view ext) {
+  std::string found, target;
+  if (!BackupNames(name, ext, found, target)) return 0;
+  // A file reached through a symbolic link: the backup names the file itself.
+  char real[4096];
+  const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
+  // error ids: 3010103
+  if (OsFileExists(target)) {
+    LastIOResult = OsDeleteFile(target);
+    if (LastIOResult) return 3010103;
+  }
+  // Resolved after the older backup went: the new one takes the name as the caller spells it.
+  std::string targetNative;
+  LastIOResult = OsResolveForCreate(target, targetNative);
+  if (LastIOResult) return 3010103;
+  if (OsSysLink(existing.c_str(), targetNative.c_str()) == 0) return 0;
+  // No second names on this file system: a copy, whole before it takes the name.
+  LastIOResult = OsCopyFile(found, target, false);
+  return LastIOResult ? 3010103 : 0;
+}
+
+std::string NameOrBackup(std::string_view name) {
+  std::string backup(name);
+  ForceExt(backup, "BAK");
+  if (OsFileExists(name) || backup == name || !OsFileExists(backup)) return std::string(name);
+  return backup;
 }
 
 int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byteCount,
@@ -154,6 +172,9 @@ int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byt
       default:
         return ReplaceWhole(buffer, name, byteCount, false, skipCheck);
     }
+  } else if (writeMode != kWriteAppend && writeMode != kWriteInPlace && writeMode != kWriteRefuse) {
+    // A new file too takes its name only when whole; an empty old one is not worth a backup.
+    return ReplaceWhole(buffer, name, byteCount, false, skipCheck);
   }
   if (!reopened) {
     if (int32_t r = CreateBinFile(name, f, skipCheck)) return r;

@@ -25,6 +25,14 @@ extern int32_t ReadByteLimit;
 // LastIOResult). 3010103 when an existing file could not be moved.
 int32_t RenameToExtension(std::string_view name, std::string_view ext);
 
+// As RenameToExtension, but the file stays under its name too (a second name of it, or a
+// copy where the file system has none), so the name is never without a whole file.
+int32_t LinkToExtension(std::string_view name, std::string_view ext);
+
+// The file to read for name: name itself, or its .BAK when only that is there (a save
+// stopped by a kill of an older release left just the backup).
+std::string NameOrBackup(std::string_view name);
+
 // Writes byteCount bytes to name under writeMode. Modes 1 and 2 write a new file beside
 // the old one and put it in place only when it is complete, so a failed write leaves the
 // old content; a failed append (mode 0) cuts the file back to its old length.

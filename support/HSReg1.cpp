@@ -204,6 +204,7 @@ bool LoadRegistry() {
   ListTruncate(SettingsRegistry, 1);
   std::string path = RegistryFilePath();
   if (path.empty()) return false;
+  path = NameOrBackup(path);
   TextFile f;
   if (OpenTextFile(path, f, false, true, 0) != 0) return false;
   // A hand-edited file may hold names in any case and order, and a name twice: the

@@ -526,7 +526,7 @@ int32_t Conversion::WriteTail() {
 // The finished document takes the old target's place (kept as .BAK in mode 2).
 int32_t Conversion::PutInPlace() {
   if (mode == kConvertBackup) {
-    if (int32_t r = RenameToExtension(target, "BAK")) return PushErrOnce(r, 80130400, target);
+    if (int32_t r = LinkToExtension(target, "BAK")) return PushErrOnce(r, 80130400, target);
   }
   if (int32_t io = OsReplaceWith(workNative_, target)) {
     LastIOResult = io;

@@ -21,6 +21,7 @@
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -372,6 +373,44 @@ TEST_F(HDSettingsTest, WritingKeepsThePreviousFileAsBak) {
   ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
   EXPECT_EQ(Slurp(User("Vendrix26.BAK")), "; old\r\n13\t7\r\n");
   EXPECT_EQ(CrLfLines(Slurp(User("Vendrix26.dat"))).size(), 328u);
+}
+
+TEST_F(HDSettingsTest, AKilledWriteLeavesTheOldOrTheNewSettingsUnderTheName) {
+  ASSERT_EQ(SetSettingText(143, "Old Font"), 0);
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  const std::string old = Slurp(User("Vendrix26.dat"));
+  ASSERT_EQ(SetSettingText(143, "New Font"), 0);
+  const int points = vxkill::KillAtEachFileChange(
+      [&] {
+        for (const auto &e : fs::directory_iterator(dir_ / "user")) fs::remove_all(e.path());
+        Spit(User("Vendrix26.dat"), old);
+      },
+      [&] {
+        if (ReadWriteSettingsFile(26, 1) != 0) _exit(3);
+      },
+      [&](int point) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point);
+        EXPECT_EQ(CrLfLines(Slurp(User("Vendrix26.dat"))).size(), 328u);
+        // The next start reads the settings, never the defaults.
+        ResetSettingsToStartValues();
+        ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+        if (point == 0)
+          EXPECT_EQ(Setting(143), "New Font");
+        else
+          EXPECT_TRUE(Setting(143) == "Old Font" || Setting(143) == "New Font") << Setting(143);
+        ASSERT_EQ(SetSettingText(143, "New Font"), 0);
+      });
+  EXPECT_GE(points, 3);
+}
+
+TEST_F(HDSettingsTest, OnlyTheBakLeftIsReadAtTheStart) {
+  Spit(User("Vendrix26.BAK"), "143\tKept Font\r\n");
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(Setting(143), "Kept Font");
+  // The file itself wins over its .BAK.
+  Spit(User("Vendrix26.dat"), "143\tMine\r\n");
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(Setting(143), "Mine");
 }
 
 TEST_F(HDSettingsTest, AFailedWriteLeavesTheFileAndItsBakAsTheyWere) {

@@ -5,6 +5,7 @@
 
 #include "HDUSE_testutil.h"
 #include "support/HSbytes.h"
+#include "tests/common/vx_kill.h"
 
 using namespace tabletest;
 
@@ -161,6 +162,61 @@ TEST_F(RecordIoTest, WritesInsideTheWindowReachTheDiskAtFlushAndClose) {
   ASSERT_EQ(CloseWorkArea(a, true), 0);
   EXPECT_EQ(OnDisk("T.DBF", 160, 7, hl), " ATCLOS");
   EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 201u);
+}
+
+TEST_F(RecordIoTest, AWriteThroughIsOnDiskAndTheCacheStillReads) {
+  WorkArea *a = Numbered("T.DBF", 200);
+  const int hl = a->headerLength;
+  ASSERT_EQ(SetupRecordCache(a, 50, 0, 1), 0);
+  EXPECT_EQ(Read(a, 20), " 000020");
+  ASSERT_EQ(WriteRecordThrough(a, 30, Record(" SAVED ").data()), 0);
+  EXPECT_EQ(OnDisk("T.DBF", 30, 7, hl), " SAVED ");
+  EXPECT_EQ(a->cacheList->Record(30 - a->cacheStart + 1)[1], 'S') << "the window holds it too";
+  EXPECT_EQ(Read(a, 30), " SAVED ");
+  // Outside the window and appended, as a plain write.
+  ASSERT_EQ(WriteRecordThrough(a, 150, Record(" FAR   ").data()), 0);
+  ASSERT_EQ(WriteRecordThrough(a, 201, Record(" NEW   ").data()), 0);
+  EXPECT_EQ(OnDisk("T.DBF", 150, 7, hl), " FAR   ");
+  EXPECT_EQ(OnDisk("T.DBF", 201, 7, hl), " NEW   ");
+  EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 201u);
+  // A read-only table is refused as by the plain write.
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  a = Numbered("R.DBF", 3, 0);
+  EXPECT_EQ(WriteRecordThrough(a, 2, Record(" NO    ").data()), 20030101);
+  EXPECT_EQ(OnDisk("R.DBF", 2, 7, hl), " 000002");
+}
+
+// A program killed after a save and before the table closes: the saved record is in the file.
+TEST_F(RecordIoTest, ASavedRecordSurvivesAKillBeforeTheTableCloses) {
+  const std::vector<uint8_t> table = [&] {
+    Numbered("K.DBF", 300);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    return ReadBytes(dir_ / "K.DBF");
+  }();
+  const int points = vxkill::KillAtEachFileChange(
+      [&] { WriteBytes(dir_ / "K.DBF", table); },
+      [&] {
+        WorkArea *a = nullptr;
+        if (OpenTable("K.DBF", a, false, false, nullptr, 0, 2) != 0) _exit(4);
+        if (SetupRecordCache(a, 100, 0, 1) != 0 || Read(a, 10) != " 000010") _exit(5);
+        if (WriteRecordThrough(a, 40, Record(" SAVED ").data()) != 0) _exit(3);
+        if (WriteRecordThrough(a, 301, Record(" ADDED ").data()) != 0) _exit(3);
+        // The job ends here, the table never closed.
+      },
+      [&](int point) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point);
+        const std::vector<uint8_t> now = ReadBytes(dir_ / "K.DBF");
+        const int hl = 32 + 32 + 1;
+        const std::string rec40 = OnDisk("K.DBF", 40, 7, hl);
+        EXPECT_TRUE(rec40 == " 000040" || rec40 == " SAVED ") << rec40;
+        if (point == 0) {
+          EXPECT_EQ(rec40, " SAVED ");
+          EXPECT_EQ(OnDisk("K.DBF", 301, 7, hl), " ADDED ");
+          EXPECT_EQ(HeaderCount(now), 301u);
+        }
+      });
+  EXPECT_GE(points, 2);
 }
 
 TEST_F(RecordIoTest, WindowReloadReopensTheAreasOwnFile) {

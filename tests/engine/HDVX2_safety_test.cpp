@@ -8,6 +8,7 @@
 #include "HDUSE_testutil.h"
 #include "engine/HDSym.h"
 #include "engine/HDVX2.h"
+#include "tests/common/vx_kill.h"
 
 using namespace tabletest;
 
@@ -79,6 +80,37 @@ TEST_F(DefinitionWriteSafetyTest, FailedWriteKeepsTheOldDefinition) {
   const std::string written = Text("OUT.VX2");
   EXPECT_NE(written.find("MEMO\tM FROM WM.DBT , 1\r\n"), std::string::npos);
   EXPECT_NE(written.find("; --- END OF STANDARD ---\r\n"), std::string::npos);
+}
+
+TEST_F(DefinitionWriteSafetyTest, AKilledWriteLeavesTheOldOrTheNewDefinition) {
+  WriteBytes(dir_ / "W.DBF", BuildDbf({{"A", 'C', 5, 0}, {"M", 'M', 10, 0}}, {}));
+  Put("W.VX2", "FALIAS A \"" + std::string(30, 'a') + "\"\r\nMEMO M FROM WM , 1\r\n");
+  WorkArea *a = nullptr;
+  ASSERT_EQ(OpenTableByFlags("W", a, otBase, nullptr), 0);
+  const std::string old = "; the definition as it was\r\nMEMO M FROM WM , 1\r\n";
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    const int points = vxkill::KillAtEachFileChange(
+        [&] {
+          Put("OUT.VX2", old);
+          std::error_code ec;
+          fs::remove(dir_ / "OUT.BAK", ec);
+        },
+        [&] {
+          if (WriteTableDefinition(a, Path("OUT"), nullptr, mode) != 0) _exit(3);
+        },
+        [&](int point) {
+          SCOPED_TRACE(testing::Message() << "kill point " << point);
+          const std::string now = Text("OUT.VX2");
+          const bool isNew = now.find("; --- END OF STANDARD ---\r\n") != std::string::npos;
+          EXPECT_TRUE(now == old || isNew) << now;
+          if (point == 0) {
+            EXPECT_TRUE(isNew);
+            if (mode == 2) EXPECT_EQ(Text("OUT.BAK"), old);
+          }
+        });
+    EXPECT_GE(points, 3);
+  }
 }
 
 }  // namespace

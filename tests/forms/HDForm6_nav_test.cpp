@@ -220,6 +220,26 @@ TEST_F(FormNavTest, SaveAndExitTable) {
   }
 }
 
+// Save and Next put the record in the file at once, while the table stays open with its
+// cache: a program killed before the table closes keeps what the user saved.
+TEST_F(FormNavTest, SavedRecordsAreInTheFileBeforeTheTableCloses) {
+  // Enough records for the window's cache.
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(AddRecord({"R" + std::to_string(i), "1"}), 0);
+  std::string afterNext;
+  g_script = [this, &afterNext](FormSession &s) {
+    Type(s, oName, "First");
+    s.MoveClick(false);
+    afterNext = Dbfread(1);
+    Type(s, oName, "Second");
+    s.SaveClick();
+  };
+  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_GT(area_->cacheSize, 0) << "the cache stays for reading";
+  EXPECT_EQ(afterNext, "40| |First| 1.00|listed");
+  EXPECT_EQ(Dbfread(2), "40| |Second| 1.00|listed");
+  EXPECT_EQ(Trim(StoredName(2)), "Second");
+}
+
 // A failed write reports no save: the caller gets 0 and the window closes with the error.
 TEST_F(FormNavTest, FailedWriteLeavesResultZero) {
   AddNames({"A"});

@@ -6,6 +6,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
 #include "textout_test_util.h"
 
 using namespace textout_test;
@@ -176,6 +177,32 @@ TEST_F(ConvertTest, BackupModeKeepsTheOldTarget) {
   EXPECT_EQ(Convert("x|01|1", "OUT.RTF", kConvertBackup), 0);
   EXPECT_EQ(ReadAll(Path("OUT.BAK")), "old");
   EXPECT_NE(ReadAll(Path("OUT.RTF")), "old");
+}
+
+TEST_F(ConvertTest, AKilledConversionLeavesTheOldOrTheNewDocument) {
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "line " + std::to_string(i) + "|01|1\r\n";
+  ASSERT_EQ(Convert(source, "NEW.RTF"), 0);
+  const std::string whole = ReadAll(Path("NEW.RTF"));
+  std::filesystem::remove(Path("NEW.RTF"));
+  const int points = vxkill::KillAtEachFileChange(
+      [&] {
+        WriteAll(Path("OUT.RTF"), "old");
+        std::filesystem::remove(Path("OUT.BAK"));
+      },
+      [&] {
+        if (Convert(source, "OUT.RTF", kConvertBackup) != 0) _exit(3);
+      },
+      [&](int point) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point);
+        const std::string now = ReadAll(Path("OUT.RTF"));
+        EXPECT_TRUE(now == "old" || now == whole) << now.size() << " bytes";
+        if (point == 0) {
+          EXPECT_EQ(now, whole);
+          EXPECT_EQ(ReadAll(Path("OUT.BAK")), "old");
+        }
+      });
+  EXPECT_GE(points, 3);
 }
 
 TEST_F(ConvertTest, UnknownKindsDoNothing) {
