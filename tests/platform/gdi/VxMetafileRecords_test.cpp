@@ -109,18 +109,23 @@ std::vector<Case> Cases() {
   };
 }
 
+// Each line stands in the page's description, after the one before it.
+void ExpectInOrder(const std::string &got, const std::vector<std::string> &lines) {
+  size_t at = 0;
+  for (const std::string &line : lines) {
+    const size_t found = got.find(line + "\n", at);
+    EXPECT_NE(found, std::string::npos) << line << " in\n" << got;
+    if (found != std::string::npos) at = found + line.size();
+  }
+}
+
 TEST(MetafileRecords, EachDecodedFieldByField) {
   for (const Case &k : Cases()) {
     SCOPED_TRACE(k.name);
     Page page;
     ASSERT_EQ(ReadMetafile(k.bytes.data(), k.bytes.size(), page), 0);
     const std::string got = Describe(page);
-    size_t at = 0;
-    for (const std::string &line : k.lines) {
-      const size_t found = got.find(line + "\n", at);
-      EXPECT_NE(found, std::string::npos) << line << " in\n" << got;
-      if (found != std::string::npos) at = found + line.size();
-    }
+    ExpectInOrder(got, k.lines);
     if (k.absent) EXPECT_EQ(got.find(k.absent), std::string::npos) << got;
   }
 }
@@ -147,12 +152,7 @@ TEST(MetafileRecords, WmfObjectsFieldByField) {
     Page page;
     ASSERT_EQ(ReadMetafile(bytes.data(), bytes.size(), page), 0);
     const std::string got = Describe(page);
-    size_t at = 0;
-    for (const std::string &line : k.lines) {
-      const size_t found = got.find(line + "\n", at);
-      EXPECT_NE(found, std::string::npos) << line << " in\n" << got;
-      if (found != std::string::npos) at = found + line.size();
-    }
+    ExpectInOrder(got, k.lines);
   }
 }
 
