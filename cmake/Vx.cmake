@@ -35,15 +35,24 @@ function(vx_win_library name dir)
   set(VX_WIN_LIBS ${name} ${VX_WIN_LIBS} PARENT_SCOPE)
 endfunction()
 
+# A program is its main.cpp and a library of the rest, which the tests of tests/programs
+# run in child processes as the program itself would.
+set(VX_PROGRAM_LIBS "")
 function(vx_program name dir)
   vx_sources(srcs ${dir})
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${VX_WIN_LIBS} ${VX_CORE_LIBS}
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  add_library(${name}_program STATIC ${srcs} ${hdrs})
+  target_include_directories(${name}_program PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name}_program PUBLIC ${VX_WIN_LIBS} ${VX_CORE_LIBS}
     Qt6::Widgets Qt6::Gui Qt6::PrintSupport)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/${dir}/main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_program)
   add_dependencies(${name} vx_data)
+  set(VX_PROGRAM_LIBS ${name}_program ${VX_PROGRAM_LIBS} PARENT_SCOPE)
 endfunction()
 
 # tests/<folder>/*.cpp make one test program per folder; tests/<folder>/win/*.cpp
@@ -68,6 +77,9 @@ function(vx_test_dir dir)
       target_include_directories(${tname}_win PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
       target_link_libraries(${tname}_win PRIVATE ${VX_WIN_LIBS} ${VX_CORE_LIBS}
         Qt6::Widgets Qt6::Gui Qt6::PrintSupport Qt6::Test GTest::gtest GTest::gmock)
+      if(dir STREQUAL "programs")
+        target_link_libraries(${tname}_win PRIVATE ${VX_PROGRAM_LIBS})
+      endif()
       target_compile_definitions(${tname}_win PRIVATE VX_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         VX_BIN_DIR="${VX_BIN_DIR}" VX_SCREEN_CONFIG_DIR="${CMAKE_SOURCE_DIR}/tests/qpa"
         VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

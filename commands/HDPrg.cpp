@@ -15,6 +15,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osend.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -32,6 +33,11 @@ void NoWindow(HProgram &, bool) {}
 
 // A list name that no living list has: windows may close out of order, so the number of
 // windows alive can repeat a name still in use.
+std::vector<HProgram *> &LivePrograms() {
+  static std::vector<HProgram *> live;
+  return live;
+}
+
 std::string FreeListName(const std::string &stem, int32_t n) {
   for (;; ++n) {
     std::string wanted = stem + IntStr(n), name;
@@ -55,9 +61,12 @@ HProgram::HProgram() {
                    static_cast<int32_t>(sizeof(ProgramStatement)));
   CreateRecordList(labels, FreeListName("ProfilLab", ProgramDepth), std::max<int32_t>(MaxLabel, 1),
                    static_cast<int32_t>(sizeof(ProgramLabel)));
+  LivePrograms().push_back(this);
 }
 
 HProgram::~HProgram() {
+  auto &live = LivePrograms();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   FreeStatementCaches(*this);
   --ProgramDepth;
   FreeRecordList(statements);
@@ -295,9 +304,17 @@ void HandleError(ProgramRun &run) {
   }
 }
 
+// Window messages run at least this often, flags or not: without them a program in an
+// endless loop could be neither seen, broken by Esc or its window's close, nor ended.
+constexpr auto kPumpInterval = std::chrono::milliseconds(100);
+// Statements between two looks at the clock.
+constexpr uint32_t kClockEvery = 8;
+
 void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
   HProgram &prog = run.prog;
   const int32_t count = prog.StatementCount();
+  auto lastPump = std::chrono::steady_clock::now();
+  uint32_t sinceClock = 0;
   do {
     if (run.errorCode >= 1) {
       run.savedError = run.errorCode;
@@ -322,7 +339,20 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
       else if (StatementHandler h = dispatch[st.opcode]) h(run, st);
     }
     if (run.endNow || run.exitRun) break;
-    if (StatusFlag || ListFlag) ProgramMessagesHook(prog);
+    if (StatusFlag || ListFlag) {
+      ProgramMessagesHook(prog);
+      lastPump = std::chrono::steady_clock::now();
+      sinceClock = 0;
+    } else if (++sinceClock >= kClockEvery) {
+      sinceClock = 0;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastPump >= kPumpInterval) {
+        ProgramMessagesHook(prog);
+        lastPump = std::chrono::steady_clock::now();
+      }
+    }
+    // The program is asked to end: the run stops as by the user's break.
+    if (ProgramEndRequested()) prog.breakCode = 99;
     if (ErrorPending() && run.errorCode == 0 && run.handlerIndex >= 0) run.errorCode = 80;
     if (prog.breakCode == 99 && run.errorCode == 0) run.errorCode = 99;
     if (run.errorCode >= 1) HandleError(run);
@@ -468,6 +498,16 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
   CleanUp(run);
   prog.run = nullptr;
   return result;
+}
+
+bool BreakRunningPrograms() {
+  bool any = false;
+  for (HProgram *p : LivePrograms()) {
+    if (!p->run) continue;
+    p->breakCode = 99;
+    any = true;
+  }
+  return any;
 }
 
 void SetRunOptions(HProgram &prog, uint8_t outputFormat, bool reportErrors) {

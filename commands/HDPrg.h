@@ -269,6 +269,10 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
 
 void SetRunOptions(HProgram &prog, uint8_t outputFormat, bool reportErrors);
 
+// Every program run in progress stops after its current statement as by the user's break
+// (a window they run in is closing); false when none runs.
+bool BreakRunningPrograms();
+
 // Runs a program file from anywhere (command executor, forms, the taxonomy program);
 // true when the run ended without error. A failure is shown in a message box.
 bool RunProgramFile(WorkArea *&currentArea, uint8_t *&recordBuffer, const std::string &fileName,

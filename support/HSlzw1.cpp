@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <new>
 
 #include "platform/os/oschange.h"
@@ -496,12 +499,6 @@ namespace {
 
 bool IsSeparator(char c) { return OsIsSeparator(c); }
 
-// File names are Windows-1252 system names, so they are upper-cased by that code page's rule.
-std::string UpperName(std::string s) {
-  for (char &c : s) c = static_cast<char>(OsFoldChar(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string WithoutExt(std::string s) {
   StripExt(s);
   return s;
@@ -544,21 +541,32 @@ void SetFileDate(const std::string &name, int32_t dosDateTime) {
   ::utimensat(AT_FDCWD, native.c_str(), times, 0);
 }
 
+// A file of a folder: its system name and where it is on disk (empty when the name cannot be
+// told from a path: it holds a folder separator).
+struct ListedFile {
+  std::string name;
+  std::string native;
+};
+
 // Plain files of a folder that the pattern matches, in name order. Names that begin with "."
 // are hidden; folders and special files (a pipe would block the read) are passed over.
-std::vector<std::string> ListFiles(const std::string &folder, const std::string &pattern) {
-  std::vector<std::string> names;
+std::vector<ListedFile> ListFiles(const std::string &folder, const std::string &pattern) {
+  std::vector<ListedFile> names;
   std::vector<OsDirEntry> entries;
   if (pattern.empty() || OsListFolder(folder.empty() ? std::string(".") : folder, pattern, entries) != kOsOk)
     return names;
   for (const OsDirEntry &e : entries) {
     if (e.isFolder || e.name.empty() || e.name[0] == '.') continue;
+    if (e.name.find('\\') != std::string::npos) {
+      names.push_back({e.name, std::string()});
+      continue;
+    }
     std::string native;
     struct stat st{};
     if (OsResolveExisting(folder + e.name, native, OsWant::File) != kOsOk || ::stat(native.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
       continue;
-    names.push_back(e.name);
+    names.push_back({e.name, native});
   }
   return names;
 }
@@ -593,8 +601,10 @@ bool ParseHidden(const std::string &name, std::string &what, pid_t &pid) {
 bool ProcessGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the hidden files that killed restores or packs left in a folder (native path): plain
-// files whose <what> ours() accepts and whose process no longer runs.
-void RemoveLeftovers(const std::string &dir, const std::function<bool(const std::string &what)> &ours) {
+// files whose <what> ours() accepts (it also gets the file's native path) and whose process no
+// longer runs.
+void RemoveLeftovers(const std::string &dir,
+                     const std::function<bool(const std::string &what, const std::string &native)> &ours) {
   DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
   std::string what;
@@ -602,8 +612,9 @@ void RemoveLeftovers(const std::string &dir, const std::function<bool(const std:
   while (const dirent *e = ::readdir(d)) {
     const std::string name = e->d_name;
     struct stat st{};
-    if (!ParseHidden(name, what, pid) || !ours(what) || !ProcessGone(pid)) continue;
+    if (!ParseHidden(name, what, pid) || !ProcessGone(pid)) continue;
     if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!ours(what, (dir.empty() ? std::string(".") : dir) + "/" + name)) continue;
     OsSysUnlinkAt(::dirfd(d), name.c_str(), 0);
   }
   ::closedir(d);
@@ -620,21 +631,25 @@ bool SameLetters(const std::string &a, const std::string &b) {
          });
 }
 
-// Leftovers of earlier packs to the volumes of the one whose first hidden file is firstTemp:
-// names <stem><number>.HDA with the same stem, whatever the case.
-void RemovePackLeftovers(const std::string &firstTemp) {
-  std::string what;
-  pid_t pid = 0;
-  const std::string file = firstTemp.substr(firstTemp.rfind('/') + 1);
-  // A name cut short in the hidden name does not show its stem: nothing is removed then.
-  if (!ParseHidden(file, what, pid) || what.size() < 5 || !SameLetters(what.substr(what.size() - 5), "1.HDA")) return;
-  const std::string stem = what.substr(0, what.size() - 5);
-  RemoveLeftovers(NativeDirOf(firstTemp), [&stem](const std::string &w) {
-    if (w.size() < stem.size() + 5 || !SameLetters(w.substr(0, stem.size()), stem) ||
-        !SameLetters(w.substr(w.size() - 4), ".HDA"))
-      return false;
-    const std::string number = w.substr(stem.size(), w.size() - stem.size() - 4);
-    return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The hidden names of a pack's volumes: ".~<stem><number>.HDA.<pid>.<n>.tmp", whatever the case.
+bool IsPackLeftover(const std::string &what, const std::string &stem) {
+  if (what.size() < stem.size() + 5 || !SameLetters(what.substr(0, stem.size()), stem) ||
+      !SameLetters(what.substr(what.size() - 4), ".HDA"))
+    return false;
+  const std::string number = what.substr(stem.size(), what.size() - stem.size() - 4);
+  return !number.empty() && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ProbeSet(const std::string &native, ArchiveVolumeInfo &info);
+
+// Leftovers of earlier packs to the volumes <stem><number>.HDA in the folder dir (native). The
+// volumes of the set keep (when given) stay: a backup killed while putting its volumes in place
+// has its first volume in place and the others still hidden, and a restore takes them from there.
+void RemovePackLeftovers(const std::string &dir, const std::string &stem, const ArchiveSetId *keep) {
+  RemoveLeftovers(dir, [&](const std::string &what, const std::string &native) {
+    if (!IsPackLeftover(what, stem)) return false;
+    ArchiveVolumeInfo info;
+    return !keep || !ProbeSet(native, info) || !info.hasSet || info.setId != *keep;
   });
 }
 
@@ -650,11 +665,19 @@ constexpr size_t kChunk = 1 << 20;
 constexpr size_t kWindow = 4 << 20;
 constexpr size_t kWindowLimit = size_t{1} << 30;
 constexpr size_t kSlack = 64;  // lets the decoder copy short strings in one 16-byte move
+// A series of volumes without set fields is looked for this far.
+constexpr int32_t kOlderSeriesMax = 255;
 
 size_t DirectoryBytes(int32_t n) { return static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(n) + 1); }
 
 // Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
+// Volumes still hidden go too, unless the first is in place already (a restore needs them).
 int32_t FreeWriter(ArchiveWriter &w, int32_t dataPlace = 0, int32_t packedPlace = 0) {
+  if (!w.committing)
+    for (const std::string &tmp : w.pendingVolumes)
+      if (!tmp.empty()) OsSysUnlink(tmp.c_str());
+  w.pendingVolumes.clear();
+  w.committing = false;
   int32_t r = 0;
   if (int32_t e = FreeBlock(w.data, w.dataCapacity)) r = PushErr(e, dataPlace);
   if (int32_t e = FreeBlock(w.packed, w.packedCapacity)) r = PushErr(e, packedPlace);
@@ -675,7 +698,10 @@ void ResetVolume(ArchiveWriter &w) {
 struct PlannedFile {
   std::string path;
   int64_t size;
+  std::string stored;  // its name in the volume
 };
+
+std::string VolumeName(const std::string &base, int32_t n) { return base + std::to_string(n) + ".HDA"; }
 
 // The volume's code stream goes to a hidden file beside it, which takes the volume's name
 // only when it is whole.
@@ -691,11 +717,29 @@ struct TempOut {
   }
 };
 
-// Writes the directory and the planned files' bytes, read in pieces, as one code stream.
+void StampVolume(uint8_t *record0, const ArchiveSetId &id, int32_t number, bool last);
+int32_t ProbeVolume(const std::string &native, bool withDirectory, ArchiveVolumeInfo &info, std::string &bad);
+
+// Where the volumes of base go on disk: the folder (native) and the stem of the hidden names.
+bool VolumePlace(const std::string &base, std::string &dir, std::string &stem) {
+  std::string native;
+  if (OsResolveForCreate(VolumeName(base, 1), native, OsWant::File) != kOsOk) return false;
+  char real[PATH_MAX];
+  if (::realpath(native.c_str(), real)) native = real;
+  dir = NativeDirOf(native);
+  const std::string file = native.substr(native.rfind('/') + 1);
+  if (file.size() < 5) return false;
+  stem = file.substr(0, file.size() - 5);
+  return true;
+}
+
+// Writes the directory and the planned files' bytes, read in pieces, as one code stream, into
+// a hidden file beside the volume's name; it waits there for the other volumes.
 int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std::vector<PlannedFile> &planned,
-                           ArchiveLog *logLines, int32_t &fileCount) {
+                           ArchiveLog *logLines, int32_t &fileCount, bool last) {
   ++w.volumeNumber;
-  const std::string name = base + std::to_string(w.volumeNumber) + ".HDA";
+  const std::string name = VolumeName(base, w.volumeNumber);
+  StampVolume(w.data, w.setId, w.volumeNumber, last);
   Block<uint32_t> slots;
   // error ids: 7040700
   if (int32_t r = slots.Take(kHashSlots, 7040700)) return r;
@@ -706,10 +750,20 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   } catch (const std::bad_alloc &) {
     return PushErr(1040301, 7040700, name);
   }
+  if (w.volumeNumber == 1) {
+    // Hidden volumes of killed packs go, except those of the backup now in place.
+    std::string dir, stem, first;
+    if (VolumePlace(base, dir, stem)) {
+      ArchiveVolumeInfo now;
+      std::string bad;
+      const bool inPlace = OsResolveExisting(VolumeName(base, 1), first, OsWant::File) == kOsOk &&
+                           ProbeVolume(first, false, now, bad) == 0 && now.hasSet;
+      RemovePackLeftovers(dir, stem, inPlace ? &now.setId : nullptr);
+    }
+  }
   TempOut tmp;
   if ((LastIOResult = tmp.file.CreateTempBeside(name))) return PushErr(2020203, 7040800, name);
   tmp.path = tmp.file.NativePath();
-  if (w.volumeNumber == 1) RemovePackLeftovers(tmp.path);
   int64_t written = 0;
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     size_t put = 0;
@@ -746,13 +800,76 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
     ++fileCount;
   }
   if (int32_t r = e.Finish()) return PushErr(r, 7040800, name);
+  // On disk before it can replace a volume: a rename may reach the disk before the data.
   int32_t io = tmp.file.Sync();
   if (io == kOsOk) io = tmp.file.Close();
   if ((LastIOResult = io)) return PushErr(2130203, 7040800, name);
-  if ((LastIOResult = OsReplaceWith(tmp.path, name))) return PushErr(2120103, 7040800, name);
+  w.pendingVolumes.push_back(tmp.path);
   tmp.path.clear();
-  if (logLines) logLines->push_back(MsgText(214) + name + " OK");
   ResetVolume(w);
+  return 0;
+}
+
+void SyncFolder(const std::string &dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  OsSysFsync(fd);
+  ::close(fd);
+}
+
+// The volumes of the old backup of the name beyond the new one's last (n): those that say they
+// are that volume of another set, or, when the old first volume was of an older writer, the
+// older writer's volumes. A volume of another backup whose name only looks like one of these
+// (base "X" and "X1") says another number and stays.
+void RemoveLaterVolumes(const std::string &base, int32_t n, const ArchiveSetId &setId, bool oldSeriesUnmarked) {
+  const size_t cut = OsLastSeparator(base);
+  const std::string folder = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
+  const std::string stem = cut == std::string::npos ? base : base.substr(cut + 1);
+  std::vector<OsDirEntry> entries;
+  if (OsListFolder(folder.empty() ? std::string(".") : folder, "*.HDA", entries) != kOsOk) return;
+  for (const OsDirEntry &e : entries) {
+    if (e.isFolder || e.name.size() <= stem.size() + 4 || !OsSameNameCaseBlind(e.name.substr(0, stem.size()), stem))
+      continue;
+    const std::string number = e.name.substr(stem.size(), e.name.size() - stem.size() - 4);
+    if (number.size() > 9 || number[0] == '0' ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int32_t k = std::stoi(number);
+    if (k <= n) continue;
+    std::string native, bad;
+    ArchiveVolumeInfo info;
+    if (OsResolveExisting(folder + e.name, native, OsWant::File) != kOsOk || ProbeVolume(native, false, info, bad) != 0)
+      continue;
+    if (info.hasSet ? info.number == k && info.setId != setId : oldSeriesUnmarked) OsDeleteFile(folder + e.name);
+  }
+}
+
+// Puts the hidden volumes in place, the first one first: until then the old backup of the name
+// is whole, and from then on the new one is, its later volumes taken from their hidden names
+// by a restore when a kill comes between. Then the old backup's later volumes go.
+int32_t CommitVolumes(ArchiveWriter &w, const std::string &base, ArchiveLog *logLines) {
+  std::string firstNative, bad;
+  ArchiveVolumeInfo old;
+  const bool oldSeriesUnmarked = OsResolveExisting(VolumeName(base, 1), firstNative, OsWant::File) == kOsOk &&
+                                 ProbeVolume(firstNative, false, old, bad) == 0 && !old.hasSet;
+  const int32_t n = static_cast<int32_t>(w.pendingVolumes.size());
+  for (int32_t k = 1; k <= n; ++k) {
+    const std::string name = VolumeName(base, k);
+    std::string &tmp = w.pendingVolumes[static_cast<size_t>(k - 1)];
+    // error ids: 7040800
+    if ((LastIOResult = OsReplaceWith(tmp, name))) return PushErr(2120103, 7040800, name);
+    tmp.clear();
+    w.committing = true;
+  }
+  std::string dir, stem;
+  if (VolumePlace(base, dir, stem)) {
+    // The new names are on disk before the old volumes go.
+    SyncFolder(dir);
+    RemoveLaterVolumes(base, n, w.setId, oldSeriesUnmarked);
+    RemovePackLeftovers(dir, stem, nullptr);
+  }
+  if (logLines)
+    for (int32_t k = 1; k <= n; ++k) logLines->push_back(MsgText(214) + VolumeName(base, k) + " OK");
   return 0;
 }
 
@@ -768,6 +885,175 @@ bool SafeStoredName(const std::string &name) {
   for (char c : name)
     if (IsSeparator(c) || c == ':' || c == '\0') return false;
   return true;
+}
+
+// ---- file names as volumes hold them
+
+// A file's name as a volume stores it: the system's Windows-1252 name with its case, for a
+// restore gives back exactly the name that was backed up. 0, or why it cannot be stored.
+int32_t StoredNameOf(const std::string &native, std::string &stored) {
+  const std::string file = native.substr(native.rfind('/') + 1);
+  if (!OsUtf8ToAnsi(file, stored) || !SafeStoredName(stored)) return kLzwErrNameNotStorable;
+  if (stored.size() > static_cast<size_t>(kArchiveNameMax)) return kLzwErrNameTooLong;
+  return 0;
+}
+
+// A native name for an error text: characters that Windows-1252 lacks as [U+XXXX] and bytes
+// that are no UTF-8 as [XX], so that the user can tell which file it is.
+std::string ShownName(const std::string &native) {
+  std::string out;
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < native.size();) {
+    const unsigned char c = static_cast<unsigned char>(native[i]);
+    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = len > 0 && i + len <= native.size();
+    uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; whole && k < len; ++k) {
+      const unsigned char d = static_cast<unsigned char>(native[i + k]);
+      whole = (d & 0xC0) == 0x80;
+      cp = cp << 6 | (d & 0x3F);
+    }
+    std::string ansi;
+    if (whole && OsUtf8ToAnsi(native.substr(i, len), ansi) && ansi.size() == 1 &&
+        static_cast<unsigned char>(ansi[0]) >= 0x20) {
+      out += ansi;
+    } else if (whole && len > 1) {
+      std::string hex;
+      for (uint32_t v = cp; v > 0 || hex.size() < 4; v >>= 4) hex.insert(hex.begin(), kHex[v & 0xF]);
+      out += "[U+" + hex + "]";
+    } else {
+      out += std::string("[") + kHex[c >> 4] + kHex[c & 0xF] + "]";
+      i += 1;
+      continue;
+    }
+    i += len;
+  }
+  return out;
+}
+
+// ---- the set fields, and what a volume file says
+
+void NewSetId(ArchiveSetId &id) {
+  size_t got = 0;
+  while (got < id.size()) {
+    const ssize_t k = ::getrandom(id.data() + got, id.size() - got, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    got += static_cast<size_t>(k);
+  }
+  if (got < id.size()) {
+    // No random source: the clock, the process and a count still tell backups apart.
+    static uint32_t count = 0;
+    struct timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    PutLE32(id.data(), static_cast<uint32_t>(t.tv_sec));
+    PutLE32(id.data() + 4, static_cast<uint32_t>(t.tv_nsec));
+    PutLE32(id.data() + 8, static_cast<uint32_t>(::getpid()));
+    PutLE32(id.data() + 12, ++count);
+  }
+  if (std::all_of(id.begin(), id.end(), [](uint8_t b) { return b == 0; })) id[0] = 1;
+}
+
+void StampVolume(uint8_t *record0, const ArchiveSetId &id, int32_t number, bool last) {
+  std::memcpy(record0 + kArchiveSetTagAt, kArchiveSetTag, 4);
+  std::memcpy(record0 + kArchiveSetIdAt, id.data(), id.size());
+  PutLE32(record0 + kArchiveVolumeAt, static_cast<uint32_t>(number));
+  record0[kArchiveFlagsAt] = last ? kArchiveLastVolume : 0;
+}
+
+void ReadSetFields(const uint8_t *record0, ArchiveVolumeInfo &info) {
+  info.hasSet = std::memcmp(record0 + kArchiveSetTagAt, kArchiveSetTag, 4) == 0;
+  if (!info.hasSet) return;
+  std::memcpy(info.setId.data(), record0 + kArchiveSetIdAt, info.setId.size());
+  info.number = GetLEI32(record0 + kArchiveVolumeAt);
+  info.last = (record0[kArchiveFlagsAt] & kArchiveLastVolume) != 0;
+}
+
+bool SameSetFields(const ArchiveVolumeInfo &a, const ArchiveVolumeInfo &b) {
+  return a.hasSet == b.hasSet && (!a.hasSet || (a.setId == b.setId && a.number == b.number && a.last == b.last));
+}
+
+// The first bytes of the image of the volume file open at fd: want bytes, fewer when the
+// image is shorter. A byte of the image takes at most 12 bits of the code stream.
+bool ReadImageHead(int fd, size_t want, std::vector<uint8_t> &out) {
+  std::vector<uint8_t> in(want * 3 / 2 + 16);
+  size_t got = 0;
+  while (got < in.size()) {
+    const ssize_t k = ::pread(fd, in.data() + got, in.size() - got, static_cast<off_t>(got));
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return false;
+    if (k == 0) break;
+    got += static_cast<size_t>(k);
+  }
+  Decoder d(in.data(), got);
+  if (d.Init() != 0) return false;
+  out.assign(want + kSlack, 0);
+  size_t pos = 0;
+  if (d.Run(out.data(), want, pos) == Decoder::kFull) d.WritePartial(out.data(), want, pos);
+  d.Free();
+  out.resize(pos);
+  return true;
+}
+
+// What the volume file at native says, read from the start of its image: 0, or the error id
+// (not pushed) with bad holding the text for it where the path is not that text.
+int32_t ProbeVolume(const std::string &native, bool withDirectory, ArchiveVolumeInfo &info, std::string &bad) {
+  info = ArchiveVolumeInfo{};
+  bad.clear();
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 7060401;
+  struct CloseFd {
+    int fd;
+    ~CloseFd() { ::close(fd); }
+  } closeFd{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 7060401;
+  std::vector<uint8_t> head;
+  if (!ReadImageHead(fd, kArchiveRecordSize, head)) return 7060300;
+  if (head.size() < 8 || head[0] != 7 || std::memcmp(head.data() + 1, kArchiveSignature, 7) != 0) {
+    if (!head.empty())
+      bad.assign(reinterpret_cast<const char *>(head.data()) + 1, std::min<size_t>(head[0], head.size() - 1));
+    return 7060501;
+  }
+  if (head.size() < static_cast<size_t>(kArchiveRecordSize)) return kLzwErrImageTooShort;
+  ReadSetFields(head.data(), info);
+  const int32_t count = GetLEI32(head.data() + 81);
+  if (count < 0) return kLzwErrImageTooShort;
+  info.records = count & 0xFFFF;
+  if (!withDirectory) return 0;
+  const size_t dirBytes = std::max<size_t>(kArchiveRecordSize, static_cast<size_t>(kArchiveRecordSize) * info.records);
+  std::vector<uint8_t> dir;
+  if (!ReadImageHead(fd, dirBytes, dir)) return 7060300;
+  if (dir.size() < dirBytes) return kLzwErrImageTooShort;
+  for (int32_t k = 1; k < info.records; ++k) {
+    const uint8_t *rec = dir.data() + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(k);
+    if (rec[0] == 0) continue;
+    const std::string name(reinterpret_cast<const char *>(rec) + 1, std::min<size_t>(rec[0], kArchiveNameMax));
+    if (rec[0] > kArchiveNameMax || !SafeStoredName(name)) {
+      bad = name;
+      return kLzwErrBadStoredName;
+    }
+    const int32_t size = GetLEI32(rec + 81);
+    if (size < 0) return kLzwErrImageTooShort;
+    ++info.files;
+    info.dataBytes += size;
+  }
+  return 0;
+}
+
+bool ProbeSet(const std::string &native, ArchiveVolumeInfo &info) {
+  std::string bad;
+  return ProbeVolume(native, false, info, bad) == 0;
+}
+
+// Reads a volume by its system name; errors pushed.
+int32_t ProbeByName(const std::string &path, ArchiveVolume &v) {
+  v.path = path;
+  std::string native, bad;
+  if (OsResolveExisting(path, native, OsWant::File) != kOsOk) return PushErr(7060401, 0, path);
+  const int32_t e = ProbeVolume(native, true, v.info, bad);
+  if (e == 0) return 0;
+  return PushErr(e, 0, e == 7060501 || e == kLzwErrBadStoredName ? bad : path);
 }
 
 // A volume's image, decoded piece by piece from the file as the reader takes it. Only the
@@ -925,6 +1211,8 @@ int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t max
   writer.volumeNumber = 0;
   writer.data[0] = 7;
   std::memcpy(writer.data + 1, kArchiveSignature, 7);
+  NewSetId(writer.setId);
+  StampVolume(writer.data, writer.setId, 0, false);
   PutLE32(writer.data + 81, n);
   ResetVolume(writer);
   return 0;
@@ -942,28 +1230,53 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
   if (cut == 0 && pattern.size() >= 2 && pattern[1] == ':') pattern.erase(0, 2);
   const std::string base = WithoutExt(baseName);
   writer.volumeNumber = 0;
-  std::vector<PlannedFile> planned;
+  // Every file is looked at before anything is read or written: a file too large for any
+  // volume, or a name a volume cannot give back as it is, stops the backup before it starts.
+  // A name is named without its folder (the error text is short; the folder is the one backed up).
+  std::vector<PlannedFile> files;
+  std::map<std::string, std::string> folded;  // case-blind name -> name
   int32_t r = 0;
-  for (const std::string &name : ListFiles(folder, pattern)) {
-    const std::string path = folder + name;
+  for (const ListedFile &f : ListFiles(folder, pattern)) {
+    const std::string path = folder + f.name;
+    if (f.native.empty()) {
+      r = PushErr(kLzwErrNameNotStorable, 0, f.name);
+      break;
+    }
     const int64_t size = FileSizeOf(path, true);
     if (size < 0) {
       r = PushErr(7040401, 0, path);
       break;
     }
-    // A file that would not fit even an empty volume is refused before any volume is written.
     if (size > writer.bufferSize - (kArchiveRecordSize * writer.maxRecords + 86)) {
       r = PushErr(7040601, 0, path);
       break;
     }
-    const bool dataFull = writer.nextDataOffset + size > writer.bufferSize;
+    std::string stored;
+    if (int32_t e = StoredNameOf(f.native, stored)) {
+      r = PushErr(e, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)));
+      break;
+    }
+    // On Linux these are two files; a restore (and any other system) would make them one.
+    std::string key = stored;
+    for (char &c : key) c = static_cast<char>(OsFoldChar(static_cast<unsigned char>(c)));
+    const auto [it, fresh] = folded.emplace(key, stored);
+    if (!fresh) {
+      r = PushErr(kLzwErrNamesDifferInCase, 0, it->second + " / " + stored);
+      break;
+    }
+    files.push_back({path, size, stored});
+  }
+  std::vector<PlannedFile> planned;
+  for (size_t i = 0; r == 0 && i < files.size(); ++i) {
+    const PlannedFile &f = files[i];
+    const bool dataFull = writer.nextDataOffset + f.size > writer.bufferSize;
     if (dataFull || writer.recordCount == writer.maxRecords) {
       if (base.empty()) {
         // error ids: 7040201, 7040501
-        r = PushErr(dataFull ? 7040501 : 7040201, 0, path);
+        r = PushErr(dataFull ? 7040501 : 7040201, 0, f.path);
         break;
       }
-      if ((r = WriteArchiveVolume(writer, base, planned, logLines, fileCount))) break;
+      if ((r = WriteArchiveVolume(writer, base, planned, logLines, fileCount, false))) break;
       planned.clear();
     }
     if (base.empty()) {
@@ -971,7 +1284,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
       if (writer.dataCapacity < writer.bufferSize) {
         uint8_t *whole = nullptr;
         if (int32_t e = GetBlock(whole, writer.bufferSize)) {
-          r = PushErr(e, 7030100, path);
+          r = PushErr(e, 7030100, f.path);
           break;
         }
         std::memcpy(whole, writer.data, DirectoryBytes(writer.maxRecords));
@@ -979,25 +1292,25 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
         writer.data = writer.directory = whole;
         writer.dataCapacity = writer.bufferSize;
       }
-      if ((r = ReadFileBytes(path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(size), 7040100,
+      if ((r = ReadFileBytes(f.path, writer.data + writer.nextDataOffset - 1, static_cast<size_t>(f.size), 7040100,
                              7040200)))
         break;
-      if (logLines) logLines->push_back(path);
+      if (logLines) logLines->push_back(f.path);
       ++fileCount;
     } else {
-      planned.push_back({path, size});
+      planned.push_back(f);
     }
     uint8_t *rec = writer.data + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(writer.recordCount);
-    const std::string stored = UpperName(name).substr(0, kArchiveNameMax);
     std::memset(rec, 0, kArchiveRecordSize);
-    rec[0] = static_cast<uint8_t>(stored.size());
-    std::memcpy(rec + 1, stored.data(), stored.size());
-    PutLE32(rec + 81, static_cast<int32_t>(size));
-    writer.nextDataOffset += static_cast<int32_t>(size);
+    rec[0] = static_cast<uint8_t>(f.stored.size());
+    std::memcpy(rec + 1, f.stored.data(), f.stored.size());
+    PutLE32(rec + 81, static_cast<int32_t>(f.size));
+    writer.nextDataOffset += static_cast<int32_t>(f.size);
     ++writer.recordCount;
   }
   if (!r && !base.empty()) {
-    r = WriteArchiveVolume(writer, base, planned, logLines, fileCount);
+    r = WriteArchiveVolume(writer, base, planned, logLines, fileCount, true);
+    if (!r) r = CommitVolumes(writer, base, logLines);
     FreeWriter(writer);
   } else if (r) {
     FreeWriter(writer);
@@ -1009,6 +1322,7 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
   int32_t r = 0;
   if (write && !fileName.empty() && writer.data) {
     const int32_t used = writer.nextDataOffset - 1;
+    StampVolume(writer.data, writer.setId, 1, true);
     // The worst case of the code is 12 bits a byte.
     writer.packedCapacity = static_cast<int32_t>(
         std::min<int64_t>(static_cast<int64_t>(used) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
@@ -1029,11 +1343,12 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
   return r;
 }
 
-int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string &volumeName,
-                             const std::string &targetFolder, ArchiveLog *logLines,
-                             const ArchiveStatus *statusControl, int32_t &fileCount, int64_t &byteCount,
-                             int32_t fileDate) {
-  const std::string path = sourceFolder + WithoutExt(volumeName) + ".HDA";
+namespace {
+
+// Extracts the volume file path; with expect, its record 0 must say what expect says.
+int32_t ExtractVolumeAt(const std::string &path, const ArchiveVolumeInfo *expect, const std::string &targetFolder,
+                        ArchiveLog *logLines, const ArchiveStatus *statusControl, int32_t &fileCount,
+                        int64_t &byteCount, int32_t fileDate) {
   const int64_t size = FileSizeOf(path, true);
   if (size < 0) return PushErr(7060401, 0, path);
   std::string openName = path;
@@ -1060,6 +1375,12 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     return PushErr(7060501, 0, std::string(reinterpret_cast<const char *>(header) + (got > 0), len));
   }
   if (got < kArchiveRecordSize) return PushErr(kLzwErrImageTooShort, 0, path);
+  if (expect) {
+    // The file changed since it was found.
+    ArchiveVolumeInfo now;
+    ReadSetFields(header, now);
+    if (!SameSetFields(now, *expect)) return PushErr(kLzwErrForeignVolume, 0, path);
+  }
   const int32_t count = GetLEI32(header + 81);
   const int32_t n = count & 0xFFFF;
   if (count < 0) return PushErr(kLzwErrImageTooShort, 0, path);
@@ -1103,7 +1424,9 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
     // error ids: 7060600
     if (int32_t e = CreateHiddenBeside(f, fd)) return PushErr(e, 7060600, f.name);
     if (&f == &files.front())
-      RemoveLeftovers(NativeDirOf(f.temp), [](const std::string &what) { return what == kRestoreHidden + 2; });
+      RemoveLeftovers(NativeDirOf(f.temp), [](const std::string &what, const std::string &) {
+        return what == kRestoreHidden + 2;
+      });
     int64_t written = 0;
     for (size_t left = f.size; left > 0;) {
       if (int32_t e = image.More()) {
@@ -1149,31 +1472,132 @@ int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string 
   return 0;
 }
 
+}  // namespace
+
+int32_t ExtractArchiveVolume(const std::string &sourceFolder, const std::string &volumeName,
+                             const std::string &targetFolder, ArchiveLog *logLines,
+                             const ArchiveStatus *statusControl, int32_t &fileCount, int64_t &byteCount,
+                             int32_t fileDate) {
+  return ExtractVolumeAt(sourceFolder + WithoutExt(volumeName) + ".HDA", nullptr, targetFolder, logLines,
+                         statusControl, fileCount, byteCount, fileDate);
+}
+
+int32_t ExtractFoundVolume(const ArchiveVolume &volume, const std::string &targetFolder, ArchiveLog *logLines,
+                           const ArchiveStatus *statusControl, int32_t &fileCount, int64_t &byteCount,
+                           int32_t fileDate) {
+  return ExtractVolumeAt(volume.path, &volume.info, targetFolder, logLines, statusControl, fileCount, byteCount,
+                         fileDate);
+}
+
+int32_t ReadArchiveVolumeInfo(const std::string &path, ArchiveVolumeInfo &info) {
+  ArchiveVolume v;
+  const int32_t r = ProbeByName(path, v);
+  info = v.info;
+  return r;
+}
+
+namespace {
+
+// Volumes of a set still under the hidden names a killed backup left in the folder dir (native).
+struct HiddenVolumes {
+  bool scanned = false;
+  std::map<int32_t, ArchiveVolume> byNumber;
+
+  const ArchiveVolume *Find(const std::string &dir, const ArchiveSetId &setId, int32_t number) {
+    if (!scanned) {
+      scanned = true;
+      DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+      if (!d) return nullptr;
+      while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        struct stat st{};
+        if (name.size() < 7 || name.compare(0, 2, ".~") != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0 ||
+            ::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+          continue;
+        const std::string native = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        ArchiveVolume v;
+        std::string bad;
+        if (ProbeVolume(native, true, v.info, bad) != 0 || !v.info.hasSet || v.info.setId != setId) continue;
+        v.path = OsToSystemName(native);
+        byNumber.emplace(v.info.number, std::move(v));
+      }
+      ::closedir(d);
+    }
+    const auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : &it->second;
+  }
+};
+
+}  // namespace
+
+int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &baseName,
+                           std::vector<ArchiveVolume> &volumes) {
+  volumes.clear();
+  std::string base = sourceFolder;
+  if (!base.empty() && !IsSeparator(base.back())) base += '\\';
+  base += baseName;
+  const std::string first = VolumeName(base, 1);
+  // error ids: 7070101
+  if (FileSizeOf(first, true) <= 0) return PushErr(7070101, 0, first);
+  ArchiveVolume v1;
+  if (int32_t e = ProbeByName(first, v1)) return e;
+  volumes.push_back(v1);
+  if (v1.info.hasSet) {
+    if (v1.info.number != 1) return PushErr(kLzwErrForeignVolume, 0, first);
+    std::string firstNative;
+    OsResolveExisting(first, firstNative, OsWant::File);
+    HiddenVolumes hidden;
+    for (int32_t n = 2; !volumes.back().info.last; ++n) {
+      const std::string path = VolumeName(base, n);
+      const bool present = FileSizeOf(path, true) > 0;
+      ArchiveVolume v;
+      std::string native, bad;
+      int32_t e = 7060401;
+      if (present && OsResolveExisting(path, native, OsWant::File) == kOsOk) e = ProbeVolume(native, true, v.info, bad);
+      if (e == 0 && v.info.hasSet && v.info.setId == v1.info.setId && v.info.number == n) {
+        v.path = path;
+        volumes.push_back(std::move(v));
+        continue;
+      }
+      if (const ArchiveVolume *h = hidden.Find(NativeDirOf(firstNative), v1.info.setId, n)) {
+        volumes.push_back(*h);
+        continue;
+      }
+      if (!present) return PushErr(kLzwErrMissingVolume, 0, path);
+      if (e != 0) return PushErr(e, 0, e == 7060501 || e == kLzwErrBadStoredName ? bad : path);
+      return PushErr(kLzwErrForeignVolume, 0, path);
+    }
+    return 0;
+  }
+  // A series of an older writer: up to the first missing volume.
+  for (int32_t n = 2; n <= kOlderSeriesMax; ++n) {
+    const std::string path = VolumeName(base, n);
+    if (FileSizeOf(path, true) <= 0) {
+      for (int32_t m = n + 1; m <= kOlderSeriesMax; ++m)
+        if (FileSizeOf(VolumeName(base, m), true) > 0) return PushErr(kLzwErrMissingVolume, 0, path);
+      return 0;
+    }
+    ArchiveVolume v;
+    if (int32_t e = ProbeByName(path, v)) return e;
+    if (v.info.hasSet) return PushErr(kLzwErrForeignVolume, 0, path);
+    volumes.push_back(std::move(v));
+  }
+  return 0;
+}
+
 int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseName,
                        const std::string &targetFolder, ArchiveLog *logLines, const ArchiveStatus *statusControl,
                        int32_t fileDate) {
-  const std::string base = WithoutExt(baseName);
-  auto withSeparator = [](std::string f) {
-    if (!f.empty() && !IsSeparator(f.back())) f += '\\';
-    return f;
-  };
-  const std::string source = withSeparator(sourceFolder);
-  const std::string target = withSeparator(targetFolder);
+  std::string target = targetFolder;
+  if (!target.empty() && !IsSeparator(target.back())) target += '\\';
+  // Every volume is found and read before the first file is written.
+  std::vector<ArchiveVolume> volumes;
+  if (int32_t e = FindArchiveVolumes(sourceFolder, WithoutExt(baseName), volumes)) return e;
   int32_t fileCount = 0;
   int64_t byteCount = 0;
-  auto volumeName = [&](int n) { return source + base + std::to_string(n) + ".HDA"; };
-  for (int n = 1; n <= 255; ++n) {
-    const std::string volume = volumeName(n);
-    if (logLines) logLines->push_back(MsgText(214) + volume);
-    if (FileSizeOf(volume, true) <= 0) {
-      if (n == 1) return PushErr(7070101, 0, volume);
-      // The end of the series, unless a later volume shows that this one is lost.
-      for (int m = n + 1; m <= 255; ++m)
-        if (FileSizeOf(volumeName(m), true) > 0) return PushErr(kLzwErrMissingVolume, 0, volume);
-      return 0;
-    }
-    if (int32_t e = ExtractArchiveVolume("", volume, target, logLines, statusControl, fileCount, byteCount, fileDate))
-      return e;
+  for (const ArchiveVolume &v : volumes) {
+    if (logLines) logLines->push_back(MsgText(214) + v.path);
+    if (int32_t e = ExtractFoundVolume(v, target, logLines, statusControl, fileCount, byteCount, fileDate)) return e;
   }
   return 0;
 }

@@ -1,10 +1,18 @@
 // Restore of a base from its backup volumes.
 #include "taxonomy/HPRestore2.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "commands/HDSettings.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
@@ -73,87 +81,132 @@ std::string ArchiveBaseOf(const std::string &firstVolume) {
   return base;
 }
 
-bool ReadVolumeDirectory(const std::string &path, int32_t &records, int32_t &files, int64_t &dataBytes) {
-  records = files = 0;
-  dataBytes = 0;
-  OsFile f;
-  if (f.Open(path, kOsRead) != 0) return false;
-  // A prefix of the code stream holds the directory: at most 12 bits a byte.
-  auto decode = [&](size_t wanted, std::vector<uint8_t> &out) {
-    std::vector<uint8_t> in(wanted * 3 / 2 + 16);
-    size_t got = 0;
-    if (f.Seek(0) != 0 || f.Read(in.data(), in.size(), got) != 0) return false;
-    out.assign(wanted + 16, 0);
-    int32_t len = static_cast<int32_t>(wanted);
-    LzwDecompress(in.data(), out.data(), static_cast<int32_t>(got), len);
-    return static_cast<size_t>(len) >= wanted;
+namespace {
+
+// A restore is written into a hidden folder beside its target, ".~restorebase.<pid>.<n>.tmp",
+// which takes the base folder's name when every volume is read.
+constexpr char kRestoreFolderHead[] = ".~restorebase.";
+
+// The process that made a hidden restore folder; 0 when the name is no such folder's.
+pid_t RestoreFolderOwner(const std::string &name) {
+  const size_t head = sizeof kRestoreFolderHead - 1;
+  if (name.size() < head + 7 || name.compare(0, head, kRestoreFolderHead) != 0 ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0)
+    return 0;
+  const std::string mid = name.substr(head, name.size() - head - 4);
+  const size_t dot = mid.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 9 || dot + 1 == mid.size()) return 0;
+  const auto digits = [](const std::string &t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  std::vector<uint8_t> head;
-  if (!decode(kArchiveRecordSize, head) || head[0] != 7) return false;
-  const int32_t n = (head[81] | head[82] << 8 | head[83] << 16 | head[84] << 24) & 0xFFFF;
-  if (n < 2) return false;
-  std::vector<uint8_t> dir;
-  if (!decode(static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(n), dir)) return false;
-  records = n;
-  for (int32_t k = 1; k < n; ++k) {
-    const uint8_t *rec = dir.data() + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(k);
-    if (rec[0] == 0) continue;
-    ++files;
-    dataBytes += static_cast<int64_t>(rec[81] | rec[82] << 8 | rec[83] << 16 | static_cast<uint32_t>(rec[84]) << 24);
-  }
-  return true;
+  if (!digits(mid.substr(0, dot)) || !digits(mid.substr(dot + 1))) return 0;
+  return static_cast<pid_t>(std::stol(mid.substr(0, dot)));
 }
+
+// Removes a hidden restore folder: its plain files and links, then the folder (anything else in
+// it keeps it).
+void DropRestoreFolder(const std::string &native) {
+  if (DIR *d = ::opendir(native.c_str())) {
+    while (const dirent *e = ::readdir(d)) {
+      struct stat st{};
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) OsSysUnlinkAt(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+  }
+  OsSysRmdir(native.c_str());
+}
+
+// The hidden folders that killed restores left in the folder dir (native).
+void RemoveRestoreLeftovers(const std::string &dir) {
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> gone;
+  while (const dirent *e = ::readdir(d)) {
+    const pid_t pid = RestoreFolderOwner(e->d_name);
+    struct stat st{};
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      gone.push_back(dir + "/" + e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string &g : gone) DropRestoreFolder(g);
+}
+
+void SyncFolder(const std::string &native) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  OsSysFsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
 
 RestoreOutcome RestoreBase(const std::string &targetFolder, const std::string &newName,
                            const std::string &archiveName, const ArchiveStatus *status, ArchiveLog *log) {
   RestoreOutcome o;
   std::string target = targetFolder;
   if (!target.empty() && !OsIsSeparator(target.back())) target += '/';
-  std::string name = newName;
-  if (target.empty() || !OsFolderExists(target)) {
+  std::string name = newName, targetNative, taken;
+  if (target.empty() || OsResolveExisting(target, targetNative, OsWant::Folder) != kOsOk) {
     o.step = 1;
     return o;
   }
-  if (!AcceptRestoreName(name) || name.size() > kRestoreNameMax || OsMakeFolder(target + name, false) != 0) {
+  if (!AcceptRestoreName(name) || name.size() > kRestoreNameMax || OsResolveExisting(target + name, taken) == kOsOk) {
     o.step = 2;
     return o;
   }
-  const std::string into = target + name + "/";
-  const std::string base = ArchiveBaseOf(archiveName);
-  auto volume = [&](int n) { return base + std::to_string(n) + ".HDA"; };
-  int64_t lastSize = 0;
-  int32_t lastFiles = 0, lastRecords = 0;
-  for (int n = 1; n <= kRestoreVolumeMax; ++n) {
-    const std::string v = volume(n);
-    if (FileSizeOf(v, true) <= 0) {
-      if (n == 1) {
-        o.error = PushErr(7070101, 0, v);
-      } else {
-        for (int m = n + 1; m <= kRestoreVolumeMax && o.error == 0; ++m)
-          if (FileSizeOf(volume(m), true) > 0) o.error = PushErr(kLzwErrMissingVolume, 0, v);
-      }
-      break;
-    }
-    if (log) log->push_back(v);
-    ReadVolumeDirectory(v, lastRecords, lastFiles, lastSize);
-    int32_t files = 0;
-    int64_t bytes = 0;
-    if (int32_t e = ExtractArchiveVolume("", v, into, log, status, files, bytes, -1)) {
-      o.error = e;
-      break;
-    }
-    o.files += files;
-    o.bytes += bytes;
-    ++o.volumes;
+  RemoveRestoreLeftovers(targetNative);
+  static unsigned counter = 0;
+  std::string hidden;
+  for (int attempt = 0; attempt < 100 && hidden.empty(); ++attempt) {
+    const std::string candidate = targetNative + "/" + kRestoreFolderHead + std::to_string(::getpid()) + "." +
+                                  std::to_string(counter++) + ".tmp";
+    if (OsSysMkdir(candidate.c_str(), 0777) == 0) hidden = candidate;
+    else if (errno != EEXIST) break;
   }
-  if (o.error != 0) {
-    o.step = 3;
+  if (hidden.empty()) {
+    o.step = 2;
     return o;
   }
-  // The writer starts a new volume when the directory or the buffer is full.
-  const int64_t unpacked = static_cast<int64_t>(kArchiveRecordSize) * (lastRecords + 1) + lastSize;
-  o.lastVolumeFull = (lastRecords > 1 && lastFiles == lastRecords - 1) ||
-                     (ArcFileSize > 0 && unpacked > static_cast<int64_t>(ArcFileSize) - ArcFileSize / 8);
+  // Whatever ends the restore before the folder has its name takes the hidden folder away.
+  struct Drop {
+    std::string path;
+    ~Drop() {
+      if (!path.empty()) DropRestoreFolder(path);
+    }
+  } drop{hidden};
+  const std::string into = OsToSystemName(hidden) + "/";
+  std::vector<ArchiveVolume> volumes;
+  o.error = FindArchiveVolumes("", ArchiveBaseOf(archiveName), volumes);
+  for (const ArchiveVolume &v : volumes) {
+    if (o.error != 0) break;
+    if (log) log->push_back(v.path);
+    int32_t files = 0;
+    int64_t bytes = 0;
+    o.error = ExtractFoundVolume(v, into, log, status, files, bytes, -1);
+    o.files += files;
+    o.bytes += bytes;
+    if (o.error == 0) ++o.volumes;
+  }
+  if (o.error != 0) {
+    o = RestoreOutcome{3, o.error};  // nothing is left of what was extracted
+    return o;
+  }
+  // The folder takes its name only now, never over something that came meanwhile.
+  if (OsSysRenameNoReplace(hidden.c_str(), (targetNative + "/" + name).c_str()) != 0) {
+    o = RestoreOutcome{2};
+    return o;
+  }
+  drop.path.clear();
+  SyncFolder(targetNative);
+  // A series without set fields ends where a volume is missing: one after a full volume may be.
+  const ArchiveVolumeInfo &last = volumes.back().info;
+  if (!last.hasSet) {
+    const int64_t unpacked = static_cast<int64_t>(kArchiveRecordSize) * (last.records + 1) + last.dataBytes;
+    o.lastVolumeFull = (last.records > 1 && last.files == last.records - 1) ||
+                       (ArcFileSize > 0 && unpacked > static_cast<int64_t>(ArcFileSize) - ArcFileSize / 8);
+  }
   return o;
 }
 

@@ -38,16 +38,13 @@ struct RestoreOutcome {
   int volumes = 0;       // volumes read
   int32_t files = 0;     // files restored
   int64_t bytes = 0;
-  bool lastVolumeFull = false;  // the series ended after a full volume: one may be missing
+  bool lastVolumeFull = false;  // a series without set fields ended after a full volume: one may be missing
 };
-// Creates <targetFolder><newName> and extracts every volume into it. Volumes are read until
-// one is missing; a missing first volume, or a gap before a later one, is an error.
+// Makes <targetFolder><newName> from every volume of the backup (FindArchiveVolumes: all are
+// found and checked first). The volumes go into a hidden folder beside it, which takes the
+// name only when every volume is read: a failure or a kill leaves no folder of that name.
 RestoreOutcome RestoreBase(const std::string &targetFolder, const std::string &newName,
                            const std::string &archiveName, const ArchiveStatus *status, ArchiveLog *log);
-
-// A volume's directory: records (including the header), files and their bytes; false when it
-// cannot be read.
-bool ReadVolumeDirectory(const std::string &path, int32_t &records, int32_t &files, int64_t &dataBytes);
 
 // The start file of a restored base: the first <folder>/*.MRV that is a file; empty when none.
 std::string RestoredStartFile(const std::string &folder);

@@ -142,7 +142,7 @@ void TFormatBase::SetEditText(QLineEdit *e, const std::string &text) {
   filling_ = was;
 }
 
-void TFormatBase::SetColourLabel(TClickLabel *l, int32_t colour) { l->SetTextColour(QColorOf(colour)); }
+void TFormatBase::SetColourLabel(TClickLabel *l, int32_t colour) { l->SetSwatchColour(QColorOf(colour)); }
 
 void TFormatBase::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
@@ -456,7 +456,7 @@ void TFormatXY::showEvent(QShowEvent *e) {
     QLineEdit *edit = EditOf(r);
     if (edit->isEnabled()) SetText(edit, XYFieldText(r, v_));
   }
-  lrcol->SetTextColour(QColorOf(v_.lineColour));
+  lrcol->SetSwatchColour(QColorOf(v_.lineColour));
   ShowCapFont();
   OkFlag = false;
 }
@@ -475,7 +475,7 @@ void TFormatXY::AnyExit(QLineEdit *edit) {
 }
 
 void TFormatXY::lrcolClick() {
-  if (AskColour(this, v_.lineColour)) lrcol->SetTextColour(QColorOf(v_.lineColour));
+  if (AskColour(this, v_.lineColour)) lrcol->SetSwatchColour(QColorOf(v_.lineColour));
 }
 
 void TFormatXY::CapFontClick() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/HDCom.h"
+#include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
@@ -228,6 +229,13 @@ void TVX2CL::Enter() {
   HideHourglass();
   if (!self) return;
   running_ = false;
+  if (closeAfterRun_) {
+    // The window was closed while the command ran: the close goes on now.
+    closeAfterRun_ = false;
+    ClearErrorStack();
+    Close();
+    return;
+  }
   if (r != 0) {
     const int shown = ShowError(static_cast<QWidget *>(this), true, false);
     if (!self) return;
@@ -278,8 +286,10 @@ void TVX2CL::resizeEvent(QResizeEvent *e) {
 }
 
 void TVX2CL::FormClose(CloseAction &action) {
-  // A command still running (waiting in its echo window) keeps the tables it works on.
+  // A command still running (waiting in its echo window) keeps the tables it works on; a
+  // program it runs stops as by the user's break, and the window closes after it.
   if (running_) {
+    if (BreakRunningPrograms()) closeAfterRun_ = true;
     action = CloseAction::None;
     return;
   }

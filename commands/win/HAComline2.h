@@ -54,6 +54,7 @@ class TVX2CL : public TForm {
   std::string line_;
   TextMemoLink *memoLink_ = nullptr;
   bool running_ = false;
+  bool closeAfterRun_ = false;
 };
 
 // Creates the command window with the start screen as owner (not yet shown).

@@ -160,8 +160,10 @@ THProgram *THProgram::ForProgram(const HProgram &prog) {
 bool THProgram::Running() const { return prog_->run != nullptr; }
 
 void THProgram::FormClose(CloseAction &action) {
-  // The run in progress works on the lists this window owns.
+  // The run in progress works on the lists this window owns: it stops as by Esc, and
+  // whoever started it closes the window after it.
   if (Running()) {
+    prog_->breakCode = 99;
     action = CloseAction::None;
     return;
   }

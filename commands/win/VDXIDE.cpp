@@ -475,6 +475,10 @@ void TVDXIDE::BtRunClick() {
   for (QPushButton *b : buttons) b->show();
   MemPrg->setEnabled(true);
   CloseProgramWindow();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    Close();
+  }
 }
 
 void TVDXIDE::BtEditClick() {
@@ -697,8 +701,10 @@ bool TVDXIDE::eventFilter(QObject *obj, QEvent *ev) {
 void TVDXIDE::FormClose(CloseAction &action) {
   Panel1->hide();
   if (running_) {
-    // The run owns the program window and the editor: ask it to stop and stay open.
+    // The run owns the program window and the editor: it stops as by the user's break and
+    // the window closes once it has ended.
     if (ProgramWindow) ProgramWindow->Prog().breakCode = 99;
+    closeAfterRun_ = true;
     action = CloseAction::None;
     return;
   }

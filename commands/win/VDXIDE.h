@@ -90,6 +90,7 @@ class TVDXIDE : public TForm {
 
   ListWidgetPicks *picks_ = nullptr;
   bool running_ = false;
+  bool closeAfterRun_ = false;  // closed during a run
   bool shownOnce_ = false;
   bool settingText_ = false;
 };

@@ -11,6 +11,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/HWpos.h"
 
 namespace {
 // Screen texts are Windows-1252 (the degree sign, German names).
@@ -61,6 +62,7 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
   SetButtonModalResult(BtAbbr, 1);
   SetCancelButton(BtAbbr);
   resize(364, 284);
+  CenterOnScreen(this);
   anychange();
 }
 

@@ -28,22 +28,21 @@ constexpr int kRowHeight = 30;
 
 struct NumberRow {
   OptionNumber field;
-  int msg;           // label; 0: the fixed text
-  const char *text;  // Windows-1252
+  int msg;  // label
   const char *unit;
 };
-// messages: 2116-2119, 2121, 2122, 2128, 2142, 2144
+// messages: 2114, 2116-2119, 2121, 2122, 2128, 2142, 2144
 constexpr NumberRow kNumberRows[] = {
-    {OptionNumber::PlusEnlarge, 2116, "", "%"},
-    {OptionNumber::MinusReduce, 2117, "", "%"},
-    {OptionNumber::MinLongGrid, 2118, "", ""},
-    {OptionNumber::MinLatGrid, 2119, "", ""},
-    {OptionNumber::RasterMargin, 2121, "", "0.1 mm"},
-    {OptionNumber::MinFrameSelect, 2122, "", ""},
-    {OptionNumber::AspectLimit, 2128, "", "\xB0"},
-    {OptionNumber::MaxCellNumber, 2142, "", "K"},
-    {OptionNumber::EditPointSize, 0, "Punktgr\xF6\xDF" "e Editieren", ""},
-    {OptionNumber::TopoQuality, 2144, "", ""},
+    {OptionNumber::PlusEnlarge, 2116, "%"},
+    {OptionNumber::MinusReduce, 2117, "%"},
+    {OptionNumber::MinLongGrid, 2118, ""},
+    {OptionNumber::MinLatGrid, 2119, ""},
+    {OptionNumber::RasterMargin, 2121, "0.1 mm"},
+    {OptionNumber::MinFrameSelect, 2122, ""},
+    {OptionNumber::AspectLimit, 2128, "\xB0"},
+    {OptionNumber::MaxCellNumber, 2142, "K"},
+    {OptionNumber::EditPointSize, 2114, ""},
+    {OptionNumber::TopoQuality, 2144, ""},
 };
 }  // namespace
 
@@ -119,7 +118,7 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
     const bool quality = r.field == OptionNumber::TopoQuality;
     const int x = quality ? 330 : 12;
     const int rowY = quality ? 8 + kRowHeight : y;
-    label(display, r.msg ? MsgText(r.msg) : std::string(r.text), quality ? x + 24 : x, rowY, quality ? 110 : 200);
+    label(display, MsgText(r.msg), quality ? x + 24 : x, rowY, quality ? 110 : 200);
     numbers_[i] = edit(display, ("EdNum" + IntStr(i)).c_str(), quality ? 470 : 216, rowY, 60);
     if (*r.unit) label(display, r.unit, quality ? 534 : 280, rowY, 50);
     SetTag(numbers_[i], i);

@@ -101,8 +101,11 @@ void ShowPluginPoints(TAllMap *w, const std::string &pointFile) {
     w->hide();
     return;
   }
-  w->RedrawMap();
-  w->show();
+  // Shown, the window draws itself: the finds appear at once.
+  if (w->isVisible())
+    w->RedrawMap();
+  else
+    w->show();
 }
 }  // namespace
 
@@ -188,6 +191,7 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
     menu_->hide();
     ImgEdit->hide();
     ImgVec->hide();  // nothing could write what is drawn
+    toolGroups_.pop_back();
   }
   SetCaption(state_.Caption);
   const MapWindowSize s = MapStartWindowSize(screenWidth, screenHeight);
@@ -195,6 +199,9 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
   SetBounds(s.left, s.top, s.width, s.height);
   resizing_ = false;
   state_.DataState = 1;
+  // The redraws that would only count are passed: showing the window draws the map, as no
+  // activation redraws follow the show here.
+  state_.RedrawCount = 2;
   state_.LegendPending = MapCtx.ShowTopography != 0;
   ShowTopoControls();
   ShowDetailLevel();
@@ -300,14 +307,11 @@ void TAllMap::BuildControls() {
   ImgEdit->setCheckable(true);
   ImgVec = button("ImgVec", "Vector", [this] { SwitchVectorMode(); });
   ImgVec->setCheckable(true);
-  int x = 2;
-  for (QWidget *w : std::initializer_list<QWidget *>{ImagePlus, ImageMinus, ImageWorld, spinDetDown, spinDetUp,
-                                                     LbDetails, spinRasterDown, spinRasterUp, LbRaster1, LbRaster2,
-                                                     ImgTop, spinTopoDown, spinTopoUp, LbTopo, ImgVec, ImgEdit}) {
-    const int w0 = qobject_cast<QLabel *>(w) ? 60 : std::max(24, w->sizeHint().width());
-    w->setGeometry(x, 2, w0, kStripHeight - 4);
-    x += w0 + 2;
-  }
+  toolGroups_ = {{ImagePlus, ImageMinus, ImageWorld},
+                 {spinDetDown, spinDetUp, LbDetails},
+                 {spinRasterDown, spinRasterUp, LbRaster1, LbRaster2},
+                 {ImgTop, spinTopoDown, spinTopoUp, LbTopo},
+                 {ImgVec, ImgEdit}};
   area_ = new TMapArea(this);
   band_ = new QRubberBand(QRubberBand::Rectangle, area_);
   QPalette bp = band_->palette();
@@ -323,11 +327,33 @@ void TAllMap::BuildControls() {
   }
 }
 
+int TAllMap::PlaceTools(int width, bool place) {
+  int x = 2, row = 0;
+  for (const std::vector<QWidget *> &group : toolGroups_) {
+    int groupWidth = 0;
+    for (QWidget *w : group) groupWidth += ToolWidth(w) + 2;
+    // A group that does not fit starts the next row, so no tool lies past the right edge.
+    if (x > 2 && x + groupWidth > width) {
+      ++row;
+      x = 2;
+    }
+    for (QWidget *w : group) {
+      const int w0 = ToolWidth(w);
+      if (place) w->setGeometry(x, 2 + row * kStripHeight, w0, kStripHeight - 4);
+      x += w0 + 2;
+    }
+  }
+  return (row + 1) * kStripHeight;
+}
+
+int TAllMap::ToolWidth(QWidget *w) { return qobject_cast<QLabel *>(w) ? 60 : std::max(24, w->sizeHint().width()); }
+
 void TAllMap::LayoutArea() {
   const int top = MenuHeight();
   menu_->setGeometry(0, 0, width(), top);
-  strip_->setGeometry(0, top, width(), kStripHeight);
-  const int areaTop = top + kStripHeight;
+  const int stripHeight = PlaceTools(width(), true);
+  strip_->setGeometry(0, top, width(), stripHeight);
+  const int areaTop = top + stripHeight;
   const int side = std::max(1, height() - areaTop - kStatusHeight);
   area_->setGeometry(0, areaTop, side, side);
   statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
@@ -351,9 +377,15 @@ void TAllMap::resizeEvent(QResizeEvent *e) {
     resize(width(), screenHeight_ - 28);
   }
   resizePending_ = true;
-  const int areaTop = MenuHeight() + kStripHeight;
-  const int side = std::max(1, height() - areaTop - kStatusHeight);
-  resize(side + 40, height());
+  // The map area square: the width follows the height; the tool rows follow the width.
+  int w = width();
+  for (int i = 0; i < 3; ++i) {
+    const int areaTop = MenuHeight() + PlaceTools(w, false);
+    const int next = std::max(1, height() - areaTop - kStatusHeight) + 40;
+    if (next == w) break;
+    w = next;
+  }
+  resize(w, height());
   LayoutArea();
   MapCtx.Height = height();
   MapCtx.Width = width();

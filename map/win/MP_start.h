@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "map/MapAutorun.h"
 #include "map/MapDrawnObjects.h"
@@ -151,6 +152,9 @@ class TAllMap : public TForm {
   int MenuHeight() const;
   void BuildControls();
   void LayoutArea();
+  // Lays the tool groups out in rows of the width (with place) and returns the strip's height.
+  int PlaceTools(int width, bool place);
+  static int ToolWidth(QWidget *w);
   void ShowTopoControls();
   void ShowDetailLevel();
   bool ShowFailure(int32_t err);
@@ -180,6 +184,7 @@ class TAllMap : public TForm {
 
   QMenuBar *menu_ = nullptr;
   QWidget *strip_ = nullptr;
+  std::vector<std::vector<QWidget *>> toolGroups_;
   TMapArea *area_ = nullptr;
   QRubberBand *band_ = nullptr;
   QWidget *statusBar_ = nullptr;

@@ -26,9 +26,20 @@ int ScreenPixelsPerInch() {
   return s ? static_cast<int>(s->logicalDotsPerInchY() + 0.5) : 96;
 }
 
-void ProcessMessages() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+namespace {
+int pumpDepth = 0;
+
+void Pump(QEventLoop::ProcessEventsFlags flags) {
+  if (!QCoreApplication::instance()) return;
+  ++pumpDepth;
+  QCoreApplication::processEvents(flags);
+  --pumpDepth;
 }
+}  // namespace
+
+void ProcessMessages() { Pump(QEventLoop::AllEvents); }
+void WaitForMessages() { Pump(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+int MessagePumpDepth() { return pumpDepth; }
 
 void ClipboardSetText(const std::string &text) {
   if (QClipboard *c = QGuiApplication::clipboard()) c->setText(FromWin1252(text));

@@ -1,48 +1,9 @@
-// MRVMap: the map program. Its one window shows the world map; the program ends when that
-// window closes.
+// MRVMap: the map program.
 #include <QApplication>
-#include <QPointer>
 
-#include "map/win/MP_edt.h"
-#include "map/win/MP_start.h"
-#include "map/win/MP_vec.h"
-#include "platform/qt/VxEndSignal.h"
-#include "platform/qt/VxScreen.h"
-#include "support/HSmes3.h"
-#include "support/HSstr1.h"
-#include "support/win/HWError3.h"
-#include "support/win/HWMsgBox.h"
-#include "support/win/HWhooks.h"
+#include "programs/mrvmap/MrvMapProgram.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
-  CatchEndSignals();  // a termination request during the start is not lost
-  StrLibInit();
-  const MsgBoxHookFn headlessBox = MsgBoxHook;
-  InstallWindowHooks();
-  if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
-  InstallMapBusyCursor();
-  InstallMapObjectExport();
-  InstallObjectTypeProperties();
-  ErrorDialogFixedLayout = true;  // the map program's build of the error dialog
-  QApplication::setApplicationName(QStringLiteral("M/Map"));
-  QApplication::setApplicationDisplayName(QStringLiteral("M/Map"));
-
-  MapStartEnv env;
-  env.programFolder = ProgramFolder();
-  env.screenWidth = ScreenWidth();
-  env.screenHeight = ScreenHeight();
-  QPointer<TAllMap> mapWindow = new TAllMap(nullptr, env);
-  if (mapWindow->StartError() != 0) {
-    const int rc = mapWindow->StartError();
-    delete mapWindow.data();
-    return rc;
-  }
-  mapWindow->SetCloseAction(CloseAction::Free);
-  QObject::connect(mapWindow, &QObject::destroyed, &app, &QCoreApplication::quit);
-  CloseOnEndSignals(mapWindow);
-  mapWindow->show();
-  const int rc = app.exec();
-  delete mapWindow.data();
-  return rc;
+  return RunMrvMap();
 }

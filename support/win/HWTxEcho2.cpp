@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/os/osend.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -18,7 +19,7 @@ constexpr int kMinWidth = 600, kMinHeight = 600;
 
 // Waits for the user without burning the processor; true while the window exists.
 bool WaitForUser(const QPointer<TTextEcho> &w) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  WaitForMessages();
   return !w.isNull();
 }
 
@@ -132,12 +133,12 @@ bool AddEchoText(TTextEcho *echo, const std::string &text, bool newLine) {
       echo->Memo1->repaint();
       if (echo->LineCount % echo->RefreshInterval == 0) {
         ProcessMessages();
-        while (w && w->Paused && !w->Stopped) WaitForUser(w);
+        while (w && w->Paused && !w->Stopped && !ProgramEndRequested()) WaitForUser(w);
         if (!w) return false;  // the owner took the window with it
       }
     }
   }
-  return !w->Stopped;
+  return !w->Stopped && !ProgramEndRequested();
 }
 
 void CloseEcho(TTextEcho *echo, bool wait) {
@@ -163,7 +164,7 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     SetText(echo->Button2, MsgText(170));
     echo->Button2->setFocus();
     echo->Stopped = false;
-    while (w && !w->Stopped) WaitForUser(w);
+    while (w && !w->Stopped && !ProgramEndRequested()) WaitForUser(w);
     if (!w) return;
   }
   echo->ending_ = true;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "commands/win/HAMain2.h"
 #include "engine/HDUSE.h"
@@ -198,6 +199,8 @@ void TVX2MRV2::Oeffnen() {
   const bool opened = OpenSelectedBase(*picks_, row, run_);
   if (!self) return;
   running_ = false;
+  const bool closeNow = closeAfterRun_ && !opened;
+  closeAfterRun_ = false;
   Memo1->hide();
   ListBox1->setEnabled(true);
   BtSuchen->setEnabled(true);
@@ -205,6 +208,12 @@ void TVX2MRV2::Oeffnen() {
   UpdateLauncherButtons();
   if (!opened) {
     UndoFailedOpen(run_);
+    if (closeNow) {
+      // Closed while the start program ran, which the close broke: the close goes on.
+      ClearErrorStack();
+      Close();
+      return;
+    }
     ShowError(static_cast<QWidget *>(this), true, false);
     return;
   }
@@ -305,6 +314,9 @@ bool TVX2MRV2::FormKey(QKeyEvent *e) {
 
 void TVX2MRV2::FormClose(CloseAction &action) {
   if (running_) {
+    // The base's start program stops as by the user's break; a base it did not open lets
+    // the launcher close after it.
+    if (BreakRunningPrograms()) closeAfterRun_ = true;
     action = CloseAction::None;
     return;
   }

@@ -65,6 +65,7 @@ class TVX2MRV2 : public TForm {
   TMemoLink *memoLink_ = nullptr;
   LauncherRun run_;
   bool running_ = false;
+  bool closeAfterRun_ = false;
   bool basesSaved_ = false;
 };
 

@@ -12,6 +12,7 @@
 
 #include "commands/HDCom.h"
 #include "commands/HDSettings.h"
+#include "platform/os/osend.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxScreen.h"
@@ -193,7 +194,8 @@ void TMRV4::BtGoClick() {
   cx.log = [this](const std::string &l) { Log(l); };
   cx.cancelled = [this, self] {
     ProcessMessages();
-    return !self || runState_ == 2;
+    // Between two steps, where a stop leaves the base whole: also for an end request.
+    return !self || runState_ == 2 || ProgramEndRequested();
   };
   cx.runProgram = [this](const std::string &n) {
     return RunMaintenanceProgram(n, memoLink_.get(), static_cast<QWidget *>(this));

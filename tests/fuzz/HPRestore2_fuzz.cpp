@@ -5,7 +5,7 @@
 //   odd   the rest, cut into six pieces, is six files backed up into volumes of at most two
 //         files each; then the volumes not named in byte 0 are removed.
 // Whatever the volumes hold, nothing is written outside the new base folder, the folder
-// holds only plain files, and a failed restore names its step and an error id.
+// holds only plain files, a failed restore names its step and an error id and leaves no folder.
 //
 // libFuzzer build: see cmake/Fuzz.cmake, then
 //   build/fuzz/bin/fuzz_HPRestore2_fuzz tests/fixtures/fuzz/HPRestore2
@@ -94,13 +94,13 @@ inline void Run(const uint8_t *data, size_t size) {
   VxFuzzCheck(o.step == 0 || o.step == 3, "HPRestore2", __LINE__);
   VxFuzzCheck((o.step == 3) == (o.error != 0), "HPRestore2", __LINE__);
   VxFuzzCheck(o.step != 0 || mask & 1, "HPRestore2", __LINE__);
-  // The target holds the new folder only, and that plain files only.
+  // The target holds the new folder only when the restore succeeded, and that plain files only.
   size_t entries = 0;
   for (auto it = fs::directory_iterator(root / "target", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     VxFuzzCheck(it->path().filename() == "R" && it->is_directory(), "HPRestore2", __LINE__);
     ++entries;
   }
-  VxFuzzCheck(entries == 1, "HPRestore2", __LINE__);
+  VxFuzzCheck(entries == (o.step == 0 ? 1u : 0u), "HPRestore2", __LINE__);
   for (auto it = fs::directory_iterator(root / "target" / "R", ec); !ec && it != fs::directory_iterator();
        it.increment(ec))
     VxFuzzCheck(it->is_regular_file() && !it->is_symlink(), "HPRestore2", __LINE__);

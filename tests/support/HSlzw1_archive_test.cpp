@@ -1,4 +1,5 @@
-// Archive volumes: real folders packed into several volumes and restored byte for byte.
+// Archive volumes: real folders packed into several volumes and restored byte for byte; the
+// volumes of one backup know each other, and names come back as they were.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,17 @@ void WriteBytes(const fs::path &p, const Bytes &b) {
 
 Bytes Str(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
-std::string Upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+// The error on top of the stack, for failure messages.
+std::string TopError() {
+  return ErrorCursor() > 0 ? std::to_string(ErrorSlot(ErrorCursor()).id) + " " + ErrorSlot(ErrorCursor()).extra : "";
+}
+
+// Names of the folder's entries, hidden ones too.
+std::vector<std::string> Entries(const fs::path &dir) {
+  std::vector<std::string> v;
+  for (const auto &e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 // Fixed-width records padded with blanks, as table files hold them.
@@ -80,13 +90,13 @@ struct ArchiveTest : ::testing::Test {
   }
   std::string Dir(const char *sub) const { return (root / sub).string() + "/"; }
 
-  // Packs src/<mask> into out/BACKUPn.HDA.
+  // Packs src/<mask> into out/<base>n.HDA.
   int32_t Pack(int32_t bufferSize, int32_t maxRecords, const std::string &mask = "*.*",
-               ArchiveLog *log = nullptr, int32_t *files = nullptr) {
+               ArchiveLog *log = nullptr, int32_t *files = nullptr, const std::string &base = "BACKUP.ZIP") {
     ArchiveWriter w;
     if (int32_t r = InitArchiveWriter(w, bufferSize, maxRecords)) return r;
     int32_t count = -1;
-    const int32_t r = AddFolderToArchive(w, Dir("src") + mask, Dir("out") + "BACKUP.ZIP", log, count);
+    const int32_t r = AddFolderToArchive(w, Dir("src") + mask, Dir("out") + base, log, count);
     EXPECT_EQ(w.data, nullptr);  // freed after writing volumes, also after an error
     if (files) *files = count;
     return r;
@@ -100,10 +110,14 @@ struct ArchiveTest : ::testing::Test {
   }
 };
 
-// An independent reading of one volume: (name, bytes) of its used records.
+// An independent reading of one volume: its place in its backup and (name, bytes) of its used
+// records.
 struct Volume {
   int32_t count = 0;
   size_t imageSize = 0;
+  Bytes setId;
+  int32_t number = 0;
+  bool last = false;
   std::vector<std::pair<std::string, Bytes>> files;
 };
 
@@ -116,7 +130,14 @@ Volume ReadVolume(const fs::path &p) {
   EXPECT_GE(image.size(), 85u);
   if (image.size() < 85) return v;
   EXPECT_EQ(std::string(image.begin(), image.begin() + 8), std::string("\x07LZW 1.1"));
-  EXPECT_TRUE(std::all_of(image.begin() + 8, image.begin() + 81, [](uint8_t b) { return b == 0; }));
+  // The set fields, then zeros up to the count.
+  EXPECT_EQ(std::string(image.begin() + 8, image.begin() + 12), std::string("SET\x01"));
+  v.setId.assign(image.begin() + 12, image.begin() + 28);
+  EXPECT_FALSE(std::all_of(v.setId.begin(), v.setId.end(), [](uint8_t b) { return b == 0; }));
+  v.number = GetLEI32(image.data() + 28);
+  EXPECT_LE(image[32], 1);
+  v.last = image[32] == 1;
+  EXPECT_TRUE(std::all_of(image.begin() + 33, image.begin() + 81, [](uint8_t b) { return b == 0; }));
   v.count = GetLEI32(image.data() + 81);
   const size_t n = static_cast<size_t>(v.count);
   size_t data = 85 * (n + 1);
@@ -149,7 +170,7 @@ TEST_F(ArchiveTest, RealFolderInSeveralVolumesRestoredByteForByteWithDates) {
     }
     if (i == 7) b.clear();  // an empty file
     WriteBytes(root / "src" / name, b);
-    source[Upper(name)] = b;
+    source[name] = b;
   }
   WriteBytes(root / "src" / ".hidden", Str("not packed"));
   fs::create_directories(root / "src" / "sub");
@@ -162,10 +183,14 @@ TEST_F(ArchiveTest, RealFolderInSeveralVolumesRestoredByteForByteWithDates) {
   const auto vols = Volumes();
   ASSERT_GE(vols.size(), 8u);
   std::map<std::string, Bytes> packed;
+  const Bytes set = ReadVolume(root / "out" / "BACKUP1.HDA").setId;
   for (size_t v = 0; v < vols.size(); ++v) {
     const std::string name = "BACKUP" + std::to_string(v + 1) + ".HDA";
     EXPECT_NE(std::find(vols.begin(), vols.end(), name), vols.end()) << name;
     const Volume vol = ReadVolume(root / "out" / name);
+    EXPECT_EQ(vol.setId, set);
+    EXPECT_EQ(vol.number, static_cast<int32_t>(v + 1));
+    EXPECT_EQ(vol.last, v + 1 == vols.size());
     EXPECT_EQ(vol.count, 20);
     EXPECT_LE(vol.files.size(), 19u);
     EXPECT_LT(vol.imageSize, 200000u);
@@ -213,9 +238,9 @@ TEST_F(ArchiveTest, ThreeFilesAndThreeRecordsGiveTwoVolumes) {
   const Volume v2 = ReadVolume(root / "out" / "BACKUP2.HDA");
   ASSERT_EQ(v1.files.size(), 2u);
   ASSERT_EQ(v2.files.size(), 1u);
-  EXPECT_EQ(v1.files[0].first, "A.DBF");
-  EXPECT_EQ(v1.files[1].first, "B.DBF");
-  EXPECT_EQ(v2.files[0].first, "C.DBF");
+  EXPECT_EQ(v1.files[0].first, "a.dbf");
+  EXPECT_EQ(v1.files[1].first, "b.dbf");
+  EXPECT_EQ(v2.files[0].first, "c.dbf");
   EXPECT_EQ(v2.files[0].second, Str("data of c.dbf"));
 }
 
@@ -269,7 +294,7 @@ TEST_F(ArchiveTest, MaskSelectsFilesCaseBlind) {
   EXPECT_EQ(files, 1);
   const Volume v = ReadVolume(root / "out" / "BACKUP1.HDA");
   ASSERT_EQ(v.files.size(), 1u);
-  EXPECT_EQ(v.files[0].first, "NOEXT");
+  EXPECT_EQ(v.files[0].first, "noext");
 }
 
 TEST_F(ArchiveTest, SpecialFilesArePassedOverAndAccentedNamesComeBack) {
@@ -280,9 +305,9 @@ TEST_F(ArchiveTest, SpecialFilesArePassedOverAndAccentedNamesComeBack) {
   EXPECT_EQ(files, 1);
   const Volume v = ReadVolume(root / "out" / "BACKUP1.HDA");
   ASSERT_EQ(v.files.size(), 1u);
-  EXPECT_EQ(v.files[0].first, "CAF\xC9.TXT");  // stored in Windows-1252, upper case
+  EXPECT_EQ(v.files[0].first, "caf\xE9.txt");  // stored in Windows-1252
   ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
-  EXPECT_EQ(ReadBytes(root / "restore" / "CAF\xC3\x89.TXT"), Str("menu"));
+  EXPECT_EQ(ReadBytes(root / "restore" / "caf\xC3\xA9.txt"), Str("menu"));
 }
 
 TEST_F(ArchiveTest, EmptyBaseKeepsTheWriterForCloseArchiveWriter) {
@@ -300,13 +325,16 @@ TEST_F(ArchiveTest, EmptyBaseKeepsTheWriterForCloseArchiveWriter) {
   ASSERT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
   EXPECT_EQ(w.data, nullptr);
   EXPECT_EQ(w.packed, nullptr);
+  const Volume one = ReadVolume(root / "out" / "ONE.HDA");
+  EXPECT_EQ(one.number, 1);
+  EXPECT_TRUE(one.last);
   int32_t count = 0;
   int64_t bytes = 0;
   ASSERT_EQ(ExtractArchiveVolume(Dir("out"), "ONE", Dir("restore"), nullptr, nullptr, count, bytes, -1), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(bytes, 5000);
-  EXPECT_EQ(ReadBytes(root / "restore" / "X.DBF"), BlankRecords(3000, 100, 1));
-  EXPECT_EQ(ReadBytes(root / "restore" / "Y.DBF"), BlankRecords(2000, 60, 2));
+  EXPECT_EQ(ReadBytes(root / "restore" / "x.dbf"), BlankRecords(3000, 100, 1));
+  EXPECT_EQ(ReadBytes(root / "restore" / "y.dbf"), BlankRecords(2000, 60, 2));
 }
 
 TEST_F(ArchiveTest, EmptyBaseFullDataOrDirectoryIsAnError) {
@@ -462,16 +490,16 @@ TEST_F(ArchiveTest, RestoreReplacesLinksAndNeverWritesThroughThem) {
   WriteBytes(root / "src" / "new.txt", Str("fresh"));
   ASSERT_EQ(Pack(10000, 4), 0);
   WriteBytes(root / "outside.txt", Str("keep"));
-  fs::create_symlink(root / "outside.txt", root / "restore" / "DATA.DBF");
-  fs::create_symlink(root / "nowhere.txt", root / "restore" / "NEW.TXT");  // dangling
+  fs::create_symlink(root / "outside.txt", root / "restore" / "data.dbf");
+  fs::create_symlink(root / "nowhere.txt", root / "restore" / "new.txt");  // dangling
   ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
-  for (const char *n : {"DATA.DBF", "NEW.TXT"}) {
+  for (const char *n : {"data.dbf", "new.txt"}) {
     SCOPED_TRACE(n);
     EXPECT_FALSE(fs::is_symlink(root / "restore" / n));
     EXPECT_TRUE(fs::is_regular_file(root / "restore" / n));
   }
-  EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
-  EXPECT_EQ(ReadBytes(root / "restore" / "NEW.TXT"), Str("fresh"));
+  EXPECT_EQ(ReadBytes(root / "restore" / "data.dbf"), Str("records"));
+  EXPECT_EQ(ReadBytes(root / "restore" / "new.txt"), Str("fresh"));
   EXPECT_EQ(ReadBytes(root / "outside.txt"), Str("keep"));
   EXPECT_FALSE(fs::exists(root / "nowhere.txt"));
   // No hidden files are left behind.
@@ -484,8 +512,8 @@ TEST_F(ArchiveTest, LongRunsAndNoiseStreamThroughTheRestoreWindow) {
   Bytes noise(9 << 20);
   uint32_t x = 7;
   for (uint8_t &b : noise) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
-  WriteBytes(root / "src" / "noise.bin", noise);
-  WriteBytes(root / "src" / "zero.bin", Bytes(40 << 20, 0));
+  WriteBytes(root / "src" / "NOISE.BIN", noise);
+  WriteBytes(root / "src" / "ZERO.BIN", Bytes(40 << 20, 0));
   ASSERT_EQ(Pack(64 << 20, 4), 0);
   ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
   EXPECT_TRUE(ReadBytes(root / "restore" / "NOISE.BIN") == noise);
@@ -502,29 +530,196 @@ TEST_F(ArchiveTest, MissingVolumes) {
   ASSERT_EQ(Pack(10000, 2), 0);  // one file a volume
   ASSERT_EQ(Volumes().size(), 3u);
 
-  // The last volume missing cannot be told from the end of the series: the restore stops quietly.
-  fs::rename(root / "out" / "BACKUP3.HDA", root / "BACKUP3.HDA");
-  ArchiveLog log;
-  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), &log, nullptr, -1), 0);
-  EXPECT_FALSE(ErrorPending());
-  EXPECT_TRUE(fs::exists(root / "restore" / "B"));
-  EXPECT_FALSE(fs::exists(root / "restore" / "C"));
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back().substr(log.back().size() - 11), "BACKUP3.HDA");
-
-  // A volume missing before a later one is an error.
-  fs::rename(root / "BACKUP3.HDA", root / "out" / "BACKUP3.HDA");
-  fs::rename(root / "out" / "BACKUP2.HDA", root / "BACKUP2.HDA");
-  fs::remove_all(root / "restore");
-  fs::create_directories(root / "restore");
-  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070201);
-  EXPECT_EQ(ErrorSlot(1).extra, Dir("out") + "BACKUP2.HDA");
-  EXPECT_TRUE(fs::exists(root / "restore" / "A"));  // files extracted so far stay
-
+  // The second volume knows it is not the last: without the third the backup is incomplete,
+  // and nothing at all is written.
+  for (const char *gone : {"BACKUP3.HDA", "BACKUP2.HDA"}) {
+    SCOPED_TRACE(gone);
+    ClearErrorStack();
+    fs::rename(root / "out" / gone, root / gone);
+    EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), kLzwErrMissingVolume);
+    EXPECT_EQ(ErrorSlot(1).extra, Dir("out") + gone);
+    EXPECT_TRUE(fs::is_empty(root / "restore"));
+    fs::rename(root / gone, root / "out" / gone);
+  }
   // An empty volume counts as missing.
   ClearErrorStack();
+  const Bytes second = ReadBytes(root / "out" / "BACKUP2.HDA");
   WriteBytes(root / "out" / "BACKUP2.HDA", {});
-  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 7070201);
+  EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), kLzwErrMissingVolume);
+  WriteBytes(root / "out" / "BACKUP2.HDA", second);
+  ClearErrorStack();
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_EQ(Entries(root / "restore"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Volumes of an older writer carry no set fields: their series ends where a volume is missing.
+TEST_F(ArchiveTest, AnOlderSeriesEndsAtTheFirstMissingVolume) {
+  for (int v = 1; v <= 3; ++v) {
+    const std::string name = "F" + std::to_string(v);
+    WriteBytes(root / "out" / ("OLD" + std::to_string(v) + ".HDA"),
+               Packed(MakeImage(4, {{name, 2}}, Str("v" + std::to_string(v)))));
+  }
+  ASSERT_EQ(ExtractArchive(Dir("out"), "OLD", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_EQ(Entries(root / "restore"), (std::vector<std::string>{"F1", "F2", "F3"}));
+  // The last one missing cannot be told from the end of the series.
+  fs::remove_all(root / "restore");
+  fs::create_directories(root / "restore");
+  fs::rename(root / "out" / "OLD3.HDA", root / "OLD3.HDA");
+  EXPECT_EQ(ExtractArchive(Dir("out"), "OLD", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_EQ(Entries(root / "restore"), (std::vector<std::string>{"F1", "F2"}));
+  // One missing before a later one is an error, found before anything is written.
+  fs::remove_all(root / "restore");
+  fs::create_directories(root / "restore");
+  fs::rename(root / "OLD3.HDA", root / "out" / "OLD3.HDA");
+  fs::rename(root / "out" / "OLD2.HDA", root / "OLD2.HDA");
+  EXPECT_EQ(ExtractArchive(Dir("out"), "OLD", Dir("restore"), nullptr, nullptr, -1), kLzwErrMissingVolume);
+  EXPECT_EQ(ErrorSlot(1).extra, Dir("out") + "OLD2.HDA");
+  EXPECT_TRUE(fs::is_empty(root / "restore"));
+}
+
+// A volume of another backup, or one in another place, ends the restore before anything is
+// written: never a mix of two backups.
+TEST_F(ArchiveTest, ForeignVolumesAreRefusedBeforeAnythingIsWritten) {
+  for (const char *n : {"a", "b", "c"}) WriteBytes(root / "src" / n, Str(n));
+  ASSERT_EQ(Pack(10000, 2, "*.*", nullptr, nullptr, "OTHER"), 0);
+  ASSERT_EQ(Pack(10000, 2), 0);
+  const fs::path out = root / "out";
+  const Bytes v2 = ReadBytes(out / "BACKUP2.HDA"), v3 = ReadBytes(out / "BACKUP3.HDA");
+  const Bytes older = Packed(MakeImage(4, {{"b", 1}}, Str("b")));
+  struct Case {
+    const char *what;
+    fs::path into;
+    Bytes bytes;
+    std::string volume;
+  } cases[] = {
+      {"volume of another backup", out / "BACKUP2.HDA", ReadBytes(out / "OTHER2.HDA"), "BACKUP2.HDA"},
+      {"third volume as the second", out / "BACKUP2.HDA", v3, "BACKUP2.HDA"},
+      {"second volume as the third", out / "BACKUP3.HDA", v2, "BACKUP3.HDA"},
+      {"volume of an older writer", out / "BACKUP2.HDA", older, "BACKUP2.HDA"},
+      {"a later volume as the first", out / "BACKUP1.HDA", v2, "BACKUP1.HDA"},
+  };
+  const Bytes v1 = ReadBytes(out / "BACKUP1.HDA");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    const Bytes kept = ReadBytes(c.into);
+    WriteBytes(c.into, c.bytes);
+    EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), kLzwErrForeignVolume);
+    EXPECT_EQ(ErrorSlot(1).extra, Dir("out") + c.volume);
+    EXPECT_TRUE(fs::is_empty(root / "restore"));
+    WriteBytes(c.into, kept);
+  }
+  // A volume with set fields in a series of an older writer.
+  ClearErrorStack();
+  WriteBytes(out / "OLD1.HDA", Packed(MakeImage(4, {{"a", 1}}, Str("a"))));
+  WriteBytes(out / "OLD2.HDA", v2);
+  EXPECT_EQ(ExtractArchive(Dir("out"), "OLD", Dir("restore"), nullptr, nullptr, -1), kLzwErrForeignVolume);
+  EXPECT_TRUE(fs::is_empty(root / "restore"));
+  ClearErrorStack();
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_EQ(Entries(root / "restore"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A backup under the name of an older one replaces the older set whole: its later volumes go,
+// those of another backup whose names look alike stay, and a failed backup changes nothing.
+TEST_F(ArchiveTest, ANewBackupReplacesTheOldSetWhole) {
+  const fs::path out = root / "out";
+  auto files = [&](const std::map<std::string, std::string> &m) {
+    fs::remove_all(root / "src");
+    fs::create_directories(root / "src");
+    for (const auto &[n, t] : m) WriteBytes(root / "src" / n, Str(t));
+  };
+  auto restored = [&](const std::string &base) {
+    fs::remove_all(root / "restore");
+    fs::create_directories(root / "restore");
+    ClearErrorStack();
+    std::map<std::string, std::string> m;
+    EXPECT_EQ(ExtractArchive(Dir("out"), base, Dir("restore"), nullptr, nullptr, -1), 0) << base;
+    for (const std::string &n : Entries(root / "restore")) {
+      const Bytes b = ReadBytes(root / "restore" / n);
+      m[n] = std::string(b.begin(), b.end());
+    }
+    return m;
+  };
+  // "BACKUP1" makes BACKUP11.HDA and BACKUP12.HDA, which look like volumes 11 and 12 of "BACKUP".
+  files({{"x", "x1"}, {"y", "y1"}});
+  ASSERT_EQ(Pack(10000, 2, "*.*", nullptr, nullptr, "BACKUP1"), 0);
+  const std::map<std::string, std::string> old = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}};
+  files(old);
+  ASSERT_EQ(Pack(10000, 2), 0);  // five volumes
+  EXPECT_EQ(Volumes(), (std::vector<std::string>{"BACKUP1.HDA", "BACKUP11.HDA", "BACKUP12.HDA", "BACKUP2.HDA",
+                                                 "BACKUP3.HDA", "BACKUP4.HDA", "BACKUP5.HDA"}));
+  // A backup that fails leaves every volume as it was.
+  std::map<std::string, Bytes> before;
+  for (const std::string &v : Volumes()) before[v] = ReadBytes(out / v);
+  files({{"a", "new"}, {"big", std::string(20000, 'x')}});
+  EXPECT_EQ(Pack(10000, 10), 7040601);
+  for (const auto &[v, b] : before) EXPECT_TRUE(ReadBytes(out / v) == b) << v;
+  EXPECT_EQ(Entries(out).size(), before.size());  // nothing hidden left
+  EXPECT_EQ(restored("BACKUP"), old);
+  // One volume now: BACKUP2..5 go, BACKUP11 and BACKUP12 stay.
+  const std::map<std::string, std::string> fresh = {{"a", "new"}, {"f", "6"}};
+  files(fresh);
+  ASSERT_EQ(Pack(10000, 10), 0);
+  EXPECT_EQ(Volumes(), (std::vector<std::string>{"BACKUP1.HDA", "BACKUP11.HDA", "BACKUP12.HDA"}));
+  EXPECT_EQ(restored("BACKUP"), fresh);
+  EXPECT_EQ(restored("BACKUP1"), (std::map<std::string, std::string>{{"x", "x1"}, {"y", "y1"}}));
+  // The volumes of an older writer go the same way.
+  for (int v = 1; v <= 3; ++v)
+    WriteBytes(out / ("OLD" + std::to_string(v) + ".HDA"), Packed(MakeImage(4, {{"o", 1}}, Str(std::to_string(v)))));
+  ASSERT_EQ(Pack(10000, 10, "*.*", nullptr, nullptr, "OLD"), 0);
+  EXPECT_TRUE(fs::exists(out / "OLD1.HDA"));
+  EXPECT_FALSE(fs::exists(out / "OLD2.HDA") || fs::exists(out / "OLD3.HDA"));
+  EXPECT_EQ(restored("OLD"), fresh);
+}
+
+// Names come back as they were backed up, with their case; a name that a volume cannot give
+// back so is refused, named, before anything is written.
+TEST_F(ArchiveTest, NamesKeepTheirCaseAndNamesThatCannotComeBackAreRefused) {
+  const std::string a90 = std::string(90, 'A') + ".TXT", a80 = std::string(80, 'A') + "B.TXT";
+  struct Case {
+    const char *what;
+    std::vector<std::string> files;  // names on disk (UTF-8 or any bytes)
+    int32_t err;
+    std::string named;
+  } cases[] = {
+      {"differ only in case", {"notes.txt", "NOTES.TXT"}, kLzwErrNamesDifferInCase, "NOTES.TXT / notes.txt"},
+      {"longer than 80 characters", {a90, a80}, kLzwErrNameTooLong, a90},
+      {"80 characters and more", {a80}, kLzwErrNameTooLong, a80},
+      {"not in Windows-1252", {"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, kLzwErrNameNotStorable, "[U+65E5][U+672C].txt"},
+      {"no UTF-8", {"BAD\xFF.TXT"}, kLzwErrNameNotStorable, "BAD[FF].TXT"},
+      {"drive character", {"a:b.txt"}, kLzwErrNameNotStorable, "a:b.txt"},
+      {"folder character", {"a\\b.txt"}, kLzwErrNameNotStorable, "a\\b.txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    fs::remove_all(root / "src");
+    fs::create_directories(root / "src");
+    WriteBytes(root / "src" / "fine.txt", Str("fine"));
+    for (const std::string &n : c.files) WriteBytes(root / "src" / n, Str(n));
+    EXPECT_EQ(Pack(100000, 10), c.err);
+    EXPECT_EQ(ErrorSlot(1).id, c.err);
+    EXPECT_EQ(ErrorSlot(1).extra, c.named);
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+  }
+  // Accents, case and an 80-character name come back byte for byte.
+  fs::remove_all(root / "src");
+  fs::create_directories(root / "src");
+  const std::vector<std::string> names = {"Fundst\xC3\xA4tte B\xC3\xA4rental.jpg", "notes.txt", "Notes2.TXT",
+                                          std::string(76, 'A') + ".TXT"};
+  for (const std::string &n : names) WriteBytes(root / "src" / n, Str(n));
+  ClearErrorStack();
+  ASSERT_EQ(Pack(100000, 10), 0);
+  const Volume v = ReadVolume(root / "out" / "BACKUP1.HDA");
+  std::vector<std::string> stored;
+  for (const auto &f : v.files) stored.push_back(f.first);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "Fundst\xE4tte B\xE4rental.jpg"), stored.end());
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Entries(root / "restore"), sorted);
+  for (const std::string &n : names) EXPECT_EQ(ReadBytes(root / "restore" / n), Str(n)) << n;
 }
 
 TEST_F(ArchiveTest, LogLinesNameVolumesAndFiles) {
@@ -535,7 +730,8 @@ TEST_F(ArchiveTest, LogLinesNameVolumesAndFiles) {
   EXPECT_EQ(log, (ArchiveLog{Dir("src") + "data.dbf", "File " + Dir("out") + "BACKUP1.HDA OK"}));
   log.clear();
   ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), &log, nullptr, -1), 0);
-  EXPECT_EQ(log, (ArchiveLog{"File " + Dir("out") + "BACKUP1.HDA", "DATA.DBF", "File " + Dir("out") + "BACKUP2.HDA"}));
+  // The volume knows it is the last: no second one is looked for.
+  EXPECT_EQ(log, (ArchiveLog{"File " + Dir("out") + "BACKUP1.HDA", "data.dbf"}));
   ClearMessageTable();
 }
 
@@ -544,15 +740,7 @@ TEST_F(ArchiveTest, RestoreWithoutTrailingSeparatorsAndExtension) {
   ASSERT_EQ(Pack(10000, 4), 0);
   ASSERT_EQ(ExtractArchive((root / "out").string(), "BACKUP.ZIP", (root / "restore").string(), nullptr, nullptr, -1),
             0);
-  EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
-}
-
-// Names of the folder's entries, hidden ones too.
-std::vector<std::string> Entries(const fs::path &dir) {
-  std::vector<std::string> v;
-  for (const auto &e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
-  std::sort(v.begin(), v.end());
-  return v;
+  EXPECT_EQ(ReadBytes(root / "restore" / "data.dbf"), Str("records"));
 }
 
 // A process number that no process has any more, and one of a process that still runs.
@@ -606,7 +794,7 @@ TEST_F(ArchiveTest, HiddenFilesOfDeadRestoresAndPacksAreRemovedByTheNext) {
     EXPECT_EQ(fs::exists(root / c.folder / c.name), !c.removed);
   }
   EXPECT_TRUE(fs::is_directory(root / "restore" / (".~restore." + dead + ".4.tmp")));
-  EXPECT_EQ(ReadBytes(root / "restore" / "DATA.DBF"), Str("records"));
+  EXPECT_EQ(ReadBytes(root / "restore" / "data.dbf"), Str("records"));
 }
 
 // Restores and packs killed at random moments: every file of the user's (and every volume) is
@@ -682,22 +870,29 @@ TEST_F(ArchiveKillTest, KilledRestoreLeavesEachFileOldOrNewAndTheNextFinishes) {
   EXPECT_GE(killed, 4);
 }
 
-TEST_F(ArchiveKillTest, KilledPackLeavesEachVolumeOldOrNewAndTheNextFinishes) {
-  const auto vols = PackNew();
-  ASSERT_GE(vols.size(), 2u);
-  // The volumes of an older pack of other files.
+// A pack killed at each of its file changes in turn: the volumes under the name are the old
+// backup or the new one, whole, and a restore gives back the one or the other, never a mix; the
+// next pack finishes and leaves nothing hidden.
+TEST_F(ArchiveKillTest, KilledPackLeavesTheOldOrTheNewBackupAtEveryFileChange) {
+  // The older backup of other files, one file a volume.
   Clear(root / "src");
   Write(root / "src", old_);
-  Clear(root / "out");
-  ASSERT_EQ(Pack(4000, 2), 0);  // one file a volume
+  ASSERT_EQ(Pack(4000, 2), 0);
   std::map<std::string, Bytes> olds;
   for (const std::string &v : Volumes()) olds[v] = ReadBytes(root / "out" / v);
-  ASSERT_GT(olds.size(), vols.size());
+  ASSERT_EQ(olds.size(), old_.size());
   Clear(root / "src");
   Write(root / "src", new_);
-  std::vector<std::string> names;
-  for (const auto &v : olds) names.push_back(v.first);
-  const int killed = vxkill::KillAtRandom(
+  auto restored = [&] {
+    Clear(root / "restore");
+    std::map<std::string, Bytes> m;
+    ClearErrorStack();
+    EXPECT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0) << TopError();
+    for (const std::string &n : Entries(root / "restore")) m[n] = ReadBytes(root / "restore" / n);
+    return m;
+  };
+  std::set<std::string> seen;
+  const int points = vxkill::KillAtEachFileChange(
       [&] {
         Clear(root / "out");
         for (const auto &[n, b] : olds) WriteBytes(root / "out" / n, b);
@@ -708,24 +903,28 @@ TEST_F(ArchiveKillTest, KilledPackLeavesEachVolumeOldOrNewAndTheNextFinishes) {
         if (InitArchiveWriter(w, 1 << 20, 8) == 0)
           AddFolderToArchive(w, Dir("src") + "*.*", Dir("out") + "BACKUP", nullptr, files);
       },
-      [&] {
-        for (const std::string &n : Entries(root / "out")) {
-          if (n.rfind(".~", 0) == 0) continue;
-          SCOPED_TRACE(n);
-          const Bytes now = ReadBytes(root / "out" / n);
-          const bool isNew = vols.count(n) && now == vols.at(n);
-          const bool isOld = olds.count(n) && now == olds.at(n);
-          EXPECT_TRUE(isNew || isOld) << now.size() << " bytes";
+      [&](int point) {
+        SCOPED_TRACE(point);
+        const auto now = restored();
+        const bool isOld = now == old_, isNew = now == new_;
+        EXPECT_TRUE(isOld || isNew) << now.size() << " files";
+        seen.insert(isOld ? "old" : isNew ? "new" : "mixed");
+        if (point == 0) {
+          EXPECT_TRUE(isNew);
+          for (const std::string &n : Entries(root / "out")) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
+          return;
         }
-        OnlyChildLeftovers(root / "out", names);
+        // The next pack finishes, removes the old volumes and what the killed one left.
         ClearErrorStack();
-        ASSERT_EQ(Pack(1 << 20, 8), 0);
-        for (const auto &[n, b] : vols) EXPECT_TRUE(ReadBytes(root / "out" / n) == b) << n;
-        // Later volumes of the older pack stay (as before); nothing hidden stays.
-        for (const std::string &n : Entries(root / "out")) EXPECT_NE(n.rfind(".~", 0), 0u) << n;
-      },
-      2021);
-  EXPECT_GE(killed, 4);
+        ASSERT_EQ(Pack(1 << 20, 8), 0) << TopError();
+        EXPECT_EQ(restored(), new_);
+        std::vector<std::string> left;
+        for (const std::string &n : Entries(root / "out"))
+          if (n.rfind("BACKUP", 0) != 0) left.push_back(n);
+        EXPECT_TRUE(left.empty()) << left.front();
+      });
+  EXPECT_GT(points, 10);
+  EXPECT_EQ(seen, (std::set<std::string>{"old", "new"}));
 }
 
 }  // namespace

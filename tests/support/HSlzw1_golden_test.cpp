@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,14 @@ Bytes ReadBytes(const fs::path &p) {
   return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
+Bytes Coded(const Bytes &image) {
+  Bytes out(image.size() * 3 / 2 + 16);
+  int32_t n = static_cast<int32_t>(out.size());
+  EXPECT_EQ(LzwCompress(image.data(), out.data(), static_cast<int32_t>(image.size()), n), 0);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
 struct LzwGoldenTest : ::testing::Test {
   fs::path root;
   void SetUp() override {
@@ -75,7 +84,7 @@ struct LzwGoldenTest : ::testing::Test {
   }
 };
 
-TEST_F(LzwGoldenTest, VolumesAreByteForByteAsBefore) {
+TEST_F(LzwGoldenTest, VolumesCodeAsBefore) {
   const auto files = Files();
   for (const auto &[name, bytes] : files) {
     std::ofstream f(root / "src" / name, std::ios::binary);
@@ -103,9 +112,17 @@ TEST_F(LzwGoldenTest, VolumesAreByteForByteAsBefore) {
   }
   EXPECT_EQ(volumes, std::size(golden));
   for (const Golden &g : golden) {
+    // Each volume is its image's code stream; with the set fields of record 0 (a new set id
+    // each backup) made zero again the image codes to the stream it always did.
     const Bytes v = ReadBytes(root / "out" / g.name);
-    EXPECT_EQ(v.size(), g.size) << g.name;
-    EXPECT_EQ(Fnv(v), g.fnv) << g.name;
+    Bytes image;
+    ASSERT_EQ(LzwDecompressAll(v.data(), static_cast<int32_t>(v.size()), image), 0) << g.name;
+    ASSERT_GT(image.size(), 33u);
+    EXPECT_EQ(Coded(image), v) << g.name;
+    std::fill(image.begin() + 8, image.begin() + 33, 0);
+    const Bytes before = Coded(image);
+    EXPECT_EQ(before.size(), g.size) << g.name;
+    EXPECT_EQ(Fnv(before), g.fnv) << g.name;
   }
   ASSERT_EQ(ExtractArchive((root / "out").string(), "GOLD", (root / "back").string(), nullptr, nullptr, -1), 0);
   for (const auto &[name, bytes] : files) EXPECT_EQ(ReadBytes(root / "back" / name), bytes) << name;

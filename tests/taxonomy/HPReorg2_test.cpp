@@ -18,6 +18,7 @@
 #include "taxonomy/HPReorg2.h"
 #include "taxonomy/HPRestore2.h"
 #include "tests/demo/demo_base.h"
+#include "tests/common/vx_kill.h"
 #include "tests/taxonomy/demo_base_core_testutil.h"
 
 namespace {
@@ -409,6 +410,99 @@ TEST_F(ReorgBase, BackupRestoredThroughTheRestoreIsTheSame) {
   EXPECT_TRUE(RestoredStartFile((into / "DEMO").string()).empty());
 }
 
+// The files of a folder with their bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path &dir) {
+  std::map<std::string, std::string> m;
+  for (const auto &e : fs::directory_iterator(dir)) m[e.path().filename().string()] = comtest::ReadText(e.path());
+  return m;
+}
+
+// Two backups of one day into one folder: the second replaces the first whole (its later
+// volumes go), a backup that fails leaves the good one, and each restores exactly its base.
+TEST_F(ReorgBase, BackupsOfOneDayReplaceEachOtherWhole) {
+  const fs::path base = Copy("DEMO");
+  ASSERT_TRUE(Open(base)) << TopError();
+  const fs::path backups = dir_ / "back";
+  fs::create_directories(backups);
+  const std::string name = BackupArchiveName(backups.string(), "DEMO", "10-12-2024");
+  ArcFileSize = 600000;
+  ArcFileNum = 8;
+  int32_t volumes = 0;
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0) << TopError();
+  EXPECT_EQ(volumes, 7);
+  std::ofstream(base / "README.TXT", std::ios::binary | std::ios::trunc) << "Changed after the first backup.\r\n";
+  const fs::path snapshot = dir_ / "snapshot";
+  fs::copy(base, snapshot, fs::copy_options::recursive);
+  const auto files = static_cast<int32_t>(FolderFiles(snapshot).size());
+  ArcFileSize = 12000000;
+  ArcFileNum = 200;
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0) << TopError();
+  EXPECT_EQ(volumes, 1);
+  for (int v = 2; v <= 7; ++v) EXPECT_FALSE(fs::exists(name + std::to_string(v) + ".HDA")) << v;
+  const fs::path into = dir_ / "r";
+  fs::create_directories(into);
+  RestoreOutcome o = RestoreBase(into.string(), "R1", name + "1.HDA", nullptr, nullptr);
+  ASSERT_EQ(o.step, 0) << TopError();
+  EXPECT_EQ(o.volumes, 1);
+  EXPECT_EQ(o.files, files);
+  EXPECT_EQ(Diff(snapshot, into / "R1"), "");
+  // A file larger than the buffer stops the backup before any volume is written.
+  const std::string good = comtest::ReadText(name + "1.HDA");
+  ArcFileSize = 100000;
+  EXPECT_EQ(BackupBaseFolder(name, nullptr, volumes), 7040601);
+  ClearErrorStack();
+  EXPECT_EQ(comtest::ReadText(name + "1.HDA"), good);
+  EXPECT_EQ(FolderFiles(backups).size(), 1u);  // nothing else, nothing hidden
+  o = RestoreBase(into.string(), "R2", name + "1.HDA", nullptr, nullptr);
+  ASSERT_EQ(o.step, 0) << TopError();
+  EXPECT_EQ(o.files, files);
+  EXPECT_EQ(Diff(snapshot, into / "R2"), "");
+}
+
+// A restore killed at each of its file changes leaves no folder under the base's name, or the
+// whole base; the next restore finishes and takes away what the killed one left.
+TEST_F(ReorgBase, KilledRestoreLeavesNoHalfBaseUnderItsName) {
+  const fs::path base = Copy("DEMO");
+  ASSERT_TRUE(Open(base)) << TopError();
+  fs::create_directories(dir_ / "back");
+  ArcFileSize = 600000;
+  ArcFileNum = 8;
+  const std::string name = BackupArchiveName((dir_ / "back").string(), "DEMO", "1-1-2025");
+  int32_t volumes = 0;
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0) << TopError();
+  const auto want = FolderFiles(base);
+  const fs::path into = dir_ / "r";
+  int restored = 0;
+  const int points = vxkill::KillAtEachFileChange(
+      [&] {
+        fs::remove_all(into);
+        fs::create_directories(into);
+      },
+      [&] { RestoreBase(into.string(), "DEMO", name + "1.HDA", nullptr, nullptr); },
+      [&](int point) {
+        SCOPED_TRACE(point);
+        std::vector<std::string> visible;
+        for (const auto &e : fs::directory_iterator(into))
+          if (e.path().filename().string().rfind(".~", 0) != 0) visible.push_back(e.path().filename().string());
+        if (point == 0) EXPECT_EQ(visible.size(), 1u);
+        ASSERT_LE(visible.size(), 1u);
+        if (!visible.empty()) {
+          ++restored;
+          EXPECT_EQ(visible[0], "DEMO");
+          EXPECT_TRUE(FolderFiles(into / "DEMO") == want);
+        }
+        if (point % 16 != 1) return;
+        // The next restore finishes and removes the killed one's hidden folder.
+        ClearErrorStack();
+        ASSERT_EQ(RestoreBase(into.string(), "AGAIN", name + "1.HDA", nullptr, nullptr).step, 0) << TopError();
+        EXPECT_EQ(Diff(base, into / "AGAIN"), "");
+        for (const auto &e : fs::directory_iterator(into))
+          EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+      });
+  EXPECT_GT(points, 100);
+  EXPECT_GE(restored, 2);  // the run that went through, and a kill after the folder took its name
+}
+
 // A record changed in the cache only reaches the archive: the caches are written first.
 TEST_F(ReorgBase, BackupHoldsRecordsOfTheCache) {
   const fs::path base = Copy("DEMO");
@@ -450,20 +544,34 @@ TEST_F(ReorgBase, MissingVolumesAreReported) {
     fs::create_directories(folder);
     return RestoreBase(folder, "R" + std::to_string(++run), name + "1.HDA", nullptr, nullptr);
   };
-  // The last volume gone: the volume before it was full, so the restore warns.
+  // The last volume gone: the volume before it says it is not the last.
   const fs::path last = name + std::to_string(volumes) + ".HDA";
   fs::rename(last, dir_ / "last.HDA");
   RestoreOutcome o = restore();
-  EXPECT_EQ(o.step, 0);
-  EXPECT_EQ(o.volumes, volumes - 1);
-  EXPECT_TRUE(o.lastVolumeFull);
+  EXPECT_EQ(o.step, 3);
+  EXPECT_EQ(o.error, kLzwErrMissingVolume);
+  EXPECT_EQ(o.files, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "r" / "R1"));  // a failed restore leaves no base folder
+  EXPECT_TRUE(fs::is_empty(dir_ / "r"));
+  ClearErrorStack();
   fs::rename(dir_ / "last.HDA", last);
+  // The last volume cut short: found whole at first, it fails after the others were extracted.
+  const std::string whole = comtest::ReadText(last);
+  std::ofstream(last, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+  o = restore();
+  EXPECT_EQ(o.step, 3);
+  EXPECT_EQ(o.error, kLzwErrImageTooShort);
+  EXPECT_EQ(o.files, 0);
+  EXPECT_TRUE(fs::is_empty(dir_ / "r"));
+  ClearErrorStack();
+  std::ofstream(last, std::ios::binary | std::ios::trunc) << whole;
   // A gap before a later volume.
   const fs::path second = name + "2.HDA";
   fs::rename(second, dir_ / "second.HDA");
   o = restore();
   EXPECT_EQ(o.step, 3);
   EXPECT_EQ(o.error, kLzwErrMissingVolume);
+  EXPECT_TRUE(fs::is_empty(dir_ / "r"));
   ClearErrorStack();
   fs::rename(dir_ / "second.HDA", second);
   // No first volume.

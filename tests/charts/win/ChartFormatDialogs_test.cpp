@@ -285,7 +285,7 @@ TEST_F(ChartDialogs, ColourDialogCancelChangesNothing) {
     EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(PageSettings.paperColour, 0xFF0000);  // blue as $00BBGGRR
-  EXPECT_EQ(d->lbBgrColor->TextColour(), QColor(0, 0, 255));
+  EXPECT_EQ(d->lbBgrColor->SwatchColour(), QColor(0, 0, 255));
   EXPECT_EQ(PageSettings.frameColour, 0x00FF00);
 }
 
@@ -438,6 +438,23 @@ TEST_F(ChartDialogs, ScreenshotOfThePageSettingsDialog) {
   EXPECT_TRUE(HasPixelNear(img, d->lrcol->geometry(), QColor(255, 0, 0)));
   EXPECT_TRUE(HasPixelNear(img, d->lbBgrColor->geometry(), QColor(0, 192, 0)));
   EXPECT_FALSE(HasPixelNear(img, d->lrcol->geometry(), QColor(0, 192, 0)));
+}
+
+// White paper on a grey dialog: the "Colour" label keeps the dialog's text colour and shows
+// the colour as a framed square before its text, so it stays readable.
+TEST_F(ChartDialogs, PaperColourLabelReadableWithWhitePaper) {
+  PageSettings.paperColour = 0xFFFFFF;
+  auto d = Open<TFormat2>();
+  TClickLabel *l = d->lbBgrColor;
+  EXPECT_EQ(l->SwatchColour(), QColor(255, 255, 255));
+  EXPECT_EQ(l->TextColour(), d->palette().color(QPalette::Active, QPalette::WindowText));
+  EXPECT_EQ(Shown(l), MsgText(2100));
+  const QImage img = l->grab().toImage();
+  const int side = l->height();
+  // The swatch: white inside a dark frame, then the text in dark pixels.
+  EXPECT_GT(wintest::DarkShare(img, QRect(side + 4, 0, img.width() - side - 4, img.height())), 0.03);
+  EXPECT_TRUE(HasPixelNear(img, QRect(2, img.height() / 2 - 1, side / 2, 2), QColor(255, 255, 255)));
+  wintest::SaveShot(d.get(), "chart_page_settings_white_paper");
 }
 
 TEST_F(ChartDialogs, ScreenshotsOfThePaperAndAxisDialogs) {

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -45,6 +46,9 @@
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 #include "support/win/win_test_util.h"
+#include "commands/HDPrg.h"
+#include "commands/win/HDPrg.h"
+#include "engine/HDUSE_testutil.h"
 
 namespace {
 
@@ -412,6 +416,44 @@ TEST_F(CommandWindowTest, NoCloseWhileACommandRuns) {
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(MemoLines().back(), "OK");
+}
+
+// A program that runs on and on, started by a typed CALL: the window manager's close of the
+// command window stops it as a user break and closes the window after it; the record the
+// program wrote before is in the table, which the close closed.
+TEST_F(CommandWindowTest, CloseDuringAnEndlessProgramBreaksItThenCloses) {
+  InstallProgramWindowHooks();
+  std::ofstream(dir_ / "work" / "LOOP.PRF", std::ios::binary)
+      << "FILE LOCALITY\r\nAPB\r\nMOV NAME,'one'\r\nFLSH\r\nDEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n";
+  TVX2CL *w = Open();
+  QPointer<QWidget> shown(w);
+  bool closed = false;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer t;
+  t.setInterval(20);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (!closed && ProgramDepth > 0 && clock.elapsed() > 300) {
+      closed = true;
+      EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
+    }
+    if (clock.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+  });
+  t.start();
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("CALL LOOP.PRF")));
+  d.Key(Qt::Key_Return);  // back once the run has ended
+  t.stop();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(wintest::WaitGone(shown));
+  EXPECT_TRUE(owner_->isVisible());
+  for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
+  RemoveProgramWindowHooks();
+  std::string rows;
+  if (!tabletest::RunDbfread("t = list(dbfread.DBF(sys.argv[1], encoding='cp437'))\nprint(len(t), t[-1]['NAME'])",
+                             (dir_ / "work" / "LOCALITY.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, "37 one\n");
 }
 
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {

@@ -520,13 +520,14 @@ TEST_F(IdeTest, F9DuringARunStartsNoSecondRunAndCloseBreaksIt) {
     ide_->BtRunClick();  // what F9 leads to
     QTest::keyClick(ide_, Qt::Key_F9);
     runsSeen = static_cast<int>(ide_->MemOut->toPlainText().count(QStringLiteral("start")));
-    // Closing the window during the run stops the run and keeps the window.
+    // Closing the window during the run stops the run; the window closes after it.
     ide_->Close();
+    EXPECT_TRUE(ide_->isVisible());
   });
   poll.start();
   ide_->BtRunClick();
-  QApplication::processEvents();
   ASSERT_FALSE(ide_.isNull());
+  EXPECT_FALSE(ide_->isVisible());
   const std::vector<std::string> out = OutLines();
   EXPECT_EQ(runsSeen, 1) << ide_->MemOut->toPlainText().toStdString();
   EXPECT_EQ(std::count(out.begin(), out.end(), "---"), 1);
@@ -540,13 +541,94 @@ TEST_F(IdeTest, EscInTheStatusWindowBreaksTheRun) {
   Load("LOOP.PRF");
   QTimer::singleShot(50, [&] {
     ASSERT_FALSE(ide_->ProgramWindow.isNull());
-    // The status window refuses to close while its run goes on.
-    ide_->ProgramWindow->Close();
-    EXPECT_FALSE(ide_->ProgramWindow.isNull());
     QTest::keyClick(ide_->ProgramWindow, Qt::Key_Escape);
   });
   ide_->BtRunClick();
   EXPECT_EQ(OutLines().back(), "User break.");
+}
+
+// Watches a run from a timer of its own (the run lets window messages through): act runs
+// once when ready holds; a run that never ends is broken after a while, with a failure.
+class RunWatch {
+ public:
+  RunWatch(std::function<bool()> ready, std::function<void()> act) : ready_(std::move(ready)), act_(std::move(act)) {
+    clock_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start(20);
+  }
+  bool Acted() const { return acted_; }
+
+ private:
+  void Tick() {
+    if (!acted_ && ready_()) {
+      acted_ = true;
+      act_();
+    }
+    if (clock_.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+  }
+  std::function<bool()> ready_;
+  std::function<void()> act_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  bool acted_ = false;
+};
+
+constexpr const char *kEndlessProgram = "DEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n";
+
+// Without any trace flag an endless program still lets the windows live: the status window
+// draws its speed every second, and Esc in it ends the run as a user break.
+TEST_F(IdeTest, EndlessRunKeepsDrawingAndEscBreaksIt) {
+  WriteFile("LOOP.PRF", kEndlessProgram);
+  Open();
+  Load("LOOP.PRF");
+  std::string speed;
+  RunWatch watch(
+      [&] { return ide_->ProgramWindow && ide_->ProgramWindow->SpeedLabel->text().startsWith(QStringLiteral("Speed ")); },
+      [&] {
+        speed = ToWin1252(ide_->ProgramWindow->SpeedLabel->text());
+        wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape);
+      });
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));  // back once the run has ended
+  EXPECT_TRUE(watch.Acted());
+  EXPECT_NE(speed.find(" op/ms"), std::string::npos) << speed;
+  EXPECT_EQ(OutLines().back(), "User break.");
+  EXPECT_EQ(Status(), ide_->CurrentFile + " " + MsgText(420));
+  EXPECT_TRUE(ide_->isVisible());
+}
+
+// The window manager's close of the editor during a run: the run stops as by a user break,
+// then the window closes as its own close would, and the start screen comes back.
+TEST_F(IdeTest, WindowManagerCloseDuringARunBreaksItThenCloses) {
+  WriteFile("LOOP.PRF", kEndlessProgram);
+  Open();
+  Load("LOOP.PRF");
+  QPointer<QWidget> ide(ide_.data());
+  RunWatch watch([&] { return ide_->ProgramWindow && ide_->ProgramWindow->Prog().opCount > 0; },
+                 [&] { EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame()); });
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));
+  EXPECT_TRUE(watch.Acted());
+  EXPECT_TRUE(wintest::WaitGone(ide));
+  EXPECT_TRUE(owner_->isVisible());
+  EXPECT_FALSE(DebugAllowed);
+}
+
+// The status window's close during its run (it has no frame, but the window manager may
+// still ask): the run stops as by Esc; the editor stays and closes the status window.
+TEST_F(IdeTest, StatusWindowCloseDuringItsRunBreaksIt) {
+  WriteFile("LOOP.PRF", kEndlessProgram);
+  Open();
+  Load("LOOP.PRF");
+  QPointer<THProgram> status;
+  RunWatch watch([&] { return ide_->ProgramWindow && ide_->ProgramWindow->Prog().opCount > 0; },
+                 [&] {
+                   status = ide_->ProgramWindow.data();
+                   EXPECT_TRUE(wintest::DriveWindow(status).CloseByFrame());
+                 });
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));
+  EXPECT_TRUE(watch.Acted());
+  EXPECT_EQ(OutLines().back(), "User break.");
+  EXPECT_TRUE(ide_->isVisible());
+  EXPECT_TRUE(status.isNull());
 }
 
 TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {

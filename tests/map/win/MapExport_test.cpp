@@ -75,8 +75,11 @@ class MapExport : public MapWindowFixture {
   TAllMap *StartSized(int side) {
     TAllMap *w = Start();
     if (!w) return nullptr;
-    w->resize(w->width(), w->height() - w->MapArea()->height() + side);
-    QApplication::processEvents();
+    // The tool rows follow the width, so the area's height may move once more after a resize.
+    for (int i = 0; i < 3 && w->MapArea()->height() != side; ++i) {
+      w->resize(w->width(), w->height() - w->MapArea()->height() + side);
+      QApplication::processEvents();
+    }
     w->RedrawMap();
     EXPECT_EQ(w->MapArea()->width(), side);
     EXPECT_EQ(w->MapArea()->height(), side);

@@ -411,10 +411,13 @@ TEST_F(MapOptionsWindow, DisplayPageScreenshot) {
   // The labels read the message texts, the degree sign included.
   QStringList labels;
   for (QLabel *l : page->findChildren<QLabel *>()) labels << l->text();
-  for (int msg : {2116, 2117, 2124, 2128, 2132, 2133, 2140, 2142})
+  for (int msg : {2114, 2116, 2117, 2124, 2128, 2132, 2133, 2140, 2142})
     EXPECT_TRUE(labels.contains(FromWin1252(MsgText(msg)))) << msg;
   EXPECT_TRUE(labels.contains(QStringLiteral("\u00B0")));
-  EXPECT_TRUE(labels.contains(QStringLiteral("Punktgr\u00F6\u00DFe Editieren")));
+  // Every label in the interface's language, the editing point size too.
+  ASSERT_EQ(MapCtx.Language, 1);
+  EXPECT_TRUE(labels.contains(QStringLiteral("Point size when editing")));
+  EXPECT_FALSE(labels.contains(QStringLiteral("Punktgr\u00F6\u00DFe Editieren")));
   d->Pages()->setCurrentIndex(0);
   wintest::SaveShot(d, "map_options_data");
 }

@@ -16,6 +16,8 @@
 #include "map/MapPlugin.h"
 #include "map/map_testutil.h"
 #include "map/win/MP_start.h"
+#include "map/win/map_window_fixture.h"
+#include "support/win/win_drive.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 
@@ -127,6 +129,38 @@ TEST_F(MapPlugin, FoundRecordsShowOnTheWorldMap) {
   EXPECT_FALSE(w);
   EXPECT_FALSE(IsListRegistered(MapObjects));
   EXPECT_EQ(ReadAll(dir_.Path("user") + "/MrvMap.cfg"), cfg);  // no configuration written
+}
+
+// Shown, the plug-in draws the finds at once, the splash box only on this first drawing; the
+// world tool draws them again without it.
+TEST_F(MapPlugin, FindsDrawnWhenShownSplashOnlyOnTheFirstDrawing) {
+  const std::string finds = dir_.Path("FINDS.PTM");
+  WriteAll(finds, "129,,empty,Site B,30,0,0,S,90,0,0,E\r\n129,,empty,Site C,50,0,0,N,150,0,0,W\r\n");
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(finds));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  const QImage first = w->MapImage();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_GT(WhiteShareInTheMiddle(first), 0.6);
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.Click(QStringLiteral("ImageWorld")));
+  const QImage world = w->MapImage();
+  EXPECT_LT(WhiteShareInTheMiddle(world), 0.2);
+  // The same map without the objects (Ctrl+U): the symbols were in both drawings.
+  ASSERT_TRUE(d.Key(Qt::Key_U, Qt::ControlModifier));
+  const QImage empty = w->MapImage();
+  ASSERT_EQ(first.size(), empty.size());
+  const auto &f = w->State().LastFrame;
+  for (const auto &[x, y] : {std::pair{Lon(90), Lat(-30)}, std::pair{Lon(-150), Lat(50)}}) {
+    const int px = static_cast<int>((x - f[0]) * first.width() / f[2]);
+    const int py = static_cast<int>((y - f[1]) * first.height() / f[3]);
+    EXPECT_GT(DifferentNear(first, empty, px, py, 4), 0) << px << "," << py;
+    EXPECT_GT(DifferentNear(world, empty, px, py, 4), 0) << px << "," << py;
+  }
+  w->Close();
 }
 
 TEST_F(MapPlugin, FailedStartIsReportedAndTheCallerGoesOn) {

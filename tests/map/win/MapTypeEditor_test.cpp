@@ -344,7 +344,8 @@ TEST_F(TypeEditor, DataMenuReplacesTheTableOnlyWithOk) {
 }
 
 TEST_F(TypeEditor, RightClickPreselectsTheTypeUnderTheCursor) {
-  // A pixel of a line type on the drawn map.
+  // A pixel of a line type on the drawn map, in a colour no other line type has (the grid's
+  // grey is shared, so changing one type would leave the pixel grey).
   const QImage &img = map_->MapImage();
   QPoint spot(-1, -1);
   int32_t type = 0;
@@ -352,11 +353,10 @@ TEST_F(TypeEditor, RightClickPreselectsTheTypeUnderTheCursor) {
     for (int x = 5; x < img.width() && type == 0; x += 3) {
       const QRgb px = img.pixel(x, y);
       const int32_t colour = qRed(px) | (qGreen(px) << 8) | (qBlue(px) << 16);
+      int32_t match = 0, matches = 0;
       for (int t = 1; t <= 255; ++t)
-        if (MapCtx.ObjectTypes[t].DataType == 1 && MapCtx.ObjectTypes[t].Color == colour) {
-          type = t, spot = QPoint(x, y);
-          break;
-        }
+        if (MapCtx.ObjectTypes[t].DataType == 1 && MapCtx.ObjectTypes[t].Color == colour) match = t, ++matches;
+      if (matches == 1) type = match, spot = QPoint(x, y);
     }
   ASSERT_NE(type, 0) << "no line drawn";
   QTest::mouseMove(map_->MapArea(), spot);

@@ -28,6 +28,8 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWError3.h"
+#include "support/win/win_test_util.h"
+#include <QMenu>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
@@ -134,6 +136,75 @@ TEST_F(MapWindow, WorldPageOnTheMapArea) {
   }
 }
 
+// The share of the map area on screen that is not white: a drawn world map is mostly sea
+// and land, a blank area white.
+double DrawnShareOfTheMap(TAllMap *w) {
+  const QImage shot = w->MapArea()->grab().toImage();
+  int drawn = 0, all = 0;
+  for (int y = 0; y < shot.height(); y += 3)
+    for (int x = 0; x < shot.width(); x += 3, ++all) drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
+  return all ? static_cast<double>(drawn) / all : 0;
+}
+
+// Shown, the window draws the map at once, the splash box over it; the first click on the
+// world tool draws the world without the splash box.
+TEST_F(MapWindow, MapDrawnWhenShownSplashOnlyOnTheFirstDrawing) {
+  win_ = std::make_unique<TAllMap>(nullptr, Env());
+  TAllMap *w = win_.get();
+  ASSERT_EQ(w->StartError(), 0);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_FALSE(w->MapImage().isNull());
+  EXPECT_GT(DrawnShareOfTheMap(w), 0.5);
+  EXPECT_EQ(w->State().DataState, 2);  // the splash box was drawn
+  EXPECT_GT(WhiteShareInTheMiddle(w->MapImage()), 0.6);
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.Click(QStringLiteral("ImageWorld")));
+  EXPECT_GT(DrawnShareOfTheMap(w), 0.5);
+  EXPECT_LT(WhiteShareInTheMiddle(w->MapImage()), 0.2);
+}
+
+// At its default size every tool lies inside the window (the strip takes a second row),
+// and the map area stays square.
+TEST_F(MapWindow, EveryToolInsideAtTheDefaultSize) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->height(), 580);
+  EXPECT_LT(w->width(), 600);
+  EXPECT_EQ(w->MapArea()->width(), w->MapArea()->height());
+  for (const char *name : {"ImagePlus", "ImageMinus", "ImageWorld", "spinDetDown", "spinDetUp", "LbDetails",
+                           "SpinRasterDown", "SpinRasterUp", "LbRaster1", "LbRaster2", "ImgTop", "SpinTopoDown",
+                           "SpinTopoUp", "ImgVec", "ImgEdit"}) {
+    auto *t = w->findChild<QWidget *>(QString::fromLatin1(name));
+    ASSERT_NE(t, nullptr) << name;
+    const QRect r(t->mapTo(w, QPoint(0, 0)), t->size());
+    EXPECT_TRUE(w->rect().contains(r)) << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                       << r.height() << " in " << w->width() << "x" << w->height();
+    EXPECT_LE(r.bottom(), w->MapArea()->y()) << name;  // above the map
+    if (qobject_cast<QToolButton *>(t)) {
+      EXPECT_EQ(wintest::WhyNotClickable(t, t->rect().center()), "") << name;
+    }
+  }
+  wintest::SaveShot(w, "map_window_default_size");
+}
+
+// Edit > Frame: the dialog in the middle of the screen.
+TEST_F(MapWindow, FrameDialogCentred) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  QRect at;
+  wintest::ModalAnswer a("TMapFrame", [&](QWidget *d) {
+    at = d->geometry();
+    wintest::DriveWindow(d).Click(static_cast<TMapFrame *>(d)->CancelButton());
+  });
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnEdit1"))->title(),
+                            w->findChild<QAction *>(QStringLiteral("MnFrame1"))->text()}));
+  ASSERT_TRUE(a.Done());
+  EXPECT_NEAR(at.center().x(), ScreenWidth() / 2, 2);
+  EXPECT_NEAR(at.center().y(), ScreenHeight() / 2, 2);
+}
+
 TEST_F(MapWindow, KeysChangeTheFrame) {
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
@@ -163,18 +234,18 @@ TEST_F(MapWindow, KeysChangeTheFrame) {
   EXPECT_EQ(v.X2 - v.X1, 1296000);
 }
 
-TEST_F(MapWindow, FirstKeyOnlyRemovesTheSplashThenKeysAct) {
+TEST_F(MapWindow, FirstKeyBeforeTheFirstDrawingOnlyDrawsThenKeysAct) {
   win_ = std::make_unique<TAllMap>(nullptr, Env());
   TAllMap *w = win_.get();
   ASSERT_EQ(w->StartError(), 0);
-  w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  ASSERT_EQ(w->State().DataState, 1);
+  ASSERT_EQ(w->State().DataState, 1);  // not shown, so not drawn yet
   MapView &v = w->View();
   const int64_t dx0 = v.DX;
   QTest::keyClick(w, Qt::Key_Equal, Qt::ShiftModifier);  // with a modifier too
   EXPECT_EQ(w->State().DataState, 2);
   EXPECT_EQ(v.DX, dx0);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   QTest::keyClick(w, Qt::Key_Equal);
   ASSERT_LT(v.DX, dx0);
   struct Case {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,16 @@ namespace maptest {
 namespace fs = std::filesystem;
 
 constexpr auto CatchBox = CatchBoxAnswer<kIdOk>;
+
+// Share of the pixels in the middle of the map picture that are white: the splash box
+// covers the middle, a world map has sea there.
+inline double WhiteShareInTheMiddle(const QImage &img) {
+  const QRect r(img.width() * 40 / 100, img.height() * 38 / 100, img.width() / 5, img.height() / 10);
+  int white = 0, all = 0;
+  for (int y = r.top(); y < r.bottom(); ++y)
+    for (int x = r.left(); x < r.right(); ++x, ++all) white += img.pixel(x, y) == qRgb(255, 255, 255);
+  return all ? static_cast<double>(white) / all : 0;
+}
 
 class MapWindowFixture : public MapTest {
  protected:

@@ -8,12 +8,16 @@
 // from a timer (ModalAnswer) and check the outcome after the call returned.
 #pragma once
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -96,7 +100,8 @@ class DriveWindow {
     return c;
   }
 
-  // A left click (or the button given) at the middle of w, or at pos in w's coordinates.
+  // A left click (or the button given) where a person aims (the middle of w; the box and
+  // text of a check box or radio button), or at pos in w's coordinates.
   // Returns false, with a failure, when a person could not click there.
   static bool Click(QWidget *w, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {},
                     QPoint pos = QPoint(-1, -1)) {
@@ -182,15 +187,38 @@ class DriveWindow {
       ADD_FAILURE() << "no widget to click";
       return false;
     }
-    if (pos.x() < 0) pos = w->rect().center();
+    if (pos.x() < 0) pos = AimPoint(w);
     const std::string why = WhyNotClickable(w, pos);
     if (!why.empty()) {
       ADD_FAILURE() << "a click cannot land: " << why;
       return false;
     }
     QWidget *top = w->window();
+    // A person's click starts with no button held. A press whose release went to a window
+    // that had gone meanwhile (an earlier test's) leaves Qt's button state stale, and the
+    // next press would then never be taken as a click.
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
     send(top->windowHandle(), w->mapTo(top, pos));
     return true;
+  }
+  // Where a person clicks: the middle, but on a check box or radio button its box and text
+  // (the rest of a wide one takes no click).
+  static QPoint AimPoint(QWidget *w) {
+    QStyle::SubElement area = QStyle::SE_CustomBase;
+    QStyleOptionButton opt;
+    if (auto *c = qobject_cast<QCheckBox *>(w)) {
+      opt.initFrom(c);
+      opt.text = c->text();
+      area = QStyle::SE_CheckBoxClickRect;
+    } else if (auto *r = qobject_cast<QRadioButton *>(w)) {
+      opt.initFrom(r);
+      opt.text = r->text();
+      area = QStyle::SE_RadioButtonClickRect;
+    }
+    if (area == QStyle::SE_CustomBase) return w->rect().center();
+    const QRect hit = w->style()->subElementRect(area, &opt, w) & w->rect();
+    return hit.isEmpty() ? w->rect().center() : hit.center();
   }
   QWindow *Activated() {
     if (!window_ || !window_->isVisible() || !window_->windowHandle()) {

@@ -38,6 +38,7 @@
 #include "taxonomy/win/HPReorg2.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 
 namespace fs = std::filesystem;
@@ -304,6 +305,60 @@ TEST_F(ReorgWindowTest, RestoreFromTheLauncher) {
             "Restored demo | " + (dir_ / "work" / "$DEMO" / "MRVDEMO.MRV").string());
 }
 
+// Driven as a person does: a backup whose second volume belongs to another backup is refused
+// with its error id, and no folder is left under the proposed name.
+TEST_F(ReorgWindowTest, RestoreOfAMixedBackupIsRefusedAndLeavesNoFolder) {
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  const fs::path work = dir_ / "work", other = dir_ / "other";
+  fs::create_directories(other);
+  ASSERT_NE(OpenLauncher(), nullptr);
+  ArcFileSize = 600000;
+  ArcFileNum = 4;  // three files a volume
+  const fs::path here = fs::current_path();
+  fs::current_path(base);
+  int32_t volumes = 0;
+  const std::string name = BackupArchiveName(work.string(), "MRVDEMO", "10-12-2024");
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0);
+  ASSERT_GE(volumes, 2);
+  const std::string otherName = BackupArchiveName(other.string(), "MRVDEMO", "10-12-2024");
+  ASSERT_EQ(BackupBaseFolder(otherName, nullptr, volumes), 0);
+  fs::current_path(here);
+  fs::copy_file(otherName + "2.HDA", name + "2.HDA", fs::copy_options::overwrite_existing);
+  const int entries = launcher_->ListBox1->count();
+  bool ran = false;
+  wintest::ModalAnswer restore("TMRV3", [&](QWidget *w) {
+    wintest::DriveWindow d(w);
+    wintest::ModalAnswer pick("TFileSelect", [&](QWidget *f) {
+      wintest::DriveWindow chooser(f);
+      auto *list = chooser.Find<QListWidget>("ListBox1");
+      const QString first = FromWin1252(fs::path(name + "1.HDA").filename().string());
+      const QList<QListWidgetItem *> items =
+          list ? list->findItems(first, Qt::MatchExactly) : QList<QListWidgetItem *>();
+      if (items.size() == 1 &&
+          wintest::DriveWindow::Click(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center())) {
+        chooser.Click("Button1");
+      } else {
+        ADD_FAILURE() << "the first volume is not listed once";
+        chooser.Key(Qt::Key_Escape);
+      }
+    });
+    d.Click("Button1");
+    EXPECT_TRUE(pick.Done());
+    EXPECT_EQ(ToWin1252(d.Find<QLineEdit>("Edit1")->text()), "MRVDEMO");
+    d.Click("BtOK");
+    EXPECT_EQ(g_boxes.empty() ? std::string() : g_boxes.back(), MsgText(670) + "|" + MsgText(678) + "3/" + std::to_string(kLzwErrForeignVolume));
+    for (const auto &e : fs::directory_iterator(work))
+      EXPECT_FALSE(e.is_directory()) << e.path();  // no base folder, no hidden one
+    EXPECT_EQ(ToWin1252(d.Find<QLineEdit>("Edit1")->text()), "MRVDEMO");
+    ran = true;
+    d.Click("BtAbbr");
+  });
+  wintest::DriveWindow(launcher_).Click("BtSiko");
+  EXPECT_TRUE(restore.Done());
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(launcher_->ListBox1->count(), entries);
+}
+
 TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
   ASSERT_NE(OpenLauncher(), nullptr);
   const int entries = launcher_->ListBox1->count();
@@ -323,7 +378,8 @@ TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->Outcome().step, 3);
     EXPECT_TRUE(d->BtAbbr->isEnabled());
-    EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE0");  // NONE was made
+    EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE");  // a failed restore leaves no folder
+    EXPECT_FALSE(fs::exists(dir_ / "work" / "NONE"));
     QTest::mouseClick(d->BtAbbr, Qt::LeftButton);
   });
   QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);

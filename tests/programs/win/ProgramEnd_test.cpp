@@ -1,0 +1,536 @@
+// The four programs ended by one termination request (SIGTERM) or Ctrl+C (SIGINT) in each
+// state a user can leave them in. A child process runs the program as its main does; a
+// driver inside it brings it into the state with clicks and keys through Qt's event loop and
+// says so in a file; the test then sends the signal and checks that the program ended at
+// once with exit code 0, through its exit procedure (settings written, tables closed), and
+// that the sanitizers found nothing.
+// The symbol table names a member "slots", which Qt defines as a macro: it comes first.
+#include "engine/HDSym.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/HDPrg.h"
+#include "common/vx_tmpdir.h"
+#include "engine/HDUSE_testutil.h"
+#include "programs/demtiler/DemtilerProgram.h"
+#include "programs/mgraph2/MGraph2Program.h"
+#include "programs/mrvmap/MrvMapProgram.h"
+#include "programs/vendrix/VendrixProgram.h"
+#include "support/win/win_drive.h"
+#include "taxonomy/win/HPMain4.h"
+
+namespace {
+namespace fs = std::filesystem;
+using wintest::DriveWindow;
+using wintest::TopLevel;
+
+enum class Program { Vendrix, MGraph2, MrvMap, Demtiler };
+
+// ---- the child: the program and its driver
+
+// Steps run one after another from timers of the program's own message loop. A step may
+// stay inside a modal window or a program run it started (a timer does not fire again while
+// its own call runs), so each step has a timer of its own, started when the step before
+// acts, and whether the state is reached is watched from one more.
+class Driver {
+ public:
+  struct Step {
+    std::function<bool()> ready;  // the step may act (a window showed)
+    std::function<void()> act;
+  };
+  Driver(std::vector<Step> steps, std::function<bool()> reached, QString marker)
+      : steps_(std::move(steps)), timers_(steps_.size()), reached_(std::move(reached)), marker_(std::move(marker)) {
+    for (size_t i = 0; i < steps_.size(); ++i)
+      QObject::connect(&timers_[i], &QTimer::timeout, [this, i] { StepTick(i); });
+    QObject::connect(&watchTimer_, &QTimer::timeout, [this] { WatchTick(); });
+    if (!timers_.empty()) timers_[0].start(20);
+    watchTimer_.start(50);
+  }
+  bool Marked() const { return marked_; }
+
+ private:
+  void StepTick(size_t i) {
+    AnswerFirstStart();
+    if (!steps_[i].ready()) return;
+    timers_[i].stop();
+    next_ = i + 1;
+    if (next_ < steps_.size()) timers_[next_].start(20);
+    std::printf("step %zu\n", next_);
+    steps_[i].act();  // may return only when the program ends
+  }
+  void WatchTick() {
+    AnswerFirstStart();
+    if (!marked_ && ++ticks_ % 40 == 0) ShowWindows();
+    if (marked_ || next_ < steps_.size() || !reached_()) return;
+    marked_ = true;
+    std::ofstream(marker_.toStdString()) << "ready\n";
+  }
+  // The font dialog of a first start: taken as offered.
+  static void AnswerFirstStart() {
+    QWidget *font = TopLevel(QStringLiteral("TMRVFont"));
+    if (font && QApplication::activeModalWidget() == font) DriveWindow(font).Click(QStringLiteral("BtOK"));
+  }
+
+  // Which windows are up, for the parent's report when the state is not reached.
+  static void ShowWindows() {
+    std::string line = "windows:";
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->isVisible()) line += " " + w->objectName().toStdString() + "/" + w->metaObject()->className();
+    if (QWidget *m = QApplication::activeModalWidget()) {
+      line += "; modal " + m->objectName().toStdString();
+      if (auto *box = qobject_cast<QMessageBox *>(m)) line += " \"" + box->text().toStdString() + "\"";
+      for (QLabel *l : m->findChildren<QLabel *>())
+        if (!l->text().isEmpty()) line += " [" + l->text().toStdString() + "]";
+    }
+    std::printf("%s\n", line.c_str());
+  }
+
+  std::vector<Step> steps_;
+  std::vector<QTimer> timers_;
+  size_t next_ = 0;
+  int ticks_ = 0;
+  std::function<bool()> reached_;
+  QString marker_;
+  bool marked_ = false;
+  QTimer watchTimer_;
+};
+
+bool Shown(const char *name) { return TopLevel(QString::fromLatin1(name)) != nullptr; }
+// The window has been up a moment, as long as a person takes to look at it (what its first
+// show sets up is done).
+std::function<bool()> WhenShown(const char *name) {
+  auto since = std::make_shared<QElapsedTimer>();
+  return [name, since] {
+    if (!Shown(name)) {
+      since->invalidate();
+      return false;
+    }
+    if (!since->isValid()) since->start();
+    return since->elapsed() >= 250;
+  };
+}
+// A window shown and the one in front (a modal window of it is not up yet).
+std::function<bool()> WhenModal(const char *name) {
+  return [name] {
+    QWidget *m = QApplication::activeModalWidget();
+    return m && m->objectName() == QLatin1String(name) && m->isVisible();
+  };
+}
+// A window shown with no modal window over it.
+std::function<bool()> WhenAlone(const char *name) {
+  return [shown = WhenShown(name)] { return shown() && !QApplication::activeModalWidget(); };
+}
+Driver::Step Click(const char *window, const char *control) {
+  return {WhenShown(window), [=] { DriveWindow::Shown(QString::fromLatin1(window)).Click(QString::fromLatin1(control)); }};
+}
+Driver::Step ClickInModal(const char *window, const char *control) {
+  return {WhenModal(window), [=] { DriveWindow::Shown(QString::fromLatin1(window)).Click(QString::fromLatin1(control)); }};
+}
+// A menu item of the window, found by its object name, chosen through the menu bar.
+Driver::Step Menu(const char *window, const char *menu, const char *item) {
+  return {WhenShown(window), [=] {
+            DriveWindow d = DriveWindow::Shown(QString::fromLatin1(window));
+            auto *m = d.Find<QMenu>(QString::fromLatin1(menu));
+            auto *a = d.Window()->findChild<QAction *>(QString::fromLatin1(item));
+            if (m && a) d.ChooseMenu({m->menuAction()->text(), a->text()});
+            else ADD_FAILURE() << "no menu " << menu << " / " << item;
+          }};
+}
+Driver::Step MenuBarItem(const char *window, const char *item) {
+  return {WhenShown(window), [=] {
+            DriveWindow d = DriveWindow::Shown(QString::fromLatin1(window));
+            auto *a = d.Window()->findChild<QAction *>(QString::fromLatin1(item));
+            if (a) d.ChooseMenu({a->text()});
+            else ADD_FAILURE() << "no menu item " << item;
+          }};
+}
+
+// A double click on the first line of the window's list.
+Driver::Step DoubleClickFirstLine(const char *window, const char *list) {
+  return {WhenAlone(window), [=] {
+            DriveWindow d = DriveWindow::Shown(QString::fromLatin1(window));
+            auto *l = d.Find<QListWidget>(QString::fromLatin1(list));
+            if (!l || l->count() == 0) {
+              ADD_FAILURE() << window << " lists nothing";
+              return;
+            }
+            DriveWindow::DoubleClick(l->viewport(), l->visualItemRect(l->item(0)).center());
+          }};
+}
+
+// A program run that has been going for a while.
+std::function<bool()> ProgramLooping() {
+  auto since = std::make_shared<QElapsedTimer>();
+  return [since] {
+    if (ProgramDepth == 0) return false;
+    if (!since->isValid()) since->start();
+    return since->elapsed() > 400;
+  };
+}
+
+struct ChildCase {
+  const char *name;
+  Program program;
+  std::function<std::vector<Driver::Step>()> steps;
+  std::function<bool()> reached;
+};
+
+// The row of the main screen's table list that shows table tableIndex.
+Driver::Step ChooseTable(int tableIndex) {
+  return {WhenShown("TMRV1BXL"), [=] {
+            DriveWindow d = DriveWindow::Shown(QStringLiteral("TMRV1BXL"));
+            auto *screen = static_cast<TMRV1BXL *>(d.Window());
+            const int row = screen->ListRowOfTable(tableIndex);
+            QListWidget *list = screen->ListBox1;
+            list->scrollToItem(list->item(row));
+            DriveWindow::Click(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+          }};
+}
+
+const std::vector<ChildCase> &ChildCases() {
+  static const std::vector<ChildCase> cases = {
+      {"vendrix-start", Program::Vendrix, [] { return std::vector<Driver::Step>{}; }, WhenAlone("TVX2Base")},
+      {"vendrix-command", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_CL")}; },
+       WhenShown("TVX2CL")},
+      {"vendrix-interpreter", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; }, WhenShown("TVDXIDE")},
+      // The editor holds an unsaved program: its close asks, the request answers Cancel.
+      {"vendrix-interpreter-unsaved", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), Click("TVDXIDE", "BtNew")}; },
+       [] {
+         QWidget *ide = TopLevel(QStringLiteral("TVDXIDE"));
+         auto *editor = ide ? ide->findChild<QWidget *>(QStringLiteral("MemPrg")) : nullptr;
+         return editor && editor->isVisible();
+       }},
+      {"vendrix-options", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt")}; },
+       WhenModal("TMRV6")},
+      // Launcher, Options, Tools, the form layout tool on the first table listed: the editor.
+      {"vendrix-layout", Program::Vendrix,
+       [] {
+         return std::vector<Driver::Step>{
+             Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt"),
+             {WhenModal("TMRV6"),
+              [] {
+                DriveWindow d = DriveWindow::Shown(QStringLiteral("TMRV6"));
+                auto *pages = d.Find<QTabWidget>(QStringLiteral("PageControl"));
+                QWidget *tools = d.Find<QWidget>(QStringLiteral("TabTools"));
+                if (!pages || !tools) {
+                  ADD_FAILURE() << "no tools page";
+                  return;
+                }
+                DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(pages->indexOf(tools)).center());
+                d.Click(QStringLiteral("BtEditForm"));
+              }},
+             {[] {
+                if (!WhenModal("TFileSelect")()) return false;
+                auto *list = TopLevel(QStringLiteral("TFileSelect"))->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+                return list && list->count() > 0;
+              },
+              [] {
+                DriveWindow d = DriveWindow::Shown(QStringLiteral("TFileSelect"));
+                auto *list = d.Find<QListWidget>(QStringLiteral("ListBox1"));
+                DriveWindow::Click(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                d.Click(QStringLiteral("Button1"));
+              }}};
+       },
+       WhenShown("TDBEdit")},
+      {"vendrix-search-map", Program::Vendrix,
+       [] {
+         return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"),
+                                          {WhenShown("TVX2MRV2"),
+                                           [] {
+                                             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2MRV2"));
+                                             auto *list = d.Find<QListWidget>(QStringLiteral("ListBox1"));
+                                             if (!list || list->count() == 0) {
+                                               ADD_FAILURE() << "the launcher lists no base";
+                                               return;
+                                             }
+                                             DriveWindow::Click(list->viewport(), Qt::LeftButton, {},
+                                                                list->visualItemRect(list->item(0)).center());
+                                             d.Click(QStringLiteral("BtOeffnen"));
+                                           }},
+                                          ChooseTable(4),
+                                          Click("TMRV1BXL", "BtRech"),
+                                          Click("TMRV2XL", "rb_SMAll"),
+                                          Click("TMRV2XL", "BtSuch"),
+                                          Click("TMRV2XL", "bt_VEMap")};
+       },
+       WhenShown("AllMap")},
+      {"vendrix-loop-typed", Program::Vendrix,
+       [] {
+         return std::vector<Driver::Step>{Click("TVX2Base", "BT_CL"),
+                                          {WhenShown("TVX2CL"), [] {
+                                             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
+                                             if (d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("CALL LOOP.PRF")))
+                                               d.Key(Qt::Key_Return);  // runs until the end
+                                           }}};
+       },
+       ProgramLooping()},
+      {"vendrix-loop-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       [looping = ProgramLooping()] { return Shown("THProgram") && looping(); }},
+      {"mgraph2-main", Program::MGraph2, [] { return std::vector<Driver::Step>{}; }, WhenAlone("Tpmainmenu")},
+      {"mgraph2-chart", Program::MGraph2, [] { return std::vector<Driver::Step>{DoubleClickFirstLine("Tpmainmenu", "Lb1")}; },
+       WhenModal("Tpdiagr2")},
+      {"mgraph2-chart-format", Program::MGraph2,
+       [] {
+         return std::vector<Driver::Step>{DoubleClickFirstLine("Tpmainmenu", "Lb1"), ClickInModal("Tpdiagr2", "Button4")};
+       },
+       WhenModal("TFormat")},
+      {"mrvmap-main", Program::MrvMap, [] { return std::vector<Driver::Step>{}; }, WhenShown("AllMap")},
+      {"mrvmap-options", Program::MrvMap, [] { return std::vector<Driver::Step>{MenuBarItem("AllMap", "MnOptions2")}; },
+       WhenModal("MapOptions")},
+      {"mrvmap-frame", Program::MrvMap,
+       [] { return std::vector<Driver::Step>{Menu("AllMap", "MnEdit1", "MnFrame1")}; }, WhenModal("TMapFrame")},
+      {"demtiler-main", Program::Demtiler, [] { return std::vector<Driver::Step>{}; }, WhenShown("TForm1")},
+      {"demtiler-open", Program::Demtiler, [] { return std::vector<Driver::Step>{Click("TForm1", "Button1")}; },
+       [] {
+         QWidget *m = QApplication::activeModalWidget();
+         return m && qobject_cast<QDialog *>(m) && m->objectName() != QLatin1String("TForm1");
+       }},
+  };
+  return cases;
+}
+
+int RunProgram(Program p) {
+  switch (p) {
+    case Program::Vendrix: return RunVendrix();
+    case Program::MGraph2: {
+      std::vector<std::string> args;
+      for (const QString &a : QCoreApplication::arguments()) args.push_back(a.toLocal8Bit().toStdString());
+      return RunMGraph2(args);
+    }
+    case Program::MrvMap: return RunMrvMap();
+    case Program::Demtiler: return RunDemtiler();
+  }
+  return -1;
+}
+
+TEST(EndChild, Run) {
+  const QString name = qEnvironmentVariable("VX_END_CASE");
+  if (name.isEmpty()) GTEST_SKIP() << "the program of a case of ProgramEnd, run in its child process";
+  const ChildCase *c = nullptr;
+  for (const ChildCase &k : ChildCases())
+    if (name == QLatin1String(k.name)) c = &k;
+  ASSERT_NE(c, nullptr) << name.toStdString();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // what happened so far, also when the parent gives up
+  Driver driver(c->steps(), c->reached, qEnvironmentVariable("VX_END_READY"));
+  EXPECT_EQ(RunProgram(c->program), 0);
+  EXPECT_TRUE(driver.Marked());
+}
+
+// ---- the parent: the cases, the signal and what the end left behind
+
+struct EndCase {
+  const char *name;
+  Program program;
+  int signal;
+  std::vector<const char *> args;  // after the program name
+};
+
+void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
+
+std::string Slurp(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class ProgramEnd : public ::testing::TestWithParam<EndCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    prog_ = fs::path(dir_.Path("prog"));
+    work_ = fs::path(dir_.Path("home")) / "Documents";
+    fs::create_directories(prog_);
+    fs::create_directories(work_);
+    fs::create_directories(UserFolder());
+    // The program's folder is its own: the files beside the program, a link to the test
+    // program as the program.
+    const fs::path bin = VX_BIN_DIR;
+    for (const fs::directory_entry &e : fs::directory_iterator(bin))
+      if (e.is_regular_file() && e.path().has_extension()) fs::copy_file(e.path(), prog_ / e.path().filename());
+    for (const char *d : {"demo", "MRVDEMO"}) fs::copy(bin / d, prog_ / d, fs::copy_options::recursive);
+    const fs::path self = QCoreApplication::applicationFilePath().toStdString();
+    std::error_code ec;
+    fs::create_hard_link(self, prog_ / "program", ec);
+    if (ec) fs::copy_file(self, prog_ / "program");
+  }
+
+  fs::path UserFolder() const { return fs::path(dir_.Path("config")) / "Vendrix"; }
+
+  void NeedMapData() {
+    fs::copy(fs::path(VX_BIN_DIR) / "map", prog_ / "MAP", fs::copy_options::recursive);
+    fs::copy(fs::path(VX_BIN_DIR) / "map", work_ / "MAP", fs::copy_options::recursive);
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "map" / "MRVMAP.MPT", UserFolder() / "MRVMAP.MPT");
+  }
+
+  // A program that writes two records and then runs on and on.
+  void WriteLoopProgram() {
+    fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
+    std::ofstream(work_ / "LOOP.PRF", std::ios::binary)
+        << "CD " << work_.string() << "\r\n"
+        << "FILE T\r\nAPB\r\nMOV NAME,'one'\r\nFLSH\r\nAPB\r\nMOV NAME,'two'\r\nFLSH\r\n"
+        << "DEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n";
+  }
+
+  void WriteChartFile() {
+    const fs::path chart = work_ / "probe.mvq";
+    std::ofstream(chart, std::ios::binary) << ";C: Probe\r\n;D: 6,P.CFG,,0,0,0\r\nLABEL X;X axis\r\nLABEL Y;Y axis\r\n"
+                                              "DATA POINT;1;3;A\r\nDATA POINT;2;4;B\r\n";
+    std::ofstream(UserFolder() / "MGRAPH2.PCK", std::ios::binary) << chart.string() << "\r\n";
+  }
+
+  // Starts the child in the case's state; false when it did not get there.
+  bool StartInState(const EndCase &c, QStringList extraArgs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(dir_.Path("home")));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir_.Path("config")));
+    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/screen-1600x1200.json");
+    env.insert("VX_END_CASE", QString::fromLatin1(c.name));
+    env.insert("VX_END_READY", QString::fromStdString(Marker().string()));
+    proc_.setProcessEnvironment(env);
+    proc_.setWorkingDirectory(QString::fromStdString(work_.string()));
+    QStringList args{"--gtest_filter=EndChild.Run"};
+    args << extraArgs;
+    proc_.start(QString::fromStdString((prog_ / "program").string()), args);
+    if (!proc_.waitForStarted(60000)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!fs::exists(Marker()) && proc_.state() == QProcess::Running && clock.elapsed() < 90000)
+      proc_.waitForFinished(50);
+    return fs::exists(Marker()) && proc_.state() == QProcess::Running;
+  }
+
+  fs::path Marker() const { return fs::path(dir_.Path("ready")); }
+
+  std::string Output() {
+    out_ += QString::fromLocal8Bit(proc_.readAllStandardOutput()).toStdString();
+    err_ += QString::fromLocal8Bit(proc_.readAllStandardError()).toStdString();
+    return out_ + "\n---- stderr\n" + err_;
+  }
+
+  VxTempDir dir_{"vxend"};
+  fs::path prog_, work_;
+  QProcess proc_;
+  std::string out_, err_;
+};
+
+TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
+  const EndCase &c = GetParam();
+  QStringList args;
+  for (const char *a : c.args) args << QString::fromLatin1(a);
+  if (c.program == Program::MrvMap || std::string(c.name) == "vendrix-search-map") NeedMapData();
+  if (std::string(c.name).find("loop") != std::string::npos) WriteLoopProgram();
+  if (c.program == Program::MGraph2) WriteChartFile();
+  if (std::string(c.name) == "vendrix-layout")
+    for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
+      fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / f);
+  if (std::string(c.name) == "vendrix-search-map")
+    std::ofstream(UserFolder() / "MRV2.PCK", std::ios::binary)
+        << "Demonstration base | " << (prog_ / "MRVDEMO" / "MRVDEMO.MRV").string() << " (Morvanta)\r\n";
+
+  const bool reached = StartInState(c, args);
+  if (!reached) {
+    proc_.kill();
+    proc_.waitForFinished(30000);
+    FAIL() << "the state was not reached\n" << Output();
+  }
+  QElapsedTimer clock;
+  clock.start();
+  ::kill(static_cast<pid_t>(proc_.processId()), c.signal);
+  if (!proc_.waitForFinished(60000)) {
+    proc_.kill();
+    proc_.waitForFinished(30000);
+    FAIL() << "one request did not end the program\n" << Output();
+  }
+  const qint64 took = clock.elapsed();
+  const std::string out = Output();
+  ASSERT_EQ(proc_.exitStatus(), QProcess::NormalExit) << out;
+  EXPECT_EQ(proc_.exitCode(), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_LT(took, 15000) << "the end took " << took << " ms";
+  for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
+    EXPECT_EQ(err_.find(report), std::string::npos) << out;
+
+  // What the exit procedure writes.
+  switch (c.program) {
+    case Program::Vendrix:
+      EXPECT_NE(Slurp(UserFolder() / "Vendrix26.dat").find("; MORVANTA.Run26"), std::string::npos);
+      break;
+    case Program::MGraph2:
+      EXPECT_NE(Slurp(UserFolder() / "MGRAPH.INI").find("Unit-ID="), std::string::npos);
+      break;
+    case Program::MrvMap:
+      EXPECT_NE(Slurp(UserFolder() / "MrvMap.cfg").find("; Frame.X1"), std::string::npos);
+      break;
+    case Program::Demtiler: break;  // no settings
+  }
+  // The records a broken program wrote before are in its table, which was closed whole.
+  if (std::string(c.name).find("loop") != std::string::npos) {
+    std::string rows;
+    if (!tabletest::RunDbfread("t = list(dbfread.DBF(sys.argv[1], encoding='cp437'))\nprint(len(t), t[-2]['NAME'], t[-1]['NAME'])",
+                    (work_ / "T.DBF").string(), rows))
+      GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+    EXPECT_EQ(rows, "38 one two\n");
+  }
+}
+
+const EndCase kCases[] = {
+    {"vendrix-start", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-command", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-interpreter", Program::Vendrix, SIGINT, {}},
+    {"vendrix-interpreter-unsaved", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-options", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-search-map", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-loop-typed", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-loop-argument", Program::Vendrix, SIGINT, {"X", "LOOP.PRF"}},
+    {"mgraph2-main", Program::MGraph2, SIGINT, {}},
+    {"mgraph2-chart", Program::MGraph2, SIGTERM, {}},
+    {"mgraph2-chart-format", Program::MGraph2, SIGTERM, {}},
+    {"mrvmap-main", Program::MrvMap, SIGINT, {}},
+    {"mrvmap-options", Program::MrvMap, SIGTERM, {}},
+    {"mrvmap-frame", Program::MrvMap, SIGTERM, {}},
+    {"demtiler-main", Program::Demtiler, SIGTERM, {}},
+    {"demtiler-open", Program::Demtiler, SIGINT, {}},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<EndCase> &i) {
+  std::string n = i.param.name;
+  for (char &ch : n)
+    if (ch == '-') ch = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases), CaseName);
+
+// The layout editor is reached through a tool of the options window, which hides itself
+// while the tool runs: until a modal run survives its window's hide, the editor is not
+// reached this way (the program ends on its own meanwhile).
+const EndCase kCasesAfterHiddenModalRuns[] = {
+    {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
+};
+INSTANTIATE_TEST_SUITE_P(DISABLED_HiddenModalRun, ProgramEnd, ::testing::ValuesIn(kCasesAfterHiddenModalRuns),
+                         CaseName);
+}  // namespace
