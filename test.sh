@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything with the sanitizers and runs every test.
+# Sets up a fresh machine, builds everything with the sanitizers, runs every test, then
+# every fuzz target a few seconds (scripts/fuzz.sh; VX_FUZZ_SECONDS sets how long).
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$PWD
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 scripts/setup.sh test
@@ -35,4 +37,10 @@ for i in "${!pids[@]}"; do
   fi
 done
 [ "$failed" = 0 ] && echo "Every test binary passes when run whole."
+# The fuzz targets as libFuzzer programs (clang), each a few seconds over its seeds.
+cd "$root"
+if ! scripts/fuzz.sh "${VX_FUZZ_SECONDS:-5}"; then
+  echo "A fuzz target failed (scripts/fuzz.sh)."
+  failed=1
+fi
 exit "$failed"

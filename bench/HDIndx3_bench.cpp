@@ -162,6 +162,8 @@ void BM_Find(benchmark::State &state) {
   PageOpenKB = static_cast<int32_t>(state.range(0));
   if (OpenAreaIndex(w.area, w.area->masterIndex, w.area->masterKey, false, false, "KEY.NDX", false, true) != 0)
     return state.SkipWithError("open failed");
+  // One untimed pass first, as for SQLite: both are timed with the cache that pass left.
+  for (const auto &k : w.probe) SeekKey(w.area, w.area->masterIndex, k, true);
   int64_t found = 0;
   for (auto _ : state) {
     for (const auto &k : w.probe) {
@@ -190,6 +192,11 @@ void BM_SqliteLookup(benchmark::State &state) {
   sqlite3_prepare_v2(w.db, "SELECT rowid FROM t WHERE k = ?", -1, &q, nullptr);
   int64_t found = 0;
   sqlite3_exec(w.db, "BEGIN", nullptr, nullptr, nullptr);
+  for (const auto &k : w.probe) {  // the untimed pass
+    sqlite3_bind_text(q, 1, k.data(), kKeyWidth, SQLITE_STATIC);
+    sqlite3_step(q);
+    sqlite3_reset(q);
+  }
   for (auto _ : state) {
     for (const auto &k : w.probe) {
       sqlite3_bind_text(q, 1, k.data(), kKeyWidth, SQLITE_STATIC);

@@ -22,6 +22,7 @@
 #include "engine/HDUSE.h"
 #include "support/HSbytes.h"
 #include "support/hserr2.h"
+#include "vx_bench_program.h"
 #include "vx_bench_tables.h"
 
 namespace {
@@ -108,13 +109,8 @@ void BM_ProgramRaise(benchmark::State &state) {
   Setup &s = S();
   const std::string file = s.dir + "/RAISE.PRF";
   for (auto _ : state) {
-    HProgram prog;
-    WorkArea *area = nullptr;
-    uint8_t *buffer = nullptr;
-    NExType *filter = nullptr;
     std::string err;
-    const uint8_t r = InterpretProgram(prog, file, area, buffer, filter, "", nullptr, err, false, true, false,
-                                       false, false);
+    const uint8_t r = RunProgramFile(file, err);
     if (r != 0) {
       state.SkipWithError(err.c_str());
       break;

@@ -79,15 +79,16 @@ void BM_Python3Loop(benchmark::State &state) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {"python3", script};
+    // Debian's own interpreter, not whatever python3 comes first on PATH.
+    std::vector<std::string> args = {"/usr/bin/python3", script};
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int e = posix_spawnp(&pid, "python3", &fa, nullptr, argv.data(), environ);
+    const int e = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (e != 0) {
-      state.SkipWithError("python3 missing");
+      state.SkipWithError("/usr/bin/python3 missing");
       break;
     }
     int status = 0;

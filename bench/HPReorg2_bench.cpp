@@ -1,6 +1,7 @@
 // Backup and restore of a generated base (500 MB of table files and text; VX_BENCH_BASE_MB
 // sets another size) beside the pair a user would reach for: `tar cf - . | compress` and
-// `uncompress | tar xf -`, both programs started with argument lists and joined by a pipe.
+// `uncompress | tar xf -`, both programs started with argument lists and joined by a pipe;
+// compress at its default (16-bit codes) and at -b12, the code width of our volumes.
 // Ours writes volumes of ArcFileSize (12,000,000 bytes) and syncs each volume and each
 // restored file before it takes its name; the peers do not sync.
 #include <benchmark/benchmark.h>
@@ -126,10 +127,8 @@ const std::string &ArchiveName() {
   static const std::string name = (Work() / "volumes" / "BASE - 1-1-2025 ").string();
   return name;
 }
-const fs::path &PeerArchive() {
-  static const fs::path z = Work() / "peer.tar.Z";
-  return z;
-}
+// bits: 16 (compress's default) or 12.
+fs::path PeerArchive(int bits) { return Work() / ("peer" + std::to_string(bits) + ".tar.Z"); }
 
 bool OurBackup() {
   fs::create_directories(Work() / "volumes");
@@ -142,27 +141,31 @@ bool OurBackup() {
   return r == 0;
 }
 
-bool PeerBackup() {
-  return Pipe({"tar", "cf", "-", "-C", Base().string(), "."}, {"compress", "-c"}, {}, PeerArchive());
+bool PeerBackup(int bits) {
+  std::vector<std::string> compress{"compress", "-c"};
+  if (bits != 16) compress.push_back("-b" + std::to_string(bits));
+  return Pipe({"tar", "cf", "-", "-C", Base().string(), "."}, compress, {}, PeerArchive(bits));
 }
 
-// Arg 0: ours (the folder to volumes); 1: tar cf - | compress.
+// Arg 0: ours (the folder to volumes); 16 / 12: tar cf - | compress (default / -b12).
 void BM_Backup(benchmark::State &state) {
   if (!ErrorStackExists()) CreateErrorStack();
   Base();
   for (auto _ : state) {
-    const bool ok = state.range(0) == 0 ? OurBackup() : PeerBackup();
+    const bool ok = state.range(0) == 0 ? OurBackup() : PeerBackup(static_cast<int>(state.range(0)));
     if (!ok) state.SkipWithError(state.range(0) == 0 ? "backup failed" : "tar or compress failed or missing");
   }
   state.SetBytesProcessed(state.iterations() * BaseBytes());
 }
 
-// Arg 0: ours (the volumes into a new folder); 1: uncompress | tar xf -.
+// Arg 0: ours (the volumes into a new folder); 16 / 12: uncompress | tar xf - of the peer's archive.
 void BM_Restore(benchmark::State &state) {
   if (!ErrorStackExists()) CreateErrorStack();
   Base();
   const bool ours = state.range(0) == 0;
-  if (ours ? !fs::exists(ArchiveName() + "1.HDA") && !OurBackup() : !fs::exists(PeerArchive()) && !PeerBackup()) {
+  const int bits = static_cast<int>(state.range(0));
+  if (ours ? !fs::exists(ArchiveName() + "1.HDA") && !OurBackup()
+           : !fs::exists(PeerArchive(bits)) && !PeerBackup(bits)) {
     state.SkipWithError("no archive to restore");
     return;
   }
@@ -178,15 +181,16 @@ void BM_Restore(benchmark::State &state) {
       ClearErrorStack();
     } else {
       fs::create_directories(target / "R");
-      ok = Pipe({"uncompress", "-c"}, {"tar", "xf", "-", "-C", (target / "R").string()}, PeerArchive(), {});
+      ok = Pipe({"uncompress", "-c"}, {"tar", "xf", "-", "-C", (target / "R").string()}, PeerArchive(bits), {});
     }
     if (!ok) state.SkipWithError("restore failed");
   }
   state.SetBytesProcessed(state.iterations() * BaseBytes());
 }
 
-BENCHMARK(BM_Backup)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Restore)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Ours between the peers, so that a change of load during the run shows.
+BENCHMARK(BM_Backup)->Arg(12)->Arg(0)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Restore)->Arg(12)->Arg(0)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 // The tree view's build over 1,000,000 records in two levels (1,000 groups of 49 names,
 // 50,000 nodes) beside the sqlite3 library ordering and grouping the same rows into the
-// same nodes (one in-memory table, the statement prepared once and stepped).
+// same nodes (in-memory tables, the statement prepared once and stepped). The rebuild (/0),
+// which builds the tree's index anew, has SQLite sorting a table without index (/0); the
+// build that keeps the index a former opening left (/5) has SQLite with its index on
+// (g1, g2, rec) in place (/1), which covers the statement (its plan is the label).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -82,12 +85,17 @@ struct Setup {
     TreeSetupFromSection(s, tree);
 
     sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "CREATE TABLE groups(g1 TEXT, g2 TEXT, rec INTEGER)", nullptr, nullptr, nullptr);
-    SqliteFillRows(db, "INSERT INTO groups VALUES(?,?,?)", kRecords, [](sqlite3_stmt *ins, int32_t i) {
-      sqlite3_bind_text(ins, 1, Group(i).c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(ins, 2, Name(i).c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(ins, 3, i);
-    });
+    for (const char *table : {"groups", "groups_ix"}) {
+      sqlite3_exec(db, ("CREATE TABLE " + std::string(table) + "(g1 TEXT, g2 TEXT, rec INTEGER)").c_str(), nullptr,
+                   nullptr, nullptr);
+      SqliteFillRows(db, ("INSERT INTO " + std::string(table) + " VALUES(?,?,?)").c_str(), kRecords,
+                     [](sqlite3_stmt *ins, int32_t i) {
+                       sqlite3_bind_text(ins, 1, Group(i).c_str(), -1, SQLITE_TRANSIENT);
+                       sqlite3_bind_text(ins, 2, Name(i).c_str(), -1, SQLITE_TRANSIENT);
+                       sqlite3_bind_int(ins, 3, i);
+                     });
+    }
+    sqlite3_exec(db, "CREATE INDEX groups_ix_key ON groups_ix(g1, g2, rec)", nullptr, nullptr, nullptr);
   }
   ~Setup() {
     sqlite3_close(db);
@@ -124,11 +132,19 @@ void BM_TreeBuild(benchmark::State &state) {
 }
 BENCHMARK(BM_TreeBuild)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: ordered and grouped by sqlite3, the same nodes made from its rows.
+// The peer: ordered and grouped by sqlite3, the same nodes made from its rows; /0 the table
+// without index, /1 the table with its index.
 void BM_SqliteTree(benchmark::State &state) {
   Setup &s = S();
+  const std::string sql = std::string("SELECT g1, g2, min(rec) FROM ") + (state.range(0) ? "groups_ix" : "groups") +
+                          " GROUP BY g1, g2 ORDER BY g1, g2";
+  std::string plan;
   sqlite3_stmt *st = nullptr;
-  sqlite3_prepare_v2(s.db, "SELECT g1, g2, min(rec) FROM groups GROUP BY g1, g2 ORDER BY g1, g2", -1, &st, nullptr);
+  sqlite3_prepare_v2(s.db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) plan += std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))) + "; ";
+  sqlite3_finalize(st);
+  state.SetLabel(plan);
+  sqlite3_prepare_v2(s.db, sql.c_str(), -1, &st, nullptr);
   std::vector<TreeNode> nodes;
   for (auto _ : state) {
     nodes.clear();
@@ -150,7 +166,7 @@ void BM_SqliteTree(benchmark::State &state) {
   sqlite3_finalize(st);
   state.counters["nodes"] = static_cast<double>(nodes.size()) - 1;
 }
-BENCHMARK(BM_SqliteTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

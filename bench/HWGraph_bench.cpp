@@ -1,6 +1,7 @@
 // Resized JPEG copies and album thumbnails beside ImageMagick: a 6000 x 4000 JPEG halved
 // (convert -resize 50%), and thumbnails of 150 pixels for a folder of 200 pictures of
-// 1600 x 1200 (mogrify -thumbnail). Both sides read and write the same files.
+// 1600 x 1200 (mogrify -thumbnail). Both sides read and write the same files; ImageMagick is
+// given the size hint (-define jpeg:size) that lets libjpeg decode at a reduced scale.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,7 +70,8 @@ void BM_ConvertResizeHalf(benchmark::State &state) {
   const Files &f = Get();
   const std::string target = (WorkDir() / "im_half.jpg").string();
   for (auto _ : state)
-    if (Run({"/usr/bin/convert", f.big, "-resize", "50%", "-quality", "90", target}) != 0)
+    if (Run({"/usr/bin/convert", "-define", "jpeg:size=3000x2000", f.big, "-resize", "50%", "-quality", "90", target}) !=
+        0)
       state.SkipWithError("convert failed or missing");
 }
 
@@ -87,8 +89,8 @@ void BM_MogrifyThumbnailFolder(benchmark::State &state) {
   const Files &f = Get();
   const fs::path out = WorkDir() / "im_thumbs";
   fs::create_directories(out);
-  std::vector<std::string> args = {"/usr/bin/mogrify", "-path", out.string(), "-thumbnail", "150x150",
-                                   "-quality", "100"};
+  std::vector<std::string> args = {"/usr/bin/mogrify", "-path", out.string(), "-define", "jpeg:size=300x300",
+                                   "-thumbnail", "150x150", "-quality", "100"};
   args.insert(args.end(), f.album.begin(), f.album.end());
   for (auto _ : state)
     if (Run(args) != 0) state.SkipWithError("mogrify failed or missing");

@@ -128,6 +128,7 @@ const char *const kUpcaseCond = "UPCASE(CITY) = 'BONN'";
 const char *const kSubstrCond = "SUBSTR(NAME,1,4) = 'Anna' AND WEIGHT > 100";
 const char *const kSqlUpcase = "upper(city) = 'BONN'";
 const char *const kSqlSubstr = "substr(name,1,4) = 'Anna' AND weight > 100";
+const char *const kOgrUpcase = "CITY ILIKE 'BONN'";
 
 // Lines of a text file.
 double LinesOf(const std::string &path) {
@@ -269,6 +270,19 @@ void BM_OgrListStringToFile(benchmark::State &state) {
 void BM_OgrListRangeToFile(benchmark::State &state) {
   Ogr(state, std::string("SELECT NAME, CITY, WEIGHT FROM PEOPLE WHERE ") + kRangeCond, "G2.TXT");
 }
+// OGR SQL has no UPPER: its users compare without case by ILIKE; SUBSTR it has.
+void BM_OgrCountUpcase(benchmark::State &state) {
+  Ogr(state, std::string("SELECT COUNT(*) FROM PEOPLE WHERE ") + kOgrUpcase, "G0.TXT");
+}
+void BM_OgrCountSubstr(benchmark::State &state) {
+  Ogr(state, std::string("SELECT COUNT(*) FROM PEOPLE WHERE ") + kSubstrCond, "G0.TXT");
+}
+void BM_OgrListUpcaseToFile(benchmark::State &state) {
+  Ogr(state, std::string("SELECT NAME, AGE, WEIGHT FROM PEOPLE WHERE ") + kOgrUpcase, "G3.TXT");
+}
+void BM_OgrListSubstrToFile(benchmark::State &state) {
+  Ogr(state, std::string("SELECT NAME, CITY, WEIGHT FROM PEOPLE WHERE ") + kSubstrCond, "G4.TXT");
+}
 
 }  // namespace
 
@@ -288,11 +302,15 @@ VX_SEQ_BENCH(BM_OgrListRangeToFile);
 // Conditions with functions.
 VX_SEQ_BENCH(BM_CountForUpcase);
 VX_SEQ_BENCH(BM_SqliteCountUpcase);
+VX_SEQ_BENCH(BM_OgrCountUpcase);
 VX_SEQ_BENCH(BM_CountForSubstr);
 VX_SEQ_BENCH(BM_SqliteCountSubstr);
+VX_SEQ_BENCH(BM_OgrCountSubstr);
 VX_SEQ_BENCH(BM_ListForUpcaseToFile);
 VX_SEQ_BENCH(BM_SqliteListUpcaseToFile);
+VX_SEQ_BENCH(BM_OgrListUpcaseToFile);
 VX_SEQ_BENCH(BM_ListForSubstrToFile);
 VX_SEQ_BENCH(BM_SqliteListSubstrToFile);
+VX_SEQ_BENCH(BM_OgrListSubstrToFile);
 
 BENCHMARK_MAIN();

@@ -102,7 +102,8 @@ struct Input {
   Bytes raw;
   Bytes packed;     // our code stream
   fs::path file;    // raw bytes for compress
-  fs::path zfile;   // compress's output for uncompress
+  fs::path zfile;   // compress's output (16-bit codes) for uncompress
+  fs::path z12;     // compress -b12's output
 };
 
 fs::path WorkDir() {
@@ -183,8 +184,11 @@ Input &Get(int which) {
     in.file = WorkDir() / (which == 0 ? "records.dat" : "text.txt");
     in.zfile = in.file;
     in.zfile += ".Z";
+    in.z12 = in.file;
+    in.z12 += ".b12.Z";
     WriteFile(in.file, in.raw);
     Run({"compress", "-c"}, in.file, in.zfile);
+    Run({"compress", "-c", "-b12"}, in.file, in.z12);
   }
   return in;
 }
@@ -225,7 +229,9 @@ void BM_Compress1(benchmark::State &state) {
   if (state.range(1)) argv.push_back("-b" + std::to_string(state.range(1)));
   for (auto _ : state)
     if (Run(argv, in.file, "/dev/null") != 0) state.SkipWithError("compress(1) failed or missing");
-  Report(state, in, static_cast<size_t>(fs::exists(in.zfile) ? fs::file_size(in.zfile) : 1));
+  // The ratio of the same command's output.
+  const fs::path &z = state.range(1) == 12 ? in.z12 : in.zfile;
+  Report(state, in, static_cast<size_t>(fs::exists(z) ? fs::file_size(z) : 1));
 }
 
 // The archive path: half table records, half text, as two files; peers on one file of the same bytes.

@@ -31,12 +31,23 @@ void Trim(std::string &s) {
   TrimStr(s);
 }
 
+// Positions and sizes beyond 10 km of paper draw nothing sensible; held there, a position
+// plus a size plus the page offset still fits in 32 bits.
+constexpr double kSvgCoordMax = 1e8;
+// The largest font size in points the drawing takes.
+constexpr double kSvgFontSizeMax = 10000;
+
 int32_t Scaled(double v, double scale) {
   const double r = std::trunc(v * scale);
-  return r > 2147483647.0 ? 2147483647 : r < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(r);
+  if (!(r == r)) return 0;
+  return static_cast<int32_t>(std::clamp(r, -kSvgCoordMax, kSvgCoordMax));
 }
 
-int32_t Truncated(double v) { return Scaled(v, 1.0); }
+int32_t FontSize(double v) {
+  const double r = std::trunc(v);
+  if (!(r == r)) return 0;
+  return static_cast<int32_t>(std::clamp(r, -kSvgFontSizeMax, kSvgFontSizeMax));
+}
 
 // A viewBox value: min-x, min-y, width, height separated by blanks (commas too).
 void ApplyViewBox(std::string value, double &scale) {
@@ -97,7 +108,7 @@ void StoreAttribute(int kw, const std::string &value, SvgElement &e, double &sca
     case kSvgHeight: case kSvgY2: e.height = Scaled(v, scale); break;
     case kSvgR: e.radius = Scaled(v, scale); break;
     case kSvgStrokeWidth: e.penWidth = Scaled(v, scale); break;
-    case kSvgFontSize: e.fontSize = Truncated(v); break;
+    case kSvgFontSize: e.fontSize = FontSize(v); break;
     default: break;
   }
 }

@@ -1,6 +1,7 @@
 #include "charts/ChartIni.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,16 +28,32 @@ bool IsHeader(std::string_view line) {
 
 bool ChartIni::Load(const std::string &fileName) {
   lines_.clear();
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    return access(fileName.c_str(), F_OK) != 0;  // missing loads as empty
+  // Non-blocking, so that a named pipe under the name is refused at once instead of waiting.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;  // missing loads as empty
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
   }
+  std::string text;
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines_.push_back(line);
   }
-  return !in.bad();
+  return ok;
 }
 
 int ChartIni::FindSection(std::string_view section) const {

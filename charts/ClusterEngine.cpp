@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/os/osmem.h"
 #include "support/HSfil2.h"
@@ -28,111 +32,238 @@ bool FitsCells(int32_t n, size_t bytesPerCell) {
   return cells * static_cast<double>(bytesPerCell) < 4.0e9;
 }
 
-// Similarity sums of the live clusters, both halves of the square kept so that a cluster's
-// row is read in one run. A cluster is live until it is merged into another; the number of
-// pairs behind a sum is the product of the two clusters' sizes (every pair is present).
-struct MergeMatrix {
+using Lanes = double __attribute__((vector_size(32)));
+
+// Similarity sums of the clusters in the upper half of the square, row by row: the cell of
+// a < b lies at base[a] + b, so a row is read in one run. A cluster is live until it is
+// merged into another; the number of pairs behind a sum is the product of the two clusters'
+// sizes (every pair is present). The size of a cluster merged away is infinite, so that its
+// column averages to 0 and never wins without a test of its own.
+struct MergeTriangle {
   int32_t n = 0;
-  size_t stride = 0;
-  OsLargeArray<double> sum;
-  std::vector<int32_t> size;
-  std::vector<char> live;
-  explicit MergeMatrix(int32_t items)
-      : n(items), stride(static_cast<size_t>(items) + 1), sum(stride * stride),
-        size(stride, 1), live(stride, 1) {}
-  double &At(int32_t a, int32_t b) { return sum[static_cast<size_t>(a) * stride + static_cast<size_t>(b)]; }
-  double Average(int32_t a, int32_t b) {
-    return At(a, b) / static_cast<double>(size[static_cast<size_t>(a)] * size[static_cast<size_t>(b)]);
+  OsLargeArray<double> cell;
+  std::vector<int64_t> base;
+  std::vector<double> size;
+  explicit MergeTriangle(int32_t items)
+      : n(items), cell(Cells(items) + 4), base(static_cast<size_t>(items) + 1),
+        size(static_cast<size_t>(items) + 5, 1.0) {
+    for (int64_t a = 1; a <= n; ++a) base[static_cast<size_t>(a)] = (a - 1) * n - (a - 1) * a / 2 - a - 1;
+    for (size_t k = static_cast<size_t>(n) + 1; k < size.size(); ++k) size[k] = kGone;
   }
+  static constexpr double kGone = __builtin_inf();
+  static size_t Cells(int32_t items) { return static_cast<size_t>(items) * static_cast<size_t>(items - 1) / 2; }
+  double &At(int32_t a, int32_t b) { return cell[static_cast<size_t>(base[static_cast<size_t>(a)] + b)]; }
+  double &Pair(int32_t a, int32_t b) { return a < b ? At(a, b) : At(b, a); }
+  double Average(int32_t a, int32_t b) {
+    return Pair(a, b) / (size[static_cast<size_t>(a)] * size[static_cast<size_t>(b)]);
+  }
+  bool Live(int32_t a) const { return size[static_cast<size_t>(a)] != kGone; }
 };
 
-// Average linkage: each step merges the first pair, in the order a, then b ascending, with
-// the greatest average above 0. scanAll scans every live pair per step (cubic); otherwise
-// each row a keeps its best column b > a and only rows whose cells changed are looked at
-// again: the same pairs, ties included.
-template <typename Emit>
-void MergeLoop(MergeMatrix &m, bool scanAll, Emit emit) {
-  const int32_t n = m.n;
-  std::vector<int32_t> rowBest(static_cast<size_t>(n) + 1, 0);  // 0: no live cell above 0
-  std::vector<double> rowValue(static_cast<size_t>(n) + 1, 0.0);
-  auto scanRow = [&](int32_t a) {
-    double best = 0;
-    int32_t bb = 0;
-    const double *row = &m.At(a, 0);
-    const double sa = m.size[static_cast<size_t>(a)];
-    for (int32_t b = a + 1; b <= n; ++b) {
-      if (!m.live[static_cast<size_t>(b)]) continue;
-      const double v = row[b] / (sa * m.size[static_cast<size_t>(b)]);
-      if (v > best) {
-        best = v;
-        bb = b;
-      }
+// The first b > a with the greatest average above 0 in row a (0 when none), four cells side
+// by side: the greatest first, then where it stands.
+int32_t BestInRow(MergeTriangle &m, int32_t a, double &best) {
+  best = 0;
+  const int32_t count = m.n - a;  // cells b = a + 1 .. n
+  if (count <= 0) return 0;
+  const double *row = &m.At(a, a + 1);
+  const double *size = m.size.data() + a + 1;
+  const double sa = m.size[static_cast<size_t>(a)];
+  Lanes top = {0, 0, 0, 0};
+  const Lanes lsa = {sa, sa, sa, sa};
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Lanes v, s;
+    std::memcpy(&v, row + k, sizeof v);
+    std::memcpy(&s, size + k, sizeof s);
+    const Lanes q = v / (lsa * s);
+    top = q > top ? q : top;
+  }
+  best = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+  for (; k < count; ++k) best = std::max(best, row[k] / (sa * size[k]));
+  if (!(best > 0)) {
+    best = 0;
+    return 0;
+  }
+  for (k = 0; k < count && row[k] / (sa * size[k]) != best; ++k) {
+  }
+  return a + 1 + k;
+}
+
+// Rows by their candidate's average, greatest first, the lower row first among equals; the
+// position of each row is kept so that a row's value can change in place.
+class RowHeap {
+ public:
+  RowHeap(int32_t n, const std::vector<double> &key) : key_(key), at_(static_cast<size_t>(n) + 1, -1) {
+    for (int32_t a = 1; a <= n; ++a) Push(a);
+  }
+  int32_t Top() const { return heap_.empty() ? 0 : heap_[0]; }
+  // Row a's key changed.
+  void Update(int32_t a) {
+    const int32_t i = at_[static_cast<size_t>(a)];
+    if (i < 0) return;
+    Up(i);
+    Down(at_[static_cast<size_t>(a)]);
+  }
+  void Remove(int32_t a) {
+    const int32_t i = at_[static_cast<size_t>(a)];
+    if (i < 0) return;
+    const int32_t last = heap_.back();
+    heap_.pop_back();
+    at_[static_cast<size_t>(a)] = -1;
+    if (last == a) return;
+    heap_[static_cast<size_t>(i)] = last;
+    at_[static_cast<size_t>(last)] = i;
+    Up(i);
+    Down(at_[static_cast<size_t>(last)]);
+  }
+
+ private:
+  bool Before(int32_t x, int32_t y) const {
+    const double kx = key_[static_cast<size_t>(x)], ky = key_[static_cast<size_t>(y)];
+    return kx > ky || (kx == ky && x < y);
+  }
+  void Place(int32_t i, int32_t row) {
+    heap_[static_cast<size_t>(i)] = row;
+    at_[static_cast<size_t>(row)] = i;
+  }
+  void Push(int32_t a) {
+    heap_.push_back(a);
+    at_[static_cast<size_t>(a)] = static_cast<int32_t>(heap_.size()) - 1;
+    Up(static_cast<int32_t>(heap_.size()) - 1);
+  }
+  void Up(int32_t i) {
+    const int32_t row = heap_[static_cast<size_t>(i)];
+    while (i > 0) {
+      const int32_t p = (i - 1) / 2;
+      if (!Before(row, heap_[static_cast<size_t>(p)])) break;
+      Place(i, heap_[static_cast<size_t>(p)]);
+      i = p;
     }
-    rowBest[static_cast<size_t>(a)] = bb;
-    rowValue[static_cast<size_t>(a)] = best;
-  };
-  if (!scanAll)
-    for (int32_t a = 1; a <= n; ++a) scanRow(a);
-  double previous = 0;
-  for (int32_t step = 1; step < n; ++step) {
-    double best = 0;
-    int32_t bi = 0, bj = 0;
-    if (scanAll) {
+    Place(i, row);
+  }
+  void Down(int32_t i) {
+    const int32_t count = static_cast<int32_t>(heap_.size());
+    const int32_t row = heap_[static_cast<size_t>(i)];
+    for (;;) {
+      int32_t c = 2 * i + 1;
+      if (c >= count) break;
+      if (c + 1 < count && Before(heap_[static_cast<size_t>(c) + 1], heap_[static_cast<size_t>(c)])) ++c;
+      if (!Before(heap_[static_cast<size_t>(c)], row)) break;
+      Place(i, heap_[static_cast<size_t>(c)]);
+      i = c;
+    }
+    Place(i, row);
+  }
+  const std::vector<double> &key_;
+  std::vector<int32_t> heap_;
+  std::vector<int32_t> at_;
+};
+
+// Merge bj into bi (bi < bj): the sums of bi with every other live cluster grow by those of bj.
+void MergeInto(MergeTriangle &m, const std::vector<int32_t> &live, int32_t bi, int32_t bj) {
+  for (int32_t i : live) {
+    if (i == bi || i == bj) continue;
+    double &c = m.Pair(i, bi);
+    c = c + m.Pair(i, bj);
+  }
+  m.size[static_cast<size_t>(bi)] += m.size[static_cast<size_t>(bj)];
+  m.size[static_cast<size_t>(bj)] = MergeTriangle::kGone;
+}
+
+// Average linkage: each step merges the first pair, in the order a, then b ascending, with
+// the greatest average above 0. scanAll scans every live pair per step (cubic), stopping at a
+// pair that reaches the last level. Otherwise each row a keeps the first column b > a with
+// its greatest average, in a heap of rows. A merge can only lower a row's greatest average
+// unless it raises the cell of bi: a row whose candidate was merged is only marked, its old
+// value kept as a bound, and searched again when it comes to the top. The same pairs, ties
+// included.
+template <typename Emit>
+void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
+  const int32_t n = m.n;
+  std::vector<int32_t> live(static_cast<size_t>(n));
+  for (int32_t a = 1; a <= n; ++a) live[static_cast<size_t>(a) - 1] = a;
+  auto drop = [&](int32_t bj) { live.erase(std::lower_bound(live.begin(), live.end(), bj)); };
+  if (scanAll) {
+    double previous = 0;
+    for (int32_t step = 1; step < n; ++step) {
+      double best = 0;
+      int32_t bi = 0, bj = 0;
       bool done = false;
-      for (int32_t a = 1; a <= n && !done; ++a) {
-        if (!m.live[static_cast<size_t>(a)]) continue;
-        for (int32_t b = a + 1; b <= n; ++b) {
-          if (!m.live[static_cast<size_t>(b)]) continue;
-          const double v = m.Average(a, b);
+      for (size_t x = 0; x < live.size() && !done; ++x)
+        for (size_t y = x + 1; y < live.size(); ++y) {
+          const double v = m.Average(live[x], live[y]);
           if (v > best) {
             best = v;
-            bi = a;
-            bj = b;
+            bi = live[x];
+            bj = live[y];
             if (best == previous) {  // nothing can lie above the last level
               done = true;
               break;
             }
           }
         }
+      if (best == 0) break;
+      previous = best;
+      emit(bi, bj, best);
+      MergeInto(m, live, bi, bj);
+      drop(bj);
+    }
+    return;
+  }
+  std::vector<int32_t> rowBest(static_cast<size_t>(n) + 1, 0);  // 0: no live cell above 0
+  std::vector<double> rowValue(static_cast<size_t>(n) + 1, 0.0);
+  std::vector<char> stale(static_cast<size_t>(n) + 1, 0);       // rowValue only bounds the row
+  auto scanRow = [&](int32_t a) {
+    rowBest[static_cast<size_t>(a)] = BestInRow(m, a, rowValue[static_cast<size_t>(a)]);
+    stale[static_cast<size_t>(a)] = 0;
+  };
+  for (int32_t a = 1; a <= n; ++a) scanRow(a);
+  RowHeap heap(n, rowValue);
+  for (int32_t step = 1; step < n; ++step) {
+    int32_t bi = heap.Top();
+    while (bi != 0 && stale[static_cast<size_t>(bi)] && rowValue[static_cast<size_t>(bi)] > 0) {
+      scanRow(bi);
+      heap.Update(bi);
+      bi = heap.Top();
+    }
+    if (bi == 0 || !(rowValue[static_cast<size_t>(bi)] > 0)) break;
+    const int32_t bj = rowBest[static_cast<size_t>(bi)];
+    emit(bi, bj, rowValue[static_cast<size_t>(bi)]);
+    MergeInto(m, live, bi, bj);
+    heap.Remove(bj);
+    drop(bj);
+    for (int32_t a : live) {
+      if (a >= bj) break;
+      if (a == bi) continue;
+      const size_t ia = static_cast<size_t>(a);
+      const int32_t was = rowBest[ia];
+      if (a > bi) {  // only the cell of bj left this row
+        if (!stale[ia] && was == bj) stale[ia] = 1;
+        continue;
       }
-    } else {
-      for (int32_t a = 1; a <= n; ++a)
-        if (rowBest[static_cast<size_t>(a)] && rowValue[static_cast<size_t>(a)] > best) {
-          best = rowValue[static_cast<size_t>(a)];
-          bi = a;
-          bj = rowBest[static_cast<size_t>(a)];
+      const double v = m.At(a, bi) / (m.size[ia] * m.size[static_cast<size_t>(bi)]);
+      const double old = rowValue[ia];
+      if (stale[ia]) {
+        if (v > old) {
+          rowBest[ia] = bi, rowValue[ia] = v, stale[ia] = 0;
+          heap.Update(a);
         }
+      } else if (was == bi || was == bj) {
+        // bi stands before bj and every column before the old candidate lay below it.
+        if (v >= old) {
+          rowBest[ia] = bi, rowValue[ia] = v;
+          heap.Update(a);
+        } else {
+          stale[ia] = 1;
+        }
+      } else if (v > old || (v == old && was && bi < was) || (!was && v > 0)) {
+        rowBest[ia] = bi, rowValue[ia] = v;
+        heap.Update(a);
+      }
     }
-    if (best == 0) break;
-    previous = best;
-    emit(bi, bj, best);
-    double *rowI = &m.At(bi, 0);
-    const double *rowJ = &m.At(bj, 0);
-    for (int32_t i = 1; i <= n; ++i) {
-      if (i == bi || i == bj || !m.live[static_cast<size_t>(i)]) continue;
-      const double s = rowI[i] + rowJ[i];
-      rowI[i] = s;
-      m.At(i, bi) = s;
-    }
-    m.live[static_cast<size_t>(bj)] = 0;
-    m.size[static_cast<size_t>(bi)] += m.size[static_cast<size_t>(bj)];
-    if (scanAll) continue;
-    rowBest[static_cast<size_t>(bj)] = 0;
     scanRow(bi);
-    for (int32_t a = 1; a < bj; ++a) {
-      if (a == bi || !m.live[static_cast<size_t>(a)]) continue;
-      const int32_t was = rowBest[static_cast<size_t>(a)];
-      if (was == bi || was == bj) {
-        scanRow(a);
-      } else if (a < bi) {
-        const double v = rowI[a] / (static_cast<double>(m.size[static_cast<size_t>(a)]) * m.size[static_cast<size_t>(bi)]);
-        if (v > rowValue[static_cast<size_t>(a)] || (v == rowValue[static_cast<size_t>(a)] && was && bi < was) ||
-            (!was && v > 0)) {
-          rowBest[static_cast<size_t>(a)] = bi;
-          rowValue[static_cast<size_t>(a)] = v;
-        }
-      }
-    }
+    heap.Update(bi);
   }
 }
 
@@ -190,8 +321,6 @@ int32_t WritePiece(TextFile &f, std::string &out) {
   return r;
 }
 
-using Lanes = double __attribute__((vector_size(32)));
-
 char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
 
 // A number of the engine's own form ("  12.34567": digits, one point, at most 15 digits) is
@@ -204,8 +333,9 @@ bool QuickFixed(const char *p, const char *end, double &v) {
   int digits = 0, decimals = -1;
   for (; p < end; ++p) {
     if (*p >= '0' && *p <= '9') {
+      // Longer numbers go to the general reader, before the mantissa could overflow.
+      if (++digits > 15) return false;
       mant = mant * 10 + (*p - '0');
-      ++digits;
       if (decimals >= 0) ++decimals;
     } else if (*p == '.' && decimals < 0 && digits > 0) {
       decimals = 0;
@@ -276,6 +406,98 @@ void ForEachLine(TextFile &f, size_t maxLen, Fn fn) {
     pos = next;
     if (!fn(line)) return;
   }
+}
+
+// The engine's own distance file: every pair once and in order (1;2, 1;3 .. 1;n, 2;3 ..),
+// each line "a;b;" and the value. Read in parts side by side, each from its own stretch of
+// the file (a part takes the lines that begin in it); false as soon as any part meets
+// another line, and then nothing of what was stored counts.
+bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
+  const int32_t n = m.n;
+  if (fileSize <= 0) return n == 1;
+  constexpr int64_t kPart = int64_t(1) << 20;  // a part is worth a thread from here on
+  const int parts = static_cast<int>(std::clamp<int64_t>(
+      std::min<int64_t>(fileSize / kPart, std::thread::hardware_concurrency()), 1, 8));
+  struct Part {
+    int64_t from = 0, to = 0;
+    bool ok = true;
+    int32_t firstA = 0, firstB = 0, lastA = 0, lastB = 0;  // 0: no line began in the part
+  };
+  std::vector<Part> part(static_cast<size_t>(parts));
+  for (int k = 0; k < parts; ++k) {
+    part[static_cast<size_t>(k)].from = fileSize * k / parts;
+    part[static_cast<size_t>(k)].to = fileSize * (k + 1) / parts;
+  }
+  auto run = [&](Part &p) {
+    constexpr size_t kPiece = size_t(1) << 20;
+    std::vector<char> buf(kPiece + 8192);
+    size_t have = 0;
+    int64_t at = p.from;  // file offset of buf[0]
+    bool skipping = p.from > 0;
+    if (skipping) --at;  // a line begins at from when the byte before it ends one
+    int32_t a = 0, b = 0;
+    bool eof = false;
+    for (;;) {
+      if (!eof && have < kPiece) {
+        const ssize_t got = ::pread(fd, buf.data() + have, buf.size() - have, at + static_cast<int64_t>(have));
+        if (got < 0) return void(p.ok = false);
+        if (got == 0) eof = true;
+        have += static_cast<size_t>(got);
+      }
+      size_t pos = 0;
+      while (pos < have) {
+        const int64_t lineAt = at + static_cast<int64_t>(pos);
+        const char *s = buf.data() + pos;
+        const char *nl = static_cast<const char *>(std::memchr(s, '\n', have - pos));
+        if (!nl && !eof) break;  // the rest of the line comes with the next piece
+        const char *end = nl ? nl : buf.data() + have;
+        pos = static_cast<size_t>(end - buf.data()) + (nl ? 1 : 0);
+        if (skipping) {
+          skipping = false;
+          continue;
+        }
+        if (lineAt >= p.to) return;
+        if (end > s && end[-1] == '\r') --end;
+        int32_t x = 0, y = 0;
+        double v = 0;
+        if (end - s > 4096 || !QuickTriple(std::string_view(s, static_cast<size_t>(end - s)), x, y, v))
+          return void(p.ok = false);
+        if (a == 0) {
+          if (x < 1 || y <= x || y > n) return void(p.ok = false);
+          p.firstA = x, p.firstB = y;
+        } else if (b < n ? (x != a || y != b + 1) : (x != a + 1 || y != a + 2)) {
+          return void(p.ok = false);
+        }
+        a = x, b = y;
+        p.lastA = a, p.lastB = b;
+        m.At(a, b) = v;
+      }
+      if (pos == 0 && have >= kPiece) return void(p.ok = false);  // a line far too long
+      std::memmove(buf.data(), buf.data() + pos, have - pos);
+      at += static_cast<int64_t>(pos);
+      have -= pos;
+      if (eof && have == 0) return;
+    }
+  };
+  std::vector<std::thread> threads;
+  int started = 1;
+  try {
+    for (; started < parts; ++started) threads.emplace_back(run, std::ref(part[static_cast<size_t>(started)]));
+  } catch (const std::system_error &) {  // no more threads: the rest here
+  }
+  run(part[0]);
+  for (int k = started; k < parts; ++k) run(part[static_cast<size_t>(k)]);
+  for (std::thread &t : threads) t.join();
+  // The parts must join into the whole sequence.
+  int32_t a = 1, b = 1;  // before the pair (1, 2)
+  for (const Part &p : part) {
+    if (!p.ok) return false;
+    if (p.firstA == 0) continue;
+    const int32_t na = b < n ? a : a + 1, nb = b < n ? b + 1 : a + 2;
+    if (p.firstA != na || p.firstB != nb) return false;
+    a = p.lastA, b = p.lastB;
+  }
+  return a == n - 1 && b == n;
 }
 
 }  // namespace
@@ -515,56 +737,56 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
 int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 8))
     return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
-  MergeMatrix m(nItems);
-  if (!m.sum.Ok()) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
-  std::vector<bool> seen(m.stride * m.stride, false);
+  MergeTriangle m(nItems);
+  if (!m.cell.Ok()) return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   std::string name = nameIn;
   ForceExt(name, "DIS");
   const std::string cltName = WithExt(nameIn, "CLT");
   TextFile f;
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
-  // The upper half is read; the lower one is copied from it afterwards, block by block.
-  auto take = [&](int32_t a, int32_t b, double s) {
-    if (a > b) std::swap(a, b);
-    m.At(a, b) = s;
-    seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)] = true;
-  };
+  int64_t fileSize = 0;
   int32_t failed = 0;
-  ForEachLine(f, 4096, [&](std::string_view view) {
-    int32_t a = 0, b = 0;
-    double s = 0;
-    if (QuickTriple(view, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b) {
-      take(a, b, s);
+  if (f.os.Size(fileSize) != 0 || !ReadEnginePairs(f.os.Fd(), fileSize, m)) {
+    // Any other file line by line: the first bad line stops the reading, a later line of a
+    // pair replaces an earlier one, and every pair must be there.
+    std::vector<bool> seen(MergeTriangle::Cells(nItems), false);
+    f.os.Seek(0);
+    ForEachLine(f, 4096, [&](std::string_view view) {
+      int32_t a = 0, b = 0;
+      double s = 0;
+      if (!(QuickTriple(view, a, b, s) && a >= 1 && a <= nItems && b >= 1 && b <= nItems && a != b)) {
+        const std::string line(view);
+        int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
+        if (r != 0 || a < 1 || a > nItems) {
+          failed = PushErr(kClusterDisFirst, r, line);
+          return false;
+        }
+        r = ReadLineField(line, ';', 'L', 2, b, false);
+        if (r != 0 || b < 1 || b > nItems || b == a) {
+          failed = PushErr(kClusterDisSecond, r, line);
+          return false;
+        }
+        r = ReadLineField(line, ';', 'R', 3, s, false);
+        if (r != 0 || !std::isfinite(s)) {
+          failed = PushErr(kClusterDisValue, r, line);
+          return false;
+        }
+      }
+      if (a > b) std::swap(a, b);
+      m.At(a, b) = s;
+      seen[static_cast<size_t>(m.base[static_cast<size_t>(a)] + b)] = true;
       return true;
-    }
-    const std::string line(view);
-    int32_t r = ReadLineField(line, ';', 'L', 1, a, false);
-    if (r != 0 || a < 1 || a > nItems) {
-      failed = PushErr(kClusterDisFirst, r, line);
-      return false;
-    }
-    r = ReadLineField(line, ';', 'L', 2, b, false);
-    if (r != 0 || b < 1 || b > nItems || b == a) {
-      failed = PushErr(kClusterDisSecond, r, line);
-      return false;
-    }
-    r = ReadLineField(line, ';', 'R', 3, s, false);
-    if (r != 0 || !std::isfinite(s)) {
-      failed = PushErr(kClusterDisValue, r, line);
-      return false;
-    }
-    take(a, b, s);
-    return true;
-  });
+    });
+    // Every pair needs its similarity: an average over no pairs means nothing.
+    for (int32_t a = 1; a <= nItems && failed == 0; ++a)
+      for (int32_t b = a + 1; b <= nItems; ++b)
+        if (!seen[static_cast<size_t>(m.base[static_cast<size_t>(a)] + b)]) {
+          failed = PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
+          break;
+        }
+  }
   CloseFileQuiet(f);
   if (failed != 0) return failed;
-  // Every pair needs its similarity: an average over no pairs means nothing.
-  for (int32_t a = 1; a <= nItems; ++a)
-    for (int32_t b = a + 1; b <= nItems; ++b)
-      if (!seen[static_cast<size_t>(a) * m.stride + static_cast<size_t>(b)])
-        return PushErr(kClusterDisPairMissing, 0, IntStr(a) + ";" + IntStr(b));
-  std::vector<bool>().swap(seen);
-  MirrorUpperHalf(1, nItems, [&](int32_t a, int32_t b) -> double & { return m.At(a, b); });
 
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
   char buf[80];

@@ -12,7 +12,6 @@
 using namespace vxgdi;
 
 namespace {
-int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 std::time_t SystemClock() { return std::time(nullptr); }
 constexpr int kMaxBoxLines = 32;
 }  // namespace

@@ -1,5 +1,6 @@
 #include "charts/HGrafikLib1.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/HSfil2.h"
@@ -40,9 +41,10 @@ ChartFileNames ChartFiles;
 CommentLineList CommentLines;
 ChartWindowBoundsRec ChartWindowBounds;
 
-namespace {
-int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
-}  // namespace
+int32_t Nearest(double x) {
+  if (!(x == x)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp(x, -1e9, 1e9)));
+}
 
 void ResetChartRun() {
   ChartFiles = ChartFileNames{};

@@ -85,6 +85,9 @@ void ResetPageSettings();
 
 const PaperFormat &CurrentPaper();  // Format outside the table reads as A4
 void ComputePageGeometry(bool noMargins);
+// The nearest whole number, halves to even, held within +-1e9 (far off any page) and 0 for
+// NaN: a value from a file never overflows on its way to the canvas.
+int32_t Nearest(double x);
 int32_t PaperWidth10();   // nearest(paper width x 10)
 int32_t PaperHeight10();
 

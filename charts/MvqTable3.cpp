@@ -18,7 +18,6 @@ TableSettingsRec TableSettings;
 
 namespace {
 
-int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 constexpr const char *kKeywords[] = {"FONT",  "FSIZE",    "FSTYLE", "FCOLOUR", "WIDTH", "PAGE",
                                      "VERTICAL", "FCX", "FCY",    "IPATH",   "ALIGN"};

@@ -20,7 +20,6 @@ using vxgdi::PenStyle;
 namespace {
 constexpr double kNoMin = 1e9, kNoMax = -1e9;
 
-int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 bool SkippedLine(const std::string &line) { return line.empty() || line[0] == ';'; }
 

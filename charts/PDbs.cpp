@@ -239,6 +239,11 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
               --L;
               break;
             case StructureLine::NextLink: {
+              // A link at the deepest level would join a group one level deeper still.
+              if (L >= kStructureLevels - 1) {
+                err = PushErr(kDbsTooDeep, 0, "R+ @ line " + IntStr(number));
+                break;
+              }
               ++p;
               // Joined to the link before it; over a page break the line runs from the
               // earlier row to the page's bottom and on from the next page's top.

@@ -25,11 +25,6 @@ constexpr double kColourMax = 0xFFFFFF;
 constexpr double kBig = 100000;
 constexpr int kLoopMax = 100000;  // no axis loop runs longer, whatever the levels
 
-int32_t Nearest(double x) {
-  if (!std::isfinite(x)) return 0;
-  return static_cast<int32_t>(std::clamp(std::nearbyint(x), -1e9, 1e9));
-}
-
 std::vector<ChartParamDef> DendrogramDefs() {
   return {
       {"ID", "Unit-ID", 'I', "70"},

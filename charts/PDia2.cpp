@@ -22,11 +22,6 @@ constexpr double kStartMax = -2147483647.0, kStartMin = 2147483647.0;
 constexpr int32_t kDefaultWidth = 5;  // 0.5 mm for an item without its own width
 
 // Page positions stay within what a page can hold, whatever the axis overrides are.
-int32_t Nearest(double x) {
-  if (!(std::fabs(x) < 1e9)) return x > 0 ? 1000000000 : -1000000000;
-  return static_cast<int32_t>(std::nearbyint(x));
-}
-
 bool StartsWith(const std::string &upper, size_t at, std::string_view word) {
   return at <= upper.size() && upper.compare(at, word.size(), word) == 0;
 }

@@ -220,8 +220,26 @@ int32_t FigureComposer::DrawFigure(int previewWidth, int previewHeight, FigureDr
   const bool scaled = im.frameSize > 0;
   const double s = scaled ? std::min(im.frameSize, kSideMax) : 100;
   const int32_t q = std::max<int32_t>(1, Int(s * 10));
+  // The picture fills the page, which is written at the preview's size (less one side for
+  // a picture that keeps its aspect): that many pixels are all it needs.
+  auto outSize = [&](int32_t w, int32_t h, int32_t &outW, int32_t &outH) {
+    outW = previewWidth;
+    outH = previewHeight;
+    if (scaled || w == h || w <= 0 || h <= 0) return;
+    if (h < w)
+      outH = std::max(1, Int(static_cast<double>(h) / w * previewHeight));
+    else
+      outW = std::max(1, Int(static_cast<double>(w) / h * previewWidth));
+  };
+  if (pictureTried_ && picture_) {
+    int32_t needW = 0, needH = 0;
+    outSize(pictureWidth_, pictureHeight_, needW, needH);
+    if (picture_->width < std::min(needW, pictureWidth_) || picture_->height < std::min(needH, pictureHeight_))
+      pictureTried_ = false;  // a larger preview than the picture was read for
+  }
   if (!pictureTried_) {
     pictureTried_ = true;
+    picture_.reset();
     std::string name = im.picture;
     std::string near = FolderOf(sourceFile) + name;
     if (!FolderOf(sourceFile).empty() && name.find_first_of("/\\") == std::string::npos &&
@@ -230,7 +248,7 @@ int32_t FigureComposer::DrawFigure(int previewWidth, int previewHeight, FigureDr
     else
       FileFound(name, false, true);
     auto pic = std::make_shared<vxgdi::Picture>();
-    const int32_t r = vxgdi::ReadPictureFile(name, *pic);
+    const int32_t r = vxgdi::ReadPictureFileCovering(name, outSize, *pic, pictureWidth_, pictureHeight_);
     if (r == vxgdi::kPicErrOpen) {
       pictureTried_ = false;  // tried again at the next drawing
       PushErr(r, kFigPictureOpen, im.picture);
@@ -243,15 +261,13 @@ int32_t FigureComposer::DrawFigure(int previewWidth, int previewHeight, FigureDr
   }
   int32_t right = q, bottom = q;
   int outW = previewWidth, outH = previewHeight;
-  if (!scaled && picture_ && picture_->width != picture_->height) {
-    const double w = picture_->width, h = picture_->height;
-    if (h < w) {
+  if (!scaled && picture_ && pictureWidth_ != pictureHeight_) {
+    const double w = pictureWidth_, h = pictureHeight_;
+    if (h < w)
       bottom = std::max(1, Int(h / w * q));
-      outH = std::max(1, Int(h / w * previewHeight));
-    } else {
+    else
       right = std::max(1, Int(w / h * q));
-      outW = std::max(1, Int(w / h * previewWidth));
-    }
+    outSize(pictureWidth_, pictureHeight_, outW, outH);
   }
   // The page is the picture's part of the square: what is shown is what is written.
   PageGeometry.pageWidth = PageGeometry.printWidth = right;

@@ -95,6 +95,7 @@ class FigureComposer {
   static std::string PreviewText(int previewHeight, double side);
 
  private:
-  std::shared_ptr<const vxgdi::Picture> picture_;
+  std::shared_ptr<const vxgdi::Picture> picture_;  // decoded no larger than the preview needs
+  int32_t pictureWidth_ = 0, pictureHeight_ = 0;    // the picture's own size
   bool pictureTried_ = false;
 };

@@ -70,6 +70,17 @@ int32_t Trunc32(double x) {
   if (!(std::fabs(x) < 2147483647.0)) return x > 0 ? INT32_MAX : INT32_MIN;
   return static_cast<int32_t>(x);
 }
+
+// Percentages a file brings (widths, erosion grades, points of a tile or symbol) are held to
+// ten times the whole: far past anything drawn, and every sum of them fits in 32 bits.
+constexpr int32_t kGeoPercentHeld = 1000;
+int32_t HeldPercent(int32_t v) { return std::clamp(v, -kGeoPercentHeld, kGeoPercentHeld); }
+
+// A page position worked out from settings, held where later sums still fit in 32 bits.
+int32_t HeldPosition(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -1000000000, 1000000000)); }
+
+// Nine tenths, as the symbol row shrinks to fit its column.
+int32_t Shrunk(int32_t v) { return static_cast<int32_t>(int64_t{v} * 90 / 100); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -216,7 +227,7 @@ bool GeoReadCfg(const std::string &name) {
     std::string &slot = SectionObjectNameSlot(i);
     slot = ini.Get("Objects", ObjKey(i, "Name"), slot).substr(0, 20);
     o.label = ini.Get("Objects", ObjKey(i, "Label"), o.label).substr(0, 10);
-    GeoSection.percent[i - 1] = intKey("%", 15);
+    GeoSection.percent[i - 1] = HeldPercent(intKey("%", 15));
     o.width = intKey("Width", 5);
     o.color = intKey("Color", 0);
     o.pt = intKey("Pt", 10);
@@ -300,6 +311,7 @@ int32_t GeoSectionModel::ReadChartData() {
         int32_t r = 0;
         if ((r = RealField(line, ';', 3, l.thickness)) != 0) { fail(r, kGeoThickness); break; }
         if ((r = ReadLineField(line, ';', 'I', 4, l.erosionGrade, false)) != 0) { fail(r, kGeoErosion); break; }
+        l.erosionGrade = HeldPercent(l.erosionGrade);
         if ((r = ReadLineField(line, ';', 'H', 5, l.colour, false)) != 0) { fail(r, kGeoColour); break; }
         if ((r = ReadLineField(line, ';', 'I', 6, l.pattern, false)) != 0) { fail(r, kGeoPattern); break; }
         l.label = IntStr(n);
@@ -420,6 +432,7 @@ int32_t GeoSectionModel::ReadPatternFile(const std::string &fileName) {
       if (int32_t r = ReadLineField(line, ',', 'I', i + 1, *xy[i], false); r != 0) return FieldError(r, kIds[i], line);
     if (int32_t r = ReadLineField(line, ',', 'R', 5, e.widthFactor, false); r != 0)
       return FieldError(r, kGeoPatWidth, line);
+    for (int32_t *v : xy) *v = HeldPercent(*v);
     p.elements.push_back(e);
     return 0;
   });
@@ -484,11 +497,11 @@ int32_t GeoSectionModel::ReadSymbolFile(const std::string &fileName) {
     for (int i = 1; i <= n; ++i)
       if (int32_t r = ReadLineField(line, ',', 'R', i + 1, v[i], false); r != 0)
         return FieldError(r, kGeoSymParam, raw + " Param " + IntStr(i));
-    c.p1 = Trunc32(v[1]);
-    c.p2 = Trunc32(v[2]);
+    c.p1 = HeldPercent(Trunc32(v[1]));
+    c.p2 = HeldPercent(Trunc32(v[2]));
     c.p3 = v[3];
-    c.p4 = Trunc32(v[4]);
-    c.p5 = Trunc32(v[5]);
+    c.p4 = HeldPercent(Trunc32(v[4]));
+    c.p5 = HeldPercent(Trunc32(v[5]));
     c.p6 = Trunc32(v[6]);
     s.commands.push_back(c);
     return 0;
@@ -509,7 +522,7 @@ int32_t ComputeGeoLayout(GeoLayout &l) {
   const GeoSectionSettings &g = GeoSection;
   const PageGeometryRec &pg = PageGeometry;
   l = GeoLayout{};
-  l.margin = g.columMargin * 10;
+  l.margin = HeldPosition(int64_t{g.columMargin} * 10);
   l.avail = static_cast<double>(pg.printHeight) - 2.0 * l.margin;
   // More columns than a section has, or no height to draw in, leave nothing to draw.
   if (g.colums < 1 || g.colums > kGeoMaxColumns || !(g.scale > 0) || g.legende <= 0 || l.avail < 1)
@@ -587,10 +600,10 @@ void GeoSectionModel::FillPattern(Canvas &c, int pattern, int32_t left, int32_t 
     for (int j = 1; j <= cols; ++j)
       for (const PatternElement &e : p.elements) {
         const int32_t shift = (i % 2 == 0) ? XS / 2 : 0;
-        double x1 = (j - 2) * XS + left + e.x1 * XS / 100 + shift;
-        double x2 = (j - 2) * XS + left + e.x2 * XS / 100 + shift;
-        double y1 = (i - 1) * YS + top + e.y1 * YS / 100;
-        double y2 = (i - 1) * YS + top + e.y2 * YS / 100;
+        double x1 = (j - 2.0) * XS + left + static_cast<double>(int64_t{e.x1} * XS / 100) + shift;
+        double x2 = (j - 2.0) * XS + left + static_cast<double>(int64_t{e.x2} * XS / 100) + shift;
+        double y1 = (i - 1.0) * YS + top + static_cast<double>(int64_t{e.y1} * YS / 100);
+        double y2 = (i - 1.0) * YS + top + static_cast<double>(int64_t{e.y2} * YS / 100);
         if (!ClipPatternLine(x1, y1, x2, y2, left, top, right, bottom)) continue;
         const int32_t ax = Trunc32(std::lround(x1)), ay = Trunc32(std::lround(y1));
         const int32_t bx = Trunc32(std::lround(x2)), by = Trunc32(std::lround(y2));
@@ -684,14 +697,14 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
     else if (!g.alignVertical)
       // Shrinks until the row fits or nothing is left (a column narrower than nothing).
       while (wide() > W && (S > 0 || M > 0)) {
-        S = S * 90 / 100;
-        M = M * 90 / 100;
+        S = Shrunk(S);
+        M = Shrunk(M);
       }
   }
   if (g.controlHeight)
     while (h < S && S > 0) {
-      S = S * 90 / 100;
-      M = M * 90 / 100;
+      S = Shrunk(S);
+      M = Shrunk(M);
     }
   if (S <= 0) return;
   int64_t off = W - wide();
@@ -699,14 +712,15 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
   for (int j = 0; j < count; ++j) {
     const BiogenPair &p = b.pairs[j];
     const int sym = std::abs(p.symbol);
-    const int32_t cx = x5 + static_cast<int32_t>(off) + j * (S + M);
-    const int32_t cy = bottom - h / 2 - S / 2;
+    const int32_t cx = HeldPosition(x5 + off + j * (int64_t{S} + M));
+    const int32_t cy = HeldPosition(int64_t{bottom} - h / 2 - S / 2);
     if (g.abundanceSize >= 1) {
       c.brush = Brush{vxgdi::kBlack, BrushStyle::Solid};
       c.pen = Pen{vxgdi::kBlack, 1, PenStyle::Solid};
-      const int32_t d = S / 10, a = g.abundanceSize / 2, y = cy + S + g.abundanceDistance;
+      const int32_t d = S / 10, a = g.abundanceSize / 2;
+      const int32_t y = HeldPosition(int64_t{cy} + S + g.abundanceDistance);
       for (int i = 0; i < p.abundance; ++i) {
-        const int32_t x = cx + d * (2 * i + 1);
+        const int32_t x = HeldPosition(cx + int64_t{d} * (2 * i + 1));
         c.Ellipse(x - a, y - a, x + a, y + a);
       }
     }
@@ -714,7 +728,8 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
     if (sym >= 1 && sym <= kGeoSymbols && sym <= static_cast<int>(symbols.size())) {
       for (const SymbolCommand &cmd : symbols[sym - 1].commands) {
         if (cmd.op == kOpNone) break;
-        const int32_t x = cx + cmd.p1 * S / 100, y = cy + cmd.p2 * S / 100;
+        const int32_t x = HeldPosition(cx + int64_t{cmd.p1} * S / 100);
+        const int32_t y = HeldPosition(cy + int64_t{cmd.p2} * S / 100);
         c.pen.colour = g.symbolColor;
         c.pen.style = PenStyle::Solid;
         if (cmd.op == kOpGoto) {
@@ -725,7 +740,7 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
         if (cmd.op == kOpCircle) {
           c.brush = Brush{cmd.p6 >= 1 ? vxgdi::kBlack : vxgdi::kWhite, BrushStyle::Solid};
           const vxgdi::Point keep = c.PenPos();
-          c.Ellipse(x, y, cx + cmd.p4 * S / 100, cy + cmd.p5 * S / 100);
+          c.Ellipse(x, y, HeldPosition(cx + int64_t{cmd.p4} * S / 100), HeldPosition(cy + int64_t{cmd.p5} * S / 100));
           c.MoveTo(keep.x, keep.y);
         } else if (cmd.op == kOpLine) {
           c.LineTo(x, y);
@@ -733,8 +748,8 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
       }
       if (p.symbol < 0 && g.fragmentStrike >= 1) {
         c.pen = Pen{vxgdi::kBlack, g.fragmentStrike, PenStyle::Solid};
-        c.MoveTo(cx + S, cy);
-        c.LineTo(cx, cy + S);
+        c.MoveTo(HeldPosition(int64_t{cx} + S), cy);
+        c.LineTo(cx, HeldPosition(int64_t{cy} + S));
       }
     }
   }
@@ -774,7 +789,7 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
   for (int n = 1; n <= kGeoLayers && !stopped; ++n) {
     const SectionLayer &layer = layers[n];
     if (!(layer.thickness > 0)) continue;
-    const int32_t ew = l.objW[4] - l.objW[4] * layer.erosionGrade / 100;
+    const int32_t ew = HeldPosition(l.objW[4] - int64_t{l.objW[4]} * layer.erosionGrade / 100);
     Pieces(l, col, pos, layer.thickness, [&](int c0, double at, double part) {
       if (c0 >= first && c0 <= last) {
         const int pc = c0 - first + 1;

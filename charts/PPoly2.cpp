@@ -19,11 +19,6 @@ using vxgdi::PenStyle;
 using vxgdi::Point;
 
 namespace {
-int32_t Nearest(double x) {
-  if (!(std::fabs(x) < 1e9)) return x > 0 ? 1000000000 : -1000000000;
-  return static_cast<int32_t>(std::nearbyint(x));
-}
-
 // A number the chart can place: no NaN and no infinity.
 int32_t ReadReal(const std::string &text, double &v) {
   if (int32_t r = ParseReal(text, v); r != 0) return r;

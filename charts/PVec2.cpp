@@ -10,6 +10,7 @@
 #include "charts/SvgColours.h"
 #include "platform/gdi/VxMetafile.h"
 #include "platform/gdi/VxPicture.h"
+#include "support/HSTxt4.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -239,7 +240,7 @@ int ParseVectorLine(std::string_view line, VectorRecord &rec, VectorReading &rea
       return kVecParsed;
     case kVecPage: {
       if (operands.empty()) {
-        ++reading.page;
+        reading.page = std::min(reading.page + 1, kVectorMaxLines);
       } else {
         int32_t p = 0;
         if (Int(fl, 1, p) != Got::Ok) return kVecFormatError;
@@ -590,16 +591,32 @@ int32_t VectorDrawing::DrawPage(Page &page, bool write, bool print, const std::s
   return r;
 }
 
-int32_t VectorDrawing::WritePages(const std::string &targetFile) {
-  const std::filesystem::path target(targetFile);
-  const std::string base = (target.parent_path() / target.stem()).string();
+// messages: 2083, 2350
+int32_t VectorDrawing::EachPage(WindowHandle owner, const std::function<int32_t(int32_t)> &write) {
+  std::unique_ptr<CountWindowLink> progress;
+  if (pageCount > 1) progress = StartCountWindow(owner, 2350, 2083, 0, CountStep(pageCount), 0, pageCount, false, "");
   int32_t result = 0;
   for (int32_t i = 1; i <= pageCount; ++i) {
     currentPage = i;
+    const int32_t r = write(i);
+    if (r != 0 && result == 0) result = r;
+    int32_t counter = i;
+    if (progress && !progress->StepCount(counter, 0)) {
+      PushErr(kVectorWriteCancelled, 0, IntStr(i) + "/" + IntStr(pageCount));
+      if (result == 0) result = kVectorWriteCancelled;
+      break;
+    }
+  }
+  if (progress) progress->EndCount(0, 0, 0, std::string());
+  return result;
+}
+
+int32_t VectorDrawing::WritePages(const std::string &targetFile, WindowHandle owner) {
+  const std::filesystem::path target(targetFile);
+  const std::string base = (target.parent_path() / target.stem()).string();
+  return EachPage(owner, [&](int32_t i) {
     Page page;
     const std::string name = pageCount == 1 ? base + ".X" : base + "_" + IntStr(i) + ".X";
-    const int32_t r = DrawPage(page, true, false, name);
-    if (r != 0 && result == 0) result = r;
-  }
-  return result;
+    return DrawPage(page, true, false, name);
+  });
 }

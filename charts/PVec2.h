@@ -2,15 +2,19 @@
 // records and replayed page by page onto a chart page in 0.1 mm, headless.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "charts/ChartParams.h"
 #include "platform/gdi/VxCanvas.h"
+#include "support/HWpos.h"
 
 constexpr int32_t kVectorUnit = 86;
 constexpr int32_t kVectorOpenPassedOn = 86010100;
+// error ids: 86020105
+constexpr int32_t kVectorWriteCancelled = 86020105;  // the user cancelled writing the pages
 constexpr int kVectorCommandCount = 21;
 constexpr int32_t kVectorMaxLines = 100000;
 constexpr int kVectorMaxPolygonPoints = 256;
@@ -89,5 +93,9 @@ class VectorDrawing {
   int32_t DrawPage(vxgdi::Page &page, bool write, bool print, const std::string &fileName);
   // Every page written: base when there is one page, else base_1 .. base_n (base keeps
   // its extension's place: the extension of FileFormat is used).
-  int32_t WritePages(const std::string &targetFile);
+  int32_t WritePages(const std::string &targetFile, WindowHandle owner = nullptr);
+  // write(i) for every page i with currentPage set to it, under a progress window from two
+  // pages on; the first error is the result, a cancel ends the loop (kVectorWriteCancelled,
+  // pushed).
+  int32_t EachPage(WindowHandle owner, const std::function<int32_t(int32_t)> &write);
 };

@@ -2,7 +2,9 @@
 #   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 #         -DVX_FUZZ=ON -DVX_WITH_QT=OFF -DVX_TESTS=OFF -DVX_BENCH=OFF
 #   build/fuzz/bin/fuzz_NPScan_fuzz -max_total_time=60 tests/fixtures/npscan
-# The regular tests run the same targets over their seed corpus under the sanitizers.
+# scripts/fuzz.sh makes this build and runs every target a few seconds over its seeds (test.sh
+# and CI call it). The regular tests run the same targets over their seed corpus under the
+# sanitizers.
 option(VX_FUZZ "Build libFuzzer programs from tests/fuzz (needs clang)" OFF)
 if(VX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -128,6 +128,7 @@ function(vx_benchmarks)
       target_link_libraries(bench_win_${n} PRIVATE ${VX_WIN_LIBS} ${VX_CORE_LIBS}
         Qt6::Widgets Qt6::Gui Qt6::PrintSupport benchmark::benchmark)
       target_compile_definitions(bench_win_${n} PRIVATE VX_SCREEN_CONFIG_DIR="${CMAKE_SOURCE_DIR}/tests/qpa")
+      add_dependencies(bench_win_${n} vx_data)  # messages and map sets beside the programs
     endforeach()
   endif()
 endfunction()

@@ -153,7 +153,7 @@ int32_t StoreSymbolValue(const std::string &name, const ExprValue &value, WorkAr
   if (e.expr) DoneExpr(*e.expr);
   e.value = std::move(v);
   e.formula = 0;
-  e.text = ValueListingText(e.value).substr(0, kExStringMax);
+  e.SetText(ValueListingText(e.value).substr(0, kExStringMax));
   return 0;
 }
 

@@ -49,6 +49,7 @@ struct ProgramStatement {
   int32_t jumpTarget = 0;  // statement holding the label line (32 bits: MaxLine may pass 65,535)
   int32_t sourceLine = 0;
   int32_t targetCode = 0;
+  uint32_t symbolGeneration = 0;  // INC, DEC: targetCode is the symbol's slot in this generation
   int32_t fileIndex = 0;  // 0 the program file, 1..16 an include file
   NExType *cachedExprA = nullptr;
   NExType *cachedExprB = nullptr;

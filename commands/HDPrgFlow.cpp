@@ -11,6 +11,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 namespace {
 
@@ -85,21 +86,15 @@ void DoDefine(ProgramRun &run, ProgramStatement &st) {
   if (r != 0) run.errorCode = 905;
 }
 
-// A whole number into an N field without decimals goes straight into the record, as the
-// same right-aligned digits the text path writes; any other value, and a number that does
-// not fit, takes the text path, which reports it.
-bool MoveWholeNumber(ProgramRun &run, ProgramStatement &st) {
+// A whole number (the evaluated root) into an N field without decimals goes straight into
+// the record, as the same right-aligned digits the text path writes; any other value, and a
+// number that does not fit, takes the text path, which reports it.
+bool MoveWholeNumber(ProgramRun &run, const ProgramStatement &st, const ExprNode &root) {
   const int slot = (st.targetCode - kFieldCodeBase) >> 8, f = st.targetCode & 0xFF;
   const WorkArea *t = slot >= 1 && slot <= kWorkAreaSlots ? WorkAreaTable[static_cast<size_t>(slot)] : nullptr;
   if (!t || t->fileMode != 2 || f < 1 || f > t->fieldCount || !run.recordBuffer) return false;
   const FieldDesc &fd = t->Field(f);
   if (fd.type != ftNumeric || fd.decimals != 0 || fd.length < 1 || fd.length > 20) return false;
-  NExType &e = *st.cachedExprB;
-  const ExprNode &root = *e.root;
-  if (!(root.code == 0 && root.argCount == 0) && EvaluateRoot(e) != 0) {
-    run.errorCode = 1005;  // as the text path reports it
-    return true;
-  }
   int64_t n = 0;
   if (root.type == kExInteger) n = root.value.integerValue;
   else if (root.type == kExReal && root.value.realValue >= -1e15 && root.value.realValue <= 1e15 &&
@@ -119,7 +114,7 @@ bool MoveWholeNumber(ProgramRun &run, ProgramStatement &st) {
 
 // MOV/PUT take target and source as written; MMOV/MPUT compute both and compile anew each
 // time.
-void MoveValue(ProgramRun &run, ProgramStatement &st, const std::string &target, const std::string &source) {
+void MoveValue(ProgramRun &run, ProgramStatement &st, std::string_view target, std::string_view source) {
   if (!st.cachedExprB) {
     NExType *a = new (std::nothrow) NExType;
     NExType *b = new (std::nothrow) NExType;
@@ -148,18 +143,34 @@ void MoveValue(ProgramRun &run, ProgramStatement &st, const std::string &target,
   }
   SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
   SetExprRecord(*st.cachedExprB, run.currentArea, run.recordBuffer);
-  if (st.targetCode >= kFieldCodeBase && MoveWholeNumber(run, st)) return;
-  std::string text;
-  if (EvaluateExprText(*st.cachedExprB, text, 255) != 0) {
+  // The source is evaluated once; a whole number goes into a number field or symbol as it
+  // is, anything else as the text the value reads as.
+  NExType &value = *st.cachedExprB;
+  uint8_t kind = 0;
+  int32_t whole = 0;
+  double real = 0.0;
+  if (st.targetCode < kFieldCodeBase && QuickNumberValue(value, kind, whole, real) &&
+      StoreSymbolWholeNumber(st.targetCode, kind, whole, real))
+    return;
+  if (int32_t e = EvaluateRoot(value); e != 0) {
+    PushErr(e, 12110100, value.text);  // as EvaluateExprText reports it
     run.errorCode = 1005;
     return;
   }
+  const ExprNode &root = *value.root;
+  if (root.type != kExString &&
+      (st.targetCode >= kFieldCodeBase
+           ? MoveWholeNumber(run, st, root)
+           : StoreSymbolWholeNumber(st.targetCode, root.type, root.value.integerValue, root.value.realValue)))
+    return;
+  std::string text;
+  ExprRootText(value, text, 255);
   if (StoreNameValue(st.targetCode, run.currentArea, run.recordBuffer, text) != 0) run.errorCode = 1006;
 }
 
 // The operand texts are needed only for the first compile.
 void DoMove(ProgramRun &run, ProgramStatement &st) {
-  if (st.cachedExprB) MoveValue(run, st, std::string(), std::string());
+  if (st.cachedExprB) MoveValue(run, st, {}, {});
   else MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2));
 }
 
@@ -223,23 +234,39 @@ void DoFunction(ProgramRun &run, ProgramStatement &st) {
     run.errorCode = 9601;
 }
 
-// INC and DEC: base 18600 or 18700.
-void StepInteger(ProgramRun &run, ProgramStatement &st, int32_t base, int32_t step) {
+// The slot of the symbol INC or DEC names. A name as written that finds the same slot from
+// every area is looked up once, and again only after the symbol table changed.
+int32_t StepSlot(ProgramRun &run, ProgramStatement &st, int32_t base) {
+  if (st.symbolGeneration == SymbolTableGeneration && st.targetCode > 0) {
+    ArraySyntaxStatus = 0;  // as the lookup of a plain name of no array leaves it
+    return st.targetCode;
+  }
   const std::string operand = OperandAt(st, 1);
   if (operand.empty()) {
     run.errorCode = base + 1;
-    return;
+    return 0;
   }
   std::string computed;
   if (operand[0] == '&' && !run.OperandValue(operand, computed)) {
     run.errorCode = base + 2;
-    return;
+    return 0;
   }
   const int32_t slot = FindSymbolSlot(operand[0] == '&' ? computed : operand, run.currentArea);
   if (slot == 0) {
     run.errorCode = base + 3;
-    return;
+    return 0;
   }
+  if (operand[0] != '&' && operand.back() != ']' && SymbolSlotFoundEverywhere(slot)) {
+    st.targetCode = slot;
+    st.symbolGeneration = SymbolTableGeneration;
+  }
+  return slot;
+}
+
+// INC and DEC: base 18600 or 18700.
+void StepInteger(ProgramRun &run, ProgramStatement &st, int32_t base, int32_t step) {
+  const int32_t slot = StepSlot(run, st, base);
+  if (slot == 0) return;
   SymbolEntry &e = *SymbolSlot(slot);
   if (e.value.kind != kExInteger) {
     run.errorCode = base + 4;
@@ -250,9 +277,7 @@ void StepInteger(ProgramRun &run, ProgramStatement &st, int32_t base, int32_t st
   } else {
     e.value.integerValue += step;
     e.formula = 0;
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, e.value.integerValue).ptr;
-    e.text.assign(digits, end);
+    e.OweWholeNumberText();
   }
 }
 
@@ -309,19 +334,18 @@ void DoSymbolExists(ProgramRun &run, ProgramStatement &st) {
 
 // ---- comparisons
 
-// One side of a comparison into its root node: a literal is there already and a plain
-// numeric symbol is read as it stands; anything else is evaluated.
+// One side of a comparison into its root node: a literal is there already and arithmetic
+// of number symbols is computed as it stands; anything else is evaluated.
 bool SideValue(NExType &e) {
   ExprNode &n = *e.root;
   if (n.code == 0 && n.argCount == 0) return true;
-  const int32_t code = n.code - kNameCodeBase;
-  if (code >= kSymbolCodeBase && code < kFieldCodeBase && (n.type == kExInteger || n.type == kExReal)) {
-    const SymbolEntry *s = SymbolSlot(code - kSymbolCodeBase);
-    if (s && !s->name.empty() && !s->formula && s->arrayNumber == 0 && s->value.kind == n.type) {
-      if (n.type == kExInteger) n.value.integerValue = s->value.integerValue;
-      else n.value.realValue = s->value.realValue;
-      return true;
-    }
+  uint8_t kind = 0;
+  int32_t whole = 0;
+  double real = 0.0;
+  if (QuickNumberValue(e, kind, whole, real)) {
+    if (kind == kExInteger) n.value.integerValue = whole;
+    else n.value.realValue = real;
+    return true;
   }
   return EvaluateRoot(e) == 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osfileset.h"
 #include "support/HSDsk17.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
@@ -26,15 +27,13 @@ bool HasMemoField(const std::vector<FieldDesc> &fields) {
   return false;
 }
 
-// The memo pointers of a copied table point into the source's memo file: the copy gets
-// the memo file too. An older memo file of the target's name is kept as a backup.
-int32_t CopyMemoFile(const std::string &sourceTable, const std::string &targetTable) {
+// The memo pointers of a copied table point into the source's memo file: the temporary
+// copy gets the memo file too, in place of the empty one it was made with.
+int32_t CopyMemoFile(const std::string &sourceTable, const std::string &tempTable) {
   std::string from = WithoutExtension(sourceTable) + ".DBT";
-  std::string to = WithoutExtension(targetTable) + ".DBT";
+  std::string to = WithoutExtension(tempTable) + ".DBT";
   if (!OsFileExists(from)) return 0;
-  int32_t r = RenameToFreeBackup(to, 0, "~DBT");
-  if (r != 0) return r;
-  LastIOResult = OsCopyFile(from, to, true);
+  LastIOResult = OsCopyFile(from, to, false);
   return LastIOResult != 0 ? PushErr(26061700, 0, to) : 0;
 }
 
@@ -46,15 +45,17 @@ bool SameFile(const std::string &a, const std::string &b) {
   return std::filesystem::equivalent(na, nb, ec);
 }
 
-// What an existing target becomes, by the output mode: refused, kept as .SIK, or asked
-// about. 0 when the target may be written; otherwise the pushed id.
-int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner) {
+// What an existing target becomes, by the output mode: refused, kept as .SIK (keepSik: when
+// the new one goes in), or asked about. 0 when the target may be written; otherwise the
+// pushed id.
+int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner, bool &keepSik) {
+  keepSik = false;
   if (!OsFileExists(name)) return 0;
   switch (outputMode) {
     case omRefuse: return PushErr(26050401, 0, name);
     case omOverwrite:
     case omBackup:
-      if (int32_t r = RenameToExtension(name, "SIK"); r != 0) return PushErr(26050500, r, name);
+      keepSik = true;
       return 0;
     case omRefuseQuiet: return PushErr(26050609, 0, name);
     default: {
@@ -67,20 +68,62 @@ int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner) 
   }
 }
 
-// The finished copy (and its memo file) take the target's name; an older memo file of that
-// name is kept as a backup. 0, or the pushed id.
-int32_t PutCopyInPlace(const std::string &temp, const std::string &name, bool withMemo) {
-  if (int32_t r = SyncFileToDisk(temp); r != 0) return PushErr(26061900, r, name);
+// The target in place is kept as .SIK when the set goes in (an older .SIK gives way), and a
+// memo file in place that the set replaces as its first free ~DBT backup.
+int32_t KeepTarget(OsFileSet &set, const std::string &name, bool keepSik) {
+  std::string backup;
+  const std::string memo = WithoutExtension(name) + ".DBT";
+  if (OsFileExists(set.Path(FileNamePart(memo))) && OsFileExists(memo) && FreeBackupName(memo, "~DBT", backup))
+    set.KeepAs(memo, backup);
+  if (!keepSik || !OsFileExists(name)) return 0;
+  std::string sik = name;
+  ForceExt(sik, "SIK", 255);
+  if (OsFileExists(sik) && EraseFile(sik) != 0) return PushErr(26050500, LastIOResult, name);
+  set.KeepAs(name, sik);
+  return 0;
+}
+
+// The structure of area as an empty table under name.
+int32_t CreateStructureCopy(WorkArea *area, const std::string &name, void *owner) {
+  int32_t res = 0;
+  WorkArea *copy = nullptr;
+  int32_t r = AllocWorkArea(copy, 0);
+  if (r != 0) {
+    PushErrFirst(26050800, r, res, name);
+    return res;
+  }
+  try {
+    copy->fields = area->fields;
+    copy->fieldCount = area->fieldCount;
+    copy->recordLength = area->recordLength;
+    copy->headerLength = area->headerLength;
+    copy->headerDate = area->headerDate;
+    copy->recordCount = 0;
+  } catch (const std::bad_alloc &) {
+    PushErrFirst(26050900, 0, res, name);
+  }
+  if (res == 0) {
+    r = CreateTableFile(copy, name, owner, false);
+    if (r != 0) PushErrFirst(26051000, r, res, name);
+  }
+  CloseWorkArea(copy, false);
+  return res;
+}
+
+// The finished copy and its memo file take the target's names together: the copy is moved
+// into the target's file set, an older memo file of the target's name is kept as a backup,
+// and the set goes in whole. 0, or the pushed id.
+int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::string &name, bool withMemo,
+                       bool keepSik) {
   if (RewriteFaultHook(rpRecordsCopied)) return PushErr(26061900, kOsWriteError, name);
-  if (withMemo && SyncFileToDisk(WithoutExtension(temp) + ".DBT") != 0) return PushErr(26061900, LastIOResult, name);
+  if (int32_t r = RenameFileTo(temp, set.Path(FileNamePart(name))); r != 0) return PushErr(26061900, LastIOResult, name);
   if (withMemo) {
     const std::string tempMemo = WithoutExtension(temp) + ".DBT", memo = WithoutExtension(name) + ".DBT";
-    if (int32_t r = RenameToFreeBackup(memo, 0, "~DBT"); r != 0) return PushErr(26061700, r, memo);
-    if (int32_t r = RenameFileTo(tempMemo, memo); r != 0) return PushErr(26061700, LastIOResult, memo);
+    if (OsFileExists(tempMemo) && RenameFileTo(tempMemo, set.Path(FileNamePart(memo))) != 0)
+      return PushErr(26061700, LastIOResult, memo);
   }
-  std::string native;
-  int32_t r = OsResolveExisting(temp, native, OsWant::File);
-  if (r == 0) r = OsReplaceWith(native, name);
+  if (int32_t id = KeepTarget(set, name, keepSik)) return id;
+  const int32_t r = set.Commit();
   LastIOResult = r;
   return r != 0 ? PushErr(26062000, r, name) : 0;
 }
@@ -128,29 +171,22 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   }
   // The table's own file would be renamed away under it and left empty.
   if (area->HasTableFile() && SameFile(name, area->fileName)) return PushErr(26051101, 0, name);
-  if (int32_t id = MakeRoomForTarget(name, outputMode, owner); id != 0) return id;
-  WorkArea *copy = nullptr;
-  r = AllocWorkArea(copy, 0);
-  if (r != 0) {
-    PushErrFirst(26050800, r, res, name);
-    return res;
+  bool keepSik = false;
+  if (int32_t id = MakeRoomForTarget(name, outputMode, owner, keepSik); id != 0) return id;
+  // Made beside the target and put in place with its memo file when whole.
+  OsFileSet set;
+  if (r = set.Begin(name); r != 0) {
+    LastIOResult = r;
+    return PushErr(26051000, r, name);
   }
-  try {
-    copy->fields = area->fields;
-    copy->fieldCount = area->fieldCount;
-    copy->recordLength = area->recordLength;
-    copy->headerLength = area->headerLength;
-    copy->headerDate = area->headerDate;
-    copy->recordCount = 0;
-  } catch (const std::bad_alloc &) {
-    PushErrFirst(26050900, 0, res, name);
+  r = CreateStructureCopy(area, set.Path(FileNamePart(name)), owner);
+  if (r != 0) return r;
+  if (int32_t id = KeepTarget(set, name, keepSik)) return id;
+  if (r = set.Commit(); r != 0) {
+    LastIOResult = r;
+    return PushErr(26051000, r, name);
   }
-  if (res == 0) {
-    r = CreateTableFile(copy, name, owner, false);
-    if (r != 0) PushErrFirst(26051000, r, res, name);
-  }
-  CloseWorkArea(copy, false);
-  return res;
+  return 0;
 }
 
 int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode, void *owner, int progressMode,
@@ -165,13 +201,14 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     return res;
   }
   if (SameFile(target, area->fileName)) return PushErr(26061801, 0, target);
-  // The copy is built under a temporary name and takes the target's name when whole: a copy
-  // cut short never passes for the table. A leftover of an earlier copy is only a copy.
-  const std::string name = FolderOf(target) + "$$$CPY.DBF";
-  auto dropTemp = [&name]() {
-    EraseFileQuiet(name);
-    EraseFileQuiet(WithoutExtension(name) + ".DBT");
-  };
+  // The copy is built under a temporary name in the target's file set and takes the target's
+  // name with its memo file when whole: a copy cut short never passes for the table.
+  OsFileSet set;
+  if (int32_t e = set.Begin(target); e != 0) {
+    LastIOResult = e;
+    return PushErr(26062000, e, target);
+  }
+  const std::string name = set.Path("$$$CPY.DBF");
   const std::string sourceName = area->fileName;
   const uint8_t sourceMode = area->fileMode;
   int format = afRecords;
@@ -198,21 +235,18 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     structure = selection;
     format = afFields;
   }
+  bool keepSik = false;
   if (res == 0) {
-    r = MakeRoomForTarget(target, outputMode, owner);
+    r = MakeRoomForTarget(target, outputMode, owner, keepSik);
     if (r != 0) PushErrFirst(count > 0 ? 26061200 : 26060400, r, res, target);
   }
   if (res == 0) {
-    dropTemp();
-    r = CopyStructure(structure, name, omOverwrite, owner);
+    r = CreateStructureCopy(structure, name, owner);
     if (r != 0) PushErrFirst(count > 0 ? 26061200 : 26060400, r, res, target);
   }
   copied = structure->fields;
   if (selection) CloseWorkArea(selection, false);
-  if (res != 0) {
-    dropTemp();
-    return res;
-  }
+  if (res != 0) return res;
   r = CopyRecordsTo(area, name, condition, owner, progressMode, format);
   if (r != 0) PushErrFirst(26061400, r, res, target);
   if (res == 0 && HasMemoField(copied)) {
@@ -220,10 +254,9 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     if (r != 0) PushErrFirst(26061700, r, res, target);
   }
   if (res == 0) {
-    r = PutCopyInPlace(name, target, HasMemoField(copied));
+    r = PutCopyInPlace(set, name, target, HasMemoField(copied), keepSik);
     if (r != 0) PushErrFirst(26062000, r, res, target);
   }
-  if (res != 0) dropTemp();
   // The append closed the source unless it is a base area.
   if (!area->HasTableFile()) {
     WorkArea *again = area;
@@ -284,7 +317,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
     PushErrFirst(26070500, r, res, name);
     return res;
   }
-  r = CopyStructure(old, temp, omOverwrite, owner);
+  r = CreateStructureCopy(old, temp, owner);
   if (r != 0) PushErrFirst(26070600, r, res, temp);
   std::unique_ptr<NExType> condition;
   if (res == 0) {
@@ -317,6 +350,8 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
       PushErrFirst(26071300, r, res, name + "/" + backup);
     }
   }
+  // The packed records keep their block numbers in the table's memo file.
+  EraseFileQuiet(WithoutExtension(temp) + ".DBT");
   if (res != 0) {
     // The table's name still holds the unpacked table; the partial copy goes.
     EraseFileQuiet(temp);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "engine/HDIO.h"
@@ -119,6 +120,11 @@ std::string SymbolProgramText(const std::string &name, const std::string &typeNa
 // ---------------------------------------------------------------- DIR, DISPLAY FILES
 
 int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t displayMode, WindowHandle owner) {
+  std::vector<OsDirEntry> files;
+  OsListFolder(CurrentFolderText(), "*.DBF", files);
+  files.erase(std::remove_if(files.begin(), files.end(), [](const OsDirEntry &e) { return e.isFolder; }),
+              files.end());
+  const int32_t tables = static_cast<int32_t>(std::min<size_t>(files.size(), INT32_MAX));
   TextChannel ch;
   InitTextChannel(ch, 0);
   int32_t r = OpenTextChannel(ch, toName, 313, 0, 214, 10, 100, outputMode, true, displayMode, owner, nullptr,
@@ -128,12 +134,13 @@ int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t di
     // error ids: 27010300
     return CloseChannel(ch, 27010100, 27010300, toName);
   }
+  // A long listing shows its progress as record listings do, when the channel counts none.
+  std::unique_ptr<CountWindowLink> progress;
+  if (!ch.count && tables >= kDirCountFrom)
+    progress = StartCountWindow(owner, 313, 0, 0, CountStep(tables), 0, tables, false, std::string());
   int32_t result = 0;
-  std::vector<OsDirEntry> files;
-  OsListFolder(CurrentFolderText(), "*.DBF", files);
   int32_t ordinal = 0;
   for (const OsDirEntry &e : files) {
-    if (e.isFolder) continue;
     ++ordinal;
     std::string full = CurrentFolderText() + "/" + e.name;
     std::string key = full;
@@ -173,7 +180,14 @@ int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t di
       result = PushErr(27010200, r, toName);
       break;
     }
+    int32_t counter = ordinal;
+    if (progress && !progress->StepCount(counter, 0)) {
+      // error ids: 27010605
+      result = PushErr(27010605, 0, toName);
+      break;
+    }
   }
+  if (progress) progress->EndCount(0, 0, 0, std::string());
   if (result == 0 && ordinal == 0) {
     r = WriteTextChannel(ch, MsgText(321), 1, 0, true);
     if (r != 0) result = PushErr(27010500, r, toName);
@@ -327,10 +341,10 @@ int32_t ListMemoryVariables(const std::string &toName, uint8_t outputMode, uint8
     const std::string typeName(ExprTypeName(e->value.kind));
     std::string text;
     if (programForm) {
-      text = SymbolProgramText(e->name, typeName, e->formula != 0, e->text);
+      text = SymbolProgramText(e->name, typeName, e->formula != 0, e->Text());
     } else {
       text = e->name + " : " + typeName;
-      if (!e->text.empty()) text += e->formula ? " = FUNCTION(" + e->text + ")" : " = " + e->text;
+      if (const std::string &t = e->Text(); !t.empty()) text += e->formula ? " = FUNCTION(" + t + ")" : " = " + t;
       if (e->owner > kWorkAreaSlots) {
         std::string o;
         OwnerText(e->owner, o);

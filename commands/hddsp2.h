@@ -11,7 +11,9 @@
 #include "engine/HDDEF.h"
 #include "support/HWpos.h"
 
-// DIR and DISPLAY FILES.
+// DIR and DISPLAY FILES. From this many tables on, a listing whose channel counts nothing
+// (the screen, say) shows a progress window that can cancel it (27010605).
+constexpr int32_t kDirCountFrom = 100;
 int32_t ListTableFiles(const std::string &toName, uint8_t outputMode, uint8_t displayMode, WindowHandle owner);
 // DISPLAY STATUS; with target the lines are added to it instead of a channel.
 int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputMode,

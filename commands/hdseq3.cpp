@@ -254,6 +254,11 @@ class DirectCondition {
     // = or <> of the plain field against a text starting with no blank: a first byte that is
     // neither blank nor the text's first decides it.
     bool firstByte = false;
+    // A join of two whole-number comparisons of one field (a range): the field is read once.
+    bool oneField = false;
+    // An AND of two such comparisons, none of them <>: the values that pass, low to high.
+    bool interval = false;
+    int64_t low = 0, high = 0;
   };
 
   static bool Constant(const ExprNode &n) { return n.code == 0 && n.argCount == 0 && !n.child[0]; }
@@ -355,7 +360,15 @@ class DirectCondition {
       Node &j = nodes_[static_cast<size_t>(at)];
       j.left = l;
       j.right = r;
-      j.sure = nodes_[static_cast<size_t>(l)].sure && nodes_[static_cast<size_t>(r)].sure;
+      const Node &a = nodes_[static_cast<size_t>(l)], &b = nodes_[static_cast<size_t>(r)];
+      j.sure = a.sure && b.sure;
+      j.oneField = a.kind == kInteger && b.kind == kInteger && a.offset == b.offset && a.length == b.length;
+      int64_t la = 0, ha = 0, lb = 0, hb = 0;
+      if (j.oneField && j.kind == kAnd && Passing(a, la, ha) && Passing(b, lb, hb)) {
+        j.interval = true;
+        j.low = std::max(la, lb);
+        j.high = std::min(ha, hb);
+      }
       return at;
     }
     if (n.code < kOpEqu || n.code > kOpSmaller || !n.child[0] || !n.child[1]) return -1;
@@ -416,9 +429,38 @@ class DirectCondition {
     return false;
   }
 
+  // The whole numbers for which a comparison holds, as one stretch; false for <>.
+  static bool Passing(const Node &n, int64_t &low, int64_t &high) {
+    int32_t op = n.op;
+    if (!n.fieldLeft) {  // k op v is v op' k
+      if (op == kOpBigEqu) op = kOpSmEqu;
+      else if (op == kOpSmEqu) op = kOpBigEqu;
+      else if (op == kOpBigger) op = kOpSmaller;
+      else if (op == kOpSmaller) op = kOpBigger;
+    }
+    const int64_t k = n.integer;
+    low = INT64_MIN;
+    high = INT64_MAX;
+    switch (op) {
+      case kOpEqu: low = high = k; return true;
+      case kOpBigEqu: low = k; return true;
+      case kOpBigger: low = k + 1; return true;
+      case kOpSmEqu: high = k; return true;
+      case kOpSmaller: high = k - 1; return true;
+    }
+    return false;
+  }
+
   int Eval(int at, const uint8_t *rec) const {
     const Node &n = nodes_[static_cast<size_t>(at)];
     if (n.kind != kAnd && n.kind != kOr) return Compare(n, rec);
+    int32_t v = 0;
+    if (n.interval && WrittenWhole(nodes_[static_cast<size_t>(n.left)], rec, v)) return v >= n.low && v <= n.high;
+    if (n.oneField && WrittenWhole(nodes_[static_cast<size_t>(n.left)], rec, v)) {
+      const int l = WholeHolds(nodes_[static_cast<size_t>(n.left)], v);
+      const int r = WholeHolds(nodes_[static_cast<size_t>(n.right)], v);
+      return n.kind == kAnd ? (l & r) : (l | r);
+    }
     // Comparisons below a join are tested without a call of their own.
     auto side = [&](int i) {
       const Node &c = nodes_[static_cast<size_t>(i)];
@@ -432,24 +474,36 @@ class DirectCondition {
     return n.kind == kAnd ? (l & r) : (l | r);
   }
 
+  // A number field as it is written, blanks and then digits to its end, reads without
+  // trimming; false for a field of other bytes, which goes the long way.
+  static bool WrittenWhole(const Node &n, const uint8_t *rec, int32_t &v) {
+    if (n.length > 9) return false;
+    const uint8_t *f = rec + n.offset;
+    uint16_t i = 0;
+    while (i < n.length && f[i] == ' ') ++i;
+    const uint16_t first = i;
+    int32_t x = 0;
+    for (; i < n.length; ++i) {
+      const unsigned d = static_cast<unsigned>(f[i]) - '0';
+      if (d > 9) return false;
+      x = x * 10 + static_cast<int32_t>(d);
+    }
+    v = x;
+    return i > first;
+  }
+  static int WholeHolds(const Node &n, int32_t v) {
+    const int c = v < n.integer ? -1 : v > n.integer ? 1 : 0;
+    return Holds(n.op, n.fieldLeft ? c : -c) ? 1 : 0;
+  }
+
   int Compare(const Node &n, const uint8_t *rec) const {
     if (n.firstByte) {
       const char b = static_cast<char>(rec[n.offset]);
       if (b != n.text[0] && b != ' ' && b != '\0') return n.op == kOpEqu ? 0 : 1;
     }
-    if (n.kind == kInteger && n.length <= 9) {
-      // A field of digits only, as most are, reads without trimming.
+    if (n.kind == kInteger) {
       int32_t v = 0;
-      uint16_t i = 0;
-      for (; i < n.length; ++i) {
-        const unsigned d = static_cast<unsigned>(rec[n.offset + i]) - '0';
-        if (d > 9) break;
-        v = v * 10 + static_cast<int32_t>(d);
-      }
-      if (i == n.length && i > 0) {
-        const int c = v < n.integer ? -1 : v > n.integer ? 1 : 0;
-        return Holds(n.op, n.fieldLeft ? c : -c) ? 1 : 0;
-      }
+      if (WrittenWhole(n, rec, v)) return WholeHolds(n, v);
     }
     const char *p = nullptr;
     size_t len = 0;

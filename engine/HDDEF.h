@@ -78,6 +78,9 @@ struct WorkArea {
   uint8_t cacheChanged = 0;
   uint8_t structureChanged = 0;
   uint8_t recordsWritten = 0;
+  // Record writes since the table opened: an index that took every one of them may call
+  // itself whole when it closes.
+  uint64_t recordWrites = 0;
   std::vector<uint8_t> buffer1;     // record-length bytes each, for callers
   std::vector<uint8_t> buffer2;
   IndexHandle *masterIndex = nullptr;
@@ -89,6 +92,10 @@ struct WorkArea {
   uint8_t keyIndexState = 0;        // 1 valid key index, 255 none
   std::array<std::string, 3> tableAlias;  // string[40]
   std::string formFile;
+  std::string formLine;             // the SETFORM value as the definition file has it
+  // A table made anew in a folder of its own before it takes its name: its definition file and
+  // the memo files made with it lie there; everything else is found beside its name.
+  std::string stagedFolder;
   std::string iniLines;
   std::string applCode;             // string[3]
   uint16_t keyExpr = 0;

@@ -49,7 +49,7 @@ int32_t g_cacheCounter = 0;
 
 IndexServices IndexHooks = {NoIndexRec,    NoIndexRec,   NoIndexRec,  NoIndexFind,
                             NoIndexInsert, NoIndexReplace, NoIndexPages, NoIndexClose,
-                            NoIndexFree,   NoIndexName,  ExprKeyText, nullptr};
+                            NoIndexFree,   NoIndexName,  ExprKeyText, nullptr, nullptr};
 
 // ---------------------------------------------------------------- file access
 
@@ -281,6 +281,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     }
   }
   area->recordsWritten = 1;
+  const uint64_t write = ++area->recordWrites;
   if (res != 0) return res;
 
   if (area->masterIndex) {
@@ -299,6 +300,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
       if (r != 0) PushErrFirst(20030600, r, res, newKey);
     }
   }
+  if (res == 0 && area->masterIndex && IndexHooks.wrote) IndexHooks.wrote(area->masterIndex, write);
   if (n > area->recordCount) area->recordCount = n;
   if (res != 0 && area->masterIndex) {
     // The table write stands; an index that missed it is removed to be rebuilt.

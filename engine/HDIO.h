@@ -43,6 +43,8 @@ struct IndexServices {
   int32_t (*keyText)(WorkArea *area, NExType *expr, const uint8_t *record, std::string &key);
   // Marks an index that missed a record write, so its close keeps it for a rebuild.
   void (*failed)(IndexHandle *ix);
+  // The index took the table's record write number write (counted by the work area).
+  void (*wrote)(IndexHandle *ix, uint64_t write);
 };
 extern IndexServices IndexHooks;
 

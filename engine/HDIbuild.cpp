@@ -151,7 +151,7 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
   if (e != 0) {
     PushErrFirst(25010800, e, res, name);
   } else {
-    h->area = area;
+    AttachIndexToArea(h, area);
     InitExpr(*x, area, area->buffer1.empty() ? nullptr : area->buffer1.data(), 0, nullptr);
     std::string text = IndexKeyExprText(h->header);
     e = CompileExpr(*x, text);

@@ -96,7 +96,25 @@ int CompareWithEntry(const IndexHandle *h, const uint8_t *key, int32_t record, c
   return record < r ? -1 : (record > r ? 1 : 0);
 }
 
-int CompareWithLast(const IndexHandle *h, const uint8_t *key, int32_t record, const IndexPageInfo &p) {
+// The sort weights of a key's first eight bytes (fewer for a shorter key, zeros after them)
+// as one number: keys whose prefixes differ compare as the prefixes do.
+uint64_t KeyPrefix(const uint8_t *k, int n, int collation) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | (i >= n ? 0u : collation == 1 ? k[i] : CollationTable[k[i]]);
+  return v;
+}
+
+void SetLastEntry(const IndexHandle *h, IndexPageInfo &p, const uint8_t *key, int32_t record) {
+  const int kl = h->header.keyLength;
+  p.lastKey.assign(reinterpret_cast<const char *>(key), static_cast<size_t>(kl));
+  p.lastRecord = record;
+  p.lastPrefix = KeyPrefix(key, kl, h->collation);
+}
+
+// keyPrefix: KeyPrefix of key.
+int CompareWithLast(const IndexHandle *h, const uint8_t *key, uint64_t keyPrefix, int32_t record,
+                    const IndexPageInfo &p) {
+  if (keyPrefix != p.lastPrefix) return keyPrefix < p.lastPrefix ? -1 : 1;
   int c = CompareKeys(key, reinterpret_cast<const uint8_t *>(p.lastKey.data()), h->header.keyLength, h->collation);
   if (c != 0) return c;
   return record < p.lastRecord ? -1 : (record > p.lastRecord ? 1 : 0);
@@ -176,7 +194,7 @@ void MakeFirstPage(IndexHandle *h) {
   h->pages.assign(2, IndexPageInfo{});
   h->pages[1].number = 1;
   h->pages[1].firstKey.assign(static_cast<size_t>(h->header.keyLength), ' ');
-  h->pages[1].lastKey = h->pages[1].firstKey;
+  SetLastEntry(h, h->pages[1], reinterpret_cast<const uint8_t *>(h->pages[1].firstKey.data()), 0);
   h->chain.assign(1, 1u);
   h->slotOf.assign(2, -1);
 }
@@ -246,8 +264,7 @@ void RefreshBounds(IndexHandle *h, uint32_t n) {
   if (p.count == 0) return;
   p.firstKey = EntryKey(Entry(data, h, 1), kl);
   const uint8_t *last = Entry(data, h, p.count);
-  p.lastKey = EntryKey(last, kl);
-  p.lastRecord = EntryRecord(last, kl);
+  SetLastEntry(h, p, last + 1, EntryRecord(last, kl));
 }
 
 size_t ChainPosition(const IndexHandle *h, uint32_t n) {
@@ -261,10 +278,11 @@ uint32_t ChainPageFor(const IndexHandle *h, const uint8_t *k, int32_t record) {
   size_t lo = 0, hi = h->chain.size();
   if (hi > 1 && h->pages[h->chain[0]].count == 0) lo = 1;
   size_t first = lo;
+  const uint64_t prefix = KeyPrefix(k, h->header.keyLength, h->collation);
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
     const IndexPageInfo &p = h->pages[h->chain[mid]];
-    if (p.count == 0 || CompareWithLast(h, k, record, p) > 0) lo = mid + 1;
+    if (p.count == 0 || CompareWithLast(h, k, prefix, record, p) > 0) lo = mid + 1;
     else hi = mid;
   }
   if (lo >= h->chain.size()) lo = h->chain.size() - 1;
@@ -272,11 +290,13 @@ uint32_t ChainPageFor(const IndexHandle *h, const uint8_t *k, int32_t record) {
   return h->chain[lo];
 }
 
-// A seek on a page outside the cache reads only the entries between two fences. False when
-// the page has to be loaded whole. found receives key and record number of the entry at pos.
+// A seek on a page outside a full cache reads only the entries between two fences. False
+// when the page is to be loaded whole: it is in the cache, or the cache has room for it, so
+// that later seeks on it read no file. found receives key and record number of the entry at pos.
 bool PeekPage(IndexHandle *h, uint32_t n, const uint8_t *k, int32_t record, int32_t &pos, std::string &found) {
   const IndexPageInfo &p = h->pages[n];
-  if (h->slotOf[n] >= 0 || !p.fencesValid || p.count == 0) return false;
+  if (h->slotOf[n] >= 0 || static_cast<int32_t>(h->slots.size()) < h->slotLimit || !p.fencesValid || p.count == 0)
+    return false;
   const int kl = h->header.keyLength;
   const size_t fl = static_cast<size_t>(kl) + 4;
   const size_t nf = p.fences.size() / fl;
@@ -340,6 +360,9 @@ int32_t LocateIndexKey(IndexHandle *h, const std::string &key, int32_t record, i
   int32_t i = 1, j = h->pages[n].count;
   while (i <= j) {
     int32_t m = (i + j) / 2;
+    // The next probe is the middle of one half: both are asked for from memory at once.
+    __builtin_prefetch(Entry(data, h, (i + m - 1) / 2) + 1);
+    __builtin_prefetch(Entry(data, h, (m + 1 + j) / 2) + 1);
     if (CompareWithEntry(h, k, record, Entry(data, h, m)) > 0) i = m + 1;
     else j = m - 1;
   }
@@ -387,10 +410,8 @@ int32_t SplitIndexPage(IndexHandle *h, int32_t keepCount = 0) {
   fp.count = static_cast<uint16_t>(keep);
   int kl = h->header.keyLength;
   np.firstKey = EntryKey(Entry(dst, h, 1), kl);
-  np.lastKey = EntryKey(Entry(dst, h, moved), kl);
-  np.lastRecord = EntryRecord(Entry(dst, h, moved), kl);
-  fp.lastKey = EntryKey(Entry(src, h, keep), kl);
-  fp.lastRecord = EntryRecord(Entry(src, h, keep), kl);
+  SetLastEntry(h, np, Entry(dst, h, moved) + 1, EntryRecord(Entry(dst, h, moved), kl));
+  SetLastEntry(h, fp, Entry(src, h, keep) + 1, EntryRecord(Entry(src, h, keep), kl));
   h->slots[static_cast<size_t>(fullSlot)].changed = true;
   h->slots[static_cast<size_t>(slot)].changed = true;
   h->chain.insert(h->chain.begin() + static_cast<std::ptrdiff_t>(ChainPosition(h, full) + 1), n);
@@ -566,28 +587,39 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     return PushErrClosing(21021000, 0, "HF");
   }
   int kl = hd.keyLength;
-  // Every page is read once: its header goes to the list, its fences are taken.
-  std::vector<uint8_t> buf(static_cast<size_t>(kIndexPageSize));
+  // Every page is read once, a stretch of pages a read: its header goes to the list, its
+  // fences are taken.
+  constexpr uint32_t kPagesARead = 64;
+  std::vector<uint8_t> block(static_cast<size_t>(std::min(h->pageCount, kPagesARead)) * kIndexPageSize);
   for (uint32_t n = 1; n <= h->pageCount; ++n) {
-    if (!ReadAt(h, PageOffset(n), buf.data(), kIndexPageSize)) return PushErrClosing(21021100, 0, std::to_string(n));
+    const uint32_t k = (n - 1) % kPagesARead;
+    if (k == 0) {
+      const uint32_t pages = std::min(kPagesARead, h->pageCount - n + 1);
+      if (!ReadAt(h, PageOffset(n), block.data(), static_cast<size_t>(pages) * kIndexPageSize)) {
+        // The page that cannot be read is the one named.
+        for (uint32_t m = n; m < n + pages; ++m)
+          if (!ReadAt(h, PageOffset(m), block.data() + static_cast<size_t>(m - n) * kIndexPageSize, kIndexPageSize))
+            return PushErrClosing(21021100, 0, std::to_string(m));
+      }
+    }
+    const uint8_t *buf = block.data() + static_cast<size_t>(k) * kIndexPageSize;
     IndexPageInfo &p = h->pages[n];
-    p.number = GetLE32(buf.data() + 512);
-    p.prev = GetLE32(buf.data() + 516);
-    p.next = GetLE32(buf.data() + 520);
-    p.count = GetLE16(buf.data() + 524);
+    p.number = GetLE32(buf + 512);
+    p.prev = GetLE32(buf + 516);
+    p.next = GetLE32(buf + 520);
+    p.count = GetLE16(buf + 524);
     if (p.number != n) return PushErrClosing(21021100, 0, std::to_string(n));
     if (p.count > h->entriesPerPage || p.prev > h->pageCount || p.next > h->pageCount || p.prev == n || p.next == n)
       return PushErrClosing(21021601, 0, std::to_string(n));
     if (p.count > 0) {
-      p.firstKey = EntryKey(Entry(buf.data(), h, 1), kl);
-      const uint8_t *last = Entry(buf.data(), h, p.count);
-      p.lastKey = EntryKey(last, kl);
-      p.lastRecord = EntryRecord(last, kl);
+      p.firstKey = EntryKey(Entry(buf, h, 1), kl);
+      const uint8_t *last = Entry(buf, h, p.count);
+      SetLastEntry(h, p, last + 1, EntryRecord(last, kl));
     } else {
       p.firstKey.assign(static_cast<size_t>(kl), ' ');
-      p.lastKey = p.firstKey;
+      SetLastEntry(h, p, reinterpret_cast<const uint8_t *>(p.firstKey.data()), 0);
     }
-    MakeFences(h, n, buf.data());
+    MakeFences(h, n, buf);
   }
   // The chain from page 1: every link in range, each page once, back links matching.
   if (h->pageCount > 0) {
@@ -632,7 +664,10 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
     h->fileOpen = false;
   }
   std::string name = h->header.fileName;
-  if (res == 0 && !deleteFile &&
+  // An index that missed a write of its table is not made to look whole.
+  const bool whole = !h->updateFailed && (!h->area || (h->inStep && IsOpenWorkArea(h->area) &&
+                                                       h->writesSeen == h->area->recordWrites));
+  if (res == 0 && !deleteFile && whole &&
       (h->header.signature == kIndexUnfinished || tableRecordCount != h->header.recordCount)) {
     h->header.signature = kIndexFinished;
     if (h->header.creationDate == -1) {
@@ -662,6 +697,13 @@ int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount
   ReleaseHandle(h);
   h->header = IndexHeader{};
   return res;
+}
+
+void AttachIndexToArea(IndexHandle *h, WorkArea *area) {
+  if (!h) return;
+  h->area = area;
+  h->inStep = area && h->header.signature == kIndexFinished && h->header.recordCount == area->recordCount;
+  h->writesSeen = area ? area->recordWrites : 0;
 }
 
 // ---------------------------------------------------------------- keys
@@ -726,10 +768,7 @@ int32_t InsertStored(IndexHandle *h, const uint8_t *key, int32_t record) {
   ++p.count;
   const char *k = reinterpret_cast<const char *>(key);
   if (pos == 1) p.firstKey.assign(k, static_cast<size_t>(kl));
-  if (pos == p.count) {
-    p.lastKey.assign(k, static_cast<size_t>(kl));
-    p.lastRecord = record;
-  }
+  if (pos == p.count) SetLastEntry(h, p, key, record);
   MarkChanged(h);
   return 0;
 }
@@ -1278,6 +1317,9 @@ int32_t HookClose(IndexHandle *h, bool keepFile) {
 void HookFailed(IndexHandle *h) {
   if (h) h->updateFailed = true;
 }
+void HookWrote(IndexHandle *h, uint64_t write) {
+  if (h && h->writesSeen + 1 == write) h->writesSeen = write;
+}
 void HookFree(IndexHandle *h) { delete h; }
 std::string HookName(IndexHandle *h) { return h ? h->header.fileName : std::string(); }
 
@@ -1295,4 +1337,5 @@ void InstallIndexServices() {
   IndexHooks.free = HookFree;
   IndexHooks.fileName = HookName;
   IndexHooks.failed = HookFailed;
+  IndexHooks.wrote = HookWrote;
 }

@@ -45,6 +45,9 @@ struct IndexPageInfo {
   std::string firstKey;  // padded to the key length
   std::string lastKey;
   int32_t lastRecord = 0;
+  // The first eight bytes of lastKey as sort weights, most significant first: the search for
+  // a key's page compares these and reads lastKey only where they are equal.
+  uint64_t lastPrefix = 0;
   uint32_t number = 0, prev = 0, next = 0;
   uint16_t count = 0;
   // Every 16th entry (key and record number) of the page as last read or written, so that a
@@ -111,6 +114,10 @@ struct IndexHandle {
   bool haveLastStepKey = false;
   bool updateFailed = false;         // an insert or replace did not complete
   WorkArea *area = nullptr;          // owner, when opened for a work area
+  // With an owner: the index matched the table when it was opened, and the owner's record
+  // writes it took in order. Only such an index gets the table's count when it closes.
+  bool inStep = false;
+  uint64_t writesSeen = 0;
 };
 
 int32_t CreateIndexFile(IndexHeader *header, const std::string &keyText, const std::string &fileName,
@@ -118,7 +125,12 @@ int32_t CreateIndexFile(IndexHeader *header, const std::string &keyText, const s
 int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountCheck, bool checkOnly,
                       int32_t tableRecordCount, bool search, bool acceptUnfinished, int64_t pageCacheBytes,
                       const std::string &tableFileName);
+// Writes the header with the table's record count only for an index that is whole: one
+// without an owner, or one that was in step with its table and took every record write
+// since. Any other index keeps the header it had, so the record-count check refuses it.
 int32_t CloseIndexFile(IndexHandle *h, bool deleteFile, int32_t tableRecordCount);
+// Ties an open index to the table it indexes, from the table's present state on.
+void AttachIndexToArea(IndexHandle *h, WorkArea *area);
 
 int32_t InsertIndexKey(IndexHandle *h, const std::string &key, int32_t record);
 int32_t DeleteIndexKey(IndexHandle *h, const std::string &key, int32_t record);

@@ -1,11 +1,15 @@
 #include "engine/HDMemo.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <new>
 
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/oschange.h"
+#include "platform/os/osfile.h"
 #include "support/HSDsk17.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
@@ -131,6 +135,27 @@ int ReadBlocks(BinFile &file, int64_t size, int64_t pos, uint8_t *buffer, int32_
 MemoEditorFn MemoEditorHook = NoMemoEditor;
 TextFileEditorFn TextFileEditorHook = NoTextFileEditor;
 MemoFileSelectFn MemoFileSelectHook = NoFileSelect;
+
+int32_t CreateEmptyMemoFile(const std::string &name) {
+  if (OsFileExists(name)) return 0;
+  uint8_t head[2 * kMemoBlockSize] = {};
+  // The first free block, for other programs that append memos.
+  PutLE32(head, 2);
+  // Written whole beside and then given its name: a memo file is never half there.
+  OsFile f;
+  int32_t r = f.CreateTempBeside(name);
+  if (r != 0) return r;
+  const std::string temp = f.NativePath();
+  size_t put = 0;
+  r = f.Write(head, sizeof head, put);
+  if (r == 0 && put != sizeof head) r = kOsWriteError;
+  if (r == 0) r = f.Sync();
+  const int32_t c = f.Close();
+  if (r == 0) r = c;
+  if (r == 0) r = OsReplaceWith(temp, name);
+  if (r != 0) OsSysUnlink(temp.c_str());
+  return r;
+}
 
 std::string MemoFileName(const WorkArea *area, int field) {
   if (!area || field < 1 || field > static_cast<int>(area->fields.size())) return {};

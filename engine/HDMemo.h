@@ -36,6 +36,10 @@ extern MemoEditorPlacement MemoEditorPlace;
 // beside the table.
 std::string MemoFileName(const WorkArea *area, int field);
 
+// Makes an empty memo file (two zeroed blocks, the next free block in the header) under
+// name when no file is there; an existing file is left as it is. 0, or the I/O error.
+int32_t CreateEmptyMemoFile(const std::string &name);
+
 // On entry length is the buffer's capacity, on exit the number of text bytes read (the end
 // mark not counted). A field holding nothing, blanks or "0" is no memo (length 0).
 int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t *buffer, int32_t &length);

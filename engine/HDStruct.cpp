@@ -131,13 +131,9 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   if (r == 0) r = OsResolveForCreate(backupName, backupNative);
   if (r != 0) return r;
   // The backup is a second name of the old file; a copy where links are not possible.
-  // A table reached through a symbolic link: the backup names the file itself.
-  if (OsSysLink(tableNative.c_str(), backupNative.c_str()) != 0) {
-    if (errno == EEXIST) return kOsAlreadyExists;
-    r = OsCopyFile(tableFile, backupName, true);
-    if (r == 0) r = SyncFileToDisk(backupName);
-    if (r != 0) return r;
-  }
+  r = OsLinkOrCopyFile(tableFile, backupName);
+  if (r == 0) r = SyncFileToDisk(backupName);
+  if (r != 0) return r;
   r = SyncFolderOf(backupNative);
   if (r == 0 && RewriteFaultHook(rpBackupMade)) r = kOsWriteError;
   if (r == 0) r = OsReplaceWith(newNative, tableFile);
@@ -384,23 +380,19 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     }
   }
   if (count < 1) return PushErr(29030700, 0, fileName);
-
-  WorkArea *temp = nullptr;
-  r = AllocWorkArea(temp, 0);
-  if (r != 0) {
-    PushErrFirst(29030500, r, res, fileName);
-    return res;
-  }
-  ItemsToFields(temp, items, count);
-  auto releaseTemp = [&]() {
-    if (IsOpenWorkArea(temp)) CloseWorkArea(temp, false);
-    temp = nullptr;
-  };
+  items.resize(static_cast<size_t>(count));
 
   if (newTable) {
+    WorkArea *temp = nullptr;
+    r = AllocWorkArea(temp, 0);
+    if (r != 0) {
+      PushErrFirst(29030500, r, res, fileName);
+      return res;
+    }
+    ItemsToFields(temp, items, count);
     r = CreateTableFile(temp, fileName, owner, false);
     if (r != 0) PushErrFirst(29030800, r, res, fileName);
-    releaseTemp();
+    if (IsOpenWorkArea(temp)) CloseWorkArea(temp, false);
     if (res != 0) return res;
     if (IsOpenWorkArea(area) && area->HasTableFile()) {
       r = CloseWorkArea(area, true);
@@ -415,21 +407,66 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   // The new file is built in the table's own folder, so the final rename never has to
   // cross file systems.
   const std::string oldName = area->fileName;
-  const uint8_t oldMode = area->fileMode;
   const std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
   // The folder keeps its case: an upper-cased one is found again by a search on every use.
   const std::string tempName = std::string(FolderOf(oldName)) + "$$TEMP.DBF";
   std::string backup;
-  if (!FreeBackupName(oldName, "~DBF", backup)) {
-    // Replacing the table without a backup would lose the old data for good.
-    releaseTemp();
-    return PushErr(29031501, 0, oldName);
+  // Replacing the table without a backup would lose the old data for good.
+  if (!FreeBackupName(oldName, "~DBF", backup)) return PushErr(29031501, 0, oldName);
+  r = RebuildTableInto(area, items, tempName, owner);
+  if (r != 0) return r;
+  // A memo file made for the first memo field goes beside the table before the table
+  // names it; a table that has one keeps it, the block numbers copied point into it.
+  const std::string tempMemo = WithoutExtension(tempName) + ".DBT", memo = WithoutExtension(oldName) + ".DBT";
+  bool madeMemo = false;
+  if (OsFileExists(tempMemo)) {
+    if (!OsFileExists(memo) && RenameFileTo(tempMemo, memo) == 0) madeMemo = true;
+    else EraseFileQuiet(tempMemo);
   }
-  r = CreateTableFile(temp, tempName, owner, true);
+  r = ReplaceTableFile(oldName, tempName, backup);
   if (r != 0) {
-    PushErrFirst(29031100, r, res, tempName);
-    releaseTemp();
+    LastIOResult = r;
+    PushErrFirst(29031600, r, res, tempName + "/" + oldName);
     EraseFileQuiet(tempName);
+    if (madeMemo) EraseFileQuiet(memo);
+  }
+  // Whether or not it changed, the table is opened again under its name.
+  WorkArea *again = IsOpenWorkArea(area) ? area : nullptr;
+  r = OpenTable(oldName, again, false, true, owner, 0, 2);
+  if (r != 0) PushErrFirst(29031700, r, res, oldName);
+  area = again;
+  if (r == 0 && !indexes.empty()) {
+    r = RebuildIndexFiles(area, indexes, owner);
+    if (r != 0) PushErrFirst(29031900, r, res, oldName);
+  }
+  return res;
+}
+
+int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, const std::string &newFile,
+                         void *owner) {
+  ShowDeletedOn showDeleted;
+  int32_t res = 0, r = 0;
+  if (!area || !area->HasTableFile()) return PushErr(29030101, 0, newFile);
+  const std::string oldName = area->fileName;
+  const uint8_t oldMode = area->fileMode;
+  const std::vector<IndexToRebuild> indexes = IndexesToRebuild(area);
+  WorkArea *temp = nullptr;
+  r = AllocWorkArea(temp, 0);
+  if (r != 0) {
+    PushErrFirst(29030500, r, res, oldName);
+    return res;
+  }
+  ItemsToFields(temp, items, static_cast<int>(std::min<size_t>(items.size(), kMaxFieldItems)));
+  auto dropNew = [&]() {
+    if (IsOpenWorkArea(temp)) CloseWorkArea(temp, false);
+    temp = nullptr;
+    EraseFileQuiet(newFile);
+    EraseFileQuiet(WithoutExtension(newFile) + ".DBT");
+  };
+  r = CreateTableFile(temp, newFile, owner, true);
+  if (r != 0) {
+    PushErrFirst(29031100, r, res, newFile);
+    dropNew();
     return res;
   }
   if (area->recordCount > 0) {
@@ -440,8 +477,7 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     if (r != 0) {
       PushErrFirst(29031200, r, res, oldName);
       if (IsOpenWorkArea(temp)) CloseTableFile(temp, true);
-      releaseTemp();
-      EraseFileQuiet(tempName);
+      dropNew();
       // The append closes the old table when it fails half-way; it is reopened as it was.
       if (!IsOpenWorkArea(area) || !area->HasTableFile()) {
         WorkArea *again = IsOpenWorkArea(area) ? area : nullptr;
@@ -456,28 +492,15 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     }
   }
   r = CloseTableFile(temp, false);
-  if (r != 0) PushErrFirst(29031300, r, res, tempName);
+  if (r != 0) PushErrFirst(29031300, r, res, newFile);
   if (res == 0 && IsOpenWorkArea(area) && area->HasTableFile()) {
     r = CloseTableFile(area, false);
     if (r != 0) PushErrFirst(29031400, r, res, oldName);
   }
-  releaseTemp();
-  if (res == 0) {
-    r = ReplaceTableFile(oldName, tempName, backup);
-    if (r != 0) {
-      LastIOResult = r;
-      PushErrFirst(29031600, r, res, tempName + "/" + oldName);
-    }
-  }
-  if (res != 0) EraseFileQuiet(tempName);
-  // Whether or not it changed, the table is opened again under its name.
-  WorkArea *again = IsOpenWorkArea(area) ? area : nullptr;
-  r = OpenTable(oldName, again, false, true, owner, 0, 2);
-  if (r != 0) PushErrFirst(29031700, r, res, oldName);
-  area = again;
-  if (r == 0 && !indexes.empty()) {
-    r = RebuildIndexFiles(area, indexes, owner);
-    if (r != 0) PushErrFirst(29031900, r, res, oldName);
+  if (IsOpenWorkArea(temp)) CloseWorkArea(temp, false);
+  if (res != 0) {
+    EraseFileQuiet(newFile);
+    EraseFileQuiet(WithoutExtension(newFile) + ".DBT");
   }
   return res;
 }

@@ -24,6 +24,12 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
 int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, const std::string &extraLine,
                         void *owner, int itemCount, const std::vector<FieldItem> *items, bool noEditor);
 int32_t EditStructure(WorkArea *&area, void *&owner);
+// Builds the table of area with the fields of items into newFile (a table name of its own in
+// the same file system), every record copied (deleted ones too, memo block numbers as they
+// are); a memo field gets newFile's memo file. Afterwards the table is closed. On failure
+// newFile is gone and the table is open again as it was. 0, or the pushed id.
+int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, const std::string &newFile,
+                         void *owner);
 // Moves an existing file to the first free name <name>.<prefix><n>, n = 1..99. When all
 // 99 exist the file keeps its name and the result is success.
 int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const std::string &prefix);

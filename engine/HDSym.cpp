@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "support/hserr2.h"
 
 std::unique_ptr<SymbolList> DynSymb;
+uint32_t SymbolTableGeneration = 1;
 OpenIndexFn OpenIndexHook = DefaultOpenIndexHook;
 BuildIndexFn BuildIndexHook = DefaultBuildIndexHook;
 
@@ -43,6 +45,7 @@ void FinishExpr(SymbolEntry &e) {
 void ReleaseSlot(int32_t n) {
   SymbolEntry *e = SymbolSlot(n);
   if (!e) return;
+  ++SymbolTableGeneration;
   if (e->value.kind != kExChain) FinishExpr(*e);
   FreeArray(e->arrayNumber);
   *e = SymbolEntry{};
@@ -61,6 +64,7 @@ int32_t LowestFreeSlot() {
 }
 
 void WriteSlot(int32_t n, SymbolEntry &&e) {
+  ++SymbolTableGeneration;
   if (n > DynSymb->count) {
     DynSymb->slots.resize(static_cast<size_t>(n));
     DynSymb->count = n;
@@ -86,9 +90,11 @@ const char *const kOperatorWords[] = {"+",  "-",  "/",  "*",  "=",   "^",   "$",
 
 }  // namespace
 
-SymbolEntry *SymbolSlot(int32_t n) {
-  if (!DynSymb || n < 1 || n > DynSymb->count) return nullptr;
-  return &DynSymb->slots[static_cast<size_t>(n - 1)];
+void SymbolEntry::MakeWholeNumberText() const {
+  const int64_t n = value.kind == kExInteger ? value.integerValue : static_cast<int64_t>(value.realValue);
+  char digits[24];
+  text_.assign(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  textOwed_ = false;
 }
 
 int32_t DefaultOpenIndexHook(WorkArea *, IndexHandle *&, NExType *&, bool, bool, const std::string &,
@@ -115,6 +121,7 @@ bool InitSymbolTable(int32_t capacity) {
     return false;
   }
   DynSymb->capacity = capacity;
+  ++SymbolTableGeneration;
   for (int32_t n = 1; n <= kMaxSymbolArrays; ++n) FreeArray(n);
   ResolveNameHook = ResolveName;
   FetchNameValueHook = FetchNameValue;
@@ -142,6 +149,7 @@ void FreeSymbolTable() {
     for (auto &e : DynSymb->slots)
       if (e.expr) DoneExpr(*e.expr);
     DynSymb.reset();
+    ++SymbolTableGeneration;
   }
   for (int32_t n = 1; n <= kMaxSymbolArrays; ++n) FreeArray(n);
 }
@@ -178,6 +186,14 @@ int32_t FindSymbolSlot(const std::string &rawName, const WorkArea *area) {
   return 0;
 }
 
+bool SymbolSlotFoundEverywhere(int32_t n) {
+  const SymbolEntry *e = SymbolSlot(n);
+  if (!e || e->name.empty() || e->arrayNumber != 0 || !(e->owner == 0 || e->owner > 1024)) return false;
+  for (int32_t i = 1; i < n; ++i)
+    if (DynSymb->slots[static_cast<size_t>(i - 1)].name == e->name) return false;
+  return true;
+}
+
 bool ResolveSymbolName(std::string &name, size_t maxLength) {
   int32_t slot = FindSymbolSlot(name, nullptr);
   if (slot == 0) return false;
@@ -211,7 +227,7 @@ int32_t DefineSymbol(WorkArea *area, const std::string &rawName, const std::stri
       return PushErr(22031201, 0, name + " - owner is modul " + std::to_string(e.owner));
     if (owner != 0 && owner != e.owner) return 0;
     if (e.value.kind != kExChain) FinishExpr(e);
-    e.text.clear();
+    e.SetText(std::string());
     e.value.kind = kSymReleasing;
     FreeArray(e.arrayNumber);
     releasedSlot = slot;
@@ -318,7 +334,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
     FinishExpr(e);
     e.expr = std::move(fresh);
     e.formula = 1;
-    e.text = text.substr(0, kExStringMax);
+    e.SetText(text.substr(0, kExStringMax));
     return 0;
   }
 
@@ -340,7 +356,7 @@ int32_t AssignSymbol(WorkArea *area, uint8_t *recordBuffer, bool formula, const 
     v.kind = e.value.kind;
   }
   e.value = v;
-  e.text = text.substr(0, kExStringMax);
+  e.SetText(text.substr(0, kExStringMax));
   e.formula = 0;
   FinishExpr(e);
   return 0;
@@ -355,7 +371,7 @@ void NextSymbolLine(std::string &line, size_t maxLength, int32_t &position, int3
       line = "<EOF>";
     } else {
       const SymbolEntry &e = DynSymb->slots[static_cast<size_t>(position - 1)];
-      if (ownerFilter == 0 || ownerFilter == e.owner) line = e.name + " = " + e.text;
+      if (ownerFilter == 0 || ownerFilter == e.owner) line = e.name + " = " + e.Text();
     }
   }
   if (line.size() > maxLength) line.resize(maxLength);

@@ -36,7 +36,6 @@ constexpr int32_t kOwnerBase = 1050;
 
 struct SymbolEntry {
   std::string name;  // upper case; empty = free slot
-  std::string text;  // formula, chain name, or the text last assigned
   ExprValue value;   // kind = the symbol's type; a chain's links live in value.chain
   std::unique_ptr<NExType> expr;  // nil for chains
   uint8_t chainType = 0;          // expression type of a chain's last field
@@ -44,6 +43,24 @@ struct SymbolEntry {
   int32_t owner = 0;
   int32_t arrayLength = 0;
   int32_t arrayNumber = 0;  // 1..256, 0 = no array
+
+  // The formula, the chain name, or the text last assigned. A whole number a program loop
+  // stores (MOV, INC, DEC) is kept as a number: its digits are written when they are read.
+  const std::string &Text() const {
+    if (textOwed_) MakeWholeNumberText();
+    return text_;
+  }
+  void SetText(std::string text) {
+    text_ = std::move(text);
+    textOwed_ = false;
+  }
+  // The value is a whole number whose text is its digits.
+  void OweWholeNumberText() { textOwed_ = true; }
+
+ private:
+  void MakeWholeNumberText() const;
+  mutable std::string text_;
+  mutable bool textOwed_ = false;
 };
 
 // The system-wide table; slots are numbered from 1.
@@ -54,9 +71,15 @@ struct SymbolList {
   std::vector<SymbolEntry> slots;     // slots[n - 1] is slot n; size = count
 };
 extern std::unique_ptr<SymbolList> DynSymb;
+// Raised whenever a slot of the table is taken, freed or the table made anew, so that a slot
+// found for a name can be kept while it stays the same.
+extern uint32_t SymbolTableGeneration;
 
 // Slot n of the table, or nullptr beyond the count or without a table.
-SymbolEntry *SymbolSlot(int32_t n);
+inline SymbolEntry *SymbolSlot(int32_t n) {
+  if (!DynSymb || n < 1 || n > DynSymb->count) return nullptr;
+  return &DynSymb->slots[static_cast<size_t>(n - 1)];
+}
 
 // Index hooks: the index-building module's OpenAreaIndex and BuildIndex once it has started.
 using OpenIndexFn = int32_t (*)(WorkArea *area, IndexHandle *&index, NExType *&keyExpr,
@@ -85,6 +108,9 @@ int32_t DefineLastErrorSymbol();
 int AreaSlotNumber(const WorkArea *area);
 
 int32_t FindSymbolSlot(const std::string &name, const WorkArea *area);
+// True when FindSymbolSlot of its own name finds slot n from every area (the first slot of the
+// name, seen everywhere, no array): until the table's generation changes it finds it again.
+bool SymbolSlotFoundEverywhere(int32_t n);
 bool ResolveSymbolName(std::string &name, size_t maxLength);
 int32_t DefineSymbol(WorkArea *area, const std::string &name, const std::string &typeText,
                      int32_t arrayLength, int32_t owner);
@@ -114,6 +140,10 @@ bool FieldFetchIsQuiet(int32_t code, const WorkArea *area, const uint8_t *record
 bool FetchFieldDirect(int32_t code, const WorkArea *area, const uint8_t *recordBuffer, uint8_t kind,
                       std::string &text, int32_t &number);
 int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, const std::string &text);
+// A whole number (an integer, or a real without fraction below 2^53, whose text is its digits)
+// into a plain number symbol, stored as StoreNameValue stores that text, without the text
+// round trip. False, with nothing stored, where StoreNameValue must take the text.
+bool StoreSymbolWholeNumber(int32_t code, uint8_t kind, int32_t integer, double real);
 bool IsNullMarker(const FieldDesc &fd, std::string_view text);
 
 // --- Fields read in place; inline, since conditions read them once a record ---

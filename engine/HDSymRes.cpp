@@ -214,7 +214,7 @@ int32_t BuildChain(const std::string &name, WorkArea *area, int32_t &slot, uint8
   slot = 0;
   SymbolEntry entry;
   entry.name = name;
-  entry.text = name;
+  entry.SetText(name);
   entry.value.kind = kExChain;
   entry.value.chain.chainMode = 0;
   entry.owner = AreaSlotNumber(area);
@@ -267,6 +267,7 @@ int32_t BuildChain(const std::string &name, WorkArea *area, int32_t &slot, uint8
     DynSymb->count = s;
   }
   DynSymb->slots[static_cast<size_t>(s - 1)] = std::move(entry);
+  ++SymbolTableGeneration;
   slot = s;
   return 0;
 }
@@ -558,8 +559,30 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
   if (e->expr) DoneExpr(*e->expr);
   e->formula = 0;
   e->value = v;
-  e->text = (v.kind == kExString ? "'" + text + "'" : text).substr(0, kExStringMax);
+  e->SetText((v.kind == kExString ? "'" + text + "'" : text).substr(0, kExStringMax));
   return 0;
+}
+
+bool StoreSymbolWholeNumber(int32_t code, uint8_t kind, int32_t integer, double real) {
+  if (code < kSymbolCodeBase || code >= kFieldCodeBase) return false;
+  SymbolEntry *e = SymbolSlot(code - kSymbolCodeBase);
+  if (!e || e->name.empty() || e->arrayNumber != 0) return false;
+  const uint8_t target = e->value.kind;
+  if (target != kExInteger && target != kExReal) return false;
+  int64_t n = 0;
+  if (kind == kExInteger) n = integer;
+  else if (kind == kExReal && real > -9007199254740992.0 && real < 9007199254740992.0 &&
+           static_cast<double>(static_cast<int64_t>(real)) == real)
+    n = static_cast<int64_t>(real);
+  else
+    return false;
+  if (target == kExInteger && (n < INT32_MIN || n > INT32_MAX)) return false;  // the text path reports it
+  if (e->expr && !ExprIsEmpty(*e->expr)) DoneExpr(*e->expr);
+  e->formula = 0;
+  if (target == kExInteger) e->value.integerValue = static_cast<int32_t>(n);
+  else e->value.realValue = static_cast<double>(n);
+  e->OweWholeNumberText();
+  return true;
 }
 
 // Other writers mark an empty date with zeros and an empty or overflowing number with

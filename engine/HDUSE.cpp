@@ -8,10 +8,12 @@
 #include <new>
 
 #include "engine/HDIO.h"
+#include "engine/HDMemo.h"
 #include "engine/HDVX2.h"
 #include "engine/HDSym.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osfileset.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -348,6 +350,14 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
         return res;
       }
     }
+    // A change of the table and its companion files that a cut run left half in place is
+    // finished first: the files are then all new, never a mixture.
+    r = OsFinishFileSet(name);
+    if (r != 0) {
+      LastIOResult = r;
+      PushErrFirst(24053200, r, res, name);
+      return res;
+    }
     std::string found = name;
     int probe = -1;
     r = TableFileOpen(found, search, mode, probe);
@@ -401,7 +411,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       PushErrFirst(24050800, 0, res, name);
       return;
     }
-    a->recordCount = GetLEI32(g_header + 4);
+    // Unsigned in the file: a count past 2^31 must not read as a small negative one.
+    const int64_t headerCount = GetLE32(g_header + 4);
     a->headerLength = GetLE16(g_header + 8);
     a->foundElsewhere = foundElsewhere;
     uint8_t version = g_header[0];
@@ -410,10 +421,11 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       return;
     }
     int fieldCount = (static_cast<int>(a->headerLength) - 33) / 32;
-    if (fieldCount < 1 || fieldCount > kMaxTableFields || a->recordCount > kMaxTableRecords) {
-      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(a->recordCount));
+    if (fieldCount < 1 || fieldCount > kMaxTableFields || headerCount > kMaxTableRecords) {
+      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(headerCount));
       return;
     }
+    a->recordCount = static_cast<int32_t>(headerCount);
     a->fieldCount = static_cast<uint16_t>(fieldCount);
     a->headerDate = DayNumber(g_header[3], g_header[2], g_header[1] + 1900);
     try {
@@ -475,7 +487,13 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     a->recordsWritten = a->structureChanged = a->cacheChanged = 0;
     int64_t size = TableFileSize(a->tableFile);
     int64_t count = size > a->headerLength ? (size - a->headerLength) / a->recordLength : 0;
-    a->recordCount = static_cast<int32_t>(std::min<int64_t>(count, kMaxTableRecords));
+    // Records past the limit could be neither reached nor kept by a rewrite: the table is
+    // refused whole rather than opened short.
+    if (count > kMaxTableRecords) {
+      PushErrFirst(24051001, 0, res, std::to_string(fieldCount) + "/" + std::to_string(count));
+      return;
+    }
+    a->recordCount = static_cast<int32_t>(count);
     a->fileName = Upper(name);
     a->diskName = DiskSpelling(name);
     a->tableAlias = {bare, bare, bare};
@@ -703,8 +721,20 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
   }
   head[static_cast<size_t>(32 + 32 * n)] = kHeaderEnd;
   if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrFirst(24080200, 0, res, fileName);
+  // A table with a memo field comes with its memo file, or no reader can open it.
+  bool memo = false;
+  for (const FieldDesc &f : area->fields) memo = memo || f.type == ftMemo;
   r = CloseTableFile(area, ErrorPending());
   if (r != 0) PushErrFirst(24080300, r, res, fileName);
+  if (memo && res == 0) {
+    std::string dbt = fileName;
+    ForceExt(dbt, "DBT", 255);
+    r = CreateEmptyMemoFile(dbt);
+    if (r != 0) {
+      LastIOResult = r;
+      PushErrFirst(24080600, r, res, dbt);
+    }
+  }
   if (reopen && res == 0) {
     WorkArea *target = area;
     r = OpenTable(fileName, target, false, true, owner, 0, 2);

@@ -7,9 +7,11 @@
 
 #include "engine/HDCmd.h"
 #include "engine/HDIO.h"
+#include "engine/HDMemo.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
+#include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
 #include "support/HSTxt4.h"
 #include "support/HSbytes.h"
@@ -204,33 +206,20 @@ int32_t OpenLinkedTable(WorkArea *area, const std::string &toValue, int flags, v
 int32_t FindMemoFile(WorkArea *area, std::string fromValue, const std::string &errText, std::string &stored) {
   int32_t res = 0;
   ForceExt(fromValue, "DBT", 255);
+  if (!area->stagedFolder.empty() && DirPart(fromValue).empty() &&
+      OsFileExists(area->stagedFolder + "/" + fromValue)) {
+    stored = fromValue;
+    return 0;
+  }
   std::string name = BesideTable(area, fromValue);
   BinFile probe;
   if (OpenBinFile(name, probe, area->foundElsewhere != 0, true, 2) == 0) {
     CloseFileQuiet(probe);
   } else {
-    std::vector<uint8_t> zeros;
-    try {
-      zeros.assign(1024, 0);
-      // The first free block, for other programs that append memos.
-      PutLE32(zeros.data(), 2);
-    } catch (const std::bad_alloc &) {
-      PushErrFirst(24091300, 0, res, errText);
-      return res;
-    }
     name = BesideTable(area, fromValue);
-    BinFile f;
-    if (int32_t r = CreateBinFile(name, f, true); r != 0) {
+    if (int32_t r = CreateEmptyMemoFile(name); r != 0) {
+      LastIOResult = r;
       PushErrFirst(24091400, r, res, name + " / " + errText);
-      return res;
-    }
-    if (BlockWrite(f, zeros.data(), static_cast<int64_t>(zeros.size())) != 0) {
-      PushErrFirst(24091500, 0, res, name + " / " + errText);
-      CloseFileQuiet(f);
-      return res;
-    }
-    if (CloseFileResult(f) != 0) {
-      PushErrFirst(24091600, 0, res, name + " / " + errText);
       return res;
     }
   }
@@ -273,9 +262,10 @@ int32_t DefinitionReader::Run() {
   }
   std::string name = a_->fileName;
   ForceExt(name, "VX2", 255);
+  if (!a_->stagedFolder.empty()) name = a_->stagedFolder + "/" + FileNamePart(name);
   TextFile file;
   bool open = false;
-  if (AdmitLocalPrj != 0) {
+  if (AdmitLocalPrj != 0 && a_->stagedFolder.empty()) {
     std::string local = FileNamePart(name);
     if (OpenTextFile(local, file, false, true, 0) == 0) {
       name = local;
@@ -291,6 +281,7 @@ int32_t DefinitionReader::Run() {
   ReadingMark mark(a_);
   a_->keptLines.clear();
   a_->iniLines.clear();
+  a_->formLine.clear();
   memoLine_.assign(a_->fields.size() + 1, 0);
   std::string line;
   int lineNo = 0;
@@ -359,6 +350,7 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
     case kwSetForm: {
       std::string form = to;
       a_->formFile = FileFound(form, true, true) ? form : std::string();
+      a_->formLine = to;
       break;
     }
     case kwAddAlias: {
@@ -485,14 +477,8 @@ int32_t DefinitionReader::FieldLine(CommandObject &cmd, int f, const std::string
       break;
     case kwMemo: {
       std::string stored;
+      // Memo fields may share one file, as the table's own .DBT is shared by every reader.
       if (Keep(FindMemoFile(a_, CommandItemText(cmd, kCmdItemFrom), errText, stored))) return res_;
-      for (size_t i = 1; i < memoLine_.size(); ++i) {
-        if (static_cast<int>(i) == f || !memoLine_[i]) continue;
-        if (UpperCopy(a_->Field(static_cast<int>(i)).memoFile) == UpperCopy(stored)) {
-          PushErrFirst(24092801, 0, res_, stored + " / " + errText);
-          return res_;
-        }
-      }
       fd.memoFile = stored;
       fd.memoFlag = CommandArg(cmd, 2) == "1" ? 1 : 0;
       memoLine_[static_cast<size_t>(f)] = 1;
@@ -683,12 +669,14 @@ int32_t WriteTableDefinition(WorkArea *area, const std::string &fileName, void *
   w.PutAnsi(";C: " + area->tableAlias[1] + " - Project " + version);
   w.PutAnsi(";C: " + area->tableAlias[2] + " - Proyecto " + version);
   w.Put("");
-  w.Put("; VX2 file : " + name);
+  w.Put("; VX2 file : " + FileNamePart(name));
   w.Put("; Vendrix Release : V. " + VersionText(true));
   w.Put("; Created : " + TodayText());
   w.Put("");
   w.Put("; ==== Global settings");
-  if (!area->formFile.empty()) w.PutBlock("SETFORM TO " + area->formFile);
+  // The line as it was read: the form found for a table without one, or found by a search,
+  // is not written as a path of this machine into the base.
+  if (!area->formLine.empty()) w.PutBlock("SETFORM TO " + area->formLine);
   if (!area->iniLines.empty()) {
     // One line each, as they were read.
     size_t from = 0;

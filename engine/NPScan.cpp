@@ -627,13 +627,49 @@ FetchNameValueFn FetchNameValueHook = &DefaultFetch;
 RecordPlaceholderFn RecordPlaceholderHook = &DefaultPlaceholder;
 QbeFn QbeHook = &DefaultQbe;
 
+namespace {
+// The longest piece from at on that holds only one kind of quote, and the quote that
+// encloses it (the other kind).
+size_t QuotePiece(std::string_view text, size_t at, char &quote) {
+  quote = 0;
+  size_t end = at;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (c != '\'' && c != '"') continue;
+    const char other = c == '\'' ? '"' : '\'';
+    if (quote == 0) quote = other;
+    else if (quote != other) break;
+  }
+  if (quote == 0) quote = '\'';
+  return end - at;
+}
+}  // namespace
+
 std::string QuoteAsLiteral(std::string_view text) {
   if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
   if (text.find('"') == std::string_view::npos) return '"' + std::string(text) + '"';
-  // Both quotes: single-quoted pieces joined by the character code of the single quote.
-  std::string out = "('";
-  for (char c : text) out += c == '\'' ? std::string("'+#39+'") : std::string(1, c);
-  return out + "')";
+  // Both quotes: pieces that each hold one kind, each enclosed in the other, joined.
+  std::string out = "(";
+  for (size_t at = 0; at < text.size();) {
+    char quote = 0;
+    const size_t n = QuotePiece(text, at, quote);
+    if (at > 0) out += '+';
+    out += quote;
+    out += text.substr(at, n);
+    out += quote;
+    at += n;
+  }
+  return out + ")";
+}
+
+int LiteralPieceCount(std::string_view text) {
+  if (text.find('\'') == std::string_view::npos || text.find('"') == std::string_view::npos) return 1;
+  int pieces = 0;
+  for (size_t at = 0; at < text.size(); ++pieces) {
+    char quote = 0;
+    at += QuotePiece(text, at, quote);
+  }
+  return pieces;
 }
 int32_t ArraySyntaxStatus = 0;
 FieldByNameFn FieldOffsetHook = &NoField;
@@ -679,11 +715,6 @@ void DoneExpr(NExType &self) {
   self.text.clear();
 }
 
-void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer) {
-  self.workArea = area;
-  self.recordBuffer = recordBuffer;
-}
-
 uint8_t ExprResultKind(const NExType &self) { return self.root ? self.root->type : kExReal; }
 
 int32_t ExprOperandKind(const NExType &self) {
@@ -717,7 +748,8 @@ int32_t ScanExprText(NExType &self) {
   Scanner s(self);
   int32_t err = 0;
   for (s.p = 1; s.p <= s.Len() && err == 0; ++s.p) err = s.Step();
-  if (s.depth != 0) {
+  // An error that ended the scan early is the cause, not the brackets it left open.
+  if (err == 0 && s.depth != 0) {
     s.p = std::min<int32_t>(s.p, s.Len());
     err = PushErr(12061101, 0, s.PosText());
   }

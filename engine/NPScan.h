@@ -12,7 +12,8 @@
 #include <string_view>
 
 struct WorkArea;  // engine/HDDEF.h
-struct ExprFlatPlan;  // engine/NPScanFlat.cpp
+struct ExprFlatPlan;    // engine/NPScanFlat.cpp
+struct ExprNumberPlan;  // engine/NPScanEval.cpp
 
 // Expression types, one byte wherever a type is stored.
 constexpr uint8_t kExReal = 0;
@@ -108,6 +109,7 @@ struct NExType {
   std::string text;      // as last compiled, placeholders replaced
   void *owner = nullptr;  // window that owns placeholder dialogs; nullptr: none may open
   std::shared_ptr<ExprFlatPlan> flat;  // the condition laid out flat, made at its first test
+  std::shared_ptr<ExprNumberPlan> number;  // QuickNumberValue's steps, made at its first use
 };
 
 void InitExpr(NExType &self, WorkArea *area, uint8_t *recordBuffer, int32_t compareMode,
@@ -117,8 +119,14 @@ int32_t CompileExpr(NExType &self, std::string_view text);
 // The one way outside text (typed words, answers, stored values) enters expression text:
 // a string literal whose value is exactly value, whatever quotes it holds.
 std::string QuoteAsLiteral(std::string_view value);
+// The strings that literal is made of: 1, or for a value with both kinds of quote one per
+// run that holds only one kind; every piece after the first costs two tokens.
+int LiteralPieceCount(std::string_view value);
 void DoneExpr(NExType &self);
-void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer);
+inline void SetExprRecord(NExType &self, WorkArea *area, uint8_t *recordBuffer) {
+  self.workArea = area;
+  self.recordBuffer = recordBuffer;
+}
 uint8_t ExprResultKind(const NExType &self);
 // 0 no single name, 1 table field, 2 symbol, 3 pseudo field, 4 system variable.
 int32_t ExprOperandKind(const NExType &self);
@@ -133,11 +141,23 @@ int32_t EvaluateRoot(NExType &self);
 // Copies the root's kind and value into value (the caller owns it).
 int32_t EvaluateExpr(NExType &self, ExprValue &value);
 int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength);
+// After EvaluateRoot: the root's value as EvaluateExprText gives it.
+void ExprRootText(const NExType &self, std::string &text, size_t maxLength);
+// The value of a number expression made of number literals, plain number symbols and + - *,
+// as EvaluateRoot gives it, without walking the tree (nothing is stored or pushed); kind is
+// the root's type. False where only EvaluateRoot can answer: any other node, a formula, an
+// arithmetic failure.
+bool QuickNumberValue(NExType &self, uint8_t &kind, int32_t &integer, double &real);
+// True when DoneExpr would find nothing to free.
+inline bool ExprIsEmpty(const NExType &self) {
+  return !self.tokens && self.tokenCount == 0 && !self.root && !self.flat && !self.number && self.text.empty();
+}
 // 0 when the condition holds, 1 when its value is 0, 0.0 or empty, else an error id.
 int32_t TestExprCondition(NExType &self);
 // The same test on the flat form of the condition: 0 or 1 as above, -1 where only the tree
 // walk can answer (it never pushes an error). Made on first use, forgotten on compiling.
 int32_t TestFlatCondition(NExType &self);
+// Forgets the flat forms made from the tree (the condition's and QuickNumberValue's).
 void ForgetFlatCondition(NExType &self);
 
 // Error names of this module (NPSCAN.ERR); called at start check 4.

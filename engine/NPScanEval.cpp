@@ -167,6 +167,20 @@ struct Evaluator {
 
   int32_t Name(ExprNode &n) {
     int32_t code = n.code - kNameCodeBase;
+    // Program loops read number symbols at every step: a plain one is read as it stands, as
+    // the standard fetch would copy it.
+    if (FetchNameValueHook == &FetchNameValue && code >= kSymbolCodeBase && code < kFieldCodeBase &&
+        (n.type == kExInteger || n.type == kExReal)) {
+      const SymbolEntry *s = SymbolSlot(code - kSymbolCodeBase);
+      if (s && !s->name.empty() && (!s->formula || !s->expr) &&
+          (s->value.kind == kExInteger || s->value.kind == kExReal)) {
+        if (n.type == kExInteger && s->value.kind == kExInteger) {
+          n.value.integerValue = s->value.integerValue;
+          return 0;
+        }
+        return SetNumber(n, s->value.kind == kExInteger ? s->value.integerValue : s->value.realValue);
+      }
+    }
     // Conditions fetch fields once a record: skip the hook's copy when it is the standard one.
     if (FetchNameValueHook == &FetchNameValue && (n.type == kExString || n.type == kExInteger) &&
         FetchFieldDirect(code, e.workArea, e.recordBuffer, n.type, n.value.stringValue, n.value.integerValue))
@@ -965,10 +979,132 @@ int32_t EvaluateExprText(NExType &self, std::string &text, size_t maxLength) {
     PushErr(err, 12110100, self.text);
     return err;
   }
+  ExprRootText(self, text, maxLength);
+  return 0;
+}
+
+// A number expression of literals, symbols and + - * laid out in evaluation order (children
+// before their operator), each step with the types of its node.
+struct ExprNumberPlan {
+  enum Kind : uint8_t { kLiteral, kSymbol, kPlus, kMinus, kMult };
+  struct Step {
+    Kind kind = kLiteral;
+    uint8_t type = kExReal;            // the node's type
+    uint8_t leftType = 0, rightType = 0;  // an operator's operands
+    int32_t slot = 0;                  // a symbol's slot
+    int32_t integer = 0;
+    double real = 0.0;
+  };
+  static constexpr int kMaxSteps = 15;
+  const ExprNode *root = nullptr;
+  bool usable = false;
+  int count = 0;
+  Step steps[kMaxSteps];
+
+  bool Add(const ExprNode &n) {
+    if (count == kMaxSteps || (n.type != kExInteger && n.type != kExReal)) return false;
+    Step st;
+    st.type = n.type;
+    if (n.code == 0 && n.argCount == 0 && !n.child[0]) {
+      st.integer = n.value.integerValue;
+      st.real = n.value.realValue;
+    } else if (n.code > kNameCodeBase) {
+      const int32_t code = n.code - kNameCodeBase;
+      if (n.child[0] || code < kSymbolCodeBase || code >= kFieldCodeBase) return false;
+      st.kind = kSymbol;
+      st.slot = code - kSymbolCodeBase;
+    } else {
+      if ((n.code != kOpPlus && n.code != kOpMinus && n.code != kOpMult) || n.argCount != 2 || !n.child[0] ||
+          !n.child[1] || n.child[2])
+        return false;
+      if (!Add(*n.child[0]) || !Add(*n.child[1])) return false;
+      st.kind = n.code == kOpPlus ? kPlus : n.code == kOpMinus ? kMinus : kMult;
+      st.leftType = n.child[0]->type;
+      st.rightType = n.child[1]->type;
+      if (count == kMaxSteps) return false;
+    }
+    steps[count++] = st;
+    return true;
+  }
+
+  // As Evaluator::Node computes the tree: false at anything it would do otherwise.
+  bool Run(int32_t &i, double &x) const {
+    int32_t si[kMaxSteps];
+    double sx[kMaxSteps];
+    int top = -1;
+    for (int k = 0; k < count; ++k) {
+      const Step &st = steps[k];
+      switch (st.kind) {
+        case kLiteral:
+          ++top;
+          si[top] = st.integer;
+          sx[top] = st.real;
+          break;
+        case kSymbol: {
+          // As Evaluator::Name reads a plain number symbol.
+          const SymbolEntry *s = SymbolSlot(st.slot);
+          if (!s || s->name.empty() || (s->formula && s->expr)) return false;
+          ++top;
+          if (s->value.kind == kExInteger) {
+            si[top] = s->value.integerValue;
+            sx[top] = s->value.integerValue;
+          } else if (s->value.kind == kExReal) {
+            const double v = s->value.realValue;
+            if (st.type == kExInteger) {
+              if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+              si[top] = static_cast<int32_t>(v);
+            } else if (!std::isfinite(v)) {
+              return false;
+            }
+            sx[top] = v;
+          } else {
+            return false;
+          }
+          break;
+        }
+        default: {
+          // As Evaluator::Operator adds, subtracts and multiplies.
+          --top;
+          if (st.type == kExInteger) {
+            const int64_t a = si[top], b = si[top + 1];
+            const int64_t v = st.kind == kPlus ? a + b : st.kind == kMinus ? a - b : a * b;
+            if (v < INT32_MIN || v > INT32_MAX) return false;
+            si[top] = static_cast<int32_t>(v);
+          } else {
+            const double a = st.leftType == kExInteger ? static_cast<double>(si[top]) : sx[top];
+            const double b = st.rightType == kExInteger ? static_cast<double>(si[top + 1]) : sx[top + 1];
+            const double v = st.kind == kPlus ? a + b : st.kind == kMinus ? a - b : a * b;
+            if (!std::isfinite(v)) return false;
+            sx[top] = v;
+          }
+          break;
+        }
+      }
+    }
+    i = si[0];
+    x = sx[0];
+    return true;
+  }
+};
+
+bool QuickNumberValue(NExType &self, uint8_t &kind, int32_t &integer, double &real) {
+  if (!self.root || FetchNameValueHook != &FetchNameValue) return false;
+  if (!self.number || self.number->root != self.root.get()) {
+    if (!self.number) self.number = std::make_shared<ExprNumberPlan>();
+    ExprNumberPlan &p = *self.number;
+    p.root = self.root.get();
+    p.count = 0;
+    p.usable = p.Add(*self.root);
+  }
+  const ExprNumberPlan &p = *self.number;
+  kind = self.root->type;
+  return p.usable && p.Run(integer, real);
+}
+
+void ExprRootText(const NExType &self, std::string &text, size_t maxLength) {
   if (self.root->type == kExString) text.assign(self.root->value.stringValue, 0, maxLength);
   else text = ValueText(self.root->value, self.root->type);
   if (text.size() > maxLength) text.resize(maxLength);
-  return 0;
 }
 
 int32_t TestExprCondition(NExType &self) {

@@ -239,7 +239,10 @@ void BuildPlan(NExType &self) {
 
 }  // namespace
 
-void ForgetFlatCondition(NExType &self) { self.flat.reset(); }
+void ForgetFlatCondition(NExType &self) {
+  self.flat.reset();
+  self.number.reset();
+}
 
 int32_t TestFlatCondition(NExType &self) {
   if (!self.flat || self.flat->root != self.root.get() || self.flat->compareMode != self.compareMode)

@@ -94,7 +94,7 @@ class ProgramSymbol {
       SymbolEntry &e = *SymbolSlot(slot);
       saved_ = true;
       value_ = e.value;
-      text_ = e.text;
+      text_ = e.Text();
       formula_ = e.formula;
       expr_ = std::move(e.expr);
       owner_ = e.owner;
@@ -110,7 +110,7 @@ class ProgramSymbol {
     if (!slot) return;
     SymbolEntry &e = *SymbolSlot(slot);
     e.value = value_;
-    e.text = text_;
+    e.SetText(text_);
     e.formula = formula_;
     e.expr = std::move(expr_);
   }
@@ -127,7 +127,7 @@ class ProgramSymbol {
     if (v.kind == kExString) return v.stringValue;
     if (v.kind == kExInteger) return std::to_string(v.integerValue);
     if (v.kind == kExReal) return RealStr(v.realValue, 0, -1);
-    return SymbolSlot(slot)->text;
+    return SymbolSlot(slot)->Text();
   }
 
  private:

@@ -34,6 +34,16 @@ bool HasCaptions(int t) {
 bool WithoutFont(int t) { return t == fotPage || t == fotBevel || t == fotImage || t == fotShowImage; }
 bool ParseNumber(const std::string &text, int32_t &v) { return ParseInt(TrimmedCopy(text), v) == 0; }
 
+// False for a height the form counts in lines (or a one-line field), as the builder reads it.
+bool HeightInPixels(int type, int32_t height) {
+  switch (type) {
+    case fotCharField: case fotPointField: return height >= 10;
+    case fotListBox: return height >= 30;
+    case fotNumField: case fotLogField: case fotComboBox: case fotDateField: return false;
+    default: return true;
+  }
+}
+
 // The design size the written file will carry: the AREA of the size class, or the
 // reader's default when the class writes none.
 void FileDesignSize(int &width, int &height) {
@@ -300,15 +310,34 @@ void LayoutEditor::CopyLayoutBack() {
   u.g.designWidth = dw;
   u.g.verticalScale = static_cast<double>(FormSizeClasses[static_cast<size_t>(s.layout.geo.sizeClass)].height) / dh;
   const int line = s.layout.geo.lineHeight > 0 ? s.layout.geo.lineHeight : 24;
-  for (const FormControlSpec &spec : s.layout.controls) {
-    FormObject &o = f.Obj(spec.object);
+  const FormGeometry &built = s.layout.geo;
+  for (int n = 1; n <= kFormSlots; ++n) {
+    FormObject &o = f.Obj(n);
     const int t = o.ObjType;
-    // Graph fields and their companions take their places from the field when built.
-    if (t == fotUndefined || o.Generated || t == fotGraphField || t == fotGraphButton || t == fotImage) continue;
-    o.Left = u.X(spec.rect.left);
-    o.Top = u.Y(spec.rect.top);
-    o.Width = u.X(spec.rect.width);
-    const int h = spec.rect.height;
+    const FormControlSpec *spec = s.layout.Spec(n);
+    // A graph field is not moved in the editor (its companions are placed from it when it is
+    // built), and an object without a control stays where it was: both get their places in
+    // the units of the file that is written, as every moved object does.
+    if (t == fotGraphField || (!spec && t != fotUndefined && t != fotPage && t != fotReplace && t != fotGraphButton &&
+                               t != fotImage && !o.Generated)) {
+      o.Left = u.X(built.ScaleX(o.Left));
+      o.Top = u.Y(built.ScaleY(o.Top));
+      o.Width = u.X(built.ScaleX(o.Width));
+      if (HeightInPixels(t, o.Height)) o.Height = std::max(1, u.Y(built.ScaleY(o.Height)));
+      // The image keeps the graphic field's place for the writer.
+      if (t == fotGraphField && o.LinkedObject >= 1 && o.LinkedObject + 2 <= kFormSlots) {
+        FormObject &img = f.Obj(o.LinkedObject + 2);
+        if (img.ObjType == fotImage)
+          img.FileName = "1024," + std::to_string(o.Left) + "," + std::to_string(o.Top) + "," +
+                         std::to_string(o.Width) + "," + std::to_string(o.Height) + "," + std::to_string(o.Page);
+      }
+      continue;
+    }
+    if (!spec || t == fotUndefined || o.Generated || t == fotGraphButton || t == fotImage) continue;
+    o.Left = u.X(spec->rect.left);
+    o.Top = u.Y(spec->rect.top);
+    o.Width = u.X(spec->rect.width);
+    const int h = spec->rect.height;
     switch (t) {
       case fotCharField: case fotPointField: {
         const int lines = h / line;
@@ -317,6 +346,14 @@ void LayoutEditor::CopyLayoutBack() {
         break;
       }
       case fotNumField: case fotLogField: case fotComboBox: case fotDateField: o.Height = 1; break;
+      case fotLabel:
+        // A label sizes itself to its text: the height it shows is not the one it was given.
+        if (!spec->autoSize) o.Height = std::max(1, u.Y(h));
+        break;
+      case fotMemoField: case fotConnect: case fotListAction:
+        // A button counted in button heights keeps its count while it keeps its height.
+        if (!(o.Height >= 1 && o.Height <= 4 && h == o.Height * ButtonHeight)) o.Height = std::max(1, u.Y(h));
+        break;
       case fotListBox: {
         // Heights below 30 read back as lines.
         const int px = u.Y(h);
@@ -325,7 +362,7 @@ void LayoutEditor::CopyLayoutBack() {
       }
       default: o.Height = std::max(1, u.Y(h)); break;
     }
-    if (spec.fontSize > 0) o.FontSize = spec.fontSize;
+    if (spec->fontSize > 0) o.FontSize = spec->fontSize;
   }
   f.DesignWidth = dw;
   f.DesignHeight = dh;
@@ -343,18 +380,28 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &targetF
     OsDeleteFile(fresh);
     return PushErr(31130300, r, target);
   }
-  if (OsFileExists(target)) {
-    std::string backup;
-    if (!FreeBackupName(target, "~FRM", backup)) {
+  if (!OsFileExists(target)) {
+    if (int32_t r = RenameFileTo(fresh, target)) {
       OsDeleteFile(fresh);
-      return PushErr(31120400, 0, target);
+      return PushErr(31130300, r, target);
     }
-    if (int32_t r = RenameToFreeBackup(target, 255, "~FRM")) {
+    return 0;
+  }
+  // The backup is a second name of the old file, and one rename puts the new one in its
+  // place: the form file is there whatever stops the save.
+  std::string backup;
+  if (!FreeBackupName(target, "~FRM", backup)) {
+    OsDeleteFile(fresh);
+    return PushErr(31120400, 0, target);
+  }
+  if (int32_t r = ReplaceTableFile(target, fresh, backup)) {
+    LastIOResult = r;
+    if (OsFileExists(fresh)) {
       OsDeleteFile(fresh);
       return PushErr(31120400, r, target);
     }
+    return PushErr(31130300, r, target);
   }
-  if (int32_t r = RenameFileTo(fresh, target)) return PushErr(31130300, r, target);
   return 0;
 }
 
@@ -375,6 +422,48 @@ struct EditorSettings {
 };
 
 }  // namespace
+
+namespace {
+
+// Builds formDef (loaded from the area's form file when not given) into the editor in design
+// mode at the present size class. 0 or the pushed id.
+// error ids: 31120100, 31120200
+int32_t BuildEditor(LayoutEditor &ed, WorkArea *area, FormDef *&formDef, void *owner, bool reservedMovable,
+                    std::vector<uint8_t> &buffer) {
+  if (!formDef) {
+    if (int32_t e = LoadFormDef(area, formDef, owner, false, 3)) return PushErr(31120100, e, area->formFile);
+  }
+  buffer.assign(static_cast<size_t>(std::max(area->recordLength, 1)), ' ');
+  ed.s.Attach(area, buffer.data(), owner, 0, 0);
+  ed.s.mode.design = true;
+  ed.s.mode.displayOnly = true;
+  ed.s.mode.reservedMovable = reservedMovable;
+  ed.s.form = formDef;
+  int w = 0, h = 0;
+  FormScreenSizeHook(w, h);
+  int32_t r = BuildFormLayout(ed.s.form, area, ed.s.mode, w, h, 0, 0, nullptr, ed.s.layout);
+  formDef = ed.s.form;
+  if (r) {
+    ed.s.form = nullptr;
+    return PushErr(31120200, r, area->fileName);
+  }
+  ed.s.layout.geo.left = ed.s.layout.geo.top = 1;
+  ed.s.left = ed.s.top = 1;
+  return 0;
+}
+
+}  // namespace
+
+int32_t LayoutFormForWrite(WorkArea *area, FormDef *&formDef, void *owner, bool reservedMovable) {
+  EditorSettings keep;
+  if (!area || area->fileName.empty()) return PushErr(31120100, 0, "");
+  LayoutEditor ed;
+  std::vector<uint8_t> buffer;
+  if (int32_t r = BuildEditor(ed, area, formDef, owner, reservedMovable, buffer)) return r;
+  ed.CopyLayoutBack();
+  ed.s.form = nullptr;  // the caller's
+  return 0;
+}
 
 // error ids: 31120100, 31120200, 31120305
 int32_t EditFormLayout(WorkArea *area, FormDef *&formDef, void *owner, const std::string &targetFile,
@@ -407,29 +496,12 @@ int32_t EditFormLayout(WorkArea *area, FormDef *&formDef, void *owner, const std
     }
   }
   // Read from the file that was found, whatever the answer names as the place to save.
-  if (!formDef) {
-    if (int32_t e = LoadFormDef(area, formDef, owner, false, 3)) return finish(PushErr(31120100, e, area->formFile));
-  }
-  if (!formPath.empty()) area->formFile = formPath;
   LayoutEditor ed;
+  std::vector<uint8_t> buffer;
+  if (int32_t r = BuildEditor(ed, area, formDef, owner, reservedMovable, buffer)) return finish(r);
+  if (!formPath.empty()) area->formFile = formPath;
   ed.target = target;
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::max(area->recordLength, 1)), ' ');
-  ed.s.Attach(area, buffer.data(), owner, 0, 0);
-  ed.s.mode.design = true;
-  ed.s.mode.displayOnly = true;
-  ed.s.mode.reservedMovable = reservedMovable;
-  ed.s.form = formDef;
   ed.s.caption = caption;
-  int w = 0, h = 0;
-  FormScreenSizeHook(w, h);
-  int32_t r = BuildFormLayout(ed.s.form, area, ed.s.mode, w, h, 0, 0, nullptr, ed.s.layout);
-  formDef = ed.s.form;
-  if (r) {
-    ed.s.form = nullptr;
-    return finish(PushErr(31120200, r, area->fileName));
-  }
-  ed.s.layout.geo.left = ed.s.layout.geo.top = 1;
-  ed.s.left = ed.s.top = 1;
   ed.s.result = -1;
   if (!nonInteractive) {
     ed.s.open = true;
@@ -439,7 +511,7 @@ int32_t EditFormLayout(WorkArea *area, FormDef *&formDef, void *owner, const std
   } else {
     ed.s.result = target.empty() ? 0 : 1;
   }
-  r = 0;
+  int32_t r = 0;
   if (ed.s.result != 1) {
     PushErr(31120305, 0, target);
   } else {

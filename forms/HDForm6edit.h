@@ -57,9 +57,9 @@ class LayoutEditor {
   void CopyLayoutBack();
 };
 
-// Writes form to target (extension FRM): the new file is made first; only then is an
-// existing file renamed to its first free ~FRMn backup and the new one put in its place.
-// 0 or the error id (31120400 when the backup failed: the old file stays as it was).
+// Writes form to target (extension FRM): the new file is made first; only then does the old
+// file get a second name, its first free ~FRMn backup, and the new one takes its place in one
+// rename. 0 or the error id (31120400 when the backup failed: the old file stays as it was).
 int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &target);
 
 // Opens the layout editor on the table of workArea: the form is loaded unless formDef is
@@ -67,6 +67,10 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &target)
 // table's form file). 0 on success, also when cancelled; else the error id.
 int32_t EditFormLayout(WorkArea *area, FormDef *&formDef, void *owner, const std::string &targetFile,
                        bool reservedMovable, bool freeAfter, bool nonInteractive, const std::string &caption);
+// The form as Save writes it at the present size class, without a window and without a
+// file: loaded from the table's form file unless formDef is given, built in design mode and
+// its geometry copied back. 0 or the error id.
+int32_t LayoutFormForWrite(WorkArea *area, FormDef *&formDef, void *owner, bool reservedMovable);
 // DISPLAY FORM TO file: rewrites the table's form into targetFile without a window.
 int32_t ExportFormFile(void *owner, WorkArea *area, const std::string &targetFile, int spare = 0);
 

@@ -175,8 +175,9 @@ struct LayoutBuilder {
   }
 
   void Font(FormObject &o, FormControlSpec &s) {
-    if (s.kind == FormControlKind::Label && o.FontNo > 16) o.FontNo = 0;
-    s.fontName = o.FontNo >= 1 && o.FontNo <= 16 ? FormFonts[static_cast<size_t>(o.FontNo)] : DefaultFont(s.kind);
+    // A label takes no font from a field; the form keeps what it says for its file.
+    const int32_t fontNo = s.kind == FormControlKind::Label && o.FontNo > 16 ? 0 : o.FontNo;
+    s.fontName = fontNo >= 1 && fontNo <= 16 ? FormFonts[static_cast<size_t>(fontNo)] : DefaultFont(s.kind);
     s.fontSize = o.FontSize;
     s.fontStyle = o.FontStyle;
     s.textColour = o.TextColour;
@@ -239,7 +240,8 @@ struct LayoutBuilder {
     if (r < 1 || r + 2 > kFormSlots) return;
     const int w15 = o.Width * 15 / 100, w3 = o.Width * 3 / 100;
     s.rect.width = g.ScaleX(o.Width - w15 - w3);
-    if (o.Height < 100) o.Height = 100;
+    // The picture needs room; the field keeps the height its file gives.
+    const int32_t height = std::max<int32_t>(o.Height, 100);
     const int lineDesign = RoundHalfEven(g.lineHeight / g.verticalScale);
     FormObject &bt = form.Obj(r), &frame = form.Obj(r + 1), &img = form.Obj(r + 2);
     bt.Page = frame.Page = img.Page = o.Page;
@@ -253,13 +255,13 @@ struct LayoutBuilder {
     frame.Top = o.Top + lineDesign + 5;
     frame.Left = o.Left;
     frame.Width = o.Width;
-    frame.Height = o.Height - lineDesign;
+    frame.Height = height - lineDesign;
     // The image keeps design units like every other object, so it is scaled once, when
     // it is built.
     img.Top = o.Top + lineDesign + 8;
     img.Left = o.Left + 3;
     img.Width = o.Width;
-    img.Height = o.Height - lineDesign - 8;
+    img.Height = height - lineDesign - 8;
     img.FieldNo = o.FieldNo;
     img.Hint1 = o.Hint1;
     img.Hint2 = o.Hint2;
@@ -384,10 +386,10 @@ struct LayoutBuilder {
   }
 
   // Hides what lies beyond the page and cuts what reaches over its edge.
+  // The layout editor shows every control whole, so that saving keeps its size.
   void Clip(FormControlSpec &s) {
-    if (!mode.design &&
-        (s.rect.left > g.pages.width + 24 || s.rect.top > g.pages.height + g.lineHeight))
-      s.hidden = true;
+    if (mode.design) return;
+    if (s.rect.left > g.pages.width + 24 || s.rect.top > g.pages.height + g.lineHeight) s.hidden = true;
     if (s.rect.Right() > g.pages.width - 8) s.rect.width = std::max(0, g.pages.width - 8 - s.rect.left);
     if (s.rect.Bottom() > g.pages.height - 32) s.rect.height = std::max(0, g.pages.height - 32 - s.rect.top);
   }

@@ -350,19 +350,18 @@ int32_t FormFileText(WorkArea *area, const FormDef *form, const std::string &fil
     if (o.ObjType == fotImage) {
       const int owner = OwnerOfImage(f, n);
       if (owner == 0) continue;
-      if (o.FileName.empty()) {
-        // No window was built from this form: the graphic field itself gives what to write.
-        const FormObject &g = f.Obj(owner);
-        c = g;
-        c.ObjType = fotImage;
-        c.Generated = 0;
-        c.StandardPart = o.StandardPart;
-        c.FileName.clear();
-        if (g.Page >= 1 && g.Page <= 16)
-          c.FileName = "1024," + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," +
-                       std::to_string(g.Width) + "," + std::to_string(g.Height) + "," + std::to_string(g.Page);
-      }
-      if (c.FieldNo == 0) c.FieldNo = f.Obj(owner).FieldNo;
+      // The image stands for its graphic field, which gives what is written: its flags,
+      // colours and fonts, and its place, as the form runtime keeps it in the image or, when
+      // no window was built from the form, as the field has it.
+      const FormObject &g = f.Obj(owner);
+      c = g;
+      c.ObjType = fotImage;
+      c.Generated = 0;
+      c.StandardPart = o.StandardPart;
+      c.FileName = o.FileName;
+      if (c.FileName.empty() && g.Page >= 1 && g.Page <= 16)
+        c.FileName = "1024," + std::to_string(g.Left) + "," + std::to_string(g.Top) + "," + std::to_string(g.Width) +
+                     "," + std::to_string(g.Height) + "," + std::to_string(g.Page);
       c.Number = owner;
     }
     if ((IsFieldType(c.ObjType) || c.ObjType == fotImage || c.ObjType == fotComboBox) &&

@@ -89,6 +89,17 @@ std::string Cut(std::string s, size_t maxLen) {
   if (s.size() > maxLen) s.resize(maxLen);
   return s;
 }
+
+// A text value as the configuration file can hold it on one line: a line break, end-of-text
+// mark or NUL would split the stored line and end or bend the next reading, so the value
+// ends there; other control characters but the tab (the reader splits at the first) are
+// dropped.
+std::string LineValue(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, text.find_first_of(std::string_view("\r\n\x1A\0", 4))))
+    if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+  return Cut(out, kValueMax);
+}
 }  // namespace
 
 const std::array<ChartParamDef, kMapParamCount> MapConfigTable = {{
@@ -190,9 +201,7 @@ int32_t SetParam(int index, std::string_view textIn) {
   std::string text(textIn);
   if (text == "default") text = d.def;
   if (d.kind == 'S') {
-    // A line break or end-of-text mark would split the stored line and end or bend the
-    // next reading: the value ends there.
-    text = Cut(text.substr(0, text.find_first_of("\r\n\x1A")), kValueMax);
+    text = LineValue(text);
     if (index == 2) PoolPath = text.size() > 2 ? text : std::string();
     else {
       const ChartParamTarget t = Target(index);
@@ -244,7 +253,8 @@ int WriteMapConfig() {
     std::string label, value;
     if (GetParamLabel(i, label) != 0) return 4;
     if (GetParam(i, value) != 0) return 5;
-    out += "; " + label + "\r\n" + IntStr(i) + "\t" + value + "\r\n";
+    // Whatever set it (a file name from a dialog, say), the value stays on its line.
+    out += "; " + label + "\r\n" + IntStr(i) + "\t" + LineValue(value) + "\r\n";
   }
   // Written beside and moved into place: a full disk never leaves half a configuration.
   if (WriteBufferToFile(out.data(), MapConfigFileName(), static_cast<int64_t>(out.size()), kWriteNew, true) != 0)
@@ -305,7 +315,7 @@ bool ImportMapIni(std::string_view fileName, void *window, bool *found, bool *re
       for (int k = 1; k <= kFileListSize; ++k) {
         const std::string v = ini.Get("FILELIST", "File" + IntStr(k), "");
         if (v.empty()) break;
-        MapCtx.FileList[k] = Cut(v, kValueMax);
+        MapCtx.FileList[k] = LineValue(v);
       }
     }
   }

@@ -197,6 +197,28 @@ int32_t LegendBandStepOnPaper(int64_t drawHeight, int32_t bands) {
   return static_cast<int32_t>(std::max<int64_t>(0, std::min({int64_t{LegendBandStep(drawHeight, bands)}, fitBox, fitCells})));
 }
 
+std::vector<vxgdi::Font> MapPageFonts() {
+  std::vector<vxgdi::Font> fonts;
+  auto add = [&fonts](const std::string &name, uint8_t style) {
+    vxgdi::Font f;
+    f.name = name.empty() ? "Arial" : name;
+    f.style = style;
+    for (const vxgdi::Font &g : fonts)
+      if (g.name == f.name && g.style == f.style) return;
+    fonts.push_back(f);
+  };
+  add("Arial", 0);
+  add("Times New Roman", 0);
+  add("Times New Roman", vxgdi::kBold);
+  for (const ObjectTypeDef &t : MapCtx.ObjectTypes) {
+    if (!t.Show) continue;
+    if (t.LabelShow) add(t.TextFont, static_cast<uint8_t>(t.Attribute & 15));
+    if (t.DataType == 2 && t.SymbolNum > 0 && t.SymbolNum < 256)
+      add(t.SymbolFont, static_cast<uint8_t>(t.SymbolStyle & 15));
+  }
+  return fonts;
+}
+
 void ComposeMapPage(MapView &view, MapRedrawState &state, vxgdi::Page &page) {
   page.width = static_cast<int32_t>(view.PaperWidth);
   page.height = static_cast<int32_t>(view.PaperHeight);

@@ -68,6 +68,10 @@ std::string LegendLabel(int32_t lowHeight);
 int32_t LegendBandStep(int64_t drawHeight, int32_t bands);
 int32_t LegendBandStepOnPaper(int64_t drawHeight, int32_t bands);
 
+// The faces a map page draws its texts in: the overlays', the splash box's and those of the
+// object types shown (each once).
+std::vector<vxgdi::Font> MapPageFonts();
+
 // Draws the picture into page (resized to the paper, records replaced): background, the
 // slots, the frame outline. A failing elevation layer is shown, switches
 // Display.ShowTopography off and the page is drawn anew without it.

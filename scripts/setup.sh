@@ -25,10 +25,12 @@ if [ "$kind" = test ]; then
   pkgs+=(r-base-core)  # hclust and cutree cross-check the dendrogram's tree
   pkgs+=(r-cran-vegan)  # designdist checks the similarity coefficients
   pkgs+=(python3-webcolors python3-pil)  # the CSS colour table and the WMF box of PIL check the SVG converter and the WMF lister
+  pkgs+=(clang libclang-rt-dev)  # the fuzz targets as libFuzzer programs (scripts/fuzz.sh)
 fi
 if [ "$kind" = bench ]; then
   pkgs+=(r-base-core)  # R's pdf() device, the peer of the bar chart benchmark
   pkgs+=(r-cran-vegan)  # vegdist and hclust, the peer of the similarity analysis benchmark
+  pkgs+=(r-cran-fastcluster)  # fastcluster's hclust, the average linkage R users pick: the cluster merge's peer
   pkgs+=(librsvg2-bin)  # rsvg-convert, the peer of the SVG converter benchmark
   pkgs+=(gmt gmt-gshhg-low ghostscript)  # GMT draws the map benchmark's coastlines, grid and points (PostScript, PNG)
 fi

@@ -25,6 +25,31 @@ bool SameFile(std::string_view a, std::string_view b) {
   return realpath(na.c_str(), ra) && realpath(nb.c_str(), rb) && std::string(ra) == rb;
 }
 
+// Where name is kept under the extension ext (an older file of that name deleted), and the
+// file found for name; false when there is nothing to keep ("PRN", no file, the same file).
+bool PrepareKeep(std::string_view name, std::string_view ext, std::string &target, std::string &found) {
+  LastIOResult = 0;
+  if (UpperCopy(name) == "PRN") return false;
+  target = std::string(name);
+  ForceExt(target, ext.substr(0, 3));
+  LastIOResult = OsResolveExisting(name, found, OsWant::File);
+  if (LastIOResult) return false;  // nothing to keep; an older copy stays
+  if (SameFile(name, target) || target == name) return false;
+  OsDeleteFile(target);
+  return true;
+}
+
+// Keeps the file under the extension ext as a second name (a copy where there are no
+// links): the file itself stays where it is until the new one replaces it whole. Rules and
+// results as RenameToExtension.
+int32_t KeepCopyAs(std::string_view name, std::string_view ext) {
+  std::string target, found;
+  if (!PrepareKeep(name, ext, target, found)) return 0;
+  LastIOResult = OsLinkOrCopyFile(OsToSystemName(found), target);
+  // error ids: 3010103
+  return LastIOResult ? 3010103 : 0;
+}
+
 // Modes 1 and 2 over an existing file: the new content goes to a file beside it first.
 int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCount, bool keepBackup,
                      bool skipCheck) {
@@ -66,7 +91,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
   const std::string target =
       OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
   if (keepBackup) {
-    r = RenameToExtension(name, "BAK");
+    r = KeepCopyAs(name, "BAK");
     if (r) {
       dropTemp();
       return r;
@@ -83,16 +108,8 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
 }  // namespace
 
 int32_t RenameToExtension(std::string_view name, std::string_view ext) {
-  LastIOResult = 0;
-  if (UpperCopy(name) == "PRN") return 0;
-  std::string target(name);
-  ForceExt(target, ext.substr(0, 3));
-  std::string found;
-  LastIOResult = OsResolveExisting(name, found, OsWant::File);
-  if (LastIOResult) return 0;  // nothing to keep; an older copy stays
-  if (SameFile(name, target)) return 0;
-  if (target == name) return 0;
-  OsDeleteFile(target);
+  std::string target, found;
+  if (!PrepareKeep(name, ext, target, found)) return 0;
   // Move the file that was found: a folder whose name differs only in case must stay.
   LastIOResult = OsRenameFile(OsToSystemName(found), target);
   // error ids: 3010103

@@ -72,9 +72,13 @@ class Block {
 // another entry, once more 8191 slots on; a new entry goes to the first slot when it is free,
 // else to the second, over what stands there. Which entries are lost that way is part of the
 // code stream the volumes hold. A slot holds the entry's code times 8, which is what the next
-// slot is reckoned from, and above it what tells the entry from the others that can stand in
-// that slot: its byte, the top bit of its prefix and whether it was placed by the second probe
-// (the slot gives the prefix's other bits); a free slot is 0.
+// slot is reckoned from, and apart from it a byte that tells the entry from the others that
+// can stand in that slot: the top five bits of its byte (the slot gives the other three and
+// the prefix's bits but the top one), the top bit of its prefix, whether it was placed by the
+// second probe, and a bit that the slot is used (a free slot is 0). Kept apart, the two fit
+// the processor's nearest cache together.
+constexpr size_t kTableBytes = kHashSlots * (sizeof(uint16_t) + sizeof(uint8_t));
+
 struct Encoder {
   using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
 
@@ -86,19 +90,22 @@ struct Encoder {
   uint64_t bitBuf = 0;
   uint32_t bits = 0;  // below 8 between codes
   uint32_t width = 9;
-  int32_t next = kFirstCode;
-  uint32_t w = 0;  // the current string, as a slot holds it
+  uint32_t next = kFirstCode;
+  uint32_t w = 0;  // the current string's code times 8
   bool started = false;
-  uint32_t *slots = nullptr;
+  uint16_t *codes = nullptr;
+  uint8_t *tags = nullptr;
 
-  static constexpr uint32_t kTagShift = 21;
   static constexpr uint32_t kUsed = 1, kSecond = 2;
-  static uint32_t Held(uint32_t code) { return code << 3; }
-  static uint32_t CodeOf(uint32_t held) { return (held >> 3) & 0xFFF; }
-  // The tag of prefix (as held) and byte for the first probe.
-  static uint32_t Tag(uint32_t held, uint32_t c) { return (c << 3) | ((held >> 12) & 4) | kUsed; }
+  // The tag of the prefix (its code times 8) and byte for the first probe.
+  static uint32_t Tag(uint32_t held, uint32_t c) { return (c & 0xF8) | ((held >> 12) & 4) | kUsed; }
 
-  void Clear() { std::fill(slots, slots + kHashSlots, 0u); }
+  // The table in a block of kTableBytes.
+  void Attach(uint8_t *block) {
+    codes = reinterpret_cast<uint16_t *>(block);
+    tags = block + kHashSlots * sizeof(uint16_t);
+  }
+  void Clear() { std::memset(tags, 0, kHashSlots); }
 
   bool Flush() {
     if (pos > 0 && (sinkError = (*sink)(out, static_cast<size_t>(pos)))) return false;
@@ -125,10 +132,8 @@ struct Encoder {
       if (!Flush()) return false;
     }
     // Eight bytes are stored and the whole ones kept: no test of how many there are.
-    uint8_t v[8];
-    const uint64_t top = bitBuf << (64 - bits);
-    for (int k = 0; k < 8; ++k) v[k] = static_cast<uint8_t>(top >> (56 - 8 * k));
-    std::memcpy(out + pos, v, 8);
+    const uint64_t top = __builtin_bswap64(bitBuf << (64 - bits));
+    std::memcpy(out + pos, &top, 8);
     pos += static_cast<int32_t>(bits >> 3);
     bits &= 7;
     return true;
@@ -136,17 +141,14 @@ struct Encoder {
 
   // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one more
   // for each doubling), or the table restarts; the code after a restart keeps the old width.
-  void Made() {
-    switch (++next) {
-      case 513: width = 10; break;
-      case 1025: width = 11; break;
-      case 2049: width = 12; break;
-      case kLastCode + 1:
-        Clear();
-        next = kFirstCode;
-        break;
-      case kFirstCode + 1: width = 9; break;
-      default: break;
+  // Only the counts where something happens reach here (limit).
+  void Made(uint32_t &limit) {
+    switch (next) {
+      case 513: width = 10, limit = 1025; break;
+      case 1025: width = 11, limit = 2049; break;
+      case 2049: width = 12, limit = kLastCode + 1; break;
+      case kLastCode + 1: Clear(), next = kFirstCode, limit = kFirstCode + 1; break;
+      default: width = 9, limit = 513; break;  // the first entry of a table
     }
   }
 
@@ -155,40 +157,41 @@ struct Encoder {
     if (!started) {
       if (n == 0) return true;
       Clear();
-      w = Held(in[0]);
+      w = static_cast<uint32_t>(in[0]) << 3;
       i = 1;
       started = true;
     }
     uint32_t cur = w;
-    uint32_t *const table = slots;
+    uint32_t limit = next < 513 ? 513 : next < 1025 ? 1025 : next < 2049 ? 2049 : kLastCode + 1;
+    if (next == kFirstCode) limit = kFirstCode + 1;
+    uint16_t *const codeAt = codes;
+    uint8_t *const tagAt = tags;
     for (; i < n; ++i) {
       const uint32_t c = in[i];
-      uint32_t tag = Tag(cur, c);
-      uint32_t slot = (cur ^ c) & kHashMask;
-      uint32_t held = table[slot];
-      if (__builtin_expect((held >> kTagShift) == tag, 1)) {
-        cur = held;
+      // Both probes at once: the second costs little beside the first, and the test of both
+      // before either branch is taken keeps the common path short.
+      const uint32_t tag = Tag(cur, c);
+      const uint32_t s1 = (cur ^ c) & kHashMask, s2 = (s1 + 8191) & kHashMask;
+      const uint32_t t1 = tagAt[s1], t2 = tagAt[s2];
+      const uint32_t h1 = codeAt[s1], h2 = codeAt[s2];
+      if (__builtin_expect(t1 == tag, 1)) {
+        cur = h1;
         continue;
       }
-      if (held != 0) {
-        slot = (slot + 8191) & kHashMask;
-        held = table[slot];
-        tag |= kSecond;
-        if ((held >> kTagShift) == tag) {
-          cur = held;
-          continue;
-        }
+      if (t1 != 0 && t2 == (tag | kSecond)) {
+        cur = h2;
+        continue;
       }
-      if (!Emit(CodeOf(cur))) {
+      if (!Emit(cur >> 3)) {
         w = cur;
         return false;
       }
-      // The slot's address is made again for this store, so that the found path above loads
-      // from the indexed address at once rather than first computing an address to keep.
-      asm("" : "+r"(slot));
-      table[slot] = (tag << kTagShift) | Held(static_cast<uint32_t>(next));
-      Made();
-      cur = Held(c);
+      const bool firstFree = t1 == 0;
+      const uint32_t slot = firstFree ? s1 : s2;
+      tagAt[slot] = static_cast<uint8_t>(firstFree ? tag : (tag | kSecond));
+      codeAt[slot] = static_cast<uint16_t>(next << 3);
+      if (__builtin_expect(++next == limit, 0)) Made(limit);
+      cur = c << 3;
     }
     w = cur;
     return true;
@@ -197,7 +200,7 @@ struct Encoder {
   // 0, or 7010501 / 7010401 when the output is full, or the sink's error.
   int32_t Finish() {
     if (!started) return 0;
-    if (!Emit(CodeOf(w))) return sinkError ? sinkError : 7010501;
+    if (!Emit(w >> 3)) return sinkError ? sinkError : 7010501;
     if (bits > 0) {
       if (pos >= cap && !(sink && Flush())) return sinkError ? sinkError : 7010401;
       out[pos++] = static_cast<uint8_t>(bitBuf << (8 - bits));
@@ -429,15 +432,15 @@ class Decoder {
 int32_t LzwCompress(const uint8_t *input, uint8_t *output, int32_t inputLength, int32_t &outputLength) {
   const int32_t cap = std::max<int32_t>(outputLength, 0);
   outputLength = 0;
-  Block<uint32_t> slots;
+  Block<uint8_t> slots;
   // error ids: 7010300
-  if (int32_t r = slots.Take(kHashSlots + 1, 7010300)) return r;
+  if (int32_t r = slots.Take(kTableBytes, 7010300)) return r;
   int32_t r = 0;
   if (inputLength > 0) {
     Encoder e;
     e.out = output;
     e.cap = cap;
-    e.slots = slots.get();
+    e.Attach(slots.get());
     if (!e.Feed(input, static_cast<size_t>(inputLength))) {
       r = PushErr(7010501);
     } else if (int32_t f = e.Finish()) {
@@ -740,9 +743,9 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   ++w.volumeNumber;
   const std::string name = VolumeName(base, w.volumeNumber);
   StampVolume(w.data, w.setId, w.volumeNumber, last);
-  Block<uint32_t> slots;
+  Block<uint8_t> slots;
   // error ids: 7040700
-  if (int32_t r = slots.Take(kHashSlots, 7040700)) return r;
+  if (int32_t r = slots.Take(kTableBytes, 7040700)) return r;
   std::vector<uint8_t> outBuf, inBuf;
   try {
     outBuf.resize(kChunk);
@@ -776,7 +779,7 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
   e.out = outBuf.data();
   e.cap = static_cast<int32_t>(outBuf.size());
   e.sink = &sink;
-  e.slots = slots.get();
+  e.Attach(slots.get());
   if (!e.Feed(w.data, DirectoryBytes(w.maxRecords))) return PushErr(e.sinkError, 7040800, name);
   for (const PlannedFile &f : planned) {
     std::string openName = f.path;

@@ -50,20 +50,16 @@ void ListErrorHook_Set(ListErrorHookFn fn) { g_listErrorHook = fn; }
 int32_t GetBlock(void *&p, int64_t size) {
   p = nullptr;
   if (size <= 0) return PushErr(1040401, 0, IntStr(static_cast<int32_t>(size)));
-  try {
-    p = ::operator new(static_cast<size_t>(size), std::nothrow);
-  } catch (...) {
-    p = nullptr;
-    return PushErr(1040301);
-  }
+  // Zeroed by the allocator: a large block comes as fresh pages, which cost nothing until used
+  // (a program's statement list is sized for the longest program).
+  p = std::calloc(1, static_cast<size_t>(size));
   if (!p) return PushErr(1040201, 0, std::to_string(size));
-  std::memset(p, 0, static_cast<size_t>(size));
   return 0;
 }
 
 int32_t FreeBlock(void *&p, int64_t size) {
   if (!p || size == 0) return 0;
-  ::operator delete(p);
+  std::free(p);
   p = nullptr;
   return 0;
 }

@@ -206,7 +206,16 @@ int32_t ReadMetafilePicture(const std::string &fileName, vxgdi::Page &page) {
   return vxgdi::ReadMetafileFile(fileName, page);
 }
 
-int32_t LoadShownPicture(const std::string &fileName, int64_t fileSize, ShownPicture &out) {
+bool PictureCoversBox(const ShownPicture &picture, int32_t boxWidth, int32_t boxHeight) {
+  if (!picture.raster) return true;
+  if (picture.raster->width >= picture.width && picture.raster->height >= picture.height) return true;
+  int32_t w = 0, h = 0;
+  vxgdi::FitInBox(picture.width, picture.height, boxWidth, boxHeight, w, h);
+  return boxWidth > 0 && boxHeight > 0 && picture.raster->width >= w && picture.raster->height >= h;
+}
+
+int32_t LoadShownPicture(const std::string &fileName, int64_t fileSize, ShownPicture &out, int32_t boxWidth,
+                         int32_t boxHeight) {
   out = ShownPicture{};
   std::string source = fileName, copy;
   if (CopyImage > 0 && fileSize / kMiB > CopyImage) {
@@ -226,12 +235,13 @@ int32_t LoadShownPicture(const std::string &fileName, int64_t fileSize, ShownPic
       }
     } else {
       auto pic = std::make_shared<vxgdi::Picture>();
-      r = vxgdi::ReadPictureFile(source, *pic);
-      if (r == 0) {
-        out.width = pic->width;
-        out.height = pic->height;
-        out.raster = std::move(pic);
-      }
+      vxgdi::WantedSize wanted;
+      if (boxWidth > 0 && boxHeight > 0)
+        wanted = [&](int32_t w, int32_t h, int32_t &minW, int32_t &minH) {
+          vxgdi::FitInBox(w, h, boxWidth, boxHeight, minW, minH);
+        };
+      r = vxgdi::ReadPictureFileCovering(source, wanted, *pic, out.width, out.height);
+      if (r == 0) out.raster = std::move(pic);
     }
   } catch (const std::bad_alloc &) {
     r = vxgdi::kPicErrBmpTooLarge;
@@ -278,10 +288,14 @@ bool ShowPictureWith(PictureView &view, int32_t boxWidth, int32_t boxHeight, con
   view.HideMessage();
   view.PlaceImage(boxWidth, boxHeight, caption);
 
-  // The box keeps what it holds when it shows this file already.
-  if (!(name == LastPictureFile && view.HeldFile() == name && !view.HeldPicture().Empty())) {
+  // The box keeps what it holds when it shows this file already, large enough for the box.
+  const double ratio = std::max(1.0, view.PixelRatio());
+  const int32_t coverWidth = static_cast<int32_t>(std::ceil(boxWidth * ratio));
+  const int32_t coverHeight = static_cast<int32_t>(std::ceil(boxHeight * ratio));
+  if (!(name == LastPictureFile && view.HeldFile() == name && !view.HeldPicture().Empty() &&
+        PictureCoversBox(view.HeldPicture(), coverWidth, coverHeight))) {
     ShownPicture pic;
-    const int32_t r = LoadShownPicture(name, size, pic);
+    const int32_t r = LoadShownPicture(name, size, pic, coverWidth, coverHeight);
     if (r != 0) {
       view.HideImage();
       HideHourglass();
@@ -373,26 +387,37 @@ uint8_t CacheThumbnail(std::string &name, size_t maxLength, int32_t targetSize) 
     name.clear();
     return kThumbMissing;
   }
+  const int64_t t = std::max(targetSize, 1);
+  // Landscape pictures get t across, the others t high; a very thin picture still gets one
+  // row or column.
+  auto thumbSize = [t](int64_t width, int64_t height, int64_t &w, int64_t &h) {
+    if (height < width) {
+      w = t;
+      h = t * height / width;
+    } else {
+      h = t;
+      w = t * width / height;
+    }
+    w = std::max<int64_t>(w, 1);
+    h = std::max<int64_t>(h, 1);
+  };
   vxgdi::Picture pic;
-  if (vxgdi::ReadPictureFile(name, pic) != 0) return kThumbUnreadable;
-  if (pic.height <= targetSize + kThumbnailMargin && pic.width <= targetSize + kThumbnailMargin) {
+  int32_t width = 0, height = 0;
+  const vxgdi::WantedSize wanted = [&](int32_t pw, int32_t ph, int32_t &minW, int32_t &minH) {
+    int64_t w = 0, h = 0;
+    thumbSize(pw, ph, w, h);
+    minW = static_cast<int32_t>(w);
+    minH = static_cast<int32_t>(h);
+  };
+  if (vxgdi::ReadPictureFileCovering(name, wanted, pic, width, height) != 0) return kThumbUnreadable;
+  if (height <= targetSize + kThumbnailMargin && width <= targetSize + kThumbnailMargin) {
     name.clear();
     return kThumbSmallEnough;
   }
-  const int64_t t = std::max(targetSize, 1);
-  int64_t w, h;
-  if (pic.height < pic.width) {
-    w = t;
-    h = t * pic.height / pic.width;
-  } else {
-    h = t;
-    w = t * pic.width / pic.height;
-  }
-  // A very thin picture still gets one row or column.
+  int64_t w = 0, h = 0;
+  thumbSize(width, height, w, h);
   vxgdi::Picture thumb;
-  if (!StretchPicture(pic, static_cast<int32_t>(std::max<int64_t>(w, 1)), static_cast<int32_t>(std::max<int64_t>(h, 1)),
-                      thumb))
-    return kThumbUnreadable;
+  if (!StretchPicture(pic, static_cast<int32_t>(w), static_cast<int32_t>(h), thumb)) return kThumbUnreadable;
   std::string copy = folder + sep + FileNamePart(name);
   // The album reads the copy by its name: a bitmap stays a bitmap.
   if (WriteCacheCopy(thumb, PictureKind(name) == 1, copy) != 0) return kThumbUnreadable;
@@ -422,22 +447,35 @@ uint8_t ResizePictureToJpeg(const std::string &source, const std::string &target
   if (!OsFileExists(source)) return kResizeMissing;
   if (target.empty()) return kResizeNoTarget;
   if (SameFile(source, target)) return kResizeSameFile;
+  // The copy's size by the picture's own (w >= 1, else h >= 1, else the percentage); false
+  // when none is given.
+  auto copySize = [&](int64_t pw, int64_t ph, int64_t &w, int64_t &h) {
+    if (width >= 1) {
+      w = width;
+      h = static_cast<int64_t>(width) * ph / pw;
+    } else if (height >= 1) {
+      h = height;
+      w = static_cast<int64_t>(height) * pw / ph;
+    } else if (percent >= 1) {
+      w = static_cast<int64_t>(percent) * pw / 100;
+      h = static_cast<int64_t>(percent) * ph / 100;
+    } else {
+      return false;
+    }
+    return true;
+  };
+  const vxgdi::WantedSize wanted = [&](int32_t pw, int32_t ph, int32_t &minW, int32_t &minH) {
+    int64_t w = 0, h = 0;
+    if (pw < width || ph < height || !copySize(pw, ph, w, h) || w < 1 || h < 1 || w > pw || h > ph) return;
+    minW = static_cast<int32_t>(w);
+    minH = static_cast<int32_t>(h);
+  };
   vxgdi::Picture pic;
-  if (vxgdi::ReadPictureFile(source, pic) != 0) return kResizeUnreadable;
-  if (pic.width < width || pic.height < height) return kResizeTooSmall;
-  int64_t w, h;
-  if (width >= 1) {
-    w = width;
-    h = static_cast<int64_t>(width) * pic.height / pic.width;
-  } else if (height >= 1) {
-    h = height;
-    w = static_cast<int64_t>(height) * pic.width / pic.height;
-  } else if (percent >= 1) {
-    w = static_cast<int64_t>(percent) * pic.width / 100;
-    h = static_cast<int64_t>(percent) * pic.height / 100;
-  } else {
-    return kResizeNoUsableSize;
-  }
+  int32_t pw = 0, ph = 0;
+  if (vxgdi::ReadPictureFileCovering(source, wanted, pic, pw, ph) != 0) return kResizeUnreadable;
+  if (pw < width || ph < height) return kResizeTooSmall;
+  int64_t w = 0, h = 0;
+  if (!copySize(pw, ph, w, h)) return kResizeNoUsableSize;
   // A side below one pixel, or beyond what a JPEG can hold, is no usable size either.
   if (w < 1 || h < 1 || w > 65500 || h > 65500 ||
       static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 > vxgdi::PictureMemoryLimit)

@@ -84,6 +84,8 @@ class PictureView {
   virtual void SetPicture(const ShownPicture &picture, const std::string &file) = 0;
   // The picture the image holds (to size the labels when it was not loaded again).
   virtual ShownPicture HeldPicture() const = 0;
+  // Device pixels a unit of the box's size: a picture is decoded to cover the box in them.
+  virtual double PixelRatio() const { return 1.0; }
 };
 
 // A view without a window: it keeps the picture it is given and shows nothing (a box that
@@ -118,10 +120,15 @@ bool ShowPictureWith(PictureView &view, int32_t boxWidth, int32_t boxHeight, con
                      WindowHandle owner, const std::string &caption, int32_t dpi);
 
 // Loads a BMP, JPEG, GIF or WMF file for an image box; a file above CopyImage MiB is read
-// from a copy in the temporary folder, removed afterwards. Returns 0 or an error id of the
-// picture readers; kPictureCopyFailed when the local copy could not be made.
+// from a copy in the temporary folder, removed afterwards. With a box size a JPEG is decoded
+// only as large as the box shows it (width and height stay the picture's own). Returns 0 or
+// an error id of the picture readers; kPictureCopyFailed when the local copy could not be made.
 constexpr int32_t kPictureCopyFailed = -1;
-int32_t LoadShownPicture(const std::string &fileName, int64_t fileSize, ShownPicture &out);
+int32_t LoadShownPicture(const std::string &fileName, int64_t fileSize, ShownPicture &out, int32_t boxWidth = 0,
+                         int32_t boxHeight = 0);
+// The held raster shows the whole picture in a box of boxWidth x boxHeight as sharply as a
+// whole decode would (a metafile always does).
+bool PictureCoversBox(const ShownPicture &picture, int32_t boxWidth, int32_t boxHeight);
 
 // Reads a WMF file as a page. The metafile reader is linked here; until it is, every
 // metafile counts as unreadable (kPicErrKind).

@@ -4,6 +4,8 @@
 
 #include "engine/HDDEF.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -226,16 +228,11 @@ std::string FieldPickerModel::DescriptionLine(const std::string &fileName) const
 }
 
 int32_t FieldPickerModel::Save(const std::string &fileName) const {
-  TextFile f;
-  int32_t r = CreateTextFile(fileName, f, true);
-  if (r != 0) return PushErr(kFieldListErrCreate, r, fileName);
-  r = WriteTextLine(f, DescriptionLine(fileName));
-  for (size_t i = 0; r == 0 && i < selected_.size(); ++i) r = WriteTextLine(f, FileLine(selected_[i].field));
-  const int32_t c = CloseFileResult(f);
-  if (r == 0 && c != 0) r = c;
-  if (r != 0) {
-    EraseFileQuiet(fileName);
-    return PushErr(kFieldListErrWrite, r, fileName);
-  }
+  // Written whole beside an older list and then put in its place: a failed or cut save
+  // leaves the older list as it was.
+  std::string text = DescriptionLine(fileName) + "\r\n";
+  for (const auto &s : selected_) text += FileLine(s.field) + "\r\n";
+  if (int32_t r = WriteBufferToFile(text.data(), fileName, static_cast<int64_t>(text.size()), kWriteNew, true))
+    return PushErr(OsFileExists(fileName) ? kFieldListErrWrite : kFieldListErrCreate, r, fileName);
   return 0;
 }

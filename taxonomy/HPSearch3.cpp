@@ -63,6 +63,18 @@ std::string FillPlaceholders(const std::string &templ, const std::string &value)
   return out;
 }
 
+// A typed value as one string literal of the condition; refused, naming its length, before
+// the condition is built when its quotes change too often (kLiteralPiecesMax).
+// error ids: 58010501
+bool ValueLiteral(const std::string &value, std::string &literal) {
+  if (LiteralPieceCount(value) > kLiteralPiecesMax) {
+    PushErr(58010501, 0, std::to_string(value.size()) + " characters");
+    return false;
+  }
+  literal = QuoteAsLiteral(value);
+  return true;
+}
+
 // messages: 418
 bool AskSuggestionValue(const DefEntry &e, void *owner, std::string &value) {
   value.clear();
@@ -139,10 +151,13 @@ bool SuggestionCondition(WorkArea *area, const DefEntry *e, void *owner, std::st
   if (!e || e->field1.empty()) return true;
   std::string value;
   switch (e->field1[0]) {
-    case 'C':
+    case 'C': {
       if (!AskSuggestionValue(*e, owner, value)) return false;
-      text = FillPlaceholders(e->field3, QuoteAsLiteral(ToTableCodePage(value, 255)));
+      std::string literal;
+      if (!ValueLiteral(ToTableCodePage(value, 255), literal)) return false;
+      text = FillPlaceholders(e->field3, literal);
       return true;
+    }
     case 'N': {
       if (!AskSuggestionValue(*e, owner, value)) return false;
       // Anything but a number would become expression text of its own.
@@ -204,8 +219,9 @@ bool BuildSearchConditionText(WorkArea *area, const SearchInputs &in, void *owne
     case smCondition: text = ToTableCodePage(in.memo, 255); return true;
     case smFullText: {
       const int m = in.textMode >= 1 && in.textMode <= 3 ? in.textMode : 1;
-      text = "FULLTEXT(" + QuoteAsLiteral(ToTableCodePage(in.words, 255)) + "," + std::to_string(m) +
-             (in.caseSensitive ? ",1)" : ")");
+      std::string literal;
+      if (!ValueLiteral(ToTableCodePage(in.words, 255), literal)) return false;
+      text = "FULLTEXT(" + literal + "," + std::to_string(m) + (in.caseSensitive ? ",1)" : ")");
       return true;
     }
     case smAllRecords: return true;

@@ -41,6 +41,10 @@ bool SearchReady(const SearchInputs &in);
 // no number above 0 (valid false then).
 std::string NormaliseRangeEdit(int tag, const std::string &text, bool &valid);
 
+// Typed words and "C" answers become one string literal each; one whose quotes change more
+// often than this (pieces of LiteralPieceCount) is refused with 58010501 and its length:
+// the condition would pass the 256 tokens an expression has.
+constexpr int kLiteralPiecesMax = 100;
 // The condition text of a mode without compiling it. False: abandoned (the reason is on the
 // error stack or was shown). An empty text means every record counts.
 bool BuildSearchConditionText(WorkArea *area, const SearchInputs &in, void *owner, std::string &text);

@@ -13,6 +13,8 @@
 #include "forms/HDForm6edit.h"
 #include "forms/HDFrRW2.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osfileset.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -375,7 +377,12 @@ void StructureModel::AddOrChange() {
   if (isNew) e.state = 3;
   else if (e.state == 1) e.state = 2;
   if (t.internal != ftPoint) pending = {};
-  if (t.internal == ftMemo) pending[0] = ";;MEMO " + e.name + " FROM " + e.name + ", 0";
+  // Every memo field of a table keeps its memos in the table's own memo file, where other
+  // readers of the table look for them.
+  if (t.internal == ftMemo) {
+    const std::string table = area && IsOpenWorkArea(area) ? area->fileName : tableFile;
+    pending[0] = ";;MEMO " + e.name + " FROM " + BareTableName(table) + ", 0";
+  }
   if (t.internal == ftGraphic) pending[0] = ";;TYPE " + e.name + " TO GRAPHIC";
   e.lines = pending;
   lines[static_cast<size_t>(i)] = ListLine(i);
@@ -687,8 +694,91 @@ void AddNewFieldObjects(FormDef &form, WorkArea *area, const std::vector<Structu
   }
 }
 
-// error ids: 52010101, 52010200, 52010300, 52010400, 52010500, 52010600, 52010700, 52010800,
-// 52010900, 52011000
+namespace {
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string &name, std::string &text) {
+  OsFile f;
+  int64_t size = 0;
+  if (f.Open(name, kOsRead) != 0 || f.Size(size) != 0) return false;
+  text.assign(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  return f.Read(text.data(), text.size(), got) == 0 && got == text.size();
+}
+
+// The new files of a changed table in the hidden folder of its file set: the table, its
+// definition and form, and a memo file when the table gets its first memo field.
+struct StagedTable {
+  OsFileSet &set;
+  std::string table, vx2, frm;           // the files in place
+  std::string stagedTable, stagedVx2, stagedFrm;
+  bool hadMemo = false;
+
+  StagedTable(OsFileSet &s, const std::string &t) : set(s), table(t), vx2(t), frm(t) {
+    ForceExt(vx2, "VX2", 255);
+    ForceExt(frm, "FRM", 255);
+    stagedTable = set.Path(FileNamePart(table));
+    stagedVx2 = set.Path(FileNamePart(vx2));
+    stagedFrm = set.Path(FileNamePart(frm));
+    hadMemo = OsFileExists(WithoutExtension(table) + ".DBT");
+  }
+
+  // The table rebuilt with the new fields; the memo file made for a first memo field comes
+  // along, a memo file in place keeps the memos the copied block numbers point to.
+  int32_t Rebuild(WorkArea *&area, const std::vector<FieldItem> &items, void *owner) {
+    const std::string temp = set.Path("$$TEMP.DBF");
+    if (int32_t r = RebuildTableInto(area, items, temp, owner)) return r;
+    if (int32_t r = RenameFileTo(temp, stagedTable)) return PushErr(29031600, r, stagedTable);
+    const std::string tempMemo = WithoutExtension(temp) + ".DBT";
+    if (!OsFileExists(tempMemo)) return 0;
+    if (hadMemo) return EraseFile(tempMemo);
+    if (int32_t r = RenameFileTo(tempMemo, WithoutExtension(stagedTable) + ".DBT")) return PushErr(29031600, r, tempMemo);
+    return 0;
+  }
+
+  // The definition as it was, with the lines of the change after it. A table that had none
+  // gets the memo lines of its memo fields too, or it would not open with it.
+  int32_t WriteDefinition(const std::vector<StructureEntry> &entries, const std::string &today) {
+    std::string text;
+    const bool had = OsFileExists(vx2);
+    if (had && !ReadWholeFile(vx2, text)) return PushErr(24090300, 0, vx2);
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    std::vector<StructureEntry> lines = entries;
+    if (!had)
+      for (StructureEntry &e : lines)
+        if ((e.state == 1 || e.state == 2) && e.internal == ftMemo && e.lines[0].empty())
+          e.lines[0] = ";;MEMO " + e.name + " FROM " + BareTableName(table) + ", 0";
+    for (const std::string &l : StructureDefinitionLines(lines, today)) text += l + "\r\n";
+    return WriteBufferToFile(text.data(), stagedVx2, static_cast<int64_t>(text.size()), kWriteNew, true);
+  }
+
+  // Opens the new table as a base table under the table's own name, so that the tables it
+  // links to, the memo files in place and the form are found beside the table, and the tables
+  // linked back to it find it. Its definition and a memo file made for it come from the set.
+  int32_t Open(WorkArea *&area, void *owner) {
+    if (int32_t r = OpenTable(stagedTable, area, false, false, owner, 0, 0)) return r;
+    area->fileName = table;
+    area->diskName.clear();
+    area->stagedFolder = set.Path("");
+    if (int32_t r = ReadTableDefinition(area, 0, owner)) return PushErr(24051600, r, table);
+    area->baseArea = 1;
+    return 0;
+  }
+
+  // Puts the set in place, the old table, definition and form kept as numbered backups.
+  int32_t Commit(const std::string &tableBackup) {
+    set.KeepAs(table, tableBackup);
+    std::string backup;
+    if (OsFileExists(vx2) && FreeBackupName(vx2, "~VX2", backup)) set.KeepAs(vx2, backup);
+    if (OsFileExists(stagedFrm) && OsFileExists(frm) && FreeBackupName(frm, "~FRM", backup)) set.KeepAs(frm, backup);
+    return set.Commit();
+  }
+};
+
+}  // namespace
+
+// error ids: 52010101, 52010200, 52010300, 52010400, 52010500, 52010700, 52010800, 52010900,
+// 52011000, 52011100, 52011200
 int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   void *owner = run.owner;
   auto log = [&](const std::string &s) {
@@ -730,52 +820,54 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   if (!folder.empty()) {
     if (int32_t r = ChangeDir(folder)) return PushErr(52010101, r, folder);
   }
+  // The new table, memo, definition and form files are made in the set's hidden folder and
+  // put in place together at the end: until then the table's files are not touched.
+  OsFileSet set;
+  if (int32_t r = set.Begin(table)) {
+    LastIOResult = r;
+    return PushErr(52011100, r, table);
+  }
+  StagedTable staged(set, table);
+  // The tables this run opens are closed before the hidden folder goes, whatever ends it.
+  struct CloseAreas {
+    ~CloseAreas() {
+      WorkArea *none = nullptr;
+      CloseAllWorkAreas(none);
+    }
+  } closeAreas;
+
   area = nullptr;
   if (int32_t r = OpenTable(table, area, false, false, owner, 0, 2)) return PushErr(52010200, r, table);
-  if (int32_t r = ModifyStructure(area, std::string(), false, std::string(), owner, static_cast<int>(items.size()),
-                                  &items, true))
-    return PushErr(52010300, r, table);
+  std::string backup;
+  if (!FreeBackupName(table, "~DBF", backup)) return PushErr(52010300, PushErr(29031501, 0, table), table);
+  if (int32_t r = staged.Rebuild(area, items, owner)) return PushErr(52010300, r, table);
 
   CloseAllWorkAreas(none);
   log(MsgText(797));
-  std::string vx2 = table;
-  ForceExt(vx2, "VX2", 255);
-  {
-    TextFile tf;
-    std::string name = vx2;
-    // A table without a definition file gets one.
-    int32_t r = OsFileExists(vx2) ? OpenTextFile(name, tf, false, true, 0) : CreateTextFile(vx2, tf, true);
-    if (r == 0 && OsFileExists(vx2)) r = AppendTextFile(tf);
-    if (r != 0) return PushErr(52010400, r, vx2);
-    for (const std::string &l : StructureDefinitionLines(model.entries, run.today))
-      if (r == 0) r = WriteTextLine(tf, l);
-    const int32_t rc = CloseFileResult(tf);
-    if (r == 0) r = rc;
-    if (r != 0) return PushErr(52010400, r, vx2);
-  }
+  if (int32_t r = staged.WriteDefinition(model.entries, run.today)) return PushErr(52010400, r, staged.vx2);
 
   log(MsgText(798));
   area = nullptr;
-  if (int32_t r = OpenTable(table, area, true, false, owner, otFormAliases, 0)) return PushErr(52010500, r, table);
+  if (int32_t r = staged.Open(area, owner)) return PushErr(52010500, r, table);
   {
     FormDef *aliases = nullptr;
     if (int32_t r = LoadFormDef(area, aliases, owner, false, kFormAliasesOnly))
       PushAndShowError(52011000, r, owner, UpperCopy(NameWithoutExt(FileNamePart(table))) + ".FRM");
     FreeFormDef(aliases);
   }
-  std::string backup;
-  const bool haveBackup = FreeBackupName(vx2, "~VX2", backup);
-  if (int32_t r = RenameToFreeBackup(vx2, 255, "~VX2")) return PushErr(52010600, r, vx2);
-  if (int32_t r = WriteTableDefinition(area, vx2, owner, 1)) {
-    // The definition in force comes back rather than none.
-    if (haveBackup && !OsFileExists(vx2)) RenameFileTo(backup, vx2);
-    return PushErr(52010700, r, vx2);
-  }
+  if (int32_t r = WriteTableDefinition(area, staged.stagedVx2, owner, 1)) return PushErr(52010700, r, staged.vx2);
 
   log(MsgText(799));
   const bool applId = HasApplId(area);
+  // The form is laid out and written in the units of no size class (no AREA line), the units
+  // the objects for the new fields are made in.
+  struct NoSizeClass {
+    int32_t kept = FormSize;
+    NoSizeClass() { FormSize = 0; }
+    ~NoSizeClass() { FormSize = kept; }
+  } noSizeClass;
   FormDef *form = nullptr;
-  EditFormLayout(area, form, owner, std::string(), !applId, false, true, vx2);
+  LayoutFormForWrite(area, form, owner, !applId);
   const bool loaded = form != nullptr;
   if (loaded)
     for (int s : staleLabels)
@@ -787,21 +879,27 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
     }
     AddNewFieldObjects(*form, area, model.entries, applId);
   }
-  // Without a form read and nothing to add, the file stays as it is.
+  // Without a form read and nothing to add, the form file stays as it is.
   if (form) {
-    std::string frm = table;
-    ForceExt(frm, "FRM", 255);
-    const int32_t size = FormSize;
-    FormSize = 0;  // no AREA line
-    const int32_t r = SaveFormLayout(area, *form, frm);
-    FormSize = size;
+    std::string text;
+    int32_t r = FormFileText(area, form, staged.stagedFrm, applId ? 4 : 3, text);
     FreeFormDef(form);
-    if (r != 0) return PushErr(52010800, r, frm);
+    if (r == 0) r = WriteBufferToFile(text.data(), staged.stagedFrm, static_cast<int64_t>(text.size()), kWriteNew, true);
+    if (r != 0) return PushErr(52010800, r, staged.frm);
   }
+  CloseAllWorkAreas(none);
+  FormSize = noSizeClass.kept;
+  if (int32_t r = staged.Commit(backup)) {
+    LastIOResult = r;
+    return PushErr(52011200, r, table);
+  }
+
   // messages: 359, 1525 (the question has its own number: 1510 holds another text)
   if (ShowMsgBox(MsgText(359), MsgText(kStructureLayoutQuestion), kMbYesNo, reinterpret_cast<intptr_t>(owner)) == kIdYes) {
+    area = nullptr;
+    if (int32_t r = OpenTable(table, area, true, false, owner, otFormAliases, 0)) return PushErr(52010500, r, table);
     FormDef *edit = nullptr;
-    EditFormLayout(area, edit, owner, std::string(), !applId, true, false, vx2);
+    EditFormLayout(area, edit, owner, std::string(), !applId, true, false, staged.vx2);
   }
   return 0;
 }

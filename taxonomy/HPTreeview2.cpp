@@ -165,21 +165,43 @@ class TreeBuild {
     // table of moderate size is read once, a larger one record by record.
     if (int32_t e = DropRecordCache(area_); e != 0) return PushErr(54011300, e), res;
     LoadWholeTable();
+    FindGroupFields();
     int32_t r = 0;
     if (int32_t e = FirstRecNo(area_, index_, r); e != 0) return PushErr(54011200, e), res;
     nodes.clear();
     nodes.push_back(TreeNode{-1, TableAlias(mainArea), 0, 0});
     if (progress) progress->Start(area_->recordCount);
     int32_t position = 0;
+    // The record numbers of a stretch are taken from the index first, so that each record
+    // is asked for from memory a few records before it is read. A failure of the index
+    // step is reported where the walk reaches it.
+    std::vector<int32_t> stretch;
+    stretch.reserve(kStretch);
+    const size_t len = static_cast<size_t>(area_->recordLength);
     while (r > 0 && r <= area_->recordCount) {
-      if (int32_t e = Read(r); e != 0) return PushErr(position == 0 ? 54011300 : 54011700, e, IntStr(r)), res;
-      if (!AddRecord(nodes, res)) return res;
-      if (res.truncated) break;
-      if (int32_t e = NextRecNo(area_, index_, r); e != 0) return PushErr(54011600, e, IntStr(r)), res;
-      if (progress && !progress->Step(++position)) {
-        res.cancelled = true;
-        return res;
+      stretch.clear();
+      int32_t stepError = 0;
+      while (stretch.size() < kStretch && r > 0 && r <= area_->recordCount && stepError == 0) {
+        stretch.push_back(r);
+        stepError = NextRecNo(area_, index_, r);
       }
+      for (size_t k = 0; k < stretch.size(); ++k) {
+        if (whole_ && k + kAhead < stretch.size())
+          __builtin_prefetch(whole_->data() + static_cast<size_t>(stretch[k + kAhead] - 1) * len);
+        const int32_t rec = stretch[k];
+        if (int32_t e = Read(rec); e != 0)
+          return PushErr(position == 0 ? 54011300 : 54011700, e, IntStr(rec)), res;
+        if (!SameGroupsAsBefore()) {
+          if (!AddRecord(nodes, res)) return res;
+          if (res.truncated) break;
+        }
+        if (stepError != 0 && k + 1 == stretch.size()) return PushErr(54011600, stepError, IntStr(rec)), res;
+        if (progress && !progress->Step(++position)) {
+          res.cancelled = true;
+          return res;
+        }
+      }
+      if (res.truncated) break;
     }
     res.built = true;
     return res;
@@ -187,6 +209,47 @@ class TreeBuild {
 
  private:
   static constexpr int64_t kWholeTableMax = 256LL << 20;
+  static constexpr size_t kStretch = 4096, kAhead = 8;
+
+  // When every level groups by a plain field of the record table, a record whose group
+  // fields hold the bytes of the record before it adds no node (the levels' last values are
+  // its values): it is passed over without evaluating anything.
+  void FindGroupFields() {
+    groupSpans_.clear();
+    previousGroups_.clear();
+    if (FetchNameValueHook != &FetchNameValue) return;
+    const int slot = AreaSlotNumber(area_);
+    for (const Level &l : levels_) {
+      if (!l.active) continue;
+      const ExprNode *n = l.group.root.get();
+      const int32_t code = n ? n->code - kNameCodeBase : 0;
+      const int f = code & 0xFF;
+      if (!n || n->child[0] || code < kFieldCodeBase || ((code - kFieldCodeBase) >> 8) != slot || f < 1 ||
+          f > area_->fieldCount || static_cast<size_t>(f) > area_->fields.size()) {
+        groupSpans_.clear();
+        return;
+      }
+      const FieldDesc &fd = area_->Field(f);
+      groupSpans_.emplace_back(static_cast<size_t>(fd.offset - 1), static_cast<size_t>(fd.length));
+    }
+  }
+  // True when the record in the buffer is to be passed over; otherwise its group bytes are
+  // kept for the next record.
+  bool SameGroupsAsBefore() {
+    if (groupSpans_.empty()) return false;
+    const bool known = !previousGroups_.empty();
+    size_t at = 0;
+    bool same = known;
+    for (const auto &[offset, length] : groupSpans_) {
+      if (same && std::memcmp(previousGroups_.data() + at, buffer_.data() + offset, length) != 0) same = false;
+      at += length;
+    }
+    if (same) return true;
+    previousGroups_.clear();
+    for (const auto &[offset, length] : groupSpans_)
+      previousGroups_.append(reinterpret_cast<const char *>(buffer_.data()) + offset, length);
+    return false;
+  }
 
   // In huge pages where the system has them: records are taken in key order, all over the
   // block, and small pages would cost an address-translation miss for nearly every record.
@@ -279,6 +342,8 @@ class TreeBuild {
   std::unique_ptr<OsLargeArray<uint8_t>> whole_;  // the table's records when read at once
   std::array<std::string, kTreeLevels> values_;  // kept from record to record: no allocation each
   std::array<Level, kTreeLevels> levels_;
+  std::vector<std::pair<size_t, size_t>> groupSpans_;  // offset and length of each level's field
+  std::string previousGroups_;                          // their bytes in the record before
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The image album of 60 JPEGs of 4000 x 3000 with its thumbnail cache on (limit 1 KB,
 // target 150): built with the cache emptied before each run (cold: every thumbnail made)
 // and with the cache filled (warm), beside ImageMagick making the same 60 thumbnails
-// (convert -thumbnail 150x150, one run per picture, as a script would).
+// (convert -define jpeg:size=300x300 -thumbnail 150x150, one run per picture, as a script
+// would: the size hint is ImageMagick's documented way to thumbnails, letting libjpeg decode
+// at a reduced scale).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -87,7 +89,8 @@ void BM_ConvertThumbnails(benchmark::State &state) {
     for (size_t i = 0; i < files.size(); ++i) {
       std::string out;
       const std::string target = (Dir() / "im" / ("T" + std::to_string(i) + ".jpg")).string();
-      if (RunProgram({"/usr/bin/convert", files[i], "-thumbnail", "150x150", target}, out) != 0) {
+      if (RunProgram({"/usr/bin/convert", "-define", "jpeg:size=300x300", files[i], "-thumbnail", "150x150", target},
+                     out) != 0) {
         state.SkipWithError("convert failed or missing");
         break;
       }

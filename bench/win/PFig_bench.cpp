@@ -97,14 +97,15 @@ void BM_FigurePlates(benchmark::State &state) {
   state.counters["figures"] = kFigures;
 }
 
-// The same plates with ImageMagick, one convert per figure (page 50 mm = 1000 px, 20 px a mm).
+// The same plates with ImageMagick, one convert per figure (page 50 mm = 1000 px, 20 px a mm);
+// the size hint lets libjpeg decode at the largest reduced scale that still covers the plate.
 void BM_ImageMagickPlates(benchmark::State &state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kFigures; ++i) {
       const std::string letter(1, static_cast<char>('A' + i % 26));
       std::string out;
-      RunProgram({"/usr/bin/convert", Sources()[i % kSources], "-resize", "1000x1000!", "-fill", "none", "-stroke",
+      RunProgram({"/usr/bin/convert", "-define", "jpeg:size=1000x1000", Sources()[i % kSources], "-resize", "1000x1000!", "-fill", "none", "-stroke",
                   "black", "-strokewidth", "6", "-draw", "rectangle 3,3 996,996", "-stroke", "white",
                   "-strokewidth", "1", "-fill", "white", "-draw", "rectangle 920,880 1000,1000", "-fill", "black",
                   "-draw", "rectangle 40,880 240,960", "-stroke", "none", "-pointsize", "20", "-fill", "black",

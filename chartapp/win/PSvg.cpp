@@ -346,7 +346,7 @@ void TSvg::showEvent(QShowEvent *e) {
   if (e->spontaneous() || shownOnce_) return;
   shownOnce_ = true;
   ecfileExit();
-  Button1Click();
+  Soon(0, [this] { Button1Click(); });  // its error box comes once the window is on the screen
 }
 
 bool TSvg::FormKey(QKeyEvent *e) {

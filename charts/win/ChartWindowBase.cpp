@@ -306,8 +306,10 @@ void TChartWindowBase::showEvent(QShowEvent *e) {
   }
   esfileExit();
   esfile->deselect();
-  if (Button1->isEnabled()) Button1Click();
   Button4->setFocus();
+  // The first drawing comes once the window is on the screen: an error box it shows must
+  // not run its loop inside the show, before the window is there.
+  if (Button1->isEnabled()) QueueRedraw(false);
 }
 
 void TChartWindowBase::resizeEvent(QResizeEvent *e) {
@@ -315,13 +317,21 @@ void TChartWindowBase::resizeEvent(QResizeEvent *e) {
   Bevel2->setGeometry(4, 4, 456, std::max(100, height() - 8));
   Bevel1->setGeometry(466, 4, std::max(16, width() - 474), std::max(16, height() - 8));
   CheckPaperFormat();
-  if (shownOnce_ && !SetupFailed) RedrawChart();
+  if (shownOnce_ && !SetupFailed) QueueRedraw(false);
 }
 
 bool TChartWindowBase::event(QEvent *e) {
   const bool r = TForm::event(e);
-  if (e->type() == QEvent::WindowActivate) ActivationRedraw();
+  if (e->type() == QEvent::WindowActivate) QueueRedraw(true);
   return r;
+}
+
+void TChartWindowBase::QueueRedraw(bool activation) {
+  Soon(activation ? 1 : 0, [this, activation] {
+    if (!isVisible()) return;
+    if (activation) ActivationRedraw();
+    else RedrawChart();
+  });
 }
 
 bool TChartWindowBase::FormKey(QKeyEvent *e) {

@@ -69,6 +69,9 @@ class TChartWindowBase : public TForm {
   // The window was activated: draws like the show button, but an error it shows once is not
   // shown again by the activation that follows the error dialog.
   void ActivationRedraw();
+  // The drawing an event asks for runs after the event, once: a window event must not run
+  // the loop of an error box.
+  void QueueRedraw(bool activation);
 
   // Where the chart's own controls begin in the panel, and the row height there.
   static constexpr int kPanelTop = 176, kRow = 26;

@@ -26,7 +26,6 @@ QSize PrimaryScreenSize() {
   return s ? s->size() : QSize(1024, 768);
 }
 QString Local(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
-int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
 }  // namespace
 
 QSize (*ChartScreenSizeHook)() = PrimaryScreenSize;

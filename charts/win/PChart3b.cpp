@@ -325,21 +325,25 @@ void TChart3b::showEvent(QShowEvent *e) {
   }
   FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
   esfileExit();
-  if (BtShow->isEnabled()) ShowPage(1);
   BtFormat->setFocus();
-  if (!DataLoaded) {
-    AutoClose = true;  // the timer closes the window without writing
-  } else if (AutoClose) {
-    Model.DrawChart(-1, true, false);  // every page
-    ShowErrors();
-  }
+  // Drawing and its error box come once the window is on the screen.
+  Soon(0, [this] {
+    if (BtShow->isEnabled()) ShowPage(1);
+    if (!DataLoaded) {
+      AutoClose = true;  // the timer closes the window without writing
+    } else if (AutoClose) {
+      Model.DrawChart(-1, true, false);  // every page
+      ShowErrors();
+    }
+    firstDrawn_ = true;
+  });
 }
 
 void TChart3b::resizeEvent(QResizeEvent *e) {
   TForm::resizeEvent(e);
   Bevel2->setGeometry(4, 4, 456, height() - 8);
   FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
-  if (shownOnce_) AnyExit();
+  if (shownOnce_) Soon(1, [this] { AnyExit(); });
 }
 
 void TChart3b::ShowPage(int page) {
@@ -558,7 +562,7 @@ void TChart3b::block6Click(QCheckBox *box) {
 }
 
 void TChart3b::Timer1Timer() {
-  if (AutoClose && isVisible()) Close();
+  if (AutoClose && (firstDrawn_ || SetupFailed) && isVisible()) Close();
 }
 
 bool TChart3b::FormKey(QKeyEvent *e) {

@@ -99,6 +99,7 @@ class TChart3b : public TForm {
   std::map<QCheckBox *, bool *> boxes_;
   bool filling_ = false;
   bool shownOnce_ = false;
+  bool firstDrawn_ = false;  // the drawing after the first show has run
 };
 
 // Draws every page of the loaded chart for printing and prints those that the printer's

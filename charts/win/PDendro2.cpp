@@ -301,14 +301,20 @@ void Tdendrogramm::showEvent(QShowEvent *e) {
   }
   FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
   ecfileExit();
-  Redraw();
+  QueueRedraw();  // its error box comes once the window is on the screen
 }
 
 void Tdendrogramm::resizeEvent(QResizeEvent *e) {
   TForm::resizeEvent(e);
   Bevel2->setGeometry(4, 4, 456, height() - 8);
   FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
-  if (shownOnce_ && isVisible()) Redraw();
+  if (shownOnce_ && isVisible()) QueueRedraw();
+}
+
+void Tdendrogramm::QueueRedraw() {
+  Soon(0, [this] {
+    if (isVisible()) Redraw();
+  });
 }
 
 void Tdendrogramm::ecfileExit() {

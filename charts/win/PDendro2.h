@@ -45,6 +45,7 @@ class Tdendrogramm : public TForm {
 
   void ParamsToControls();
   void Redraw();  // the show button: page 1 and the errors pending
+  void QueueRedraw();  // Redraw after the event that asks for it
   int32_t ShowPage(int page, bool write, bool info, bool allPages = false);
   void ShowSubdivision();
 

@@ -118,7 +118,7 @@ int32_t TVec::DrawChart(int mode) {
     if (Drawing.settingsInFile) ParamsToControls();
   }
   int32_t r = 0;
-  if (mode == 1) r = PageSettings.fileFormat >= 2 ? WriteImages() : Drawing.WritePages(ChartFiles.targetFile);
+  if (mode == 1) r = PageSettings.fileFormat >= 2 ? WriteImages() : Drawing.WritePages(ChartFiles.targetFile, static_cast<QWidget *>(this));
   auto page = std::make_shared<vxgdi::Page>();
   Drawing.DrawPage(*page, false, false, "");
   PaintBox1->SetPage(page);
@@ -133,17 +133,13 @@ int32_t TVec::WriteImages() {
   const std::filesystem::path target(ChartFiles.targetFile);
   const std::string base = (target.parent_path() / target.stem()).string();
   const std::string ext = PageSettings.fileFormat == 2 ? ".JPG" : ".BMP";
-  int32_t result = 0;
-  for (int32_t i = 1; i <= Drawing.pageCount; ++i) {
-    Drawing.currentPage = i;
+  return Drawing.EachPage(static_cast<QWidget *>(this), [&](int32_t i) {
     auto page = std::make_shared<vxgdi::Page>();
     Drawing.DrawPage(*page, false, false, "");
     PaintBox1->SetPage(page);
     const std::string name = Drawing.pageCount == 1 ? base + ext : base + "_" + IntStr(i) + ext;
-    const int32_t r = SavePaintBoxImage(PaintBox1, name, 0, 0);
-    if (r != 0 && result == 0) result = r;
-  }
-  return result;
+    return SavePaintBoxImage(PaintBox1, name, 0, 0);
+  });
 }
 
 int32_t TVec::PrintVectorPages(QPrinter &printer) {

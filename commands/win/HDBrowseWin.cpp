@@ -118,7 +118,8 @@ void TDBBrowse::RunAction(int row, int action, int column, const std::string &st
   }
   Model->Refill(row);
   if (res.moveDown) Grid->setCurrentIndex(Model->index(row + 1, column));
-  if (r != 0) ShowError(this, true, false);
+  // Whatever the action left on the error stack, a warning of the form too, shows now.
+  if (r != 0 || ErrorPending()) ShowError(this, true, false);
   Grid->setFocus();
 }
 

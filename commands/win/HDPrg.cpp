@@ -268,7 +268,7 @@ std::vector<std::string> TraceListingLines(ProgramRun &run, const std::array<std
     const std::string &name = watch[static_cast<size_t>(i)];
     if (name.empty()) continue;
     const int32_t slot = FindSymbolSlot(name, run.currentArea);
-    lines.push_back("  " + name + " = " + (slot != 0 ? SymbolSlot(slot)->text : std::string("unknown")));
+    lines.push_back("  " + name + " = " + (slot != 0 ? SymbolSlot(slot)->Text() : std::string("unknown")));
   }
   if (run.index < 1 || run.index > run.prog.StatementCount()) return lines;
   ProgramStatement &st = *run.prog.Statement(run.index);

@@ -174,7 +174,11 @@ void THConnect3::showEvent(QShowEvent *e) {
   if (p_.PlainMode() && ListBox1->count()) ListBox1->setCurrentRow(0);
   for (QWidget *w : std::initializer_list<QWidget *>{Panel1, Memo1, Grlabel, GrLabel2}) w->hide();
   LastPictureFile.clear();
-  if (ListBox1->count() == 0 && !p_.PlainMode() && Edit1->isEnabled()) Edit1Change();
+  // The selection dialog opens over the panel once the panel is on the screen.
+  if (ListBox1->count() == 0 && !p_.PlainMode() && Edit1->isEnabled())
+    Soon(0, [this] {
+      if (isVisible() && ListBox1->count() == 0) Edit1Change();
+    });
 }
 
 void THConnect3::resizeEvent(QResizeEvent *e) {
@@ -184,7 +188,7 @@ void THConnect3::resizeEvent(QResizeEvent *e) {
   lastWidth_ = width();
   if (p_.Request().pictureMode && !shownLine_.empty()) {
     shownLine_.clear();
-    Preview();
+    Soon(1, [this] { Preview(); });  // it may ask about a large picture
   }
 }
 

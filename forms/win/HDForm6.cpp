@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QPixmap>
@@ -25,6 +24,7 @@
 #include "engine/HDUSE.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxImageFile.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -75,11 +75,7 @@ void ShowWindow(FormSession &s) {
 bool LoadPicture(QWidget *control, const std::string &fileName, std::string &info) {
   auto *label = qobject_cast<QLabel *>(control);
   if (!label || fileName.empty()) return false;
-  std::string native;
-  if (OsResolveExisting(fileName, native, OsWant::File) != 0) return false;
-  QImageReader reader(QString::fromUtf8(native.c_str()));
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
+  const QImage image = ReadImageFile(fileName);
   if (image.isNull()) return false;
   label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   info = fileName + " " + std::to_string(image.width()) + " x " + std::to_string(image.height());

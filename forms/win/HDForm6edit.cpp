@@ -190,6 +190,7 @@ bool TEdFormHelp::FormKey(QKeyEvent *e) {
 // ---------------------------------------------------------------- the editor window
 
 TLayoutEdit::TLayoutEdit(QWidget *owner, LayoutEditor &editor) : TDBEdit(owner, editor.s), ed_(editor) {
+  setObjectName(QStringLiteral("TLayoutEdit"));
   setWindowTitle(FromWin1252(ed_.s.caption.empty() ? ed_.s.layout.windowCaption : ed_.s.caption));
   move(ed_.s.layout.geo.left, ed_.s.layout.geo.top);
   BtBw->hide();
@@ -279,12 +280,14 @@ void TLayoutEdit::ShowPropertyBox() {
   if (!box_) {
     box_ = new TEdFormHelp(this, ed_.props);
     box_->onResult = [this] { ApplyProperties(); };
-    // Beside the window, top-aligned; both move left while the box does not fit.
+    // Beside the window, top-aligned; both move left while the box does not fit. A window
+    // as wide as the screen leaves no room beside it: the box then stands at the screen's
+    // right edge over the window, where it can be reached.
     int left = x();
     const int need = left + width() + 2 + box_->width() - ScreenWidth();
     if (need > 0) left = std::max(0, left - need);
     move(left, y());
-    box_->move(left + width() + 2, y());
+    box_->move(std::max(0, std::min(left + width() + 2, ScreenWidth() - box_->width())), y());
     box_->show();
   }
   box_->Fill();
@@ -393,6 +396,8 @@ bool TLayoutEdit::eventFilter(QObject *watched, QEvent *e) {
       const int n = Tag(p) - 100;
       if (n >= 1 && n <= kFormSlots && ObjectControl(n) == p) object = n;
     }
+    // The buttons and everything else that is no object of the form work as usual.
+    if (!object && !pressed_) return TForm::eventFilter(watched, e);
     if (t == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
       pressed_ = ed_.Draggable(object) ? object : 0;
       dragging_ = false;

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QtMath>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +16,9 @@
 #include "commands/HDPrgAlbum.h"
 #include "commands/HDSettings.h"
 #include "forms/HDForm6.h"
+#include "platform/gdi/VxPicture.h"
 #include "platform/os/osnames.h"
+#include "platform/qt/VxImageFile.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -36,12 +38,10 @@ int64_t FileSize(const std::string &name) {
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-QImage ReadImage(const std::string &name) {
-  std::string native;
-  if (OsResolveExisting(name, native, OsWant::File) != 0) return {};
-  QImageReader reader(QString::fromUtf8(native.c_str()));
-  reader.setAutoTransform(true);
-  return reader.read();
+// The picture as large as the album can show it (a box of cover pixels, the aspect kept).
+// width and height: the picture's own size.
+QImage ReadImage(const std::string &name, QSize cover, int &width, int &height) {
+  return ReadImageFile(name, cover, width, height);
 }
 
 void Place(QWidget *w, const FormRect &r) { w->setGeometry(r.left, r.top, r.width, r.height); }
@@ -150,10 +150,14 @@ bool TAlbum::Build() {
       case AlbumSource::Original: break;
     }
     if (!AlbumBudgetAllows(loaded_, AlbumMemory)) continue;  // later pictures stay empty
-    QImage image = ReadImage(shown);
+    // Large enough for the enlarged view, which the window's size bounds.
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    int fullWidth = 0, fullHeight = 0;
+    QImage image = ReadImage(shown, QSize(qCeil(plan_.window.width * ratio), qCeil(plan_.window.height * ratio)),
+                             fullWidth, fullHeight);
     if (image.isNull()) continue;
     loaded_ += AlbumDecodedSize(image.width(), image.height());
-    const FormRect r = FitAlbumPicture(plan_, i, image.width(), image.height());
+    const FormRect r = FitAlbumPicture(plan_, i, fullWidth, fullHeight);
     singleEnlarged_ = n == 1 && (r.width > plan_.cell || r.height > plan_.cell);
     Place(cells_.back().image, r);
     cells_.back().image->setPixmap(

@@ -38,6 +38,7 @@ namespace {
 constexpr int kStripHeight = 30;
 constexpr int kStatusHeight = 22;
 constexpr vxgdi::Colour kNoColour = -1;
+constexpr size_t kFirstPageRecords = size_t(1) << 17;
 
 // Screen texts are Windows-1252 (the degree sign, German names).
 QString Q(const std::string &s) { return FromWin1252(s); }
@@ -207,6 +208,8 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
   ShowDetailLevel();
   LayoutArea();
   resizePending_ = false;
+  // The threads that draw the map's bands load its fonts while the window comes up.
+  PrepareBandDrawing(MapPageFonts());
 }
 
 TAllMap::~TAllMap() { CloseData(); }
@@ -431,10 +434,15 @@ void TAllMap::RedrawMap(const std::string &exportFileName) {
   state_.PendingVector.clear();
   for (int32_t i = 1; i <= vectors_.Store.Count; ++i)
     state_.PendingVector.push_back({vectors_.Store.Points[i].X, vectors_.Store.Points[i].Y});
+  // A page of the whole world with its objects holds some 100,000 records: room for them at
+  // once spares the first drawing the copies of a list that grows.
+  if (page_.records.capacity() == 0) page_.records.reserve(kFirstPageRecords);
   if (!RedrawMapPage(view_, state_, page_, exportFileName)) return;
   resizePending_ = false;
   band_->hide();
-  image_ = RenderPage(page_, area_->width(), area_->height());
+  // Drawn in bands side by side into the picture the window keeps; the thousands of point
+  // symbols on whole pixels.
+  RenderPageInBands(image_, page_, area_->width(), area_->height(), true);
   for (int i = 0; i < 5; ++i) status_[i]->setText(Q(state_.Status[i]));
   status_[1]->setText(Q(" 1 : " + IntStr(view_.FrameMetres)));
   if (vectors_.Type != 0) ShowVectorKind();  // the redraw cleared it

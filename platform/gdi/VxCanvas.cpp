@@ -1,5 +1,8 @@
 #include "platform/gdi/VxCanvas.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/gdi/VxFonts.h"
 
 namespace vxgdi {
@@ -126,10 +129,11 @@ void Canvas::FillRect(const Rect &r) {
 void Canvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   UseText();
   std::vector<int32_t> adv = TextAdvances(font, text);
-  int32_t width = 0;
-  for (int32_t a : adv) width += a;
+  int64_t end = x;
+  for (int32_t a : adv) end += a;
   Emit(RecText{{x, y}, std::string(text), std::move(adv)});
-  MoveTo(x + width, y);
+  // A text at the edge of the coordinate range leaves the pen at that edge.
+  MoveTo(static_cast<int32_t>(std::clamp<int64_t>(end, INT32_MIN, INT32_MAX)), y);
 }
 
 int32_t Canvas::TextWidth(std::string_view text) const { return vxgdi::TextWidth(font, text); }

@@ -1,5 +1,7 @@
 #include "platform/gdi/VxFonts.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -176,7 +178,11 @@ const WindowsFace *FindWindowsFace(std::string_view faceName) {
   return nullptr;
 }
 
-void Font::SetPoints(double points) { height = static_cast<int32_t>(std::lround(points * 254.0 / 72.0)); }
+void Font::SetPoints(double points) {
+  // Ten million points is far beyond any paper and keeps every width sum within 32 bits.
+  if (!(points == points)) points = 0;
+  height = static_cast<int32_t>(std::lround(std::clamp(points, -1e7, 1e7) * 254.0 / 72.0));
+}
 
 ResolvedFace ResolveFace(const std::string &faceName, bool bold, bool italic) {
   FontState &s = State();
@@ -228,7 +234,7 @@ std::vector<int32_t> TextAdvances(const Font &font, std::string_view text) {
 int32_t TextWidth(const Font &font, std::string_view text) {
   int64_t w = 0;
   for (int32_t a : TextAdvances(font, text)) w += a;
-  return static_cast<int32_t>(w);
+  return static_cast<int32_t>(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace vxgdi

@@ -2,6 +2,7 @@
 // A page is a display list in logical units (0.1 mm for charts) with an extent and a
 // physical size; windows replay it, the metafile writers write its records one by one.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,8 +31,13 @@ struct Point {
 // Right and bottom edges are exclusive, as in every GDI call.
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
+  // A span wider than 32 bits (edges read from a file) is held at the largest width.
+  int32_t Width() const { return Span(left, right); }
+  int32_t Height() const { return Span(top, bottom); }
+  static int32_t Span(int32_t from, int32_t to) {
+    const int64_t d = int64_t{to} - from;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int32_t>(d);
+  }
   bool operator==(const Rect &) const = default;
 };
 

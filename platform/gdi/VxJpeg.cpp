@@ -3,6 +3,7 @@
 // frame holds nothing with a destructor, and it calls only libjpeg between setjmp and the
 // jump, so the jump never crosses a C++ frame. Buffers are made by the callers.
 // error ids: 96030101, 96030201, 96060101, 96060201
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,22 @@ bool StartDecompress(jpeg_decompress_struct *ci, JpegError *e, const uint8_t *da
     ci->out_color_space = JCS_CMYK;
   else
     ci->out_color_space = JCS_RGB;
-  jpeg_calc_output_dimensions(ci);
+  return true;
+}
+
+// The largest reduction by 8, 4 or 2 whose picture still covers minWidth x minHeight, else
+// the whole size. libjpeg then leaves out the finer coefficients of every block: a fraction
+// of the work, and each pixel the average of the area it stands for.
+bool ChooseScale(jpeg_decompress_struct *ci, JpegError *e, int32_t minWidth, int32_t minHeight) {
+  if (setjmp(e->jump)) return false;
+  for (unsigned denom : {8u, 4u, 2u, 1u}) {
+    ci->scale_num = 1;
+    ci->scale_denom = denom;
+    jpeg_calc_output_dimensions(ci);
+    if (denom == 1 || (static_cast<int64_t>(ci->output_width) >= minWidth &&
+                       static_cast<int64_t>(ci->output_height) >= minHeight))
+      break;
+  }
   return true;
 }
 
@@ -113,8 +129,10 @@ bool Compress(jpeg_compress_struct *ci, JpegError *e, const Picture *pic, int qu
 
 }  // namespace
 
-int32_t DecodeJpeg(const uint8_t *data, size_t size, Picture &out) {
+int32_t DecodeJpegCovering(const uint8_t *data, size_t size, const WantedSize &wanted, Picture &out,
+                           int32_t &fullWidth, int32_t &fullHeight) {
   out = Picture{};
+  fullWidth = fullHeight = 0;
   if (size < 4) return kPicErrJpegDamaged;
   jpeg_decompress_struct ci{};
   JpegError err;
@@ -122,11 +140,21 @@ int32_t DecodeJpeg(const uint8_t *data, size_t size, Picture &out) {
   ci.err = &err.pub;
   int32_t result = 0;
   std::vector<uint8_t> row;
+  int32_t minWidth = 0, minHeight = 0;
   if (!StartDecompress(&ci, &err, data, size)) {
     result = kPicErrJpegDamaged;
-  } else if (!PictureFits(ci.output_width, ci.output_height)) {
-    result = kPicErrJpegTooLarge;
   } else {
+    fullWidth = static_cast<int32_t>(ci.image_width);
+    fullHeight = static_cast<int32_t>(ci.image_height);
+    // A reduced picture is asked for only when the whole one would fit the limits: what is
+    // refused stays the same.
+    if (wanted && PictureFits(ci.image_width, ci.image_height)) wanted(fullWidth, fullHeight, minWidth, minHeight);
+    if (!wanted || minWidth <= 0 || minHeight <= 0) minWidth = minHeight = INT32_MAX;
+    if (!ChooseScale(&ci, &err, minWidth, minHeight)) result = kPicErrJpegDamaged;
+  }
+  if (!result && !PictureFits(ci.output_width, ci.output_height)) {
+    result = kPicErrJpegTooLarge;
+  } else if (!result) {
     try {
       row.resize(static_cast<size_t>(ci.output_width) * 4);
     } catch (const std::bad_alloc &) {
@@ -140,6 +168,11 @@ int32_t DecodeJpeg(const uint8_t *data, size_t size, Picture &out) {
   jpeg_destroy_decompress(&ci);
   if (result) out = Picture{};
   return result;
+}
+
+int32_t DecodeJpeg(const uint8_t *data, size_t size, Picture &out) {
+  int32_t w = 0, h = 0;
+  return DecodeJpegCovering(data, size, nullptr, out, w, h);
 }
 
 int32_t EncodeJpeg(const Picture &pic, int quality, std::vector<uint8_t> &out) {

@@ -1000,12 +1000,12 @@ class EmfReader {
       case 84: Text(true); break;
       case 83: Text(false); break;
       case 81: {
-        const Point a = Pt(I(24), I(28)), s = Pt(I(24) + I(72), I(28) + I(76));
+        const Point a = Pt(I(24), I(28)), s = Pt(static_cast<double>(I(24)) + I(72), static_cast<double>(I(28)) + I(76));
         b_.Picture({a.x, a.y, s.x, s.y}, Dib(U(48), U(52), U(56), U(60), I(32), I(36), I(40), I(44)), U(68));
         break;
       }
       case 76: case 77: {
-        const Point a = Pt(I(24), I(28)), s = Pt(I(24) + I(32), I(28) + I(36));
+        const Point a = Pt(I(24), I(28)), s = Pt(static_cast<double>(I(24)) + I(32), static_cast<double>(I(28)) + I(36));
         const uint32_t rop = U(40);
         if (U(88) == 0) {  // no bitmap: a fill with the brush
           if (rop == 0x00F00021) b_.FillRect({a.x, a.y, s.x, s.y});

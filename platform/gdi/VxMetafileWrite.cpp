@@ -2,6 +2,7 @@
 // device context holds (objects in their slots, colours, saved levels); the two formats
 // differ only in how a record is spelled.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -312,9 +313,17 @@ class Driver {
   DcState want_;
 };
 
-// The physical size in 0.01 mm; 0 takes the extent at 0.1 mm a unit.
-int32_t PhysWidth(const Page &p) { return p.mmWidth > 0 ? p.mmWidth : p.width * 10; }
-int32_t PhysHeight(const Page &p) { return p.mmHeight > 0 ? p.mmHeight : p.height * 10; }
+// The physical size in 0.01 mm; 0 takes the extent at 0.1 mm a unit. It is held between
+// 0.02 mm, the least frame a reader takes for a page, and 2 km, the most the reference
+// device's micrometres hold in 32 bits.
+constexpr int64_t kPhysMin = 2, kPhysMax = 200000000;
+int32_t Phys(int32_t mm, int32_t extent) {
+  return static_cast<int32_t>(std::clamp<int64_t>(mm > 0 ? mm : int64_t{extent} * 10, kPhysMin, kPhysMax));
+}
+int32_t PhysWidth(const Page &p) { return Phys(p.mmWidth, p.width); }
+int32_t PhysHeight(const Page &p) { return Phys(p.mmHeight, p.height); }
+// One less, held at the least int32.
+int32_t Less1(int32_t v) { return v == INT32_MIN ? v : v - 1; }
 
 // ---- WMF ----
 
@@ -557,7 +566,7 @@ class EmfSink : public Sink {
   }
   void Dib(const Rect &r, const std::vector<uint8_t> &dib, int32_t wd, int32_t ht, uint32_t rop) override {
     Start(81);
-    w.I32(r.left), w.I32(r.top), w.I32(r.right - 1), w.I32(r.bottom - 1);
+    w.I32(r.left), w.I32(r.top), w.I32(Less1(r.right)), w.I32(Less1(r.bottom));
     w.I32(r.left), w.I32(r.top), w.I32(0), w.I32(0), w.I32(wd), w.I32(ht);
     const uint32_t header = 40, offBmi = 80;
     w.U32(offBmi), w.U32(header), w.U32(offBmi + header), w.U32(static_cast<uint32_t>(dib.size() - header));

@@ -2,6 +2,8 @@
 // error ids: 96010101, 96010201, 96020101, 96020201, 96020301, 96050101, 96050201
 #include "platform/gdi/VxPicture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <unistd.h>
@@ -256,6 +258,26 @@ int32_t DecodePicture(const uint8_t *data, size_t size, Picture &out) {
   }
 }
 
+int32_t DecodePictureCovering(const uint8_t *data, size_t size, const WantedSize &wanted, Picture &out,
+                              int32_t &fullWidth, int32_t &fullHeight) {
+  if (SniffPicture(data, size) == PictureKind::Jpeg)
+    return DecodeJpegCovering(data, size, wanted, out, fullWidth, fullHeight);
+  const int32_t r = DecodePicture(data, size, out);
+  fullWidth = out.width;
+  fullHeight = out.height;
+  return r;
+}
+
+void FitInBox(int32_t fullWidth, int32_t fullHeight, int32_t boxWidth, int32_t boxHeight, int32_t &width,
+              int32_t &height) {
+  width = fullWidth;
+  height = fullHeight;
+  if (fullWidth <= 0 || fullHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) return;
+  const double k = std::min({1.0, static_cast<double>(boxWidth) / fullWidth, static_cast<double>(boxHeight) / fullHeight});
+  width = std::max(1, static_cast<int32_t>(std::ceil(fullWidth * k)));
+  height = std::max(1, static_cast<int32_t>(std::ceil(fullHeight * k)));
+}
+
 int32_t ReadWholeFile(const std::string &sysName, std::vector<uint8_t> &data, size_t limit) {
   data.clear();
   OsFile f;
@@ -275,11 +297,25 @@ int32_t ReadWholeFile(const std::string &sysName, std::vector<uint8_t> &data, si
   return 0;
 }
 
+int32_t ReadPictureBytes(const std::string &sysName, std::vector<uint8_t> &data) {
+  if (int32_t e = ReadWholeFile(sysName, data, PictureMemoryLimit)) return e == 2 ? kPicErrBmpTooLarge : kPicErrOpen;
+  return 0;
+}
+
 int32_t ReadPictureFile(const std::string &sysName, Picture &out) {
   out = Picture{};
   std::vector<uint8_t> data;
-  if (int32_t e = ReadWholeFile(sysName, data, PictureMemoryLimit)) return e == 2 ? kPicErrBmpTooLarge : kPicErrOpen;
+  if (int32_t e = ReadPictureBytes(sysName, data)) return e;
   return DecodePicture(data.data(), data.size(), out);
+}
+
+int32_t ReadPictureFileCovering(const std::string &sysName, const WantedSize &wanted, Picture &out,
+                                int32_t &fullWidth, int32_t &fullHeight) {
+  out = Picture{};
+  fullWidth = fullHeight = 0;
+  std::vector<uint8_t> data;
+  if (int32_t e = ReadWholeFile(sysName, data, PictureMemoryLimit)) return e == 2 ? kPicErrBmpTooLarge : kPicErrOpen;
+  return DecodePictureCovering(data.data(), data.size(), wanted, out, fullWidth, fullHeight);
 }
 
 int32_t WriteWholeFile(const std::vector<uint8_t> &bytes, const std::string &sysName) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,25 @@ int32_t DecodeGif(const uint8_t *data, size_t size, Picture &out);
 // By the content, whatever the file name says.
 int32_t DecodePicture(const uint8_t *data, size_t size, Picture &out);
 int32_t ReadPictureFile(const std::string &sysName, Picture &out);
+// The bytes of a picture file: 0, kPicErrOpen (missing, unreadable, or no regular file: a
+// pipe is refused at once, never waited on) or kPicErrBmpTooLarge (beyond the memory limit).
+int32_t ReadPictureBytes(const std::string &sysName, std::vector<uint8_t> &data);
+
+// The least size a caller needs of a picture, told the picture's own size; 0 keeps it whole.
+using WantedSize = std::function<void(int32_t width, int32_t height, int32_t &minWidth, int32_t &minHeight)>;
+// As DecodePicture, but a JPEG is decoded at the largest reduction by 2, 4 or 8 (libjpeg's
+// scaled decoding) whose picture still covers what wanted asks; other kinds whole.
+// fullWidth x fullHeight: the picture's own size.
+int32_t DecodeJpegCovering(const uint8_t *data, size_t size, const WantedSize &wanted, Picture &out,
+                           int32_t &fullWidth, int32_t &fullHeight);
+int32_t DecodePictureCovering(const uint8_t *data, size_t size, const WantedSize &wanted, Picture &out,
+                              int32_t &fullWidth, int32_t &fullHeight);
+int32_t ReadPictureFileCovering(const std::string &sysName, const WantedSize &wanted, Picture &out,
+                                int32_t &fullWidth, int32_t &fullHeight);
+// A picture of fullWidth x fullHeight shrunk into a box of boxWidth x boxHeight keeping its
+// aspect (never enlarged): the size a picture must cover to show in that box.
+void FitInBox(int32_t fullWidth, int32_t fullHeight, int32_t boxWidth, int32_t boxHeight, int32_t &width,
+              int32_t &height);
 
 // 24-bit, bottom-up rows padded to 4 bytes, 96 dpi; alpha is dropped.
 int32_t EncodeBmp(const Picture &pic, std::vector<uint8_t> &out);

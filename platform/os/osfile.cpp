@@ -58,10 +58,13 @@ int32_t OsFile::Open(std::string_view sysName, OsAccess access) {
   int32_t r = OsResolveExisting(sysName, native, OsWant::File);
   if (r != kOsOk) return r;
   int flags = O_CLOEXEC | (access == kOsRead ? O_RDONLY : access == kOsWrite ? O_WRONLY : O_RDWR);
-  int fd = OsSysOpen(native.c_str(), flags);
-  if (fd < 0) return LastErrno();
+  // Without O_NONBLOCK a named pipe would hold the open until some writer came.
+  int fd = OsSysOpen(native.c_str(), flags | O_NONBLOCK);
+  if (fd < 0) return errno == ENXIO ? kOsAccessDenied : LastErrno();
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // A pipe or socket is no file: what it gives is neither whole nor ours to keep.
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return kOsAccessDenied;
   }
@@ -294,16 +297,28 @@ int32_t OsCopyFolderOnce(std::string_view source, std::string_view target) {
   std::string tmp;
   for (int n = 0;; ++n) {
     tmp = base + std::to_string(n);
-    if (mkdir(tmp.c_str(), 0777) == 0) break;
+    if (OsSysMkdir(tmp.c_str(), 0777) == 0) break;
     if (errno != EEXIST || n >= 100) return LastErrno();
   }
   std::error_code ec;
   std::filesystem::copy(from, tmp, std::filesystem::copy_options::recursive, ec);
-  if (!ec && renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 && errno != EEXIST)
+  if (!ec && OsSysRenameNoReplace(tmp.c_str(), to.c_str()) != 0 && errno != EEXIST)
     ec = std::error_code(errno, std::generic_category());
   std::error_code ignored;
   std::filesystem::remove_all(tmp, ignored);  // nothing left when the rename took it
   return ec ? OsErrorFromErrno(ec.value()) : kOsOk;
+}
+
+int32_t OsLinkOrCopyFile(std::string_view source, std::string_view target) {
+  std::string from, to;
+  int32_t r = OsResolveExisting(source, from, OsWant::File);
+  if (r == kOsOk) r = OsResolveForCreate(target, to);
+  if (r != kOsOk) return r;
+  // A file reached through a symbolic link: the second name is the file's own.
+  if (OsSysLink(from.c_str(), to.c_str()) == 0) return kOsOk;
+  if (errno == EEXIST) return kOsAlreadyExists;
+  r = OsCopyFile(source, target, true);
+  return r == kOsFileExists ? kOsAlreadyExists : r;
 }
 
 int32_t OsMakeFolder(std::string_view sysName, bool withParents) {

@@ -59,6 +59,9 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
 // copied and the result is 0). The copy is made in a hidden folder beside target and then
 // renamed, so target is never half a copy.
 int32_t OsCopyFolderOnce(std::string_view source, std::string_view target);
+// Gives an existing file a second name, or, where the file system has no links, makes the
+// target a copy of it. An existing target is refused (183).
+int32_t OsLinkOrCopyFile(std::string_view source, std::string_view target);
 int32_t OsMakeFolder(std::string_view sysName, bool withParents);
 int32_t OsChangeFolder(std::string_view sysName);
 std::string OsCurrentFolder();  // system name, no trailing separator

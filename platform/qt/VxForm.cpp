@@ -1,9 +1,12 @@
 #include "platform/qt/VxForm.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxText.h"
@@ -12,38 +15,93 @@ TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(o
   setObjectName(QString::fromLatin1(className));
   move(0, 0);  // a placed form: Qt must not centre it on its own
   if (owner) connect(owner, &QObject::destroyed, this, [this] { OwnerGone(); });
-  qApp->installEventFilter(this);
+  Watch(this);
 }
 
 TForm::~TForm() {
-  if (qApp) qApp->removeEventFilter(this);
+  if (modalLoop_) modalLoop_->exit();
+}
+
+// The form's event filter sees the events of its own controls, also of those made later;
+// windows of their own inside it (boxes, popups) are not the form's.
+void TForm::Watch(QWidget *w) {
+  w->installEventFilter(this);
+  for (QObject *c : w->children())
+    if (c->isWidgetType() && !static_cast<QWidget *>(c)->isWindow()) Watch(static_cast<QWidget *>(c));
 }
 
 void TForm::OwnerGone() {
   owner_ = nullptr;
   if (inModal_) {
     freeAfterModal_ = true;
-    closing_ = true;
-    done(mrCancel);
-    closing_ = false;
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    EndModal();
     return;
   }
-  delete this;
+  if (busy_ > 0) {
+    hide();
+    freeWhenIdle_ = true;
+    return;
+  }
+  delete this;  // a job that writes into the window sees it gone at once
+}
+
+TForm::Busy::Busy(TForm *f) : form_(f) {
+  if (form_) ++form_->busy_;
+}
+
+TForm::Busy::~Busy() {
+  if (!form_ || --form_->busy_ > 0 || !form_->freeWhenIdle_) return;
+  form_->deleteLater();  // runs once the handler under this guard has returned
 }
 
 void TForm::SetCaption(const std::string &text) { setWindowTitle(FromWin1252(text)); }
 std::string TForm::Caption() const { return ToWin1252(windowTitle()); }
 
 int TForm::ShowModal() {
+  if (inModal_) return mrCancel;
+  QPointer<TForm> self(this);
   modalResult_ = mrNone;
   freeAfterModal_ = false;
+  modalEnded_ = false;
   inModal_ = true;
+  if (isVisible()) hide();  // modality takes effect when the window is shown
   setWindowModality(Qt::ApplicationModal);
-  exec();
+  show();
+  // The owner's handler that opened this form waits for it: it stays busy meanwhile.
+  Busy ownerBusy(qobject_cast<TForm *>(owner_.data()));
+  // A loop of its own: it ends only through EndModal or when the application ends all its
+  // loops, never because the window was hidden meanwhile.
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  if (!modalEnded_) loop.exec();
+  if (!self) return mrCancel;
+  modalLoop_ = nullptr;
+  if (!modalEnded_) {
+    // The application is ending: the form closes as by its close button, refusal or not.
+    CloseAction action = closeAction_;
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    closing_ = true;
+    FormClose(action);
+    closing_ = false;
+    if (!self) return mrCancel;
+    if (action == CloseAction::Free) freeAfterModal_ = true;
+  }
   inModal_ = false;
-  int r = modalResult_;
+  hide();
+  setWindowModality(Qt::NonModal);
+  const int r = modalResult_;
   if (freeAfterModal_) delete this;
   return r;
+}
+
+void TForm::EndModal() {
+  modalEnded_ = true;
+  const bool was = closing_;
+  closing_ = true;
+  hide();
+  closing_ = was;
+  if (modalLoop_) modalLoop_->exit();
 }
 
 void TForm::SetModalResult(int r) {
@@ -55,7 +113,9 @@ void TForm::Close() {
   if (closing_) return;
   CloseAction action = closeAction_;
   if (inModal_ && modalResult_ == mrNone) modalResult_ = mrCancel;
+  QPointer<TForm> self(this);
   FormClose(action);
+  if (!self) return;
   if (action == CloseAction::None) {
     if (inModal_) modalResult_ = mrNone;
     return;
@@ -63,7 +123,7 @@ void TForm::Close() {
   closing_ = true;
   if (inModal_) {
     if (action == CloseAction::Free) freeAfterModal_ = true;
-    done(modalResult_);
+    EndModal();
   } else if (action == CloseAction::Minimize) {
     showMinimized();
   } else {
@@ -81,6 +141,31 @@ void TForm::Close() {
   if (!inModal_ && action == CloseAction::Free) deleteLater();
 }
 
+void TForm::done(int r) {
+  if (!inModal_) {
+    QDialog::done(r);
+    return;
+  }
+  modalResult_ = r == mrNone ? mrCancel : r;
+  EndModal();
+}
+
+void TForm::setVisible(bool visible) {
+  // A window opened while its owner runs modally takes input, as the owner's own child.
+  if (visible && !inModal_ && !isVisible()) {
+    QWindow *ownerWindow = owner_ && owner_->window() ? owner_->window()->windowHandle() : nullptr;
+    bool underModal = false;
+    for (QWindow *w = ownerWindow; w && !underModal; w = w->transientParent())
+      underModal = w->modality() != Qt::NonModal;
+    if (underModal || ownTransient_) {
+      create();
+      if (QWindow *mine = windowHandle()) mine->setTransientParent(underModal ? ownerWindow : nullptr);
+      ownTransient_ = underModal;
+    }
+  }
+  QDialog::setVisible(visible);
+}
+
 void TForm::ShowChained() {
   chained_ = true;
   closeAction_ = CloseAction::Free;
@@ -89,6 +174,16 @@ void TForm::ShowChained() {
     owner_->hide();
   }
   show();
+}
+
+void TForm::Soon(int slot, const std::function<void()> &work) {
+  const uint32_t bit = 1u << (slot & 31);
+  if (soonPending_ & bit) return;
+  soonPending_ |= bit;
+  QTimer::singleShot(0, this, [this, bit, work] {
+    soonPending_ &= ~bit;
+    work();
+  });
 }
 
 void TForm::SetDefaultButton(QPushButton *b) {
@@ -123,9 +218,22 @@ void TForm::reject() {
 }
 
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
-  if (keyPreview_ && ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
+  if (ev->type() == QEvent::ChildAdded && obj->isWidgetType()) {
+    QObject *c = static_cast<QChildEvent *>(ev)->child();
+    auto *parent = static_cast<QWidget *>(obj);
+    if (c->isWidgetType() && !static_cast<QWidget *>(c)->isWindow() && (parent == this || isAncestorOf(parent)))
+      Watch(static_cast<QWidget *>(c));
+  } else if (ev->type() == QEvent::KeyRelease) {
+    previewedKey_ = nullptr;
+  } else if (keyPreview_ && ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
     auto *w = static_cast<QWidget *>(obj);
-    if ((w == this || isAncestorOf(w)) && isEnabled()) {
+    // A key its control leaves goes up to the parents: the form has seen it already.
+    const bool passedUp = ev == previewedKey_ && previewedAt_ && w != previewedAt_ &&
+                          previewedAt_->isWidgetType() && w->isAncestorOf(static_cast<QWidget *>(previewedAt_.data()));
+    if (!passedUp && (w == this || isAncestorOf(w)) && isEnabled()) {
+      previewedKey_ = ev;
+      previewedAt_ = w;
+      Busy busy(this);
       keyTarget_ = w;
       const bool used = FormKey(static_cast<QKeyEvent *>(ev));
       keyTarget_ = nullptr;

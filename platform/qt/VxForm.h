@@ -2,8 +2,11 @@
 // owner chain of modeless windows.
 #pragma once
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class QKeyEvent;
@@ -48,8 +51,10 @@ class TForm : public QDialog {
   void SetCaption(const std::string &text);
   std::string Caption() const;
 
-  // Runs a modal loop and returns the modal result. A form whose close action is
-  // Free is deleted before this returns: read nothing from it afterwards.
+  // Runs a modal loop and returns the modal result. The loop ends when a modal result is
+  // set, the form closes, its owner goes or the application ends its loops; hiding the form
+  // (to run another window meanwhile) does not end it. A form whose close action is Free is
+  // deleted before this returns: read nothing from it afterwards.
   int ShowModal();
   bool InModalLoop() const { return inModal_; }
   int ModalResultValue() const { return modalResult_; }
@@ -65,15 +70,41 @@ class TForm : public QDialog {
   // closes, frees it and shows and re-enables the owner.
   void ShowChained();
 
-  // With key preview the form sees every key of its controls first (FormKey).
+  // While a guard lives, the form is busy in a handler: when its owner goes meanwhile it
+  // leaves the screen at once and is freed after the last guard, not under the handler.
+  // Key preview (FormKey) and the modal run of a form it owns hold one.
+  class Busy {
+   public:
+    explicit Busy(TForm *f);
+    ~Busy();
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+   private:
+    QPointer<TForm> form_;
+  };
+
+  // With key preview the form sees every key of its controls first (FormKey). The form
+  // watches its own controls (and those added later) with its event filter, never the
+  // whole application.
   void SetKeyPreview(bool on) { keyPreview_ = on; }
   bool KeyPreview() const { return keyPreview_; }
+
+  // Runs work once control is back in the event loop, at most one pending call per slot
+  // (0..31): work that may open a modal box has no place inside a show, resize or
+  // activation event, which must end before the window is on the screen.
+  void Soon(int slot, const std::function<void()> &work);
 
   // Esc clicks the cancel button; Enter outside a button clicks the default button.
   void SetCancelButton(QPushButton *b) { cancelButton_ = b; }
   void SetDefaultButton(QPushButton *b);
   // Clicking the button sets the form's modal result.
   void SetButtonModalResult(QPushButton *b, int result);
+
+  // A window shown while its owner runs modally stands over the owner and takes input.
+  void setVisible(bool visible) override;
+  // In a modal run, ends the run with the result (as a modal result does, without FormClose).
+  void done(int r) override;
 
   // Only the system menu in the frame: no close, minimise or maximise buttons.
   void SetSystemMenuOnly();
@@ -92,8 +123,18 @@ class TForm : public QDialog {
 
  private:
   void OwnerGone();
+  void EndModal();
+  void Watch(QWidget *w);
 
   QPointer<QWidget> owner_;
+  QPointer<QEventLoop> modalLoop_;
+  bool modalEnded_ = false;
+  bool ownTransient_ = false;
+  int busy_ = 0;
+  bool freeWhenIdle_ = false;  // the owner went while the form was busy
+  uint32_t soonPending_ = 0;
+  const QEvent *previewedKey_ = nullptr;  // a key press passed up to the parents is seen once
+  QPointer<QObject> previewedAt_;
   QPointer<QPushButton> cancelButton_;
   CloseAction closeAction_ = CloseAction::Hide;
   int modalResult_ = mrNone;

@@ -1,16 +1,25 @@
 #include "platform/qt/VxPagePlayer.h"
 
+#include <QFile>
 #include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QRawFont>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/VxFonts.h"
+#include "platform/os/osmem.h"
 #include "platform/qt/VxText.h"
 
 using namespace vxgdi;
@@ -19,15 +28,29 @@ namespace {
 
 QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-// Fonts by file and em height; loading a file is the slow part.
+// The bytes of a font file, read once for every thread.
+QByteArray FontFileBytes(const std::string &file) {
+  static std::mutex lock;
+  static auto *bytes = new std::map<std::string, QByteArray>;  // kept to the end of the program
+  std::lock_guard<std::mutex> g(lock);
+  auto it = bytes->find(file);
+  if (it == bytes->end()) {
+    QFile f(QString::fromStdString(file));
+    it = bytes->emplace(file, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).first;
+  }
+  return it->second;
+}
+
+// Fonts by file and em height; loading a file is the slow part. A raw font belongs to the
+// thread that made it, so each thread that draws pages keeps its own.
 QRawFont RawFont(const ResolvedFace &face, double height) {
-  static auto *files = new std::map<std::string, QRawFont>;  // kept to the end of the program
+  static thread_local auto *files = new std::map<std::string, QRawFont>;  // kept to the end of the program
   auto it = files->find(face.file);
   if (it == files->end())
-    it = files->emplace(face.file, QRawFont(QString::fromStdString(face.file), 100, QFont::PreferNoHinting)).first;
+    it = files->emplace(face.file, QRawFont(FontFileBytes(face.file), 100, QFont::PreferNoHinting)).first;
   // A raw font of another size is a new font engine: each size is made once (maps repeat
   // a few sizes thousands of times).
-  static auto *sized = new std::map<std::pair<std::string, double>, QRawFont>;
+  static thread_local auto *sized = new std::map<std::pair<std::string, double>, QRawFont>;
   if (sized->size() > 256) sized->clear();
   auto s = sized->find({face.file, height});
   if (s == sized->end()) {
@@ -69,7 +92,11 @@ QRawFont PrintFont(const ResolvedFace &face, double height) {
 
 class Player {
  public:
-  Player(QPainter &p, const Page &page, const QRectF &target) : p_(p), target_(target) {
+  // visible: the part of the device the caller keeps (a band of the picture), or null for
+  // all of it. Shapes that cannot touch it are passed over; their state changes are not.
+  Player(QPainter &p, const Page &page, const QRectF &target, const QRectF *visible = nullptr, bool snapDiscs = false)
+      : p_(p), target_(target), cull_(visible != nullptr), visible_(visible ? *visible : QRectF()),
+        snapDiscs_(snapDiscs) {
     const double sx = page.width > 0 ? target.width() / page.width : 1.0;
     const double sy = page.height > 0 ? target.height() / page.height : 1.0;
     xf_ = QTransform(sx, 0, 0, sy, target.left(), target.top());
@@ -80,11 +107,13 @@ class Player {
   }
 
   void Play(const Page &page) {
+    scale_ = std::max(std::abs(xf_.m11()), std::abs(xf_.m22()));
     p_.save();
     p_.setClipRect(target_, Qt::IntersectClip);
     base_ = p_.clipRegion();
     outer_ = p_.transform();
     p_.setTransform(xf_, true);
+    inner_ = p_.transform();
     for (size_t i = 0; i < page.records.size(); ++i) {
       if (std::holds_alternative<RecLineTo>(page.records[i]) && !(Hair() && s_.pen.style != PenStyle::Solid))
         i = LineRun(page.records, i);
@@ -97,16 +126,24 @@ class Player {
   // Consecutive lines of a solid pen drawn as one polyline (round joins are the round caps
   // of the single lines); styled pens keep their lines, so each starts its pattern anew.
   size_t LineRun(const std::vector<Record> &records, size_t i) {
-    QPolygonF poly;
-    poly << QPointF(s_.pos.x, s_.pos.y);
     size_t j = i;
+    int32_t l = s_.pos.x, t = s_.pos.y, r = l, b = t;
     for (; j < records.size(); ++j) {
-      const auto *l = std::get_if<RecLineTo>(&records[j]);
-      if (!l) break;
-      poly << QPointF(l->p.x, l->p.y);
-      s_.pos = l->p;
+      const auto *line = std::get_if<RecLineTo>(&records[j]);
+      if (!line) break;
+      l = std::min(l, line->p.x), r = std::max(r, line->p.x), t = std::min(t, line->p.y), b = std::max(b, line->p.y);
     }
-    Stroke([&] { p_.drawPolyline(poly); });
+    if (!Outside(l, t, r, b, PenReach())) {
+      QPolygonF poly;
+      poly.reserve(static_cast<qsizetype>(j - i + 1));
+      poly << QPointF(s_.pos.x, s_.pos.y);
+      for (size_t k = i; k < j; ++k) {
+        const Point q = std::get<RecLineTo>(records[k]).p;
+        poly << QPointF(q.x, q.y);
+      }
+      Stroke([&] { p_.drawPolyline(poly); });
+    }
+    s_.pos = std::get<RecLineTo>(records[j - 1]).p;
     return j - 1;
   }
 
@@ -118,50 +155,72 @@ class Player {
   void operator()(const RecBkColour &r) { s_.bkColour = r.colour; }
   void operator()(const RecMoveTo &r) { s_.pos = r.p; }
   void operator()(const RecLineTo &r) {
-    Stroke([&] { p_.drawLine(QPointF(s_.pos.x, s_.pos.y), QPointF(r.p.x, r.p.y)); });
+    if (!Outside(std::min(s_.pos.x, r.p.x), std::min(s_.pos.y, r.p.y), std::max(s_.pos.x, r.p.x),
+                 std::max(s_.pos.y, r.p.y), PenReach()))
+      Stroke([&] { p_.drawLine(QPointF(s_.pos.x, s_.pos.y), QPointF(r.p.x, r.p.y)); });
     s_.pos = r.p;
   }
   void operator()(const RecPolyline &r) {
+    if (OutsidePoints(r.points)) return;
     const QPolygonF poly = Poly(r.points);
     Stroke([&] { p_.drawPolyline(poly); });
   }
   void operator()(const RecPolygon &r) {
+    if (OutsidePoints(r.points)) return;
     const QPolygonF poly = Poly(r.points);
     Fill([&] { p_.drawPolygon(poly, Qt::OddEvenFill); });
     Stroke([&] { p_.drawPolygon(poly, Qt::OddEvenFill); });
   }
-  void operator()(const RecRectangle &r) { Shape([&] { p_.drawRect(Inner(r.r)); }); }
+  void operator()(const RecRectangle &r) {
+    if (!OutsideRect(r.r)) Shape([&] { p_.drawRect(Inner(r.r)); });
+  }
   void operator()(const RecRoundRect &r) {
-    Shape([&] { p_.drawRoundedRect(Inner(r.r), r.cornerWidth / 2.0, r.cornerHeight / 2.0); });
+    if (!OutsideRect(r.r)) Shape([&] { p_.drawRoundedRect(Inner(r.r), r.cornerWidth / 2.0, r.cornerHeight / 2.0); });
   }
   void operator()(const RecEllipse &r) {
+    if (OutsideRect(r.r)) return;
     // A circle outlined in its own fill colour is one larger disc: filled once, never
     // stroked (a map draws thousands of them).
     if (!Hair() && s_.pen.style == PenStyle::Solid && s_.pen.colour >= 0 && s_.brush.style == BrushStyle::Solid &&
         s_.brush.colour == s_.pen.colour && r.r.Width() == r.r.Height()) {
       const double g = s_.pen.width / 2.0;
-      Fill([&] { p_.drawEllipse(Inner(r.r).adjusted(-g, -g, g, g)); });
+      const QRectF disc = Inner(r.r).adjusted(-g, -g, g, g);
+      if (snapDiscs_ && !vector_) {
+        // On whole pixels the painter fills a small disc span by span, without an outline
+        // of curves to flatten first: many times faster, and at most half a pixel off.
+        const QRectF d = inner_.mapRect(disc);
+        const QRect whole(qRound(d.left()), qRound(d.top()), std::max(1, qRound(d.width())), std::max(1, qRound(d.height())));
+        Fill([&] {
+          p_.setTransform(outer_);
+          p_.drawEllipse(whole);
+          p_.setTransform(inner_);
+        });
+        return;
+      }
+      Fill([&] { p_.drawEllipse(disc); });
       return;
     }
     Shape([&] { p_.drawEllipse(Inner(r.r)); });
   }
   void operator()(const RecArc &r) {
+    if (OutsideRect(r.r)) return;
     int start, span;
     Angles(r.r, r.radial1, r.radial2, start, span);
     Stroke([&] { p_.drawArc(Inner(r.r), start, span); });
   }
   void operator()(const RecPie &r) {
+    if (OutsideRect(r.r)) return;
     int start, span;
     Angles(r.r, r.radial1, r.radial2, start, span);
     Shape([&] { p_.drawPie(Inner(r.r), start, span); });
   }
   void operator()(const RecFillRect &r) {
-    if (s_.brush.style == BrushStyle::Solid && s_.brush.colour >= 0)
+    if (s_.brush.style == BrushStyle::Solid && s_.brush.colour >= 0 && !Outside(r.r.left, r.r.top, r.r.right, r.r.bottom, 0))
       p_.fillRect(QRectF(r.r.left, r.r.top, r.r.Width(), r.r.Height()), ToQColor(s_.brush.colour));
   }
   void operator()(const RecText &r) { Text(r); }
   void operator()(const RecPicture &r) {
-    if (!r.picture || r.picture->Empty()) return;
+    if (!r.picture || r.picture->Empty() || Outside(r.r.left, r.r.top, r.r.right, r.r.bottom, 0)) return;
     const Picture &pic = *r.picture;
     QImage img(reinterpret_cast<const uchar *>(pic.pixels.data()), pic.width, pic.height, pic.width * 4,
                QImage::Format_ARGB32);
@@ -218,6 +277,26 @@ class Player {
     start = static_cast<int>(std::lround(a1 * 16));
     span = static_cast<int>(std::lround(sweep * 16));
   }
+
+  // True when a shape within page left..right, top..bottom, widened by reach page units, lies
+  // wholly outside the visible part of the device (two pixels of slack for rounding).
+  bool Outside(int32_t left, int32_t top, int32_t right, int32_t bottom, double reach) const {
+    if (!cull_) return false;
+    const QRectF d = xf_.mapRect(QRectF(QPointF(left - reach, top - reach), QPointF(right + reach, bottom + reach)));
+    return !d.adjusted(-2, -2, 2, 2).intersects(visible_);
+  }
+  bool OutsideRect(const Rect &r) const {
+    return Outside(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                   std::max(r.top, r.bottom), PenReach());
+  }
+  bool OutsidePoints(const std::vector<Point> &pts) const {
+    if (!cull_ || pts.empty()) return false;
+    int32_t l = pts[0].x, t = pts[0].y, r = l, b = t;
+    for (const Point &q : pts) l = std::min(l, q.x), r = std::max(r, q.x), t = std::min(t, q.y), b = std::max(b, q.y);
+    return Outside(l, t, r, b, PenReach());
+  }
+  // How far a pen's stroke reaches beyond the shape, in page units.
+  double PenReach() const { return s_.pen.width + (scale_ > 0 ? 1.0 / scale_ : 1.0); }
 
   bool HasPen() const { return s_.pen.style != PenStyle::Clear && s_.pen.colour >= 0; }
   bool Hair() const { return s_.pen.width <= 1; }
@@ -278,10 +357,15 @@ class Player {
   void Text(const RecText &r) {
     if (r.text.empty()) return;
     const Font &f = s_.font;
-    const FontMetrics m = GetFontMetrics(f);
-    const ResolvedFace face = ResolveFace(f);
     double width = 0;
     for (int32_t a : r.advances) width += a;
+    // A turned text is never passed over; a level one reaches at most a line height around it.
+    if (f.escapement == 0 && cull_) {
+      const int32_t h = std::abs(f.height);
+      if (Outside(r.p.x - h, r.p.y - h, r.p.x + static_cast<int32_t>(width) + h, r.p.y + 2 * h, 0)) return;
+    }
+    const FontMetrics m = GetFontMetrics(f);
+    const ResolvedFace face = ResolveFace(f);
     p_.save();
     p_.translate(r.p.x, r.p.y);
     if (f.escapement != 0) p_.rotate(-f.escapement / 10.0);
@@ -326,7 +410,11 @@ class Player {
 
   QPainter &p_;
   QRectF target_;
-  QTransform xf_, outer_;
+  bool cull_ = false;
+  QRectF visible_;
+  bool snapDiscs_ = false;  // filled circles on whole device pixels
+  double scale_ = 1.0;  // device pixels a page unit
+  QTransform xf_, outer_, inner_;
   double devicePixel_ = 1.0;  // one device pixel in page units
   bool vector_ = false;       // a PDF or print engine: texts go out as text in an embedded font
   QRegion base_;
@@ -348,6 +436,111 @@ QRect PaperAspectRect(int width, int height, double paperWidth, double paperHeig
   return QRect(0, 0, width, static_cast<int>(std::nearbyint(width * paperHeight / paperWidth)));
 }
 
+namespace {
+
+// Threads that draw bands of a picture, made once and kept to the end of the program (each
+// keeps its fonts). Jobs go to whichever thread is free.
+class BandWorkers {
+ public:
+  static BandWorkers &Get() {
+    static BandWorkers *w = new BandWorkers;  // never destroyed: its threads only wait
+    return *w;
+  }
+  int Threads() const { return static_cast<int>(threads_.size()); }
+  // Every thread runs job once, when it is free, before anything else; nothing waits for it.
+  void OnEachThread(const std::function<void()> &job) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      for (auto &own : own_) own.push_back(job);
+    }
+    work_.notify_all();
+  }
+  // Runs the jobs, the first on this thread, and returns when all have ended.
+  void Run(const std::vector<std::function<void()>> &jobs) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      for (size_t k = 1; k < jobs.size(); ++k) queue_.push_back(&jobs[k]);
+      pending_ += jobs.size() - 1;
+    }
+    work_.notify_all();
+    if (!jobs.empty()) jobs[0]();
+    for (;;) {  // help with what no thread has taken yet
+      const std::function<void()> *job = nullptr;
+      {
+        std::unique_lock<std::mutex> g(m_);
+        if (queue_.empty()) {
+          done_.wait(g, [this] { return pending_ == 0; });
+          return;
+        }
+        job = queue_.front();
+        queue_.pop_front();
+      }
+      (*job)();
+      Finished();
+    }
+  }
+
+ private:
+  BandWorkers() {
+    const unsigned n = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    own_.resize(n);
+    try {
+      for (unsigned k = 0; k < n; ++k) threads_.emplace_back([this, k] { Loop(k); });
+    } catch (const std::system_error &) {  // fewer threads: the caller draws the rest itself
+    }
+    own_.resize(threads_.size());
+    for (std::thread &t : threads_) t.detach();
+  }
+  void Loop(size_t k) {
+    for (;;) {
+      const std::function<void()> *job = nullptr;
+      std::function<void()> own;
+      {
+        std::unique_lock<std::mutex> g(m_);
+        work_.wait(g, [this, k] { return !queue_.empty() || !own_[k].empty(); });
+        if (!own_[k].empty()) {
+          own = std::move(own_[k].front());
+          own_[k].pop_front();
+        } else {
+          job = queue_.front();
+          queue_.pop_front();
+        }
+      }
+      if (own) {
+        own();
+        continue;
+      }
+      (*job)();
+      Finished();
+    }
+  }
+  void Finished() {
+    std::lock_guard<std::mutex> g(m_);
+    if (--pending_ == 0) done_.notify_all();
+  }
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  std::deque<const std::function<void()> *> queue_;
+  std::vector<std::deque<std::function<void()>>> own_;  // each thread's own jobs
+  size_t pending_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+void PrepareBandDrawing(const std::vector<vxgdi::Font> &fonts) {
+  std::vector<ResolvedFace> faces;
+  for (const vxgdi::Font &f : fonts) {
+    const ResolvedFace face = ResolveFace(f);
+    if (face.ok) faces.push_back(face);
+  }
+  auto load = [faces] {
+    for (const ResolvedFace &face : faces) RawFont(face, 100);
+  };
+  BandWorkers::Get().OnEachThread(load);
+  load();
+}
+
 QImage RenderPage(const Page &page, int width, int height) {
   QImage img(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
   img.fill(Qt::white);
@@ -355,6 +548,47 @@ QImage RenderPage(const Page &page, int width, int height) {
   PlayPage(p, page, QRectF(0, 0, width, height));
   p.end();
   return img;
+}
+
+void RenderPageInBands(QImage &image, const Page &page, int width, int height, bool snapDiscs) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (image.width() != width || image.height() != height || image.format() != QImage::Format_RGB32) {
+    // Its memory in huge pages where the system has them: the first drawing into a fresh
+    // picture otherwise spends more on faulting in its small pages than on the drawing.
+    const qsizetype stride = static_cast<qsizetype>(width) * 4;
+    auto *block = new std::unique_ptr<void, OsLargeBlockFree>(OsAllocLarge(static_cast<size_t>(stride) * height));
+    if (*block) {
+      image = QImage(static_cast<uchar *>(block->get()), width, height, stride, QImage::Format_RGB32,
+                     [](void *info) { delete static_cast<std::unique_ptr<void, OsLargeBlockFree> *>(info); }, block);
+    } else {
+      delete block;
+      image = QImage(width, height, QImage::Format_RGB32);
+    }
+  }
+  BandWorkers &workers = BandWorkers::Get();
+  // Bands of at least 64 rows, one for each thread and this one.
+  const int bands = std::max(1, std::min(workers.Threads() + 1, height / 64));
+  uchar *bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  std::vector<std::function<void()>> jobs;
+  for (int k = 0; k < bands; ++k) {
+    const int top = static_cast<int>(static_cast<int64_t>(height) * k / bands);
+    const int bottom = static_cast<int>(static_cast<int64_t>(height) * (k + 1) / bands);
+    // Each band's painter sees the rows down to the band's end and may paint only the band's
+    // own: the page is mapped as for the whole picture. A line cut at the band's edge is
+    // stepped from there and may come out a pixel aside, its dashes moved.
+    jobs.emplace_back([&page, bits, stride, width, height, top, bottom, snapDiscs] {
+      QImage rows(bits, width, bottom, stride, QImage::Format_RGB32);
+      for (int y = top; y < bottom; ++y) std::fill_n(reinterpret_cast<QRgb *>(bits + stride * y), width, 0xFFFFFFFFu);
+      QPainter p(&rows);
+      p.setClipRect(QRect(0, top, width, bottom - top));
+      const QRectF visible(0, top, width, bottom - top);
+      Player player(p, page, QRectF(0, 0, width, height), &visible, snapDiscs);
+      player.Play(page);
+    });
+  }
+  workers.Run(jobs);
 }
 
 Picture PictureFromImage(const QImage &image) {

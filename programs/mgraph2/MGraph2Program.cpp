@@ -12,7 +12,9 @@
 #include "chartapp/win/PSvg.h"
 #include "charts/win/ChartWindows.h"
 #include "platform/qt/VxEndSignal.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
+#include "support/win/HWCount3.h"
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 
@@ -22,6 +24,7 @@ int RunMGraph2(const std::vector<std::string> &args) {
   const MsgBoxHookFn headlessBox = MsgBoxHook;
   InstallWindowHooks();
   if (MsgBoxHook == headlessBox) MsgBoxHook = ShowWindowMsgBox;
+  StartCountHook_Set(&RunCountWindow);  // progress of long writes (every page of a drawing)
   InstallChartWindows();  // the chart kinds of charts/win and their format dialogs
   InstallClusterRun();        // kind 12: distances and merge list before the dendrogram
   InstallSvgWindow();         // chart kind 32

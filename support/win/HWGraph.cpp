@@ -81,6 +81,7 @@ class ImageBoxView : public PictureView {
   std::string HeldFile() const override { return image_->File(); }
   void SetPicture(const ShownPicture &picture, const std::string &file) override { image_->SetPicture(picture, file); }
   ShownPicture HeldPicture() const override { return image_->Picture(); }
+  double PixelRatio() const override { return image_->devicePixelRatioF(); }
 
  private:
   TImage *image_;

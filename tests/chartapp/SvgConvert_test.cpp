@@ -326,6 +326,32 @@ TEST_F(SvgConverter, ConversionDrawsEachElementOnceAtItsPagePosition) {
   EXPECT_LT(texts[0].p.y, 1300);
 }
 
+TEST_F(SvgConverter, HugeNumbersAreHeldBeforeTheyMeetThePageOffsets) {
+  // 13 bytes whose y would overflow once the top margin is added.
+  Page page;
+  ASSERT_EQ(ConvertSvg(VX_FIXTURES "/fuzz/SvgConvert/huge_y.svg", false, page), 0);
+  const std::string svg = Write("huge.svg",
+                                "<rect x=\"-1E300\" y=\"2E22\" width=\"1E30\" height=\"5\" fill=\"red\"/>\n"
+                                "<circle cx=\"1E30\" cy=\"0\" r=\"1E30\"/>\n"
+                                "<text x=\"99999999\" y=\"9\" font-size=\"1E30\" fill=\"black\">wide text</text>\n");
+  ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+  const int32_t ox = PageGeometry.offsetX, oy = PageGeometry.offsetY;
+  bool rect = false;
+  for (const RecRectangle &r : All<RecRectangle>(page))
+    if (r.r.left == -100000000 + ox && r.r.top == 100000000 + oy) {
+      rect = true;
+      EXPECT_EQ(r.r.right, ox);
+    }
+  EXPECT_TRUE(rect);
+  const auto ellipses = All<RecEllipse>(page);
+  ASSERT_EQ(ellipses.size(), 1u);
+  EXPECT_EQ(ellipses[0].r.right, 200000000 + ox);
+  const auto fonts = All<RecFont>(page);
+  ASSERT_FALSE(fonts.empty());
+  EXPECT_EQ(fonts.back().font.height, std::lround(10000 * 254.0 / 72.0));
+  EXPECT_EQ(All<RecText>(page).size(), 1u);
+}
+
 TEST_F(SvgConverter, FrameFollowsItsCheckBoxAndKeepsItsColour) {
   const std::string svg = Write("f.svg", "<svg viewBox=\"0 0 10 10\">\n");
   auto framePens = [&](bool on) {

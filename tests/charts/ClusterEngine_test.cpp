@@ -2,6 +2,7 @@
 // files whose results are worked out by hand, and against R's hclust (average linkage).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <array>
@@ -90,6 +91,8 @@ TEST_F(ClusterEngine, MergeTable) {
        "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
       {"values in other forms", 3, "1;2;5e0\r\n1;3;+3\r\n2;3;1.\r\n", 0,
        "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
+      {"more digits than a quick read takes", 3, "1;2;   00000000000000005.00000\r\n1;3;   3.00000\r\n2;3;   1.00000\r\n",
+       0, "    1    2   5.00000    1\r\n    1    3   2.00000    1\r\n"},
       {"ties take the first pair", 4,
        "1;2;2\r\n1;3;4\r\n1;4;1\r\n2;3;1\r\n2;4;4\r\n3;4;1\r\n", 0,
        "    1    3   4.00000    1\r\n    2    4   4.00000    2\r\n    1    2   1.25000    1\r\n"},
@@ -116,6 +119,18 @@ TEST_F(ClusterEngine, MergeTable) {
     if (c.result == 0) EXPECT_EQ(Read("M.CLT"), c.clt);
     else EXPECT_EQ(FirstError(), c.result);
   }
+}
+
+// A similarity written out in full to 1e308 is read, not wrapped on its way in.
+TEST_F(ClusterEngine, ThreeHundredDigitsReadAsTheirValue) {
+  std::ifstream in(VX_FIXTURES "/fuzz/ClusterEngine/long_digits.txt", std::ios::binary);
+  std::stringstream dis;
+  dis << in.rdbuf();
+  Write("L.DIS", dis.str().substr(1));  // the fuzz seed's first byte picks the reader
+  ASSERT_EQ(MergeClusters(dir_.Path("L.DIS"), 4), 0);
+  const std::string clt = Read("L.CLT");
+  EXPECT_EQ(clt.substr(0, 10), "    1    2");  // the largest similarity merges first
+  EXPECT_EQ(std::count(clt.begin(), clt.end(), '\n'), 3);
 }
 
 TEST_F(ClusterEngine, DistanceFilesAndFaults) {
@@ -266,6 +281,95 @@ TEST_F(ClusterEngine, QuickSearchWritesTheFullScansMergeList) {
     ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), c.n), 0);
     EXPECT_EQ(Read("Q.CLT"), scanned);
     EXPECT_GT(scanned.size(), 0u);
+  }
+}
+
+// The engine's own distance file is read in parts side by side; any other file line by line.
+// Both give the same merge list, and a fault anywhere is reported as the line reader reports it.
+TEST_F(ClusterEngine, DistanceFileReadInPartsOrLineByLine) {
+  constexpr int n = 480;  // over 2 MB of distances: two parts and more
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(0, 1);
+  std::vector<std::vector<double>> x(n, std::vector<double>(6));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < 6; ++i) x[static_cast<size_t>(j)][static_cast<size_t>(i)] = (j % 9) * (i % 3) + noise(rng);
+  Write("E.MTX", Matrix(x));
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("E.MTX"), 6, n, 1e300, false), 0);
+  const std::string dis = Read("E.DIS");
+  ASSERT_GT(dis.size(), 2u << 20);
+  ASSERT_EQ(MergeClusters(dir_.Path("E.DIS"), n), 0);
+  const std::string merged = Read("E.CLT");
+  ASSERT_EQ(std::count(merged.begin(), merged.end(), '\n'), n - 1);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < dis.size();) {
+    const size_t end = dis.find("\r\n", at);
+    lines.push_back(dis.substr(at, end - at));
+    at = end + 2;
+  }
+  auto join = [](const std::vector<std::string> &ls, const char *eol) {
+    std::string t;
+    for (const std::string &l : ls) t += l + eol;
+    return t;
+  };
+  // The same pairs backwards, some written b;a, with LF ends and a pair given twice (the later counts).
+  std::vector<std::string> back(lines.rbegin(), lines.rend());
+  for (size_t k = 0; k < back.size(); k += 3) {
+    const size_t s1 = back[k].find(';'), s2 = back[k].find(';', s1 + 1);
+    back[k] = back[k].substr(s1 + 1, s2 - s1 - 1) + ";" + back[k].substr(0, s1) + back[k].substr(s2);
+  }
+  back.insert(back.begin(), "1;2;   0.00000");
+  Write("F.DIS", join(back, "\n"));
+  ASSERT_EQ(MergeClusters(dir_.Path("F.DIS"), n), 0);
+  EXPECT_EQ(Read("F.CLT"), merged);
+  // The engine's file without its last line's end is still read whole.
+  Write("G.DIS", dis.substr(0, dis.size() - 2));
+  ASSERT_EQ(MergeClusters(dir_.Path("G.DIS"), n), 0);
+  EXPECT_EQ(Read("G.CLT"), merged);
+
+  struct Case {
+    const char *what;
+    std::vector<std::string> lines;
+    int32_t result;
+    std::string extra;
+  };
+  std::vector<std::string> missing = lines, bad = lines, empty = lines, early = lines;
+  const std::string gone = lines[lines.size() / 2];
+  missing.erase(missing.begin() + static_cast<long>(lines.size() / 2));
+  bad[lines.size() - 5] = "479;x;   1.00000";
+  empty.insert(empty.begin() + static_cast<long>(lines.size() / 3), "");
+  early.back() = "1;3;   1.00000";
+  for (const Case &c : std::vector<Case>{
+           {"a pair missing", missing, kClusterDisPairMissing, gone.substr(0, gone.find(';', gone.find(';') + 1))},
+           {"a bad line near the end", bad, kClusterDisSecond, "479;x;   1.00000"},
+           {"an empty line", empty, kClusterDisFirst, ""},
+           {"a pair again instead of the last", early, kClusterDisPairMissing, IntStr(n - 1) + ";" + IntStr(n)},
+       }) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    Write("H.DIS", join(c.lines, "\r\n"));
+    EXPECT_EQ(MergeClusters(dir_.Path("H.DIS"), n), c.result);
+    std::string extra;
+    EXPECT_EQ(FirstError(&extra), c.result);
+    EXPECT_EQ(extra.substr(0, c.extra.size()), c.extra);
+  }
+}
+
+// The heap of rows picks the pairs that a scan of every pair picks, on the engine's files.
+TEST_F(ClusterEngine, QuickSearchAgreesOnEngineFiles) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    constexpr int n = 260;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, seed);
+    std::vector<std::vector<double>> x(n, std::vector<double>(4));
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < 4; ++i) x[static_cast<size_t>(j)][static_cast<size_t>(i)] = (j % 5) * i + noise(rng);
+    Write("Q.MTX", Matrix(x));
+    ASSERT_EQ(ComputeClusterDistances(dir_.Path("Q.MTX"), 4, n, 1e300, false), 0);
+    ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), n, true), 0);
+    const std::string scanned = Read("Q.CLT");
+    ASSERT_EQ(MergeClusters(dir_.Path("Q.DIS"), n), 0);
+    EXPECT_EQ(Read("Q.CLT"), scanned);
   }
 }
 

@@ -285,6 +285,18 @@ TEST_F(StructureTest, GroupsDeeperThanTheLevelsOrClosedBelowTheRootAreRefused) {
   EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Root"});
 }
 
+// A link after the deepest group would join a level that is not there: refused as a group
+// too deep, and the levels drawn before it stay.
+TEST_F(StructureTest, ALinkBelowTheDeepestGroupIsRefused) {
+  m_.sourceFile = VX_FIXTURES "/fuzz/PDbs/deep_link.mvq";
+  ASSERT_EQ(m_.DrawStructurePages(1, false), kDbsTooDeep);
+  int32_t id = 0, passed = 0, io = 0;
+  std::string extra;
+  ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
+  EXPECT_EQ(id, kDbsTooDeep);
+  EXPECT_EQ(extra, "R+ @ line 34");  // the descriptor, 32 lines "C+", then the link
+}
+
 TEST_F(StructureTest, ASourceThatCannotBeOpened) {
   m_.sourceFile = dir_.Path("MISSING.MVQ");
   EXPECT_EQ(m_.OpenSource(), kDbsSourceOpen);

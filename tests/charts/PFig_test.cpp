@@ -335,6 +335,42 @@ TEST_F(FigureTest, UnscaledPicturesKeepTheirAspect) {
   EXPECT_EQ(port.d.outHeight, 400);
 }
 
+// A JPEG is read only as large as the written figure needs it, and again when a larger
+// preview asks for more; the aspect comes from the picture's own size.
+TEST_F(FigureTest, JpegReadAsLargeAsTheFigure) {
+  vxgdi::Picture p;
+  p.width = 1601;  // an eighth is 201 x 151, not quite 4:3
+  p.height = 1201;
+  p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0xFF406080);
+  ASSERT_EQ(WriteJpegFile(p, 90, dir_.Path("photo.jpg")), 0);
+  Read("S\t0\nQ\tphoto.jpg\nQ\tphoto.jpg\n");
+  const struct {
+    int preview;
+    int32_t w, h;  // the picture in the page
+    int outW, outH;
+  } cases[] = {{200, 201, 151, 200, 150}, {100, 201, 151, 100, 75}, {390, 401, 301, 390, 292}, {900, 1601, 1201, 900, 675}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.preview);
+    Drawn dr;
+    ASSERT_EQ(m_.DrawFigure(c.preview, c.preview, dr.d), 0);
+    dr.Collect();
+    ASSERT_TRUE(dr.picture);
+    EXPECT_EQ(dr.picture->picture->width, c.w);
+    EXPECT_EQ(dr.picture->picture->height, c.h);
+    EXPECT_EQ(dr.d.outWidth, c.outW);
+    EXPECT_EQ(dr.d.outHeight, c.outH);
+    EXPECT_EQ(dr.d.page->height, 750);  // 1000 x 1201 / 1601
+  }
+  // A scaled figure fills its square: the picture must cover the whole side.
+  Read("S\t50\nQ\tphoto.jpg\n");
+  Drawn sq;
+  ASSERT_EQ(m_.DrawFigure(300, 300, sq.d), 0);
+  sq.Collect();
+  ASSERT_TRUE(sq.picture);
+  EXPECT_EQ(sq.picture->picture->width, 401);
+  EXPECT_EQ(sq.picture->picture->height, 301);
+}
+
 TEST_F(FigureTest, PictureFiles) {
   // Cannot be opened: an error with the name, nothing drawn.
   Read("Q\tmissing.jpg\n");

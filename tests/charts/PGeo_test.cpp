@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
@@ -269,6 +270,45 @@ TEST_F(GeoTest, PatternFiles) {
   ASSERT_EQ(m_.symbols[3].commands.size(), 1u);
   EXPECT_EQ(m_.symbols[3].commands[0].op, kOpCircle);
   EXPECT_EQ(m_.symbols[3].commands[0].p6, 1);
+}
+
+// Widths, grades and points near the ends of 32 bits in the three files the section reads
+// are held at ten times the whole before any sum is made of them; every page still draws.
+TEST_F(GeoTest, HugeWidthsAreHeldBeforeTheyAreDrawn) {
+  const char *const names[] = {"S.MVQ", "PATTERN.PAR", "LITHOL.PAR", "BIOGENE.PAR"};
+  for (const char *fixture : {"section_huge_widths", "pattern_huge_widths", "biogene_huge_widths"}) {
+    SCOPED_TRACE(fixture);
+    std::ifstream in(std::string(VX_FIXTURES "/fuzz/PGeo/") + fixture, std::ios::binary);
+    const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(seed.size(), 1u);
+    Write("PATTERN.PAR", kPatterns);
+    Write("BIOGENE.PAR", kSymbols);
+    const std::string file = names[seed[0] % 4];  // the fuzz seed's first byte picks the file
+    Write(file, seed.substr(1));
+    ClearErrorStack();
+    ASSERT_EQ(Read(file == "S.MVQ" ? seed.substr(1) : "D;1;5;50;FF;1;a\nB;1;f\nO;1;1/3,2/9\n"), 0);
+    if (file == "S.MVQ") {
+      EXPECT_EQ(m_.layers[1].erosionGrade, 1000);
+      EXPECT_EQ(m_.layers[2].erosionGrade, -1000);
+    } else if (file == "PATTERN.PAR") {
+      ASSERT_EQ(m_.patterns[0].elements.size(), 2u);
+      const PatternElement &a = m_.patterns[0].elements[0], &b = m_.patterns[0].elements[1];
+      EXPECT_EQ(a.x2, 1000);
+      EXPECT_EQ(a.y2, -1000);
+      EXPECT_EQ(b.x1, -1000);
+      EXPECT_EQ(b.x2, 1000);
+    } else {
+      ASSERT_GE(m_.symbols.size(), 2u);
+      EXPECT_EQ(m_.symbols[0].commands[0].p1, -1000);
+      EXPECT_EQ(m_.symbols[0].commands[0].p5, 100);
+      EXPECT_EQ(m_.symbols[1].commands[0].p1, 1000);
+      EXPECT_EQ(m_.symbols[1].commands[1].p2, -1000);
+    }
+    GeoSection.colums = 1;
+    Layout(10);
+    Draw(1);
+    Draw(m_.pageCount);
+  }
 }
 
 TEST_F(GeoTest, PatternFileErrors) {

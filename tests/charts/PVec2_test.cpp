@@ -13,6 +13,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/SvgColours.h"
 #include "common/vx_tmpdir.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
 #include "support/HSstr1_test_run.h"
 #include "support/hserr2.h"
@@ -205,6 +206,12 @@ TEST_F(VectorDrawingTest, ReadingStateAcrossLines) {
   EXPECT_EQ(ParseVectorLine("PAGE", rec, reading), 0);
   EXPECT_EQ(reading.page, 3);
   EXPECT_EQ(reading.pageCount, 5);
+  // Both forms hold the page at its limit.
+  EXPECT_EQ(ParseVectorLine("PAGE\t100000", rec, reading), 0);
+  EXPECT_EQ(ParseVectorLine("PAGE", rec, reading), 0);
+  EXPECT_EQ(reading.page, kVectorMaxLines);
+  EXPECT_EQ(reading.pageCount, kVectorMaxLines);
+  reading.page = 3;
   EXPECT_EQ(ParseVectorLine("GOTO\t1,1", rec, reading), 0);
   EXPECT_EQ(rec.page, 3);
   // The delimiter: after SETLIMCHAR the double quote is an ordinary character.
@@ -395,6 +402,18 @@ TEST_F(VectorDrawingTest, CoordinatesFarOutsideAreClamped) {
   EXPECT_GT(lines[0].p.x, 0);
 }
 
+// A position of two hundred nines reaches the text box held at the edge of the plane.
+TEST_F(VectorDrawingTest, TextBoxAfterAFarGotoIsHeld) {
+  std::ifstream in(VX_FIXTURES "/fuzz/PVec2/goto_nines.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  VectorDrawing d;
+  const Page p = Drawn(d, text.str());
+  const auto texts = Of<RecText>(p);
+  ASSERT_FALSE(texts.empty());
+  for (const RecText &t : texts) EXPECT_EQ(t.p.x, 1000000000) << t.text;
+}
+
 TEST_F(VectorDrawingTest, PolygonLimits) {
   VectorDrawing d;
   std::string text = "GOTO\t1,1\nPOLYGON\t2,2\nPOLYGONCLOSE\nGOTO\t0,0\n";
@@ -488,6 +507,58 @@ TEST_F(VectorDrawingTest, WritingPagesNamesThemByNumber) {
   PageSettings.fileFormat = 0;
   EXPECT_EQ(one.WritePages(dir_.Path("E.WMF")), 0);
   EXPECT_TRUE(std::filesystem::exists(dir_.Path("E.EMF")));
+}
+
+// The pages a file asks for are written one by one under a progress window that can stop
+// them; what was written stays, the rest is not begun.
+std::vector<int32_t> g_stepped;
+int32_t g_stopAfter = 0;
+class PageCount : public CountWindowLink {
+ public:
+  bool StepCount(int32_t &counter, int32_t) override {
+    g_stepped.push_back(counter);
+    return g_stopAfter == 0 || counter < g_stopAfter;
+  }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &) override {}
+};
+int32_t g_total = 0;
+std::unique_ptr<CountWindowLink> StartPageCount(WindowHandle, int32_t caption, int32_t, int32_t, int32_t, int32_t,
+                                                int32_t total, bool, const std::string &) {
+  EXPECT_EQ(caption, 2350);
+  g_total = total;
+  return std::make_unique<PageCount>();
+}
+
+TEST_F(VectorDrawingTest, WritingManyPagesShowsProgressAndCanBeCancelled) {
+  StartCountHook_Set(&StartPageCount);
+  struct Restore {
+    ~Restore() {
+      StartCountHook_Set(nullptr);
+      g_stopAfter = 0;
+    }
+  } restore;
+  std::ifstream in(VX_FIXTURES "/fuzz/PVec2/page_past_limit.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  VectorDrawing d;
+  ASSERT_EQ(d.Read(File("P.TXT", text.str())), 0);
+  EXPECT_EQ(d.pageCount, kVectorMaxLines);  // not one page more
+  PageSettings.fileFormat = 1;
+  g_stopAfter = 3;
+  g_stepped.clear();
+  EXPECT_EQ(d.WritePages(dir_.Path("P.WMF")), kVectorWriteCancelled);
+  EXPECT_EQ(g_total, kVectorMaxLines);
+  EXPECT_EQ(g_stepped, (std::vector<int32_t>{1, 2, 3}));
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(std::filesystem::exists(dir_.Path("P_" + std::to_string(i) + ".WMF")), i <= 3) << i;
+  ClearErrorStack();
+  // Pages run to the end when nobody stops them.
+  ASSERT_EQ(d.Read(File("Q.TXT", "GOTO\t1,1\nPAGE\t4\nLINE\t5,5\n")), 0);
+  g_stopAfter = 0;
+  g_stepped.clear();
+  EXPECT_EQ(d.WritePages(dir_.Path("Q.WMF")), 0);
+  EXPECT_EQ(g_stepped, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("Q_4.WMF")));
 }
 
 TEST_F(VectorDrawingTest, MissingFileIsReported) {

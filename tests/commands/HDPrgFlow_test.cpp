@@ -2,6 +2,8 @@
 // symbols they leave behind.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/HDIO.h"
 #include "tests/commands/HDPrg_testutil.h"
 
@@ -223,6 +225,95 @@ TEST_F(ProgramTest, MovIntoAFieldChangesTheBufferOnly) {
   std::vector<uint8_t> onDisk(record.size());
   ASSERT_EQ(ReadRecord(area, 1, onDisk.data()), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(onDisk.data()) + 13, 3), " 34");
+}
+
+}  // namespace
+
+namespace {
+
+using prgtest::ProgramTest;
+
+// MOV into a number symbol keeps a whole number as a number; what it stores must be what the
+// value's text stores (StoreNameValue of EvaluateExprText's text), value and text alike, and
+// a failure must be the same failure.
+struct MoveCase {
+  const char *type;  // of the target
+  const char *source;
+};
+
+class MoveNumbers : public ProgramTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveNumbers, StoreWhatTheirTextStores) {
+  const MoveCase &c = GetParam();
+  const uint8_t savedDecimal = DecimalType;
+  for (const uint8_t decimal : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(std::string(c.type) + " := " + c.source + (decimal ? " (comma)" : ""));
+    DecimalType = decimal;
+    const std::string defines = "DEFINE I,I,1041,,41\nDEFINE N,N,1041,,2.5\nDEFINE BIG,N,1041,,4503599627370495\n";
+    std::string report;
+    const uint8_t r = RunText(defines + "DEFINE TGT," + c.type + ",1041\nMOV TGT," + c.source + "\n", &report);
+    ClearErrorStack();
+    // The same value through its text, into a symbol of the same type.
+    ASSERT_EQ(Run(std::string("DEFINE ALT ") + c.type), 0);
+    const int32_t slot = FindSymbolSlot("ALT", nullptr);
+    std::string text;
+    int32_t want = 0;
+    if (EvaluateTextOnce(nullptr, nullptr, c.source, text, 255) != 0) want = 5;
+    else if (StoreNameValue(kSymbolCodeBase + slot, nullptr, nullptr, text) != 0) want = 6;
+    ClearErrorStack();
+    if (want == 0) {
+      EXPECT_EQ(r, 0) << report;
+    } else {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = " + std::to_string(want));
+    }
+    const SymbolEntry &t = *SymbolSlot(FindSymbolSlot("TGT", nullptr)), &o = *SymbolSlot(FindSymbolSlot("ALT", nullptr));
+    EXPECT_EQ(t.value.kind, o.value.kind);
+    EXPECT_EQ(t.value.integerValue, o.value.integerValue);
+    EXPECT_EQ(std::memcmp(&t.value.realValue, &o.value.realValue, sizeof(double)), 0)
+        << t.value.realValue << " " << o.value.realValue;
+    if (want == 0) EXPECT_EQ(t.Text(), o.Text());
+    for (const char *name : {"TGT", "ALT", "I", "N", "BIG"}) ASSERT_EQ(Run(std::string("RELEASE ") + name), 0);
+  }
+  DecimalType = savedDecimal;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveNumbers,
+    ::testing::Values(MoveCase{"N", "I+1"}, MoveCase{"N", "N+I"}, MoveCase{"N", "N*4"}, MoveCase{"N", "0.1+0.2"},
+                      MoveCase{"N", "N/3"}, MoveCase{"N", "(0-N)*2"}, MoveCase{"N", "0.0*(0-1)"}, MoveCase{"N", "123456.78"},
+                      MoveCase{"N", "BIG+1"}, MoveCase{"N", "BIG*2+2"}, MoveCase{"N", "BIG*4"},
+                      MoveCase{"N", "1000000.0*1000000000000.0"}, MoveCase{"N", "2.0^80"},
+                      MoveCase{"N", "10.0^300*10.0^8"}, MoveCase{"N", "I*I*I*I"}, MoveCase{"N", "0-2147483647-1"},
+                      MoveCase{"I", "I+1"}, MoveCase{"I", "(0-I)*7"}, MoveCase{"I", "2147483647"},
+                      MoveCase{"I", "2147483647+I"}, MoveCase{"I", "0"}));
+
+// INC keeps the slot of its symbol while the symbol table stays as it is: a symbol released
+// and defined anew elsewhere, another in its old slot, is still the one counted.
+TEST_F(ProgramTest, IncFindsItsSymbolAfterTheTableChanged) {
+  HProgram prog;
+  WriteFile("T.PRF", "INC X\nINC X\n");
+  ASSERT_EQ(Run("DEFINE X I"), 0);
+  std::string err;
+  ASSERT_EQ(RunIn(prog, err), 0) << err;
+  EXPECT_EQ(Sym("X"), "2");
+  const int32_t first = FindSymbolSlot("X", nullptr);
+  ASSERT_EQ(Run("RELEASE X"), 0);
+  ASSERT_EQ(Run("DEFINE Y I"), 0);
+  ASSERT_EQ(Run("DEFINE X I"), 0);
+  ASSERT_EQ(FindSymbolSlot("Y", nullptr), first);  // Y took the slot X had
+  ASSERT_EQ(RunIn(prog, err), 0) << err;
+  EXPECT_EQ(Sym("X"), "2");
+  EXPECT_EQ(Sym("Y"), "0");
+  // The number INC leaves reads as its digits wherever the symbol is listed.
+  int32_t position = 0;
+  std::string line;
+  do NextSymbolLine(line, 255, position, 0);
+  while (line != "<EOF>" && line.rfind("X = ", 0) != 0);
+  EXPECT_EQ(line, "X = 2");
+  ASSERT_EQ(Run("RELEASE X"), 0);
+  ASSERT_EQ(Run("RELEASE Y"), 0);
+  EXPECT_EQ(RunIn(prog, err), 1);  // no X: the statement's error, not another symbol's count
 }
 
 }  // namespace

@@ -587,3 +587,45 @@ TEST_F(ProgramTableTest, CallerBufferComesBackOrGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record count an index file's header holds.
+int32_t IndexHeaderCount(const fs::path &file) {
+  const std::string bytes = comtest::ReadText(file);
+  if (bytes.size() < static_cast<size_t>(kIndexHeaderSize)) return -2;
+  IndexHeader h;
+  DecodeIndexHeader(reinterpret_cast<const uint8_t *>(bytes.data()), h);
+  return h.recordCount;
+}
+
+// A program that appends to a table while its own index of it is open: the index got none
+// of the writes, so it must not pass for whole afterwards. Either SET INDEX refuses it or a
+// listing in its order shows every record.
+TEST_F(ProgramTableTest, IndexThatMissedWritesIsNotStampedWhole) {
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FIX"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
+  const int32_t before = IndexHeaderCount(dir_ / "SPECIES.FIX");
+  ASSERT_EQ(before, 48);
+  ASSERT_EQ(Prg("FILE SPECIES\n"
+                "USEIND SPECIES\n"
+                "APB\n"
+                "MOV GENUS,'Aardvarkia'\n"
+                "FLSH\n"),
+            0);
+  EXPECT_EQ(IndexHeaderCount(dir_ / "SPECIES.FIX"), before) << "the header was stamped with the new count";
+  CloseAll();
+  memo.lines.clear();
+  ASSERT_EQ(Run("USE SPECIES"), 0);
+  const int32_t set = Run("SET INDEX TO SPECIES");
+  if (set == 0) {
+    ASSERT_EQ(Run("LIST SPEC_ID, GENUS"), 0);
+    bool shown = false;
+    for (const std::string &l : memo.lines) shown = shown || l.find("Aardvarkia") != std::string::npos;
+    EXPECT_TRUE(shown) << "the listing in index order lost the appended record";
+  } else {
+    EXPECT_NE(set, 0) << "the stale index is refused";
+  }
+}
+
+}  // namespace

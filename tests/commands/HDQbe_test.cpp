@@ -140,7 +140,7 @@ TEST_F(QbeTest, FilledFieldsBecomeTheCondition) {
       {"the connector is asked once", {{1, "Smith"}, {2, "30"}, {3, "T"}}, {kIdNo},
        "NAME='Smith' | AGE=30 | ACTIVE=T", 1},
       {"a single quote", {{1, "O'Brien"}}, {}, "NAME=\"O'Brien\"", 0},
-      {"both quotes", {{1, "a\"b'c"}}, {}, "NAME=('a\"b'+#39+'c')", 0},
+      {"both quotes", {{1, "a\"b'c"}}, {}, "NAME=('a\"b'+\"'c\")", 0},
       {"no number adds no term", {{2, "1|1"}}, {}, "", 0},
       {"a decimal comma", {{2, "1,5"}}, {}, "AGE=1.5", 0},
       {"a negative number", {{2, "-4"}}, {}, "AGE=-4", 0},
@@ -352,7 +352,7 @@ TEST_F(QbeTest, StringLiteralsReadBackAsTheText) {
       {"Smith", "'Smith'"},
       {"O'Brien", "\"O'Brien\""},
       {"say \"hi\"", "'say \"hi\"'"},
-      {"'\"'", "(''+#39+'\"'+#39+'')"},
+      {"'\"'", "(\"'\"+'\"'+\"'\")"},
       {"", "''"},
   };
   for (const Case &c : cases) {

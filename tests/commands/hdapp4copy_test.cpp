@@ -4,8 +4,10 @@
 
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDIbuild.h"
+#include "engine/HDMemo.h"
 #include "engine/NPScan.h"
 #include "support/HSTxt4.h"
+#include "tests/common/vx_kill.h"
 
 using namespace bulktest;
 
@@ -112,6 +114,59 @@ TEST_F(CopyTest, CopyTakesTheMemoFileAlong) {
   EXPECT_EQ(ReadBytes(dir_ / "COPY.DBT"), memo);
   // An older memo file of the target's name is not overwritten.
   EXPECT_EQ(ReadBytes(dir_ / "COPY.~DBT1"), olderMemo);
+}
+
+// A copy over an older table and memo file of the target's name: cut at any file change, the
+// target is the older table with its older memo file, or the copy with its own; never the one
+// with the other's memo file.
+TEST_F(CopyTest, CopyOverATableWithMemosIsOldOrNewAfterAKillAnywhere) {
+  const std::vector<RawField> fields = {{"ID", 'N', 2, 0}, {"TEXT", 'M', 10, 0}};
+  auto memoFile = [](const std::string &text) {
+    std::vector<uint8_t> memo(512, 0);
+    memo[0] = 2;
+    memo.resize(512 + 512, 0);
+    std::copy(text.begin(), text.end(), memo.begin() + 512);
+    memo[512 + text.size()] = 0x1A;
+    memo[512 + text.size() + 1] = 0x1A;
+    return memo;
+  };
+  const std::vector<uint8_t> newTable = BuildDbf(fields, {"  1         1"}, 0x83), newMemo = memoFile("new text");
+  const std::vector<uint8_t> oldTable = BuildDbf(fields, {"  7         1", "  8          "}, 0x83),
+                             oldMemo = memoFile("old text");
+  auto reset = [&] {
+    for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    WriteBytes(dir_ / "NOTES.DBF", newTable);
+    WriteBytes(dir_ / "NOTES.DBT", newMemo);
+    WriteBytes(dir_ / "COPY.DBF", oldTable);
+    WriteBytes(dir_ / "COPY.DBT", oldMemo);
+  };
+  auto memoOf = [&](const char *table) {
+    WorkArea *a = nullptr;
+    EXPECT_EQ(OpenTable(table, a, false, true, nullptr, 0, 0), 0);
+    if (!a) return std::string("<no table>");
+    std::vector<uint8_t> rec(static_cast<size_t>(a->recordLength));
+    std::vector<uint8_t> text(100);
+    int32_t length = 100;
+    EXPECT_EQ(ReadRecord(a, 1, rec.data()), 0);
+    EXPECT_EQ(ReadMemo(a, rec.data(), 2, text.data(), length), 0);
+    const std::string out(text.begin(), text.begin() + length);
+    CloseWorkArea(a, false);
+    return out + "/" + std::to_string(ReadBytes(dir_ / "COPY.DBF") == oldTable);
+  };
+  const int points = vxkill::KillAtEachFileChange(
+      reset,
+      [] {
+        WorkArea *a = nullptr;
+        if (OpenTable("NOTES", a, false, true, nullptr, 0, 2) == 0)
+          CopyTable(a, "COPY", omOverwrite, nullptr, 0, nullptr, {}, 0);
+      },
+      [&](int point) {
+        const std::string now = memoOf("COPY");
+        if (point == 0) EXPECT_EQ(now, "new text/0");
+        else EXPECT_TRUE(now == "old text/1" || now == "new text/0") << point << ": " << now;
+        ClearErrorStack();
+      });
+  EXPECT_GT(points, 5);
 }
 
 TEST_F(CopyTest, CompressKeepsTheFirstRecordOfEachKeyInIndexOrder) {

@@ -2,6 +2,7 @@
 // filled values, on small tables in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -101,6 +102,89 @@ TEST_F(ListingTest, DirShowsOpenUnopenedAndDamagedTables) {
   // The table opened for the listing is closed again; the open one stays.
   EXPECT_EQ(AreasInUse(), before);
   EXPECT_TRUE(open->HasTableFile());
+}
+
+// The progress windows started, with what they were given and how far they came.
+struct CountSeen {
+  int32_t caption = 0, step = 0, total = 0, last = 0;
+};
+std::vector<CountSeen> g_counts;
+int32_t g_cancelAt = 0;  // 0: never
+class ScriptedCount : public CountWindowLink {
+ public:
+  explicit ScriptedCount(size_t i) : i_(i) {}
+  bool StepCount(int32_t &counter, int32_t) override {
+    g_counts[i_].last = counter;
+    return g_cancelAt == 0 || counter < g_cancelAt;
+  }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &) override {}
+
+ private:
+  size_t i_;
+};
+std::unique_ptr<CountWindowLink> StartScripted(WindowHandle, int32_t caption, int32_t, int32_t, int32_t step, int32_t,
+                                               int32_t total, bool, const std::string &) {
+  g_counts.push_back({caption, step, total, 0});
+  return std::make_unique<ScriptedCount>(g_counts.size() - 1);
+}
+
+TEST_F(ListingTest, DirOfManyTablesShowsItsProgressAndCanBeCancelled) {
+  WorkArea *a = Table("T000.DBF", {{"NAME", ftChar, 8, 0}}, {"Abel    "});
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  constexpr int kTables = 150;
+  for (int i = 1; i < kTables; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%03d.DBF", i);
+    fs::copy_file(Path("T000.DBF"), Path(name));
+  }
+  StartCountHook_Set(&StartScripted);
+  struct Restore {
+    ~Restore() {
+      StartCountHook_Set(nullptr);
+      g_cancelAt = 0;
+    }
+  } restore;
+  struct Case {
+    const char *name;
+    std::string to;
+    int32_t cancelAt, result;
+    size_t windows, lines;
+  };
+  const Case cases[] = {
+      {"on the screen", "", 0, 0, 1, kTables},
+      {"cancelled", "", 40, 27010605, 1, 40},
+      // A listing to a file counts in the channel's own window: no second one.
+      {"to a file", "DIR.TXT", 0, 0, 1, kTables},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_counts.clear();
+    g_echo.clear();
+    g_cancelAt = c.cancelAt;
+    ClearErrorStack();
+    EXPECT_EQ(ListTableFiles(c.to, kTxtCreate, 1, nullptr), c.result);
+    ASSERT_EQ(g_counts.size(), c.windows);
+    EXPECT_EQ(g_counts[0].caption, 313);
+    const size_t lines = c.to.empty() ? g_echo.size() : FileLines(Path(c.to)).size();
+    EXPECT_EQ(lines, c.lines);
+    if (c.to.empty()) {
+      EXPECT_EQ(g_counts[0].total, kTables);
+      EXPECT_EQ(g_counts[0].step, CountStep(kTables));
+      EXPECT_EQ(g_counts[0].last, c.cancelAt ? c.cancelAt : kTables);
+      EXPECT_EQ(g_echo[0].substr(0, 8), "T000.DBF");
+    }
+  }
+  g_cancelAt = 0;
+  ClearErrorStack();
+  // A few tables list without a progress window.
+  for (int i = kDirCountFrom - 1; i < kTables; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%03d.DBF", i);
+    fs::remove(Path(name));
+  }
+  g_counts.clear();
+  EXPECT_EQ(ListTableFiles("", kTxtCreate, 1, nullptr), 0);
+  EXPECT_TRUE(g_counts.empty());
 }
 
 TEST_F(ListingTest, StatusMarksCurrentBaseAndClosedAreas) {

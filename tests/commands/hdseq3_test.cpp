@@ -301,6 +301,11 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
                          "'Bonn' < NAME", "NAME <= ''",     "NAME > '\x80'", "NUM = 12",     "NUM > 0",
                          "NUM < 1.5",     "NUM >= -3",      "REAL > 1.4",    "REAL = 12",    "0.5 <= REAL",
                          "NUM > 1 AND REAL < 10", "NAME = 'Zz' OR NUM = -3",
+                         // Ranges of one number field, read once for both tests.
+                         "NUM >= 0 AND NUM < 50", "NUM < 0 OR NUM > 12", "0 <= NUM AND 13 > NUM",
+                         "NUM > 5 AND NUM <= 99999", "NUM = 12 AND NUM >= 12", "12 = NUM AND 12 <= NUM",
+                         "NUM > 12 AND NUM < 13", "NUM >= 13 AND NUM <= 12", "NUM <> 12 AND NUM > 0",
+                         "0 < NUM AND 12 >= NUM", "NUM >= -3 AND NUM < 2147483647",
                          // Functions of a string field with constant arguments.
                          "UPCASE(NAME) = 'BONN'", "UPCASE(NAME) > '\x80'", "SUBSTR(NAME,2,3) = 'onn'",
                          "SUBSTR(NAME,5) = 'x'", "SUBSTR(NAME,1,2) < 'Bo'", "SUBSTR(NAME,9,1) = ''",
@@ -323,7 +328,7 @@ TEST_F(DirectReadTest, ConditionsCountAsTheEvaluatorDoes) {
       FreeCompiledExpr(full);
       counted += Count(c) >= 0;
     }
-    EXPECT_EQ(counted, round == 0 ? 15 : 28);
+    EXPECT_EQ(counted, round == 0 ? 15 : 39);
     ASSERT_EQ(Run("REPLACE 9 NUM WITH 1"), 0);
     ASSERT_EQ(Run("REPLACE 9 REAL WITH 1.0"), 0);
   }

@@ -117,3 +117,73 @@ TEST_F(StaleIndexTest, UnworkableKeyKeepsTheKeyIndexAndFlagsItForRebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record count an index file's header holds.
+int32_t HeaderCount(const tabletest::fs::path &file) {
+  const std::vector<uint8_t> bytes = tabletest::ReadBytes(file);
+  if (bytes.size() < static_cast<size_t>(kIndexHeaderSize)) return -2;
+  IndexHeader h;
+  DecodeIndexHeader(bytes.data(), h);
+  return h.recordCount;
+}
+
+// Only an index that took every record write since it was opened, and matched its table
+// then, is closed with the table's record count in its header; any other keeps the header
+// it had, so that the record-count check refuses it later.
+TEST_F(StaleIndexTest, OnlyAnIndexThatTookEveryWriteIsStampedWhole) {
+  struct Case {
+    const char *what;
+    bool master;       // opened as the index the record writes keep up to date
+    bool stale;        // a record was added while the index was closed
+    int appended;      // records appended while it is open
+    bool exchanged;    // made the master only after the writes
+    int32_t expected;  // header count after the close (the table then has 2 + stale + appended)
+  } cases[] = {
+      {"master index, writes taken", true, false, 2, false, 4},
+      {"master index, no writes", true, false, 0, false, 2},
+      {"second index, writes missed", false, false, 2, false, 2},
+      {"second index made master after the writes", false, false, 1, true, 2},
+      {"stale index opened without the check, no writes", true, true, 0, false, 2},
+      {"stale index opened without the check, writes taken", true, true, 1, false, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    area_ = MakeTable("T.DBF", {{"NAME", ftChar, 10, 0}});
+    ASSERT_NE(area_, nullptr);
+    ASSERT_EQ(WriteRecord(area_, 1, Row("ZED").data()), 0);
+    ASSERT_EQ(WriteRecord(area_, 2, Row("ABE").data()), 0);
+    ASSERT_EQ(BuildIndex(area_, area_->masterIndex, area_->masterKey, nullptr, 1, false, true, 0, "N.NDX", "NAME",
+                         true),
+              0);
+    ASSERT_EQ(CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true), 0);
+    ASSERT_EQ(HeaderCount(dir_ / "N.NDX"), 2);
+    if (c.stale) ASSERT_EQ(WriteRecord(area_, area_->recordCount + 1, Row("OLE").data()), 0);
+    IndexHandle *&ix = c.master ? area_->masterIndex : area_->secondIndex;
+    NExType *&key = c.master ? area_->masterKey : area_->secondKey;
+    ASSERT_EQ(OpenAreaIndex(area_, ix, key, false, false, "N.NDX", false, true), 0);
+    for (int i = 0; i < c.appended; ++i)
+      ASSERT_EQ(WriteRecord(area_, area_->recordCount + 1, Row("NEW" + std::to_string(i)).data()), 0);
+    if (c.exchanged) {
+      std::swap(area_->masterIndex, area_->secondIndex);
+      std::swap(area_->masterKey, area_->secondKey);
+      ASSERT_EQ(WriteRecord(area_, 1, Row("ZOE").data()), 0) << "a write it takes does not make up for one missed";
+    }
+    ASSERT_EQ(CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true), 0);
+    ASSERT_EQ(CloseAreaIndex(area_, area_->secondIndex, area_->secondKey, true, false), 0);
+    EXPECT_EQ(HeaderCount(dir_ / "N.NDX"), c.expected);
+    const bool whole = c.expected == area_->recordCount;
+    ClearErrorStack();
+    EXPECT_EQ(OpenAreaIndex(area_, area_->masterIndex, area_->masterKey, true, false, "N.NDX", false, true) == 0,
+              whole);
+    ClearErrorStack();
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    area_ = nullptr;
+    tabletest::fs::remove(dir_ / "T.DBF");
+    tabletest::fs::remove(dir_ / "N.NDX");
+  }
+}
+
+}  // namespace

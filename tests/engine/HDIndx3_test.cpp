@@ -128,6 +128,9 @@ struct ModelCase {
   int32_t keyLength;
   uint8_t asciiSort;
   int steps;
+  // Page-cache bytes: four pages, so that seeks also read pages outside the cache, or room
+  // for every page, so that all are served from the cache once read.
+  int64_t cache = 4 * kIndexPageSize;
 };
 
 class IndexModelTest : public IndexFileTest, public ::testing::WithParamInterface<ModelCase> {};
@@ -138,7 +141,7 @@ TEST_P(IndexModelTest, RandomInsertReplaceDeleteMatchesSortedMultiset) {
   ASSERT_EQ(Create("M.NDX", c.keyLength), 0);
   ASSERT_EQ(Open("M.NDX"), 0);
   ASSERT_EQ(Close(0), 0);  // a finished, empty index
-  ASSERT_EQ(Open("M.NDX", 4 * kIndexPageSize, false), 0);
+  ASSERT_EQ(Open("M.NDX", c.cache, false), 0);
   // Letters whose byte order and collation order differ; few of them, so keys repeat.
   const char alphabet[] = {'a', 'B', 'b', 'A', 'z', ' ', '\x84', '\x8E', '0', '9'};
   std::mt19937 rng(static_cast<uint32_t>(c.keyLength * 31 + c.asciiSort));
@@ -200,7 +203,7 @@ TEST_P(IndexModelTest, RandomInsertReplaceDeleteMatchesSortedMultiset) {
     }
     if (step % 400 == 399) {
       ASSERT_EQ(Close(nextRec), 0);
-      ASSERT_EQ(Open("M.NDX", 4 * kIndexPageSize, false), 0);
+      ASSERT_EQ(Open("M.NDX", c.cache, false), 0);
       ASSERT_EQ(Forward(), Records(model)) << "after reopen at step " << step;
     }
   }
@@ -214,7 +217,9 @@ TEST_P(IndexModelTest, RandomInsertReplaceDeleteMatchesSortedMultiset) {
 
 INSTANTIATE_TEST_SUITE_P(KeyLengthsAndCollations, IndexModelTest,
                          ::testing::Values(ModelCase{240, 1, 3000}, ModelCase{240, 0, 3000},
-                                           ModelCase{3, 1, 2000}, ModelCase{120, 0, 1500}));
+                                           ModelCase{3, 1, 2000}, ModelCase{120, 0, 1500},
+                                           ModelCase{240, 1, 3000, 64 << 20}, ModelCase{120, 0, 1500, 64 << 20},
+                                           ModelCase{5, 0, 2000, 64 << 20}));
 
 // ---------------------------------------------------------------- layout and the Part's cases
 
@@ -295,6 +300,51 @@ TEST_F(IndexFileTest, SmithAndSmitSeeks) {
   ASSERT_EQ(SeekIndexKey(&h_, "SMIT", false, r), 0);
   ASSERT_EQ(IndexNext(&h_, r), 0);
   EXPECT_EQ(r, 2);
+}
+
+// With room in the cache, a seek keeps the page it read: the second round of seeks is served
+// from memory (the file's pages are blanked under it) and sees the changes made since.
+TEST_F(IndexFileTest, SeeksServePagesTheCacheHoldsAndSeeTheirChanges) {
+  ASSERT_EQ(Create("F.NDX", 80), 0);
+  ASSERT_EQ(Open("F.NDX"), 0);
+  constexpr int n = 2000;
+  auto key = [](int i) {
+    char k[16];
+    std::snprintf(k, sizeof k, "K%05d", (i * 7919) % 100000);
+    return std::string(k);
+  };
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(InsertIndexKey(&h_, key(i), i), 0);
+  ASSERT_EQ(Close(n), 0);
+  ASSERT_EQ(Open("F.NDX", 64 << 20, false), 0);
+  ASSERT_GT(h_.pageCount, 10u);
+  for (int i = 1; i <= n; ++i) {
+    int32_t r = 0;
+    ASSERT_EQ(SeekIndexKey(&h_, key(i), true, r), 0);
+    ASSERT_EQ(r, i) << key(i);
+  }
+  {
+    std::fstream f("F.NDX", std::ios::binary | std::ios::in | std::ios::out);
+    const std::string blank(static_cast<size_t>(h_.pageCount) * kIndexPageSize, '\0');
+    f.seekp(kIndexHeaderSize);
+    f.write(blank.data(), static_cast<std::streamsize>(blank.size()));
+  }
+  // A key moved, one gone, one new: each seek answers as the index now stands.
+  ASSERT_EQ(ReplaceIndexKey(&h_, key(5), "A0001", 5), 0);
+  ASSERT_EQ(DeleteIndexKey(&h_, key(6), 6), 0);
+  ASSERT_EQ(InsertIndexKey(&h_, "Z0001", n + 1), 0);
+  for (int i = 1; i <= n; ++i) {
+    int32_t r = 0;
+    ASSERT_EQ(SeekIndexKey(&h_, key(i), true, r), 0);
+    EXPECT_EQ(r, i == 5 || i == 6 ? 0 : i) << key(i);
+  }
+  for (const auto &[k, rec] : {std::pair<std::string, int32_t>{"A0001", 5}, {"Z0001", n + 1}}) {
+    int32_t r = 0;
+    ASSERT_EQ(SeekIndexKey(&h_, k, true, r), 0);
+    EXPECT_EQ(r, rec) << k;
+  }
+  int32_t r = 0;
+  ASSERT_EQ(IndexFirst(&h_, r), 0);
+  EXPECT_EQ(r, 5);
 }
 
 TEST_F(IndexFileTest, EqualKeysStepByRecordNumberAndUniqueReturnsTheFirst) {

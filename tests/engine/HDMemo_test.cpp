@@ -1,5 +1,7 @@
 // Memo files: block arithmetic, reading, copies to and from text files, search, editing through
 // the editor hook, and memos read back by an outside reader (Debian's python3-dbfread).
+#include <cstring>
+
 #include "HDUSE_testutil.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
@@ -525,6 +527,42 @@ TEST_F(MemoTest, DbfreadReadsMemosWrittenHere) {
             "ROW2 511 bbbbbbbbbbbbbbbbbbbb\n"
             "ROW3 18 line one|line two\n"
             "ROW4 3000 dddddddddddddddddddd\n");
+}
+
+// A new table with memo fields comes with its memo file; both memo fields keep their memos
+// in it, and dbfread, which reads a table's memos from the table's own .DBT, finds each one.
+TEST_F(MemoTest, NewTableGetsItsMemoFileWhichEveryMemoFieldShares) {
+  std::string out;
+  if (RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0)
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  WorkArea *a = MakeTable("FOSSILS.DBF", {{"NAME", ftChar, 8, 0}, {"NOTES", ftMemo, 10, 0}, {"NOTES2", ftMemo, 10, 0}});
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "FOSSILS.DBT"));
+  EXPECT_EQ(ReadBytes(dir_ / "FOSSILS.DBT").size(), 1024u);
+  // A memo file already there is not made anew.
+  const std::vector<uint8_t> kept = {7, 7, 7};
+  WriteBytes(dir_ / "OTHER.DBT", kept);
+  ASSERT_NE(MakeTable("OTHER.DBF", {{"M", ftMemo, 10, 0}}), nullptr);
+  EXPECT_EQ(ReadBytes(dir_ / "OTHER.DBT"), kept);
+
+  rec_.assign(static_cast<size_t>(a->recordLength), ' ');
+  std::memcpy(rec_.data() + 1, "AMMONITE", 8);
+  const std::string first = "found in the quarry", second = "second note of the same record";
+  const std::string in = Path("IN.TXT");
+  WriteBytes(dir_ / "IN.TXT", {first.begin(), first.end()});
+  ASSERT_EQ(FileToMemo(a, rec_.data(), 2, in, 0), 0);
+  WriteBytes(dir_ / "IN.TXT", {second.begin(), second.end()});
+  ASSERT_EQ(FileToMemo(a, rec_.data(), 3, in, 0), 0);
+  ASSERT_EQ(WriteRecord(a, 1, rec_.data()), 0);
+  EXPECT_EQ(MemoFileName(a, 2), MemoFileName(a, 3));
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  const char *script =
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
+      "for r in t: print(r['NAME'], '|', r['NOTES'], '|', r['NOTES2'])\n";
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", script, Path("FOSSILS.DBF")}, out), 0) << out;
+  EXPECT_EQ(out, "AMMONITE | " + first + " | " + second + "\n");
 }
 
 // GDAL reads no memos, but it shows the field's block number as the text it is.

@@ -130,7 +130,7 @@ TEST_F(NameResolution, ChainsAreBuiltOncePerArea) {
   const SymbolEntry *e = SymbolSlot(code - 0x8000);
   EXPECT_EQ(e->value.kind, kExChain);
   EXPECT_EQ(e->name, "LINK.TITLE");
-  EXPECT_EQ(e->text, "LINK.TITLE");
+  EXPECT_EQ(e->Text(), "LINK.TITLE");
   EXPECT_EQ(e->owner, 1);
   EXPECT_EQ(e->value.chain.chainMode, 1);
   ASSERT_EQ(e->value.chain.linkCount, 2);
@@ -448,7 +448,7 @@ TEST_F(StoreWithQuestions, SymbolStores) {
   uint8_t type = 0;
   EXPECT_EQ(StoreNameValue(Resolve("S", type), main_, buf_, "it's"), 0);
   const SymbolEntry *s = SymbolSlot(FindSymbolSlot("S", main_));
-  EXPECT_EQ(s->text, "'it's'");
+  EXPECT_EQ(s->Text(), "'it's'");
   EXPECT_EQ(s->value.stringValue, "it's");
   EXPECT_EQ(StoreNameValue(Resolve("R", type), main_, buf_, "2,5"), 0);
   EXPECT_DOUBLE_EQ(SymbolSlot(FindSymbolSlot("R", main_))->value.realValue, 2.5);
@@ -459,10 +459,10 @@ TEST_F(StoreWithQuestions, SymbolStores) {
   EXPECT_EQ(StoreNameValue(Resolve("I", type), main_, buf_, "abc"), 22090801);
   EXPECT_DOUBLE_EQ(SymbolSlot(FindSymbolSlot("R", main_))->value.realValue, 2.5);
   EXPECT_EQ(SymbolSlot(FindSymbolSlot("I", main_))->value.integerValue, 2);
-  EXPECT_EQ(SymbolSlot(FindSymbolSlot("I", main_))->text, "2.5");
+  EXPECT_EQ(SymbolSlot(FindSymbolSlot("I", main_))->Text(), "2.5");
   // An array symbol is left as it is.
   EXPECT_EQ(StoreNameValue(Resolve("ARR", type), main_, buf_, "9"), 0);
-  EXPECT_EQ(SymbolSlot(FindSymbolSlot("ARR", main_))->text, "");
+  EXPECT_EQ(SymbolSlot(FindSymbolSlot("ARR", main_))->Text(), "");
 }
 
 TEST_F(StoreWithQuestions, ChainStoresWriteTheLinkedRecord) {

@@ -206,8 +206,8 @@ TEST_F(SymbolTest, AssignmentConverts) {
   EXPECT_EQ(AssignSymbol(nullptr, nullptr, false, "'hello'", "s"), 0);
   const SymbolEntry *s = SymbolSlot(FindSymbolSlot("S", nullptr));
   EXPECT_EQ(s->value.stringValue, "hello");
-  EXPECT_EQ(s->text, "'hello'");
-  EXPECT_EQ(SymbolSlot(FindSymbolSlot("I", nullptr))->text, "7");
+  EXPECT_EQ(s->Text(), "'hello'");
+  EXPECT_EQ(SymbolSlot(FindSymbolSlot("I", nullptr))->Text(), "7");
 }
 
 TEST_F(SymbolTest, FormulaIsEvaluatedAtEachUse) {
@@ -216,7 +216,7 @@ TEST_F(SymbolTest, FormulaIsEvaluatedAtEachUse) {
   ASSERT_EQ(AssignSymbol(a, a->buffer1.data(), true, "QTY", "FQ"), 0);
   const SymbolEntry *e = SymbolSlot(FindSymbolSlot("FQ", a));
   EXPECT_EQ(e->formula, 1);
-  EXPECT_EQ(e->text, "QTY");
+  EXPECT_EQ(e->Text(), "QTY");
   EXPECT_EQ(e->value.integerValue, 0);  // a formula stores no value
   const int32_t code = Code("FQ", a);
   uint8_t rec[5];

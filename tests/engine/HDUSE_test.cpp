@@ -136,6 +136,7 @@ TEST_F(WorkAreaTest, BadTablesAreRefusedAndLeaveNoArea) {
       {"header length of 246 fields", WithHeaderLength(good, 32 * 246 + 33), 24051001, nullptr},
       {"246 fields", many, 24051001, "246/0"},
       {"record count beyond the limit", WithCount(good, 2000000001u), 24051001, "2/2000000001"},
+      {"record count past 2^31", WithCount(good, 2200000000u), 24051001, "2/2200000000"},
       {"version 30h", BuildDbf({{"A", 'C', 3, 0}}, {}, 0x30), 24050901, "48"},
       {"field lengths overrun the record", lengths, 24051301, nullptr},
       {"descriptors cut short", shortDescriptors, 24051200, nullptr},
@@ -186,6 +187,29 @@ TEST_F(WorkAreaTest, RecordCountComesFromFileSize) {
   WriteBytes(dir_ / "C.DBF", b);
   ASSERT_EQ(OpenTable("C", a, false, false, nullptr, 0, 2), 0);
   EXPECT_EQ(a->recordCount, 3);
+}
+
+// A file that holds more records than a table can reach is refused whole and left alone:
+// opened short, a count would miss its last records and a rewrite would drop them.
+TEST_F(WorkAreaTest, MoreRecordsThanTheLimitAreRefusedNotCut) {
+  constexpr int64_t kRecords = 2200000000;
+  for (uint32_t headerCount : {static_cast<uint32_t>(kRecords), 5u}) {
+    SCOPED_TRACE(headerCount);
+    ClearErrorStack();
+    std::vector<uint8_t> b = WithCount(BuildDbf({{"A", 'C', 1, 0}}, {}), headerCount);
+    WriteBytes(dir_ / "BIG.DBF", b);
+    const uintmax_t size = b.size() + static_cast<uintmax_t>(kRecords) * 2;
+    fs::resize_file(dir_ / "BIG.DBF", size);  // sparse: no disk space taken
+    WorkArea *a = nullptr;
+    EXPECT_EQ(OpenTable("BIG", a, false, false, nullptr, 0, 2), 24051001);
+    EXPECT_EQ(a, nullptr);
+    bool named = false;
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      named |= ErrorSlot(i).id == 24051001 && ErrorSlot(i).extra == "1/2200000000";
+    EXPECT_TRUE(named);
+    EXPECT_EQ(fs::file_size(dir_ / "BIG.DBF"), size);
+  }
+  fs::remove(dir_ / "BIG.DBF");
 }
 
 TEST_F(WorkAreaTest, HeaderDateIsADayNumber) {

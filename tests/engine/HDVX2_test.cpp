@@ -354,7 +354,6 @@ TEST_F(DefinitionTest, MemoLines) {
       {"MEMO A FROM MA , 0\nMEMO C FROM MC , 1\n", 0},
       {"MEMO A FROM MA , 0\n", 24092901},  // the last field has no MEMO line
       {"MEMO C FROM MC , 0\n", 24092901},
-      {"MEMO A FROM MA , 0\nMEMO C FROM ma.dbt , 0\n", 24092801},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.vx2);
@@ -371,6 +370,17 @@ TEST_F(DefinitionTest, MemoLines) {
       EXPECT_EQ(fs::file_size(dir_ / "MC.DBT"), 1024u);
     }
     ClearErrorStack();
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+  // Two memo fields may share one memo file, as readers of the table's .DBT expect.
+  {
+    WriteText("M.VX2", "MEMO A FROM M , 0\nMEMO C FROM m.dbt , 1\n");
+    WorkArea *a = nullptr;
+    ASSERT_EQ(OpenBase("M", a), 0);
+    EXPECT_EQ(UpperCopy(a->Field(1).memoFile), "M.DBT");
+    EXPECT_EQ(UpperCopy(a->Field(3).memoFile), "M.DBT");
+    EXPECT_EQ(fs::file_size(dir_ / "M.DBT"), 1024u);
     WorkArea *none = nullptr;
     CloseAllWorkAreas(none);
   }
@@ -517,7 +527,7 @@ TEST_F(DefinitionTest, WrittenFileOfASmallTable) {
   const std::string v = std::to_string(VersionMajor) + "." + std::to_string(VersionMinor);
   EXPECT_EQ(FileText(dir_ / "OUT.VX2"),
             ";C: W - Projekt " + v + "\r\n;C: W.DBF - Project " + v + "\r\n;C: W.DBF - Proyecto " + v +
-                "\r\n\r\n; VX2 file : " + Path("OUT.VX2") + "\r\n; Vendrix Release : V. " + VersionText(true) +
+                "\r\n\r\n; VX2 file : OUT.VX2\r\n; Vendrix Release : V. " + VersionText(true) +
                 "\r\n; Created : " + TodayText() +
                 "\r\n\r\n; ==== Global settings\r\n\r\n; === DB Alias\r\nDBALIAS\t\"W\",\"W.DBF\"\r\n\r\n\r\n"
                 "; === Data fields\r\n\r\n; --- A\r\nFALIAS\tA,\"Feld\",\"Field\"\r\n\r\n; --- M\r\n"

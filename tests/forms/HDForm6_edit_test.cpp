@@ -8,6 +8,7 @@
 #include "forms/HDForm6_testutil.h"
 #include "forms/HDForm6edit.h"
 #include "support/HSstr1_test_run.h"
+#include "tests/common/vx_kill.h"
 
 using namespace formwin;
 
@@ -337,6 +338,41 @@ TEST_F(LayoutEditTest, DisplayFormToWritesTheFile) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Obj(2).ObjType, fotCharField);
   FreeFormDef(f);
+}
+
+}  // namespace
+
+namespace {
+
+// A save of the layout killed at any of its file changes leaves the form file there, the old
+// one or the new one, and a backup only beside the new one or as a whole copy of the old one.
+TEST_F(LayoutEditTest, SaveKilledAnywhereLeavesTheOldOrTheNewForm) {
+  const std::string old = Slurp(EntryForm());
+  auto save = [this] {
+    Edit([](LayoutEditor &e) {
+      e.SelectLayoutObject(2);
+      e.KeyDown(lkDown, true, false);
+      e.s.SaveClick();
+    });
+  };
+  auto reset = [this] {
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("ENTRY.", 0) == 0 && e.path().extension() != ".DBF") fs::remove(e.path());
+    fs::copy_file(EntryForm(), dir_ / "ENTRY.FRM");
+    area_->formFile = (dir_ / "ENTRY.FRM").string();
+  };
+  reset();
+  save();
+  const std::string saved = Slurp(dir_ / "ENTRY.FRM");
+  ASSERT_NE(saved, old);
+  const int points = vxkill::KillAtEachFileChange(reset, save, [&](int point) {
+    ASSERT_TRUE(fs::exists(dir_ / "ENTRY.FRM")) << point;
+    const std::string now = Slurp(dir_ / "ENTRY.FRM");
+    EXPECT_TRUE(now == old || now == saved) << point;
+    if (fs::exists(dir_ / "ENTRY.~FRM1")) EXPECT_EQ(Slurp(dir_ / "ENTRY.~FRM1"), old) << point;
+    if (point == 0) EXPECT_EQ(now, saved);
+  });
+  EXPECT_GT(points, 3);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(FormLayoutTest, ControlSpecificationPerType) {
   EXPECT_EQ(spec(9).backColour, SubFieldColorDis);
   EXPECT_EQ(spec(10).kind, FormControlKind::Label);
   EXPECT_EQ(spec(10).fontName, LabelFontName);
-  EXPECT_EQ(form_->Obj(10).FontNo, 0);
+  EXPECT_EQ(form_->Obj(10).FontNo, 20) << "the label shows in the label font; its form keeps what it says";
   EXPECT_EQ(spec(10).rect.height, 22);
   EXPECT_EQ(spec(11).bevelStyle, 3);
   EXPECT_EQ(spec(11).rect, (FormRect{6, 6, 644, 128}));

@@ -38,11 +38,20 @@ bool LiteralValue(const std::string &literal, std::string &value) {
   return EvaluateTextOnce(nullptr, nullptr, literal, value, 100000) == 0;
 }
 
-// literal holds exactly value; refused only when a string is longer than the layer takes.
+// literal holds exactly value; refused only when a string is longer than the layer takes
+// or its pieces are more tokens than an expression has.
 void CheckLiteral(const std::string &literal, const std::string &value) {
   std::string back;
   if (LiteralValue(literal, back)) SearchFuzzCheck(back == value);
-  else SearchFuzzCheck(value.size() > kExStringMax);
+  else SearchFuzzCheck(value.size() > kExStringMax || 2 * LiteralPieceCount(value) + 1 > kExprTokenSlots);
+}
+
+// A value with too many quote changes is refused, naming its length; any other is built.
+bool Refused(bool built, const std::string &value) {
+  const bool tooMixed = LiteralPieceCount(value) > kLiteralPiecesMax;
+  SearchFuzzCheck(built != tooMixed);
+  if (tooMixed) SearchFuzzCheck(ErrorPending());
+  return tooMixed;
 }
 
 std::string TableText(std::string s) {
@@ -64,7 +73,7 @@ inline int FuzzSearchValues(const uint8_t *data, size_t size) {
       in.mode = smFullText;
       in.words = input;
       in.textMode = 2;
-      SearchFuzzCheck(BuildSearchConditionText(nullptr, in, nullptr, text));
+      if (Refused(BuildSearchConditionText(nullptr, in, nullptr, text), TableText(input))) break;
       const std::string literal = QuoteAsLiteral(TableText(input));
       SearchFuzzCheck(text == "FULLTEXT(" + literal + ",2)");
       CheckLiteral(literal, TableText(input));
@@ -85,7 +94,8 @@ inline int FuzzSearchValues(const uint8_t *data, size_t size) {
       if (input.empty()) {
         SearchFuzzCheck(!built);
       } else if (channel == 1) {
-        SearchFuzzCheck(built && text == QuoteAsLiteral(TableText(input)));
+        if (Refused(built, TableText(input))) break;
+        SearchFuzzCheck(text == QuoteAsLiteral(TableText(input)));
         CheckLiteral(text, TableText(input));
       } else if (built) {
         // Only a number passes, and it is the whole condition: digits, a point, a sign in brackets.

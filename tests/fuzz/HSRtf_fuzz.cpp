@@ -3,6 +3,7 @@
 // escape, and reading it twice gives the same text.
 //
 // libFuzzer build: see cmake/Fuzz.cmake; seeds in tests/fixtures/fuzz/HSRtf.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

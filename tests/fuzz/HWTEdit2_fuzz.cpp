@@ -8,6 +8,7 @@
 // libFuzzer build: see cmake/Fuzz.cmake; seeds in tests/fixtures/fuzz/HWTEdit2.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -55,7 +55,8 @@ inline int PercentBarFuzzOne(const uint8_t *data, size_t size) {
     for (const PercentLegendEntry &e : d.legend) Check(e.name.size() <= 255);
     for (const DrawnSegment &s : m.drawn) Check(s.bar >= 1 && s.bar <= d.barCount && s.sweep >= 0 && s.sweep <= 360);
     if (r == 0) Check(m.lastPage != nullptr);
-    if (pie == 1 && r == 0) Check(m.pieRows >= 1 && m.pieColumns >= 1);
+    // A "#PieChart" line of the file has the last word on bars or pies.
+    if (PercentBar.pieChart != 0 && r == 0) Check(m.pieRows >= 1 && m.pieColumns >= 1);
   }
   ClearErrorStack();
   PageSettings = savedPage;

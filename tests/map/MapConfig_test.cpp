@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "map/MapContext.h"
@@ -294,6 +296,37 @@ TEST_F(MapConfig, IniImportCases) {
     fs::remove(ini);
     EXPECT_FALSE(ErrorPending());
   }
+}
+
+// An old file with a CR, a NUL or an escape inside a value: the value ends at the break,
+// so nothing it carries becomes a line of its own in the configuration written after.
+TEST_F(MapConfig, ControlCharactersOfAnOldIniStayOutOfTheConfiguration) {
+  std::ifstream in(VX_FIXTURES "/fuzz/MapConfig/control_chars.txt", std::ios::binary);
+  std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(ini.empty());
+  WriteAll(dir_.Path("start") + "/MRVMAP.INI", ini.substr(1));  // the seed's first byte picks the reader
+  ResetMapContext();
+  bool found = false, refused = true;
+  EXPECT_TRUE(ImportMapIni("MRVMAP.INI", nullptr, &found, &refused));
+  EXPECT_FALSE(refused);
+  const auto check = [] {
+    EXPECT_EQ(MapCtx.FileList[1], "A.PTM");
+    EXPECT_EQ(MapCtx.FileList[2], "B");
+    EXPECT_EQ(MapCtx.FileList[3], "C.PTM");
+    EXPECT_EQ(MapCtx.LastImportDir, "C:\\IMPORT");
+  };
+  check();
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  ResetMapContext();
+  ASSERT_EQ(ReadWriteMapConfig(0), 0);
+  check();
+  // Parameter 57 (the first file) stands on one line only.
+  std::ifstream cfg(Cfg(), std::ios::binary);
+  std::string line;
+  int file1 = 0;
+  while (std::getline(cfg, line)) file1 += line.rfind("57\t", 0) == 0;
+  EXPECT_EQ(file1, 1);
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(MapConfig, MissingIniGivesDefaults) {

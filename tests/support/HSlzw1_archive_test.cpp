@@ -435,6 +435,32 @@ Bytes Packed(const Bytes &image) {
   return out;
 }
 
+// The writer codes a volume piece by piece, the directory and then each file as it is read;
+// the stream is the same as the whole image coded at once, wherever a piece ends (here in the
+// middle of strings, next to dictionary restarts and width changes).
+TEST_F(ArchiveTest, VolumeCodedInPiecesIsTheWholeImageCoded) {
+  uint32_t x = 99;
+  for (int i = 0; i < 400; ++i) {
+    Bytes b;
+    const size_t size = i % 7 == 0 ? 1 : 1 + (x = x * 1103515245u + 12345u) % 3000;
+    for (size_t k = 0; k < size; ++k) {
+      x = x * 1103515245u + 12345u;
+      b.push_back(static_cast<uint8_t>(i % 3 == 0 ? ' ' + (x >> 16) % 4 : 'a' + (x >> 16) % 26));
+    }
+    WriteBytes(root / "src" / ("F" + std::to_string(i) + ".TXT"), b);
+  }
+  ASSERT_EQ(Pack(16 << 20, 500), 0);
+  ASSERT_EQ(Volumes(), std::vector<std::string>{"BACKUP1.HDA"});
+  const Bytes volume = ReadBytes(root / "out" / "BACKUP1.HDA");
+  Bytes image;
+  ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+  Bytes whole(image.size() * 3 / 2 + 8);
+  int32_t n = static_cast<int32_t>(whole.size());
+  ASSERT_EQ(LzwCompress(image.data(), whole.data(), static_cast<int32_t>(image.size()), n), 0);
+  whole.resize(static_cast<size_t>(n));
+  EXPECT_EQ(volume, whole);
+}
+
 TEST_F(ArchiveTest, BadVolumesAreRefusedAndWriteNothing) {
   const Bytes good = MakeImage(4, {{"GOOD.TXT", 5}}, Str("hello"));
   Bytes truncated = Packed(MakeImage(4, {{"GOOD.TXT", 5000}}, Bytes(5000, 'g')));

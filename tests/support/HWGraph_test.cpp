@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -55,6 +56,8 @@ class ScriptedView : public PictureView {
     ++loads;
   }
   ShownPicture HeldPicture() const override { return held; }
+  double PixelRatio() const override { return ratio; }
+  double ratio = 1.0;
 };
 
 class ShowPicture : public PictureTest {
@@ -195,6 +198,35 @@ TEST_F(ShowPicture, AspectLabelsAndLastPicture) {
   ASSERT_TRUE(Show(pic, 200, 200, 0, "Caption"));
   EXPECT_EQ(view.sizeLabel, "");
   EXPECT_EQ(view.captionLabel, "");
+}
+
+// A box is given the picture only as large as it shows it; its labels tell the picture's own
+// size, and a larger box of the same file decodes it again.
+TEST_F(ShowPicture, LargeJpegDecodedForTheBox) {
+  const std::string pic = Jpeg("big.jpg", 1600, 1200);
+  ASSERT_TRUE(Show(pic, 200, 200));
+  ASSERT_NE(view.held.raster, nullptr);
+  EXPECT_EQ(view.held.raster->width, 200);  // an eighth
+  EXPECT_EQ(view.held.raster->height, 150);
+  EXPECT_EQ(view.held.width, 1600);
+  EXPECT_EQ(view.held.height, 1200);
+  EXPECT_EQ(view.sizeLabel.substr(0, 13), "x=1600 y=1200");
+  EXPECT_EQ(LastPictureSize, "'x=1600 y=1200'");
+  EXPECT_EQ(view.imageWidth, 200);
+  EXPECT_EQ(view.imageHeight, 150);
+  ASSERT_TRUE(Show(pic, 150, 150));  // smaller: kept
+  EXPECT_EQ(view.loads, 1);
+  ASSERT_TRUE(Show(pic, 700, 700));  // larger: a half
+  EXPECT_EQ(view.loads, 2);
+  EXPECT_EQ(view.held.raster->width, 800);
+  EXPECT_EQ(view.held.raster->height, 600);
+  EXPECT_EQ(view.imageWidth, 700);
+  EXPECT_EQ(view.imageHeight, 525);
+  // A box on a screen of two device pixels a unit needs twice the pixels.
+  view.ratio = 2.0;
+  ASSERT_TRUE(Show(pic, 700, 700));
+  EXPECT_EQ(view.loads, 3);
+  EXPECT_EQ(view.held.raster->width, 1600);
 }
 
 TEST(PictureArithmetic, SizeLabels) {
@@ -470,6 +502,90 @@ TEST_F(PictureCopies, CopiesMatchImageMagick) {
   const double psnr2 = std::stod(RunTool({"/usr/bin/convert", Path("thumb.ppm"), Path("im_thumb.png"), "-metric", "PSNR",
                                       "-compare", "-format", "%[distortion]", "info:"}));
   EXPECT_GT(psnr2, 30.0);
+}
+
+// A photograph: soft gradients, grain and a few steps of brightness (as the benchmarks'
+// pictures); with hard, saturated stripes as well, the worst a reduced decode meets.
+vxgdi::Picture Photo(int32_t w, int32_t h, bool stripes) {
+  vxgdi::Picture p;
+  p.width = w;
+  p.height = h;
+  p.pixels.resize(static_cast<size_t>(w) * h);
+  uint32_t seed = 7;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t grain = (seed >> 27) & 15;
+      uint32_t r = (x * 200 / w + grain + (y / 97 % 2) * 30) & 255;
+      uint32_t g = (y * 180 / h + grain + (x / 131 % 3) * 20) & 255;
+      uint32_t b = ((x + y) * 150 / (w + h) + grain) & 255;
+      if (stripes && (x / 37) % 5 == 0 && y > h / 2) r = 240, g = 10;
+      if (stripes && (x * 3 + y) / 17 % 2) b = 200;
+      p.pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  return p;
+}
+
+// Largest and mean difference of two pictures of one size, over every channel.
+void Compare(const vxgdi::Picture &a, const vxgdi::Picture &b, int &largest, double &mean) {
+  largest = 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int sh : {0, 8, 16}) {
+      const int d = std::abs(static_cast<int>((a.pixels[i] >> sh) & 255) - static_cast<int>((b.pixels[i] >> sh) & 255));
+      largest = std::max(largest, d);
+      sum += d;
+    }
+  mean = sum / (3.0 * static_cast<double>(a.pixels.size()));
+}
+
+// Thumbnails and smaller copies come from a reduced decode of the JPEG now: their pixels stay
+// within a few units of the copies made from the whole picture (scaled, then written at
+// quality 100 as the copies are), more only along hard, saturated edges.
+TEST_F(PictureCopies, ReducedDecodesKeepThePixels) {
+  for (bool stripes : {false, true}) {
+    const std::string src = Path(stripes ? "stripes.jpg" : "photo.jpg");
+    ASSERT_EQ(vxgdi::WriteJpegFile(Photo(1600, 1200, stripes), 90, src), 0);
+    vxgdi::Picture whole;
+    ASSERT_EQ(vxgdi::ReadPictureFile(src, whole), 0);
+    const struct {
+      const char *what;
+      int32_t w, h, p;  // 0, 0, 0: the album's thumbnail of 150
+      int32_t outW, outH;
+      int largest[2];  // photograph, with stripes
+      double mean[2];
+    } cases[] = {
+        {"thumbnail (1/8)", 0, 0, 0, 150, 112, {8, 20}, {1.0, 2.0}},
+        {"half (1/2, no stretch)", 0, 0, 50, 800, 600, {8, 20}, {1.0, 2.0}},
+        {"30 % (1/2)", 0, 0, 30, 480, 360, {8, 20}, {1.0, 2.0}},
+        {"width 300 (1/4)", 300, 0, 0, 300, 225, {8, 20}, {1.0, 2.0}},
+        {"height 700 (whole)", 0, 700, 0, 933, 700, {0, 0}, {0.0, 0.0}},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (stripes ? ", stripes" : ", photograph"));
+      std::string copy = Path("copy.jpg");
+      if (c.outW == 150) {
+        copy = src;
+        ASSERT_EQ(CacheThumbnail(copy, 255, 150), kThumbWritten);
+      } else {
+        ASSERT_EQ(ResizePictureToJpeg(src, copy, c.w, c.h, c.p, 100), kResizeWritten);
+      }
+      vxgdi::Picture got, want, scaled;
+      ASSERT_EQ(vxgdi::ReadPictureFile(copy, got), 0);
+      ASSERT_EQ(got.width, c.outW);
+      ASSERT_EQ(got.height, c.outH);
+      // The copy as it was made from the whole picture: scaled, then written at quality 100.
+      ASSERT_TRUE(StretchPicture(whole, c.outW, c.outH, scaled));
+      std::vector<uint8_t> bytes;
+      ASSERT_EQ(vxgdi::EncodeJpeg(scaled, 100, bytes), 0);
+      ASSERT_EQ(vxgdi::DecodeJpeg(bytes.data(), bytes.size(), want), 0);
+      int largest = 0;
+      double mean = 0;
+      Compare(got, want, largest, mean);
+      EXPECT_LE(largest, c.largest[stripes]);
+      EXPECT_LE(mean, c.mean[stripes]);
+    }
+  }
 }
 
 TEST(PictureStretch, AveragesAndEdges) {

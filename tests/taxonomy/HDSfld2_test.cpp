@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "taxonomy/HDSfld2.h"
+#include "tests/common/vx_kill.h"
 #include "tests/engine/HDUSE_testutil.h"
 
 namespace {
@@ -320,6 +321,33 @@ TEST_F(FieldPicker, EntryWithoutWindowChoosesNothing) {
   EXPECT_FALSE(ShowFieldPicker(nullptr, count, buffer, true, true, true, 0, 0, nullptr));
   EXPECT_FALSE(ShowFieldPicker(area_, count, buffer, true, true, true, 0, 0, nullptr));
   EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A list saved over an older one and killed at any file change: the older list or the new one.
+TEST_F(FieldPicker, SaveOverAnOlderListKilledAnywhereLeavesOneOfThem) {
+  FieldListBuffer none;
+  FieldPickerModel m(area_, none, true, false);
+  m.Fill(1);
+  m.Add(2);
+  m.Add(0);
+  const std::string file = dir_.string() + "/GENERA_k.FDL";
+  const std::string older = ";C: k = older\r\nNAME\r\n";
+  auto reset = [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << older; };
+  reset();
+  ASSERT_EQ(m.Save(file), 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_NE(saved, older);
+  const int points = vxkill::KillAtEachFileChange(reset, [&] { m.Save(file); }, [&](int point) {
+    std::ifstream now(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(now)), {});
+    EXPECT_TRUE(text == older || text == saved) << point << ": " << text;
+  });
+  EXPECT_GT(points, 2);
 }
 
 }  // namespace

@@ -537,6 +537,115 @@ TEST_F(MainScreenCore, TreeEdgeCases) {
   CloseWorkArea(area, false);
 }
 
+// Rows of a few groups in scattered order: many records of one group in a row in index
+// order, values the tree passes over (empty, lower case, a leading 3, a code page 437 letter).
+std::vector<std::array<std::string, 3>> ScatteredGroups(int count) {
+  const char *g1[] = {"ALPHA", "BETA", "", "gamma", "3RD", "?Q", "\x8E" "RGER", "ZETA"};
+  const char *g2[] = {"X", "Y", "", "z", "1A", "2B", "\x81" "BER"};
+  std::vector<std::array<std::string, 3>> rows;
+  uint32_t h = 7;
+  for (int i = 1; i <= count; ++i) {
+    h = h * 1103515245u + 12345u;
+    rows.push_back({g1[(h >> 8) % 8], g2[(h >> 16) % 7], std::to_string(i)});
+  }
+  return rows;
+}
+
+class CountSteps : public TreeProgress {
+ public:
+  explicit CountSteps(int32_t stopAt = 0) : stopAt_(stopAt) {}
+  void Start(int32_t) override {}
+  bool Step(int32_t position) override {
+    ++steps;
+    return position != stopAt_;
+  }
+  int32_t steps = 0;
+
+ private:
+  int32_t stopAt_;
+};
+
+// Groups that are plain fields are compared on the record bytes, records read ahead in
+// stretches: the nodes are those of groups the evaluator computes ("+ ''" makes it).
+TEST_F(MainScreenCore, TreeOfPlainFieldsIsTheTreeOfEvaluatedGroups) {
+  WriteGroups("GROUPS.DBF", ScatteredGroups(10000));
+  WorkArea *area = nullptr;
+  ASSERT_EQ(OpenTable("GROUPS", area, false, true, nullptr, 0, 2), 0) << TopError();
+  TreeSection s = GroupSection();
+  s.recordExprs[0] = "REC";
+  TreeSetup plain, evaluated;
+  ASSERT_TRUE(TreeSetupFromSection(s, plain));
+  s.levelExprs[0] = "G1+''";
+  s.levelExprs[1] = "G2+''";
+  ASSERT_TRUE(TreeSetupFromSection(s, evaluated));
+  std::vector<TreeNode> a, b;
+  CountSteps countA, countB;
+  ASSERT_TRUE(BuildTreeNodes(plain, 0, nullptr, a, &countA).built) << TopError();
+  ASSERT_TRUE(BuildTreeNodes(evaluated, 0, nullptr, b, &countB).built) << TopError();
+  ASSERT_GT(a.size(), 20u);
+  EXPECT_EQ(TreeDumpText(a), TreeDumpText(b));
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    EXPECT_EQ(a[i].parent, b[i].parent) << i;
+    EXPECT_EQ(a[i].record, b[i].record) << i;
+    EXPECT_EQ(a[i].area, b[i].area) << i;
+  }
+  EXPECT_EQ(countA.steps, 10000);
+  EXPECT_EQ(countB.steps, 10000);
+  EXPECT_EQ(TreeDumpText(a).find("RGER"), std::string::npos);  // no letter of A-Z first: passed over
+  EXPECT_EQ(TreeDumpText(a).find("BER"), std::string::npos);
+  CloseWorkArea(area, false);
+}
+
+int32_t g_stepsBeforeFailure = 0;
+int32_t (*g_next)(IndexHandle *, int32_t &) = nullptr;
+BuildIndexFn g_build = nullptr;
+int32_t FailingNext(IndexHandle *ix, int32_t &rec) {
+  if (--g_stepsBeforeFailure == 0) return PushErr(21050200, 0, "test");
+  return g_next(ix, rec);
+}
+// The index build puts the index services in place: the failing step goes in after it.
+int32_t BuildThenFailNext(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner, int existsMode,
+                          bool search, bool reuse, int32_t keyLength, const std::string &fileName,
+                          const std::string &keyText, bool rawKeys) {
+  const int32_t e = g_build(area, index, keyExpr, owner, existsMode, search, reuse, keyLength, fileName, keyText, rawKeys);
+  g_next = IndexHooks.next;
+  IndexHooks.next = FailingNext;
+  return e;
+}
+
+// An index step that fails ends the build where it fails, after the records before it, as a
+// cancel at that record does; a cancel in the middle of a stretch ends it there.
+TEST_F(MainScreenCore, TreeStepFailureAndCancelInsideAStretch) {
+  WriteGroups("GROUPS.DBF", ScatteredGroups(9000));
+  WorkArea *area = nullptr;
+  ASSERT_EQ(OpenTable("GROUPS", area, false, true, nullptr, 0, 2), 0) << TopError();
+  TreeSetup setup;
+  ASSERT_TRUE(TreeSetupFromSection(GroupSection(), setup));
+  for (const int32_t at : {1, 2, 4096, 4097, 5000}) {
+    SCOPED_TRACE(at);
+    std::vector<TreeNode> cancelled, failed;
+    CountSteps stop(at);
+    const TreeBuildResult c = BuildTreeNodes(setup, 0, nullptr, cancelled, &stop);
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_EQ(stop.steps, at);
+    ClearErrorStack();
+    g_build = BuildIndexHook;
+    g_stepsBeforeFailure = at;
+    BuildIndexHook = BuildThenFailNext;
+    CountSteps count;
+    const TreeBuildResult f = BuildTreeNodes(setup, 0, nullptr, failed, &count);
+    BuildIndexHook = g_build;
+    IndexHooks.next = g_next;
+    EXPECT_FALSE(f.built);
+    EXPECT_FALSE(f.cancelled);
+    EXPECT_EQ(TopError(), 54011600);
+    EXPECT_EQ(count.steps, at - 1);
+    EXPECT_EQ(TreeDumpText(failed), TreeDumpText(cancelled));
+    ClearErrorStack();
+  }
+  CloseWorkArea(area, false);
+}
+
 TEST_F(MainScreenCore, TreeStopsAtTheNodeTableEnd) {
   std::vector<std::array<std::string, 3>> rows;
   for (int i = 0; i < 70000; ++i) rows.push_back({"N" + std::to_string(100000 + i), "", "0"});

@@ -33,10 +33,11 @@ TEST_F(QuoteTest, EveryValueComesBackAsItsLiteral) {
       {"Abc", "'Abc'"},
       {"O'Brien", "\"O'Brien\""},
       {"say \"hi\"", "'say \"hi\"'"},
-      {"it's \"x\"", "('it'+#39+'s \"x\"')"},
+      {"it's \"x\"", "(\"it's \"+'\"x\"')"},
       {"'", "\"'\""},
-      {"'\"", "(''+#39+'\"')"},
-      {"\"'", "('\"'+#39+'')"},
+      {"'\"", "(\"'\"+'\"')"},
+      {"\"'", "('\"'+\"'\")"},
+      {"a'b'c\"d\"e'f", "(\"a'b'c\"+'\"d\"e'+\"'f\")"},
       {"a?b;c", "'a?b;c'"},
       {"x') OR (1=1", "\"x') OR (1=1\""},
   };
@@ -45,6 +46,12 @@ TEST_F(QuoteTest, EveryValueComesBackAsItsLiteral) {
     EXPECT_EQ(LiteralValue(QuoteAsLiteral(value)), value) << value;
   }
   EXPECT_EQ(QuoteAsLiteral(""), "''");
+  // Quotes that alternate: one piece a change, so 100 of them still make one condition.
+  std::string mixed;
+  for (int i = 0; i < 100; ++i) mixed += i % 2 ? '"' : '\'';
+  EXPECT_EQ(LiteralPieceCount(mixed), 100);
+  EXPECT_EQ(LiteralValue(QuoteAsLiteral(mixed)), mixed);
+  EXPECT_EQ(LiteralPieceCount("it's"), 1);
 }
 
 // ---- modes, conditions and counts on the demonstration base
@@ -267,6 +274,13 @@ TEST_F(SearchCore, SuggestionValuesStayValues) {
   EXPECT_EQ(text, "AUTHOR='\x8F" "berg'");
 }
 
+// 210 characters alternating ' and ".
+const std::string g_alternating = [] {
+  std::string s;
+  for (int i = 0; i < 210; ++i) s += i % 2 ? '"' : '\'';
+  return s;
+}();
+
 TEST_F(SearchCore, AbandonedSuggestions) {
   DefEntry fromYear = Suggestion("N", "Year", "YEAR>=?");
   DefEntry byName = Suggestion("C", "Name", "SPECIES=?");
@@ -283,6 +297,7 @@ TEST_F(SearchCore, AbandonedSuggestions) {
       {&byName, "", 0},                         // an empty answer
       {&noArea, "", 58010201},
       {&noField, "", 58010301},
+      {&byName, g_alternating.c_str(), 58010501},  // its literal would pass the 256 tokens
   };
   for (const Case &c : cases) {
     ClearErrorStack();
@@ -294,7 +309,14 @@ TEST_F(SearchCore, AbandonedSuggestions) {
     if (c.error) {
       EXPECT_EQ(TopError(), c.error) << c.answer;
     }
+    if (c.error == 58010501) EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, "210 characters");
   }
+  // The same words typed for the full text are refused alike.
+  ClearErrorStack();
+  SearchInputs in = Mode(3);
+  in.words = g_alternating;
+  EXPECT_EQ(Count(in), -1);
+  EXPECT_EQ(TopError(), 58010501);
 }
 
 TEST_F(SearchCore, RecordSuggestionTakesTheChosenRecord) {

@@ -3,13 +3,18 @@
 // ogr2ogr and the project's form reader; a new table checked with ogrinfo and dbfread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "commands/HDSettings.h"
 #include "commands/hdapp4.h"
+#include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
+#include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
@@ -20,6 +25,7 @@
 #include "taxonomy/HPCreate2.h"
 #include "taxonomy/HPStructure2.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
@@ -96,6 +102,22 @@ class StructureTest : public prgtest::ProgramTest {
     }
     m.in.key = key;
     m.AddOrChange();
+  }
+  // The editor on the table dbf (its folder made current, as choosing a table does) with
+  // FAMILIA C 30 added and, with memo, the memo field NOTES2. False when the table did not load.
+  bool LoadAndAdd(StructureModel &m, const fs::path &dbf, bool memo) {
+    m.tableFile = dbf.string();
+    fs::current_path(dbf.parent_path());
+    if (m.Load(nullptr) != 0) return false;
+    Add(m, "FAMILIA", stChar, "30", {"Familie", "Family", "Familia"});
+    if (memo) Add(m, "NOTES2", stText, "", {"Notizen 2", "Notes 2", "Notas 2"});
+    return true;
+  }
+  // Puts a fresh copy of the demonstration base in base_.
+  void FreshBase() {
+    fs::current_path(dir_);
+    for (const auto &e : fs::directory_iterator(base_)) fs::remove_all(e.path());
+    for (const auto &e : fs::directory_iterator(kDemo)) fs::copy(e.path(), base_ / e.path().filename());
   }
   static std::string Csv(const fs::path &dbf) {
     std::string out;
@@ -420,7 +442,7 @@ TEST_F(StructureTest, RunAddsAndRemovesFields) {
   std::string deleted;
   ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c",
                         "import dbfread,sys\n"
-                        "d=dbfread.DBF(sys.argv[1],encoding='cp437',ignore_missing_memofile=True,load=True)\n"
+                        "d=dbfread.DBF(sys.argv[1],encoding='cp437',load=True)\n"
                         "print(len(d.records), len(d.deleted), d.deleted[0]['GEN_ID'], d.deleted[0]['A'])",
                         genera.string()},
                        deleted),
@@ -445,15 +467,15 @@ TEST_F(StructureTest, RunAddsAndRemovesFields) {
             "SHOW\tC WITH (IFF(@C=0,'',C.SPECIES)) , 80\r\n\r\n"
             "CHOOSE\tC WITH (SPECIES) , 0\r\n\r\n\r\n"
             "; --- NOTIZ\r\nFALIAS\tNOTIZ,\"Notiz\",\"Note\",\"Nota\"\r\n"
-            "MEMO\tNOTIZ FROM NOTIZ.DBT , 0\r\n\r\n\r\n"
+            "MEMO\tNOTIZ FROM GENERA.DBT , 0\r\n\r\n\r\n"
             "; --- BILD\r\nFALIAS\tBILD,\"Bild\",\"Picture\",\"Imagen\"\r\n"
             "TYPE\tBILD TO GRAPHIC\r\n\r\n\r\n"
             "; === DB Key\r\n"
             "KEY\t(A+' '+STR(B)+' '+C.KEY) , 1\r\n\r\n"
             "\r\n; --- END OF STANDARD ---\r\n");
-  EXPECT_TRUE(fs::exists(base_ / "GENERA.~VX21"));
-  EXPECT_NE(ReadAll(base_ / "GENERA.~VX21").find("; --- Modifizieren der Struktur am 13.12.2026\r\n; - GEN_ID\r\n"),
-            std::string::npos);
+  // The backup is the definition as it was; the lines of the change went into the new one.
+  EXPECT_EQ(ReadAll(base_ / "GENERA.~VX21"), ReadAll(kDemo / "GENERA.VX2"));
+  EXPECT_TRUE(fs::exists(base_ / "GENERA.DBT")) << "the first memo field brings the table's memo file";
   EXPECT_TRUE(fs::exists(base_ / "GENERA.~DBF1"));
   EXPECT_TRUE(fs::exists(base_ / "GENERA.~FRM1"));
 
@@ -686,6 +708,265 @@ TEST_F(StructureTest, YesOpensTheLayoutEditorOnTheNewForm) {
   EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
   // The form the editor was opened on holds the new field.
   EXPECT_NE(ReadAll(base_ / "GENERA.FRM").find("FLDID\tREMARK,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the table's four files ("" for one that is not there).
+std::map<std::string, std::string> FourFiles(const fs::path &folder, const std::string &table) {
+  std::map<std::string, std::string> out;
+  for (const char *ext : {".DBF", ".DBT", ".VX2", ".FRM"}) {
+    const fs::path p = folder / (table + ext);
+    out[ext] = fs::exists(p) ? ReadAll(p) : std::string();
+  }
+  return out;
+}
+
+// Names in the folder that a change leaves besides the table's files: backups, hidden folders.
+std::vector<std::string> Extras(const fs::path &folder, const std::string &table) {
+  std::vector<std::string> out;
+  for (const auto &e : fs::directory_iterator(folder)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind(table + ".~", 0) == 0 || n.rfind(".~", 0) == 0) out.push_back(n);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A table of the demonstration tables without a definition file: its memo field gets its
+// line in the definition that the change makes, so the table opens with it.
+TEST_F(StructureTest, ADefinitionMadeForATableWithAMemoFieldNamesItsMemoFile) {
+  const fs::path plain = dir_ / "plain";
+  fs::create_directories(plain);
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, plain / f);
+  const std::string memoBefore = ReadAll(plain / "SPECIES.DBT");
+  StructureModel m;
+  ASSERT_TRUE(LoadAndAdd(m, plain / "SPECIES.DBF", false));
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  EXPECT_EQ(ErrorCursor(), 0) << ErrorSlot(ErrorCursor()).id;
+  const std::string vx2 = ReadAll(plain / "SPECIES.VX2");
+  EXPECT_NE(vx2.find("MEMO\tNOTES FROM SPECIES.DBT , 0\r\n"), std::string::npos) << vx2;
+  EXPECT_EQ(vx2.find("SETFORM"), std::string::npos) << "no form line for a table that had none";
+  EXPECT_EQ(ReadAll(plain / "SPECIES.DBT"), memoBefore);
+  WorkArea *t = nullptr;
+  EXPECT_EQ(OpenTable((plain / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+  EXPECT_EQ(Extras(plain, "SPECIES"), std::vector<std::string>({"SPECIES.~DBF1"}));
+}
+
+// A memo field added to a table keeps its memos in the table's memo file, where dbfread
+// finds them; the notes already there stay where they were.
+TEST_F(StructureTest, AnAddedMemoFieldSharesTheTablesMemoFile) {
+  std::string out;
+  if (RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0) GTEST_SKIP() << "python3-dbfread missing";
+  const char *notes =
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
+      "for r in t: print(r['SPEC_ID'], repr(r['NOTES'])[:30], repr(r.get('NOTES2')), sep='|')\n";
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", notes, (base_ / "SPECIES.DBF").string()}, out), 0) << out;
+  const std::string before = out;
+  StructureModel m;
+  ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", true));
+  StructureRun run;
+  ASSERT_EQ(ApplyStructureChange(m, run), 0);
+  const std::string vx2 = ReadAll(base_ / "SPECIES.VX2");
+  EXPECT_NE(vx2.find("MEMO\tNOTES2 FROM SPECIES.DBT , 0\r\n"), std::string::npos) << vx2;
+  EXPECT_NE(vx2.find("SETFORM TO SPECIES.FRM\r\n"), std::string::npos) << "the form line as the base had it";
+  EXPECT_FALSE(fs::exists(base_ / "NOTES2.DBT"));
+
+  // A note written into the new field of record 3.
+  WorkArea *t = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 2), 0);
+  const int field = FieldNumber(t, "NOTES2");
+  ASSERT_GT(field, 0);
+  EXPECT_EQ(MemoFileName(t, field), MemoFileName(t, FieldNumber(t, "NOTES")));
+  std::vector<uint8_t> rec(static_cast<size_t>(t->recordLength));
+  ASSERT_EQ(ReadRecord(t, 3, rec.data()), 0);
+  const std::string text = "a second note";
+  ASSERT_EQ(BufferToMemo(t, rec.data(), field, reinterpret_cast<const uint8_t *>(text.data()),
+                         static_cast<int32_t>(text.size())),
+            0);
+  ASSERT_EQ(WriteRecord(t, 3, rec.data()), 0);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  ASSERT_EQ(RunProgram({"/usr/bin/python3", "-c", notes, (base_ / "SPECIES.DBF").string()}, out), 0) << out;
+  std::istringstream a(before), b(out);
+  int row = 0;
+  for (std::string was, now; std::getline(a, was) && std::getline(b, now);) {
+    ++row;
+    EXPECT_EQ(now.substr(0, now.rfind('|')), was.substr(0, was.rfind('|'))) << row;
+    EXPECT_EQ(now.substr(now.rfind('|') + 1), row == 3 ? "'a second note'" : "None") << row;
+  }
+  EXPECT_EQ(row, 48);
+}
+
+// A change that fails at any step leaves the table, its memo, definition and form files as
+// they were, byte for byte, with no backup and no hidden folder beside them.
+TEST_F(StructureTest, AFailedChangeLeavesTheFourFilesAsTheyWere) {
+  struct Case {
+    const char *what;
+    int32_t id;
+    std::function<void(StructureModel &)> prepare;
+  } cases[] = {
+      {"the records cannot be copied", 52010300,
+       [](StructureModel &) { RewriteFaultHook = [](int p) { return p == rpAppendWrite; }; }},
+      {"the changed table does not open with its definition", 52010500,
+       [this](StructureModel &) { fs::rename(base_ / "GENERA.DBF", base_ / "GENERA.OFF"); }},
+      {"the form cannot be written", 52010800,
+       [this](StructureModel &m) { Add(m, "QUOTES", stChar, "10", {"both \" and '", "x", "y"}); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshBase();
+    const auto before = FourFiles(base_, "SPECIES");
+    StructureModel m;
+    ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", true));
+    c.prepare(m);
+    ClearErrorStack();
+    StructureRun run;
+    EXPECT_EQ(ApplyStructureChange(m, run), c.id);
+    RewriteFaultHook = [](int) { return false; };
+    if (fs::exists(base_ / "GENERA.OFF")) fs::rename(base_ / "GENERA.OFF", base_ / "GENERA.DBF");
+    EXPECT_EQ(FourFiles(base_, "SPECIES"), before);
+    EXPECT_EQ(Extras(base_, "SPECIES"), std::vector<std::string>());
+    ClearErrorStack();
+    WorkArea *t = nullptr;
+    EXPECT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+  }
+}
+
+// A change cut short after its new files were marked ready is finished by the next open of
+// the table, which then has all the new files; one cut before that mark leaves the old ones.
+TEST_F(StructureTest, AChangeCutShortIsFinishedOrLeftOutWhole) {
+  const auto before = FourFiles(base_, "SPECIES");
+  // What a complete change gives.
+  {
+    StructureModel m;
+    ASSERT_TRUE(LoadAndAdd(m, base_ / "SPECIES.DBF", false));
+    StructureRun run;
+    ASSERT_EQ(ApplyStructureChange(m, run), 0);
+  }
+  const auto after = FourFiles(base_, "SPECIES");
+  ASSERT_NE(after.at(".DBF"), before.at(".DBF"));
+  // A ready set with only some of its files moved in: the old definition and form still in place.
+  const fs::path ready = base_ / ".~SPECIES.set";
+  for (const auto &[ext, bytes] : before) {
+    if (bytes.empty()) continue;
+    std::ofstream(base_ / ("SPECIES" + ext), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  fs::create_directory(ready);
+  for (const char *ext : {".VX2", ".FRM"})
+    std::ofstream(ready / (std::string("SPECIES") + ext), std::ios::binary) << after.at(ext);
+  std::ofstream(base_ / "SPECIES.DBF", std::ios::binary | std::ios::trunc) << after.at(".DBF");
+  WorkArea *t = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+  EXPECT_EQ(FourFiles(base_, "SPECIES"), after);
+  EXPECT_FALSE(fs::exists(ready));
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  // A set that was never marked ready (its process is gone) is removed by the next change and
+  // never moved in.
+  const fs::path cut = base_ / ".~SPECIES.set.999999999";
+  fs::create_directory(cut);
+  std::ofstream(cut / "SPECIES.DBF", std::ios::binary) << "not a table";
+  t = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+  CloseAllWorkAreas(none);
+  EXPECT_EQ(FourFiles(base_, "SPECIES"), after);
+  StructureModel m;
+  m.tableFile = (base_ / "SPECIES.DBF").string();
+  ASSERT_EQ(m.Load(nullptr), 0);
+  Add(m, "ORDO", stChar, "20", {"Ordnung", "Order", "Orden"});
+  StructureRun run;
+  ASSERT_EQ(ApplyStructureChange(m, run), 0);
+  EXPECT_FALSE(fs::exists(cut));
+}
+
+}  // namespace
+
+namespace {
+
+// Adding a character field and a memo field to the demonstration base's species, killed at
+// each of its file changes in turn: the table then opens with its definition, and its table,
+// memo, definition and form files are all the old ones or all the new ones.
+TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
+  auto reset = [this] { FreshBase(); };
+  auto job = [this] {
+    StructureModel m;
+    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return;
+    StructureRun run;
+    ApplyStructureChange(m, run);
+  };
+  reset();
+  const auto before = FourFiles(base_, "SPECIES");
+  job();
+  const auto after = FourFiles(base_, "SPECIES");
+  ASSERT_NE(after.at(".VX2").find("MEMO\tNOTES2 FROM SPECIES.DBT"), std::string::npos);
+  int olds = 0, news = 0;
+  const int points = vxkill::KillAtEachFileChange(reset, job, [&](int point) {
+    SCOPED_TRACE(point);
+    fs::current_path(base_);
+    WorkArea *t = nullptr;
+    EXPECT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    ClearErrorStack();
+    const auto now = FourFiles(base_, "SPECIES");
+    if (now == before) ++olds;
+    else if (now == after) ++news;
+    else ADD_FAILURE() << "a mixture of old and new files";
+    if (point == 0) EXPECT_EQ(now, after);
+  });
+  EXPECT_GT(points, 10);
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A change made while forms are shown in a larger size class leaves the form's objects where
+// they were and adds the new field's in the same units: the form has no size class of its own.
+TEST_F(StructureTest, TheFormKeepsItsPlacesWhateverClassFormsAreShownIn) {
+  WorkArea *g = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), g, true, false, nullptr, 0, 0), 0);
+  FormDef *before = nullptr;
+  ASSERT_EQ(LoadFormDef(g, before, nullptr, false, 0), 0);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  const int32_t kept = FormSize;
+  FormSize = 11;
+  StructureModel m;
+  LoadGenera(m);
+  Add(m, "ORDO", stChar, "20", {"Ordnung", "Order", "Orden"});
+  StructureRun run;
+  EXPECT_EQ(ApplyStructureChange(m, run), 0);
+  EXPECT_EQ(FormSize, 11);
+  FormSize = kept;
+  const std::string text = ReadAll(base_ / "GENERA.FRM");
+  EXPECT_EQ(text.find("AREA"), std::string::npos) << text;
+  g = nullptr;
+  ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), g, true, false, nullptr, 0, 0), 0);
+  FormDef *after = nullptr;
+  ASSERT_EQ(LoadFormDef(g, after, nullptr, false, 0), 0);
+  int objects = 0;
+  for (int n = 1; n < 960; ++n) {
+    const FormObject &a = before->Obj(n), &b = after->Obj(n);
+    if (a.ObjType == fotUndefined) continue;
+    ++objects;
+    EXPECT_EQ(std::vector<int32_t>({b.ObjType, b.Left, b.Top, b.Width, b.Height, b.Page}),
+              std::vector<int32_t>({a.ObjType, a.Left, a.Top, a.Width, a.Height, a.Page}))
+        << n << "\n" << text;
+  }
+  EXPECT_GT(objects, 5);
+  FreeFormDef(before);
+  FreeFormDef(after);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/HSmes3.h"
 #include "support/win/win_test_util.h"
 
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 namespace fs = std::filesystem;
 
@@ -154,6 +155,37 @@ TEST_F(CorrelationWindow, PresenceListRunsAndOpensTheDendrogram) {
   const std::string txt = VxReadFile(dir_.Path("S.TXT"));
   EXPECT_NE(txt.find("Kalkberg\t0.0\t0.5000000\t"), std::string::npos) << txt;
   EXPECT_FALSE(fs::exists(dir_.Path("S.CLT")));  // a work file, deleted at close
+  EXPECT_EQ(OpenChartWindows[cwCorrelation], nullptr);
+}
+
+// As a person runs it: Start, Quit on the dendrogram, and the similarity window is back in
+// its run, ready to start again; its Quit deletes the merge list.
+TEST_F(CorrelationWindow, ComesBackAfterTheDendrogramAndDeletesTheMergeListAtQuit) {
+  Write("L.LST", "Kalkberg\r\nMoor\r\nHeide\r\nAue\r\n");
+  const std::string data =
+      Data("Q.MVQ", 4, PresenceList({{1, {1, 2, 3}}, {2, {2, 3, 4}}, {3, {1, 4, 5}}, {4, {5, 6, 2}}}));
+  QWidget owner;
+  int back = 0;
+  bool mergeListBeforeQuit = false;
+  ModalAnswer a("TCorrelation", [&](QWidget *d) {
+    auto *w = static_cast<TCorrelation *>(d);
+    DriveWindow drive(w);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      ModalAnswer quit("Tdendrogramm", [](QWidget *p) { DriveWindow(p).Click("Button3"); });
+      ASSERT_TRUE(drive.Click("Button1"));
+      EXPECT_TRUE(quit.Done());
+      if (w->isVisible() && w->isEnabled() && w->InModalLoop()) ++back;
+    }
+    mergeListBeforeQuit = fs::exists(dir_.Path("Q.CLT"));
+    drive.Click("BitBtn1");
+  });
+  EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(back, 2);
+  EXPECT_TRUE(mergeListBeforeQuit);
+  EXPECT_FALSE(fs::exists(dir_.Path("Q.CLT")));
+  EXPECT_EQ(dialogs, 0);
   EXPECT_EQ(OpenChartWindows[cwCorrelation], nullptr);
 }
 

@@ -194,6 +194,7 @@ TEST_F(PointDiagramWindow, FailingRedrawOnActivationShowsItsErrorOnce) {
   for (int i = 0; i < 3; ++i) {  // each error dialog's close activates the window again
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(w, &activate);
+    QApplication::processEvents();  // the drawing runs after the event
   }
   EXPECT_EQ(dialogs, 1);
   // Asked for again, the error shows again; once the file is back the window draws.
@@ -204,6 +205,7 @@ TEST_F(PointDiagramWindow, FailingRedrawOnActivationShowsItsErrorOnce) {
   EXPECT_EQ(dialogs, 2);
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(w, &activate);
+  QApplication::processEvents();
   EXPECT_EQ(dialogs, 2);
 }
 

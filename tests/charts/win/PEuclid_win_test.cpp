@@ -26,6 +26,7 @@
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
 
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 namespace fs = std::filesystem;
 
@@ -177,6 +178,43 @@ TEST_F(EuclidWindow, ClusterReportChartAndDiagram) {
   const std::string dia = VxReadFile(Path("T_Diagramm.MVQ"));
   EXPECT_NE(dia.find("LABEL X;Length (min value)\r\nLABEL Y;Width (average)\r\n"), std::string::npos) << dia;
   EXPECT_EQ(std::count(dia.begin(), dia.end(), '\n'), 5 + 3);  // Delta has no width
+  EXPECT_EQ(OpenChartWindows[cwEuclid], nullptr);
+}
+
+// As a person runs it: Cluster, Quit on the dendrogram: the window is back in its run with
+// Chart and Diagram to click; the diagram's close brings it back again.
+TEST_F(EuclidWindow, ComesBackWithChartAndDiagramAfterTheDendrogram) {
+  const std::string data = Write("T.MVQ", kData);
+  QWidget owner;
+  bool backAfterDendrogram = false, chart = false, diagram = false, backAfterDiagram = false;
+  ModalAnswer a("TEuclid", [&](QWidget *d) {
+    auto *w = static_cast<TEuclid *>(d);
+    DriveWindow drive(w);
+    {
+      ModalAnswer quit("Tdendrogramm", [](QWidget *p) { DriveWindow(p).Click("Button3"); });
+      ASSERT_TRUE(drive.Click("Button1"));
+      EXPECT_TRUE(quit.Done());
+    }
+    backAfterDendrogram = w->isVisible() && w->isEnabled() && w->InModalLoop();
+    chart = wintest::WhyNotClickable(w->Button2, w->Button2->rect().center()).empty();
+    diagram = wintest::WhyNotClickable(w->Button3, w->Button3->rect().center()).empty();
+    drive.Click("Button2");
+    {
+      ModalAnswer close("Tpdiagr2", [](QWidget *p) { DriveWindow(p).CloseByFrame(); });
+      ASSERT_TRUE(drive.Click("Button3"));
+      EXPECT_TRUE(close.Done());
+    }
+    backAfterDiagram = w->isVisible() && w->isEnabled() && w->InModalLoop();
+    drive.Click("Button4");
+  });
+  EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_TRUE(backAfterDendrogram);
+  EXPECT_TRUE(chart);
+  EXPECT_TRUE(diagram);
+  EXPECT_TRUE(backAfterDiagram);
+  EXPECT_TRUE(fs::exists(Path("T_Chart.MVQ")));
+  EXPECT_EQ(dialogs, 0) << lastDialog;
   EXPECT_EQ(OpenChartWindows[cwEuclid], nullptr);
 }
 

@@ -26,6 +26,7 @@
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
 
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
 namespace {
@@ -189,6 +190,44 @@ TEST_F(AnalysisWindows, AdjustmentWritesAndOpensTheBarChart) {
   const std::string out = VxReadFile(dir_.Path("BA-Ad.MVQ"));
   EXPECT_NE(out.find("A\tx\t-140.00\t-135.00\t-1\t2"), std::string::npos) << out;
   EXPECT_NE(out.find(";C: BA-Ad.MVQ : Ranges / angepaszt"), std::string::npos) << out;
+  EXPECT_EQ(OpenChartWindows[cwChartv], nullptr);
+  EXPECT_EQ(dialogs, 0);
+}
+
+// As a person runs them: the factor window after Start, Diagramm and the diagram's Quit, and
+// the adjustment window after Write and the bar chart's Exit, are back in their runs.
+TEST_F(AnalysisWindows, FactorAndAdjustmentWindowsComeBack) {
+  std::string factors = ";C: Factors\r\n;D: 60,FB.CFG\r\n#1;Laenge\r\n#2;Breite\r\n#3;Hoehe\r\n";
+  const double v[6][3] = {{1, 2, 3}, {2, 3, 3}, {3, 5, 4}, {4, 4, 6}, {5, 7, 5}, {6, 6, 8}};
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) factors += IntStr(r + 1) + ";" + IntStr(c + 1) + ";" + RealStr(v[r][c], 0, 1) + "\r\n";
+  Write("R.PSC", "; raster\r\na\t-130\r\nb\t-135\r\nc\t-140\r\nd\t-145\r\ne\t-150\r\n");
+  struct Case {
+    const char *window, *file, *text, *run, *inner, *innerQuit, *quit;
+  } cases[] = {
+      {"TFactor", "FB.MVQ", factors.c_str(), "Button1", "Tpdiagr2", "Button3", "Button4"},
+      {"TChartv", "BB.MVQ", ";D: 5,BB.CFG,R.PSC\r\nA\tx\t145\t131\r\nB\ty\t149\t136\r\n", nullptr, "TChart3b",
+       "BtExit", "Button3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.window);
+    const std::string data = Write(c.file, c.text);
+    QWidget owner;
+    bool back = false;
+    ModalAnswer a(c.window, [&](QWidget *d) {
+      DriveWindow drive(d);
+      if (c.run) ASSERT_TRUE(drive.Click(c.run));
+      ModalAnswer inner(c.inner, [&](QWidget *p) { DriveWindow(p).Click(c.innerQuit); });
+      ASSERT_TRUE(drive.Click(c.run ? "BtDiagr" : "Button2"));
+      EXPECT_TRUE(inner.Done());
+      back = d->isVisible() && d->isEnabled() && static_cast<TForm *>(d)->InModalLoop();
+      drive.Click(c.quit);
+    });
+    EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+    EXPECT_TRUE(a.Done());
+    EXPECT_TRUE(back);
+  }
+  EXPECT_EQ(OpenChartWindows[cwFactor], nullptr);
   EXPECT_EQ(OpenChartWindows[cwChartv], nullptr);
   EXPECT_EQ(dialogs, 0);
 }

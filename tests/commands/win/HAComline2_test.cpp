@@ -115,6 +115,8 @@ class WindowCloser : public QObject {
     c.setPosition(b.position() + at);
     return memo->cursorRect(c).left();
   }
+
+ public:
   // The echo of an ended job shows one enabled button reading "OK".
   static QPushButton *FindCloseButton(QWidget *w) {
     for (const char *b : {"Button1", "Button2"}) {
@@ -123,6 +125,8 @@ class WindowCloser : public QObject {
     }
     return nullptr;
   }
+
+ private:
   QTimer timer_;
 };
 
@@ -632,7 +636,7 @@ class ModalSteps : public QObject {
     } else if (++tries_ > 5000) {
       timer_.stop();
       ADD_FAILURE() << "stuck before step " << next_;
-      if (w) w->hide();
+      wintest::GiveUp(w);
     }
   }
   std::vector<Step> steps_;
@@ -779,6 +783,63 @@ TEST_F(CommandWindowTest, F2BrowsesAndF3EditsTheQueriedRecords) {
   EXPECT_TRUE(std::find(closer.boxes.begin() + static_cast<std::ptrdiff_t>(boxes), closer.boxes.end(),
                         MsgText(31)) != closer.boxes.end());
   EXPECT_TRUE(std::find(closer.boxes.begin(), closer.boxes.end(), MsgText(1506)) == closer.boxes.end());
+}
+
+// As a person works: BROWSE, Enter on a row opens its form, OK there: the browse window is
+// back in its run at once, and what the form left to say is said then, not at a later
+// command.
+TEST_F(CommandWindowTest, BrowseComesBackAfterTheRecordForm) {
+  QueryWindows windows;
+  WindowCloser closer;
+  Open();
+  Type("USE SPECIES");
+  bool back = false, pendingWhenBack = true;
+  wintest::ModalAnswer browse("TDBBrowse", [&](QWidget *b) {
+    wintest::DriveWindow drive(b);
+    wintest::ModalAnswer form("TDBEdit", [](QWidget *f) { wintest::DriveWindow(f).Click("BtAb"); });  // reads OK: nothing changed
+    ASSERT_TRUE(drive.Key(Qt::Key_Return));
+    EXPECT_TRUE(form.Done());
+    back = b->isVisible() && static_cast<TForm *>(b)->InModalLoop();
+    pendingWhenBack = ErrorPending();
+    drive.Key(Qt::Key_Escape);
+  });
+  Type("BROWSE");
+  EXPECT_TRUE(browse.Done());
+  EXPECT_TRUE(back);
+  EXPECT_FALSE(pendingWhenBack);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(MemoLines().back(), "OK");
+}
+
+// The start screen going while a listing that the command window's Enter started is open:
+// the command window leaves the screen, but lives until its key handler has returned.
+TEST_F(CommandWindowTest, CommandWindowOutlivesItsOwnerUntilItsCommandEnds) {
+  Open();
+  Type("USE SPECIES");
+  bool seen = false, hidden = false, alive = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QPointer<QWidget> echo = wintest::TopLevel("TTextEcho");
+    QPushButton *close = echo ? WindowCloser::FindCloseButton(echo) : nullptr;
+    if (seen || !close) return;
+    seen = true;
+    delete owner_;
+    owner_ = nullptr;
+    hidden = window_ && !window_->isVisible();
+    QTest::qWait(60);
+    alive = !window_.isNull();
+    // The listing's OK ends the job.
+    if (echo)
+      if (QPushButton *ok = WindowCloser::FindCloseButton(echo))
+        wintest::DriveWindow::Click(ok, Qt::LeftButton, {}, ok->rect().center());
+  });
+  watch.start();
+  Type("LIST");
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(alive);
+  EXPECT_TRUE(wintest::WaitUntil([&] { return window_.isNull(); }, 3000));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HWGraph.h"
 #include "support/win/HWGraph.h"
+#include "tests/support/win/win_drive.h"
 
 using namespace formwin;
 
@@ -175,6 +176,8 @@ TEST_F(ActingObjectsOnScreen, EmptyPanelAsksAtOnce) {
     QTimer::singleShot(0, [] {
       auto *w = qobject_cast<THConnect3 *>(QApplication::activeModalWidget());
       ASSERT_NE(w, nullptr);
+      // The selection opens once the panel is on the screen.
+      wintest::WaitUntil([] { return asked > 0; }, 3000);
       listEnabled = w->ListBox1->isEnabled();
       addEnabled = w->BtNeu->isEnabled();
       w->BtEnde->click();

@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
 #include "common/vx_tmpdir.h"
 #include "forms/win/HDForm6.h"
 #include "forms/win/form_shots.h"
@@ -169,6 +173,37 @@ TEST_F(AlbumWindow, OneRowIsNotEnlargedAndSmallSharesAreEighty) {
   EXPECT_FALSE(empty.Build());
   AlbumMemory = 249;
   EXPECT_FALSE(a.Build());
+}
+
+// A large JPEG is decoded only as large as the album can show it (its window), an eighth,
+// a quarter or a half; the cells still take the picture's own aspect, and EXIF turns it.
+TEST_F(AlbumWindow, LargePicturesAreDecodedForTheWindow) {
+  const std::string big = MakeJpeg(dir_, "big.jpg", 2600, 1950, "#2040c0");
+  const std::string small = MakeJpeg(dir_, "small.jpg", 400, 300, "#c04020");
+  // The same with an EXIF orientation "turned right" after the start of the file.
+  const std::string turned = MakeJpeg(dir_, "turned.jpg", 2600, 1950, "#20c040");
+  {
+    std::ifstream in(turned, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const char kExif[] = "\xFF\xE1\x00\x22" "Exif\0\0" "MM\0\x2A\0\0\0\x08" "\0\x01"
+                                "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0" "\0\0\0\0";
+    bytes.insert(2, kExif, sizeof kExif - 1);
+    std::ofstream(turned, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  TAlbum a(nullptr);
+  for (const std::string &f : {big, small, big, turned}) AddAlbumImage(&a, f, "");
+  ASSERT_TRUE(a.Build());
+  a.show();
+  QApplication::processEvents();
+  // Window 1280 x 960: a half of 2600 x 1950 covers it, a quarter does not.
+  EXPECT_EQ(a.LoadedBytes(), (2 * 1300 * 975 + 400 * 300 + 975 * 1300) * 3);
+  const int s = a.Plan().cell;
+  EXPECT_EQ(a.Thumbnail(0)->width(), s);
+  EXPECT_EQ(a.Thumbnail(0)->height(), static_cast<int>(std::nearbyint(1950.0 * s / 2600)));
+  EXPECT_EQ(a.Thumbnail(3)->height(), s);  // standing up
+  EXPECT_EQ(a.Thumbnail(3)->width(), static_cast<int>(std::nearbyint(1950.0 * s / 2600)));
+  const QImage shown = a.Thumbnail(0)->pixmap().toImage();
+  EXPECT_TRUE(Near(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0x20, 0x40, 0xc0)));
 }
 
 TEST_F(AlbumWindow, TheCacheMakesJpegThumbnailsAndStopsOnAnUnreadablePicture) {

@@ -436,4 +436,70 @@ TEST(Metafile, BadFilesAreRefused) {
   }
 }
 
+// Positions, extents and boxes near the ends of 32 bits are held, never wrapped.
+TEST(Metafile, HugePositionsAndSpansAreHeld) {
+  std::vector<uint8_t> emf;
+  ASSERT_EQ(EncodeEmf(*TestPage(), emf), 0);
+  auto put32 = [](std::vector<uint8_t> &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  LeReader r(emf.data(), emf.size());
+  size_t dib = 0;
+  for (size_t at = 0; at + 8 <= emf.size() && !dib; at += r.U32(at + 4))
+    if (r.U32(at) == 81) dib = at;
+  ASSERT_NE(dib, 0u);
+  struct Case {
+    const char *name;
+    std::function<void(std::vector<uint8_t> &)> change;
+  };
+  const Case cases[] = {
+      {"picture at the largest position and extent", [&](auto &b) {
+         put32(b, dib + 24, 0x7FFFFFF0), put32(b, dib + 28, 0x7FFFFFF0);
+         put32(b, dib + 72, 0x7FFFFFFF), put32(b, dib + 76, 0x7FFFFFFF);
+       }},
+      {"picture at the least position, extent back past it", [&](auto &b) {
+         put32(b, dib + 24, 0x80000000), put32(b, dib + 72, 0x80000000);
+       }},
+      {"no frame, bounds wider than 32 bits", [&](auto &b) {
+         for (size_t i = 24; i < 40; ++i) b[i] = 0;
+         put32(b, 8, 0x80000001), put32(b, 12, 0x80000001), put32(b, 16, 0x7FFFFFFF), put32(b, 20, 0x7FFFFFFF);
+       }},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<uint8_t> bytes = emf;
+    k.change(bytes);
+    Page page;
+    ASSERT_EQ(ReadMetafile(bytes.data(), bytes.size(), page), 0);
+    EXPECT_GT(page.width, 0);
+    EXPECT_GT(page.height, 0);
+    std::vector<uint8_t> again;
+    Page back;
+    ASSERT_EQ(EncodeEmf(page, again), 0);
+    EXPECT_EQ(ReadMetafile(again.data(), again.size(), back), 0);
+  }
+}
+
+// Whatever page the writers take, the reader takes the file back.
+TEST(Metafile, EveryWrittenPageReadsBack) {
+  const Page pages[] = {
+      {100, 100, 1000, 1, {}},          // 0.01 mm high
+      {1, 1, 0, 0, {}},                 // one unit, no physical size
+      {INT32_MAX, INT32_MAX, 0, 0, {}},  // the largest extent
+      {100, 100, INT32_MAX, INT32_MAX, {}},
+  };
+  for (const Page &p : pages) {
+    SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height) + ", " + std::to_string(p.mmWidth) +
+                 " x " + std::to_string(p.mmHeight));
+    std::vector<uint8_t> wmf, emf;
+    Page back;
+    ASSERT_EQ(EncodePlaceableWmf(p, wmf), 0);
+    EXPECT_EQ(ReadMetafile(wmf.data(), wmf.size(), back), 0);
+    ASSERT_EQ(EncodeEmf(p, emf), 0);
+    EXPECT_EQ(ReadMetafile(emf.data(), emf.size(), back), 0);
+    EXPECT_GT(back.mmWidth, 0);
+    EXPECT_GT(back.mmHeight, 0);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Pictures read from small ImageMagick files and written for ImageMagick's identify.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/vx_tmpdir.h"
+#include "platform/gdi/VxMetafile.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1_test_run.h"
 
@@ -144,6 +146,23 @@ TEST_F(PictureFiles, FilesFoundCaseBlindAndWriteErrors) {
   size_t files = 0;
   for (auto &e : fs::directory_iterator(dir_.Path())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 1u);
+}
+
+// A named pipe given as a picture or a metafile is refused at once: reading it would wait
+// for a writer that never comes. A device without a size reads as nothing.
+TEST_F(PictureFiles, APipeOrDeviceIsNoPictureFile) {
+  ASSERT_EQ(::mkfifo(Path("PIPE.BMP").c_str(), 0600), 0);
+  std::vector<uint8_t> bytes;
+  Picture p;
+  Page page;
+  for (const std::string &name : {Path("PIPE.BMP"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadPictureBytes(name, bytes), name == "/dev/zero" ? 0 : kPicErrOpen);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(ReadPictureFile(name, p), 0);
+    EXPECT_TRUE(p.Empty());
+    EXPECT_NE(ReadMetafileFile(name, page), 0);
+  }
 }
 
 void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x) {
@@ -342,6 +361,82 @@ TEST_F(PictureFiles, GifScreenAroundTheFrameTakesTheBackground) {
   EXPECT_EQ(p.pixels, MagickPixels(Path("screen.png")));
   EXPECT_EQ(p.At(0, 0), 0xFF0000FFu);
   EXPECT_EQ(p.At(3, 2), 0xFFFF0000u);
+}
+
+// A JPEG is decoded at the largest reduction by 2, 4 or 8 that still covers what is wanted,
+// each pixel as djpeg -scale gives it; the picture's own size comes back whatever the scale.
+TEST_F(PictureFiles, ReducedJpegDecodeCoversWhatIsWanted) {
+  const std::string file = Path("gradient.jpg");
+  ASSERT_EQ(WriteJpegFile(Sample(801, 601), 90, file), 0);
+  const struct {
+    int32_t minW, minH;
+    int32_t w, h;  // decoded
+  } cases[] = {
+      {0, 0, 801, 601},    {150, 112, 201, 151}, {101, 76, 101, 76}, {102, 1, 201, 151}, {1, 77, 201, 151},
+      {401, 301, 401, 301}, {402, 10, 801, 601},  {801, 601, 801, 601}, {5000, 5000, 801, 601},
+  };
+  for (const auto &k : cases) {
+    int called = 0;
+    const WantedSize wanted = [&](int32_t w, int32_t h, int32_t &minW, int32_t &minH) {
+      EXPECT_EQ(w, 801);
+      EXPECT_EQ(h, 601);
+      ++called;
+      minW = k.minW, minH = k.minH;
+    };
+    Picture p;
+    int32_t fw = 0, fh = 0;
+    ASSERT_EQ(ReadPictureFileCovering(file, wanted, p, fw, fh), 0);
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(p.width, k.w) << k.minW << "x" << k.minH;
+    EXPECT_EQ(p.height, k.h) << k.minW << "x" << k.minH;
+    EXPECT_EQ(fw, 801);
+    EXPECT_EQ(fh, 601);
+  }
+  // The same pixels as libjpeg's own tool at that scale.
+  for (const char *scale : {"1/2", "1/4", "1/8"}) {
+    const int d = scale[2] - '0';
+    Picture p;
+    int32_t fw = 0, fh = 0;
+    ASSERT_EQ(ReadPictureFileCovering(
+                  file, [d](int32_t w, int32_t h, int32_t &mw, int32_t &mh) { mw = (w + d - 1) / d, mh = (h + d - 1) / d; },
+                  p, fw, fh),
+              0);
+    std::string out;
+    ASSERT_EQ(RunProgram({"/usr/bin/djpeg", "-scale", scale, "-pnm", "-outfile", Path("s.ppm"), file}, out), 0)
+        << "libjpeg-turbo-progs is needed (scripts/setup.sh test)";
+    std::ifstream ppm(Path("s.ppm"), std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    ppm >> magic >> w >> h >> max;
+    ppm.get();
+    ASSERT_EQ(w, p.width) << scale;
+    ASSERT_EQ(h, p.height) << scale;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    ppm.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    size_t differ = 0;
+    for (size_t i = 0; i < p.pixels.size(); ++i)
+      differ += p.pixels[i] != (0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2]);
+    EXPECT_EQ(differ, 0u) << scale;
+  }
+  // Other kinds whole; a picture beyond the memory limit is refused as before, unasked.
+  ASSERT_EQ(WriteBmpFile(Sample(40, 30), Path("b.bmp")), 0);
+  const WantedSize tiny = [](int32_t, int32_t, int32_t &mw, int32_t &mh) { mw = mh = 1; };
+  Picture p;
+  int32_t fw = 0, fh = 0;
+  ASSERT_EQ(ReadPictureFileCovering(Path("b.bmp"), tiny, p, fw, fh), 0);
+  EXPECT_EQ(p.width, 40);
+  EXPECT_EQ(fw, 40);
+  EXPECT_EQ(fh, 30);
+  PictureMemoryLimit = size_t(801) * 601 * 4 - 1;
+  int called = 0;
+  EXPECT_EQ(ReadPictureFileCovering(file, [&](int32_t, int32_t, int32_t &mw, int32_t &mh) { ++called, mw = mh = 1; }, p,
+                                    fw, fh),
+            kPicErrJpegTooLarge);
+  EXPECT_EQ(called, 0);
+  EXPECT_TRUE(p.pixels.empty());
+  PictureMemoryLimit = limit_;
+  const auto cut = Fixture("base.jpg");
+  EXPECT_EQ(DecodePictureCovering(cut.data(), cut.size() - 40, tiny, p, fw, fh), kPicErrJpegDamaged);
 }
 
 TEST_F(PictureFiles, TopDownBmp) {

@@ -1,9 +1,11 @@
-// Replacing a file in a folder that holds a folder of the same name in another case.
+// Replacing a file in a folder that holds a folder of the same name in another case; names
+// that are no file (a pipe) refused.
 #include "platform/os/osfile.h"
 #include "common/vx_tmp.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,4 +51,25 @@ TEST_F(ReplaceTwinTest, AFolderTwinIsNotTheFileBeingReplaced) {
   EXPECT_EQ(ReadAll(dir + "/notes.txt"), "newer");
   EXPECT_EQ(ReadAll(dir + "/NOTES.TXT"), "fresh");
 }
+
+// A named pipe or a socket under a file name is refused at once, whatever the access:
+// opening a pipe for reading would wait for a writer that never comes.
+struct NoFileTest : ReplaceTwinTest {};
+
+TEST_F(NoFileTest, ANamedPipeIsNoFileToOpen) {
+  ASSERT_EQ(::mkfifo((dir + "/PIPE.DAT").c_str(), 0600), 0);
+  for (OsAccess access : {kOsRead, kOsWrite, kOsReadWrite}) {
+    OsFile f;
+    EXPECT_EQ(f.Open(dir + "/PIPE.DAT", access), kOsAccessDenied) << access;
+    EXPECT_FALSE(f.IsOpen());
+  }
+  std::ofstream(dir + "/PLAIN.DAT") << "x";
+  OsFile plain;
+  ASSERT_EQ(plain.Open(dir + "/PLAIN.DAT", kOsRead), kOsOk);
+  char c = 0;
+  size_t got = 0;
+  EXPECT_EQ(plain.Read(&c, 1, got), kOsOk);
+  EXPECT_EQ(c, 'x');
+}
+
 }  // namespace

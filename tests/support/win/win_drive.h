@@ -59,6 +59,15 @@ inline bool WaitGone(const QPointer<QWidget> &w, int ms = 5000) {
   return WaitUntil([&] { return w.isNull() || !w->isVisible(); }, ms);
 }
 
+// Whether the window stands over the other one as its transient (a window opened by it),
+// which a modal window does not block.
+inline bool TransientOf(const QWidget *window, const QWidget *over) {
+  const QWindow *target = over->windowHandle();
+  for (const QWindow *w = window->windowHandle(); w && target; w = w->transientParent())
+    if (w->transientParent() == target) return true;
+  return false;
+}
+
 // Why a click at pos (widget coordinates) would not reach w; empty when it would.
 inline std::string WhyNotClickable(QWidget *w, const QPoint &pos) {
   if (!w) return "no widget";
@@ -72,7 +81,7 @@ inline std::string WhyNotClickable(QWidget *w, const QPoint &pos) {
   if (screen && !screen->geometry().contains(global)) return name + " lies off the screen";
   if (QWidget *modal = QApplication::activeModalWidget()) {
     if (modal != top && !modal->isAncestorOf(top) && top->windowModality() == Qt::NonModal &&
-        !qobject_cast<QMenu *>(top))
+        !qobject_cast<QMenu *>(top) && !TransientOf(top, modal))
       return name + " is blocked by the modal window " + modal->objectName().toStdString();
   }
   QWidget *hit = top->childAt(w->mapTo(top, pos));

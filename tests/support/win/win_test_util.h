@@ -1,6 +1,7 @@
 // Helpers of the window tests: answering modal windows and saving screenshots.
 #pragma once
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -15,6 +16,12 @@
 #include "support/win/win_drive.h"
 
 namespace wintest {
+
+// Ends the modal run of a window that a test gives up on: hiding a form does not end its run.
+inline void GiveUp(QWidget *w) {
+  if (auto *d = qobject_cast<QDialog *>(w)) d->done(QDialog::Rejected);
+  else if (w) w->hide();
+}
 
 // Waits for the modal window with the object name to show up, then runs act on it.
 // Gives up after a few seconds and closes whatever modal window is there.
@@ -33,13 +40,18 @@ class ModalAnswer : public QObject {
     if (w && w->objectName() == name_ && w->isVisible()) {
       timer_.stop();
       done_ = true;
+      QPointer<QWidget> answered(w);
       act_(w);
+      // An answer stopped by a failed assertion leaves the window: its run must not hang.
+      if (::testing::Test::HasFatalFailure() && answered && answered->isVisible() &&
+          QApplication::activeModalWidget() == answered)
+        GiveUp(answered);
       return;
     }
     if (++tries_ > 2500) {
       timer_.stop();
-      ADD_FAILURE() << "no modal window " << name_.toStdString();
-      if (w) w->hide();
+      ADD_FAILURE() << "no modal window " << name_.toStdString() << (w ? ", only " + w->objectName().toStdString() : std::string());
+      GiveUp(w);
     }
   }
   QString name_;

@@ -45,6 +45,7 @@
 #include "taxonomy/HPOptions3tools.h"
 #include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPOptions3tools.h"
+#include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 #include "textout/win/HWRTF22.h"
 
@@ -90,7 +91,7 @@ class ModalScript : public QObject {
         for (QWidget *c : w->findChildren<QWidget *>())
           if (auto *l = qobject_cast<QLabel *>(c)) ADD_FAILURE() << l->text().toStdString();
           else if (auto *e = qobject_cast<QPlainTextEdit *>(c)) ADD_FAILURE() << e->toPlainText().toStdString();
-      if (w) w->hide();
+      wintest::GiveUp(w);
     }
   }
   std::deque<Step> steps_;

@@ -3,10 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "support/win/win_test_util.h"
 
 namespace {
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
 // A form that records its closes and can refuse them.
@@ -187,6 +189,155 @@ TEST(Form, HideActionKeepsAModelessForm) {
   FlushDeletes();
   EXPECT_FALSE(f.isVisible());
   EXPECT_EQ(f.closes, 1);
+}
+
+// A run that hides its window to run another one meanwhile goes on when the other one is
+// done: hiding is no close.
+TEST(Form, HidingAModalFormKeepsItsRun) {
+  auto *f = new TProbe(nullptr, CloseAction::Hide);
+  f->resize(300, 200);
+  auto *run = MakeControl<QPushButton>(f, "BtRun");
+  run->setGeometry(10, 10, 100, 30);
+  auto *ok = MakeControl<QPushButton>(f, "BtOK");
+  ok->setGeometry(10, 50, 100, 30);
+  f->SetButtonModalResult(ok, mrOk);
+  QObject::connect(run, &QPushButton::clicked, f, [f] {
+    f->hide();
+    auto *other = new TProbe(f, CloseAction::Free);
+    auto *close = MakeControl<QPushButton>(other, "BtClose");
+    other->SetButtonModalResult(close, mrCancel);
+    other->ShowModal();
+    f->show();
+  });
+  bool back = false, stillRunning = false;
+  ModalAnswer a("TProbe", [&](QWidget *) {
+    ModalAnswer b("TProbe", [&](QWidget *w) {
+      EXPECT_NE(w, f);
+      EXPECT_FALSE(f->isVisible());
+      DriveWindow(w).Click("BtClose");
+    });
+    DriveWindow drive(f);
+    ASSERT_TRUE(drive.Click("BtRun"));
+    EXPECT_TRUE(b.Done());
+    back = f->isVisible();
+    stillRunning = f->InModalLoop();
+    drive.Click("BtOK");
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_TRUE(a.Done());
+  EXPECT_TRUE(back);
+  EXPECT_TRUE(stillRunning);
+  EXPECT_EQ(f->closes, 1);
+  EXPECT_EQ(f->windowModality(), Qt::NonModal);  // shown again later, it is an ordinary window
+  delete f;
+}
+
+// The application's end leaves every modal loop; each form closes as by its close button.
+TEST(Form, ApplicationEndLeavesEveryModalRun) {
+  auto *outer = new TProbe(nullptr, CloseAction::Hide);
+  QPointer<TProbe> inner = new TProbe(outer, CloseAction::Free);
+  int innerResult = -1;
+  ModalAnswer a("TProbe", [&](QWidget *) {
+    ModalAnswer b("TProbe", [](QWidget *) { QCoreApplication::exit(0); });
+    innerResult = inner->ShowModal();
+    EXPECT_TRUE(b.Done());
+  });
+  EXPECT_EQ(outer->ShowModal(), mrCancel);
+  EXPECT_EQ(innerResult, mrCancel);
+  EXPECT_TRUE(inner.isNull());  // its close action frees it
+  EXPECT_EQ(outer->closes, 1);
+  EXPECT_FALSE(outer->isVisible());
+  // The test's own loops run again: an application loop clears the end request.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  delete outer;
+}
+
+// A form whose owner goes while it waits for a window it opened leaves the screen at once
+// and is freed once its handler has returned.
+TEST(Form, BusyFormOfAGoneOwnerLivesUntilItsHandlerReturns) {
+  auto *owner = new TForm(nullptr, "TOwner");
+  QPointer<TForm> child = new TForm(owner, "TChild");
+  child->show();
+  QPointer<TProbe> box = new TProbe(child, CloseAction::Hide);
+  bool hidden = false, aliveInRun = false;
+  ModalAnswer a("TProbe", [&](QWidget *) {
+    delete owner;
+    hidden = !child->isVisible();
+    FlushDeletes();
+    aliveInRun = !child.isNull();
+    box->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(box->ShowModal(), mrOk);  // the child's handler would go on here
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(aliveInRun);
+  EXPECT_FALSE(child.isNull());
+  FlushDeletes();
+  EXPECT_TRUE(child.isNull());
+  EXPECT_TRUE(box.isNull());  // it went with its owner
+}
+
+// A window that a modally running form opens takes clicks, as its own child would; a
+// window of nobody's is blocked.
+TEST(Form, AWindowOpenedByAModalFormTakesClicks) {
+  auto *f = new TProbe(nullptr, CloseAction::Hide);
+  int clicks = 0;
+  std::string blocked;
+  ModalAnswer a("TProbe", [&](QWidget *) {
+    auto *box = new TForm(f, "TBox");
+    box->setGeometry(400, 100, 200, 100);
+    auto *b = MakeControl<QPushButton>(box, "BtApply");
+    b->setGeometry(10, 10, 100, 30);
+    QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; });
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_TRUE(DriveWindow(box).Click("BtApply"));
+    QTest::qWait(20);
+    TForm stray(nullptr, "TStray");
+    stray.setGeometry(700, 100, 200, 100);
+    stray.show();
+    blocked = wintest::WhyNotClickable(&stray, QPoint(5, 5));
+    f->SetModalResult(mrOk);
+  });
+  f->ShowModal();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_NE(blocked.find("blocked by the modal window"), std::string::npos) << blocked;
+  delete f;
+}
+
+// Key preview covers controls made after the form, and a key its control leaves to the
+// parents reaches FormKey once.
+TEST(Form, KeyPreviewSeesEachKeyOnceAlsoOfLaterControls) {
+  TProbe f(nullptr, CloseAction::Hide);
+  f.SetKeyPreview(true);
+  f.resize(300, 200);
+  auto *panel = new QWidget(&f);
+  panel->setGeometry(0, 0, 300, 200);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  auto *later = MakeControl<QLineEdit>(panel, "EdLater");
+  later->setGeometry(10, 10, 200, 24);
+  later->show();
+  DriveWindow drive(&f);
+  ASSERT_TRUE(drive.ClickAndType("EdLater", "ab"));
+  EXPECT_EQ(f.keys, (std::vector<int>{Qt::Key_A, Qt::Key_B}));
+  f.keys.clear();
+  drive.Key(Qt::Key_F5);  // the edit leaves it to its parents
+  EXPECT_EQ(f.keys, (std::vector<int>{Qt::Key_F5}));
+  EXPECT_EQ(later->text(), "ab");
+}
+
+TEST(Form, SoonRunsOnceAfterTheEvent) {
+  TForm f(nullptr, "TSoon");
+  int runs = 0;
+  f.Soon(0, [&] { ++runs; });
+  f.Soon(0, [&] { ++runs; });
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(wintest::WaitUntil([&] { return runs > 0; }, 1000));
+  QTest::qWait(20);
+  EXPECT_EQ(runs, 1);
+  f.Soon(0, [&] { runs += 10; });
+  EXPECT_TRUE(wintest::WaitUntil([&] { return runs == 11; }, 1000));
 }
 
 TEST(Form, TagsAndFonts) {

@@ -197,6 +197,80 @@ TEST(PagePlayer, PictureStretchedWithTransparentColour) {
   EXPECT_EQ(Px(img, 85, 5), 0xFF00FFu);
 }
 
+// A busy page (lines, shapes, discs, level and turned texts, a clip, a picture) drawn in
+// bands side by side is the picture drawn whole, again and again into the same image, up to
+// lines a pixel aside; with the discs on whole pixels these differ by their outlines too.
+TEST(PagePlayer, BandsDrawTheWholePicture) {
+  Page page{2400, 1800, 0, 0, {}};
+  Canvas c(page);
+  c.SetClipRect({1, 1, 2400, 1800});
+  uint32_t seed = 3;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  auto picture = std::make_shared<Picture>();
+  picture->width = picture->height = 16;
+  picture->pixels.assign(256, 0xFF3060A0u);
+  c.StretchDraw({1900, 100, 2300, 500}, picture);
+  for (int i = 0; i < 300; ++i) {
+    c.pen = Pen{Rgb(0, 0, static_cast<uint8_t>(i)), 1 + i % 3 * 4, i % 7 == 0 ? PenStyle::Dash : PenStyle::Solid};
+    c.MoveTo(next(2400), next(1800));
+    for (int k = 0; k < 20; ++k) c.LineTo(next(2400), next(1800));
+  }
+  int discs = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t x = next(2400), y = next(1800), r = 4 + i % 9;
+    c.pen = Pen{Rgb(255, 0, 0), 3, PenStyle::Solid};
+    c.brush = Brush{Rgb(255, 0, 0), BrushStyle::Solid};
+    c.Ellipse(x, y, x + 2 * r, y + 2 * r);
+    ++discs;
+    if (i % 10 == 0) {
+      c.font = Font{};
+      c.font.height = 30 + i % 40;
+      c.font.escapement = i % 50 == 0 ? 450 : 0;
+      c.TextOut(x, y, "P" + std::to_string(i));
+      c.brush = Brush{Rgb(0, 200, 0), BrushStyle::Solid};
+      c.Rectangle(x - 30, y - 30, x - 5, y - 5);
+    }
+  }
+  // A pixel of one picture that the other has within a pixel of the same place.
+  auto near = [](const QImage &a, const QImage &b, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (b.rect().contains(x + dx, y + dy) && b.pixel(x + dx, y + dy) == a.pixel(x, y)) return true;
+    return false;
+  };
+  for (QSize size : {QSize(1101, 1101), QSize(800, 600), QSize(333, 250)}) {
+    SCOPED_TRACE(size.width());
+    const QImage whole = RenderPage(page, size.width(), size.height());
+    const int pixels = size.width() * size.height();
+    QImage bands;
+    for (int round = 0; round < 2; ++round) {
+      RenderPageInBands(bands, page, size.width(), size.height());
+      ASSERT_EQ(bands.size(), size);
+      // A line cut at the edge of a band is stepped from there: it may run a pixel beside the
+      // whole picture's, a wide one a pixel thinner, a dashed one with its dashes moved. A few
+      // pixels in a thousand, most with their twin next to them.
+      int differ = 0, lost = 0;
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+          if (whole.pixel(x, y) != bands.pixel(x, y)) {
+            ++differ;
+            lost += !near(whole, bands, x, y) || !near(bands, whole, x, y);
+          }
+      EXPECT_LT(differ, pixels / 200);
+      EXPECT_LE(lost, pixels / 250);
+    }
+    RenderPageInBands(bands, page, size.width(), size.height(), true);
+    int differ = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) differ += whole.pixel(x, y) != bands.pixel(x, y);
+    EXPECT_GT(differ, 0);
+    EXPECT_LT(differ, discs * 12 + pixels / 200);
+  }
+}
+
 TEST(PagePlayer, PaperAspect) {
   EXPECT_EQ(PaperAspectRect(600, 600, 2100, 2970), QRect(0, 0, 424, 600));
   EXPECT_EQ(PaperAspectRect(600, 300, 2970, 2100), QRect(0, 0, 424, 300));

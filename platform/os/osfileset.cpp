@@ -1,0 +1,194 @@
+#include "platform/os/osfileset.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/os/oschange.h"
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
+
+namespace {
+
+constexpr char kHead[] = ".~";
+constexpr char kSetTail[] = ".set";
+
+int32_t LastErrno() { return OsErrorFromErrno(errno); }
+
+std::string BareSystemName(std::string_view name) {
+  const size_t sep = OsLastSeparator(name);
+  return std::string(sep == std::string_view::npos ? name : name.substr(sep + 1));
+}
+
+// Folder (native) and the name of the hidden folder of the set member belongs to: ".~"
+// followed by its name without extension in upper case, then ".set".
+int32_t SetPlace(std::string_view member, std::string &dir, std::string &setName) {
+  const size_t sep = OsLastSeparator(member);
+  const std::string folder = sep == std::string_view::npos ? std::string(".") : std::string(member.substr(0, sep + 1));
+  int32_t r = OsResolveExisting(folder, dir, OsWant::Folder);
+  if (r != kOsOk) return r;
+  std::string stem = BareSystemName(member);
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  for (char &c : stem) c = static_cast<char>(OsFoldChar(static_cast<unsigned char>(c)));
+  setName = kHead + OsAnsiToUtf8(stem) + kSetTail;
+  return kOsOk;
+}
+
+int32_t SyncPath(const std::string &native, bool folder) {
+  const int fd = ::open(native.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return LastErrno();
+  const int rc = OsSysFsync(fd);
+  const int err = errno;
+  ::close(fd);
+  return rc != 0 && err != EINVAL ? OsErrorFromErrno(err) : kOsOk;
+}
+
+// The regular files of a folder (native names).
+std::vector<std::string> FilesIn(const std::string &folder) {
+  std::vector<std::string> names;
+  DIR *d = ::opendir(folder.c_str());
+  if (!d) return names;
+  while (const dirent *e = ::readdir(d)) {
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveFolder(const std::string &folder) {
+  for (const std::string &n : FilesIn(folder)) OsSysUnlink((folder + "/" + n).c_str());
+  OsSysRmdir(folder.c_str());
+}
+
+// Where a file of the set goes: an entry of that name already in the folder, whatever its
+// case, else the name as the set spells it.
+std::string PlaceOf(const std::string &dir, const std::string &name) {
+  std::string native;
+  if (OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File) == kOsOk) return native;
+  return dir + "/" + name;
+}
+
+// Moves every file of a ready set into place and removes its folder. Each move replaces
+// one file whole, so it can be done again after a cut at any point.
+int32_t Finish(const std::string &dir, const std::string &ready) {
+  for (const std::string &n : FilesIn(ready)) {
+    const std::string from = ready + "/" + n, to = PlaceOf(dir, n);
+    struct stat st {};
+    if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
+    if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
+    // Two names of one file: the rename leaves both.
+    if (::access(from.c_str(), F_OK) == 0) OsSysUnlink(from.c_str());
+  }
+  if (int32_t r = SyncPath(dir, true); r != kOsOk) return r;
+  if (OsSysRmdir(ready.c_str()) != 0 && errno != ENOENT) return LastErrno();
+  return kOsOk;
+}
+
+// A folder ".~NAME.set.<pid>" whose process is gone: a set that was never marked ready.
+bool Abandoned(const std::string &name, const std::string &setName) {
+  if (name.size() <= setName.size() + 1 || name.compare(0, setName.size(), setName) != 0 || name[setName.size()] != '.')
+    return false;
+  long long pid = 0;
+  for (size_t i = setName.size() + 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 1000000000) return false;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+int32_t OsFinishFileSet(std::string_view member) {
+  std::string dir, setName;
+  if (SetPlace(member, dir, setName) != kOsOk) return kOsOk;
+  const std::string ready = dir + "/" + setName;
+  struct stat st {};
+  if (::lstat(ready.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kOsOk;
+  return Finish(dir, ready);
+}
+
+OsFileSet::~OsFileSet() { Discard(); }
+
+int32_t OsFileSet::Begin(std::string_view member) {
+  Discard();
+  std::string setName;
+  if (int32_t r = SetPlace(member, dir_, setName); r != kOsOk) return r;
+  if (int32_t r = OsFinishFileSet(member); r != kOsOk) return r;
+  if (DIR *d = ::opendir(dir_.c_str())) {
+    std::vector<std::string> gone;
+    while (const dirent *e = ::readdir(d))
+      if (Abandoned(e->d_name, setName)) gone.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string &g : gone) RemoveFolder(dir_ + "/" + g);
+  }
+  ready_ = dir_ + "/" + setName;
+  const std::string staging = ready_ + "." + std::to_string(::getpid());
+  RemoveFolder(staging);
+  if (OsSysMkdir(staging.c_str(), 0777) != 0) return LastErrno();
+  staging_ = staging;
+  return kOsOk;
+}
+
+std::string OsFileSet::Path(std::string_view name) const {
+  if (staging_.empty()) return {};
+  const std::string folder = OsToSystemName(staging_);
+  return name.empty() ? folder : folder + "/" + BareSystemName(name);
+}
+
+void OsFileSet::KeepAs(std::string_view name, std::string_view backupName) {
+  keep_.emplace_back(BareSystemName(name), BareSystemName(backupName));
+}
+
+int32_t OsFileSet::Commit() {
+  if (staging_.empty()) return kOsInvalidHandle;
+  // Whole on the disk before anything depends on them.
+  for (const std::string &n : FilesIn(staging_)) {
+    if (int32_t r = SyncPath(staging_ + "/" + n, false); r != kOsOk) return r;
+  }
+  if (int32_t r = SyncPath(staging_, true); r != kOsOk) return r;
+  // Backups are second names of the old files (copies where the file system has no links).
+  std::vector<std::string> made;
+  auto unmake = [&made] {
+    for (const std::string &b : made) OsSysUnlink(b.c_str());
+  };
+  for (const auto &[name, backup] : keep_) {
+    std::string old;
+    if (OsResolveExisting(OsToSystemName(dir_ + "/" + OsAnsiToUtf8(name)), old, OsWant::File) != kOsOk) continue;
+    const std::string copy = dir_ + "/" + OsAnsiToUtf8(backup);
+    if (int32_t r = OsLinkOrCopyFile(OsToSystemName(old), OsToSystemName(copy)); r != kOsOk) {
+      unmake();
+      return r;
+    }
+    made.push_back(copy);
+  }
+  if (int32_t r = SyncPath(dir_, true); r != kOsOk) {
+    unmake();
+    return r;
+  }
+  // The mark: from here on the set is the table's, whatever stops this run.
+  if (OsSysRename(staging_.c_str(), ready_.c_str()) != 0) {
+    const int32_t r = LastErrno();
+    unmake();
+    return r;
+  }
+  staging_.clear();
+  keep_.clear();
+  if (int32_t r = SyncPath(dir_, true); r != kOsOk) return r;
+  return Finish(dir_, ready_);
+}
+
+void OsFileSet::Discard() {
+  if (!staging_.empty()) RemoveFolder(staging_);
+  staging_.clear();
+  keep_.clear();
+}

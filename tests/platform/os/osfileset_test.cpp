@@ -1,0 +1,116 @@
+// Files replaced together: nothing changes until the set is put in place, then every file is
+// new; a set marked ready by a run that was cut short is finished by the next look.
+#include "platform/os/osfileset.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "common/vx_tmp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void Write(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+
+struct FileSetTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = VxTempTemplate("vxset");
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl.c_str();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // Every name in the folder with its content ("<dir>" for a folder).
+  std::map<std::string, std::string> Folder() const {
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::directory_iterator(dir))
+      out[e.path().filename().string()] = e.is_directory() ? "<dir>" : ReadAll(e.path());
+    return out;
+  }
+  std::string Name(const std::string &n) const { return (dir / n).string(); }
+};
+
+TEST_F(FileSetTest, NothingChangesUntilTheSetGoesInThenEverythingIs) {
+  Write(dir / "T.DBF", "old table");
+  Write(dir / "t.vx2", "old definition");  // found whatever its case
+  const auto before = Folder();
+  {
+    OsFileSet set;
+    ASSERT_EQ(set.Begin(Name("T.DBF")), 0);
+    Write(set.Path("T.DBF"), "new table");
+    Write(set.Path(Name("T.VX2")), "new definition");
+    Write(set.Path("T.DBT"), "new memo");
+    set.KeepAs("T.DBF", "T.~DBF1");
+    set.KeepAs("T.VX2", "T.~VX21");
+    set.KeepAs("T.DBT", "T.~DBT1");  // not there: no backup
+    // Not in place yet: only the hidden folder is new.
+    auto now = Folder();
+    ASSERT_EQ(now.size(), before.size() + 1);
+    ASSERT_EQ(set.Commit(), 0);
+  }
+  EXPECT_EQ(Folder(), (std::map<std::string, std::string>{{"T.DBF", "new table"},
+                                                         {"t.vx2", "new definition"},
+                                                         {"T.DBT", "new memo"},
+                                                         {"T.~DBF1", "old table"},
+                                                         {"T.~VX21", "old definition"}}));
+}
+
+TEST_F(FileSetTest, ASetThatIsNotPutInPlaceLeavesNoTrace) {
+  Write(dir / "T.DBF", "old table");
+  const auto before = Folder();
+  {
+    OsFileSet set;
+    ASSERT_EQ(set.Begin(Name("T.DBF")), 0);
+    Write(set.Path("T.DBF"), "half a table");
+    set.KeepAs("T.DBF", "T.~DBF1");
+  }
+  EXPECT_EQ(Folder(), before);
+  // A backup name taken meanwhile stops the set before anything moves.
+  OsFileSet set;
+  ASSERT_EQ(set.Begin(Name("T.DBF")), 0);
+  Write(set.Path("T.DBF"), "new table");
+  set.KeepAs("T.DBF", "T.~DBF1");
+  Write(dir / "T.~DBF1", "someone else's");
+  EXPECT_NE(set.Commit(), 0);
+  set.Discard();
+  auto expected = before;
+  expected["T.~DBF1"] = "someone else's";
+  EXPECT_EQ(Folder(), expected);
+}
+
+TEST_F(FileSetTest, AReadySetIsFinishedAndAnUnfinishedOneOfAGoneRunRemoved) {
+  Write(dir / "T.DBF", "new table");  // moved in before the cut
+  Write(dir / "T.VX2", "old definition");
+  fs::create_directory(dir / ".~T.set");
+  Write(dir / ".~T.set" / "T.VX2", "new definition");
+  Write(dir / ".~T.set" / "T.FRM", "new form");
+  EXPECT_EQ(OsFinishFileSet(Name("t.dbf")), 0);
+  EXPECT_EQ(Folder(), (std::map<std::string, std::string>{
+                          {"T.DBF", "new table"}, {"T.VX2", "new definition"}, {"T.FRM", "new form"}}));
+  EXPECT_EQ(OsFinishFileSet(Name("T.DBF")), 0) << "nothing left to finish";
+
+  // Filled by a run that is gone, never marked ready: removed when the next set begins.
+  fs::create_directory(dir / ".~T.set.999999999");
+  Write(dir / ".~T.set.999999999" / "T.DBF", "never whole");
+  EXPECT_EQ(OsFinishFileSet(Name("T.DBF")), 0);
+  EXPECT_EQ(ReadAll(dir / "T.DBF"), "new table");
+  OsFileSet set;
+  ASSERT_EQ(set.Begin(Name("T.DBF")), 0);
+  EXPECT_FALSE(fs::exists(dir / ".~T.set.999999999"));
+  set.Discard();
+  EXPECT_EQ(Folder().size(), 3u);
+}
+
+}  // namespace
