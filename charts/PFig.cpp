@@ -254,7 +254,10 @@ int32_t FigureComposer::DrawFigure(int previewWidth, int previewHeight, FigureDr
       PushErr(r, kFigPictureOpen, im.picture);
       return kFigPictureOpen;
     }
-    if (r == 0) picture_ = std::move(pic);  // an unreadable picture draws nothing
+    if (r == 0)
+      picture_ = std::move(pic);
+    else  // drawn without it; a plate of frame and bar alone must not pass as done
+      PushErr(kFigPictureUnread, 0, im.picture);
   }
   int32_t right = q, bottom = q;
   int outW = previewWidth, outH = previewHeight;

@@ -44,6 +44,7 @@ enum : int32_t {
   kFigUnknownKey = 83011201,
   kFigNoImageYet = 83011301,     // Z, 1, 2, 3 or 4 before the first Q
   kFigPictureOpen = 83020100,    // passed on with the picture reader's open error
+  kFigPictureUnread = 83020204,  // warning: the picture cannot be decoded, the figure has none
 };
 
 extern FigureSettings Figure;

@@ -158,7 +158,10 @@ void Tpfig::StepImage(int delta) {
 }
 
 bool Tpfig::FormKey(QKeyEvent *e) {
-  return PageStepKey(e, [this](int delta) { StepImage(delta); }) || TChartWindowBase::FormKey(e);
+  return PageStepKey(e, [this](int delta) {
+    StepImage(delta);
+    ShowErrors();
+  }) || TChartWindowBase::FormKey(e);
 }
 
 void Tpfig::esfileExit() {

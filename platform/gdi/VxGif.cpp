@@ -67,7 +67,14 @@ int32_t DecodeFirstImage(GifFileType *gif, Picture &out) {
       return kPicErrGifTooLarge;
     }
     if (!AllocatePicture(out, gif->SWidth, gif->SHeight)) return kPicErrGifTooLarge;
-    const uint32_t background = transparent >= 0 ? 0u : 0xFFFFFFFFu;
+    // Screen outside the frame: clear under a transparent colour, else the screen's background.
+    uint32_t background = transparent >= 0 ? 0u : 0xFFFFFFFFu;
+    const ColorMapObject *screen = gif->SColorMap;
+    if (transparent < 0 && screen && screen->Colors && gif->SBackGroundColor >= 0 &&
+        gif->SBackGroundColor < screen->ColorCount) {
+      const GifColorType &c = screen->Colors[gif->SBackGroundColor];
+      background = 0xFF000000u | static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue;
+    }
     std::fill(out.pixels.begin(), out.pixels.end(), background);
     // Interlaced images come in four passes.
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};

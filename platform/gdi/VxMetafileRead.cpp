@@ -936,12 +936,14 @@ class EmfReader {
         break;
       }
       case 38: case 95: {
+        // The extended pen keeps its bitmap offsets ahead of the pen fields (style, width,
+        // brush style, colour from 28); the plain pen has style, width and colour from 12.
         Pen p;
         const bool ext = type == 95;
-        p.style = PenStyleOf(U(ext ? 24 : 12));
-        p.width = std::max(0, Clamp32(std::abs(I(ext ? 28 : 16)) * ScaleX()));
-        p.colour = static_cast<Colour>(U(ext ? 36 : 24) & 0xFFFFFF);
-        if (ext && U(32) == 1) p.style = PenStyle::Clear;  // hollow brush
+        p.style = PenStyleOf(U(ext ? 28 : 12));
+        p.width = std::max(0, Clamp32(std::abs(I(ext ? 32 : 16)) * ScaleX()));
+        p.colour = static_cast<Colour>(U(ext ? 40 : 24) & 0xFFFFFF);
+        if (ext && U(36) == 1) p.style = PenStyle::Clear;  // hollow brush
         Object(U(8)) = {Obj::PenObj, p, {}, {}, {}};
         break;
       }

@@ -58,6 +58,47 @@ uint32_t MaskedChannel(uint32_t v, uint32_t mask) {
   return m == 255 ? x : static_cast<uint32_t>((static_cast<uint64_t>(x) * 255 + m / 2) / m);
 }
 
+// Run-length coded 8- or 4-bit rows, bottom row first, into palette indices (row 0 at the
+// top). Skipped pixels keep index 0. False when a run leaves its row or the picture, or the
+// stream is cut before its last row.
+bool DecodeRle(const uint8_t *p, size_t n, uint32_t bpp, int64_t w, int64_t h, std::vector<uint8_t> &idx) {
+  int64_t x = 0, y = 0;  // y counts from the bottom
+  size_t at = 0;
+  auto put = [&](uint32_t v) {
+    idx[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(v);
+    ++x;
+  };
+  while (n - at >= 2) {
+    const uint32_t count = p[at], value = p[at + 1];
+    at += 2;
+    if (count > 0) {  // a run of one value (two alternating nibbles at 4 bits)
+      if (y >= h || count > w - x) return false;
+      for (uint32_t i = 0; i < count; ++i) put(bpp == 8 ? value : (i % 2 ? value & 15 : value >> 4));
+      continue;
+    }
+    if (value == 0) {  // end of row
+      x = 0, ++y;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (n - at < 2) return false;
+      x += p[at], y += p[at + 1];
+      at += 2;
+      if (x > w || y > h) return false;
+    } else {  // literal pixels, padded to a 16-bit boundary
+      const size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+      if (n - at < bytes || y >= h || value > w - x) return false;
+      for (uint32_t i = 0; i < value; ++i) {
+        const uint32_t b = p[at + (bpp == 8 ? i : i / 2)];
+        put(bpp == 8 ? b : (i % 2 ? b & 15 : b >> 4));
+      }
+      at += bytes + (bytes & 1);
+      if (at > n) return false;
+    }
+  }
+  return y >= h;  // without an end mark only when every row was ended
+}
+
 }  // namespace
 
 PictureKind SniffPicture(const uint8_t *data, size_t size) {
@@ -75,7 +116,7 @@ int32_t DecodeBmp(const uint8_t *data, size_t size, Picture &out) {
   const uint32_t hdr = U32(data + 14);
   int64_t w, h;
   uint32_t bpp, compression = 0, colours = 0;
-  uint32_t masks[3] = {0, 0, 0};
+  uint32_t masks[4] = {0, 0, 0, 0};
   size_t paletteEntry = 4;
   if (hdr == 12) {  // OS/2 core header
     w = U16(data + 18);
@@ -91,6 +132,8 @@ int32_t DecodeBmp(const uint8_t *data, size_t size, Picture &out) {
     if (compression == 3 || compression == 6) {  // masks follow the 40 bytes (or end the longer header)
       if (size < 66) return kPicErrBmpDamaged;
       for (int i = 0; i < 3; ++i) masks[i] = U32(data + 54 + 4 * i);
+      // The alpha mask, where the header holds one (or the masks are four), keeps the alpha.
+      if ((hdr >= 56 || compression == 6) && size >= 70) masks[3] = U32(data + 66);
     }
   } else {
     return kPicErrBmpDamaged;
@@ -98,8 +141,10 @@ int32_t DecodeBmp(const uint8_t *data, size_t size, Picture &out) {
   const bool topDown = h < 0;
   if (topDown) h = -h;
   if (w <= 0 || h <= 0) return kPicErrBmpDamaged;
-  if (compression != 0 && !((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32)))
+  const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+  if (compression != 0 && !rle && !((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32)))
     return kPicErrBmpKind;
+  if (rle && topDown) return kPicErrBmpDamaged;  // coded rows run bottom up only
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return kPicErrBmpKind;
   if (compression == 0 && bpp == 16) {
     masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
@@ -108,7 +153,7 @@ int32_t DecodeBmp(const uint8_t *data, size_t size, Picture &out) {
   }
   if (w > (int64_t(1) << 24) || h > (int64_t(1) << 24)) return kPicErrBmpTooLarge;
   const uint64_t stride = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4;
-  if (bitsOffset > size || stride * static_cast<uint64_t>(h) > size - bitsOffset) return kPicErrBmpDamaged;
+  if (bitsOffset > size || (!rle && stride * static_cast<uint64_t>(h) > size - bitsOffset)) return kPicErrBmpDamaged;
   if (!PictureFits(w, h)) return kPicErrBmpTooLarge;
 
   std::vector<uint32_t> palette;
@@ -122,6 +167,21 @@ int32_t DecodeBmp(const uint8_t *data, size_t size, Picture &out) {
     }
   }
   if (!AllocatePicture(out, static_cast<int32_t>(w), static_cast<int32_t>(h))) return kPicErrBmpTooLarge;
+  if (rle) {
+    std::vector<uint8_t> idx;
+    try {
+      idx.assign(out.pixels.size(), 0);
+    } catch (const std::bad_alloc &) {
+      out = Picture{};
+      return kPicErrBmpTooLarge;
+    }
+    if (!DecodeRle(data + bitsOffset, size - bitsOffset, bpp, w, h, idx)) {
+      out = Picture{};
+      return kPicErrBmpDamaged;
+    }
+    for (size_t i = 0; i < idx.size(); ++i) out.pixels[i] = idx[i] < palette.size() ? palette[idx[i]] : 0xFF000000u;
+    return 0;
+  }
   for (int64_t y = 0; y < h; ++y) {
     const uint8_t *row = data + bitsOffset + stride * static_cast<uint64_t>(topDown ? y : h - 1 - y);
     uint32_t *dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
@@ -139,7 +199,8 @@ int32_t DecodeBmp(const uint8_t *data, size_t size, Picture &out) {
         case 16:
         case 32: {
           const uint32_t v = bpp == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
-          px = 0xFF000000u | MaskedChannel(v, masks[0]) << 16 | MaskedChannel(v, masks[1]) << 8 |
+          const uint32_t alpha = masks[3] ? MaskedChannel(v, masks[3]) : 255;
+          px = alpha << 24 | MaskedChannel(v, masks[0]) << 16 | MaskedChannel(v, masks[1]) << 8 |
                MaskedChannel(v, masks[2]);
           break;
         }

@@ -379,14 +379,29 @@ TEST_F(FigureTest, PictureFiles) {
   EXPECT_FALSE(d.page);
   EXPECT_EQ(ErrorSlot(1).passedOnId, kFigPictureOpen);
   EXPECT_EQ(ErrorSlot(1).extra, "missing.jpg");
-  // No picture inside: the figure without it, no message.
-  ClearErrorStack();
+  // No picture inside, or one of a kind not read: the figure without it and a warning
+  // naming the file, once for the image.
+  std::string odd(58, '\0');  // 1 x 1 at 7 bits a pixel
+  odd[0] = 'B', odd[1] = 'M', odd[14] = 40, odd[18] = 1, odd[22] = 1, odd[26] = 1, odd[28] = 7;
   Write("junk.jpg", "no picture at all");
-  Read("Q\tjunk.jpg\n");
-  EXPECT_EQ(m_.DrawFigure(100, 100, d), 0);
-  ASSERT_TRUE(d.page);
-  EXPECT_EQ(d.page->Count<RecPicture>(), 0u);
-  EXPECT_EQ(ErrorSlot(1).id, 0);
+  Write("odd.bmp", odd);
+  for (const char *name : {"junk.jpg", "odd.bmp"}) {
+    SCOPED_TRACE(name);
+    ClearErrorStack();
+    Read(std::string("Q\t") + name + "\n");
+    EXPECT_EQ(m_.DrawFigure(100, 100, d), 0);
+    ASSERT_TRUE(d.page);
+    EXPECT_EQ(d.page->Count<RecPicture>(), 0u);
+    EXPECT_EQ(ErrorSlot(1).id, kFigPictureUnread);
+    EXPECT_EQ(ErrorSlot(1).extra, name);
+    std::string text, extra;
+    bool warning = false;
+    ASSERT_TRUE(GetErrorCause(text, extra, warning));
+    EXPECT_TRUE(warning);
+    ClearErrorStack();
+    EXPECT_EQ(m_.DrawFigure(100, 100, d), 0);
+    EXPECT_EQ(ErrorSlot(1).id, 0);
+  }
   // Huge sizes stay inside the page's integers.
   Picture("a.bmp", 4, 4);
   Read("S\t1e300\nQ\ta.bmp\n2\t1e300\n");

@@ -190,6 +190,22 @@ TEST_F(FigureWindow, PictureThatCannotBeOpenedLeavesTheWindow) {
   EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(FigureWindow, PictureThatCannotBeDecodedWarnsByName) {
+  Write("junk.bmp", "BM but no picture");
+  Tpfig *w = Open(Write("JUNK.MVQ", "S\t50\nQ\tland.jpg\n2\t10\nQ\tjunk.bmp\n2\t10\n"));
+  EXPECT_TRUE(dialogIds.empty());
+  QTest::keyClick(w, Qt::Key_PageDown);
+  EXPECT_EQ(GetText(w->Label17), "Image 2/2");
+  ASSERT_EQ(dialogIds.size(), 1u);
+  EXPECT_EQ(dialogIds[0], kFigPictureUnread);
+  EXPECT_EQ(dialogExtras[0], "junk.bmp");
+  // The plate without its picture is still shown: bar on white.
+  ASSERT_NE(w->PaintBox1->page(), nullptr);
+  EXPECT_EQ(w->PaintBox1->page()->Count<vxgdi::RecPicture>(), 0u);
+  QTest::keyClick(w, Qt::Key_PageUp);
+  EXPECT_EQ(dialogIds.size(), 1u);
+}
+
 TEST_F(FigureWindow, FigureFileErrorClosesTheWindow) {
   Tpfig *w = Open(Write("BAD.MVQ", "Q\tland.jpg\nK\tx\n"));
   ASSERT_EQ(dialogIds.size(), 1u);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,145 @@ TEST_F(PictureFiles, BadPicturesGiveAnErrorId) {
     EXPECT_NE(DecodePicture(data->data(), data->size(), p), 0);
     EXPECT_TRUE(p.pixels.empty());
   }
+}
+
+// Pixels of a file as ImageMagick reads it, 0xAARRGGBB, row by row.
+std::vector<uint32_t> MagickPixels(const std::string &file) {
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/convert", file, "-depth", "8", "txt:"}, out), 0) << "imagemagick is needed";
+  std::vector<uint32_t> px;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find(": (");
+    if (line.empty() || line[0] == '#' || open == std::string::npos) continue;
+    std::istringstream v(line.substr(open + 3));
+    uint32_t c[4] = {0, 0, 0, 255};
+    char sep = 0;
+    for (int i = 0; i < 4 && v >> c[i] >> sep && sep == ','; ++i) {
+    }
+    px.push_back(c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2]);
+  }
+  return px;
+}
+
+// A run-length coded BMP of w x h with a 16-colour palette around the given stream.
+std::vector<uint8_t> RleBmp(int bpp, int w, int h, const std::vector<uint8_t> &stream) {
+  std::vector<uint8_t> b(14 + 40 + 16 * 4, 0);
+  b[0] = 'B', b[1] = 'M';
+  Put32(b, 10, static_cast<uint32_t>(b.size()));
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<uint32_t>(w));
+  Put32(b, 22, static_cast<uint32_t>(h));
+  b[26] = 1, b[28] = static_cast<uint8_t>(bpp);
+  Put32(b, 30, bpp == 8 ? 1 : 2);
+  Put32(b, 34, static_cast<uint32_t>(stream.size()));
+  Put32(b, 46, 16);
+  for (uint32_t i = 0; i < 16; ++i) Put32(b, 54 + 4 * i, (i * 16) << 16 | (255 - i * 16) << 8 | (i * 37) % 256);
+  b.insert(b.end(), stream.begin(), stream.end());
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  return b;
+}
+
+// Runs, literal pixels (odd and even counts), a move right and up over a whole row, ends of
+// rows and the end mark.
+const std::vector<uint8_t> kRle4 = {
+    12, 0x12, 0, 0,                           // row 0: 1 2 1 2 ...
+    0, 5, 0x34, 0x56, 0x70, 0, 7, 0xAA, 0, 0, // row 1: 3 4 5 6 7, then seven 10s
+    0, 2, 3, 1,                               // to x 3 of row 3 (row 2 skipped)
+    4, 0xF0, 0, 0,                            // row 3: 15 0 15 0 from x 3
+    0, 3, 0x9B, 0xC0, 9, 0x55, 0, 0,          // row 4: 9 11 12, nine 5s
+    2, 0x77, 0, 0, 0, 1};                     // row 5: two 7s, end
+const std::vector<uint8_t> kRle8 = {
+    3, 9, 0, 4, 1, 2, 3, 4, 0, 0,  // row 0: 9 9 9 1 2 3 4
+    0, 3, 5, 6, 7, 0, 2, 15, 0, 0, // row 1: 5 6 7 (padded), 15 15
+    0, 2, 2, 0, 4, 8, 0, 0, 0, 1}; // row 2: from x 2, four 8s, end
+
+TEST_F(PictureFiles, RunLengthBmpAsImageMagickReadsIt) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"rle8.bmp", Fixture("rle8.bmp")}, {"gen4.bmp", RleBmp(4, 12, 6, kRle4)}, {"gen8.bmp", RleBmp(8, 7, 3, kRle8)}};
+  for (const auto &[name, bytes] : files) {
+    SCOPED_TRACE(name);
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    const auto want = MagickPixels(Path(name));
+    Picture p;
+    ASSERT_EQ(DecodePicture(bytes.data(), bytes.size(), p), 0);
+    ASSERT_EQ(p.pixels.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_EQ(p.pixels[i], want[i]) << "pixel " << i % p.width << "," << i / p.width;
+  }
+  // Every row ended, the end mark missing: all is there.
+  const auto noMark = RleBmp(4, 12, 6, std::vector<uint8_t>(kRle4.begin(), kRle4.end() - 2));
+  Picture whole, p;
+  ASSERT_EQ(DecodePicture(noMark.data(), noMark.size(), p), 0);
+  const auto withMark = RleBmp(4, 12, 6, kRle4);
+  ASSERT_EQ(DecodePicture(withMark.data(), withMark.size(), whole), 0);
+  EXPECT_EQ(p.pixels, whole.pixels);
+  // The fixture really holds runs: ImageMagick wrote it run-length coded.
+  EXPECT_EQ(Identify("%C", dir_.Path("rle8.bmp")), "RLE");
+}
+
+TEST_F(PictureFiles, DamagedRunsAreRefused) {
+  auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(n); return v; };
+  auto topDown = RleBmp(4, 12, 6, kRle4);
+  Put32(topDown, 22, static_cast<uint32_t>(-6));
+  const auto rle8 = Fixture("rle8.bmp");
+  const struct {
+    const char *what;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"run past the row", RleBmp(4, 12, 6, {13, 0x12, 0, 1})},
+      {"run past the row after a run", RleBmp(8, 7, 3, {5, 1, 3, 2, 0, 1})},
+      {"literal pixels past the row", RleBmp(8, 7, 3, {6, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+      {"run past the last row", RleBmp(8, 7, 3, {0, 0, 0, 0, 0, 0, 1, 1, 0, 1})},
+      {"move past the picture", RleBmp(8, 7, 3, {0, 2, 8, 0, 0, 1})},
+      {"move past the last row", RleBmp(8, 7, 3, {0, 2, 0, 4, 0, 1})},
+      {"literal pixels cut", RleBmp(8, 7, 3, {0, 5, 1, 2})},
+      {"move cut", RleBmp(8, 7, 3, {0, 2, 1})},
+      {"last row not ended", RleBmp(4, 12, 6, cut(kRle4, kRle4.size() - 4))},
+      {"no stream", RleBmp(4, 12, 6, {})},
+      {"fixture cut in its last row", cut(rle8, rle8.size() - 4)},
+      {"fixture cut in half", cut(rle8, rle8.size() / 2 + 1)},
+      {"top-down", topDown},
+  };
+  for (const auto &k : cases) {
+    Picture p;
+    EXPECT_EQ(DecodePicture(k.data.data(), k.data.size(), p), kPicErrBmpDamaged) << k.what;
+    EXPECT_TRUE(p.pixels.empty()) << k.what;
+  }
+}
+
+// 32 bits with an alpha mask in a V5 header keep the alpha; the same pixels stored plain
+// stay opaque, as ImageMagick reads both.
+TEST_F(PictureFiles, AlphaOf32BitBmp) {
+  const auto alpha = Fixture("alpha32.bmp");
+  auto plain = alpha;
+  Put32(plain, 30, 0);
+  for (const auto &[name, bytes] : {std::pair{"alpha.bmp", alpha}, std::pair{"plain.bmp", plain}}) {
+    SCOPED_TRACE(name);
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    Picture p;
+    ASSERT_EQ(DecodePicture(bytes.data(), bytes.size(), p), 0);
+    EXPECT_EQ(p.pixels, MagickPixels(Path(name)));
+  }
+  Picture p;
+  ASSERT_EQ(DecodePicture(alpha.data(), alpha.size(), p), 0);
+  EXPECT_EQ(p.At(0, 0) >> 24, 127u);
+  EXPECT_EQ(p.At(1, 1), 0xFF0000FFu);
+}
+
+// A frame of 4 x 4 at 2,1 on a screen of 8 x 6 whose background is the second colour: the
+// screen around the frame takes that colour, as ImageMagick lays the frame on its screen.
+TEST_F(PictureFiles, GifScreenAroundTheFrameTakesTheBackground) {
+  const auto gif = Fixture("screen.gif");
+  Picture p;
+  ASSERT_EQ(DecodePicture(gif.data(), gif.size(), p), 0);
+  ASSERT_EQ(p.width, 8);
+  ASSERT_EQ(p.height, 6);
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/convert", VX_FIXTURES "/pictures/screen.gif", "-flatten", Path("screen.png")}, out), 0);
+  EXPECT_EQ(p.pixels, MagickPixels(Path("screen.png")));
+  EXPECT_EQ(p.At(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(p.At(3, 2), 0xFFFF0000u);
 }
 
 // A JPEG is decoded at the largest reduction by 2, 4 or 8 that still covers what is wanted,
