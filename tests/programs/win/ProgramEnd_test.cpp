@@ -281,7 +281,9 @@ const std::vector<ChildCase> &ChildCases() {
          return std::vector<Driver::Step>{Click("TVX2Base", "BT_CL"),
                                           {WhenShown("TVX2CL"), [] {
                                              DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
-                                             if (d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("CALL LOOP.PRF")))
+                                             // The command window starts in the working folder, not where the program lies.
+                                             const QString loop = qEnvironmentVariable("HOME") + "/Documents/LOOP.PRF";
+                                             if (d.ClickAndType(QStringLiteral("ComboBox1"), "CALL " + loop))
                                                d.Key(Qt::Key_Return);  // runs until the end
                                            }}};
        },
