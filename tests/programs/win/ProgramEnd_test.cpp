@@ -177,6 +177,15 @@ Driver::Step DoubleClickFirstLine(const char *window, const char *list) {
           }};
 }
 
+// OK on the message box in front.
+Driver::Step OkTheBox() {
+  return {[] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr; },
+          [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box) DriveWindow::Click(box->button(QMessageBox::Ok));
+          }};
+}
+
 // A program run that has been going for a while.
 std::function<bool()> ProgramLooping() {
   auto since = std::make_shared<QElapsedTimer>();
@@ -292,6 +301,15 @@ const std::vector<ChildCase> &ChildCases() {
       {"mgraph2-main", Program::MGraph2, [] { return std::vector<Driver::Step>{}; }, WhenAlone("Tpmainmenu")},
       {"mgraph2-chart", Program::MGraph2, [] { return std::vector<Driver::Step>{DoubleClickFirstLine("Tpmainmenu", "Lb1")}; },
        WhenModal("Tpdiagr2")},
+      // A chart file named on the command line whose data the chart cannot take: a notice,
+      // then an error box; once both are answered the program is back on its main window.
+      {"mgraph2-bad-chart-argument", Program::MGraph2, [] { return std::vector<Driver::Step>{OkTheBox(), OkTheBox()}; },
+       [alone = WhenAlone("Tpmainmenu")] {
+         QWidget *chart = nullptr;
+         for (QWidget *w : QApplication::topLevelWidgets())
+           if (w->objectName() == QLatin1String("Tpdiagr2")) chart = w;
+         return alone() && (!chart || !chart->isVisible()) && !QApplication::activeModalWidget();
+       }},
       {"mgraph2-chart-format", Program::MGraph2,
        [] {
          return std::vector<Driver::Step>{DoubleClickFirstLine("Tpmainmenu", "Lb1"), ClickInModal("Tpdiagr2", "Button4")};
@@ -346,6 +364,7 @@ struct EndCase {
   Program program;
   int signal;
   std::vector<const char *> args;  // after the program name
+  const char *screen = "screen-1600x1200.json";
 };
 
 void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
@@ -403,11 +422,11 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
   }
 
   // Starts the child in the case's state; false when it did not get there.
-  bool StartInState(const EndCase &c, QStringList extraArgs) {
+  bool StartInState(const EndCase &c, const QStringList &extraArgs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(dir_.Path("home")));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir_.Path("config")));
-    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/screen-1600x1200.json");
+    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/" + c.screen);
     env.insert("VX_END_CASE", QString::fromLatin1(c.name));
     env.insert("VX_END_READY", QString::fromStdString(Marker().string()));
     proc_.setProcessEnvironment(env);
@@ -444,6 +463,8 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   if (c.program == Program::MrvMap || std::string(c.name) == "vendrix-search-map") NeedMapData();
   if (std::string(c.name).find("loop") != std::string::npos) WriteLoopProgram();
   if (c.program == Program::MGraph2) WriteChartFile();
+  if (std::string(c.name) == "mgraph2-bad-chart-argument")
+    std::ofstream(work_ / "P.MVQ", std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
   if (std::string(c.name) == "vendrix-layout")
     for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
       fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / f);
@@ -503,12 +524,14 @@ const EndCase kCases[] = {
     {"vendrix-interpreter", Program::Vendrix, SIGINT, {}},
     {"vendrix-interpreter-unsaved", Program::Vendrix, SIGTERM, {}},
     {"vendrix-options", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
     {"vendrix-search-map", Program::Vendrix, SIGTERM, {}},
     {"vendrix-loop-typed", Program::Vendrix, SIGTERM, {}},
     {"vendrix-loop-argument", Program::Vendrix, SIGINT, {"X", "LOOP.PRF"}},
     {"mgraph2-main", Program::MGraph2, SIGINT, {}},
     {"mgraph2-chart", Program::MGraph2, SIGTERM, {}},
     {"mgraph2-chart-format", Program::MGraph2, SIGTERM, {}},
+    {"mgraph2-bad-chart-argument", Program::MGraph2, SIGTERM, {"P.MVQ"}, "screen-1280x1024.json"},
     {"mrvmap-main", Program::MrvMap, SIGINT, {}},
     {"mrvmap-options", Program::MrvMap, SIGTERM, {}},
     {"mrvmap-frame", Program::MrvMap, SIGTERM, {}},
@@ -525,12 +548,4 @@ std::string CaseName(const ::testing::TestParamInfo<EndCase> &i) {
 
 INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases), CaseName);
 
-// The layout editor is reached through a tool of the options window, which hides itself
-// while the tool runs: until a modal run survives its window's hide, the editor is not
-// reached this way (the program ends on its own meanwhile).
-const EndCase kCasesAfterHiddenModalRuns[] = {
-    {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
-};
-INSTANTIATE_TEST_SUITE_P(DISABLED_HiddenModalRun, ProgramEnd, ::testing::ValuesIn(kCasesAfterHiddenModalRuns),
-                         CaseName);
 }  // namespace
