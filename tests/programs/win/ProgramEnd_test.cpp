@@ -553,8 +553,9 @@ std::string CaseName(const ::testing::TestParamInfo<EndCase> &i) {
 
 INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases), CaseName);
 
-// The layout editor through Options' tools: the table choice does not yet take the click on
-// its list and OK, so the editor is not reached this way.
+// The layout editor through Options' tools: the table choice comes up (the modal run
+// survives Options' hide) but lists no table of the case's folders, so the editor is not
+// reached yet.
 const EndCase kCasesLayoutEditor[] = {
     {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
 };
