@@ -177,6 +177,19 @@ Driver::Step DoubleClickFirstLine(const char *window, const char *list) {
           }};
 }
 
+// OK on the message or error box in front.
+Driver::Step OkTheBox() {
+  return {[] {
+            QWidget *m = QApplication::activeModalWidget();
+            return m && m->isVisible() && (qobject_cast<QMessageBox *>(m) || m->objectName() == QLatin1String("TErrorMes"));
+          },
+          [] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(m)) DriveWindow::Click(box->button(QMessageBox::Ok));
+            else DriveWindow(m).Click(QStringLiteral("OKBut"));
+          }};
+}
+
 // A program run that has been going for a while.
 std::function<bool()> ProgramLooping() {
   auto since = std::make_shared<QElapsedTimer>();
@@ -294,6 +307,15 @@ const std::vector<ChildCase> &ChildCases() {
       {"mgraph2-main", Program::MGraph2, [] { return std::vector<Driver::Step>{}; }, WhenAlone("Tpmainmenu")},
       {"mgraph2-chart", Program::MGraph2, [] { return std::vector<Driver::Step>{DoubleClickFirstLine("Tpmainmenu", "Lb1")}; },
        WhenModal("Tpdiagr2")},
+      // A chart file named on the command line whose data the chart cannot take: a notice,
+      // then an error box; once both are answered the chart window is on the screen (or the
+      // program is back on its main window), with no box left.
+      {"mgraph2-bad-chart-argument", Program::MGraph2, [] { return std::vector<Driver::Step>{OkTheBox(), OkTheBox()}; },
+       [chart = WhenShown("Tpdiagr2"), main = WhenShown("Tpmainmenu")] {
+         QWidget *m = QApplication::activeModalWidget();
+         const bool boxUp = m && (qobject_cast<QMessageBox *>(m) || m->objectName() == QLatin1String("TErrorMes"));
+         return !boxUp && (chart() || main());
+       }},
       {"mgraph2-chart-format", Program::MGraph2,
        [] {
          return std::vector<Driver::Step>{DoubleClickFirstLine("Tpmainmenu", "Lb1"), ClickInModal("Tpdiagr2", "Button4")};
@@ -348,6 +370,7 @@ struct EndCase {
   Program program;
   int signal;
   std::vector<const char *> args;  // after the program name
+  const char *screen = "screen-1600x1200.json";
 };
 
 void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
@@ -405,11 +428,11 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
   }
 
   // Starts the child in the case's state; false when it did not get there.
-  bool StartInState(const EndCase &c, QStringList extraArgs) {
+  bool StartInState(const EndCase &c, const QStringList &extraArgs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(dir_.Path("home")));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir_.Path("config")));
-    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/screen-1600x1200.json");
+    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/" + c.screen);
     env.insert("VX_END_CASE", QString::fromLatin1(c.name));
     env.insert("VX_END_READY", QString::fromStdString(Marker().string()));
     proc_.setProcessEnvironment(env);
@@ -446,6 +469,10 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   if (c.program == Program::MrvMap || std::string(c.name) == "vendrix-search-map") NeedMapData();
   if (std::string(c.name).find("loop") != std::string::npos) WriteLoopProgram();
   if (c.program == Program::MGraph2) WriteChartFile();
+  if (std::string(c.name) == "mgraph2-bad-chart-argument") {
+    std::ofstream(work_ / "P.MVQ", std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
+    args << QString::fromStdString((work_ / "P.MVQ").string());
+  }
   if (std::string(c.name) == "vendrix-layout")
     for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
       fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / f);
@@ -511,6 +538,7 @@ const EndCase kCases[] = {
     {"mgraph2-main", Program::MGraph2, SIGINT, {}},
     {"mgraph2-chart", Program::MGraph2, SIGTERM, {}},
     {"mgraph2-chart-format", Program::MGraph2, SIGTERM, {}},
+    {"mgraph2-bad-chart-argument", Program::MGraph2, SIGTERM, {}, "screen-1280x1024.json"},
     {"mrvmap-main", Program::MrvMap, SIGINT, {}},
     {"mrvmap-options", Program::MrvMap, SIGTERM, {}},
     {"mrvmap-frame", Program::MrvMap, SIGTERM, {}},
@@ -527,12 +555,11 @@ std::string CaseName(const ::testing::TestParamInfo<EndCase> &i) {
 
 INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases), CaseName);
 
-// The layout editor is reached through a tool of the options window, which hides itself
-// while the tool runs: until a modal run survives its window's hide, the editor is not
-// reached this way (the program ends on its own meanwhile).
-const EndCase kCasesAfterHiddenModalRuns[] = {
+// The layout editor through Options' tools: the table choice comes up (the modal run
+// survives Options' hide) but lists no table of the case's folders, so the editor is not
+// reached yet.
+const EndCase kCasesLayoutEditor[] = {
     {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_HiddenModalRun, ProgramEnd, ::testing::ValuesIn(kCasesAfterHiddenModalRuns),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_LayoutEditor, ProgramEnd, ::testing::ValuesIn(kCasesLayoutEditor), CaseName);
 }  // namespace
