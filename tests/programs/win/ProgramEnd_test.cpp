@@ -266,7 +266,7 @@ const std::vector<ChildCase> &ChildCases() {
                 d.Click(QStringLiteral("Button1"));
               }}};
        },
-       WhenShown("TDBEdit")},
+       WhenShown("TLayoutEdit")},
       {"vendrix-search-map", Program::Vendrix,
        [] {
          return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"),
@@ -473,9 +473,12 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
     std::ofstream(work_ / "P.MVQ", std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
     args << QString::fromStdString((work_ / "P.MVQ").string());
   }
-  if (std::string(c.name) == "vendrix-layout")
+  if (std::string(c.name) == "vendrix-layout") {
+    // The table choice lists the working folder, which the start makes inside the documents.
+    fs::create_directories(work_ / "Vendrix");
     for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
-      fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / f);
+      fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / "Vendrix" / f);
+  }
   if (std::string(c.name) == "vendrix-search-map")
     std::ofstream(UserFolder() / "MRV2.PCK", std::ios::binary)
         << "Demonstration base | " << (prog_ / "MRVDEMO" / "MRVDEMO.MRV").string() << " (Morvanta)\r\n";
@@ -555,11 +558,9 @@ std::string CaseName(const ::testing::TestParamInfo<EndCase> &i) {
 
 INSTANTIATE_TEST_SUITE_P(States, ProgramEnd, ::testing::ValuesIn(kCases), CaseName);
 
-// The layout editor through Options' tools: the table choice comes up (the modal run
-// survives Options' hide) but lists no table of the case's folders, so the editor is not
-// reached yet.
+// The layout editor through Options' tools (its modal run survives Options' hide).
 const EndCase kCasesLayoutEditor[] = {
     {"vendrix-layout", Program::Vendrix, SIGTERM, {}},
 };
-INSTANTIATE_TEST_SUITE_P(DISABLED_LayoutEditor, ProgramEnd, ::testing::ValuesIn(kCasesLayoutEditor), CaseName);
+INSTANTIATE_TEST_SUITE_P(LayoutEditor, ProgramEnd, ::testing::ValuesIn(kCasesLayoutEditor), CaseName);
 }  // namespace
