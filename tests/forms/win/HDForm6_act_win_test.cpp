@@ -180,7 +180,7 @@ TEST_F(ActingObjectsOnScreen, EmptyPanelAsksAtOnce) {
       wintest::WaitUntil([] { return asked > 0; }, 3000);
       listEnabled = w->ListBox1->isEnabled();
       addEnabled = w->BtNeu->isEnabled();
-      w->BtEnde->click();
+      EXPECT_TRUE(wintest::DriveWindow::Click(w->BtEnde));
     });
     ConnectionPanelHook(p);
     EXPECT_EQ(asked, 1);
