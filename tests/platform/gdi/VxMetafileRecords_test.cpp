@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cstring>
 #include <iterator>
 
 #include "common/vx_tmpdir.h"
+#include "platform/gdi/VxFonts.h"
 #include "platform/gdi/VxLeBytes.h"
 #include "support/HSstr1_test_run.h"
+#include "tests/platform/gdi/magick_pixels.h"
 
 using namespace vxgdi;
 
@@ -64,10 +67,41 @@ std::vector<uint8_t> Wmf(const std::vector<WmfRec> &recs) {
   return w.bytes;
 }
 
+
+uint32_t FloatBits(float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  return v;
+}
+
+// Two characters packed as one UTF-16 pair, or four bytes as one word.
+uint32_t Wide2(char a, char b) { return static_cast<uint8_t>(a) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16; }
+
+// A bottom-up 2 x 2 DIB of 24 bits: top row green, white; bottom row blue, red.
+const std::vector<uint32_t> kDibHeader = {40, 2, 2, 1 | 24 << 16, 0, 16, 0, 0, 0, 0};
+const std::vector<uint32_t> kDibBits = {0x000000FF, 0x0000FF00, 0xFF00FF00, 0x0000FFFF};
+std::vector<uint32_t> Dib32() {
+  std::vector<uint32_t> d = kDibHeader;
+  d.insert(d.end(), kDibBits.begin(), kDibBits.end());
+  return d;
+}
+// The same DIB as 16-bit WMF parameters.
+std::vector<int> Dib16() {
+  std::vector<int> out;
+  for (uint32_t v : Dib32()) out.push_back(static_cast<int>(v & 0xFFFF)), out.push_back(static_cast<int>(v >> 16));
+  return out;
+}
+template <typename T>
+std::vector<T> Cat(std::vector<T> a, const std::vector<T> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+constexpr uint32_t kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021;
+
 struct Case {
   const char *name;
   std::vector<uint8_t> bytes;
-  std::vector<std::string> lines;  // Describe lines the page must hold, in this order
+  std::vector<std::string> lines;  // Describe lines the page must hold, in this order ('*': a prefix)
   const char *absent = nullptr;    // and a text it must not
 };
 
@@ -106,6 +140,74 @@ std::vector<Case> Cases() {
       {"EMF polyline of 16-bit points", Emf({{87, {0, 0, 0, 0, 2, 10 | 10 << 16, 200 | 10 << 16}}}),
        {"POLYLINE 10,10 200,10"}},
       {"EMF text colour, background", Emf({{24, {red}}, {25, {blue}}, {18, {2}}, {43, {1, 1, 2, 2}}}), {}},
+      // Fonts and text: the wide and the narrow record, advances kept, alignment applied.
+      {"EMF font and wide text",
+       Emf({{82, {1, static_cast<uint32_t>(-40), 0, 900, 900, 700, 1, 0, Wide2('T', 'a'), Wide2('h', 'o'),
+                  Wide2('m', 'a'), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+            {37, {1}}, {24, {red}},
+            {84, {0, 0, 0, 0, 1, 0, 0, 100, 200, 2, 76, 0, 0, 0, 0, 0, 80, Wide2('H', 'i'), 10, 12}}}),
+       {"FONT Tahoma*", "TEXTCOLOUR 0000FF", "TEXT 100,200 \"Hi\" 10 12"}},
+      {"EMF narrow text", Emf({{83, {0, 0, 0, 0, 1, 0, 0, 100, 200, 2, 76, 0, 0, 0, 0, 0, 80, 'A' | 'b' << 8, 7, 9}}}),
+       {"TEXT 100,200 \"Ab\" 7 9"}},
+      {"EMF text centred", Emf({{22, {6}}, {84, {0, 0, 0, 0, 1, 0, 0, 100, 200, 2, 76, 0, 0, 0, 0, 0, 80, Wide2('H', 'i'), 10, 12}}}),
+       {"TEXT 89,200 \"Hi\" 10 12"}},
+      // Pictures: stretched DIB, stretch blit, and a blit without bitmap that fills with the brush.
+      {"EMF stretched DIB",
+       Emf({{81, Cat<uint32_t>({0, 0, 0, 0, 10, 20, 0, 0, 2, 2, 80, 40, 120, 16, 0, kSrcCopy, 200, 100}, Dib32())}}),
+       {"PICTURE 10,20,210,120 2x2 -1"}},
+      {"EMF stretch blit",
+       Emf({{77, Cat<uint32_t>({0, 0, 0, 0, 10, 20, 200, 100, kSrcCopy, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 108, 40, 148, 16, 2, 2},
+                               Dib32())}}),
+       {"PICTURE 10,20,210,120 2x2 -1"}},
+      {"EMF blit without bitmap",
+       Emf({{39, {2, 0, green, 0}}, {37, {2}},
+            {76, {0, 0, 0, 0, 10, 20, 100, 50, kPatCopy, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}),
+       {"BRUSH 00FF00 SOLID", "FILLRECT 10,20,110,70"}},
+      // Paths: stroked, filled and stroked, filled only, aborted.
+      {"EMF path stroked",
+       Emf(EmfWith({{59, {}}, {27, {100, 100}}, {54, {900, 100}}, {54, {900, 900}}, {61, {}}, {60, {}}, {64, {0, 0, 0, 0}}},
+                   {})),
+       {"POLYLINE 100,100 900,100 900,900 100,100"}},
+      {"EMF path stroked and filled",
+       Emf({{59, {}}, {27, {100, 100}}, {54, {900, 100}}, {54, {900, 900}}, {60, {}}, {63, {0, 0, 0, 0}}}),
+       {"POLYGON 100,100 900,100 900,900"}},
+      {"EMF path filled only",
+       Emf({{59, {}}, {27, {100, 100}}, {54, {900, 100}}, {54, {900, 900}}, {60, {}}, {62, {0, 0, 0, 0}}}),
+       {"SAVE", "PEN 000000 0 CLEAR", "POLYGON 100,100 900,100 900,900 100,100", "RESTORE"}, "POLYLINE"},
+      {"EMF path aborted",
+       Emf({{59, {}}, {27, {100, 100}}, {54, {900, 100}}, {68, {}}, {64, {0, 0, 0, 0}}}), {}, "POLYLINE"},
+      {"EMF path of a curve", Emf({{59, {}}, {27, {0, 0}}, {5, {0, 0, 0, 0, 3, 0, 300, 300, 300, 300, 0}}, {60, {}},
+                                   {64, {0, 0, 0, 0}}}),
+       {"POLYLINE 0,0 3,53*", " 150,225 *", " 300,0 0,0"}},
+      // Mapping: anisotropic window to viewport, isotropic keeps the smaller scale, world transforms.
+      {"EMF anisotropic mapping", Emf({{17, {8}}, {9, {2000, 4000}}, {11, {1000, 1000}}, {43, {100, 100, 400, 400}}}),
+       {"RECTANGLE 50,25,200,100"}},
+      {"EMF isotropic mapping", Emf({{17, {7}}, {9, {2000, 4000}}, {11, {1000, 1000}}, {43, {100, 100, 400, 400}}}),
+       {"RECTANGLE 25,25,100,100"}},
+      {"EMF window and viewport origins",
+       Emf({{10, {100, 100}}, {12, {10, 20}}, {43, {100, 100, 400, 400}}}), {"RECTANGLE 10,20,310,320"}},
+      {"EMF world transform",
+       Emf({{35, {FloatBits(2), 0, 0, FloatBits(2), FloatBits(10), FloatBits(20)}}, {43, {10, 20, 30, 40}}}),
+       {"RECTANGLE 30,60,70,100"}},
+      {"EMF world transform modified and reset",
+       Emf({{36, {FloatBits(2), 0, 0, FloatBits(2), 0, 0, 4}}, {43, {10, 20, 30, 40}},
+            {36, {0, 0, 0, 0, 0, 0, 1}}, {43, {10, 20, 30, 40}}}),
+       {"RECTANGLE 20,40,60,80", "RECTANGLE 10,20,30,40"}},
+      {"EMF save and restore bring the mapping back",
+       Emf({{33, {}}, {35, {FloatBits(2), 0, 0, FloatBits(2), 0, 0}}, {43, {10, 20, 30, 40}},
+            {34, {static_cast<uint32_t>(-1)}}, {43, {10, 20, 30, 40}}}),
+       {"SAVE", "RECTANGLE 20,40,60,80", "RESTORE", "RECTANGLE 10,20,30,40"}},
+      // Clipping: rectangles intersect; a region reset lifts the clip.
+      {"EMF clip rectangles", Emf({{30, {10, 20, 300, 400}}, {30, {100, 0, 500, 200}}, {75, {0, 5}}}),
+       {"CLIP 10,20,300,400", "CLIP 100,20,300,200", "CLIPNONE"}},
+      // Several shapes in one record.
+      {"EMF polypolygon", Emf({{8, {0, 0, 0, 0, 2, 6, 3, 3, 0, 0, 10, 0, 0, 10, 20, 20, 30, 20, 20, 30}}}),
+       {"POLYGON 0,0 10,0 0,10 0,0 20,20 30,20 20,30 20,20 20,20", "POLYLINE 0,0 10,0 0,10 0,0",
+        "POLYLINE 20,20 30,20 20,30 20,20"}},
+      {"EMF polypolyline", Emf({{7, {0, 0, 0, 0, 2, 4, 2, 2, 0, 0, 10, 0, 20, 20, 30, 20}}}),
+       {"POLYLINE 0,0 10,0", "POLYLINE 20,20 30,20"}},
+      {"EMF polyline from the pen position", Emf({{27, {5, 5}}, {6, {0, 0, 0, 0, 2, 10, 10, 200, 10}}}),
+       {"MOVETO 5,5", "POLYLINE 5,5 10,10 200,10", "MOVETO 200,10"}},
   };
 }
 
@@ -113,7 +215,8 @@ std::vector<Case> Cases() {
 void ExpectInOrder(const std::string &got, const std::vector<std::string> &lines) {
   size_t at = 0;
   for (const std::string &line : lines) {
-    const size_t found = got.find(line + "\n", at);
+    const bool prefix = !line.empty() && line.back() == '*';
+    const size_t found = prefix ? got.find(line.substr(0, line.size() - 1), at) : got.find(line + "\n", at);
     EXPECT_NE(found, std::string::npos) << line << " in\n" << got;
     if (found != std::string::npos) at = found + line.size();
   }
@@ -126,7 +229,9 @@ TEST(MetafileRecords, EachDecodedFieldByField) {
     ASSERT_EQ(ReadMetafile(k.bytes.data(), k.bytes.size(), page), 0);
     const std::string got = Describe(page);
     ExpectInOrder(got, k.lines);
-    if (k.absent) EXPECT_EQ(got.find(k.absent), std::string::npos) << got;
+    if (k.absent) {
+      EXPECT_EQ(got.find(k.absent), std::string::npos) << got;
+    }
   }
 }
 
@@ -145,6 +250,25 @@ TEST(MetafileRecords, WmfObjectsFieldByField) {
       {"round rectangle", {{0x061C, {40, 30, 400, 300, 20, 10}}}, {"ROUNDRECT 10,20,300,400 30,40"}},
       {"polygon", {{0x0324, {3, 10, 10, 200, 10, 100, 300}}}, {"POLYGON 10,10 200,10 100,300"}},
       {"polyline", {{0x0325, {2, 10, 10, 200, 10}}}, {"POLYLINE 10,10 200,10"}},
+      {"text", {{0x0521, {2, 'H' | 'i' << 8, 200, 100}}}, {"TEXT 100,200 \"Hi\"*"}},
+      {"text with advances", {{0x0A32, {200, 100, 2, 0, 'H' | 'i' << 8, 10, 12}}}, {"TEXT 100,200 \"Hi\" 10 12"}},
+      {"clipped text with advances", {{0x0A32, {200, 100, 2, 4, 0, 0, 50, 50, 'H' | 'i' << 8, 10, 12}}},
+       {"TEXT 100,200 \"Hi\" 10 12"}},
+      {"font and text colour",
+       {{0x02FB, {-40, 0, 0, 0, 700, 0x0100, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'}}, {0x012D, {0}},
+        {0x0209, {0x00FF, 0}}, {0x0521, {1, 'x', 200, 100}}},
+       {"FONT Arial*", "TEXTCOLOUR 0000FF", "TEXT 100,200 \"x\"*"}},
+      {"DIB blit", {{0x0940, Cat<int>({0x0020, 0x00CC, 0, 0, 2, 2, 20, 10}, Dib16())}}, {"PICTURE 10,20,12,22 2x2 -1"}},
+      {"DIB stretch blit", {{0x0B41, Cat<int>({0x0020, 0x00CC, 2, 2, 0, 0, 100, 200, 20, 10}, Dib16())}},
+       {"PICTURE 10,20,210,120 2x2 -1"}},
+      {"stretched DIB", {{0x0F43, Cat<int>({0x0020, 0x00CC, 0, 2, 2, 0, 0, 100, 200, 20, 10}, Dib16())}},
+       {"PICTURE 10,20,210,120 2x2 -1"}},
+      {"arc", {{0x0817, {200, 10, 200, 300, 400, 300, 20, 10}}}, {"ARC 10,20,300,400 300,200 10,200"}},
+      {"pie", {{0x081A, {200, 10, 200, 300, 400, 300, 20, 10}}}, {"PIE 10,20,300,400 300,200 10,200"}},
+      {"polypolygon", {{0x0538, {2, 3, 3, 0, 0, 10, 0, 0, 10, 20, 20, 30, 20, 20, 30}}},
+       {"POLYLINE 0,0 10,0 0,10 0,0", "POLYLINE 20,20 30,20 20,30 20,20"}},
+      {"clip, save and restore", {{0x001E, {}}, {0x0416, {400, 300, 20, 10}}, {0x0127, {-1}}},
+       {"SAVE", "CLIP 10,20,300,400", "RESTORE"}},
   };
   for (const WCase &k : cases) {
     SCOPED_TRACE(k.name);
@@ -191,6 +315,75 @@ TEST(MetafileRecords, WmfPenAsLibwmfDrawsIt) {
   ASSERT_EQ(ReadMetafile(bytes.data(), bytes.size(), page), 0);
   ASSERT_NE(page.Find<RecPen>(), nullptr);
   EXPECT_EQ(Describe(RecPen{page.Find<RecPen>()->pen}), "PEN 0000FF 7 SOLID");
+}
+
+}  // namespace
+
+namespace {
+
+// The attribute `name="..."` of the first element `tag` in an SVG text, as a number.
+double SvgNumber(const std::string &svg, const std::string &tag, const std::string &name) {
+  const size_t at = svg.find("<" + tag);
+  if (at == std::string::npos) return -1;
+  const size_t a = svg.find(" " + name + "=\"", at);
+  return a == std::string::npos ? -1 : std::stod(svg.substr(a + name.size() + 3));
+}
+
+// Text and pictures as emf2svg and libwmf draw them, and as we read them.
+TEST(MetafileRecords, TextAndPictureAsConvertersDrawThem) {
+  VxTempDir dir{"vx_metarec_"};
+  const uint32_t red = 0x0000FF;
+  const std::vector<uint8_t> emf =
+      Emf({{82, {1, static_cast<uint32_t>(-40), 0, 0, 0, 400, 0, 0, Wide2('A', 'r'), Wide2('i', 'a'), Wide2('l', 0), 0, 0,
+                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+           {37, {1}}, {24, {red}},
+           {84, {0, 0, 0, 0, 1, 0, 0, 100, 200, 2, 76, 0, 0, 0, 0, 0, 80, Wide2('H', 'i'), 10, 12}},
+           {81, Cat<uint32_t>({0, 0, 0, 0, 10, 20, 0, 0, 2, 2, 80, 40, 120, 16, 0, kSrcCopy, 200, 100}, Dib32())}});
+  std::ofstream(dir.Path("t.emf"), std::ios::binary).write(reinterpret_cast<const char *>(emf.data()), emf.size());
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", dir.Path("t.emf"), "-o", dir.Path("t.svg")}, out), 0) << out;
+  const std::string svg = ReadAll(dir.Path("t.svg"));
+  Page page;
+  ASSERT_EQ(ReadMetafile(emf.data(), emf.size(), page), 0);
+
+  // Text: same string, colour, size and place (emf2svg puts the baseline where we put the top).
+  const RecText *text = page.Find<RecText>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(svg.find("fill=\"#FF0000\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("[Hi]"), std::string::npos) << svg;
+  EXPECT_EQ(text->text, "Hi");
+  ASSERT_NE(page.Find<RecFont>(), nullptr);
+  EXPECT_EQ(page.Find<RecFont>()->font.height, SvgNumber(svg, "text", "font-size"));
+  EXPECT_EQ(text->p.x, SvgNumber(svg, "text", "x"));
+  EXPECT_NEAR(text->p.y + GetFontMetrics(page.Find<RecFont>()->font).ascent, SvgNumber(svg, "text", "y"), 2);
+
+  // Picture: same place and size, same pixels.
+  const RecPicture *pic = page.Find<RecPicture>();
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->r.left, SvgNumber(svg, "image", "x"));
+  EXPECT_EQ(pic->r.top, SvgNumber(svg, "image", "y"));
+  EXPECT_EQ(pic->r.Width(), SvgNumber(svg, "image", "width"));
+  EXPECT_EQ(pic->r.Height(), SvgNumber(svg, "image", "height"));
+  const size_t href = svg.find("data:image/png;base64,");
+  ASSERT_NE(href, std::string::npos) << svg;
+  const std::string uri = svg.substr(href, svg.find('"', href) - href);
+  EXPECT_EQ(MagickPixels("inline:" + uri), pic->picture->pixels);
+
+  // The WMF blit's picture as libwmf writes it out, and its text.
+  const std::vector<uint8_t> wmf = Wmf({{0x0209, {0x00FF, 0}}, {0x0A32, {200, 100, 2, 0, 'H' | 'i' << 8, 10, 12}},
+                                        {0x0B41, Cat<int>({0x0020, 0x00CC, 2, 2, 0, 0, 100, 200, 20, 10}, Dib16())}});
+  std::ofstream(dir.Path("w.wmf"), std::ios::binary).write(reinterpret_cast<const char *>(wmf.data()), wmf.size());
+  ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir.Path("w.svg"), dir.Path("w.wmf")}, out), 0) << out;
+  const std::string wsvg = ReadAll(dir.Path("w.svg"));
+  EXPECT_NE(wsvg.find("fill:red\" transform"), std::string::npos) << wsvg;
+  EXPECT_NE(wsvg.find(">H</text>"), std::string::npos) << wsvg;
+  EXPECT_NE(wsvg.find(">i</text>"), std::string::npos) << wsvg;
+  Page wpage;
+  ASSERT_EQ(ReadMetafile(wmf.data(), wmf.size(), wpage), 0);
+  ASSERT_NE(wpage.Find<RecPicture>(), nullptr);
+  ASSERT_NE(wpage.Find<RecText>(), nullptr);
+  EXPECT_EQ(wpage.Find<RecText>()->text, "Hi");
+  EXPECT_EQ(MagickPixels(dir.Path("w-1.png")), wpage.Find<RecPicture>()->picture->pixels);
 }
 
 }  // namespace

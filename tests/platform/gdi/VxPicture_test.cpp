@@ -14,6 +14,7 @@
 #include "platform/gdi/VxMetafile.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1_test_run.h"
+#include "tests/platform/gdi/magick_pixels.h"
 
 using namespace vxgdi;
 
@@ -80,7 +81,9 @@ TEST_F(PictureFiles, EveryFixtureDecodes) {
     EXPECT_TRUE(Near(p.At(2, 2), blue, k.tol)) << k.file;
     EXPECT_TRUE(Near(p.At(12, 9), green, k.tol)) << k.file;
     EXPECT_TRUE(Near(p.At(2, 9), red, k.tol)) << k.file;
-    if (k.tol == 0) EXPECT_EQ(p.At(15, 0), white) << k.file;
+    if (k.tol == 0) {
+      EXPECT_EQ(p.At(15, 0), white) << k.file;
+    }
   }
   Picture g;
   const auto gray = Fixture("gray.jpg");
@@ -224,25 +227,6 @@ TEST_F(PictureFiles, BadPicturesGiveAnErrorId) {
   }
 }
 
-// Pixels of a file as ImageMagick reads it, 0xAARRGGBB, row by row.
-std::vector<uint32_t> MagickPixels(const std::string &file) {
-  std::string out;
-  EXPECT_EQ(RunProgram({"/usr/bin/convert", file, "-depth", "8", "txt:"}, out), 0) << "imagemagick is needed";
-  std::vector<uint32_t> px;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t open = line.find(": (");
-    if (line.empty() || line[0] == '#' || open == std::string::npos) continue;
-    std::istringstream v(line.substr(open + 3));
-    uint32_t c[4] = {0, 0, 0, 255};
-    char sep = 0;
-    for (int i = 0; i < 4 && v >> c[i] >> sep && sep == ','; ++i) {
-    }
-    px.push_back(c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2]);
-  }
-  return px;
-}
-
 // A run-length coded BMP of w x h with a 16-colour palette around the given stream.
 std::vector<uint8_t> RleBmp(int bpp, int w, int h, const std::vector<uint8_t> &stream) {
   std::vector<uint8_t> b(14 + 40 + 16 * 4, 0);
@@ -329,23 +313,32 @@ TEST_F(PictureFiles, DamagedRunsAreRefused) {
   }
 }
 
-// 32 bits with an alpha mask in a V5 header keep the alpha; the same pixels stored plain
-// stay opaque, as ImageMagick reads both.
+// 32 bits with an alpha mask in a V5 or V4 header keep the alpha; the same pixels stored
+// plain stay opaque, as ImageMagick reads them all.
 TEST_F(PictureFiles, AlphaOf32BitBmp) {
-  const auto alpha = Fixture("alpha32.bmp");
-  auto plain = alpha;
-  Put32(plain, 30, 0);
-  for (const auto &[name, bytes] : {std::pair{"alpha.bmp", alpha}, std::pair{"plain.bmp", plain}}) {
-    SCOPED_TRACE(name);
-    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+  const auto v5 = Fixture("alpha32.bmp");
+  ASSERT_EQ(v5[14], 124);
+  auto v4 = v5;  // the V5 fields after the first 108 bytes of the header left out
+  v4.erase(v4.begin() + 14 + 108, v4.begin() + 14 + 124);
+  Put32(v4, 2, static_cast<uint32_t>(v4.size()));
+  Put32(v4, 10, v5[10] - 16u);
+  Put32(v4, 14, 108);
+  for (const auto &[name, alpha] : {std::pair{"v5", v5}, std::pair{"v4", v4}}) {
+    auto plain = alpha;
+    Put32(plain, 30, 0);
+    for (const auto &[kind, bytes] : {std::pair{"alpha", alpha}, std::pair{"plain", plain}}) {
+      const std::string file = std::string(name) + kind + ".bmp";
+      SCOPED_TRACE(file);
+      std::ofstream(Path(file), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+      Picture p;
+      ASSERT_EQ(DecodePicture(bytes.data(), bytes.size(), p), 0);
+      EXPECT_EQ(p.pixels, MagickPixels(Path(file)));
+    }
     Picture p;
-    ASSERT_EQ(DecodePicture(bytes.data(), bytes.size(), p), 0);
-    EXPECT_EQ(p.pixels, MagickPixels(Path(name)));
+    ASSERT_EQ(DecodePicture(alpha.data(), alpha.size(), p), 0);
+    EXPECT_EQ(p.At(0, 0) >> 24, 127u) << name;
+    EXPECT_EQ(p.At(1, 1), 0xFF0000FFu) << name;
   }
-  Picture p;
-  ASSERT_EQ(DecodePicture(alpha.data(), alpha.size(), p), 0);
-  EXPECT_EQ(p.At(0, 0) >> 24, 127u);
-  EXPECT_EQ(p.At(1, 1), 0xFF0000FFu);
 }
 
 // A frame of 4 x 4 at 2,1 on a screen of 8 x 6 whose background is the second colour: the
