@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/os/osmem.h"
 #include "support/HSfil2.h"
@@ -60,8 +63,8 @@ struct MergeTriangle {
   bool Live(int32_t a) const { return size[static_cast<size_t>(a)] != kGone; }
 };
 
-// The first b > a with the greatest average above 0 in row a (0 when none), four cells side
-// by side: the greatest first, then where it stands.
+// The first b > a with the greatest average above 0 in row a (0 when none), in one pass
+// over the row: four lanes side by side, each keeping its greatest and where it first stood.
 int32_t BestInRow(MergeTriangle &m, int32_t a, double &best) {
   best = 0;
   const int32_t count = m.n - a;  // cells b = a + 1 .. n
@@ -69,25 +72,43 @@ int32_t BestInRow(MergeTriangle &m, int32_t a, double &best) {
   const double *row = &m.At(a, a + 1);
   const double *size = m.size.data() + a + 1;
   const double sa = m.size[static_cast<size_t>(a)];
-  Lanes top = {0, 0, 0, 0};
-  const Lanes lsa = {sa, sa, sa, sa};
+  double first = -1;
   int32_t k = 0;
+#if defined(__SSE2__)
+  // Chosen by masks: the compiler's own lowering of a lane-wise choice goes through memory.
+  const __m128d lsa = _mm_set1_pd(sa), step = _mm_set1_pd(4);
+  __m128d top0 = _mm_setzero_pd(), top1 = top0, at0 = _mm_set1_pd(-1), at1 = at0;
+  __m128d k0 = _mm_set_pd(1, 0), k1 = _mm_set_pd(3, 2);
   for (; k + 4 <= count; k += 4) {
-    Lanes v, s;
-    std::memcpy(&v, row + k, sizeof v);
-    std::memcpy(&s, size + k, sizeof s);
-    const Lanes q = v / (lsa * s);
-    top = q > top ? q : top;
+    const __m128d q0 = _mm_div_pd(_mm_loadu_pd(row + k), _mm_mul_pd(lsa, _mm_loadu_pd(size + k)));
+    const __m128d q1 = _mm_div_pd(_mm_loadu_pd(row + k + 2), _mm_mul_pd(lsa, _mm_loadu_pd(size + k + 2)));
+    const __m128d h0 = _mm_cmpgt_pd(q0, top0), h1 = _mm_cmpgt_pd(q1, top1);
+    top0 = _mm_or_pd(_mm_and_pd(h0, q0), _mm_andnot_pd(h0, top0));
+    top1 = _mm_or_pd(_mm_and_pd(h1, q1), _mm_andnot_pd(h1, top1));
+    at0 = _mm_or_pd(_mm_and_pd(h0, k0), _mm_andnot_pd(h0, at0));
+    at1 = _mm_or_pd(_mm_and_pd(h1, k1), _mm_andnot_pd(h1, at1));
+    k0 = _mm_add_pd(k0, step);
+    k1 = _mm_add_pd(k1, step);
   }
+  double top[4], at[4];
+  _mm_storeu_pd(top, top0);
+  _mm_storeu_pd(top + 2, top1);
+  _mm_storeu_pd(at, at0);
+  _mm_storeu_pd(at + 2, at1);
   best = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
-  for (; k < count; ++k) best = std::max(best, row[k] / (sa * size[k]));
-  if (!(best > 0)) {
+  if (best > 0)
+    for (int l = 0; l < 4; ++l)
+      if (top[l] == best && (first < 0 || at[l] < first)) first = at[l];
+#endif
+  for (; k < count; ++k) {
+    const double q = row[k] / (sa * size[k]);
+    if (q > best) best = q, first = k;
+  }
+  if (!(best > 0) || first < 0) {
     best = 0;
     return 0;
   }
-  for (k = 0; k < count && row[k] / (sa * size[k]) != best; ++k) {
-  }
-  return a + 1 + k;
+  return a + 1 + static_cast<int32_t>(first);
 }
 
 // Rows by their candidate's average, greatest first, the lower row first among equals; the
@@ -230,19 +251,32 @@ void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
     if (bi == 0 || !(rowValue[static_cast<size_t>(bi)] > 0)) break;
     const int32_t bj = rowBest[static_cast<size_t>(bi)];
     emit(bi, bj, rowValue[static_cast<size_t>(bi)]);
-    MergeInto(m, live, bi, bj);
+    // One pass over the live clusters adds bj's sums to bi's, brings the rows before bj up
+    // to date and finds row bi's new candidate (the first greatest, as BestInRow would).
+    const size_t ibi = static_cast<size_t>(bi);
+    m.size[ibi] += m.size[static_cast<size_t>(bj)];
+    m.size[static_cast<size_t>(bj)] = MergeTriangle::kGone;
+    const double sbi = m.size[ibi];
     heap.Remove(bj);
     drop(bj);
+    double rowTop = 0;
+    int32_t rowAt = 0;
     for (int32_t a : live) {
-      if (a >= bj) break;
       if (a == bi) continue;
       const size_t ia = static_cast<size_t>(a);
-      const int32_t was = rowBest[ia];
-      if (a > bi) {  // only the cell of bj left this row
-        if (!stale[ia] && was == bj) stale[ia] = 1;
+      if (a > bi) {
+        double &c = m.At(bi, a);
+        c = c + (a < bj ? m.At(a, bj) : m.At(bj, a));
+        const double v = c / (sbi * m.size[ia]);
+        if (v > rowTop) rowTop = v, rowAt = a;
+        // Only the cell of bj left this row.
+        if (a < bj && !stale[ia] && rowBest[ia] == bj) stale[ia] = 1;
         continue;
       }
-      const double v = m.At(a, bi) / (m.size[ia] * m.size[static_cast<size_t>(bi)]);
+      double &c = m.At(a, bi);
+      c = c + m.At(a, bj);
+      const int32_t was = rowBest[ia];
+      const double v = c / (m.size[ia] * sbi);
       const double old = rowValue[ia];
       if (stale[ia]) {
         if (v > old) {
@@ -262,7 +296,7 @@ void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
         heap.Update(a);
       }
     }
-    scanRow(bi);
+    rowBest[ibi] = rowAt, rowValue[ibi] = rowTop, stale[ibi] = 0;
     heap.Update(bi);
   }
 }
@@ -325,8 +359,8 @@ char *PutInt(char *p, int32_t v) { return std::to_chars(p, p + 12, v).ptr; }
 
 // A number of the engine's own form ("  12.34567": digits, one point, at most 15 digits) is
 // the quotient of two exact doubles, which is the correctly rounded value from_chars gives.
+constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 bool QuickFixed(const char *p, const char *end, double &v) {
-  static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   int64_t mant = 0;
@@ -347,6 +381,69 @@ bool QuickFixed(const char *p, const char *end, double &v) {
   v = static_cast<double>(mant) / kTen[decimals < 0 ? 0 : decimals];
   if (negative) v = -v;
   return true;
+}
+
+// The run of digits that x's bytes begin with (the text's first byte lowest), as a count
+// and its value; 0 digits when x does not begin with one. Eight bytes at a time: a byte is a
+// digit when neither byte - '0' borrows nor byte + 0x46 carries into its top bit, and no
+// byte before the first other one carries or borrows into the next.
+inline int LeadingDigits(uint64_t x, uint32_t &value) {
+  const uint64_t other = ((x + 0x4646464646464646u) | (x - 0x3030303030303030u)) & 0x8080808080808080u;
+  const int count = other ? __builtin_ctzll(other) / 8 : 8;
+  if (count == 0) return 0;
+  uint64_t d = (x - 0x3030303030303030u) << (8 * (8 - count));  // leading zeros in front
+  d = (d * 10) + (d >> 8);
+  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+  value = static_cast<uint32_t>(d);
+  return count;
+}
+
+inline uint64_t Load8(const char *p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// A line of the engine's own form at p: "a;b;" in plain digits, blanks, the value as
+// QuickFixed reads it, then CR LF or LF. The text after p ends in a byte that none of these
+// holds, with 8 more bytes readable after it. Returns where the next line begins, or null for
+// any other line (which the general reader then takes).
+const char *EngineLine(const char *p, int32_t &a, int32_t &b, double &v) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are read eight bytes at a time");
+  const char *const s = p;
+  uint32_t x = 0;
+  int n = LeadingDigits(Load8(p), x);
+  if (n == 0 || n == 8 || p[n] != ';') return nullptr;
+  a = static_cast<int32_t>(x);
+  p += n + 1;
+  n = LeadingDigits(Load8(p), x);
+  if (n == 0 || n == 8 || p[n] != ';') return nullptr;
+  b = static_cast<int32_t>(x);
+  p += n + 1;
+  while (*p == ' ') ++p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // The whole part and the decimals, each at most 7 digits here; longer numbers go on to the
+  // general reader.
+  n = LeadingDigits(Load8(p), x);
+  if (n == 0 || n == 8) return nullptr;
+  uint64_t mant = x;
+  p += n;
+  int decimals = 0;
+  if (*p == '.') {
+    ++p;
+    decimals = LeadingDigits(Load8(p), x);
+    if (decimals == 0 || decimals == 8) return nullptr;
+    mant = mant * static_cast<uint64_t>(kTen[decimals]) + x;
+    p += decimals;
+  }
+  if (p - s > 4096) return nullptr;
+  if (*p == '\r') ++p;
+  if (*p != '\n') return nullptr;
+  v = static_cast<double>(mant) / kTen[decimals];
+  if (negative) v = -v;
+  return p + 1;
 }
 
 // The engine's own lines ("a;b;value", blanks before the value): read without the general
@@ -430,7 +527,8 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
   }
   auto run = [&](Part &p) {
     constexpr size_t kPiece = size_t(1) << 20;
-    std::vector<char> buf(kPiece + 8192);
+    constexpr size_t kRoom = kPiece + 8192;
+    const std::unique_ptr<char[]> buf(new char[kRoom + 1 + 8]);  // the end mark, and 8 bytes read past it
     size_t have = 0;
     int64_t at = p.from;  // file offset of buf[0]
     bool skipping = p.from > 0;
@@ -439,29 +537,35 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
     bool eof = false;
     for (;;) {
       if (!eof && have < kPiece) {
-        const ssize_t got = ::pread(fd, buf.data() + have, buf.size() - have, at + static_cast<int64_t>(have));
+        const ssize_t got = ::pread(fd, buf.get() + have, kRoom - have, at + static_cast<int64_t>(have));
         if (got < 0) return void(p.ok = false);
         if (got == 0) eof = true;
         have += static_cast<size_t>(got);
       }
+      std::memset(buf.get() + have, 0, 9);  // where EngineLine stops, and what it reads past that
       size_t pos = 0;
       while (pos < have) {
         const int64_t lineAt = at + static_cast<int64_t>(pos);
-        const char *s = buf.data() + pos;
-        const char *nl = static_cast<const char *>(std::memchr(s, '\n', have - pos));
-        if (!nl && !eof) break;  // the rest of the line comes with the next piece
-        const char *end = nl ? nl : buf.data() + have;
-        pos = static_cast<size_t>(end - buf.data()) + (nl ? 1 : 0);
-        if (skipping) {
-          skipping = false;
-          continue;
-        }
-        if (lineAt >= p.to) return;
-        if (end > s && end[-1] == '\r') --end;
+        const char *s = buf.get() + pos;
         int32_t x = 0, y = 0;
         double v = 0;
-        if (end - s > 4096 || !QuickTriple(std::string_view(s, static_cast<size_t>(end - s)), x, y, v))
-          return void(p.ok = false);
+        const char *next = skipping || lineAt >= p.to ? nullptr : EngineLine(s, x, y, v);
+        if (next) {
+          pos = static_cast<size_t>(next - buf.get());
+        } else {
+          const char *nl = static_cast<const char *>(std::memchr(s, '\n', have - pos));
+          if (!nl && !eof) break;  // the rest of the line comes with the next piece
+          const char *end = nl ? nl : buf.get() + have;
+          pos = static_cast<size_t>(end - buf.get()) + (nl ? 1 : 0);
+          if (skipping) {
+            skipping = false;
+            continue;
+          }
+          if (lineAt >= p.to) return;
+          if (end > s && end[-1] == '\r') --end;
+          if (end - s > 4096 || !QuickTriple(std::string_view(s, static_cast<size_t>(end - s)), x, y, v))
+            return void(p.ok = false);
+        }
         if (a == 0) {
           if (x < 1 || y <= x || y > n) return void(p.ok = false);
           p.firstA = x, p.firstB = y;
@@ -473,7 +577,7 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
         m.At(a, b) = v;
       }
       if (pos == 0 && have >= kPiece) return void(p.ok = false);  // a line far too long
-      std::memmove(buf.data(), buf.data() + pos, have - pos);
+      std::memmove(buf.get(), buf.get() + pos, have - pos);
       at += static_cast<int64_t>(pos);
       have -= pos;
       if (eof && have == 0) return;

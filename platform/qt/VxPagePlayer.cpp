@@ -575,11 +575,11 @@ void RenderPageInBands(QImage &image, const Page &page, int width, int height, b
   for (int k = 0; k < bands; ++k) {
     const int top = static_cast<int>(static_cast<int64_t>(height) * k / bands);
     const int bottom = static_cast<int>(static_cast<int64_t>(height) * (k + 1) / bands);
-    // Each band's painter sees the rows down to the band's end and may paint only the band's
-    // own: the page is mapped as for the whole picture. A line cut at the band's edge is
-    // stepped from there and may come out a pixel aside, its dashes moved.
+    // Each band's painter sees the whole picture and may paint only the band's own rows.
+    // The painter cuts lines at the edge of its device, not at the clip, and steps them from
+    // there: a device of the picture's own size gives every band the pixels of the whole.
     jobs.emplace_back([&page, bits, stride, width, height, top, bottom, snapDiscs] {
-      QImage rows(bits, width, bottom, stride, QImage::Format_RGB32);
+      QImage rows(bits, width, height, stride, QImage::Format_RGB32);
       for (int y = top; y < bottom; ++y) std::fill_n(reinterpret_cast<QRgb *>(bits + stride * y), width, 0xFFFFFFFFu);
       QPainter p(&rows);
       p.setClipRect(QRect(0, top, width, bottom - top));

@@ -25,10 +25,9 @@ QRect PaperAspectRect(int width, int height, double paperWidth, double paperHeig
 // The page in a white image of width x height pixels.
 QImage RenderPage(const vxgdi::Page &page, int width, int height);
 // The same picture drawn in bands side by side, into image (made anew only when its size
-// differs): for pictures redrawn often, such as the map window's. Lines that cross the edge
-// of a band may come out a pixel aside, their dashes moved. snapDiscs puts filled
-// circles outlined in their own colour on whole pixels (up to half a pixel off), which the
-// painter fills far faster.
+// differs): for pictures redrawn often, such as the map window's; the pixels are those of
+// RenderPage. snapDiscs puts filled circles outlined in their own colour on whole pixels (up
+// to half a pixel off), which the painter fills far faster.
 void RenderPageInBands(QImage &image, const vxgdi::Page &page, int width, int height, bool snapDiscs = false);
 // Makes the threads that draw bands and has each load these fonts while it waits, so that
 // the first picture finds them ready (this thread loads them at once).

@@ -354,6 +354,54 @@ TEST_F(ClusterEngine, DistanceFileReadInPartsOrLineByLine) {
   }
 }
 
+// A file in the engine's order whose numbers are written in other forms (no blanks, leading
+// zeros, more or fewer decimals, long whole parts, an exponent, LF ends) holds the same values:
+// it gives the engine's merge list, whichever reader takes each line.
+TEST_F(ClusterEngine, DistanceFileNumbersInOtherForms) {
+  constexpr int n = 400;  // over 1 MB: read in parts
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0, 1);
+  std::vector<std::vector<double>> x(n, std::vector<double>(5));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < 5; ++i) x[static_cast<size_t>(j)][static_cast<size_t>(i)] = (j % 6) * (i % 4) + noise(rng);
+  Write("N.MTX", Matrix(x));
+  ASSERT_EQ(ComputeClusterDistances(dir_.Path("N.MTX"), 5, n, 1e300, false), 0);
+  ASSERT_EQ(MergeClusters(dir_.Path("N.DIS"), n), 0);
+  const std::string merged = Read("N.CLT");
+  const std::string dis = Read("N.DIS");
+  // Each line's pair and value written again in one of these forms, in turn.
+  auto form = [](int k, int a, int b, const std::string &value) -> std::string {
+    const double v = std::stod(value);
+    const std::string plain = value.substr(value.find_first_not_of(' '));
+    const std::string pair = IntStr(a) + ";" + IntStr(b) + ";";
+    char buf[80];
+    switch (k % 9) {
+      case 0: return pair + value + "\r\n";                      // the engine's own
+      case 1: return pair + plain + "\n";                         // no blanks, LF
+      case 2: return "000" + IntStr(a) + ";0" + IntStr(b) + ";" + value + "\r\n";
+      case 3: return "0000000" + IntStr(a) + ";" + IntStr(b) + ";" + value + "\r\n";  // 8 digits and more
+      case 4: return pair + "00000000" + plain + "\r\n";          // a long whole part
+      case 5: return pair + plain + "000\r\n";                    // more decimals
+      case 6: std::snprintf(buf, sizeof buf, "%.17e", v); return pair + buf + "\r\n";
+      case 7: return pair + "        " + plain + "\r\n";
+      default: return pair + "  " + (v == std::floor(v) ? IntStr(static_cast<int>(v)) : plain) + "\r\n";
+    }
+  };
+  std::string other;
+  int k = 0;
+  for (size_t at = 0; at < dis.size(); ++k) {
+    const size_t end = dis.find("\r\n", at);
+    const std::string line = dis.substr(at, end - at);
+    at = end + 2;
+    const size_t s1 = line.find(';'), s2 = line.find(';', s1 + 1);
+    other += form(k, std::stoi(line.substr(0, s1)), std::stoi(line.substr(s1 + 1, s2 - s1 - 1)), line.substr(s2 + 1));
+  }
+  ASSERT_GT(other.size(), 1u << 20);
+  Write("O.DIS", other);
+  ASSERT_EQ(MergeClusters(dir_.Path("O.DIS"), n), 0);
+  EXPECT_EQ(Read("O.CLT"), merged);
+}
+
 // The heap of rows picks the pairs that a scan of every pair picks, on the engine's files.
 TEST_F(ClusterEngine, QuickSearchAgreesOnEngineFiles) {
   for (unsigned seed : {1u, 2u, 3u}) {

@@ -197,9 +197,10 @@ TEST(PagePlayer, PictureStretchedWithTransparentColour) {
   EXPECT_EQ(Px(img, 85, 5), 0xFF00FFu);
 }
 
-// A busy page (lines, shapes, discs, level and turned texts, a clip, a picture) drawn in
-// bands side by side is the picture drawn whole, again and again into the same image, up to
-// lines a pixel aside; with the discs on whole pixels these differ by their outlines too.
+// A busy page (lines of every width crossing band edges, dashes, shapes, discs, level and
+// turned texts, a clip, a picture) drawn in bands side by side is the picture drawn whole,
+// pixel for pixel, again and again into the same image; with the discs on whole pixels these
+// differ by their outlines only.
 TEST(PagePlayer, BandsDrawTheWholePicture) {
   Page page{2400, 1800, 0, 0, {}};
   Canvas c(page);
@@ -218,6 +219,16 @@ TEST(PagePlayer, BandsDrawTheWholePicture) {
     c.MoveTo(next(2400), next(1800));
     for (int k = 0; k < 20; ++k) c.LineTo(next(2400), next(1800));
   }
+  for (int i = 0; i < 60; ++i) {  // filled shapes, hair polylines and arcs over band edges
+    std::vector<Point> pts;
+    for (int k = 0; k < 6; ++k) pts.push_back({next(2400), next(1800)});
+    c.pen = Pen{Rgb(0, 120, 0), i % 2 == 0 ? 1 : 6, i % 3 == 0 ? PenStyle::Dot : PenStyle::Solid};
+    c.brush = Brush{Rgb(200, 200, static_cast<uint8_t>(i)), BrushStyle::Solid};
+    if (i % 3 == 0) c.Polyline(pts);
+    else c.Polygon(pts);
+    const int32_t x = next(2200), y = next(1600);
+    c.Arc(x, y, x + 200, y + 300, x, y, x + 200, y + 300);
+  }
   int discs = 0;
   for (int i = 0; i < 2000; ++i) {
     const int32_t x = next(2400), y = next(1800), r = 4 + i % 9;
@@ -234,34 +245,19 @@ TEST(PagePlayer, BandsDrawTheWholePicture) {
       c.Rectangle(x - 30, y - 30, x - 5, y - 5);
     }
   }
-  // A pixel of one picture that the other has within a pixel of the same place.
-  auto near = [](const QImage &a, const QImage &b, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (b.rect().contains(x + dx, y + dy) && b.pixel(x + dx, y + dy) == a.pixel(x, y)) return true;
-    return false;
-  };
-  for (QSize size : {QSize(1101, 1101), QSize(800, 600), QSize(333, 250)}) {
+  for (QSize size : {QSize(1101, 1101), QSize(800, 600), QSize(333, 250), QSize(640, 129)}) {
     SCOPED_TRACE(size.width());
     const QImage whole = RenderPage(page, size.width(), size.height());
-    const int pixels = size.width() * size.height();
     QImage bands;
     for (int round = 0; round < 2; ++round) {
       RenderPageInBands(bands, page, size.width(), size.height());
       ASSERT_EQ(bands.size(), size);
-      // A line cut at the edge of a band is stepped from there: it may run a pixel beside the
-      // whole picture's, a wide one a pixel thinner, a dashed one with its dashes moved. A few
-      // pixels in a thousand, most with their twin next to them.
-      int differ = 0, lost = 0;
+      int differ = 0;
       for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-          if (whole.pixel(x, y) != bands.pixel(x, y)) {
-            ++differ;
-            lost += !near(whole, bands, x, y) || !near(bands, whole, x, y);
-          }
-      EXPECT_LT(differ, pixels / 200);
-      EXPECT_LE(lost, pixels / 250);
+        for (int x = 0; x < size.width(); ++x) differ += whole.pixel(x, y) != bands.pixel(x, y);
+      EXPECT_EQ(differ, 0);
     }
+    const int pixels = size.width() * size.height();
     RenderPageInBands(bands, page, size.width(), size.height(), true);
     int differ = 0;
     for (int y = 0; y < size.height(); ++y)
