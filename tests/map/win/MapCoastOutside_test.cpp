@@ -140,7 +140,7 @@ TEST_F(CoastOutside, FolderOpensWithDetailSetsAndPlaces) {
   EXPECT_TRUE(MapCtx.DetailSetsAvailable);
   for (int n = 0; n < kVectorSetCount; ++n) EXPECT_GT(ListCount(VectorIndexLists[n]), 0) << n;
   // The shipped types draw at world scale: coastlines, lake shores, rivers and borders.
-  const int64_t w = VisibilityScale(v, 0);
+  const double w = VisibilityScale(v, 0);
   for (int t = 1; t <= 4; ++t) {
     const ObjectTypeDef &d = MapCtx.ObjectTypes[t];
     EXPECT_TRUE(d.Show && d.ShowTo <= w && w < d.ShowFrom) << t;
