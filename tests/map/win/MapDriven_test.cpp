@@ -128,3 +128,23 @@ TEST_F(MapDriven, DetailSpinnerStepsChangeWhatIsShown) {
   ASSERT_TRUE(d.Click(down));
 }
 }  // namespace
+
+namespace {
+using namespace maptest;
+
+// A step up from quality 0 (no elevation) redraws, so the elevation comes back at once.
+TEST_F(MapDriven, TopographySpinnerUpFromZeroRedraws) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  MapCtx.ShowTopography = 1;
+  MapCtx.TopographyQuality = 0;
+  w->RedrawMap();
+  QToolButton *up = w->findChild<QToolButton *>(QStringLiteral("SpinTopoUp"));
+  ASSERT_NE(up, nullptr);
+  const int32_t before = w->State().RedrawCount;
+  ASSERT_TRUE(wintest::DriveWindow(w).Click(up));
+  EXPECT_EQ(MapCtx.TopographyQuality, 125);
+  EXPECT_GT(w->State().RedrawCount, before);
+  MapCtx.ShowTopography = 0;
+}
+}  // namespace
