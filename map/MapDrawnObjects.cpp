@@ -41,6 +41,8 @@ int32_t TakeOverVector(VectorStore &store, bool &endsVectorMode) {
     o.FileIndex = 0;
     o.Ref1 = p.Width;
     o.Ref2 = p.FillColor;
+    // The view it was drawn in: its segments are straight there and split at the other's seam.
+    o.Centred = MapCtx.Center ? 1 : 0;
     PackMapObject(o, MapObjects.Record(++MapObjects.Count));
   }
   endsVectorMode = store.Points[store.Count].TypeNo == kVectorEndType;

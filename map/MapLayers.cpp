@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "map/MapContext.h"
+#include "map/MapDrawnObjects.h"
 #include "map/MapObjects.h"
 #include "map/MapVectors.h"
 #include "support/HSfil2.h"
@@ -65,6 +66,41 @@ std::vector<Point> ClipPolygon(const MapView &v, const std::vector<std::pair<dou
   for (const auto &p : poly)
     pts.push_back({static_cast<int32_t>(std::lround(p.first)) + v.OffsetX, static_cast<int32_t>(std::lround(p.second)) + v.OffsetY});
   return pts;
+}
+
+// The label point of a named line or polygon is a text by its number, whatever the table says:
+// an older object-type table made it a line type, which drew it as a stray vertex.
+const ObjectTypeDef &DrawnTypeOf(int32_t type, ObjectTypeDef &scratch) {
+  const ObjectTypeDef &t = TypeOf(type);
+  if (type != kVectorLabelType || t.DataType == 4) return t;
+  scratch = t;
+  scratch.DataType = 4;
+  scratch.Size = 8;  // a line type's Size is its pen width, far too small for a label
+  return scratch;
+}
+
+// One segment of a line between two stored positions. The line is straight in the view it was
+// drawn in (its Centred flag); shown in the other view it may cross that view's seam, and then
+// it is drawn as two pieces that end at the map's edges instead of across the whole map.
+void LineSegment(ClippedPath &path, double ax, double ay, double bx, double by, bool drawnCentred) {
+  if (drawnCentred == MapCtx.Center) {
+    path.Start(ShownX(ax), ay);
+    path.To(ShownX(bx), by);
+    return;
+  }
+  const double seam = 648000, full = 1296000;
+  const double oa = drawnCentred ? CenterShift(ax) : ax, ob = drawnCentred ? CenterShift(bx) : bx;
+  const double sa = CenterShift(oa), sb = CenterShift(ob);
+  path.Start(sa, ay);
+  if ((oa <= seam) == (ob <= seam)) {
+    path.To(sb, by);
+    return;
+  }
+  const double ym = ay + (seam - oa) / (ob - oa) * (by - ay);
+  const double edge = oa <= seam ? full : 0;
+  path.To(edge, ym);
+  path.Start(full - edge, ym);
+  path.To(sb, by);
 }
 
 bool InsideDrawing(const MapView &v, int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -160,9 +196,9 @@ int32_t DrawGrid(MapView &view, Canvas &canvas) {
   return result;
 }
 
-int32_t DrawPolygons(const MapView &view, Canvas &canvas, int32_t detailFactor) {
+int32_t DrawPolygons(const MapView &view, Canvas &canvas, double detailFactor) {
   if (!IsListRegistered(MapObjects) || view.DX <= 0 || view.DY <= 0) return 0;
-  const int64_t w = VisibilityScale(view, detailFactor);
+  const double w = VisibilityScale(view, detailFactor);
   std::vector<std::pair<double, double>> buffer;
   vxgdi::Pen pen;
   vxgdi::Brush brush;
@@ -175,13 +211,17 @@ int32_t DrawPolygons(const MapView &view, Canvas &canvas, int32_t detailFactor) 
     }
     buffer.clear();
   };
+  int32_t polygonType = 0, polygonFile = 0;
   const int32_t count = ListCount(MapObjects);
   for (int32_t i = 1; i <= count; ++i) {
     const MapObject o = GetMapObject(i);
     const ObjectTypeDef &t = TypeOf(o.TypeNo);
     if (!t.Show || t.DataType != 5 || !(t.ShowTo <= w && w <= t.ShowFrom)) continue;
-    if (o.Value13 == 1) {
+    // A vertex only goes on with the polygon of its own type and file; else it begins a new one.
+    if (o.Value13 == 1 || buffer.empty() || o.TypeNo != polygonType || o.FileIndex != polygonFile) {
       flush();
+      polygonType = o.TypeNo;
+      polygonFile = o.FileIndex;
       pen = vxgdi::Pen{o.Id == -1 ? t.Color : o.Id, o.Ref1 >= 1 ? o.Ref1 : t.Size, vxgdi::PenStyle::Solid};
       brush = vxgdi::Brush{o.Ref2 >= 0 ? o.Ref2 : t.LabelColor, vxgdi::BrushStyle::Solid};
     }
@@ -191,9 +231,10 @@ int32_t DrawPolygons(const MapView &view, Canvas &canvas, int32_t detailFactor) 
   return 0;
 }
 
-void DrawPointObject(const MapView &view, Canvas &canvas, int64_t w, int32_t x, int32_t y, int32_t type,
+void DrawPointObject(const MapView &view, Canvas &canvas, double w, int32_t x, int32_t y, int32_t type,
                      int32_t colour, int32_t size, int32_t realSize, std::string label) {
-  const ObjectTypeDef &t = TypeOf(type);
+  ObjectTypeDef scratch;
+  const ObjectTypeDef &t = DrawnTypeOf(type, scratch);
   if (colour == -1) colour = t.Color;
   int32_t hx = 0, hy = 0;
   const int32_t ox = view.OffsetX, oy = view.OffsetY;
@@ -245,11 +286,11 @@ void DrawPointObject(const MapView &view, Canvas &canvas, int64_t w, int32_t x, 
     canvas.TextOut(ox + x + hx, oy + y + hy, label);
 }
 
-int32_t DrawDetailLayer(const MapView &view, Canvas &canvas, int32_t detailFactor, int32_t editMode) {
+int32_t DrawDetailLayer(const MapView &view, Canvas &canvas, double detailFactor, int32_t editMode) {
   if (view.DX <= 0 || view.DY <= 0) return 0;
   canvas.pen.style = vxgdi::PenStyle::Solid;
   canvas.brush.style = vxgdi::BrushStyle::Clear;
-  const int64_t w = VisibilityScale(view, detailFactor);
+  const double w = VisibilityScale(view, detailFactor);
   int32_t result = 0;
   if (MapCtx.DetailSetsAvailable && MapCtx.ShowVectorSet4) {
     const std::string seg = MapCtx.SourcePath + "D4.SEG";
@@ -276,19 +317,30 @@ int32_t DrawDetailLayer(const MapView &view, Canvas &canvas, int32_t detailFacto
   }
   if (!IsListRegistered(MapObjects)) return result;
   ClippedPath path(view, canvas);
+  // The line being drawn: a vertex goes on from the one before only within the same line.
+  bool lineOpen = false;
+  MapObject line;
+  ObjectTypeDef scratch;
   const int32_t count = ListCount(MapObjects);
   for (int32_t i = 1; i <= count; ++i) {
     const MapObject o = GetMapObject(i);
-    const ObjectTypeDef &t = TypeOf(o.TypeNo);
-    if (!t.Show || t.DataType == 5 || !(t.ShowTo <= w && w <= t.ShowFrom)) continue;
+    const ObjectTypeDef &t = DrawnTypeOf(o.TypeNo, scratch);
+    if (!t.Show || t.DataType == 5 || !(t.ShowTo <= w && w <= t.ShowFrom)) {
+      lineOpen = false;
+      continue;
+    }
     const double x = ShownX(o.X);
     if (t.DataType == 1) {
-      if (o.Value13 == 1) {
+      if (o.Value13 == 1 || !lineOpen || o.TypeNo != line.TypeNo || o.FileIndex != line.FileIndex) {
         canvas.pen = vxgdi::Pen{o.Id == -1 ? t.Color : o.Id, o.Ref1 >= 1 ? o.Ref1 : LineWidthOf(view, o.TypeNo),
                                 vxgdi::PenStyle::Solid};
         path.Start(x, o.Y);
+        line = o;
+        lineOpen = true;
       } else {
-        path.To(x, o.Y);
+        LineSegment(path, line.X, line.Y, o.X, o.Y, line.Centred == 1);
+        line.X = o.X;
+        line.Y = o.Y;
       }
       if (editMode == 1) {
         const int32_t px = static_cast<int32_t>(std::trunc(PaperX(view, x))) + view.OffsetX;
@@ -304,6 +356,7 @@ int32_t DrawDetailLayer(const MapView &view, Canvas &canvas, int32_t detailFacto
       }
       continue;
     }
+    lineOpen = false;
     if (x < view.X1 || x > view.X2 || o.Y < view.Y1 || o.Y > view.Y2) continue;
     DrawPointObject(view, canvas, w, static_cast<int32_t>(std::trunc(PaperX(view, x))),
                     static_cast<int32_t>(std::trunc(PaperY(view, o.Y))), o.TypeNo, o.Id, o.Ref1, o.Value15, o.Name);

@@ -15,7 +15,8 @@ int32_t TopoQualityShown(int32_t stored) { return stored / 25; }
 
 bool TopoQualityStored(int32_t shown, int32_t &stored) {
   if (shown < 1 || shown > 100) return false;
-  stored = shown / 5 * 125;
+  // 1 to 4 would store 0, which switches the elevation off: the least the spinner steps to instead.
+  stored = std::max(125, shown / 5 * 125);
   return true;
 }
 
@@ -159,6 +160,8 @@ bool NumberIn(OptionNumber field, const std::string &text, int32_t &v) {
 void StoreNumber(OptionNumber field, const std::string &text) {
   int32_t v = 0;
   if (!NumberIn(field, text, v)) return;
+  // A field left as it was shown keeps its value: the shown number may be a rounded one.
+  if (v == OptionNumberShown(field)) return;
   switch (field) {
     case OptionNumber::PlusEnlarge: MapCtx.PlusEnlarge = v; break;
     case OptionNumber::MinusReduce: MapCtx.MinusReduce = v; break;
@@ -240,7 +243,7 @@ void ApplyMapOptions(const MapOptionsForm &f, void *owner) {
   MapCtx.LastMapImportDir = f.lastMapImportDir;
   if (f.language >= 0 && f.language <= 3) ChangeMapLanguage(f.language, owner);
   int32_t v = 0;
-  if (WholeNumber(f.history, v)) HistoryStored(v, MapCtx.MaxDrawHistory);
+  if (WholeNumber(f.history, v) && v != HistoryShown(MapCtx.MaxDrawHistory)) HistoryStored(v, MapCtx.MaxDrawHistory);
   if (f.paletteFile != MapCtx.TopoPalFile) ApplyTopoPalette(owner, f.paletteFile);
   MapCtx.SnapToGrid = f.snapToGrid ? 1 : 0;
   MapCtx.Aspect = f.aspect;

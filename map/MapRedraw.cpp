@@ -41,7 +41,6 @@ void Busy(bool on) {
   if (MapBusyHook) MapBusyHook(on);
 }
 
-int32_t DetailOf(const MapRedrawState &state) { return static_cast<int32_t>(std::lround(state.DetailFactor)); }
 
 void DrawLegend(const MapView &view, Canvas &canvas) {
   const int32_t n = MapCtx.TopoBandCount;
@@ -149,13 +148,13 @@ SlotResult DrawSlot(int32_t code, MapView &view, MapRedrawState &state, Canvas &
         ShowLayerError(state);
       break;
     case kLayerPolygons:
-      if (DrawPolygons(view, canvas, DetailOf(state)) != 0) ShowLayerError(state);
+      if (DrawPolygons(view, canvas, state.DetailFactor) != 0) ShowLayerError(state);
       break;
     case kLayerCoastlines:
-      if (DrawCoastlines(view, canvas, DetailOf(state)) != 0) ShowLayerError(state);
+      if (DrawCoastlines(view, canvas, state.DetailFactor) != 0) ShowLayerError(state);
       break;
     case kLayerDetail:
-      if (DrawDetailLayer(view, canvas, DetailOf(state), state.EditMode ? 1 : 0) != 0) ShowLayerError(state);
+      if (DrawDetailLayer(view, canvas, state.DetailFactor, state.EditMode ? 1 : 0) != 0) ShowLayerError(state);
       if (!state.PendingVector.empty()) DrawVectorPoints(view, canvas, state.PendingVector, state.VectorColour);
       break;
     case kLayerGrid:

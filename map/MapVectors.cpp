@@ -230,8 +230,9 @@ vxgdi::PenStyle PenStyleOf(int32_t attribute) {
   }
 }
 
-int64_t VisibilityScale(const MapView &view, int32_t detailFactor) {
-  return detailFactor != 0 ? view.FrameMetres / detailFactor : view.FrameMetres;
+double VisibilityScale(const MapView &view, double detailFactor) {
+  const double metres = static_cast<double>(view.FrameMetres);
+  return detailFactor != 0 ? metres / detailFactor : metres;
 }
 
 int32_t LineWidthOf(const MapView &view, int32_t type) {
@@ -288,8 +289,8 @@ void ClippedPath::To(double x, double y) {
   down_ = true;
 }
 
-int32_t DrawCoastlines(const MapView &view, Canvas &canvas, int32_t detailFactor) {
-  const int64_t w = VisibilityScale(view, detailFactor);
+int32_t DrawCoastlines(const MapView &view, Canvas &canvas, double detailFactor) {
+  const double w = VisibilityScale(view, detailFactor);
   const int n = (MapCtx.DetailSetsAvailable && MapCtx.ShowVectorSet4) ? std::clamp(view.CoastLevel, 0, 3) : 0;
   const int32_t size = VectorCellSize[n];
   const std::string base = MapCtx.SourcePath + "D" + std::to_string(n);

@@ -43,8 +43,9 @@ int32_t WritePlaceSet(const std::string &folder, const std::vector<NamedPlace> &
 
 // Pen style of an object type's Attribute.
 vxgdi::PenStyle PenStyleOf(int32_t attribute);
-// The frame width used for visibility: FrameMetres, divided by detailFactor when not 0.
-int64_t VisibilityScale(const MapView &view, int32_t detailFactor);
+// The frame width used for visibility: FrameMetres, divided by detailFactor when not 0, in real
+// arithmetic so that factors below 1 show less detail instead of none at all.
+double VisibilityScale(const MapView &view, double detailFactor);
 // Pen width of a line type: Size, or the width of ObjectSize at the view's scale.
 int32_t LineWidthOf(const MapView &view, int32_t type);
 
@@ -68,7 +69,7 @@ class ClippedPath {
 };
 
 // 0 = drawn; otherwise an error id is on the error stack.
-int32_t DrawCoastlines(const MapView &view, vxgdi::Canvas &canvas, int32_t detailFactor);
+int32_t DrawCoastlines(const MapView &view, vxgdi::Canvas &canvas, double detailFactor);
 
 // The named places of one D4 index record (1-based); 0 or an error id on the stack.
 int32_t ReadPlaceRecord(int32_t record, std::vector<NamedPlace> &places, const std::string &segName);

@@ -11,6 +11,7 @@ pkgs+=(libfreetype-dev libfontconfig-dev)  # text measured without Qt in platfor
 pkgs+=(gmt gmt-gshhg-low)  # GMT dumps the GSHHG coastlines, borders and rivers for the map data folder
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
+  pkgs+=(ghostscript)  # GMT writes its pictures of the map comparisons through it
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)
   pkgs+=(python3-dbf)  # writes and reads tables with memos in the exchange tests (/usr/bin/python3)

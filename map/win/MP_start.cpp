@@ -267,8 +267,8 @@ void TAllMap::BuildControls() {
     else
       WorldFrame();
   });
-  item(view, "MnEnlarge", 2073, "Enlarge", [this] { Zoom(MapCtx.MinusReduce); });
-  item(view, "MnReduce", 2072, "Reduce", [this] { Zoom(MapCtx.PlusEnlarge); });
+  item(view, "MnEnlarge", 2073, "Zoom out (larger area)", [this] { Zoom(MapCtx.MinusReduce); });
+  item(view, "MnReduce", 2072, "Zoom in (smaller area)", [this] { Zoom(MapCtx.PlusEnlarge); });
   item(view, "MnAutorun", 2074, "Autorun", [this] { MnAutorun(); })->setCheckable(true);
   auto *options = new QAction(Q(MsgText(2070).empty() ? "&Options" : MsgText(2070)), menu_);
   menu_->addAction(options);
@@ -560,6 +560,7 @@ void TAllMap::GridSpin(bool up) {
 }
 
 void TAllMap::TopoSpin(bool up) {
+  const bool wasOff = MapCtx.TopographyQuality == 0;
   if (!up && MapCtx.TopographyQuality > 124)
     MapCtx.TopographyQuality -= 125;
   else if (up && MapCtx.TopographyQuality <= 2375)
@@ -567,7 +568,9 @@ void TAllMap::TopoSpin(bool up) {
   ShowTopoControls();
   const int32_t before = MapCtx.TopoLevel;
   ChooseTopoLevel(view_);
-  if (MapCtx.TopoLevel != before && MapCtx.TopoLevel != 0) RedrawMap();
+  // A quality of 0 draws no elevation at all: leaving or reaching it changes the map whatever the level.
+  const bool switched = wasOff != (MapCtx.TopographyQuality == 0);
+  if (switched || (MapCtx.TopoLevel != before && MapCtx.TopoLevel != 0)) RedrawMap();
 }
 
 void TAllMap::SwitchTopography() {

@@ -129,6 +129,7 @@ class TAllMap : public TForm {
   MapView &View() { return view_; }
   MapRedrawState &State() { return state_; }
   const QImage &MapImage() const { return image_; }
+  const vxgdi::Page &MapPage() const { return page_; }
   TMapArea *MapArea() const { return area_; }
   QLabel *StatusField(int i) const { return status_[i]; }
   QLabel *DetailLabel() const { return LbDetails; }

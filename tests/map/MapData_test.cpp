@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
 #include "commands/HDCom.h"
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
+#include "map/MapRedraw.h"
 #include "map/map_testutil.h"
 #include "support/HSstr1_test_run.h"
 
@@ -432,6 +434,34 @@ TEST_F(MapData, ShippedTableAndPalette) {
   EXPECT_EQ(MapCtx.TopoBands[0].LowHeight, -410);
   EXPECT_EQ(MapCtx.TopoBands[MapCtx.TopoBandCount - 1].HighHeight, 8848);
   for (int h = kLowestHeight; h <= kHighestHeight; ++h) EXPECT_NE(MapCtx.HeightColour[h - kLowestHeight], 0) << h;
+}
+
+// The legend writes a label beside a band only where the band begins at one of its heights:
+// the shipped palette must begin its bands there, or the legend is a column of bare cells.
+TEST_F(MapData, ShippedPaletteBandsCarryLegendLabels) {
+  MapCtx.SourcePath = std::string(VX_SOURCE_DIR) + "/data/map/";
+  ASSERT_TRUE(LoadTopoPalette("BLUGREEN.PAL", nullptr));
+  const int32_t n = MapCtx.TopoBandCount;
+  ASSERT_GE(n, 20);
+  EXPECT_EQ(MapCtx.TopoBands[0].LowHeight, kLowestHeight);
+  std::vector<std::string> labels;
+  for (int32_t i = 1; i < n; ++i) {
+    const TopoBand &b = MapCtx.TopoBands[static_cast<size_t>(i)];
+    EXPECT_TRUE(IsLegendHeight(b.LowHeight)) << "band " << i << " begins at " << b.LowHeight;
+    labels.push_back(LegendLabel(b.LowHeight));
+    EXPECT_NE(b.Color, MapCtx.TopoBands[static_cast<size_t>(i - 1)].Color) << i;
+  }
+  EXPECT_EQ(labels.front(), "-400");
+  EXPECT_EQ(labels[1], "0");
+  EXPECT_EQ(labels[2], "100");
+  EXPECT_EQ(labels.back(), "8750");
+  // The ramp runs from deep blue through green and brown up to white.
+  auto rgb = [](int32_t c) { return std::array<int, 3>{c & 255, (c >> 8) & 255, (c >> 16) & 255}; };
+  const auto sea = rgb(MapCtx.TopoBands[0].Color), low = rgb(MapCtx.TopoBands[2].Color);
+  const auto top = rgb(MapCtx.TopoBands[static_cast<size_t>(n - 1)].Color);
+  EXPECT_GT(sea[2], sea[0] + 60);
+  EXPECT_GT(low[1], low[0] + 40);
+  EXPECT_GE(std::min({top[0], top[1], top[2]}), 245);
 }
 
 }  // namespace

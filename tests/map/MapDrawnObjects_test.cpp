@@ -197,6 +197,17 @@ TEST_F(DrawnObjects, TakeOverMovesThePendingPointsIntoHistory) {
   EXPECT_EQ(first.Ref2, 0x80);
   EXPECT_EQ(first.FileIndex, 0);
   EXPECT_EQ(next.Value13, kVectorNextVertex);
+  EXPECT_EQ(next.Centred, 0) << "drawn in the normal view";
+
+  // Drawn in the Pacific view: the objects record it, so their segments stay straight there.
+  MapCtx.Center = true;
+  store.Points[1] = {Lon(170), Lat(10), 140, kVectorFirstVertex, -1, -1, -1, ""};
+  store.Points[2] = {Lon(-170), Lat(20), 140, kVectorNextVertex, -1, -1, -1, ""};
+  store.Count = 2;
+  ASSERT_EQ(TakeOverVector(store, ends), 0);
+  MapCtx.Center = false;
+  EXPECT_EQ(GetMapObject(4).Centred, 1);
+  EXPECT_EQ(GetMapObject(5).Centred, 1);
 
   store.Points[1] = {Lon(1), Lat(1), kVectorEndType, kVectorSinglePoint, -1, -1, -1, "End"};
   store.Count = 1;

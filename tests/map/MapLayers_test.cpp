@@ -339,3 +339,163 @@ TEST_F(MapLayers, LineObjectsAndVectorPoints) {
 }
 
 }  // namespace
+
+namespace {
+using namespace maptest;
+using vxgdi::Page;
+
+struct Segment {
+  vxgdi::Point a, b;
+};
+
+// The pieces drawn in a pen colour, each from the pen's position to the LineTo's end.
+std::vector<Segment> SegmentsIn(const Page &p, int32_t colour) {
+  std::vector<Segment> out;
+  vxgdi::Colour pen = -2;
+  vxgdi::Point at{INT_MIN, INT_MIN};
+  for (const auto &r : p.records) {
+    if (auto *q = std::get_if<vxgdi::RecPen>(&r)) pen = q->pen.colour;
+    if (auto *m = std::get_if<vxgdi::RecMoveTo>(&r)) at = m->p;
+    if (auto *l = std::get_if<vxgdi::RecLineTo>(&r)) {
+      if (pen == colour) out.push_back({at, l->p});
+      at = l->p;
+    }
+  }
+  return out;
+}
+
+class DrawnLines : public MapLayers {
+ protected:
+  static constexpr int32_t kLine = 151, kLabel = 154, kLineColour = 0x1000 + 151;
+  MapView World() {
+    MapView v;
+    v.PaperWidth = 3600;
+    v.PaperHeight = 1600;
+    v.Aspect = 2.25;
+    EXPECT_EQ(SetMapFrame(v, MapFrame{0, Lat(80), 1296000, Lat(-80)}, false, true, false), 0);
+    return v;
+  }
+  void AddLine(const std::vector<std::pair<double, double>> &lonLat, int32_t centred, int32_t file = 0) {
+    for (size_t i = 0; i < lonLat.size(); ++i) {
+      MapObject o;
+      o.TypeNo = kLine, o.X = Lon(lonLat[i].first), o.Y = Lat(lonLat[i].second), o.Value13 = i == 0 ? 1 : 2;
+      o.Centred = centred, o.FileIndex = file, o.Id = -1, o.Ref1 = -1, o.Ref2 = -1;
+      PackMapObject(o, MapObjects.Record(++MapObjects.Count));
+    }
+  }
+  Page Draw(const MapView &v) {
+    Page page;
+    vxgdi::Canvas canvas(page);
+    EXPECT_EQ(DrawDetailLayer(v, canvas, 0, 0), 0);
+    return page;
+  }
+};
+
+// The label point of a named line, as the map's own export writes it, then the line: the name
+// stands at the point and the line begins there, with 154 a text type and with an older table
+// that made it a line type.
+TEST_F(DrawnLines, NamedLineShowsItsNameAndNoStrayLine) {
+  MapCtx.ObjectTypes[kLine].DataType = 1;
+  for (int32_t labelKind : {4, 1}) {
+    SCOPED_TRACE(labelKind == 4 ? "154 a text type" : "154 a line type (older table)");
+    ListTruncate(MapObjects, 1);
+    MapCtx.ObjectTypes[kLabel].DataType = labelKind;
+    MapCtx.ObjectTypes[kLabel].Size = labelKind == 4 ? 8 : 2;
+    Add(kLabel, Lon(10), Lat(10), 0, "Named line");
+    AddLine({{10, 10}, {30, 20}, {40, 0}}, 0, 1);
+    const MapView v = View(MapFrame{Lon(-5), Lat(35), Lon(45), Lat(-5)});
+    const Page page = Draw(v);
+    EXPECT_EQ(Texts(page), (std::vector<std::string>{"Named line"}));
+    EXPECT_EQ(LinesIn(page, 0x1000 + kLabel), 0);
+    const std::vector<Segment> s = SegmentsIn(page, kLineColour);
+    ASSERT_EQ(s.size(), 2u);
+    int64_t x = Lon(10), y = Lat(10);
+    ASSERT_TRUE(PointToPaper(v, x, y));
+    EXPECT_NEAR(s[0].a.x, x + v.OffsetX, 2);
+    EXPECT_NEAR(s[0].a.y, y + v.OffsetY, 2);
+    // Readable: a line type's Size of 2 is a pen width, not the label's points.
+    double points = 0;
+    for (const auto &r : page.records)
+      if (auto *f = std::get_if<vxgdi::RecFont>(&r)) points = f->font.Points();
+    EXPECT_GE(points, 8);
+  }
+}
+
+// A vertex without the start flag goes on only from a vertex of its own line: after a point, a
+// line of another type or another file it begins afresh.
+TEST_F(DrawnLines, AVertexNeverDrawsFromAnotherObjectsPenPosition) {
+  MapCtx.ObjectTypes[kLine].DataType = 1;
+  const MapView v = View(MapFrame{Lon(-5), Lat(35), Lon(45), Lat(-5)});
+  struct Case {
+    const char *name;
+    std::function<void()> before;
+  } cases[] = {
+      {"the first object of all", [] {}},
+      {"after a point", [this] { Add(200, Lon(0), Lat(30), 0, "P"); }},
+      {"after a line of another file", [this] { AddLine({{0, 30}, {5, 30}}, 0, 2); }},
+      {"after a line of another type",
+       [this] {
+         Add(50, Lon(0), Lat(30), 1);
+         Add(50, Lon(5), Lat(30), 2);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ListTruncate(MapObjects, 1);
+    c.before();
+    MapObject o;
+    o.TypeNo = kLine, o.X = Lon(10), o.Y = Lat(10), o.Value13 = 0, o.FileIndex = 1, o.Id = o.Ref1 = o.Ref2 = -1;
+    PackMapObject(o, MapObjects.Record(++MapObjects.Count));
+    o.X = Lon(30), o.Value13 = 2;
+    PackMapObject(o, MapObjects.Record(++MapObjects.Count));
+    const std::vector<Segment> s = SegmentsIn(Draw(v), kLineColour);
+    const size_t own = c.name == std::string("after a line of another file") ? 2 : 1;
+    ASSERT_EQ(s.size(), own);
+    int64_t x = Lon(10), y = Lat(10);
+    ASSERT_TRUE(PointToPaper(v, x, y));
+    EXPECT_NEAR(s.back().a.x, x + v.OffsetX, 2);
+    EXPECT_NEAR(s.back().a.y, y + v.OffsetY, 2);
+  }
+}
+
+// A line is straight in the view it was drawn in; in the other view a segment that crosses that
+// view's seam is drawn as two pieces ending at the map's edges, never across the whole map.
+TEST_F(DrawnLines, SegmentsSplitAtTheSeamOfTheOtherView) {
+  MapCtx.ObjectTypes[kLine].DataType = 1;
+  MapCtx.ShowVectorSet4 = false;
+  struct Case {
+    const char *name;
+    bool pacificView;
+    int32_t centred;
+    std::vector<std::pair<double, double>> line;
+    size_t pieces;
+    bool touchesEdges;
+  } cases[] = {
+      {"across Greenwich, drawn in the normal view, shown in the Pacific view", true, 0,
+       {{-10, 51}, {10, 51}, {10, 40}}, 3, true},
+      {"the same line in the normal view", false, 0, {{-10, 51}, {10, 51}, {10, 40}}, 2, false},
+      {"across the date line, drawn in the Pacific view, shown in the normal view", false, 1,
+       {{170, 10}, {-170, 20}}, 2, true},
+      {"the same line in the Pacific view", true, 1, {{170, 10}, {-170, 20}}, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ListTruncate(MapObjects, 1);
+    MapCtx.Center = c.pacificView;
+    AddLine(c.line, c.centred);
+    const MapView v = World();
+    const std::vector<Segment> s = SegmentsIn(Draw(v), kLineColour);
+    EXPECT_EQ(s.size(), c.pieces);
+    bool left = false, right = false;
+    for (const Segment &g : s) {
+      EXPECT_LT(std::abs(g.b.x - g.a.x), v.DrawWidth / 4) << "a piece across the map";
+      for (const vxgdi::Point &p : {g.a, g.b}) {
+        left = left || p.x == v.OffsetX;
+        right = right || p.x == v.OffsetX + v.DrawWidth;
+      }
+    }
+    EXPECT_EQ(left && right, c.touchesEdges);
+  }
+  MapCtx.Center = false;
+}
+}  // namespace

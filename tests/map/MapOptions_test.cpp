@@ -12,6 +12,13 @@ TEST(MapOptionValues, ShownAndStored) {
   EXPECT_TRUE(TopoQualityStored(42, stored));
   EXPECT_EQ(stored, 1000);
   EXPECT_EQ(TopoQualityShown(stored), 40);
+  // 1 to 4 would come out as 0 (the elevation off): they store the least step instead.
+  for (int32_t low : {1, 4}) {
+    EXPECT_TRUE(TopoQualityStored(low, stored));
+    EXPECT_EQ(stored, 125) << low;
+  }
+  EXPECT_TRUE(TopoQualityStored(5, stored));
+  EXPECT_EQ(stored, 125);
   for (int32_t bad : {0, 101, -5}) {
     stored = -7;
     EXPECT_FALSE(TopoQualityStored(bad, stored));
@@ -108,6 +115,12 @@ TEST_F(MapTest, ApplyWritesTheForm) {
       {"quality 42 is stored as 1000 and shown as 40",
        [](MapOptionsForm &f) { f.numbers[static_cast<int>(OptionNumber::TopoQuality)] = "42"; },
        [] { return MapCtx.TopographyQuality == 1000 && ReadMapOptions(true).numbers[static_cast<int>(OptionNumber::TopoQuality)] == "40"; }},
+      {"OK without a change keeps a quality the field shows rounded",
+       [](MapOptionsForm &) {},
+       [] { return MapCtx.TopographyQuality == 100 && MapCtx.MaxDrawHistory == 10240 && MapCtx.AspectLimit == 108000; }},
+      {"a quality typed as 3 stores 125, not 0",
+       [](MapOptionsForm &f) { f.numbers[static_cast<int>(OptionNumber::TopoQuality)] = "3"; },
+       [] { return MapCtx.TopographyQuality == 125; }},
       {"a history of 0 changes nothing", [](MapOptionsForm &f) { f.history = "0"; },
        [] { return MapCtx.MaxDrawHistory == 10240; }},
       {"a history of 101 changes nothing", [](MapOptionsForm &f) { f.history = "101"; },

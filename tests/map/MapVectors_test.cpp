@@ -84,7 +84,7 @@ class MapVectors : public MapFolderTest {
     v.OffsetY = 40;
     return v;
   }
-  int32_t Draw(const MapView &v, int32_t factor = 0) {
+  int32_t Draw(const MapView &v, double factor = 0) {
     page_ = Page{};
     vxgdi::Canvas canvas(page_);
     return DrawCoastlines(v, canvas, factor);
@@ -103,7 +103,7 @@ struct CoastCase {
   const char *name;
   std::function<void(MapView &)> setUp;  // after the frame; may change the context
   MapFrame frame;
-  int32_t detailFactor;
+  double detailFactor;
   int32_t colour;      // the pen colour looked for
   bool drawn;
   int32_t penWidth;    // checked when drawn and not 0
@@ -149,6 +149,28 @@ TEST_F(MapVectors, CoastlineCases) {
          MapCtx.ObjectTypes[4].ShowTo = 4000;
        },
        kSmall, 0, 0x104, false, 0},
+      // Factors below 1 are real: 0.5 doubles the scale value (a rounded 1 or 0 would not).
+      {"DetailFactor 0.5 hides a type shown without it",
+       [](MapView &v) {
+         v.FrameMetres = 4000;
+         MapCtx.ObjectTypes[4].ShowFrom = 6000;
+         MapCtx.ObjectTypes[4].ShowTo = 3000;
+       },
+       kSmall, 0.5, 0x104, false, 0},
+      {"DetailFactor 0.25 shows a type hidden without it",
+       [](MapView &v) {
+         v.FrameMetres = 1000;
+         MapCtx.ObjectTypes[4].ShowFrom = 6000;
+         MapCtx.ObjectTypes[4].ShowTo = 3000;
+       },
+       kSmall, 0.25, 0x104, true, 1},
+      {"DetailFactor 0.25 with the scale value just short of ShowTo",
+       [](MapView &v) {
+         v.FrameMetres = 749;
+         MapCtx.ObjectTypes[4].ShowFrom = 6000;
+         MapCtx.ObjectTypes[4].ShowTo = 3000;
+       },
+       kSmall, 0.25, 0x104, false, 0},
       {"hidden type", [](MapView &) { MapCtx.ObjectTypes[4].Show = false; }, kSmall, 0, 0x104, false, 0},
       {"pen width from ObjectSize",
        [](MapView &v) {

@@ -14,6 +14,7 @@
 #include "map/MapLayers.h"
 #include "map/MapVectors.h"
 #include "map/map_testutil.h"
+#include "map/win/map_mask.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "support/HSstr1_test_run.h"
@@ -24,29 +25,6 @@ using namespace maptest;
 
 const std::string kShippedMap = std::string(VX_BIN_DIR) + "/map";
 const std::string kGeoJson = std::string(VX_BIN_DIR) + "/../mapsets";
-
-// Pixels of a picture, true where something is drawn.
-struct Mask {
-  int width = 0, height = 0;
-  std::vector<uint8_t> on;
-  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && on[y * width + x]; }
-  size_t Count() const { return static_cast<size_t>(std::count(on.begin(), on.end(), 1)); }
-};
-
-// Share of a's pixels that have a pixel of b within 2 pixels (b moved by dx first).
-double Near(const Mask &a, const Mask &b, int dx = 0) {
-  size_t hit = 0, all = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      if (!a.At(x, y)) continue;
-      ++all;
-      bool found = false;
-      for (int j = -2; j <= 2 && !found; ++j)
-        for (int i = -2; i <= 2 && !found; ++i) found = i * i + j * j <= 4 && b.At(x + i - dx, y + j);
-      hit += found;
-    }
-  return all ? static_cast<double>(hit) / static_cast<double>(all) : 0;
-}
 
 class CoastOutside : public MapTest {
  protected:
@@ -140,7 +118,7 @@ TEST_F(CoastOutside, FolderOpensWithDetailSetsAndPlaces) {
   EXPECT_TRUE(MapCtx.DetailSetsAvailable);
   for (int n = 0; n < kVectorSetCount; ++n) EXPECT_GT(ListCount(VectorIndexLists[n]), 0) << n;
   // The shipped types draw at world scale: coastlines, lake shores, rivers and borders.
-  const int64_t w = VisibilityScale(v, 0);
+  const double w = VisibilityScale(v, 0);
   for (int t = 1; t <= 4; ++t) {
     const ObjectTypeDef &d = MapCtx.ObjectTypes[t];
     EXPECT_TRUE(d.Show && d.ShowTo <= w && w < d.ShowFrom) << t;
