@@ -104,9 +104,13 @@ int32_t RunWindowKind(const ChartKindRow &row, void *caller, const std::string &
       w.SetSourceFile(f);
       ChartFiles.targetFile = WithExt(f, "WMF");
       w.SetSecondFile(ChartFiles.secondFile);
-      if (w.ReadCFGFile(ChartFiles.cfgFile)) w.ParamsToControls();
+    {
+      // The name first: the controls show it along with the values read.
+      const bool read = w.ReadCFGFile(ChartFiles.cfgFile);
       w.SetCfgFile(ChartFiles.cfgFile);  // whatever the read gave
+      if (read) w.ParamsToControls();
       break;
+    }
     case 4: case 11:
       w.SetSourceFile(f);
       ChartFiles.targetFile = WithExt(f, "WMF");

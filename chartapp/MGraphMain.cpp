@@ -7,6 +7,7 @@
 #include "charts/ChartParams.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"
+#include "platform/os/osnames.h"
 #include "support/HSFileList.h"
 #include "support/HSReg1.h"
 #include "support/HSfil2.h"
@@ -178,6 +179,12 @@ bool LoadStartMessages(const std::string &folder) {
          LoadMessageFile(folder + "MVQ24.MSG", kMessagesMerge, primary) == 0;
 }
 }  // namespace
+
+std::string ArgumentFromStartFolder(const std::string &arg, const std::string &startFolder) {
+  const std::string native = OsNativeForm(arg);
+  if (arg.empty() || native.empty() || native.front() == '/' || startFolder.empty()) return arg;
+  return startFolder + (IsDirSep(startFolder.back()) ? "" : "/") + arg;
+}
 
 int32_t ReloadMGraphMessages(const std::string &folder) {
   for (const char *f : {"VENDRIX2.MSG", "MVQ24.MSG"})

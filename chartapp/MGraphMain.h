@@ -54,6 +54,9 @@ int RunMGraphStart(const MGraphStartEnv &env, PickListBox *list, void *owner);
 std::string MGraphStartErrorText(int n);
 // Both message files again, German as the primary language; 0 or the loader's error.
 int32_t ReloadMGraphMessages(const std::string &programFolder);
+// The chart file named on the command line, as the user meant it: a relative name counts from
+// the folder the program was started in (the start checks move to the user-data folder).
+std::string ArgumentFromStartFolder(const std::string &arg, const std::string &startFolder);
 // The program folder the start checks used (for later reloads).
 extern std::string MGraphProgramFolder;
 

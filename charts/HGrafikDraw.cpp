@@ -109,6 +109,17 @@ void DrawPageBackground(Canvas &canvas, bool noFill, int32_t width, int32_t heig
   }
 }
 
+void SetChartFont(Canvas &canvas, const std::string &name, int32_t points, int32_t colour, int32_t style) {
+  canvas.font = Font{};
+  canvas.font.name = name.empty() ? "Arial" : name;
+  canvas.font.SetPoints(points);
+  canvas.font.colour = colour;
+  SetFontStyleFlags(canvas.font, style);
+}
+
+int32_t RoundedFontSize(int32_t pt) { return Nearest(pt * PageSettings.fontCorrection); }
+int32_t CutFontSize(int32_t pt) { return static_cast<int32_t>(std::trunc(pt * PageSettings.fontCorrection)); }
+
 void DrawCommentBox(Canvas &canvas) {
   int n = CommentLines.Stored();
   if (!PageSettings.showComments || n <= 0) return;
@@ -259,8 +270,10 @@ void DrawYAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
     }
     std::string label = RealStr(v + min, 0, decimals);
     int32_t tw = canvas.TextWidth(label), th = canvas.TextHeight(label);
-    int32_t lx = PageGeometry.offsetX + labelOffset - tickLength - 10 - tw;
-    if (lx > 0) canvas.TextOut(lx, y - th / 2, label);
+    // A label wider than the room left of the axis starts at the page edge: a value is
+    // never dropped (narrow start margins used to leave whole axes without numbers).
+    int32_t lx = std::max(PageGeometry.offsetX + labelOffset - tickLength - 10 - tw, 0);
+    canvas.TextOut(lx, y - th / 2, label);
   }
 }
 

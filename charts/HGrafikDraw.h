@@ -37,6 +37,14 @@ void SetPageClip(vxgdi::Canvas &canvas, bool usePage, bool a, bool b);
 void DrawPageBackground(vxgdi::Canvas &canvas, bool noFill, int32_t width, int32_t height,
                         int32_t thickness);
 void DrawCommentBox(vxgdi::Canvas &canvas);
+// A chart text font: face (empty gives Arial), size in points as drawn, colour, style bits
+// (1 bold, 2 italic, 4 underline, 8 strike-out).
+void SetChartFont(vxgdi::Canvas &canvas, const std::string &name, int32_t points, int32_t colour,
+                  int32_t style = 0);
+// A font size of the settings on the page (times the page's font correction), rounded or cut
+// as each chart has always drawn it.
+int32_t RoundedFontSize(int32_t pt);
+int32_t CutFontSize(int32_t pt);
 bool DrawTextBox(vxgdi::Canvas &canvas, std::string_view text, bool quiet, double width,
                  double height, double x, double y, bool times10, double scaleX, double scaleY,
                  bool centre, bool vertical);

@@ -49,30 +49,22 @@ int32_t MarginByTag(int tag) {
   return m ? *m : 0;
 }
 
-bool TakeMargin(int tag, std::string_view text, bool boundOnlyWithRoom) {
+bool TakeMargin(int tag, std::string_view text) {
   int32_t *m = MarginVar(tag);
   int32_t v = 0;
   if (!m || !ReadInt(text, v) || v < 0) return false;
   const PaperFormat &f = CurrentPaper();
   const ChartPageSettings &p = PageSettings;
+  // Every margin leaves a printable area: a page of no height or width draws the chart as
+  // one line, whichever margin takes the last millimetre.
+  double left = 0;
   switch (tag) {
-    case 1:  // the printable height must stay above 0
-      if (f.height - v - p.bottomMargin <= 0) return false;
-      break;
-    case 3:
-      if (f.width - v - p.rightMargin <= 0) return false;
-      break;
-    case 2: {
-      double room = std::trunc(f.height - p.topMargin);
-      if ((!boundOnlyWithRoom || room >= 1) && v > room) return false;
-      break;
-    }
-    case 4: {
-      double room = std::trunc(f.width - p.leftMargin);
-      if ((!boundOnlyWithRoom || room >= 1) && v > room) return false;
-      break;
-    }
+    case 1: left = f.height - v - p.bottomMargin; break;
+    case 2: left = f.height - p.topMargin - v; break;
+    case 3: left = f.width - v - p.rightMargin; break;
+    case 4: left = f.width - p.leftMargin - v; break;
   }
+  if (left <= 0) return false;
   *m = v;
   return true;
 }

@@ -12,11 +12,10 @@ std::string PaperListEntry(int index);
 // Message 2306 followed by "<width> × <height> mm" of the current paper and margins.
 std::string PrintableAreaText();
 
-// Margin edits by tag (1 top, 2 bottom, 3 left, 4 right). A margin is an integer >= 0;
-// bottom and right may not pass trunc(paper - opposite margin) (the older paper dialog
-// only checks that while at least 1 mm is left), top and left only so far that a
-// positive printable height or width remains. True stores the value in PageSettings.
-bool TakeMargin(int tag, std::string_view text, bool boundOnlyWithRoom);
+// Margin edits by tag (1 top, 2 bottom, 3 left, 4 right). A margin is an integer >= 0 that
+// leaves a positive printable height and width, in both page dialogs. True stores the
+// value in PageSettings.
+bool TakeMargin(int tag, std::string_view text);
 int32_t MarginByTag(int tag);
 // After a paper change: a pair of margins that leaves no printable width (height) on the
 // new paper goes back to the start values of 10 mm. True when something changed.

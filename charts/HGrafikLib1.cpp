@@ -147,9 +147,14 @@ int32_t FontStyleFlags(const vxgdi::Font &font) {
 bool AddCommentLine(std::string_view line) {
   if (line.size() < 8 || UpperCopy(line.substr(0, 8)) != "#COMMENT") return false;
   std::string_view rest = line.size() > 9 ? line.substr(9) : std::string_view{};
+  rest = rest.substr(0, kCommentLineMax);
+  // Readers run again over the same file (redraw, after an adjustment is written): a line
+  // already held is the same comment, not a second one.
+  for (int i = 0; i < CommentLines.Stored(); ++i)
+    if (CommentLines.lines[i] == rest) return true;
   ++CommentLines.count;
   if (CommentLines.count <= kMaxCommentLines)
-    CommentLines.lines[CommentLines.count - 1] = std::string(rest.substr(0, kCommentLineMax));
+    CommentLines.lines[CommentLines.count - 1] = std::string(rest);
   return true;
 }
 

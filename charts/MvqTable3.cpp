@@ -506,14 +506,19 @@ void TypesetTable::DrawCell(Canvas &c, int32_t r, int32_t col, int32_t k, double
   c.font.colour = saved;
 }
 
-void TypesetTable::DrawPictureCell(Canvas &c, const std::string &text, int32_t col, int32_t k, double lh) {
-  const int32_t lim = TableSettings.leftInnerMargin;
+std::string TypesetTable::PictureCellName(const std::string &text) const {
   std::string name = text.substr(2, 250);
   if (!picturePath.empty()) {
     const size_t p = name.find_last_of("\\/");
     if (p != std::string::npos) name = name.substr(p + 1, 100);
     name = picturePath + name;
   }
+  return name;
+}
+
+void TypesetTable::DrawPictureCell(Canvas &c, const std::string &text, int32_t col, int32_t k, double lh) {
+  const int32_t lim = TableSettings.leftInnerMargin;
+  std::string name = PictureCellName(text);
   const int32_t x = X(col) + lim, y = Nearest((k - 1) * lh + PageGeometry.offsetY + lim);
   auto mark = [&](const char *m) {
     c.font.colour = kBlack;
@@ -626,12 +631,9 @@ int32_t TypesetTable::WriteHtml(const std::string &fileName) const {
       if (m >= 2) out += " COLSPAN=" + IntStr(m);
       out += ">";
       if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
-        std::string name = text.substr(2);
-        if (!picturePath.empty()) {
-          const size_t p = name.find_last_of("\\/");
-          if (p != std::string::npos) name = name.substr(p + 1, 100);
-          name = picturePath + name;
-        }
+        // The browser gets the file the drawing shows, spelled as it lies on disk.
+        std::string name = PictureCellName(text);
+        if (std::string native; OsResolveExisting(name, native, OsWant::File) == kOsOk) name = OsToSystemName(native);
         out += "<IMG SRC=\"" + AttributeText(TableHtmlText(name)) + "\" height=" + IntStr(pictureHeight) + ">";
       } else if (const size_t link = text.find("::"); link != std::string::npos) {
         out += "<A HREF=\"" + AttributeText(TableHtmlText(text.substr(link + 2, 200))) + "\">" +

@@ -136,6 +136,8 @@ class TypesetTable {
   void DrawCell(vxgdi::Canvas &c, int32_t r, int32_t col, int32_t k, double lh, int32_t uim, int32_t pt,
                 bool quiet);
   void DrawPictureCell(vxgdi::Canvas &c, const std::string &text, int32_t col, int32_t k, double lh);
+  // The file of a picture cell ("\\name"), in the picture folder when one is set.
+  std::string PictureCellName(const std::string &text) const;
   void DrawRules(vxgdi::Canvas &c, const std::vector<int32_t> &pageRows, double lh);
   int32_t X(int32_t c) const;
 };

@@ -95,13 +95,6 @@ std::vector<ChartParamTarget> Targets() {
 // The file holds the legend height as a whole number.
 void RoundLegend() { PercentBar.legend = std::nearbyint(PercentBar.legend); }
 
-void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour) {
-  c.font = vxgdi::Font{};
-  c.font.name = name;
-  c.font.SetPoints(Round(pt * PageSettings.fontCorrection));
-  c.font.colour = colour;
-}
-
 // The text of a line for an error: the line without its letter and separator, and where.
 std::string LineText(const std::string &line, int n) {
   return (line.size() > 2 ? line.substr(2) : std::string()) + " @ line " + IntStr(n);
@@ -299,7 +292,7 @@ void PercentChartModel::DrawBars(Canvas &c) {
     if (total != 0) {
       const double s = static_cast<double>(g.printWidth - 2 * b.innerLeft) / static_cast<double>(total);
       if (b.caption > 0) {
-        SetFont(c, b.perTextFont, b.perTextPt, b.perTextColor);
+        SetChartFont(c, b.perTextFont, RoundedFontSize(b.perTextPt), b.perTextColor);
         h0 = c.TextHeight("0");
       }
       double a = 0;
@@ -325,7 +318,7 @@ void PercentChartModel::DrawBars(Canvas &c) {
       }
     }
     if (b.showLabel != 0) {
-      SetFont(c, b.legendTextFont, b.legendTextPt, b.legendTextColor);
+      SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
       int32_t y = y2 + b.barDistance / 8;
       if (b.caption > 0 && b.percentDistance > 0 && b.barHeight - h0 < b.percentDistance + b.percentDistance / 2)
@@ -389,7 +382,7 @@ void PercentChartModel::DrawPies(Canvas &c, bool write, int32_t q) {
     const int column = (bar - 1) % columns, row = (bar - 1) / columns;
     const int64_t total = BarTotal(bar);
     if (total != 0) {
-      if (b.caption > 0) SetFont(c, b.perTextFont, b.perTextPt, b.perTextColor);
+      if (b.caption > 0) SetChartFont(c, b.perTextFont, RoundedFontSize(b.perTextPt), b.perTextColor);
       double start = 0;
       for (const PercentSegment &s : data.bars[static_cast<size_t>(bar)].segments) {
         if (s.value <= 0) continue;
@@ -399,7 +392,7 @@ void PercentChartModel::DrawPies(Canvas &c, bool write, int32_t q) {
       }
     }
     if (b.showLabel != 0) {
-      SetFont(c, b.legendTextFont, b.legendTextPt, b.legendTextColor);
+      SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
       std::string title = data.bars[static_cast<size_t>(bar)].title;
       while (!title.empty() && c.TextWidth(title) > gs) title.pop_back();
@@ -426,7 +419,7 @@ void PercentChartModel::DrawLegend(Canvas &c, int32_t q) {
   const int m = k / columns + (k % columns != 0 ? 1 : 0);
   int32_t d = 0;
   if (m >= 2) d = std::min((q - 2 * b.innerTop - b.legYValue * m) / (m - 1), b.legYValue);
-  SetFont(c, b.legend2TextFont, b.legend2TextPt, b.legend2TextColor);
+  SetChartFont(c, b.legend2TextFont, RoundedFontSize(b.legend2TextPt), b.legend2TextColor);
   size_t next = 0;
   for (int col = 1; col <= columns; ++col) {
     const int32_t x = g.offsetX + (g.printWidth / columns) * (col - 1) + b.innerLeft;

@@ -43,14 +43,6 @@ int32_t ReadAllLines(std::string name, std::vector<std::string> &lines) {
   return 0;
 }
 
-void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour, int32_t style) {
-  c.font = vxgdi::Font{};
-  c.font.name = name;
-  c.font.SetPoints(Nearest(pt * PageSettings.fontCorrection));
-  c.font.colour = colour;
-  SetFontStyleFlags(c.font, style);
-}
-
 // Cut at its end until fits(width) holds.
 std::string CutToFit(Canvas &c, std::string text, const std::function<bool(int32_t)> &fits) {
   while (!text.empty() && !fits(c.TextWidth(text))) text.pop_back();
@@ -274,8 +266,12 @@ int32_t BarChartModel::DrawChartPage(int pageNo, bool single) {
       DrawColumnPart(c);
       DrawLinePart(c, pageNo);
     }
-    if (!writeFile_ && !print_) DrawSizeLabel(c, paintWidth, paintHeight);
-    DrawCommentBox(c);
+    // Size and comments help on the screen only: a written or printed page, or one without
+    // margins, would carry them over the chart.
+    if (!writeFile_ && !print_ && !ps.noMargins) {
+      DrawSizeLabel(c, paintWidth, paintHeight);
+      DrawCommentBox(c);
+    }
   }
   lastPage = page;
   if ((single || writeFile_) && showPage) showPage(page);
@@ -330,7 +326,7 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
   }
   c.pen.colour = b.columLineColor;
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
-  SetFont(c, b.columTextFont, b.columTextPt, b.columTextColor, b.columTextStyle);
+  SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
   if (b.columLineThickness == 0) return;
   const int32_t headBottom = lineHeight * heads + g.offsetY;
   int32_t prevX = -1;  // the previous named column's line
@@ -390,7 +386,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
   bool drawing = false;
   // Title in the column font, whichever part came first.
   if (!titleText.empty() && b.legend > 0 && heads > 0) {
-    SetFont(c, b.columTextFont, b.columTextPt, b.columTextColor, b.columTextStyle);
+    SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
     std::string part1 = titleText, part2;
     const size_t semi = titleText.find(';');
     if (semi != std::string::npos && semi >= 1) {
@@ -412,7 +408,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
                 CutToFit(c, part1, [&](int32_t w) { return w <= room; }));
     }
   }
-  SetFont(c, b.legendTextFont, b.legendTextPt, b.legendTextColor, b.legFontStyle);
+  SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor, b.legFontStyle);
   const int32_t blankHeight = c.TextHeight(" ");
   const int32_t shift = 20 - b.topOffset;
   int autoIndex = -1;

@@ -24,15 +24,6 @@ bool StartsWith(const std::string &upper, size_t at, std::string_view word) {
   return at <= upper.size() && upper.compare(at, word.size(), word) == 0;
 }
 
-void SetFont(Canvas &c, const std::string &name, int32_t size, int32_t colour) {
-  c.font = vxgdi::Font{};
-  c.font.name = name;
-  c.font.SetPoints(size);
-  c.font.colour = colour;
-}
-
-int32_t RoundedSize(int32_t pt) { return Nearest(pt * PageSettings.fontCorrection); }
-
 void WidenTo(double v, double &min, double &max) {
   min = std::min(min, v);
   max = std::max(max, v);
@@ -392,14 +383,14 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     c.LineTo(x0_, y0_);
     c.LineTo(right, y0_);
     c.brush.style = BrushStyle::Clear;
-    SetFont(c, d.labelFont, RoundedSize(d.labelPoint), d.labelColour);
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
     const int32_t headWidth = c.TextWidth(d.header);
     if (g.printWidth - headWidth >= 2)
       c.TextOut(g.offsetX + (g.printWidth - headWidth) / 2, g.offsetY + ps.frameThickness, d.header);
     else
       c.TextOut(g.offsetX, g.offsetY, d.header);
     c.TextOut(g.offsetX + 5 * d.legLineThickness + L, g.offsetY + c.TextHeight(d.header) + 5, d.yLabel);
-    SetFont(c, d.textFont, RoundedSize(d.textPt), d.textColour);
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     DrawXAxisTicks(c, x0_, y0_, a.xMin, a.xMax, xStep, xRange, xScale_, d.helpLineXLen, d.decPointX);
     DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0, L);
 
@@ -410,7 +401,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     if (line3Present) DrawGraphLine(c, resetSeen ? firstSeriesCount : all, 2, d.line3Color);
 
     // The named X positions.
-    SetFont(c, d.textFont, RoundedSize(d.textPt), d.textColour);
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     const int32_t q = c.TextHeight("Q");
     int32_t t = 0;
     if (!rasterFile.empty() && !scale.empty()) {
@@ -442,7 +433,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
 
     // Value labels over the points.
     if (d.lineLabel) {
-      SetFont(c, d.lLabelFont, RoundedSize(d.lLabelPoint), d.lLabelColour);
+      SetChartFont(c, d.lLabelFont, RoundedFontSize(d.lLabelPoint), d.lLabelColour);
       c.brush.style = BrushStyle::Clear;
       const int32_t dx = d.rectangleMode ? Nearest(xScale_) / 2 : 0;
       bool reset = false;
@@ -465,7 +456,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
 
     // Legend.
     if (!lineNames[0].empty()) {
-      SetFont(c, d.textFont, RoundedSize(d.textPt), d.textColour);
+      SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
       const int n = lineNames[1].empty() ? 1 : lineNames[2].empty() ? 2 : 3;
       int32_t widest = 0;
       for (int k = 0; k < n; ++k) widest = std::max(widest, c.TextWidth(lineNames[k]));
@@ -488,7 +479,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     if (ps.showComments) DrawCommentBox(c);
 
     c.brush.style = BrushStyle::Clear;
-    SetFont(c, d.labelFont, RoundedSize(d.labelPoint), d.labelColour);
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
     const int32_t yTitle = t == 0 ? 2 * c.TextHeight("Q") + y0_ + 8 : t + q + 16;
     if (c.TextHeight(d.xLabel) + yTitle < g.pageHeight)
       c.TextOut(right - c.TextWidth(d.xLabel), yTitle, d.xLabel);

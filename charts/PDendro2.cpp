@@ -104,13 +104,6 @@ bool HasFolder(const std::string &name) {
   return name.find('\\') != std::string::npos || name.find('/') != std::string::npos;
 }
 
-void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour) {
-  c.font = vxgdi::Font{};
-  c.font.name = name;
-  c.font.SetPoints(Nearest(pt * PageSettings.fontCorrection));
-  c.font.colour = colour;
-}
-
 // "1.250" -> "1.25", "2.000" -> "2".
 std::string GridLabel(double v) {
   std::string t = TrimmedCopy(RealStr(v, 6, 3));
@@ -562,7 +555,7 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
     // Vertical grid.
     if ((d.legendLineLen > 0 || d.verticalLabel) && gridStep > 0) {
       c.pen = Pen{d.legendLineCol, d.legendLineThick, PenStyle::Solid};
-      SetFont(c, d.legendTextFont, d.legendTextPt, d.legendTextCol);
+      SetChartFont(c, d.legendTextFont, RoundedFontSize(d.legendTextPt), d.legendTextCol);
       c.brush.style = BrushStyle::Clear;
       const bool log = decades > 0;
       const double start = log ? rangeFrom : (origin < 0 ? std::floor(origin / gridStep) * gridStep : 0);
@@ -582,7 +575,7 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
       }
     }
     c.pen = Pen{d.lineCol, d.lineThick, PenStyle::Solid};
-    SetFont(c, d.textFont, d.text1Pt, d.textCol);
+    SetChartFont(c, d.textFont, RoundedFontSize(d.text1Pt), d.textCol);
     int32_t leaf = 0;
     for (const LayoutLine &l : layout_) {
       if (l.kind == 'N') {
@@ -609,7 +602,7 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
           label = "[" + IntStr(d.renumLabel ? leaf : l.item, 3) + "] " + alt;
         }
         if (r <= 0 || r > lpp) continue;
-        SetFont(c, d.textFont, d.text1Pt, d.textCol);
+        SetChartFont(c, d.textFont, RoundedFontSize(d.text1Pt), d.textCol);
         const int dollar = LastCharPos('$', label);
         int32_t colour = 0;
         if (dollar > 0 && ParseHex(label.substr(static_cast<size_t>(dollar), 6), colour)) {
@@ -627,7 +620,7 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
           const int32_t th = c.TextHeight(first.empty() ? " " : first);
           c.TextOut(labelX, y - th / 2, first);
           const std::string second = label.substr(static_cast<size_t>(semi), 20);
-          SetFont(c, d.textFont, d.text2Pt, d.textCol);
+          SetChartFont(c, d.textFont, RoundedFontSize(d.text2Pt), d.textCol);
           c.TextOut(g.printWidth + x0 - 10 - c.TextWidth(second), y - th / 2, second);
         } else {
           const int32_t room = g.printWidth + x0 - labelX - 10;

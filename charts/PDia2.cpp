@@ -49,17 +49,6 @@ int32_t ReadCoordinate(const std::string &field, const std::string &lineRest, do
   return 0;
 }
 
-void SetFont(Canvas &c, const std::string &name, int32_t size, int32_t colour) {
-  c.font = vxgdi::Font{};
-  c.font.name = name;
-  c.font.SetPoints(size);
-  c.font.colour = colour;
-}
-
-// Font sizes on the page: some rounded, some cut, as the chart has always drawn them.
-int32_t RoundedSize(int32_t pt) { return Nearest(pt * PageSettings.fontCorrection); }
-int32_t CutSize(int32_t pt) { return static_cast<int32_t>(std::trunc(pt * PageSettings.fontCorrection)); }
-
 void WidenTo(double v, double &min, double &max) {
   min = std::min(min, v);
   max = std::max(max, v);
@@ -229,7 +218,7 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
     c.LineTo(x0_ + g.printWidth, y0_);
     // Header and Y title.
     c.brush.style = BrushStyle::Clear;
-    SetFont(c, d.labelFont, RoundedSize(d.labelPoint), d.labelColour);
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
     const int32_t headWidth = c.TextWidth(d.header);
     if (g.printWidth - headWidth >= 2)
       c.TextOut(g.offsetX + (g.printWidth - headWidth) / 2, g.offsetY + ps.frameThickness, d.header);
@@ -237,12 +226,12 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
       c.TextOut(g.offsetX, g.offsetY, d.header);
     c.TextOut(g.offsetX + 5 * d.lineThickness, g.offsetY + c.TextHeight(d.header) + 5, d.yLabel);
     // Ticks and value labels.
-    SetFont(c, d.textFont, RoundedSize(d.textPt), d.textColour);
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     DrawXAxisTicks(c, x0_, y0_, a.xMin, a.xMax, a.xStep, xRange, xScale_, d.helpLineXLen, d.decPointX);
     DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0, 0);
     // X title, right-aligned below the value labels when it fits on the page.
     c.brush.style = BrushStyle::Clear;
-    SetFont(c, d.labelFont, CutSize(d.labelPoint), d.labelColour);
+    SetChartFont(c, d.labelFont, CutFontSize(d.labelPoint), d.labelColour);
     const int32_t q = c.TextHeight("Q");
     if (y0_ + q + 8 + c.TextHeight(d.xLabel) < g.pageHeight)
       c.TextOut(g.offsetX + g.printWidth - c.TextWidth(d.xLabel), y0_ + q + 16, d.xLabel);
@@ -257,7 +246,7 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
         c.MoveTo(PageX(l.x1), PageY(l.y1));
         c.LineTo(px2, py2);
         c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-        SetFont(c, d.pointFont, CutSize(d.pointFontSize), d.pointFontColour);
+        SetChartFont(c, d.pointFont, CutFontSize(d.pointFontSize), d.pointFontColour);
         c.TextOut(px2 + d.boxLabelXDistance, py2 - d.boxLabelYDistance, l.label);
       } else if (l.item == DiagramItem::Area) {
         int32_t px1 = PageX(l.x1), px2 = PageX(l.x2), py1 = PageY(l.y1), py2 = PageY(l.y2);
@@ -281,13 +270,13 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
       c.brush.style = BrushStyle::Clear;
       if (l.item == DiagramItem::Point) {
         if (!d.pointLabel) continue;
-        SetFont(c, d.pointFont, CutSize(d.pointFontSize), d.pointFontColour);
+        SetChartFont(c, d.pointFont, CutFontSize(d.pointFontSize), d.pointFontColour);
         c.TextOut(PageX(l.X()) + d.pointSize, PageY(l.Y()) - c.TextHeight(l.label) / 2, l.label);
       } else if (l.item == DiagramItem::Area && d.arrangeBoxLabel != 0) {
         int32_t px1 = PageX(l.x1), px2 = PageX(l.x2), py1 = PageY(l.y1), py2 = PageY(l.y2);
         if (px1 > px2) std::swap(px1, px2);
         if (py1 < py2) std::swap(py1, py2);
-        SetFont(c, d.boxLabelFont, CutSize(d.boxLabelPoint), d.boxLabelColour);
+        SetChartFont(c, d.boxLabelFont, CutFontSize(d.boxLabelPoint), d.boxLabelColour);
         if (d.arrangeBoxLabel == 1) {
           c.TextOut(px1 + d.boxLabelXDistance, py2 + d.boxLabelYDistance, l.label);
           continue;

@@ -45,45 +45,50 @@ int32_t ParseFactorLines(const std::vector<std::string> &lines, FactorData &data
   data.names.assign(kFaMaxVars, "");
   FaMatrix cells;
   cells.Resize(kFaMaxRows, kFaMaxVars);
-  int n = 0;
-  for (const std::string &original : lines) {
-    ++n;
-    std::string line = TrimmedCopy(original);
-    if (line.empty() || line[0] == ';') continue;  // empty lines say nothing
-    if (line[0] == '#') {
-      size_t semi = line.find(';');
-      int32_t v = 0;
-      if (int32_t r = ParseInt(TrimmedCopy(line.substr(1, semi == std::string::npos ? std::string::npos : semi - 1)), v);
-          r != 0)
-        return PassOn(r, kFaVarNumber, LineRef(n, original));
-      if (v < 1 || v > kFaMaxVars) return PushErr(kFaVarRange, 0, LineRef(n, original));
-      data.names[v - 1] = semi == std::string::npos ? std::string() : line.substr(semi + 1, 64);
-      continue;
+  // The counts and the matrix are sized together on every way out: after a bad line the
+  // values read before it stay usable, never counts without their cells.
+  const int32_t result = [&]() -> int32_t {
+    int n = 0;
+    for (const std::string &original : lines) {
+      ++n;
+      std::string line = TrimmedCopy(original);
+      if (line.empty() || line[0] == ';') continue;  // empty lines say nothing
+      if (line[0] == '#') {
+        size_t semi = line.find(';');
+        int32_t v = 0;
+        if (int32_t r = ParseInt(TrimmedCopy(line.substr(1, semi == std::string::npos ? std::string::npos : semi - 1)), v);
+            r != 0)
+          return PassOn(r, kFaVarNumber, LineRef(n, original));
+        if (v < 1 || v > kFaMaxVars) return PushErr(kFaVarRange, 0, LineRef(n, original));
+        data.names[v - 1] = semi == std::string::npos ? std::string() : line.substr(semi + 1, 64);
+        continue;
+      }
+      std::string f[3];
+      size_t start = 0;
+      for (int k = 0; k < 3; ++k) {
+        size_t semi = line.find(';', start);
+        f[k] = TrimmedCopy(line.substr(std::min(start, line.size()), semi == std::string::npos ? std::string::npos : semi - start));
+        start = semi == std::string::npos ? line.size() + 1 : semi + 1;
+      }
+      int32_t row = 0, var = 0;
+      double value = 0;
+      for (int k = 0; k < 3; ++k)  // a missing field is no number
+        if (f[k].empty()) return PassOn(1020101, kFaRowField + 100 * k, LineRef(n, original));
+      if (int32_t r = ParseInt(f[0], row); r != 0) return PassOn(r, kFaRowField, LineRef(n, original));
+      if (int32_t r = ParseInt(f[1], var); r != 0) return PassOn(r, kFaVarField, LineRef(n, original));
+      if (int32_t r = ParseReal(f[2], value); r != 0) return PassOn(r, kFaValueField, LineRef(n, original));
+      if (row < 1 || row > kFaMaxRows) return PushErr(kFaRowRange, 0, LineRef(n, original));
+      if (var < 1 || var > kFaMaxVars) return PushErr(kFaVarRange, 0, LineRef(n, original));
+      data.nRows = std::max(data.nRows, int(row));
+      data.nVars = std::max(data.nVars, int(var));
+      cells(row - 1, var - 1) = value;
     }
-    std::string f[3];
-    size_t start = 0;
-    for (int k = 0; k < 3; ++k) {
-      size_t semi = line.find(';', start);
-      f[k] = TrimmedCopy(line.substr(std::min(start, line.size()), semi == std::string::npos ? std::string::npos : semi - start));
-      start = semi == std::string::npos ? line.size() + 1 : semi + 1;
-    }
-    int32_t row = 0, var = 0;
-    double value = 0;
-    for (int k = 0; k < 3; ++k)  // a missing field is no number
-      if (f[k].empty()) return PassOn(1020101, kFaRowField + 100 * k, LineRef(n, original));
-    if (int32_t r = ParseInt(f[0], row); r != 0) return PassOn(r, kFaRowField, LineRef(n, original));
-    if (int32_t r = ParseInt(f[1], var); r != 0) return PassOn(r, kFaVarField, LineRef(n, original));
-    if (int32_t r = ParseReal(f[2], value); r != 0) return PassOn(r, kFaValueField, LineRef(n, original));
-    if (row < 1 || row > kFaMaxRows) return PushErr(kFaRowRange, 0, LineRef(n, original));
-    if (var < 1 || var > kFaMaxVars) return PushErr(kFaVarRange, 0, LineRef(n, original));
-    data.nRows = std::max(data.nRows, int(row));
-    data.nVars = std::max(data.nVars, int(var));
-    cells(row - 1, var - 1) = value;
-  }
+    return 0;
+  }();
   data.raw.Resize(data.nRows, data.nVars);
   for (int r = 0; r < data.nRows; ++r)
     for (int c = 0; c < data.nVars; ++c) data.raw(r, c) = cells(r, c);
-  return 0;
+  return result;
 }
 
 int32_t ReadFactorData(const std::string &fileName, FactorData &data) {

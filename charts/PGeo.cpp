@@ -54,13 +54,6 @@ std::string Cut(const std::string &text, size_t max, const std::string &line) {
 // The pattern file beside the data file, else where the lookup finds it.
 std::string Beside(const std::string &dataFile, const char *name) { return DirPart(dataFile) + name; }
 
-void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour) {
-  c.font = vxgdi::Font{};
-  c.font.name = name.empty() ? "Arial" : name;
-  c.font.SetPoints(std::trunc(pt * PageSettings.fontCorrection));
-  c.font.colour = colour;
-}
-
 const char *const kPageWord[4] = {" / Seite ", " / page ", " / page ", " / page "};
 
 // German, else English: Spanish and French take the English entries.
@@ -621,7 +614,7 @@ void GeoSectionModel::DrawTitle(Canvas &c, int page, int pages) const {
   if (pg.offsetY <= 160 || sectionName.empty()) return;
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
   c.pen = Pen{vxgdi::kBlack, 5, PenStyle::Solid};
-  SetFont(c, "Arial", 10, vxgdi::kBlack);
+  SetChartFont(c, "Arial", CutFontSize(10), vxgdi::kBlack);
   c.Rectangle(pg.offsetX, 100, pg.offsetX + pg.printWidth, 160);
   std::string title = sectionName;
   if (pages > 2) title += kPageWord[LanguageIndex()] + IntStr(page);
@@ -632,7 +625,7 @@ void GeoSectionModel::DrawTitle(Canvas &c, int page, int pages) const {
 
 void GeoSectionModel::DrawHeadings(Canvas &c, const GeoLayout &l) const {
   const GeoSectionSettings &g = GeoSection;
-  SetFont(c, "Arial", 8, vxgdi::kBlack);
+  SetChartFont(c, "Arial", CutFontSize(8), vxgdi::kBlack);
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
   for (int col = 1; col <= g.colums; ++col)
     for (int k = 1; k <= 6; ++k) {
@@ -652,7 +645,7 @@ void GeoSectionModel::DrawScale(Canvas &c, const GeoLayout &l, int page) const {
   const PageGeometryRec &pg = PageGeometry;
   c.pen = Pen{o.color, o.width, PenStyle::Solid};
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
-  SetFont(c, o.font, o.pt, o.color);
+  SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
   const double step = g.scaleCm ? g.legende / 10.0 : g.legende / 1000.0;
   const double pageOffset = g.colums * l.mpc * (page - 1) / (g.legende / 1000.0);
   const int32_t pitch = Trunc32(l.avail) / l.divisions;
@@ -681,7 +674,7 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
   const int32_t x5 = l.ObjStart(5, col), W = l.objW[5];
   if (!g.symbols) {
     const SectionObject &o = SectionObjects[4];
-    SetFont(c, o.font, o.pt, o.color);
+    SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
     c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
     const int32_t tw = c.TextWidth(b.text), th = c.TextHeight(b.text.empty() ? " " : b.text);
     const int32_t x = W - tw >= 1 ? x5 + (W - tw) / 2 : x5 + W - tw;
@@ -803,7 +796,7 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
           FillPattern(c, layer.pattern, left + 1, bottom - h + 1, left + l.objW[3] + ew - 1, bottom);
         if (g.percent[1] >= 1) {
           const SectionObject &o = SectionObjects[1];
-          SetFont(c, o.font, o.pt, o.color);
+          SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
           c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
           const int32_t tw = c.TextWidth(layer.label), th = c.TextHeight(layer.label.empty() ? " " : layer.label);
           c.TextOut(left - tw - 10, bottom - h / 2 - th / 2, layer.label);
@@ -822,7 +815,7 @@ void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int p
   layers[1].base = 0;
   for (int n = 2; n <= kGeoLayers; ++n) layers[n].base = layers[n - 1].base + layers[n - 1].thickness;
   const SectionObject &o = SectionObjects[5];
-  SetFont(c, o.font, o.pt, o.color);
+  SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
   const int first = (page - 1) * g.colums + 1, last = first + g.colums - 1;
   for (SectionSample &s : samples) {
@@ -879,7 +872,7 @@ void GeoSectionModel::DrawLegend(Canvas &c, const GeoLayout &l) const {
   const int32_t D = pg.printHeight - 2 * l.margin - 10 * (PageSettings.topMargin + PageSettings.bottomMargin);
   const int32_t rowH = D / (2 * n);
   if (rowH <= 0) return;
-  SetFont(c, "Arial", 10, vxgdi::kBlack);
+  SetChartFont(c, "Arial", CutFontSize(10), vxgdi::kBlack);
   const int32_t top0 = pg.offsetY + l.margin + (D - (2 * n - 1) * rowH) / 2;
   const int32_t left = pg.offsetX + l.margin, right = left + 2 * g.patternXSize;
   for (int i = 0; i < n; ++i) {
@@ -933,7 +926,7 @@ bool GeoSectionModel::DrawSection(const std::string &fileName, bool exportFlag, 
       if (!stopped && page == pageCount) DrawLegend(c, l);
     }
     if (stopped) {
-      SetFont(c, "Arial", 0, vxgdi::Rgb(255, 0, 0));
+      SetChartFont(c, "Arial", CutFontSize(0), vxgdi::Rgb(255, 0, 0));
       c.font.SetPoints(32);
       c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
       c.pen = Pen{vxgdi::kBlack, 1, PenStyle::Solid};

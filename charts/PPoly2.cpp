@@ -29,13 +29,6 @@ int32_t ReadReal(const std::string &text, double &v) {
   return 0;
 }
 
-void SetFont(Canvas &c, const std::string &name, int32_t pt, int32_t colour) {
-  c.font = vxgdi::Font{};
-  c.font.name = name;
-  c.font.SetPoints(Nearest(pt * PageSettings.fontCorrection));
-  c.font.colour = colour;
-}
-
 bool StripName(const std::string &name) { return !name.empty() && name != "-" && name[0] != '='; }
 }  // namespace
 
@@ -382,14 +375,14 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
     c.LineTo(x0_, y0_);
     c.LineTo(xRight, y0_);
     c.brush.style = BrushStyle::Clear;
-    SetFont(c, d.labelFont, d.labelPoint, d.labelColour);
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
     const int32_t headWidth = c.TextWidth(d.header);
     if (g.printWidth - headWidth >= 2)
       c.TextOut(g.offsetX + (g.printWidth - headWidth) / 2, g.offsetY + ps.frameThickness, d.header);
     else
       c.TextOut(g.offsetX, g.offsetY, d.header);
     c.TextOut(g.offsetX + 5 * d.lineThickness, g.offsetY + c.TextHeight(d.header) + 5, d.yLabel);
-    SetFont(c, d.textFont, d.textPt, d.textColour);
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
     DrawXAxisTicks(c, x0_, y0_, left, right, d.noXAxis ? 0 : xStep, right - left, xScale_, d.helpLineXLen,
                    d.decPointX);
@@ -404,7 +397,7 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
       c.brush = Brush{s.colour, BrushStyle::Solid};
       c.Polygon(s.vertices);
     }
-    SetFont(c, d.textFont, d.textPt, d.textColour);
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     if (kind == 20 && d.leftLegend && polygonIndex > 0) {
       legendDrawn = true;
       for (int u = polygonIndex; u >= 0; --u) {
@@ -455,7 +448,7 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
 
     // Value labels and raster lines at the scale points.
     if (d.lineLabel || d.drawRaster) {
-      SetFont(c, d.lLabelFont, d.lLabelPoint, d.lLabelColour);
+      SetChartFont(c, d.lLabelFont, RoundedFontSize(d.lLabelPoint), d.lLabelColour);
       c.brush.style = BrushStyle::Clear;
       for (int p = 0; p <= scaleCount; ++p) {
         const ScalePoint &pt = points[p];

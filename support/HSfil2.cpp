@@ -37,8 +37,9 @@ std::string FilePartOf(std::string_view name) {
   return std::string(p == std::string_view::npos ? name : name.substr(p + 1));
 }
 
-// Opens name under access; with search, falls back to the start folder and the pool
-// folder and hands back the name that worked. Returns the I/O result.
+// Opens name under access; with search, falls back to the start folder, the pool folder
+// and, for reading, the program folder, and hands back the name that worked. Returns the
+// I/O result.
 int32_t OpenWithSearch(std::string &name, OsFile &os, OsAccess access, bool search, bool reduceName) {
   int32_t first = os.Open(name, access);
   if (first == kOsOk || !search) return first;
@@ -54,6 +55,18 @@ int32_t OpenWithSearch(std::string &name, OsFile &os, OsAccess access, bool sear
     if (os.Open(cand, access) == kOsOk) {
       name = CutName(cand);
       return kOsOk;
+    }
+  }
+  // Files that ship beside the programs (conversion tables, templates) are found however the
+  // program was started; only read there, so nothing is written into the program folder.
+  if (access == kOsRead) {
+    const std::string folder = OsProgramFolder();
+    if (!folder.empty()) {
+      cand = folder + "/" + f;
+      if (os.Open(cand, access) == kOsOk) {
+        name = CutName(cand);
+        return kOsOk;
+      }
     }
   }
   return first;

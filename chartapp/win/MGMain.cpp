@@ -28,6 +28,8 @@
 #include "support/hserr2.h"
 #include "support/win/HWFileSelect3.h"
 #include "support/win/HWListPicks.h"
+#include "platform/os/osfile.h"
+#include "platform/qt/VxFonts.h"
 
 namespace {
 bool SelectChartFile(QWidget *owner, std::string &folder, std::string &file, std::string &shown) {
@@ -105,7 +107,7 @@ Tpmainmenu::Tpmainmenu(QWidget *owner, const std::vector<std::string> &args, con
   SetText(Label3, "Morvachart ");
   for (QLabel *l : {Label1, Label3}) {
     QPalette lp = l->palette();
-    lp.setColor(QPalette::WindowText, Qt::black);
+    SetEnabledTextColour(lp, QPalette::WindowText, Qt::black);
     l->setPalette(lp);
   }
 
@@ -142,7 +144,7 @@ Tpmainmenu::Tpmainmenu(QWidget *owner, const std::vector<std::string> &args, con
   lwerte->setAutoFillBackground(true);
   QPalette wp = lwerte->palette();
   wp.setColor(QPalette::Window, Qt::white);
-  wp.setColor(QPalette::WindowText, Qt::black);
+  SetEnabledTextColour(wp, QPalette::WindowText, Qt::black);
   lwerte->setPalette(wp);
   SetText(lwerte, "[Keine Datei]");
 
@@ -162,6 +164,7 @@ Tpmainmenu::~Tpmainmenu() = default;
 
 void Tpmainmenu::FormCreate(const std::vector<std::string> &args, const MGraphStartEnv &env) {
   MGraphStartValues();
+  const std::string startFolder = OsCurrentFolder();
   startError_ = RunMGraphStart(env, picks_.get(), this);
   if (startError_ != 0) {
     noSave_ = true;
@@ -191,7 +194,7 @@ void Tpmainmenu::FormCreate(const std::vector<std::string> &args, const MGraphSt
   SystemFont = PageSettings.globalFontName;
   SystemFontSize = PageSettings.globalFontSize;
 
-  if (args.size() > 1 && !args[1].empty()) RunEntry(args[1]);
+  if (args.size() > 1 && !args[1].empty()) RunEntry(ArgumentFromStartFolder(args[1], startFolder));
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) FormActivate();
@@ -232,7 +235,7 @@ void Tpmainmenu::SetCaptions() {
   setFont(ChartFont());
   QPalette pal = palette();
   const vxgdi::Colour c = PageSettings.globalFontColor;  // 0x00BBGGRR
-  pal.setColor(QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  SetEnabledTextColour(pal, QPalette::WindowText, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
   setPalette(pal);
 }
 

@@ -184,7 +184,7 @@ void TFormatBase::cbpaperChange(int index) {
 
 void TFormatBase::RandExit(QLineEdit *edit) {
   const int tag = Tag(edit);
-  if (TakeMargin(tag, GetText(edit), BoundOnlyWithRoom())) AfterMarginChange();
+  if (TakeMargin(tag, GetText(edit))) AfterMarginChange();
   SetEditText(edit, IntStr(MarginByTag(tag)));
 }
 

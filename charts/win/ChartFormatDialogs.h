@@ -50,8 +50,6 @@ class TFormatBase : public TForm {
   virtual void RestoreKept();
   virtual void FillControls();
   virtual void AfterMarginChange() {}
-  // Whether bottom and right are bounded only while 1 mm or more is left.
-  virtual bool BoundOnlyWithRoom() const { return false; }
   virtual void EnableFrameColour();
 
   void showEvent(QShowEvent *e) override;
@@ -105,9 +103,6 @@ class TFormat : public TFormatBase {
   Q_OBJECT
  public:
   explicit TFormat(QWidget *owner);
-
- protected:
-  bool BoundOnlyWithRoom() const override { return true; }
 };
 
 // The axis dialog, editing the copies that EditXYFormat hands it.

@@ -19,6 +19,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "platform/qt/VxFonts.h"
 
 namespace {
 QSize PrimaryScreenSize() {
@@ -42,7 +43,7 @@ void ApplyChartFont(QWidget *form) {
   form->setFont(font);
   QPalette pal = form->palette();
   vxgdi::Colour c = p.globalFontColor;
-  pal.setColor(QPalette::WindowText, QColor(vxgdi::RedOf(c), vxgdi::GreenOf(c), vxgdi::BlueOf(c)));
+  SetEnabledTextColour(pal, QPalette::WindowText, QColor(vxgdi::RedOf(c), vxgdi::GreenOf(c), vxgdi::BlueOf(c)));
   form->setPalette(pal);
 }
 

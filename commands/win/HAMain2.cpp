@@ -22,6 +22,7 @@
 #include "support/win/HWpos.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "textout/WDM20W2.h"
+#include "platform/qt/VxFonts.h"
 
 ShellWindowFn CreateCommandWindowHook = nullptr;
 ShellWindowFn CreateLauncherHook = nullptr;
@@ -117,7 +118,7 @@ TVX2Base::TVX2Base(QWidget *owner) : TForm(owner, "TVX2Base") {
 
   QPalette pal = palette();
   pal.setColor(QPalette::Window, kScreenColour);
-  pal.setColor(QPalette::WindowText, Qt::white);
+  SetEnabledTextColour(pal, QPalette::WindowText, Qt::white);
   setPalette(pal);
   setAutoFillBackground(true);
 
@@ -150,7 +151,7 @@ TVX2Base::TVX2Base(QWidget *owner) : TForm(owner, "TVX2Base") {
     f.setBold(true);
     Label3->setFont(f);
     QPalette lp = Label3->palette();
-    lp.setColor(QPalette::WindowText, QColor(255, 240, 80));
+    SetEnabledTextColour(lp, QPalette::WindowText, QColor(255, 240, 80));
     Label3->setPalette(lp);
   }
   Label3->hide();

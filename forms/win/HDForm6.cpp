@@ -50,9 +50,9 @@ void ApplyFont(QWidget *w, const std::string &face, int size, uint8_t style) {
 
 void SetColours(QWidget *w, int32_t text, int32_t back) {
   QPalette p = w->palette();
-  p.setColor(QPalette::Text, FormColor(text));
-  p.setColor(QPalette::WindowText, FormColor(text));
-  p.setColor(QPalette::ButtonText, FormColor(text));
+  SetEnabledTextColour(p, QPalette::Text, FormColor(text));
+  SetEnabledTextColour(p, QPalette::WindowText, FormColor(text));
+  SetEnabledTextColour(p, QPalette::ButtonText, FormColor(text));
   if (back != -1) {
     p.setColor(QPalette::Base, FormColor(back));
     p.setColor(QPalette::Window, FormColor(back));
@@ -157,7 +157,7 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   if (g.headlineReserve > 0) {
     SetFontSize(Label2, SystemFontSize);
     QPalette lp = Label2->palette();
-    lp.setColor(QPalette::WindowText, Qt::blue);
+    SetEnabledTextColour(lp, QPalette::WindowText, Qt::blue);
     Label2->setPalette(lp);
     SetText(Label2, BreadcrumbText());
   }

@@ -24,6 +24,7 @@
 #include "support/HSmes3.h"
 #include "support/HWpos.h"
 #include "support/win/HWChar2.h"
+#include "platform/qt/VxFonts.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ void TLayoutEdit::ApplyLook(int object) {
   if (!v.colourSet) return;
   QPalette p = w->palette();
   if (type == fotLabel) {
-    p.setColor(QPalette::WindowText, BgrColor(v.fontColour));
+    SetEnabledTextColour(p, QPalette::WindowText, BgrColor(v.fontColour));
   } else {
     p.setColor(QPalette::Base, BgrColor(v.colour));
     p.setColor(QPalette::Window, BgrColor(v.colour));

@@ -45,11 +45,16 @@ QFont StyledFont(const QFont &base, const std::string &faceName, int pointSize, 
   return f;
 }
 
+void SetEnabledTextColour(QPalette &p, QPalette::ColorRole role, const QColor &c) {
+  p.setColor(QPalette::Active, role, c);
+  p.setColor(QPalette::Inactive, role, c);
+}
+
 void ApplyStoredFont(QWidget *w, const std::string &faceName, int pointSize, uint8_t styleBits, int32_t colour) {
   w->setFont(StyledFont(w->font(), faceName, pointSize, styleBits));
   if (colour < 0) return;
   QPalette p = w->palette();
-  p.setColor(QPalette::Text, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  SetEnabledTextColour(p, QPalette::Text, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
   w->setPalette(p);
 }
 

@@ -2,6 +2,7 @@
 // faces installed here.
 #pragma once
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,10 @@ QFont FaceFont(const QFont &base, const std::string &faceName, int pointSize);
 QFont StyledFont(const QFont &base, const std::string &faceName, int pointSize, uint8_t styleBits);
 // A stored font on a text field, with its colour 00BBGGRR; a negative colour (a system
 // colour) keeps the platform's text colour.
+// A text colour for the active and inactive look only: a disabled control keeps the grey
+// that tells a user it takes no input.
+void SetEnabledTextColour(QPalette &p, QPalette::ColorRole role, const QColor &c);
+
 void ApplyStoredFont(QWidget *w, const std::string &faceName, int pointSize, uint8_t styleBits, int32_t colour);
 
 // Tab stops of a listing window: wide enough for any field name and a blank, so that

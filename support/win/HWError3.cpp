@@ -12,13 +12,14 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWpos.h"
+#include "platform/qt/VxFonts.h"
 
 namespace {
 constexpr int kFormWidth = 600, kTextLeft = 170, kButtonWidth = 130;
 
 void SetColour(QLabel *l, Qt::GlobalColor c) {
   QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, c);
+  SetEnabledTextColour(p, QPalette::WindowText, c);
   l->setPalette(p);
 }
 }  // namespace

@@ -39,6 +39,7 @@
 #include "support/win/HWSMLB.h"
 #include "support/win/HWpos.h"
 #include "taxonomy/win/HAMorvanta4.h"
+#include "platform/qt/VxFonts.h"
 
 OpenSearchWindowFn OpenSearchWindowHook = nullptr;
 OpenReorgWindowFn OpenReorgWindowHook = nullptr;
@@ -339,7 +340,7 @@ void TMRV1BXL::MarkButton(int slot, bool current) {
   f.setItalic(HasSortOrder(AreaOfTable(data_, t)));
   l->setFont(f);
   QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, current ? QColorOf(look_.labelColour) : QColor(Qt::black));
+  SetEnabledTextColour(p, QPalette::WindowText, current ? QColorOf(look_.labelColour) : QColor(Qt::black));
   l->setPalette(p);
 }
 

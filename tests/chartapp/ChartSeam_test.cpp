@@ -148,7 +148,7 @@ TEST_F(ChartSeam, EveryKindDrivesItsWindowInOrder) {
       {20, "p.txt", false, "Create TPpolygon|Source k.mvq|Kind 20|Second p.txt|Hash 1|Read A.CFG|Owner|Show|Free",
        "k.WMF"},
       // The line diagram takes the name whatever the read says.
-      {3, "", true, "Create Tpcurv|Source k.mvq|Second |Read A.CFG|P2C|Cfg A.CFG|Owner|Show|Free", "k.WMF"},
+      {3, "", true, "Create Tpcurv|Source k.mvq|Second |Read A.CFG|Cfg A.CFG|P2C|Owner|Show|Free", "k.WMF"},
       {3, "", false, "Create Tpcurv|Source k.mvq|Second |Read A.CFG|Cfg A.CFG|Owner|Show|Free", "k.WMF"},
       {4, "m.txt", true, "Create TCorrelation|Source k.mvq|Cfg A.CFG|P2C|Owner|Second m.txt|Matrix 0|Show|Free",
        "k.WMF"},

@@ -278,3 +278,21 @@ TEST_F(MGraphMain, StartReadsTheListAndTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart file named on the command line: relative names count from the start folder,
+// rooted ones (a drive prefix too) stay as typed.
+TEST(MGraphArgument, RelativeNamesCountFromTheStartFolder) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"P.MVQ", "/home/u/data/P.MVQ"},       {"sub\\Q.MVQ", "/home/u/data/sub\\Q.MVQ"},
+      {"../P.MVQ", "/home/u/data/../P.MVQ"}, {"/tmp/P.MVQ", "/tmp/P.MVQ"},
+      {"\\tmp\\P.MVQ", "\\tmp\\P.MVQ"},      {"C:\\data\\P.MVQ", "C:\\data\\P.MVQ"},
+      {"", ""},
+  };
+  for (const auto &[arg, want] : cases) EXPECT_EQ(ArgumentFromStartFolder(arg, "/home/u/data"), want) << arg;
+  EXPECT_EQ(ArgumentFromStartFolder("P.MVQ", "/"), "/P.MVQ");
+  EXPECT_EQ(ArgumentFromStartFolder("P.MVQ", ""), "P.MVQ");
+}
+
+}  // namespace

@@ -70,7 +70,10 @@ class Euclid : public ::testing::Test {
     ClearErrorStack();
     ASSERT_TRUE(dir_.Ok());
     savedProgramDir_ = ProgramDir;
-    ProgramDir = VX_BIN_DIR;  // the report's conversion table ships beside the programs
+    // Started outside the program's folder: the report's conversion table, which ships beside
+    // the programs, is found there all the same.
+    ProgramDir = Path("start");
+    fs::create_directories(ProgramDir);
   }
   void TearDown() override {
     ClearErrorStack();

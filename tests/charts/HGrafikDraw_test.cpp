@@ -209,6 +209,32 @@ TEST_F(ChartDraw, AxisTicksSkipOverlappingLabels) {
   EXPECT_EQ(y1.Count<RecLineTo>(), 4u);
 }
 
+// Every Y tick keeps its value: a label wider than the room left of the axis starts at the
+// page edge, a narrow one stays right-aligned before the tick.
+TEST_F(ChartDraw, EveryYTickKeepsItsLabel) {
+  PageGeometry.offsetX = 100;  // 10 mm start margin
+  struct Case {
+    double min, max, step;
+    int32_t decimals;
+  } cases[] = {{-0.4, 0.2, 0.1, 1}, {0, 5000, 1000, 2}, {10, 60, 10, 0}};
+  for (const Case &k : cases) {
+    Page page = CreatePageMetafile();
+    Canvas c(page);
+    c.font.SetPoints(10);
+    const int32_t x0 = 100, tick = 10;
+    DrawYAxisTicks(c, x0, 2000, k.min, k.max, k.step, k.max - k.min, 2.0, tick, k.decimals, 0, 0);
+    const size_t ticks = page.Count<RecLineTo>();
+    ASSERT_GT(ticks, 2u);
+    ASSERT_EQ(page.Count<RecText>(), ticks) << k.min;
+    for (size_t i = 0; i < ticks; ++i) {
+      const RecText *t = page.Find<RecText>(i);
+      EXPECT_EQ(t->text, RealStr(k.min + (i + 1) * k.step, 0, k.decimals));
+      const int32_t room = x0 - tick - 10;
+      EXPECT_EQ(t->p.x, std::max(room - c.TextWidth(t->text), 0)) << t->text;
+    }
+  }
+}
+
 // Near the page bottom a label is kept while its height fits below the tick, however wide
 // it is (wide labels used to vanish under small margins).
 TEST_F(ChartDraw, AxisLabelsNearTheBottomNeedRoomForTheirHeight) {

@@ -29,37 +29,38 @@ TEST_F(FormatRules, PaperListEntriesAndPrintableArea) {
 struct MarginCase {
   int tag;
   const char *text;
-  bool olderDialog;
   bool accepted;
   int32_t after;
 };
 
+// A4 with top 20: no margin may leave a page without printable height or width.
 TEST_F(FormatRules, MarginsByTag) {
   const MarginCase cases[] = {
-      {2, "277", false, true, 277}, {2, "278", false, false, 10}, {2, "-1", false, false, 10},
-      {2, "abc", false, false, 10}, {2, "", false, false, 10},    {2, "12,6", false, true, 13},
-      {4, "200", false, true, 200}, {4, "201", false, false, 10}, {2, "277", true, true, 277},
-      {2, "278", true, false, 10},  {1, "286", false, true, 286}, {1, "287", false, false, 20},
-      {3, "199", false, true, 199}, {3, "200", false, false, 10}, {1, "0", false, true, 0},
+      {2, "276", true, 276}, {2, "277", false, 10}, {2, "278", false, 10}, {2, "-1", false, 10},
+      {2, "abc", false, 10}, {2, "", false, 10},    {2, "12,6", true, 13},  {4, "199", true, 199},
+      {4, "200", false, 10}, {1, "286", true, 286}, {1, "287", false, 20}, {3, "199", true, 199},
+      {3, "200", false, 10}, {1, "0", true, 0},
   };
   for (const MarginCase &c : cases) {
     ResetAllPageSettings();
     PageSettings.format = 2;
     PageSettings.topMargin = 20;
     SCOPED_TRACE(std::to_string(c.tag) + " '" + c.text + "'");
-    EXPECT_EQ(TakeMargin(c.tag, c.text, c.olderDialog), c.accepted);
+    EXPECT_EQ(TakeMargin(c.tag, c.text), c.accepted);
     EXPECT_EQ(MarginByTag(c.tag), c.after);
   }
 }
 
-TEST_F(FormatRules, OlderDialogLeavesBottomFreeWithoutRoom) {
+// A top margin that a configuration file left over the whole page takes no bottom at all.
+TEST_F(FormatRules, NoBottomWhenTheTopFillsThePage) {
   PageSettings.format = 12;  // 200 x 200
   PageSettings.topMargin = 199;
   PageSettings.bottomMargin = 0;
-  EXPECT_TRUE(TakeMargin(2, "1", true));
-  PageSettings.topMargin = 200;  // as a configuration file may leave it
-  EXPECT_TRUE(TakeMargin(2, "5", true));
-  EXPECT_FALSE(TakeMargin(2, "5", false));
+  EXPECT_FALSE(TakeMargin(2, "1"));
+  EXPECT_TRUE(TakeMargin(2, "0"));
+  PageSettings.topMargin = 200;
+  EXPECT_FALSE(TakeMargin(2, "0"));
+  EXPECT_FALSE(TakeMargin(2, "5"));
 }
 
 TEST_F(FormatRules, PaperChangeRechecksTheMargins) {

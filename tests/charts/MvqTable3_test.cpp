@@ -349,6 +349,34 @@ TEST_F(TableTest, PictureCellsAndTheirMarks) {
   EXPECT_EQ(page2.Count<RecPicture>(), 1u);
 }
 
+// SET IPATH with a Windows-style folder: the HTML table names the picture the page shows,
+// as it lies on disk, so a browser finds it.
+TEST_F(TableTest, HtmlPictureIsTheFileTheDrawingFound) {
+  Picture pic;
+  pic.width = 4;
+  pic.height = 2;
+  pic.pixels.assign(8, 0xFF00FF00);
+  std::filesystem::create_directories(dir_.Path("pics"));
+  ASSERT_EQ(WriteBmpFile(pic, dir_.Path("pics/plate1.bmp")), 0);
+  TableSettings.lineHeight = 50;
+  TypesetTable t;
+  Page page;
+  Draw(t, "SET IPATH,pics\\\n\\\\plate1.bmp\tplate\n", page);
+  ASSERT_EQ(page.Count<RecPicture>(), 1u);
+  const std::string name = dir_.Path("T.HTM");
+  ASSERT_EQ(t.WriteHtml(name), 0);
+  const std::string html = ReadAll(name);
+  const size_t at = html.find("SRC=\"");
+  ASSERT_NE(at, std::string::npos) << html;
+  const std::string src = html.substr(at + 5, html.find('"', at + 5) - at - 5);
+  EXPECT_EQ(src, dir_.Path("pics/plate1.bmp"));
+  std::ifstream in(src, std::ios::binary);
+  EXPECT_TRUE(in.good()) << src;
+  Picture back;
+  EXPECT_EQ(ReadPictureFile(src, back), 0);
+  EXPECT_EQ(back.width, 4);
+}
+
 TEST_F(TableTest, AutomaticRowHeightWorksPerPageAndKeepsTheSettings) {
   TableSettings.lineHeight = 5;
   std::string text;

@@ -130,6 +130,17 @@ TEST_F(BarChartTest, DirectivesSetParametersTitleAndMargins) {
   EXPECT_EQ(CommentLines.lines[0], "hello");
 }
 
+// A range file read again (a redraw, or after the adjustment is written) shows its comment
+// once; two different comments stay two.
+TEST_F(BarChartTest, CommentOfAFileReadTwiceIsShownOnce) {
+  const char *const body = "#COMMENT Fundort Kalkberg\n#COMMENT second\nx\t1\t2\n";
+  ASSERT_EQ(Load(body), 0);
+  ASSERT_EQ(Load(body), 0);
+  EXPECT_EQ(CommentLines.count, 2);
+  EXPECT_EQ(CommentLines.lines[0], "Fundort Kalkberg");
+  EXPECT_EQ(CommentLines.lines[1], "second");
+}
+
 TEST_F(BarChartTest, ReversedRangeWarnsAndIsNotDrawn) {
   BarChart.showAllData = true;
   ASSERT_EQ(Load("a\t5\t2\nb\t1\t3\n"), 0);
@@ -324,6 +335,32 @@ TEST_F(BarChartTest, PagesAreCountedAndWrittenAsFiles) {
   EXPECT_EQ(m_.DrawChart(-1, true, false), kBarNoHtml);
   PageSettings.fileFormat = 2;
   EXPECT_NE(m_.DrawChart(-1, true, false), 0);  // no window to render pictures
+}
+
+// The comment box and the size label are screen help: on the screen with margins only,
+// never in a written file (with or without margins) nor on a bare page.
+TEST_F(BarChartTest, CommentBoxOnlyOnTheScreenWithMargins) {
+  PageSettings.showComments = true;
+  ChartFiles.targetFile = dir_.Path("c.WMF");
+  PageSettings.fileFormat = 1;
+  struct Case {
+    bool write, noMargins, shown;
+  } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.write) + std::to_string(k.noMargins));
+    ASSERT_EQ(Load("#COMMENT Fundort Kalkberg\na\t1\t2\nb\t2\t3\n"), 0);
+    PageSettings.noMargins = k.noMargins;
+    ASSERT_EQ(m_.DrawChart(k.write ? -1 : 1, k.write, false), 0);
+    ASSERT_NE(m_.lastPage, nullptr);
+    bool comment = false, size = false;
+    for (const Record &r : m_.lastPage->records)
+      if (auto t = std::get_if<RecText>(&r)) {
+        comment |= t->text == "Fundort Kalkberg";
+        size |= t->text.find(" x ") != std::string::npos;
+      }
+    EXPECT_EQ(comment, k.shown);
+    EXPECT_EQ(size, k.shown);
+  }
 }
 
 TEST_F(BarChartTest, StyleZeroDrawsNoBarAndAveragesAreEllipses) {

@@ -11,6 +11,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/PointDiagramParams.h"
 #include "common/vx_tmpdir.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -193,6 +194,28 @@ TEST_F(PointDiagramTest, RedLineTwoMillimetresWideWithItsLabelAtTheEnd) {
   EXPECT_EQ(l->p, (Point{m_.PageX(10) + 5, m_.PageY(5) - 15}));
 }
 
+// At the start margins of a new chart (10 mm) every Y tick carries its value: lengths of a
+// brachiopod scatter and the negative loadings of a factor diagram alike.
+TEST_F(PointDiagramTest, EveryYTickHasItsValueAtNarrowMargins) {
+  const char *const files[] = {
+      "DATA POINT;12.5;10.25;a\r\nDATA POINT;48.3;39.75;b\r\nDATA POINT;30.1;22.5;c\r\n",
+      "DATA POINT;0.62;-0.41;V1\r\nDATA POINT;-0.3;0.12;V2\r\nDATA POINT;0.05;0.08;V3\r\n"};
+  for (const char *body : files) {
+    PageSettings.leftMargin = 10;
+    Load(body);
+    ASSERT_EQ(m_.DrawDiagram(0), 0);
+    const DiagramAxes &a = m_.axes;
+    ASSERT_GT(a.yStep, 0);
+    int ticks = 0;
+    for (int i = 1; a.yMin + i * a.yStep <= a.yMax; ++i, ++ticks) {
+      const RecText *t = Text(RealStr(a.yMin + i * a.yStep, 0, PointDiagram.decPointY));
+      ASSERT_NE(t, nullptr) << body << " tick " << i;
+      EXPECT_GE(t->p.x, 0);
+    }
+    EXPECT_GT(ticks, 2);
+  }
+}
+
 TEST_F(PointDiagramTest, SameValueEverywhere) {
   Load("DATA POINT;4;1;A\r\nDATA POINT;4;2;B\r\n");
   ASSERT_EQ(m_.DrawDiagram(0), 0);
@@ -233,6 +256,46 @@ TEST_F(PointDiagramTest, NoDataDrawsNothing) {
   EXPECT_EQ(m_.lastPage, nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("OUT.WMF")));
   EXPECT_EQ(ErrorIds(), (std::vector<std::string>{"76020501/0", "76020501/73030100"}));
+}
+
+// The headline of an error is its error name's message: true for the case in every
+// language (a file with its ;D: line and no data line has a ;D: line; a limit that stops
+// the run uses no default).
+TEST(ChartErrorHeadlines, NameTheirCaseInEveryLanguage) {
+  struct Case {
+    int unit, procedure, position;
+    const char *english;
+  } cases[] = {
+      {76, 2, 5, "Chart: the data file holds no data line to draw"},
+      {73, 5, 9, "Chart: a number or count beyond what the chart holds; the run stops"},
+      {74, 2, 30, "Chart: a number or count beyond what the chart holds; the run stops"},
+      {76, 2, 3, "Chart: the values cannot be drawn (an empty range, no known value, a negative size or a total not above 0)"},
+      {74, 2, 9, "Chart: some data is left out, cut or replaced; the rest is drawn"},
+  };
+  FreeErrorNames();
+  ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.english);
+    int32_t n = 0;
+    std::string place;
+    LookupErrorName(c.unit, c.procedure, c.position, n, place);
+    ASSERT_NE(n, 0);
+    std::string texts[3];
+    int i = 0;
+    for (char letter : {'E', 'D', 'S'}) {
+      ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesReset, letter), 0);
+      texts[i++] = MsgText(n);
+    }
+    EXPECT_EQ(texts[0], c.english);
+    EXPECT_NE(texts[1], texts[0]);
+    EXPECT_NE(texts[2], texts[0]);
+    for (const std::string &t : texts) {
+      EXPECT_EQ(t.find(";D:"), std::string::npos) << t;
+      EXPECT_EQ(t.find("default"), std::string::npos) << t;
+    }
+  }
+  FreeErrorNames();
+  ClearMessageTable();
 }
 
 TEST_F(PointDiagramTest, NumberErrorStopsAndWritesNothing) {

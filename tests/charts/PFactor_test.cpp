@@ -63,6 +63,13 @@ void ExpectNear(const std::vector<double> &got, const std::vector<double> &want,
   for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << what << " [" << i << "]";
 }
 
+std::vector<std::string> SplitLines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
 class FactorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,6 +240,26 @@ TEST_F(FactorTest, Refusals) {
   }
   FactorData d;
   EXPECT_EQ(ReadFactorData(dir_.Path("none.MVQ"), d), kFaSourceOpen);
+}
+
+// A bad line after good ones: the counts and the cells agree, holding the values read.
+TEST_F(FactorTest, BadLineAfterGoodOnesKeepsTheValuesRead) {
+  const std::pair<const char *, int32_t> cases[] = {
+      {"1;1;1\n1;2;2\n2;1;3\n2;2;3,4x\n", kFaValueField},
+      {"1;1;1\n1;2;2\n2;1;3\n1;17;4\n", kFaVarRange},
+  };
+  for (auto &[text, id] : cases) {
+    SCOPED_TRACE(text);
+    ClearErrorStack();
+    FactorData d;
+    EXPECT_EQ(ParseFactorLines(SplitLines(text), d), id);
+    ASSERT_EQ(d.nRows, 2);
+    ASSERT_EQ(d.nVars, 2);
+    ASSERT_EQ(d.raw.rows, 2);
+    ASSERT_EQ(d.raw.cols, 2);
+    EXPECT_EQ(d.raw(0, 1), 2);
+    EXPECT_EQ(d.raw(1, 0), 3);
+  }
 }
 
 TEST_F(FactorTest, SumTexts) {

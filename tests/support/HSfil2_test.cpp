@@ -175,6 +175,39 @@ TEST_F(FilesTest, LookupTriesTheStartFolderBeforeThePool) {
   ProgramDir = savedStart;
 }
 
+// A file shipped beside the programs (a conversion table) is found for reading however the
+// program was started: after the start folder and the pool folder, the program folder. It is
+// never opened there for writing.
+TEST_F(FilesTest, LookupReadsFilesShippedInTheProgramFolderLast) {
+  const std::string bin = VX_BIN_DIR;
+  ASSERT_TRUE(fs::exists(bin + "/EXAM14.FCH"));
+  fs::create_directories(dir + "/work");
+  fs::current_path(dir + "/work");
+  const std::string savedStart = ProgramDir;
+  ProgramDir = dir + "/work";
+  PoolPath = dir + "/pool/";
+  std::string name = "EXAM14.FCH";
+  TextFile t;
+  ASSERT_EQ(OpenTextFile(name, t, true, false, 0), 0);
+  EXPECT_EQ(name, bin + "/EXAM14.FCH");
+  CloseFileQuiet(t);
+  // The pool folder's copy comes first.
+  Write("pool/EXAM14.FCH", "pool");
+  name = "EXAM14.FCH";
+  ASSERT_EQ(OpenTextFile(name, t, true, false, 0), 0);
+  EXPECT_EQ(name, PoolPath + "EXAM14.FCH");
+  CloseFileQuiet(t);
+  fs::remove(dir + "/pool/EXAM14.FCH");
+  // Not without search, and not for writing.
+  name = "EXAM14.FCH";
+  EXPECT_NE(OpenTextFile(name, t, false, false, 0), 0);
+  BinFile b;
+  name = "EXAM14.FCH";
+  EXPECT_NE(OpenBinFile(name, b, true, false, 2), 0);
+  EXPECT_FALSE(b.os.IsOpen());
+  ProgramDir = savedStart;
+}
+
 TEST_F(FilesTest, AFolderIsNeverTakenForAFile) {
   fs::create_directories(dir + "/data.dbf");
   std::string name = dir + "/DATA.DBF";

@@ -308,6 +308,24 @@ TEST_F(MGraphWindow, FileOnTheCommandLineRunsAtStart) {
   EXPECT_NE(g_errors[0].find("drawing.svg"), std::string::npos);
 }
 
+// "mgraph2 P.MVQ" typed in the file's folder: the name counts from there, not from the
+// user-data folder the start moves to.
+TEST_F(MGraphWindow, RelativeFileOnTheCommandLineCountsFromTheStartFolder) {
+  Chart("P.MVQ", "Relative");
+  fs::create_directories(dir_.Path("sub"));
+  Chart("sub/Q.MVQ", "In a subfolder");
+  for (const char *arg : {"P.MVQ", "sub/Q.MVQ", "./P.MVQ"}) {
+    SCOPED_TRACE(arg);
+    g_runs.clear();
+    g_errors.clear();
+    ASSERT_EQ(ChangeDir(dir_.Path("")), 0);
+    Open({"mgraph2", arg});
+    EXPECT_EQ(g_runs, std::vector<std::string>{FileNamePart(arg)});
+    EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+    delete g_main.data();
+  }
+}
+
 TEST_F(MGraphWindow, LanguageFiveKeepsTheBoxEmptyAndTextsGerman) {
   std::ofstream(IniFile(), std::ios::binary) << "[ID]\r\nUnit-ID=75\r\n[Main]\r\nLanguage=5\r\n";
   Tpmainmenu *w = Open();

@@ -58,8 +58,9 @@ struct FieldCase {
 
 TEST_F(ChartDialogs, PageFieldsTakeOnlyValidInput) {
   const FieldCase cases[] = {
-      {"2", "eru", "277", true, "277"},  {"2", "eru", "278", false, "10"}, {"P", "eru", "277", true, "277"},
-      {"P", "eru", "278", false, "10"},  {"2", "err", "-3", false, "10"},  {"2", "ero", "287", false, "20"},
+      {"2", "eru", "276", true, "276"},  {"2", "eru", "277", false, "10"}, {"2", "eru", "278", false, "10"},
+      {"P", "eru", "276", true, "276"},  {"P", "eru", "277", false, "10"}, {"P", "eru", "278", false, "10"},
+      {"2", "err", "200", false, "10"},  {"P", "err", "199", true, "199"},  {"2", "err", "-3", false, "10"},  {"2", "ero", "287", false, "20"},
       {"P", "erl", "200", false, "10"},  {"2", "erth", "100", true, "100"}, {"2", "erth", "101", false, "3"},
       {"P", "erth", "0", true, "0"},     {"2", "eJpg", "1", true, "1"},     {"2", "eJpg", "0", false, "100"},
       {"2", "eJpg", "101", false, "100"}, {"2", "ersc", "0.2", true, "0.2"}, {"P", "ersc", "0", false, "0.131"},
@@ -253,6 +254,52 @@ TEST_F(ChartDialogs, PaperDialogCancelAndEscape) {
   EXPECT_TRUE(ShowPaperFormatDialog(nullptr));
   EXPECT_TRUE(b.Done());
   EXPECT_EQ(PageSettings.format, 6);
+}
+
+// Typed as a person does into either page dialog: a bottom margin that leaves no printable
+// height goes back to the margin in force, and the printable area stays as it was.
+TEST_F(ChartDialogs, NoPageWithoutPrintableAreaInEitherDialog) {
+  for (const char *name : {"TFormat2", "TFormat"}) {
+    SCOPED_TRACE(name);
+    ResetAllPageSettings();
+    PageSettings.format = 2;  // A4
+    PageSettings.topMargin = 20;
+    std::string area;
+    ModalAnswer a(name, [&](QWidget *w) {
+      wintest::DriveWindow d(w);
+      ASSERT_TRUE(d.Click("eru"));
+      d.Key(Qt::Key_A, Qt::ControlModifier);
+      d.Type("277");
+      d.Key(Qt::Key_Tab);
+      EXPECT_EQ(Shown(d.Find("eru")), "10");
+      area = Shown(d.Find("Label22"));
+      d.Key(Qt::Key_Escape);
+    });
+    if (name[7] == '2') ShowPageSettingsDialog(nullptr);
+    else ShowPaperFormatDialog(nullptr);
+    EXPECT_TRUE(a.Done());
+    EXPECT_EQ(area, "Printable area: 190 \xD7 267 mm");
+    EXPECT_EQ(PageSettings.bottomMargin, 10);
+  }
+}
+
+// The chart font colour is the enabled look; the disabled HTML choice stays grey.
+TEST_F(ChartDialogs, DisabledChoiceLooksDisabledWithAChartFontColour) {
+  PageSettings.globalFontColor = 0x0000FF;  // red
+  QColor active, disabled, enabledRadio;
+  ModalAnswer a("TFormat2", [&](QWidget *w) {
+    wintest::DriveWindow d(w);
+    QWidget *html = d.Find("rbHTM");
+    ASSERT_NE(html, nullptr);
+    EXPECT_FALSE(html->isEnabled());
+    disabled = html->palette().color(QPalette::Disabled, QPalette::WindowText);
+    active = w->palette().color(QPalette::Active, QPalette::WindowText);
+    d.Key(Qt::Key_Escape);
+  });
+  ShowPageSettingsDialog(nullptr);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(active, QColor(255, 0, 0));
+  EXPECT_NE(disabled, QColor(255, 0, 0));
 }
 
 TEST_F(ChartDialogs, ShiftEscapeDoesNotClose) {

@@ -346,4 +346,26 @@ TEST_F(LineDiagramWindow, KindThreeOfTheDispatcherOpensTheWindow) {
   EXPECT_EQ(dialogs, 0);
 }
 
+// Kind 3 with its configuration file: the window shows the file's name beside the values
+// read (the first run writes it at close, the second reads it).
+TEST_F(LineDiagramWindow, KindThreeShowsItsConfigurationFile) {
+  InstallLineDiagramWindow();
+  const std::string data = Write("KC.MVQ", ";C: With CFG\r\n;D: 3,KC.CFG\r\nDATA;0;1\r\nDATA;2;2\r\n");
+  QWidget owner;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    std::string shown;
+    ModalAnswer a("Tpcurv", [&](QWidget *d) {
+      wintest::DriveWindow w(d);
+      shown = GetText(w.Find("ecfile"));
+      w.Key(Qt::Key_Escape);
+    });
+    EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+    EXPECT_TRUE(a.Done());
+    if (run == 1) EXPECT_EQ(UpperCopy(FileNamePart(shown)), "KC.CFG") << shown;
+  }
+  EXPECT_TRUE(std::filesystem::exists(User("KC.CFG")));
+  EXPECT_EQ(dialogs, 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 
@@ -24,6 +25,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 
 using wintest::DriveWindow;
@@ -156,6 +158,25 @@ TEST_F(AnalysisWindows, FactorErrorIsShownOnce) {
     QTest::mouseClick(w->Button4, Qt::LeftButton);
   });
   EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_EQ(dialogs, 1);
+}
+
+// A bad line after good ones: Start shows the error and the values read, the window stays.
+TEST_F(AnalysisWindows, FactorBadLineAfterGoodOnesKeepsTheValuesRead) {
+  const std::string data = Write("BADEND.MVQ", ";D: 60\r\n1;1;1\r\n1;2;2\r\n2;1;3\r\n2;2;3,4x\r\n");
+  QWidget owner;
+  ModalAnswer a("TFactor", [&](QWidget *d) {
+    DriveWindow w(d);
+    ASSERT_TRUE(w.Click("Button1"));
+    auto *f = static_cast<TFactor *>(d);
+    EXPECT_FALSE(f->BtDiagr->isEnabled());
+    ASSERT_GE(f->Grid[1]->rowCount(), 3);
+    ASSERT_NE(f->Grid[1]->item(2, 1), nullptr);
+    EXPECT_EQ(f->Grid[1]->item(2, 1)->text().toStdString(), "3.000");
+    EXPECT_TRUE(w.Click("Button4"));
+  });
+  EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+  EXPECT_TRUE(a.Done());
   EXPECT_EQ(dialogs, 1);
 }
 
