@@ -135,18 +135,16 @@ int32_t DoAppend(Exec &x) {
     return PushErr(33010201, 0, CommandFromClause(x.cmd));
   }
   if (!FormEntryHooks.append) return NotAvailable(x);
-  // The form reports its own errors.
-  FormEntryHooks.append(x.area, "", x.owner, 0, 0);
-  return 0;
+  // The form reports its own errors; a window that could not open fails the command.
+  return FormEntryHooks.append(x.area, "", x.owner, 0, 0);
 }
 
 // DISPLAY and EDIT without argument, with a record number or ALL: the records in the form,
-// which reports its own errors.
+// which reports its own errors; a window that could not open fails the command.
 int32_t ShowRecordsInForm(Exec &x, bool displayOnly) {
   if (!FormEntryHooks.showTable) return NotAvailable(x);
-  FormEntryHooks.showTable(x.area, 0, 0, x.Args() >= 1 ? x.Arg(1) : std::string(), x.cmd.forExpr, displayOnly, "",
-                           x.owner, 0, 0);
-  return 0;
+  return FormEntryHooks.showTable(x.area, 0, 0, x.Args() >= 1 ? x.Arg(1) : std::string(), x.cmd.forExpr,
+                                  displayOnly, "", x.owner, 0, 0);
 }
 
 bool IsAllWord(const std::string &w) { return UpperCopy(w) == "ALL"; }

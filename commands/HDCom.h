@@ -42,11 +42,13 @@ extern SelectFolderFn SelectFolderHook;
 
 // EDIT and DISPLAY show the records in the data-entry form, APPEND without FROM enters new
 // ones there. Set by the form runtime; while unset the commands answer 33015801.
+// showTable and append report what happens in the window themselves; an error that keeps
+// the window from opening stays on the stack and is returned (0: the window opened).
 struct FormEntryServices {
-  bool (*showTable)(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
-                    NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
-                    int left) = nullptr;
-  void (*append)(WorkArea *area, const std::string &caption, void *owner, int left, int top) = nullptr;
+  int32_t (*showTable)(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                       NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
+                       int left) = nullptr;
+  int32_t (*append)(WorkArea *area, const std::string &caption, void *owner, int left, int top) = nullptr;
   // DISPLAY FORM TO: the table's form written into another file, without a window.
   int32_t (*exportForm)(void *owner, WorkArea *area, const std::string &targetFile, int spare) = nullptr;
   // One record buffer edited (or only shown, or filled as a query) in the table's form.

@@ -88,6 +88,13 @@ bool ProgramRun::OperandValue(const std::string &operand, std::string &result, s
   return true;
 }
 
+bool ProgramRun::TextOperandValue(const std::string &operand, std::string &result) {
+  if (!OperandValue(operand, result)) return false;
+  result = TrimmedCopy(result);
+  UnquoteStr(result);
+  return true;
+}
+
 int32_t ProgramRun::CacheOperandExpr(ProgramStatement &st, int32_t base, std::string_view text, bool cacheA) {
   NExType *&cache = cacheA ? st.cachedExprA : st.cachedExprB;
   NExType *e = new (std::nothrow) NExType;

@@ -248,6 +248,8 @@ struct ProgramRun {
   void MemoLine(std::string line) const;
   // The operand of value kind: "&text" is evaluated once, anything else is the literal.
   bool OperandValue(const std::string &operand, std::string &result, size_t maxLength = 255);
+  // A value operand that becomes visible text: trimmed, one pair of enclosing quotes dropped.
+  bool TextOperandValue(const std::string &operand, std::string &result);
   // Compiles operand text into the statement's cache B (or A); 0, base + 1 or base + 2.
   int32_t CacheOperandExpr(ProgramStatement &st, int32_t base, std::string_view text, bool cacheA = false);
   uint64_t OperationCount() const { return static_cast<uint64_t>(opsHigh) * 1000000000u + opsLow; }

@@ -44,7 +44,7 @@ void DoAlbumCreate(ProgramRun &run, ProgramStatement &st) {
   int32_t size = 0;
   if (!run.OperandValue(OperandAt(st, 1), sizeText)) return void(run.errorCode = 17301);
   if (ParseInt(TrimmedCopy(sizeText), size) != 0 || size < 10 || size > 100) return void(run.errorCode = 17302);
-  if (!run.OperandValue(OperandAt(st, 2), caption)) return void(run.errorCode = 17303);
+  if (!run.TextOperandValue(OperandAt(st, 2), caption)) return void(run.errorCode = 17303);
   // An earlier album of the run goes first: its window would stay behind otherwise.
   ReplaceAlbum(run, nullptr);
   ReplaceAlbum(run, ProgramAlbumHooks.create(run.prog.ownerComponent, size, AnsiText(caption),
@@ -55,7 +55,7 @@ void DoAlbumAdd(ProgramRun &run, ProgramStatement &st) {
   if (!run.album) return void(run.errorCode = 17401);
   std::string file, caption;
   if (!run.OperandValue(OperandAt(st, 1), file)) return void(run.errorCode = 17402);
-  if (!run.OperandValue(OperandAt(st, 2), caption)) return void(run.errorCode = 17403);
+  if (!run.TextOperandValue(OperandAt(st, 2), caption)) return void(run.errorCode = 17403);
   ProgramAlbumHooks.add(run.album.get(), TrimmedCopy(file), AnsiText(caption));
 }
 

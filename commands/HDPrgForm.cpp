@@ -67,7 +67,8 @@ void DoEditTable(ProgramRun &run, ProgramStatement &) {
   int left = 0, top = 0;
   FormPosition(run, left, top);
   const std::string from = record > 0 ? std::to_string(record) : std::string();
-  FormEntryHooks.showTable(area, 0, 0, from, run.filter, false, "", run.prog.ownerComponent, top, left);
+  if (FormEntryHooks.showTable(area, 0, 0, from, run.filter, false, "", run.prog.ownerComponent, top, left) != 0)
+    ShowError(run.prog.ownerComponent, ShowWarningErrors != 0, false);
   area->currentRecord = record;
   // The form may have saved the current record: the buffer takes what the file now holds,
   // so that a later write of the buffer keeps the user's changes.

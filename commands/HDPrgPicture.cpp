@@ -37,7 +37,7 @@ void DoShowPicture(ProgramRun &run, ProgramStatement &st) {
 // IMG.INFO text: the current control's hint.
 void DoPictureHint(ProgramRun &run, ProgramStatement &st) {
   std::string text;
-  if (!run.OperandValue(OperandAt(st, 1), text)) return void(run.errorCode = 19101);
+  if (!run.TextOperandValue(OperandAt(st, 1), text)) return void(run.errorCode = 19101);
   HostPicture *picture = CurrentPicture(run);
   if (!picture) return void(run.errorCode = 19102);
   TranslateLongStr(text, kOemToAnsi);

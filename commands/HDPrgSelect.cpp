@@ -16,10 +16,7 @@ int32_t NoSelection(ProgramSelection &) { return 0; }
 
 // A value operand without one pair of enclosing quotes; false when it cannot be computed.
 bool UnquotedValue(ProgramRun &run, const ProgramStatement &st, int i, std::string &out) {
-  if (!run.OperandValue(OperandAt(st, i), out)) return false;
-  out = TrimmedCopy(out);
-  UnquoteStr(out);
-  return true;
+  return run.TextOperandValue(OperandAt(st, i), out);
 }
 
 // Program text is in the DOS code page, the dialog's in the Windows one.

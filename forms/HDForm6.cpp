@@ -61,6 +61,14 @@ std::vector<ErrorEntry> PendingErrors() {
   return list;
 }
 
+int ShowErrorsAfterRecordWindow(void *owner) {
+  std::vector<ErrorEntry> kept;
+  for (const ErrorEntry &e : PendingErrors())
+    if (e.id % 100 != 5) kept.push_back(e);
+  RestoreErrors(kept);
+  return ShowError(owner, true, false);
+}
+
 void RestoreErrors(const std::vector<ErrorEntry> &list) {
   ClearErrorStack();
   int32_t r = 0;
@@ -396,12 +404,18 @@ bool ShowStack(void *owner) { return ShowError(owner, ShowWarningErrors != 0, fa
 
 }  // namespace
 
-bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
-                   NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
-                   int left) {
+namespace {
+
+// ShowTableForm; keepOpenError: an error that keeps the window from opening stays on the
+// stack and is returned. shown: an error was shown.
+int32_t TableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                  NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top, int left,
+                  bool keepOpenError, bool &shown) {
+  shown = false;
   auto fail = [&](int32_t id, int32_t inner, const std::string &text) {
     PushErr(id, inner, text);
-    return ShowStack(owner);
+    if (!keepOpenError) shown = ShowStack(owner);
+    return id;
   };
   if (!area) return fail(31060101, 0, "");
   if (!area->HasTableFile()) return fail(31060201, 0, "");
@@ -451,13 +465,15 @@ bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std
   if (s.open) FormWindowHook(s);
   PopAlias(s);
   FreeFormDef(s.form);
-  return ShowStack(owner);
+  shown = ShowStack(owner);
+  return 0;
 }
 
-void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int left, int top) {
+int32_t AppendForm(WorkArea *area, const std::string &caption, void *owner, int left, int top, bool keepOpenError) {
   auto fail = [&](int32_t id, int32_t inner, const std::string &text) {
     PushErr(id, inner, text);
-    ShowStack(owner);
+    if (!keepOpenError) ShowStack(owner);
+    return id;
   };
   if (!area) return fail(31090101, 0, "");
   if (!area->HasTableFile()) return fail(31090201, 0, "");
@@ -483,6 +499,33 @@ void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int
   area->appendInProgress = 0;
   FreeFormDef(s.form);
   ShowStack(owner);
+  return 0;
+}
+
+}  // namespace
+
+bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                   NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
+                   int left) {
+  bool shown = false;
+  TableForm(area, scopeRecord, scopeMode, recordText, condition, displayOnly, caption, owner, top, left, false, shown);
+  return shown;
+}
+
+int32_t OpenTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                      NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
+                      int left) {
+  bool shown = false;
+  return TableForm(area, scopeRecord, scopeMode, recordText, condition, displayOnly, caption, owner, top, left, true,
+                   shown);
+}
+
+void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int left, int top) {
+  AppendForm(area, caption, owner, left, top, false);
+}
+
+int32_t OpenAppendForm(WorkArea *area, const std::string &caption, void *owner, int left, int top) {
+  return AppendForm(area, caption, owner, left, top, true);
 }
 
 int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, const std::string &caption,
@@ -509,7 +552,18 @@ int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, c
   }
   PushAlias(s);
   s.direction = 3;
+  // As in the paging window: outside query mode a base table's entry program prepares the
+  // record, and counts and pictures show from the start.
+  if (!queryMode && area->baseArea && s.RunEntryProgram()) {
+    if (int32_t e = s.RecordToControls()) {
+      PopAlias(s);
+      FreeFormDef(s.form);
+      return PushErr(31080300, e);
+    }
+    if (s.layout.hasReplaceRules) s.ApplyReplaceRules(0, 0, false);
+  }
   s.PrepareFormShow();
+  s.RefreshActingObjects();
   s.open = true;
   FormWindowHook(s);
   if (s.result == -1) s.result = 0;

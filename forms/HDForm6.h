@@ -215,6 +215,7 @@ struct FormSession {
   // Keys of the window as commands; object is the object under the focus (0 none).
   // wholeSelected: a numeric field's text is selected whole. True when the key is swallowed.
   int focus = 0;                 // the object that has (or should get) the focus
+  int page = 1;                  // the page the window shows; Page Up and Down go back to the first
   bool swallowPlus = false;      // the "+" right after the copy-value key
   bool KeyDown(int key, int object, bool wholeSelected = false);
   // Esc, and the close box: asks before changes are dropped (unless RequestSave says not to).
@@ -326,6 +327,10 @@ bool ChoiceListEntries(WorkArea *area, int field, const std::string &text, std::
 // Errors pending on the stack, oldest first, and the stack set back to them.
 std::vector<ErrorEntry> PendingErrors();
 void RestoreErrors(const std::vector<ErrorEntry> &list);
+// Shows the stack after a window for one record, warnings included; the user's cancel
+// (class 05: the window closed without saving) is no error and is dropped. The ShowError
+// answer: 0 when nothing was shown.
+int ShowErrorsAfterRecordWindow(void *owner);
 
 // Copies the previous-record buffer of the area into buffer; memo fields become blanks so a
 // copy never shares a memo.
@@ -364,6 +369,13 @@ bool ShowTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std
                    int top, int left);
 // APPEND without FROM: new records one after another; errors go to the error window.
 void AppendWithForm(WorkArea *area, const std::string &caption, void *owner, int left, int top);
+// EDIT, DISPLAY and APPEND of the command executor: as ShowTableForm and AppendWithForm, but
+// an error that keeps the window from opening is left on the stack and returned, for the
+// executor to report the command as failed; 0 when the window opened (it reports the rest).
+int32_t OpenTableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                      NExType *condition, bool displayOnly, const std::string &caption, void *owner, int top,
+                      int left);
+int32_t OpenAppendForm(WorkArea *area, const std::string &caption, void *owner, int left, int top);
 // Edits recordBuffer in place; result 1 when left with Save, else 0. 0 or the error id.
 int32_t EditRecordWithForm(WorkArea *area, uint8_t *recordBuffer, void *owner, const std::string &caption,
                            int32_t &result, int32_t recordNumber, bool connectionsAllowed, bool displayOnly,

@@ -122,7 +122,7 @@ bool EditLinkedRecord(WorkArea *area, uint8_t *recordBuffer, int field, bool rea
   if (!area || !recordBuffer || field < 1 || field > area->fieldCount) return false;
   bool linked = false;
   auto done = [&] {
-    ShowError(owner, true, false);
+    ShowErrorsAfterRecordWindow(owner);
     return linked;
   };
   std::string text;
@@ -287,7 +287,7 @@ int32_t EditRecordForCommands(WorkArea *area, uint8_t *recordBuffer, void *owner
 
 void InstallFormCommandHooks() {
   FormEntryHooks.editRecord = EditRecordForCommands;
-  FormEntryHooks.showTable = ShowTableForm;
-  FormEntryHooks.append = AppendWithForm;
+  FormEntryHooks.showTable = OpenTableForm;
+  FormEntryHooks.append = OpenAppendForm;
   FormEntryHooks.exportForm = ExportFormFile;
 }

@@ -452,6 +452,11 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
     case fkPageUp:
       if (o && o->ObjType == fotListBox) return false;
       if (!backVisible || !backEnabled) return false;
+      // On a later page the key only brings the first page back: the record stays.
+      if (page > 1) {
+        page = 1;
+        return true;
+      }
       if (onObject) AnyExit(object);
       MoveClick(true);
       return true;
@@ -463,6 +468,10 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
         return true;
       }
       if (!nextEnabled) return false;
+      if (page > 1) {
+        page = 1;
+        return true;
+      }
       if (onObject) AnyExit(object);
       MoveClick(false);
       return true;

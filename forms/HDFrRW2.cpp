@@ -12,6 +12,7 @@
 #include "engine/HDDEF.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
 #include "support/HSReg1.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -808,6 +809,8 @@ int32_t LoadFormDef(WorkArea *area, FormDef *&form, void *owner, bool query, uin
   Reader rd(area, *form, owner, query, mode);
   TextFile tf;
   if (int32_t r = OpenTextFile(fileName, tf, true, true, 0)) {
+    // No form file at all: the box says how a table gets its form, not only that a file is missing.
+    if (!OsFileExists(area->formFile)) PushErr(31010200, 0, area->formFile);
     PushError(31010300, r, rd.res, area->formFile);
   } else {
     rd.fileShort = FileNamePart(fileName);

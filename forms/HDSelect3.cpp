@@ -985,6 +985,18 @@ int32_t SelectLinkedRecord(WorkArea *area, int field, const std::string &startTe
   return RunSelection(model, rq, startText, owner);
 }
 
+int32_t SelectForConnectionPanel(WorkArea *area, int field, const std::string &startText, bool newAllowed,
+                                 void *owner) {
+  SelectRequest rq;
+  rq.calling = area;
+  rq.field = field;
+  rq.newAllowed = newAllowed;
+  rq.placement = 2;
+  rq.owner = owner;
+  SelectionModel model;
+  return RunSelection(model, rq, startText, owner);
+}
+
 void InstallSelectHooks() {
   SelectReferenceHook = SelectLinkedRecord;
   SelectLinkedRecordHook = EngineSelect;

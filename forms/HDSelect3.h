@@ -188,6 +188,10 @@ bool AppendRecentChoice(const std::string &fileName, int32_t record);
 // The selection of a linked record with a start text, as the form runtime and the engine ask
 // for it: the chosen record or 0. The window library installs the dialog behind the hooks.
 int32_t SelectLinkedRecord(WorkArea *area, int field, const std::string &startText, bool queryMode, void *owner);
+// The selection of the connected-records panel's search box: beside the panel (placement 2),
+// without the recent list and its file, New only when the panel may add.
+int32_t SelectForConnectionPanel(WorkArea *area, int field, const std::string &startText, bool newAllowed,
+                                 void *owner);
 // The dialog for a request of the caller's own (caption, placement): the chosen record or 0.
 int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void *owner);
 // Shows the dialog of a model modally; set by the window library. The headless default

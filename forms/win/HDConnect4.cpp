@@ -3,6 +3,7 @@
 #include "engine/HDDEF.h"
 #include "engine/HDSym.h"
 #include "forms/HDForm6.h"
+#include "forms/HDSelect3.h"
 #include "forms/win/HDConnect4.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ void ShowPanel(ConnectionPanel &panel) {
 }
 
 int32_t SelectForPanel(ConnectionPanel &panel, const std::string &startText) {
-  return SelectReferenceHook(panel.Area(), panel.DisplayField(), startText, false, QApplication::activeModalWidget());
+  return SelectForConnectionPanel(panel.Area(), panel.DisplayField(), startText,
+                                  panel.Request().newAllowed && panel.CanAdd(), QApplication::activeModalWidget());
 }
 
 }  // namespace
@@ -206,7 +208,7 @@ void THConnect3::Edit1Change() {
     ShowLines();
     AfterCountChange();
   }
-  ShowError(this, true, false);
+  ShowErrorsAfterRecordWindow(this);
   guard_ = true;
   Edit1->clear();
   guard_ = false;
@@ -217,7 +219,7 @@ void THConnect3::BtNeuClick() {
   p_.AppendThroughForm();
   ShowLines();
   AfterCountChange();
-  ShowError(this, true, false);
+  ShowErrorsAfterRecordWindow(this);
 }
 
 void THConnect3::BtEditClick() {
@@ -226,7 +228,7 @@ void THConnect3::BtEditClick() {
   p_.EditLine(row);
   ShowLines();
   ListBox1->setCurrentRow(std::min(row, ListBox1->count() - 1));
-  ShowError(this, true, false);
+  ShowErrorsAfterRecordWindow(this);
   if (Edit1->isEnabled() && !p_.PlainMode()) Edit1->setFocus();
   else ListBox1->setFocus();
 }

@@ -36,6 +36,18 @@
 
 namespace {
 
+// The help line beside the buttons: its font shrinks from the window's size until the
+// wrapped text fits the line's height; what still does not fit grows the line upwards.
+void FitHelpLine(QLabel *l, int pointSize) {
+  constexpr int kSmallest = 6;
+  for (int size = pointSize; size >= kSmallest; --size) {
+    SetFontSize(l, size);
+    if (l->heightForWidth(l->width()) <= l->height()) return;
+  }
+  const int need = l->heightForWidth(l->width());
+  if (need > l->height()) l->setGeometry(l->x(), std::max(0, l->y() + l->height() - need), l->width(), need);
+}
+
 // Colours as the form stores them: blue in the high byte.
 QColor FormColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -87,7 +99,14 @@ bool LoadPicture(QWidget *control, const std::string &fileName, std::string &inf
 
 bool ShowPicture(FormSession &s, int imageObject, const std::string &fileName, std::string &info) {
   if (!s.form || imageObject < 1 || imageObject > kFormSlots) return false;
-  return LoadPicture(static_cast<QWidget *>(s.form->Obj(imageObject).Control), fileName, info);
+  auto *control = static_cast<QWidget *>(s.form->Obj(imageObject).Control);
+  if (!control) {
+    // The first record is shown before the window is built: the picture waits for it.
+    s.view[static_cast<size_t>(imageObject)].pendingPicture = fileName;
+    info.clear();
+    return false;
+  }
+  return LoadPicture(control, fileName, info);
 }
 
 void ScreenSize(int &w, int &h) {
@@ -148,7 +167,7 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
   SetText(Label1, l.helpText);
   if (!s_.mode.design) {
     Place(Label1, g.help);
-    SetFontSize(Label1, g.helpFontSize);
+    FitHelpLine(Label1, g.helpFontSize);
   }
   Label1->setVisible(l.helpShown);
   Label2 = ::MakeControl<QLabel>(this, "Label2");
@@ -242,6 +261,10 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
       f->setFrameShape(spec.bevelStyle >= 3 ? QFrame::Box : QFrame::Panel);
       f->setFrameShadow(raised ? QFrame::Raised : QFrame::Sunken);
       if (!s_.mode.design) f->setAttribute(Qt::WA_TransparentForMouseEvents);
+      // A frame lies under the objects of its page, as a drawn frame does: in the layout
+      // editor a click inside it reaches the object under the mouse, and only the frame's
+      // border or empty area selects the frame.
+      f->lower();
       w = f;
       break;
     }
@@ -316,8 +339,10 @@ void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
     // Leaving a field checks what was typed: a bad number or date goes back to its entry text.
     TakeValues();
     s_.AnyExit(left);
+    // Replace rules and field events may have changed any field: every control shows the
+    // record now, or the next read of the controls would write the old texts back.
     filling_ = true;
-    ShowValues(left);
+    ShowValues(0, true);
     filling_ = false;
     SyncButtons();
   }
@@ -385,6 +410,7 @@ bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
 }
 
 void TDBEdit::PageShown() {
+  s_.page = PC->currentIndex() + 1;
   if (!filling_ && s_.ready && !s_.mode.design) {
     s_.FillPageLists(PC->currentIndex() + 1);
     filling_ = true;
@@ -396,7 +422,7 @@ void TDBEdit::PageShown() {
     if (QWidget *w = controls_[static_cast<size_t>(n)]) w->setFocus();
 }
 
-void TDBEdit::ShowValues(int only) {
+void TDBEdit::ShowValues(int only, bool changedOnly) {
   for (const FormControlSpec &spec : s_.layout.controls) {
     QWidget *w = controls_[static_cast<size_t>(spec.object)];
     if (!w || (only && spec.object != only)) continue;
@@ -412,14 +438,17 @@ void TDBEdit::ShowValues(int only) {
     }
     if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
       QSignalBlocker block(m);
-      SetText(m, v.text);
+      // An unchanged text is left alone: the caret of the control being entered stays.
+      const bool differs = GetText(m) != v.text;
+      if (differs) SetText(m, v.text);
       m->setReadOnly(v.readOnly || spec.readOnly);
       if (v.colourSet) SetColours(m, v.fontColour, v.colour);
       if (v.invalid) SetColours(m, 0x0000FF, spec.backColour);
       if (!v.fontName.empty()) ApplyFont(m, v.fontName, spec.fontSize, spec.fontStyle);
       const FormObject &o = s_.form->Obj(spec.object);
       std::string info;
-      if (o.ObjType == fotGraphField && o.LinkedObject >= 1 && o.LinkedObject + 2 <= kFormSlots)
+      if (o.ObjType == fotGraphField && (differs || !changedOnly) && o.LinkedObject >= 1 &&
+          o.LinkedObject + 2 <= kFormSlots)
         LoadPicture(controls_[static_cast<size_t>(o.LinkedObject + 2)], TrimmedCopy(v.text), info);
     } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
       c->setTristate(v.checked == 2);
@@ -448,8 +477,14 @@ void TDBEdit::ShowValues(int only) {
       lb->setCurrentRow(v.selected);
     } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::SimpleCombo) {
       QSignalBlocker block(cb);
-      cb->clear();
-      for (const std::string &t : v.items) cb->addItem(FromWin1252(t));
+      QStringList items;
+      for (const std::string &t : v.items) items << FromWin1252(t);
+      QStringList shown;
+      for (int i = 0; i < cb->count(); ++i) shown << cb->itemText(i);
+      if (items != shown) {
+        cb->clear();
+        cb->addItems(items);
+      }
       cb->setCurrentIndex(v.selected);
     } else if (auto *l = qobject_cast<QLabel *>(w); l && spec.kind == FormControlKind::Label && v.captionSet) {
       SetText(l, v.caption);
@@ -598,7 +633,7 @@ bool TDBEdit::FormKey(QKeyEvent *e) {
   if (!used) return false;
   if (key == fkF1) Label1->setVisible(s_.layout.helpShown);
   AfterKey();
-  if (s_.record != shown) FirstPage();
+  if (s_.record != shown || s_.page != PC->currentIndex() + 1) FirstPage();
   if (auto *m = qobject_cast<QPlainTextEdit *>(target); m && key == fkF2 && s_.caret >= 0) {
     QTextCursor c = m->textCursor();
     c.setPosition(std::min(s_.caret, static_cast<int>(m->toPlainText().size())));

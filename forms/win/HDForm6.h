@@ -35,8 +35,9 @@ class TDBEdit : public TForm {
   FormSession &Session() { return s_; }
   // The widget of object n, nullptr when it has none.
   QWidget *ObjectControl(int n) const { return controls_[static_cast<size_t>(n)]; }
-  // View model -> widgets (only: that object's alone), and back.
-  void ShowValues(int only = 0);
+  // View model -> widgets (only: that object's alone; changedOnly: pictures of graph fields
+  // are loaded again only when their file name changed), and back.
+  void ShowValues(int only = 0, bool changedOnly = false);
   void TakeValues();
 
   void BtSpClick();

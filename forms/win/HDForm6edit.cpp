@@ -255,6 +255,7 @@ void TLayoutEdit::Replace(int object) {
   if (QWidget *page = PageWidget(spec->page); page && w->parentWidget() != page) {
     w->setParent(page);
     w->show();
+    if (spec->kind == FormControlKind::Bevel) w->lower();  // frames stay under the page's objects
   }
   w->setGeometry(spec->rect.left, spec->rect.top, spec->rect.width, spec->rect.height);
   QFont f = w->font();

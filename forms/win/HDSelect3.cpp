@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,6 +27,36 @@ namespace {
 int g_lastHeight = 0, g_lastLeft = 0, g_lastTop = 0, g_lastWidthPercent = 0;
 
 bool IsPrintable(const QString &text) { return text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() <= 126; }
+
+// A start text still being typed: however the showing dialog gives the box its focus, the
+// caret stands after the text with nothing selected, so the next key adds to the text.
+// Once the user has left the box it behaves as any other.
+class CaretAfterStartText : public QObject {
+ public:
+  explicit CaretAfterStartText(QLineEdit *edit) : QObject(edit), edit_(edit) { edit->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (watched != edit_) return false;
+    if (e->type() == QEvent::FocusIn) {
+      edit_->event(e);
+      edit_->deselect();
+      edit_->end(false);
+      return true;
+    }
+    if (e->type() == QEvent::FocusOut) {
+      const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+      if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
+        edit_->removeEventFilter(this);
+        deleteLater();
+      }
+    }
+    return false;
+  }
+
+ private:
+  QLineEdit *edit_;
+};
 
 void SetMsg(QWidget *w, int n) {
   const QString t = FromWin1252(MsgText(n));
@@ -137,6 +168,7 @@ THSelect::THSelect(QWidget *owner, SelectionModel &model, int placement)
   Edit1->setFocus();
   Edit1->deselect();
   Edit1->setCursorPosition(static_cast<int>(Edit1->text().size()));
+  new CaretAfterStartText(Edit1);
 }
 
 void THSelect::Place(QWidget *owner) {

@@ -59,8 +59,8 @@ int32_t ScriptedEdit(WorkArea *area, uint8_t *buffer, void *owner, const std::st
   return 0;
 }
 
-bool ScriptedTable(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
-                   NExType *condition, bool displayOnly, const std::string &, void *owner, int top, int left) {
+int32_t ScriptedTable(WorkArea *area, int32_t scopeRecord, int scopeMode, const std::string &recordText,
+                      NExType *condition, bool displayOnly, const std::string &, void *owner, int top, int left) {
   ++seen.calls;
   seen.area = area;
   seen.owner = owner;
@@ -77,7 +77,7 @@ bool ScriptedTable(WorkArea *area, int32_t scopeRecord, int scopeMode, const std
   EXPECT_EQ(PutFieldText(area, rec.data(), 1, "Zora", 255), 0);
   EXPECT_EQ(WriteRecord(area, first, rec.data()), 0);
   EXPECT_EQ(ReadRecord(area, 5, rec.data()), 0);
-  return true;
+  return 0;
 }
 
 bool ScriptedOrigin(WindowHandle, int32_t &left, int32_t &top) {

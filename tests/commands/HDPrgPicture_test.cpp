@@ -174,7 +174,11 @@ TEST_F(AlbumStatementTest, OperandsAndResults) {
   const Case cases[] = {
       {"DEFINE R,I,1041,,-1\nALB.CR 50,'Conifers',1\nALB.ADD a.jpg,'Abies'\nALB.ADD b.jpg,x\nALB.SHOW R",
        0,
-       {"create 1 50 'Conifers' choice", "add 1 A.JPG 'Abies'", "add 1 B.JPG X", "show 1", "release 1"}},
+       {"create 1 50 Conifers choice", "add 1 A.JPG Abies", "add 1 B.JPG X", "show 1", "release 1"}},
+      // One pair of enclosing quotes goes, of either kind; a quote inside stays.
+      {"ALB.CR 30,\"My 'own' album\"\nALB.ADD a.jpg, 'Pic 1' \nALB.ADD b.jpg,\"Pic 2\"\nALB.SHOW",
+       0,
+       {"create 1 30 My 'own' album", "add 1 A.JPG Pic 1", "add 1 B.JPG Pic 2", "show 1", "release 1"}},
       {"DEFINE C,C,1041,,'Pinus \x84'\nALB.CR 10,&C\nALB.ADD a.jpg,&C\nALB.SHOW",
        0,
        {"create 1 10 Pinus \xe4", "add 1 A.JPG Pinus \xe4", "show 1", "release 1"}},

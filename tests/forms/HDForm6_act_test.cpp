@@ -201,7 +201,7 @@ TEST_F(FormActTest, EntryProgramShowsAPictureBeforeTheWindowIsBuilt) {
     s_.mode.runEntryProgram = true;
     EXPECT_TRUE(s_.RunEntryProgram()) << c.file;
     EXPECT_EQ(s_.view[198].pendingPicture, c.pending) << c.file;
-    EXPECT_EQ(s_.view[198].hint, "'Abies alba'") << c.file;
+    EXPECT_EQ(s_.view[198].hint, "Abies alba") << c.file;  // the hint shows without its quotes
     EXPECT_EQ(Sym("IMAGEINFO"), c.info) << c.file;
     ReleaseSymbols(nullptr, false, 1041);
     FreeFormDef(s_.form);

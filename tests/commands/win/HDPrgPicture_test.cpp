@@ -19,6 +19,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HWGraph.h"
 #include "support/win/HWhooks.h"
+#include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(ProgramWindows, PictureShownInAFormsImageBox) {
   EXPECT_FALSE(label.pixmap().isNull());
   EXPECT_EQ(label.pixmap().width(), 80);  // 16 x 12 scaled into the box
   EXPECT_EQ(Sym("IMAGEINFO"), "x=16 y=12");
-  EXPECT_EQ(s.view[5].hint, "'Abies alba'");
+  EXPECT_EQ(s.view[5].hint, "Abies alba");
   s.form->Obj(5).Control = nullptr;
   FreeFormDef(s.form);
 }
@@ -129,6 +130,27 @@ TEST_F(ProgramWindows, AlbumChosenByItsTick) {
   EXPECT_EQ(shown, 3);
   QApplication::processEvents();
   for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "TAlbum");
+}
+
+// Captions written in quotes show without them, as a person wrote them; the album is closed
+// by its button.
+TEST_F(ProgramWindows, AlbumCaptionsWithoutTheirQuotes) {
+  InstallAlbumHooks();
+  std::string title;
+  std::vector<std::string> captions;
+  ModalAnswer a("TAlbum", [&](QWidget *w) {
+    auto *album = static_cast<TAlbum *>(w);
+    title = GetText(album->Label1);
+    for (int i = 0; i < static_cast<int>(album->content.pictures.size()); ++i)
+      captions.push_back(GetText(album->Caption(i)));
+    wintest::DriveWindow(w).Click(album->Button1);
+  });
+  EXPECT_EQ(Run("DEFINE PIC,C,1041,,'" + kPicture + "'\nALB.CR 30,'My album'\nALB.ADD &PIC,'Pic 1'\n"
+                "ALB.ADD &PIC,\"Pic 2\"\nALB.ADD &PIC,plain\nALB.SHOW"),
+            0);
+  EXPECT_TRUE(a.Done());
+  EXPECT_EQ(title, "My album");
+  EXPECT_EQ(captions, (std::vector<std::string>{"Pic 1", "Pic 2", "PLAIN"}));
 }
 
 TEST_F(ProgramWindows, AlbumOfAnOwnerThatWentFirst) {

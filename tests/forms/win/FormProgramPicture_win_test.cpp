@@ -53,7 +53,7 @@ TEST_F(ProgramPictureOnScreen, EntryProgramOfTheFirstRecordShowsItsPicture) {
     ASSERT_NE(box, nullptr);
     seen = true;
     EXPECT_FALSE(box->pixmap().isNull());
-    EXPECT_EQ(ToWin1252(box->toolTip()), "'Abies alba'");
+    EXPECT_EQ(ToWin1252(box->toolTip()), "Abies alba");
     w->BtAb->click();
   });
   ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);

@@ -361,7 +361,7 @@ TEST_F(FormWindowOnScreen, TypeAheadOnTheReferenceField) {
 }
 
 // Leaving a numeric field formats what was typed; a page shown focuses its first input
-// object; Page Down on the second page moves on and shows the first page again.
+// object; Page Down on the second page shows the first page again and keeps the record.
 TEST_F(FormWindowOnScreen, LeavingFieldsAndShowingPages) {
   ASSERT_EQ(AddRecord({"Zwei"}), 0);
   static std::string amount;
@@ -390,6 +390,6 @@ TEST_F(FormWindowOnScreen, LeavingFieldsAndShowingPages) {
   ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
   EXPECT_EQ(amount, " 1.50");  // N(5,2)
   EXPECT_TRUE(refFocused);
-  EXPECT_EQ(title.substr(title.find(':')), ": 2/2");
+  EXPECT_EQ(title.substr(title.find(':')), ": 1/2");
   EXPECT_TRUE(nameFocused);
 }

@@ -24,10 +24,12 @@ inline void GiveUp(QWidget *w) {
 }
 
 // Waits for the modal window with the object name to show up, then runs act on it.
-// Gives up after a few seconds and closes whatever modal window is there.
+// Gives up after a few seconds and closes whatever modal window is there. besides: a window
+// of that name already up (a second one opened from it is answered, never it).
 class ModalAnswer : public QObject {
  public:
-  ModalAnswer(const char *name, std::function<void(QWidget *)> act) : name_(name), act_(std::move(act)) {
+  ModalAnswer(const char *name, std::function<void(QWidget *)> act, QWidget *besides = nullptr)
+      : name_(name), act_(std::move(act)), besides_(besides) {
     timer_.setInterval(2);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
     timer_.start();
@@ -37,7 +39,7 @@ class ModalAnswer : public QObject {
  private:
   void Poll() {
     QWidget *w = QApplication::activeModalWidget();
-    if (w && w->objectName() == name_ && w->isVisible()) {
+    if (w && w->objectName() == name_ && w->isVisible() && w != besides_) {
       timer_.stop();
       done_ = true;
       QPointer<QWidget> answered(w);
@@ -56,6 +58,7 @@ class ModalAnswer : public QObject {
   }
   QString name_;
   std::function<void(QWidget *)> act_;
+  QPointer<QWidget> besides_;
   QTimer timer_;
   int tries_ = 0;
   bool done_ = false;

@@ -1,0 +1,450 @@
+// The item form driven as a person uses it: clicks and keys through the event loop on the
+// shown window, modal windows answered while they are up, saved records read back with
+// python3-dbfread. ITEM links to GENUS (a few thousand names); its form has two pages, a
+// frame around the fields of the first and a replace rule that fills TXT from NAME.
+#include "tests/forms/win/select_window_fixture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <fstream>
+#include <regex>
+#include <gtest/gtest.h>
+
+#include "engine/HDUSE.h"
+#include "forms/HDConnect4.h"
+#include "forms/win/HDConnect4.h"
+#include "forms/win/HDForm6.h"
+#include "forms/win/HDForm6edit.h"
+#include "forms/win/HDSelect3.h"
+#include "platform/qt/VxText.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
+
+using namespace selecttest;
+using wintest::DriveWindow;
+using wintest::ModalAnswer;
+
+namespace {
+
+// Objects of item.FRM.
+enum : int { oName = 2, oAmount = 4, oGenus = 6, oTxt = 8, oFound = 9, oPic = 10, oBevel = 14 };
+// Fields of ITEM.DBF.
+enum : int { iName = 1, iAmount, iFound, iAlive, iGenus, iKind, iTxt, iPic };
+
+// Genus names made of three syllables and an ending: 1000 x 3 names, in no order.
+std::vector<std::string> GenusNames() {
+  static const char *const syllables[] = {"A", "BA", "KA", "RA", "RI", "MO", "NU", "TE", "LI", "SO"};
+  static const char *const endings[] = {"IA", "ITES", "US"};
+  std::vector<std::string> out;
+  for (const char *end : endings)
+    for (int i = 999; i >= 0; --i)
+      out.push_back(std::string(syllables[i / 100]) + syllables[i / 10 % 10] + syllables[i % 10] + end);
+  return out;
+}
+
+class ItemForm : public SelectWindowTest {
+ protected:
+  void SetUp() override {
+    SelectWindowTest::SetUp();
+    FormSize = 3;
+    keepEditor_ = LayoutEditorWindowHook;
+    MakeGenus();
+    tabletest::WriteBytes(dir_ / "ITEM.DBF", tabletest::BuildDbf({{"NAME", 'C', 30, 0},
+                                                                  {"AMOUNT", 'N', 8, 2},
+                                                                  {"FOUND", 'D', 8, 0},
+                                                                  {"ALIVE", 'L', 1, 0},
+                                                                  {"GENUS", 'N', 6, 0},
+                                                                  {"KIND", 'N', 2, 0},
+                                                                  {"TXT", 'C', 30, 0},
+                                                                  {"PIC", 'C', 40, 0}},
+                                                                 {}));
+    ASSERT_EQ(OpenTable("ITEM", item_, false, false, nullptr, 0, 2), 0);
+    item_->Field(iGenus).type = ftPoint;
+    item_->Field(iGenus).linkedArea = static_cast<uint8_t>(WorkAreaNumber(names_));
+    item_->Field(iGenus).chooseExpr = AddPrj("NAME", kPrjChoose);
+    fs::copy_file(fs::path(VX_FIXTURES) / "forms" / "window" / "item.FRM", dir_ / "ITEM.FRM");
+    item_->formFile = (dir_ / "ITEM.FRM").string();
+    fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "base.jpg", dir_ / "PIC1.JPG");
+    for (int i = 1; i <= 20; ++i) ASSERT_EQ(AddItem("Item " + std::to_string(i), i == 1 ? "" : "kept"), 0);
+    ClearErrorStack();
+  }
+  void TearDown() override {
+    LayoutEditorWindowHook = keepEditor_;
+    SelectWindowTest::TearDown();
+  }
+  void MakeGenus() {
+    tabletest::WriteBytes(dir_ / "GENUS.DBF", tabletest::BuildDbf({{"NAME", 'C', 30, 0}}, {}));
+    ASSERT_EQ(OpenTable("GENUS", names_, false, false, nullptr, 0, 2), 0);
+    std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+    for (const std::string &n : GenusNames()) {
+      ASSERT_EQ(PutFieldText(names_, rec.data(), 1, n, 255), 0);
+      ASSERT_EQ(WriteRecord(names_, names_->recordCount + 1, rec.data()), 0);
+    }
+  }
+  int32_t AddItem(const std::string &name, const std::string &txt) {
+    std::vector<uint8_t> rec(static_cast<size_t>(item_->recordLength), ' ');
+    if (int32_t e = PutFieldText(item_, rec.data(), iName, name, 255)) return e;
+    if (int32_t e = PutFieldText(item_, rec.data(), iTxt, txt, 255)) return e;
+    return WriteRecord(item_, item_->recordCount + 1, rec.data());
+  }
+  // EDIT on ITEM (from record 1) or APPEND, with script run on the shown window.
+  void Edit(const std::function<void(TDBEdit &, DriveWindow &)> &script) { Run(false, script); }
+  void Append(const std::function<void(TDBEdit &, DriveWindow &)> &script) { Run(true, script); }
+  void Run(bool append, const std::function<void(TDBEdit &, DriveWindow &)> &script) {
+    ModalAnswer answer("TDBEdit", [&](QWidget *w) {
+      DriveWindow d(w);
+      script(*static_cast<TDBEdit *>(w), d);
+      // The window is left as a person leaves it when nothing is pending: Cancel.
+      if (w->isVisible()) d.Click(static_cast<TDBEdit *>(w)->BtAb);
+    });
+    if (append) AppendWithForm(item_, "", nullptr, 0, 0);
+    else ShowTableForm(item_, 0, 0, "", nullptr, false, "", nullptr, 0, 0);
+    EXPECT_TRUE(answer.Done());
+  }
+  static std::string Text(TDBEdit &w, int object) { return TrimmedCopy(GetText(w.ObjectControl(object))); }
+  static QWidget *Typed(TDBEdit &w, int object) {
+    QWidget *c = w.ObjectControl(object);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(c)) return m->viewport();
+    return c;
+  }
+  // What python3-dbfread reads from ITEM.DBF: NAME|TXT|AMOUNT lines. Empty when it is missing.
+  std::string Saved() {
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    item_ = names_ = area_ = nullptr;
+    std::string out;
+    if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1], encoding='cp437'):\n"
+                               "  print('%s|%s|%s' % (r['NAME'], r['TXT'], r['AMOUNT']))\n",
+                               (dir_ / "ITEM.DBF").string(), out))
+      return {};
+    return out;
+  }
+
+  WorkArea *item_ = nullptr;
+  void (*keepEditor_)(LayoutEditor &) = nullptr;
+};
+
+// A rule whose value shows in another field: it is on screen when the user tabs on, and the
+// record saved holds it.
+TEST_F(ItemForm, ReplaceRuleShowsOnLeavingTheFieldAndIsSavedOnAppend) {
+  Append([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Type("Rule test"));
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(w, oTxt), "RULE TEST");
+    EXPECT_EQ(Text(w, oName), "Rule test");
+    ASSERT_TRUE(d.Click(w.BtSp));
+  });
+  const std::string saved = Saved();
+  if (saved.empty()) GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_NE(saved.find("Rule test|RULE TEST|"), std::string::npos) << saved;
+}
+
+TEST_F(ItemForm, ReplaceRuleShowsOnLeavingTheFieldAndIsSavedOnEdit) {
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_EQ(w.Session().record, 1);
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Key(Qt::Key_End));
+    ASSERT_TRUE(d.Type(" b"));
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(w, oTxt), "ITEM 1 B");
+    // Typing on in another field keeps the rule's value.
+    ASSERT_TRUE(d.Click(Typed(w, oAmount)));
+    ASSERT_TRUE(d.Type("5"));
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(w, oTxt), "ITEM 1 B");
+    ASSERT_TRUE(d.Click(w.BtSp));
+  });
+  const std::string saved = Saved();
+  if (saved.empty()) GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_NE(saved.find("Item 1 b|ITEM 1 B|"), std::string::npos) << saved;
+}
+
+// A field event's program writes another field: shown after Tab, saved with the record; in
+// APPEND and in EDIT alike.
+TEST_F(ItemForm, FieldEventShowsOnLeavingTheFieldAndIsSaved) {
+  std::ofstream(dir_ / "ITEM.EVT") << "MOV AMOUNT,7\n";
+  Append([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Type("Event test"));
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(w, oAmount), "7.00");
+    ASSERT_TRUE(d.Click(w.BtSp));
+  });
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Key(Qt::Key_End));
+    ASSERT_TRUE(d.Type("x"));
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(w, oAmount), "7.00");
+    ASSERT_TRUE(d.Click(w.BtSp));
+  });
+  const std::string saved = Saved();
+  if (saved.empty()) GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_NE(saved.find("Event test|EVENT TEST|7.0"), std::string::npos) << saved;
+  EXPECT_TRUE(std::regex_search(saved, std::regex(R"((^|\n)Item 1x\|[^\n]*\|7\.0\n)"))) << saved;
+}
+
+// Page Up and Page Down on the second page bring the first page back and keep the record;
+// on the first page they move.
+TEST_F(ItemForm, PageKeysOnALaterPageShowTheFirstPage) {
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(d.Click(w.BtFw));
+    ASSERT_EQ(w.Session().record, 2);
+    QTabBar *bar = w.PC->tabBar();
+    for (int key : {Qt::Key_PageUp, Qt::Key_PageDown}) {
+      ASSERT_TRUE(d.Click(bar, Qt::LeftButton, {}, bar->tabRect(1).center()));
+      ASSERT_EQ(w.PC->currentIndex(), 1);
+      ASSERT_TRUE(d.Click(Typed(w, oPic)));
+      ASSERT_TRUE(d.Key(key));
+      EXPECT_EQ(w.PC->currentIndex(), 0) << key;
+      EXPECT_EQ(w.Session().record, 2) << key;
+      EXPECT_NE(w.windowTitle().toStdString().find(": 2/20"), std::string::npos) << w.windowTitle().toStdString();
+    }
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Key(Qt::Key_PageDown));
+    EXPECT_EQ(w.Session().record, 3);
+    ASSERT_TRUE(d.Key(Qt::Key_PageUp));
+    EXPECT_EQ(w.Session().record, 2);
+  });
+}
+
+// Type-ahead on the reference field: the first letter opens the selection dialog, the next
+// ones go on in its box, the list follows.
+TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    std::string box, current;
+    ModalAnswer select("THSelect", [&](QWidget *q) {
+      auto *s = static_cast<THSelect *>(q);
+      DriveWindow ds(q);
+      EXPECT_TRUE(ds.Type("ar"));
+      wintest::WaitUntil([&] { return ToWin1252(s->Edit1->text()).size() >= 3; }, 1000);
+      box = ToWin1252(s->Edit1->text());
+      if (QListWidgetItem *it = s->ListBox1->currentItem() ? s->ListBox1->currentItem() : s->ListBox1->item(0))
+        current = TrimmedCopy(ToWin1252(it->text()));
+      ds.Click(s->BtAbbr);
+    });
+    ASSERT_TRUE(d.Click(Typed(w, oGenus)));
+    ASSERT_TRUE(d.Type("k"));
+    EXPECT_TRUE(select.Done());
+    EXPECT_EQ(UpperCopy(box), "KAR");
+    EXPECT_EQ(current.substr(0, 3), "KAR") << current;
+  });
+}
+
+// F1 on a large window: the help line shows its whole text.
+TEST_F(ItemForm, HelpLineShowsItsWholeText) {
+  FormSize = 11;
+  FormHelpLineShown = false;
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Key(Qt::Key_F1));
+    ASSERT_TRUE(w.Label1->isVisible());
+    EXPECT_GE(w.Label1->height(), w.Label1->heightForWidth(w.Label1->width()));
+    EXPECT_TRUE(w.rect().contains(w.Label1->geometry())) << w.Label1->y() << " " << w.Label1->height();
+    EXPECT_EQ(GetText(w.Label1), MsgText(1685));
+  });
+}
+
+// In the layout editor a click selects the object under the mouse, also inside the frame;
+// the frame is chosen by its border or by empty room inside it.
+TEST_F(ItemForm, LayoutEditorSelectsTheObjectUnderTheMouse) {
+  InstallLayoutEditorHooks();
+  bool ran = false;
+  ModalAnswer editor("TLayoutEdit", [&](QWidget *q) {
+    ran = true;
+    auto &w = *static_cast<TLayoutEdit *>(q);
+    DriveWindow d(q);
+    QWidget *bevel = w.ObjectControl(oBevel);
+    ASSERT_NE(bevel, nullptr);
+    const struct {
+      QWidget *target;
+      QPoint at;
+      int selected;
+    } clicks[] = {
+        {Typed(w, oName), QPoint(-1, -1), oName},
+        {Typed(w, oAmount), QPoint(-1, -1), oAmount},
+        {w.ObjectControl(1), QPoint(-1, -1), 1},
+        {w.ObjectControl(oBevel), QPoint(1, 100), oBevel},    // the border
+        {w.ObjectControl(oBevel), bevel->rect().bottomRight() - QPoint(20, 20), oBevel},  // empty room inside
+        {Typed(w, oTxt), QPoint(-1, -1), oTxt},
+    };
+    for (const auto &c : clicks) {
+      ASSERT_TRUE(d.Click(c.target, Qt::LeftButton, {}, c.at));
+      EXPECT_EQ(w.Editor().selected, c.selected) << c.target->objectName().toStdString();
+    }
+    // Dragged by the mouse, a field inside the frame moves.
+    QWidget *name = w.ObjectControl(oName);
+    const QPoint drop = Typed(w, oName)->mapTo(name->parentWidget(), QPoint(40, 38));
+    ASSERT_TRUE(d.Drag(Typed(w, oName), QPoint(10, 8), QPoint(40, 38)));
+    EXPECT_EQ(w.Editor().selected, oName);
+    EXPECT_EQ(name->pos(), drop);
+    ASSERT_TRUE(d.Click(w.BtSp));
+    if (q->isVisible()) d.Click(w.BtAb);
+  });
+  FormDef *form = nullptr;
+  EditFormLayout(item_, form, nullptr, "", false, true, false, "");
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(editor.Done());
+}
+
+// LINKS connects items (KEY) with genera (GENREF); item 1 has two links.
+class LinkedItems : public ItemForm {
+ protected:
+  void SetUp() override {
+    ItemForm::SetUp();
+    keepPanel_ = ConnectionPanelHook;
+    keepPanelSelect_ = ConnectionSelectHook;
+    keepCheck_ = CheckConnections;
+    keepCount_ = ExtCountMode;
+    ASSERT_EQ(DefineFormSymbols(), 0);
+    tabletest::WriteBytes(dir_ / "LINKS.DBF",
+                          tabletest::BuildDbf({{"KEY", 'N', 6, 0}, {"GENREF", 'N', 6, 0}}, {}));
+    ASSERT_EQ(OpenTable("LINKS", links_, true, false, nullptr, 0, 2), 0);
+    links_->Field(1).type = ftPoint;
+    links_->Field(1).linkedArea = static_cast<uint8_t>(WorkAreaNumber(item_));
+    links_->Field(2).type = ftPoint;
+    links_->Field(2).linkedArea = static_cast<uint8_t>(WorkAreaNumber(names_));
+    links_->Field(2).chooseExpr = AddPrj("NAME", kPrjChoose);
+    for (const char *genus : {"5", "9"}) {
+      std::vector<uint8_t> rec(static_cast<size_t>(links_->recordLength), ' ');
+      PutFieldText(links_, rec.data(), 1, "1", 255);
+      PutFieldText(links_, rec.data(), 2, genus, 255);
+      ASSERT_EQ(WriteRecord(links_, links_->recordCount + 1, rec.data()), 0);
+    }
+    std::ofstream(dir_ / "LINKS.FRM") << "PAGES\t1\r\nFLDID\tKEY,2\r\nPOSOBJ\t1024,100,40,120,1,1\r\n"
+                                         "FLDID\tGENREF,4\r\nPOSOBJ\t1024,100,80,250,1,1\r\n";
+    links_->formFile = (dir_ / "LINKS.FRM").string();
+    // ITEM is a base table: its form connects LINKS and shows a picture.
+    item_->baseArea = 1;
+    std::ofstream(dir_ / "ITEM.FRM", std::ios::app) << "CONNECT\t30,LINKS,KEY,GENREF\r\nPOSOBJ\t1024,430,120,90,1,1\r\n"
+                                                       "FLDLBL\t1024,\"Verweise\",\"Links\"\r\n";
+    CheckConnections = 1;
+    ExtCountMode = true;
+    ClearErrorStack();
+  }
+  void TearDown() override {
+    ConnectionPanelHook = keepPanel_;
+    ConnectionSelectHook = keepPanelSelect_;
+    CheckConnections = keepCheck_;
+    ExtCountMode = keepCount_;
+    ItemForm::TearDown();
+  }
+  static bool ShowsPicture(TDBEdit &w) {
+    auto *image = qobject_cast<QLabel *>(w.ObjectControl(20));
+    return image && !image->pixmap().isNull();
+  }
+
+  WorkArea *links_ = nullptr;
+  decltype(ConnectionPanelHook) keepPanel_ = nullptr;
+  decltype(ConnectionSelectHook) keepPanelSelect_ = nullptr;
+  int32_t keepCheck_ = 0;
+  bool keepCount_ = false;
+};
+
+// The picture of an IMAGE with ASSIGN and the count of a connection show on the first record.
+TEST_F(LinkedItems, FirstRecordShowsItsPictureAndCount) {
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_EQ(w.Session().record, 1);
+    EXPECT_TRUE(ShowsPicture(w));
+    EXPECT_EQ(GetText(w.ObjectControl(30)), "Links (2)");
+    ASSERT_TRUE(d.Click(w.BtFw));
+    EXPECT_TRUE(ShowsPicture(w));
+  });
+}
+
+// Insert on a reference field opens the linked record in a window of its own: it shows the
+// count, the picture and what the entry program set; closed without saving, no box says that
+// the record was not saved.
+TEST_F(LinkedItems, RecordOpenedFromAReferenceIsShownWhole) {
+  std::ofstream(dir_ / "ITEM.ENT") << "MOV AMOUNT,3\n";
+  bool itemShown = false;
+  ModalAnswer linksForm("TDBEdit", [&](QWidget *outer) {
+    auto &w = *static_cast<TDBEdit *>(outer);
+    DriveWindow d(outer);
+    ModalAnswer itemForm("TDBEdit", [&](QWidget *inner) {
+      auto &item = *static_cast<TDBEdit *>(inner);
+      itemShown = true;
+      EXPECT_EQ(item.Session().record, 1);
+      EXPECT_EQ(GetText(item.ObjectControl(30)), "Links (2)");
+      EXPECT_TRUE(ShowsPicture(item));
+      EXPECT_EQ(Text(item, oAmount), "3.00");
+      EXPECT_TRUE(DriveWindow(inner).Click(item.BtAb));
+    }, outer);
+    ASSERT_TRUE(d.Click(Typed(w, 2)));
+    ASSERT_TRUE(d.Key(Qt::Key_Insert));
+    EXPECT_TRUE(itemForm.Done());
+    if (outer->isVisible()) d.Click(w.BtAb);
+  });
+  ShownErrors().clear();
+  ShowTableForm(links_, 0, 0, "", nullptr, false, "", nullptr, 0, 0);
+  EXPECT_TRUE(linksForm.Done());
+  EXPECT_TRUE(itemShown);
+  EXPECT_EQ(ShownErrors().count(31080405), 0u);
+  EXPECT_TRUE(ShownErrors().empty()) << *ShownErrors().begin();
+}
+
+// The panel's search box: "Ka" typed goes on in the selection dialog, which stands beside
+// the panel without a recent list; the chosen genus is linked and no recent file is written.
+TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
+  ConnectionRequest r;
+  r.ownerRecord = 1;
+  r.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
+  r.caption = "Links";
+  ConnectionPanel p;
+  ASSERT_EQ(p.Setup(r), 0);
+  ASSERT_EQ(p.Fill(), 0);
+  ASSERT_EQ(p.lines.size(), 2u);
+  bool panelShown = false;
+  std::string box;
+  QRect panelFrame, dialogFrame;
+  bool recentShown = true, newEnabled = false;
+  ModalAnswer panel("THConnect3", [&](QWidget *q) {
+    auto *w = static_cast<THConnect3 *>(q);
+    panelShown = true;
+    panelFrame = q->frameGeometry();
+    DriveWindow d(q);
+    ModalAnswer select("THSelect", [&](QWidget *sq) {
+      auto *s = static_cast<THSelect *>(sq);
+      DriveWindow ds(sq);
+      EXPECT_TRUE(ds.Type("a"));
+      box = ToWin1252(s->Edit1->text());
+      dialogFrame = sq->frameGeometry();
+      recentShown = s->cbx->isVisible() || s->ListBox2->isVisible();
+      newEnabled = s->BtNeu->isEnabled();
+      ASSERT_GT(s->ListBox1->count(), 0);
+      EXPECT_TRUE(ds.DoubleClick(s->ListBox1->viewport(),
+                                 s->ListBox1->visualItemRect(s->ListBox1->item(0)).center()));
+    });
+    ASSERT_TRUE(d.Click(w->Edit1));
+    ASSERT_TRUE(d.Type("K"));
+    EXPECT_TRUE(select.Done());
+    EXPECT_EQ(w->ListBox1->count(), 3);
+    d.Click(w->BtEnde);
+  });
+  ConnectionPanelHook(p);
+  EXPECT_TRUE(panel.Done());
+  ASSERT_TRUE(panelShown);
+  EXPECT_EQ(UpperCopy(box), "KA");
+  // Its left edge on the panel's right edge, moved left only at the screen's edge.
+  const int screen = QGuiApplication::primaryScreen()->geometry().width();
+  const int beside = panelFrame.left() + panelFrame.width();
+  EXPECT_EQ(dialogFrame.left(), beside + dialogFrame.width() >= screen ? screen - dialogFrame.width() - 4 : beside);
+  EXPECT_GT(dialogFrame.left(), panelFrame.left());
+  EXPECT_FALSE(recentShown);
+  EXPECT_TRUE(newEnabled);
+  EXPECT_EQ(links_->recordCount, 3);
+  for (const auto &entry : fs::directory_iterator(dir_))
+    EXPECT_NE(UpperCopy(entry.path().extension().string()), ".FRC") << entry.path();
+}
+
+}  // namespace
