@@ -3,6 +3,7 @@
 // shown runs on a copy of the samples and prints what the manual prints, every file the
 // manual shows as written is written so, and every Markdown file builds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -176,7 +177,7 @@ TEST(Manuals, EachBuildsWithPandoc) {
   std::string out;
   if (RunProgram({"pandoc", "--version"}, out) != 0) GTEST_SKIP() << "pandoc is missing (scripts/setup.sh test)";
   for (const fs::path &p : Manuals()) {
-    const fs::path target = fs::temp_directory_path() / (p.stem().string() + ".odt");
+    const fs::path target = fs::temp_directory_path() / (p.stem().string() + "-" + std::to_string(getpid()) + ".odt");
     EXPECT_EQ(RunProgram({"pandoc", "--from=gfm", "--to=odt", "-o", target.string(), p.string()}, out), 0)
         << p << "\n" << out;
     EXPECT_GT(fs::exists(target) ? fs::file_size(target) : 0u, 1000u) << p;
