@@ -24,6 +24,12 @@ int32_t NoWindow(int kind, void *, const std::string &fileName, bool) {
   return PushErr(kChartRunNoWindow, 0, fileName + " (" + IntStr(kind) + ")");
 }
 
+// A line as an error text quotes it (40 characters at most), followed by the file's own
+// name: the text has room for 127 characters only.
+std::string Quoted(const std::string &line, const std::string &fileName) {
+  return "\"" + (line.size() > 40 ? line.substr(0, 40) + "..." : line) + "\" (" + FileNamePart(fileName) + ")";
+}
+
 std::string WithExt(std::string name, std::string_view ext) {
   ForceExt(name, ext);
   return name;
@@ -260,20 +266,23 @@ int32_t RunChartFile(void *caller, const std::string &fileNameIn, bool batch) {
     TextFile f;
     int32_t r = OpenTextFile(name, f, false, true, 0);
     if (r != 0) return PushErr(r, kChartRunOpen, fileName);
-    std::string line;
-    bool found = false;
+    std::string line, first;
+    bool found = false, any = false;
     while (ReadTextLine(f, line, 255)) {
+      if (!any) first = line, any = true;
       if (line.compare(0, 3, ";D:") == 0) {
         found = true;
         break;
       }
     }
     CloseFileQuiet(f);
-    if (!found) return PushErr(kChartRunNoDescriptor, 0, fileName);
+    // messages: 2000, 2001
+    // The user is told what the first lines should look like and what was found instead.
+    if (!found) return PushErr(kChartRunNoDescriptor, 0, MsgText(2000) + " " + Quoted(first, fileName));
     std::string rest = line.substr(3);
     uint8_t k = 0;
     if (rest.empty() || ReadLineField(rest, ',', 'B', 1, k, false) != 0)
-      return PushErr(kChartRunKindNoNumber, 0, fileName);
+      return PushErr(kChartRunKindNoNumber, 0, MsgText(2001) + " " + Quoted(line, fileName));
     kind = k;
     LineField field;
     ChartFiles.cfgFile = ReadLineField(rest, ',', 'S', 2, field, true) == 0 ? field.s : "";

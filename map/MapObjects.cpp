@@ -7,6 +7,7 @@
 #include "map/MapCoord.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -221,7 +222,10 @@ bool LoadPointFile(const std::string &fileName, void *owner, bool showErrors) {
   const bool hasFirst = ReadTextLine(f, line, 4096);
   if (!pointFile && !(hasFirst && line.compare(0, 6, kGazetteerHeader) == 0)) {
     CloseFileQuiet(f);
-    PushErr(60070201);
+    // messages: 1865
+    // Says what the loader looks for and what the file begins with instead.
+    const std::string shown = hasFirst ? (line.size() > 40 ? line.substr(0, 40) + "..." : line) : "";
+    PushErr(60070201, 0, MsgText(1865) + " \"" + shown + "\" (" + FileNamePart(fileName) + ")");
     return Finish(owner, showErrors);
   }
   int32_t fileIndex = -1;

@@ -1,5 +1,7 @@
 #include "taxonomy/HPOptions3tools.h"
 
+#include <filesystem>
+
 #include "commands/HAMain2.h"
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
@@ -94,24 +96,28 @@ void EditUserDataFile(const std::string &file, void *owner) {
   EditTextFile(file, std::string(), false, owner, false, false);
 }
 
+// messages: 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010, 2011, 2012
 const std::vector<DocumentationEntry> &DocumentationEntries() {
   static const std::vector<DocumentationEntry> entries = {
-      {"README.md",
-       {"Vendrix f\xfcr Linux: die vier Programme, ihr Start und was noch nicht gebaut ist",
-        "Vendrix for Linux: the four programs, how to start them and what is not built yet",
-        "Vendrix para Linux: los cuatro programas, c\xf3mo iniciarlos y lo que a\xfan falta"}},
-      {"MRVDEMO/README.TXT",
-       {"Die Demonstrationsbasis von Morvanta: ihre Tabellen und Programme",
-        "The Morvanta demonstration base: its tables and programs",
-        "La base de demostraci\xf3n de Morvanta: sus tablas y programas"}},
-      {"demo/README.TXT",
-       {"Die Demonstrationstabellen von Vendrix", "The demonstration tables of Vendrix",
-        "Las tablas de demostraci\xf3n de Vendrix"}},
+      {"docs/getting-started.pdf", 2005}, {"docs/commands.pdf", 2006}, {"docs/programs.pdf", 2007},
+      {"docs/forms.pdf", 2008},           {"docs/morvanta.pdf", 2009}, {"docs/mgraph2.pdf", 2010},
+      {"docs/mrvmap.pdf", 2011},          {"docs/demtiler.pdf", 2012}, {"README.md", 2002},
+      {"MRVDEMO/README.TXT", 2003},       {"demo/README.TXT", 2004},
   };
   return entries;
 }
 
-std::string DocumentationPath(const DocumentationEntry &e) { return WithSeparator(OsProgramFolder()) + e.file; }
+std::string DocumentationHint(const DocumentationEntry &e) { return MsgText(e.hint); }
+
+std::string DocumentationPath(const DocumentationEntry &e) {
+  const std::string path = WithSeparator(OsProgramFolder()) + e.file;
+  if (path.ends_with(".pdf") && !std::filesystem::exists(path)) {
+    // A build without the PDF tools ships the manuals as their Markdown sources.
+    const std::string source = path.substr(0, path.size() - 4) + ".md";
+    if (std::filesystem::exists(source)) return source;
+  }
+  return path;
+}
 
 int32_t OpenDocumentation(const DocumentationEntry &e) { return OsOpenWithProgram(DocumentationPath(e)); }
 

@@ -30,14 +30,17 @@ bool RunProgramList(const std::string &folder, void *owner);
 // previous folder returns.
 void EditUserDataFile(const std::string &file, void *owner);
 
-// A document that ships beside the programs and its hint per language (German, English,
-// Spanish).
+// A document that ships beside the programs: its file (a manual names its PDF) and the
+// message that describes it.
 struct DocumentationEntry {
   const char *file;
-  std::array<const char *, 3> hints;
+  int hint;
 };
 const std::vector<DocumentationEntry> &DocumentationEntries();
-// The entry's file beside the programs.
+// The entry's description in the current language.
+std::string DocumentationHint(const DocumentationEntry &e);
+// The entry's file beside the programs; a manual whose PDF was not built is its Markdown
+// source when that is there.
 std::string DocumentationPath(const DocumentationEntry &e);
 // Opens the entry's file with the desktop's program for it. 0 or the platform's code
 // (2 when the file is missing: nothing is started).

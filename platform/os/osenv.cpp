@@ -139,6 +139,8 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
   return kOsOk;
 }
 
+OsOpenFn OsOpenHook = nullptr;
+
 int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCode) {
   if (exitCode) *exitCode = -1;
   std::string target;
@@ -155,5 +157,6 @@ int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCo
     if (!realpath(native.c_str(), buf)) return OsErrorFromErrno(errno);
     target = buf;
   }
+  if (OsOpenHook) return OsOpenHook(target);
   return OsStartProgram("xdg-open", {target}, wait, exitCode);
 }

@@ -35,3 +35,7 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 // (xdg-open). A file name is handed over as an absolute path, found whatever its case;
 // a missing file gives 2 and starts nothing.
 int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr);
+// When set, OsOpenWithProgram hands the resolved target (absolute path or link) to it
+// instead of starting xdg-open and returns its answer: tests watch what would be opened.
+using OsOpenFn = int32_t (*)(const std::string &target);
+extern OsOpenFn OsOpenHook;

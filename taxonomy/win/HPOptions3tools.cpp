@@ -104,14 +104,13 @@ void TMRV6::BuildToolsAndPages() {
 
   // Documentation: one link a document, its description beside it and as its hint.
   QWidget *docs = WhitePage(PageControl, "TabDocs", 1529);
-  const int lang = Language < 3 ? Language : 0;
   int row = 0;
   for (const DocumentationEntry &e : DocumentationEntries()) {
-    const int y = 30 + 50 * row;
+    const int y = 30 + 40 * row;
     TClickLabel *link = LinkLabel(docs, "DocLabel", e.file);
     link->setGeometry(40, y, 300, 30);
-    link->setToolTip(FromWin1252(e.hints[static_cast<size_t>(lang)]));
-    PlainLabel(docs, "DocHint", e.hints[static_cast<size_t>(lang)], 360, y, 700, 30);
+    link->setToolTip(FromWin1252(DocumentationHint(e)));
+    PlainLabel(docs, "DocHint", DocumentationHint(e), 360, y, 700, 30);
     const int entry = row++;
     connect(link, &TClickLabel::clicked, this, [this, entry] { sgPDFClick(entry); });
     DocLabels.push_back(link);

@@ -7,6 +7,7 @@
 #include "charts/HGrafikLib1.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSReg1.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
@@ -98,6 +99,31 @@ TEST_F(ChartRun, DescriptorTable) {
     EXPECT_EQ(g_kind, c.kind);
     if (c.kind >= 0) EXPECT_EQ(r, 0);
     ChartWindowHook = savedHook_;
+  }
+}
+
+// A file that is no chart data file is answered with what its first lines should be and
+// the line that was read instead.
+TEST_F(ChartRun, UnreadableFileQuotesItsLine) {
+  struct {
+    std::string text;
+    int32_t id;
+    int message;
+    std::string quoted;
+  } cases[] = {
+      {"Stage,Count\r\nAalenian,12\r\n", kChartRunNoDescriptor, 2000, "Stage,Count"},
+      {"", kChartRunNoDescriptor, 2000, ""},
+      {";C: Counts\r\n;D: five,BAR.CFG\r\n", kChartRunKindNoNumber, 2001, ";D: five,BAR.CFG"},
+      {";C:" + std::string(60, 'x') + "\r\n", kChartRunNoDescriptor, 2000,
+       ";C:" + std::string(37, 'x') + "..."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string file = Write("plain.txt", c.text);
+    ClearErrorStack();
+    EXPECT_EQ(RunChartFile(nullptr, file, false), c.id);
+    EXPECT_EQ(ErrorSlot(1).id, c.id);
+    EXPECT_EQ(ErrorSlot(1).extra, MsgText(c.message) + " \"" + c.quoted + "\" (plain.txt)");
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "map/MapContext.h"
 #include "map/map_testutil.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1_test_run.h"
 
 namespace {
@@ -161,7 +162,18 @@ TEST_F(PointFiles, NeitherKind) {
   EXPECT_FALSE(LoadPointFile(File("x.txt", "hello\r\n"), nullptr, true));
   ASSERT_EQ(ShownIds().size(), 1u);
   EXPECT_EQ(ShownIds()[0], std::vector<int32_t>{60070201});
+  // The text says what the loader looks for and quotes the line it found instead.
+  EXPECT_EQ(Shown()[0], MsgText(1865) + " \"hello\" (x.txt)");
   EXPECT_EQ(MapCtx.LoadedFileCount, 0);
+  Shown().clear();
+  ShownIds().clear();
+  EXPECT_FALSE(LoadPointFile(File("long.txt", std::string(70, 'a') + "\r\n"), nullptr, true));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], MsgText(1865) + " \"" + std::string(40, 'a') + "...\" (long.txt)");
+  Shown().clear();
+  EXPECT_FALSE(LoadPointFile(File("empty.txt", ""), nullptr, true));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], MsgText(1865) + " \"\" (empty.txt)");
   ShownPassedOn().clear();
   EXPECT_FALSE(LoadPointFile(dir_.Path("missing.PTM"), nullptr, true));
   EXPECT_EQ(ShownPassedOn()[0], std::vector<int32_t>{60070100});

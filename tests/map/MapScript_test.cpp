@@ -306,3 +306,28 @@ TEST(MapAutorunCentre, PickedInsideTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script and the point file that ship as samples: the script frames western and
+// central Europe, the loader reads all four localities, and the map is written as JPG.
+TEST_F(MapScript, TheShippedSampleScriptRuns) {
+  const fs::path samples = fs::path(VX_SOURCE_DIR) / "data" / "samples";
+  for (const char *f : {"SITES.MSF", "SITES.PTM"}) fs::copy_file(samples / f, fs::path(dir_.Path(f)));
+  fs::current_path(dir_.Path());
+  host_.read = [this](const std::string &f) {
+    log_ += "read " + f + ";";
+    EXPECT_TRUE(LoadPointFile(f, nullptr, true));
+  };
+  EXPECT_TRUE(RunMapScript(dir_.Path("SITES.MSF"), view_, host_));
+  EXPECT_EQ(log_, "read SITES.PTM;refresh;write SITESMAP.JPG;");
+  EXPECT_TRUE(Shown().empty()) << Shown().front();
+  ASSERT_EQ(MapObjects.Count, 4);
+  EXPECT_EQ(GetMapObject(1).TypeNo, 129);
+  EXPECT_EQ(GetMapObject(4).TypeNo, 128);
+  EXPECT_EQ(view_.Y1, Lat(52));
+  EXPECT_EQ(view_.Y2, Lat(36));
+  EXPECT_EQ(view_.LatGridStep, 18000);
+}
+
+}  // namespace

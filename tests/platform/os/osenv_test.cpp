@@ -146,4 +146,22 @@ TEST_F(OsEnvTest, StartProgramWithoutWaitingRunsOnItsOwn) {
     usleep(10000);
   EXPECT_EQ(ReadAll(out), "one\ntwo words\n");
 }
+
+// With the hook set nothing starts: the hook gets the resolved target and gives the answer.
+TEST_F(OsEnvTest, OpenHookTakesTheResolvedTargetInsteadOfXdgOpen) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  const OsOpenFn kept = OsOpenHook;
+  OsOpenHook = [](const std::string &target) -> int32_t {
+    seen.push_back(target);
+    return 7;
+  };
+  env.Set("PATH", dir.c_str());  // no xdg-open: a start would fail with kOsFileNotFound
+  std::ofstream(dir + "/Manual.pdf") << "%PDF";
+  EXPECT_EQ(OsOpenWithProgram(dir + "/MANUAL.PDF"), 7);           // found whatever its case
+  EXPECT_EQ(OsOpenWithProgram("https://example.org/a b"), 7);     // a link as it is
+  EXPECT_EQ(OsOpenWithProgram(dir + "/none.pdf"), kOsFileNotFound);  // missing: not handed on
+  OsOpenHook = kept;
+  EXPECT_EQ(seen, (std::vector<std::string>{fs::canonical(dir + "/Manual.pdf").string(), "https://example.org/a b"}));
+}
 }  // namespace

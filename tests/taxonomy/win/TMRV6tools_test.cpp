@@ -35,6 +35,7 @@
 #include "engine/HDMemo.h"
 #include "engine/HDUSE.h"
 #include "forms/HDForm6edit.h"
+#include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -45,6 +46,7 @@
 #include "taxonomy/HPOptions3tools.h"
 #include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPOptions3tools.h"
+#include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 #include "textout/win/HWRTF22.h"
@@ -390,25 +392,72 @@ class FakeOpener {
   std::string path_;
 };
 
+// What the desktop's opener was handed, in order; nothing is started.
+std::vector<std::string> g_opened;
+int32_t RecordOpen(const std::string &target) {
+  g_opened.push_back(target);
+  return 0;
+}
+
 TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
   Open();
   const std::vector<DocumentationEntry> &docs = DocumentationEntries();
   ASSERT_EQ(window_->DocLabels.size(), docs.size());
-  FakeOpener opener(dir_);
-  window_->PageControl->setCurrentIndex(window_->PageControl->indexOf(window_->DocLabels[0]->parentWidget()));
+  const OsOpenFn keptOpener = OsOpenHook;
+  OsOpenHook = RecordOpen;
+  g_opened.clear();
+  ASSERT_TRUE(wintest::DriveWindow::Click(window_->PageControl->tabBar(), Qt::LeftButton, {},
+                                          window_->PageControl->tabBar()->tabRect(window_->PageControl->indexOf(
+                                              window_->DocLabels[0]->parentWidget())).center()));
   Flush();
+  // Every manual is there (as PDF, or as its source where the PDF tools were missing).
+  int manuals = 0;
   for (size_t i = 0; i < docs.size(); ++i) {
     SCOPED_TRACE(docs[i].file);
     QLabel *l = window_->DocLabels[i];
     EXPECT_EQ(ToWin1252(l->text()), docs[i].file);
-    EXPECT_EQ(ToWin1252(l->toolTip()), docs[i].hints[1]);
+    EXPECT_EQ(ToWin1252(l->toolTip()), DocumentationHint(docs[i]));
+    if (std::string(docs[i].file).starts_with("docs/")) ++manuals;
     ASSERT_TRUE(fs::exists(DocumentationPath(docs[i])));
-    QTest::mouseClick(l, Qt::LeftButton);
-    EXPECT_EQ(opener.Opened(), fs::canonical(DocumentationPath(docs[i])).string());
+    ASSERT_TRUE(wintest::DriveWindow::Click(l)) << wintest::WhyNotClickable(l, l->rect().center());
+    ASSERT_EQ(g_opened.size(), i + 1);
+    EXPECT_EQ(g_opened.back(), fs::canonical(DocumentationPath(docs[i])).string());
   }
+  EXPECT_EQ(manuals, 8);
   // The page names the readme's own first line as its subject.
-  EXPECT_TRUE(ReadText(DocumentationPath(docs[0])).starts_with("# Vendrix for Linux"));
+  EXPECT_TRUE(ReadText(fs::path(OsProgramFolder()) / "README.md").starts_with("# Vendrix for Linux"));
   EXPECT_TRUE(g_boxes.empty());
+  OsOpenHook = keptOpener;
+}
+
+// The platform answers 2 for a file that is not there; the page says so, naming the file.
+int32_t NothingThere(const std::string &target) {
+  g_opened.push_back(target);
+  return 2;
+}
+
+TEST_F(OptionsToolsTest, AMissingManualIsSaidNotOpened) {
+  // A manual that is not beside the programs starts nothing.
+  const OsOpenFn keptOpener = OsOpenHook;
+  OsOpenHook = RecordOpen;
+  g_opened.clear();
+  const DocumentationEntry gone{"docs/no-such-manual.pdf", 2005};
+  EXPECT_EQ(DocumentationPath(gone), (fs::path(OsProgramFolder()) / "docs/no-such-manual.pdf").string());
+  EXPECT_EQ(OpenDocumentation(gone), 2);
+  EXPECT_TRUE(g_opened.empty());
+  // A click whose opening fails is told in a box that names the manual.
+  Open();
+  OsOpenHook = NothingThere;
+  ASSERT_TRUE(wintest::DriveWindow::Click(window_->PageControl->tabBar(), Qt::LeftButton, {},
+                                          window_->PageControl->tabBar()->tabRect(window_->PageControl->indexOf(
+                                              window_->DocLabels[0]->parentWidget())).center()));
+  Flush();
+  const bool clicked = wintest::DriveWindow::Click(window_->DocLabels[0]);
+  OsOpenHook = keptOpener;
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find(MsgText(153)), std::string::npos);
+  EXPECT_NE(g_boxes[0].find("getting-started"), std::string::npos);
 }
 
 TEST_F(OptionsToolsTest, TheAboutPageNamesTheProgramAndOpensItsAddress) {
