@@ -44,12 +44,15 @@ constexpr size_t kFirstPageRecords = size_t(1) << 17;
 QString Q(const std::string &s) { return FromWin1252(s); }
 
 std::string AskWithQt(QWidget *owner, const MapFileQuestion &q) {
+  QFileDialog d(owner, QString(), Q(q.startDir), Q(q.filter));
+  d.setObjectName(QStringLiteral("MapFileDialog"));
   QFileDialog::Options o = QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks;
   if (!q.overwritePrompt) o |= QFileDialog::DontConfirmOverwrite;
-  const QString start = Q(q.startDir), filter = Q(q.filter);
-  const QString f = q.save ? QFileDialog::getSaveFileName(owner, QString(), start, filter, nullptr, o)
-                           : QFileDialog::getOpenFileName(owner, QString(), start, filter, nullptr, o);
-  return f.isEmpty() ? std::string() : ToWin1252(f);
+  d.setOptions(o);
+  d.setAcceptMode(q.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d.setFileMode(q.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
+  return ToWin1252(d.selectedFiles().first());
 }
 
 // The autorun's pauses on a single-shot timer owned by the window.

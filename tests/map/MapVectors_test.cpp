@@ -121,6 +121,14 @@ TEST_F(MapVectors, CoastlineCases) {
       MapCtx.ObjectTypes[t].ShowTo = to;
     };
   };
+  // Type 4 shown from 3000 to 6000 at a frame of the given metres.
+  auto scaled = [](int64_t metres) {
+    return [=](MapView &v) {
+      v.FrameMetres = metres;
+      MapCtx.ObjectTypes[4].ShowFrom = 6000;
+      MapCtx.ObjectTypes[4].ShowTo = 3000;
+    };
+  };
   const MapFrame world{0, 36000, 1296000, 612000};
   const CoastCase cases[] = {
       {"world frame uses D0", nullptr, world, 0, 0x101, true, 1},
@@ -150,27 +158,9 @@ TEST_F(MapVectors, CoastlineCases) {
        },
        kSmall, 0, 0x104, false, 0},
       // Factors below 1 are real: 0.5 doubles the scale value (a rounded 1 or 0 would not).
-      {"DetailFactor 0.5 hides a type shown without it",
-       [](MapView &v) {
-         v.FrameMetres = 4000;
-         MapCtx.ObjectTypes[4].ShowFrom = 6000;
-         MapCtx.ObjectTypes[4].ShowTo = 3000;
-       },
-       kSmall, 0.5, 0x104, false, 0},
-      {"DetailFactor 0.25 shows a type hidden without it",
-       [](MapView &v) {
-         v.FrameMetres = 1000;
-         MapCtx.ObjectTypes[4].ShowFrom = 6000;
-         MapCtx.ObjectTypes[4].ShowTo = 3000;
-       },
-       kSmall, 0.25, 0x104, true, 1},
-      {"DetailFactor 0.25 with the scale value just short of ShowTo",
-       [](MapView &v) {
-         v.FrameMetres = 749;
-         MapCtx.ObjectTypes[4].ShowFrom = 6000;
-         MapCtx.ObjectTypes[4].ShowTo = 3000;
-       },
-       kSmall, 0.25, 0x104, false, 0},
+      {"DetailFactor 0.5 hides a type shown without it", scaled(4000), kSmall, 0.5, 0x104, false, 0},
+      {"DetailFactor 0.25 shows a type hidden without it", scaled(1000), kSmall, 0.25, 0x104, true, 1},
+      {"DetailFactor 0.25 with the scale value just short of ShowTo", scaled(749), kSmall, 0.25, 0x104, false, 0},
       {"hidden type", [](MapView &) { MapCtx.ObjectTypes[4].Show = false; }, kSmall, 0, 0x104, false, 0},
       {"pen width from ObjectSize",
        [](MapView &v) {

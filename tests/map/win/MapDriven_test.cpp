@@ -148,3 +148,38 @@ TEST_F(MapDriven, TopographySpinnerUpFromZeroRedraws) {
   MapCtx.ShowTopography = 0;
 }
 }  // namespace
+
+namespace {
+using namespace maptest;
+
+// A map script chosen in the File menu's open dialog reads a point file with a named line as the
+// map's own export writes it and writes a JPEG: the name at its point, the line from there on.
+TEST_F(MapDriven, ScriptFromTheFileMenuDrawsANamedLine) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  const std::string points = dir_.Path("named.ptm"), script = dir_.Path("named.msf");
+  const std::string picture = dir_.Path("named");
+  WriteAll(points,
+           "154,-1,-1#-1#,Named line,10,0,0,N,10,0,0,E\r\n151,-1,-1#-1#,,10,0,0,N,10,0,0,E,1\r\n"
+           "151,-1,-1#-1#,,20,0,0,N,30,0,0,E,2\r\n151,-1,-1#-1#,,0,0,0,N,40,0,0,E,2\r\n");
+  WriteAll(script, "READ " + points + "\r\nframe 35,0,0,n,5,0,0,s,5,0,0,w,45,0,0,e\r\nWRITE " + picture + ",JPG\r\n");
+  wintest::ModalAnswer open("MapFileDialog", [&](QWidget *d) { wintest::AnswerFileDialog(d, script); });
+  wintest::DriveWindow drive(w);
+  ASSERT_TRUE(drive.ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnFile1"))->title(),
+                                w->findChild<QAction *>(QStringLiteral("Script"))->text()}));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return open.Done() && fs::exists(picture + ".JPG"); }, 20000));
+  EXPECT_EQ(MapObjects.Count, 4);
+  const QImage jpg(QString::fromStdString(picture + ".JPG"));
+  ASSERT_FALSE(jpg.isNull());
+  // No stray line from the left edge: the red line's leftmost pixel is near 10 E.
+  int left = jpg.width();
+  for (int y = 0; y < jpg.height(); ++y)
+    for (int x = 0; x < jpg.width(); ++x) {
+      const QRgb p = jpg.pixel(x, y);
+      // The line's bright red, not the borders' dark red.
+      if (qRed(p) > 200 && qRed(p) - qGreen(p) > 70 && qRed(p) - qBlue(p) > 70) left = std::min(left, x);
+    }
+  ASSERT_LT(left, jpg.width()) << "no line drawn";
+  EXPECT_GT(left, jpg.width() * 15 / 100) << "the line's leftmost pixel, 10 E lies near 30 % of the width";
+}
+}  // namespace
