@@ -5,6 +5,7 @@
 #include "map/MapObjects.h"
 #include "map/MapRedraw.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/hserr2.h"
 
 namespace {
@@ -25,7 +26,7 @@ bool MapPluginInstalled() { return MapPluginHook && MapPluginHook != NoMapWindow
 
 int RunMapPluginStart(const MapPluginStart &start, MapView &view, void *owner) {
   const std::string folder = ProgramFolder();
-  if (LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, PrimaryLanguageLetter()) != 0) return 5;
+  if (LoadMapMessageFile(folder + "MMAP222.MSG", PrimaryLanguageLetter()) != 0) return 5;
   if (!MapErrorNamesLoaded() && LoadErrorFile(folder + "mrvmap") != 0) return 6;
   if (CreateObjectArray() != 0) return 9;
   SetMapPaper(view, 1);

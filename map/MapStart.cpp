@@ -11,6 +11,7 @@
 #include "map/MapRedraw.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/HSmesKeep.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -37,7 +38,7 @@ const std::string &MapProgramFolder() { return StartFolder(); }
 int ReloadMapMessages(const std::string &folder) {
   if (!LoadMapMessages(folder, kMessagesReset, MapLanguageLetter())) return 1;
   if (!InFolder(folder, "MMAP222.MSG") ||
-      LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, MapLanguageLetter()) != 0)
+      LoadMapMessageFile(folder + "MMAP222.MSG", MapLanguageLetter()) != 0)
     return 2;
   return 0;
 }
@@ -84,7 +85,7 @@ int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
   if (env.screenWidth < kMapMinScreenWidth || env.screenHeight < kMapMinScreenHeight) return 3;
   if (!LoadMapMessages(folder, kMessagesReset, MapLanguageLetter())) return 4;
   if (!InFolder(folder, "MMAP222.MSG") ||
-      LoadMessageFile(folder + "MMAP222.MSG", kMessagesMerge, MapLanguageLetter()) != 0)
+      LoadMapMessageFile(folder + "MMAP222.MSG", MapLanguageLetter()) != 0)
     return 5;
   if (!InFolder(folder, "mrvmap.ERR") || LoadErrorFile(folder + "mrvmap") != 0) return 6;
   const int32_t language = MapCtx.Language;
@@ -96,7 +97,7 @@ int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
   }
   if (CreateObjectArray() != 0) return 9;
   SetMapPaper(view, MapCtx.Format);
-  MapCtx.LoadedFiles[0] = MsgText(2180);
+  MapCtx.LoadedFiles[0] = MapMsgText(2180);
   if (!OpenMapData(view, owner)) return 9;
   for (int i = 1; i <= kFileListSize; ++i)
     if (!MapCtx.FileList[i].empty()) LoadPointFile(MapCtx.FileList[i], owner, false);

@@ -34,7 +34,7 @@ void CloseMapProgram(MapView &view, int32_t &dataState, void *owner);
 char MapLanguageLetter();
 // The program folder of the last start, where the message files are reloaded from.
 const std::string &MapProgramFolder();
-// Reloads "VENDRIX2" (table reset) and "MMAP222.MSG" (merged) from folder in the language
+// Reloads "VENDRIX2" (table reset) and "MMAP222.MSG" (its own table) from folder in the language
 // of Language: 0, 1 when the first load failed, 2 when the second did.
 int ReloadMapMessages(const std::string &folder);
 // Another object-type file: it is read and becomes Data.MapConfigFile. One that fails is

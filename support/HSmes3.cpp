@@ -8,16 +8,18 @@
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmesKeep.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 RecordList SYSErrors;
 
 namespace {
-MessageTable &Table() {
-  static auto *table = new MessageTable();
-  return *table;
+MessageTable &Tables() {
+  static auto *tables = new MessageTable();
+  return *tables;
 }
+MessageTexts &Table() { return Tables().system; }
 
 const std::string kEmptyText;
 
@@ -48,25 +50,49 @@ char PrimaryLanguageLetter() {
 // ---- message table
 
 void ClearMessageTable() {
-  for (auto &t : Table()) t.clear();
+  MessageTable &t = Tables();
+  for (auto &e : t.system) e.clear();
+  for (auto &e : t.map) e.clear();
+  t.given.fill(false);
 }
 
-std::unique_ptr<MessageTable> SaveMessageTable() { return std::make_unique<MessageTable>(Table()); }
+std::unique_ptr<MessageTable> SaveMessageTable() { return std::make_unique<MessageTable>(Tables()); }
 
-void RestoreMessageTable(MessageTable &saved) { Table().swap(saved); }
+void RestoreMessageTable(MessageTable &saved) { std::swap(Tables(), saved); }
 
 const std::string &MessageEntry(int n) {
   if (n < 1 || n > kMessageCount) return kEmptyText;
   return Table()[n];
 }
 
-void MsgText(int n, std::string &text) {
-  text.clear();
-  if (n < 1 || n > kMessageCount) return;
-  text = Table()[n];
+const std::string &MapMessageEntry(int n) {
+  if (n < 1 || n > kMessageCount) return kEmptyText;
+  return Tables().map[n];
+}
+
+namespace {
+void Shown(const std::string &entry, std::string &text) {
+  text = entry;
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
   // "~" marks a text whose trailing blank must survive: "Name: ~" keeps "Name: ".
   if (text.find('~') != std::string::npos) text.pop_back();
+}
+}  // namespace
+
+// A number no system file gave may be the map's: its error names point into its own file.
+void MsgText(int n, std::string &text) {
+  text.clear();
+  if (n < 1 || n > kMessageCount) return;
+  const MessageTable &t = Tables();
+  Shown(!t.given[n] && !t.map[n].empty() ? t.map[n] : t.system[n], text);
+}
+
+std::string MapMsgText(int n) {
+  std::string text;
+  if (n < 1 || n > kMessageCount) return text;
+  const MessageTable &t = Tables();
+  Shown(!t.map[n].empty() ? t.map[n] : t.system[n], text);
+  return text;
 }
 
 std::string MsgText(int n) {
@@ -75,10 +101,9 @@ std::string MsgText(int n) {
   return text;
 }
 
-int32_t LoadMessageFile(std::string_view name, int mode, char primaryLetter) {
-  auto &table = Table();
-  if (mode != kMessagesMerge)
-    for (int n = 1; n <= kMessageCount; ++n) table[n] = "[" + IntStr(n) + " = nil]";
+namespace {
+// Reads the counted lines of a message file into texts; given marks the numbers read.
+int32_t ReadMessageFile(std::string_view name, char primaryLetter, MessageTexts &texts, bool *given) {
   std::string file;
   if (name.empty())
     file = ProgramFolder() + "VENDRIX2";
@@ -102,11 +127,28 @@ int32_t LoadMessageFile(std::string_view name, int mode, char primaryLetter) {
       r = PushErr(5020201, 0, file + "/" + IntStr(n));
       break;
     }
-    table[n] = line.size() > 9 ? line.substr(9, kMessageTextMax) : std::string();
+    texts[n] = line.size() > 9 ? line.substr(9, kMessageTextMax) : std::string();
+    if (given) given[n] = true;
   }
   if (r == 0 && LastIOResult != 0) r = PushErr(5020103, 0, file);
   CloseFileQuiet(f);
   return r;
+}
+}  // namespace
+
+int32_t LoadMessageFile(std::string_view name, int mode, char primaryLetter) {
+  MessageTable &t = Tables();
+  if (mode != kMessagesMerge) {
+    for (int n = 1; n <= kMessageCount; ++n) t.system[n] = "[" + IntStr(n) + " = nil]";
+    t.given.fill(false);
+  }
+  return ReadMessageFile(name, primaryLetter, t.system, t.given.data());
+}
+
+int32_t LoadMapMessageFile(std::string_view name, char primaryLetter) {
+  MessageTexts &map = Tables().map;
+  for (auto &e : map) e.clear();
+  return ReadMessageFile(name, primaryLetter, map, nullptr);
 }
 
 // ---- error names

@@ -160,9 +160,9 @@ bool SuggestionCondition(WorkArea *area, const DefEntry *e, void *owner, std::st
     }
     case 'N': {
       if (!AskSuggestionValue(*e, owner, value)) return false;
-      // Anything but a number would become expression text of its own.
-      std::string v = TrimmedCopy(value);
-      std::replace(v.begin(), v.end(), ',', '.');  // the decimal comma the number readers take
+      // Anything but a number would become expression text of its own. A comma is refused:
+      // 1,900 may mean 1900 as well as 1.9.
+      const std::string v = TrimmedCopy(value);
       double x = 0;
       if (!IsNumberStr(v) || ParseReal(v, x) != 0 || !std::isfinite(x)) {
         PushErr(58010101, 0, value);

@@ -6,6 +6,7 @@
 
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/win/HWpos.h"
 
 namespace {
@@ -15,7 +16,7 @@ QString Q(const std::string &s) { return FromWin1252(s); }
 void Fill(QListWidget *list, const std::vector<int32_t> &layers, int row) {
   list->clear();
   for (int32_t layer : layers) {
-    auto *item = new QListWidgetItem(Q(MsgText(2200 + layer)), list);
+    auto *item = new QListWidgetItem(Q(MapMsgText(2200 + layer)), list);
     item->setData(Qt::UserRole, layer);
   }
   if (row >= 0 && row < list->count()) list->setCurrentRow(row);
@@ -25,9 +26,9 @@ void Fill(QListWidget *list, const std::vector<int32_t> &layers, int row) {
 TSField::TSField(QWidget *owner, std::array<int32_t, 8> &entries)
     : TForm(owner, "TSField"), entries_(entries), choice_(entries) {
   setObjectName(QStringLiteral("SField"));
-  SetCaption(MsgText(2147));
+  SetCaption(MapMsgText(2147));
   auto label = [this](int msg, int x, int y, int w) {
-    auto *l = new QLabel(Q(MsgText(msg)), this);
+    auto *l = new QLabel(Q(MapMsgText(msg)), this);
     l->setGeometry(x, y, w, 20);
     return l;
   };
@@ -51,16 +52,16 @@ TSField::TSField(QWidget *owner, std::array<int32_t, 8> &entries)
   label(2211, 12, 232, 200);
   label(2212, 250, 232, 200);
   Button1 = MakeControl<QPushButton>(this, "Button1");
-  Button1->setText(Q(MsgText(471)));
+  Button1->setText(Q(MapMsgText(471)));
   Button1->setGeometry(12, 262, 80, 28);
   Button4 = MakeControl<QPushButton>(this, "Button4");
-  Button4->setText(Q(MsgText(472)));
+  Button4->setText(Q(MapMsgText(472)));
   Button4->setGeometry(100, 262, 80, 28);
   Button2 = MakeControl<QPushButton>(this, "Button2");
   Button2->setText(QStringLiteral("OK"));
   Button2->setGeometry(250, 262, 80, 28);
   Button3 = MakeControl<QPushButton>(this, "Button3");
-  Button3->setText(Q(MsgText(179)));
+  Button3->setText(Q(MapMsgText(179)));
   Button3->setGeometry(340, 262, 80, 28);
   connect(Button1, &QPushButton::clicked, this, [this] {
     choice_.All();

@@ -18,6 +18,7 @@
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/win/HWChar2.h"
 #include "support/win/HWpos.h"
 
@@ -66,49 +67,49 @@ bool AskEntryFont(QWidget *owner, std::string &name, int32_t &size, int32_t colo
 
 TFMP_TYPE::TFMP_TYPE(QWidget *owner, ObjectTypeDef *entries, int32_t count, int32_t preselect, int32_t language)
     : TForm(owner, "TFMP_TYPE"), session_(entries, count, language), count_(count), language_(language) {
-  SetCaption(MsgText(2059));
+  SetCaption(MapMsgText(2059));
   LB = Put<QListWidget>(this, "LB", 8, 8, 262, 424);
   EdName = Put<QLineEdit>(this, "EdName", kLeft, 8, 300, 24);
   LbNum = Put<QLabel>(this, "LbNum", kLeft + 310, 8, 60, 24);
-  LbTypeHead = Put<QLabel>(this, "LbTypeHead", kLeft, 38, 110, 24, MsgText(2050));
+  LbTypeHead = Put<QLabel>(this, "LbTypeHead", kLeft, 38, 110, 24, MapMsgText(2050));
   LbType = Put<QLabel>(this, "LbType", kLeft + 114, 38, 150, 24);
-  cbShow = Put<QCheckBox>(this, "cbShow", kLeft, 68, 90, 24, MsgText(2051));
-  LbFrom1 = Put<QLabel>(this, "LbFrom1", kLeft + 92, 68, 40, 24, MsgText(2052));
+  cbShow = Put<QCheckBox>(this, "cbShow", kLeft, 68, 90, 24, MapMsgText(2051));
+  LbFrom1 = Put<QLabel>(this, "LbFrom1", kLeft + 92, 68, 40, 24, MapMsgText(2052));
   cob1 = ScaleList(this, "cob1", kLeft + 134, 68);
-  LbTo1 = Put<QLabel>(this, "LbTo1", kLeft + 240, 68, 30, 24, MsgText(2022));
+  LbTo1 = Put<QLabel>(this, "LbTo1", kLeft + 240, 68, 30, 24, MapMsgText(2022));
   cob2 = ScaleList(this, "cob2", kLeft + 272, 68);
-  LbRSize = Put<QLabel>(this, "LbRSize", kLeft, 98, 130, 24, MsgText(2058));
+  LbRSize = Put<QLabel>(this, "LbRSize", kLeft, 98, 130, 24, MapMsgText(2058));
   EdRSize = Put<QLineEdit>(this, "EdRSize", kLeft + 134, 98, 80, 24);
 
-  LbLine = Put<QLabel>(this, "LbLine", kLeft, 134, 200, 24, MsgText(2053));
-  LbLth = Put<QLabel>(this, "LbLth", kLeft, 162, 70, 24, MsgText(2054));
+  LbLine = Put<QLabel>(this, "LbLine", kLeft, 134, 200, 24, MapMsgText(2053));
+  LbLth = Put<QLabel>(this, "LbLth", kLeft, 162, 70, 24, MapMsgText(2054));
   EdLth = Put<QLineEdit>(this, "EdLth", kLeft + 72, 162, 50, 24);
-  LbStyle = Put<QLabel>(this, "LbStyle", kLeft + 134, 162, 50, 24, MsgText(2055));
+  LbStyle = Put<QLabel>(this, "LbStyle", kLeft + 134, 162, 50, 24, MapMsgText(2055));
   cob3 = Put<QComboBox>(this, "cob3", kLeft + 188, 162, 184, 24);
   // messages: 2031-2035, 2041-2048
-  for (int m = 2031; m <= 2035; ++m) cob3->addItem(Q(MsgText(m)));
+  for (int m = 2031; m <= 2035; ++m) cob3->addItem(Q(MapMsgText(m)));
   LbColor1 = Put<TClickLabel>(this, "LbColor1", kLeft, 192, 200, 24);
 
   LbSym = Put<QLabel>(this, "LbSym", kLeft, 134, 90, 24, "Symbol : ");
   cob4 = Put<QComboBox>(this, "cob4", kLeft + 92, 134, 160, 24);
-  for (int m = 2041; m <= 2048; ++m) cob4->addItem(Q(MsgText(m)));
+  for (int m = 2041; m <= 2048; ++m) cob4->addItem(Q(MapMsgText(m)));
   BtSym = Put<QPushButton>(this, "BtSym", kLeft, 164, 48, 48);
   LbSymFont = Put<TClickLabel>(this, "LbSymFont", kLeft + 56, 164, 316, 24);
-  LbSymSz = Put<QLabel>(this, "LbSymSz", kLeft + 56, 190, 110, 24, MsgText(2190));
+  LbSymSz = Put<QLabel>(this, "LbSymSz", kLeft + 56, 190, 110, 24, MapMsgText(2190));
   EdSymSz = Put<QLineEdit>(this, "EdSymSz", kLeft + 170, 190, 50, 24);
   LbColor2 = Put<TClickLabel>(this, "LbColor2", kLeft, 222, 200, 24);
 
-  LbLabel = Put<QLabel>(this, "LbLabel", kLeft, 262, 200, 24, MsgText(2057));
+  LbLabel = Put<QLabel>(this, "LbLabel", kLeft, 262, 200, 24, MapMsgText(2057));
   LbFont = Put<TClickLabel>(this, "LbFont", kLeft, 290, 372, 24);
-  cblabelShow = Put<QCheckBox>(this, "cblabelShow", kLeft, 320, 90, 24, MsgText(2051));
-  LbFrom2 = Put<QLabel>(this, "LbFrom2", kLeft + 92, 320, 40, 24, MsgText(2052));
+  cblabelShow = Put<QCheckBox>(this, "cblabelShow", kLeft, 320, 90, 24, MapMsgText(2051));
+  LbFrom2 = Put<QLabel>(this, "LbFrom2", kLeft + 92, 320, 40, 24, MapMsgText(2052));
   cob5 = ScaleList(this, "cob5", kLeft + 134, 320);
-  LbTo2 = Put<QLabel>(this, "LbTo2", kLeft + 240, 320, 30, 24, MsgText(2022));
+  LbTo2 = Put<QLabel>(this, "LbTo2", kLeft + 240, 320, 30, 24, MapMsgText(2022));
   cob6 = ScaleList(this, "cob6", kLeft + 272, 320);
   LbColor3 = Put<TClickLabel>(this, "LbColor3", kLeft, 352, 200, 24);
 
   BtOK = Put<QPushButton>(this, "BtOK", kLeft + 172, 404, 96, 28, "OK");
-  BtExit = Put<QPushButton>(this, "BtExit", kLeft + 276, 404, 96, 28, MsgText(179));
+  BtExit = Put<QPushButton>(this, "BtExit", kLeft + 276, 404, 96, 28, MapMsgText(179));
   SetCancelButton(BtExit);
   SetTag(LbColor1, 1);
   SetTag(LbColor2, 2);
@@ -224,7 +225,7 @@ void TFMP_TYPE::LoadCurrent() {
     if (type == 5) {
       LbColor3->setGeometry(LbColor1->geometry().translated(0, kPolygonFill));
       LbSym->setGeometry(RightOf(LbColor3) + 8, LbColor3->y(), 160, 24);
-      LbSym->setText(Q(MsgText(2191)));
+      LbSym->setText(Q(MapMsgText(2191)));
       ShowColour(LbColor3, w.LabelColor);
     }
   } else if (type == 2 || type == 4) {
@@ -263,7 +264,7 @@ void TFMP_TYPE::ShowColour(TClickLabel *panel, int32_t colour) {
   p.setColor(QPalette::Window, QColorOf(colour));
   panel->setPalette(p);
   panel->SetTextColour(QColorOf(colour ^ 0xFFFFFF));
-  panel->setText(Q(MsgText(2056) + " " + TypeColorText(colour)));
+  panel->setText(Q(MapMsgText(2056) + " " + TypeColorText(colour)));
 }
 
 void TFMP_TYPE::ShowFonts() {

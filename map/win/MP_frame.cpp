@@ -9,6 +9,7 @@
 #include "map/MapContext.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/HWpos.h"
@@ -21,9 +22,9 @@ constexpr int kHeadings[4] = {2024, 2023, 2025, 2026};
 
 TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std::string *name)
     : TForm(owner, "TMapFrame"), frame_(frame), fileName_(fileName), name_(name) {
-  SetCaption(MsgText(2027));
+  SetCaption(MapMsgText(2027));
   for (int e = 0; e < 4; ++e) {
-    auto *head = new QLabel(Q(MsgText(kHeadings[e])), this);
+    auto *head = new QLabel(Q(MapMsgText(kHeadings[e])), this);
     head->setGeometry(12, 12 + e * 34, 110, 24);
     for (int p = 0; p < 3; ++p) {
       fields_[e][p] = new QLineEdit(this);
@@ -38,7 +39,7 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
     hemis_[e]->setGeometry(300, 12 + e * 34, 50, 24);
     connect(hemis_[e], &QComboBox::currentIndexChanged, this, [this] { anychange(); });
   }
-  LbBitmap = new QLabel(Q(MsgText(2029)), this);
+  LbBitmap = new QLabel(Q(MapMsgText(2029)), this);
   LbBitmap->setGeometry(12, 152, 200, 24);
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(12, 180, 200, 24);
@@ -47,7 +48,7 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
     if (name_) *name_ = ToWin1252(t);
     anychange();
   });
-  BtName = new QPushButton(Q(MsgText(2030)), this);
+  BtName = new QPushButton(Q(MapMsgText(2030)), this);
   BtName->setGeometry(220, 180, 130, 26);
   connect(BtName, &QPushButton::clicked, this, [this] { BtNameClick(); });
   LbFile = new QLabel(QStringLiteral("No file."), this);
@@ -55,7 +56,7 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
   for (QWidget *w : std::initializer_list<QWidget *>{LbBitmap, Edit1, BtName, LbFile}) w->hide();
   BtOK = new QPushButton(QStringLiteral("OK"), this);
   BtOK->setGeometry(150, 244, 96, 28);
-  BtAbbr = new QPushButton(Q(MsgText(179)), this);
+  BtAbbr = new QPushButton(Q(MapMsgText(179)), this);
   BtAbbr->setGeometry(254, 244, 96, 28);
   // 2 confirms here, 1 cancels.
   SetButtonModalResult(BtOK, 2);
@@ -68,7 +69,7 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
 
 void TMapFrame::SetBitmapMode() {
   bitmapMode_ = true;
-  SetCaption(MsgText(2028));
+  SetCaption(MapMsgText(2028));
   for (QWidget *w : std::initializer_list<QWidget *>{LbBitmap, Edit1, BtName, LbFile}) w->show();
   LbFile->setText(QStringLiteral("No file."));
   fileChosen_ = false;

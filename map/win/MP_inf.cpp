@@ -7,6 +7,7 @@
 #include "platform/os/osenv.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 
 const char *const TMrvMapInfo::kAddress = "https://vendrix.example.org/mrvmap";
@@ -37,7 +38,7 @@ TMrvMapInfo::TMrvMapInfo(QWidget *owner) : TForm(owner, "TMrvMapInfo") {
   // A click on the address opens it; the label is no link so the platform's own handler
   // never runs.
   address_->installEventFilter(this);
-  button_ = new QPushButton(FromWin1252(MsgText(170)), this);
+  button_ = new QPushButton(FromWin1252(MapMsgText(170)), this);
   button_->setGeometry(150, 190, 100, 28);
   SetButtonModalResult(button_, mrOk);
   SetCancelButton(button_);

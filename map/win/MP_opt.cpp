@@ -17,6 +17,7 @@
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 #include "support/win/HWpos.h"
 
@@ -48,11 +49,11 @@ constexpr NumberRow kNumberRows[] = {
 
 TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMapOptions"), showBitmaps_(showBitmaps) {
   setObjectName(QStringLiteral("MapOptions"));
-  SetCaption(MsgText(2100));
+  SetCaption(MapMsgText(2100));
   PageControl1 = MakeControl<QTabWidget>(this, "PageControl1");
   PageControl1->setGeometry(8, 8, 604, 436);
   QWidget *pages[4];
-  const std::string titles[4] = {MsgText(2101), MsgText(2102), MsgText(2103), "System"};
+  const std::string titles[4] = {MapMsgText(2101), MapMsgText(2102), MapMsgText(2103), "System"};
   for (int i = 0; i < 4; ++i) {
     pages[i] = new QWidget(PageControl1);
     PageControl1->addTab(pages[i], Q(titles[i]));
@@ -64,7 +65,7 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
   };
   auto check = [](QWidget *page, const char *name, int msg, int x, int y, int w) {
     auto *c = MakeControl<QCheckBox>(page, name);
-    c->setText(Q(MsgText(msg)));
+    c->setText(Q(MapMsgText(msg)));
     c->setGeometry(x, y, w, 24);
     return c;
   };
@@ -84,30 +85,30 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
 
   // Data page.
   QWidget *data = pages[0];
-  label(data, MsgText(2104), 12, 8, 380);
+  label(data, MapMsgText(2104), 12, 8, 380);
   ListBox1 = MakeControl<QListWidget>(data, "ListBox1");
   ListBox1->setGeometry(12, 32, 420, 116);
   connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-  Button2 = push(data, "Button2", MsgText(2105), QRect(444, 32, 140, 28), [this] { Button2Click(); });
-  Button3 = push(data, "Button3", MsgText(2106), QRect(444, 66, 140, 28), [this] { Button3Click(); });
+  Button2 = push(data, "Button2", MapMsgText(2105), QRect(444, 32, 140, 28), [this] { Button2Click(); });
+  Button3 = push(data, "Button3", MapMsgText(2106), QRect(444, 66, 140, 28), [this] { Button3Click(); });
   // The "..." buttons 6..11 and their read-only fields.
   const int pathLabels[6] = {2108, 0, 2109, 2110, 2130, 2113};
   const int pathRows[6] = {0, 1, 2, 3, 4, 7};
   for (int i = 0; i < 6; ++i) {
     const int y = 158 + pathRows[i] * kRowHeight;
-    if (pathLabels[i]) label(data, MsgText(pathLabels[i]), 12, y, 170);
+    if (pathLabels[i]) label(data, MapMsgText(pathLabels[i]), 12, y, 170);
     paths_[i] = edit(data, ("EdPath" + IntStr(i + 6)).c_str(), 186, y, 350);
     paths_[i]->setReadOnly(true);
     browse_[i] = push(data, ("Button" + IntStr(i + 6)).c_str(), "...", QRect(544, y, 40, 24),
                       [this, i] { BrowseClick(i + 6); });
   }
-  label(data, MsgText(711) + " :", 12, 158 + 5 * kRowHeight, 170);
+  label(data, MapMsgText(711) + " :", 12, 158 + 5 * kRowHeight, 170);
   CbLanguage = MakeControl<QComboBox>(data, "CbLanguage");
   CbLanguage->setGeometry(186, 158 + 5 * kRowHeight, 160, 24);
-  for (int msg : {712, 713, 709}) CbLanguage->addItem(Q(MsgText(msg)));
-  label(data, MsgText(2111), 12, 158 + 6 * kRowHeight, 170);
+  for (int msg : {712, 713, 709}) CbLanguage->addItem(Q(MapMsgText(msg)));
+  label(data, MapMsgText(2111), 12, 158 + 6 * kRowHeight, 170);
   Edit5 = edit(data, "Edit5", 186, 158 + 6 * kRowHeight, 60);
-  label(data, MsgText(2112), 254, 158 + 6 * kRowHeight, 200);
+  label(data, MapMsgText(2112), 254, 158 + 6 * kRowHeight, 200);
   connect(Edit5, &QLineEdit::editingFinished, this, [this] { Edit5Exit(); });
 
   // Display page: numbers on the left, switches and colours on the right.
@@ -118,7 +119,7 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
     const bool quality = r.field == OptionNumber::TopoQuality;
     const int x = quality ? 330 : 12;
     const int rowY = quality ? 8 + kRowHeight : y;
-    label(display, MsgText(r.msg), quality ? x + 24 : x, rowY, quality ? 110 : 200);
+    label(display, MapMsgText(r.msg), quality ? x + 24 : x, rowY, quality ? 110 : 200);
     numbers_[i] = edit(display, ("EdNum" + IntStr(i)).c_str(), quality ? 470 : 216, rowY, 60);
     if (*r.unit) label(display, r.unit, quality ? 534 : 280, rowY, 50);
     SetTag(numbers_[i], i);
@@ -126,11 +127,11 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
     if (!quality) y += kRowHeight;
   }
   CbSnap = check(display, "CbSnap", 2123, 12, y, 300);
-  label(display, MsgText(2124), 12, y + kRowHeight, 120);
+  label(display, MapMsgText(2124), 12, y + kRowHeight, 120);
   CbAspect = MakeControl<QComboBox>(display, "CbAspect");
   CbAspect->setGeometry(136, y + kRowHeight, 160, 24);
-  for (int msg : {2125, 2126, 2127}) CbAspect->addItem(Q(MsgText(msg)));
-  Button12 = push(display, "Button12", MsgText(2120), QRect(12, y + 2 * kRowHeight + 4, 140, 28),
+  for (int msg : {2125, 2126, 2127}) CbAspect->addItem(Q(MapMsgText(msg)));
+  Button12 = push(display, "Button12", MapMsgText(2120), QRect(12, y + 2 * kRowHeight + 4, 140, 28),
                   [this] { Button12Click(); });
   CbTopo = check(display, "CbTopo", 2129, 330, 8, 260);
   int ry = 8 + 2 * kRowHeight;
@@ -143,7 +144,7 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
   const int colourMsgs[3] = {2132, 2133, 2140};
   for (int tag = 1; tag <= 3; ++tag) {
     ry += kRowHeight;
-    label(display, MsgText(colourMsgs[tag - 1]), 330, ry, 140);
+    label(display, MapMsgText(colourMsgs[tag - 1]), 330, ry, 140);
     colours_[tag - 1] = push(display, ("ColLbl" + IntStr(tag)).c_str(), "", QRect(474, ry, 60, 24),
                              [this, tag] { ColLblClick(tag); });
     SetTag(colours_[tag - 1], tag);
@@ -153,13 +154,13 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
   CbCdr = check(pages[2], "CbCdr", 2115, 12, 8, 560);
   CbAskNames = check(pages[2], "CbAskNames", 2136, 12, 8 + kRowHeight, 560);
   CbAdaptSize = check(pages[2], "CbAdaptSize", 2134, 12, 8 + 2 * kRowHeight, 560);
-  label(pages[2], MsgText(2213), 12, 8 + 3 * kRowHeight, 200);
+  label(pages[2], MapMsgText(2213), 12, 8 + 3 * kRowHeight, 200);
   EdJpeg = edit(pages[2], "EdJpeg", 216, 8 + 3 * kRowHeight, 60);
   CbWarnings = check(pages[3], "CbWarnings", 739, 12, 8, 560);
 
   Button5 = push(this, "Button5", "OK", QRect(300, 452, 96, 28), [this] { Button5Click(); });
-  Button4 = push(this, "Button4", MsgText(2107), QRect(406, 452, 96, 28), [this] { Button4Click(); });
-  Button1 = push(this, "Button1", MsgText(179), QRect(512, 452, 96, 28), nullptr);
+  Button4 = push(this, "Button4", MapMsgText(2107), QRect(406, 452, 96, 28), [this] { Button4Click(); });
+  Button1 = push(this, "Button1", MapMsgText(179), QRect(512, 452, 96, 28), nullptr);
   SetButtonModalResult(Button1, 2);
   SetCancelButton(Button1);
 
@@ -241,7 +242,7 @@ void TMapOptions::ShowColour(int tag) {
 
 void TMapOptions::Button2Click() {
   if (ListBox1->count() >= kFileListSize) {  // the configuration keeps eight
-    ShowMsgBox(MsgText(2100), MsgText(2151), kMbOk, 0);
+    ShowMsgBox(MapMsgText(2100), MapMsgText(2151), kMbOk, 0);
     return;
   }
   MapFileQuestion q;
@@ -319,7 +320,7 @@ void TMapOptions::ApplyValues() {
 
 void TMapOptions::Button4Click() {
   ApplyValues();
-  Button1->setText(Q(MsgText(170)));
+  Button1->setText(Q(MapMsgText(170)));
 }
 
 void TMapOptions::Button5Click() {

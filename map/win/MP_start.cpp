@@ -30,6 +30,7 @@
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/HWXSel2.h"
@@ -232,7 +233,7 @@ int TAllMap::MenuHeight() const { return plugin_ ? 0 : menu_->sizeHint().height(
 void TAllMap::BuildControls() {
   menu_ = new QMenuBar(this);
   auto item = [this](QMenu *m, const char *name, int msg, const char *fixed, auto fn) {
-    const std::string text = msg ? MsgText(msg) : std::string();
+    const std::string text = msg ? MapMsgText(msg) : std::string();
     QAction *a = m->addAction(text.empty() ? QString::fromLatin1(fixed) : Q(text));
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, fn);
@@ -240,12 +241,12 @@ void TAllMap::BuildControls() {
   };
   QMenu *file = menu_->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnFile1"));
-  QMenu *load = file->addMenu(Q(MsgText(2064).empty() ? "&Load" : MsgText(2064)));
+  QMenu *load = file->addMenu(Q(MapMsgText(2064).empty() ? "&Load" : MapMsgText(2064)));
   load->setObjectName(QStringLiteral("MnLoad"));
   item(load, "MnLoadText", 2082, "Text file ... (^O)", [this] { MnLoadText(); })
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   item(load, "MnLoadBGM", 2083, "Background description ...", [this] { MnLoadBGM(); });
-  QMenu *write = file->addMenu(Q(MsgText(2065).empty() ? "&Write" : MsgText(2065)));
+  QMenu *write = file->addMenu(Q(MapMsgText(2065).empty() ? "&Write" : MapMsgText(2065)));
   write->setObjectName(QStringLiteral("MnWrite"));
   item(write, "WriteWMF", 0, "WMF", [this] { DoWriteFile(kExportWmf, {}); });
   item(write, "WriteBMP", 0, "BMP", [this] { DoWriteFile(kExportBmp, {}); });
@@ -273,7 +274,7 @@ void TAllMap::BuildControls() {
   item(view, "MnEnlarge", 2073, "Zoom out (larger area)", [this] { Zoom(MapCtx.MinusReduce); });
   item(view, "MnReduce", 2072, "Zoom in (smaller area)", [this] { Zoom(MapCtx.PlusEnlarge); });
   item(view, "MnAutorun", 2074, "Autorun", [this] { MnAutorun(); })->setCheckable(true);
-  auto *options = new QAction(Q(MsgText(2070).empty() ? "&Options" : MsgText(2070)), menu_);
+  auto *options = new QAction(Q(MapMsgText(2070).empty() ? "&Options" : MapMsgText(2070)), menu_);
   menu_->addAction(options);
   options->setObjectName(QStringLiteral("MnOptions2"));
   connect(options, &QAction::triggered, this, [this] { MnOptions(); });
@@ -416,7 +417,7 @@ bool DrawnObjectsInHistory() {
 void TAllMap::FormClose(CloseAction &action) {
   // Drawn objects live only in memory until exported.
   if (state_.DataState > 0 && MapCtx.DrawnUnexported && DrawnObjectsInHistory() &&
-      ShowMsgBox(Caption(), MsgText(2186), kMbYesNo, 0) != kIdYes) {
+      ShowMsgBox(Caption(), MapMsgText(2186), kMbYesNo, 0) != kIdYes) {
     action = CloseAction::None;
     return;
   }
@@ -724,7 +725,7 @@ void TAllMap::UpdateStatusUnderCursor(int x, int y) {
   bool band = false;
   if (state_.TopoDrawn && MapCtx.ShowTopography) {
     if (colour == MapCtx.SeaWaterColour) {
-      status_[2]->setText(Q(MsgText(2080)));
+      status_[2]->setText(Q(MapMsgText(2080)));
     } else {
       status_[2]->clear();
       for (int i = 0; i < MapCtx.TopoBandCount; ++i)
@@ -890,7 +891,7 @@ void TAllMap::AddVectorPoint(int x, int y) {
   ImgVec->setChecked(true);
   if (QAction *a = Action("WriteVec")) a->setEnabled(MapObjectExportHook != nullptr);
   ShowVectorKind();
-  MapCtx.LoadedFiles[0] = MsgText(2180);
+  MapCtx.LoadedFiles[0] = MapMsgText(2180);
   RedrawMap();
   PaintVectorCircle(x, y);
 }
@@ -913,7 +914,7 @@ void TAllMap::DoWriteFile(int format, const std::string &fileName) {
   if (name.empty()) {
     MapFileQuestion q;
     q.save = true;
-    q.filter = MsgText(339) + " (*." + MapExportExt(format) + ")";
+    q.filter = MapMsgText(339) + " (*." + MapExportExt(format) + ")";
     q.startDir = MapCtx.LastExportDir;
     q.overwritePrompt = format != kExportPtm;
     name = MapFileDialogHook ? MapFileDialogHook(this, q) : std::string();

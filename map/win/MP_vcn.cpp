@@ -9,6 +9,7 @@
 #include "map/MapContext.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 
 ObjectTypePropertiesFn ObjectTypePropertiesHook = nullptr;
 
@@ -21,7 +22,7 @@ TVecName::TVecName(QWidget *owner, VectorNameAnswer &answer) : TForm(owner, "TVe
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   answer_ = VectorNameAnswer{};
   Label2 = MakeControl<QLabel>(this, "Label2");
-  Label2->setText(Q(MsgText(2162)));
+  Label2->setText(Q(MapMsgText(2162)));
   Label2->setGeometry(12, 10, 316, 20);
   ComboBox1 = MakeControl<QComboBox>(this, "ComboBox1");
   ComboBox1->setGeometry(12, 32, 316, 26);
@@ -29,23 +30,23 @@ TVecName::TVecName(QWidget *owner, VectorNameAnswer &answer) : TForm(owner, "TVe
   for (const VectorTypeItem &it : items) ComboBox1->addItem(Q(it.Text), it.Number);
   if (!items.empty()) ComboBox1->setCurrentIndex(VectorTypePreselect(items, MapCtx.RecVecType));
   Label1 = MakeControl<QLabel>(this, "Label1");
-  Label1->setText(Q(MsgText(2160)));
+  Label1->setText(Q(MapMsgText(2160)));
   Label1->setGeometry(12, 66, 316, 20);
   Edit1 = MakeControl<QLineEdit>(this, "Edit1");
   Edit1->setMaxLength(kMapObjectNameMax);
   Edit1->setGeometry(12, 88, 316, 26);
   CheckBox2 = MakeControl<QCheckBox>(this, "CheckBox2");
-  CheckBox2->setText(Q(MsgText(2161)));
+  CheckBox2->setText(Q(MapMsgText(2161)));
   CheckBox2->setGeometry(12, 122, 316, 22);
   CheckBox2->setChecked(!MapCtx.AskForVectorNames);
   BtOK = MakeControl<QPushButton>(this, "BtOK");
   BtOK->setText(QStringLiteral("OK"));
   BtOK->setGeometry(12, 154, 100, 28);
   BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
-  BtAbbr->setText(Q(MsgText(179)));
+  BtAbbr->setText(Q(MapMsgText(179)));
   BtAbbr->setGeometry(120, 154, 100, 28);
   BtProp = MakeControl<QPushButton>(this, "BtProp");
-  BtProp->setText(Q(MsgText(2163)));
+  BtProp->setText(Q(MapMsgText(2163)));
   BtProp->setGeometry(228, 154, 100, 28);
   BtProp->setEnabled(ObjectTypePropertiesHook != nullptr);
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { TypeChosen(); });

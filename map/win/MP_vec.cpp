@@ -12,6 +12,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/hserr2.h"
 #include "support/win/HWpos.h"
 
@@ -23,22 +24,22 @@ QString Q(const std::string &s) { return FromWin1252(s); }
 TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExportChoice &choice)
     : TForm(owner, "TMP_VECTOR"), choice_(choice) {
   choice_ = VectorExportChoice{};
-  SetCaption(MsgText(2153));
+  SetCaption(MapMsgText(2153));
   GroupBox1 = MakeControl<QGroupBox>(this, "GroupBox1");
-  GroupBox1->setTitle(Q(MsgText(403)));
+  GroupBox1->setTitle(Q(MapMsgText(403)));
   GroupBox1->setGeometry(12, 10, 396, 84);
   LbFName = MakeControl<QLabel>(GroupBox1, "LbFName");
   LbFName->setGeometry(10, 26, 376, 22);
   rbApp = MakeControl<QRadioButton>(GroupBox1, "rbApp");
-  rbApp->setText(Q(MsgText(180)));
+  rbApp->setText(Q(MapMsgText(180)));
   rbApp->setGeometry(10, 52, 180, 22);
   rbOv = MakeControl<QRadioButton>(GroupBox1, "rbOv");
-  rbOv->setText(Q(MsgText(178)));
+  rbOv->setText(Q(MapMsgText(178)));
   rbOv->setGeometry(200, 52, 180, 22);
   (MapCtx.AppendExportFile ? rbApp : rbOv)->setChecked(true);
   std::string found = fileName;
   if (FileFound(found, false, true)) {
-    GroupBox1->setTitle(Q(MsgText(176) + " " + fileName + " " + MsgText(177)));
+    GroupBox1->setTitle(Q(MapMsgText(176) + " " + fileName + " " + MapMsgText(177)));
     LbFName->hide();
   } else {
     rbApp->hide();
@@ -46,14 +47,14 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
     LbFName->setText(Q(fileName));
   }
   Label1 = MakeControl<QLabel>(this, "Label1");
-  Label1->setText(Q(MsgText(2152)));
+  Label1->setText(Q(MapMsgText(2152)));
   Label1->setGeometry(12, 102, 396, 20);
   LB1 = MakeControl<QListWidget>(this, "LB1");
   LB1->setGeometry(12, 124, 396, 180);
   const int last = std::min(MapCtx.LoadedFileCount, kMaxLoadedFiles);
   for (int i = 0; i <= last; ++i) {
     // Entry 0 is the drawn objects; a reset may have emptied its name.
-    const std::string &name = i == 0 && MapCtx.LoadedFiles[0].empty() ? MsgText(2180) : MapCtx.LoadedFiles[i];
+    const std::string &name = i == 0 && MapCtx.LoadedFiles[0].empty() ? MapMsgText(2180) : MapCtx.LoadedFiles[i];
     auto *item = new QListWidgetItem(Q(name), LB1);
     item->setData(Qt::UserRole, i);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -63,7 +64,7 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
   BtOK->setText(QStringLiteral("OK"));
   BtOK->setGeometry(200, 314, 100, 28);
   BtCancel = MakeControl<QPushButton>(this, "BtCancel");
-  BtCancel->setText(Q(MsgText(179)));
+  BtCancel->setText(Q(MapMsgText(179)));
   BtCancel->setGeometry(308, 314, 100, 28);
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtCancel, &QPushButton::clicked, this, [this] {

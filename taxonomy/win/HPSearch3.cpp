@@ -363,6 +363,10 @@ void TMRV2XL::ResetSearchResult(bool refreshLabel) {
     resetAfterCount_ = true;
     return;
   }
+  DropSearchResult(refreshLabel);
+}
+
+void TMRV2XL::DropSearchResult(bool refreshLabel) {
   FreeCompiledExpr(condition_);
   searched_ = false;
   if (refreshLabel && !CLabel->text().isEmpty()) SetText(CLabel, MsgText(629));
@@ -457,7 +461,7 @@ void TMRV2XL::BtSuchClick() {
   }
   if (!found) {
     ShowError(this, true, false);
-    ResetSearchResult(false);
+    DropSearchResult(false);  // the count's own end, not a change to wait for
     hits_ = 0;
     SetText(CLabel, HitLabel(0, area_ ? area_->recordCount : 0));
     Gauge1->hide();

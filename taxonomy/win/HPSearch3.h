@@ -132,6 +132,7 @@ class TMRV2XL : public TForm {
   void FormShow();
   void LayoutSearchWindow();
   void ResetSearchResult(bool refreshLabel);
+  void DropSearchResult(bool refreshLabel);
   void UpdateSearchState();
   void SelectMode(int mode);
   void FillDefinitionCombo();

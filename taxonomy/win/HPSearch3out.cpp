@@ -123,10 +123,11 @@ void TMRV2XL::FillProgramCombos() {
   actionSlots_.clear();
   cb_VEForm->clear();
   cb_VEAction->clear();
-  if (!defs_ || !area_) return;
-  const std::string table = BareTableName(area_->fileName);
-  profileSlots_ = DefinitionLines(*defs_, dkProfile, table);
-  actionSlots_ = DefinitionLines(*defs_, dkAction, table);
+  if (defs_ && area_) {
+    const std::string table = BareTableName(area_->fileName);
+    profileSlots_ = DefinitionLines(*defs_, dkProfile, table);
+    actionSlots_ = DefinitionLines(*defs_, dkAction, table);
+  }
   int mapLine = -1;
   for (size_t i = 0; i < profileSlots_.size(); ++i) {
     const std::string &caption = defs_->entries[static_cast<size_t>(profileSlots_[i])].caption;
@@ -134,8 +135,17 @@ void TMRV2XL::FillProgramCombos() {
     if (mapLine < 0 && caption.find("/Map") != std::string::npos) mapLine = static_cast<int>(i);
   }
   for (int slot : actionSlots_) cb_VEAction->addItem(FromWin1252(defs_->entries[static_cast<size_t>(slot)].caption));
-  cb_VEForm->setCurrentIndex(-1);
-  cb_VEAction->setCurrentIndex(-1);
+  // A list with lines shows its first, chosen; one without goes with its button.
+  cb_VEForm->setCurrentIndex(profileSlots_.empty() ? -1 : 0);
+  cb_VEAction->setCurrentIndex(actionSlots_.empty() ? -1 : 0);
+  out_->profileLine = cb_VEForm->currentIndex();
+  out_->profileCaption = out_->profileLine >= 0 ? ToWin1252(cb_VEForm->currentText()) : std::string();
+  out_->actionLine = cb_VEAction->currentIndex();
+  for (auto [button, list] : {std::pair{rb_VEForm, cb_VEForm}, std::pair{rb_VEAct, cb_VEAction}})
+    if (list->count() == 0) {
+      button->hide();
+      list->hide();
+    }
   // The map button needs a map window in the program, a map profile and the map of the user's data.
   std::string mapFile = UserDataDir + "/MRVMAP.MPT";
   const bool mapReady =

@@ -6,7 +6,7 @@
 //
 // Message numbers used by the code:
 //   - MsgText(<decimal literal> ...) and MsgText (<literal>), also with a second
-//     argument: MsgText(170) / MsgText(170, text).
+//     argument: MsgText(170) / MsgText(170, text); the map's MapMsgText(<literal>) alike.
 //   - a comment holding "messages:" followed by numbers and ranges, for numbers that
 //     reach MsgText through a variable or a table:  // messages: 166, 167, 169-172
 // Error ids pushed by the code:
@@ -302,7 +302,7 @@ SourceUse ScanTexts(const SourceFiles &files) {
       }
   }
 
-  static const std::regex msgCall(R"(\bMsgText\s*\(\s*(\d+)\s*[,)])");
+  static const std::regex msgCall(R"(\b(?:Map)?MsgText\s*\(\s*(\d+)\s*[,)])");
   static const std::regex msgMarker(R"(messages:\s*([\d ,\-]+))");
   static const std::regex idMarker(R"(error ids:\s*([\d ,]+))");
   static const std::regex pushCall(R"(\bPush\w*Err\w*\s*\()");
@@ -398,7 +398,7 @@ TEST(SourceScan, RecognisesTheDocumentedForms) {
        "constexpr int32_t kErrEmpty = 4020301;\n"
        "enum : int32_t { kErrFull = 4020701, kPlace{4029900} };\n"
        "#define ERR_OLD 3030101\n"
-       "int f() { MsgText(166); MsgText (167, t); x = MsgText(\n 169 );\n"
+       "int f() { MsgText(166); MsgText (167, t); x = MsgText(\n 169 ); MapMsgText(2072);\n"
        "  PushErr(4020101); PushError(kErrEmpty, 0, r, name);\n"
        "  PushErrorText(id,\n   kPlace, r, Concat(a, b));\n"
        "  return PushAndShowError(ERR_OLD, 4010100, owner, \"\");\n"
@@ -411,7 +411,7 @@ TEST(SourceScan, RecognisesTheDocumentedForms) {
   SourceUse use = ScanTexts(files);
   std::set<int> msgs;
   for (const auto &m : use.messages) msgs.insert(m.first);
-  EXPECT_EQ(msgs, (std::set<int>{166, 167, 169, 170, 171, 172}));
+  EXPECT_EQ(msgs, (std::set<int>{166, 167, 169, 170, 171, 172, 2072}));
   std::set<long> ids;
   for (const auto &i : use.ids) ids.insert(i.first);
   EXPECT_EQ(ids, (std::set<long>{4020101, 4020301, 4029900, 3030101, 4010100, 4020701, 4050101, 4060101, 5010101}));

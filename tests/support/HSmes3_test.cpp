@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/HSmesKeep.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "tests/support/shipped_messages.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +155,45 @@ TEST_F(MessageTest, ShippedFilesLoadFromTheProgramFolder) {
   LookupErrorName(1, 4, 2, number, name);
   EXPECT_EQ(number, 25);
   EXPECT_EQ(MsgText(number), "Memoria insuficiente");
+}
+
+// Vendrix with its chart texts, then the map's texts: each program part reads its own.
+TEST_F(MessageTest, MapTextsKeepToTheirOwnTable) {
+  using msgtest::ShippedText;
+  Language = 1;
+  ASSERT_TRUE(LoadSystemMessages(true));
+  ASSERT_EQ(LoadMapMessageFile("MMAP222.MSG", PrimaryLanguageLetter()), 0);
+  for (int n : {2072, 2083, 2107}) {
+    SCOPED_TRACE(n);
+    const std::string chart = ShippedText("MVQ24.MSG", n), map = ShippedText("MMAP222.MSG", n);
+    ASSERT_FALSE(chart.empty());
+    ASSERT_FALSE(map.empty());
+    ASSERT_NE(chart, map);
+    EXPECT_EQ(MsgText(n), chart);
+    EXPECT_EQ(MapMsgText(n), map);
+  }
+  EXPECT_EQ(MsgText(1761), "Sans serif (swiss)");  // the style editor's, not a chart error
+  EXPECT_EQ(MsgText(2341), ShippedText("MVQ24.MSG", 2341));
+  // The map's windows take the system texts it lacks; the error window finds the map's
+  // error texts, which no system file gives.
+  EXPECT_EQ(MapMsgText(170), MsgText(170));
+  EXPECT_EQ(MsgText(1852), ShippedText("MMAP222.MSG", 1852));
+  // A reset of the system table leaves the map's; a map file read again replaces it whole.
+  ASSERT_EQ(LoadMessageFile("VENDRIX2", kMessagesReset, PrimaryLanguageLetter()), 0);
+  EXPECT_EQ(MapMsgText(2107), "Apply");
+  EXPECT_EQ(MsgText(2107), "Apply");  // the chart texts are not loaded now
+  EXPECT_EQ(MsgText(9), "[9 = nil]");
+  ASSERT_EQ(LoadMapMessageFile(Write("M.MSG", "E 2107   Use\n"), 'D'), 0);
+  EXPECT_EQ(MapMsgText(2107), "Use");
+  EXPECT_EQ(MapMessageEntry(2072), "");
+  EXPECT_EQ(MsgText(1852), "[1852 = nil]");
+  // Kept and put back together (a failed language change of the map).
+  auto kept = SaveMessageTable();
+  ASSERT_NE(LoadMapMessageFile(Write("BAD.MSG", "E 2401   Too far\n"), 'D'), 0);
+  RestoreMessageTable(*kept);
+  EXPECT_EQ(MapMsgText(2107), "Use");
+  ClearMessageTable();
+  EXPECT_EQ(MapMsgText(2107), "");
 }
 
 TEST_F(MessageTest, ErrorNamesLookUpTheFirstMatch) {

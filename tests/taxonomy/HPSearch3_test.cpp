@@ -182,7 +182,7 @@ TEST_F(SearchCore, ModesGiveTheirConditionAndCountLikeOgrinfoAndDbfread) {
        "UPCASE(SPECIES)=UPCASE('Helvetica')", "", "r['SPECIES'].upper() == 'HELVETICA'"},
       {"N suggestion", with(5, [&](SearchInputs &in) { in.suggestion = &fromYear; }), "1950", "YEAR>=1950",
        "YEAR>=1950", ""},
-      {"N suggestion, decimal comma", with(5, [&](SearchInputs &in) { in.suggestion = &fromYear; }), " 1950,5 ",
+      {"N suggestion, decimal point", with(5, [&](SearchInputs &in) { in.suggestion = &fromYear; }), " 1950.5 ",
        "YEAR>=1950.5", "YEAR>=1950.5", ""},
       {"V suggestion", with(5, [&](SearchInputs &in) { in.suggestion = &fixed; }), "", "PERIOD='Jurassic'",
        "PERIOD='Jurassic'", ""},
@@ -294,6 +294,8 @@ TEST_F(SearchCore, AbandonedSuggestions) {
   const Case cases[] = {
       {&fromYear, "1900 OR 1=1", 58010101},  // no number: it would be expression text
       {&fromYear, "inf", 58010101},
+      {&fromYear, "1,900", 58010101},  // a thousands comma or a decimal one: not guessed
+      {&fromYear, "1950,5", 58010101},
       {&byName, "", 0},                         // an empty answer
       {&noArea, "", 58010201},
       {&noField, "", 58010301},

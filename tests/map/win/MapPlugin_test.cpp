@@ -2,6 +2,7 @@
 // program's search window calls: the records of a point file on the world map.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMenuBar>
@@ -17,9 +18,11 @@
 #include "map/map_testutil.h"
 #include "map/win/MP_start.h"
 #include "map/win/map_window_fixture.h"
+#include "platform/qt/VxText.h"
 #include "support/win/win_drive.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "tests/support/shipped_messages.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -161,6 +164,45 @@ TEST_F(MapPlugin, FindsDrawnWhenShownSplashOnlyOnTheFirstDrawing) {
     EXPECT_GT(DifferentNear(world, empty, px, py, 4), 0) << px << "," << py;
   }
   w->Close();
+}
+
+// Vendrix holds the chart texts when the search window starts the map: afterwards the charts
+// still read theirs and the map's menus show the map's, though both files use the numbers.
+TEST_F(MapPlugin, ChartsAndMapKeepTheirOwnTexts) {
+  using msgtest::ShippedText;
+  const uint8_t language = Language;
+  Language = 1;
+  ASSERT_TRUE(LoadSystemMessages(true));
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(""));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  struct Item {
+    int number;
+    const char *action;
+  } items[] = {{2072, "MnReduce"}, {2083, "MnLoadBGM"}, {2065, ""}, {2107, ""}};
+  for (const Item &i : items) {
+    SCOPED_TRACE(i.number);
+    const std::string chart = ShippedText("MVQ24.MSG", i.number), map = ShippedText("MMAP222.MSG", i.number);
+    ASSERT_FALSE(chart.empty());
+    ASSERT_FALSE(map.empty());
+    EXPECT_EQ(MsgText(i.number), chart);
+    if (*i.action) {
+      auto *a = w->findChild<QAction *>(QString::fromLatin1(i.action));
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(ToWin1252(a->text()), map);
+    }
+  }
+  auto *write = w->findChild<QAction *>(QStringLiteral("WriteVec"));
+  ASSERT_NE(write, nullptr);
+  EXPECT_EQ(ToWin1252(write->text()), ShippedText("MMAP222.MSG", 2076));
+  w->Close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Closed, the map leaves the chart texts as they were.
+  EXPECT_EQ(MsgText(2072), ShippedText("MVQ24.MSG", 2072));
+  Language = language;
+  ClearMessageTable();
 }
 
 TEST_F(MapPlugin, FailedStartIsReportedAndTheCallerGoesOn) {

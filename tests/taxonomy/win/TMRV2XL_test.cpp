@@ -454,12 +454,12 @@ TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
                                                 {w->rb_VEAct, 664},  {w->rb_AUBs, 668},   {w->rb_AUZW, 746}};
   for (const auto &[control, message] : captions) EXPECT_EQ(Text(control), MsgText(message)) << message;
   ASSERT_GE(w->cb_VEForm->count(), 2);
-  EXPECT_EQ(w->cb_VEForm->currentIndex(), -1);
-  // Profiles without a chosen line are not ready.
+  EXPECT_EQ(w->cb_VEForm->currentIndex(), 0);
+  // The first profile is chosen: the profile output is ready at once.
   w->rb_SMClick(smAllRecords);
   w->rb_VEClick(okProfile);
   EXPECT_TRUE(w->GroupBox3->isVisible());
-  EXPECT_FALSE(w->btAusgabe->isEnabled());
+  EXPECT_TRUE(w->btAusgabe->isEnabled());
   ASSERT_GE(ChooseProfile(w, "(RTF)", false), 0);
   EXPECT_TRUE(w->rb_VEForm->isChecked());
   EXPECT_TRUE(w->rb_AURtf->isChecked());
