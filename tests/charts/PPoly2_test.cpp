@@ -441,6 +441,24 @@ TEST_F(PolygonChartTest, ValueLabelsAndRaster) {
   ASSERT_NE(label, nullptr);
 }
 
+// A kind-2 chart at the start margins of a new chart (10 mm): labels wider than the room
+// left of the axis start at the page edge; none is dropped.
+TEST_F(PolygonChartTest, YValueLabelsWiderThanTheMarginAreKept) {
+  PageSettings.leftMargin = 10;
+  Polygon.decPointY = 3;
+  std::string data;
+  for (int i = 0; i < 6; ++i) data += "DATA -25;-5\r\nDATA -15;0\r\n";
+  Load(2, data);
+  ASSERT_EQ(m_.DrawPolygonChart(false), 0);
+  int labels = 0;
+  for (int k = 1; k <= 12; ++k)
+    if (const RecText *t = Text(RealStr(k, 0, 3))) {
+      ++labels;
+      EXPECT_GE(t->p.x, 0);
+    }
+  EXPECT_GE(labels, 2);
+}
+
 TEST_F(PolygonChartTest, ColoursRoundTrip) {
   const std::string cfg = dir_.Path("P.CFG");
   PolygonColours[0] = 255;

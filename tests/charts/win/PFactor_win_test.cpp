@@ -172,7 +172,7 @@ TEST_F(AnalysisWindows, FactorBadLineAfterGoodOnesKeepsTheValuesRead) {
     EXPECT_FALSE(f->BtDiagr->isEnabled());
     ASSERT_GE(f->Grid[1]->rowCount(), 3);
     ASSERT_NE(f->Grid[1]->item(2, 1), nullptr);
-    EXPECT_EQ(f->Grid[1]->item(2, 1)->text().toStdString(), "3.000");
+    EXPECT_EQ(f->Grid[1]->item(2, 1)->text().toStdString(), "3.0");
     EXPECT_TRUE(w.Click("Button4"));
   });
   EXPECT_EQ(RunChartFile(&owner, data, false), 0);
