@@ -8,6 +8,7 @@
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -225,7 +226,7 @@ bool LoadPointFile(const std::string &fileName, void *owner, bool showErrors) {
     // messages: 1865
     // Says what the loader looks for and what the file begins with instead.
     const std::string shown = hasFirst ? (line.size() > 40 ? line.substr(0, 40) + "..." : line) : "";
-    PushErr(60070201, 0, MsgText(1865) + " \"" + shown + "\" (" + FileNamePart(fileName) + ")");
+    PushErr(60070201, 0, MapMsgText(1865) + " \"" + shown + "\" (" + FileNamePart(fileName) + ")");
     return Finish(owner, showErrors);
   }
   int32_t fileIndex = -1;
