@@ -26,6 +26,7 @@
 #include "map/win/MP_vcn.h"
 #include "map/win/MP_opt.h"
 #include "support/win/HWpos.h"
+#include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -46,7 +47,7 @@ QString Q(const std::string &s) { return FromWin1252(s); }
 std::string AskWithQt(QWidget *owner, const MapFileQuestion &q) {
   QFileDialog::Options o = QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks;
   if (!q.overwritePrompt) o |= QFileDialog::DontConfirmOverwrite;
-  const QString start = Q(q.startDir), filter = Q(q.filter);
+  const QString start = ExistingStartFolder(q.startDir), filter = Q(q.filter);
   const QString f = q.save ? QFileDialog::getSaveFileName(owner, QString(), start, filter, nullptr, o)
                            : QFileDialog::getOpenFileName(owner, QString(), start, filter, nullptr, o);
   return f.isEmpty() ? std::string() : ToWin1252(f);

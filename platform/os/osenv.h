@@ -33,5 +33,8 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 
 // Opens a document or a web link with the program the desktop registered for it
 // (xdg-open). A file name is handed over as an absolute path, found whatever its case;
-// a missing file gives 2 and starts nothing.
+// a missing file gives 2 and starts nothing. Without wait it waits a moment for the opener
+// all the same: one that fails at once (no program for the type) gives kOsNoAssociation.
 int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr);
+// No program is registered for the document's type (the code the system has always shown).
+constexpr int32_t kOsNoAssociation = 1155;
