@@ -19,6 +19,7 @@
 #include "engine/HDStruct.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -124,15 +125,22 @@ int32_t DoRecordScope(Exec &x, int verb, int32_t place, const char *extra, bool 
   return r != 0 ? PushErr(place, r, extra) : 0;
 }
 
+// The words APPEND takes, after what was typed instead.
+std::string WithAppendFormats(const std::string &typed) {
+  std::string list;
+  for (const char *f : AppendFormats) list += (list.empty() ? "" : ", ") + std::string(f);
+  return typed + " (" + list + ")";
+}
+
 int32_t DoAppend(Exec &x) {
   if (x.Args() == 1) {
     // error ids: 33010400
     int format = LookupOption(x.Arg(1), AppendFormats, 4);
-    if (format == 0) return PushErr(33010501, 0, x.Arg(1));
+    if (format == 0) return PushErr(33010501, 0, WithAppendFormats(x.Arg(1)));
     int32_t r = AppendFromFile(x.area, CommandFromClause(x.cmd), nullptr, x.owner, 2, format, true);
     return r != 0 ? PushErr(33010400, r, "") : 0;
   } else if (!CommandFromClause(x.cmd).empty()) {
-    return PushErr(33010201, 0, CommandFromClause(x.cmd));
+    return PushErr(33010201, 0, WithAppendFormats("FROM " + CommandFromClause(x.cmd)));
   }
   if (!FormEntryHooks.append) return NotAvailable(x);
   // The form reports its own errors; a window that could not open fails the command.
@@ -208,6 +216,7 @@ int32_t DoDisplay(Exec &x) {
       case 2: r = ListStatus(x.area, to, mode, nullptr, x.owner, 1), place = 33011400; break;
       case 3: r = ListTableStructure(x.area, to, mode, x.owner, 1), place = 33011400; break;
       case 6: r = ListMemoryVariables(to, mode, 1, nullptr, x.owner), place = 33011500; break;
+      case 7: r = WriteTableDefinition(x.area, to, x.owner, mode), place = 33011600; break;
       case 8: r = ExportBaseStructure(x.area, to, mode, x.owner, 1), place = 33016800; break;
       case 9:
         if (!FormEntryHooks.exportForm) return NotAvailable(x);
@@ -253,7 +262,15 @@ int32_t DoErase(Exec &x) {
 int32_t DoFind(Exec &x) {
   if (!x.area) return PushErr(33012100, 0, x.Arg(1));
   int32_t r = SeekKey(x.area, x.area->masterIndex, x.Arg(1), false);
-  return r != 0 ? PushErr(33012100, r, x.Arg(1)) : 0;
+  if (r != 0) return PushErr(33012100, r, x.Arg(1));
+  // No key at or after the one typed: the search ran, but the user must not take the
+  // current record for a hit.
+  if (x.area->pendingFind == 0 && x.memo) {
+    std::string key = x.Arg(1);
+    TranslateLongStr(key, kOemToAnsi);
+    x.memo->AddLine(MsgText(1880) + key);
+  }
+  return 0;
 }
 
 // error ids: 33012200

@@ -16,6 +16,8 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "platform/os/osend.h"
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -52,6 +54,7 @@ std::string FreeListName(const std::string &stem, int32_t n) {
 void (*ProgramMessagesHook)(HProgram &) = NoMessages;
 void (*TraceStepHook)(ProgramRun &) = NoTrace;
 void (*ProgramWindowHook)(HProgram &, bool) = NoWindow;
+void (*RecordAppendedHook)() = [] {};
 
 HProgram::HProgram() {
   StatusFlag = ListFlag = StepFlag = EchoFlag = false;
@@ -406,6 +409,14 @@ std::string BuildReport(ProgramRun &run, const std::string &fileName, bool compi
   return report;
 }
 
+// The name as a full path, spelled as on disk when the file is there.
+std::string FullProgramPath(const std::string &fileName) {
+  std::string path = fileName;
+  if (std::string native; OsResolveExisting(fileName, native, OsWant::File) == kOsOk) path = OsToSystemName(native);
+  if (path.empty() || IsDirSep(path[0])) return path;
+  return OsCurrentFolder() + "/" + path;
+}
+
 void CleanUp(ProgramRun &run) {
   FreeStatementCaches(run.prog);
   if (run.freeFilterAtEnd && run.filter) {
@@ -445,6 +456,7 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
   errorText.clear();
   prog.breakCode = 0;
   prog.programFile = fileName;
+  prog.programPath = FullProgramPath(fileName);
   InitTextChannel(run.outputChannel, 0);
   prog.run = &run;
 
@@ -505,6 +517,23 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
   CleanUp(run);
   prog.run = nullptr;
   return result;
+}
+
+bool ProgramSystemValue(int32_t number, ExprValue &value) {
+  switch (number) {
+    case 12: value.integerValue = OutputFormat; return true;
+    case 14: {
+      value.stringValue.clear();
+      const auto &live = LivePrograms();
+      for (auto it = live.rbegin(); it != live.rend(); ++it)
+        if ((*it)->run) {
+          value.stringValue = (*it)->programPath.substr(0, 255);
+          break;
+        }
+      return true;
+    }
+    default: return false;
+  }
 }
 
 bool BreakRunningPrograms() {

@@ -73,7 +73,7 @@ std::string OperandAt(const ProgramStatement &st, int i);
 enum CompileErrorKind : int32_t {
   kCeOpen = 1, kCeIncludeMissing = 2, kCeLabelTwice = 3, kCeUnknownKeyword = 4, kCeParentheses = 5,
   kCeQuote = 6, kCeTooManyLines = 7, kCeUnknownLabel = 8, kCeTooManyOperands = 10,
-  kCeLineTooLong = 11, kCeTooManyIncludes = 12,
+  kCeLineTooLong = 11, kCeTooManyIncludes = 12, kCeTooManyLabels = 13,
 };
 
 // Where a compile error was found and what it was.
@@ -101,6 +101,7 @@ struct HProgram {
   bool reportErrors = false;
   std::string outputTarget;
   std::string programFile;
+  std::string programPath;  // programFile as a full path, taken when a run starts (PROGRAMNAME)
   int32_t breakCode = 0;  // 99: the user asked to stop
   std::array<std::string, kMaxIncludes + 1> sourceFiles;
   int32_t includeCount = 0;
@@ -272,6 +273,11 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
 
 void SetRunOptions(HProgram &prog, uint8_t outputFormat, bool reportErrors);
 
+// The system variables that only a running program knows: IDEOUTPUT (the output format) and
+// PROGRAMNAME (the innermost running program's full path). False for every other number; the
+// window library's SystemVariableHook adds the screen's values and passes the rest here.
+bool ProgramSystemValue(int32_t number, ExprValue &value);
+
 // Every program run in progress stops after its current statement as by the user's break
 // (a window they run in is closing); false when none runs.
 bool BreakRunningPrograms();
@@ -291,6 +297,10 @@ extern void (*ProgramMessagesHook)(HProgram &prog);
 extern void (*TraceStepHook)(ProgramRun &run);
 // The program window appears (visible) for the run and goes away after it.
 extern void (*ProgramWindowHook)(HProgram &prog, bool visible);
+
+// Each record APR or APB appended: the open application base counts them for its progress
+// display. The default counts nothing (no base is open).
+extern void (*RecordAppendedHook)();
 
 // Statement groups: each module of statements lists its rows here.
 extern const StatementRow kDirectiveRows[];

@@ -60,6 +60,7 @@ namespace {
 int32_t HeadingMessage(int32_t kind) {
   if (kind == kCeLineTooLong) return 1001;
   if (kind == kCeTooManyIncludes) return 1003;
+  if (kind == kCeTooManyLabels) return 1881;
   return 1630 + kind;
 }
 
@@ -96,6 +97,7 @@ struct Compile {
       case kCeTooManyOperands: msg = location + " : Parameter overflow."; break;
       case kCeLineTooLong: msg = location + " : " + MsgText(1002) + " : " + text; break;
       case kCeTooManyIncludes: msg = location + " : " + MsgText(1004) + " : " + text; break;
+      case kCeTooManyLabels: msg = location + " : " + MsgText(1882) + " : " + text; break;
       default: break;
     }
     result.heading = MsgText(HeadingMessage(kind));
@@ -207,7 +209,12 @@ void Compile::LabelLine(std::string part, int32_t fileIndex, int32_t lineNo) {
   label.nameLength = static_cast<uint8_t>(name.size());
   label.statementIndex = count + 1;
   if (name == "ONERROR") prog.errorHandlerIndex = label.statementIndex;
-  // A full label list refuses the record on the error stack; jumps to it then fail.
+  // A label the full list cannot take is named here, with its line: jumps to it would
+  // otherwise fail far from the cause.
+  if (prog.labels.Count >= prog.labels.Capacity) {
+    Report(kCeTooManyLabels, part, fileIndex, lineNo);
+    return;
+  }
   ListPut(prog.labels, prog.labels.Count + 1, &label);
 }
 

@@ -452,6 +452,7 @@ void AppendBuffer(ProgramRun &run) {
     run.errorCode = 4802;
     return;
   }
+  RecordAppendedHook();
   if (!ReadInto(run, a->recordCount)) run.errorCode = 4803;
 }
 

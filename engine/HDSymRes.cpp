@@ -280,7 +280,10 @@ int32_t ResolveSymbolOrChain(const std::string &name, WorkArea *area, uint8_t *r
     return 0;
   }
   const int32_t status = ArraySyntaxStatus;
-  if (name.find('.') != std::string::npos && area && (status == 0 || status == 1) && DynSymb) {
+  // Only field names joined by single dots make a chain: ".AND." and "A..B" are unknown names.
+  const bool chain = name.find('.') != std::string::npos && name.front() != '.' && name.back() != '.' &&
+                     name.find("..") == std::string::npos;
+  if (chain && area && (status == 0 || status == 1) && DynSymb) {
     int32_t slot = 0;
     uint8_t t = kExUndef;
     if (int32_t r = BuildChain(name, area, slot, t); r != 0) {

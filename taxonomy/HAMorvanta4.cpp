@@ -33,6 +33,7 @@ void ClearOpenedBase() {
   BaseRelease = 0;
   RecordsAdded = 0;
   BaseSizeValue = 0;
+  RecordAppendedHook = [] {};
 }
 
 namespace {
@@ -350,6 +351,8 @@ bool OpenSelectedBase(PickListBox &list, int row, LauncherRun &run) {
   // A base never reorganised has no counter yet: it starts at 0, not at the last base's.
   int32_t added = 0;
   RecordsAdded = GetRegistryInt("VENDRIX.BASE." + BaseKey + ".RECORDSADDED", added) ? added : 0;
+  // Records the base's programs append count towards its next reorganisation.
+  RecordAppendedHook = [] { ++RecordsAdded; };
   run.mainScreen = screen;
   if (ShowMainScreenHook) ShowMainScreenHook(screen, BaseAppId + " : " + h.caption, h.folder);
   return true;

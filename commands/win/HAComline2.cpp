@@ -64,6 +64,8 @@ TVX2CL::TVX2CL(QWidget *owner) : TForm(owner, "TVX2CL") {
   ComboBox1 = MakeControl<QComboBox>(this, "ComboBox1");
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  // The typed line is what runs: no inline completion from the history.
+  ComboBox1->setCompleter(nullptr);
   ComboBox1->setMaxVisibleItems(20);
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
   Memo1->setReadOnly(true);

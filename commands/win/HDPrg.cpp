@@ -429,7 +429,20 @@ void TPrgSub::FormClose(CloseAction &action) { action = CloseAction::Free; }
 
 // ---- hooks
 
+namespace {
+// The screen's values for programs; the program's own go to the interpreter.
+bool ScreenOrProgramValue(int32_t number, ExprValue &value) {
+  switch (number) {
+    case 18: value.integerValue = ScreenWidth(); return true;
+    case 19: value.integerValue = ScreenHeight(); return true;
+    case 26: value.integerValue = ScreenPixelsPerInch(); return true;
+    default: return ProgramSystemValue(number, value);
+  }
+}
+}  // namespace
+
 void InstallProgramWindowHooks() {
+  SystemVariableHook = ScreenOrProgramValue;
   ProgramWindowHook = ShowRunWindow;
   TraceStepHook = TraceStep;
   ProgramMessagesHook = PumpMessages;
@@ -438,6 +451,7 @@ void InstallProgramWindowHooks() {
 }
 
 void RemoveProgramWindowHooks() {
+  SystemVariableHook = [](int32_t, ExprValue &) { return false; };
   ProgramWindowHook = [](HProgram &, bool) {};
   TraceStepHook = [](ProgramRun &) {};
   ProgramMessagesHook = [](HProgram &) {};

@@ -22,6 +22,7 @@
 #include "commands/HDSettings.h"
 #include "commands/win/HDPrg.h"
 #include "platform/os/osfile.h"
+#include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -279,7 +280,7 @@ bool TVDXIDE::SaveProgram(bool ask) {
   }
   if (CurrentFile.empty()) {
     if (IdeSourcePath.empty()) IdeSourcePath = WorkingDir;
-    QFileDialog dialog(this, QString(), FromWin1252(IdeSourcePath), FromWin1252(MsgText(402)) + " (*.PRF *.prf)");
+    QFileDialog dialog(this, QString(), ExistingStartFolder(IdeSourcePath), FromWin1252(MsgText(402)) + " (*.PRF *.prf)");
     dialog.setObjectName(QStringLiteral("TargetSave"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

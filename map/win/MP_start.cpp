@@ -26,6 +26,7 @@
 #include "map/win/MP_vcn.h"
 #include "map/win/MP_opt.h"
 #include "support/win/HWpos.h"
+#include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -50,6 +51,7 @@ std::string AskWithQt(QWidget *owner, const MapFileQuestion &q) {
   QFileDialog::Options o = QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks;
   if (!q.overwritePrompt) o |= QFileDialog::DontConfirmOverwrite;
   d.setOptions(o);
+  d.setDirectory(ExistingStartFolder(q.startDir));
   d.setAcceptMode(q.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(q.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();

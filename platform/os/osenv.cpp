@@ -109,9 +109,8 @@ std::string OsDocumentsFolder() {
   return OsToSystemName(home == "/" ? "/Documents" : home + "/Documents");
 }
 
-int32_t OsStartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
-                       int *exitCode) {
-  if (exitCode) *exitCode = -1;
+namespace {
+int32_t Spawn(const std::string &program, const std::vector<std::string> &args, pid_t &pid) {
   if (program.empty()) return kOsFileNotFound;
   std::vector<std::string> all;
   all.reserve(args.size() + 1);
@@ -120,22 +119,34 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
   int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return OsErrorFromErrno(rc);
+  return rc != 0 ? OsErrorFromErrno(rc) : kOsOk;
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// No zombie left behind, and the caller does not wait.
+void ReapLater(pid_t pid) {
+  std::thread([pid] { WaitExit(pid); }).detach();
+}
+}  // namespace
+
+int32_t OsStartProgram(const std::string &program, const std::vector<std::string> &args, bool wait,
+                       int *exitCode) {
+  if (exitCode) *exitCode = -1;
+  pid_t pid = 0;
+  if (int32_t r = Spawn(program, args, pid); r != kOsOk) return r;
   if (wait) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int code = WaitExit(pid);
+    if (exitCode) *exitCode = code;
     return kOsOk;
   }
-  // No zombie left behind, and the caller does not wait.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  ReapLater(pid);
   return kOsOk;
 }
 
@@ -158,5 +169,23 @@ int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCo
     target = buf;
   }
   if (OsOpenHook) return OsOpenHook(target);
-  return OsStartProgram("xdg-open", {target}, wait, exitCode);
+  if (wait) return OsStartProgram("xdg-open", {target}, true, exitCode);
+  // The opener ends at once when no program is registered for the type; one that opens the
+  // document may stay while it runs. A short wait tells the two apart.
+  pid_t pid = 0;
+  if (int32_t r = Spawn("xdg-open", {target}, pid); r != kOsOk) return r;
+  constexpr int kGraceMs = 1500, kStepMs = 20;
+  for (int waited = 0; waited < kGraceMs; waited += kStepMs) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (exitCode) *exitCode = code;
+      return code == 0 ? kOsOk : kOsNoAssociation;
+    }
+    if (done < 0 && errno != EINTR) return kOsOk;
+    usleep(kStepMs * 1000);
+  }
+  ReapLater(pid);
+  return kOsOk;
 }

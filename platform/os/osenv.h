@@ -33,9 +33,12 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 
 // Opens a document or a web link with the program the desktop registered for it
 // (xdg-open). A file name is handed over as an absolute path, found whatever its case;
-// a missing file gives 2 and starts nothing.
+// a missing file gives 2 and starts nothing. Without wait it waits a moment for the opener
+// all the same: one that fails at once (no program for the type) gives kOsNoAssociation.
 int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr);
 // When set, OsOpenWithProgram hands the resolved target (absolute path or link) to it
 // instead of starting xdg-open and returns its answer: tests watch what would be opened.
 using OsOpenFn = int32_t (*)(const std::string &target);
 extern OsOpenFn OsOpenHook;
+// No program is registered for the document's type (the code the system has always shown).
+constexpr int32_t kOsNoAssociation = 1155;

@@ -3,6 +3,8 @@
 #include <QColorDialog>
 #include <QFontDialog>
 
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxText.h"
 
@@ -35,4 +37,18 @@ bool AskFont(QWidget *owner, AskedFont &font) {
   if (f.pointSize() > 0) font.size = f.pointSize();
   font.style = (f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0) | (f.strikeOut() ? 8 : 0);
   return true;
+}
+
+QString ExistingStartFolder(const std::string &start) {
+  std::string folder = start;
+  while (!folder.empty()) {
+    std::string native;
+    if (OsResolveExisting(folder, native, OsWant::Folder) == kOsOk) return QString::fromStdString(native);
+    const size_t last = folder.find_last_not_of("/\\");
+    if (last == std::string::npos) break;  // the root itself is not there
+    const size_t cut = folder.find_last_of("/\\", last);
+    if (cut == std::string::npos) break;
+    folder.resize(cut == 0 ? 1 : cut);
+  }
+  return FromWin1252(OsCurrentFolder());
 }

@@ -2,6 +2,7 @@
 // Cancel answers false and changes nothing.
 #pragma once
 #include <QColor>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -23,3 +24,8 @@ struct AskedFont {
 // The dialog's object name is "FontDialog1". The colour is kept: Qt's font dialog has
 // no colour of its own.
 bool AskFont(QWidget *owner, AskedFont &font);
+
+// The folder a file dialog given start (Windows-1252, any case) opens in: start when it
+// exists, else its nearest existing parent, else the current folder. A missing start folder
+// handed to the dialog would come up as the file name it proposes.
+QString ExistingStartFolder(const std::string &start);

@@ -7,6 +7,7 @@
 
 #include "commands/HDSettings.h"
 #include "engine/HDDEF.h"
+#include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxText.h"
 #include "support/HSFileList.h"
 #include "support/HSmes3.h"
@@ -251,7 +252,7 @@ void TSField::SaveToFile(const std::string &chosenName) {
 void TSField::SaveBtClick() {
   WorkArea *area = model_.Area();
   const std::string table = area->diskName.empty() ? area->fileName : area->diskName;
-  QFileDialog d(this, QString(), FromWin1252(DirPart(table)), QStringLiteral("*.FDL"));
+  QFileDialog d(this, QString(), ExistingStartFolder(DirPart(table)), QStringLiteral("*.FDL"));
   d.setObjectName(QStringLiteral("SaveDialog1"));
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setDefaultSuffix(QStringLiteral("FDL"));

@@ -50,7 +50,15 @@ TEST_F(IndexCommandTest, ScopesFollowTheMasterIndex) {
   ASSERT_EQ(Run("SET INDEX TO CITIES"), 0);
   EXPECT_NE(area->masterIndex, nullptr);
   EXPECT_EQ(Listed("LIST NAME").front(), "5");
+  // A search without a hit succeeds, and says so.
+  ASSERT_EQ(LoadMessageFile(std::string(VX_FIXTURES) + "/../../data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+  memo.lines.clear();
   EXPECT_EQ(Run("FIND Nowhere"), 0);
+  EXPECT_EQ(memo.lines, std::vector<std::string>{"No record with the key NOWHERE"});
+  memo.lines.clear();
+  ASSERT_EQ(Run("FIND Kiel"), 0);
+  EXPECT_TRUE(memo.lines.empty());
+  ClearMessageTable();
   ASSERT_EQ(Run("FREE"), 0);
   ASSERT_EQ(Run("ERASE CITIES.FIX"), 0);
   EXPECT_FALSE(fs::exists(dir_ / "CITIES.FIX"));

@@ -1,4 +1,5 @@
 // The command executor on real tables: typed lines, one at a time.
+#include "engine/HDVX2.h"
 #include "tests/commands/HDCom_testutil.h"
 
 namespace comtest {
@@ -155,6 +156,65 @@ TEST_F(CommandTest, DisplayAndEditAnswers) {
   EXPECT_EQ(Run("APPEND XYZ"), 33010501);
   ClearErrorStack();
   EXPECT_EQ(Run("ADD XYZ TO B"), 33015201);
+}
+
+// What APPEND takes is named when the line gives something else.
+TEST_F(CommandTest, AppendWithoutAFormatNamesTheFormats) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  const struct {
+    const char *line;
+    int32_t id;
+    const char *extra;
+  } cases[] = {
+      {"APPEND FROM x.csv DELIMITED", 33010201, "FROM X.CSV DELIMITED (FIELDS, RECORDS, SDF, CDF)"},
+      {"APPEND DELIMITED FROM x.csv", 33010501, "DELIMITED (FIELDS, RECORDS, SDF, CDF)"},
+      {"APPEND FROM x.csv", 33010201, "FROM X.CSV (FIELDS, RECORDS, SDF, CDF)"},
+  };
+  for (const auto &c : cases) {
+    ClearErrorStack();
+    EXPECT_EQ(Run(c.line), c.id) << c.line;
+    EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, c.extra) << c.line;
+  }
+  ClearErrorStack();
+}
+
+// DISPLAY PROJECT writes the definition of the base table; read back as its definition it
+// gives the same aliases and links.
+TEST_F(CommandTest, DisplayProjectWritesTheDefinitionOfABaseTable) {
+  ReadTableDefinitionHook = ReadTableDefinition;
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.VX2", "SPECIES.FRM", "GENERA.DBF", "GENERA.VX2",
+                        "GENERA.FRM"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "MRVDEMO" / f, dir_ / f);
+  struct Seen {
+    std::array<std::string, 3> table;
+    std::vector<std::string> fields;  // name, three aliases, linked table
+  };
+  auto seen = [&] {
+    Seen s;
+    s.table = area->tableAlias;
+    for (int i = 1; i <= area->fieldCount; ++i) {
+      const FieldDesc &f = area->Field(i);
+      const WorkArea *linked = f.linkedArea ? WorkAreaTable[f.linkedArea] : nullptr;
+      s.fields.push_back(f.name + "|" + f.alias[0] + "|" + f.alias[1] + "|" + f.alias[2] + "|" +
+                         (linked ? FileNamePart(linked->fileName) : std::string()));
+    }
+    return s;
+  };
+  ASSERT_EQ(Run("OPEN SPECIES"), 0);
+  const Seen before = seen();
+  ASSERT_EQ(before.table[1], "Species");
+  ASSERT_NE(std::find(before.fields.begin(), before.fields.end(), "GENUS|Gattung|Genus|G\xE9nero|GENERA.DBF"),
+            before.fields.end());
+  ASSERT_EQ(Run("DISPLAY PROJECT TO AGAIN"), 0);
+  ASSERT_TRUE(fs::exists(dir_ / "AGAIN.VX2"));
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  fs::copy_file(dir_ / "AGAIN.VX2", dir_ / "SPECIES.VX2", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Run("OPEN SPECIES"), 0);
+  const Seen after = seen();
+  EXPECT_EQ(after.table, before.table);
+  EXPECT_EQ(after.fields, before.fields);
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
 }
 
 TEST_F(CommandTest, CloseAndQuitLeaveNoAreaBehind) {

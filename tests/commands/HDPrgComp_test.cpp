@@ -161,6 +161,39 @@ TEST_F(ProgramTest, MaxLineLimitsStatements) {
   }
 }
 
+// A label the full list cannot take is a compile error at its line; the labels that fit run.
+TEST_F(ProgramTest, MaxLabelLimitsLabels) {
+  ASSERT_EQ(MaxLabel, 512);
+  std::string labels;
+  for (int i = 0; i < 512; ++i) labels += ":L" + std::to_string(i) + "\n";
+  {
+    HProgram prog;
+    CompileResult cr;
+    ASSERT_TRUE(Compile(prog, "JMP L511\n" + labels + "DEFINE Z,I,1041,,7\n", cr)) << cr.errorText;
+    EXPECT_EQ(prog.labels.Count, 512);
+    std::string err;
+    EXPECT_EQ(RunIn(prog, err), 0) << err;
+    EXPECT_EQ(Sym("Z"), "7");
+  }
+  {
+    HProgram prog;
+    CompileResult cr;
+    EXPECT_FALSE(Compile(prog, labels + ":L512\nCON 'x'\n", cr));
+    EXPECT_EQ(cr.kind, kCeTooManyLabels);
+    EXPECT_EQ(cr.line, 513);
+    EXPECT_EQ(cr.errorText, "T.PRF @ 513 : The program has more labels than allowed (MaxLabel) : :L512");
+    EXPECT_EQ(cr.heading, "Too many labels");
+    EXPECT_EQ(ErrorCursor(), 0) << "nothing left on the error stack for a later run to show";
+  }
+  // With a memo every label too many is named.
+  memo.lines.clear();
+  HProgram prog;
+  CompileResult cr;
+  EXPECT_FALSE(Compile(prog, labels + ":A\n:B\n", cr, &memo));
+  EXPECT_EQ(Joined(memo.lines), "T.PRF @ 513 : The program has more labels than allowed (MaxLabel) : :A|"
+                                "T.PRF @ 514 : The program has more labels than allowed (MaxLabel) : :B");
+}
+
 // Jump targets and line numbers beyond 65,535 keep their value.
 TEST_F(ProgramTest, JumpTargetsBeyondSixteenBits) {
   MaxLine = 70010;

@@ -259,4 +259,27 @@ TEST_F(ProgramFiles, ExecStartsWithAnArgumentList) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
 }
 
+// A document whose type has no program: the opener ends at once with its failure, which the
+// run keeps as the statement's error. A document it opens runs on.
+TEST_F(ProgramFiles, ExecOfADocumentWithoutAProgramForItsType) {
+  std::filesystem::create_directories(dir_ / "bin");
+  const std::filesystem::path opener = dir_ / "bin" / "xdg-open";
+  WriteFile("bin/xdg-open",
+            "#!/bin/sh\ncase \"$1\" in *.ZZQ) echo \"no method available\" >&2; exit 3;; esac\n"
+            "printf '%s\\n' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
+  chmod(opener.c_str(), 0755);
+  const char *oldPath = getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", ((dir_ / "bin").string() + ":" + savedPath).c_str(), 1);
+  WriteFile("DOC.ZZQ", "\x01\x02zzq");
+  WriteFile("NOTE.TXT", "a note");
+  const int32_t noProgram = ErrorOf("EXEC DOC.ZZQ\n");
+  const int32_t opened = ErrorOf("EXEC NOTE.TXT\n");
+  if (oldPath) setenv("PATH", savedPath.c_str(), 1);
+  else unsetenv("PATH");
+  EXPECT_EQ(noProgram, 14504);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(ReadText(dir_ / "bin" / "opened.txt"), std::filesystem::canonical(dir_ / "NOTE.TXT").string() + "\n");
+}
+
 }  // namespace

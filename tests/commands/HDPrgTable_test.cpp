@@ -125,6 +125,18 @@ TEST_F(ProgramTableTest, WalkIndexFindAppendAndMark) {
   EXPECT_EQ(bulktest::GdalCount(dir_ / "PEOPLE.DBF"), 9);
 }
 
+// Each record APB and APR append is reported once; a failed append is not.
+TEST_F(ProgramTableTest, AppendsAreReportedOneByOne) {
+  static int appended = 0;
+  appended = 0;
+  RecordAppendedHook = [] { ++appended; };
+  ASSERT_EQ(Prg("FILE PEOPLE,1\nAPB\nMOV NAME,'Ivo'\nAPR\nAPR\n"), 0);
+  EXPECT_EQ(appended, 3);
+  std::string report;
+  EXPECT_EQ(Prg("FILE\nAPR\n", false, &report), 1) << "no table: nothing appended";
+  EXPECT_EQ(appended, 3);
+}
+
 // SKIP on the last record sets EOF, keeps the record, and JNEOF does not jump.
 TEST_F(ProgramTableTest, SkipOnTheLastRecord) {
   ASSERT_EQ(Prg("FILE PEOPLE\n"

@@ -108,7 +108,8 @@ struct SavedGlobals {
                       ReadArrayElementHook, SystemVariableHook};
   Saved<decltype(SelectFileHook), decltype(SelectFolderHook), decltype(MsgBoxHook), decltype(ErrorDialogHook)>
       dialogHooks{SelectFileHook, SelectFolderHook, MsgBoxHook, ErrorDialogHook};
-  Saved<decltype(ProgramChartHooks), decltype(ProgramAlbumHooks)> programHooks{ProgramChartHooks, ProgramAlbumHooks};
+  Saved<decltype(ProgramChartHooks), decltype(ProgramAlbumHooks), decltype(RecordAppendedHook)> programHooks{
+      ProgramChartHooks, ProgramAlbumHooks, RecordAppendedHook};
   Saved<std::string, std::string, std::string, std::string> folders{ProgramDir, UserDataDir, WorkingFolder,
                                                                     ProgramName};
   Saved<decltype(BaseSizeList)> bases{BaseSizeList};

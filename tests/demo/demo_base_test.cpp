@@ -203,6 +203,28 @@ TEST_F(DemoBaseTest, LauncherOpensTheBase) {
   EXPECT_EQ(tree.sections[0].levelExprs[1], "UPCASE(SPECIES)");
 }
 
+// Records the base's programs append count towards the next reorganisation while the base is
+// open, and no longer once it is closed.
+TEST_F(DemoBaseTest, AppendsOfProgramsCountWhileTheBaseIsOpen) {
+  LoadMainScreenHook = FakeScreen;
+  StringPickList list;
+  list.items = {Entry()};
+  LauncherRun run;
+  ASSERT_TRUE(OpenSelectedBase(list, 0, run));
+  const int32_t before = RecordsAdded;
+  WriteFile("bases/MRVDEMO/ADD.PRF", "FILE LOCALITY\nAPB\nMOV NAME,'Quarry'\nAPR\n");
+  uint8_t *buffer = nullptr;
+  ASSERT_TRUE(RunProgramFile(area, buffer, "ADD.PRF", nullptr, nullptr, false, true, false, "", false, false))
+      << (prgtest::BoxTexts().empty() ? "" : prgtest::BoxTexts()[0]);
+  EXPECT_EQ(RecordsAdded, before + 2);
+  CloseOpenedBase(BaseLook{}, 1200, 800, 600, run.tablesBefore);
+  area = nullptr;  // closed with the base
+  EXPECT_EQ(RecordsAdded, 0);
+  buffer = nullptr;
+  ASSERT_TRUE(RunProgramFile(area, buffer, "ADD.PRF", nullptr, nullptr, false, true, false, "", false, false));
+  EXPECT_EQ(RecordsAdded, 0);
+}
+
 // DISPLAY BASE of the opened base writes a structure file whose every base line the
 // structure chart draws as one box.
 TEST_F(DemoBaseTest, StructureChartOfTheBaseDrawsOneBoxPerBaseLine) {

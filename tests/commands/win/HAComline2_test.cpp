@@ -330,6 +330,60 @@ TEST_F(CommandWindowTest, HistoryFromTheCurrentFolderWhenTheUserFolderHasNone) {
   EXPECT_EQ(w->History(), (std::vector<std::string>{"USE SPECIES", "DIR"}));
 }
 
+TEST_F(CommandWindowTest, TheTypedLineRunsNotALongerOneFromTheHistory) {
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  Type("? 1+2");
+  ASSERT_EQ(MemoLines().back(), "OK");
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("? 1")));
+  EXPECT_EQ(w->ComboBox1->currentText(), QStringLiteral("? 1"));
+  ASSERT_TRUE(d.Key(Qt::Key_Return));
+  QApplication::processEvents();
+  EXPECT_EQ(w->History().front(), "? 1");
+  const auto memo = MemoLines();
+  ASSERT_GE(memo.size(), 3u);
+  EXPECT_EQ(memo[memo.size() - 3], "? 1") << "echoed as typed";
+  EXPECT_EQ(memo[memo.size() - 2].substr(0, 4), "1 = ");
+  EXPECT_EQ(memo.back(), "OK");
+}
+
+// A failing line shows the cause a person can act on: the unknown word, the symbol's state,
+// the words APPEND takes.
+TEST_F(CommandWindowTest, FailingLinesNameTheirCause) {
+  FreeErrorNames();
+  for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR", "/data/NPSCAN.ERR"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + f), 0) << f;
+  WindowCloser closer;
+  Open();
+  Type("USE SPECIES");
+  const struct {
+    const char *line;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"LIST NEXT 1", {"Unknown name (no field, symbol or system variable)", "NEXT"}},
+      {"COUNT FOR SPEC_ID>3 .AND. SPEC_ID<10", {"Unknown name (no field, symbol or system variable)", ".AND."}},
+      {"DEFINE N,I", {}},
+      {"DEFINE N,I", {"Symbol already defined"}},
+      {"DEFINE I,ABC", {"Invalid symbol type"}},
+      {"APPEND FROM x.csv DELIMITED", {"FROM X.CSV DELIMITED (FIELDS, RECORDS, SDF, CDF)"}},
+      {"APPEND DELIMITED FROM x.csv", {"Invalid option", "DELIMITED (FIELDS, RECORDS, SDF, CDF)"}},
+  };
+  for (const auto &c : cases) {
+    closer.boxes.clear();
+    Type(c.line);
+    EXPECT_EQ(MemoLines().back(), c.shown.empty() ? "OK" : "Error") << c.line;
+    for (const std::string &text : c.shown) EXPECT_TRUE(Has(closer.boxes, text)) << c.line << ": " << text;
+  }
+  // With the index on GENUS, a FIND without a hit says so; the next LIST starts at the top.
+  Type("INDEX ON GENUS TO GEN");
+  Type("FIND Zzz");
+  const auto memo = MemoLines();
+  ASSERT_GE(memo.size(), 2u);
+  EXPECT_EQ(memo[memo.size() - 2], "No record with the key ZZZ");
+  EXPECT_EQ(memo.back(), "OK");
+}
+
 TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\n";
   TVX2CL *w = Open();

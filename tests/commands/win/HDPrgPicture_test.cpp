@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 #include <optional>
 
@@ -184,6 +185,28 @@ TEST_F(ProgramWindows, UnknownChartKindShowsTheErrorAndTheRunGoesOn) {
   EXPECT_NE(shownError.find("ODD.CHT"), std::string::npos) << shownError;
   EXPECT_EQ(Sym("N"), "5");
   EXPECT_EQ(Sym("LASTERROR"), "0");
+}
+
+// A program reads the screen the window system reports and its own name and output format.
+TEST_F(ProgramWindows, ProgramsReadTheScreenTheirNameAndTheirOutputFormat) {
+  InstallProgramWindowHooks();
+  fs::create_directories(dir_ / "My Progs");
+  WriteFile("My Progs/SysVars.Prf",
+            "#FORMAT 3\nDEFINE W,I,1041,,SCREENWIDTH\nDEFINE H,I,1041,,SCREENHEIGHT\n"
+            "DEFINE R,I,1041,,SCREENRES\nDEFINE O,I,1041,,IDEOUTPUT\nDEFINE N,S,1041,,PROGRAMNAME\n");
+  WorkArea *none = nullptr;
+  uint8_t *buffer = nullptr;
+  ASSERT_TRUE(RunProgramFile(none, buffer, "MY PROGS/SYSVARS.PRF", nullptr, nullptr, false, true, false, "", false,
+                             false));
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(Sym("W"), std::to_string(screen->geometry().width()));
+  EXPECT_EQ(Sym("H"), std::to_string(screen->geometry().height()));
+  EXPECT_EQ(Sym("R"), std::to_string(qRound(screen->logicalDotsPerInchY())));
+  EXPECT_EQ(Sym("O"), "3");
+  EXPECT_EQ(Sym("N"), (fs::canonical(dir_) / "My Progs" / "SysVars.Prf").string());
+  EXPECT_NE(Sym("W"), "0");
+  ReleaseSymbols(nullptr, false, 1041);
 }
 
 // A chart window that hides the program's status window: it is shown again afterwards.

@@ -863,6 +863,36 @@ TEST(StatusWindow, KeysSetTheBreakAndTheStepFlags) {
   StatusFlag = StepFlag = false;
 }
 
+// A start folder that is missing (no ~/Documents): the save dialog opens in its nearest
+// existing parent with an empty name, and the name typed there is the file written.
+TEST_F(IdeTest, SaveWithAMissingStartFolderProposesNoName) {
+  Open();
+  IdeSourcePath = Path("Documents");
+  ASSERT_FALSE(fs::exists(dir_ / "Documents"));
+  wintest::DriveWindow ide(ide_);
+  ASSERT_TRUE(ide.Click(QStringLiteral("BtNew")));
+  ASSERT_TRUE(ide.Click(QStringLiteral("MemPrg")));
+  ASSERT_TRUE(ide.Key(Qt::Key_End, Qt::ControlModifier));
+  ASSERT_TRUE(ide.Key(Qt::Key_Return));
+  ASSERT_TRUE(ide.Type(QStringLiteral("CON 'hi'")));
+  QString proposed = QStringLiteral("-"), folder;
+  ModalAnswer answer("TargetSave", [&](QWidget *w) {
+    auto *d = static_cast<QFileDialog *>(w);
+    folder = d->directory().absolutePath();
+    wintest::DriveWindow dialog(d);
+    auto *edit = dialog.Find<QLineEdit>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    proposed = edit->text();
+    ASSERT_TRUE(dialog.ClickAndType(QStringLiteral("fileNameEdit"), QStringLiteral("MINE.PRF")));
+    dialog.Key(Qt::Key_Return);
+  });
+  ASSERT_TRUE(ide.Click(QStringLiteral("BtSave")));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && fs::exists(dir_ / "MINE.PRF"); }));
+  EXPECT_EQ(proposed, QString());
+  EXPECT_EQ(fs::canonical(folder.toStdString()), fs::canonical(dir_));
+  EXPECT_NE(FileText("MINE.PRF").find("CON 'hi'"), std::string::npos);
+}
+
 TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   Open();
   ide_->BtNewClick();

@@ -133,6 +133,24 @@ TEST_F(OsEnvTest, OpenWithProgramPassesLinksAndRefusesMissingFiles) {
   EXPECT_EQ(ReadAll(out), fs::canonical(dir).string() + "/-help\n");
 }
 
+// Without waiting, an opener that fails at once (no program for the type) is reported; one
+// that stays, as a program it started in the foreground does, is left to run.
+TEST_F(OsEnvTest, OpenWithoutWaitingReportsAnOpenerThatFails) {
+  fs::create_directories(dir + "/bin");
+  const std::string script = dir + "/bin/xdg-open";
+  env.Set("PATH", (dir + "/bin").c_str());
+  std::ofstream(dir + "/doc.zzq") << "x";
+  const struct {
+    const char *body;
+    int32_t result;
+  } cases[] = {{"exit 3", kOsNoAssociation}, {"exit 4", kOsNoAssociation}, {"exit 0", kOsOk}, {"exec /bin/sleep 3", kOsOk}};
+  for (const auto &c : cases) {
+    std::ofstream(script, std::ios::trunc) << "#!/bin/sh\n" << c.body << "\n";
+    chmod(script.c_str(), 0755);
+    EXPECT_EQ(OsOpenWithProgram(dir + "/doc.zzq"), c.result) << c.body;
+  }
+}
+
 TEST_F(OsEnvTest, StartProgramReportsAMissingProgram) {
   env.Set("PATH", dir.c_str());
   EXPECT_EQ(OsStartProgram("vx-no-such-program", {"a"}), kOsFileNotFound);
