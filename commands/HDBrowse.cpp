@@ -9,6 +9,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -38,7 +39,20 @@ void FreeColumnExpr(BrowseColumn &c) {
 
 BrowseSession::~BrowseSession() {
   for (BrowseColumn &c : columns) FreeColumnExpr(c);
+  // The definition's expressions go back to whoever had them bound, before the buffer goes.
+  for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) SetExprRecord(*it->expr, it->area, it->buffer);
 }
+
+namespace {
+// A table-definition expression bound to the browse's area and buffer for as long as it lasts.
+NExType *BindDefinitionExpr(BrowseSession &s, uint16_t prjNumber) {
+  NExType *e = prjNumber != 0 ? PrjExpression(prjNumber) : nullptr;
+  if (!e) return nullptr;
+  s.bindings.push_back({e, e->workArea, e->recordBuffer});
+  SetExprRecord(*e, s.area, s.buffer.data());
+  return e;
+}
+}  // namespace
 
 bool LogicalTextIsTrue(const std::string &text) {
   // The field holds T/Y (or J from German entry) for true; F, N, '?' and blank are false.
@@ -49,8 +63,22 @@ bool LogicalTextIsTrue(const std::string &text) {
 
 std::string BrowseSession::Caption(int row) {
   if (!opt.title.empty()) return opt.title;
-  std::string n = row >= 0 && row < static_cast<int>(rows.size()) ? std::to_string(rows[static_cast<size_t>(row)]) : "";
-  return TableAlias(area) + " : " + n + "/" + std::to_string(area->recordCount);
+  const bool valid = row >= 0 && row < static_cast<int>(rows.size());
+  std::string n = valid ? std::to_string(rows[static_cast<size_t>(row)]) : "";
+  std::string caption = TableAlias(area) + " : " + n + "/" + std::to_string(area->recordCount);
+  if (display && valid) {
+    std::string value;
+    const bool pending = ErrorPending();
+    if (ReadRecord(area, rows[static_cast<size_t>(row)], buffer.data()) == 0 &&
+        EvaluateExprText(*display, value, 255) == 0) {
+      TrimStrRight(value);
+      TranslateStr(value, kOemToAnsi);
+      caption += " : " + value;
+    } else if (!pending) {
+      ClearErrorStack();  // a caption without its value; the row's cells report the failure
+    }
+  }
+  return caption;
 }
 
 // error ids: 38010101, 38010201, 38010301, 38010600, 38010700, 38010800, 38010900, 38011100,
@@ -73,6 +101,7 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
   for (size_t c = 0; c <= count; ++c) {
     BrowseColumn &col = s.columns[c];
     std::string text;
+    bool keyItem = false;
     if (c == 0) {
       text = "STR(RECNO)";
       col.heading = "Record";
@@ -93,10 +122,21 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
       if (up.size() > 4 && up.compare(up.size() - 4, 4, ".KEY") == 0) {
         text = Trimmed(text).substr(0, up.size() - 4);
         if (FieldNumber(area, text) == 0) return PushErr(38011601, 0, text);
+        keyItem = true;
       }
       col.heading = c - 1 < opt.headers.size() ? opt.headers[c - 1] : text;
     }
     col.text = text;
+    // A POINT field of the table, or named with .KEY, shows through its SHOW expression; a
+    // plain item naming it shows the field's own value.
+    if (c > 0 && (opt.items.empty() || keyItem)) {
+      const int f = FieldNumber(area, Trimmed(text));
+      if (f > 0 && area->Field(f).type == ftPoint) col.shown = BindDefinitionExpr(s, area->Field(f).showExpr);
+      if (col.shown) {
+        col.field = f;
+        continue;
+      }
+    }
     col.expr = std::make_unique<NExType>();
     InitExpr(*col.expr, area, s.buffer.data(), 0, owner);
     if (int32_t r = CompileExpr(*col.expr, text); r != 0) return PushErr(38011100, r, text);
@@ -123,6 +163,7 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
       return PushErr(38010900, r, area->fileName);
   }
   if (s.rows.empty()) return 0;
+  s.display = BindDefinitionExpr(s, area->keyExpr);
   // Widths: given ones stay; remembered ones of the same table; else the first ten rows.
   s.rowHeight = static_cast<int>(std::lround(SystemFontSize * YFaktor));
   const int widest = std::max(MinXWidth, opt.gridWidth - 50 - MinXWidth);
@@ -167,7 +208,14 @@ int32_t FillBrowseRow(BrowseSession &s, int row, std::vector<std::string> &cells
     BrowseColumn &col = s.columns[c];
     std::string text;
     bool done = false;
-    if (col.field > 0) {
+    if (col.shown) {
+      if (int32_t r = EvaluateExprText(*col.shown, text, 255); r != 0) {
+        if (first == 0) first = PushErr(38030100, r, col.text);
+        text.clear();
+      }
+      TrimStrRight(text);
+      done = true;
+    } else if (col.field > 0) {
       const FieldDesc &fd = area->Field(col.field);
       if (GetFieldText(area, s.buffer.data(), col.field, text, 255) == 0) {
         if (fd.type == ftLogical) {
@@ -236,8 +284,7 @@ int32_t BrowseRowAction(BrowseSession &s, int row, int action, int field, const 
     case kBrowseLinked: {
       if (!editable) break;
       if (fd->type != ftPoint && fd->type != ftRelate) break;
-      (void)startText;  // the selection dialog starts empty: the hook takes no start text
-      const int32_t chosen = SelectLinkedRecordHook ? SelectLinkedRecordHook(area, field, s.owner) : 0;
+      const int32_t chosen = SelectLinkedRecordHook ? SelectLinkedRecordHook(area, field, startText, s.owner) : 0;
       if (chosen > 0) {
         if (int32_t r = PutFieldText(area, buf, field, std::to_string(chosen), 255); r != 0)
           return PushErr(38011900, r, fd->name);

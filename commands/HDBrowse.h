@@ -26,6 +26,7 @@ struct BrowseColumn {
   int width = 0;        // pixels; 0 until the widths are settled
   bool fixedWidth = false;
   std::unique_ptr<NExType> expr;
+  NExType *shown = nullptr;  // a POINT field's SHOW expression of the table definition, not owned
 };
 
 struct BrowseOptions {
@@ -47,6 +48,14 @@ struct BrowseSession {
   std::vector<uint8_t> buffer;
   std::vector<BrowseColumn> columns;  // column 0: the record number
   std::vector<int32_t> rows;          // record number of each data row (grid row i + 1)
+  NExType *display = nullptr;         // the table's KEY expression, shown in the caption
+  // The table definition's expressions the browse bound to its buffer, with their former binding.
+  struct Binding {
+    NExType *expr;
+    WorkArea *area;
+    uint8_t *buffer;
+  };
+  std::vector<Binding> bindings;
   int32_t pickedRecord = 0;
   bool closeWithOk = false;
   int rowHeight = 0;
@@ -56,7 +65,8 @@ struct BrowseSession {
   BrowseSession &operator=(const BrowseSession &) = delete;
   ~BrowseSession();
 
-  // "alias : n/count" for the row (0-based data row), or the title when one was given.
+  // "alias : n/count" for the row (0-based data row), then " : " and the table's display
+  // expression for its record when the table has one; or the title when one was given.
   std::string Caption(int row);
 };
 

@@ -17,6 +17,7 @@
 #include "engine/HDStruct.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -983,8 +984,8 @@ void EndTableRun(ProgramRun &run, const std::string &fileName) {
   // The record window's changes reach the file whatever happens next.
   FlushAllRecordCaches();
   if (!run.startFile.empty()) {
-    const std::string now = run.currentArea && HasTable(run.currentArea) ? FileNamePart(run.currentArea->fileName) : "";
-    const std::string was = FileNamePart(run.startFile);
+    const std::string now = run.currentArea && HasTable(run.currentArea) ? FileNamePart(ShownFileName(run.currentArea)) : "";
+    const std::string was = FileNamePart(OsShownPaths(run.startFile));
     if (run.recordBuffer != run.startBuffer && run.recordBuffer && run.startBuffer && now != was && run.outputMemo &&
         run.errorCode == 0)
       run.MemoLine(MsgText(1645) + " " + MsgText(1646) + fileName + " / In : " + was + " - Out : " + now);

@@ -12,6 +12,7 @@
 #include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
 #include "engine/NPScan.h"
 #include "platform/os/osfile.h"
 #include "support/HSTxt4.h"
@@ -258,7 +259,7 @@ int32_t ListStatus(WorkArea *current, const std::string &toName, uint8_t outputM
     }
     if (a->HasTableFile() && a->masterIndex) {
       const IndexHeader &h = a->masterIndex->header;
-      std::string ix = "           Index " + IndexHooks.fileName(a->masterIndex) + " on " + IndexKeyExprText(h) +
+      std::string ix = "           Index " + OsShownPaths(IndexHooks.fileName(a->masterIndex)) + " on " + IndexKeyExprText(h) +
                        (h.keyType == 0 ? ", C" : ", N") + ", " + IntStr(h.keyLength);
       std::string created;
       if (h.creationDate > 0 && DateText(h.creationDate, created)) ix += " created " + created;

@@ -8,6 +8,7 @@
 #include "engine/HDMemo.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osnames.h"
 #include "engine/NPScan.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -62,7 +63,7 @@ int32_t ReadKeyOfRecord(WorkArea *area, NExType &expr, std::vector<uint8_t> &buf
 }
 
 std::string ExistsQuestion(const std::string &indexName, const WorkArea *area, const std::string &keyText) {
-  return MsgText(213) + " " + indexName + "\n" + MsgText(267) + " " + area->fileName + "\n" + MsgText(266) + " " +
+  return MsgText(213) + " " + OsShownPaths(indexName) + "\n" + MsgText(267) + " " + ShownFileName(area) + "\n" + MsgText(266) + " " +
          keyText + "\n" + MsgText(177) + " " + MsgText(1363);
 }
 

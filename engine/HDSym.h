@@ -224,6 +224,7 @@ uint8_t FieldExprType(const FieldDesc &f);
 // Question box: Yes (2), No (4) or Cancel (8) when yesNo; else OK (1) or Cancel (8).
 using SymbolQuestionFn = int (*)(const std::string &text, const std::string &caption, bool yesNo);
 extern SymbolQuestionFn SymbolQuestionHook;
-// Record selection for a linked field: the chosen record number, 0 = none.
-using SelectLinkedRecordFn = int32_t (*)(WorkArea *area, int field, void *owner);
+// Record selection for a linked field, without New and recent list, starting on startText
+// (type-ahead): the chosen record number, 0 = none.
+using SelectLinkedRecordFn = int32_t (*)(WorkArea *area, int field, const std::string &startText, void *owner);
 extern SelectLinkedRecordFn SelectLinkedRecordHook;

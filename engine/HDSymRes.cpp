@@ -16,7 +16,9 @@
 uint8_t QbeActive = 0;
 
 SymbolQuestionFn SymbolQuestionHook = [](const std::string &, const std::string &, bool) { return 8; };
-SelectLinkedRecordFn SelectLinkedRecordHook = [](WorkArea *, int, void *) -> int32_t { return 0; };
+SelectLinkedRecordFn SelectLinkedRecordHook = [](WorkArea *, int, const std::string &, void *) -> int32_t {
+  return 0;
+};
 
 namespace {
 
@@ -536,7 +538,7 @@ int32_t StoreNameValue(int32_t code, WorkArea *area, uint8_t *recordBuffer, cons
     FitFieldText(fd, text);
     // A number that does not fit is refused by PutFieldText; cutting it would change its value.
     if (text.size() > fd.length && !IsNumberField(fd)) {
-      std::string q = MsgText(255) + "\r\n" + t->fileName + "\r\n" + fd.name + " " + std::to_string(fd.length) +
+      std::string q = MsgText(255) + "\r\n" + ShownFileName(t) + "\r\n" + fd.name + " " + std::to_string(fd.length) +
                       " < " + std::to_string(text.size()) + " " + FirstWord(MsgText(266)) + "\r\n" + MsgText(269);
       int answer = SymbolQuestionHook(q, MsgText(359), true);
       if (answer == 2) text.resize(fd.length);
@@ -674,7 +676,7 @@ int32_t PickRecordPlaceholder(WorkArea *area, std::string &text, void *owner) {
   }
   const int f = current ? FieldNumber(current, name) : 0;
   if (f <= 0) return PushErr(22160401, 0, name);
-  const int32_t chosen = SelectLinkedRecordHook(current, f, owner);
+  const int32_t chosen = SelectLinkedRecordHook(current, f, "", owner);
   if (chosen <= 0) return PushErr(22160505, 0, name);
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06d", chosen);

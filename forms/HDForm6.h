@@ -307,7 +307,7 @@ extern int (*AskFormQuestionHook)(int captionMsg, int questionMsg, int extraMsg,
                                   int &check);
 
 // The record selection of a reference field: the chosen record number of the linked table,
-// 0 for none. The default asks SelectLinkedRecordHook, which takes no start text.
+// 0 for none. The default asks SelectLinkedRecordHook (no New, no recent list).
 extern int32_t (*SelectReferenceHook)(WorkArea *area, int field, const std::string &startText, bool queryMode,
                                       void *owner);
 // F2: the character picker for a font; the chosen code (Windows-1252) or -1. Headless: -1.

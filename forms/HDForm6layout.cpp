@@ -148,7 +148,7 @@ struct LayoutBuilder {
     out.buttonCaptions[fbNext] = MsgText(342);
     out.buttonCaptions[fbBack] = MsgText(343);
     if (mode.design) {
-      out.windowCaption = MsgText(344) + " : " + TableAlias(area) + " (" + area->fileName + ")";
+      out.windowCaption = MsgText(344) + " : " + TableAlias(area) + " (" + ShownFileName(area) + ")";
       out.helpText = MsgText(345) + " " + MsgText(346);
       out.helpShown = true;
       out.windowColour = 0xC0C0C0;

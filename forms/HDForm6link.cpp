@@ -24,8 +24,8 @@
 
 namespace {
 
-int32_t AskLinkedRecord(WorkArea *area, int field, const std::string &, bool, void *owner) {
-  return SelectLinkedRecordHook(area, field, owner);
+int32_t AskLinkedRecord(WorkArea *area, int field, const std::string &startText, bool, void *owner) {
+  return SelectLinkedRecordHook(area, field, startText, owner);
 }
 int32_t NoCharacter(const std::string &, void *) { return -1; }
 std::string NoChoice(const std::vector<std::string> &, void *) { return {}; }

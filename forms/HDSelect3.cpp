@@ -935,15 +935,15 @@ int32_t RunSelection(const SelectRequest &rq, const std::string &startText, void
 
 namespace {
 
-// The "?" of a condition: no New, no recent list.
-int32_t EngineSelect(WorkArea *area, int field, void *owner) {
+// The "?" of a condition and a key typed in the browse window: no New, no recent list.
+int32_t EngineSelect(WorkArea *area, int field, const std::string &startText, void *owner) {
   SelectRequest rq;
   rq.calling = area;
   rq.field = field;
   rq.owner = owner;
   rq.placement = 5;
   SelectionModel model;
-  return RunSelection(model, rq, "", owner);
+  return RunSelection(model, rq, startText, owner);
 }
 
 // RSUB follows a field's link; RSEL and MSELECT list the program's table by its KEY

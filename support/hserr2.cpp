@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -31,7 +32,8 @@ bool PushEntry(int32_t id, int32_t passedOnId, int32_t &result, std::string_view
   e.id = id;
   e.passedOnId = passedOnId;
   e.ioResult = ((id % 100) & 2) ? LastIOResult : 0;
-  e.extra = std::string(extra.substr(0, kErrorExtraMax));
+  // Names are upper-cased for comparing; a person reads them as spelled on disk.
+  e.extra = OsShownPaths(extra.substr(0, kErrorExtraMax));
   result = id;
   return true;
 }

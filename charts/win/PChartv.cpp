@@ -22,7 +22,7 @@ TChartv::TChartv(QWidget *owner) : TForm(owner, "TChartv") {
   SetCaption("Chart Adjust");
   resize(640, 300);
   auto label = [this](const std::string &text, int x, int y) {
-    auto *l = new QLabel(QString::fromStdString(text), this);
+    auto *l = new QLabel(FromWin1252(text), this);
     l->move(x, y);
     return l;
   };
@@ -47,17 +47,17 @@ TChartv::TChartv(QWidget *owner) : TForm(owner, "TChartv") {
   Label6 = label(MsgText(2199), 12, 136);
   eRaster = edit("eRaster", 150, 132, 100, false);
   label("(in ma)", 256, 136);
-  cbx = new QCheckBox(QString::fromStdString(MsgText(2197)), this);
+  cbx = new QCheckBox(FromWin1252(MsgText(2197)), this);
   cbx->setObjectName("cbx");
   cbx->setGeometry(12, 164, 400, 24);
   Label8 = label("", 12, 196);
   Label8->resize(400, 20);
   PGBar = new QProgressBar(this);
   PGBar->setGeometry(12, 222, 604, 18);
-  Button2 = new QPushButton(QString::fromStdString(MsgText(2108)), this);
+  Button2 = new QPushButton(FromWin1252(MsgText(2108)), this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(12, 252, 160, 30);
-  Button3 = new QPushButton(QString::fromStdString(MsgText(2198)), this);
+  Button3 = new QPushButton(FromWin1252(MsgText(2198)), this);
   Button3->setObjectName("Button3");
   Button3->setGeometry(456, 252, 160, 30);
   SetCancelButton(Button3);

@@ -24,7 +24,7 @@ const char *const kTabs[9] = {"",        "Matrix",   "Standard",  "Korrelation",
 
 void Put(QTableWidget *g, int row, int col, const std::string &text) {
   if (row >= g->rowCount() || col >= g->columnCount()) return;
-  g->setItem(row, col, new QTableWidgetItem(QString::fromStdString(text)));
+  g->setItem(row, col, new QTableWidgetItem(FromWin1252(text)));
 }
 
 // A square matrix with the names along row 0 and column 0.

@@ -101,7 +101,7 @@ void TVec::ChartParamsToControls() {
 void TVec::ShowMemo() {
   std::string all;
   for (const std::string &l : Drawing.memo) all += l + "\n";
-  Memo1->setPlainText(QString::fromStdString(all));
+  Memo1->setPlainText(FromWin1252(all));
   SetText(Label6, Drawing.pageCount == 1 ? MsgText(2115)
                                          : MsgText(2109) + IntStr(Drawing.currentPage) + MsgText(2116) +
                                                IntStr(Drawing.pageCount) + MsgText(2117));

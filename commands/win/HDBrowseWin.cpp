@@ -13,12 +13,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/VxText.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
 
 namespace {
 
-QString Text(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+// Cells and headings hold Windows-1252 after the OEM-to-ANSI conversion.
+QString Text(const std::string &s) { return FromWin1252(s); }
 
 const FieldDesc *ColumnField(const BrowseSession &s, int column, int &field) {
   field = column > 0 && column < static_cast<int>(s.columns.size()) ? s.columns[static_cast<size_t>(column)].field : 0;

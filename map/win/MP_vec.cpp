@@ -9,6 +9,7 @@
 
 #include "map/MapDrawnObjects.h"
 #include "map/win/MP_start.h"
+#include "platform/os/osnames.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -39,7 +40,7 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
   (MapCtx.AppendExportFile ? rbApp : rbOv)->setChecked(true);
   std::string found = fileName;
   if (FileFound(found, false, true)) {
-    GroupBox1->setTitle(Q(MapMsgText(176) + " " + fileName + " " + MapMsgText(177)));
+    GroupBox1->setTitle(Q(MapMsgText(176) + " " + OsShownPaths(fileName) + " " + MapMsgText(177)));
     LbFName->hide();
   } else {
     rbApp->hide();

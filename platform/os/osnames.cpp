@@ -318,6 +318,69 @@ int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant
   return kOsOk;
 }
 
+namespace {
+// Characters after which a separator starts a path, and at which a path may end inside a
+// component candidate.
+bool OpensPath(char c) { return std::strchr(" \t\"'([{<=,;:", c) != nullptr; }
+bool EndsPath(char c) { return std::strchr(" \t\"')]}>,;:", c) != nullptr; }
+
+// Replaces the components of the path that starts with the separator at start; returns
+// where scanning goes on.
+size_t ShowOnePath(std::string &text, size_t start) {
+  std::string native = "/";
+  size_t pos = start + 1;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && !OsIsSeparator(text[end])) ++end;
+    if (end == pos) {  // a doubled separator
+      ++pos;
+      continue;
+    }
+    // The longest candidate that exists: the whole run, else the run cut where a path may end.
+    std::string found;
+    size_t cut = end;
+    bool sawFolder = false;
+    for (;;) {
+      const std::string comp = text.substr(pos, cut - pos);
+      if (comp == "." || comp == "..") {
+        found = comp;
+        break;
+      }
+      if (!comp.empty()) found = FindComponent(native, comp, OsWant::Any, sawFolder);
+      if (!found.empty()) break;
+      size_t k = cut;
+      while (k > pos && !EndsPath(text[k - 1])) --k;
+      if (k <= pos) break;
+      cut = k - 1;
+      while (cut > pos && EndsPath(text[cut - 1])) --cut;
+      if (cut <= pos) break;
+    }
+    if (found.empty()) return pos;
+    native = Join(native, found);
+    std::string shown;
+    if (!OsUtf8ToAnsi(found, shown) || shown.size() != cut - pos) return pos;  // keep the text's length
+    text.replace(pos, cut - pos, shown);
+    if (cut != end || end >= text.size() || KindOf(native) != 2) return cut;
+    pos = end + 1;
+  }
+  return pos;
+}
+}  // namespace
+
+std::string OsShownPaths(std::string_view text) {
+  std::string out(text);
+  size_t i = 0;
+  while (i < out.size()) {
+    if (OsIsSeparator(out[i]) && (i == 0 || OpensPath(out[i - 1])) && i + 1 < out.size() &&
+        !OsIsSeparator(out[i + 1])) {
+      i = std::max(ShowOnePath(out, i), i + 1);
+      continue;
+    }
+    ++i;
+  }
+  return out;
+}
+
 bool OsFileExists(std::string_view sysName) {
   std::string n;
   return OsResolveExisting(sysName, n, OsWant::File) == kOsOk;

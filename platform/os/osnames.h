@@ -71,6 +71,11 @@ int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant 
 // its case, otherwise the name as spelled.
 int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant want = OsWant::Any);
 
+// Text for a person to read: every absolute path in text (after a blank, quote, bracket or
+// the like) gets the spelling on disk of the components that exist, so that an upper-cased
+// name shows as the file is called; what does not exist stays as written.
+std::string OsShownPaths(std::string_view text);
+
 bool OsFileExists(std::string_view sysName);    // a file, never a folder
 bool OsFolderExists(std::string_view sysName);  // a folder
 

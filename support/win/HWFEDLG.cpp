@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/os/osnames.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/win/HWpos.h"
@@ -55,7 +56,7 @@ void TFileDialog::SetAnswerButtons(int32_t buttonFlags) {
 // messages: 176, 177
 void TFileDialog::AskExistingFile(const std::string &fileName, int32_t buttonFlags, uint8_t &answer,
                                   int32_t textMsg, int32_t *remembered) {
-  Ask(MsgText(textMsg != 0 ? textMsg : 176) + " " + fileName + " " + MsgText(177), buttonFlags, answer,
+  Ask(MsgText(textMsg != 0 ? textMsg : 176) + " " + OsShownPaths(fileName) + " " + MsgText(177), buttonFlags, answer,
       remembered);
 }
 

@@ -49,7 +49,8 @@ TEST_F(RecordIoTest, ReadAndAppendAtTheEnd) {
   EXPECT_EQ(a->currentRecord, 2);
   std::vector<uint8_t> buf(7);
   EXPECT_EQ(ReadRecord(a, 4, buf.data()), 20020201);
-  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, a->fileName + " : 4");
+  // Shown as the file is spelled on disk.
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, ShownFileName(a) + " : 4");
   EXPECT_EQ(ReadRecord(a, 0, buf.data()), 20020201);
   EXPECT_EQ(a->currentRecord, 2) << "a failed read leaves the current record";
   EXPECT_EQ(ReadRecord(a, 1, nullptr), 20020701);

@@ -6,6 +6,7 @@
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
 #include "engine/HDSym.h"
+#include "platform/os/osnames.h"
 #include "support/HSbytes.h"
 
 using namespace tabletest;
@@ -131,7 +132,7 @@ TEST_F(MemoTest, MemoFileEndingInsideAMemo) {
   int32_t length = kMemoBufferSize;
   EXPECT_EQ(ReadMemo(a, rec_.data(), kMemoField, buf.data(), length), 34070601);
   EXPECT_EQ(length, 700);
-  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, MemoFileName(a, kMemoField));
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, OsShownPaths(MemoFileName(a, kMemoField)));
   EXPECT_EQ(MemoFileName(a, kMemoField), DirPart(a->fileName) + "NOTES.DBT") << "beside the table";
   ClearErrorStack();
   SetField(a, "9");

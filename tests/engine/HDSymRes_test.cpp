@@ -507,7 +507,7 @@ TEST_F(NameResolution, RecordPlaceholder) {
   static WorkArea *seenArea;
   static int seenField;
   static int32_t answer;
-  SelectLinkedRecordHook = [](WorkArea *a, int f, void *) {
+  SelectLinkedRecordHook = [](WorkArea *a, int f, const std::string &, void *) {
     seenArea = a;
     seenField = f;
     return answer;
@@ -541,7 +541,7 @@ TEST_F(NameResolution, RecordPlaceholder) {
   std::string text = "LINK=??????";
   EXPECT_EQ(PickRecordPlaceholder(main_, text, nullptr), 22160101);
   EXPECT_EQ(text, "LINK=??????");
-  SelectLinkedRecordHook = [](WorkArea *, int, void *) -> int32_t { return 0; };
+  SelectLinkedRecordHook = [](WorkArea *, int, const std::string &, void *) -> int32_t { return 0; };
 }
 
 TEST_F(NameResolution, EvaluateTextOnce) {

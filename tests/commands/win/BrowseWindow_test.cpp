@@ -4,13 +4,24 @@
 #include "commands/HDBrowse.h"
 #include "commands/HDCom_testutil.h"
 #include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDUSE.h"
+#include "engine/HDVX2.h"
+#include "forms/HDSelect3.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QCheckBox>
 #include <QTableView>
 #include <QTest>
 
 #include "commands/win/HDBrowseWin.h"
+#include "forms/win/HDForm6.h"
+#include "forms/win/HDSelect3.h"
+#include "platform/qt/VxText.h"
+#include "support/win/win_drive.h"
 #include "support/HSmes3.h"
 #include "support/win/HWhooks.h"
 #include "support/win/win_test_util.h"
@@ -21,7 +32,8 @@ namespace fs = std::filesystem;
 using tabletest::RunProgram;
 using wintest::ModalAnswer;
 
-class BrowseWindow : public comtest::CommandTest {
+// The messages and the window hooks of a browse; the tables come with each fixture.
+class BrowseHooks : public comtest::CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
@@ -29,9 +41,6 @@ class BrowseWindow : public comtest::CommandTest {
     InstallWindowHooks();
     InstallBrowseWindowHooks();
     LastBrowse = BrowseMemory();
-    for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
-      fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
-    ASSERT_EQ(Run("USE SPECIES"), 0);
   }
   void TearDown() override {
     BrowseWindowHook = nullptr;
@@ -41,11 +50,23 @@ class BrowseWindow : public comtest::CommandTest {
     ClearMessageTable();
     CommandTest::TearDown();
   }
+  void CopyFrom(const char *folder, std::initializer_list<const char *> files) {
+    for (const char *f : files) fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / folder / f, dir_ / f);
+  }
   static std::unique_ptr<ModalAnswer> Answer(std::function<void(TDBBrowse *)> act) {
     return std::make_unique<ModalAnswer>("TDBBrowse", [act](QWidget *w) { act(static_cast<TDBBrowse *>(w)); });
   }
   static QString Cell(TDBBrowse *b, int row, int col) {
     return b->Model->data(b->Model->index(row, col), Qt::DisplayRole).toString();
+  }
+};
+
+class BrowseWindow : public BrowseHooks {
+ protected:
+  void SetUp() override {
+    BrowseHooks::SetUp();
+    CopyFrom("demo", {"SPECIES.DBF", "SPECIES.DBT"});
+    ASSERT_EQ(Run("USE SPECIES"), 0);
   }
 };
 
@@ -101,6 +122,111 @@ TEST_F(BrowseWindow, EnterPicksTheRowsRecord) {
   ASSERT_EQ(BrowseRecords(area, nullptr, rec, o), 0);
   EXPECT_TRUE(answer->Done());
   EXPECT_EQ(rec, 3);
+}
+
+// Cells are Windows-1252 after the OEM-to-ANSI conversion: the code-page-437 letters that
+// land in 80h-9Fh show as those characters, not as control codes.
+TEST_F(BrowseWindow, CellsReadConvertedBytesAsWindows1252) {
+  std::vector<uint8_t> rec(static_cast<size_t>(area->recordLength));
+  ASSERT_EQ(ReadRecord(area, 1, rec.data()), 0);
+  const int f = FieldNumber(area, "AUTHOR");
+  ASSERT_GT(f, 0);
+  ASSERT_EQ(PutFieldText(area, rec.data(), f, "\x9Fx \xFAy \x84z \xECw", 255), 0);
+  ASSERT_EQ(WriteRecord(area, 1, rec.data()), 0);
+  auto answer = Answer([&](TDBBrowse *b) {
+    EXPECT_EQ(Cell(b, 0, f), QString::fromUtf8("\u0192x \u2022y \u00E4z \u2014w")) << Cell(b, 0, f).toStdString();
+    wintest::DriveWindow(b).Key(Qt::Key_Escape);
+  });
+  ASSERT_EQ(Run("BROWSE"), 0);
+  EXPECT_TRUE(answer->Done());
+}
+
+// A base table whose POINT field has a SHOW expression: the grid shows the linked name, the
+// caption adds the table's KEY value, and a letter typed on the column opens the record
+// selection on that letter, without New or recent list.
+class BrowseLinkedField : public BrowseHooks {
+ protected:
+  void SetUp() override {
+    BrowseHooks::SetUp();
+    keepDefinition_ = ReadTableDefinitionHook;
+    keepSelect_ = SelectLinkedRecordHook;
+    InstallFormWindowHooks();
+    InitIndexBuilding();  // the selection builds the linked table's selection index
+    keepProgramDir_ = ProgramDir;
+    ProgramDir = VX_BIN_DIR;
+    ASSERT_EQ(InstallCommandHooks(), 0);
+    ReadTableDefinitionHook = ReadTableDefinition;
+    CopyFrom("MRVDEMO", {"SPECIES.DBF", "SPECIES.DBT", "GENERA.DBF"});
+    WriteFile("SPECIES.VX2",
+              "DBALIAS\t\"Arten\",\"Species\",\"Especies\"\r\n"
+              "MEMO\tNOTES FROM SPECIES , 1\r\n"
+              "POINT\tGENUS TO GENERA\r\n"
+              "SHOW\tGENUS WITH GENUS.NAME , 80\r\n"
+              "CHOOSE\tGENUS WITH UPCASE(NAME) , 0\r\n"
+              "KEY\tTRIM(SPECIES) , 1\r\n");
+    ASSERT_EQ(OpenTableByFlags(Path("SPECIES"), species_, otBase, nullptr), 0);
+    genus_ = FieldNumber(species_, "GENUS");
+    ASSERT_GT(genus_, 0);
+    ASSERT_EQ(species_->Field(genus_).type, ftPoint);
+    species_->Field(genus_).formShown = 1;  // the form loader's mark of an editable field
+  }
+  void TearDown() override {
+    if (species_) CloseAllWorkAreas(species_);
+    ReadTableDefinitionHook = keepDefinition_;
+    SelectLinkedRecordHook = keepSelect_;
+    ProgramDir = keepProgramDir_;
+    BrowseHooks::TearDown();
+  }
+  WorkArea *species_ = nullptr;
+  int genus_ = 0;
+  decltype(ReadTableDefinitionHook) keepDefinition_ = nullptr;
+  SelectLinkedRecordFn keepSelect_ = nullptr;
+  std::string keepProgramDir_;
+};
+
+TEST_F(BrowseLinkedField, PointColumnShowsAndTypingOpensTheSelection) {
+  bool selectionSeen = false;
+  ModalAnswer pick("THSelect", [&](QWidget *w) {
+    auto *sel = static_cast<THSelect *>(w);
+    selectionSeen = true;
+    EXPECT_EQ(ToWin1252(sel->Edit1->text()), "K");
+    EXPECT_FALSE(sel->cbx->isVisible());  // no recent list
+    EXPECT_FALSE(sel->BtNeu->isEnabled());
+    ASSERT_GE(sel->ListBox1->count(), 1);
+    EXPECT_TRUE(sel->ListBox1->item(0)->text().trimmed().startsWith("KALLIPTERA")) << sel->ListBox1->item(0)->text().toStdString();
+    QListWidgetItem *first = sel->ListBox1->item(0);
+    wintest::DriveWindow::DoubleClick(sel->ListBox1->viewport(), sel->ListBox1->visualItemRect(first).center());
+  });
+  bool browsed = false;
+  auto answer = Answer([&](TDBBrowse *b) {
+    browsed = true;
+    EXPECT_EQ(Cell(b, 0, genus_), "Ammonitella");
+    EXPECT_EQ(Cell(b, 6, genus_), "Graptolina");
+    EXPECT_EQ(b->Caption(), TableAlias(species_) + " : 1/48 : helvetica");
+    wintest::DriveWindow d(b);
+    d.Key(Qt::Key_Down);
+    EXPECT_EQ(b->Caption(), TableAlias(species_) + " : 2/48 : elegans");
+    d.Key(Qt::Key_Up);
+    while (b->Grid->currentIndex().column() < genus_) d.Key(Qt::Key_Right);
+    d.Type("K");  // the selection runs modally and stores the pick
+    EXPECT_TRUE(selectionSeen);
+    EXPECT_EQ(Cell(b, 0, genus_), "Kalliptera");
+    d.Key(Qt::Key_Escape);
+  });
+  NExType *show = PrjExpression(species_->Field(genus_).showExpr);
+  ASSERT_NE(show, nullptr);
+  uint8_t *const formerBuffer = show->recordBuffer;
+  int32_t rec = 0;
+  ASSERT_EQ(BrowseRecords(species_, nullptr, rec, BrowseOptions()), 0);
+  EXPECT_TRUE(browsed);
+  EXPECT_TRUE(pick.Done());
+  std::vector<uint8_t> buf(static_cast<size_t>(species_->recordLength));
+  ASSERT_EQ(ReadRecord(species_, 1, buf.data()), 0);
+  std::string value;
+  ASSERT_EQ(GetFieldText(species_, buf.data(), genus_, value, 255), 0);
+  EXPECT_EQ(value.substr(value.find_first_not_of(' ')), "11");
+  // The SHOW expression is back on its former buffer once the browse is gone.
+  EXPECT_EQ(show->recordBuffer, formerBuffer);
 }
 
 }  // namespace

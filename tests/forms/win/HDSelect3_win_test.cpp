@@ -136,7 +136,7 @@ TEST_F(SelectWindow, RecentListAndTheEngineHook) {
     w->ListBox1->setCurrentRow(0);
     w->Choose(false);
   });
-  EXPECT_EQ(SelectLinkedRecordHook(area_, fRef, nullptr), 1);
+  EXPECT_EQ(SelectLinkedRecordHook(area_, fRef, "", nullptr), 1);
 }
 
 // Placements 1, 2 and 5 against the owner's frame, each with the lines from the search text,

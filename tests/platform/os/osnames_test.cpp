@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -216,3 +217,27 @@ TEST_F(OsNamesTest, ReplaceWithKeepsLinkAndPermissions) {
   EXPECT_EQ(fs::status(dir + "/real.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 }  // namespace
+
+TEST_F(OsNamesTest, ShownPathsTakeTheSpellingOnDisk) {
+  Write("Data/Fossils/Species.dbf", "x");
+  Write("Data/My Notes/a.txt", "x");
+  std::string up;
+  for (char c : dir) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The temp folder itself may hold upper-case letters: only what follows it is compared.
+  const std::string shownDir = OsShownPaths(up);
+  ASSERT_EQ(shownDir, dir);
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {up + "/DATA/FOSSILS/SPECIES.DBF", dir + "/Data/Fossils/Species.dbf"},
+      // A file that is not there keeps its name; its folder shows as on disk.
+      {up + "/DATA/FOSSILS/NOFORM.FRM", dir + "/Data/Fossils/NOFORM.FRM"},
+      {"in " + up + "/DATA/FOSSILS/SPECIES.DBF, line 3", "in " + dir + "/Data/Fossils/Species.dbf, line 3"},
+      {"(" + up + "\\DATA\\FOSSILS\\SPECIES.DBF)", "(" + dir + "\\Data\\Fossils\\Species.dbf)"},
+      {up + "/DATA/MY NOTES/A.TXT : 12", dir + "/Data/My Notes/a.txt : 12"},
+      {up + "/DATA/NOSUCH/SPECIES.DBF", dir + "/Data/NOSUCH/SPECIES.DBF"},
+      // Not a path: counts, fractions, relative names.
+      {"12/40", "12/40"}, {"DATA/FOSSILS", "DATA/FOSSILS"}, {"", ""}, {"/", "/"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(OsShownPaths(c.text), c.shown) << c.text;
+}
