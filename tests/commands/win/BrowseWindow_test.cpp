@@ -150,11 +150,11 @@ class BrowseLinkedField : public BrowseHooks {
     BrowseHooks::SetUp();
     keepDefinition_ = ReadTableDefinitionHook;
     keepSelect_ = SelectLinkedRecordHook;
-    InstallFormWindowHooks();
+    InstallSelectHooks();
+    InstallSelectWindowHooks();
+    keepBuild_ = BuildIndexHook;
+    keepOpen_ = OpenIndexHook;
     InitIndexBuilding();  // the selection builds the linked table's selection index
-    keepProgramDir_ = ProgramDir;
-    ProgramDir = VX_BIN_DIR;
-    ASSERT_EQ(InstallCommandHooks(), 0);
     ReadTableDefinitionHook = ReadTableDefinition;
     CopyFrom("MRVDEMO", {"SPECIES.DBF", "SPECIES.DBT", "GENERA.DBF"});
     WriteFile("SPECIES.VX2",
@@ -174,14 +174,16 @@ class BrowseLinkedField : public BrowseHooks {
     if (species_) CloseAllWorkAreas(species_);
     ReadTableDefinitionHook = keepDefinition_;
     SelectLinkedRecordHook = keepSelect_;
-    ProgramDir = keepProgramDir_;
+    BuildIndexHook = keepBuild_;
+    OpenIndexHook = keepOpen_;
     BrowseHooks::TearDown();
   }
   WorkArea *species_ = nullptr;
   int genus_ = 0;
   decltype(ReadTableDefinitionHook) keepDefinition_ = nullptr;
   SelectLinkedRecordFn keepSelect_ = nullptr;
-  std::string keepProgramDir_;
+  BuildIndexFn keepBuild_ = nullptr;
+  OpenIndexFn keepOpen_ = nullptr;
 };
 
 TEST_F(BrowseLinkedField, PointColumnShowsAndTypingOpensTheSelection) {
