@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <filesystem>
 
 #include "map/MP_open.h"
 #include "map/MapContext.h"
@@ -12,13 +11,11 @@
 #include "map/MapRedraw.h"
 #include "map/MapVectors.h"
 #include "map/map_testutil.h"
+#include "map/win/map_shipped.h"
 #include "platform/qt/VxPagePlayer.h"
 
 namespace {
-namespace fs = std::filesystem;
 using namespace maptest;
-
-const std::string kShippedMap = std::string(VX_BIN_DIR) + "/map";
 
 struct View {
   const char *name;
@@ -29,32 +26,11 @@ struct View {
 
 int64_t InPacificView(int64_t x) { return x <= 648000 ? x + 648000 : x - 648000; }
 
-class MapExportReload : public MapTest {
+class MapExportReload : public ShippedMapTest {
  protected:
-  void SetUp() override {
-    MapTest::SetUp();
-    ASSERT_TRUE(fs::exists(kShippedMap + "/D0.TAB")) << "the build makes the sets when gmt is installed";
-    folder_ = dir_.Path("MAP");
-    fs::copy(kShippedMap, folder_);
-    MapCtx.SourcePath = folder_ + "/";
-  }
-  void TearDown() override {
-    FreeObjectArray();
-    for (RecordList &l : VectorIndexLists)
-      if (IsListRegistered(l)) FreeRecordList(l);
-    MapCtx.Center = false;
-    MapTest::TearDown();
-  }
   // The whole page as the map window's redraw composes it, replayed at the view's pixel size.
   QImage Draw(const View &c) {
-    MapCtx.Center = c.pacific;
-    MapView v;
-    EXPECT_TRUE(OpenMapData(v, nullptr)) << (Shown().empty() ? "" : Shown().back());
-    v.PaperWidth = c.width * 2;
-    v.PaperHeight = c.height * 2;
-    v.Aspect = static_cast<double>(c.width) / c.height;
-    EXPECT_EQ(SetMapFrame(v, c.frame, false, true, false), 0);
-    ComputeFrameMetres(v);
+    MapView v = OpenShipped(c.pacific, c.frame, c.width, c.height);
     MapRedrawState state;
     state.DataState = 2;
     state.RedrawCount = 2;
@@ -72,7 +48,6 @@ class MapExportReload : public MapTest {
     ASSERT_EQ(TakeOverVector(store, ends), 0);
     MapCtx.Center = false;
   }
-  std::string folder_;
 };
 
 int Differing(const QImage &a, const QImage &b) {
