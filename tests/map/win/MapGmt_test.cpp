@@ -17,6 +17,7 @@
 #include "map/MapVectors.h"
 #include "map/map_testutil.h"
 #include "map/win/map_mask.h"
+#include "map/win/map_shipped.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "support/HSstr1_test_run.h"
@@ -25,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
 
-const std::string kShippedMap = std::string(VX_BIN_DIR) + "/map";
 constexpr int kDpi = 100;
 
 struct GmtCase {
@@ -39,14 +39,10 @@ struct GmtCase {
   double drawnNearGmt, gmtNearDrawn;  // floors
 };
 
-class MapGmt : public MapTest {
+class MapGmt : public ShippedMapTest {
  protected:
   void SetUp() override {
-    MapTest::SetUp();
-    ASSERT_TRUE(fs::exists(kShippedMap + "/D0.TAB")) << "the build makes the sets when gmt is installed";
-    folder_ = dir_.Path("MAP");
-    fs::copy(kShippedMap, folder_);
-    MapCtx.SourcePath = folder_ + "/";
+    ShippedMapTest::SetUp();
     // GMT keeps its session beside the pictures, apart from any other test's.
     for (const char *name : {"GMT_TMPDIR", "GMT_SESSION_NAME"}) {
       const char *old = std::getenv(name);
@@ -56,27 +52,13 @@ class MapGmt : public MapTest {
     setenv("GMT_SESSION_NAME", ("vxmap" + std::to_string(getpid())).c_str(), 1);
   }
   void TearDown() override {
-    FreeObjectArray();
-    for (RecordList &l : VectorIndexLists)
-      if (IsListRegistered(l)) FreeRecordList(l);
     for (const auto &[name, value] : saved_) {
       if (value) setenv(name.c_str(), value->c_str(), 1);
       else unsetenv(name.c_str());
     }
-    MapCtx.Center = false;
-    MapTest::TearDown();
+    ShippedMapTest::TearDown();
   }
-  MapView Open(const GmtCase &c) {
-    MapCtx.Center = c.pacific;
-    MapView v;
-    EXPECT_TRUE(OpenMapData(v, nullptr)) << (Shown().empty() ? "" : Shown().back());
-    v.PaperWidth = c.width * 2;
-    v.PaperHeight = c.height * 2;
-    v.Aspect = static_cast<double>(c.width) / c.height;
-    EXPECT_EQ(SetMapFrame(v, c.frame, false, true, false), 0);
-    ComputeFrameMetres(v);
-    return v;
-  }
+  MapView Open(const GmtCase &c) { return OpenShipped(c.pacific, c.frame, c.width, c.height); }
   Mask Drawn(const MapView &v, const GmtCase &c) {
     vxgdi::Page page;
     page.width = static_cast<int32_t>(v.DrawWidth);
@@ -124,7 +106,6 @@ class MapGmt : public MapTest {
       for (int x = 0; x < c.width; ++x) m.on[y * c.width + x] = qGray(img.pixel(x, y)) < 128;
     return m;
   }
-  std::string folder_;
   vxgdi::Page page_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
