@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <gtest/gtest.h>
@@ -219,12 +220,19 @@ TEST_F(ItemForm, PageKeysOnALaterPageShowTheFirstPage) {
 }
 
 // Type-ahead on the reference field: the first letter opens the selection dialog, the next
-// ones go on in its box, the list follows.
+// ones go on in its box, the list follows. The dialog shows as on a desktop (activated once
+// it is up), where the start text would otherwise be selected and replaced by the next key.
 TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
+  std::vector<std::string> sorted = GenusNames();
+  std::sort(sorted.begin(), sorted.end());
+  const auto firstKar = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KAR", 0) == 0; });
+  ASSERT_NE(firstKar, sorted.end());
+  wintest::ActivatedAfterShow desktop("THSelect");
   Edit([&](TDBEdit &w, DriveWindow &d) {
-    std::string box, current;
+    std::string opened, box, current;
     ModalAnswer select("THSelect", [&](QWidget *q) {
       auto *s = static_cast<THSelect *>(q);
+      opened = ToWin1252(s->Edit1->text());
       DriveWindow ds(q);
       EXPECT_TRUE(ds.Type("ar"));
       wintest::WaitUntil([&] { return ToWin1252(s->Edit1->text()).size() >= 3; }, 1000);
@@ -236,8 +244,10 @@ TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
     ASSERT_TRUE(d.Click(Typed(w, oGenus)));
     ASSERT_TRUE(d.Type("k"));
     EXPECT_TRUE(select.Done());
-    EXPECT_EQ(UpperCopy(box), "KAR");
-    EXPECT_EQ(current.substr(0, 3), "KAR") << current;
+    EXPECT_EQ(desktop.Count(), 1);
+    EXPECT_EQ(UpperCopy(opened), "K");
+    EXPECT_EQ(box, opened + "ar");
+    EXPECT_EQ(current, *firstKar);
   });
 }
 
@@ -408,6 +418,8 @@ TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
   std::string box;
   QRect panelFrame, dialogFrame;
   bool recentShown = true, newEnabled = false;
+  // The selection dialog shows as on a desktop: activated once it is up.
+  wintest::ActivatedAfterShow desktop("THSelect");
   ModalAnswer panel("THConnect3", [&](QWidget *q) {
     auto *w = static_cast<THConnect3 *>(q);
     panelShown = true;
@@ -434,6 +446,7 @@ TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
   ConnectionPanelHook(p);
   EXPECT_TRUE(panel.Done());
   ASSERT_TRUE(panelShown);
+  EXPECT_EQ(desktop.Count(), 1);
   EXPECT_EQ(UpperCopy(box), "KA");
   // Its left edge on the panel's right edge, moved left only at the screen's edge.
   const int screen = QGuiApplication::primaryScreen()->geometry().width();

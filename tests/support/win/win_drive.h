@@ -260,4 +260,46 @@ class DriveWindow {
   QPointer<QWidget> window_;
 };
 
+// Shows windows as a desktop does. There the window manager activates a window only once it
+// is up, so a dialog shows inactive and gives its focus widget a tab focus first (a line edit
+// then selects its text); the activation follows. The offscreen platform activates a window
+// while it shows, which skips that focus. While this lives, top-level windows with the object
+// name lose the activation they got while showing and get it back once they are up.
+class ActivatedAfterShow : public QObject {
+ public:
+  explicit ActivatedAfterShow(const char *name) : name_(name) { qApp->installEventFilter(this); }
+  ~ActivatedAfterShow() override { qApp->removeEventFilter(this); }
+  // How many windows were shown this way.
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() != QEvent::Expose) return false;
+    auto *handle = qobject_cast<QWindow *>(watched);
+    if (!handle || !handle->isExposed()) return false;
+    QWidget *w = QApplication::activeWindow();
+    if (!w || w->windowHandle() != handle || w->objectName() != name_ || shown_.contains(w)) return false;
+    shown_.append(w);
+    ++count_;
+    QApplication::setActiveWindow(nullptr);
+    // The activation comes back ahead of what the show itself queued (a line edit checks
+    // after an activation whether it still has the focus, and drops its selection if not).
+    pending_ = w;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+    return false;
+  }
+  bool event(QEvent *e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    if (pending_ && pending_->isVisible()) QApplication::setActiveWindow(pending_);
+    pending_ = nullptr;
+    return true;
+  }
+
+ private:
+  QString name_;
+  QList<QPointer<QWidget>> shown_;
+  QPointer<QWidget> pending_;
+  int count_ = 0;
+};
+
 }  // namespace wintest
