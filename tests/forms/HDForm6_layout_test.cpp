@@ -1,6 +1,7 @@
 // Size classes, window geometry and the control layouts of the form window.
 #include <gtest/gtest.h>
 
+#include "engine/HDUSE.h"
 #include "forms/HDForm6_testutil.h"
 
 using namespace formwin;
@@ -180,7 +181,9 @@ TEST_F(FormLayoutTest, ButtonsAndHelpLine) {
   EXPECT_EQ(layout_.geo.left, 10);
   EXPECT_EQ(layout_.geo.top, 10);
   EXPECT_TRUE(layout_.helpShown);
-  EXPECT_EQ(layout_.windowCaption, MsgText(344) + " : " + TableAlias(area_) + " (" + area_->fileName + ")");
+  // The file as spelled on disk, not the upper-cased stored name.
+  EXPECT_EQ(layout_.windowCaption, MsgText(344) + " : " + TableAlias(area_) + " (" + ShownFileName(area_) + ")");
+  EXPECT_NE(ShownFileName(area_), area_->fileName);
 }
 
 // One layout per object type, at class 3 (scale 1.28, pages 1000 x 662, lines 24).
