@@ -400,7 +400,7 @@ std::string BuildReport(ProgramRun &run, const std::string &fileName, bool compi
     }
     where = file + " @ " + IntStr(line);
     what = MsgText(1642) + " = " + keyword;
-    code = IntStr(run.errorCode % 100);
+    code = IntStr(run.errorCode);
   }
   const std::string sep = "\n\r";
   std::string report = fileName + sep + MsgText(1644) + " = " + where + sep + what + sep + MsgText(1641) + " = " +
@@ -433,7 +433,7 @@ void CleanUp(ProgramRun &run) {
 
 }  // namespace
 
-// messages: 1645, 1646
+// messages: 1645, 1646, 1883
 uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *&currentArea,
                          uint8_t *&recordBuffer, NExType *&filter, const std::string &defaultTarget,
                          TextMemoLink *outputMemo, std::string &errorText, bool closeAllAtEnd,
@@ -502,13 +502,16 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
   } else if (run.errorCode != 0) {
     result = 1;
     errorText = BuildReport(run, fileName, compileFailed, cr);
+    const bool showStack = StatusFlag || prog.reportErrors;
+    // Nobody sees the stack: the report names its cause before it is cleared.
+    std::string text, extra;
+    bool warning = false;
+    if (!showStack && GetErrorCause(text, extra, warning))
+      errorText += "\n\r" + MsgText(1883) + " = " + text + (extra.empty() ? "" : " [" + extra + "]");
     AddReportToMemo(run, errorText);
-    if (StatusFlag || prog.reportErrors) {
+    if (showStack) {
       ShowError(prog.ownerComponent, true, false);
     } else {
-      std::string text, extra;
-      bool warning = false;
-      GetErrorCause(text, extra, warning);
       ClearErrorStack();
     }
   }

@@ -367,7 +367,7 @@ TEST_F(BrowseStatements, BrwPicksIntoASymbolWithFieldListAndFilter) {
   ASSERT_EQ(Run("USE"), 0);
   EXPECT_EQ(RunText("BRW 'x'\n", &report), 1);
   EXPECT_NE(report.find("Statement = BRW"), std::string::npos) << report;
-  EXPECT_NE(report.find("Error number = 1"), std::string::npos) << report;
+  EXPECT_NE(report.find("Error number = 8001\n"), std::string::npos) << report;
 }
 
 }  // namespace

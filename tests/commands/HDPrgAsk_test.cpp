@@ -472,7 +472,7 @@ TEST_F(AskTest, RecordListHoldsAtMost1025Lines) {
                     &report),
             1);
   EXPECT_EQ(ReportLines(report)[2], "Statement = RL.ADD");
-  EXPECT_EQ(ReportLines(report)[3], "Error number = 2");  // 13402
+  EXPECT_EQ(ReportLines(report)[3], "Error number = 13402");
 }
 
 // ---- controls lent by host windows
@@ -692,7 +692,7 @@ TEST_F(AskTest, MfselFillsTheArrayUntilItIsFull) {
   EXPECT_EQ(element(3), "/d/f3.txt");
 
   count = 4;
-  EXPECT_EQ(EndError("#ERROR 2\nDEFINE A[3],C,1041\nMFSEL A,'*.txt'"), "Error number = 6");
+  EXPECT_EQ(EndError("#ERROR 2\nDEFINE A[3],C,1041\nMFSEL A,'*.txt'"), "Error number = 18806");
   EXPECT_EQ(element(3), "/d/f3.txt");  // the first three stay stored
 
   count = 1;

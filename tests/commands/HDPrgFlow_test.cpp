@@ -89,46 +89,46 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"DEFINE with a computed name", "DEFINE &'N'+'1',I,1041,,3\n", 0, {{"N1", "3"}}, ""},
         SymbolCase{"DEFINE of an array by suffix", "DEFINE A[10],I,1041\nSTOR A,10,5\nDEFINE X,I,1041,,A[10]\n", 0,
                    {{"X", "5"}}, ""},
-        SymbolCase{"DEFINE with suffix 1", "DEFINE A[1],I,1041\n", 1, {{"A", "<none>"}}, "Error number = 10"},
-        SymbolCase{"DEFINE RECNO", "DEFINE RECNO,I,1041\n", 1, {}, "Error number = 7"},
-        SymbolCase{"DEFINE of a bad name", "DEFINE 1X,I\n", 1, {}, "Error number = 8"},
-        SymbolCase{"DEFINE with a bad character", "DEFINE A-B,I\n", 1, {}, "Error number = 11"},
-        SymbolCase{"DEFINE without a type", "DEFINE A\n", 1, {}, "Error number = 6"},
-        SymbolCase{"DEFINE with a bad owner", "DEFINE A,I,X\n", 1, {}, "Error number = 2"},
-        SymbolCase{"DEFINE twice", "DEFINE A,I,1041\nDEFINE A,I,1041\n", 1, {{"A", "0"}}, "Error number = 4"},
+        SymbolCase{"DEFINE with suffix 1", "DEFINE A[1],I,1041\n", 1, {{"A", "<none>"}}, "Error number = 910"},
+        SymbolCase{"DEFINE RECNO", "DEFINE RECNO,I,1041\n", 1, {}, "Error number = 907"},
+        SymbolCase{"DEFINE of a bad name", "DEFINE 1X,I\n", 1, {}, "Error number = 908"},
+        SymbolCase{"DEFINE with a bad character", "DEFINE A-B,I\n", 1, {}, "Error number = 911"},
+        SymbolCase{"DEFINE without a type", "DEFINE A\n", 1, {}, "Error number = 906"},
+        SymbolCase{"DEFINE with a bad owner", "DEFINE A,I,X\n", 1, {}, "Error number = 902"},
+        SymbolCase{"DEFINE twice", "DEFINE A,I,1041\nDEFINE A,I,1041\n", 1, {{"A", "0"}}, "Error number = 904"},
         SymbolCase{"DEFINE with a bad initial value keeps the symbol", "DEFINE A,I,1041,,'x'\n", 1, {{"A", "0"}},
-                   "Error number = 5"},
+                   "Error number = 905"},
         SymbolCase{"MOV and PUT of expressions", "DEFINE A,I,1041\nDEFINE B,N,1041\nMOV A,6*7\nPUT B,A*0.25\n", 0,
                    {{"A", "42"}, {"B", "10.5"}}, ""},
         SymbolCase{"MOV of an integer into a real symbol", "DEFINE B,N,1041\nMOV B,7\n", 0, {{"B", "7"}}, ""},
         SymbolCase{"MOV of a real into an integer symbol ends the run at once",
-                   "#ERROR OFF\nDEFINE A,I,1041\nMOV A,1.5\nMOV A,2\n", 1, {{"A", "0"}}, "Error number = 4"},
-        SymbolCase{"MOV into a name that is no field or symbol", "MOV 1+1,2\n", 1, {}, "Error number = 3"},
-        SymbolCase{"MOV of an unknown name", "MOV NOSUCH,2\n", 1, {}, "Error number = 2"},
+                   "#ERROR OFF\nDEFINE A,I,1041\nMOV A,1.5\nMOV A,2\n", 1, {{"A", "0"}}, "Error number = 1004"},
+        SymbolCase{"MOV into a name that is no field or symbol", "MOV 1+1,2\n", 1, {}, "Error number = 1003"},
+        SymbolCase{"MOV of an unknown name", "MOV NOSUCH,2\n", 1, {}, "Error number = 1002"},
         SymbolCase{"MMOV computes target and source",
                    "DEFINE A,I,1041\nDEFINE NAME,C,1041,,A\nDEFINE SRC,C,1041,,'40+2'\nMMOV &NAME,&SRC\n", 0,
                    {{"A", "42"}}, ""},
         SymbolCase{"MPUT in a loop compiles anew each time",
                    "DEFINE A,I,1041\nDEFINE K,I\n:L\nINC K\nMPUT A,&'K*10'\nCMP K,3\nJB L\n", 0, {{"A", "30"}}, ""},
         SymbolCase{"STOR with index 0 leaves error 80", "DEFINE A[3],I,1041\nSTOR A,0,1\n", 1, {}, "Error number = 80"},
-        SymbolCase{"STOR into no array ends at once", "DEFINE A,I,1041\nSTOR A,1,1\n", 1, {}, "Error number = 3"},
-        SymbolCase{"STOR of a value of another kind", "DEFINE A[3],I,1041\nSTOR A,1,'x'\n", 1, {}, "Error number = 6"},
-        SymbolCase{"STOR of an unknown symbol", "STOR NOSUCH,1,1\n", 1, {}, "Error number = 2"},
+        SymbolCase{"STOR into no array ends at once", "DEFINE A,I,1041\nSTOR A,1,1\n", 1, {}, "Error number = 3003"},
+        SymbolCase{"STOR of a value of another kind", "DEFINE A[3],I,1041\nSTOR A,1,'x'\n", 1, {}, "Error number = 3006"},
+        SymbolCase{"STOR of an unknown symbol", "STOR NOSUCH,1,1\n", 1, {}, "Error number = 3002"},
         SymbolCase{"FNC keeps a formula", "DEFINE A,I,1041,,1\nDEFINE FF,I,1041\nFNC FF,A*2\nMOV A,5\n"
                    "DEFINE X,I,1041\nMOV X,FF\n", 0, {{"X", "10"}}, ""},
         SymbolCase{"INC and DEC", "DEFINE A,I,1041,,5\nINC A\nINC A\nDEC A\n", 0, {{"A", "6"}}, ""},
         SymbolCase{"INC at the maximum stays", "DEFINE A,I,1041,,2147483647\nINC A\n", 1, {{"A", "2147483647"}},
-                   "Error number = 6"},
+                   "Error number = 18606"},
         SymbolCase{"DEC at the minimum stays", "DEFINE A,I,1041,,-2147483647\nDEC A\n", 1, {{"A", "-2147483647"}},
-                   "Error number = 6"},
-        SymbolCase{"INC of a real symbol", "DEFINE A,N,1041\nINC A\n", 1, {}, "Error number = 4"},
-        SymbolCase{"INC of an array", "DEFINE A[2],I,1041\nINC A\n", 1, {}, "Error number = 5"},
-        SymbolCase{"INC of nothing", "INC NOSUCH\n", 1, {}, "Error number = 3"},
+                   "Error number = 18706"},
+        SymbolCase{"INC of a real symbol", "DEFINE A,N,1041\nINC A\n", 1, {}, "Error number = 18604"},
+        SymbolCase{"INC of an array", "DEFINE A[2],I,1041\nINC A\n", 1, {}, "Error number = 18605"},
+        SymbolCase{"INC of nothing", "INC NOSUCH\n", 1, {}, "Error number = 18603"},
         SymbolCase{"INC of a computed name", "DEFINE A7,I,1041\nINC &'A'+'7'\n", 0, {{"A7", "1"}}, ""},
-        SymbolCase{"INARRAY on an unknown array", "INARRAY 1,NOSUCH\n", 1, {}, "Error number = 2"},
-        SymbolCase{"INARRAY on a plain symbol", "DEFINE A,I,1041\nINARRAY 1,A\n", 1, {}, "Error number = 3"},
+        SymbolCase{"INARRAY on an unknown array", "INARRAY 1,NOSUCH\n", 1, {}, "Error number = 15102"},
+        SymbolCase{"INARRAY on a plain symbol", "DEFINE A,I,1041\nINARRAY 1,A\n", 1, {}, "Error number = 15103"},
         SymbolCase{"INARRAY with a value of another kind", "DEFINE A[2],I,1041\nINARRAY X,A\n", 1, {},
-                   "Error number = 4"},
+                   "Error number = 15104"},
         SymbolCase{"INARRAY of a text finds exactly that text",
                    "DEFINE A[3],C,1041\nDEFINE R,I,1041\nSTOR A,1,'ab'\nSTOR A,2,'abc'\nINARRAY &'abc',A\nJNE X\n"
                    "MOV R,1\n:X\nINARRAY &'a',A\nJE Y\nMOV R,R+1\n:Y\n",
@@ -139,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"INARRAY over reals",
                    "DEFINE A[3],N,1041\nDEFINE R,I,1041\nSTOR A,1,1.5\nSTOR A,2,2.5\nINARRAY 2.5,A\nJNE X\nMOV R,1\n:X\n",
                    0, {{"R", "1"}}, ""},
-        SymbolCase{"CMP with an empty operand", "CMP ,1\n", 1, {}, "Error number = 3"},
-        SymbolCase{"CMP that cannot compile", "CMP NOSUCH,1\n", 1, {}, "Error number = 2"},
+        SymbolCase{"CMP with an empty operand", "CMP ,1\n", 1, {}, "Error number = 6803"},
+        SymbolCase{"CMP that cannot compile", "CMP NOSUCH,1\n", 1, {}, "Error number = 6802"},
         SymbolCase{"CALL nests eight deep",
                    "DEFINE D,I,1041\nCALL A1\nEXIT\n:A1\nCALL A2\nRET\n:A2\nCALL A3\nRET\n:A3\nCALL A4\nRET\n"
                    ":A4\nCALL A5\nRET\n:A5\nCALL A6\nRET\n:A6\nCALL A7\nRET\n:A7\nCALL A8\nRET\n:A8\nINC D\nRET\n",
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"the ninth CALL fails",
                    "CALL A1\nEXIT\n:A1\nCALL A2\n:A2\nCALL A3\n:A3\nCALL A4\n:A4\nCALL A5\n:A5\nCALL A6\n"
                    ":A6\nCALL A7\n:A7\nCALL A8\n:A8\nCALL A9\n:A9\nRET\n",
-                   1, {}, "Error number = 1"},
+                   1, {}, "Error number = 2401"},
         SymbolCase{"RET continues after the CALL",
                    "DEFINE S,C,1041\nCALL SUB\nMOV S,S+'b'\nEXIT\n:SUB\nMOV S,S+'a'\nRET\n", 0, {{"S", "ab"}},
                    ""},
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"FREE is EXIT", "DEFINE K,I,1041,,1\nFREE\nMOV K,2\n", 0, {{"K", "1"}}, ""},
         SymbolCase{"CAO lets every statement compile again",
                    "DEFINE A,I,1041\nDEFINE K,I\n:L\nINC K\nMOV A,A+K\nCAO\nCMP K,3\nJB L\n", 0, {{"A", "6"}}, ""},
-        SymbolCase{"JNF without a table", "JNF X\n:X\n", 1, {}, "Error number = 1"},
+        SymbolCase{"JNF without a table", "JNF X\n:X\n", 1, {}, "Error number = 1201"},
         SymbolCase{"JNEOF jumps while EOF is not set", "DEFINE R,I,1041\nJNEOF X\nMOV R,1\n:X\n", 0, {{"R", "0"}},
                    ""}));
 
@@ -258,8 +258,8 @@ TEST_P(MoveNumbers, StoreWhatTheirTextStores) {
     const int32_t slot = FindSymbolSlot("ALT", nullptr);
     std::string text;
     int32_t want = 0;
-    if (EvaluateTextOnce(nullptr, nullptr, c.source, text, 255) != 0) want = 5;
-    else if (StoreNameValue(kSymbolCodeBase + slot, nullptr, nullptr, text) != 0) want = 6;
+    if (EvaluateTextOnce(nullptr, nullptr, c.source, text, 255) != 0) want = 1005;
+    else if (StoreNameValue(kSymbolCodeBase + slot, nullptr, nullptr, text) != 0) want = 1006;
     ClearErrorStack();
     if (want == 0) {
       EXPECT_EQ(r, 0) << report;

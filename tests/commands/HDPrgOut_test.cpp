@@ -140,7 +140,7 @@ TEST_F(ProgramOutput, StrmDefaultTargetAndErrors) {
   EXPECT_EQ(ErrorOf("STRM NOFOLDER/X.TXT,O\n"), 1902);
   std::string report;
   EXPECT_EQ(RunText("#ERROR 2\nSTRM &NOSUCH+1,O\nOUTL 'never'\n", &report), 1);  // 1901 ends the run
-  EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = 1");
+  EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = 1901");
 }
 
 TEST_F(ProgramOutput, MemoLinesAndEcho) {
@@ -170,7 +170,7 @@ TEST_F(ProgramOutput, ValueOperandAmpersandAlone) {
   // failed STRM operand ends the run at once.
   std::string report;
   const uint8_t r = RunText("#ERROR 2\nSTRM &,O\n", &report);
-  if (r == 1) EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = 1");
+  if (r == 1) EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = 1901");
   else EXPECT_EQ(r, 0);
 }
 

@@ -118,8 +118,8 @@ TEST_F(SelectStatementTest, MselectWithoutAnIntegerArrayEndsTheRun) {
     const char *error;
   };
   // The report names the statement and the step that failed.
-  for (const Case &c : {Case{"MSELECT 'x',NOSUCH,0", "4"}, Case{"DEFINE A,I,1041\nMSELECT 'x',A,0", "5"},
-                        Case{"DEFINE A[3],C,1041\nMSELECT 'x',A,0", "6"}}) {
+  for (const Case &c : {Case{"MSELECT 'x',NOSUCH,0", "18904"}, Case{"DEFINE A,I,1041\nMSELECT 'x',A,0", "18905"},
+                        Case{"DEFINE A[3],C,1041\nMSELECT 'x',A,0", "18906"}}) {
     ReleaseSymbols(nullptr, false, 1041);
     std::string report;
     EXPECT_EQ(RunText(std::string("#ERROR 2\nDEFINE AFTER,I,1041,,0\n") + c.program + "\nMOV AFTER,1", &report), 1)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/HDIO.h"
+#include "engine/NPScan.h"
 #include "tests/commands/HDPrg_testutil.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_P(LoopTable, Runs) {
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "Place = T.PRF @ 5");
     EXPECT_EQ(lines[2], c.trigger == kPlain ? "Statement = RET" : "Statement = MOV");
-    EXPECT_EQ(lines[3], c.trigger == kPlain ? "Error number = 1" : "Error number = 4");
+    EXPECT_EQ(lines[3], c.trigger == kPlain ? "Error number = 2501" : "Error number = 1004");
   }
 }
 
@@ -88,9 +89,10 @@ TEST_F(ProgramTest, ReportHasFiveLines) {
   std::string report;
   // The RET after the label returns to the CALL; its second pass has nothing to return to.
   EXPECT_EQ(RunText("#VERSION 2.1b\nDEFINE A,I\nCALL L\n:L\nRET\nRET\n", &report), 1);
-  EXPECT_EQ(report, "T.PRF\n\rPlace = T.PRF @ 5\n\rStatement = RET\n\rError number = 1\n\rVersion = 2.1B");
+  // Nothing was pushed, so no cause line follows.
+  EXPECT_EQ(report, "T.PRF\n\rPlace = T.PRF @ 5\n\rStatement = RET\n\rError number = 2501\n\rVersion = 2.1B");
   EXPECT_EQ(memo.lines, (std::vector<std::string>{"---", "Error.", "T.PRF", "Place = T.PRF @ 5",
-                                                  "Statement = RET", "Error number = 1", "Version = 2.1B"}));
+                                                  "Statement = RET", "Error number = 2501", "Version = 2.1B"}));
 }
 
 TEST_F(ProgramTest, CompileErrorReport) {
@@ -233,7 +235,7 @@ TEST_F(ProgramTest, DirectivesSetTheGlobals) {
   StatusFlag = ListFlag = StepFlag = EchoFlag = false;
   std::string report;
   EXPECT_EQ(RunText("#FORMAT &NOSUCH\n", &report), 1);
-  EXPECT_EQ(ReportLines(report)[3], "Error number = 1");  // 501
+  EXPECT_EQ(ReportLines(report)[3], "Error number = 501");
 }
 
 TEST_F(ProgramTest, TraceStepOnlyForInteractiveRunsWithAFlag) {
@@ -341,6 +343,36 @@ TEST_F(ProgramTest, CallOfAMissingProgram) {
   EXPECT_EQ(Run("CALL NOTHERE"), 0);  // the run shows its own message
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0], "Error|File not found or not usable : NOTHERE.PRF.");
+}
+
+// Nobody saw the error stack of a CALLed run: its box names the whole error number and the
+// cause, and the memo gets the same lines.
+TEST_F(ProgramTest, FailedCallNamesTheWholeErrorAndItsCause) {
+  ASSERT_TRUE(LoadScannerErrors());  // as at the start check: the expression errors have their texts
+  struct Case {
+    const char *program, *error, *cause, *causeEnd;
+  };
+  const Case cases[] = {
+      {"DEFINE Y,I,1041,,0\nCON 10/Y\n", "Error number = 4401", "Cause = Division by zero", ""},
+      {"FILE NOSUCH\n", "Error number = 4205", "Cause = File not found or not readable [", "NOSUCH.DBF]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.program);
+    WriteFile("FAILS.PRF", c.program);
+    BoxTexts().clear();
+    memo.lines.clear();
+    EXPECT_EQ(Run("CALL FAILS"), 0);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    const std::string &box = BoxTexts()[0];
+    ASSERT_TRUE(box.starts_with("Error : FAILS.PRF|")) << box;
+    const auto lines = ReportLines(box.substr(box.find('|') + 1));
+    ASSERT_EQ(lines.size(), 6u) << box;
+    EXPECT_EQ(lines[3], c.error);
+    EXPECT_TRUE(lines[5].starts_with(c.cause) && lines[5].ends_with(c.causeEnd)) << lines[5];
+    ASSERT_GE(memo.lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(memo.lines.end() - 6, memo.lines.end()), lines);
+    EXPECT_FALSE(ErrorPending());
+  }
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(ProgramCvt, ReportBecomesAnRtfDocument) {
 TEST_F(ProgramCvt, ConverterErrorIsTheStatementsError) {
   std::string report;
   EXPECT_EQ(RunText("#FORMAT S\nCVT NOSUCH.TXT,TWO,OUT.TXT,O\n", &report), 1);
-  EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = 6");  // 2706
+  EXPECT_EQ(prgtest::ReportLines(report)[3], "Error number = 2706");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "OUT.RTF"));
 }
 
