@@ -724,13 +724,13 @@ TEST_F(ReorgBase, PackOfABaseTableIsRefusedAndLosesNothing) {
   const int32_t records = occ->recordCount;
   const std::string before = comtest::ReadText(base / "OCCURR.DBF");
   std::ofstream(base / "PACKOCC.PRF") << "FILE OCCURR\r\nPCK\r\n";
-  // The program ends at PCK with its error 5502 (the report shows the last two digits).
+  // The program ends at PCK with its error 5502, named whole in the report.
   EXPECT_FALSE(RunMaintenanceProgram("PACKOCC.PRF", nullptr, nullptr));
   ASSERT_FALSE(prgtest::BoxTexts().empty());
   const std::string box = prgtest::BoxTexts().back();
   EXPECT_NE(box.find("PACKOCC.PRF @ 2"), std::string::npos) << box;
   EXPECT_NE(box.find("= PCK"), std::string::npos) << box;
-  EXPECT_NE(box.find("= 2\n"), std::string::npos) << box;
+  EXPECT_NE(box.find("= 5502\n"), std::string::npos) << box;
   // The engine's refusal: closing a base area is refused before anything is renamed.
   WorkArea *a = occ;
   EXPECT_EQ(PackTable(a, 0, nullptr), 26070300);
