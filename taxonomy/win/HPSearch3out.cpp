@@ -132,7 +132,7 @@ void TMRV2XL::FillProgramCombos() {
   for (size_t i = 0; i < profileSlots_.size(); ++i) {
     const std::string &caption = defs_->entries[static_cast<size_t>(profileSlots_[i])].caption;
     cb_VEForm->addItem(FromWin1252(caption));
-    if (mapLine < 0 && caption.find("/Map") != std::string::npos) mapLine = static_cast<int>(i);
+    if (caption.find("/Map") != std::string::npos) mapLine = static_cast<int>(i);  // the last one wins
   }
   for (int slot : actionSlots_) cb_VEAction->addItem(FromWin1252(defs_->entries[static_cast<size_t>(slot)].caption));
   // A list with lines shows its first, chosen; one without goes with its button.

@@ -1260,6 +1260,30 @@ TEST_F(SearchWindowTest, MapButtonOnlyWithAMapWindow) {
   }
 }
 
+// Where a table has two map profiles, the map button runs the later one.
+TEST_F(SearchWindowTest, MapButtonTakesTheLastMapProfile) {
+  starttest::Spit(dir_ / "config" / "Vendrix" / "MRVMAP.MPT", "map\r\n");
+  const auto defs = dir_ / "bases" / "MRVDEMO" / "PROFILES.DEF";
+  ASSERT_TRUE(std::filesystem::exists(defs));
+  {
+    std::ofstream out(defs, std::ios::binary | std::ios::app);
+    out << "LOCALITY|Fundorte fein/Map;Localities in detail/Map|LOCMAP2.PRF\r\n"
+        << "LOCALITY|Fundorte (Text);Localities (text)|LOCTXT.PRF\r\n";
+  }
+  HookFor hook(MapPluginHook, FakeMapStart);
+  TMRV2XL *w = OpenSearch(4);  // LOCALITY
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->bt_VEMap->isVisible());
+  const int mapLine = Tag(w->bt_VEMap);
+  ASSERT_GE(mapLine, 0);
+  ASSERT_LT(mapLine, w->cb_VEForm->count());
+  EXPECT_TRUE(w->cb_VEForm->itemText(mapLine).contains("fein/Map") ||
+              w->cb_VEForm->itemText(mapLine).contains("in detail/Map"))
+      << w->cb_VEForm->itemText(mapLine).toStdString();
+  for (int i = mapLine + 1; i < w->cb_VEForm->count(); ++i)
+    EXPECT_FALSE(w->cb_VEForm->itemText(i).contains("/Map")) << i;
+}
+
 // The target file dialog lists the files of the target's kind, and its overwrite question is
 // about the name that will be written, whatever was typed.
 TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
