@@ -256,7 +256,7 @@ TEST_F(StructureWindowTest, RefusedWhileABaseIsOpen) {
   ErrorDialogHook = savedDialog;
   EXPECT_EQ(TopLevel<TMRV8>(), nullptr);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], MsgText(11));
+  EXPECT_EQ(shown[0], "Close the application base first");
 }
 
 }  // namespace
