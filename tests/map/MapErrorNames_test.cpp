@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "map/MapObjects.h"
 #include "map/map_testutil.h"
 #include "support/HSmes3.h"
 #include "support/HSmesMap.h"
@@ -20,6 +21,7 @@ class MapErrorNames : public MapTest {
     Language = 0;  // as the map program runs: German fills the gaps of the language loaded
   }
   void TearDown() override {
+    FreeObjectArray();
     FreeErrorNames();
     ClearMessageTable();
     Language = language_;
@@ -88,6 +90,29 @@ TEST_F(MapErrorNames, HeadlinesSayWhatFailedInEveryLanguage) {
     EXPECT_EQ(Headline(c.id, 'E'), c.english);
     EXPECT_EQ(Headline(c.id, 'D'), c.german);
     EXPECT_EQ(Headline(c.id, 'S'), c.spanish);
+  }
+}
+
+// Raised where it happens: a file that is neither a point file nor a gazetteer shows, in the
+// error window, the headline of its kind and the line the loader found.
+TEST_F(MapErrorNames, AFileOfAnotherKindIsNamedSoInTheErrorWindow) {
+  FreeErrorNames();
+  ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/mrvmap.ERR"), 0);
+  ASSERT_EQ(CreateObjectArray(), 0);
+  static std::string headline;
+  ErrorDialogHook = [](void *, const std::string &text, const std::string &, bool) { headline = text; };
+  const std::string file = dir_.Path("x.txt");
+  WriteAll(file, "hello\r\n");
+  for (char letter : {'E', 'S'}) {
+    SCOPED_TRACE(letter);
+    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, letter), 0);
+    ASSERT_EQ(LoadMapMessageFile(std::string(VX_BIN_DIR) + "/MMAP222.MSG", letter), 0);
+    headline.clear();
+    EXPECT_FALSE(LoadPointFile(file, nullptr, true));
+    EXPECT_EQ(headline, letter == 'E' ? "Map data: the file is not of the expected kind or holds no usable line (the file "
+                                        "is in the text)"
+                                      : "Datos del mapa: el archivo no es del tipo esperado o no contiene ninguna "
+                                        "l\xEDnea utilizable (el archivo est\xE1 en el texto)");
   }
 }
 
