@@ -458,9 +458,12 @@ int32_t PercentChartModel::DrawPercentChart(bool write) {
     if (b.pieChart != 0) DrawPies(c, write, q);
     else DrawBars(c);
     if (b.legend > 0) DrawLegend(c, q);
-    // The written file's size: the paper's in 0.01 mm.
-    if (!write && !ps.noMargins) DrawSizeLabel(c, PaperWidth10() * 10, PaperHeight10() * 10);
-    if (ps.showComments) DrawCommentBox(c);
+    // Size and comments help on the screen only: a written page, or one without margins,
+    // would carry them over the chart. The size is the written file's, the paper's in 0.01 mm.
+    if (!write && !ps.noMargins) {
+      DrawSizeLabel(c, PaperWidth10() * 10, PaperHeight10() * 10);
+      if (ps.showComments) DrawCommentBox(c);
+    }
     c.ClearClip();
   }
   lastPage = page;

@@ -11,6 +11,7 @@
 
 #include "charts/ChartIni.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/comment_box_test_util.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1.h"
@@ -490,6 +491,19 @@ TEST_F(TableTest, EveryPageWrittenAndHtmlFilesReadByXmllint) {
   ASSERT_EQ(t.WriteAll(one, dir_.Path("ONE.WMF"), nullptr), 0);
   EXPECT_TRUE(std::filesystem::exists(dir_.Path("ONE.WMF")));
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("ONE_1.WMF")));
+}
+
+// The table draws its comment box wherever the setting asks for it: on the screen and in
+// written files, with or without margins.
+TEST_F(TableTest, CommentBoxFollowsTheSettingInWrittenFiles) {
+  const std::string src = Write("C.MVQ", "#COMMENT Fundort Kalkberg\nGenus\tSpecies\nAmmonites\tplanus\n");
+  commentbox::ExpectBoxAsSetInWrittenFiles([&](int n) {
+    TypesetTable t;
+    const std::string target = dir_.Path("C" + IntStr(n) + (PageSettings.fileFormat == 0 ? ".EMF" : ".WMF"));
+    EXPECT_EQ(t.WriteAll(src, target, nullptr), 0);
+    EXPECT_TRUE(commentbox::FileShows(target, "Ammonites"));
+    return target;
+  });
 }
 
 }  // namespace

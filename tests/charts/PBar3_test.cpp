@@ -11,6 +11,7 @@
 
 #include "charts/ChartIni.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/comment_box_test_util.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -444,6 +445,31 @@ TEST_F(PercentBarTest, WrittenPagesTakeTheExtensionOfTheFileFormat) {
   PageSettings.noMargins = true;
   ASSERT_EQ(m_.DrawPercentChart(true), 0);
   EXPECT_EQ(m_.lastPage->mmWidth, PageGeometry.pageWidth * 10);
+}
+
+// The comment box and the size label are screen help: on the screen with margins only,
+// never in a written file (with or without margins), read back from the file.
+TEST_F(PercentBarTest, CommentBoxOnlyOnTheScreenWithMargins) {
+  Data("#COMMENT Fundort Kalkberg\r\nL 1,A,$FF\r\nV 1,1,1\r\nV 1,1,3\r\n");
+  PageSettings.showComments = true;
+  ChartFiles.targetFile = dir_.Path("OUT.WMF");
+  struct Case {
+    int format;
+    bool write, noMargins, shown;
+  } cases[] = {{1, false, false, true}, {1, false, true, false}, {1, true, false, false},
+               {1, true, true, false},  {0, true, false, false}, {0, true, true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.format) + std::to_string(c.write) + std::to_string(c.noMargins));
+    PageSettings.fileFormat = c.format;
+    PageSettings.noMargins = c.noMargins;
+    ASSERT_EQ(m_.DrawPercentChart(c.write), 0);
+    ASSERT_NE(m_.lastPage, nullptr);
+    EXPECT_EQ(commentbox::PageShows(*m_.lastPage, "Fundort Kalkberg"), c.shown);
+    if (!c.write) continue;
+    ASSERT_TRUE(std::filesystem::exists(m_.writtenFile));
+    EXPECT_FALSE(commentbox::FileShows(m_.writtenFile, "Fundort Kalkberg"));
+    EXPECT_GT(commentbox::FileTextCount(m_.writtenFile), 0);  // read back whole
+  }
 }
 
 }  // namespace

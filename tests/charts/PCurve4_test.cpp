@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "charts/HGrafikLib1.h"
+#include "charts/comment_box_test_util.h"
 #include "charts/LineDiagramParams.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
@@ -366,6 +367,17 @@ TEST_F(LineDiagramTest, ConfigurationFile) {
   EXPECT_EQ(PageSettings.leftInnerMargin, 15);
   EXPECT_EQ(PageSettings.frameThickness, 3);
   EXPECT_FALSE(PageSettings.showComments);
+}
+
+// The line diagram draws its comment box wherever the setting asks for it: on the screen
+// and in written files, with or without margins.
+TEST_F(LineDiagramTest, CommentBoxFollowsTheSettingInWrittenFiles) {
+  commentbox::ExpectBoxAsSetInWrittenFiles([this](int n) {
+    ChartFiles.targetFile = dir_.Path("C" + IntStr(n) + ".WMF");
+    LineDiagramModel &m = Load("#COMMENT Fundort Kalkberg\r\nDATA;0;1\r\nDATA;1;2\r\n");
+    EXPECT_EQ(m.DrawLineDiagram(1), 0);
+    return m.writtenFile;
+  });
 }
 
 }  // namespace

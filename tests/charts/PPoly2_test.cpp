@@ -12,6 +12,7 @@
 
 #include "charts/ChartIni.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/comment_box_test_util.h"
 #include "charts/PolygonParams.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
@@ -538,6 +539,18 @@ TEST_F(PolygonChartTest, WritesPages) {
   ChartFiles.targetFile = dir_.Path("no/such/folder/OUT.WMF");
   EXPECT_EQ(m_.DrawPolygonChart(true), kPgWritePage);
   ClearErrorStack();
+}
+
+// The polygon chart draws its comment box wherever the setting asks for it: on the screen
+// and in written files, with or without margins; the size label stays on the screen.
+TEST_F(PolygonChartTest, CommentBoxFollowsTheSettingInWrittenFiles) {
+  commentbox::ExpectBoxAsSetInWrittenFiles([this](int) {
+    Load(20, "#COMMENT Fundort Kalkberg\r\nPOINT 0;-1\r\nPOINT -10;5\r\n");
+    EXPECT_EQ(m_.DrawPolygonChart(true), 0);
+    if (m_.lastPage)
+      for (const RecText *t : All<RecText>()) EXPECT_EQ(t->text.find(" x "), std::string::npos) << t->text;
+    return m_.writtenFile;
+  });
 }
 
 }  // namespace
