@@ -21,6 +21,7 @@
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
 #include "support/HSbytes.h"
+#include "tests/support/HSlzw1_test_util.h"
 #include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
@@ -110,14 +111,7 @@ struct ArchiveTest : ::testing::Test {
   }
 };
 
-// The image coded whole by the in-memory coder, as the volume of it must be.
-Bytes CodedWhole(const Bytes &image) {
-  Bytes whole(image.size() * 3 / 2 + 16);
-  int32_t n = static_cast<int32_t>(whole.size());
-  EXPECT_EQ(LzwCompress(image.data(), whole.data(), static_cast<int32_t>(image.size()), n), 0);
-  whole.resize(static_cast<size_t>(n));
-  return whole;
-}
+using lzwtest::CodedWhole;
 
 // An independent reading of one volume: its place in its backup and (name, bytes) of its used
 // records.
