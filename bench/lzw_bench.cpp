@@ -1,8 +1,9 @@
 // The LZW coder beside compress(1) and uncompress(1) of the ncompress package, on the same
 // 100 MB inputs: blank-padded table records and text. compress runs at its default (16-bit
 // codes) and at -b12, the code width of our volumes. The whole archive path (a folder of
-// 100 MB of table and text files to a volume, and the volume back to files) runs as its own
-// process, as the peers do, so that time and peak memory (peak_MB, from wait4) compare alike.
+// 100 MB of table and text files to volumes of the size a backup of it runs with, and the
+// volumes back to files) runs as its own process, as the peers do, so that time and peak
+// memory (peak_MB, from wait4) compare alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 
 #include "support/HSlzw1.h"
 #include "support/hserr2.h"
+#include "taxonomy/HPReorg2.h"
 
 extern char **environ;
 
@@ -275,7 +278,15 @@ void ReportMixed(benchmark::State &state, size_t packedSize) {
   state.counters["cpu_ms"] = g_cpuMs;  // of the last run: ours syncs to disk, the peers do not
 }
 
-// Arg: 0 = our writer (folder to volume), 12 / 16 = compress -b12 / default, file to file.
+// The bytes of our volumes (BACKUP<n>.HDA) in the folder.
+size_t VolumeBytes(const fs::path &folder) {
+  size_t total = 0;
+  for (const auto &e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".HDA") total += static_cast<size_t>(e.file_size());
+  return total ? total : 1;
+}
+
+// Arg: 0 = our writer (folder to volumes), 12 / 16 = compress -b12 / default, file to file.
 void BM_PathPack(benchmark::State &state) {
   Mixed &m = GetMixed();
   const int which = static_cast<int>(state.range(0));
@@ -286,10 +297,10 @@ void BM_PathPack(benchmark::State &state) {
                               : Run({"compress", "-c", "-b" + std::to_string(which)}, m.whole, out);
     if (rc != 0) state.SkipWithError("packing failed");
   }
-  ReportMixed(state, static_cast<size_t>(fs::exists(out) ? fs::file_size(out) : 1));
+  ReportMixed(state, which == 0 ? VolumeBytes(m.volumes) : static_cast<size_t>(fs::exists(out) ? fs::file_size(out) : 1));
 }
 
-// Arg: 0 = our extractor (volume to files), 12 / 16 = uncompress of a -b12 / default file, to a file.
+// Arg: 0 = our extractor (volumes to files), 12 / 16 = uncompress of a -b12 / default file, to a file.
 void BM_PathExpand(benchmark::State &state) {
   Mixed &m = GetMixed();
   const int which = static_cast<int>(state.range(0));
@@ -304,14 +315,27 @@ void BM_PathExpand(benchmark::State &state) {
                               : Run({"uncompress", "-c"}, in, m.back);
     if (rc != 0) state.SkipWithError("expanding failed");
   }
-  ReportMixed(state, static_cast<size_t>(fs::exists(in) ? fs::file_size(in) : 1));
+  ReportMixed(state, which == 0 ? VolumeBytes(m.volumes) : static_cast<size_t>(fs::exists(in) ? fs::file_size(in) : 1));
+}
+
+// The volume size and directory records a backup of the folder runs with: the settings'
+// defaults (12,000,000 bytes, 200 records), the size doubled as the backup doubles it while a
+// file does not fit a volume.
+constexpr int32_t kVolumeSizeDefault = 12000000, kVolumeRecords = 200;
+int32_t VolumeSize(const std::string &folder) {
+  int64_t largest = 0;
+  for (const auto &e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) largest = std::max<int64_t>(largest, static_cast<int64_t>(e.file_size()));
+  int32_t size = kVolumeSizeDefault;
+  while (largest > size - (kArchiveRecordSize * kVolumeRecords + 86) && size <= kArcFileSizeBound) size *= 2;
+  return size;
 }
 
 int ArchiveChild(const std::string &what, const std::string &from, const std::string &to) {
   CreateErrorStack();
   if (what == "--archive-pack") {
     ArchiveWriter w;
-    if (InitArchiveWriter(w, 1 << 30, 16)) return 1;
+    if (InitArchiveWriter(w, VolumeSize(from), kVolumeRecords)) return 1;
     int32_t files = 0;
     return AddFolderToArchive(w, from + "/*.*", to + "/BACKUP", nullptr, files) ? 1 : 0;
   }

@@ -10,13 +10,20 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
@@ -498,6 +505,8 @@ int32_t LzwDecompressAll(const uint8_t *input, int32_t inputLength, std::vector<
 // Archive volumes
 // ---------------------------------------------------------------------------
 
+int32_t ArchiveCoderThreads = 0;
+
 namespace {
 
 bool IsSeparator(char c) { return OsIsSeparator(c); }
@@ -736,23 +745,203 @@ bool VolumePlace(const std::string &base, std::string &dir, std::string &stem) {
   return true;
 }
 
-// Writes the directory and the planned files' bytes, read in pieces, as one code stream, into
-// a hidden file beside the volume's name; it waits there for the other volumes.
-int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std::vector<PlannedFile> &planned,
-                           ArchiveLog *logLines, int32_t &fileCount, bool last) {
-  ++w.volumeNumber;
-  const std::string name = VolumeName(base, w.volumeNumber);
-  StampVolume(w.data, w.setId, w.volumeNumber, last);
-  Block<uint8_t> slots;
-  // error ids: 7040700
-  if (int32_t r = slots.Take(kTableBytes, 7040700)) return r;
-  std::vector<uint8_t> outBuf, inBuf;
-  try {
-    outBuf.resize(kChunk);
-    inBuf.resize(kChunk);
-  } catch (const std::bad_alloc &) {
-    return PushErr(1040301, 7040700, name);
+// A volume waiting to be coded: its directory as the volume stores it and the files whose
+// bytes follow. Coded on a thread of its own, it reports what the caller pushes in its turn.
+struct VolumeJob {
+  std::string name;  // system name of the volume
+  std::vector<uint8_t> directory;
+  std::vector<PlannedFile> files;
+  // What the coding left: the hidden file, whole and on disk, or the error to push.
+  std::string temp;
+  int32_t error = 0, place = 0, io = 0;
+  std::string text;
+  size_t filesDone = 0;  // files whose bytes were coded
+  bool done = false;
+  ~VolumeJob() {
+    if (!temp.empty()) OsSysUnlink(temp.c_str());
   }
+};
+
+// The buffers of one coding thread, taken once for all the volumes it codes.
+struct CoderBuffers {
+  std::unique_ptr<uint8_t[]> table, in, out;
+  bool Take() {
+    try {
+      if (!table) table.reset(new uint8_t[kTableBytes]);
+      if (!in) in.reset(new uint8_t[kChunk]);
+      if (!out) out.reset(new uint8_t[kChunk]);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    return true;
+  }
+};
+
+// Codes the directory and the files' bytes, read in pieces, as one code stream into a hidden
+// file beside the volume's name. Touches no state of the process beyond its own files, so that
+// volumes can be coded side by side; stop (set by the caller) ends it early, leaving nothing.
+void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop) {
+  auto fail = [&job](int32_t error, int32_t place, const std::string &text, int32_t io = 0) {
+    job.error = error;
+    job.place = place;
+    job.text = text;
+    job.io = io;
+  };
+  if (!buf.Take()) return fail(1040301, 7040700, job.name);
+  TempOut tmp;
+  if (int32_t io = tmp.file.CreateTempBeside(job.name)) return fail(2020203, 7040800, job.name, io);
+  tmp.path = tmp.file.NativePath();
+  int64_t written = 0;
+  int32_t writeIo = 0;
+  const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
+    size_t put = 0;
+    if ((writeIo = tmp.file.Write(data, size, put))) return 2130203;
+    StartWriteback(tmp.file.Fd(), written, static_cast<int64_t>(size));
+    written += static_cast<int64_t>(size);
+    return 0;
+  };
+  Encoder e;
+  e.out = buf.out.get();
+  e.cap = static_cast<int32_t>(kChunk);
+  e.sink = &sink;
+  e.Attach(buf.table.get());
+  if (!e.Feed(job.directory.data(), job.directory.size())) return fail(e.sinkError, 7040800, job.name, writeIo);
+  for (const PlannedFile &f : job.files) {
+    OsFile in;
+    // error ids: 7040100, 7040200
+    if (int32_t io = in.Open(f.path, kOsRead)) return fail(2040203, 7040100, f.path, io);
+    ::posix_fadvise(in.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    for (int64_t left = f.size; left > 0;) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kChunk)));
+      size_t got = 0;
+      int32_t io = in.Read(buf.in.get(), n, got);
+      if (io == kOsOk && got < n) io = kOsReadError;  // the file shrank since it was listed
+      if (io) return fail(2130103, 7040200, f.path, io);
+      if (!e.Feed(buf.in.get(), n)) return fail(e.sinkError, 7040800, job.name, writeIo);
+      left -= static_cast<int64_t>(n);
+    }
+    ++job.filesDone;
+  }
+  if (int32_t r = e.Finish()) return fail(r, 7040800, job.name, writeIo);
+  // On disk before it can replace a volume: a rename may reach the disk before the data.
+  int32_t io = tmp.file.Sync();
+  if (io == kOsOk) io = tmp.file.Close();
+  if (io) return fail(2130203, 7040800, job.name, io);
+  job.temp = tmp.path;
+  tmp.path.clear();
+}
+
+// Threads on which the volumes of one backup are coded side by side. Each volume starts its
+// code table anew, so the volumes are the same bytes however many are coded at once; they are
+// taken back in their order, and the caller logs and pushes errors as if they were coded in turn.
+class VolumeCoders {
+ public:
+  explicit VolumeCoders(size_t threads) : threads_(std::max<size_t>(threads, 1)) {}
+  VolumeCoders(const VolumeCoders &) = delete;
+  VolumeCoders &operator=(const VolumeCoders &) = delete;
+  ~VolumeCoders() {
+    stopCoding_ = true;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread &t : workers_) t.join();
+  }
+
+  void Submit(std::unique_ptr<VolumeJob> job) {
+    std::lock_guard<std::mutex> lock(m_);
+    waiting_.push_back(job.get());
+    order_.push_back(std::move(job));
+    if (workers_.size() < threads_ && idle_ == 0) {
+      try {
+        workers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error &) {
+        // No thread to be had: those there are (or the caller, below) code it.
+      }
+    }
+    wake_.notify_one();
+  }
+
+  size_t Pending() const { return order_.size(); }
+  size_t Threads() const { return threads_; }
+
+  // The oldest volume not yet taken back, once it is coded.
+  std::unique_ptr<VolumeJob> TakeOldest() {
+    std::unique_lock<std::mutex> lock(m_);
+    VolumeJob *oldest = order_.front().get();
+    if (workers_.empty()) {
+      // Not even one thread: the volume is coded here.
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), oldest));
+      lock.unlock();
+      CodeVolume(*oldest, own_, stopCoding_);
+      lock.lock();
+      oldest->done = true;
+    }
+    done_.wait(lock, [oldest] { return oldest->done; });
+    std::unique_ptr<VolumeJob> job = std::move(order_.front());
+    order_.pop_front();
+    return job;
+  }
+
+  // Volumes still being coded end early; those not begun are not begun.
+  void Cancel() {
+    stopCoding_ = true;
+    std::lock_guard<std::mutex> lock(m_);
+    for (VolumeJob *job : waiting_) job->done = true;
+    waiting_.clear();
+    done_.notify_all();
+  }
+
+ private:
+  void Work() {
+    CoderBuffers buffers;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+      --idle_;
+      if (stop_) return;
+      VolumeJob *job = waiting_.front();
+      waiting_.pop_front();
+      lock.unlock();
+      CodeVolume(*job, buffers, stopCoding_);
+      lock.lock();
+      job->done = true;
+      done_.notify_all();
+    }
+  }
+
+  const size_t threads_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::deque<std::unique_ptr<VolumeJob>> order_;  // submitted, not taken back, in volume order
+  std::deque<VolumeJob *> waiting_;                // not yet begun
+  std::vector<std::thread> workers_;
+  size_t idle_ = 0;
+  bool stop_ = false;
+  std::atomic<bool> stopCoding_{false};
+  CoderBuffers own_;
+};
+
+size_t CoderThreadCount() {
+  if (ArchiveCoderThreads > 0) return static_cast<size_t>(ArchiveCoderThreads);
+  const unsigned cpus = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(cpus, 1, 4);
+}
+
+// The next volume of the backup, its directory stamped and taken: it is coded on a coder
+// thread while the walk goes on with an empty writer.
+std::unique_ptr<VolumeJob> PlanVolume(ArchiveWriter &w, const std::string &base, std::vector<PlannedFile> &planned,
+                                      bool last) {
+  ++w.volumeNumber;
+  auto job = std::make_unique<VolumeJob>();
+  job->name = VolumeName(base, w.volumeNumber);
+  StampVolume(w.data, w.setId, w.volumeNumber, last);
+  job->directory.assign(w.data, w.data + DirectoryBytes(w.maxRecords));
+  job->files.swap(planned);
+  planned.clear();
   if (w.volumeNumber == 1) {
     // Hidden volumes of killed packs go, except those of the backup now in place.
     std::string dir, stem, first;
@@ -764,52 +953,26 @@ int32_t WriteArchiveVolume(ArchiveWriter &w, const std::string &base, const std:
       RemovePackLeftovers(dir, stem, inPlace ? &now.setId : nullptr);
     }
   }
-  TempOut tmp;
-  if ((LastIOResult = tmp.file.CreateTempBeside(name))) return PushErr(2020203, 7040800, name);
-  tmp.path = tmp.file.NativePath();
-  int64_t written = 0;
-  const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
-    size_t put = 0;
-    if ((LastIOResult = tmp.file.Write(data, size, put))) return 2130203;
-    StartWriteback(tmp.file.Fd(), written, static_cast<int64_t>(size));
-    written += static_cast<int64_t>(size);
-    return 0;
-  };
-  Encoder e;
-  e.out = outBuf.data();
-  e.cap = static_cast<int32_t>(outBuf.size());
-  e.sink = &sink;
-  e.Attach(slots.get());
-  if (!e.Feed(w.data, DirectoryBytes(w.maxRecords))) return PushErr(e.sinkError, 7040800, name);
-  for (const PlannedFile &f : planned) {
-    std::string openName = f.path;
-    BinFile in;
-    // error ids: 7040100, 7040200
-    if (int32_t r = OpenBinFile(openName, in, false, true, 0)) return PushErr(r, 7040100, f.path);
-    for (int64_t left = f.size; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(inBuf.size())));
-      if (int32_t r = TransferBlock(inBuf.data(), static_cast<int64_t>(n), in, false)) {
-        CloseFileQuiet(in);
-        return PushErr(r, 7040200, f.path);
-      }
-      if (!e.Feed(inBuf.data(), n)) {
-        CloseFileQuiet(in);
-        return PushErr(e.sinkError, 7040800, name);
-      }
-      left -= static_cast<int64_t>(n);
-    }
-    CloseFileQuiet(in);
-    if (logLines) logLines->push_back(f.path);
+  ResetVolume(w);
+  return job;
+}
+
+// Takes the oldest coded volume back: its files are logged and counted, its hidden file waits
+// for the others, or its error is pushed (and the volumes after it are not wanted any more).
+int32_t TakeVolume(VolumeCoders &coders, ArchiveWriter &w, ArchiveLog *logLines, int32_t &fileCount) {
+  std::unique_ptr<VolumeJob> job = coders.TakeOldest();
+  for (size_t i = 0; i < job->filesDone; ++i) {
+    if (logLines) logLines->push_back(job->files[i].path);
     ++fileCount;
   }
-  if (int32_t r = e.Finish()) return PushErr(r, 7040800, name);
-  // On disk before it can replace a volume: a rename may reach the disk before the data.
-  int32_t io = tmp.file.Sync();
-  if (io == kOsOk) io = tmp.file.Close();
-  if ((LastIOResult = io)) return PushErr(2130203, 7040800, name);
-  w.pendingVolumes.push_back(tmp.path);
-  tmp.path.clear();
-  ResetVolume(w);
+  if (job->error) {
+    // error ids: 1040301, 2020203, 2040203, 2130103, 2130203, 7040100, 7040200, 7040700, 7040800
+    coders.Cancel();
+    if (job->io) LastIOResult = job->io;
+    return PushErr(job->error, job->place, job->text);
+  }
+  w.pendingVolumes.push_back(job->temp);
+  job->temp.clear();
   return 0;
 }
 
@@ -1270,6 +1433,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     files.push_back({path, size, stored});
   }
   std::vector<PlannedFile> planned;
+  VolumeCoders coders(base.empty() ? 1 : CoderThreadCount());
   for (size_t i = 0; r == 0 && i < files.size(); ++i) {
     const PlannedFile &f = files[i];
     const bool dataFull = writer.nextDataOffset + f.size > writer.bufferSize;
@@ -1279,8 +1443,9 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
         r = PushErr(dataFull ? 7040501 : 7040201, 0, f.path);
         break;
       }
-      if ((r = WriteArchiveVolume(writer, base, planned, logLines, fileCount, false))) break;
-      planned.clear();
+      coders.Submit(PlanVolume(writer, base, planned, false));
+      // A few volumes ahead at most: each waiting one holds its directory.
+      if (coders.Pending() > 2 * coders.Threads() && (r = TakeVolume(coders, writer, logLines, fileCount))) break;
     }
     if (base.empty()) {
       // The volume stays in memory for CloseArchiveWriter.
@@ -1311,9 +1476,10 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     writer.nextDataOffset += static_cast<int32_t>(f.size);
     ++writer.recordCount;
   }
+  if (!r && !base.empty()) coders.Submit(PlanVolume(writer, base, planned, true));
+  while (!r && coders.Pending() > 0) r = TakeVolume(coders, writer, logLines, fileCount);
   if (!r && !base.empty()) {
-    r = WriteArchiveVolume(writer, base, planned, logLines, fileCount, true);
-    if (!r) r = CommitVolumes(writer, base, logLines);
+    r = CommitVolumes(writer, base, logLines);
     FreeWriter(writer);
   } else if (r) {
     FreeWriter(writer);

@@ -69,6 +69,10 @@ struct ArchiveWriter {
 using ArchiveLog = std::vector<std::string>;
 using ArchiveStatus = std::function<void(const std::string &text)>;
 
+// Volumes of one backup are coded side by side on this many threads (0: one a processor, at
+// most 4). The volumes are the same bytes whatever the number.
+extern int32_t ArchiveCoderThreads;
+
 int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t maxRecords);
 int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const std::string &baseName,
                            ArchiveLog *logLines, int32_t &fileCount);

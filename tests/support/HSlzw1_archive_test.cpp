@@ -21,6 +21,7 @@
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
 #include "support/HSbytes.h"
+#include "tests/support/HSlzw1_test_util.h"
 #include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,8 @@ struct ArchiveTest : ::testing::Test {
     return v;
   }
 };
+
+using lzwtest::CodedWhole;
 
 // An independent reading of one volume: its place in its backup and (name, bytes) of its used
 // records.
@@ -454,11 +457,7 @@ TEST_F(ArchiveTest, VolumeCodedInPiecesIsTheWholeImageCoded) {
   const Bytes volume = ReadBytes(root / "out" / "BACKUP1.HDA");
   Bytes image;
   ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
-  Bytes whole(image.size() * 3 / 2 + 8);
-  int32_t n = static_cast<int32_t>(whole.size());
-  ASSERT_EQ(LzwCompress(image.data(), whole.data(), static_cast<int32_t>(image.size()), n), 0);
-  whole.resize(static_cast<size_t>(n));
-  EXPECT_EQ(volume, whole);
+  EXPECT_EQ(volume, CodedWhole(image));
 }
 
 TEST_F(ArchiveTest, BadVolumesAreRefusedAndWriteNothing) {
@@ -826,6 +825,119 @@ TEST_F(ArchiveTest, HiddenFilesOfDeadRestoresAndPacksAreRemovedByTheNext) {
 // Restores and packs killed at random moments: every file of the user's (and every volume) is
 // then the old one or the new one, whole; the next run finishes and removes what the killed one
 // left hidden.
+// Sets how many threads code the volumes, and puts the setting back.
+struct CoderThreads {
+  int32_t saved = ArchiveCoderThreads;
+  explicit CoderThreads(int32_t n) { ArchiveCoderThreads = n; }
+  ~CoderThreads() { ArchiveCoderThreads = saved; }
+};
+
+// Volumes coded side by side are the bytes one coder makes of each whole image, whatever the
+// number of threads, and restore: for files over several volumes, an empty file, a file that
+// fills a volume exactly and many small files.
+TEST_F(ArchiveTest, VolumesCodedSideBySideAreTheBytesOfOneCoder) {
+  constexpr int32_t kBuffer = 300000, kRecords = 8;
+  constexpr size_t kRoom = kBuffer - (85 * kRecords + 86);  // a file of this size fills a volume
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, size_t>> files;  // name, size
+    size_t volumes;
+  };
+  std::vector<Case> cases = {
+      {"several volumes", {{"A.DBF", 250000}, {"B.TXT", 120000}, {"C.DBF", 200000}, {"D.TXT", 290000},
+                           {"E.DBF", 60000}, {"F.TXT", 180000}}, 5},
+      {"an empty file", {{"EMPTY.DBF", 0}, {"X.TXT", 1000}}, 1},
+      {"only an empty file", {{"EMPTY.DBF", 0}}, 1},
+      {"a file of exactly one volume", {{"A.DBF", 10}, {"FULL.DBF", kRoom}, {"Z.TXT", 10}}, 3},
+      {"many small files", {}, 0},
+  };
+  for (int i = 0; i < 100; ++i) cases.back().files.push_back({"S" + std::to_string(1000 + i) + ".DBF", 37u * i});
+  cases.back().volumes = 15;  // 7 files a volume
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "src");
+    fs::create_directories(root / "src");
+    std::map<std::string, Bytes> source;
+    int seed = 0;
+    for (const auto &[name, size] : c.files) {
+      Bytes b = BlankRecords(size, 60 + seed % 40, seed);
+      for (size_t k = 0; k < b.size(); k += 53) b[k] = static_cast<uint8_t>('a' + (k / 53 + seed) % 26);
+      ++seed;
+      WriteBytes(root / "src" / name, b);
+      source[name] = b;
+    }
+    std::vector<std::vector<Bytes>> images;  // per thread count, each volume's image without its set id
+    for (int32_t threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      CoderThreads use(threads);
+      fs::remove_all(root / "out");
+      fs::create_directories(root / "out");
+      ArchiveLog log;
+      int32_t files = 0;
+      ASSERT_EQ(Pack(kBuffer, kRecords, "*.*", &log, &files), 0) << TopError();
+      EXPECT_EQ(files, static_cast<int32_t>(c.files.size()));
+      // The files logged in their order, then each volume.
+      ASSERT_EQ(log.size(), c.files.size() + c.volumes);
+      for (size_t k = 0; k < c.files.size(); ++k) EXPECT_EQ(log[k], Dir("src") + c.files[k].first);
+      ASSERT_EQ(Volumes().size(), c.volumes);
+      std::vector<Bytes> mine;
+      for (size_t v = 1; v <= c.volumes; ++v) {
+        const Bytes volume = ReadBytes(root / "out" / ("BACKUP" + std::to_string(v) + ".HDA"));
+        Bytes image;
+        ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+        EXPECT_TRUE(volume == CodedWhole(image)) << "volume " << v;
+        std::fill(image.begin() + 12, image.begin() + 28, 0);  // the set id differs from backup to backup
+        mine.push_back(image);
+      }
+      images.push_back(mine);
+      fs::remove_all(root / "restore");
+      fs::create_directories(root / "restore");
+      ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0) << TopError();
+      std::map<std::string, Bytes> back;
+      for (const std::string &n : Entries(root / "restore")) back[n] = ReadBytes(root / "restore" / n);
+      EXPECT_TRUE(back == source);
+    }
+    EXPECT_TRUE(images[0] == images[1]);
+  }
+}
+
+// A file that cannot be read whole while later volumes are being coded: the backup stops with
+// its error, the files before it logged in their order, the old backup left whole and nothing
+// hidden left behind.
+TEST_F(ArchiveTest, AFailedVolumeAmongOthersLeavesTheOldBackupAndNothingHidden) {
+  // A system file that says 4096 bytes and gives fewer.
+  const fs::path shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
+  struct stat st{};
+  if (::stat(shrinking.c_str(), &st) != 0 || st.st_size != 4096) GTEST_SKIP() << "no " << shrinking;
+  CoderThreads use(4);
+  for (int i = 0; i < 4; ++i) WriteBytes(root / "src" / ("OLD" + std::to_string(i) + ".DBF"), BlankRecords(5000, 70, i));
+  ASSERT_EQ(Pack(10000, 4), 0);
+  std::map<std::string, Bytes> before;
+  for (const std::string &v : Volumes()) before[v] = ReadBytes(root / "out" / v);
+  ASSERT_EQ(before.size(), 4u);  // one file a volume
+  fs::remove_all(root / "src");
+  fs::create_directories(root / "src");
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "F" + std::to_string(100 + i) + ".DBF";
+    names.push_back(name);
+    if (i == 9) {
+      fs::create_symlink(shrinking, root / "src" / name);  // in the fourth volume of three files each
+    } else {
+      WriteBytes(root / "src" / name, BlankRecords(3000, 70, i));
+    }
+  }
+  ArchiveLog log;
+  int32_t files = -1;
+  EXPECT_EQ(Pack(10000, 4, "*.*", &log, &files), 2130103);
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, Dir("src") + names[9]);
+  EXPECT_EQ(files, 9);
+  ASSERT_EQ(log.size(), 9u);
+  for (size_t k = 0; k < log.size(); ++k) EXPECT_EQ(log[k], Dir("src") + names[k]);
+  EXPECT_EQ(Entries(root / "out").size(), before.size());
+  for (const auto &[v, b] : before) EXPECT_TRUE(ReadBytes(root / "out" / v) == b) << v;
+}
+
 struct ArchiveKillTest : ArchiveTest {
   std::map<std::string, Bytes> old_, new_;  // file name -> bytes
 

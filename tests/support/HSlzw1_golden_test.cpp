@@ -13,6 +13,7 @@
 
 #include "support/HSlzw1.h"
 #include "support/hserr2.h"
+#include "tests/support/HSlzw1_test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -60,13 +61,7 @@ Bytes ReadBytes(const fs::path &p) {
   return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-Bytes Coded(const Bytes &image) {
-  Bytes out(image.size() * 3 / 2 + 16);
-  int32_t n = static_cast<int32_t>(out.size());
-  EXPECT_EQ(LzwCompress(image.data(), out.data(), static_cast<int32_t>(image.size()), n), 0);
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+using lzwtest::CodedWhole;
 
 struct LzwGoldenTest : ::testing::Test {
   fs::path root;
@@ -118,9 +113,9 @@ TEST_F(LzwGoldenTest, VolumesCodeAsBefore) {
     Bytes image;
     ASSERT_EQ(LzwDecompressAll(v.data(), static_cast<int32_t>(v.size()), image), 0) << g.name;
     ASSERT_GT(image.size(), 33u);
-    EXPECT_EQ(Coded(image), v) << g.name;
+    EXPECT_EQ(CodedWhole(image), v) << g.name;
     std::fill(image.begin() + 8, image.begin() + 33, 0);
-    const Bytes before = Coded(image);
+    const Bytes before = CodedWhole(image);
     EXPECT_EQ(before.size(), g.size) << g.name;
     EXPECT_EQ(Fnv(before), g.fnv) << g.name;
   }
