@@ -112,6 +112,38 @@ bool MoveWholeNumber(ProgramRun &run, const ProgramStatement &st, const ExprNode
   return true;
 }
 
+// A compiled move of arithmetic of number symbols and literals into a number symbol: the
+// number goes in as it is, reading no record and writing no text.
+inline bool QuickMove(const ProgramStatement &st) {
+  uint8_t kind = 0;
+  int32_t whole = 0;
+  double real = 0.0;
+  return st.targetCode < kFieldCodeBase && QuickNumberValue(*st.cachedExprB, kind, whole, real) &&
+         StoreSymbolWholeNumber(st.targetCode, kind, whole, real);
+}
+
+// Any other compiled move. The source is evaluated once; a whole number goes into a number
+// field or symbol as it is, anything else as the text the value reads as.
+void MoveEvaluated(ProgramRun &run, ProgramStatement &st) {
+  NExType &value = *st.cachedExprB;
+  SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
+  SetExprRecord(value, run.currentArea, run.recordBuffer);
+  if (int32_t e = EvaluateRoot(value); e != 0) {
+    PushErr(e, 12110100, value.text);  // as EvaluateExprText reports it
+    run.errorCode = 1005;
+    return;
+  }
+  const ExprNode &root = *value.root;
+  if (root.type != kExString &&
+      (st.targetCode >= kFieldCodeBase
+           ? MoveWholeNumber(run, st, root)
+           : StoreSymbolWholeNumber(st.targetCode, root.type, root.value.integerValue, root.value.realValue)))
+    return;
+  std::string text;
+  ExprRootText(value, text, 255);
+  if (StoreNameValue(st.targetCode, run.currentArea, run.recordBuffer, text) != 0) run.errorCode = 1006;
+}
+
 // MOV/PUT take target and source as written; MMOV/MPUT compute both and compile anew each
 // time.
 void MoveValue(ProgramRun &run, ProgramStatement &st, std::string_view target, std::string_view source) {
@@ -141,37 +173,13 @@ void MoveValue(ProgramRun &run, ProgramStatement &st, std::string_view target, s
     }
     st.targetCode = ExprOperandCode(*a);
   }
-  SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
-  SetExprRecord(*st.cachedExprB, run.currentArea, run.recordBuffer);
-  // The source is evaluated once; a whole number goes into a number field or symbol as it
-  // is, anything else as the text the value reads as.
-  NExType &value = *st.cachedExprB;
-  uint8_t kind = 0;
-  int32_t whole = 0;
-  double real = 0.0;
-  if (st.targetCode < kFieldCodeBase && QuickNumberValue(value, kind, whole, real) &&
-      StoreSymbolWholeNumber(st.targetCode, kind, whole, real))
-    return;
-  if (int32_t e = EvaluateRoot(value); e != 0) {
-    PushErr(e, 12110100, value.text);  // as EvaluateExprText reports it
-    run.errorCode = 1005;
-    return;
-  }
-  const ExprNode &root = *value.root;
-  if (root.type != kExString &&
-      (st.targetCode >= kFieldCodeBase
-           ? MoveWholeNumber(run, st, root)
-           : StoreSymbolWholeNumber(st.targetCode, root.type, root.value.integerValue, root.value.realValue)))
-    return;
-  std::string text;
-  ExprRootText(value, text, 255);
-  if (StoreNameValue(st.targetCode, run.currentArea, run.recordBuffer, text) != 0) run.errorCode = 1006;
+  if (!QuickMove(st)) MoveEvaluated(run, st);
 }
 
 // The operand texts are needed only for the first compile.
 void DoMove(ProgramRun &run, ProgramStatement &st) {
-  if (st.cachedExprB) MoveValue(run, st, {}, {});
-  else MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2));
+  if (!st.cachedExprB) MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2));
+  else if (!QuickMove(st)) MoveEvaluated(run, st);
 }
 
 void DoMoveComputed(ProgramRun &run, ProgramStatement &st) {
