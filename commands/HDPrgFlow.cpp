@@ -358,6 +358,26 @@ bool SideValue(NExType &e) {
   return EvaluateRoot(e) == 0;
 }
 
+// One side's number without the tree or the record: a number literal as it stands, or
+// arithmetic of number symbols; false where only the tree can tell.
+inline bool QuickSide(NExType &e, uint8_t &kind, int32_t &whole, double &real) {
+  const ExprNode &n = *e.root;
+  if (n.code != 0 || n.argCount != 0) return QuickNumberValue(e, kind, whole, real);
+  if (n.type == kExString) return false;
+  kind = n.type;
+  whole = n.value.integerValue;
+  real = n.value.realValue;
+  return true;
+}
+
+// Two numbers as the expression's "=" and ">" compare them: -1, 0 or 1.
+int CompareNumbers(uint8_t lk, int32_t li, double lx, uint8_t rk, int32_t ri, double rx) {
+  if (lk == kExInteger && rk == kExInteger) return li < ri ? -1 : li > ri;
+  const double x = lk == kExInteger ? li : lx;
+  const double y = rk == kExInteger ? ri : rx;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // The comparison is compiled whole first, so that it is refused exactly when the combined
 // expression would be; then each side is kept on its own (B and A) and the two values are
 // compared here as the expression's "=" and ">" compare them. Each side is evaluated once.
@@ -386,28 +406,32 @@ void DoCompare(ProgramRun &run, ProgramStatement &st) {
       return;
     }
   }
-  run.equal = run.above = false;
   NExType &left = *st.cachedExprB, &right = *st.cachedExprA;
-  SetExprRecord(left, run.currentArea, run.recordBuffer);
-  SetExprRecord(right, run.currentArea, run.recordBuffer);
-  if (!SideValue(left) || !SideValue(right)) {
-    run.errorCode = 6805;
-    return;
-  }
-  const ExprNode &l = *left.root, &r = *right.root;
   int c = 0;
-  if (l.type == kExString || r.type == kExString) {
-    if (l.type != r.type) {
+  uint8_t lk = 0, rk = 0;
+  int32_t li = 0, ri = 0;
+  double lx = 0.0, rx = 0.0;
+  if (QuickSide(left, lk, li, lx) && QuickSide(right, rk, ri, rx)) {
+    c = CompareNumbers(lk, li, lx, rk, ri, rx);
+  } else {
+    run.equal = run.above = false;
+    SetExprRecord(left, run.currentArea, run.recordBuffer);
+    SetExprRecord(right, run.currentArea, run.recordBuffer);
+    if (!SideValue(left) || !SideValue(right)) {
       run.errorCode = 6805;
       return;
     }
-    c = l.value.stringValue.compare(r.value.stringValue);
-  } else if (l.type == kExInteger && r.type == kExInteger) {
-    c = l.value.integerValue < r.value.integerValue ? -1 : l.value.integerValue > r.value.integerValue;
-  } else {
-    const double x = l.type == kExInteger ? l.value.integerValue : l.value.realValue;
-    const double y = r.type == kExInteger ? r.value.integerValue : r.value.realValue;
-    c = x < y ? -1 : x > y ? 1 : 0;
+    const ExprNode &l = *left.root, &r = *right.root;
+    if (l.type == kExString || r.type == kExString) {
+      if (l.type != r.type) {
+        run.errorCode = 6805;
+        return;
+      }
+      c = l.value.stringValue.compare(r.value.stringValue);
+    } else {
+      c = CompareNumbers(l.type, l.value.integerValue, l.value.realValue, r.type, r.value.integerValue,
+                         r.value.realValue);
+    }
   }
   run.equal = c == 0;
   run.above = c > 0;
