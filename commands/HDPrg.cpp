@@ -2,6 +2,8 @@
 // and the entry that runs a program file from anywhere.
 #include "commands/HDPrg.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -316,14 +318,23 @@ void HandleError(ProgramRun &run) {
 
 // Window messages run at least this often, flags or not: without them a program in an
 // endless loop could be neither seen, broken by Esc or its window's close, nor ended.
-constexpr auto kPumpInterval = std::chrono::milliseconds(100);
+constexpr int64_t kPumpIntervalMs = 100;
 // Statements between two looks at the clock.
 constexpr uint32_t kClockEvery = 8;
+
+// Milliseconds of a monotonic clock that is cheap to read: the coarse clock is a few
+// milliseconds behind at most, plenty for the pump's interval, and costs a fraction of the
+// exact one, which a loop of quick statements would feel.
+int64_t PumpClockMs() {
+  timespec t{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
   HProgram &prog = run.prog;
   const int32_t count = prog.StatementCount();
-  auto lastPump = std::chrono::steady_clock::now();
+  int64_t lastPump = PumpClockMs();
   uint32_t sinceClock = 0;
   do {
     if (run.errorCode >= 1) {
@@ -336,12 +347,8 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
     if (run.index > count || run.index < 1) break;
     ProgramStatement &st = *prog.Statement(run.index);
     if (st.opcode >= 9 && run.interactive && (StatusFlag || StepFlag)) TraceStepHook(run);
-    if (run.opsLow >= 1000000000u) {
-      run.opsLow = 0;
-      ++run.opsHigh;
-    }
     if (st.opcode != 0) {
-      ++run.opsLow;
+      ++run.ops;
       ++prog.opCount;
     }
     if (run.errorCode == 0) {
@@ -349,20 +356,23 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
       else if (StatementHandler h = dispatch[st.opcode]) h(run, st);
     }
     if (run.endNow || run.exitRun) break;
+    bool looked = true;
     if (StatusFlag || ListFlag) {
       ProgramMessagesHook(prog);
-      lastPump = std::chrono::steady_clock::now();
+      lastPump = PumpClockMs();
       sinceClock = 0;
     } else if (++sinceClock >= kClockEvery) {
       sinceClock = 0;
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastPump >= kPumpInterval) {
+      if (PumpClockMs() - lastPump >= kPumpIntervalMs) {
         ProgramMessagesHook(prog);
-        lastPump = std::chrono::steady_clock::now();
+        lastPump = PumpClockMs();
       }
+    } else {
+      looked = false;
     }
-    // The program is asked to end: the run stops as by the user's break.
-    if (ProgramEndRequested()) prog.breakCode = 99;
+    // The program is asked to end (a signal): the run stops as by the user's break. Asked at
+    // each look at the clock, which is soon enough.
+    if (looked && ProgramEndRequested()) prog.breakCode = 99;
     if (ErrorPending() && run.errorCode == 0 && run.handlerIndex >= 0) run.errorCode = 80;
     if (prog.breakCode == 99 && run.errorCode == 0) run.errorCode = 99;
     if (run.errorCode >= 1) HandleError(run);

@@ -106,7 +106,7 @@ struct HProgram {
   std::array<std::string, kMaxIncludes + 1> sourceFiles;
   int32_t includeCount = 0;
   int32_t errorHandlerIndex = 0;
-  int32_t opCount = 0;
+  int64_t opCount = 0;  // statements since the window's timer last read it
   int64_t lastTick = 0;
   RecordList statements;  // ProgramStatement
   RecordList labels;      // ProgramLabel
@@ -216,7 +216,7 @@ struct ProgramRun {
   std::string programVersion = "unknown";
   TextChannel outputChannel;
   bool conNewLine = true;  // CON starts a new memo line
-  uint32_t opsLow = 0, opsHigh = 0;
+  uint64_t ops = 0;  // statements run, for the end-of-run report
   std::chrono::steady_clock::time_point startTime;
   bool endNow = false;  // a statement ended the run at once
   bool exitRun = false; // EXIT or FREE
@@ -253,7 +253,7 @@ struct ProgramRun {
   bool TextOperandValue(const std::string &operand, std::string &result);
   // Compiles operand text into the statement's cache B (or A); 0, base + 1 or base + 2.
   int32_t CacheOperandExpr(ProgramStatement &st, int32_t base, std::string_view text, bool cacheA = false);
-  uint64_t OperationCount() const { return static_cast<uint64_t>(opsHigh) * 1000000000u + opsLow; }
+  uint64_t OperationCount() const { return ops; }
 };
 
 // Stores a value into the symbol name as it is (no expression is built from it, so any

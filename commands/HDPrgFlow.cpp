@@ -112,6 +112,38 @@ bool MoveWholeNumber(ProgramRun &run, const ProgramStatement &st, const ExprNode
   return true;
 }
 
+// A compiled move of arithmetic of number symbols and literals into a number symbol: the
+// number goes in as it is, reading no record and writing no text.
+inline bool QuickMove(const ProgramStatement &st) {
+  uint8_t kind = 0;
+  int32_t whole = 0;
+  double real = 0.0;
+  return st.targetCode < kFieldCodeBase && QuickNumberValue(*st.cachedExprB, kind, whole, real) &&
+         StoreSymbolWholeNumber(st.targetCode, kind, whole, real);
+}
+
+// Any other compiled move. The source is evaluated once; a whole number goes into a number
+// field or symbol as it is, anything else as the text the value reads as.
+void MoveEvaluated(ProgramRun &run, ProgramStatement &st) {
+  NExType &value = *st.cachedExprB;
+  SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
+  SetExprRecord(value, run.currentArea, run.recordBuffer);
+  if (int32_t e = EvaluateRoot(value); e != 0) {
+    PushErr(e, 12110100, value.text);  // as EvaluateExprText reports it
+    run.errorCode = 1005;
+    return;
+  }
+  const ExprNode &root = *value.root;
+  if (root.type != kExString &&
+      (st.targetCode >= kFieldCodeBase
+           ? MoveWholeNumber(run, st, root)
+           : StoreSymbolWholeNumber(st.targetCode, root.type, root.value.integerValue, root.value.realValue)))
+    return;
+  std::string text;
+  ExprRootText(value, text, 255);
+  if (StoreNameValue(st.targetCode, run.currentArea, run.recordBuffer, text) != 0) run.errorCode = 1006;
+}
+
 // MOV/PUT take target and source as written; MMOV/MPUT compute both and compile anew each
 // time.
 void MoveValue(ProgramRun &run, ProgramStatement &st, std::string_view target, std::string_view source) {
@@ -141,37 +173,13 @@ void MoveValue(ProgramRun &run, ProgramStatement &st, std::string_view target, s
     }
     st.targetCode = ExprOperandCode(*a);
   }
-  SetExprRecord(*st.cachedExprA, run.currentArea, run.recordBuffer);
-  SetExprRecord(*st.cachedExprB, run.currentArea, run.recordBuffer);
-  // The source is evaluated once; a whole number goes into a number field or symbol as it
-  // is, anything else as the text the value reads as.
-  NExType &value = *st.cachedExprB;
-  uint8_t kind = 0;
-  int32_t whole = 0;
-  double real = 0.0;
-  if (st.targetCode < kFieldCodeBase && QuickNumberValue(value, kind, whole, real) &&
-      StoreSymbolWholeNumber(st.targetCode, kind, whole, real))
-    return;
-  if (int32_t e = EvaluateRoot(value); e != 0) {
-    PushErr(e, 12110100, value.text);  // as EvaluateExprText reports it
-    run.errorCode = 1005;
-    return;
-  }
-  const ExprNode &root = *value.root;
-  if (root.type != kExString &&
-      (st.targetCode >= kFieldCodeBase
-           ? MoveWholeNumber(run, st, root)
-           : StoreSymbolWholeNumber(st.targetCode, root.type, root.value.integerValue, root.value.realValue)))
-    return;
-  std::string text;
-  ExprRootText(value, text, 255);
-  if (StoreNameValue(st.targetCode, run.currentArea, run.recordBuffer, text) != 0) run.errorCode = 1006;
+  if (!QuickMove(st)) MoveEvaluated(run, st);
 }
 
 // The operand texts are needed only for the first compile.
 void DoMove(ProgramRun &run, ProgramStatement &st) {
-  if (st.cachedExprB) MoveValue(run, st, {}, {});
-  else MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2));
+  if (!st.cachedExprB) MoveValue(run, st, OperandAt(st, 1), OperandAt(st, 2));
+  else if (!QuickMove(st)) MoveEvaluated(run, st);
 }
 
 void DoMoveComputed(ProgramRun &run, ProgramStatement &st) {
@@ -350,6 +358,26 @@ bool SideValue(NExType &e) {
   return EvaluateRoot(e) == 0;
 }
 
+// One side's number without the tree or the record: a number literal as it stands, or
+// arithmetic of number symbols; false where only the tree can tell.
+inline bool QuickSide(NExType &e, uint8_t &kind, int32_t &whole, double &real) {
+  const ExprNode &n = *e.root;
+  if (n.code != 0 || n.argCount != 0) return QuickNumberValue(e, kind, whole, real);
+  if (n.type == kExString) return false;
+  kind = n.type;
+  whole = n.value.integerValue;
+  real = n.value.realValue;
+  return true;
+}
+
+// Two numbers as the expression's "=" and ">" compare them: -1, 0 or 1.
+int CompareNumbers(uint8_t lk, int32_t li, double lx, uint8_t rk, int32_t ri, double rx) {
+  if (lk == kExInteger && rk == kExInteger) return li < ri ? -1 : li > ri;
+  const double x = lk == kExInteger ? li : lx;
+  const double y = rk == kExInteger ? ri : rx;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
 // The comparison is compiled whole first, so that it is refused exactly when the combined
 // expression would be; then each side is kept on its own (B and A) and the two values are
 // compared here as the expression's "=" and ">" compare them. Each side is evaluated once.
@@ -378,28 +406,32 @@ void DoCompare(ProgramRun &run, ProgramStatement &st) {
       return;
     }
   }
-  run.equal = run.above = false;
   NExType &left = *st.cachedExprB, &right = *st.cachedExprA;
-  SetExprRecord(left, run.currentArea, run.recordBuffer);
-  SetExprRecord(right, run.currentArea, run.recordBuffer);
-  if (!SideValue(left) || !SideValue(right)) {
-    run.errorCode = 6805;
-    return;
-  }
-  const ExprNode &l = *left.root, &r = *right.root;
   int c = 0;
-  if (l.type == kExString || r.type == kExString) {
-    if (l.type != r.type) {
+  uint8_t lk = 0, rk = 0;
+  int32_t li = 0, ri = 0;
+  double lx = 0.0, rx = 0.0;
+  if (QuickSide(left, lk, li, lx) && QuickSide(right, rk, ri, rx)) {
+    c = CompareNumbers(lk, li, lx, rk, ri, rx);
+  } else {
+    run.equal = run.above = false;
+    SetExprRecord(left, run.currentArea, run.recordBuffer);
+    SetExprRecord(right, run.currentArea, run.recordBuffer);
+    if (!SideValue(left) || !SideValue(right)) {
       run.errorCode = 6805;
       return;
     }
-    c = l.value.stringValue.compare(r.value.stringValue);
-  } else if (l.type == kExInteger && r.type == kExInteger) {
-    c = l.value.integerValue < r.value.integerValue ? -1 : l.value.integerValue > r.value.integerValue;
-  } else {
-    const double x = l.type == kExInteger ? l.value.integerValue : l.value.realValue;
-    const double y = r.type == kExInteger ? r.value.integerValue : r.value.realValue;
-    c = x < y ? -1 : x > y ? 1 : 0;
+    const ExprNode &l = *left.root, &r = *right.root;
+    if (l.type == kExString || r.type == kExString) {
+      if (l.type != r.type) {
+        run.errorCode = 6805;
+        return;
+      }
+      c = l.value.stringValue.compare(r.value.stringValue);
+    } else {
+      c = CompareNumbers(l.type, l.value.integerValue, l.value.realValue, r.type, r.value.integerValue,
+                         r.value.realValue);
+    }
   }
   run.equal = c == 0;
   run.above = c > 0;

@@ -584,8 +584,10 @@ bool StoreSymbolWholeNumber(int32_t code, uint8_t kind, int32_t integer, double 
   if (target == kExInteger && (n < INT32_MIN || n > INT32_MAX)) return false;  // the text path reports it
   if (e->expr && !ExprIsEmpty(*e->expr)) DoneExpr(*e->expr);
   e->formula = 0;
+  // A whole real is its own number (no round trip through n, which would make the chain of
+  // a summing loop longer); only a negative zero becomes the zero its digits read as.
   if (target == kExInteger) e->value.integerValue = static_cast<int32_t>(n);
-  else e->value.realValue = static_cast<double>(n);
+  else e->value.realValue = kind == kExReal ? (real == 0.0 ? 0.0 : real) : static_cast<double>(n);
   e->OweWholeNumberText();
   return true;
 }

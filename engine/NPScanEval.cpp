@@ -1027,58 +1027,79 @@ struct ExprNumberPlan {
     return true;
   }
 
-  // As Evaluator::Node computes the tree: false at anything it would do otherwise.
-  bool Run(int32_t &i, double &x) const {
+  // A literal or symbol step: its value as an integer (i) and as a real (x), as
+  // Evaluator::Name reads a plain number symbol.
+  [[gnu::always_inline]] static bool Leaf(const Step &st, int32_t &i, double &x) {
+    if (st.kind == kLiteral) {
+      i = st.integer;
+      x = st.real;
+      return true;
+    }
+    const SymbolEntry *s = SymbolSlot(st.slot);
+    if (!s || s->name.empty() || (s->formula && s->expr)) return false;
+    if (s->value.kind == kExInteger) {
+      i = s->value.integerValue;
+      x = s->value.integerValue;
+      return true;
+    }
+    if (s->value.kind != kExReal) return false;
+    const double v = s->value.realValue;
+    if (st.type == kExInteger) {
+      if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+      i = static_cast<int32_t>(v);
+    } else if (!std::isfinite(v)) {
+      return false;
+    }
+    x = v;
+    return true;
+  }
+
+  // An operator step on its two operands (a and b), as Evaluator::Operator adds, subtracts
+  // and multiplies; the result goes into ai or ax.
+  [[gnu::always_inline]] static bool Apply(const Step &st, int32_t &ai, double &ax, int32_t bi, double bx) {
+    if (st.type == kExInteger) {
+      const int64_t a = ai, b = bi;
+      const int64_t v = st.kind == kPlus ? a + b : st.kind == kMinus ? a - b : a * b;
+      if (v < INT32_MIN || v > INT32_MAX) return false;
+      ai = static_cast<int32_t>(v);
+      return true;
+    }
+    const double a = st.leftType == kExInteger ? static_cast<double>(ai) : ax;
+    const double b = st.rightType == kExInteger ? static_cast<double>(bi) : bx;
+    const double v = st.kind == kPlus ? a + b : st.kind == kMinus ? a - b : a * b;
+    if (!std::isfinite(v)) return false;
+    ax = v;
+    return true;
+  }
+
+  // As Evaluator::Node computes the tree: false at anything it would do otherwise. A
+  // single name or literal and one operator on two of them, the shapes of program loops,
+  // go without the stack.
+  [[gnu::always_inline]] bool Run(int32_t &i, double &x) const {
+    if (count == 1) return Leaf(steps[0], i, x);
+    if (count == 3 && steps[2].kind >= kPlus) {
+      int32_t ai = 0, bi = 0;
+      double ax = 0.0, bx = 0.0;
+      if (!Leaf(steps[0], ai, ax) || !Leaf(steps[1], bi, bx) || !Apply(steps[2], ai, ax, bi, bx)) return false;
+      i = ai;
+      x = ax;
+      return true;
+    }
+    return RunStack(i, x);
+  }
+
+  [[gnu::noinline]] bool RunStack(int32_t &i, double &x) const {
     int32_t si[kMaxSteps];
     double sx[kMaxSteps];
     int top = -1;
     for (int k = 0; k < count; ++k) {
       const Step &st = steps[k];
-      switch (st.kind) {
-        case kLiteral:
-          ++top;
-          si[top] = st.integer;
-          sx[top] = st.real;
-          break;
-        case kSymbol: {
-          // As Evaluator::Name reads a plain number symbol.
-          const SymbolEntry *s = SymbolSlot(st.slot);
-          if (!s || s->name.empty() || (s->formula && s->expr)) return false;
-          ++top;
-          if (s->value.kind == kExInteger) {
-            si[top] = s->value.integerValue;
-            sx[top] = s->value.integerValue;
-          } else if (s->value.kind == kExReal) {
-            const double v = s->value.realValue;
-            if (st.type == kExInteger) {
-              if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
-              si[top] = static_cast<int32_t>(v);
-            } else if (!std::isfinite(v)) {
-              return false;
-            }
-            sx[top] = v;
-          } else {
-            return false;
-          }
-          break;
-        }
-        default: {
-          // As Evaluator::Operator adds, subtracts and multiplies.
-          --top;
-          if (st.type == kExInteger) {
-            const int64_t a = si[top], b = si[top + 1];
-            const int64_t v = st.kind == kPlus ? a + b : st.kind == kMinus ? a - b : a * b;
-            if (v < INT32_MIN || v > INT32_MAX) return false;
-            si[top] = static_cast<int32_t>(v);
-          } else {
-            const double a = st.leftType == kExInteger ? static_cast<double>(si[top]) : sx[top];
-            const double b = st.rightType == kExInteger ? static_cast<double>(si[top + 1]) : sx[top + 1];
-            const double v = st.kind == kPlus ? a + b : st.kind == kMinus ? a - b : a * b;
-            if (!std::isfinite(v)) return false;
-            sx[top] = v;
-          }
-          break;
-        }
+      if (st.kind == kLiteral || st.kind == kSymbol) {
+        ++top;
+        if (!Leaf(st, si[top], sx[top])) return false;
+      } else {
+        --top;
+        if (!Apply(st, si[top], sx[top], si[top + 1], sx[top + 1])) return false;
       }
     }
     i = si[0];
@@ -1087,18 +1108,26 @@ struct ExprNumberPlan {
   }
 };
 
+namespace {
+// The plan for the expression's present tree, made at its first use (kept out of line, so
+// that the use itself stays small).
+[[gnu::noinline]] const ExprNumberPlan &MakeNumberPlan(NExType &self) {
+  if (!self.number) self.number = std::make_shared<ExprNumberPlan>();
+  ExprNumberPlan &p = *self.number;
+  p.root = self.root.get();
+  p.count = 0;
+  p.usable = p.Add(*self.root);
+  return p;
+}
+}  // namespace
+
 bool QuickNumberValue(NExType &self, uint8_t &kind, int32_t &integer, double &real) {
-  if (!self.root || FetchNameValueHook != &FetchNameValue) return false;
-  if (!self.number || self.number->root != self.root.get()) {
-    if (!self.number) self.number = std::make_shared<ExprNumberPlan>();
-    ExprNumberPlan &p = *self.number;
-    p.root = self.root.get();
-    p.count = 0;
-    p.usable = p.Add(*self.root);
-  }
-  const ExprNumberPlan &p = *self.number;
-  kind = self.root->type;
-  return p.usable && p.Run(integer, real);
+  const ExprNode *root = self.root.get();
+  if (!root || FetchNameValueHook != &FetchNameValue) return false;
+  const ExprNumberPlan *p = self.number.get();
+  if (!p || p->root != root) p = &MakeNumberPlan(self);
+  kind = root->type;
+  return p->usable && p->Run(integer, real);
 }
 
 void ExprRootText(const NExType &self, std::string &text, size_t maxLength) {

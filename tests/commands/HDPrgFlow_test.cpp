@@ -157,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"FREE is EXIT", "DEFINE K,I,1041,,1\nFREE\nMOV K,2\n", 0, {{"K", "1"}}, ""},
         SymbolCase{"CAO lets every statement compile again",
                    "DEFINE A,I,1041\nDEFINE K,I\n:L\nINC K\nMOV A,A+K\nCAO\nCMP K,3\nJB L\n", 0, {{"A", "6"}}, ""},
+        SymbolCase{"a loop's sum past 2^31 stays exact in a number symbol",
+                   "DEFINE S,N,1041\nDEFINE I,I\n:L\nINC I\nMOV S,S+I\nCMP I,100000\nJB L\n", 0,
+                   {{"S", "5000050000"}}, ""},
+        SymbolCase{"a loop's sum of negative numbers",
+                   "DEFINE S,N,1041\nDEFINE I,I\n:L\nDEC I\nMOV S,S+I\nCMP I,0-100000\nJA L\n", 0,
+                   {{"S", "-5000050000"}}, ""},
+        SymbolCase{"a loop's sum with decimals",
+                   "DEFINE S,N,1041\nDEFINE R,N,1041\nDEFINE I,I\n:L\nINC I\nMOV S,S+I*0.5\nMOV R,R+0.1\n"
+                   "CMP I,10\nJB L\n",
+                   0, {{"S", "27.5"}, {"R", "1"}}, ""},
+        SymbolCase{"a loop's whole-number sum of a real past 2^53",
+                   "DEFINE S,N,1041,,9007199254740980\nDEFINE I,I\n:L\nINC I\nMOV S,S+I\nCMP I,8\nJB L\n", 0,
+                   {{"S", "9007199254741016"}}, ""},
+        SymbolCase{"a loop's integer sum stops where it leaves 32 bits",
+                   "DEFINE S,I,1041\nDEFINE K,I,1041\n:L\nINC K\nMOV S,S+K*100000\nCMP K,1000\nJB L\n", 1,
+                   {{"S", "2132100000"}, {"K", "207"}}, "Error number = 1005"},
+        SymbolCase{"a number moved into a text symbol in a loop ends the run at once",
+                   "DEFINE S,C,1041\nDEFINE I,I,1041\n:L\nINC I\nMOV S,I*2\nCMP I,3\nJB L\n", 1,
+                   {{"S", ""}, {"I", "1"}}, "Error number = 1004"},
+        SymbolCase{"a loop comparing a real symbol",
+                   "DEFINE S,N,1041\nDEFINE I,I,1041\n:L\nINC I\nMOV S,S+0.25\nCMP S,2\nJB L\n", 0,
+                   {{"S", "2"}, {"I", "8"}}, ""},
         SymbolCase{"JNF without a table", "JNF X\n:X\n", 1, {}, "Error number = 1201"},
         SymbolCase{"JNEOF jumps while EOF is not set", "DEFINE R,I,1041\nJNEOF X\nMOV R,1\n:X\n", 0, {{"R", "0"}},
                    ""}));
@@ -286,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"N", "1000000.0*1000000000000.0"}, MoveCase{"N", "2.0^80"},
                       MoveCase{"N", "10.0^300*10.0^8"}, MoveCase{"N", "I*I*I*I"}, MoveCase{"N", "0-2147483647-1"},
                       MoveCase{"I", "I+1"}, MoveCase{"I", "(0-I)*7"}, MoveCase{"I", "2147483647"},
-                      MoveCase{"I", "2147483647+I"}, MoveCase{"I", "0"}));
+                      MoveCase{"I", "2147483647+I"}, MoveCase{"I", "0"}, MoveCase{"I", "0-I-I"},
+                      MoveCase{"I", "I*1000000000"}, MoveCase{"N", "0-BIG-BIG"}, MoveCase{"N", "I*1000000000"},
+                      MoveCase{"N", "BIG*BIG"}));
 
 // INC keeps the slot of its symbol while the symbol table stays as it is: a symbol released
 // and defined anew elsewhere, another in its old slot, is still the one counted.
@@ -314,6 +338,30 @@ TEST_F(ProgramTest, IncFindsItsSymbolAfterTheTableChanged) {
   ASSERT_EQ(Run("RELEASE X"), 0);
   ASSERT_EQ(Run("RELEASE Y"), 0);
   EXPECT_EQ(RunIn(prog, err), 1);  // no X: the statement's error, not another symbol's count
+}
+
+// A symbol released and defined anew while the loop runs (from the window, between two
+// statements), now whole numbers: the loop goes on with the new symbol, as the tree would.
+namespace redefine {
+int32_t stepsSeen = 0;
+}  // namespace redefine
+
+TEST_F(ProgramTest, LoopGoesOnWithASymbolDefinedAnew) {
+  redefine::stepsSeen = 0;
+  ProgramMessagesHook = [](HProgram &p) {
+    // After the MOV of the fifth step.
+    if (p.run->index != 6 || ++redefine::stepsSeen != 5) return;
+    ASSERT_EQ(ReleaseSymbols(nullptr, false, 1042), 0);
+    ASSERT_EQ(DefineSymbol(nullptr, "S", "I", 0, 1042), 0);
+  };
+  EXPECT_EQ(RunText("#STATUS ON\nDEFINE S,N,1042\nDEFINE I,I\n:L\nINC I\nMOV S,S+I\nCMP I,10\nJB L\n"), 0);
+  EXPECT_EQ(redefine::stepsSeen, 10);
+  const int32_t slot = FindSymbolSlot("S", nullptr);
+  ASSERT_NE(slot, 0);
+  EXPECT_EQ(SymbolSlot(slot)->value.kind, kExInteger);
+  EXPECT_EQ(Sym("S"), "40");  // 6 + 7 + 8 + 9 + 10
+  EXPECT_EQ(SymbolSlot(slot)->Text(), "40");
+  ReleaseSymbols(nullptr, false, 1042);
 }
 
 }  // namespace

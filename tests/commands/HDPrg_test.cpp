@@ -2,6 +2,10 @@
 // the directives and the entries RunProgramFile and CALL.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 #include "engine/HDIO.h"
 #include "engine/NPScan.h"
 #include "tests/commands/HDPrg_testutil.h"
@@ -126,6 +130,67 @@ TEST_F(ProgramTest, TimingLinesOnlyInTheInterpreterShell) {
   EXPECT_EQ(RunText("RET\n"), 1);
   EXPECT_EQ(memo.lines[1], "Error.");
   EXPECT_EQ(memo.lines.size(), 7u);  // no timing after an error
+}
+
+// A run of more than 2^31 (and 2^32) statements goes on counting: both counts are set near
+// the limits after the first statement, where the status flag lets the window look in.
+TEST_F(ProgramTest, OperationCountsGoPastThirtyTwoBits) {
+  ActiveShell = 3;
+  ProgramMessagesHook = [](HProgram &p) {
+    if (p.opCount != 1) return;
+    p.opCount = INT32_MAX - 1;
+    p.run->ops = UINT32_MAX - 1;
+  };
+  WriteFile("T.PRF", "#STATUS ON\nDEFINE I,I\n:L\nINC I\nCMP I,5\nJB L\n");
+  HProgram prog;
+  std::string err;
+  uint8_t *buffer = nullptr;
+  NExType *filter = nullptr;
+  ASSERT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", &memo, err, false, true, false, false, false),
+            0)
+      << err;
+  // 17 statements: the first counted before the jump of the counts, 16 after it.
+  EXPECT_EQ(prog.opCount, int64_t{INT32_MAX} + 15);
+  ASSERT_GE(memo.lines.size(), 3u);
+  EXPECT_EQ(memo.lines[2], "4294967310 ops");
+}
+
+// Window messages run while a program loops, about every 100 ms: after quick statements,
+// and soon after slow ones too (here a system variable that takes 20 ms to read).
+namespace pump {
+std::vector<std::chrono::steady_clock::time_point> calls;
+int slowReads = 0;
+SystemVariableFn savedHook = nullptr;
+}  // namespace pump
+
+TEST_F(ProgramTest, MessagesRunWhileAProgramLoops) {
+  using Clock = std::chrono::steady_clock;
+  pump::calls.clear();
+  ProgramMessagesHook = [](HProgram &p) {
+    pump::calls.push_back(Clock::now());
+    if (pump::calls.size() == 3) p.breakCode = 99;
+  };
+  const auto start = Clock::now();
+  EXPECT_EQ(RunText(":L\nJMP L\n"), 2);
+  ASSERT_EQ(pump::calls.size(), 3u);
+  EXPECT_GE(pump::calls[2] - start, std::chrono::milliseconds(250));
+
+  // Quick statements for a while, then only slow ones.
+  pump::savedHook = SystemVariableHook;
+  pump::slowReads = 0;
+  SystemVariableHook = [](int32_t number, ExprValue &value) {
+    if (number != 3) return pump::savedHook(number, value);
+    ++pump::slowReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    value.integerValue = 1;
+    return true;
+  };
+  pump::calls.clear();
+  EXPECT_EQ(RunText("DEFINE I,I\nDEFINE X,I\n:L\nINC I\nCMP I,30000\nJB L\n:M\nMOV X,T\nJMP M\n"), 2);
+  SystemVariableHook = pump::savedHook;
+  ASSERT_EQ(pump::calls.size(), 3u);
+  // Between two looks at most a few slow reads went by, however quick the loop was before.
+  EXPECT_LE(pump::slowReads, 25) << pump::slowReads;
 }
 
 TEST_F(ProgramTest, RunNumbersCycle) {

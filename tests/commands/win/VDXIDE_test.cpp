@@ -848,6 +848,14 @@ TEST(StatusWindow, SpeedLabelAfterAnIdleSecond) {
   w.Prog().lastTick = now + 100000;
   w.Timer1Timer();
   EXPECT_EQ(GetText(w.SpeedLabel), "Speed 50 op/ms");
+  // A count past 2^31 (a run the timer did not look at for long) still reads as it is.
+  w.Prog().lastTick = QTime::currentTime().msecsSinceStartOfDay() - 1000;
+  w.Prog().opCount = 3000000000;
+  w.Timer1Timer();
+  const std::string label = GetText(w.SpeedLabel);
+  ASSERT_TRUE(label.starts_with("Speed ") && label.ends_with(" op/ms")) << label;
+  EXPECT_NEAR(std::stod(label.substr(6)), 3000000.0, 30000.0) << label;
+  EXPECT_EQ(w.Prog().opCount, 0);
 }
 
 TEST(StatusWindow, KeysSetTheBreakAndTheStepFlags) {
