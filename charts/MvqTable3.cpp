@@ -401,7 +401,11 @@ TablePageInfo TypesetTable::DrawPage(Page &page, int32_t pageNo, bool target, bo
       c.LineTo(g.offsetX + h, g.offsetY + h);
     }
   }
-  if (!out) DrawSizeLabel(c, info.saveWidth, info.saveHeight);
+  if (!out) {
+    // Without a saving size the label gives the paint box's size, as the other charts do.
+    if (static_cast<int64_t>(info.saveWidth) * info.saveHeight == 0) DrawSizeLabel(c, paintWidth, paintHeight);
+    else DrawSizeLabel(c, info.saveWidth, info.saveHeight);
+  }
   if (ps.showComments) DrawCommentBox(c);
   c.ClearClip();
   info.drawn = true;

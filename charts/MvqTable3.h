@@ -86,6 +86,7 @@ class TypesetTable {
   std::vector<int32_t> rowPage;
   int32_t columnCount = 0;
   int32_t pageCount = 1;
+  int32_t paintWidth = 0, paintHeight = 0;  // the size label on the screen without a saving size
   std::array<TableColumnStyle, kTableMaxColumns + 1> columns{};  // 1..32
   std::array<int32_t, kTableMaxColumns + 1> columnWidth10{};    // 0.1 mm, set by each layout
   std::string picturePath;  // IPATH

@@ -310,6 +310,8 @@ void TPTabs::PnColFntClick() {
 int32_t TPTabs::DrawTablePage(int32_t pageNo, bool print) {
   auto page = std::make_shared<vxgdi::Page>();
   TablePageInfo info;
+  Table.paintWidth = PaintBox1->width();
+  Table.paintHeight = PaintBox1->height();
   const int32_t r = Table.DrawTablePage(SourceFileName, *page, pageNo, false, print, info);
   if (r != 0) return r;
   if (Table.formatChanged) CheckPaperFormat();

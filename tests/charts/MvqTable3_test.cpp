@@ -423,6 +423,24 @@ TEST_F(TableTest, FrameAndSavingSize) {
   EXPECT_EQ(lines[lines.size() - 2].second.y, PageGeometry.offsetY + 150 - 2);  // the frame's bottom
 }
 
+// On the screen a table without a saving size names the paint box's size at the top right,
+// never "0 x 0"; written, it has no size label.
+TEST_F(TableTest, ScreenSizeLabelGivesThePaintBoxSize) {
+  TypesetTable t;
+  t.paintWidth = 617;
+  t.paintHeight = 872;
+  Page page;
+  const TablePageInfo info = Draw(t, "a\tb\nc\td\n", page);
+  ASSERT_EQ(static_cast<int64_t>(info.saveWidth) * info.saveHeight, 0);
+  const auto texts = Texts(page);
+  EXPECT_NE(FindText(texts, "617 x 872"), nullptr);
+  EXPECT_EQ(FindText(texts, "0 x 0"), nullptr);
+  Page written;
+  TablePageInfo out;
+  ASSERT_EQ(t.DrawTablePage(Write("W.MVQ", "a\tb\n"), written, 1, true, false, out), 0);
+  for (const DrawnText &d : Texts(written)) EXPECT_EQ(d.text.find(" x "), std::string::npos) << d.text;
+}
+
 TEST_F(TableTest, HtmlTable) {
   PageSettings.htmlDpi = 300;
   TableSettings.lineHeight = 50;

@@ -1,11 +1,10 @@
 // Texts a person reads name files as they are spelled on disk, though tables are kept by
 // their upper-cased names: run from a mixed-case folder, each path an error or a listing
 // shows exists, or its folder does.
-#include "tests/commands/HDCom_testutil.h"
+#include "tests/commands/exchange_testutil.h"
 
 #include <cctype>
 
-#include "engine/HDIbuild.h"
 #include "engine/HDUSE.h"
 #include "support/hserr2.h"
 
@@ -26,13 +25,10 @@ std::vector<std::string> PathsIn(const std::string &text) {
   return out;
 }
 
-class ShownPathTest : public CommandTest {
+class ShownPathTest : public ExchangeFixture {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    InitIndexBuilding();
-    ProgramDir = VX_BIN_DIR;
-    ASSERT_EQ(InstallCommandHooks(), 0);
+    ExchangeFixture::SetUp();
     fs::create_directories(dir_ / "Data" / "Fossils");
     fs::current_path(dir_ / "Data");
     MakePeople("Data/Fossils/Species.dbf");
@@ -40,7 +36,7 @@ class ShownPathTest : public CommandTest {
   }
   void TearDown() override {
     fs::current_path(dir_);
-    CommandTest::TearDown();
+    ExchangeFixture::TearDown();
   }
   static std::string UpperCopy(std::string s) {
     for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -1,8 +1,15 @@
 // The chart samples that ship beside the programs, opened as MGraph2 opens them: every
 // chart data file and the SVG drawing run through the dispatcher into the real chart
-// windows, and none of them answers with an error or a message box.
+// windows, and none of them answers with an error or a message box. Then one sample of each
+// family opened as a person does, with MGraph2's load button and file dialog or as the
+// program's argument: the chart window comes up with its drawing.
 #include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -10,10 +17,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "chartapp/ChartKinds.h"
 #include "chartapp/ChartRun.h"
+#include "chartapp/win/MGMain.h"
 #include "chartapp/win/PSvg.h"
 #include "charts/HGrafikFormat.h"
 #include "charts/HGrafikLib1.h"
@@ -27,6 +37,12 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/HWFileSelect3.h"
+#include "platform/qt/VxPagePlayer.h"
+#include "platform/qt/VxText.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
+#include "tests/chartapp/mgraph_saved_state.h"
 
 namespace fs = std::filesystem;
 
@@ -156,6 +172,168 @@ TEST_F(ChartSamples, EverySampleOpensItsChartWithoutAMessage) {
   std::sort(kinds.begin(), kinds.end());
   // Every kind MGraph2 names has its sample.
   EXPECT_EQ(kinds, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 20, 30, 31, 32, 33, 60, 80}));
+}
+
+// A drawn page: an empty one has no ink, the sparest sample (a dendrogram of four leaves)
+// about 0.2 %.
+constexpr double kInked = 0.001;
+// Share of the page's pixels, as the box shows it, that differ from its most common colour.
+double Ink(VxPageBox *box) {
+  const QImage shot = box->grab(box->PageRect()).toImage();
+  QHash<QRgb, int> count;
+  int all = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) {
+      ++count[shot.pixel(x, y)];
+      ++all;
+    }
+  int most = 0;
+  for (int n : count) most = std::max(most, n);
+  return all ? 1.0 - static_cast<double>(most) / all : 0;
+}
+
+// MGraph2's main window on the sample copy, with the real chart windows.
+class ChartSamplesOpened : public ChartSamples {
+ protected:
+  void SetUp() override {
+    ChartSamples::SetUp();
+    if (HasFatalFailure()) return;
+    saved_ = std::make_unique<SavedMGraphState>();
+    const fs::path home = fs::path(dir_.Path()) / "home";
+    fs::create_directories(home / "Vendrix");
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    env_.programFolder = std::string(VX_BIN_DIR) + "/";
+    env_.screenWidth = 1600;
+    env_.screenHeight = 1200;
+  }
+  void TearDown() override {
+    delete main_.data();
+    saved_.reset();
+    ChartSamples::TearDown();
+  }
+  // MGraph2 started with args; up and shown.
+  Tpmainmenu *Start(const std::vector<std::string> &args) {
+    FreeErrorNames();  // a start loads them again, as the program does once
+    main_ = new Tpmainmenu(nullptr, args, &env_);
+    EXPECT_EQ(main_->StartError(), 0);
+    main_->show();
+    EXPECT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));
+    return main_;
+  }
+
+  // What the chart window showed once it had drawn; the window is then closed by its frame.
+  struct Shown {
+    bool up = false;
+    int boxes = 0;
+    double ink = 0;
+  };
+  static void NoteDrawing(QWidget *w, Shown &shown) {
+    shown.up = true;
+    wintest::WaitUntil([&] {
+      shown.boxes = 0;
+      shown.ink = 0;
+      for (VxPageBox *box : w->findChildren<VxPageBox *>()) {
+        if (!box->isVisible() || !box->page()) continue;
+        ++shown.boxes;
+        shown.ink = std::max(shown.ink, Ink(box));
+      }
+      return shown.ink > kInked;
+    });
+  }
+  // Answers the chart window of the class. An analysis window draws in a window of its own:
+  // its buttons run are clicked in turn, the last opens the drawn window.
+  static std::unique_ptr<wintest::ModalAnswer> AnswerChart(const char *windowClass, Shown &shown,
+                                                           const std::vector<const char *> &run, const char *drawn) {
+    return std::make_unique<wintest::ModalAnswer>(windowClass, [&shown, run, drawn](QWidget *w) {
+      wintest::DriveWindow d(w);
+      if (run.empty()) {
+        NoteDrawing(w, shown);
+      } else {
+        for (size_t i = 0; i + 1 < run.size(); ++i) ASSERT_TRUE(d.Click(run[i]));
+        wintest::ModalAnswer inner(drawn, [&](QWidget *p) {
+          NoteDrawing(p, shown);
+          wintest::DriveWindow(p).CloseByFrame();
+        });
+        ASSERT_TRUE(d.Click(run.back()));
+        EXPECT_TRUE(inner.Done());
+      }
+      d.CloseByFrame();
+    });
+  }
+
+  std::unique_ptr<SavedMGraphState> saved_;
+  MGraphStartEnv env_;
+  QPointer<Tpmainmenu> main_;
+};
+
+struct SampleCase {
+  const char *file;
+  int kind;
+  bool byArgument;  // else through the load button's file dialog
+  std::vector<const char *> run = {};  // an analysis window's buttons, the last opens the drawing
+  const char *drawn = nullptr;         // the window that then draws
+};
+
+// One sample of each family: bars and ranges, points and lines, polygons, factors and
+// clusters, tables, vector drawings.
+const SampleCase kOpened[] = {
+    {"RANGES.MVQ", 1, false},  {"TAXATIME.MVQ", 2, true},  {"POINTS.MVQ", 6, true},
+    {"LINES.MVQ", 3, false},   {"POLYGON.MVQ", 20, false}, {"FACTORS.MVQ", 60, true, {"Button1", "BtDiagr"}, "Tpdiagr2"},
+    {"TAXA.MVQ", 80, false, {"Button1"}, "Tdendrogramm"},   {"TABLE.MVQ", 31, false},   {"VECTOR.MVQ", 33, true},
+    {"DRAWING.SVG", 32, true},
+};
+
+TEST_F(ChartSamplesOpened, EachFamilyShowsItsDrawing) {
+  for (const SampleCase &c : kOpened) {
+    SCOPED_TRACE(c.file);
+    g_errors.clear();
+    g_boxes.clear();
+    ClearErrorStack();
+    const ChartKindRow *row = FindChartKind(c.kind, true);
+    ASSERT_NE(row, nullptr);
+    Shown shown;
+    std::unique_ptr<wintest::ModalAnswer> chart;
+    if (c.byArgument) {
+      delete main_.data();
+      chart = AnswerChart(row->className, shown, c.run, c.drawn);
+      Start({"mgraph2", dir_.Path(c.file)});
+    } else {
+      if (!main_) Start({"mgraph2"});
+      SourcePath = dir_.Path() + "/";
+      std::string listed;
+      wintest::ModalAnswer dialog("TFileSelect", [&](QWidget *w) {
+        auto *d = static_cast<TFileSelect *>(w);
+        wintest::DriveWindow drive(w);
+        QListWidget *list = d->ListBox1;
+        // The list shows captions: the row is found by the file name shown below it.
+        for (int i = 0; i < list->count(); ++i) {
+          ASSERT_TRUE(drive.ClickRow(list, i));
+          const std::string name = GetText(d->eRealName);
+          if (name.size() >= std::string(c.file).size() && name.ends_with(c.file)) {
+            listed = ToWin1252(list->item(i)->text());
+            break;
+          }
+        }
+        ASSERT_FALSE(listed.empty()) << "not listed";
+        chart = AnswerChart(row->className, shown, c.run, c.drawn);
+        drive.Click(d->Button1);
+      });
+      ASSERT_TRUE(wintest::DriveWindow(main_).Click(main_->Button1));
+      EXPECT_TRUE(dialog.Done());
+      // The chosen file goes on top of MGraph2's list.
+      ASSERT_GT(main_->Lb1->count(), 0);
+      EXPECT_EQ(ToWin1252(main_->Lb1->item(0)->text()), dir_.Path(c.file));
+    }
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(chart->Done()) << "no window " << row->className;
+    EXPECT_TRUE(shown.up);
+    EXPECT_GT(shown.boxes, 0);
+    EXPECT_GT(shown.ink, kInked);
+    EXPECT_EQ(g_errors, std::vector<std::string>{});
+    EXPECT_EQ(g_boxes, std::vector<std::string>{});
+    EXPECT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));  // back after the chart
+    if (c.byArgument) delete main_.data();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/HDUSE_testutil.h"
 
 #include "commands/win/HAComline2.h"
+#include "tests/commands/win/command_window_fixture.h"
 #include "commands/win/HDBrowseWin.h"
 #include "forms/win/HDForm6.h"
 
@@ -97,7 +98,7 @@ class WindowCloser : public QObject {
           wintest::SaveShot(w, echoShot);
           echoShot.clear();
         }
-        close->click();
+        wintest::DriveWindow::Click(close);
       } else if (name == "TECount" || name == "TErrorMes") {
         if (name == "TErrorMes" && !noticeShot.empty()) {
           wintest::SaveShot(w, noticeShot);
@@ -106,7 +107,7 @@ class WindowCloser : public QObject {
         for (const char *label : {"Label1", "Label2", "Label3"})
           if (auto *l = w->findChild<QLabel *>(label)) boxes.push_back(GetText(l));
         auto *ok = w->findChild<QPushButton *>(name == "TECount" ? "Button1" : "OKBut");
-        if (ok) ok->click();
+        if (ok) wintest::DriveWindow::Click(ok);
       }
     }
   }
@@ -130,33 +131,18 @@ class WindowCloser : public QObject {
   QTimer timer_;
 };
 
-class CommandWindowTest : public ::testing::Test {
+class CommandWindowTest : public cmdwintest::CommandWindowFixture {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/vxclXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    SetUpCommandEngine("vxcl", VX_SOURCE_DIR "/data/VX2COM.ERR");
+    if (HasFatalFailure()) return;
     fs::create_directories(dir_ / "work");
     fs::create_directories(dir_ / "user");
     fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", dir_ / "work", fs::copy_options::recursive);
     fs::current_path(dir_ / "work");
-    ASSERT_TRUE(CreateErrorStack());
-    ASSERT_EQ(InitWorkAreaTable(), 0);
-    AllocTableBuffers();
-    ASSERT_TRUE(InitSymbolTable());
-    InstallFieldInfoHooks();
-    InstallIndexServices();
-    ASSERT_EQ(InstallCommandHooks(), 0);
-    Language = 1;
-    ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VX2COM.ERR"), 0);
-    savedProgramDir_ = ProgramDir;
     ProgramDir = (dir_ / "work").string();
     UserDataDir = (dir_ / "user").string();
     PoolPath.clear();
-    GlobalSymbolExistsHook = [](const std::string &) { return false; };
-    InstallWindowHooks();
     InstallTextChannelHooks();
     owner_ = new QWidget();
     auto *quit = new QPushButton(owner_);
@@ -165,45 +151,22 @@ class CommandWindowTest : public ::testing::Test {
   void TearDown() override {
     delete window_.data();
     delete owner_;
-    ResetSettingsToStartValues();
     RemoveTextChannelHooks();
-    RemoveWindowHooks();
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    FreeSymbolTable();
-    FreeTableBuffers();
-    FreeErrorNames();
-    FreeErrorStack();
-    ClearMessageTable();
-    UserDataDir.clear();
-    ProgramDir = savedProgramDir_;
-    Language = 0;
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    CommandWindowFixture::TearDown();
   }
-  TVX2CL *Open() {
-    window_ = static_cast<TVX2CL *>(CreateCommandWindow(owner_));
-    window_->ShowChained();
-    QApplication::processEvents();
-    return window_;
-  }
+  TVX2CL *Open() { return OpenCommandWindow(owner_); }
   // Types a line into the input and presses Enter.
   void Type(const std::string &text) {
-    QLineEdit *edit = window_->ComboBox1->lineEdit();
-    edit->setFocus();
-    QTest::keyClicks(edit, FromWin1252(text));
-    QTest::keyClick(edit, Qt::Key_Return);
+    wintest::DriveWindow d(window_);
+    ASSERT_TRUE(d.Click(window_->ComboBox1->lineEdit()));
+    ASSERT_TRUE(d.Type(FromWin1252(text)));
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
     QApplication::processEvents();
   }
+  // A key to the control that has the focus.
   void Key(Qt::Key k) {
-    QTest::keyClick(window_->ComboBox1->lineEdit(), k);
+    ASSERT_TRUE(wintest::DriveWindow(window_).Key(k));
     QApplication::processEvents();
-  }
-  std::vector<std::string> MemoLines() const {
-    std::vector<std::string> out;
-    for (const QString &l : window_->Memo1->toPlainText().split('\n')) out.push_back(ToWin1252(l));
-    return out;
   }
   static bool Has(const std::vector<std::string> &lines, const std::string &text) {
     for (const auto &l : lines)
@@ -221,10 +184,7 @@ class CommandWindowTest : public ::testing::Test {
     return out;
   }
 
-  fs::path old_, dir_;
-  std::string savedProgramDir_;
   QWidget *owner_ = nullptr;
-  QPointer<TVX2CL> window_;
 };
 
 TEST_F(CommandWindowTest, ASessionOnTheDemoTables) {
@@ -281,7 +241,7 @@ TEST_F(CommandWindowTest, ASessionOnTheDemoTables) {
                                                     "COUNT FOR PERIOD = 'Jurassic'", "LIST FOR PERIOD = 'Jurassic'",
                                                     "USE SPECIES"}));
   // Esc empties a line with text; on an empty line it quits.
-  QTest::keyClicks(w->ComboBox1->lineEdit(), "LIST");
+  ASSERT_TRUE(wintest::DriveWindow(w).ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("LIST")));
   Key(Qt::Key_Escape);
   EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
   EXPECT_TRUE(w->isVisible());
@@ -425,10 +385,13 @@ TEST_F(CommandWindowTest, F2AndF3RunTheQueryLines) {
 TEST_F(CommandWindowTest, EscInTheMemoActsAsInTheInputLine) {
   TVX2CL *w = Open();
   Type("USE SPECIES");
-  w->ComboBox1->setEditText("LIST");
-  QTest::keyClick(w->Memo1, Qt::Key_Escape);
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("LIST")));
+  ASSERT_TRUE(d.Click(w->Memo1->viewport()));
+  ASSERT_TRUE(w->Memo1->hasFocus());
+  ASSERT_TRUE(d.Key(Qt::Key_Escape));
   EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
-  QTest::keyClick(w->Memo1, Qt::Key_Escape);
+  ASSERT_TRUE(d.Key(Qt::Key_Escape));
   QApplication::processEvents();
   EXPECT_TRUE(window_.isNull() || !window_->isVisible());
   EXPECT_EQ(WorkAreaTable[1], nullptr);

@@ -7,15 +7,18 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "forms/win/HDForm6.h"
 #include "platform/qt/VxText.h"
 #include "support/HWGraph.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
 
 using namespace formwin;
+using wintest::DriveWindow;
+using wintest::ModalAnswer;
 
 namespace {
 
@@ -44,20 +47,22 @@ TEST_F(ProgramPictureOnScreen, EntryProgramOfTheFirstRecordShowsItsPicture) {
   std::ofstream("PIC.FRM") << "PAGES\t1\r\nFLDID\tNAME,2\r\nPOSOBJ\t1024,100,20,300,1,1\r\n"
                               "IMAGE\t198,100,60,160,120,1\r\n";
   area_->formFile = (dir_ / "PIC.FRM").string();
-  static bool seen = false;
-  seen = false;
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    auto *box = qobject_cast<QLabel *>(w->ObjectControl(198));
-    ASSERT_NE(box, nullptr);
-    seen = true;
-    EXPECT_FALSE(box->pixmap().isNull());
-    EXPECT_EQ(ToWin1252(box->toolTip()), "Abies alba");
-    w->BtAb->click();
+  bool seen = false, drawn = false;
+  std::string hint;
+  ModalAnswer form("TDBEdit", [&](QWidget *w) {
+    auto *box = qobject_cast<QLabel *>(static_cast<TDBEdit *>(w)->ObjectControl(198));
+    if (box) {
+      seen = true;
+      drawn = !box->pixmap().isNull();
+      hint = ToWin1252(box->toolTip());
+    }
+    DriveWindow(w).Click(static_cast<TDBEdit *>(w)->BtAb);
   });
   ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(form.Done());
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(hint, "Abies alba");
   EXPECT_EQ(LastPictureSize, "'x=16 y=12'");
 }
 

@@ -10,8 +10,8 @@
 #include "engine/HDUSE_testutil.h"
 #include "forms/HDForm6.h"
 
-#include "commands/win/HAComline2.h"
 #include "forms/win/HDForm6.h"
+#include "tests/commands/win/command_window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,77 +37,32 @@ namespace fs = std::filesystem;
 using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
-class FormlessTable : public ::testing::Test {
+class FormlessTable : public cmdwintest::CommandWindowFixture {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    char tmpl[] = "/tmp/vxnoformXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    SetUpCommandEngine("vxnoform", VX_SOURCE_DIR "/data/VENDRIX.ERR");
+    if (HasFatalFailure()) return;
     fs::current_path(dir_);
-    ASSERT_TRUE(CreateErrorStack());
-    ASSERT_EQ(InitWorkAreaTable(), 0);
-    AllocTableBuffers();
-    ASSERT_TRUE(InitSymbolTable());
-    InstallFieldInfoHooks();
-    InstallIndexServices();
-    ASSERT_EQ(InstallCommandHooks(), 0);
-    Language = 1;
-    ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/VENDRIX.ERR"), 0);
     UserDataDir = dir_.string();
-    GlobalSymbolExistsHook = [](const std::string &) { return false; };
-    InstallWindowHooks();
     InstallFormWindowHooks();
     // Made by CREATE and filled from a text file: a table, no form.
     tabletest::WriteBytes(dir_ / "FOSSILS.DBF",
                           tabletest::BuildDbf({{"GENUS", 'C', 20, 0}, {"SPECIES", 'C', 20, 0}, {"FOUND", 'D', 8, 0}},
                                               {" Ammonites           bifrons             19870512",
                                                " Belemnites          paxillosus          19910730"}));
-    window_ = static_cast<TVX2CL *>(CreateCommandWindow(nullptr));
-    window_->ShowChained();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return window_->isVisible(); }));
+    OpenCommandWindow(nullptr);
   }
   void TearDown() override {
     delete window_.data();
     FormEntryHooks = entry_;
-    GlobalSymbolExistsHook = symbolExists_;
     FormWindowHook = formWindow_;
     AskFormQuestionHook = ask_;
-    RemoveWindowHooks();
-    ResetSettingsToStartValues();
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    FreeSymbolTable();
-    FreeTableBuffers();
-    FreeErrorNames();
-    FreeErrorStack();
-    ClearMessageTable();
-    UserDataDir.clear();
-    Language = 0;
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  // Types a command line as a person does and presses Enter.
-  void Command(const std::string &line) {
-    DriveWindow d(window_);
-    ASSERT_TRUE(d.Click(window_->ComboBox1->lineEdit()));
-    ASSERT_TRUE(d.Type(QString::fromStdString(line)));
-    ASSERT_TRUE(d.Key(Qt::Key_Return));
-    ASSERT_TRUE(wintest::WaitUntil([&] { return window_->isEnabled(); }));
-  }
-  std::string LastMemoLine() const {
-    const QStringList lines = window_->Memo1->toPlainText().split('\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? std::string() : ToWin1252(lines.back());
+    CommandWindowFixture::TearDown();
   }
 
-  fs::path old_, dir_;
-  QPointer<TVX2CL> window_;
   FormEntryServices entry_ = FormEntryHooks;
   decltype(FormWindowHook) formWindow_ = FormWindowHook;
   decltype(AskFormQuestionHook) ask_ = AskFormQuestionHook;
-  decltype(GlobalSymbolExistsHook) symbolExists_ = GlobalSymbolExistsHook;
 };
 
 // The box names the form file the table would have and tells how to get one; the memo says

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <fstream>
@@ -113,7 +114,9 @@ TEST_F(ActingObjectsOnScreen, CountListReferenceAndPicturePanel) {
       QImage shot = button->grab().toImage();
       EXPECT_TRUE(shot.save(Shots() + "/form-connection-button-bold.png"));
     }
-    w->PC->setCurrentIndex(1);
+    QTabBar *bar = w->PC->tabBar();
+    ASSERT_TRUE(wintest::DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(1).center()));
+    ASSERT_EQ(w->PC->currentIndex(), 1);
     QCoreApplication::processEvents();
     QWidget *ref = w->ObjectControl(8);
     ASSERT_NE(ref, nullptr);
@@ -124,7 +127,7 @@ TEST_F(ActingObjectsOnScreen, CountListReferenceAndPicturePanel) {
     const QColor want(SubFieldColor & 0xFF, (SubFieldColor >> 8) & 0xFF, (SubFieldColor >> 16) & 0xFF);
     EXPECT_LT(std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()), 30)
         << c.name().toStdString() << " " << want.name().toStdString();
-    w->PC->setCurrentIndex(0);
+    ASSERT_TRUE(wintest::DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(0).center()));
     QTimer::singleShot(0, [] {
       auto *p = qobject_cast<THConnect3 *>(QApplication::activeModalWidget());
       ASSERT_NE(p, nullptr);
@@ -132,15 +135,14 @@ TEST_F(ActingObjectsOnScreen, CountListReferenceAndPicturePanel) {
       EXPECT_EQ(p->ListBox1->count(), 3);
       EXPECT_TRUE(p->Image->isVisible());
       EXPECT_FALSE(p->Edit1->isVisible());  // the display field is a plain value
-      p->ListBox1->setCurrentRow(0);
-      p->ListBox1Click();
+      ASSERT_TRUE(wintest::DriveWindow::ClickRow(p->ListBox1, 0));
       QCoreApplication::processEvents();
       EXPECT_FALSE(p->Image->File().empty());
       EXPECT_TRUE(p->grab().toImage().save(Shots() + "/connection-panel-pictures.png"));
-      p->BtEnde->click();
+      wintest::DriveWindow::Click(p->BtEnde);
     });
-    button->click();
-    w->BtAb->click();
+    wintest::DriveWindow::Click(button);
+    wintest::DriveWindow::Click(w->BtAb);
   });
   ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
   EXPECT_TRUE(panelSeen);

@@ -14,16 +14,21 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "common/vx_small_screen.h"
 #include "forms/win/HDForm6.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
 
 using namespace formwin;
+using wintest::DriveWindow;
+using wintest::ModalAnswer;
 
 namespace {
 
@@ -51,6 +56,31 @@ class FormWindowOnScreen : public FormWindowTest {
     ASSERT_EQ(BuildFormLayout(s_.form, area_, s_.mode, ScreenWidth(), ScreenHeight(), 0, 0, nullptr, s_.layout), 0);
     ASSERT_EQ(ReadRecord(area_, 1, buffer_.data()), 0);
     ASSERT_EQ(s_.RecordToControls(), 0);
+  }
+  // Opens the record's window with ShowTableForm and runs script on it as a person would;
+  // a window still up afterwards is left with Cancel. What ShowTableForm returned.
+  bool InWindow(const std::function<void(TDBEdit &, DriveWindow &)> &script) {
+    ModalAnswer answer("TDBEdit", [&](QWidget *w) {
+      DriveWindow d(w);
+      script(*static_cast<TDBEdit *>(w), d);
+      if (w->isVisible()) d.Click(static_cast<TDBEdit *>(w)->BtAb);
+    });
+    const bool r = ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+    EXPECT_TRUE(answer.Done()) << "the window did not come up";
+    return r;
+  }
+  // Where a click into the object's control lands (a text box takes it in its viewport).
+  static QWidget *Typed(TDBEdit &w, int object) {
+    QWidget *c = w.ObjectControl(object);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(c)) return m->viewport();
+    return c;
+  }
+  static bool Retype(TDBEdit &w, DriveWindow &d, int object, const QString &text) {
+    return d.ClickAndReplace(Typed(w, object), text);
+  }
+  static bool ShowPage(QTabWidget *pages, int page) {
+    QTabBar *bar = pages->tabBar();
+    return DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(page).center()) && pages->currentIndex() == page;
   }
   static QPoint At(QWidget *window, QWidget *control, QPoint inControl) { return control->mapTo(window, inControl); }
   static bool Near(QColor a, QColor b) {
@@ -120,7 +150,7 @@ TEST_F(FormWindowOnScreen, WidgetsFollowTheirSpecifications) {
   QImage page1 = w.grab().toImage();
   ASSERT_TRUE(page1.save(shots + "/form-window-page1-" + size + ".png"));
   EXPECT_GT(DarkPixels(page1, QRect(At(&w, name, QPoint(0, 0)), name->size())), 10);
-  w.PC->setCurrentIndex(1);
+  ASSERT_TRUE(ShowPage(w.PC, 1));
   QCoreApplication::processEvents();
   QImage page2 = w.grab().toImage();
   ASSERT_TRUE(page2.save(shots + "/form-window-page2-" + size + ".png"));
@@ -137,18 +167,21 @@ TEST_F(FormWindowOnScreen, WidgetsFollowTheirSpecifications) {
 TEST_F(FormWindowOnScreen, SaveAndCancelThroughEditRecordWithForm) {
   std::vector<uint8_t> buf(static_cast<size_t>(area_->recordLength));
   ASSERT_EQ(ReadRecord(area_, 1, buf.data()), 0);
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->BtBw->isHidden());
-    SetText(w->ObjectControl(oName), "J\xE4ger");
-    SetText(w->ObjectControl(oAmount), "1,5");
-    w->BtSp->click();
+  bool backHidden = false;
+  ModalAnswer save("TDBEdit", [&](QWidget *win) {
+    auto &w = *static_cast<TDBEdit *>(win);
+    DriveWindow d(win);
+    backHidden = w.BtBw->isHidden();
+    ASSERT_TRUE(Retype(w, d, oName, QString::fromUtf8("J\xC3\xA4ger")));
+    ASSERT_TRUE(Retype(w, d, oAmount, "1,5"));
+    ASSERT_TRUE(d.Click(w.BtSp));
   });
   int32_t result = -5;
   EXPECT_EQ(EditRecordWithForm(area_, buf.data(), nullptr, "", result, 1, true, false, false, true, false, 0, 0, 0,
                                nullptr),
             0);
+  EXPECT_TRUE(save.Done());
+  EXPECT_TRUE(backHidden);
   EXPECT_EQ(result, 1);
   std::string t;
   ASSERT_EQ(GetFieldText(area_, buf.data(), fName, t, 255), 0);
@@ -156,14 +189,11 @@ TEST_F(FormWindowOnScreen, SaveAndCancelThroughEditRecordWithForm) {
   ASSERT_EQ(GetFieldText(area_, buf.data(), fAmount, t, 255), 0);
   EXPECT_EQ(t, " 1.50");
 
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    w->BtAb->click();
-  });
+  ModalAnswer cancel("TDBEdit", [](QWidget *w) { DriveWindow(w).Click(static_cast<TDBEdit *>(w)->BtAb); });
   EXPECT_EQ(EditRecordWithForm(area_, buf.data(), nullptr, "", result, 1, true, false, false, true, false, 0, 0, 0,
                                nullptr),
             0);
+  EXPECT_TRUE(cancel.Done());
   EXPECT_EQ(result, 0);
   EXPECT_EQ(TopError(), 31080405);
   ClearErrorStack();
@@ -198,11 +228,6 @@ TEST(FormWindowSmallScreen, OnScreenCasesPassOn1024x768) {
 
 namespace {
 
-void SendKey(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, mods);
-  QApplication::sendEvent(w, &press);
-}
-
 QString Shots() {
   const QString shots = QString::fromStdString(std::string(VX_BIN_DIR) + "/../screenshots");
   QDir().mkpath(shots);
@@ -217,50 +242,66 @@ TEST_F(FormWindowOnScreen, TypingF8AndEscAsk) {
   ASSERT_EQ(AddRecord({"Zwei"}), 0);
   const int32_t keepRequest = RequestSave;
   RequestSave = 0;
-  static std::string alias;
-  alias = TranslatedCopy(TableAlias(area_), kOemToAnsi);
-  static int asked;
-  asked = 0;
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), FromWin1252(alias + " : 1/2"));
-    EXPECT_FALSE(w->BtSp->isEnabled());
-    EXPECT_EQ(GetText(w->BtAb), MsgText(170));
-    QWidget *name = w->ObjectControl(oName);
-    name->setFocus();
-    SetText(name, "Neu");
-    EXPECT_TRUE(w->BtSp->isEnabled());
-    EXPECT_EQ(GetText(w->BtAb), MsgText(179));
-    SendKey(name, Qt::Key_F8);
-    EXPECT_EQ(w->windowTitle(), FromWin1252(alias + " : 1/2*"));
+  const std::string alias = TranslatedCopy(TableAlias(area_), kOemToAnsi);
+  struct Seen {
+    QString title, titleAfterF8;
+    bool saveBefore = true, saveAfter = false;
+    std::string cancelBefore, cancelAfter;
+  } seen;
+  struct Question {
+    int asked = 0;
+    QString title;
+    std::string label1, label2;
+    bool checkShown = false, checkChecked = true;
+    std::vector<std::pair<bool, std::string>> buttons;
+    int shotWidth = 0;
+  } question;
+  const bool result = InWindow([&](TDBEdit &w, DriveWindow &d) {
+    seen.title = w.windowTitle();
+    seen.saveBefore = w.BtSp->isEnabled();
+    seen.cancelBefore = GetText(w.BtAb);
+    ASSERT_TRUE(Retype(w, d, oName, "Neu"));
+    seen.saveAfter = w.BtSp->isEnabled();
+    seen.cancelAfter = GetText(w.BtAb);
+    ASSERT_TRUE(d.Key(Qt::Key_F8));
+    seen.titleAfterF8 = w.windowTitle();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w->grab().toImage().save(Shots() + "/form-window-changed.png"));
-    QTimer::singleShot(0, [] {
-      auto *q = qobject_cast<TFormSub1 *>(QApplication::activeModalWidget());
-      ASSERT_NE(q, nullptr);
-      ++asked;
-      EXPECT_EQ(q->windowTitle(), FromWin1252(MsgText(359)));
-      EXPECT_EQ(GetText(q->Label1), MsgText(368) + " " + MsgText(373));
-      EXPECT_EQ(GetText(q->Label2), MsgText(382));
-      EXPECT_TRUE(q->cb1->isVisible());
-      EXPECT_FALSE(q->cb1->isChecked());
-      const std::vector<std::pair<QPushButton *, int>> buttons = {{q->Button1, 370}, {q->Button2, 371}, {q->Button3, 179}};
-      for (const auto &[b, msg] : buttons) {
-        EXPECT_TRUE(b->isVisible());
-        EXPECT_EQ(GetText(b), MsgText(msg));
-      }
+    EXPECT_TRUE(w.grab().toImage().save(Shots() + "/form-window-changed.png"));
+    ModalAnswer ask("TFormSub1", [&](QWidget *qw) {
+      auto *q = static_cast<TFormSub1 *>(qw);
+      ++question.asked;
+      question.title = q->windowTitle();
+      question.label1 = GetText(q->Label1);
+      question.label2 = GetText(q->Label2);
+      question.checkShown = q->cb1->isVisible();
+      question.checkChecked = q->cb1->isChecked();
+      for (QPushButton *b : {q->Button1, q->Button2, q->Button3}) question.buttons.push_back({b->isVisible(), GetText(b)});
       QCoreApplication::processEvents();
       const QImage shot = q->grab().toImage();
       EXPECT_TRUE(shot.save(Shots() + "/form-question.png"));
-      EXPECT_GT(shot.width(), 200);
-      q->Button2->click();
+      question.shotWidth = shot.width();
+      DriveWindow(qw).Click(q->Button2);
     });
-    SendKey(name, Qt::Key_Escape);
+    ASSERT_TRUE(d.Key(Qt::Key_Escape));
+    EXPECT_TRUE(ask.Done());
   });
-  EXPECT_FALSE(ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0));
   RequestSave = keepRequest;
-  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(seen.title, FromWin1252(alias + " : 1/2"));
+  EXPECT_FALSE(seen.saveBefore);
+  EXPECT_EQ(seen.cancelBefore, MsgText(170));
+  EXPECT_TRUE(seen.saveAfter);
+  EXPECT_EQ(seen.cancelAfter, MsgText(179));
+  EXPECT_EQ(seen.titleAfterF8, FromWin1252(alias + " : 1/2*"));
+  EXPECT_EQ(question.asked, 1);
+  EXPECT_EQ(question.title, FromWin1252(MsgText(359)));
+  EXPECT_EQ(question.label1, MsgText(368) + " " + MsgText(373));
+  EXPECT_EQ(question.label2, MsgText(382));
+  EXPECT_TRUE(question.checkShown);
+  EXPECT_FALSE(question.checkChecked);
+  EXPECT_EQ(question.buttons, (std::vector<std::pair<bool, std::string>>{
+                                  {true, MsgText(370)}, {true, MsgText(371)}, {true, MsgText(179)}}));
+  EXPECT_GT(question.shotWidth, 200);
   std::vector<uint8_t> b(static_cast<size_t>(area_->recordLength));
   ASSERT_EQ(ReadRecord(area_, 1, b.data()), 0);
   EXPECT_EQ(b[0], ' ');  // F8 was not saved
@@ -272,122 +313,115 @@ TEST_F(FormWindowOnScreen, TypingF8AndEscAsk) {
 // Next and Back page through the records in the window; Next on the last is disabled.
 TEST_F(FormWindowOnScreen, NextAndBackInTheWindow) {
   ASSERT_EQ(AddRecord({"Zwei"}), 0);
-  static std::vector<std::string> seen;
-  seen.clear();
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    auto note = [w] {
-      seen.push_back(ToWin1252(w->windowTitle()).substr(ToWin1252(w->windowTitle()).find(':')) + " " +
-                     GetText(w->ObjectControl(oName)) + (w->BtFw->isEnabled() ? " n" : " -"));
+  std::vector<std::string> seen;
+  InWindow([&](TDBEdit &w, DriveWindow &d) {
+    auto note = [&] {
+      const std::string title = ToWin1252(w.windowTitle());
+      seen.push_back(title.substr(title.find(':')) + " " + GetText(w.ObjectControl(oName)) +
+                     (w.BtFw->isEnabled() ? " n" : " -"));
     };
     note();
-    w->BtFw->click();
+    ASSERT_TRUE(d.Click(w.BtFw));
     note();
-    w->BtFw->click();
+    ASSERT_TRUE(d.Click(w.BtFw));
     note();
-    SendKey(w->ObjectControl(oName), Qt::Key_PageUp);
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Key(Qt::Key_PageUp));
     note();
-    w->BtAb->click();
   });
-  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
   EXPECT_EQ(seen, (std::vector<std::string>{": 1/2 M\xFCller n", ": 2/2 Zwei n", ": 2/2 Zwei -", ": 1/2 M\xFCller n"}));
 }
 
 // The choice list: its caption counts the entries; Enter without a selection does nothing,
-// a double click chooses; Esc closes without a choice.
+// Enter on a clicked entry chooses it; Esc closes without a choice.
 TEST_F(FormWindowOnScreen, ChoiceListShowsItsCount) {
-  static std::string captured;
-  QTimer::singleShot(0, [] {
-    auto *list = qobject_cast<TSearchDB *>(QApplication::activeModalWidget());
-    ASSERT_NE(list, nullptr);
+  std::string captured, ok, cancel, second;
+  int count = 0, dark = 0;
+  bool listFocused = false, upAfterEnter = false;
+  ModalAnswer choose("TSearchDB", [&](QWidget *win) {
+    auto *list = static_cast<TSearchDB *>(win);
+    DriveWindow d(win);
     QCoreApplication::processEvents();
     captured = ToWin1252(list->windowTitle());
-    EXPECT_EQ(GetText(list->Button1), MsgText(405));
-    EXPECT_EQ(GetText(list->Button2), MsgText(170));
-    EXPECT_EQ(list->ListBox1->count(), 3);
-    EXPECT_EQ(list->ListBox1->item(1)->text(), QString::fromUtf8("M\xC3\xBCller"));
+    ok = GetText(list->Button1);
+    cancel = GetText(list->Button2);
+    count = list->ListBox1->count();
+    second = count > 1 ? ToWin1252(list->ListBox1->item(1)->text()) : std::string();
     const QImage shot = list->grab().toImage();
     EXPECT_TRUE(shot.save(Shots() + "/form-choice-list.png"));
-    EXPECT_GT(DarkPixels(shot, QRect(QPoint(0, 0), list->ListBox1->geometry().bottomRight())), 20);
-    list->ListBox1->setFocus();
-    list->ListBox1->clearSelection();
-    SendKey(list->ListBox1, Qt::Key_Return);
-    EXPECT_TRUE(list->isVisible());
-    list->ListBox1->setCurrentRow(1);
-    SendKey(list->ListBox1, Qt::Key_Return);
+    dark = DarkPixels(shot, QRect(QPoint(0, 0), list->ListBox1->geometry().bottomRight()));
+    listFocused = list->ListBox1->hasFocus() && list->ListBox1->selectedItems().isEmpty();
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
+    upAfterEnter = list->isVisible();
+    ASSERT_TRUE(DriveWindow::ClickRow(list->ListBox1, 1));
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
   });
   EXPECT_EQ(ChoiceListHook({"Abel", "M\xFCller", "Zorn"}, nullptr), "M\xFCller");
+  EXPECT_TRUE(choose.Done());
   EXPECT_EQ(captured, MsgText(835) + " (3)");
+  EXPECT_EQ(ok, MsgText(405));
+  EXPECT_EQ(cancel, MsgText(170));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(second, "M\xFC" "ller");
+  EXPECT_GT(dark, 20);
+  EXPECT_TRUE(listFocused);
+  EXPECT_TRUE(upAfterEnter);
 
-  QTimer::singleShot(0, [] {
-    auto *list = qobject_cast<TSearchDB *>(QApplication::activeModalWidget());
-    ASSERT_NE(list, nullptr);
-    list->ListBox1->setCurrentRow(0);
-    SendKey(list->ListBox1, Qt::Key_Escape);
+  ModalAnswer escape("TSearchDB", [](QWidget *win) {
+    DriveWindow d(win);
+    ASSERT_TRUE(DriveWindow::ClickRow(static_cast<TSearchDB *>(win)->ListBox1, 0));
+    ASSERT_TRUE(d.Key(Qt::Key_Escape));
   });
   EXPECT_EQ(ChoiceListHook({"Abel"}, nullptr), "");
+  EXPECT_TRUE(escape.Done());
 }
 
 // Type-ahead on the reference field of the window goes to the selection hook with the
 // typed character; Enter on a text field moves the focus on.
 TEST_F(FormWindowOnScreen, TypeAheadOnTheReferenceField) {
   static std::string started;
+  started.clear();
+  const auto keepHook = SelectReferenceHook;
   SelectReferenceHook = [](WorkArea *, int, const std::string &start, bool, void *) -> int32_t {
     started = start;
     return 7;
   };
-  static bool moved;
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    QWidget *name = w->ObjectControl(oName);
-    name->setFocus();
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-    QApplication::sendEvent(name, &enter);
+  bool moved = false, saveEnabled = false;
+  std::string ref;
+  InWindow([&](TDBEdit &w, DriveWindow &d) {
+    QWidget *name = w.ObjectControl(oName);
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
     moved = !name->hasFocus() && GetText(name).find('\n') == std::string::npos;
-    w->PC->setCurrentIndex(1);
-    QWidget *ref = w->ObjectControl(oRef);
-    ref->setFocus();
-    QKeyEvent k(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
-    QApplication::sendEvent(ref, &k);
-    EXPECT_EQ(GetText(ref), "7");
-    EXPECT_TRUE(w->BtSp->isEnabled());
-    w->BtAb->click();
+    ASSERT_TRUE(ShowPage(w.PC, 1));
+    ASSERT_TRUE(d.Click(Typed(w, oRef)));
+    ASSERT_TRUE(d.Type("k"));
+    ref = GetText(w.ObjectControl(oRef));
+    saveEnabled = w.BtSp->isEnabled();
   });
-  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  SelectReferenceHook = keepHook;
   EXPECT_EQ(started, "k");
   EXPECT_TRUE(moved);
+  EXPECT_EQ(ref, "7");
+  EXPECT_TRUE(saveEnabled);
 }
 
 // Leaving a numeric field formats what was typed; a page shown focuses its first input
 // object; Page Down on the second page shows the first page again and keeps the record.
 TEST_F(FormWindowOnScreen, LeavingFieldsAndShowingPages) {
   ASSERT_EQ(AddRecord({"Zwei"}), 0);
-  static std::string amount;
-  static bool refFocused, nameFocused;
-  static std::string title;
-  QTimer::singleShot(0, [] {
-    auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    w->activateWindow();
-    QWidget *amountControl = w->ObjectControl(oAmount);
-    amountControl->setFocus();
-    QCoreApplication::processEvents();
-    SetText(amountControl, "1,5");
-    w->ObjectControl(oName)->setFocus();
-    QCoreApplication::processEvents();
-    amount = GetText(amountControl);
-    w->PC->setCurrentIndex(1);
-    QCoreApplication::processEvents();
-    refFocused = w->ObjectControl(oRef)->hasFocus();
-    SendKey(w->ObjectControl(oRef), Qt::Key_PageDown);
-    QCoreApplication::processEvents();
-    title = ToWin1252(w->windowTitle());
-    nameFocused = w->PC->currentIndex() == 0 && w->ObjectControl(oName)->hasFocus();
-    w->BtAb->click();
+  std::string amount, title;
+  bool refFocused = false, nameFocused = false;
+  InWindow([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(Retype(w, d, oAmount, "1,5"));
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
+    amount = GetText(w.ObjectControl(oAmount));
+    ASSERT_TRUE(ShowPage(w.PC, 1));
+    refFocused = w.ObjectControl(oRef)->hasFocus();
+    ASSERT_TRUE(d.Key(Qt::Key_PageDown));
+    title = ToWin1252(w.windowTitle());
+    nameFocused = w.PC->currentIndex() == 0 && w.ObjectControl(oName)->hasFocus();
   });
-  ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
   EXPECT_EQ(amount, " 1.50");  // N(5,2)
   EXPECT_TRUE(refFocused);
   EXPECT_EQ(title.substr(title.find(':')), ": 1/2");

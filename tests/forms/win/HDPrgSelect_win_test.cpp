@@ -90,9 +90,8 @@ TEST_F(ProgramSelectWindow, RsubPicksALinkedRecord) {
     EXPECT_EQ(ToWin1252(d->ListBox1->item(1)->text()), " Abies cephalonica");
     w->resize(w->minimumWidth() + 50, w->height());
     width = w->width();
-    d->ListBox1->setCurrentRow(1);
-    d->ListClick(false);
-    d->BtOK->click();
+    ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, 1));
+    wintest::DriveWindow::Click(d->BtOK);
   });
   EXPECT_EQ(Run(area_, "DEFINE S,I,1041,,-1\nRSUB 'Pick a name',REF,S"), 0);
   EXPECT_TRUE(pick.Done());
@@ -102,7 +101,7 @@ TEST_F(ProgramSelectWindow, RsubPicksALinkedRecord) {
   ModalAnswer cancel("THSelect", [width](QWidget *w) {
     EXPECT_EQ(w->width(), width);
     EXPECT_TRUE(Dialog(w)->BtNeu->isEnabled());
-    Dialog(w)->BtAbbr->click();
+    wintest::DriveWindow::Click(Dialog(w)->BtAbbr);
   });
   EXPECT_EQ(Run(area_, "DEFINE S,I,1041,,-1\nRSUB 'x',REF,S,1"), 0);
   EXPECT_TRUE(cancel.Done());
@@ -121,8 +120,7 @@ TEST_F(ProgramSelectWindow, RselPicksARecordOfTheCurrentTable) {
     ASSERT_GE(d->ListBox1->count(), 1);
     EXPECT_EQ(ToWin1252(d->ListBox1->item(0)->text()), " MUELLER");
     EXPECT_EQ(d->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
-    d->ListBox1->setCurrentRow(0);
-    d->Choose(false);
+    ASSERT_TRUE(wintest::DriveWindow::DoubleClickRow(d->ListBox1, 0));
   });
   EXPECT_EQ(Run(names_, "DEFINE S,I,1041,,-1\nDEFINE N,C,1041,,''\nGO 3\nRSEL 'Wer?',S,0,'Mu'\nMOV N,NAME"), 0);
   EXPECT_TRUE(pick.Done());
@@ -139,10 +137,9 @@ TEST_F(ProgramSelectWindow, MselectPicksSeveralRecords) {
     EXPECT_EQ(d->ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
     ASSERT_GE(d->ListBox1->count(), 3);
     EXPECT_EQ(ToWin1252(d->ListBox1->item(2)->text()), " ABIES GRANDIS");
-    d->ListBox1->setCurrentRow(0);
-    d->ListClick(false);
-    d->ListBox1->item(2)->setSelected(true);
-    d->BtOK->click();
+    ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, 0));
+    ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, 2, Qt::ControlModifier));
+    wintest::DriveWindow::Click(d->BtOK);
   });
   EXPECT_EQ(Run(names_, "DEFINE A[5],I,1041\nMSELECT 'Welche?',A,0"), 0);
   EXPECT_TRUE(pick.Done());

@@ -23,8 +23,10 @@
 #include "forms/win/HDSelect3.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
+#include "support/win/win_drive.h"
 
 using namespace selecttest;
+using wintest::DriveWindow;
 
 namespace {
 
@@ -82,12 +84,12 @@ TEST_F(SelectWindow, TypeAheadChooseAndRecentFile) {
     EXPECT_TRUE(w->cbx->isVisible());
     EXPECT_FALSE(w->cbx->isEnabled());  // no recent file yet
     EXPECT_TRUE(Shot(*w).save(Shots() + "/select-typeahead.png"));
-    w->Edit1->setText("Mul");  // type-ahead refills
+    DriveWindow d(w);
+    ASSERT_TRUE(d.ClickAndReplace(w->Edit1, "Mul"));  // type-ahead refills
     EXPECT_EQ(ToWin1252(w->ListBox1->item(0)->text()), " Mulberry");
-    w->ListBox1->setCurrentRow(1);
-    w->ListClick(false);
+    ASSERT_TRUE(DriveWindow::ClickRow(w->ListBox1, 1));
     EXPECT_TRUE(w->BtOK->isEnabled());
-    w->BtOK->click();
+    d.Click(w->BtOK);
   });
   EXPECT_EQ(SelectReferenceHook(area_, fRef, "mu", false, nullptr), 20);
   std::ifstream frc(Path("ENTRY@REF.FRC"), std::ios::binary);
@@ -98,9 +100,8 @@ TEST_F(SelectWindow, TypeAheadChooseAndRecentFile) {
   QTimer::singleShot(0, [] {
     auto *w = qobject_cast<THSelect *>(QApplication::activeModalWidget());
     ASSERT_NE(w, nullptr);
-    w->ListBox1->setCurrentRow(0);
-    w->ListClick(false);
-    w->BtAbbr->click();
+    ASSERT_TRUE(DriveWindow::ClickRow(w->ListBox1, 0));
+    DriveWindow::Click(w->BtAbbr);
   });
   EXPECT_EQ(SelectReferenceHook(area_, fRef, "", false, nullptr), 0);
   EXPECT_EQ(fs::file_size(Path("ENTRY@REF.FRC")), 4u);
@@ -119,11 +120,12 @@ TEST_F(SelectWindow, RecentListAndTheEngineHook) {
     EXPECT_TRUE(w->Btdel->isVisible());
     EXPECT_EQ(Items(w->ListBox2), (std::vector<std::string>{" Abies grandis", " Pinus"}));
     EXPECT_TRUE(Shot(*w).save(Shots() + "/select-recent.png"));
-    w->cbxabund->setChecked(false);  // text order
+    ASSERT_TRUE(w->cbxabund->isChecked());
+    ASSERT_TRUE(DriveWindow::Click(w->cbxabund));  // text order
+    EXPECT_FALSE(w->cbxabund->isChecked());
     EXPECT_EQ(Items(w->ListBox2), (std::vector<std::string>{" Abies grandis", " Pinus"}));
-    w->ListBox2->setCurrentRow(1);
-    w->ListClick(true);
-    w->BtOK->click();
+    ASSERT_TRUE(DriveWindow::ClickRow(w->ListBox2, 1));
+    DriveWindow::Click(w->BtOK);
   });
   EXPECT_EQ(SelectReferenceHook(area_, fRef, "", false, nullptr), 26);
   EXPECT_EQ(area_->Field(fRef).recentBoxes[1], 0);
@@ -133,8 +135,7 @@ TEST_F(SelectWindow, RecentListAndTheEngineHook) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(w->cbx->isVisible());
     EXPECT_FALSE(w->BtNeu->isEnabled());
-    w->ListBox1->setCurrentRow(0);
-    w->Choose(false);
+    ASSERT_TRUE(DriveWindow::DoubleClickRow(w->ListBox1, 0));
   });
   EXPECT_EQ(SelectLinkedRecordHook(area_, fRef, "", nullptr), 1);
 }

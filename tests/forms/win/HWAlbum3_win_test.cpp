@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/win/win_drive.h"
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -119,7 +121,7 @@ TEST_F(AlbumWindow, ChoiceModeTicksChooseAPicture) {
     EXPECT_TRUE(a.Tick(1)->isVisible());
     EXPECT_EQ(a.Caption(1)->x(), a.Thumbnail(1)->x() + 45);
     EXPECT_TRUE(a.grab().toImage().save(FormShots() + "/album-choice.png"));
-    QTest::mouseClick(a.Tick(1), Qt::LeftButton);
+    wintest::DriveWindow::Click(a.Tick(1));
   });
   EXPECT_EQ(ShowAlbum(&a, &result), 2);
   EXPECT_EQ(result, 2);
@@ -131,7 +133,7 @@ TEST_F(AlbumWindow, AClickEnlargesAndEscGoesBack) {
   for (int i = 0; i < 7; ++i) AddAlbumImage(&a, green, "G");
   int32_t result = -1;
   WhileShown(a, [&a] {
-    QTest::mouseClick(a.Thumbnail(2), Qt::LeftButton);
+    wintest::DriveWindow::Click(a.Thumbnail(2));
     EXPECT_TRUE(a.Enlarged());
     EXPECT_TRUE(a.LImage->isVisible());
     EXPECT_FALSE(a.Thumbnail(0)->isVisible());
@@ -143,12 +145,12 @@ TEST_F(AlbumWindow, AClickEnlargesAndEscGoesBack) {
     const QImage shot = a.grab().toImage();
     EXPECT_TRUE(shot.save(FormShots() + "/album-enlarged.png"));
     EXPECT_TRUE(Near(shot.pixelColor(a.LImage->geometry().center()), QColor(0, 255, 0)));
-    QTest::keyClick(&a, Qt::Key_Escape);
+    wintest::DriveWindow(&a).Key(Qt::Key_Escape);
     EXPECT_FALSE(a.Enlarged());
     EXPECT_TRUE(a.Thumbnail(0)->isVisible());
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(GetText(a.Button1), MsgText(170));
-    QTest::keyClick(&a, Qt::Key_Escape);  // not enlarged: closes
+    wintest::DriveWindow(&a).Key(Qt::Key_Escape);  // not enlarged: closes
     EXPECT_FALSE(a.isVisible());
   });
   EXPECT_EQ(ShowAlbum(&a, &result), 0);

@@ -40,6 +40,19 @@ int32_t PickDate(int32_t day, int32_t first, int32_t further, std::function<void
   return value;
 }
 
+// Clicks the day of the month shown in the calendar's grid (days of the month before it,
+// shown first, are all above 20).
+bool ClickDay(QCalendarWidget *cal, int day) {
+  auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  if (!view) return false;
+  QAbstractItemModel *m = view->model();
+  for (int r = 1; r < m->rowCount(); ++r)
+    for (int c = 0; c < m->columnCount(); ++c)
+      if (m->data(m->index(r, c)).toInt() == day)
+        return wintest::DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(m->index(r, c)).center());
+  return false;
+}
+
 struct LanguageGuard {
   uint8_t saved = Language;
   ~LanguageGuard() { Language = saved; }
@@ -55,32 +68,31 @@ TEST(DatePicker, DayNumberInAndOut) {
               EXPECT_EQ(ToWin1252(c->cbJahr->itemText(0)), "1900");
               EXPECT_EQ(ToWin1252(c->cbJahr->itemText(150)), "2050");
               EXPECT_EQ(c->Cal->firstDayOfWeek(), Qt::Monday);
-              c->BtOK->click();
+              wintest::DriveWindow::Click(c->BtOK);
             }),
             start);
 }
 
 TEST(DatePicker, MonthAndYearBoxesMoveTheCalendar) {
   EXPECT_EQ(PickDate(DayNumber(31, 1, 2024), 1900, 150, [](TCalender *c) {
-              c->cbMonat->setCurrentIndex(1);
-              emit c->cbMonat->activated(1);
-              c->cbJahr->setCurrentIndex(123);
-              emit c->cbJahr->activated(123);
-              c->BtOK->click();
+              ASSERT_TRUE(wintest::DriveWindow::ChooseLine(c->cbMonat, 1));
+              ASSERT_TRUE(wintest::DriveWindow::ChooseLine(c->cbJahr, 123));
+              wintest::DriveWindow::Click(c->BtOK);
             }),
             DayNumber(28, 2, 2023));  // 31 February is the last day of February
 }
 
 TEST(DatePicker, CancelWritesZero) {
   EXPECT_EQ(PickDate(DayNumber(1, 6, 2000), 1900, 150, [](TCalender *c) {
-              c->Cal->setSelectedDate(QDate(2000, 6, 9));
-              c->BtCancel->click();
+              ASSERT_TRUE(ClickDay(c->Cal, 9));
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(2000, 6, 9));
+              wintest::DriveWindow::Click(c->BtCancel);
             }),
             0);
   EXPECT_EQ(PickDate(DayNumber(1, 6, 2000), 1900, 150, [](TCalender *c) {
               EXPECT_EQ(GetText(c->BtCancel), MsgText(179));
               EXPECT_EQ(GetText(c->BtOK), "OK");
-              QTest::keyClick(c, Qt::Key_Escape);
+              wintest::DriveWindow(c).Key(Qt::Key_Escape);
             }),
             0);
 }
@@ -89,16 +101,16 @@ TEST(DatePicker, YearBoxOfOneEntryAndDaysOutsideIt) {
   EXPECT_EQ(PickDate(DayNumber(5, 5, 2000), 2000, 0, [](TCalender *c) {
               EXPECT_EQ(c->cbJahr->count(), 1);
               EXPECT_EQ(ToWin1252(c->cbJahr->itemText(0)), "2000");
-              c->BtOK->click();
+              wintest::DriveWindow::Click(c->BtOK);
             }),
             DayNumber(5, 5, 2000));
   // A day outside the box is shown in the nearest year it holds.
   EXPECT_EQ(PickDate(DayNumber(29, 2, 2024), 2000, 0, [](TCalender *c) {
               EXPECT_EQ(c->cbJahr->currentIndex(), 0);
-              c->BtOK->click();
+              wintest::DriveWindow::Click(c->BtOK);
             }),
             DayNumber(28, 2, 2000));
-  EXPECT_EQ(PickDate(DayNumber(3, 4, 1850), 1900, 150, [](TCalender *c) { c->BtOK->click(); }),
+  EXPECT_EQ(PickDate(DayNumber(3, 4, 1850), 1900, 150, [](TCalender *c) { wintest::DriveWindow::Click(c->BtOK); }),
             DayNumber(3, 4, 1900));
 }
 
@@ -110,7 +122,7 @@ TEST(DatePicker, SpanishMonthNames) {
     EXPECT_EQ(ToWin1252(c->cbMonat->itemText(0)), "Enero");
     EXPECT_EQ(c->cbMonat->count(), 12);
     wintest::SaveShot(c, "TCalender_es");
-    c->BtOK->click();
+    wintest::DriveWindow::Click(c->BtOK);
   });
 }
 
@@ -156,7 +168,7 @@ TEST(DatePicker, WeeksBeginOnMondayAsPythonCounts) {
     const std::string want = QString::fromLatin1(py.readAllStandardOutput()).trimmed().toStdString();
     PickDate(DayNumber(10, m, y), 1900, 150, [&](TCalender *c) {
       EXPECT_EQ(GridOf(c->Cal), want) << y << "-" << m;
-      c->BtOK->click();
+      wintest::DriveWindow::Click(c->BtOK);
     });
   }
 }
@@ -196,15 +208,15 @@ TEST_F(FolderPicker, ChosenFolderGetsItsSeparator) {
     EXPECT_FALSE(p->windowFlags() & Qt::WindowCloseButtonHint);
     wintest::SaveShot(p, "TSelectPath");
     p->SetDirectory((dir / "sub" / "deep").string());
-    p->Button1->click();
+    wintest::DriveWindow::Click(p->Button1);
   });
   EXPECT_EQ(got, (dir / "sub" / "deep").string() + "/");
   EXPECT_EQ(fs::current_path(), oldCwd);
 }
 
 TEST_F(FolderPicker, CancelReturnsEmpty) {
-  EXPECT_EQ(Pick((dir / "sub").string(), true, [](TSelectPath *p) { p->Button2->click(); }), "");
-  EXPECT_EQ(Pick((dir / "sub").string(), true, [](TSelectPath *p) { QTest::keyClick(p, Qt::Key_Escape); }), "");
+  EXPECT_EQ(Pick((dir / "sub").string(), true, [](TSelectPath *p) { wintest::DriveWindow::Click(p->Button2); }), "");
+  EXPECT_EQ(Pick((dir / "sub").string(), true, [](TSelectPath *p) { wintest::DriveWindow(p).Key(Qt::Key_Escape); }), "");
 }
 
 TEST_F(FolderPicker, MissingStartFolderOpensAtTheRoot) {
@@ -212,7 +224,7 @@ TEST_F(FolderPicker, MissingStartFolderOpensAtTheRoot) {
               EXPECT_EQ(p->Directory(), "/");
               EXPECT_FALSE(p->DriveComboBox1->isVisible());
               EXPECT_EQ(p->DirectoryOutline1->y(), 8);
-              p->Button1->click();
+              wintest::DriveWindow::Click(p->Button1);
             }),
             "/");  // the root keeps its single separator
 }
@@ -224,7 +236,7 @@ TEST_F(FolderPicker, KeepsItsSizeAndNeverShrinksBelowItsMinimum) {
     p->resize(1000, 700);
     QApplication::processEvents();
     EXPECT_EQ(p->Button1->width(), 300);  // wide windows: 300-pixel buttons
-    p->Button2->click();
+    wintest::DriveWindow::Click(p->Button2);
   });
   EXPECT_EQ(FolderDialogWidth, 1000);
   EXPECT_EQ(FolderDialogHeight, 700);
@@ -236,7 +248,7 @@ TEST_F(FolderPicker, KeepsItsSizeAndNeverShrinksBelowItsMinimum) {
     EXPECT_GE(p->width(), 500);
     EXPECT_GE(p->height(), 500);
     EXPECT_EQ(p->Button1->width(), (p->width() - 180) / 2);
-    p->Button2->click();
+    wintest::DriveWindow::Click(p->Button2);
   });
   EXPECT_GE(FolderDialogWidth, 500);
 }
@@ -251,8 +263,8 @@ TEST(RunningWindow, CancelSetsUserBreakAndStaysOpen) {
   EXPECT_EQ(w->Caption(), MsgText(741));
   EXPECT_EQ(GetText(w->Label1), MsgText(742));
   EXPECT_EQ(GetText(w->Button1), MsgText(179));
-  w->Button1->click();
-  w->Button1->click();
+  wintest::DriveWindow::Click(w->Button1);
+  wintest::DriveWindow::Click(w->Button1);
   QApplication::processEvents();
   EXPECT_EQ(GetText(w->Label1), "User Break !");
   EXPECT_TRUE(w->isVisible());

@@ -32,7 +32,7 @@ TEST_F(CharMap, PickReturnsTheClickedCode) {
   owner.show();
   ModalAnswer a("TCharSet", [&](QWidget *w) {
     EXPECT_EQ(static_cast<TForm *>(w)->Caption(), "Liberation Serif");
-    QTest::mouseClick(w->findChild<QLabel *>("Char65"), Qt::LeftButton);
+    wintest::DriveWindow::Click(w->findChild<QLabel *>("Char65"));
   });
   EXPECT_EQ(PickCharCode("Liberation Serif", &owner), 65);
   EXPECT_TRUE(owner.isEnabled());
@@ -41,8 +41,8 @@ TEST_F(CharMap, PickReturnsTheClickedCode) {
 TEST_F(CharMap, CloseButtonAndEscGiveMinusOne) {
   for (bool byEsc : {false, true}) {
     ModalAnswer a("TCharSet", [&](QWidget *w) {
-      if (byEsc) QTest::keyClick(w, Qt::Key_Escape);
-      else w->findChild<QPushButton *>("BtAbr")->click();
+      if (byEsc) wintest::DriveWindow(w).Key(Qt::Key_Escape);
+      else wintest::DriveWindow::Click(w->findChild<QPushButton *>("BtAbr"));
     });
     EXPECT_EQ(PickCharCode("Arial", nullptr), -1);
     EXPECT_TRUE(a.Done());
@@ -61,7 +61,7 @@ TEST_F(CharMap, MouseOverShowsCharacterAndCode) {
     EXPECT_EQ(Tag(map->BtAbr), 256);
     EXPECT_FALSE(map->Bevel1->isVisible());
     wintest::SaveShot(w, "TCharSet");
-    QTest::keyClick(w, Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   PickCharCode("Liberation Sans", nullptr);
 }
@@ -91,7 +91,7 @@ TEST_F(CharMap, GridOnScreen) {
     EXPECT_EQ(map->BtAbr->x(), CharMapWidth - (ByScreen(30) + ByScreen(130)));
     EXPECT_EQ(map->BtAbr->y(), CharMapHeight - (ByDpi(60) + SystemBtHeight));
     EXPECT_EQ(GetText(map->BtAbr), MsgText(170));
-    QTest::keyClick(w, Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   PickCharCode("Arial", nullptr);
 }
@@ -112,7 +112,7 @@ TEST_F(CharMap, MovedUpAndLeftToFitOnScreen) {
     ModalAnswer a("TCharSet", [&](QWidget *w) {
       x = w->x();
       y = w->y();
-      QTest::keyClick(w, Qt::Key_Escape);
+      wintest::DriveWindow(w).Key(Qt::Key_Escape);
     });
     TCharSet *holder = nullptr;
     int32_t code = 7;
@@ -129,7 +129,7 @@ TEST_F(CharMap, SmallScreenCaseOnScreen) {
   int y = 0;
   ModalAnswer a("TCharSet", [&](QWidget *w) {
     y = w->y();
-    QTest::keyClick(w, Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   TCharSet *holder = nullptr;
   ShowCharSet(holder, "Arial", nullptr, nullptr, 10, 700, nullptr);
@@ -157,7 +157,7 @@ TEST_F(CharMap, InsertAtCaret) {
     memo.setTextCursor(cur);
     for (QWidget *target : {static_cast<QWidget *>(&edit), static_cast<QWidget *>(&memo)}) {
       int32_t code = 0;
-      ModalAnswer a("TCharSet", [&](QWidget *w) { QTest::mouseClick(w->findChild<QLabel *>("Char65"), Qt::LeftButton); });
+      ModalAnswer a("TCharSet", [&](QWidget *w) { wintest::DriveWindow::Click(w->findChild<QLabel *>("Char65")); });
       TCharSet *holder = nullptr;
       ShowCharSet(holder, "Arial", nullptr, target, 50, 50, &code);
       EXPECT_EQ(code, 65);

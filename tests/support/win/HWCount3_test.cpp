@@ -146,10 +146,10 @@ TEST_F(ProgressWindow, CancelByButtonEnterEscOrFrame) {
     const char *how;
     std::function<void(TCount *)> act;
   } cases[] = {
-      {"button", [](TCount *c) { c->CanBut->click(); }},
-      {"Enter", [](TCount *c) { QTest::keyClick(c, Qt::Key_Return); }},
-      {"Esc", [](TCount *c) { QTest::keyClick(c, Qt::Key_Escape); }},
-      {"frame", [](TCount *c) { c->close(); }},
+      {"button", [](TCount *c) { wintest::DriveWindow::Click(c->CanBut); }},
+      {"Enter", [](TCount *c) { wintest::DriveWindow(c).Key(Qt::Key_Return); }},
+      {"Esc", [](TCount *c) { wintest::DriveWindow(c).Key(Qt::Key_Escape); }},
+      {"frame", [](TCount *c) { wintest::DriveWindow(c).CloseByFrame(); }},
   };
   for (const auto &k : cases) {
     TCount *c = Start(0, 1, 0, 100, true);
@@ -181,7 +181,7 @@ TEST_F(ProgressWindow, EndBoxShowsTheCount) {
     EXPECT_TRUE(e->windowFlags() & Qt::WindowCloseButtonHint);
     hiddenMeanwhile = !c->isVisible();
     wintest::SaveShot(e, "TECount");
-    e->Button1->click();
+    wintest::DriveWindow::Click(e->Button1);
   });
   c->EndCount(176, 182, counter, "(LIST.TXT)");
   EXPECT_TRUE(box.Seen());
@@ -193,7 +193,7 @@ TEST_F(ProgressWindow, EndBoxShowsTheCount) {
 
 TEST_F(ProgressWindow, EndBoxClosesByItsFrameToo) {
   auto *e = new TECount(nullptr);
-  ModalWatch box("TECount", [](QWidget *w) { w->close(); });
+  ModalWatch box("TECount", [](QWidget *w) { wintest::DriveWindow(w).CloseByFrame(); });
   e->ShowEndMessage(176, 182, 7, "");
   EXPECT_TRUE(box.Seen());
   EXPECT_EQ(FindForm<TECount>("TECount"), nullptr);
@@ -218,7 +218,7 @@ TEST_F(ProgressWindow, ChannelCountsBesideAFile) {
   EXPECT_EQ(GetText(c->Label4), "40");
   wintest::SaveShot(c, "TCount");
   EXPECT_EQ(c->ProgressBar1->value(), 50);
-  Post([&] { c->CanBut->click(); });
+  Post([&] { wintest::DriveWindow::Click(c->CanBut); });
   EXPECT_EQ(WriteTextChannel(ch, "x", 6, 0, true), kTxtErrStopped);
   EXPECT_EQ(CloseTextChannel(ch, false, false), 0);
   EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);

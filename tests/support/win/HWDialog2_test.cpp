@@ -48,9 +48,9 @@ TEST_F(InputDialog, ConfirmKeysAndButton) {
   for (const auto &c : cases) {
     std::string text = "ab";
     const bool ok = Ask(text, [&](QWidget *w) {
-      QTest::keyClicks(Memo(w), "cd");
-      if (c.key == Qt::Key_unknown) w->findChild<QPushButton *>("Button1")->click();
-      else QTest::keyClick(Memo(w), c.key);
+      wintest::DriveWindow(w).Type("cd");
+      if (c.key == Qt::Key_unknown) wintest::DriveWindow::Click(w->findChild<QPushButton *>("Button1"));
+      else wintest::DriveWindow(w).Key(c.key);
     });
     EXPECT_TRUE(ok) << c.how;
     EXPECT_EQ(text, "abcd") << c.how;
@@ -61,9 +61,9 @@ TEST_F(InputDialog, EscAndCancelEmptyTheText) {
   for (bool byButton : {false, true}) {
     std::string text = "keep me";
     const bool ok = Ask(text, [&](QWidget *w) {
-      QTest::keyClicks(Memo(w), "typed");
-      if (byButton) w->findChild<QPushButton *>("Button2")->click();
-      else QTest::keyClick(Memo(w), Qt::Key_Escape);
+      wintest::DriveWindow(w).Type("typed");
+      if (byButton) wintest::DriveWindow::Click(w->findChild<QPushButton *>("Button2"));
+      else wintest::DriveWindow(w).Key(Qt::Key_Escape);
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(text, "");
@@ -73,19 +73,19 @@ TEST_F(InputDialog, EscAndCancelEmptyTheText) {
 TEST_F(InputDialog, LimitsOfInputAndAnswer) {
   std::string text;
   Ask(text, [&](QWidget *w) {
-    QTest::keyClicks(Memo(w), "abcdefgh");
+    wintest::DriveWindow(w).Type("abcdefgh");
     EXPECT_EQ(Memo(w)->toPlainText(), "abcde");
-    QTest::keyClick(Memo(w), Qt::Key_Return);
+    wintest::DriveWindow(w).Key(Qt::Key_Return);
   }, 100, 100, 255, 5);
   EXPECT_EQ(text, "abcde");
   text = "";
   Ask(text, [&](QWidget *w) {
-    QTest::keyClicks(Memo(w), "abcdefgh");
-    QTest::keyClick(Memo(w), Qt::Key_Return);
+    wintest::DriveWindow(w).Type("abcdefgh");
+    wintest::DriveWindow(w).Key(Qt::Key_Return);
   }, 100, 100, 3);
   EXPECT_EQ(text, "abc");  // cut to the variable's length
   text = std::string(300, 'x');
-  Ask(text, [&](QWidget *w) { QTest::keyClick(Memo(w), Qt::Key_F10); }, 100, 100, 1000);
+  Ask(text, [&](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_F10); }, 100, 100, 1000);
   EXPECT_EQ(text.size(), 255u);
 }
 
@@ -93,7 +93,7 @@ TEST_F(InputDialog, Windows1252TextRoundTrip) {
   std::string text = "Gr\xFC\xDF" "e \x80";
   Ask(text, [&](QWidget *w) {
     EXPECT_EQ(Memo(w)->toPlainText(), QString::fromUtf8("Grüße €"));
-    QTest::keyClick(Memo(w), Qt::Key_Return);
+    wintest::DriveWindow(w).Key(Qt::Key_Return);
   });
   EXPECT_EQ(text, "Gr\xFC\xDF" "e \x80");
 }
@@ -102,8 +102,8 @@ TEST_F(InputDialog, SelectAllReplacesTheInitialText) {
   std::string text = "old";
   Ask(text, [&](QWidget *w) {
     EXPECT_EQ(Memo(w)->textCursor().selectedText(), "old");
-    QTest::keyClicks(Memo(w), "new");
-    QTest::keyClick(Memo(w), Qt::Key_Return);
+    wintest::DriveWindow(w).Type("new");
+    wintest::DriveWindow(w).Key(Qt::Key_Return);
   }, 100, 100, 255, 0, true, true);
   EXPECT_EQ(text, "new");
 }
@@ -145,7 +145,7 @@ TEST_F(InputDialog, LayoutOnScreen) {
       EXPECT_EQ(f->Height(), BottomOf(b1) + ByDpi(48));
       EXPECT_EQ(GetText(b1), "OK");
       EXPECT_EQ(GetText(b2), MsgText(179));
-      QTest::keyClick(Memo(w), Qt::Key_Escape);
+      wintest::DriveWindow(w).Key(Qt::Key_Escape);
     }, 100, 100, 255, 0, c.singleLine, false, c.label, c.labelHeight, c.width);
   }
 }
@@ -156,7 +156,7 @@ TEST_F(InputDialog, PositionGivenOrCentredOnOwnerAndRemembered) {
     EXPECT_EQ(w->x(), 123);
     EXPECT_EQ(w->y(), 45);
     w->move(130, 50);
-    QTest::keyClick(Memo(w), Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   }, 123, 45);
   EXPECT_EQ(LastInputLeft, 130);
   EXPECT_EQ(LastInputTop, 50);
@@ -168,12 +168,12 @@ TEST_F(InputDialog, PositionGivenOrCentredOnOwnerAndRemembered) {
   Ask(text, [&](QWidget *w) {
     EXPECT_EQ(w->x(), 200 + (1000 - 450) / 2);
     EXPECT_EQ(w->y(), 100 + (800 - 260) / 2);
-    QTest::keyClick(Memo(w), Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   }, -1, 300, 255, 0, true, false, "Name:", 0, 0, &owner);
   OpenWithinFrame = 0;
   Ask(text, [&](QWidget *w) {
     EXPECT_EQ(w->x(), (ScreenWidth() - 450) / 2);
-    QTest::keyClick(Memo(w), Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   }, 300, -1, 255, 0, true, false, "Name:", 0, 0, &owner);
 }
 
@@ -181,21 +181,22 @@ TEST_F(InputDialog, F2InsertsACharacterAtTheCaret) {
   std::string text = "abc";
   int mapX = 0, mapY = 0;
   Ask(text, [&](QWidget *w) {
-    QTextCursor cur = Memo(w)->textCursor();
-    cur.setPosition(1);
-    Memo(w)->setTextCursor(cur);
+    // The caret after the first letter, as a person puts it there.
+    ASSERT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Home));
+    ASSERT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Right));
+    ASSERT_EQ(Memo(w)->textCursor().position(), 1);
     ModalAnswer map("TCharSet", [&](QWidget *m) {
       mapX = m->x() - w->x();
       mapY = m->y() - w->y();
       auto *cell = m->findChild<QLabel *>("Char233");  // e acute
       ASSERT_NE(cell, nullptr);
-      QTest::mouseClick(cell, Qt::LeftButton);
+      wintest::DriveWindow::Click(cell);
     });
-    QTest::keyClick(Memo(w), Qt::Key_F2);
+    wintest::DriveWindow(w).Key(Qt::Key_F2);
     EXPECT_TRUE(map.Done());
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(Memo(w)->textCursor().position(), 2);
-    QTest::keyClick(Memo(w), Qt::Key_Return);
+    wintest::DriveWindow(w).Key(Qt::Key_Return);
   });
   EXPECT_EQ(text, "a\xE9" "bc");
   EXPECT_EQ(mapX, 50);
@@ -206,7 +207,7 @@ TEST_F(InputDialog, Screenshot) {
   std::string text = "Stratigraphie";
   Ask(text, [&](QWidget *w) {
     wintest::SaveShot(w, "TPrgDlg");
-    QTest::keyClick(Memo(w), Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   }, -1, -1, 255, 0, true, true, "Name of the new table:");
 }
 

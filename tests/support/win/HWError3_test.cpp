@@ -73,7 +73,7 @@ TEST_F(ErrorDialog, ShowsMessageAndExtraInErrorStyle) {
     EXPECT_EQ(Get<QCheckBox>(w, "cb1")->y(), 15 + 4 * step + SystemFontSize);
     EXPECT_EQ(f->Left(), (ScreenWidth() - f->Width()) / 2);
     EXPECT_EQ(f->Top(), (ScreenHeight() - f->Height()) / 2);
-    Get<QPushButton>(w, "OKBut")->click();
+    wintest::DriveWindow::Click(Get<QPushButton>(w, "OKBut"));
   });
   ShowErrorDialog(nullptr, "File not found", "ALPHA.DBF", false);
   EXPECT_TRUE(a.Done());
@@ -87,7 +87,7 @@ TEST_F(ErrorDialog, InfoStyleAndNoExtra) {
     EXPECT_EQ(HeadingColour(w), QColor(Qt::black));
     EXPECT_FALSE(Get<QLabel>(w, "Zusatz")->isVisible());
     EXPECT_FALSE(Get<QLabel>(w, "Label3")->isVisible());
-    QTest::keyClick(w, Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   ShowErrorDialog(nullptr, "Notice text", "", true);
   EXPECT_TRUE(a.Done());
@@ -97,7 +97,7 @@ TEST_F(ErrorDialog, EscClearsTheStack) {
   PushErr(2010103, 0, "A");
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
     EXPECT_TRUE(ErrorPending());
-    QTest::keyClick(Get<QPushButton>(w, "DetailBut"), Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   ShowErrorDialog(nullptr, "x", "", false);
   EXPECT_FALSE(ErrorPending());
@@ -110,7 +110,7 @@ TEST_F(ErrorDialog, DetailsListingAndCopyToClipboard) {
   std::string details, clip;
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
     auto *f = static_cast<TForm *>(w);
-    Get<QPushButton>(w, "DetailBut")->click();
+    wintest::DriveWindow::Click(Get<QPushButton>(w, "DetailBut"));
     auto *memo = Get<QPlainTextEdit>(w, "DetailTxt");
     auto *close = Get<QPushButton>(w, "CloseBut");
     auto *zw = Get<QPushButton>(w, "BtZW");
@@ -131,9 +131,9 @@ TEST_F(ErrorDialog, DetailsListingAndCopyToClipboard) {
     EXPECT_EQ(f->Top(), (ScreenHeight() - f->Height()) / 2);
     details = GetText(memo);
     EXPECT_FALSE(ErrorPending());  // the listing empties the stack
-    zw->click();
+    wintest::DriveWindow::Click(zw);
     clip = ClipboardGetText();
-    close->click();
+    wintest::DriveWindow::Click(close);
   });
   ShowErrorDialog(nullptr, "File not found", "ALPHA.DBF", false);
   EXPECT_TRUE(a.Done());
@@ -154,10 +154,10 @@ TEST_F(ErrorDialog, ShowErrorNamesTheOldestEntry) {
     EXPECT_EQ(static_cast<TForm *>(w)->Caption(), MsgText(172));
     EXPECT_EQ(HeadingColour(w), QColor(Qt::red));
     wintest::SaveShot(w, "TErrorMes");
-    Get<QPushButton>(w, "DetailBut")->click();
+    wintest::DriveWindow::Click(Get<QPushButton>(w, "DetailBut"));
     details = GetText(Get<QPlainTextEdit>(w, "DetailTxt"));
     wintest::SaveShot(w, "TErrorMes-details");
-    Get<QPushButton>(w, "CloseBut")->click();
+    wintest::DriveWindow::Click(Get<QPushButton>(w, "CloseBut"));
   });
   EXPECT_EQ(ShowError(nullptr, false, false), 1);
   EXPECT_TRUE(a.Done());
@@ -180,7 +180,7 @@ TEST_F(ErrorDialog, CauseWithoutMessageShowsNotAvailable) {
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
     label2 = GetText(Get<QLabel>(w, "Label2"));
     EXPECT_FALSE(Get<QLabel>(w, "Label3")->isVisible());
-    QTest::keyClick(w, Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   EXPECT_EQ(ShowError(nullptr, false, false), 1);
   EXPECT_EQ(label2, "[n/a]");
@@ -189,13 +189,13 @@ TEST_F(ErrorDialog, CauseWithoutMessageShowsNotAvailable) {
 TEST_F(ErrorDialog, WarningsOnlyWhenAsked) {
   PushErr(1010105, 0, "stopped");  // warning class
   {
-    ModalAnswer none("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    ModalAnswer none("TErrorMes", [&](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_Escape); });
     EXPECT_EQ(ShowError(nullptr, false, false), 0);
     EXPECT_FALSE(none.Done());
   }
   EXPECT_FALSE(ErrorPending());
   PushErr(1010105, 0, "stopped");
-  ModalAnswer a("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+  ModalAnswer a("TErrorMes", [&](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_Escape); });
   EXPECT_EQ(ShowError(nullptr, true, false), 2);
   EXPECT_TRUE(a.Done());
 }
@@ -203,7 +203,7 @@ TEST_F(ErrorDialog, WarningsOnlyWhenAsked) {
 TEST_F(ErrorDialog, PushAndShowErrorFollowsTheSetting) {
   ShowWarningErrors = 0;
   {
-    ModalAnswer none("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    ModalAnswer none("TErrorMes", [&](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_Escape); });
     EXPECT_TRUE(PushAndShowError(1010101, 0, nullptr, "A.TXT"));
     EXPECT_FALSE(none.Done());
   }
@@ -212,7 +212,7 @@ TEST_F(ErrorDialog, PushAndShowErrorFollowsTheSetting) {
   ShowWarningErrors = 1;
   {
     // A warning is dropped even with the setting on.
-    ModalAnswer none("TErrorMes", [&](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    ModalAnswer none("TErrorMes", [&](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_Escape); });
     EXPECT_TRUE(PushAndShowError(1010105, 0, nullptr, "A.TXT"));
     EXPECT_FALSE(none.Done());
   }
@@ -224,7 +224,7 @@ TEST_F(ErrorDialog, PushAndShowErrorFollowsTheSetting) {
     EXPECT_EQ(HeadingColour(w), QColor(Qt::black));
     EXPECT_EQ(GetText(Get<QLabel>(w, "Label2")), MsgText(18));
     EXPECT_TRUE(Get<QCheckBox>(w, "cb1")->isChecked());
-    Get<QPushButton>(w, "OKBut")->click();
+    wintest::DriveWindow::Click(Get<QPushButton>(w, "OKBut"));
   });
   EXPECT_TRUE(PushAndShowError(1010101, 0, nullptr, "A.TXT"));
   EXPECT_TRUE(a.Done());
@@ -245,9 +245,9 @@ TEST_F(ErrorDialog, LongProgramNameCutTo33WithVersionMark) {
   ProgramName = std::string(40, 'P');
   std::string details;
   ModalAnswer a("TErrorMes", [&](QWidget *w) {
-    Get<QPushButton>(w, "DetailBut")->click();
+    wintest::DriveWindow::Click(Get<QPushButton>(w, "DetailBut"));
     details = GetText(Get<QPlainTextEdit>(w, "DetailTxt"));
-    QTest::keyClick(w, Qt::Key_Escape);
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   ShowErrorDialog(nullptr, "x", "", false);
   EXPECT_EQ(details.rfind(std::string(33, 'P') + VersionText(true), 0), 0u) << details;
@@ -259,9 +259,9 @@ TEST_F(ErrorDialog, CheckBoxEditsShowWarningErrors) {
     ModalAnswer a("TErrorMes", [&](QWidget *w) {
       auto *cb = Get<QCheckBox>(w, "cb1");
       EXPECT_EQ(cb->isChecked(), start != 0);
-      QTest::mouseClick(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
+      wintest::DriveWindow::Click(cb, Qt::LeftButton, {}, QPoint(8, cb->height() / 2));
       EXPECT_EQ(ShowWarningErrors, start ? 0 : 1);
-      Get<QPushButton>(w, "OKBut")->click();
+      wintest::DriveWindow::Click(Get<QPushButton>(w, "OKBut"));
     });
     ShowErrorDialog(nullptr, "x", "", false);
     EXPECT_TRUE(a.Done());

@@ -39,7 +39,7 @@ TEST_F(FileDialog, ThreeAnswers) {
       EXPECT_EQ(GetText(Dlg(d)->cbx), MsgText(286));
       EXPECT_FALSE(Dlg(d)->cbx->isEnabled());  // nothing to remember into
       EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
-      d->findChild<QPushButton *>(c.button)->click();
+      wintest::DriveWindow::Click(d->findChild<QPushButton *>(c.button));
     });
     AskExistingFile(nullptr, "LIST.TXT", 2, answer, 0, nullptr);
     EXPECT_TRUE(w.Seen());
@@ -51,7 +51,7 @@ TEST_F(FileDialog, ThreeAnswers) {
 
 TEST_F(FileDialog, EscCancels) {
   uint8_t answer = 0;
-  ModalWatch w("TFileDialog", [](QWidget *d) { QTest::keyClick(d, Qt::Key_Escape); });
+  ModalWatch w("TFileDialog", [](QWidget *d) { wintest::DriveWindow(d).Key(Qt::Key_Escape); });
   AskExistingFile(nullptr, "LIST.TXT", 2, answer, 237, nullptr);
   EXPECT_TRUE(w.Seen());
   EXPECT_EQ(answer, kFileAnswerCancel);
@@ -70,8 +70,8 @@ TEST_F(FileDialog, ButtonFlags) {
       EXPECT_EQ(Dlg(d)->UABut->isEnabled(), c.appendEnabled) << c.flags;
       EXPECT_EQ(GetText(Dlg(d)->UABut), MsgText(c.appendMsg)) << c.flags;
       EXPECT_EQ(GetText(Dlg(d)->UebBut), MsgText(c.overwriteMsg)) << c.flags;
-      Dlg(d)->UABut->click();  // a disabled button does nothing
-      if (d->isVisible()) Dlg(d)->AbbrBut->click();
+      // A disabled button takes no click: a person then cancels.
+      wintest::DriveWindow::Click(Dlg(d)->UABut->isEnabled() ? Dlg(d)->UABut : Dlg(d)->AbbrBut);
     });
     AskExistingFile(nullptr, "A.TXT", c.flags, answer, 0, nullptr);
     EXPECT_EQ(answer, c.appendEnabled ? kFileAnswerAppend : kFileAnswerCancel) << c.flags;
@@ -83,8 +83,9 @@ TEST_F(FileDialog, RememberedAnswer) {
   uint8_t answer = 0;
   ModalWatch w("TFileDialog", [&](QWidget *d) {
     EXPECT_TRUE(Dlg(d)->cbx->isEnabled());
-    Dlg(d)->cbx->setChecked(true);
-    Dlg(d)->UebBut->click();
+    wintest::DriveWindow::Click(Dlg(d)->cbx);
+    EXPECT_TRUE(Dlg(d)->cbx->isChecked());
+    wintest::DriveWindow::Click(Dlg(d)->UebBut);
   });
   AskExistingFile(nullptr, "A.TXT", 2, answer, 0, &remembered);
   EXPECT_TRUE(w.Seen());
@@ -103,7 +104,7 @@ TEST_F(FileDialog, RememberedAnswer) {
 
   // 32 has bit 0 clear: the dialog comes; unticked, the variable stays.
   remembered = 32;
-  ModalWatch w2("TFileDialog", [&](QWidget *d) { Dlg(d)->UABut->click(); });
+  ModalWatch w2("TFileDialog", [&](QWidget *d) { wintest::DriveWindow::Click(Dlg(d)->UABut); });
   AskExistingFile(nullptr, "D.TXT", 2, answer, 0, &remembered);
   EXPECT_TRUE(w2.Seen());
   EXPECT_EQ(answer, kFileAnswerAppend);
@@ -115,7 +116,7 @@ TEST_F(FileDialog, QuestionTextOfTheCaller) {
   std::string question;
   ModalWatch w("TFileDialog", [&](QWidget *d) {
     question = GetText(Dlg(d)->Label1);
-    Dlg(d)->UebBut->click();
+    wintest::DriveWindow::Click(Dlg(d)->UebBut);
   });
   AskExistingFileText(6, "Replace the index KEY.NDX?", answer, nullptr, nullptr);
   EXPECT_EQ(question, "Replace the index KEY.NDX?");
@@ -128,7 +129,7 @@ TEST_F(FileDialog, OwnerClosingWhileAskingCancels) {
   uint8_t answer = 0;
   int32_t remembered = 0;
   ModalWatch w("TFileDialog", [&](QWidget *d) {
-    Dlg(d)->cbx->setChecked(true);
+    wintest::DriveWindow::Click(Dlg(d)->cbx);
     Later(10, [&] { delete owner; });
   });
   AskExistingFile(owner, "A.TXT", 2, answer, 0, &remembered);
@@ -158,7 +159,7 @@ TEST_F(FileDialog, ChannelAsksAndActsOnTheAnswer) {
     std::string question;
     ModalWatch w("TFileDialog", [&](QWidget *d) {
       question = GetText(Dlg(d)->Label1);
-      d->findChild<QPushButton *>(c.button)->click();
+      wintest::DriveWindow::Click(d->findChild<QPushButton *>(c.button));
     });
     TextChannel ch;
     InitTextChannel(ch, 0);

@@ -27,9 +27,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
 TFileSelect *Dlg(QWidget *w) { return static_cast<TFileSelect *>(w); }
+
+// Types a mask over the name box's text, then Enter.
+bool TypeMask(TFileSelect *d, const QString &mask) {
+  DriveWindow drive(d);
+  return drive.ClickAndReplace(d->Edit1, mask) && drive.Key(Qt::Key_Return);
+}
 
 std::vector<std::string> Items(QListWidget *l) {
   std::vector<std::string> out;
@@ -147,10 +154,10 @@ TEST_F(FileSelectWindow, CaptionsByKindAndTheChosenFile) {
     EXPECT_EQ(GetText(d->cb2), MsgText(1650));
     EXPECT_GE(d->width(), 880);
     EXPECT_GE(d->height(), 640);
-    d->ListBox1->setCurrentRow(1);
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 1));
     EXPECT_EQ(GetText(d->eRealName), MsgText(214) + ": birds.PRF");
     EXPECT_EQ(d->Caption(), "Birds of Chile");
-    d->Button1->click();
+    DriveWindow::Click(d->Button1);
   });
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.file, "birds.PRF");
@@ -181,7 +188,7 @@ TEST_F(FileSelectWindow, OptionsZeroToFour) {
     std::vector<std::string> shown;
     Run("", c.option, [&](TFileSelect *d) {
       shown = Items(d->ListBox1);
-      d->Button2->click();
+      DriveWindow::Click(d->Button2);
     });
     EXPECT_EQ(shown, c.shown);
     EXPECT_FALSE(ErrorPending());
@@ -190,8 +197,8 @@ TEST_F(FileSelectWindow, OptionsZeroToFour) {
 
 TEST_F(FileSelectWindow, CancelEmptiesEverything) {
   const Result r = Run("*.*", fsoNames, [](TFileSelect *d) {
-    d->ListBox1->setCurrentRow(2);
-    QTest::keyClick(d->ListBox1, Qt::Key_Escape);
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 2));
+    DriveWindow(d).Key(Qt::Key_Escape);
   }, false, nullptr, "/somewhere");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.file, "");
@@ -201,12 +208,14 @@ TEST_F(FileSelectWindow, CancelEmptiesEverything) {
 }
 
 TEST_F(FileSelectWindow, EnterAndDoubleClickConfirm) {
-  Result r = Run("*.TXT", fsoNames, [](TFileSelect *d) { QTest::keyClick(d->ListBox1, Qt::Key_Return); });
+  Result r = Run("*.TXT", fsoNames, [](TFileSelect *d) {
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 0));
+    DriveWindow(d).Key(Qt::Key_Return);
+  });
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.file, "notes.TXT");
   r = Run("*.PRF", fsoNames, [](TFileSelect *d) {
-    d->ListBox1->setCurrentRow(1);
-    emit d->ListBox1->itemDoubleClicked(d->ListBox1->item(1));
+    DriveWindow::DoubleClickRow(d->ListBox1, 1);
   });
   EXPECT_EQ(r.file, "mammals.prf");
 }
@@ -215,9 +224,10 @@ TEST_F(FileSelectWindow, EmptyListDisablesSelect) {
   const Result r = Run("*.XYZ", fsoNames, [](TFileSelect *d) {
     EXPECT_EQ(d->ListBox1->count(), 0);
     EXPECT_FALSE(d->Button1->isEnabled());
-    QTest::keyClick(d->ListBox1, Qt::Key_Return);  // nothing to confirm
+    DriveWindow::Click(d->ListBox1->viewport());
+    DriveWindow(d).Key(Qt::Key_Return);  // nothing to confirm
     EXPECT_TRUE(d->isVisible());
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   EXPECT_FALSE(r.ok);
 }
@@ -225,32 +235,29 @@ TEST_F(FileSelectWindow, EmptyListDisablesSelect) {
 TEST_F(FileSelectWindow, TypedMaskWithAFolderListsEverything) {
   Run("*.PRF", fsoNames, [](TFileSelect *d) {
     EXPECT_EQ(d->ListBox1->count(), 2);
-    d->Edit1->setText(QStringLiteral("sub\\*.TXT"));
-    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    ASSERT_TRUE(TypeMask(d, QStringLiteral("sub\\*.TXT")));
     EXPECT_EQ(GetText(d->Edit1), "*.*");
     EXPECT_EQ(d->ListBox1->count(), 4);
-    d->Edit1->setText(QString());
-    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    ASSERT_TRUE(TypeMask(d, QString()));
     EXPECT_EQ(GetText(d->Edit1), "*.*");
-    d->Edit1->setText(QStringLiteral("*.txt"));
-    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    ASSERT_TRUE(TypeMask(d, QStringLiteral("*.txt")));
     EXPECT_EQ(Items(d->ListBox1), (std::vector<std::string>{"notes.TXT"}));
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
 }
 
 TEST_F(FileSelectWindow, FileNamesBesideCaptionsKeepTheSetting) {
   Run("*.PRF", fsoByKind, [](TFileSelect *d) {
     EXPECT_TRUE(d->cb1->isEnabled());
-    d->cb1->click();
+    DriveWindow::Click(d->cb1);
     EXPECT_EQ(Items(d->ListBox1),
               (std::vector<std::string>{"birds.PRF : Birds of Chile", "mammals.prf : Andean mammals"}));
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   EXPECT_EQ(ShowTruePrfNames, 1);
   Run("*.PRF", fsoByKind, [](TFileSelect *d) {
     EXPECT_TRUE(d->cb1->isChecked());
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
 }
 
@@ -258,18 +265,17 @@ TEST_F(FileSelectWindow, MultiSelect) {
   std::vector<FileSelectPick> picks = {{"/kept/", "OLD.TXT"}};
   // Cancel after selecting leaves the caller's list as it was.
   Result r = Run("*.*", fsoNames, [](TFileSelect *d) {
-    d->ListBox1->item(1)->setSelected(true);
-    d->ListBox1->item(3)->setSelected(true);
-    d->Button2->click();
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 1));
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 3, Qt::ControlModifier));
+    DriveWindow::Click(d->Button2);
   }, true, &picks);
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(picks.size(), 1u);
   EXPECT_EQ(picks[0].file, "OLD.TXT");
   r = Run("*.*", fsoNames, [](TFileSelect *d) {
-    d->ListBox1->clearSelection();
-    d->ListBox1->item(1)->setSelected(true);
-    d->ListBox1->item(3)->setSelected(true);
-    d->Button1->click();
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 1));
+    ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, 3, Qt::ControlModifier));
+    DriveWindow::Click(d->Button1);
   }, true, &picks);
   EXPECT_TRUE(r.ok);
   ASSERT_EQ(picks.size(), 2u);
@@ -280,14 +286,14 @@ TEST_F(FileSelectWindow, MultiSelect) {
 
 TEST_F(FileSelectWindow, TablePreviewShowsTheStructure) {
   Run("*.DBF", fsoAliases, [&](TFileSelect *d) {
-    d->cb2->click();
+    DriveWindow::Click(d->cb2);
     EXPECT_TRUE(d->Preview);
     EXPECT_GE(d->width(), 1150);
     ASSERT_TRUE(d->Memo1->isVisible());
     EXPECT_EQ(GetText(d->Memo1), files_ + "/SPECIES.DBF\n2 records\n---\nNAME,C,12\nCOUNT,N,5\nAREA,N,8,2\n");
     EXPECT_GT(d->Memo1->x(), RightOf(d->ListBox1));
     wintest::SaveShot(d, "TFileSelect_table");
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   EXPECT_EQ(WorkAreaByFileName(files_ + "/SPECIES.DBF"), nullptr);
   // Closing with the preview on keeps the width without the preview column.
@@ -301,7 +307,7 @@ TEST_F(FileSelectWindow, TextPreviewUpToItsLimit) {
   Write("oem.TXT", "K\x94ln");
   Write("oem.MVQ", "K\x94ln");
   Run("*.TXT *.MVQ", fsoNames, [](TFileSelect *d) {
-    d->cb2->click();
+    DriveWindow::Click(d->cb2);
     const struct {
       const char *file;
       std::string text;
@@ -313,24 +319,24 @@ TEST_F(FileSelectWindow, TextPreviewUpToItsLimit) {
       const auto &e = d->Entries();
       const auto it = std::find_if(e.begin(), e.end(), [&](const FileSelectEntry &x) { return x.file == c.file; });
       ASSERT_NE(it, e.end());
-      d->ListBox1->setCurrentRow(static_cast<int>(it - e.begin()));
+      ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, static_cast<int>(it - e.begin())));
       EXPECT_TRUE(d->Memo1->isVisible());
       EXPECT_EQ(GetText(d->Memo1).substr(0, c.text.size()), c.text);
       EXPECT_FALSE(d->Image1->isVisible());
     }
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
 }
 
 TEST_F(FileSelectWindow, RtfPreviewShowsTheDocumentText) {
   Write("doc.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Birds of {\\b Chile}\\par K\\'f6ln\\par}");
   Run("*.RTF", fsoNames, [](TFileSelect *d) {
-    d->cb2->click();
+    DriveWindow::Click(d->cb2);
     EXPECT_TRUE(d->RText->isVisible());
     EXPECT_FALSE(d->Memo1->isVisible());
     EXPECT_EQ(ToWin1252(d->RText->toPlainText()), "Birds of Chile\nK\xF6ln\n");
     EXPECT_EQ(d->RText->geometry(), d->Memo1->geometry());
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
 }
 
@@ -338,10 +344,10 @@ TEST_F(FileSelectWindow, PicturePreviewGoesThroughItsHook) {
   Write("map.JPG", std::string(200, 'j'));
   // Without a picture display connected, no picture is shown.
   Run("*.JPG", fsoNames, [](TFileSelect *d) {
-    d->cb2->click();
+    DriveWindow::Click(d->cb2);
     EXPECT_FALSE(d->Image1->isVisible());
     EXPECT_FALSE(d->Memo1->isVisible());
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   static std::string shownFile;
   static QSize box;
@@ -351,11 +357,11 @@ TEST_F(FileSelectWindow, PicturePreviewGoesThroughItsHook) {
     return true;
   };
   Run("*.JPG", fsoNames, [&](TFileSelect *d) {
-    d->cb2->click();
+    DriveWindow::Click(d->cb2);
     EXPECT_TRUE(d->Image1->isVisible());
     EXPECT_EQ(d->Image1->geometry(), d->Memo1->geometry());
     EXPECT_EQ(box, d->Memo1->size());
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   EXPECT_EQ(shownFile, files_ + "/map.JPG");
 }
@@ -368,7 +374,7 @@ TEST_F(FileSelectWindow, SizeSettingsReadAndWritten) {
     EXPECT_EQ(d->height(), 700);
     d->resize(1040, 720);
     QApplication::processEvents();
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   EXPECT_EQ(XSelWidth, 1040);
   EXPECT_EQ(XSelHeight, 720);
@@ -377,7 +383,7 @@ TEST_F(FileSelectWindow, SizeSettingsReadAndWritten) {
   Run("*.*", fsoNames, [](TFileSelect *d) {
     EXPECT_GE(d->width(), 880);
     EXPECT_GE(d->height(), 640);
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
 }
 
@@ -390,11 +396,10 @@ TEST_F(FileSelectWindow, VanishedRecentFolderDropsOut) {
   Run("*.*", fsoNames, [&](TFileSelect *d) {
     EXPECT_EQ(Items(d->Lb2), (std::vector<std::string>{(dir_ / "other").string()}));
     // A double click moves there.
-    d->Lb2->setCurrentRow(0);
-    emit d->Lb2->itemDoubleClicked(d->Lb2->item(0));
+    ASSERT_TRUE(DriveWindow::DoubleClickRow(d->Lb2, 0));
     EXPECT_EQ(d->Caption(), (dir_ / "other").string() + "/*.*");
     EXPECT_EQ(d->ListBox1->count(), 0);
-    d->Button2->click();
+    DriveWindow::Click(d->Button2);
   });
   std::ifstream pick(dir_ / "user" / "DirPick.pck");
   std::string all((std::istreambuf_iterator<char>(pick)), {});
@@ -409,9 +414,9 @@ TEST_F(FileSelectWindow, FolderListEntersSubfolders) {
   const Result r = Run("*.TXT", fsoNames, [](TFileSelect *d) {
     const auto folders = Items(d->DLB1);
     ASSERT_EQ(folders, (std::vector<std::string>{"..", "deeper"}));
-    emit d->DLB1->itemActivated(d->DLB1->item(1));
+    ASSERT_TRUE(DriveWindow::DoubleClickRow(d->DLB1, 1));
     EXPECT_EQ(Items(d->ListBox1), (std::vector<std::string>{"inner.TXT"}));
-    d->Button1->click();
+    DriveWindow::Click(d->Button1);
   });
   EXPECT_EQ(r.folder, files_ + "/deeper/");
   EXPECT_EQ(r.file, "inner.TXT");
@@ -425,7 +430,7 @@ TEST_F(FileSelectWindow, RefusedStartFolderIsReported) {
     text = t;
     return kIdOk;
   };
-  const Result r = Run("/no/such/folder/*.TXT", fsoNames, [](TFileSelect *d) { d->Button2->click(); });
+  const Result r = Run("/no/such/folder/*.TXT", fsoNames, [](TFileSelect *d) { DriveWindow::Click(d->Button2); });
   EXPECT_EQ(caption, MsgText(423));
   EXPECT_EQ(text, MsgText(139) + " : /no/such/folder/");
   EXPECT_FALSE(r.ok);
@@ -442,7 +447,7 @@ TEST_F(FileSelectWindow, CompactLayoutHidesTheFolders) {
     EXPECT_TRUE(d->ListBox1->isVisible());
     EXPECT_EQ(d->Edit1->x(), 20);
     EXPECT_GT(d->Button1->y(), BottomOf(d->eRealName));
-    d->Button1->click();
+    DriveWindow::Click(d->Button1);
   });
   EXPECT_TRUE(ShowFileSelect(name, 5, folder, 255, display, 3, fsoNames, nullptr, "MY.pck", true, false, nullptr));
   EXPECT_EQ(name, "notes");  // cut to the caller's lengths
@@ -452,11 +457,11 @@ TEST_F(FileSelectWindow, CompactLayoutHidesTheFolders) {
 
 TEST_F(FileSelectWindow, SelectFilePathGivesFolderAndName) {
   std::string name = files_ + "/*.PRF";
-  ModalAnswer answer("TFileSelect", [](QWidget *w) { Dlg(w)->Button1->click(); });
+  ModalAnswer answer("TFileSelect", [](QWidget *w) { DriveWindow::Click(Dlg(w)->Button1); });
   EXPECT_TRUE(SelectFilePath(name, 255, nullptr, fsoByKind));
   EXPECT_EQ(name, files_ + "/mammals.prf");
   name = files_ + "/*.PRF";
-  ModalAnswer cancel("TFileSelect", [](QWidget *w) { Dlg(w)->Button2->click(); });
+  ModalAnswer cancel("TFileSelect", [](QWidget *w) { DriveWindow::Click(Dlg(w)->Button2); });
   EXPECT_FALSE(SelectFilePath(name, 255, nullptr, fsoByKind));
   EXPECT_EQ(name, "");
 }

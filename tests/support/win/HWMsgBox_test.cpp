@@ -36,7 +36,7 @@ TEST(WindowMsgBox, ButtonsAndIconFollowTheFlagBits) {
       EXPECT_EQ(box->standardButtons(), c.buttons) << c.flags;
       EXPECT_EQ(box->icon(), c.icon) << c.flags;
       EXPECT_EQ(box->text(), QStringLiteral("Go on with \u00e4?"));
-      box->button(c.press)->click();
+      wintest::DriveWindow::Click(box->button(c.press));
     });
     EXPECT_EQ(ShowWindowMsgBox("Caption", "Go on with \xE4?", c.flags, 0), c.answer) << c.flags;
     EXPECT_TRUE(a.Done());
@@ -62,7 +62,7 @@ TEST(WindowMsgBox, TheFlagPicksTheSecondButtonAsDefault) {
       if (c.flags & kMbDefButton2) {
         EXPECT_EQ(box->defaultButton(), box->button(c.byDefault)) << c.flags;
       }
-      QTest::keyClick(w, Qt::Key_Return);
+      wintest::DriveWindow(w).Key(Qt::Key_Return);
     });
     const int answer = ShowWindowMsgBox("Caption", "Text", c.flags, 0);
     EXPECT_TRUE(a.Done());
@@ -72,7 +72,7 @@ TEST(WindowMsgBox, TheFlagPicksTheSecondButtonAsDefault) {
 
 TEST(WindowMsgBox, EscGivesTheCancelAnswer) {
   for (int flags : {int(kMbYesNo) | 0x20, int(kMbOkCancel), int(kMbYesNoCancel)}) {
-    ModalAnswer a("MsgBox", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    ModalAnswer a("MsgBox", [](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_Escape); });
     EXPECT_EQ(ShowWindowMsgBox("Caption", "Text", flags, 0), MsgBoxCancelAnswer(flags)) << flags;
   }
 }

@@ -26,17 +26,19 @@ TEST_F(OptionDialog, OkWritesEditAndBothCheckBoxes) {
   ModalAnswer a("TMoreOpt", [&](QWidget *w) {
     auto *e = w->findChild<QLineEdit *>("Edit1");
     EXPECT_EQ(e->text(), "PRN");
-    e->setText("LIST.TXT");
+    wintest::DriveWindow d(w);
+    ASSERT_TRUE(d.ClickAndReplace(e, "LIST.TXT"));
     auto *c1 = w->findChild<QCheckBox *>("CheckBox1");
     auto *c2 = w->findChild<QCheckBox *>("CheckBox2");
     EXPECT_TRUE(c1->isVisible());
     EXPECT_FALSE(c1->isChecked());
     EXPECT_TRUE(c2->isVisible());
     EXPECT_EQ(GetText(c2), MsgText(294));
-    c1->setChecked(true);
-    c2->setChecked(false);
+    EXPECT_FALSE(c2->isChecked());  // shown unticked; left so
+    ASSERT_TRUE(d.Click(c1));
+    EXPECT_TRUE(c1->isChecked());
     wintest::SaveShot(w, "TMoreOpt");
-    w->findChild<QPushButton *>("BtOK")->click();
+    d.Click(w->findChild<QPushButton *>("BtOK"));
   });
   EXPECT_TRUE(AskMoreOptions(172, 166, 167, 739, edit, 255, first, second, nullptr));
   EXPECT_EQ(edit, "LIST.TXT");
@@ -49,10 +51,12 @@ TEST_F(OptionDialog, CancelAndEscWriteNothing) {
     std::string edit = "keep";
     bool first = true, second = true;
     ModalAnswer a("TMoreOpt", [&](QWidget *w) {
-      w->findChild<QLineEdit *>("Edit1")->setText("changed");
-      w->findChild<QCheckBox *>("CheckBox1")->setChecked(false);
-      if (byEsc) QTest::keyClick(w->findChild<QLineEdit *>("Edit1"), Qt::Key_Escape);
-      else w->findChild<QPushButton *>("BtAbbr")->click();
+      wintest::DriveWindow d(w);
+      ASSERT_TRUE(d.ClickAndReplace(w->findChild<QLineEdit *>("Edit1"), "changed"));
+      ASSERT_TRUE(d.Click(w->findChild<QCheckBox *>("CheckBox1")));
+      EXPECT_FALSE(w->findChild<QCheckBox *>("CheckBox1")->isChecked());
+      if (byEsc) d.Key(Qt::Key_Escape);
+      else d.Click(w->findChild<QPushButton *>("BtAbbr"));
     });
     EXPECT_FALSE(AskMoreOptions(0, 166, 167, 739, edit, 255, first, second, nullptr));
     EXPECT_TRUE(a.Done());
@@ -74,7 +78,8 @@ TEST_F(OptionDialog, MessageNumbersBelowOneLeaveElementsOut) {
     EXPECT_FALSE(w->findChild<QCheckBox *>("CheckBox1")->isVisible());
     EXPECT_FALSE(w->findChild<QCheckBox *>("CheckBox2")->isVisible());
     EXPECT_EQ(GetText(w->findChild<QPushButton *>("BtAbbr")), MsgText(179));
-    QTest::keyClick(w->findChild<QPushButton *>("BtOK"), Qt::Key_Return);
+    EXPECT_TRUE(w->findChild<QPushButton *>("BtOK")->hasFocus());
+    wintest::DriveWindow(w).Key(Qt::Key_Return);
   });
   EXPECT_TRUE(AskMoreOptions(0, -1, 0, 0, edit, 255, first, second, nullptr));
   // Hidden elements hand back what they hold: nothing.
@@ -88,8 +93,9 @@ TEST_F(OptionDialog, EditTextCutToTheVariable) {
   bool first = false, second = false;
   ModalAnswer a("TMoreOpt", [&](QWidget *w) {
     EXPECT_EQ(static_cast<TForm *>(w)->Caption(), MsgText(172));
-    w->findChild<QLineEdit *>("Edit1")->setText("ABCDEFGHIJ");
-    w->findChild<QPushButton *>("BtOK")->click();
+    wintest::DriveWindow d(w);
+    ASSERT_TRUE(d.ClickAndReplace(w->findChild<QLineEdit *>("Edit1"), "ABCDEFGHIJ"));
+    d.Click(w->findChild<QPushButton *>("BtOK"));
   });
   EXPECT_TRUE(AskMoreOptions(172, 0, 167, 0, edit, 8, first, second, nullptr));
   EXPECT_EQ(edit, "ABCDEFGH");

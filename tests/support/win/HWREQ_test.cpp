@@ -35,7 +35,7 @@ TEST_F(RequestBox, ButtonsStoreTheirTag) {
   } cases[] = {{"BtOK", kReqOK}, {"BtYes", kReqYes}, {"BtNo", kReqNo}, {"BtEsc", kReqCancel}};
   for (const auto &c : cases) {
     int32_t answer = -5, ticked = -5;
-    ModalAnswer a("TMYREQ", [&](QWidget *w) { Bt(w, c.button)->click(); });
+    ModalAnswer a("TMYREQ", [&](QWidget *w) { wintest::DriveWindow::Click(Bt(w, c.button)); });
     ShowRequest(nullptr, "Question", "Go on?", 1 | 2 | 4 | 8, answer, ticked);
     EXPECT_TRUE(a.Done());
     EXPECT_EQ(answer, c.answer) << c.button;
@@ -49,8 +49,9 @@ TEST_F(RequestBox, CheckBoxTickedWhenAButtonIsPressed) {
     auto *cb = w->findChild<QCheckBox *>("CheckBox1");
     EXPECT_TRUE(cb->isVisible());
     EXPECT_TRUE(cb->isEnabled());
-    cb->setChecked(true);
-    Bt(w, "BtYes")->click();
+    wintest::DriveWindow::Click(cb);
+    EXPECT_TRUE(cb->isChecked());
+    wintest::DriveWindow::Click(Bt(w, "BtYes"));
   });
   ShowRequest(nullptr, "Question", "Overwrite?", 2 | 4 | 16, answer, ticked);
   EXPECT_EQ(answer, kReqYes);
@@ -60,8 +61,9 @@ TEST_F(RequestBox, CheckBoxTickedWhenAButtonIsPressed) {
 TEST_F(RequestBox, EscAnswers99AndLeavesTickedAlone) {
   int32_t answer = 0, ticked = 0;
   ModalAnswer a("TMYREQ", [&](QWidget *w) {
-    w->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
-    QTest::keyClick(Bt(w, "BtOK"), Qt::Key_Escape);
+    wintest::DriveWindow::Click(w->findChild<QCheckBox *>("CheckBox1"));
+    EXPECT_TRUE(w->findChild<QCheckBox *>("CheckBox1")->isChecked());
+    wintest::DriveWindow(w).Key(Qt::Key_Escape);
   });
   ShowRequest(nullptr, "Question", "Text", 1 | 16, answer, ticked);
   EXPECT_EQ(answer, kReqEsc);
@@ -72,10 +74,11 @@ TEST_F(RequestBox, NoButtonBitsShowNoButtonOnlyEscCloses) {
   int32_t answer = 0, ticked = 0;
   ModalAnswer a("TMYREQ", [&](QWidget *w) {
     for (auto *b : w->findChildren<QPushButton *>()) EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
-    QTest::keyClick(w, Qt::Key_Return);
-    QTest::keyClick(w, 'y');
+    wintest::DriveWindow d(w);
+    d.Key(Qt::Key_Return);
+    d.Type("y");
     EXPECT_TRUE(w->isVisible());
-    QTest::keyClick(w, Qt::Key_Escape);
+    d.Key(Qt::Key_Escape);
   });
   ShowRequest(nullptr, "Question", "Text", 16, answer, ticked);
   EXPECT_EQ(answer, kReqEsc);
@@ -101,12 +104,10 @@ TEST_F(RequestBox, AnswerLettersByLanguage) {
     int32_t answer = 0, ticked = 0;
     ModalAnswer a("TMYREQ", [&](QWidget *w) {
       for (const char *k = c.keys; *k; ++k) {
-        const char ch = *k;
-        if (ch >= 'A' && ch <= 'Z') QTest::keyClick(w, Qt::Key(Qt::Key_A + (ch - 'A')), Qt::ShiftModifier);
-        else QTest::keyClick(w, ch);
+        wintest::DriveWindow(w).Type(QString(QChar(*k)));
         if (!w->isVisible()) return;
       }
-      QTest::keyClick(w, Qt::Key_Escape);
+      wintest::DriveWindow(w).Key(Qt::Key_Escape);
     });
     ShowRequest(nullptr, "Question", "Text", c.mask, answer, ticked);
     EXPECT_EQ(answer, c.answer) << "language " << c.lang << " keys " << c.keys << " mask " << c.mask;
@@ -157,7 +158,7 @@ TEST_F(RequestBox, LayoutFollowsLinesAndButtons) {
         EXPECT_FALSE(l2->isVisible());
         EXPECT_EQ(form->Height(), BottomOf(bt) + ByDpi(60));
       }
-      QTest::keyClick(w, Qt::Key_Escape);
+      wintest::DriveWindow(w).Key(Qt::Key_Escape);
     });
     ShowRequest(nullptr, "Caption", c.text, c.mask, answer, ticked);
   }
@@ -174,7 +175,7 @@ TEST_F(RequestBox, CaptionsAndScreenshot) {
     EXPECT_EQ(GetText(w->findChild<QLabel *>("Label2")), MsgText(289));
     EXPECT_EQ(GetText(w->findChild<QLabel *>("Label1")), "C:\\DATA\\ALPHA.DBF exists.\nReplace it?");
     wintest::SaveShot(w, "TMYREQ");
-    Bt(w, "BtNo")->click();
+    wintest::DriveWindow::Click(Bt(w, "BtNo"));
   });
   ShowRequest(nullptr, "Replace file", "C:\\DATA\\ALPHA.DBF exists.~Replace it?", 2 | 4 | 8 | 16, answer, ticked);
   EXPECT_EQ(answer, kReqNo);

@@ -9,6 +9,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HWpos.h"
 #include "HWTxEcho2_test_util.h"
+#include "win_drive.h"
 #include "platform/qt/VxScreen.h"
 #include "win_test_util.h"
 
@@ -65,7 +66,7 @@ TEST_F(EchoWindow, FillsWhileTheJobWrites) {
     EXPECT_FALSE(e->Button1->isEnabled());
     EXPECT_EQ(GetText(e->Button2), MsgText(170));
     checked = true;
-    e->Button2->click();
+    wintest::DriveWindow::Click(e->Button2);
   });
   EXPECT_EQ(CloseTextChannel(ch, false, true), 0);
   EXPECT_TRUE(checked);
@@ -88,14 +89,14 @@ TEST_F(EchoWindow, PauseHoldsTheJobUntilContinue) {
   for (int i = 1; i <= 8; ++i) {
     if (i == 4) {
       Post([&] {
-        e->Button1->click();
+        wintest::DriveWindow::Click(e->Button1);
         events.push_back("pause");
         EXPECT_TRUE(e->Paused);
         EXPECT_EQ(GetText(e->Button1), MsgText(194));
         Later(40, [&] {
           linesWhilePaused = MemoLines(e).size();
           events.push_back("continue");
-          e->Button1->click();
+          wintest::DriveWindow::Click(e->Button1);
           EXPECT_FALSE(e->Paused);
           EXPECT_EQ(GetText(e->Button1), MsgText(183));
         });
@@ -116,13 +117,13 @@ TEST_F(EchoWindow, StopButtonEscAndFrameEndTheJob) {
     const char *how;
     std::function<void(TTextEcho *)> act;
   } cases[] = {
-      {"stop button", [](TTextEcho *e) { e->Button2->click(); }},
-      {"Esc", [](TTextEcho *e) { QTest::keyClick(e->Memo1, Qt::Key_Escape); }},
-      {"frame", [](TTextEcho *e) { e->close(); }},
+      {"stop button", [](TTextEcho *e) { wintest::DriveWindow::Click(e->Button2); }},
+      {"Esc", [](TTextEcho *e) { wintest::DriveWindow(e).Key(Qt::Key_Escape); }},
+      {"frame", [](TTextEcho *e) { wintest::DriveWindow(e).CloseByFrame(); }},
       {"stop while paused",
        [](TTextEcho *e) {
-         e->Button1->click();
-         Later(20, [e] { e->Button2->click(); });
+         wintest::DriveWindow::Click(e->Button1);
+         Later(20, [e] { wintest::DriveWindow::Click(e->Button2); });
        }},
   };
   for (const auto &c : cases) {
@@ -169,8 +170,8 @@ TEST_F(EchoWindow, NotLiveShowsEverythingAtTheEnd) {
       shown = MemoLines(e);
       EXPECT_EQ(GetText(e->Button1), MsgText(170));
       EXPECT_FALSE(e->Button2->isVisible());
-      if (byEsc) QTest::keyClick(e->Memo1, Qt::Key_Escape);
-      else e->Button1->click();
+      if (byEsc) wintest::DriveWindow(e).Key(Qt::Key_Escape);
+      else wintest::DriveWindow::Click(e->Button1);
     });
     EXPECT_EQ(CloseTextChannel(ch, false, true), 0);
     EXPECT_TRUE(w.Seen());
@@ -251,7 +252,7 @@ TEST_F(EchoWindow, OwnerClosingWhilePaused) {
   TTextEcho *e = OpenEcho(true, 1, owner);
   ASSERT_NE(e, nullptr);
   Post([&] {
-    e->Button1->click();
+    wintest::DriveWindow::Click(e->Button1);
     Later(20, [&] { delete owner; });
   });
   EXPECT_EQ(Write(1), kTxtErrStopped);

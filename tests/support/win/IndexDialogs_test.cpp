@@ -21,6 +21,7 @@
 #include "support/win/HWCount3.h"
 #include "support/win/HWFEDLG.h"
 #include "HWTxEcho2_test_util.h"
+#include "win_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -138,7 +139,7 @@ TEST_F(IndexWindows, ReplaceQuestionIsTheFileExistsDialog) {
       auto *dlg = static_cast<TFileDialog *>(d);
       question = GetText(dlg->Label1);
       EXPECT_FALSE(dlg->UABut->isEnabled());  // another key: nothing to continue with
-      dlg->AbbrBut->click();
+      wintest::DriveWindow::Click(dlg->AbbrBut);
     });
     EXPECT_EQ(Build(5, "CODE"), 25020805);
     EXPECT_TRUE(w.Seen());
@@ -147,7 +148,7 @@ TEST_F(IndexWindows, ReplaceQuestionIsTheFileExistsDialog) {
   }
   // Replace builds the index anew on the new key.
   {
-    ModalWatch w("TFileDialog", [](QWidget *d) { static_cast<TFileDialog *>(d)->UebBut->click(); });
+    ModalWatch w("TFileDialog", [](QWidget *d) { wintest::DriveWindow::Click(static_cast<TFileDialog *>(d)->UebBut); });
     EXPECT_EQ(Build(5, "CODE"), 0);
     EXPECT_TRUE(w.Seen());
     EXPECT_EQ(KeyOfIndex(), "CODE");

@@ -8,8 +8,10 @@
 // from a timer (ModalAnswer) and check the outcome after the call returned.
 #pragma once
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -152,6 +154,48 @@ class DriveWindow {
   }
   // Clicks w first (focus as a person gives it), then types.
   bool ClickAndType(const QString &name, const QString &text) { return Click(name) && Type(text); }
+  // Clicks w, selects all its text (Ctrl+A) and types text over it; an empty text deletes it.
+  bool ClickAndReplace(QWidget *w, const QString &text) {
+    return Click(w) && Key(Qt::Key_A, Qt::ControlModifier) && (text.isEmpty() ? Key(Qt::Key_Backspace) : Type(text));
+  }
+
+  // A click (or double click) on a line of a list or table view, scrolled into sight first;
+  // mods: Ctrl adds the line to a selection.
+  static bool ClickRow(QAbstractItemView *view, int row, Qt::KeyboardModifiers mods = {}) {
+    const QPoint at = RowPoint(view, row);
+    return at.x() >= 0 && Click(view->viewport(), Qt::LeftButton, mods, at);
+  }
+  static bool DoubleClickRow(QAbstractItemView *view, int row) {
+    const QPoint at = RowPoint(view, row);
+    return at.x() >= 0 && DoubleClick(view->viewport(), at);
+  }
+
+  // Picks a line of a drop-down list as a person does: opens the list, scrolls to the line
+  // and clicks it. The line by its index, or by its text.
+  static bool ChooseLine(QComboBox *box, int line) {
+    if (!box || line < 0 || line >= box->count()) {
+      ADD_FAILURE() << "no line " << line << " in " << (box ? box->objectName().toStdString() : "(no list)");
+      return false;
+    }
+    if (!Click(box)) return false;
+    QAbstractItemView *view = box->view();
+    if (!WaitUntil([&] { return view->isVisible(); }, 3000)) {
+      ADD_FAILURE() << box->objectName().toStdString() << " did not open its list";
+      return false;
+    }
+    const QModelIndex index = view->model()->index(line, box->modelColumn(), box->rootModelIndex());
+    view->scrollTo(index);
+    return Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center()) &&
+           WaitUntil([&] { return !view->isVisible(); }, 3000);
+  }
+  static bool ChooseLine(QComboBox *box, const QString &text) {
+    const int line = box ? box->findText(text) : -1;
+    if (line < 0) {
+      ADD_FAILURE() << "no line " << text.toStdString();
+      return false;
+    }
+    return ChooseLine(box, line);
+  }
 
   // Walks the menu bar: the first caption is the menu, the next ones items and submenus
   // (captions compared without '&'). Each is clicked where it is shown.
@@ -210,6 +254,15 @@ class DriveWindow {
       if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
     send(top->windowHandle(), w->mapTo(top, pos));
     return true;
+  }
+  static QPoint RowPoint(QAbstractItemView *view, int row) {
+    const QModelIndex index = view && view->model() ? view->model()->index(row, 0, view->rootIndex()) : QModelIndex();
+    if (!index.isValid()) {
+      ADD_FAILURE() << "no line " << row << " in " << (view ? view->objectName().toStdString() : "(no list)");
+      return QPoint(-1, -1);
+    }
+    view->scrollTo(index);
+    return view->visualRect(index).center();
   }
   // Where a person clicks: the middle, but on a check box or radio button its box and text
   // (the rest of a wide one takes no click).

@@ -30,7 +30,7 @@
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPSearch3.h"
-#include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "tests/taxonomy/win/search_demo_testutil.h"
 
 namespace fs = std::filesystem;
 
@@ -48,29 +48,17 @@ int NoteBox(const std::string &caption, const std::string &text, int, intptr_t) 
 std::string g_newFolder;
 std::string ChosenFolder(const std::string &, WindowHandle) { return g_newFolder; }
 
-class DemoDrive : public demowin::DemoLauncherTest {
+class DemoDrive : public demowin::SearchDemoTest {
  protected:
   void SetUp() override {
-    SetUpDemo("vxd");
-    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
-    InstallMainScreen();
-    InstallSearchWindow();
-    InstallSearchOutput();
-    savedBox_ = MsgBoxHook;
-    MsgBoxHook = NoteBox;
+    SetUpSearchDemo("vxd", NoteBox);
     savedFolder_ = SelectFolderHook;
     g_boxes.clear();
   }
   void TearDown() override {
-    if (search_) search_->Close();
-    Flush();
-    if (screen_) screen_->BtCloseClick();
-    Flush();
-    OpenSearchWindowHook = nullptr;
-    SearchOutputHook = nullptr;
-    MsgBoxHook = savedBox_;
+    CloseSearchDemo();
     SelectFolderHook = savedFolder_;
-    DemoLauncherTest::TearDown();
+    SearchDemoTest::TearDown();
   }
   static std::string Text(const QWidget *w) { return GetText(w); }
   // The launcher's first line opened with its button: the base's main screen.
@@ -106,24 +94,7 @@ class DemoDrive : public demowin::DemoLauncherTest {
     ASSERT_TRUE(wintest::WaitGone(gone));
     ASSERT_TRUE(wintest::WaitUntil([&] { return screen_ && screen_->isVisible(); }));
   }
-  // Picks the line of a drop-down list as a person does: opens it and clicks the line.
-  static bool ChooseLine(QComboBox *box, const QString &text) {
-    const int line = box->findText(text);
-    if (line < 0) {
-      ADD_FAILURE() << "no line " << text.toStdString();
-      return false;
-    }
-    if (!DriveWindow::Click(box)) return false;
-    QAbstractItemView *view = box->view();
-    if (!wintest::WaitUntil([&] { return view->isVisible(); })) return false;
-    const QRect r = view->visualRect(view->model()->index(line, box->modelColumn()));
-    return DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, r.center()) &&
-           wintest::WaitUntil([&] { return !view->isVisible(); });
-  }
 
-  QPointer<TMRV1BXL> screen_;
-  QPointer<TMRV2XL> search_;
-  MsgBoxHookFn savedBox_ = nullptr;
   SelectFolderFn savedFolder_ = nullptr;
 };
 
@@ -204,7 +175,7 @@ TEST_F(DemoDrive, NumberSuggestionTakesOnlyANumber) {
   ASSERT_NE(OpenFirstBase(), nullptr);
   TMRV2XL *w = SearchFromButton(3);
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(ChooseLine(w->cb_SMVor, QStringLiteral("Species from year")));
+  ASSERT_TRUE(DriveWindow::ChooseLine(w->cb_SMVor, QStringLiteral("Species from year")));
   EXPECT_TRUE(w->rb_SMVor->isChecked());
   DriveWindow d(w);
   struct Case {

@@ -65,7 +65,7 @@
 #include "taxonomy/win/HPSearch3.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/support/win/win_test_util.h"
-#include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "tests/taxonomy/win/search_demo_testutil.h"
 #include "commands/HDPrgOut.h"
 #include "textout/WDM20W2.h"
 
@@ -97,16 +97,10 @@ void RecordErrors(void *, const std::string &, const std::string &, bool) {
     if (ErrorSlot(i).id) g_lastShown = ErrorSlot(i).id;
 }
 
-class SearchWindowTest : public demowin::DemoLauncherTest {
+class SearchWindowTest : public demowin::SearchDemoTest {
  protected:
   void SetUp() override {
-    SetUpDemo("vxs");
-    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
-    InstallMainScreen();
-    InstallSearchWindow();
-    InstallSearchOutput();
-    savedBox_ = MsgBoxHook;
-    MsgBoxHook = FakeBox;
+    SetUpSearchDemo("vxs", FakeBox);
     savedErrors_ = ErrorDialogHook;
     ErrorDialogHook = RecordErrors;
     savedWidth_ = SearchFormWidth;
@@ -114,17 +108,11 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     g_lastShown = 0;
   }
   void TearDown() override {
-    if (search_) search_->Close();
-    Flush();
-    if (screen_) screen_->BtCloseClick();
-    Flush();
-    OpenSearchWindowHook = nullptr;
-    SearchOutputHook = nullptr;
-    MsgBoxHook = savedBox_;
+    CloseSearchDemo();
     ErrorDialogHook = savedErrors_;
     SearchFormWidth = savedWidth_;
     SearchFormHeight = savedHeight_;
-    DemoLauncherTest::TearDown();
+    SearchDemoTest::TearDown();
   }
   // The search window on a table of the demonstration base (table index in work-area order).
   TMRV2XL *OpenSearch(int tableIndex) {
@@ -193,9 +181,6 @@ class SearchWindowTest : public demowin::DemoLauncherTest {
     }
   }
 
-  QPointer<TMRV1BXL> screen_;
-  QPointer<TMRV2XL> search_;
-  MsgBoxHookFn savedBox_ = nullptr;
   ErrorDialogFn savedErrors_ = nullptr;
   int32_t savedWidth_ = 0, savedHeight_ = 0;
 };
