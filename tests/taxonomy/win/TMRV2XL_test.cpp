@@ -29,6 +29,8 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QCompleter>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,6 +66,7 @@
 #include "taxonomy/HPSearch3out.h"
 #include "taxonomy/win/HPSearch3.h"
 #include "tests/engine/HDUSE_testutil.h"
+#include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/search_demo_testutil.h"
 #include "commands/HDPrgOut.h"
@@ -74,6 +77,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using demowin::ShotPath;
+using wintest::DriveWindow;
+using wintest::ModalAnswer;
 
 // Sets a hook for one test and puts the old one back, also when the test stops early.
 template <typename T>
@@ -117,22 +122,28 @@ class SearchWindowTest : public demowin::SearchDemoTest {
   // The search window on a table of the demonstration base (table index in work-area order).
   TMRV2XL *OpenSearch(int tableIndex) {
     if (!OpenLauncher()) return nullptr;
-    launcher_->ListBox1->setCurrentRow(0);
-    QTest::mouseClick(launcher_->BtOeffnen, Qt::LeftButton);
-    Flush();
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
+    DriveWindow l(launcher_);
+    if (!DriveWindow::ClickRow(launcher_->ListBox1, 0) || !l.Click(launcher_->BtOeffnen)) return nullptr;
+    wintest::WaitUntil([&] {
+      for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
+      return !screen_.isNull();
+    });
     if (!screen_) return nullptr;
     return SearchAgain(tableIndex);
   }
   // A search window opened from the main screen that is already up.
   TMRV2XL *SearchAgain(int tableIndex) {
     search_ = nullptr;
-    screen_->ListBox1->setCurrentRow(screen_->ListRowOfTable(tableIndex));
-    screen_->BtRechClick();
-    Flush();
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search_ = w;
+    if (!DriveWindow::ClickRow(screen_->ListBox1, screen_->ListRowOfTable(tableIndex)) ||
+        !DriveWindow::Click(screen_->BtRech))
+      return nullptr;
+    wintest::WaitUntil([&] {
+      for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search_ = w;
+      return !search_.isNull();
+    });
+    if (!search_) ADD_FAILURE() << "the search window did not come up";
     return search_;
   }
   static std::string Text(const QWidget *w) { return GetText(w); }
@@ -144,14 +155,13 @@ class SearchWindowTest : public demowin::SearchDemoTest {
       if (exact ? caption == text : caption.find(text) != std::string::npos) line = i;
     }
     if (line < 0) return line;
-    w->cb_VEForm->setCurrentIndex(line);
-    w->cb_VEFormChange();
+    if (!DriveWindow::ChooseLine(w->cb_VEForm, line)) return -1;
     return line;
   }
   // Runs Output into the text target: the file's non-empty lines.
   static std::vector<std::string> OutputLines(TMRV2XL *w) {
     const std::string file = Text(w->e_AUText);
-    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
     Flush();
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
@@ -161,8 +171,8 @@ class SearchWindowTest : public demowin::SearchDemoTest {
   }
   // Counts the records that meet condition: the number found.
   static int32_t CountWhere(TMRV2XL *w, const char *condition) {
-    w->m_SMBed->setPlainText(condition);
-    w->BtSuchClick();
+    EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, condition));
+    EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
     return w->HitCount();
   }
   static int32_t CountRecentSpecies(TMRV2XL *w) { return CountWhere(w, "YEAR>=1950"); }
@@ -212,16 +222,16 @@ TEST_F(SearchWindowTest, SpeciesSearchWindowSeen) {
   ExpectInside(w);
 
   // A condition typed: mode 2, and a count of one record.
-  w->m_SMBed->setPlainText("SPEC_ID=7");
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "SPEC_ID=7"));
   EXPECT_TRUE(w->rb_SMBed->isChecked());
   EXPECT_EQ(Text(w->CLabel), MsgText(629));
-  w->BtSuchClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
   EXPECT_EQ(Text(w->CLabel), "1 record (48)");
   EXPECT_TRUE(w->Gauge1->isVisible());
   EXPECT_EQ(w->Gauge1->maximum(), 48);
   // A year: the count and the table's size in brackets.
-  w->m_SMBed->setPlainText("YEAR>=1950");
-  w->BtSuchClick();
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "YEAR>=1950"));
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
   const std::string counted = Text(w->CLabel);
   EXPECT_NE(counted.find(" records (48)"), std::string::npos) << counted;
   const QImage shot = w->grab().toImage();
@@ -229,28 +239,25 @@ TEST_F(SearchWindowTest, SpeciesSearchWindowSeen) {
   EXPECT_EQ(shot.width(), w->width());
 
   // Disabled states: an empty condition, empty words, a range without its mode.
-  w->m_SMBed->setPlainText("");
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, ""));
   EXPECT_FALSE(w->BtSuch->isEnabled());
-  w->rb_SMClick(smRecordRange);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMRec));
   EXPECT_FALSE(w->BtSuch->isEnabled());
   EXPECT_TRUE(w->EdR1->isEnabled());
   // A range edit left with a bad value gets its default; a good one checks its button and counts.
-  w->EdR3v->setText("abc");
-  w->editRecExit(w->EdR3v);
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->EdR3v, "abc") && DriveWindow(w).Key(Qt::Key_Return));
   EXPECT_EQ(Text(w->EdR3v), "1");
-  w->EdR3v->setText("10");
-  w->editRecExit(w->EdR3v);
-  w->EdR3b->setText("5");
-  w->editRecExit(w->EdR3b);
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->EdR3v, "10") && DriveWindow(w).Key(Qt::Key_Return));
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->EdR3b, "5") && DriveWindow(w).Key(Qt::Key_Return));
   EXPECT_TRUE(w->rrec3->isChecked());
   EXPECT_EQ(Text(w->CLabel), "5 records (48)");
   // All records.
-  w->rb_SMClick(smAllRecords);
-  w->BtSuchClick();
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMAll));
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
   EXPECT_EQ(Text(w->CLabel), "48 records (48)");
 
   // Closing brings the main screen back and releases the count's symbol.
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   EXPECT_TRUE(search_.isNull());
   EXPECT_TRUE(screen_->isVisible());
@@ -270,63 +277,58 @@ TEST_F(SearchWindowTest, BuilderWithTwoRowsSeen) {
   ASSERT_NE(w, nullptr);
   std::string preview;
   bool sawButtons = false;
-  QTimer::singleShot(0, [&] {
-    TSearchHelp *h = nullptr;
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<TSearchHelp *>(t); d && d->isVisible()) h = d;
+  ModalAnswer builder("TSearchHelp", [&](QWidget *top) {
+    auto *h = qobject_cast<TSearchHelp *>(top);
     ASSERT_NE(h, nullptr);
+    DriveWindow d(h);
     EXPECT_EQ(Text(h->BtCancel), MsgText(179));
     EXPECT_FALSE(h->BtOK->isEnabled());
     ASSERT_EQ(h->RowCount(), 1);
     // Row 1: YEAR larger than 1950; a second row comes.
     const int year = FieldNumber(w->Area(), "YEAR"), period = FieldNumber(w->Area(), "PERIOD");
-    h->Row(1).field->setCurrentIndex(year - 1);
-    h->FieldLeft(1);
+    EXPECT_TRUE(DriveWindow::ChooseLine(h->Row(1).field, year - 1));
     EXPECT_EQ(h->Row(1).relation->count(), 4);
     EXPECT_EQ(ToWin1252(h->Row(1).relation->itemText(2)), "larger");
-    h->Row(1).relation->setCurrentIndex(2);
-    h->Row(1).value->setText("1950");
-    h->ValueLeft(1);
+    EXPECT_TRUE(DriveWindow::ChooseLine(h->Row(1).relation, 2));
+    EXPECT_TRUE(d.ClickAndReplace(h->Row(1).value, "1950") && d.Key(Qt::Key_Tab));
     ASSERT_EQ(h->RowCount(), 2);
     // Row 2: PERIOD equal to Triassic, joined by OR.
-    h->Row(2).field->setCurrentIndex(period - 1);
-    h->FieldLeft(2);
+    EXPECT_TRUE(DriveWindow::ChooseLine(h->Row(2).field, period - 1));
     EXPECT_EQ(ToWin1252(h->Row(2).field->currentText()), "Period [PERIOD]");
-    h->Row(2).value->setText("Triassic");
-    h->ValueLeft(2);
+    EXPECT_TRUE(d.ClickAndReplace(h->Row(2).value, "Triassic") && d.Key(Qt::Key_Tab));
     EXPECT_TRUE(h->Row(2).connective->isEnabled());
-    h->ConnectiveClick(2);
+    EXPECT_TRUE(DriveWindow::Click(h->Row(2).connective));
     preview = ToWin1252(h->Memo1->toPlainText());
     EXPECT_TRUE(h->BtOK->isEnabled());
     sawButtons = h->BtOK->isVisible() && h->BtCancel->isVisible() && h->Memo1->isVisible();
     ExpectInside(h);
     EXPECT_TRUE(h->grab().toImage().save(QString::fromStdString(ShotPath("TSearchHelp"))));
-    h->BtOKClick();
+    EXPECT_TRUE(DriveWindow::Click(h->BtOK));
   });
-  w->btSHelpClick();
+  EXPECT_TRUE(DriveWindow::Click(w->btSHelp));
   Flush();
+  EXPECT_TRUE(builder.Done());
   EXPECT_TRUE(sawButtons);
   EXPECT_EQ(preview, "YEAR>1950 OR PERIOD='Triassic'");
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), preview);
   EXPECT_TRUE(w->rb_SMBed->isChecked());
-  w->BtSuchClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
   EXPECT_NE(Text(w->CLabel).find(" records (48)"), std::string::npos);
 
   // Eight rows at the most; Cancel leaves the condition as it was.
   int rows = 0;
-  QTimer::singleShot(0, [&rows] {
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<TSearchHelp *>(t); d && d->isVisible()) {
-        for (int n = 1; n <= 8; ++n) {
-          d->Row(n).value->setText("1");  // the first field, SPEC_ID, is a number
-          d->ValueLeft(n);
-        }
-        rows = d->RowCount();
-        d->BtCancelClick();
-      }
+  ModalAnswer eight("TSearchHelp", [&rows](QWidget *top) {
+    auto *h = qobject_cast<TSearchHelp *>(top);
+    ASSERT_NE(h, nullptr);
+    DriveWindow d(h);
+    for (int n = 1; n <= 8 && n <= h->RowCount(); ++n)
+      EXPECT_TRUE(d.ClickAndReplace(h->Row(n).value, "1") && d.Key(Qt::Key_Tab)) << n;  // SPEC_ID, a number
+    rows = h->RowCount();
+    EXPECT_TRUE(DriveWindow::Click(h->BtCancel));
   });
-  w->btSHelpClick();
+  EXPECT_TRUE(DriveWindow::Click(w->btSHelp));
   Flush();
+  EXPECT_TRUE(eight.Done());
   EXPECT_EQ(rows, 8);
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), preview);
 }
@@ -334,11 +336,9 @@ TEST_F(SearchWindowTest, BuilderWithTwoRowsSeen) {
 TEST_F(SearchWindowTest, EnterInTheConditionCountsSeen) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
-  w->activateWindow();
-  w->m_SMBed->setFocus();
-  Flush();
-  QTest::keyClicks(w->m_SMBed, "SPEC_ID=7");
-  QTest::keyClick(w->m_SMBed, Qt::Key_Return);
+  DriveWindow d(w);
+  EXPECT_TRUE(d.ClickAndType(QStringLiteral("m_SMBed"), QStringLiteral("SPEC_ID=7")));
+  EXPECT_TRUE(d.Key(Qt::Key_Return));
   Flush();
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "SPEC_ID=7");  // Enter adds no line break
   EXPECT_EQ(Text(w->CLabel), "1 record (48)");
@@ -367,7 +367,7 @@ TEST_F(SearchWindowTest, AppendAddsRecordsThroughTheForm) {
   FormWindowHook = SaveOneRecord;
   RecordsAdded = 0;
   const int32_t before = w->Area()->recordCount;
-  w->BtAppClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtApp));
   FormWindowHook = savedForm;
   const int32_t added = w->Area()->recordCount - before;
   EXPECT_EQ(added, 1);
@@ -378,10 +378,10 @@ TEST_F(SearchWindowTest, AppendAddsRecordsThroughTheForm) {
 TEST_F(SearchWindowTest, HistoryRoundTripSeen) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
-  w->m_SMBed->setPlainText("PERIOD='Jurassic'");
-  w->BtSuchClick();
-  w->m_SMBed->setPlainText("");
-  w->btOldBedClick();
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "PERIOD='Jurassic'"));
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, ""));
+  EXPECT_TRUE(DriveWindow::Click(w->btOldBed));
   EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "PERIOD='Jurassic'");
   EXPECT_TRUE(w->rb_SMBed->isChecked());
   EXPECT_EQ(FindSymbolSlot("MRVCOND", nullptr), 0);
@@ -395,10 +395,14 @@ class MeddlingCount : public CountWindowLink {
   bool StepCount(int32_t &counter, int32_t) override {
     ++counter;
     if (g_counting && g_steps++ == 0) {
-      g_counting->BtSuchClick();               // a second Search
-      g_counting->rb_SMClick(smAllRecords);    // a mode change
-      g_counting->m_SMBed->setPlainText("");   // the condition emptied
-      g_counting->BtAbbrClick();               // Cancel
+      // Whatever a person can reach meanwhile; a disabled control is refused already.
+      DriveWindow d(g_counting);
+      if (g_counting->BtSuch->isEnabled()) EXPECT_TRUE(d.Click(g_counting->BtSuch));    // a second Search
+      if (g_counting->rb_SMAll->isEnabled()) EXPECT_TRUE(d.Click(g_counting->rb_SMAll));  // a mode change
+      if (g_counting->m_SMBed->isEnabled())
+        EXPECT_TRUE(d.ClickAndReplace(g_counting->m_SMBed, ""));  // the condition emptied
+      EXPECT_TRUE(g_counting->BtAbbr->isEnabled());
+      EXPECT_TRUE(d.Click(g_counting->BtAbbr));  // Cancel
     }
     return true;
   }
@@ -412,11 +416,11 @@ std::unique_ptr<CountWindowLink> MeddlingWindow(WindowHandle, int32_t, int32_t, 
 TEST_F(SearchWindowTest, CountIsGuardedWhileItRuns) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
-  w->m_SMBed->setPlainText("SPEC_ID=7");
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "SPEC_ID=7"));
   g_counting = w;
   g_steps = 0;
   StartCountHook_Set(MeddlingWindow);
-  w->BtSuchClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
   StartCountHook_Set(nullptr);
   EXPECT_GE(g_steps, 1);
   Flush();
@@ -441,8 +445,8 @@ TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
   ASSERT_GE(w->cb_VEForm->count(), 2);
   EXPECT_EQ(w->cb_VEForm->currentIndex(), 0);
   // The first profile is chosen: the profile output is ready at once.
-  w->rb_SMClick(smAllRecords);
-  w->rb_VEClick(okProfile);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMAll));
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEForm));
   EXPECT_TRUE(w->GroupBox3->isVisible());
   EXPECT_TRUE(w->btAusgabe->isEnabled());
   ASSERT_GE(ChooseProfile(w, "(RTF)", false), 0);
@@ -470,47 +474,43 @@ TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
   EXPECT_EQ(w->cbRes->count(), 9);
   EXPECT_EQ(w->cbRes->currentIndex(), FormSize >= 5 ? FormSize - 5 : -1) << FormSize;
   const int32_t savedSize = FormSize;
-  w->cbResExit(0);
+  EXPECT_TRUE(DriveWindow::ChooseLine(w->cbRes, 0));
   EXPECT_EQ(FormSize, 5);
   EXPECT_EQ(w->cbRes->currentIndex(), 0);
   for (int line = 0; line < w->cbRes->count(); ++line)
     if (w->cbRes->itemText(line).startsWith('[')) {
-      w->cbResExit(line);  // larger than the screen: the current class stays
+      EXPECT_TRUE(DriveWindow::ChooseLine(w->cbRes, line));  // larger than the screen: the current class stays
       EXPECT_EQ(FormSize, 5);
       EXPECT_EQ(w->cbRes->currentIndex(), 0);
     }
   FormSize = savedSize;
-  // The delimiter list shows setting 54; a line of its own sets it and resets "other".
-  const uint8_t savedDelim = ListDelim;
-  EXPECT_EQ(w->ListCB->currentIndex(), ListDelimLine(ListDelim));
-  EXPECT_EQ(w->ListCB->count(), 4);
-  for (const auto &[line, code] : {std::pair{1, 44}, std::pair{2, 59}, std::pair{0, 9}}) {
-    w->ListCBChange(line);
-    EXPECT_EQ(ListDelim, code);
-    EXPECT_EQ(ToWin1252(w->ListCB->itemText(kDelimOtherLine)), MsgText(761));
-  }
-  ListDelim = savedDelim;
   EXPECT_EQ(Text(w->rb_AUBs), "Screen");
   EXPECT_TRUE(w->e_AURtf->isVisible());
   EXPECT_EQ(ToWin1252(w->cb_VEForm->currentText()), "List of species (RTF)");
 
   // A list output takes the RTF target away again; an action hides the targets.
-  w->rb_VEClick(okList);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
   EXPECT_TRUE(w->rb_AUText->isChecked());
   EXPECT_FALSE(w->rb_AURtf->isEnabled());
   EXPECT_TRUE(w->bt_VEList->isEnabled());
   EXPECT_TRUE(w->ListCB->isEnabled());
+  // The delimiter list shows setting 54; a line of its own sets it and resets "other".
+  const uint8_t savedDelim = ListDelim;
+  EXPECT_EQ(w->ListCB->currentIndex(), ListDelimLine(ListDelim));
+  EXPECT_EQ(w->ListCB->count(), 4);
+  for (const auto &[line, code] : {std::pair{1, 44}, std::pair{2, 59}, std::pair{0, 9}}) {
+    EXPECT_TRUE(DriveWindow::ChooseLine(w->ListCB, line));
+    EXPECT_EQ(ListDelim, code);
+    EXPECT_EQ(ToWin1252(w->ListCB->itemText(kDelimOtherLine)), MsgText(761));
+  }
+  ListDelim = savedDelim;
   EXPECT_TRUE(w->cbXML->isEnabled());
-  w->cbXML->setChecked(true);
-  w->cbXMLClick();
+  EXPECT_TRUE(DriveWindow::Click(w->cbXML));
   EXPECT_EQ(Text(w->rb_AUText), MsgText(749));
-  w->cbXML->setChecked(false);
-  w->cbXMLClick();
+  EXPECT_TRUE(DriveWindow::Click(w->cbXML));
   EXPECT_EQ(Text(w->rb_AUText), MsgText(666));
-  w->rb_VEClick(okAction);
-  EXPECT_FALSE(w->GroupBox3->isVisible());
-  EXPECT_EQ(Text(w->btAusgabe), MsgText(769));
-  w->rb_VEClick(okBrowse);
+  EXPECT_FALSE(w->rb_VEAct->isVisible());  // SPECIES has no action
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEBrow));
   EXPECT_TRUE(w->bt_VEBrow->isEnabled());
   EXPECT_FALSE(w->bt_VEList->isEnabled());
   EXPECT_EQ(Text(w->btAusgabe), MsgText(669));
@@ -521,14 +521,14 @@ TEST_F(SearchWindowTest, OutputSideWithAnRtfProfileSeen) {
 TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
   TMRV2XL *w = OpenSearch(2);
   ASSERT_NE(w, nullptr);
-  w->rb_SMClick(smAllRecords);
-  w->rb_VEClick(okList);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMAll));
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
   ASSERT_TRUE(w->rb_AUText->isChecked());
   const std::string first = Text(w->e_AUText);
   EXPECT_EQ(first, TempOutputName() + ".TXT");
   const int count = TempFileCount;
   ASSERT_TRUE(w->btAusgabe->isEnabled());
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(g_lastShown, 0);
@@ -544,10 +544,10 @@ TEST_F(SearchWindowTest, ListOutputToFileAndClipboard) {
 
   QApplication::clipboard()->clear();
   InstallTextEditorHooks();
-  w->rb_AUClick(stClipboard);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_AUZW));
   ASSERT_TRUE(w->btAusgabe->isEnabled());
   const std::string temp = TempOutputName() + ".TXT";
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_lastShown, 0);
   RemoveTextEditorHooks();
@@ -565,11 +565,11 @@ TEST_F(SearchWindowTest, ProfileListsTheFoundSpeciesOnTheClipboard) {
   ASSERT_GT(hits, 1);
   ASSERT_GE(ChooseProfile(w, "List of species", true), 0);
   EXPECT_TRUE(w->cbANSI->isEnabled());  // no marker in the caption
-  w->rb_AUClick(stClipboard);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_AUZW));
   QApplication::clipboard()->clear();
   InstallTextEditorHooks();
   g_boxes = 0;
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   RemoveTextEditorHooks();
   EXPECT_EQ(g_boxes, 0) << g_boxCaption;
@@ -578,13 +578,13 @@ TEST_F(SearchWindowTest, ProfileListsTheFoundSpeciesOnTheClipboard) {
   EXPECT_EQ(lines.size(), hits) << clip.left(300).toStdString();
   EXPECT_FALSE(clip.trimmed().isEmpty());
   // The finds' list profile: one line per find.
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   TMRV2XL *finds = SearchAgain(3);  // OCCURR
   ASSERT_NE(finds, nullptr);
-  finds->rb_SMClick(smAllRecords);
+  EXPECT_TRUE(DriveWindow::Click(finds->rb_SMAll));
   ASSERT_GE(ChooseProfile(finds, "List of finds", true), 0);
-  finds->rb_AUClick(stText);
+  EXPECT_TRUE(DriveWindow::Click(finds->rb_AUText));
   EXPECT_EQ(static_cast<int32_t>(OutputLines(finds).size()), finds->Area()->recordCount);
   EXPECT_EQ(g_boxes, 0) << g_boxCaption;
 }
@@ -594,25 +594,25 @@ TEST_F(SearchWindowTest, ProfileListsTheFoundSpeciesOnTheClipboard) {
 TEST_F(SearchWindowTest, TargetDialogForcesTheExtension) {
   TMRV2XL *w = OpenSearch(4);  // LOCALITY
   ASSERT_NE(w, nullptr);
-  w->rb_VEClick(okList);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
   const std::string before = Text(w->e_AUText);
   {
     wintest::ModalAnswer answer("TargetSave", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
-    w->ZielAuswahl(stText);
+    EXPECT_TRUE(DriveWindow::Click(w->bt_ztxt));
     EXPECT_TRUE(answer.Done());
   }
   EXPECT_EQ(Text(w->e_AUText), before);
   const fs::path folder = fs::current_path();
   {
     wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "places").string()); });
-    w->ZielAuswahl(stText);
+    EXPECT_TRUE(DriveWindow::Click(w->bt_ztxt));
   }
   EXPECT_EQ(Text(w->e_AUText), (folder / "places.TXT").string());
   EXPECT_TRUE(w->rb_AUText->isChecked());
   ASSERT_GE(ChooseProfile(w, "/Map", false), 0);
   {
     wintest::ModalAnswer answer("TargetSave", [&](QWidget *d) { wintest::AnswerFileDialog(d, (folder / "pts.txt").string()); });
-    w->ZielAuswahl(stRtf);
+    EXPECT_TRUE(DriveWindow::Click(w->bt_zrtf));
   }
   EXPECT_EQ(Text(w->e_AURtf), (folder / "pts.PTM").string());
   EXPECT_TRUE(w->rb_AURtf->isChecked());
@@ -625,13 +625,11 @@ TEST_F(SearchWindowTest, XmlListingReadByXmllint) {
   ASSERT_NE(w, nullptr);
   const int32_t hits = CountRecentSpecies(w);
   ASSERT_GT(hits, 1);
-  w->rb_VEClick(okList);
-  w->cbXML->setChecked(true);
-  w->cbXMLClick();
-  w->e_AUText->setText("found");
-  w->e_AUChange(stText);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
+  EXPECT_TRUE(DriveWindow::Click(w->cbXML));
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->e_AUText, "found") && DriveWindow(w).Key(Qt::Key_Tab));
   EXPECT_EQ(Text(w->e_AUText), "found.XML");
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_lastShown, 0);
   const std::string out = fs::absolute("found.XML").string();
@@ -641,13 +639,14 @@ TEST_F(SearchWindowTest, XmlListingReadByXmllint) {
   EXPECT_EQ(std::stoi(n), hits);
   EXPECT_EQ(Text(w->e_AUText), "found.XML");  // no temporary name: kept
   // The flag holds for the whole run: the next search window starts with it.
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   TMRV2XL *next = SearchAgain(2);
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(next->cbXML->isChecked());
-  next->cbXML->setChecked(false);
-  next->cbXMLClick();
+  EXPECT_TRUE(DriveWindow::Click(next->rb_VEList));
+  EXPECT_TRUE(DriveWindow::Click(next->cbXML));
+  EXPECT_FALSE(next->cbXML->isChecked());
 }
 
 // The form and the browse table over the found records; afterwards the search window is
@@ -671,17 +670,17 @@ TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
   HookFor form(FormWindowHook, NoteFormRecord);
   HookFor browse(BrowseWindowHook, NoteBrowse);
   g_formRecord = 0;
-  w->m_SMBed->setPlainText("SPEC_ID=7");
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "SPEC_ID=7"));
   ASSERT_TRUE(w->btAusgabe->isEnabled());
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);  // counts first, then the form
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));  // counts first, then the form
   Flush();
   EXPECT_EQ(w->HitCount(), 1);
   EXPECT_GT(g_formRecord, 0);
   EXPECT_TRUE(w->isVisible());
   const int32_t hits = CountRecentSpecies(w);
   ASSERT_GT(hits, 1);
-  w->rb_VEClick(okBrowse);
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEBrow));
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_browseRows, static_cast<size_t>(hits));
   EXPECT_TRUE(g_browseItems.empty());  // no field list: every field
@@ -689,8 +688,8 @@ TEST_F(SearchWindowTest, EditAndBrowseOutputs) {
   EXPECT_EQ(g_lastShown, 0);
   // Nothing found: the count says so and no output runs.
   g_browseRows = 0;
-  w->m_SMBed->setPlainText("YEAR>3000");
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "YEAR>3000"));
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_browseRows, 0u);
   EXPECT_FALSE(w->Searched());
@@ -706,37 +705,36 @@ TEST_F(SearchWindowTest, ProgramsThatClearTheFilterOrFail) {
   TMRV2XL *w = OpenSearch(3);  // OCCURR
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->cb_VEAction->count(), 1);
-  w->m_SMBed->setPlainText("SPECIMENS>=0");
-  w->BtSuchClick();
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "SPECIMENS>=0"));
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
   ASSERT_TRUE(w->Searched());
   ASSERT_NE(w->Condition(), nullptr);
-  w->cb_VEAction->setCurrentIndex(0);
-  w->cb_VEActionChange();
+  EXPECT_TRUE(DriveWindow::ChooseLine(w->cb_VEAction, 0));
   EXPECT_TRUE(w->rb_VEAct->isChecked());
   ASSERT_TRUE(w->btAusgabe->isEnabled());
   g_boxes = 0;
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_boxes, 0);
   EXPECT_FALSE(w->Searched());
   EXPECT_EQ(w->Condition(), nullptr);
   // Output counts again and runs the action once more.
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_TRUE(w->isVisible());
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
 
   TMRV2XL *s = SearchAgain(2);
   ASSERT_NE(s, nullptr);
-  s->rb_SMClick(smAllRecords);
+  EXPECT_TRUE(DriveWindow::Click(s->rb_SMAll));
   ASSERT_GE(ChooseProfile(s, "List of species", true), 0);
-  s->rb_AUClick(stClipboard);
+  EXPECT_TRUE(DriveWindow::Click(s->rb_AUZW));
   QApplication::clipboard()->setText("before");
   InstallTextEditorHooks();
   const int count = TempFileCount;
   g_boxes = 0;
-  QTest::mouseClick(s->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->btAusgabe));
   Flush();
   RemoveTextEditorHooks();
   EXPECT_EQ(g_boxes, 1);
@@ -770,8 +768,8 @@ TEST_F(SearchWindowTest, ChosenFieldsGoToListAndBrowse) {
   HookFor browse(BrowseWindowHook, NoteBrowse);
   g_pickerCancels = false;
   const int32_t hits = CountRecentSpecies(w);
-  w->rb_VEClick(okList);
-  QTest::mouseClick(w->bt_VEList, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEList));
   ASSERT_NE(w->FieldList(), nullptr);
   EXPECT_EQ(w->FieldCount(), 2);
   const std::vector<std::string> lines = OutputLines(w);
@@ -785,12 +783,12 @@ TEST_F(SearchWindowTest, ChosenFieldsGoToListAndBrowse) {
   }
   EXPECT_EQ(header, (std::vector<std::string>{"RECNO", "SPECIES", "YEAR"}));
   EXPECT_EQ(static_cast<int32_t>(lines.size()), hits + 1);
-  w->rb_VEClick(okBrowse);
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEBrow));
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_browseItems, (std::vector<std::string>{"SPECIES", "YEAR"}));
   g_pickerCancels = true;
-  QTest::mouseClick(w->bt_VEBrow, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEBrow));
   EXPECT_EQ(w->FieldList(), nullptr);
   EXPECT_EQ(w->FieldCount(), 0);
 }
@@ -858,8 +856,8 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
   const int mapLine = Tag(w->bt_VEMap);
   ASSERT_GE(mapLine, 0);
   EXPECT_TRUE(w->cb_VEForm->itemText(mapLine).contains("/Map"));
-  w->rb_SMClick(smAllRecords);
-  w->bt_VEMapClick();
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMAll));
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
   Flush();
   EXPECT_EQ(g_lastShown, 0);
   EXPECT_TRUE(w->isVisible());
@@ -870,11 +868,11 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
   EXPECT_EQ(Text(w->rb_AURtf), MsgText(748));
   EXPECT_TRUE(w->MapLink().IsOpen());
   // A second map output reuses the open window; Output alone asks for no map.
-  w->bt_VEMapClick();
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
   Flush();
   EXPECT_EQ(g_map.starts, 1);
   EXPECT_EQ(g_map.reuses, 1);
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_map.reuses, 1);
   // Closed by the user: the next map output starts a new window, which fails here.
@@ -882,7 +880,7 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
   Flush();
   EXPECT_FALSE(w->MapLink().IsOpen());
   g_map.failWith = 9;
-  w->bt_VEMapClick();
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
   Flush();
   EXPECT_EQ(g_map.starts, 2);
   EXPECT_TRUE(w->isVisible());
@@ -890,11 +888,11 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
   EXPECT_TRUE(fs::exists(g_map.pointFiles.back()));  // the point file stays on disk
   // Closing the search window closes its open map first.
   g_map.failWith = 0;
-  w->bt_VEMapClick();
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
   Flush();
   QPointer<QWidget> map(static_cast<QWidget *>(w->MapLink().Window()));
   ASSERT_FALSE(map.isNull());
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   EXPECT_TRUE(map.isNull() || !map->isVisible());
   MapPluginHook = savedMap;
@@ -953,7 +951,7 @@ TEST_F(SearchWindowTest, RtfProfilesReadByUnrtf) {
     ASSERT_TRUE(w->rb_AURtf->isChecked());
     const std::string rtf = fs::absolute(Text(w->e_AURtf)).string();
     g_boxes = 0;
-    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
     Flush();
     EXPECT_EQ(g_boxes, 0) << g_boxCaption;
     EXPECT_EQ(g_lastShown, 0);
@@ -971,17 +969,17 @@ TEST_F(SearchWindowTest, RtfProfilesReadByUnrtf) {
     EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), want) << text;
     // The program's run leaves the count as it was: a listing of the same records follows.
     EXPECT_TRUE(w->Searched());
-    w->rb_VEClick(okList);
-    w->rb_AUClick(stText);
+    EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
+    EXPECT_TRUE(DriveWindow::Click(w->rb_AUText));
     EXPECT_EQ(static_cast<int32_t>(OutputLines(w).size()), hits + 1);  // with the header line
     HookFor browse(BrowseWindowHook, NoteBrowse);
     g_browseRows = 0;
-    w->rb_VEClick(okBrowse);
-    QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(w->rb_VEBrow));
+    EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
     Flush();
     EXPECT_EQ(g_browseRows, static_cast<size_t>(hits));
     EXPECT_EQ(g_lastShown, 0);
-    w->BtAbbrClick();
+    EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
     Flush();
   }
 }
@@ -999,10 +997,12 @@ TEST_F(SearchWindowTest, ActionMarksEveryFoundFind) {
   const int32_t hits = CountWhere(w, "SPECIMENS>=40");
   ASSERT_GT(hits, 1);
   ASSERT_EQ(w->cb_VEAction->count(), 1);
-  w->cb_VEAction->setCurrentIndex(0);
-  w->cb_VEActionChange();
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEAct));
+  EXPECT_TRUE(DriveWindow::ChooseLine(w->cb_VEAction, 0));
+  EXPECT_FALSE(w->GroupBox3->isVisible());  // an action hides the targets
+  EXPECT_EQ(Text(w->btAusgabe), MsgText(769));
   g_boxes = 0;
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_boxes, 0) << g_boxCaption;
   EXPECT_EQ(g_lastShown, 0);
@@ -1059,7 +1059,7 @@ TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
     ASSERT_TRUE(w->bt_VEMap->isVisible());
     const int32_t hits = CountWhere(w, c.condition);
     ASSERT_GT(hits, 1);
-    w->bt_VEMapClick();
+    EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
     Flush();
     EXPECT_EQ(g_lastShown, 0);
     ASSERT_TRUE(w->MapLink().IsOpen());
@@ -1092,18 +1092,18 @@ TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
     if (c.table == 4) {  // what a user sees: the localities over Europe
       ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.data()));
       shown->RedrawMap();
-      QTest::keyClick(shown.data(), Qt::Key_Space);  // past the splash box
+      EXPECT_TRUE(DriveWindow(shown.data()).Key(Qt::Key_Space));  // past the splash box
       ASSERT_TRUE(shown->grab().toImage().save(QString::fromStdString(ShotPath("TAllMap_search_localities"))));
     }
     // The other records in the same map window: only they are shown now.
     const int32_t others = CountWhere(w, c.other);
     ASSERT_GT(others, 1);
-    w->bt_VEMapClick();
+    EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
     Flush();
     EXPECT_EQ(g_lastShown, 0);
     EXPECT_EQ(w->MapLink().Window(), shown.data());
     EXPECT_EQ(ListCount(MapObjects), others);
-    w->BtAbbrClick();
+    EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
     Flush();
     EXPECT_TRUE(shown.isNull() || !shown->isVisible());
   }
@@ -1120,10 +1120,10 @@ TEST_F(SearchWindowTest, ScreenTargetOpensTheListingInTheEditor) {
   HookFor editor(TextFileEditorHook, NoteEdit);
   g_edits.clear();
   CountRecentSpecies(w);
-  w->rb_VEClick(okList);
-  w->rb_AUClick(stScreen);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
+  EXPECT_TRUE(DriveWindow::Click(w->rb_AUBs));
   const std::string temp = TempOutputName() + ".TXT";
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   ASSERT_EQ(g_edits.size(), 1u);
   EXPECT_NE(g_edits[0].fileName.find(temp), std::string::npos) << g_edits[0].fileName;
@@ -1147,17 +1147,17 @@ TEST_F(SearchWindowTest, MapThatStaysOpenKeepsTheSearchWindowOpen) {
   g_map = FakeMapState();
   TMRV2XL *w = OpenSearch(4);  // LOCALITY
   ASSERT_NE(w, nullptr);
-  w->rb_SMClick(smAllRecords);
-  w->bt_VEMapClick();
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMAll));
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
   Flush();
   QPointer<FakeMapWindow> map(static_cast<FakeMapWindow *>(w->MapLink().Window()));
   ASSERT_FALSE(map.isNull());
-  w->rb_VEClick(okBrowse);
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEBrow));
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   ASSERT_FALSE(map->isVisible());  // hidden by the output
   map->refuses = true;
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   ASSERT_FALSE(search_.isNull());
   EXPECT_TRUE(search_->isVisible());
@@ -1167,7 +1167,7 @@ TEST_F(SearchWindowTest, MapThatStaysOpenKeepsTheSearchWindowOpen) {
   EXPECT_NE(FindSymbolSlot("MRVCOUNT", nullptr), 0);  // still the window's count symbol
   EXPECT_FALSE(screen_->isVisible());
   map->refuses = false;
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   EXPECT_TRUE(search_.isNull());
   EXPECT_TRUE(map.isNull());
@@ -1191,8 +1191,8 @@ TEST_F(SearchWindowTest, MapWindowKeepingDrawnObjectsKeepsTheSearchWindowOpen) {
   TMRV2XL *w = OpenSearch(4);  // LOCALITY
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->bt_VEMap->isVisible());
-  w->rb_SMClick(smAllRecords);
-  w->bt_VEMapClick();
+  EXPECT_TRUE(DriveWindow::Click(w->rb_SMAll));
+  EXPECT_TRUE(DriveWindow::Click(w->bt_VEMap));
   Flush();
   QPointer<TAllMap> map(static_cast<TAllMap *>(w->MapLink().Window()));
   ASSERT_FALSE(map.isNull()) << g_lastShown;
@@ -1207,7 +1207,7 @@ TEST_F(SearchWindowTest, MapWindowKeepingDrawnObjectsKeepsTheSearchWindowOpen) {
   MapCtx.DrawnUnexported = true;
   const int32_t objects = ListCount(MapObjects);
   g_boxes = 0;
-  w->BtAbbrClick();  // the box answers OK, not Yes: the map stays
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));  // the box answers OK, not Yes: the map stays
   Flush();
   EXPECT_EQ(g_boxes, 1);
   ASSERT_FALSE(map.isNull());
@@ -1218,7 +1218,7 @@ TEST_F(SearchWindowTest, MapWindowKeepingDrawnObjectsKeepsTheSearchWindowOpen) {
   EXPECT_TRUE(search_->isVisible());
   HookFor yes(MsgBoxHook, YesBox);
   g_yesBoxes = 0;
-  w->BtAbbrClick();
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
   Flush();
   EXPECT_EQ(g_yesBoxes, 1);
   EXPECT_TRUE(map.isNull());
@@ -1240,7 +1240,7 @@ TEST_F(SearchWindowTest, MapButtonOnlyWithAMapWindow) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->bt_VEMap->isVisible(), c.shown);
     EXPECT_EQ(Tag(w->bt_VEMap) >= 0, c.shown);
-    w->BtAbbrClick();
+    EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
     Flush();
   }
 }
@@ -1274,7 +1274,7 @@ TEST_F(SearchWindowTest, MapButtonTakesTheLastMapProfile) {
 TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
   TMRV2XL *w = OpenSearch(4);  // LOCALITY
   ASSERT_NE(w, nullptr);
-  w->rb_VEClick(okList);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
   const fs::path folder = fs::current_path();
   starttest::Spit(folder / "old.TXT", "old\r\n");
   starttest::Spit(folder / "notes.DAT", "notes\r\n");
@@ -1295,8 +1295,7 @@ TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed ? c.typed : "picked");
-    w->e_AUText->setText("keep");
-    w->e_AUChange(stText);
+    EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->e_AUText, "keep") && DriveWindow(w).Key(Qt::Key_Tab));
     const std::string before = Text(w->e_AUText);
     std::vector<std::string> asked;
     QTimer questions;
@@ -1306,10 +1305,10 @@ TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
       if (!m || !m->isVisible()) return;
       if (auto *box = qobject_cast<QMessageBox *>(m)) {
         asked.push_back("qt");
-        box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        EXPECT_TRUE(DriveWindow::Click(box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)));
       } else if (m->objectName() == "TFileDialog") {
         asked.push_back("ours");
-        m->findChild<QPushButton *>(c.yes ? "UebBut" : "AbbrBut")->click();
+        EXPECT_TRUE(DriveWindow::Click(m->findChild<QPushButton *>(c.yes ? "UebBut" : "AbbrBut")));
       }
     });
     questions.start();
@@ -1319,7 +1318,13 @@ TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
         auto *dialog = static_cast<QFileDialog *>(d);
         filters = dialog->nameFilters();
         if (c.typed) {
-          dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromLatin1(c.typed));
+          auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+          EXPECT_TRUE(DriveWindow(dialog).ClickAndReplace(name, QString::fromLatin1(c.typed)));
+          // The completion list that typing opened goes with Esc, as a person closes it.
+          if (name->completer() && name->completer()->popup()->isVisible()) {
+            EXPECT_TRUE(DriveWindow(dialog).Key(Qt::Key_Escape));
+            EXPECT_TRUE(wintest::WaitUntil([&] { return !name->completer()->popup()->isVisible(); }));
+          }
         } else {
           QAbstractItemView *view = nullptr;
           for (auto *v : dialog->findChildren<QAbstractItemView *>())
@@ -1337,12 +1342,23 @@ TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
                 return picked.isValid();
               },
               5000);
-          if (picked.isValid()) view->setCurrentIndex(picked);
+          if (picked.isValid()) {
+            view->scrollTo(picked);
+            EXPECT_TRUE(DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(picked).center()));
+          }
         }
-        static_cast<QDialog *>(dialog)->accept();  // the file dialog's own checks run
-        if (dialog->isVisible()) dialog->reject();
+        // Save: the file dialog's own checks run; a No to its question leaves it open.
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *save = nullptr, *cancel = buttons->button(QDialogButtonBox::Cancel);
+        for (QAbstractButton *b : buttons->buttons())
+          if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) save = qobject_cast<QPushButton *>(b);
+        EXPECT_TRUE(DriveWindow::Click(save));
+        if (dialog->isVisible()) {
+          EXPECT_TRUE(DriveWindow::Click(cancel));
+        }
       });
-      w->ZielAuswahl(stText);
+      EXPECT_TRUE(DriveWindow::Click(w->bt_ztxt));
       EXPECT_TRUE(answer.Done());
     }
     questions.stop();
@@ -1359,22 +1375,21 @@ TEST_F(SearchWindowTest, TargetDialogListsAndAsksAboutTheWrittenName) {
 }
 
 // A name typed into a target edit counts when Output is pressed from the keyboard before the
-// edit was left, also when Output counts first.
+// edit was left (the click into the edit left the condition, which counts it).
 TEST_F(SearchWindowTest, TypedTargetNameCountsBeforeTheEditIsLeft) {
   TMRV2XL *w = OpenSearch(2);  // SPECIES
   ASSERT_NE(w, nullptr);
-  w->rb_VEClick(okList);
-  w->rb_AUClick(stText);
-  w->m_SMBed->setPlainText("YEAR>=1950");  // not counted yet
+  EXPECT_TRUE(DriveWindow::Click(w->rb_VEList));
+  EXPECT_TRUE(DriveWindow::Click(w->rb_AUText));
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "YEAR>=1950"));  // not counted yet
   ASSERT_FALSE(w->Searched());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  w->e_AUText->setFocus();
-  w->e_AUText->selectAll();
-  QTest::keyClicks(w->e_AUText, "typed");
+  DriveWindow d(w);
+  EXPECT_TRUE(d.ClickAndReplace(w->e_AUText, QStringLiteral("typed")));
   ASSERT_TRUE(w->e_AUText->hasFocus());
   ASSERT_EQ(w->btAusgabe->shortcut(), QKeySequence(Qt::AltModifier | Qt::Key_O));
-  QTest::keyClick(w->e_AUText, Qt::Key_O, Qt::AltModifier);  // &Output
-  (void)QTest::qWaitFor([&] { return w->Searched(); }, 2000);  // a shortcut clicks a moment later
+  EXPECT_TRUE(d.Key(Qt::Key_O, Qt::AltModifier));  // &Output
+  // A shortcut clicks a moment later.
+  (void)wintest::WaitUntil([&] { return Text(w->e_AUText) != "typed"; }, 2000);
 
   Flush();
   EXPECT_TRUE(w->Searched());
@@ -1391,13 +1406,13 @@ TEST_F(SearchWindowTest, ProfileRunsOnWhenItsLabelSymbolFails) {
   const int32_t hits = CountRecentSpecies(w);
   ASSERT_GT(hits, 1);
   ASSERT_GE(ChooseProfile(w, "List of species", true), 0);
-  w->rb_AUClick(stClipboard);
+  EXPECT_TRUE(DriveWindow::Click(w->rb_AUZW));
   // Someone else's symbol of that name: defining it again fails.
   ASSERT_EQ(DefineSymbol(nullptr, "MRVLABEL", "I", 0, 0), 0);
   HookFor editor(TextFileEditorHook, NoteEdit);
   g_edits.clear();
   g_boxes = 0;
-  QTest::mouseClick(w->btAusgabe, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(w->btAusgabe));
   Flush();
   EXPECT_EQ(g_boxes, 0) << g_boxCaption;
   EXPECT_EQ(g_lastShown, 0);
