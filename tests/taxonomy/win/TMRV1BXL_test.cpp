@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QToolButton>
+#include <QAbstractItemView>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,11 +54,15 @@
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
+#include "tests/support/win/win_drive.h"
+#include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using wintest::DriveWindow;
 
 using demowin::ShotPath;
 
@@ -95,9 +101,9 @@ void WatchProgram(HProgram &) {
   for (QWidget *w : QApplication::topLevelWidgets())
     if (auto *l = qobject_cast<TSmLabel *>(w); l && l->isVisible()) label = ToWin1252(l->Label1->text());
   // Close and Search are refused while the program runs.
-  g_screen->BtCloseClick();
-  g_screen->close();
-  g_screen->BtRechClick();
+  for (QPushButton *b : {g_screen->BtClose, g_screen->BtRech})
+    if (g_screen && b->isEnabled()) EXPECT_TRUE(DriveWindow::Click(b));
+  if (g_screen) DriveWindow(g_screen).CloseByFrame();
   g_duringProgram.push_back(label + (g_screen ? "|open" : "|gone"));
 }
 
@@ -149,12 +155,13 @@ class MainScreenTest : public demowin::DemoLauncherTest {
   // Opens the demonstration base; the main screen, or nullptr when none came up.
   TMRV1BXL *OpenBase() {
     if (!launcher_ && !OpenLauncher()) return nullptr;
-    launcher_->ListBox1->setCurrentRow(0);
-    QTest::mouseClick(launcher_->BtOeffnen, Qt::LeftButton);
-    Flush();
     screen_ = nullptr;
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
+    if (!DriveWindow::ClickRow(launcher_->ListBox1, 0) || !DriveWindow::Click(launcher_->BtOeffnen)) return nullptr;
+    wintest::WaitUntil([&] {
+      for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
+      return !screen_.isNull();
+    });
     g_screen = screen_;
     return screen_;
   }
@@ -251,21 +258,21 @@ TEST_F(MainScreenTest, ButtonsAtTheirGridPlacesOnScreen) {
   }
 
   // The list selects a table without a button: no button is current.
-  s->ListBox1->setCurrentRow(loc);
+  EXPECT_TRUE(DriveWindow::ClickRow(s->ListBox1, loc));
   EXPECT_EQ(s->CurrentSlot(), 0);
   EXPECT_FALSE(s->ButtonLabel(1)->font().bold());
   EXPECT_FALSE(s->BtSort->isEnabled());
   EXPECT_TRUE(s->BtRech->isEnabled());
   // Enter in the list searches.
-  QTest::keyClick(s->ListBox1, Qt::Key_Return);
+  EXPECT_TRUE(DriveWindow(s).Key(Qt::Key_Return));
   EXPECT_EQ(g_searches, 1);
   EXPECT_NE(g_searchCaption.find(TableAlias(s->CurrentArea())), std::string::npos);
   // A double click on a button selects its table and searches it.
-  QTest::mouseDClick(s->ButtonLabel(3), Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::DoubleClick(s->ButtonLabel(3)));
   EXPECT_EQ(s->CurrentSlot(), 3);
   EXPECT_EQ(g_searches, 2);
   EXPECT_NE(g_searchCaption.find(GetText(s->ButtonLabel(3))), std::string::npos);
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
 
@@ -280,54 +287,56 @@ TEST_F(MainScreenTest, ArrowKeysAndTheSortChooserOnScreen) {
   TMRV1BXL *s = OpenBase();
   ASSERT_NE(s, nullptr);
   IndexExistsQuestionHook = KeepIndex;
-  QTest::keyClick(s->ListBox1, Qt::Key_Right);
+  EXPECT_TRUE(DriveWindow(s).Key(Qt::Key_Right));
   EXPECT_EQ(s->CurrentSlot(), 3);
   EXPECT_TRUE(s->ButtonLabel(3)->font().bold());
   EXPECT_FALSE(s->ButtonLabel(1)->font().bold());
-  QTest::keyClick(s->ListBox1, Qt::Key_Down);
+  EXPECT_TRUE(DriveWindow(s).Key(Qt::Key_Down));
   EXPECT_EQ(s->CurrentSlot(), 19);
-  QTest::keyClick(s->ListBox1, Qt::Key_Up);
+  EXPECT_TRUE(DriveWindow(s).Key(Qt::Key_Up));
   EXPECT_EQ(s->CurrentSlot(), 3);
-  QTest::keyClick(s->ListBox1, Qt::Key_Right, Qt::ShiftModifier);  // with Shift: nothing
+  EXPECT_TRUE(DriveWindow(s).Key(Qt::Key_Right, Qt::ShiftModifier));  // with Shift: nothing
   EXPECT_EQ(s->CurrentSlot(), 3);
   EXPECT_TRUE(s->btTree->isEnabled());
 
   // Sort: the chooser lists SPECIES' order; OK sets it, the button turns italic.
-  QTimer::singleShot(0, [] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *c = qobject_cast<TMRV5 *>(w)) {
-        EXPECT_EQ(c->ListBox1->count(), 1);
-        QTest::mouseClick(c->BtOk, Qt::LeftButton);
-      }
-  });
-  QTest::mouseClick(s->BtSort, Qt::LeftButton);
-  Flush();
+  {
+    wintest::ModalAnswer chooser("TMRV5", [](QWidget *top) {
+      auto *c = qobject_cast<TMRV5 *>(top);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->ListBox1->count(), 1);
+      EXPECT_TRUE(DriveWindow::Click(c->BtOk));
+    });
+    EXPECT_TRUE(DriveWindow::Click(s->BtSort));
+    Flush();
+    EXPECT_TRUE(chooser.Done());
+  }
   EXPECT_NE(s->CurrentArea()->secondIndex, nullptr);
   EXPECT_TRUE(s->ButtonLabel(3)->font().italic());
   EXPECT_TRUE(s->ButtonLabel(3)->font().bold());
   EXPECT_EQ(GetText(s->BtSort), MsgText(700));
   // Another button: the sorted one stays italic, no longer bold.
-  QTest::keyClick(s->ListBox1, Qt::Key_Left);
+  EXPECT_TRUE(DriveWindow(s).Key(Qt::Key_Left));
   EXPECT_EQ(s->CurrentSlot(), 1);
   EXPECT_TRUE(s->ButtonLabel(3)->font().italic());
   EXPECT_FALSE(s->ButtonLabel(3)->font().bold());
   EXPECT_EQ(GetText(s->BtSort), MsgText(633));
   // Sort while an order is active removes it without a dialog.
-  s->SelectTableByButton(3);
-  QTest::mouseClick(s->BtSort, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(3)));
+  EXPECT_TRUE(DriveWindow::Click(s->BtSort));
   EXPECT_EQ(s->CurrentArea()->secondIndex, nullptr);
   EXPECT_FALSE(s->ButtonLabel(3)->font().italic());
   EXPECT_EQ(GetText(s->BtSort), MsgText(633));
   // OCCURR: its order is chosen by Enter, LOCALITY has none: no dialog, no order.
-  s->SelectTableByButton(19);
-  QTimer::singleShot(0, [] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *c = qobject_cast<TMRV5 *>(w)) QTest::keyClick(c->ListBox1, Qt::Key_Escape);
-  });
-  QTest::mouseClick(s->BtSort, Qt::LeftButton);
-  Flush();
+  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(19)));
+  {
+    wintest::ModalAnswer chooser("TMRV5", [](QWidget *top) { EXPECT_TRUE(DriveWindow(top).Key(Qt::Key_Escape)); });
+    EXPECT_TRUE(DriveWindow::Click(s->BtSort));
+    Flush();
+    EXPECT_TRUE(chooser.Done());
+  }
   EXPECT_EQ(s->CurrentArea()->secondIndex, nullptr);  // Esc chose nothing
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
 
@@ -343,8 +352,8 @@ std::string DumpOf(QTreeWidgetItem *item, int depth) {
 TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
   TMRV1BXL *s = OpenBase();
   ASSERT_NE(s, nullptr);
-  s->SelectTableByButton(3);
-  QTest::mouseClick(s->btTree, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(3)));
+  EXPECT_TRUE(DriveWindow::Click(s->btTree));
   Flush();
   TMrv10 *tree = nullptr;
   for (QWidget *w : QApplication::topLevelWidgets())
@@ -363,20 +372,23 @@ TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
   FormWindowHook = SaveForm;
   QTreeWidgetItem *period = root->child(0);
   QTreeWidgetItem *species = period->child(0);
-  tree->TreeView1->setCurrentItem(species);
-  emit tree->TreeView1->itemDoubleClicked(species, 0);
+  tree->TreeView1->scrollToItem(species);
+  EXPECT_TRUE(DriveWindow::DoubleClick(tree->TreeView1->viewport(),
+                                       tree->TreeView1->visualItemRect(species).center()));
   EXPECT_EQ(g_forms, 1);
-  tree->TreeView1->setCurrentItem(period);
-  QTest::mouseClick(tree->BtEdit, Qt::LeftButton);
+  tree->TreeView1->scrollToItem(period);
+  EXPECT_TRUE(DriveWindow::Click(tree->TreeView1->viewport(), Qt::LeftButton, {},
+                                 tree->TreeView1->visualItemRect(period).center()));
+  EXPECT_TRUE(DriveWindow::Click(tree->BtEdit));
   EXPECT_EQ(g_forms, 1);
   // Rebuild gives the same tree; Esc returns to the main screen.
-  QTest::mouseClick(tree->BtRebuild, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(tree->BtRebuild));
   EXPECT_EQ(DumpOf(tree->TreeView1->topLevelItem(0), 0), TreeDumpText(tree->Nodes()));
-  QTest::keyClick(tree->TreeView1, Qt::Key_Escape);
+  EXPECT_TRUE(DriveWindow(tree).Key(Qt::Key_Escape));
   Flush();
   EXPECT_TRUE(s->isVisible());
   EXPECT_TRUE(s->isEnabled());
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
 
@@ -386,7 +398,7 @@ TEST_F(MainScreenTest, GlobalSearchOpensTheChosenRecord) {
   TMRV1BXL *s = OpenBase();
   ASSERT_NE(s, nullptr);
   FormWindowHook = SaveForm;
-  QTest::mouseClick(s->BtGlobal, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->BtGlobal));
   EXPECT_TRUE(s->GroupBox1->isVisible());
   ASSERT_EQ(s->ComboBox1->count(), 60);
   ASSERT_EQ(s->GlobalItems().size(), 60u);
@@ -394,13 +406,20 @@ TEST_F(MainScreenTest, GlobalSearchOpensTheChosenRecord) {
   const int row = 20;
   const GlobalItem &item = s->GlobalItems()[static_cast<size_t>(s->ComboBox1->itemData(row).toInt())];
   EXPECT_EQ(ToWin1252(s->ComboBox1->itemText(row)), item.text);
-  s->ComboBox1->hidePopup();
-  s->ComboBox1->setCurrentIndex(row);
-  QTest::mouseClick(s->BtGiOK, Qt::LeftButton);
+  // The list is open (or opens with its arrow); a click on the line opens the record.
+  QAbstractItemView *view = s->ComboBox1->view();
+  if (!view->isVisible())
+    EXPECT_TRUE(DriveWindow::Click(s->ComboBox1, Qt::LeftButton, {},
+                                   QPoint(s->ComboBox1->width() - 6, s->ComboBox1->height() / 2)));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return view->isVisible(); }));
+  const QModelIndex line = view->model()->index(row, s->ComboBox1->modelColumn(), s->ComboBox1->rootModelIndex());
+  view->scrollTo(line);
+  EXPECT_TRUE(DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(line).center()));
+  Flush();
   EXPECT_EQ(g_forms, 1);
   EXPECT_FALSE(s->GroupBox1->isVisible());
   EXPECT_EQ(OpenTables(), 4);  // no table left open by the edit
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
 
@@ -429,7 +448,7 @@ TEST_F(MainScreenTest, CataloguesReportThroughTheirLabel) {
   EXPECT_EQ(FindSymbolSlot("MRVLABEL", nullptr), 0);
   EXPECT_EQ(OpenTables(), 4);
   ProgramMessagesHook = savedMessages_;
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
 
@@ -439,36 +458,36 @@ TEST_F(MainScreenTest, RightClickRunsTheTablesProgram) {
   const int32_t keep[] = {RecListLeft, RecListTop, RecListWidth, RecListHeight};
   RecListLeft = RecListTop = RecListWidth = RecListHeight = -1;
   // GENERA_R.PRF lies beside the base; its run fills the record list's unset bounds.
-  s->SelectTableByButton(3);
-  QTest::mousePress(s->ButtonLabel(1), Qt::RightButton);
+  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(3)));
+  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(1), Qt::RightButton));
   EXPECT_EQ(s->CurrentSlot(), 1);
   EXPECT_EQ(RecListLeft, s->x() + 100);
   EXPECT_EQ(RecListWidth, s->Width() - 200);
   EXPECT_FALSE(s->ProgramRunning());
   // SPECIES has no program: nothing runs, the bounds stay.
   RecListLeft = -1;
-  QTest::mousePress(s->ButtonLabel(3), Qt::RightButton);
+  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(3), Qt::RightButton));
   EXPECT_EQ(s->CurrentSlot(), 3);
   EXPECT_EQ(RecListLeft, -1);
   RecListLeft = keep[0];
   RecListTop = keep[1];
   RecListWidth = keep[2];
   RecListHeight = keep[3];
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
 }
 
 TEST_F(MainScreenTest, EveryWayOutClosesTheBase) {
   ASSERT_NE(OpenBase(), nullptr);
   RecordsAdded = 12;
-  QTest::mouseClick(screen_->BtClose, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
   ExpectBaseClosed("Close");
   int32_t v = 0;
 
   ASSERT_NE(OpenBase(), nullptr);
   EXPECT_EQ(RecordsAdded, -7);  // read back from the registry
   RecordsAdded = 3;
-  screen_->close();  // the window's close box and Alt+F4
+  DriveWindow(screen_).CloseByFrame();  // the window's close box and Alt+F4
   ExpectBaseClosed("close box");
 
   ASSERT_NE(OpenBase(), nullptr);
@@ -489,15 +508,15 @@ TEST_F(MainScreenTest, PanelColourAndFontCorrection) {
   EXPECT_EQ(QColor(shot.pixel(shape->x() + 6, shape->y() + shape->height() / 2)), QColor(255, 0, 0));
   EXPECT_EQ(s->cpanel2->palette().color(QPalette::Active, QPalette::WindowText), QColorOf(0xFFFF00));
   const int base = s->ButtonLabel(1)->font().pointSize();
-  s->UpDnClick(true);
+  EXPECT_TRUE(DriveWindow::Click(s->UpDnUp));
   EXPECT_EQ(ToWin1252(s->Cpanel->text()), "+" + std::to_string(s->Look().fontCorrection));
   EXPECT_EQ(s->ButtonLabel(1)->font().pointSize(), base + 1);
-  for (int i = 0; i < 30; ++i) s->UpDnClick(true);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(DriveWindow::Click(s->UpDnUp));
   EXPECT_EQ(s->Look().fontCorrection, 20);
-  for (int i = 0; i < 30; ++i) s->UpDnClick(false);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(DriveWindow::Click(s->UpDnDown));
   EXPECT_EQ(s->Look().fontCorrection, 0);
   EXPECT_EQ(s->Cpanel->text(), "");
-  s->BtCloseClick();
+  EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
   int32_t v = 0;
   ASSERT_TRUE(GetRegistryInt("VENDRIX.APP.BASE.bases>MRVDEMO.PANELCOL", v));
