@@ -46,6 +46,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using demowin::ShotPath;
+using wintest::DriveWindow;
 
 std::vector<std::string> g_boxes;
 int FakeBox(const std::string &caption, const std::string &text, int, intptr_t) {
@@ -101,7 +102,7 @@ class ReorgWindowTest : public demowin::DemoLauncherTest {
   }
   void TearDown() override {
     if (screen_) {
-      screen_->BtCloseClick();
+      EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
       Flush();
     }
     OpenReorgWindowHook = nullptr;
@@ -116,10 +117,8 @@ class ReorgWindowTest : public demowin::DemoLauncherTest {
   }
   TMRV1BXL *OpenBase() {
     if (!launcher_ && !OpenLauncher()) return nullptr;
-    launcher_->ListBox1->setCurrentRow(0);
-    QTest::mouseClick(launcher_->BtOeffnen, Qt::LeftButton);
-    Flush();
-    screen_ = TopLevel<TMRV1BXL>();
+    if (!DriveWindow::ClickRow(launcher_->ListBox1, 0) || !DriveWindow::Click(launcher_->BtOeffnen)) return nullptr;
+    wintest::WaitUntil([&] { return (screen_ = TopLevel<TMRV1BXL>()) != nullptr; });
     return screen_;
   }
 
@@ -152,7 +151,7 @@ TEST_F(ReorgWindowTest, ARunLogsItsStepsAndClosesWithOk) {
     EXPECT_FALSE(d->Memo1->isVisible());
     EXPECT_EQ(ToWin1252(d->BtGo->text()), MsgText(685));
     EXPECT_EQ(ToWin1252(d->BtAbbr->text()), MsgText(638));
-    QTest::mouseClick(d->BtGo, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtGo));
     EXPECT_TRUE(d->Completed());
     EXPECT_TRUE(d->Memo1->isVisible());
     const std::string log = MemoText(d->Memo1);
@@ -169,9 +168,9 @@ TEST_F(ReorgWindowTest, ARunLogsItsStepsAndClosesWithOk) {
     EXPECT_LT(d->Memo1->geometry().bottom(), d->BtGo->geometry().top());
     EXPECT_GT(DarkShare(shot, d->Memo1->geometry().adjusted(4, 4, -20, -20)), 0.005);
     checked = true;
-    QTest::mouseClick(d->BtGo, Qt::LeftButton);  // closes after a completed run
+    EXPECT_TRUE(DriveWindow::Click(d->BtGo));  // closes after a completed run
   });
-  QTest::mouseClick(s->BtReorg, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->BtReorg));
   Flush();
   EXPECT_TRUE(checked);
   EXPECT_EQ(TopLevel<TMRV4>(), nullptr);
@@ -191,20 +190,21 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
   ArcFileSize = 600000;
   g_folderAnswer = back.string() + "/";
   WhenShown<TMRV4>([&](TMRV4 *d) {
-    for (QCheckBox *b : d->boxes) b->setChecked(false);
+    for (QCheckBox *b : d->boxes)
+      if (b->isChecked()) EXPECT_TRUE(DriveWindow::Click(b)) << b->objectName().toStdString();
     EXPECT_FALSE(d->Button1->isEnabled());
-    QTest::mouseClick(d->cbSikos, Qt::LeftButton, {}, QPoint(8, d->cbSikos->height() / 2));
+    EXPECT_TRUE(DriveWindow::Click(d->cbSikos));
     EXPECT_TRUE(d->Button1->isEnabled());
     EXPECT_TRUE(d->eSIKO->isEnabled());
-    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->Button1));
     EXPECT_TRUE(d->cbSikos->isChecked());
     EXPECT_EQ(ToWin1252(d->eSIKO->text()), g_folderAnswer);
-    QTest::mouseClick(d->BtGo, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtGo));
     EXPECT_TRUE(d->Completed());
     EXPECT_NE(MemoText(d->Memo1).find(MsgText(693) + " : "), std::string::npos) << MemoText(d->Memo1);
-    QTest::mouseClick(d->BtGo, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtGo));
   });
-  QTest::mouseClick(s->BtReorg, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->BtReorg));
   Flush();
   EXPECT_EQ(ReorgOptions, 0x80);
   int volumes = 0;
@@ -217,7 +217,7 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
 
   // The status report: the log shows it and STATUS.TXT holds the same lines.
   WhenShown<TMRV4>([&](TMRV4 *d) {
-    QTest::mouseClick(d->BtSt, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtSt));
     EXPECT_TRUE(d->Memo1->isVisible());
     EXPECT_EQ(ToWin1252(d->BtGo->text()), MsgText(170));
     EXPECT_FALSE(d->BtSt->isVisible());
@@ -226,12 +226,12 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
     const QImage shot = d->grab().toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV4_status"))));
     // Esc with the log shown: back to the boxes, the dialog stays (no completed run).
-    QTest::keyClick(d->Memo1, Qt::Key_Escape);
+    EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));
     EXPECT_FALSE(d->Memo1->isVisible());
     EXPECT_TRUE(d->isVisible());
-    QTest::keyClick(d->BtGo, Qt::Key_Escape);  // closes in the idle state
+    EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));  // closes in the idle state
   });
-  QTest::mouseClick(s->BtReorg, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(s->BtReorg));
   Flush();
   EXPECT_EQ(TopLevel<TMRV4>(), nullptr);
   std::string text;
@@ -280,19 +280,17 @@ TEST_F(ReorgWindowTest, RestoreFromTheLauncher) {
     EXPECT_NE(ToWin1252(d->lDatei->text()).find("1.HDA"), std::string::npos);
     // A blank or "~" empties the name; "$" is taken.
     for (const char *bad : {"MY BASE", "A~B"}) {
-      d->Edit1->setText(bad);
-      d->Edit1Change();
+      EXPECT_TRUE(DriveWindow(d).ClickAndReplace(d->Edit1, QString::fromLatin1(bad)) && DriveWindow(d).Key(Qt::Key_Tab));
       EXPECT_EQ(d->Edit1->text(), "") << bad;
       EXPECT_FALSE(d->BtOK->isEnabled()) << bad;
     }
-    d->Edit1->setText("$demo");
-    d->Edit1Change();
+    EXPECT_TRUE(DriveWindow(d).ClickAndReplace(d->Edit1, QStringLiteral("$demo")) && DriveWindow(d).Key(Qt::Key_Tab));
     EXPECT_EQ(ToWin1252(d->Edit1->text()), "$DEMO");
     EXPECT_TRUE(d->BtOK->isEnabled());
-    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtOK));
     checked = true;
   });
-  QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(launcher_->BtSiko));
   Flush();
   EXPECT_TRUE(checked);
   EXPECT_TRUE(launcher_->isVisible());
@@ -365,24 +363,24 @@ TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
   // Esc keeps the caller's variables, the folder is never made: no entry.
   WhenShown<TMRV3>([&](TMRV3 *d) {
     d->ArchiveChosen((dir_ / "back" / "NONE - Backup 1.HDA").string());
-    QTest::keyClick(d->Edit1, Qt::Key_Escape);
+    EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));
   });
-  QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(launcher_->BtSiko));
   Flush();
   EXPECT_EQ(launcher_->ListBox1->count(), entries);
   // A missing first volume: step 3 with its error id, the dialog stays with a fresh name.
   WhenShown<TMRV3>([&](TMRV3 *d) {
     d->ArchiveChosen((dir_ / "NONE - Backup 1.HDA").string());
     EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE");
-    QTest::mouseClick(d->BtOK, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtOK));
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->Outcome().step, 3);
     EXPECT_TRUE(d->BtAbbr->isEnabled());
     EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE");  // a failed restore leaves no folder
     EXPECT_FALSE(fs::exists(dir_ / "work" / "NONE"));
-    QTest::mouseClick(d->BtAbbr, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d->BtAbbr));
   });
-  QTest::mouseClick(launcher_->BtSiko, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(launcher_->BtSiko));
   Flush();
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], MsgText(670) + "|" + MsgText(678) + "3/7070101");
