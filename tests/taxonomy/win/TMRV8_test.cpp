@@ -33,6 +33,7 @@
 #include "taxonomy/win/HPCreate2.h"
 #include "taxonomy/win/HPStructure2.h"
 #include "tests/engine/HDUSE_testutil.h"
+#include "tests/support/win/win_drive.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
@@ -66,11 +67,14 @@ std::string Text(const QWidget *w) {
   return "";
 }
 
-// Types text into an edit and leaves it, as a user tabbing on (once: the focus stays where
-// it was, so no second exit follows).
+// Types text over an edit's text and leaves it with Tab, as a user tabbing on.
 void TypeAndLeave(QLineEdit *e, const std::string &text) {
-  e->setText(FromWin1252(text));
-  emit e->editingFinished();
+  wintest::DriveWindow d(e);
+  EXPECT_TRUE(d.ClickAndReplace(e, FromWin1252(text)) && d.Key(Qt::Key_Tab)) << text;
+}
+// Ticks or clears a line's box of a list as a person does: the line clicked, then Space.
+void ToggleLine(QListWidget *list, int row) {
+  EXPECT_TRUE(wintest::DriveWindow::ClickRow(list, row) && wintest::DriveWindow(list).Key(Qt::Key_Space)) << row;
 }
 
 class StructureWindowTest : public demowin::DemoLauncherTest {
@@ -112,7 +116,7 @@ TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
   EXPECT_FALSE(d->BtGo->isEnabled());
 
   g_chosen = (base_ / "GENERA.DBF").string();
-  QTest::mouseClick(d->Bt1, Qt::LeftButton);
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
   Flush();
   ASSERT_EQ(d->LBox->count(), 5);
   EXPECT_EQ(Text(d->Lb1), "Genera (GENERA.DBF)");
@@ -127,42 +131,42 @@ TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
   EXPECT_EQ(Text(d->Ed1B), "familia");
   EXPECT_TRUE(d->rb[stChar]->isEnabled());
   EXPECT_FALSE(d->Bt3->isEnabled());
-  d->rb[stChar]->click();
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stChar]));
   EXPECT_EQ(Text(d->Ed3), "50");
   EXPECT_TRUE(d->Ed3->isEnabled());
   EXPECT_FALSE(d->Ed2->isEnabled());
   TypeAndLeave(d->Ed3, "40");
-  d->Ed1A->setText("Familie");
-  d->Ed1C->setText("Familia");
+  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed1A, "Familie"));
+  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed1C, "Familia"));
   ASSERT_TRUE(d->Bt3->isEnabled());
   EXPECT_EQ(Text(d->Bt3), MsgText(791));
-  QTest::mouseClick(d->Bt3, Qt::LeftButton);
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt3));
   ASSERT_EQ(d->LBox->count(), 6);
   EXPECT_EQ(ToWin1252(d->LBox->item(5)->text()), "N: FAMILIA [Familie/familia/Familia] C = 40");
   EXPECT_TRUE(d->BtGo->isEnabled());
   EXPECT_EQ(Text(d->Ed1), "");
 
   // FAMILY marked for removal: its line says so, the button turns to restore.
-  d->LBox->item(4)->setCheckState(Qt::Checked);
+  ToggleLine(d->LBox, 4);
   EXPECT_TRUE(d->Bt4->isEnabled());
   EXPECT_EQ(Text(d->Bt3), MsgText(792));
   EXPECT_EQ(Text(d->Ed1), "FAMILY");
-  QTest::mouseClick(d->Bt4, Qt::LeftButton);
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt4));
   EXPECT_EQ(ToWin1252(d->LBox->item(4)->text()), "FAMILY [Familie/Family/Familia] C = 16 - " + MsgText(794));
   EXPECT_EQ(d->LBox->item(4)->checkState(), Qt::Unchecked);
-  d->LBox->item(4)->setCheckState(Qt::Checked);
+  ToggleLine(d->LBox, 4);
   EXPECT_EQ(Text(d->Bt4), MsgText(795));
-  d->LBox->item(4)->setCheckState(Qt::Unchecked);
+  ToggleLine(d->LBox, 4);
   // A number with too many decimals falls back.
   TypeAndLeave(d->Ed1, "count");
-  d->rb[stNumber]->click();
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stNumber]));
   EXPECT_EQ(Text(d->Ed2), "5,0");
   TypeAndLeave(d->Ed2, "5,4");
   EXPECT_EQ(Text(d->Ed2), "5,0");
   TypeAndLeave(d->Ed2, "10,2");
   EXPECT_EQ(Text(d->Ed2), "10,2");
   EXPECT_FALSE(d->Bt2->isEnabled());
-  d->rb[stReference]->click();
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stReference]));
   EXPECT_TRUE(d->Bt2->isEnabled());
   EXPECT_FALSE(d->Bt3->isEnabled());  // no table to refer to yet
   Flush();
@@ -170,7 +174,7 @@ TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
   EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV8_genera"))));
 
   // Apply: the table gets FAMILIA and loses FAMILY; the layout question is answered No.
-  QTest::mouseClick(d->BtGo, Qt::LeftButton);
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
   Flush();
   EXPECT_TRUE(d.isNull());
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -195,7 +199,7 @@ TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
   EXPECT_EQ(Text(d->Edit1), WorkingDir);
   EXPECT_FALSE(d->BtGo->isEnabled());
   g_folder = base_.string();
-  QTest::mouseClick(d->Bt1, Qt::LeftButton);
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
   EXPECT_EQ(Text(d->Edit1), base_.string());
 
   // The base holds SPECIES.DBF already.
@@ -210,8 +214,8 @@ TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
   EXPECT_EQ(Text(d->Ed3), "taxa");  // English is the language of the run
   TypeAndLeave(d->Ed1, Text(d->Ed1));
   EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
-  d->Ed2->setText("Taxa (deutsch)");
-  d->Ed4->setText(FromWin1252("Tax\xF3n"));
+  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed2, "Taxa (deutsch)"));
+  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed4, FromWin1252("Tax\xF3n")));
   EXPECT_TRUE(d->BtGo->isEnabled());
   Flush();
   const QImage shot = d->grab().toImage();
@@ -228,9 +232,9 @@ TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
     EXPECT_TRUE(e->Ed1->isEnabled());
     const QImage s = e->grab().toImage();
     EXPECT_TRUE(s.save(QString::fromStdString(ShotPath("TMRV8_newtable"))));
-    QTest::mouseClick(e->BtExit, Qt::LeftButton);
+    EXPECT_TRUE(wintest::DriveWindow::Click(e->BtExit));
   });
-  QTest::mouseClick(d->BtGo, Qt::LeftButton);
+  EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
   Flush();
   EXPECT_TRUE(editorSeen);
   EXPECT_TRUE(d.isNull());
