@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QKeySequence>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,12 +34,14 @@
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "taxonomy/win/HPFont.h"
+#include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace {
 
 using demowin::ShotPath;
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
 bool IsBlue(const QWidget *w) {
@@ -46,20 +51,50 @@ bool IsBlue(const QWidget *w) {
          p.color(QPalette::ButtonText) == blue;
 }
 
-// Types text into an edit and leaves it.
+// Types text over an edit's text and leaves it with Tab.
 void TypeAndLeave(QLineEdit *e, const std::string &text) {
-  e->setText(FromWin1252(text));
-  emit e->editingFinished();
+  DriveWindow d(e);
+  EXPECT_TRUE(d.ClickAndReplace(e, FromWin1252(text)) && d.Key(Qt::Key_Tab)) << text;
 }
 
-// Types text as a user does: the edit has the focus, its text is replaced key by key, and the
-// edit is not left.
+// Types text as a user does: the edit clicked, its text replaced key by key, and the edit
+// not left.
 void TypeWithFocus(QLineEdit *e, const char *text) {
-  e->window()->activateWindow();
-  e->setFocus();
-  QApplication::processEvents();
-  e->selectAll();
-  QTest::keyClicks(e, QString::fromLatin1(text));
+  EXPECT_TRUE(DriveWindow(e).ClickAndReplace(e, QString::fromLatin1(text))) << text;
+}
+
+// Clicks a scroll bar's arrows until it stands at value (each click one step).
+void StepScrollBarTo(QScrollBar *bar, int value) {
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = opt.sliderValue = bar->value();
+  opt.singleStep = bar->singleStep();
+  opt.pageStep = bar->pageStep();
+  opt.upsideDown = bar->invertedAppearance();
+  opt.subControls = QStyle::SC_All;
+  const QPoint add = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar).center();
+  const QPoint sub = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, bar).center();
+  for (int i = 0; i < 500 && bar->value() != value; ++i)
+    if (!DriveWindow::Click(bar, Qt::LeftButton, {}, bar->value() < value ? add : sub)) break;
+  EXPECT_EQ(bar->value(), value);
+}
+
+// A button pressed from the keyboard: its shortcut or underlined letter where it has one (the
+// focus stays), else Tab to it and Space.
+void PressByKey(QAbstractButton *b) {
+  QKeySequence keys = b->shortcut();
+  if (keys.isEmpty()) keys = QKeySequence::mnemonic(b->text());
+  DriveWindow d(b);
+  if (!keys.isEmpty()) {
+    EXPECT_TRUE(d.Key(keys[0].key(), keys[0].keyboardModifiers())) << b->text().toStdString();
+    return;
+  }
+  for (int i = 0; i < 30 && !b->hasFocus(); ++i) d.Key(Qt::Key_Tab);
+  ASSERT_TRUE(b->hasFocus()) << b->objectName().toStdString() << " not reached with Tab";
+  EXPECT_TRUE(d.Key(Qt::Key_Space));
 }
 
 void Flush() {
@@ -120,7 +155,7 @@ TEST_F(FontDialogTest, EditsTakeOnlyValuesWithinTheirRange) {
 }
 
 TEST_F(FontDialogTest, CancelRestoresTheButtonHeightAndTheFieldFont) {
-  dialog_->StBtWip->setValue(60);
+  StepScrollBarTo(dialog_->StBtWip, 60);
   EXPECT_EQ(SystemBtHeight, 60);
   EXPECT_EQ(ToWin1252(dialog_->EdBtHeight->text()), "60");
   ModalAnswer f("FontDialog1", [](QWidget *d) {
@@ -130,7 +165,7 @@ TEST_F(FontDialogTest, CancelRestoresTheButtonHeightAndTheFieldFont) {
     fd->setCurrentFont(serif);
     fd->accept();
   });
-  dialog_->Button2Click(dialog_->EditFields);
+  EXPECT_TRUE(DriveWindow::Click(dialog_->EditFields));
   EXPECT_TRUE(f.Done());
   EXPECT_EQ(EditFontName, "DejaVu Serif");
   EXPECT_EQ(EditFontSize, 14);
@@ -139,7 +174,7 @@ TEST_F(FontDialogTest, CancelRestoresTheButtonHeightAndTheFieldFont) {
   EXPECT_TRUE(IsBlue(dialog_->EditFields));
   QImage shot = dialog_->grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("font_dialog"))));
-  QTest::mouseClick(dialog_->BtAbbr, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(dialog_->BtAbbr));
   Flush();
   EXPECT_TRUE(dialog_.isNull());
   EXPECT_EQ(SystemBtHeight, 36);
@@ -166,20 +201,20 @@ TEST_F(FontDialogTest, StandardListHeightIsStoredAsZeroAndOwnerDrawnComesBack) {
   EXPECT_FALSE(dialog_->EdListHeight->isEnabled());
   EXPECT_EQ(ToWin1252(dialog_->EdListHeight->text()), "10");
   // Owner-drawn starts at the list's own item height, at least 10.
-  dialog_->rbOwner->click();
+  EXPECT_TRUE(DriveWindow::Click(dialog_->rbOwner));
   EXPECT_TRUE(dialog_->EdListHeight->isEnabled());
   const int owner = ListItemHeight;
   EXPECT_GE(owner, 10);
   TypeAndLeave(dialog_->EdListHeight, "24");
   EXPECT_EQ(ListItemHeight, 24);
   EXPECT_EQ(dialog_->ListBox->visualItemRect(dialog_->ListBox->item(0)).height(), 24);
-  dialog_->rbStandard->click();
+  EXPECT_TRUE(DriveWindow::Click(dialog_->rbStandard));
   EXPECT_EQ(ListItemHeight, 0);
   // Back to owner-drawn: the list's own height again, never a lost value.
-  dialog_->rbOwner->click();
+  EXPECT_TRUE(DriveWindow::Click(dialog_->rbOwner));
   EXPECT_EQ(ListItemHeight, owner);
-  dialog_->rbStandard->click();
-  QTest::mouseClick(dialog_->BtOK, Qt::LeftButton);
+  EXPECT_TRUE(DriveWindow::Click(dialog_->rbStandard));
+  EXPECT_TRUE(DriveWindow::Click(dialog_->BtOK));
   Flush();
   EXPECT_TRUE(dialog_.isNull());
   EXPECT_EQ(ListItemHeight, 0);
@@ -196,7 +231,7 @@ void ChooseFieldFont(TMRVFont *d, const char *family, int size) {
     fd->setCurrentFont(font);
     fd->accept();
   });
-  d->Button2Click(d->EditFields);
+  EXPECT_TRUE(DriveWindow::Click(d->EditFields));
   EXPECT_TRUE(f.Done());
 }
 
@@ -234,18 +269,18 @@ TEST_F(FontDialogTest, EdgeCasesAsTheDialogCloses) {
        [](TMRVFont *d) {
          EXPECT_TRUE(d->rbOwner->isChecked());
          EXPECT_EQ(ToWin1252(d->EdListHeight->text()), "24");
-         d->rbStandard->click();
+         EXPECT_TRUE(DriveWindow::Click(d->rbStandard));
        },
        CloseBy::Ok, [] { EXPECT_EQ(ListItemHeight, 0); }},
       {"standard list height, then Cancel", [] { ListItemHeight = 24; },
        [](TMRVFont *d) {
-         d->rbStandard->click();
+         EXPECT_TRUE(DriveWindow::Click(d->rbStandard));
          EXPECT_EQ(ListItemHeight, 0);
        },
        CloseBy::Cancel, [] { EXPECT_EQ(ListItemHeight, 24); }},
       {"programme button height by its up-down, then Cancel", [] {},
        [](TMRVFont *d) {
-         d->StBtWip->setValue(60);
+         StepScrollBarTo(d->StBtWip, 60);
          EXPECT_EQ(SystemBtHeight, 60);
          EXPECT_EQ(d->Button2->height(), 60);
        },
@@ -306,12 +341,12 @@ TEST_F(FontDialogTest, EdgeCasesAsTheDialogCloses) {
     QApplication::processEvents();
     c.act(d);
     switch (c.close) {
-      case CloseBy::Ok: QTest::mouseClick(d->BtOK, Qt::LeftButton); break;
-      case CloseBy::Cancel: QTest::mouseClick(d->BtAbbr, Qt::LeftButton); break;
-      case CloseBy::OkKey: d->BtOK->click(); break;
-      case CloseBy::CancelKey: d->BtAbbr->click(); break;  // as a shortcut presses it: the focus stays
-      case CloseBy::Esc: QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Escape); break;
-      case CloseBy::Frame: d->close(); break;
+      case CloseBy::Ok: EXPECT_TRUE(DriveWindow::Click(d->BtOK)); break;
+      case CloseBy::Cancel: EXPECT_TRUE(DriveWindow::Click(d->BtAbbr)); break;
+      case CloseBy::OkKey: PressByKey(d->BtOK); break;
+      case CloseBy::CancelKey: EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape)); break;  // the cancel button's key
+      case CloseBy::Esc: EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape)); break;
+      case CloseBy::Frame: DriveWindow(d).CloseByFrame(); break;
     }
     Flush();
     EXPECT_TRUE(d.isNull());
@@ -412,7 +447,7 @@ TEST_F(FirstStartTest, TheStartScreenShowsTheFontDialog) {
     auto *dialog = static_cast<TMRVFont *>(d);
     seen = IsBlue(dialog->LabelStandard) && dialog->Owner() != nullptr;
     TypeAndLeave(dialog->EdHeight, "44");
-    QTest::mouseClick(dialog->BtOK, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(dialog->BtOK));
   });
   ASSERT_NE(OpenLauncher(), nullptr);
   EXPECT_TRUE(f.Done());
