@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "commands/HDCom.h"
@@ -68,11 +69,11 @@ T *TopLevel() {
   return nullptr;
 }
 
-// Runs what while the next modal dialog of type T is up.
+// Runs what when the modal dialog of type T comes up; keep the answer while the dialog runs.
 template <class T>
-void WhenShown(std::function<void(T *)> what) {
-  QTimer::singleShot(0, [what] {
-    T *d = TopLevel<T>();
+std::unique_ptr<wintest::ModalAnswer> WhenShown(std::function<void(T *)> what) {
+  return std::make_unique<wintest::ModalAnswer>(T::staticMetaObject.className(), [what](QWidget *w) {
+    T *d = qobject_cast<T *>(w);
     ASSERT_NE(d, nullptr);
     what(d);
   });
@@ -136,7 +137,7 @@ TEST_F(ReorgWindowTest, ARunLogsItsStepsAndClosesWithOk) {
   fs::remove(base / "GINDEX.FIX");
   RecordsAdded = 40;
   bool checked = false;
-  WhenShown<TMRV4>([&](TMRV4 *d) {
+  const auto answer1 = WhenShown<TMRV4>([&](TMRV4 *d) {
     EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(687));
     // Every box whose program the base has, checked as ReorgOptions 15 says.
     for (QCheckBox *b : {d->cbReorg, d->cbDelTemp, d->cbReorgPlus, d->cbGenIndex}) {
@@ -189,7 +190,7 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
   fs::create_directories(back);
   ArcFileSize = 600000;
   g_folderAnswer = back.string() + "/";
-  WhenShown<TMRV4>([&](TMRV4 *d) {
+  const auto answer2 = WhenShown<TMRV4>([&](TMRV4 *d) {
     for (QCheckBox *b : d->boxes)
       if (b->isChecked()) EXPECT_TRUE(DriveWindow::Click(b)) << b->objectName().toStdString();
     EXPECT_FALSE(d->Button1->isEnabled());
@@ -216,7 +217,7 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
   EXPECT_GE(volumes, 1);
 
   // The status report: the log shows it and STATUS.TXT holds the same lines.
-  WhenShown<TMRV4>([&](TMRV4 *d) {
+  const auto answer3 = WhenShown<TMRV4>([&](TMRV4 *d) {
     EXPECT_TRUE(DriveWindow::Click(d->BtSt));
     EXPECT_TRUE(d->Memo1->isVisible());
     EXPECT_EQ(ToWin1252(d->BtGo->text()), MsgText(170));
@@ -261,7 +262,7 @@ TEST_F(ReorgWindowTest, RestoreFromTheLauncher) {
   fs::create_directories(dir_ / "work" / "MRVDEMO");  // the proposal is taken
   const int entries = launcher_->ListBox1->count();
   bool checked = false;
-  WhenShown<TMRV3>([&](TMRV3 *d) {
+  const auto answer4 = WhenShown<TMRV3>([&](TMRV3 *d) {
     EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(670));
     EXPECT_FALSE(d->BtOK->isEnabled());
     EXPECT_EQ(ToWin1252(d->Edit1->text()), "NEW");
@@ -361,7 +362,7 @@ TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
   ASSERT_NE(OpenLauncher(), nullptr);
   const int entries = launcher_->ListBox1->count();
   // Esc keeps the caller's variables, the folder is never made: no entry.
-  WhenShown<TMRV3>([&](TMRV3 *d) {
+  const auto answer5 = WhenShown<TMRV3>([&](TMRV3 *d) {
     d->ArchiveChosen((dir_ / "back" / "NONE - Backup 1.HDA").string());
     EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));
   });
@@ -369,7 +370,7 @@ TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
   Flush();
   EXPECT_EQ(launcher_->ListBox1->count(), entries);
   // A missing first volume: step 3 with its error id, the dialog stays with a fresh name.
-  WhenShown<TMRV3>([&](TMRV3 *d) {
+  const auto answer6 = WhenShown<TMRV3>([&](TMRV3 *d) {
     d->ArchiveChosen((dir_ / "NONE - Backup 1.HDA").string());
     EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE");
     EXPECT_TRUE(DriveWindow::Click(d->BtOK));
