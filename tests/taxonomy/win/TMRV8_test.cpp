@@ -34,6 +34,7 @@
 #include "taxonomy/win/HPStructure2.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/support/win/win_drive.h"
+#include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
 
 namespace fs = std::filesystem;
@@ -222,8 +223,8 @@ TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
   EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV9_new"))));
 
   bool editorSeen = false;
-  QTimer::singleShot(0, [&] {
-    TMRV8 *e = TopLevel<TMRV8>();
+  wintest::ModalAnswer editor("TMRV8", [&](QWidget *w) {
+    auto *e = qobject_cast<TMRV8 *>(w);
     ASSERT_NE(e, nullptr);
     editorSeen = true;
     EXPECT_EQ(Text(e->Lb1), "Taxa (deutsch) (TAXA.DBF)");
@@ -236,6 +237,7 @@ TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
   });
   EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
   Flush();
+  EXPECT_TRUE(editor.Done());
   EXPECT_TRUE(editorSeen);
   EXPECT_TRUE(d.isNull());
   EXPECT_TRUE(fs::exists(base_ / "TAXA.DBF"));
