@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QToolButton>
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QAbstractItemView>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -502,7 +504,18 @@ TEST_F(MainScreenTest, EveryWayOutClosesTheBase) {
 TEST_F(MainScreenTest, PanelColourAndFontCorrection) {
   TMRV1BXL *s = OpenBase();
   ASSERT_NE(s, nullptr);
-  s->SetPanelColour(0x0000FF);
+  {  // the panel's colour chosen in the colour dialog that a click on its sample opens
+    wintest::ModalAnswer colour("ColorDialog1", [](QWidget *w) {
+      auto *dialog = qobject_cast<QColorDialog *>(w);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setCurrentColor(QColorOf(0x0000FF));
+      auto *buttons = dialog->findChild<QDialogButtonBox *>();
+      ASSERT_NE(buttons, nullptr);
+      EXPECT_TRUE(DriveWindow::Click(buttons->button(QDialogButtonBox::Ok)));
+    });
+    EXPECT_TRUE(DriveWindow::Click(s->cpanel2));
+    EXPECT_TRUE(colour.Done());
+  }
   const QImage shot = s->grab().toImage();
   QWidget *shape = s->ButtonShape(3);
   EXPECT_EQ(QColor(shot.pixel(shape->x() + 6, shape->y() + shape->height() / 2)), QColor(255, 0, 0));
