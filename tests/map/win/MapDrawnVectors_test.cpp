@@ -60,12 +60,13 @@ class ModalAnswer {
 bool ClickMap(TAllMap *w, int x, int y) { return DriveWindow::Click(w->MapArea(), Qt::LeftButton, {}, QPoint(x, y)); }
 // A line of the name dialog's type list, chosen by the type number.
 bool ChooseType(TVecName *d, int type) { return DriveWindow::ChooseLine(d->TypeList(), d->TypeList()->findData(type)); }
-// Checks the line of a list of check boxes unless it is checked: a click on it and the
-// space bar.
-bool CheckLine(QListWidget *list, int row) {
-  if (list->item(row) && list->item(row)->checkState() == Qt::Checked) return true;
+// Checks (or unchecks) the line of a list of check boxes where it is not so yet: a click
+// on it and the space bar.
+bool CheckLine(QListWidget *list, int row, bool checked = true) {
+  if (list->item(row) && (list->item(row)->checkState() == Qt::Checked) == checked) return true;
   DriveWindow drive(list);
-  return DriveWindow::ClickRow(list, row) && drive.Key(Qt::Key_Space);
+  return DriveWindow::ClickRow(list, row) && drive.Key(Qt::Key_Space) &&
+         (list->item(row)->checkState() == Qt::Checked) == checked;
 }
 // File, Write, Objects and vectors.
 bool ChooseWriteVec(TAllMap *w) {
@@ -389,17 +390,24 @@ TEST_F(ExportDialog, FileStateAndChecks) {
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(d.FileList()->item(i)->checkState() == Qt::Checked, MapCtx.FileModified[i]) << i;
     // Nothing checked: nothing to write.
-    for (int i = 0; i < 3; ++i) d.FileList()->item(i)->setCheckState(Qt::Unchecked);
-    d.OkButton()->click();
+    // Shown again before each answer, as the menu would open it again.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(CheckLine(d.FileList(), i, false)) << i;
+    EXPECT_TRUE(DriveWindow::Click(d.OkButton()));
     EXPECT_FALSE(choice.Write);
-    d.FileList()->item(1)->setCheckState(Qt::Checked);
-    if (exists) d.AppendButton()->setChecked(true);
-    d.OkButton()->click();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(CheckLine(d.FileList(), 1));
+    if (exists) EXPECT_TRUE(DriveWindow::Click(d.AppendButton()));
+    EXPECT_TRUE(DriveWindow::Click(d.OkButton()));
     EXPECT_TRUE(choice.Write);
     EXPECT_TRUE(choice.Selected[1]);
     EXPECT_FALSE(choice.Selected[0]);
     EXPECT_TRUE(MapCtx.AppendExportFile);
-    d.CancelButton()->click();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(DriveWindow::Click(d.CancelButton()));
     EXPECT_FALSE(choice.Write);
   }
 }
