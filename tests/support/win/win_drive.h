@@ -136,6 +136,11 @@ class DriveWindow {
     });
   }
 
+  // Moves the mouse over w to pos (w's coordinates) with no button held, as a person points.
+  static bool Move(QWidget *w, QPoint pos) {
+    return Mouse(w, pos, [](QWindow *win, const QPoint &p) { QTest::mouseMove(win, p); });
+  }
+
   // A key to whatever has the focus in the window.
   bool Key(int key, Qt::KeyboardModifiers mods = {}) {
     QWindow *win = Activated();
