@@ -136,9 +136,16 @@ class DriveWindow {
     });
   }
 
-  // Moves the mouse over w to pos (w's coordinates) with no button held, as a person points.
+  // Moves the mouse over w to pos (w's coordinates), a button held by Press still held.
   static bool Move(QWidget *w, QPoint pos) {
-    return Mouse(w, pos, [](QWindow *win, const QPoint &p) { QTest::mouseMove(win, p); });
+    return Mouse(w, pos, [](QWindow *win, const QPoint &p) { QTest::mouseMove(win, p); }, false);
+  }
+  // A drag in steps, for checks while the button is held: Press, Move, Release.
+  static bool Press(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    return Mouse(w, pos, [&](QWindow *win, const QPoint &p) { QTest::mousePress(win, button, {}, p); });
+  }
+  static bool Release(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    return Mouse(w, pos, [&](QWindow *win, const QPoint &p) { QTest::mouseRelease(win, button, {}, p); }, false);
   }
 
   // A key to whatever has the focus in the window.
@@ -240,7 +247,9 @@ class DriveWindow {
   bool WaitGone(int ms = 5000) const { return wintest::WaitGone(window_, ms); }
 
  private:
-  static bool Mouse(QWidget *w, QPoint pos, const std::function<void(QWindow *, const QPoint &)> &send) {
+  // fresh: the input starts with no button held (a Move or Release of a drag keeps it).
+  static bool Mouse(QWidget *w, QPoint pos, const std::function<void(QWindow *, const QPoint &)> &send,
+                    bool fresh = true) {
     if (!w) {
       ADD_FAILURE() << "no widget to click";
       return false;
@@ -256,7 +265,7 @@ class DriveWindow {
     // that had gone meanwhile (an earlier test's) leaves Qt's button state stale, and the
     // next press would then never be taken as a click.
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-      if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
+      if (fresh && (QGuiApplication::mouseButtons() & b)) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
     send(top->windowHandle(), w->mapTo(top, pos));
     return true;
   }
