@@ -211,7 +211,29 @@ class DriveWindow {
 
   // Walks the menu bar: the first caption is the menu, the next ones items and submenus
   // (captions compared without '&'). Each is clicked where it is shown.
-  bool ChooseMenu(std::initializer_list<QString> path) {
+  bool ChooseMenu(std::initializer_list<QString> path) { return ChooseMenuPath(QStringList(path)); }
+  // The item, through the menus that lead to it from the menu bar.
+  bool ChooseAction(QAction *action) {
+    if (!action) {
+      ADD_FAILURE() << "no menu item to choose in " << WindowName();
+      return false;
+    }
+    QStringList path;
+    for (QAction *a = action; a;) {
+      path.prepend(a->text());
+      QMenu *holder = nullptr;
+      bool inBar = false;
+      for (QObject *o : a->associatedObjects()) {  // a menu that hangs in the bar, not a popup
+        auto *m = qobject_cast<QMenu *>(o);
+        inBar = inBar || qobject_cast<QMenuBar *>(o);
+        if (m && !holder && !m->menuAction()->associatedObjects().isEmpty()) holder = m;
+      }
+      a = holder && !inBar ? holder->menuAction() : nullptr;
+    }
+    return ChooseMenuPath(path);
+  }
+  bool ChooseMenuPath(const QStringList &path) {
+    if (path.isEmpty()) return false;
     QMenuBar *bar = window_ ? window_->findChild<QMenuBar *>() : nullptr;
     if (!bar) {
       ADD_FAILURE() << WindowName() << " has no menu bar";
