@@ -34,31 +34,46 @@
 #include "map/win/map_window_fixture.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
 
-// Answers the next modal dialog of type T with fn; answered() tells whether one came.
-// Gone out of scope, it answers nothing more.
+using wintest::DriveWindow;
+
+// Answers the modal dialog of type T (by its object name, the class name) with fn, should
+// one come while this lives; answered() tells whether one came.
 template <class T>
 class ModalAnswer {
  public:
-  explicit ModalAnswer(std::function<void(T *)> fn) : fn_(std::move(fn)) {
-    QTimer::singleShot(0, &context_, [this] {
-      auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-      if (!d) return;
-      answered_ = true;
-      fn_(d);
-    });
-  }
-  bool answered() const { return answered_; }
+  explicit ModalAnswer(std::function<void(T *)> fn)
+      : answer_(T::staticMetaObject.className(), [fn = std::move(fn)](QWidget *d) { fn(static_cast<T *>(d)); }) {}
+  bool answered() const { return answer_.Done(); }
 
  private:
-  QObject context_;
-  std::function<void(T *)> fn_;
-  bool answered_ = false;
+  wintest::ModalAnswer answer_;
 };
+
+// A click on the map area where a person clicks, at (x, y) of the area.
+bool ClickMap(TAllMap *w, int x, int y) { return DriveWindow::Click(w->MapArea(), Qt::LeftButton, {}, QPoint(x, y)); }
+// A line of the name dialog's type list, chosen by the type number.
+bool ChooseType(TVecName *d, int type) { return DriveWindow::ChooseLine(d->TypeList(), d->TypeList()->findData(type)); }
+// Checks (or unchecks) the line of a list of check boxes where it is not so yet: a click
+// on it and the space bar.
+bool CheckLine(QListWidget *list, int row, bool checked = true) {
+  if (list->item(row) && (list->item(row)->checkState() == Qt::Checked) == checked) return true;
+  DriveWindow drive(list);
+  return DriveWindow::ClickRow(list, row) && drive.Key(Qt::Key_Space) &&
+         (list->item(row)->checkState() == Qt::Checked) == checked;
+}
+// File, Write, Objects and vectors.
+bool ChooseWriteVec(TAllMap *w) {
+  auto *write = w->findChild<QMenu *>(QStringLiteral("MnWrite"));
+  if (!write) return false;
+  return DriveWindow(w).ChooseMenu({QStringLiteral("File"), write->title(), w->Action("WriteVec")->text()});
+}
 
 void SetUserTypes() {
   const struct {
@@ -79,9 +94,11 @@ class DrawnVectorsWindow : public MapWindowFixture {
     MapWindowFixture::SetUp();
     hook_ = MapObjectExportHook;
     props_ = ObjectTypePropertiesHook;
+    ask_ = MapFileDialogHook;
     InstallMapObjectExport();
   }
   void TearDown() override {
+    MapFileDialogHook = ask_;
     MapObjectExportHook = hook_;
     ObjectTypePropertiesHook = props_;
     MapWindowFixture::TearDown();
@@ -93,7 +110,7 @@ class DrawnVectorsWindow : public MapWindowFixture {
     MapCtx.Language = 1;
     MapCtx.AskForVectorNames = false;
     MapCtx.RecVecType = 140;
-    VecButton(w)->click();
+    EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
     EXPECT_EQ(w->Vectors().Mode, 1);
     EXPECT_TRUE(VecButton(w)->isChecked());
     return w;
@@ -103,18 +120,18 @@ class DrawnVectorsWindow : public MapWindowFixture {
   static bool ClickNamed(TAllMap *w, int x, int y, int type, const char *name) {
     ModalAnswer<TVecName> a([type, name](TVecName *d) {
       if (type == 0) {
-        d->CancelButton()->click();
+        EXPECT_TRUE(DriveWindow::Click(d->CancelButton()));
         return;
       }
-      d->TypeList()->setCurrentIndex(d->TypeList()->findData(type));
-      d->NameEdit()->setText(QString::fromLatin1(name));
-      d->OkButton()->click();
+      EXPECT_TRUE(ChooseType(d, type));
+      EXPECT_TRUE(DriveWindow(d).ClickAndReplace(d->NameEdit(), QString::fromLatin1(name)));
+      EXPECT_TRUE(DriveWindow::Click(d->OkButton()));
     });
-    w->AreaPress(x, y);
-    w->AreaRelease(x, y);
+    EXPECT_TRUE(ClickMap(w, x, y));
     return a.answered();
   }
   MapObjectExportFn hook_;
+  MapFileDialogFn ask_;
   ObjectTypePropertiesFn props_ = nullptr;
 };
 
@@ -148,11 +165,11 @@ TEST_F(DrawnVectorsWindow, NameDialogOverTheMapWithTheRedCircleOfTheClick) {
     p.end();
     EXPECT_EQ(d->TypeList()->currentText(), QStringLiteral("140 River (Line )"));
     EXPECT_FALSE(d->NamesOff()->isEnabled());  // lines are named once
-    d->NameEdit()->setText(QStringLiteral("River"));
-    QTest::keyClick(d->NameEdit(), Qt::Key_Return);  // Enter in the name field confirms
+    DriveWindow drive(d);
+    EXPECT_TRUE(drive.ClickAndType("Edit1", QStringLiteral("River")));
+    EXPECT_TRUE(drive.Key(Qt::Key_Return));  // Enter in the name field confirms
   });
-  w->AreaPress(cx, cy);
-  w->AreaRelease(cx, cy);
+  ASSERT_TRUE(ClickMap(w, cx, cy));
   ASSERT_TRUE(a.answered());
   if (const char *keep = std::getenv("VX_KEEP_SHOT")) shot.save(QString::fromLocal8Bit(keep));
   ASSERT_TRUE(shot.save(QString::fromStdString(dir_.Path("vecname.png"))));
@@ -184,9 +201,8 @@ TEST_F(DrawnVectorsWindow, NameDialogOverTheMapWithTheRedCircleOfTheClick) {
 
   // Further clicks are vertices without a dialog.
   for (int i = 1; i <= 2; ++i) {
-    ModalAnswer<TVecName> none([](TVecName *d) { d->CancelButton()->click(); });
-    w->AreaPress(cx - 40 * i, cy);
-    w->AreaRelease(cx - 40 * i, cy);
+    ModalAnswer<TVecName> none([](TVecName *d) { EXPECT_TRUE(DriveWindow::Click(d->CancelButton())); });
+    EXPECT_TRUE(ClickMap(w, cx - 40 * i, cy));
     EXPECT_FALSE(none.answered());
     QApplication::processEvents();
   }
@@ -194,7 +210,7 @@ TEST_F(DrawnVectorsWindow, NameDialogOverTheMapWithTheRedCircleOfTheClick) {
   EXPECT_EQ(v.Store.Points[4].VertexFlag, kVectorNextVertex);
   // The switch takes the vector over into the objects without a file.
   const int32_t before = ListCount(MapObjects);
-  VecButton(w)->click();
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
   EXPECT_EQ(v.Mode, 2);
   EXPECT_EQ(v.Store.Count, 0);
   EXPECT_TRUE(VecButton(w)->isChecked());
@@ -203,7 +219,7 @@ TEST_F(DrawnVectorsWindow, NameDialogOverTheMapWithTheRedCircleOfTheClick) {
   EXPECT_EQ(GetMapObject(before + 2).Name, "River");
   EXPECT_EQ(GetMapObject(before + 2).FileIndex, 0);
   EXPECT_TRUE(MapCtx.FileModified[0]);
-  VecButton(w)->click();
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
   EXPECT_EQ(v.Mode, 0);
   EXPECT_FALSE(VecButton(w)->isChecked());
 }
@@ -227,26 +243,25 @@ TEST_F(DrawnVectorsWindow, VectorCasesOfTheWindow) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     w->EndVectorMode(true);
-    if (!VecButton(w)->isChecked()) VecButton(w)->click();
+    if (!VecButton(w)->isChecked()) EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
     ASSERT_EQ(w->Vectors().Mode, 1);
     MapCtx.AskForVectorNames = c.askNames;
     ModalAnswer<TVecName> check([&c](TVecName *d) {
       // Points may be named one by one; the box shows the opposite of AskForVectorNames.
-      d->TypeList()->setCurrentIndex(d->TypeList()->findData(141));
+      EXPECT_TRUE(ChooseType(d, 141));
       EXPECT_TRUE(d->NamesOff()->isEnabled());
       EXPECT_EQ(d->NamesOff()->isChecked(), !c.askNames);
-      d->TypeList()->setCurrentIndex(d->TypeList()->findData(140));
+      EXPECT_TRUE(ChooseType(d, 140));
       EXPECT_FALSE(d->NamesOff()->isEnabled());
       if (c.type == 0) {
-        d->CancelButton()->click();
+        EXPECT_TRUE(DriveWindow::Click(d->CancelButton()));
         return;
       }
-      d->TypeList()->setCurrentIndex(d->TypeList()->findData(c.type));
-      d->NameEdit()->setText(QStringLiteral("Name"));
-      d->OkButton()->click();
+      EXPECT_TRUE(ChooseType(d, c.type));
+      EXPECT_TRUE(DriveWindow(d).ClickAndReplace(d->NameEdit(), QStringLiteral("Name")));
+      EXPECT_TRUE(DriveWindow::Click(d->OkButton()));
     });
-    w->AreaPress(cx, cy);
-    w->AreaRelease(cx, cy);
+    ASSERT_TRUE(ClickMap(w, cx, cy));
     ASSERT_TRUE(check.answered());
     EXPECT_EQ(w->Vectors().Mode, c.wantMode);
     EXPECT_EQ(VecButton(w)->isChecked(), c.wantMode != 0);
@@ -265,13 +280,11 @@ TEST_F(DrawnVectorsWindow, OverflowShowsInTheStatusBarAndAddsNothing) {
   DrawnVectors &v = w->Vectors();
   v.Store.Count = kVectorStoreSize - kVectorStoreReserve + 1;  // 1020 pending
   ASSERT_TRUE(v.Store.Full());
-  w->AreaPress(60, 60);
-  w->AreaRelease(60, 60);
+  EXPECT_TRUE(ClickMap(w, 60, 60));
   EXPECT_EQ(v.Store.Count, kVectorStoreSize - kVectorStoreReserve + 1);
   EXPECT_EQ(w->StatusField(4)->text(), QStringLiteral("Vector data overflow"));
   v.Store.Count = kVectorStoreSize - kVectorStoreReserve;  // 1019: one more fits
-  w->AreaPress(60, 60);
-  w->AreaRelease(60, 60);
+  EXPECT_TRUE(ClickMap(w, 60, 60));
   EXPECT_EQ(v.Store.Count, kVectorStoreSize - kVectorStoreReserve + 1);
 }
 
@@ -280,7 +293,7 @@ TEST_F(DrawnVectorsWindow, EditModeAndVectorModeExcludeEachOther) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(ClickNamed(w, 50, 50, 141, "Well"));
   auto *edit = w->findChild<QToolButton *>(QStringLiteral("ImgEdit"));
-  edit->click();
+  EXPECT_TRUE(DriveWindow::Click(edit));
   EXPECT_FALSE(edit->isChecked());
   EXPECT_FALSE(w->State().EditMode);
   // Reset ends vector drawing and keeps the pending point.
@@ -294,9 +307,9 @@ TEST_F(DrawnVectorsWindow, EditModeAndVectorModeExcludeEachOther) {
   uint8_t rec[kMapObjectSize] = {};
   PackMapObject(o, rec);
   ListPut(MapObjects, ListCount(MapObjects) + 1, rec);
-  edit->click();
+  EXPECT_TRUE(DriveWindow::Click(edit));
   ASSERT_TRUE(w->State().EditMode);
-  VecButton(w)->click();
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
   EXPECT_EQ(w->Vectors().Mode, 0);
   EXPECT_FALSE(VecButton(w)->isChecked());
 }
@@ -321,12 +334,11 @@ TEST_F(DrawnVectorsWindow, PropertiesGiveTheVectorTheEditedColoursAndLeaveTheTab
   const ObjectTypeDef kept = MapCtx.ObjectTypes[140];
   ModalAnswer<TVecName> a([](TVecName *d) {
     ASSERT_TRUE(d->PropButton()->isEnabled());
-    d->TypeList()->setCurrentIndex(d->TypeList()->findData(140));
-    d->PropButton()->click();
-    d->OkButton()->click();
+    EXPECT_TRUE(ChooseType(d, 140));
+    EXPECT_TRUE(DriveWindow::Click(d->PropButton()));
+    EXPECT_TRUE(DriveWindow::Click(d->OkButton()));
   });
-  w->AreaPress(70, 70);
-  w->AreaRelease(70, 70);
+  ASSERT_TRUE(ClickMap(w, 70, 70));
   ASSERT_TRUE(a.answered());
   EXPECT_EQ(edited, 140);
   const VectorPoint &p = w->Vectors().Store.Points[w->Vectors().Store.Count];
@@ -337,7 +349,7 @@ TEST_F(DrawnVectorsWindow, PropertiesGiveTheVectorTheEditedColoursAndLeaveTheTab
   EXPECT_EQ(MapCtx.ObjectTypes[140].Size, kept.Size);
   // Without the properties button the vector takes the type's own.
   w->EndVectorMode(false);
-  VecButton(w)->click();
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
   ASSERT_TRUE(ClickNamed(w, 90, 90, 141, "Plain"));
   EXPECT_EQ(w->Vectors().Store.Points[w->Vectors().Store.Count].Color, -1);
 }
@@ -378,17 +390,24 @@ TEST_F(ExportDialog, FileStateAndChecks) {
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(d.FileList()->item(i)->checkState() == Qt::Checked, MapCtx.FileModified[i]) << i;
     // Nothing checked: nothing to write.
-    for (int i = 0; i < 3; ++i) d.FileList()->item(i)->setCheckState(Qt::Unchecked);
-    d.OkButton()->click();
+    // Shown again before each answer, as the menu would open it again.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(CheckLine(d.FileList(), i, false)) << i;
+    EXPECT_TRUE(DriveWindow::Click(d.OkButton()));
     EXPECT_FALSE(choice.Write);
-    d.FileList()->item(1)->setCheckState(Qt::Checked);
-    if (exists) d.AppendButton()->setChecked(true);
-    d.OkButton()->click();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(CheckLine(d.FileList(), 1));
+    if (exists) EXPECT_TRUE(DriveWindow::Click(d.AppendButton()));
+    EXPECT_TRUE(DriveWindow::Click(d.OkButton()));
     EXPECT_TRUE(choice.Write);
     EXPECT_TRUE(choice.Selected[1]);
     EXPECT_FALSE(choice.Selected[0]);
     EXPECT_TRUE(MapCtx.AppendExportFile);
-    d.CancelButton()->click();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(DriveWindow::Click(d.CancelButton()));
     EXPECT_FALSE(choice.Write);
   }
 }
@@ -400,19 +419,19 @@ TEST_F(DrawnVectorsWindow, ExportWritesAFileThatReloads) {
   MapCtx.LoadedFileCount = 0;
   MapCtx.FileModified = {};
   ASSERT_TRUE(ClickNamed(w, 100, 100, 140, "River"));
-  w->AreaPress(140, 120);
-  w->AreaRelease(140, 120);
-  VecButton(w)->click();  // take-over
+  ASSERT_TRUE(ClickMap(w, 140, 120));
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));  // take-over
   ASSERT_EQ(ListCount(MapObjects), 3);
   ASSERT_TRUE(ClickNamed(w, 200, 200, 141, "Well"));  // pending, not taken over
   ASSERT_TRUE(w->Action("WriteVec")->isEnabled());
   MapCtx.DeleteAfterExport = true;
   MapCtx.AppendExportFile = false;
   const std::string out = dir_.Path("DRAWN.PTM");
+  MapFileDialogHook = [out](QWidget *, const MapFileQuestion &) { return out; };  // the file dialog's answer
   // Cancel writes nothing and keeps vector drawing.
   {
-    ModalAnswer<TMP_VECTOR> a([](TMP_VECTOR *d) { d->CancelButton()->click(); });
-    w->DoWriteFile(kExportPtm, out);
+    ModalAnswer<TMP_VECTOR> a([](TMP_VECTOR *d) { EXPECT_TRUE(DriveWindow::Click(d->CancelButton())); });
+    ASSERT_TRUE(ChooseWriteVec(w));
     ASSERT_TRUE(a.answered());
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(w->Vectors().Mode, 1);
@@ -420,9 +439,9 @@ TEST_F(DrawnVectorsWindow, ExportWritesAFileThatReloads) {
   ModalAnswer<TMP_VECTOR> a([](TMP_VECTOR *d) {
     ASSERT_EQ(d->FileList()->count(), 1);
     EXPECT_EQ(d->FileList()->item(0)->checkState(), Qt::Checked);  // drawn since
-    d->OkButton()->click();
+    EXPECT_TRUE(DriveWindow::Click(d->OkButton()));
   });
-  w->DoWriteFile(kExportPtm, out);
+  ASSERT_TRUE(ChooseWriteVec(w));
   ASSERT_TRUE(a.answered());
   ASSERT_TRUE(fs::exists(out));
   EXPECT_TRUE(Shown().empty()) << Shown().front();
@@ -460,7 +479,7 @@ TEST_F(DrawnVectorsWindow, WriteCommandAsksForTheNameAndKeepsPendingPointsWhenTh
   MapCtx.DeleteAfterExport = true;
   MapCtx.AppendExportFile = false;
   ASSERT_TRUE(ClickNamed(w, 100, 100, 141, "Well"));
-  VecButton(w)->click();  // taken over: something to write
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));  // taken over: something to write
   const MapFileDialogFn ask = MapFileDialogHook;
   static std::string chosen;
   MapFileDialogHook = [](QWidget *, const MapFileQuestion &q) {
@@ -472,15 +491,16 @@ TEST_F(DrawnVectorsWindow, WriteCommandAsksForTheNameAndKeepsPendingPointsWhenTh
     SCOPED_TRACE(c.name);
     Shown().clear();
     w->EndVectorMode(false);
-    VecButton(w)->click();
+    EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
     ASSERT_TRUE(ClickNamed(w, 120, 120, 141, "Pending"));
     ASSERT_EQ(w->Vectors().Store.Count, 1);
     chosen = c.chosen;
     ModalAnswer<TMP_VECTOR> a([](TMP_VECTOR *d) {
-      d->FileList()->item(0)->setCheckState(Qt::Checked);
-      d->OkButton()->click();
+      EXPECT_TRUE(CheckLine(d->FileList(), 0));
+      EXPECT_EQ(d->FileList()->item(0)->checkState(), Qt::Checked);
+      EXPECT_TRUE(DriveWindow::Click(d->OkButton()));
     });
-    w->Action("WriteVec")->trigger();
+    ASSERT_TRUE(ChooseWriteVec(w));
     ASSERT_TRUE(a.answered());
     EXPECT_EQ(w->Vectors().Mode, 0);
     if (c.fails) {
@@ -499,7 +519,7 @@ TEST_F(DrawnVectorsWindow, CloseAsksWhileDrawnObjectsWereNeverExported) {
   TAllMap *w = StartDrawing();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(ClickNamed(w, 100, 100, 141, "Well"));
-  VecButton(w)->click();
+  EXPECT_TRUE(DriveWindow::Click(VecButton(w)));
   ASSERT_TRUE(MapCtx.DrawnUnexported);
   MsgBoxHook = CatchBoxAnswer<kIdNo>;
   Boxes().clear();

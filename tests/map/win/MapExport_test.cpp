@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -185,7 +186,7 @@ TEST_F(MapExport, AnEmptyNameAsksAndACancelWritesNothing) {
     SCOPED_TRACE(c.action);
     questions_.clear();
     answer_.clear();
-    w->Action(c.action)->trigger();
+    EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action(c.action)));
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_TRUE(questions_[0].save);
     EXPECT_EQ(questions_[0].filter, MsgText(339) + " (*." + c.ext + ")");
@@ -193,7 +194,7 @@ TEST_F(MapExport, AnEmptyNameAsksAndACancelWritesNothing) {
     EXPECT_EQ(questions_[0].overwritePrompt, c.prompt);
     EXPECT_FALSE(fs::exists(out_ + "asked." + c.ext)) << "a cancelled dialog writes nothing";
     answer_ = out_ + "asked";
-    w->Action(c.action)->trigger();
+    EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action(c.action)));
     EXPECT_TRUE(fs::exists(out_ + "asked." + c.ext));
   }
   // Objects go out through the object export; without it nothing is asked or written.
@@ -220,7 +221,7 @@ TEST_F(MapExport, ScriptWritesFramesAndPapersAndPutsThePaperBack) {
   WriteAll(script, "; tour\r\nframe 10,0,0,n,20,0,0,n,5,0,0,e,25,0,0,e\r\nREFRESH\r\nWRITE " + out_ +
                        "Africa,JPG\r\nFORMAT 300,200\r\nWRITE " + out_ + "Wide\r\nraster 7000\r\n");
   answer_ = script;
-  w->Action("Script")->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("Script")));
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0].filter, "Morvanta / Script files (*.MSF *.msf)");
   EXPECT_EQ(MapCtx.LastScriptDir, dir_.Path("") );
@@ -239,7 +240,7 @@ TEST_F(MapExport, LoadTextAndBackgroundDescriptions) {
   const std::string points = out_ + "Towns.PTM";
   WriteAll(points, "1,,empty,Berlin,52,31,0,N,13,24,0,E\r\n");
   answer_ = points;
-  w->Action("MnLoadText")->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnLoadText")));
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_FALSE(questions_[0].save);
   EXPECT_EQ(MapObjects.Count, 1);
@@ -251,15 +252,15 @@ TEST_F(MapExport, LoadTextAndBackgroundDescriptions) {
   wintest::ModalAnswer pick("TFileExtSel", [](QWidget *d) {
     auto *x = static_cast<TFileExtSel *>(d);
     EXPECT_EQ(ToWin1252(x->ListBox1->item(0)->text()), " Alps 1:500000");
-    x->Button1->click();
+    EXPECT_TRUE(wintest::DriveWindow::Click(x->Button1));
   });
-  w->Action("MnLoadBGM")->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnLoadBGM")));
   EXPECT_TRUE(pick.Done());
   ASSERT_EQ(MapCtx.BitmapCount, before + 1);
   EXPECT_EQ(MapCtx.Backgrounds[before + 1].X2, 300);
   // With sixteen registered the command turns itself off.
   MapCtx.BitmapCount = kBackgroundMax;
-  w->Action("MnLoadBGM")->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnLoadBGM")));
   EXPECT_FALSE(w->Action("MnLoadBGM")->isEnabled());
 }
 
@@ -272,18 +273,18 @@ TEST_F(MapExport, RegisterBitmapWritesItsDescriptionBesideThePicture) {
     if (round == 1) MapCtx.BitmapCount = kBackgroundMax;
     const int before = MapCtx.BitmapCount;
     Shown().clear();
-    QTimer::singleShot(0, [&] {
-      auto *d = qobject_cast<TMapFrame *>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
+    wintest::ModalAnswer a("TMapFrame", [&](QWidget *frame) {
+      auto *d = static_cast<TMapFrame *>(frame);
       d->SetEdge(0, 48, 0, 0, 0);
       d->SetEdge(1, 45, 0, 0, 0);
       d->SetEdge(2, 16, 0, 0, 0);
       d->SetEdge(3, 5, 0, 0, 0);
-      d->NameEdit()->setText(QStringLiteral("Alpen"));
+      EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->NameEdit(), QStringLiteral("Alpen")));
       d->ChooseFile(picture);
-      d->OkButton()->click();
+      EXPECT_TRUE(wintest::DriveWindow::Click(d->OkButton()));
     });
-    w->Action("MnRegisterBitmap")->trigger();
+    EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnRegisterBitmap")));
+    EXPECT_TRUE(a.Done());
     EXPECT_TRUE(fs::exists(out_ + "Alps.BGM"));
     EXPECT_EQ(ReadAll(out_ + "Alps.BGM").substr(0, 11), ";C: Alpen\r\n");
     if (round == 0) {
@@ -305,7 +306,7 @@ TEST_F(MapExport, AutorunStepsOnItsClockAndStops) {
   w->AutorunSeed = 99;
   QAction *item = w->Action("MnAutorun");
   ASSERT_TRUE(item->isCheckable());
-  item->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(item));
   EXPECT_TRUE(item->isChecked());
   EXPECT_TRUE(w->AutorunActive());
   EXPECT_EQ(clock->ms, kAutorunStepMs);
@@ -326,13 +327,13 @@ TEST_F(MapExport, AutorunStepsOnItsClockAndStops) {
     const char *name;
     std::function<void()> stop;
   } stoppers[] = {
-      {"click in the map area", [w] { QTest::mouseClick(w->MapArea(), Qt::LeftButton, {}, QPoint(50, 50)); }},
-      {"world command", [w] { w->Action("MnWorld")->trigger(); }},
-      {"the autorun item", [w] { w->Action("MnAutorun")->trigger(); }},
+      {"click in the map area", [w] { EXPECT_TRUE(wintest::DriveWindow::Click(w->MapArea(), Qt::LeftButton, {}, QPoint(50, 50))); }},
+      {"world command", [w] { EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnWorld"))); }},
+      {"the autorun item", [w] { EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnAutorun"))); }},
   };
   for (const Stopper &s : stoppers) {
     SCOPED_TRACE(s.name);
-    if (!w->AutorunActive()) item->trigger();
+    if (!w->AutorunActive()) EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(item));
     clock->fn();  // into the first zoomed frame
     EXPECT_GT(w->View().X1, 0);
     s.stop();
@@ -341,7 +342,7 @@ TEST_F(MapExport, AutorunStepsOnItsClockAndStops) {
     EXPECT_FALSE(clock->fn) << "no step pending";
     EXPECT_EQ(w->View().X1, 0);
   }
-  item->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(item));
   EXPECT_TRUE(clock->fn);
   const int stops = clock->stops;
   win_.reset();  // closing the window stops the tour
@@ -352,7 +353,7 @@ TEST_F(MapExport, AutorunStepsOnItsClockAndStops) {
 TEST_F(MapExport, AutorunOnItsTimerEndsWithTheWindow) {
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
-  w->Action("MnAutorun")->trigger();
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("MnAutorun")));
   EXPECT_TRUE(w->AutorunActive());
   QTest::qWait(kAutorunStepMs + 300);  // one step on the real timer
   EXPECT_GT(w->View().X1, 0);

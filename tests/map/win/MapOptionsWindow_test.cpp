@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -23,11 +26,13 @@
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
 class MapOptionsWindow : public MapWindowFixture {
@@ -50,14 +55,45 @@ class MapOptionsWindow : public MapWindowFixture {
   }
   TMapOptions *Open() {
     if (!Start()) return nullptr;
+    // Shown beside the map window rather than from its menu, so that the cases can look at
+    // it after it closed.
     dialog_ = std::make_unique<TMapOptions>(win_.get(), win_->State().ShowBitmaps);
     dialog_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
     return dialog_.get();
   }
+  // Brings the page of a tabbed dialog that holds the control to the front, by its tab.
+  static void Reveal(QWidget *control) {
+    for (QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
+      auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+      auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+      if (tabs && tabs->currentWidget() != w) ShowPage(tabs, tabs->indexOf(w));
+    }
+  }
+  static void ShowPage(QTabWidget *tabs, int page) {
+    QTabBar *bar = tabs->tabBar();
+    EXPECT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(page).center()));
+    EXPECT_EQ(tabs->currentIndex(), page);
+  }
+  // A click on a control, its page shown first.
+  static bool Press(QWidget *control) {
+    Reveal(control);
+    return DriveWindow::Click(control);
+  }
+  // Types over the field's text and leaves it with Return.
   static void Type(QLineEdit *field, const char *text) {
-    field->setFocus();
-    field->setText(QString::fromLatin1(text));
-    QTest::keyClick(field, Qt::Key_Return);  // leaves the field as far as the checks go
+    Reveal(field);
+    DriveWindow drive(field);
+    EXPECT_TRUE(drive.ClickAndReplace(field, QString::fromLatin1(text)));
+    EXPECT_EQ(field->text(), QString::fromLatin1(text));
+    EXPECT_TRUE(drive.Key(Qt::Key_Return));
+  }
+  // Answers Qt's colour dialog with a colour picked there, then its OK or Cancel.
+  static void AnswerColour(QWidget *c, int32_t colour, QDialogButtonBox::StandardButton button) {
+    static_cast<QColorDialog *>(c)->setCurrentColor(QColorOf(colour));
+    auto *box = c->findChild<QDialogButtonBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(DriveWindow::Click(box->button(button)));
   }
   static std::string Text(const QWidget *w) {
     if (auto *e = qobject_cast<const QLineEdit *>(w)) return ToWin1252(e->text());
@@ -80,7 +116,7 @@ TEST_F(MapOptionsWindow, OptionsCases) {
       {"quality 42 is stored as 1000 and shown as 40",
        [](MapOptionsWindow &, TMapOptions &d) {
          Type(d.Number(OptionNumber::TopoQuality), "42");
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &d) {
          EXPECT_EQ(MapCtx.TopographyQuality, 1000);
@@ -89,13 +125,13 @@ TEST_F(MapOptionsWindow, OptionsCases) {
       {"a history of 0 changes nothing",
        [](MapOptionsWindow &, TMapOptions &d) {
          Type(d.HistoryField(), "0");
-         d.OkButton()->click();
+         EXPECT_TRUE(Press(d.OkButton()));
        },
        [](MapOptionsWindow &, TMapOptions &) { EXPECT_EQ(MapCtx.MaxDrawHistory, 10240); }},
       {"a history of 101 changes nothing",
        [](MapOptionsWindow &, TMapOptions &d) {
          Type(d.HistoryField(), "101");
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &d) {
          EXPECT_EQ(MapCtx.MaxDrawHistory, 10240);
@@ -110,10 +146,10 @@ TEST_F(MapOptionsWindow, OptionsCases) {
       {"a file from the program folder is listed by name",
        [this](MapOptionsWindow &, TMapOptions &d) {
          answer_ = program_ + "CITIES.PTM";
-         d.AddButton()->click();
+         EXPECT_TRUE(Press(d.AddButton()));
          answer_ = dir_.Path("elsewhere") + "/RIVERS.PTM";
-         d.AddButton()->click();
-         d.OkButton()->click();
+         EXPECT_TRUE(Press(d.AddButton()));
+         EXPECT_TRUE(Press(d.OkButton()));
        },
        [this](MapOptionsWindow &, TMapOptions &) {
          EXPECT_EQ(MapCtx.FileList[1], "CITIES.PTM");
@@ -125,20 +161,20 @@ TEST_F(MapOptionsWindow, OptionsCases) {
       {"Apply then Cancel keeps the applied values",
        [](MapOptionsWindow &, TMapOptions &d) {
          Type(d.Number(OptionNumber::PlusEnlarge), "50");
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.ApplyButton()));
          EXPECT_EQ(Text(d.CancelButton()), MsgText(170));
          Type(d.Number(OptionNumber::PlusEnlarge), "60");
-         d.CancelButton()->click();
+         EXPECT_TRUE(Press(d.CancelButton()));
        },
        [](MapOptionsWindow &, TMapOptions &) { EXPECT_EQ(MapCtx.PlusEnlarge, 50); }},
       {"JPEG quality clamps to 1..100",
        [](MapOptionsWindow &, TMapOptions &d) {
-         d.Pages()->setCurrentIndex(2);
+         ShowPage(d.Pages(), 2);
          Type(d.JpegField(), "250");
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.ApplyButton()));
          EXPECT_EQ(MapCtx.JPGQuality, 100);
          Type(d.JpegField(), "-4");
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &d) {
          EXPECT_EQ(MapCtx.JPGQuality, 1);
@@ -146,13 +182,10 @@ TEST_F(MapOptionsWindow, OptionsCases) {
        }},
       {"the transparent colour is stored with 02000000 added and shown without it",
        [](MapOptionsWindow &, TMapOptions &d) {
-         ModalAnswer a("ColorDialog1", [](QWidget *c) {
-           static_cast<QColorDialog *>(c)->setCurrentColor(QColorOf(0x123456));
-           static_cast<QDialog *>(c)->accept();
-         });
-         d.ColourPanel(3)->click();
+         ModalAnswer a("ColorDialog1", [](QWidget *c) { AnswerColour(c, 0x123456, QDialogButtonBox::Ok); });
+         EXPECT_TRUE(Press(d.ColourPanel(3)));
          EXPECT_TRUE(a.Done());
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &d) {
          EXPECT_EQ(MapCtx.TransparentColor, 0x02123456);
@@ -161,45 +194,45 @@ TEST_F(MapOptionsWindow, OptionsCases) {
        }},
       {"a cancelled colour dialog leaves the colour",
        [](MapOptionsWindow &, TMapOptions &d) {
-         ModalAnswer a("ColorDialog1", [](QWidget *c) {
-           static_cast<QColorDialog *>(c)->setCurrentColor(QColorOf(0x00FF00));
-           static_cast<QDialog *>(c)->reject();
-         });
-         d.ColourPanel(1)->click();
-         d.ApplyButton()->click();
+         ModalAnswer a("ColorDialog1", [](QWidget *c) { AnswerColour(c, 0x00FF00, QDialogButtonBox::Cancel); });
+         EXPECT_TRUE(Press(d.ColourPanel(1)));
+         EXPECT_TRUE(a.Done());
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &) { EXPECT_EQ(MapCtx.BackGroundColour, 16777215); }},
       {"in the layer dialog none then Cancel leaves the layers",
        [](MapOptionsWindow &, TMapOptions &d) {
          ModalAnswer a("SField", [](QWidget *w) {
            auto *f = static_cast<TSField *>(w);
-           f->NoneButton()->click();
+           EXPECT_TRUE(Press(f->NoneButton()));
            EXPECT_EQ(f->Selected()->count(), 0);
            EXPECT_EQ(f->Available()->count(), 7);
-           f->CancelButton()->click();
+           EXPECT_TRUE(Press(f->CancelButton()));
          });
-         d.LayersButton()->click();
+         EXPECT_TRUE(Press(d.LayersButton()));
          EXPECT_TRUE(a.Done());
-         d.OkButton()->click();
+         EXPECT_TRUE(Press(d.OkButton()));
        },
        [](MapOptionsWindow &, TMapOptions &) { EXPECT_EQ(MapCtx.Layer, (std::array<int32_t, 8>{1, 2, 3, 4, 5, 6, 7, 8})); }},
       {"in the layer dialog a layer removed and OK hides it",
        [](MapOptionsWindow &, TMapOptions &d) {
          ModalAnswer a("SField", [](QWidget *w) {
            auto *f = static_cast<TSField *>(w);
-           f->Selected()->setCurrentRow(1);  // layer 3
-           f->ArrowButton(2)->click();
+           EXPECT_TRUE(DriveWindow::ClickRow(f->Selected(), 1));  // layer 3
+           EXPECT_TRUE(Press(f->ArrowButton(2)));
            EXPECT_EQ(f->Available()->item(0)->data(Qt::UserRole).toInt(), 3);
-           f->OkButton()->click();
+           EXPECT_TRUE(Press(f->OkButton()));
          });
-         d.LayersButton()->click();
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.LayersButton()));
+         EXPECT_TRUE(a.Done());
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &) { EXPECT_EQ(MapCtx.Layer, (std::array<int32_t, 8>{1, 2, 4, 5, 6, 7, 8, -3})); }},
       {"another language reloads the messages",
        [](MapOptionsWindow &, TMapOptions &d) {
-         d.LanguageList()->setCurrentIndex(0);
-         d.ApplyButton()->click();
+         Reveal(d.LanguageList());
+         EXPECT_TRUE(DriveWindow::ChooseLine(d.LanguageList(), 0));
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &d) {
          EXPECT_EQ(MapCtx.Language, 0);
@@ -212,9 +245,9 @@ TEST_F(MapOptionsWindow, OptionsCases) {
          fs::copy_file(program_ + "MAP/BLUGREEN.PAL", dir_.Path("pal") + "/GREEN2.PAL");
          fs::copy_file(program_ + "MAP/BLUGREEN.PAL", program_ + "MAP/GREEN2.PAL");
          answer_ = dir_.Path("pal") + "/GREEN2.PAL";
-         d.BrowseButton(11)->click();
+         EXPECT_TRUE(Press(d.BrowseButton(11)));
          EXPECT_EQ(questions_.back().filter, "Morvanta / Topo data palette (*.PAL)");
-         d.OkButton()->click();
+         EXPECT_TRUE(Press(d.OkButton()));
        },
        [](MapOptionsWindow &, TMapOptions &) {
          EXPECT_EQ(MapCtx.TopoPalFile, "GREEN2.PAL");
@@ -226,8 +259,8 @@ TEST_F(MapOptionsWindow, OptionsCases) {
            EXPECT_EQ(start, "C:\\");
            return std::string("/pool/");
          };
-         d.BrowseButton(7)->click();
-         d.ApplyButton()->click();
+         EXPECT_TRUE(Press(d.BrowseButton(7)));
+         EXPECT_TRUE(Press(d.ApplyButton()));
        },
        [](MapOptionsWindow &, TMapOptions &d) {
          EXPECT_EQ(PoolPath, "/pool/");
@@ -259,19 +292,19 @@ TEST_F(MapOptionsWindow, ANinthFileIsRefusedWithAMessage) {
   ASSERT_NE(d, nullptr);
   for (int i = 1; i <= 9; ++i) {
     answer_ = dir_.Path("f") + "/F" + std::to_string(i) + ".PTM";
-    d->AddButton()->click();
+    EXPECT_TRUE(Press(d->AddButton()));
   }
   EXPECT_EQ(d->Files()->count(), 8);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], MsgText(2151));
   EXPECT_FALSE(MsgText(2151).empty());
   EXPECT_EQ(questions_.size(), 8u);  // the ninth is refused before a file is asked for
-  d->OkButton()->click();
+  EXPECT_TRUE(Press(d->OkButton()));
   EXPECT_EQ(FileNamePart(MapCtx.FileList[8]), "F8.PTM");
   // Removing one makes room again.
-  d->Files()->setCurrentRow(0);
-  d->RemoveButton()->click();
-  d->AddButton()->click();
+  EXPECT_TRUE(DriveWindow::ClickRow(d->Files(), 0));
+  EXPECT_TRUE(Press(d->RemoveButton()));
+  EXPECT_TRUE(Press(d->AddButton()));
   EXPECT_EQ(d->Files()->count(), 8);
 }
 
@@ -280,6 +313,7 @@ TEST_F(MapTest, LayerDialogButtons) {
   std::array<int32_t, 8> entries{1, 2, -3, 4, 5, 6, 7, 8};
   TSField f(nullptr, entries);
   f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   auto enabled = [&f] {
     std::string e;
     for (int tag = 1; tag <= 4; ++tag) e += f.ArrowButton(tag)->isEnabled() ? '1' : '0';
@@ -295,20 +329,19 @@ TEST_F(MapTest, LayerDialogButtons) {
   EXPECT_EQ(layers(f.Available()), (std::vector<int>{3}));
   EXPECT_EQ(f.Available()->item(0)->text(), FromWin1252(MsgText(2203)));
   EXPECT_EQ(enabled(), "110111");  // first selected item: no up
-  f.Selected()->setCurrentRow(5);
+  ASSERT_TRUE(DriveWindow::ClickRow(f.Selected(), 5));
   EXPECT_EQ(enabled(), "111011");  // last: no down
-  f.ArrowButton(3)->click();
+  ASSERT_TRUE(DriveWindow::Click(f.ArrowButton(3)));
   EXPECT_EQ(layers(f.Selected()), (std::vector<int>{2, 4, 5, 6, 8, 7}));
   EXPECT_EQ(f.Selected()->currentRow(), 4);
-  f.clbdclick(1);  // the available 3 goes to the end
+  ASSERT_TRUE(DriveWindow::DoubleClickRow(f.Available(), 0));  // the available 3 goes to the end
   EXPECT_EQ(layers(f.Selected()), (std::vector<int>{2, 4, 5, 6, 8, 7, 3}));
   EXPECT_EQ(enabled(), "011101");  // nothing available: no add, no "all"
-  f.Selected()->setCurrentRow(0);
-  f.clbdclick(2);
+  ASSERT_TRUE(DriveWindow::DoubleClickRow(f.Selected(), 0));
   EXPECT_EQ(layers(f.Available()), (std::vector<int>{2}));
   EXPECT_EQ(f.Selected()->currentRow(), 0);  // the list keeps its place
   EXPECT_EQ(entries, (std::array<int32_t, 8>{1, 2, -3, 4, 5, 6, 7, 8}));  // nothing written yet
-  f.OkButton()->click();
+  ASSERT_TRUE(DriveWindow::Click(f.OkButton()));
   EXPECT_EQ(entries, (std::array<int32_t, 8>{1, 4, 5, 6, 8, 7, 3, -2}));
 }
 
@@ -319,9 +352,9 @@ TEST_F(MapOptionsWindow, AFailingObjectTypeFileKeepsTheTable) {
   WriteAll(program_ + "MAP/EMPTY.MPT", "; no types\r\n");
   const std::string firstType = MapCtx.ObjectTypes[1].EnglishName;
   answer_ = program_ + "MAP/EMPTY.MPT";
-  d->BrowseButton(8)->click();
+  EXPECT_TRUE(Press(d->BrowseButton(8)));
   EXPECT_EQ(questions_.back().filter, "Morvanta / Map config files (*.MPT)");
-  d->ApplyButton()->click();
+  EXPECT_TRUE(Press(d->ApplyButton()));
   EXPECT_EQ(Shown().size(), 1u);
   EXPECT_EQ(MapCtx.MapConfigFile, "MRVMAP.MPT");
   EXPECT_EQ(Text(d->PathField(8)), "MRVMAP.MPT");
@@ -340,12 +373,12 @@ TEST_F(MapOptionsWindow, TheMenuShowsTheDialogAndAdaptsTheMap) {
   MapCtx.LoadedFiles[1] = "x.ptm";
   ModalAnswer a("MapOptions", [](QWidget *d) {
     auto *o = static_cast<TMapOptions *>(d);
-    o->findChild<QCheckBox *>(QStringLiteral("CbCenter"))->click();
-    o->findChild<QCheckBox *>(QStringLiteral("CbBitmaps"))->click();
-    o->OkButton()->click();
+    DriveWindow drive(o);
+    for (const char *box : {"CbCenter", "CbBitmaps"}) EXPECT_TRUE(Press(drive.Find<QCheckBox>(QString::fromLatin1(box))));
+    EXPECT_TRUE(Press(o->OkButton()));
   });
   ASSERT_TRUE(w->State().ShowBitmaps);
-  item->trigger();
+  EXPECT_TRUE(DriveWindow(w).ChooseMenu({item->text()}));
   EXPECT_TRUE(a.Done());
   EXPECT_TRUE(MapCtx.Center);
   EXPECT_FALSE(w->State().ShowBitmaps);  // the redraw's switch, not the configuration
@@ -360,10 +393,10 @@ TEST_F(MapOptionsWindow, EscClosesWithoutApplying) {
   ModalAnswer a("MapOptions", [&closed](QWidget *d) {
     auto *o = static_cast<TMapOptions *>(d);
     Type(o->Number(OptionNumber::MinusReduce), "800");
-    QTest::keyClick(o, Qt::Key_Escape);
+    EXPECT_TRUE(DriveWindow(o).Key(Qt::Key_Escape));
     closed = !o->isVisible();
   });
-  w->Action("MnOptions2")->trigger();
+  EXPECT_TRUE(DriveWindow(w).ChooseMenu({w->Action("MnOptions2")->text()}));
   EXPECT_TRUE(a.Done());
   EXPECT_TRUE(closed);
   EXPECT_EQ(MapCtx.MinusReduce, 400);
@@ -374,7 +407,7 @@ TEST_F(MapOptionsWindow, EscClosesWithoutApplying) {
 TEST_F(MapOptionsWindow, DisplayPageScreenshot) {
   TMapOptions *d = Open();
   ASSERT_NE(d, nullptr);
-  d->Pages()->setCurrentIndex(1);
+  ShowPage(d->Pages(), 1);
   QApplication::processEvents();
   wintest::SaveShot(d, "map_options_display");
   const QImage shot = d->grab().toImage();
@@ -418,7 +451,7 @@ TEST_F(MapOptionsWindow, DisplayPageScreenshot) {
   ASSERT_EQ(MapCtx.Language, 1);
   EXPECT_TRUE(labels.contains(QStringLiteral("Point size when editing")));
   EXPECT_FALSE(labels.contains(QStringLiteral("Punktgr\u00F6\u00DFe Editieren")));
-  d->Pages()->setCurrentIndex(0);
+  ShowPage(d->Pages(), 0);
   wintest::SaveShot(d, "map_options_data");
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,31 @@
 #include "map/win/map_window_fixture.h"
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxText.h"
+#include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 
 namespace {
 using namespace maptest;
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
+
+// Types over the text of a field (an empty text deletes it).
+bool Retype(QLineEdit *field, const QString &text) { return DriveWindow(field).ClickAndReplace(field, text); }
+// Presses OK or Cancel of one of Qt's dialogs.
+void Press(QWidget *dialog, QDialogButtonBox::StandardButton button) {
+  auto *box = dialog->findChild<QDialogButtonBox *>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(DriveWindow::Click(box->button(button)));
+}
+// Answers Qt's colour dialog: the colour picked there, then OK or Cancel.
+void AnswerColour(QWidget *w, const QColor &colour, QDialogButtonBox::StandardButton button) {
+  static_cast<QColorDialog *>(w)->setCurrentColor(colour);
+  Press(w, button);
+}
+// Edit, Object types.
+bool ChooseObjectTypes(TAllMap *map) {
+  return DriveWindow(map).ChooseMenu({QStringLiteral("Edit"), map->Action("MnData")->text()});
+}
 
 ObjectTypeDef Type(uint8_t cls, uint8_t dataType, const std::string &english, const std::string &german) {
   ObjectTypeDef t;
@@ -102,10 +123,10 @@ TEST_F(TypeEditor, Cases) {
          EXPECT_EQ(d.cob1->currentText(), "200000000");
          EXPECT_EQ(t[1].ShowFrom, 123456);
        }},
-      {"a chosen step is stored", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { d.cob1->setCurrentIndex(14); },
+      {"a chosen step is stored", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { EXPECT_TRUE(DriveWindow::ChooseLine(d.cob1, 14)); },
        [](TFMP_TYPE &, const Entries &t) { EXPECT_EQ(t[1].ShowFrom, 50000); }},
       {"leaving a Text entry copies its scales to the label scales", 6, 1, 1,
-       [](TypeEditor &f, TFMP_TYPE &d) { d.LB->setCurrentRow(f.Row(d, 4)); },
+       [](TypeEditor &f, TFMP_TYPE &d) { EXPECT_TRUE(DriveWindow::ClickRow(d.LB, f.Row(d, 4))); },
        [](TFMP_TYPE &, const Entries &t) {
          EXPECT_EQ(t[0].LabelFrom, 1000000);
          EXPECT_EQ(t[0].LabelTo, 5000);
@@ -116,7 +137,7 @@ TEST_F(TypeEditor, Cases) {
        [](TypeEditor &, TFMP_TYPE &d) {
          EXPECT_TRUE(d.cob3->isEnabled());
          EXPECT_EQ(d.cob3->currentIndex(), 2);
-         d.EdLth->setText("3");
+         EXPECT_TRUE(Retype(d.EdLth, "3"));
        },
        [](TFMP_TYPE &d, const Entries &t) {
          EXPECT_FALSE(d.cob3->isEnabled());
@@ -124,19 +145,19 @@ TEST_F(TypeEditor, Cases) {
          EXPECT_EQ(t[1].Size, 3);
          EXPECT_EQ(t[1].Attribute, 0);
        }},
-      {"language 2 edits the English name", 6, 2, 2, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->setText("Stream"); },
+      {"language 2 edits the English name", 6, 2, 2, [](TypeEditor &, TFMP_TYPE &d) { EXPECT_TRUE(Retype(d.EdName, "Stream")); },
        [](TFMP_TYPE &d, const Entries &t) {
          EXPECT_EQ(d.LbType->text(), "Line");
          EXPECT_EQ(t[1].EnglishName, "Stream");
          EXPECT_EQ(t[1].GermanName, "Fluss");
        }},
-      {"language 0 edits the German name", 6, 2, 0, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->setText("Strom"); },
+      {"language 0 edits the German name", 6, 2, 0, [](TypeEditor &, TFMP_TYPE &d) { EXPECT_TRUE(Retype(d.EdName, "Strom")); },
        [](TFMP_TYPE &d, const Entries &t) {
          EXPECT_EQ(d.LbType->text(), "Linie");
          EXPECT_EQ(t[1].EnglishName, "River");
          EXPECT_EQ(t[1].GermanName, "Strom");
        }},
-      {"an emptied name keeps the stored one", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { d.EdName->clear(); },
+      {"an emptied name keeps the stored one", 6, 2, 1, [](TypeEditor &, TFMP_TYPE &d) { EXPECT_TRUE(Retype(d.EdName, {})); },
        [](TFMP_TYPE &d, const Entries &t) {
          EXPECT_EQ(t[1].EnglishName, "River");
          EXPECT_EQ(d.EdName->text(), "River");
@@ -152,9 +173,10 @@ TEST_F(TypeEditor, Cases) {
     Entries t = CaseEntries();
     TFMP_TYPE d(nullptr, t.data(), c.count, c.preselect, c.language);
     d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_EQ(d.Caption(), "Edit Map Objects");
     if (c.act) c.act(*this, d);
-    d.BtOK->click();
+    EXPECT_TRUE(DriveWindow::Click(d.BtOK));
     EXPECT_EQ(d.ModalResultValue(), mrOk);
     c.check(d, t);
     EXPECT_EQ(t[2].EnglishName, "Free");
@@ -205,18 +227,15 @@ TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
   e.Color = 0x0000FF, e.LabelColor = 0x00FF00, e.Attribute = 2, e.SymbolNum = 65, e.SymbolStyle = 1;
   TFMP_TYPE d(nullptr, &e, 1, 0, 1);
   d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   const ObjectTypeDef start = d.Session().Working();
   auto same = [](const ObjectTypeDef &a, const ObjectTypeDef &b) {
     return a.Color == b.Color && a.LabelColor == b.LabelColor && a.TextFont == b.TextFont && a.Size == b.Size &&
            a.Attribute == b.Attribute && a.SymbolFont == b.SymbolFont && a.SymbolSize == b.SymbolSize;
   };
   for (TClickLabel *panel : {d.LbColor2, d.LbColor3}) {
-    ModalAnswer a("ColorDialog1", [](QWidget *w) {
-      auto *c = static_cast<QColorDialog *>(w);
-      c->setCurrentColor(QColor(1, 2, 3));
-      c->reject();
-    });
-    QTest::mouseClick(panel, Qt::LeftButton);
+    ModalAnswer a("ColorDialog1", [](QWidget *w) { AnswerColour(w, QColor(1, 2, 3), QDialogButtonBox::Cancel); });
+    EXPECT_TRUE(DriveWindow::Click(panel));
     EXPECT_TRUE(a.Done());
   }
   for (TClickLabel *label : {d.LbFont, d.LbSymFont}) {
@@ -225,9 +244,9 @@ TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
       QFont font("DejaVu Serif", 30);
       font.setBold(true);
       f->setCurrentFont(font);
-      f->reject();
+      Press(f, QDialogButtonBox::Cancel);
     });
-    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(label));
     EXPECT_TRUE(a.Done());
   }
   EXPECT_TRUE(same(d.Session().Working(), start));
@@ -236,12 +255,9 @@ TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
 
   // Confirmed, the dialogs' values go in.
   {
-    ModalAnswer a("ColorDialog1", [](QWidget *w) {
-      auto *c = static_cast<QColorDialog *>(w);
-      c->setCurrentColor(QColor(0x12, 0x34, 0x56));
-      c->accept();
-    });
-    QTest::mouseClick(d.LbColor3, Qt::LeftButton);
+    ModalAnswer a("ColorDialog1", [](QWidget *w) { AnswerColour(w, QColor(0x12, 0x34, 0x56), QDialogButtonBox::Ok); });
+    EXPECT_TRUE(DriveWindow::Click(d.LbColor3));
+    EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(d.Session().Working().LabelColor, 0x563412);
   EXPECT_EQ(d.Session().Working().Color, 0x0000FF);
@@ -253,9 +269,10 @@ TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
       font.setPointSize(14);
       font.setUnderline(true);
       f->setCurrentFont(font);
-      f->accept();
+      Press(f, QDialogButtonBox::Ok);
     });
-    QTest::mouseClick(d.LbFont, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d.LbFont));
+    EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(d.Session().Working().Size, 14);
   EXPECT_EQ(d.Session().Working().Attribute, 2 | 4);  // italic as before, underlined
@@ -266,14 +283,18 @@ TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
       QFont font = f->currentFont();
       font.setPointSize(20);
       f->setCurrentFont(font);
-      f->accept();
+      Press(f, QDialogButtonBox::Ok);
     });
-    QTest::mouseClick(d.LbSymFont, Qt::LeftButton);
+    EXPECT_TRUE(DriveWindow::Click(d.LbSymFont));
+    EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(d.Session().Working().SymbolSize, 20);
   EXPECT_EQ(d.Session().Working().SymbolStyle, 1);
-  EXPECT_EQ(d.EdSymSz->text(), "20");  // leaving the size field keeps the new size
-  d.EdSymSzExit();
+  EXPECT_EQ(d.EdSymSz->text(), "20");
+  // Leaving the size field keeps the new size: a circle shows the field.
+  ASSERT_TRUE(DriveWindow::ChooseLine(d.cob4, 2));
+  ASSERT_TRUE(DriveWindow::Click(d.EdSymSz));
+  EXPECT_TRUE(DriveWindow(&d).Key(Qt::Key_Tab));
   EXPECT_EQ(d.Session().Working().SymbolSize, 20);
 }
 
@@ -282,33 +303,35 @@ TEST_F(TypeEditor, SymbolKindAndCharacter) {
   e.SymbolNum = 0x241;  // a circle
   TFMP_TYPE d(nullptr, &e, 1, 0, 1);
   d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_EQ(d.cob4->currentIndex(), 2);
-  d.cob4->setCurrentIndex(0);
+  ASSERT_TRUE(DriveWindow::ChooseLine(d.cob4, 0));
   EXPECT_EQ(d.Session().Working().SymbolNum, 0x41);
   EXPECT_TRUE(d.BtSym->isVisible());
   EXPECT_FALSE(d.EdSymSz->isVisible());
   {
     ModalAnswer a("TCharSet", [](QWidget *w) {
-      QTest::mouseClick(w->findChild<QLabel *>("Char42"), Qt::LeftButton);
+      EXPECT_TRUE(DriveWindow::Click(w->findChild<QLabel *>("Char42")));
     });
-    d.BtSym->click();
+    EXPECT_TRUE(DriveWindow::Click(d.BtSym));
     EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(d.Session().Working().SymbolNum, 42);
   EXPECT_EQ(d.BtSym->text(), "*");
   {
-    ModalAnswer a("TCharSet", [](QWidget *w) { w->findChild<QPushButton *>("BtAbr")->click(); });
-    d.BtSym->click();
+    ModalAnswer a("TCharSet", [](QWidget *w) { EXPECT_TRUE(DriveWindow(w).Click("BtAbr")); });
+    EXPECT_TRUE(DriveWindow::Click(d.BtSym));
+    EXPECT_TRUE(a.Done());
   }
   EXPECT_EQ(d.Session().Working().SymbolNum, 42);
   // Size fields: a number is taken, other text gives the stored value back on leaving.
-  d.cob4->setCurrentIndex(3);
-  d.EdSymSz->setText("9");
-  d.EdSymSz->setText("nine");
-  d.EdSymSzExit();
+  ASSERT_TRUE(DriveWindow::ChooseLine(d.cob4, 3));
+  EXPECT_TRUE(Retype(d.EdSymSz, "9"));
+  EXPECT_TRUE(Retype(d.EdSymSz, "nine"));
+  EXPECT_TRUE(DriveWindow(&d).Key(Qt::Key_Tab));  // leaves the field
   EXPECT_EQ(d.EdSymSz->text(), "9");
-  d.EdRSize->setText("x");
-  d.BtOK->click();
+  EXPECT_TRUE(Retype(d.EdRSize, "x"));
+  EXPECT_TRUE(DriveWindow::Click(d.BtOK));
   EXPECT_EQ(e.SymbolNum, 0x32A);
   EXPECT_EQ(e.SymbolSize, 9);
   EXPECT_EQ(e.ObjectSize, 0);
@@ -317,7 +340,9 @@ TEST_F(TypeEditor, SymbolKindAndCharacter) {
   ObjectTypeDef none = Type(10, 2, "Point", "Punkt");
   none.SymbolNum = 0x841;
   TFMP_TYPE n(nullptr, &none, 1, 0, 1);
-  n.BtOK->click();
+  n.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&n));
+  EXPECT_TRUE(DriveWindow::Click(n.BtOK));
   EXPECT_EQ(none.SymbolNum, 0x841);
 }
 
@@ -329,15 +354,15 @@ TEST_F(TypeEditor, DataMenuReplacesTheTableOnlyWithOk) {
     ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
       auto *d = static_cast<TFMP_TYPE *>(w);
       EXPECT_EQ(d->LB->currentRow(), 0);  // no preselection
-      d->LB->setCurrentRow(Row(*d, 130));
-      d->EdName->setText("Range");
-      d->LB->setCurrentRow(Row(*d, 128));  // stored into the editor's copy already
+      EXPECT_TRUE(DriveWindow::ClickRow(d->LB, Row(*d, 130)));
+      EXPECT_TRUE(Retype(d->EdName, "Range"));
+      EXPECT_TRUE(DriveWindow::ClickRow(d->LB, Row(*d, 128)));  // stored into the editor's copy already
       if (ok)
-        d->BtOK->click();
+        EXPECT_TRUE(DriveWindow::Click(d->BtOK));
       else
-        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));
     });
-    map_->Action("MnData")->trigger();
+    EXPECT_TRUE(ChooseObjectTypes(map_));
     EXPECT_TRUE(a.Done());
     EXPECT_EQ(MapCtx.ObjectTypes[130].EnglishName, ok ? "Range" : name) << ok;
   }
@@ -359,22 +384,19 @@ TEST_F(TypeEditor, RightClickPreselectsTheTypeUnderTheCursor) {
       if (matches == 1) type = match, spot = QPoint(x, y);
     }
   ASSERT_NE(type, 0) << "no line drawn";
-  QTest::mouseMove(map_->MapArea(), spot);
+  ASSERT_TRUE(DriveWindow::Move(map_->MapArea(), spot));
   ASSERT_NE(map_->TypeUnderCursor(), 0);
   // OK takes the editor's copy, and the map is drawn again with it.
   int32_t selected = 0;
   ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
     auto *d = static_cast<TFMP_TYPE *>(w);
     selected = d->Session().Current();
-    ModalAnswer c("ColorDialog1", [](QWidget *cw) {
-      static_cast<QColorDialog *>(cw)->setCurrentColor(QColor(250, 2, 1));
-      static_cast<QColorDialog *>(cw)->accept();
-    });
-    QTest::mouseClick(d->LbColor1, Qt::LeftButton);
+    ModalAnswer c("ColorDialog1", [](QWidget *cw) { AnswerColour(cw, QColor(250, 2, 1), QDialogButtonBox::Ok); });
+    EXPECT_TRUE(DriveWindow::Click(d->LbColor1));
     EXPECT_TRUE(c.Done());
-    d->BtOK->click();
+    EXPECT_TRUE(DriveWindow::Click(d->BtOK));
   });
-  QTest::mouseClick(map_->MapArea(), Qt::RightButton, Qt::NoModifier, spot);
+  ASSERT_TRUE(DriveWindow::Click(map_->MapArea(), Qt::RightButton, Qt::NoModifier, spot));
   EXPECT_TRUE(a.Done());
   EXPECT_EQ(selected, map_->TypeUnderCursor());
   EXPECT_EQ(MapCtx.ObjectTypes[selected].Color, 0x0102FA);
@@ -393,15 +415,13 @@ TEST_F(TypeEditor, PropertiesOfOneTypeLeaveTheTable) {
     auto *d = static_cast<TFMP_TYPE *>(w);
     ASSERT_EQ(d->LB->count(), 1);
     EXPECT_TRUE(d->LB->item(0)->text().endsWith("(1)"));
-    d->EdLth->setText("4");
+    EXPECT_TRUE(Retype(d->EdLth, "4"));
     {
-      ModalAnswer c("ColorDialog1", [](QWidget *cw) {
-        static_cast<QColorDialog *>(cw)->setCurrentColor(QColor(0, 0, 255));
-        static_cast<QColorDialog *>(cw)->accept();
-      });
-      QTest::mouseClick(d->LbColor1, Qt::LeftButton);
+      ModalAnswer c("ColorDialog1", [](QWidget *cw) { AnswerColour(cw, QColor(0, 0, 255), QDialogButtonBox::Ok); });
+      EXPECT_TRUE(DriveWindow::Click(d->LbColor1));
+      EXPECT_TRUE(c.Done());
     }
-    d->BtOK->click();
+    EXPECT_TRUE(DriveWindow::Click(d->BtOK));
   });
   EXPECT_TRUE(EditObjectTypeProperties(map_, 130, edited));
   EXPECT_TRUE(a.Done());
@@ -418,7 +438,7 @@ TEST_F(TypeEditor, ScreenshotOfAPointWithItsSymbol) {
   place.SymbolNum = 42, place.SymbolFont = "Arial", place.SymbolSize = 14, place.LabelColor = 0x800000;
   ModalAnswer a("TFMP_TYPE", [&](QWidget *w) {
     auto *d = static_cast<TFMP_TYPE *>(w);
-    d->LB->setCurrentRow(Row(*d, 128));
+    EXPECT_TRUE(DriveWindow::ClickRow(d->LB, Row(*d, 128)));
     EXPECT_EQ(d->Caption(), "Edit Map Objects");
     EXPECT_EQ(d->EdName->text(), "Place");
     EXPECT_EQ(d->LbNum->text(), "128");
@@ -448,9 +468,9 @@ TEST_F(TypeEditor, ScreenshotOfAPointWithItsSymbol) {
     for (int x = b.left(); x <= b.right(); ++x)
       for (int y = b.top(); y <= b.bottom(); ++y) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 2u);
-    d->BtExit->click();
+    EXPECT_TRUE(DriveWindow::Click(d->BtExit));
   });
-  map_->Action("MnData")->trigger();
+  EXPECT_TRUE(ChooseObjectTypes(map_));
   EXPECT_TRUE(a.Done());
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -210,27 +211,27 @@ TEST_F(MapWindow, KeysChangeTheFrame) {
   ASSERT_NE(w, nullptr);
   MapView &v = w->View();
   const int64_t dx0 = v.DX;
-  QTest::keyClick(w, Qt::Key_Equal);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Equal));
   EXPECT_LT(v.DX, dx0);
   const int64_t x1 = v.X1;
-  QTest::keyClick(w, Qt::Key_Right);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Right));
   EXPECT_GT(v.X1, x1);
-  QTest::keyClick(w, Qt::Key_Left);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Left));
   EXPECT_EQ(v.X1, x1);
-  QTest::keyClick(w, Qt::Key_Minus);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Minus));
   EXPECT_GT(v.DX, 0);
   const bool bar = w->State().ScaleBarShown;
-  QTest::keyClick(w, Qt::Key_F2);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_F2));
   EXPECT_NE(w->State().ScaleBarShown, bar);
-  QTest::keyClick(w, Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Plus, Qt::KeypadModifier));
   const int64_t zoomed = v.DX;
-  QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);  // nothing
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier));  // nothing
   EXPECT_EQ(v.DX, zoomed);
-  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_W, Qt::ControlModifier));
   EXPECT_EQ(v.X1, 0);
   EXPECT_EQ(v.X2, 1296000);
-  QTest::keyClick(w, Qt::Key_Equal);
-  QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);  // reset: the world again
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Equal));
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_R, Qt::ControlModifier));  // reset: the world again
   EXPECT_EQ(v.X2 - v.X1, 1296000);
 }
 
@@ -241,12 +242,12 @@ TEST_F(MapWindow, FirstKeyBeforeTheFirstDrawingOnlyDrawsThenKeysAct) {
   ASSERT_EQ(w->State().DataState, 1);  // not shown, so not drawn yet
   MapView &v = w->View();
   const int64_t dx0 = v.DX;
-  QTest::keyClick(w, Qt::Key_Equal, Qt::ShiftModifier);  // with a modifier too
+  QTest::keyClick(w, Qt::Key_Equal, Qt::ShiftModifier);  // with a modifier too; no window shown yet
   EXPECT_EQ(w->State().DataState, 2);
   EXPECT_EQ(v.DX, dx0);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-  QTest::keyClick(w, Qt::Key_Equal);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Equal));
   ASSERT_LT(v.DX, dx0);
   struct Case {
     const char *name;
@@ -263,12 +264,14 @@ TEST_F(MapWindow, FirstKeyBeforeTheFirstDrawingOnlyDrawsThenKeysAct) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const int64_t before = v.*c.edge;
-    QTest::keyClick(w, c.key);
+    EXPECT_TRUE(wintest::DriveWindow(w).Key(c.key));
     EXPECT_EQ((v.*c.edge > before) - (v.*c.edge < before), c.sign);
   }
-  // Alt+X closes the window, which stores the map data and the configuration.
-  QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
-  EXPECT_EQ(w->State().DataState, 0);
+  // Alt+X closes the window, which stores the map data and the configuration and frees the
+  // window itself.
+  QPointer<TAllMap> closing(win_.release());
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_X, Qt::AltModifier));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return closing.isNull(); }));
   EXPECT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
 }
 
@@ -315,11 +318,11 @@ TEST_F(MapWindow, StatusBarUnderTheCursor) {
                  static_cast<int>((Lat(0) - f[1]) * img.height() / f[3]));
   ASSERT_GE(onCoast.x(), 0);
   ASSERT_EQ(img.pixel(onSea), seaRgb);
-  w->AreaMove(onSea.x(), onSea.y());  // a move after a resize redraws first
-  w->AreaMove(onCoast.x(), onCoast.y());
+  EXPECT_TRUE(wintest::DriveWindow::Move(w->MapArea(), QPoint(onSea.x(), onSea.y())));  // a move after a resize redraws first
+  EXPECT_TRUE(wintest::DriveWindow::Move(w->MapArea(), QPoint(onCoast.x(), onCoast.y())));
   EXPECT_EQ(w->StatusField(3)->text(), QStringLiteral("Coastline"));  // English names with language 1
   EXPECT_TRUE(w->StatusField(0)->text().contains(QStringLiteral(" * ")));
-  w->AreaMove(onSea.x(), onSea.y());
+  EXPECT_TRUE(wintest::DriveWindow::Move(w->MapArea(), QPoint(onSea.x(), onSea.y())));
   EXPECT_TRUE(w->StatusField(3)->text().isEmpty());
   // Near 0 N 30 W, with the degree sign of the screen texts.
   const QString position = w->StatusField(0)->text();
@@ -335,32 +338,32 @@ TEST_F(MapWindow, Spinners) {
   int down = 0;
   for (int i = 0; i < 20; ++i) {
     const double before = w->State().DetailFactor;
-    w->DetailSpin(false);
+    EXPECT_TRUE(wintest::DriveWindow(w).Click("spinDetDown"));
     down += w->State().DetailFactor != before;
   }
   EXPECT_EQ(down, 7);
   EXPECT_DOUBLE_EQ(w->State().DetailFactor, 0.0078125);
-  for (int i = 0; i < 30; ++i) w->DetailSpin(true);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(wintest::DriveWindow(w).Click("spinDetUp"));
   EXPECT_DOUBLE_EQ(w->State().DetailFactor, 1024);
   EXPECT_EQ(w->DetailLabel()->text(), QStringLiteral("10"));
 
   MapView &v = w->View();
   v.LongGridStep = v.LatGridStep = 144000;
-  w->GridSpin(false);
+  EXPECT_TRUE(wintest::DriveWindow(w).Click("SpinRasterDown"));
   EXPECT_EQ(v.LongGridStep, 144000);
   v.LongGridStep = v.LatGridStep = 300;
-  w->GridSpin(false);
+  EXPECT_TRUE(wintest::DriveWindow(w).Click("SpinRasterDown"));
   EXPECT_EQ(v.LongGridStep, 600);
   EXPECT_EQ(w->RasterLabel(1)->text(), QStringLiteral("X: 600"));
   v.LongGridStep = v.LatGridStep = 300;
-  w->GridSpin(true);
+  EXPECT_TRUE(wintest::DriveWindow(w).Click("SpinRasterUp"));
   EXPECT_EQ(v.LatGridStep, 144);
 
   MapCtx.ShowTopography = 1;
   MapCtx.TopographyQuality = 100;
-  w->TopoSpin(false);
+  EXPECT_TRUE(wintest::DriveWindow(w).Click("SpinTopoDown"));
   EXPECT_EQ(MapCtx.TopographyQuality, 100);
-  w->TopoSpin(true);
+  EXPECT_TRUE(wintest::DriveWindow(w).Click("SpinTopoUp"));
   EXPECT_EQ(MapCtx.TopographyQuality, 225);
   EXPECT_EQ(w->TopoLabel()->text(), QStringLiteral("9"));
 }
@@ -372,16 +375,16 @@ TEST_F(MapWindow, BandSelectsAFrame) {
   MapCtx.SnapToGrid = 0;
   const int64_t dx0 = w->View().DX;
   // 5 pixels wide selects nothing, 6 does.
-  w->AreaPress(100, 100);
-  w->AreaMove(105, 105);
-  w->AreaRelease(105, 105);
+  EXPECT_TRUE(wintest::DriveWindow::Press(w->MapArea(), QPoint(100, 100)));
+  EXPECT_TRUE(wintest::DriveWindow::Move(w->MapArea(), QPoint(105, 105)));
+  EXPECT_TRUE(wintest::DriveWindow::Release(w->MapArea(), QPoint(105, 105)));
   EXPECT_EQ(w->View().DX, dx0);
   EXPECT_EQ(w->Band().left(), 0);
-  w->AreaPress(100, 100);
-  w->AreaMove(300, 300);
+  EXPECT_TRUE(wintest::DriveWindow::Press(w->MapArea(), QPoint(100, 100)));
+  EXPECT_TRUE(wintest::DriveWindow::Move(w->MapArea(), QPoint(300, 300)));
   int64_t ex = 0, ey = 0;
   w->PixelToMap(100, 100, ex, ey);
-  w->AreaRelease(300, 300);
+  EXPECT_TRUE(wintest::DriveWindow::Release(w->MapArea(), QPoint(300, 300)));
   EXPECT_LT(w->View().DX, dx0);
   EXPECT_LE(std::llabs(w->View().X1 - ex), w->View().DX);
 }
@@ -416,7 +419,7 @@ TEST_F(MapWindow, MousePositionsOnA3840x2160Screen) {
   EXPECT_EQ(w->height(), 2125);
   const int side = w->MapArea()->width();
   ASSERT_GT(side, 1700);  // x times the world's 1296000 arc-seconds passes 2^31 from x 1657 on
-  QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_W, Qt::ControlModifier));
   const auto &f = w->State().LastFrame;
   ASSERT_EQ(f[2], 1296000);
   int64_t mx = 0, my = 0;
@@ -428,9 +431,9 @@ TEST_F(MapWindow, MousePositionsOnA3840x2160Screen) {
   const int x1 = side - 300, y1 = side / 2, x2 = side - 100, y2 = side / 2 + 200;
   int64_t ex = 0, ey = 0;
   w->PixelToMap(x1, y1, ex, ey);
-  w->AreaPress(x1, y1);
-  w->AreaMove(x2, y2);
-  w->AreaRelease(x2, y2);
+  EXPECT_TRUE(wintest::DriveWindow::Press(w->MapArea(), QPoint(x1, y1)));
+  EXPECT_TRUE(wintest::DriveWindow::Move(w->MapArea(), QPoint(x2, y2)));
+  EXPECT_TRUE(wintest::DriveWindow::Release(w->MapArea(), QPoint(x2, y2)));
   EXPECT_LT(w->View().DX, 1296000 / 4);
   EXPECT_LE(std::llabs(w->View().X1 - ex), w->View().DX);
   EXPECT_GT(w->View().X1, 1000000);
@@ -439,7 +442,7 @@ TEST_F(MapWindow, MousePositionsOnA3840x2160Screen) {
 TEST_F(MapWindow, CloseStoresTheFrame) {
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
-  QTest::keyClick(w, Qt::Key_Equal);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Equal));
   const int64_t x1 = w->View().X1, y1 = w->View().Y1;
   win_.reset();
   ASSERT_TRUE(fs::exists(dir_.Path("user") + "/MrvMap.cfg"));
@@ -522,7 +525,7 @@ TEST_F(MapWindow, UnloadClearsTheFiles) {
   MapCtx.LoadedFileCount = 1;
   MapCtx.LoadedFiles[1] = "a.ptm";
   MapCtx.FileModified[1] = true;
-  QTest::keyClick(w, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_U, Qt::ControlModifier));
   EXPECT_EQ(MapCtx.LoadedFileCount, 0);
   EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
   EXPECT_FALSE(MapCtx.FileModified[1]);
@@ -577,8 +580,10 @@ TEST_F(FrameDialog, EdgesAndOk) {
   d.SetEdge(1, 10, 0, 0, 1);
   d.SetEdge(2, 20, 0, 0, 0);
   d.SetEdge(3, 10, 0, 0, 0);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   ASSERT_TRUE(d.OkButton()->isEnabled());
-  d.Field(2, 1)->setText(QStringLiteral("x"));
+  EXPECT_TRUE(wintest::DriveWindow(&d).ClickAndReplace(d.Field(2, 1), QStringLiteral("x")));
   EXPECT_FALSE(d.OkButton()->isEnabled());
 }
 
@@ -591,8 +596,10 @@ TEST_F(FrameDialog, BitmapModeNeedsNameAndFile) {
   d.SetEdge(1, 10, 0, 0, 1);
   d.SetEdge(2, 20, 0, 0, 0);
   d.SetEdge(3, 10, 0, 0, 0);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_FALSE(d.OkButton()->isEnabled());
-  d.NameEdit()->setText(QStringLiteral("Alps"));
+  EXPECT_TRUE(wintest::DriveWindow(&d).ClickAndReplace(d.NameEdit(), QStringLiteral("Alps")));
   EXPECT_FALSE(d.OkButton()->isEnabled());
   d.ChooseFile("/pics/alps.jpg");
   EXPECT_TRUE(d.OkButton()->isEnabled());
@@ -607,16 +614,17 @@ TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
     const MapView before = w->View();
-    QTimer::singleShot(0, [ok] {
-      auto *d = qobject_cast<TMapFrame *>(QApplication::activeModalWidget());
-      ASSERT_NE(d, nullptr);
+    wintest::ModalAnswer a("TMapFrame", [ok](QWidget *w) {
+      auto *d = static_cast<TMapFrame *>(w);
       d->SetEdge(0, 50, 0, 0, 0);
       d->SetEdge(1, 40, 0, 0, 0);
       d->SetEdge(2, 20, 0, 0, 0);
       d->SetEdge(3, 10, 0, 0, 0);
-      (ok ? d->OkButton() : d->CancelButton())->click();
+      EXPECT_TRUE(wintest::DriveWindow::Click(ok ? d->OkButton() : d->CancelButton()));
     });
-    w->FrameDialog();
+    ASSERT_TRUE(wintest::DriveWindow(w).ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnEdit1"))->title(),
+                                                    w->findChild<QAction *>(QStringLiteral("MnFrame1"))->text()}));
+    ASSERT_TRUE(a.Done());
     if (ok) {
       EXPECT_EQ(w->View().Y1, 324000 - 50 * 3600);
       EXPECT_EQ(w->View().X1, 648000 + 10 * 3600);
@@ -659,7 +667,9 @@ TEST(MapErrorDialog, FixedLayout) {
     EXPECT_EQ(d.DetailBut->y(), 150);
     EXPECT_EQ(d.cb1->y(), 215);
     EXPECT_EQ(d.height(), 150 + d.OKBut->height() + 60);
-    d.DetailButClick();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(wintest::DriveWindow::Click(d.DetailBut));
     EXPECT_EQ(d.height(), 800);
     EXPECT_EQ(d.DetailTxt->y(), 255);
     EXPECT_EQ(d.DetailTxt->height(), 400);
@@ -687,7 +697,8 @@ TEST_F(MapInfo, AddressOpensThroughTheDesktop) {
     EXPECT_EQ(box.Caption(), "Information");
     EXPECT_EQ(box.Address()->text().toStdString(), TMrvMapInfo::kAddress);
     box.show();
-    QTest::mouseClick(box.Address(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(wintest::DriveWindow::Click(box.Address()));
     for (int i = 0; i < 100 && !fs::exists(log); ++i) QTest::qWait(50);
   }
   setenv("PATH", path.c_str(), 1);
@@ -731,17 +742,17 @@ TEST_F(MapWindow, EditModeMovesAnObject) {
   ListPut(MapObjects, ListCount(MapObjects) + 1, rec);
   const int32_t n = ListCount(MapObjects);
   ASSERT_GE(n, 1);
-  w->findChild<QToolButton *>(QStringLiteral("ImgEdit"))->click();
+  ASSERT_TRUE(wintest::DriveWindow::Click(w->findChild<QToolButton *>(QStringLiteral("ImgEdit"))));
   ASSERT_TRUE(w->State().EditMode);
   const int cx = w->MapArea()->width() / 2, cy = w->MapArea()->height() / 2;
   // Nothing near the corner: no band starts.
-  w->AreaPress(3, 3);
+  EXPECT_TRUE(wintest::DriveWindow::Press(w->MapArea(), QPoint(3, 3)));
   EXPECT_EQ(w->Band().left(), 0);
-  w->AreaRelease(3, 3);
-  w->AreaPress(cx, cy);
+  EXPECT_TRUE(wintest::DriveWindow::Release(w->MapArea(), QPoint(3, 3)));
+  EXPECT_TRUE(wintest::DriveWindow::Press(w->MapArea(), QPoint(cx, cy)));
   EXPECT_EQ(w->SelectedObject(), n);
   EXPECT_EQ(w->StatusField(4)->text().left(4), QStringLiteral("Pos "));
-  w->AreaRelease(cx + 40, cy + 40);
+  EXPECT_TRUE(wintest::DriveWindow::Release(w->MapArea(), QPoint(cx + 40, cy + 40)));
   EXPECT_EQ(w->SelectedObject(), 0);
   const MapObject moved = GetMapObject(n);
   EXPECT_GT(moved.X, o.X);

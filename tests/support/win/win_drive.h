@@ -136,6 +136,18 @@ class DriveWindow {
     });
   }
 
+  // Moves the mouse over w to pos (w's coordinates), a button held by Press still held.
+  static bool Move(QWidget *w, QPoint pos) {
+    return Mouse(w, pos, [](QWindow *win, const QPoint &p) { QTest::mouseMove(win, p); }, false);
+  }
+  // A drag in steps, for checks while the button is held: Press, Move, Release.
+  static bool Press(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    return Mouse(w, pos, [&](QWindow *win, const QPoint &p) { QTest::mousePress(win, button, {}, p); });
+  }
+  static bool Release(QWidget *w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    return Mouse(w, pos, [&](QWindow *win, const QPoint &p) { QTest::mouseRelease(win, button, {}, p); }, false);
+  }
+
   // A key to whatever has the focus in the window.
   bool Key(int key, Qt::KeyboardModifiers mods = {}) {
     QWindow *win = Activated();
@@ -199,7 +211,29 @@ class DriveWindow {
 
   // Walks the menu bar: the first caption is the menu, the next ones items and submenus
   // (captions compared without '&'). Each is clicked where it is shown.
-  bool ChooseMenu(std::initializer_list<QString> path) {
+  bool ChooseMenu(std::initializer_list<QString> path) { return ChooseMenuPath(QStringList(path)); }
+  // The item, through the menus that lead to it from the menu bar.
+  bool ChooseAction(QAction *action) {
+    if (!action) {
+      ADD_FAILURE() << "no menu item to choose in " << WindowName();
+      return false;
+    }
+    QStringList path;
+    for (QAction *a = action; a;) {
+      path.prepend(a->text());
+      QMenu *holder = nullptr;
+      bool inBar = false;
+      for (QObject *o : a->associatedObjects()) {  // a menu that hangs in the bar, not a popup
+        auto *m = qobject_cast<QMenu *>(o);
+        inBar = inBar || qobject_cast<QMenuBar *>(o);
+        if (m && !holder && !m->menuAction()->associatedObjects().isEmpty()) holder = m;
+      }
+      a = holder && !inBar ? holder->menuAction() : nullptr;
+    }
+    return ChooseMenuPath(path);
+  }
+  bool ChooseMenuPath(const QStringList &path) {
+    if (path.isEmpty()) return false;
     QMenuBar *bar = window_ ? window_->findChild<QMenuBar *>() : nullptr;
     if (!bar) {
       ADD_FAILURE() << WindowName() << " has no menu bar";
@@ -235,7 +269,9 @@ class DriveWindow {
   bool WaitGone(int ms = 5000) const { return wintest::WaitGone(window_, ms); }
 
  private:
-  static bool Mouse(QWidget *w, QPoint pos, const std::function<void(QWindow *, const QPoint &)> &send) {
+  // fresh: the input starts with no button held (a Move or Release of a drag keeps it).
+  static bool Mouse(QWidget *w, QPoint pos, const std::function<void(QWindow *, const QPoint &)> &send,
+                    bool fresh = true) {
     if (!w) {
       ADD_FAILURE() << "no widget to click";
       return false;
@@ -251,7 +287,7 @@ class DriveWindow {
     // that had gone meanwhile (an earlier test's) leaves Qt's button state stale, and the
     // next press would then never be taken as a click.
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
-      if (QGuiApplication::mouseButtons() & b) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
+      if (fresh && (QGuiApplication::mouseButtons() & b)) QTest::mouseRelease(top->windowHandle(), b, {}, QPoint(0, 0));
     send(top->windowHandle(), w->mapTo(top, pos));
     return true;
   }
