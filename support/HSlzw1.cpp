@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,18 +147,7 @@ struct Encoder {
     return true;
   }
 
-  // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one more
-  // for each doubling), or the table restarts; the code after a restart keeps the old width.
-  // Only the counts where something happens reach here (limit).
-  void Made(uint32_t &limit) {
-    switch (next) {
-      case 513: width = 10, limit = 1025; break;
-      case 1025: width = 11, limit = 2049; break;
-      case 2049: width = 12, limit = kLastCode + 1; break;
-      case kLastCode + 1: Clear(), next = kFirstCode, limit = kFirstCode + 1; break;
-      default: width = 9, limit = 513; break;  // the first entry of a table
-    }
-  }
+  bool PutTight() { return (!sink || Flush()) && PutWholeBytes(); }
 
   bool Feed(const uint8_t *in, size_t n) {
     size_t i = 0;
@@ -168,11 +158,18 @@ struct Encoder {
       i = 1;
       started = true;
     }
-    uint32_t cur = w;
-    uint32_t limit = next < 513 ? 513 : next < 1025 ? 1025 : next < 2049 ? 2049 : kLastCode + 1;
-    if (next == kFirstCode) limit = kFirstCode + 1;
+    // The coder's state in locals: the byte stores below could reach any member, which would
+    // then be stored and loaded again around each of them.
+    uint32_t cur = w, made = next, codeWidth = width, pending = bits;
+    uint64_t buf = bitBuf;
+    int32_t at = pos;
+    const int32_t lastWide = cap - 8;  // the last place where an 8-byte store fits
+    uint32_t limit = made < 513 ? 513 : made < 1025 ? 1025 : made < 2049 ? 2049 : kLastCode + 1;
+    if (made == kFirstCode) limit = kFirstCode + 1;
     uint16_t *const codeAt = codes;
     uint8_t *const tagAt = tags;
+    uint8_t *const o = out;
+    bool ok = true;
     for (; i < n; ++i) {
       const uint32_t c = in[i];
       // Both probes at once: the second costs little beside the first, and the test of both
@@ -189,19 +186,44 @@ struct Encoder {
         cur = h2;
         continue;
       }
-      if (!Emit(cur >> 3)) {
-        w = cur;
-        return false;
+      // Codes go out most significant bit first; eight bytes are stored and the whole ones kept.
+      buf = (buf << codeWidth) | (cur >> 3);
+      pending += codeWidth;
+      if (__builtin_expect(at > lastWide, 0)) {
+        bitBuf = buf, bits = pending, pos = at;
+        if (!PutTight()) {
+          ok = false;
+          break;
+        }
+        at = pos, pending = bits;
+      } else {
+        const uint64_t top = __builtin_bswap64(buf << (64 - pending));
+        std::memcpy(o + at, &top, 8);
+        at += static_cast<int32_t>(pending >> 3);
+        pending &= 7;
       }
       const bool firstFree = t1 == 0;
       const uint32_t slot = firstFree ? s1 : s2;
       tagAt[slot] = static_cast<uint8_t>(firstFree ? tag : (tag | kSecond));
-      codeAt[slot] = static_cast<uint16_t>(next << 3);
-      if (__builtin_expect(++next == limit, 0)) Made(limit);
+      codeAt[slot] = static_cast<uint16_t>(made << 3);
+      // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one
+      // more for each doubling), or the table restarts; the code after a restart keeps the old
+      // width. Only the counts where something happens reach the switch (limit).
+      if (__builtin_expect(++made == limit, 0)) {
+        switch (made) {
+          case 513: codeWidth = 10, limit = 1025; break;
+          case 1025: codeWidth = 11, limit = 2049; break;
+          case 2049: codeWidth = 12, limit = kLastCode + 1; break;
+          case kLastCode + 1: Clear(), made = kFirstCode, limit = kFirstCode + 1; break;
+          default: codeWidth = 9, limit = 513; break;  // the first entry of a table
+        }
+      }
       cur = c << 3;
     }
     w = cur;
-    return true;
+    next = made, width = codeWidth;
+    if (ok) bits = pending, bitBuf = buf, pos = at;
+    return ok;
   }
 
   // 0, or 7010501 / 7010401 when the output is full, or the sink's error.
@@ -682,9 +704,98 @@ constexpr int32_t kOlderSeriesMax = 255;
 
 size_t DirectoryBytes(int32_t n) { return static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(n) + 1); }
 
+// A large block filled from its start: in pages of 2 MB the kernel takes one fault for each
+// 2 MB instead of one for each 4 KB, and at most one such page more is held than is used.
+void AdviseFilledInOrder(void *p, size_t size) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (size < 4 * kHuge) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+// The volume kept for CloseArchiveWriter, coded on a thread of its own while its files are read
+// into the data buffer: the coder follows the reader. The directory is whole before the first
+// file is read, with record 0 as the close stamps it; the close takes the code only when the
+// image is still the one coded, else it codes the image as before.
+struct ArchivePrecode {
+  std::vector<uint8_t> directory;
+  const uint8_t *data = nullptr;
+  size_t end = 0;  // the image is data[0, end), its directory replaced by the one above
+  uint8_t *packed = nullptr;
+  int32_t capacity = 0, length = 0;
+  bool coded = false;  // the whole image, without an error
+
+  std::mutex m;
+  std::condition_variable more;
+  size_t ready = 0;  // data[0, ready) is read
+  bool stop = false;
+  std::thread thread;
+
+  ArchivePrecode() = default;
+  ArchivePrecode(const ArchivePrecode &) = delete;
+  ArchivePrecode &operator=(const ArchivePrecode &) = delete;
+  ~ArchivePrecode() {
+    Stop();
+    std::free(packed);
+  }
+
+  void Publish(size_t upTo) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      ready = upTo;
+    }
+    more.notify_one();
+  }
+  // Ends the coding early (a read failed) or waits for its end (stop false).
+  void Stop(bool early = true) {
+    if (early) {
+      std::lock_guard<std::mutex> lock(m);
+      stop = true;
+    }
+    more.notify_one();
+    if (thread.joinable()) thread.join();
+  }
+
+  void Run() {
+    std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[kTableBytes]);
+    if (!table) return;
+    Encoder e;
+    e.out = packed;
+    e.cap = capacity;
+    e.Attach(table.get());
+    if (!e.Feed(directory.data(), directory.size())) return;
+    for (size_t done = directory.size(); done < end;) {
+      size_t upTo;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        more.wait(lock, [&] { return stop || ready > done; });
+        if (stop) return;
+        upTo = ready;
+      }
+      if (!e.Feed(data + done, upTo - done)) return;
+      done = upTo;
+    }
+    if (e.Finish() != 0) return;
+    length = e.pos;
+    coded = true;
+  }
+};
+
+namespace {
+
+void DropPrecode(ArchiveWriter &w) {
+  if (!w.precode) return;
+  w.precode->Stop();
+  w.precode.reset();
+}
+
 // Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
 // Volumes still hidden go too, unless the first is in place already (a restore needs them).
 int32_t FreeWriter(ArchiveWriter &w, int32_t dataPlace = 0, int32_t packedPlace = 0) {
+  DropPrecode(w);
   if (!w.committing)
     for (const std::string &tmp : w.pendingVolumes)
       if (!tmp.empty()) OsSysUnlink(tmp.c_str());
@@ -764,17 +875,141 @@ struct VolumeJob {
 
 // The buffers of one coding thread, taken once for all the volumes it codes.
 struct CoderBuffers {
-  std::unique_ptr<uint8_t[]> table, in, out;
+  std::unique_ptr<uint8_t[]> table, in, ahead, out;
   bool Take() {
     try {
       if (!table) table.reset(new uint8_t[kTableBytes]);
       if (!in) in.reset(new uint8_t[kChunk]);
+      if (!ahead) ahead.reset(new uint8_t[kChunk]);
       if (!out) out.reset(new uint8_t[kChunk]);
     } catch (const std::bad_alloc &) {
       return false;
     }
     return true;
   }
+};
+
+// The files of a volume in parts of kChunk, read on a thread of its own a part ahead of the
+// coder: one part is read while the one before it is coded. Parts, and what ended the reading,
+// come in file order. Without a thread each part is read when it is asked for.
+class ReadAhead {
+ public:
+  struct Part {
+    uint8_t *bytes = nullptr;
+    size_t size = 0;
+    bool endsFile = false;  // a file of no bytes has one empty part
+  };
+  // What ended the reading early: the error to push and its place, the path, the I/O result.
+  int32_t error = 0, place = 0, io = 0;
+  std::string path;
+
+  ReadAhead(const std::vector<PlannedFile> &files, uint8_t *a, uint8_t *b, const std::atomic<bool> &stop)
+      : files_(files), stop_(stop), first_(a), free_{a, b} {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error &) {
+      // Read in turn with the coding.
+    }
+  }
+  ReadAhead(const ReadAhead &) = delete;
+  ReadAhead &operator=(const ReadAhead &) = delete;
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The next part; false when the reading ended (error tells whether by a failure).
+  bool Next(Part &part) {
+    if (!thread_.joinable()) return !ended_ && (Step(first_, part) || (ended_ = true, false));
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [this] { return !full_.empty() || ended_; });
+    if (full_.empty()) return false;
+    part = full_.front();
+    full_.pop_front();
+    return true;
+  }
+  // The part was coded: its buffer takes the next but one.
+  void Done(const Part &part) {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      free_.push_back(part.bytes);
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void Run() {
+    for (bool more = true; more;) {
+      uint8_t *bytes;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return quit_ || !free_.empty(); });
+        if (quit_) return;
+        bytes = free_.front();
+        free_.pop_front();
+      }
+      Part part;
+      more = !stop_.load(std::memory_order_relaxed) && Step(bytes, part);
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (more) full_.push_back(part);
+        ended_ = !more;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  // Reads the next part into bytes; false at the end or on an error.
+  bool Step(uint8_t *bytes, Part &part) {
+    if (file_ == files_.size()) return false;
+    const PlannedFile &f = files_[file_];
+    if (!open_) {
+      // error ids: 7040100
+      if ((io = in_.Open(f.path, kOsRead))) return Fail(2040203, 7040100, f.path);
+      ::posix_fadvise(in_.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+      left_ = f.size;
+      open_ = true;
+    }
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(kChunk)));
+    if (n > 0) {
+      size_t got = 0;
+      io = in_.Read(bytes, n, got);
+      if (io == kOsOk && got < n) io = kOsReadError;  // the file shrank since it was listed
+      // error ids: 7040200
+      if (io) return Fail(2130103, 7040200, f.path);
+    }
+    left_ -= static_cast<int64_t>(n);
+    part = {bytes, n, left_ == 0};
+    if (left_ == 0) {
+      in_.Close();
+      open_ = false;
+      ++file_;
+    }
+    return true;
+  }
+  bool Fail(int32_t e, int32_t at, const std::string &p) {
+    error = e, place = at, path = p;
+    return false;
+  }
+
+  const std::vector<PlannedFile> &files_;
+  const std::atomic<bool> &stop_;
+  uint8_t *const first_;
+  size_t file_ = 0;
+  OsFile in_;
+  bool open_ = false;
+  int64_t left_ = 0;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<uint8_t *> free_;
+  std::deque<Part> full_;
+  bool ended_ = false, quit_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
 // Codes the directory and the files' bytes, read in pieces, as one code stream into a hidden
@@ -806,22 +1041,16 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
   e.sink = &sink;
   e.Attach(buf.table.get());
   if (!e.Feed(job.directory.data(), job.directory.size())) return fail(e.sinkError, 7040800, job.name, writeIo);
-  for (const PlannedFile &f : job.files) {
-    OsFile in;
-    // error ids: 7040100, 7040200
-    if (int32_t io = in.Open(f.path, kOsRead)) return fail(2040203, 7040100, f.path, io);
-    ::posix_fadvise(in.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    for (int64_t left = f.size; left > 0;) {
+  {
+    ReadAhead reader(job.files, buf.in.get(), buf.ahead.get(), stop);
+    for (ReadAhead::Part part; reader.Next(part);) {
       if (stop.load(std::memory_order_relaxed)) return;
-      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kChunk)));
-      size_t got = 0;
-      int32_t io = in.Read(buf.in.get(), n, got);
-      if (io == kOsOk && got < n) io = kOsReadError;  // the file shrank since it was listed
-      if (io) return fail(2130103, 7040200, f.path, io);
-      if (!e.Feed(buf.in.get(), n)) return fail(e.sinkError, 7040800, job.name, writeIo);
-      left -= static_cast<int64_t>(n);
+      if (!e.Feed(part.bytes, part.size)) return fail(e.sinkError, 7040800, job.name, writeIo);
+      reader.Done(part);
+      if (part.endsFile) ++job.filesDone;
     }
-    ++job.filesDone;
+    if (reader.error) return fail(reader.error, reader.place, reader.path, reader.io);
+    if (stop.load(std::memory_order_relaxed)) return;
   }
   if (int32_t r = e.Finish()) return fail(r, 7040800, job.name, writeIo);
   // On disk before it can replace a volume: a rename may reach the disk before the data.
@@ -1359,6 +1588,95 @@ bool WriteAll(int fd, const uint8_t *p, size_t n) {
   return true;
 }
 
+// Reads the files of a fresh writer kept in memory while a thread codes what is read. False
+// when the walk below must take them instead (they do not all fit: it gives the error at the
+// file where they stop fitting); else r is the walk's outcome, the writer freed after an error.
+bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, ArchiveLog *logLines,
+                     int32_t &fileCount, int32_t &r) {
+  if (w.recordCount != 1 || files.empty() || files.size() >= static_cast<size_t>(w.maxRecords)) return false;
+  int64_t end = w.nextDataOffset - 1;
+  for (const PlannedFile &f : files) end += f.size;
+  if (end + 1 > w.bufferSize) return false;
+  const size_t dirBytes = DirectoryBytes(w.maxRecords);
+  if (w.dataCapacity < w.bufferSize) {
+    uint8_t *whole = nullptr;
+    if (int32_t e = GetBlock(whole, w.bufferSize)) {
+      r = PushErr(e, 7030100, files.front().path);
+      FreeWriter(w);
+      return true;
+    }
+    AdviseFilledInOrder(whole, static_cast<size_t>(end));
+    std::memcpy(whole, w.data, dirBytes);
+    FreeBlock(w.data, w.dataCapacity);
+    w.data = w.directory = whole;
+    w.dataCapacity = w.bufferSize;
+  }
+  // The directory is known before any file is read.
+  for (const PlannedFile &f : files) {
+    uint8_t *rec = w.data + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(w.recordCount);
+    std::memset(rec, 0, kArchiveRecordSize);
+    rec[0] = static_cast<uint8_t>(f.stored.size());
+    std::memcpy(rec + 1, f.stored.data(), f.stored.size());
+    PutLE32(rec + 81, static_cast<int32_t>(f.size));
+    ++w.recordCount;
+  }
+  std::shared_ptr<ArchivePrecode> pre;
+  try {
+    pre = std::make_shared<ArchivePrecode>();
+    pre->directory.assign(w.data, w.data + dirBytes);
+    StampVolume(pre->directory.data(), w.setId, 1, true);
+    pre->data = w.data;
+    pre->end = static_cast<size_t>(end);
+    pre->ready = dirBytes;
+    // The worst case of the code is 12 bits a byte; the pages are taken as the code comes.
+    pre->capacity = static_cast<int32_t>(std::min<int64_t>(end * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
+    pre->packed = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(pre->capacity)));
+    // Its pages come 4 KB at a time: how far the code goes is not known, and a 2 MB page would
+    // hold memory the code never reaches.
+    if (pre->packed) {
+      pre->thread = std::thread([p = pre.get()] { p->Run(); });
+    }
+  } catch (const std::exception &) {
+    // No thread or memory for it: the close codes the image.
+  }
+  if (pre && !pre->thread.joinable()) pre.reset();
+  // Read in parts, each coded while the next is read.
+  constexpr int64_t kPart = int64_t{4} << 20;
+  size_t at = dirBytes;
+  for (const PlannedFile &f : files) {
+    std::string openName = f.path;
+    BinFile in;
+    // error ids: 7040100, 7040200
+    if (int32_t e = OpenBinFile(openName, in, false, true, 0)) {
+      r = PushErr(e, 7040100, f.path);
+      break;
+    }
+    int64_t left = f.size;
+    do {
+      const int64_t n = std::min(left, kPart);
+      if (int32_t e = TransferBlock(w.data + at, n, in, false)) {
+        r = PushErr(e, 7040200, f.path);
+        break;
+      }
+      at += static_cast<size_t>(n);
+      left -= n;
+      if (pre) pre->Publish(at);
+    } while (left > 0);
+    CloseFileQuiet(in);
+    if (r) break;
+    if (logLines) logLines->push_back(f.path);
+    ++fileCount;
+  }
+  if (r) {
+    if (pre) pre->Stop();
+    FreeWriter(w);
+    return true;
+  }
+  w.nextDataOffset = static_cast<int32_t>(end) + 1;
+  w.precode = std::move(pre);
+  return true;
+}
+
 }  // namespace
 
 int32_t InitArchiveWriter(ArchiveWriter &writer, int32_t bufferSize, int32_t maxRecords) {
@@ -1388,6 +1706,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
                            ArchiveLog *logLines, int32_t &fileCount) {
   fileCount = 0;
   if (!writer.data) return PushErr(kLzwErrWriterClosed);
+  DropPrecode(writer);  // more files: the image coded so far is not the one to close
   size_t cut = 0;
   for (size_t i = 0; i < mask.size(); ++i)
     if (IsSeparator(mask[i])) cut = i + 1;
@@ -1432,6 +1751,7 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     }
     files.push_back({path, size, stored});
   }
+  if (r == 0 && base.empty() && ReadAndCodeKept(writer, files, logLines, fileCount, r)) return r;
   std::vector<PlannedFile> planned;
   VolumeCoders coders(base.empty() ? 1 : CoderThreadCount());
   for (size_t i = 0; r == 0 && i < files.size(); ++i) {
@@ -1492,19 +1812,31 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
   if (write && !fileName.empty() && writer.data) {
     const int32_t used = writer.nextDataOffset - 1;
     StampVolume(writer.data, writer.setId, 1, true);
-    // The worst case of the code is 12 bits a byte.
-    writer.packedCapacity = static_cast<int32_t>(
-        std::min<int64_t>(static_cast<int64_t>(used) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
-    if (int32_t e = GetBlock(writer.packed, writer.packedCapacity)) {
-      writer.packedCapacity = 0;
-      r = PushErr(e, 7050100, fileName);
-    } else {
-      writer.packedLength = writer.packedCapacity;
-      if ((e = LzwCompress(writer.data, writer.packed, used, writer.packedLength))) {
-        r = PushErr(e, 7050100, fileName);
-      } else if ((e = WriteBufferToFile(writer.packed, fileName, writer.packedLength, writeMode, false))) {
-        r = PushErr(e, 7050200, fileName);
+    if (const std::shared_ptr<ArchivePrecode> pre = std::move(writer.precode)) {
+      // Coded while it was read: taken when the image is the one coded.
+      pre->Stop(false);
+      if (pre->coded && pre->end == static_cast<size_t>(used) &&
+          std::memcmp(pre->directory.data(), writer.data, pre->directory.size()) == 0) {
+        std::swap(writer.packed, pre->packed);
+        writer.packedCapacity = pre->capacity;
+        writer.packedLength = pre->length;
       }
+    }
+    if (!writer.packed) {
+      // The worst case of the code is 12 bits a byte.
+      writer.packedCapacity = static_cast<int32_t>(
+          std::min<int64_t>(static_cast<int64_t>(used) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
+      if (int32_t e = GetBlock(writer.packed, writer.packedCapacity)) {
+        writer.packedCapacity = 0;
+        r = PushErr(e, 7050100, fileName);
+      } else {
+        writer.packedLength = writer.packedCapacity;
+        if ((e = LzwCompress(writer.data, writer.packed, used, writer.packedLength))) r = PushErr(e, 7050100, fileName);
+      }
+    }
+    if (r == 0) {
+      if (int32_t e = WriteBufferToFile(writer.packed, fileName, writer.packedLength, writeMode, false))
+        r = PushErr(e, 7050200, fileName);
     }
   }
   // error ids: 7050300, 7050400

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct ArchiveVolumeInfo {
   int64_t dataBytes = 0;
 };
 
+struct ArchivePrecode;  // the coding of a kept volume while its files are read
+
 // One volume being filled. The directory is the start of the data buffer. Volumes written to
 // disk are streamed file by file; only a volume kept for CloseArchiveWriter is held whole.
 struct ArchiveWriter {
@@ -63,6 +66,7 @@ struct ArchiveWriter {
   // written; then they replace the old backup of the name together.
   std::vector<std::string> pendingVolumes;
   bool committing = false;  // the first volume is in place: the others must not be dropped
+  std::shared_ptr<ArchivePrecode> precode;  // the kept volume, coded as far as it is read
 };
 
 // Lines for the caller's log list (nil = none) and the status text shown after each file.

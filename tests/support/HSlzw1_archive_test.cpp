@@ -340,6 +340,44 @@ TEST_F(ArchiveTest, EmptyBaseKeepsTheWriterForCloseArchiveWriter) {
   EXPECT_EQ(ReadBytes(root / "restore" / "y.dbf"), BlankRecords(2000, 60, 2));
 }
 
+// The kept volume is coded while its files are read; files added by a second call, or a close
+// that writes nothing, leave that code unused, and the volume holds every file.
+TEST_F(ArchiveTest, KeptVolumeGrownByASecondCallHoldsAllFiles) {
+  const Bytes x = BlankRecords(300000, 100, 1), y = BlankRecords(200000, 60, 2), z = BlankRecords(5000, 40, 3);
+  WriteBytes(root / "src" / "x.dbf", x);
+  WriteBytes(root / "src" / "y.dbf", y);
+  fs::create_directories(root / "more");
+  WriteBytes(root / "more" / "z.txt", z);
+  for (bool write : {true, false}) {
+    SCOPED_TRACE(write);
+    ArchiveWriter w;
+    ASSERT_EQ(InitArchiveWriter(w, 1000000, 10), 0);
+    int32_t files = 0;
+    ASSERT_EQ(AddFolderToArchive(w, Dir("src") + "*.DBF", "", nullptr, files), 0);
+    EXPECT_EQ(files, 2);
+    ArchiveLog log;
+    ASSERT_EQ(AddFolderToArchive(w, Dir("more") + "*.*", "", &log, files), 0);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(log, ArchiveLog{Dir("more") + "z.txt"});
+    EXPECT_EQ(w.recordCount, 4);
+    ASSERT_EQ(CloseArchiveWriter(w, write, Dir("out") + "ONE.HDA", 1), 0);
+    EXPECT_EQ(w.data, nullptr);
+    EXPECT_EQ(w.precode, nullptr);
+  }
+  ASSERT_EQ(Volumes(), std::vector<std::string>{"ONE.HDA"});
+  const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+  Bytes image;
+  ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+  EXPECT_EQ(lzwtest::CodedWhole(image), volume);
+  int32_t count = 0;
+  int64_t bytes = 0;
+  ASSERT_EQ(ExtractArchiveVolume(Dir("out"), "ONE", Dir("restore"), nullptr, nullptr, count, bytes, -1), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(ReadBytes(root / "restore" / "x.dbf"), x);
+  EXPECT_EQ(ReadBytes(root / "restore" / "y.dbf"), y);
+  EXPECT_EQ(ReadBytes(root / "restore" / "z.txt"), z);
+}
+
 TEST_F(ArchiveTest, EmptyBaseFullDataOrDirectoryIsAnError) {
   WriteBytes(root / "src" / "a", Bytes(300, 'a'));
   WriteBytes(root / "src" / "b", Bytes(300, 'b'));
