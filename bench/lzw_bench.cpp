@@ -23,7 +23,6 @@
 
 #include "support/HSlzw1.h"
 #include "support/hserr2.h"
-#include "taxonomy/HPReorg2.h"
 
 extern char **environ;
 
@@ -243,6 +242,13 @@ struct Mixed {
   size_t bytes = 0;
 };
 
+// A folder of one large file (the largest table of a base): 1 = table records and text
+// alternating in stretches of 1 MB, 2 = table records, 3 = text; peers on that file.
+struct OneFile {
+  fs::path src, volumes, file;
+  size_t bytes = 0;
+};
+
 Mixed &GetMixed() {
   static Mixed m;
   if (m.bytes) return m;
@@ -270,10 +276,34 @@ Mixed &GetMixed() {
   return m;
 }
 
-void ReportMixed(benchmark::State &state, size_t packedSize) {
-  const Mixed &m = GetMixed();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.bytes));
-  state.counters["ratio"] = static_cast<double>(m.bytes) / static_cast<double>(packedSize);
+OneFile &GetOneFile(int which) {
+  static OneFile folders[4];
+  OneFile &o = folders[which];
+  if (o.bytes) return o;
+  const fs::path d = WorkDir() / ("one" + std::to_string(which));
+  o.src = d / "src";
+  o.volumes = d / "vol";
+  fs::create_directories(o.src);
+  fs::create_directories(o.volumes);
+  Bytes bytes;
+  if (which == 1) {
+    const Bytes &table = Get(0).raw, &text = Get(1).raw;
+    constexpr size_t kStretch = 1u << 20;
+    for (size_t off = 0; bytes.size() < kInputSize; off += kStretch)
+      for (const Bytes *b : {&table, &text})
+        if (bytes.size() < kInputSize) bytes.insert(bytes.end(), b->begin() + off, b->begin() + off + kStretch);
+  } else {
+    bytes = Get(which == 2 ? 0 : 1).raw;
+  }
+  o.file = o.src / (which == 3 ? "NOTES.TXT" : "TAXA.DBF");
+  WriteFile(o.file, bytes);
+  o.bytes = bytes.size();
+  return o;
+}
+
+void ReportBytes(benchmark::State &state, size_t bytes, size_t packedSize) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  state.counters["ratio"] = static_cast<double>(bytes) / static_cast<double>(packedSize);
   state.counters["peak_MB"] = g_peakMB;
   state.counters["cpu_ms"] = g_cpuMs;  // of the last run: ours syncs to disk, the peers do not
 }
@@ -286,18 +316,35 @@ size_t VolumeBytes(const fs::path &folder) {
   return total ? total : 1;
 }
 
-// Arg: 0 = our writer (folder to volumes), 12 / 16 = compress -b12 / default, file to file.
+// Args: the folder (0 = the two files of Mixed, 1-3 = the one file of OneFile) and the packer:
+// 0 = our backup writer (folder to volumes), 1 = our writer of one volume kept in memory
+// (InitArchiveWriter(w, 120 << 20, 16), AddFolderToArchive without a base, CloseArchiveWriter
+// into a new file), 12 / 16 = compress -b12 / default of the folder's bytes as one file.
 void BM_PathPack(benchmark::State &state) {
-  Mixed &m = GetMixed();
-  const int which = static_cast<int>(state.range(0));
-  const fs::path out = which == 0 ? m.volumes / "BACKUP1.HDA" : WorkDir() / "mixed" / "out.Z";
+  const int folder = static_cast<int>(state.range(0)), which = static_cast<int>(state.range(1));
+  fs::path src, volumes, whole;
+  size_t bytes = 0;
+  if (folder == 0) {
+    const Mixed &m = GetMixed();
+    src = m.src, volumes = m.volumes, whole = m.whole, bytes = m.bytes;
+  } else {
+    const OneFile &o = GetOneFile(folder);
+    src = o.src, volumes = o.volumes, whole = o.file, bytes = o.bytes;
+  }
+  // The kept volume goes to a folder of its own, so that the backup's volumes are counted alone.
+  const fs::path keep = volumes / "keep";
+  fs::create_directories(keep);
+  const fs::path out = which >= 12 ? WorkDir() / "out.Z" : which == 1 ? keep / "ONE.HDA" : volumes / "BACKUP1.HDA";
   for (auto _ : state) {
-    const int rc = which == 0 ? Run({Self(), "--archive-pack", m.src.string(), m.volumes.string()}, "/dev/null",
-                                    "/dev/null")
-                              : Run({"compress", "-c", "-b" + std::to_string(which)}, m.whole, out);
+    if (which == 1) fs::remove(out);  // a new file, as a first backup makes it
+    const int rc = which >= 12 ? Run({"compress", "-c", "-b" + std::to_string(which)}, whole, out)
+                               : Run({Self(), which == 0 ? "--archive-pack" : "--archive-keep", src.string(),
+                                      (which == 0 ? volumes : keep).string()},
+                                     "/dev/null", "/dev/null");
     if (rc != 0) state.SkipWithError("packing failed");
   }
-  ReportMixed(state, which == 0 ? VolumeBytes(m.volumes) : static_cast<size_t>(fs::exists(out) ? fs::file_size(out) : 1));
+  ReportBytes(state, bytes, which != 0 ? static_cast<size_t>(fs::exists(out) ? fs::file_size(out) : 1)
+                                      : VolumeBytes(volumes));
 }
 
 // Arg: 0 = our extractor (volumes to files), 12 / 16 = uncompress of a -b12 / default file, to a file.
@@ -315,19 +362,20 @@ void BM_PathExpand(benchmark::State &state) {
                               : Run({"uncompress", "-c"}, in, m.back);
     if (rc != 0) state.SkipWithError("expanding failed");
   }
-  ReportMixed(state, which == 0 ? VolumeBytes(m.volumes) : static_cast<size_t>(fs::exists(in) ? fs::file_size(in) : 1));
+  ReportBytes(state, m.bytes, which == 0 ? VolumeBytes(m.volumes) : static_cast<size_t>(fs::exists(in) ? fs::file_size(in) : 1));
 }
 
 // The volume size and directory records a backup of the folder runs with: the settings'
 // defaults (12,000,000 bytes, 200 records), the size doubled as the backup doubles it while a
-// file does not fit a volume.
+// file does not fit a volume (past the backup's own bound, as a size set in the settings goes:
+// one file of 100 MB needs 192,000,000).
 constexpr int32_t kVolumeSizeDefault = 12000000, kVolumeRecords = 200;
 int32_t VolumeSize(const std::string &folder) {
   int64_t largest = 0;
   for (const auto &e : fs::directory_iterator(folder))
     if (e.is_regular_file()) largest = std::max<int64_t>(largest, static_cast<int64_t>(e.file_size()));
   int32_t size = kVolumeSizeDefault;
-  while (largest > size - (kArchiveRecordSize * kVolumeRecords + 86) && size <= kArcFileSizeBound) size *= 2;
+  while (largest > size - (kArchiveRecordSize * kVolumeRecords + 86)) size *= 2;
   return size;
 }
 
@@ -338,6 +386,13 @@ int ArchiveChild(const std::string &what, const std::string &from, const std::st
     if (InitArchiveWriter(w, VolumeSize(from), kVolumeRecords)) return 1;
     int32_t files = 0;
     return AddFolderToArchive(w, from + "/*.*", to + "/BACKUP", nullptr, files) ? 1 : 0;
+  }
+  if (what == "--archive-keep") {
+    ArchiveWriter w;
+    if (InitArchiveWriter(w, 120 << 20, 16)) return 1;
+    int32_t files = 0;
+    if (AddFolderToArchive(w, from + "/*.*", "", nullptr, files)) return 1;
+    return CloseArchiveWriter(w, true, to + "/ONE.HDA", 1) ? 1 : 0;
   }
   return ExtractArchive(from, "BACKUP", to, nullptr, nullptr, -1) ? 1 : 0;
 }
@@ -353,7 +408,12 @@ void BM_Uncompress1(benchmark::State &state) {
 BENCHMARK(BM_LzwCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Compress1)->Args({0, 0})->Args({0, 12})->Args({1, 0})->Args({1, 12})->Unit(benchmark::kMillisecond)->UseRealTime();
 // Peers alternate with ours, so load on a shared machine falls on both alike.
-BENCHMARK(BM_PathPack)->Arg(0)->Arg(12)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PathPack)
+    ->Args({0, 0})->Args({0, 12})->Args({0, 0})->Args({0, 16})
+    ->Args({1, 1})->Args({1, 12})->Args({1, 0})->Args({1, 12})
+    ->Args({2, 1})->Args({2, 12})->Args({2, 0})->Args({2, 12})
+    ->Args({3, 1})->Args({3, 12})->Args({3, 0})->Args({3, 12})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PathExpand)->Arg(0)->Arg(12)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LzwDecompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Uncompress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
