@@ -721,6 +721,7 @@ void AdviseFilledInOrder(void *p, size_t size) {
 // file is read, with record 0 as the close stamps it; the close takes the code only when the
 // image is still the one coded, else it codes the image as before.
 struct ArchivePrecode {
+  static constexpr size_t kPrecodeSlice = size_t{4} << 20;
   std::vector<uint8_t> directory;
   const uint8_t *data = nullptr;
   size_t end = 0;  // the image is data[0, end), its directory replaced by the one above
@@ -773,7 +774,7 @@ struct ArchivePrecode {
         std::unique_lock<std::mutex> lock(m);
         more.wait(lock, [&] { return stop || ready > done; });
         if (stop) return;
-        upTo = ready;
+        upTo = std::min(ready, done + kPrecodeSlice);  // a stop waits for one slice at most
       }
       if (!e.Feed(data + done, upTo - done)) return;
       done = upTo;
