@@ -728,6 +728,8 @@ struct ArchivePrecode {
   uint8_t *packed = nullptr;
   int32_t capacity = 0, length = 0;
   bool coded = false;  // the whole image, without an error
+  // Taken by the reading thread: the coder's thread takes no memory of its own.
+  std::unique_ptr<uint8_t[]> table;
 
   std::mutex m;
   std::condition_variable more;
@@ -761,8 +763,6 @@ struct ArchivePrecode {
   }
 
   void Run() {
-    std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[kTableBytes]);
-    if (!table) return;
     Encoder e;
     e.out = packed;
     e.cap = capacity;
@@ -1632,6 +1632,7 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
     // The worst case of the code is 12 bits a byte; the pages are taken as the code comes.
     pre->capacity = static_cast<int32_t>(std::min<int64_t>(end * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
     pre->packed = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(pre->capacity)));
+    pre->table.reset(new uint8_t[kTableBytes]);
     // Its pages come 4 KB at a time: how far the code goes is not known, and a 2 MB page would
     // hold memory the code never reaches.
     if (pre->packed) {
