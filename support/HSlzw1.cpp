@@ -1629,15 +1629,12 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
     pre->data = w.data;
     pre->end = static_cast<size_t>(end);
     pre->ready = dirBytes;
-    // The worst case of the code is 12 bits a byte; the pages are taken as the code comes.
+    // The worst case of the code is 12 bits a byte. Its pages come 4 KB at a time as the code
+    // reaches them: how far it goes is not known, and a 2 MB page would hold memory it never uses.
     pre->capacity = static_cast<int32_t>(std::min<int64_t>(end * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
     pre->packed = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(pre->capacity)));
     pre->table.reset(new uint8_t[kTableBytes]);
-    // Its pages come 4 KB at a time: how far the code goes is not known, and a 2 MB page would
-    // hold memory the code never reaches.
-    if (pre->packed) {
-      pre->thread = std::thread([p = pre.get()] { p->Run(); });
-    }
+    if (pre->packed) pre->thread = std::thread([p = pre.get()] { p->Run(); });
   } catch (const std::exception &) {
     // No thread or memory for it: the close codes the image.
   }
