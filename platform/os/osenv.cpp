@@ -153,7 +153,7 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 OsOpenFn OsOpenHook = nullptr;
 std::atomic<OsOpenFailedFn> OsOpenFailedHook{nullptr};
 
-int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCode) {
+int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCode, int settleMs) {
   if (exitCode) *exitCode = -1;
   std::string target;
   const bool isLink = sysNameOrLink.find("://") != std::string_view::npos ||
@@ -176,6 +176,18 @@ int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCo
   // Its end is watched without holding the caller up.
   pid_t pid = 0;
   if (int32_t r = Spawn("xdg-open", {target}, pid); r != kOsOk) return r;
+  constexpr int kStepMs = 20;
+  for (int waited = 0; waited < settleMs; waited += kStepMs) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (exitCode) *exitCode = code;
+      return code == 0 ? kOsOk : kOsNoAssociation;
+    }
+    if (done < 0 && errno != EINTR) return kOsOk;
+    usleep(kStepMs * 1000);
+  }
   std::thread([pid, target] {
     const int code = WaitExit(pid);
     if (code == 0) return;

@@ -36,8 +36,11 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 // (xdg-open). A file name is handed over as an absolute path, found whatever its case;
 // a missing file gives 2 and starts nothing, a missing opener gives 2 as well. Without wait
 // the call returns once the opener started; its end is watched on a thread of its own, and
-// an opener that ends with a failure, however late, goes to OsOpenFailedHook.
-int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr);
+// an opener that ends with a failure, however late, goes to OsOpenFailedHook. With settleMs
+// the call waits that long for an opener that fails at once (no program for the type): it
+// then gives kOsNoAssociation instead (program statements report it as their error).
+int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr,
+                          int settleMs = 0);
 // Told of an opener that failed: the target it was handed and its exit status (xdg-open:
 // 3 no program for the type, 4 the program failed; -1 ended by a signal). Called on the
 // watching thread: a window layer hands it on to its own thread. Unset: nothing is told.

@@ -187,6 +187,31 @@ TEST_F(OsEnvTest, OpenWithoutWaitingTellsAFailingOpenerLater) {
   OsOpenFailedHook = kept;
 }
 
+// With a settle time an opener that fails at once is answered as no program for the type
+// (and told nowhere else); one that opens stays on its own.
+TEST_F(OsEnvTest, OpenWithASettleTimeAnswersAnOpenerThatFailsAtOnce) {
+  fs::create_directories(dir + "/bin");
+  const std::string script = dir + "/bin/xdg-open";
+  env.Set("PATH", (dir + "/bin").c_str());
+  std::ofstream(dir + "/doc.zzq") << "x";
+  const OsOpenFailedFn kept = OsOpenFailedHook.load();
+  OsOpenFailedHook = NoteFailure;
+  g_failed.clear();
+  const struct {
+    const char *body;
+    int32_t result;
+  } cases[] = {{"exit 3", kOsNoAssociation}, {"exit 4", kOsNoAssociation}, {"exit 0", kOsOk}};
+  for (const auto &c : cases) {
+    std::ofstream(script, std::ios::trunc) << "#!/bin/sh\n" << c.body << "\n";
+    chmod(script.c_str(), 0755);
+    int code = -1;
+    EXPECT_EQ(OsOpenWithProgram(dir + "/doc.zzq", false, &code, 1500), c.result) << c.body;
+  }
+  usleep(100000);
+  EXPECT_TRUE(Failed().empty());
+  OsOpenFailedHook = kept;
+}
+
 TEST_F(OsEnvTest, StartProgramReportsAMissingProgram) {
   env.Set("PATH", dir.c_str());
   EXPECT_EQ(OsStartProgram("vx-no-such-program", {"a"}), kOsFileNotFound);
