@@ -17,7 +17,7 @@ case "${1:-}" in vendrix|mgraph2|mrvmap|demtiler) program=$1; shift ;; esac
 targets=("$program")
 # Vendrix's documentation page opens the manuals as PDF files; made once, again only when a
 # manual changes.
-if [ "$program" = vendrix ] && cmake --build "$build" --target help | grep -q '^vx_manuals:'; then
+if [ "$program" = vendrix ] && cmake --build "$build" --target help | grep -qE '(^|/)vx_manuals:'; then
   targets+=(vx_manuals)
 fi
 cmake --build "$build" --target "${targets[@]}"
