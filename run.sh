@@ -14,7 +14,13 @@ build=${VX_RUN_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_BENCH=OFF >/dev/null
 program=vendrix
 case "${1:-}" in vendrix|mgraph2|mrvmap|demtiler) program=$1; shift ;; esac
-cmake --build "$build" --target "$program"
+targets=("$program")
+# Vendrix's documentation page opens the manuals as PDF files; made once, again only when a
+# manual changes.
+if [ "$program" = vendrix ] && cmake --build "$build" --target help | grep -qE '(^|/)vx_manuals:'; then
+  targets+=(vx_manuals)
+fi
+cmake --build "$build" --target "${targets[@]}"
 case "$build" in /*) bin=$build/bin ;; *) bin=$checkout/$build/bin ;; esac
 cd "$caller"
 exec "$checkout/scripts/start_program.sh" "$bin/$program" "$@"

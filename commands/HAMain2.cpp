@@ -14,6 +14,7 @@
 #include "support/HSReg1.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSopen.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
@@ -177,7 +178,7 @@ void FirstStartWindowSettings(int w, int h, double dpiFactor) {
 
 void OpenAddInfo() {
   std::string name = "AddInfo26.pdf";
-  if (FileFound(name, false, true)) OsOpenWithProgram(name);
+  if (FileFound(name, false, true)) OpenWithProgram(name, 0);
 }
 
 int32_t SwitchLanguage(int language, std::string &failureText) {

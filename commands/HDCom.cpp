@@ -263,9 +263,11 @@ int32_t DoFind(Exec &x) {
   if (!x.area) return PushErr(33012100, 0, x.Arg(1));
   int32_t r = SeekKey(x.area, x.area->masterIndex, x.Arg(1), false);
   if (r != 0) return PushErr(33012100, r, x.Arg(1));
-  // No key at or after the one typed: the search ran, but the user must not take the
-  // current record for a hit.
-  if (x.area->pendingFind == 0 && x.memo) {
+  // FIND goes to the first key at or after the one typed. Past the last key, or on a key
+  // that does not begin with the text, the user must not take that record for a hit: the
+  // memo says so, and the position stays where the search put it.
+  const bool hit = x.area->pendingFind != 0 && IndexKeyHereBeginsWith(x.area->masterIndex, x.Arg(1));
+  if (!hit && x.memo) {
     std::string key = x.Arg(1);
     TranslateLongStr(key, kOemToAnsi);
     x.memo->AddLine(MsgText(1880) + key);

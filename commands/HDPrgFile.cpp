@@ -393,7 +393,9 @@ void DoExec(ProgramRun &run, ProgramStatement &st) {
   // with them as its argument list.
   int32_t r = 0;
   if (params.empty() && (OsFileExists(target) || target.find("://") != std::string::npos)) {
-    r = OsOpenWithProgram(target);
+    // A moment for an opener that fails at once: the statement reports it; a later
+    // failure is told in a box.
+    r = OsOpenWithProgram(target, false, nullptr, 1500);
   } else {
     std::string program = target;
     if (std::string native; OsResolveExisting(target, native, OsWant::File) == kOsOk) program = native;

@@ -1143,6 +1143,27 @@ int32_t SeekIndexKey(IndexHandle *h, const std::string &key, bool exact, int32_t
   return 0;
 }
 
+bool IndexKeyHereBeginsWith(IndexHandle *h, const std::string &key) {
+  if (!h || h->header.signature != kIndexFinished || h->currentPage == 0 || h->cursor < 1) return false;
+  std::string stored;
+  if (!IndexStoredKey(h, key, stored)) return false;
+  const int kl = h->header.keyLength;
+  if (h->currentSlot < 0 && LoadIndexPage(h, h->currentPage) != 0) return false;
+  if (h->cursor > h->pages[h->currentPage].count) return false;
+  std::string found = EntryKey(Entry(CurrentData(h), h, h->cursor), kl);
+  if (h->header.keyType != 0) return found == stored;
+  // Typed lines reach FIND in capitals, while keys keep the case of the records: a text
+  // key is compared without regard to case, over the length of the text typed.
+  const size_t end = key.find_last_not_of(' ');
+  const int n = end == std::string::npos ? 0 : static_cast<int>(std::min(end + 1, static_cast<size_t>(kl)));
+  for (int i = 0; i < n; ++i) {
+    stored[static_cast<size_t>(i)] = UpperOemChar(stored[static_cast<size_t>(i)]);
+    found[static_cast<size_t>(i)] = UpperOemChar(found[static_cast<size_t>(i)]);
+  }
+  return CompareKeys(reinterpret_cast<const uint8_t *>(stored.data()), reinterpret_cast<const uint8_t *>(found.data()),
+                     n, h->collation) == 0;
+}
+
 int32_t IndexFirst(IndexHandle *h, int32_t &record) {
   if (!h) return PushErr(21050301);
   h->cursor = 0;

@@ -137,6 +137,10 @@ int32_t DeleteIndexKey(IndexHandle *h, const std::string &key, int32_t record);
 int32_t ReplaceIndexKey(IndexHandle *h, const std::string &oldKey, const std::string &newKey, int32_t record);
 // record: in, the record-number tie-break (0 = none); out, the record found or 0.
 int32_t SeekIndexKey(IndexHandle *h, const std::string &key, bool exact, int32_t &record);
+// After a seek that found a record: whether the key there begins with key (a text key over
+// key's length without its trailing blanks and without regard to case, a numeric key
+// whole). False when the index has no position.
+bool IndexKeyHereBeginsWith(IndexHandle *h, const std::string &key);
 int32_t IndexFirst(IndexHandle *h, int32_t &record);
 int32_t IndexNext(IndexHandle *h, int32_t &record);
 int32_t IndexPrev(IndexHandle *h, int32_t &record);

@@ -18,6 +18,7 @@
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSopen.h"
 #include "support/HSstr1.h"
 #include "support/HWGraph.h"
 #include "support/hserr2.h"
@@ -409,16 +410,15 @@ void ConnectionPanel::Execute(int line) const {
         break;
       }
     }
-  int32_t r = 0;
-  if (entry) {
-    std::string program;
-    if (OsResolveExisting(entry->path, program, OsWant::File) != 0) program = entry->path;
-    r = OsStartProgram(program, {target});
-  } else {
-    r = OsOpenWithProgram(target);
+  const intptr_t owner = reinterpret_cast<intptr_t>(request_.ownerWindow);
+  if (!entry) {
+    OpenWithProgram(target, owner);  // says itself why the file did not open
+    return;
   }
-  if (r != 0)
-    ShowMsgBox(MsgText(172), MsgText(456) + std::to_string(r), kMbOk, reinterpret_cast<intptr_t>(request_.ownerWindow));
+  std::string program;
+  if (OsResolveExisting(entry->path, program, OsWant::File) != 0) program = entry->path;
+  if (int32_t r = OsStartProgram(program, {target}); r != 0)
+    ShowMsgBox(MsgText(172), MsgText(456) + std::to_string(r), kMbOk, owner);
 }
 
 void ConnectionPanel::PictureCaption(int line, std::string &caption, int32_t &resolution) const {

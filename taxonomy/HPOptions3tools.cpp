@@ -14,6 +14,7 @@
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSopen.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "taxonomy/HPOptions3.h"
@@ -109,8 +110,14 @@ const std::vector<DocumentationEntry> &DocumentationEntries() {
 
 std::string DocumentationHint(const DocumentationEntry &e) { return MsgText(e.hint); }
 
+std::string DocumentationFolder;
+
+namespace {
+std::string DocumentsBase() { return WithSeparator(DocumentationFolder.empty() ? OsProgramFolder() : DocumentationFolder); }
+}  // namespace
+
 std::string DocumentationPath(const DocumentationEntry &e) {
-  const std::string path = WithSeparator(OsProgramFolder()) + e.file;
+  const std::string path = DocumentsBase() + e.file;
   if (path.ends_with(".pdf") && !std::filesystem::exists(path)) {
     // A build without the PDF tools ships the manuals as their Markdown sources.
     const std::string source = path.substr(0, path.size() - 4) + ".md";
@@ -119,7 +126,11 @@ std::string DocumentationPath(const DocumentationEntry &e) {
   return path;
 }
 
-int32_t OpenDocumentation(const DocumentationEntry &e) { return OsOpenWithProgram(DocumentationPath(e)); }
+std::string DocumentationShownName(const DocumentationEntry &e) { return DocumentationPath(e).substr(DocumentsBase().size()); }
+
+int32_t OpenDocumentation(const DocumentationEntry &e, intptr_t owner) {
+  return OpenWithProgram(DocumentationPath(e), owner);
+}
 
 // messages: 1495, 1496
 std::vector<std::string> AboutLines() {

@@ -39,12 +39,17 @@ struct DocumentationEntry {
 const std::vector<DocumentationEntry> &DocumentationEntries();
 // The entry's description in the current language.
 std::string DocumentationHint(const DocumentationEntry &e);
+// Where the documents lie: "" for the program folder (tests point it elsewhere).
+extern std::string DocumentationFolder;
 // The entry's file beside the programs; a manual whose PDF was not built is its Markdown
 // source when that is there.
 std::string DocumentationPath(const DocumentationEntry &e);
+// That file as its row names it: relative to the folder of the documents.
+std::string DocumentationShownName(const DocumentationEntry &e);
 // Opens the entry's file with the desktop's program for it. 0 or the platform's code
-// (2 when the file is missing: nothing is started).
-int32_t OpenDocumentation(const DocumentationEntry &e);
+// (2 when the file is missing: nothing is started); a failure, at once or later, is told
+// in a box that names the file and what is missing.
+int32_t OpenDocumentation(const DocumentationEntry &e, intptr_t owner);
 
 // The lines of the about page, centred one under the other.
 std::vector<std::string> AboutLines();

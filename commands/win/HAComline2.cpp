@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <filesystem>
 #include <vector>
 
 #include "commands/HDCom.h"
@@ -21,6 +22,7 @@
 #include "engine/HDUSE.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -96,16 +98,20 @@ void TVX2CL::FormCreate() {
   FormResize();
 }
 
-// A first start has no tables in its folder: the demonstration tables are one CD away, so
-// the window goes there and says where it is.
+// A first start has no tables in its folder: the window stays there (a table named without
+// a folder is found and written in the working folder) and names the demonstration tables
+// one CD away.
+// messages: 2396
 void TVX2CL::OfferDemoFolder() {
   const std::string here = OsCurrentFolder();
   if (FolderHoldsTables(here)) return;
   const std::string demo = DemoFolder();
-  if (demo.empty() || ChangeDir(demo) != 0) {
-    ClearErrorStack();
+  std::string demoNative, nearNative;
+  std::error_code ec;
+  if (demo.empty() || OsResolveExisting(demo, demoNative, OsWant::Folder) != 0 ||
+      OsResolveExisting(here + "/demo", nearNative, OsWant::Folder) != 0 ||
+      !std::filesystem::equivalent(demoNative, nearNative, ec))
     return;
-  }
   Memo1->appendPlainText(FromWin1252(MsgText(2396) + demo));
 }
 

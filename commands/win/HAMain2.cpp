@@ -18,6 +18,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSopen.h"
 #include "support/HSstr1.h"
 #include "support/win/HWpos.h"
 #include "taxonomy/HAMorvanta4.h"
@@ -339,7 +340,7 @@ void TVX2Base::BBgerClick(QObject *sender) {
   SetStartedCaptions();
 }
 
-void TVX2Base::lbNetClick() { OsOpenWithProgram(kMakerWebAddress); }
+void TVX2Base::lbNetClick() { OpenWithProgram(kMakerWebAddress, reinterpret_cast<intptr_t>(this)); }
 
 void TVX2Base::FormClose(CloseAction &action) {
   StopSystem();

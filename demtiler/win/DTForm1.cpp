@@ -102,7 +102,9 @@ TForm1::TForm1(QWidget *owner) : TForm(owner, "TForm1") {
   connect(this, &TForm1::StepBox, this, [this](int s, bool c) { BoxOf(s)->setChecked(c); }, q);
   connect(this, &TForm1::TileFields, this,
           [this](const QString &in, const QStringList &out) {
+            walkShowsTile_ = true;
             Edit1->setText(in);
+            walkShowsTile_ = false;
             Edit2->setText(out.value(0));
             Edit3->setText(out.value(1));
             Edit4->setText(out.value(2));
@@ -154,6 +156,8 @@ void TForm1::Edit1Change() {
     for (int s = 0; s < 3; ++s) {
       outs[s]->setText(ToQt(DemOutputName(name, kExt[s])));
       GaugeOf(s)->setValue(0);
+      // A new input found: what the labels say of the run before is no longer about it.
+      if (!walkShowsTile_ && !Running()) StepLabelOf(s)->clear();
     }
   }
   Button2->setEnabled(startAllowed_ && !Running());

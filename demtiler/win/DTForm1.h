@@ -76,6 +76,7 @@ class TForm1 : public TForm {
   std::string folder_;  // remembered folder of the open dialog
   bool startAllowed_ = false;
   bool inEdit1Change_ = false;
+  bool walkShowsTile_ = false;  // the walk over all tiles puts its tile into the input
   std::thread worker_;
   std::atomic<bool> cancel_{false};
 };

@@ -7,6 +7,7 @@
 #include "platform/os/osenv.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSopen.h"
 #include "support/HSmesMap.h"
 #include "support/HSstr1.h"
 
@@ -45,7 +46,7 @@ TMrvMapInfo::TMrvMapInfo(QWidget *owner) : TForm(owner, "TMrvMapInfo") {
   resize(400, 232);
 }
 
-void TMrvMapInfo::OpenAddress() { OsOpenWithProgram(kAddress); }
+void TMrvMapInfo::OpenAddress() { OpenWithProgram(kAddress, reinterpret_cast<intptr_t>(this)); }
 
 bool TMrvMapInfo::eventFilter(QObject *obj, QEvent *ev) {
   if (obj == address_ && ev->type() == QEvent::MouseButtonRelease) {

@@ -151,8 +151,9 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 }
 
 OsOpenFn OsOpenHook = nullptr;
+std::atomic<OsOpenFailedFn> OsOpenFailedHook{nullptr};
 
-int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCode) {
+int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCode, int settleMs) {
   if (exitCode) *exitCode = -1;
   std::string target;
   const bool isLink = sysNameOrLink.find("://") != std::string_view::npos ||
@@ -170,12 +171,13 @@ int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCo
   }
   if (OsOpenHook) return OsOpenHook(target);
   if (wait) return OsStartProgram("xdg-open", {target}, true, exitCode);
-  // The opener ends at once when no program is registered for the type; one that opens the
-  // document may stay while it runs. A short wait tells the two apart.
+  // The opener may fail at once (no program for the type) or after seconds (a viewer that
+  // gives up); one that opened the document may stay as long as the document is shown.
+  // Its end is watched without holding the caller up.
   pid_t pid = 0;
   if (int32_t r = Spawn("xdg-open", {target}, pid); r != kOsOk) return r;
-  constexpr int kGraceMs = 1500, kStepMs = 20;
-  for (int waited = 0; waited < kGraceMs; waited += kStepMs) {
+  constexpr int kStepMs = 20;
+  for (int waited = 0; waited < settleMs; waited += kStepMs) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
@@ -186,6 +188,10 @@ int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCo
     if (done < 0 && errno != EINTR) return kOsOk;
     usleep(kStepMs * 1000);
   }
-  ReapLater(pid);
+  std::thread([pid, target] {
+    const int code = WaitExit(pid);
+    if (code == 0) return;
+    if (OsOpenFailedFn told = OsOpenFailedHook.load()) told(target, code);
+  }).detach();
   return kOsOk;
 }

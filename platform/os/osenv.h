@@ -1,6 +1,7 @@
 // The user's folders, the temporary folder, the program's folder and version, and
 // starting other programs (always with an argument list, never through a shell).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,9 +34,18 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
 
 // Opens a document or a web link with the program the desktop registered for it
 // (xdg-open). A file name is handed over as an absolute path, found whatever its case;
-// a missing file gives 2 and starts nothing. Without wait it waits a moment for the opener
-// all the same: one that fails at once (no program for the type) gives kOsNoAssociation.
-int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr);
+// a missing file gives 2 and starts nothing, a missing opener gives 2 as well. Without wait
+// the call returns once the opener started; its end is watched on a thread of its own, and
+// an opener that ends with a failure, however late, goes to OsOpenFailedHook. With settleMs
+// the call waits that long for an opener that fails at once (no program for the type): it
+// then gives kOsNoAssociation instead (program statements report it as their error).
+int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr,
+                          int settleMs = 0);
+// Told of an opener that failed: the target it was handed and its exit status (xdg-open:
+// 3 no program for the type, 4 the program failed; -1 ended by a signal). Called on the
+// watching thread: a window layer hands it on to its own thread. Unset: nothing is told.
+using OsOpenFailedFn = void (*)(const std::string &target, int exitCode);
+extern std::atomic<OsOpenFailedFn> OsOpenFailedHook;
 // When set, OsOpenWithProgram hands the resolved target (absolute path or link) to it
 // instead of starting xdg-open and returns its answer: tests watch what would be opened.
 using OsOpenFn = int32_t (*)(const std::string &target);

@@ -1,5 +1,9 @@
 #include "support/win/HWhooks.h"
 
+#include <QCoreApplication>
+
+#include "platform/os/osenv.h"
+#include "support/HSopen.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
 #include "support/win/HWChar2.h"
@@ -9,6 +13,12 @@
 #include "support/win/HWREQ.h"
 #include "support/win/HWpos.h"
 
+void PostOpenerFailure(const std::string &target, int exitCode) {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(app, [target, exitCode] { ShowOpenerFailure(target, exitCode); }, Qt::QueuedConnection);
+}
+
 void InstallWindowHooks() {
   HWposInit();
   HWChar2Init();
@@ -17,6 +27,7 @@ void InstallWindowHooks() {
   ShowRequestHook_Set(&RunRequestBox);
   AskMoreOptionsHook_Set(&RunOptionDialog);
   ErrorDialogHook = &ShowErrorDialog;
+  OsOpenFailedHook = &PostOpenerFailure;
 }
 
 void RemoveWindowHooks() {
@@ -25,4 +36,5 @@ void RemoveWindowHooks() {
   ShowRequestHook_Set(nullptr);
   AskMoreOptionsHook_Set(nullptr);
   ErrorDialogHook = nullptr;
+  OsOpenFailedHook = nullptr;
 }

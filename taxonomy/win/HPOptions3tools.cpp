@@ -17,6 +17,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "support/HSopen.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
@@ -107,7 +108,7 @@ void TMRV6::BuildToolsAndPages() {
   int row = 0;
   for (const DocumentationEntry &e : DocumentationEntries()) {
     const int y = 30 + 40 * row;
-    TClickLabel *link = LinkLabel(docs, "DocLabel", e.file);
+    TClickLabel *link = LinkLabel(docs, "DocLabel", DocumentationShownName(e));
     link->setGeometry(40, y, 300, 30);
     link->setToolTip(FromWin1252(DocumentationHint(e)));
     PlainLabel(docs, "DocHint", DocumentationHint(e), 360, y, 700, 30);
@@ -169,13 +170,10 @@ void TMRV6::FeditBtClick() {
   });
 }
 
-// messages: 172
 void TMRV6::sgPDFClick(int entry) {
   const std::vector<DocumentationEntry> &docs = DocumentationEntries();
   if (entry < 0 || entry >= static_cast<int>(docs.size())) return;
-  const DocumentationEntry &e = docs[static_cast<size_t>(entry)];
-  if (OpenDocumentation(e) != 0)
-    ShowMsgBox(MsgText(172), MsgText(153) + " : " + DocumentationPath(e), kMbOk, reinterpret_cast<intptr_t>(this));
+  OpenDocumentation(docs[static_cast<size_t>(entry)], reinterpret_cast<intptr_t>(this));
 }
 
-void TMRV6::Label5Click() { OsOpenWithProgram(kMakerWebAddress); }
+void TMRV6::Label5Click() { OpenWithProgram(kMakerWebAddress, reinterpret_cast<intptr_t>(this)); }

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "commands/HDPrgOut.h"
 #include "tests/commands/HDPrg_testutil.h"
@@ -279,6 +281,9 @@ TEST_F(ProgramFiles, ExecOfADocumentWithoutAProgramForItsType) {
   else unsetenv("PATH");
   EXPECT_EQ(noProgram, 14504);
   EXPECT_EQ(opened, 0);
+  // The opener of the note runs on its own: its work shows once it ended.
+  for (int i = 0; i < 300 && ReadText(dir_ / "bin" / "opened.txt").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadText(dir_ / "bin" / "opened.txt"), std::filesystem::canonical(dir_ / "NOTE.TXT").string() + "\n");
 }
 

@@ -20,6 +20,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/commands/manual_blocks_testutil.h"
 
 namespace {
 
@@ -66,43 +67,9 @@ std::string Squeezed(const std::string &s) {
   return out;
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
-
-// A fenced block of a manual: its info words and its lines.
-struct Block {
-  std::vector<std::string> info;
-  std::vector<std::string> lines;
-};
-
-std::vector<Block> Blocks(const std::string &markdown) {
-  std::vector<Block> blocks;
-  Block *open = nullptr;
-  for (const std::string &l : Lines(markdown)) {
-    if (l.rfind("```", 0) == 0) {
-      if (open) {
-        open = nullptr;
-        continue;
-      }
-      blocks.emplace_back();
-      open = &blocks.back();
-      std::istringstream words(l.substr(3));
-      for (std::string w; words >> w;) open->info.push_back(w);
-      continue;
-    }
-    if (open) open->lines.push_back(l);
-  }
-  EXPECT_EQ(open, nullptr) << "a fenced block is not closed";
-  return blocks;
-}
+using manualtest::Block;
+using manualtest::Blocks;
+using manualtest::Lines;
 
 std::vector<fs::path> Manuals() {
   std::vector<fs::path> out;
@@ -193,18 +160,30 @@ class ManualExamples : public prgtest::ProgramTest {
     InitIndexBuilding();
     InstallCommandHooks();
     ConvertToANSI = true;
-    ListDelim = 9;
+    ListDelim = 32;  // as a first start has it
   }
   void Fresh() {
     CloseAllWorkAreas(area);
     area = nullptr;
     for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
-    for (const auto &e : fs::directory_iterator(kSamples)) fs::copy(e.path(), dir_ / e.path().filename());
+    // As getting started copies them: a folder samples in the working folder.
+    fs::copy(kSamples, dir_ / "samples", fs::copy_options::recursive);
+    fs::current_path(dir_);
   }
+  // Where the manual's examples run once they changed to the samples.
+  fs::path Samples() const { return dir_ / "samples"; }
   // Runs the manual's vendrix blocks in order on one copy of the samples, then compares the
   // files its text blocks show; returns the number of commands run.
-  int RunManual(const std::string &name) {
-    Fresh();
+  // With fresh false the samples stay as the manual before left them, and the manual starts
+  // as a new command window does: in the working folder, no table open.
+  int RunManual(const std::string &name, bool fresh = true) {
+    if (fresh) {
+      Fresh();
+    } else {
+      CloseAllWorkAreas(area);
+      area = nullptr;
+      fs::current_path(dir_);
+    }
     int commands = 0;
     for (const Block &b : Blocks(Slurp(kDocs / name))) {
       if (!b.info.empty() && b.info[0] == "vendrix") {
@@ -214,7 +193,11 @@ class ManualExamples : public prgtest::ProgramTest {
           EXPECT_EQ(l.rfind(". ", 0), 0u) << "output before any command: " << l;
           const std::string command = l.substr(std::min<size_t>(2, l.size()));
           std::vector<std::string> want;
-          for (++i; i < b.lines.size() && b.lines[i].rfind(". ", 0) != 0; ++i) want.push_back(Squeezed(b.lines[i]));
+          // The count box of APPEND, DELETE and RECALL is a window of its own, which the
+          // walk through the command window reads; here it has no window.
+          const std::regex countBox(R"(\d+ Records (written|deleted|recalled):)");
+          for (++i; i < b.lines.size() && b.lines[i].rfind(". ", 0) != 0; ++i)
+            if (!std::regex_match(b.lines[i], countBox)) want.push_back(Squeezed(b.lines[i]));
           EchoLines().clear();
           const size_t memoBefore = memo.lines.size();
           ClearErrorStack();
@@ -229,7 +212,7 @@ class ManualExamples : public prgtest::ProgramTest {
       }
       if (b.info.size() == 2 && b.info[0] == "text") {
         SCOPED_TRACE(name + ": " + b.info[1]);
-        const fs::path written = dir_ / b.info[1];
+        const fs::path written = Samples() / b.info[1];
         EXPECT_TRUE(fs::exists(written));
         std::vector<std::string> got;
         for (const std::string &l : Lines(ToUtf8(Slurp(written), true))) got.push_back(Squeezed(l));
@@ -243,19 +226,24 @@ class ManualExamples : public prgtest::ProgramTest {
   }
 };
 
-TEST_F(ManualExamples, TypedCommandsPrintWhatTheManualShows) { EXPECT_EQ(RunManual("commands.md"), 7); }
+TEST_F(ManualExamples, TypedCommandsPrintWhatTheManualShows) { EXPECT_EQ(RunManual("commands.md"), 15); }
 
-TEST_F(ManualExamples, TheWorkedProgramWritesWhatTheManualShows) { EXPECT_EQ(RunManual("programs.md"), 3); }
+// The worked program runs on the localities the command window's manual appended.
+TEST_F(ManualExamples, TheWorkedProgramWritesWhatTheManualShows) {
+  RunManual("commands.md");
+  EXPECT_EQ(RunManual("programs.md", false), 3);
+}
 
 // The text files for APPEND bring the same four records, accents and all, in either format.
 TEST_F(ManualExamples, BothTextSamplesAppendTheSameRecords) {
   std::vector<std::vector<std::string>> listings;
   for (const char *format : {"CDF", "SDF"}) {
     Fresh();
+    ASSERT_EQ(Run("CD samples"), 0);
     ASSERT_EQ(Run("USE SITES"), 0);
     ASSERT_EQ(Run(std::string("APPEND ") + format + " FROM SITES." + format), 0);
     ASSERT_EQ(Run("LIST TO ALL.TXT"), 0);
-    listings.push_back(Lines(ToUtf8(Slurp(dir_ / "ALL.TXT"), false)));
+    listings.push_back(Lines(ToUtf8(Slurp(Samples() / "ALL.TXT"), false)));
   }
   ASSERT_EQ(listings[0].size(), 5u);
   EXPECT_EQ(listings[0], listings[1]);

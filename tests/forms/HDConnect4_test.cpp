@@ -411,4 +411,30 @@ TEST_F(ConnectTest, ExecuteStartsProgramsWithArgumentLists) {
   GraphDrive = 0;
 }
 
+// A document no program opens: without the desktop's opener the box names the file and
+// what is missing, instead of a bare code.
+TEST_F(ConnectTest, ADocumentThatCannotOpenIsToldWithItsName) {
+  WorkArea *c = MakeConnections(true);
+  fs::create_directories(dir_ / "doc");
+  std::ofstream(dir_ / "doc" / "b.txt") << "txt";
+  fs::create_directories(dir_ / "empty");
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (dir_ / "empty").string().c_str(), 1);  // no xdg-open
+  ProgramList = {};
+  static std::string message;
+  message.clear();
+  MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
+    message = caption + "/" + text;
+    return kIdOk;
+  };
+  ConnectionPanel p;
+  ASSERT_EQ(p.Setup(Request(c, "")), 0);
+  p.lines = {"doc/b.txt"};
+  p.records = {1};
+  p.Execute(0);
+  setenv("PATH", oldPath.c_str(), 1);
+  const std::string target = fs::canonical(dir_ / "doc").string() + "/b.txt";
+  EXPECT_EQ(message, MsgText(172) + "/" + MsgText(1840) + "\r\n" + target + "\r\n" + MsgText(1842));
+}
+
 }  // namespace

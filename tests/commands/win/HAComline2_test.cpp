@@ -598,24 +598,34 @@ TEST_F(CommandWindowTest, UseListsFieldsInColumnsWithCourierNew) {
   for (int x : typeColumn) EXPECT_EQ(x, typeColumn[0]);
 }
 
-// Started in a folder without tables, the window goes to the demonstration tables that the
-// start copied into the working folder, and says so; without that copy it stays where it is
-// (the copy beside the program is refreshed by every build).
-TEST_F(CommandWindowTest, AFolderWithoutTablesLeadsToTheDemoTables) {
+// Started in a working folder without tables, the window stays there and names the
+// demonstration tables that the start copied beside, one CD away; without that copy, or
+// elsewhere, it names nothing (the copy beside the program is refreshed by every build).
+TEST_F(CommandWindowTest, AFolderWithoutTablesNamesTheDemoTablesAndIsKept) {
   const std::string saved = WorkingDir;
   const fs::path work = dir_ / "working";
   fs::create_directories(work);
   WorkingDir = work.string() + "/";
   EXPECT_EQ(DemoFolder(), "");
+  fs::current_path(work);
+  Open();
+  EXPECT_FALSE(Has(MemoLines(), MsgText(2396)));
+  delete window_.data();
   fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", work / "demo", fs::copy_options::recursive);
   const std::string demo = DemoFolder();
   EXPECT_EQ(demo, (work / "demo").string());
   fs::create_directories(dir_ / "empty");
   fs::current_path(dir_ / "empty");
+  Open();
+  EXPECT_FALSE(Has(MemoLines(), MsgText(2396)));  // CD demo would lead nowhere here
+  delete window_.data();
+  fs::current_path(work);
   WindowCloser closer;
   TVX2CL *w = Open();
   EXPECT_TRUE(Has(MemoLines(), MsgText(2396) + demo));
-  EXPECT_EQ(fs::canonical(OsCurrentFolder()), fs::canonical(demo));
+  EXPECT_EQ(fs::canonical(OsCurrentFolder()), fs::canonical(work));
+  Type("CD demo");
+  EXPECT_EQ(MemoLines().back(), "OK");
   Type("USE SPECIES");
   EXPECT_EQ(MemoLines().back(), "OK");
   EXPECT_EQ(GetText(w->Label3), "File SPECIES");

@@ -148,6 +148,32 @@ TEST_F(DemWindow, RunShowsDoneAndFullGauges) {
   }
 }
 
+// After a run, a new input typed and found empties the step labels as "..." does, so the
+// labels of a second run say nothing of the first; a name not (yet) found leaves them.
+TEST_F(DemWindow, ANewInputFoundEmptiesTheLabelsOfTheRunBefore) {
+  const DemGeometry geo = SmallGeometry();
+  WriteBytes("W180N90.DEM", Encode(std::vector<int16_t>(static_cast<size_t>(geo.wideCols) * geo.wideRows, 7), true));
+  WriteBytes("W140N90.DEM", std::vector<uint8_t>(5760, 0));  // no tile size
+  form_->Edit1->setText(QString::fromStdString(Path("W180N90.DEM")));
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  WaitForEnd();
+  for (QLabel *l : Labels()) ASSERT_EQ(GetText(l), "Done.");
+  form_->Edit1->selectAll();
+  QTest::keyClicks(form_->Edit1, QString::fromStdString(Path("W140N90.DE")));
+  for (QLabel *l : Labels()) EXPECT_EQ(GetText(l), "Done.");  // not found yet
+  QTest::keyClicks(form_->Edit1, QStringLiteral("M"));
+  for (QLabel *l : Labels()) EXPECT_EQ(GetText(l), "");
+  // Only the 30" step: the labels then tell of this run alone.
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+  ASSERT_TRUE(form_->CheckBox1->isChecked());
+  ASSERT_FALSE(form_->CheckBox2->isChecked());
+  QTest::mouseClick(form_->Button2, Qt::LeftButton);
+  WaitForEnd();
+  EXPECT_EQ(GetText(form_->Label2), "Error 3");
+  EXPECT_EQ(GetText(form_->Label3), "");
+  EXPECT_EQ(GetText(form_->Label4), "");
+}
+
 TEST_F(DemWindow, AFailedRunEmptiesTheInputAndDisablesStart) {
   WriteBytes("W180N90.DEM", std::vector<uint8_t>(1000, 0));  // no tile size
   form_->Edit1->setText("W180N90.DEM");

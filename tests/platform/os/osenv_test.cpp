@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "platform/os/osnames.h"
 
@@ -133,22 +134,82 @@ TEST_F(OsEnvTest, OpenWithProgramPassesLinksAndRefusesMissingFiles) {
   EXPECT_EQ(ReadAll(out), fs::canonical(dir).string() + "/-help\n");
 }
 
-// Without waiting, an opener that fails at once (no program for the type) is reported; one
-// that stays, as a program it started in the foreground does, is left to run.
-TEST_F(OsEnvTest, OpenWithoutWaitingReportsAnOpenerThatFails) {
+// Without waiting, the call returns once the opener started; an opener that fails, at once
+// or later, is told to the failure hook with its exit status, one that succeeds is not.
+std::mutex g_failedMutex;
+std::vector<std::pair<std::string, int>> g_failed;
+void NoteFailure(const std::string &target, int code) {
+  std::lock_guard<std::mutex> lock(g_failedMutex);
+  g_failed.emplace_back(target, code);
+}
+std::vector<std::pair<std::string, int>> Failed() {
+  std::lock_guard<std::mutex> lock(g_failedMutex);
+  return g_failed;
+}
+
+TEST_F(OsEnvTest, OpenWithoutWaitingTellsAFailingOpenerLater) {
+  fs::create_directories(dir + "/bin");
+  const std::string script = dir + "/bin/xdg-open";
+  env.Set("PATH", (dir + "/bin").c_str());
+  env.Set("VX_DONE", (dir + "/done").c_str());
+  const OsOpenFailedFn kept = OsOpenFailedHook.load();
+  OsOpenFailedHook = NoteFailure;
+  const struct {
+    const char *body;
+    int told;  // the status told to the hook, 0: nothing told
+  } cases[] = {{"exit 3", 3}, {"exit 4", 4}, {"exit 0", 0}, {"sleep 0.3; exit 0", 0}, {"sleep 0.3; exit 3", 3},
+               {"kill -9 $$", -1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.body);
+    g_failed.clear();
+    fs::remove(dir + "/done");
+    fs::remove(dir + "/go");
+    std::ofstream(dir + "/doc.zzq") << "x";
+    // The opener waits until the test lets it go: the call cannot have waited for its end.
+    std::ofstream(script, std::ios::trunc) << "#!/bin/sh\nwhile [ ! -e '" << dir << "/go' ]; do sleep 0.05; done\n"
+                                           << "touch \"$VX_DONE\"\n" << c.body << "\n";
+    chmod(script.c_str(), 0755);
+    EXPECT_EQ(OsOpenWithProgram(dir + "/doc.zzq"), kOsOk);
+    EXPECT_TRUE(Failed().empty());
+    std::ofstream(dir + "/go") << "";
+    for (int i = 0; i < 500 && !fs::exists(dir + "/done"); ++i) usleep(10000);
+    // Give the watcher the opener's end; a success is never told.
+    for (int i = 0; i < (c.told == 0 ? 100 : 500) && Failed().empty(); ++i) usleep(10000);
+    const auto failed = Failed();
+    if (c.told == 0) {
+      EXPECT_TRUE(failed.empty());
+    } else {
+      ASSERT_EQ(failed.size(), 1u);
+      EXPECT_EQ(failed[0].first, fs::canonical(dir + "/doc.zzq").string());
+      EXPECT_EQ(failed[0].second, c.told);
+    }
+  }
+  OsOpenFailedHook = kept;
+}
+
+// With a settle time an opener that fails at once is answered as no program for the type
+// (and told nowhere else); one that opens stays on its own.
+TEST_F(OsEnvTest, OpenWithASettleTimeAnswersAnOpenerThatFailsAtOnce) {
   fs::create_directories(dir + "/bin");
   const std::string script = dir + "/bin/xdg-open";
   env.Set("PATH", (dir + "/bin").c_str());
   std::ofstream(dir + "/doc.zzq") << "x";
+  const OsOpenFailedFn kept = OsOpenFailedHook.load();
+  OsOpenFailedHook = NoteFailure;
+  g_failed.clear();
   const struct {
     const char *body;
     int32_t result;
-  } cases[] = {{"exit 3", kOsNoAssociation}, {"exit 4", kOsNoAssociation}, {"exit 0", kOsOk}, {"exec /bin/sleep 3", kOsOk}};
+  } cases[] = {{"exit 3", kOsNoAssociation}, {"exit 4", kOsNoAssociation}, {"exit 0", kOsOk}};
   for (const auto &c : cases) {
     std::ofstream(script, std::ios::trunc) << "#!/bin/sh\n" << c.body << "\n";
     chmod(script.c_str(), 0755);
-    EXPECT_EQ(OsOpenWithProgram(dir + "/doc.zzq"), c.result) << c.body;
+    int code = -1;
+    EXPECT_EQ(OsOpenWithProgram(dir + "/doc.zzq", false, &code, 1500), c.result) << c.body;
   }
+  usleep(100000);
+  EXPECT_TRUE(Failed().empty());
+  OsOpenFailedHook = kept;
 }
 
 TEST_F(OsEnvTest, StartProgramReportsAMissingProgram) {

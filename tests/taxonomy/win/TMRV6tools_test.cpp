@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 
 #include "commands/HAMain2.h"
@@ -43,6 +45,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/HWFileSelect3.h"
+#include "support/win/HWhooks.h"
 #include "taxonomy/HPOptions3tools.h"
 #include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPOptions3tools.h"
@@ -399,6 +402,13 @@ int32_t RecordOpen(const std::string &target) {
   return 0;
 }
 
+void ShowDocumentationPage(TMRV6 *window) {
+  QTabWidget *pages = window->PageControl;
+  ASSERT_TRUE(wintest::DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {},
+                                          pages->tabBar()->tabRect(pages->indexOf(window->DocLabels[0]->parentWidget())).center()));
+  QTest::qWait(20);
+}
+
 TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
   Open();
   const std::vector<DocumentationEntry> &docs = DocumentationEntries();
@@ -406,16 +416,16 @@ TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
   const OsOpenFn keptOpener = OsOpenHook;
   OsOpenHook = RecordOpen;
   g_opened.clear();
-  ASSERT_TRUE(wintest::DriveWindow::Click(window_->PageControl->tabBar(), Qt::LeftButton, {},
-                                          window_->PageControl->tabBar()->tabRect(window_->PageControl->indexOf(
-                                              window_->DocLabels[0]->parentWidget())).center()));
+  ShowDocumentationPage(window_);
   Flush();
-  // Every manual is there (as PDF, or as its source where the PDF tools were missing).
+  // Every manual is there (as PDF, or as its source where the PDF tools were missing), and
+  // its row names the file that opens.
   int manuals = 0;
   for (size_t i = 0; i < docs.size(); ++i) {
     SCOPED_TRACE(docs[i].file);
     QLabel *l = window_->DocLabels[i];
-    EXPECT_EQ(ToWin1252(l->text()), docs[i].file);
+    EXPECT_EQ(ToWin1252(l->text()), DocumentationShownName(docs[i]));
+    EXPECT_TRUE(fs::exists(fs::path(OsProgramFolder()) / ToWin1252(l->text())));
     EXPECT_EQ(ToWin1252(l->toolTip()), DocumentationHint(docs[i]));
     if (std::string(docs[i].file).starts_with("docs/")) ++manuals;
     ASSERT_TRUE(fs::exists(DocumentationPath(docs[i])));
@@ -430,34 +440,108 @@ TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
   OsOpenHook = keptOpener;
 }
 
-// The platform answers 2 for a file that is not there; the page says so, naming the file.
-int32_t NothingThere(const std::string &target) {
-  g_opened.push_back(target);
-  return 2;
+// The documents of a folder of the test's own, the desktop's opener a stand-in that ends as
+// each document's row says; the opener's end is watched as the programs watch it.
+class DocumentationOpenTest : public OptionsToolsTest {
+ protected:
+  void SetUp() override {
+    OptionsToolsTest::SetUp();
+    keptFolder_ = DocumentationFolder;
+    keptFailed_ = OsOpenFailedHook.load();
+    keptPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    DocumentationFolder = (dir_ / "shipped").string();
+    OsOpenFailedHook = PostOpenerFailure;
+  }
+  void TearDown() override {
+    setenv("PATH", keptPath_.c_str(), 1);
+    OsOpenFailedHook = keptFailed_;
+    DocumentationFolder = keptFolder_;
+    OptionsToolsTest::TearDown();
+  }
+  // Every document of the page except those in missing; a manual in markdown keeps only its
+  // source. The opener ends after each file's case (by its name; else at once with 0) and
+  // writes the name into a log as it ends.
+  fs::path Install(const std::set<std::string> &missing, const std::set<std::string> &markdown,
+                   const std::string &cases) {
+    for (const DocumentationEntry &e : DocumentationEntries()) {
+      if (missing.count(e.file)) continue;
+      fs::path f = dir_ / "shipped" / e.file;
+      if (markdown.count(e.file)) f.replace_extension(".md");
+      fs::create_directories(f.parent_path());
+      WriteText(f, "document\n");
+    }
+    const fs::path log = dir_ / "opener.log";
+    fs::create_directories(dir_ / "bin");
+    WriteText(dir_ / "bin" / "xdg-open", "#!/bin/sh\ncode=0\ncase \"$(basename \"$1\")\" in\n" + cases +
+                                             "esac\nprintf '%s\\n' \"$1\" >> '" + log.string() + "'\nexit $code\n");
+    fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
+    setenv("PATH", ((dir_ / "bin").string() + ":" + keptPath_).c_str(), 1);
+    return log;
+  }
+  // Waits until the log names count ends, then lets the window thread take what they told.
+  static void AwaitOpeners(const fs::path &log, size_t count) {
+    const auto ended = [&] {
+      std::istringstream in(ReadText(log));
+      size_t n = 0;
+      for (std::string line; std::getline(in, line);) ++n;
+      return n;
+    };
+    QTest::qWaitFor([&] { return ended() >= count; }, 20000);
+    EXPECT_EQ(ended(), count);
+    QTest::qWait(300);
+  }
+  std::string keptFolder_, keptPath_;
+  OsOpenFailedFn keptFailed_ = nullptr;
+};
+
+// A box comes for exactly the rows whose document did not open, however late its opener
+// failed, naming the file and what is missing; the window stays usable meanwhile.
+TEST_F(DocumentationOpenTest, ADocumentThatDoesNotOpenIsToldInABoxHoweverLate) {
+  const fs::path log = Install({"docs/mgraph2.pdf"}, {"docs/mrvmap.pdf"},
+                               "commands.pdf) sleep 10;;\n"
+                               "programs.pdf) sleep 0.1; code=3;;\n"
+                               "forms.pdf) sleep 5; code=3;;\n"
+                               "morvanta.pdf) sleep 3; code=4;;\n");
+  Open();
+  ShowDocumentationPage(window_);
+  const std::vector<DocumentationEntry> &docs = DocumentationEntries();
+  const fs::path shipped = dir_ / "shipped";
+  EXPECT_EQ(ToWin1252(window_->DocLabels[6]->text()), "docs/mrvmap.md");  // the source where no PDF is
+  for (QLabel *l : window_->DocLabels) QTest::mouseClick(l, Qt::LeftButton);
+  // The click of the missing one is told at once, while the slow openers still run.
+  EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(),
+                          [](const std::string &b) { return b.find("mgraph2.pdf") != std::string::npos; }));
+  EXPECT_FALSE(std::any_of(g_boxes.begin(), g_boxes.end(),
+                           [](const std::string &b) { return b.find("forms.pdf") != std::string::npos; }));
+  AwaitOpeners(log, docs.size() - 1);
+  const struct {
+    const char *file;
+    std::string why;
+  } failing[] = {{"docs/mgraph2.pdf", MsgText(1841)},
+                 {"docs/programs.pdf", MsgText(1843) + " PDF"},
+                 {"docs/forms.pdf", MsgText(1843) + " PDF"},
+                 {"docs/morvanta.pdf", MsgText(1844) + " 4"}};
+  ASSERT_EQ(g_boxes.size(), std::size(failing));
+  for (const auto &f : failing) {
+    SCOPED_TRACE(f.file);
+    const fs::path path = fs::exists(shipped / f.file) ? fs::canonical(shipped / f.file) : shipped / f.file;
+    const std::string expected = MsgText(172) + "|" + MsgText(1840) + "\r\n" + path.string() + "\r\n" + f.why;
+    EXPECT_EQ(std::count(g_boxes.begin(), g_boxes.end(), expected), 1) << (g_boxes.empty() ? "" : g_boxes.back());
+  }
+  EXPECT_TRUE(window_->isVisible());
 }
 
-TEST_F(OptionsToolsTest, AMissingManualIsSaidNotOpened) {
-  // A manual that is not beside the programs starts nothing.
-  const OsOpenFn keptOpener = OsOpenHook;
-  OsOpenHook = RecordOpen;
-  g_opened.clear();
-  const DocumentationEntry gone{"docs/no-such-manual.pdf", 2005};
-  EXPECT_EQ(DocumentationPath(gone), (fs::path(OsProgramFolder()) / "docs/no-such-manual.pdf").string());
-  EXPECT_EQ(OpenDocumentation(gone), 2);
-  EXPECT_TRUE(g_opened.empty());
-  // A click whose opening fails is told in a box that names the manual.
+// No opener on the system at all: each click says so, naming the document.
+TEST_F(DocumentationOpenTest, WithoutAnOpenerEveryClickSaysWhatIsMissing) {
+  Install({}, {}, "");
+  setenv("PATH", (dir_ / "nothing").string().c_str(), 1);
   Open();
-  OsOpenHook = NothingThere;
-  ASSERT_TRUE(wintest::DriveWindow::Click(window_->PageControl->tabBar(), Qt::LeftButton, {},
-                                          window_->PageControl->tabBar()->tabRect(window_->PageControl->indexOf(
-                                              window_->DocLabels[0]->parentWidget())).center()));
-  Flush();
-  const bool clicked = wintest::DriveWindow::Click(window_->DocLabels[0]);
-  OsOpenHook = keptOpener;
-  ASSERT_TRUE(clicked);
+  ShowDocumentationPage(window_);
+  QTest::mouseClick(window_->DocLabels[0], Qt::LeftButton);
   ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find(MsgText(153)), std::string::npos);
-  EXPECT_NE(g_boxes[0].find("getting-started"), std::string::npos);
+  const std::string path = (dir_ / "shipped" / DocumentationEntries()[0].file).string();
+  EXPECT_NE(g_boxes[0].find(path), std::string::npos) << g_boxes[0];
+  EXPECT_NE(g_boxes[0].find(MsgText(1842)), std::string::npos) << g_boxes[0];
 }
 
 TEST_F(OptionsToolsTest, TheAboutPageNamesTheProgramAndOpensItsAddress) {
