@@ -1,6 +1,7 @@
 #include "map/MapContext.h"
 
 #include "map/MapRedraw.h"
+#include "support/HSFileList.h"
 
 MapContext MapCtx;
 
@@ -10,3 +11,5 @@ void ResetMapContext() {
   MapPapers[13].width = 100;
   MapPapers[13].height = 100;
 }
+
+std::string MapWorkingFolder() { return MapCtx.WorkingFolder.empty() ? CurrentFolderWithSep() : MapCtx.WorkingFolder; }

@@ -85,6 +85,9 @@ struct MapContext {
   int32_t JPGQuality = 100;
 
   // Global map data.
+  // The folder that was current when the program started (with its separator): the map
+  // program works in its own folder, the user's relative names and dialogs in this one.
+  std::string WorkingFolder;
   std::array<std::string, kMaxLoadedFiles + 1> LoadedFiles;  // entries 1..64
   int32_t LoadedFileCount = 0;
   std::array<bool, kMaxLoadedFiles + 1> FileModified{};
@@ -109,3 +112,5 @@ extern MapContext MapCtx;
 
 // Back to the values of a fresh start (the configuration's built-in values).
 void ResetMapContext();
+// MapCtx.WorkingFolder, or the current folder when none was kept (the plug-in).
+std::string MapWorkingFolder();

@@ -79,28 +79,40 @@ const ObjectTypeDef &DrawnTypeOf(int32_t type, ObjectTypeDef &scratch) {
   return scratch;
 }
 
-// One segment of a line between two stored positions. The line is straight in the view it was
-// drawn in (its Centred flag); shown in the other view it may cross that view's seam, and then
-// it is drawn as two pieces that end at the map's edges instead of across the whole map.
+constexpr double kHalfTurn = 648000, kFullTurn = 1296000;
+
+// The way from one longitude to the next, signed: the shorter way round, whatever view shows it.
+// Half a turn either way is ambiguous; the view the line was drawn in settles it (its Centred
+// flag): drawn in the normal view it does not cross the date line, drawn centred it does.
+double WayRound(double ax, double bx, bool drawnCentred) {
+  double d = bx - ax;
+  while (d > kFullTurn) d -= kFullTurn;
+  while (d < -kFullTurn) d += kFullTurn;
+  if (d > kHalfTurn || (d == kHalfTurn && drawnCentred)) d -= kFullTurn;
+  else if (d < -kHalfTurn || (d == -kHalfTurn && drawnCentred)) d += kFullTurn;
+  return d;
+}
+
+// One segment of a line between two stored positions, the shorter way round. Where that way
+// crosses the seam of the view shown, it is drawn as two pieces that end at the map's edges at
+// the latitude where it crosses, never across the whole map.
 void LineSegment(ClippedPath &path, double ax, double ay, double bx, double by, bool drawnCentred) {
-  if (drawnCentred == MapCtx.Center) {
-    path.Start(ShownX(ax), ay);
-    path.To(ShownX(bx), by);
-    return;
-  }
-  const double seam = 648000, full = 1296000;
-  const double oa = drawnCentred ? CenterShift(ax) : ax, ob = drawnCentred ? CenterShift(bx) : bx;
-  const double sa = CenterShift(oa), sb = CenterShift(ob);
+  const double d = WayRound(ax, bx, drawnCentred);
+  double sa = ShownX(ax);
+  // A start on the seam belongs to the edge the segment leaves from.
+  if (sa == kFullTurn && d > 0) sa = 0;
+  if (sa == 0 && d < 0) sa = kFullTurn;
+  const double sb = sa + d;
   path.Start(sa, ay);
-  if ((oa <= seam) == (ob <= seam)) {
+  if (sb >= 0 && sb <= kFullTurn) {
     path.To(sb, by);
     return;
   }
-  const double ym = ay + (seam - oa) / (ob - oa) * (by - ay);
-  const double edge = oa <= seam ? full : 0;
+  const double edge = sb > kFullTurn ? kFullTurn : 0;
+  const double ym = ay + (edge - sa) / d * (by - ay);
   path.To(edge, ym);
-  path.Start(full - edge, ym);
-  path.To(sb, by);
+  path.Start(kFullTurn - edge, ym);
+  path.To(sb > kFullTurn ? sb - kFullTurn : sb + kFullTurn, by);
 }
 
 bool InsideDrawing(const MapView &v, int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -199,15 +211,37 @@ int32_t DrawGrid(MapView &view, Canvas &canvas) {
 int32_t DrawPolygons(const MapView &view, Canvas &canvas, double detailFactor) {
   if (!IsListRegistered(MapObjects) || view.DX <= 0 || view.DY <= 0) return 0;
   const double w = VisibilityScale(view, detailFactor);
-  std::vector<std::pair<double, double>> buffer;
+  // Stored longitudes and, beside them, the shown x of each vertex taken the shorter way round
+  // from the one before: an area across the seam of the view stays whole and is drawn once more
+  // a full turn to the other side, so that the map's edges cut it into two slivers.
+  struct Vertex {
+    double raw, x, y;
+  };
+  std::vector<Vertex> buffer;
   vxgdi::Pen pen;
   vxgdi::Brush brush;
+  bool centred = false;
+  auto draw = [&](auto shownX) {
+    std::vector<std::pair<double, double>> paper;
+    for (const Vertex &p : buffer) paper.emplace_back(std::trunc(PaperX(view, shownX(p))), std::trunc(PaperY(view, p.y)));
+    const std::vector<Point> pts = ClipPolygon(view, paper);
+    if (pts.size() >= 2) canvas.Polygon(pts);
+  };
   auto flush = [&] {
     if (buffer.size() >= 2) {
       canvas.pen = pen;
       canvas.brush = brush;
-      const std::vector<Point> pts = ClipPolygon(view, buffer);
-      if (pts.size() >= 2) canvas.Polygon(pts);
+      const double back = buffer.back().x + WayRound(buffer.back().raw, buffer.front().raw, centred);
+      if (std::abs(back - buffer.front().x) > 1) {
+        // A ring round a pole never closes the short way: drawn as stored.
+        draw([](const Vertex &p) { return ShownX(p.raw); });
+      } else {
+        double low = buffer.front().x, high = low;
+        for (const Vertex &p : buffer) low = std::min(low, p.x), high = std::max(high, p.x);
+        for (const double shift : {-kFullTurn, 0.0, kFullTurn})
+          if (low + shift < static_cast<double>(view.X2) && high + shift > static_cast<double>(view.X1))
+            draw([shift](const Vertex &p) { return p.x + shift; });
+      }
     }
     buffer.clear();
   };
@@ -222,10 +256,13 @@ int32_t DrawPolygons(const MapView &view, Canvas &canvas, double detailFactor) {
       flush();
       polygonType = o.TypeNo;
       polygonFile = o.FileIndex;
+      centred = o.Centred == 1;
       pen = vxgdi::Pen{o.Id == -1 ? t.Color : o.Id, o.Ref1 >= 1 ? o.Ref1 : t.Size, vxgdi::PenStyle::Solid};
       brush = vxgdi::Brush{o.Ref2 >= 0 ? o.Ref2 : t.LabelColor, vxgdi::BrushStyle::Solid};
+      buffer.push_back({o.X, ShownX(o.X), o.Y});
+    } else {
+      buffer.push_back({o.X, buffer.back().x + WayRound(buffer.back().raw, o.X, centred), o.Y});
     }
-    buffer.emplace_back(std::trunc(PaperX(view, ShownX(o.X))), std::trunc(PaperY(view, o.Y)));
   }
   flush();
   return 0;

@@ -5,6 +5,7 @@
 
 #include "map/MapContext.h"
 #include "map/MapCoord.h"
+#include "platform/os/osnames.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -111,6 +112,15 @@ bool ReadGazetteerLine(const std::string &line, MapObject &o) {
   o.Name = Cut(full.empty() ? designation : full + " [" + designation + "]", kMapObjectNameMax);
   o.FileIndex = -1;
   return true;
+}
+
+// A line of the file quoted in a message, cut to n characters: a file written in UTF-8 is
+// quoted in the screen's code page, so its letters read as they were written.
+std::string QuotedLine(const std::string &line, size_t n, bool alwaysDots = false) {
+  std::string text;
+  if (!OsUtf8ToAnsi(line, text)) text = line;
+  if (text.size() <= n) return alwaysDots ? text + "..." : text;
+  return text.substr(0, n) + "...";
 }
 
 bool Finish(void *owner, bool showErrors) {
@@ -225,7 +235,7 @@ bool LoadPointFile(const std::string &fileName, void *owner, bool showErrors) {
     CloseFileQuiet(f);
     // messages: 1865
     // Says what the loader looks for and what the file begins with instead.
-    const std::string shown = hasFirst ? (line.size() > 40 ? line.substr(0, 40) + "..." : line) : "";
+    const std::string shown = hasFirst ? QuotedLine(line, 40) : "";
     PushErr(60070201, 0, MapMsgText(1865) + " \"" + shown + "\" (" + FileNamePart(fileName) + ")");
     return Finish(owner, showErrors);
   }
@@ -254,7 +264,7 @@ bool LoadPointFile(const std::string &fileName, void *owner, bool showErrors) {
     }
     take = false;
     if (line.empty() || line[0] == ';') continue;
-    const std::string errText = "Line " + std::to_string(lineNo) + ": " + line.substr(0, 50) + "...";
+    const std::string errText = "Line " + std::to_string(lineNo) + ": " + QuotedLine(line, 50, true);
     MapObject o;
     if (pointFile) {
       if (ReadPointLine(line, errText, o) != 0) break;

@@ -46,27 +46,41 @@ void DrawLegend(const MapView &view, Canvas &canvas) {
   const int32_t n = MapCtx.TopoBandCount;
   const int32_t dw = static_cast<int32_t>(view.DrawWidth);
   const int32_t b = LegendBandStepOnPaper(view.DrawHeight, n);
-  canvas.pen = Pen{vxgdi::kBlack, 2, PenStyle::Solid};
-  canvas.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-  canvas.Rectangle(dw - 250, 120, dw - 12, 216 + n * b);
+  // The labels are measured: the box grows to the left for the widest; bands lower than a line
+  // of text get a smaller font, and where even that does not fit, a label that would touch
+  // the one below it is left out.
   canvas.font = vxgdi::Font{};
   canvas.font.name = "Arial";
-  canvas.font.SetPoints(18);
-  canvas.pen.width = 1;
+  int32_t points = 18;
+  canvas.font.SetPoints(points);
+  while (points > 8 && canvas.TextHeight("0") > b) canvas.font.SetPoints(--points);
   const int32_t h = canvas.TextHeight("100");
+  int32_t widest = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const TopoBand &band = MapCtx.TopoBands[static_cast<size_t>(i - 1)];
+    if (IsLegendHeight(band.LowHeight)) widest = std::max(widest, canvas.TextWidth(LegendLabel(band.LowHeight)));
+  }
+  const int32_t text = std::min(dw - 89, dw - 24 - widest);
+  const int32_t tick = text - 10, bar = tick - 15;  // right ends of the tick and the colour column
+  canvas.pen = Pen{vxgdi::kBlack, 2, PenStyle::Solid};
+  canvas.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
+  canvas.Rectangle(bar - 136, 120, dw - 12, 216 + n * b);
+  canvas.pen.width = 1;
+  int32_t free = INT32_MAX;  // the top of the last label, from the lowest band up
   for (int32_t i = 1; i <= n; ++i) {
     const TopoBand &band = MapCtx.TopoBands[static_cast<size_t>(i - 1)];
     const int32_t t = 180 + (n - i + 1) * b;
-    if (IsLegendHeight(band.LowHeight)) {
+    if (IsLegendHeight(band.LowHeight) && t - b - h / 2 + h <= free) {
+      free = t - b - h / 2;
       canvas.font.colour = vxgdi::kBlack;
       canvas.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-      canvas.MoveTo(dw - 113, t + b / 4);
-      canvas.LineTo(dw - 99, t + b / 4);
-      canvas.TextOut(dw - 89, t - b - h / 2, LegendLabel(band.LowHeight));
+      canvas.MoveTo(tick - 14, t + b / 4);
+      canvas.LineTo(tick, t + b / 4);
+      canvas.TextOut(text, t - b - h / 2, LegendLabel(band.LowHeight));
     }
     // Two bands high, from the lowest band up: each covers the upper half of the one before.
     canvas.brush = Brush{band.Color, BrushStyle::Solid};
-    canvas.FillRect({dw - 214, 180 + (n - i) * b, dw - 114, 180 + (n - i + 2) * b});
+    canvas.FillRect({bar - 100, 180 + (n - i) * b, bar, 180 + (n - i + 2) * b});
   }
 }
 
@@ -81,13 +95,15 @@ void DrawScaleBar(const MapView &view, Canvas &canvas) {
   const int32_t longest = std::max(tw, view.ScaleBarLength);
   const int32_t w = longest + 12;
   const int32_t x = view.OffsetX, dh = static_cast<int32_t>(view.DrawHeight);
-  canvas.Rectangle(x + 25, dh - 140, x + 70 + w, dh - 25);
-  canvas.TextOut(x + 45 + (longest - tw) / 2, dh - 115, text);
+  // The text stands above the bar by its measured height, the box round both.
+  const int32_t barTop = dh - 70, textTop = barTop - 10 - canvas.TextHeight(text);
+  canvas.Rectangle(x + 25, textTop - 20, x + 70 + w, dh - 25);
+  canvas.TextOut(x + 45 + (longest - tw) / 2, textTop, text);
   // The bar is as long as the distance it stands for; the box fits the longer of bar and text.
   const vxgdi::Colour blue = 0xF00000;
   canvas.pen = Pen{blue, 2, PenStyle::Solid};
   canvas.brush = Brush{blue, BrushStyle::Solid};
-  canvas.Rectangle(x + 45, dh - 70, x + 45 + view.ScaleBarLength, dh - 50);
+  canvas.Rectangle(x + 45, barTop, x + 45 + view.ScaleBarLength, dh - 50);
 }
 
 void DrawSplash(const MapView &view, MapRedrawState &state, Canvas &canvas) {
@@ -95,18 +111,31 @@ void DrawSplash(const MapView &view, MapRedrawState &state, Canvas &canvas) {
   canvas.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
   canvas.font = vxgdi::Font{};
   canvas.font.name = "Times New Roman";
-  const int32_t x0 = static_cast<int32_t>((view.DrawWidth - 800) / 2);
-  const int32_t y0 = static_cast<int32_t>((view.DrawHeight - 400) / 2);
-  canvas.Rectangle(x0, y0, x0 + 800, y0 + 350);
-  canvas.font.SetPoints(36);
-  const int32_t h36 = canvas.TextHeight(state.Caption);
-  canvas.font.SetPoints(48);
-  canvas.font.colour = 0xFF0000;
   canvas.font.style = vxgdi::kBold;
-  canvas.TextOut(x0 + (800 - canvas.TextWidth(state.Caption)) / 2, y0 + canvas.TextHeight(state.Caption) / 2,
-                 state.Caption);
-  canvas.font.SetPoints(36);
-  canvas.TextOut(x0 + (800 - canvas.TextWidth(kSplashLine)) / 2, y0 + h36 + 100, kSplashLine);
+  // Both lines measured; the box holds them with a margin, and on a narrow map (the plug-in's)
+  // the type gets smaller until the box fits the drawing.
+  const int32_t dw = static_cast<int32_t>(view.DrawWidth), dh = static_cast<int32_t>(view.DrawHeight);
+  double scale = 1;
+  int32_t big = 48, small = 36, wBig = 0, wSmall = 0, hBig = 0, hSmall = 0;
+  for (;;) {
+    big = std::max(6, static_cast<int32_t>(48 * scale)), small = std::max(6, static_cast<int32_t>(36 * scale));
+    canvas.font.SetPoints(big);
+    wBig = canvas.TextWidth(state.Caption), hBig = canvas.TextHeight(state.Caption);
+    canvas.font.SetPoints(small);
+    wSmall = canvas.TextWidth(kSplashLine), hSmall = canvas.TextHeight(kSplashLine);
+    if (std::max(wBig, wSmall) + 100 <= dw - 20 || small <= 6) break;
+    scale *= 0.9;
+  }
+  const int32_t boxW = std::max(std::min(800, dw - 20), std::max(wBig, wSmall) + 100);
+  const int32_t boxH = std::max(350, hBig + hSmall + 130);
+  const int32_t x0 = (dw - boxW) / 2, y0 = (dh - boxH) / 2;
+  canvas.Rectangle(x0, y0, x0 + boxW, y0 + boxH);
+  const int32_t top = y0 + (boxH - hBig - hSmall - 30) / 2;
+  canvas.font.SetPoints(big);
+  canvas.font.colour = 0xFF0000;
+  canvas.TextOut(x0 + (boxW - wBig) / 2, top, state.Caption);
+  canvas.font.SetPoints(small);
+  canvas.TextOut(x0 + (boxW - wSmall) / 2, top + hBig + 30, kSplashLine);
   state.DataState = 2;
 }
 

@@ -6,6 +6,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/HSuh58.h"
+#include "support/hserr2.h"
 
 namespace {
 
@@ -74,6 +75,20 @@ ScriptLine Frame(std::string_view args, MapView &view) {
   return ScriptLine::Done;
 }
 
+bool Relative(std::string_view name) {
+  return !name.empty() && name[0] != '/' && name[0] != '\\' && !(name.size() >= 2 && name[1] == ':');
+}
+
+// A relative name beside the script: to read, only when it is there (else in the working
+// folder, never the program's); to write, always.
+std::string ScriptFileName(const std::string &given, const MapScriptHost &host, bool output) {
+  if (!Relative(given)) return given;
+  if (host.folder.empty()) return given;
+  std::string beside = host.folder + given;
+  if (output) return beside;
+  return FileFound(beside, false, true) ? beside : MapWorkingFolder() + given;
+}
+
 ScriptLine Write(std::string_view args, MapScriptHost &host) {
   std::string name = RightTrimmed(args);
   int format = 1;
@@ -83,7 +98,7 @@ ScriptLine Write(std::string_view args, MapScriptHost &host) {
     if (tail == ",JPG") format = 3;
     if (format != 1) name.resize(name.size() - 4);
   }
-  if (host.write) host.write(name, format);
+  if (host.write) host.write(ScriptFileName(name, host, true), format);
   return ScriptLine::Done;
 }
 
@@ -128,12 +143,14 @@ ScriptLine RunMapScriptLine(const std::string &line, MapView &view, MapScriptHos
   }
   if (Begins(upper, "FRAME")) return Frame(ArgsOf(upper, 5), view);
   if (Begins(upper, "READ")) {
-    const std::string file = RightTrimmed(ArgsOf(line, 4));
-    if (host.read)
+    const std::string file = ScriptFileName(RightTrimmed(ArgsOf(line, 4)), host, false);
+    if (host.read) {
       host.read(file);
-    else
-      LoadPointFile(file, host.owner, true);
-    return ScriptLine::Done;
+      return ScriptLine::Done;
+    }
+    // A map without the points it was written for is not written: the script ends here,
+    // with the box that names the file.
+    return LoadPointFile(file, host.owner, true) ? ScriptLine::Done : ScriptLine::Stop;
   }
   if (Begins(upper, "WRITE")) return Write(ArgsOf(line, 5), host);
   return ScriptLine::Ignored;
@@ -157,6 +174,8 @@ void RunMapScriptText(std::string_view text, MapView &view, MapScriptHost &host)
     if (host.paperChanged) host.paperChanged();
     if (host.reset) host.reset();
   }
+  // What went wrong is told now, not at the head of some later box with another cause.
+  if (ErrorPending()) ShowError(host.owner, ShowWarningErrors == 1, false);
 }
 
 bool RunMapScript(const std::string &fileName, MapView &view, MapScriptHost &host) {
@@ -166,6 +185,8 @@ bool RunMapScript(const std::string &fileName, MapView &view, MapScriptHost &hos
   std::string text, line;
   while (ReadTextLine(f, line, kScriptLineMax)) text += line + "\n";
   CloseFileQuiet(f);
-  RunMapScriptText(text, view, host);
+  MapScriptHost beside = host;
+  if (beside.folder.empty()) beside.folder = DirPart(name);
+  RunMapScriptText(text, view, beside);
   return true;
 }

@@ -27,6 +27,9 @@ struct MapScriptHost {
   std::function<void(const std::string &file)> read;  // READ (default: LoadPointFile, errors shown)
   std::function<void(const std::string &file, int format)> write;  // WRITE: 1 WMF, 2 BMP, 3 JPG
   void *owner = nullptr;
+  // The script's own folder (with its separator): a relative READ name is taken there first,
+  // else in the working folder; a relative WRITE name goes there. Empty: names as given.
+  std::string folder;
 };
 
 enum class ScriptLine { Done, Ignored, Stop };
@@ -34,8 +37,10 @@ enum class ScriptLine { Done, Ignored, Stop };
 // One line of a script. Command words match in any case; file arguments keep theirs.
 ScriptLine RunMapScriptLine(const std::string &line, MapView &view, MapScriptHost &host);
 
-// Runs a script file to its end or a bad FRAME coordinate; a paper set by FORMAT is put
-// back at the end (and the map reset). False when the file cannot be opened.
+// Runs a script file to its end, a bad FRAME coordinate or a point file that READ cannot
+// load; a paper set by FORMAT is put back at the end (and the map reset), and the errors the
+// script left are shown then. Relative names are taken beside the script. False when the
+// file cannot be opened.
 bool RunMapScript(const std::string &fileName, MapView &view, MapScriptHost &host);
 
 // The same over a script's text (the lines it would read from a file).

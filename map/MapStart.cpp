@@ -9,6 +9,7 @@
 #include "map/MapObjects.h"
 #include "map/MapOptions.h"
 #include "map/MapRedraw.h"
+#include "support/HSFileList.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSmesMap.h"
@@ -77,6 +78,9 @@ int RunMapStart(const MapStartEnv &env, MapView &view, void *owner) {
   // The map program has no system language setting: the loader's second letter stays German,
   // so the map's own language picks its lines and German fills the gaps of the others.
   Language = 0;
+  // The map's own files are found from the program folder; the user's relative names and
+  // dialogs keep to the folder the program was started in.
+  MapCtx.WorkingFolder = CurrentFolderWithSep();
   if (!folder.empty()) ChangeDir(folder);  // a failure is ignored
   if (!CreateErrorStack()) return 1;
   if (folder.empty() || !InFolder(folder, "HSYSTEM.ERR") || LoadErrorFile(folder + "HSYSTEM") != 0 ||

@@ -127,7 +127,8 @@ void TMapFrame::ChooseFile(const std::string &path) {
 void TMapFrame::BtNameClick() {
   fileChosen_ = false;
   LbFile->setText(QStringLiteral("No file."));
-  const QString f = QFileDialog::getOpenFileName(this, QString(), Q(MapCtx.LastMapImportDir),
+  const std::string start = MapCtx.LastMapImportDir.empty() ? MapWorkingFolder() : MapCtx.LastMapImportDir;
+  const QString f = QFileDialog::getOpenFileName(this, QString(), Q(start),
                                                  QStringLiteral("Bitmap files (*.JPG *.jpg *.BMP *.bmp)"));
   if (!f.isEmpty()) ChooseFile(ToWin1252(f));
   anychange();

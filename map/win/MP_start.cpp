@@ -108,11 +108,13 @@ void ShowPluginPoints(TAllMap *w, const std::string &pointFile) {
     w->hide();
     return;
   }
-  // Shown, the window draws itself: the finds appear at once.
+  // Shown, the window draws itself: the finds appear at once, in front of the search window.
   if (w->isVisible())
     w->RedrawMap();
   else
     w->show();
+  w->raise();
+  w->activateWindow();
 }
 }  // namespace
 
@@ -292,9 +294,11 @@ void TAllMap::BuildControls() {
     connect(b, &QToolButton::clicked, this, fn);
     return b;
   };
-  auto label = [this](const char *name) {
+  // A label is as wide as the longest text it shows (a sample of it), at least 60 pixels.
+  auto label = [this](const char *name, const char *widest = "") {
     auto *l = MakeControl<QLabel>(strip_, name);
-    l->setMinimumWidth(60);
+    l->setProperty("widestText", QString::fromLatin1(widest));
+    l->setMinimumWidth(ToolWidth(l));
     return l;
   };
   ImagePlus = button("ImagePlus", "+", [this] { Zoom(MapCtx.PlusEnlarge); });
@@ -305,8 +309,8 @@ void TAllMap::BuildControls() {
   LbDetails = label("LbDetails");
   spinRasterDown = button("SpinRasterDown", "<", [this] { GridSpin(false); });
   spinRasterUp = button("SpinRasterUp", ">", [this] { GridSpin(true); });
-  LbRaster1 = label("LbRaster1");
-  LbRaster2 = label("LbRaster2");
+  LbRaster1 = label("LbRaster1", "X: 144000");
+  LbRaster2 = label("LbRaster2", "Y: 144000");
   ImgTop = button("ImgTop", "Topo", [this] { SwitchTopography(); });
   ImgTop->setCheckable(true);
   spinTopoDown = button("SpinTopoDown", "<", [this] { TopoSpin(false); });
@@ -355,7 +359,11 @@ int TAllMap::PlaceTools(int width, bool place) {
   return (row + 1) * kStripHeight;
 }
 
-int TAllMap::ToolWidth(QWidget *w) { return qobject_cast<QLabel *>(w) ? 60 : std::max(24, w->sizeHint().width()); }
+int TAllMap::ToolWidth(QWidget *w) {
+  if (!qobject_cast<QLabel *>(w)) return std::max(24, w->sizeHint().width());
+  const QString widest = w->property("widestText").toString();
+  return std::max(60, w->fontMetrics().horizontalAdvance(widest) + 10);
+}
 
 void TAllMap::LayoutArea() {
   const int top = MenuHeight();
@@ -366,10 +374,30 @@ void TAllMap::LayoutArea() {
   const int side = std::max(1, height() - areaTop - kStatusHeight);
   area_->setGeometry(0, areaTop, side, side);
   statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
-  const double u = width() / 110.0;
-  const int widths[5] = {static_cast<int>(std::lround(u * 30)), static_cast<int>(std::lround(u * 15)),
-                         static_cast<int>(std::lround(u * 15)), static_cast<int>(std::lround(u * 35)),
-                         static_cast<int>(std::lround(u * 25))};
+  LayoutStatus();
+}
+
+void TAllMap::LayoutStatus() {
+  const int total = statusBar_->width();
+  const double u = total / 110.0;
+  const int shares[5] = {30, 15, 15, 35, 25};
+  // The longest position and scale the fields show, so that neither loses its end.
+  const QString widest[5] = {QString::fromUtf8("89\u00B059'59\" S * 179\u00B059'59\" W"), QStringLiteral(" 1 : 400000000"),
+                             QString(), QString(), QString()};
+  int widths[5], need[5], sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    const QFontMetrics m = status_[i]->fontMetrics();
+    need[i] = std::max(m.horizontalAdvance(widest[i]), m.horizontalAdvance(status_[i]->text()));
+    if (need[i] > 0) need[i] += 2 * status_[i]->frameWidth() + 8;
+    widths[i] = std::max(static_cast<int>(std::lround(u * shares[i])), need[i]);
+    sum += widths[i];
+  }
+  // Too wide: the fields with room to spare give it up, from the last field on.
+  for (int i = 4; i >= 0 && sum > total; --i) {
+    const int give = std::min(sum - total, std::max(0, widths[i] - need[i]));
+    widths[i] -= give;
+    sum -= give;
+  }
   int x = 0;
   for (int i = 0; i < 5; ++i) {
     status_[i]->setGeometry(x, 0, widths[i], kStatusHeight);
@@ -399,6 +427,16 @@ void TAllMap::resizeEvent(QResizeEvent *e) {
   MapCtx.Height = height();
   MapCtx.Width = width();
   resizing_ = false;
+  // The map is drawn again at its new size once the resizing pauses.
+  if (!resizeRedraw_) {
+    resizeRedraw_ = new QTimer(this);
+    resizeRedraw_->setSingleShot(true);
+    resizeRedraw_->setInterval(50);
+    connect(resizeRedraw_, &QTimer::timeout, this, [this] {
+      if (resizePending_ && isVisible()) RedrawMap();
+    });
+  }
+  resizeRedraw_->start();
 }
 
 void TAllMap::showEvent(QShowEvent *e) {
@@ -451,6 +489,8 @@ void TAllMap::RedrawMap(const std::string &exportFileName) {
   RenderPageInBands(image_, page_, area_->width(), area_->height(), true);
   for (int i = 0; i < 5; ++i) status_[i]->setText(Q(state_.Status[i]));
   status_[1]->setText(Q(" 1 : " + IntStr(view_.FrameMetres)));
+  LayoutStatus();
+  ShowGridSteps();
   if (vectors_.Type != 0) ShowVectorKind();  // the redraw cleared it
   ShowTopoControls();
   area_->update();
@@ -561,6 +601,11 @@ void TAllMap::DetailSpin(bool up) {
 void TAllMap::GridSpin(bool up) {
   if (!StepGridSteps(view_, up)) return;
   RedrawMap();
+  ShowGridSteps();
+}
+
+// The labels follow the grid of every frame, not only the spinner's steps.
+void TAllMap::ShowGridSteps() {
   LbRaster1->setText(Q("X: " + IntStr(static_cast<int32_t>(view_.LongGridStep))));
   LbRaster2->setText(Q("Y: " + IntStr(static_cast<int32_t>(view_.LatGridStep))));
 }
@@ -917,7 +962,7 @@ void TAllMap::DoWriteFile(int format, const std::string &fileName) {
     MapFileQuestion q;
     q.save = true;
     q.filter = MapMsgText(339) + " (*." + MapExportExt(format) + ")";
-    q.startDir = MapCtx.LastExportDir;
+    q.startDir = MapCtx.LastExportDir.empty() ? MapWorkingFolder() : MapCtx.LastExportDir;
     q.overwritePrompt = format != kExportPtm;
     name = MapFileDialogHook ? MapFileDialogHook(this, q) : std::string();
   }
@@ -948,7 +993,7 @@ void TAllMap::DoWriteFile(int format, const std::string &fileName) {
 }
 
 void TAllMap::MnLoadText() {
-  if (MapCtx.LastImportDir.empty()) MapCtx.LastImportDir = CurrentFolderWithSep();
+  if (MapCtx.LastImportDir.empty()) MapCtx.LastImportDir = MapWorkingFolder();
   MapFileQuestion q;
   q.filter = "Morvanta / Map files (*.PTM *.TXT *.BGM *.ptm *.txt *.bgm)";
   q.startDir = MapCtx.LastImportDir;
@@ -984,7 +1029,7 @@ void TAllMap::MnRegisterBitmap() {
 }
 
 void TAllMap::Script() {
-  if (MapCtx.LastScriptDir.empty()) MapCtx.LastScriptDir = CurrentFolderWithSep();
+  if (MapCtx.LastScriptDir.empty()) MapCtx.LastScriptDir = MapWorkingFolder();
   MapFileQuestion q;
   q.filter = "Morvanta / Script files (*.MSF *.msf)";
   q.startDir = MapCtx.LastScriptDir;

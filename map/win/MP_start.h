@@ -23,6 +23,7 @@ class QLabel;
 class QMenuBar;
 class QRubberBand;
 class QToolButton;
+class QTimer;
 class TAllMap;
 
 // A file question of the map window's commands (Qt's file dialog unless a test answers).
@@ -156,6 +157,9 @@ class TAllMap : public TForm {
   // Lays the tool groups out in rows of the width (with place) and returns the strip's height.
   int PlaceTools(int width, bool place);
   static int ToolWidth(QWidget *w);
+  // The status fields' widths: their shares of the width, widened to hold their texts.
+  void LayoutStatus();
+  void ShowGridSteps();
   void ShowTopoControls();
   void ShowDetailLevel();
   bool ShowFailure(int32_t err);
@@ -182,6 +186,7 @@ class TAllMap : public TForm {
   MapAutorun autorun_;
   DrawnVectors vectors_;
   std::unique_ptr<MapAutorunClock> clock_;
+  QTimer *resizeRedraw_ = nullptr;  // redraws once a run of resizes has ended
 
   QMenuBar *menu_ = nullptr;
   QWidget *strip_ = nullptr;

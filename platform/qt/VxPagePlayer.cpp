@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -168,14 +169,29 @@ class Player {
   void operator()(const RecPolygon &r) {
     if (OutsidePoints(r.points)) return;
     const QPolygonF poly = Poly(r.points);
+    if (OnWholePixels()) {
+      // Corners on pixel boundaries, as for rectangles: polygons that share an edge share
+      // its pixels, however thin either is.
+      QPolygonF corners;
+      for (const Point q : r.points) corners << QPointF(PixelX(q.x), PixelY(q.y));
+      Fill([&] { OnPixels([&] { p_.drawPolygon(corners, Qt::OddEvenFill); }); });
+      if (Hair()) Stroke([&] { OnPixels([&] { p_.drawPolygon(corners, Qt::OddEvenFill); }); });
+      else Stroke([&] { p_.drawPolygon(poly, Qt::OddEvenFill); });
+      return;
+    }
     Fill([&] { p_.drawPolygon(poly, Qt::OddEvenFill); });
     Stroke([&] { p_.drawPolygon(poly, Qt::OddEvenFill); });
   }
   void operator()(const RecRectangle &r) {
-    if (!OutsideRect(r.r)) Shape([&] { p_.drawRect(Inner(r.r)); });
+    if (OutsideRect(r.r)) return;
+    PixelShape(r.r, [&](const QRectF &q) { p_.drawRect(q); }, [&] { p_.drawRect(Inner(r.r)); });
   }
   void operator()(const RecRoundRect &r) {
-    if (!OutsideRect(r.r)) Shape([&] { p_.drawRoundedRect(Inner(r.r), r.cornerWidth / 2.0, r.cornerHeight / 2.0); });
+    if (OutsideRect(r.r)) return;
+    const double rx = r.cornerWidth / 2.0, ry = r.cornerHeight / 2.0;
+    PixelShape(
+        r.r, [&](const QRectF &q) { p_.drawRoundedRect(q, rx * std::abs(inner_.m11()), ry * std::abs(inner_.m22())); },
+        [&] { p_.drawRoundedRect(Inner(r.r), rx, ry); });
   }
   void operator()(const RecEllipse &r) {
     if (OutsideRect(r.r)) return;
@@ -190,32 +206,35 @@ class Player {
         // of curves to flatten first: many times faster, and at most half a pixel off.
         const QRectF d = inner_.mapRect(disc);
         const QRect whole(qRound(d.left()), qRound(d.top()), std::max(1, qRound(d.width())), std::max(1, qRound(d.height())));
-        Fill([&] {
-          p_.setTransform(outer_);
-          p_.drawEllipse(whole);
-          p_.setTransform(inner_);
-        });
+        Fill([&] { OnPixels([&] { p_.drawEllipse(whole); }); });
         return;
       }
       Fill([&] { p_.drawEllipse(disc); });
       return;
     }
-    Shape([&] { p_.drawEllipse(Inner(r.r)); });
+    PixelShape(r.r, [&](const QRectF &q) { p_.drawEllipse(q); }, [&] { p_.drawEllipse(Inner(r.r)); });
   }
   void operator()(const RecArc &r) {
     if (OutsideRect(r.r)) return;
     int start, span;
     Angles(r.r, r.radial1, r.radial2, start, span);
-    Stroke([&] { p_.drawArc(Inner(r.r), start, span); });
+    if (const std::optional<QRect> px = PixelRect(r.r); px && Hair())
+      Stroke([&] { OnPixels([&] { p_.drawArc(HairBox(*px), start, span); }); });
+    else
+      Stroke([&] { p_.drawArc(Inner(r.r), start, span); });
   }
   void operator()(const RecPie &r) {
     if (OutsideRect(r.r)) return;
     int start, span;
     Angles(r.r, r.radial1, r.radial2, start, span);
-    Shape([&] { p_.drawPie(Inner(r.r), start, span); });
+    PixelShape(r.r, [&](const QRectF &q) { p_.drawPie(q, start, span); }, [&] { p_.drawPie(Inner(r.r), start, span); });
   }
   void operator()(const RecFillRect &r) {
-    if (s_.brush.style == BrushStyle::Solid && s_.brush.colour >= 0 && !Outside(r.r.left, r.r.top, r.r.right, r.r.bottom, 0))
+    if (s_.brush.style != BrushStyle::Solid || s_.brush.colour < 0 || Outside(r.r.left, r.r.top, r.r.right, r.r.bottom, 0))
+      return;
+    if (const std::optional<QRect> px = PixelRect(r.r))
+      OnPixels([&] { p_.fillRect(*px, ToQColor(s_.brush.colour)); });
+    else
       p_.fillRect(QRectF(r.r.left, r.r.top, r.r.Width(), r.r.Height()), ToQColor(s_.brush.colour));
   }
   void operator()(const RecText &r) { Text(r); }
@@ -264,6 +283,43 @@ class Player {
   }
   // Outline and fill of a device context's shapes cover left .. right - 1.
   static QRectF Inner(const Rect &r) { return QRectF(r.left, r.top, r.Width() - 1, r.Height() - 1); }
+
+  // The whole pixels a page rectangle covers: each edge rounds to the nearest pixel boundary
+  // by itself, so shapes that share an edge on the page share it on the device, with no pixel
+  // left between them and none painted twice. Only where the page lands on pixels unturned;
+  // a vector device (PDF) keeps the page's own units.
+  bool OnWholePixels() const { return !vector_ && inner_.type() <= QTransform::TxScale; }
+  int PixelX(int32_t x) const { return static_cast<int>(std::floor(x * inner_.m11() + inner_.dx() + 0.5)); }
+  int PixelY(int32_t y) const { return static_cast<int>(std::floor(y * inner_.m22() + inner_.dy() + 0.5)); }
+  std::optional<QRect> PixelRect(const Rect &r) const {
+    if (!OnWholePixels()) return std::nullopt;
+    int l = PixelX(r.left), rt = PixelX(r.right), t = PixelY(r.top), b = PixelY(r.bottom);
+    if (l > rt) std::swap(l, rt);
+    if (t > b) std::swap(t, b);
+    return QRect(l, t, rt - l, b - t);
+  }
+  // A hair outline runs on the outermost pixels of the shape's box.
+  static QRectF HairBox(const QRect &px) { return QRectF(px.left(), px.top(), std::max(0, px.width() - 1), std::max(0, px.height() - 1)); }
+  // Draws in the painter's own pixels.
+  template <class F>
+  void OnPixels(F draw) {
+    p_.setTransform(QTransform());
+    draw();
+    p_.setTransform(inner_);
+  }
+  // A filled shape in whole pixels (fill: the box's pixels; hair outline: its outermost ones);
+  // a wider pen is stroked on the page as before. Without whole pixels, both on the page.
+  template <class PixelDraw, class PageDraw>
+  void PixelShape(const Rect &r, PixelDraw onPixels, PageDraw onPage) {
+    const std::optional<QRect> px = PixelRect(r);
+    if (!px) {
+      Shape(onPage);
+      return;
+    }
+    if (!px->isEmpty()) Fill([&] { OnPixels([&] { onPixels(QRectF(*px)); }); });
+    if (Hair()) Stroke([&] { OnPixels([&] { onPixels(HairBox(*px)); }); });
+    else Stroke(onPage);
+  }
 
   // Start and span in 1/16 degree, counter-clockwise from radial 1 to radial 2; the
   // angles are taken on the ellipse, so each radial meets it where its line does.

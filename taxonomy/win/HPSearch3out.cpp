@@ -472,23 +472,27 @@ void RunSearchOutput(TMRV2XL *w, WorkArea *area, NExType *condition) {
     }
     failed = failed || watch.ErrorsPushed();
   }
+  bool mapShown = false;
   if (s.targetBoxVisible) {
     if (!failed && (s.target == stScreen || s.target == stClipboard))
       EditTextFile(outputFile, outputFile, false, static_cast<QWidget *>(w), s.target == stClipboard, false);
     AdvanceTempCount();
     const int32_t warnings = ShowWarningErrors;
-    bool mapShown = false;
     if (MapOutputReady(s, outputFile, failed, w->MapRequested())) {
       w->ClearMapRequest();
       mapShown = w->MapLink().ShowPoints(outputFile, static_cast<QWidget *>(w), ScreenWidth(), ScreenHeight());
     }
-    (void)mapShown;
     ShowWarningErrors = warnings;
     RenameTemporaryTargets(s);
   }
   ShowError(static_cast<QWidget *>(w), true, false);
   w->show();
   w->ShowOutputState();
+  // The map with the finds comes to the front, not behind the window that asked for it.
+  if (auto *map = static_cast<QWidget *>(w->MapLink().Window()); map && mapShown) {
+    map->raise();
+    map->activateWindow();
+  }
 }
 
 }  // namespace

@@ -458,9 +458,10 @@ TEST_F(DrawnLines, AVertexNeverDrawsFromAnotherObjectsPenPosition) {
   }
 }
 
-// A line is straight in the view it was drawn in; in the other view a segment that crosses that
-// view's seam is drawn as two pieces ending at the map's edges, never across the whole map.
-TEST_F(DrawnLines, SegmentsSplitAtTheSeamOfTheOtherView) {
+// A segment goes the shorter way round, whichever view shows it or it was drawn in; where that
+// way crosses the seam of the view shown, it is drawn as two pieces ending at the map's edges,
+// never across the whole map. Only half a turn is settled by the view it was drawn in.
+TEST_F(DrawnLines, SegmentsGoTheShorterWayAndSplitAtTheSeam) {
   MapCtx.ObjectTypes[kLine].DataType = 1;
   MapCtx.ShowVectorSet4 = false;
   struct Case {
@@ -469,14 +470,27 @@ TEST_F(DrawnLines, SegmentsSplitAtTheSeamOfTheOtherView) {
     int32_t centred;
     std::vector<std::pair<double, double>> line;
     size_t pieces;
-    bool touchesEdges;
+    bool touchesEdges;  // both edges of the map
+    double span;        // degrees east-west, all pieces together
   } cases[] = {
       {"across Greenwich, drawn in the normal view, shown in the Pacific view", true, 0,
-       {{-10, 51}, {10, 51}, {10, 40}}, 3, true},
-      {"the same line in the normal view", false, 0, {{-10, 51}, {10, 51}, {10, 40}}, 2, false},
+       {{-10, 51}, {10, 51}, {10, 40}}, 3, true, 20},
+      {"the same line in the normal view", false, 0, {{-10, 51}, {10, 51}, {10, 40}}, 2, false, 20},
       {"across the date line, drawn in the Pacific view, shown in the normal view", false, 1,
-       {{170, 10}, {-170, 20}}, 2, true},
-      {"the same line in the Pacific view", true, 1, {{170, 10}, {-170, 20}}, 1, false},
+       {{170, 10}, {-170, 20}}, 2, true, 20},
+      {"the same line in the Pacific view", true, 1, {{170, 10}, {-170, 20}}, 1, false, 20},
+      {"a file line across the date line (no Centred field), normal view", false, 0,
+       {{178, -17}, {-172, -14}, {-175, -21}}, 3, true, 13},
+      {"the same file line in the Pacific view", true, 0, {{178, -17}, {-172, -14}, {-175, -21}}, 2, false, 13},
+      {"across Greenwich, drawn centred, Pacific view", true, 1, {{-10, 51}, {10, 51}}, 2, true, 20},
+      {"one degree either side of the date line, normal view", false, 0, {{179.5, 0}, {-179.5, 1}}, 2, true, 1},
+      {"ending on the date line, normal view", false, 0, {{170, 0}, {180, 0}}, 1, false, 10},
+      {"leaving the date line eastwards, normal view", false, 0, {{180, 0}, {-170, 0}}, 1, false, 10},
+      {"leaving Greenwich eastwards, Pacific view", true, 0, {{0, 0}, {10, 0}}, 1, false, 10},
+      {"half a turn drawn in the normal view, normal view", false, 0, {{-90, 0}, {90, 0}}, 1, false, 180},
+      {"half a turn drawn in the normal view, Pacific view", true, 0, {{-90, 0}, {90, 0}}, 2, true, 180},
+      {"half a turn drawn centred, normal view", false, 1, {{-90, 0}, {90, 0}}, 2, true, 180},
+      {"half a turn drawn centred, Pacific view", true, 1, {{-90, 0}, {90, 0}}, 1, false, 180},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -487,14 +501,56 @@ TEST_F(DrawnLines, SegmentsSplitAtTheSeamOfTheOtherView) {
     const std::vector<Segment> s = SegmentsIn(Draw(v), kLineColour);
     EXPECT_EQ(s.size(), c.pieces);
     bool left = false, right = false;
+    int64_t width = 0;
     for (const Segment &g : s) {
-      EXPECT_LT(std::abs(g.b.x - g.a.x), v.DrawWidth / 4) << "a piece across the map";
+      width += std::abs(g.b.x - g.a.x);
       for (const vxgdi::Point &p : {g.a, g.b}) {
         left = left || p.x == v.OffsetX;
         right = right || p.x == v.OffsetX + v.DrawWidth;
       }
     }
     EXPECT_EQ(left && right, c.touchesEdges);
+    EXPECT_NEAR(static_cast<double>(width), c.span / 360 * static_cast<double>(v.DrawWidth), 3);
+  }
+  MapCtx.Center = false;
+}
+// An area goes round the shorter way too: across the seam of the view shown it is two slivers at
+// the map's edges, never a band over the whole map.
+TEST_F(DrawnLines, AreasAcrossTheSeamAreSliversAtTheEdges) {
+  MapCtx.ShowVectorSet4 = false;
+  MapCtx.ObjectTypes[130].DataType = 5;
+  struct Case {
+    const char *name;
+    bool pacificView;
+    double west, east, north, south;
+    std::vector<std::pair<int32_t, int32_t>> xs;  // each polygon's paper x range, degrees from the left edge
+  } cases[] = {
+      {"175 E to 175 W, normal view", false, 175, -175, -15, -25, {{0, 5}, {355, 360}}},
+      {"175 E to 175 W, Pacific view", true, 175, -175, -15, -25, {{175, 185}}},
+      {"5 W to 5 E, Pacific view", true, -5, 5, 50, 45, {{0, 5}, {355, 360}}},
+      {"5 W to 5 E, normal view", false, -5, 5, 50, 45, {{175, 185}}},
+      {"1 W to 1 E, Pacific view", true, -1, 1, 50, 45, {{0, 1}, {359, 360}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ListTruncate(MapObjects, 1);
+    MapCtx.Center = c.pacificView;
+    Add(130, Lon(c.west), Lat(c.north), 1);
+    Add(130, Lon(c.east), Lat(c.north));
+    Add(130, Lon(c.east), Lat(c.south));
+    Add(130, Lon(c.west), Lat(c.south));
+    const MapView v = World();
+    Page page;
+    vxgdi::Canvas canvas(page);
+    EXPECT_EQ(DrawPolygons(v, canvas, 0), 0);
+    ASSERT_EQ(page.Count<vxgdi::RecPolygon>(), c.xs.size());
+    for (size_t i = 0; i < c.xs.size(); ++i) {
+      int32_t low = INT_MAX, high = INT_MIN;
+      for (const vxgdi::Point &p : page.Find<vxgdi::RecPolygon>(i)->points)
+        low = std::min(low, p.x - v.OffsetX), high = std::max(high, p.x - v.OffsetX);
+      EXPECT_NEAR(low, c.xs[i].first / 360.0 * v.DrawWidth, 2);
+      EXPECT_NEAR(high, c.xs[i].second / 360.0 * v.DrawWidth, 2);
+    }
   }
   MapCtx.Center = false;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "map/MapContext.h"
 #include "map/MapObjects.h"
+#include "map/MapScript.h"
 #include "map/MapTopo.h"
 #include "map/MapVectors.h"
 #include "map_pageutil.h"
@@ -284,7 +286,9 @@ TEST_F(MapRedraw, HeightLegend) {
   Compose();
   const auto rects = FilledRects(page_);
   ASSERT_GE(rects.size(), 2u);
-  EXPECT_EQ(rects[1].r, (Rect{2000 - 250, 120, 2000 - 12, 216 + 10 * 164}));
+  EXPECT_EQ(rects[1].r.right, 2000 - 12);
+  EXPECT_EQ(rects[1].r.top, 120);
+  EXPECT_EQ(rects[1].r.bottom, 216 + 10 * 164);
   int32_t lowest = 0;
   for (size_t i = 1; i < rects.size(); ++i) lowest = std::max(lowest, rects[i].r.bottom);
   EXPECT_EQ(lowest, 180 + 11 * 164);
@@ -304,18 +308,20 @@ TEST_F(MapRedraw, ScaleBarAndScaleText) {
   EXPECT_EQ(state_.Status[1], " 1 : 3000");  // 2000 div 300 x 500 m
   const auto rects = FilledRects(page_);
   ASSERT_EQ(rects.size(), 3u);
-  // The bar is as long as the distance, in a box that fits it: 300 units, not 312.
-  EXPECT_EQ(rects[1].r, (Rect{25, 2000 - 140, 70 + 312, 2000 - 25}));
+  vxgdi::Canvas probe(page_);
+  probe.font.SetPoints(20);
+  const int32_t tw = probe.TextWidth("500 m"), th = probe.TextHeight("500 m");
+  ASSERT_LT(tw, 300);
+  // The bar is as long as the distance, in a box that fits it: 300 units, not 312; the text
+  // stands above the bar by its own height.
+  const int32_t textTop = 2000 - 70 - 10 - th;
+  EXPECT_EQ(rects[1].r, (Rect{25, textTop - 20, 70 + 312, 2000 - 25}));
   EXPECT_EQ(rects[2].r, (Rect{45, 2000 - 70, 45 + 300, 2000 - 50}));
   EXPECT_EQ(rects[2].colour, kBlue);
   const auto *text = page_.Find<vxgdi::RecText>();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text, "500 m");
-  vxgdi::Canvas probe(page_);
-  probe.font.SetPoints(20);
-  const int32_t tw = probe.TextWidth("500 m");
-  ASSERT_LT(tw, 300);
-  EXPECT_EQ(text->p, (vxgdi::Point{45 + (300 - tw) / 2, 2000 - 115}));
+  EXPECT_EQ(text->p, (vxgdi::Point{45 + (300 - tw) / 2, textTop}));
 
   // A bar shorter than its text: the box fits the text.
   view_.ScaleBarLength = 40;
@@ -326,6 +332,81 @@ TEST_F(MapRedraw, ScaleBarAndScaleText) {
   state_.ScaleBarShown = false;
   Compose();
   EXPECT_EQ(FilledRects(page_).size(), 1u);
+}
+
+// Each text of the legend, the scale bar and the splash box, measured in its own font, lies
+// whole inside its box and apart from its neighbours, on every paper the map is drawn on (the
+// program's square paper, landscape and portrait sheets, the plug-in's narrow one).
+TEST_F(MapRedraw, OverlayTextsWholeInsideTheirBoxes) {
+  struct Paper {
+    const char *name;
+    int32_t format;
+    double width, height;  // mm, for the user paper
+  } papers[] = {{"square paper", 12, 0, 0},  {"A4 landscape", 3, 0, 0},     {"A5 portrait", 0, 0, 0},
+                {"narrow user paper", 13, 90, 60}, {"small user paper", 13, 60, 60}};
+  MapCtx.TopoBandCount = 0;
+  for (int32_t low : {-400, 0, 101, 201, 301, 401, 501, 751, 1001, 1251, 1501, 1751, 2001, 2501, 3001, 3501, 4001,
+                      5001, 6001, 7001, 8001, 8751})
+    MapCtx.TopoBands[static_cast<size_t>(MapCtx.TopoBandCount++)] = {0x10000 + low, low, low + 1};
+  Layers({0, 0, 0, 0, 0, 0, 0, 8});
+  for (const Paper &p : papers) {
+    SCOPED_TRACE(p.name);
+    if (p.format == 13) SetUserPaper(p.width, p.height);
+    MapCtx.Format = p.format;
+    SetMapPaper(view_, p.format);
+    ASSERT_TRUE(SetWorldFrame(view_));
+    view_.ScaleBarLength = 120;
+    view_.ScaleBarValue = 4000;
+    view_.ScaleBarMetres = 4000000;
+    view_.ScaleBarUnit = "km";
+    state_.LegendPending = true;
+    state_.ScaleBarShown = true;
+    state_.DataState = 1;
+    state_.Caption = "Morvanta/Map Plugin for Vendrix 2.6";
+    Compose();
+    // Texts with their extents, each with the last box drawn before it.
+    struct Placed {
+      std::string text;
+      Rect r, box;
+    };
+    std::vector<Placed> placed;
+    vxgdi::Canvas probe(page_);
+    Rect box{};
+    for (const auto &rec : page_.records) {
+      if (auto *f = std::get_if<vxgdi::RecFont>(&rec)) probe.font = f->font;
+      if (auto *b = std::get_if<vxgdi::RecRectangle>(&rec)) box = b->r;
+      if (auto *t = std::get_if<vxgdi::RecText>(&rec))
+        placed.push_back({t->text, Rect{t->p.x, t->p.y, t->p.x + probe.TextWidth(t->text), t->p.y + probe.TextHeight(t->text)}, box});
+    }
+    ASSERT_GE(placed.size(), 1u + 1 + 2);
+    std::vector<Rect> legend;
+    for (const Placed &t : placed) {
+      SCOPED_TRACE(t.text);
+      EXPECT_GE(t.r.left, t.box.left);
+      EXPECT_LE(t.r.right, t.box.right);
+      EXPECT_GE(t.r.top, t.box.top);
+      EXPECT_LE(t.r.bottom, t.box.bottom);
+      EXPECT_GE(t.r.left, 0);
+      EXPECT_LE(t.r.right, view_.DrawWidth);
+      if (t.text == "4000 km") {
+        const auto rects = FilledRects(page_);
+        bool bar = false;
+        for (const FilledRect &f : rects)
+          if (f.colour == kBlue) {
+            bar = true;
+            EXPECT_LE(t.r.bottom, f.r.top) << "the text runs into its bar";
+          }
+        EXPECT_TRUE(bar);
+      }
+      if (t.box.right == view_.DrawWidth - 12) legend.push_back(t.r);
+    }
+    // All 22 where the bands are a line of text apart; on small papers some are left out.
+    EXPECT_GE(legend.size(), view_.DrawHeight >= 2000 ? 22u : 6u) << view_.DrawHeight;
+    std::sort(legend.begin(), legend.end(), [](const Rect &a, const Rect &b) { return a.top < b.top; });
+    for (size_t i = 1; i < legend.size(); ++i) EXPECT_LE(legend[i - 1].bottom, legend[i].top + 1) << "labels overlap";
+  }
+  MapCtx.Format = 12;
+  SetMapPaper(view_, 12);
 }
 
 class MapExport : public MapRedraw {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "map/MapAutorun.h"
@@ -11,6 +12,7 @@
 #include "map/MapObjects.h"
 #include "map/MapRedraw.h"
 #include "map/map_testutil.h"
+#include "support/hserr2.h"
 
 namespace {
 using namespace maptest;
@@ -176,8 +178,8 @@ TEST_F(MapScript, ScriptFile) {
   const std::string script = dir_.Path("tour.msf");
   WriteAll(script, "; a tour\r\nFRAME 10,0,0,N,20,0,0,N,5,0,0,E,25,0,0,E\r\nREFRESH\r\nWRITE out/Tour,JPG\r\n");
   EXPECT_TRUE(RunMapScript(script, view_, host_));
-  EXPECT_EQ(log_, "refresh;write out/Tour.JPG;");
-  EXPECT_EQ(MapCtx.LastExportDir, "out/");
+  EXPECT_EQ(log_, "refresh;write " + dir_.Path("out/Tour.JPG") + ";");  // beside the script
+  EXPECT_EQ(MapCtx.LastExportDir, dir_.Path("out/"));
   log_.clear();
   EXPECT_FALSE(RunMapScript(dir_.Path("none.msf"), view_, host_));
   EXPECT_EQ(log_, "");
@@ -320,7 +322,7 @@ TEST_F(MapScript, TheShippedSampleScriptRuns) {
     EXPECT_TRUE(LoadPointFile(f, nullptr, true));
   };
   EXPECT_TRUE(RunMapScript(dir_.Path("SITES.MSF"), view_, host_));
-  EXPECT_EQ(log_, "read SITES.PTM;refresh;write SITESMAP.JPG;");
+  EXPECT_EQ(log_, "read " + dir_.Path("SITES.PTM") + ";refresh;write " + dir_.Path("SITESMAP.JPG") + ";");
   EXPECT_TRUE(Shown().empty()) << Shown().front();
   ASSERT_EQ(MapObjects.Count, 4);
   EXPECT_EQ(GetMapObject(1).TypeNo, 129);
@@ -328,6 +330,82 @@ TEST_F(MapScript, TheShippedSampleScriptRuns) {
   EXPECT_EQ(view_.Y1, Lat(52));
   EXPECT_EQ(view_.Y2, Lat(36));
   EXPECT_EQ(view_.LatGridStep, 18000);
+}
+
+}  // namespace
+
+namespace {
+
+// A relative name in a script is the script's neighbour: read from beside the script when it is
+// there, else from the working folder; written beside the script. Whole paths stay as they are.
+TEST_F(MapScript, RelativeNamesBesideTheScriptElseTheWorkingFolder) {
+  const std::string scripts = dir_.Path("scripts") + "/", work = dir_.Path("work") + "/";
+  fs::create_directories(scripts);
+  fs::create_directories(work);
+  WriteAll(scripts + "BOTH.PTM", "");
+  WriteAll(work + "BOTH.PTM", "");
+  WriteAll(scripts + "Beside.ptm", "");
+  WriteAll(work + "WORK.PTM", "");
+  fs::current_path(work);
+  struct Case {
+    const char *line, *log;
+  } cases[] = {
+      {"READ Beside.ptm", "read {s}Beside.ptm;"},
+      {"READ BOTH.PTM", "read {s}BOTH.PTM;"},
+      {"READ WORK.PTM", "read {w}WORK.PTM;"},
+      {"READ NONE.PTM", "read {w}NONE.PTM;"},
+      {"READ {w}BOTH.PTM", "read {w}BOTH.PTM;"},
+      {"WRITE Map,JPG", "write {s}Map.JPG;"},
+      {"WRITE sub/Map,BMP", "write {s}sub/Map.BMP;"},
+      {"WRITE {w}Map", "write {w}Map.WMF;"},
+  };
+  auto fill = [&](std::string t) {
+    for (const auto &[key, value] : {std::pair<std::string, std::string>{"{s}", scripts}, {"{w}", work}})
+      for (size_t at; (at = t.find(key)) != std::string::npos;) t.replace(at, key.size(), value);
+    return t;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    log_.clear();
+    WriteAll(scripts + "RUN.MSF", fill(c.line) + "\r\n");
+    ASSERT_TRUE(RunMapScript(scripts + "RUN.MSF", view_, host_));
+    EXPECT_EQ(log_, fill(c.log));
+  }
+}
+
+// A script's errors are shown when it ends: a frame the map refuses is told then, and the next
+// box (a point file that fails to load) names only its own cause. A READ that fails ends the
+// script with the box that names the file: no map is written without its points.
+TEST_F(MapScript, ErrorsShownAtTheEndAndAFailedReadEndsTheScript) {
+  Run("FRAME 85,0,0,N,60,0,0,N,10,0,0,W,20,0,0,E\nREFRESH");
+  EXPECT_EQ(log_, "refresh;");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_FALSE(ErrorPending());
+  const int32_t frameError = ShownIds()[0].front();
+  EXPECT_FALSE(LoadPointFile(dir_.Path("missing.ptm"), nullptr, true));
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(std::count(ShownIds()[1].begin(), ShownIds()[1].end(), frameError), 0);
+
+  host_.read = nullptr;  // the loader itself
+  log_.clear();
+  const std::string script = dir_.Path("NOPOINTS.MSF");
+  WriteAll(script, "READ NOPOINTS.PTM\r\nREFRESH\r\nWRITE NOPOINTS,JPG\r\n");
+  ASSERT_TRUE(RunMapScript(script, view_, host_));
+  EXPECT_EQ(log_, "");
+  ASSERT_EQ(Shown().size(), 3u);
+  EXPECT_NE(Shown()[2].find("NOPOINTS.PTM"), std::string::npos) << Shown()[2];
+  EXPECT_FALSE(ErrorPending());
+}
+
+// A line of a point file written in UTF-8 is quoted in the screen's code page.
+TEST_F(MapScript, ALineInUtf8IsQuotedAsWritten) {
+  const std::string points = dir_.Path("UMLAUT.PTM");
+  WriteAll(points, "101,\"H\xC3\xB6hlenstein\",x\r\n");
+  host_.read = nullptr;
+  Run("READ " + points);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("H\xF6hlenstein"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(Shown()[0].find("\xC3"), std::string::npos) << Shown()[0];
 }
 
 }  // namespace

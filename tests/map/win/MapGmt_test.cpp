@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -35,9 +37,31 @@ struct GmtCase {
   int width, height;   // pixels
   const char *region;  // gmt -R
   const char *projection;
-  const char *lines;       // a point file's lines ("lon lat" rows, one line), or null for the coastlines
+  const char *lines;       // a point file's lines ("lon lat" rows, ">" between lines), or null for the coastlines
   double drawnNearGmt, gmtNearDrawn;  // floors
+  bool areas = false;                 // the lines are closed areas (type 130), filled
+  int centred = 0;                    // the point file's Centred field
 };
+
+// Lines and areas on both sides of each view's seam (the date line and Greenwich), 0, 1, 10
+// and 90 degrees from it, at the equator, 60 N and 70 S.
+std::string AcrossSeams(bool areas) {
+  std::string out;
+  for (const double lat : {0.0, 60.0, -70.0})
+    for (const double seam : {180.0, 0.0})
+      for (const double d : {0.0, 1.0, 10.0, 90.0}) {
+        auto lon = [](double v) { return v > 180 ? v - 360 : v <= -180 ? v + 360 : v; };
+        const double c = seam - d;
+        auto row = [&](double x, double y) { out += std::to_string(lon(x)) + " " + std::to_string(y) + "\n"; };
+        if (!out.empty()) out += ">\n";
+        if (areas) {
+          row(c - 6, lat), row(c + 6, lat), row(c + 6, lat + 4), row(c - 6, lat + 4);
+        } else {
+          row(c - 8, lat), row(c + 8, lat + 4);
+        }
+      }
+  return out;
+}
 
 class MapGmt : public ShippedMapTest {
  protected:
@@ -64,7 +88,8 @@ class MapGmt : public ShippedMapTest {
     page.width = static_cast<int32_t>(v.DrawWidth);
     page.height = static_cast<int32_t>(v.DrawHeight);
     vxgdi::Canvas canvas(page);
-    if (c.lines) EXPECT_EQ(DrawDetailLayer(v, canvas, 1.0, 0), 0);
+    if (c.areas) EXPECT_EQ(DrawPolygons(v, canvas, 1.0), 0);
+    else if (c.lines) EXPECT_EQ(DrawDetailLayer(v, canvas, 1.0, 0), 0);
     else EXPECT_EQ(DrawCoastlines(v, canvas, 1.0), 0);
     page_ = page;
     const QImage img = RenderPage(page, c.width, c.height);
@@ -73,7 +98,7 @@ class MapGmt : public ShippedMapTest {
       for (int x = 0; x < c.width; ++x) {
         const QRgb p = img.pixel(x, y);
         // Lines only: a line's red pen, not the label beside it.
-        m.on[y * c.width + x] = c.lines ? qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110 : p != qRgb(255, 255, 255);
+        m.on[y * c.width + x] = c.lines && !c.areas ? qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110 : p != qRgb(255, 255, 255);
       }
     return m;
   }
@@ -87,7 +112,7 @@ class MapGmt : public ShippedMapTest {
     if (c.lines) {
       const std::string data = dir_.Path("line.txt");
       WriteAll(data, c.lines);
-      draw = {"/usr/bin/gmt", "plot", data, "-A", "-W0.5p,black"};
+      draw = {"/usr/bin/gmt", "plot", data, "-A", c.areas ? "-Gblack" : "-W0.5p,black"};
     } else {
       draw = {"/usr/bin/gmt", "coast", std::string("-D") + level, "-W0.5p,black", "-N1/0.5p,black", "-I1/0.5p,black"};
     }
@@ -114,7 +139,7 @@ int64_t Shown(int64_t x) { return x <= 648000 ? x + 648000 : x - 648000; }
 
 TEST_F(MapGmt, DrawingMatchesGmt) {
   const int64_t top = kFrameTop, bottom = kFrameBottom;
-  const GmtCase cases[] = {
+  std::vector<GmtCase> cases = {
       {"world", false, {0, top, kWorldWidth, bottom}, 1800, 800, "-180/180/-80/80", "Q0/", nullptr, 0.98, 0.97},
       {"Europe", false, {Lon(-12), Lat(72), Lon(40), Lat(34)}, 1040, 760, "-12/40/34/72", "Q14/", nullptr, 0.98, 0.97},
       {"a 4-degree frame", false, {Lon(10), Lat(46), Lon(14), Lat(42)}, 800, 800, "10/14/42/46", "Q12/", nullptr,
@@ -128,26 +153,54 @@ TEST_F(MapGmt, DrawingMatchesGmt) {
       {"a named line", false, {Lon(-5), Lat(35), Lon(45), Lat(-5)}, 1000, 800, "-5/45/-5/35", "Q20/",
        "10 10\n30 20\n40 0\n", 0.98, 0.98},
   };
+  const std::string seamLines = AcrossSeams(false), seamAreas = AcrossSeams(true);
+  const char *const seam = "178 -17\n-172 -14\n-175 -21\n>\n170 60\n-170 50\n>\n179 0\n-179 0.5\n";
+  const char *const areas = "175 -15\n-175 -15\n-175 -25\n175 -25\n>\n-5 50\n5 50\n5 45\n-5 45\n";
+  const MapFrame world{0, top, kWorldWidth, bottom};
+  for (const bool pacific : {false, true}) {
+    const char *region = pacific ? "0/360/-80/80" : "-180/180/-80/80", *projection = pacific ? "Q180/" : "Q0/";
+    cases.push_back({pacific ? "lines across the date line, Pacific view" : "lines across the date line", pacific,
+                     world, 1800, 800, region, projection, seam, 0.98, 0.98});
+    cases.push_back({pacific ? "areas across both seams, Pacific view" : "areas across both seams", pacific, world, 900,
+                     400, region, projection, areas, 0.98, 0.98, true});
+    for (const int centred : {0, 1}) {
+      cases.push_back({"segments near both seams", pacific, world, 1800, 800, region, projection, seamLines.c_str(),
+                       0.98, 0.98, false, centred});
+      cases.push_back({"areas near both seams", pacific, world, 1800, 800, region, projection, seamAreas.c_str(), 0.98,
+                       0.98, true, centred});
+    }
+  }
   for (const GmtCase &c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.pacific ? ", Pacific view" : ", normal view") + ", Centred " +
+                 std::to_string(c.centred));
     MapView v = Open(c);
     if (c.lines) {
       // The point file as the map's own export writes it: the label point, then the line.
       const std::string ptm = dir_.Path("line.ptm");
       std::string text = c.name == std::string("a named line") ? "154,-1,-1#-1#,Named line,10,0,0,N,10,0,0,E\r\n" : "";
-      double lon = 0, lat = 0;
-      int n = 0;
       std::istringstream rows(c.lines);
-      while (rows >> lon >> lat) {
+      bool first = true;
+      for (std::string row; std::getline(rows, row);) {
+        if (row == ">") {
+          first = true;
+          continue;
+        }
+        double lon = 0, lat = 0;
+        std::istringstream(row) >> lon >> lat;
         auto dms = [](double d, char pos, char neg) {
-          return std::to_string(static_cast<int>(std::abs(d))) + ",0,0," + (d < 0 ? neg : pos);
+          const int minutes = static_cast<int>(std::lround(std::abs(d) * 60));
+          return std::to_string(minutes / 60) + "," + std::to_string(minutes % 60) + ",0," + (d < 0 ? neg : pos);
         };
-        text += "151,-1,-1#-1#,," + dms(lat, 'N', 'S') + "," + dms(lon, 'E', 'W') + "," + (n++ == 0 ? "1" : "2") + "\r\n";
+        text += std::string(c.areas ? "130" : "151") + ",-1,-1#-1#,," + dms(lat, 'N', 'S') + "," +
+                dms(lon, 'E', 'W') + "," + (first ? "1" : "2") + "," + std::to_string(c.centred) + "\r\n";
+        first = false;
       }
       WriteAll(ptm, text);
       FreeObjectArray();
       MapCtx.LoadedFileCount = 0;
       ASSERT_TRUE(LoadPointFile(ptm, nullptr, false));
+      MapCtx.ObjectTypes[130].ShowTo = 0;
+      MapCtx.ObjectTypes[130].ShowFrom = INT_MAX;
     }
     const Mask drawn = Drawn(v, c);
     const Mask gmt = Gmt(v, c);

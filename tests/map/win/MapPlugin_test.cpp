@@ -254,6 +254,29 @@ TEST_F(MapPlugin, TheOpenWindowShowsOnlyTheLatestPoints) {
   EXPECT_EQ(ListCount(MapObjects), 3);
   static_cast<TAllMap *>(again.window)->Close();
 }
+// The map opens in front of the search window that asked for it, the first time and when the
+// open map shows the next output.
+TEST_F(MapPlugin, TheMapComesInFrontOfTheSearchWindow) {
+  const std::string finds = dir_.Path("FINDS.PTM");
+  WriteAll(finds, "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n");
+  InstallMapPlugin();
+  caller_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&caller_));
+  const MapPluginResult r = MapPluginHook(Start(finds));
+  ASSERT_EQ(r.startError, 0);
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  EXPECT_EQ(QApplication::activeWindow(), w.data());
+  caller_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&caller_));
+  MapPluginStart next = Start(finds);
+  next.reuse = r.window;
+  ASSERT_EQ(MapPluginHook(next).window, r.window);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  w->Close();
+}
+
 TEST_F(MapPlugin, APointFileThatDoesNotLoadLeavesTheMapHidden) {
   InstallMapPlugin();
   const MapPluginResult r = MapPluginHook(Start(dir_.Path("MISSING.PTM")));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -28,7 +29,9 @@
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
 #include "support/win/HWError3.h"
+#include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 #include <QMenu>
 #include <QCheckBox>
@@ -758,5 +761,116 @@ TEST_F(MapWindow, EditModeMovesAnObject) {
   EXPECT_GT(moved.X, o.X);
   EXPECT_GT(moved.Y, o.Y);
   EXPECT_TRUE(MapCtx.FileModified[1]);
+}
+
+// Each label's text fits the label, and the labels in a row do not touch.
+void ExpectTextsWhole(TAllMap *w) {
+  std::vector<QLabel *> labels;
+  for (int i = 0; i < 5; ++i) labels.push_back(w->StatusField(i));
+  for (const char *name : {"LbDetails", "LbRaster1", "LbRaster2", "LbTopo"})
+    labels.push_back(w->findChild<QLabel *>(QString::fromLatin1(name)));
+  for (QLabel *l : labels) {
+    ASSERT_NE(l, nullptr);
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    const int need = l->fontMetrics().horizontalAdvance(l->text());
+    EXPECT_LE(need, l->contentsRect().width()) << l->objectName().toStdString() << " \"" << l->text().toStdString()
+                                               << "\" in " << w->width() << " x " << w->height();
+    EXPECT_LE(l->mapTo(w, QPoint(l->width(), 0)).x(), w->width()) << l->objectName().toStdString();
+  }
+  QLabel *x = w->RasterLabel(1), *y = w->RasterLabel(2);
+  if (x->y() == y->y()) {
+    const int endOfX = x->x() + x->fontMetrics().horizontalAdvance(x->text());
+    EXPECT_GE(y->x() - endOfX, 4) << "grid labels touch";
+  }
+}
+
+TEST_F(MapWindow, TextsWholeAtEverySizeAndGridLabelsFollowTheFrame) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  auto steps = [w] {
+    return std::make_pair(QStringLiteral("X: %1").arg(w->View().LongGridStep),
+                          QStringLiteral("Y: %1").arg(w->View().LatGridStep));
+  };
+  EXPECT_EQ(w->RasterLabel(1)->text(), steps().first);
+  EXPECT_EQ(w->RasterLabel(2)->text(), steps().second);
+  ExpectTextsWhole(w);
+  // View > Zoom in: a finer grid, and its labels with it.
+  const int64_t before = w->View().LongGridStep;
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnView"))->title(),
+                            w->findChild<QAction *>(QStringLiteral("MnReduce"))->text()}));
+  ASSERT_NE(w->View().LongGridStep, before);
+  EXPECT_EQ(w->RasterLabel(1)->text(), steps().first);
+  EXPECT_EQ(w->RasterLabel(2)->text(), steps().second);
+  EXPECT_TRUE(d.Click(QStringLiteral("SpinRasterDown")));
+  EXPECT_EQ(w->RasterLabel(1)->text(), steps().first);
+  // The same texts at larger sizes, the scale with its full number.
+  for (const QSize size : {QSize(919, 950), QSize(1600, 1165)}) {
+    SCOPED_TRACE(size.width());
+    w->resize(size);
+    QTest::qWait(100);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !w->ResizePending(); }));
+    ExpectTextsWhole(w);
+    EXPECT_EQ(w->StatusField(1)->text(), QStringLiteral(" 1 : %1").arg(w->View().FrameMetres));
+  }
+  // And back to the default size with the widest scale and position.
+  w->resize(519, 580);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return !w->ResizePending(); }));
+  w->StatusField(1)->setText(QStringLiteral(" 1 : 40000000"));
+  w->StatusField(0)->setText(QString::fromUtf8("79\u00B059'59\" S * 179\u00B059'59\" W"));
+  ExpectTextsWhole(w);
+}
+
+// A resize draws the map again at the new size without waiting for the mouse.
+TEST_F(MapWindow, ResizeDrawsAtTheNewSize) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  const QSize first = w->MapImage().size();
+  w->resize(919, 950);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w->MapImage().size() == w->MapArea()->size(); }));
+  EXPECT_GT(w->MapImage().width(), first.width());
+  EXPECT_FALSE(w->ResizePending());
+  EXPECT_GT(DrawnShareOfTheMap(w), 0.5);
+}
+
+// File > Map script: the dialog opens in the working folder; the shipped sample, copied to a
+// folder of its own, reads its points from beside it and writes its picture there, with the
+// program folder read-only.
+TEST_F(MapWindow, SampleScriptFindsItsFilesBesideIt) {
+  const std::string work = dir_.Path("work") + "/", copy = dir_.Path("copy") + "/";
+  fs::create_directories(work);
+  fs::create_directories(copy);
+  for (const char *f : {"SITES.MSF", "SITES.PTM"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "samples" / f, copy + f);
+  fs::current_path(work);
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator(program_)) ++files;
+  fs::permissions(program_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const int32_t objects = ListCount(MapObjects);
+  QString startFolder;
+  wintest::ModalAnswer answer("MapFileDialog", [&](QWidget *dialog) {
+    auto *files = static_cast<QFileDialog *>(dialog);
+    startFolder = files->directory().absolutePath();
+    files->setDirectory(QString::fromStdString(copy));  // the user goes to the copy's folder
+    wintest::DriveWindow dd(dialog);
+    ASSERT_TRUE(dd.ClickAndType(QStringLiteral("fileNameEdit"), QStringLiteral("SITES.MSF")));
+    dd.Key(Qt::Key_Return);
+  });
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("Script")));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && fs::exists(copy + "SITESMAP.JPG"); }));
+  fs::permissions(program_, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(fs::canonical(startFolder.toStdString()), fs::canonical(work));
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  EXPECT_EQ(ListCount(MapObjects), objects + 4);  // the four sample sites
+  std::string out;
+  ASSERT_EQ(RunProgram({"/usr/bin/identify", "-format", "%m %w %h", copy + "SITESMAP.JPG"}, out), 0) << out;
+  EXPECT_EQ(out, "JPEG " + std::to_string(w->MapArea()->width()) + " " + std::to_string(w->MapArea()->height()));
+  size_t after = 0;
+  for ([[maybe_unused]] const auto &e : fs::directory_iterator(program_)) ++after;
+  EXPECT_EQ(after, files) << "nothing new in the program folder";
+  EXPECT_FALSE(fs::exists(work + "SITESMAP.JPG"));
 }
 }  // namespace

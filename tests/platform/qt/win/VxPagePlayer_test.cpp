@@ -267,6 +267,105 @@ TEST(PagePlayer, BandsDrawTheWholePicture) {
   }
 }
 
+QRgb BandColour(size_t k) { return qRgb(k % 2 ? 200 : 0, static_cast<int>(k % 3 * 100), 60) & 0xFFFFFF; }
+
+// Shapes that share an edge on the page share it on the device: bands of rectangles, plain
+// fills and four-cornered polygons edge to edge leave no pixel unpainted at any pixel size, and
+// none reaches more than half a pixel into its neighbour (a pixel's centre decides); a hair
+// outline in the band's colour keeps it within a pixel.
+TEST(PagePlayer, ShapesSharingAnEdgeCoverEveryPixel) {
+  constexpr int32_t kPage = 2000;
+  enum class Shape { Fill, Rectangle, Polygon };
+  struct Bands {
+    const char *name;
+    std::vector<int32_t> heights;  // repeated until the page is full
+  } bandSets[] = {{"1 unit", {1}}, {"12 units", {12}}, {"12 and 13 units", {12, 13, 13, 12, 13}}, {"125 units", {125}}};
+  const int sizes[] = {300, 301, 400, 479, 500, 600, 779, 879, 958, 1001, 1200};
+  for (const Bands &b : bandSets)
+    for (const bool columns : {false, true})
+      for (const Shape shape : {Shape::Fill, Shape::Rectangle, Shape::Polygon})
+        for (const bool hair : {false, true}) {
+          if (shape == Shape::Fill && hair) continue;  // a plain fill has no outline
+          Page page{kPage, kPage, 0, 0, {}};
+          Canvas c(page);
+          std::vector<std::pair<int32_t, int32_t>> edges;  // each band's page span
+          int32_t at = 0;
+          for (size_t k = 0; at < kPage; ++k) {
+            const int32_t end = std::min(kPage, at + b.heights[k % b.heights.size()]);
+            edges.push_back({at, end});
+            const Colour colour = Rgb(qRed(BandColour(k)), qGreen(BandColour(k)), qBlue(BandColour(k)));
+            c.brush = Brush{colour, BrushStyle::Solid};
+            c.pen = Pen{colour, 1, hair ? PenStyle::Solid : PenStyle::Clear};
+            const Rect r = columns ? Rect{at, 0, end, kPage} : Rect{0, at, kPage, end};
+            if (shape == Shape::Fill) c.FillRect(r);
+            else if (shape == Shape::Rectangle) c.Rectangle(r);
+            else c.Polygon({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}});
+            at = end;
+          }
+          for (const int px : sizes) {
+            SCOPED_TRACE(std::string(b.name) + (columns ? ", columns" : ", rows") + ", shape " +
+                         std::to_string(static_cast<int>(shape)) + (hair ? ", hair pen" : ", clear pen") + ", " +
+                         std::to_string(px) + " px");
+            const QImage img = RenderPage(page, px, px);
+            // Every pixel painted; along the middle line, each pixel in the colour of a band whose
+            // span, widened by the allowed reach, holds the pixel's centre.
+            int unpainted = 0, strays = 0;
+            const double slack = (hair ? 1.0 : 0.5) * kPage / px;
+            size_t first = 0;
+            for (int i = 0; i < px; ++i) {
+              const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(i));
+              for (int j = 0; j < px; ++j) unpainted += (line[j] & 0xFFFFFF) == 0xFFFFFF;
+              const QRgb v = (columns ? img.pixel(i, px / 2) : img.pixel(px / 2, i)) & 0xFFFFFF;
+              const double centre = (i + 0.5) * kPage / px;
+              while (first < edges.size() && edges[first].second + slack < centre) ++first;
+              bool owned = false;
+              for (size_t k = first; k < edges.size() && edges[k].first - slack <= centre; ++k)
+                owned = owned || v == BandColour(k);
+              strays += !owned;
+            }
+            EXPECT_EQ(unpainted, 0);
+            EXPECT_EQ(strays, 0);
+          }
+        }
+}
+
+// Round shapes end at the pixel edges of their box too: touching ellipses in a row paint their
+// middle line through, and pie slices round a centre leave no pixel of the disc unpainted.
+TEST(PagePlayer, RoundShapesEndAtPixelEdges) {
+  constexpr int32_t kPage = 2000;
+  for (const bool hair : {false, true})
+    for (const int px : {300, 301, 479, 600, 958, 1200}) {
+      SCOPED_TRACE(std::to_string(px) + (hair ? " px, hair pen" : " px, clear pen"));
+      Page page{kPage, kPage, 0, 0, {}};
+      Canvas c(page);
+      c.brush = Brush{Rgb(0, 0, 255), BrushStyle::Solid};
+      c.pen = Pen{Rgb(0, 0, 255), 1, hair ? PenStyle::Solid : PenStyle::Clear};
+      for (int32_t x = 0; x < kPage; x += 125) c.Ellipse(x, 0, x + 125, 250);
+      // Eight slices of one disc, each from the last one's radial.
+      const int32_t cx = 1000, cy = 1400, r = 500;
+      for (int k = 0; k < 8; ++k) {
+        auto at = [&](int n) {
+          const double a = n * M_PI / 4;
+          return Point{cx + static_cast<int32_t>(std::lround(r * std::cos(a))), cy - static_cast<int32_t>(std::lround(r * std::sin(a)))};
+        };
+        const Point a = at(k), b = at(k + 1);
+        c.Pie(cx - r, cy - r, cx + r, cy + r, a.x, a.y, b.x, b.y);
+      }
+      const QImage img = RenderPage(page, px, px);
+      const int middle = static_cast<int>(125.0 * px / kPage);
+      int gaps = 0;
+      for (int x = 0; x < px; ++x) gaps += (img.pixel(x, middle) & 0xFFFFFF) == 0xFFFFFF;
+      EXPECT_EQ(gaps, 0) << "between the ellipses";
+      const double dcx = cx * static_cast<double>(px) / kPage, dcy = cy * static_cast<double>(px) / kPage;
+      const double dr = r * static_cast<double>(px) / kPage - 1.5;
+      int holes = 0;
+      for (int y = 0; y < px; ++y)
+        for (int x = 0; x < px; ++x)
+          if (std::hypot(x + 0.5 - dcx, y + 0.5 - dcy) < dr) holes += (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+      EXPECT_EQ(holes, 0) << "in the disc of slices";
+    }
+}
+
 TEST(PagePlayer, PaperAspect) {
   EXPECT_EQ(PaperAspectRect(600, 600, 2100, 2970), QRect(0, 0, 424, 600));
   EXPECT_EQ(PaperAspectRect(600, 300, 2970, 2100), QRect(0, 0, 424, 300));
