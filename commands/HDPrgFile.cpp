@@ -389,16 +389,16 @@ void DoExec(ProgramRun &run, ProgramStatement &st) {
   if (!NamedValue(run, st, 1, target, 14502) || !NamedValue(run, st, 2, params, 14503)) return;
   UnquoteStr(target);
   UnquoteStr(params);
-  // A document (or link) goes to its registered program; a program with parameters is started
-  // with them as its argument list.
+  // A program (an executable file, or a name found on PATH) starts with the parameters as its
+  // argument list, never through a shell; a document or link goes to its registered program,
+  // for which parameters mean nothing.
   int32_t r = 0;
-  if (params.empty() && (OsFileExists(target) || target.find("://") != std::string::npos)) {
-    r = OsOpenWithProgram(target);
-  } else {
-    std::string program = target;
-    if (std::string native; OsResolveExisting(target, native, OsWant::File) == kOsOk) program = native;
+  if (const std::string program = OsProgramFile(target); !program.empty())
     r = OsStartProgram(program, SplitParameters(params));
-  }
+  else if (OsFileExists(target) || target.find("://") != std::string::npos)
+    r = OsOpenWithProgram(target);
+  else
+    r = OsStartProgram(target, SplitParameters(params));
   if (r != 0) run.errorCode = 14504;
 }
 
