@@ -21,6 +21,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
+#include "support/HSRunBreak.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -319,7 +320,7 @@ void HandleError(ProgramRun &run) {
 // Window messages run at least this often, flags or not: without them a program in an
 // endless loop could be neither seen, broken by Esc or its window's close, nor ended.
 constexpr int64_t kPumpIntervalMs = 100;
-// Statements between two looks at the clock.
+// Statements between two looks at the clock (the stop request is looked at after each).
 constexpr uint32_t kClockEvery = 8;
 
 // Milliseconds of a monotonic clock that is cheap to read: the coarse clock is a few
@@ -356,7 +357,6 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
       else if (StatementHandler h = dispatch[st.opcode]) h(run, st);
     }
     if (run.endNow || run.exitRun) break;
-    bool looked = true;
     if (StatusFlag || ListFlag) {
       ProgramMessagesHook(prog);
       lastPump = PumpClockMs();
@@ -367,14 +367,15 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
         ProgramMessagesHook(prog);
         lastPump = PumpClockMs();
       }
-    } else {
-      looked = false;
     }
-    // The program is asked to end (a signal): the run stops as by the user's break. Asked at
-    // each look at the clock, which is soon enough.
-    if (looked && ProgramEndRequested()) prog.breakCode = 99;
+    // A stop request is no error the program may catch, ask about or handle: looked at after
+    // every statement (two plain reads), it ends the run in every error mode.
+    if (prog.breakCode == 99 || ProgramEndRequested()) {
+      run.stopped = true;
+      run.errorCode = 99;
+      break;
+    }
     if (ErrorPending() && run.errorCode == 0 && run.handlerIndex >= 0) run.errorCode = 80;
-    if (prog.breakCode == 99 && run.errorCode == 0) run.errorCode = 99;
     if (run.errorCode >= 1) HandleError(run);
     ++run.index;
   } while (run.errorCode == 0 || run.handlerIndex >= 1);
@@ -483,7 +484,7 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
     prog.fieldList.clear();
     run.startTime = std::chrono::steady_clock::now();
     RunLoop(run, DispatchTable());
-    if (run.handlerIndex == -1) {
+    if (run.handlerIndex == -1 && !run.stopped) {
       run.errorCode = run.savedError;
       run.index = run.savedIndex;
     }
@@ -548,6 +549,18 @@ bool ProgramSystemValue(int32_t number, ExprValue &value) {
     default: return false;
   }
 }
+
+bool RunStopRequested(const ProgramRun &run) { return run.prog.breakCode == 99 || ProgramEndRequested(); }
+
+namespace {
+// The echo of a listing and the counter of a loop that a broken run waits on stop with it.
+bool AnyRunBroken() {
+  for (const HProgram *p : LivePrograms())
+    if (p->run && p->breakCode == 99) return true;
+  return false;
+}
+[[maybe_unused]] const bool kRunBreakHookSet = (RunBreakHook = AnyRunBroken, true);
+}  // namespace
 
 bool BreakRunningPrograms() {
   bool any = false;

@@ -220,6 +220,7 @@ struct ProgramRun {
   std::chrono::steady_clock::time_point startTime;
   bool endNow = false;  // a statement ended the run at once
   bool exitRun = false; // EXIT or FREE
+  bool stopped = false;  // ended by a stop request (user break), which no error mode catches
   ProgramTextFile textFile;
   ProgramFileSearch fileSearch;
   std::shared_ptr<ProgramDialogState> dialogs;
@@ -281,6 +282,10 @@ bool ProgramSystemValue(int32_t number, ExprValue &value);
 // Every program run in progress stops after its current statement as by the user's break
 // (a window they run in is closing); false when none runs.
 bool BreakRunningPrograms();
+
+// The run is asked to stop (Esc, its window's close, Halt, an end signal): a dialog that this
+// request closed stores no answer, and the run ends after the statement.
+bool RunStopRequested(const ProgramRun &run);
 
 // Runs a program file from anywhere (command executor, forms, the taxonomy program);
 // true when the run ended without error. A failure is shown in a message box.

@@ -86,10 +86,14 @@ bool CurrentValue(ProgramRun &run, const std::string &name, std::string &out) {
   return EvaluateTextOnce(run.currentArea, run.recordBuffer, name, out, 255) == 0;
 }
 
+// A dialog that a stop request closed answered nothing: the answer its close made up is not
+// stored, and the run ends after the statement.
 bool StoreInt(ProgramRun &run, const std::string &name, int32_t n, bool withArea, int32_t err) {
+  if (RunStopRequested(run)) return false;
   return StoreSymbolInt(name, n, withArea ? run.currentArea : nullptr) == 0 || Fail(run, err);
 }
 bool StoreText(ProgramRun &run, const std::string &name, const std::string &text, bool withArea, int32_t err) {
+  if (RunStopRequested(run)) return false;
   return StoreSymbolText(name, text, withArea ? run.currentArea : nullptr) == 0 || Fail(run, err);
 }
 
@@ -133,6 +137,7 @@ void DoKbd(ProgramRun &run, ProgramStatement &st) {
   s.inputLeft = LastInputLeft;
   s.inputTop = LastInputTop;
   if (!ok) return void(Fail(run, 99));
+  if (RunStopRequested(run)) return;
   if (OperandAt(st, 3) == "N") {
     // A number: the answer is taken as the program's expression.
     if (text.empty()) text = "0";

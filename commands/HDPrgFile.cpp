@@ -389,18 +389,18 @@ void DoExec(ProgramRun &run, ProgramStatement &st) {
   if (!NamedValue(run, st, 1, target, 14502) || !NamedValue(run, st, 2, params, 14503)) return;
   UnquoteStr(target);
   UnquoteStr(params);
-  // A document (or link) goes to its registered program; a program with parameters is started
-  // with them as its argument list.
+  // A program (an executable file, or a name found on PATH) starts with the parameters as its
+  // argument list, never through a shell; a document or link goes to its registered program,
+  // for which parameters mean nothing.
   int32_t r = 0;
-  if (params.empty() && (OsFileExists(target) || target.find("://") != std::string::npos)) {
+  if (const std::string program = OsProgramFile(target); !program.empty())
+    r = OsStartProgram(program, SplitParameters(params));
+  else if (OsFileExists(target) || target.find("://") != std::string::npos)
     // A moment for an opener that fails at once: the statement reports it; a later
     // failure is told in a box.
     r = OsOpenWithProgram(target, false, nullptr, 1500);
-  } else {
-    std::string program = target;
-    if (std::string native; OsResolveExisting(target, native, OsWant::File) == kOsOk) program = native;
-    r = OsStartProgram(program, SplitParameters(params));
-  }
+  else
+    r = OsStartProgram(target, SplitParameters(params));
   if (r != 0) run.errorCode = 14504;
 }
 

@@ -70,6 +70,7 @@ void DoRsub(ProgramRun &run, ProgramStatement &st) {
   s.field = field;
   s.newAllowed = OperandAt(st, 4) == "1";
   const int32_t chosen = RunSelection(s);
+  if (RunStopRequested(run)) return;  // closed by the stop: no choice
   if (StoreSymbolInt(TrimmedCopy(OperandAt(st, 3)), chosen, run.currentArea) != 0) run.errorCode = 7904;
 }
 
@@ -93,6 +94,7 @@ void DoRsel(ProgramRun &run, ProgramStatement &st) {
   s.searchText = ToWindows(search);
   s.newAllowed = OperandAt(st, 3) == "1";
   const int32_t chosen = SelectOwnRecord(run, s);
+  if (RunStopRequested(run)) return;
   if (StoreSymbolInt(TrimmedCopy(OperandAt(st, 2)), chosen, run.currentArea) != 0) run.errorCode = 12205;
 }
 

@@ -115,6 +115,7 @@ bool RefitBuffer(ProgramRun &run, WorkArea *before, const std::string &fileBefor
 
 // Exchanges the master and second index of an area.
 void SwapIndexes(WorkArea *a) {
+  a->pendingFind = 0;  // it belongs to the master order, which changes
   std::swap(a->masterIndex, a->secondIndex);
   std::swap(a->masterKey, a->secondKey);
 }

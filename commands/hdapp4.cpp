@@ -131,25 +131,29 @@ enum class TextCode : uint8_t { Undecided, Oem, Utf8, Utf16Le, Utf16Be };
 // surrogates, nothing above U+10FFFF).
 class Utf8Check {
  public:
-  // False once the bytes are no UTF-8; stops early at a Ctrl+Z, where the text ends.
-  bool Feed(const uint8_t *p, size_t n) {
-    for (size_t i = 0; i < n && valid_ && !ended_; ++i) Byte(p[i]);
-    return valid_;
+  // Counts the UTF-8 letters and the bytes that are none; stops at a Ctrl+Z, where the text
+  // ends.
+  void Feed(const uint8_t *p, size_t n) {
+    for (size_t i = 0; i < n && !ended_; ++i) Byte(p[i]);
   }
   bool Ended() const { return ended_; }
-  bool Whole() const { return valid_ && need_ == 0; }
+  bool Whole() const { return bad_ == 0 && need_ == 0; }
+  // UTF-8 with a few bytes of another code page (a line pasted from elsewhere): its letters
+  // outnumber the misfits.
+  bool Mostly() const { return good_ > bad_ + (need_ > 0 ? 1 : 0); }
 
  private:
   void Byte(uint8_t b) {
     if (need_ > 0) {
-      if (b < lo_ || b > hi_) {
-        valid_ = false;
+      if (b >= lo_ && b <= hi_) {
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        if (--need_ == 0) ++good_;
         return;
       }
-      lo_ = 0x80;
-      hi_ = 0xBF;
-      --need_;
-      return;
+      // The sequence broke off: its lead byte was a misfit, this byte starts afresh.
+      ++bad_;
+      need_ = 0;
     }
     if (b < 0x80) {
       if (b == 26) ended_ = true;
@@ -160,13 +164,14 @@ class Utf8Check {
     if (b >= 0xC2 && b <= 0xDF) need_ = 1;
     else if (b >= 0xE0 && b <= 0xEF) need_ = 2;
     else if (b >= 0xF0 && b <= 0xF4) need_ = 3;
-    else valid_ = false;
+    else ++bad_;
     if (b == 0xE0) lo_ = 0xA0;
     else if (b == 0xED) hi_ = 0x9F;
     else if (b == 0xF0) lo_ = 0x90;
     else if (b == 0xF4) hi_ = 0x8F;
   }
-  bool valid_ = true, ended_ = false;
+  bool ended_ = false;
+  int64_t good_ = 0, bad_ = 0;
   int need_ = 0;
   uint8_t lo_ = 0x80, hi_ = 0xBF;
 };
@@ -246,10 +251,11 @@ struct TextReader {
     for (int64_t at = from; at < fileSize && !check.Ended();) {
       const ssize_t got = ::pread(file.os.Fd(), block.data(), block.size(), at);
       if (got <= 0) return;  // the reading proper reports it
-      if (!check.Feed(block.data(), static_cast<size_t>(got))) return;
+      check.Feed(block.data(), static_cast<size_t>(got));
       at += got;
     }
-    if (check.Whole()) code = TextCode::Utf8;
+    // Mostly UTF-8: the misfits are read as Windows-1252 and named by line in the notice.
+    if (check.Whole() || check.Mostly()) code = TextCode::Utf8;
   }
 
   int Stored(uint32_t codePoint) {
@@ -354,16 +360,16 @@ struct TextReader {
         endOfInput = true;
         return 0;
       }
+      // LF, CR LF and a lone CR each end a line: files come from Linux, Windows and old Macs.
+      if (c == 10) return 0;
       if (c == 13) {
         int d = ReadTextChar();
         if (d == -2) return PushErr(26020100, 0, file.name);
-        if (d == 10) return 0;
-        if (line.size() < static_cast<size_t>(kTextLineMax)) line += '\r';
-        if (d >= 0) {
+        if (d >= 0 && d != 10) {
           pushedBack = d;
           pushedBackStandIn = standIn;
         }
-        continue;
+        return 0;
       }
       if (line.size() < static_cast<size_t>(kTextLineMax)) {
         if (standIn) standIns.push_back(line.size());

@@ -340,7 +340,8 @@ int32_t FirstRecNo(WorkArea *area, IndexHandle *index, int32_t &r) {
 }
 
 int32_t NextRecNo(WorkArea *area, IndexHandle *index, int32_t &r) {
-  if (area && area->pendingFind != 0) {
+  // The pending position is a place in the master order; a walk of another order keeps it.
+  if (area && area->pendingFind != 0 && index == area->masterIndex) {
     r = area->pendingFind;
     area->pendingFind = 0;
     return 0;
@@ -387,7 +388,7 @@ int32_t ScopeFirstRecNo(WorkArea *area, uint8_t *buffer, IndexHandle *index, int
                         NExType *keyExpr) {
   int32_t res = 0, e = 0;
   if (s == 0) {
-    if (area && area->pendingFind > 0) {
+    if (area && area->pendingFind > 0 && index == area->masterIndex) {
       r = area->pendingFind;
       area->pendingFind = 0;
       return 0;
@@ -577,7 +578,9 @@ uint8_t WorkAreaFileMode(const WorkArea *area) {
 int32_t CloseAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bool keepFile, bool clearPending) {
   if (!IsOpenWorkArea(area)) return 0;
   int32_t res = 0;
-  if (clearPending) area->pendingFind = 0;
+  // A pending FIND position belongs to the order it was found in: whatever closes or
+  // replaces the master index drops it.
+  if (clearPending || &index == &area->masterIndex) area->pendingFind = 0;
   if (index) {
     std::string name = IndexHooks.fileName(index);
     int32_t e = IndexHooks.close(index, keepFile);

@@ -372,7 +372,8 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
       fileName = area->fileName;
     }
     if (!noEditor || !extraLine.empty()) {
-      r = EditFieldList(items, count, true, owner, extraLine, fileName);
+      // The caption shows the name as spelled on disk; the work goes on with the table's name.
+      r = EditFieldList(items, count, true, owner, extraLine, newTable ? fileName : ShownFileName(area));
       if (r != 0) {
         PushErrFirst(29030600, r, res, fileName);
         return res;
@@ -566,8 +567,9 @@ int32_t EditStructure(WorkArea *&area, void *&owner) {
   FieldsToItems(area, items);
   int count = static_cast<int>(items.size());
   std::string name = area->fileName;
-  size_t sep = OsLastSeparator(name);
-  std::string title = sep == std::string::npos ? name : name.substr(sep + 1);
+  const std::string shown = ShownFileName(area);
+  size_t sep = OsLastSeparator(shown);
+  std::string title = sep == std::string::npos ? shown : shown.substr(sep + 1);
   int32_t r = EditFieldList(items, count, false, owner, std::string(), title);
   if (r != 0) {
     PushErrFirst(29020500, r, res, name);

@@ -328,6 +328,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     if (n != 0) {
       WorkArea *a = WorkAreaTable[static_cast<size_t>(n)];
       if (a->fileMode == mode && (a->baseArea == (base ? 1 : 0) || a->baseArea == 1)) {
+        // Opened again: the table starts over, without the position a FIND left pending.
+        a->pendingFind = 0;
         if (a == area) {
           r = FlushAllRecordCaches();
           if (r != 0) PushErrFirst(24052600, r, res, name);

@@ -33,7 +33,13 @@ namespace {
 
 constexpr int64_t kMiB = 1048576;
 
-std::string WithName(int32_t msg, const std::string &name) { return MsgText(msg) + " : " + name; }
+// The name as the file is spelled on disk (the lookup upper-cases it), as written when missing.
+std::string ShownPictureName(const std::string &name) {
+  std::string native;
+  if (OsResolveExisting(name, native, OsWant::File) == kOsOk) return OsToSystemName(native);
+  return OsShownPaths(name);
+}
+std::string WithName(int32_t msg, const std::string &name) { return MsgText(msg) + " : " + ShownPictureName(name); }
 
 // Nearest integer, halves to even.
 int32_t RoundInt(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
@@ -300,7 +306,7 @@ bool ShowPictureWith(PictureView &view, int32_t boxWidth, int32_t boxHeight, con
       view.HideImage();
       HideHourglass();
       if (r != kPictureCopyFailed)
-        ShowMsgBox(MsgText(kMsgPictureErrorCaption), MsgText(kMsgPictureError) + " " + name, kMbOk,
+        ShowMsgBox(MsgText(kMsgPictureErrorCaption), MsgText(kMsgPictureError) + " " + ShownPictureName(name), kMbOk,
                    reinterpret_cast<intptr_t>(owner));
       return false;
     }

@@ -36,6 +36,8 @@ void ClearOpenedBase() {
   RecordAppendedHook = [] {};
 }
 
+bool BaseIsOpen() { return !BaseAppId.empty() && BaseAppId != "NONE"; }
+
 namespace {
 
 size_t LastSep(std::string_view s) { return s.find_last_of("\\/"); }

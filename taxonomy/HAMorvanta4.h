@@ -26,6 +26,8 @@ extern int32_t BaseSizeValue;       // filled values in thousands (set by the ma
 
 // No base open: what a failed open and the close of a base leave.
 void ClearOpenedBase();
+// Whether a base is open: neither the start value "NONE" nor the "" that a close leaves.
+bool BaseIsOpen();
 
 // ---- entries: "<label> | <path of the start file>[ (<application id>)]"
 constexpr const char *kLauncherListFile = "MRV2.PCK";

@@ -264,6 +264,12 @@ void TVX2CL::Enter() {
 }
 
 bool TVX2CL::FormKey(QKeyEvent *e) {
+  // Esc while a command runs breaks the program it runs, as the window's close does; the
+  // input line is not touched (QUIT on an empty line is for a window at rest).
+  if (running_ && e->key() == Qt::Key_Escape) {
+    BreakRunningPrograms();
+    return true;
+  }
   QWidget *t = KeyTarget();
   // The open history list takes its own keys.
   if (ComboBox1->view() && ComboBox1->view()->isVisible()) return false;

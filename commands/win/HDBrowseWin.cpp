@@ -196,8 +196,12 @@ int32_t ShowBrowseWindow(BrowseSession &s) {
 
 int32_t EditWithForm(WorkArea *area, uint8_t *buffer, WindowHandle owner, int32_t record, bool displayOnly,
                      int32_t &saved) {
-  return EditRecordWithForm(area, buffer, owner, std::string(), saved, record, false, displayOnly, false, false,
-                            false, 0, 0, 0, nullptr);
+  const bool stackWasEmpty = !ErrorPending();
+  const int32_t e = EditRecordWithForm(area, buffer, owner, std::string(), saved, record, false, displayOnly, false,
+                                       false, false, 0, 0, 0, nullptr);
+  // A form left without a change saved nothing and has nothing to say, as EDIT's form.
+  if (e == 0 && saved != 1 && stackWasEmpty) ClearErrorStack();
+  return e;
 }
 
 }  // namespace

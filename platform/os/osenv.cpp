@@ -150,6 +150,19 @@ int32_t OsStartProgram(const std::string &program, const std::vector<std::string
   return kOsOk;
 }
 
+std::string OsProgramFile(std::string_view sysName) {
+  std::string native;
+  if (OsResolveExisting(sysName, native, OsWant::File) != kOsOk) return "";
+  struct stat st {};
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(native.c_str(), X_OK) != 0) return "";
+  // Folders from Windows disks mark every file executable: only a binary or a script is one.
+  char head[4] = {};
+  std::ifstream(native, std::ios::binary).read(head, 4);
+  const bool elf = head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+  if (!elf && !(head[0] == '#' && head[1] == '!')) return "";
+  return native.find('/') == std::string::npos ? "./" + native : native;
+}
+
 OsOpenFn OsOpenHook = nullptr;
 std::atomic<OsOpenFailedFn> OsOpenFailedHook{nullptr};
 

@@ -32,6 +32,11 @@ std::string OsDocumentsFolder();
 int32_t OsStartProgram(const std::string &program, const std::vector<std::string> &args,
                        bool wait = false, int *exitCode = nullptr);
 
+// The native path of an existing file that may be started as a program (a regular file the
+// user may execute that is a binary or a "#!" script), written so that it is never looked up on
+// PATH; "" for anything else (a document, a folder, a missing file).
+std::string OsProgramFile(std::string_view sysName);
+
 // Opens a document or a web link with the program the desktop registered for it
 // (xdg-open). A file name is handed over as an absolute path, found whatever its case;
 // a missing file gives 2 and starts nothing, a missing opener gives 2 as well. Without wait

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "platform/os/osend.h"
+#include "support/HSRunBreak.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -101,7 +101,7 @@ bool TCount::StepCount(int32_t &counter, int32_t secondValue) {
     ProcessMessages();
     if (!w) return false;  // the owner took the window with it
   }
-  if (ProgramEndRequested()) Cancelled = true;  // as by the stop button
+  if (JobStopRequested()) Cancelled = true;  // as by the stop button
   return !Cancelled;
 }
 

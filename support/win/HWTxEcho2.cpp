@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "platform/os/osend.h"
+#include "support/HSRunBreak.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -133,12 +133,12 @@ bool AddEchoText(TTextEcho *echo, const std::string &text, bool newLine) {
       echo->Memo1->repaint();
       if (echo->LineCount % echo->RefreshInterval == 0) {
         ProcessMessages();
-        while (w && w->Paused && !w->Stopped && !ProgramEndRequested()) WaitForUser(w);
+        while (w && w->Paused && !w->Stopped && !JobStopRequested()) WaitForUser(w);
         if (!w) return false;  // the owner took the window with it
       }
     }
   }
-  return !w->Stopped && !ProgramEndRequested();
+  return !w->Stopped && !JobStopRequested();
 }
 
 void CloseEcho(TTextEcho *echo, bool wait) {
@@ -164,7 +164,7 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     SetText(echo->Button2, MsgText(170));
     echo->Button2->setFocus();
     echo->Stopped = false;
-    while (w && !w->Stopped && !ProgramEndRequested()) WaitForUser(w);
+    while (w && !w->Stopped && !JobStopRequested()) WaitForUser(w);
     if (!w) return;
   }
   echo->ending_ = true;

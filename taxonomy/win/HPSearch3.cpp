@@ -435,12 +435,12 @@ void TMRV2XL::editRecExit(QLineEdit *edit) {
 
 void TMRV2XL::rbMemoClick(int tag) { TextSearchMode = static_cast<uint8_t>(tag); }
 
-// messages: 165, 674
+// messages: 165, 1790
 void TMRV2XL::BtSuchClick() {
   if (counting_ || !created_) return;
   counting_ = true;
   UpdateSearchState();
-  SetText(CLabel, MsgText(674) + " ...");
+  SetText(CLabel, MsgText(1790));
   CLabel->repaint();
   hits_ = 0;
   mapRequested_ = false;

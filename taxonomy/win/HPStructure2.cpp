@@ -345,7 +345,7 @@ void InstallStructureWindows() {
 // error ids: 52020201
 void ShowStructureEditor(QWidget *owner, const std::string &tableFile, const std::string &displayText) {
   // The editor closes every work area: an opened base would lose its tables under it.
-  if (BaseAppId != "NONE") {
+  if (BaseIsOpen()) {
     PushErr(52020201, 0, BaseAppId);
     ShowError(static_cast<QWidget *>(owner), true, false);
     return;

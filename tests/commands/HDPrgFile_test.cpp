@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "commands/HDPrgOut.h"
+#include "platform/os/osenv.h"
 #include "tests/commands/HDPrg_testutil.h"
 
 namespace {
@@ -259,6 +260,56 @@ TEST_F(ProgramFiles, ExecStartsWithAnArgumentList) {
   for (int i = 0; i < 100 && !std::filesystem::exists(dir_ / "made;x"); ++i) usleep(20000);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "made;x"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "x"));
+}
+
+// What EXEC does with each kind of name, with and without parameters: a program (a binary,
+// a "#!" script, a name on PATH) starts with the parameters as its arguments, a document goes
+// to the opener, a missing name gives 14504.
+namespace exec {
+std::vector<std::string> opened;
+int32_t Open(const std::string &target) {
+  opened.push_back(target);
+  return 0;
+}
+}  // namespace exec
+
+TEST_F(ProgramFiles, ExecStartsProgramsAndOpensDocuments) {
+  struct Case {
+    const char *name;   // as the program names it
+    const char *marker; // the file the started program makes from its parameters ("" = none)
+    bool toOpener;
+    int32_t error;
+  };
+  const std::vector<std::pair<const char *, Case>> rows = {
+      {"binary", {"MYTOUCH", "made_bin", false, 0}},
+      {"script", {"SHOW.SH", "made_script", false, 0}},
+      {"on PATH", {"touch", "made_path", false, 0}},
+      {"document", {"NOTE.TXT", "", true, 0}},
+      {"document marked executable", {"PLAIN.DAT", "", true, 0}},
+      {"missing", {"MISSING_X9.DOC", "", false, 14504}},
+  };
+  std::filesystem::copy_file("/usr/bin/touch", dir_ / "mytouch");
+  WriteFile("show.sh", "#!/bin/sh\nfor a in \"$@\"; do : > \"$a\"; done\n");
+  chmod((dir_ / "show.sh").c_str(), 0755);
+  WriteFile("note.txt", "a note");
+  WriteFile("plain.dat", "1 2 3");
+  chmod((dir_ / "plain.dat").c_str(), 0755);
+  const OsOpenFn savedOpen = OsOpenHook;
+  OsOpenHook = exec::Open;
+  for (const auto &[what, c] : rows) {
+    for (bool withParams : {false, true}) {
+      exec::opened.clear();
+      const std::string marker = c.marker;
+      const std::string line = std::string("EXEC '") + c.name + "'" + (withParams ? ",'" + (marker.empty() ? "x" : marker) + "'" : "");
+      EXPECT_EQ(ErrorOf(line + "\n"), c.error) << what << " / " << line;
+      EXPECT_EQ(exec::opened.size(), c.toOpener ? 1u : 0u) << what << " / " << line;
+      if (withParams && !marker.empty()) {
+        for (int i = 0; i < 200 && !std::filesystem::exists(dir_ / marker); ++i) usleep(10000);
+        EXPECT_TRUE(std::filesystem::exists(dir_ / marker)) << what;
+      }
+    }
+  }
+  OsOpenHook = savedOpen;
 }
 
 // A document whose type has no program: the opener ends at once with its failure, which the

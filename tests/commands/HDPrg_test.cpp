@@ -8,6 +8,7 @@
 
 #include "engine/HDIO.h"
 #include "engine/NPScan.h"
+#include "platform/os/osend.h"
 #include "tests/commands/HDPrg_testutil.h"
 
 namespace {
@@ -69,18 +70,108 @@ INSTANTIATE_TEST_SUITE_P(
         // stop
         LoopCase{0, false, kPlain, 1, "0", "0", "0"}, LoopCase{0, false, kAtOnce, 1, "0", "0", "0"},
         LoopCase{0, false, kBreak, 2, "0", "0", "0"},
-        // stop with a handler: it runs (a break stops it after its first statement); the
-        // run still ends with the first error
+        // stop with a handler: it runs; the run still ends with the first error
         LoopCase{0, true, kPlain, 1, "0", "2", "0"}, LoopCase{0, true, kAtOnce, 1, "0", "0", "0"},
-        LoopCase{0, true, kBreak, 2, "0", "1", "0"},
         // ask, answered Yes: the run goes on; an error that ends the run asks nothing
         LoopCase{1, false, kPlain, 0, "1", "0", "0"}, LoopCase{1, false, kAtOnce, 1, "0", "0", "0"},
-        LoopCase{1, false, kBreak, 0, "1", "0", "0"}, LoopCase{1, true, kPlain, 0, "1", "0", "0"},
-        LoopCase{1, true, kAtOnce, 1, "0", "0", "0"}, LoopCase{1, true, kBreak, 0, "1", "0", "0"},
+        LoopCase{1, true, kPlain, 0, "1", "0", "0"}, LoopCase{1, true, kAtOnce, 1, "0", "0", "0"},
         // capture: LASTERROR takes the error, the handler is never entered
         LoopCase{2, false, kPlain, 0, "1", "0", "2501"}, LoopCase{2, false, kAtOnce, 1, "0", "0", "0"},
-        LoopCase{2, false, kBreak, 0, "1", "0", "99"}, LoopCase{2, true, kPlain, 0, "1", "0", "2501"},
-        LoopCase{2, true, kAtOnce, 1, "0", "0", "0"}, LoopCase{2, true, kBreak, 0, "1", "0", "99"}));
+        LoopCase{2, true, kPlain, 0, "1", "0", "2501"}, LoopCase{2, true, kAtOnce, 1, "0", "0", "0"},
+        // a user break is no error: in every mode, handler or not, the run ends at once,
+        // nothing asks, captures or handles it
+        LoopCase{0, true, kBreak, 2, "0", "0", "0"}, LoopCase{1, false, kBreak, 2, "0", "0", "0"},
+        LoopCase{1, true, kBreak, 2, "0", "0", "0"}, LoopCase{2, false, kBreak, 2, "0", "0", "0"},
+        LoopCase{2, true, kBreak, 2, "0", "0", "0"}));
+
+// ---- stop requests: {the window's break, an end signal} x {where it comes} x {error mode}
+
+namespace stop {
+bool signal = false;   // RequestProgramEnd, as the signal handler does; else the window's breakCode
+int atN = 0;           // the pump asks to stop once N has this value (0: never)
+HProgram *running = nullptr;
+void Request() {
+  if (signal) RequestProgramEnd();
+  else if (running) running->breakCode = 99;
+}
+}  // namespace stop
+
+struct StopCase {
+  const char *mode;  // #ERROR operand
+  bool handler;
+  bool nested;     // the loop's body three CALLs deep
+  bool inQuestion; // the request comes while a REQ box shows; the box's close answers No
+  bool signal;
+};
+
+class StopTable : public ProgramTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    stop::running = nullptr;
+    ProgramTest::TearDown();
+  }
+};
+
+TEST_P(StopTable, EndsAtOnceAsUserBreak) {
+  const StopCase &c = GetParam();
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  stop::signal = c.signal;
+  stop::atN = c.inQuestion ? 0 : 3;
+  ProgramMessagesHook = [](HProgram &p) {
+    stop::running = &p;
+    if (stop::atN && Sym("N") == std::to_string(stop::atN)) stop::Request();
+  };
+  MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) {
+    stop::Request();
+    return 7;  // what the box's close answers
+  };
+  // The body writes one record per pass; a guard ends the run should the stop be missed.
+  const std::string body = "INC N\nCMP N,20\nJAE Z\n" +
+                           std::string(c.inQuestion ? "REQ 'Continue?',4,A\nAPB\nMOV K,A\nFLSH\n" : "") +
+                           "APB\nMOV K,N\nFLSH\n";
+  // A #STATUS ON run looks at its window after every statement; the question case must be
+  // seen without it.
+  std::string text = std::string(c.inQuestion ? "" : "#STATUS ON\n") +
+                     "FILE LOGT\nDEFINE N,I,1041,,0\nDEFINE A,I,1041,,0\nDEFINE H,I,1041,,0\n#ERROR " + c.mode +
+                     "\n:L\n";
+  if (c.nested) text += "CALL P1\nJMP L\n:P1\nCALL P2\nRET\n:P2\nCALL P3\nRET\n:P3\n" + body + "RET\n";
+  else text += body + "JMP L\n";
+  text += ":Z\nEXIT\n";
+  if (c.handler) text += ":ONERROR\nMOV H,1\n";
+  WriteFile("T.PRF", text);
+  HProgram prog;
+  stop::running = &prog;
+  std::string err;
+  uint8_t *buffer = nullptr;
+  NExType *filter = nullptr;
+  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", &memo, err, true, true, false, false, false), 2);
+  ASSERT_GE(memo.lines.size(), 2u);
+  EXPECT_EQ(memo.lines[memo.lines.size() - 2], "---");
+  EXPECT_EQ(memo.lines.back(), "User break.");
+  for (const std::string &l : memo.lines) EXPECT_EQ(l.find("Captured"), std::string::npos) << l;
+  EXPECT_EQ(Sym("LASTERROR"), "0");
+  EXPECT_EQ(Sym("H"), "0");
+  EXPECT_EQ(Sym("A"), "0");  // the answer the box's close made up is not stored
+  EXPECT_TRUE(err.empty()) << err;
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", (dir_ / "LOGT.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  // Asked once N was 3: the two passes before wrote their records, nothing came after.
+  EXPECT_EQ(rows, c.inQuestion ? "[]\n" : "[1, 2]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopTable,
+    ::testing::ValuesIn([] {
+      std::vector<StopCase> v;
+      for (const char *mode : {"ON", "1", "OFF"})
+        for (bool handler : {false, true})
+          for (bool nested : {false, true})
+            for (bool question : {false, true})
+              for (bool signal : {false, true}) v.push_back(StopCase{mode, handler, nested, question, signal});
+      return v;
+    }()));
 
 // ---- end of a run
 

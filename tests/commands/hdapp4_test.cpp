@@ -212,9 +212,10 @@ TEST_F(AppendTest, TextLineEnds) {
       {"CR LF then ^Z", "ab\r\ncd\r\n\x1a", {" ab ", " cd "}},
       {"CR LF at the end", "ab\r\ncd\r\n", {" ab ", " cd "}},
       {"after ^Z nothing", "ab\x1a\r\ncd\r\n", {" ab "}},
-      {"lone CR stays", "a\rb\r\n", {" a\rb"}},
-      {"lone LF is a character", "a\nb\r\n", {" a\nb"}},
-      {"CR before the end", "ab\r", {" ab\r"}},
+      // LF and a lone CR end a line as CR LF does: Linux tools write LF.
+      {"lone CR ends a line", "a\rb\r\n", {" a  ", " b  "}},
+      {"lone LF ends a line", "a\nb\r\n", {" a  ", " b  "}},
+      {"CR at the end", "ab\r", {" ab "}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -81,6 +81,9 @@ TEST_F(TextImportTest, EachEncodingIsStoredInCodePage437) {
       {"UTF-16, little end first", Utf16(u"Zo\u00EB,T\u00FCbingen,4\r\n\u00D8,x,5\r\n", true),
        {{"Zo\x89", "T\x81" "bingen"}, {kOslash, "x"}}, {"2: NAME"}},
       {"UTF-16, big end first", Utf16(u"Zo\u00EB,T\u00FCbingen,4\r\n", false), {{"Zo\x89", "T\x81" "bingen"}}, {}},
+      {"UTF-8 with one line in Windows-1252: that line is named",
+       "R\xC3\xA9,G\xC3\xA4rten,1\r\nZ\xFCrich,x,2\r\n\xC3\x9C" "ber,y,3\r\n",
+       {{"R\x82", "G\x84rten"}, {"Z\x81rich", "x"}, {"\x9A" "ber", "y"}}, {"2: NAME"}},
       {"UTF-8 mark with a stray byte", "\xEF\xBB\xBF" "A\x80" "B,x,1\r\n",
        {{"A" + std::string(1, static_cast<char>(AnsiToOemTable[0x80])) + "B", "x"}}, {"1: NAME"}},
   };
@@ -95,6 +98,40 @@ TEST_F(TextImportTest, EachEncodingIsStoredInCodePage437) {
     EXPECT_EQ(Extras(), c.notices);
     for (const Notice &n : Notices()) EXPECT_TRUE(n.info) << "a notice, not an error";
     ASSERT_EQ(Run("USE"), 0);
+  }
+}
+
+// LF, CR LF and a lone CR each end a line, in any mix, and the last line needs no end.
+TEST_F(TextImportTest, EveryLineEndEndsALine) {
+  const std::vector<std::pair<std::string, std::string>> rows = {{"Ant", "Bonn"}, {"Bee", "Kiel"}, {"Cow", "Ulm"}};
+  const auto sdf = [](const std::string &name, const std::string &place, const std::string &qty) {
+    return name + std::string(20 - name.size(), ' ') + place + std::string(24 - place.size(), ' ') + qty;
+  };
+  struct Ends {
+    const char *what;
+    const char *first, *second, *last;  // after line 1, 2 and 3
+  } ends[] = {
+      {"LF", "\n", "\n", "\n"},     {"CR LF", "\r\n", "\r\n", "\r\n"}, {"CR", "\r", "\r", "\r"},
+      {"mixed", "\n", "\r", "\r\n"}, {"no final end", "\n", "\r\n", ""},
+  };
+  for (bool fixed : {false, true}) {
+    for (const Ends &e : ends) {
+      SCOPED_TRACE(std::string(e.what) + (fixed ? " SDF" : " CDF"));
+      tabletest::WriteBytes(dir_ / "T.DBF", tabletest::BuildDbf(fields_, {}));
+      Notices().clear();
+      const std::string text = fixed ? sdf("Ant", "Bonn", "   1") + e.first + sdf("Bee", "Kiel", "   2") + e.second +
+                                           sdf("Cow", "Ulm", "   3") + e.last
+                                     : std::string("Ant,Bonn,1") + e.first + "Bee,Kiel,2" + e.second + "Cow,Ulm,3" + e.last;
+      WriteFile("in.txt", text);
+      ASSERT_EQ(Run("USE T"), 0);
+      EXPECT_EQ(Run(fixed ? "APPEND SDF FROM in.txt" : "APPEND CDF FROM in.txt"), 0);
+      EXPECT_EQ(Values(), rows);
+      const auto records = bulktest::ReadTable(dir_ / "T.DBF").records;
+      ASSERT_EQ(records.size(), 3u);
+      EXPECT_EQ(records[2].substr(45), "   3");
+      EXPECT_TRUE(Notices().empty());
+      ASSERT_EQ(Run("USE"), 0);
+    }
   }
 }
 

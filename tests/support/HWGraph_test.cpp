@@ -81,6 +81,13 @@ class ShowPicture : public PictureTest {
 };
 
 std::string Up(const std::string &s) { return UpperCopy(s); }
+// A name as the texts show it: an existing file as spelled on disk, a missing one as the
+// lookup wrote it (upper case) after its folder's spelling.
+std::string Shown(const std::string &s) {
+  if (std::filesystem::exists(s)) return s;
+  const size_t sep = s.rfind('/');
+  return s.substr(0, sep + 1) + UpperCopy(s.substr(sep + 1));
+}
 
 TEST_F(ShowPicture, EdgeCases) {
   const auto jpeg = ReadBytes(Jpeg("small.jpg", 40, 30));
@@ -100,14 +107,14 @@ TEST_F(ShowPicture, EdgeCases) {
     std::string message;  // the last text the message label showed
     size_t boxes;         // error boxes shown
   } cases[] = {
-      {"EMF is no picture kind shown", emf, false, false, "File not found or not usable : " + Up(emf), 0},
-      {"100 bytes are refused", bmp100, false, false, "File not found or not usable : " + Up(bmp100), 0},
+      {"EMF is no picture kind shown", emf, false, false, "File not found or not usable : " + Shown(emf), 0},
+      {"100 bytes are refused", bmp100, false, false, "File not found or not usable : " + Shown(bmp100), 0},
       {"101 bytes are tried", Path("hundred1.bmp"), false, false,
-       "Loading picture : " + Up(Path("hundred1.bmp")), 1},
-      {"missing", Path("none.jpg"), false, false, "File not found or not usable : " + Up(Path("none.jpg")), 0},
+       "Loading picture : " + Shown(Path("hundred1.bmp")), 1},
+      {"missing", Path("none.jpg"), false, false, "File not found or not usable : " + Shown(Path("none.jpg")), 0},
       {"empty name", "", false, false, "File not found or not usable : ", 0},
       {"25 MB over a limit of 20", big, false, false, "The picture is larger than the set limit", 0},
-      {"shown", pic, false, true, "Loading picture : " + Up(pic), 0},
+      {"shown", pic, false, true, "Loading picture : " + Shown(pic), 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +151,7 @@ TEST_F(ShowPicture, DamagedPicturesShowTheErrorBox) {
     view = ScriptedView{};
     EXPECT_FALSE(Show(Path(c.name)));
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Up(Path(c.name)));
+    EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Shown(Path(c.name)));
     EXPECT_FALSE(view.imageShown);
     EXPECT_TRUE(view.held.Empty());
   }
@@ -155,7 +162,7 @@ TEST_F(ShowPicture, DamagedMetafileIsRefused) {
   const std::string wmf = Padded("drawing.wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 400);
   EXPECT_FALSE(Show(wmf));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Up(wmf));
+  EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Shown(wmf));
 }
 
 TEST_F(ShowPicture, AspectLabelsAndLastPicture) {
@@ -168,7 +175,7 @@ TEST_F(ShowPicture, AspectLabelsAndLastPicture) {
   EXPECT_EQ(view.hint, "A caption");
   EXPECT_EQ(view.captionLabel, "A caption");
   EXPECT_EQ(view.sizeLabel, "x=400 y=300 (" + RealStr(size / 1024.0, 0, 1) + " KB)");
-  EXPECT_EQ(view.messages.back(), "Loading picture : " + Up(pic));
+  EXPECT_EQ(view.messages.back(), "Loading picture : " + Shown(pic));
   EXPECT_EQ(view.message, "");  // hidden once loading starts
   EXPECT_EQ(LastPictureFile, Up(pic));
   EXPECT_EQ(LastPictureSize, "'x=400 y=300'");

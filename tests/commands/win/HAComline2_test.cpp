@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/osend.h"
 #include "platform/os/osfile.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -477,6 +478,93 @@ TEST_F(CommandWindowTest, CloseDuringAnEndlessProgramBreaksItThenCloses) {
   EXPECT_EQ(rows, "37 one\n");
 }
 
+// Every way to stop a program a typed CALL runs, in every #ERROR mode: the run ends after the
+// statement it is in as a user break, which no mode captures, asks about or hands to a
+// handler; no record is written after the request, and Esc leaves the input line alone.
+// (The status window and its step panel belong to the editor's runs: tested there.)
+enum class StopBy { kEscInCommandWindow, kClose, kEndSignal };
+
+struct StopRow {
+  StopBy by;
+  const char *mode;
+};
+
+class StopsWhenAsked : public CommandWindowTest, public ::testing::WithParamInterface<StopRow> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+  static int32_t LogRecords() {
+    for (int i = 1; i <= kWorkAreaSlots; ++i) {
+      WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+      if (a && a->HasTableFile() && a->fileName.ends_with("LOGT.DBF")) return a->recordCount;
+    }
+    return -1;
+  }
+};
+
+TEST_P(StopsWhenAsked, EndsAsUserBreak) {
+  const StopRow &c = GetParam();
+  InstallProgramWindowHooks();
+  tabletest::WriteBytes(dir_ / "work" / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  std::ofstream(dir_ / "work" / "STOP.PRF", std::ios::binary)
+      << "FILE LOGT\r\n#ERROR " << c.mode
+      << "\r\nDEFINE N,I,,,0\r\n:L\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nJMP L\r\n:ONERROR\r\nMOV N,1000\r\n";
+  TVX2CL *w = Open();
+  QPointer<QWidget> shown(w);
+  int32_t atRequest = -1;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer t;
+  t.setInterval(20);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (atRequest < 0 && ProgramDepth > 0 && LogRecords() >= 3) {
+      atRequest = LogRecords();
+      switch (c.by) {
+        case StopBy::kEscInCommandWindow:
+          EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Escape));
+          break;
+        case StopBy::kClose: EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame()); break;
+        case StopBy::kEndSignal: RequestProgramEnd(); break;  // what the SIGTERM and SIGINT handler does
+      }
+    }
+    if (clock.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+  });
+  t.start();
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("CALL STOP.PRF")));
+  d.Key(Qt::Key_Return);  // back once the run has ended
+  t.stop();
+  ASSERT_GE(atRequest, 0);
+  if (c.by == StopBy::kClose) {
+    EXPECT_TRUE(wintest::WaitGone(shown));
+  } else {
+    ASSERT_TRUE(shown);
+    const std::vector<std::string> lines = MemoLines();
+    EXPECT_TRUE(Has(lines, "User break.")) << c.mode;
+    EXPECT_FALSE(Has(lines, "Captured"));
+    EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "");  // Esc typed no QUIT
+    Type("CLOSE ALL");
+  }
+  std::string rows;
+  // The records the loop wrote, numbered 1, 2, ...; the last one blank when the stop came
+  // between its APB and its FLSH.
+  if (!tabletest::RunDbfread("k = [r['K'] for r in dbfread.DBF(sys.argv[1])]\n"
+                             "print(len(k), k[:-1] == list(range(1, len(k))) and k[-1] in (None, len(k)))",
+                             (dir_ / "work" / "LOGT.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, std::to_string(atRequest) + " True\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StopsWhenAsked, ::testing::ValuesIn([] {
+                           std::vector<StopRow> v;
+                           for (StopBy by : {StopBy::kEscInCommandWindow, StopBy::kClose, StopBy::kEndSignal})
+                             for (const char *mode : {"ON", "1", "OFF"}) v.push_back(StopRow{by, mode});
+                           return v;
+                         }()));
+
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   ComLineWidth = 900;
   ComLineHeight = 500;
@@ -834,6 +922,8 @@ TEST_F(CommandWindowTest, BrowseComesBackAfterTheRecordForm) {
   EXPECT_TRUE(browse.Done());
   EXPECT_TRUE(back);
   EXPECT_FALSE(pendingWhenBack);
+  // Left without a change: nothing was to be saved, and nothing says it was not.
+  EXPECT_TRUE(std::find(closer.boxes.begin(), closer.boxes.end(), MsgText(1506)) == closer.boxes.end());
   EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(MemoLines().back(), "OK");
 }

@@ -631,6 +631,66 @@ TEST_F(IdeTest, StatusWindowCloseDuringItsRunBreaksIt) {
   EXPECT_TRUE(status.isNull());
 }
 
+// Esc in the status window and Halt on the step panel end an editor's run in every #ERROR
+// mode as a user break, which no mode captures and no handler takes; nothing is written after.
+struct IdeStopRow {
+  bool halt;
+  const char *mode;
+};
+
+class IdeStops : public IdeTest, public ::testing::WithParamInterface<IdeStopRow> {};
+
+TEST_P(IdeStops, EndsAsUserBreak) {
+  const IdeStopRow &c = GetParam();
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  // Halt is a button of the step panel, which #DEBUG brings before each statement.
+  WriteFile("STOP.PRF", std::string("FILE LOGT\r\n#ERROR ") + c.mode +
+                            "\r\nDEFINE N,I,,,0\r\n:L\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nCMP N,3\r\nJB L\r\n" +
+                            (c.halt ? "#DEBUG ON\r\n" : "") +
+                            ":M\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nJMP M\r\n:ONERROR\r\nMOV N,1000\r\n");
+  Open();
+  Load("STOP.PRF");
+  int32_t atRequest = -1;
+  const auto records = [] {
+    for (int i = 1; i <= kWorkAreaSlots; ++i) {
+      WorkArea *a = WorkAreaTable[static_cast<size_t>(i)];
+      if (a && a->HasTableFile() && a->fileName.ends_with("LOGT.DBF")) return a->recordCount;
+    }
+    return -1;
+  };
+  std::unique_ptr<StepScript> halt;
+  std::unique_ptr<RunWatch> watch;
+  if (c.halt) {
+    halt = std::make_unique<StepScript>(std::vector<std::function<void(TPrgSub *)>>{[&](TPrgSub *p) {
+      atRequest = records();
+      EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3));
+    }});
+  } else {
+    watch = std::make_unique<RunWatch>([&] { return ide_->ProgramWindow && records() >= 5; },
+                                       [&] {
+                                         atRequest = records();
+                                         EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape));
+                                       });
+  }
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));  // back once the run has ended
+  ASSERT_GE(atRequest, 3);
+  const std::vector<std::string> out = OutLines();
+  EXPECT_EQ(out.back(), "User break.");
+  EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](const std::string &l) { return l.starts_with("Captured"); }));
+  // The records the loop wrote, numbered 1, 2, ...; the last one blank when the stop came
+  // between its APB and its FLSH.
+  std::string rows;
+  if (!tabletest::RunDbfread("k = [r['K'] for r in dbfread.DBF(sys.argv[1])]\n"
+                             "print(len(k), k[:-1] == list(range(1, len(k))) and k[-1] in (None, len(k)))",
+                             Path("LOGT.DBF"), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, std::to_string(atRequest) + " True\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, IdeStops,
+                         ::testing::Values(IdeStopRow{false, "ON"}, IdeStopRow{false, "1"}, IdeStopRow{false, "OFF"},
+                                           IdeStopRow{true, "ON"}, IdeStopRow{true, "1"}, IdeStopRow{true, "OFF"}));
+
 TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {
   WriteFile("STEP.PRF", "#STATUS ON\r\nDEFINE N,I,1041,,5\r\n:L\r\nINC N\r\nCMP N,1000000\r\nJNE L\r\nCON 'end'\r\n");
   Open();

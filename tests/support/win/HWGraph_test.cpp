@@ -101,7 +101,7 @@ TEST_F(PictureBox, RefusedAndDamagedFiles) {
   EXPECT_FALSE(Show(emf));
   EXPECT_FALSE(image->isVisible());
   EXPECT_TRUE(message->isVisible());
-  EXPECT_EQ(GetText(message), "File not found or not usable : " + UpperCopy(emf));
+  EXPECT_EQ(GetText(message), "File not found or not usable : " + emf);
   EXPECT_EQ(message->geometry(), QRect(30, 30, image->width() - 20, 24));
   wintest::SaveShot(&panel, "TImage_refused");
 
@@ -110,7 +110,7 @@ TEST_F(PictureBox, RefusedAndDamagedFiles) {
   WriteBytes(Path("cut.jpg"), bytes);
   EXPECT_FALSE(Show(Path("cut.jpg")));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + UpperCopy(Path("cut.jpg")));
+  EXPECT_EQ(Boxes()[0], "Picture error|The picture cannot be loaded: " + Path("cut.jpg"));
   EXPECT_FALSE(image->isVisible());
   EXPECT_FALSE(message->isVisible());
 }

@@ -265,4 +265,24 @@ TEST_F(StructureWindowTest, RefusedWhileABaseIsOpen) {
   EXPECT_EQ(shown[0], "Close the application base first");
 }
 
+// After a base was open and closed (or failed to open) no base is open, as at the start.
+TEST_F(StructureWindowTest, OpenAgainOnceTheBaseIsClosed) {
+  auto savedDialog = ErrorDialogHook;
+  static int errors = 0;
+  errors = 0;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { ++errors; };
+  BaseAppId = "MRV";
+  ClearOpenedBase();  // what the close and a failed open leave
+  EXPECT_FALSE(BaseIsOpen());
+  wintest::ModalAnswer editor("TMRV8", [&](QWidget *w) {
+    EXPECT_TRUE(wintest::DriveWindow::Click(qobject_cast<TMRV8 *>(w)->BtExit));
+  });
+  ShowStructureEditor(launcher_);
+  Flush();
+  BaseAppId = "NONE";
+  ErrorDialogHook = savedDialog;
+  EXPECT_TRUE(editor.Done());
+  EXPECT_EQ(errors, 0);
+}
+
 }  // namespace
