@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "platform/os/oschange.h"
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
+#include "platform/os/ostemp.h"
 #include "support/HSstr1.h"
 
 namespace {
@@ -118,20 +121,18 @@ std::string ChartIni::Text() const {
 }
 
 bool ChartIni::Save(const std::string &fileName) const {
-  // Written whole beside the file and renamed over it: the old file stays until the new one is on disk.
-  const std::string tmp = fileName + ".~tmp";
-  const int fd = OsSysOpen(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  // Written whole beside the file under a name of this process and renamed over it: the old
+  // file stays until the new one is on disk, and two programs saving at once never share the
+  // hidden file. What a killed save left goes first.
+  const std::string sysName = OsToSystemName(fileName);
+  OsRemoveDeadTemps(sysName);
+  OsFile out;
+  if (out.CreateTempBeside(sysName) != kOsOk) return false;
+  const std::string tmp = out.NativePath();
   const std::string text = Text();
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t k = OsSysWrite(fd, text.data() + done, text.size() - done);
-    if (k < 0 && errno == EINTR) continue;
-    ok = k > 0;
-    if (ok) done += static_cast<size_t>(k);
-  }
-  ok = ok && (OsSysFsync(fd) == 0 || errno == EINVAL);
-  ok = ::close(fd) == 0 && ok;
+  size_t put = 0;
+  bool ok = out.Write(text.data(), text.size(), put) == kOsOk && put == text.size() && out.Sync() == kOsOk;
+  ok = out.Close() == kOsOk && ok;
   if (!ok || OsSysRename(tmp.c_str(), fileName.c_str()) != 0) {
     OsSysUnlink(tmp.c_str());
     return false;

@@ -11,6 +11,7 @@
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "support/HSDsk17.h"
 #include "support/HSReg1.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -97,9 +98,10 @@ int StartSystem(const StartEnvironment &env) {
 
   LocateUserDirectories(true, "Vendrix");
 
-  // Settings: the file of this release, else the older one.
-  std::string file26 = UserDataDir + "/" + kSettingsFile26;
-  std::string file25 = UserDataDir + "/" + kSettingsFile25;
+  // Settings: the file of this release, else the older one; each read from its .BAK when a
+  // save cut short left only that.
+  std::string file26 = NameOrBackup(UserDataDir + "/" + kSettingsFile26);
+  std::string file25 = NameOrBackup(UserDataDir + "/" + kSettingsFile25);
   if (!UserDataDir.empty() && FileFound(file26, false, true)) {
     ReadWriteSettingsFile(26, 0);
   } else if (!UserDataDir.empty() && FileFound(file25, false, true)) {

@@ -1,6 +1,7 @@
 #include "demtiler/DTFile.h"
 
 #include "platform/os/oschange.h"
+#include "platform/os/ostemp.h"
 
 #include <unistd.h>
 
@@ -9,7 +10,10 @@ namespace demtiler {
 bool OutFile::Create(const std::string &target) {
   Drop();
   // A folder in the way fails here, not at the rename after all the work.
-  if (target.empty() || OsFolderExists(target) || file_.CreateTempBeside(target) != kOsOk) return false;
+  if (target.empty() || OsFolderExists(target)) return false;
+  // A partial tile of a killed run would stay for good: up to a whole tile's size.
+  OsRemoveDeadTemps(target);
+  if (file_.CreateTempBeside(target) != kOsOk) return false;
   target_ = target;
   temp_ = file_.NativePath();
   return true;

@@ -9,6 +9,7 @@
 #include "map/MapContext.h"
 #include "platform/gdi/VxPicture.h"
 #include "platform/os/osfile.h"
+#include "platform/os/ostemp.h"
 #include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -54,7 +55,9 @@ int32_t FillTopoTile(const std::string &name, int32_t level, const std::function
   const TopoLevelDef &l = TopoLevels[std::clamp(level, 1, 3)];
   OsFile out;
   // A folder in the way fails here, not at the rename after all the work.
-  if (name.empty() || OsFolderExists(name) || out.CreateTempBeside(name) != 0) return kTopoWriteCreate;
+  if (name.empty() || OsFolderExists(name)) return kTopoWriteCreate;
+  OsRemoveDeadTemps(name);
+  if (out.CreateTempBeside(name) != 0) return kTopoWriteCreate;
   std::vector<int16_t> heights(static_cast<size_t>(l.columns));
   std::vector<uint8_t> bytes(heights.size() * 2);
   int32_t result = 0;

@@ -1,12 +1,14 @@
 #include "support/HSDsk17.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/os/oschange.h"
+#include "platform/os/ostemp.h"
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
@@ -40,6 +42,8 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
     return 2020203;
   }
   BinFile tmp;
+  // What a killed save of this file left beside it goes now.
+  OsRemoveDeadTemps(name);
   LastIOResult = tmp.os.CreateTempBeside(name);
   // error ids: 2020203
   if (LastIOResult) return 2020203;
@@ -61,17 +65,15 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
     // error ids: 2130203
     return 2130203;
   }
+  if (keepBackup) {
+    // error ids: 2120103
+    if ((r = ReplaceKeepingBackup(tmpPath, name, "BAK"))) OsSysUnlink(tmpPath.c_str());
+    return r;
+  }
   // The new file takes the old one's name as it is on disk, whatever the caller's case.
   std::string onDisk;
   const std::string target =
       OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
-  if (keepBackup) {
-    r = LinkToExtension(name, "BAK");
-    if (r) {
-      dropTemp();
-      return r;
-    }
-  }
   LastIOResult = OsReplaceWith(tmpPath, target);
   if (LastIOResult) {
     OsSysUnlink(tmpPath.c_str());
@@ -125,6 +127,56 @@ int32_t LinkToExtension(std::string_view name, std::string_view ext) {
   // No second names on this file system: a copy, whole before it takes the name.
   LastIOResult = OsCopyFile(found, target, false);
   return LastIOResult ? 3010103 : 0;
+}
+
+int32_t ReplaceKeepingBackup(const std::string &tmpNative, std::string_view name, std::string_view ext) {
+  // The old file gets a second, hidden name beside its backup first.
+  std::string found, backup, hidden, backupNative;
+  if (BackupNames(name, ext, found, backup)) {
+    // A folder where the backup should go stops the save before anything moves.
+    struct stat st {};
+    LastIOResult = OsResolveForCreate(backup, backupNative, OsWant::File);
+    if (LastIOResult == kOsOk && ::stat(backupNative.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      LastIOResult = kOsAccessDenied;
+    if (LastIOResult) return 3010103;
+    char real[4096];
+    const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
+    OsRemoveDeadTemps(backup);
+    OsFile slot;
+    LastIOResult = slot.CreateTempBeside(backup);
+    // error ids: 3010103
+    if (LastIOResult) return 3010103;
+    hidden = slot.NativePath();
+    slot.Close();
+    OsSysUnlink(hidden.c_str());
+    if (OsSysLink(existing.c_str(), hidden.c_str()) != 0) {
+      // No second names on this file system: a copy, whole before it takes the name.
+      LastIOResult = OsCopyFile(OsToSystemName(existing), OsToSystemName(hidden), true);
+      if (LastIOResult) {
+        OsSysUnlink(hidden.c_str());
+        return 3010103;
+      }
+    }
+  }
+  // The new file takes the old one's name as it is on disk, whatever the caller's case.
+  std::string onDisk;
+  const std::string target =
+      OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : std::string(name);
+  LastIOResult = OsReplaceWith(tmpNative, target);
+  if (LastIOResult) {
+    if (!hidden.empty()) OsSysUnlink(hidden.c_str());
+    // error ids: 2120103
+    return 2120103;
+  }
+  // Only now the old file becomes the backup: the older backup stays until then. Should this
+  // last step fail, the new file is in place all the same and the older backup is kept. The
+  // backup takes the name as the caller spells it; an older one in another case goes.
+  if (hidden.empty()) return 0;
+  const std::string spelled =
+      backupNative.substr(0, backupNative.rfind('/') + 1) + OsAnsiToUtf8(FileNamePart(backup));
+  if (OsSysRename(hidden.c_str(), spelled.c_str()) != 0) OsSysUnlink(hidden.c_str());
+  else if (spelled != backupNative) OsSysUnlink(backupNative.c_str());
+  return 0;
 }
 
 std::string NameOrBackup(std::string_view name) {
@@ -225,6 +277,16 @@ int32_t ReadFileToBuffer(void *buffer, size_t bufferSize, std::string_view name,
   return 0;
 }
 
+namespace {
+// A listed name joined to its folder so that it is read again as that name: in the current
+// folder a name such as "a:b.txt" would otherwise be taken for a drive and a root path.
+std::string NameInFolder(const std::string &dir, const std::string &name) {
+  const char c = name.empty() ? 0 : name[0];
+  const bool driveShape = name.size() >= 2 && name[1] == ':' && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+  return dir.empty() && driveShape ? ".\\" + name : dir + name;
+}
+}  // namespace
+
 int32_t CopyOrDeleteFiles(std::string_view source, std::string_view targetFolder,
                           std::string_view newName, int32_t overwriteMode) {
   std::string folder(targetFolder);
@@ -240,7 +302,7 @@ int32_t CopyOrDeleteFiles(std::string_view source, std::string_view targetFolder
     std::vector<OsDirEntry> entries;
     OsListFolder(dir.empty() ? std::string_view() : std::string_view(dir), mask, entries);
     for (const auto &e : entries)
-      if (!e.isFolder) files.push_back(dir + e.name);  // a folder is never copied as a file
+      if (!e.isFolder) files.push_back(NameInFolder(dir, e.name));  // a folder is never copied as a file
   } else {
     files.emplace_back(source);
   }

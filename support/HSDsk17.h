@@ -29,6 +29,14 @@ int32_t RenameToExtension(std::string_view name, std::string_view ext);
 // copy where the file system has none), so the name is never without a whole file.
 int32_t LinkToExtension(std::string_view name, std::string_view ext);
 
+// Moves the file at native path tmpNative over name whole, the file under name until then kept
+// under ext (cut to 3 characters): it gets a second, hidden name first, which takes the
+// backup's name only once the new file is in place. So name and its backup are never one file
+// (a write to the one never changes the other), and a kill or a failure at any step leaves
+// name whole, old or new, and the backup whole. 0, 3010103 (the backup could not be made) or
+// 2120103 (the move failed: name is as it was); LastIOResult set. tmpNative stays on failure.
+int32_t ReplaceKeepingBackup(const std::string &tmpNative, std::string_view name, std::string_view ext);
+
 // The file to read for name: name itself, or its .BAK when only that is there (a save
 // stopped by a kill of an older release left just the backup).
 std::string NameOrBackup(std::string_view name);

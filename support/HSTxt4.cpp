@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/oschange.h"
+#include "platform/os/ostemp.h"
 #include "platform/os/osenv.h"
 #include "support/HSDsk17.h"
 #include "support/HSstr1.h"
@@ -79,6 +80,28 @@ int32_t FlushTextFile(TextFile &file) {
     if (put == 0) return LastIOResult = kOsWriteError;
   }
   return LastIOResult = 0;
+}
+
+// The file written beside its name takes the name whole; the old file stays as .BAK.
+int32_t PutChannelFileInPlace(TextChannel &ch) {
+  const std::string temp = ch.file.os.NativePath();
+  int32_t r = FlushTextFile(ch.file);
+  if (r == 0 && (LastIOResult = ch.file.os.Sync()) != 0) r = LastIOResult;
+  if (r != 0) {
+    CloseFileQuiet(ch.file);
+    OsSysUnlink(temp.c_str());
+    // error ids: 2140103
+    return 2140103;
+  }
+  if (int32_t e = CloseTextFile(ch.file)) {
+    OsSysUnlink(temp.c_str());
+    return e;
+  }
+  if (int32_t e = ReplaceKeepingBackup(temp, ch.replaces, "BAK")) {
+    OsSysUnlink(temp.c_str());
+    return e;
+  }
+  return 0;
 }
 
 // An existing file with content: only then does the existing-file mode matter.
@@ -185,9 +208,24 @@ int32_t OpenChannelFile(TextChannel &ch, uint8_t mode, WindowHandle owner, bool 
     }
     case kTxtRefuse: return PushErr(kTxtErrCancelled, 0, name);
     case kTxtRefuseExists: return PushErr(kTxtErrExists, 0, name);
-    case kTxtBackup:
-      if (int32_t r = RenameToExtension(name, "BAK")) return PushErr(r, kTxtPlaceOpen, name);
-      [[fallthrough]];
+    case kTxtBackup: {
+      // Written beside the file: until the close puts it in place, the name keeps the old one.
+      if (!skipCheck) {
+        if (int32_t r = CheckFileName(name, false)) return PushErr(r, kTxtPlaceOpen, name);
+      }
+      TextFile &f = ch.file;
+      f.buf.clear();
+      f.pos = 0;
+      f.eof = false;
+      f.writing = true;
+      OsRemoveDeadTemps(name);
+      LastIOResult = f.os.CreateTempBeside(name);
+      // error ids: 2060203
+      if (LastIOResult) return PushErr(2060203, kTxtPlaceOpen, name);
+      f.name = OsToSystemName(f.os.NativePath());
+      ch.replaces = name;
+      return 0;
+    }
     default:
       if (int32_t r = CreateTextFile(name, ch.file, skipCheck)) return PushErr(r, kTxtPlaceOpen, name);
       return 0;
@@ -243,8 +281,12 @@ bool IsPrinterName(const std::string &fileName) { return UpperCopy(TrimmedCopy(f
 
 void InitTextChannel(TextChannel &channel, uint8_t convert) {
   const bool printJob = !channel.spooler.empty() && channel.file.os.IsOpen();
+  // Output never put in place goes; the name keeps its old file.
+  const std::string unplaced = channel.replaces.empty() ? std::string() : channel.file.os.NativePath();
   CloseFileQuiet(channel.file);
   if (printJob) OsSysUnlink(channel.file.name.c_str());  // an abandoned print job is not printed
+  if (!unplaced.empty()) OsSysUnlink(unplaced.c_str());
+  channel.replaces.clear();
   channel.fileName.clear();
   channel.file = TextFile{};
   channel.displayMode = kTxtNoDisplay;
@@ -318,7 +360,10 @@ int32_t CloseTextChannel(TextChannel &channel, bool formFeed, bool wait) {
         closed = true;
       }
     }
-    if (!closed) {
+    if (!closed && !channel.replaces.empty()) {
+      if (int32_t r = PutChannelFileInPlace(channel)) result = PushErr(r, kTxtPlaceClose, channel.fileName);
+      channel.replaces.clear();
+    } else if (!closed) {
       if (int32_t r = CloseTextFile(channel.file)) result = PushErr(r, kTxtPlaceClose, channel.fileName);
     }
     if (printer) {

@@ -131,6 +131,8 @@ struct TextChannel {
   std::unique_ptr<CountWindowLink> count;  // created by the channel
   uint8_t convert = 0;                     // 1: code page 437 -> Windows-1252 on every line
   std::string spooler;                     // "PRN": the print spooler program found at the open
+  std::string replaces;                    // set when the file is written beside this name, which
+                                           // it takes whole at the close (the old one kept as .BAK)
 };
 
 // True for the printer device name "PRN" (any case, blanks around it ignored).

@@ -575,34 +575,63 @@ void SetFileDate(const std::string &name, int32_t dosDateTime) {
   ::utimensat(AT_FDCWD, native.c_str(), times, 0);
 }
 
-// A file of a folder: its system name and where it is on disk (empty when the name cannot be
-// told from a path: it holds a folder separator).
+// A file of a folder: its system name, where it is on disk, and which file that is (the file
+// read later by its system name must be this one).
 struct ListedFile {
   std::string name;
   std::string native;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 
-// Plain files of a folder that the pattern matches, in name order. Names that begin with "."
-// are hidden; folders and special files (a pipe would block the read) are passed over.
-std::vector<ListedFile> ListFiles(const std::string &folder, const std::string &pattern) {
-  std::vector<ListedFile> names;
-  std::vector<OsDirEntry> entries;
-  if (pattern.empty() || OsListFolder(folder.empty() ? std::string(".") : folder, pattern, entries) != kOsOk)
-    return names;
-  for (const OsDirEntry &e : entries) {
-    if (e.isFolder || e.name.empty() || e.name[0] == '.') continue;
-    if (e.name.find('\\') != std::string::npos) {
-      names.push_back({e.name, std::string()});
-      continue;
-    }
-    std::string native;
+// Plain files of a folder that the pattern matches, in name order. Each is reached from the
+// folder's own path: a listed name is a name inside the folder and never read again as a path
+// ("a:b.txt" is no drive). Names that begin with "." are hidden; folders, special files (a pipe
+// would block the read) and entries gone since the listing or links that lead nowhere (no bytes
+// to take) are passed over. A folder that cannot be listed or an entry that cannot be looked
+// at is an error, pushed with its name.
+int32_t ListFiles(const std::string &folder, const std::string &pattern, std::vector<ListedFile> &out) {
+  out.clear();
+  if (pattern.empty()) return 0;
+  std::string dir = ".";
+  // error ids: 7040101
+  if (!folder.empty() && OsResolveExisting(folder, dir, OsWant::Folder) != kOsOk) return PushErr(7040101, 0, folder);
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return PushErr(7040101, 0, folder.empty() ? std::string(".") : folder);
+  if (dir.back() != '/') dir += '/';
+  int32_t r = 0;
+  errno = 0;
+  while (const dirent *e = ::readdir(d)) {
+    const std::string raw = e->d_name;
+    if (raw.empty() || raw[0] == '.') continue;
+    ListedFile f;
+    OsUtf8ToAnsi(raw, f.name);
+    if (!OsMaskMatch(pattern, f.name)) continue;
+    f.native = dir + raw;
     struct stat st{};
-    if (OsResolveExisting(folder + e.name, native, OsWant::File) != kOsOk || ::stat(native.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-      continue;
-    names.push_back({e.name, native});
+    if (::stat(f.native.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      r = PushErr(7040401, 0, folder + f.name);
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    out.push_back(std::move(f));
+    errno = 0;
   }
-  return names;
+  if (r == 0 && errno != 0) r = PushErr(7040101, 0, folder.empty() ? std::string(".") : folder);
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const ListedFile &a, const ListedFile &b) { return a.name < b.name; });
+  return r;
+}
+
+// True when the system name leads to the listed file: the backup reads its bytes by that name.
+bool NameReachesListed(const std::string &path, const ListedFile &f) {
+  std::string native;
+  struct stat st{};
+  return OsResolveExisting(path, native, OsWant::File) == kOsOk && ::stat(native.c_str(), &st) == 0 &&
+         st.st_dev == f.dev && st.st_ino == f.ino;
 }
 
 // Hidden files are named ".~<what>.<pid>.<n>.tmp"; false for any other name.
@@ -1719,11 +1748,19 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
   // A name is named without its folder (the error text is short; the folder is the one backed up).
   std::vector<PlannedFile> files;
   std::map<std::string, std::string> folded;  // case-blind name -> name
-  int32_t r = 0;
-  for (const ListedFile &f : ListFiles(folder, pattern)) {
+  std::vector<ListedFile> listed;
+  int32_t r = ListFiles(folder, pattern, listed);
+  for (size_t i = 0; r == 0 && i < listed.size(); ++i) {
+    const ListedFile &f = listed[i];
     const std::string path = folder + f.name;
-    if (f.native.empty()) {
-      r = PushErr(kLzwErrNameNotStorable, 0, f.name);
+    std::string stored;
+    if (int32_t e = StoredNameOf(f.native, stored)) {
+      r = PushErr(e, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)));
+      break;
+    }
+    // Read later by its system name: that name must lead to no other file.
+    if (!NameReachesListed(path, f)) {
+      r = PushErr(kLzwErrNameNotStorable, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)));
       break;
     }
     const int64_t size = FileSizeOf(path, true);
@@ -1733,11 +1770,6 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
     }
     if (size > writer.bufferSize - (kArchiveRecordSize * writer.maxRecords + 86)) {
       r = PushErr(7040601, 0, path);
-      break;
-    }
-    std::string stored;
-    if (int32_t e = StoredNameOf(f.native, stored)) {
-      r = PushErr(e, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)));
       break;
     }
     // On Linux these are two files; a restore (and any other system) would make them one.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/osfile.h"
+#include "platform/os/ostemp.h"
 #include "support/HSDsk17.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
@@ -175,6 +176,7 @@ int32_t Conversion::OpenWork(int32_t place) {
   if (!longNames) {
     if (int32_t r = CheckFileName(target, false)) return PushErrOnce(r, place, target);
   }
+  OsRemoveDeadTemps(target);
   if (int32_t io = workFile_.CreateTempBeside(target)) {
     LastIOResult = io;
     return PushErrOnce(2060203, place, target);
@@ -526,9 +528,9 @@ int32_t Conversion::WriteTail() {
 // The finished document takes the old target's place (kept as .BAK in mode 2).
 int32_t Conversion::PutInPlace() {
   if (mode == kConvertBackup) {
-    if (int32_t r = LinkToExtension(target, "BAK")) return PushErrOnce(r, 80130400, target);
-  }
-  if (int32_t io = OsReplaceWith(workNative_, target)) {
+    if (int32_t r = ReplaceKeepingBackup(workNative_, target, "BAK"))
+      return r == 3010103 ? PushErrOnce(r, 80130400, target) : PushErrOnce(r, 80130300, target);
+  } else if (int32_t io = OsReplaceWith(workNative_, target)) {
     LastIOResult = io;
     return PushErrOnce(2120103, 80130300, target);
   }

@@ -7,78 +7,111 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 std::atomic<int64_t> OsKillCountdown{0};
+
+namespace {
+// With an error set, the change the countdown reaches fails with it instead of the kill.
+std::atomic<int> failErrno{0};
+std::atomic<bool> failNow{false};
+
+// Counts the change; true when it is the one that fails (errno set).
+bool Failing() {
+  OsChangePoint();
+  if (!failNow.load(std::memory_order_relaxed)) return false;
+  failNow.store(false, std::memory_order_relaxed);
+  errno = failErrno.load(std::memory_order_relaxed);
+  return true;
+}
+}  // namespace
 
 void OsCountedChange() {
   if (OsKillCountdown.fetch_sub(1, std::memory_order_relaxed) == 1) {
+    if (failErrno.load(std::memory_order_relaxed) != 0) {
+      failNow.store(true, std::memory_order_relaxed);
+      return;
+    }
     ::kill(::getpid(), SIGKILL);
     for (;;) ::pause();  // SIGKILL cannot be caught: nothing after this point runs
   }
 }
 
-void OsKillAtChange(int64_t n) { OsKillCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+void OsKillAtChange(int64_t n) {
+  failErrno.store(0, std::memory_order_relaxed);
+  failNow.store(false, std::memory_order_relaxed);
+  OsKillCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+void OsFailAtChange(int64_t n, int err) {
+  failErrno.store(n > 0 ? err : 0, std::memory_order_relaxed);
+  failNow.store(false, std::memory_order_relaxed);
+  OsKillCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+int64_t OsChangesLeft() { return OsKillCountdown.load(std::memory_order_relaxed); }
 
 int OsSysOpen(const char *path, int flags, mode_t mode) {
-  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0) OsChangePoint();
+  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && Failing()) return -1;
   return ::open(path, flags, mode);
 }
 
 ssize_t OsSysWrite(int fd, const void *buf, size_t n) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::write(fd, buf, n);
 }
 
 ssize_t OsSysPwrite(int fd, const void *buf, size_t n, off_t offset) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::pwrite(fd, buf, n, offset);
 }
 
 int OsSysFtruncate(int fd, off_t length) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::ftruncate(fd, length);
 }
 
 int OsSysFsync(int fd) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::fsync(fd);
 }
 
 int OsSysRename(const char *from, const char *to) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::rename(from, to);
 }
 
 int OsSysRenameNoReplace(const char *from, const char *to) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 int OsSysLink(const char *existing, const char *newName) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::linkat(AT_FDCWD, existing, AT_FDCWD, newName, AT_SYMLINK_FOLLOW);
 }
 
 int OsSysUnlink(const char *path) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::unlink(path);
 }
 
 int OsSysUnlinkAt(int dirFd, const char *name, int flags) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::unlinkat(dirFd, name, flags);
 }
 
 int OsSysMkdir(const char *path, mode_t mode) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::mkdir(path, mode);
 }
 
 int OsSysRmdir(const char *path) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::rmdir(path);
 }
 
 int OsSysMkstemp(char *pattern) {
-  OsChangePoint();
+  if (Failing()) return -1;
   return ::mkstemp(pattern);
 }

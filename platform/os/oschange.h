@@ -23,6 +23,11 @@ inline void OsChangePoint() {
 }
 // Kills the process just before its nth file change from now on (n >= 1); 0 stops counting.
 void OsKillAtChange(int64_t n);
+// Lets the nth file change from now on fail with the error err (EIO, ENOSPC ...) instead, as a
+// failing or full disk would; the others go through. 0 stops counting.
+void OsFailAtChange(int64_t n, int err);
+// Changes left before the kill or the failure (0: it came, or none is set).
+int64_t OsChangesLeft();
 
 // The calls, with the results and errno of the system's own.
 int OsSysOpen(const char *path, int flags, mode_t mode = 0);  // counted when it may write or create

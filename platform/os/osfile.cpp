@@ -1,8 +1,11 @@
 #include "platform/os/osfile.h"
 
 #include "platform/os/oschange.h"
+#include "platform/os/ostemp.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -83,6 +86,45 @@ int32_t OsFile::Create(std::string_view sysName) {
   fd_ = fd;
   native_ = std::move(native);
   return kOsOk;
+}
+
+namespace {
+// The process id of a hidden file ".~<base>.<pid>.<n>.tmp"; 0 for any other name.
+long long TempOwner(const std::string &name, const std::string &base) {
+  const std::string head = ".~" + base + ".";
+  if (name.size() <= head.size() + 4 || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0)
+    return 0;
+  const std::string rest = name.substr(head.size(), name.size() - head.size() - 4);
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || dot > 10) return 0;
+  long long pid = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i == dot) continue;
+    if (rest[i] < '0' || rest[i] > '9') return 0;
+    if (i < dot) pid = pid * 10 + (rest[i] - '0');
+  }
+  return pid;
+}
+}  // namespace
+
+void OsRemoveDeadTemps(std::string_view sysName) {
+  std::string real;
+  if (ReplaceTarget(sysName, real) != kOsOk) return;
+  const std::string dir = DirOf(real);
+  std::string base = real.substr(real.rfind('/') + 1);
+  if (base.size() > 64) base.resize(64);
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent *e = ::readdir(d)) {
+    const long long pid = TempOwner(e->d_name, base);
+    if (pid <= 0 || pid == ::getpid() || pid > 0x7FFFFFFF) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      OsSysUnlinkAt(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 int32_t OsFile::CreateTempBeside(std::string_view sysName) {
@@ -245,6 +287,7 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
     if (failIfExists) return kOsFileExists;
   }
   OsFile out;
+  OsRemoveDeadTemps(target);
   r = out.CreateTempBeside(target);
   if (r != kOsOk) return r;
   const std::string tmp = out.NativePath();

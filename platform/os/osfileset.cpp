@@ -175,7 +175,9 @@ int32_t OsFileSet::Commit() {
     unmake();
     return r;
   }
-  // The mark: from here on the set is the table's, whatever stops this run.
+  // The mark: from here on the set is the table's, whatever stops this run. It is the point of
+  // no return: a file that cannot be moved in now stays in the ready folder and goes in at the
+  // next open of a member (OsFinishFileSet), so the change is done and reported as done.
   if (OsSysRename(staging_.c_str(), ready_.c_str()) != 0) {
     const int32_t r = LastErrno();
     unmake();
@@ -183,8 +185,8 @@ int32_t OsFileSet::Commit() {
   }
   staging_.clear();
   keep_.clear();
-  if (int32_t r = SyncPath(dir_, true); r != kOsOk) return r;
-  return Finish(dir_, ready_);
+  if (SyncPath(dir_, true) == kOsOk) Finish(dir_, ready_);
+  return kOsOk;
 }
 
 void OsFileSet::Discard() {

@@ -29,7 +29,9 @@ class OsFileSet {
   // set goes in; nothing when there is no such file.
   void KeepAs(std::string_view name, std::string_view backupName);
   // Puts the set in place: 0, or the error of the step that failed. A failure before the
-  // mark leaves every file outside the hidden folder as it was (backups made are removed).
+  // mark leaves every file outside the hidden folder as it was (backups made are removed);
+  // once marked the set counts as in place (0): what could not be moved in yet is moved in
+  // by the next open of a member.
   int32_t Commit();
   // Removes the hidden folder and what it holds; the files in place are not touched.
   void Discard();

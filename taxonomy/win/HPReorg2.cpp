@@ -394,13 +394,14 @@ void TMRV3::BtOKClick() {
     EdStatus->repaint();
     ProcessMessages();
   };
+  // The stack then holds the cause of this restore only, shown after the box.
+  ClearErrorStack();
   {
     Hourglass wait;
     outcome_ = RestoreBase(target_, name_, archive_, &status, nullptr);
   }
   if (!self) return;
   EdStatus->setEnabled(false);
-  ClearErrorStack();
   std::string text;
   if (outcome_.step == 0) {
     text = MsgText(677) + "\n" + IntStr(outcome_.volumes) + " HDA / " + IntStr(outcome_.files) + " files";
@@ -410,6 +411,9 @@ void TMRV3::BtOKClick() {
     text = MsgText(678) + IntStr(outcome_.step) + "/" + IntStr(outcome_.step == 3 ? outcome_.error : 0);
   }
   ShowMsgBox(MsgText(670), text, outcome_.step == 0 ? 0x40 : 0x10, reinterpret_cast<intptr_t>(this));
+  // The cause, such as the volume that belongs to another backup, by its name.
+  if (self && outcome_.step != 0) ShowError(static_cast<QWidget *>(this), true, false);
+  ClearErrorStack();
   OsChangeFolder(programFolder_);
   if (!self) return;
   if (outcome_.step == 0) {

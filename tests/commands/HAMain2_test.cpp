@@ -263,6 +263,31 @@ TEST_F(HAMain2Test, OldSettingsFileIsReadOnlyWhileTheNewOneIsMissing) {
   EXPECT_EQ(Setting(12), "13");
 }
 
+// A settings file that a cut save left only as its backup is read from there: the start is no
+// first start, and the exit writes the settings read, the backup keeping them too.
+TEST_F(HAMain2Test, SettingsFoundOnlyAsTheirBackupAreRead) {
+  const fs::path mine = dir_ / "my folder";
+  fs::create_directories(mine);
+  struct Case {
+    const char *what;
+    const char *file;  // the only settings file in the folder
+  } cases[] = {{"this release", "Vendrix26.BAK"}, {"the older release", "VENDRIX.BAK"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(UserData());
+    fs::create_directories(UserData());
+    Spit(UserData() / c.file, "12\t13\r\n13\t7\r\n109\t" + mine.string() + "/\r\n");
+    ASSERT_EQ(StartSystem(Env()), 0);
+    EXPECT_EQ(Setting(12), "13");
+    EXPECT_EQ(Setting(109), mine.string() + "/");
+    if (std::string(c.file) == "Vendrix26.BAK") EXPECT_GT(Run26, 0);  // no first start
+    StopSystem();
+    ASSERT_TRUE(fs::exists(UserData() / "Vendrix26.dat"));
+    EXPECT_NE(Slurp(UserData() / "Vendrix26.dat").find("109\t" + mine.string() + "/"), std::string::npos);
+    EXPECT_NE(Slurp(UserData() / c.file).find("109\t" + mine.string() + "/"), std::string::npos);
+  }
+}
+
 TEST_F(HAMain2Test, ARefusedLineOfTheOldFileIsStartError32) {
   fs::create_directories(UserData());
   Spit(UserData() / "VENDRIX.DAT", "12\t13\r\n200\t1\r\n117\t1000\r\n");

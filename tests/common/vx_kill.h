@@ -15,6 +15,9 @@
 //
 //   The job runs in a forked child: it may use what the test set up before, but only the
 //   forking thread exists there, and nothing it changes in memory reaches the test.
+// - FailAtEachFileChange lets the 1st, the 2nd, ... file change of a job fail with an error
+//   (EIO, ENOSPC) as a failing or full disk would, in this process, until a run makes no
+//   more changes than that; check(point, result) compares the job's result with the disk.
 // - KillAtRandom kills it at random moments, for jobs whose writes are not all counted (a
 //   child program) or that take long.
 #pragma once
@@ -133,6 +136,27 @@ inline int KillAtEachFileChange(const std::function<void()> &reset, const std::f
     }
     check(0);
     return n - 1;
+  }
+  ADD_FAILURE() << "the job made more than " << maxPoints << " file changes";
+  return -1;
+}
+
+// Runs job once for each of its file changes, the nth failing with err (n = 1, 2, ...) and the
+// others going through, until a run makes fewer than n changes (that run: point 0). reset()
+// before each run; check(n, result) after it. Returns the number of points, or -1 (with a
+// test failure) after maxPoints.
+inline int FailAtEachFileChange(const std::function<void()> &reset, const std::function<int32_t()> &job,
+                                const std::function<void(int point, int32_t result)> &check, int err,
+                                int maxPoints = 20000) {
+  for (int n = 1; n <= maxPoints + 1; ++n) {
+    reset();
+    OsFailAtChange(n, err);
+    const int32_t result = job();
+    const bool reached = OsChangesLeft() == 0;
+    OsFailAtChange(0, 0);
+    check(reached ? n : 0, result);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    if (!reached) return n - 1;
   }
   ADD_FAILURE() << "the job made more than " << maxPoints << " file changes";
   return -1;

@@ -2,6 +2,8 @@
 // the old one or the new one, whole, and a reader finding only the .BAK reads that.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -101,14 +103,44 @@ TEST_F(RewriteKillTest, ReplacingAFileLeavesTheOldOrTheNewUnderItsName) {
           } else {
             EXPECT_TRUE(!there || now == newText) << now.size() << " bytes";
           }
-          // The backup is the older one, the old one, or (between its removal and the new
-          // link) not there; never a part of either.
-          if (fs::exists(P("DATA.BAK"))) {
-            const std::string bak = Read(P("DATA.BAK"));
-            EXPECT_TRUE(bak == "older" || (c.exists && c.mode == kWriteBackup && bak == oldText)) << bak.size();
-          }
+          // The backup is the older one or the old one, never a part of either, never gone.
+          const std::string bak = Read(P("DATA.BAK"));
+          EXPECT_TRUE(bak == "older" || (c.exists && c.mode == kWriteBackup && bak == oldText)) << bak.size();
+          if (point == 0) return;
+          // The next save removes what the killed one left beside the file.
+          ASSERT_EQ(WriteBufferToFile("next", P("DATA.TXT"), 4, c.mode, true), 0);
+          EXPECT_EQ(Others({"DATA.TXT", "DATA.BAK"}), std::vector<std::string>{});
         });
     EXPECT_GE(points, 3);
+  }
+}
+
+// A disk that fails (EIO) or is full (ENOSPC) at any one change of a save: the result says
+// what the disk holds. Success: the new file under the name, the old one as its backup; a
+// failure: the old file, and a backup that is a file of its own (never a second name of the
+// file under the name, which a later write in place would change with it). Nothing hidden stays.
+TEST_F(RewriteKillTest, AFailingDiskLeavesWhatTheResultSays) {
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          Only({{"DATA.TXT", "old"}, {"DATA.BAK", "older"}});
+          ClearErrorStack();
+        },
+        [&] { return WriteBufferToFile("new", P("DATA.TXT"), 3, kWriteBackup, true); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(testing::Message() << "failing change " << point);
+          EXPECT_EQ(Read(P("DATA.TXT")), result == 0 ? "new" : "old");
+          const std::string bak = Read(P("DATA.BAK"));
+          EXPECT_TRUE(bak == "old" || bak == "older") << bak;
+          EXPECT_NE(fs::equivalent(P("DATA.TXT"), P("DATA.BAK")), true);
+          EXPECT_EQ(Others({"DATA.TXT", "DATA.BAK"}), std::vector<std::string>{});
+          // A write in place afterwards leaves the backup as it was.
+          ASSERT_EQ(WriteBufferToFile("X", P("DATA.TXT"), 1, kWriteInPlace, true), 0);
+          EXPECT_EQ(Read(P("DATA.BAK")), bak);
+        },
+        err);
+    EXPECT_GE(points, 5);
   }
 }
 

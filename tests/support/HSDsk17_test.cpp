@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
+#include "support/HSstr1.h"
 
 namespace fs = std::filesystem;
 
@@ -282,6 +284,30 @@ TEST_F(DiskTest, CopyByMaskAndByName) {
   ASSERT_EQ(CopyOrDeleteFiles("src\\two.dbf", ".\\", "COPY.DBF", 0), 0);
   EXPECT_EQ(ReadAll(P("COPY.DBF")), "2");
   EXPECT_TRUE(fs::exists(P("src/one.dbf")));
+}
+
+// Names listed in the current folder are names inside it: "a:NAME" is no drive and never
+// leads to a file NAME in the root, neither for a copy nor for a delete.
+TEST_F(DiskTest, ListedNamesInTheCurrentFolderAreNeverReadAsDrives) {
+  const std::string inRoot = "vxdsk_root_" + std::to_string(::getpid()) + ".txt";
+  const bool rootWritable = ::access("/", W_OK) == 0;
+  if (rootWritable) std::ofstream("/" + inRoot, std::ios::binary) << "root";
+  Write("here/a:" + inRoot, "listed");
+  Write("here/C:notes.txt", "notes");
+  Write("here/plain.txt", "plain");
+  fs::create_directories(P("dest"));
+  fs::current_path(P("here"));
+  ASSERT_EQ(CopyOrDeleteFiles("*.txt", P("dest"), "", 0), 0);
+  EXPECT_EQ(ReadAll(P("dest/A:" + UpperCopy(inRoot))), "listed");
+  EXPECT_EQ(ReadAll(P("dest/C:NOTES.TXT")), "notes");
+  EXPECT_EQ(ReadAll(P("dest/PLAIN.TXT")), "plain");
+  ASSERT_EQ(CopyOrDeleteFiles("*.txt", "", "", 0), 0);
+  EXPECT_TRUE(fs::is_empty(P("here")));
+  if (rootWritable) {
+    EXPECT_EQ(ReadAll("/" + inRoot), "root");
+    fs::remove("/" + inRoot);
+  }
+  EXPECT_FALSE(ErrorPending());
 }
 
 TEST_F(DiskTest, CopyOntoAnExistingTargetFailsUnlessOverwriting) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -216,6 +218,71 @@ TEST_F(ChannelTest, ExistingFileModes) {
     }
   }
   EXPECT_EQ(script.asked, 0);
+}
+
+// Mode B over a listing, killed at each file change or failing (EIO, ENOSPC) at one: the
+// name holds the old listing or the whole new one, the backup the older or the old one; the
+// result says which; what a killed run left beside the file goes with the next listing.
+TEST_F(ChannelTest, ListingOverAListingIsPutInPlaceWhole) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4000; ++i) lines.push_back("line " + std::to_string(i) + " of the new listing");
+  std::string newText;
+  for (const std::string &l : lines) newText += l + "\r\n";
+  const std::string oldText = "old listing\r\n", olderText = "older listing\r\n";
+  auto reset = [&] {
+    for (const auto &e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    Write("LISTING.TXT", oldText);
+    Write("LISTING.BAK", olderText);
+    ClearErrorStack();
+  };
+  auto names = [&] {
+    std::vector<std::string> v;
+    for (const auto &e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const std::vector<std::string> both{"LISTING.BAK", "LISTING.TXT"};
+  const int killed = vxkill::KillAtEachFileChange(
+      reset,
+      [&] {
+        int32_t closed = -1;
+        if (Listing("LISTING.TXT", kTxtBackup, lines, &closed) != 0 || closed != 0) _exit(3);
+      },
+      [&](int point) {
+        SCOPED_TRACE(testing::Message() << "kill point " << point);
+        const std::string now = ReadAll(P("LISTING.TXT")), bak = ReadAll(P("LISTING.BAK"));
+        EXPECT_TRUE(now == oldText || now == newText) << now.size();
+        // A kill between the new listing's rename and the backup's leaves the older backup.
+        if (now == oldText || point != 0) EXPECT_TRUE(bak == olderText || (now == newText && bak == oldText));
+        else EXPECT_EQ(bak, oldText);
+        if (point == 0) EXPECT_EQ(names(), both);
+        if (point == 0) return;
+        int32_t closed = -1;
+        ASSERT_EQ(Listing("LISTING.TXT", kTxtBackup, {"next"}, &closed), 0);
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(names(), both);
+      });
+  EXPECT_GE(killed, 5);
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    const int points = vxkill::FailAtEachFileChange(
+        reset,
+        [&] {
+          int32_t closed = -1;
+          const int32_t opened = Listing("LISTING.TXT", kTxtBackup, {"new"}, &closed);
+          return opened != 0 ? opened : closed;
+        },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(testing::Message() << "failing change " << point);
+          const std::string now = ReadAll(P("LISTING.TXT")), bak = ReadAll(P("LISTING.BAK"));
+          EXPECT_EQ(now, result == 0 ? "new\r\n" : oldText);
+          EXPECT_TRUE(bak == oldText || bak == olderText) << bak;
+          EXPECT_FALSE(fs::equivalent(P("LISTING.TXT"), P("LISTING.BAK")));
+          EXPECT_EQ(names(), both);
+        },
+        err);
+    EXPECT_GE(points, 5);
+  }
 }
 
 TEST_F(ChannelTest, AskModeActsOnTheAnswer) {

@@ -23,6 +23,7 @@
 #include "support/HSbytes.h"
 #include "tests/support/HSlzw1_test_util.h"
 #include "tests/common/vx_kill.h"
+#include "tests/support/HSstr1_test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -783,6 +784,96 @@ TEST_F(ArchiveTest, NamesKeepTheirCaseAndNamesThatCannotComeBackAreRefused) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(Entries(root / "restore"), sorted);
   for (const std::string &n : names) EXPECT_EQ(ReadBytes(root / "restore" / n), Str(n)) << n;
+}
+
+// The backup of a base packs "*.*" of the current folder: a listed name is a name inside that
+// folder, never read again as a path ("a:b.txt" is no drive, whatever lies in the root). Every
+// plain file is stored and restored equal, or the backup stops, naming it, before it writes.
+TEST_F(ArchiveTest, NamesListedInTheCurrentFolderAreTakenAsNames) {
+  const std::string inRoot = "vx_lzw_root_" + std::to_string(::getpid()) + ".txt";
+  const bool rootWritable = ::access("/", W_OK) == 0;
+  if (rootWritable) WriteBytes(fs::path("/") / inRoot, Str("not of the base"));
+  const fs::path before = fs::current_path();
+  fs::current_path(root / "src");
+  struct Case {
+    const char *what;
+    std::vector<std::string> files;  // besides fine.txt
+    int32_t err;                     // 0: all restored equal
+    std::string named;
+  } cases[] = {
+      {"drive-shaped name", {"a:b.txt"}, kLzwErrNameNotStorable, "a:b.txt"},
+      {"drive-shaped name of a file in the root", {"a:" + inRoot}, kLzwErrNameNotStorable, "a:" + inRoot},
+      {"drive letter and a name", {"C:notes.txt"}, kLzwErrNameNotStorable, "C:notes.txt"},
+      {"colon later", {"ab:c.txt"}, kLzwErrNameNotStorable, "ab:c.txt"},
+      {"time in the name", {"12:30 find.jpg"}, kLzwErrNameNotStorable, "12:30 find.jpg"},
+      {"dash, blanks, accents, 80 characters",
+       {"-notes.txt", " lead.txt", "trail ", "NAME WITH SPACE.TXT", "Fundst\xC3\xA4tte B\xC3\xA4rental.jpg",
+        std::string(76, 'A') + ".TXT"},
+       0, ""},
+      {"81 characters", {std::string(77, 'A') + ".TXT"}, kLzwErrNameTooLong, std::string(77, 'A') + ".TXT"},
+      {"case pair with accents", {"\xC3\xA4.txt", "\xC3\x84.txt"}, kLzwErrNamesDifferInCase, "\xC4.txt / \xE4.txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    for (const char *d : {"src", "out", "restore"}) {
+      fs::remove_all(root / d);
+      fs::create_directories(root / d);
+    }
+    fs::current_path(root / "src");
+    WriteBytes(root / "src" / "fine.txt", Str("fine"));
+    for (const std::string &n : c.files) WriteBytes(root / "src" / n, Str("bytes of " + n));
+    ArchiveWriter w;
+    ASSERT_EQ(InitArchiveWriter(w, 100000, 20), 0);
+    int32_t count = -1;
+    ASSERT_EQ(AddFolderToArchive(w, "*.*", Dir("out") + "BACKUP.ZIP", nullptr, count), c.err) << TopError();
+    if (c.err != 0) {
+      EXPECT_EQ(ErrorSlot(1).extra, c.named);
+      EXPECT_TRUE(fs::is_empty(root / "out"));
+      continue;
+    }
+    EXPECT_EQ(count, static_cast<int32_t>(c.files.size() + 1));
+    ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0) << TopError();
+    std::string out;
+    EXPECT_EQ(RunProgram({"/usr/bin/diff", "-r", (root / "src").string(), (root / "restore").string()}, out), 0)
+        << out;
+  }
+  fs::current_path(before);
+  if (rootWritable) fs::remove(fs::path("/") / inRoot);
+}
+
+// A link is backed up as the bytes of its file; a file the user may not read stops the backup
+// before anything is written.
+TEST_F(ArchiveTest, LinksGiveTheirFilesAndUnreadableFilesStopTheBackup) {
+  WriteBytes(root / "target.bin", Str("linked bytes"));
+  fs::create_symlink(root / "target.bin", root / "src" / "link.txt");
+  fs::create_symlink(root / "nowhere.bin", root / "src" / "dead.txt");  // no bytes to take
+  ASSERT_EQ(Pack(10000, 10), 0) << TopError();
+  ASSERT_EQ(ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1), 0);
+  EXPECT_EQ(Entries(root / "restore"), std::vector<std::string>{"link.txt"});
+  EXPECT_EQ(ReadBytes(root / "restore" / "link.txt"), Str("linked bytes"));
+  fs::remove_all(root / "out");
+  fs::create_directories(root / "out");
+  WriteBytes(root / "src" / "secret.txt", Str("secret"));
+  fs::permissions(root / "src" / "secret.txt", fs::perms::none);
+  auto refused = [&] {
+    ClearErrorStack();
+    return Pack(10000, 10) == 7040401 && ErrorSlot(1).extra == Dir("src") + "secret.txt" && fs::is_empty(root / "out");
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(refused()) << TopError();
+    return;
+  }
+  // Root reads every file: the backup runs as a user without rights in a child process.
+  for (const fs::path &p : {root, root / "src", root / "out"}) fs::permissions(p, fs::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    _exit(refused() ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(ArchiveTest, LogLinesNameVolumesAndFiles) {

@@ -3,6 +3,8 @@
 // ogr2ogr and the project's form reader; a new table checked with ogrinfo and dbfread.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -925,6 +927,54 @@ TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
   EXPECT_GT(points, 10);
   EXPECT_GT(olds, 0);
   EXPECT_GT(news, 1);
+}
+
+// The same change on a disk that fails (EIO) or is full (ENOSPC) at any one of its file changes:
+// "done" means the new files (moved in at the latest by the next open), "failed" the old ones.
+TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
+  auto reset = [this] {
+    FreshBase();
+    ClearErrorStack();
+  };
+  auto job = [this]() -> int32_t {
+    StructureModel m;
+    if (!LoadAndAdd(m, base_ / "SPECIES.DBF", true)) return -1;
+    StructureRun run;
+    return ApplyStructureChange(m, run);
+  };
+  reset();
+  const auto before = FourFiles(base_, "SPECIES");
+  ASSERT_EQ(job(), 0);
+  const auto after = FourFiles(base_, "SPECIES");
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    int done = 0, failed = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        reset, job,
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          ASSERT_NE(result, -1);
+          WorkArea *none = nullptr;
+          CloseAllWorkAreas(none);
+          fs::current_path(base_);
+          WorkArea *t = nullptr;
+          EXPECT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
+          CloseAllWorkAreas(none);
+          ClearErrorStack();
+          const auto now = FourFiles(base_, "SPECIES");
+          if (result == 0) {
+            ++done;
+            EXPECT_EQ(now, after) << "reported done, but the files are not the new ones";
+          } else {
+            ++failed;
+            EXPECT_EQ(now, before) << "reported failed, but the files changed";
+          }
+        },
+        err);
+    EXPECT_GT(points, 10);
+    EXPECT_GT(done, 1);
+    EXPECT_GT(failed, 0);
+  }
 }
 
 }  // namespace

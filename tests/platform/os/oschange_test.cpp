@@ -2,6 +2,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +14,7 @@
 
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
+#include "platform/os/ostemp.h"
 #include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +110,50 @@ TEST_F(KillHarness, AChildThatEndsOtherwiseIsAFailure) {
   EXPECT_NONFATAL_FAILURE(EXPECT_EQ(vxkill::KillAtEachFileChange([] {}, tenChanges, [](int) {}, 5), -1),
                           "more than 5");
   EXPECT_EQ(vxkill::KillAtEachFileChange([] {}, tenChanges, [](int) {}, 10), 10);
+}
+
+// The failure harness: the nth change fails with the error given, the others go through.
+TEST_F(KillHarness, EachPointFailsOnceWithTheErrorGiven) {
+  std::vector<std::string> seen;
+  const int points = vxkill::FailAtEachFileChange(
+      [&] { fs::remove(dir / "A.TXT"); },
+      [&]() -> int32_t {
+        OsFile f;
+        size_t put = 0;
+        int32_t r = f.Create(Path("A.TXT"));
+        if (r == 0) r = f.Write("xx", 2, put);
+        if (r == 0) r = f.Write("yy", 2, put);
+        return r;
+      },
+      [&](int point, int32_t result) { seen.push_back(std::to_string(point) + ":" + std::to_string(result) + ":" + Text("A.TXT")); },
+      ENOSPC);
+  EXPECT_EQ(points, 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:112:-", "2:112:", "3:112:xx", "0:0:xxyy"}));
+}
+
+// Hidden files that a killed writer left beside a file go when it is written next; those of a
+// running process and files of other names stay.
+TEST_F(KillHarness, DeadWritersHiddenFilesGo) {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+  const std::vector<std::string> names{".~DATA.TXT." + dead + ".0.tmp", ".~DATA.TXT." + dead + ".17.tmp",
+                                       ".~DATA.TXT." + alive + ".0.tmp", ".~OTHER.TXT." + dead + ".0.tmp",
+                                       ".~DATA.TXT.x" + dead + ".0.tmp", "DATA.TXT"};
+  for (const std::string &n : names) std::ofstream(dir / n) << n;
+  OsRemoveDeadTemps(Path("DATA.TXT"));
+  EXPECT_FALSE(fs::exists(dir / names[0]));
+  EXPECT_FALSE(fs::exists(dir / names[1]));
+  for (size_t i = 2; i < names.size(); ++i) EXPECT_TRUE(fs::exists(dir / names[i])) << names[i];
+  // Also for a name not written yet, and a folder of that form is no file of ours.
+  fs::create_directory(dir / (".~NEW.TXT." + dead + ".0.tmp"));
+  std::ofstream(dir / (".~NEW.TXT." + dead + ".1.tmp")) << "x";
+  OsRemoveDeadTemps(Path("NEW.TXT"));
+  EXPECT_TRUE(fs::exists(dir / (".~NEW.TXT." + dead + ".0.tmp")));
+  EXPECT_FALSE(fs::exists(dir / (".~NEW.TXT." + dead + ".1.tmp")));
 }
 
 }  // namespace

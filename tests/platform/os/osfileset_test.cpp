@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
+#include "common/vx_kill.h"
 #include "common/vx_tmp.h"
 
 namespace fs = std::filesystem;
@@ -114,3 +116,58 @@ TEST_F(FileSetTest, AReadySetIsFinishedAndAnUnfinishedOneOfAGoneRunRemoved) {
 }
 
 }  // namespace
+
+// A disk that fails (EIO) or is full (ENOSPC) at any one change of the commit: the result tells
+// what the files are. 0: the new set, at once or after the next look; an error: the old files,
+// nothing of the set left in sight. Never "failed" for a set that then appears.
+TEST(FileSetFailureTest, TheResultOfACommitIsWhatTheFilesBecome) {
+  std::string tmpl = VxTempTemplate("vxsetio");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl.c_str();
+  const std::map<std::string, std::string> oldFiles{{"T.DBF", "old table"}, {"T.VX2", "old definition"},
+                                                    {"T.FRM", "old form"}};
+  const std::map<std::string, std::string> newFiles{{"T.DBF", "new table"}, {"T.VX2", "new definition"},
+                                                    {"T.FRM", "new form"}, {"T.DBT", "new memo"}};
+  auto visible = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".~", 0) != 0 && n.find(".~") == std::string::npos && n.find('~') == std::string::npos)
+        out[n] = ReadAll(e.path());
+    }
+    return out;
+  };
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    std::unique_ptr<OsFileSet> set;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove_all(dir);
+          fs::create_directories(dir);
+          for (const auto &[n, t] : oldFiles) Write(dir / n, t);
+          set = std::make_unique<OsFileSet>();
+          ASSERT_EQ(set->Begin((dir / "T.DBF").string()), 0);
+          for (const auto &[n, t] : newFiles) Write(set->Path(n), t);
+          set->KeepAs("T.DBF", "T.~DBF1");
+        },
+        [&] { return set->Commit(); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          set.reset();
+          if (result != 0) {
+            EXPECT_EQ(visible(), oldFiles);
+            EXPECT_FALSE(fs::exists(dir / "T.~DBF1"));
+          } else {
+            // The next open of a member finishes what the failing disk held back.
+            EXPECT_EQ(OsFinishFileSet((dir / "T.DBF").string()), 0);
+            EXPECT_EQ(visible(), newFiles);
+            EXPECT_EQ(ReadAll(dir / "T.~DBF1"), "old table");
+          }
+          for (const auto &e : fs::directory_iterator(dir))
+            EXPECT_FALSE(e.is_directory()) << e.path();  // no set folder left
+        },
+        err);
+    EXPECT_GT(points, 8);
+  }
+  fs::remove_all(dir);
+}

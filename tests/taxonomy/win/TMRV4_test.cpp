@@ -33,6 +33,7 @@
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
+#include "support/win/HWError3.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
@@ -344,7 +345,22 @@ TEST_F(ReorgWindowTest, RestoreOfAMixedBackupIsRefusedAndLeavesNoFolder) {
     d.Click("Button1");
     EXPECT_TRUE(pick.Done());
     EXPECT_EQ(ToWin1252(d.Find<QLineEdit>("Edit1")->text()), "MRVDEMO");
+    // After the box the error dialog names the volume that belongs to another backup.
+    std::string cause;
+    size_t boxesBefore = 0;
+    wintest::ModalAnswer error("TErrorMes", [&](QWidget *e) {
+      auto *m = qobject_cast<TErrorMes *>(e);
+      ASSERT_NE(m, nullptr);
+      boxesBefore = g_boxes.size();
+      cause = ToWin1252(m->Label3->text());
+      wintest::DriveWindow(e).Click("OKBut");
+    });
+    const size_t boxesAtStart = g_boxes.size();
     d.Click("BtOK");
+    EXPECT_TRUE(error.Done());
+    EXPECT_EQ(boxesBefore, boxesAtStart + 1);  // the box came first
+    EXPECT_NE(cause.find(fs::path(name + "2.HDA").filename().string()), std::string::npos) << cause;
+    EXPECT_FALSE(ErrorPending());
     EXPECT_EQ(g_boxes.empty() ? std::string() : g_boxes.back(), MsgText(670) + "|" + MsgText(678) + "3/" + std::to_string(kLzwErrForeignVolume));
     for (const auto &e : fs::directory_iterator(work))
       EXPECT_FALSE(e.is_directory()) << e.path();  // no base folder, no hidden one
@@ -373,7 +389,12 @@ TEST_F(ReorgWindowTest, RestoreCancelledOrFailedAddsNothing) {
   const auto answer6 = WhenShown<TMRV3>([&](TMRV3 *d) {
     d->ArchiveChosen((dir_ / "NONE - Backup 1.HDA").string());
     EXPECT_EQ(ToWin1252(d->Edit1->text()), "NONE");
+    wintest::ModalAnswer error("TErrorMes", [&](QWidget *e) {
+      EXPECT_NE(ToWin1252(qobject_cast<TErrorMes *>(e)->Label3->text()).find("NONE - Backup 1.HDA"), std::string::npos);
+      EXPECT_TRUE(DriveWindow(e).Click("OKBut"));
+    });
     EXPECT_TRUE(DriveWindow::Click(d->BtOK));
+    EXPECT_TRUE(error.Done());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->Outcome().step, 3);
     EXPECT_TRUE(d->BtAbbr->isEnabled());
