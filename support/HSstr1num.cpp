@@ -401,19 +401,31 @@ int32_t DbfDateToText(std::string &text) {
 }
 
 // 29 February of a common year is refused like 31 April: it is no date, not 1 March.
-int32_t ParseDate(std::string_view text, int32_t &dayNumber) {
+namespace {
+
+// The date text aligned to its fixed columns by inserting blanks: day, month and year (or
+// year, month and day) in columns 1-2, 4-5 and 7-10 (1-4, 6-7 and 9-10).
+int32_t AlignDateColumns(std::string_view text, std::string &t) {
   const int type = ActiveDateType();
   const char sep = DateSeparator();
-  std::string t(text);
+  t.assign(text);
   size_t first = t.find(sep), last = t.rfind(sep);
   if (first == std::string::npos) return kDateNoSep;
   if (first == last) return kDateOneSep;
-  // Align to fixed columns by inserting blanks.
   const size_t firstAfter = type == 2 ? 4 : 2;   // first sep must stand after this position
   const size_t secondAt = type == 2 ? 6 : 4;     // where blanks go before the second part
   const size_t lastAfter = type == 2 ? 7 : 5;
   while (t.find(sep) + 1 <= firstAfter) t.insert(0, 1, ' ');
   while (t.rfind(sep) + 1 <= lastAfter) t.insert(secondAt - 1, 1, ' ');
+  return 0;
+}
+
+}  // namespace
+
+int32_t ParseDate(std::string_view text, int32_t &dayNumber) {
+  const int type = ActiveDateType();
+  std::string t;
+  if (int32_t e = AlignDateColumns(text, t)) return e;
   auto col = [&](size_t from, size_t to) {  // 1-based, inclusive
     return from - 1 < t.size() ? std::string_view(t).substr(from - 1, to - from + 1) : std::string_view();
   };
@@ -474,9 +486,18 @@ int32_t DayOfDayNo(int32_t dayNumber) {
   return d;
 }
 
+// Exactly a date: its two separators in their columns and nothing but blanks after the year
+// (a date typed into a date that was still there is no date).
 bool IsValidDateText(std::string_view text) {
   int32_t dn = 0;
   if (ParseDate(text, dn) != 0) return false;
+  std::string t;
+  AlignDateColumns(text, t);
+  const char sep = DateSeparator();
+  const size_t firstAt = ActiveDateType() == 2 ? 4 : 2, secondAt = ActiveDateType() == 2 ? 7 : 5;  // 0-based
+  if (t.find(sep) != firstAt || t.find(sep, firstAt + 1) != secondAt || t.find(sep, secondAt + 1) != std::string::npos)
+    return false;
+  if (t.find_first_not_of(' ', 10) != std::string::npos) return false;
   int32_t d, m, y;
   SplitDayNumber(dn, d, m, y);
   return DayNumber(d, m, y) == dn;

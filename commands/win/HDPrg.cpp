@@ -18,6 +18,7 @@
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
 #include "platform/qt/VxScreen.h"
+#include "platform/qt/VxEdits.h"
 #include "platform/qt/VxText.h"
 #include "platform/qt/VxTimer.h"
 #include "support/HSstr1.h"
@@ -420,7 +421,7 @@ bool TPrgSub::eventFilter(QObject *obj, QEvent *ev) {
     }
     // Leaving the edit with a name in it counts as Step; an empty edit left for Go or Halt
     // does not.
-    if (ev->type() == QEvent::FocusOut && !EdVar->text().isEmpty() && isVisible()) TakeName();
+    if (ev->type() == QEvent::FocusOut && !EdVar->text().isEmpty() && isVisible() && MovedOn(ev)) TakeName();
   }
   return TForm::eventFilter(obj, ev);
 }

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextOption>
 
 #include "commands/HDSettings.h"
@@ -26,6 +27,7 @@
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxImageFile.h"
 #include "platform/qt/VxScreen.h"
+#include "platform/qt/VxEdits.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -33,6 +35,7 @@
 #include "support/HWpos.h"
 #include "support/win/HWChar2.h"
 #include "support/win/HWFileSelect3.h"
+#include "support/win/HWpos.h"
 
 namespace {
 
@@ -108,6 +111,8 @@ bool ShowPicture(FormSession &s, int imageObject, const std::string &fileName, s
   }
   return LoadPicture(control, fileName, info);
 }
+
+bool SelectsWholeOnEntry(int objectType) { return objectType == fotNumField || objectType == fotDateField; }
 
 void ScreenSize(int &w, int &h) {
   w = ScreenWidth();
@@ -229,12 +234,20 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
       m->setReadOnly(spec.readOnly);
       m->setTabChangesFocus(true);
       if (spec.maxLength > 0) {
+        // A full field takes no more characters, as a line edit does: what is typed or
+        // pasted beyond the width is dropped where it went in, never the text after it.
         const int maxLength = spec.maxLength;
-        connect(m, &QPlainTextEdit::textChanged, m, [m, maxLength] {
-          if (m->toPlainText().size() <= maxLength) return;
-          QSignalBlocker block(m);
-          m->setPlainText(m->toPlainText().left(maxLength));
-          m->moveCursor(QTextCursor::End);
+        connect(m->document(), &QTextDocument::contentsChange, m, [m, maxLength](int at, int, int added) {
+          const int excess = static_cast<int>(m->toPlainText().size()) - maxLength;
+          if (excess <= 0 || added <= 0 || m->signalsBlocked()) return;
+          const int keep = std::max(0, added - excess);
+          QTextCursor c(m->document());
+          c.setPosition(at + keep);
+          c.setPosition(at + added, QTextCursor::KeepAnchor);
+          c.removeSelectedText();
+          QTextCursor caret = m->textCursor();
+          caret.setPosition(at + keep);
+          m->setTextCursor(caret);
         });
       }
       w = m;
@@ -301,7 +314,8 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
   if (auto *lb = qobject_cast<QListWidget *>(w)) {
     connect(lb, &QListWidget::itemClicked, this, [this, object] { ListSelected(object); });
     connect(lb, &QListWidget::currentRowChanged, this, [this, object](int) { ListSelected(object); });
-    connect(lb, &QListWidget::itemDoubleClicked, this, [this, object] { Act([this, object] { s_.ListDblClick(object); }); });
+    // A double click anywhere in the list, also on an empty one that is filled on demand.
+    lb->viewport()->installEventFilter(this);
   }
   if (auto *cb = qobject_cast<QComboBox *>(w); cb && spec.kind == FormControlKind::SimpleCombo)
     connect(cb, &QComboBox::currentIndexChanged, this, [this, object](int) { ListSelected(object); });
@@ -311,6 +325,9 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
         ->installEventFilter(this);
   }
   if (auto *m = qobject_cast<QPlainTextEdit *>(w)) connect(m, &QPlainTextEdit::textChanged, this, changedBy);
+  // A click into a number or a date selects it whole once the click is done (the form sees
+  // the release after the text control placed its caret).
+  if (auto *m = qobject_cast<QPlainTextEdit *>(w); m && SelectsWholeOnEntry(type)) m->viewport()->installEventFilter(this);
   if (auto *c = qobject_cast<QCheckBox *>(w)) connect(c, &QCheckBox::stateChanged, this, changedBy);
   if (auto *cb = qobject_cast<QComboBox *>(w)) connect(cb, &QComboBox::currentIndexChanged, this, changedBy);
   ApplyFont(w, spec.fontName, spec.fontSize, spec.fontStyle);
@@ -335,20 +352,44 @@ int TDBEdit::ObjectOf(const QWidget *w) const {
 
 void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
   if (filling_ || !s_.open || s_.mode.design) return;
-  if (const int left = ObjectOf(old)) {
-    // Leaving a field checks what was typed: a bad number or date goes back to its entry text.
-    TakeValues();
-    s_.AnyExit(left);
-    // Replace rules and field events may have changed any field: every control shows the
-    // record now, or the next read of the controls would write the old texts back.
-    filling_ = true;
-    ShowValues(0, true);
-    filling_ = false;
-    SyncButtons();
+  // A field is left and entered when the person moves in this window: a box or picker shown
+  // over it, and the way back to the same field, neither leave it nor enter it again.
+  const bool fromHere = old && old->window() == this, toHere = now && now->window() == this;
+  constexpr const char *kAwayFrom = "vxAwayFrom";  // the field the focus left for another window
+  if (fromHere && !toHere) {
+    setProperty(kAwayFrom, ObjectOf(old));
+    return;
   }
-  if (const int entered = ObjectOf(now)) {
+  if (!toHere) return;
+  const int returnedTo = fromHere ? 0 : property(kAwayFrom).toInt();
+  if (!fromHere) setProperty(kAwayFrom, 0);
+  int left = fromHere ? ObjectOf(old) : 0;
+  if (returnedTo && ObjectOf(now) != returnedTo) left = returnedTo;
+  const int entered = ObjectOf(now);
+  const bool enters = entered && entered != returnedTo;
+  if (!left && !enters) return;
+  TakeValues();
+  // Leaving a field checks what was typed: a bad number or date goes back to its entry text.
+  if (left) s_.AnyExit(left);
+  if (enters) {
     s_.EnterObject(entered);
     s_.focus = entered;
+  }
+  // Replace rules and field events, on leaving and on entering, may have changed any field:
+  // every control shows the record now (or the next read of the controls would write the old
+  // texts back), and Save follows the changed flag.
+  filling_ = true;
+  ShowValues(0, true);
+  filling_ = false;
+  SyncButtons();
+  if (enters) {
+    // A number or a date is a value the person replaces: entered by Tab, Shift+Tab, an arrow
+    // key or a click, it is selected whole, so what is typed replaces it.
+    auto *m = qobject_cast<QPlainTextEdit *>(controls_[static_cast<size_t>(entered)]);
+    if (m && m == now && s_.form && SelectsWholeOnEntry(s_.form->Obj(entered).ObjType) && !m->isReadOnly()) {
+      if (QGuiApplication::mouseButtons() != Qt::NoButton) SelectWholeAtRelease(m);
+      else SelectWholeText(m);
+    }
   }
 }
 
@@ -393,9 +434,14 @@ bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
   if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (auto *m = w ? qobject_cast<QPlainTextEdit *>(w->parentWidget()) : nullptr) w = m;
+    if (auto *lb = w ? qobject_cast<QListWidget *>(w->parentWidget()) : nullptr; lb && lb->viewport() == w) w = lb;
     const int object = ObjectOf(w);
     if (object && s_.form) {
       const int type = s_.form->Obj(object).ObjType;
+      if (qobject_cast<QListWidget *>(w) && e->type() == QEvent::MouseButtonDblClick) {
+        if (!s_.programRunning) Act([this, object] { s_.ListDblClick(object); });
+        return true;
+      }
       if (type == fotShowImage && e->type() == QEvent::MouseButtonPress) {
         s_.ShowImageClick(object);
         return true;
@@ -714,6 +760,8 @@ int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg,
   SetText(box.Label2, MsgText(checkMsg));
   box.cb1->setChecked(check == 1);
   box.Button1->setFocus();
+  box.adjustSize();
+  CenterOnScreen(&box);
   const int r = box.ShowModal();
   if (r == 6 || r == 7) {
     check = box.cb1->isChecked() ? 1 : 0;

@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/qt/VxEdits.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxText.h"
 
@@ -58,6 +63,35 @@ TForm::Busy::~Busy() {
 void TForm::SetCaption(const std::string &text) { setWindowTitle(FromWin1252(text)); }
 std::string TForm::Caption() const { return ToWin1252(windowTitle()); }
 
+static void ReturnFocus(QWidget *control);
+
+namespace {
+
+constexpr const char *kSelectAtRelease = "vxSelectAtRelease";
+constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when the person entered it
+
+// The edit whose text a click on obj lands in: the edit itself, or the edit whose viewport it is.
+QWidget *EditClicked(QObject *obj) {
+  if (qobject_cast<QLineEdit *>(obj)) return static_cast<QWidget *>(obj);
+  auto *w = qobject_cast<QWidget *>(obj);
+  auto *area = w ? qobject_cast<QPlainTextEdit *>(w->parentWidget()) : nullptr;
+  return area && area->viewport() == w ? area : nullptr;
+}
+
+bool HasSelection(const QWidget *edit) {
+  if (auto *l = qobject_cast<const QLineEdit *>(edit)) return l->hasSelectedText();
+  if (auto *m = qobject_cast<const QPlainTextEdit *>(edit)) return m->textCursor().hasSelection();
+  return false;
+}
+
+// A line edit holding a value; the edit line of a combo box holds a choice or a history.
+bool SelectsOnClick(QObject *obj) {
+  auto *l = qobject_cast<QLineEdit *>(obj);
+  return l && !qobject_cast<QComboBox *>(l->parentWidget());
+}
+
+}  // namespace
+
 int TForm::ShowModal() {
   if (inModal_) return mrCancel;
   QPointer<TForm> self(this);
@@ -65,6 +99,9 @@ int TForm::ShowModal() {
   freeAfterModal_ = false;
   modalEnded_ = false;
   inModal_ = true;
+  // Where the person was typing: the focus goes back there when this form is done.
+  QPointer<QWidget> typingIn = QApplication::focusWidget();
+  if (typingIn && (typingIn == this || isAncestorOf(typingIn))) typingIn = nullptr;
   if (isVisible()) hide();  // modality takes effect when the window is shown
   setWindowModality(Qt::ApplicationModal);
   show();
@@ -90,9 +127,23 @@ int TForm::ShowModal() {
   inModal_ = false;
   hide();
   setWindowModality(Qt::NonModal);
+  ReturnFocus(typingIn);
   const int r = modalResult_;
   if (freeAfterModal_) delete this;
   return r;
+}
+
+// The window of the control in front again, the control focused, unless the handler that
+// closed this form moved the focus on in that window or another modal window now rules.
+static void ReturnFocus(QWidget *control) {
+  if (!control || !control->isVisible() || !control->isEnabled()) return;
+  QWidget *window = control->window();
+  QWidget *modal = QApplication::activeModalWidget();
+  if (modal && modal != window) return;
+  QWidget *now = QApplication::focusWidget();
+  if (now && now != window && now->window() == window) return;
+  window->activateWindow();
+  control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::EndModal() {
@@ -217,7 +268,64 @@ void TForm::reject() {
   if (cancelButton_ && cancelButton_->isVisible() && cancelButton_->isEnabled()) cancelButton_->click();
 }
 
+bool MovedOn(const QEvent *focusOut) {
+  const Qt::FocusReason why = static_cast<const QFocusEvent *>(focusOut)->reason();
+  return why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
+}
+
+void SelectWholeText(QWidget *edit) {
+  if (auto *l = qobject_cast<QLineEdit *>(edit)) l->selectAll();
+  else if (auto *m = qobject_cast<QPlainTextEdit *>(edit)) {
+    QTextCursor c = m->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
+    m->setTextCursor(c);
+  }
+}
+
+void SelectWholeAtRelease(QWidget *edit) {
+  if (!edit) return;
+  edit->setProperty(kSelectAtRelease, true);
+  // A selection left from an earlier visit would make the press a drag start.
+  if (auto *m = qobject_cast<QPlainTextEdit *>(edit)) {
+    QTextCursor c = m->textCursor();
+    c.clearSelection();
+    m->setTextCursor(c);
+  }
+}
+
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
+  if (ev->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(obj)) {
+    // Back from another window the person goes on with what they had typed.
+    if (MovedOn(ev)) obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
+    if (static_cast<QFocusEvent *>(ev)->reason() == Qt::MouseFocusReason && SelectsOnClick(obj)) SelectWholeAtRelease(static_cast<QWidget *>(obj));
+  } else if (ev->type() == QEvent::FocusOut && qobject_cast<QLineEdit *>(obj)) {
+    auto *edit = static_cast<QLineEdit *>(obj);
+    edit->setProperty(kSelectAtRelease, QVariant());
+    // Editing ends only for a changed text: a text left as it was, also when the window is
+    // hidden or left for another one, runs no handler of the edit.
+    const QVariant entry = edit->property(kEntryText);
+    if (entry.isValid() && entry.toString() == edit->text()) {
+      QSignalBlocker quiet(edit);
+      static_cast<QObject *>(edit)->event(ev);
+      return true;
+    }
+    static_cast<QObject *>(edit)->event(ev);
+    edit->setProperty(kEntryText, edit->text());
+    return true;
+  } else if (ev->type() == QEvent::FocusOut && obj->property(kSelectAtRelease).isValid()) {
+    obj->setProperty(kSelectAtRelease, QVariant());
+  } else if (ev->type() == QEvent::MouseButtonRelease) {
+    QWidget *edit = EditClicked(obj);
+    if (edit && edit->property(kSelectAtRelease).toBool()) {
+      // The edit places its caret first; the whole text is selected after that.
+      edit->setProperty(kSelectAtRelease, QVariant());
+      QPointer<QWidget> alive(edit);
+      QCoreApplication::sendEvent(obj, ev);
+      if (alive && alive->hasFocus() && !HasSelection(alive)) SelectWholeText(alive);
+      return true;
+    }
+  }
   if (ev->type() == QEvent::ChildAdded && obj->isWidgetType()) {
     QObject *c = static_cast<QChildEvent *>(ev)->child();
     auto *parent = static_cast<QWidget *>(obj);

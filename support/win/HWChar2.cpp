@@ -137,11 +137,8 @@ bool TCharSet::FormKey(QKeyEvent *e) {
 }
 
 void TCharSet::FormClose(CloseAction &action) {
-  if (QWidget *o = Owner()) {
-    o->setEnabled(true);
-    o->activateWindow();
-    o->setFocus();
-  }
+  // The owner's control the person typed in gets the focus back when the map has gone.
+  if (QWidget *o = Owner()) o->setEnabled(true);
   action = CloseAction::Free;
 }
 

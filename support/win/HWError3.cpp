@@ -63,7 +63,9 @@ TErrorMes::TErrorMes(QWidget *owner) : TForm(owner, "TErrorMes") {
   BtZW = MakeControl<QPushButton>(this, "BtZW");
   BtZW->setGeometry(kTextLeft + kButtonWidth + 24, 0, kButtonWidth + 60, SystemBtHeight);
   BtZW->hide();
-  DetailBut->setDefault(true);
+  // Enter closes the box: a person who reads the message and types on loses no keys to
+  // Details, and the focus goes back where they were typing.
+  OKBut->setDefault(true);
   SetCancelButton(OKBut);
   connect(OKBut, &QPushButton::clicked, this, [this] { OKButClick(); });
   connect(CloseBut, &QPushButton::clicked, this, [this] { OKButClick(); });
@@ -136,7 +138,7 @@ void TErrorMes::CallError(const std::string &message, const std::string &extra, 
   SetKeyPreview(true);
   OKBut->setEnabled(true);
   DetailBut->setEnabled(true);
-  DetailBut->setFocus();
+  OKBut->setFocus();
   ShowModal();
 }
 

@@ -26,6 +26,7 @@
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
 #include "forms/HDForm6.h"
+#include "platform/qt/VxEdits.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -255,8 +256,7 @@ void TMRV2XL::FillDefinitionCombo() {
 // Leaving a condition counts it: the focus went to another control of this window.
 bool TMRV2XL::eventFilter(QObject *obj, QEvent *ev) {
   if (obj == m_SMBed && ev->type() == QEvent::FocusOut) {
-    const Qt::FocusReason why = static_cast<QFocusEvent *>(ev)->reason();
-    if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && !m_SMBed->toPlainText().isEmpty())
+    if (MovedOn(ev) && !m_SMBed->toPlainText().isEmpty())
       QTimer::singleShot(0, this, [this] {
         if (BtSuch->isEnabled() && mode_ == smCondition) BtSuchClick();
       });

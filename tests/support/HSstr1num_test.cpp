@@ -458,6 +458,28 @@ TEST(DateTexts, ParseDate) {
   }
 }
 
+// A date check takes exactly a date: what stands after the year, or a separator out of its
+// column, makes the text no date (a date typed into the middle of another one).
+TEST(DateTexts, ValidDateIsExactlyADate) {
+  SettingsGuard g;
+  const struct {
+    int type;
+    const char *text;
+    bool valid;
+  } cases[] = {
+      {6, "06.01.2002.0", false},   {6, "06.01.20022", false},  {6, "06.01.2002x", false},
+      {6, "06.01.2002", true},      {6, "06.01.2002  ", true},  {6, " 6. 1.2002", true},
+      {6, "6.1.2002", true},        {6, "06.0102.02.2002", false}, {6, "1.3.99", true},
+      {6, "06.01.02.02.2002", false}, {2, "2002-01-06", true},  {2, "2002-01-061", false},
+      {2, "2002-1-6", true},        {2, "2002-01-06-", false},  {1, "01-06-2002", true},
+      {1, "01-06-2002-", false},    {3, "06/01/2002", true},    {3, "06/01/200202", false},
+  };
+  for (const auto &k : cases) {
+    DateType = static_cast<uint8_t>(k.type);
+    EXPECT_EQ(IsValidDateText(k.text), k.valid) << k.type << " " << k.text;
+  }
+}
+
 TEST(DateTexts, TableDates) {
   SettingsGuard g;
   DateType = 6;

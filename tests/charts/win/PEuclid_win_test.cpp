@@ -286,4 +286,48 @@ TEST_F(EuclidWindow, RefusedDataShowsTheErrorAndOpensNoDendrogram) {
   EXPECT_FALSE(fs::exists(Path("B.MTX")));
 }
 
+// The dendrogram left by Quit, Alt+Q or Esc, after the data file was picked in its edit: the
+// window comes back with Chart and Diagram to click (the data file edit, left as it was, does
+// not count as a new file).
+TEST_F(EuclidWindow, ChartAndDiagramStayAfterTheDendrogramLeftByTheKeyboard) {
+  const std::string data = Write("T.MVQ", kData);
+  enum Start { kClickCluster };
+  enum Leave { kQuitButton, kAltQ, kEsc };
+  const struct {
+    Start start;
+    Leave leave;
+  } rows[] = {{kClickCluster, kQuitButton}, {kClickCluster, kAltQ}, {kClickCluster, kEsc}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::to_string(r.start) + "/" + std::to_string(r.leave));
+    QWidget owner;
+    bool chart = false, diagram = false, left = false;
+    ModalAnswer a("TEuclid", [&](QWidget *d) {
+      auto *w = static_cast<TEuclid *>(d);
+      DriveWindow drive(w);
+      ASSERT_TRUE(drive.Click(w->esfile));
+      {
+        ModalAnswer quit("Tdendrogramm", [&](QWidget *p) {
+          DriveWindow dp(p);
+          if (r.leave == kQuitButton) dp.Click("Button3");
+          else if (r.leave == kAltQ) dp.Key(Qt::Key_Q, Qt::AltModifier);
+          else dp.Key(Qt::Key_Escape);
+          left = wintest::WaitGone(p, 2000);
+          if (!left) wintest::GiveUp(p);
+        });
+        ASSERT_TRUE(drive.Click("Button1"));
+        EXPECT_TRUE(quit.Done());
+      }
+      EXPECT_TRUE(w->DataRead);
+      chart = wintest::WhyNotClickable(w->Button2, w->Button2->rect().center()).empty();
+      diagram = wintest::WhyNotClickable(w->Button3, w->Button3->rect().center()).empty();
+      drive.Click("Button4");
+    });
+    EXPECT_EQ(RunChartFile(&owner, data, false), 0);
+    EXPECT_TRUE(a.Done());
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(chart);
+    EXPECT_TRUE(diagram);
+  }
+}
+
 }  // namespace

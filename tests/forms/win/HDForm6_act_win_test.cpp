@@ -192,4 +192,37 @@ TEST_F(ActingObjectsOnScreen, EmptyPanelAsksAtOnce) {
   EXPECT_EQ(links->recordCount, 1);
 }
 
+// A list not filled when shown is filled by a double click on it, empty as it is, by the
+// mouse or by Enter.
+TEST_F(ActingObjectsOnScreen, ListFilledOnDemandByDoubleClickOrEnter) {
+  std::ofstream("ACT.FRM") << "PAGES\t1\r\nFLDID\tNAME,2\r\nPOSOBJ\t1024,100,20,300,1,1\r\n"
+                              "LBOX\t40,LIST.PRF,0\r\nPOSOBJ\t1024,100,100,400,5,1\r\n";
+  for (const bool byMouse : {true, false}) {
+    SCOPED_TRACE(byMouse ? "double click" : "Enter");
+    static int before, after;
+    static bool mouse;
+    before = after = -1;
+    mouse = byMouse;
+    QTimer::singleShot(0, [] {
+      auto *w = qobject_cast<TDBEdit *>(QApplication::activeModalWidget());
+      ASSERT_NE(w, nullptr);
+      auto *list = qobject_cast<QListWidget *>(w->ObjectControl(40));
+      ASSERT_NE(list, nullptr);
+      before = list->count();
+      if (mouse) {
+        EXPECT_TRUE(wintest::DriveWindow::DoubleClick(list->viewport()));
+      } else {
+        EXPECT_TRUE(wintest::DriveWindow::Click(list->viewport()));
+        EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Return));
+      }
+      QCoreApplication::processEvents();
+      after = list->count();
+      wintest::DriveWindow::Click(w->BtAb);
+    });
+    ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 8);
+  }
+}
+
 }  // namespace

@@ -155,7 +155,16 @@ TEST_F(ItemForm, ReplaceRuleShowsOnLeavingTheFieldAndIsSavedOnEdit) {
     ASSERT_EQ(w.Session().record, 1);
     ASSERT_TRUE(d.Click(Typed(w, oName)));
     ASSERT_TRUE(d.Key(Qt::Key_End));
+    // The rule fills an empty TXT: it did so when the window entered NAME, and shows it.
+    EXPECT_EQ(Text(w, oTxt), "ITEM 1");
     ASSERT_TRUE(d.Type(" b"));
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(w, oTxt), "ITEM 1");
+    // A TXT emptied by the user is filled again when NAME is left.
+    ASSERT_TRUE(d.Click(Typed(w, oTxt)));
+    ASSERT_TRUE(d.Key(Qt::Key_A, Qt::ControlModifier));
+    ASSERT_TRUE(d.Key(Qt::Key_Delete));
+    ASSERT_TRUE(d.Click(Typed(w, oName)));
     ASSERT_TRUE(d.Key(Qt::Key_Tab));
     EXPECT_EQ(Text(w, oTxt), "ITEM 1 B");
     // Typing on in another field keeps the rule's value.
@@ -193,6 +202,133 @@ TEST_F(ItemForm, FieldEventShowsOnLeavingTheFieldAndIsSaved) {
   if (saved.empty()) GTEST_SKIP() << "python3-dbfread is missing";
   EXPECT_NE(saved.find("Event test|EVENT TEST|7.0"), std::string::npos) << saved;
   EXPECT_TRUE(std::regex_search(saved, std::regex(R"((^|\n)Item 1x\|[^\n]*\|7\.0\n)"))) << saved;
+}
+
+// A number or a date the person replaces: however the field is entered (Tab, Shift+Tab, an
+// arrow key, a click left of, inside or right of the text), whatever it holds, at any pace,
+// the typed value replaces it and is what the record keeps. Each row works on its own record;
+// Next saves it and moves on.
+TEST_F(ItemForm, TypedValueReplacesTheValueHeld) {
+  enum Entry { kTab, kBacktab, kDown, kUp, kClickLeft, kClickMiddle, kClickRight, kClickTwice };
+  const struct Row {
+    int field;        // object typed into
+    Entry entry;
+    const char *held; // stored text ("" empty)
+    const char *typed;
+    int paceMs;       // between keys
+    const char *shown;
+    const char *saved;  // as python3-dbfread prints it
+  } rows[] = {
+      {oAmount, kTab, "", "9,5", 0, "9.50", "9.5"},
+      {oAmount, kTab, "12345.67", "1970", 120, "1970.00", "1970.0"},
+      {oAmount, kBacktab, "0.00", "3,5", 60, "3.50", "3.5"},
+      {oAmount, kDown, "12345.67", "77", 250, "77.00", "77.0"},
+      {oAmount, kUp, "0.00", "1900", 0, "1900.00", "1900.0"},
+      {oAmount, kClickLeft, "12345.67", "9,5", 0, "9.50", "9.5"},
+      {oAmount, kClickMiddle, "", "30", 120, "30.00", "30.0"},
+      {oAmount, kClickRight, "0.00", "30", 60, "30.00", "30.0"},
+      {oFound, kTab, "20010106", "02.02.2002", 0, "02.02.2002", "2002-02-02"},
+      {oFound, kDown, "", "02.02.2002", 120, "02.02.2002", "2002-02-02"},
+      {oFound, kClickLeft, "20010106", "02.02.2002", 60, "02.02.2002", "2002-02-02"},
+      {oFound, kClickMiddle, "20010106", "02.02.2002", 250, "02.02.2002", "2002-02-02"},
+      {oFound, kClickRight, "", "3.4.2005", 0, "3.4.2005", "2005-04-03"},
+      // A second click places the caret: a full date takes no more characters.
+      {oFound, kClickTwice, "20010106", "02.02.2002", 0, "06.01.2001", "2001-01-06"},
+  };
+  const int n = static_cast<int>(std::size(rows));
+  std::vector<uint8_t> rec(static_cast<size_t>(item_->recordLength));
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(ReadRecord(item_, i + 1, rec.data()), 0);
+    ASSERT_EQ(PutFieldText(item_, rec.data(), rows[i].field == oAmount ? iAmount : iFound, rows[i].held, 255), 0);
+    ASSERT_EQ(WriteRecord(item_, i + 1, rec.data()), 0);
+  }
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    for (int i = 0; i < n; ++i) {
+      const Row &r = rows[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1));
+      ASSERT_EQ(w.Session().record, i + 1);
+      auto *edit = qobject_cast<QPlainTextEdit *>(w.ObjectControl(r.field));
+      ASSERT_NE(edit, nullptr);
+      const int before = r.field == oAmount ? (r.entry == kBacktab || r.entry == kUp ? oGenus : oName) : oTxt;
+      const int width = edit->viewport()->width(), middle = edit->viewport()->height() / 2;
+      switch (r.entry) {
+        case kTab: case kBacktab: case kDown: case kUp:
+          ASSERT_TRUE(d.Click(Typed(w, before)));
+          ASSERT_TRUE(d.Key(r.entry == kTab ? Qt::Key_Tab : r.entry == kBacktab ? Qt::Key_Backtab
+                            : r.entry == kDown ? Qt::Key_Down : Qt::Key_Up,
+                            r.entry == kBacktab ? Qt::ShiftModifier : Qt::NoModifier));
+          break;
+        case kClickLeft: ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, QPoint(2, middle))); break;
+        case kClickMiddle: ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, QPoint(width / 2, middle))); break;
+        case kClickRight: ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, QPoint(width - 3, middle))); break;
+        case kClickTwice:
+          ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, QPoint(2, middle)));
+          QTest::qWait(QApplication::doubleClickInterval() + 50);
+          ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, QPoint(width / 3, middle)));
+          break;
+      }
+      ASSERT_EQ(QApplication::focusWidget(), edit);
+      if (r.entry != kClickTwice)
+        EXPECT_EQ(edit->textCursor().selectedText(), edit->toPlainText()) << "not selected whole on entry";
+      for (const QChar c : QString::fromLatin1(r.typed)) {
+        ASSERT_TRUE(d.Type(QString(c)));
+        if (r.paceMs) QTest::qWait(r.paceMs);
+      }
+      ASSERT_TRUE(d.Key(Qt::Key_Tab));
+      EXPECT_EQ(Text(w, r.field), r.shown);
+      ASSERT_TRUE(d.Click(i + 1 < n ? w.BtFw : w.BtSp));
+    }
+  });
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  item_ = names_ = area_ = nullptr;
+  std::string out;
+  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1], encoding='cp437'):\n"
+                             "  print('%s|%s' % (r['AMOUNT'], r['FOUND']))\n",
+                             (dir_ / "ITEM.DBF").string(), out))
+    GTEST_SKIP() << "python3-dbfread is missing";
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  ASSERT_GE(static_cast<int>(lines.size()), n) << out;
+  for (int i = 0; i < n; ++i) {
+    const std::string &line = lines[static_cast<size_t>(i)];
+    const std::string got = rows[i].field == oAmount ? line.substr(0, line.find('|')) : line.substr(line.find('|') + 1);
+    EXPECT_EQ(got, rows[i].saved) << "record " << i + 1;
+  }
+}
+
+// A replace rule that runs when a field is entered (here the first field, as the window
+// shows) changes the record: the change is on screen and Save is enabled at once; Esc asks
+// in a box centred on the screen, and Yes saves what was shown.
+TEST_F(ItemForm, RuleOnEntryIsShownAndSaved) {
+  const int32_t keepAsk = RequestSave;
+  RequestSave = 0;
+  QRect box;
+  bool asked = false;
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_EQ(w.Session().record, 1);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Text(w, oTxt) == "ITEM 1"; }, 2000)) << Text(w, oTxt);
+    EXPECT_TRUE(w.BtSp->isEnabled());
+    ModalAnswer question("TFormSub1", [&](QWidget *q) {
+      asked = true;
+      box = q->frameGeometry();
+      DriveWindow(q).Click(static_cast<TFormSub1 *>(q)->Button1);
+    });
+    ASSERT_TRUE(d.Key(Qt::Key_Escape));
+    EXPECT_TRUE(question.Done());
+  });
+  RequestSave = keepAsk;
+  EXPECT_TRUE(asked);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE(std::abs(box.center().x() - screen.center().x()), 2) << box.x();
+  EXPECT_LE(std::abs(box.center().y() - screen.center().y()), 2) << box.y();
+  const std::string saved = Saved();
+  if (saved.empty()) GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_EQ(saved.rfind("Item 1|ITEM 1|", 0), 0u) << saved;
 }
 
 // Page Up and Page Down on the second page bring the first page back and keep the record;

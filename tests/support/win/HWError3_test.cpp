@@ -62,7 +62,9 @@ TEST_F(ErrorDialog, ShowsMessageAndExtraInErrorStyle) {
     EXPECT_FALSE(Get<QPlainTextEdit>(w, "DetailTxt")->isVisible());
     EXPECT_FALSE(Get<QPushButton>(w, "CloseBut")->isVisible());
     EXPECT_FALSE(Get<QPushButton>(w, "BtZW")->isVisible());
-    EXPECT_TRUE(Get<QPushButton>(w, "DetailBut")->isDefault());
+    EXPECT_TRUE(Get<QPushButton>(w, "OKBut")->isDefault());
+    EXPECT_FALSE(Get<QPushButton>(w, "DetailBut")->isDefault());
+    EXPECT_EQ(QApplication::focusWidget(), Get<QPushButton>(w, "OKBut"));
     // Layout: one step of 40 x DpiFactor between the lines, centred on the screen.
     const int step = ByDpi(40);
     EXPECT_EQ(f->Height(), ByDpi(275));

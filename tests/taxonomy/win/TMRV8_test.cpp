@@ -190,6 +190,53 @@ TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
   for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
 }
 
+// The length and the number edits hold a value the person replaces: a click anywhere in
+// them, or Tab and Shift+Tab, selects the value, so what is typed replaces it.
+TEST_F(StructureWindowTest, TypedLengthReplacesThePrefilledOne) {
+  QPointer<TMRV8> d = new TMRV8(launcher_);
+  d->SetCloseAction(CloseAction::Free);
+  d->show();
+  Flush();
+  g_chosen = (base_ / "GENERA.DBF").string();
+  ASSERT_TRUE(wintest::DriveWindow::Click(d->Bt1));
+  Flush();
+  TypeAndLeave(d->Ed1, "familia");
+  ASSERT_TRUE(wintest::DriveWindow::Click(d->rb[stChar]));
+  ASSERT_EQ(Text(d->Ed3), "50");
+  wintest::DriveWindow w(d);
+  enum Entry { kClickLeft, kClickMiddle, kClickRight, kBacktab };
+  const struct {
+    Entry entry;
+    const char *typed;
+    const char *shown;
+  } rows[] = {{kClickLeft, "30", "30"}, {kClickMiddle, "45", "45"}, {kClickRight, "12", "12"}, {kBacktab, "25", "25"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.typed);
+    const int mid = d->Ed3->height() / 2;
+    switch (r.entry) {
+      case kClickLeft: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(3, mid))); break;
+      case kClickMiddle: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(d->Ed3->width() / 2, mid))); break;
+      case kClickRight: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(d->Ed3->width() - 4, mid))); break;
+      case kBacktab:
+        ASSERT_TRUE(w.Click(d->Ed3));
+        ASSERT_TRUE(w.Key(Qt::Key_Tab));
+        ASSERT_NE(QApplication::focusWidget(), d->Ed3);
+        ASSERT_TRUE(w.Key(Qt::Key_Backtab, Qt::ShiftModifier));
+        break;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), d->Ed3);
+    EXPECT_EQ(d->Ed3->selectedText(), d->Ed3->text());
+    ASSERT_TRUE(w.Type(r.typed));
+    ASSERT_TRUE(w.Key(Qt::Key_Tab));
+    EXPECT_EQ(Text(d->Ed3), r.shown);
+  }
+  // A drag inside the value keeps what it selected.
+  ASSERT_TRUE(wintest::DriveWindow::Drag(d->Ed3, QPoint(3, d->Ed3->height() / 2), QPoint(d->Ed3->width() - 4, d->Ed3->height() / 2)));
+  EXPECT_EQ(d->Ed3->selectedText(), d->Ed3->text());
+  ASSERT_TRUE(wintest::DriveWindow::Click(d->BtExit));
+  Flush();
+}
+
 TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
   WorkingDir = (dir_ / "work").string();
   QPointer<TMRV9> d = new TMRV9(launcher_);
