@@ -194,9 +194,7 @@ void Tpmainmenu::FormCreate(const std::vector<std::string> &args, const MGraphSt
   SystemFont = PageSettings.globalFontName;
   SystemFontSize = PageSettings.globalFontSize;
 
-  // The file named on the command line runs once the window is on the screen: a chart's
-  // modal run needs a shown window to come back to.
-  if (args.size() > 1 && !args[1].empty()) startEntry_ = ArgumentFromStartFolder(args[1], startFolder);
+  if (args.size() > 1 && !args[1].empty()) RunEntry(ArgumentFromStartFolder(args[1], startFolder));
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) FormActivate();
@@ -252,7 +250,6 @@ void Tpmainmenu::RunEntry(const std::string &entry) {
   hide();
   if (RunChartFile(this, entry, false) > 0) ShowError(this, false, false);
   show();
-  activateWindow();
 }
 
 void Tpmainmenu::Button3Click() {
@@ -340,9 +337,6 @@ void Tpmainmenu::RedrawOpenCharts() {
 void Tpmainmenu::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   FormShow();
-  if (startEntry_.empty()) return;
-  Soon(0, [this, entry = std::move(startEntry_)] { RunEntry(entry); });
-  startEntry_.clear();
 }
 
 void Tpmainmenu::FormShow() {

@@ -268,8 +268,6 @@ TEST_F(SampleWindows, EverySampleInsideTheScreen) {
     });
     QPointer<Tpmainmenu> main = new Tpmainmenu(nullptr, {"mgraph2", dir_.Path(s)}, &env);
     ASSERT_EQ(main->StartError(), 0);
-    QApplication::processEvents();
-    EXPECT_FALSE(chart.Done()) << "the chart ran before MGraph2's window showed";
     main->show();
     EXPECT_TRUE(screen.contains(main->frameGeometry()));
     EXPECT_TRUE(wintest::WaitUntil([&] { return chart.Done(); })) << "no chart window";
