@@ -5,6 +5,7 @@
 
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 const std::array<PaperFormat, kPaperFormatCount> PaperFormats = {{
     {"A5", 148.5, 210},        {"A5 LS", 210, 148.5},    {"A4", 210, 297},
@@ -173,6 +174,10 @@ void FitWindowBounds(int32_t &width, int32_t &height, int32_t &left, int32_t &to
     width = quarterW;
   if (height <= kMinChartScreenHeight && quarterH > height && quarterH > kMinChartScreenHeight)
     height = quarterH;
+  // Below the minimum on a screen whose three quarters are smaller still (nothing stored
+  // yet gives 0 x 0): the minimum, else the window is a speck.
+  if (width < kMinChartScreenWidth) width = std::min(kMinChartScreenWidth, screenWidth);
+  if (height < kMinChartScreenHeight) height = std::min(kMinChartScreenHeight, screenHeight - 40);
   KeepOnScreen(width, height, left, top, screenWidth, screenHeight);
 }
 
@@ -191,6 +196,33 @@ void TargetFromSource() {
   ChartFiles.targetFile = t;
 }
 
+int32_t OutputFormatOfName(std::string_view name) {
+  const std::string ext = UpperCopy(ExtPart(std::string(name)));
+  if (ext.empty()) return -1;
+  static const struct {
+    const char *ext;
+    int32_t format;
+  } kKinds[] = {{"EMF", 0}, {"WMF", 1}, {"JPG", 2}, {"JPEG", 2}, {"BMP", 3}, {"HTM", 4}, {"HTML", 4}};
+  for (const auto &k : kKinds)
+    if (ext == k.ext) return k.format;
+  return -2;
+}
+
+std::string OutputKindsText(uint32_t kinds) {
+  std::string text;
+  for (size_t f = 0; f < OutputExtensions.size(); ++f)
+    if (kinds & (1u << f)) text += (text.empty() ? "" : ", ") + std::string(OutputExtensions[f]);
+  return text;
+}
+
+std::string TypedTargetName(std::string_view text, std::string_view ext) {
+  std::string t(text);
+  if (!t.empty() && ExtPart(t).empty()) ForceExt(t, ext);
+  return t;
+}
+
+const char *MetafileExtension() { return PageSettings.enhancedWmf ? "EMF" : "WMF"; }
+
 std::string OutputNameFor(std::string_view editText) {
   if (editText.empty()) return {};
   std::string t(editText);
@@ -198,6 +230,35 @@ std::string OutputNameFor(std::string_view editText) {
   ForceExt(t, OutputExtensions[(f >= 0 && f < 5) ? f : 1]);
   ChartFiles.targetFile = t;
   return t;
+}
+
+std::string TypedOutputName(std::string_view editText, uint32_t kinds) {
+  if (editText.empty()) return {};
+  const int32_t named = OutputFormatOfName(editText);
+  if (named >= 0 && (kinds & (1u << named))) PageSettings.fileFormat = named;
+  const int f = PageSettings.fileFormat;
+  std::string t = TypedTargetName(editText, OutputExtensions[(f >= 0 && f < 5) ? f : 1]);
+  ChartFiles.targetFile = t;
+  return t;
+}
+
+OutputKindScope::OutputKindScope(std::string_view target, uint32_t kinds)
+    : format_(PageSettings.fileFormat), enhanced_(PageSettings.enhancedWmf) {
+  const int32_t named = OutputFormatOfName(target);
+  if (named == -1) return;  // the settings decide
+  if (named == -2 || !(kinds & (1u << named))) {
+    error = PushErr(kChartOutputKind, 0, std::string(target) + ": " + OutputKindsText(kinds));
+    return;
+  }
+  // A window of pages and pictures took the typed kind as its FileFormat already.
+  if (kinds & (kWritesJpg | kWritesBmp | kWritesHtml)) return;
+  PageSettings.enhancedWmf = named == 0;
+  PageSettings.fileFormat = named;
+}
+
+OutputKindScope::~OutputKindScope() {
+  PageSettings.fileFormat = format_;
+  PageSettings.enhancedWmf = enhanced_;
 }
 
 ScaleFileRead ReadScaleLines(const std::string &fileName, size_t maxLength,

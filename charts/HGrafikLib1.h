@@ -122,5 +122,40 @@ void FitWindowBounds(int32_t &width, int32_t &height, int32_t &left, int32_t &to
 std::string FileLabelText(std::string_view prefix, std::string_view name);
 // TargetFile = SourceFile with the extension of FileFormat.
 void TargetFromSource();
+// Kinds of file a chart window writes, as bits 1 << FileFormat.
+constexpr uint32_t kWritesEmf = 1, kWritesWmf = 2, kWritesJpg = 4, kWritesBmp = 8, kWritesHtml = 16;
+constexpr uint32_t kWritesMetafiles = kWritesEmf | kWritesWmf;
+constexpr uint32_t kWritesPagesAndPictures = kWritesMetafiles | kWritesJpg | kWritesBmp;
+// A name of a kind the window does not write: the name is kept, nothing is written.
+constexpr int32_t kChartOutputKind = 88010101;
+// The FileFormat a name's extension names (case-blind, JPEG and HTML too); -1 without an
+// extension, -2 for any other.
+int32_t OutputFormatOfName(std::string_view name);
+// "EMF, WMF, JPG, BMP" for the kinds.
+std::string OutputKindsText(uint32_t kinds);
+// A name the user typed: without an extension it takes ext, else it stays as typed.
+std::string TypedTargetName(std::string_view text, std::string_view ext);
+// The extension a metafile is written with by default (EnhancedWMF).
+const char *MetafileExtension();
 // The edit text with the output extension; "" stays "" (then TargetFile is unchanged).
 std::string OutputNameFor(std::string_view editText);
+// A name the user typed as the target file: a name of one of the kinds makes its kind the
+// FileFormat, one without an extension takes FileFormat's, another stays as typed (Write
+// then says which kinds the window writes); "" stays "" (TargetFile unchanged).
+std::string TypedOutputName(std::string_view editText, uint32_t kinds);
+
+// While it lives, the target's kind is the one written: in a window of metafiles only,
+// EnhancedWMF and FileFormat follow the name (the others took it when it was typed); a name of another kind sets error
+// (kChartOutputKind on the error stack, with the name and the kinds) and changes nothing.
+class OutputKindScope {
+ public:
+  OutputKindScope(std::string_view target, uint32_t kinds);
+  ~OutputKindScope();
+  OutputKindScope(const OutputKindScope &) = delete;
+  OutputKindScope &operator=(const OutputKindScope &) = delete;
+  int32_t error = 0;
+
+ private:
+  int32_t format_;
+  bool enhanced_;
+};

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/osfile.h"
@@ -833,35 +834,50 @@ int32_t Conversion::RunDocToWs() {
   std::string out;
   out.reserve(static_cast<size_t>(textEnd) + textEnd / 4);
   const bool ws = kind == kConvertDocWordStar;
-  auto code = [&](int32_t format) {
-    if (const int c = WsCode(format)) out += static_cast<char>(c);
+  // WordStar resets its switches at every CR and takes the byte after it along, so a run's
+  // switch is closed before a CR and opened again before the run's next text byte.
+  int on = 0;             // switch code in force in the output
+  int want = 0;           // code of the current run
+  bool afterCr = false;   // the next byte goes with the CR just written
+  auto text = [&](std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\r') {
+        if (on) out += static_cast<char>(on), on = 0;
+        afterCr = true;
+      } else if (afterCr) {
+        afterCr = false;
+      } else if (want != on) {
+        out += static_cast<char>(want), on = want;
+      }
+      out += c;
+    }
   };
   size_t r = 0;
-  if (ws && !runs.empty()) code(runs[0].format);
+  if (ws && !runs.empty()) want = WsCode(runs[0].format);
   for (uint32_t o = 128; o < textEnd; ++o) {
     const uint8_t b = doc[o];
     if (!ws) {
       out += static_cast<char>(b);
     } else if (b == 250) {
-      out += static_cast<char>(160);
+      text("\xa0");
     } else if (b == 7) {
-      out += static_cast<char>(141);
+      text("\x8d");
     } else if (b == 12) {
-      out += "\r\x8a";
+      text("\r\x8a");
     } else if (b >= 128) {  // 128 too: carried in an escape like the other high characters
-      out += '\x1b';
-      out += static_cast<char>(b);
-      out += '\x1c';
+      const char escaped[] = {'\x1b', static_cast<char>(b), '\x1c'};
+      text(std::string_view(escaped, 3));
     } else if (b != 26 && b != 27) {  // end-of-text and escape cannot stand in WordStar text
-      out += static_cast<char>(b);
+      text(std::string_view(reinterpret_cast<const char *>(&b), 1));
     }
     if (b == 13 || (ws && b == 12)) ++lineNo_;
     // a run may be empty: take every run that ends here
     while (ws && r < runs.size() && o + 1 >= runs[r].end) {
-      code(runs[r].format);
-      if (++r < runs.size()) code(runs[r].format);
+      if (on) out += static_cast<char>(on), on = 0;
+      want = ++r < runs.size() ? WsCode(runs[r].format) : 0;
     }
   }
+  if (on) out += static_cast<char>(on);
   if (OpenWork(80121300)) return err_;
   for (size_t at = 0; at < out.size(); at += kWritePiece) {
     if (Write(out.substr(at, kWritePiece), 80121300)) return err_;

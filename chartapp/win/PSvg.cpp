@@ -234,7 +234,10 @@ void TSvg::Button1Click() {
 }
 
 void TSvg::Button2Click() {
-  if (!SourceFile.empty()) ConvertSvg(true);
+  if (SourceFile.empty()) return;
+  OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);
+  if (kind.error == 0) ConvertSvg(true);
+  else ShowError(this, true, false);
 }
 
 void TSvg::AnyExit() { Button1Click(); }
@@ -245,7 +248,7 @@ void TSvg::esfileExit() {
   if (!name.empty() && FileFound(name, true, true)) {
     SourceFile = name;
     filling_ = true;
-    SetText(ezfile, name);
+    SetText(ezfile, NameWithoutExt(name));
     filling_ = false;
     ezfileExit();
     Button1->setEnabled(true);
@@ -260,7 +263,7 @@ void TSvg::esfileExit() {
 void TSvg::ezfileExit() {
   const std::string name = GetText(ezfile);
   if (name.empty()) return;
-  ChartFiles.targetFile = NameWithoutExt(name) + ".WMF";
+  ChartFiles.targetFile = TypedTargetName(name, MetafileExtension());
   filling_ = true;
   SetText(ezfile, ChartFiles.targetFile);
   filling_ = false;

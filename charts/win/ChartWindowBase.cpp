@@ -213,7 +213,11 @@ void TChartWindowBase::Button1Click() {
 
 void TChartWindowBase::Button2Click() {
   if (SourceFileName.empty()) return;
-  activationFailed_ = Draw(1) != 0;
+  {
+    // The typed name's kind is written; a kind the window cannot write is refused.
+    OutputKindScope kind(ChartFiles.targetFile, WrittenKinds());
+    if (kind.error == 0) activationFailed_ = Draw(1) != 0;
+  }
   ShowErrors();
 }
 
@@ -260,13 +264,12 @@ void TChartWindowBase::bcfileClick() {
 void TChartWindowBase::TakeTargetName() {
   const std::string t = GetText(etfile);
   if (t.empty()) return;
-  ChartFiles.targetFile = NameWithoutExt(t) + ".WMF";
+  ChartFiles.targetFile = TypedTargetName(t, MetafileExtension());
   Quiet(etfile, ChartFiles.targetFile);
 }
 
 void TChartWindowBase::TakeOutputName() {
-  SetOutputExtension(etfile);
-  ChartFiles.targetFile = GetText(etfile);
+  TakeTypedOutputName(etfile, WrittenKinds());
 }
 
 void TChartWindowBase::TargetToFileFormat() {
@@ -291,7 +294,7 @@ bool TChartWindowBase::AcceptSourceName() {
 
 void TChartWindowBase::esfileExit() {
   if (!AcceptSourceName()) return;
-  Quiet(etfile, SourceFileName);
+  Quiet(etfile, NameWithoutExt(SourceFileName));  // the target takes the written kind's extension
   etfileExit();
   EnableOutput(true);
 }

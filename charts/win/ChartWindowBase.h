@@ -12,6 +12,7 @@
 
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikFormat.h"
+#include "charts/HGrafikLib1.h"
 #include "platform/qt/VxForm.h"
 
 class ChartParams;
@@ -88,9 +89,14 @@ class TChartWindowBase : public TForm {
   // extension of the chosen format.
   bool PageDialogKeepingMargins();
   virtual void AxisDialog() {}
-  // The target file's extension after the target edit is left: WMF in the reference window.
+  // The kinds of file Write writes (bits of kWritesEmf...): metafiles unless the chart
+  // writes pictures too.
+  virtual uint32_t WrittenKinds() const { return kWritesMetafiles; }
+  // The target file after the target edit is left: a typed name stays, one without an
+  // extension takes the metafile's.
   virtual void TakeTargetName();
-  // The target edit's name with the extension of FileFormat becomes the target file.
+  // The name typed in the target edit becomes the target file: its kind (of WrittenKinds)
+  // the FileFormat, without an extension FileFormat's.
   void TakeOutputName();
   // After the page dialog: the target file takes the extension of FileFormat (EMF to BMP).
   void TargetToFileFormat();

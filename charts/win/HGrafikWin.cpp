@@ -111,10 +111,16 @@ void SetOutputExtension(QLineEdit *edit) {
   edit->setText(Local(OutputNameFor(text)));
 }
 
+void TakeTypedOutputName(QLineEdit *edit, uint32_t kinds) {
+  const std::string text = GetText(edit);
+  if (text.empty()) return;
+  SetText(edit, TypedOutputName(text, kinds));
+}
+
 void SetWmfTarget(QLineEdit *edit) {
   std::string t = GetText(edit);
   if (t.empty()) return;
-  t = NameWithoutExt(t) + ".WMF";
+  t = TypedTargetName(t, MetafileExtension());
   SetText(edit, t);
   ChartFiles.targetFile = t;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "charts/HGrafikLib1.h"
+
 class QWidget;
 class QFrame;
 class QLabel;
@@ -25,9 +27,12 @@ void FitChartWindow(int32_t &width, int32_t &height, int32_t &left, int32_t &top
 void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox);
 void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox);
 void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl);
+// The edit's name with FileFormat's extension as the target file.
 void SetOutputExtension(QLineEdit *edit);
-// The analysis windows write WMF only: the edit's name takes ".WMF" and becomes the target
-// file; an empty edit changes nothing.
+// The name the user typed in the edit as the target file (TypedOutputName).
+void TakeTypedOutputName(QLineEdit *edit, uint32_t kinds);
+// The metafile windows: a name without an extension takes the metafile's (EnhancedWMF), a
+// typed one stays; it becomes the target file; an empty edit changes nothing.
 void SetWmfTarget(QLineEdit *edit);
 // Opens the file the edit names with the desktop's program for it (its text editor for a
 // text file); when that fails, errorId is pushed with the name and the answer is false.

@@ -143,7 +143,10 @@ bool TPTabs::PageDialog() {
 
 void TPTabs::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 
-void TPTabs::TakeTargetName() { TakeOutputName(); }
+void TPTabs::TakeTargetName() {
+  TakeOutputName();
+  SetWriteCaption(Button2);  // the typed kind may be another
+}
 
 void TPTabs::bsfileClick() {
   if (!OpenFileOfEdit(esfile, kTableOpen)) ShowErrors();

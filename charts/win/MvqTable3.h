@@ -47,6 +47,7 @@ class TPTabs : public TChartWindowBase {
   bool PageDialog() override;
   void CheckPaperFormat() override;
   void TakeTargetName() override;
+  uint32_t WrittenKinds() const override { return kWritesPagesAndPictures | kWritesHtml; }
   void EnableOutput(bool on) override;
 
  private:

@@ -44,6 +44,7 @@ class TChBar : public TChartWindowBase {
   void ChartParamsToControls() override;
   bool PageDialog() override;
   void TakeTargetName() override;
+  uint32_t WrittenKinds() const override { return kWritesPagesAndPictures; }
   void CheckPaperFormat() override;
 
  private:

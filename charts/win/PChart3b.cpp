@@ -361,7 +361,10 @@ void TChart3b::BtShowClick() { ShowPage(1); }
 
 void TChart3b::BtWriteClick() {
   if (DataFileName.empty()) return;
-  Model.DrawChart(-1, true, false);
+  {
+    OutputKindScope kind(ChartFiles.targetFile, kWritesPagesAndPictures);
+    if (kind.error == 0) Model.DrawChart(-1, true, false);
+  }
   ShowErrors();
 }
 
@@ -433,9 +436,8 @@ void TChart3b::esfileExit() {
 }
 
 void TChart3b::etfileExit() {
-  SetOutputExtension(etfile);
-  const std::string t = GetText(etfile);
-  if (!t.empty()) ChartFiles.targetFile = t;
+  TakeTypedOutputName(etfile, kWritesPagesAndPictures);
+  SetWriteCaption();  // the typed kind may be another
 }
 
 void TChart3b::erfileExit() {

@@ -152,7 +152,7 @@ void TCorrelation::esfileExit() {
   if (!name.empty() && FileFound(name, true, false)) {
     DataFile = name;
     SetText(esfile, name);
-    SetText(etfile, name);
+    SetText(etfile, NameWithoutExt(name));
     etfileExit();
     Button1->setEnabled(true);
   } else {
@@ -169,13 +169,7 @@ void TCorrelation::bsfileClick() {
   esfile->setEnabled(false);
 }
 
-void TCorrelation::etfileExit() {
-  std::string t = GetText(etfile);
-  if (t.empty()) return;
-  t = NameWithoutExt(t) + ".WMF";
-  SetText(etfile, t);
-  ChartFiles.targetFile = t;
-}
+void TCorrelation::etfileExit() { SetWmfTarget(etfile); }
 
 void TCorrelation::rvClick(QRadioButton *b) {
   if (b->isChecked()) Coefficient = Tag(b);

@@ -41,6 +41,7 @@ class Tpcurv : public TChartWindowBase {
   bool PageDialog() override;
   void AxisDialog() override;
   void TakeTargetName() override;
+  uint32_t WrittenKinds() const override { return kWritesPagesAndPictures; }
   void CheckPaperFormat() override;
   void showEvent(QShowEvent *e) override;
 

@@ -200,7 +200,7 @@ void TDBStru::esfileExit() {
     ecfileExit();
   }
   if (!AcceptSourceName()) return;
-  Quiet(etfile, SourceFileName);
+  Quiet(etfile, NameWithoutExt(SourceFileName));
   etfileExit();
   Model.sourceFile = SourceFileName;
   PageCount = 0;

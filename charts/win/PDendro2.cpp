@@ -351,7 +351,7 @@ void Tdendrogramm::esfileExit() {
   }
   MergeListName = name;
   Quiet(esfile, name);
-  Quiet(ezfile, name);
+  Quiet(ezfile, NameWithoutExt(name));
   ezfileExit();
   EnableOutput();
   Model.pages = 0;
@@ -370,7 +370,7 @@ void Tdendrogramm::bsfileClick() {
 void Tdendrogramm::ezfileExit() {
   const std::string t = GetText(ezfile);
   if (t.empty()) return;
-  ChartFiles.targetFile = NameWithoutExt(t) + ".WMF";
+  ChartFiles.targetFile = TypedTargetName(t, MetafileExtension());
   Quiet(ezfile, ChartFiles.targetFile);
 }
 
@@ -454,7 +454,10 @@ void Tdendrogramm::eslfontClick() {
 
 void Tdendrogramm::Button2Click() {
   if (MergeListName.empty()) return;
-  ShowPage(1, true, true, true);
+  {
+    OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);
+    if (kind.error == 0) ShowPage(1, true, true, true);
+  }
   if (ShowError(this, true, false) == 0 && ResultFlag) *ResultFlag = true;
 }
 

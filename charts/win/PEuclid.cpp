@@ -126,7 +126,7 @@ void TEuclid::esfileExit() {
     return;
   }
   SourceFileName = name;
-  SetText(etfile, name);
+  SetText(etfile, NameWithoutExt(name));
   etfileExit();
   Button1->setEnabled(xcluster->isChecked());
   xText->setEnabled(Button1->isEnabled());

@@ -129,7 +129,7 @@ void TFactor::esfileExit() {
     return;
   }
   SourceFileName = name;
-  SetText(etfile, name);
+  SetText(etfile, NameWithoutExt(name));
   Button1->setEnabled(true);
   etfileExit();
 }

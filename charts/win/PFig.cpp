@@ -185,7 +185,13 @@ void Tpfig::esfileExit() {
 void Tpfig::etfileExit() {
   // The written name only: the figure file stays the source.
   const std::string t = GetText(etfile);
-  if (!t.empty()) ChartFiles.targetFile = t;
+  if (t.empty()) return;
+  if (const int32_t named = OutputFormatOfName(t); named == 2 || named == 3) {  // the typed kind is written
+    PageSettings.fileFormat = named;
+    cbf->setChecked(named == 2);
+  }
+  ChartFiles.targetFile = TypedTargetName(t, PageSettings.fileFormat == 2 ? "JPG" : "BMP");
+  Quiet(etfile, ChartFiles.targetFile);
 }
 
 void Tpfig::ecfileExit() {

@@ -24,6 +24,7 @@ class Tpfig : public TChartWindowBase {
 
   void esfileExit() override;
   void etfileExit() override;
+  uint32_t WrittenKinds() const override { return kWritesJpg | kWritesBmp; }
   void ecfileExit();
   void bsfileClick();
   void RandExit(QLineEdit *edit);

@@ -303,10 +303,7 @@ bool TPpolygon::PageDialog() { return PageDialogKeepingMargins(); }
 
 void TPpolygon::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 
-void TPpolygon::TakeTargetName() {
-  SetOutputExtension(etfile);
-  ChartFiles.targetFile = GetText(etfile);
-}
+void TPpolygon::TakeTargetName() { TakeOutputName(); }
 
 void TPpolygon::AxisDialog() {
   PolygonSettings &d = Polygon;

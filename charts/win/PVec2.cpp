@@ -77,7 +77,10 @@ bool TVec::PageDialog() {
 
 void TVec::CheckPaperFormat() { FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1); }
 
-void TVec::TakeTargetName() { TakeOutputName(); }
+void TVec::TakeTargetName() {
+  TakeOutputName();
+  SetWriteCaption(Button2);  // the typed kind may be another
+}
 
 void TVec::bsfileClick() {
   if (!OpenFileOfEdit(esfile, kVectorOpenPassedOn)) ShowErrors();

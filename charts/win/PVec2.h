@@ -36,6 +36,7 @@ class TVec : public TChartWindowBase {
   bool PageDialog() override;
   void CheckPaperFormat() override;
   void TakeTargetName() override;
+  uint32_t WrittenKinds() const override { return kWritesPagesAndPictures; }
   void EnableOutput(bool on) override;
 
  private:

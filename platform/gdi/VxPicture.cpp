@@ -60,20 +60,22 @@ uint32_t MaskedChannel(uint32_t v, uint32_t mask) {
 }
 
 // Run-length coded 8- or 4-bit rows, bottom row first, into palette indices (row 0 at the
-// top). Skipped pixels keep index 0. False when a run leaves its row or the picture, or the
-// stream is cut before its last row.
+// top). Skipped pixels keep index 0. Writers may code a row to its padded length (ImageMagick
+// does), so pixels past the width but within the row's stride are dropped. False when a run
+// leaves the stride or the picture, or the stream is cut before its last row.
 bool DecodeRle(const uint8_t *p, size_t n, uint32_t bpp, int64_t w, int64_t h, std::vector<uint8_t> &idx) {
+  const int64_t stride = (w * bpp + 31) / 32 * 32 / bpp;  // pixels a padded row holds
   int64_t x = 0, y = 0;  // y counts from the bottom
   size_t at = 0;
   auto put = [&](uint32_t v) {
-    idx[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(v);
+    if (x < w) idx[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = static_cast<uint8_t>(v);
     ++x;
   };
   while (n - at >= 2) {
     const uint32_t count = p[at], value = p[at + 1];
     at += 2;
     if (count > 0) {  // a run of one value (two alternating nibbles at 4 bits)
-      if (y >= h || count > w - x) return false;
+      if (y >= h || count > stride - x) return false;
       for (uint32_t i = 0; i < count; ++i) put(bpp == 8 ? value : (i % 2 ? value & 15 : value >> 4));
       continue;
     }
@@ -85,10 +87,10 @@ bool DecodeRle(const uint8_t *p, size_t n, uint32_t bpp, int64_t w, int64_t h, s
       if (n - at < 2) return false;
       x += p[at], y += p[at + 1];
       at += 2;
-      if (x > w || y > h) return false;
+      if (x > stride || y > h) return false;
     } else {  // literal pixels, padded to a 16-bit boundary
       const size_t bytes = bpp == 8 ? value : (value + 1) / 2;
-      if (n - at < bytes || y >= h || value > w - x) return false;
+      if (n - at < bytes || y >= h || value > stride - x) return false;
       for (uint32_t i = 0; i < value; ++i) {
         const uint32_t b = p[at + (bpp == 8 ? i : i / 2)];
         put(bpp == 8 ? b : (i % 2 ? b & 15 : b >> 4));

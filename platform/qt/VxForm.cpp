@@ -1,5 +1,7 @@
 #include "platform/qt/VxForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -104,7 +107,10 @@ int TForm::ShowModal() {
   if (typingIn && (typingIn == this || isAncestorOf(typingIn))) typingIn = nullptr;
   if (isVisible()) hide();  // modality takes effect when the window is shown
   setWindowModality(Qt::ApplicationModal);
+  QPointer<QWidget> back = QApplication::activeWindow();
+  StandOver(this, owner_ && owner_->isVisible() ? owner_->window() : nullptr);
   show();
+  activateWindow();
   // The owner's handler that opened this form waits for it: it stays busy meanwhile.
   Busy ownerBusy(qobject_cast<TForm *>(owner_.data()));
   // A loop of its own: it ends only through EndModal or when the application ends all its
@@ -130,6 +136,8 @@ int TForm::ShowModal() {
   ReturnFocus(typingIn);
   const int r = modalResult_;
   if (freeAfterModal_) delete this;
+  // The window the user worked in before takes the input again.
+  if (back && back->isVisible() && back->isEnabled()) back->activateWindow();
   return r;
 }
 
@@ -201,7 +209,36 @@ void TForm::done(int r) {
   EndModal();
 }
 
+void FitWindowToScreen(QWidget *w) {
+  QScreen *s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect avail = s->availableGeometry();
+  const QRect g = w->geometry(), frame = w->frameGeometry();
+  const int dw = frame.width() - g.width(), dh = frame.height() - g.height();  // 0 before the first show
+  const int width = std::max(1, std::min(g.width(), avail.width() - dw));
+  const int height = std::max(1, std::min(g.height(), avail.height() - dh));
+  // A window wider than the screen may still want its minimum: the screen wins.
+  if (w->minimumWidth() > width || w->minimumHeight() > height)
+    w->setMinimumSize(std::min(w->minimumWidth(), width), std::min(w->minimumHeight(), height));
+  const int left = std::clamp(frame.left(), avail.left(), avail.left() + avail.width() - width - dw);
+  const int top = std::clamp(frame.top(), avail.top(), avail.top() + avail.height() - height - dh);
+  if (width != g.width() || height != g.height()) w->resize(width, height);
+  if (left != frame.left() || top != frame.top()) w->move(left, top);
+}
+
+void StandOver(QWidget *box, QWidget *over) {
+  if (!over) over = QApplication::activeModalWidget();
+  if (!over) over = QApplication::activeWindow();
+  if (!over || over == box || !over->isVisible()) return;
+  (void)box->winId();  // the native window, to set its parent
+  QWindow *mine = box->windowHandle();
+  QWindow *theirs = over->window()->windowHandle();
+  if (mine && theirs && mine != theirs && !mine->transientParent()) mine->setTransientParent(theirs);
+}
+
 void TForm::setVisible(bool visible) {
+  // Whatever size a window asked for, it comes up inside the screen's free area.
+  if (visible && !isVisible()) FitWindowToScreen(this);
   // A window opened while its owner runs modally takes input, as the owner's own child.
   if (visible && !inModal_ && !isVisible()) {
     QWindow *ownerWindow = owner_ && owner_->window() ? owner_->window()->windowHandle() : nullptr;

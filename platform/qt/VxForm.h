@@ -146,6 +146,14 @@ class TForm : public QDialog {
   QWidget *keyTarget_ = nullptr;
 };
 
+// Shrinks and moves a top-level window so that it lies inside its screen's free area; the
+// form base does it for every form it shows.
+void FitWindowToScreen(QWidget *w);
+
+// A box or modal window stands over the window given, else over the modal window or the
+// window the user works in, so that the window system keeps it on top of that one.
+void StandOver(QWidget *box, QWidget *over = nullptr);
+
 // Tag of a control (the windows use it to tell buttons and labels apart).
 void SetTag(QObject *o, int tag);
 int Tag(const QObject *o);

@@ -1,8 +1,11 @@
 #include "support/win/HWMsgBox.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
+#include "platform/qt/VxForm.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 
@@ -47,7 +50,11 @@ int ShowWindowMsgBox(const std::string &caption, const std::string &text, int fl
       if (auto *p = qobject_cast<QPushButton *>(box.button(b))) ordered.push_back(p);
     if (ordered.size() >= 2) box.setDefaultButton(ordered[1]);
   }
-  switch (box.exec()) {
+  QPointer<QWidget> back = QApplication::activeWindow();
+  StandOver(&box);
+  const int answer = box.exec();
+  if (back && back->isVisible() && back->isEnabled()) back->activateWindow();
+  switch (answer) {
     case QMessageBox::Ok: return kIdOk;
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;

@@ -142,7 +142,7 @@ TEST_F(DocTest, ReadBackAsPlainAndWordStarText) {
     std::string marked, plain, wordStar;
   };
   const std::vector<Case> cases = {
-      {"paragraphs_end_in_cr_lf", "Hello|01|1World|02|1", "Hello\r\nWorld\r\n", "Hello\r\n\x02World\r\n\x02"},
+      {"paragraphs_end_in_cr_lf", "Hello|01|1World|02|1", "Hello\r\nWorld\r\n", "Hello\r\n\x02World\x02\r\n"},
       {"format_5_run_in_code_19", "x\xFA|01ab|05c|01|1", "x\xFA" "abc\r\n", "x\xA0\x13" "ab\x13" "c\r\n"},
       {"bell_and_page_break", "a\x07\x0c|01|1", "a\x07\x0c\r\n", "a\x8d\r\x8a\r\n"},
       {"high_characters_escaped", "\x81\x80\xFF|01|1", "\x81\x80\xFF\r\n", "\x1b\x81\x1c\x1b\x80\x1c\x1b\xFF\x1c\r\n"},
@@ -154,6 +154,36 @@ TEST_F(DocTest, ReadBackAsPlainAndWordStarText) {
     ASSERT_EQ(Convert(c.marked, kConvertDoc), 0);
     EXPECT_EQ(Back(kConvertDocText), c.plain);
     EXPECT_EQ(Back(kConvertDocWordStar), c.wordStar);
+  }
+}
+
+// WordStar clears its switches at a CR: a run's switch closes before each CR and opens again
+// after it, so kind 2 reads kind 4's text back to the same document without overlaps.
+TEST_F(DocTest, SwitchesCloseBeforeTheCrAndSurviveTheRoundTrip) {
+  struct Case {
+    const char *name;
+    std::string marked, wordStar;
+  };
+  const std::vector<Case> cases = {
+      {"bold_line_then_italic_run", "Bold line|02|1Plain |01italic|03 end|01|1",
+       "\x02" "Bold line\x02\r\nPlain \x04italic\x04 end\r\n"},
+      {"run_at_line_start", "Bold|02 rest|01|1", "\x02" "Bold\x02 rest\r\n"},
+      {"run_at_line_end", "Start |01end|05|1next|01|1", "Start \x13" "end\x13\r\nnext\r\n"},
+      {"run_across_paragraphs", "a|01bc|02|1de|02f|01|1", "a\x02" "bc\x02\r\n\x02" "de\x02" "f\r\n"},
+      {"empty_run", "a|01|0|02|0b|01|1", "ab\r\n"},
+      {"every_line_a_run", "x|02|1y|02|1", "\x02x\x02\r\n\x02y\x02\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Convert(c.marked, kConvertDoc), 0);
+    const std::string plain = Back(kConvertDocText);
+    const std::string ws = Back(kConvertDocWordStar);
+    EXPECT_EQ(ws, c.wordStar);
+    const uint32_t pushed = ErrorPushCount();
+    ASSERT_EQ(Convert(ws, kConvertWordStarDoc), 0);
+    EXPECT_EQ(ErrorPushCount(), pushed);
+    EXPECT_EQ(Back(kConvertDocText), plain);
+    EXPECT_EQ(Back(kConvertDocWordStar), ws);
   }
 }
 

@@ -43,6 +43,7 @@
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 #include "tests/chartapp/mgraph_saved_state.h"
+#include "tests/chartapp/win/sample_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -80,18 +81,9 @@ class ChartSamples : public ::testing::Test {
     g_errors.clear();
     g_boxes.clear();
     g_windows.clear();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
     CreateRegistry();
-    ResetAllPageSettings();
-    ResetChartRun();
-    fs::create_directories(dir_.Path("user"));
-    UserDataDir = dir_.Path("user");
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/MVQ24.MSG", kMessagesMerge, 'E'), 0);
-    // A copy, as a user makes one: the charts write their configurations beside the data.
-    for (const auto &e : fs::directory_iterator(fs::path(VX_BIN_DIR) / "samples"))
-      fs::copy(e.path(), fs::path(dir_.Path()) / e.path().filename());
+    StartSampleFolder(dir_.Path());
+    if (HasFatalFailure()) return;
     fs::current_path(dir_.Path());
   }
   void TearDown() override {
@@ -325,7 +317,8 @@ TEST_F(ChartSamplesOpened, EachFamilyShowsItsDrawing) {
       EXPECT_EQ(ToWin1252(main_->Lb1->item(0)->text()), dir_.Path(c.file));
     }
     ASSERT_TRUE(chart);
-    EXPECT_TRUE(chart->Done()) << "no window " << row->className;
+    // A file named on the command line runs once MGraph2's window shows.
+    EXPECT_TRUE(wintest::WaitUntil([&] { return chart->Done(); })) << "no window " << row->className;
     EXPECT_TRUE(shown.up);
     EXPECT_GT(shown.boxes, 0);
     EXPECT_GT(shown.ink, kInked);

@@ -123,9 +123,12 @@ TEST_F(PointDiagramWindow, ShowAndWriteOnlyWithASource) {
   ASSERT_TRUE(w->Button2->isEnabled());
   QTest::mouseClick(w->Button2, Qt::LeftButton);
   EXPECT_GT(std::filesystem::file_size(dir_.Path("PD.WMF")), 300u);
-  // The target edit keeps the WMF extension.
+  // A typed metafile name is written as that kind.
   Type(w->etfile, (dir_.Path("other.EMF")).c_str());
-  EXPECT_EQ(ChartFiles.targetFile, dir_.Path("other.WMF"));
+  EXPECT_EQ(ChartFiles.targetFile, dir_.Path("other.EMF"));
+  QTest::mouseClick(w->Button2, Qt::LeftButton);
+  EXPECT_EQ(ReadAll(dir_.Path("other.EMF")).substr(40, 4), " EMF");
+  EXPECT_FALSE(PageSettings.enhancedWmf);  // the setting stays
 }
 
 TEST_F(PointDiagramWindow, EscClosesAndTheConfigurationIsWrittenAtClose) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -292,11 +293,12 @@ TEST_F(PictureFiles, DamagedRunsAreRefused) {
     const char *what;
     std::vector<uint8_t> data;
   } cases[] = {
-      {"run past the row", RleBmp(4, 12, 6, {13, 0x12, 0, 1})},
-      {"run past the row after a run", RleBmp(8, 7, 3, {5, 1, 3, 2, 0, 1})},
-      {"literal pixels past the row", RleBmp(8, 7, 3, {6, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+      {"run past the stride", RleBmp(4, 12, 6, {17, 0x12, 0, 1})},
+      {"run past the stride after a run", RleBmp(8, 7, 3, {5, 1, 4, 2, 0, 1})},
+      {"literal pixels past the stride", RleBmp(8, 7, 3, {6, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+      {"literal pixels past the stride at 4 bits", RleBmp(4, 12, 6, {10, 1, 0, 7, 1, 2, 3, 4, 0, 1})},
       {"run past the last row", RleBmp(8, 7, 3, {0, 0, 0, 0, 0, 0, 1, 1, 0, 1})},
-      {"move past the picture", RleBmp(8, 7, 3, {0, 2, 8, 0, 0, 1})},
+      {"move past the stride", RleBmp(8, 7, 3, {0, 2, 9, 0, 0, 1})},
       {"move past the last row", RleBmp(8, 7, 3, {0, 2, 0, 4, 0, 1})},
       {"literal pixels cut", RleBmp(8, 7, 3, {0, 5, 1, 2})},
       {"move cut", RleBmp(8, 7, 3, {0, 2, 1})},
@@ -311,6 +313,117 @@ TEST_F(PictureFiles, DamagedRunsAreRefused) {
     EXPECT_EQ(DecodePicture(k.data.data(), k.data.size(), p), kPicErrBmpDamaged) << k.what;
     EXPECT_TRUE(p.pixels.empty()) << k.what;
   }
+}
+
+// Palette index of pixel x, y in the width tests: runs, single pixels and a colour per row.
+uint8_t PatternIndex(int x, int y, int colours) { return static_cast<uint8_t>((x / 3 + y) % 4 == 0 ? (x * 7 + y) % colours : y % colours); }
+
+// Uncompressed 8-bit palette BMP of the pattern (ImageMagick keeps the palette when coding it).
+std::vector<uint8_t> PatternBmp8(int w, int h) {
+  const int stride = (w + 3) / 4 * 4;
+  auto b = RleBmp(8, w, h, std::vector<uint8_t>(static_cast<size_t>(stride) * h, 0));
+  Put32(b, 30, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b[14 + 40 + 64 + static_cast<size_t>(h - 1 - y) * stride + x] = PatternIndex(x, y, 16);
+  return b;
+}
+
+// RLE4 coded as ImageMagick codes RLE8: every row to its padded length (the last run or
+// literal passing the width), runs where the pixels repeat or alternate, literals elsewhere.
+std::vector<uint8_t> PatternRle4(int w, int h) {
+  const int stride = (w * 4 + 31) / 32 * 8;
+  std::vector<uint8_t> s;
+  for (int y = h - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
+    for (int x = 0; x < w; ++x) row[x] = PatternIndex(x, y, 16);
+    for (int x = 0; x < stride;) {
+      const int n = std::min(stride - x, 1 + (x + y) % 9);
+      bool alternate = true;  // two pixels always are
+      for (int i = 2; i < n && x + i < w; ++i) alternate = alternate && row[x + i] == row[x + i % 2];
+      if (alternate) {
+        s.push_back(static_cast<uint8_t>(n)), s.push_back(static_cast<uint8_t>(row[x] << 4 | (n > 1 ? row[x + 1] : 0)));
+      } else {  // literal pixels, padded to a word
+        s.push_back(0), s.push_back(static_cast<uint8_t>(n));
+        const size_t bytes = (n + 1) / 2;
+        for (int i = 0; i < n; i += 2) s.push_back(static_cast<uint8_t>(row[x + i] << 4 | (i + 1 < n ? row[x + i + 1] : 0)));
+        if (bytes & 1) s.push_back(0);
+      }
+      x += n;
+    }
+    s.push_back(0), s.push_back(0);
+  }
+  s.push_back(0), s.push_back(1);
+  return RleBmp(4, w, h, s);
+}
+
+// Rows coded to the padded length at every width: ImageMagick's own RLE8 files and RLE4 of
+// the generator read pixel for pixel as ImageMagick reads the uncoded pictures (its own
+// reader takes the runs past the width wrongly, so the uncoded file is the measure).
+TEST_F(PictureFiles, RunLengthRowsCodedToThePaddedLength) {
+  std::vector<std::string> plain, rle8, rle4;
+  std::vector<std::pair<int, int>> sizes;
+  auto save = [&](const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    return Path(name);
+  };
+  for (int w = 1; w <= 70; ++w)
+    for (int h : {1, 2, 7}) {
+      const std::string stem = std::to_string(w) + "x" + std::to_string(h);
+      sizes.emplace_back(w, h);
+      plain.push_back(save("p" + stem + ".bmp", PatternBmp8(w, h)));
+      rle8.push_back(Path("r" + stem + ".bmp"));
+      rle4.push_back(save("q" + stem + ".bmp", PatternRle4(w, h)));
+    }
+  std::string out;
+  std::vector<std::string> code = {"/usr/bin/convert"};  // one convert codes them all
+  code.insert(code.end(), plain.begin(), plain.end());
+  code.insert(code.end(), {"-compress", "RLE", "+adjoin", "BMP3:" + Path("r%dx.bmp")});
+  ASSERT_EQ(RunProgram(code, out), 0) << out;
+  for (size_t i = 0; i < plain.size(); ++i) fs::rename(Path("r" + std::to_string(i) + "x.bmp"), rle8[i]);
+  EXPECT_EQ(Identify("%C %z", rle8[12]), "RLE 8");  // width 5: rows coded past the width
+  // The command of a plate's own pictures, at a width not a multiple of four.
+  const size_t fiveBySeven = 4 * 3 + 2;
+  ASSERT_EQ(sizes[fiveBySeven], std::make_pair(5, 7));
+  ASSERT_EQ(RunProgram({"/usr/bin/convert", plain[fiveBySeven], "-type", "Palette", "-compress", "RLE",
+                        "BMP3:" + Path("o.bmp")}, out), 0);
+  // ImageMagick's pixels of every uncoded picture, one after the other.
+  std::vector<std::string> args = {"/usr/bin/convert"};
+  args.insert(args.end(), plain.begin(), plain.end());
+  args.insert(args.end(), {"-depth", "8", "txt:"});
+  ASSERT_EQ(RunProgram(args, out), 0);
+  std::vector<std::vector<uint32_t>> want(1);
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("# ImageMagick", 0) == 0) {
+      if (!want.back().empty()) want.emplace_back();
+      continue;
+    }
+    const size_t open = line.find(": (");
+    if (open == std::string::npos) continue;
+    std::istringstream v(line.substr(open + 3));
+    uint32_t c[3] = {0, 0, 0};
+    char sep = 0;
+    v >> c[0] >> sep >> c[1] >> sep >> c[2];
+    want.back().push_back(0xFF000000u | c[0] << 16 | c[1] << 8 | c[2]);
+  }
+  ASSERT_EQ(want.size(), plain.size());
+  auto same = [&](const std::string &file, size_t k) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Picture p;
+    ASSERT_EQ(DecodePicture(bytes.data(), bytes.size(), p), 0);
+    ASSERT_EQ(p.width, sizes[k].first);
+    ASSERT_EQ(p.height, sizes[k].second);
+    ASSERT_EQ(p.pixels.size(), want[k].size());
+    for (size_t i = 0; i < p.pixels.size(); ++i)
+      ASSERT_EQ(p.pixels[i], want[k][i]) << "pixel " << i % p.width << "," << i / p.width;
+  };
+  for (size_t k = 0; k < plain.size(); ++k) {
+    same(rle8[k], k);
+    same(rle4[k], k);
+  }
+  same(Path("o.bmp"), fiveBySeven);
 }
 
 // 32 bits with an alpha mask in a V5 or V4 header keep the alpha; the same pixels stored

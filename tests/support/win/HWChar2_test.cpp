@@ -105,7 +105,7 @@ TEST_F(CharMap, MovedUpAndLeftToFitOnScreen) {
       {10, 700, 10, sh - 40 - CharMapHeight},       // bottom ends at screen height - 40
       {sw - 100, 20, sw - 5 - CharMapWidth, 20},    // right edge ends at screen width - 5
       {0, sh - 10, 0, sh - 40 - CharMapHeight},     // a left of 0 stays
-      {-30, -30, -30, -30},                         // above or left of 0: no move
+      {-30, -30, 0, 0},                             // above or left of 0: the screen's edge
   };
   for (const auto &c : cases) {
     int x = 0, y = 0;
