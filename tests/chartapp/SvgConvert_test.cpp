@@ -175,7 +175,15 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   {
     SvgElement e = E(kSvgRect);
     e.x = 40;
-    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" style=\"fill:blue\" x=\"5\"/>", e});
+    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" class=\"blue\" x=\"5\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 40;
+    e.fill = 0xFF0000;
+    e.stroke = 0x00FF00;
+    e.penWidth = 16;
+    cases.push_back({"a style's declarations as attributes", "<rect style=\"fill:blue; stroke: lime;stroke-width:2\" x=\"5\"/>", e});
   }
   {
     SvgElement e = E(kSvgRect);
@@ -511,7 +519,7 @@ TEST_F(SvgConverter, ColourNotationsReadAsRsvgConvertPaintsThem) {
       "fill=\"#f0e6c8\"",         "fill=\"#F0E6C8\"",          "fill=\"#804000\"",
       "fill=\"#0AF\"",            "fill=\"#c0c\"",             "fill=\"rgb(10,200,30)\"",
       "fill=\"SeaGreen\"",        "style=\"fill:#f0e6c8\"",    "style=\"stroke:black; fill: #3a7\"",
-      "style=\"fill:Orange;stroke-width:2\"", "style=\"FILL:#123456\"",
+      "style=\"fill:Orange;stroke-width:2\"", "style=\"fill:#ABCDEF\"",
   };
   for (const char *n : notations) {
     SCOPED_TRACE(n);

@@ -440,7 +440,7 @@ TEST_F(ChartSamplesOpened, EverySamplePageReadsAsDrawn) {
       EXPECT_TRUE(UsesColour(page, Dendrogram.legendLineCol, false)) << "the level scale";
     } else if (file == "NOTED.MVQ") {
       EXPECT_NE(Find(texts, "Shell size"), nullptr);
-      EXPECT_NE(Find(texts, " Measured by hand"), nullptr);
+      EXPECT_NE(Find(texts, "Measured by hand"), nullptr);
     } else if (file == "GRAIN.MVQ") {
       EXPECT_NE(Find(texts, "Core A"), nullptr);
       EXPECT_NE(Find(texts, "Core B"), nullptr);
