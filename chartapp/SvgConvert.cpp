@@ -22,6 +22,7 @@ constexpr std::array<const char *, kSvgKeywordCount> kKeywords = {
     "SVG",       "VIEWBOX",     "RECT", "WIDTH",        "HEIGHT", "X",    "Y",           "STROKE",
     "FILL",      "CIRCLE",      "CX",   "CY",           "R",      "FONT-SIZE", "FONT-FAMILY",
     "TRANSFORM", "STROKE-WIDTH", "TEXT", "LINE",        "TEXT-ANCHOR", "X1", "Y1", "X2", "Y2",
+    "STYLE",
 };
 
 // Blanks, tabs and NULs off both ends.
@@ -87,6 +88,23 @@ void StoreAttribute(int kw, const std::string &value, SvgElement &e, double &sca
     case kSvgFontFamily:
       e.fontName = value.substr(0, 255);
       return;
+    case kSvgStyle: {
+      // "fill:#f0e6c8; stroke:black": each declaration as the attribute of its name.
+      std::string rest = value;
+      while (!rest.empty()) {
+        const size_t semi = rest.find(';');
+        const std::string decl = rest.substr(0, semi);
+        rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
+        const size_t colon = decl.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = decl.substr(0, colon), v = decl.substr(colon + 1);
+        Trim(name);
+        Trim(v);
+        const int inner = SvgKeywordNumber(name);
+        if (inner != kSvgStyle && inner != kSvgViewBox) StoreAttribute(inner, v, e, scale);
+      }
+      return;
+    }
     case kSvgTextAnchor: {
       const std::string u = UpperCopy(value);
       e.anchor = u == "BEGIN" ? 1 : u == "MIDDLE" ? 2 : u == "END" ? 3 : 0;
@@ -148,6 +166,16 @@ int32_t SvgColourValue(std::string_view value) {
       if (ParseInt(part, n) == 0) rgb[i] = std::clamp<int32_t>(n, 0, 255);
       if (comma == std::string::npos) break;
       inner.erase(0, comma + 1);
+    }
+  } else if (u.size() > 1 && u[0] == '#') {
+    // "#RRGGBB" or "#RGB" (each digit doubled), as every SVG writer puts colours.
+    const std::string digits = u.substr(1);
+    const size_t per = digits.size() == 6 ? 2 : digits.size() == 3 ? 1 : 0;
+    if (per == 0 || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return 0;
+    for (int i = 0; i < 3; ++i) {
+      std::string part = digits.substr(i * per, per);
+      if (per == 1) part += part;
+      rgb[i] = std::stoi(part, nullptr, 16);
     }
   } else if (const SvgColourName *c = FindSvgColour(u)) {
     rgb[0] = c->r, rgb[1] = c->g, rgb[2] = c->b;

@@ -12,14 +12,14 @@
 constexpr int32_t kSvgOpenPassedOn = 86010100;  // passed on with the open error
 constexpr int32_t kSvgViewBoxRefused = 86010204; // warning: a viewBox of width or height 0
 constexpr int32_t kSvgUnit = 86;
-constexpr int kSvgKeywordCount = 24;
+constexpr int kSvgKeywordCount = 25;
 constexpr int kSvgParamCount = 15;
 
 enum SvgKeyword {
   kSvgNone = 0, kSvgSvg, kSvgViewBox, kSvgRect, kSvgWidth, kSvgHeight, kSvgX, kSvgY,
   kSvgStroke, kSvgFill, kSvgCircle, kSvgCx, kSvgCy, kSvgR, kSvgFontSize, kSvgFontFamily,
   kSvgTransform, kSvgStrokeWidth, kSvgText, kSvgLine, kSvgTextAnchor, kSvgX1, kSvgY1, kSvgX2,
-  kSvgY2,
+  kSvgY2, kSvgStyle,
 };
 // 1..24 for a keyword (any letter case), 0 otherwise.
 int SvgKeywordNumber(std::string_view name);

@@ -14,6 +14,8 @@ using namespace vxgdi;
 namespace {
 std::time_t SystemClock() { return std::time(nullptr); }
 constexpr int kMaxBoxLines = 32;
+// Space between a tick's end and its value label.
+constexpr int32_t kLabelGap = 10;
 }  // namespace
 
 std::time_t (*ChartClockHook)() = SystemClock;
@@ -120,20 +122,56 @@ void SetChartFont(Canvas &canvas, const std::string &name, int32_t points, int32
 int32_t RoundedFontSize(int32_t pt) { return Nearest(pt * PageSettings.fontCorrection); }
 int32_t CutFontSize(int32_t pt) { return static_cast<int32_t>(std::trunc(pt * PageSettings.fontCorrection)); }
 
-void DrawCommentBox(Canvas &canvas) {
-  int n = CommentLines.Stored();
-  if (!PageSettings.showComments || n <= 0) return;
+namespace {
+void SetCommentFont(Canvas &canvas) {
   canvas.font = Font{};
   canvas.font.name = "Arial";
   canvas.font.SetPoints(18);
   canvas.font.colour = Rgb(0, 0, 255);
-  canvas.brush = Brush{kWhite, BrushStyle::Solid};
-  canvas.pen = Pen{kBlack, 1, PenStyle::Solid};
+}
+}  // namespace
+
+Rect CommentBoxRect(Canvas &canvas) {
+  int n = CommentLines.Stored();
+  if (!PageSettings.showComments || n <= 0) return {};
+  const Font saved = canvas.font;
+  SetCommentFont(canvas);
   int32_t h = canvas.TextHeight("Q");
   int32_t w = 0;
   for (int i = 0; i < n; ++i) w = std::max(w, canvas.TextWidth(CommentLines.lines[i]));
-  canvas.Rectangle(20, 60, w + 50, h * n + 80);
-  for (int i = 0; i < n; ++i) canvas.TextOut(30, 70 + h * i, CommentLines.lines[i]);
+  canvas.font = saved;
+  return {20, 60, w + 50, h * n + 80};
+}
+
+int32_t BelowCommentBox(Canvas &canvas, int32_t left, int32_t right, int32_t top) {
+  const Rect box = CommentBoxRect(canvas);
+  if (box.right <= box.left || right < box.left || left > box.right || top > box.bottom) return top;
+  return box.bottom + 10;
+}
+
+void DrawCommentBox(Canvas &canvas) {
+  const Rect box = CommentBoxRect(canvas);
+  if (box.right <= box.left) return;
+  SetCommentFont(canvas);
+  canvas.brush = Brush{kWhite, BrushStyle::Solid};
+  canvas.pen = Pen{kBlack, 1, PenStyle::Solid};
+  int32_t h = canvas.TextHeight("Q");
+  canvas.Rectangle(box.left, box.top, box.right, box.bottom);
+  for (int i = 0; i < CommentLines.Stored(); ++i) canvas.TextOut(30, 70 + h * i, CommentLines.lines[i]);
+}
+
+void DrawChartHeader(Canvas &canvas, const std::string &header, const std::string &yTitle, int32_t yTitleX) {
+  const PageGeometryRec &g = PageGeometry;
+  const int32_t headWidth = canvas.TextWidth(header);
+  int32_t x = g.offsetX, top = g.offsetY;
+  if (g.printWidth - headWidth >= 2) {
+    x = g.offsetX + (g.printWidth - headWidth) / 2;
+    top = g.offsetY + PageSettings.frameThickness;
+  }
+  const int32_t moved = BelowCommentBox(canvas, x, x + headWidth, top) - top;
+  canvas.TextOut(x, top + moved, header);
+  const int32_t yTop = g.offsetY + canvas.TextHeight(header) + 5 + moved;
+  canvas.TextOut(yTitleX, BelowCommentBox(canvas, yTitleX, yTitleX + canvas.TextWidth(yTitle), yTop), yTitle);
 }
 
 void DrawRotatedText(Canvas &canvas, int32_t x, int32_t y, int32_t angle, std::string_view text) {
@@ -248,8 +286,8 @@ void DrawXAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
     int32_t left = x - tw / 2;
     bool clear = first ? left > 0 : left > lastRight + 20;
     // The label stands below the tick: its height, not its width, must fit on the page.
-    if (clear && y0 + tickLength + 10 + canvas.TextHeight(label) < pageH) {
-      canvas.TextOut(left, y0 + tickLength + 10, label);
+    if (clear && y0 + tickLength + kLabelGap + canvas.TextHeight(label) < pageH) {
+      canvas.TextOut(left, y0 + tickLength + kLabelGap, label);
       lastRight = left + tw;
       first = false;
     }
@@ -260,6 +298,9 @@ void DrawYAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
                     double range, double scale, int32_t tickLength, int32_t decimals,
                     uint8_t excludeMax, int32_t labelOffset) {
   if (step == 0 || std::fabs(range) <= step || !(step > 0) || excludeMax > 1) return;
+  // Labels end left of the tick, never over tick or axis, whatever the margins.
+  const int32_t right = std::min(PageGeometry.offsetX + labelOffset, x0) - tickLength - kLabelGap;
+  int32_t above = y0 + kLabelGap;  // the top of the label drawn last: the next stays above it
   for (int64_t i = 1; i < 100000; ++i) {
     double v = i * step;
     if (excludeMax == 0 ? v + min > max : v + min >= max) break;
@@ -270,11 +311,45 @@ void DrawYAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
     }
     std::string label = RealStr(v + min, 0, decimals);
     int32_t tw = canvas.TextWidth(label), th = canvas.TextHeight(label);
-    // A label wider than the room left of the axis starts at the page edge: a value is
-    // never dropped (narrow start margins used to leave whole axes without numbers).
-    int32_t lx = std::max(PageGeometry.offsetX + labelOffset - tickLength - 10 - tw, 0);
-    canvas.TextOut(lx, y - th / 2, label);
+    const int32_t lx = right - tw, top = y - th / 2;
+    // A label without its room is left out, like a crowded X label: the ticks still show.
+    if (lx < 0 || top < 0 || top + th > above) continue;
+    canvas.TextOut(lx, top, label);
+    above = top;
   }
+}
+
+int32_t YAxisLabelRoom(Canvas &canvas, double min, double max, double step, int32_t tickLength,
+                       int32_t decimals) {
+  int32_t widest = 0;
+  if (step > 0 && max > min && std::isfinite(max - min)) {
+    // The widest label is one of the ends: the most digits and the sign are there.
+    const double last = min + std::floor((max - min) / step) * step;
+    for (double v : {min + step, last, max})
+      widest = std::max(widest, canvas.TextWidth(RealStr(v, 0, decimals)));
+  }
+  return widest + tickLength + kLabelGap;
+}
+
+int32_t XAxisLabelRoom(Canvas &canvas, int32_t tickLength) {
+  return tickLength + kLabelGap + canvas.TextHeight("0");
+}
+
+int32_t AxisRoomShortfall(int32_t room, int32_t available) {
+  return room > available ? room - available : 0;
+}
+
+std::string FitTextToRoom(Canvas &canvas, std::string text, int32_t room, int32_t roomHeight) {
+  if (room <= 0) return std::string();
+  // Down to six points, never below: smaller type no longer reads on paper.
+  const int32_t smallest = std::min(canvas.font.height, Nearest(6 * 254.0 / 72.0));
+  auto tooBig = [&] {
+    return canvas.TextWidth(text) > room || (roomHeight > 0 && canvas.TextHeight("Ag") > roomHeight);
+  };
+  while (tooBig() && canvas.font.height > smallest)
+    canvas.font.height = std::max(smallest, canvas.font.height * 9 / 10);
+  while (!text.empty() && canvas.TextWidth(text) > room) text.pop_back();
+  return text;
 }
 
 void DrawSizeLabel(Canvas &canvas, int32_t w, int32_t h) {

@@ -37,6 +37,10 @@ void SetPageClip(vxgdi::Canvas &canvas, bool usePage, bool a, bool b);
 void DrawPageBackground(vxgdi::Canvas &canvas, bool noFill, int32_t width, int32_t height,
                         int32_t thickness);
 void DrawCommentBox(vxgdi::Canvas &canvas);
+// Where the comment box goes (empty when none is drawn), and the top for a text spanning
+// left..right that would start at top: below the box when it would run into it.
+vxgdi::Rect CommentBoxRect(vxgdi::Canvas &canvas);
+int32_t BelowCommentBox(vxgdi::Canvas &canvas, int32_t left, int32_t right, int32_t top);
 // A chart text font: face (empty gives Arial), size in points as drawn, colour, style bits
 // (1 bold, 2 italic, 4 underline, 8 strike-out).
 void SetChartFont(vxgdi::Canvas &canvas, const std::string &name, int32_t points, int32_t colour,
@@ -48,12 +52,30 @@ int32_t CutFontSize(int32_t pt);
 bool DrawTextBox(vxgdi::Canvas &canvas, std::string_view text, bool quiet, double width,
                  double height, double x, double y, bool times10, double scaleX, double scaleY,
                  bool centre, bool vertical);
+// An XY diagram's header, centred over the print area (at its left when wider), and its Y
+// title under it at yTitleX, in the canvas font; both below the comment box where they
+// would meet it.
+void DrawChartHeader(vxgdi::Canvas &canvas, const std::string &header, const std::string &yTitle,
+                     int32_t yTitleX);
 void DrawRotatedText(vxgdi::Canvas &canvas, int32_t x, int32_t y, int32_t angle,
                      std::string_view text);
 void DrawXAxisTicks(vxgdi::Canvas &canvas, int32_t x0, int32_t y0, double min, double max,
                     double step, double range, double scale, int32_t tickLength, int32_t decimals);
+// Labels stand right-aligned left of the tick; one without room (off the page, or over the
+// label below) is left out.
 void DrawYAxisTicks(vxgdi::Canvas &canvas, int32_t x0, int32_t y0, double min, double max,
                     double step, double range, double scale, int32_t tickLength, int32_t decimals,
                     uint8_t excludeMax, int32_t labelOffset);
+// The room, in the canvas font, that value labels take: left of a Y axis (tick, gap, widest
+// label) and below an X axis (tick, gap, label height). A drawer moves its axes in by the
+// shortfall against the room it has, so narrow margins still show every label.
+int32_t YAxisLabelRoom(vxgdi::Canvas &canvas, double min, double max, double step,
+                       int32_t tickLength, int32_t decimals);
+int32_t XAxisLabelRoom(vxgdi::Canvas &canvas, int32_t tickLength);
+int32_t AxisRoomShortfall(int32_t room, int32_t available);
+// A text that fits room (0.1 mm) across and, unless 0, roomHeight high: the canvas font
+// shrinks, down to six points, then the text loses characters at its end (what is left,
+// maybe nothing, is returned).
+std::string FitTextToRoom(vxgdi::Canvas &canvas, std::string text, int32_t room, int32_t roomHeight = 0);
 // "W x H" at the top right of the page.
 void DrawSizeLabel(vxgdi::Canvas &canvas, int32_t w, int32_t h);

@@ -5,6 +5,8 @@
 
 #include "charts/ChartParams.h"
 
+constexpr int32_t kLine2ColourStart = 0x0000FF, kLine3ColourStart = 0xFF0000;
+
 struct LineDiagramSettings {
   int32_t legLineThickness = 2, lineColour = 0;  // axes
   int32_t helpLineXLen = 10, helpLineXNum = 8, decPointX = 1;
@@ -12,7 +14,8 @@ struct LineDiagramSettings {
   int32_t textColour = 0, textPt = 10;  // value labels, raster names, legend
   std::string textFont = "Arial";
   int32_t lineThickness = 5;  // graph line 2; line 1 thicker, line 3 thinner by the step
-  int32_t line1Color = 0, line3Color = 0, line2Color = 256;
+  // Black, red and blue: each line of the legend told apart from the others.
+  int32_t line1Color = 0, line3Color = kLine3ColourStart, line2Color = kLine2ColourStart;
   int32_t lineLabel = 0;  // value labels above the points
   int32_t lLabelColour = 0;
   std::string lLabelFont = "Arial";

@@ -284,16 +284,26 @@ int64_t PercentChartModel::BarTotal(int bar) {
 void PercentChartModel::DrawBars(Canvas &c) {
   const PercentBarSettings &b = PercentBar;
   const PageGeometryRec &g = PageGeometry;
+  // A title stands in the gap under its bar: the gap grows to hold it, else the next bar
+  // covers it.
+  int32_t titleTop = b.barDistance / 8 + 10, gap = b.barDistance;
+  if (b.showLabel != 0) {
+    if (b.caption > 0 && b.percentDistance > 0) {
+      SetChartFont(c, b.perTextFont, RoundedFontSize(b.perTextPt), b.perTextColor);
+      const int32_t zero = c.TextHeight("0");
+      if (b.barHeight - zero < b.percentDistance + b.percentDistance / 2) titleTop += zero;
+    }
+    SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
+    gap = std::max(gap, titleTop + c.TextHeight("Ag") + 10);
+  }
   for (int bar = 1; bar <= data.barCount; ++bar) {
     const int64_t total = BarTotal(bar);
-    const int32_t y1 = g.offsetY + b.innerTop + (b.barHeight + b.barDistance) * (bar - 1), y2 = y1 + b.barHeight;
+    const int32_t y1 = g.offsetY + b.innerTop + (b.barHeight + gap) * (bar - 1), y2 = y1 + b.barHeight;
     const PercentBarData &d = data.bars[static_cast<size_t>(bar)];
-    int32_t h0 = 0;
     if (total != 0) {
       const double s = static_cast<double>(g.printWidth - 2 * b.innerLeft) / static_cast<double>(total);
       if (b.caption > 0) {
         SetChartFont(c, b.perTextFont, RoundedFontSize(b.perTextPt), b.perTextColor);
-        h0 = c.TextHeight("0");
       }
       double a = 0;
       for (const PercentSegment &seg : d.segments) {
@@ -320,10 +330,7 @@ void PercentChartModel::DrawBars(Canvas &c) {
     if (b.showLabel != 0) {
       SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
-      int32_t y = y2 + b.barDistance / 8;
-      if (b.caption > 0 && b.percentDistance > 0 && b.barHeight - h0 < b.percentDistance + b.percentDistance / 2)
-        y += h0;
-      c.TextOut(g.offsetX + b.innerLeft, y + 10, d.title);
+      c.TextOut(g.offsetX + b.innerLeft, y2 + titleTop, d.title);
     }
   }
 }

@@ -77,7 +77,8 @@ int32_t ReadRangeLines(const std::vector<std::string> &lines, std::vector<RangeR
   return 0;
 }
 
-int32_t ReadRasterLines(const std::vector<std::string> &lines, std::vector<double> &boundary) {
+int32_t ReadRasterLines(const std::vector<std::string> &lines, std::vector<double> &boundary,
+                        const std::string &fileName) {
   boundary.assign(2, 0.0);  // index 0 unused, entry 1 is 0
   int n = 0;
   for (const std::string &line : lines) {
@@ -87,6 +88,12 @@ int32_t ReadRasterLines(const std::vector<std::string> &lines, std::vector<doubl
     if (int32_t r = ReadLineField(line, '\t', 'R', 2, b, false); r != 0)
       return PassOn(r, kAdRasterField, LineRef(n, line));
     if (boundary.size() > size_t(kAdMaxEntries)) return PushErr(kAdTooManyRasterLines, 0, LineRef(n, line));
+    // Each interval lies between a boundary and the next older one: a raster listed oldest
+    // first (or with a positive age) would count every range nowhere or in the wrong place.
+    if (!(b < boundary.back())) {
+      const std::string where = fileName.empty() ? std::string() : FileNamePart(fileName) + " ";
+      return PushErr(kAdRasterOrder, 0, where + LineRef(n, line));
+    }
     boundary.push_back(b);
   }
   return 0;
@@ -109,7 +116,7 @@ int32_t AdjustBarChart(const AdjustJob &job, AdjustResult *result) {
   if (job.useRasterFile) {
     std::vector<std::string> rl;
     if (int32_t r = ReadLines(job.raster, rl, kAdRasterOpen, true); r != 0) return r;
-    if (int32_t r = ReadRasterLines(rl, bd); r != 0) return r;
+    if (int32_t r = ReadRasterLines(rl, bd, job.raster); r != 0) return r;
   } else {
     const double range = max - min;
     max += std::trunc(range / 20);

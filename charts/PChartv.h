@@ -22,6 +22,7 @@ enum : int32_t {
   kAdTooManyRanges = 77011101,
   kAdTooManyRasterLines = 77011201,
   kAdTargetWrite = 77011301,
+  kAdRasterOrder = 77011401,    // raster boundaries not running from younger to older
 };
 
 constexpr int kAdMaxEntries = 20480;  // ranges, and raster entries
@@ -55,8 +56,10 @@ int32_t AdjustBarChart(const AdjustJob &job, AdjustResult *result = nullptr);
 // The source's lines as ranges, caption and "#" lines (the fuzz target uses it).
 int32_t ReadRangeLines(const std::vector<std::string> &lines, std::vector<RangeRecord> &ranges,
                        std::string &caption, std::vector<std::string> &hashLines);
-// The boundaries of a raster file's lines (entry 1 is 0).
-int32_t ReadRasterLines(const std::vector<std::string> &lines, std::vector<double> &boundary);
+// The boundaries of a raster file's lines (entry 1 is 0), each older (lower) than the one
+// before; fileName names the file in the error of a line out of order.
+int32_t ReadRasterLines(const std::vector<std::string> &lines, std::vector<double> &boundary,
+                        const std::string &fileName = "");
 
 // The accuracy edit: true and the value for a text between 0.009 and 1.0.
 bool ParseAccuracy(const std::string &text, double &accuracy);

@@ -368,7 +368,24 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
   ComputePageGeometry(ps.noMargins);
   const PageGeometryRec &g = PageGeometry;
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
-  const int32_t L = ps.leftInnerMargin * 10, B = ps.bottomInnerMargin * 10;
+  int32_t L = ps.leftInnerMargin * 10, B = ps.bottomInnerMargin * 10;
+  const bool strip = !rasterFile.empty() && !scale.empty();
+  int32_t xLabels = 0;
+  {
+    // The value labels, the strip of scale names and the X title need their room: narrow
+    // margins move the axes in.
+    Canvas m(*page);
+    SetChartFont(m, d.textFont, RoundedFontSize(d.textPt), d.textColour);
+    const int32_t q = m.TextHeight("Q");
+    xLabels = XAxisLabelRoom(m, d.helpLineXLen);
+    const int32_t yRoom = YAxisLabelRoom(m, a.yMin, a.yMax, a.yStep, d.helpLineYLen, d.decPointY);
+    int32_t below = strip ? (d.noXScale ? 10 : q + d.helpLineXLen + 12) + q + 16 : xLabels + 10;
+    SetChartFont(m, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
+    below += m.TextHeight("Q");
+    L += AxisRoomShortfall(yRoom, g.offsetX + L);
+    B += AxisRoomShortfall(below, g.pageHeight - (g.offsetY + g.printHeight - B));
+  }
+  page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
   x0_ = g.offsetX + L;
   y0_ = g.offsetY + g.printHeight - B;
   xScale_ = (g.printWidth - L) / xRange;
@@ -384,12 +401,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     c.LineTo(right, y0_);
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    const int32_t headWidth = c.TextWidth(d.header);
-    if (g.printWidth - headWidth >= 2)
-      c.TextOut(g.offsetX + (g.printWidth - headWidth) / 2, g.offsetY + ps.frameThickness, d.header);
-    else
-      c.TextOut(g.offsetX, g.offsetY, d.header);
-    c.TextOut(g.offsetX + 5 * d.legLineThickness + L, g.offsetY + c.TextHeight(d.header) + 5, d.yLabel);
+    DrawChartHeader(c, d.header, d.yLabel, g.offsetX + 5 * d.legLineThickness + L);
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     DrawXAxisTicks(c, x0_, y0_, a.xMin, a.xMax, xStep, xRange, xScale_, d.helpLineXLen, d.decPointX);
     DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0, L);
@@ -404,7 +416,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     const int32_t q = c.TextHeight("Q");
     int32_t t = 0;
-    if (!rasterFile.empty() && !scale.empty()) {
+    if (strip) {
       c.pen = Pen{vxgdi::kBlack, 2, PenStyle::Solid};
       c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
       t = d.noXScale ? y0_ + 10 : y0_ + q + d.helpLineXLen + 12;
@@ -480,7 +492,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
 
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    const int32_t yTitle = t == 0 ? 2 * c.TextHeight("Q") + y0_ + 8 : t + q + 16;
+    const int32_t yTitle = t == 0 ? y0_ + xLabels + 10 : t + q + 16;
     if (c.TextHeight(d.xLabel) + yTitle < g.pageHeight)
       c.TextOut(right - c.TextWidth(d.xLabel), yTitle, d.xLabel);
   }

@@ -269,7 +269,9 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
                 c.font.name = st.boxTextFont.empty() ? "Arial" : st.boxTextFont;
                 c.font.SetPoints(std::nearbyint(std::clamp(st.boxTextPt * PageSettings.fontCorrection, -1e5, 1e5)));
                 c.font.colour = st.boxTextColor;
-                c.TextOut(bx + 10, mid(p) - c.TextHeight(text) / 2, text);
+                // The name stays inside its box: a smaller type, else cut.
+                const std::string shown = FitTextToRoom(c, text, boxW - 20, h * 75 / 100);
+                if (!shown.empty()) c.TextOut(bx + 10, mid(p) - c.TextHeight(shown) / 2, shown);
               }
               break;
           }

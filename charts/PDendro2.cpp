@@ -49,8 +49,8 @@ std::vector<ChartParamDef> DendrogramDefs() {
       {"Block 4", "TextCol", 'I', "0", 0, kColourMax},
       {"Block 4", "TextFont", 'S', "Arial"},
       {"Block 5", "VerticalLines", 'S', ""},  // written empty, never read
-      {"Block 5", "VerticalLabel", 'B', "0"},
-      {"Block 5", "LegendLineLen", 'I', "0", 0, 100},
+      {"Block 5", "VerticalLabel", 'B', "1"},
+      {"Block 5", "LegendLineLen", 'I', "100", 0, 100},
       {"Block 5", "LegendLineThick", 'I', "5", 0, 1000},
       {"Block 5", "LegendLineCol", 'I', "60928", 0, kColourMax},
       {"Block 5", "LegendTextPt", 'I', "10", 1, 1000},

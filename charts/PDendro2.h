@@ -24,8 +24,9 @@ struct DendrogramSettings {
   int32_t textStandPt = 10, text1Pt = 9, text2Pt = 8;
   int32_t textCol = 0;
   std::string textFont = "Arial";
-  bool verticalLabel = false;
-  int32_t legendLineLen = 0, legendLineThick = 5;
+  // A fresh window shows the level scale: its values and grid lines over the whole height.
+  bool verticalLabel = true;
+  int32_t legendLineLen = 100, legendLineThick = 5;
   int32_t legendLineCol = 0x00EE00;
   int32_t legendTextPt = 10;
   int32_t legendTextCol = 0x00EE00;

@@ -206,35 +206,42 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
   x0_ = g.offsetX;
   y0_ = g.offsetY + g.printHeight;
-  xScale_ = g.printWidth / (xRange == 0 ? 1 : xRange);
-  yScale_ = g.printHeight / (yRange == 0 ? 1 : yRange);
   {
     Canvas c(*page);
+    // The value labels and the X title need their room: narrow margins move the axes in.
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
+    const int32_t yRoom = YAxisLabelRoom(c, a.yMin, a.yMax, a.yStep, d.helpLineYLen, d.decPointY);
+    const int32_t xLabels = XAxisLabelRoom(c, d.helpLineXLen);
+    SetChartFont(c, d.labelFont, CutFontSize(d.labelPoint), d.labelColour);
+    const int32_t below = xLabels + (d.xLabel.empty() ? 0 : c.TextHeight(d.xLabel) + 10);
+    const int32_t shiftX = AxisRoomShortfall(yRoom, x0_);
+    const int32_t shiftY = AxisRoomShortfall(below, g.pageHeight - y0_);
+    x0_ += shiftX;
+    y0_ -= shiftY;
+    const int32_t plotWidth = g.printWidth - shiftX, plotHeight = g.printHeight - shiftY;
+    xScale_ = plotWidth / (xRange == 0 ? 1 : xRange);
+    yScale_ = plotHeight / (yRange == 0 ? 1 : yRange);
     DrawPageBackground(c, mode == 1, -1, -1, -1);
     // Axes.
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
     c.MoveTo(x0_, g.offsetY);
     c.LineTo(x0_, y0_);
-    c.LineTo(x0_ + g.printWidth, y0_);
+    c.LineTo(x0_ + plotWidth, y0_);
     // Header and Y title.
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    const int32_t headWidth = c.TextWidth(d.header);
-    if (g.printWidth - headWidth >= 2)
-      c.TextOut(g.offsetX + (g.printWidth - headWidth) / 2, g.offsetY + ps.frameThickness, d.header);
-    else
-      c.TextOut(g.offsetX, g.offsetY, d.header);
-    c.TextOut(g.offsetX + 5 * d.lineThickness, g.offsetY + c.TextHeight(d.header) + 5, d.yLabel);
+    DrawChartHeader(c, d.header, d.yLabel, x0_ + 5 * d.lineThickness);
     // Ticks and value labels.
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     DrawXAxisTicks(c, x0_, y0_, a.xMin, a.xMax, a.xStep, xRange, xScale_, d.helpLineXLen, d.decPointX);
-    DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0, 0);
+    DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0,
+                   x0_ - g.offsetX);
     // X title, right-aligned below the value labels when it fits on the page.
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, CutFontSize(d.labelPoint), d.labelColour);
-    const int32_t q = c.TextHeight("Q");
-    if (y0_ + q + 8 + c.TextHeight(d.xLabel) < g.pageHeight)
-      c.TextOut(g.offsetX + g.printWidth - c.TextWidth(d.xLabel), y0_ + q + 16, d.xLabel);
+    // Under the value labels, so the last of them stays readable.
+    if (y0_ + xLabels + 10 + c.TextHeight(d.xLabel) < g.pageHeight)
+      c.TextOut(g.offsetX + g.printWidth - c.TextWidth(d.xLabel), y0_ + xLabels + 10, d.xLabel);
 
     // First pass: the items.
     c.brush = Brush{d.pointCol, BrushStyle::Solid};

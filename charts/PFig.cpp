@@ -24,6 +24,12 @@ int32_t Int(double x) {
   return static_cast<int32_t>(std::trunc(std::clamp(x, -1e9, 1e9)));
 }
 
+// Perceived brightness 0..255 of a Windows colour value ($00BBGGRR).
+int32_t Luminance(int32_t colour) {
+  const int32_t r = colour & 255, g = colour >> 8 & 255, b = colour >> 16 & 255;
+  return (299 * r + 587 * g + 114 * b) / 1000;
+}
+
 void KeepFileFormat() {
   if (PageSettings.fileFormat != 2 && PageSettings.fileFormat != 3) PageSettings.fileFormat = 2;
 }
@@ -315,10 +321,16 @@ int32_t FigureComposer::DrawFigure(int previewWidth, int previewHeight, FigureDr
   if (!im.label.empty() && scaled) {
     useFont(f.textBarFont, f.textBarPt, f.textBarColour);
     c.brush.style = vxgdi::BrushStyle::Clear;  // the label stands on the bar
-    const int32_t l = std::max(0, (barW - c.TextWidth(im.label)) / 2);
-    int32_t t = barH - c.TextHeight(im.label);
+    std::string label = im.label;
+    if (f.barWidth > 0 && f.barHeight > 0) {
+      // On the black bar: a dark colour turns white, and the type keeps inside the bar.
+      if (Luminance(f.textBarColour) < 128) c.font.colour = vxgdi::kWhite;
+      label = FitTextToRoom(c, label, barW, barH);
+    }
+    const int32_t l = std::max(0, (barW - c.TextWidth(label)) / 2);
+    int32_t t = barH - c.TextHeight(label.empty() ? " " : label);
     t = t < 0 ? 0 : t / 2;
-    c.TextOut(barLeft + l, q - barH - f.barDist + t, im.label);
+    if (!label.empty()) c.TextOut(barLeft + l, q - barH - f.barDist + t, label);
   }
   c.ClearClip();
   out.page = std::move(page);

@@ -170,8 +170,10 @@ void GeoInitialValues() {
   PageSettings.format = 0;
   PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = 10;
   PageSettings.noFillRect = false;
-  GeoSection.scale = 10;
-  GeoSection.legende = 10000;
+  // 1:200 with a division every metre: a measured section of some metres to some tens of
+  // metres reads on one page (1:1000 left a 20 m section 2 cm tall at the foot of the scale).
+  GeoSection.scale = 50;
+  GeoSection.legende = 1000;
   GeoSection.backGroundColour = false;
   GeoSection.controlHeight = false;
   GeoSection.abundanceSize = 8;
@@ -653,13 +655,18 @@ void GeoSectionModel::DrawScale(Canvas &c, const GeoLayout &l, int page) const {
     const int32_t xs = l.ColLeft(col) + l.objW[1];
     c.MoveTo(xs, pg.offsetY + l.margin);
     c.LineTo(xs, l.base);
+    int32_t above = INT32_MAX;  // the top of the label written last: the next stays above it
     for (int k = 0; k <= l.divisions; ++k) {
       const int32_t yk = l.base - pitch * k;
       c.MoveTo(xs + o.width / 2, yk);
       c.LineTo(xs - 15, yk);
       const std::string text = RealStr(((col - 1) * l.divisions + k + pageOffset) * step, -1, g.decimals);
-      const int32_t th = c.TextHeight(text);
-      c.TextOut(xs - 25 - c.TextWidth(text), yk - th / 2 - o.width / 2, text);
+      const int32_t th = c.TextHeight(text), ty = yk - th / 2 - o.width / 2;
+      // Divisions closer than a label's height: every second (third ...) one is labelled.
+      if (ty + th <= above) {
+        c.TextOut(xs - 25 - c.TextWidth(text), ty, text);
+        above = ty;
+      }
       if (k == 0) {
         const char *unit = g.scaleCm ? "cm" : "m";
         c.TextOut(xs - 25 - c.TextWidth(unit), l.base + c.TextHeight(unit) / 2, unit);
@@ -798,8 +805,10 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
           const SectionObject &o = SectionObjects[1];
           SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
           c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-          const int32_t tw = c.TextWidth(layer.label), th = c.TextHeight(layer.label.empty() ? " " : layer.label);
-          c.TextOut(left - tw - 10, bottom - h / 2 - th / 2, layer.label);
+          // The label keeps to its own column, clear of the scale's line and numbers.
+          const std::string label = FitTextToRoom(c, layer.label, l.objW[2] - 20 - SectionObjects[0].width);
+          const int32_t tw = c.TextWidth(label), th = c.TextHeight(label.empty() ? " " : label);
+          if (!label.empty()) c.TextOut(left - tw - 10, bottom - h / 2 - th / 2, label);
         }
         if (g.percent[4] >= 1) {
           auto b = std::find_if(biogens.begin(), biogens.end(), [n](const BiogenRecord &r) { return r.layer == n; });

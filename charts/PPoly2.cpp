@@ -350,6 +350,11 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
   if (d.scale100) {
     bt = 0;
     tp = 110;
+  } else if (!overridden[5] && tp > bt) {
+    // The step follows the axis as drawn: taken from the data's top before the top was
+    // raised it gave a label every few tenths up a much longer axis.
+    double t = tp, b = bt;
+    NiceAxisStep(yStep, t, b, d.helpLineYNum, false);
   }
   left = lt;
   right = rt;
@@ -361,14 +366,24 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
   x0_ = g.offsetX;
   y0_ = g.offsetY + g.printHeight;
-  printWidth_ = g.printWidth;
-  xScale_ = g.printWidth / (right - left == 0 ? 1 : right - left);
-  yScale_ = g.printHeight / (top - bottom == 0 ? 1 : top - bottom);
   shapes.clear();
   legendDrawn = false;
-  const int32_t xRight = x0_ + g.printWidth;
   {
     Canvas c(*page);
+    // Room for the value labels, the strip of scale names and the X title below the axis:
+    // narrow margins move the axes in.
+    SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
+    const int32_t yRoom = YAxisLabelRoom(c, bottom, top, yStep, d.helpLineYLen, d.decPointY);
+    const int32_t q0 = c.TextHeight("Q");
+    const int32_t below = (d.noXAxis ? 10 : d.helpLineXLen + 12 + q0) + q0 + 8 + 5 + q0 + 5;
+    const int32_t shiftX = AxisRoomShortfall(yRoom, x0_);
+    const int32_t shiftY = AxisRoomShortfall(below, g.pageHeight - y0_);
+    x0_ += shiftX;
+    y0_ -= shiftY;
+    printWidth_ = g.printWidth - shiftX;
+    xScale_ = printWidth_ / (right - left == 0 ? 1 : right - left);
+    yScale_ = (g.printHeight - shiftY) / (top - bottom == 0 ? 1 : top - bottom);
+    const int32_t xRight = x0_ + printWidth_;
     DrawPageBackground(c, exportFile, -1, -1, -1);
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
     c.MoveTo(x0_, g.offsetY);
@@ -376,18 +391,13 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
     c.LineTo(xRight, y0_);
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    const int32_t headWidth = c.TextWidth(d.header);
-    if (g.printWidth - headWidth >= 2)
-      c.TextOut(g.offsetX + (g.printWidth - headWidth) / 2, g.offsetY + ps.frameThickness, d.header);
-    else
-      c.TextOut(g.offsetX, g.offsetY, d.header);
-    c.TextOut(g.offsetX + 5 * d.lineThickness, g.offsetY + c.TextHeight(d.header) + 5, d.yLabel);
+    DrawChartHeader(c, d.header, d.yLabel, x0_ + 5 * d.lineThickness);
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
     DrawXAxisTicks(c, x0_, y0_, left, right, d.noXAxis ? 0 : xStep, right - left, xScale_, d.helpLineXLen,
                    d.decPointX);
     DrawYAxisTicks(c, x0_, y0_, bottom, top, yStep, top - bottom, yScale_, d.helpLineYLen, d.decPointY,
-                   d.scale100 ? 1 : 0, 0);
+                   d.scale100 ? 1 : 0, x0_ - g.offsetX);
     const int32_t l100 = y0_ - Nearest(10 * yStep * yScale_);
 
     if (kind == 20) BuildPolygons();

@@ -1,5 +1,5 @@
-; stage boundaries in Ma
-Hettangian	-201
-Sinemurian	-199
-Pliensbachian	-191
+; stage boundaries in Ma, youngest first: each line the base of its stage
 Toarcian	-183
+Pliensbachian	-191
+Sinemurian	-199
+Hettangian	-201

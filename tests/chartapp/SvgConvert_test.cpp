@@ -175,7 +175,15 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   {
     SvgElement e = E(kSvgRect);
     e.x = 40;
-    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" style=\"fill:blue\" x=\"5\"/>", e});
+    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" class=\"blue\" x=\"5\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 40;
+    e.fill = 0xFF0000;
+    e.stroke = 0x00FF00;
+    e.penWidth = 16;
+    cases.push_back({"a style's declarations as attributes", "<rect style=\"fill:blue; stroke: lime;stroke-width:2\" x=\"5\"/>", e});
   }
   {
     SvgElement e = E(kSvgRect);
@@ -206,8 +214,10 @@ TEST_F(SvgConverter, ColourValues) {
   const std::vector<std::pair<const char *, int32_t>> cases = {
       {"rgb(255,0,0)", 255},  {"RED", 255},          {"red", 255},       {"none", -1},
       {"NONE", -1},           {"rgb(0, 128, 255)", 0xFF8000}, {"grey", 0x808080},
-      {"gray", 0x808080},     {"noSuchColour", 0},   {"#ff0000", 0},     {"rgb(300,-5,x)", 255},
+      {"gray", 0x808080},     {"noSuchColour", 0},   {"#ff0000", 255},     {"rgb(300,-5,x)", 255},
       {"RGB(1,2,3)", 0x030201}, {"rgb(", 0},
+      {"#F0E6C8", 0xC8E6F0},  {"#f0E6c8", 0xC8E6F0}, {"#804000", 0x004080}, {"#abc", 0xCCBBAA},
+      {" #FFF ", 0xFFFFFF},   {"#12345", 0},         {"#ggg", 0},         {"#", 0},
   };
   for (const auto &[text, value] : cases) EXPECT_EQ(SvgColourValue(text), value) << text;
 }
@@ -500,6 +510,31 @@ TEST_F(SvgConverter, WrittenMetafilesMatchRsvgConvertsPicture) {
   }
   EXPECT_TRUE(Near(theirs.At(120, 90), 0x0000FF));
   EXPECT_TRUE(Near(theirs.At(300, 120), 0xFF0000));
+}
+
+// Fill colours in the notations SVG writers use, as attribute or in a style, read as
+// rsvg-convert paints them.
+TEST_F(SvgConverter, ColourNotationsReadAsRsvgConvertPaintsThem) {
+  const char *const notations[] = {
+      "fill=\"#f0e6c8\"",         "fill=\"#F0E6C8\"",          "fill=\"#804000\"",
+      "fill=\"#0AF\"",            "fill=\"#c0c\"",             "fill=\"rgb(10,200,30)\"",
+      "fill=\"SeaGreen\"",        "style=\"fill:#f0e6c8\"",    "style=\"stroke:black; fill: #3a7\"",
+      "style=\"fill:Orange;stroke-width:2\"", "style=\"fill:#ABCDEF\"",
+  };
+  for (const char *n : notations) {
+    SCOPED_TRACE(n);
+    const std::string rect = std::string("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" ") + n + "/>";
+    const std::string svg = Write("n.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+                                           "height=\"10\">\n" + rect + "\n</svg>\n");
+    std::string out, rgb;
+    ASSERT_EQ(RunProgram({"/usr/bin/rsvg-convert", "-b", "white", "-o", dir_.Path("n.png"), svg}, out), 0)
+        << "rsvg-convert (librsvg2-bin)";
+    ASSERT_EQ(RunProgram({"/usr/bin/convert", dir_.Path("n.png"), "-crop", "1x1+5+5", "-depth", "8", "rgb:-"}, rgb), 0);
+    ASSERT_EQ(rgb.size(), 3u);
+    const int theirs = static_cast<uint8_t>(rgb[0]) | static_cast<uint8_t>(rgb[1]) << 8 |
+                       static_cast<uint8_t>(rgb[2]) << 16;
+    EXPECT_EQ(Parse(rect).fill, theirs);
+  }
 }
 
 TEST_F(SvgConverter, AnEmfOutputOpensInEmf2svg) {

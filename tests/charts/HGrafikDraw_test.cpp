@@ -209,28 +209,43 @@ TEST_F(ChartDraw, AxisTicksSkipOverlappingLabels) {
   EXPECT_EQ(y1.Count<RecLineTo>(), 4u);
 }
 
-// Every Y tick keeps its value: a label wider than the room left of the axis starts at the
-// page edge, a narrow one stays right-aligned before the tick.
-TEST_F(ChartDraw, EveryYTickKeepsItsLabel) {
-  PageGeometry.offsetX = 100;  // 10 mm start margin
+// Y labels keep clear of tick and axis and of each other, whatever the margin: a label
+// without room is left out; an axis moved in by the room the labels need keeps them all.
+TEST_F(ChartDraw, YTickLabelsKeepClearOfTickAndAxis) {
   struct Case {
     double min, max, step;
     int32_t decimals;
-  } cases[] = {{-0.4, 0.2, 0.1, 1}, {0, 5000, 1000, 2}, {10, 60, 10, 0}};
-  for (const Case &k : cases) {
-    Page page = CreatePageMetafile();
-    Canvas c(page);
-    c.font.SetPoints(10);
-    const int32_t x0 = 100, tick = 10;
-    DrawYAxisTicks(c, x0, 2000, k.min, k.max, k.step, k.max - k.min, 2.0, tick, k.decimals, 0, 0);
-    const size_t ticks = page.Count<RecLineTo>();
-    ASSERT_GT(ticks, 2u);
-    ASSERT_EQ(page.Count<RecText>(), ticks) << k.min;
-    for (size_t i = 0; i < ticks; ++i) {
-      const RecText *t = page.Find<RecText>(i);
-      EXPECT_EQ(t->text, RealStr(k.min + (i + 1) * k.step, 0, k.decimals));
-      const int32_t room = x0 - tick - 10;
-      EXPECT_EQ(t->p.x, std::max(room - c.TextWidth(t->text), 0)) << t->text;
+    double scale;  // units per value
+  } cases[] = {{-0.4, 0.2, 0.1, 1, 800}, {0, 5000, 1000, 2, 0.3}, {10, 27.5, 2.5, 1, 60},
+               {0, 30, 0.25, 1, 60}, {-0.3, 1, 0.1, 1, 1000}};
+  for (const int32_t margin : {0, 100, 250}) {
+    for (const Case &k : cases) {
+      SCOPED_TRACE(IntStr(margin) + " " + RealStr(k.min, 0, 2) + ".." + RealStr(k.max, 0, 2));
+      PageGeometry.offsetX = margin;
+      for (const bool moved : {false, true}) {
+        Page page = CreatePageMetafile();
+        Canvas c(page);
+        c.font.SetPoints(10);
+        const int32_t tick = 10, y0 = 2500;
+        int32_t x0 = margin;
+        if (moved) x0 += AxisRoomShortfall(YAxisLabelRoom(c, k.min, k.max, k.step, tick, k.decimals), x0);
+        DrawYAxisTicks(c, x0, y0, k.min, k.max, k.step, k.max - k.min, k.scale, tick, k.decimals, 0, x0 - margin);
+        const size_t ticks = page.Count<RecLineTo>();
+        const size_t labels = page.Count<RecText>();
+        int32_t above = y0 + 10;
+        for (size_t i = 0; i < labels; ++i) {
+          const RecText *t = page.Find<RecText>(i);
+          const int32_t w = c.TextWidth(t->text), h = c.TextHeight(t->text);
+          EXPECT_GE(t->p.x, 0) << t->text;
+          EXPECT_LE(t->p.x + w, x0 - tick - 10) << t->text << " over tick or axis";
+          EXPECT_LE(t->p.y + h, above) << t->text << " over the label below";
+          above = t->p.y;
+        }
+        // Room made for them, labels are left out only where they would meet.
+        const int32_t pitch = Nearest(k.step * k.scale);
+        if (moved && pitch >= c.TextHeight("0")) EXPECT_EQ(labels, ticks);
+        if (moved && ticks > 1) EXPECT_GT(labels, 0u);
+      }
     }
   }
 }

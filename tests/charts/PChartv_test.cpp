@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -71,7 +72,6 @@ TEST_F(AdjustTest, Cases) {
       // Raster 0, -10, -20, -30: a range -20..-10 touches the intervals beside it only at bounds.
       {"touching a bound only is not counted", "A\tx\t20\t10\n", true, "a\t-10\nb\t-20\nc\t-30\n",
        {"A\tx\t -20.00\t -10.00\t-1\t1"}},
-      {"positive raster boundaries give no counts", "A\tx\t5\t1\n", true, "a\t10\nb\t20\n", {}},
       {"comments, empty lines and field comments", ";C: S.MVQ : Title\n\nA\tx\t20\t10;note\n\n", true,
        "; raster\na\t-10\n\nb\t-20\nc\t-30\n", {"A\tx\t -20.00\t -10.00\t-1\t1"}},
   };
@@ -132,7 +132,7 @@ TEST_F(AdjustTest, Refusals) {
   ClearErrorStack();
   job_.useRasterFile = true;
   std::string raster;
-  for (int i = 0; i <= kAdMaxEntries; ++i) raster += "a\t-" + IntStr(i) + "\n";
+  for (int i = 1; i <= kAdMaxEntries + 1; ++i) raster += "a\t-" + IntStr(i) + "\n";
   VxWriteFile(job_.raster, raster);
   EXPECT_EQ(Run("A\tx\t2\t1\n"), kAdTooManyRasterLines);
   ClearErrorStack();
@@ -148,6 +148,45 @@ TEST_F(AdjustTest, Refusals) {
   ClearErrorStack();
   job_.source = dir_.Path("none.MVQ");
   EXPECT_EQ(AdjustBarChart(job_), kAdSourceOpen);
+}
+
+// A raster runs from the youngest boundary to the oldest: one listed oldest first, with a
+// positive age or a boundary twice would count ranges in the wrong intervals or nowhere.
+TEST_F(AdjustTest, RasterNotRunningYoungerToOlderIsRefusedNamingFileAndLine) {
+  const struct {
+    const char *what, *raster, *line;
+  } cases[] = {
+      {"oldest first", "; stages\nHettangian\t-201\nSinemurian\t-199\n", "R.PSC 3: Sinemurian\t-199"},
+      {"positive ages", "a\t10\nb\t20\n", "R.PSC 1: a\t10"},
+      {"zero after the start", "a\t0\n", "R.PSC 1: a\t0"},
+      {"a boundary twice", "a\t-10\nb\t-20\nc\t-20\n", "R.PSC 3: c\t-20"},
+      {"one step back", "a\t-10\nb\t-30\nc\t-20\nd\t-40\n", "R.PSC 3: c\t-20"},
+  };
+  job_.useRasterFile = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    std::filesystem::remove(job_.target);
+    VxWriteFile(job_.raster, c.raster);
+    EXPECT_EQ(Run("A\tx\t25\t5\n"), kAdRasterOrder);
+    ASSERT_TRUE(ErrorPending());
+    EXPECT_EQ(ErrorSlot(1).id, kAdRasterOrder);
+    EXPECT_EQ(ErrorSlot(1).extra, c.line);
+    EXPECT_FALSE(std::filesystem::exists(job_.target)) << "no counts written";
+  }
+}
+
+// The shipped sample: Arietites and Asteroceras in the Sinemurian, Uptonia in the Sinemurian
+// and the Pliensbachian.
+TEST_F(AdjustTest, ShippedStagesCountAsByHand) {
+  job_.useRasterFile = true;
+  job_.raster = std::string(VX_SOURCE_DIR) + "/data/samples/STAGES.PSC";
+  ASSERT_EQ(Run(VxReadFile(std::string(VX_SOURCE_DIR) + "/data/samples/ADJUST.MVQ")), 0);
+  EXPECT_EQ(DataLines(VxReadFile(job_.target)),
+            (std::vector<std::string>{"Jurassic\tArietites\t-199.00\t-191.00\t-1\t1",
+                                      "Jurassic\tAsteroceras\t-199.00\t-191.00\t-1\t1",
+                                      "Jurassic\tUptonia\t-199.00\t-191.00\t-1\t1",
+                                      "Jurassic\tUptonia\t-191.00\t-183.00\t-1\t1"}));
 }
 
 TEST_F(AdjustTest, WriteErrorEndsTheRun) {

@@ -135,7 +135,7 @@ TEST_F(LineDiagramTest, TitlesNamesFormatsAndHashLines) {
   EXPECT_EQ(m.fixedXMin, 2);
   EXPECT_EQ(m.fixedXMax, 8);
   EXPECT_EQ(LineDiagram.textPt, 14);
-  EXPECT_EQ(LineDiagram.line2Color, 256);  // a wrong value is dropped silently
+  EXPECT_EQ(LineDiagram.line2Color, kLine2ColourStart);  // a wrong value is dropped silently
   EXPECT_EQ(CommentLines.count, 1);
   // Fixed limits hold without rounding or margins.
   EXPECT_EQ(m.axes.xMin, 2);
@@ -356,14 +356,15 @@ TEST_F(LineDiagramTest, WritesTheFileFormat) {
 
 TEST_F(LineDiagramTest, ConfigurationFile) {
   ChartParams &p = LineDiagramParams();
-  const std::string cfg = Write("L.CFG", "[ID]\r\nUnit-ID=78\r\n[Block 2]\r\nFileFormat=4\r\n[Block 4]\r\nLine2Color=255\r\n");
+  const std::string cfg = Write("L.CFG", "[ID]\r\nUnit-ID=78\r\n[Block 2]\r\nFileFormat=4\r\n[Block 4]\r\nLine2Color=65280\r\n");
   std::string name = cfg;
   ASSERT_TRUE(p.ReadCFGFile(name));
   EXPECT_EQ(PageSettings.fileFormat, 1);
-  EXPECT_EQ(LineDiagram.line2Color, 255);
+  EXPECT_EQ(LineDiagram.line2Color, 65280);
   // Defaults of a fresh window.
   LineDiagramInitialValues();
-  EXPECT_EQ(LineDiagram.line2Color, 256);
+  EXPECT_EQ(LineDiagram.line2Color, kLine2ColourStart);
+  EXPECT_EQ(LineDiagram.line3Color, kLine3ColourStart);
   EXPECT_EQ(PageSettings.leftInnerMargin, 15);
   EXPECT_EQ(PageSettings.frameThickness, 3);
   EXPECT_FALSE(PageSettings.showComments);

@@ -305,6 +305,7 @@ TEST_F(DendrogramTest, GridSteps) {
   EXPECT_EQ(xs, (std::vector<int32_t>{m_.LevelX(2), m_.LevelX(4), m_.LevelX(6)}));
   // Without lines or labels there is no step.
   Dendrogram.legendLineLen = 0;
+  Dendrogram.verticalLabel = false;
   ASSERT_EQ(Show(MergeLine(1, 2, 8)), 0);
   EXPECT_EQ(m_.gridStep, 0);
 }
@@ -430,6 +431,7 @@ TEST_F(DendrogramTest, LabelListsUpToTheItemCapacity) {
 
 TEST_F(DendrogramTest, RowsAtThePageEdges) {
   Dendrogram.linesPerPage = 5;
+  Dendrogram.legendLineLen = 0;  // the tree's lines only
   ASSERT_EQ(Show(Balanced(12), 1), 0);
   Drawn d = Read(*m_.lastPage);
   const int32_t h = m_.rowHeight;

@@ -60,7 +60,11 @@ inline int StructureFuzzOne(const uint8_t *data, size_t size) {
   Check(ColumnCount >= kStructureStartColumns && ColumnCount <= kStructureLevels - 1);
   auto textsKnown = [&] {
     for (const vxgdi::Record &rec : m.lastPage->records)
-      if (const auto *t = std::get_if<vxgdi::RecText>(&rec)) Check(texts.count(t->text) == 1);
+      if (const auto *t = std::get_if<vxgdi::RecText>(&rec)) {
+        // A box shows its text, or the start of it when the box is too narrow.
+        auto at = texts.lower_bound(t->text);
+        Check(!t->text.empty() && at != texts.end() && at->compare(0, t->text.size(), t->text) == 0);
+      }
   };
   textsKnown();
   const int32_t pages = m.pageCount, columns = ColumnCount;

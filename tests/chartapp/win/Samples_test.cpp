@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "chartapp/win/PSvg.h"
 #include "charts/HGrafikFormat.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/LineDiagramParams.h"
+#include "charts/PDendro2.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/ChartWindows.h"
 #include "charts/win/HGrafikWin.h"
@@ -44,6 +48,7 @@
 #include "support/win/win_test_util.h"
 #include "tests/chartapp/mgraph_saved_state.h"
 #include "tests/chartapp/win/sample_folder.h"
+#include "tests/charts/page_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +223,7 @@ class ChartSamplesOpened : public ChartSamples {
     bool up = false;
     int boxes = 0;
     double ink = 0;
+    std::vector<std::shared_ptr<const vxgdi::Page>> pages;  // as the window showed them
   };
   static void NoteDrawing(QWidget *w, Shown &shown) {
     shown.up = true;
@@ -231,6 +237,9 @@ class ChartSamplesOpened : public ChartSamples {
       }
       return shown.ink > kInked;
     });
+    shown.pages.clear();
+    for (VxPageBox *box : w->findChildren<VxPageBox *>())
+      if (box->isVisible() && box->page()) shown.pages.push_back(box->page());
   }
   // Answers the chart window of the class. An analysis window draws in a window of its own:
   // its buttons run are clicked in turn, the last opens the drawn window.
@@ -326,6 +335,111 @@ TEST_F(ChartSamplesOpened, EachFamilyShowsItsDrawing) {
     EXPECT_EQ(g_boxes, std::vector<std::string>{});
     EXPECT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));  // back after the chart
     if (c.byArgument) delete main_.data();
+  }
+}
+
+// Every sample opened as its program argument, as a researcher opens it, and its page read as
+// a reader reads it: no text over another, and what each sample is there to show.
+struct PageCase {
+  const char *file;
+  int kind;
+  std::vector<const char *> run = {};
+  const char *drawn = nullptr;
+};
+const PageCase kPages[] = {
+    {"RANGES.MVQ", 1},   {"TAXATIME.MVQ", 2}, {"LINES.MVQ", 3},    {"PRESENCE.MVQ", 4, {"Button1"}, "Tdendrogramm"},
+    {"ADJUST.MVQ", 5, {"Button2"}, "TChart3b"},                   {"POINTS.MVQ", 6},  {"SECTION.MVQ", 7},
+    {"GRAIN.MVQ", 8},    {"BASE.MVQ", 10},    {"SIMILAR.MVQ", 11, {"Button1"}, "Tdendrogramm"},
+    {"POLYGON.MVQ", 20}, {"PLATE.MVQ", 30},   {"TABLE.MVQ", 31},   {"DRAWING.SVG", 32},
+    {"VECTOR.MVQ", 33},  {"FACTORS.MVQ", 60, {"Button1", "BtDiagr"}, "Tpdiagr2"},
+    {"TAXA.MVQ", 80, {"Button1"}, "Tdendrogramm"},
+};
+
+// The records of a page that draw with a pen or brush of this colour.
+bool UsesColour(const vxgdi::Page &page, int32_t colour, bool brush) {
+  for (const vxgdi::Record &r : page.records) {
+    if (auto p = std::get_if<vxgdi::RecPen>(&r); p && !brush && p->pen.colour == colour) return true;
+    if (auto b = std::get_if<vxgdi::RecBrush>(&r);
+        b && brush && b->brush.colour == colour && b->brush.style == vxgdi::BrushStyle::Solid)
+      return true;
+  }
+  return false;
+}
+
+const pagetexts::Ink *Find(const std::vector<pagetexts::Ink> &texts, const std::string &t) {
+  for (const pagetexts::Ink &i : texts)
+    if (i.text == t) return &i;
+  return nullptr;
+}
+
+TEST_F(ChartSamplesOpened, EverySamplePageReadsAsDrawn) {
+  // A comment line over the point diagram's header.
+  {
+    std::ifstream in(dir_.Path("POINTS.MVQ"), std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    std::ofstream(dir_.Path("NOTED.MVQ"), std::ios::binary) << body.str() << "#COMMENT Measured by hand\r\n";
+  }
+  std::vector<PageCase> cases(std::begin(kPages), std::end(kPages));
+  cases.push_back({"NOTED.MVQ", 6});
+  for (const PageCase &c : cases) {
+    SCOPED_TRACE(c.file);
+    g_errors.clear();
+    g_boxes.clear();
+    ClearErrorStack();
+    const ChartKindRow *row = FindChartKind(c.kind, true);
+    ASSERT_NE(row, nullptr);
+    Shown shown;
+    delete main_.data();
+    std::unique_ptr<wintest::ModalAnswer> chart = AnswerChart(row->className, shown, c.run, c.drawn);
+    Start({"mgraph2", dir_.Path(c.file)});
+    EXPECT_TRUE(chart->Done()) << "no window " << row->className;
+    EXPECT_EQ(g_errors, std::vector<std::string>{});
+    EXPECT_EQ(g_boxes, std::vector<std::string>{});
+    ASSERT_FALSE(shown.pages.empty()) << "no page shown";
+    const vxgdi::Page &page = *shown.pages.front();
+    const std::vector<pagetexts::Ink> texts = pagetexts::TextsOf(page);
+    EXPECT_EQ(pagetexts::Meeting(texts), std::vector<std::string>{});
+    const std::string file = c.file;
+    if (file == "DRAWING.SVG") {
+      EXPECT_TRUE(UsesColour(page, 0xC8E6F0, true)) << "the box filled #f0e6c8";
+      EXPECT_TRUE(UsesColour(page, 0x004080, false)) << "the ring drawn #804000";
+    } else if (file == "ADJUST.MVQ") {
+      std::ifstream in(dir_.Path("ADJUST-Ad.MVQ"), std::ios::binary);
+      std::vector<std::string> rows;
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != ';' && line[0] != '#') rows.push_back(line);
+      }
+      EXPECT_EQ(rows, (std::vector<std::string>{"Jurassic\tArietites\t-199.00\t-191.00\t-1\t1",
+                                                "Jurassic\tAsteroceras\t-199.00\t-191.00\t-1\t1",
+                                                "Jurassic\tUptonia\t-199.00\t-191.00\t-1\t1",
+                                                "Jurassic\tUptonia\t-191.00\t-183.00\t-1\t1"}));
+    } else if (file == "BASE.MVQ") {
+      // A row for each further link: the occurrences under the genera, the localities beside
+      // the occurrences, every name whole in its box.
+      const pagetexts::Ink *genera = Find(texts, "Genera"), *occ = Find(texts, "Occurrences"),
+                           *loc = Find(texts, "Localities"), *species = Find(texts, "Species");
+      ASSERT_TRUE(genera && occ && loc && species);
+      EXPECT_EQ(genera->top, species->top);
+      EXPECT_GT(occ->top, genera->bottom);
+      EXPECT_EQ(loc->top, occ->top);
+      EXPECT_LT(occ->right, loc->left);
+    } else if (file == "LINES.MVQ") {
+      EXPECT_TRUE(UsesColour(page, LineDiagram.line1Color, false));
+      EXPECT_TRUE(UsesColour(page, LineDiagram.line2Color, false));
+      EXPECT_NE(LineDiagram.line1Color, LineDiagram.line2Color) << "the legend tells the lines apart";
+    } else if (file == "PRESENCE.MVQ") {
+      EXPECT_TRUE(UsesColour(page, Dendrogram.legendLineCol, false)) << "the level scale";
+    } else if (file == "NOTED.MVQ") {
+      EXPECT_NE(Find(texts, "Shell size"), nullptr);
+      EXPECT_NE(Find(texts, "Measured by hand"), nullptr);
+    } else if (file == "GRAIN.MVQ") {
+      EXPECT_NE(Find(texts, "Core A"), nullptr);
+      EXPECT_NE(Find(texts, "Core B"), nullptr);
+    } else if (file == "PLATE.MVQ") {
+      EXPECT_NE(Find(texts, "10 mm"), nullptr) << "the scale bar's label";
+    }
   }
 }
 

@@ -131,7 +131,7 @@ TEST_F(LineDiagramWindow, ColourAndFontDialogsObeyCancel) {
     QTest::mouseClick(w->ly2col, Qt::LeftButton);
     EXPECT_TRUE(a.Done());
   }
-  EXPECT_EQ(LineDiagram.line2Color, 256);
+  EXPECT_EQ(LineDiagram.line2Color, kLine2ColourStart);
   {
     ModalAnswer a("ColorDialog1", [](QWidget *d) {
       auto *c = static_cast<QColorDialog *>(d);

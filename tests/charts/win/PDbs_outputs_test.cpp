@@ -99,19 +99,23 @@ TEST_F(StructureOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
         EXPECT_EQ(letters, page == 1 ? "TaxaSitesRegionsRow 1Row 2Row 3" : "Row 4Row 5");
       }
       if (page == 1) {
-        const std::string png = svg + ".png";
-        chartout::Run({"/usr/bin/rsvg-convert", "-w", "840", "-b", "white", "-o", png, svg});
         ASSERT_EQ(m_.DrawStructurePages(1, false), 0);
-        const std::string replay = dir_.Path(emf ? "qt_emf.png" : "qt_wmf.png");
-        // emf2svg draws every pen one unit wide: the EMF's replay does the same.
+        // emf2svg draws every pen one page unit wide: the EMF's replay does the same, at one
+        // pixel a unit, where its one pixel hair line is that wide too.
         vxgdi::Page shown = *m_.lastPage;
+        const int w = emf ? shown.width : 840, h = emf ? shown.height : 1188;
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        const std::string png = svg + ".png";
+        chartout::Run({"/usr/bin/rsvg-convert", "-w", IntStr(w), "-b", "white", "-o", png, svg});
+        const std::string replay = dir_.Path(emf ? "qt_emf.png" : "qt_wmf.png");
         if (emf)
           for (vxgdi::Record &r : shown.records)
             if (auto *pen = std::get_if<vxgdi::RecPen>(&r)) pen->pen.width = 1;
-        ASSERT_TRUE(RenderPage(shown, 840, 1188).save(QString::fromStdString(replay)));
+        ASSERT_TRUE(RenderPage(shown, w, h).save(QString::fromStdString(replay)));
         vxgdi::Page bare = shown;
         bare.records.resize(bare.records.size() / 8);  // the frame and little else
-        ASSERT_TRUE(RenderPage(bare, 840, 1188).save(QString::fromStdString(dir_.Path("bare.png"))));
+        ASSERT_TRUE(RenderPage(bare, w, h).save(QString::fromStdString(dir_.Path("bare.png"))));
         const double same = Difference(png, replay), other = Difference(png, dir_.Path("bare.png"));
         std::printf("%s: difference to the replay %.4f, to the bare page %.4f\n", emf ? "EMF" : "WMF", same, other);
         EXPECT_LT(same, 0.05);

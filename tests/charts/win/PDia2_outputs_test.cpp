@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -56,15 +57,21 @@ class PointDiagramOutputs : public ::testing::Test {
 };
 
 // Where the red circle's centre lies, in page mm, measured against the axes of the picture:
-// the Y axis is the column and the X axis the row with the most dark pixels.
+// the Y axis is the column and the X axis the row with the most inked grey pixels. A reader
+// smooths a thin line over two pixel columns, each then only light grey: counting dark pixels
+// alone lets the value labels' right-aligned last digits outweigh the Y axis.
 double RedCentreMm(const QImage &img, double axisLeftMm, double axisLengthMm) {
+  auto inked = [](const QColor &c) {
+    const int hi = std::max({c.red(), c.green(), c.blue()}), lo = std::min({c.red(), c.green(), c.blue()});
+    return hi < 230 && hi - lo < 40;
+  };
   std::vector<int> col(img.width()), row(img.height());
   double sumX = 0;
   int red = 0;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {
       const QColor c = img.pixelColor(x, y);
-      if (c.lightness() < 60) ++col[x], ++row[y];
+      if (inked(c)) ++col[x], ++row[y];
       if (c.red() > 200 && c.green() < 80 && c.blue() < 80) sumX += x, ++red;
     }
   EXPECT_GT(red, 20);
@@ -72,7 +79,7 @@ double RedCentreMm(const QImage &img, double axisLeftMm, double axisLengthMm) {
   const int axisY = int(std::max_element(row.begin(), row.end()) - row.begin());
   int right = axisX;
   for (int x = axisX; x < img.width(); ++x)
-    if (img.pixelColor(x, axisY).lightness() < 60) right = x;
+    if (inked(img.pixelColor(x, axisY))) right = x;
   EXPECT_GT(right - axisX, img.width() / 2);
   return axisLeftMm + (sumX / std::max(red, 1) - axisX) * axisLengthMm / (right - axisX);
 }

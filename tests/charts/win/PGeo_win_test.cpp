@@ -66,8 +66,8 @@ TEST_F(GeoWindow, StartValuesAndCaptions) {
   TPGeoChart *w = Open(Section());
   EXPECT_EQ(w->windowTitle(), "Section");
   EXPECT_EQ(GetText(w->EdCo), "2");
-  EXPECT_EQ(GetText(w->EdMa), "10");
-  EXPECT_EQ(GetText(w->EdTe), "10");
+  EXPECT_EQ(GetText(w->EdMa), "50");
+  EXPECT_EQ(GetText(w->EdTe), "1");
   EXPECT_EQ(w->cbpaper->count(), kPaperFormatCount);
   EXPECT_EQ(w->cbo->count(), 6);
   EXPECT_EQ(w->cbo->itemText(2), "Lithology");
@@ -129,7 +129,7 @@ TEST_F(GeoWindow, RangeEdits) {
       {w->EdCo, "3,7", [] { return GeoSection.colums; }, 3, "3"},
       {w->EdBo, "250", [] { return GeoSection.columMargin; }, 10, "10"},
       {w->Edob, "3", [] { return GeoSection.decimals; }, 3, "3"},
-      {w->EdMa, "0", [] { return GeoSection.scale; }, 10, "10"},
+      {w->EdMa, "0", [] { return GeoSection.scale; }, 50, "50"},
       {w->EdMa, "12,5", [] { return GeoSection.scale; }, 12.5, "12.5"},
       {w->EdSymSize, "5", [] { return GeoSection.symbolsize; }, 50, "50"},
       {w->EdSymThick, "9", [] { return GeoSection.symbolwidth; }, 9, "9"},

@@ -1,0 +1,294 @@
+// Room for text on written chart pages: the XY diagrams (points, lines, polygons and taxa in
+// time) at margins of 0, 10 and 25 mm and over value ranges of every width, written as WMF and
+// read back by libwmf's wmf2svg. No two texts meet and none crosses an axis.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "charts/HGrafikLib1.h"
+#include "charts/LineDiagramParams.h"
+#include "charts/PCurve4.h"
+#include "charts/PDia2.h"
+#include "charts/PPoly2.h"
+#include "charts/PointDiagramParams.h"
+#include "charts/PolygonParams.h"
+#include "common/vx_tmpdir.h"
+#include "platform/gdi/VxCanvas.h"
+#include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
+#include "support/hserr2.h"
+
+using namespace vxgdi;
+
+namespace {
+
+// A text as the reader placed it, in page units (0.1 mm): its ink from the cap line to the
+// descender.
+struct PlacedText {
+  std::string text;
+  double left, top, right, bottom;
+};
+
+// The page's axes: the Y axis at x from top to y, the X axis at y from x to right.
+struct Axes {
+  int32_t x, y, top, right;
+};
+
+std::string Slurp(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The texts of a written WMF as wmf2svg draws them, brought back to page units. The reader
+// scales the drawn extent to its picture: the places of the page's first text and the one
+// farthest from it across give scale and shift.
+std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &svg, const Page &page) {
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", svg, wmf}, out), 0) << "wmf2svg (libwmf-bin)";
+  const std::string s = Slurp(svg);
+  struct Glyphs {
+    std::string text;
+    double x, base, size, right;  // reader's units; right: the next glyph's place
+  };
+  std::vector<Glyphs> glyphs;
+  const std::regex text(
+      R"re(<text [^>]*font-size:([0-9.]+);[^>]*transform="matrix\(([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\)"\s*>([^<]*)</text>)re");
+  for (auto i = std::sregex_iterator(s.begin(), s.end(), text); i != std::sregex_iterator(); ++i) {
+    EXPECT_NEAR(std::stod((*i)[2]), 1, 1e-6) << (*i)[8] << ": only upright texts here";
+    const std::string t = (*i)[8];
+    if (t.find_first_not_of(' ') != std::string::npos)
+      glyphs.push_back({t, std::stod((*i)[6]), std::stod((*i)[7]), std::stod((*i)[1]), 0});
+  }
+  // The page's own texts, in the order written; the reader may write one a glyph at a time:
+  // its glyphs, blanks left out, are gathered up to the text.
+  std::vector<const RecText *> ours;
+  for (const Record &r : page.records)
+    if (auto t = std::get_if<RecText>(&r); t && t->text.find_first_not_of(' ') != std::string::npos) ours.push_back(t);
+  auto inked = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
+  std::vector<Glyphs> shown;
+  size_t at = 0;
+  for (const RecText *t : ours) {
+    const std::string want = inked(t->text);
+    if (at >= glyphs.size()) break;
+    Glyphs g = glyphs[at++];
+    while (inked(g.text) != want && inked(g.text).size() < want.size() && at < glyphs.size())
+      g.text += glyphs[at++].text;
+    shown.push_back(g);
+  }
+  std::vector<PlacedText> texts;
+  if (shown.size() != ours.size() || at != glyphs.size() || ours.size() < 2) {
+    ADD_FAILURE() << "the reader shows " << glyphs.size() << " glyphs, " << shown.size() << " of " << ours.size()
+                  << " texts";
+    return texts;
+  }
+  // Across: the first text and the one farthest from it. Down, the reader scales a little
+  // differently: a line through all baselines (a cell's baseline lies 0.905 em below its top).
+  size_t far = 1;
+  for (size_t i = 1; i < ours.size(); ++i)
+    if (std::abs(ours[i]->p.x - ours[0]->p.x) > std::abs(ours[far]->p.x - ours[0]->p.x)) far = i;
+  const double k = (shown[far].x - shown[0].x) / (ours[far]->p.x - ours[0]->p.x);
+  const double dx = shown[0].x - k * ours[0]->p.x;
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const double u = ours[i]->p.y + 0.905 * shown[i].size / k, v = shown[i].base;
+    n += 1, sx += u, sy += v, sxx += u * u, sxy += u * v;
+  }
+  const double ky = (n * sxy - sx * sy) / (n * sxx - sx * sx), dy = (sy - ky * sx) / n;
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_NEAR((shown[i].base - dy) / ky - 0.905 * shown[i].size / k, ours[i]->p.y, 8)
+        << ours[i]->text << ": the reader places it where it was written";
+  Page probe;
+  Canvas c(probe);
+  c.font.name = "Arial";
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Glyphs &g = shown[i];
+    EXPECT_EQ(inked(g.text), inked(ours[i]->text)) << "the reader's text " << i;
+    const double size = g.size / k, x = (g.x - dx) / k, base = (g.base - dy) / ky;
+    c.font.height = Nearest(size);
+    texts.push_back({ours[i]->text, x, base - 0.72 * size, x + c.TextWidth(ours[i]->text), base + 0.2 * size});
+  }
+  return texts;
+}
+
+// Everything wrong with the page's texts, one line each.
+std::vector<std::string> Crowded(const std::vector<PlacedText> &texts, const Axes &a) {
+  std::vector<std::string> faults;
+  auto meets = [](const PlacedText &p, const PlacedText &q) {
+    return p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const PlacedText &p = texts[i];
+    for (size_t j = i + 1; j < texts.size(); ++j)
+      if (meets(p, texts[j])) faults.push_back("\"" + p.text + "\" meets \"" + texts[j].text + "\"");
+    // The reader's scaling leaves a unit either way.
+    if (p.left + 1 < a.x && a.x < p.right - 1 && p.top < a.y && a.top < p.bottom)
+      faults.push_back("\"" + p.text + "\" crosses the Y axis at " + std::to_string(p.left) + ".." +
+                       std::to_string(p.right) + " / " + std::to_string(a.x));
+    if (p.top + 1 < a.y && a.y < p.bottom - 1 && p.left < a.right && a.x < p.right)
+      faults.push_back("\"" + p.text + "\" crosses the X axis");
+    if (p.left < -1 || p.top < -1) faults.push_back("\"" + p.text + "\" off the page");
+  }
+  // The value labels are there: left of the Y axis and under the X axis.
+  int left = 0, under = 0;
+  for (const PlacedText &p : texts) {
+    left += p.right <= a.x && p.top >= a.top - 50 && p.bottom <= a.y + 20;
+    under += p.top >= a.y && p.left >= a.x - 200 && p.right <= a.right + 200;
+  }
+  if (left < 3) faults.push_back("Y axis without its values");
+  if (under < 3) faults.push_back("X axis without its values");
+  return faults;
+}
+
+struct Range {
+  const char *what;
+  double x1, x2, y1, y2;
+};
+// The widths researchers' data bring: small counts, measurements of 10 to 27.5, factor
+// loadings down to -0.3, thousands, and a long axis of small steps.
+const Range kRanges[] = {
+    {"counts", 0, 10, 0, 8},          {"lengths", 12, 21, 10, 27.5},  {"loadings", -0.3, 0.9, -0.3, 0.8},
+    {"thousands", 0, 5000, 0, 4500},  {"tenths to 30", 0, 3, 0.2, 30},
+};
+const int32_t kMargins[] = {0, 10, 25};
+
+// Five data lines spread over the range, each "<lead>x;y<tail>".
+std::string Spread(const Range &r, const std::string &lead, const std::string &tail) {
+  std::string body;
+  for (int i = 0; i <= 4; ++i)
+    body += lead + RealStr(r.x1 + (r.x2 - r.x1) * i / 4, 0, 3) + ";" +
+            RealStr(r.y1 + (r.y2 - r.y1) * ((i * 3) % 5) / 4, 0, 3) + tail + "\r\n";
+  return body;
+}
+
+class ChartTextRoom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPage_ = PageSettings;
+    savedPoints_ = PointDiagram;
+    savedLines_ = LineDiagram;
+    savedPolygon_ = Polygon;
+    ResetAllPageSettings();
+    ResetChartRun();
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
+    ASSERT_TRUE(dir_.Ok());
+  }
+  void TearDown() override {
+    ClearErrorStack();
+    PageSettings = savedPage_;
+    PointDiagram = savedPoints_;
+    LineDiagram = savedLines_;
+    Polygon = savedPolygon_;
+    PolygonColours.fill(kPolygonUnsetColour);
+    ResetChartRun();
+  }
+  std::string Write(const std::string &name, const std::string &body) {
+    const std::string p = dir_.Path(name);
+    std::ofstream(p, std::ios::binary) << body;
+    return p;
+  }
+  void Margins(int32_t mm) {
+    PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = mm;
+    PageSettings.leftInnerMargin = 0;
+    PageSettings.bottomInnerMargin = 0;
+    ChartFiles.targetFile = dir_.Path("OUT.WMF");
+    std::filesystem::remove(ChartFiles.targetFile);
+  }
+  // The written page's faults.
+  std::vector<std::string> Check(const std::shared_ptr<const Page> &page, const Axes &a) {
+    page_ = page;
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.WMF")));
+    const std::vector<PlacedText> texts = TextsOfWmf(dir_.Path("OUT.WMF"), dir_.Path("OUT.svg"), *page_);
+    EXPECT_GT(texts.size(), 4u) << "a page with its value labels";
+    return Crowded(texts, a);
+  }
+
+  ChartPageSettings savedPage_;
+  PointDiagramSettings savedPoints_;
+  LineDiagramSettings savedLines_;
+  PolygonSettings savedPolygon_;
+  VxTempDir dir_{"textroom"};
+  std::shared_ptr<const Page> page_;
+};
+
+TEST_F(ChartTextRoom, PointDiagrams) {
+  for (int32_t mm : kMargins)
+    for (const Range &r : kRanges) {
+      SCOPED_TRACE(std::string(r.what) + ", margins " + IntStr(mm) + " mm");
+      PointDiagramInitialValues();
+      Margins(mm);
+      PointDiagram.header = "Shell size";
+      PointDiagram.xLabel = "Length (mm)";
+      PointDiagram.yLabel = "Width (mm)";
+      PointDiagramModel m;
+      m.sourceFile = Write("P.MVQ", ";C: Test\r\n;D: 6,P.CFG,,0,0,0\r\n" + Spread(r, "DATA POINT;", ";;$0000FF"));
+      ASSERT_EQ(m.DrawDiagram(1), 0);
+      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), PageGeometry.offsetY, m.PageX(m.axes.xMax)};
+      EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ChartTextRoom, LineDiagrams) {
+  for (int32_t mm : kMargins)
+    for (const Range &r : kRanges) {
+      SCOPED_TRACE(std::string(r.what) + ", margins " + IntStr(mm) + " mm");
+      LineDiagramInitialValues();
+      Margins(mm);
+      const std::string body =
+          "LABEL HEAD;Specimens per bed\r\nLABEL X;Bed\r\nLABEL Y;Count\r\n" + Spread(r, "DATA;", "");
+      LineDiagramModel m;
+      m.sourceFile = Write("L.MVQ", ";C: Test\r\n;D: 3,L.CFG,,0,0,0\r\n" + body);
+      ASSERT_EQ(m.DrawLineDiagram(1), 0);
+      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), PageGeometry.offsetY,
+                   PageGeometry.offsetX + PageGeometry.printWidth};
+      EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
+    }
+}
+
+// Taxa in time and polygons, on the shipped time scale: the samples at every margin.
+TEST_F(ChartTextRoom, PolygonCharts) {
+  const std::string samples = std::string(VX_SOURCE_DIR) + "/data/samples/";
+  for (const char *file : {"TAXATIME.MVQ", "POLYGON.MVQ"})
+    for (int32_t mm : kMargins) {
+      SCOPED_TRACE(std::string(file) + ", margins " + IntStr(mm) + " mm");
+      PolygonInitialValues();
+      Margins(mm);
+      PolygonChartModel m;
+      m.kind = std::string(file) == "POLYGON.MVQ" ? 20 : 2;
+      m.dataFile = samples + file;
+      m.scaleFile = samples + "TIMESCAL.PSC";
+      ASSERT_EQ(m.DrawPolygonChart(true), 0);
+      const Axes a{m.X0(), m.Y0(), PageGeometry.offsetY, m.PageX(m.right)};
+      EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
+    }
+}
+
+// The taxa in time: the Y step follows the axis as drawn, a label every few millimetres,
+// not 120 labels up a top raised to 30.
+TEST_F(ChartTextRoom, TaxaInTimeStepFollowsTheRaisedTop) {
+  PolygonInitialValues();
+  Margins(10);
+  PolygonChartModel m;
+  m.kind = 2;
+  m.dataFile = std::string(VX_SOURCE_DIR) + "/data/samples/TAXATIME.MVQ";
+  m.scaleFile = std::string(VX_SOURCE_DIR) + "/data/samples/TIMESCAL.PSC";
+  ASSERT_EQ(m.DrawPolygonChart(false), 0);
+  const double ticks = (m.top - m.bottom) / m.yStep;
+  EXPECT_GE(ticks, 4) << m.yStep;
+  EXPECT_LE(ticks, 2.0 * Polygon.helpLineYNum) << m.yStep;
+}
+
+}  // namespace
