@@ -85,5 +85,21 @@ TEST_F(PendingFindTable, KeptWhileTheOrderStands) {
   ASSERT_EQ(EchoLines().size(), 3u);  // Dactylio, Zeilleria
 }
 
+// Another table appended from the one a FIND left pending takes every record once, from the
+// first in its order.
+TEST_F(PendingFindTable, AppendFromTheTableFoundInTakesEveryRecordOnce) {
+  const std::vector<RawField> f = {{"GENUS", 'C', 10, 0}, {"YEAR", 'N', 4, 0}, {"THICK", 'N', 8, 2}};
+  tabletest::WriteBytes(dir_ / "T.DBF", tabletest::BuildDbf(f, {}));
+  ASSERT_EQ(Run("FIND Da"), 0);
+  RunAll({"SELECT 2", "USE T"});
+  ASSERT_EQ(Run("APPEND FIELDS FROM SP"), 0);
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::string out;
+  if (!tabletest::RunDbfread("print(sorted(r['YEAR'] for r in dbfread.DBF(sys.argv[1])))", (dir_ / "T.DBF").string(),
+                             out))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(out, "[1801, 1805, 1810, 1819, 1830]\n");
+}
+
 }  // namespace
 }  // namespace comtest
