@@ -219,6 +219,34 @@ Driver::Step ChooseTable(int tableIndex) {
           }};
 }
 
+// The command window, and a typed CALL of a program in the documents folder (the command
+// window starts in the working folder, not where the program lies).
+std::vector<Driver::Step> TypedCall(const char *program) {
+  return {Click("TVX2Base", "BT_CL"),
+          {WhenShown("TVX2CL"), [=] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
+             const QString file = qEnvironmentVariable("HOME") + "/Documents/" + QString::fromLatin1(program);
+             if (d.ClickAndType(QStringLiteral("ComboBox1"), "CALL " + file)) d.Key(Qt::Key_Return);  // runs until the end
+           }}};
+}
+
+// USE of the documents folder's table T and a typed LIST of it.
+std::vector<Driver::Step> TypedList() {
+  const auto typed = [](QString line) {
+    return Driver::Step{WhenShown("TVX2CL"), [line] {
+                          DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
+                          if (d.ClickAndType(QStringLiteral("ComboBox1"), line)) d.Key(Qt::Key_Return);
+                        }};
+  };
+  return {Click("TVX2Base", "BT_CL"), typed("USE " + qEnvironmentVariable("HOME") + "/Documents/T"), typed("LIST")};
+}
+
+// A program's question on the screen.
+bool QuestionShown() {
+  QWidget *m = QApplication::activeModalWidget();
+  return ProgramDepth > 0 && m && m->isVisible() && qobject_cast<QMessageBox *>(m);
+}
+
 const std::vector<ChildCase> &ChildCases() {
   static const std::vector<ChildCase> cases = {
       {"vendrix-start", Program::Vendrix, [] { return std::vector<Driver::Step>{}; }, WhenAlone("TVX2Base")},
@@ -289,18 +317,16 @@ const std::vector<ChildCase> &ChildCases() {
                                           Click("TMRV2XL", "bt_VEMap")};
        },
        WhenShown("AllMap")},
-      {"vendrix-loop-typed", Program::Vendrix,
-       [] {
-         return std::vector<Driver::Step>{Click("TVX2Base", "BT_CL"),
-                                          {WhenShown("TVX2CL"), [] {
-                                             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
-                                             // The command window starts in the working folder, not where the program lies.
-                                             const QString loop = qEnvironmentVariable("HOME") + "/Documents/LOOP.PRF";
-                                             if (d.ClickAndType(QStringLiteral("ComboBox1"), "CALL " + loop))
-                                               d.Key(Qt::Key_Return);  // runs until the end
-                                           }}};
-       },
-       ProgramLooping()},
+      {"vendrix-loop-typed", Program::Vendrix, [] { return TypedCall("LOOP.PRF"); }, ProgramLooping()},
+      // A loop whose errors the program takes itself: a stop is no error it can take.
+      {"vendrix-loop-error-off", Program::Vendrix, [] { return TypedCall("LOOP.PRF"); }, ProgramLooping()},
+      {"vendrix-loop-error-off-ctrl-c", Program::Vendrix, [] { return TypedCall("LOOP.PRF"); }, ProgramLooping()},
+      // The request comes while the program asks: the closed question gives no answer.
+      {"vendrix-question", Program::Vendrix, [] { return TypedCall("ASK.PRF"); }, QuestionShown},
+      {"vendrix-question-ctrl-c", Program::Vendrix, [] { return TypedCall("ASK.PRF"); }, QuestionShown},
+      // A listing done, its echo window waiting for the user.
+      {"vendrix-list-echo", Program::Vendrix, TypedList, WhenShown("TTextEcho")},
+      {"vendrix-list-echo-ctrl-c", Program::Vendrix, TypedList, WhenShown("TTextEcho")},
       {"vendrix-loop-argument", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
        [looping = ProgramLooping()] { return Shown("THProgram") && looping(); }},
@@ -411,13 +437,22 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "map" / "MRVMAP.MPT", UserFolder() / "MRVMAP.MPT");
   }
 
-  // A program that writes two records and then runs on and on.
-  void WriteLoopProgram() {
+  // A program that writes two records and then runs on and on; with errorOff it takes its
+  // errors itself.
+  void WriteLoopProgram(bool errorOff) {
     fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
     std::ofstream(work_ / "LOOP.PRF", std::ios::binary)
-        << "CD " << work_.string() << "\r\n"
+        << (errorOff ? "#ERROR OFF\r\n" : "") << "CD " << work_.string() << "\r\n"
         << "FILE T\r\nAPB\r\nMOV NAME,'one'\r\nFLSH\r\nAPB\r\nMOV NAME,'two'\r\nFLSH\r\n"
         << "DEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n";
+  }
+
+  // A program that asks before it appends a record with the answer.
+  void WriteQuestionProgram() {
+    fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
+    std::ofstream(work_ / "ASK.PRF", std::ios::binary)
+        << "#ERROR OFF\r\nCD " << work_.string() << "\r\n"
+        << "DEFINE A,I,,,0\r\nFILE T\r\nREQ 'Continue?',4,A\r\nAPB\r\nMOV NAME,'asked'\r\nFLSH\r\n";
   }
 
   void WriteChartFile() {
@@ -467,7 +502,11 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   QStringList args;
   for (const char *a : c.args) args << QString::fromLatin1(a);
   if (c.program == Program::MrvMap || std::string(c.name) == "vendrix-search-map") NeedMapData();
-  if (std::string(c.name).find("loop") != std::string::npos) WriteLoopProgram();
+  if (std::string(c.name).find("loop") != std::string::npos)
+    WriteLoopProgram(std::string(c.name).find("error-off") != std::string::npos);
+  if (std::string(c.name).find("question") != std::string::npos) WriteQuestionProgram();
+  if (std::string(c.name).find("list-echo") != std::string::npos)
+    fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
   if (c.program == Program::MGraph2) WriteChartFile();
   if (std::string(c.name) == "mgraph2-bad-chart-argument") {
     std::ofstream(work_ / "P.MVQ", std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
@@ -527,6 +566,15 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
       GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
     EXPECT_EQ(rows, "38 one two\n");
   }
+  // Nothing written after the request: the question closed by it gave no answer.
+  if (std::string(c.name).find("question") != std::string::npos) {
+    std::string rows;
+    if (!tabletest::RunDbfread("t = list(dbfread.DBF(sys.argv[1], encoding='cp437'))\nprint(len(t), t[-1]['NAME'])",
+                               (work_ / "T.DBF").string(), rows))
+      GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+    EXPECT_EQ(rows.substr(0, 3), "36 ") << rows;
+    EXPECT_EQ(rows.find("asked"), std::string::npos) << rows;
+  }
 }
 
 const EndCase kCases[] = {
@@ -538,6 +586,12 @@ const EndCase kCases[] = {
     {"vendrix-search-map", Program::Vendrix, SIGTERM, {}},
     {"vendrix-loop-typed", Program::Vendrix, SIGTERM, {}},
     {"vendrix-loop-argument", Program::Vendrix, SIGINT, {"X", "LOOP.PRF"}},
+    {"vendrix-loop-error-off", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-loop-error-off-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-question", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-question-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-list-echo", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-list-echo-ctrl-c", Program::Vendrix, SIGINT, {}},
     {"mgraph2-main", Program::MGraph2, SIGINT, {}},
     {"mgraph2-chart", Program::MGraph2, SIGTERM, {}},
     {"mgraph2-chart-format", Program::MGraph2, SIGTERM, {}},
