@@ -403,7 +403,7 @@ void TMRV6::BTSelDirClick() {
 }
 
 void TMRV6::BtNewFileClick() {
-  if (!ToWorkingFolder()) return;
+  if (RefusedWhileBaseOpen(this) || !ToWorkingFolder()) return;
   RunTool([this] {
     auto *w = new TMRV9(this);
     w->SetCloseAction(CloseAction::Free);

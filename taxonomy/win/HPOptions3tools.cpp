@@ -24,6 +24,7 @@
 #include "support/win/HWFileSelect3.h"
 #include "taxonomy/HPOptions3tools.h"
 #include "taxonomy/win/HPOptions3.h"
+#include "taxonomy/win/HPStructure2.h"
 
 void (*OptionsStyleSheetHook)(QWidget *owner) = nullptr;
 
@@ -144,6 +145,7 @@ void TMRV6::RunTool(const std::function<void()> &tool) {
 }
 
 void TMRV6::BtEditFormClick() {
+  if (RefusedWhileBaseOpen(this)) return;
   RunTool([this] {
     EachChosenFile(this, "*.dbf", WorkingDir, kFormPickList,
                    [this](const std::string &table) { EditTableForm(table, static_cast<QWidget *>(this)); });

@@ -343,13 +343,16 @@ void InstallStructureWindows() {
 }
 
 // error ids: 52020201
+bool RefusedWhileBaseOpen(QWidget *owner) {
+  // An opened base would lose its tables under the tool.
+  if (!BaseIsOpen()) return false;
+  PushErr(52020201, 0, BaseAppId);
+  ShowError(static_cast<QWidget *>(owner), true, false);
+  return true;
+}
+
 void ShowStructureEditor(QWidget *owner, const std::string &tableFile, const std::string &displayText) {
-  // The editor closes every work area: an opened base would lose its tables under it.
-  if (BaseIsOpen()) {
-    PushErr(52020201, 0, BaseAppId);
-    ShowError(static_cast<QWidget *>(owner), true, false);
-    return;
-  }
+  if (RefusedWhileBaseOpen(owner)) return;
   auto *w = new TMRV8(owner);
   w->SetCloseAction(CloseAction::Free);
   if (!tableFile.empty()) w->LoadTable(tableFile, displayText);

@@ -65,3 +65,6 @@ class TMRV8 : public TForm {
 void InstallStructureWindows();
 // Opens the editor modally on a table (empty: none yet); the options window's button.
 void ShowStructureEditor(QWidget *owner, const std::string &tableFile = "", const std::string &displayText = "");
+// The structure tools (this editor, the new-table window, the form layout) close every work
+// area: while an application base is open they are refused, and the refusal is shown.
+bool RefusedWhileBaseOpen(QWidget *owner);

@@ -49,6 +49,8 @@
 #include "taxonomy/HPOptions3tools.h"
 #include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPOptions3tools.h"
+#include "taxonomy/win/HPCreate2.h"
+#include "taxonomy/win/HPStructure2.h"
 #include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
@@ -347,6 +349,67 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
     ExpectBack(showsWindow);
   }
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+}
+
+// The three tools that close every work area (change a table structure, new table, form
+// layout) are refused while a base is open, and only then: a base closed, one that failed to
+// open, and the states a restore or a new base leave count as no base, as at the start.
+TEST_F(OptionsToolsTest, StructureToolsAreRefusedOnlyWhileABaseIsOpen) {
+  const ErrorDialogFn savedDialog = ErrorDialogHook;
+  ErrorDialogHook = FakeErrorDialog;
+  const std::string savedApp = BaseAppId;
+  struct State {
+    const char *what;
+    std::function<void()> make;
+    bool open;
+  };
+  const std::vector<State> states = {
+      {"fresh", [] { BaseAppId = "NONE"; }, false},
+      {"open and closed", [] { BaseAppId = "Morvanta"; ClearOpenedBase(); }, false},
+      {"failed open", [] { BaseAppId = "NONE"; ClearOpenedBase(); }, false},
+      {"after a restore or a new base", [] { ClearOpenedBase(); }, false},
+      {"open", [] { BaseAppId = "Morvanta"; }, true},
+  };
+  struct Tool {
+    const char *what;
+    QPushButton *TMRV6::*button;
+    ModalScript::Step answer;  // the tool's window, left at once
+  };
+  const std::vector<Tool> tools = {
+      {"change a table structure", &TMRV6::BtNewField,
+       {"TMRV8", [](QWidget *w) { wintest::DriveWindow::Click(static_cast<TMRV8 *>(w)->BtExit); }}},
+      {"new table", &TMRV6::BtNewFile,
+       {"TMRV9", [](QWidget *w) { wintest::DriveWindow::Click(static_cast<TMRV9 *>(w)->BtExit); }}},
+      {"form layout", &TMRV6::BtEditForm, {"TFileSelect", Choose("")}},
+  };
+  Open();
+  for (const State &st : states)
+    for (const Tool &t : tools) {
+      SCOPED_TRACE(std::string(st.what) + " / " + t.what);
+      st.make();
+      EXPECT_EQ(BaseIsOpen(), st.open);
+      // A table of the open base stays open under a refused tool.
+      WorkArea *held = nullptr;
+      if (st.open) ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), held, true, false, nullptr, 0, 0), 0);
+      g_errors.clear();
+      // A refused tool shows no window: one that came all the same is left at once.
+      ModalScript script({t.answer});
+      QTest::mouseClick(window_->*t.button, Qt::LeftButton);
+      Flush();
+      EXPECT_EQ(script.Done(), !st.open);
+      if (st.open) {
+        ASSERT_EQ(g_errors.size(), 1u);
+        EXPECT_EQ(g_errors[0].substr(0, g_errors[0].find('|')), "Close the application base first");
+        EXPECT_TRUE(IsOpenWorkArea(held) && held->HasTableFile());
+        WorkArea *none = nullptr;
+        CloseAllWorkAreas(none);
+      } else {
+        EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+      }
+      EXPECT_TRUE(window_->isVisible());
+    }
+  BaseAppId = savedApp;
+  ErrorDialogHook = savedDialog;
 }
 
 TEST_F(OptionsToolsTest, AMissingExtendedOptionsProgramIsReportedWhileTheOptionsAreHidden) {
