@@ -63,6 +63,31 @@ TEST_F(BulkCommandTest, CreateAndModifyStructureThroughTheEditor) {
   EXPECT_TRUE(fs::exists(dir_ / "PEOPLE.~DBF1"));
 }
 
+// The structure editors' captions name the table as it is spelled on disk, in a folder of
+// mixed case opened by an upper-case name: MODIFY STRUCTURE the whole path, EDIT STRUCTURE
+// the file name.
+TEST_F(BulkCommandTest, StructureCaptionsNameTheTableAsOnDisk) {
+  static std::vector<std::string> titles;
+  titles.clear();
+  const fs::path folder = dir_ / "Data Mixed" / "Pics";
+  fs::create_directories(folder);
+  MakePeople("Data Mixed/Pics/Find.Dbf");
+  FieldListEditorHook = [](void *, const std::string &title, int32_t, std::string &, bool &) {
+    titles.push_back(title);
+    return false;  // left without a change
+  };
+  std::string typed = (folder / "FIND").string();
+  for (char &ch : typed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  ASSERT_EQ(OpenTable(typed, area, false, true, nullptr, 0, 2), 0);
+  Run("MODIFY STRUCTURE");
+  Run("EDIT STRUCTURE");
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], (folder / "Find.Dbf").string());
+  EXPECT_TRUE(fs::exists(titles[0])) << titles[0];
+  EXPECT_EQ(titles[1], "Find.Dbf");
+  EXPECT_TRUE(fs::exists(folder / titles[1]));
+}
+
 TEST_F(BulkCommandTest, DemonstrationTablesThroughDeletePackCopyAndModify) {
   for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FIX"})
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "data/demo" / f, dir_ / f);
