@@ -157,6 +157,36 @@ TEST_F(ShowPicture, DamagedPicturesShowTheErrorBox) {
   }
 }
 
+// Pictures in a folder of mixed case asked for by an upper-cased name: every path the
+// messages and the error box show exists on disk.
+TEST_F(ShowPicture, ShownPathsExistInAMixedCaseFolder) {
+  std::filesystem::create_directories(Path("Data Mixed/Pics"));
+  const std::string good = Jpeg("Data Mixed/Pics/Find.JPG", 40, 30);
+  auto bytes = ReadBytes(good);
+  bytes.resize(200);
+  WriteBytes(Path("Data Mixed/Pics/Cut.Jpg"), bytes);
+  const auto pathAfter = [](const std::string &text, const std::string &lead) {
+    const size_t at = text.find(lead);
+    return at == std::string::npos ? std::string() : text.substr(at + lead.size());
+  };
+  for (const char *name : {"Find.JPG", "Cut.Jpg"}) {
+    SCOPED_TRACE(name);
+    Boxes().clear();
+    view = ScriptedView{};
+    const std::string asked = Path("") + Up(std::string("Data Mixed/Pics/") + name);
+    const bool whole = std::string(name) == "Find.JPG";
+    EXPECT_EQ(Show(asked), whole);
+    ASSERT_FALSE(view.messages.empty());
+    const std::string loading = pathAfter(view.messages.back(), "Loading picture : ");
+    EXPECT_TRUE(std::filesystem::exists(loading)) << view.messages.back();
+    EXPECT_EQ(loading, Path(std::string("Data Mixed/Pics/") + name));
+    if (whole) continue;
+    ASSERT_EQ(Boxes().size(), 1u);
+    const std::string boxed = pathAfter(Boxes()[0], "The picture cannot be loaded: ");
+    EXPECT_TRUE(std::filesystem::exists(boxed)) << Boxes()[0];
+  }
+}
+
 TEST_F(ShowPicture, DamagedMetafileIsRefused) {
   // The placeable key followed by nothing but zeros.
   const std::string wmf = Padded("drawing.wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 400);
