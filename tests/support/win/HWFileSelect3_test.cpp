@@ -366,6 +366,40 @@ TEST_F(FileSelectWindow, PicturePreviewGoesThroughItsHook) {
   EXPECT_EQ(shownFile, files_ + "/map.JPG");
 }
 
+// Opened on a mixed-case folder by its upper-cased name, the previews are given and show
+// paths that exist on disk.
+TEST_F(FileSelectWindow, PreviewPathsExistInAMixedCaseFolder) {
+  const fs::path folder = dir_ / "files" / "Data Mixed" / "Pics";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Find.JPG", std::ios::binary) << std::string(200, 'j');
+  std::ofstream(folder / "Species.Dbf", std::ios::binary)
+      .write(reinterpret_cast<const char *>(SmallDbf().data()), static_cast<std::streamsize>(SmallDbf().size()));
+  static std::string shownFile;
+  shownFile.clear();
+  FileSelectPictureHook = [](QWidget *, int, int, const std::string &file, QWidget *) {
+    shownFile = file;
+    return true;
+  };
+  Run(files_ + "/DATA MIXED/PICS/*.*", fsoNames, [&](TFileSelect *d) {
+    DriveWindow::Click(d->cb2);
+    const auto &e = d->Entries();
+    for (const char *name : {"Find.JPG", "Species.Dbf"}) {
+      SCOPED_TRACE(name);
+      const auto it = std::find_if(e.begin(), e.end(), [&](const FileSelectEntry &x) { return x.file == name; });
+      ASSERT_NE(it, e.end());
+      ASSERT_TRUE(DriveWindow::ClickRow(d->ListBox1, static_cast<int>(it - e.begin())));
+    }
+    // The table's structure starts with its path.
+    const std::string memo = GetText(d->Memo1);
+    const std::string tablePath = memo.substr(0, memo.find('\n'));
+    EXPECT_TRUE(fs::exists(tablePath)) << tablePath;
+    EXPECT_EQ(tablePath, (folder / "Species.Dbf").string());
+    DriveWindow::Click(d->Button2);
+  });
+  EXPECT_TRUE(fs::exists(shownFile)) << shownFile;
+  EXPECT_EQ(shownFile, (folder / "Find.JPG").string());
+}
+
 TEST_F(FileSelectWindow, SizeSettingsReadAndWritten) {
   XSelWidth = 1000;
   XSelHeight = 700;
