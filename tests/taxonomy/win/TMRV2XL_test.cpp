@@ -264,6 +264,32 @@ TEST_F(SearchWindowTest, SpeciesSearchWindowSeen) {
   EXPECT_EQ(FindSymbolSlot("MRVCOUNT", nullptr), 0);
 }
 
+// While a search counts, the hit label says so in its own words, not with a button's text:
+// what it paints during the click is written down.
+class PaintedTexts : public QObject {
+ public:
+  std::vector<std::string> texts;
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Paint) texts.push_back(GetText(static_cast<QWidget *>(o)));
+    return false;
+  }
+};
+
+TEST_F(SearchWindowTest, HitLabelDuringTheSearch) {
+  TMRV2XL *w = OpenSearch(2);
+  ASSERT_NE(w, nullptr) << g_lastShown;
+  EXPECT_TRUE(DriveWindow(w).ClickAndReplace(w->m_SMBed, "YEAR>=1800"));
+  PaintedTexts painted;
+  w->CLabel->installEventFilter(&painted);
+  EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
+  w->CLabel->removeEventFilter(&painted);
+  ASSERT_FALSE(painted.texts.empty());
+  EXPECT_EQ(painted.texts.front(), "Searching ...");
+  EXPECT_EQ(std::find(painted.texts.begin(), painted.texts.end(), MsgText(674)), painted.texts.end());
+  EXPECT_NE(Text(w->CLabel).find(" (48)"), std::string::npos) << Text(w->CLabel);  // the count afterwards
+  EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
+}
+
 TEST_F(SearchWindowTest, NoSuggestionRowForATableWithoutEntriesSeen) {
   TMRV2XL *w = OpenSearch(4);  // LOCALITY
   ASSERT_NE(w, nullptr);
