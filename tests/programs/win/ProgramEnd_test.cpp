@@ -230,15 +230,17 @@ std::vector<Driver::Step> TypedCall(const char *program) {
            }}};
 }
 
-// USE of the documents folder's table T and a typed LIST of it.
+// USE of the documents folder's table T and a typed LIST of it, one line after the other
+// over what the input line still holds.
 std::vector<Driver::Step> TypedList() {
-  const auto typed = [](QString line) {
-    return Driver::Step{WhenShown("TVX2CL"), [line] {
-                          DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
-                          if (d.ClickAndType(QStringLiteral("ComboBox1"), line)) d.Key(Qt::Key_Return);
-                        }};
-  };
-  return {Click("TVX2Base", "BT_CL"), typed("USE " + qEnvironmentVariable("HOME") + "/Documents/T"), typed("LIST")};
+  return {Click("TVX2Base", "BT_CL"),
+          {WhenShown("TVX2CL"), [] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
+             QWidget *line = d.Find<QWidget>(QStringLiteral("ComboBox1"));
+             const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/T";
+             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) && d.ClickAndReplace(line, "LIST"))
+               d.Key(Qt::Key_Return);  // the listing's echo window waits
+           }}};
 }
 
 // A program's question on the screen.
