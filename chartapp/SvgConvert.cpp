@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "charts/ChartIni.h"
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/SvgColours.h"
@@ -24,6 +25,11 @@ constexpr std::array<const char *, kSvgKeywordCount> kKeywords = {
     "TRANSFORM", "STROKE-WIDTH", "TEXT", "LINE",        "TEXT-ANCHOR", "X1", "Y1", "X2", "Y2",
     "STYLE",
 };
+
+// The number and text of the line the conversion read last (0 outside a conversion): a
+// refused value names its line.
+int32_t readLineNo = 0;
+std::string readLine;
 
 // Blanks, tabs and NULs off both ends.
 void Trim(std::string &s) {
@@ -66,7 +72,8 @@ void ApplyViewBox(std::string value, double &scale) {
   }
   const double w = v[2], h = v[3];
   if (n < 4 || !(w > 0) || !(h > 0)) {
-    PushErr(kSvgViewBoxRefused, 0, value);
+    if (readLineNo > 0) PushChartLineError(kSvgViewBoxRefused, 0, 32, readLineNo, readLine);
+    else PushErr(kSvgViewBoxRefused, 0, value);
     return;
   }
   // The smaller quotient keeps the whole drawing inside the print area.
@@ -297,16 +304,20 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
     return opened;
   }
   double scale = kSvgDefaultScale;
+  readLineNo = 0;
   auto next = [&f](std::string &l) {
     if (!ReadTextLine(f, l, 255)) return false;
+    ++readLineNo;
+    readLine = l;
     return true;
   };
   std::string line;
   SvgElement e;
-  while (ReadTextLine(f, line, 255)) {
+  while (next(line)) {
     ParseSvgLine(line, next, e, scale);
     DrawSvgElement(canvas, e);
   }
+  readLineNo = 0;
   CloseFileQuiet(f);
   canvas.ClearClip();
   if (write) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxPicture.h"
@@ -38,7 +39,7 @@ struct SetLine {
   const std::string &source;
   int32_t &page;
 
-  std::string Where() const { return raw + " in line " + IntStr(lineNo); }
+  std::string Where() const { return ChartLineErrorText(31, lineNo, raw); }
   int32_t Own(int32_t id) const {
     int32_t r = 0;
     PushErrorText(id, 0, r, Where());
@@ -59,9 +60,7 @@ struct SetLine {
     for (int i = 0; i < 11; ++i)
       if (word == kKeywords[i]) kw = i + 1;
     if (kw == 0) {
-      int32_t r = 0;
-      PushErrorText(kTableUnknownKeyword, 0, r, rest);
-      return kTableUnknownKeyword;
+      return Own(kTableUnknownKeyword);
     }
     if (kw == kwPage) return Break();
     std::string operands = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
@@ -241,12 +240,12 @@ int32_t TypesetTable::Read(const std::string &fileName) {
       continue;
     }
     if (RowCount() + 1 >= kTableMaxRows + 1) {
-      PushErrorText(kTableTooManyRows, 0, result, "In line " + IntStr(lineNo));
+      PushErrorText(kTableTooManyRows, 0, result, ChartLineErrorText(31, lineNo, line));
       break;
     }
     std::vector<std::string> cells = SplitTableLine(line);
     if (cells.size() > static_cast<size_t>(kTableMaxColumns)) {
-      PushErrorText(kTableTooManyCells, 0, result, line + " in line " + IntStr(lineNo));
+      PushErrorText(kTableTooManyCells, 0, result, ChartLineErrorText(31, lineNo, line));
       break;
     }
     columnCount = std::max(columnCount, static_cast<int32_t>(cells.size()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"
@@ -95,11 +96,6 @@ std::vector<ChartParamTarget> Targets() {
 // The file holds the legend height as a whole number.
 void RoundLegend() { PercentBar.legend = std::nearbyint(PercentBar.legend); }
 
-// The text of a line for an error: the line without its letter and separator, and where.
-std::string LineText(const std::string &line, int n) {
-  return (line.size() > 2 ? line.substr(2) : std::string()) + " @ line " + IntStr(n);
-}
-
 // The "#" line "#KEY<TAB>value": the value is taken as it stands. True when a row has the key.
 bool HashParameter(const std::string &line) {
   const size_t tab = line.find('\t');
@@ -179,12 +175,12 @@ int32_t PercentChartModel::ReadLine(const std::string &line, int n) {
       int32_t number = 0;
       std::string name, colourText;
       if (int32_t r = ReadLineField(rest, ',', 'I', 1, number, false); r != 0)
-        return PushErr(r, kPbLegendLine, LineText(line, n));
+        return PushChartLineError(r, kPbLegendLine, 8, n, line);
       if (int32_t r = ReadLineField(rest, ',', 'S', 2, name, false); r != 0)
-        return PushErr(r, kPbLegendLine, LineText(line, n));
+        return PushChartLineError(r, kPbLegendLine, 8, n, line);
       if (int32_t r = ReadLineField(rest, ',', 'S', 3, colourText, true); r != 0)
-        return PushErr(r, kPbLegendLine, LineText(line, n));
-      if (number < 1) return PushErr(kPbLegendBelowOne, 0, LineText(line, n));
+        return PushChartLineError(r, kPbLegendLine, 8, n, line);
+      if (number < 1) return PushChartLineError(kPbLegendBelowOne, 0, 8, n, line);
       if (number > kPercentLegendMax) {
         if (!shownLegendOver) {
           shownLegendOver = true;
@@ -210,7 +206,7 @@ int32_t PercentChartModel::ReadLine(const std::string &line, int n) {
     case 'T': {
       const size_t comma = rest.find(',');
       int32_t bar = 0;
-      if (int32_t r = ParseInt(rest.substr(0, comma), bar); r != 0) return PushErr(r, kPbTitleLine, LineText(line, n));
+      if (int32_t r = ParseInt(rest.substr(0, comma), bar); r != 0) return PushChartLineError(r, kPbTitleLine, 8, n, line);
       if (bar >= 1 && bar <= kPercentBarsMax)
         data.bars[static_cast<size_t>(bar)].title =
             comma == std::string::npos ? std::string() : rest.substr(comma + 1, kTitleMax);
@@ -220,8 +216,8 @@ int32_t PercentChartModel::ReadLine(const std::string &line, int n) {
       int32_t bar = 0, legend = 0, value = 0;
       for (auto [field, target] : {std::pair{1, &bar}, std::pair{2, &legend}, std::pair{3, &value}})
         if (int32_t r = ReadLineField(rest, ',', 'I', field, *target, false); r != 0)
-          return PushErr(r, kPbValueLine, LineText(line, n));
-      if (bar < 1) return PushErr(kPbBarBelowOne, 0, LineText(line, n));
+          return PushChartLineError(r, kPbValueLine, 8, n, line);
+      if (bar < 1) return PushChartLineError(kPbBarBelowOne, 0, 8, n, line);
       if (bar > kPercentBarsMax) {
         if (!shownBarOver) {
           shownBarOver = true;
@@ -229,13 +225,13 @@ int32_t PercentChartModel::ReadLine(const std::string &line, int n) {
         }
         return 0;
       }
-      if (legend < 1 || legend > kPercentLegendMax) return PushErr(kPbSegmentLegend, 0, LineText(line, n));
+      if (legend < 1 || legend > kPercentLegendMax) return PushChartLineError(kPbSegmentLegend, 0, 8, n, line);
       PercentBarData &b = data.bars[static_cast<size_t>(bar)];
-      if (b.segments.size() >= kPercentSegmentsMax) return PushErr(kPbTooManySegments, 0, LineText(line, n));
+      if (b.segments.size() >= kPercentSegmentsMax) return PushChartLineError(kPbTooManySegments, 0, 8, n, line);
       data.barCount = std::max(data.barCount, static_cast<int>(bar));
       // A negative value would shrink the bar's total and push the others past its end.
       if (value < 0) {
-        PushErr(kPbNegativeValue, 0, LineText(line, n));
+        PushChartLineError(kPbNegativeValue, 0, 8, n, line);
         return 0;
       }
       b.segments.push_back({legend, value});

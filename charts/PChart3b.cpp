@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "charts/BarChartParams.h"
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"
@@ -29,8 +30,6 @@ char SeparatorOf(const std::string &line) {
   if (line.find('\t') != std::string::npos) return '\t';
   return line.find(',') != std::string::npos ? ',' : 0;
 }
-
-std::string LineRef(int n, const std::string &line) { return IntStr(n) + ": " + line.substr(0, 100); }
 
 // The lines of a text file, the last one included.
 int32_t ReadAllLines(std::string name, std::vector<std::string> &lines) {
@@ -67,10 +66,10 @@ int32_t BarChartModel::ReadRasterFile() {
     RasterEntry e;
     LineField f;
     if (int32_t r = ReadLineField(line, use, 'S', 1, f, false); r != 0)
-      return PushErr(r, kBarRasterName, LineRef(n, line));
+      return PushChartLineError(r, kBarRasterName, 1, n, line, rasterFileName);
     e.name = f.s.substr(0, 47);
     if (int32_t r = ReadLineField(line, use, 'R', 2, f, false); r != 0)
-      return PushErr(r, kBarRasterValue, LineRef(n, line));
+      return PushChartLineError(r, kBarRasterValue, 1, n, line, rasterFileName);
     e.value = f.r;
     raster.push_back(e);
     return 0;
@@ -158,15 +157,15 @@ int32_t BarChartModel::LoadChartData() {
     if (lines.size() >= kBarChartLinesMax) return PushErr(kBarDataFull, 0, dataFileName);
     ChartLineRecord rec;
     LineField f;
-    if ((r = ReadLineField(line, sep, 'S', 1, f, false)) != 0) return PushErr(r, kBarDataText1, LineRef(n, line));
+    if ((r = ReadLineField(line, sep, 'S', 1, f, false)) != 0) return PushChartLineError(r, kBarDataText1, 1, n, line);
     rec.text1 = StripQuotes(f.s).substr(0, 80);
     if (tc == 2) {
-      if ((r = ReadLineField(line, sep, 'S', 2, f, false)) != 0) return PushErr(r, kBarDataText2, LineRef(n, line));
+      if ((r = ReadLineField(line, sep, 'S', 2, f, false)) != 0) return PushChartLineError(r, kBarDataText2, 1, n, line);
       rec.text2 = StripQuotes(f.s).substr(0, 80);
     }
-    if ((r = ReadLineField(line, sep, 'R', tc + 1, f, false)) != 0) return PushErr(r, kBarDataValue1, LineRef(n, line));
+    if ((r = ReadLineField(line, sep, 'R', tc + 1, f, false)) != 0) return PushChartLineError(r, kBarDataValue1, 1, n, line);
     rec.value1 = f.r;
-    if ((r = ReadLineField(line, sep, 'R', tc + 2, f, false)) != 0) return PushErr(r, kBarDataValue2, LineRef(n, line));
+    if ((r = ReadLineField(line, sep, 'R', tc + 2, f, false)) != 0) return PushChartLineError(r, kBarDataValue2, 1, n, line);
     rec.value2 = f.r;
     // Colour and style may be missing (a missing field would read as 0).
     const int fields = static_cast<int>(std::count(line.begin(), line.end(), sep)) + 1;
@@ -180,7 +179,7 @@ int32_t BarChartModel::LoadChartData() {
     }
     int32_t style = -1;
     if (fields >= tc + 4 && ReadLineField(line, sep, 'I', tc + 4, style, true) == 0) rec.style = style;
-    if (rec.value1 > rec.value2) reversed.push_back(LineRef(n, line));
+    if (rec.value1 > rec.value2) reversed.push_back(ChartLineErrorText(1, n, line));
     if (rec.value1 < valueMin && (rec.value1 <= valueMax || valueMax == kNoMax)) valueMin = rec.value1;
     if (rec.value2 > valueMax && (rec.value2 >= valueMin || valueMin == kNoMin)) valueMax = rec.value2;
     if (!lines.empty() && !multipleLines) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "charts/ChartLineError.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -14,8 +15,6 @@ int32_t PassOn(int32_t r, int32_t own, const std::string &text) {
   PushErr(r, own, text);
   return own;
 }
-
-std::string LineRef(int n, const std::string &line) { return IntStr(n) + ": " + line.substr(0, 100); }
 
 int32_t ReadLines(std::string name, std::vector<std::string> &lines, int32_t openId, bool search) {
   const std::string given = name;
@@ -62,14 +61,14 @@ int32_t ReadRangeLines(const std::vector<std::string> &lines, std::vector<RangeR
       int32_t r = k < 2 ? ReadLineField(text, '\t', 'S', k + 1, *texts[k], false)
                         : ReadLineField(text, '\t', 'R', k + 1, *ages[k - 2], false);
       if (r != 0) {
-        for (int m = k; m < 4; ++m) PushErr(r, fieldIds[m], LineRef(n, line));
+        for (int m = k; m < 4; ++m) PushErr(r, fieldIds[m], ChartLineErrorText(5, n, line));
         return fieldIds[k];
       }
     }
     ReadLineField(text, '\t', 'S', 5, rec.pattern, true);
     if (rec.group.size() > kAdTextMax || rec.name.size() > kAdTextMax || rec.pattern.size() > kAdTextMax)
-      return PushErr(kAdTextTooLong, 0, LineRef(n, line));
-    if (ranges.size() >= size_t(kAdMaxEntries)) return PushErr(kAdTooManyRanges, 0, LineRef(n, line));
+      return PushChartLineError(kAdTextTooLong, 0, 5, n, line);
+    if (ranges.size() >= size_t(kAdMaxEntries)) return PushChartLineError(kAdTooManyRanges, 0, 5, n, line);
     if (rec.from > 0) rec.from = -rec.from;
     if (rec.to > 0) rec.to = -rec.to;
     ranges.push_back(std::move(rec));
@@ -86,14 +85,11 @@ int32_t ReadRasterLines(const std::vector<std::string> &lines, std::vector<doubl
     if (line.empty() || line[0] == ';') continue;
     double b = 0;
     if (int32_t r = ReadLineField(line, '\t', 'R', 2, b, false); r != 0)
-      return PassOn(r, kAdRasterField, LineRef(n, line));
-    if (boundary.size() > size_t(kAdMaxEntries)) return PushErr(kAdTooManyRasterLines, 0, LineRef(n, line));
+      return PassOn(r, kAdRasterField, ChartLineErrorText(5, n, line, fileName));
+    if (boundary.size() > size_t(kAdMaxEntries)) return PushChartLineError(kAdTooManyRasterLines, 0, 5, n, line, fileName);
     // Each interval lies between a boundary and the next older one: a raster listed oldest
     // first (or with a positive age) would count every range nowhere or in the wrong place.
-    if (!(b < boundary.back())) {
-      const std::string where = fileName.empty() ? std::string() : FileNamePart(fileName) + " ";
-      return PushErr(kAdRasterOrder, 0, where + LineRef(n, line));
-    }
+    if (!(b < boundary.back())) return PushChartLineError(kAdRasterOrder, 0, 5, n, line, fileName);
     boundary.push_back(b);
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikLib1.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -72,8 +73,9 @@ double SimilarityCoefficient(int coefficient, int32_t c, int32_t n1, int32_t n2,
 int32_t ParsePresenceLines(const std::vector<std::string> &lines, PresenceData &data) {
   data = PresenceData{};
   std::unordered_set<int64_t> seen;
-  int32_t count = 0;
+  int32_t count = 0, n = 0;
   for (const std::string &whole : lines) {
+    ++n;
     if (whole.empty()) continue;
     if (whole[0] == ';') {
       if (whole.size() >= 2 && whole[1] == 'I') {
@@ -94,23 +96,23 @@ int32_t ParsePresenceLines(const std::vector<std::string> &lines, PresenceData &
     const std::string charField = line.size() > 5 ? line.substr(5, 5) : std::string();
     int32_t item = 0, ch = 0;
     if (int32_t r = ParseInt(itemField, item); r != 0) {
-      PushErr(r, kSimItemField, itemField);
+      PushChartLineError(r, kSimItemField, 4, n, whole);
       return kSimItemField;
     }
     if (int32_t r = ParseInt(charField, ch); r != 0) {
-      PushErr(r, kSimCharField, charField);
+      PushChartLineError(r, kSimCharField, 4, n, whole);
       return kSimCharField;
     }
     int32_t bad = 0;
-    if (item < 1 || ch < 1) bad = PushErr(kSimNumberBelowOne, 0, line);
+    if (item < 1 || ch < 1) bad = PushChartLineError(kSimNumberBelowOne, 0, 4, n, whole);
     data.largestItem = std::max(data.largestItem, item);
     data.largestCharacteristic = std::max(data.largestCharacteristic, ch);
-    if (data.largestItem > kSimNumberMax) bad = PushErr(kSimItemAbove, 0, IntStr(data.largestItem));
-    if (data.largestCharacteristic > kSimNumberMax) bad = PushErr(kSimCharAbove, 0, IntStr(data.largestCharacteristic));
+    if (data.largestItem > kSimNumberMax) bad = PushChartLineError(kSimItemAbove, 0, 4, n, whole);
+    if (data.largestCharacteristic > kSimNumberMax) bad = PushChartLineError(kSimCharAbove, 0, 4, n, whole);
     if (bad) return bad;
     // A pair given twice would let the item share the characteristic with itself.
     if (!seen.insert(static_cast<int64_t>(item) << 32 | ch).second) {
-      if (data.repeated++ == 0) PushErr(kSimRepeatedLine, 0, line);
+      if (data.repeated++ == 0) PushChartLineError(kSimRepeatedLine, 0, 4, n, whole);
       continue;
     }
     data.records.push_back({item, ch});
@@ -120,11 +122,13 @@ int32_t ParsePresenceLines(const std::vector<std::string> &lines, PresenceData &
 
 int32_t ParsePairLines(const std::vector<std::string> &lines, PairData &data) {
   data = PairData{};
-  auto fail = [](int32_t id, const std::string &extra) {
-    PushErr(id, kSimPairLine, extra);
+  int32_t n = 0;
+  auto fail = [&n](int32_t id, const std::string &line) {
+    PushChartLineError(id, kSimPairLine, 11, n, line);
     return kSimPairLine;
   };
   for (const std::string &line : lines) {
+    ++n;
     if (line.empty() || line[0] == ';' || BlankLine(line)) continue;
     const size_t first = line.find('\t'), last = line.rfind('\t');
     const std::string si = line.substr(0, first);
@@ -135,7 +139,7 @@ int32_t ParsePairLines(const std::vector<std::string> &lines, PairData &data) {
     if (int32_t r = ParseInt(sj, p.j); r != 0) return fail(r, line);
     if (int32_t r = ParseReal(sv, p.value); r != 0) return fail(r, line);
     if (p.i < 1 || p.j < 1) return fail(kSimNumberBelowOne, line);
-    if (p.i > kSimNumberMax || p.j > kSimNumberMax) return fail(kSimItemAbove, IntStr(std::max(p.i, p.j)));
+    if (p.i > kSimNumberMax || p.j > kSimNumberMax) return fail(kSimItemAbove, line);
     data.largestItem = std::max({data.largestItem, p.i, p.j});
     data.pairs.push_back(p);
   }
@@ -359,8 +363,9 @@ void Run::WriteMatrixFile() {
   bool orderError = false;
   std::vector<std::string> lines;
   if (FileFound(srt, false, true) && ReadLines(srt, 0, srt, lines, 255)) {
-    int k = 0;
+    int k = 0, lineNo = 0;
     for (const std::string &line : lines) {
+      ++lineNo;
       if (!line.empty() && line[0] == ';') continue;
       if (k == kSimOrderMax) {
         result = PushErr(kSimOrderTooLong, 0, srt);
@@ -369,7 +374,7 @@ void Run::WriteMatrixFile() {
       }
       int32_t v = 0;
       if (int32_t r = ParseInt(line, v); r != 0) {
-        PushErr(r, kSimOrderLine, line);
+        PushChartLineError(r, kSimOrderLine, s.pairInput ? 11 : 4, lineNo, line, srt);
         result = kSimOrderLine;
         orderError = true;
         break;

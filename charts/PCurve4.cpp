@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
@@ -83,20 +84,20 @@ int32_t LineDiagramModel::ParseLineDiagramLine(const std::string &text, CurveLin
     // An empty field reads as 0; a field the line does not have stays missing.
     auto number = [&](int index, double &v, int32_t passedOn) -> int32_t {
       if (index > fields) return 0;
-      if (int32_t r = ReadLineField(t, ';', 'S', index, f, false); r != 0) return PushErr(r, passedOn, text);
+      if (int32_t r = ReadLineField(t, ';', 'S', index, f, false); r != 0) return PushChartLineError(r, passedOn, 3, lineNo, text);
       const std::string s = TrimmedCopy(f.s);
       if (s.empty()) {
         v = 0;
         return 0;
       }
-      if (int32_t r = ParseReal(s, v); r != 0) return PushErr(r, passedOn, text);
+      if (int32_t r = ParseReal(s, v); r != 0) return PushChartLineError(r, passedOn, 3, lineNo, text);
       return 0;
     };
     if (int32_t r = number(2, line.x, kLdX); r != 0) return r;
     if (int32_t r = number(3, line.y[0], kLdY1); r != 0) return r;
     if (int32_t r = number(4, line.y[1], kLdY2); r != 0) return r;
     if (int32_t r = number(5, line.y[2], kLdY3); r != 0) return r;
-    if (Missing(line.x) || Missing(line.y[0])) return PushErr(kLdXY1Missing, 0, text);
+    if (Missing(line.x) || Missing(line.y[0])) return PushChartLineError(kLdXY1Missing, 0, 3, lineNo, text);
     return 0;
   }
   if (keyword == "FORMAT") {
@@ -128,7 +129,7 @@ int32_t LineDiagramModel::ParseLineDiagramLine(const std::string &text, CurveLin
       target = &lineNames[text[10] - '1'], passedOn = kLdLineName, title = false;
     if (!target) return 0;
     LineField f;
-    if (int32_t r = ReadLineField(text, ';', 'S', 2, f, false); r != 0) return PushErr(r, passedOn, text);
+    if (int32_t r = ReadLineField(text, ';', 'S', 2, f, false); r != 0) return PushChartLineError(r, passedOn, 3, lineNo, text);
     if (!title || target->empty()) *target = f.s;
   }
   return 0;
@@ -138,6 +139,7 @@ int32_t LineDiagramModel::ReadLineDiagramLine(TextFile &file, CurveLine &line) {
   std::string text;
   while (true) {
     if (!ReadTextLine(file, text, 255)) return kLdEndOfFile;
+    ++lineNo;
     if (!text.empty() && text[0] != ';') break;
   }
   return ParseLineDiagramLine(text, line);
@@ -148,6 +150,7 @@ int32_t LineDiagramModel::ScanLineRanges() {
   TextFile f;
   int32_t r = OpenTextFile(name, f, true, true, 0);
   if (r != 0) return PushErr(r, kLdDataOpen, sourceFile);
+  lineNo = 0;
   if (firstReading) CommentLines = CommentLineList{};
   formats.fill(0);
   resetSeen = line2Present = line3Present = false;

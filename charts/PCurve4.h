@@ -103,11 +103,13 @@ class LineDiagramModel {
   std::vector<DrawnRun> drawnRuns;
   std::shared_ptr<const vxgdi::Page> lastPage;
   std::string writtenFile;
+  int32_t lineNo = 0;
 
   std::function<void(std::shared_ptr<const vxgdi::Page>)> showPage;
   std::function<void()> paramsRead;  // a first reading set parameters
   std::function<int32_t(const std::string &fileName)> writeImage;  // JPG/BMP from the window
 
+  // A bad line is told with lineNo, the number of the line read last.
   int32_t ParseLineDiagramLine(const std::string &text, CurveLine &line);
   int32_t ReadLineDiagramLine(TextFile &file, CurveLine &line);
   int32_t ScanLineRanges();

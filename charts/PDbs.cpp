@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"
@@ -223,7 +224,7 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
             case StructureLine::Skip: break;
             case StructureLine::Open:
               if (LevelStep(kind, L) == 0) {
-                err = PushErr(kDbsTooDeep, 0, "C+ @ line " + IntStr(number));
+                err = PushChartLineError(kDbsTooDeep, 0, 10, number, text);
                 break;
               }
               levelY[L + 1] = mid(p);
@@ -233,7 +234,7 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
               break;
             case StructureLine::Close:
               if (LevelStep(kind, L) == 0) {
-                err = PushErr(kDbsBelowRoot, 0, "C- @ line " + IntStr(number));
+                err = PushChartLineError(kDbsBelowRoot, 0, 10, number, text);
                 break;
               }
               --L;
@@ -241,7 +242,7 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
             case StructureLine::NextLink: {
               // A link at the deepest level would join a group one level deeper still.
               if (L >= kStructureLevels - 1) {
-                err = PushErr(kDbsTooDeep, 0, "R+ @ line " + IntStr(number));
+                err = PushChartLineError(kDbsTooDeep, 0, 10, number, text);
                 break;
               }
               ++p;

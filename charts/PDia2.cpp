@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/PointDiagramParams.h"
@@ -35,18 +37,20 @@ std::string CutField(std::string &rest) {
   return field;
 }
 
-// One coordinate field: a value, or two joined by "#".
-int32_t ReadCoordinate(const std::string &field, const std::string &lineRest, double &a, double &b) {
+// One coordinate field: a value, or two joined by "#". On a failure place says which part.
+int32_t ReadCoordinate(const std::string &field, double &a, double &b, int32_t &place) {
   const size_t hash = field.find('#');
   int32_t r = 0;
   if (hash == std::string::npos) {
-    if ((r = ParseReal(field, a)) != 0) return PushErr(r, kPdSingleValue, lineRest);
+    place = kPdSingleValue;
+    if ((r = ParseReal(field, a)) != 0) return r;
     b = a;
     return 0;
   }
-  if ((r = ParseReal(field.substr(0, hash), a)) != 0) return PushErr(r, kPdRangeFirst, lineRest);
-  if ((r = ParseReal(field.substr(hash + 1), b)) != 0) return PushErr(r, kPdRangeSecond, lineRest);
-  return 0;
+  place = kPdRangeFirst;
+  if ((r = ParseReal(field.substr(0, hash), a)) != 0) return r;
+  place = kPdRangeSecond;
+  return ParseReal(field.substr(hash + 1), b);
 }
 
 void WidenTo(double v, double &min, double &max) {
@@ -102,11 +106,12 @@ int32_t PointDiagramModel::ParseDiagramLine(const std::string &text, DiagramLine
     else if (StartsWith(upper, 5, "AREA")) line.item = DiagramItem::Area;
     std::string rest = text;
     CutField(rest);  // the keyword
-    const std::string lineRest = rest;
-    int32_t r = ReadCoordinate(CutField(rest), lineRest, line.x1, line.x2);
-    if (r != 0) return PushErr(r, kPdXField, "");
-    r = ReadCoordinate(CutField(rest), lineRest, line.y1, line.y2);
-    if (r != 0) return PushErr(r, kPdYField, "");
+    int32_t place = 0;
+    for (auto [from, to, field] : {std::tuple{&line.x1, &line.x2, kPdXField}, std::tuple{&line.y1, &line.y2, kPdYField}})
+      if (int32_t r = ReadCoordinate(CutField(rest), *from, *to, place); r != 0) {
+        PushChartLineError(r, place, 6, lineNo, text);
+        return PushErr(r, field, "");
+      }
     // The rest is the label; ";" and 7 characters of colour, then ";" and 6 of width,
     // are taken out of it.
     size_t semi = rest.find(';');
@@ -131,7 +136,7 @@ int32_t PointDiagramModel::ParseDiagramLine(const std::string &text, DiagramLine
     else if (StartsWith(upper, 6, "Y")) title = &d.yLabel, passedOn = kPdLabelY;
     if (!title) return 0;
     LineField f;
-    if (int32_t r = ReadLineField(text, ';', 'S', 2, f, false); r != 0) return PushErr(r, passedOn, text);
+    if (int32_t r = ReadLineField(text, ';', 'S', 2, f, false); r != 0) return PushChartLineError(r, passedOn, 6, lineNo, text);
     if (title->empty()) *title = f.s;  // a title typed in the window stays
   }
   return 0;
@@ -141,6 +146,7 @@ int32_t PointDiagramModel::ReadDiagramLine(TextFile &file, DiagramLine &line) {
   std::string text;
   while (true) {
     if (!ReadTextLine(file, text, 255)) return kPdEndOfFile;
+    ++lineNo;
     if (!text.empty() && text[0] != ';') break;
   }
   return ParseDiagramLine(text, line);
@@ -151,6 +157,7 @@ int32_t PointDiagramModel::ScanDiagramRanges() {
   TextFile f;
   int32_t r = OpenTextFile(name, f, true, true, 0);
   if (r != 0) return PushErr(r, kPdDataOpen, sourceFile);
+  lineNo = 0;
   if (firstReading) CommentLines = CommentLineList{};
   items.clear();
   double xMin = kStartMin, xMax = kStartMax, yMin = kStartMin, yMax = kStartMax;

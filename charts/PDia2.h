@@ -71,6 +71,7 @@ class PointDiagramModel {
   std::vector<DiagramLine> items;   // points, lines and areas of the last scan, in file order
   std::shared_ptr<const vxgdi::Page> lastPage;
   std::string writtenFile;  // by the last DrawDiagram(1)
+  int32_t lineNo = 0;       // of the line read last: a bad line is told with it
 
   // What the window does with a drawn page, and after a first reading set parameters.
   std::function<void(std::shared_ptr<const vxgdi::Page>)> showPage;

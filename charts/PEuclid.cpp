@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "charts/ChartLineError.h"
 #include "charts/ClusterEngine.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -62,7 +63,7 @@ std::string ValueText(const EuclidData &d, int32_t c, int kind, double v1, doubl
   return t;
 }
 
-void ApplyValue(EuclidData &d, int32_t item, int32_t c, double v1, double v2, const std::string &line) {
+void ApplyValue(EuclidData &d, int32_t item, int32_t c, double v1, double v2, int32_t lineNo, const std::string &line) {
   const int32_t n = d.NChars();
   int32_t k = 0;
   while (k < n && d.chars[size_t(k)].number != c) ++k;
@@ -71,7 +72,7 @@ void ApplyValue(EuclidData &d, int32_t item, int32_t c, double v1, double v2, co
   if (letter == 'R') {
     if (v1 == kEuclidMissing || v2 == kEuclidMissing) return;
     if (v2 == 0) {
-      PushErr(kEuRatioZero, 0, line);  // the ratio stays missing
+      PushChartLineError(kEuRatioZero, 0, 80, lineNo, line);  // the ratio stays missing
       return;
     }
     d.Cell(k + 1, item) = v1 / v2;
@@ -98,17 +99,17 @@ void ApplyValue(EuclidData &d, int32_t item, int32_t c, double v1, double v2, co
 }
 
 // The applied line: entries of a number and a letter, each followed by a comma.
-int32_t ReadApplied(EuclidData &d, const std::string &line) {
+int32_t ReadApplied(EuclidData &d, int32_t lineNo, const std::string &line) {
   std::string rest = line;
   for (size_t p; (p = rest.find(',')) != std::string::npos;) {
     std::string entry = rest.substr(0, p);
     rest.erase(0, p + 1);
-    if (d.chars.size() == size_t(kEuclidCharsMax)) return PushErr(kEuTooMany, 0, line);
+    if (d.chars.size() == size_t(kEuclidCharsMax)) return PushChartLineError(kEuTooMany, 0, 80, lineNo, line);
     int32_t number = 0;
     int32_t r = 1010101;
     if (!entry.empty()) r = ParseInt(TrimmedCopy(std::string_view(entry).substr(0, entry.size() - 1)), number);
     if (r == 0 && (number < 1 || number > kEuclidCatalogueMax)) r = 1010201;
-    if (r != 0) return PassOn(r, kEuAppliedEntry, line);  // reading stops here
+    if (r != 0) return PassOn(r, kEuAppliedEntry, ChartLineErrorText(80, lineNo, line));  // reading stops here
     EuclidCharacteristic ch;
     ch.number = static_cast<uint8_t>(number);
     ch.letter = entry.back();
@@ -226,7 +227,9 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
   auto fail = [&](int32_t id) {
     if (first == 0) first = id;
   };
+  int32_t n = 0;
   for (const std::string &line : lines) {
+    ++n;
     switch (sec) {
       case Section::None:
         if (line.empty() || line[0] == ';') break;
@@ -239,7 +242,7 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
         } else if (IsKeyword(line, "APPLIED")) {
           sec = Section::Applied;
         } else if (IsKeyword(line, "INFO")) {
-          if (d.nItems == kEuclidItemsMax) return PushErr(kEuTooMany, 0, line);
+          if (d.nItems == kEuclidItemsMax) return PushChartLineError(kEuTooMany, 0, 80, n, line);
           ++d.nItems;
           d.texts.emplace_back();
           infoLine = 0;
@@ -250,7 +253,7 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
         if (IsKeyword(line, "END")) {
           sec = Section::None;
         } else {
-          if (d.header.size() == size_t(kEuclidHeaderMax)) return PushErr(kEuTooMany, 0, line);
+          if (d.header.size() == size_t(kEuclidHeaderMax)) return PushChartLineError(kEuTooMany, 0, 80, n, line);
           d.header.push_back(line);
         }
         break;
@@ -258,7 +261,7 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
         if (IsKeyword(line, "END")) {
           sec = Section::None;
         } else {
-          if (catalogueLine == kEuclidCatalogueMax) return PushErr(kEuTooMany, 0, line);
+          if (catalogueLine == kEuclidCatalogueMax) return PushChartLineError(kEuTooMany, 0, 80, n, line);
           const size_t tab = line.find('\t');
           EuclidCatalogueEntry &e = d.catalogue[size_t(catalogueLine++)];
           e.code = Cut(line.substr(0, tab), 5);
@@ -267,14 +270,14 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
         break;
       case Section::Applied:
         sec = Section::None;
-        if (int32_t r = ReadApplied(d, line); r != 0) return r;
+        if (int32_t r = ReadApplied(d, n, line); r != 0) return r;
         break;
       case Section::Info:
         if (IsKeyword(line, "DATA")) {
           valueSlot = 5;
           sec = Section::Data;
         } else {
-          if (infoLine == kEuclidInfoMax) return PushErr(kEuTooMany, 0, line);
+          if (infoLine == kEuclidInfoMax) return PushChartLineError(kEuTooMany, 0, 80, n, line);
           d.texts.back()[size_t(infoLine++)] = Cut(line, 255);
         }
         break;
@@ -286,7 +289,7 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
         if (line.rfind("IDNUM", 0) == 0) {
           sec = Section::None;
           int32_t id = 0;
-          if (int32_t r = ReadLineField(line, ';', 'I', 2, id, false); r != 0) fail(PassOn(r, kEuIdNumber, line));
+          if (int32_t r = ReadLineField(line, ';', 'I', 2, id, false); r != 0) fail(PassOn(r, kEuIdNumber, ChartLineErrorText(80, n, line)));
           else d.texts.back()[14] = IntStr(id);
           break;
         }
@@ -302,15 +305,15 @@ int32_t ParseEuclidLines(const std::vector<std::string> &lines, EuclidData &d) {
         if (r == 0 && (r = ReadLineField(line, ';', 'R', 4, v2, false)) != 0) field = 4;
         if (r == 0 && !std::isfinite(v2)) r = 1020101, field = 4;
         if (r != 0) {
-          fail(PassOn(r, kEuValueField + 100 * (field - 1), line));
+          fail(PassOn(r, kEuValueField + 100 * (field - 1), ChartLineErrorText(80, n, line)));
           sec = Section::None;  // the item's data end here
           break;
         }
         if (!IntPartIs99(v1)) {
-          if (valueSlot > 4 + kEuclidValueTextsMax) return PushErr(kEuTooMany, 0, line);
+          if (valueSlot > 4 + kEuclidValueTextsMax) return PushChartLineError(kEuTooMany, 0, 80, n, line);
           d.texts.back()[size_t(valueSlot++ - 1)] = Cut(ValueText(d, c, kind, v1, v2), 255);
         }
-        ApplyValue(d, d.nItems, c, v1, v2, line);
+        ApplyValue(d, d.nItems, c, v1, v2, n, line);
         break;
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartLineError.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -13,8 +14,6 @@ int32_t PassOn(int32_t r, int32_t own, const std::string &text) {
   PushErr(r, own, text);
   return own;
 }
-
-std::string LineRef(int n, const std::string &line) { return IntStr(n) + ": " + line.substr(0, 100); }
 
 bool Known(double x) { return x != kFaMissing; }
 
@@ -58,8 +57,8 @@ int32_t ParseFactorLines(const std::vector<std::string> &lines, FactorData &data
         int32_t v = 0;
         if (int32_t r = ParseInt(TrimmedCopy(line.substr(1, semi == std::string::npos ? std::string::npos : semi - 1)), v);
             r != 0)
-          return PassOn(r, kFaVarNumber, LineRef(n, original));
-        if (v < 1 || v > kFaMaxVars) return PushErr(kFaVarRange, 0, LineRef(n, original));
+          return PassOn(r, kFaVarNumber, ChartLineErrorText(60, n, original));
+        if (v < 1 || v > kFaMaxVars) return PushChartLineError(kFaVarRange, 0, 60, n, original);
         data.names[v - 1] = semi == std::string::npos ? std::string() : line.substr(semi + 1, 64);
         continue;
       }
@@ -73,12 +72,12 @@ int32_t ParseFactorLines(const std::vector<std::string> &lines, FactorData &data
       int32_t row = 0, var = 0;
       double value = 0;
       for (int k = 0; k < 3; ++k)  // a missing field is no number
-        if (f[k].empty()) return PassOn(1020101, kFaRowField + 100 * k, LineRef(n, original));
-      if (int32_t r = ParseInt(f[0], row); r != 0) return PassOn(r, kFaRowField, LineRef(n, original));
-      if (int32_t r = ParseInt(f[1], var); r != 0) return PassOn(r, kFaVarField, LineRef(n, original));
-      if (int32_t r = ParseReal(f[2], value); r != 0) return PassOn(r, kFaValueField, LineRef(n, original));
-      if (row < 1 || row > kFaMaxRows) return PushErr(kFaRowRange, 0, LineRef(n, original));
-      if (var < 1 || var > kFaMaxVars) return PushErr(kFaVarRange, 0, LineRef(n, original));
+        if (f[k].empty()) return PassOn(1020101, kFaRowField + 100 * k, ChartLineErrorText(60, n, original));
+      if (int32_t r = ParseInt(f[0], row); r != 0) return PassOn(r, kFaRowField, ChartLineErrorText(60, n, original));
+      if (int32_t r = ParseInt(f[1], var); r != 0) return PassOn(r, kFaVarField, ChartLineErrorText(60, n, original));
+      if (int32_t r = ParseReal(f[2], value); r != 0) return PassOn(r, kFaValueField, ChartLineErrorText(60, n, original));
+      if (row < 1 || row > kFaMaxRows) return PushChartLineError(kFaRowRange, 0, 60, n, original);
+      if (var < 1 || var > kFaMaxVars) return PushChartLineError(kFaVarRange, 0, 60, n, original);
       data.nRows = std::max(data.nRows, int(row));
       data.nVars = std::max(data.nVars, int(var));
       cells(row - 1, var - 1) = value;

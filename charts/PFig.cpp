@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"
@@ -126,32 +127,33 @@ int32_t FigureComposer::ReadFigureFile() {
     return kFigOpen;
   }
   double frame = Figure.frameSize;
-  int32_t err = 0;
+  int32_t err = 0, lineNo = 0;
   std::string line;
-  auto real = [&err](const std::string &v, double &x, int32_t id) {
+  auto real = [&](const std::string &v, double &x, int32_t id) {
     if (int32_t r = ParseReal(v, x); r != 0) {
-      PushErr(r, id, v);
+      PushChartLineError(r, id, 30, lineNo, line);
       err = id;
     }
     return err == 0;
   };
-  auto integer = [&err](const std::string &v, int32_t &n, int32_t id) {
+  auto integer = [&](const std::string &v, int32_t &n, int32_t id) {
     int32_t x = 0;
     if (int32_t r = ParseInt(v, x); r != 0) {
-      PushErr(r, id, v);
+      PushChartLineError(r, id, 30, lineNo, line);
       err = id;
     } else {
       n = x;
     }
   };
   while (err == 0 && ReadTextLine(file, line, 4096)) {
+    ++lineNo;
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const char key = tab > 0 ? line[0] : '\0';
     const std::string value = Trim(line.substr(tab + 1), kValueMax);
     FigureImage *im = count > 0 ? &images[count - 1] : nullptr;
     if (!im && (key == 'Z' || (key >= '1' && key <= '4'))) {
-      err = PushErr(kFigNoImageYet, 0, Trim(line, kErrorExtraMax));
+      err = PushChartLineError(kFigNoImageYet, 0, 30, lineNo, line);
       break;
     }
     double x = 0;
@@ -160,7 +162,7 @@ int32_t FigureComposer::ReadFigureFile() {
         break;
       case 'Q':
         if (count >= kFigureMaxImages) {
-          err = PushErr(kFigTooManyImages, 0, "");
+          err = PushChartLineError(kFigTooManyImages, 0, 30, lineNo, line);
           break;
         }
         images[count].picture = Trim(value, kNameMax);
@@ -181,7 +183,7 @@ int32_t FigureComposer::ReadFigureFile() {
       case 'C': integer(value, Figure.textBarPt, kFigBarFontSize); break;
       case 'G': Figure.textBoxFont = value; break;
       case 'H': integer(value, Figure.textBoxPt, kFigBoxFontSize); break;
-      default: err = PushErr(kFigUnknownKey, 0, key ? std::string(1, key) : std::string()); break;
+      default: err = PushChartLineError(kFigUnknownKey, 0, 30, lineNo, line); break;
     }
   }
   CloseFileQuiet(file);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "charts/ChartIni.h"
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"
@@ -45,9 +46,9 @@ int32_t RealField(const std::string &line, char sep, int n, double &x) {
 }
 
 // A text cut to its slot, with a warning naming the line.
-std::string Cut(const std::string &text, size_t max, const std::string &line) {
+std::string Cut(const std::string &text, size_t max, int32_t lineNo, const std::string &line) {
   if (text.size() <= max) return text;
-  PushErr(kGeoTextCut, 0, line);
+  PushChartLineError(kGeoTextCut, 0, 7, lineNo, line);
   return text.substr(0, max);
 }
 
@@ -281,17 +282,18 @@ int32_t GeoSectionModel::ReadChartData() {
   }
   bool firstLabel = true;
   int32_t lastNumber = 0;
-  int32_t err = 0;
+  int32_t err = 0, lineNo = 0;
   std::string line;
-  auto fail = [&](int32_t inner, int32_t id) { return err = FieldError(inner, id, line); };
+  auto fail = [&](int32_t inner, int32_t id) { return err = FieldError(inner, id, ChartLineErrorText(7, lineNo, line)); };
   auto number = [&](int32_t id, int32_t &n) -> bool {
     if (int32_t r = ReadLineField(line, ';', 'I', 2, n, false); r != 0) return fail(r, id), false;
     lastNumber = n;
     // A number outside the tables is refused before anything of its line is kept.
-    if (n < 1 || n > kGeoLayers) return err = PushErr(kGeoLayerRange, 0, line), false;
+    if (n < 1 || n > kGeoLayers) return err = PushChartLineError(kGeoLayerRange, 0, 7, lineNo, line), false;
     return true;
   };
   while (err == 0 && ReadTextLine(f, line, kLineMax)) {
+    ++lineNo;
     if (lastNumber >= kGeoLayers) {
       err = PushErr(kGeoNumberTooBig, 0, sourceFile);
       break;
@@ -312,7 +314,7 @@ int32_t GeoSectionModel::ReadChartData() {
         l.label = IntStr(n);
         if (firstLabel) {
           LineField lf;
-          if (ReadLineField(line, ';', 'S', 7, lf, false) == 0) l.label = Cut(lf.s, kGeoLabelMax, line);
+          if (ReadLineField(line, ';', 'S', 7, lf, false) == 0) l.label = Cut(lf.s, kGeoLabelMax, lineNo, line);
           else firstLabel = false;
         }
         layers[n] = l;
@@ -327,7 +329,7 @@ int32_t GeoSectionModel::ReadChartData() {
         if (biogenCount <= kGeoBiogens) {
           BiogenRecord b;
           b.layer = n;
-          b.text = Cut(lf.s, kGeoBiogenTextMax, line);
+          b.text = Cut(lf.s, kGeoBiogenTextMax, lineNo, line);
           biogens.push_back(b);
         }
         break;
@@ -337,7 +339,7 @@ int32_t GeoSectionModel::ReadChartData() {
         if (!number(kGeoObjLayer, n)) break;
         auto it = std::find_if(biogens.begin(), biogens.end(), [n](const BiogenRecord &b) { return b.layer == n; });
         if (it == biogens.end()) {
-          err = PushErr(kGeoObjNoBiogen, 0, "");
+          err = PushChartLineError(kGeoObjNoBiogen, 0, 7, lineNo, line);
           break;
         }
         std::string rest = line.substr(line.rfind(';') + 1) + ",";
@@ -355,7 +357,7 @@ int32_t GeoSectionModel::ReadChartData() {
           }
           if (p.abundance == 0) p.abundance = 3;
           if (count == kGeoPairs) {
-            err = PushErr(kGeoTooManyPairs, 0, line);
+            err = PushChartLineError(kGeoTooManyPairs, 0, 7, lineNo, line);
             break;
           }
           pairs[count++] = p;
@@ -375,7 +377,7 @@ int32_t GeoSectionModel::ReadChartData() {
         if ((r = ReadLineField(line, ';', 'I', 3, s.layer, false)) != 0) { fail(r, kGeoSampleLayer); break; }
         if ((r = RealField(line, ';', 4, s.from)) != 0) { fail(r, kGeoSampleFrom); break; }
         if ((r = RealField(line, ';', 5, s.to)) != 0) { fail(r, kGeoSampleTo); break; }
-        s.name = Cut(lf.s, kGeoSampleNameMax, line);
+        s.name = Cut(lf.s, kGeoSampleNameMax, lineNo, line);
         samples.push_back(s);
         break;
       }
@@ -391,7 +393,8 @@ int32_t GeoSectionModel::ReadChartData() {
 }
 
 namespace {
-// The lines of a pattern file through fn(line) until it answers an error.
+// The lines of a pattern file through fn(line, where) until it answers an error; where()
+// names the line for an error.
 template <class Fn>
 int32_t EachLine(const std::string &fileName, int32_t openError, Fn fn) {
   std::string name = fileName;
@@ -401,9 +404,10 @@ int32_t EachLine(const std::string &fileName, int32_t openError, Fn fn) {
     return PushErr(openError, 0, fileName);
   }
   std::string line;
-  int32_t err = 0;
+  int32_t err = 0, lineNo = 0;
+  const auto where = [&](const std::string &text) { return ChartLineErrorText(7, lineNo, text, fileName); };
   while (err == 0 && ReadTextLine(f, line, kLineMax))
-    if (!Skipped(line)) err = fn(line);
+    if (++lineNo, !Skipped(line)) err = fn(line, where);
   CloseFileQuiet(f);
   return err;
 }
@@ -411,22 +415,22 @@ int32_t EachLine(const std::string &fileName, int32_t openError, Fn fn) {
 
 int32_t GeoSectionModel::ReadPatternFile(const std::string &fileName) {
   patterns.clear();
-  return EachLine(fileName, kGeoPatternOpen, [this](const std::string &line) -> int32_t {
+  return EachLine(fileName, kGeoPatternOpen, [this](const std::string &line, const auto &where) -> int32_t {
     if (line[0] == '#') {
-      if (static_cast<int>(patterns.size()) >= kGeoPatterns) return PushErr(kGeoPatTooMany, 0, line);
+      if (static_cast<int>(patterns.size()) >= kGeoPatterns) return PushErr(kGeoPatTooMany, 0, where(line));
       patterns.emplace_back();
       return 0;
     }
-    if (patterns.empty()) return PushErr(kGeoPatNoHead, 0, line);
+    if (patterns.empty()) return PushErr(kGeoPatNoHead, 0, where(line));
     PatternDef &p = patterns.back();
-    if (static_cast<int>(p.elements.size()) >= kGeoPatternElements) return PushErr(kGeoPatFull, 0, "");
+    if (static_cast<int>(p.elements.size()) >= kGeoPatternElements) return PushErr(kGeoPatFull, 0, where(line));
     PatternElement e;
     int32_t *xy[4] = {&e.x1, &e.y1, &e.x2, &e.y2};
     static const int32_t kIds[4] = {kGeoPatX1, kGeoPatY1, kGeoPatX2, kGeoPatY2};
     for (int i = 0; i < 4; ++i)
-      if (int32_t r = ReadLineField(line, ',', 'I', i + 1, *xy[i], false); r != 0) return FieldError(r, kIds[i], line);
+      if (int32_t r = ReadLineField(line, ',', 'I', i + 1, *xy[i], false); r != 0) return FieldError(r, kIds[i], where(line));
     if (int32_t r = ReadLineField(line, ',', 'R', 5, e.widthFactor, false); r != 0)
-      return FieldError(r, kGeoPatWidth, line);
+      return FieldError(r, kGeoPatWidth, where(line));
     for (int32_t *v : xy) *v = HeldPercent(*v);
     p.elements.push_back(e);
     return 0;
@@ -435,16 +439,16 @@ int32_t GeoSectionModel::ReadPatternFile(const std::string &fileName) {
 
 int32_t GeoSectionModel::ReadLithologyFile(const std::string &fileName) {
   lithologies.clear();
-  return EachLine(fileName, kGeoPatternOpen, [this](const std::string &line) -> int32_t {
-    if (static_cast<int>(lithologies.size()) >= kGeoLithologies) return PushErr(kGeoLithFull, 0, "");
+  return EachLine(fileName, kGeoPatternOpen, [this](const std::string &line, const auto &where) -> int32_t {
+    if (static_cast<int>(lithologies.size()) >= kGeoLithologies) return PushErr(kGeoLithFull, 0, where(line));
     LithologyDef d;
     LineField lf;
-    if (int32_t r = ReadLineField(line, '\t', 'S', 1, lf, false); r != 0) return FieldError(r, kGeoLithName, line);
+    if (int32_t r = ReadLineField(line, '\t', 'S', 1, lf, false); r != 0) return FieldError(r, kGeoLithName, where(line));
     d.name = lf.s;
     if (int32_t r = ReadLineField(line, '\t', 'H', 3, d.colour, false); r != 0)
-      return FieldError(r, kGeoLithColour, line);
+      return FieldError(r, kGeoLithColour, where(line));
     if (int32_t r = ReadLineField(line, '\t', 'I', 2, d.pattern, false); r != 0)
-      return FieldError(r, kGeoLithPattern, line);
+      return FieldError(r, kGeoLithPattern, where(line));
     lithologies.push_back(d);
     return 0;
   });
@@ -452,16 +456,16 @@ int32_t GeoSectionModel::ReadLithologyFile(const std::string &fileName) {
 
 int32_t GeoSectionModel::ReadSymbolFile(const std::string &fileName) {
   symbols.clear();
-  return EachLine(fileName, kGeoSymbolOpen, [this](const std::string &raw) -> int32_t {
+  return EachLine(fileName, kGeoSymbolOpen, [this](const std::string &raw, const auto &where) -> int32_t {
     std::string line = raw.substr(0, raw.find(';'));
     std::replace(line.begin(), line.end(), '\t', ',');
     if (!line.empty() && line[0] == '#') {
-      if (static_cast<int>(symbols.size()) >= kGeoSymbols) return PushErr(kGeoSymTooMany, 0, raw);
+      if (static_cast<int>(symbols.size()) >= kGeoSymbols) return PushErr(kGeoSymTooMany, 0, where(raw));
       symbols.emplace_back();
       return 0;
     }
     if (line.compare(0, 3, "n/a") == 0) {
-      if (symbols.empty()) return PushErr(kGeoSymNoHead, 0, raw);
+      if (symbols.empty()) return PushErr(kGeoSymNoHead, 0, where(raw));
       symbols.back().commands.clear();
       symbols.back().character = line.size() > 4 ? line[4] : 0;
       return 0;
@@ -469,7 +473,7 @@ int32_t GeoSectionModel::ReadSymbolFile(const std::string &fileName) {
     LineField lf;
     int32_t r = ReadLineField(line, ',', 'S', 1, lf, false);
     if (r == 0 && TrimmedCopy(lf.s).empty()) r = 1030401;  // an empty keyword is none
-    if (r != 0) return FieldError(r, kGeoSymKeyword, raw);
+    if (r != 0) return FieldError(r, kGeoSymKeyword, where(raw));
     static const char *const kWords[4] = {"CIRCLE", "GOTO", "LINE", "END"};
     static const int kParams[4] = {5, 2, 3, 0};
     const std::string word = UpperCopy(TrimmedCopy(lf.s));
@@ -477,9 +481,9 @@ int32_t GeoSectionModel::ReadSymbolFile(const std::string &fileName) {
     for (int i = 0; i < 4; ++i)
       if (word == kWords[i]) op = i + 1;
     if (op == 0) return 0;  // other keywords are skipped
-    if (symbols.empty()) return PushErr(kGeoSymNoHead, 0, raw);
+    if (symbols.empty()) return PushErr(kGeoSymNoHead, 0, where(raw));
     SymbolProgram &s = symbols.back();
-    if (static_cast<int>(s.commands.size()) >= kGeoSymbolCommands) return PushErr(kGeoSymFull, 0, raw);
+    if (static_cast<int>(s.commands.size()) >= kGeoSymbolCommands) return PushErr(kGeoSymFull, 0, where(raw));
     SymbolCommand c;
     c.op = op;
     double v[7] = {};
@@ -491,7 +495,7 @@ int32_t GeoSectionModel::ReadSymbolFile(const std::string &fileName) {
     }
     for (int i = 1; i <= n; ++i)
       if (int32_t r = ReadLineField(line, ',', 'R', i + 1, v[i], false); r != 0)
-        return FieldError(r, kGeoSymParam, raw + " Param " + IntStr(i));
+        return FieldError(r, kGeoSymParam, where(raw) + " Param " + IntStr(i));
     c.p1 = HeldPercent(Trunc32(v[1]));
     c.p2 = HeldPercent(Trunc32(v[2]));
     c.p3 = v[3];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/PolygonParams.h"
@@ -52,7 +53,7 @@ int32_t PolygonChartModel::ReadScaleFile() {
   xMin = 2147483647;
   xMax = -2147483647;
   yMin = yMax = 0;
-  const ScaleFileRead read = ReadScaleLines(scaleFile, 255, [&](const std::string &line, int) -> int32_t {
+  const ScaleFileRead read = ReadScaleLines(scaleFile, 255, [&](const std::string &line, int number) -> int32_t {
     if (scaleCount >= kPgScaleMax) return 0;  // later lines are left out
     const int n = ++scaleCount;
     ScalePoint &p = points[n];
@@ -72,7 +73,7 @@ int32_t PolygonChartModel::ReadScaleFile() {
       }
     }
     if (kind != 20) colourList.push_back(p.name);
-    if (int32_t r = ReadReal(valueText, p.value); r != 0) return PushErr(kPgScaleValue, r, line);
+    if (int32_t r = ReadReal(valueText, p.value); r != 0) return PushChartLineError(kPgScaleValue, r, kind, number, line, scaleFile);
     return 0;
   });
   if (read.openError != 0) return PushErr(kPgScaleOpen, read.openError, scaleFile);
@@ -94,7 +95,7 @@ void PolygonChartModel::HashLine(const std::string &line) {
   if (ApplyParameterLine(PolygonParams(), line)) paramsSet = true;
 }
 
-int32_t PolygonChartModel::DataLine(const std::string &line) {
+int32_t PolygonChartModel::DataLine(const std::string &line, int32_t lineNo) {
   const int n = scaleCount;
   auto split = [&](size_t drop, std::string &a, std::string &b) {
     const std::string rest = line.size() > drop ? line.substr(drop) : std::string();
@@ -110,8 +111,8 @@ int32_t PolygonChartModel::DataLine(const std::string &line) {
     case 'D': {
       split(5, a, b);
       double from = 0, to = 0;
-      if (int32_t r = ReadReal(a, from); r != 0) return PushErr(kPgFirstNumber, r, line);
-      if (int32_t r = ReadReal(b, to); r != 0) return PushErr(kPgSecondNumber, r, line);
+      if (int32_t r = ReadReal(a, from); r != 0) return PushChartLineError(kPgFirstNumber, r, kind, lineNo, line);
+      if (int32_t r = ReadReal(b, to); r != 0) return PushChartLineError(kPgSecondNumber, r, kind, lineNo, line);
       int band = 0;
       for (int t = 0; t < n; ++t)
         if (points[t + 1].value <= from && from < points[t].value) band = t + 1;
@@ -123,14 +124,14 @@ int32_t PolygonChartModel::DataLine(const std::string &line) {
       split(6, a, b);
       double x = 0;
       int32_t v = 0;
-      if (int32_t r = ReadReal(a, x); r != 0) return PushErr(kPgFirstNumber, r, line);
-      if (int32_t r = ParseInt(TrimmedCopy(b), v); r != 0) return PushErr(kPgSecondNumber, r, line);
+      if (int32_t r = ReadReal(a, x); r != 0) return PushChartLineError(kPgFirstNumber, r, kind, lineNo, line);
+      if (int32_t r = ParseInt(TrimmedCopy(b), v); r != 0) return PushChartLineError(kPgSecondNumber, r, kind, lineNo, line);
       if (x == 0 && v == -1) {
-        if (polygonIndex + 1 >= kPgRows) return PushErr(kPgTooManyPolygons, 0, line);
+        if (polygonIndex + 1 >= kPgRows) return PushChartLineError(kPgTooManyPolygons, 0, kind, lineNo, line);
         ++polygonIndex;
         return 0;
       }
-      if (polygonIndex < 0) return PushErr(kPgPointOutsidePolygon, 0, line);
+      if (polygonIndex < 0) return PushChartLineError(kPgPointOutsidePolygon, 0, kind, lineNo, line);
       bool matched = false;
       for (int t = 0; t < n; ++t) {
         if (points[t].value != x) continue;
@@ -144,7 +145,7 @@ int32_t PolygonChartModel::DataLine(const std::string &line) {
       PolygonSettings &d = Polygon;
       LineField f;
       auto field = [&](int32_t id, std::string &target) -> int32_t {
-        if (int32_t r = ReadLineField(line, ';', 'S', 2, f, false); r != 0) return PushErr(id, r, line);
+        if (int32_t r = ReadLineField(line, ';', 'S', 2, f, false); r != 0) return PushChartLineError(id, r, kind, lineNo, line);
         target = f.s;
         return 0;
       };
@@ -175,10 +176,11 @@ int32_t PolygonChartModel::ReadDataFile() {
   if (firstReading) CommentLines = CommentLineList{};
   std::string line;
   bool data = false;
-  int32_t result = 0;
+  int32_t result = 0, lineNo = 0;
   while (ReadTextLine(f, line, 255)) {
+    ++lineNo;
     if (line.empty() || line[0] == ';') continue;
-    const int32_t r = DataLine(line);
+    const int32_t r = DataLine(line, lineNo);
     if (r > 1) {
       result = r;
       break;

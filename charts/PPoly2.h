@@ -107,7 +107,7 @@ class PolygonChartModel {
   double YScale() const { return yScale_; }
 
  private:
-  int32_t DataLine(const std::string &line);
+  int32_t DataLine(const std::string &line, int32_t lineNo);
   void HashLine(const std::string &line);
   void BuildTimeBands();
   void BuildPolygons();

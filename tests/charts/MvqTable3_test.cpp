@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "charts/ChartIni.h"
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/comment_box_test_util.h"
 #include "common/vx_tmpdir.h"
@@ -227,8 +228,7 @@ TEST_F(TableTest, FormattingErrorsStopTheReading) {
     std::string text;
     ASSERT_TRUE(NextErrorEntry(id, passed, io, text));
     EXPECT_EQ(id, k.cause);
-    if (k.id == 85010300) EXPECT_EQ(text, k.line.substr(4));
-    else EXPECT_EQ(text, k.line + " in line 2");
+    EXPECT_EQ(text, ChartLineErrorText(31, 2, k.line));
   }
   ClearErrorStack();
   TypesetTable t;
@@ -251,7 +251,7 @@ TEST_F(TableTest, AtMost10239RowsAreRead) {
   int32_t id = 0, passed = 0, io = 0;
   std::string extra;
   ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
-  EXPECT_EQ(extra, "In line 10240");
+  EXPECT_EQ(extra, ChartLineErrorText(31, 10240, "x"));
   ClearErrorStack();
 }
 

@@ -238,15 +238,15 @@ TEST_F(PercentBarTest, ReadingErrorsNameTheLine) {
     int32_t id, passedOn;
     const char *extra;
   } cases[] = {
-      {"V 1,x,3\r\n", 1030201, kPbValueLine, "1,x,3 @ line 3"},
-      {"V 1,2\r\n", 1030401, kPbValueLine, "1,2 @ line 3"},
-      {"L x,Name\r\n", 1030201, kPbLegendLine, "x,Name @ line 3"},
-      {"L 1\r\n", 1030401, kPbLegendLine, "1 @ line 3"},
-      {"T x,Title\r\n", 1010101, kPbTitleLine, "x,Title @ line 3"},
-      {"\r\nL 0,Zero\r\n", kPbLegendBelowOne, 0, "0,Zero @ line 4"},
-      {"V 0,1,3\r\n", kPbBarBelowOne, 0, "0,1,3 @ line 3"},
-      {"V 1,0,3\r\n", kPbSegmentLegend, 0, "1,0,3 @ line 3"},
-      {"V 1,129,3\r\n", kPbSegmentLegend, 0, "1,129,3 @ line 3"},
+      {"V 1,x,3\r\n", 1030201, kPbValueLine, "Chart kind 8, line 3: V 1,x,3"},
+      {"V 1,2\r\n", 1030401, kPbValueLine, "Chart kind 8, line 3: V 1,2"},
+      {"L x,Name\r\n", 1030201, kPbLegendLine, "Chart kind 8, line 3: L x,Name"},
+      {"L 1\r\n", 1030401, kPbLegendLine, "Chart kind 8, line 3: L 1"},
+      {"T x,Title\r\n", 1010101, kPbTitleLine, "Chart kind 8, line 3: T x,Title"},
+      {"\r\nL 0,Zero\r\n", kPbLegendBelowOne, 0, "Chart kind 8, line 4: L 0,Zero"},
+      {"V 0,1,3\r\n", kPbBarBelowOne, 0, "Chart kind 8, line 3: V 0,1,3"},
+      {"V 1,0,3\r\n", kPbSegmentLegend, 0, "Chart kind 8, line 3: V 1,0,3"},
+      {"V 1,129,3\r\n", kPbSegmentLegend, 0, "Chart kind 8, line 3: V 1,129,3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -273,14 +273,14 @@ TEST_F(PercentBarTest, A129thSegmentIsRefused) {
   Data(text);
   EXPECT_EQ(m_.ReadChartData(), kPbTooManySegments);
   EXPECT_EQ(m_.data.bars[1].segments.size(), 128u);
-  EXPECT_EQ(ErrorSlot(1).extra, "1,1,1 @ line 132");
+  EXPECT_EQ(ErrorSlot(1).extra, "Chart kind 8, line 132: V 1,1,1");
 }
 
 TEST_F(PercentBarTest, NegativeValuesAreLeftOutWithAWarning) {
   Data("L 1,A,$FF\r\nL 2,B,$FF00\r\nL 3,C,$FF0000\r\nV 1,1,3\r\nV 1,2,-1\r\nV 1,3,2\r\n");
   ASSERT_EQ(m_.DrawPercentChart(false), 0);
   EXPECT_EQ(ErrorSlot(1).id, kPbNegativeValue);
-  EXPECT_EQ(ErrorSlot(1).extra, "1,2,-1 @ line 7");
+  EXPECT_EQ(ErrorSlot(1).extra, "Chart kind 8, line 7: V 1,2,-1");
   const std::vector<DrawnSegment> s = OfBar(1);
   ASSERT_EQ(s.size(), 2u);
   const PageGeometryRec &g = PageGeometry;

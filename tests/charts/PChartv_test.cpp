@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "charts/ChartLineError.h"
 #include "common/vx_file_text.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
@@ -154,13 +155,15 @@ TEST_F(AdjustTest, Refusals) {
 // positive age or a boundary twice would count ranges in the wrong intervals or nowhere.
 TEST_F(AdjustTest, RasterNotRunningYoungerToOlderIsRefusedNamingFileAndLine) {
   const struct {
-    const char *what, *raster, *line;
+    const char *what, *raster;
+    int32_t lineNo;
+    const char *line;
   } cases[] = {
-      {"oldest first", "; stages\nHettangian\t-201\nSinemurian\t-199\n", "R.PSC 3: Sinemurian\t-199"},
-      {"positive ages", "a\t10\nb\t20\n", "R.PSC 1: a\t10"},
-      {"zero after the start", "a\t0\n", "R.PSC 1: a\t0"},
-      {"a boundary twice", "a\t-10\nb\t-20\nc\t-20\n", "R.PSC 3: c\t-20"},
-      {"one step back", "a\t-10\nb\t-30\nc\t-20\nd\t-40\n", "R.PSC 3: c\t-20"},
+      {"oldest first", "; stages\nHettangian\t-201\nSinemurian\t-199\n", 3, "Sinemurian\t-199"},
+      {"positive ages", "a\t10\nb\t20\n", 1, "a\t10"},
+      {"zero after the start", "a\t0\n", 1, "a\t0"},
+      {"a boundary twice", "a\t-10\nb\t-20\nc\t-20\n", 3, "c\t-20"},
+      {"one step back", "a\t-10\nb\t-30\nc\t-20\nd\t-40\n", 3, "c\t-20"},
   };
   job_.useRasterFile = true;
   for (const auto &c : cases) {
@@ -171,7 +174,7 @@ TEST_F(AdjustTest, RasterNotRunningYoungerToOlderIsRefusedNamingFileAndLine) {
     EXPECT_EQ(Run("A\tx\t25\t5\n"), kAdRasterOrder);
     ASSERT_TRUE(ErrorPending());
     EXPECT_EQ(ErrorSlot(1).id, kAdRasterOrder);
-    EXPECT_EQ(ErrorSlot(1).extra, c.line);
+    EXPECT_EQ(ErrorSlot(1).extra, ChartLineErrorText(5, c.lineNo, c.line, job_.raster));
     EXPECT_FALSE(std::filesystem::exists(job_.target)) << "no counts written";
   }
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "charts/ChartIni.h"
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikLib1.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSfil2.h"
@@ -275,7 +276,7 @@ TEST_F(StructureTest, GroupsDeeperThanTheLevelsOrClosedBelowTheRootAreRefused) {
   std::string extra;
   ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
   EXPECT_EQ(id, kDbsTooDeep);
-  EXPECT_EQ(extra, "C+ @ line 67");  // two descriptor lines, then the 33rd "C+"
+  EXPECT_EQ(extra, ChartLineErrorText(10, 67, "C+"));  // two descriptor lines, then the 33rd "C+"
   EXPECT_EQ(ColumnCount, 32);  // the 32 levels drawn
   EXPECT_EQ(Boxes().rects.size(), 32u);
   ClearErrorStack();
@@ -283,7 +284,7 @@ TEST_F(StructureTest, GroupsDeeperThanTheLevelsOrClosedBelowTheRootAreRefused) {
   ColumnCount = kStructureStartColumns;
   ASSERT_EQ(Show(Structure_({"C+", "Root", "C-", "C-", "Late"})), kDbsBelowRoot);
   ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
-  EXPECT_EQ(extra, "C- @ line 6");
+  EXPECT_EQ(extra, ChartLineErrorText(10, 6, "C-"));
   EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Root"});
 }
 
@@ -296,7 +297,7 @@ TEST_F(StructureTest, ALinkBelowTheDeepestGroupIsRefused) {
   std::string extra;
   ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
   EXPECT_EQ(id, kDbsTooDeep);
-  EXPECT_EQ(extra, "R+ @ line 34");  // the descriptor, 32 lines "C+", then the link
+  EXPECT_EQ(extra, ChartLineErrorText(10, 34, "R+"));  // the descriptor, 32 lines "C+", then the link
 }
 
 TEST_F(StructureTest, ASourceThatCannotBeOpened) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikLib1.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSfil2.h"
@@ -168,22 +169,24 @@ TEST_F(FigureTest, ReadingErrors) {
   struct Case {
     const char *body;
     int32_t id;
-    const char *extra;
+    int32_t lineNo;
+    const char *line;  // the bad line, named in the error's text
   } cases[] = {
-      {"S\tx\n", kFigFrameSize, "x"},      {"F\tx\n", kFigFrameThick, "x"},
-      {"A\tx\n", kFigBarHeight, "x"},      {"C\tx\n", kFigBarFontSize, "x"},
-      {"D\tx\n", kFigBoxWidth, "x"},       {"E\tx\n", kFigBoxHeight, "x"},
-      {"H\tz\n", kFigBoxFontSize, "z"},    {"Q\ta\n2\tx\n", kFigBarWidth, "x"},
-      {"Q\ta\n3\tx\n", kFigKey3, "x"},     {"K\t1\n", kFigUnknownKey, "K"},
-      {"\tempty key\n", kFigUnknownKey, ""}, {"Z\tout\nQ\ta\n", kFigNoImageYet, "Z\tout"},
-      {"1\tlabel\n", kFigNoImageYet, "1\tlabel"}, {"4\tA\n", kFigNoImageYet, "4\tA"},
+      {"S\tx\n", kFigFrameSize, 1, "S\tx"},      {"F\tx\n", kFigFrameThick, 1, "F\tx"},
+      {"A\tx\n", kFigBarHeight, 1, "A\tx"},      {"C\tx\n", kFigBarFontSize, 1, "C\tx"},
+      {"D\tx\n", kFigBoxWidth, 1, "D\tx"},       {"E\tx\n", kFigBoxHeight, 1, "E\tx"},
+      {"H\tz\n", kFigBoxFontSize, 1, "H\tz"},    {"Q\ta\n2\tx\n", kFigBarWidth, 2, "2\tx"},
+      {"Q\ta\n3\tx\n", kFigKey3, 2, "3\tx"},     {"K\t1\n", kFigUnknownKey, 1, "K\t1"},
+      {"\tempty key\n", kFigUnknownKey, 1, "\tempty key"}, {"Z\tout\nQ\ta\n", kFigNoImageYet, 1, "Z\tout"},
+      {"1\tlabel\n", kFigNoImageYet, 1, "1\tlabel"}, {"4\tA\n", kFigNoImageYet, 1, "4\tA"},
   };
   for (const Case &c : cases) {
     ClearErrorStack();
     Read(c.body, c.id);
+    const std::string extra = ChartLineErrorText(30, c.lineNo, c.line);
     bool found = false;
     for (int s = 1; s <= kErrorStackSlots && ErrorSlot(s).id != 0; ++s)
-      if ((ErrorSlot(s).id == c.id || ErrorSlot(s).passedOnId == c.id) && ErrorSlot(s).extra == c.extra) found = true;
+      if ((ErrorSlot(s).id == c.id || ErrorSlot(s).passedOnId == c.id) && ErrorSlot(s).extra == extra) found = true;
     EXPECT_TRUE(found) << c.body << " " << testing::PrintToString(ErrorIds());
   }
   // The lines after an error are not read.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "common/vx_tmpdir.h"
@@ -352,7 +353,7 @@ TEST_F(GeoTest, PatternFileErrors) {
   SetUp();
   Write("BIOGENE.PAR", "#\nLINE,1,x,1\n");
   Read("D;1;1;0;0;0\n");
-  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, "LINE,1,x,1 Param 2");
+  EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, ChartLineErrorText(7, 2, "LINE,1,x,1", "BIOGENE.PAR") + " Param 2");
   // 31 elements and 31 commands fit; other keywords are skipped.
   SetUp();
   full = "#\n";

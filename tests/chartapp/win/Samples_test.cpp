@@ -47,6 +47,7 @@
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 #include "tests/chartapp/mgraph_saved_state.h"
+#include "tests/chartapp/win/real_chart_windows.h"
 #include "tests/chartapp/win/sample_folder.h"
 #include "tests/charts/page_texts.h"
 
@@ -62,7 +63,6 @@ class ChartSamples : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.Ok());
-    for (int c = 0; c < kChartWindowClassCount; ++c) factories_[c] = GetChartWindowFactory(static_cast<ChartWindowClass>(c));
     savedDialog_ = ErrorDialogHook;
     savedBox_ = MsgBoxHook;
     savedScreen_ = ChartScreenSizeHook;
@@ -71,8 +71,7 @@ class ChartSamples : public ::testing::Test {
     savedUserData_ = UserDataDir;
     savedLanguage_ = Language;
     cwd_ = fs::current_path();
-    InstallChartWindows();
-    InstallSvgWindow();
+    windows_ = std::make_unique<RealChartWindows>();
     ChartRunInMGraph2 = true;
     Language = 1;
     ChartScreenSizeHook = [] { return QSize(1600, 1200); };
@@ -93,7 +92,7 @@ class ChartSamples : public ::testing::Test {
   }
   void TearDown() override {
     fs::current_path(cwd_);
-    for (int c = 0; c < kChartWindowClassCount; ++c) SetChartWindowFactory(static_cast<ChartWindowClass>(c), factories_[c]);
+    windows_.reset();
     ErrorDialogHook = savedDialog_;
     MsgBoxHook = savedBox_;
     ChartScreenSizeHook = savedScreen_;
@@ -130,7 +129,7 @@ class ChartSamples : public ::testing::Test {
   }
 
   VxTempDir dir_{"chartsamples"};
-  std::array<ChartWindowFactory, kChartWindowClassCount> factories_{};
+  std::unique_ptr<RealChartWindows> windows_;
   decltype(ErrorDialogHook) savedDialog_ = nullptr;
   MsgBoxHookFn savedBox_ = nullptr;
   QSize (*savedScreen_)() = nullptr;
@@ -196,12 +195,7 @@ class ChartSamplesOpened : public ChartSamples {
     ChartSamples::SetUp();
     if (HasFatalFailure()) return;
     saved_ = std::make_unique<SavedMGraphState>();
-    const fs::path home = fs::path(dir_.Path()) / "home";
-    fs::create_directories(home / "Vendrix");
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    env_.programFolder = std::string(VX_BIN_DIR) + "/";
-    env_.screenWidth = 1600;
-    env_.screenHeight = 1200;
+    env_ = SampleStartEnv(dir_.Path());
   }
   void TearDown() override {
     delete main_.data();

@@ -193,7 +193,7 @@ TEST_F(PercentBarWindow, ReadingErrorShowsTheStackAndDrawsNothing) {
   Write("P.MVQ", ";D: 8,PBAR.CFG\r\nL 1,A,$FF\r\nV 1,x,1\r\n");
   TChBar *w = Open();
   ASSERT_EQ(dialogIds.size(), 1u);
-  EXPECT_EQ(dialogExtras[0], "1,x,1 @ line 3");
+  EXPECT_EQ(dialogExtras[0], "Chart kind 8, line 3: V 1,x,1");
   EXPECT_EQ(w->PaintBox1->page(), nullptr);
 }
 

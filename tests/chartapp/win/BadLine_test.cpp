@@ -1,0 +1,236 @@
+// A chart data file with one bad line, opened in MGraph2 as a person opens it (as the
+// program's argument, and with the load button's file dialog): the error box names the
+// chart kind, the line number and the line, for every kind MGraph2 lists.
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chartapp/ChartKinds.h"
+#include "chartapp/ChartRun.h"
+#include "chartapp/win/MGMain.h"
+#include "charts/win/HGrafikWin.h"
+#include "common/vx_tmpdir.h"
+#include "platform/qt/VxText.h"
+#include "support/HSReg1.h"
+#include "support/HSfil2.h"
+#include "support/HSmes3.h"
+#include "support/hserr2.h"
+#include "support/win/HWError3.h"
+#include "support/win/HWFileSelect3.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
+#include "tests/chartapp/mgraph_saved_state.h"
+#include "tests/chartapp/win/real_chart_windows.h"
+#include "tests/chartapp/win/sample_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BadLineCase {
+  const char *file;
+  int kind;
+  const char *text;     // the file, lines ending in CR LF
+  const char *message;  // the box's cause
+  const char *extra;    // the box's extra text: kind, line number, line
+  std::vector<const char *> run = {};  // buttons of an analysis window that read the data
+};
+
+// Each beside the samples, whose configuration, raster, list and pattern files it uses.
+const BadLineCase kBadLines[] = {
+    {"BAD1.MVQ", 1,
+     ";C: Ranges\r\n;D: 1,RANGES.CFG,BEDS.PSC\r\nArietites bucklandi\t10\t18\r\nPsiloceras planorbis\tx\t14\r\n",
+     "Invalid number", "Chart kind 1, line 4: Psiloceras planorbis\tx\t14"},
+    {"BAD2.MVQ", 2, ";C: Taxa in time\r\n;D: 2,TAXATIME.CFG,TIMESCAL.PSC\r\nDATA -25;-5\r\nDATA -15;x\r\n", "Chart: no ;D: line, or a value that is no number",
+     "Chart kind 2, line 4: DATA -15;x"},
+    {"BAD20.MVQ", 20,
+     ";C: Diversity\r\n;D: 20,POLYGON.CFG,TIMESCAL.PSC\r\nPOINT 0;-1\r\nLABEL NAME;Brachiopods\r\nPOINT -10;x\r\n", "Chart: no ;D: line, or a value that is no number",
+     "Chart kind 20, line 5: POINT -10;x"},
+    {"BAD3.MVQ", 3, ";C: Specimens\r\n;D: 3,LINES.CFG,,0,0,0\r\nDATA;0;2;8\r\nDATA;a;b;c\r\nDATA;10;4;2\r\n", "Invalid number",
+     "Chart kind 3, line 4: DATA;a;b;c"},
+    {"BAD4.MVQ", 4, ";C: Species\r\n;D: 4,PRESENCE.CFG,PRESENCE.LST,0,0,0\r\n    1    1\r\n    1    2\r\n    2    x\r\n",
+     "Invalid number", "Chart kind 4, line 5:     2    x", {"Button1"}},
+    {"BAD11.MVQ", 11, ";C: Similarity\r\n;D: 11,SIMILAR.CFG,PRESENCE.LST,0,0,0\r\n1\t2\t0.8\r\n1\tx\t0.5\r\n", "Invalid number",
+     "Chart kind 11, line 4: 1\tx\t0.5", {"Button1"}},
+    {"BAD5.MVQ", 5,
+     ";C: BAD5.MVQ : Ranges in Ma\r\n;D: 5,ADJUST.CFG,STAGES.PSC\r\nJurassic\tArietites\t199\t193\r\n"
+     "Jurassic\tAsteroceras\tx\t191\r\n",
+     "Invalid number", "Chart kind 5, line 4: Jurassic\tAsteroceras\tx\t191", {"Button2"}},
+    {"BAD6.MVQ", 6,
+     ";C: Shells\r\n;D: 6,POINTS.CFG,,0,0,0\r\nLABEL HEAD;Shell size\r\nDATA POINT;12;8;A1;$0000FF\r\n"
+     "DATA POINT;x;9;A2;$0000FF\r\n",
+     "Invalid number", "Chart kind 6, line 5: DATA POINT;x;9;A2;$0000FF"},
+    {"BAD7.MVQ", 7, ";C: Cliff\r\n;D: 7,SECTION.CFG\r\nN;Cliff\r\nD;1;10;0;C0C0C0;1;Marl\r\nD;2;x;20;FFFF00;2;Sandstone\r\n",
+     "Invalid number", "Chart kind 7, line 5: D;2;x;20;FFFF00;2;Sandstone"},
+    {"BAD8.MVQ", 8, ";C: Grain\r\n;D: 8,GRAIN.CFG,,0,0,0\r\nL 1,Sand,$0000FF\r\nT 1,Core A\r\nV 1,1,5\r\nV 1,x,3\r\n", "Invalid number",
+     "Chart kind 8, line 6: V 1,x,3"},
+    {"BAD10.MVQ", 10, ";C: Base\r\n;D: 10,BASE.CFG,,0,0,0\r\nC+\r\nSpecies\r\nC-\r\nC-\r\n", "Chart: a line or a field is missing, or a line stands before the line it belongs to",
+     "Chart kind 10, line 6: C-"},
+    {"BAD30.MVQ", 30, ";C: Plate\r\n;D: 30,PLATE.CFG\r\nS\tx\r\nQ\tSHELL.GIF\r\n", "Invalid number", "Chart kind 30, line 3: S\tx"},
+    {"BAD31.MVQ", 31, ";C: Finds\r\n;D: 31,TABLE.CFG\r\n!S1!Species\tLocality\r\nSET COLOUR,1\r\n", "Chart: a line of an unknown kind or with an unknown keyword",
+     "Chart kind 31, line 4: SET COLOUR,1"},
+    {"BAD32.SVG", 32,
+     "<?xml version=\"1.0\"?>\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\"\r\n"
+     "  viewBox=\"0 0 0 120\">\r\n  <rect x=\"10\" y=\"10\" width=\"180\" height=\"100\" fill=\"none\" stroke=\"black\"/>\r\n"
+     "</svg>\r\n",
+     "Chart: parameter number or value outside its range (the default is used)", "Chart kind 32, line 3:   viewBox=\"0 0 0 120\">"},
+    {"BAD60.MVQ", 60, ";C: Shells\r\n;D: 60,FACTORS.CFG\r\n#1;Length\r\n#2;Width\r\n1;1;12\r\n1;x;8\r\n", "Invalid number",
+     "Chart kind 60, line 6: 1;x;8", {"Button1"}},
+    {"BAD80.MVQ", 80,
+     ";C: TAXA.MVQ : two species\r\n;D: 80,TAXA.CFG,,0,0,0\r\nHEADER\r\nNumerical taxonomy|01|1\r\nEND\r\nCHARS\r\n"
+     "01\tLength\r\nEND\r\nAPPLIED\r\n1V,\r\nINFO\r\nArietites|01|2\r\nDATA\r\n1;4;3.5;7.2\r\nIDNUM;11\r\nINFO\r\n"
+     "Uptonia|01|2\r\nDATA\r\n1;4;x;12.0\r\nIDNUM;13\r\n",
+     "Invalid number", "Chart kind 80, line 19: 1;4;x;12.0", {"Button1"}},
+};
+
+// Answers every error box that comes up with its OK button; what each said is kept.
+class ErrorBoxes {
+ public:
+  ErrorBoxes() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto *box = qobject_cast<TErrorMes *>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || box == last_) return;
+      last_ = box;
+      said.push_back(ToWin1252(box->Label2->text()) + " | " + ToWin1252(box->Label3->text()));
+      wintest::DriveWindow::Click(box->OKBut);
+    });
+    timer_.start(5);
+  }
+  std::vector<std::string> said;
+
+ private:
+  QTimer timer_;
+  QPointer<QWidget> last_;
+};
+
+// Clicks an analysis window's buttons in turn, then closes it; a window it opens to draw
+// in (what the lines before the bad one give) is closed too.
+class ChartCloser {
+ public:
+  ChartCloser(const char *windowClass, std::vector<const char *> run) : class_(windowClass), run_(std::move(run)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget *w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || w->objectName() != class_) return;
+      timer_.stop();
+      chart_ = w;
+      wintest::DriveWindow d(w);
+      for (const char *b : run_)
+        if (chart_) d.Click(b);
+      if (chart_) d.CloseByFrame();
+    });
+    timer_.start(10);
+    QObject::connect(&drawn_, &QTimer::timeout, [this] {
+      QWidget *w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || w == chart_ || w->objectName() == class_) return;
+      for (int c = 0; c < kChartWindowClassCount; ++c)
+        if (w->objectName() == ChartWindowClassName(static_cast<ChartWindowClass>(c)))
+          wintest::DriveWindow(w).CloseByFrame();
+    });
+    drawn_.start(50);
+  }
+
+ private:
+  QString class_;
+  std::vector<const char *> run_;
+  QTimer timer_, drawn_;
+  QPointer<QWidget> chart_;
+};
+
+class BadChartLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    savedScreen_ = ChartScreenSizeHook;
+    saved_ = std::make_unique<SavedMGraphState>();
+    windows_ = std::make_unique<RealChartWindows>();
+    ChartScreenSizeHook = [] { return QSize(1600, 1200); };
+    ErrorDialogHook = &ShowErrorDialog;
+    MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
+      ADD_FAILURE() << "unexpected box " << caption << ": " << text;
+      return kIdOk;
+    };
+    StartSampleFolder(dir_.Path());
+    if (HasFatalFailure()) return;
+    env_ = SampleStartEnv(dir_.Path());
+    for (const BadLineCase &c : kBadLines) std::ofstream(dir_.Path(c.file), std::ios::binary) << c.text;
+  }
+  void TearDown() override {
+    delete main_.data();
+    windows_.reset();
+    ChartScreenSizeHook = savedScreen_;
+    saved_.reset();
+    ResetChartRun();
+    ClearMessageTable();
+  }
+  void Start(const std::vector<std::string> &args) {
+    FreeErrorNames();  // a start loads them again, as the program does once
+    main_ = new Tpmainmenu(nullptr, args, &env_);
+    ASSERT_EQ(main_->StartError(), 0);
+    main_->show();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));
+  }
+  // The file chosen in the load button's dialog by the name shown below its caption.
+  void Load(const std::string &file) {
+    SourcePath = dir_.Path() + "/";
+    bool listed = false;
+    wintest::ModalAnswer dialog("TFileSelect", [&](QWidget *w) {
+      auto *d = static_cast<TFileSelect *>(w);
+      wintest::DriveWindow drive(w);
+      for (int i = 0; i < d->ListBox1->count() && !listed; ++i) {
+        ASSERT_TRUE(drive.ClickRow(d->ListBox1, i));
+        listed = GetText(d->eRealName).ends_with(file);
+      }
+      ASSERT_TRUE(listed) << file << " is not listed";
+      drive.Click(d->Button1);
+    });
+    ASSERT_TRUE(wintest::DriveWindow(main_).Click(main_->Button1));
+    EXPECT_TRUE(dialog.Done());
+  }
+
+  VxTempDir dir_{"badlines"};
+  std::unique_ptr<RealChartWindows> windows_;
+  QSize (*savedScreen_)() = nullptr;
+  std::unique_ptr<SavedMGraphState> saved_;
+  MGraphStartEnv env_;
+  QPointer<Tpmainmenu> main_;
+};
+
+TEST_F(BadChartLines, TheBoxNamesKindLineNumberAndLine) {
+  for (bool byArgument : {true, false}) {
+    for (const BadLineCase &c : kBadLines) {
+      if (!byArgument && !std::string(c.file).ends_with(".MVQ")) continue;  // the load button lists chart data files
+      SCOPED_TRACE(std::string(c.file) + (byArgument ? " as argument" : " by the load button"));
+      ClearErrorStack();
+      const ChartKindRow *row = FindChartKind(c.kind, true);
+      ASSERT_NE(row, nullptr);
+      ErrorBoxes boxes;
+      ChartCloser chart(row->className, c.run);
+      if (byArgument) {
+        delete main_.data();
+        Start({"mgraph2", dir_.Path(c.file)});
+      } else {
+        if (!main_) Start({"mgraph2"});
+        Load(c.file);
+      }
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(wintest::WaitUntil([&] { return !boxes.said.empty() && !QApplication::activeModalWidget(); }));
+      // A chart redrawn when MGraph2 is activated again reads its file again: each box
+      // says the same.
+      ASSERT_FALSE(boxes.said.empty());
+      for (const std::string &said : boxes.said) EXPECT_EQ(said, std::string(c.message) + " | " + c.extra);
+      EXPECT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));  // back after the chart
+    }
+  }
+}
+
+}  // namespace
