@@ -41,6 +41,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWTxHooks.h"
+#include "taxonomy/win/HPFont.h"
 
 namespace manualwalk {
 
@@ -147,6 +148,7 @@ class Answerer : public QObject {
   std::vector<std::pair<QString, std::function<bool(QWidget *)>>> other;
   bool replaceIndex = true;  // a second walk finds the index of the first and builds it anew
   bool replaced = false;
+  int fontsAsked = 0;  // the font dialog of a first start, answered with OK
 
  private:
   void Poll() {
@@ -157,7 +159,12 @@ class Answerer : public QObject {
       for (auto &[n, handler] : other)
         if (n == name && handler(w)) handled = true;
       if (handled) continue;
-      if (name == "TTextEcho") {
+      if (name == "TMRVFont") {
+        if (auto *ok = w->findChild<QPushButton *>("BtOK"); ok && ok->isVisible() && w->isEnabled()) {
+          ++fontsAsked;
+          wintest::DriveWindow::Click(ok);
+        }
+      } else if (name == "TTextEcho") {
         QPushButton *close = nullptr;  // shown, once the listing ended, as the one "OK"
         for (const char *b : {"Button1", "Button2"})
           if (auto *p = w->findChild<QPushButton *>(b); p && p->isVisible() && p->isEnabled() &&
@@ -193,11 +200,15 @@ class Answerer : public QObject {
 // (listings in echo windows, the index's dialogs) and message boxes noted as unexpected.
 class VendrixWalk {
  public:
-  VendrixWalk() {
+  // install sets further hooks of the program before the start screen is made (its buttons
+  // are enabled by the hooks that are set).
+  explicit VendrixWalk(const std::function<void()> &install = {}) {
     StrLibInit();
     InstallTextChannelHooks();
     ConnectIndexDialogs();
     CreateCommandWindowHook = CreateCommandWindow;
+    InstallFontSettings();  // the font dialog of the first start
+    if (install) install();
     vendrix = std::make_unique<startchild::StartedVendrix>();
     EXPECT_EQ(vendrix->screen->StartError(), 0);
     MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {

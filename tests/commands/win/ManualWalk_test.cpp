@@ -33,6 +33,7 @@ void WalkChild() {
     if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GE(walk.commands, 12);
+  EXPECT_EQ(walk.answers.fontsAsked, later ? 0 : 1) << "the first start asks for the fonts, a later one does not";
   walk.CheckNoUnexpectedBox();
   EXPECT_EQ(walk.answers.questions, later ? std::vector<std::string>{MsgText(1362)} : std::vector<std::string>{});
 

@@ -7,7 +7,8 @@
 // Error 3 and empties the input. Runs on a first start and a later one; any box fails it.
 // Sentences the walk does not run are each the subject of a test:
 //   "..." ticks all three boxes: DemWindow.OpenDialogRemembersTheFolderAndChecksAllSteps;
-//   every error code of both stages: the tests of tests/demtiler (DTConv_test.cpp, DTBand_test.cpp);
+//   every error code of step 1: DemConvert.FailuresEndTheConversionAndLeaveNoHalfFile; of
+//   step 2: DTBand_test.cpp;
 //   the band tiles: DemWindow.BandStageRunsOnTheChosenFolder; "Convert all files":
 //   DemWindow.ConvertAllFilesShowsAllAndEnablesStart, DemWindow.WalkOverAllTilesShowsEachTile;
 //   no half tile after a cancel: DemWindow.CloseDuringARunCancelsCleanly.
@@ -148,13 +149,26 @@ void WalkChild() {
   EXPECT_EQ(fs::file_size(folder / "W020N40.G01"), 4000u);
   EXPECT_EQ(CheckSets(folder / "W020N40", 4800, 6000), "ok\n");
 
+  // A tile of the row 60S: 7200 x 3600.
+  for (const char *set : {".S30", ".M05", ".G01"}) fs::remove(folder / (std::string("W180S60") + set));
+  ASSERT_EQ(manualwalk::Spawn(folder.string(), {}, {"/usr/bin/python3", "-c", kTileScript, "W180S60.DEM", "7200", "3600"}, out), 0) << out;
+  ASSERT_EQ(fs::file_size(folder / "W180S60.DEM"), 51840000u);
+  w.TypeInput("gtopo/W180S60.DEM");
+  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"", "", ""})) << "a new input empties the labels";
+  w.Tick({true, true, true});
+  w.Start();
+  if (::testing::Test::HasFatalFailure()) return;
+  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"Done.", "Done.", "Done."}));
+  EXPECT_EQ(CheckSets(folder / "W180S60", 7200, 3600), "ok\n");
+
   // Without the 30" step the 5' and 1° sets are made from the .S30 that is there.
+  w.TypeInput("gtopo/W020N40.DEM");
   fs::remove(folder / "W020N40.M05");
   fs::remove(folder / "W020N40.G01");
   w.Tick({false, true, true});
   w.Start();
   if (::testing::Test::HasFatalFailure()) return;
-  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"Done.", "Done.", "Done."}));
+  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"", "Done.", "Done."}));
   EXPECT_EQ(w.Ticked(), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(CheckSets(folder / "W020N40", 4800, 6000), "ok\n");
 
