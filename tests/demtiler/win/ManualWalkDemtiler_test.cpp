@@ -117,13 +117,23 @@ void WalkChild() {
   };
   manualwalk::CopySamples();
   if (::testing::Test::HasFatalFailure()) return;
-  // The tile as it comes, without the .HDR and the other files of its archive.
+  // The tiles as they come, without the .HDR and the other files of their archive. A first
+  // start converts a tile of the rows 90N to 10S; a later one a tile of the row 60S, then
+  // the coarser sets of the first tile again from the .S30 the first start made.
   const fs::path folder = fs::path(manualwalk::WorkFolder()) / "gtopo";
+  const bool later = fs::exists(folder / "W020N40.S30");
   fs::create_directories(folder);
-  for (const char *set : {".S30", ".M05", ".G01"}) fs::remove(folder / (std::string("W020N40") + set));
+  const std::string tile = later ? "W180S60" : "W020N40";
+  const int cols = later ? 7200 : 4800, rows = later ? 3600 : 6000;
+  for (const char *set : {".S30", ".M05", ".G01"}) fs::remove(folder / (tile + set));
   std::string out;
-  ASSERT_EQ(manualwalk::Spawn(folder.string(), {}, {"/usr/bin/python3", "-c", kTileScript, "W020N40.DEM", "4800", "6000"}, out), 0) << out;
-  ASSERT_EQ(fs::file_size(folder / "W020N40.DEM"), 57600000u);
+  ASSERT_EQ(manualwalk::Spawn(folder.string(), {},
+                              {"/usr/bin/python3", "-c", kTileScript, tile + ".DEM", std::to_string(cols), std::to_string(rows)},
+                              out),
+            0)
+      << out;
+  const uintmax_t cells = static_cast<uintmax_t>(cols) * static_cast<uintmax_t>(rows);
+  ASSERT_EQ(fs::file_size(folder / (tile + ".DEM")), later ? 51840000u : 57600000u);
   starttest::Spit(folder / "SHORT.DEM", std::string(5760, '\x01'));
 
   Walk w;
@@ -133,44 +143,36 @@ void WalkChild() {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
 
   // Step 1: choose a .DEM file (typed here) and convert it; all three steps end well.
-  w.TypeInput("gtopo/W020N40.DEM");
+  w.TypeInput("gtopo/" + tile + ".DEM");
   if (::testing::Test::HasFatalFailure()) return;
-  EXPECT_EQ(GetText(form->Edit2), "gtopo/W020N40.S30");
-  EXPECT_EQ(GetText(form->Edit3), "gtopo/W020N40.M05");
-  EXPECT_EQ(GetText(form->Edit4), "gtopo/W020N40.G01");
+  EXPECT_EQ(GetText(form->Edit2), "gtopo/" + tile + ".S30");
+  EXPECT_EQ(GetText(form->Edit3), "gtopo/" + tile + ".M05");
+  EXPECT_EQ(GetText(form->Edit4), "gtopo/" + tile + ".G01");
   w.Tick({true, true, true});
   w.Start();
   if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"Done.", "Done.", "Done."}));
   // A step that ends well unticks its box.
   EXPECT_EQ(w.Ticked(), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(fs::file_size(folder / "W020N40.S30"), 57600000u);
-  EXPECT_EQ(fs::file_size(folder / "W020N40.M05"), 576000u);
-  EXPECT_EQ(fs::file_size(folder / "W020N40.G01"), 4000u);
-  EXPECT_EQ(CheckSets(folder / "W020N40", 4800, 6000), "ok\n");
+  EXPECT_EQ(fs::file_size(folder / (tile + ".S30")), cells * 2);
+  EXPECT_EQ(fs::file_size(folder / (tile + ".M05")), cells / 100 * 2);
+  EXPECT_EQ(fs::file_size(folder / (tile + ".G01")), cells / 14400 * 2);
+  EXPECT_EQ(CheckSets(folder / tile, cols, rows), "ok\n");
 
-  // A tile of the row 60S: 7200 x 3600.
-  for (const char *set : {".S30", ".M05", ".G01"}) fs::remove(folder / (std::string("W180S60") + set));
-  ASSERT_EQ(manualwalk::Spawn(folder.string(), {}, {"/usr/bin/python3", "-c", kTileScript, "W180S60.DEM", "7200", "3600"}, out), 0) << out;
-  ASSERT_EQ(fs::file_size(folder / "W180S60.DEM"), 51840000u);
-  w.TypeInput("gtopo/W180S60.DEM");
-  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"", "", ""})) << "a new input empties the labels";
-  w.Tick({true, true, true});
-  w.Start();
-  if (::testing::Test::HasFatalFailure()) return;
-  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"Done.", "Done.", "Done."}));
-  EXPECT_EQ(CheckSets(folder / "W180S60", 7200, 3600), "ok\n");
-
-  // Without the 30" step the 5' and 1° sets are made from the .S30 that is there.
-  w.TypeInput("gtopo/W020N40.DEM");
-  fs::remove(folder / "W020N40.M05");
-  fs::remove(folder / "W020N40.G01");
-  w.Tick({false, true, true});
-  w.Start();
-  if (::testing::Test::HasFatalFailure()) return;
-  EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"", "Done.", "Done."}));
-  EXPECT_EQ(w.Ticked(), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(CheckSets(folder / "W020N40", 4800, 6000), "ok\n");
+  if (later) {
+    // Without the 30" step the 5' and 1° sets are made from the .S30 that is there; the new
+    // input empties the labels of the run before.
+    w.TypeInput("gtopo/W020N40.DEM");
+    EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"", "", ""}));
+    fs::remove(folder / "W020N40.M05");
+    fs::remove(folder / "W020N40.G01");
+    w.Tick({false, true, true});
+    w.Start();
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(w.LabelTexts(), (std::vector<std::string>{"", "Done.", "Done."}));
+    EXPECT_EQ(w.Ticked(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(CheckSets(folder / "W020N40", 4800, 6000), "ok\n");
+  }
 
   // A new file typed empties the labels of the run before; one of another size than a
   // tile stops the 30" step with Error 3, empties the input, and the steps after it wait.

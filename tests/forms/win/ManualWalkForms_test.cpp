@@ -4,6 +4,11 @@
 // prints (captions and values, line by line); the lines the manual quotes from the
 // demonstration base's files must stand in those files, in that order, byte for byte. Runs
 // on a first start and a later one; any box it did not expect fails it.
+// Sentences the walk does not run are each the subject of a test: DISPLAY FORM TO,
+// LayoutEditTest.DisplayFormToWritesTheFile; the numbered backup of the layout editor,
+// LayoutEditTest.SaveStoresTheGeometryAndKeepsTheOldFileAsBackup; the size classes,
+// FormClassTest.WrittenAtAnotherClassAFormKeepsEveryObject; the table structure tools,
+// TMRV6tools_test.cpp and HPStructure2_test.cpp.
 #include "tests/common/manual_walk.h"
 
 #include "forms/HDFrRW2.h"

@@ -8,7 +8,9 @@
 // Sentences the walk does not run are each the subject of a test: Restore,
 // NewUserPathTest.FromTheFirstStartToTheRestoredBase and the tests of TMRV4_test.cpp; New,
 // DemoDrive.BaseMadeWithNewOpens; the table structure tools, TMRV6tools_test.cpp and
-// HPStructure2_test.cpp; the documentation page, OptionsToolsTest.DocumentationLinksOpenTheShippedDocuments.
+// HPStructure2_test.cpp; the documentation page, OptionsToolsTest.DocumentationLinksOpenTheShippedDocuments;
+// the RTF, map and action outputs, SearchOutput.DecisionTable and SearchOutput.MapPath; a
+// backup of the day replaced only whole, ReorgBase.BackupsOfOneDayReplaceEachOtherWhole.
 #include "tests/common/manual_walk.h"
 
 #include <QListWidget>
