@@ -379,6 +379,70 @@ TEST_F(ArchiveTest, KeptVolumeGrownByASecondCallHoldsAllFiles) {
   EXPECT_EQ(ReadBytes(root / "restore" / "z.txt"), z);
 }
 
+// The kept volume holds its files as code: its buffer stays the size of the directory however
+// large the files, and the volume written is the whole image coded.
+TEST_F(ArchiveTest, KeptVolumeHoldsItsCodeNotItsFiles) {
+  std::mt19937 rng(5);
+  Bytes noise(700000);
+  for (uint8_t &b : noise) b = static_cast<uint8_t>(rng());
+  const std::map<std::string, Bytes> files = {
+      {"EMPTY.TXT", Bytes()}, {"NOISE.BIN", noise}, {"TAXA.DBF", BlankRecords(3000000, 120, 4)}};
+  for (const auto &[n, b] : files) WriteBytes(root / "src" / n, b);
+  ArchiveWriter w;
+  ASSERT_EQ(InitArchiveWriter(w, 4000000, 6), 0);
+  int32_t count = 0;
+  ArchiveLog log;
+  ASSERT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", &log, count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(log, (ArchiveLog{Dir("src") + "EMPTY.TXT", Dir("src") + "NOISE.BIN", Dir("src") + "TAXA.DBF"}));
+  EXPECT_EQ(w.dataCapacity, 85 * 7);
+  EXPECT_EQ(w.nextDataOffset, 85 * 6 + 86 + 3700000);
+  ASSERT_NE(w.precode, nullptr);
+  ASSERT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+  EXPECT_EQ(w.precode, nullptr);
+  const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+  Bytes image;
+  ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+  ASSERT_EQ(image.size(), 85u * 7 + 3700000);
+  EXPECT_EQ(CodedWhole(image), volume);
+  const Volume v = ReadVolume(root / "out" / "ONE.HDA");
+  ASSERT_EQ(v.files.size(), 3u);
+  for (const auto &[name, bytes] : v.files) EXPECT_TRUE(bytes == files.at(name)) << name;
+}
+
+// A file that gives fewer bytes than it was listed with stops the kept volume with its error:
+// the files before it logged, the writer freed, nothing written.
+TEST_F(ArchiveTest, KeptVolumeStopsAtAFileThatCannotBeReadWhole) {
+  const fs::path shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
+  struct stat st{};
+  if (::stat(shrinking.c_str(), &st) != 0 || st.st_size != 4096) GTEST_SKIP() << "no " << shrinking;
+  WriteBytes(root / "src" / "A.DBF", BlankRecords(2500000, 70, 1));
+  fs::create_symlink(shrinking, root / "src" / "B.DBF");
+  WriteBytes(root / "src" / "C.DBF", BlankRecords(1000, 70, 2));
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second);
+    ClearErrorStack();
+    ArchiveWriter w;
+    ASSERT_EQ(InitArchiveWriter(w, 4000000, 6), 0);
+    int32_t count = -1;
+    ArchiveLog log;
+    if (second) {
+      // Added to a kept volume that holds files already: read into its image.
+      fs::create_directories(root / "first");
+      WriteBytes(root / "first" / "Z.TXT", Str("first call"));
+      ASSERT_EQ(AddFolderToArchive(w, Dir("first") + "*.*", "", nullptr, count), 0);
+    }
+    EXPECT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", &log, count), 2130103);
+    EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, Dir("src") + "B.DBF");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(log, ArchiveLog{Dir("src") + "A.DBF"});
+    EXPECT_EQ(w.data, nullptr);
+    EXPECT_EQ(w.precode, nullptr);
+    EXPECT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+    EXPECT_TRUE(Volumes().empty());
+  }
+}
+
 TEST_F(ArchiveTest, EmptyBaseFullDataOrDirectoryIsAnError) {
   WriteBytes(root / "src" / "a", Bytes(300, 'a'));
   WriteBytes(root / "src" / "b", Bytes(300, 'b'));
