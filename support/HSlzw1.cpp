@@ -27,8 +27,10 @@
 #include <thread>
 
 #include "platform/os/oschange.h"
+#include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "platform/os/ostemp.h"
 #include "support/HSDsk17.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
@@ -742,11 +744,14 @@ size_t DirectoryBytes(int32_t n) { return static_cast<size_t>(kArchiveRecordSize
 }  // namespace
 
 // The code of the volume kept for CloseArchiveWriter, made while its files were read: the
-// files' bytes are held only as code. Its memory is mapped as the code reaches it.
+// files' bytes are held only as code, in a file without a name in the temporary folder (the
+// close gives it the volume's name when both are on one file system, so the code is written
+// once), or where there is no such file in memory mapped as the code reaches it.
 struct ArchivePrecode {
   std::vector<uint8_t> directory;  // record 0 as the close stamps it
   size_t end = 0;                  // the image coded is this long
-  uint8_t *packed = nullptr;
+  int fd = -1;                     // the code's file
+  uint8_t *packed = nullptr;       // or the code in memory
   size_t mapped = 0;
   int32_t length = 0;
 
@@ -755,6 +760,7 @@ struct ArchivePrecode {
   ArchivePrecode &operator=(const ArchivePrecode &) = delete;
   ~ArchivePrecode() {
     if (packed) ::munmap(packed, mapped);
+    if (fd >= 0) ::close(fd);
   }
   bool Map(size_t size) {
     void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -765,6 +771,16 @@ struct ArchivePrecode {
     packed = static_cast<uint8_t *>(p);
     mapped = size;
     return true;
+  }
+  // The code in memory: mapped from its file when it is in one.
+  const uint8_t *Code() {
+    if (!packed && fd >= 0 && length > 0) {
+      void *p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+      if (p == MAP_FAILED) return nullptr;
+      packed = static_cast<uint8_t *>(p);
+      mapped = static_cast<size_t>(length);
+    }
+    return packed;
   }
 };
 
@@ -780,7 +796,9 @@ int32_t KeptImageBack(ArchiveWriter &w) {
   uint8_t *whole = nullptr;
   if (int32_t e = GetBlock(whole, w.bufferSize)) return e;
   int32_t n = w.bufferSize;
-  int32_t e = LzwDecompress(pre->packed, whole, pre->length, n);
+  const uint8_t *code = pre->Code();
+  // error ids: 1040201
+  int32_t e = code ? LzwDecompress(code, whole, pre->length, n) : PushErr(1040201);
   // error ids: 7060901
   if (!e && static_cast<size_t>(n) != pre->end) e = PushErr(kLzwErrImageTooShort);
   if (e) {
@@ -1626,13 +1644,21 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   } catch (const std::bad_alloc &) {
     pre.reset();
   }
+  if (pre) pre->fd = OsSysOpen(OsTempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   // error ids: 1040301, 7030100
-  if (!pre || !pre->Map(capacity) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
+  if (!pre || (pre->fd < 0 && !pre->Map(capacity)) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
   StampVolume(pre->directory.data(), w.setId, 1, true);
   pre->end = static_cast<size_t>(end);
+  int32_t writeIo = 0;
+  const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
+    if (WriteAll(pre->fd, data, size)) return 0;
+    writeIo = kOsWriteError;
+    return 2130203;
+  };
   Encoder e;
-  e.out = pre->packed;
-  e.cap = static_cast<int32_t>(capacity);
+  e.out = pre->fd >= 0 ? buf.out.get() : pre->packed;
+  e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
+  if (pre->fd >= 0) e.sink = &sink;
   e.Attach(buf.table.get());
   bool coded = e.Feed(pre->directory.data(), dirBytes);
   const std::atomic<bool> stop{false};
@@ -1653,12 +1679,56 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
       return failed(reader.error, reader.place, reader.path);
     }
   }
+  if (coded) coded = e.Finish() == 0;
+  if (!coded && e.sinkError) {
+    LastIOResult = writeIo;
+    // error ids: 2130203
+    return failed(e.sinkError, 7030100, OsTempFolder());
+  }
   // error ids: 7010501
-  if (!coded || e.Finish() != 0) return failed(7010501, 7030100, files.back().path);
-  pre->length = e.pos;
+  if (!coded) return failed(7010501, 7030100, files.back().path);
+  pre->length = pre->fd >= 0 ? static_cast<int32_t>(::lseek(pre->fd, 0, SEEK_CUR)) : e.pos;
   w.nextDataOffset = static_cast<int32_t>(end) + 1;
   w.precode = std::move(pre);
   return true;
+}
+
+// Gives the kept volume's code file the volume's name where a whole file is written (a new one,
+// or one replaced without a backup): as a save does, beside it under a hidden name first, on
+// disk, then in place. 0, an error, or -1 when it must be written as bytes (another file
+// system, or a mode that keeps or extends the file there).
+int32_t PlaceCodeFile(ArchivePrecode &pre, const std::string &name, int32_t writeMode) {
+  if (writeMode == kWriteAppend || writeMode == kWriteInPlace || writeMode == kWriteRefuse) return -1;
+  if (writeMode == kWriteBackup && FileSizeOf(name, false) > 0) return -1;
+  if (int32_t r = CheckFileName(name, false)) return r;
+  std::string existing;
+  if (OsResolveExisting(name, existing, OsWant::File) == kOsOk && ::access(existing.c_str(), W_OK) != 0) {
+    LastIOResult = kOsAccessDenied;
+    // error ids: 2020203
+    return 2020203;
+  }
+  OsRemoveDeadTemps(name);
+  OsFile slot;
+  if ((LastIOResult = slot.CreateTempBeside(name))) return 2020203;
+  const std::string hidden = slot.NativePath();
+  slot.Close();
+  OsSysUnlink(hidden.c_str());
+  if (OsSysLink(("/proc/self/fd/" + std::to_string(pre.fd)).c_str(), hidden.c_str()) != 0) return -1;
+  if (OsSysFsync(pre.fd) != 0) {
+    LastIOResult = kOsWriteError;
+    OsSysUnlink(hidden.c_str());
+    // error ids: 2130203
+    return 2130203;
+  }
+  std::string onDisk;
+  const std::string target =
+      OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : name;
+  if ((LastIOResult = OsReplaceWith(hidden, target))) {
+    OsSysUnlink(hidden.c_str());
+    // error ids: 2120103
+    return 2120103;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -1812,9 +1882,17 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
     }
     const uint8_t *code = nullptr;
     int32_t length = 0;
-    if (r == 0 && pre) {
-      code = pre->packed;  // coded while its files were read
+    int32_t placed = -1;
+    if (r == 0 && pre && pre->fd >= 0) {
+      if ((placed = PlaceCodeFile(*pre, fileName, writeMode)) > 0) r = PushErr(placed, 7050200, fileName);
+    }
+    if (r == 0 && placed == 0) {
+      // In place already.
+    } else if (r == 0 && pre) {
+      code = pre->Code();  // coded while its files were read
       length = pre->length;
+      // error ids: 1040201
+      if (!code) r = PushErr(1040201, 7050100, fileName);
     } else if (r == 0) {
       // The worst case of the code is 12 bits a byte.
       writer.packedCapacity = static_cast<int32_t>(
@@ -1829,7 +1907,7 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
         length = writer.packedLength;
       }
     }
-    if (r == 0) {
+    if (r == 0 && placed != 0) {
       if (int32_t e = WriteBufferToFile(code, fileName, length, writeMode, false)) r = PushErr(e, 7050200, fileName);
     }
   }

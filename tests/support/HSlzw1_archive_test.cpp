@@ -410,6 +410,66 @@ TEST_F(ArchiveTest, KeptVolumeHoldsItsCodeNotItsFiles) {
   for (const auto &[name, bytes] : v.files) EXPECT_TRUE(bytes == files.at(name)) << name;
 }
 
+// The kept volume's code waits in the temporary folder and takes the volume's name at the close,
+// whether that folder is on the volume's file system or not (or cannot hold it), in each write mode: the volume is
+// the image coded whole, an old one is kept, replaced or refused as a save does, and nothing
+// hidden is left beside it.
+TEST_F(ArchiveTest, KeptVolumeTakesItsNameFromAnyTemporaryFolderInEveryMode) {
+  const Bytes table = BlankRecords(2000000, 90, 6), old = Str("an older volume");
+  WriteBytes(root / "src" / "TAXA.DBF", table);
+  fs::create_directories(root / "tmp");
+  std::vector<fs::path> temps{root / "tmp"};
+  struct stat here{}, shm{};
+  if (::stat(root.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && shm.st_dev != here.st_dev)
+    temps.push_back("/dev/shm");  // another file system: the code is written as bytes
+  if (fs::is_directory("/proc/self")) temps.push_back("/proc");  // no unnamed files: the code in memory
+  struct RestoreTmpdir {
+    const char *saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ~RestoreTmpdir() {
+      if (saved) ::setenv("TMPDIR", before.c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } restore;
+  struct Case {
+    bool existing;
+    int32_t mode, err;
+  } cases[] = {{false, 1, 0}, {true, 1, 0}, {true, 2, 0}, {true, 3, 3030101}, {false, 2, 0}};
+  for (const fs::path &temp : temps) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(temp.string() + " mode " + std::to_string(c.mode) + (c.existing ? " over a volume" : ""));
+      ClearErrorStack();
+      fs::remove_all(root / "out");
+      fs::create_directories(root / "out");
+      if (c.existing) WriteBytes(root / "out" / "ONE.HDA", old);
+      ::setenv("TMPDIR", temp.c_str(), 1);
+      ArchiveWriter w;
+      ASSERT_EQ(InitArchiveWriter(w, 3000000, 4), 0);
+      int32_t count = 0;
+      ASSERT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", nullptr, count), 0);
+      EXPECT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", c.mode), c.err) << TopError();
+      EXPECT_EQ(w.precode, nullptr);
+      std::vector<std::string> expected{"ONE.HDA"};
+      if (c.existing && c.mode == 2) expected.insert(expected.begin(), "ONE.BAK");
+      EXPECT_EQ(Entries(root / "out"), expected);
+      if (c.existing && c.mode == 2) {
+        EXPECT_EQ(ReadBytes(root / "out" / "ONE.BAK"), old);
+      }
+      const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+      if (c.err) {
+        EXPECT_EQ(volume, old);
+        continue;
+      }
+      Bytes image;
+      ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+      EXPECT_EQ(CodedWhole(image), volume);
+      const Volume v = ReadVolume(root / "out" / "ONE.HDA");
+      ASSERT_EQ(v.files.size(), 1u);
+      EXPECT_TRUE(v.files[0].second == table);
+    }
+  }
+}
+
 // A file that gives fewer bytes than it was listed with stops the kept volume with its error:
 // the files before it logged, the writer freed, nothing written.
 TEST_F(ArchiveTest, KeptVolumeStopsAtAFileThatCannotBeReadWhole) {
