@@ -1610,7 +1610,7 @@ bool WriteAll(int fd, const uint8_t *p, size_t n) {
 
 // Codes the files of a fresh writer kept for CloseArchiveWriter as they are read, a part
 // ahead of the coder into two reused buffers: the image is never whole in memory, only its
-// code. False when the walk below must take them instead (they do not all fit: it gives the
+// code is kept (ArchivePrecode). False when the walk below must take them instead (they do not all fit: it gives the
 // error at the file where they stop fitting); else r is the walk's outcome, the writer freed
 // after an error.
 bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, ArchiveLog *logLines,
@@ -1649,45 +1649,49 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   if (!pre || (pre->fd < 0 && !pre->Map(capacity)) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
   StampVolume(pre->directory.data(), w.setId, 1, true);
   pre->end = static_cast<size_t>(end);
-  int32_t writeIo = 0;
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
-    if (WriteAll(pre->fd, data, size)) return 0;
-    writeIo = kOsWriteError;
-    return 2130203;
-  };
-  Encoder e;
-  e.out = pre->fd >= 0 ? buf.out.get() : pre->packed;
-  e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
-  if (pre->fd >= 0) e.sink = &sink;
-  e.Attach(buf.table.get());
-  bool coded = e.Feed(pre->directory.data(), dirBytes);
-  const std::atomic<bool> stop{false};
-  {
-    ReadAhead reader(files, buf.in.get(), buf.ahead.get(), stop);
-    size_t done = 0;
-    for (ReadAhead::Part part; coded && reader.Next(part);) {
-      coded = e.Feed(part.bytes, part.size);
-      reader.Done(part);
-      if (!part.endsFile) continue;
-      if (logLines) logLines->push_back(files[done].path);
-      ++fileCount;
-      ++done;
-    }
-    if (reader.error) {
-      if (reader.io) LastIOResult = reader.io;
-      // error ids: 2040203, 2130103, 7040100, 7040200
-      return failed(reader.error, reader.place, reader.path);
-    }
-  }
-  if (coded) coded = e.Finish() == 0;
-  if (!coded && e.sinkError) {
-    LastIOResult = writeIo;
     // error ids: 2130203
-    return failed(e.sinkError, 7030100, OsTempFolder());
+    return WriteAll(pre->fd, data, size) ? 0 : 2130203;
+  };
+  size_t logged = 0;  // files logged and counted, by an earlier pass too
+  for (;;) {
+    Encoder e;
+    e.out = pre->fd >= 0 ? buf.out.get() : pre->packed;
+    e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
+    if (pre->fd >= 0) e.sink = &sink;
+    e.Attach(buf.table.get());
+    bool coded = e.Feed(pre->directory.data(), dirBytes);
+    const std::atomic<bool> stop{false};
+    {
+      ReadAhead reader(files, buf.in.get(), buf.ahead.get(), stop);
+      size_t done = 0;
+      for (ReadAhead::Part part; coded && reader.Next(part);) {
+        coded = e.Feed(part.bytes, part.size);
+        reader.Done(part);
+        if (!part.endsFile || ++done <= logged) continue;
+        if (logLines) logLines->push_back(files[logged].path);
+        ++fileCount;
+        ++logged;
+      }
+      if (reader.error) {
+        if (reader.io) LastIOResult = reader.io;
+        // error ids: 2040203, 2130103, 7040100, 7040200
+        return failed(reader.error, reader.place, reader.path);
+      }
+    }
+    if (coded) coded = e.Finish() == 0;
+    if (!coded && e.sinkError) {
+      // No room for the code in the temporary folder: coded again, into memory.
+      ::close(pre->fd);
+      pre->fd = -1;
+      if (!pre->Map(capacity)) return failed(1040301, 7030100, files.front().path);
+      continue;
+    }
+    // error ids: 7010501
+    if (!coded) return failed(7010501, 7030100, files.back().path);
+    pre->length = pre->fd >= 0 ? static_cast<int32_t>(::lseek(pre->fd, 0, SEEK_CUR)) : e.pos;
+    break;
   }
-  // error ids: 7010501
-  if (!coded) return failed(7010501, 7030100, files.back().path);
-  pre->length = pre->fd >= 0 ? static_cast<int32_t>(::lseek(pre->fd, 0, SEEK_CUR)) : e.pos;
   w.nextDataOffset = static_cast<int32_t>(end) + 1;
   w.precode = std::move(pre);
   return true;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "support/HSlzw1.h"
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
@@ -468,6 +470,35 @@ TEST_F(ArchiveTest, KeptVolumeTakesItsNameFromAnyTemporaryFolderInEveryMode) {
       EXPECT_TRUE(v.files[0].second == table);
     }
   }
+}
+
+// A temporary folder without room for the code (the first write of it fails as on a full disk):
+// the files are coded again into memory, each logged and counted once, and the volume is whole.
+TEST_F(ArchiveTest, KeptVolumeCodedIntoMemoryWhenTheTemporaryFolderIsFull) {
+  const Bytes a = BlankRecords(1500000, 80, 7), b = Str("notes");
+  WriteBytes(root / "src" / "A.DBF", a);
+  WriteBytes(root / "src" / "B.TXT", b);
+  ArchiveWriter w;
+  ASSERT_EQ(InitArchiveWriter(w, 3000000, 4), 0);
+  int32_t count = 0;
+  ArchiveLog log;
+  OsFailAtChange(2, ENOSPC);  // the unnamed file is made, its first write fails
+  const int32_t r = AddFolderToArchive(w, Dir("src") + "*.*", "", &log, count);
+  const int64_t left = OsChangesLeft();
+  OsFailAtChange(0, 0);
+  ASSERT_EQ(r, 0) << TopError();
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(log, (ArchiveLog{Dir("src") + "A.DBF", Dir("src") + "B.TXT"}));
+  ASSERT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+  const Volume v = ReadVolume(root / "out" / "ONE.HDA");
+  ASSERT_EQ(v.files.size(), 2u);
+  EXPECT_TRUE(v.files[0].second == a);
+  EXPECT_TRUE(v.files[1].second == b);
+  const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+  Bytes image;
+  ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+  EXPECT_EQ(CodedWhole(image), volume);
 }
 
 // A file that gives fewer bytes than it was listed with stops the kept volume with its error:
