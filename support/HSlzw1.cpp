@@ -27,8 +27,10 @@
 #include <thread>
 
 #include "platform/os/oschange.h"
+#include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "platform/os/ostemp.h"
 #include "support/HSDsk17.h"
 #include "support/HSbytes.h"
 #include "support/HSfil2.h"
@@ -79,13 +81,16 @@ class Block {
 // The dictionary is a hash table of 16384 slots, probed at a key's slot and, when that holds
 // another entry, once more 8191 slots on; a new entry goes to the first slot when it is free,
 // else to the second, over what stands there. Which entries are lost that way is part of the
-// code stream the volumes hold. A slot holds the entry's code times 8, which is what the next
-// slot is reckoned from, and apart from it a byte that tells the entry from the others that
-// can stand in that slot: the top five bits of its byte (the slot gives the other three and
-// the prefix's bits but the top one), the top bit of its prefix, whether it was placed by the
-// second probe, and a bit that the slot is used (a free slot is 0). Kept apart, the two fit
-// the processor's nearest cache together.
-constexpr size_t kTableBytes = kHashSlots * (sizeof(uint16_t) + sizeof(uint8_t));
+// code stream the volumes hold. A key's slot is its prefix's code times 8 xor its byte, less
+// the top bit of the prefix. So that a lookup need not take that bit off (it stands in the
+// chain from one byte's lookup to the next), each slot is kept in two places, the places of
+// the prefixes with and without the top bit: a lookup goes to prefix times 8 xor byte as it is.
+// A place holds the entry's code times 8 (what the next place is reckoned from) and apart
+// from it a tag that tells the entry from the others that can stand there: the top five bits
+// of its byte (the place gives the other three and the prefix's other bits), whether it was
+// placed by the second probe, and a bit that the slot is used (a free slot is 0). In the
+// place its prefix's top bit does not lead to, the tag carries a bit that no lookup asks for.
+constexpr size_t kTableBytes = 2 * kHashSlots * (sizeof(uint16_t) + sizeof(uint8_t));
 
 struct Encoder {
   using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
@@ -104,16 +109,14 @@ struct Encoder {
   uint16_t *codes = nullptr;
   uint8_t *tags = nullptr;
 
-  static constexpr uint32_t kUsed = 1, kSecond = 2;
-  // The tag of the prefix (its code times 8) and byte for the first probe.
-  static uint32_t Tag(uint32_t held, uint32_t c) { return (c & 0xF8) | ((held >> 12) & 4) | kUsed; }
+  static constexpr uint32_t kUsed = 1, kSecond = 2, kOtherPlace = 4;
 
   // The table in a block of kTableBytes.
   void Attach(uint8_t *block) {
     codes = reinterpret_cast<uint16_t *>(block);
-    tags = block + kHashSlots * sizeof(uint16_t);
+    tags = block + 2 * kHashSlots * sizeof(uint16_t);
   }
-  void Clear() { std::memset(tags, 0, kHashSlots); }
+  void Clear() { std::memset(tags, 0, 2 * kHashSlots); }
 
   bool Flush() {
     if (pos > 0 && (sinkError = (*sink)(out, static_cast<size_t>(pos)))) return false;
@@ -170,20 +173,22 @@ struct Encoder {
     uint8_t *const tagAt = tags;
     uint8_t *const o = out;
     bool ok = true;
-    for (; i < n; ++i) {
-      const uint32_t c = in[i];
-      // Both probes at once: the second costs little beside the first, and the test of both
-      // before either branch is taken keeps the common path short.
-      const uint32_t tag = Tag(cur, c);
-      const uint32_t s1 = (cur ^ c) & kHashMask, s2 = (s1 + 8191) & kHashMask;
-      const uint32_t t1 = tagAt[s1], t2 = tagAt[s2];
-      const uint32_t h1 = codeAt[s1], h2 = codeAt[s2];
-      if (__builtin_expect(t1 == tag, 1)) {
-        cur = h1;
-        continue;
+    const uint8_t *p = in + i, *const end = in + n;
+    for (;;) {
+      // The string goes on while the table holds it: the first probe alone, in a loop of its own.
+      uint32_t c, s1, t1, want;
+      for (;;) {
+        if (__builtin_expect(p == end, 0)) goto done;
+        c = *p++;
+        s1 = cur ^ c;
+        t1 = tagAt[s1];
+        want = (c & 0xF8) | kUsed;
+        if (__builtin_expect(t1 != want, 0)) break;
+        cur = codeAt[s1];
       }
-      if (t1 != 0 && t2 == (tag | kSecond)) {
-        cur = h2;
+      const uint32_t s2 = ((s1 + 8191) & kHashMask) | (s1 & kHashSlots);  // in the prefix's half
+      if (t1 != 0 && tagAt[s2] == (want | kSecond)) {
+        cur = codeAt[s2];
         continue;
       }
       // Codes go out most significant bit first; eight bytes are stored and the whole ones kept.
@@ -204,8 +209,10 @@ struct Encoder {
       }
       const bool firstFree = t1 == 0;
       const uint32_t slot = firstFree ? s1 : s2;
-      tagAt[slot] = static_cast<uint8_t>(firstFree ? tag : (tag | kSecond));
-      codeAt[slot] = static_cast<uint16_t>(made << 3);
+      const uint32_t tag = firstFree ? want : (want | kSecond);
+      tagAt[slot] = static_cast<uint8_t>(tag);
+      tagAt[slot ^ kHashSlots] = static_cast<uint8_t>(tag | kOtherPlace);
+      codeAt[slot] = codeAt[slot ^ kHashSlots] = static_cast<uint16_t>(made << 3);
       // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one
       // more for each doubling), or the table restarts; the code after a restart keeps the old
       // width. Only the counts where something happens reach the switch (limit).
@@ -220,6 +227,7 @@ struct Encoder {
       }
       cur = c << 3;
     }
+  done:
     w = cur;
     next = made, width = codeWidth;
     if (ok) bits = pending, bitBuf = buf, pos = at;
@@ -733,93 +741,75 @@ constexpr int32_t kOlderSeriesMax = 255;
 
 size_t DirectoryBytes(int32_t n) { return static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(n) + 1); }
 
-// A large block filled from its start: in pages of 2 MB the kernel takes one fault for each
-// 2 MB instead of one for each 4 KB, and at most one such page more is held than is used.
-void AdviseFilledInOrder(void *p, size_t size) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (size < 4 * kHuge) return;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
-  if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
-// The volume kept for CloseArchiveWriter, coded on a thread of its own while its files are read
-// into the data buffer: the coder follows the reader. The directory is whole before the first
-// file is read, with record 0 as the close stamps it; the close takes the code only when the
-// image is still the one coded, else it codes the image as before.
+// The code of the volume kept for CloseArchiveWriter, made while its files were read: the
+// files' bytes are held only as code, in a file without a name in the temporary folder (the
+// close gives it the volume's name when both are on one file system, so the code is written
+// once), or where there is no such file in memory mapped as the code reaches it.
 struct ArchivePrecode {
-  static constexpr size_t kPrecodeSlice = size_t{4} << 20;
-  std::vector<uint8_t> directory;
-  const uint8_t *data = nullptr;
-  size_t end = 0;  // the image is data[0, end), its directory replaced by the one above
-  uint8_t *packed = nullptr;
-  int32_t capacity = 0, length = 0;
-  bool coded = false;  // the whole image, without an error
-  // Taken by the reading thread: the coder's thread takes no memory of its own.
-  std::unique_ptr<uint8_t[]> table;
-
-  std::mutex m;
-  std::condition_variable more;
-  size_t ready = 0;  // data[0, ready) is read
-  bool stop = false;
-  std::thread thread;
+  std::vector<uint8_t> directory;  // record 0 as the close stamps it
+  size_t end = 0;                  // the image coded is this long
+  int fd = -1;                     // the code's file
+  uint8_t *packed = nullptr;       // or the code in memory
+  size_t mapped = 0;
+  int32_t length = 0;
 
   ArchivePrecode() = default;
   ArchivePrecode(const ArchivePrecode &) = delete;
   ArchivePrecode &operator=(const ArchivePrecode &) = delete;
   ~ArchivePrecode() {
-    Stop();
-    std::free(packed);
+    if (packed) ::munmap(packed, mapped);
+    if (fd >= 0) ::close(fd);
   }
-
-  void Publish(size_t upTo) {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      ready = upTo;
-    }
-    more.notify_one();
+  bool Map(size_t size) {
+    void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    // First touch of fresh memory is dear: in pages of 2 MB the kernel takes one fault for
+    // each 2 MB instead of one for each 4 KB, at the price of at most one such page unused.
+    if (size >= (size_t{8} << 20)) ::madvise(p, size, MADV_HUGEPAGE);
+    packed = static_cast<uint8_t *>(p);
+    mapped = size;
+    return true;
   }
-  // Ends the coding early (a read failed) or waits for its end (stop false).
-  void Stop(bool early = true) {
-    if (early) {
-      std::lock_guard<std::mutex> lock(m);
-      stop = true;
+  // The code in memory: mapped from its file when it is in one.
+  const uint8_t *Code() {
+    if (!packed && fd >= 0 && length > 0) {
+      void *p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+      if (p == MAP_FAILED) return nullptr;
+      packed = static_cast<uint8_t *>(p);
+      mapped = static_cast<size_t>(length);
     }
-    more.notify_one();
-    if (thread.joinable()) thread.join();
-  }
-
-  void Run() {
-    Encoder e;
-    e.out = packed;
-    e.cap = capacity;
-    e.Attach(table.get());
-    if (!e.Feed(directory.data(), directory.size())) return;
-    for (size_t done = directory.size(); done < end;) {
-      size_t upTo;
-      {
-        std::unique_lock<std::mutex> lock(m);
-        more.wait(lock, [&] { return stop || ready > done; });
-        if (stop) return;
-        upTo = std::min(ready, done + kPrecodeSlice);  // a stop waits for one slice at most
-      }
-      if (!e.Feed(data + done, upTo - done)) return;
-      done = upTo;
-    }
-    if (e.Finish() != 0) return;
-    length = e.pos;
-    coded = true;
+    return packed;
   }
 };
 
 namespace {
 
-void DropPrecode(ArchiveWriter &w) {
-  if (!w.precode) return;
-  w.precode->Stop();
-  w.precode.reset();
+void DropPrecode(ArchiveWriter &w) { w.precode.reset(); }
+
+// The kept image whole in the data buffer again, its files' bytes decoded from the code made
+// while they were read: for files added to it, or an image that is not the one coded.
+int32_t KeptImageBack(ArchiveWriter &w) {
+  if (!w.precode) return 0;
+  const std::shared_ptr<ArchivePrecode> pre = std::move(w.precode);
+  uint8_t *whole = nullptr;
+  if (int32_t e = GetBlock(whole, w.bufferSize)) return e;
+  int32_t n = w.bufferSize;
+  const uint8_t *code = pre->Code();
+  // error ids: 1040201
+  int32_t e = code ? LzwDecompress(code, whole, pre->length, n) : PushErr(1040201);
+  // error ids: 7060901
+  if (!e && static_cast<size_t>(n) != pre->end) e = PushErr(kLzwErrImageTooShort);
+  if (e) {
+    FreeBlock(whole, w.bufferSize);
+    return e;
+  }
+  std::memcpy(whole, w.data, DirectoryBytes(w.maxRecords));  // the directory as the writer holds it
+  FreeBlock(w.data, w.dataCapacity);
+  w.data = w.directory = whole;
+  w.dataCapacity = w.bufferSize;
+  return 0;
 }
 
 // Gives both buffers back; dataPlace and packedPlace name the caller's place for a failure.
@@ -1618,9 +1608,11 @@ bool WriteAll(int fd, const uint8_t *p, size_t n) {
   return true;
 }
 
-// Reads the files of a fresh writer kept in memory while a thread codes what is read. False
-// when the walk below must take them instead (they do not all fit: it gives the error at the
-// file where they stop fitting); else r is the walk's outcome, the writer freed after an error.
+// Codes the files of a fresh writer kept for CloseArchiveWriter as they are read, a part
+// ahead of the coder into two reused buffers: the image is never whole in memory, only its
+// code is kept (ArchivePrecode). False when the walk below must take them instead (they do not all fit: it gives the
+// error at the file where they stop fitting); else r is the walk's outcome, the writer freed
+// after an error.
 bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, ArchiveLog *logLines,
                      int32_t &fileCount, int32_t &r) {
   if (w.recordCount != 1 || files.empty() || files.size() >= static_cast<size_t>(w.maxRecords)) return false;
@@ -1628,19 +1620,6 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   for (const PlannedFile &f : files) end += f.size;
   if (end + 1 > w.bufferSize) return false;
   const size_t dirBytes = DirectoryBytes(w.maxRecords);
-  if (w.dataCapacity < w.bufferSize) {
-    uint8_t *whole = nullptr;
-    if (int32_t e = GetBlock(whole, w.bufferSize)) {
-      r = PushErr(e, 7030100, files.front().path);
-      FreeWriter(w);
-      return true;
-    }
-    AdviseFilledInOrder(whole, static_cast<size_t>(end));
-    std::memcpy(whole, w.data, dirBytes);
-    FreeBlock(w.data, w.dataCapacity);
-    w.data = w.directory = whole;
-    w.dataCapacity = w.bufferSize;
-  }
   // The directory is known before any file is read.
   for (const PlannedFile &f : files) {
     uint8_t *rec = w.data + static_cast<size_t>(kArchiveRecordSize) * static_cast<size_t>(w.recordCount);
@@ -1650,59 +1629,110 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
     PutLE32(rec + 81, static_cast<int32_t>(f.size));
     ++w.recordCount;
   }
+  auto failed = [&](int32_t error, int32_t place, const std::string &text) {
+    r = PushErr(error, place, text);
+    FreeWriter(w);
+    return true;
+  };
   std::shared_ptr<ArchivePrecode> pre;
+  CoderBuffers buf;
+  // The worst case of the code is 12 bits a byte; only what the code reaches takes memory.
+  const size_t capacity = static_cast<size_t>(std::min<int64_t>(end * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
   try {
     pre = std::make_shared<ArchivePrecode>();
     pre->directory.assign(w.data, w.data + dirBytes);
-    StampVolume(pre->directory.data(), w.setId, 1, true);
-    pre->data = w.data;
-    pre->end = static_cast<size_t>(end);
-    pre->ready = dirBytes;
-    // The worst case of the code is 12 bits a byte. Its pages come 4 KB at a time as the code
-    // reaches them: how far it goes is not known, and a 2 MB page would hold memory it never uses.
-    pre->capacity = static_cast<int32_t>(std::min<int64_t>(end * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
-    pre->packed = static_cast<uint8_t *>(std::calloc(1, static_cast<size_t>(pre->capacity)));
-    pre->table.reset(new uint8_t[kTableBytes]);
-    if (pre->packed) pre->thread = std::thread([p = pre.get()] { p->Run(); });
-  } catch (const std::exception &) {
-    // No thread or memory for it: the close codes the image.
+  } catch (const std::bad_alloc &) {
+    pre.reset();
   }
-  if (pre && !pre->thread.joinable()) pre.reset();
-  // Read in parts, each coded while the next is read.
-  constexpr int64_t kPart = int64_t{4} << 20;
-  size_t at = dirBytes;
-  for (const PlannedFile &f : files) {
-    std::string openName = f.path;
-    BinFile in;
-    // error ids: 7040100, 7040200
-    if (int32_t e = OpenBinFile(openName, in, false, true, 0)) {
-      r = PushErr(e, 7040100, f.path);
-      break;
-    }
-    int64_t left = f.size;
-    do {
-      const int64_t n = std::min(left, kPart);
-      if (int32_t e = TransferBlock(w.data + at, n, in, false)) {
-        r = PushErr(e, 7040200, f.path);
-        break;
+  if (pre) pre->fd = OsSysOpen(OsTempFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  // error ids: 1040301, 7030100
+  if (!pre || (pre->fd < 0 && !pre->Map(capacity)) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
+  StampVolume(pre->directory.data(), w.setId, 1, true);
+  pre->end = static_cast<size_t>(end);
+  const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
+    // error ids: 2130203
+    return WriteAll(pre->fd, data, size) ? 0 : 2130203;
+  };
+  size_t logged = 0;  // files logged and counted, by an earlier pass too
+  for (;;) {
+    Encoder e;
+    e.out = pre->fd >= 0 ? buf.out.get() : pre->packed;
+    e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
+    if (pre->fd >= 0) e.sink = &sink;
+    e.Attach(buf.table.get());
+    bool coded = e.Feed(pre->directory.data(), dirBytes);
+    const std::atomic<bool> stop{false};
+    {
+      ReadAhead reader(files, buf.in.get(), buf.ahead.get(), stop);
+      size_t done = 0;
+      for (ReadAhead::Part part; coded && reader.Next(part);) {
+        coded = e.Feed(part.bytes, part.size);
+        reader.Done(part);
+        if (!part.endsFile || ++done <= logged) continue;
+        if (logLines) logLines->push_back(files[logged].path);
+        ++fileCount;
+        ++logged;
       }
-      at += static_cast<size_t>(n);
-      left -= n;
-      if (pre) pre->Publish(at);
-    } while (left > 0);
-    CloseFileQuiet(in);
-    if (r) break;
-    if (logLines) logLines->push_back(f.path);
-    ++fileCount;
-  }
-  if (r) {
-    if (pre) pre->Stop();
-    FreeWriter(w);
-    return true;
+      if (reader.error) {
+        if (reader.io) LastIOResult = reader.io;
+        // error ids: 2040203, 2130103, 7040100, 7040200
+        return failed(reader.error, reader.place, reader.path);
+      }
+    }
+    if (coded) coded = e.Finish() == 0;
+    if (!coded && e.sinkError) {
+      // No room for the code in the temporary folder: coded again, into memory.
+      ::close(pre->fd);
+      pre->fd = -1;
+      if (!pre->Map(capacity)) return failed(1040301, 7030100, files.front().path);
+      continue;
+    }
+    // error ids: 7010501
+    if (!coded) return failed(7010501, 7030100, files.back().path);
+    pre->length = pre->fd >= 0 ? static_cast<int32_t>(::lseek(pre->fd, 0, SEEK_CUR)) : e.pos;
+    break;
   }
   w.nextDataOffset = static_cast<int32_t>(end) + 1;
   w.precode = std::move(pre);
   return true;
+}
+
+// Gives the kept volume's code file the volume's name where a whole file is written (a new one,
+// or one replaced without a backup): as a save does, beside it under a hidden name first, on
+// disk, then in place. 0, an error, or -1 when it must be written as bytes (another file
+// system, or a mode that keeps or extends the file there).
+int32_t PlaceCodeFile(ArchivePrecode &pre, const std::string &name, int32_t writeMode) {
+  if (writeMode == kWriteAppend || writeMode == kWriteInPlace || writeMode == kWriteRefuse) return -1;
+  if (writeMode == kWriteBackup && FileSizeOf(name, false) > 0) return -1;
+  if (int32_t r = CheckFileName(name, false)) return r;
+  std::string existing;
+  if (OsResolveExisting(name, existing, OsWant::File) == kOsOk && ::access(existing.c_str(), W_OK) != 0) {
+    LastIOResult = kOsAccessDenied;
+    // error ids: 2020203
+    return 2020203;
+  }
+  OsRemoveDeadTemps(name);
+  OsFile slot;
+  if ((LastIOResult = slot.CreateTempBeside(name))) return 2020203;
+  const std::string hidden = slot.NativePath();
+  slot.Close();
+  OsSysUnlink(hidden.c_str());
+  if (OsSysLink(("/proc/self/fd/" + std::to_string(pre.fd)).c_str(), hidden.c_str()) != 0) return -1;
+  if (OsSysFsync(pre.fd) != 0) {
+    LastIOResult = kOsWriteError;
+    OsSysUnlink(hidden.c_str());
+    // error ids: 2130203
+    return 2130203;
+  }
+  std::string onDisk;
+  const std::string target =
+      OsResolveExisting(name, onDisk, OsWant::File) == kOsOk ? OsToSystemName(onDisk) : name;
+  if ((LastIOResult = OsReplaceWith(hidden, target))) {
+    OsSysUnlink(hidden.c_str());
+    // error ids: 2120103
+    return 2120103;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -1734,7 +1764,11 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
                            ArchiveLog *logLines, int32_t &fileCount) {
   fileCount = 0;
   if (!writer.data) return PushErr(kLzwErrWriterClosed);
-  DropPrecode(writer);  // more files: the image coded so far is not the one to close
+  // More files: the image coded so far is not the one to close.
+  if (int32_t e = KeptImageBack(writer)) {
+    FreeWriter(writer);
+    return PushErr(e, 7030100, mask);
+  }
   size_t cut = 0;
   for (size_t i = 0; i < mask.size(); ++i)
     if (IsSeparator(mask[i])) cut = i + 1;
@@ -1843,17 +1877,27 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
   if (write && !fileName.empty() && writer.data) {
     const int32_t used = writer.nextDataOffset - 1;
     StampVolume(writer.data, writer.setId, 1, true);
-    if (const std::shared_ptr<ArchivePrecode> pre = std::move(writer.precode)) {
-      // Coded while it was read: taken when the image is the one coded.
-      pre->Stop(false);
-      if (pre->coded && pre->end == static_cast<size_t>(used) &&
-          std::memcmp(pre->directory.data(), writer.data, pre->directory.size()) == 0) {
-        std::swap(writer.packed, pre->packed);
-        writer.packedCapacity = pre->capacity;
-        writer.packedLength = pre->length;
-      }
+    std::shared_ptr<ArchivePrecode> pre = writer.precode;
+    if (pre && (pre->end != static_cast<size_t>(used) ||
+                std::memcmp(pre->directory.data(), writer.data, pre->directory.size()) != 0)) {
+      // Not the image coded: coded again whole.
+      pre.reset();
+      if (int32_t e = KeptImageBack(writer)) r = PushErr(e, 7050100, fileName);
     }
-    if (!writer.packed) {
+    const uint8_t *code = nullptr;
+    int32_t length = 0;
+    int32_t placed = -1;
+    if (r == 0 && pre && pre->fd >= 0) {
+      if ((placed = PlaceCodeFile(*pre, fileName, writeMode)) > 0) r = PushErr(placed, 7050200, fileName);
+    }
+    if (r == 0 && placed == 0) {
+      // In place already.
+    } else if (r == 0 && pre) {
+      code = pre->Code();  // coded while its files were read
+      length = pre->length;
+      // error ids: 1040201
+      if (!code) r = PushErr(1040201, 7050100, fileName);
+    } else if (r == 0) {
       // The worst case of the code is 12 bits a byte.
       writer.packedCapacity = static_cast<int32_t>(
           std::min<int64_t>(static_cast<int64_t>(used) * 3 / 2 + 16, std::numeric_limits<int32_t>::max()));
@@ -1863,11 +1907,12 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
       } else {
         writer.packedLength = writer.packedCapacity;
         if ((e = LzwCompress(writer.data, writer.packed, used, writer.packedLength))) r = PushErr(e, 7050100, fileName);
+        code = writer.packed;
+        length = writer.packedLength;
       }
     }
-    if (r == 0) {
-      if (int32_t e = WriteBufferToFile(writer.packed, fileName, writer.packedLength, writeMode, false))
-        r = PushErr(e, 7050200, fileName);
+    if (r == 0 && placed != 0) {
+      if (int32_t e = WriteBufferToFile(code, fileName, length, writeMode, false)) r = PushErr(e, 7050200, fileName);
     }
   }
   // error ids: 7050300, 7050400

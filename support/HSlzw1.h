@@ -45,12 +45,13 @@ struct ArchiveVolumeInfo {
   int64_t dataBytes = 0;
 };
 
-struct ArchivePrecode;  // the coding of a kept volume while its files are read
+struct ArchivePrecode;  // the code of a kept volume, made while its files were read
 
 // One volume being filled. The directory is the start of the data buffer. Volumes written to
-// disk are streamed file by file; only a volume kept for CloseArchiveWriter is held whole.
+// disk are streamed file by file; a volume kept for CloseArchiveWriter is held as its code
+// (its files' bytes come into the data buffer only when a later call adds files to it).
 struct ArchiveWriter {
-  uint8_t *data = nullptr;    // directory, then (kept volumes only) the files' bytes
+  uint8_t *data = nullptr;    // directory, then (kept volumes grown by a second call) the files' bytes
   uint8_t *packed = nullptr;  // the compressed image, taken by CloseArchiveWriter
   int32_t bufferSize = 0;
   int32_t packedLength = 0;    // packed capacity before compressing, packed size after
@@ -66,7 +67,7 @@ struct ArchiveWriter {
   // written; then they replace the old backup of the name together.
   std::vector<std::string> pendingVolumes;
   bool committing = false;  // the first volume is in place: the others must not be dropped
-  std::shared_ptr<ArchivePrecode> precode;  // the kept volume, coded as far as it is read
+  std::shared_ptr<ArchivePrecode> precode;  // the kept volume's code
 };
 
 // Lines for the caller's log list (nil = none) and the status text shown after each file.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "support/HSlzw1.h"
 #include "support/HSmes3.h"
 #include "support/hserr2.h"
@@ -377,6 +379,159 @@ TEST_F(ArchiveTest, KeptVolumeGrownByASecondCallHoldsAllFiles) {
   EXPECT_EQ(ReadBytes(root / "restore" / "x.dbf"), x);
   EXPECT_EQ(ReadBytes(root / "restore" / "y.dbf"), y);
   EXPECT_EQ(ReadBytes(root / "restore" / "z.txt"), z);
+}
+
+// The kept volume holds its files as code: its buffer stays the size of the directory however
+// large the files, and the volume written is the whole image coded.
+TEST_F(ArchiveTest, KeptVolumeHoldsItsCodeNotItsFiles) {
+  std::mt19937 rng(5);
+  Bytes noise(700000);
+  for (uint8_t &b : noise) b = static_cast<uint8_t>(rng());
+  const std::map<std::string, Bytes> files = {
+      {"EMPTY.TXT", Bytes()}, {"NOISE.BIN", noise}, {"TAXA.DBF", BlankRecords(3000000, 120, 4)}};
+  for (const auto &[n, b] : files) WriteBytes(root / "src" / n, b);
+  ArchiveWriter w;
+  ASSERT_EQ(InitArchiveWriter(w, 4000000, 6), 0);
+  int32_t count = 0;
+  ArchiveLog log;
+  ASSERT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", &log, count), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(log, (ArchiveLog{Dir("src") + "EMPTY.TXT", Dir("src") + "NOISE.BIN", Dir("src") + "TAXA.DBF"}));
+  EXPECT_EQ(w.dataCapacity, 85 * 7);
+  EXPECT_EQ(w.nextDataOffset, 85 * 6 + 86 + 3700000);
+  ASSERT_NE(w.precode, nullptr);
+  ASSERT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+  EXPECT_EQ(w.precode, nullptr);
+  const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+  Bytes image;
+  ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+  ASSERT_EQ(image.size(), 85u * 7 + 3700000);
+  EXPECT_EQ(CodedWhole(image), volume);
+  const Volume v = ReadVolume(root / "out" / "ONE.HDA");
+  ASSERT_EQ(v.files.size(), 3u);
+  for (const auto &[name, bytes] : v.files) EXPECT_TRUE(bytes == files.at(name)) << name;
+}
+
+// The kept volume's code waits in the temporary folder and takes the volume's name at the close,
+// whether that folder is on the volume's file system or not (or cannot hold it), in each write mode: the volume is
+// the image coded whole, an old one is kept, replaced or refused as a save does, and nothing
+// hidden is left beside it.
+TEST_F(ArchiveTest, KeptVolumeTakesItsNameFromAnyTemporaryFolderInEveryMode) {
+  const Bytes table = BlankRecords(2000000, 90, 6), old = Str("an older volume");
+  WriteBytes(root / "src" / "TAXA.DBF", table);
+  fs::create_directories(root / "tmp");
+  std::vector<fs::path> temps{root / "tmp"};
+  struct stat here{}, shm{};
+  if (::stat(root.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && shm.st_dev != here.st_dev)
+    temps.push_back("/dev/shm");  // another file system: the code is written as bytes
+  if (fs::is_directory("/proc/self")) temps.push_back("/proc");  // no unnamed files: the code in memory
+  struct RestoreTmpdir {
+    const char *saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ~RestoreTmpdir() {
+      if (saved) ::setenv("TMPDIR", before.c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } restore;
+  struct Case {
+    bool existing;
+    int32_t mode, err;
+  } cases[] = {{false, 1, 0}, {true, 1, 0}, {true, 2, 0}, {true, 3, 3030101}, {false, 2, 0}};
+  for (const fs::path &temp : temps) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(temp.string() + " mode " + std::to_string(c.mode) + (c.existing ? " over a volume" : ""));
+      ClearErrorStack();
+      fs::remove_all(root / "out");
+      fs::create_directories(root / "out");
+      if (c.existing) WriteBytes(root / "out" / "ONE.HDA", old);
+      ::setenv("TMPDIR", temp.c_str(), 1);
+      ArchiveWriter w;
+      ASSERT_EQ(InitArchiveWriter(w, 3000000, 4), 0);
+      int32_t count = 0;
+      ASSERT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", nullptr, count), 0);
+      EXPECT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", c.mode), c.err) << TopError();
+      EXPECT_EQ(w.precode, nullptr);
+      std::vector<std::string> expected{"ONE.HDA"};
+      if (c.existing && c.mode == 2) expected.insert(expected.begin(), "ONE.BAK");
+      EXPECT_EQ(Entries(root / "out"), expected);
+      if (c.existing && c.mode == 2) {
+        EXPECT_EQ(ReadBytes(root / "out" / "ONE.BAK"), old);
+      }
+      const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+      if (c.err) {
+        EXPECT_EQ(volume, old);
+        continue;
+      }
+      Bytes image;
+      ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+      EXPECT_EQ(CodedWhole(image), volume);
+      const Volume v = ReadVolume(root / "out" / "ONE.HDA");
+      ASSERT_EQ(v.files.size(), 1u);
+      EXPECT_TRUE(v.files[0].second == table);
+    }
+  }
+}
+
+// A temporary folder without room for the code (the first write of it fails as on a full disk):
+// the files are coded again into memory, each logged and counted once, and the volume is whole.
+TEST_F(ArchiveTest, KeptVolumeCodedIntoMemoryWhenTheTemporaryFolderIsFull) {
+  const Bytes a = BlankRecords(1500000, 80, 7), b = Str("notes");
+  WriteBytes(root / "src" / "A.DBF", a);
+  WriteBytes(root / "src" / "B.TXT", b);
+  ArchiveWriter w;
+  ASSERT_EQ(InitArchiveWriter(w, 3000000, 4), 0);
+  int32_t count = 0;
+  ArchiveLog log;
+  OsFailAtChange(2, ENOSPC);  // the unnamed file is made, its first write fails
+  const int32_t r = AddFolderToArchive(w, Dir("src") + "*.*", "", &log, count);
+  const int64_t left = OsChangesLeft();
+  OsFailAtChange(0, 0);
+  ASSERT_EQ(r, 0) << TopError();
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(log, (ArchiveLog{Dir("src") + "A.DBF", Dir("src") + "B.TXT"}));
+  ASSERT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+  const Volume v = ReadVolume(root / "out" / "ONE.HDA");
+  ASSERT_EQ(v.files.size(), 2u);
+  EXPECT_TRUE(v.files[0].second == a);
+  EXPECT_TRUE(v.files[1].second == b);
+  const Bytes volume = ReadBytes(root / "out" / "ONE.HDA");
+  Bytes image;
+  ASSERT_EQ(LzwDecompressAll(volume.data(), static_cast<int32_t>(volume.size()), image), 0);
+  EXPECT_EQ(CodedWhole(image), volume);
+}
+
+// A file that gives fewer bytes than it was listed with stops the kept volume with its error:
+// the files before it logged, the writer freed, nothing written.
+TEST_F(ArchiveTest, KeptVolumeStopsAtAFileThatCannotBeReadWhole) {
+  const fs::path shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
+  struct stat st{};
+  if (::stat(shrinking.c_str(), &st) != 0 || st.st_size != 4096) GTEST_SKIP() << "no " << shrinking;
+  WriteBytes(root / "src" / "A.DBF", BlankRecords(2500000, 70, 1));
+  fs::create_symlink(shrinking, root / "src" / "B.DBF");
+  WriteBytes(root / "src" / "C.DBF", BlankRecords(1000, 70, 2));
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second);
+    ClearErrorStack();
+    ArchiveWriter w;
+    ASSERT_EQ(InitArchiveWriter(w, 4000000, 6), 0);
+    int32_t count = -1;
+    ArchiveLog log;
+    if (second) {
+      // Added to a kept volume that holds files already: read into its image.
+      fs::create_directories(root / "first");
+      WriteBytes(root / "first" / "Z.TXT", Str("first call"));
+      ASSERT_EQ(AddFolderToArchive(w, Dir("first") + "*.*", "", nullptr, count), 0);
+    }
+    EXPECT_EQ(AddFolderToArchive(w, Dir("src") + "*.*", "", &log, count), 2130103);
+    EXPECT_EQ(ErrorSlot(ErrorCursor()).extra, Dir("src") + "B.DBF");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(log, ArchiveLog{Dir("src") + "A.DBF"});
+    EXPECT_EQ(w.data, nullptr);
+    EXPECT_EQ(w.precode, nullptr);
+    EXPECT_EQ(CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1), 0);
+    EXPECT_TRUE(Volumes().empty());
+  }
 }
 
 TEST_F(ArchiveTest, EmptyBaseFullDataOrDirectoryIsAnError) {
