@@ -1054,7 +1054,10 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
   };
   if (!buf.Take()) return fail(1040301, 7040700, job.name);
   TempOut tmp;
-  if (int32_t io = tmp.file.CreateTempBeside(job.name)) return fail(2020203, 7040800, job.name, io);
+  // A killed backup's hidden volumes may still be read by a restore: RemovePackLeftovers
+  // decides which of them go, not the making of this one.
+  if (int32_t io = tmp.file.CreateTempBeside(job.name, OsFile::Leftovers::Keep))
+    return fail(2020203, 7040800, job.name, io);
   tmp.path = tmp.file.NativePath();
   int64_t written = 0;
   int32_t writeIo = 0;

@@ -19,7 +19,6 @@
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSReg1.h"
@@ -189,7 +188,6 @@ void TrimFrcFiles(const std::string &folder, const std::function<void(const std:
     in.Close();
     // The list is replaced whole: until the rename the old file stays as it was.
     OsFile out;
-    OsRemoveDeadTemps(path);
     if (out.CreateTempBeside(path) != 0) continue;
     const std::string temp = out.NativePath();
     size_t put = 0;
@@ -415,7 +413,6 @@ std::vector<std::string> StatusReportLines(const std::string &baseName) {
 int32_t SaveStatusReport(const std::vector<std::string> &lines) {
   OsFile out;
   // error ids: 57040100, 57040200
-  OsRemoveDeadTemps(kStatusFile);
   if (out.CreateTempBeside(kStatusFile) != 0) return PushErr(57040100, 0, kStatusFile);
   const std::string temp = out.NativePath();
   std::string text;
