@@ -2031,6 +2031,12 @@ int32_t ReadArchiveVolumeInfo(const std::string &path, ArchiveVolumeInfo &info) 
   return r;
 }
 
+bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info) {
+  info = ArchiveVolumeInfo{};
+  std::string native;
+  return OsResolveExisting(path, native, OsWant::File) == kOsOk && ProbeSet(native, info);
+}
+
 namespace {
 
 // Volumes of a set still under the hidden names a killed backup left in the folder dir (native).
