@@ -12,7 +12,6 @@
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
-#include "platform/os/ostemp.h"
 #include "support/HSstr1.h"
 
 namespace {
@@ -123,9 +122,8 @@ std::string ChartIni::Text() const {
 bool ChartIni::Save(const std::string &fileName) const {
   // Written whole beside the file under a name of this process and renamed over it: the old
   // file stays until the new one is on disk, and two programs saving at once never share the
-  // hidden file. What a killed save left goes first.
+  // hidden file. What a killed save left goes as the hidden file is made.
   const std::string sysName = OsToSystemName(fileName);
-  OsRemoveDeadTemps(sysName);
   OsFile out;
   if (out.CreateTempBeside(sysName) != kOsOk) return false;
   const std::string tmp = out.NativePath();

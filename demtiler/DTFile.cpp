@@ -1,7 +1,6 @@
 #include "demtiler/DTFile.h"
 
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 
 #include <unistd.h>
 
@@ -11,8 +10,7 @@ bool OutFile::Create(const std::string &target) {
   Drop();
   // A folder in the way fails here, not at the rename after all the work.
   if (target.empty() || OsFolderExists(target)) return false;
-  // A partial tile of a killed run would stay for good: up to a whole tile's size.
-  OsRemoveDeadTemps(target);
+  // Made beside the tile; a killed run's partial tile (up to a whole tile's size) goes then.
   if (file_.CreateTempBeside(target) != kOsOk) return false;
   target_ = target;
   temp_ = file_.NativePath();

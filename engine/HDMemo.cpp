@@ -9,7 +9,6 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osfile.h"
 #include "support/HSDsk17.h"
 #include "support/HSbytes.h"
@@ -144,7 +143,6 @@ int32_t CreateEmptyMemoFile(const std::string &name) {
   PutLE32(head, 2);
   // Written whole beside and then given its name: a memo file is never half there.
   OsFile f;
-  OsRemoveDeadTemps(name);
   int32_t r = f.CreateTempBeside(name);
   if (r != 0) return r;
   const std::string temp = f.NativePath();

@@ -9,7 +9,6 @@
 #include "map/MapContext.h"
 #include "platform/gdi/VxPicture.h"
 #include "platform/os/osfile.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -56,7 +55,6 @@ int32_t FillTopoTile(const std::string &name, int32_t level, const std::function
   OsFile out;
   // A folder in the way fails here, not at the rename after all the work.
   if (name.empty() || OsFolderExists(name)) return kTopoWriteCreate;
-  OsRemoveDeadTemps(name);
   if (out.CreateTempBeside(name) != 0) return kTopoWriteCreate;
   std::vector<int16_t> heights(static_cast<size_t>(l.columns));
   std::vector<uint8_t> bytes(heights.size() * 2);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
@@ -42,8 +41,7 @@ int32_t ReplaceWhole(const void *buffer, std::string_view name, int64_t byteCoun
     return 2020203;
   }
   BinFile tmp;
-  // What a killed save of this file left beside it goes now.
-  OsRemoveDeadTemps(name);
+  // What a killed save of this file left beside it goes with the hidden file's making.
   LastIOResult = tmp.os.CreateTempBeside(name);
   // error ids: 2020203
   if (LastIOResult) return 2020203;
@@ -141,7 +139,6 @@ int32_t ReplaceKeepingBackup(const std::string &tmpNative, std::string_view name
     if (LastIOResult) return 3010103;
     char real[4096];
     const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
-    OsRemoveDeadTemps(backup);
     OsFile slot;
     LastIOResult = slot.CreateTempBeside(backup);
     // error ids: 3010103

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osenv.h"
 #include "support/HSDsk17.h"
 #include "support/HSstr1.h"
@@ -218,7 +217,6 @@ int32_t OpenChannelFile(TextChannel &ch, uint8_t mode, WindowHandle owner, bool 
       f.pos = 0;
       f.eof = false;
       f.writing = true;
-      OsRemoveDeadTemps(name);
       LastIOResult = f.os.CreateTempBeside(name);
       // error ids: 2060203
       if (LastIOResult) return PushErr(2060203, kTxtPlaceOpen, name);

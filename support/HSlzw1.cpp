@@ -1044,7 +1044,10 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
   };
   if (!buf.Take()) return fail(1040301, 7040700, job.name);
   TempOut tmp;
-  if (int32_t io = tmp.file.CreateTempBeside(job.name)) return fail(2020203, 7040800, job.name, io);
+  // A killed backup's hidden volumes may still be read by a restore: RemovePackLeftovers
+  // decides which of them go, not the making of this one.
+  if (int32_t io = tmp.file.CreateTempBeside(job.name, OsFile::Leftovers::Keep))
+    return fail(2020203, 7040800, job.name, io);
   tmp.path = tmp.file.NativePath();
   int64_t written = 0;
   int32_t writeIo = 0;
@@ -2071,6 +2074,12 @@ int32_t ReadArchiveVolumeInfo(const std::string &path, ArchiveVolumeInfo &info) 
   const int32_t r = ProbeByName(path, v);
   info = v.info;
   return r;
+}
+
+bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info) {
+  info = ArchiveVolumeInfo{};
+  std::string native;
+  return OsResolveExisting(path, native, OsWant::File) == kOsOk && ProbeSet(native, info);
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/gdi/VxMetafile.h"
@@ -154,7 +153,6 @@ int32_t WriteCacheCopy(const vxgdi::Picture &pic, bool bitmap, const std::string
   const int32_t r = bitmap ? vxgdi::EncodeBmp(pic, bytes) : vxgdi::EncodeJpeg(pic, kThumbnailQuality, bytes);
   if (r != 0) return r;
   OsFile tmp;
-  OsRemoveDeadTemps(name);
   if (tmp.CreateTempBeside(name) != 0) return 1;
   const std::string native = tmp.NativePath();
   size_t put = 0;

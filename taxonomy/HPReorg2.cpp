@@ -19,9 +19,9 @@
 #include "engine/HDVX2.h"
 #include "engine/NPScan.h"
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
+#include "support/HSDsk17.h"
 #include "support/HSReg1.h"
 #include "support/HSfil2.h"
 #include "support/HSlzw1.h"
@@ -127,7 +127,7 @@ bool BackupStep(ReorgContext &cx) {
   const std::string name = BackupArchiveName(cx.backupFolder, cx.baseFolderName, BackupDateText(TodayText()));
   Log(cx, MsgText(692));
   int32_t volumes = 0;
-  const int32_t r = BackupBaseFolder(name, cx.log, volumes);
+  const int32_t r = BackupBaseFolder(name, cx.log, volumes, cx.owner);
   const bool shown = ShowError(cx.owner, true, false) != 0;
   return r == 0 && !shown;
 }
@@ -189,7 +189,6 @@ void TrimFrcFiles(const std::string &folder, const std::function<void(const std:
     in.Close();
     // The list is replaced whole: until the rename the old file stays as it was.
     OsFile out;
-    OsRemoveDeadTemps(path);
     if (out.CreateTempBeside(path) != 0) continue;
     const std::string temp = out.NativePath();
     size_t put = 0;
@@ -233,11 +232,93 @@ bool SameFolder(const std::string &a, const std::string &b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string SetIdText(const ArchiveSetId &id) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t b : id) {
+    s += kHex[b >> 4];
+    s += kHex[b & 15];
+  }
+  return s;
+}
+
+constexpr char kNoteSet[] = "SET ", kNoteBase[] = "BASE ";
+
+// The note's two lines; false when it is not there or not a note.
+bool ReadBackupNote(const std::string &name, std::string &setId, std::string &base) {
+  OsFile f;
+  int64_t size = 0;
+  if (f.Open(name, kOsRead) != kOsOk || f.Size(size) != kOsOk || size <= 0 || size > 8192) return false;
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  if (f.Read(text.data(), text.size(), got) != kOsOk || got != text.size()) return false;
+  setId.clear();
+  base.clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(kNoteSet, 0) == 0) setId = line.substr(sizeof kNoteSet - 1);
+    if (line.rfind(kNoteBase, 0) == 0) base = line.substr(sizeof kNoteBase - 1);
+    at = end + 1;
+  }
+  return !setId.empty() && !base.empty();
+}
+
+// Written whole once the set is in place, so a note always names a set that was complete.
+int32_t WriteBackupNote(const std::string &archiveName, const std::string &baseFolder) {
+  const std::string name = BackupNoteName(archiveName);
+  ArchiveVolumeInfo info;
+  int32_t r = 0;
+  if (!ProbeArchiveVolume(archiveName + "1.HDA", info) || !info.hasSet) {
+    r = 7060401;
+  } else {
+    const std::string text = std::string(kNoteSet) + SetIdText(info.setId) + "\r\n" + kNoteBase + baseFolder + "\r\n";
+    r = WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true);
+  }
+  // error ids: 57020501
+  return r ? PushErr(kReorgErrBackupNote, 0, name) : 0;
+}
+
+// messages: 359, 1822, 1823, 1824
+// The set of the name may be replaced: it is this base's, there is none, or the user says so.
+int32_t MayReplaceSet(const std::string &archiveName, void *owner) {
+  std::string recorded;
+  const BackupSetMaker maker = BackupSetMakerOf(archiveName, OsCurrentFolder(), recorded);
+  if (maker == BackupSetMaker::None || maker == BackupSetMaker::ThisBase) return 0;
+  const std::string set = archiveName + "1.HDA";
+  const std::string base = maker == BackupSetMaker::OtherBase ? recorded : MsgText(1823);
+  const std::string question = set + "\n" + MsgText(1822) + "\n" + base + "\n\n" + MsgText(1824);
+  if (ShowMsgBox(MsgText(359), question, kMbYesNo | kMbDefButton2, reinterpret_cast<intptr_t>(owner)) == kIdYes)
+    return 0;
+  // error ids: 57020401
+  return PushErr(kReorgErrBackupOfOtherBase, 0, set + " <- " + base);
+}
+
 }  // namespace
+
+std::string BackupNoteName(const std::string &archiveName) { return archiveName + "BASE.TXT"; }
+
+BackupSetMaker BackupSetMakerOf(const std::string &archiveName, const std::string &baseFolder,
+                                std::string &recordedBase) {
+  recordedBase.clear();
+  const std::string first = archiveName + "1.HDA";
+  std::string native;
+  if (OsResolveExisting(first, native, OsWant::File) != kOsOk) return BackupSetMaker::None;
+  ArchiveVolumeInfo info;
+  std::string setId, base;
+  if (!ProbeArchiveVolume(first, info) || !info.hasSet || !ReadBackupNote(BackupNoteName(archiveName), setId, base) ||
+      setId != SetIdText(info.setId))
+    return BackupSetMaker::Unknown;
+  recordedBase = base;
+  return base == baseFolder ? BackupSetMaker::ThisBase : BackupSetMaker::OtherBase;
+}
 
 // messages: 693, 694, 1370
 int32_t BackupBaseFolder(const std::string &archiveName, const std::function<void(const std::string &)> &log,
-                         int32_t &volumes) {
+                         int32_t &volumes, void *owner) {
   volumes = 0;
   const size_t cut = OsLastSeparator(archiveName);
   const std::string folder = cut == std::string::npos ? std::string(".") : archiveName.substr(0, cut + 1);
@@ -249,7 +330,9 @@ int32_t BackupBaseFolder(const std::string &archiveName, const std::function<voi
     r = PushErr(kReorgErrBackupIntoBase, 0, folder);
   else if (int32_t e = FlushAllRecordCaches())
     r = PushErr(e, 57020300, folder);
+  if (r == 0) r = MayReplaceSet(archiveName, owner);
   ArchiveLog lines;
+  bool inPlace = false;
   if (r == 0) {
     ArchiveWriter w;
     int32_t files = 0;
@@ -257,17 +340,20 @@ int32_t BackupBaseFolder(const std::string &archiveName, const std::function<voi
     if (r == 0) r = AddFolderToArchive(w, "*.*", archiveName, &lines, files);
     CloseArchiveWriter(w, false, "", 0);
     volumes = w.volumeNumber;
+    inPlace = r == 0;
+    if (inPlace) r = WriteBackupNote(archiveName, OsCurrentFolder());
   }
-  for (const std::string &l : lines)
-    if (log) log(l);
-  if (!log) return r;
-  if (r == 0) {
-    log(MsgText(693) + " : ");
-    log(archiveName + (volumes > 1 ? "1.HDA .. " + archiveName + IntStr(volumes) + ".HDA" : "1.HDA"));
-  } else if (r == 7040601) {
-    log(MsgText(694));
-  } else {
-    log(MsgText(1370));
+  if (log) {
+    for (const std::string &l : lines) log(l);
+    // The volumes are there even when their note is not: the log says so, the error the rest.
+    if (inPlace) {
+      log(MsgText(693) + " : ");
+      log(archiveName + (volumes > 1 ? "1.HDA .. " + archiveName + IntStr(volumes) + ".HDA" : "1.HDA"));
+    } else if (r == 7040601) {
+      log(MsgText(694));
+    } else {
+      log(MsgText(1370));
+    }
   }
   if (r == 7040601 && ArcFileSize <= kArcFileSizeBound) ArcFileSize *= 2;
   return r;
@@ -415,7 +501,6 @@ std::vector<std::string> StatusReportLines(const std::string &baseName) {
 int32_t SaveStatusReport(const std::vector<std::string> &lines) {
   OsFile out;
   // error ids: 57040100, 57040200
-  OsRemoveDeadTemps(kStatusFile);
   if (out.CreateTempBeside(kStatusFile) != 0) return PushErr(57040100, 0, kStatusFile);
   const std::string temp = out.NativePath();
   std::string text;

@@ -87,11 +87,26 @@ std::string BackupArchiveName(const std::string &folder, const std::string &base
 // The backup of the current folder under archiveName: 0 or the error id. The record caches
 // are written first; the base folder itself is refused as target. A file larger than the
 // buffer doubles ArcFileSize (up to the bound). volumes: the volumes written.
+// A set of the name made from another base folder, or from one not known, is replaced only
+// when the user says so in a box over owner (headless: never, 57020401 names set and base).
+// Once the set is in place its note names this base folder.
 int32_t BackupBaseFolder(const std::string &archiveName, const std::function<void(const std::string &)> &log,
-                         int32_t &volumes);
+                         int32_t &volumes, void *owner = nullptr);
 // Error ids of the backup.
 constexpr int32_t kReorgErrBackupIntoBase = 57020101;  // the backup folder is the base folder
 constexpr int32_t kReorgErrBackupFolder = 57020201;    // the backup folder does not exist
+constexpr int32_t kReorgErrBackupOfOtherBase = 57020401;  // the set of the name is another base's
+constexpr int32_t kReorgErrBackupNote = 57020501;         // the note beside the set is not written
+
+// The volumes keep the bytes restores read, so which base folder made a set is kept in a
+// text file beside its volumes, "<archive name>BASE.TXT": the set's id and the base folder.
+std::string BackupNoteName(const std::string &archiveName);
+// Who made the set now under archiveName: nobody (no first volume), the base folder given,
+// another one (recordedBase names it), or not known (a set of an earlier release, a note of
+// another set, a first volume that cannot be read).
+enum class BackupSetMaker { None, ThisBase, OtherBase, Unknown };
+BackupSetMaker BackupSetMakerOf(const std::string &archiveName, const std::string &baseFolder,
+                                std::string &recordedBase);
 
 // Work areas marked rebuilt by the last reorganisation (index = work area).
 extern std::array<uint8_t, kWorkAreaSlots + 1> ReorgRebuiltAreas;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/os/osfile.h"
-#include "platform/os/ostemp.h"
 #include "support/HSDsk17.h"
 #include "support/HSTxt4.h"
 #include "support/HSfil2.h"
@@ -177,7 +176,6 @@ int32_t Conversion::OpenWork(int32_t place) {
   if (!longNames) {
     if (int32_t r = CheckFileName(target, false)) return PushErrOnce(r, place, target);
   }
-  OsRemoveDeadTemps(target);
   if (int32_t io = workFile_.CreateTempBeside(target)) {
     LastIOResult = io;
     return PushErrOnce(2060203, place, target);

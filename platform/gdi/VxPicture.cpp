@@ -10,7 +10,6 @@
 
 #include "platform/gdi/VxPictureIo.h"
 #include "platform/os/oschange.h"
-#include "platform/os/ostemp.h"
 #include "platform/os/osfile.h"
 
 namespace vxgdi {
@@ -323,7 +322,6 @@ int32_t ReadPictureFileCovering(const std::string &sysName, const WantedSize &wa
 
 int32_t WriteWholeFile(const std::vector<uint8_t> &bytes, const std::string &sysName) {
   OsFile tmp;
-  OsRemoveDeadTemps(sysName);
   if (tmp.CreateTempBeside(sysName) != 0) return 1;
   size_t put = 0;
   const std::string native = tmp.NativePath();

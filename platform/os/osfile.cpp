@@ -106,14 +106,10 @@ long long TempOwner(const std::string &name, const std::string &base) {
   }
   return pid;
 }
-}  // namespace
 
-void OsRemoveDeadTemps(std::string_view sysName) {
-  std::string real;
-  if (ReplaceTarget(sysName, real) != kOsOk) return;
-  const std::string dir = DirOf(real);
-  std::string base = real.substr(real.rfind('/') + 1);
-  if (base.size() > 64) base.resize(64);
+// The hidden files of base (the name cut as CreateTempBeside cuts it) in the folder dir
+// whose process is gone.
+void RemoveDeadTempsIn(const std::string &dir, const std::string &base) {
   DIR *d = ::opendir(dir.c_str());
   if (!d) return;
   while (const dirent *e = ::readdir(d)) {
@@ -126,8 +122,17 @@ void OsRemoveDeadTemps(std::string_view sysName) {
   }
   ::closedir(d);
 }
+}  // namespace
 
-int32_t OsFile::CreateTempBeside(std::string_view sysName) {
+void OsRemoveDeadTemps(std::string_view sysName) {
+  std::string real;
+  if (ReplaceTarget(sysName, real) != kOsOk) return;
+  std::string base = real.substr(real.rfind('/') + 1);
+  if (base.size() > 64) base.resize(64);
+  RemoveDeadTempsIn(DirOf(real), base);
+}
+
+int32_t OsFile::CreateTempBeside(std::string_view sysName, Leftovers leftovers) {
   Close();
   std::string real;
   int32_t r = ReplaceTarget(sysName, real);
@@ -135,6 +140,7 @@ int32_t OsFile::CreateTempBeside(std::string_view sysName) {
   const std::string dir = DirOf(real);
   std::string base = real.substr(real.rfind('/') + 1);
   if (base.size() > 64) base.resize(64);
+  if (leftovers == Leftovers::Remove) RemoveDeadTempsIn(dir, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = dir + "/.~" + base + "." + std::to_string(getpid()) + "." +
                        std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
@@ -287,7 +293,6 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
     if (failIfExists) return kOsFileExists;
   }
   OsFile out;
-  OsRemoveDeadTemps(target);
   r = out.CreateTempBeside(target);
   if (r != kOsOk) return r;
   const std::string tmp = out.NativePath();

@@ -24,8 +24,11 @@ class OsFile {
   // Creates the file or empties an existing one; opened for reading and writing.
   int32_t Create(std::string_view sysName);
   // A new file with a unique hidden name in the folder where sysName lies or would lie
-  // (beside the real file when sysName is a link), for OsReplaceWith.
-  int32_t CreateTempBeside(std::string_view sysName);
+  // (beside the real file when sysName is a link), for OsReplaceWith. The hidden files that
+  // killed writers of the same name left there go first (OsRemoveDeadTemps), unless
+  // leftovers says to keep them: a killed backup's hidden volumes are still read by a restore.
+  enum class Leftovers { Remove, Keep };
+  int32_t CreateTempBeside(std::string_view sysName, Leftovers leftovers = Leftovers::Remove);
 
   int32_t Read(void *buf, size_t n, size_t &got);
   int32_t Write(const void *buf, size_t n, size_t &put);

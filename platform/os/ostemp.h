@@ -1,5 +1,6 @@
 // Hidden files that a writer makes beside its target (OsFile::CreateTempBeside names them
-// ".~<name>.<pid>.<n>.tmp") stay on disk when the process is killed before it renames them.
+// ".~<name>.<pid>.<n>.tmp") stay on disk when the process is killed before it renames them;
+// CreateTempBeside removes the dead ones of its name before it makes its own.
 #pragma once
 #include <string_view>
 

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "charts/BarChartParams.h"
 #include "charts/ChartIni.h"
 #include "charts/HGrafikLib1.h"
+#include "common/vx_kill.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
@@ -275,6 +278,62 @@ TEST(ChartIniFile, SetKeepsOrderAndCase) {
   EXPECT_EQ(ReadAll(name), "[S]\r\nA=1\r\nC=3\r\n\r\n[T]\r\nb=4\r\n\r\n[New]\r\nk=v\r\n");
   // A file that cannot be replaced leaves no temporary file behind.
   EXPECT_FALSE(ini.Save(dir.Path("no/such/dir/a.ini")));
+}
+
+// Each save writes a hidden file of its own process beside MGRAPH.INI: one that a killed
+// program left goes at the next save, one of a running program stays. Killed at any file
+// change, a save leaves MGRAPH.INI whole, old or new.
+TEST(ChartIniFile, SavesLeaveNoDeadTemporaryAndAreWholeUnderAKill) {
+  VxTempDir dir("charts_ini_kill");
+  ASSERT_TRUE(dir.Ok());
+  const std::string name = dir.Path("MGRAPH.INI");
+  const pid_t child = vxkill::EndedProcessId();
+  ASSERT_GT(child, 0);
+  const std::string dead = dir.Path(".~MGRAPH.INI." + std::to_string(child) + ".0.tmp"),
+                    alive = dir.Path(".~MGRAPH.INI." + std::to_string(::getppid()) + ".3.tmp");
+  const std::string before = "[Bar]\r\nLines=9\r\n";
+  WriteAll(name, before);
+  WriteAll(dead, "[Bar]\r\nLin");
+  WriteAll(alive, "[Bar]\r\nLines=1");
+  ChartIni ini;
+  ASSERT_TRUE(ini.Load(name));
+  ini.Set("Bar", "Lines", "50");
+  const std::string after = ini.Text();
+  ASSERT_TRUE(ini.Save(name));
+  EXPECT_EQ(ReadAll(name), after);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(alive));
+  std::filesystem::remove(alive);
+
+  const auto hidden = [&] {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir.Path()))
+      if (e.path().filename().string().rfind(".~", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+  };
+  int killed = 0;
+  const int points = vxkill::KillAtEachFileChange(
+      [&] { WriteAll(name, before); },
+      [&] {
+        if (!ini.Save(name)) _exit(4);
+      },
+      [&](int point) {
+        SCOPED_TRACE(point);
+        const std::string now = ReadAll(name);
+        EXPECT_TRUE(now == before || now == after) << now;
+        if (point == 0) {
+          EXPECT_EQ(now, after);
+          EXPECT_TRUE(hidden().empty());
+          return;
+        }
+        ++killed;
+        // The next save takes away what the killed one left.
+        ASSERT_TRUE(ini.Save(name));
+        EXPECT_EQ(ReadAll(name), after);
+        EXPECT_TRUE(hidden().empty()) << hidden().front();
+      });
+  EXPECT_GE(points, 3);  // at least the hidden file's making, its write and the rename
+  EXPECT_EQ(killed, points);
 }
 
 }  // namespace

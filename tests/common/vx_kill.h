@@ -39,6 +39,15 @@ namespace vxkill {
 
 using Micros = std::chrono::microseconds;
 
+// The id of a process that has ended: names a killed writer's hidden files in tests.
+inline pid_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return child;
+}
+
 // Runs job in a child process. The clock starts when the child begins the job (a fork of a
 // large test process can take long on a loaded machine). With a delay the child is killed that
 // long after; returns true when the kill cut the job short. took: the job's time when it ended.

@@ -15,9 +15,12 @@
 #include "commands/hddsp2.h"
 #include "engine/HDIndx3.h"
 #include "support/HSlzw1.h"
+#include "support/hserr2.h"
+#include "support/HSstr1.h"
 #include "taxonomy/HPReorg2.h"
 #include "taxonomy/HPRestore2.h"
 #include "tests/demo/demo_base.h"
+#include "tests/common/saved_globals.h"
 #include "tests/common/vx_kill.h"
 #include "tests/taxonomy/demo_base_core_testutil.h"
 
@@ -452,11 +455,251 @@ TEST_F(ReorgBase, BackupsOfOneDayReplaceEachOtherWhole) {
   EXPECT_EQ(BackupBaseFolder(name, nullptr, volumes), 7040601);
   ClearErrorStack();
   EXPECT_EQ(comtest::ReadText(name + "1.HDA"), good);
-  EXPECT_EQ(FolderFiles(backups).size(), 1u);  // nothing else, nothing hidden
+  EXPECT_EQ(FolderFiles(backups).size(), 2u);  // the volume and its note, nothing hidden
+  EXPECT_TRUE(fs::exists(BackupNoteName(name)));
   o = RestoreBase(into.string(), "R2", name + "1.HDA", nullptr, nullptr);
   ASSERT_EQ(o.step, 0) << TopError();
   EXPECT_EQ(o.files, files);
   EXPECT_EQ(Diff(snapshot, into / "R2"), "");
+}
+
+// Two base folders of one name backed up on one day into one folder: the second never
+// replaces the first's set unasked. The note beside the set says which base made it.
+class SameNamedBases : public ReorgBase {
+ protected:
+  void SetUp() override {
+    ReorgBase::SetUp();
+    // As the current folder names them: the note holds that name.
+    first_ = fs::canonical(Copy("DEMO"));
+    second_ = fs::canonical(dir_) / "elsewhere" / "DEMO";
+    fs::create_directories(second_.parent_path());
+    fs::copy(kDemo, second_, fs::copy_options::recursive);
+    std::ofstream(second_ / "SECOND.TXT", std::ios::binary) << "Only in the second base.\r\n";
+    back_ = dir_ / "back";
+    fs::create_directories(back_);
+    name_ = BackupArchiveName(back_.string(), "DEMO", "10-12-2024");
+    g_questions.clear();
+  }
+  // Backs up the base folder (it becomes the current folder) under the one name; 0 or the
+  // error id.
+  int32_t BackUp(const fs::path &base) {
+    fs::current_path(base);
+    int32_t volumes = 0;
+    return BackupBaseFolder(name_, nullptr, volumes);
+  }
+  static int NoBox(const std::string &, const std::string &, int flags, intptr_t) { return MsgBoxCancelAnswer(flags); }
+  // The set of the name, restored into a fresh folder, is the same as folder.
+  void ExpectRestoresAs(const fs::path &folder) {
+    static int run = 0;
+    const fs::path into = dir_ / "restored";
+    fs::create_directories(into);
+    const std::string as = "R" + std::to_string(++run);
+    ASSERT_EQ(RestoreBase(into.string(), as, name_ + "1.HDA", nullptr, nullptr).step, 0) << TopError();
+    EXPECT_EQ(Diff(folder, into / as), "");
+    EXPECT_FALSE(fs::exists(into / as / fs::path(BackupNoteName(name_)).filename()));
+  }
+  // The backup folder holds exactly these files again.
+  void PutBack(const std::map<std::string, std::string> &files) {
+    fs::remove_all(back_);
+    fs::create_directories(back_);
+    for (const auto &[file, bytes] : files) std::ofstream(back_ / file, std::ios::binary) << bytes;
+  }
+  static std::string Snapshot(const fs::path &base, const fs::path &to) {
+    fs::copy(base, to, fs::copy_options::recursive);
+    return to.string();
+  }
+  static int YesBox(const std::string &, const std::string &text, int flags, intptr_t) {
+    g_questions.push_back(text);
+    EXPECT_EQ(flags, kMbYesNo | kMbDefButton2);
+    return kIdYes;
+  }
+  static inline std::vector<std::string> g_questions;
+  fs::path first_, second_, back_;
+  std::string name_;
+  vxtest::Saved<decltype(MsgBoxHook)> box_{MsgBoxHook};
+};
+
+TEST_F(SameNamedBases, AnotherBasesSetIsKeptUnlessTheUserSaysReplaceIt) {
+  ASSERT_EQ(BackUp(first_), 0) << TopError();
+  const std::string firstSnap = Snapshot(first_, dir_ / "first_snap");
+  std::string recorded;
+  EXPECT_EQ(BackupSetMakerOf(name_, first_.string(), recorded), BackupSetMaker::ThisBase);
+  EXPECT_EQ(recorded, first_.string());
+  const auto firstSet = FolderFiles(back_);
+  ASSERT_EQ(firstSet.size(), 2u);  // one volume and its note
+  EXPECT_EQ(comtest::ReadText(BackupNoteName(name_)).rfind("SET ", 0), 0u);
+  EXPECT_NE(comtest::ReadText(BackupNoteName(name_)).find("\r\nBASE " + first_.string() + "\r\n"), std::string::npos);
+
+  // Nobody says yes: refused, naming the set and the base that made it.
+  MsgBoxHook = NoBox;
+  EXPECT_EQ(BackUp(second_), kReorgErrBackupOfOtherBase);
+  std::string cause, extra;
+  bool warning = false;
+  EXPECT_EQ(TopError(), kReorgErrBackupOfOtherBase);
+  ASSERT_TRUE(GetErrorCause(cause, extra, warning));
+  EXPECT_NE(extra.find(name_ + "1.HDA"), std::string::npos) << extra;
+  EXPECT_NE(extra.find(first_.string()), std::string::npos) << extra;
+  ClearErrorStack();
+  EXPECT_TRUE(FolderFiles(back_) == firstSet);  // byte for byte
+  ExpectRestoresAs(firstSnap);
+
+  // Asked, and the user says yes: the second base's set takes the name whole.
+  MsgBoxHook = YesBox;
+  ASSERT_EQ(BackUp(second_), 0) << TopError();
+  ASSERT_EQ(g_questions.size(), 1u);
+  EXPECT_NE(g_questions[0].find(name_ + "1.HDA"), std::string::npos) << g_questions[0];
+  EXPECT_NE(g_questions[0].find(first_.string()), std::string::npos) << g_questions[0];
+  EXPECT_EQ(BackupSetMakerOf(name_, second_.string(), recorded), BackupSetMaker::ThisBase);
+  ExpectRestoresAs(Snapshot(second_, dir_ / "second_snap"));
+  // The same base again: replaced whole as ever, nobody asked.
+  std::ofstream(second_ / "SECOND.TXT", std::ios::binary | std::ios::trunc) << "Changed.\r\n";
+  ASSERT_EQ(BackUp(second_), 0) << TopError();
+  EXPECT_EQ(g_questions.size(), 1u);
+  ExpectRestoresAs(Snapshot(second_, dir_ / "second_snap2"));
+}
+
+// What the folder holds under the name decides: a set of this base goes unasked; another
+// base's, an earlier release's (no note) and one whose note belongs to another set are asked.
+TEST_F(SameNamedBases, WhoMadeTheSetDecidesWhetherToAsk) {
+  ASSERT_EQ(BackUp(first_), 0) << TopError();
+  const auto firstSet = FolderFiles(back_);
+  const std::string note = BackupNoteName(name_);
+  const std::string otherSetNote = "SET 00112233445566778899AABBCCDDEEFF\r\nBASE " + second_.string() + "\r\n";
+  const struct {
+    const char *what;
+    std::function<void()> arrange;
+    BackupSetMaker forSecond;
+    bool asked;
+  } rows[] = {
+      {"no set", [&] { fs::remove(name_ + "1.HDA"); }, BackupSetMaker::None, false},
+      {"another base's set", [] {}, BackupSetMaker::OtherBase, true},
+      {"no note", [&] { fs::remove(note); }, BackupSetMaker::Unknown, true},
+      {"an empty note", [&] { std::ofstream(note, std::ios::trunc); }, BackupSetMaker::Unknown, true},
+      {"a note of another set",
+       [&] { std::ofstream(note, std::ios::binary | std::ios::trunc) << otherSetNote; }, BackupSetMaker::Unknown, true},
+      {"a first volume that is none",
+       [&] { std::ofstream(name_ + "1.HDA", std::ios::binary | std::ios::trunc) << "not a volume"; },
+       BackupSetMaker::Unknown, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    PutBack(firstSet);
+    row.arrange();
+    const auto before = FolderFiles(back_);
+    std::string recorded;
+    EXPECT_EQ(BackupSetMakerOf(name_, second_.string(), recorded), row.forSecond);
+    if (row.forSecond == BackupSetMaker::OtherBase) EXPECT_EQ(recorded, first_.string());
+    g_questions.clear();
+    MsgBoxHook = NoBox;
+    EXPECT_EQ(BackUp(second_), row.asked ? kReorgErrBackupOfOtherBase : 0);
+    if (row.asked) {
+      std::string cause, extra;
+      bool warning = false;
+      ASSERT_TRUE(GetErrorCause(cause, extra, warning));
+      EXPECT_NE(extra.find(row.forSecond == BackupSetMaker::OtherBase ? first_.string() : MsgText(1823)),
+                std::string::npos)
+          << extra;
+      EXPECT_TRUE(FolderFiles(back_) == before);
+    }
+    ClearErrorStack();
+    MsgBoxHook = YesBox;
+    ASSERT_EQ(BackUp(second_), 0) << TopError();
+    EXPECT_EQ(g_questions.size(), row.asked ? 1u : 0u);
+    EXPECT_EQ(BackupSetMakerOf(name_, second_.string(), recorded), BackupSetMaker::ThisBase);
+    EXPECT_EQ(FolderFiles(back_).size(), 2u);
+  }
+}
+
+// Killed at each file change while the second base's set replaces the first's (the user said
+// yes): the name holds the first base's set byte for byte with its note, or the second's; a
+// note never names a base for a set it was not written with; the next backup leaves nothing hidden.
+TEST_F(SameNamedBases, KilledReplacementLeavesOneWholeSetAndATrueNote) {
+  ASSERT_EQ(BackUp(first_), 0) << TopError();
+  const auto firstSet = FolderFiles(back_);
+  fs::current_path(second_);
+  const std::string secondSnap = Snapshot(second_, dir_ / "second_snap");
+  MsgBoxHook = YesBox;
+  int replaced = 0;
+  const int points = vxkill::KillAtEachFileChange(
+      [&] { PutBack(firstSet); },
+      [&] {
+        int32_t volumes = 0;
+        if (BackupBaseFolder(name_, nullptr, volumes) != 0) _exit(5);
+      },
+      [&](int point) {
+        SCOPED_TRACE(point);
+        std::map<std::string, std::string> visible;
+        for (const auto &[file, bytes] : FolderFiles(back_))
+          if (file.rfind(".~", 0) != 0) visible[file] = bytes;
+        std::string recorded;
+        const BackupSetMaker maker = BackupSetMakerOf(name_, second_.string(), recorded);
+        if (maker == BackupSetMaker::OtherBase) {
+          EXPECT_TRUE(visible == firstSet);
+          EXPECT_EQ(recorded, first_.string());
+        } else {
+          // The new set is in place: its note is the second base's, or still the old one,
+          // which then no longer matches the set.
+          ++replaced;
+          EXPECT_TRUE(maker == BackupSetMaker::ThisBase || maker == BackupSetMaker::Unknown) << static_cast<int>(maker);
+          EXPECT_TRUE(visible[fs::path(BackupNoteName(name_)).filename().string()] ==
+                          firstSet.at(fs::path(BackupNoteName(name_)).filename().string()) ||
+                      maker == BackupSetMaker::ThisBase);
+        }
+        if (point == 0) EXPECT_EQ(maker, BackupSetMaker::ThisBase);
+        if (point != 0 && point % 8 != 1) return;
+        // The next backup of the second base goes through and takes away what the kill left.
+        ClearErrorStack();
+        int32_t volumes = 0;
+        ASSERT_EQ(BackupBaseFolder(name_, nullptr, volumes), 0) << TopError();
+        for (const auto &e : fs::directory_iterator(back_))
+          EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+        ExpectRestoresAs(secondSnap);
+      });
+  EXPECT_GT(points, 5);
+  EXPECT_GE(replaced, 2);
+}
+
+// A failing disk (EIO, ENOSPC) at each file change of that replacement: a result of 0 is the
+// second base's set with its note; a failure leaves the first base's set whole, or the second's
+// set in place with the failure of its note reported (57020501), and nothing hidden.
+TEST_F(SameNamedBases, FailingDiskGetsTheAnswerTheFilesShow) {
+  ASSERT_EQ(BackUp(first_), 0) << TopError();
+  const auto firstSet = FolderFiles(back_);
+  fs::current_path(second_);
+  MsgBoxHook = YesBox;
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    int noteFailures = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          PutBack(firstSet);
+          ClearErrorStack();
+        },
+        [&]() -> int32_t {
+          int32_t volumes = 0;
+          return BackupBaseFolder(name_, nullptr, volumes);
+        },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          std::string recorded;
+          const BackupSetMaker maker = BackupSetMakerOf(name_, second_.string(), recorded);
+          const auto files = FolderFiles(back_);
+          for (const auto &[file, bytes] : files) EXPECT_NE(file.rfind(".~", 0), 0u) << file;
+          if (result == 0) {
+            EXPECT_EQ(maker, BackupSetMaker::ThisBase);
+          } else if (result == kReorgErrBackupNote) {
+            ++noteFailures;
+            EXPECT_EQ(maker, BackupSetMaker::Unknown);
+          } else {
+            EXPECT_EQ(maker, BackupSetMaker::OtherBase);
+            EXPECT_TRUE(files == firstSet);
+          }
+          if (point == 0) EXPECT_EQ(result, 0);
+        },
+        err);
+    EXPECT_GT(points, 5);
+    EXPECT_GE(noteFailures, 1);
+  }
 }
 
 // A restore killed at each of its file changes leaves no folder under the base's name, or the

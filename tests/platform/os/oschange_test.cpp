@@ -134,11 +134,8 @@ TEST_F(KillHarness, EachPointFailsOnceWithTheErrorGiven) {
 // Hidden files that a killed writer left beside a file go when it is written next; those of a
 // running process and files of other names stay.
 TEST_F(KillHarness, DeadWritersHiddenFilesGo) {
-  const pid_t child = ::fork();
-  if (child == 0) _exit(0);
+  const pid_t child = vxkill::EndedProcessId();
   ASSERT_GT(child, 0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
   const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
   const std::vector<std::string> names{".~DATA.TXT." + dead + ".0.tmp", ".~DATA.TXT." + dead + ".17.tmp",
                                        ".~DATA.TXT." + alive + ".0.tmp", ".~OTHER.TXT." + dead + ".0.tmp",
@@ -154,6 +151,25 @@ TEST_F(KillHarness, DeadWritersHiddenFilesGo) {
   OsRemoveDeadTemps(Path("NEW.TXT"));
   EXPECT_TRUE(fs::exists(dir / (".~NEW.TXT." + dead + ".0.tmp")));
   EXPECT_FALSE(fs::exists(dir / (".~NEW.TXT." + dead + ".1.tmp")));
+}
+
+// Every writer that makes a hidden file beside its target clears the dead ones of that name
+// first; a backup volume's writer keeps them (a restore still reads a killed backup's volumes).
+TEST_F(KillHarness, MakingAHiddenFileClearsDeadOnesUnlessKept) {
+  const pid_t child = vxkill::EndedProcessId();
+  ASSERT_GT(child, 0);
+  const std::string dead = ".~DATA.TXT." + std::to_string(child) + ".0.tmp",
+                    alive = ".~DATA.TXT." + std::to_string(::getppid()) + ".0.tmp";
+  for (const auto keep : {OsFile::Leftovers::Keep, OsFile::Leftovers::Remove}) {
+    for (const std::string &n : {dead, alive}) std::ofstream(dir / n) << n;
+    OsFile f;
+    ASSERT_EQ(f.CreateTempBeside(Path("DATA.TXT"), keep), 0);
+    EXPECT_EQ(fs::exists(dir / dead), keep == OsFile::Leftovers::Keep);
+    EXPECT_TRUE(fs::exists(dir / alive));
+    EXPECT_TRUE(fs::exists(f.NativePath()));
+    f.Close();
+    fs::remove(f.NativePath());
+  }
 }
 
 }  // namespace

@@ -356,6 +356,8 @@ TEST_F(NewUserPathTest, FromTheFirstStartToTheRestoredBase) {
   std::string first;
   for (const std::string &v : volumes) {
     EXPECT_EQ(v.rfind("MRVDEMO - " + MsgText(697) + " ", 0), 0u) << v;
+    // Beside the volumes, the note of the base that made them.
+    if (v.size() > 8 && v.compare(v.size() - 8, 8, "BASE.TXT") == 0) continue;
     EXPECT_EQ(fs::path(v).extension(), ".HDA") << v;
     if (v.size() > 5 && v.compare(v.size() - 5, 5, "1.HDA") == 0) first = v;
   }

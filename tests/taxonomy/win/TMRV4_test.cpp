@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,7 +36,9 @@
 #include "support/HWpos.h"
 #include "support/hserr2.h"
 #include "support/win/HWError3.h"
+#include "support/win/HWMsgBox.h"
 #include "taxonomy/HAMorvanta4.h"
+#include "taxonomy/HPReorg2.h"
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPReorg2.h"
@@ -209,13 +213,18 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
   EXPECT_TRUE(DriveWindow::Click(s->BtReorg));
   Flush();
   EXPECT_EQ(ReorgOptions, 0x80);
-  int volumes = 0;
+  int volumes = 0, notes = 0;
   for (const auto &e : fs::directory_iterator(back)) {
-    EXPECT_EQ(e.path().extension(), ".HDA");
     EXPECT_EQ(e.path().filename().string().rfind("MRVDEMO - " + MsgText(697) + " ", 0), 0u) << e.path();
-    ++volumes;
+    if (e.path().extension() == ".HDA")
+      ++volumes;
+    else if (e.path().string() == BackupNoteName(BackupArchiveName(back.string(), "MRVDEMO", BackupDateText(TodayText()))))
+      ++notes;
+    else
+      ADD_FAILURE() << e.path();
   }
   EXPECT_GE(volumes, 1);
+  EXPECT_EQ(notes, 1);  // which base made the set
 
   // The status report: the log shows it and STATUS.TXT holds the same lines.
   const auto answer3 = WhenShown<TMRV4>([&](TMRV4 *d) {
@@ -243,6 +252,93 @@ TEST_F(ReorgWindowTest, BackupFromTheDialogAndTheStatusReport) {
   }
   EXPECT_EQ(text.rfind("(" + MsgText(326) + ")\r\n[  1] ", 0), 0u);
   EXPECT_NE(text.find("\r\nTask "), std::string::npos);
+}
+
+// Another base folder named MRVDEMO backed up today into the same folder: the dialog's backup
+// asks before it replaces that set. No keeps it byte for byte and the error dialog names the set
+// and its base; Yes replaces it with this base's set, and the next backup asks nothing.
+TEST_F(ReorgWindowTest, BackupAsksBeforeItReplacesAnotherBasesSetOfTheSameName) {
+  const fs::path back = dir_ / "back", other = dir_ / "elsewhere" / "MRVDEMO";
+  fs::create_directories(back);
+  fs::create_directories(other.parent_path());
+  fs::copy(dir_ / "bases" / "MRVDEMO", other, fs::copy_options::recursive);
+  starttest::Spit(other / "SECOND.TXT", "Only in the other base.\r\n");
+  TMRV1BXL *s = OpenBase();  // the messages the name is made of come with it
+  ASSERT_NE(s, nullptr);
+  const std::string name = BackupArchiveName(back.string(), "MRVDEMO", BackupDateText(TodayText()));
+  const fs::path here = fs::current_path();
+  fs::current_path(other);
+  int32_t volumes = 0;
+  ASSERT_EQ(BackupBaseFolder(name, nullptr, volumes), 0);
+  fs::current_path(here);
+  std::map<std::string, std::string> otherSet;
+  for (const auto &e : fs::directory_iterator(back)) otherSet[e.path().filename().string()] = starttest::Slurp(e.path());
+  ASSERT_EQ(otherSet.size(), 2u);
+  const std::string otherBase = fs::canonical(other).string(), thisBase = fs::canonical(dir_ / "bases" / "MRVDEMO").string();
+
+  MsgBoxHook = ShowWindowMsgBox;  // the real box, answered below
+  g_folderAnswer = back.string() + "/";
+  // One run of the dialog: the backup only, the question answered with the button given.
+  const auto run = [&](QMessageBox::StandardButton press, bool expectQuestion) {
+    std::string question, cause;
+    bool asked = false, errorShown = false;
+    const auto dialog = WhenShown<TMRV4>([&](TMRV4 *d) {
+      for (QCheckBox *b : d->boxes)
+        if (b->isChecked()) EXPECT_TRUE(DriveWindow::Click(b)) << b->objectName().toStdString();
+      EXPECT_TRUE(DriveWindow::Click(d->cbSikos));
+      EXPECT_TRUE(DriveWindow::Click(d->Button1));
+      // Each box is answered only where it must come (an answer waits for its box).
+      std::unique_ptr<wintest::ModalAnswer> box, error;
+      if (expectQuestion)
+        box = std::make_unique<wintest::ModalAnswer>("MsgBox", [&](QWidget *w) {
+          auto *m = qobject_cast<QMessageBox *>(w);
+          ASSERT_NE(m, nullptr);
+          asked = true;
+          question = ToWin1252(m->text());
+          EXPECT_EQ(m->defaultButton(), m->button(QMessageBox::No));
+          EXPECT_TRUE(DriveWindow::Click(m->button(press)));
+        });
+      if (press == QMessageBox::No)
+        error = std::make_unique<wintest::ModalAnswer>("TErrorMes", [&](QWidget *e) {
+          errorShown = true;
+          cause = ToWin1252(qobject_cast<TErrorMes *>(e)->Label3->text());
+          EXPECT_TRUE(DriveWindow(e).Click("OKBut"));
+        });
+      EXPECT_TRUE(DriveWindow::Click(d->BtGo));
+      const std::string log = MemoText(d->Memo1);
+      EXPECT_EQ(asked, expectQuestion);
+      if (press == QMessageBox::No) {
+        EXPECT_FALSE(d->Completed());
+        EXPECT_TRUE(errorShown);
+        EXPECT_NE(cause.find(fs::path(name + "1.HDA").filename().string()), std::string::npos) << cause;
+        EXPECT_NE(cause.find(otherBase), std::string::npos) << cause;
+        EXPECT_NE(log.find(MsgText(1370)), std::string::npos) << log;
+      } else {
+        EXPECT_TRUE(d->Completed()) << log;
+        EXPECT_NE(log.find(MsgText(693) + " : "), std::string::npos) << log;
+      }
+      if (expectQuestion) {
+        EXPECT_NE(question.find(fs::path(name + "1.HDA").filename().string()), std::string::npos) << question;
+        EXPECT_NE(question.find(otherBase), std::string::npos) << question;
+        EXPECT_NE(question.find(MsgText(1824)), std::string::npos) << question;
+      }
+      EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));
+      if (d->isVisible()) EXPECT_TRUE(DriveWindow(d).Key(Qt::Key_Escape));
+    });
+    EXPECT_TRUE(DriveWindow::Click(s->BtReorg));
+    Flush();
+    EXPECT_EQ(TopLevel<TMRV4>(), nullptr);
+  };
+  run(QMessageBox::No, true);
+  std::map<std::string, std::string> now;
+  for (const auto &e : fs::directory_iterator(back)) now[e.path().filename().string()] = starttest::Slurp(e.path());
+  EXPECT_TRUE(now == otherSet);  // kept byte for byte
+  std::string recorded;
+  EXPECT_EQ(BackupSetMakerOf(name, thisBase, recorded), BackupSetMaker::OtherBase);
+  run(QMessageBox::Yes, true);
+  EXPECT_EQ(BackupSetMakerOf(name, thisBase, recorded), BackupSetMaker::ThisBase);
+  run(QMessageBox::Yes, false);  // its own set: replaced whole, nobody asked
+  EXPECT_EQ(BackupSetMakerOf(name, thisBase, recorded), BackupSetMaker::ThisBase);
 }
 
 TEST_F(ReorgWindowTest, RestoreFromTheLauncher) {
