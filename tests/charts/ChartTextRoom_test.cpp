@@ -258,16 +258,23 @@ TEST_F(ChartTextRoom, LineDiagrams) {
     }
 }
 
-// Taxa in time and polygons, on the shipped time scale: the samples at every margin.
+// Taxa in time and polygons, on the shipped time scale: the samples at every margin, the
+// polygons also with their legend left of the value labels.
 TEST_F(ChartTextRoom, PolygonCharts) {
   const std::string samples = std::string(VX_SOURCE_DIR) + "/data/samples/";
-  for (const char *file : {"TAXATIME.MVQ", "POLYGON.MVQ"})
+  const struct {
+    const char *file;
+    bool leftLegend;
+  } cases[] = {{"TAXATIME.MVQ", false}, {"POLYGON.MVQ", false}, {"POLYGON.MVQ", true}};
+  for (const auto &k : cases)
     for (int32_t mm : kMargins) {
-      SCOPED_TRACE(std::string(file) + ", margins " + IntStr(mm) + " mm");
+      const std::string file = k.file;
+      SCOPED_TRACE(file + (k.leftLegend ? " with the left legend" : "") + ", margins " + IntStr(mm) + " mm");
       PolygonInitialValues();
+      Polygon.leftLegend = k.leftLegend;
       Margins(mm);
       PolygonChartModel m;
-      m.kind = std::string(file) == "POLYGON.MVQ" ? 20 : 2;
+      m.kind = file == "POLYGON.MVQ" ? 20 : 2;
       m.dataFile = samples + file;
       m.scaleFile = samples + "TIMESCAL.PSC";
       ASSERT_EQ(m.DrawPolygonChart(true), 0);
