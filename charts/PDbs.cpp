@@ -161,7 +161,8 @@ int32_t StructureChart::DrawStructurePages(int32_t page, bool write) {
   currentPage = 0;
   if (page == -1) {
     writtenFiles.clear();
-    for (int32_t i = 1; i <= pageCount; ++i)  // the count may change while writing
+    // Drawing the first page counts them all: a write before any drawing writes every page.
+    for (int32_t i = 1; i <= std::max<int32_t>(pageCount, 1); ++i)
       if (int32_t r = DrawStructurePage(i, false, write); r != 0) return r;
     return 0;
   }

@@ -561,6 +561,9 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
       const double start = log ? rangeFrom : (origin < 0 ? std::floor(origin / gridStep) * gridStep : 0);
       const double end = log ? rangeTo : maxLevel;
       const int32_t t = PageSettings.frameThickness > 0 ? PageSettings.frameThickness / 2 : 0;
+      // The scale's row of labels keeps clear of the comment box, as a chart's header does.
+      const int32_t scaleTop =
+          BelowCommentBox(c, x0, axisEndX + c.TextWidth(GridLabel(end)) + 10, y0 + 10);
       double v = start;
       for (int n = 0; n < kLoopMax && v < end * (log ? 1 - 1e-9 : 1) && (!log || v != 0); ++n) {
         if (v > start + (log ? start * 1e-9 : gridStep * 1e-9)) {
@@ -569,7 +572,7 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
             c.MoveTo(x, y0 + t);
             c.LineTo(x, (g.printHeight - t) * d.legendLineLen / 100 + y0);
           }
-          if (d.verticalLabel) c.TextOut(x + 10, y0 + 10, GridLabel(v));
+          if (d.verticalLabel) c.TextOut(x + 10, scaleTop, GridLabel(v));
         }
         v = log ? v * gridStep : start + (n + 1) * gridStep;
       }

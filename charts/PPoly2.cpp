@@ -20,6 +20,9 @@ using vxgdi::PenStyle;
 using vxgdi::Point;
 
 namespace {
+// The left legend's names start here, right of their colour swatches (page units).
+constexpr int32_t kLeftLegendText = 60;
+
 // A number the chart can place: no NaN and no infinity.
 int32_t ReadReal(const std::string &text, double &v) {
   if (int32_t r = ParseReal(text, v); r != 0) return r;
@@ -378,7 +381,15 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
     const int32_t yRoom = YAxisLabelRoom(c, bottom, top, yStep, d.helpLineYLen, d.decPointY);
     const int32_t q0 = c.TextHeight("Q");
     const int32_t below = (d.noXAxis ? 10 : d.helpLineXLen + 12 + q0) + q0 + 8 + 5 + q0 + 5;
-    const int32_t shiftX = AxisRoomShortfall(yRoom, x0_);
+    // The left legend stands between the page's edge and the value labels: its names too.
+    const bool leftLegend = kind == 20 && d.leftLegend && polygonIndex > 0;
+    int32_t legendRoom = 0;
+    if (leftLegend) {
+      for (int u = 0; u <= polygonIndex && u < static_cast<int>(colourList.size()); ++u)
+        legendRoom = std::max(legendRoom, c.TextWidth(colourList[static_cast<size_t>(u)]));
+      legendRoom += kLeftLegendText + 10;
+    }
+    const int32_t shiftX = AxisRoomShortfall(yRoom + legendRoom, x0_);
     const int32_t shiftY = AxisRoomShortfall(below, g.pageHeight - y0_);
     x0_ += shiftX;
     y0_ -= shiftY;
@@ -410,15 +421,15 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
       c.Polygon(s.vertices);
     }
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
-    if (kind == 20 && d.leftLegend && polygonIndex > 0) {
+    if (leftLegend) {
       legendDrawn = true;
       for (int u = polygonIndex; u >= 0; --u) {
-        const int32_t dy = (g.printHeight / polygonIndex) * u;
+        const int32_t dy = ((y0_ - g.offsetY) / polygonIndex) * u;  // up the axis as drawn
         c.pen = Pen{vxgdi::kBlack, 1, PenStyle::Solid};
         c.brush = Brush{PolygonColours[u], BrushStyle::Solid};
         c.Rectangle(10, y0_ - dy, 50, y0_ - dy + 30);
         c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-        c.TextOut(60, y0_ - dy, u < static_cast<int>(colourList.size()) ? colourList[u] : std::string());
+        c.TextOut(kLeftLegendText, y0_ - dy, u < static_cast<int>(colourList.size()) ? colourList[u] : std::string());
       }
     }
 

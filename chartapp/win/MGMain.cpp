@@ -194,7 +194,9 @@ void Tpmainmenu::FormCreate(const std::vector<std::string> &args, const MGraphSt
   SystemFont = PageSettings.globalFontName;
   SystemFontSize = PageSettings.globalFontSize;
 
-  if (args.size() > 1 && !args[1].empty()) RunEntry(ArgumentFromStartFolder(args[1], startFolder));
+  // The file named on the command line runs once this window is on the screen, never from
+  // inside its creation: the chart window and its boxes come up over a program that is there.
+  if (args.size() > 1 && !args[1].empty()) startEntry_ = ArgumentFromStartFolder(args[1], startFolder);
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s == Qt::ApplicationActive) FormActivate();
@@ -337,6 +339,9 @@ void Tpmainmenu::RedrawOpenCharts() {
 void Tpmainmenu::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   FormShow();
+  if (startEntry_.empty()) return;
+  Soon(0, [this, entry = std::move(startEntry_)] { RunEntry(entry); });
+  startEntry_.clear();
 }
 
 void Tpmainmenu::FormShow() {

@@ -20,7 +20,7 @@ class Tpmainmenu : public TForm {
   Q_OBJECT
  public:
   // Runs the start checks in env (the program's own folder and the screen when nullptr);
-  // args[1], when given, is a chart file that is run at once.
+  // args[1], when given, is a chart file that is run as soon as the window shows.
   Tpmainmenu(QWidget *owner, const std::vector<std::string> &args, const MGraphStartEnv *env = nullptr);
   ~Tpmainmenu() override;
 
@@ -68,6 +68,7 @@ class Tpmainmenu : public TForm {
   QFont ChartFont() const;
 
   std::unique_ptr<ListWidgetPicks> picks_;
+  std::string startEntry_;  // the command line's file, run once the window shows
   int startError_ = 0;
   bool saved_ = false;       // the settings are written once, at the first close
   bool noSave_ = false;      // a failed start or message reload ends without saving

@@ -307,7 +307,12 @@ void TChartWindowBase::showEvent(QShowEvent *e) {
     QTimer::singleShot(0, this, [this] { Close(); });
     return;
   }
-  esfileExit();
+  if (TargetTyped && AcceptSourceName()) {
+    etfileExit();
+    EnableOutput(true);
+  } else {
+    esfileExit();
+  }
   esfile->deselect();
   Button4->setFocus();
   // The first drawing comes once the window is on the screen: an error box it shows must

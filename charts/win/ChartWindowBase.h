@@ -32,6 +32,7 @@ class TChartWindowBase : public TForm {
   std::string CfgFileName;     // written at close; empty when the read failed
   QPointer<QWidget> OwnerWindow;
   bool SetupFailed = false;  // the screen is too small
+  bool TargetTyped = false;  // the opener hands on a name the person typed: the first show keeps it
 
   QFrame *Bevel1 = nullptr;  // the chart's frame
   QFrame *Bevel2 = nullptr;  // the panel's frame

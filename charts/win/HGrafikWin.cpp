@@ -125,6 +125,25 @@ void SetWmfTarget(QLineEdit *edit) {
   ChartFiles.targetFile = t;
 }
 
+namespace {
+constexpr const char *kTypedTarget = "vxTypedTarget";
+}
+
+void WatchTypedTarget(QLineEdit *edit, const std::function<void()> &exit) {
+  QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, exit] {
+    exit();
+    edit->setProperty(kTypedTarget, !edit->text().isEmpty());
+  });
+}
+
+void ForgetTypedTarget(QLineEdit *edit) { edit->setProperty(kTypedTarget, false); }
+
+std::string OpenedChartTarget(const QLineEdit *edit, const std::string &derived) {
+  if (!edit->property(kTypedTarget).toBool()) return derived;
+  const std::string typed = GetText(edit);
+  return typed.empty() ? derived : typed;
+}
+
 bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId) {
   const std::string name = GetText(edit);
   if (name.empty() || OsOpenWithProgram(name) == 0) return true;

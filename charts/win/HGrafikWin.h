@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "charts/HGrafikLib1.h"
@@ -34,6 +35,14 @@ void TakeTypedOutputName(QLineEdit *edit, uint32_t kinds);
 // The metafile windows: a name without an extension takes the metafile's (EnhancedWMF), a
 // typed one stays; it becomes the target file; an empty edit changes nothing.
 void SetWmfTarget(QLineEdit *edit);
+// An analysis window's output edit (a metafile name, as SetWmfTarget takes it): a name the
+// person typed there is kept for the chart windows it opens, in place of the name each would
+// derive from the data file. WatchTypedTarget connects the edit: on leaving it changed, exit
+// runs and the name counts as typed; ForgetTypedTarget after the window itself filled it.
+void WatchTypedTarget(QLineEdit *edit, const std::function<void()> &exit);
+void ForgetTypedTarget(QLineEdit *edit);
+// The target of a chart window the analysis window opens: the typed name, else derived.
+std::string OpenedChartTarget(const QLineEdit *edit, const std::string &derived);
 // Opens the file the edit names with the desktop's program for it (its text editor for a
 // text file); when that fails, errorId is pushed with the name and the answer is false.
 bool OpenFileOfEdit(const QLineEdit *edit, int32_t errorId);

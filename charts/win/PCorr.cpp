@@ -90,7 +90,7 @@ TCorrelation::TCorrelation(QWidget *owner) : TForm(owner, "TCorrelation") {
   Gauge->setRange(0, 100);
 
   connect(esfile, &QLineEdit::editingFinished, this, &TCorrelation::esfileExit);
-  connect(etfile, &QLineEdit::editingFinished, this, &TCorrelation::etfileExit);
+  WatchTypedTarget(etfile, [this] { etfileExit(); });
   connect(bsfile, &QPushButton::clicked, this, &TCorrelation::bsfileClick);
   connect(edez, &QLineEdit::editingFinished, this, &TCorrelation::edezExit);
   connect(xkorem, &QCheckBox::clicked, this, [this](bool on) { WriteMatrixFile = on; });
@@ -154,6 +154,7 @@ void TCorrelation::esfileExit() {
     SetText(esfile, name);
     SetText(etfile, NameWithoutExt(name));
     etfileExit();
+    ForgetTypedTarget(etfile);
     Button1->setEnabled(true);
   } else {
     SetText(esfile, DataFile);
@@ -225,8 +226,9 @@ bool TCorrelation::ShowDendrogram(const std::string &mergeList, const std::strin
   d->ResultFlag = &written;
   d->MergeListName = mergeList;
   d->LabelFile = labelFile;
-  ChartFiles.targetFile = DataFile;
-  ForceExt(ChartFiles.targetFile, "WMF");
+  std::string derived = DataFile;
+  ForceExt(derived, "WMF");
+  ChartFiles.targetFile = OpenedChartTarget(etfile, derived);
   d->CfgName = CfgName;
   d->ParamsToControls();
   d->esfile->setEnabled(false);

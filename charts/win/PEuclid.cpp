@@ -81,7 +81,7 @@ TEuclid::TEuclid(QWidget *owner) : TForm(owner, "TEuclid") {
   Button3 = button("Button3", MsgText(2237), 364, 286, 160);
   Button4 = button("Button4", MsgText(2238), 540, 286, 160);
   connect(esfile, &QLineEdit::editingFinished, this, &TEuclid::esfileExit);
-  connect(etfile, &QLineEdit::editingFinished, this, &TEuclid::etfileExit);
+  WatchTypedTarget(etfile, [this] { etfileExit(); });
   connect(bsfile, &QPushButton::clicked, this, &TEuclid::bsfileClick);
   connect(Button1, &QPushButton::clicked, this, &TEuclid::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TEuclid::Button2Click);
@@ -128,6 +128,7 @@ void TEuclid::esfileExit() {
   SourceFileName = name;
   SetText(etfile, NameWithoutExt(name));
   etfileExit();
+  ForgetTypedTarget(etfile);
   Button1->setEnabled(xcluster->isChecked());
   xText->setEnabled(Button1->isEnabled());
   xBezneu->setEnabled(Button1->isEnabled());
@@ -174,7 +175,7 @@ void TEuclid::ShowDendrogram() {
   QPointer<Tdendrogramm> alive(w);
   w->hide();
   w->MergeListName = EuclidFile(SourceFileName, "CLT");
-  ChartFiles.targetFile = EuclidFile(SourceFileName, "WMF");
+  ChartFiles.targetFile = OpenedChartTarget(etfile, EuclidFile(SourceFileName, "WMF"));
   w->CfgName = CfgFileName;
   LeafPositions.assign(kEuclidLeafBlock, 0);
   w->Model.leafOrder = LeafPositions.data();
@@ -241,7 +242,9 @@ void TEuclid::Button3Click() {
   const std::string cfg = EuclidSuffixFile(SourceFileName, "_Diagramm.CFG");
   auto *w = new Tpdiagr2(this, !ChartRunInMGraph2);
   w->SourceFileName = EuclidSuffixFile(SourceFileName, "_Diagramm.MVQ");
-  ChartFiles.targetFile = EuclidSuffixFile(SourceFileName, "_Diagramm.WMF");
+  const std::string derived = EuclidSuffixFile(SourceFileName, "_Diagramm.WMF");
+  ChartFiles.targetFile = OpenedChartTarget(etfile, derived);
+  w->TargetTyped = ChartFiles.targetFile != derived;
   w->CfgFileName = cfg;
   w->ParamsToControls();
   w->OwnerWindow = this;

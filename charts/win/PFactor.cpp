@@ -107,7 +107,7 @@ TFactor::TFactor(QWidget *owner) : TForm(owner, "TFactor") {
   MPage->hide();
   BtDiagr->setEnabled(false);
   connect(esfile, &QLineEdit::editingFinished, this, &TFactor::esfileExit);
-  connect(etfile, &QLineEdit::editingFinished, this, &TFactor::etfileExit);
+  WatchTypedTarget(etfile, [this] { etfileExit(); });
   connect(bsfile, &QPushButton::clicked, this, &TFactor::bsfileClick);
   connect(Button1, &QPushButton::clicked, this, &TFactor::Button1Click);
   connect(BtDiagr, &QPushButton::clicked, this, &TFactor::BtDiagrClick);
@@ -132,6 +132,7 @@ void TFactor::esfileExit() {
   SetText(etfile, NameWithoutExt(name));
   Button1->setEnabled(true);
   etfileExit();
+  ForgetTypedTarget(etfile);
 }
 
 void TFactor::etfileExit() { SetWmfTarget(etfile); }
@@ -245,8 +246,10 @@ void TFactor::BtDiagrClick() {
   if (!WriteDiagram(dia)) return;
   auto *w = new Tpdiagr2(this, !ChartRunInMGraph2);
   w->SourceFileName = dia;
-  ChartFiles.targetFile = dia;
-  ForceExt(ChartFiles.targetFile, "WMF");
+  std::string derived = dia;
+  ForceExt(derived, "WMF");
+  ChartFiles.targetFile = OpenedChartTarget(etfile, derived);
+  w->TargetTyped = ChartFiles.targetFile != derived;
   std::string cfg = "ES63DIA.CFG";
   w->ReadCFGFile(cfg);
   w->CfgFileName = cfg;

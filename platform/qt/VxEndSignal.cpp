@@ -185,8 +185,13 @@ int RunMainWindow(TForm *window) {
   QPointer<TForm> main(window);
   QObject::connect(window, &QObject::destroyed, qApp, [] { QCoreApplication::exit(0); });
   CloseOnEndSignals(window);
+  // The main window decides alone: while it is hidden for a window it runs (a chart run
+  // hides MGraph2's), closing the last box shown meanwhile must not end the program.
+  const bool quitWhenNoWindow = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
   window->show();
   const int rc = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(quitWhenNoWindow);
   delete main.data();
   return rc;
 }

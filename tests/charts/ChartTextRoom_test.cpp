@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
 #include "charts/PCurve4.h"
+#include "charts/PDendro2.h"
 #include "charts/PDia2.h"
 #include "charts/PPoly2.h"
 #include "charts/PointDiagramParams.h"
+#include "charts/dendrogram_test_util.h"
 #include "charts/PolygonParams.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxCanvas.h"
@@ -123,8 +126,9 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
   return texts;
 }
 
-// Everything wrong with the page's texts, one line each.
-std::vector<std::string> Crowded(const std::vector<PlacedText> &texts, const Axes &a) {
+// Everything wrong with the page's texts, one line each; a page without axes (a) is only
+// checked for texts that meet.
+std::vector<std::string> Crowded(const std::vector<PlacedText> &texts, const Axes *axes) {
   std::vector<std::string> faults;
   auto meets = [](const PlacedText &p, const PlacedText &q) {
     return p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
@@ -133,14 +137,18 @@ std::vector<std::string> Crowded(const std::vector<PlacedText> &texts, const Axe
     const PlacedText &p = texts[i];
     for (size_t j = i + 1; j < texts.size(); ++j)
       if (meets(p, texts[j])) faults.push_back("\"" + p.text + "\" meets \"" + texts[j].text + "\"");
+    if (p.left < -1 || p.top < -1) faults.push_back("\"" + p.text + "\" off the page");
+    if (!axes) continue;
+    const Axes &a = *axes;
     // The reader's scaling leaves a unit either way.
     if (p.left + 1 < a.x && a.x < p.right - 1 && p.top < a.y && a.top < p.bottom)
       faults.push_back("\"" + p.text + "\" crosses the Y axis at " + std::to_string(p.left) + ".." +
                        std::to_string(p.right) + " / " + std::to_string(a.x));
     if (p.top + 1 < a.y && a.y < p.bottom - 1 && p.left < a.right && a.x < p.right)
       faults.push_back("\"" + p.text + "\" crosses the X axis");
-    if (p.left < -1 || p.top < -1) faults.push_back("\"" + p.text + "\" off the page");
   }
+  if (!axes) return faults;
+  const Axes &a = *axes;
   // The value labels are there: left of the Y axis and under the X axis.
   int left = 0, under = 0;
   for (const PlacedText &p : texts) {
@@ -209,11 +217,28 @@ class ChartTextRoom : public ::testing::Test {
   }
   // The written page's faults.
   std::vector<std::string> Check(const std::shared_ptr<const Page> &page, const Axes &a) {
+    return Check(page, &a);
+  }
+  std::vector<std::string> Check(const std::shared_ptr<const Page> &page, const Axes *a) {
     page_ = page;
     EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.WMF")));
-    const std::vector<PlacedText> texts = TextsOfWmf(dir_.Path("OUT.WMF"), dir_.Path("OUT.svg"), *page_);
-    EXPECT_GT(texts.size(), 4u) << "a page with its value labels";
-    return Crowded(texts, a);
+    texts_ = TextsOfWmf(dir_.Path("OUT.WMF"), dir_.Path("OUT.svg"), *page_);
+    EXPECT_GT(texts_.size(), 4u) << "a page with its value labels";
+    return Crowded(texts_, a);
+  }
+  // The texts of the last page checked that stand in the comment box but are not its lines.
+  std::vector<std::string> UnderTheCommentBox() const {
+    Page probe;
+    Canvas c(probe);
+    const Rect box = CommentBoxRect(c);
+    std::vector<std::string> under;
+    for (const PlacedText &t : texts_) {
+      bool line = false;
+      for (int i = 0; i < CommentLines.Stored(); ++i) line |= CommentLines.lines[static_cast<size_t>(i)] == t.text;
+      if (!line && t.left < box.right && box.left < t.right && t.top < box.bottom && box.top < t.bottom)
+        under.push_back(t.text);
+    }
+    return under;
   }
 
   ChartPageSettings savedPage_;
@@ -222,6 +247,7 @@ class ChartTextRoom : public ::testing::Test {
   PolygonSettings savedPolygon_;
   VxTempDir dir_{"textroom"};
   std::shared_ptr<const Page> page_;
+  std::vector<PlacedText> texts_;
 };
 
 TEST_F(ChartTextRoom, PointDiagrams) {
@@ -258,22 +284,55 @@ TEST_F(ChartTextRoom, LineDiagrams) {
     }
 }
 
-// Taxa in time and polygons, on the shipped time scale: the samples at every margin.
+// Taxa in time and polygons, on the shipped time scale: the samples at every margin, the
+// polygons also with their legend left of the value labels.
 TEST_F(ChartTextRoom, PolygonCharts) {
   const std::string samples = std::string(VX_SOURCE_DIR) + "/data/samples/";
-  for (const char *file : {"TAXATIME.MVQ", "POLYGON.MVQ"})
+  const struct {
+    const char *file;
+    bool leftLegend;
+  } cases[] = {{"TAXATIME.MVQ", false}, {"POLYGON.MVQ", false}, {"POLYGON.MVQ", true}};
+  for (const auto &k : cases)
     for (int32_t mm : kMargins) {
-      SCOPED_TRACE(std::string(file) + ", margins " + IntStr(mm) + " mm");
+      const std::string file = k.file;
+      SCOPED_TRACE(file + (k.leftLegend ? " with the left legend" : "") + ", margins " + IntStr(mm) + " mm");
       PolygonInitialValues();
+      Polygon.leftLegend = k.leftLegend;
       Margins(mm);
       PolygonChartModel m;
-      m.kind = std::string(file) == "POLYGON.MVQ" ? 20 : 2;
+      m.kind = file == "POLYGON.MVQ" ? 20 : 2;
       m.dataFile = samples + file;
       m.scaleFile = samples + "TIMESCAL.PSC";
       ASSERT_EQ(m.DrawPolygonChart(true), 0);
       const Axes a{m.X0(), m.Y0(), PageGeometry.offsetY, m.PageX(m.right)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
+}
+
+// A dendrogram with its comment box (the coefficient and the level kind): the level scale's
+// labels stand clear of the box at every margin.
+TEST_F(ChartTextRoom, DendrogramScaleClearOfTheCommentBox) {
+  struct Kept {
+    DendrogramSettings settings = Dendrogram;
+    ~Kept() { Dendrogram = settings; }
+  } kept;
+  const std::string mergeList = Write("T.CLT", MergeLine(1, 2, 0.9) + MergeLine(3, 4, 0.8) + MergeLine(5, 6, 0.7) +
+                                                   MergeLine(1, 3, 0.5) + MergeLine(1, 5, 0.2));
+  for (int32_t mm : kMargins) {
+    SCOPED_TRACE("margins " + IntStr(mm) + " mm");
+    DendrogramParams().LoadDefaults();
+    Margins(mm);
+    PageSettings.showComments = true;
+    PageSettings.enhancedWmf = false;
+    CommentLines = CommentLineList{};
+    CommentLines.lines[0] = "Simple matching coefficient";
+    CommentLines.count = 1;
+    DendrogramModel m;
+    m.mergeListName = mergeList;
+    ASSERT_EQ(m.ShowPage(1, true, false, true), 0);
+    EXPECT_EQ(Check(m.lastPage, nullptr), std::vector<std::string>{});
+    EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
+  }
 }
 
 // The taxa in time: the Y step follows the axis as drawn, a label every few millimetres,

@@ -218,11 +218,13 @@ std::vector<std::string> Rows(int n) {
 TEST_F(StructureTest, TheFiftyFirstRowStartsPageTwoAndWritingMakesOneFileAPage) {
   const std::string file = Structure_(Rows(50));
   ChartFiles.targetFile = dir_.Path("B.WMF");
-  // Before a drawing the count is 0: writing writes nothing.
+  // A write before any drawing counts the pages as it draws the first: every page is written.
   m_.sourceFile = file;
   ASSERT_EQ(m_.DrawStructurePages(-1, true), 0);
-  EXPECT_TRUE(m_.writtenFiles.empty());
-  EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.WMF")));
+  EXPECT_EQ(m_.writtenFiles, (std::vector<std::string>{dir_.Path("B_1.WMF"), dir_.Path("B_2.WMF")}));
+  for (const std::string &f : m_.writtenFiles) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  for (const std::string &f : m_.writtenFiles) std::filesystem::remove(f);
+  counts_.clear();
   ASSERT_EQ(Show(file), 0);
   EXPECT_EQ(m_.pageCount, 2);
   EXPECT_EQ(counts_, (std::vector<int32_t>{1, 2}));

@@ -354,9 +354,9 @@ TEST_F(PolygonChartTest, LegendOnlyForMoreThanOnePolygon) {
   EXPECT_TRUE(m_.legendDrawn);
   ASSERT_NE(Text("One"), nullptr);
   ASSERT_NE(Text("Two"), nullptr);
-  // Polygon u at Y0 - (PrintHeight div count) x u.
+  // Polygon u at Y0 - (axis height div count) x u: the last at the axis's top, on the page.
   EXPECT_EQ(Text("One")->p, (Point{60, m_.Y0()}));
-  EXPECT_EQ(Text("Two")->p, (Point{60, m_.Y0() - PageGeometry.printHeight}));
+  EXPECT_EQ(Text("Two")->p, (Point{60, PageGeometry.offsetY}));
   // Time data never has a legend.
   Load(2, "DATA -25;0\r\n");
   ASSERT_EQ(m_.DrawPolygonChart(false), 0);

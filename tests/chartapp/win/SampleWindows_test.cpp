@@ -2,7 +2,9 @@
 // the kind of file its name names (or says which kinds the window writes), and every window
 // comes up inside the screen, whatever its size, with MGraph2's window back after it.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +29,7 @@
 #include "charts/win/HGrafikWin.h"
 #include "common/vx_small_screen.h"
 #include "common/vx_tmpdir.h"
+#include "platform/qt/VxEndSignal.h"
 #include "platform/qt/VxForm.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -34,7 +37,10 @@
 #include "support/HSReg1.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
 #include "support/hserr2.h"
+#include "support/win/HWError3.h"
+#include "support/win/HWMsgBox.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 #include "tests/chartapp/mgraph_saved_state.h"
@@ -116,6 +122,17 @@ bool IsKind(const fs::path &file, const std::string &kind) {
   return UpperCopy(h).find("<TABLE") != std::string::npos;  // the table's HTML, to paste into a page
 }
 
+// An EMF as another program reads it: emf2svg-conv makes a picture with something drawn.
+bool OtherReaderDraws(const fs::path &emf) {
+  std::string out;
+  const fs::path svg = fs::path(emf).replace_extension(".svg");
+  if (RunProgram({"/usr/bin/emf2svg-conv", "-i", emf.string(), "-o", svg.string()}, out) != 0) return false;
+  const std::string picture = Head(svg, 1 << 20);
+  fs::remove(svg);
+  return picture.find("<svg") != std::string::npos &&
+         (picture.find("<path") != std::string::npos || picture.find("<text") != std::string::npos);
+}
+
 // The files of the folder whose names begin with stem (pages get a number after it).
 std::vector<fs::path> Written(const std::string &folder, const std::string &stem) {
   std::vector<fs::path> found;
@@ -151,6 +168,7 @@ const OutputCase kOutputs[] = {
     {"TABLE.MVQ", "etfile", "Button2", {"EMF", "WMF", "JPG", "BMP", "HTM"}},
     {"POINTS.MVQ", "etfile", "Button2", kMetafiles},
     {"SECTION.MVQ", "etfile", "Button2", kMetafiles},
+    {"BASE.MVQ", "etfile", "Button2", kMetafiles},
     {"PLATE.MVQ", "etfile", "Button2", {"JPG", "BMP"}},
     {"DRAWING.SVG", "ezfile", "Button2", kMetafiles},
     {"TAXA.MVQ", "ezfile", "Button2", kMetafiles, {"Button1"}, "Tdendrogramm"},
@@ -176,7 +194,10 @@ TEST_F(SampleWindows, OutputFieldWritesTheKindItNames) {
         EXPECT_EQ(g_errorIds, std::vector<int32_t>{});
         const auto files = Written(dir_.Path("out"), stem);
         ASSERT_FALSE(files.empty()) << "nothing written";
-        for (const fs::path &f : files) EXPECT_TRUE(IsKind(f, kind)) << f;
+        for (const fs::path &f : files) {
+          EXPECT_TRUE(IsKind(f, kind)) << f;
+          if (kind == "EMF") EXPECT_TRUE(OtherReaderDraws(f)) << f;
+        }
         g_errorIds.clear();
       }
       // Another kind: the name stays, the window says what it writes.
@@ -224,6 +245,56 @@ TEST_F(SampleWindows, OutputFieldWritesTheKindItNames) {
   }
 }
 
+struct HandedOnCase {
+  const char *sample;
+  std::vector<const char *> clicks;  // the last opens the chart window
+  const char *before;                // a window an earlier click opens, closed as it comes
+  const char *chart, *chartEdit;     // the chart window and its output field
+};
+
+const HandedOnCase kHandedOn[] = {
+    {"PRESENCE.MVQ", {"Button1"}, nullptr, "Tdendrogramm", "ezfile"},
+    {"SIMILAR.MVQ", {"Button1"}, nullptr, "Tdendrogramm", "ezfile"},
+    {"FACTORS.MVQ", {"Button1", "BtDiagr"}, nullptr, "Tpdiagr2", "etfile"},
+    {"TAXA.MVQ", {"Button1"}, nullptr, "Tdendrogramm", "ezfile"},
+    {"TAXA.MVQ", {"Button1", "Button3"}, "Tdendrogramm", "Tpdiagr2", "etfile"},
+};
+
+// The analysis windows hand the output name the person typed on to the chart window they
+// open, instead of the name they would make of the data file.
+TEST_F(SampleWindows, TypedOutputNameGoesToTheChartWindowOpened) {
+  for (const HandedOnCase &c : kHandedOn) {
+    SCOPED_TRACE(std::string(c.sample) + " " + c.chart);
+    const std::string typed = dir_.Path("out") + "/kept_" + c.chart + ".wmf";
+    std::string shown;
+    wintest::ModalAnswer analysis(WindowOf(c.sample).c_str(), [&](QWidget *w) {
+      wintest::DriveWindow d(w);
+      ASSERT_TRUE(d.ClickAndReplace(d.Find<QLineEdit>("etfile"), QString::fromStdString(typed)));
+      for (size_t i = 0; i + 1 < c.clicks.size(); ++i) {
+        std::unique_ptr<wintest::ModalAnswer> first;
+        if (c.before)
+          first = std::make_unique<wintest::ModalAnswer>(c.before, [](QWidget *p) { wintest::DriveWindow(p).CloseByFrame(); });
+        ASSERT_TRUE(d.Click(c.clicks[i]));
+        if (first) EXPECT_TRUE(first->Done());
+      }
+      wintest::ModalAnswer chart(c.chart, [&](QWidget *p) {
+        wintest::DriveWindow cd(p);
+        if (auto *edit = cd.Find<QLineEdit>(c.chartEdit)) shown = ToWin1252(edit->text());
+        cd.CloseByFrame();
+      });
+      ASSERT_TRUE(d.Click(c.clicks.back()));
+      EXPECT_TRUE(chart.Done());
+      d.CloseByFrame();
+    });
+    EXPECT_EQ(RunChartFile(nullptr, dir_.Path(c.sample), false), 0);
+    EXPECT_TRUE(analysis.Done());
+    EXPECT_EQ(shown, typed);
+    EXPECT_EQ(g_errorIds, std::vector<int32_t>{});
+    g_errorIds.clear();
+    ClearErrorStack();
+  }
+}
+
 // The chart samples that show a window of their own.
 std::vector<std::string> ChartSamples() {
   std::vector<std::string> samples;
@@ -235,57 +306,186 @@ std::vector<std::string> ChartSamples() {
   return samples;
 }
 
-// Run on the screen of the process (the test below starts it on each screen size): MGraph2
-// started with each sample as its argument shows its own window first, then the chart's,
-// inside the screen; on a screen too small it says start error 3 and shows nothing.
-TEST_F(SampleWindows, EverySampleInsideTheScreen) {
-  if (!vxtest::InSmallScreenChild()) GTEST_SKIP() << "runs on each screen size from OnEveryScreenSize";
+// What a run of MGraph2's window met, in order: the modal windows answered (a box by its
+// text, other windows by their class) and how each came up.
+struct MGraphRunSeen {
+  std::vector<std::string> modal;
+  bool mainFirst = true;    // MGraph2's window had been on the screen before each of them
+  bool onTop = true;        // each was the window in front
+  bool mapped = true;       // each was shown and exposed
+  bool inside = true;       // each lay inside the screen's free area
+  bool mainBack = false;    // MGraph2's window showed again after the last
+  bool endedByItself = false;
+  int rc = -1;
+};
+
+// Whether a window has been shown.
+struct ShowSeen : QObject {
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Show) shown = true;
+    return false;
+  }
+  bool shown = false;
+};
+
+// MGraph2's window started with file as its argument and run as the program runs it, in its
+// own message loop until the window is gone. Boxes are answered by OK, error boxes by their
+// OK button, the chart window by its frame's close button; once MGraph2's window is back
+// and alone, it is closed by its frame too.
+MGraphRunSeen RunMGraph2Window(const std::string &file, const MGraphStartEnv &env) {
+  MGraphRunSeen seen;
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QPointer<Tpmainmenu> main = new Tpmainmenu(nullptr, {"mgraph2", file}, &env);
+  if (main->StartError() != 0) {
+    ADD_FAILURE() << "start error " << main->StartError();
+    delete main.data();
+    return seen;
+  }
+  main->SetCloseAction(CloseAction::Free);
+  ShowSeen mainShown;
+  main->installEventFilter(&mainShown);
+  bool closing = false;
+  QPointer<QWidget> answered, coming;
+  QElapsedTimer since, comingSince;
+  since.start();
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (closing) return;
+    QWidget *m = QApplication::activeModalWidget();
+    if (m && m != answered && m->isVisible()) {
+      // A busy machine may take a moment to activate it.
+      if (m != coming) {
+        coming = m;
+        comingSince.start();
+      }
+      if (QApplication::activeWindow() != m && comingSince.elapsed() < 2000) return;
+      answered = m;
+      auto *box = qobject_cast<QMessageBox *>(m);
+      seen.modal.push_back(box ? "box: " + ToWin1252(box->text()) : m->metaObject()->className());
+      seen.mainFirst = seen.mainFirst && mainShown.shown;
+      seen.onTop = seen.onTop && QApplication::activeWindow() == m;
+      seen.mapped = seen.mapped && m->windowHandle() && m->windowHandle()->isExposed();
+      seen.inside = seen.inside && screen.contains(m->frameGeometry());
+      seen.mainBack = false;
+      // From a queued call: an answer that opens another modal window must not hold this tick.
+      QPointer<QWidget> w(m);
+      QTimer::singleShot(0, m, [w] {
+        if (!w) return;
+        if (auto *b = qobject_cast<QMessageBox *>(w.data())) wintest::DriveWindow::Click(b->button(QMessageBox::Ok));
+        else if (w->objectName() == QLatin1String("TErrorMes")) wintest::DriveWindow(w).Click("OKBut");
+        else wintest::DriveWindow(w).CloseByFrame();
+      });
+      return;
+    }
+    if (!m && main && main->isVisible() && main->windowHandle() && main->windowHandle()->isExposed() &&
+        !seen.modal.empty()) {
+      seen.mainBack = true;
+      closing = true;
+      wintest::DriveWindow(main).CloseByFrame();
+      return;
+    }
+    if (since.elapsed() > 60000) {
+      ADD_FAILURE() << "MGraph2 did not come back; last " << (m ? m->objectName().toStdString() : std::string("none"));
+      closing = true;
+      if (m) wintest::GiveUp(m);
+      if (main) main->Close();
+    }
+  });
+  tick.start(5);
+  seen.rc = RunMainWindow(main);
+  tick.stop();
+  seen.endedByItself = !closing;
+  return seen;
+}
+
+// MGraph2's window first, each window met in front, mapped and inside the screen, MGraph2's
+// window back after them and the program ended by its closing only.
+void ExpectShownInTurn(const MGraphRunSeen &seen) {
+  EXPECT_TRUE(seen.mainFirst);
+  EXPECT_TRUE(seen.onTop);
+  EXPECT_TRUE(seen.mapped);
+  EXPECT_TRUE(seen.inside);
+  EXPECT_TRUE(seen.mainBack);
+  EXPECT_FALSE(seen.endedByItself);
+  EXPECT_EQ(seen.rc, 0);
+}
+
+MGraphStartEnv ScreenStartEnv() {
   MGraphStartEnv env;
   env.programFolder = std::string(VX_BIN_DIR) + "/";
   env.screenWidth = ScreenWidth();
   env.screenHeight = ScreenHeight();
+  return env;
+}
+
+bool ScreenFitsMGraph2() {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  return screen.width() >= kMGraphMinScreenWidth && screen.height() >= kMGraphMinScreenHeight;
+}
+
+// On a screen too small MGraph2 says start error 3 and shows nothing.
+void ExpectStartError3(const std::string &file, const MGraphStartEnv &env) {
+  QPointer<Tpmainmenu> main = new Tpmainmenu(nullptr, {"mgraph2", file}, &env);
+  EXPECT_EQ(main->StartError(), 3);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("Error 3. See manual for details."), std::string::npos);
+  delete main.data();
+}
+
+// Run on the screen of the process (the test below starts it on each screen size): MGraph2
+// started with each sample as its argument shows its own window first, then the chart's,
+// inside the screen, and its own again after it.
+TEST_F(SampleWindows, EverySampleInsideTheScreen) {
+  if (!vxtest::InSmallScreenChild()) GTEST_SKIP() << "runs on each screen size from OnEveryScreenSize";
+  const MGraphStartEnv env = ScreenStartEnv();
   ChartScreenSizeHook = [] { return QGuiApplication::primaryScreen()->size(); };
-  const bool fits = screen.width() >= kMGraphMinScreenWidth && screen.height() >= kMGraphMinScreenHeight;
   for (const std::string &s : ChartSamples()) {
     SCOPED_TRACE(s);
     g_boxes.clear();
     FreeErrorNames();  // a start loads them again, as the program does once
-    if (!fits) {
-      QPointer<Tpmainmenu> main = new Tpmainmenu(nullptr, {"mgraph2", dir_.Path(s)}, &env);
-      EXPECT_EQ(main->StartError(), 3);
-      ASSERT_EQ(g_boxes.size(), 1u);
-      EXPECT_NE(g_boxes[0].find("Error 3. See manual for details."), std::string::npos);
-      delete main.data();
+    if (!ScreenFitsMGraph2()) {
+      ExpectStartError3(dir_.Path(s), env);
       continue;
     }
-    bool mapped = false;
-    QRect seen;
-    wintest::ModalAnswer chart(WindowOf(s).c_str(), [&](QWidget *w) {
-      mapped = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
-      seen = w->frameGeometry();
-      wintest::DriveWindow(w).CloseByFrame();
-    });
-    QPointer<Tpmainmenu> main = new Tpmainmenu(nullptr, {"mgraph2", dir_.Path(s)}, &env);
-    ASSERT_EQ(main->StartError(), 0);
-    main->show();
-    EXPECT_TRUE(screen.contains(main->frameGeometry()));
-    EXPECT_TRUE(wintest::WaitUntil([&] { return chart.Done(); })) << "no chart window";
-    EXPECT_TRUE(mapped);
-    EXPECT_TRUE(screen.contains(seen)) << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
-    // MGraph2's window is back.
-    EXPECT_TRUE(wintest::WaitUntil([&] { return main && main->isVisible(); }));
+    const MGraphRunSeen seen = RunMGraph2Window(dir_.Path(s), env);
+    EXPECT_EQ(seen.modal, std::vector<std::string>{WindowOf(s)});
+    ExpectShownInTurn(seen);
     EXPECT_EQ(g_boxes, std::vector<std::string>{});
-    delete main.data();
     ClearErrorStack();
   }
+}
+
+// A point diagram of one line with two values: the notice and the error box come in front
+// of MGraph2's shown window, and answering them ends neither the chart run nor the program.
+TEST_F(SampleWindows, NoticeBeforeTheChartEndsNothing) {
+  if (!vxtest::InSmallScreenChild()) GTEST_SKIP() << "runs on each screen size from OnEveryScreenSize";
+  const MGraphStartEnv env = ScreenStartEnv();
+  ChartScreenSizeHook = [] { return QGuiApplication::primaryScreen()->size(); };
+  const std::string file = dir_.Path("P.MVQ");
+  std::ofstream(file, std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
+  FreeErrorNames();
+  if (!ScreenFitsMGraph2()) {
+    ExpectStartError3(file, env);
+    return;
+  }
+  // The boxes as the program shows them.
+  MsgBoxHook = ShowWindowMsgBox;
+  ErrorDialogHook = ShowErrorDialog;
+  const MGraphRunSeen seen = RunMGraph2Window(file, env);
+  // The notice that a new configuration file is made, the error box about the data, then
+  // the chart window.
+  ASSERT_EQ(seen.modal.size(), 3u) << ::testing::PrintToString(seen.modal);
+  EXPECT_EQ(seen.modal[0].rfind("box: The chart data file names no configuration file.", 0), 0u) << seen.modal[0];
+  EXPECT_EQ(seen.modal[1], "TErrorMes");
+  EXPECT_EQ(seen.modal[2], "Tpdiagr2");
+  ExpectShownInTurn(seen);
 }
 
 TEST_F(SampleWindows, OnEveryScreenSize) {
   if (vxtest::InSmallScreenChild()) GTEST_SKIP();
   for (const char *config : {"screen-1024x768.json", "screen-1280x1024.json", "screen-1366x768.json", "screen-1600x1200.json"}) {
     SCOPED_TRACE(config);
-    vxtest::ExpectPassOnScreen(config, "SampleWindows.EverySampleInsideTheScreen");
+    vxtest::ExpectPassOnScreen(config, "SampleWindows.EverySampleInsideTheScreen:SampleWindows.NoticeBeforeTheChartEndsNothing");
   }
 }
 

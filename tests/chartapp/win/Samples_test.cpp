@@ -387,7 +387,8 @@ TEST_F(ChartSamplesOpened, EverySamplePageReadsAsDrawn) {
     delete main_.data();
     std::unique_ptr<wintest::ModalAnswer> chart = AnswerChart(row->className, shown, c.run, c.drawn);
     Start({"mgraph2", dir_.Path(c.file)});
-    EXPECT_TRUE(chart->Done()) << "no window " << row->className;
+    // The file named on the command line runs once MGraph2's window shows.
+    EXPECT_TRUE(wintest::WaitUntil([&] { return chart->Done(); })) << "no window " << row->className;
     EXPECT_EQ(g_errors, std::vector<std::string>{});
     EXPECT_EQ(g_boxes, std::vector<std::string>{});
     ASSERT_FALSE(shown.pages.empty()) << "no page shown";

@@ -168,13 +168,15 @@ TEST_F(StructureWindow, PageKeysAndWriting) {
   EXPECT_TRUE(dialogIds.empty());
 }
 
-TEST_F(StructureWindow, BeforeTheFirstDrawingWritingWritesNothing) {
+// Write as soon as the window is up, before or while its first drawing comes: the page is
+// written all the same, never nothing without a word.
+TEST_F(StructureWindow, WriteBeforeTheFirstDrawingWritesThePage) {
   TDBStru *w = Open(Rows(1), false);
   EXPECT_EQ(w->PageCount, 0);
   EXPECT_TRUE(w->Button2->isEnabled());
-  w->Button2Click();
-  EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.WMF")));
-  EXPECT_EQ(GetText(w->Label23), "0 pages.");
+  w->show();
+  QTest::mouseClick(w->Button2, Qt::LeftButton);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("B.WMF")));
 }
 
 TEST_F(StructureWindow, ColourAndFontDialogsObeyCancel) {
