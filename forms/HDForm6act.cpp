@@ -525,7 +525,15 @@ void FormSession::ApplyReplaceRules(int, int forcedField, bool forced) {
       case 20:
         if (onTarget) {
           area->currentRecord = record;
-          if (RunFormProgram(o.ReplaceText, buffer)) RecordToControls();
+          const std::vector<uint8_t> before(buffer, buffer + std::max(area->recordLength, 0));
+          if (RunFormProgram(o.ReplaceText, buffer)) {
+            RecordToControls();
+            // What the program changed is shown and saved like a rule's value.
+            if (!std::equal(before.begin(), before.end(), buffer)) {
+              changed = true;
+              SetSaveState(true);
+            }
+          }
         }
         continue;
       default: continue;

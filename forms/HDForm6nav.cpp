@@ -195,12 +195,23 @@ int32_t FormSession::Anzeigen(int displayMode) {
       entryRan = RunEntryProgram();
     if (!err && record > 0 && (found || moving))
       if (int32_t e = RecordToControls()) err = PushErr(31070700, e, std::to_string(record));
-    if (!err && entryRan && layout.hasReplaceRules) ApplyReplaceRules(0, 0, false);
+    // The record just read is unchanged: a rule that changes it is a change to save, shown
+    // with Save enabled as when it runs on entering a field.
+    bool rulesChanged = false;
+    if (!err && entryRan && layout.hasReplaceRules) {
+      changed = false;
+      ApplyReplaceRules(0, 0, false);
+      rulesChanged = changed;
+    }
     if (!err && found && form)
       for (FormObject &o : form->objects)
         if (o.ObjType == fotListBox) o.NeedsFill = 1;
     if (!err && (found || moving)) {
       PrepareFormShow();
+      if (rulesChanged) {
+        changed = true;
+        SetSaveState(true);
+      }
       RefreshActingObjects();
     }
   }

@@ -676,6 +676,11 @@ bool TDBEdit::FormKey(QKeyEvent *e) {
   s_.focus = object;
   const int32_t shown = s_.record;
   const bool used = s_.KeyDown(key, object, whole);
+  if (!s_.open) {
+    // F10 or F12 with nothing to save closes the session: the window goes with it.
+    AfterAction();
+    return true;
+  }
   if (!used) return false;
   if (key == fkF1) Label1->setVisible(s_.layout.helpShown);
   AfterKey();

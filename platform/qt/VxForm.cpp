@@ -333,8 +333,10 @@ void SelectWholeAtRelease(QWidget *edit) {
 
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
   if (ev->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(obj)) {
-    // Back from another window the person goes on with what they had typed.
-    if (MovedOn(ev)) obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
+    // Back from another window the person goes on with what they had typed. The first focus,
+    // also the one a window gives as it opens, is where the edit starts.
+    if (MovedOn(ev) || !obj->property(kEntryText).isValid())
+      obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
     if (static_cast<QFocusEvent *>(ev)->reason() == Qt::MouseFocusReason && SelectsOnClick(obj)) SelectWholeAtRelease(static_cast<QWidget *>(obj));
   } else if (ev->type() == QEvent::FocusOut && qobject_cast<QLineEdit *>(obj)) {
     auto *edit = static_cast<QLineEdit *>(obj);

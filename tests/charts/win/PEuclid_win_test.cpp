@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
@@ -286,17 +287,19 @@ TEST_F(EuclidWindow, RefusedDataShowsTheErrorAndOpensNoDendrogram) {
   EXPECT_FALSE(fs::exists(Path("B.MTX")));
 }
 
-// The dendrogram left by Quit, Alt+Q or Esc, after the data file was picked in its edit: the
-// window comes back with Chart and Diagram to click (the data file edit, left as it was, does
-// not count as a new file).
+// The dendrogram opened by a click on Cluster or by Alt+C typed in the data file edit, and left
+// by Quit, Alt+Q or Esc, after the data file was picked in its edit: the window comes back with
+// Chart and Diagram to click (the data file edit, left as it was, does not count as a new file).
 TEST_F(EuclidWindow, ChartAndDiagramStayAfterTheDendrogramLeftByTheKeyboard) {
   const std::string data = Write("T.MVQ", kData);
-  enum Start { kClickCluster };
+  // Cluster by a click, or by Alt+C with the focus still in the data file edit.
+  enum Start { kClickCluster, kAltC };
   enum Leave { kQuitButton, kAltQ, kEsc };
   const struct {
     Start start;
     Leave leave;
-  } rows[] = {{kClickCluster, kQuitButton}, {kClickCluster, kAltQ}, {kClickCluster, kEsc}};
+  } rows[] = {{kClickCluster, kQuitButton}, {kClickCluster, kAltQ}, {kClickCluster, kEsc},
+              {kAltC, kQuitButton},         {kAltC, kAltQ},         {kAltC, kEsc}};
   for (const auto &r : rows) {
     SCOPED_TRACE(std::to_string(r.start) + "/" + std::to_string(r.leave));
     QWidget owner;
@@ -314,7 +317,14 @@ TEST_F(EuclidWindow, ChartAndDiagramStayAfterTheDendrogramLeftByTheKeyboard) {
           left = wintest::WaitGone(p, 2000);
           if (!left) wintest::GiveUp(p);
         });
-        ASSERT_TRUE(drive.Click("Button1"));
+        if (r.start == kClickCluster) {
+          ASSERT_TRUE(drive.Click("Button1"));
+        } else {
+          ASSERT_EQ(QApplication::focusWidget(), w->esfile);
+          ASSERT_TRUE(drive.Key(Qt::Key_C, Qt::AltModifier));
+          // The button's shortcut clicks it as the mouse does, shown pressed for a moment.
+          wintest::WaitUntil([&] { return quit.Done() && w->isEnabled(); }, 5000);
+        }
         EXPECT_TRUE(quit.Done());
       }
       EXPECT_TRUE(w->DataRead);

@@ -327,6 +327,45 @@ TEST(Form, KeyPreviewSeesEachKeyOnceAlsoOfLaterControls) {
   EXPECT_EQ(later->text(), "ab");
 }
 
+// An edit that took the focus as its window opened and is left as it was ends no editing when
+// the window hides or another edit takes the focus; a changed text ends it once.
+TEST(Form, EditFocusedAsTheWindowOpensEndsEditingOnlyWhenChanged) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "left as it was");
+    TProbe f(nullptr, CloseAction::Hide);
+    f.resize(300, 200);
+    auto *edit = MakeControl<QLineEdit>(&f, "Edit1");
+    edit->setGeometry(10, 10, 200, 24);
+    edit->setText("T.MVQ");
+    auto *other = MakeControl<QLineEdit>(&f, "Edit2");
+    other->setGeometry(10, 50, 200, 24);
+    int finished = 0;
+    QObject::connect(edit, &QLineEdit::editingFinished, [&] { ++finished; });
+    edit->setFocus();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    DriveWindow drive(&f);
+    if (typed) {
+      ASSERT_TRUE(drive.Key(Qt::Key_End));
+      ASSERT_TRUE(drive.Type("X"));
+      ASSERT_TRUE(drive.Click(other));
+      EXPECT_EQ(finished, 1);
+    } else {
+      f.hide();
+      QApplication::processEvents();
+      EXPECT_EQ(finished, 0);
+      f.show();
+      f.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+      edit->setFocus();
+      ASSERT_TRUE(drive.Click(other));
+      EXPECT_EQ(finished, 0);
+    }
+  }
+}
+
 TEST(Form, SoonRunsOnceAfterTheEvent) {
   TForm f(nullptr, "TSoon");
   int runs = 0;
