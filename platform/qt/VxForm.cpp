@@ -17,6 +17,7 @@
 
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxText.h"
 
 TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(owner) {
@@ -24,6 +25,7 @@ TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(o
   move(0, 0);  // a placed form: Qt must not centre it on its own
   if (owner) connect(owner, &QObject::destroyed, this, [this] { OwnerGone(); });
   Watch(this);
+  keyhold::Install();
 }
 
 TForm::~TForm() {
@@ -109,8 +111,11 @@ int TForm::ShowModal() {
   setWindowModality(Qt::ApplicationModal);
   QPointer<QWidget> back = QApplication::activeWindow();
   StandOver(this, owner_ && owner_->isVisible() ? owner_->window() : nullptr);
+  QPointer<QWindow> keyboardWas = QGuiApplication::focusWindow();
   show();
   activateWindow();
+  // Opened by a key or click: what is typed on while it comes up goes on in it.
+  if (keyhold::InputInFlight()) keyhold::Hold(this, keyboardWas);
   // The owner's handler that opened this form waits for it: it stays busy meanwhile.
   Busy ownerBusy(qobject_cast<TForm *>(owner_.data()));
   // A loop of its own: it ends only through EndModal or when the application ends all its
@@ -120,6 +125,7 @@ int TForm::ShowModal() {
   if (!modalEnded_) loop.exec();
   if (!self) return mrCancel;
   modalLoop_ = nullptr;
+  keyhold::EndHold(this);
   if (!modalEnded_) {
     // The application is ending: the form closes as by its close button, refusal or not.
     CloseAction action = closeAction_;
@@ -134,6 +140,8 @@ int TForm::ShowModal() {
   hide();
   setWindowModality(Qt::NonModal);
   ReturnFocus(typingIn);
+  // Keys typed while it came up and went again go on where the person types now.
+  keyhold::DeliverHeld();
   const int r = modalResult_;
   if (freeAfterModal_) delete this;
   // The window the user worked in before takes the input again.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "engine/HDUSE.h"
@@ -28,6 +29,7 @@
 #include "forms/win/HDSelect3.h"
 #include "platform/qt/VxText.h"
 #include "support/win/win_drive.h"
+#include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
 
 using namespace selecttest;
@@ -385,6 +387,86 @@ TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
     EXPECT_EQ(box, opened + "ar");
     EXPECT_EQ(current, *firstKar);
   });
+}
+
+// Type-ahead at a person's pace: "kar" typed into the reference field, the keys after the
+// first sent at 0 to 250 ms apart to whatever has the keyboard, while the selection dialog is
+// being built and shown or once it is up, the field entered by a click or by Tab. The box
+// holds "Kar" (its start text never selected and replaced), the list stands at the first
+// KAR... name; Down and Enter choose it, and the record keeps it.
+TEST_F(ItemForm, KeysTypedWhileTheSelectionOpensGoOnInItsBox) {
+  const std::vector<std::string> names = GenusNames();
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  const auto firstKar = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KAR", 0) == 0; });
+  ASSERT_NE(firstKar, sorted.end());
+  const int karRecord = static_cast<int>(std::find(names.begin(), names.end(), *firstKar) - names.begin()) + 1;
+  enum When { kWhileOpening, kOnceShown };
+  const struct Row {
+    int paceMs;
+    When when;
+    bool byTab;  // else by a click
+  } rows[] = {
+      {0, kWhileOpening, false},  {30, kWhileOpening, true},  {60, kWhileOpening, false},
+      {120, kWhileOpening, true}, {250, kWhileOpening, false}, {0, kOnceShown, true},
+      {60, kOnceShown, false},    {250, kOnceShown, true},
+  };
+  const int n = static_cast<int>(std::size(rows));
+  wintest::KeyboardComesLate desktop("THSelect", 150);
+  int rowsDone = 0;
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    for (int i = 0; i < n; ++i) {
+      const Row &r = rows[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1) + ", " + std::to_string(r.paceMs) + " ms");
+      ASSERT_EQ(w.Session().record, i + 1);
+      wintest::ModalWatchdog watchdog(8000);
+      std::unique_ptr<wintest::PacedKeys> keys;
+      std::string box, current;
+      bool answered = false;
+      ModalAnswer select("THSelect", [&](QWidget *q) {
+        auto *s = static_cast<THSelect *>(q);
+        answered = true;
+        if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>("ar", r.paceMs, r.paceMs, &desktop);
+        wintest::WaitUntil([&] { return keys && keys->Done() && ToWin1252(s->Edit1->text()).size() >= 3; }, 3000);
+        QTest::qWait(30);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(q);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      if (r.byTab) {
+        ASSERT_TRUE(d.Click(Typed(w, oAmount)));
+        ASSERT_TRUE(d.Key(Qt::Key_Tab));
+      } else {
+        ASSERT_TRUE(d.Click(Typed(w, oGenus)));
+      }
+      ASSERT_EQ(QApplication::focusWidget(), w.ObjectControl(oGenus));
+      if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("ar", r.paceMs, r.paceMs, &desktop);
+      ASSERT_TRUE(d.Type("k"));
+      EXPECT_TRUE(select.Done());
+      EXPECT_TRUE(answered);
+      wintest::WaitUntil([&] { return keys && keys->Done(); }, 2000);
+      EXPECT_EQ(keys ? keys->Lost() : -1, 0);
+      EXPECT_EQ(box, "Kar");
+      EXPECT_EQ(current, *firstKar);
+      EXPECT_EQ(Text(w, oGenus), std::to_string(karRecord));
+      EXPECT_FALSE(watchdog.Bit());
+      ASSERT_TRUE(d.Click(i + 1 < n ? w.BtFw : w.BtSp));
+      rowsDone = i + 1;
+    }
+  });
+  ASSERT_EQ(rowsDone, n);
+  EXPECT_EQ(desktop.Count(), n);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  item_ = names_ = area_ = nullptr;
+  std::string out;
+  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1]):\n  print(r['GENUS'])\n", (dir_ / "ITEM.DBF").string(), out))
+    GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  std::string line;
+  for (int i = 0; i < n && std::getline(lines, line); ++i) EXPECT_EQ(line, std::to_string(karRecord)) << "record " << i + 1;
 }
 
 // F1 on a large window: the help line shows its whole text.
