@@ -74,6 +74,9 @@ namespace {
 
 constexpr const char *kSelectAtRelease = "vxSelectAtRelease";
 constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when the person entered it
+// A line edit that has the focus the window gave it when it came up: the person's first click
+// in it enters it, as a click into any other edit does.
+constexpr const char *kClickEnters = "vxClickEnters";
 
 // The edit whose text a click on obj lands in: the edit itself, or the edit whose viewport it is.
 QWidget *EditClicked(QObject *obj) {
@@ -341,12 +344,17 @@ void SelectWholeAtRelease(QWidget *edit) {
 
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
   if (ev->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(obj)) {
-    // Back from another window the person goes on with what they had typed.
-    if (MovedOn(ev)) obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
-    if (static_cast<QFocusEvent *>(ev)->reason() == Qt::MouseFocusReason && SelectsOnClick(obj)) SelectWholeAtRelease(static_cast<QWidget *>(obj));
+    // Back from another window the person goes on with what they had typed; the focus a
+    // window gives when it comes up is an entry too.
+    const bool first = !obj->property(kEntryText).isValid();
+    if (MovedOn(ev) || first) obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
+    const Qt::FocusReason why = static_cast<QFocusEvent *>(ev)->reason();
+    if (why == Qt::MouseFocusReason && SelectsOnClick(obj)) SelectWholeAtRelease(static_cast<QWidget *>(obj));
+    else if (first && why == Qt::ActiveWindowFocusReason && SelectsOnClick(obj)) obj->setProperty(kClickEnters, true);
   } else if (ev->type() == QEvent::FocusOut && qobject_cast<QLineEdit *>(obj)) {
     auto *edit = static_cast<QLineEdit *>(obj);
     edit->setProperty(kSelectAtRelease, QVariant());
+    if (MovedOn(ev)) edit->setProperty(kClickEnters, QVariant());
     // Editing ends only for a changed text: a text left as it was, also when the window is
     // hidden or left for another one, runs no handler of the edit.
     const QVariant entry = edit->property(kEntryText);
@@ -360,6 +368,11 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
     return true;
   } else if (ev->type() == QEvent::FocusOut && obj->property(kSelectAtRelease).isValid()) {
     obj->setProperty(kSelectAtRelease, QVariant());
+  } else if (ev->type() == QEvent::MouseButtonPress && obj->property(kClickEnters).toBool()) {
+    obj->setProperty(kClickEnters, QVariant());
+    SelectWholeAtRelease(static_cast<QWidget *>(obj));
+  } else if (ev->type() == QEvent::KeyPress && obj->property(kClickEnters).toBool()) {
+    obj->setProperty(kClickEnters, QVariant());  // typing on is no entering anew
   } else if (ev->type() == QEvent::MouseButtonRelease) {
     QWidget *edit = EditClicked(obj);
     if (edit && edit->property(kSelectAtRelease).toBool()) {
