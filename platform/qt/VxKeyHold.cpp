@@ -1,8 +1,10 @@
 #include "platform/qt/VxKeyHold.h"
 
+#include <cstddef>
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +37,7 @@ class Holder : public QObject {
     own->setModality(Qt::WindowModal);
     own->setTransientParent(nullptr);
     from->setTransientParent(from->transientParent());  // its blocked state anew
+    waited_.start();
     poll_.start();
   }
 
@@ -57,12 +60,20 @@ class Holder : public QObject {
     if (dialog_ == dialog && dialog) Release(false);
   }
 
-  void Deliver() {
+  // In order, each to the focus widget of the moment. A key that closed the window leaves
+  // the rest for where the focus goes next (the form base delivers them once it is back,
+  // last: what finds no focus then is dropped, as the window system would).
+  void Deliver(bool last = false) {
     std::vector<Held> keys;
     keys.swap(held_);
-    for (const Held &k : keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
       QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-      if (!to) continue;
+      if (!to || !to->window()->isVisible()) {
+        if (last) return;
+        held_.insert(held_.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys.end());
+        return;
+      }
+      const Held &k = keys[i];
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
       QCoreApplication::sendEvent(to, &e);
     }
@@ -116,15 +127,17 @@ class Holder : public QObject {
     connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
   }
 
-  // Ready for keys: up, active and the focus inside it; gone: the held keys go where the
-  // focus is then.
+  // Ready for keys: up, active and the focus inside it (or nowhere, in a window without an
+  // edit or button); gone: the held keys go where the focus is then. A window system that
+  // never activates it ends the hold after a while.
   void Check() {
-    if (!dialog_ || !dialog_->isVisible()) return Release(true);
+    if (!dialog_ || !dialog_->isVisible() || waited_.elapsed() > kMostMs) return Release(true);
     QWidget *focus = QApplication::focusWidget();
-    if (own_ && own_->isExposed() && QApplication::activeWindow() == dialog_ && focus &&
-        (focus == dialog_ || dialog_->isAncestorOf(focus)))
+    if (own_ && own_->isExposed() && QApplication::activeWindow() == dialog_ &&
+        (!focus || focus == dialog_ || dialog_->isAncestorOf(focus)))
       Release(true);
   }
+  static constexpr int kMostMs = 2000;
 
   struct Held {
     QEvent::Type type;
@@ -139,6 +152,7 @@ class Holder : public QObject {
   QPointer<QWindow> own_, from_, ownParent_;
   std::vector<Held> held_;
   QTimer poll_;
+  QElapsedTimer waited_;
 };
 
 }  // namespace
@@ -149,6 +163,6 @@ void Install() {
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
 void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, keyboardWasWith); }
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }
-void DeliverHeld() { Holder::Get().Deliver(); }
+void DeliverHeld() { Holder::Get().Deliver(true); }
 
 }  // namespace keyhold

@@ -678,4 +678,81 @@ TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
     EXPECT_NE(UpperCopy(entry.path().extension().string()), ".FRC") << entry.path();
 }
 
+
+// The panel's search box at a person's pace: "Ka" typed, the "a" sent 0 to 250 ms after the
+// "K" to whatever has the keyboard, while the selection dialog comes up or once it is up. The
+// dialog's box holds "Ka"; Down and Enter link the first KA... genus, and LINKS keeps it.
+TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
+  std::vector<std::string> sorted = GenusNames();
+  std::sort(sorted.begin(), sorted.end());
+  const std::vector<std::string> names = GenusNames();
+  const auto firstKa = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KA", 0) == 0; });
+  ASSERT_NE(firstKa, sorted.end());
+  const int kaGenus = static_cast<int>(std::find(names.begin(), names.end(), *firstKa) - names.begin()) + 1;
+  enum When { kWhileOpening, kOnceShown };
+  const struct Row {
+    int paceMs;
+    When when;
+  } rows[] = {{0, kWhileOpening}, {60, kWhileOpening}, {120, kWhileOpening}, {250, kWhileOpening}, {120, kOnceShown}};
+  const int n = static_cast<int>(std::size(rows));
+  ConnectionRequest req;
+  req.ownerRecord = 1;
+  req.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
+  req.caption = "Links";
+  ConnectionPanel p;
+  ASSERT_EQ(p.Setup(req), 0);
+  ASSERT_EQ(p.Fill(), 0);
+  ASSERT_EQ(p.lines.size(), 2u);
+  wintest::KeyboardComesLate desktop("THSelect", 150);
+  int rowsDone = 0;
+  ModalAnswer panel("THConnect3", [&](QWidget *q) {
+    auto *w = static_cast<THConnect3 *>(q);
+    DriveWindow d(q);
+    for (int i = 0; i < n; ++i) {
+      const Row &r = rows[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1) + ", " + std::to_string(r.paceMs) + " ms");
+      wintest::ModalWatchdog watchdog(8000);
+      std::unique_ptr<wintest::PacedKeys> keys;
+      std::string box, current;
+      ModalAnswer select("THSelect", [&](QWidget *sq) {
+        auto *s = static_cast<THSelect *>(sq);
+        if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
+        wintest::WaitUntil([&] { return keys && keys->Done() && s->Edit1->text().size() >= 2; }, 3000);
+        QTest::qWait(30);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(sq);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      ASSERT_TRUE(d.Click(w->Edit1));
+      if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
+      ASSERT_TRUE(d.Type("K"));
+      EXPECT_TRUE(select.Done());
+      wintest::WaitUntil([&] { return keys && keys->Done(); }, 2000);
+      EXPECT_EQ(keys ? keys->Lost() : -1, 0);
+      EXPECT_EQ(UpperCopy(box), "KA");
+      EXPECT_EQ(current, *firstKa);
+      EXPECT_EQ(w->ListBox1->count(), 3 + i);
+      EXPECT_EQ(ToWin1252(w->Edit1->text()), "");
+      EXPECT_FALSE(watchdog.Bit());
+      rowsDone = i + 1;
+    }
+    d.Click(w->BtEnde);
+  });
+  ConnectionPanelHook(p);
+  EXPECT_TRUE(panel.Done());
+  ASSERT_EQ(rowsDone, n);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  item_ = names_ = area_ = links_ = nullptr;
+  std::string out;
+  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1]):\n  print('%s %s' % (r['KEY'], r['GENREF']))\n",
+                             (dir_ / "LINKS.DBF").string(), out))
+    GTEST_SKIP() << "python3-dbfread is missing";
+  std::string expected = "1 5\n1 9\n";
+  for (int i = 0; i < n; ++i) expected += "1 " + std::to_string(kaGenus) + "\n";
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace
