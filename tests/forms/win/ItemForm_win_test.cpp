@@ -567,6 +567,16 @@ class LinkedItems : public ItemForm {
     ExtCountMode = keepCount_;
     ItemForm::TearDown();
   }
+  // The panel of item 1's links to genera, filled: two lines.
+  void SetUpPanel(ConnectionPanel &p) {
+    ConnectionRequest r;
+    r.ownerRecord = 1;
+    r.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
+    r.caption = "Links";
+    ASSERT_EQ(p.Setup(r), 0);
+    ASSERT_EQ(p.Fill(), 0);
+    ASSERT_EQ(p.lines.size(), 2u);
+  }
   static bool ShowsPicture(TDBEdit &w) {
     auto *image = qobject_cast<QLabel *>(w.ObjectControl(20));
     return image && !image->pixmap().isNull();
@@ -624,14 +634,8 @@ TEST_F(LinkedItems, RecordOpenedFromAReferenceIsShownWhole) {
 // The panel's search box: "Ka" typed goes on in the selection dialog, which stands beside
 // the panel without a recent list; the chosen genus is linked and no recent file is written.
 TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
-  ConnectionRequest r;
-  r.ownerRecord = 1;
-  r.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
-  r.caption = "Links";
   ConnectionPanel p;
-  ASSERT_EQ(p.Setup(r), 0);
-  ASSERT_EQ(p.Fill(), 0);
-  ASSERT_EQ(p.lines.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(SetUpPanel(p));
   bool panelShown = false;
   std::string box;
   QRect panelFrame, dialogFrame;
@@ -695,14 +699,8 @@ TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
     When when;
   } rows[] = {{0, kWhileOpening}, {60, kWhileOpening}, {120, kWhileOpening}, {250, kWhileOpening}, {120, kOnceShown}};
   const int n = static_cast<int>(std::size(rows));
-  ConnectionRequest req;
-  req.ownerRecord = 1;
-  req.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
-  req.caption = "Links";
   ConnectionPanel p;
-  ASSERT_EQ(p.Setup(req), 0);
-  ASSERT_EQ(p.Fill(), 0);
-  ASSERT_EQ(p.lines.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(SetUpPanel(p));
   wintest::KeyboardComesLate desktop("THSelect", 150);
   int rowsDone = 0;
   ModalAnswer panel("THConnect3", [&](QWidget *q) {

@@ -68,6 +68,8 @@ class KeyboardComesLate : public QObject {
   int count_ = 0;
 };
 
+// The keys of a text, each sent at its time to the window with the keyboard (the window
+// system's focus window, or a KeyboardComesLate's target).
 class PacedKeys : public QObject {
  public:
   // The keys of text (letters, digits, blanks), the first firstMs from now, then one every
@@ -127,6 +129,5 @@ class ModalWatchdog : public QObject {
   QTimer timer_;
   bool bit_ = false;
 };
-
 
 }  // namespace wintest
