@@ -117,7 +117,7 @@ int TForm::ShowModal() {
   QPointer<QWindow> keyboardWas = QGuiApplication::focusWindow();
   show();
   activateWindow();
-  // Opened by a key or click: what is typed on while it comes up goes on in it.
+  // Opened by a key: what is typed on while it comes up goes on in it.
   if (keyhold::InputInFlight()) keyhold::Hold(this, keyboardWas);
   // The owner's handler that opened this form waits for it: it stays busy meanwhile.
   Busy ownerBusy(qobject_cast<TForm *>(owner_.data()));

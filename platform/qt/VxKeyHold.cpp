@@ -17,7 +17,7 @@ namespace {
 // The window system gives a window that shows the keyboard only a moment later (the window
 // manager activates it once it is mapped); until then the keys go to the window that had it.
 // A modal window blocks that window, and keys to a blocked window are dropped before any
-// event filter sees them. So while a modal window opened by a key or click comes up, the
+// event filter sees them. So while a modal window opened by a key comes up, the
 // window that had the keyboard is left unblocked (the modal window blocks only its own
 // chain meanwhile) and this filter takes its keys and clicks; the keys go on to the modal
 // window's focus widget once it has one.
@@ -98,14 +98,19 @@ class Holder : public QObject {
     if (!dialog_) {
       // Input from the window system starts a flight that lasts until its handling is back
       // in the event loop it came from (a deferred delete waits for exactly that).
-      if ((t == QEvent::KeyPress || click) && ev->spontaneous() && !flight_) {
+      if (t == QEvent::KeyPress && ev->spontaneous() && !flight_) {
         flight_ = new QObject(this);
         flight_->deleteLater();
       }
       return false;
     }
     auto *window = static_cast<QWindow *>(obj);
-    if (window != from_ && window != own_) return false;
+    if (window == own_ && key) {
+      // The dialog has the keyboard: what was held goes first, then this key as it came.
+      Release(true);
+      return false;
+    }
+    if (window != from_) return false;
     if (t == QEvent::ShortcutOverride) {
       // No shortcut of the window that had the keyboard: the key is held for the dialog.
       ev->accept();

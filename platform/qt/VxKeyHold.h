@@ -1,4 +1,4 @@
-// Keys typed after the key or click that opens a modal window, while that window comes up.
+// Keys typed after the key that opens a modal window, while that window comes up.
 #pragma once
 
 class QWidget;
@@ -8,10 +8,10 @@ namespace keyhold {
 
 // Watches the input of the application from the first form on.
 void Install();
-// Whether the handling of a key or click is still going on (its handler has not yet returned
+// Whether the handling of a key is still going on (its handler has not yet returned
 // to the event loop that delivered it): a window opened now is opened by that input.
 bool InputInFlight();
-// A modal window just shown by such input: until it is active with the focus in it, the keys
+// A modal window just shown by such a key: until it is active with the focus in it, the keys
 // that the window that had the keyboard before (keyboardWasWith) still gets are held (that
 // window takes no clicks meanwhile), then given to the focus widget in order.
 void Hold(QWidget *dialog, QWindow *keyboardWasWith);
