@@ -17,6 +17,7 @@
 
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxText.h"
 
 TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(owner) {
@@ -24,6 +25,7 @@ TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(o
   move(0, 0);  // a placed form: Qt must not centre it on its own
   if (owner) connect(owner, &QObject::destroyed, this, [this] { OwnerGone(); });
   Watch(this);
+  keyhold::Install();
 }
 
 TForm::~TForm() {
@@ -72,6 +74,9 @@ namespace {
 
 constexpr const char *kSelectAtRelease = "vxSelectAtRelease";
 constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when the person entered it
+// A line edit that has the focus the window gave it when it came up: the person's first click
+// in it enters it, as a click into any other edit does.
+constexpr const char *kClickEnters = "vxClickEnters";
 
 // The edit whose text a click on obj lands in: the edit itself, or the edit whose viewport it is.
 QWidget *EditClicked(QObject *obj) {
@@ -109,8 +114,11 @@ int TForm::ShowModal() {
   setWindowModality(Qt::ApplicationModal);
   QPointer<QWidget> back = QApplication::activeWindow();
   StandOver(this, owner_ && owner_->isVisible() ? owner_->window() : nullptr);
+  QPointer<QWindow> keyboardWas = QGuiApplication::focusWindow();
   show();
   activateWindow();
+  // Opened by a key: what is typed on while it comes up goes on in it.
+  if (keyhold::InputInFlight()) keyhold::Hold(this, keyboardWas);
   // The owner's handler that opened this form waits for it: it stays busy meanwhile.
   Busy ownerBusy(qobject_cast<TForm *>(owner_.data()));
   // A loop of its own: it ends only through EndModal or when the application ends all its
@@ -120,6 +128,7 @@ int TForm::ShowModal() {
   if (!modalEnded_) loop.exec();
   if (!self) return mrCancel;
   modalLoop_ = nullptr;
+  keyhold::EndHold(this);
   if (!modalEnded_) {
     // The application is ending: the form closes as by its close button, refusal or not.
     CloseAction action = closeAction_;
@@ -134,6 +143,8 @@ int TForm::ShowModal() {
   hide();
   setWindowModality(Qt::NonModal);
   ReturnFocus(typingIn);
+  // Keys typed while it came up and went again go on where the person types now.
+  keyhold::DeliverHeld();
   const int r = modalResult_;
   if (freeAfterModal_) delete this;
   // The window the user worked in before takes the input again.
@@ -333,14 +344,17 @@ void SelectWholeAtRelease(QWidget *edit) {
 
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
   if (ev->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(obj)) {
-    // Back from another window the person goes on with what they had typed. The first focus,
-    // also the one a window gives as it opens, is where the edit starts.
-    if (MovedOn(ev) || !obj->property(kEntryText).isValid())
-      obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
-    if (static_cast<QFocusEvent *>(ev)->reason() == Qt::MouseFocusReason && SelectsOnClick(obj)) SelectWholeAtRelease(static_cast<QWidget *>(obj));
+    // Back from another window the person goes on with what they had typed; the focus a
+    // window gives when it comes up is an entry too.
+    const bool first = !obj->property(kEntryText).isValid();
+    if (MovedOn(ev) || first) obj->setProperty(kEntryText, static_cast<QLineEdit *>(obj)->text());
+    const Qt::FocusReason why = static_cast<QFocusEvent *>(ev)->reason();
+    if (why == Qt::MouseFocusReason && SelectsOnClick(obj)) SelectWholeAtRelease(static_cast<QWidget *>(obj));
+    else if (first && why == Qt::ActiveWindowFocusReason && SelectsOnClick(obj)) obj->setProperty(kClickEnters, true);
   } else if (ev->type() == QEvent::FocusOut && qobject_cast<QLineEdit *>(obj)) {
     auto *edit = static_cast<QLineEdit *>(obj);
     edit->setProperty(kSelectAtRelease, QVariant());
+    if (MovedOn(ev)) edit->setProperty(kClickEnters, QVariant());
     // Editing ends only for a changed text: a text left as it was, also when the window is
     // hidden or left for another one, runs no handler of the edit.
     const QVariant entry = edit->property(kEntryText);
@@ -354,6 +368,11 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
     return true;
   } else if (ev->type() == QEvent::FocusOut && obj->property(kSelectAtRelease).isValid()) {
     obj->setProperty(kSelectAtRelease, QVariant());
+  } else if (ev->type() == QEvent::MouseButtonPress && obj->property(kClickEnters).toBool()) {
+    obj->setProperty(kClickEnters, QVariant());
+    SelectWholeAtRelease(static_cast<QWidget *>(obj));
+  } else if (ev->type() == QEvent::KeyPress && obj->property(kClickEnters).toBool()) {
+    obj->setProperty(kClickEnters, QVariant());  // typing on is no entering anew
   } else if (ev->type() == QEvent::MouseButtonRelease) {
     QWidget *edit = EditClicked(obj);
     if (edit && edit->property(kSelectAtRelease).toBool()) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "engine/HDUSE.h"
@@ -28,6 +29,7 @@
 #include "forms/win/HDSelect3.h"
 #include "platform/qt/VxText.h"
 #include "support/win/win_drive.h"
+#include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
 
 using namespace selecttest;
@@ -387,6 +389,86 @@ TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
   });
 }
 
+// Type-ahead at a person's pace: "kar" typed into the reference field, the keys after the
+// first sent at 0 to 250 ms apart to whatever has the keyboard, while the selection dialog is
+// being built and shown or once it is up, the field entered by a click or by Tab. The box
+// holds "Kar" (its start text never selected and replaced), the list stands at the first
+// KAR... name; Down and Enter choose it, and the record keeps it.
+TEST_F(ItemForm, KeysTypedWhileTheSelectionOpensGoOnInItsBox) {
+  const std::vector<std::string> names = GenusNames();
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  const auto firstKar = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KAR", 0) == 0; });
+  ASSERT_NE(firstKar, sorted.end());
+  const int karRecord = static_cast<int>(std::find(names.begin(), names.end(), *firstKar) - names.begin()) + 1;
+  enum When { kWhileOpening, kOnceShown };
+  const struct Row {
+    int paceMs;
+    When when;
+    bool byTab;  // else by a click
+  } rows[] = {
+      {0, kWhileOpening, false},  {30, kWhileOpening, true},  {60, kWhileOpening, false},
+      {120, kWhileOpening, true}, {250, kWhileOpening, false}, {0, kOnceShown, true},
+      {60, kOnceShown, false},    {250, kOnceShown, true},
+  };
+  const int n = static_cast<int>(std::size(rows));
+  wintest::KeyboardComesLate desktop("THSelect", 150);
+  int rowsDone = 0;
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    for (int i = 0; i < n; ++i) {
+      const Row &r = rows[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1) + ", " + std::to_string(r.paceMs) + " ms");
+      ASSERT_EQ(w.Session().record, i + 1);
+      wintest::ModalWatchdog watchdog(8000);
+      std::unique_ptr<wintest::PacedKeys> keys;
+      std::string box, current;
+      bool answered = false;
+      ModalAnswer select("THSelect", [&](QWidget *q) {
+        auto *s = static_cast<THSelect *>(q);
+        answered = true;
+        if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>("ar", r.paceMs, r.paceMs, &desktop);
+        wintest::WaitUntil([&] { return keys && keys->Done() && ToWin1252(s->Edit1->text()).size() >= 3; }, 3000);
+        QTest::qWait(30);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(q);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      if (r.byTab) {
+        ASSERT_TRUE(d.Click(Typed(w, oAmount)));
+        ASSERT_TRUE(d.Key(Qt::Key_Tab));
+      } else {
+        ASSERT_TRUE(d.Click(Typed(w, oGenus)));
+      }
+      ASSERT_EQ(QApplication::focusWidget(), w.ObjectControl(oGenus));
+      if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("ar", r.paceMs, r.paceMs, &desktop);
+      ASSERT_TRUE(d.Type("k"));
+      EXPECT_TRUE(select.Done());
+      EXPECT_TRUE(answered);
+      wintest::WaitUntil([&] { return keys && keys->Done(); }, 2000);
+      EXPECT_EQ(keys ? keys->Lost() : -1, 0);
+      EXPECT_EQ(box, "Kar");
+      EXPECT_EQ(current, *firstKar);
+      EXPECT_EQ(Text(w, oGenus), std::to_string(karRecord));
+      EXPECT_FALSE(watchdog.Bit());
+      ASSERT_TRUE(d.Click(i + 1 < n ? w.BtFw : w.BtSp));
+      rowsDone = i + 1;
+    }
+  });
+  ASSERT_EQ(rowsDone, n);
+  EXPECT_EQ(desktop.Count(), n);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  item_ = names_ = area_ = nullptr;
+  std::string out;
+  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1]):\n  print(r['GENUS'])\n", (dir_ / "ITEM.DBF").string(), out))
+    GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  std::string line;
+  for (int i = 0; i < n && std::getline(lines, line); ++i) EXPECT_EQ(line, std::to_string(karRecord)) << "record " << i + 1;
+}
+
 // F1 on a large window: the help line shows its whole text.
 TEST_F(ItemForm, HelpLineShowsItsWholeText) {
   FormSize = 11;
@@ -485,6 +567,16 @@ class LinkedItems : public ItemForm {
     ExtCountMode = keepCount_;
     ItemForm::TearDown();
   }
+  // The panel of item 1's links to genera, filled: two lines.
+  void SetUpPanel(ConnectionPanel &p) {
+    ConnectionRequest r;
+    r.ownerRecord = 1;
+    r.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
+    r.caption = "Links";
+    ASSERT_EQ(p.Setup(r), 0);
+    ASSERT_EQ(p.Fill(), 0);
+    ASSERT_EQ(p.lines.size(), 2u);
+  }
   static bool ShowsPicture(TDBEdit &w) {
     auto *image = qobject_cast<QLabel *>(w.ObjectControl(20));
     return image && !image->pixmap().isNull();
@@ -542,14 +634,8 @@ TEST_F(LinkedItems, RecordOpenedFromAReferenceIsShownWhole) {
 // The panel's search box: "Ka" typed goes on in the selection dialog, which stands beside
 // the panel without a recent list; the chosen genus is linked and no recent file is written.
 TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
-  ConnectionRequest r;
-  r.ownerRecord = 1;
-  r.packedFields = AreaSlotNumber(links_) * 65536 + 256 + 2;
-  r.caption = "Links";
   ConnectionPanel p;
-  ASSERT_EQ(p.Setup(r), 0);
-  ASSERT_EQ(p.Fill(), 0);
-  ASSERT_EQ(p.lines.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(SetUpPanel(p));
   bool panelShown = false;
   std::string box;
   QRect panelFrame, dialogFrame;
@@ -594,6 +680,77 @@ TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
   EXPECT_EQ(links_->recordCount, 3);
   for (const auto &entry : fs::directory_iterator(dir_))
     EXPECT_NE(UpperCopy(entry.path().extension().string()), ".FRC") << entry.path();
+}
+
+
+// The panel's search box at a person's pace: "Ka" typed, the "a" sent 0 to 250 ms after the
+// "K" to whatever has the keyboard, while the selection dialog comes up or once it is up. The
+// dialog's box holds "Ka"; Down and Enter link the first KA... genus, and LINKS keeps it.
+TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
+  std::vector<std::string> sorted = GenusNames();
+  std::sort(sorted.begin(), sorted.end());
+  const std::vector<std::string> names = GenusNames();
+  const auto firstKa = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KA", 0) == 0; });
+  ASSERT_NE(firstKa, sorted.end());
+  const int kaGenus = static_cast<int>(std::find(names.begin(), names.end(), *firstKa) - names.begin()) + 1;
+  enum When { kWhileOpening, kOnceShown };
+  const struct Row {
+    int paceMs;
+    When when;
+  } rows[] = {{0, kWhileOpening}, {60, kWhileOpening}, {120, kWhileOpening}, {250, kWhileOpening}, {120, kOnceShown}};
+  const int n = static_cast<int>(std::size(rows));
+  ConnectionPanel p;
+  ASSERT_NO_FATAL_FAILURE(SetUpPanel(p));
+  wintest::KeyboardComesLate desktop("THSelect", 150);
+  int rowsDone = 0;
+  ModalAnswer panel("THConnect3", [&](QWidget *q) {
+    auto *w = static_cast<THConnect3 *>(q);
+    DriveWindow d(q);
+    for (int i = 0; i < n; ++i) {
+      const Row &r = rows[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1) + ", " + std::to_string(r.paceMs) + " ms");
+      wintest::ModalWatchdog watchdog(8000);
+      std::unique_ptr<wintest::PacedKeys> keys;
+      std::string box, current;
+      ModalAnswer select("THSelect", [&](QWidget *sq) {
+        auto *s = static_cast<THSelect *>(sq);
+        if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
+        wintest::WaitUntil([&] { return keys && keys->Done() && s->Edit1->text().size() >= 2; }, 3000);
+        QTest::qWait(30);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(sq);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      ASSERT_TRUE(d.Click(w->Edit1));
+      if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
+      ASSERT_TRUE(d.Type("K"));
+      EXPECT_TRUE(select.Done());
+      wintest::WaitUntil([&] { return keys && keys->Done(); }, 2000);
+      EXPECT_EQ(keys ? keys->Lost() : -1, 0);
+      EXPECT_EQ(UpperCopy(box), "KA");
+      EXPECT_EQ(current, *firstKa);
+      EXPECT_EQ(w->ListBox1->count(), 3 + i);
+      EXPECT_EQ(ToWin1252(w->Edit1->text()), "");
+      EXPECT_FALSE(watchdog.Bit());
+      rowsDone = i + 1;
+    }
+    d.Click(w->BtEnde);
+  });
+  ConnectionPanelHook(p);
+  EXPECT_TRUE(panel.Done());
+  ASSERT_EQ(rowsDone, n);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  item_ = names_ = area_ = links_ = nullptr;
+  std::string out;
+  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1]):\n  print('%s %s' % (r['KEY'], r['GENREF']))\n",
+                             (dir_ / "LINKS.DBF").string(), out))
+    GTEST_SKIP() << "python3-dbfread is missing";
+  std::string expected = "1 5\n1 9\n";
+  for (int i = 0; i < n; ++i) expected += "1 " + std::to_string(kaGenus) + "\n";
+  EXPECT_EQ(out, expected);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "platform/qt/VxForm.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "support/win/win_test_util.h"
+
+#include <functional>
 
 namespace {
 using wintest::DriveWindow;
@@ -395,3 +398,112 @@ TEST(Form, TagsAndFonts) {
   EXPECT_EQ(RightOf(b), 40);
 }
 }  // namespace
+
+namespace {
+
+// A form whose keys go first to a handler of the test.
+class TKeyed : public TForm {
+ public:
+  explicit TKeyed(const char *name) : TForm(nullptr, name) { SetKeyPreview(true); }
+  std::function<bool(QKeyEvent *)> onKey;
+
+ protected:
+  bool FormKey(QKeyEvent *e) override { return onKey && onKey(e); }
+};
+
+// A modeless form with two line edits, the first holding a value; its editingFinished count.
+struct EditsForm {
+  EditsForm() : f("TEdits") {
+    f.setGeometry(100, 100, 400, 200);
+    a = MakeControl<QLineEdit>(&f, "EdA");
+    a->setGeometry(10, 10, 200, 24);
+    a->setText("1969");
+    b = MakeControl<QLineEdit>(&f, "EdB");
+    b->setGeometry(10, 50, 200, 24);
+    b->setText("abc");
+    QObject::connect(a, &QLineEdit::editingFinished, [this] { ++finished; });
+    f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+  }
+  // Hidden (as for running another window meanwhile) and shown again, active as a desktop
+  // makes it (the offscreen platform leaves the keyboard with a window it hid).
+  bool Reshow() {
+    f.hide();
+    QTest::qWait(10);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    return QTest::qWaitForWindowActive(&f) && QApplication::activeWindow() == &f;
+  }
+  TKeyed f;
+  QLineEdit *a = nullptr, *b = nullptr;
+  int finished = 0;
+};
+
+}  // namespace
+
+// A modeless form as a person types in it: a hide and show is no leaving of an edit left as it
+// was; a click anywhere in a value selects it whole, and what is typed replaces it; editing
+// ends once, for a changed value.
+TEST(Form, ModelessEditsEndOnlyForAChangedValue) {
+  EditsForm e;
+  DriveWindow d(&e.f);
+  const int mid = e.a->width() / 2, y = e.a->height() / 2;
+  ASSERT_TRUE(d.Click(e.a, Qt::LeftButton, {}, QPoint(mid, y)));
+  EXPECT_EQ(e.a->selectedText(), "1969") << "a click in the middle selects the value whole";
+  ASSERT_TRUE(e.Reshow());
+  ASSERT_TRUE(d.Click(e.b));
+  EXPECT_EQ(e.finished, 0) << "hidden and shown, the edit was not left with a change";
+  ASSERT_TRUE(d.Click(e.a, Qt::LeftButton, {}, QPoint(4, y)));
+  EXPECT_EQ(e.a->selectedText(), "1969");
+  ASSERT_TRUE(d.Type("1970"));
+  ASSERT_TRUE(d.Key(Qt::Key_Tab));
+  EXPECT_EQ(e.a->text(), "1970");
+  EXPECT_EQ(e.finished, 1);
+  ASSERT_TRUE(e.Reshow());
+  ASSERT_TRUE(d.Click(e.a));
+  ASSERT_TRUE(d.Click(e.b));
+  EXPECT_EQ(e.finished, 1);
+}
+
+// A modal form opened over a modeless one (from the event loop or by a key typed in the
+// modeless one), closed by a click or a key: the focus is back in the edit the person typed
+// in, and typing goes on there.
+TEST(Form, FocusComesBackToAModelessFormAfterAModalOne) {
+  const struct {
+    bool openedByKey, closedByKey;
+  } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.openedByKey ? "opened by F5" : "opened by a timer") +
+                 (r.closedByKey ? ", closed by Enter" : ", closed by a click"));
+    EditsForm e;
+    DriveWindow d(&e.f);
+    ASSERT_TRUE(d.Click(e.b));
+    ASSERT_TRUE(d.Key(Qt::Key_End));
+    TForm box(&e.f, "TBox");
+    box.setGeometry(150, 150, 200, 100);
+    auto *ok = MakeControl<QPushButton>(&box, "BtOk");
+    ok->setGeometry(10, 10, 100, 30);
+    box.SetButtonModalResult(ok, mrOk);
+    box.SetDefaultButton(ok);
+    ModalAnswer answer("TBox", [&](QWidget *w) {
+      DriveWindow db(w);
+      if (r.closedByKey) db.Key(Qt::Key_Return);
+      else db.Click(ok);
+      if (w->isVisible()) wintest::GiveUp(w);
+    });
+    e.f.onKey = [&](QKeyEvent *k) {
+      if (k->key() != Qt::Key_F5) return false;
+      box.ShowModal();
+      return true;
+    };
+    if (r.openedByKey) ASSERT_TRUE(d.Key(Qt::Key_F5));
+    else QTimer::singleShot(0, &box, [&] { box.ShowModal(); });
+    ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && !box.isVisible(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::activeWindow(), &e.f);
+    EXPECT_EQ(QApplication::focusWidget(), e.b);
+    ASSERT_TRUE(d.Type("d"));
+    EXPECT_EQ(e.b->text(), "abcd");
+  }
+}
