@@ -65,6 +65,7 @@ QPushButton *ButtonCalled(QWidget *w, const std::string &caption) {
 struct Press {
   const char *caption;
   const char *opens = nullptr;
+  const char *inOpened = nullptr;  // a button then pressed in the window opened
 };
 
 // A sample of a section, in the manual's order: the window that shows it, its output field
@@ -101,9 +102,10 @@ const SectionCase kSections[] = {
     {"TABLE.MVQ", "TPTabs", "etfile", "Button2"},
     {"DRAWING.SVG", "TSvg", "ezfile", "Button2"},
     {"VECTOR.MVQ", "TVec", "etfile", "Button2"},
-    {"FACTORS.MVQ", "TFactor", nullptr, nullptr, {{"Start"}, {"Diagramm", "Tpdiagr2"}}},
-    {"TAXA.MVQ", "TEuclid", nullptr, nullptr, {{"Cluster", "Tdendrogramm"}, {"Chart"}, {"Diagram", "Tpdiagr2"}},
-     {"TAXA_Chart.MVQ", "TAXA_Diagramm.MVQ"}},
+    {"FACTORS.MVQ", "TFactor", nullptr, nullptr, {{"Start"}, {"Diagramm", "Tpdiagr2"}}, {"FACTORS_D.MVQ"}},
+    // The report follows once the dendrogram is written.
+    {"TAXA.MVQ", "TEuclid", nullptr, nullptr, {{"Cluster", "Tdendrogramm", "Button2"}, {"Chart"}, {"Diagram", "Tpdiagr2"}},
+     {"TAXA.WMF", "TAXA.RTF", "TAXA_Chart.MVQ", "TAXA_Diagramm.MVQ"}},
 };
 
 class ManualWalkMgraph2 : public ::testing::Test {
@@ -214,7 +216,14 @@ class ManualWalkMgraph2 : public ::testing::Test {
       std::string target;
       if (auto *edit = d.Find<QLineEdit>("etfile")) target = ToWin1252(edit->text());
       std::unique_ptr<wintest::ModalAnswer> opened;
-      if (p.opens) opened = std::make_unique<wintest::ModalAnswer>(p.opens, [](QWidget *o) { wintest::DriveWindow(o).CloseByFrame(); });
+      if (p.opens)
+        opened = std::make_unique<wintest::ModalAnswer>(p.opens, [&p](QWidget *o) {
+          wintest::DriveWindow drive(o);
+          if (p.inOpened) {
+            EXPECT_TRUE(drive.Click(p.inOpened));
+          }
+          drive.CloseByFrame();
+        });
       ASSERT_TRUE(wintest::DriveWindow::Click(b));
       if (opened) {
         EXPECT_TRUE(wintest::WaitUntil([&] { return opened->Done(); })) << "no window " << p.opens;
@@ -226,7 +235,18 @@ class ManualWalkMgraph2 : public ::testing::Test {
         EXPECT_EQ(lines[1].rfind(";D: 1,", 0), 0u) << target << ": " << lines[1];
       }
     }
-    for (const char *f : c.written) EXPECT_TRUE(fs::exists(samples_ / f)) << f << " not written";
+    // Written beside the sample: the charts as their kinds, the report as RTF.
+    for (const char *f : c.written) {
+      const std::vector<std::string> lines = manualtest::Lines(Slurp(samples_ / f));
+      ASSERT_GE(lines.size(), 2u) << f << " not written";
+      const fs::path ext = fs::path(f).extension();
+      if (ext == ".RTF") {
+        EXPECT_EQ(lines[0].rfind("{\\rtf", 0), 0u) << f;
+      } else if (ext == ".MVQ") {
+        const char *kind = f == std::string("TAXA_Chart.MVQ") ? ";D: 1," : ";D: 6,";  // a bar chart, else a diagram
+        EXPECT_EQ(lines[1].rfind(kind, 0), 0u) << f << ": " << lines[1];
+      }
+    }
     d.CloseByFrame();
   }
 
@@ -317,6 +337,9 @@ class ManualWalkMgraph2 : public ::testing::Test {
     } bad[] = {
         {samples_ / "LINESBAD.MVQ", "Tpcurv", "Invalid number | Chart kind 3, line 4: DATA;a;b;c"},
         {samples_ / "bad" / "RANGES.MVQ", "TChart3b", "Invalid number | Chart kind 1, BEDS.PSC line 3: Bed C,x"},
+        {samples_ / "BEDS.PSC", "none",
+         "Chart: no ;D: line, or a value that is no number | a chart file begins ;C:title and ;D:kind,name.CFG; line 1: "
+         "\"Bed A,10\" (BEDS.PSC)"},
     };
     for (const auto &b : bad) {
       SCOPED_TRACE(b.file.string());
