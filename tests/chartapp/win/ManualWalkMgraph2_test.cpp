@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -355,6 +356,29 @@ class ManualWalkMgraph2 : public ::testing::Test {
       EXPECT_TRUE(wintest::WaitUntil([&] { return !boxes.said.empty() && !QApplication::activeModalWidget(); }));
       ASSERT_FALSE(boxes.said.empty());
       EXPECT_EQ(boxes.said[0], b.said);
+      boxes.said.clear();
+    }
+
+    // The vector drawing does not stop at a faulty line: its window lists it with its number.
+    {
+      std::vector<std::string> lines = manualtest::Lines(Slurp(samples_ / "VECTOR.MVQ"));
+      ASSERT_GE(lines.size(), 6u);
+      lines[5] = "TEXT";
+      std::ofstream bad(samples_ / "VECBAD.MVQ", std::ios::binary);
+      for (const std::string &l : lines) bad << l << "\r\n";
+    }
+    {
+      std::string listed;
+      wintest::ModalAnswer chart("TVec", [&](QWidget *w) {
+        auto *memo = wintest::DriveWindow(w).Find<QPlainTextEdit>("Memo1");
+        if (memo) listed = ToWin1252(memo->toPlainText());
+        wintest::DriveWindow(w).CloseByFrame();
+      });
+      Start({"mgraph2", (samples_ / "VECBAD.MVQ").string()});
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(wintest::WaitUntil([&] { return chart.Done(); }));
+      EXPECT_NE(listed.find("\n    6 : Format error : TEXT\n"), std::string::npos) << listed;
+      EXPECT_EQ(boxes.said, std::vector<std::string>{});
       boxes.said.clear();
     }
 
