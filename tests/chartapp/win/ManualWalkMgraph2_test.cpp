@@ -431,4 +431,55 @@ TEST_F(ManualWalkMgraph2, FirstStartThenALaterOne) {
   }
 }
 
+// The start checks the manual's table names, each made to fail as a user meets it: a file
+// missing from the program folder, a small screen, a user-data folder that cannot be made.
+TEST_F(ManualWalkMgraph2, StartErrorsAsTheTableNamesThem) {
+  const struct {
+    const char *what;
+    const char *missing;  // from the program folder
+    int width, height;
+    bool noUserData;
+    int n;
+  } cases[] = {
+      {"no HSYSTEM.ERR", "HSYSTEM.ERR", 1600, 1200, false, 2},
+      {"no VENDRIX2.MSG", "VENDRIX2.MSG", 1600, 1200, false, 2},
+      {"no MVQ24.MSG", "MVQ24.MSG", 1600, 1200, false, 2},
+      {"screen 1024 x 899", nullptr, 1024, 899, false, 3},
+      {"screen 1023 x 900", nullptr, 1023, 900, false, 3},
+      {"no MGRAPH.ERR", "MGRAPH.ERR", 1600, 1200, false, 4},
+      {"user-data folder is a file", nullptr, 1600, 1200, true, 8},
+      {"all there", nullptr, 1024, 900, false, 0},
+  };
+  static std::vector<std::string> said;
+  MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
+    said.push_back(caption + " | " + text);
+    return kIdOk;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    said.clear();
+    const fs::path program = dir_.Path(std::string("program") + std::to_string(&c - cases));
+    fs::create_directories(program);
+    for (const char *f : {"HSYSTEM.ERR", "VENDRIX2.MSG", "MVQ24.MSG", "MGRAPH.ERR"})
+      if (!c.missing || std::string(f) != c.missing) fs::copy_file(fs::path(VX_BIN_DIR) / f, program / f);
+    const fs::path config = dir_.Path("config") + std::to_string(&c - cases);
+    fs::create_directories(config);
+    if (c.noUserData) std::ofstream(config / "Vendrix") << "a file where the folder goes";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    MGraphStartEnv env;
+    env.programFolder = program.string() + "/";
+    env.screenWidth = c.width;
+    env.screenHeight = c.height;
+    FreeErrorNames();
+    std::unique_ptr<Tpmainmenu> main(new Tpmainmenu(nullptr, {"mgraph2"}, &env));
+    EXPECT_EQ(main->StartError(), c.n);
+    if (c.n == 0) {
+      EXPECT_EQ(said, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(said, std::vector<std::string>{"Warning | Programme could not be started.\r\nError " + std::to_string(c.n) +
+                                                ". See manual for details."});
+    }
+  }
+}
+
 }  // namespace
