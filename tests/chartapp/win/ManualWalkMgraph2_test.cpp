@@ -117,6 +117,11 @@ class ManualWalkMgraph2 : public ::testing::Test {
     hadHome_ = h != nullptr;
     home_ = h ? h : "";
     session_ = std::make_unique<MGraph2Session>();
+    // What a fresh process has: default page settings, no chart run, an empty error stack.
+    ResetAllPageSettings();
+    ResetChartRun();
+    ASSERT_TRUE(CreateErrorStack());
+    ClearErrorStack();
     // A user's first start: a home of its own, no settings anywhere.
     const fs::path home = dir_.Path("home");
     fs::create_directories(home);
