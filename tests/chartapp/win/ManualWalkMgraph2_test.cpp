@@ -135,9 +135,8 @@ class ManualWalkMgraph2 : public ::testing::Test {
   }
   void TearDown() override {
     delete main_.data();
-    session_.reset();
     ResetChartRun();
-    ResetAllPageSettings();
+    session_.reset();  // puts the page settings, hooks and folders back
     if (hadHome_) setenv("HOME", home_.c_str(), 1);
     else unsetenv("HOME");
   }
