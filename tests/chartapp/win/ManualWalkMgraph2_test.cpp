@@ -386,6 +386,25 @@ class ManualWalkMgraph2 : public ::testing::Test {
       boxes.said.clear();
     }
 
+    // A chart data file an editor saved as UTF-8, converted with the manual's command as
+    // written, is the shipped Windows-1252 file again, and its chart opens without a box.
+    {
+      std::ofstream(samples_ / "in.mvq", std::ios::binary) << FromWin1252(Slurp(samples_ / "TABLE.MVQ")).toStdString();
+      std::string command;
+      for (const std::string &l : manualtest::Lines(Slurp(kDocs / "mgraph2.md")))
+        if (const size_t at = l.find("`iconv "); at != std::string::npos) command = l.substr(at + 1, l.find('`', at + 1) - at - 1);
+      ASSERT_EQ(command, "iconv -f UTF-8 -t WINDOWS-1252 in.mvq > out.mvq");
+      std::string out;
+      ASSERT_EQ(RunProgram({"/bin/sh", "-c", "cd \"$0\" && " + command, samples_.string()}, out), 0) << command;
+      EXPECT_EQ(Slurp(samples_ / "out.mvq"), Slurp(samples_ / "TABLE.MVQ"));
+      wintest::ModalAnswer chart("TPTabs", [](QWidget *w) { wintest::DriveWindow(w).CloseByFrame(); });
+      Start({"mgraph2", (samples_ / "out.mvq").string()});
+      if (HasFatalFailure()) return;
+      EXPECT_TRUE(wintest::WaitUntil([&] { return chart.Done(); }));
+      EXPECT_EQ(boxes.said, std::vector<std::string>{});
+      boxes.said.clear();
+    }
+
     // Every section's sample, in the manual's order, as its window shows it.
     Start({"mgraph2"});
     if (HasFatalFailure()) return;
