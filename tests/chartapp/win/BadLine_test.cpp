@@ -30,6 +30,7 @@
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 #include "tests/chartapp/mgraph_saved_state.h"
+#include "tests/chartapp/win/mgraph2_drive.h"
 #include "tests/chartapp/win/real_chart_windows.h"
 #include "tests/chartapp/win/sample_folder.h"
 
@@ -93,26 +94,6 @@ const BadLineCase kBadLines[] = {
      "Invalid number", "Chart kind 80, line 19: 1;4;x;12.0", {"Button1"}},
 };
 
-// Answers every error box that comes up with its OK button; what each said is kept.
-class ErrorBoxes {
- public:
-  ErrorBoxes() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto *box = qobject_cast<TErrorMes *>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible() || box == last_) return;
-      last_ = box;
-      said.push_back(ToWin1252(box->Label2->text()) + " | " + ToWin1252(box->Label3->text()));
-      wintest::DriveWindow::Click(box->OKBut);
-    });
-    timer_.start(5);
-  }
-  std::vector<std::string> said;
-
- private:
-  QTimer timer_;
-  QPointer<QWidget> last_;
-};
-
 // Clicks an analysis window's buttons in turn, then closes it; a window it opens to draw
 // in (what the lines before the bad one give) is closed too.
 class ChartCloser {
@@ -150,15 +131,7 @@ class BadChartLines : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.Ok());
-    savedScreen_ = ChartScreenSizeHook;
-    saved_ = std::make_unique<SavedMGraphState>();
-    windows_ = std::make_unique<RealChartWindows>();
-    ChartScreenSizeHook = [] { return QSize(1600, 1200); };
-    ErrorDialogHook = &ShowErrorDialog;
-    MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
-      ADD_FAILURE() << "unexpected box " << caption << ": " << text;
-      return kIdOk;
-    };
+    session_ = std::make_unique<MGraph2Session>();
     StartSampleFolder(dir_.Path());
     if (HasFatalFailure()) return;
     env_ = SampleStartEnv(dir_.Path());
@@ -166,18 +139,12 @@ class BadChartLines : public ::testing::Test {
   }
   void TearDown() override {
     delete main_.data();
-    windows_.reset();
-    ChartScreenSizeHook = savedScreen_;
-    saved_.reset();
+    session_.reset();
     ResetChartRun();
     ClearMessageTable();
   }
   void Start(const std::vector<std::string> &args) {
-    FreeErrorNames();  // a start loads them again, as the program does once
-    main_ = new Tpmainmenu(nullptr, args, &env_);
-    ASSERT_EQ(main_->StartError(), 0);
-    main_->show();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));
+    StartMGraph2(main_, args, &env_);
   }
   // The file chosen in the load button's dialog by the name shown below its caption.
   void Load(const std::string &file) {
@@ -198,9 +165,7 @@ class BadChartLines : public ::testing::Test {
   }
 
   VxTempDir dir_{"badlines"};
-  std::unique_ptr<RealChartWindows> windows_;
-  QSize (*savedScreen_)() = nullptr;
-  std::unique_ptr<SavedMGraphState> saved_;
+  std::unique_ptr<MGraph2Session> session_;
   MGraphStartEnv env_;
   QPointer<Tpmainmenu> main_;
 };

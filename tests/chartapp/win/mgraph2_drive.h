@@ -1,0 +1,82 @@
+// MGraph2 driven as a user drives it: its window started and shown, and the error boxes a
+// chart run brings read and answered.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chartapp/win/MGMain.h"
+#include "charts/win/HGrafikWin.h"
+#include "platform/qt/VxText.h"
+#include "support/HSmes3.h"
+#include "support/win/HWError3.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
+#include "tests/chartapp/mgraph_saved_state.h"
+#include "tests/chartapp/win/real_chart_windows.h"
+
+// Every error box that comes up is read and answered with its OK button, as a user closes
+// it; what each said ("message | details") is kept.
+class ErrorBoxes {
+ public:
+  ErrorBoxes() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto *box = qobject_cast<TErrorMes *>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || box == last_) return;
+      last_ = box;
+      said.push_back(ToWin1252(box->Label2->text()) + " | " + ToWin1252(box->Label3->text()));
+      wintest::DriveWindow::Click(box->OKBut);
+    });
+    timer_.start(5);
+  }
+  std::vector<std::string> said;
+
+ private:
+  QTimer timer_;
+  QPointer<QWidget> last_;
+};
+
+// MGraph2 started with args, up and shown; main holds its window.
+inline void StartMGraph2(QPointer<Tpmainmenu> &main, const std::vector<std::string> &args, MGraphStartEnv *env) {
+  FreeErrorNames();  // a start loads them again, as the program does once
+  main = new Tpmainmenu(nullptr, args, env);
+  ASSERT_EQ(main->StartError(), 0);
+  main->show();
+  ASSERT_TRUE(wintest::WaitUntil([&] { return main && main->isVisible(); }));
+}
+
+// What a test of MGraph2 with its real chart windows sets, put back when it goes: a screen of
+// 1600 x 1200, the real error box, and any other box a failure.
+class MGraph2Session {
+ public:
+  MGraph2Session() : screen_(ChartScreenSizeHook) {
+    saved_ = std::make_unique<SavedMGraphState>();
+    windows_ = std::make_unique<RealChartWindows>();
+    ChartScreenSizeHook = [] { return QSize(1600, 1200); };
+    ErrorDialogHook = &ShowErrorDialog;
+    MsgBoxHook = [](const std::string &caption, const std::string &text, int, intptr_t) -> int {
+      ADD_FAILURE() << "unexpected box " << caption << ": " << text;
+      return kIdOk;
+    };
+  }
+  ~MGraph2Session() {
+    windows_.reset();
+    ChartScreenSizeHook = screen_;
+    saved_.reset();
+  }
+  MGraph2Session(const MGraph2Session &) = delete;
+  MGraph2Session &operator=(const MGraph2Session &) = delete;
+
+ private:
+  QSize (*screen_)();
+  std::unique_ptr<SavedMGraphState> saved_;
+  std::unique_ptr<RealChartWindows> windows_;
+};
