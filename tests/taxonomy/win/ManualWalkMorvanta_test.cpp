@@ -200,8 +200,19 @@ void WalkChild() {
   }
   EXPECT_TRUE(ran);
   std::vector<std::string> volumes;
-  for (const auto &e : fs::directory_iterator(back)) volumes.push_back(e.path().filename().string());
+  const std::string note = "MRVDEMO - " + MsgText(697) + " ";
+  bool noted = false;
+  for (const auto &e : fs::directory_iterator(back)) {
+    const std::string name = e.path().filename().string();
+    // The note beside the volumes names the base folder the set was made from.
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, "BASE.TXT") == 0 && name.rfind(note, 0) == 0) {
+      noted = true;
+      continue;
+    }
+    volumes.push_back(name);
+  }
   std::sort(volumes.begin(), volumes.end());
+  EXPECT_TRUE(noted);
   ASSERT_FALSE(volumes.empty());
   const std::regex named("MRVDEMO - " + MsgText(697) + " .+ ([0-9]+)\\.HDA");
   for (size_t i = 0; i < volumes.size(); ++i) {
