@@ -12,11 +12,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -82,7 +84,23 @@ class Driver {
     if (!marked_ && ++ticks_ % 40 == 0) ShowWindows();
     if (marked_ || next_ < steps_.size() || !reached_()) return;
     marked_ = true;
+    EchoOutput();
     std::ofstream(marker_.toStdString()) << "ready\n";
+  }
+  // From the state on, every line a run adds to the output of the command window or the
+  // interpreter goes to stdout too: how the run ended is on the parent's side of the process.
+  static void EchoOutput() {
+    const std::pair<const char *, const char *> outputs[] = {{"TVX2CL", "Memo1"}, {"TVDXIDE", "MemOut"}};
+    for (const auto &output : outputs) {
+      const char *window = output.first, *memo = output.second;
+      QWidget *w = TopLevel(QString::fromLatin1(window));
+      auto *edit = w ? w->findChild<QPlainTextEdit *>(QString::fromLatin1(memo)) : nullptr;
+      if (!edit) continue;
+      QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, window] {
+        const QString line = edit->document()->lastBlock().text();
+        if (!line.isEmpty()) std::printf("output %s: %s\n", window, line.toLocal8Bit().constData());
+      });
+    }
   }
   // The font dialog of a first start: taken as offered.
   static void AnswerFirstStart() {
@@ -559,6 +577,15 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
       EXPECT_NE(Slurp(UserFolder() / "MrvMap.cfg").find("; Frame.X1"), std::string::npos);
       break;
     case Program::Demtiler: break;  // no settings
+  }
+  // A program run stopped by the request said so where its output goes, as a user break no
+  // error mode captures.
+  const std::string name = c.name;
+  if (name.find("loop") != std::string::npos || name.find("question") != std::string::npos) {
+    const char *window = name == "vendrix-loop-argument" ? "TVDXIDE" : "TVX2CL";
+    EXPECT_NE(out.find(std::string("output ") + window + ": User break.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Captured"), std::string::npos) << out;
+    EXPECT_EQ(out.find(": OK.\n"), std::string::npos) << out;
   }
   // The records a broken program wrote before are in its table, which was closed whole.
   if (std::string(c.name).find("loop") != std::string::npos) {

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QToolButton>
 #include <QColorDialog>
@@ -56,6 +58,7 @@
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
+#include "taxonomy/win/HPOptions3.h"
 #include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
@@ -570,6 +573,54 @@ TEST_F(MainScreenTest, LoadErrorsLeaveTheLauncher) {
     EXPECT_EQ(BaseAppId, "");
     EXPECT_EQ(BaseRelease, 0);
   }
+}
+
+// The tools that change a table's structure (structure, new table, form layout) are refused
+// only while a base is open: before the first open, after the base's Close and after an open
+// that failed, each opens its window from the launcher's options.
+TEST_F(MainScreenTest, StructureToolsOpenFromTheLauncherWhenNoBaseIsOpen) {
+  InstallOptionsWindow();
+  struct Tool {
+    const char *button, *window, *leave;
+  };
+  const Tool tools[] = {{"BtNewField", "TMRV8", "BtExit"}, {"BtNewFile", "TMRV9", "BtExit"},
+                        {"BtEditForm", "TFileSelect", "Button2"}};
+  const auto toolsOpen = [&](const std::string &state) {
+    SCOPED_TRACE(state);
+    for (const Tool &t : tools) {
+      SCOPED_TRACE(t.button);
+      g_shown.clear();
+      bool toolShown = false;
+      ASSERT_TRUE(launcher_->BtOpt->isEnabled());
+      wintest::ModalAnswer options("TMRV6", [&](QWidget *w) {
+        QTabBar *bar = w->findChild<QTabWidget *>()->tabBar();
+        ASSERT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(2).center()));
+        wintest::ModalAnswer tool(t.window, [&](QWidget *tw) { DriveWindow(tw).Click(t.leave); });
+        ASSERT_TRUE(DriveWindow(w).Click(t.button));
+        toolShown = tool.Done();
+        DriveWindow(w).Click("BtAbbr");
+      });
+      ASSERT_TRUE(DriveWindow(launcher_).Click("BtOpt"));
+      EXPECT_TRUE(options.Done());
+      EXPECT_TRUE(toolShown);
+      EXPECT_EQ(g_shown.count(52020201), 0u);  // "Close the application base first"
+      EXPECT_TRUE(launcher_->isVisible());
+    }
+  };
+  ASSERT_NE(OpenLauncher(), nullptr);
+  toolsOpen("before the first open");
+  ASSERT_NE(OpenBase(), nullptr);
+  EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
+  Flush();
+  ASSERT_TRUE(launcher_->isVisible());
+  toolsOpen("after the base's Close");
+  const fs::path app = dir_ / "bases" / "MRVDEMO" / "MORVANTA.APP";
+  starttest::Spit(app, starttest::Slurp(app) + "D,NOTHERE,5\r\n");
+  g_shown.clear();
+  EXPECT_EQ(OpenBase(), nullptr);
+  EXPECT_TRUE(g_shown.count(51010101));
+  toolsOpen("after a failed open");
+  OpenOptionsWindowHook = nullptr;
 }
 
 }  // namespace
