@@ -293,8 +293,14 @@ int32_t MayReplaceSet(const std::string &archiveName, void *owner) {
   const std::string question = set + "\n" + MsgText(1822) + "\n" + base + "\n\n" + MsgText(1824);
   if (ShowMsgBox(MsgText(359), question, kMbYesNo | kMbDefButton2, reinterpret_cast<intptr_t>(owner)) == kIdYes)
     return 0;
+  // The set by its file name (its folder is the one chosen), the base by its end where the
+  // error text's room would cut it off.
+  const std::string setFile = set.substr(set.find_last_of('/') + 1);
+  std::string shown = setFile + " <- " + base;
+  if (shown.size() > kErrorExtraMax && setFile.size() + 8 < kErrorExtraMax)
+    shown = setFile + " <- ..." + base.substr(base.size() - (kErrorExtraMax - setFile.size() - 7));
   // error ids: 57020401
-  return PushErr(kReorgErrBackupOfOtherBase, 0, set + " <- " + base);
+  return PushErr(kReorgErrBackupOfOtherBase, 0, shown);
 }
 
 }  // namespace

@@ -537,8 +537,10 @@ TEST_F(SameNamedBases, AnotherBasesSetIsKeptUnlessTheUserSaysReplaceIt) {
   bool warning = false;
   EXPECT_EQ(TopError(), kReorgErrBackupOfOtherBase);
   ASSERT_TRUE(GetErrorCause(cause, extra, warning));
-  EXPECT_NE(extra.find(name_ + "1.HDA"), std::string::npos) << extra;
-  EXPECT_NE(extra.find(first_.string()), std::string::npos) << extra;
+  // The set by its file name, the base by its end however deep the folders.
+  EXPECT_NE(extra.find(fs::path(name_ + "1.HDA").filename().string()), std::string::npos) << extra;
+  const std::string firstBase = first_.string();
+  EXPECT_NE(extra.find(firstBase.substr(firstBase.size() - std::min<size_t>(firstBase.size(), 40))), std::string::npos) << extra;
   ClearErrorStack();
   EXPECT_TRUE(FolderFiles(back_) == firstSet);  // byte for byte
   ExpectRestoresAs(firstSnap);

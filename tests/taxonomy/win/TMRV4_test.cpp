@@ -311,7 +311,9 @@ TEST_F(ReorgWindowTest, BackupAsksBeforeItReplacesAnotherBasesSetOfTheSameName) 
         EXPECT_FALSE(d->Completed());
         EXPECT_TRUE(errorShown);
         EXPECT_NE(cause.find(fs::path(name + "1.HDA").filename().string()), std::string::npos) << cause;
-        EXPECT_NE(cause.find(otherBase), std::string::npos) << cause;
+        // However deep the folders, the base's end is named.
+        EXPECT_NE(cause.find(otherBase.substr(otherBase.size() - std::min<size_t>(otherBase.size(), 40))), std::string::npos)
+            << cause;
         EXPECT_NE(log.find(MsgText(1370)), std::string::npos) << log;
       } else {
         EXPECT_TRUE(d->Completed()) << log;
