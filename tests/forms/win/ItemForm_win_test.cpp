@@ -304,8 +304,8 @@ TEST_F(ItemForm, TypedValueReplacesTheValueHeld) {
 }
 
 // The same over fields of several kinds and widths, each row in a window of its own: the
-// demonstration base's species form (Year N(4)) and a measurement form with N(5,2), N(8,3)
-// and a date field. The record each row saves is read back after CLOSE ALL.
+// demonstration base's species form (Year N(4), Author C(14)) and a measurement form with
+// N(5,2), N(8,3), a text and a date field. The record each row saves is read back after CLOSE ALL.
 TEST_F(ItemForm, TypedValueReplacesTheValueHeldInEveryWidth) {
   for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
@@ -352,6 +352,8 @@ TEST_F(ItemForm, TypedValueReplacesTheValueHeldInEveryWidth) {
       {measure, 1, 4, kTab, 2, "9,5", "9.50", "SIZE", "9.5"},
       {measure, 0, 4, kTab, 2, "3,5", "3.50", "SIZE", "3.5"},
       {measure, 2, 6, kDown, 4, "77", "77.000", "MASS", "77.0"},
+      {measure, 3, 2, kClick, 0, "Omega", "Omega", "NAME", "Omega"},
+      {species, 3, 6, kTab, 4, "Kappa", "Kappa", "AUTHOR", "Kappa"},
       {measure, 1, 8, kClickAt, 8, "02.02.2002", "02.02.2002", "FOUND", "2002-02-02"},
   };
   for (const Row &r : rows) {
