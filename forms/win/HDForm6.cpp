@@ -112,7 +112,13 @@ bool ShowPicture(FormSession &s, int imageObject, const std::string &fileName, s
   return LoadPicture(control, fileName, info);
 }
 
-bool SelectsWholeOnEntry(int objectType) { return objectType == fotNumField || objectType == fotDateField; }
+constexpr const char *kFirstClickSelects = "vxFirstClickSelects";
+
+// A text, a number or a date held is replaced by what the person types: entered, it is
+// selected whole, as a desktop line edit does on Tab.
+bool SelectsWholeOnEntry(int objectType) {
+  return objectType == fotCharField || objectType == fotNumField || objectType == fotDateField;
+}
 
 void ScreenSize(int &w, int &h) {
   w = ScreenWidth();
@@ -383,12 +389,15 @@ void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
   filling_ = false;
   SyncButtons();
   if (enters) {
-    // A number or a date is a value the person replaces: entered by Tab, Shift+Tab, an arrow
-    // key or a click, it is selected whole, so what is typed replaces it.
+    // A value the person replaces: entered by Tab, Shift+Tab, an arrow key or a click, it is
+    // selected whole, so what is typed replaces it.
     auto *m = qobject_cast<QPlainTextEdit *>(controls_[static_cast<size_t>(entered)]);
     if (m && m == now && s_.form && SelectsWholeOnEntry(s_.form->Obj(entered).ObjType) && !m->isReadOnly()) {
       if (QGuiApplication::mouseButtons() != Qt::NoButton) SelectWholeAtRelease(m);
       else SelectWholeText(m);
+      // The focus the window gives as it comes up is no entering by the person: their first
+      // click in the field selects it too, or the click would only place the caret.
+      m->setProperty(kFirstClickSelects, !fromHere);
     }
   }
 }
@@ -431,6 +440,13 @@ void TDBEdit::Act(const std::function<void()> &action) {
 }
 
 bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
+  if (auto *m = qobject_cast<QPlainTextEdit *>(watched); m && (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut))
+    m->setProperty(kFirstClickSelects, QVariant());  // typing on keeps the caret
+  else if (auto *v = qobject_cast<QPlainTextEdit *>(watched ? watched->parent() : nullptr);
+           v && e->type() == QEvent::MouseButtonPress && v->property(kFirstClickSelects).toBool()) {
+    v->setProperty(kFirstClickSelects, QVariant());
+    SelectWholeAtRelease(v);
+  }
   if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
     auto *w = qobject_cast<QWidget *>(watched);
     if (auto *m = w ? qobject_cast<QPlainTextEdit *>(w->parentWidget()) : nullptr) w = m;

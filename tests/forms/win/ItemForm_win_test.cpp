@@ -303,6 +303,111 @@ TEST_F(ItemForm, TypedValueReplacesTheValueHeld) {
   }
 }
 
+// The same over fields of several kinds and widths, each row in a window of its own: the
+// demonstration base's species form (Year N(4), Author C(14)) and a measurement form with
+// N(5,2), N(8,3), a text and a date field. The record each row saves is read back after CLOSE ALL.
+TEST_F(ItemForm, TypedValueReplacesTheValueHeldInEveryWidth) {
+  for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
+    fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "demo" / f, dir_ / f);
+  tabletest::WriteBytes(dir_ / "MEASURE.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0},
+                                                                   {"SIZE", 'N', 5, 2},
+                                                                   {"MASS", 'N', 8, 3},
+                                                                   {"FOUND", 'D', 8, 0}},
+                                                                  {}));
+  std::ofstream(dir_ / "MEASURE.FRM") << "PAGES\t1\n"
+                                         "FLDID\tNAME,2\nPOSOBJ\t1024,110,40,200,1,1\n"
+                                         "FLDID\tSIZE,4\nPOSOBJ\t1024,110,80,80,1,1\n"
+                                         "FLDID\tMASS,6\nPOSOBJ\t1024,110,120,100,1,1\n"
+                                         "FLDID\tFOUND,8\nPOSOBJ\t1024,110,160,120,1,1\n";
+  WorkArea *species = nullptr, *measure = nullptr;
+  ASSERT_EQ(OpenTable("SPECIES", species, false, false, nullptr, 0, 2), 0);
+  ASSERT_EQ(OpenTable("MEASURE", measure, false, false, nullptr, 0, 2), 0);
+  measure->formFile = (dir_ / "MEASURE.FRM").string();
+  {
+    const char *const held[][4] = {{"Alpha", "7.50", "1.500", "20010106"},
+                                   {"Beta", "7.50", "1.500", "20010106"},
+                                   {"Gamma", "7.50", "1.500", "20010106"},
+                                   {"Delta", "7.50", "1.500", "20010106"}};
+    std::vector<uint8_t> rec(static_cast<size_t>(measure->recordLength));
+    for (const auto &h : held) {
+      std::fill(rec.begin(), rec.end(), ' ');
+      for (int f = 0; f < 4; ++f) ASSERT_EQ(PutFieldText(measure, rec.data(), f + 1, h[f], 255), 0);
+      ASSERT_EQ(WriteRecord(measure, measure->recordCount + 1, rec.data()), 0);
+    }
+  }
+  enum Entry { kClick, kClickAt, kTab, kDown };
+  const struct Row {
+    WorkArea *area;
+    int32_t record;  // 0: APPEND
+    int object;      // typed into
+    Entry entry;
+    int from;        // object entered before (Tab, Down) or caret position clicked at (kClickAt)
+    const char *typed;
+    const char *shown;
+    const char *field;  // as python3-dbfread prints it
+    const char *saved;
+  } rows[] = {
+      {species, 1, 8, kClick, 0, "1970", "1970", "YEAR", "1970"},
+      {species, 2, 8, kTab, 6, "1900", "1900", "YEAR", "1900"},
+      {measure, 1, 4, kTab, 2, "9,5", "9.50", "SIZE", "9.5"},
+      {measure, 0, 4, kTab, 2, "3,5", "3.50", "SIZE", "3.5"},
+      {measure, 2, 6, kDown, 4, "77", "77.000", "MASS", "77.0"},
+      {measure, 3, 2, kClick, 0, "Omega", "Omega", "NAME", "Omega"},
+      {species, 3, 6, kTab, 4, "Kappa", "Kappa", "AUTHOR", "Kappa"},
+      {measure, 1, 8, kClickAt, 8, "02.02.2002", "02.02.2002", "FOUND", "2002-02-02"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.field) + " typed " + r.typed);
+    ModalAnswer answer("TDBEdit", [&](QWidget *q) {
+      auto &w = *static_cast<TDBEdit *>(q);
+      DriveWindow d(q);
+      auto *edit = qobject_cast<QPlainTextEdit *>(w.ObjectControl(r.object));
+      ASSERT_NE(edit, nullptr);
+      if (r.record != 0) {
+        ASSERT_EQ(w.Session().record, r.record);
+      }
+      const int middle = edit->viewport()->height() / 2;
+      switch (r.entry) {
+        case kClick: ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, QPoint(edit->viewport()->width() / 2, middle))); break;
+        case kClickAt: {
+          QTextCursor at(edit->document());
+          at.setPosition(r.from);
+          ASSERT_TRUE(d.Click(edit->viewport(), Qt::LeftButton, {}, edit->cursorRect(at).center()));
+          break;
+        }
+        case kTab: case kDown:
+          ASSERT_TRUE(d.Click(Typed(w, r.from)));
+          ASSERT_TRUE(d.Key(r.entry == kTab ? Qt::Key_Tab : Qt::Key_Down));
+          break;
+      }
+      ASSERT_EQ(QApplication::focusWidget(), edit);
+      EXPECT_EQ(edit->textCursor().selectedText(), edit->toPlainText()) << "not selected whole on entry";
+      ASSERT_TRUE(d.Type(r.typed));
+      ASSERT_TRUE(d.Key(Qt::Key_Tab));
+      EXPECT_EQ(Text(w, r.object), r.shown);
+      ASSERT_TRUE(d.Click(w.BtSp));
+      if (w.isVisible()) d.Click(w.BtAb);
+    });
+    if (r.record == 0) AppendWithForm(r.area, "", nullptr, 0, 0);
+    else ShowTableForm(r.area, 0, 0, std::to_string(r.record), nullptr, false, "", nullptr, 0, 0);
+    EXPECT_TRUE(answer.Done());
+  }
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  item_ = names_ = area_ = nullptr;
+  for (const Row &r : rows) {
+    const bool isSpecies = r.area == species;
+    const int32_t record = r.record != 0 ? r.record : 5;
+    std::string out;
+    if (!tabletest::RunDbfread("r = list(dbfread.DBF(sys.argv[1], encoding='cp437'))[" + std::to_string(record - 1) +
+                                   "]\nprint(r['" + r.field + "'])\n",
+                               (dir_ / (isSpecies ? "SPECIES.DBF" : "MEASURE.DBF")).string(), out))
+      GTEST_SKIP() << "python3-dbfread is missing";
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    EXPECT_EQ(out, r.saved) << r.field << " of record " << record;
+  }
+}
+
 // A replace rule that runs when a field is entered (here the first field, as the window
 // shows) changes the record: the change is on screen and Save is enabled at once; Esc asks
 // in a box centred on the screen, and Yes saves what was shown.
