@@ -297,8 +297,16 @@ class DriveWindow {
       ADD_FAILURE() << "no line " << row << " in " << (view ? view->objectName().toStdString() : "(no list)");
       return QPoint(-1, -1);
     }
-    view->scrollTo(index);
-    return view->visualRect(index).center();
+    // A list filled anew lays its rows out later: scroll again until the row lies in the view.
+    QPoint at;
+    WaitUntil(
+        [&] {
+          view->scrollTo(index);
+          at = view->visualRect(index).center();
+          return view->viewport()->rect().contains(at);
+        },
+        3000);
+    return at;
   }
   // Where a person clicks: the middle, but on a check box or radio button its box and text
   // (the rest of a wide one takes no click).
