@@ -298,12 +298,14 @@ class DriveWindow {
       return QPoint(-1, -1);
     }
     // A list filled anew lays its rows out later: scroll again until the row lies in the view.
+    // A row wider than the view is clicked in the part a person sees.
     QPoint at;
     WaitUntil(
         [&] {
           view->scrollTo(index);
-          at = view->visualRect(index).center();
-          return view->viewport()->rect().contains(at);
+          const QRect seen = view->visualRect(index).intersected(view->viewport()->rect());
+          at = seen.isEmpty() ? view->visualRect(index).center() : seen.center();
+          return !seen.isEmpty();
         },
         3000);
     return at;
