@@ -24,17 +24,20 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "commands/HAMain2.h"
 #include "commands/HAMain2_testutil.h"
+#include "commands/HDCom.h"
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "commands/win/HAMain2.h"
@@ -59,6 +62,7 @@
 #include "taxonomy/win/HAMorvanta4.h"
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPOptions3.h"
+#include "taxonomy/win/HPReorg2.h"
 #include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
@@ -94,6 +98,9 @@ void FakeSearch(TMRV1BXL *, WorkArea *, const std::string &caption) {
 
 int KeepIndex(const std::string &, const std::string &, bool, const std::string &, void *) { return 0; }
 
+std::string g_folderChosen;
+std::string ChosenFolder(const std::string &, WindowHandle) { return g_folderChosen; }
+
 // What a catalogue sees while it runs.
 QPointer<TMRV1BXL> g_screen;
 std::vector<std::string> g_duringProgram;
@@ -127,6 +134,9 @@ class MainScreenTest : public demowin::DemoLauncherTest {
     savedMessages_ = ProgramMessagesHook;
     savedWidth_ = WWidth;
     savedHeight_ = WHeight;
+    savedFolder_ = SelectFolderHook;
+    savedReorg_ = ReorgOptions;
+    savedArcSize_ = ArcFileSize;
     // Large enough for the gauge where the screen allows it.
     WWidth = 1300;
     WHeight = 900;
@@ -145,6 +155,12 @@ class MainScreenTest : public demowin::DemoLauncherTest {
   }
   void TearDown() override {
     OpenSearchWindowHook = nullptr;
+    OpenOptionsWindowHook = nullptr;
+    OpenReorgWindowHook = nullptr;
+    OpenRestoreWindowHook = nullptr;
+    SelectFolderHook = savedFolder_;
+    ReorgOptions = savedReorg_;
+    ArcFileSize = savedArcSize_;
     FormWindowHook = savedForm_;
     IndexExistsQuestionHook = savedQuestion_;
     ProgramMessagesHook = savedMessages_;
@@ -204,6 +220,8 @@ class MainScreenTest : public demowin::DemoLauncherTest {
   IndexExistsQuestionFn savedQuestion_ = nullptr;
   void (*savedMessages_)(HProgram &) = nullptr;
   int32_t savedWidth_ = 0, savedHeight_ = 0;
+  SelectFolderFn savedFolder_ = nullptr;
+  int32_t savedReorg_ = 0, savedArcSize_ = 0;
   bool (*savedCheck_)() = nullptr;
 };
 
@@ -576,10 +594,15 @@ TEST_F(MainScreenTest, LoadErrorsLeaveTheLauncher) {
 }
 
 // The tools that change a table's structure (structure, new table, form layout) are refused
-// only while a base is open: before the first open, after the base's Close and after an open
-// that failed, each opens its window from the launcher's options.
+// only while a base is open: before the first open, after the base's Close, after an open
+// that failed, after a restore and after a new base made in the launcher, each opens its
+// window from the launcher's options. While the base is open no window offers the options.
 TEST_F(MainScreenTest, StructureToolsOpenFromTheLauncherWhenNoBaseIsOpen) {
   InstallOptionsWindow();
+  InstallReorgWindows();
+  SelectFolderHook = ChosenFolder;
+  ReorgOptions = 0;  // nothing but the backup is ticked below
+  ArcFileSize = 600000;
   struct Tool {
     const char *button, *window, *leave;
   };
@@ -607,20 +630,101 @@ TEST_F(MainScreenTest, StructureToolsOpenFromTheLauncherWhenNoBaseIsOpen) {
       EXPECT_TRUE(launcher_->isVisible());
     }
   };
+  // The answers of the launcher's two questions for a base: its name, then its description.
+  const auto typeAnswer = [](QWidget *w, const char *text) {
+    DriveWindow d(w);
+    EXPECT_TRUE(d.ClickAndType(QStringLiteral("Memo1"), QString::fromLatin1(text)));
+    EXPECT_TRUE(d.Click(QStringLiteral("Button1")));
+  };
   ASSERT_NE(OpenLauncher(), nullptr);
   toolsOpen("before the first open");
+
+  // Open, a backup into the working folder by the reorganisation dialog, Close.
+  const fs::path work = dir_ / "work";
   ASSERT_NE(OpenBase(), nullptr);
+  EXPECT_FALSE(launcher_->isVisible());
+  for (QWidget *t : QApplication::topLevelWidgets())
+    if (t->isVisible()) EXPECT_EQ(t->findChild<QPushButton *>(QStringLiteral("BtOpt")), nullptr) << t->objectName().toStdString();
+  g_folderChosen = work.string() + "/";
+  bool backedUp = false;
+  wintest::ModalAnswer reorg("TMRV4", [&](QWidget *w) {
+    auto *d = qobject_cast<TMRV4 *>(w);
+    ASSERT_NE(d, nullptr);
+    if (!d->cbSikos->isChecked()) EXPECT_TRUE(DriveWindow::Click(d->cbSikos));
+    EXPECT_TRUE(DriveWindow::Click(d->Button1));
+    EXPECT_TRUE(DriveWindow::Click(d->BtGo));
+    backedUp = d->Completed();
+    EXPECT_TRUE(DriveWindow::Click(d->BtGo));
+  });
+  EXPECT_TRUE(DriveWindow::Click(screen_->BtReorg));
+  EXPECT_TRUE(reorg.Done());
+  ASSERT_TRUE(backedUp);
+  const std::string set = BackupArchiveName(work.string(), "MRVDEMO", BackupDateText(TodayText()));
+  ASSERT_TRUE(fs::exists(set + "1.HDA"));
   EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
   Flush();
   ASSERT_TRUE(launcher_->isVisible());
   toolsOpen("after the base's Close");
+
   const fs::path app = dir_ / "bases" / "MRVDEMO" / "MORVANTA.APP";
   starttest::Spit(app, starttest::Slurp(app) + "D,NOTHERE,5\r\n");
   g_shown.clear();
   EXPECT_EQ(OpenBase(), nullptr);
   EXPECT_TRUE(g_shown.count(51010101));
   toolsOpen("after a failed open");
-  OpenOptionsWindowHook = nullptr;
+
+  // The backup restored by the launcher into the working folder, listed with its description.
+  const int listed = launcher_->ListBox1->count();
+  bool restored = false;
+  std::unique_ptr<wintest::ModalAnswer> restoredDescription;
+  wintest::ModalAnswer restore("TMRV3", [&](QWidget *w) {
+    DriveWindow d(w);
+    wintest::ModalAnswer pick("TFileSelect", [&](QWidget *f) {
+      DriveWindow chooser(f);
+      auto *list = chooser.Find<QListWidget>("ListBox1");
+      const QList<QListWidgetItem *> items = list ? list->findItems(FromWin1252(fs::path(set + "1.HDA").filename().string()),
+                                                                    Qt::MatchExactly)
+                                                  : QList<QListWidgetItem *>();
+      if (items.size() == 1 && DriveWindow::ClickRow(list, list->row(items[0]))) {
+        chooser.Click("Button1");
+      } else {
+        ADD_FAILURE() << "the first volume is not listed once";
+        chooser.Key(Qt::Key_Escape);
+      }
+    });
+    EXPECT_TRUE(d.Click("Button1"));
+    EXPECT_TRUE(pick.Done());
+    restoredDescription =
+        std::make_unique<wintest::ModalAnswer>("TPrgDlg", [&](QWidget *p) { typeAnswer(p, "Restored base"); });
+    restored = d.Click("BtOK");
+  });
+  ASSERT_TRUE(DriveWindow(launcher_).Click("BtSiko"));
+  EXPECT_TRUE(restore.Done());
+  EXPECT_TRUE(restored);
+  ASSERT_TRUE(restoredDescription && restoredDescription->Done());
+  ASSERT_EQ(launcher_->ListBox1->count(), listed + 1);
+  EXPECT_EQ(ToWin1252(launcher_->ListBox1->item(0)->text()),
+            "Restored base | " + (work / "MRVDEMO" / "MRVDEMO.MRV").string());
+  toolsOpen("after a restore");
+
+  // A new base made from the restored one by the launcher's New.
+  const fs::path made = dir_ / "made";
+  fs::create_directories(made);
+  g_folderChosen = made.string();
+  ASSERT_TRUE(DriveWindow::ClickRow(launcher_->ListBox1, 0));
+  ASSERT_TRUE(launcher_->BtNeu->isEnabled());
+  std::unique_ptr<wintest::ModalAnswer> description;
+  wintest::ModalAnswer name("TPrgDlg", [&](QWidget *w) {
+    typeAnswer(w, "COPY1");
+    description = std::make_unique<wintest::ModalAnswer>(
+        "TPrgDlg", [&](QWidget *d) { typeAnswer(d, "Copied base"); }, w);
+  });
+  ASSERT_TRUE(DriveWindow::Click(launcher_->BtNeu));
+  EXPECT_TRUE(name.Done());
+  ASSERT_TRUE(description && description->Done());
+  ASSERT_EQ(launcher_->ListBox1->count(), listed + 2);
+  EXPECT_EQ(ToWin1252(launcher_->ListBox1->item(0)->text()), "Copied base | " + (made / "COPY1" / "COPY1.MRV").string());
+  toolsOpen("after a new base");
 }
 
 }  // namespace

@@ -352,24 +352,13 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
 }
 
 // The three tools that close every work area (change a table structure, new table, form
-// layout) are refused while a base is open, and only then: a base closed, one that failed to
-// open, and the states a restore or a new base leave count as no base, as at the start.
-TEST_F(OptionsToolsTest, StructureToolsAreRefusedOnlyWhileABaseIsOpen) {
+// layout) are refused while a base is open, and the base's tables stay open. A base's main
+// screen hides the launcher, the only window offering the options, so the open base is set
+// here; the states without a base are reached by clicks in the main screen's tests.
+TEST_F(OptionsToolsTest, StructureToolsAreRefusedWhileABaseIsOpen) {
   const ErrorDialogFn savedDialog = ErrorDialogHook;
   ErrorDialogHook = FakeErrorDialog;
   const std::string savedApp = BaseAppId;
-  struct State {
-    const char *what;
-    std::function<void()> make;
-    bool open;
-  };
-  const std::vector<State> states = {
-      {"fresh", [] { BaseAppId = "NONE"; }, false},
-      {"open and closed", [] { BaseAppId = "Morvanta"; ClearOpenedBase(); }, false},
-      {"failed open", [] { BaseAppId = "NONE"; ClearOpenedBase(); }, false},
-      {"after a restore or a new base", [] { ClearOpenedBase(); }, false},
-      {"open", [] { BaseAppId = "Morvanta"; }, true},
-  };
   struct Tool {
     const char *what;
     QPushButton *TMRV6::*button;
@@ -383,31 +372,25 @@ TEST_F(OptionsToolsTest, StructureToolsAreRefusedOnlyWhileABaseIsOpen) {
       {"form layout", &TMRV6::BtEditForm, {"TFileSelect", Choose("")}},
   };
   Open();
-  for (const State &st : states)
-    for (const Tool &t : tools) {
-      SCOPED_TRACE(std::string(st.what) + " / " + t.what);
-      st.make();
-      EXPECT_EQ(BaseIsOpen(), st.open);
-      // A table of the open base stays open under a refused tool.
-      WorkArea *held = nullptr;
-      if (st.open) ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), held, true, false, nullptr, 0, 0), 0);
-      g_errors.clear();
-      // A refused tool shows no window: one that came all the same is left at once.
-      ModalScript script({t.answer});
-      QTest::mouseClick(window_->*t.button, Qt::LeftButton);
-      Flush();
-      EXPECT_EQ(script.Done(), !st.open);
-      if (st.open) {
-        ASSERT_EQ(g_errors.size(), 1u);
-        EXPECT_EQ(g_errors[0].substr(0, g_errors[0].find('|')), "Close the application base first");
-        EXPECT_TRUE(IsOpenWorkArea(held) && held->HasTableFile());
-        WorkArea *none = nullptr;
-        CloseAllWorkAreas(none);
-      } else {
-        EXPECT_TRUE(g_errors.empty()) << g_errors.front();
-      }
-      EXPECT_TRUE(window_->isVisible());
-    }
+  for (const Tool &t : tools) {
+    SCOPED_TRACE(t.what);
+    BaseAppId = "Morvanta";
+    EXPECT_TRUE(BaseIsOpen());
+    WorkArea *held = nullptr;
+    ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), held, true, false, nullptr, 0, 0), 0);
+    g_errors.clear();
+    // A refused tool shows no window: one that came all the same is left at once.
+    ModalScript script({t.answer});
+    QTest::mouseClick(window_->*t.button, Qt::LeftButton);
+    Flush();
+    EXPECT_FALSE(script.Done());
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0].substr(0, g_errors[0].find('|')), "Close the application base first");
+    EXPECT_TRUE(IsOpenWorkArea(held) && held->HasTableFile());
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    EXPECT_TRUE(window_->isVisible());
+  }
   BaseAppId = savedApp;
   ErrorDialogHook = savedDialog;
 }

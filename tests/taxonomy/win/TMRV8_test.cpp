@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,8 +31,11 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/HWError3.h"
 #include "taxonomy/HPStructure2.h"
 #include "taxonomy/win/HPCreate2.h"
+#include "taxonomy/win/HPMain4.h"
+#include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPStructure2.h"
 #include "tests/engine/HDUSE_testutil.h"
 #include "tests/support/win/win_drive.h"
@@ -82,6 +87,9 @@ class StructureWindowTest : public demowin::DemoLauncherTest {
  protected:
   void SetUp() override {
     SetUpDemo("vxs");
+    // The launcher lists the demonstration base and offers the options with their tools.
+    starttest::Spit(dir_ / "config" / "Vendrix" / "MRV2.PCK", "Demonstration base | " + DemoStart() + " (Morvanta)\r\n");
+    InstallOptionsWindow();
     ASSERT_NE(OpenLauncher(), nullptr);
     savedBox_ = MsgBoxHook;
     MsgBoxHook = FakeBox;
@@ -98,7 +106,30 @@ class StructureWindowTest : public demowin::DemoLauncherTest {
     SelectFolderHook = savedFolder_;
     StructureTableChooserHook = savedChooser_;
     TMRV9::RememberedFolder().clear();
+    OpenOptionsWindowHook = nullptr;
     DemoLauncherTest::TearDown();
+  }
+  // The launcher's Options, the tools' page, "Change a table structure": editor answers the
+  // editor's window when it comes (it is left at once without one); whether it came.
+  bool EditorFromTheOptions(const std::function<void(TMRV8 *)> &editor = nullptr) {
+    bool shown = false;
+    wintest::ModalAnswer options("TMRV6", [&](QWidget *w) {
+      QTabBar *bar = w->findChild<QTabWidget *>()->tabBar();
+      ASSERT_TRUE(wintest::DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(2).center()));
+      wintest::ModalAnswer answer("TMRV8", [&](QWidget *e) {
+        auto *d = qobject_cast<TMRV8 *>(e);
+        ASSERT_NE(d, nullptr);
+        if (editor) editor(d);
+        if (d->isVisible()) EXPECT_TRUE(wintest::DriveWindow::Click(d->BtExit));
+      });
+      EXPECT_TRUE(wintest::DriveWindow(w).Click("BtNewField"));
+      shown = answer.Done();
+      EXPECT_TRUE(wintest::DriveWindow(w).Click("BtAbbr"));
+    });
+    EXPECT_TRUE(wintest::DriveWindow(launcher_).Click("BtOpt"));
+    EXPECT_TRUE(options.Done());
+    Flush();
+    return shown;
   }
   MsgBoxHookFn savedBox_ = nullptr;
   SelectFolderFn savedFolder_ = nullptr;
@@ -296,39 +327,51 @@ TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
 
 namespace {
 
+// A base's main screen hides the launcher, the only window offering the options, so the
+// open base is set here: the refusal is the error dialog, and no editor comes.
 TEST_F(StructureWindowTest, RefusedWhileABaseIsOpen) {
-  std::vector<std::string> shown;
-  static std::vector<std::string> *g_shown = nullptr;
-  g_shown = &shown;
-  auto savedDialog = ErrorDialogHook;
-  ErrorDialogHook = [](void *, const std::string &message, const std::string &, bool) { g_shown->push_back(message); };
   BaseAppId = "MRV";
-  ShowStructureEditor(launcher_);
-  Flush();
+  std::vector<std::string> shown;
+  wintest::ModalAnswer error("TErrorMes", [&](QWidget *w) {
+    auto *m = qobject_cast<TErrorMes *>(w);
+    ASSERT_NE(m, nullptr);
+    shown.push_back(ToWin1252(m->Label2->text()));
+    EXPECT_TRUE(wintest::DriveWindow::Click(m->OKBut));
+  });
+  EXPECT_FALSE(EditorFromTheOptions());
   BaseAppId = "NONE";
-  ErrorDialogHook = savedDialog;
+  EXPECT_TRUE(error.Done());
   EXPECT_EQ(TopLevel<TMRV8>(), nullptr);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "Close the application base first");
+  EXPECT_TRUE(launcher_->isVisible());
 }
 
-// After a base was open and closed (or failed to open) no base is open, as at the start.
+// A base opened from the launcher and closed on its main screen leaves no base open, as at
+// the start: the editor comes up from the options and works on the base's tables.
 TEST_F(StructureWindowTest, OpenAgainOnceTheBaseIsClosed) {
   auto savedDialog = ErrorDialogHook;
   static int errors = 0;
   errors = 0;
   ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { ++errors; };
-  BaseAppId = "MRV";
-  ClearOpenedBase();  // what the close and a failed open leave
-  EXPECT_FALSE(BaseIsOpen());
-  wintest::ModalAnswer editor("TMRV8", [&](QWidget *w) {
-    EXPECT_TRUE(wintest::DriveWindow::Click(qobject_cast<TMRV8 *>(w)->BtExit));
-  });
-  ShowStructureEditor(launcher_);
+  InstallMainScreen();
+  ASSERT_TRUE(wintest::DriveWindow::ClickRow(launcher_->ListBox1, 0));
+  ASSERT_TRUE(wintest::DriveWindow::Click(launcher_->BtOeffnen));
+  QPointer<TMRV1BXL> screen;
+  ASSERT_TRUE(wintest::WaitUntil([&] { return (screen = TopLevel<TMRV1BXL>()) != nullptr; }));
+  EXPECT_TRUE(BaseIsOpen());
+  EXPECT_TRUE(wintest::DriveWindow::Click(screen->BtClose));
   Flush();
-  BaseAppId = "NONE";
+  ASSERT_TRUE(launcher_->isVisible());
+  EXPECT_FALSE(BaseIsOpen());
+  int fields = 0;
+  g_chosen = (base_ / "GENERA.DBF").string();
+  EXPECT_TRUE(EditorFromTheOptions([&](TMRV8 *d) {
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
+    fields = d->LBox->count();
+  }));
   ErrorDialogHook = savedDialog;
-  EXPECT_TRUE(editor.Done());
+  EXPECT_EQ(fields, 5);
   EXPECT_EQ(errors, 0);
 }
 
