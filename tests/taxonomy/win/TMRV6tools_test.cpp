@@ -116,13 +116,23 @@ std::function<void(QWidget *)> Choose(const std::string &file, std::vector<std::
       for (const FileSelectEntry &e : d->Entries()) listed->push_back(UpperCopy(e.file));
     for (int i = 0; !file.empty() && i < static_cast<int>(d->Entries().size()); ++i)
       if (UpperCopy(d->Entries()[static_cast<size_t>(i)].file) == UpperCopy(file)) {
-        d->ListBox1->setCurrentRow(i);
-        d->ListBox1Click();
-        d->Button1->click();
+        EXPECT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, i));
+        EXPECT_TRUE(wintest::DriveWindow::Click(d->Button1));
         return;
       }
-    d->Button2->click();
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Button2));
   };
+}
+
+// The page that holds the control brought up by a click on its tab.
+void ShowPageOf(TMRV6 *window, QWidget *control) {
+  QTabWidget *pages = window->PageControl;
+  int page = -1;
+  for (int i = 0; i < pages->count(); ++i)
+    if (pages->widget(i)->isAncestorOf(control)) page = i;
+  ASSERT_GE(page, 0);
+  ASSERT_TRUE(wintest::DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center()));
+  QTest::qWait(20);
 }
 
 TMRV6 *g_options = nullptr;
@@ -229,7 +239,8 @@ TEST_F(OptionsToolsTest, TheFormToolListsTablesWhateverTheirCaseAndEditsTheChose
   const std::string before = OsCurrentFolder();
   std::vector<std::string> listed;
   ModalScript script({{"TFileSelect", Choose("GENERA.DBF", &listed)}, {"TFileSelect", Choose("")}});
-  QTest::mouseClick(window_->BtEditForm, Qt::LeftButton);
+  ShowPageOf(window_, window_->BtEditForm);
+  EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtEditForm));
   EXPECT_TRUE(script.Done());
   for (const char *t : {"GENERA.DBF", "SPECIES.DBF", "OCCURR.DBF", "LOWER.DBF"})
     EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << t;
@@ -310,7 +321,7 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
          [&](QWidget *w) {
            sheetSawWorkingFolder = fs::canonical(OsCurrentFolder()) == fs::canonical(base_);
            NoteVisibility();
-           static_cast<TRTFFmt2 *>(w)->BtQuitClick();
+           EXPECT_TRUE(wintest::DriveWindow::Click(static_cast<TRTFFmt2 *>(w)->BtQuit));
          }}},
        [&] { EXPECT_TRUE(sheetSawWorkingFolder); }},
       {"extended options", &TMRV6::BtOptions, {}, [] { EXPECT_EQ(Sym("OPTRUN"), "EXTENDED"); }},
@@ -338,7 +349,8 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
     const std::string before = OsCurrentFolder();
     QPushButton *button = window_->*c.button;
     ASSERT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
+    ShowPageOf(window_, button);
+    EXPECT_TRUE(wintest::DriveWindow::Click(button));
     Flush();
     EXPECT_TRUE(script.Done());
     c.check();
@@ -381,7 +393,8 @@ TEST_F(OptionsToolsTest, StructureToolsAreRefusedWhileABaseIsOpen) {
     g_errors.clear();
     // A refused tool shows no window: one that came all the same is left at once.
     ModalScript script({t.answer});
-    QTest::mouseClick(window_->*t.button, Qt::LeftButton);
+    ShowPageOf(window_, window_->*t.button);
+    EXPECT_TRUE(wintest::DriveWindow::Click(window_->*t.button));
     Flush();
     EXPECT_FALSE(script.Done());
     ASSERT_EQ(g_errors.size(), 1u);
@@ -398,7 +411,8 @@ TEST_F(OptionsToolsTest, StructureToolsAreRefusedWhileABaseIsOpen) {
 TEST_F(OptionsToolsTest, AMissingExtendedOptionsProgramIsReportedWhileTheOptionsAreHidden) {
   Open();
   Change();
-  QTest::mouseClick(window_->BtOptions, Qt::LeftButton);
+  ShowPageOf(window_, window_->BtOptions);
+  EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtOptions));
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].find(kExtendedOptionsProgram), std::string::npos) << g_boxes[0];
   ExpectBack();
@@ -409,7 +423,9 @@ TEST_F(OptionsToolsTest, WithoutTheProgramListOrTheEditorTheirButtonsOpenNothing
   Open();
   EXPECT_FALSE(window_->BtEditPrg->isEnabled());  // no EditPrg.PRF in the current folder
   Change();
-  window_->BtRtf2Click();
+  // A screen too small for the editor offers no button for it.
+  ShowPageOf(window_, window_->BtRtf2);
+  if (StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight())) EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtRtf2));
   EXPECT_TRUE(window_->isVisible());
   EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));  // no tool ran
   EXPECT_FALSE(RunProgramList(OsCurrentFolder(), nullptr));
@@ -448,12 +464,7 @@ int32_t RecordOpen(const std::string &target) {
   return 0;
 }
 
-void ShowDocumentationPage(TMRV6 *window) {
-  QTabWidget *pages = window->PageControl;
-  ASSERT_TRUE(wintest::DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {},
-                                          pages->tabBar()->tabRect(pages->indexOf(window->DocLabels[0]->parentWidget())).center()));
-  QTest::qWait(20);
-}
+void ShowDocumentationPage(TMRV6 *window) { ShowPageOf(window, window->DocLabels[0]); }
 
 TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
   Open();

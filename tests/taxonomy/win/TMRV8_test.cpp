@@ -1,6 +1,6 @@
 // The structure editor on GENERA of the demonstration base (list lines, marks, button states,
 // a change applied and read back by GDAL) and the new-table window (name rules, the table
-// made, the editor opened on it), with screenshots.
+// made, the editor opened on it), each opened by the launcher's options, with screenshots.
 // The symbol table names a member "slots", which Qt defines as a macro: it comes first.
 #include "engine/HDSym.h"
 
@@ -109,20 +109,19 @@ class StructureWindowTest : public demowin::DemoLauncherTest {
     OpenOptionsWindowHook = nullptr;
     DemoLauncherTest::TearDown();
   }
-  // The launcher's Options, the tools' page, "Change a table structure": editor answers the
-  // editor's window when it comes (it is left at once without one); whether it came.
-  bool EditorFromTheOptions(const std::function<void(TMRV8 *)> &editor = nullptr) {
+  // The launcher's Options, the tools' page, then the tool's button: act answers the tool's
+  // window when it comes (it is left at once without one); whether it came.
+  bool ToolFromTheOptions(const char *button, const char *window, const std::function<void(QWidget *)> &act) {
     bool shown = false;
     wintest::ModalAnswer options("TMRV6", [&](QWidget *w) {
       QTabBar *bar = w->findChild<QTabWidget *>()->tabBar();
       ASSERT_TRUE(wintest::DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(2).center()));
-      wintest::ModalAnswer answer("TMRV8", [&](QWidget *e) {
-        auto *d = qobject_cast<TMRV8 *>(e);
-        ASSERT_NE(d, nullptr);
-        if (editor) editor(d);
-        if (d->isVisible()) EXPECT_TRUE(wintest::DriveWindow::Click(d->BtExit));
+      wintest::ModalAnswer answer(window, [&](QWidget *t) {
+        QPointer<QWidget> tool(t);
+        if (act) act(t);
+        if (tool && tool->isVisible()) EXPECT_TRUE(wintest::DriveWindow::Click(tool->findChild<QPushButton *>("BtExit")));
       });
-      EXPECT_TRUE(wintest::DriveWindow(w).Click("BtNewField"));
+      EXPECT_TRUE(wintest::DriveWindow(w).Click(button));
       shown = answer.Done();
       EXPECT_TRUE(wintest::DriveWindow(w).Click("BtAbbr"));
     });
@@ -131,6 +130,15 @@ class StructureWindowTest : public demowin::DemoLauncherTest {
     Flush();
     return shown;
   }
+  // "Change a table structure" in the options: the structure editor.
+  bool EditorFromTheOptions(const std::function<void(TMRV8 *)> &editor = nullptr) {
+    return ToolFromTheOptions("BtNewField", "TMRV8", [&](QWidget *w) {
+      auto *d = qobject_cast<TMRV8 *>(w);
+      ASSERT_NE(d, nullptr);
+      if (editor) editor(d);
+    });
+  }
+
   MsgBoxHookFn savedBox_ = nullptr;
   SelectFolderFn savedFolder_ = nullptr;
   StructureTableChooserFn savedChooser_ = nullptr;
@@ -138,77 +146,77 @@ class StructureWindowTest : public demowin::DemoLauncherTest {
 };
 
 TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
-  QPointer<TMRV8> d = new TMRV8(launcher_);
-  d->SetCloseAction(CloseAction::Free);
-  d->show();
-  Flush();
-  EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(780));
-  EXPECT_EQ(Text(d->Lb1), "...");
-  EXPECT_FALSE(d->Ed1->isEnabled());
-  EXPECT_FALSE(d->BtGo->isEnabled());
+  bool applied = false;
+  EXPECT_TRUE(EditorFromTheOptions([&](TMRV8 *d) {
+    EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(780));
+    EXPECT_EQ(Text(d->Lb1), "...");
+    EXPECT_FALSE(d->Ed1->isEnabled());
+    EXPECT_FALSE(d->BtGo->isEnabled());
 
-  g_chosen = (base_ / "GENERA.DBF").string();
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
-  Flush();
-  ASSERT_EQ(d->LBox->count(), 5);
-  EXPECT_EQ(Text(d->Lb1), "Genera (GENERA.DBF)");
-  EXPECT_EQ(fs::current_path(), base_);
-  EXPECT_EQ(ToWin1252(d->LBox->item(0)->text()), "GEN_ID [Nummer/Number/N\xFAmero] N = 5");
-  EXPECT_TRUE(d->Ed1->isEnabled());
-  EXPECT_FALSE(d->rb[stChar]->isEnabled());
+    g_chosen = (base_ / "GENERA.DBF").string();
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
+    Flush();
+    ASSERT_EQ(d->LBox->count(), 5);
+    EXPECT_EQ(Text(d->Lb1), "Genera (GENERA.DBF)");
+    EXPECT_EQ(fs::current_path(), base_);
+    EXPECT_EQ(ToWin1252(d->LBox->item(0)->text()), "GEN_ID [Nummer/Number/N\xFAmero] N = 5");
+    EXPECT_TRUE(d->Ed1->isEnabled());
+    EXPECT_FALSE(d->rb[stChar]->isEnabled());
 
-  // A new character field: the English alias takes the name as typed.
-  TypeAndLeave(d->Ed1, "familia");
-  EXPECT_EQ(Text(d->Ed1), "FAMILIA");
-  EXPECT_EQ(Text(d->Ed1B), "familia");
-  EXPECT_TRUE(d->rb[stChar]->isEnabled());
-  EXPECT_FALSE(d->Bt3->isEnabled());
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stChar]));
-  EXPECT_EQ(Text(d->Ed3), "50");
-  EXPECT_TRUE(d->Ed3->isEnabled());
-  EXPECT_FALSE(d->Ed2->isEnabled());
-  TypeAndLeave(d->Ed3, "40");
-  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed1A, "Familie"));
-  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed1C, "Familia"));
-  ASSERT_TRUE(d->Bt3->isEnabled());
-  EXPECT_EQ(Text(d->Bt3), MsgText(791));
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt3));
-  ASSERT_EQ(d->LBox->count(), 6);
-  EXPECT_EQ(ToWin1252(d->LBox->item(5)->text()), "N: FAMILIA [Familie/familia/Familia] C = 40");
-  EXPECT_TRUE(d->BtGo->isEnabled());
-  EXPECT_EQ(Text(d->Ed1), "");
+    // A new character field: the English alias takes the name as typed.
+    TypeAndLeave(d->Ed1, "familia");
+    EXPECT_EQ(Text(d->Ed1), "FAMILIA");
+    EXPECT_EQ(Text(d->Ed1B), "familia");
+    EXPECT_TRUE(d->rb[stChar]->isEnabled());
+    EXPECT_FALSE(d->Bt3->isEnabled());
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stChar]));
+    EXPECT_EQ(Text(d->Ed3), "50");
+    EXPECT_TRUE(d->Ed3->isEnabled());
+    EXPECT_FALSE(d->Ed2->isEnabled());
+    TypeAndLeave(d->Ed3, "40");
+    EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed1A, "Familie"));
+    EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed1C, "Familia"));
+    ASSERT_TRUE(d->Bt3->isEnabled());
+    EXPECT_EQ(Text(d->Bt3), MsgText(791));
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt3));
+    ASSERT_EQ(d->LBox->count(), 6);
+    EXPECT_EQ(ToWin1252(d->LBox->item(5)->text()), "N: FAMILIA [Familie/familia/Familia] C = 40");
+    EXPECT_TRUE(d->BtGo->isEnabled());
+    EXPECT_EQ(Text(d->Ed1), "");
 
-  // FAMILY marked for removal: its line says so, the button turns to restore.
-  ToggleLine(d->LBox, 4);
-  EXPECT_TRUE(d->Bt4->isEnabled());
-  EXPECT_EQ(Text(d->Bt3), MsgText(792));
-  EXPECT_EQ(Text(d->Ed1), "FAMILY");
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt4));
-  EXPECT_EQ(ToWin1252(d->LBox->item(4)->text()), "FAMILY [Familie/Family/Familia] C = 16 - " + MsgText(794));
-  EXPECT_EQ(d->LBox->item(4)->checkState(), Qt::Unchecked);
-  ToggleLine(d->LBox, 4);
-  EXPECT_EQ(Text(d->Bt4), MsgText(795));
-  ToggleLine(d->LBox, 4);
-  // A number with too many decimals falls back.
-  TypeAndLeave(d->Ed1, "count");
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stNumber]));
-  EXPECT_EQ(Text(d->Ed2), "5,0");
-  TypeAndLeave(d->Ed2, "5,4");
-  EXPECT_EQ(Text(d->Ed2), "5,0");
-  TypeAndLeave(d->Ed2, "10,2");
-  EXPECT_EQ(Text(d->Ed2), "10,2");
-  EXPECT_FALSE(d->Bt2->isEnabled());
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stReference]));
-  EXPECT_TRUE(d->Bt2->isEnabled());
-  EXPECT_FALSE(d->Bt3->isEnabled());  // no table to refer to yet
-  Flush();
-  const QImage shot = d->grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV8_genera"))));
+    // FAMILY marked for removal: its line says so, the button turns to restore.
+    ToggleLine(d->LBox, 4);
+    EXPECT_TRUE(d->Bt4->isEnabled());
+    EXPECT_EQ(Text(d->Bt3), MsgText(792));
+    EXPECT_EQ(Text(d->Ed1), "FAMILY");
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt4));
+    EXPECT_EQ(ToWin1252(d->LBox->item(4)->text()), "FAMILY [Familie/Family/Familia] C = 16 - " + MsgText(794));
+    EXPECT_EQ(d->LBox->item(4)->checkState(), Qt::Unchecked);
+    ToggleLine(d->LBox, 4);
+    EXPECT_EQ(Text(d->Bt4), MsgText(795));
+    ToggleLine(d->LBox, 4);
+    // A number with too many decimals falls back.
+    TypeAndLeave(d->Ed1, "count");
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stNumber]));
+    EXPECT_EQ(Text(d->Ed2), "5,0");
+    TypeAndLeave(d->Ed2, "5,4");
+    EXPECT_EQ(Text(d->Ed2), "5,0");
+    TypeAndLeave(d->Ed2, "10,2");
+    EXPECT_EQ(Text(d->Ed2), "10,2");
+    EXPECT_FALSE(d->Bt2->isEnabled());
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->rb[stReference]));
+    EXPECT_TRUE(d->Bt2->isEnabled());
+    EXPECT_FALSE(d->Bt3->isEnabled());  // no table to refer to yet
+    Flush();
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV8_genera"))));
 
-  // Apply: the table gets FAMILIA and loses FAMILY; the layout question is answered No.
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
-  Flush();
-  EXPECT_TRUE(d.isNull());
+    // Apply: the table gets FAMILIA and loses FAMILY; the layout question is answered No.
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
+    applied = true;
+  }));
+  EXPECT_TRUE(applied);
+  EXPECT_EQ(TopLevel<TMRV8>(), nullptr);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], MsgText(359) + "|" + MsgText(kStructureLayoutQuestion));
   std::string info;
@@ -224,100 +232,96 @@ TEST_F(StructureWindowTest, EditorOnGeneraAddsAndRemovesAField) {
 // The length and the number edits hold a value the person replaces: a click anywhere in
 // them, or Tab and Shift+Tab, selects the value, so what is typed replaces it.
 TEST_F(StructureWindowTest, TypedLengthReplacesThePrefilledOne) {
-  QPointer<TMRV8> d = new TMRV8(launcher_);
-  d->SetCloseAction(CloseAction::Free);
-  d->show();
-  Flush();
-  g_chosen = (base_ / "GENERA.DBF").string();
-  ASSERT_TRUE(wintest::DriveWindow::Click(d->Bt1));
-  Flush();
-  TypeAndLeave(d->Ed1, "familia");
-  ASSERT_TRUE(wintest::DriveWindow::Click(d->rb[stChar]));
-  ASSERT_EQ(Text(d->Ed3), "50");
-  wintest::DriveWindow w(d);
-  enum Entry { kClickLeft, kClickMiddle, kClickRight, kBacktab };
-  const struct {
-    Entry entry;
-    const char *typed;
-    const char *shown;
-  } rows[] = {{kClickLeft, "30", "30"}, {kClickMiddle, "45", "45"}, {kClickRight, "12", "12"}, {kBacktab, "25", "25"}};
-  for (const auto &r : rows) {
-    SCOPED_TRACE(r.typed);
-    const int mid = d->Ed3->height() / 2;
-    switch (r.entry) {
-      case kClickLeft: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(3, mid))); break;
-      case kClickMiddle: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(d->Ed3->width() / 2, mid))); break;
-      case kClickRight: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(d->Ed3->width() - 4, mid))); break;
-      case kBacktab:
-        ASSERT_TRUE(w.Click(d->Ed3));
-        ASSERT_TRUE(w.Key(Qt::Key_Tab));
-        ASSERT_NE(QApplication::focusWidget(), d->Ed3);
-        ASSERT_TRUE(w.Key(Qt::Key_Backtab, Qt::ShiftModifier));
-        break;
+  EXPECT_TRUE(EditorFromTheOptions([&](TMRV8 *d) {
+    g_chosen = (base_ / "GENERA.DBF").string();
+    ASSERT_TRUE(wintest::DriveWindow::Click(d->Bt1));
+    Flush();
+    TypeAndLeave(d->Ed1, "familia");
+    ASSERT_TRUE(wintest::DriveWindow::Click(d->rb[stChar]));
+    ASSERT_EQ(Text(d->Ed3), "50");
+    wintest::DriveWindow w(d);
+    enum Entry { kClickLeft, kClickMiddle, kClickRight, kBacktab };
+    const struct {
+      Entry entry;
+      const char *typed;
+      const char *shown;
+    } rows[] = {{kClickLeft, "30", "30"}, {kClickMiddle, "45", "45"}, {kClickRight, "12", "12"}, {kBacktab, "25", "25"}};
+    for (const auto &r : rows) {
+      SCOPED_TRACE(r.typed);
+      const int mid = d->Ed3->height() / 2;
+      switch (r.entry) {
+        case kClickLeft: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(3, mid))); break;
+        case kClickMiddle: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(d->Ed3->width() / 2, mid))); break;
+        case kClickRight: ASSERT_TRUE(w.Click(d->Ed3, Qt::LeftButton, {}, QPoint(d->Ed3->width() - 4, mid))); break;
+        case kBacktab:
+          ASSERT_TRUE(w.Click(d->Ed3));
+          ASSERT_TRUE(w.Key(Qt::Key_Tab));
+          ASSERT_NE(QApplication::focusWidget(), d->Ed3);
+          ASSERT_TRUE(w.Key(Qt::Key_Backtab, Qt::ShiftModifier));
+          break;
+      }
+      ASSERT_EQ(QApplication::focusWidget(), d->Ed3);
+      EXPECT_EQ(d->Ed3->selectedText(), d->Ed3->text());
+      ASSERT_TRUE(w.Type(r.typed));
+      ASSERT_TRUE(w.Key(Qt::Key_Tab));
+      EXPECT_EQ(Text(d->Ed3), r.shown);
     }
-    ASSERT_EQ(QApplication::focusWidget(), d->Ed3);
+    // A drag inside the value keeps what it selected.
+    ASSERT_TRUE(wintest::DriveWindow::Drag(d->Ed3, QPoint(3, d->Ed3->height() / 2), QPoint(d->Ed3->width() - 4, d->Ed3->height() / 2)));
     EXPECT_EQ(d->Ed3->selectedText(), d->Ed3->text());
-    ASSERT_TRUE(w.Type(r.typed));
-    ASSERT_TRUE(w.Key(Qt::Key_Tab));
-    EXPECT_EQ(Text(d->Ed3), r.shown);
-  }
-  // A drag inside the value keeps what it selected.
-  ASSERT_TRUE(wintest::DriveWindow::Drag(d->Ed3, QPoint(3, d->Ed3->height() / 2), QPoint(d->Ed3->width() - 4, d->Ed3->height() / 2)));
-  EXPECT_EQ(d->Ed3->selectedText(), d->Ed3->text());
-  ASSERT_TRUE(wintest::DriveWindow::Click(d->BtExit));
-  Flush();
+    ASSERT_TRUE(wintest::DriveWindow::Click(d->BtExit));
+  }));
 }
 
 TEST_F(StructureWindowTest, NewTableWindowMakesATableAndOpensTheEditor) {
   WorkingDir = (dir_ / "work").string();
-  QPointer<TMRV9> d = new TMRV9(launcher_);
-  d->SetCloseAction(CloseAction::Free);
-  d->show();
-  Flush();
-  EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(1520));
-  EXPECT_EQ(Text(d->Edit1), WorkingDir);
-  EXPECT_FALSE(d->BtGo->isEnabled());
-  g_folder = base_.string();
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
-  EXPECT_EQ(Text(d->Edit1), base_.string());
-
-  // The base holds SPECIES.DBF already.
-  TypeAndLeave(d->Ed1, "species");
-  EXPECT_EQ(Text(d->Ed1), "");
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], MsgText(423) + "|" + MsgText(1524));
-  TypeAndLeave(d->Ed1, "a-b");
-  EXPECT_EQ(Text(d->Ed1), "");
-  TypeAndLeave(d->Ed1, "taxa");
-  EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
-  EXPECT_EQ(Text(d->Ed3), "taxa");  // English is the language of the run
-  TypeAndLeave(d->Ed1, Text(d->Ed1));
-  EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
-  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed2, "Taxa (deutsch)"));
-  EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed4, FromWin1252("Tax\xF3n")));
-  EXPECT_TRUE(d->BtGo->isEnabled());
-  Flush();
-  const QImage shot = d->grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV9_new"))));
-
   bool editorSeen = false;
-  wintest::ModalAnswer editor("TMRV8", [&](QWidget *w) {
-    auto *e = qobject_cast<TMRV8 *>(w);
-    ASSERT_NE(e, nullptr);
-    editorSeen = true;
-    EXPECT_EQ(Text(e->Lb1), "Taxa (deutsch) (TAXA.DBF)");
-    ASSERT_EQ(e->LBox->count(), 1);
-    EXPECT_EQ(ToWin1252(e->LBox->item(0)->text()).substr(0, 6), "KEYFLD");
-    EXPECT_TRUE(e->Ed1->isEnabled());
-    const QImage s = e->grab().toImage();
-    EXPECT_TRUE(s.save(QString::fromStdString(ShotPath("TMRV8_newtable"))));
-    EXPECT_TRUE(wintest::DriveWindow::Click(e->BtExit));
-  });
-  EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
-  Flush();
-  EXPECT_TRUE(editor.Done());
+  EXPECT_TRUE(ToolFromTheOptions("BtNewFile", "TMRV9", [&](QWidget *t) {
+    auto *d = qobject_cast<TMRV9 *>(t);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ToWin1252(d->windowTitle()), MsgText(1520));
+    EXPECT_EQ(Text(d->Edit1), WorkingDir);
+    EXPECT_FALSE(d->BtGo->isEnabled());
+    g_folder = base_.string();
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Bt1));
+    EXPECT_EQ(Text(d->Edit1), base_.string());
+
+    // The base holds SPECIES.DBF already.
+    TypeAndLeave(d->Ed1, "species");
+    EXPECT_EQ(Text(d->Ed1), "");
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], MsgText(423) + "|" + MsgText(1524));
+    TypeAndLeave(d->Ed1, "a-b");
+    EXPECT_EQ(Text(d->Ed1), "");
+    TypeAndLeave(d->Ed1, "taxa");
+    EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
+    EXPECT_EQ(Text(d->Ed3), "taxa");  // English is the language of the run
+    TypeAndLeave(d->Ed1, Text(d->Ed1));
+    EXPECT_EQ(Text(d->Ed1), "TAXA.DBF");
+    EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed2, "Taxa (deutsch)"));
+    EXPECT_TRUE(wintest::DriveWindow(d).ClickAndReplace(d->Ed4, FromWin1252("Tax\xF3n")));
+    EXPECT_TRUE(d->BtGo->isEnabled());
+    Flush();
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("TMRV9_new"))));
+
+    wintest::ModalAnswer editor("TMRV8", [&](QWidget *w) {
+      auto *e = qobject_cast<TMRV8 *>(w);
+      ASSERT_NE(e, nullptr);
+      editorSeen = true;
+      EXPECT_EQ(Text(e->Lb1), "Taxa (deutsch) (TAXA.DBF)");
+      ASSERT_EQ(e->LBox->count(), 1);
+      EXPECT_EQ(ToWin1252(e->LBox->item(0)->text()).substr(0, 6), "KEYFLD");
+      EXPECT_TRUE(e->Ed1->isEnabled());
+      const QImage s = e->grab().toImage();
+      EXPECT_TRUE(s.save(QString::fromStdString(ShotPath("TMRV8_newtable"))));
+      EXPECT_TRUE(wintest::DriveWindow::Click(e->BtExit));
+    });
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->BtGo));
+    EXPECT_TRUE(editor.Done());
+  }));
   EXPECT_TRUE(editorSeen);
-  EXPECT_TRUE(d.isNull());
+  EXPECT_EQ(TopLevel<TMRV9>(), nullptr);
   EXPECT_TRUE(fs::exists(base_ / "TAXA.DBF"));
   EXPECT_TRUE(fs::exists(base_ / "TAXA.VX2"));
   EXPECT_EQ(TMRV9::RememberedFolder(), base_.string());
