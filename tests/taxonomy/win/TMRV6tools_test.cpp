@@ -44,6 +44,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/win/HWError3.h"
 #include "support/win/HWFileSelect3.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/HPOptions3tools.h"
@@ -188,6 +189,7 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
  protected:
   void SetUp() override {
     SetUpDemo("vxt");
+    InstallOptionsWindow();  // the launcher offers the options
     ASSERT_NE(OpenLauncher(), nullptr);
     base_ = dir_ / "bases" / "MRVDEMO";
     WorkingDir = base_.string();
@@ -203,6 +205,7 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
     if (window_) window_->Close();
     Flush();
     g_options = nullptr;
+    OpenOptionsWindowHook = nullptr;
     hooks_.reset();
     DemoLauncherTest::TearDown();
   }
@@ -368,9 +371,6 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
 // screen hides the launcher, the only window offering the options, so the open base is set
 // here; the states without a base are reached by clicks in the main screen's tests.
 TEST_F(OptionsToolsTest, StructureToolsAreRefusedWhileABaseIsOpen) {
-  const ErrorDialogFn savedDialog = ErrorDialogHook;
-  ErrorDialogHook = FakeErrorDialog;
-  const std::string savedApp = BaseAppId;
   struct Tool {
     const char *what;
     QPushButton *TMRV6::*button;
@@ -383,29 +383,45 @@ TEST_F(OptionsToolsTest, StructureToolsAreRefusedWhileABaseIsOpen) {
        {"TMRV9", [](QWidget *w) { wintest::DriveWindow::Click(static_cast<TMRV9 *>(w)->BtExit); }}},
       {"form layout", &TMRV6::BtEditForm, {"TFileSelect", Choose("")}},
   };
-  Open();
-  for (const Tool &t : tools) {
-    SCOPED_TRACE(t.what);
-    BaseAppId = "Morvanta";
-    EXPECT_TRUE(BaseIsOpen());
-    WorkArea *held = nullptr;
-    ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), held, true, false, nullptr, 0, 0), 0);
-    g_errors.clear();
-    // A refused tool shows no window: one that came all the same is left at once.
-    ModalScript script({t.answer});
-    ShowPageOf(window_, window_->*t.button);
-    EXPECT_TRUE(wintest::DriveWindow::Click(window_->*t.button));
-    Flush();
-    EXPECT_FALSE(script.Done());
-    ASSERT_EQ(g_errors.size(), 1u);
-    EXPECT_EQ(g_errors[0].substr(0, g_errors[0].find('|')), "Close the application base first");
-    EXPECT_TRUE(IsOpenWorkArea(held) && held->HasTableFile());
-    WorkArea *none = nullptr;
-    CloseAllWorkAreas(none);
-    EXPECT_TRUE(window_->isVisible());
-  }
-  BaseAppId = savedApp;
-  ErrorDialogHook = savedDialog;
+  const std::string savedApp = BaseAppId;
+  int refused = 0;
+  wintest::ModalAnswer options("TMRV6", [&](QWidget *w) {
+    auto *o = qobject_cast<TMRV6 *>(w);
+    ASSERT_NE(o, nullptr);
+    for (const Tool &t : tools) {
+      SCOPED_TRACE(t.what);
+      BaseAppId = "Morvanta";
+      EXPECT_TRUE(BaseIsOpen());
+      WorkArea *held = nullptr;
+      ASSERT_EQ(OpenTable((base_ / "GENERA.DBF").string(), held, true, false, nullptr, 0, 0), 0);
+      std::string shown;
+      wintest::ModalAnswer error("TErrorMes", [&](QWidget *e) {
+        auto *m = qobject_cast<TErrorMes *>(e);
+        ASSERT_NE(m, nullptr);
+        shown = ToWin1252(m->Label2->text());
+        EXPECT_TRUE(wintest::DriveWindow::Click(m->OKBut));
+      });
+      // A refused tool shows no window: one that came all the same is left at once.
+      ModalScript script({t.answer});
+      ShowPageOf(o, o->*t.button);
+      EXPECT_TRUE(wintest::DriveWindow::Click(o->*t.button));
+      Flush();
+      EXPECT_TRUE(error.Done());
+      EXPECT_FALSE(script.Done());
+      EXPECT_EQ(shown, "Close the application base first");
+      EXPECT_TRUE(IsOpenWorkArea(held) && held->HasTableFile());
+      WorkArea *none = nullptr;
+      CloseAllWorkAreas(none);
+      EXPECT_TRUE(o->isVisible());
+      ++refused;
+    }
+    BaseAppId = savedApp;
+    EXPECT_TRUE(wintest::DriveWindow::Click(o->BtAbbr));
+  });
+  EXPECT_TRUE(wintest::DriveWindow::Click(launcher_->BtOpt));
+  EXPECT_TRUE(options.Done());
+  EXPECT_EQ(refused, 3);
+  EXPECT_TRUE(launcher_->isVisible());
 }
 
 TEST_F(OptionsToolsTest, AMissingExtendedOptionsProgramIsReportedWhileTheOptionsAreHidden) {
