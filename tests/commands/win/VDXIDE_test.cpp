@@ -71,7 +71,7 @@ class StepScript : public QObject {
     ++panels;
     if (panels == 1 && onFirst) onFirst(w);
     if (steps_.empty()) {
-      w->Button2->click();
+      EXPECT_TRUE(wintest::DriveWindow::Click(w->Button2));
       return;
     }
     auto step = steps_.front();
@@ -541,9 +541,9 @@ TEST_F(IdeTest, EscInTheStatusWindowBreaksTheRun) {
   Load("LOOP.PRF");
   QTimer::singleShot(50, [&] {
     ASSERT_FALSE(ide_->ProgramWindow.isNull());
-    QTest::keyClick(ide_->ProgramWindow, Qt::Key_Escape);
+    EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape));
   });
-  ide_->BtRunClick();
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));
   EXPECT_EQ(OutLines().back(), "User break.");
 }
 
@@ -702,10 +702,10 @@ TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {
   bool statusOn = false, stepOn = false;
   std::string line;
   StepScript script({[](TPrgSub *p) {
-                       p->cbProgram->click();  // the listing shows the watched names
+                       EXPECT_TRUE(wintest::DriveWindow::Click(p->cbProgram));  // the listing shows the watched names
                        TypeName(p, "n");
                      },
-                     [](TPrgSub *p) { p->Button1->click(); },
+                     [](TPrgSub *p) { EXPECT_TRUE(wintest::DriveWindow::Click(p->Button1)); },
                      [&](TPrgSub *p) {
                        line = GetText(ide_->ProgramWindow->EdLine);
                        // The status window with the step panel over it, as the user sees them.
@@ -720,12 +720,12 @@ TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {
                        EXPECT_TRUE(both.save(QString::fromStdString(wintest::ShotPath("THProgram_step"))));
                        TypeName(p, "N");
                      },
-                     [](TPrgSub *p) { p->Button3->click(); }});
+                     [](TPrgSub *p) { EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3)); }});
   script.onFirst = [&](TPrgSub *p) {
     statusOn = p->cbStatus->isChecked();
     stepOn = p->cbStep->isChecked();
   };
-  ide_->BtRunClick();
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));
   EXPECT_EQ(script.panels, 4);
   EXPECT_TRUE(statusOn);
   EXPECT_TRUE(stepOn);
@@ -821,20 +821,19 @@ TEST(StepPanel, KeysAndButtonsChooseTheAction) {
     std::string name;
   };
   const Case cases[] = {
-      {"Step", [](TPrgSub *p) { p->Button1->click(); }, 1, ""},
-      {"Go", [](TPrgSub *p) { p->Button2->click(); }, 2, ""},
-      {"Halt", [](TPrgSub *p) { p->Button3->click(); }, 3, ""},
+      {"Step", [](TPrgSub *p) { EXPECT_TRUE(wintest::DriveWindow::Click(p->Button1)); }, 1, ""},
+      {"Go", [](TPrgSub *p) { EXPECT_TRUE(wintest::DriveWindow::Click(p->Button2)); }, 2, ""},
+      {"Halt", [](TPrgSub *p) { EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3)); }, 3, ""},
       {"Esc", [](TPrgSub *p) { QTest::keyClick(p, Qt::Key_Escape); }, 3, ""},
       {"Enter with a name", [](TPrgSub *p) { TypeName(p, "abc"); }, 1, "abc"},
       {"Enter without a name", [](TPrgSub *p) {
-         p->EdVar->setFocus();
-         QTest::keyClick(p->EdVar, Qt::Key_Return);
-         p->Button2->click();
+         EXPECT_TRUE(wintest::DriveWindow::Click(p->EdVar));
+         EXPECT_TRUE(wintest::DriveWindow(p).Key(Qt::Key_Return));
+         EXPECT_TRUE(wintest::DriveWindow::Click(p->Button2));
        }, 2, ""},
       {"leaving an empty edit for Halt", [](TPrgSub *p) {
-         p->EdVar->setFocus();
-         p->Button3->setFocus();
-         p->Button3->click();
+         EXPECT_TRUE(wintest::DriveWindow::Click(p->EdVar));
+         EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3));
        }, 3, ""},
   };
   for (const Case &c : cases) {
