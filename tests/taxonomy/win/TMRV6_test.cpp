@@ -1,5 +1,6 @@
-// The options window: the size list with its brackets, the zoom and Alt key edits, what
-// Cancel keeps, the reset offered only before a change, and the launcher's Options button.
+// The options window opened by the launcher's Options button: the size list with its
+// brackets, the zoom and Alt key edits, what Cancel keeps, the reset offered only before a
+// change, and the launcher's return.
 // The symbol table names a member "slots", which Qt defines as a macro: it comes first.
 #include "engine/HDSym.h"
 
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -19,7 +21,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using demowin::ShotPath;
+using wintest::DriveWindow;
 using wintest::ModalAnswer;
 
 int g_answer = kIdNo;
@@ -52,172 +57,209 @@ int FakeBox(const std::string &, const std::string &, int, intptr_t) {
   return g_answer;
 }
 
-void Flush() {
-  QApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QApplication::processEvents();
-}
-
-void Leave(QLineEdit *e, const std::string &text) {
-  e->setText(FromWin1252(text));
-  emit e->editingFinished();
-}
-
 std::vector<int32_t> g_errors;  // the error ids of each error box shown
 void RecordErrors(void *, const std::string &, const std::string &, bool) {
   for (int i = 1; i <= kErrorStackSlots; ++i)
     if (ErrorSlot(i).id) g_errors.push_back(ErrorSlot(i).id);
 }
 
-class OptionsWindowTest : public ::testing::Test {
+// The options window as a person reaches it: the launcher's Options button.
+class OptionsWindowTest : public demowin::DemoLauncherTest {
  protected:
   void SetUp() override {
-    // The window writes the settings and the registry into the user-data folder: a scratch one.
-    dir_ = fs::temp_directory_path() / ("vx_opt_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "user");
-    fs::create_directories(dir_ / "work");
     savedUserData_ = UserDataDir;
+    SetUpDemo("vxo");
+    InstallOptionsWindow();
+    ASSERT_NE(OpenLauncher(), nullptr);
+    // The window writes the settings and the registry into the user-data folder: a scratch one.
+    fs::create_directories(dir_ / "user");
     UserDataDir = (dir_ / "user").string();
-    cwd_ = fs::current_path();
     madeStack_ = !ErrorStackExists() && CreateErrorStack();
     savedErrors_ = ErrorDialogHook;
     ErrorDialogHook = RecordErrors;
     g_errors.clear();
-    ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
-    Language = 1;
     savedBox_ = MsgBoxHook;
     MsgBoxHook = FakeBox;
     g_asked = 0;
+    g_answer = kIdNo;
     FormSize = 6;
     HeightAddjust = 100;
     AltPlus = 'A';
     DecimalType = 0;
     ShowProfilError = 0;
-    window_ = new TMRV6(nullptr);
-    window_->show();
-    QApplication::processEvents();
   }
   void TearDown() override {
-    if (window_) window_->Close();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MsgBoxHook = savedBox_;
-    ResetSettingsToStartValues();
-    ClearMessageTable();
-    ClearErrorStack();
     ErrorDialogHook = savedErrors_;
+    OpenOptionsWindowHook = nullptr;
+    DemoLauncherTest::TearDown();
+    ResetSettingsToStartValues();
+    ClearErrorStack();
     if (madeStack_) FreeErrorStack();
     FreeRegistry();
     UserDataDir = savedUserData_;
-    fs::current_path(cwd_);
-    fs::remove_all(dir_);
   }
+  // A click on Options in the launcher; inOptions runs while the window shows, and Cancel
+  // closes it unless inOptions did. The launcher is back afterwards.
+  void WithOptions(const std::function<void()> &inOptions) {
+    ASSERT_TRUE(launcher_->BtOpt->isEnabled());
+    ModalAnswer a("TMRV6", [&](QWidget *w) {
+      window_ = static_cast<TMRV6 *>(w);
+      inOptions();
+      if (window_ && window_->isVisible()) EXPECT_TRUE(DriveWindow::Click(window_->BtAbbr));
+    });
+    ASSERT_TRUE(DriveWindow::Click(launcher_->BtOpt));
+    EXPECT_TRUE(a.Done());
+    Flush();
+    EXPECT_TRUE(window_.isNull());
+    EXPECT_TRUE(launcher_->isVisible());
+  }
+  // The page holding the control, brought up by a click on its tab.
+  void ShowPageOf(QWidget *control) {
+    QTabWidget *pages = window_->PageControl;
+    for (int i = 0; i < pages->count(); ++i)
+      if (pages->widget(i)->isAncestorOf(control) && pages->currentIndex() != i) {
+        ASSERT_TRUE(DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center()));
+        QApplication::processEvents();
+      }
+  }
+  bool ClickOn(QWidget *control) {
+    ShowPageOf(control);
+    return DriveWindow::Click(control);
+  }
+  // Typed over the edit's text (on its page).
+  bool TypeOver(QLineEdit *e, const std::string &text) {
+    ShowPageOf(e);
+    return DriveWindow(window_).ClickAndReplace(e, FromWin1252(text));
+  }
+  // Typed after the edit's text.
+  void TypeAtEnd(QLineEdit *e, const std::string &text) {
+    ShowPageOf(e);
+    DriveWindow drive(window_);
+    EXPECT_TRUE(drive.Click(e));
+    drive.Key(Qt::Key_End);
+    drive.Type(FromWin1252(text));
+  }
+  // Typed over the edit's text, then Tab leaves it.
+  void TypeInto(QLineEdit *e, const std::string &text) {
+    ASSERT_TRUE(TypeOver(e, text));
+    DriveWindow(window_).Key(Qt::Key_Tab);
+  }
+  bool ChooseRow(QListWidget *list, int row) {
+    ShowPageOf(list);
+    return DriveWindow::ClickRow(list, row);
+  }
+  // A change a person makes on the control page: a click on a check box.
+  void Toggle(QCheckBox *box) { EXPECT_TRUE(ClickOn(box)); }
+
   QPointer<TMRV6> window_;
   MsgBoxHookFn savedBox_ = nullptr;
   ErrorDialogFn savedErrors_ = nullptr;
-  fs::path dir_, cwd_;
   std::string savedUserData_;
   bool madeStack_ = false;
 };
 
-// Opens the window again after the settings were set up for a test.
-void Reopen(QPointer<TMRV6> &window) {
-  if (window) window->Close();
-  Flush();
-  window = new TMRV6(nullptr);
-  window->show();
-  QApplication::processEvents();
+// Qt's colour dialog answered by its buttons: a colour taken (none given: the one shown), or
+// Cancel.
+void AnswerColour(QWidget *d, std::optional<QColor> colour, bool take = true) {
+  auto *cd = static_cast<QColorDialog *>(d);
+  if (colour) cd->setCurrentColor(*colour);
+  auto *box = cd->findChild<QDialogButtonBox *>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(DriveWindow::Click(box->button(take ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)));
 }
 
 TEST_F(OptionsWindowTest, EdgeCases) {
   const std::vector<FormSizeItem> items = FormSizeItems(ScreenWidth(), ScreenHeight());
-  ASSERT_EQ(window_->LbFormSize->count(), static_cast<int>(items.size()));
-  for (int i = 0; i < window_->LbFormSize->count(); ++i)
-    EXPECT_EQ(ToWin1252(window_->LbFormSize->item(i)->text()), items[static_cast<size_t>(i)].text);
-  EXPECT_EQ(window_->LbFormSize->currentRow(), 1);
-  EXPECT_EQ(window_->BtRtf2->isEnabled(), StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
-  EXPECT_TRUE(window_->DelAllButton->isEnabled());
-  EXPECT_FALSE(window_->BtOK->isEnabled());
-  EXPECT_FALSE(window_->BtUeb->isEnabled());
-  QImage shot = window_->grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("options_display"))));
+  WithOptions([&] {
+    ASSERT_EQ(window_->LbFormSize->count(), static_cast<int>(items.size()));
+    for (int i = 0; i < window_->LbFormSize->count(); ++i)
+      EXPECT_EQ(ToWin1252(window_->LbFormSize->item(i)->text()), items[static_cast<size_t>(i)].text);
+    EXPECT_EQ(window_->LbFormSize->currentRow(), 1);
+    EXPECT_EQ(window_->BtRtf2->isEnabled(), StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight()));
+    EXPECT_TRUE(window_->DelAllButton->isEnabled());
+    EXPECT_FALSE(window_->BtOK->isEnabled());
+    EXPECT_FALSE(window_->BtUeb->isEnabled());
+    QImage shot = window_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("options_display"))));
 
-  struct Step {
-    const char *what;
-    std::function<void(TMRV6 *)> act;
-    std::function<void(TMRV6 *)> check;
-  } steps[] = {
-      {"a bracketed size keeps the previous choice",
-       [&](TMRV6 *w) {
-         for (size_t i = 0; i < items.size(); ++i)
-           if (items[i].bracketed) w->LbFormSize->setCurrentRow(static_cast<int>(i));
-       },
-       [](TMRV6 *w) {
-         EXPECT_EQ(w->LbFormSize->currentRow(), 1);
-         EXPECT_EQ(FormSize, 6);
-       }},
-      {"zoom 75", [](TMRV6 *w) { Leave(w->edc, "75"); }, [](TMRV6 *) { EXPECT_EQ(HeightAddjust, 100); }},
-      {"zoom 130", [](TMRV6 *w) { Leave(w->edc, "130"); }, [](TMRV6 *) { EXPECT_EQ(HeightAddjust, 100); }},
-      {"Alt 1", [](TMRV6 *w) { QTest::keyClicks(w->EdAltPlus, "1"); },
-       [](TMRV6 *w) { EXPECT_EQ(ToWin1252(w->EdAltPlus->text()), "A"); }},
-      {"reset still offered", [](TMRV6 *) {}, [](TMRV6 *w) { EXPECT_TRUE(w->DelAllButton->isEnabled()); }},
-      {"Alt k", [](TMRV6 *w) {
-         w->EdAltPlus->clear();
-         QTest::keyClicks(w->EdAltPlus, "k");
-       },
-       [](TMRV6 *w) {
-         EXPECT_EQ(ToWin1252(w->EdAltPlus->text()), "K");
-         EXPECT_FALSE(w->DelAllButton->isEnabled());
-         EXPECT_TRUE(w->BtOK->isEnabled());
-         EXPECT_EQ(ToWin1252(w->BtAbbr->text()), MsgText(179));
-       }},
-      {"decimal choice at once", [](TMRV6 *w) { w->cbdec->setCurrentIndex(1); },
-       [](TMRV6 *) { EXPECT_EQ(DecimalType, 1); }},
-      {"a check box waits for OK", [](TMRV6 *w) { w->Cb1->setChecked(true); },
-       [](TMRV6 *) { EXPECT_EQ(ShowProfilError, 0); }},
-  };
-  for (const Step &s : steps) {
-    SCOPED_TRACE(s.what);
-    s.act(window_);
-    s.check(window_);
-  }
-  QTest::mouseClick(window_->BtAbbr, Qt::LeftButton);
-  Flush();
-  EXPECT_TRUE(window_.isNull());
+    struct Step {
+      const char *what;
+      std::function<void(TMRV6 *)> act;
+      std::function<void(TMRV6 *)> check;
+    } steps[] = {
+        {"a bracketed size keeps the previous choice",
+         [&](TMRV6 *w) {
+           for (size_t i = 0; i < items.size(); ++i)
+             if (items[i].bracketed) EXPECT_TRUE(ChooseRow(w->LbFormSize, static_cast<int>(i)));
+         },
+         [](TMRV6 *w) {
+           EXPECT_EQ(w->LbFormSize->currentRow(), 1);
+           EXPECT_EQ(FormSize, 6);
+         }},
+        {"zoom 75", [&](TMRV6 *w) { TypeInto(w->edc, "75"); }, [](TMRV6 *) { EXPECT_EQ(HeightAddjust, 100); }},
+        {"zoom 130", [&](TMRV6 *w) { TypeInto(w->edc, "130"); }, [](TMRV6 *) { EXPECT_EQ(HeightAddjust, 100); }},
+        {"Alt 1",
+         [&](TMRV6 *w) { TypeAtEnd(w->EdAltPlus, "1"); },
+         [](TMRV6 *w) { EXPECT_EQ(ToWin1252(w->EdAltPlus->text()), "A"); }},
+        {"reset still offered", [](TMRV6 *) {}, [](TMRV6 *w) { EXPECT_TRUE(w->DelAllButton->isEnabled()); }},
+        {"Alt k", [&](TMRV6 *w) { EXPECT_TRUE(TypeOver(w->EdAltPlus, "k")); },
+         [](TMRV6 *w) {
+           EXPECT_EQ(ToWin1252(w->EdAltPlus->text()), "K");
+           EXPECT_FALSE(w->DelAllButton->isEnabled());
+           EXPECT_TRUE(w->BtOK->isEnabled());
+           EXPECT_EQ(ToWin1252(w->BtAbbr->text()), MsgText(179));
+         }},
+        {"decimal choice at once", [](TMRV6 *w) { EXPECT_TRUE(DriveWindow::ChooseLine(w->cbdec, 1)); },
+         [](TMRV6 *) { EXPECT_EQ(DecimalType, 1); }},
+        {"a check box waits for OK", [&](TMRV6 *w) { Toggle(w->Cb1); },
+         [](TMRV6 *w) {
+           EXPECT_TRUE(w->Cb1->isChecked());
+           EXPECT_EQ(ShowProfilError, 0);
+         }},
+    };
+    for (const Step &s : steps) {
+      SCOPED_TRACE(s.what);
+      s.act(window_);
+      s.check(window_);
+    }
+    EXPECT_TRUE(ClickOn(window_->BtAbbr));
+  });
   EXPECT_EQ(DecimalType, 1);
   EXPECT_EQ(ShowProfilError, 0);
   EXPECT_EQ(AltPlus, 'A');
 }
 
 TEST_F(OptionsWindowTest, AcceptAppliesAndOkCloses) {
-  window_->Cb1->setChecked(true);
-  QTest::keyClicks(window_->EdAltPlus, "q");
-  QTest::mouseClick(window_->BtUeb, Qt::LeftButton);
-  EXPECT_EQ(ShowProfilError, 1);
-  EXPECT_EQ(AltPlus, 'Q');
-  EXPECT_FALSE(window_->BtUeb->isEnabled());
-  EXPECT_TRUE(window_->BtOK->isEnabled());
-  window_->Cb1->setChecked(false);
-  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
-  Flush();
-  EXPECT_TRUE(window_.isNull());
+  WithOptions([&] {
+    Toggle(window_->Cb1);
+    EXPECT_TRUE(TypeOver(window_->EdAltPlus, "q"));
+    EXPECT_TRUE(ClickOn(window_->BtUeb));
+    EXPECT_EQ(ShowProfilError, 1);
+    EXPECT_EQ(AltPlus, 'Q');
+    EXPECT_FALSE(window_->BtUeb->isEnabled());
+    EXPECT_TRUE(window_->BtOK->isEnabled());
+    Toggle(window_->Cb1);
+    EXPECT_TRUE(ClickOn(window_->BtOK));
+  });
   EXPECT_EQ(ShowProfilError, 0);
 }
 
 TEST_F(OptionsWindowTest, ResetAsksAndThenIsNoLongerOffered) {
   Font1 = "Some Font";
-  g_answer = kIdNo;
-  QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
-  EXPECT_EQ(g_asked, 1);
-  EXPECT_EQ(Font1, "Some Font");
-  EXPECT_TRUE(window_->DelAllButton->isEnabled());
-  g_answer = kIdYes;
-  QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
-  EXPECT_EQ(g_asked, 2);
-  EXPECT_NE(Font1, "Some Font");
-  EXPECT_FALSE(window_->DelAllButton->isEnabled());
-  g_answer = kIdNo;
+  WithOptions([&] {
+    g_answer = kIdNo;
+    EXPECT_TRUE(ClickOn(window_->DelAllButton));
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(Font1, "Some Font");
+    EXPECT_TRUE(window_->DelAllButton->isEnabled());
+    g_answer = kIdYes;
+    EXPECT_TRUE(ClickOn(window_->DelAllButton));
+    EXPECT_EQ(g_asked, 2);
+    EXPECT_NE(Font1, "Some Font");
+    EXPECT_FALSE(window_->DelAllButton->isEnabled());
+    g_answer = kIdNo;
+  });
 }
 
 // A reset that cannot empty the registry file says so, changes nothing and stays offered;
@@ -228,35 +270,37 @@ TEST_F(OptionsWindowTest, AFailedResetIsShownAndAWorkingOneShowsTheDefaults) {
   Font1 = "Some Font";
   DateType = 5;
   ShowProfilError = 1;
-  Reopen(window_);
-  ASSERT_EQ(ToWin1252(window_->EdFont[0]->text()), "Some Font");
-  fs::create_directories(RegistryFilePath());  // a folder where the file belongs
-  g_answer = kIdYes;
-  QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
-  EXPECT_EQ(g_errors, std::vector<int32_t>{55080101});
-  EXPECT_TRUE(window_->DelAllButton->isEnabled());
-  EXPECT_EQ(Font1, "Some Font");
-  int32_t n = 0;
-  EXPECT_TRUE(GetRegistryInt("MRVDEMO.RECORDS", n));
+  std::string font;
+  uint8_t dateType = 0;
+  WithOptions([&] {
+    ASSERT_EQ(ToWin1252(window_->EdFont[0]->text()), "Some Font");
+    fs::create_directories(RegistryFilePath());  // a folder where the file belongs
+    g_answer = kIdYes;
+    EXPECT_TRUE(ClickOn(window_->DelAllButton));
+    EXPECT_EQ(g_errors, std::vector<int32_t>{55080101});
+    EXPECT_TRUE(window_->DelAllButton->isEnabled());
+    EXPECT_EQ(Font1, "Some Font");
+    int32_t n = 0;
+    EXPECT_TRUE(GetRegistryInt("MRVDEMO.RECORDS", n));
 
-  fs::remove_all(RegistryFilePath());
-  g_errors.clear();
-  QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
-  g_answer = kIdNo;
-  EXPECT_TRUE(g_errors.empty());
-  EXPECT_FALSE(window_->DelAllButton->isEnabled());
-  EXPECT_FALSE(GetRegistryInt("MRVDEMO.RECORDS", n));
-  const std::string font = Font1;
-  const uint8_t dateType = DateType;
-  EXPECT_NE(font, "Some Font");
-  EXPECT_EQ(ToWin1252(window_->EdFont[0]->text()), font);
-  EXPECT_EQ(window_->LBDateType->currentRow(), dateType - 1);
-  EXPECT_FALSE(window_->Cb1->isChecked());
-  EXPECT_FALSE(window_->BtOK->isEnabled());
-  // A change after the reset: OK applies it and keeps the rest at the defaults.
-  window_->Cb3->setChecked(!window_->Cb3->isChecked());
-  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
-  Flush();
+    fs::remove_all(RegistryFilePath());
+    g_errors.clear();
+    EXPECT_TRUE(ClickOn(window_->DelAllButton));
+    g_answer = kIdNo;
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_FALSE(window_->DelAllButton->isEnabled());
+    EXPECT_FALSE(GetRegistryInt("MRVDEMO.RECORDS", n));
+    font = Font1;
+    dateType = DateType;
+    EXPECT_NE(font, "Some Font");
+    EXPECT_EQ(ToWin1252(window_->EdFont[0]->text()), font);
+    EXPECT_EQ(window_->LBDateType->currentRow(), dateType - 1);
+    EXPECT_FALSE(window_->Cb1->isChecked());
+    EXPECT_FALSE(window_->BtOK->isEnabled());
+    // A change after the reset: OK applies it and keeps the rest at the defaults.
+    Toggle(window_->Cb3);
+    EXPECT_TRUE(ClickOn(window_->BtOK));
+  });
   EXPECT_EQ(Font1, font);
   EXPECT_EQ(DateType, dateType);
   EXPECT_EQ(ShowProfilError, 0);
@@ -266,12 +310,12 @@ TEST_F(OptionsWindowTest, AFailedResetIsShownAndAWorkingOneShowsTheDefaults) {
 TEST_F(OptionsWindowTest, ListsWithoutARowLeaveTheirSettings) {
   DateType = 9;
   ShowFieldHints = 7;
-  Reopen(window_);
-  EXPECT_EQ(window_->LBDateType->currentRow(), -1);
-  EXPECT_EQ(window_->LbHints->currentRow(), -1);
-  window_->Cb1->setChecked(true);
-  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
-  Flush();
+  WithOptions([&] {
+    EXPECT_EQ(window_->LBDateType->currentRow(), -1);
+    EXPECT_EQ(window_->LbHints->currentRow(), -1);
+    Toggle(window_->Cb1);
+    EXPECT_TRUE(ClickOn(window_->BtOK));
+  });
   EXPECT_EQ(ShowProfilError, 1);
   EXPECT_EQ(DateType, 9);
   EXPECT_EQ(ShowFieldHints, 7);
@@ -281,52 +325,51 @@ TEST_F(OptionsWindowTest, ListsWithoutARowLeaveTheirSettings) {
 // colour taken unchanged stays the default.
 TEST_F(OptionsWindowTest, TheFormColourDialogStartsOnTheDefaultItShows) {
   FormColour = kBtnFaceColour;
-  Reopen(window_);
-  ASSERT_EQ(ToWin1252(window_->BGPanel->text()), kDefaultColourText);
-  const QColor face = QApplication::palette().color(QPalette::Button);
-  QColor started;
-  {
-    ModalAnswer a("ColorDialog1", [&](QWidget *d) {
-      started = static_cast<QColorDialog *>(d)->currentColor();
-      static_cast<QDialog *>(d)->accept();
-    });
-    window_->BgColBt->click();
-    EXPECT_TRUE(a.Done());
-  }
-  EXPECT_EQ(started.rgb(), face.rgb());
-  EXPECT_EQ(ToWin1252(window_->BGPanel->text()), kDefaultColourText);
-  EXPECT_FALSE(window_->BtOK->isEnabled());
-  {
-    ModalAnswer a("ColorDialog1", [](QWidget *d) {
-      auto *cd = static_cast<QColorDialog *>(d);
-      cd->setCurrentColor(QColor(0xE0, 0xFF, 0xD0));
-      cd->accept();
-    });
-    window_->BgColBt->click();
-    EXPECT_TRUE(a.Done());
-  }
-  EXPECT_EQ(ToWin1252(window_->BGPanel->text()), "#D0FFE0");
-  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
-  Flush();
+  WithOptions([&] {
+    ASSERT_EQ(ToWin1252(window_->BGPanel->text()), kDefaultColourText);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    QColor started;
+    {
+      ModalAnswer a("ColorDialog1", [&](QWidget *d) {
+        started = static_cast<QColorDialog *>(d)->currentColor();
+        AnswerColour(d, std::nullopt);
+      });
+      EXPECT_TRUE(ClickOn(window_->BgColBt));
+      EXPECT_TRUE(a.Done());
+    }
+    EXPECT_EQ(started.rgb(), face.rgb());
+    EXPECT_EQ(ToWin1252(window_->BGPanel->text()), kDefaultColourText);
+    EXPECT_FALSE(window_->BtOK->isEnabled());
+    {
+      ModalAnswer a("ColorDialog1", [](QWidget *d) { AnswerColour(d, QColor(0xE0, 0xFF, 0xD0)); });
+      EXPECT_TRUE(ClickOn(window_->BgColBt));
+      EXPECT_TRUE(a.Done());
+    }
+    EXPECT_EQ(ToWin1252(window_->BGPanel->text()), "#D0FFE0");
+    EXPECT_TRUE(ClickOn(window_->BtOK));
+  });
   EXPECT_EQ(FormColour, 0xD0FFE0);
 }
 
 // The font dialog's choice is in the settings file as soon as the dialog closes.
 TEST_F(OptionsWindowTest, TheFontDialogsChoiceIsWrittenAtOnce) {
   LineHeight = 30;
-  ModalAnswer a("TMRVFont", [](QWidget *d) {
-    auto *font = static_cast<TMRVFont *>(d);
-    font->EdHeight->setText(QStringLiteral("44"));
-    emit font->EdHeight->editingFinished();
-    QTest::mouseClick(font->BtOK, Qt::LeftButton);
+  WithOptions([&] {
+    ModalAnswer a("TMRVFont", [](QWidget *d) {
+      auto *font = static_cast<TMRVFont *>(d);
+      DriveWindow drive(font);
+      EXPECT_TRUE(drive.ClickAndReplace(font->EdHeight, "44"));
+      drive.Key(Qt::Key_Tab);
+      EXPECT_TRUE(drive.Click(font->BtOK));
+    });
+    EXPECT_TRUE(ClickOn(window_->BtFonts));
+    EXPECT_TRUE(a.Done());
+    EXPECT_EQ(LineHeight, 44);
+    std::ifstream file(dir_ / "user" / kSettingsFile26, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("\r\n7\t44\r\n"), std::string::npos);
   });
-  window_->BtFonts->click();
-  EXPECT_TRUE(a.Done());
-  EXPECT_EQ(LineHeight, 44);
-  std::ifstream file(dir_ / "user" / kSettingsFile26, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  EXPECT_NE(text.str().find("\r\n7\t44\r\n"), std::string::npos);
 }
 
 // The structure tools work in the working folder; one that is gone is shown and no tool opens.
@@ -340,101 +383,89 @@ TEST_F(OptionsWindowTest, StructureToolsChangeToTheWorkingFolder) {
                {"TMRV8", &TMRV6::BtNewField, "missing", false},
                {"TMRV9", &TMRV6::BtNewFile, "work", true},
                {"TMRV8", &TMRV6::BtNewField, "work", true}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.tool) + " in " + c.folder);
-    fs::current_path(cwd_);
-    g_errors.clear();
-    WorkingDir = (dir_ / c.folder).string();
-    fs::path during;
-    {
-      ModalAnswer a(c.tool, [&](QWidget *w) {
-        during = fs::current_path();
-        static_cast<TForm *>(w)->Close();
-      });
-      (window_->*c.button)->click();
-      EXPECT_EQ(a.Done(), c.opens);
+  WithOptions([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.tool) + " in " + c.folder);
+      fs::current_path(cwd_);
+      g_errors.clear();
+      WorkingDir = (dir_ / c.folder).string();
+      fs::path during;
+      {
+        ModalAnswer a(c.tool, [&](QWidget *w) {
+          during = fs::current_path();
+          EXPECT_TRUE(DriveWindow(w).Click("BtExit"));
+        });
+        EXPECT_TRUE(ClickOn(window_->*c.button));
+        EXPECT_EQ(a.Done(), c.opens);
+      }
+      if (c.opens) {
+        EXPECT_EQ(during, dir_ / c.folder);
+        EXPECT_TRUE(g_errors.empty());
+      } else {
+        EXPECT_EQ(g_errors, std::vector<int32_t>{55090101});
+        EXPECT_EQ(fs::current_path(), cwd_);
+      }
+      EXPECT_TRUE(window_->isVisible());
     }
-    if (c.opens) {
-      EXPECT_EQ(during, dir_ / c.folder);
-      EXPECT_TRUE(g_errors.empty());
-    } else {
-      EXPECT_EQ(g_errors, std::vector<int32_t>{55090101});
-      EXPECT_EQ(fs::current_path(), cwd_);
-    }
-    EXPECT_TRUE(window_->isVisible());
-  }
+  });
 }
 
 std::string g_folder;
 std::string FakeFolder(const std::string &, WindowHandle) { return g_folder; }
 
 TEST_F(OptionsWindowTest, ColourAndFolderButtonsFillTheirEditsAndOkAppliesThem) {
-  {
-    ModalAnswer a("ColorDialog1", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
-    window_->Btc1->click();
-    EXPECT_TRUE(a.Done());
-  }
-  EXPECT_FALSE(window_->BtOK->isEnabled());  // a cancelled dialog changes nothing
-  {
-    ModalAnswer a("ColorDialog1", [](QWidget *d) {
-      auto *cd = static_cast<QColorDialog *>(d);
-      cd->setCurrentColor(QColor(0x11, 0x22, 0x33));
-      cd->accept();
-    });
-    window_->Btc1->click();
-    EXPECT_TRUE(a.Done());
-  }
-  EXPECT_EQ(ToWin1252(window_->EdColor1->text()), "#332211");  // blue, green, red as the setting holds them
-  EXPECT_TRUE(window_->BtOK->isEnabled());
   const SelectFolderFn savedFolder = SelectFolderHook;
   SelectFolderHook = FakeFolder;
-  g_folder = "/data/pool";
-  window_->BtP1->click();
-  EXPECT_EQ(ToWin1252(window_->EdPoolPath->text()), "/data/pool");
-  g_folder = "";
-  window_->BTSelDir->click();  // nothing chosen: the folder stays
-  QTest::mouseClick(window_->BtOK, Qt::LeftButton);
-  Flush();
+  WithOptions([&] {
+    {
+      ModalAnswer a("ColorDialog1", [](QWidget *d) { AnswerColour(d, std::nullopt, false); });
+      EXPECT_TRUE(ClickOn(window_->Btc1));
+      EXPECT_TRUE(a.Done());
+    }
+    EXPECT_FALSE(window_->BtOK->isEnabled());  // a cancelled dialog changes nothing
+    {
+      ModalAnswer a("ColorDialog1", [](QWidget *d) { AnswerColour(d, QColor(0x11, 0x22, 0x33)); });
+      EXPECT_TRUE(ClickOn(window_->Btc1));
+      EXPECT_TRUE(a.Done());
+    }
+    EXPECT_EQ(ToWin1252(window_->EdColor1->text()), "#332211");  // blue, green, red as the setting holds them
+    EXPECT_TRUE(window_->BtOK->isEnabled());
+    g_folder = "/data/pool";
+    EXPECT_TRUE(ClickOn(window_->BtP1));
+    EXPECT_EQ(ToWin1252(window_->EdPoolPath->text()), "/data/pool");
+    g_folder = "";
+    EXPECT_TRUE(ClickOn(window_->BTSelDir));  // nothing chosen: the folder stays
+    EXPECT_TRUE(ClickOn(window_->BtOK));
+  });
   EXPECT_EQ(SubFieldColor, 0x332211);
   EXPECT_EQ(PoolPath, "/data/pool/");
   SelectFolderHook = savedFolder;
 }
 
 // The launcher's Options button opens the window and the launcher comes back.
-class LauncherOptionsTest : public demowin::DemoLauncherTest {};
-
-TEST_F(LauncherOptionsTest, OptionsOpenAndTheLauncherReturns) {
-  SetUpDemo("vxo");
-  InstallOptionsWindow();
-  TVX2MRV2 *launcher = OpenLauncher();
-  ASSERT_NE(launcher, nullptr);
-  ASSERT_TRUE(launcher->BtOpt->isEnabled());
+TEST_F(OptionsWindowTest, OptionsOpenAndTheLauncherReturns) {
   bool launcherHidden = false;
-  ModalAnswer a("TMRV6", [&](QWidget *w) {
-    launcherHidden = !launcher->isVisible();
-    static_cast<TMRV6 *>(w)->BtAbbr->click();
-  });
-  QTest::mouseClick(launcher->BtOpt, Qt::LeftButton);
-  EXPECT_TRUE(a.Done());
+  WithOptions([&] { launcherHidden = !launcher_->isVisible(); });
   EXPECT_TRUE(launcherHidden);
-  EXPECT_TRUE(launcher->isVisible());
-  EXPECT_TRUE(launcher->isEnabled());
-  OpenOptionsWindowHook = nullptr;
+  EXPECT_TRUE(launcher_->isVisible());
+  EXPECT_TRUE(launcher_->isEnabled());
 }
 
 TEST_F(OptionsWindowTest, TheNewTableToolHidesTheOptionsMeanwhile) {
-  window_->Cb3->setChecked(!window_->Cb3->isChecked());
-  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));
-  bool hidden = false;
-  ModalAnswer a("TMRV9", [&](QWidget *w) {
-    hidden = !window_->isVisible();
-    static_cast<TForm *>(w)->Close();
+  WithOptions([&] {
+    Toggle(window_->Cb3);
+    EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));
+    bool hidden = false;
+    ModalAnswer a("TMRV9", [&](QWidget *w) {
+      hidden = !window_->isVisible();
+      EXPECT_TRUE(DriveWindow(w).Click("BtExit"));
+    });
+    EXPECT_TRUE(ClickOn(window_->BtNewFile));
+    EXPECT_TRUE(a.Done());
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(kNothingToCancelMessage));
   });
-  window_->BtNewFile->click();
-  EXPECT_TRUE(a.Done());
-  EXPECT_TRUE(hidden);
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(kNothingToCancelMessage));
 }
 
 // The window on a 1280 x 1024 screen: the test below runs in a child process on it.
@@ -472,18 +503,9 @@ QRect InWindow(const QWidget *w) { return QRect(w->mapTo(w->window(), QPoint(0, 
 
 TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
   if (ScreenWidth() != 1280 || ScreenHeight() != 1024) GTEST_SKIP() << "for the 1280 x 1024 screen";
-  // Closing stores the window's size: the stored size is set afterwards.
-  const auto reopen = [this](int width, int height) {
-    if (window_) window_->Close();
-    Flush();
-    OptionWidth = width;
-    OptionHeight = height;
-    window_ = new TMRV6(nullptr);
-    window_->show();
-    QApplication::processEvents();
-  };
   // A stored size larger than the screen.
-  reopen(1400, 1100);
+  OptionWidth = 1400;
+  OptionHeight = 1100;
   const auto display = [this] { return window_->PageControl->widget(TMRV6::kDisplayPage); };
   const auto step = [this] { return (window_->edc->y() - window_->LbFormSize->y()) / 2; };
   const auto tools = [this](const char *name) {
@@ -496,7 +518,6 @@ TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
     const char *what;
     std::function<void()> act;
     std::function<void()> check;
-    bool opensAnew = false;
   } steps[] = {
       {"a stored size larger than the screen is cut to it", [] {},
        [&] {
@@ -549,8 +570,7 @@ TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
       {"the tools page: three columns of (frame - 80) / 3, at most 400",
        [&] {
          window_->resize(1280, 984);
-         window_->PageControl->setCurrentIndex(TMRV6::kToolsPage);
-         QApplication::processEvents();
+         ShowPageOf(window_->BtNewFile);
        },
        [&] {
          const int width = std::min(400, (window_->PageControl->width() - 80) / 3), gap = ByDpi(20);
@@ -588,7 +608,7 @@ TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
        }},
       {"choosing a bracketed size keeps the previous choice",
        [&] {
-         for (int i : {2, 5, 6, 7, 8}) window_->LbFormSize->setCurrentRow(i);
+         for (int i : {2, 5, 6, 7, 8}) EXPECT_TRUE(ChooseRow(window_->LbFormSize, i));
        },
        [&] {
          EXPECT_EQ(window_->LbFormSize->currentRow(), 1);
@@ -596,17 +616,17 @@ TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
          EXPECT_FALSE(window_->BtOK->isEnabled());
        }},
       {"the style-sheet button is disabled", [] {}, [&] { EXPECT_FALSE(window_->BtRtf2->isEnabled()); }},
-      {"zoom 75 brings the stored value back", [&] { Leave(window_->edc, "75"); },
+      {"zoom 75 brings the stored value back", [&] { TypeInto(window_->edc, "75"); },
        [&] {
          EXPECT_EQ(HeightAddjust, 100);
          EXPECT_EQ(Text(window_->edc), "100");
        }},
-      {"zoom 130 likewise", [&] { Leave(window_->edc, "130"); },
+      {"zoom 130 likewise", [&] { TypeInto(window_->edc, "130"); },
        [&] {
          EXPECT_EQ(HeightAddjust, 100);
          EXPECT_EQ(Text(window_->edc), "100");
        }},
-      {"Alt 1 keeps the letter", [&] { QTest::keyClicks(window_->EdAltPlus, "1"); },
+      {"Alt 1 keeps the letter", [&] { TypeAtEnd(window_->EdAltPlus, "1"); },
        [&] { EXPECT_EQ(Text(window_->EdAltPlus), "A"); }},
       {"nothing changed yet: the reset is still offered", [] {},
        [&] {
@@ -615,8 +635,7 @@ TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
        }},
       {"Alt k gives K, and the change takes the reset away",
        [&] {
-         window_->EdAltPlus->clear();
-         QTest::keyClicks(window_->EdAltPlus, "k");
+         EXPECT_TRUE(TypeOver(window_->EdAltPlus, "k"));
        },
        [&] {
          EXPECT_EQ(Text(window_->EdAltPlus), "K");
@@ -626,87 +645,80 @@ TEST_F(OptionsWindowTest, EdgeCasesOn1280x1024) {
          EXPECT_TRUE(window_->BtUeb->isEnabled());
          EXPECT_EQ(Text(window_->BtAbbr), MsgText(179));
        }},
-      {"zoom 80 and 120 are taken", [&] { Leave(window_->edc, "80"); },
+      {"zoom 80 and 120 are taken", [&] { TypeInto(window_->edc, "80"); },
        [&] {
          EXPECT_EQ(HeightAddjust, 80);
-         Leave(window_->edc, "120");
+         TypeInto(window_->edc, "120");
          EXPECT_EQ(HeightAddjust, 120);
        }},
-      {"a size within the screen is taken at once", [&] { window_->LbFormSize->setCurrentRow(4); },
+      {"a size within the screen is taken at once", [&] { EXPECT_TRUE(ChooseRow(window_->LbFormSize, 4)); },
        [&] { EXPECT_EQ(FormSize, 9); }},
-      {"the decimal choice at once", [&] { window_->cbdec->setCurrentIndex(1); },
+      {"the decimal choice at once", [&] { EXPECT_TRUE(DriveWindow::ChooseLine(window_->cbdec, 1)); },
        [&] { EXPECT_EQ(DecimalType, 1); }},
-      {"a check box waits for OK", [&] { window_->Cb1->setChecked(true); },
+      {"a check box waits for OK", [&] { Toggle(window_->Cb1); },
        [&] { EXPECT_EQ(ShowProfilError, 0); }},
-      {"Cancel keeps what took effect at once and drops the rest",
-       [&] {
-         QTest::mouseClick(window_->BtAbbr, Qt::LeftButton);
-         Flush();
-       },
-       [&] {
-         EXPECT_TRUE(window_.isNull());
-         EXPECT_EQ(DecimalType, 1);
-         EXPECT_EQ(FormSize, 9);
-         EXPECT_EQ(HeightAddjust, 120);
-         EXPECT_EQ(ShowProfilError, 0);
-         EXPECT_EQ(AltPlus, 'A');
-         EXPECT_EQ(OptionWidth, 1280);
-         EXPECT_EQ(OptionHeight, 984);
-       }},
-      {"opened again, a completed reset is no longer offered",
-       [&] {
-         reopen(OptionWidth, OptionHeight);
-         g_answer = kIdYes;
-         QTest::mouseClick(window_->DelAllButton, Qt::LeftButton);
-         g_answer = kIdNo;
-       },
-       [&] {
-         EXPECT_FALSE(window_->DelAllButton->isEnabled());
-         EXPECT_FALSE(window_->BtOK->isEnabled());
-       },
-       true},
   };
-  for (const Step &s : steps) {
-    SCOPED_TRACE(s.what);
-    if (!window_ && !s.opensAnew) {
-      ADD_FAILURE() << "the window closed too early";
-      break;
+  WithOptions([&] {
+    for (const Step &s : steps) {
+      SCOPED_TRACE(s.what);
+      if (!window_) {
+        ADD_FAILURE() << "the window closed too early";
+        break;
+      }
+      s.act();
+      s.check();
     }
-    s.act();
-    s.check();
+    EXPECT_TRUE(ClickOn(window_->BtAbbr));
+  });
+  {
+    SCOPED_TRACE("Cancel keeps what took effect at once and drops the rest");
+    EXPECT_EQ(DecimalType, 1);
+    EXPECT_EQ(FormSize, 9);
+    EXPECT_EQ(HeightAddjust, 120);
+    EXPECT_EQ(ShowProfilError, 0);
+    EXPECT_EQ(AltPlus, 'A');
+    EXPECT_EQ(OptionWidth, 1280);
+    EXPECT_EQ(OptionHeight, 984);
   }
+  SCOPED_TRACE("opened again, a completed reset is no longer offered");
+  WithOptions([&] {
+    g_answer = kIdYes;
+    EXPECT_TRUE(ClickOn(window_->DelAllButton));
+    g_answer = kIdNo;
+    EXPECT_FALSE(window_->DelAllButton->isEnabled());
+    EXPECT_FALSE(window_->BtOK->isEnabled());
+  });
 }
 
 // What a user sees on the display and control pages: every size, bracketed ones included,
 // drawn in the list, and every check box with its text.
 TEST_F(OptionsWindowTest, ScreenshotsShowTheSizesAndTheCheckBoxes) {
-  window_->show();
-  QApplication::processEvents();
-  QListWidget *list = window_->LbFormSize;
-  const std::vector<FormSizeItem> items = FormSizeItems(ScreenWidth(), ScreenHeight());
-  for (int i = 0; i < list->count(); ++i) {
-    SCOPED_TRACE(i);
-    list->scrollToItem(list->item(i));
+  WithOptions([&] {
+    QListWidget *list = window_->LbFormSize;
+    const std::vector<FormSizeItem> items = FormSizeItems(ScreenWidth(), ScreenHeight());
+    for (int i = 0; i < list->count(); ++i) {
+      SCOPED_TRACE(i);
+      list->scrollToItem(list->item(i));
+      QApplication::processEvents();
+      const QImage shot = window_->grab().toImage();
+      const QRect item = list->visualItemRect(list->item(i)).translated(InWindow(list->viewport()).topLeft());
+      ASSERT_TRUE(InWindow(list->viewport()).contains(item.center()));
+      EXPECT_GT(InkShare(shot, item), 0.01);
+      EXPECT_EQ(list->item(i)->text().startsWith('['), items[static_cast<size_t>(i)].bracketed);
+    }
+    list->scrollToItem(list->item(0));
     QApplication::processEvents();
+    EXPECT_TRUE(window_->grab().save(QString::fromStdString(ShotPath("options_display_page"))));
+    ShowPageOf(window_->Cb1);
     const QImage shot = window_->grab().toImage();
-    const QRect item = list->visualItemRect(list->item(i)).translated(InWindow(list->viewport()).topLeft());
-    ASSERT_TRUE(InWindow(list->viewport()).contains(item.center()));
-    EXPECT_GT(InkShare(shot, item), 0.01);
-    EXPECT_EQ(list->item(i)->text().startsWith('['), items[static_cast<size_t>(i)].bracketed);
-  }
-  list->scrollToItem(list->item(0));
-  QApplication::processEvents();
-  EXPECT_TRUE(window_->grab().save(QString::fromStdString(ShotPath("options_display_page"))));
-  window_->PageControl->setCurrentIndex(TMRV6::kControlPage);
-  QApplication::processEvents();
-  const QImage shot = window_->grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("options_control_page"))));
-  for (QCheckBox *c : {window_->Cb1, window_->Cb3, window_->Cb4, window_->Cb5, window_->Cb6, window_->Cb7}) {
-    SCOPED_TRACE(c->objectName().toStdString());
-    EXPECT_TRUE(c->isVisible());
-    EXPECT_FALSE(c->text().isEmpty());
-    EXPECT_GT(wintest::DarkShare(shot, QRect(InWindow(c).topLeft(), c->sizeHint().boundedTo(c->size()))), 0.02);
-  }
+    EXPECT_TRUE(shot.save(QString::fromStdString(ShotPath("options_control_page"))));
+    for (QCheckBox *c : {window_->Cb1, window_->Cb3, window_->Cb4, window_->Cb5, window_->Cb6, window_->Cb7}) {
+      SCOPED_TRACE(c->objectName().toStdString());
+      EXPECT_TRUE(c->isVisible());
+      EXPECT_FALSE(c->text().isEmpty());
+      EXPECT_GT(wintest::DarkShare(shot, QRect(InWindow(c).topLeft(), c->sizeHint().boundedTo(c->size()))), 0.02);
+    }
+  });
 }
 
 // The display and control pages on the 1280 x 1024 screen as well.
