@@ -77,14 +77,10 @@ class OptionsDriveTest : public demowin::DemoLauncherTest {
   // Options from the launcher, the Tools page, then inOptions; Cancel closes the options.
   void WithOptions(const std::function<void(QWidget *)> &inOptions) {
     ASSERT_TRUE(launcher_->BtOpt->isEnabled());
-    ModalAnswer options("TMRV6", [&](QWidget *w) {
+    demowin::WithOptions(launcher_, [&](QWidget *w) {
       ASSERT_TRUE(ClickTab(w, 2));
       inOptions(w);
-      DriveWindow(w).Click("BtAbbr");
     });
-    ASSERT_TRUE(DriveWindow(launcher_).Click("BtOpt"));
-    EXPECT_TRUE(options.Done());
-    EXPECT_TRUE(launcher_->isVisible());
     EXPECT_TRUE(launcher_->isEnabled());
   }
   void (*keptEditor_)(LayoutEditor &) = nullptr;

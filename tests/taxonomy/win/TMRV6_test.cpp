@@ -99,30 +99,14 @@ class OptionsWindowTest : public demowin::DemoLauncherTest {
     FreeRegistry();
     UserDataDir = savedUserData_;
   }
-  // A click on Options in the launcher; inOptions runs while the window shows, and Cancel
-  // closes it unless inOptions did. The launcher is back afterwards.
+  // The options from the launcher's Options button, window_ while they show.
   void WithOptions(const std::function<void()> &inOptions) {
-    ASSERT_TRUE(launcher_->BtOpt->isEnabled());
-    ModalAnswer a("TMRV6", [&](QWidget *w) {
+    demowin::WithOptions(launcher_, [&](QWidget *w) {
       window_ = static_cast<TMRV6 *>(w);
       inOptions();
-      if (window_ && window_->isVisible()) EXPECT_TRUE(DriveWindow::Click(window_->BtAbbr));
     });
-    ASSERT_TRUE(DriveWindow::Click(launcher_->BtOpt));
-    EXPECT_TRUE(a.Done());
-    Flush();
-    EXPECT_TRUE(window_.isNull());
-    EXPECT_TRUE(launcher_->isVisible());
   }
-  // The page holding the control, brought up by a click on its tab.
-  void ShowPageOf(QWidget *control) {
-    QTabWidget *pages = window_->PageControl;
-    for (int i = 0; i < pages->count(); ++i)
-      if (pages->widget(i)->isAncestorOf(control) && pages->currentIndex() != i) {
-        ASSERT_TRUE(DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center()));
-        QApplication::processEvents();
-      }
-  }
+  void ShowPageOf(QWidget *control) { demowin::ShowPageOf(window_->PageControl, control); }
   bool ClickOn(QWidget *control) {
     ShowPageOf(control);
     return DriveWindow::Click(control);
@@ -191,7 +175,9 @@ TEST_F(OptionsWindowTest, EdgeCases) {
         {"a bracketed size keeps the previous choice",
          [&](TMRV6 *w) {
            for (size_t i = 0; i < items.size(); ++i)
-             if (items[i].bracketed) EXPECT_TRUE(ChooseRow(w->LbFormSize, static_cast<int>(i)));
+             if (items[i].bracketed) {
+               EXPECT_TRUE(ChooseRow(w->LbFormSize, static_cast<int>(i)));
+             }
          },
          [](TMRV6 *w) {
            EXPECT_EQ(w->LbFormSize->currentRow(), 1);
@@ -444,6 +430,7 @@ TEST_F(OptionsWindowTest, ColourAndFolderButtonsFillTheirEditsAndOkAppliesThem) 
 
 // The launcher's Options button opens the window and the launcher comes back.
 TEST_F(OptionsWindowTest, OptionsOpenAndTheLauncherReturns) {
+  ASSERT_TRUE(launcher_->BtOpt->isEnabled());
   bool launcherHidden = false;
   WithOptions([&] { launcherHidden = !launcher_->isVisible(); });
   EXPECT_TRUE(launcherHidden);

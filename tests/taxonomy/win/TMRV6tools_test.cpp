@@ -127,12 +127,7 @@ std::function<void(QWidget *)> Choose(const std::string &file, std::vector<std::
 
 // The page that holds the control brought up by a click on its tab.
 void ShowPageOf(TMRV6 *window, QWidget *control) {
-  QTabWidget *pages = window->PageControl;
-  int page = -1;
-  for (int i = 0; i < pages->count(); ++i)
-    if (pages->widget(i)->isAncestorOf(control)) page = i;
-  ASSERT_GE(page, 0);
-  ASSERT_TRUE(wintest::DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center()));
+  demowin::ShowPageOf(window->PageControl, control);
   QTest::qWait(20);
 }
 
@@ -209,15 +204,19 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
     hooks_.reset();
     DemoLauncherTest::TearDown();
   }
-  void Open() {
-    window_ = new TMRV6(launcher_);
-    g_options = window_;
-    window_->show();
-    Flush();
+  // The options from the launcher's Options button, window_ while they show.
+  void WithOptions(const std::function<void()> &inOptions) {
+    demowin::WithOptions(launcher_, [&](QWidget *w) {
+      window_ = static_cast<TMRV6 *>(w);
+      g_options = window_;
+      inOptions();
+    });
+    g_options = nullptr;
   }
   // Any change first, so that the tool's return to Cancel's first caption shows.
   void Change() {
-    window_->Cb3->setChecked(!window_->Cb3->isChecked());
+    ShowPageOf(window_, window_->Cb3);
+    ASSERT_TRUE(wintest::DriveWindow::Click(window_->Cb3));
     ASSERT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));
   }
   void ExpectBack(bool sawWindow = true) {
@@ -237,69 +236,120 @@ class OptionsToolsTest : public demowin::DemoLauncherTest {
 
 TEST_F(OptionsToolsTest, TheFormToolListsTablesWhateverTheirCaseAndEditsTheChosenForm) {
   WriteText(base_ / "lower.dbf", "");  // listed by the mask like the upper-case tables
-  Open();
-  Change();
-  const std::string before = OsCurrentFolder();
-  std::vector<std::string> listed;
-  ModalScript script({{"TFileSelect", Choose("GENERA.DBF", &listed)}, {"TFileSelect", Choose("")}});
-  ShowPageOf(window_, window_->BtEditForm);
-  EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtEditForm));
-  EXPECT_TRUE(script.Done());
-  for (const char *t : {"GENERA.DBF", "SPECIES.DBF", "OCCURR.DBF", "LOWER.DBF"})
-    EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << t;
-  EXPECT_EQ(std::find(listed.begin(), listed.end(), "GENERA.FRM"), listed.end());
-  const std::string folder = fs::canonical(base_).string() + "/";
-  EXPECT_TRUE(g_layoutCaption.ends_with(" (" + folder + "GENERA.DBF)")) << g_layoutCaption;
-  EXPECT_FALSE(g_layoutCaption.starts_with(" ("));  // the table's title comes first
-  EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
-  EXPECT_EQ(fs::canonical(g_layoutFolder), fs::canonical(base_));
-  EXPECT_EQ(OpenAreas(), 0);
-  EXPECT_EQ(OsCurrentFolder(), before);
-  // Saved: the form file is written anew and the old one kept as its first backup.
-  std::string names;
-  for (const auto &f : fs::directory_iterator(base_)) names += UpperCopy(f.path().filename().string()) + " ";
-  EXPECT_NE(names.find("GENERA.~FR"), std::string::npos) << names;
-  EXPECT_TRUE(g_boxes.empty());
-  ExpectBack();
+  WithOptions([&] {
+    Change();
+    const std::string before = OsCurrentFolder();
+    std::vector<std::string> listed;
+    ModalScript script({{"TFileSelect", Choose("GENERA.DBF", &listed)}, {"TFileSelect", Choose("")}});
+    ShowPageOf(window_, window_->BtEditForm);
+    EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtEditForm));
+    EXPECT_TRUE(script.Done());
+    for (const char *t : {"GENERA.DBF", "SPECIES.DBF", "OCCURR.DBF", "LOWER.DBF"})
+      EXPECT_NE(std::find(listed.begin(), listed.end(), t), listed.end()) << t;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "GENERA.FRM"), listed.end());
+    const std::string folder = fs::canonical(base_).string() + "/";
+    EXPECT_TRUE(g_layoutCaption.ends_with(" (" + folder + "GENERA.DBF)")) << g_layoutCaption;
+    EXPECT_FALSE(g_layoutCaption.starts_with(" ("));  // the table's title comes first
+    EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
+    EXPECT_EQ(fs::canonical(g_layoutFolder), fs::canonical(base_));
+    EXPECT_EQ(OpenAreas(), 0);
+    EXPECT_EQ(OsCurrentFolder(), before);
+    // Saved: the form file is written anew and the old one kept as its first backup.
+    std::string names;
+    for (const auto &f : fs::directory_iterator(base_)) names += UpperCopy(f.path().filename().string()) + " ";
+    EXPECT_NE(names.find("GENERA.~FR"), std::string::npos) << names;
+    EXPECT_TRUE(g_boxes.empty());
+    ExpectBack();
+  });
 }
 
 std::vector<std::string> g_errors;
+std::vector<int32_t> g_errorIds;  // the error ids of the boxes shown
 void FakeErrorDialog(void *, const std::string &message, const std::string &extra, bool) {
   g_errors.push_back(message + "|" + extra);
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id) g_errorIds.push_back(ErrorSlot(i).id);
 }
 
+// The table chosen in the form tool's file selection cannot be opened: its folder or file went
+// away after the list was read, or it holds no table. Each is reported once, nothing stays
+// open and the selection comes again.
 TEST_F(OptionsToolsTest, ATableThatCannotBeOpenedIsReportedAndNothingStaysOpen) {
   const ErrorDialogFn savedDialog = ErrorDialogHook;
   ErrorDialogHook = FakeErrorDialog;
-  g_errors.clear();
   g_layoutCaption.clear();
-  WriteText(base_ / "BROKEN.DBF", "not a table");
-  const std::string before = OsCurrentFolder();
+  fs::create_directories(base_ / "gone");
+  fs::copy_file(base_ / "GENERA.DBF", base_ / "gone" / "GENERA.DBF");
+  fs::copy_file(base_ / "GENERA.DBF", base_ / "NONE.DBF");
+  WriteText(base_ / "broken.dbf", "not a table");
   struct Case {
     const char *what;
-    std::string chosen;
+    fs::path folder;       // where the selection starts
+    std::string chosen;    // the line clicked
+    fs::path goneMeanwhile;  // removed between the click on the line and the one on select
     int32_t id;
   } cases[] = {
-      {"no such folder", (base_ / "gone" / "GENERA.DBF").string(), 55010101},
-      {"no table file", (base_ / "NONE.DBF").string(), 55010201},
-      {"no table inside", (base_ / "broken.dbf").string(), 55010201},
+      {"no such folder", base_ / "gone", "GENERA.DBF", base_ / "gone", 55010101},
+      {"no table file", base_, "NONE.DBF", base_ / "NONE.DBF", 55010201},
+      {"no table inside", base_, "BROKEN.DBF", {}, 55010201},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    g_errors.clear();
-    EXPECT_EQ(EditTableForm(c.chosen, nullptr), c.id);
-    EXPECT_EQ(g_errors.size(), 1u);
-    EXPECT_FALSE(ErrorPending());
-    EXPECT_EQ(OpenAreas(), 0);
-    EXPECT_EQ(OsCurrentFolder(), before);
-  }
+  WithOptions([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      WorkingDir = c.folder.string();
+      const std::string before = OsCurrentFolder();
+      std::vector<std::string> shown;
+      ModalScript script({{"TFileSelect",
+                           [&](QWidget *w) {
+                             auto *d = static_cast<TFileSelect *>(w);
+                             int row = -1;
+                             for (int i = 0; i < static_cast<int>(d->Entries().size()); ++i)
+                               if (UpperCopy(d->Entries()[static_cast<size_t>(i)].file) == c.chosen) row = i;
+                             ASSERT_GE(row, 0);
+                             EXPECT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, row));
+                             if (!c.goneMeanwhile.empty()) fs::remove_all(c.goneMeanwhile);
+                             g_errors.clear();  // what the preview of the line told does not count
+                             g_errorIds.clear();
+                             EXPECT_TRUE(wintest::DriveWindow::Click(d->Button1));
+                           }},
+                          {"TFileSelect", Choose("")}});
+      ShowPageOf(window_, window_->BtEditForm);
+      EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtEditForm));
+      Flush();
+      EXPECT_TRUE(script.Done());
+      EXPECT_EQ(g_errors.size(), 1u);
+      ASSERT_FALSE(g_errorIds.empty());
+      EXPECT_EQ(g_errorIds.back(), c.id);  // the tool's own error, after its cause
+      EXPECT_FALSE(ErrorPending());
+      EXPECT_EQ(OpenAreas(), 0);
+      EXPECT_EQ(OsCurrentFolder(), before);
+      EXPECT_TRUE(window_->isVisible());
+    }
+  });
   EXPECT_TRUE(g_layoutCaption.empty());  // the editor never opened
   ErrorDialogHook = savedDialog;
 }
 
+// A mask typed into the file selection lists a form file in lower case; choosing it opens
+// the table of that name.
 TEST_F(OptionsToolsTest, ATypedNameOpensTheTableOfThatName) {
+  fs::rename(base_ / "GENERA.FRM", base_ / "genera.frm");
   g_layoutTarget.clear();
-  EXPECT_EQ(EditTableForm((base_ / "genera.frm").string(), nullptr), 0);
+  WithOptions([&] {
+    ModalScript script({{"TFileSelect",
+                         [](QWidget *w) {
+                           auto *d = static_cast<TFileSelect *>(w);
+                           wintest::DriveWindow drive(d);
+                           EXPECT_TRUE(drive.ClickAndReplace(d->Edit1, "*.frm"));
+                           drive.Key(Qt::Key_Tab);
+                           Choose("GENERA.FRM")(w);
+                         }},
+                        {"TFileSelect", Choose("")}});
+    ShowPageOf(window_, window_->BtEditForm);
+    EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtEditForm));
+    Flush();
+    EXPECT_TRUE(script.Done());
+  });
   EXPECT_EQ(UpperCopy(FileNamePart(g_layoutTarget)), "GENERA.FRM");
   EXPECT_NE(UpperCopy(g_layoutCaption).find("GENERA.DBF)"), std::string::npos) << g_layoutCaption;
   EXPECT_EQ(OpenAreas(), 0);
@@ -336,34 +386,35 @@ TEST_F(OptionsToolsTest, EachToolOpensItsWindowWithTheOptionsHiddenMeanwhile) {
          EXPECT_EQ(fs::canonical(g_editedFolder), fs::canonical(UserDataDir));
        }},
   };
-  Open();
-  EXPECT_TRUE(window_->BtEditPrg->isEnabled());
-  // A screen too small for the style-sheet editor offers no button for it.
-  const bool sheets = StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight());
-  EXPECT_EQ(window_->BtRtf2->isEnabled(), sheets);
-  EXPECT_EQ(ToWin1252(window_->UsrAppEdit->text()), UserDataDir);
-  for (Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.button == &TMRV6::BtRtf2 && !sheets) continue;
-    g_hiddenMeanwhile = false;
-    Change();
-    const bool showsWindow = !c.steps.empty();
-    ModalScript script(std::move(c.steps));
-    const std::string before = OsCurrentFolder();
-    QPushButton *button = window_->*c.button;
-    ASSERT_TRUE(button->isEnabled());
-    ShowPageOf(window_, button);
-    EXPECT_TRUE(wintest::DriveWindow::Click(button));
-    Flush();
-    EXPECT_TRUE(script.Done());
-    c.check();
-    if (std::string(c.what) != "style sheets") {
-      EXPECT_EQ(OsCurrentFolder(), before);
+  WithOptions([&] {
+    EXPECT_TRUE(window_->BtEditPrg->isEnabled());
+    // A screen too small for the style-sheet editor offers no button for it.
+    const bool sheets = StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight());
+    EXPECT_EQ(window_->BtRtf2->isEnabled(), sheets);
+    EXPECT_EQ(ToWin1252(window_->UsrAppEdit->text()), UserDataDir);
+    for (Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      if (c.button == &TMRV6::BtRtf2 && !sheets) continue;
+      g_hiddenMeanwhile = false;
+      Change();
+      const bool showsWindow = !c.steps.empty();
+      ModalScript script(std::move(c.steps));
+      const std::string before = OsCurrentFolder();
+      QPushButton *button = window_->*c.button;
+      ASSERT_TRUE(button->isEnabled());
+      ShowPageOf(window_, button);
+      EXPECT_TRUE(wintest::DriveWindow::Click(button));
+      Flush();
+      EXPECT_TRUE(script.Done());
+      c.check();
+      if (std::string(c.what) != "style sheets") {
+        EXPECT_EQ(OsCurrentFolder(), before);
+      }
+      // A program that runs well shows nothing: the missing program below shows the hiding.
+      ExpectBack(showsWindow);
     }
-    // A program that runs well shows nothing: the missing program below shows the hiding.
-    ExpectBack(showsWindow);
-  }
-  EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+  });
 }
 
 // The three tools that close every work area (change a table structure, new table, form
@@ -425,27 +476,29 @@ TEST_F(OptionsToolsTest, StructureToolsAreRefusedWhileABaseIsOpen) {
 }
 
 TEST_F(OptionsToolsTest, AMissingExtendedOptionsProgramIsReportedWhileTheOptionsAreHidden) {
-  Open();
-  Change();
-  ShowPageOf(window_, window_->BtOptions);
-  EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtOptions));
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find(kExtendedOptionsProgram), std::string::npos) << g_boxes[0];
-  ExpectBack();
+  WithOptions([&] {
+    Change();
+    ShowPageOf(window_, window_->BtOptions);
+    EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtOptions));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_NE(g_boxes[0].find(kExtendedOptionsProgram), std::string::npos) << g_boxes[0];
+    ExpectBack();
+  });
 }
 
 TEST_F(OptionsToolsTest, WithoutTheProgramListOrTheEditorTheirButtonsOpenNothing) {
   OptionsStyleSheetHook = nullptr;
-  Open();
-  EXPECT_FALSE(window_->BtEditPrg->isEnabled());  // no EditPrg.PRF in the current folder
-  Change();
-  // A screen too small for the editor offers no button for it.
-  ShowPageOf(window_, window_->BtRtf2);
-  if (StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight())) EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtRtf2));
-  EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));  // no tool ran
-  EXPECT_FALSE(RunProgramList(OsCurrentFolder(), nullptr));
-  EXPECT_TRUE(g_boxes.empty());
+  WithOptions([&] {
+    EXPECT_FALSE(window_->BtEditPrg->isEnabled());  // no EditPrg.PRF in the current folder
+    Change();
+    // A screen too small for the editor offers no button for it.
+    ShowPageOf(window_, window_->BtRtf2);
+    if (StyleSheetButtonEnabled(ScreenWidth(), ScreenHeight())) EXPECT_TRUE(wintest::DriveWindow::Click(window_->BtRtf2));
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(ToWin1252(window_->BtAbbr->text()), MsgText(179));  // no tool ran
+    EXPECT_FALSE(RunProgramList(OsCurrentFolder(), nullptr));
+    EXPECT_TRUE(g_boxes.empty());
+  });
 }
 
 // A stand-in for xdg-open that writes what it was asked to open into a log.
@@ -483,34 +536,35 @@ int32_t RecordOpen(const std::string &target) {
 void ShowDocumentationPage(TMRV6 *window) { ShowPageOf(window, window->DocLabels[0]); }
 
 TEST_F(OptionsToolsTest, DocumentationLinksOpenTheShippedDocuments) {
-  Open();
-  const std::vector<DocumentationEntry> &docs = DocumentationEntries();
-  ASSERT_EQ(window_->DocLabels.size(), docs.size());
-  const OsOpenFn keptOpener = OsOpenHook;
-  OsOpenHook = RecordOpen;
-  g_opened.clear();
-  ShowDocumentationPage(window_);
-  Flush();
-  // Every manual is there (as PDF, or as its source where the PDF tools were missing), and
-  // its row names the file that opens.
-  int manuals = 0;
-  for (size_t i = 0; i < docs.size(); ++i) {
-    SCOPED_TRACE(docs[i].file);
-    QLabel *l = window_->DocLabels[i];
-    EXPECT_EQ(ToWin1252(l->text()), DocumentationShownName(docs[i]));
-    EXPECT_TRUE(fs::exists(fs::path(OsProgramFolder()) / ToWin1252(l->text())));
-    EXPECT_EQ(ToWin1252(l->toolTip()), DocumentationHint(docs[i]));
-    if (std::string(docs[i].file).starts_with("docs/")) ++manuals;
-    ASSERT_TRUE(fs::exists(DocumentationPath(docs[i])));
-    ASSERT_TRUE(wintest::DriveWindow::Click(l)) << wintest::WhyNotClickable(l, l->rect().center());
-    ASSERT_EQ(g_opened.size(), i + 1);
-    EXPECT_EQ(g_opened.back(), fs::canonical(DocumentationPath(docs[i])).string());
-  }
-  EXPECT_EQ(manuals, 8);
-  // The page names the readme's own first line as its subject.
-  EXPECT_TRUE(ReadText(fs::path(OsProgramFolder()) / "README.md").starts_with("# Vendrix for Linux"));
-  EXPECT_TRUE(g_boxes.empty());
-  OsOpenHook = keptOpener;
+  WithOptions([&] {
+    const std::vector<DocumentationEntry> &docs = DocumentationEntries();
+    ASSERT_EQ(window_->DocLabels.size(), docs.size());
+    const OsOpenFn keptOpener = OsOpenHook;
+    OsOpenHook = RecordOpen;
+    g_opened.clear();
+    ShowDocumentationPage(window_);
+    Flush();
+    // Every manual is there (as PDF, or as its source where the PDF tools were missing), and
+    // its row names the file that opens.
+    int manuals = 0;
+    for (size_t i = 0; i < docs.size(); ++i) {
+      SCOPED_TRACE(docs[i].file);
+      QLabel *l = window_->DocLabels[i];
+      EXPECT_EQ(ToWin1252(l->text()), DocumentationShownName(docs[i]));
+      EXPECT_TRUE(fs::exists(fs::path(OsProgramFolder()) / ToWin1252(l->text())));
+      EXPECT_EQ(ToWin1252(l->toolTip()), DocumentationHint(docs[i]));
+      if (std::string(docs[i].file).starts_with("docs/")) ++manuals;
+      ASSERT_TRUE(fs::exists(DocumentationPath(docs[i])));
+      ASSERT_TRUE(wintest::DriveWindow::Click(l)) << wintest::WhyNotClickable(l, l->rect().center());
+      ASSERT_EQ(g_opened.size(), i + 1);
+      EXPECT_EQ(g_opened.back(), fs::canonical(DocumentationPath(docs[i])).string());
+    }
+    EXPECT_EQ(manuals, 8);
+    // The page names the readme's own first line as its subject.
+    EXPECT_TRUE(ReadText(fs::path(OsProgramFolder()) / "README.md").starts_with("# Vendrix for Linux"));
+    EXPECT_TRUE(g_boxes.empty());
+    OsOpenHook = keptOpener;
+  });
 }
 
 // The documents of a folder of the test's own, the desktop's opener a stand-in that ends as
@@ -575,58 +629,60 @@ TEST_F(DocumentationOpenTest, ADocumentThatDoesNotOpenIsToldInABoxHoweverLate) {
                                "programs.pdf) sleep 0.1; code=3;;\n"
                                "forms.pdf) sleep 5; code=3;;\n"
                                "morvanta.pdf) sleep 3; code=4;;\n");
-  Open();
-  ShowDocumentationPage(window_);
-  const std::vector<DocumentationEntry> &docs = DocumentationEntries();
-  const fs::path shipped = dir_ / "shipped";
-  EXPECT_EQ(ToWin1252(window_->DocLabels[6]->text()), "docs/mrvmap.md");  // the source where no PDF is
-  for (QLabel *l : window_->DocLabels) QTest::mouseClick(l, Qt::LeftButton);
-  // The click of the missing one is told at once, while the slow openers still run.
-  EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(),
-                          [](const std::string &b) { return b.find("mgraph2.pdf") != std::string::npos; }));
-  EXPECT_FALSE(std::any_of(g_boxes.begin(), g_boxes.end(),
-                           [](const std::string &b) { return b.find("forms.pdf") != std::string::npos; }));
-  AwaitOpeners(log, docs.size() - 1);
-  const struct {
-    const char *file;
-    std::string why;
-  } failing[] = {{"docs/mgraph2.pdf", MsgText(1841)},
-                 {"docs/programs.pdf", MsgText(1843) + " PDF"},
-                 {"docs/forms.pdf", MsgText(1843) + " PDF"},
-                 {"docs/morvanta.pdf", MsgText(1844) + " 4"}};
-  ASSERT_EQ(g_boxes.size(), std::size(failing));
-  for (const auto &f : failing) {
-    SCOPED_TRACE(f.file);
-    const fs::path path = fs::exists(shipped / f.file) ? fs::canonical(shipped / f.file) : shipped / f.file;
-    const std::string expected = MsgText(172) + "|" + MsgText(1840) + "\r\n" + path.string() + "\r\n" + f.why;
-    EXPECT_EQ(std::count(g_boxes.begin(), g_boxes.end(), expected), 1) << (g_boxes.empty() ? "" : g_boxes.back());
-  }
-  EXPECT_TRUE(window_->isVisible());
+  WithOptions([&] {
+    ShowDocumentationPage(window_);
+    const std::vector<DocumentationEntry> &docs = DocumentationEntries();
+    const fs::path shipped = dir_ / "shipped";
+    EXPECT_EQ(ToWin1252(window_->DocLabels[6]->text()), "docs/mrvmap.md");  // the source where no PDF is
+    for (QLabel *l : window_->DocLabels) EXPECT_TRUE(wintest::DriveWindow::Click(l));
+    // The click of the missing one is told at once, while the slow openers still run.
+    EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(),
+                            [](const std::string &b) { return b.find("mgraph2.pdf") != std::string::npos; }));
+    EXPECT_FALSE(std::any_of(g_boxes.begin(), g_boxes.end(),
+                             [](const std::string &b) { return b.find("forms.pdf") != std::string::npos; }));
+    AwaitOpeners(log, docs.size() - 1);
+    const struct {
+      const char *file;
+      std::string why;
+    } failing[] = {{"docs/mgraph2.pdf", MsgText(1841)},
+                   {"docs/programs.pdf", MsgText(1843) + " PDF"},
+                   {"docs/forms.pdf", MsgText(1843) + " PDF"},
+                   {"docs/morvanta.pdf", MsgText(1844) + " 4"}};
+    ASSERT_EQ(g_boxes.size(), std::size(failing));
+    for (const auto &f : failing) {
+      SCOPED_TRACE(f.file);
+      const fs::path path = fs::exists(shipped / f.file) ? fs::canonical(shipped / f.file) : shipped / f.file;
+      const std::string expected = MsgText(172) + "|" + MsgText(1840) + "\r\n" + path.string() + "\r\n" + f.why;
+      EXPECT_EQ(std::count(g_boxes.begin(), g_boxes.end(), expected), 1) << (g_boxes.empty() ? "" : g_boxes.back());
+    }
+    EXPECT_TRUE(window_->isVisible());
+  });
 }
 
 // No opener on the system at all: each click says so, naming the document.
 TEST_F(DocumentationOpenTest, WithoutAnOpenerEveryClickSaysWhatIsMissing) {
   Install({}, {}, "");
   setenv("PATH", (dir_ / "nothing").string().c_str(), 1);
-  Open();
-  ShowDocumentationPage(window_);
-  QTest::mouseClick(window_->DocLabels[0], Qt::LeftButton);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  const std::string path = (dir_ / "shipped" / DocumentationEntries()[0].file).string();
-  EXPECT_NE(g_boxes[0].find(path), std::string::npos) << g_boxes[0];
-  EXPECT_NE(g_boxes[0].find(MsgText(1842)), std::string::npos) << g_boxes[0];
+  WithOptions([&] {
+    ShowDocumentationPage(window_);
+    EXPECT_TRUE(wintest::DriveWindow::Click(window_->DocLabels[0]));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    const std::string path = (dir_ / "shipped" / DocumentationEntries()[0].file).string();
+    EXPECT_NE(g_boxes[0].find(path), std::string::npos) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find(MsgText(1842)), std::string::npos) << g_boxes[0];
+  });
 }
 
 TEST_F(OptionsToolsTest, TheAboutPageNamesTheProgramAndOpensItsAddress) {
-  Open();
-  const std::string text = ToWin1252(window_->AboutText->text());
-  EXPECT_NE(text.find(MsgText(1495)), std::string::npos);
-  EXPECT_NE(text.find(MsgText(1496) + " " + VersionText(true)), std::string::npos);
-  FakeOpener opener(dir_);
-  window_->PageControl->setCurrentIndex(window_->PageControl->indexOf(window_->Label5->parentWidget()));
-  Flush();
-  QTest::mouseClick(window_->Label5, Qt::LeftButton);
-  EXPECT_EQ(opener.Opened(), kMakerWebAddress);
+  WithOptions([&] {
+    const std::string text = ToWin1252(window_->AboutText->text());
+    EXPECT_NE(text.find(MsgText(1495)), std::string::npos);
+    EXPECT_NE(text.find(MsgText(1496) + " " + VersionText(true)), std::string::npos);
+    FakeOpener opener(dir_);
+    ShowPageOf(window_, window_->Label5);
+    EXPECT_TRUE(wintest::DriveWindow::Click(window_->Label5));
+    EXPECT_EQ(opener.Opened(), kMakerWebAddress);
+  });
 }
 
 // Share of the pixels in r that are clearly blue (the links).
@@ -654,50 +710,51 @@ double DarkShare(const QImage &shot, const QRect &r) {
 TEST_F(OptionsToolsTest, ScreenshotsOfTheToolsDocumentationAndAboutPages) {
   ASSERT_EQ(ChangeDir(base_.string()), 0);
   WriteText(base_ / "EditPrg.PRF", "DEFINE PRGLIST,C,1041,,listed\n");
-  Open();
-  QTabWidget *pages = window_->PageControl;
-  const auto shot = [&](QWidget *page, const char *name) {
-    pages->setCurrentIndex(pages->indexOf(page));
-    Flush();
-    const QImage img = window_->grab().toImage();
-    EXPECT_TRUE(img.save(QString::fromStdString(ShotPath(name))));
-    return img;
-  };
-  // Tools: the tool controls lie whole on the page and none covers another control.
-  QWidget *tools = window_->BtEditForm->parentWidget();
-  const QImage toolsShot = shot(tools, "options_tools");
-  std::vector<QWidget *> controls;
-  for (QWidget *w : tools->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-    if (w->isVisible()) controls.push_back(w);
-  EXPECT_GE(controls.size(), 13u);
-  for (size_t i = 0; i < controls.size(); ++i) {
-    SCOPED_TRACE(controls[i]->objectName().toStdString());
-    if (controls[i] == window_->BtEditForm || controls[i] == window_->BtOptions || controls[i] == window_->FeditBt ||
-        controls[i] == window_->UsrAppEdit) {
-      EXPECT_TRUE(tools->rect().contains(controls[i]->geometry()));
+  WithOptions([&] {
+    // The page of a control on it, shown by a click on its tab.
+    const auto shot = [&](QWidget *onPage, const char *name) {
+      ShowPageOf(window_, onPage);
+      Flush();
+      const QImage img = window_->grab().toImage();
+      EXPECT_TRUE(img.save(QString::fromStdString(ShotPath(name))));
+      return img;
+    };
+    // Tools: the tool controls lie whole on the page and none covers another control.
+    QWidget *tools = window_->BtEditForm->parentWidget();
+    const QImage toolsShot = shot(window_->BtEditForm, "options_tools");
+    std::vector<QWidget *> controls;
+    for (QWidget *w : tools->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible()) controls.push_back(w);
+    EXPECT_GE(controls.size(), 13u);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      SCOPED_TRACE(controls[i]->objectName().toStdString());
+      if (controls[i] == window_->BtEditForm || controls[i] == window_->BtOptions || controls[i] == window_->FeditBt ||
+          controls[i] == window_->UsrAppEdit) {
+        EXPECT_TRUE(tools->rect().contains(controls[i]->geometry()));
+      }
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry())) << controls[j]->objectName().toStdString();
     }
-    for (size_t j = i + 1; j < controls.size(); ++j)
-      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry())) << controls[j]->objectName().toStdString();
-  }
-  for (QPushButton *b : {window_->BtEditForm, window_->BtOptions, window_->BtEditPrg, window_->FeditBt}) {
-    SCOPED_TRACE(b->objectName().toStdString());
-    EXPECT_TRUE(b->isEnabled());
-    const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
-    EXPECT_GT(DarkShare(toolsShot, r), 0.004);  // its caption is drawn
-  }
+    for (QPushButton *b : {window_->BtEditForm, window_->BtOptions, window_->BtEditPrg, window_->FeditBt}) {
+      SCOPED_TRACE(b->objectName().toStdString());
+      EXPECT_TRUE(b->isEnabled());
+      const QRect r(b->mapTo(window_, QPoint(0, 0)), b->size());
+      EXPECT_GT(DarkShare(toolsShot, r), 0.004);  // its caption is drawn
+    }
 
-  const QImage docsShot = shot(window_->DocLabels[0]->parentWidget(), "options_docs");
-  for (QLabel *l : window_->DocLabels) {
-    const QRect r(l->mapTo(window_, QPoint(0, 0)), l->size());
-    EXPECT_GT(BlueShare(docsShot, r), 0.01) << ToWin1252(l->text());
-  }
+    const QImage docsShot = shot(window_->DocLabels[0], "options_docs");
+    for (QLabel *l : window_->DocLabels) {
+      const QRect r(l->mapTo(window_, QPoint(0, 0)), l->size());
+      EXPECT_GT(BlueShare(docsShot, r), 0.01) << ToWin1252(l->text());
+    }
 
-  const QImage aboutShot = shot(window_->AboutText->parentWidget(), "options_about");
-  const QRect text(window_->AboutText->mapTo(window_, QPoint(0, 0)), window_->AboutText->size());
-  EXPECT_GT(DarkShare(aboutShot, text), 0.01);
-  const QRect link(window_->Label5->mapTo(window_, QPoint(0, 0)), window_->Label5->size());
-  EXPECT_GT(BlueShare(aboutShot, link), 0.002);
-  EXPECT_GE(window_->Label5->y(), window_->AboutText->y() + window_->AboutText->height());
+    const QImage aboutShot = shot(window_->AboutText, "options_about");
+    const QRect text(window_->AboutText->mapTo(window_, QPoint(0, 0)), window_->AboutText->size());
+    EXPECT_GT(DarkShare(aboutShot, text), 0.01);
+    const QRect link(window_->Label5->mapTo(window_, QPoint(0, 0)), window_->Label5->size());
+    EXPECT_GT(BlueShare(aboutShot, link), 0.002);
+    EXPECT_GE(window_->Label5->y(), window_->AboutText->y() + window_->AboutText->height());
+  });
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "commands/HAMain2.h"
@@ -24,6 +27,7 @@
 #include "support/win/HWhooks.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
+#include "tests/support/win/win_test_util.h"
 
 namespace demowin {
 
@@ -34,6 +38,35 @@ inline std::string ShotPath(const std::string &name) {
   const fs::path dir = fs::path(VX_BIN_DIR).parent_path() / "screenshots";
   fs::create_directories(dir);
   return (dir / (name + "_" + std::to_string(ScreenWidth()) + "x" + std::to_string(ScreenHeight()) + ".png")).string();
+}
+
+// A click on the launcher's Options button: inOptions runs while the options window shows,
+// and its Cancel closes the window unless inOptions did. The launcher is back afterwards.
+inline void WithOptions(QWidget *launcher, const std::function<void(QWidget *)> &inOptions) {
+  QPointer<QWidget> shown;
+  wintest::ModalAnswer options("TMRV6", [&](QWidget *w) {
+    shown = w;
+    inOptions(w);
+    if (shown && shown->isVisible()) {
+      EXPECT_TRUE(wintest::DriveWindow(w).Click("BtAbbr"));
+    }
+  });
+  ASSERT_TRUE(wintest::DriveWindow::Click(launcher->findChild<QWidget *>(QStringLiteral("BtOpt"))));
+  EXPECT_TRUE(options.Done());
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_TRUE(launcher->isVisible());
+}
+
+// The page of the tabs that holds the control, brought up by a click on its tab (a control on
+// a hidden page takes no click).
+inline void ShowPageOf(QTabWidget *pages, QWidget *control) {
+  for (int i = 0; i < pages->count(); ++i)
+    if (pages->widget(i)->isAncestorOf(control) && pages->currentIndex() != i) {
+      ASSERT_TRUE(wintest::DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center()));
+      QApplication::processEvents();
+    }
 }
 
 class DemoLauncherTest : public ::testing::Test {
