@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "commands/HAMain2.h"
 #include "commands/HAMain2_testutil.h"
@@ -83,10 +84,27 @@ class StepScript : public QObject {
   QTimer timer_;
 };
 
+// Runs what it was given when the window hides.
+class OnHide : public QObject {
+ public:
+  OnHide(QWidget *w, std::function<void()> then) : then_(std::move(then)) { w->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Hide && then_) std::exchange(then_, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> then_;
+};
+
+// A name typed into the panel's edit and Enter.
 void TypeName(TPrgSub *p, const char *name) {
-  p->EdVar->setFocus();
-  QTest::keyClicks(p->EdVar, QString::fromLatin1(name));
-  QTest::keyClick(p->EdVar, Qt::Key_Return);
+  wintest::DriveWindow drive(p);
+  EXPECT_TRUE(drive.Click(p->EdVar));
+  drive.Type(QString::fromLatin1(name));
+  drive.Key(Qt::Key_Return);
 }
 
 class IdeTest : public prgtest::ProgramTest {
@@ -141,7 +159,7 @@ class IdeTest : public prgtest::ProgramTest {
   // Loads a file through the Load prompt.
   void Load(const std::string &name) {
     promptAnswers = {name};
-    ide_->BtLoadClick();
+    Press(ide_->BtLoad);
   }
   void SetProgram(const std::string &text) {
     ide_->MemPrg->selectAll();
@@ -158,6 +176,8 @@ class IdeTest : public prgtest::ProgramTest {
     return out;
   }
   std::string Status() const { return GetText(ide_->Panels[0]); }
+  // A click on one of the editor's buttons.
+  void Press(QPushButton *button) { EXPECT_TRUE(wintest::DriveWindow::Click(button)); }
   void Key(QWidget *w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QTest::keyClick(w, k, m);
     QApplication::processEvents();
@@ -180,7 +200,7 @@ TEST_F(IdeTest, OpensEmptyWithItsButtonsAndAllowsDebugging) {
   EXPECT_FALSE(ide_->MemPrg->isVisible());
   EXPECT_GE(ide_->width(), 770);
   EXPECT_GE(ide_->height(), 578);
-  ide_->Close();
+  EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
   QApplication::processEvents();
   EXPECT_FALSE(DebugAllowed);
   EXPECT_TRUE(owner_->isVisible());
@@ -193,7 +213,7 @@ TEST_F(IdeTest, NewGivesTheTemplateAndSaveNamesTheFile) {
   for (const Case &c : {Case{"FIRST", "FIRST.PRF"}, Case{"OWN.TXT", "OWN.TXT"}, Case{"A.B", "A.PRF"}}) {
     SCOPED_TRACE(c.typed);
     if (!ide_) Open();
-    ide_->BtNewClick();
+    Press(ide_->BtNew);
     const std::vector<std::string> lines = PrgLines();
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], ";C: <file info>");
@@ -212,7 +232,7 @@ TEST_F(IdeTest, NewGivesTheTemplateAndSaveNamesTheFile) {
     QTest::keyClicks(ide_->MemPrg, "CON 'hi'");
     EXPECT_TRUE(ide_->BtSave->isEnabled());
     ModalAnswer answer("TargetSave", [&](QWidget *w) { wintest::AnswerFileDialog(w, Path(c.typed)); });
-    ide_->BtSaveClick();
+    Press(ide_->BtSave);
     EXPECT_TRUE(answer.Done());
     EXPECT_TRUE(fs::exists(dir_ / c.saved));
     EXPECT_EQ(FileNamePart(ide_->CurrentFile), c.saved);
@@ -225,7 +245,7 @@ TEST_F(IdeTest, NewGivesTheTemplateAndSaveNamesTheFile) {
   // The pick list has the three files, newest first, and the close writes it.
   ASSERT_EQ(ide_->PickBox->count(), 3);
   EXPECT_EQ(FileNamePart(ToWin1252(ide_->PickBox->item(0)->text())), "A.PRF");
-  ide_->Close();
+  EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
   QApplication::processEvents();
   const std::string picks = FileText("user/VDX2IDE.PCK");
   EXPECT_NE(picks.find("FIRST.PRF"), std::string::npos);
@@ -240,7 +260,7 @@ TEST_F(IdeTest, SaveKeepsTheOldFileAsBak) {
   EXPECT_EQ(PrgLines(), (std::vector<std::string>{"CON 'old'"}));
   EXPECT_EQ(Status(), ide_->CurrentFile + " " + MsgText(406));
   SetProgram("CON 'new'");
-  ide_->BtSaveClick();
+  Press(ide_->BtSave);
   EXPECT_EQ(FileText("KEEP.PRF").substr(0, 9), "CON 'new'");
   EXPECT_EQ(FileText("KEEP.BAK").substr(0, 11), "CON 'old'\r\n");
 }
@@ -250,13 +270,13 @@ TEST_F(IdeTest, LoadPromptCases) {
   Open();
   // An empty answer loads nothing.
   promptAnswers = {""};
-  ide_->BtLoadClick();
+  Press(ide_->BtLoad);
   EXPECT_EQ(promptStarts, (std::vector<std::string>{"*.PRF"}));
   EXPECT_TRUE(ide_->CurrentFile.empty());
   // A name that is not there asks again, with "*.PRF"; cancel stops.
   promptStarts.clear();
   promptAnswers = {"MISSING.PRF"};
-  ide_->BtLoadClick();
+  Press(ide_->BtLoad);
   EXPECT_EQ(promptStarts, (std::vector<std::string>{"*.PRF", "*.PRF"}));
   EXPECT_TRUE(ide_->CurrentFile.empty());
   EXPECT_EQ(LastLoadMask, "MISSING.PRF");
@@ -279,12 +299,11 @@ TEST_F(IdeTest, LoadWithAMaskGoesThroughTheFileSelection) {
   ModalAnswer answer("TFileSelect", [&](QWidget *w) {
     auto *d = static_cast<TFileSelect *>(w);
     for (int i = 0; i < d->ListBox1->count(); ++i) listed.push_back(UpperCopy(ToWin1252(d->ListBox1->item(i)->text())));
-    d->ListBox1->setCurrentRow(1);
-    d->ListBox1Click();
-    d->Button1->click();
+    EXPECT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, 1));
+    EXPECT_TRUE(wintest::DriveWindow::Click(d->Button1));
   });
   promptAnswers = {"*.PRF"};
-  ide_->BtLoadClick();
+  Press(ide_->BtLoad);
   EXPECT_TRUE(answer.Done());
   EXPECT_EQ(listed, (std::vector<std::string>{"A.PRF", "B.PRF"}));
   EXPECT_EQ(UpperCopy(FileNamePart(ide_->CurrentFile)), "B.PRF");
@@ -295,7 +314,7 @@ TEST_F(IdeTest, ThreeCompileErrorsThenF9AfterTheFix) {
   WriteFile("BAD.PRF", "FOO\r\nBAR 1\r\nCON 'ok'\r\nBAZ\r\n");
   Open();
   Load("BAD.PRF");
-  ide_->BtCompileClick();
+  Press(ide_->BtCompile);
   EXPECT_EQ(ide_->CompileState, 2);
   std::vector<std::string> out = OutLines();
   ASSERT_EQ(out.size(), 3u) << ide_->MemOut->toPlainText().toStdString();
@@ -327,18 +346,18 @@ TEST_F(IdeTest, PickPanelLoadsARecentFile) {
   Open();
   ASSERT_TRUE(ide_->BtPick->isEnabled());
   ASSERT_EQ(ide_->PickBox->count(), 2);  // the missing file is left out
-  ide_->BtPickClick();
+  Press(ide_->BtPick);
   EXPECT_TRUE(ide_->Panel1->isVisible());
   EXPECT_EQ(ide_->Panel1->x(), ide_->BtSave->x());
   EXPECT_EQ(ide_->Panel1->width(), ide_->ButtonWidth * 5 + 64);
   EXPECT_EQ(ide_->Panel1->height(), ide_->height() / 2);
   EXPECT_EQ(ide_->PickBox->currentRow(), 0);
-  ide_->PickBox->setCurrentRow(1);
-  Key(ide_->PickBox, Qt::Key_Return);
+  EXPECT_TRUE(wintest::DriveWindow::ClickRow(ide_->PickBox, 1));
+  EXPECT_TRUE(wintest::DriveWindow(ide_).Key(Qt::Key_Return));
   EXPECT_FALSE(ide_->Panel1->isVisible());
   EXPECT_EQ(ide_->CurrentFile, Path("P1.PRF"));
   // Esc hides the panel without loading.
-  ide_->BtPickClick();
+  Press(ide_->BtPick);
   Key(ide_->PickBox, Qt::Key_Escape);
   EXPECT_FALSE(ide_->Panel1->isVisible());
   EXPECT_EQ(ide_->CurrentFile, Path("P1.PRF"));
@@ -358,7 +377,7 @@ TEST_F(IdeTest, FontSizeAndFolderAreKeptInTheSettings) {
     d->setCurrentFont(f);
     static_cast<QDialog *>(d)->done(QDialog::Accepted);
   });
-  ide_->BtEditClick();
+  Press(ide_->BtEdit);
   EXPECT_TRUE(answer.Done());
   EXPECT_EQ(IdeFontSize, 13);
   EXPECT_EQ(IdeFontStyle, kStyleBold);
@@ -368,7 +387,7 @@ TEST_F(IdeTest, FontSizeAndFolderAreKeptInTheSettings) {
   ide_->setGeometry(30, 40, 900, 700);
   QApplication::processEvents();
   const QRect r = ide_->geometry();
-  ide_->Close();
+  EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
   QApplication::processEvents();
   EXPECT_EQ(IdeXPos, r.x());
   EXPECT_EQ(IdeYPos, r.y());
@@ -382,7 +401,7 @@ TEST_F(IdeTest, CompileCountsTheStatements) {
   WriteFile("TWO.PRF", "; a comment\r\nDEFINE N,I,1041,,1\r\nINC N\r\n");
   Open();
   Load("TWO.PRF");
-  ide_->BtCompileClick();
+  Press(ide_->BtCompile);
   EXPECT_EQ(ide_->CompileState, 1);
   EXPECT_FALSE(ide_->MemOut->isVisible());
   EXPECT_FALSE(ide_->ProgramWindow.isNull());
@@ -446,7 +465,7 @@ TEST_F(IdeTest, EditorKeys) {
 
 TEST_F(IdeTest, WholeWordFindSkipsLongerWords) {
   Open();
-  ide_->BtNewClick();
+  Press(ide_->BtNew);
   SetProgram("CONX 'a'\nSCON\nCON 'b'\ncon");
   ide_->MemPrg->moveCursor(QTextCursor::Start);
   ASSERT_TRUE(ide_->FindDialog1Find("CON", false, true));
@@ -465,14 +484,14 @@ TEST_F(IdeTest, ClosingWithChangesAsks) {
   Load("C.PRF");
   QTest::keyClicks(ide_->MemPrg, "x");
   prgtest::BoxAnswer = kIdCancel;
-  ide_->Close();
+  EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
   QApplication::processEvents();
   ASSERT_FALSE(ide_.isNull());
   EXPECT_TRUE(ide_->isVisible());
   ASSERT_EQ(prgtest::BoxTexts().size(), 1u);
   EXPECT_EQ(prgtest::BoxTexts()[0], MsgText(359) + "|" + MsgText(176) + " " + Path("C.PRF") + " " + MsgText(400));
   prgtest::BoxAnswer = kIdYes;
-  ide_->Close();
+  EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
   QApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(ide_.isNull());
@@ -487,13 +506,13 @@ TEST_F(IdeTest, AFailedSaveKeepsTheChangesAndTheCloseAsks) {
   ASSERT_FALSE(ide_->CurrentFile.empty());
   fs::remove_all(dir_ / "sub");
   QTest::keyClicks(ide_->MemPrg, "x");
-  ide_->BtSaveClick();
+  Press(ide_->BtSave);
   EXPECT_TRUE(ide_->MemPrg->document()->isModified());
   EXPECT_TRUE(ide_->BtSave->isEnabled());
   EXPECT_TRUE(ide_->CurrentFile.empty());
   prgtest::BoxTexts().clear();
   prgtest::BoxAnswer = kIdCancel;
-  ide_->Close();
+  EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
   QApplication::processEvents();
   ASSERT_FALSE(ide_.isNull());
   EXPECT_EQ(prgtest::BoxTexts().size(), 1u);
@@ -517,22 +536,29 @@ TEST_F(IdeTest, F9DuringARunStartsNoSecondRunAndCloseBreaksIt) {
     EXPECT_FALSE(ide_->MemPrg->isEnabled());
     ASSERT_FALSE(ide_->ProgramWindow.isNull());
     EXPECT_TRUE(ide_->ProgramWindow->isVisible());
-    ide_->BtRunClick();  // what F9 leads to
+    EXPECT_TRUE(wintest::DriveWindow(ide_).Key(Qt::Key_F9));
     QTest::keyClick(ide_, Qt::Key_F9);
     runsSeen = static_cast<int>(ide_->MemOut->toPlainText().count(QStringLiteral("start")));
     // Closing the window during the run stops the run; the window closes after it.
-    ide_->Close();
+    EXPECT_TRUE(wintest::DriveWindow(ide_).CloseByFrame());
     EXPECT_TRUE(ide_->isVisible());
   });
   poll.start();
-  ide_->BtRunClick();
-  ASSERT_FALSE(ide_.isNull());
-  EXPECT_FALSE(ide_->isVisible());
-  const std::vector<std::string> out = OutLines();
-  EXPECT_EQ(runsSeen, 1) << ide_->MemOut->toPlainText().toStdString();
+  // What the window shows as it closes (it is freed once the click's events are through).
+  std::vector<std::string> out;
+  std::string status, file;
+  OnHide seen(ide_, [&] {
+    out = OutLines();
+    status = Status();
+    file = ide_->CurrentFile;
+  });
+  EXPECT_TRUE(wintest::DriveWindow::Click(ide_->BtRun));
+  EXPECT_TRUE(ide_.isNull() || !ide_->isVisible());
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(runsSeen, 1);
   EXPECT_EQ(std::count(out.begin(), out.end(), "---"), 1);
   EXPECT_EQ(out.back(), "User break.");
-  EXPECT_EQ(Status(), ide_->CurrentFile + " " + MsgText(420));
+  EXPECT_EQ(status, file + " " + MsgText(420));
 }
 
 TEST_F(IdeTest, EscInTheStatusWindowBreaksTheRun) {
@@ -801,15 +827,22 @@ TEST(StepPanel, CheckBoxesKeepTheFlagsConsistent) {
     std::string name;
     auto *panel = new TPrgSub(nullptr);
     ConfigureStepPanel(panel, action, nullptr, echo, status, listing, step, name);
-    EXPECT_EQ(panel->cbStep->isChecked(), step);
-    panel->findChild<QCheckBox *>(c.box)->click();
-    EXPECT_EQ((std::vector<bool>{echo, status, listing, step}),
-              (std::vector<bool>{c.after[0], c.after[1], c.after[2], c.after[3]}));
-    EXPECT_EQ(panel->cbStatus->isChecked(), status);
-    EXPECT_EQ(panel->cbProgram->isChecked(), listing);
-    EXPECT_EQ(panel->cbStep->isChecked(), step);
-    EXPECT_EQ(action, 0);
-    delete panel;
+    // The box clicked on the shown panel; Go leaves it.
+    ModalAnswer answer("TPrgSub", [&](QWidget *w) {
+      auto *p = static_cast<TPrgSub *>(w);
+      EXPECT_EQ(p->cbStep->isChecked(), step);
+      EXPECT_TRUE(wintest::DriveWindow::Click(p->findChild<QCheckBox *>(c.box)));
+      EXPECT_EQ((std::vector<bool>{echo, status, listing, step}),
+                (std::vector<bool>{c.after[0], c.after[1], c.after[2], c.after[3]}));
+      EXPECT_EQ(p->cbStatus->isChecked(), status);
+      EXPECT_EQ(p->cbProgram->isChecked(), listing);
+      EXPECT_EQ(p->cbStep->isChecked(), step);
+      EXPECT_EQ(action, 0);
+      EXPECT_TRUE(wintest::DriveWindow::Click(p->Button2));
+    });
+    panel->ShowModal();  // frees the panel
+    EXPECT_TRUE(answer.Done());
+    EXPECT_EQ(action, 2);
   }
 }
 
@@ -962,7 +995,7 @@ TEST_F(IdeTest, SaveWithAMissingStartFolderProposesNoName) {
 
 TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   Open();
-  ide_->BtNewClick();
+  Press(ide_->BtNew);
   ide_->MemPrg->moveCursor(QTextCursor::End);
   ide_->MemPrg->insertPlainText(QStringLiteral("\nFILE SPECIES.DBF\nRESET\n:NEXT\nOUTL SPEC_ID\nSKIP\nJNEOF NEXT\n"));
   fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", dir_, fs::copy_options::recursive | fs::copy_options::skip_existing);
