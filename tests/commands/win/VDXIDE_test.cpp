@@ -176,6 +176,19 @@ class IdeTest : public prgtest::ProgramTest {
     return out;
   }
   std::string Status() const { return GetText(ide_->Panels[0]); }
+  // The editor with a program that loops with the status window up, loaded.
+  void OpenWithALoop(const std::string &file) {
+    WriteFile(file, "#STATUS ON\r\n:L\r\nJMP L\r\n");
+    Open();
+    Load(file);
+  }
+  // A key in the run's status window once the run is under way.
+  void KeyInTheStatusWindowSoon(Qt::Key key, int ms = 30) {
+    QTimer::singleShot(ms, [this, key] {
+      ASSERT_FALSE(ide_->ProgramWindow.isNull());
+      EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(key));
+    });
+  }
   // A click on one of the editor's buttons.
   void Press(QPushButton *button) { EXPECT_TRUE(wintest::DriveWindow::Click(button)); }
   void Key(QWidget *w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -562,13 +575,8 @@ TEST_F(IdeTest, F9DuringARunStartsNoSecondRunAndCloseBreaksIt) {
 }
 
 TEST_F(IdeTest, EscInTheStatusWindowBreaksTheRun) {
-  WriteFile("LOOP.PRF", "#STATUS ON\r\n:L\r\nJMP L\r\n");
-  Open();
-  Load("LOOP.PRF");
-  QTimer::singleShot(50, [&] {
-    ASSERT_FALSE(ide_->ProgramWindow.isNull());
-    EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape));
-  });
+  OpenWithALoop("LOOP.PRF");
+  KeyInTheStatusWindowSoon(Qt::Key_Escape, 50);
   wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));
   EXPECT_EQ(OutLines().back(), "User break.");
 }
@@ -721,10 +729,7 @@ TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {
   WriteFile("STEP.PRF", "#STATUS ON\r\nDEFINE N,I,1041,,5\r\n:L\r\nINC N\r\nCMP N,1000000\r\nJNE L\r\nCON 'end'\r\n");
   Open();
   Load("STEP.PRF");
-  QTimer::singleShot(30, [&] {
-    ASSERT_FALSE(ide_->ProgramWindow.isNull());
-    QTest::keyClick(ide_->ProgramWindow, Qt::Key_Space);
-  });
+  KeyInTheStatusWindowSoon(Qt::Key_Space);
   bool statusOn = false, stepOn = false;
   std::string line;
   StepScript script({[](TPrgSub *p) {
@@ -884,18 +889,36 @@ TEST(StepPanel, KeysAndButtonsChooseTheAction) {
   }
 }
 
-TEST(StatusWindow, WatchListHoldsSixtyFourNames) {
-  THProgram w(nullptr);
-  for (int i = 0; i < 64; ++i) w.ToggleWatch("n" + std::to_string(i));
-  EXPECT_EQ(w.WatchCount, 64);
-  EXPECT_EQ(w.WatchList[0], "N0");
-  w.ToggleWatch("n5");  // removed: its entry is emptied and still counts
-  EXPECT_TRUE(w.WatchList[5].empty());
-  w.ToggleWatch("extra");
-  EXPECT_EQ(w.WatchCount, 64);
-  EXPECT_TRUE(std::find(w.WatchList.begin(), w.WatchList.end(), "EXTRA") == w.WatchList.end());
-  w.ToggleWatch("N6");
-  EXPECT_TRUE(w.WatchList[6].empty());
+// The watch list filled from the step panel of a run: names typed there and Enter, one a step.
+TEST_F(IdeTest, TheWatchListHoldsSixtyFourNames) {
+  OpenWithALoop("WATCH.PRF");
+  KeyInTheStatusWindowSoon(Qt::Key_Space);
+  const auto w = [&]() -> THProgram & { return *ide_->ProgramWindow; };
+  std::vector<std::function<void(TPrgSub *)>> steps;
+  for (int i = 0; i < 64; ++i) steps.push_back([i](TPrgSub *p) { TypeName(p, ("n" + std::to_string(i)).c_str()); });
+  steps.push_back([&](TPrgSub *p) {
+    EXPECT_EQ(w().WatchCount, 64);
+    EXPECT_EQ(w().WatchList[0], "N0");
+    TypeName(p, "n5");  // removed: its entry is emptied and still counts
+  });
+  steps.push_back([&](TPrgSub *p) {
+    EXPECT_TRUE(w().WatchList[5].empty());
+    TypeName(p, "extra");
+  });
+  steps.push_back([&](TPrgSub *p) {
+    EXPECT_EQ(w().WatchCount, 64);
+    EXPECT_TRUE(std::find(w().WatchList.begin(), w().WatchList.end(), "EXTRA") == w().WatchList.end());
+    TypeName(p, "N6");
+  });
+  steps.push_back([&](TPrgSub *p) {
+    EXPECT_TRUE(w().WatchList[6].empty());
+    EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3));
+  });
+  StepScript script(std::move(steps));
+  EXPECT_TRUE(wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun")));
+  EXPECT_EQ(script.panels, 68);
+  EXPECT_EQ(OutLines().back(), "User break.");
+  StatusFlag = StepFlag = false;
 }
 
 TEST_F(IdeTest, ListingShowsUnknownNamesAndStatementValues) {
@@ -950,16 +973,33 @@ TEST(StatusWindow, SpeedLabelAfterAnIdleSecond) {
   EXPECT_EQ(w.Prog().opCount, 0);
 }
 
-TEST(StatusWindow, KeysSetTheBreakAndTheStepFlags) {
-  THProgram w(nullptr);
-  w.show();
+// Space in the status window of a run turns the status and the single steps on; Esc there
+// breaks the run.
+TEST_F(IdeTest, KeysInTheStatusWindowSetTheStepFlagsAndBreak) {
+  OpenWithALoop("KEYS.PRF");
   StatusFlag = StepFlag = false;
-  QTest::keyClick(&w, Qt::Key_Space);
-  EXPECT_TRUE(StatusFlag);
-  EXPECT_TRUE(StepFlag);
-  EXPECT_EQ(w.Prog().breakCode, 0);
-  QTest::keyClick(&w, Qt::Key_Escape);
-  EXPECT_EQ(w.Prog().breakCode, 99);
+  KeyInTheStatusWindowSoon(Qt::Key_Space);
+  bool status = false, step = false;
+  int32_t breakBefore = -1, breakAfter = -1;
+  StepScript script({[&](TPrgSub *p) {
+    status = StatusFlag;
+    step = StepFlag;
+    breakBefore = ide_->ProgramWindow->Prog().breakCode;
+    // Go: the run goes on without steps, and Esc in the status window breaks it.
+    QTimer::singleShot(30, [&] {
+      if (ide_->ProgramWindow.isNull()) return;
+      EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape));
+      breakAfter = ide_->ProgramWindow->Prog().breakCode;
+    });
+    EXPECT_TRUE(wintest::DriveWindow::Click(p->Button2));
+  }});
+  EXPECT_TRUE(wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun")));
+  EXPECT_EQ(script.panels, 1);
+  EXPECT_TRUE(status);
+  EXPECT_TRUE(step);
+  EXPECT_EQ(breakBefore, 0);
+  EXPECT_EQ(breakAfter, 99);
+  EXPECT_EQ(OutLines().back(), "User break.");
   StatusFlag = StepFlag = false;
 }
 
