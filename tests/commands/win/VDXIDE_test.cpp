@@ -480,15 +480,35 @@ TEST_F(IdeTest, WholeWordFindSkipsLongerWords) {
   Open();
   Press(ide_->BtNew);
   SetProgram("CONX 'a'\nSCON\nCON 'b'\ncon");
-  ide_->MemPrg->moveCursor(QTextCursor::Start);
-  ASSERT_TRUE(ide_->FindDialog1Find("CON", false, true));
-  EXPECT_EQ(ide_->MemPrg->textCursor().selectionStart(), 14);
-  ASSERT_TRUE(ide_->FindDialog1Find("CON", false, true));
-  EXPECT_EQ(ide_->MemPrg->textCursor().selectionStart(), 22);
-  EXPECT_FALSE(ide_->FindDialog1Find("CON", true, true));
-  ide_->MemPrg->moveCursor(QTextCursor::Start);
-  ASSERT_TRUE(ide_->FindDialog1Find("con", false, false));
-  EXPECT_EQ(ide_->MemPrg->textCursor().selectionStart(), 0);
+  // Ctrl+F at the start of the text; the find dialog takes the word and its options.
+  const auto openFind = [&]() -> QWidget * {
+    wintest::DriveWindow drive(ide_);
+    EXPECT_TRUE(drive.Click(ide_->MemPrg));
+    drive.Key(Qt::Key_Home, Qt::ControlModifier);
+    drive.Key(Qt::Key_F, Qt::ControlModifier);
+    return wintest::WaitShown("FindDialog1");
+  };
+  const auto selected = [&] { return ide_->MemPrg->textCursor().selectionStart(); };
+  QWidget *dialog = openFind();
+  ASSERT_NE(dialog, nullptr);
+  wintest::DriveWindow find(dialog);
+  EXPECT_TRUE(find.ClickAndReplace(find.Find<QLineEdit>("FindText"), "CON"));
+  EXPECT_TRUE(find.Click("WholeWord"));
+  EXPECT_TRUE(find.Click("FindNextButton"));
+  EXPECT_EQ(selected(), 14);
+  EXPECT_TRUE(find.Click("FindNextButton"));
+  EXPECT_EQ(selected(), 22);
+  EXPECT_TRUE(find.Click("MatchCase"));
+  EXPECT_TRUE(find.Click("FindNextButton"));
+  EXPECT_FALSE(dialog->isVisible());  // nothing more found: the dialog goes
+  // From the start again, neither case nor whole words.
+  ASSERT_EQ(openFind(), dialog);
+  EXPECT_TRUE(find.Click("MatchCase"));
+  EXPECT_TRUE(find.Click("WholeWord"));
+  EXPECT_TRUE(find.ClickAndReplace(find.Find<QLineEdit>("FindText"), "con"));
+  EXPECT_TRUE(find.Click("FindNextButton"));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(selected(), 0);
 }
 
 TEST_F(IdeTest, ClosingWithChangesAsks) {
