@@ -1,6 +1,7 @@
 // Room for text on written chart pages: the XY diagrams (points, lines, polygons and taxa in
 // time) at margins of 0, 10 and 25 mm and over value ranges of every width, written as WMF and
-// read back by libwmf's wmf2svg. No two texts meet and none crosses an axis.
+// read back by libwmf's wmf2svg. No two texts meet and none crosses an axis. The dendrogram and
+// the charts laid out in a grid keep their texts clear of the comment box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "charts/BarChartParams.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
+#include "charts/MvqTable3.h"
+#include "charts/PBar3.h"
+#include "charts/PChart3b.h"
 #include "charts/PCurve4.h"
 #include "charts/PDendro2.h"
 #include "charts/PDia2.h"
@@ -126,6 +131,26 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
   return texts;
 }
 
+// The texts of a page as drawn, measured by their own fonts and advances (top-aligned, as the
+// charts draw them): the same ink box TextsOfWmf gives.
+std::vector<PlacedText> TextsOfPage(const Page &page) {
+  Page probe;
+  Canvas c(probe);
+  std::vector<PlacedText> texts;
+  for (const Record &r : page.records) {
+    if (auto f = std::get_if<RecFont>(&r)) c.font = f->font;
+    auto t = std::get_if<RecText>(&r);
+    if (!t || t->text.find_first_not_of(' ') == std::string::npos) continue;
+    const double size = c.font.height < 0 ? -c.font.height : c.font.height / 1.149;
+    double width = 0;
+    for (int32_t a : t->advances) width += a;
+    if (t->advances.empty()) width = c.TextWidth(t->text);
+    const double base = t->p.y + 0.905 * size;
+    texts.push_back({t->text, double(t->p.x), base - 0.72 * size, t->p.x + width, base + 0.2 * size});
+  }
+  return texts;
+}
+
 // Everything wrong with the page's texts, one line each; a page without axes (a) is only
 // checked for texts that meet.
 std::vector<std::string> Crowded(const std::vector<PlacedText> &texts, const Axes *axes) {
@@ -225,6 +250,14 @@ class ChartTextRoom : public ::testing::Test {
     texts_ = TextsOfWmf(dir_.Path("OUT.WMF"), dir_.Path("OUT.svg"), *page_);
     EXPECT_GT(texts_.size(), 4u) << "a page with its value labels";
     return Crowded(texts_, a);
+  }
+  // The faults of a page whose written file's texts the reader cannot place (set with their
+  // own spacing, which libwmf scales wrongly): measured on the page itself.
+  std::vector<std::string> CheckPage(const std::shared_ptr<const Page> &page) {
+    page_ = page;
+    texts_ = TextsOfPage(*page_);
+    EXPECT_GT(texts_.size(), 4u);
+    return Crowded(texts_, nullptr);
   }
   // The texts of the last page checked that stand in the comment box but are not its lines.
   std::vector<std::string> UnderTheCommentBox() const {
@@ -333,6 +366,88 @@ TEST_F(ChartTextRoom, DendrogramScaleClearOfTheCommentBox) {
     EXPECT_EQ(Check(m.lastPage, nullptr), std::vector<std::string>{});
     EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
   }
+}
+
+// Charts laid out in a grid from the top of the page, the sample with a comment line: the
+// bar chart and the percentage bars draw the box on the screen only (that page written here
+// to be read), the table on the screen and in its files. The grid starts below the box: its
+// texts stay clear of the box and of each other at every margin.
+TEST_F(ChartTextRoom, GridChartsStartBelowTheCommentBox) {
+  struct Kept {
+    BarChartSettings bar = BarChart;
+    PercentBarSettings percent = PercentBar;
+    TableSettingsRec table = TableSettings;
+    ~Kept() {
+      BarChart = bar;
+      PercentBar = percent;
+      TableSettings = table;
+    }
+  } kept;
+  const std::string samples = std::string(VX_SOURCE_DIR) + "/data/samples/";
+  const std::string comment = "#COMMENT Kalkberg, collected 1987 to 1991\r\n";
+  // The sample with the comment line after its descriptor.
+  auto commented = [&](const std::string &file, const std::string &more) {
+    std::string body = Slurp(samples + file);
+    const size_t d = body.find(";D:");
+    const size_t eol = body.find('\n', d) + 1;
+    return Write(file, body.insert(eol, comment + more));
+  };
+  // A page as shown, written as a WMF to be read.
+  auto written = [&](const Page &shown) {
+    auto page = std::make_shared<Page>(shown);
+    EXPECT_EQ(SavePageMetafile(*page, dir_.Path("OUT.WMF"), 0, 0), 0);
+    return std::shared_ptr<const Page>(page);
+  };
+  // Each kind's defaults, then the page's settings (set), then its page.
+  using Kind = std::function<std::shared_ptr<const Page>(const std::function<void()> &set)>;
+  const Kind kinds[] = {
+      [&](const std::function<void()> &set) -> std::shared_ptr<const Page> {  // bar chart, titled
+        BarChartParams().LoadDefaults();
+        set();
+        BarChartModel m;
+        m.dataFileName = commented("RANGES.MVQ", "#TITLE\tSpecies\r\n");
+        m.rasterFileName = samples + "BEDS.PSC";
+        EXPECT_EQ(m.LoadChartData(), 0);
+        EXPECT_EQ(m.DrawChart(1, false, false), 0);
+        return m.lastPage ? written(*m.lastPage) : nullptr;
+      },
+      [&](const std::function<void()> &set) -> std::shared_ptr<const Page> {  // percentage bars
+        PercentBarInitialValues();
+        set();
+        PercentChartModel m;
+        ChartFiles.sourceFile = commented("GRAIN.MVQ", "");
+        EXPECT_EQ(m.DrawPercentChart(false), 0);
+        return m.lastPage ? written(*m.lastPage) : nullptr;
+      },
+      [&](const std::function<void()> &set) -> std::shared_ptr<const Page> {  // table, as written
+        TableParams().LoadDefaults();
+        set();
+        TypesetTable t;
+        auto page = std::make_shared<Page>();
+        TablePageInfo info;
+        EXPECT_EQ(t.DrawTablePage(commented("TABLE.MVQ", ""), *page, 1, true, false, info), 0);
+        std::string name = dir_.Path("OUT.WMF");
+        EXPECT_EQ(t.WritePage(*page, info, name), 0);
+        return page;
+      },
+  };
+  const char *names[] = {"bar chart", "percentage bars", "table"};
+  for (size_t k = 0; k < std::size(kinds); ++k)
+    for (int32_t mm : kMargins) {
+      SCOPED_TRACE(std::string(names[k]) + ", margins " + IntStr(mm) + " mm");
+      const std::shared_ptr<const Page> page = kinds[k]([&] {
+        Margins(mm);
+        PageSettings.showComments = true;
+        PageSettings.enhancedWmf = false;
+        PageSettings.fileFormat = 1;
+      });
+      ASSERT_NE(page, nullptr);
+      ASSERT_EQ(CommentLines.Stored(), 1);
+      // The table's written texts carry their own spacing, which libwmf scales wrongly.
+      EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.WMF")));
+      EXPECT_EQ(k == 2 ? CheckPage(page) : Check(page, nullptr), std::vector<std::string>{});
+      EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
+    }
 }
 
 // The taxa in time: the Y step follows the axis as drawn, a label every few millimetres,
