@@ -28,6 +28,7 @@
 #include "charts/PointDiagramParams.h"
 #include "charts/dendrogram_test_util.h"
 #include "charts/PolygonParams.h"
+#include "charts/chart_run_fixture.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxCanvas.h"
 #include "support/HSstr1.h"
@@ -206,32 +207,21 @@ std::string Spread(const Range &r, const std::string &lead, const std::string &t
   return body;
 }
 
-class ChartTextRoom : public ::testing::Test {
+class ChartTextRoom : public ChartRunFixture {
  protected:
+  ChartTextRoom() : ChartRunFixture("textroom") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
     savedPoints_ = PointDiagram;
     savedLines_ = LineDiagram;
     savedPolygon_ = Polygon;
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
+    ChartRunFixture::SetUp();
   }
   void TearDown() override {
-    ClearErrorStack();
-    PageSettings = savedPage_;
     PointDiagram = savedPoints_;
     LineDiagram = savedLines_;
     Polygon = savedPolygon_;
     PolygonColours.fill(kPolygonUnsetColour);
-    ResetChartRun();
-  }
-  std::string Write(const std::string &name, const std::string &body) {
-    const std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << body;
-    return p;
+    ChartRunFixture::TearDown();
   }
   void Margins(int32_t mm) {
     PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = mm;
@@ -274,11 +264,9 @@ class ChartTextRoom : public ::testing::Test {
     return under;
   }
 
-  ChartPageSettings savedPage_;
   PointDiagramSettings savedPoints_;
   LineDiagramSettings savedLines_;
   PolygonSettings savedPolygon_;
-  VxTempDir dir_{"textroom"};
   std::shared_ptr<const Page> page_;
   std::vector<PlacedText> texts_;
 };
