@@ -132,23 +132,30 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
   return texts;
 }
 
-// The texts of a page as drawn, measured by their own fonts and advances (top-aligned, as the
-// charts draw them): the same ink box TextsOfWmf gives.
-std::vector<PlacedText> TextsOfPage(const Page &page) {
+// The texts of a written EMF as emf2svg-conv draws them: in page units, each at its baseline
+// in its font's size, in the order the page writes them.
+std::vector<PlacedText> TextsOfEmf(const std::string &emf, const std::string &svg, const Page &page) {
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", emf, "-o", svg}, out), 0) << "emf2svg-conv";
+  const std::string s = Slurp(svg);
+  const std::regex text(
+      R"re(<text [^>]* x="([-0-9.]+)" y="([-0-9.]+)" font-size="([0-9.]+)" ><!\[CDATA\[([^\]]*)\]\]></text>)re");
+  std::vector<const RecText *> ours;
+  for (const Record &r : page.records)
+    if (auto t = std::get_if<RecText>(&r); t && t->text.find_first_not_of(' ') != std::string::npos) ours.push_back(t);
   Page probe;
   Canvas c(probe);
+  c.font.name = "Arial";
   std::vector<PlacedText> texts;
-  for (const Record &r : page.records) {
-    if (auto f = std::get_if<RecFont>(&r)) c.font = f->font;
-    auto t = std::get_if<RecText>(&r);
-    if (!t || t->text.find_first_not_of(' ') == std::string::npos) continue;
-    const double size = c.font.height < 0 ? -c.font.height : c.font.height / 1.149;
-    double width = 0;
-    for (int32_t a : t->advances) width += a;
-    if (t->advances.empty()) width = c.TextWidth(t->text);
-    const double base = t->p.y + 0.905 * size;
-    texts.push_back({t->text, double(t->p.x), base - 0.72 * size, t->p.x + width, base + 0.2 * size});
+  for (auto i = std::sregex_iterator(s.begin(), s.end(), text); i != std::sregex_iterator(); ++i) {
+    if (std::string((*i)[4]).find_first_not_of(' ') == std::string::npos) continue;
+    if (texts.size() >= ours.size()) break;
+    const RecText &t = *ours[texts.size()];
+    const double x = std::stod((*i)[1]), base = std::stod((*i)[2]), size = std::stod((*i)[3]);
+    c.font.height = Nearest(size);
+    texts.push_back({t.text, x, base - 0.72 * size, x + c.TextWidth(t.text), base + 0.2 * size});
   }
+  EXPECT_EQ(texts.size(), ours.size()) << "the reader shows every text of the page";
   return texts;
 }
 
@@ -241,11 +248,10 @@ class ChartTextRoom : public ChartRunFixture {
     EXPECT_GT(texts_.size(), 4u) << "a page with its value labels";
     return Crowded(texts_, a);
   }
-  // The faults of a page whose written file's texts the reader cannot place (set with their
-  // own spacing, which libwmf scales wrongly): measured on the page itself.
-  std::vector<std::string> CheckPage(const std::shared_ptr<const Page> &page) {
+  // The faults of the page written as OUT.EMF, read by emf2svg-conv.
+  std::vector<std::string> CheckEmf(const std::shared_ptr<const Page> &page) {
     page_ = page;
-    texts_ = TextsOfPage(*page_);
+    texts_ = TextsOfEmf(dir_.Path("OUT.EMF"), dir_.Path("OUT.svg"), *page_);
     EXPECT_GT(texts_.size(), 4u);
     return Crowded(texts_, nullptr);
   }
@@ -416,6 +422,9 @@ TEST_F(ChartTextRoom, GridChartsStartBelowTheCommentBox) {
         EXPECT_EQ(t.DrawTablePage(commented("TABLE.MVQ", ""), *page, 1, true, false, info), 0);
         std::string name = dir_.Path("OUT.WMF");
         EXPECT_EQ(t.WritePage(*page, info, name), 0);
+        PageSettings.fileFormat = 0;
+        name = dir_.Path("OUT.EMF");
+        EXPECT_EQ(t.WritePage(*page, info, name), 0);
         return page;
       },
   };
@@ -431,9 +440,10 @@ TEST_F(ChartTextRoom, GridChartsStartBelowTheCommentBox) {
       });
       ASSERT_NE(page, nullptr);
       ASSERT_EQ(CommentLines.Stored(), 1);
-      // The table's written texts carry their own spacing, which libwmf scales wrongly.
+      // The table's texts carry their own spacing, which libwmf sizes about ten times too
+      // large: its EMF is read instead (its WMF is written as well).
       EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.WMF")));
-      EXPECT_EQ(k == 2 ? CheckPage(page) : Check(page, nullptr), std::vector<std::string>{});
+      EXPECT_EQ(k == 2 ? CheckEmf(page) : Check(page, nullptr), std::vector<std::string>{});
       EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
     }
 }
