@@ -34,7 +34,9 @@ class ChartWindow {
   virtual void ShowModal() {}
   // Kind 5's window frees itself when it closes: the dispatcher must not.
   virtual bool FreesItself() const { return false; }
-  // The show button's handler: redraws the chart (the main window calls it on activation).
+  // The application came back (the main window calls it): the chart is drawn as on the
+  // window's own activation, after the event and once however often it is asked, and not
+  // after a drawing that failed, whose file would only be read again for the same box.
   virtual void Redraw() {}
 
   // Set-up particular to some kinds.

@@ -149,6 +149,16 @@ int32_t BelowCommentBox(Canvas &canvas, int32_t left, int32_t right, int32_t top
   return box.bottom + 10;
 }
 
+void PrintAreaBelowCommentBox() {
+  PageGeometryRec &g = PageGeometry;
+  Page probe;
+  Canvas c(probe);
+  const int32_t moved = BelowCommentBox(c, g.offsetX, g.offsetX + g.printWidth, g.offsetY) - g.offsetY;
+  if (moved <= 0 || moved >= g.printHeight) return;
+  g.offsetY += moved;
+  g.printHeight -= moved;
+}
+
 void DrawCommentBox(Canvas &canvas) {
   const Rect box = CommentBoxRect(canvas);
   if (box.right <= box.left) return;

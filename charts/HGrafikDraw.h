@@ -41,6 +41,11 @@ void DrawCommentBox(vxgdi::Canvas &canvas);
 // left..right that would start at top: below the box when it would run into it.
 vxgdi::Rect CommentBoxRect(vxgdi::Canvas &canvas);
 int32_t BelowCommentBox(vxgdi::Canvas &canvas, int32_t left, int32_t right, int32_t top);
+// For a chart laid out in a grid from the top of the print area, whose first row would meet the
+// comment box: the print area's top moves below the box and its height shrinks by as much, the
+// bottom staying where it was (PageGeometry; call after ComputePageGeometry, only for a page
+// that draws the box).
+void PrintAreaBelowCommentBox();
 // A chart text font: face (empty gives Arial), size in points as drawn, colour, style bits
 // (1 bold, 2 italic, 4 underline, 8 strike-out).
 void SetChartFont(vxgdi::Canvas &canvas, const std::string &name, int32_t points, int32_t colour,

@@ -318,8 +318,12 @@ TablePageInfo TypesetTable::DrawPage(Page &page, int32_t pageNo, bool target, bo
   const bool out = target || print;
   ComputePageGeometry(ps.noMargins && out);
   PageGeometryRec &g = PageGeometry;
+  // The comment box stands over the top left, where the title rows go: the rows start below
+  // it and share the room left; the file's page breaks stay.
+  const int32_t top = g.offsetY;
+  PrintAreaBelowCommentBox();
   if (ps.noMargins && s.lineHeight > 10 && out) {
-    g.pageHeight = Nearest(n * s.lineHeight);
+    g.pageHeight = Nearest(n * s.lineHeight) + g.offsetY - top;
     info.saveWidth = g.pageWidth * 10;
     info.saveHeight = g.pageHeight * 10;
   }

@@ -449,6 +449,9 @@ int32_t PercentChartModel::DrawPercentChart(bool write) {
   const PercentBarSettings &b = PercentBar;
   const bool bare = ps.noMargins && write;
   ComputePageGeometry(bare);
+  // The screen's comment box stands over the top left, where the first bar goes: the bars
+  // start below it.
+  if (!write && !ps.noMargins) PrintAreaBelowCommentBox();
   const PageGeometryRec &g = PageGeometry;
   const int32_t saveW = bare ? g.pageWidth * 10 : 0, saveH = bare ? g.pageHeight * 10 : 0;
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());

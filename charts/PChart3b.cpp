@@ -232,6 +232,9 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
     g.pageHeight = g.printHeight;
     g.offsetX = g.offsetY = 0;
   }
+  // The screen's comment box stands over the top left, where the title and the heads go: the
+  // rows start below it, as many to a page as written.
+  if (!writeFile && !print && !PageSettings.noMargins) PrintAreaBelowCommentBox();
   chartWidth = Nearest(g.printWidth / 100.0 * (100 - BarChart.legend));
   legendWidth = g.printWidth - chartWidth;
   lineHeight = g.printHeight / std::max<int32_t>(1, BarChart.linesPerPage);

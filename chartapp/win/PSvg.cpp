@@ -240,7 +240,10 @@ void TSvg::Button2Click() {
   else ShowError(this, true, false);
 }
 
-void TSvg::AnyExit() { Button1Click(); }
+// Before its first show the window draws nothing: the show draws once, after the event.
+void TSvg::AnyExit() {
+  if (shownOnce_) Button1Click();
+}
 
 void TSvg::esfileExit() {
   std::string name = GetText(esfile);
@@ -347,8 +350,8 @@ void TSvg::llcolClick() {
 void TSvg::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   if (e->spontaneous() || shownOnce_) return;
-  shownOnce_ = true;
   ecfileExit();
+  shownOnce_ = true;
   Soon(0, [this] { Button1Click(); });  // its error box comes once the window is on the screen
 }
 

@@ -421,5 +421,5 @@ void ChartFormWindow::ShowModal() {
 }
 
 void ChartFormWindow::Redraw() {
-  if (form_) form_->Button1Click();
+  if (form_) form_->QueueRedraw(true);
 }

@@ -287,8 +287,14 @@ int32_t Tdendrogramm::ShowPage(int page, bool write, bool info, bool allPages) {
 
 void Tdendrogramm::Redraw() {
   if (MergeListName.empty()) return;
-  ShowPage(1, false, true);
+  lastDrawFailed_ = ShowPage(1, false, true) != 0;
   ShowErrors();
+}
+
+void Tdendrogramm::ActivationRedraw() {
+  Soon(1, [this] {
+    if (shownOnce_ && isVisible() && !lastDrawFailed_) Redraw();
+  });
 }
 
 void Tdendrogramm::showEvent(QShowEvent *e) {
@@ -540,7 +546,7 @@ class DendrogramRun : public ChartWindow {
   void ParamsToControls() override { w_->ParamsToControls(); }
   void ShowModal() override { w_->ShowModal(); }
   void Redraw() override {
-    if (w_) w_->Redraw();
+    if (w_) w_->ActivationRedraw();
   }
 
  private:

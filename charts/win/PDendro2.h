@@ -46,6 +46,9 @@ class Tdendrogramm : public TForm {
   void ParamsToControls();
   void Redraw();  // the show button: page 1 and the errors pending
   void QueueRedraw();  // Redraw after the event that asks for it
+  // The application came back: Redraw once the event is done, unless the last drawing
+  // failed (its box was shown; the merge list would only be read again for the same box).
+  void ActivationRedraw();
   int32_t ShowPage(int page, bool write, bool info, bool allPages = false);
   void ShowSubdivision();
 
@@ -84,6 +87,7 @@ class Tdendrogramm : public TForm {
   std::map<QCheckBox *, bool *> boxes_;
   bool filling_ = false;
   bool shownOnce_ = false;
+  bool lastDrawFailed_ = false;
 };
 
 // Chart kind 12 of the dispatcher opens this window (its cluster run still needs

@@ -1,6 +1,7 @@
 // Room for text on written chart pages: the XY diagrams (points, lines, polygons and taxa in
 // time) at margins of 0, 10 and 25 mm and over value ranges of every width, written as WMF and
-// read back by libwmf's wmf2svg. No two texts meet and none crosses an axis.
+// read back by libwmf's wmf2svg. No two texts meet and none crosses an axis. The dendrogram and
+// the charts laid out in a grid keep their texts clear of the comment box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "charts/BarChartParams.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/LineDiagramParams.h"
+#include "charts/MvqTable3.h"
+#include "charts/PBar3.h"
+#include "charts/PChart3b.h"
 #include "charts/PCurve4.h"
 #include "charts/PDendro2.h"
 #include "charts/PDia2.h"
@@ -23,6 +28,7 @@
 #include "charts/PointDiagramParams.h"
 #include "charts/dendrogram_test_util.h"
 #include "charts/PolygonParams.h"
+#include "charts/chart_run_fixture.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxCanvas.h"
 #include "support/HSstr1.h"
@@ -126,6 +132,33 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
   return texts;
 }
 
+// The texts of a written EMF as emf2svg-conv draws them: in page units, each at its baseline
+// in its font's size, in the order the page writes them.
+std::vector<PlacedText> TextsOfEmf(const std::string &emf, const std::string &svg, const Page &page) {
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", emf, "-o", svg}, out), 0) << "emf2svg-conv";
+  const std::string s = Slurp(svg);
+  const std::regex text(
+      R"re(<text [^>]* x="([-0-9.]+)" y="([-0-9.]+)" font-size="([0-9.]+)" ><!\[CDATA\[([^\]]*)\]\]></text>)re");
+  std::vector<const RecText *> ours;
+  for (const Record &r : page.records)
+    if (auto t = std::get_if<RecText>(&r); t && t->text.find_first_not_of(' ') != std::string::npos) ours.push_back(t);
+  Page probe;
+  Canvas c(probe);
+  c.font.name = "Arial";
+  std::vector<PlacedText> texts;
+  for (auto i = std::sregex_iterator(s.begin(), s.end(), text); i != std::sregex_iterator(); ++i) {
+    if (std::string((*i)[4]).find_first_not_of(' ') == std::string::npos) continue;
+    if (texts.size() >= ours.size()) break;
+    const RecText &t = *ours[texts.size()];
+    const double x = std::stod((*i)[1]), base = std::stod((*i)[2]), size = std::stod((*i)[3]);
+    c.font.height = Nearest(size);
+    texts.push_back({t.text, x, base - 0.72 * size, x + c.TextWidth(t.text), base + 0.2 * size});
+  }
+  EXPECT_EQ(texts.size(), ours.size()) << "the reader shows every text of the page";
+  return texts;
+}
+
 // Everything wrong with the page's texts, one line each; a page without axes (a) is only
 // checked for texts that meet.
 std::vector<std::string> Crowded(const std::vector<PlacedText> &texts, const Axes *axes) {
@@ -181,32 +214,21 @@ std::string Spread(const Range &r, const std::string &lead, const std::string &t
   return body;
 }
 
-class ChartTextRoom : public ::testing::Test {
+class ChartTextRoom : public ChartRunFixture {
  protected:
+  ChartTextRoom() : ChartRunFixture("textroom") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
     savedPoints_ = PointDiagram;
     savedLines_ = LineDiagram;
     savedPolygon_ = Polygon;
-    ResetAllPageSettings();
-    ResetChartRun();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
+    ChartRunFixture::SetUp();
   }
   void TearDown() override {
-    ClearErrorStack();
-    PageSettings = savedPage_;
     PointDiagram = savedPoints_;
     LineDiagram = savedLines_;
     Polygon = savedPolygon_;
     PolygonColours.fill(kPolygonUnsetColour);
-    ResetChartRun();
-  }
-  std::string Write(const std::string &name, const std::string &body) {
-    const std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << body;
-    return p;
+    ChartRunFixture::TearDown();
   }
   void Margins(int32_t mm) {
     PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = mm;
@@ -226,6 +248,13 @@ class ChartTextRoom : public ::testing::Test {
     EXPECT_GT(texts_.size(), 4u) << "a page with its value labels";
     return Crowded(texts_, a);
   }
+  // The faults of the page written as OUT.EMF, read by emf2svg-conv.
+  std::vector<std::string> CheckEmf(const std::shared_ptr<const Page> &page) {
+    page_ = page;
+    texts_ = TextsOfEmf(dir_.Path("OUT.EMF"), dir_.Path("OUT.svg"), *page_);
+    EXPECT_GT(texts_.size(), 4u);
+    return Crowded(texts_, nullptr);
+  }
   // The texts of the last page checked that stand in the comment box but are not its lines.
   std::vector<std::string> UnderTheCommentBox() const {
     Page probe;
@@ -241,11 +270,9 @@ class ChartTextRoom : public ::testing::Test {
     return under;
   }
 
-  ChartPageSettings savedPage_;
   PointDiagramSettings savedPoints_;
   LineDiagramSettings savedLines_;
   PolygonSettings savedPolygon_;
-  VxTempDir dir_{"textroom"};
   std::shared_ptr<const Page> page_;
   std::vector<PlacedText> texts_;
 };
@@ -333,6 +360,92 @@ TEST_F(ChartTextRoom, DendrogramScaleClearOfTheCommentBox) {
     EXPECT_EQ(Check(m.lastPage, nullptr), std::vector<std::string>{});
     EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
   }
+}
+
+// Charts laid out in a grid from the top of the page, the sample with a comment line: the
+// bar chart and the percentage bars draw the box on the screen only (that page written here
+// to be read), the table on the screen and in its files. The grid starts below the box: its
+// texts stay clear of the box and of each other at every margin.
+TEST_F(ChartTextRoom, GridChartsStartBelowTheCommentBox) {
+  struct Kept {
+    BarChartSettings bar = BarChart;
+    PercentBarSettings percent = PercentBar;
+    TableSettingsRec table = TableSettings;
+    ~Kept() {
+      BarChart = bar;
+      PercentBar = percent;
+      TableSettings = table;
+    }
+  } kept;
+  const std::string samples = std::string(VX_SOURCE_DIR) + "/data/samples/";
+  const std::string comment = "#COMMENT Kalkberg, collected 1987 to 1991\r\n";
+  // The sample with the comment line after its descriptor.
+  auto commented = [&](const std::string &file, const std::string &more) {
+    std::string body = Slurp(samples + file);
+    const size_t d = body.find(";D:");
+    const size_t eol = body.find('\n', d) + 1;
+    return Write(file, body.insert(eol, comment + more));
+  };
+  // A page as shown, written as a WMF to be read.
+  auto written = [&](const Page &shown) {
+    auto page = std::make_shared<Page>(shown);
+    EXPECT_EQ(SavePageMetafile(*page, dir_.Path("OUT.WMF"), 0, 0), 0);
+    return std::shared_ptr<const Page>(page);
+  };
+  // Each kind's defaults, then the page's settings (set), then its page.
+  using Kind = std::function<std::shared_ptr<const Page>(const std::function<void()> &set)>;
+  const Kind kinds[] = {
+      [&](const std::function<void()> &set) -> std::shared_ptr<const Page> {  // bar chart, titled
+        BarChartParams().LoadDefaults();
+        set();
+        BarChartModel m;
+        m.dataFileName = commented("RANGES.MVQ", "#TITLE\tSpecies\r\n");
+        m.rasterFileName = samples + "BEDS.PSC";
+        EXPECT_EQ(m.LoadChartData(), 0);
+        EXPECT_EQ(m.DrawChart(1, false, false), 0);
+        return m.lastPage ? written(*m.lastPage) : nullptr;
+      },
+      [&](const std::function<void()> &set) -> std::shared_ptr<const Page> {  // percentage bars
+        PercentBarInitialValues();
+        set();
+        PercentChartModel m;
+        ChartFiles.sourceFile = commented("GRAIN.MVQ", "");
+        EXPECT_EQ(m.DrawPercentChart(false), 0);
+        return m.lastPage ? written(*m.lastPage) : nullptr;
+      },
+      [&](const std::function<void()> &set) -> std::shared_ptr<const Page> {  // table, as written
+        TableParams().LoadDefaults();
+        set();
+        TypesetTable t;
+        auto page = std::make_shared<Page>();
+        TablePageInfo info;
+        EXPECT_EQ(t.DrawTablePage(commented("TABLE.MVQ", ""), *page, 1, true, false, info), 0);
+        std::string name = dir_.Path("OUT.WMF");
+        EXPECT_EQ(t.WritePage(*page, info, name), 0);
+        PageSettings.fileFormat = 0;
+        name = dir_.Path("OUT.EMF");
+        EXPECT_EQ(t.WritePage(*page, info, name), 0);
+        return page;
+      },
+  };
+  const char *names[] = {"bar chart", "percentage bars", "table"};
+  for (size_t k = 0; k < std::size(kinds); ++k)
+    for (int32_t mm : kMargins) {
+      SCOPED_TRACE(std::string(names[k]) + ", margins " + IntStr(mm) + " mm");
+      const std::shared_ptr<const Page> page = kinds[k]([&] {
+        Margins(mm);
+        PageSettings.showComments = true;
+        PageSettings.enhancedWmf = false;
+        PageSettings.fileFormat = 1;
+      });
+      ASSERT_NE(page, nullptr);
+      ASSERT_EQ(CommentLines.Stored(), 1);
+      // The table's texts carry their own spacing, which libwmf sizes about ten times too
+      // large: its EMF is read instead (its WMF is written as well).
+      EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.WMF")));
+      EXPECT_EQ(k == 2 ? CheckEmf(page) : Check(page, nullptr), std::vector<std::string>{});
+      EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
+    }
 }
 
 // The taxa in time: the Y step follows the axis as drawn, a label every few millimetres,

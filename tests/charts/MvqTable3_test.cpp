@@ -12,6 +12,7 @@
 #include "charts/ChartIni.h"
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/chart_run_fixture.h"
 #include "charts/comment_box_test_util.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxPicture.h"
@@ -61,32 +62,21 @@ std::vector<std::pair<Point, Point>> Lines(const Page &page) {
   return out;
 }
 
-class TableTest : public ::testing::Test {
+class TableTest : public ChartRunFixture {
  protected:
+  TableTest() : ChartRunFixture("table") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
     savedTable_ = TableSettings;
     savedLanguage_ = Language;
     Language = 1;
-    ResetAllPageSettings();
-    ResetChartRun();
+    ChartRunFixture::SetUp();
     TableParams().LoadDefaults();
     PageSettings.showComments = false;
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
   }
   void TearDown() override {
-    ClearErrorStack();
-    PageSettings = savedPage_;
     TableSettings = savedTable_;
     Language = savedLanguage_;
-    ResetChartRun();
-  }
-  std::string Write(const std::string &name, const std::string &text) {
-    const std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
+    ChartRunFixture::TearDown();
   }
   static std::string ReadAll(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
@@ -100,10 +90,8 @@ class TableTest : public ::testing::Test {
     EXPECT_EQ(t.DrawTablePage(Write("T.MVQ", text), page, pageNo, false, false, info), 0);
     return info;
   }
-  VxTempDir dir_{"table"};
 
  private:
-  ChartPageSettings savedPage_;
   TableSettingsRec savedTable_;
   uint8_t savedLanguage_ = 1;
 };

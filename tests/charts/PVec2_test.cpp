@@ -12,6 +12,7 @@
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/SvgColours.h"
+#include "charts/chart_run_fixture.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSTxt4.h"
 #include "support/HSstr1.h"
@@ -22,32 +23,21 @@ using namespace vxgdi;
 
 namespace {
 
-class VectorDrawingTest : public ::testing::Test {
+class VectorDrawingTest : public ChartRunFixture {
  protected:
+  VectorDrawingTest() : ChartRunFixture("vec") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
-    ResetAllPageSettings();
-    ResetChartRun();
+    ChartRunFixture::SetUp();
     VectorSettings = {};
     PageSettings.showComments = false;
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
   }
   void TearDown() override {
-    ClearErrorStack();
-    PageSettings = savedPage_;
     VectorSettings = {};
-    ResetChartRun();
-  }
-  std::string File(const std::string &name, const std::string &text) {
-    const std::string path = dir_.Path(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    ChartRunFixture::TearDown();
   }
   // The records of the page drawn for a drawing of these lines.
   Page Drawn(VectorDrawing &d, const std::string &text, int page = 1) {
-    EXPECT_EQ(d.Read(File("D.TXT", text)), 0);
+    EXPECT_EQ(d.Read(Write("D.TXT", text)), 0);
     d.currentPage = page;
     Page p;
     d.DrawPage(p, false, false, "");
@@ -65,8 +55,6 @@ class VectorDrawingTest : public ::testing::Test {
       if (l == s) return true;
     return false;
   }
-  ChartPageSettings savedPage_;
-  VxTempDir dir_{"vec"};
 };
 
 struct ParseCase {
@@ -376,7 +364,7 @@ TEST_F(VectorDrawingTest, ReadingStopsAfter100000Lines) {
   text.reserve(1200000);
   for (int i = 0; i < kVectorMaxLines + 5; ++i) text += "GOTO\t1,1\n";
   VectorDrawing d;
-  ASSERT_EQ(d.Read(File("BIG.TXT", text)), 0);
+  ASSERT_EQ(d.Read(Write("BIG.TXT", text)), 0);
   EXPECT_EQ(d.records.size(), static_cast<size_t>(kVectorMaxLines + 1));
   EXPECT_TRUE(MemoHas(d, "Maximal line number reached"));
   EXPECT_TRUE(MemoHas(d, "100000 lines."));
@@ -495,7 +483,7 @@ TEST_F(VectorDrawingTest, PicturesScaledToTheWidth) {
 
 TEST_F(VectorDrawingTest, WritingPagesNamesThemByNumber) {
   VectorDrawing d;
-  ASSERT_EQ(d.Read(File("D.TXT", "GOTO\t1,1\nLINE\t5,5\nPAGE\nCIRCLE\t3\nPAGE\nRECT\t4,4\n")), 0);
+  ASSERT_EQ(d.Read(Write("D.TXT", "GOTO\t1,1\nLINE\t5,5\nPAGE\nCIRCLE\t3\nPAGE\nRECT\t4,4\n")), 0);
   ASSERT_EQ(d.pageCount, 3);
   PageSettings.fileFormat = 1;
   EXPECT_EQ(d.WritePages(dir_.Path("D.WMF")), 0);
@@ -503,7 +491,7 @@ TEST_F(VectorDrawingTest, WritingPagesNamesThemByNumber) {
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("D.WMF")));
   EXPECT_EQ(d.currentPage, 3);
   VectorDrawing one;
-  ASSERT_EQ(one.Read(File("E.TXT", "GOTO\t1,1\nLINE\t5,5\n")), 0);
+  ASSERT_EQ(one.Read(Write("E.TXT", "GOTO\t1,1\nLINE\t5,5\n")), 0);
   PageSettings.fileFormat = 0;
   EXPECT_EQ(one.WritePages(dir_.Path("E.WMF")), 0);
   EXPECT_TRUE(std::filesystem::exists(dir_.Path("E.EMF")));
@@ -541,7 +529,7 @@ TEST_F(VectorDrawingTest, WritingManyPagesShowsProgressAndCanBeCancelled) {
   std::stringstream text;
   text << in.rdbuf();
   VectorDrawing d;
-  ASSERT_EQ(d.Read(File("P.TXT", text.str())), 0);
+  ASSERT_EQ(d.Read(Write("P.TXT", text.str())), 0);
   EXPECT_EQ(d.pageCount, kVectorMaxLines);  // not one page more
   PageSettings.fileFormat = 1;
   g_stopAfter = 3;
@@ -553,7 +541,7 @@ TEST_F(VectorDrawingTest, WritingManyPagesShowsProgressAndCanBeCancelled) {
     EXPECT_EQ(std::filesystem::exists(dir_.Path("P_" + std::to_string(i) + ".WMF")), i <= 3) << i;
   ClearErrorStack();
   // Pages run to the end when nobody stops them.
-  ASSERT_EQ(d.Read(File("Q.TXT", "GOTO\t1,1\nPAGE\t4\nLINE\t5,5\n")), 0);
+  ASSERT_EQ(d.Read(Write("Q.TXT", "GOTO\t1,1\nPAGE\t4\nLINE\t5,5\n")), 0);
   g_stopAfter = 0;
   g_stepped.clear();
   EXPECT_EQ(d.WritePages(dir_.Path("Q.WMF")), 0);

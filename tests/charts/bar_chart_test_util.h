@@ -3,40 +3,24 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "charts/BarChartParams.h"
-#include "charts/HGrafikLib1.h"
 #include "charts/PChart3b.h"
-#include "common/vx_tmpdir.h"
-#include "support/hserr2.h"
+#include "charts/chart_run_fixture.h"
 
-class BarChartFixture : public ::testing::Test {
+class BarChartFixture : public ChartRunFixture {
  protected:
+  BarChartFixture() : ChartRunFixture("barchart") {}
   void SetUp() override {
-    savedPage_ = PageSettings;
     savedBar_ = BarChart;
-    ResetAllPageSettings();
-    ResetChartRun();
+    ChartRunFixture::SetUp();
     BarChartParams().LoadDefaults();
-    ASSERT_TRUE(CreateErrorStack());
-    ClearErrorStack();
-    ASSERT_TRUE(dir_.Ok());
   }
   void TearDown() override {
-    ClearErrorStack();
-    PageSettings = savedPage_;
     BarChart = savedBar_;
-    ResetChartRun();
+    ChartRunFixture::TearDown();
   }
-  std::string Write(const std::string &name, const std::string &text) {
-    std::string p = dir_.Path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  ChartPageSettings savedPage_;
   BarChartSettings savedBar_;
-  VxTempDir dir_{"barchart"};
   BarChartModel m_;
 };

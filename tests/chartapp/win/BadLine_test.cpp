@@ -1,7 +1,9 @@
 // A chart data file with one bad line, opened in MGraph2 as a person opens it (as the
 // program's argument, and with the load button's file dialog): the error box names the
-// chart kind, the line number and the line, for every kind MGraph2 lists.
+// chart kind, the line number and the line, for every kind MGraph2 lists. The box comes once:
+// the chart window and MGraph2 activated again after it do not read the file again.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -94,20 +96,29 @@ const BadLineCase kBadLines[] = {
      "Invalid number", "Chart kind 80, line 19: 1;4;x;12.0", {"Button1"}},
 };
 
-// Clicks an analysis window's buttons in turn, then closes it; a window it opens to draw
-// in (what the lines before the bad one give) is closed too.
+// Clicks an analysis window's buttons in turn; once the first box was answered the window
+// stays open a while (activated again, as after any box) and is then closed. A window it
+// opens to draw in (what the lines before the bad one give) is closed too.
 class ChartCloser {
  public:
-  ChartCloser(const char *windowClass, std::vector<const char *> run) : class_(windowClass), run_(std::move(run)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
+  ChartCloser(const char *windowClass, std::vector<const char *> run, const std::vector<std::string> &said)
+      : class_(windowClass), run_(std::move(run)) {
+    open_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this, &said] {
       QWidget *w = QApplication::activeModalWidget();
       if (!w || !w->isVisible() || w->objectName() != class_) return;
+      if (!chart_) {
+        chart_ = w;
+        wintest::DriveWindow d(w);
+        for (const char *b : run_)
+          if (chart_) d.Click(b);
+        return;
+      }
+      if (said.empty() && open_.elapsed() < 3000) return;
+      if (!settle_.isValid()) settle_.start();
+      if (settle_.elapsed() < 400) return;
       timer_.stop();
-      chart_ = w;
-      wintest::DriveWindow d(w);
-      for (const char *b : run_)
-        if (chart_) d.Click(b);
-      if (chart_) d.CloseByFrame();
+      wintest::DriveWindow(w).CloseByFrame();
     });
     timer_.start(10);
     QObject::connect(&drawn_, &QTimer::timeout, [this] {
@@ -124,6 +135,7 @@ class ChartCloser {
   QString class_;
   std::vector<const char *> run_;
   QTimer timer_, drawn_;
+  QElapsedTimer open_, settle_;
   QPointer<QWidget> chart_;
 };
 
@@ -179,7 +191,7 @@ TEST_F(BadChartLines, TheBoxNamesKindLineNumberAndLine) {
       const ChartKindRow *row = FindChartKind(c.kind, true);
       ASSERT_NE(row, nullptr);
       ErrorBoxes boxes;
-      ChartCloser chart(row->className, c.run);
+      ChartCloser chart(row->className, c.run, boxes.said);
       if (byArgument) {
         delete main_.data();
         Start({"mgraph2", dir_.Path(c.file)});
@@ -188,10 +200,10 @@ TEST_F(BadChartLines, TheBoxNamesKindLineNumberAndLine) {
         Load(c.file);
       }
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(wintest::WaitUntil([&] { return !boxes.said.empty() && !QApplication::activeModalWidget(); }));
-      // A chart redrawn when MGraph2 is activated again reads its file again: each box
-      // says the same.
-      ASSERT_FALSE(boxes.said.empty());
+      EXPECT_TRUE(wintest::WaitUntil([&] { return !boxes.said.empty() && !QApplication::activeModalWidget(); }, 8000));
+      // The file is read once: one box, however often MGraph2 and the chart window are
+      // activated after it.
+      EXPECT_EQ(boxes.said.size(), 1u);
       for (const std::string &said : boxes.said) EXPECT_EQ(said, std::string(c.message) + " | " + c.extra);
       EXPECT_TRUE(wintest::WaitUntil([&] { return main_ && main_->isVisible(); }));  // back after the chart
     }

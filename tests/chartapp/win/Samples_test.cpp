@@ -202,6 +202,13 @@ class ChartSamplesOpened : public ChartSamples {
     saved_.reset();
     ChartSamples::TearDown();
   }
+  // A case begins with no errors or boxes left from the one before; the kind's window row.
+  const ChartKindRow *BeginCase(int kind) {
+    g_errors.clear();
+    g_boxes.clear();
+    ClearErrorStack();
+    return FindChartKind(kind, true);
+  }
   // MGraph2 started with args; up and shown.
   Tpmainmenu *Start(const std::vector<std::string> &args) {
     FreeErrorNames();  // a start loads them again, as the program does once
@@ -281,10 +288,7 @@ const SampleCase kOpened[] = {
 TEST_F(ChartSamplesOpened, EachFamilyShowsItsDrawing) {
   for (const SampleCase &c : kOpened) {
     SCOPED_TRACE(c.file);
-    g_errors.clear();
-    g_boxes.clear();
-    ClearErrorStack();
-    const ChartKindRow *row = FindChartKind(c.kind, true);
+    const ChartKindRow *row = BeginCase(c.kind);
     ASSERT_NE(row, nullptr);
     Shown shown;
     std::unique_ptr<wintest::ModalAnswer> chart;
@@ -378,10 +382,7 @@ TEST_F(ChartSamplesOpened, EverySamplePageReadsAsDrawn) {
   cases.push_back({"NOTED.MVQ", 6});
   for (const PageCase &c : cases) {
     SCOPED_TRACE(c.file);
-    g_errors.clear();
-    g_boxes.clear();
-    ClearErrorStack();
-    const ChartKindRow *row = FindChartKind(c.kind, true);
+    const ChartKindRow *row = BeginCase(c.kind);
     ASSERT_NE(row, nullptr);
     Shown shown;
     delete main_.data();
