@@ -15,6 +15,18 @@
 
 namespace indextest {
 
+// The record numbers in the order of the area's master index.
+inline std::vector<int32_t> IndexOrder(WorkArea *area) {
+  std::vector<int32_t> out;
+  int32_t r = 0;
+  EXPECT_EQ(FirstRecNo(area, area->masterIndex, r), 0);
+  while (r != 0 && out.size() < 100000) {
+    out.push_back(r);
+    EXPECT_EQ(NextRecNo(area, area->masterIndex, r), 0);
+  }
+  return out;
+}
+
 class IndexedTableTest : public tabletest::TableTest {
  protected:
   void SetUp() override {
@@ -40,17 +52,7 @@ class IndexedTableTest : public tabletest::TableTest {
     FullTextHook = savedFullText_;
     FreeExprHook = savedFreeExpr_;
   }
-  // The record numbers in the order of the area's master index.
-  std::vector<int32_t> Order() {
-    std::vector<int32_t> out;
-    int32_t r = 0;
-    EXPECT_EQ(FirstRecNo(area_, area_->masterIndex, r), 0);
-    while (r != 0 && out.size() < 100000) {
-      out.push_back(r);
-      EXPECT_EQ(NextRecNo(area_, area_->masterIndex, r), 0);
-    }
-    return out;
-  }
+  std::vector<int32_t> Order() { return IndexOrder(area_); }
 
   WorkArea *area_ = nullptr;
   IndexServices savedServices_{};
