@@ -15,27 +15,12 @@
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
-#include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
 namespace {
-// A factor's heading: its number before the word ("1.Faktor").
-std::string FactorHeading(int n) { return IntStr(n) + "." + MsgText(1831); }
-
-// The tab of each grid in the user's language.
-std::string TabText(int grid) {
-  switch (grid) {
-    case 1: return MsgText(1827);
-    case 2: return MsgText(1828);
-    case 3: return MsgText(1829);
-    case 4: return MsgText(1830);
-    case 5: return FactorHeading(1);
-    case 6: return MsgText(1832);
-    case 7: return MsgText(1833);
-    default: return FactorHeading(2);
-  }
-}
+const char *const kTabs[9] = {"",        "Matrix",   "Standard",  "Korrelation",  "Kommun.",
+                              "1.Faktor", "Restkorr.", "VZ-Spiegelung", "2.Faktor"};
 
 void Put(QTableWidget *g, int row, int col, const std::string &text) {
   if (row >= g->rowCount() || col >= g->columnCount()) return;
@@ -52,14 +37,13 @@ void PutSquare(QTableWidget *g, const FaMatrix &m, const std::vector<std::string
   }
 }
 
-// The sums row and column: column sums and their total in the corner.
+// "Summen" row and column: column sums and their total in the corner.
 void PutSums(QTableWidget *g, const FaMatrix &m, bool diagonal) {
   double total = 0;
   std::vector<double> s = ColumnSums(m, diagonal, total);
   const int k = m.rows + 1;
-  const std::string sums = MsgText(208);
-  Put(g, k, 0, sums);
-  Put(g, 0, k, sums);
+  Put(g, k, 0, "Summen");
+  Put(g, 0, k, "Summen");
   for (int i = 0; i < m.rows; ++i) {
     Put(g, k, i + 1, FaSumText(s[i]));
     Put(g, i + 1, k, FaSumText(s[i]));
@@ -67,19 +51,19 @@ void PutSums(QTableWidget *g, const FaMatrix &m, bool diagonal) {
   Put(g, k, k, FaCellText(total));
 }
 
-void PutRow(QTableWidget *g, int row, const std::string &label, const std::vector<double> &v) {
+void PutRow(QTableWidget *g, int row, const char *label, const std::vector<double> &v) {
   Put(g, row, 0, label);
   for (size_t i = 0; i < v.size(); ++i) Put(g, row, int(i) + 1, FaCellText(v[i]));
 }
 }  // namespace
 
 TFactor::TFactor(QWidget *owner) : TForm(owner, "TFactor") {
-  SetCaption(MsgText(1826));
+  SetCaption("Factor Analysis");
   resize(900, 640);
   // Centred, but at the very top of a 600-pixel screen, which the window nearly fills.
   move((ScreenWidth() - width()) / 2, ScreenHeight() == 600 ? 0 : (ScreenHeight() - height()) / 2);
-  auto label = [this](const std::string &text, int x, int y) {
-    auto *l = new QLabel(FromWin1252(text), this);
+  auto label = [this](const char *text, int x, int y) {
+    auto *l = new QLabel(QString::fromUtf8(text), this);
     l->move(x, y);
     return l;
   };
@@ -89,25 +73,25 @@ TFactor::TFactor(QWidget *owner) : TForm(owner, "TFactor") {
     e->setGeometry(x, y, w, 24);
     return e;
   };
-  auto button = [this](const char *name, const std::string &text, int x, int y, int w) {
-    auto *b = new QPushButton(FromWin1252(text), this);
+  auto button = [this](const char *name, const char *text, int x, int y, int w) {
+    auto *b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(name);
     b->setGeometry(x, y, w, 28);
     return b;
   };
   label("Morvachart 2.1", 12, 8);
-  label(MsgText(1826), 200, 8);
-  label(MsgText(2065), 12, 40);
-  label(MsgText(2066), 12, 70);
-  label(MsgText(2067), 12, 100);
+  label("Factor Analysis", 200, 8);
+  label("Quelldatei :", 12, 40);
+  label("Zieldatei :", 12, 70);
+  label("CFG-Datei :", 12, 100);
   esfile = edit("esfile", 110, 36, 560);
   etfile = edit("etfile", 110, 66, 560);
   ecfgfile = edit("ecfgfile", 110, 96, 560);
   bsfile = button("bsfile", "...", 676, 34, 30);
   bcfgfile = button("bcfgfile", "...", 676, 94, 30);
-  Button1 = button("Button1", MsgText(2077), 720, 34, 160);
-  BtDiagr = button("BtDiagr", MsgText(2237), 720, 66, 160);
-  Button4 = button("Button4", MsgText(2238), 720, 98, 160);
+  Button1 = button("Button1", "&Start", 720, 34, 160);
+  BtDiagr = button("BtDiagr", "&Diagramm", 720, 66, 160);
+  Button4 = button("Button4", "&Beenden", 720, 98, 160);
   MPage = new QTabWidget(this);
   MPage->setObjectName("MPage");
   MPage->setGeometry(12, 132, 876, 496);
@@ -115,7 +99,7 @@ TFactor::TFactor(QWidget *owner) : TForm(owner, "TFactor") {
     Grid[g] = new QTableWidget(MPage);
     Grid[g]->setObjectName(QString("Grid%1").arg(g));
     Grid[g]->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MPage->addTab(Grid[g], FromWin1252(TabText(g)));
+    MPage->addTab(Grid[g], kTabs[g]);
     MPage->setTabVisible(g - 1, false);
   }
   MPage->setTabVisible(0, true);
@@ -195,8 +179,8 @@ void TFactor::FillGrids() {
   const FactorPass &p = Passes[1];
   if (int(p.a.size()) != nV) return;  // the run ended before the loadings
   auto stats = [&](QTableWidget *g, const FaColumnStats &st, bool withS) {
-    Put(g, nR + 2, 0, MsgText(1835));
-    Put(g, nR + 3, 0, MsgText(1834));
+    Put(g, nR + 2, 0, "Anzahl");
+    Put(g, nR + 3, 0, "DS");
     Put(g, nR + 4, 0, "s");
     for (int c = 0; c < nV; ++c) {
       Put(g, nR + 2, c + 1, IntStr(st.count[c]));
@@ -227,16 +211,16 @@ void TFactor::FillGrids() {
   PutSquare(Grid[4], p.withDiag, names, true);
   PutSquare(Grid[5], p.withDiag, names, true);
   PutSums(Grid[5], p.withDiag, true);
-  PutRow(Grid[5], nV + 2, FactorHeading(1), p.a);
+  PutRow(Grid[5], nV + 2, "1.Faktor", p.a);
   PutSquare(Grid[6], p.residual, names, true);
   PutSums(Grid[6], p.residual, true);
   PutSquare(Grid[7], p.reflectedM, names, true);
   PutSums(Grid[7], p.reflectedM, true);
   PutSquare(Grid[8], p.reflectedM, names, true);
   PutSums(Grid[8], p.reflectedM, true);
-  PutRow(Grid[8], nV + 2, FactorHeading(1), p.a);
-  PutRow(Grid[8], nV + 3, FactorHeading(2), p.b);
-  PutRow(Grid[8], nV + 4, MsgText(1830), p.h);
+  PutRow(Grid[8], nV + 2, "1.Faktor", p.a);
+  PutRow(Grid[8], nV + 3, "2.Faktor", p.b);
+  PutRow(Grid[8], nV + 4, "Kommun.", p.h);
   for (int g = 1; g <= 8; ++g) MPage->setTabVisible(g - 1, true);
 }
 

@@ -103,7 +103,7 @@ const SectionCase kSections[] = {
     {"TABLE.MVQ", "TPTabs", "etfile", "Button2"},
     {"DRAWING.SVG", "TSvg", "ezfile", "Button2"},
     {"VECTOR.MVQ", "TVec", "etfile", "Button2"},
-    {"FACTORS.MVQ", "TFactor", nullptr, nullptr, {{"Start"}, {"Diagram", "Tpdiagr2"}}, {"FACTORS_D.MVQ"}},
+    {"FACTORS.MVQ", "TFactor", nullptr, nullptr, {{"Start"}, {"Diagramm", "Tpdiagr2"}}, {"FACTORS_D.MVQ"}},
     // The report follows once the dendrogram is written.
     {"TAXA.MVQ", "TEuclid", nullptr, nullptr, {{"Cluster", "Tdendrogramm", "Button2"}, {"Chart"}, {"Diagram", "Tpdiagr2"}},
      {"TAXA.WMF", "TAXA.RTF", "TAXA_Chart.MVQ", "TAXA_Diagramm.MVQ"}},
