@@ -59,11 +59,7 @@ class HAMain2Test : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("vx_start_" + std::to_string(getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "home" / "Documents");
-    env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
-    env_.Set("HOME", (dir_ / "home").string());
+    starttest::MakeScratchHome(dir_, env_);
     env_.Set("XDG_DOCUMENTS_DIR", "");
     InstallNeighbourChecks();
     savedWorkingFolder_ = WorkingFolder;

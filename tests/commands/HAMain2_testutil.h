@@ -54,6 +54,16 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
 };
 
+// A fresh folder for one test with an empty configuration folder and a home holding
+// Documents, made the user's XDG_CONFIG_HOME and HOME.
+inline void MakeScratchHome(const fs::path &dir, ScopedEnv &env) {
+  fs::remove_all(dir);
+  fs::create_directories(dir / "config");
+  fs::create_directories(dir / "home" / "Documents");
+  env.Set("XDG_CONFIG_HOME", (dir / "config").string());
+  env.Set("HOME", (dir / "home").string());
+}
+
 // Runs program with --gtest_filter=filter and the given variables added to (or
 // replacing those of) this environment; stdout and stderr go to out. The exit code, -1
 // when it could not run or did not end normally.

@@ -21,6 +21,7 @@
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_file_size_limit.h"
 #include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
@@ -418,15 +419,12 @@ TEST_F(HDSettingsTest, AFailedWriteLeavesTheFileAndItsBakAsTheyWere) {
   Spit(User("Vendrix26.dat"), old);
   Spit(User("Vendrix26.BAK"), "older");
   // A file-size limit makes the write fail as a full disk would.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int32_t r = ReadWriteSettingsFile(26, 1);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, savedHandler);
+  int32_t r = 0;
+  {
+    FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.set);
+    r = ReadWriteSettingsFile(26, 1);
+  }
   EXPECT_EQ(r, 3);
   EXPECT_EQ(Slurp(User("Vendrix26.dat")), old);
   EXPECT_EQ(Slurp(User("Vendrix26.BAK")), "older");

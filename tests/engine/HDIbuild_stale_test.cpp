@@ -11,35 +11,14 @@
 #include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDIbuild_fixture.h"
 #include "engine/HDUSE_testutil.h"
 #include "support/hserr2.h"
 
 namespace {
 
-class StaleIndexTest : public tabletest::TableTest {
+class StaleIndexTest : public indextest::IndexedTableTest {
  protected:
-  void SetUp() override {
-    tabletest::TableTest::SetUp();
-    savedServices_ = IndexHooks;
-    savedFreeExpr_ = FreeExprHook;
-    savedFullText_ = FullTextHook;
-    FreeExprHook = [](NExType *e) {
-      if (!e) return;
-      DoneExpr(*e);
-      delete e;
-    };
-    ASSERT_TRUE(InitSymbolTable());
-    InitIndexBuilding();
-    ASCIISort = 1;
-  }
-  void TearDown() override {
-    if (area_) CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true);
-    tabletest::TableTest::TearDown();
-    FreeSymbolTable();
-    IndexHooks = savedServices_;
-    FreeExprHook = savedFreeExpr_;
-    FullTextHook = savedFullText_;
-  }
   static std::vector<uint8_t> Row(const std::string &name) {
     std::string t = " " + name + std::string(10 - name.size(), ' ');
     return {t.begin(), t.end()};
@@ -47,21 +26,6 @@ class StaleIndexTest : public tabletest::TableTest {
   int32_t Open(const std::string &name) {
     return OpenAreaIndex(area_, area_->masterIndex, area_->masterKey, true, false, name, false, true);
   }
-  std::vector<int32_t> Order() {
-    std::vector<int32_t> out;
-    int32_t r = 0;
-    EXPECT_EQ(FirstRecNo(area_, area_->masterIndex, r), 0);
-    while (r != 0 && out.size() < 1000) {
-      out.push_back(r);
-      EXPECT_EQ(NextRecNo(area_, area_->masterIndex, r), 0);
-    }
-    return out;
-  }
-
-  WorkArea *area_ = nullptr;
-  IndexServices savedServices_{};
-  void (*savedFreeExpr_)(NExType *) = nullptr;
-  FullTextFn savedFullText_ = nullptr;
 };
 
 TEST_F(StaleIndexTest, IndexOfAnEmptyTableIsStaleOnceRecordsWereAddedWithoutIt) {

@@ -15,6 +15,7 @@
 #include "engine/HDIndx3.h"
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
+#include "engine/HDIbuild_fixture.h"
 #include "engine/HDUSE_testutil.h"
 #include "engine/NPScan.h"
 #include "support/HSstr1.h"
@@ -24,30 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class IndexBuildTest : public tabletest::TableTest {
+class IndexBuildTest : public indextest::IndexedTableTest {
  protected:
-  void SetUp() override {
-    tabletest::TableTest::SetUp();
-    savedServices_ = IndexHooks;
-    savedFullText_ = FullTextHook;
-    savedFreeExpr_ = FreeExprHook;
-    // Expressions of the work areas are made with new; another suite may have left a stand-in here.
-    FreeExprHook = [](NExType *e) {
-      if (!e) return;
-      DoneExpr(*e);
-      delete e;
-    };
-    ASSERT_TRUE(InitSymbolTable());
-    InitIndexBuilding();
-    ASCIISort = 1;
-  }
   void TearDown() override {
-    if (area_) CloseAreaIndex(area_, area_->masterIndex, area_->masterKey, true, true);
-    tabletest::TableTest::TearDown();
-    FreeSymbolTable();
-    IndexHooks = savedServices_;
-    FullTextHook = savedFullText_;
-    FreeExprHook = savedFreeExpr_;
+    IndexedTableTest::TearDown();
     IndexProgressHooks = {[](const std::string &, const std::string &, int32_t) {}, [](int32_t) { return true; },
                           [] {}};
     IndexExistsQuestionHook = [](const std::string &, const std::string &, bool, const std::string &, void *) {
@@ -80,21 +61,6 @@ class IndexBuildTest : public tabletest::TableTest {
     return BuildIndex(area_, area_->masterIndex, area_->masterKey, nullptr, mode, false, reuse, keyLength, name, key,
                       raw);
   }
-  std::vector<int32_t> Order() {
-    std::vector<int32_t> out;
-    int32_t r = 0;
-    EXPECT_EQ(FirstRecNo(area_, area_->masterIndex, r), 0);
-    while (r != 0 && out.size() < 100000) {
-      out.push_back(r);
-      EXPECT_EQ(NextRecNo(area_, area_->masterIndex, r), 0);
-    }
-    return out;
-  }
-
-  WorkArea *area_ = nullptr;
-  IndexServices savedServices_{};
-  FullTextFn savedFullText_ = nullptr;
-  void (*savedFreeExpr_)(NExType *) = nullptr;
 };
 
 TEST_F(IndexBuildTest, KeyLengthRule) {

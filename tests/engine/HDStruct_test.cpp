@@ -4,6 +4,7 @@
 
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDIbuild.h"
+#include "engine/HDIbuild_fixture.h"
 
 using namespace bulktest;
 
@@ -295,14 +296,7 @@ TEST_F(StructTest, ModifyKeepsTheRecordOrderAndBuildsTheOpenIndexAgain) {
   // The file keeps its order; the index, built again, gives the key order.
   EXPECT_EQ(ReadTable(dir_ / "TOWNS.DBF").records, (std::vector<std::string>{" Ulm    1", " Bonn   2", " Kiel   3"}));
   ASSERT_NE(a->masterIndex, nullptr);
-  std::vector<int32_t> order;
-  int32_t r = 0;
-  ASSERT_EQ(FirstRecNo(a, a->masterIndex, r), 0);
-  while (r != 0 && order.size() < 5) {
-    order.push_back(r);
-    ASSERT_EQ(NextRecNo(a, a->masterIndex, r), 0);
-  }
-  EXPECT_EQ(order, (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(indextest::IndexOrder(a), (std::vector<int32_t>{2, 3, 1}));
 }
 
 TEST_F(StructTest, CreateOfAnOpenTableLeavesItOpen) {

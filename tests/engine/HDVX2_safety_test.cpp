@@ -9,27 +9,11 @@
 #include "engine/HDSym.h"
 #include "engine/HDVX2.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_file_size_limit.h"
 
 using namespace tabletest;
 
 namespace {
-
-// Limits the size of files this process writes, so that a write fails part-way.
-struct FileSizeLimit {
-  rlimit old{};
-  void (*oldHandler)(int);
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r = old;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-};
 
 class DefinitionWriteSafetyTest : public TableTest {
  protected:

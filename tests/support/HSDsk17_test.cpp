@@ -1,5 +1,6 @@
 #include "support/HSDsk17.h"
 #include "common/vx_tmp.h"
+#include "common/vx_file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -49,23 +50,6 @@ struct DiskTest : ::testing::Test {
     int n = 0;
     for (auto &e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind(".~", 0) == 0;
     return n;
-  }
-};
-
-// Limits the size of files this process writes, so that a write fails part-way.
-struct FileSizeLimit {
-  rlimit old{};
-  void (*oldHandler)(int);
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old);
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r = old;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
   }
 };
 

@@ -79,11 +79,7 @@ class StartScreenTest : public ::testing::Test {
     cwd_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("vx_startwin_" + std::to_string(getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "home" / "Documents");
-    env_.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
-    env_.Set("HOME", (dir_ / "home").string());
+    starttest::MakeScratchHome(dir_, env_);
     InstallWindowHooks();
     TerminateRequested = false;
     ActiveShell = 0;

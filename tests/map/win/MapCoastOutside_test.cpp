@@ -15,6 +15,7 @@
 #include "map/MapVectors.h"
 #include "map/map_testutil.h"
 #include "map/win/map_mask.h"
+#include "map/win/map_shipped.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "support/HSstr1_test_run.h"
@@ -23,35 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
 
-const std::string kShippedMap = std::string(VX_BIN_DIR) + "/map";
 const std::string kGeoJson = std::string(VX_BIN_DIR) + "/../mapsets";
 
-class CoastOutside : public MapTest {
+// The shipped folder's copy, opened in the normal view.
+class CoastOutside : public ShippedMapTest {
  protected:
   void SetUp() override {
-    MapTest::SetUp();
-    ASSERT_TRUE(fs::exists(kShippedMap + "/D0.TAB") && fs::exists(kGeoJson + "/D1.geojson"))
-        << "the build makes the sets when gmt is installed (scripts/setup.sh test)";
-    // A copy: closing the map data writes the object types back into the folder.
-    folder_ = dir_.Path("MAP");
-    fs::copy(kShippedMap, folder_);
-    MapCtx.SourcePath = folder_ + "/";
+    ShippedMapTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists(kGeoJson + "/D1.geojson")) << "the build writes the lines beside the sets";
   }
-  void TearDown() override {
-    for (RecordList &l : VectorIndexLists)
-      if (IsListRegistered(l)) FreeRecordList(l);
-    MapTest::TearDown();
-  }
-  MapView Open(const MapFrame &f, int width, int height) {
-    MapView v;
-    EXPECT_TRUE(OpenMapData(v, nullptr)) << (Shown().empty() ? "" : Shown().back());
-    v.PaperWidth = width * 2;
-    v.PaperHeight = height * 2;
-    v.Aspect = static_cast<double>(width) / height;
-    EXPECT_EQ(SetMapFrame(v, f, false, true, false), 0);
-    ComputeFrameMetres(v);
-    return v;
-  }
+  MapView Open(const MapFrame &f, int width, int height) { return OpenShipped(false, f, width, height); }
   Mask Drawn(const MapView &v, int width, int height) {
     vxgdi::Page page;
     page.width = static_cast<int32_t>(v.DrawWidth);
@@ -81,7 +64,6 @@ class CoastOutside : public MapTest {
     m.on.resize(static_cast<size_t>(width) * height);
     return m;
   }
-  std::string folder_;
 };
 
 struct OutsideCase {

@@ -34,6 +34,7 @@
 #include "taxonomy/win/HPReorg2.h"
 #include "taxonomy/win/HPSearch3.h"
 #include "taxonomy/win/HPStructure2.h"
+#include "tests/taxonomy/win/morvanta_windows.h"
 
 namespace {
 
@@ -67,18 +68,10 @@ std::string Search(TMRV2XL *s) {
 void WalkChild() {
   // What the program sets for Morvanta's windows (see the Vendrix program's start).
   manualwalk::VendrixWalk walk([] {
-    InstallTextEditorHooks();
+    morvantawin::InstallBaseWindows();
     InstallFormFileHooks();
-    InstallFileSelectHooks();
     InstallFormWindowHooks();
     InstallLauncherWindow();
-    InstallFontSettings();
-    InstallOptionsWindow();
-    InstallMainScreen();
-    InstallReorgWindows();
-    InstallSearchWindow();
-    InstallFieldPicker();
-    InstallSearchOutput();
     InstallStructureWindows();
   });
   manualwalk::CopySamples();

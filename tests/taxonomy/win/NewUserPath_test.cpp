@@ -55,6 +55,7 @@
 #include "tests/support/win/win_test_util.h"
 #include "platform/os/osfile.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
+#include "tests/taxonomy/win/morvanta_windows.h"
 
 namespace fs = std::filesystem;
 
@@ -132,15 +133,7 @@ class NewUserPathTest : public demowin::DemoLauncherTest {
   void SetUp() override {
     SetUpDemo("vxu");
     // What the program installs beside the launcher (see programs/vendrix).
-    InstallFileSelectHooks();
-    InstallTextEditorHooks();
-    InstallFontSettings();
-    InstallOptionsWindow();
-    InstallMainScreen();
-    InstallReorgWindows();
-    InstallSearchWindow();
-    InstallFieldPicker();
-    InstallSearchOutput();
+    morvantawin::InstallBaseWindows();
     MsgBoxHook = ShowWindowMsgBox;
     // Errors are collected, not shown: the path expects none.
     ErrorDialogHook = RecordErrors;
@@ -150,14 +143,7 @@ class NewUserPathTest : public demowin::DemoLauncherTest {
     for (TForm *w : {static_cast<TForm *>(search_.data()), static_cast<TForm *>(screen_.data())})
       if (w) w->Close();
     Flush();
-    RemoveFileSelectHooks();
-    RemoveTextEditorHooks();
-    FirstStartFontDialogHook = nullptr;
-    OpenOptionsWindowHook = nullptr;
-    OpenSearchWindowHook = nullptr;
-    OpenReorgWindowHook = nullptr;
-    OpenRestoreWindowHook = nullptr;
-    SearchOutputHook = nullptr;
+    morvantawin::RemoveBaseWindows();
     DemoLauncherTest::TearDown();
   }
   template <class T>
