@@ -1688,9 +1688,14 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   if (!pre || (pre->fd < 0 && !pre->Map(capacity)) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
   StampVolume(pre->directory.data(), w.setId, 1, true);
   pre->end = static_cast<size_t>(end);
+  int64_t written = 0;
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     // error ids: 2130203
-    return WriteAll(pre->fd, data, size) ? 0 : 2130203;
+    if (!WriteAll(pre->fd, data, size)) return 2130203;
+    // On its way to the disk while the coding goes on: the close's sync then waits for little.
+    StartWriteback(pre->fd, written, static_cast<int64_t>(size));
+    written += static_cast<int64_t>(size);
+    return 0;
   };
   size_t logged = 0;  // files logged and counted, by an earlier pass too
   for (;;) {
