@@ -929,20 +929,40 @@ struct VolumeJob {
   }
 };
 
-// The buffers of one coding thread, taken once for all the volumes it codes.
+// The buffers of one coding thread, taken once for all the volumes it codes: one block in
+// pages of 2 MB where the system gives them, since this memory is touched from the start and
+// a fault for each 4 KB of it costs more than the coding of a part's first bytes.
 struct CoderBuffers {
-  std::unique_ptr<uint8_t[]> table, in, ahead, out;
+  uint8_t *in = nullptr, *ahead = nullptr, *out = nullptr, *table = nullptr;
+
+  CoderBuffers() = default;
+  CoderBuffers(const CoderBuffers &) = delete;
+  CoderBuffers &operator=(const CoderBuffers &) = delete;
+  ~CoderBuffers() {
+    if (block_) ::munmap(block_, kBlock);
+  }
   bool Take() {
-    try {
-      if (!table) table.reset(new uint8_t[kTableBytes]);
-      if (!in) in.reset(new uint8_t[kChunk]);
-      if (!ahead) ahead.reset(new uint8_t[kChunk]);
-      if (!out) out.reset(new uint8_t[kChunk]);
-    } catch (const std::bad_alloc &) {
-      return false;
-    }
+    if (block_) return true;
+    constexpr size_t kHuge = size_t{2} << 20;
+    void *p = ::mmap(nullptr, kBlock + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    // The block starts on a 2 MB boundary; what lies before and after it goes back.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = (at + kHuge - 1) & ~(kHuge - 1);
+    if (start > at) ::munmap(p, start - at);
+    if (const size_t after = at + kHuge - start) ::munmap(reinterpret_cast<void *>(start + kBlock), after);
+    block_ = reinterpret_cast<uint8_t *>(start);
+    ::madvise(block_, kBlock, MADV_HUGEPAGE);
+    in = block_;
+    ahead = in + kChunk;
+    out = ahead + kChunk;
+    table = out + kChunk;
     return true;
   }
+
+ private:
+  static constexpr size_t kBlock = (3 * kChunk + kTableBytes + (size_t{2} << 20) - 1) & ~((size_t{2} << 20) - 1);
+  uint8_t *block_ = nullptr;
 };
 
 // The files of a volume in parts of kChunk, read on a thread of its own a part ahead of the
@@ -1095,13 +1115,13 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
     return 0;
   };
   Encoder e;
-  e.out = buf.out.get();
+  e.out = buf.out;
   e.cap = static_cast<int32_t>(kChunk);
   e.sink = &sink;
-  e.Attach(buf.table.get());
+  e.Attach(buf.table);
   if (!e.Feed(job.directory.data(), job.directory.size())) return fail(e.sinkError, 7040800, job.name, writeIo);
   {
-    ReadAhead reader(job.files, buf.in.get(), buf.ahead.get(), stop);
+    ReadAhead reader(job.files, buf.in, buf.ahead, stop);
     for (ReadAhead::Part part; reader.Next(part);) {
       if (stop.load(std::memory_order_relaxed)) return;
       if (!e.Feed(part.bytes, part.size)) return fail(e.sinkError, 7040800, job.name, writeIo);
@@ -1700,14 +1720,14 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   size_t logged = 0;  // files logged and counted, by an earlier pass too
   for (;;) {
     Encoder e;
-    e.out = pre->fd >= 0 ? buf.out.get() : pre->packed;
+    e.out = pre->fd >= 0 ? buf.out : pre->packed;
     e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
     if (pre->fd >= 0) e.sink = &sink;
-    e.Attach(buf.table.get());
+    e.Attach(buf.table);
     bool coded = e.Feed(pre->directory.data(), dirBytes);
     const std::atomic<bool> stop{false};
     {
-      ReadAhead reader(files, buf.in.get(), buf.ahead.get(), stop);
+      ReadAhead reader(files, buf.in, buf.ahead, stop);
       size_t done = 0;
       for (ReadAhead::Part part; coded && reader.Next(part);) {
         coded = e.Feed(part.bytes, part.size);
