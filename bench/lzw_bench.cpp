@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,17 @@ BENCHMARK(BM_Uncompress1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace
 
 int main(int argc, char **argv) {
+  // For profiling the children by hand: the one large file of BM_PathPack/<f>/... into a folder.
+  if (argc == 4 && std::string(argv[1]) == "--write-input") {
+    const int folder = std::atoi(argv[2]);
+    if (folder < 1 || folder > 3) return 2;
+    const OneFile &o = GetOneFile(folder);
+    fs::create_directories(argv[3]);
+    fs::copy_file(o.file, fs::path(argv[3]) / o.file.filename(), fs::copy_options::overwrite_existing);
+    std::error_code ec;
+    fs::remove_all(WorkDir(), ec);
+    return 0;
+  }
   if (argc == 4 && std::string(argv[1]).rfind("--archive-", 0) == 0) return ArchiveChild(argv[1], argv[2], argv[3]);
   if (argc > 3 && std::string(argv[1]) == "--measure") return Measure(argc, argv);
   benchmark::Initialize(&argc, argv);

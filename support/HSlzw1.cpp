@@ -82,15 +82,17 @@ class Block {
 // another entry, once more 8191 slots on; a new entry goes to the first slot when it is free,
 // else to the second, over what stands there. Which entries are lost that way is part of the
 // code stream the volumes hold. A key's slot is its prefix's code times 8 xor its byte, less
-// the top bit of the prefix. So that a lookup need not take that bit off (it stands in the
-// chain from one byte's lookup to the next), each slot is kept in two places, the places of
-// the prefixes with and without the top bit: a lookup goes to prefix times 8 xor byte as it is.
-// A place holds the entry's code times 8 (what the next place is reckoned from) and apart
-// from it a tag that tells the entry from the others that can stand there: the top five bits
-// of its byte (the place gives the other three and the prefix's other bits), whether it was
-// placed by the second probe, and a bit that the slot is used (a free slot is 0). In the
-// place its prefix's top bit does not lead to, the tag carries a bit that no lookup asks for.
-constexpr size_t kTableBytes = 2 * kHashSlots * (sizeof(uint16_t) + sizeof(uint8_t));
+// the top bit of the prefix.
+// The coder's time is the chain from one byte's lookup to the next and how much of the table
+// stays in the processor's nearest cache (a restart every 3840 codes keeps it full). So a slot
+// holds its entry's code times 8 less that top bit: the next slot is that xor the next byte,
+// with nothing to take off. Apart from it a tag tells the entry from the others that can stand
+// there: the top five bits of its byte (the slot gives the other three and the prefix's bits
+// but the top one), the top bit of its prefix, whether it was placed by the second probe, and
+// a bit that the slot is used (a free slot is 0). The top bit of the entry's own code, needed
+// for the tag of the next lookup and for the code written, is a bit of a side array. Codes,
+// tags and those bits take 50 KB together.
+constexpr size_t kTableBytes = kHashSlots * (sizeof(uint16_t) + sizeof(uint8_t)) + kHashSlots / 8;
 
 struct Encoder {
   using Sink = std::function<int32_t(const uint8_t *data, size_t size)>;
@@ -104,33 +106,26 @@ struct Encoder {
   uint32_t bits = 0;  // below 8 between codes
   uint32_t width = 9;
   uint32_t next = kFirstCode;
-  uint32_t w = 0;  // the current string's code times 8
+  uint32_t w = 0;   // the current string's code times 8, less its top bit
+  uint32_t hi = 0;  // that top bit, as the tag's bit 2
   bool started = false;
   uint16_t *codes = nullptr;
   uint8_t *tags = nullptr;
+  uint8_t *high = nullptr;  // a bit a slot: its entry's code has the top bit
 
-  static constexpr uint32_t kUsed = 1, kSecond = 2, kOtherPlace = 4;
+  static constexpr uint32_t kUsed = 1, kSecond = 2, kHigh = 4;
 
   // The table in a block of kTableBytes.
   void Attach(uint8_t *block) {
     codes = reinterpret_cast<uint16_t *>(block);
-    tags = block + 2 * kHashSlots * sizeof(uint16_t);
+    tags = block + kHashSlots * sizeof(uint16_t);
+    high = tags + kHashSlots;
   }
-  void Clear() { std::memset(tags, 0, 2 * kHashSlots); }
+  void Clear() { std::memset(tags, 0, kHashSlots + kHashSlots / 8); }
 
   bool Flush() {
     if (pos > 0 && (sinkError = (*sink)(out, static_cast<size_t>(pos)))) return false;
     pos = 0;
-    return true;
-  }
-
-  // The whole bytes in the bit buffer, one by one; false when they do not fit.
-  bool PutWholeBytes() {
-    while (bits >= 8) {
-      if (pos >= cap) return false;
-      bits -= 8;
-      out[pos++] = static_cast<uint8_t>(bitBuf >> bits);
-    }
     return true;
   }
 
@@ -139,8 +134,16 @@ struct Encoder {
     bitBuf = (bitBuf << width) | code;
     bits += width;
     if (pos + 8 > cap) {
-      if (!sink) return PutWholeBytes();  // a sink's buffer holds more than 8 bytes
-      if (!Flush()) return false;
+      if (!sink) {
+        // The whole bytes one by one.
+        while (bits >= 8) {
+          if (pos >= cap) return false;
+          bits -= 8;
+          out[pos++] = static_cast<uint8_t>(bitBuf >> bits);
+        }
+        return true;
+      }
+      if (!Flush()) return false;  // a sink's buffer holds more than 8 bytes
     }
     // Eight bytes are stored and the whole ones kept: no test of how many there are.
     const uint64_t top = __builtin_bswap64(bitBuf << (64 - bits));
@@ -150,94 +153,127 @@ struct Encoder {
     return true;
   }
 
-  bool PutTight() { return (!sink || Flush()) && PutWholeBytes(); }
-
   bool Feed(const uint8_t *in, size_t n) {
-    size_t i = 0;
     if (!started) {
       if (n == 0) return true;
       Clear();
       w = static_cast<uint32_t>(in[0]) << 3;
-      i = 1;
+      hi = 0;
       started = true;
+      ++in, --n;
     }
-    // The coder's state in locals: the byte stores below could reach any member, which would
-    // then be stored and loaded again around each of them.
-    uint32_t cur = w, made = next, codeWidth = width, pending = bits;
+    const uint8_t *p = in, *const end = in + n;
+    // Only the counts where something happens stop the run (limit).
+    uint32_t limit = next < 513 ? 513 : next < 1025 ? 1025 : next < 2049 ? 2049 : kLastCode + 1;
+    if (next == kFirstCode) limit = kFirstCode + 1;
+    for (;;) {
+      switch (Run(p, end, limit)) {
+        case kRanOut: return true;
+        case kOutputFull:
+          if (!sink || !Flush()) return false;
+          continue;
+        case kLimit: break;
+      }
+      // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one
+      // more for each doubling), or the table restarts; the code after a restart keeps the old
+      // width.
+      switch (next) {
+        case 513: width = 10, limit = 1025; break;
+        case 1025: width = 11, limit = 2049; break;
+        case 2049: width = 12, limit = kLastCode + 1; break;
+        case kLastCode + 1: Clear(), next = kFirstCode, limit = kFirstCode + 1; break;
+        default: width = 9, limit = 513; break;  // the first entry of a table
+      }
+    }
+  }
+
+  enum RunEnd { kRanOut, kOutputFull, kLimit };
+
+  // Codes the bytes from p on until they end, the output needs room (the byte at p not yet
+  // coded) or next reaches limit. No call inside: the coder's state stays in registers.
+  RunEnd Run(const uint8_t *&p, const uint8_t *const end, const uint32_t limit) {
+    uint32_t cur = w, curHigh = hi, made = next, pending = bits;
+    const uint32_t codeWidth = width;
     uint64_t buf = bitBuf;
-    int32_t at = pos;
-    const int32_t lastWide = cap - 8;  // the last place where an 8-byte store fits
-    uint32_t limit = made < 513 ? 513 : made < 1025 ? 1025 : made < 2049 ? 2049 : kLastCode + 1;
-    if (made == kFirstCode) limit = kFirstCode + 1;
+    uint8_t *const o = out;
+    uint8_t *at = o + pos;
+    uint8_t *const lastWide = o + (cap - 8);  // the last place where an 8-byte store fits
     uint16_t *const codeAt = codes;
     uint8_t *const tagAt = tags;
-    uint8_t *const o = out;
-    bool ok = true;
-    const uint8_t *p = in + i, *const end = in + n;
+    uint8_t *const highAt = high;
+    const uint8_t *q = p;
+    RunEnd why;
     for (;;) {
       // The string goes on while the table holds it: the first probe alone, in a loop of its own.
       uint32_t c, s1, t1, want;
       for (;;) {
-        if (__builtin_expect(p == end, 0)) goto done;
-        c = *p++;
+        if (__builtin_expect(q == end, 0)) {
+          why = kRanOut;
+          goto done;
+        }
+        c = *q++;
         s1 = cur ^ c;
         t1 = tagAt[s1];
-        want = (c & 0xF8) | kUsed;
+        want = (c & 0xF8) | curHigh | kUsed;
         if (__builtin_expect(t1 != want, 0)) break;
         cur = codeAt[s1];
+        curHigh = ((highAt[s1 >> 3] >> (s1 & 7)) & 1) * kHigh;
       }
-      const uint32_t s2 = ((s1 + 8191) & kHashMask) | (s1 & kHashSlots);  // in the prefix's half
+      const uint32_t s2 = (s1 + 8191) & kHashMask;
       if (t1 != 0 && tagAt[s2] == (want | kSecond)) {
         cur = codeAt[s2];
+        curHigh = ((highAt[s2 >> 3] >> (s2 & 7)) & 1) * kHigh;
         continue;
       }
       // Codes go out most significant bit first; eight bytes are stored and the whole ones kept.
-      buf = (buf << codeWidth) | (cur >> 3);
-      pending += codeWidth;
       if (__builtin_expect(at > lastWide, 0)) {
-        bitBuf = buf, bits = pending, pos = at;
-        if (!PutTight()) {
-          ok = false;
-          break;
+        if (sink) {
+          --q;  // coded again once the sink took the buffer
+          why = kOutputFull;
+          goto done;
         }
-        at = pos, pending = bits;
+        // The last bytes of a fixed buffer one by one.
+        buf = (buf << codeWidth) | (cur >> 3) | (curHigh << 9);
+        pending += codeWidth;
+        for (; pending >= 8; pending -= 8) {
+          if (at == o + cap) {
+            pos = cap;
+            return kOutputFull;
+          }
+          *at++ = static_cast<uint8_t>(buf >> (pending - 8));
+        }
       } else {
+        buf = (buf << codeWidth) | (cur >> 3) | (curHigh << 9);
+        pending += codeWidth;
         const uint64_t top = __builtin_bswap64(buf << (64 - pending));
-        std::memcpy(o + at, &top, 8);
-        at += static_cast<int32_t>(pending >> 3);
+        std::memcpy(at, &top, 8);
+        at += pending >> 3;
         pending &= 7;
       }
       const bool firstFree = t1 == 0;
       const uint32_t slot = firstFree ? s1 : s2;
-      const uint32_t tag = firstFree ? want : (want | kSecond);
-      tagAt[slot] = static_cast<uint8_t>(tag);
-      tagAt[slot ^ kHashSlots] = static_cast<uint8_t>(tag | kOtherPlace);
-      codeAt[slot] = codeAt[slot ^ kHashSlots] = static_cast<uint16_t>(made << 3);
-      // An entry was made: the next code may need one bit more (9 bits up to 512 entries, one
-      // more for each doubling), or the table restarts; the code after a restart keeps the old
-      // width. Only the counts where something happens reach the switch (limit).
-      if (__builtin_expect(++made == limit, 0)) {
-        switch (made) {
-          case 513: codeWidth = 10, limit = 1025; break;
-          case 1025: codeWidth = 11, limit = 2049; break;
-          case 2049: codeWidth = 12, limit = kLastCode + 1; break;
-          case kLastCode + 1: Clear(), made = kFirstCode, limit = kFirstCode + 1; break;
-          default: codeWidth = 9, limit = 513; break;  // the first entry of a table
-        }
-      }
+      tagAt[slot] = static_cast<uint8_t>(firstFree ? want : (want | kSecond));
+      codeAt[slot] = static_cast<uint16_t>((made << 3) & kHashMask);
+      const uint32_t bit = 1u << (slot & 7);
+      highAt[slot >> 3] = static_cast<uint8_t>((highAt[slot >> 3] & ~bit) | ((made >> 11) & 1 ? bit : 0));
       cur = c << 3;
+      curHigh = 0;
+      if (__builtin_expect(++made == limit, 0)) {
+        why = kLimit;
+        goto done;
+      }
     }
   done:
-    w = cur;
-    next = made, width = codeWidth;
-    if (ok) bits = pending, bitBuf = buf, pos = at;
-    return ok;
+    p = q;
+    w = cur, hi = curHigh, next = made;
+    bits = pending, bitBuf = buf, pos = static_cast<int32_t>(at - o);
+    return why;
   }
 
   // 0, or 7010501 / 7010401 when the output is full, or the sink's error.
   int32_t Finish() {
     if (!started) return 0;
-    if (!Emit(w >> 3)) return sinkError ? sinkError : 7010501;
+    if (!Emit((w >> 3) | (hi << 9))) return sinkError ? sinkError : 7010501;
     if (bits > 0) {
       if (pos >= cap && !(sink && Flush())) return sinkError ? sinkError : 7010401;
       out[pos++] = static_cast<uint8_t>(bitBuf << (8 - bits));
@@ -893,20 +929,40 @@ struct VolumeJob {
   }
 };
 
-// The buffers of one coding thread, taken once for all the volumes it codes.
+// The buffers of one coding thread, taken once for all the volumes it codes: one block in
+// pages of 2 MB where the system gives them, since this memory is touched from the start and
+// a fault for each 4 KB of it costs more than the coding of a part's first bytes.
 struct CoderBuffers {
-  std::unique_ptr<uint8_t[]> table, in, ahead, out;
+  uint8_t *in = nullptr, *ahead = nullptr, *out = nullptr, *table = nullptr;
+
+  CoderBuffers() = default;
+  CoderBuffers(const CoderBuffers &) = delete;
+  CoderBuffers &operator=(const CoderBuffers &) = delete;
+  ~CoderBuffers() {
+    if (block_) ::munmap(block_, kBlock);
+  }
   bool Take() {
-    try {
-      if (!table) table.reset(new uint8_t[kTableBytes]);
-      if (!in) in.reset(new uint8_t[kChunk]);
-      if (!ahead) ahead.reset(new uint8_t[kChunk]);
-      if (!out) out.reset(new uint8_t[kChunk]);
-    } catch (const std::bad_alloc &) {
-      return false;
-    }
+    if (block_) return true;
+    constexpr size_t kHuge = size_t{2} << 20;
+    void *p = ::mmap(nullptr, kBlock + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    // The block starts on a 2 MB boundary; what lies before and after it goes back.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t start = (at + kHuge - 1) & ~(kHuge - 1);
+    if (start > at) ::munmap(p, start - at);
+    if (const size_t after = at + kHuge - start) ::munmap(reinterpret_cast<void *>(start + kBlock), after);
+    block_ = reinterpret_cast<uint8_t *>(start);
+    ::madvise(block_, kBlock, MADV_HUGEPAGE);
+    in = block_;
+    ahead = in + kChunk;
+    out = ahead + kChunk;
+    table = out + kChunk;
     return true;
   }
+
+ private:
+  static constexpr size_t kBlock = (3 * kChunk + kTableBytes + (size_t{2} << 20) - 1) & ~((size_t{2} << 20) - 1);
+  uint8_t *block_ = nullptr;
 };
 
 // The files of a volume in parts of kChunk, read on a thread of its own a part ahead of the
@@ -1059,13 +1115,13 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
     return 0;
   };
   Encoder e;
-  e.out = buf.out.get();
+  e.out = buf.out;
   e.cap = static_cast<int32_t>(kChunk);
   e.sink = &sink;
-  e.Attach(buf.table.get());
+  e.Attach(buf.table);
   if (!e.Feed(job.directory.data(), job.directory.size())) return fail(e.sinkError, 7040800, job.name, writeIo);
   {
-    ReadAhead reader(job.files, buf.in.get(), buf.ahead.get(), stop);
+    ReadAhead reader(job.files, buf.in, buf.ahead, stop);
     for (ReadAhead::Part part; reader.Next(part);) {
       if (stop.load(std::memory_order_relaxed)) return;
       if (!e.Feed(part.bytes, part.size)) return fail(e.sinkError, 7040800, job.name, writeIo);
@@ -1652,21 +1708,26 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   if (!pre || (pre->fd < 0 && !pre->Map(capacity)) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
   StampVolume(pre->directory.data(), w.setId, 1, true);
   pre->end = static_cast<size_t>(end);
+  int64_t written = 0;
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     // error ids: 2130203
-    return WriteAll(pre->fd, data, size) ? 0 : 2130203;
+    if (!WriteAll(pre->fd, data, size)) return 2130203;
+    // On its way to the disk while the coding goes on: the close's sync then waits for little.
+    StartWriteback(pre->fd, written, static_cast<int64_t>(size));
+    written += static_cast<int64_t>(size);
+    return 0;
   };
   size_t logged = 0;  // files logged and counted, by an earlier pass too
   for (;;) {
     Encoder e;
-    e.out = pre->fd >= 0 ? buf.out.get() : pre->packed;
+    e.out = pre->fd >= 0 ? buf.out : pre->packed;
     e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
     if (pre->fd >= 0) e.sink = &sink;
-    e.Attach(buf.table.get());
+    e.Attach(buf.table);
     bool coded = e.Feed(pre->directory.data(), dirBytes);
     const std::atomic<bool> stop{false};
     {
-      ReadAhead reader(files, buf.in.get(), buf.ahead.get(), stop);
+      ReadAhead reader(files, buf.in, buf.ahead, stop);
       size_t done = 0;
       for (ReadAhead::Part part; coded && reader.Next(part);) {
         coded = e.Feed(part.bytes, part.size);
