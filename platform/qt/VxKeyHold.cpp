@@ -97,6 +97,11 @@ class Holder : public QObject {
     }
   }
 
+  void Keep(QEvent *ev) {
+    auto *k = static_cast<QKeyEvent *>(ev);
+    held_.push_back({k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count()});
+  }
+
   static Holder &Get() {
     static QPointer<Holder> holder;
     if (!holder) {
@@ -122,8 +127,7 @@ class Holder : public QObject {
           return true;
         }
         if (key) {
-          auto *k = static_cast<QKeyEvent *>(ev);
-          held_.push_back({t, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count()});
+          Keep(ev);
           return true;
         }
         return false;
@@ -138,9 +142,15 @@ class Holder : public QObject {
     }
     auto *window = static_cast<QWindow *>(obj);
     if (window == own_ && key) {
-      // The dialog has the keyboard: what was held goes first, then this key as it came.
+      // The dialog has the keyboard: what was held goes first, then this key as it came,
+      // unless a held key closed it: then this one waits behind those that are left.
+      QPointer<QWidget> dialog = dialog_;
       Release(true);
-      return false;
+      if (held_.empty() && dialog && dialog->isVisible()) return false;
+      if (ev->spontaneous()) {
+        Keep(ev);
+      }
+      return true;
     }
     if (window != from_) return false;
     if (t == QEvent::ShortcutOverride) {
@@ -149,8 +159,7 @@ class Holder : public QObject {
       return true;
     }
     if (key && ev->spontaneous()) {
-      auto *k = static_cast<QKeyEvent *>(ev);
-      held_.push_back({t, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count()});
+      Keep(ev);
       return true;
     }
     // The window under the dialog takes no clicks, as under any modal window.
