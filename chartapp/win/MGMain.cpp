@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +16,7 @@
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSFileList.h"
@@ -41,7 +41,7 @@ bool SelectChartFile(QWidget *owner, std::string &folder, std::string &file, std
 
 void AskFont(QWidget *owner, QFont &font) {
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, font, owner);
+  const QFont chosen = ModalFont(ok, font, owner);
   if (ok) font = chosen;
 }
 

@@ -15,6 +15,7 @@
 #include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -284,8 +285,8 @@ void TSvg::ecfileExit() {
 }
 
 void TSvg::bsfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Morvachart SVG (*.SVG)"),
-                                                 nullptr, QFileDialog::DontUseNativeDialog);
+  const QString f = ModalOpenFileName(this, QString(), QStringLiteral("Morvachart SVG (*.SVG)"),
+                                      QFileDialog::DontUseNativeDialog);
   if (f.isEmpty()) return;
   SetText(esfile, ToWin1252(f));
   esfileExit();
@@ -293,9 +294,9 @@ void TSvg::bsfileClick() {
 }
 
 void TSvg::bcfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), FromWin1252(UserDataDir),
-                                                 QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"), nullptr,
-                                                 QFileDialog::DontUseNativeDialog);
+  const QString f = ModalOpenFileName(this, FromWin1252(UserDataDir),
+                                      QStringLiteral("Morvachart Konfigurationsdatei (*.CFG)"),
+                                      QFileDialog::DontUseNativeDialog);
   if (f.isEmpty()) return;
   SetText(ecfile, ToWin1252(f));
   ecfileExit();

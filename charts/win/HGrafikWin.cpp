@@ -13,6 +13,7 @@
 #include "charts/HGrafikLib1.h"
 #include "platform/os/osenv.h"
 #include "platform/qt/VxForm.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -179,7 +180,7 @@ std::string AskChartOpenFile(QWidget *owner, const QString &filter, const QStrin
   d.setOption(QFileDialog::DontUseNativeDialog);
   d.setAcceptMode(QFileDialog::AcceptOpen);
   d.setFileMode(QFileDialog::ExistingFile);
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
+  if (RunModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
   return ToWin1252(d.selectedFiles().first());
 }
 

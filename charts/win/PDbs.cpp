@@ -12,6 +12,7 @@
 #include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxClickLabel.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -226,8 +227,8 @@ void TDBStru::ecfileExit() {
 }
 
 void TDBStru::bsfileClick() {
-  const QString f = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Morvachart Chart (*.MVQ)"),
-                                                 nullptr, QFileDialog::DontUseNativeDialog);
+  const QString f = ModalOpenFileName(this, QString(), QStringLiteral("Morvachart Chart (*.MVQ)"),
+                                      QFileDialog::DontUseNativeDialog);
   if (f.isEmpty()) return;
   Quiet(esfile, ToWin1252(f));
   esfileExit();

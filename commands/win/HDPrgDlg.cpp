@@ -1,7 +1,6 @@
 #include "commands/win/HDPrgDlg.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +10,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -462,7 +462,7 @@ int32_t ShowCalendar(int32_t day, int32_t firstYear, int32_t years, WindowHandle
 bool ShowColourDialog(uint32_t &colour, WindowHandle owner) {
   const QColor start(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                      static_cast<int>((colour >> 16) & 0xFF));
-  const QColor c = QColorDialog::getColor(start, AsWidget(owner));
+  const QColor c = ModalColour(start, AsWidget(owner));
   if (!c.isValid()) return false;
   colour = static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
            static_cast<uint32_t>(c.blue()) << 16;

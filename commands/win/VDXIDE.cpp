@@ -24,6 +24,7 @@
 #include "platform/os/osfile.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "platform/qt/VxTimer.h"
@@ -286,7 +287,7 @@ bool TVDXIDE::SaveProgram(bool ask) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontResolveSymlinks, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     std::string name = ToWin1252(dialog.selectedFiles().first());
     if (name.empty()) return false;
     if (!(name.size() > 4 && name[name.size() - 4] == '.')) ForceExt(name, "PRF", static_cast<int>(kFileNameMax));
@@ -486,7 +487,7 @@ void TVDXIDE::BtEditClick() {
   QFontDialog dialog(this);
   dialog.setObjectName(QStringLiteral("FontDialog1"));
   dialog.setCurrentFont(StyledFont(MemPrg->font(), IdeFontName, IdeFontSize, IdeFontStyle));
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (RunModal(dialog) != QDialog::Accepted) return;
   const QFont chosen = dialog.selectedFont();
   std::string name = ToWin1252(chosen.family());
   if (name.size() > static_cast<size_t>(kShortStrMax)) name.resize(static_cast<size_t>(kShortStrMax));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "demtiler/DTBand.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 
@@ -22,12 +23,12 @@ QString ToQt(const std::string &s) { return FromWin1252(s); }
 std::string OpenDemWithQt(QWidget *owner, const std::string &startFolder) {
   // The current folder stays as it is: the dialog only starts somewhere.
   const QString start = startFolder.empty() ? QString() : ToQt(startFolder);
-  return ToStd(QFileDialog::getOpenFileName(owner, QString(), start, QStringLiteral("GTOPO30 data files (*.DEM *.dem)"),
-                                            nullptr, QFileDialog::DontResolveSymlinks));
+  return ToStd(ModalOpenFileName(owner, start, QStringLiteral("GTOPO30 data files (*.DEM *.dem)"),
+                                 QFileDialog::DontResolveSymlinks));
 }
 
 std::string ChooseFolderWithQt(QWidget *owner) {
-  return ToStd(QFileDialog::getExistingDirectory(owner, QString(), QString()));
+  return ToStd(ModalExistingFolder(owner, QString()));
 }
 
 }  // namespace

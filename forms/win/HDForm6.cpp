@@ -5,7 +5,6 @@
 #include "forms/win/HWAlbum3.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -26,6 +25,7 @@
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxImageFile.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxText.h"
@@ -885,7 +885,7 @@ std::string PickPictureFile(bool extended, std::string &folder, void *owner) {
   }
   const QString start = FromWin1252(folder.empty() ? std::string(".") : folder);
   const QString filter = FromWin1252(MsgText(339)) + " (*.BMP *.EMF *.GIF *.JPG *.JPEG *.WMF *.bmp *.emf *.gif *.jpg *.jpeg *.wmf)";
-  const QString chosen = QFileDialog::getOpenFileName(parent, QString(), start, filter);
+  const QString chosen = ModalOpenFileName(parent, start, filter);
   if (chosen.isEmpty()) return {};
   const std::string name = ToWin1252(chosen);
   folder = DirPart(name);

@@ -1,12 +1,12 @@
 #include "map/win/MP_frame.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "map/MapContext.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSmesMap.h"
@@ -128,8 +128,7 @@ void TMapFrame::BtNameClick() {
   fileChosen_ = false;
   LbFile->setText(QStringLiteral("No file."));
   const std::string start = MapCtx.LastMapImportDir.empty() ? MapWorkingFolder() : MapCtx.LastMapImportDir;
-  const QString f = QFileDialog::getOpenFileName(this, QString(), Q(start),
-                                                 QStringLiteral("Bitmap files (*.JPG *.jpg *.BMP *.bmp)"));
+  const QString f = ModalOpenFileName(this, Q(start), QStringLiteral("Bitmap files (*.JPG *.jpg *.BMP *.bmp)"));
   if (!f.isEmpty()) ChooseFile(ToWin1252(f));
   anychange();
 }

@@ -27,6 +27,7 @@
 #include "map/win/MP_opt.h"
 #include "support/win/HWpos.h"
 #include "platform/qt/VxAskDialogs.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -54,7 +55,7 @@ std::string AskWithQt(QWidget *owner, const MapFileQuestion &q) {
   d.setDirectory(ExistingStartFolder(q.startDir));
   d.setAcceptMode(q.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(q.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
+  if (RunModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
   return ToWin1252(d.selectedFiles().first());
 }
 

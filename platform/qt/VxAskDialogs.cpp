@@ -6,6 +6,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 
 QColor QColorOf(int32_t colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
@@ -16,7 +17,7 @@ bool AskColour(QWidget *owner, int32_t &colour) {
   QColorDialog dialog(QColorOf(colour), owner);
   dialog.setObjectName(QStringLiteral("ColorDialog1"));
   dialog.setOption(QColorDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (RunModal(dialog) != QDialog::Accepted) return false;
   colour = ColourOf(dialog.selectedColor());
   return true;
 }
@@ -30,7 +31,7 @@ bool AskFont(QWidget *owner, AskedFont &font) {
   QFontDialog dialog(start, owner);
   dialog.setObjectName(QStringLiteral("FontDialog1"));
   dialog.setOption(QFontDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (RunModal(dialog) != QDialog::Accepted) return false;
   const QFont f = dialog.selectedFont();
   // The stored face name stays when its stand-in face was kept.
   if (f.family() != InstalledFace(font.name) && f.family() != start.family()) font.name = ToWin1252(f.family());

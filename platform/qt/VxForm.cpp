@@ -18,6 +18,7 @@
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxKeyHold.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 
 TForm::TForm(QWidget *owner, const char *className) : QDialog(nullptr), owner_(owner) {
@@ -67,8 +68,6 @@ TForm::Busy::~Busy() {
 
 void TForm::SetCaption(const std::string &text) { setWindowTitle(FromWin1252(text)); }
 std::string TForm::Caption() const { return ToWin1252(windowTitle()); }
-
-static void ReturnFocus(QWidget *control);
 
 namespace {
 
@@ -150,19 +149,6 @@ int TForm::ShowModal() {
   // The window the user worked in before takes the input again.
   if (back && back->isVisible() && back->isEnabled()) back->activateWindow();
   return r;
-}
-
-// The window of the control in front again, the control focused, unless the handler that
-// closed this form moved the focus on in that window or another modal window now rules.
-static void ReturnFocus(QWidget *control) {
-  if (!control || !control->isVisible() || !control->isEnabled()) return;
-  QWidget *window = control->window();
-  QWidget *modal = QApplication::activeModalWidget();
-  if (modal && modal != window) return;
-  QWidget *now = QApplication::focusWidget();
-  if (now && now != window && now->window() == window) return;
-  window->activateWindow();
-  control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::EndModal() {

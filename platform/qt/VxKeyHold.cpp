@@ -28,6 +28,7 @@ class Holder : public QObject {
   void Hold(QWidget *dialog, QWindow *from) {
     QWindow *own = dialog ? dialog->windowHandle() : nullptr;
     if (!own || !from || from == own || dialog_) return;
+    waiting_ = false;  // keys still held go to this window first
     dialog_ = dialog;
     own_ = own;
     from_ = from;
@@ -49,6 +50,7 @@ class Holder : public QObject {
     }
     if (from_) from_->setTransientParent(from_->transientParent());
     poll_.stop();
+    deliverTo_ = dialog_;
     dialog_ = nullptr;
     own_ = nullptr;
     from_ = nullptr;
@@ -64,6 +66,19 @@ class Holder : public QObject {
   // the rest for where the focus goes next (the form base delivers them once it is back,
   // last: what finds no focus then is dropped, as the window system would).
   void Deliver(bool last = false) {
+    if (last && InFlight() && !held_.empty()) {
+      // The key that opened the window is still being handled: the rest waits until that
+      // handling is done (it may clear what was typed, or open the next window for them).
+      waiting_ = true;
+      waited_.start();
+      poll_.start();
+      return;
+    }
+    DeliverNow(last);
+  }
+
+  void DeliverNow(bool last) {
+    waiting_ = false;
     std::vector<Held> keys;
     keys.swap(held_);
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -71,12 +86,20 @@ class Holder : public QObject {
       if (!to || !to->window()->isVisible()) {
         if (last) return;
         held_.insert(held_.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys.end());
+        // A popup of the window (a completer's list) can leave no focus for a moment: the
+        // rest goes on once it is back, while the window is up.
+        if (deliverTo_ && deliverTo_->isVisible()) poll_.start();
         return;
       }
       const Held &k = keys[i];
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
       QCoreApplication::sendEvent(to, &e);
     }
+  }
+
+  void Keep(QEvent *ev) {
+    auto *k = static_cast<QKeyEvent *>(ev);
+    held_.push_back({k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count()});
   }
 
   static Holder &Get() {
@@ -96,6 +119,19 @@ class Holder : public QObject {
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
     const bool click = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
     if (!dialog_) {
+      const bool behind = waiting_ || (!held_.empty() && deliverTo_ && deliverTo_->isVisible());
+      if (behind && ev->spontaneous()) {
+        // Keys behind those still held wait with them, in order.
+        if (t == QEvent::ShortcutOverride) {
+          ev->accept();
+          return true;
+        }
+        if (key) {
+          Keep(ev);
+          return true;
+        }
+        return false;
+      }
       // Input from the window system starts a flight that lasts until its handling is back
       // in the event loop it came from (a deferred delete waits for exactly that).
       if (t == QEvent::KeyPress && ev->spontaneous() && !flight_) {
@@ -106,9 +142,15 @@ class Holder : public QObject {
     }
     auto *window = static_cast<QWindow *>(obj);
     if (window == own_ && key) {
-      // The dialog has the keyboard: what was held goes first, then this key as it came.
+      // The dialog has the keyboard: what was held goes first, then this key as it came,
+      // unless a held key closed it: then this one waits behind those that are left.
+      QPointer<QWidget> dialog = dialog_;
       Release(true);
-      return false;
+      if (held_.empty() && dialog && dialog->isVisible()) return false;
+      if (ev->spontaneous()) {
+        Keep(ev);
+      }
+      return true;
     }
     if (window != from_) return false;
     if (t == QEvent::ShortcutOverride) {
@@ -117,8 +159,7 @@ class Holder : public QObject {
       return true;
     }
     if (key && ev->spontaneous()) {
-      auto *k = static_cast<QKeyEvent *>(ev);
-      held_.push_back({t, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count()});
+      Keep(ev);
       return true;
     }
     // The window under the dialog takes no clicks, as under any modal window.
@@ -136,7 +177,24 @@ class Holder : public QObject {
   // edit or button); gone: the held keys go where the focus is then. A window system that
   // never activates it ends the hold after a while.
   void Check() {
-    if (!dialog_ || !dialog_->isVisible() || waited_.elapsed() > kMostMs) return Release(true);
+    if (waiting_) {
+      // Handed on once the handling is done; a handling that runs on (a long job) gets them
+      // after a while.
+      if (!InFlight() || waited_.elapsed() > kMostMs) {
+        poll_.stop();
+        DeliverNow(true);
+      }
+      return;
+    }
+    if (!dialog_) {
+      if (!held_.empty() && deliverTo_ && deliverTo_->isVisible()) {
+        if (QApplication::focusWidget() || QApplication::activeWindow()) DeliverNow(false);
+        return;
+      }
+      poll_.stop();  // the rest waits for where the focus goes when the window is done
+      return;
+    }
+    if (!dialog_->isVisible() || waited_.elapsed() > kMostMs) return Release(true);
     QWidget *focus = QApplication::focusWidget();
     if (own_ && own_->isExposed() && QApplication::activeWindow() == dialog_ &&
         (!focus || focus == dialog_ || dialog_->isAncestorOf(focus)))
@@ -153,7 +211,9 @@ class Holder : public QObject {
     int count;
   };
   QPointer<QObject> flight_;
+  bool waiting_ = false;  // held keys wait for the end of the flight
   QPointer<QWidget> dialog_;
+  QPointer<QWidget> deliverTo_;  // the window last held for
   QPointer<QWindow> own_, from_, ownParent_;
   std::vector<Held> held_;
   QTimer poll_;

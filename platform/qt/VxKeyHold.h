@@ -17,7 +17,8 @@ bool InputInFlight();
 void Hold(QWidget *dialog, QWindow *keyboardWasWith);
 // The modal run of dialog is over: it blocks as a modal window again when shown next.
 void EndHold(QWidget *dialog);
-// Gives keys still held to the focus widget, in order.
+// Gives keys still held to the focus widget, in order; while the key that opened the window
+// is still being handled, once that is done (or to the next window it opens).
 void DeliverHeld();
 
 }  // namespace keyhold

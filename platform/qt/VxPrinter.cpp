@@ -1,4 +1,5 @@
 // error ids: 96070101, 96070201
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxPrinter.h"
 
 #include <QPainter>
@@ -16,7 +17,7 @@ bool AskPrinter(QWidget *owner, QPrinter &printer, int pageCount) {
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   dialog.setMinMax(1, std::max(1, pageCount));
-  return dialog.exec() == QDialog::Accepted;
+  return RunModal(dialog) == QDialog::Accepted;
 }
 
 int32_t PrintPages(QPrinter &printer, const std::vector<std::shared_ptr<const vxgdi::Page>> &pages,

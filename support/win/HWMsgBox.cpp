@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/qt/VxForm.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
 
@@ -52,7 +53,7 @@ int ShowWindowMsgBox(const std::string &caption, const std::string &text, int fl
   }
   QPointer<QWidget> back = QApplication::activeWindow();
   StandOver(&box);
-  const int answer = box.exec();
+  const int answer = RunModal(box);
   if (back && back->isVisible() && back->isEnabled()) back->activateWindow();
   switch (answer) {
     case QMessageBox::Ok: return kIdOk;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/HDSettings.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -206,7 +207,7 @@ void TEditText::Button3Click() {
     if (fontSizeVar && *fontSizeVar > 0) f.setPointSize(*fontSizeVar);
     dialog.setCurrentFont(f);
   }
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (RunModal(dialog) != QDialog::Accepted) return;
   const QFont chosen = dialog.selectedFont();
   MemPrg->setFont(chosen);
   // Without variables from the caller the choice holds for this window only.

@@ -8,6 +8,7 @@
 #include "commands/HDSettings.h"
 #include "engine/HDDEF.h"
 #include "platform/qt/VxAskDialogs.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSFileList.h"
 #include "support/HSmes3.h"
@@ -257,7 +258,7 @@ void TSField::SaveBtClick() {
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setDefaultSuffix(QStringLiteral("FDL"));
   d.setOptions(QFileDialog::DontUseNativeDialog);
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+  if (RunModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
   SaveToFile(ToWin1252(d.selectedFiles().first()));
 }
 

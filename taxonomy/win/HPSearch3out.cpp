@@ -23,6 +23,7 @@
 #include "engine/HDUSE.h"
 #include "forms/HDForm6.h"
 #include "map/MapPlugin.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -294,7 +295,7 @@ void TMRV2XL::ZielAuswahl(int tag) {
   // The dialog's overwrite question must see the name that will be written.
   d.setDefaultSuffix(QString::fromLatin1(forced.c_str()));
   d.selectFile(FromWin1252(tag == stText ? out_->textName : out_->rtfName));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+  if (RunModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
   std::string name = ToWin1252(d.selectedFiles().first());
   if (name.empty()) return;
   const std::string chosen = name;

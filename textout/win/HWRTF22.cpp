@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "platform/qt/VxColorGrid.h"
+#include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -31,7 +31,7 @@ const char kCaption[] = "Create RTF Style Sheets 2.6 - Vendrix";
 
 bool QtFontDialog(QWidget *owner, std::string &fontName) {
   bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, owner);
+  const QFont f = ModalFont(ok, QFont(), owner);
   if (ok) fontName = ToWin1252(f.family());
   return ok;
 }
@@ -45,7 +45,7 @@ bool QtSaveName(QWidget *owner, const std::string &filter, std::string &name) {
   d.setDirectory(QDir::current());
   d.setNameFilter(FromWin1252(filter));
   if (!name.empty() && name != kNewName) d.selectFile(FromWin1252(name));
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+  if (RunModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
   name = ToWin1252(d.selectedFiles().first());
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
 
 namespace {
@@ -73,6 +74,60 @@ TEST_F(CommandErrorBox, KeysAfterTheBoxGoToTheInputLine) {
     EXPECT_EQ(ToWin1252(input->text()), "CD ../samples");
     input->clear();
   }
+}
+
+// Enter and the next line typed on at once after the line that fails, at a person's pace,
+// while the box comes up (the desktop gives it the keyboard late) or once it is up: Enter
+// closes the box and the next line lands whole in the input line and runs.
+TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
+  enum When { kWhileOpening, kOnceShown };
+  const struct {
+    int paceMs;
+    When when;
+  } rows[] = {{0, kWhileOpening},  {30, kWhileOpening}, {60, kWhileOpening}, {120, kWhileOpening},
+              {250, kWhileOpening}, {0, kOnceShown},     {60, kOnceShown},    {250, kOnceShown}};
+  fs::create_directories(dir_ / "a");
+  OpenCommandWindow(owner_);
+  ASSERT_TRUE(window_);
+  QLineEdit *input = window_->ComboBox1->lineEdit();
+  wintest::DriveWindow d(window_);
+  wintest::KeyboardComesLate desktop("TErrorMes", 150);
+  std::vector<wintest::PacedKey> next{{Qt::Key_Return, QStringLiteral("\r")}};
+  for (const wintest::PacedKey &k : wintest::KeysOf(QStringLiteral("CD .."))) next.push_back(k);
+  next.push_back({Qt::Key_Return, QStringLiteral("\r")});
+  int n = 0;
+  for (const auto &r : rows) {
+    SCOPED_TRACE("row " + std::to_string(++n) + ", " + std::to_string(r.paceMs) + " ms");
+    fs::current_path(dir_ / "a");
+    wintest::ModalWatchdog watchdog(8000);
+    std::unique_ptr<wintest::PacedKeys> keys;
+    bool detailsOpened = false;
+    wintest::ModalAnswer box("TErrorMes", [&](QWidget *w) {
+      if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(next, r.paceMs, r.paceMs, &desktop);
+      QPointer<QWidget> up(w);
+      wintest::WaitUntil([&] { return !up || !up->isVisible() || up->findChild<QWidget *>("DetailTxt")->isVisible(); },
+                         3000);
+      detailsOpened = up && up->findChild<QWidget *>("DetailTxt")->isVisible();
+    });
+    ASSERT_TRUE(d.Click(input));
+    ASSERT_TRUE(d.Type("USE NOSUCH"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));  // no key typed before Enter
+    if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(next, r.paceMs, r.paceMs, &desktop);
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
+    EXPECT_TRUE(box.Done());
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, 4000));
+    // The line ran: the folder above is the current one.
+    const fs::path top = fs::canonical(dir_);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled() && fs::canonical(fs::current_path()) == top; },
+                                   3000))
+        << "input: " << ToWin1252(input->text()) << ", last line typed: "
+        << (window_ && !window_->History().empty() ? window_->History().front() : std::string());
+    EXPECT_EQ(keys->Lost(), 0);
+    EXPECT_FALSE(detailsOpened);
+    EXPECT_FALSE(watchdog.Bit());
+    EXPECT_EQ(ToWin1252(input->text()), "");
+  }
+  EXPECT_EQ(desktop.Count(), n);
 }
 
 }  // namespace

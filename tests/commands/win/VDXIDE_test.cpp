@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +34,9 @@
 #include "support/HSfil2.h"
 #include "support/HWpos.h"
 #include "support/win/HWFileSelect3.h"
+#include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
+#include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
 
 namespace {
@@ -1076,6 +1079,127 @@ TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   for (int i = 0; i < 48; ++i) EXPECT_EQ(numbers[static_cast<size_t>(i)].substr(0, std::to_string(i + 1).size()), std::to_string(i + 1));
   EXPECT_EQ(out[49], "OK.");
   wintest::SaveShot(ide_, "TVDXIDE_species");
+}
+
+// The close question asked by Alt+X over a changed program, answered by a key typed right
+// after Alt+X, at a person's pace, while the question comes up (the desktop gives it the
+// keyboard late) or once it is up: the key answers it as typed.
+TEST_F(IdeTest, CloseQuestionAnsweredByAKeyTypedBeforeItIsUp) {
+  enum Answer { kYes, kNo, kCancel };
+  enum When { kWhileOpening, kOnceShown };
+  const struct Row {
+    Answer answer;
+    int paceMs;
+    When when;
+  } rows[] = {{kYes, 0, kWhileOpening},   {kNo, 30, kWhileOpening}, {kCancel, 60, kWhileOpening},
+              {kYes, 120, kWhileOpening}, {kNo, 250, kWhileOpening}, {kNo, 0, kOnceShown},
+              {kYes, 60, kOnceShown},     {kCancel, 250, kOnceShown}};
+  const wintest::PacedKey typed[] = {{Qt::Key_Y, QStringLiteral("y")}, {Qt::Key_N, QStringLiteral("n")},
+                                     {Qt::Key_Escape, QString()}};
+  const auto savedBox = MsgBoxHook;
+  MsgBoxHook = ShowWindowMsgBox;
+  wintest::KeyboardComesLate desktop("MsgBox", 150);
+  int n = 0;
+  for (const Row &r : rows) {
+    SCOPED_TRACE("row " + std::to_string(++n) + ", " + std::to_string(r.paceMs) + " ms");
+    WriteFile("C.PRF", "CON 'c'\r\n");
+    Open();
+    wintest::DriveWindow d(ide_);
+    promptAnswers = {"C.PRF"};
+    ASSERT_TRUE(d.Click(ide_->BtLoad));
+    ASSERT_EQ(FileNamePart(ide_->CurrentFile), "C.PRF");
+    ASSERT_TRUE(d.Click(ide_->MemPrg));
+    ASSERT_TRUE(d.Type("x"));
+    wintest::ModalWatchdog watchdog(8000);
+    const std::vector<wintest::PacedKey> key{typed[r.answer]};
+    std::unique_ptr<wintest::PacedKeys> keys;
+    std::string text;
+    ModalAnswer box("MsgBox", [&](QWidget *w) {
+      text = ToWin1252(static_cast<QMessageBox *>(w)->text());
+      if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(key, r.paceMs, r.paceMs, &desktop);
+      QPointer<QWidget> up(w);
+      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, 3000);
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data()));  // no key typed before Alt+X
+    if (r.when == kWhileOpening) {
+      keys = std::make_unique<wintest::PacedKeys>(key, r.paceMs, r.paceMs, &desktop);
+      keys->AfterKey(Qt::Key_X);
+    }
+    ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
+    EXPECT_TRUE(box.Done());
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, 3000));
+    EXPECT_EQ(keys->Lost(), 0);
+    EXPECT_FALSE(watchdog.Bit());
+    EXPECT_EQ(text, MsgText(176) + " " + Path("C.PRF") + " " + MsgText(400));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ide_.isNull(), r.answer != kCancel);
+    EXPECT_EQ(FileText("C.PRF").find('x') != std::string::npos, r.answer == kYes) << FileText("C.PRF");
+    if (!ide_) continue;
+    // Still open with the change: No by a click lets it go.
+    EXPECT_NE(PrgLines()[0].find('x'), std::string::npos);
+    ModalAnswer no("MsgBox", [](QWidget *w) {
+      wintest::DriveWindow(w).Click(static_cast<QMessageBox *>(w)->button(QMessageBox::No));
+    });
+    ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
+    EXPECT_TRUE(no.Done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ide_.isNull());
+  }
+  EXPECT_EQ(desktop.Count(), n + 2);  // the cancelled rows' second question
+  MsgBoxHook = savedBox;
+}
+
+// F9 over a new program asks for its name first; the name and Enter typed right after F9,
+// while the save dialog comes up or once it is up, name the file, which is saved and run.
+TEST_F(IdeTest, NameTypedWhileTheSaveDialogComesUpNamesTheFile) {
+  enum When { kWhileOpening, kOnceShown };
+  const struct Row {
+    int paceMs;
+    When when;
+  } rows[] = {{0, kWhileOpening}, {30, kWhileOpening}, {60, kWhileOpening}, {120, kWhileOpening},
+              {250, kWhileOpening}, {0, kOnceShown}, {60, kOnceShown}, {250, kOnceShown}};
+  wintest::KeyboardComesLate desktop("TargetSave", 150);
+  int n = 0;
+  for (const Row &r : rows) {
+    ++n;
+    SCOPED_TRACE("row " + std::to_string(n) + ", " + std::to_string(r.paceMs) + " ms");
+    // Names that no file or folder there begins with: no completer list pops up.
+    const std::string name = std::string(1, "JKLMNPQR"[n - 1]) + std::to_string(n);
+    Open();
+    wintest::DriveWindow d(ide_);
+    ASSERT_TRUE(d.Click(ide_->BtNew));
+    ASSERT_TRUE(d.Click(ide_->MemPrg));
+    ASSERT_TRUE(d.Key(Qt::Key_End, Qt::ControlModifier));
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
+    ASSERT_TRUE(d.Type("CON 'hi'"));
+    ASSERT_TRUE(ide_->BtSave->isEnabled());
+    wintest::ModalWatchdog watchdog(8000);
+    std::vector<wintest::PacedKey> typed = wintest::KeysOf(QString::fromStdString(name));
+    typed.push_back({Qt::Key_Return, QStringLiteral("\r")});
+    std::unique_ptr<wintest::PacedKeys> keys;
+    ModalAnswer save("TargetSave", [&](QWidget *w) {
+      if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
+      QPointer<QWidget> up(w);
+      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, 4000);
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data()));  // no key typed before F9
+    if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
+    ASSERT_TRUE(d.Key(Qt::Key_F9));
+    EXPECT_TRUE(save.Done());
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, 4000));
+    EXPECT_EQ(keys->Lost(), 0);
+    EXPECT_FALSE(watchdog.Bit());
+    ASSERT_TRUE(ide_);
+    EXPECT_EQ(FileNamePart(ide_->CurrentFile), name + ".PRF");
+    EXPECT_NE(FileText(name + ".PRF").find("; --- program ...\r\nCON 'hi'"), std::string::npos) << FileText(name + ".PRF");
+    EXPECT_TRUE(wintest::WaitUntil([&] { return ide_ && OutLines().size() > 1 && OutLines()[0] == "hi"; }, 3000))
+        << ide_->MemOut->toPlainText().toStdString();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return ide_ && ide_->isEnabled(); }));
+    ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ide_.isNull());
+  }
+  EXPECT_EQ(desktop.Count(), n);
 }
 
 // Vendrix started with a program file as its second argument: the child presses

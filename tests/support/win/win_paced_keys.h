@@ -5,8 +5,11 @@
 // on a key that found no window.
 #pragma once
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -21,12 +24,13 @@ namespace wintest {
 
 // A desktop's window manager gives a window that shows the keyboard a moment later: until
 // then the window that had it stays active and keys go on to it, though a modal window
-// blocks it. While this lives, top-level windows with the object name become active lagMs
-// after they show (the offscreen platform activates them at once); Target() is the window
-// the keyboard is with.
+// blocks it. While this lives, top-level windows with one of the object names become active
+// lagMs after they show (the offscreen platform activates them at once); Target() is the
+// window the keyboard is with.
 class KeyboardComesLate : public QObject {
  public:
-  KeyboardComesLate(const char *name, int lagMs) : name_(name), lagMs_(lagMs) { qApp->installEventFilter(this); }
+  KeyboardComesLate(const char *name, int lagMs) : KeyboardComesLate(QStringList{QString::fromLatin1(name)}, lagMs) {}
+  KeyboardComesLate(const QStringList &names, int lagMs) : names_(names), lagMs_(lagMs) { qApp->installEventFilter(this); }
   ~KeyboardComesLate() override { qApp->removeEventFilter(this); }
   int Count() const { return count_; }
   QWindow *Target() const {
@@ -37,7 +41,7 @@ class KeyboardComesLate : public QObject {
   bool eventFilter(QObject *watched, QEvent *e) override {
     if (!watched->isWidgetType()) return false;
     auto *w = static_cast<QWidget *>(watched);
-    if (e->type() == QEvent::Show && w->isWindow() && w->objectName() == name_ && !shown_.contains(w)) {
+    if (e->type() == QEvent::Show && w->isWindow() && names_.contains(w->objectName()) && !shown_.contains(w)) {
       QWidget *before = QApplication::activeWindow();
       if (!before || before == w) return false;
       shown_.append(w);
@@ -48,7 +52,7 @@ class KeyboardComesLate : public QObject {
         still_ = nullptr;
         if (late && late->isVisible()) QApplication::setActiveWindow(late);
       });
-    } else if (e->type() == QEvent::WindowActivate && still_ && w->isWindow() && w->objectName() == name_) {
+    } else if (e->type() == QEvent::WindowActivate && still_ && w->isWindow() && names_.contains(w->objectName())) {
       // Not yet: the window that had the keyboard is active again before anything else runs.
       QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
     }
@@ -61,47 +65,106 @@ class KeyboardComesLate : public QObject {
   }
 
  private:
-  QString name_;
+  QStringList names_;
   int lagMs_;
   QList<QPointer<QWidget>> shown_;
   QPointer<QWidget> still_;
   int count_ = 0;
 };
 
-// The keys of a text, each sent at its time to the window with the keyboard (the window
-// system's focus window, or a KeyboardComesLate's target).
+// One key as the window system sends it.
+struct PacedKey {
+  Qt::Key key;
+  QString text;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// The keys that type text (printable ASCII).
+inline std::vector<PacedKey> KeysOf(const QString &text) {
+  std::vector<PacedKey> keys;
+  for (const QChar c : text) {
+    const ushort u = c.toUpper().unicode();
+    keys.push_back({u >= 0x20 && u < 0x7F ? static_cast<Qt::Key>(u) : Qt::Key_unknown, QString(c)});
+  }
+  return keys;
+}
+
+// Keys, each sent at its time to the window with the keyboard (the window system's focus
+// window, or a KeyboardComesLate's target).
 class PacedKeys : public QObject {
  public:
-  // The keys of text (letters, digits, blanks), the first firstMs from now, then one every
-  // paceMs (0: all in the loop's next round, one after the other).
-  PacedKeys(const QString &text, int firstMs, int paceMs, const KeyboardComesLate *keyboard = nullptr)
+  // The keys, the first firstMs from now, then one every paceMs (0: all in the loop's next
+  // round, one after the other).
+  PacedKeys(const std::vector<PacedKey> &keys, int firstMs, int paceMs, const KeyboardComesLate *keyboard = nullptr)
       : keyboard_(keyboard) {
-    for (int i = 0; i < text.size(); ++i) {
-      const QChar c = text[i];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const PacedKey k = keys[i];
       auto *t = new QTimer(this);
       t->setSingleShot(true);
-      QObject::connect(t, &QTimer::timeout, this, [this, c] { Send(c); });
-      t->start(firstMs + i * paceMs);
+      QObject::connect(t, &QTimer::timeout, this, [this, k] {
+        due_.push_back(k);
+        Send();
+      });
+      t->start(firstMs + static_cast<int>(i) * paceMs);
+      timers_.push_back(t);
     }
-    left_ = static_cast<int>(text.size());
+    left_ = static_cast<int>(keys.size());
+    retry_.setSingleShot(true);
+    QObject::connect(&retry_, &QTimer::timeout, this, [this] { Send(); });
   }
+  // The keys of text (letters, digits, blanks, punctuation).
+  PacedKeys(const QString &text, int firstMs, int paceMs, const KeyboardComesLate *keyboard = nullptr)
+      : PacedKeys(KeysOf(text), firstMs, paceMs, keyboard) {}
   bool Done() const { return left_ == 0; }
   // Keys that found no window with the keyboard.
   int Lost() const { return lost_; }
+  // The times count from the press of key on (a key with a modifier comes after the
+  // modifier's own press, and QTest runs the event loop in between).
+  void AfterKey(Qt::Key key) {
+    for (QTimer *t : timers_) t->stop();
+    after_ = key;
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (after_ && e->type() == QEvent::KeyPress && watched->isWindowType() &&
+        static_cast<QKeyEvent *>(e)->key() == after_) {
+      after_ = 0;
+      qApp->removeEventFilter(this);
+      for (QTimer *t : timers_) t->start();
+    }
+    return false;
+  }
 
  private:
-  void Send(QChar c) {
-    --left_;
-    QWindow *to = keyboard_ ? keyboard_->Target() : QGuiApplication::focusWindow();
-    if (!to) {
-      ++lost_;
-      return;
+  // The keys due, in order. A window that was just hidden still is Qt's focus window for a
+  // moment, while the window system already gives the keyboard to the one under it: a key
+  // waits for a shown window meanwhile (a second at most).
+  void Send() {
+    while (!due_.empty()) {
+      QWindow *to = keyboard_ ? keyboard_->Target() : QGuiApplication::focusWindow();
+      if (!to || !to->isVisible()) {
+        if (!waiting_.isValid()) waiting_.start();
+        if (waiting_.elapsed() < 1000) {
+          retry_.start(5);
+          return;
+        }
+      }
+      waiting_.invalidate();
+      const PacedKey k = due_.front();
+      due_.erase(due_.begin());
+      --left_;
+      if (!to || !to->isVisible()) ++lost_;
+      else QTest::sendKeyEvent(QTest::Click, to, k.key, k.text, k.modifiers);  // may run a modal loop
     }
-    const ushort u = c.toUpper().unicode();
-    const Qt::Key key = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' ? static_cast<Qt::Key>(u) : Qt::Key_unknown;
-    QTest::sendKeyEvent(QTest::Click, to, key, QString(c), Qt::NoModifier);
   }
   const KeyboardComesLate *keyboard_;
+  std::vector<PacedKey> due_;
+  std::vector<QTimer *> timers_;
+  int after_ = 0;
+  QTimer retry_;
+  QElapsedTimer waiting_;
   int left_ = 0;
   int lost_ = 0;
 };
