@@ -58,6 +58,24 @@ std::string Slurp(const std::string &name) {
   return s.str();
 }
 
+// The page's texts with ink, in the order written.
+std::vector<const RecText *> InkedTexts(const Page &page) {
+  std::vector<const RecText *> ours;
+  for (const Record &r : page.records)
+    if (auto t = std::get_if<RecText>(&r); t && t->text.find_first_not_of(' ') != std::string::npos) ours.push_back(t);
+  return ours;
+}
+
+// A reader's scale and shift across (shown = k * x + dx), from the page's first text and the
+// one farthest from it; shownX: where the reader put each of them (at least two).
+std::pair<double, double> AcrossFit(const std::vector<const RecText *> &ours, const std::vector<double> &shownX) {
+  size_t far = 1;
+  for (size_t i = 1; i < ours.size(); ++i)
+    if (std::abs(ours[i]->p.x - ours[0]->p.x) > std::abs(ours[far]->p.x - ours[0]->p.x)) far = i;
+  const double k = (shownX[far] - shownX[0]) / (ours[far]->p.x - ours[0]->p.x);
+  return {k, shownX[0] - k * ours[0]->p.x};
+}
+
 // The texts of a written WMF as wmf2svg draws them, brought back to page units. The reader
 // scales the drawn extent to its picture: the places of the page's first text and the one
 // farthest from it across give scale and shift.
@@ -80,9 +98,7 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
   }
   // The page's own texts, in the order written; the reader may write one a glyph at a time:
   // its glyphs, blanks left out, are gathered up to the text.
-  std::vector<const RecText *> ours;
-  for (const Record &r : page.records)
-    if (auto t = std::get_if<RecText>(&r); t && t->text.find_first_not_of(' ') != std::string::npos) ours.push_back(t);
+  const std::vector<const RecText *> ours = InkedTexts(page);
   auto inked = [](std::string t) {
     t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
     return t;
@@ -105,11 +121,9 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
   }
   // Across: the first text and the one farthest from it. Down, the reader scales a little
   // differently: a line through all baselines (a cell's baseline lies 0.905 em below its top).
-  size_t far = 1;
-  for (size_t i = 1; i < ours.size(); ++i)
-    if (std::abs(ours[i]->p.x - ours[0]->p.x) > std::abs(ours[far]->p.x - ours[0]->p.x)) far = i;
-  const double k = (shown[far].x - shown[0].x) / (ours[far]->p.x - ours[0]->p.x);
-  const double dx = shown[0].x - k * ours[0]->p.x;
+  std::vector<double> xs;
+  for (const auto &g : shown) xs.push_back(g.x);
+  const auto [k, dx] = AcrossFit(ours, xs);
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
   for (size_t i = 0; i < shown.size(); ++i) {
     const double u = ours[i]->p.y + 0.905 * shown[i].size / k, v = shown[i].base;
@@ -133,16 +147,15 @@ std::vector<PlacedText> TextsOfWmf(const std::string &wmf, const std::string &sv
 }
 
 // The texts of a written EMF as emf2svg-conv draws them: in page units, each at its baseline
-// in its font's size, in the order the page writes them.
-std::vector<PlacedText> TextsOfEmf(const std::string &emf, const std::string &svg, const Page &page) {
+// in its font's size, in the order the page writes them; sizes, when given, gets those sizes.
+std::vector<PlacedText> TextsOfEmf(const std::string &emf, const std::string &svg, const Page &page,
+                                   std::vector<double> *sizes = nullptr) {
   std::string out;
   EXPECT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", emf, "-o", svg}, out), 0) << "emf2svg-conv";
   const std::string s = Slurp(svg);
   const std::regex text(
       R"re(<text [^>]* x="([-0-9.]+)" y="([-0-9.]+)" font-size="([0-9.]+)" ><!\[CDATA\[([^\]]*)\]\]></text>)re");
-  std::vector<const RecText *> ours;
-  for (const Record &r : page.records)
-    if (auto t = std::get_if<RecText>(&r); t && t->text.find_first_not_of(' ') != std::string::npos) ours.push_back(t);
+  const std::vector<const RecText *> ours = InkedTexts(page);
   Page probe;
   Canvas c(probe);
   c.font.name = "Arial";
@@ -154,9 +167,65 @@ std::vector<PlacedText> TextsOfEmf(const std::string &emf, const std::string &sv
     const double x = std::stod((*i)[1]), base = std::stod((*i)[2]), size = std::stod((*i)[3]);
     c.font.height = Nearest(size);
     texts.push_back({t.text, x, base - 0.72 * size, x + c.TextWidth(t.text), base + 0.2 * size});
+    if (sizes) sizes->push_back(size);
   }
   EXPECT_EQ(texts.size(), ours.size()) << "the reader shows every text of the page";
   return texts;
+}
+
+// The texts of a written WMF as LibreOffice draws them, in page units, in the order the page
+// writes them. It fits the picture into its own page's printable area at one scale both ways:
+// the first text and the one farthest from it across give scale and shift; a text's baseline
+// lies 0.905 em below the top it was written at. A page of texts alone is read here, not by
+// libwmf: libwmf takes the picture's bounds from what it finds drawn and sizes fonts by them,
+// so on a page without lines the texts' sizes follow where the texts stand (a table's came
+// out ten times too large), where LibreOffice gives the sizes the EMF readers give.
+struct ReadTexts {
+  std::vector<PlacedText> texts;
+  std::vector<double> sizes;  // each text's font size in page units
+};
+ReadTexts TextsOfWmfByLibreOffice(const std::string &wmf, const std::string &dir, const Page &page) {
+  std::filesystem::create_directories(dir);
+  std::string out;
+  EXPECT_EQ(RunProgram({"/usr/bin/soffice", "-env:UserInstallation=file://" + dir + "/profile", "--headless",
+                        "--convert-to", "svg", "--outdir", dir, wmf},
+                       out),
+            0)
+      << "LibreOffice: " << out;
+  const std::string s = Slurp(dir + "/" + std::filesystem::path(wmf).stem().string() + ".svg");
+  const std::regex text(
+      R"re(font-size="([0-9.]+)px"[^>]*><tspan class="TextPosition" x="([-0-9.]+)" y="([-0-9.]+)"><tspan [^>]*>([^<]*)</tspan>)re");
+  struct Shown {
+    double x, base, size;
+  };
+  std::vector<Shown> shown;
+  for (auto i = std::sregex_iterator(s.begin(), s.end(), text); i != std::sregex_iterator(); ++i)
+    if (std::string((*i)[4]).find_first_not_of(' ') != std::string::npos)
+      shown.push_back({std::stod((*i)[2]), std::stod((*i)[3]), std::stod((*i)[1])});
+  const std::vector<const RecText *> ours = InkedTexts(page);
+  ReadTexts read;
+  if (shown.size() != ours.size() || ours.size() < 2) {
+    ADD_FAILURE() << "LibreOffice shows " << shown.size() << " of " << ours.size() << " texts";
+    return read;
+  }
+  std::vector<double> xs;
+  for (const auto &g : shown) xs.push_back(g.x);
+  const auto [k, dx] = AcrossFit(ours, xs);
+  double dy = 0;
+  for (size_t i = 0; i < shown.size(); ++i) dy += shown[i].base - k * ours[i]->p.y - 0.905 * shown[i].size;
+  dy /= static_cast<double>(shown.size());
+  Page probe;
+  Canvas c(probe);
+  c.font.name = "Arial";
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const double size = shown[i].size / k, x = (shown[i].x - dx) / k, base = (shown[i].base - dy) / k;
+    EXPECT_NEAR(base - 0.905 * size, ours[i]->p.y, 8) << ours[i]->text << ": LibreOffice places it where it was written";
+    EXPECT_NEAR(x, ours[i]->p.x, 8) << ours[i]->text;
+    c.font.height = Nearest(size);
+    read.texts.push_back({ours[i]->text, x, base - 0.72 * size, x + c.TextWidth(ours[i]->text), base + 0.2 * size});
+    read.sizes.push_back(size);
+  }
+  return read;
 }
 
 // Everything wrong with the page's texts, one line each; a page without axes (a) is only
@@ -252,6 +321,13 @@ class ChartTextRoom : public ChartRunFixture {
   std::vector<std::string> CheckEmf(const std::shared_ptr<const Page> &page) {
     page_ = page;
     texts_ = TextsOfEmf(dir_.Path("OUT.EMF"), dir_.Path("OUT.svg"), *page_);
+    EXPECT_GT(texts_.size(), 4u);
+    return Crowded(texts_, nullptr);
+  }
+  // The faults of the page written as OUT.WMF, read by LibreOffice.
+  std::vector<std::string> CheckWmfByLibreOffice(const std::shared_ptr<const Page> &page) {
+    page_ = page;
+    texts_ = TextsOfWmfByLibreOffice(dir_.Path("OUT.WMF"), dir_.Path("lo"), *page_).texts;
     EXPECT_GT(texts_.size(), 4u);
     return Crowded(texts_, nullptr);
   }
@@ -440,11 +516,54 @@ TEST_F(ChartTextRoom, GridChartsStartBelowTheCommentBox) {
       });
       ASSERT_NE(page, nullptr);
       ASSERT_EQ(CommentLines.Stored(), 1);
-      // The table's texts carry their own spacing, which libwmf sizes about ten times too
-      // large: its EMF is read instead (its WMF is written as well).
-      EXPECT_TRUE(std::filesystem::exists(dir_.Path("OUT.WMF")));
-      EXPECT_EQ(k == 2 ? CheckEmf(page) : Check(page, nullptr), std::vector<std::string>{});
+      // The table draws texts alone, which libwmf cannot size: its WMF is read by LibreOffice,
+      // its EMF by emf2svg-conv.
+      if (k == 2) {
+        EXPECT_EQ(CheckEmf(page), std::vector<std::string>{});
+        EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
+        EXPECT_EQ(CheckWmfByLibreOffice(page), std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(Check(page, nullptr), std::vector<std::string>{});
+      }
       EXPECT_EQ(UnderTheCommentBox(), std::vector<std::string>{});
+    }
+}
+
+// The table's written WMF read by LibreOffice and its EMF by emf2svg-conv give its texts the
+// same sizes, at every text size and margin, and their texts stay apart.
+TEST_F(ChartTextRoom, TableWmfTextsSizedAsTheEmfGivesThem) {
+  struct Kept {
+    TableSettingsRec table = TableSettings;
+    ~Kept() { TableSettings = table; }
+  } kept;
+  const std::string src = Write("SIZES.MVQ", "Species\tLocality\tSpecimens\nArietites bucklandi\tKalkberg\t12\n"
+                                             "Uptonia jamesoni\tSteinbruch Ost\t7\nAsteroceras\t\t1234567\n");
+  for (int32_t pt : {8, 12, 20})
+    for (int32_t mm : kMargins) {
+      SCOPED_TRACE(IntStr(pt) + " pt, margins " + IntStr(mm) + " mm");
+      TableParams().LoadDefaults();
+      TableSettings.textPt = pt;
+      TableSettings.lineHeight = 0;  // rows as high as the text
+      Margins(mm);
+      PageSettings.showComments = false;
+      TypesetTable t;
+      auto page = std::make_shared<Page>();
+      TablePageInfo info;
+      ASSERT_EQ(t.DrawTablePage(src, *page, 1, true, false, info), 0);
+      PageSettings.fileFormat = 1;
+      std::string name = dir_.Path("OUT.WMF");
+      ASSERT_EQ(t.WritePage(*page, info, name), 0);
+      PageSettings.fileFormat = 0;
+      name = dir_.Path("OUT.EMF");
+      ASSERT_EQ(t.WritePage(*page, info, name), 0);
+      std::vector<double> emf;
+      TextsOfEmf(dir_.Path("OUT.EMF"), dir_.Path("OUT.svg"), *page, &emf);
+      const ReadTexts wmf = TextsOfWmfByLibreOffice(dir_.Path("OUT.WMF"), dir_.Path("lo"), *page);
+      ASSERT_EQ(wmf.sizes.size(), emf.size());
+      ASSERT_EQ(emf.size(), 11u);  // every cell but the empty one
+      for (size_t i = 0; i < emf.size(); ++i)
+        EXPECT_NEAR(wmf.sizes[i], emf[i], 0.03 * emf[i]) << wmf.texts[i].text;
+      EXPECT_EQ(Crowded(wmf.texts, nullptr), std::vector<std::string>{});
     }
 }
 

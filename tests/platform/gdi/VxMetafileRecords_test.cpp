@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <cstring>
 #include <iterator>
+#include <regex>
 
 #include "common/vx_tmpdir.h"
+#include "platform/gdi/VxCanvas.h"
 #include "platform/gdi/VxFonts.h"
 #include "platform/gdi/VxLeBytes.h"
 #include "support/HSstr1_test_run.h"
@@ -386,4 +389,59 @@ TEST(MetafileRecords, TextAndPictureAsConvertersDrawThem) {
   EXPECT_EQ(MagickPixels(dir.Path("w-1.png")), wpage.Find<RecPicture>()->picture->pixels);
 }
 
+// Texts written as WMF and as EMF, read by LibreOffice: every text the same size from both,
+// over font heights and letter spacings (each character's advance widened). A page of texts
+// alone, which libwmf cannot size (it takes the bounds from what is drawn).
+TEST(MetafileRecords, WrittenWmfTextsSizedAsTheEmf) {
+  VxTempDir dir{"vx_metatext_"};
+  std::vector<std::string> files;
+  for (int32_t height : {20, 46, 100})
+    for (int32_t spacing : {0, 15}) {
+      Page page;
+      page.width = 2100, page.height = 2970;
+      Canvas c(page);
+      c.font.name = "Arial";
+      c.font.height = height;
+      c.TextOut(150, 300, "Species");
+      c.TextOut(900, 300, "Specimens");
+      c.TextOut(150, 300 + 2 * height, "Arietites bucklandi");
+      for (Record &r : page.records)
+        if (auto *t = std::get_if<RecText>(&r))
+          for (int32_t &a : t->advances) a += spacing;
+      const std::string stem = dir.Path("h" + std::to_string(height) + "s" + std::to_string(spacing));
+      ASSERT_EQ(WritePlaceableWmf(page, stem + "w.wmf"), 0);
+      ASSERT_EQ(WriteEmf(page, stem + "e.emf"), 0);
+      files.push_back(stem);
+    }
+  std::vector<std::string> args = {"/usr/bin/soffice", "-env:UserInstallation=file://" + dir.Path("profile"),
+                                   "--headless", "--convert-to", "svg", "--outdir", dir.Path("lo")};
+  for (const std::string &f : files) args.insert(args.end(), {f + "w.wmf", f + "e.emf"});
+  std::string out;
+  ASSERT_EQ(RunProgram(args, out), 0) << out;
+  // Font size and place of each text as LibreOffice draws the file.
+  auto texts = [&](const std::string &file) {
+    const std::string svg = ReadAll(dir.Path("lo/" + file));
+    const std::regex text(R"re(font-size="([0-9.]+)px"[^>]*><tspan class="TextPosition" x="([-0-9.]+)" y="([-0-9.]+)")re");
+    std::vector<std::array<double, 3>> found;
+    for (auto i = std::sregex_iterator(svg.begin(), svg.end(), text); i != std::sregex_iterator(); ++i)
+      found.push_back({std::stod((*i)[1]), std::stod((*i)[2]), std::stod((*i)[3])});
+    return found;
+  };
+  double perUnit = 0;  // LibreOffice's font size per unit of font height, from the first file
+  for (size_t n = 0; n < files.size(); ++n) {
+    const std::string name = files[n].substr(files[n].rfind('/') + 1);
+    SCOPED_TRACE(name);
+    const auto wmf = texts(name + "w.svg"), emf = texts(name + "e.svg");
+    ASSERT_EQ(wmf.size(), 3u);
+    ASSERT_EQ(emf.size(), 3u);
+    const double height = std::stod(name.substr(1));
+    if (n == 0) perUnit = emf[0][0] / height;
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(wmf[i][0], emf[i][0], 0.03 * emf[i][0]) << "text " << i;
+      EXPECT_NEAR(wmf[i][0], perUnit * height, 0.03 * perUnit * height) << "text " << i;
+      EXPECT_NEAR(wmf[i][1], emf[i][1], 30) << "text " << i;
+      EXPECT_NEAR(wmf[i][2], emf[i][2], 30) << "text " << i;
+    }
+  }
+}
 }  // namespace
