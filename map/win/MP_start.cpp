@@ -221,7 +221,10 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
   PrepareBandDrawing(MapPageFonts());
 }
 
-TAllMap::~TAllMap() { CloseData(); }
+TAllMap::~TAllMap() {
+  CloseData();
+  WaitBandDrawingPrepared();
+}
 
 void TAllMap::CloseData() {
   // A tour still running must not step into a closed window.

@@ -511,6 +511,12 @@ class BandWorkers {
     }
     work_.notify_all();
   }
+  // Returns once no thread runs or holds such a job: what they load needs the application,
+  // so it must not be under way while the application ends.
+  void WaitOwnJobs() {
+    std::unique_lock<std::mutex> g(m_);
+    done_.wait(g, [this] { return OwnIdle(); });
+  }
   // Runs the jobs, the first on this thread, and returns when all have ended.
   void Run(const std::vector<std::function<void()>> &jobs) {
     {
@@ -557,6 +563,7 @@ class BandWorkers {
         if (!own_[k].empty()) {
           own = std::move(own_[k].front());
           own_[k].pop_front();
+          ++ownRunning_;
         } else {
           job = queue_.front();
           queue_.pop_front();
@@ -564,11 +571,16 @@ class BandWorkers {
       }
       if (own) {
         own();
+        std::lock_guard<std::mutex> g(m_);
+        if (--ownRunning_ == 0 && OwnIdle()) done_.notify_all();
         continue;
       }
       (*job)();
       Finished();
     }
+  }
+  bool OwnIdle() const {
+    return ownRunning_ == 0 && std::all_of(own_.begin(), own_.end(), [](const auto &q) { return q.empty(); });
   }
   void Finished() {
     std::lock_guard<std::mutex> g(m_);
@@ -579,6 +591,7 @@ class BandWorkers {
   std::deque<const std::function<void()> *> queue_;
   std::vector<std::deque<std::function<void()>>> own_;  // each thread's own jobs
   size_t pending_ = 0;
+  size_t ownRunning_ = 0;
   std::vector<std::thread> threads_;
 };
 
@@ -596,6 +609,8 @@ void PrepareBandDrawing(const std::vector<vxgdi::Font> &fonts) {
   BandWorkers::Get().OnEachThread(load);
   load();
 }
+
+void WaitBandDrawingPrepared() { BandWorkers::Get().WaitOwnJobs(); }
 
 QImage RenderPage(const Page &page, int width, int height) {
   QImage img(std::max(1, width), std::max(1, height), QImage::Format_RGB32);

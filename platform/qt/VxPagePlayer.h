@@ -32,6 +32,9 @@ void RenderPageInBands(QImage &image, const vxgdi::Page &page, int width, int he
 // Makes the threads that draw bands and has each load these fonts while it waits, so that
 // the first picture finds them ready (this thread loads them at once).
 void PrepareBandDrawing(const std::vector<vxgdi::Font> &fonts);
+// Returns once those threads have loaded what they were given: the fonts need the
+// application, so a window that prepared them waits for this before it goes.
+void WaitBandDrawingPrepared();
 vxgdi::Picture PictureFromImage(const QImage &image);
 
 enum class PageImageKind { Jpeg, Bmp };

@@ -319,8 +319,10 @@ TEST_F(TableTest, PictureCellsAndTheirMarks) {
   TableSettings.leftInnerMargin = 5;
   TypesetTable t;
   Page page;
+  // A row each: a line is read up to 255 characters, and four paths under a long temporary
+  // folder would not fit one line.
   Draw(t,
-       "\\\\" + dir_.Path("P.BMP") + "\t\\\\" + dir_.Path("none.bmp") + "\t\\\\" + dir_.Path("N.TXT") + "\t\\\\" +
+       "\\\\" + dir_.Path("P.BMP") + "\n\\\\" + dir_.Path("none.bmp") + "\n\\\\" + dir_.Path("N.TXT") + "\n\\\\" +
            dir_.Path("BAD.JPG") + "\n",
        page);
   ASSERT_EQ(page.Count<RecPicture>(), 1u);
