@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -766,6 +767,68 @@ void StartWriteback(int fd, int64_t offset, int64_t size) {
   ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
 }
 
+// Syncs a file on a thread of its own while the writing goes on. A disk with a write cache
+// otherwise makes the sync before the file's rename wait for the whole file to leave that cache;
+// synced as it grows, the last sync finds only the last part left. One sync at a time: what is
+// written while one runs goes with the next. Its error is kept: the file's own sync, on the same
+// open file, may not report an error again that this one took.
+class SyncAhead {
+ public:
+  explicit SyncAhead(int fd) : fd_(fd) {}
+  SyncAhead(const SyncAhead &) = delete;
+  SyncAhead &operator=(const SyncAhead &) = delete;
+  ~SyncAhead() { Finish(); }
+
+  // More of the file was written.
+  void Written() {
+    std::unique_lock<std::mutex> lock(m_);
+    if (fd_ < 0 || done_) return;
+    pending_ = true;
+    if (thread_.joinable()) {
+      lock.unlock();
+      cv_.notify_one();
+      return;
+    }
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error &) {
+      done_ = true;  // the file's own sync does it all
+    }
+  }
+  // Waits for the sync under way; 0, or the errno of a sync that failed.
+  int Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return pending_ || done_; });
+      if (done_) return;
+      pending_ = false;
+      lock.unlock();
+      const int r = OsSysSyncAhead(fd_);
+      const int err = r != 0 && errno != EINVAL ? errno : 0;  // EINVAL: a file system that cannot sync
+      lock.lock();
+      if (err && !error_) error_ = err;
+    }
+  }
+
+  const int fd_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool pending_ = false, done_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
 // Archives stream through buffers of this size, whatever the size of the files.
 constexpr size_t kChunk = 1 << 20;
 // The extractor's output window; it grows only while dictionary strings still point further back.
@@ -787,6 +850,7 @@ struct ArchivePrecode {
   std::vector<uint8_t> directory;  // record 0 as the close stamps it
   size_t end = 0;                  // the image coded is this long
   int fd = -1;                     // the code's file
+  int syncError = 0;               // errno of a sync of that file while it was written
   uint8_t *packed = nullptr;       // or the code in memory
   size_t mapped = 0;
   int32_t length = 0;
@@ -1107,10 +1171,12 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
   tmp.path = tmp.file.NativePath();
   int64_t written = 0;
   int32_t writeIo = 0;
+  SyncAhead ahead(tmp.file.Fd());
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     size_t put = 0;
     if ((writeIo = tmp.file.Write(data, size, put))) return 2130203;
     StartWriteback(tmp.file.Fd(), written, static_cast<int64_t>(size));
+    ahead.Written();
     written += static_cast<int64_t>(size);
     return 0;
   };
@@ -1131,9 +1197,11 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
     if (reader.error) return fail(reader.error, reader.place, reader.path, reader.io);
     if (stop.load(std::memory_order_relaxed)) return;
   }
+  const int aheadError = ahead.Finish();
   if (int32_t r = e.Finish()) return fail(r, 7040800, job.name, writeIo);
   // On disk before it can replace a volume: a rename may reach the disk before the data.
   int32_t io = tmp.file.Sync();
+  if (io == kOsOk && aheadError) io = OsErrorFromErrno(aheadError);
   if (io == kOsOk) io = tmp.file.Close();
   if (io) return fail(2130203, 7040800, job.name, io);
   job.temp = tmp.path;
@@ -1709,11 +1777,13 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   StampVolume(pre->directory.data(), w.setId, 1, true);
   pre->end = static_cast<size_t>(end);
   int64_t written = 0;
+  std::optional<SyncAhead> ahead;  // while the code goes to its file
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     // error ids: 2130203
     if (!WriteAll(pre->fd, data, size)) return 2130203;
     // On its way to the disk while the coding goes on: the close's sync then waits for little.
     StartWriteback(pre->fd, written, static_cast<int64_t>(size));
+    ahead->Written();
     written += static_cast<int64_t>(size);
     return 0;
   };
@@ -1722,7 +1792,10 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
     Encoder e;
     e.out = pre->fd >= 0 ? buf.out : pre->packed;
     e.cap = static_cast<int32_t>(pre->fd >= 0 ? kChunk : capacity);
-    if (pre->fd >= 0) e.sink = &sink;
+    if (pre->fd >= 0) {
+      e.sink = &sink;
+      ahead.emplace(pre->fd);
+    }
     e.Attach(buf.table);
     bool coded = e.Feed(pre->directory.data(), dirBytes);
     const std::atomic<bool> stop{false};
@@ -1743,9 +1816,11 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
         return failed(reader.error, reader.place, reader.path);
       }
     }
+    if (ahead) pre->syncError = ahead->Finish();
     if (coded) coded = e.Finish() == 0;
     if (!coded && e.sinkError) {
       // No room for the code in the temporary folder: coded again, into memory.
+      ahead.reset();
       ::close(pre->fd);
       pre->fd = -1;
       if (!pre->Map(capacity)) return failed(1040301, 7030100, files.front().path);
@@ -1782,7 +1857,7 @@ int32_t PlaceCodeFile(ArchivePrecode &pre, const std::string &name, int32_t writ
   slot.Close();
   OsSysUnlink(hidden.c_str());
   if (OsSysLink(("/proc/self/fd/" + std::to_string(pre.fd)).c_str(), hidden.c_str()) != 0) return -1;
-  if (OsSysFsync(pre.fd) != 0) {
+  if (OsSysFsync(pre.fd) != 0 || pre.syncError) {
     LastIOResult = kOsWriteError;
     OsSysUnlink(hidden.c_str());
     // error ids: 2130203
@@ -2069,30 +2144,37 @@ int32_t ExtractVolumeAt(const std::string &path, const ArchiveVolumeInfo *expect
         return what == kRestoreHidden + 2;
       });
     int64_t written = 0;
+    SyncAhead ahead(fd);
     for (size_t left = f.size; left > 0;) {
       if (int32_t e = image.More()) {
+        ahead.Finish();
         ::close(fd);
         return e == 1040301 ? PushErr(e, 7060300, path) : PushErr(e, 7060200, path);
       }
       const size_t k = std::min(left, image.Available());
       if (k == 0) {
+        ahead.Finish();
         ::close(fd);
         return PushErr(kLzwErrImageTooShort, 0, path);
       }
       if (!WriteAll(fd, image.Data(), k)) {
         LastIOResult = kOsAccessDenied;
+        ahead.Finish();
         ::close(fd);
         return PushErr(2130203, 7060600, f.name);
       }
       // Writeback starts each time another chunk's worth is written.
-      if (written / static_cast<int64_t>(kChunk) != (written + static_cast<int64_t>(k)) / static_cast<int64_t>(kChunk))
+      if (written / static_cast<int64_t>(kChunk) != (written + static_cast<int64_t>(k)) / static_cast<int64_t>(kChunk)) {
         StartWriteback(fd, 0, 0);
+        ahead.Written();
+      }
       written += static_cast<int64_t>(k);
       image.Take(k);
       left -= k;
     }
+    const bool syncedAhead = ahead.Finish() == 0;
     // On disk before it replaces the user's file: a rename may reach the disk before the data.
-    const bool synced = OsSysFsync(fd) == 0 || errno == EINVAL;  // a file system that cannot sync
+    const bool synced = (OsSysFsync(fd) == 0 || errno == EINVAL) && syncedAhead;  // EINVAL: a file system that cannot sync
     if (::close(fd) != 0 || !synced) {
       LastIOResult = kOsAccessDenied;
       return PushErr(2130203, 7060600, f.name);

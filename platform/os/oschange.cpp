@@ -76,6 +76,27 @@ int OsSysFsync(int fd) {
   return ::fsync(fd);
 }
 
+namespace {
+std::atomic<int> syncAheadErrno{0};
+std::atomic<int64_t> syncsAheadFailed{0};
+}  // namespace
+
+int OsSysSyncAhead(int fd) {
+  if (const int err = syncAheadErrno.load(std::memory_order_relaxed)) {
+    syncsAheadFailed.fetch_add(1, std::memory_order_relaxed);
+    errno = err;
+    return -1;
+  }
+  return ::fdatasync(fd);
+}
+
+void OsFailSyncsAhead(int err) {
+  syncsAheadFailed.store(0, std::memory_order_relaxed);
+  syncAheadErrno.store(err, std::memory_order_relaxed);
+}
+
+int64_t OsSyncsAheadFailed() { return syncsAheadFailed.load(std::memory_order_relaxed); }
+
 int OsSysRename(const char *from, const char *to) {
   if (Failing()) return -1;
   return ::rename(from, to);

@@ -35,6 +35,13 @@ ssize_t OsSysWrite(int fd, const void *buf, size_t n);
 ssize_t OsSysPwrite(int fd, const void *buf, size_t n, off_t offset);
 int OsSysFtruncate(int fd, off_t length);
 int OsSysFsync(int fd);
+// A sync of a file's data that only brings forward what a later counted sync of the same file
+// does (made on another thread while the file is written): not counted, since how many come
+// depends on timing. With err set every such sync fails with it, as on a disk failing under the
+// writing (0 lets them through again); OsSyncsAheadFailed tells how many failed since.
+int OsSysSyncAhead(int fd);
+void OsFailSyncsAhead(int err);
+int64_t OsSyncsAheadFailed();
 int OsSysRename(const char *from, const char *to);
 int OsSysRenameNoReplace(const char *from, const char *to);
 int OsSysLink(const char *existing, const char *newName);  // a link to what existing points at

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -1220,6 +1221,84 @@ TEST_F(ArchiveTest, AFailedVolumeAmongOthersLeavesTheOldBackupAndNothingHidden) 
   for (size_t k = 0; k < log.size(); ++k) EXPECT_EQ(log[k], Dir("src") + names[k]);
   EXPECT_EQ(Entries(root / "out").size(), before.size());
   for (const auto &[v, b] : before) EXPECT_TRUE(ReadBytes(root / "out" / v) == b) << v;
+}
+
+// The code of a large file is synced on another thread while it is written; when such a sync
+// fails (a failing disk), the file's own last sync may no longer report it. Backup, kept volume
+// and restore must each fail on it with the write error and leave what stood there before.
+TEST_F(ArchiveTest, ASyncFailingWhileTheCodeIsWrittenFailsTheJobAndKeepsTheOldFiles) {
+  std::mt19937 rng(5);
+  Bytes big(12 << 20);  // its code and its restored bytes are written in several parts
+  for (uint8_t &b : big) b = static_cast<uint8_t>(rng());
+  const Bytes old = Str("the old bytes");
+  // Runs the job with every sync made while writing failing, until one such sync came.
+  auto withFailingSyncs = [](const std::function<int32_t()> &job) {
+    int32_t r = 0;
+    int64_t failed = 0;
+    for (int attempt = 0; attempt < 5 && failed == 0; ++attempt) {
+      OsFailSyncsAhead(EIO);
+      r = job();
+      failed = OsSyncsAheadFailed();
+      OsFailSyncsAhead(0);
+    }
+    EXPECT_GT(failed, 0) << "no sync came while the code was written";
+    return r;
+  };
+  struct Row {
+    const char *name;
+    std::function<void()> before;  // what stands there first
+    std::function<int32_t()> job;
+    fs::path kept;                 // the file that must keep its bytes
+  };
+  const Row rows[] = {
+      {"backup",
+       [&] {
+         WriteBytes(root / "src" / "OLD.DBF", old);
+         ASSERT_EQ(Pack(32 << 20, 8), 0) << TopError();
+         fs::remove(root / "src" / "OLD.DBF");
+         WriteBytes(root / "src" / "BIG.DBF", big);
+       },
+       [&] { return Pack(32 << 20, 8); }, root / "out" / "BACKUP1.HDA"},
+      {"kept volume",
+       [&] {
+         WriteBytes(root / "out" / "ONE.HDA", old);
+         WriteBytes(root / "src" / "BIG.DBF", big);
+       },
+       [&] {
+         ArchiveWriter w;
+         int32_t count = 0;
+         if (int32_t r = InitArchiveWriter(w, 32 << 20, 4)) return r;
+         if (int32_t r = AddFolderToArchive(w, Dir("src") + "*.*", "", nullptr, count)) return r;
+         return CloseArchiveWriter(w, true, Dir("out") + "ONE.HDA", 1);
+       },
+       root / "out" / "ONE.HDA"},
+      {"restore",
+       [&] {
+         WriteBytes(root / "src" / "BIG.DBF", big);
+         ASSERT_EQ(Pack(32 << 20, 8), 0) << TopError();
+         WriteBytes(root / "restore" / "BIG.DBF", old);
+       },
+       [&] { return ExtractArchive(Dir("out"), "BACKUP", Dir("restore"), nullptr, nullptr, -1); },
+       root / "restore" / "BIG.DBF"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const char *sub : {"src", "out", "restore"}) {
+      fs::remove_all(root / sub);
+      fs::create_directories(root / sub);
+    }
+    row.before();
+    const Bytes before = ReadBytes(row.kept);
+    const std::vector<std::string> out = Entries(root / "out"), restore = Entries(root / "restore");
+    EXPECT_EQ(withFailingSyncs(row.job), 2130203) << TopError();
+    EXPECT_TRUE(ReadBytes(row.kept) == before);
+    EXPECT_EQ(Entries(root / "out"), out);  // nothing hidden left
+    EXPECT_EQ(Entries(root / "restore"), restore);
+    // The same job with the syncs going through.
+    EXPECT_EQ(row.job(), 0) << TopError();
+    const bool restored = std::string(row.name) == "restore";
+    EXPECT_TRUE((restored ? ReadBytes(row.kept) : ReadVolume(row.kept).files.at(0).second) == big);
+  }
 }
 
 struct ArchiveKillTest : ArchiveTest {
