@@ -761,28 +761,40 @@ void RemovePackLeftovers(const std::string &dir, const std::string &stem, const 
   });
 }
 
-// Starts writing a piece just written to disk, so that the sync before a rename finds little
-// left to do.
-void StartWriteback(int fd, int64_t offset, int64_t size) {
-  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-}
+// Archives stream through buffers of this size, whatever the size of the files.
+constexpr size_t kChunk = 1 << 20;
+// The extractor's output window; it grows only while dictionary strings still point further back.
+constexpr size_t kWindow = 4 << 20;
+constexpr size_t kWindowLimit = size_t{1} << 30;
+constexpr size_t kSlack = 64;  // lets the decoder copy short strings in one 16-byte move
+// A series of volumes without set fields is looked for this far.
+constexpr int32_t kOlderSeriesMax = 255;
 
-// Syncs a file on a thread of its own while the writing goes on. A disk with a write cache
-// otherwise makes the sync before the file's rename wait for the whole file to leave that cache;
-// synced as it grows, the last sync finds only the last part left. One sync at a time: what is
-// written while one runs goes with the next. Its error is kept: the file's own sync, on the same
-// open file, may not report an error again that this one took.
+// Brings a file to the disk while it is written. As each further part of kChunk is written its
+// writeback is started, and the data so far are synced on a thread of its own: a disk with a
+// write cache otherwise makes the sync before the file's rename wait for the whole file to leave
+// that cache. One sync at a time: what is written while one runs goes with the next. The thread
+// syncs a descriptor of its own, so the file may be closed first. Its error is kept: the file's
+// own sync, on the same open file, may not report an error again that this one took.
 class SyncAhead {
  public:
   explicit SyncAhead(int fd) : fd_(fd) {}
   SyncAhead(const SyncAhead &) = delete;
   SyncAhead &operator=(const SyncAhead &) = delete;
-  ~SyncAhead() { Finish(); }
+  ~SyncAhead() {
+    Finish();
+    if (own_ >= 0) ::close(own_);
+  }
 
-  // More of the file was written.
-  void Written() {
+  // size more bytes were written at the end of the file.
+  void Wrote(size_t size) {
+    const int64_t before = written_;
+    written_ += static_cast<int64_t>(size);
+    if (before / static_cast<int64_t>(kChunk) == written_ / static_cast<int64_t>(kChunk)) return;
+    ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
     std::unique_lock<std::mutex> lock(m_);
-    if (fd_ < 0 || done_) return;
+    if (done_) return;
     pending_ = true;
     if (thread_.joinable()) {
       lock.unlock();
@@ -790,10 +802,10 @@ class SyncAhead {
       return;
     }
     try {
-      thread_ = std::thread([this] { Run(); });
+      if ((own_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)) >= 0) thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error &) {
-      done_ = true;  // the file's own sync does it all
     }
+    if (!thread_.joinable()) done_ = true;  // the file's own sync does it all
   }
   // Waits for the sync under way; 0, or the errno of a sync that failed.
   int Finish() {
@@ -814,7 +826,7 @@ class SyncAhead {
       if (done_) return;
       pending_ = false;
       lock.unlock();
-      const int r = OsSysSyncAhead(fd_);
+      const int r = OsSysSyncAhead(own_);
       const int err = r != 0 && errno != EINVAL ? errno : 0;  // EINVAL: a file system that cannot sync
       lock.lock();
       if (err && !error_) error_ = err;
@@ -822,21 +834,14 @@ class SyncAhead {
   }
 
   const int fd_;
+  int own_ = -1;
+  int64_t written_ = 0, started_ = 0;
   std::mutex m_;
   std::condition_variable cv_;
   bool pending_ = false, done_ = false;
   int error_ = 0;
   std::thread thread_;
 };
-
-// Archives stream through buffers of this size, whatever the size of the files.
-constexpr size_t kChunk = 1 << 20;
-// The extractor's output window; it grows only while dictionary strings still point further back.
-constexpr size_t kWindow = 4 << 20;
-constexpr size_t kWindowLimit = size_t{1} << 30;
-constexpr size_t kSlack = 64;  // lets the decoder copy short strings in one 16-byte move
-// A series of volumes without set fields is looked for this far.
-constexpr int32_t kOlderSeriesMax = 255;
 
 size_t DirectoryBytes(int32_t n) { return static_cast<size_t>(kArchiveRecordSize) * (static_cast<size_t>(n) + 1); }
 
@@ -1007,14 +1012,13 @@ struct CoderBuffers {
   }
   bool Take() {
     if (block_) return true;
-    constexpr size_t kHuge = size_t{2} << 20;
-    void *p = ::mmap(nullptr, kBlock + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *p = ::mmap(nullptr, kBlock + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
     // The block starts on a 2 MB boundary; what lies before and after it goes back.
     const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t start = (at + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
     if (start > at) ::munmap(p, start - at);
-    if (const size_t after = at + kHuge - start) ::munmap(reinterpret_cast<void *>(start + kBlock), after);
+    if (const size_t after = at + kHugePage - start) ::munmap(reinterpret_cast<void *>(start + kBlock), after);
     block_ = reinterpret_cast<uint8_t *>(start);
     ::madvise(block_, kBlock, MADV_HUGEPAGE);
     in = block_;
@@ -1025,7 +1029,8 @@ struct CoderBuffers {
   }
 
  private:
-  static constexpr size_t kBlock = (3 * kChunk + kTableBytes + (size_t{2} << 20) - 1) & ~((size_t{2} << 20) - 1);
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr size_t kBlock = (3 * kChunk + kTableBytes + kHugePage - 1) & ~(kHugePage - 1);
   uint8_t *block_ = nullptr;
 };
 
@@ -1169,15 +1174,12 @@ void CodeVolume(VolumeJob &job, CoderBuffers &buf, const std::atomic<bool> &stop
   if (int32_t io = tmp.file.CreateTempBeside(job.name, OsFile::Leftovers::Keep))
     return fail(2020203, 7040800, job.name, io);
   tmp.path = tmp.file.NativePath();
-  int64_t written = 0;
   int32_t writeIo = 0;
   SyncAhead ahead(tmp.file.Fd());
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     size_t put = 0;
     if ((writeIo = tmp.file.Write(data, size, put))) return 2130203;
-    StartWriteback(tmp.file.Fd(), written, static_cast<int64_t>(size));
-    ahead.Written();
-    written += static_cast<int64_t>(size);
+    ahead.Wrote(size);
     return 0;
   };
   Encoder e;
@@ -1776,15 +1778,12 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
   if (!pre || (pre->fd < 0 && !pre->Map(capacity)) || !buf.Take()) return failed(1040301, 7030100, files.front().path);
   StampVolume(pre->directory.data(), w.setId, 1, true);
   pre->end = static_cast<size_t>(end);
-  int64_t written = 0;
   std::optional<SyncAhead> ahead;  // while the code goes to its file
   const Encoder::Sink sink = [&](const uint8_t *data, size_t size) -> int32_t {
     // error ids: 2130203
     if (!WriteAll(pre->fd, data, size)) return 2130203;
     // On its way to the disk while the coding goes on: the close's sync then waits for little.
-    StartWriteback(pre->fd, written, static_cast<int64_t>(size));
-    ahead->Written();
-    written += static_cast<int64_t>(size);
+    ahead->Wrote(size);
     return 0;
   };
   size_t logged = 0;  // files logged and counted, by an earlier pass too
@@ -1820,7 +1819,6 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
     if (coded) coded = e.Finish() == 0;
     if (!coded && e.sinkError) {
       // No room for the code in the temporary folder: coded again, into memory.
-      ahead.reset();
       ::close(pre->fd);
       pre->fd = -1;
       if (!pre->Map(capacity)) return failed(1040301, 7030100, files.front().path);
@@ -2143,32 +2141,23 @@ int32_t ExtractVolumeAt(const std::string &path, const ArchiveVolumeInfo *expect
       RemoveLeftovers(NativeDirOf(f.temp), [](const std::string &what, const std::string &) {
         return what == kRestoreHidden + 2;
       });
-    int64_t written = 0;
     SyncAhead ahead(fd);
     for (size_t left = f.size; left > 0;) {
       if (int32_t e = image.More()) {
-        ahead.Finish();
         ::close(fd);
         return e == 1040301 ? PushErr(e, 7060300, path) : PushErr(e, 7060200, path);
       }
       const size_t k = std::min(left, image.Available());
       if (k == 0) {
-        ahead.Finish();
         ::close(fd);
         return PushErr(kLzwErrImageTooShort, 0, path);
       }
       if (!WriteAll(fd, image.Data(), k)) {
         LastIOResult = kOsAccessDenied;
-        ahead.Finish();
         ::close(fd);
         return PushErr(2130203, 7060600, f.name);
       }
-      // Writeback starts each time another chunk's worth is written.
-      if (written / static_cast<int64_t>(kChunk) != (written + static_cast<int64_t>(k)) / static_cast<int64_t>(kChunk)) {
-        StartWriteback(fd, 0, 0);
-        ahead.Written();
-      }
-      written += static_cast<int64_t>(k);
+      ahead.Wrote(k);
       image.Take(k);
       left -= k;
     }

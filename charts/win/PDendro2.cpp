@@ -291,12 +291,6 @@ void Tdendrogramm::Redraw() {
   ShowErrors();
 }
 
-void Tdendrogramm::ActivationRedraw() {
-  Soon(1, [this] {
-    if (shownOnce_ && isVisible() && !lastDrawFailed_) Redraw();
-  });
-}
-
 void Tdendrogramm::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   if (e->spontaneous() || shownOnce_) return;
@@ -317,9 +311,11 @@ void Tdendrogramm::resizeEvent(QResizeEvent *e) {
   if (shownOnce_ && isVisible()) QueueRedraw();
 }
 
-void Tdendrogramm::QueueRedraw() {
-  Soon(0, [this] {
-    if (isVisible()) Redraw();
+void Tdendrogramm::QueueRedraw(bool activation) {
+  Soon(activation ? 1 : 0, [this, activation] {
+    if (!isVisible()) return;
+    // Coming back to the application draws a good chart again, a failed one not.
+    if (!activation || (shownOnce_ && !lastDrawFailed_)) Redraw();
   });
 }
 
@@ -546,7 +542,7 @@ class DendrogramRun : public ChartWindow {
   void ParamsToControls() override { w_->ParamsToControls(); }
   void ShowModal() override { w_->ShowModal(); }
   void Redraw() override {
-    if (w_) w_->ActivationRedraw();
+    if (w_) w_->QueueRedraw(true);
   }
 
  private:

@@ -45,10 +45,10 @@ class Tdendrogramm : public TForm {
 
   void ParamsToControls();
   void Redraw();  // the show button: page 1 and the errors pending
-  void QueueRedraw();  // Redraw after the event that asks for it
-  // The application came back: Redraw once the event is done, unless the last drawing
-  // failed (its box was shown; the merge list would only be read again for the same box).
-  void ActivationRedraw();
+  // Redraw after the event that asks for it. activation: the application came back; then not
+  // when the last drawing failed (its box was shown; the merge list would only be read again
+  // for the same box).
+  void QueueRedraw(bool activation = false);
   int32_t ShowPage(int page, bool write, bool info, bool allPages = false);
   void ShowSubdivision();
 

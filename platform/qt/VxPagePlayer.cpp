@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -499,8 +500,17 @@ namespace {
 class BandWorkers {
  public:
   static BandWorkers &Get() {
-    static BandWorkers *w = new BandWorkers;  // never destroyed: its threads only wait
+    static BandWorkers *w = [] {
+      auto *made = new BandWorkers;  // never destroyed: its threads only wait
+      Made().store(made);
+      return made;
+    }();
     return *w;
+  }
+  // The workers if they were made, else null.
+  static std::atomic<BandWorkers *> &Made() {
+    static std::atomic<BandWorkers *> made{nullptr};
+    return made;
   }
   int Threads() const { return static_cast<int>(threads_.size()); }
   // Every thread runs job once, when it is free, before anything else; nothing waits for it.
@@ -610,7 +620,9 @@ void PrepareBandDrawing(const std::vector<vxgdi::Font> &fonts) {
   load();
 }
 
-void WaitBandDrawingPrepared() { BandWorkers::Get().WaitOwnJobs(); }
+void WaitBandDrawingPrepared() {
+  if (BandWorkers *w = BandWorkers::Made().load()) w->WaitOwnJobs();  // none made: nothing to wait for
+}
 
 QImage RenderPage(const Page &page, int width, int height) {
   QImage img(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
