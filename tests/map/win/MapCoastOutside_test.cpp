@@ -1,6 +1,7 @@
 // The map data folder the build makes from GSHHG data, checked from outside: its coastline
-// sets drawn for the world and for a 10-degree frame and replayed to an image, against the
-// same lines (the GeoJSON the build writes beside the sets) rasterised by gdal_rasterize.
+// sets drawn for the world and for a 10-degree frame and replayed to an image, and the map
+// window's own picture as a person opens it and drags a frame, against the same lines (the
+// GeoJSON the build writes beside the sets) rasterised by gdal_rasterize.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -16,15 +17,39 @@
 #include "map/map_testutil.h"
 #include "map/win/map_mask.h"
 #include "map/win/map_shipped.h"
+#include "map/win/map_window_fixture.h"
 #include "platform/gdi/VxCanvas.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "support/HSstr1_test_run.h"
+#include "support/win/win_drive.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace maptest;
 
 const std::string kGeoJson = std::string(VX_BIN_DIR) + "/../mapsets";
+
+// The set's lines rasterised by gdal_rasterize over the frame x1, y1 - x2, y2 (map
+// coordinates) at width x height pixels; out is the raster file it writes. type: only the
+// lines of that object type (1 coastlines), 0 all.
+Mask RasterisedLines(const std::string &set, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int width,
+                     int height, const std::string &out, int type = 0) {
+  auto deg = [](int64_t s) { return std::to_string(static_cast<double>(s) / 3600.0); };
+  std::vector<std::string> args{"/usr/bin/gdal_rasterize", "-q", "-l", set, "-burn", "1", "-init", "0", "-ot", "Byte",
+                                "-of", "EHdr", "-te", deg(x1 - kWorldWidth / 2), deg(kWorldWidth / 4 - y2),
+                                deg(x2 - kWorldWidth / 2), deg(kWorldWidth / 4 - y1), "-ts", std::to_string(width),
+                                std::to_string(height)};
+  if (type) args.insert(args.end(), {"-where", "type=" + std::to_string(type)});
+  args.insert(args.end(), {kGeoJson + "/" + set + ".geojson", out});
+  std::string log;
+  EXPECT_EQ(RunProgram(args, log), 0)
+      << "gdal_rasterize (gdal-bin, scripts/setup.sh test)";
+  std::ifstream in(out, std::ios::binary);
+  Mask m{width, height, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+  EXPECT_EQ(m.on.size(), static_cast<size_t>(width) * height);
+  m.on.resize(static_cast<size_t>(width) * height);
+  return m;
+}
 
 // The shipped folder's copy, opened in the normal view.
 class CoastOutside : public ShippedMapTest {
@@ -48,21 +73,7 @@ class CoastOutside : public ShippedMapTest {
     return m;
   }
   Mask Reference(const MapView &v, const std::string &set, int width, int height) {
-    auto deg = [](int64_t s) { return std::to_string(static_cast<double>(s) / 3600.0); };
-    const std::string out = dir_.Path(set + ".bil");
-    std::string log;
-    EXPECT_EQ(RunProgram({"/usr/bin/gdal_rasterize", "-q", "-l", set, "-burn", "1", "-init", "0", "-ot", "Byte",
-                          "-of", "EHdr", "-te", deg(v.X1 - kWorldWidth / 2), deg(kWorldWidth / 4 - v.Y2),
-                          deg(v.X2 - kWorldWidth / 2), deg(kWorldWidth / 4 - v.Y1), "-ts", std::to_string(width),
-                          std::to_string(height), kGeoJson + "/" + set + ".geojson", out},
-                         log),
-              0)
-        << "gdal_rasterize (gdal-bin, scripts/setup.sh test)";
-    std::ifstream in(out, std::ios::binary);
-    Mask m{width, height, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
-    EXPECT_EQ(m.on.size(), static_cast<size_t>(width) * height);
-    m.on.resize(static_cast<size_t>(width) * height);
-    return m;
+    return RasterisedLines(set, v.X1, v.Y1, v.X2, v.Y2, width, height, dir_.Path(set + ".bil"));
   }
 };
 
@@ -92,6 +103,66 @@ TEST_F(CoastOutside, DrawnSetsMatchTheLinesRasterisedByGdal) {
     // The measure can fail: the same lines 6 pixels to the east are mostly too far.
     EXPECT_LT(Near(drawn, ref, 6), 0.8);
     CloseMapData(v, nullptr);
+  }
+}
+
+// As a person sees them: the map window as it opens (the world, its splash box taken away by a
+// key) and after a band dragged on its map area round the Alps and the Adriatic. The pixels in
+// the coast colour of the window's picture against the coastlines of the set it drew,
+// rasterised over the frame it shows (rivers, borders, labels and the scale box are drawn
+// over some of them).
+class CoastInTheWindow : public MapWindowFixture {
+ protected:
+  void OpenedAndDragged(int screenWidth, int screenHeight) {
+    TAllMap *w = Start(screenWidth, screenHeight);
+    ASSERT_NE(w, nullptr);
+    CoastAsDrawn(w, "world as it opens", 5000);
+    const auto &f = w->State().LastFrame;
+    QWidget *area = w->MapArea();
+    auto at = [&](double lon, double lat) {
+      return QPoint(static_cast<int>((Lon(lon) - f[0]) * area->width() / f[2]),
+                    static_cast<int>((Lat(lat) - f[1]) * area->height() / f[3]));
+    };
+    const int64_t worldWidth = w->View().DX;
+    const QPoint from = at(6, 48), to = at(16, 38);
+    ASSERT_TRUE(wintest::DriveWindow::Press(area, from));
+    ASSERT_TRUE(wintest::DriveWindow::Move(area, (from + to) / 2));
+    ASSERT_TRUE(wintest::DriveWindow::Move(area, to));
+    ASSERT_TRUE(wintest::DriveWindow::Release(area, to));
+    ASSERT_LT(w->View().DX, worldWidth / 4);
+    CoastAsDrawn(w, "a band round the Alps and the Adriatic", 1000);
+  }
+  void CoastAsDrawn(TAllMap *w, const std::string &name, size_t leastPixels) {
+    SCOPED_TRACE(name);
+    const vxgdi::Colour coast = MapCtx.ObjectTypes[1].Color;
+    const QRgb coastRgb = qRgb(coast & 0xFF, (coast >> 8) & 0xFF, (coast >> 16) & 0xFF);
+    const QImage img = w->MapImage();
+    ASSERT_FALSE(img.isNull());
+    const int width = img.width(), height = img.height();
+    Mask drawn{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) drawn.on[y * width + x] = img.pixel(x, y) == coastRgb;
+    const auto &f = w->State().LastFrame;
+    const std::string set = "D" + std::to_string(w->View().CoastLevel);
+    const Mask ref = RasterisedLines(set, f[0], f[1], f[0] + f[2], f[1] + f[3], width, height,
+                                     dir_.Path(set + "_" + std::to_string(width) + ".bil"), 1);
+    EXPECT_GT(drawn.Count(), leastPixels);
+    EXPECT_GT(ref.Count(), leastPixels);
+    EXPECT_GE(Near(drawn, ref), 0.9) << set;
+    EXPECT_GE(Near(ref, drawn), 0.9) << set;
+    EXPECT_LT(Near(drawn, ref, 6), 0.8) << set;  // the measure tells lines moved 6 pixels apart
+  }
+};
+
+TEST_F(CoastInTheWindow, OpenedAndDraggedFramesShowTheLinesGdalRasterises) {
+  for (const QSize screen : {QSize(1600, 1200), QSize(1024, 768)}) {
+    SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+    // Each row starts as a first start does: no window, no frame kept by the row before.
+    win_.reset();
+    FreeObjectArray();
+    ResetMapContext();
+    fs::remove(dir_.Path("user") + "/MrvMap.cfg");
+    OpenedAndDragged(screen.width(), screen.height());
   }
 }
 
