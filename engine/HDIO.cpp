@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/HDUSE.h"
 #include "engine/NPScan.h"
@@ -310,14 +311,25 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
 }
 
 int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer) {
+  // The record as the cache held it: a record the file refuses must not reach it later, when
+  // the cache is written out, as if it had been saved.
+  std::vector<uint8_t> before;
+  if (area && buffer && WindowHolds(area, n)) {
+    const uint8_t *held = area->cacheList->Record(n - area->cacheStart + 1);
+    before.assign(held, held + area->recordLength);
+  }
   const int32_t res = WriteRecord(area, n, buffer);
   if (!area || !buffer || !WindowHolds(area, n)) return res;  // the file has it already
   const size_t len = static_cast<size_t>(area->recordLength);
   const uint8_t *slot = area->cacheList->Record(n - area->cacheStart + 1);
   // Only a record the cache took (an index fault may come after it did).
   if (len == 0 || std::memcmp(slot + 1, buffer + 1, len - 1) != 0) return res;
-  if (!TableFileWrite(area->tableFile, RecordOffset(area, n), slot, len) && res == 0)
-    return PushErr(20031000, 0, FileAndNumber(area, n));
+  if (!TableFileWrite(area->tableFile, RecordOffset(area, n), slot, len) && res == 0) {
+    const int32_t err = PushErr(20031000, 0, FileAndNumber(area, n));
+    // The old record goes back into the cache and its key into the index.
+    if (before.size() == len) WriteRecord(area, n, before.data());
+    return err;
+  }
   return res;
 }
 

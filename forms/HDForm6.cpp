@@ -264,8 +264,13 @@ struct RecordWriter {
   FormSession &s;
   bool showPicture = false;
 
+  int32_t failed = 0;  // the first value that could not be stored
+
   void Put(const FormObject &o, const std::string &text, int32_t failId) {
-    if (int32_t e = PutFieldText(s.area, s.buffer, o.FieldNo, text, 255)) PushErr(failId, e, FieldNameOf(s.area, o.FieldNo));
+    if (int32_t e = PutFieldText(s.area, s.buffer, o.FieldNo, text, 255)) {
+      PushErr(failId, e, FieldNameOf(s.area, o.FieldNo));
+      if (!failed) failed = failId;
+    }
   }
 
   // A greyed check box stores "not known" (a blank), which the field text routine would
@@ -273,6 +278,7 @@ struct RecordWriter {
   void Unknown(const FormObject &o) {
     if (o.FieldNo < 1 || o.FieldNo > s.area->fieldCount) {
       PushErr(31150200, 0, std::to_string(o.FieldNo));
+      if (!failed) failed = 31150200;
       return;
     }
     const FieldDesc &f = s.area->Field(o.FieldNo);
@@ -351,8 +357,8 @@ void FormSession::ShowComputedField(int object) {
   ready = keep;
 }
 
-void FormSession::ControlsToRecord(int object, bool showPicture) {
-  if (mode.design || programRunning || !form || !area || !buffer) return;
+int32_t FormSession::ControlsToRecord(int object, bool showPicture) {
+  if (mode.design || programRunning || !form || !area || !buffer) return 0;
   RecordWriter w{*this, showPicture};
   if (object > 0 && object <= kFormSlots) {
     w.Object(object);
@@ -360,6 +366,16 @@ void FormSession::ControlsToRecord(int object, bool showPicture) {
     for (const auto &spec : layout.controls) w.Object(spec.object);
   }
   if (ErrorPending()) ShowError(owner, true, false);
+  return w.failed;
+}
+
+void FormSession::TypedToRecord() {
+  if (mode.design || programRunning || !form || !area || !buffer) return;
+  // Only this write's own errors are dropped.
+  const std::vector<ErrorEntry> before = PendingErrors();
+  RecordWriter w{*this, false};
+  for (const auto &spec : layout.controls) w.Object(spec.object);
+  if (w.failed) RestoreErrors(before);
 }
 
 void FormSession::Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y) {
@@ -401,6 +417,15 @@ void PopAlias(FormSession &s) {
 }
 
 bool ShowStack(void *owner) { return ShowError(owner, ShowWarningErrors != 0, false) != 0; }
+
+// A window closed after a save that failed (and none that worked since) did not do its
+// work: the command that opened it gets the failure again to report, never OK. The window
+// showed it already.
+int32_t UnsavedAtClose(const FormSession &s, bool keepOpenError, bool &shown) {
+  if (!s.saveError) return 0;
+  shown = true;
+  return keepOpenError ? PushErr(s.saveError, 0, s.area ? s.area->fileName : std::string()) : 0;
+}
 
 }  // namespace
 
@@ -466,7 +491,7 @@ int32_t TableForm(WorkArea *area, int32_t scopeRecord, int scopeMode, const std:
   PopAlias(s);
   FreeFormDef(s.form);
   shown = ShowStack(owner);
-  return 0;
+  return UnsavedAtClose(s, keepOpenError, shown);
 }
 
 int32_t AppendForm(WorkArea *area, const std::string &caption, void *owner, int left, int top, bool keepOpenError) {
@@ -498,8 +523,8 @@ int32_t AppendForm(WorkArea *area, const std::string &caption, void *owner, int 
   if (s.open) FormWindowHook(s);
   area->appendInProgress = 0;
   FreeFormDef(s.form);
-  ShowStack(owner);
-  return 0;
+  bool shown = ShowStack(owner);
+  return UnsavedAtClose(s, keepOpenError, shown);
 }
 
 }  // namespace

@@ -205,8 +205,10 @@ struct FormSession {
   void RememberFieldValues();
   // An edit of an object's view (the window calls it on every change).
   void AnyChange(int object);
-  // An object loses the focus: invalid numbers and dates go back to their entry text.
-  void AnyExit(int object);
+  // An object loses the focus: invalid numbers and dates go back to their entry text, and a
+  // number its field cannot hold is refused with a message naming the field. False when a
+  // value was refused: what left the field (a save, a move) does not go on.
+  bool AnyExit(int object);
   // The four window buttons.
   void SaveClick();
   void CancelClick();
@@ -240,8 +242,16 @@ struct FormSession {
   void Attach(WorkArea *workArea, uint8_t *recordBuffer, void *ownerWindow, int x, int y);
   // Record -> view model; 0 or the error id.
   int32_t RecordToControls();
-  // View model -> record (object 0: all); errors are shown at the end.
-  void ControlsToRecord(int object, bool showPicture);
+  // View model -> record (object 0: all); errors are shown at the end. 0, or the id of the
+  // first value that could not be stored.
+  int32_t ControlsToRecord(int object, bool showPicture);
+  // What was typed, into the record buffer: every control, before anything reads the buffer
+  // or redisplays from it, so that a redisplay never drops typing. A value its field cannot
+  // hold is left out here without a word; leaving the field and saving refuse it.
+  void TypedToRecord();
+  // The error id of the last save or move whose write failed (0 after a good one): the
+  // window stayed open on the typed record, and a command that opened it is not told OK.
+  int32_t saveError = 0;
   // Remembers the text an object has when it takes the focus.
   void EnterObject(int object);
 

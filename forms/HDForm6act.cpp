@@ -263,8 +263,9 @@ bool FormSession::RunExitProgram(bool leaving) {
 
 void FormSession::RunFieldEvent(int object, int field) {
   if (mode.design || !form || !area || object < 1 || object > kFormSlots || !layout.Spec(object)) return;
-  const FormControlView &v = view[static_cast<size_t>(object)];
-  if (v.text != v.entryText) ControlsToRecord(object, false);
+  // The program reads the record and the record is shown again after it: everything typed
+  // goes in first, not only this field.
+  TypedToRecord();
   if (FindSymbolSlot("IMFIELD", nullptr) && StoreSymbolInt("IMFIELD", field) != 0) {
     ShowError(owner, true, false);
     eventsOn = false;
@@ -334,6 +335,8 @@ void FormSession::MemoClick(int object) {
       MsgText(355) + "\"" + TranslatedCopy(FieldAlias(area, field), kOemToAnsi) + "\"";
   bool editable = !mode.displayOnly;
   WorkArea *a = area;
+  // The record is shown again after the memo: what was typed goes in first.
+  TypedToRecord();
   const int32_t err = EditMemoField(a, buffer, field, 0, MemoFontSize, caption, editable, owner);
   const bool shown = err != 0 && ShowError(owner, true, false) != 0;
   if (!shown && editable && !mode.displayOnly) {
@@ -360,7 +363,7 @@ void FormSession::AnyDbClick(int object) {
   if (o.ObjType != fotPointField) return;
   if (o.RunValue != 0) {
     if (mode.query) return;
-    ControlsToRecord(0, false);
+    TypedToRecord();
     if (EditLinkedRecord(area, buffer, o.FieldNo, o.ReadOnly, mode.displayOnly, mode.connections, owner)) {
       changed = true;
       SetSaveState(true);
@@ -439,7 +442,8 @@ void FormSession::RunListAction(int object) {
   if (mode.design || !form || !area || !buffer || object < 1 || object > kFormSlots) return;
   const FormObject &o = form->Obj(object);
   if (o.ObjType != fotListAction) return;
-  ControlsToRecord(0, true);
+  // The program gets the record as typed; a value that cannot be stored stops the action.
+  if (ControlsToRecord(0, true) != 0) return;
   const int list = o.ListObject >= 1 && o.ListObject <= kFormSlots ? o.ListObject : 0;
   std::unique_ptr<ProgramSymbol> text, number;
   if (list) {
@@ -510,7 +514,7 @@ void FormSession::ApplyReplaceRules(int, int forcedField, bool forced) {
       continue;
     }
     // The field as the user has it now.
-    ControlsToRecord(0, false);
+    TypedToRecord();
     std::string current;
     GetFieldText(area, buffer, f, current, 255);
     const std::string now = TrimmedCopy(current);
@@ -540,7 +544,7 @@ void FormSession::ApplyReplaceRules(int, int forcedField, bool forced) {
     }
     if (!apply) continue;
     SetExprRecord(*o.ReplaceExpr, area, buffer);
-    ControlsToRecord(0, false);
+    TypedToRecord();
     GetFieldText(area, buffer, f, current, 255);
     std::string result;
     if (EvaluateExprText(*o.ReplaceExpr, result, 255) != 0) {
@@ -565,7 +569,7 @@ void FormSession::ApplyReplaceRules(int, int forcedField, bool forced) {
     SetSaveState(true);
   }
   if (untargeted.empty()) return;
-  ControlsToRecord(0, false);
+  TypedToRecord();
   for (int n : untargeted) {
     FormObject &o = form->Obj(n);
     SetExprRecord(*o.ReplaceExpr, area, buffer);
@@ -612,12 +616,17 @@ bool FormSession::AskSaveRecord(int &answer, int32_t &error, bool forced) {
     if (answer == 6 || answer == 7) ConnRequestSave = check;
   }
   if (answer != 6) return true;
-  ControlsToRecord(0, true);
+  // Nothing is written of a record that cannot be stored as typed.
+  if (int32_t e = ControlsToRecord(0, true)) {
+    error = e;
+    return false;
+  }
   if (int32_t e = WriteRecordThrough(area, record, buffer)) {
-    error = PushErr(31100100, e, std::to_string(record));
+    error = saveError = PushErr(31100100, e, std::to_string(record));
     ShowError(owner, true, false);
     return false;
   }
+  saveError = 0;
   area->appendInProgress = 0;
   return true;
 }

@@ -179,7 +179,7 @@ bool FormSession::SelectReferenceValue(int object, const std::string &startText)
   const int32_t chosen = SelectReferenceHook(area, o.FieldNo, startText, mode.query, owner);
   if (chosen > 0) {
     o.RunValue = chosen;
-    ControlsToRecord(object, false);
+    TypedToRecord();
     changed = true;
     if (o.FieldEvent && !layout.eventProgram.empty()) {
       RunFieldEvent(object, o.FieldNo);

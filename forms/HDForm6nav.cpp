@@ -136,10 +136,19 @@ int32_t FormSession::Anzeigen(int displayMode) {
     record = startRecord;
     startRecord = 0;
   } else if (displayMode == 2 || displayMode == 4) {
-    if (!mode.displayOnly && !mode.query && changed && mode.writeBack && record > 0)
-      if (int32_t e = WriteRecordThrough(area, record, buffer)) err = PushErr(31070200, e, std::to_string(record));
-    if (displayMode == 2 || err) record = 0;
-    if (moving && !err) {
+    if (!mode.displayOnly && !mode.query && changed && mode.writeBack && record > 0) {
+      if (int32_t e = WriteRecordThrough(area, record, buffer)) {
+        // A record that could not be written stays in the window as typed, still changed:
+        // the person can save again or cancel; closing would lose what was typed.
+        saveError = PushErr(31070200, e, std::to_string(record));
+        ShowError(owner, ShowWarningErrors != 0, false);
+        open = true;
+        return saveError;
+      }
+      saveError = 0;
+    }
+    if (displayMode == 2) record = 0;
+    if (moving) {
       if (mode.append) {
         std::fill_n(buffer, area->recordLength, ' ');
         record = area->recordCount + 1;
@@ -250,12 +259,13 @@ void FormSession::AnyChange(int object) {
   SetSaveState(changed);
 }
 
-void FormSession::AnyExit(int object) {
-  if (!ready || !form || object < 1 || object > kFormSlots) return;
+bool FormSession::AnyExit(int object) {
+  if (!ready || !form || object < 1 || object > kFormSlots) return true;
   FormControlView &v = view[static_cast<size_t>(object)];
   const FormObject &o = form->Obj(object);
-  if (!v.enabled) return;
+  if (!v.enabled) return true;
   const bool bound = area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount;
+  bool kept = true;
   if (o.ObjType == fotDateField) {
     if (!TrimmedCopy(v.text).empty() && !IsValidDateText(v.text)) v.text = v.entryText;
   } else if (o.ObjType == fotNumField && bound) {
@@ -270,7 +280,17 @@ void FormSession::AnyExit(int object) {
     } else {
       const FieldDesc &fd = area->Field(o.FieldNo);
       const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
-      if (NumFieldLeftAlign != 1 && formatted != v.text) v.text = formatted;
+      if (formatted.size() > fd.length) {
+        // Stored, it would be cut to another number: refused, and the field holds again
+        // what it held when it was entered.
+        ShowMsgBox(MsgText(423), MsgText(2351) + " " + FieldNameByNumber(area, o.FieldNo) + ": " + TrimmedCopy(v.text), kMbOk,
+                   reinterpret_cast<intptr_t>(owner));
+        v.text = v.entryText;
+        ControlsToRecord(object, false);
+        kept = false;
+      } else if (NumFieldLeftAlign != 1 && formatted != v.text) {
+        v.text = formatted;
+      }
     }
   } else if (o.ObjType == fotComboBox) {
     AnyChange(object);
@@ -281,10 +301,11 @@ void FormSession::AnyExit(int object) {
   fieldEventDone = false;
   // A field of the table's key goes into the record at once, so that the caption shows it.
   if (bound && changed && buffer && area->Field(o.FieldNo).reindexFlag) {
-    ControlsToRecord(object, false);
+    TypedToRecord();
     SetFormCaption();
   }
   if (layout.hasReplaceRules) ApplyReplaceRules(object, 0, false);
+  return kept;
 }
 
 int FormSession::FirstObjectOnPage(int page) const {
@@ -304,14 +325,23 @@ void FormSession::SaveClick() {
     open = false;
     return;
   }
+  const uint8_t keepDirection = direction;
   direction = 2;
   if (saveEnabled) {
-    ControlsToRecord(0, false);
+    // A value that cannot be stored, or a write that fails, keeps the window open on what
+    // was typed: nothing is written and the caller is not told of a save.
+    if (ControlsToRecord(0, false) != 0) {
+      direction = keepDirection;
+      return;
+    }
     RememberFieldValues();
     // The exit program may keep the window on the record.
     if (!RunExitProgram(true)) return;
-    // Only a good write reports a save.
-    result = Anzeigen(2) == 0 ? 1 : 0;
+    if (Anzeigen(2) != 0) {
+      direction = keepDirection;
+      return;
+    }
+    result = 1;
   } else {
     RunExitProgram(false);
     Anzeigen(3);
@@ -336,15 +366,26 @@ void FormSession::CancelClick() {
 
 void FormSession::MoveClick(bool back) {
   direction = back ? 1 : 0;
+  const int32_t keepResult = result;
   result = 1;
-  if (changed) ControlsToRecord(0, false);
+  // What cannot be stored keeps the window on the record as typed.
+  if (changed && ControlsToRecord(0, false) != 0) {
+    result = keepResult;
+    return;
+  }
   RememberFieldValues();
   if (!RunExitProgram(changed)) return;
+  std::vector<uint8_t> previous;
   if (area && buffer && area->recordLength > 0) {
     EnsureExtraBuffers(area);
+    previous = area->buffer1;
     std::copy(buffer, buffer + area->recordLength, area->buffer1.begin());
   }
-  Anzeigen(4);
+  // A record that was not written is not the previous record of the next one.
+  if (const int32_t e = Anzeigen(4); e != 0 && e == saveError) {
+    if (!previous.empty()) area->buffer1 = previous;
+    result = keepResult;
+  }
 }
 
 // ---------------------------------------------------------------- keys
@@ -415,7 +456,7 @@ bool FormSession::CopyValue(int object) {
     case fotPointField:
       if (TrimmedCopy(ansi) == "0") return false;
       if (ParseInt(TrimmedCopy(ansi), form->Obj(object).RunValue) != 0) return false;
-      ControlsToRecord(object, false);
+      TypedToRecord();
       break;
     default: return false;
   }
@@ -434,13 +475,23 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
     case fkBackspace: case fkDelete: {
       if (!writable || mode.displayOnly) return false;
       const int t = o->ObjType;
+      if (t != fotNumField && t != fotListBox && t != fotMemoField && t != fotPointField && t != fotLogField &&
+          t != fotComboBox)
+        return false;
+      if (t == fotNumField && !wholeSelected) return false;
+      // The record is shown again below: what was typed in the other fields goes in first.
+      TypedToRecord();
       if (t == fotNumField) {
-        if (!wholeSelected) return false;
-        view[static_cast<size_t>(object)].text.clear();
-        view[static_cast<size_t>(object)].entryText = "0";
+        FormControlView &v = view[static_cast<size_t>(object)];
+        // The number becomes 0: a change to save like any edit.
+        if (!TrimmedCopy(v.text).empty()) changed = true;
+        v.text.clear();
+        v.entryText = "0";
         ready = false;
         ControlsToRecord(object, false);
         ready = true;
+        if (changed && area && o->FieldNo >= 1 && o->FieldNo <= area->fieldCount && area->Field(o->FieldNo).reindexFlag)
+          area->keyIndexState = 255;
       } else if (t == fotListBox) {
         if (o->DeleteAction) RunListAction(o->DeleteAction);
         return true;
@@ -468,13 +519,13 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
         page = 1;
         return true;
       }
-      if (onObject) AnyExit(object);
+      if (onObject && !AnyExit(object)) return true;
       MoveClick(true);
       return true;
     case fkPageDown:
       if (o && o->ObjType == fotListBox) return false;
       if (!nextVisible) {
-        if (saveEnabled && onObject) AnyExit(object);
+        if (saveEnabled && onObject && !AnyExit(object)) return true;
         SaveClick();
         return true;
       }
@@ -483,7 +534,7 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
         page = 1;
         return true;
       }
-      if (onObject) AnyExit(object);
+      if (onObject && !AnyExit(object)) return true;
       MoveClick(false);
       return true;
     case fkUp: case fkDown: {
@@ -503,7 +554,7 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
         return true;
       }
       if (o->ObjType != fotPointField) return false;
-      ControlsToRecord(0, false);
+      TypedToRecord();
       if (EditLinkedRecord(area, buffer, o->FieldNo, o->ReadOnly, mode.displayOnly, mode.connections, owner)) {
         changed = true;
         SetSaveState(true);
@@ -541,7 +592,7 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
     }
     case fkF7:
       if (!writable) return false;
-      ControlsToRecord(0, false);
+      TypedToRecord();
       ApplyReplaceRules(object, o->FieldNo, true);
       if (int u = NeighbourObject(object, true)) focus = u;
       return true;
@@ -558,7 +609,8 @@ bool FormSession::KeyDown(int key, int object, bool wholeSelected) {
       return true;
     case fkF10: case fkF12: {
       const bool swallow = saveEnabled;
-      if (saveEnabled && onObject) AnyExit(object);
+      // A value refused on leaving the field keeps the window open to look at it.
+      if (saveEnabled && onObject && !AnyExit(object)) return true;
       SaveClick();
       return swallow;
     }
@@ -586,7 +638,7 @@ void FormSession::EscapePressed() {
   const int answer = AskFormQuestionHook(359, 368, 373, 382, owner, check);
   if (answer == 6 || answer == 7) RequestSave = check;
   if (answer == 6) {
-    if (focus) AnyExit(focus);
+    if (focus && !AnyExit(focus)) return;
     SaveClick();
   } else if (answer == 7) {
     CancelClick();

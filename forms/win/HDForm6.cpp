@@ -87,11 +87,15 @@ void ShowWindow(FormSession &s) {
 }
 
 // Shows a picture file in an image control, scaled into it; false when it cannot be read.
+// The control shows the picture named or none: never the one of an earlier name.
 bool LoadPicture(QWidget *control, const std::string &fileName, std::string &info) {
   auto *label = qobject_cast<QLabel *>(control);
-  if (!label || fileName.empty()) return false;
-  const QImage image = ReadImageFile(fileName);
-  if (image.isNull()) return false;
+  if (!label) return false;
+  const QImage image = fileName.empty() ? QImage() : ReadImageFile(fileName);
+  if (image.isNull()) {
+    label->clear();
+    return false;
+  }
   label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   info = fileName + " " + std::to_string(image.width()) + " x " + std::to_string(image.height());
   // Programs read what any image box showed last (ImageInfo).
@@ -114,10 +118,20 @@ bool ShowPicture(FormSession &s, int imageObject, const std::string &fileName, s
 
 constexpr const char *kFirstClickSelects = "vxFirstClickSelects";
 
-// A text, a number or a date held is replaced by what the person types: entered, it is
-// selected whole, as a desktop line edit does on Tab.
+// A text, a number, a date or a picture's file name held is replaced by what the person
+// types: entered, it is selected whole, as a desktop line edit does on Tab.
 bool SelectsWholeOnEntry(int objectType) {
-  return objectType == fotCharField || objectType == fotNumField || objectType == fotDateField;
+  return objectType == fotCharField || objectType == fotNumField || objectType == fotDateField ||
+         objectType == fotGraphField;
+}
+
+// A field the person has left shows no selection: only the field being typed in looks
+// ready for typing (as an edit of the desktop hides its selection without the focus).
+void HideSelectionWithoutFocus(QWidget *w) {
+  QPalette p = w->palette();
+  p.setBrush(QPalette::Inactive, QPalette::Highlight, p.brush(QPalette::Inactive, QPalette::Base));
+  p.setBrush(QPalette::Inactive, QPalette::HighlightedText, p.brush(QPalette::Inactive, QPalette::Text));
+  w->setPalette(p);
 }
 
 void ScreenSize(int &w, int &h) {
@@ -339,6 +353,7 @@ QWidget *TDBEdit::MakeObjectControl(const FormControlSpec &spec, QWidget *page) 
   ApplyFont(w, spec.fontName, spec.fontSize, spec.fontStyle);
   if (spec.kind != FormControlKind::Label || spec.backColour != -1 || spec.textColour != 0)
     SetColours(w, spec.textColour, spec.kind == FormControlKind::Label ? spec.backColour : spec.backColour);
+  if (qobject_cast<QPlainTextEdit *>(w)) HideSelectionWithoutFocus(w);
   if (!spec.caption.empty()) SetText(w, spec.caption);
   if (!spec.hint.empty()) w->setToolTip(FromWin1252(spec.hint));
   w->setEnabled(spec.enabled);
@@ -474,6 +489,8 @@ bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
 void TDBEdit::PageShown() {
   s_.page = PC->currentIndex() + 1;
   if (!filling_ && s_.ready && !s_.mode.design) {
+    // The lists' programs read the record.
+    TakeValues();
     s_.FillPageLists(PC->currentIndex() + 1);
     filling_ = true;
     ShowValues();
@@ -506,8 +523,13 @@ void TDBEdit::ShowValues(int only, bool changedOnly) {
       m->setReadOnly(v.readOnly || spec.readOnly);
       if (v.colourSet) SetColours(m, v.fontColour, v.colour);
       if (v.invalid) SetColours(m, 0x0000FF, spec.backColour);
+      if (v.colourSet || v.invalid) HideSelectionWithoutFocus(m);
       if (!v.fontName.empty()) ApplyFont(m, v.fontName, spec.fontSize, spec.fontStyle);
       const FormObject &o = s_.form->Obj(spec.object);
+      // A value the window puts into the field being typed in (Backspace on a number, a
+      // field event, a rule) is replaced by what is typed next, as on entering the field.
+      if (differs && m->hasFocus() && !m->isReadOnly() && !s_.mode.design && SelectsWholeOnEntry(o.ObjType))
+        SelectWholeText(m);
       std::string info;
       if (o.ObjType == fotGraphField && (differs || !changedOnly) && o.LinkedObject >= 1 &&
           o.LinkedObject + 2 <= kFormSlots)
@@ -567,6 +589,8 @@ void TDBEdit::TakeValues() {
       v.itemIndex = cb->currentIndex();
     }
   }
+  // Whatever runs next reads the record or shows it again: it holds what was typed.
+  s_.TypedToRecord();
 }
 
 void TDBEdit::SyncButtons() {

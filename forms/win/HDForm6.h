@@ -36,7 +36,8 @@ class TDBEdit : public TForm {
   // The widget of object n, nullptr when it has none.
   QWidget *ObjectControl(int n) const { return controls_[static_cast<size_t>(n)]; }
   // View model -> widgets (only: that object's alone; changedOnly: pictures of graph fields
-  // are loaded again only when their file name changed), and back.
+  // are loaded again only when their file name changed), and back: TakeValues also writes
+  // every control into the record buffer, before any action of the session reads it.
   void ShowValues(int only = 0, bool changedOnly = false);
   void TakeValues();
 

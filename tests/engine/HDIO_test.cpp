@@ -5,6 +5,7 @@
 
 #include "HDUSE_testutil.h"
 #include "support/HSbytes.h"
+#include "tests/common/vx_file_size_limit.h"
 #include "tests/common/vx_kill.h"
 
 using namespace tabletest;
@@ -185,6 +186,40 @@ TEST_F(RecordIoTest, AWriteThroughIsOnDiskAndTheCacheStillReads) {
   a = Numbered("R.DBF", 3, 0);
   EXPECT_EQ(WriteRecordThrough(a, 2, Record(" NO    ").data()), 20030101);
   EXPECT_EQ(OnDisk("R.DBF", 2, 7, hl), " 000002");
+}
+
+// A write the file refuses (a full disk) is reported, and the record stays as the file has
+// it: the cache gives the old record back and writes nothing of the refused one later, when
+// the table closes with room on the disk again. Inside and at the edge of the window.
+TEST_F(RecordIoTest, AWriteThroughTheFileRefusesLeavesTheOldRecord) {
+  WorkArea *a = Numbered("T.DBF", 200);
+  const int hl = a->headerLength;
+  ASSERT_EQ(SetupRecordCache(a, 50, 0, 1), 0);
+  ASSERT_EQ(Read(a, 20), " 000020");
+  const int32_t first = a->cacheStart, last = a->cacheStart + a->cacheList->Count - 1;
+  for (int32_t n : {30, first, last}) {
+    SCOPED_TRACE(n);
+    ClearErrorStack();
+    {
+      FileSizeLimit full(static_cast<rlim_t>(hl));
+      ASSERT_TRUE(full.set);
+      EXPECT_EQ(WriteRecordThrough(a, n, Record(" LOST  ").data()), 20031000);
+    }
+    char want[16];
+    snprintf(want, sizeof want, " %06d", n);
+    EXPECT_EQ(Read(a, n), want);
+    EXPECT_EQ(OnDisk("T.DBF", n, 7, hl), want);
+  }
+  // A good write after the refused ones is kept.
+  ASSERT_EQ(WriteRecordThrough(a, 31, Record(" SAVED ").data()), 0);
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  for (int32_t n : {30, first, last}) {
+    char want[16];
+    snprintf(want, sizeof want, " %06d", n);
+    EXPECT_EQ(OnDisk("T.DBF", n, 7, hl), want) << n;
+  }
+  EXPECT_EQ(OnDisk("T.DBF", 31, 7, hl), " SAVED ");
+  EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 200u);
 }
 
 // A program killed after a save and before the table closes: the saved record is in the file.

@@ -13,6 +13,7 @@
 #include "forms/HDForm6_testutil.h"
 #include "support/HSHost.h"
 #include "support/HWGraph.h"
+#include "tests/common/vx_file_size_limit.h"
 
 namespace {
 
@@ -582,6 +583,226 @@ TEST_F(FormActTest, SaveQuestionBeforeAConnection) {
     EXPECT_EQ(at < names.size() && names[at] == text, c.saved) << text;
     FreeFormDef(s_.form);
   }
+}
+
+// What was typed in any field survives a field event: the record the program reads holds it,
+// and so does the record shown after the program (a form without replace rules).
+TEST_F(FormActTest, FieldEventKeepsWhatWasTypedInEveryField) {
+  AddNames({"A"});
+  Write("ENTRY.EVT", "MOV KIND,2\n");
+  Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\nFLDID AMOUNT,4,0,1\nPOSOBJ 1024,100,80,100,1,1\n"
+       "FLDID FOUND,5\nPOSOBJ 1024,100,120,120,1,1\nFLDID ALIVE,6\nPOSOBJ 1024,100,160,120,20,1\n"
+       "FLDID KIND,7\nPOSOBJ 1024,100,200,120,1,1\n");
+  s_.view[2].text = "Typed";
+  s_.view[5].text = "15.03.2024";
+  s_.view[6].checked = 1;
+  s_.EnterObject(4);
+  s_.view[4].text = "3,5";
+  s_.AnyChange(4);
+  EXPECT_TRUE(s_.AnyExit(4));
+  EXPECT_EQ(Field(fKind), "2");
+  EXPECT_EQ(TrimmedCopy(s_.view[7].text), "2");
+  EXPECT_EQ(s_.view[2].text, "Typed");
+  EXPECT_EQ(s_.view[5].text, "15.03.2024");
+  EXPECT_EQ(s_.view[6].checked, 1);
+  EXPECT_EQ(TrimmedCopy(s_.view[4].text), "3.50");
+  EXPECT_EQ(Field(fName), "Typed");
+  EXPECT_EQ(Field(fFound), "20240315");
+  EXPECT_EQ(Field(fAlive), "T");
+}
+
+// Backspace shows the record again: what was typed elsewhere is kept; on a number whose text
+// is selected whole it makes the number 0, a change like any edit.
+TEST_F(FormActTest, BackspaceKeepsWhatWasTypedAndClearsANumber) {
+  AddNames({"A"});
+  Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\nFLDID AMOUNT,4\nPOSOBJ 1024,100,80,100,1,1\n"
+       "FLDID ALIVE,6\nPOSOBJ 1024,100,160,120,20,1\nCBOX 7,\"a;b;c\",KIND\nPOSOBJ 1024,100,200,150,1,1\n"
+       "FLDID REF,8\nPOSOBJ 1024,100,240,120,1,1\n");
+  ASSERT_EQ(PutFieldText(area_, buffer_.data(), fAmount, "7.25", 255), 0);
+  ASSERT_EQ(s_.RecordToControls(), 0);
+  const struct {
+    int object;
+    bool whole;
+  } rows[] = {{6, false}, {7, false}, {8, false}, {4, true}};
+  int round = 0;
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.object);
+    const std::string typed = "Kept " + std::to_string(++round);
+    s_.view[2].text = typed;
+    s_.AnyChange(2);
+    EXPECT_TRUE(s_.KeyDown(fkBackspace, r.object, r.whole));
+    EXPECT_EQ(s_.view[2].text, typed);
+    EXPECT_EQ(Field(fName), typed);
+  }
+  EXPECT_EQ(TrimmedCopy(s_.view[4].text), "0.00");
+  EXPECT_EQ(s_.view[4].entryText, "0.00");
+  EXPECT_EQ(Field(fAmount), "0.00");
+  // Without the whole text selected the key is the edit's own.
+  s_.changed = false;
+  s_.view[4].text = "5";
+  EXPECT_FALSE(s_.KeyDown(fkBackspace, 4, false));
+  // A number cleared is a change.
+  s_.changed = false;
+  s_.SetSaveState(false);
+  EXPECT_TRUE(s_.KeyDown(fkBackspace, 4, true));
+  EXPECT_TRUE(s_.changed);
+  EXPECT_TRUE(s_.saveEnabled);
+}
+
+// A number its field cannot hold is refused when the field is left, with a message naming
+// the field; the field holds again what it held when it was entered. What fits is taken;
+// what is no number goes back without a word.
+TEST_F(FormActTest, ANumberTooWideIsRefusedWhenItsFieldIsLeft) {
+  AddNames({"A"});
+  static std::vector<std::string> boxes;
+  boxes.clear();
+  MsgBoxHook = [](const std::string &, const std::string &text, int, intptr_t) -> int {
+    boxes.push_back(text);
+    return kIdOk;
+  };
+  Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\nFLDID AMOUNT,4\nPOSOBJ 1024,100,80,100,1,1\n"
+       "FLDID KIND,7\nPOSOBJ 1024,100,200,120,1,1\n");
+  const struct Row {
+    int object;
+    const char *typed;
+    const char *shown;  // after leaving; "" when refused
+  } rows[] = {
+      {4, "99,99", "99.99"}, {4, "-9,99", "-9.99"}, {4, "999,9", ""}, {4, "1000", ""}, {4, "-99,9", ""},
+      {4, "99,999", ""},     {4, "9,999", "10.00"}, {4, "abc", "1.25"}, {7, "99", "99"},   {7, "-9", "-9"},
+      {7, "100", ""},        {7, "-10", ""},        {7, "9,5", "10"},   {7, "99,5", ""},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.typed);
+    ASSERT_EQ(PutFieldText(area_, buffer_.data(), fAmount, "1.25", 255), 0);
+    ASSERT_EQ(PutFieldText(area_, buffer_.data(), fKind, "3", 255), 0);
+    ASSERT_EQ(s_.RecordToControls(), 0);
+    boxes.clear();
+    s_.EnterObject(r.object);
+    const std::string entry = s_.view[static_cast<size_t>(r.object)].text;
+    s_.view[static_cast<size_t>(r.object)].text = r.typed;
+    s_.AnyChange(r.object);
+    const bool refused = *r.shown == 0;
+    EXPECT_EQ(s_.AnyExit(r.object), !refused);
+    const std::string shown = TrimmedCopy(s_.view[static_cast<size_t>(r.object)].text);
+    const std::string stored = Field(r.object == 4 ? fAmount : fKind);
+    if (refused) {
+      EXPECT_EQ(shown, TrimmedCopy(entry));
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(MsgText(2351)), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(r.object == 4 ? "AMOUNT" : "KIND"), std::string::npos) << boxes[0];
+      EXPECT_EQ(stored, TrimmedCopy(entry));
+    } else {
+      EXPECT_EQ(shown, r.shown);
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+  MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) -> int { return kIdOk; };
+}
+
+// Save, Next and the save before a connection with a value that cannot be stored (typed, the
+// field not left yet): the window stays open on what was typed, nothing is written, no save
+// is reported.
+TEST_F(FormActTest, AValueThatCannotBeStoredKeepsTheWindowOpenAndWritesNothing) {
+  AddNames({"A", "B"});
+  ConnRequestSave = 1;  // the save before a connection asks nothing
+  Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\nFLDID AMOUNT,4\nPOSOBJ 1024,100,80,100,1,1\n");
+  enum Path { kSave, kNext, kAsk };
+  for (Path path : {kSave, kNext, kAsk}) {
+    SCOPED_TRACE(path);
+    s_.open = true;
+    s_.direction = 0;
+    s_.view[2].text = "Not saved";
+    s_.view[4].text = "999,9";
+    s_.AnyChange(2);
+    ShownErrors().clear();
+    int answer = 6;
+    int32_t error = 0;
+    switch (path) {
+      case kSave: s_.SaveClick(); break;
+      case kNext: s_.MoveClick(false); break;
+      case kAsk: EXPECT_FALSE(s_.AskSaveRecord(answer, error, true)); break;
+    }
+    EXPECT_TRUE(ShownErrors().count(31150100));
+    EXPECT_TRUE(s_.open);
+    EXPECT_EQ(s_.result, -1);
+    EXPECT_EQ(s_.record, 1);
+    EXPECT_TRUE(s_.saveEnabled);
+    EXPECT_EQ(s_.view[2].text, "Not saved");
+    EXPECT_EQ(s_.view[4].text, "999,9");
+  }
+  EXPECT_EQ(DbfRead(dir_ / "ENTRY.DBF", {"NAME", "AMOUNT"}), (std::vector<std::string>{"A|", "B|"}));
+}
+
+// A write the table refuses (the disk full) on Save, Next and the save before a connection:
+// the error is shown, the window stays open on the typed record, nothing of it reaches the
+// table, also not when the table closes later; saved again with room on the disk, it is
+// written. In a record shown from the cache and in a new record.
+TEST_F(FormActTest, AFailedWriteKeepsTheWindowOpenOnTheTypedRecord) {
+  AddNames({"A", "B"});
+  ConnRequestSave = 1;
+  ASSERT_EQ(SetupRecordCache(area_, 0, 80, 1), 0);
+  enum Path { kSave, kNext, kAsk };
+  for (bool fresh : {false, true}) {
+    for (Path path : {kSave, kNext, kAsk}) {
+      SCOPED_TRACE(std::string(fresh ? "new record, " : "record 1, ") + std::to_string(path));
+      Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\n", fresh ? 0 : 1);
+      s_.mode.append = fresh;
+      s_.open = true;
+      s_.direction = 0;
+      const int32_t count = area_->recordCount;
+      const std::string typed = std::string(fresh ? "New " : "Typed ") + std::to_string(path);
+      s_.view[2].text = typed;
+      s_.AnyChange(2);
+      ShownErrors().clear();
+      int answer = 6;
+      int32_t error = 0;
+      {
+        FileSizeLimit full(static_cast<rlim_t>(fresh ? fs::file_size(dir_ / "ENTRY.DBF") : area_->headerLength));
+        ASSERT_TRUE(full.set);
+        switch (path) {
+          case kSave: s_.SaveClick(); break;
+          case kNext: s_.MoveClick(false); break;
+          case kAsk: EXPECT_FALSE(s_.AskSaveRecord(answer, error, true)); break;
+        }
+      }
+      EXPECT_TRUE(ShownErrors().count(path == kAsk ? 31100100 : 31070200));
+      EXPECT_NE(s_.saveError, 0);
+      EXPECT_TRUE(s_.open);
+      EXPECT_EQ(s_.result, -1);
+      EXPECT_EQ(s_.record, fresh ? count + 1 : 1);
+      EXPECT_EQ(area_->recordCount, count);
+      EXPECT_TRUE(s_.changed);
+      EXPECT_TRUE(s_.saveEnabled);
+      EXPECT_EQ(s_.view[2].text, typed);
+      EXPECT_EQ(Field(fName), typed);
+      // Saved again with room on the disk: written, and told.
+      s_.SaveClick();
+      EXPECT_EQ(s_.saveError, 0);
+      EXPECT_EQ(s_.result, 1);
+      EXPECT_FALSE(s_.open);
+      EXPECT_EQ(area_->recordCount, fresh ? count + 1 : count);
+      FreeFormDef(s_.form);
+      s_.form = nullptr;
+    }
+  }
+  // Refused, then left unsaved: nothing of it in the table after it closed.
+  Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\n", 2);
+  s_.mode.append = false;
+  s_.open = true;
+  s_.view[2].text = "Never written";
+  s_.AnyChange(2);
+  {
+    FileSizeLimit full(static_cast<rlim_t>(area_->headerLength));
+    s_.SaveClick();
+  }
+  EXPECT_TRUE(s_.open);
+  s_.CancelClick();
+  EXPECT_FALSE(s_.open);
+  WorkArea *none = nullptr;
+  CloseAllWorkAreas(none);
+  area_ = nullptr;
+  const std::vector<std::string> names = DbfRead(dir_ / "ENTRY.DBF", {"NAME"});
+  EXPECT_EQ(names, (std::vector<std::string>{"Typed 2", "B", "New 0", "New 1", "New 2"}));
 }
 
 }  // namespace

@@ -240,8 +240,9 @@ TEST_F(FormNavTest, SavedRecordsAreInTheFileBeforeTheTableCloses) {
   EXPECT_EQ(Trim(StoredName(2)), "Second");
 }
 
-// A failed write reports no save: the caller gets 0 and the window closes with the error.
-TEST_F(FormNavTest, FailedWriteLeavesResultZero) {
+// A failed write reports no save: the error is shown and the window stays open on what was
+// typed; closed then, the caller gets 0 and the table keeps its record.
+TEST_F(FormNavTest, FailedWriteReportsNoSaveAndKeepsTheWindowOpen) {
   AddNames({"A"});
   static int32_t result;
   g_script = [](FormSession &s) {
@@ -249,6 +250,11 @@ TEST_F(FormNavTest, FailedWriteLeavesResultZero) {
     s.area->fileMode = 0;
     s.SaveClick();
     s.area->fileMode = 2;
+    EXPECT_EQ(s.result, -1);
+    EXPECT_TRUE(s.open);
+    EXPECT_EQ(s.view[oName].text, "X");
+    EXPECT_TRUE(s.saveEnabled);
+    s.CancelClick();
     result = s.result;
     EXPECT_FALSE(s.open);
   };

@@ -1,0 +1,1061 @@
+// What is typed into a data-entry form is what is shown and stored, or refused with a word:
+// typing kept across every redisplay (field events, Backspace, rules, programs, buttons,
+// pages, moves and saves) in forms without and with replace rules, numbers too wide refused
+// when their field is left, saves that fail keeping the window open and writing nothing,
+// picture names selected on entry, left fields without a selection. Driven through the event
+// loop as a person types, boxes answered while they are up, commands as typed, tables read
+// back with python3-dbfread after CLOSE ALL.
+#include "forms/HDForm6_testutil.h"
+// The engine headers come before Qt's, whose "slots" is a macro.
+#include "commands/HDPrgSelect.h"
+#include "common/saved_globals.h"
+#include "forms/HDConnect4.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "common/vx_file_size_limit.h"
+#include "engine/win/HDMemo.h"
+#include "forms/win/HDForm6.h"
+#include "forms/win/HDForm6edit.h"
+#include "forms/win/HDSelect3.h"
+#include "platform/qt/VxImageFile.h"
+#include "platform/qt/VxText.h"
+#include "support/win/HWError3.h"
+#include "support/win/HWMsgBox.h"
+#include "support/win/HWTEdit2.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_paced_keys.h"
+#include "support/win/win_test_util.h"
+
+using namespace formwin;
+using wintest::DriveWindow;
+using wintest::ModalAnswer;
+
+namespace {
+
+std::string Padded(const std::string &s, size_t width) {
+  std::string out = s.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string RightAligned(const std::string &s, size_t width) {
+  return s.size() >= width ? s.substr(0, width) : std::string(width - s.size(), ' ') + s;
+}
+
+// Answers every message box and error window that comes up while it lives, with OK, and
+// keeps what they told the person.
+class Boxes : public QObject {
+ public:
+  Boxes() {
+    timer_.setInterval(3);
+    connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start();
+  }
+  std::vector<std::string> told;
+  // Whether a box told something containing text since the last Clear.
+  bool Told(const std::string &text) const {
+    for (const std::string &t : told)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void Clear() { told.clear(); }
+
+ private:
+  void Poll() {
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    if (auto *m = qobject_cast<QMessageBox *>(w); m && m->objectName() == "MsgBox") {
+      told.push_back(ToWin1252(m->text()));
+      DriveWindow(w).Key(Qt::Key_Return);
+    } else if (auto *e = qobject_cast<TErrorMes *>(w)) {
+      told.push_back(ToWin1252(e->Label2->text() + " / " + e->Label3->text()));
+      DriveWindow::Click(e->OKBut);
+    }
+  }
+  QTimer timer_;
+};
+
+class TypedValues : public FormWindowTest {
+ protected:
+  void SetUp() override {
+    FormWindowTest::SetUp();
+    Language = 1;
+    FormSize = 3;
+    RequestSave = 0;
+    ConnRequestSave = 0;
+    InstallFormWindowHooks();
+    InstallTextEditorHooks();
+    MsgBoxHook = ShowWindowMsgBox;
+    ErrorDialogHook = ShowErrorDialog;
+  }
+  // A command line as typed; its error id. The error it leaves is the command window's to
+  // show: dropped here.
+  int32_t Run(const std::string &line) {
+    bool quit = false;
+    const int32_t r = ExecuteCommandLine(current_, quit, line, nullptr, nullptr);
+    if (line == "CLOSE ALL") area_ = current_ = nullptr;
+    ClearErrorStack();
+    return r;
+  }
+  // The form window a command opens, with script run on it as it is shown; the window is
+  // left with Cancel (and No to the question) when the script left it open. The command's
+  // error id.
+  int32_t Window(const std::string &command, const std::function<void(TDBEdit &, DriveWindow &)> &script) {
+    bool ran = false;
+    // A window nobody answers fails the row instead of stopping the test.
+    wintest::ModalWatchdog watchdog(60000);
+    ModalAnswer answer("TDBEdit", [&](QWidget *window) {
+      ran = true;
+      auto &w = *static_cast<TDBEdit *>(window);
+      DriveWindow d(window);
+      // The window gives the focus to its first field as it comes up.
+      EXPECT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == window; }, 3000));
+      script(w, d);
+      if (window->isVisible()) {
+        ModalAnswer no("TFormSub1", [](QWidget *q) { DriveWindow::Click(static_cast<TFormSub1 *>(q)->Button2); });
+        d.Click(w.BtAb);
+        if (window->isVisible()) wintest::GiveUp(window);
+      }
+    });
+    const int32_t r = Run(command);
+    EXPECT_TRUE(ran) << command;
+    return r;
+  }
+  static QPlainTextEdit *Edit(TDBEdit &w, int object) { return qobject_cast<QPlainTextEdit *>(w.ObjectControl(object)); }
+  static std::string Text(TDBEdit &w, int object) { return TrimmedCopy(GetText(w.ObjectControl(object))); }
+  // Where a person clicks to type into an object.
+  static QWidget *Typed(TDBEdit &w, int object) {
+    QWidget *c = w.ObjectControl(object);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(c)) return m->viewport();
+    return c;
+  }
+  static bool SelectedWhole(TDBEdit &w, int object) {
+    QPlainTextEdit *m = Edit(w, object);
+    return m && !m->toPlainText().isEmpty() && m->textCursor().selectedText() == m->toPlainText();
+  }
+  static bool Has(TDBEdit &w, int object) { return QApplication::focusWidget() == w.ObjectControl(object); }
+  // Clicks the object and types text into it.
+  static void ClickType(TDBEdit &w, DriveWindow &d, int object, const QString &text) {
+    ASSERT_TRUE(d.Click(Typed(w, object)));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, object); }, 2000));
+    ASSERT_TRUE(d.Type(text));
+  }
+  // Esc, answered Yes.
+  static void EscYes(DriveWindow &d) {
+    bool asked = false;
+    ModalAnswer yes("TFormSub1", [&](QWidget *q) {
+      asked = true;
+      DriveWindow::Click(static_cast<TFormSub1 *>(q)->Button1);
+    });
+    ASSERT_TRUE(d.Key(Qt::Key_Escape));
+    EXPECT_TRUE(asked);
+  }
+
+  // The records of a table as python3-dbfread reads them: the fields named, joined by "|";
+  // numbers with the field's decimals, nothing for a blank. False when the reader is missing.
+  bool Rows(const std::string &table, const std::vector<std::string> &fields, std::vector<std::string> &rows) {
+    std::string out;
+    const std::string script =
+        "t = dbfread.DBF(sys.argv[1], encoding='cp437', ignore_missing_memofile=True)\n"
+        "dec = dict((f.name, f.decimal_count) for f in t.fields)\n"
+        "names = sys.argv[2].split(',')\n"
+        "for r in t:\n"
+        "  out = []\n"
+        "  for n in names:\n"
+        "    v = r[n]\n"
+        "    out.append('' if v is None else '%.*f' % (dec[n], v) if isinstance(v, float) else str(v))\n"
+        "  print('|'.join(out))\n";
+    std::string names;
+    for (const std::string &f : fields) names += (names.empty() ? "" : ",") + f;
+    std::string program = "import sys, dbfread\n" + script;
+    if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import dbfread"}, out) != 0) return false;
+    EXPECT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", program, (dir_ / table).string(), names}, out), 0) << out;
+    rows.clear();
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at);
+      rows.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return true;
+  }
+
+  // WIDE: C1 C(1), CNAME C(30), N1 N(1), N3 N(3) with a field event, NBIG N(12,4), EVN N(4),
+  // FLAG L; record n is named "Wide record number n", N3 holds 100 + n, NBIG n x 1.5. Its
+  // form has no replace rules; WIDE.EVT sets EVN to 77.
+  enum : int { oC1 = 2, oName = 4, oN1 = 6, oN3 = 8, oNBig = 10, oEvn = 12, oFlag = 14 };
+  void WriteWide(int count) {
+    std::vector<std::string> records;
+    for (int n = 1; n <= count; ++n) {
+      char big[32];
+      std::snprintf(big, sizeof big, "%.4f", n * 1.5);
+      records.push_back(" X" + Padded("Wide record number " + std::to_string(n), 30) + std::to_string(n % 10) +
+                        std::to_string(100 + n) + RightAligned(big, 12) + "   0F");
+    }
+    tabletest::WriteBytes(dir_ / "WIDE.DBF", tabletest::BuildDbf({{"C1", 'C', 1, 0}, {"CNAME", 'C', 30, 0},
+                                                                  {"N1", 'N', 1, 0}, {"N3", 'N', 3, 0},
+                                                                  {"NBIG", 'N', 12, 4}, {"EVN", 'N', 4, 0},
+                                                                  {"FLAG", 'L', 1, 0}},
+                                                                 records));
+    std::string form = "PAGES\t1\r\n";
+    const char *const names[] = {"C1", "CNAME", "N1", "N3", "NBIG", "EVN", "FLAG"};
+    for (int i = 0; i < 7; ++i) {
+      const int label = 2 * i + 1, y = 40 + 40 * i;
+      form += "LABEL\t" + std::to_string(label) + ",\"" + names[i] + "\",\"" + names[i] + "\",\"" + names[i] + "\"\r\n";
+      form += "POSOBJ\t1024,20," + std::to_string(y) + ",100,1,1\r\n";
+      form += std::string("FLDID\t") + names[i] + "," + std::to_string(label + 1) + (i == 3 ? ",0,1" : "") + "\r\n";
+      form += "POSOBJ\t1024,130," + std::to_string(y) + "," + (i == 1 ? "300" : "120") + ",1,1\r\n";
+    }
+    std::ofstream(dir_ / "WIDE.FRM", std::ios::binary) << form;
+    std::ofstream(dir_ / "WIDE.EVT", std::ios::binary) << "MOV EVN,77\r\n";
+  }
+  std::vector<std::string> WideRows() {
+    std::vector<std::string> rows;
+    if (!Rows("WIDE.DBF", {"C1", "CNAME", "N1", "N3", "NBIG", "EVN", "FLAG"}, rows)) return {};
+    return rows;
+  }
+  static std::string WideRow(int n, const std::string &name = "", int n1 = -1, int n3 = -1, const std::string &big = "",
+                             int evn = 0) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.4f", n * 1.5);
+    return "X|" + (name.empty() ? "Wide record number " + std::to_string(n) : name) + "|" +
+           std::to_string(n1 < 0 ? n % 10 : n1) + "|" + std::to_string(n3 < 0 ? 100 + n : n3) + "|" +
+           (big.empty() ? std::string(b) : big) + "|" + std::to_string(evn) + "|False";
+  }
+
+  WorkArea *current_ = nullptr;
+  vxtest::Saved<decltype(ConnectionPanelHook), decltype(ConnectionSelectHook), decltype(FormPictureFileHook),
+                decltype(FormAlbumHook), decltype(ProgramAlbumHooks), decltype(LayoutEditorWindowHook),
+                decltype(SelectWindowHook), decltype(SelectLinkedRecordHook), decltype(ProgramSelectHook),
+                decltype(MemoEditorHook), decltype(TextFileEditorHook), decltype(FieldListEditorHook)>
+      hooks_{ConnectionPanelHook, ConnectionSelectHook, FormPictureFileHook, FormAlbumHook, ProgramAlbumHooks,
+             LayoutEditorWindowHook, SelectWindowHook, SelectLinkedRecordHook, ProgramSelectHook,
+             MemoEditorHook, TextFileEditorHook, FieldListEditorHook};
+};
+
+// The rows of the issue on WIDE, whose form has no replace rules: what was typed stays on
+// screen through the field event, Backspace on a number and on the check box, and is what
+// the table keeps; Backspace makes a number 0 that the next digits replace; a number too wide
+// for its field is refused with a word when the field is left, by Tab, a click or F10.
+TEST_F(TypedValues, TheIssueRowsShowAndKeepWhatWasTyped) {
+  WriteWide(10);
+  ASSERT_EQ(Run("OPEN WIDE,8"), 0);
+  Boxes boxes;
+  // Name typed, then a number with a field event.
+  EXPECT_EQ(Window("EDIT 6", [&](TDBEdit &w, DriveWindow &d) {
+              ClickType(w, d, oName, "Changed");
+              ASSERT_TRUE(d.Key(Qt::Key_Tab));
+              ClickType(w, d, oN3, "42");
+              ASSERT_TRUE(d.Key(Qt::Key_Tab));
+              EXPECT_EQ(Text(w, oEvn), "77");
+              EXPECT_EQ(Text(w, oName), "Changed");
+              EXPECT_EQ(Text(w, oN3), "42");
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              EXPECT_TRUE(d.WaitGone(3000));
+            }),
+            0);
+  // A new record typed field after field, the field event on the way.
+  EXPECT_EQ(Window("APPEND", [&](TDBEdit &w, DriveWindow &d) {
+              ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oC1); }, 2000));
+              for (const char *t : {"A", "Appended", "3", "12"}) {
+                ASSERT_TRUE(d.Type(t));
+                ASSERT_TRUE(d.Key(Qt::Key_Tab));
+              }
+              EXPECT_EQ(Text(w, oC1), "A");
+              EXPECT_EQ(Text(w, oName), "Appended");
+              EXPECT_EQ(Text(w, oN1), "3");
+              EXPECT_EQ(Text(w, oN3), "12");
+              EXPECT_EQ(Text(w, oEvn), "77");
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              EXPECT_TRUE(d.WaitGone(3000));
+            }),
+            0);
+  // Backspace on a number: 0, selected whole, and the digit typed replaces it.
+  EXPECT_EQ(Window("EDIT 8", [&](TDBEdit &w, DriveWindow &d) {
+              ClickType(w, d, oName, "Kept");
+              ASSERT_TRUE(d.Key(Qt::Key_Tab));
+              ASSERT_TRUE(Has(w, oN1));
+              EXPECT_TRUE(SelectedWhole(w, oN1));
+              ASSERT_TRUE(d.Key(Qt::Key_Backspace));
+              EXPECT_EQ(Text(w, oName), "Kept");
+              EXPECT_EQ(Text(w, oN1), "0");
+              EXPECT_TRUE(SelectedWhole(w, oN1));
+              ASSERT_TRUE(d.Type("4"));
+              EXPECT_EQ(Text(w, oN1), "4");
+              EXPECT_EQ(Text(w, oName), "Kept");
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              EXPECT_TRUE(d.WaitGone(3000));
+            }),
+            0);
+  // Backspace on the check box.
+  EXPECT_EQ(Window("EDIT 7", [&](TDBEdit &w, DriveWindow &d) {
+              ClickType(w, d, oName, "Flag row");
+              auto *flag = qobject_cast<QCheckBox *>(w.ObjectControl(oFlag));
+              ASSERT_NE(flag, nullptr);
+              ASSERT_TRUE(d.Click(flag));
+              EXPECT_TRUE(flag->isChecked());
+              ASSERT_TRUE(d.Key(Qt::Key_Backspace));
+              EXPECT_FALSE(flag->isChecked());
+              EXPECT_EQ(Text(w, oName), "Flag row");
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              EXPECT_TRUE(d.WaitGone(3000));
+            }),
+            0);
+  // Backspace on 109 selected by the click, then 55.
+  EXPECT_EQ(Window("EDIT 9", [&](TDBEdit &w, DriveWindow &d) {
+              ASSERT_TRUE(d.Click(Typed(w, oN3)));
+              EXPECT_TRUE(SelectedWhole(w, oN3));
+              EXPECT_EQ(Text(w, oN3), "109");
+              ASSERT_TRUE(d.Key(Qt::Key_Backspace));
+              EXPECT_EQ(Text(w, oN3), "0");
+              EXPECT_TRUE(SelectedWhole(w, oN3));
+              ASSERT_TRUE(d.Type("55"));
+              EXPECT_EQ(Text(w, oN3), "55");
+              ASSERT_TRUE(d.Key(Qt::Key_Tab));
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              EXPECT_TRUE(d.WaitGone(3000));
+            }),
+            0);
+  // Numbers too wide for N(12,4): refused when the field is left by Tab or a click, with the
+  // field named; the field holds its value again and the rest of the record is saved.
+  const struct Wide {
+    int record;
+    const char *typed;
+    bool byClick;
+  } wides[] = {{4, "99999999", false}, {5, "123456789,12", true}};
+  for (const Wide &r : wides) {
+    SCOPED_TRACE(r.typed);
+    boxes.Clear();
+    EXPECT_EQ(Window("EDIT " + std::to_string(r.record), [&](TDBEdit &w, DriveWindow &d) {
+                ClickType(w, d, oN3, "55");
+                ClickType(w, d, oNBig, r.typed);
+                EXPECT_TRUE(boxes.told.empty());
+                if (r.byClick) ASSERT_TRUE(d.Click(Typed(w, oName)));
+                else ASSERT_TRUE(d.Key(Qt::Key_Tab));
+                ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+                EXPECT_TRUE(boxes.Told(MsgText(2351) + " NBIG: " + r.typed)) << (boxes.told.empty() ? "" : boxes.told[0]);
+                char held[32];
+                std::snprintf(held, sizeof held, "%.4f", r.record * 1.5);
+                EXPECT_EQ(Text(w, oNBig), held);
+                EXPECT_EQ(Text(w, oN3), "55");
+                ASSERT_TRUE(d.Key(Qt::Key_F10));
+                EXPECT_TRUE(d.WaitGone(3000));
+              }),
+              0);
+    EXPECT_EQ(boxes.told.size(), 1u);
+  }
+  // F10 in the field: the number is refused, the window stays for a look, F10 again saves.
+  boxes.Clear();
+  EXPECT_EQ(Window("EDIT 3", [&](TDBEdit &w, DriveWindow &d) {
+              ClickType(w, d, oName, "Three");
+              ClickType(w, d, oNBig, "99999999");
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+              EXPECT_TRUE(boxes.Told(MsgText(2351) + " NBIG: 99999999"));
+              EXPECT_TRUE(w.isVisible());
+              EXPECT_EQ(Text(w, oNBig), "4.5000");
+              EXPECT_EQ(Text(w, oName), "Three");
+              ASSERT_TRUE(d.Key(Qt::Key_F10));
+              EXPECT_TRUE(d.WaitGone(3000));
+            }),
+            0);
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  const std::vector<std::string> rows = WideRows();
+  if (rows.empty()) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[2], WideRow(3, "Three"));
+  EXPECT_EQ(rows[3], WideRow(4, "", -1, 55, "", 77));
+  EXPECT_EQ(rows[4], WideRow(5, "", -1, 55, "", 77));
+  EXPECT_EQ(rows[5], WideRow(6, "Changed", -1, 42, "", 77));
+  EXPECT_EQ(rows[6], WideRow(7, "Flag row"));
+  EXPECT_EQ(rows[7], WideRow(8, "Kept", 4));
+  EXPECT_EQ(rows[8], WideRow(9, "", -1, 55, "", 77));
+  EXPECT_EQ(rows[10], "A|Appended|3|12|0.0000|77|False");
+  for (int n : {1, 2, 10}) EXPECT_EQ(rows[static_cast<size_t>(n - 1)], WideRow(n));
+}
+
+// A picture field holding PIC2.JPG, entered by a click, Tab, Shift+Tab or Down: its name is
+// selected whole, the name typed replaces it, and the picture shown is the one named; a name
+// of no file shows none. What the table keeps is the name shown.
+TEST_F(TypedValues, APictureNameIsSelectedOnEntryAndThePictureShownIsTheOneNamed) {
+  enum : int { oPicName = 2, oPic = 4 };
+  std::vector<std::string> records;
+  for (int n = 1; n <= 5; ++n) records.push_back(" " + Padded("Picture " + std::to_string(n), 20) + Padded("PIC2.JPG", 60));
+  tabletest::WriteBytes(dir_ / "PICS.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0}, {"PIC", 'C', 60, 0}}, records));
+  std::ofstream(dir_ / "PICS.VX2", std::ios::binary) << "TYPE\tPIC TO GRAPHIC\r\n";
+  std::ofstream(dir_ / "PICS.FRM", std::ios::binary)
+      << "PAGES\t1\r\nFLDID\tNAME,2\r\nPOSOBJ\t1024,130,40,200,1,1\r\nFLDID\tPIC,4\r\nPOSOBJ\t1024,130,80,400,250,1\r\n";
+  fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "base.jpg", dir_ / "PIC1.JPG");
+  fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "gray.jpg", dir_ / "PIC2.JPG");
+  // The mean colour of a picture, to tell the two apart.
+  auto mean = [](const QImage &image) {
+    double r = 0, g = 0, b = 0;
+    const QImage im = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < im.height(); ++y)
+      for (int x = 0; x < im.width(); ++x) {
+        const QRgb c = im.pixel(x, y);
+        r += qRed(c), g += qGreen(c), b += qBlue(c);
+      }
+    const double n = std::max(1, im.width() * im.height());
+    return std::array<double, 3>{r / n, g / n, b / n};
+  };
+  auto distance = [](const std::array<double, 3> &a, const std::array<double, 3> &b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+  };
+  const auto pic1 = mean(ReadImageFile("PIC1.JPG")), pic2 = mean(ReadImageFile("PIC2.JPG"));
+  ASSERT_GT(distance(pic1, pic2), 30);
+  ASSERT_EQ(Run("OPEN PICS,8"), 0);
+  enum Entry { kClick, kTab, kBacktab, kDown };
+  const struct Row {
+    Entry entry;
+    const char *typed;
+    bool shown;  // PIC1.JPG is shown; else no picture
+  } rows[] = {{kClick, "PIC1.JPG", true}, {kTab, "PIC1.JPG", true}, {kBacktab, "PIC1.JPG", true},
+              {kDown, "PIC1.JPG", true},  {kClick, "NOFILE.JPG", false}};
+  int record = 0;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.entry) + " " + r.typed);
+    ++record;
+    EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+                const int imageObject = w.Session().form->Obj(oPic).LinkedObject + 2;
+                auto *image = qobject_cast<QLabel *>(w.ObjectControl(imageObject));
+                ASSERT_NE(image, nullptr);
+                EXPECT_LT(distance(mean(image->pixmap().toImage()), pic2), distance(mean(image->pixmap().toImage()), pic1));
+                switch (r.entry) {
+                  case kClick: ASSERT_TRUE(d.Click(Typed(w, oPic))); break;
+                  case kTab: case kDown:
+                    ASSERT_TRUE(d.Click(Typed(w, oPicName)));
+                    ASSERT_TRUE(d.Key(r.entry == kTab ? Qt::Key_Tab : Qt::Key_Down));
+                    break;
+                  case kBacktab:
+                    // The picture button follows the field.
+                    ASSERT_TRUE(d.Click(Typed(w, oPic)));
+                    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+                    ASSERT_FALSE(Has(w, oPic));
+                    ASSERT_TRUE(d.Key(Qt::Key_Backtab));
+                    break;
+                }
+                ASSERT_TRUE(Has(w, oPic));
+                EXPECT_TRUE(SelectedWhole(w, oPic));
+                ASSERT_TRUE(d.Type(r.typed));
+                EXPECT_EQ(Text(w, oPic), r.typed);
+                ASSERT_TRUE(d.Key(Qt::Key_Tab));
+                EXPECT_EQ(Text(w, oPic), r.typed);
+                if (r.shown) {
+                  EXPECT_LT(distance(mean(image->pixmap().toImage()), pic1), distance(mean(image->pixmap().toImage()), pic2));
+                } else {
+                  EXPECT_TRUE(image->pixmap().isNull());
+                }
+                ASSERT_TRUE(d.Key(Qt::Key_F10));
+                EXPECT_TRUE(d.WaitGone(3000));
+              }),
+              0);
+  }
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> rows2;
+  if (!Rows("PICS.DBF", {"PIC"}, rows2)) GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_EQ(rows2, (std::vector<std::string>{"PIC1.JPG", "PIC1.JPG", "PIC1.JPG", "PIC1.JPG", "NOFILE.JPG"}));
+}
+
+// Only the field being typed in shows its selection: a field left by Tab, Shift+Tab or a
+// click shows none, though its text stays selected for the next visit.
+TEST_F(TypedValues, AFieldLeftShowsNoSelection) {
+  WriteWide(3);
+  ASSERT_EQ(Run("OPEN WIDE,8"), 0);
+  // Pixels of the selection colour in a control as it is drawn now.
+  auto marked = [](QWidget *c) {
+    const QColor mark = c->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage shot = c->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor p = shot.pixelColor(x, y);
+        if (std::abs(p.red() - mark.red()) + std::abs(p.green() - mark.green()) + std::abs(p.blue() - mark.blue()) < 40) ++n;
+      }
+    return n;
+  };
+  EXPECT_EQ(Window("EDIT 2", [&](TDBEdit &w, DriveWindow &d) {
+              ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oC1); }, 2000));
+              ASSERT_TRUE(SelectedWhole(w, oC1));
+              EXPECT_GT(marked(w.ObjectControl(oC1)), 20);
+              const struct {
+                int key;  // 0: a click
+                int to;
+              } steps[] = {{Qt::Key_Tab, oName}, {Qt::Key_Tab, oN1}, {Qt::Key_Backtab, oName}, {0, oN3}, {0, oNBig}};
+              int from = oC1;
+              for (const auto &s : steps) {
+                SCOPED_TRACE(s.to);
+                if (s.key) ASSERT_TRUE(d.Key(s.key));
+                else ASSERT_TRUE(d.Click(Typed(w, s.to)));
+                ASSERT_TRUE(Has(w, s.to));
+                ASSERT_TRUE(SelectedWhole(w, s.to));
+                EXPECT_GT(marked(w.ObjectControl(s.to)), 20);
+                EXPECT_TRUE(SelectedWhole(w, from)) << "the text stays selected";
+                EXPECT_EQ(marked(w.ObjectControl(from)), 0);
+                for (int other : {oC1, oName, oN1, oN3, oNBig, oEvn})
+                  if (other != s.to) EXPECT_EQ(marked(w.ObjectControl(other)), 0) << other;
+                from = s.to;
+              }
+            }),
+            0);
+}
+
+// Numbers at the edge of their fields, one digit over, negative at the edge and rounded, in
+// N(1), N(3), N(5,2), N(6,2) and N(12,4), each field left by Tab, a click, F10, Esc and Yes, or
+// Next: what the field shows after it was left is what the table keeps. A number its field
+// cannot hold is refused with the field named, and the field holds its value again; digits
+// past the width of the field do not go in as they are typed; a number alone of "-" goes back
+// without a word.
+TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
+  enum : int { oCode = 2 };
+  static const char *const kNames[] = {"N1", "N3", "N52", "N62", "NBIG"};
+  static const char *const kHeld[] = {"5", "123", "12.34", "123.45", "1234.5678"};
+  const std::vector<tabletest::RawField> fields = {{"CODE", 'C', 5, 0},  {"N1", 'N', 1, 0},  {"N3", 'N', 3, 0},
+                                                   {"N52", 'N', 5, 2},   {"N62", 'N', 6, 2}, {"NBIG", 'N', 12, 4}};
+  const int kRecords = 90;
+  std::vector<std::string> records;
+  for (int n = 1; n <= kRecords; ++n) {
+    std::string r = " " + Padded(std::to_string(n), 5);
+    for (int f = 0; f < 5; ++f) r += RightAligned(kHeld[f], fields[static_cast<size_t>(f + 1)].length);
+    records.push_back(r);
+  }
+  tabletest::WriteBytes(dir_ / "NUMS.DBF", tabletest::BuildDbf(fields, records));
+  std::string form = "PAGES\t1\r\nFLDID\tCODE,2\r\nPOSOBJ\t1024,130,40,100,1,1\r\n";
+  for (int f = 0; f < 5; ++f)
+    form += std::string("FLDID\t") + kNames[f] + "," + std::to_string(4 + 2 * f) + "\r\nPOSOBJ\t1024,130," +
+            std::to_string(80 + 40 * f) + ",150,1,1\r\n";
+  std::ofstream(dir_ / "NUMS.FRM", std::ios::binary) << form;
+  ASSERT_EQ(Run("OPEN NUMS,8"), 0);
+  struct Cell {
+    const char *typed;
+    const char *shown;  // after the field was left
+    bool refused;
+  };
+  const struct Case {
+    const char *name;
+    Cell cells[5];
+  } cases[] = {
+      {"at the edge", {{"9", "9", false}, {"999", "999", false}, {"99,99", "99.99", false}, {"999,99", "999.99", false},
+                       {"9999999,9999", "9999999.9999", false}}},
+      {"one digit over", {{"98", "9", false}, {"9998", "999", false}, {"999,9", "12.34", true},
+                          {"9999,9", "123.45", true}, {"99999999", "1234.5678", true}}},
+      {"negative at the edge", {{"-1", "5", false}, {"-99", "-99", false}, {"-9,99", "-9.99", false},
+                                {"-99,99", "-99.99", false}, {"-999999,9999", "-999999.9999", false}}},
+      {"rounded", {{"9,6", "9", false}, {"9,6", "10", false}, {"99,999", "99.99", false}, {"99,999", "100.00", false},
+                   {"999999,99999", "1000000.0000", false}}},
+  };
+  enum Leave { kTab, kClick, kF10, kEscYes, kNext };
+  static const char *const kLeave[] = {"Tab", "click", "F10", "Esc+Yes", "Next"};
+  Boxes boxes;
+  std::map<int, std::array<std::string, 5>> expected;  // record -> the five numbers kept
+  auto kept = [&](int record) -> std::array<std::string, 5> & {
+    auto it = expected.find(record);
+    if (it == expected.end()) it = expected.emplace(record, std::array<std::string, 5>{kHeld[0], kHeld[1], kHeld[2], kHeld[3], kHeld[4]}).first;
+    return it->second;
+  };
+  // Types a cell into field f, entered by a click unless the Tab from the field before
+  // entered it.
+  auto type = [&](TDBEdit &w, DriveWindow &d, int f, const Cell &c) {
+    const int object = 4 + 2 * f;
+    if (!Has(w, object)) ASSERT_TRUE(d.Click(Typed(w, object)));
+    ASSERT_TRUE(Has(w, object));
+    EXPECT_TRUE(SelectedWhole(w, object));
+    ASSERT_TRUE(d.Type(c.typed));
+  };
+  // After the field was left: the word, if any, and what it shows.
+  auto check = [&](TDBEdit &w, int f, const Cell &c) {
+    if (c.refused) {
+      ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+      EXPECT_TRUE(boxes.Told(MsgText(2351) + " " + kNames[f] + ": " + c.typed));
+    } else {
+      EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+    }
+    EXPECT_EQ(Text(w, 4 + 2 * f), c.shown);
+    boxes.Clear();
+  };
+  int record = 0;
+  for (const Case &k : cases) {
+    // Tab and a click: the five fields in one window.
+    for (Leave leave : {kTab, kClick}) {
+      SCOPED_TRACE(std::string(k.name) + ", " + kLeave[leave]);
+      ++record;
+      EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+                  for (int f = 0; f < 5; ++f) {
+                    SCOPED_TRACE(kNames[f]);
+                    type(w, d, f, k.cells[f]);
+                    if (leave == kTab) ASSERT_TRUE(d.Key(Qt::Key_Tab));
+                    else ASSERT_TRUE(d.Click(Typed(w, oCode)));
+                    check(w, f, k.cells[f]);
+                  }
+                  ASSERT_TRUE(d.Key(Qt::Key_F10));
+                  EXPECT_TRUE(d.WaitGone(3000));
+                }),
+                0);
+      for (int f = 0; f < 5; ++f) kept(record)[static_cast<size_t>(f)] = k.cells[f].shown;
+    }
+    // F10, Esc and Yes, Next: a window for each field. A refusal keeps the window on the
+    // record for a look; F10 then saves what is shown.
+    for (Leave leave : {kF10, kEscYes, kNext}) {
+      for (int f = 0; f < 5; ++f) {
+        const Cell &c = k.cells[f];
+        SCOPED_TRACE(std::string(k.name) + ", " + kLeave[leave] + ", " + kNames[f]);
+        record += leave == kNext ? 2 : 1;
+        EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+                    type(w, d, f, c);
+                    if (leave == kF10) ASSERT_TRUE(d.Key(Qt::Key_F10));
+                    else if (leave == kEscYes) EscYes(d);
+                    else ASSERT_TRUE(d.Click(w.BtFw));
+                    if (leave == kNext && !c.refused) {
+                      ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == record + 1; }, 3000));
+                      EXPECT_TRUE(boxes.told.empty());
+                      ASSERT_TRUE(d.Key(Qt::Key_Escape));
+                    } else if (c.refused) {
+                      // The word comes as the field is left: the move waits for another Next.
+                      EXPECT_EQ(w.Session().record, record);
+                      ASSERT_TRUE(w.isVisible());
+                      check(w, f, c);
+                      ASSERT_TRUE(d.Key(Qt::Key_F10));
+                    }
+                    EXPECT_TRUE(d.WaitGone(3000));
+                    EXPECT_TRUE(boxes.told.empty());
+                    boxes.Clear();
+                  }),
+                  0);
+        kept(record)[static_cast<size_t>(f)] = c.shown;
+      }
+    }
+  }
+  ASSERT_LE(record, kRecords);
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> rows;
+  if (!Rows("NUMS.DBF", {"N1", "N3", "N52", "N62", "NBIG"}, rows)) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kRecords));
+  for (int n = 1; n <= kRecords; ++n) {
+    const std::array<std::string, 5> &want = kept(n);
+    EXPECT_EQ(rows[static_cast<size_t>(n - 1)], want[0] + "|" + want[1] + "|" + want[2] + "|" + want[3] + "|" + want[4])
+        << "record " << n;
+  }
+}
+
+// A save the table refuses (the disk full, as the file-size limit makes it) by the Save
+// button, F10, Esc and Yes or Next, in EDIT and APPEND: the error is shown, the window stays
+// open on the typed record with Save enabled. Left unsaved, nothing of it reaches the table
+// and the command is not told OK; saved again with room, it is written and told OK.
+TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
+  WriteWide(12);
+  ASSERT_EQ(Run("OPEN WIDE,8"), 0);
+  Boxes boxes;
+  enum Path { kSaveButton, kF10, kEscYes, kNext };
+  static const char *const kPath[] = {"Save", "F10", "Esc+Yes", "Next"};
+  std::map<int, std::string> names;  // record -> name kept
+  std::vector<std::string> appended;
+  int record = 0;
+  for (bool append : {false, true}) {
+    for (Path path : {kSaveButton, kF10, kEscYes, kNext}) {
+      for (bool again : {false, true}) {
+        const std::string typed = std::string(append ? "New " : "Typed ") + kPath[path] + (again ? " again" : "");
+        SCOPED_TRACE(typed);
+        if (!append) record += path == kNext ? 2 : 1;
+        boxes.Clear();
+        const int32_t r = Window(append ? "APPEND" : "EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+          ClickType(w, d, oName, QString::fromStdString(typed));
+          const int32_t shown = w.Session().record;
+          {
+            FileSizeLimit full(static_cast<rlim_t>(append ? fs::file_size(dir_ / "WIDE.DBF") : area_->headerLength));
+            ASSERT_TRUE(full.set);
+            switch (path) {
+              case kSaveButton: ASSERT_TRUE(d.Click(w.BtSp)); break;
+              case kF10: ASSERT_TRUE(d.Key(Qt::Key_F10)); break;
+              case kEscYes: EscYes(d); break;
+              case kNext: ASSERT_TRUE(d.Click(w.BtFw)); break;
+            }
+            ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+          }
+          EXPECT_TRUE(w.isVisible());
+          EXPECT_EQ(w.Session().record, shown);
+          EXPECT_EQ(Text(w, oName), typed);
+          EXPECT_TRUE(w.BtSp->isEnabled());
+          boxes.Clear();
+          if (!again) return;  // left with Cancel and No
+          if (path == kNext) {
+            ASSERT_TRUE(d.Click(w.BtFw));
+            ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + 1; }, 3000));
+            ASSERT_TRUE(d.Key(Qt::Key_Escape));
+          } else {
+            ASSERT_TRUE(d.Key(Qt::Key_F10));
+          }
+          EXPECT_TRUE(d.WaitGone(3000));
+          EXPECT_TRUE(boxes.told.empty());
+        });
+        if (again) EXPECT_EQ(r, 0);
+        else EXPECT_NE(r, 0) << "a window left after a failed save is not told OK";
+        if (again && append) appended.push_back(typed);
+        if (again && !append) names[record] = typed;
+      }
+    }
+  }
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> rows;
+  if (!Rows("WIDE.DBF", {"CNAME"}, rows)) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(rows.size(), 12 + appended.size());
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_EQ(rows[static_cast<size_t>(n - 1)], names.count(n) ? names[n] : "Wide record number " + std::to_string(n)) << n;
+  for (size_t i = 0; i < appended.size(); ++i) EXPECT_EQ(rows[12 + i], appended[i]);
+}
+
+// ---- typing kept by every path that reads the record or shows it again
+
+// TYPED: six fields typed into (C, N, D, L, a combo box and a picture field) and the objects
+// of the paths: a number with a field event, a memo button, a reference to LINKS with a field
+// event, a list filled by a program with an action button, a second page with a list.
+enum : int {
+  tCode = 2, tName = 4, tValue = 6, tSeen = 8, tFlag = 10, tKind = 12, tPic = 14, tN3 = 16, tEvn = 18, tNote = 20,
+  tRef = 22, tUpper = 24, tList = 30, tAction = 32, tPage2 = 40, tList2 = 42
+};
+constexpr int kTyped[] = {tName, tValue, tSeen, tFlag, tKind, tPic};
+
+enum Way {
+  kFieldEvent, kBackspaceNumber, kBackspaceReference, kF7, kMemo, kListAction, kListDoubleClick, kPageChange,
+  kReferenceChoice, kInsert, kDoubleClickReference, kSaveButton, kF10, kEscYes, kCloseBox, kNext, kPageDown, kBack,
+  kPathCount
+};
+const char *const kPathName[] = {"field event", "Backspace on a number", "Backspace on a reference", "F7", "memo button",
+                                 "list action", "list double click", "page change", "reference choice", "Insert",
+                                 "double click on a reference", "Save", "F10", "Esc+Yes", "close box", "Next",
+                                 "Page Down", "Back"};
+
+class TypedPaths : public TypedValues {
+ protected:
+  void WriteTyped(bool rules, int count) {
+    std::vector<std::string> records;
+    for (int n = 1; n <= count; ++n)
+      records.push_back(" " + Padded(std::to_string(n), 5) + Padded("Name " + std::to_string(n), 20) + "  1.00" +
+                        "20200101" + "F" + "1" + Padded("PIC2.JPG", 20) + "100" + "   0" + Padded("", 10) +
+                        "     1" + Padded("", 20) + Padded("", 10));
+    tabletest::WriteBytes(dir_ / "TYPED.DBF",
+                          tabletest::BuildDbf({{"CODE", 'C', 5, 0},   {"CNAME", 'C', 20, 0}, {"NVAL", 'N', 6, 2},
+                                               {"DSEEN", 'D', 8, 0},  {"FLAG", 'L', 1, 0},   {"KIND", 'N', 1, 0},
+                                               {"PIC", 'C', 20, 0},   {"N3", 'N', 3, 0},     {"EVN", 'N', 4, 0},
+                                               {"NOTE", 'M', 10, 0},  {"REF", 'N', 6, 0},    {"UPNAME", 'C', 20, 0},
+                                               {"P2", 'C', 10, 0}},
+                                              records, 0x83));
+    std::vector<uint8_t> memo(512, 0);
+    memo[0] = 1;
+    memo[16] = 3;
+    tabletest::WriteBytes(dir_ / "TYPED.DBT", memo);
+    std::ofstream(dir_ / "TYPED.VX2", std::ios::binary)
+        << "TYPE\tPIC TO GRAPHIC\r\nMEMO\tNOTE FROM TYPED.DBT , 0\r\nPOINT\tREF TO LINKS\r\n"
+           "CHOOSE\tREF WITH UPCASE(NAME) , 0\r\n";
+    std::string form = "PAGES\t2\r\n";
+    auto field = [&](const char *name, int object, int x, int y, int width, int height, int page, bool event) {
+      form += std::string("FLDID\t") + name + "," + std::to_string(object) + (event ? ",0,1" : "") + "\r\nPOSOBJ\t1024," +
+              std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+              std::to_string(height) + "," + std::to_string(page) + "\r\n";
+    };
+    field("CODE", tCode, 130, 40, 100, 1, 1, false);
+    field("CNAME", tName, 130, 80, 250, 1, 1, false);
+    field("NVAL", tValue, 130, 120, 100, 1, 1, false);
+    field("DSEEN", tSeen, 130, 160, 120, 1, 1, false);
+    field("FLAG", tFlag, 130, 200, 120, 20, 1, false);
+    form += "CBOX\t12,\"rot;gruen;blau\",KIND\r\nFLDLBL\t12,\"rot;gruen;blau\",\"red;green;blue\"\r\n"
+            "POSOBJ\t1024,130,240,150,1,1\r\n";
+    field("PIC", tPic, 130, 280, 300, 120, 1, false);
+    field("N3", tN3, 520, 40, 100, 1, 1, true);
+    field("EVN", tEvn, 520, 80, 100, 1, 1, false);
+    field("NOTE", tNote, 520, 120, 150, 1, 1, false);
+    field("REF", tRef, 520, 160, 120, 1, 1, true);
+    field("UPNAME", tUpper, 520, 200, 250, 1, 1, false);
+    form += "LBOX\t30,LIST.PRF,1\r\nPOSOBJ\t1024,520,240,250,5,1\r\n"
+            "LBACTION\t32,30,ACT.PRF,17\r\nPOSOBJ\t1024,520,400,120,1,1\r\nFLDLBL\t1024,\"Los\",\"Go\"\r\n";
+    field("P2", tPage2, 130, 40, 100, 1, 2, false);
+    form += "LBOX\t42,LIST.PRF,1\r\nPOSOBJ\t1024,130,100,250,5,2\r\n";
+    // The chain of the arrow keys runs through the combo box and the picture field.
+    form += "NEXT\t12,14\r\nPREVIOUS\t12,10\r\nPREVIOUS\t14,12\r\nNEXT\t14,16\r\n";
+    if (rules) form += "F7REPL\t50,UPNAME,UPCASE(CNAME),1\r\n";
+    std::ofstream(dir_ / "TYPED.FRM", std::ios::binary) << form;
+    std::ofstream(dir_ / "TYPED.EVT", std::ios::binary) << "MOV EVN,77\r\n";
+    std::ofstream(dir_ / "LIST.PRF", std::ios::binary) << "LB.TOC LBPARAM\r\nLB.ADD 'First entry'\r\nLB.ADD 'Second entry'\r\n";
+    std::ofstream(dir_ / "ACT.PRF", std::ios::binary) << "MOV EVN,5\r\n";
+    tabletest::WriteBytes(dir_ / "LINKS.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0}},
+                                                                  {" " + Padded("Alpha", 20), " " + Padded("Beta", 20),
+                                                                   " " + Padded("Gamma", 20)}));
+    std::ofstream(dir_ / "LINKS.FRM", std::ios::binary) << "PAGES\t1\r\nFLDID\tNAME,2\r\nPOSOBJ\t1024,130,40,200,1,1\r\n";
+    fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "base.jpg", dir_ / "PIC1.JPG", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "gray.jpg", dir_ / "PIC2.JPG", fs::copy_options::overwrite_existing);
+  }
+
+  enum Entry { kClick, kTab, kBacktab, kDown };
+  // The person goes into field object by entry, from the nearest text field before or after.
+  static void Enter(TDBEdit &w, DriveWindow &d, int object, Entry entry) {
+    static const int order[] = {tCode, tName, tValue, tSeen, tFlag, tKind, tPic, tN3};
+    const int at = static_cast<int>(std::find(std::begin(order), std::end(order), object) - std::begin(order));
+    auto text = [](int o) { return o != tFlag && o != tKind; };
+    if (entry == kClick) {
+      if (object == tKind || object == tFlag) return;  // the click below is the entry and the typing
+      ASSERT_TRUE(d.Click(Typed(w, object)));
+    } else {
+      const bool back = entry == kBacktab;
+      int from = at;
+      do from += back ? 1 : -1;
+      while (!text(order[from]));
+      ASSERT_TRUE(d.Click(Typed(w, order[from])));
+      for (int i = from; i != at; i += back ? -1 : 1)
+        ASSERT_TRUE(d.Key(entry == kDown ? Qt::Key_Down : back ? Qt::Key_Backtab : Qt::Key_Tab));
+    }
+    ASSERT_TRUE(Has(w, object)) << object;
+    if (text(object)) EXPECT_TRUE(SelectedWhole(w, object) || Edit(w, object)->toPlainText().isEmpty()) << object;
+  }
+  // The six fields typed, each entered its own way.
+  static void TypeSix(TDBEdit &w, DriveWindow &d, int row) {
+    for (int k = 0; k < 6; ++k) {
+      const int object = kTyped[k];
+      const Entry entry = static_cast<Entry>((row + k) % 4);
+      SCOPED_TRACE("typed into " + std::to_string(object) + " entered by " + std::to_string(entry));
+      ASSERT_NO_FATAL_FAILURE(Enter(w, d, object, entry));
+      switch (object) {
+        case tName: ASSERT_TRUE(d.Type("Typed name")); break;
+        case tValue: ASSERT_TRUE(d.Type("12,5")); break;
+        case tSeen: ASSERT_TRUE(d.Type("15.03.2024")); break;
+        case tPic: ASSERT_TRUE(d.Type("PIC1.JPG")); break;
+        case tFlag:
+          if (entry == kClick) ASSERT_TRUE(d.Click(w.ObjectControl(tFlag)));
+          else ASSERT_TRUE(d.Key(Qt::Key_Space));
+          break;
+        case tKind:
+          if (entry == kClick) ASSERT_TRUE(DriveWindow::ChooseLine(qobject_cast<QComboBox *>(w.ObjectControl(tKind)), 3));
+          else ASSERT_TRUE(d.Type("b"));
+          break;
+      }
+    }
+  }
+  // What was typed, as the window shows it.
+  static void ShowsSix(TDBEdit &w) {
+    EXPECT_EQ(Text(w, tName), "Typed name");
+    EXPECT_EQ(Text(w, tSeen), "15.03.2024");
+    EXPECT_EQ(Text(w, tPic), "PIC1.JPG");
+    // A number not left yet shows what was typed.
+    EXPECT_TRUE(Text(w, tValue) == "12.50" || Text(w, tValue) == "12,5") << Text(w, tValue);
+    EXPECT_TRUE(qobject_cast<QCheckBox *>(w.ObjectControl(tFlag))->isChecked());
+    EXPECT_EQ(qobject_cast<QComboBox *>(w.ObjectControl(tKind))->currentIndex(), 3);
+  }
+  // One row: the six fields typed, then the path. The record the row keeps (in APPEND the
+  // number it gets); the EVN it should hold.
+  void Row(bool append, int row, Way path, int record, int &kept, int &evn) {
+    SCOPED_TRACE(std::string(kPathName[path]) + (append ? ", APPEND" : ", EDIT ") + (append ? "" : std::to_string(record)));
+    kept = record;
+    // The field events run also when the person passes through N3 or REF once the record is
+    // changed: EVN is checked only where the path sets it.
+    evn = -1;
+    bool closed = false;
+    const int32_t r = Window(append ? "APPEND" : "EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+      const int32_t shown = w.Session().record;
+      kept = shown;
+      ASSERT_NO_FATAL_FAILURE(TypeSix(w, d, row));
+      ShowsSix(w);
+      // A window of LINKS over the form: left with Cancel, or a new record named and saved.
+      auto linked = [&](bool expected) {
+        return std::make_unique<ModalAnswer>(
+            "TDBEdit",
+            [expected](QWidget *q) {
+              auto &l = *static_cast<TDBEdit *>(q);
+              DriveWindow ld(q);
+              EXPECT_TRUE(expected);
+              if (l.Session().mode.append) {
+                ASSERT_TRUE(ld.Type("Linked"));
+                ASSERT_TRUE(ld.Key(Qt::Key_F10));
+              } else {
+                ASSERT_TRUE(ld.Click(l.BtAb));
+              }
+            },
+            &w);
+      };
+      auto choose = [&] {
+        return std::make_unique<ModalAnswer>("THSelect", [](QWidget *q) {
+          DriveWindow sd(q);
+          ASSERT_TRUE(sd.Key(Qt::Key_Down));
+          ASSERT_TRUE(sd.Key(Qt::Key_Return));
+        });
+      };
+      switch (path) {
+        case kFieldEvent:
+          ClickType(w, d, tN3, "42");
+          ASSERT_TRUE(d.Key(Qt::Key_Tab));
+          EXPECT_EQ(Text(w, tEvn), "77");
+          evn = 77;
+          break;
+        case kBackspaceNumber:
+          ASSERT_TRUE(d.Click(Typed(w, tEvn)));
+          ASSERT_TRUE(d.Key(Qt::Key_Backspace));
+          EXPECT_EQ(Text(w, tEvn), "0");
+          evn = 0;
+          break;
+        case kBackspaceReference:
+          ASSERT_TRUE(d.Click(Typed(w, tRef)));
+          ASSERT_TRUE(d.Key(Qt::Key_Backspace));
+          EXPECT_EQ(Text(w, tEvn), "77");
+          evn = 77;
+          break;
+        case kF7:
+          ASSERT_TRUE(d.Click(Typed(w, tUpper)));
+          ASSERT_TRUE(d.Key(Qt::Key_F7));
+          break;
+        case kMemo: {
+          ModalAnswer editor("TEditText", [](QWidget *q) {
+            auto *e = static_cast<TEditText *>(q);
+            DriveWindow ed(q);
+            ASSERT_TRUE(ed.Click(e->MemPrg->viewport()));
+            ASSERT_TRUE(ed.Type("Memo text"));
+            ASSERT_TRUE(ed.Click(e->Button1));
+          });
+          ASSERT_TRUE(d.Click(w.ObjectControl(tNote)));
+          EXPECT_TRUE(editor.Done());
+          break;
+        }
+        case kListAction: {
+          auto *list = qobject_cast<QListWidget *>(w.ObjectControl(tList));
+          ASSERT_NE(list, nullptr);
+          ASSERT_TRUE(DriveWindow::ClickRow(list, 0));
+          ASSERT_TRUE(d.Click(w.ObjectControl(tAction)));
+          EXPECT_EQ(Text(w, tEvn), "5");
+          evn = 5;
+          break;
+        }
+        case kListDoubleClick: {
+          auto *list = qobject_cast<QListWidget *>(w.ObjectControl(tList));
+          ASSERT_NE(list, nullptr);
+          ASSERT_TRUE(DriveWindow::DoubleClickRow(list, 1));
+          break;
+        }
+        case kPageChange: {
+          QTabBar *bar = w.PC->tabBar();
+          ASSERT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(1).center()));
+          ASSERT_EQ(w.PC->currentIndex(), 1);
+          ClickType(w, d, tPage2, "p2");
+          ASSERT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(0).center()));
+          ASSERT_EQ(w.PC->currentIndex(), 0);
+          break;
+        }
+        case kReferenceChoice: {
+          auto select = choose();
+          ASSERT_TRUE(d.Click(Typed(w, tRef)));
+          ASSERT_TRUE(d.Key(Qt::Key_Return));
+          EXPECT_TRUE(select->Done());
+          EXPECT_EQ(Text(w, tEvn), "77");
+          evn = 77;
+          break;
+        }
+        case kInsert: {
+          auto nested = linked(true);
+          ASSERT_TRUE(d.Click(Typed(w, tRef)));
+          ASSERT_TRUE(d.Key(Qt::Key_Insert));
+          EXPECT_TRUE(nested->Done());
+          break;
+        }
+        case kDoubleClickReference: {
+          // A reference to a record edits it; an empty one chooses one.
+          auto nested = linked(true);
+          auto select = choose();
+          ASSERT_TRUE(DriveWindow::DoubleClick(Typed(w, tRef)));
+          EXPECT_TRUE(nested->Done() || select->Done());
+          break;
+        }
+        case kSaveButton: ASSERT_TRUE(d.Click(w.BtSp)); break;
+        case kF10: ASSERT_TRUE(d.Key(Qt::Key_F10)); break;
+        case kEscYes: EscYes(d); break;
+        case kCloseBox: {
+          bool asked = false;
+          ModalAnswer yes("TFormSub1", [&](QWidget *q) {
+            asked = true;
+            DriveWindow::Click(static_cast<TFormSub1 *>(q)->Button1);
+          });
+          ASSERT_TRUE(d.CloseByFrame());
+          ASSERT_TRUE(wintest::WaitUntil([&] { return asked; }, 3000));
+          break;
+        }
+        case kNext: case kPageDown: case kBack:
+          if (path == kNext) ASSERT_TRUE(d.Click(w.BtFw));
+          else if (path == kPageDown) ASSERT_TRUE(d.Key(Qt::Key_PageDown));
+          else ASSERT_TRUE(d.Click(w.BtBw));
+          ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + (path == kBack ? -1 : 1); }, 3000));
+          // A rule that fills a field of the record moved to is a change of its own.
+          if (!rules_) EXPECT_FALSE(w.BtSp->isEnabled());
+          ASSERT_TRUE(d.Click(w.BtAb));
+          break;
+        case kPathCount: break;
+      }
+      if (w.isVisible() && w.Session().record == shown) {
+        ShowsSix(w);
+        ASSERT_TRUE(d.Key(Qt::Key_F10));
+      }
+      closed = d.WaitGone(3000);
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(closed);
+  }
+
+  // The rows of every path in one kind of form and window; the records read back.
+  void AllPaths(bool rules, bool append) {
+    rules_ = rules;
+    const int count = 3 * kPathCount + 2;
+    WriteTyped(rules, count);
+    ASSERT_EQ(Run("OPEN TYPED,8"), 0);
+    Boxes boxes;
+    std::map<int, std::pair<Way, int>> rows;  // record -> path, EVN
+    for (int p = 0; p < kPathCount; ++p) {
+      const Way path = static_cast<Way>(p);
+      if (append && path == kBack) continue;  // no way back from a new record
+      int kept = 0, evn = 0;
+      ASSERT_NO_FATAL_FAILURE(Row(append, p, path, 3 * p + 2, kept, evn));
+      rows[kept] = {path, evn};
+      EXPECT_TRUE(boxes.told.empty()) << kPathName[p] << ": " << boxes.told[0];
+      boxes.Clear();
+    }
+    ASSERT_EQ(Run("CLOSE ALL"), 0);
+    std::vector<std::string> read;
+    if (!Rows("TYPED.DBF", {"CNAME", "NVAL", "DSEEN", "FLAG", "KIND", "PIC", "EVN", "UPNAME", "P2", "NOTE"}, read))
+      GTEST_SKIP() << "python3-dbfread is missing";
+    for (const auto &[record, what] : rows) {
+      SCOPED_TRACE(std::string(kPathName[what.first]) + ", record " + std::to_string(record));
+      ASSERT_LE(record, static_cast<int>(read.size()));
+      const std::string upper = rules ? "TYPED NAME" : "";
+      const std::string note = what.first == kMemo ? "Memo text" : "";
+      const std::string page2 = what.first == kPageChange ? "p2" : "";
+      std::vector<std::string> got;
+      const std::string line = read[static_cast<size_t>(record - 1)];
+      for (size_t at = 0;;) {
+        const size_t bar = line.find('|', at);
+        got.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+      }
+      ASSERT_EQ(got.size(), 10u) << line;
+      EXPECT_EQ(got[0] + "|" + got[1] + "|" + got[2] + "|" + got[3] + "|" + got[4] + "|" + got[5],
+                "Typed name|12.50|2024-03-15|True|3|PIC1.JPG");
+      if (what.second >= 0) EXPECT_EQ(got[6], std::to_string(what.second));
+      EXPECT_EQ(got[7], upper);
+      EXPECT_EQ(got[8], page2);
+      EXPECT_EQ(TrimmedCopy(got[9]), note);
+    }
+  }
+  bool rules_ = false;
+};
+
+TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInEditWithoutRules) { AllPaths(false, false); }
+TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInAppendWithoutRules) { AllPaths(false, true); }
+TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInEditWithRules) { AllPaths(true, false); }
+TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInAppendWithRules) { AllPaths(true, true); }
+
+}  // namespace
