@@ -367,6 +367,7 @@ TEST_F(TypedValues, TheIssueRowsShowAndKeepWhatWasTyped) {
               EXPECT_TRUE(boxes.Told(MsgText(2351) + " NBIG: 99999999"));
               EXPECT_TRUE(w.isVisible());
               EXPECT_EQ(Text(w, oNBig), "4.5000");
+              EXPECT_TRUE(SelectedWhole(w, oNBig));
               EXPECT_EQ(Text(w, oName), "Three");
               ASSERT_TRUE(d.Key(Qt::Key_F10));
               EXPECT_TRUE(d.WaitGone(3000));
