@@ -526,10 +526,11 @@ void TDBEdit::ShowValues(int only, bool changedOnly) {
       if (v.colourSet || v.invalid) HideSelectionWithoutFocus(m);
       if (!v.fontName.empty()) ApplyFont(m, v.fontName, spec.fontSize, spec.fontStyle);
       const FormObject &o = s_.form->Obj(spec.object);
-      // A value the window puts into the field being typed in (Backspace on a number, a
-      // field event, a rule, a number refused) is replaced by what is typed next, as on
+      // A value the shown window puts into the field being typed in (Backspace on a number,
+      // a field event, a rule, a number refused) is replaced by what is typed next, as on
       // entering the field; also while a box over the window still has the focus.
-      if (differs && focusWidget() == m && !m->isReadOnly() && !s_.mode.design && SelectsWholeOnEntry(o.ObjType))
+      if (differs && isVisible() && focusWidget() == m && !m->isReadOnly() && !s_.mode.design &&
+          SelectsWholeOnEntry(o.ObjType))
         SelectWholeText(m);
       std::string info;
       if (o.ObjType == fotGraphField && (differs || !changedOnly) && o.LinkedObject >= 1 &&

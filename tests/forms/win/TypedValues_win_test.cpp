@@ -210,6 +210,12 @@ class TypedValues : public FormWindowTest {
                                                                   {"NBIG", 'N', 12, 4}, {"EVN", 'N', 4, 0},
                                                                   {"FLAG", 'L', 1, 0}},
                                                                  records));
+    WriteWideForm(false);
+    std::ofstream(dir_ / "WIDE.EVT", std::ios::binary) << "MOV EVN,77\r\n";
+  }
+  // The form of WIDE; with rules, one that runs on entering and leaving every field and
+  // changes nothing (C1 is X already).
+  void WriteWideForm(bool rules) {
     std::string form = "PAGES\t1\r\n";
     const char *const names[] = {"C1", "CNAME", "N1", "N3", "NBIG", "EVN", "FLAG"};
     for (int i = 0; i < 7; ++i) {
@@ -219,8 +225,8 @@ class TypedValues : public FormWindowTest {
       form += std::string("FLDID\t") + names[i] + "," + std::to_string(label + 1) + (i == 3 ? ",0,1" : "") + "\r\n";
       form += "POSOBJ\t1024,130," + std::to_string(y) + "," + (i == 1 ? "300" : "120") + ",1,1\r\n";
     }
-    std::ofstream(dir_ / "WIDE.FRM", std::ios::binary) << form;
-    std::ofstream(dir_ / "WIDE.EVT", std::ios::binary) << "MOV EVN,77\r\n";
+    if (rules) form += "F7REPL\t50,C1,'X',1\r\n";
+    std::ofstream(dir_ / "WIDE.FRM", std::ios::binary | std::ios::trunc) << form;
   }
   std::vector<std::string> WideRows() {
     std::vector<std::string> rows;
@@ -516,17 +522,17 @@ TEST_F(TypedValues, AFieldLeftShowsNoSelection) {
 
 // Numbers at the edge of their fields, one digit over, negative at the edge and rounded, in
 // N(1), N(3), N(5,2), N(6,2) and N(12,4), each field left by Tab, a click, F10, Esc and Yes, or
-// Next: what the field shows after it was left is what the table keeps. A number its field
-// cannot hold is refused with the field named, and the field holds its value again; digits
-// past the width of the field do not go in as they are typed; a number alone of "-" goes back
-// without a word.
+// Next (Tab and the click also in a form with replace rules): what the field shows after it
+// was left is what the table keeps. A number its field cannot hold is refused with the field
+// named, and the field holds its value again; digits past the width of the field do not go
+// in as they are typed; a number alone of "-" goes back without a word.
 TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
   enum : int { oCode = 2 };
   static const char *const kNames[] = {"N1", "N3", "N52", "N62", "NBIG"};
   static const char *const kHeld[] = {"5", "123", "12.34", "123.45", "1234.5678"};
   const std::vector<tabletest::RawField> fields = {{"CODE", 'C', 5, 0},  {"N1", 'N', 1, 0},  {"N3", 'N', 3, 0},
                                                    {"N52", 'N', 5, 2},   {"N62", 'N', 6, 2}, {"NBIG", 'N', 12, 4}};
-  const int kRecords = 90;
+  const int kRecords = 100;
   std::vector<std::string> records;
   for (int n = 1; n <= kRecords; ++n) {
     std::string r = " " + Padded(std::to_string(n), 5);
@@ -538,7 +544,11 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
   for (int f = 0; f < 5; ++f)
     form += std::string("FLDID\t") + kNames[f] + "," + std::to_string(4 + 2 * f) + "\r\nPOSOBJ\t1024,130," +
             std::to_string(80 + 40 * f) + ",150,1,1\r\n";
-  std::ofstream(dir_ / "NUMS.FRM", std::ios::binary) << form;
+  // With rules: one that runs on entering and leaving every field and changes nothing.
+  auto writeForm = [&](bool rules) {
+    std::ofstream(dir_ / "NUMS.FRM", std::ios::binary | std::ios::trunc) << form << (rules ? "F7REPL\t50,CODE,CODE,1\r\n" : "");
+  };
+  writeForm(false);
   ASSERT_EQ(Run("OPEN NUMS,8"), 0);
   struct Cell {
     const char *typed;
@@ -589,9 +599,12 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
   };
   int record = 0;
   for (const Case &k : cases) {
-    // Tab and a click: the five fields in one window.
-    for (Leave leave : {kTab, kClick}) {
-      SCOPED_TRACE(std::string(k.name) + ", " + kLeave[leave]);
+    // Tab and a click: the five fields in one window, in a form without and with rules.
+    for (int variant = 0; variant < 4; ++variant) {
+      const Leave leave = variant % 2 ? kClick : kTab;
+      const bool rules = variant >= 2;
+      writeForm(rules);
+      SCOPED_TRACE(std::string(k.name) + ", " + kLeave[leave] + (rules ? ", with rules" : ""));
       ++record;
       EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
                   for (int f = 0; f < 5; ++f) {
@@ -607,6 +620,7 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
                 0);
       for (int f = 0; f < 5; ++f) kept(record)[static_cast<size_t>(f)] = k.cells[f].shown;
     }
+    writeForm(false);
     // F10, Esc and Yes, Next: a window for each field. A refusal keeps the window on the
     // record for a look; F10 then saves what is shown.
     for (Leave leave : {kF10, kEscYes, kNext}) {
@@ -652,11 +666,13 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
 }
 
 // A save the table refuses (the disk full, as the file-size limit makes it) by the Save
-// button, F10, Esc and Yes or Next, in EDIT and APPEND: the error is shown, the window stays
-// open on the typed record with Save enabled. Left unsaved, nothing of it reaches the table
-// and the command is not told OK; saved again with room, it is written and told OK.
+// button, F10, Esc and Yes or Next, in EDIT and APPEND, in a form without and with replace
+// rules: the error is shown, the window stays open on the typed record with Save enabled.
+// Left unsaved, nothing of it reaches the table and the command is not told OK; saved again
+// with room, it is written and told OK.
 TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
-  WriteWide(12);
+  const int kRecords = 24;
+  WriteWide(kRecords);
   ASSERT_EQ(Run("OPEN WIDE,8"), 0);
   Boxes boxes;
   enum Path { kSaveButton, kF10, kEscYes, kNext };
@@ -664,10 +680,13 @@ TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
   std::map<int, std::string> names;  // record -> name kept
   std::vector<std::string> appended;
   int record = 0;
-  for (bool append : {false, true}) {
+  for (int variant = 0; variant < 4; ++variant) {
+    const bool append = variant % 2, rules = variant >= 2;
+    WriteWideForm(rules);
     for (Path path : {kSaveButton, kF10, kEscYes, kNext}) {
       for (bool again : {false, true}) {
-        const std::string typed = std::string(append ? "New " : "Typed ") + kPath[path] + (again ? " again" : "");
+        const std::string typed = std::string(append ? "New " : "Typed ") + kPath[path] + (again ? " again" : "") +
+                                  (rules ? " r" : "");
         SCOPED_TRACE(typed);
         if (!append) record += path == kNext ? 2 : 1;
         boxes.Clear();
@@ -675,7 +694,8 @@ TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
           ClickType(w, d, oName, QString::fromStdString(typed));
           const int32_t shown = w.Session().record;
           {
-            FileSizeLimit full(static_cast<rlim_t>(append ? fs::file_size(dir_ / "WIDE.DBF") : area_->headerLength));
+            // Nothing more goes into the file, or nothing past its header.
+            FileSizeLimit full(static_cast<rlim_t>(append ? fs::file_size(dir_ / "WIDE.DBF") : w.Session().area->headerLength));
             ASSERT_TRUE(full.set);
             switch (path) {
               case kSaveButton: ASSERT_TRUE(d.Click(w.BtSp)); break;
@@ -694,7 +714,8 @@ TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
           if (path == kNext) {
             ASSERT_TRUE(d.Click(w.BtFw));
             ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + 1; }, 3000));
-            ASSERT_TRUE(d.Key(Qt::Key_Escape));
+            // A rule may fill the new record: Cancel leaves it unasked.
+            ASSERT_TRUE(d.Click(w.BtAb));
           } else {
             ASSERT_TRUE(d.Key(Qt::Key_F10));
           }
@@ -708,13 +729,14 @@ TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
       }
     }
   }
+  ASSERT_LE(record + 1, kRecords);
   ASSERT_EQ(Run("CLOSE ALL"), 0);
   std::vector<std::string> rows;
   if (!Rows("WIDE.DBF", {"CNAME"}, rows)) GTEST_SKIP() << "python3-dbfread is missing";
-  ASSERT_EQ(rows.size(), 12 + appended.size());
-  for (int n = 1; n <= 12; ++n)
+  ASSERT_EQ(rows.size(), kRecords + appended.size());
+  for (int n = 1; n <= kRecords; ++n)
     EXPECT_EQ(rows[static_cast<size_t>(n - 1)], names.count(n) ? names[n] : "Wide record number " + std::to_string(n)) << n;
-  for (size_t i = 0; i < appended.size(); ++i) EXPECT_EQ(rows[12 + i], appended[i]);
+  for (size_t i = 0; i < appended.size(); ++i) EXPECT_EQ(rows[kRecords + i], appended[i]);
 }
 
 // ---- typing kept by every path that reads the record or shows it again
