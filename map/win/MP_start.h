@@ -157,8 +157,15 @@ class TAllMap : public TForm {
   // Lays the tool groups out in rows of the width (with place) and returns the strip's height.
   int PlaceTools(int width, bool place);
   static int ToolWidth(QWidget *w);
-  // The status fields' widths: their shares of the width, widened to hold their texts.
+  // The status fields' widths: their shares of the width, widened to hold the longest text
+  // each can show; a second row when they do not fit in one.
   void LayoutStatus();
+  // Lays the fields out for the width (with place) and returns the status bar's height.
+  int PlaceStatus(int width, bool place);
+  // The texts each field can show, the longest of them deciding its width.
+  std::array<std::vector<std::string>, 5> StatusTexts() const;
+  // The width below which a status text would be cut.
+  int MinimumWidth();
   void ShowGridSteps();
   void ShowTopoControls();
   void ShowDetailLevel();
