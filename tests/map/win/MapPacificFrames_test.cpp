@@ -23,6 +23,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "map/MP_ini.h"
 #include "map/MapContext.h"
 #include "map/MapLayers.h"
 #include "map/MapObjects.h"
@@ -203,7 +204,7 @@ class MapPacificFrames : public MapWindowFixture {
   }
 
   // The frame the view shows, in the labels' degrees.
-  static Edges Shown(const MapView &v) {
+  static Edges ShownEdges(const MapView &v) {
     const MapFrame f = FrameAsRead(v);
     auto lon = [](int64_t x) { return (static_cast<double>(x) - 648000) / 3600; };
     auto lat = [](int64_t y) { return (324000 - static_cast<double>(y)) / 3600; };
@@ -306,7 +307,7 @@ TEST_F(MapPacificFrames, TypedInTheFrameDialog) {
         continue;
       }
       EXPECT_TRUE(typed.note.isEmpty());
-      const Edges shown = Shown(w->View());
+      const Edges shown = ShownEdges(w->View());
       EXPECT_DOUBLE_EQ(shown.west, p.frame.west);
       EXPECT_DOUBLE_EQ(shown.east, p.frame.east);
       EXPECT_DOUBLE_EQ(shown.south, p.frame.south);
@@ -345,7 +346,7 @@ TEST_F(MapPacificFrames, BandDraggedAndReadBack) {
       ASSERT_TRUE(DriveWindow::Move(w->MapArea(), to));
       ASSERT_TRUE(DriveWindow::Release(w->MapArea(), to));
       ASSERT_LT(w->View().DX, kWorldWidth / 2) << "a band's frame";
-      const Edges shown = Shown(w->View());
+      const Edges shown = ShownEdges(w->View());
       // The area inside the frame: its west edge east of the frame's, its east edge west of it.
       auto east = [&](double a, double b) { return std::fmod(b - a + 720, 360) < 180; };
       EXPECT_TRUE(east(shown.west, p.area.west)) << shown.west;
@@ -377,7 +378,7 @@ TEST_F(MapPacificFrames, FrameLineOfAScript) {
       EXPECT_EQ(MapCtx.Center, pacific) << "the window's view is back";
       const bool whole = pacific ? !p.acrossZero : !p.acrossDateLine;
       if (whole) {
-        const Edges shown = Shown(w->View());
+        const Edges shown = ShownEdges(w->View());
         EXPECT_DOUBLE_EQ(shown.west, p.frame.west);
         EXPECT_DOUBLE_EQ(shown.east, p.frame.east);
       } else {
@@ -426,6 +427,77 @@ TEST_F(MapPacificFrames, TheSampleScriptWritesEuropeInEitherView) {
     }
   EXPECT_GT(coastPixels, pictures[1].width() * 2) << "the coasts of western Europe";
   EXPECT_LT(differing, pictures[1].width()) << "the same map in either view";
+}
+
+// Edit mode in the Pacific view: a press on an object near the date line picks it, and the
+// release puts it where the position under the mouse reads, in the labels' longitudes.
+TEST_F(MapPacificFrames, EditModeMovesAnObjectAcrossTheDateLine) {
+  TAllMap *w = Open(true);
+  ASSERT_NE(w, nullptr);
+  WriteAll(work_ + "POINT.PTM", "128,,empty,Here," + Dms(10, 'N', 'S') + "," + Dms(175, 'E', 'W') + "\r\n");
+  ModalAnswer open("MapFileDialog", [this](QWidget *d) { wintest::AnswerFileDialog(d, work_ + "POINT.PTM"); });
+  ASSERT_TRUE(DriveWindow(w).ChooseAction(w->Action("MnLoadText")));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return open.Done() && ListCount(MapObjects) == 13; }))
+      << ListCount(MapObjects) << " " << open.Done() << (Boxes().empty() ? "" : Boxes().front()) << (maptest::Shown().empty() ? "" : maptest::Shown().front());
+  const int32_t n = ListCount(MapObjects);
+  ASSERT_TRUE(DriveWindow::Click(w->findChild<QToolButton *>(QStringLiteral("ImgEdit"))));
+  ASSERT_TRUE(w->State().EditMode);
+  const auto &f = w->State().LastFrame;
+  const int side = w->MapArea()->width();
+  auto at = [&](double lon, double lat) {
+    return QPoint(static_cast<int>((ViewX(static_cast<int64_t>(std::lround(648000 + lon * 3600))) - f[0]) * side / f[2]),
+                  static_cast<int>((static_cast<int64_t>(324000 - lat * 3600) - f[1]) * side / f[3]));
+  };
+  const QPoint from = at(175, 10), to = at(-172, 20);
+  ASSERT_TRUE(DriveWindow::Move(w->MapArea(), from));
+  ASSERT_TRUE(DriveWindow::Press(w->MapArea(), from));
+  EXPECT_EQ(w->SelectedObject(), n);
+  EXPECT_EQ(ToWin1252(w->StatusField(4)->text()), "Pos " + std::to_string(n) + " - " + w->PositionText(from.x(), from.y()));
+  ASSERT_TRUE(DriveWindow::Move(w->MapArea(), to));
+  const std::string read = w->PositionText(to.x(), to.y());
+  ASSERT_TRUE(DriveWindow::Release(w->MapArea(), to));
+  const MapObject moved = GetMapObject(n);
+  std::string lat, lon;
+  ArcSecToText(static_cast<int32_t>(moved.Y), true, true, false, -1, false, lat);
+  ArcSecToText(static_cast<int32_t>(moved.X), false, true, false, -1, false, lon);
+  EXPECT_EQ(lat + " * " + lon, read);
+  EXPECT_NEAR(moved.X, static_cast<double>(Lon(-172)), 2 * 3600.0 * 360 / side);
+  EXPECT_TRUE(MapCtx.FileModified[MapCtx.LoadedFileCount]);
+}
+
+// The frame is kept at the close as the labels read it: the Pacific view starts again on it;
+// a start in the normal view, which cannot show it whole, shows the world.
+TEST_F(MapPacificFrames, TheFrameKeptAtTheCloseComesBack) {
+  TAllMap *w = Open(true);
+  ASSERT_NE(w, nullptr);
+  const Place &p = kPlaces[1];  // across 180
+  ASSERT_TRUE(TypeFrame(w, p.frame).ok);
+  const MapView shown = w->View();
+  win_.reset();
+  EXPECT_EQ(MapCtx.FrameX1, Lon(p.frame.west));
+  EXPECT_EQ(MapCtx.FrameX2, Lon(p.frame.east));
+  FreeObjectArray();
+  ResetMapContext();
+  w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(MapCtx.Center);
+  EXPECT_EQ(w->View().X1, shown.X1);
+  EXPECT_EQ(w->View().X2, shown.X2);
+  EXPECT_EQ(w->View().Y1, shown.Y1);
+  // The same configuration in the normal view.
+  win_.reset();
+  MapCtx.Center = false;
+  MapCtx.FrameX1 = static_cast<int32_t>(Lon(p.frame.west));
+  MapCtx.FrameX2 = static_cast<int32_t>(Lon(p.frame.east));
+  ASSERT_EQ(ReadWriteMapConfig(1), 0);
+  FreeObjectArray();
+  ResetMapContext();
+  w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(MapCtx.Center);
+  EXPECT_EQ(w->View().X1, 0);
+  EXPECT_EQ(w->View().X2, kWorldWidth);
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 }
 
 }  // namespace

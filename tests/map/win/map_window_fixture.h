@@ -65,7 +65,9 @@ inline void ChooseView(TAllMap *w, bool pacific) {
   wintest::ModalAnswer answer("MapOptions", [pacific](QWidget *d) {
     auto *box = d->findChild<QCheckBox *>(QStringLiteral("CbCenter"));
     ASSERT_NE(box, nullptr);
-    if (box->isChecked() == pacific) EXPECT_TRUE(PressOnItsPage(box));
+    if (box->isChecked() == pacific) {
+      EXPECT_TRUE(PressOnItsPage(box));
+    }
     EXPECT_EQ(box->isChecked(), !pacific);
     EXPECT_TRUE(PressOnItsPage(d->findChild<QWidget *>(QStringLiteral("Button5"))));
   });
