@@ -133,6 +133,8 @@ class TAllMap : public TForm {
   const vxgdi::Page &MapPage() const { return page_; }
   TMapArea *MapArea() const { return area_; }
   QLabel *StatusField(int i) const { return status_[i]; }
+  // The texts each status field can show; the longest of them decides its width.
+  std::array<std::vector<std::string>, 5> StatusTexts() const;
   QLabel *DetailLabel() const { return LbDetails; }
   QLabel *TopoLabel() const { return LbTopo; }
   QLabel *RasterLabel(int i) const { return i == 1 ? LbRaster1 : LbRaster2; }
@@ -162,8 +164,6 @@ class TAllMap : public TForm {
   void LayoutStatus();
   // Lays the fields out for the width (with place) and returns the status bar's height.
   int PlaceStatus(int width, bool place);
-  // The texts each field can show, the longest of them deciding its width.
-  std::array<std::vector<std::string>, 5> StatusTexts() const;
   // The width below which a status text would be cut.
   int MinimumWidth();
   void ShowGridSteps();
