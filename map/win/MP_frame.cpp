@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <utility>
 
 #include "map/MapContext.h"
+#include "map/win/MapTextFit.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -58,9 +60,8 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
   BtName->setGeometry(220, 224, 130, 26);
   connect(BtName, &QPushButton::clicked, this, [this] { BtNameClick(); });
   LbFile = new QLabel(QStringLiteral("No file."), this);
-  // A long path wraps rather than losing its end.
-  LbFile->setWordWrap(true);
-  LbFile->setGeometry(12, 254, 340, 44);
+  LbFile->setObjectName(QStringLiteral("LbFile"));
+  LbFile->setGeometry(12, 254, 340, 24);
   for (QWidget *w : std::initializer_list<QWidget *>{LbBitmap, Edit1, BtName, LbFile}) w->hide();
   BtOK = new QPushButton(QStringLiteral("OK"), this);
   BtAbbr = new QPushButton(Q(MapMsgText(179)), this);
@@ -76,13 +77,13 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
 void TMapFrame::PlaceButtons(int top) {
   BtOK->setGeometry(150, top, 96, 28);
   BtAbbr->setGeometry(254, top, 96, 28);
-  resize(364, top + 40);
+  resize(std::max(364, LbFile->geometry().right() + 13), top + 40);
 }
 
 void TMapFrame::SetBitmapMode() {
   bitmapMode_ = true;
   SetCaption(MapMsgText(2028));
-  PlaceButtons(306);
+  PlaceButtons(290);
   CenterOnScreen(this);
   for (QWidget *w : std::initializer_list<QWidget *>{LbBitmap, Edit1, BtName, LbFile}) w->show();
   LbFile->setText(QStringLiteral("No file."));
@@ -150,7 +151,8 @@ void TMapFrame::ChooseFile(const std::string &path) {
   if (fileName_) *fileName_ = path;
   const size_t cut = path.find_last_of("/\\");
   MapCtx.LastMapImportDir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  LbFile->setText(Q("File : " + path));
+  // A long path widens the dialog rather than losing its end.
+  ShowWhole(LbFile, Q("File : " + path));
   anychange();
 }
 
