@@ -609,6 +609,15 @@ TEST_F(FrameDialog, BitmapModeNeedsNameAndFile) {
   EXPECT_EQ(file, "/pics/alps.jpg");
   EXPECT_EQ(name, "Alps");
   EXPECT_EQ(MapCtx.LastMapImportDir, "/pics/");
+  // A long path is shown whole: the dialog grows to hold it.
+  const std::string path = "/home/researcher/Pictures/Geological survey of Franconia 1:25000/sheet 6233 Ebermannstadt.jpg";
+  d.ChooseFile(path);
+  auto *label = d.findChild<QLabel *>(QStringLiteral("LbFile"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(ToWin1252(label->text()), "File : " + path);
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+  EXPECT_TRUE(d.rect().contains(label->geometry()));
+  EXPECT_TRUE(d.rect().contains(d.OkButton()->geometry()));
 }
 
 TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
