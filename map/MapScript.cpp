@@ -75,11 +75,12 @@ ScriptLine Frame(std::string_view args, MapView &view) {
     *targets[i] = v;
   }
   MapFrame shown = f;
-  FrameFit fit = LongitudesToView(shown);
+  bool center = MapCtx.Center;
+  FrameFit fit = LongitudesToView(shown, center);
   if (fit == FrameFit::Normal || fit == FrameFit::Pacific) {
-    MapCtx.Center = fit == FrameFit::Pacific;
+    center = fit == FrameFit::Pacific;
     shown = f;
-    fit = LongitudesToView(shown);
+    fit = LongitudesToView(shown, center);
   }
   if (fit == FrameFit::Nowhere) {
     PushErr(60040401, 0, TrimmedCopy(args));
@@ -89,7 +90,12 @@ ScriptLine Frame(std::string_view args, MapView &view) {
     PushErr(60040101, 0, TrimmedCopy(args));
     return ScriptLine::Done;
   }
-  if (ValidateFrame(shown) == 0) SetMapFrame(view, shown, false, true, false);
+  // A frame the check refuses leaves the view as well as the frame as they were: the frame
+  // shown is in the view's x.
+  if (ValidateFrame(shown) != 0) return ScriptLine::Done;
+  const bool was = MapCtx.Center;
+  MapCtx.Center = center;
+  if (SetMapFrame(view, shown, false, true, false) != 0) MapCtx.Center = was;
   return ScriptLine::Done;
 }
 

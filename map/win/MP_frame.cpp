@@ -103,6 +103,9 @@ void TMapFrame::SetEdge(int edge, int deg, int min, int sec, int hemisphereItem)
 void TMapFrame::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   anychange();
+  // The field focused as the dialog opens is entered whole: the first keys typed replace the
+  // north edge shown, as in a field entered by Tab.
+  fields_[0][0]->selectAll();
 }
 
 // messages: 1894, 1895, 1896, 1897

@@ -168,6 +168,49 @@ TEST_F(MapScript, AFrameDrawsInTheViewThatShowsItAndTheViewComesBack) {
   MapCtx.Center = false;
 }
 
+// A FRAME the check refuses (beyond 80 degrees, or north and south on one parallel) changes
+// nothing: the next REFRESH draws the frame and the view of before, also where the refused
+// frame lay across the seam of the view shown.
+TEST_F(MapScript, ARefusedFrameLeavesViewAndFrameAsTheyWere) {
+  struct Case {
+    const char *name;
+    bool pacific;
+    const char *frame;
+  } cases[] = {
+      {"beyond 80 N across 180, normal view", false, "60,0,0,N,85,0,0,N,160,0,0,E,170,0,0,W"},
+      {"one parallel across 180, normal view", false, "10,0,0,N,10,0,0,N,160,0,0,E,170,0,0,W"},
+      {"beyond 80 S across 0, Pacific view", true, "85,0,0,S,60,0,0,S,10,0,0,W,20,0,0,E"},
+      {"one parallel across 0, Pacific view", true, "10,0,0,S,10,0,0,S,10,0,0,W,20,0,0,E"},
+      {"beyond 80 N, neither seam", false, "60,0,0,N,85,0,0,N,100,0,0,E,140,0,0,E"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapCtx.Center = c.pacific;
+    // Australia: one picture in either view.
+    MapFrame before{Lon(100), Lat(-10), Lon(140), Lat(-40)};
+    ASSERT_EQ(LongitudesToView(before), FrameFit::Here);
+    ASSERT_EQ(SetMapFrame(view_, before, false, true, false), 0);
+    const MapFrame read = FrameAsRead(view_);
+    bool drawnPacific = !c.pacific;
+    MapFrame drawn;
+    host_.refresh = [&] {
+      drawnPacific = MapCtx.Center;
+      drawn = FrameAsRead(view_);
+    };
+    Run(std::string("FRAME ") + c.frame + "\nREFRESH");
+    EXPECT_EQ(drawnPacific, c.pacific);
+    EXPECT_EQ(drawn.X1, read.X1);
+    EXPECT_EQ(drawn.X2, read.X2);
+    EXPECT_EQ(drawn.Y1, read.Y1);
+    EXPECT_EQ(drawn.Y2, read.Y2);
+    EXPECT_EQ(MapCtx.Center, c.pacific);
+    EXPECT_EQ(FrameAsRead(view_).X1, read.X1);
+    ShownIds().clear();
+    Shown().clear();
+  }
+  MapCtx.Center = false;
+}
+
 TEST_F(MapScript, FormatHoldsForTheScriptAndTheOldPaperReturns) {
   int64_t during = 0;
   host_.refresh = [&] { during = view_.PaperWidth * 100000 + view_.PaperHeight; };

@@ -13,7 +13,7 @@
 // which finds the map configuration the first one kept; any other box fails it.
 // Sentences the walk does not run are each the subject of a test: the frame's edges,
 // MapWindow.FrameDialogOkSetsTheFrameCancelLeavesIt; frames in both views typed, dragged and
-// scripted, MapPacificFrames_test.cpp; areas round a pole and across the date line,
+// scripted, and a background picture's frame, MapPacificFrames_test.cpp; areas round a pole and across the date line,
 // MapGmt.AreasFillWhereGmtFillsThem; field 15, the real-size symbol rows of MapLayers_test.cpp; the point
 // file fields and script commands, MapScript_test.cpp and MapObjects_test.cpp; drawn vectors,
 // MapDrawnVectors_test.cpp; the export as a point file, MapExportReload_test.cpp.

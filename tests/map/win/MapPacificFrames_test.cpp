@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -135,7 +136,10 @@ class MapPacificFrames : public MapWindowFixture {
     bool ok = false;
     QString note;
   };
-  Typed TypeFrame(TAllMap *w, const Edges &e) {
+  // In bitmap mode (Edit > Register background picture ...) `more` gives the name and the
+  // picture after the edges.
+  Typed TypeFrame(TAllMap *w, const Edges &e, const char *item = "MnFrame1",
+                  const std::function<void(TMapFrame *)> &more = {}) {
     Typed typed;
     ModalAnswer a("TMapFrame", [&](QWidget *dialog) {
       auto *d = static_cast<TMapFrame *>(dialog);
@@ -156,11 +160,12 @@ class MapPacificFrames : public MapWindowFixture {
         EXPECT_TRUE(drive.Type(letter));
         EXPECT_EQ(d->Hemisphere(k)->currentText(), letter);
       }
+      if (more) more(d);
       typed.ok = d->OkButton()->isEnabled();
       typed.note = d->ViewNote()->text();
       EXPECT_TRUE(DriveWindow::Click(typed.ok ? d->OkButton() : d->CancelButton()));
     });
-    ChooseMenu(w, "MnEdit1", "MnFrame1");
+    ChooseMenu(w, "MnEdit1", item);
     EXPECT_TRUE(a.Done());
     return typed;
   }
@@ -498,6 +503,42 @@ TEST_F(MapPacificFrames, TheFrameKeptAtTheCloseComesBack) {
   EXPECT_EQ(w->View().X1, 0);
   EXPECT_EQ(w->View().X2, kWorldWidth);
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+}
+
+// A background picture is registered for a frame typed in the labels' longitudes in either
+// view and lies where they say; one across 180 keeps OK off with its note in both views.
+TEST_F(MapPacificFrames, ABackgroundPictureTypedInEitherView) {
+  const std::string picture = work_ + "PLACE.JPG";
+  WriteAll(picture, "");
+  for (const bool pacific : {false, true}) {
+    SCOPED_TRACE(pacific ? "Pacific view" : "normal view");
+    TAllMap *w = Open(pacific);
+    ASSERT_NE(w, nullptr);
+    for (const Place &p : kPlaces) {
+      SCOPED_TRACE(p.name);
+      const int before = MapCtx.BitmapCount;
+      const Typed typed = TypeFrame(w, p.frame, "MnRegisterBitmap", [&](TMapFrame *d) {
+        EXPECT_TRUE(DriveWindow(d).ClickAndReplace(d->NameEdit(), QStringLiteral("Place")));
+        d->ChooseFile(picture);
+      });
+      EXPECT_EQ(typed.ok, !p.acrossDateLine);
+      if (p.acrossDateLine) {
+        EXPECT_EQ(ToWin1252(typed.note), MapMsgText(1897));
+        EXPECT_EQ(MapCtx.BitmapCount, before);
+        continue;
+      }
+      EXPECT_TRUE(typed.note.isEmpty());
+      ASSERT_EQ(MapCtx.BitmapCount, before + 1);
+      const BackgroundBitmap &b = MapCtx.Backgrounds[static_cast<size_t>(before + 1)];
+      EXPECT_EQ(b.X1, Lon(p.frame.west));
+      EXPECT_EQ(b.X2, Lon(p.frame.east));
+      EXPECT_EQ(b.Y1, Lat(p.frame.north));
+      EXPECT_EQ(b.Y2, Lat(p.frame.south));
+    }
+    win_.reset();
+    FreeObjectArray();
+    ResetMapContext();
+  }
 }
 
 }  // namespace
