@@ -142,10 +142,10 @@ TEST_F(LineDiagramTest, TitlesNamesFormatsAndHashLines) {
   EXPECT_EQ(m.axes.xMax, 8);
   // "#" lines count only once.
   LineDiagram.textPt = 10;
-  m.fixedXMin = -2147483647;
+  m.fixedXMin.reset();
   ASSERT_EQ(m.ScanLineRanges(), 0);
   EXPECT_EQ(LineDiagram.textPt, 10);
-  EXPECT_EQ(m.fixedXMin, -2147483647);
+  EXPECT_FALSE(m.fixedXMin.has_value());
 }
 
 TEST_F(LineDiagramTest, ScanRanges) {
