@@ -441,7 +441,9 @@ void TChart3b::esfileExit() {
   xColAuto->setEnabled(Model.textColumns == 2);
   xmult->setEnabled(Model.multipleLines);
   DataLoaded = true;
-  AnyExit();
+  // The window's first drawing comes after its show; drawing here too would say its
+  // warnings twice.
+  if (firstDrawn_) AnyExit();
 }
 
 void TChart3b::etfileExit() {
