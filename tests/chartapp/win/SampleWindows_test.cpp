@@ -227,6 +227,10 @@ TEST_F(SampleWindows, OutputFieldWritesTheKindItNames) {
         EXPECT_FALSE(fs::exists(dir_.Path("out") + "/Sub"));
         g_errorIds.clear();
         g_errorExtras.clear();
+        // A blank field shows the name in force again.
+        ASSERT_TRUE(d.ClickAndReplace(edit, QString()));
+        ASSERT_TRUE(d.Key(Qt::Key_Tab));
+        EXPECT_FALSE(edit->text().trimmed().isEmpty());
       }
       // Another kind: the name stays, the window says what it writes.
       const std::string png = out + "shot.png";
