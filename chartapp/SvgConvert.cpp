@@ -87,11 +87,12 @@ void StoreAttribute(int kw, const std::string &value, SvgElement &e, double &sca
       ApplyViewBox(value, scale);
       return;
     case kSvgStroke:
-      e.stroke = SvgColourValue(value);
+    case kSvgFill: {
+      bool known = true;
+      (kw == kSvgFill ? e.fill : e.stroke) = SvgColourValue(value, &known);
+      if (!known) e.unknownColour = value;
       return;
-    case kSvgFill:
-      e.fill = SvgColourValue(value);
-      return;
+    }
     case kSvgFontFamily:
       e.fontName = value.substr(0, 255);
       return;
@@ -153,57 +154,136 @@ int SvgKeywordNumber(std::string_view name) {
   return 0;
 }
 
-int32_t SvgColourValue(std::string_view value) {
+namespace {
+
+// The parts of "rgb(10, 20%, 30)", "rgb(10 20 30 / 50%)" or "hsl(120, 100%, 25%)": numbers
+// with a "%" or a unit kept apart; false when the value has no parentheses.
+struct CssPart {
+  double value = 0;
+  bool percent = false;
+  bool ok = false;
+};
+bool CssParts(const std::string &u, std::vector<CssPart> &parts) {
+  const size_t open = u.find('(');
+  if (open == std::string::npos) return false;
+  const size_t close = u.find(')', open);
+  std::string inner = u.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  for (char &c : inner)
+    if (c == ',' || c == '/' || c == '\t') c = ' ';
+  size_t at = 0;
+  while ((at = inner.find_first_not_of(' ', at)) != std::string::npos) {
+    const size_t end = std::min(inner.find(' ', at), inner.size());
+    std::string t = inner.substr(at, end - at);
+    at = end;
+    CssPart p;
+    if (!t.empty() && t.back() == '%') {
+      p.percent = true;
+      t.pop_back();
+    } else if (t.size() > 3 && t.compare(t.size() - 3, 3, "DEG") == 0) {
+      t.resize(t.size() - 3);
+    }
+    p.ok = ParseReal(t, p.value) == 0 && std::isfinite(p.value);
+    parts.push_back(p);
+  }
+  return true;
+}
+
+int Channel(double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// A colour with its opacity (0..1) as it shows on white paper; fully transparent is none.
+int32_t OnWhitePaper(double r, double g, double b, double alpha) {
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  if (alpha <= 0) return -1;
+  auto mix = [alpha](double c) { return Channel(c * alpha + 255 * (1 - alpha)); };
+  return mix(r) + 256 * mix(g) + 65536 * mix(b);
+}
+
+double HueChannel(double p, double q, double t) {
+  if (t < 0) t += 1;
+  if (t > 1) t -= 1;
+  if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+  if (t < 0.5) return q;
+  if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+  return p;
+}
+
+// The alpha of a fourth part: a number 0..1 or a percentage; 1 without one.
+double AlphaOf(const std::vector<CssPart> &parts) {
+  if (parts.size() < 4 || !parts[3].ok) return 1;
+  return parts[3].percent ? parts[3].value / 100 : parts[3].value;
+}
+
+}  // namespace
+
+int32_t SvgColourValue(std::string_view value, bool *known) {
   std::string u = UpperCopy(value);
   Trim(u);
-  if (u == "NONE") return -1;
-  int rgb[3] = {0, 0, 0};
-  if (u.rfind("RGB", 0) == 0) {
-    const size_t open = u.find('(');
-    const size_t close = u.find(')', open == std::string::npos ? 0 : open);
-    std::string inner = open == std::string::npos ? std::string()
-                                                  : u.substr(open + 1, close == std::string::npos
-                                                                           ? std::string::npos
-                                                                           : close - open - 1);
-    for (int i = 0; i < 3; ++i) {
-      const size_t comma = inner.find(',');
-      std::string part = inner.substr(0, comma);
-      Trim(part);
-      int32_t n = 0;
-      if (ParseInt(part, n) == 0) rgb[i] = std::clamp<int32_t>(n, 0, 255);
-      if (comma == std::string::npos) break;
-      inner.erase(0, comma + 1);
+  if (known) *known = true;
+  if (u == "NONE" || u == "TRANSPARENT") return -1;
+  if (u == "CURRENTCOLOR") return 0;  // the colour property's default
+  std::vector<CssPart> parts;
+  if ((u.rfind("RGB", 0) == 0 || u.rfind("HSL", 0) == 0) && CssParts(u, parts) && !parts.empty()) {
+    parts.resize(std::max<size_t>(parts.size(), 3));
+    if (u[0] == 'R') {
+      double c[3];
+      for (int i = 0; i < 3; ++i) c[i] = !parts[i].ok ? 0 : parts[i].percent ? parts[i].value * 255 / 100 : parts[i].value;
+      return OnWhitePaper(Channel(c[0]), Channel(c[1]), Channel(c[2]), AlphaOf(parts));
     }
-  } else if (u.size() > 1 && u[0] == '#') {
-    // "#RRGGBB" or "#RGB" (each digit doubled), as every SVG writer puts colours.
+    double h = parts[0].ok ? std::fmod(parts[0].value, 360) / 360 : 0;
+    if (h < 0) h += 1;
+    const double s = parts[1].ok ? std::clamp(parts[1].value / 100, 0.0, 1.0) : 0;
+    const double l = parts[2].ok ? std::clamp(parts[2].value / 100, 0.0, 1.0) : 0;
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+    return OnWhitePaper(Channel(255 * HueChannel(p, q, h + 1.0 / 3)), Channel(255 * HueChannel(p, q, h)),
+                        Channel(255 * HueChannel(p, q, h - 1.0 / 3)), AlphaOf(parts));
+  }
+  if (u.size() > 1 && u[0] == '#') {
+    // "#RRGGBB", "#RGB" (each digit doubled) and the two with alpha, "#RRGGBBAA" and "#RGBA".
     const std::string digits = u.substr(1);
-    const size_t per = digits.size() == 6 ? 2 : digits.size() == 3 ? 1 : 0;
-    if (per == 0 || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return 0;
-    for (int i = 0; i < 3; ++i) {
+    const size_t n = digits.size();
+    const size_t per = n == 6 || n == 8 ? 2 : n == 3 || n == 4 ? 1 : 0;
+    if (per == 0 || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+      if (known) *known = false;
+      return 0;
+    }
+    int c[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < n / per; ++i) {
       std::string part = digits.substr(i * per, per);
       if (per == 1) part += part;
-      rgb[i] = std::stoi(part, nullptr, 16);
+      c[i] = std::stoi(part, nullptr, 16);
     }
-  } else if (const SvgColourName *c = FindSvgColour(u)) {
-    rgb[0] = c->r, rgb[1] = c->g, rgb[2] = c->b;
+    return OnWhitePaper(c[0], c[1], c[2], c[3] / 255.0);
   }
-  return rgb[0] + 256 * rgb[1] + 65536 * rgb[2];
+  if (const SvgColourName *c = FindSvgColour(u)) return c->r + 256 * c->g + 65536 * c->b;
+  if (known) *known = false;
+  return 0;
 }
 
 void ParseSvgLine(std::string line, const std::function<bool(std::string &)> &nextLine,
                   SvgElement &e, double &scale) {
   e = SvgElement{};
   Trim(line);
-  const size_t blank = line.find(' ');
+  size_t blank = line.find(' ');
+  // "<rect" alone: a drawing program writes each attribute on a line of its own.
+  if (blank == std::string::npos && line.size() > 1 && line[0] == '<' && line.find('>') == std::string::npos)
+    blank = line.size();
   if (blank == std::string::npos) return;  // no element
   const int kind = SvgKeywordNumber(line.substr(1, blank - 1));
   if (kind == 0) return;
   line.erase(0, blank + 1);
   if (kind > 1) e.kind = kind;
+  // The style's declarations come last: in SVG they win over the attributes.
+  std::string style;
+  auto applyStyle = [&] {
+    if (!style.empty()) StoreAttribute(kSvgStyle, style, e, scale);
+  };
   for (;;) {
     Trim(line);
     if (line.empty()) {
-      if (!nextLine(line)) return;  // the file ends inside the element
+      if (!nextLine(line)) {  // the file ends inside the element
+        applyStyle();
+        return;
+      }
       continue;
     }
     if (line[0] == '>') break;
@@ -214,17 +294,22 @@ void ParseSvgLine(std::string line, const std::function<bool(std::string &)> &ne
       Trim(name);
       kw = SvgKeywordNumber(name);
     }
+    // The value in double quotes, or in single quotes as some writers put it.
+    std::string rest = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+    Trim(rest);
+    const char quote = rest.size() > 1 && (rest[0] == '"' || rest[0] == '\'') ? rest[0] : 0;
+    const size_t close = quote != 0 ? rest.find(quote, 1) : std::string::npos;
     if (kw != 0) {
-      std::string rest = line.substr(eq + 1);
-      Trim(rest);
-      const size_t close = rest.size() > 1 && rest[0] == '"' ? rest.find('"', 1) : std::string::npos;
       if (close == std::string::npos) {
         SkipToClose(rest);
         line = rest;
         continue;
       }
-      StoreAttribute(kw, rest.substr(1, close - 1), e, scale);
+      if (kw == kSvgStyle) style += ";" + rest.substr(1, close - 1);
+      else StoreAttribute(kw, rest.substr(1, close - 1), e, scale);
       line = rest.substr(close + 1);
+    } else if (close != std::string::npos) {
+      line = rest.substr(close + 1);  // an unknown attribute with its whole value
     } else {
       const size_t q = line.find('"');
       if (q == std::string::npos) {
@@ -236,6 +321,7 @@ void ParseSvgLine(std::string line, const std::function<bool(std::string &)> &ne
     Trim(line);
     if (!line.empty() && line[0] == '/') line.erase(0, 1);
   }
+  applyStyle();
   line.erase(0, 1);
   if (e.kind == kSvgText) e.text = line.substr(0, std::min<size_t>(line.find('<'), 255));
 }
@@ -287,6 +373,128 @@ void DrawSvgElement(Canvas &c, const SvgElement &e) {
   }
 }
 
+// ---- what the converter does not draw
+
+namespace {
+std::string LowerName(std::string_view s) {
+  std::string r(s);
+  for (char &c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+// Never drawn where they stand: definitions, clip paths, masks and paint servers.
+bool HiddenContainer(const std::string &lower) {
+  static const char *const kHidden[] = {"defs",           "clippath",       "mask",   "symbol", "pattern",
+                                        "marker",         "lineargradient", "radialgradient", "filter"};
+  return std::any_of(std::begin(kHidden), std::end(kHidden), [&](const char *n) { return lower == n; });
+}
+
+// Structure whose content is drawn (or that draws nothing itself): nothing left out.
+bool Structure(const std::string &lower) {
+  static const char *const kStructure[] = {"svg", "g", "a", "title", "desc", "metadata"};
+  return std::any_of(std::begin(kStructure), std::end(kStructure), [&](const char *n) { return lower == n; });
+}
+
+bool Drawn(const std::string &lower) { return lower == "rect" || lower == "circle" || lower == "line" || lower == "text"; }
+
+// A "transform" attribute in a tag's text (not a part of another name such as
+// "gradientTransform").
+bool HasTransform(const std::string &tag) {
+  const std::string lower = LowerName(tag);
+  for (size_t at = lower.find("transform"); at != std::string::npos; at = lower.find("transform", at + 1)) {
+    if (at == 0 || (lower[at - 1] != ' ' && lower[at - 1] != '\t')) continue;
+    const size_t eq = lower.find_first_not_of(" \t", at + 9);
+    if (eq != std::string::npos && lower[eq] == '=') return true;
+  }
+  return false;
+}
+}  // namespace
+
+void SvgTagWatch::Feed(std::string_view line) {
+  const size_t first = line.find_first_not_of(" \t\r\n");
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (inComment_) {
+      if (c == '>' && tag_.size() >= 2 && tag_.compare(tag_.size() - 2, 2, "--") == 0) inComment_ = false;
+      tag_ = c == '-' ? tag_ + c : std::string();
+      continue;
+    }
+    if (!inTag_) {
+      if (c != '<') continue;
+      if (line.substr(i, 4) == "<!--") {
+        inComment_ = true;
+        tag_.clear();
+        i += 3;
+        continue;
+      }
+      inTag_ = true;
+      tag_.clear();
+      tagFirst_ = i == first;
+      quote_ = 0;
+      continue;
+    }
+    if (quote_ != 0) {
+      if (c == quote_) quote_ = 0;
+    } else if (c == '"' || c == '\'') {
+      quote_ = c;
+    } else if (c == '>') {
+      inTag_ = false;
+      Tag(tag_, tagFirst_);
+      continue;
+    }
+    tag_ += c;
+  }
+  if (inTag_) tag_ += ' ';  // the tag goes on: the line break parts its attributes
+}
+
+bool SvgTagWatch::Hidden() const {
+  return std::any_of(open_.begin(), open_.end(), [](const std::string &n) { return HiddenContainer(LowerName(n)); });
+}
+
+void SvgTagWatch::Tag(const std::string &tag, bool firstOnLine) {
+  if (tag.empty() || tag[0] == '?' || tag[0] == '!') return;  // declarations, doctype
+  if (tag[0] == '/') {
+    const std::string name = tag.substr(1, tag.find_first_of(" \t", 1) - 1);
+    for (size_t i = open_.size(); i-- > 0;)
+      if (open_[i] == name) {
+        open_.resize(i);
+        break;
+      }
+    return;
+  }
+  const size_t end = tag.find_first_of(" \t/");
+  const std::string name = tag.substr(0, end);
+  std::string rest = tag.substr(name.size());
+  Trim(rest);
+  const bool selfClosing = !rest.empty() && rest.back() == '/';
+  if (!Hidden()) {
+    const std::string lower = LowerName(name);
+    // The converter reads an element that begins its line with its attributes after a blank.
+    const bool read = Drawn(lower) && firstOnLine && end != std::string::npos && (tag[end] == ' ' || tag[end] == '\t');
+    if (!read && !Structure(lower) && !HiddenContainer(lower) && name.find(':') == std::string::npos) Count(name);
+    if (HasTransform(tag)) Count("transform");
+  }
+  if (!selfClosing) open_.push_back(name);
+}
+
+void SvgTagWatch::UnknownColour(const std::string &value) { Count("colour " + value); }
+
+void SvgTagWatch::Count(const std::string &what) {
+  for (auto &[name, n] : counts_)
+    if (name == what) {
+      ++n;
+      return;
+    }
+  counts_.emplace_back(what, 1);
+}
+
+std::string SvgTagWatch::NotConverted() const {
+  std::string text;
+  for (const auto &[name, n] : counts_) text += (text.empty() ? "" : ", ") + name + " " + IntStr(n);
+  return text;
+}
+
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   ComputePageGeometry(false);
   page = CreatePageMetafile();
@@ -305,24 +513,32 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   }
   double scale = kSvgDefaultScale;
   readLineNo = 0;
-  auto next = [&f](std::string &l) {
+  SvgTagWatch tags;
+  auto next = [&f, &tags](std::string &l) {
     if (!ReadTextLine(f, l, 255)) return false;
     ++readLineNo;
     readLine = l;
+    tags.Feed(l);
     return true;
   };
   std::string line;
   SvgElement e;
-  while (next(line)) {
+  for (;;) {
+    // Whether the element of the next line lies where nothing is drawn.
+    const bool hidden = tags.Hidden();
+    if (!next(line)) break;
     ParseSvgLine(line, next, e, scale);
+    if (hidden) continue;
     DrawSvgElement(canvas, e);
+    if (e.kind != 0 && !e.unknownColour.empty()) tags.UnknownColour(e.unknownColour);
   }
   readLineNo = 0;
   CloseFileQuiet(f);
   canvas.ClearClip();
+  // A page short of what the file draws is not shown as the whole drawing.
+  if (const std::string left = tags.NotConverted(); !left.empty()) PushErr(kSvgNotConverted, 0, left);
   if (write) {
-    if (int32_t r = SavePageMetafile(page, ChartFiles.targetFile, 0, 0); r != 0)
-      PushErr(r, 0, ChartFiles.targetFile);
+    SavePageMetafile(page, ChartFiles.targetFile, 0, 0);  // a failure is pushed with the name
   }
   return 0;
 }

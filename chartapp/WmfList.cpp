@@ -143,8 +143,10 @@ std::string WmfRecordName(int32_t function) {
 }
 
 int32_t WmfToText(const std::string &fileName) {
+  // The metafile as named: a forced extension could pick another file of that name in
+  // another letter case.
   std::string n = fileName;
-  ForceExt(n, "WMF", static_cast<int>(kFileNameMax));
+  if (ExtPart(n).empty()) ForceExt(n, "WMF", static_cast<int>(kFileNameMax));
   std::string t = n;
   ForceExt(t, "TXT", static_cast<int>(kFileNameMax));
   BinFile in;

@@ -6,6 +6,7 @@
 
 #include "charts/HGrafikLib1.h"
 #include "support/HSfil2.h"
+#include "support/hserr2.h"
 #include "platform/gdi/VxMetafile.h"
 #include "support/HSstr1.h"
 
@@ -38,14 +39,20 @@ Page CreatePageMetafile() {
   return page;
 }
 
+std::string PageMetafileName(std::string_view fileName) {
+  return NameOfKind(fileName, PageSettings.enhancedWmf ? 0 : 1);
+}
+
 int32_t SavePageMetafile(Page &page, std::string_view fileName, int32_t mmWidth,
                          int32_t mmHeight) {
   if (fileName.empty()) return 0;
-  std::string name(fileName);
-  ForceExt(name, PageSettings.enhancedWmf ? "EMF" : "WMF", 255);
+  const std::string name = PageMetafileName(fileName);
+  if (int32_t e = CheckOutputFolder(name)) return e;
   page.mmWidth = mmWidth != 0 ? mmWidth : Nearest(CurrentPaper().width * 100);
   page.mmHeight = mmHeight != 0 ? mmHeight : Nearest(CurrentPaper().height * 100);
-  return PageSettings.enhancedWmf ? WriteEmf(page, name) : WritePlaceableWmf(page, name);
+  const int32_t r = PageSettings.enhancedWmf ? WriteEmf(page, name) : WritePlaceableWmf(page, name);
+  if (r != 0) PushErr(r, 0, name);  // the box names the file
+  return r;
 }
 
 void SetPageClip(Canvas &canvas, bool usePage, bool a, bool b) {
@@ -375,9 +382,8 @@ void DrawSizeLabel(Canvas &canvas, int32_t w, int32_t h) {
 ChartPageWrite WriteChartPage(vxgdi::Page &page, int32_t format, std::string &name,
                               const std::function<int32_t(const std::string &)> &writeImage,
                               int32_t mmWidth, int32_t mmHeight) {
-  static const char *const kExt[] = {"EMF", "WMF", "JPG", "BMP"};
   ChartPageWrite w;
-  ForceExt(name, kExt[std::clamp(format, 0, 3)], 255);
+  name = NameOfKind(name, std::clamp(format, 0, 3));
   if (format <= 1) {
     ChartPageSettings &ps = PageSettings;
     const bool was = ps.enhancedWmf;

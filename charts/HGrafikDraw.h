@@ -16,13 +16,18 @@ std::string ChartStampTime();
 
 // A new page of PageWidth x PageHeight with the paper as its physical size.
 vxgdi::Page CreatePageMetafile();
-// Writes the page as EMF (EnhancedWMF) or placeable WMF under fileName with that
-// extension; mmWidth/mmHeight in 0.01 mm, 0 = the paper's. "" writes nothing (0).
+// The name SavePageMetafile writes fileName under: as typed when its extension names the
+// kind (EMF with EnhancedWMF, else WMF), with the kind's added when it has none (NameOfKind).
+std::string PageMetafileName(std::string_view fileName);
+// Writes the page as EMF (EnhancedWMF) or placeable WMF under PageMetafileName(fileName);
+// mmWidth/mmHeight in 0.01 mm, 0 = the paper's. "" writes nothing (0). A missing folder or
+// a failed write is pushed with the file's name; its id is returned.
 int32_t SavePageMetafile(vxgdi::Page &page, std::string_view fileName, int32_t mmWidth,
                          int32_t mmHeight);
-// A drawn page written as FileFormat 0 EMF, 1 WMF, 2 JPG or 3 BMP: name takes the format's
-// extension; JPG and BMP come from writeImage (the window's paint box). noPicture is set
-// when a picture is asked for without it; the result is the writer's error or 0.
+// A drawn page written as FileFormat 0 EMF, 1 WMF, 2 JPG or 3 BMP: name becomes the name of
+// that kind (NameOfKind: as typed when its extension names the kind); JPG and BMP come from
+// writeImage (the window's paint box). noPicture is set when a picture is asked for without
+// it; the result is the writer's error or 0.
 struct ChartPageWrite {
   bool noPicture = false;
   int32_t error = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/os/osfile.h"
+#include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -217,27 +219,55 @@ std::string OutputKindsText(uint32_t kinds) {
 
 std::string TypedTargetName(std::string_view text, std::string_view ext) {
   std::string t(text);
+  TrimStr(t);
   if (!t.empty() && ExtPart(t).empty()) ForceExt(t, ext);
   return t;
+}
+
+std::string NameOfKind(std::string_view name, int32_t format) {
+  const size_t f = static_cast<size_t>(std::clamp<int32_t>(format, 0, 4));
+  std::string t(name);
+  if (t.empty() || OutputFormatOfName(t) == static_cast<int32_t>(f)) return t;
+  ForceExt(t, OutputExtensions[f], 255);
+  return t;
+}
+
+std::string NumberedName(std::string_view name, int32_t page) {
+  const std::string n(name);
+  const std::string base = NameWithoutExt(n);
+  return base + "_" + IntStr(page) + n.substr(base.size());
+}
+
+int32_t CheckOutputFolder(std::string_view name) {
+  const size_t sep = OsLastSeparator(name);
+  if (sep == std::string_view::npos) return 0;  // the current folder
+  std::string folder(name.substr(0, sep + 1));
+  std::string native;
+  if (OsResolveExisting(folder, native, OsWant::Folder) == 0) return 0;
+  // A relative folder is shown where it was looked for.
+  const bool absolute = OsIsSeparator(folder[0]) || (folder.size() > 1 && folder[1] == ':');
+  if (!absolute) folder = OsCurrentFolder() + "/" + folder;
+  return PushErr(kChartOutputFolder, 0, std::string(name) + ": " + folder);
 }
 
 const char *MetafileExtension() { return PageSettings.enhancedWmf ? "EMF" : "WMF"; }
 
 std::string OutputNameFor(std::string_view editText) {
   if (editText.empty()) return {};
-  std::string t(editText);
-  int f = PageSettings.fileFormat;
-  ForceExt(t, OutputExtensions[(f >= 0 && f < 5) ? f : 1]);
+  const int f = PageSettings.fileFormat;
+  const std::string t = NameOfKind(editText, (f >= 0 && f < 5) ? f : 1);
   ChartFiles.targetFile = t;
   return t;
 }
 
 std::string TypedOutputName(std::string_view editText, uint32_t kinds) {
-  if (editText.empty()) return {};
-  const int32_t named = OutputFormatOfName(editText);
+  std::string typed(editText);
+  TrimStr(typed);
+  if (typed.empty()) return ChartFiles.targetFile;  // a blank field names nothing new
+  const int32_t named = OutputFormatOfName(typed);
   if (named >= 0 && (kinds & (1u << named))) PageSettings.fileFormat = named;
   const int f = PageSettings.fileFormat;
-  std::string t = TypedTargetName(editText, OutputExtensions[(f >= 0 && f < 5) ? f : 1]);
+  std::string t = TypedTargetName(typed, OutputExtensions[(f >= 0 && f < 5) ? f : 1]);
   ChartFiles.targetFile = t;
   return t;
 }

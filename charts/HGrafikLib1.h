@@ -133,15 +133,31 @@ constexpr int32_t kChartOutputKind = 88010101;
 int32_t OutputFormatOfName(std::string_view name);
 // "EMF, WMF, JPG, BMP" for the kinds.
 std::string OutputKindsText(uint32_t kinds);
-// A name the user typed: without an extension it takes ext, else it stays as typed.
+// A name the user typed: without an extension it takes ext, else it stays as typed; blanks
+// at its ends are no part of it.
 std::string TypedTargetName(std::string_view text, std::string_view ext);
+// The name output of kind format (an index of OutputExtensions) is written under: a name
+// whose extension names that kind (any letter case, JPEG and HTML too) stays exactly as it
+// is; one without an extension takes the kind's; another extension is replaced by the
+// kind's.
+std::string NameOfKind(std::string_view name, int32_t format);
+// Page n of several files: "_n" before the name's extension (at its end without one).
+std::string NumberedName(std::string_view name, int32_t page);
+// The folder of a file to be written does not exist.
+constexpr int32_t kChartOutputFolder = 88020101;
+// Before a chart file is written under name: 0 when its folder is there (found whatever its
+// letter case, as the writers find it), else kChartOutputFolder pushed naming the file and
+// the folder looked for.
+int32_t CheckOutputFolder(std::string_view name);
 // The extension a metafile is written with by default (EnhancedWMF).
 const char *MetafileExtension();
-// The edit text with the output extension; "" stays "" (then TargetFile is unchanged).
+// The edit text as a name of FileFormat's kind (NameOfKind: a name of that kind stays as
+// typed); "" stays "" (then TargetFile is unchanged).
 std::string OutputNameFor(std::string_view editText);
 // A name the user typed as the target file: a name of one of the kinds makes its kind the
 // FileFormat, one without an extension takes FileFormat's, another stays as typed (Write
-// then says which kinds the window writes); "" stays "" (TargetFile unchanged).
+// then says which kinds the window writes); blanks at its ends are no part of it. A blank
+// field changes nothing and gives the TargetFile in force back, for the edit to show.
 std::string TypedOutputName(std::string_view editText, uint32_t kinds);
 
 // While it lives, the target's kind is the one written: in a window of metafiles only,

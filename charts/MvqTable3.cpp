@@ -664,10 +664,8 @@ int32_t TypesetTable::WriteHtml(const std::string &fileName) const {
 }
 
 std::string TypesetTable::PageFileName(const std::string &target, int32_t page) const {
-  const int32_t f = std::clamp(PageSettings.fileFormat, 0, 4);
-  std::string name = pageCount <= 1 ? target : NameWithoutExt(target) + "_" + IntStr(page);
-  ForceExt(name, OutputExtensions[static_cast<size_t>(f)], 255);
-  return name;
+  const std::string name = NameOfKind(target, std::clamp(PageSettings.fileFormat, 0, 4));
+  return pageCount <= 1 ? name : NumberedName(name, page);
 }
 
 int32_t TypesetTable::DrawTablePage(const std::string &source, Page &page, int32_t pageNo, bool target, bool print,

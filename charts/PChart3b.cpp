@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "charts/BarChartParams.h"
 #include "charts/ChartLineError.h"
@@ -19,7 +20,10 @@ using vxgdi::Pen;
 using vxgdi::PenStyle;
 
 namespace {
-constexpr double kNoMin = 1e9, kNoMax = -1e9;
+// The range before the first value: any value, however large, widens it. Without any
+// value it stays at 10^9 .. -10^9, as the window shows an empty range.
+constexpr double kNoMin = std::numeric_limits<double>::infinity(), kNoMax = -kNoMin;
+constexpr double kEmptyMin = 1e9, kEmptyMax = -1e9;
 
 
 bool SkippedLine(const std::string &line) { return line.empty() || line[0] == ';'; }
@@ -189,6 +193,8 @@ int32_t BarChartModel::LoadChartData() {
     }
     lines.push_back(rec);
   }
+  if (valueMin == kNoMin) valueMin = kEmptyMin;
+  if (valueMax == kNoMax) valueMax = kEmptyMax;
   if (minDirective != 5000) valueMin = minDirective;
   if (maxDirective != 0) valueMax = maxDirective;
   if (valueMin == valueMax) {  // one value everywhere: a range of 2 around it
@@ -213,10 +219,9 @@ int32_t BarChartModel::ValueToX(double x) const {
 }
 
 std::string BarChartModel::PageFileName(int page) const {
-  std::string name = NameWithoutExt(ChartFiles.targetFile);
-  if (chartPageCount > 1) name += "_" + IntStr(page);
   const int f = PageSettings.fileFormat;
-  return name + "." + OutputExtensions[static_cast<size_t>(f >= 0 && f < 5 ? f : 1)];
+  const std::string name = NameOfKind(ChartFiles.targetFile, f >= 0 && f < 5 ? f : 1);
+  return chartPageCount > 1 ? NumberedName(name, page) : name;
 }
 
 // ---------------------------------------------------------------------------------------------

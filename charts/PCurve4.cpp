@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
@@ -19,7 +20,9 @@ using vxgdi::Pen;
 using vxgdi::PenStyle;
 
 namespace {
-constexpr double kStartMax = -2147483647.0, kStartMin = 2147483647.0;
+// Limits before the first value: any value, however large, widens them.
+constexpr double kStartMax = -std::numeric_limits<double>::infinity();
+constexpr double kStartMin = std::numeric_limits<double>::infinity();
 
 bool StartsWith(const std::string &upper, size_t at, std::string_view word) {
   return at <= upper.size() && upper.compare(at, word.size(), word) == 0;
@@ -156,6 +159,7 @@ int32_t LineDiagramModel::ScanLineRanges() {
   resetSeen = line2Present = line3Present = false;
   data.clear();
   double xMin = kStartMin, xMax = kStartMax, yMin = kStartMin, yMax = kStartMax;
+  size_t dataLines = 0;
   CurveLine line;
   while ((r = ReadLineDiagramLine(f, line)) == 0) {
     if (line.kind == CurveLineKind::Reset) {
@@ -163,6 +167,7 @@ int32_t LineDiagramModel::ScanLineRanges() {
       data.push_back(line);
     }
     if (line.kind != CurveLineKind::Data) continue;
+    ++dataLines;
     WidenTo(line.x, xMin, xMax);
     WidenTo(line.y[0], yMin, yMax);
     for (int k = 1; k < 3; ++k)
@@ -176,10 +181,11 @@ int32_t LineDiagramModel::ScanLineRanges() {
   firstReading = false;
   if (r != kLdEndOfFile) return PushErr(r, kLdScanRead, sourceFile);
   ClearErrorStack();
-  const bool minFixed = fixedXMin != -2147483647, maxFixed = fixedXMax != 2147483647;
-  if (minFixed) xMin = fixedXMin;
-  if (maxFixed) xMax = fixedXMax;
-  if (yMin == kStartMin || xMin == kStartMin) return PushErr(kLdNoData, 0, sourceFile);
+  const bool minFixed = fixedXMin.has_value(), maxFixed = fixedXMax.has_value();
+  if (minFixed) xMin = *fixedXMin;
+  if (maxFixed) xMax = *fixedXMax;
+  // Counted, not read off a limit: a value of any size is data.
+  if (dataLines == 0) return PushErr(kLdNoData, 0, sourceFile);
   // The Y axis starts at 0, or lower when values lie below it.
   yMin = std::min(0.0, yMin);
   for (double *lim : {&xMin, &yMin}) {

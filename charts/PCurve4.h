@@ -3,6 +3,7 @@
 // steps and reset series, and the drawing of the page into a recorded page.
 #pragma once
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,7 +87,7 @@ class LineDiagramModel {
   std::string sourceFile, rasterFile;
   bool firstReading = true;  // "#" lines count only while the file is read the first time
   bool paramsChanged = false;
-  double fixedXMin = -2147483647, fixedXMax = 2147483647;  // "#MIN"/"#MAX", unset at these
+  std::optional<double> fixedXMin, fixedXMax;  // "#MIN"/"#MAX"
   int32_t thicknessStep = 0;  // 0..100, between the graph lines' widths
   std::array<std::string, 3> lineNames;
   std::array<uint8_t, 256> formats{};  // per graph line: 0 Polygon setting, 1 line, 2 polygon

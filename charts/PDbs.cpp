@@ -149,9 +149,8 @@ int32_t StructureChart::OpenSource() {
 
 std::string StructureChart::PageFileName(int32_t page) const {
   if (ChartFiles.targetFile.empty()) return {};
-  std::string name = NameWithoutExt(ChartFiles.targetFile);
-  if (pageCount > 1) name += "_" + IntStr(page);
-  return name;
+  const std::string name = PageMetafileName(ChartFiles.targetFile);
+  return pageCount > 1 ? NumberedName(name, page) : name;
 }
 
 int32_t StructureChart::DrawStructurePages(int32_t page, bool write) {
@@ -290,7 +289,7 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
     const std::string file = PageFileName(page);
     if (!file.empty()) {
       err = SavePageMetafile(*pg, file, 0, 0);
-      if (err == 0) writtenFiles.push_back(file + (PageSettings.enhancedWmf ? ".EMF" : ".WMF"));
+      if (err == 0) writtenFiles.push_back(file);
     }
   }
   return err;

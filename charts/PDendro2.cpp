@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "charts/BarChartParams.h"
 #include "charts/HGrafikDraw.h"
@@ -198,8 +199,9 @@ int32_t DendrogramModel::ApplyParamLine(const std::string &line) {
 }
 
 int32_t DendrogramModel::ReadMergeList(const std::string &nameIn) {
-  minLevel = 9999999;
-  maxLevel = -9999999;
+  // Any level, however large, narrows these; without a merge they stay at +-9999999.
+  minLevel = std::numeric_limits<double>::infinity();
+  maxLevel = -minLevel;
   std::string name = nameIn;
   TextFile f;
   int32_t r = OpenTextFile(name, f, false, true, 0);
@@ -228,6 +230,8 @@ int32_t DendrogramModel::ReadMergeList(const std::string &nameIn) {
     else r = AddMerge(a, b, level);
   }
   CloseFileQuiet(f);
+  if (std::isinf(minLevel)) minLevel = 9999999;
+  if (std::isinf(maxLevel)) maxLevel = -9999999;
   if (r != 0) return PushErr(kDendroListRead, r);
   return 0;
 }
@@ -668,11 +672,10 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
   lastPage = page;
   if (single && showPage) showPage(page);
   if (write_) {
-    std::string name = NameWithoutExt(ChartFiles.targetFile);
-    if (pages > 1) name += "_" + IntStr(pageNo);
-    const int32_t r = SavePageMetafile(*page, name, 0, 0);
-    if (r != 0) return PushErr(r, 0, name);
-    writtenFiles.push_back(name + (PageSettings.enhancedWmf ? ".EMF" : ".WMF"));
+    std::string name = PageMetafileName(ChartFiles.targetFile);
+    if (pages > 1) name = NumberedName(name, pageNo);
+    if (const int32_t r = SavePageMetafile(*page, name, 0, 0); r != 0) return r;  // pushed with the name
+    writtenFiles.push_back(name);
   }
   return 0;
 }

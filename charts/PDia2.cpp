@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "charts/ChartLineError.h"
@@ -20,7 +21,9 @@ using vxgdi::Pen;
 using vxgdi::PenStyle;
 
 namespace {
-constexpr double kStartMax = -2147483647.0, kStartMin = 2147483647.0;
+// Limits before the first value: any value, however large, widens them.
+constexpr double kStartMax = -std::numeric_limits<double>::infinity();
+constexpr double kStartMin = std::numeric_limits<double>::infinity();
 constexpr int32_t kDefaultWidth = 5;  // 0.5 mm for an item without its own width
 
 // Page positions stay within what a page can hold, whatever the axis overrides are.
@@ -318,8 +321,7 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
     std::string name = ChartFiles.targetFile;
     if (int32_t r = SavePageMetafile(*page, name, 0, 0); r != 0)
       return PushErr(kPdWritePage, 0, name + " (" + IntStr(r) + ")");
-    ForceExt(name, PageSettings.enhancedWmf ? "EMF" : "WMF", 255);
-    writtenFile = name;
+    writtenFile = PageMetafileName(name);
   }
   return 0;
 }

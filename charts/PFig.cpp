@@ -197,7 +197,7 @@ std::string FigureComposer::TargetName(int n) const {
   // Without a Z line the picture's own name; the "_" below keeps the picture itself.
   std::string t = im.output.empty() ? im.picture : im.output;
   if (t.empty()) return {};
-  ForceExt(t, PageSettings.fileFormat == 2 ? "JPG" : "BMP", static_cast<int>(kNameMax));
+  t = NameOfKind(t, PageSettings.fileFormat == 2 ? 2 : 3).substr(0, kNameMax);
   std::string probe = t;
   if (FileFound(probe, false, true)) {
     const int dot = LastCharPos('.', t);

@@ -955,7 +955,7 @@ bool GeoSectionModel::DrawSection(const std::string &fileName, bool exportFlag, 
     const int f = PageSettings.fileFormat;
     const bool was = PageSettings.enhancedWmf;
     PageSettings.enhancedWmf = f == 0;
-    const std::string name = fileName + "." + OutputExtensions[static_cast<size_t>(f == 0 ? 0 : 1)];
+    const std::string name = NameOfKind(fileName, f == 0 ? 0 : 1);
     err = SavePageMetafile(*pg, name, 0, 0);
     PageSettings.enhancedWmf = was;
     if (err == 0) writtenFiles.push_back(name);
@@ -966,9 +966,8 @@ bool GeoSectionModel::DrawSection(const std::string &fileName, bool exportFlag, 
 
 int32_t GeoSectionModel::WriteAllPages() {
   writtenFiles.clear();
-  const std::string base = NameWithoutExt(ChartFiles.targetFile);
   // The first page fixes the count of this section before the others are written.
   for (int p = 1; p == 1 || p <= pageCount; ++p)
-    if (DrawSection(base + "_" + IntStr(p), true, p)) return lastError;
+    if (DrawSection(NumberedName(ChartFiles.targetFile, p), true, p)) return lastError;
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
@@ -53,8 +54,9 @@ int32_t PolygonChartModel::ReadScaleFile() {
   points.fill(ScalePoint{});
   if (scaleFile.empty()) return 0;
   scaleCount = 0;
-  xMin = 2147483647;
-  xMax = -2147483647;
+  // Before the first point: any value, however large, narrows these.
+  xMin = std::numeric_limits<double>::infinity();
+  xMax = -std::numeric_limits<double>::infinity();
   yMin = yMax = 0;
   const ScaleFileRead read = ReadScaleLines(scaleFile, 255, [&](const std::string &line, int number) -> int32_t {
     if (scaleCount >= kPgScaleMax) return 0;  // later lines are left out
@@ -173,8 +175,8 @@ int32_t PolygonChartModel::ReadDataFile() {
   std::string name = dataFile;
   TextFile f;
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kPgDataOpen, r, dataFile);
-  minLine = 2147483647;
-  maxLine = -2147483647;
+  minLine.reset();
+  maxLine.reset();
   paramsSet = false;
   if (firstReading) CommentLines = CommentLineList{};
   std::string line;
@@ -217,10 +219,12 @@ int32_t PolygonChartModel::ReadChartData() {
     xMin = std::min(xMin, p.value);
     xMax = std::max(xMax, p.value);
   }
-  // These lines only narrow the range.
-  if (minLine < maxLine) {
-    if (minLine > xMin) xMin = minLine;
-    if (maxLine < xMax) xMax = maxLine;
+  // No point counted: the range stays as empty as the chart starts it.
+  if (xMin > xMax) xMin = 2147483647, xMax = -2147483647;
+  // These lines only narrow the range, and only as a pair.
+  if (minLine && maxLine && *minLine < *maxLine) {
+    if (*minLine > xMin) xMin = *minLine;
+    if (*maxLine < xMax) xMax = *maxLine;
   }
   if (kind != 20)
     for (size_t i = 0; i < colourList.size() && i < kPolygonSlots; ++i)

@@ -3,6 +3,7 @@
 // vertex lists of the areas and the drawing of the page into a recorded page.
 #pragma once
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,7 +69,7 @@ class PolygonChartModel {
   std::vector<CountRow> counts;  // kPgRows rows
   int polygonIndex = -1;
   double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-  double minLine = 2147483647, maxLine = -2147483647;  // "#MIN;" and "#MAX;"
+  std::optional<double> minLine, maxLine;  // "#MIN;" and "#MAX;"
   std::vector<std::string> colourList;  // band names (kind 2) or polygon names (kind 20)
   int selectedEntry = 0;
   std::string savedYLabel;  // the Y title before the percent mode changed it

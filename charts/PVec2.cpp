@@ -585,8 +585,7 @@ int32_t VectorDrawing::DrawPage(Page &page, bool write, bool print, const std::s
   const int32_t h = noMargins ? PageGeometry.printHeight * 10 : 0;
   const bool enhanced = PageSettings.enhancedWmf;
   PageSettings.enhancedWmf = PageSettings.fileFormat == 0;
-  const std::string name = std::filesystem::path(fileName).replace_extension(PageSettings.fileFormat == 0 ? ".EMF" : ".WMF").string();
-  const int32_t r = SavePageMetafile(page, name, w, h);
+  const int32_t r = SavePageMetafile(page, fileName, w, h);
   PageSettings.enhancedWmf = enhanced;
   return r;
 }
@@ -612,11 +611,9 @@ int32_t VectorDrawing::EachPage(WindowHandle owner, const std::function<int32_t(
 }
 
 int32_t VectorDrawing::WritePages(const std::string &targetFile, WindowHandle owner) {
-  const std::filesystem::path target(targetFile);
-  const std::string base = (target.parent_path() / target.stem()).string();
+  const std::string name = NameOfKind(targetFile, PageSettings.fileFormat == 0 ? 0 : 1);
   return EachPage(owner, [&](int32_t i) {
     Page page;
-    const std::string name = pageCount == 1 ? base + ".X" : base + "_" + IntStr(i) + ".X";
-    return DrawPage(page, true, false, name);
+    return DrawPage(page, true, false, pageCount == 1 ? name : NumberedName(name, i));
   });
 }

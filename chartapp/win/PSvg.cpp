@@ -222,12 +222,26 @@ bool TSvg::ReadCFGFile(const std::string &name) {
   return ok;
 }
 
-void TSvg::ConvertSvg(bool write) {
+bool TSvg::Convert(bool write) {
   auto page = std::make_shared<vxgdi::Page>();
   const int32_t r = ::ConvertSvg(SourceFile, write, *page);
   PaintBox1->SetPage(r == 0 ? std::shared_ptr<const vxgdi::Page>(page) : nullptr);
   PaintBox1->repaint();
-  ShowError(this, true, false);
+  return r == 0;
+}
+
+void TSvg::ConvertSvg(bool write) {
+  convertedOnce_ = true;
+  lastFailed_ = !Convert(write);
+  errorBoxes_.Show(this);
+}
+
+void TSvg::QueueRepeat() {
+  Soon(1, [this] {
+    if (!isVisible() || !convertedOnce_ || errorBoxes_.Up() || lastFailed_ || SourceFile.empty()) return;
+    lastFailed_ = !Convert(false);
+    errorBoxes_.ShowIfNew(this);
+  });
 }
 
 void TSvg::Button1Click() {
@@ -236,9 +250,10 @@ void TSvg::Button1Click() {
 
 void TSvg::Button2Click() {
   if (SourceFile.empty()) return;
+  TakePendingEdit(ezfile, [this] { ezfileExit(); });
   OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);
   if (kind.error == 0) ConvertSvg(true);
-  else ShowError(this, true, false);
+  else errorBoxes_.Show(this);
 }
 
 // Before its first show the window draws nothing: the show draws once, after the event.
@@ -265,9 +280,8 @@ void TSvg::esfileExit() {
 }
 
 void TSvg::ezfileExit() {
-  const std::string name = GetText(ezfile);
-  if (name.empty()) return;
-  ChartFiles.targetFile = TypedTargetName(name, MetafileExtension());
+  const std::string name = TypedTargetName(GetText(ezfile), MetafileExtension());
+  if (!name.empty()) ChartFiles.targetFile = name;  // a blank field shows the name in force again
   filling_ = true;
   SetText(ezfile, ChartFiles.targetFile);
   filling_ = false;
@@ -405,7 +419,9 @@ class SvgChartWindow : public ChartWindow {
     if (form_->SetupFailed) return;
     form_->ShowModal();
   }
-  void Redraw() override { form_->Button1Click(); }
+  void Redraw() override {
+    if (form_) form_->QueueRepeat();
+  }
   TSvg *Form() const { return form_; }
 
  private:

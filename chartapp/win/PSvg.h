@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <string>
 
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxForm.h"
 
 class QCheckBox;
@@ -36,8 +37,13 @@ class TSvg : public TForm {
   QFrame *Bevel1 = nullptr;
   VxPageBox *PaintBox1 = nullptr;
 
-  // Converts the source file and shows the page; with write set it is also written.
+  // Converts the source file and shows the page and what the conversion said; with write
+  // set it is also written.
   void ConvertSvg(bool write);
+  // MGraph2 active again: the page converted again after the event, but not after a failed
+  // conversion, not while a box of the window is up, and with a box only when it says what
+  // the last one did not (ChartBoxes).
+  void QueueRepeat();
   void ParamsToControls();
   bool ReadCFGFile(const std::string &name);
 
@@ -64,9 +70,15 @@ class TSvg : public TForm {
  private:
   void Build();
   void ShowColour();
+  // The page converted and shown (written too with write): false when the file could not
+  // be read.
+  bool Convert(bool write);
   int previewW0_ = 0, previewH0_ = 0;  // the preview's size when the settings were shown
   bool filling_ = false;
   bool shownOnce_ = false;
+  bool convertedOnce_ = false;
+  bool lastFailed_ = false;
+  ChartBoxes errorBoxes_;
 };
 
 // Registers the window of chart kind 32 with the chart dispatcher.

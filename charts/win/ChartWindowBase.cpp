@@ -161,9 +161,7 @@ void TChartWindowBase::EnableOutput(bool on) {
   Button2->setEnabled(on);
 }
 
-void TChartWindowBase::ShowErrors() {
-  if (ErrorPending()) ShowError(this, true, false);
-}
+void TChartWindowBase::ShowErrors() { boxes_.Show(this); }
 
 bool TChartWindowBase::ReadCFGFile(std::string &name) {
   std::string n = name;
@@ -207,27 +205,30 @@ int32_t TChartWindowBase::Draw(int mode) {
 
 void TChartWindowBase::Button1Click() {
   if (SourceFileName.empty()) return;
-  activationFailed_ = Draw(0) != 0;
+  drawnOnce_ = true;
+  lastDrawFailed_ = Draw(0) != 0;
   ShowErrors();
 }
 
 void TChartWindowBase::Button2Click() {
   if (SourceFileName.empty()) return;
+  TakePendingEdit(etfile, [this] { etfileExit(); });
   {
     // The typed name's kind is written; a kind the window cannot write is refused.
     OutputKindScope kind(ChartFiles.targetFile, WrittenKinds());
-    if (kind.error == 0) activationFailed_ = Draw(1) != 0;
+    if (kind.error == 0) lastDrawFailed_ = Draw(1) != 0;
   }
   ShowErrors();
 }
 
 void TChartWindowBase::RedrawChart() { Button1Click(); }
 
-void TChartWindowBase::ActivationRedraw() {
-  // After a failed drawing the error dialog's close activates the window again: drawing
-  // then would show the same error for ever.
-  if (!shownOnce_ || drawing_ || activationFailed_ || SourceFileName.empty()) return;
-  Button1Click();
+void TChartWindowBase::RepeatRedraw() {
+  // After a failed drawing the error box's close activates the window again: drawing then
+  // would show the same error for ever. A drawing that warned draws again, its box once.
+  if (!drawnOnce_ || drawing_ || boxes_.Up() || lastDrawFailed_ || SourceFileName.empty()) return;
+  lastDrawFailed_ = Draw(0) != 0;
+  boxes_.ShowIfNew(this);
 }
 
 bool TChartWindowBase::PageDialog() { return ShowPaperFormatDialog(this); }
@@ -262,10 +263,9 @@ void TChartWindowBase::bcfileClick() {
 }
 
 void TChartWindowBase::TakeTargetName() {
-  const std::string t = GetText(etfile);
-  if (t.empty()) return;
-  ChartFiles.targetFile = TypedTargetName(t, MetafileExtension());
-  Quiet(etfile, ChartFiles.targetFile);
+  const std::string t = TypedTargetName(GetText(etfile), MetafileExtension());
+  if (!t.empty()) ChartFiles.targetFile = t;
+  Quiet(etfile, ChartFiles.targetFile);  // a blank field shows the name in force again
 }
 
 void TChartWindowBase::TakeOutputName() {
@@ -275,7 +275,7 @@ void TChartWindowBase::TakeOutputName() {
 void TChartWindowBase::TargetToFileFormat() {
   const int32_t f = PageSettings.fileFormat;
   if (ChartFiles.targetFile.empty() || f < 0 || f > 3) return;
-  ForceExt(ChartFiles.targetFile, OutputExtensions[static_cast<size_t>(f)], 255);
+  ChartFiles.targetFile = NameOfKind(ChartFiles.targetFile, f);
   Quiet(etfile, ChartFiles.targetFile);
 }
 
@@ -317,7 +317,9 @@ void TChartWindowBase::showEvent(QShowEvent *e) {
   Button4->setFocus();
   // The first drawing comes once the window is on the screen: an error box it shows must
   // not run its loop inside the show, before the window is there.
-  if (Button1->isEnabled()) QueueRedraw(false);
+  if (Button1->isEnabled()) Soon(0, [this] {
+      if (isVisible()) RedrawChart();
+    });
 }
 
 void TChartWindowBase::resizeEvent(QResizeEvent *e) {
@@ -335,10 +337,8 @@ bool TChartWindowBase::event(QEvent *e) {
 }
 
 void TChartWindowBase::QueueRedraw(bool activation) {
-  Soon(activation ? 1 : 0, [this, activation] {
-    if (!isVisible()) return;
-    if (activation) ActivationRedraw();
-    else RedrawChart();
+  Soon(activation ? 1 : 2, [this] {
+    if (isVisible()) RepeatRedraw();
   });
 }
 

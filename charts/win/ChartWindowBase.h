@@ -13,6 +13,7 @@
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikFormat.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxForm.h"
 
 class ChartParams;
@@ -68,11 +69,12 @@ class TChartWindowBase : public TForm {
   bool AcceptSourceName();
   // Draws when a source file is set (after a change of a setting).
   void RedrawChart();
-  // The window was activated: draws like the show button, but an error it shows once is not
-  // shown again by the activation that follows the error dialog.
-  void ActivationRedraw();
+  // The window or MGraph2 active again, or resized: draws again by itself, but never after a
+  // drawing that failed, never while a box of the window is up, and shows a box only when it
+  // says what the last one did not (ChartBoxes).
+  void RepeatRedraw();
   // The drawing an event asks for runs after the event, once: a window event must not run
-  // the loop of an error box.
+  // the loop of an error box. An activation or a resize repeats the drawing (RepeatRedraw).
   void QueueRedraw(bool activation);
 
   // Where the chart's own controls begin in the panel, and the row height there.
@@ -99,7 +101,7 @@ class TChartWindowBase : public TForm {
   // The name typed in the target edit becomes the target file: its kind (of WrittenKinds)
   // the FileFormat, without an extension FileFormat's.
   void TakeOutputName();
-  // After the page dialog: the target file takes the extension of FileFormat (EMF to BMP).
+  // After the page dialog: the target file becomes a name of FileFormat's kind (NameOfKind).
   void TargetToFileFormat();
   // Places the buttons below the chart's own controls (y in the panel).
   void PlaceButtons(int y);
@@ -150,7 +152,9 @@ class TChartWindowBase : public TForm {
   ChartParams &params_;
   bool shownOnce_ = false;
   bool drawing_ = false;
-  bool activationFailed_ = false;
+  bool drawnOnce_ = false;  // the first drawing, which the window's show asks for, ran
+  bool lastDrawFailed_ = false;
+  ChartBoxes boxes_;
 };
 
 // The font dialog preset with a chart font; Cancel changes nothing (false).

@@ -107,23 +107,25 @@ void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget
 }
 
 void SetOutputExtension(QLineEdit *edit) {
-  std::string text = edit->text().toLatin1().toStdString();
+  const std::string text = GetText(edit);
   if (text.empty()) return;
-  edit->setText(Local(OutputNameFor(text)));
+  SetText(edit, OutputNameFor(text));
 }
 
 void TakeTypedOutputName(QLineEdit *edit, uint32_t kinds) {
-  const std::string text = GetText(edit);
-  if (text.empty()) return;
-  SetText(edit, TypedOutputName(text, kinds));
+  SetText(edit, TypedOutputName(GetText(edit), kinds));
+}
+
+void TakePendingEdit(QLineEdit *edit, const std::function<void()> &exit) {
+  if (!edit || !edit->isModified()) return;
+  edit->setModified(false);
+  exit();
 }
 
 void SetWmfTarget(QLineEdit *edit) {
-  std::string t = GetText(edit);
-  if (t.empty()) return;
-  t = TypedTargetName(t, MetafileExtension());
-  SetText(edit, t);
-  ChartFiles.targetFile = t;
+  const std::string t = TypedTargetName(GetText(edit), MetafileExtension());
+  if (!t.empty()) ChartFiles.targetFile = t;
+  SetText(edit, ChartFiles.targetFile);  // a blank field shows the name in force again
 }
 
 namespace {
@@ -162,9 +164,39 @@ void SetWriteCaption(QPushButton *button) {
   }
 }
 
+namespace {
+// What a box would say about the pending errors: "" when nothing is pending.
+std::string PendingSaying() {
+  std::string text, extra;
+  bool warning = false;
+  if (!GetErrorCause(text, extra, warning)) return {};
+  return text + '\n' + extra;
+}
+}  // namespace
+
+void ChartBoxes::Run(QWidget *owner) {
+  said_ = PendingSaying();
+  if (said_.empty()) return;
+  ++up_;
+  ShowError(owner, true, false);
+  --up_;
+}
+
+void ChartBoxes::Show(QWidget *owner) { Run(owner); }
+
+void ChartBoxes::ShowIfNew(QWidget *owner) {
+  const std::string saying = PendingSaying();
+  if (!saying.empty() && saying == said_) {
+    ClearErrorStack();  // said once for this reading already
+    return;
+  }
+  Run(owner);
+}
+
 int32_t SavePaintBoxImage(const VxPageBox *box, const std::string &fileName, int width, int height) {
   int format = PageSettings.fileFormat;
   if (format != 2 && format != 3) return 0;
+  if (int32_t e = CheckOutputFolder(fileName)) return e;
   ShowHourglass();
   int32_t r = box->SaveImage(fileName, width, height,
                              format == 2 ? PageImageKind::Jpeg : PageImageKind::Bmp,

@@ -16,6 +16,23 @@ class QLineEdit;
 class QPushButton;
 class VxPageBox;
 
+// The error boxes of one chart window. A drawing the person asked for (the file opened, show,
+// write, a setting changed) shows what it left, warnings too. A drawing the program repeats by
+// itself (the window or MGraph2 active again, a resize) reads the file again but shows only
+// what the last box did not say: one box per reading the person asked for. While a box of the
+// window is up, the window draws nothing by itself (Up).
+class ChartBoxes {
+ public:
+  void Show(QWidget *owner);
+  void ShowIfNew(QWidget *owner);
+  bool Up() const { return up_ > 0; }
+
+ private:
+  void Run(QWidget *owner);
+  std::string said_;  // cause and details of the last drawing's box, "" when it said nothing
+  int up_ = 0;
+};
+
 // The screen the chart windows are fitted to; tests set their own size.
 extern QSize (*ChartScreenSizeHook)();
 
@@ -28,10 +45,13 @@ void FitChartWindow(int32_t &width, int32_t &height, int32_t &left, int32_t &top
 void LayoutChartPanel(QWidget *form, QWidget *bevel, QWidget *paintBox);
 void FitPaintBoxToPaper(QWidget *form, QWidget *chartBevel, QWidget *panelBevel, QWidget *paintBox);
 void ShowFileLabels(QLabel *inLabel, QLabel *outLabel, QLabel *cfgLabel, QWidget *focusControl);
-// The edit's name with FileFormat's extension as the target file.
+// The edit's name as a name of FileFormat's kind (OutputNameFor) as the target file.
 void SetOutputExtension(QLineEdit *edit);
 // The name the user typed in the edit as the target file (TypedOutputName).
 void TakeTypedOutputName(QLineEdit *edit, uint32_t kinds);
+// Write asked while the output edit still holds what the person is typing (Ctrl+W, or the
+// button's Alt key, leaves the focus there): the name is taken first, as leaving it does.
+void TakePendingEdit(QLineEdit *edit, const std::function<void()> &exit);
 // The metafile windows: a name without an extension takes the metafile's (EnhancedWMF), a
 // typed one stays; it becomes the target file; an empty edit changes nothing.
 void SetWmfTarget(QLineEdit *edit);

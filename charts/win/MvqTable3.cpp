@@ -133,7 +133,7 @@ bool TPTabs::PageDialog() {
   const bool changed = ShowPageSettingsDialog(this, o);
   const int32_t f = PageSettings.fileFormat;
   if (!ChartFiles.targetFile.empty() && f >= 0 && f <= 4) {
-    ForceExt(ChartFiles.targetFile, OutputExtensions[static_cast<size_t>(f)], 255);
+    ChartFiles.targetFile = NameOfKind(ChartFiles.targetFile, f);
     Quiet(etfile, ChartFiles.targetFile);
   }
   SetText(Label4, FileLabelText("Out", ChartFiles.targetFile));

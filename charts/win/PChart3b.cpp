@@ -261,9 +261,7 @@ void TChart3b::EnableOutput(bool on) {
   for (QPushButton *b : {BtShow, BtWrite, BtPrint}) b->setEnabled(on);
 }
 
-void TChart3b::ShowErrors() {
-  if (ErrorPending()) ShowError(this, true, false);
-}
+void TChart3b::ShowErrors() { errorBoxes_.Show(this); }
 
 void TChart3b::SetWriteCaption() { ::SetWriteCaption(BtWrite); }
 
@@ -343,16 +341,26 @@ void TChart3b::resizeEvent(QResizeEvent *e) {
   TForm::resizeEvent(e);
   Bevel2->setGeometry(4, 4, 456, height() - 8);
   FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
-  if (shownOnce_) Soon(1, [this] { AnyExit(); });
+  if (shownOnce_) Soon(1, [this] { RepeatShowPage(); });
 }
 
-void TChart3b::ShowPage(int page) {
-  if (DataFileName.empty()) return;
+void TChart3b::DrawShownPage(int page) {
   Model.paintWidth = PaintBox1->width();
   Model.paintHeight = PaintBox1->height();
   Model.DrawChart(page, false, false);
   SetText(Label23, IntStr(Model.currentPage) + " / " + IntStr(Model.chartPageCount) + " " + MsgText(2083));
+}
+
+void TChart3b::ShowPage(int page) {
+  if (DataFileName.empty()) return;
+  DrawShownPage(page);
   ShowErrors();
+}
+
+void TChart3b::RepeatShowPage() {
+  if (!firstDrawn_ || errorBoxes_.Up() || DataFileName.empty() || !isVisible()) return;
+  DrawShownPage(1);
+  errorBoxes_.ShowIfNew(this);
 }
 
 void TChart3b::AnyExit() { ShowPage(1); }
@@ -361,6 +369,7 @@ void TChart3b::BtShowClick() { ShowPage(1); }
 
 void TChart3b::BtWriteClick() {
   if (DataFileName.empty()) return;
+  TakePendingEdit(etfile, [this] { etfileExit(); });
   {
     OutputKindScope kind(ChartFiles.targetFile, kWritesPagesAndPictures);
     if (kind.error == 0) Model.DrawChart(-1, true, false);
@@ -393,7 +402,7 @@ void TChart3b::BtFormatClick() {
   o.vendrixPlugin = !ChartRunInMGraph2;
   if (ShowPageSettingsDialog(this, o)) FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
   if (!ChartFiles.targetFile.empty()) {
-    ForceExt(ChartFiles.targetFile, OutputExtensions[static_cast<size_t>(PageSettings.fileFormat)]);
+    ChartFiles.targetFile = NameOfKind(ChartFiles.targetFile, PageSettings.fileFormat);
     Quiet(etfile, ChartFiles.targetFile);
   }
   AnyExit();
@@ -432,7 +441,9 @@ void TChart3b::esfileExit() {
   xColAuto->setEnabled(Model.textColumns == 2);
   xmult->setEnabled(Model.multipleLines);
   DataLoaded = true;
-  AnyExit();
+  // The window's first drawing comes after its show; drawing here too would say its
+  // warnings twice.
+  if (firstDrawn_) AnyExit();
 }
 
 void TChart3b::etfileExit() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "charts/PChart3b.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxForm.h"
 
 class QCheckBox;
@@ -77,6 +78,9 @@ class TChart3b : public TForm {
   void AnyExit();
   // Draws a page, shows it and the errors pending.
   void ShowPage(int page);
+  // The window resized: page 1 drawn again, never while a box of the window is up, its box
+  // only when it says what the last one did not (ChartBoxes).
+  void RepeatShowPage();
 
  protected:
   void showEvent(QShowEvent *e) override;
@@ -100,6 +104,9 @@ class TChart3b : public TForm {
   bool filling_ = false;
   bool shownOnce_ = false;
   bool firstDrawn_ = false;  // the drawing after the first show has run
+  ChartBoxes errorBoxes_;
+  // Draws a page and shows it.
+  void DrawShownPage(int page);
 };
 
 // Draws every page of the loaded chart for printing and prints those that the printer's

@@ -123,8 +123,8 @@ void Tpcurv::showEvent(QShowEvent *e) {
 int32_t Tpcurv::DrawChart(int mode) {
   if (Model.sourceFile != SourceFileName) {
     // Another data file: the X limits the last one fixed no longer hold.
-    Model.fixedXMin = -2147483647;
-    Model.fixedXMax = 2147483647;
+    Model.fixedXMin.reset();
+    Model.fixedXMax.reset();
     Model.sourceFile = SourceFileName;
   }
   const int32_t r = Model.DrawLineDiagram(mode);

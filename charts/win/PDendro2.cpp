@@ -226,9 +226,7 @@ void Tdendrogramm::Quiet(QLineEdit *e, const std::string &text) {
   filling_ = was;
 }
 
-void Tdendrogramm::ShowErrors() {
-  if (ErrorPending()) ShowError(this, true, false);
-}
+void Tdendrogramm::ShowErrors() { errorBoxes_.Show(this); }
 
 void Tdendrogramm::EnableOutput() {
   Button1->setEnabled(!MergeListName.empty());
@@ -287,6 +285,7 @@ int32_t Tdendrogramm::ShowPage(int page, bool write, bool info, bool allPages) {
 
 void Tdendrogramm::Redraw() {
   if (MergeListName.empty()) return;
+  drawnOnce_ = true;
   lastDrawFailed_ = ShowPage(1, false, true) != 0;
   ShowErrors();
 }
@@ -301,7 +300,9 @@ void Tdendrogramm::showEvent(QShowEvent *e) {
   }
   FitPaintBoxToPaper(this, Bevel1, Bevel2, PaintBox1);
   ecfileExit();
-  QueueRedraw();  // its error box comes once the window is on the screen
+  Soon(0, [this] {  // its error box comes once the window is on the screen
+    if (isVisible()) Redraw();
+  });
 }
 
 void Tdendrogramm::resizeEvent(QResizeEvent *e) {
@@ -312,10 +313,10 @@ void Tdendrogramm::resizeEvent(QResizeEvent *e) {
 }
 
 void Tdendrogramm::QueueRedraw(bool activation) {
-  Soon(activation ? 1 : 0, [this, activation] {
-    if (!isVisible()) return;
-    // Coming back to the application draws a good chart again, a failed one not.
-    if (!activation || (shownOnce_ && !lastDrawFailed_)) Redraw();
+  Soon(activation ? 1 : 2, [this] {
+    if (!isVisible() || !drawnOnce_ || errorBoxes_.Up() || lastDrawFailed_ || MergeListName.empty()) return;
+    lastDrawFailed_ = ShowPage(1, false, true) != 0;
+    errorBoxes_.ShowIfNew(this);
   });
 }
 
@@ -370,10 +371,9 @@ void Tdendrogramm::bsfileClick() {
 }
 
 void Tdendrogramm::ezfileExit() {
-  const std::string t = GetText(ezfile);
-  if (t.empty()) return;
-  ChartFiles.targetFile = TypedTargetName(t, MetafileExtension());
-  Quiet(ezfile, ChartFiles.targetFile);
+  const std::string t = TypedTargetName(GetText(ezfile), MetafileExtension());
+  if (!t.empty()) ChartFiles.targetFile = t;
+  Quiet(ezfile, ChartFiles.targetFile);  // a blank field shows the name in force again
 }
 
 void Tdendrogramm::IntExit(QLineEdit *edit) {
@@ -456,11 +456,14 @@ void Tdendrogramm::eslfontClick() {
 
 void Tdendrogramm::Button2Click() {
   if (MergeListName.empty()) return;
+  TakePendingEdit(ezfile, [this] { ezfileExit(); });
   {
     OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);
     if (kind.error == 0) ShowPage(1, true, true, true);
   }
-  if (ShowError(this, true, false) == 0 && ResultFlag) *ResultFlag = true;
+  const bool written = !ErrorPending();
+  ShowErrors();
+  if (written && ResultFlag) *ResultFlag = true;
 }
 
 void Tdendrogramm::Button4Click() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "charts/PDendro2.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxForm.h"
 
 class QCheckBox;
@@ -45,9 +46,9 @@ class Tdendrogramm : public TForm {
 
   void ParamsToControls();
   void Redraw();  // the show button: page 1 and the errors pending
-  // Redraw after the event that asks for it. activation: the application came back; then not
-  // when the last drawing failed (its box was shown; the merge list would only be read again
-  // for the same box).
+  // The application came back, or the window was resized: page 1 drawn again after the
+  // event, but not after a failed drawing, not while a box of the window is up, and with a
+  // box only when it says what the last one did not (ChartBoxes).
   void QueueRedraw(bool activation = false);
   int32_t ShowPage(int page, bool write, bool info, bool allPages = false);
   void ShowSubdivision();
@@ -87,7 +88,9 @@ class Tdendrogramm : public TForm {
   std::map<QCheckBox *, bool *> boxes_;
   bool filling_ = false;
   bool shownOnce_ = false;
+  bool drawnOnce_ = false;
   bool lastDrawFailed_ = false;
+  ChartBoxes errorBoxes_;
 };
 
 // Chart kind 12 of the dispatcher opens this window (its cluster run still needs

@@ -184,8 +184,12 @@ void Tpfig::esfileExit() {
 
 void Tpfig::etfileExit() {
   // The written name only: the figure file stays the source.
-  const std::string t = GetText(etfile);
-  if (t.empty()) return;
+  std::string t = GetText(etfile);
+  TrimStr(t);
+  if (t.empty()) {
+    Quiet(etfile, ChartFiles.targetFile);  // a blank field shows the name in force again
+    return;
+  }
   if (const int32_t named = OutputFormatOfName(t); named == 2 || named == 3) {  // the typed kind is written
     PageSettings.fileFormat = named;
     cbf->setChecked(named == 2);

@@ -358,8 +358,14 @@ void TPGeoChart::esfileExit() {
     ecfileExit();
   }
   TChartWindowBase::esfileExit();  // the name, the target and the buttons
+  if (dataRead_ && !readAgain_ && SourceFileName == readFile_) {
+    esfile->setCursorPosition(0);
+    return;
+  }
+  readAgain_ = false;
   Model.sourceFile = SourceFileName;
   dataRead_ = Model.ReadChartData() == 0;
+  readFile_ = dataRead_ ? SourceFileName : std::string();
   if (!dataRead_) {
     PushErr(kGeoReadFailed, 0, "");
     ShowErrors();
@@ -387,6 +393,7 @@ void TPGeoChart::bsfileClick() {
   const std::string f = AskChartOpenFile(this, QStringLiteral("Morvachart Geo (*.MVQ)"));
   if (f.empty()) return;
   Quiet(esfile, f);
+  readAgain_ = true;
   esfileExit();
   RedrawSection();
 }

@@ -72,6 +72,10 @@ class TPGeoChart : public TChartWindowBase {
   void ShowPageLabel();
   bool cfgShown_ = false;
   bool dataRead_ = false;
+  // The file whose data the model holds: the dispatcher reads it before the window shows,
+  // and the show that follows does not read it again (nor says its warnings twice).
+  std::string readFile_;
+  bool readAgain_ = false;  // a file chosen with "..." is read even when it is the same
 };
 
 // Chart kind 7 opens the section window (MGraph2 and Vendrix call it at start).

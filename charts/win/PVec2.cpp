@@ -13,7 +13,6 @@
 #include "platform/qt/VxPrinter.h"
 #include "support/hserr2.h"
 #include <QPrinter>
-#include <filesystem>
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -133,15 +132,12 @@ int32_t TVec::DrawChart(int mode) {
 // JPG and BMP are pictures of the shown page: each page is shown, then saved.
 int32_t TVec::WriteImages() {
   if (PageSettings.fileFormat > 3) return 0;  // HTML writes nothing
-  const std::filesystem::path target(ChartFiles.targetFile);
-  const std::string base = (target.parent_path() / target.stem()).string();
-  const std::string ext = PageSettings.fileFormat == 2 ? ".JPG" : ".BMP";
+  const std::string target = NameOfKind(ChartFiles.targetFile, PageSettings.fileFormat);
   return Drawing.EachPage(static_cast<QWidget *>(this), [&](int32_t i) {
     auto page = std::make_shared<vxgdi::Page>();
     Drawing.DrawPage(*page, false, false, "");
     PaintBox1->SetPage(page);
-    const std::string name = Drawing.pageCount == 1 ? base + ext : base + "_" + IntStr(i) + ext;
-    return SavePaintBoxImage(PaintBox1, name, 0, 0);
+    return SavePaintBoxImage(PaintBox1, Drawing.pageCount == 1 ? target : NumberedName(target, i), 0, 0);
   });
 }
 

@@ -190,6 +190,33 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
     e.y = 16;
     cases.push_back({"a value that is no number keeps the slot", "<rect x=\"5px\" y=\"2\"/>", e});
   }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 8, e.y = 16, e.width = 24, e.height = 32, e.fill = 0x0080FF, e.stroke = -1;
+    cases.push_back({"the name alone on its line, each attribute on a line of its own",
+                     "<rect\n   style=\"fill:#ff8000;stroke:none\"\n   id=\"rect1\"\n   width=\"3\"\n   height=\"4\"\n"
+                     "   x=\"1\"\n   y=\"2\" />",
+                     e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.fill = 0x0080FF;
+    cases.push_back({"the style wins over a later attribute", "<rect style=\"fill:#ff8000\" fill=\"blue\"/>", e});
+    cases.push_back({"the style wins over an earlier attribute", "<rect fill=\"blue\" style=\"fill:#ff8000\"/>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 8, e.width = 24, e.fill = 0xFF0000, e.stroke = -1;
+    cases.push_back({"values in single quotes", "<rect id='a b' x='1' width='3' style='fill: #0000FF; stroke: none;'/>", e});
+  }
+  {
+    SvgElement e = E(kSvgText);
+    e.x = 8;
+    e.anchor = 2;
+    e.text = "A";
+    cases.push_back({"a text anchor in the style", "<text style=\"font-size: 10px; text-anchor: middle\" x=\"1\">A</text>", e});
+  }
+  cases.push_back({"a tag of a name alone that closes is no element", "<text>Hello</text>", E(0)});
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     double scale = a4;
@@ -218,8 +245,27 @@ TEST_F(SvgConverter, ColourValues) {
       {"RGB(1,2,3)", 0x030201}, {"rgb(", 0},
       {"#F0E6C8", 0xC8E6F0},  {"#f0E6c8", 0xC8E6F0}, {"#804000", 0x004080}, {"#abc", 0xCCBBAA},
       {" #FFF ", 0xFFFFFF},   {"#12345", 0},         {"#ggg", 0},         {"#", 0},
+      // As CSS writes them; transparency as it shows on white paper.
+      {"transparent", -1},    {"TRANSPARENT", -1},   {"#0000", -1},       {"#ff000000", -1},
+      {"#f80c", 0x33A0FF},    {"#ff8000cc", 0x3399FF}, {"#FF8000FF", 0x0080FF},
+      {"rgb(94%,90%,78%)", 0xC7E6F0}, {"rgb(100%, 0%, 50%)", 0x8000FF}, {"rgb(10.4, 20.6, 30)", 0x1E150A},
+      {"rgba(255,0,0,0.5)", 0x8080FF}, {"rgba(255,0,0,0)", -1}, {"rgb(255 128 0 / 50%)", 0x80C0FF},
+      {"hsl(120,100%,25%)", 0x008000}, {"hsl(0, 100%, 50%)", 0x0000FF}, {"hsl(240deg 100% 50%)", 0xFF0000},
+      {"hsl(-120,100%,50%)", 0xFF0000}, {"hsl(0,0%,50%)", 0x808080}, {"hsla(120,100%,50%,0)", -1},
+      {"currentColor", 0},
   };
   for (const auto &[text, value] : cases) EXPECT_EQ(SvgColourValue(text), value) << text;
+  // What is not understood is drawn black and said.
+  for (const char *unknown : {"url(#gradient1)", "noSuchColour", "#12345", "#ggg", "rgb("}) {
+    bool known = true;
+    EXPECT_EQ(SvgColourValue(unknown, &known), 0) << unknown;
+    EXPECT_FALSE(known) << unknown;
+  }
+  for (const char *understood : {"red", "#abc", "transparent", "none", "hsl(1,2%,3%)"}) {
+    bool known = false;
+    SvgColourValue(understood, &known);
+    EXPECT_TRUE(known) << understood;
+  }
 }
 
 TEST_F(SvgConverter, ColourWordsEqualTheCss3TableOfWebcolors) {
@@ -520,6 +566,13 @@ TEST_F(SvgConverter, ColourNotationsReadAsRsvgConvertPaintsThem) {
       "fill=\"#0AF\"",            "fill=\"#c0c\"",             "fill=\"rgb(10,200,30)\"",
       "fill=\"SeaGreen\"",        "style=\"fill:#f0e6c8\"",    "style=\"stroke:black; fill: #3a7\"",
       "style=\"fill:Orange;stroke-width:2\"", "style=\"fill:#ABCDEF\"",
+      // Transparency, percentages, hue, the style over the attribute, single quotes.
+      "fill=\"transparent\"",     "fill=\"#f80c\"",            "fill=\"#ff8000cc\"",
+      "fill=\"#0AF8\"",           "fill=\"#00000000\"",        "fill=\"rgb(94%,90%,78%)\"",
+      "fill=\"rgba(10,200,30,0.25)\"", "fill=\"rgb(255 128 0 / 50%)\"", "fill=\"hsl(120,100%,25%)\"",
+      "fill=\"hsl(200, 60%, 40%)\"", "fill=\"hsla(30,80%,60%,0.5)\"", "fill=\"hsl(300deg 50% 50%)\"",
+      "style=\"fill:#ff8000\" fill=\"blue\"", "fill=\"blue\" style=\"fill:#ff8000\"", "fill='#0AF'",
+      "style='fill: rgb(10%, 20%, 30%);'",
   };
   for (const char *n : notations) {
     SCOPED_TRACE(n);
@@ -533,8 +586,163 @@ TEST_F(SvgConverter, ColourNotationsReadAsRsvgConvertPaintsThem) {
     ASSERT_EQ(rgb.size(), 3u);
     const int theirs = static_cast<uint8_t>(rgb[0]) | static_cast<uint8_t>(rgb[1]) << 8 |
                        static_cast<uint8_t>(rgb[2]) << 16;
-    EXPECT_EQ(Parse(rect).fill, theirs);
+    const int32_t fill = Parse(rect).fill;
+    const int ours = fill < 0 ? 0xFFFFFF : fill;  // no paint: the paper shows
+    // Mixed with the paper, a channel may round the other way.
+    for (int s = 0; s < 24; s += 8)
+      EXPECT_LE(std::abs((ours >> s & 255) - (theirs >> s & 255)), 1) << std::hex << ours << " " << theirs;
   }
+}
+
+// Drawings as a drawing program and plotting libraries write them (every attribute on a
+// line of its own; <defs> with clip paths and masks before or after the shapes; single
+// quotes; a style sheet). Written as a WMF and read by wmf2svg, the page is white wherever
+// rsvg-convert draws the source white, and the shapes the converter reads have their
+// colours; what it does not read is named.
+TEST_F(SvgConverter, DrawingsOfOtherProgramsAreWhiteWhereRsvgDrawsThemWhite) {
+  struct Probe {
+    int x, y;  // pixels, 2 a millimetre
+  };
+  struct Case {
+    const char *file;
+    std::vector<Probe> shapes;   // inside the shapes the converter reads
+    std::vector<int32_t> fills;  // their colours
+    const char *notice;          // what it names
+  };
+  const Case cases[] = {
+      {"drawing_program.svg", {{120, 90}, {300, 120}, {300, 450}}, {0x0080FF, 0xFF0000, 0x80C080}, "tspan 1"},
+      {"plotting_library.svg", {{95, 388}, {208, 335}}, {0xB4771F, 0x0E7FFF}, "use 1, transform 1"},
+      {"plotting_library_quotes.svg", {{124, 283}, {282, 423}}, {0x595959, 0x009FE6}, "polyline 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    ClearErrorStack();
+    const std::string svg = std::string(VX_FIXTURES) + "/svg/" + c.file;
+    PageSettings.topMargin = PageSettings.bottomMargin = 0;
+    PageSettings.leftMargin = PageSettings.rightMargin = 0;
+    PageSettings.frameThickness = 2;  // libwmf takes the page's extent from what is drawn
+    ChartFiles.targetFile = dir_.Path("drawn.wmf");
+    Page page;
+    ASSERT_EQ(ConvertSvg(svg, true, page), 0);
+    EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
+    EXPECT_EQ(ErrorSlot(1).extra, c.notice);
+    std::string out;
+    ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir_.Path("drawn.svg"), dir_.Path("drawn.wmf")}, out), 0);
+    const Picture theirs = Rendered(svg, dir_.Path("theirs.png"));
+    const Picture ours = Rendered(dir_.Path("drawn.svg"), dir_.Path("ours.png"));
+    // White in theirs, with 3 pixels of white around (edges are smoothed differently), and
+    // away from the paper's edge, where our page has its thin frame.
+    auto whiteAround = [&](int x, int y) {
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+          if (theirs.At(x + dx, y + dy) != 0xFFFFFF) return false;
+      return true;
+    };
+    int checked = 0, dark = 0;
+    for (int y = 8; y < kPxH - 8; y += 4)
+      for (int x = 8; x < kPxW - 8; x += 4) {
+        if (!whiteAround(x, y)) continue;
+        ++checked;
+        const int o = ours.At(x, y);
+        const bool white = o >= 0 && (o & 255) > 240 && (o >> 8 & 255) > 240 && (o >> 16 & 255) > 240;
+        if (!white && ++dark <= 5) ADD_FAILURE() << "drawn at " << x << "," << y << ": " << std::hex << o;
+      }
+    EXPECT_GT(checked, 5000);
+    EXPECT_EQ(dark, 0);
+    // The shapes are there in their colours (libwmf names the nearest colour word, so the
+    // colours are compared on the page).
+    for (const Probe &p : c.shapes) {
+      EXPECT_NE(theirs.At(p.x, p.y), 0xFFFFFF) << p.x << "," << p.y;
+      EXPECT_NE(ours.At(p.x, p.y), 0xFFFFFF) << p.x << "," << p.y;
+    }
+    std::vector<int32_t> brushes;
+    for (const RecBrush &b : All<RecBrush>(page)) brushes.push_back(b.brush.colour);
+    for (const int32_t fill : c.fills)
+      EXPECT_NE(std::find(brushes.begin(), brushes.end(), fill), brushes.end()) << std::hex << fill;
+  }
+}
+
+TEST_F(SvgConverter, NothingInDefsClipPathsOrMasksIsDrawn) {
+  PageSettings.frameThickness = 0;
+  const std::string svg = Write("hidden.svg",
+                                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 170 262\">\n"
+                                "<defs>\n<clipPath id=\"c\">\n<rect x=\"0\" y=\"0\" width=\"170\" height=\"262\"/>\n"
+                                "</clipPath>\n</defs>\n"
+                                "<mask id=\"m\">\n<circle cx=\"5\" cy=\"5\" r=\"5\"/>\n</mask>\n"
+                                "<symbol id=\"s\">\n<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/>\n</symbol>\n"
+                                "<defs/>\n"
+                                "<rect x=\"10\" y=\"20\" width=\"30\" height=\"40\" fill=\"red\"/>\n"
+                                "<defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></defs>\n"
+                                "<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"10\" stroke=\"blue\"/>\n"
+                                "<defs>\n<line x1=\"1\" y1=\"1\" x2=\"9\" y2=\"9\" stroke=\"blue\"/>\n</defs>\n"
+                                "</svg>\n");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+  EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;  // nothing is left out that would show
+  std::vector<Rect> shapes;
+  for (const RecRectangle &r : All<RecRectangle>(page))
+    if (r.r.left > 0) shapes.push_back(r.r);  // not the paper
+  EXPECT_EQ(shapes, (std::vector<Rect>{{350, 400, 650, 800}}));
+  EXPECT_TRUE(All<RecEllipse>(page).empty());
+  int blueLines = 0;
+  for (const RecPen &p : All<RecPen>(page)) blueLines += p.pen.colour == 0xFF0000;
+  EXPECT_EQ(blueLines, 1);
+}
+
+TEST_F(SvgConverter, WhatIsNotConvertedIsNamedWithHowOften) {
+  struct Case {
+    const char *what;
+    const char *body;
+    const char *notice;  // "" none
+  };
+  const Case cases[] = {
+      {"paths, one in groups, and a text's tspan",
+       "<rect x=\"10\" y=\"10\" width=\"40\" height=\"30\" fill=\"red\" />\n"
+       "<path d=\"M 60 10 L 100 40 L 60 40 Z\" fill=\"blue\" />\n<path d=\"M 110 10 L 150 40\" stroke=\"black\" />\n"
+       "<g>\n<g>\n<path d=\"M 10 60 L 50 90 L 10 90 Z\" fill=\"green\" />\n</g>\n</g>\n"
+       "<text x=\"60\" y=\"80\"><tspan>Hello tspan</tspan></text>\n",
+       "path 3, tspan 1"},
+      {"the subset whole", "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>\n<circle cx=\"5\" cy=\"5\" r=\"2\"/>\n"
+       "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>\n<text x=\"1\" y=\"9\">T</text>\n<g id=\"g\">\n</g>\n"
+       "<title>A title</title>\n<desc>What it shows</desc>\n<!-- <path d=\"M 0 0\"/> -->\n",
+       ""},
+      {"shapes of other kinds", "<ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/>\n<polygon points=\"0,0 1,1 1,0\"/>\n"
+       "<image href=\"a.png\" x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>\n<ellipse cx=\"1\" cy=\"1\" rx=\"1\" ry=\"1\"/>\n",
+       "ellipse 2, polygon 1, image 1"},
+      {"a shape that does not begin its line", "<g><rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/></g>\n", "rect 1"},
+      {"transforms and colours it does not know",
+       "<g transform=\"translate(10,0)\">\n<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill=\"url(#grad)\"/>\n</g>\n"
+       "<circle cx=\"5\" cy=\"5\" r=\"2\" fill=\"url(#grad)\" transform=\"scale(2)\"/>\n"
+       "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" gradientTransform=\"x\" stroke=\"nosuch\"/>\n",
+       "transform 2, colour url(#grad) 2, colour nosuch 1"},
+      {"editor data and what lies in definitions",
+       "<sodipodi:namedview id=\"n\"/>\n<metadata>\n<rdf:RDF>\n</rdf:RDF>\n</metadata>\n"
+       "<defs>\n<path id=\"p\" d=\"M 0 0\"/>\n<style>.a{fill:red}</style>\n</defs>\n",
+       ""},
+      {"a style sheet outside the definitions", "<style type=\"text/css\">rect{fill:red}</style>\n", "style 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    const std::string svg = Write("notice.svg", std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\">\n") +
+                                                  c.body + "</svg>\n");
+    Page page;
+    ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+    if (*c.notice == 0) {
+      EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
+      continue;
+    }
+    EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
+    EXPECT_EQ(ErrorSlot(1).extra, c.notice);
+    EXPECT_EQ(ErrorSlot(2).id, 0);
+  }
+  // The notice is a warning: the page is drawn.
+  EXPECT_EQ(kSvgNotConverted % 100 & 4, 4);
+  // The sample is read whole.
+  ClearErrorStack();
+  Page page;
+  ASSERT_EQ(ConvertSvg(std::string(VX_BIN_DIR) + "/samples/DRAWING.SVG", false, page), 0);
+  EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
 }
 
 TEST_F(SvgConverter, AnEmfOutputOpensInEmf2svg) {

@@ -127,7 +127,7 @@ TEST_F(WmfLister, ListsAByteBuiltMetafileExactly) {
   ASSERT_EQ(WmfToText(file), 0);
   const std::string words = IntStr(static_cast<int32_t>((bytes.size() - 22) / 2), 5);
   const std::vector<std::string> expected = {
-      "; WMF > Morvanta/Graph translater : " + dir_.Path("sample.WMF"),
+      "; WMF > Morvanta/Graph translater : " + dir_.Path("sample.wmf"),  // the metafile as named
       "; [Key OK]",
       "; Meta Units / inch   254",
       "; Box - x start            0",

@@ -184,10 +184,11 @@ TEST_F(PageLayer, FileLabels) {
   TargetFromSource();
   EXPECT_EQ(ChartFiles.targetFile, "/d/bars.JPG");
   PageSettings.fileFormat = 0;
-  EXPECT_EQ(OutputNameFor("/d/x.wmf"), "/d/x.EMF");
+  EXPECT_EQ(OutputNameFor("/d/x.wmf"), "/d/x.EMF");  // another kind: replaced
   EXPECT_EQ(ChartFiles.targetFile, "/d/x.EMF");
+  EXPECT_EQ(OutputNameFor("/d/x.Emf"), "/d/x.Emf");  // of the kind: kept as typed
   EXPECT_EQ(OutputNameFor(""), "");
-  EXPECT_EQ(ChartFiles.targetFile, "/d/x.EMF");
+  EXPECT_EQ(ChartFiles.targetFile, "/d/x.Emf");
 }
 
 TEST_F(PageLayer, ResetPageSettingsKeepsChartFont) {

@@ -74,6 +74,9 @@ TEST_F(BarChartTest, ReaderCases) {
       {"min max set the range", "#MIN\t65\n#MAX\t145\nx\t1\t200\n", 0, 1, 65, 145},
       {"min 0", "#MIN\t0\nx\t10\t20\n", 0, 1, 0, 20},
       {"one value everywhere", "x\t10\t10\n", 0, 1, 9, 11},
+      // Values past 10^9 are values: the range is theirs.
+      {"values past 10^9", "x\t2e9\t3e9\ny\t2.5e9\t4e9\n", 0, 1, 2e9, 4e9},
+      {"values below -10^9", "x\t-4e9\t-3e9\n", 0, 1, -4e9, -3e9},
       {"data line is the last line", ";C:x\nx\t1\t2", 0, 1, 1, 2},
       {"no data line", ";C:only\n#TITLE x\n", kBarDataNoLine, 0, 0, 0},
       {"no separator", "just text\n", kBarDataNoSeparator, 0, 0, 0},

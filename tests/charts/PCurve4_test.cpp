@@ -13,6 +13,7 @@
 #include "charts/LineDiagramParams.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
 #include "support/hserr2.h"
 
 using namespace vxgdi;
@@ -142,10 +143,10 @@ TEST_F(LineDiagramTest, TitlesNamesFormatsAndHashLines) {
   EXPECT_EQ(m.axes.xMax, 8);
   // "#" lines count only once.
   LineDiagram.textPt = 10;
-  m.fixedXMin = -2147483647;
+  m.fixedXMin.reset();
   ASSERT_EQ(m.ScanLineRanges(), 0);
   EXPECT_EQ(LineDiagram.textPt, 10);
-  EXPECT_EQ(m.fixedXMin, -2147483647);
+  EXPECT_FALSE(m.fixedXMin.has_value());
 }
 
 TEST_F(LineDiagramTest, ScanRanges) {
@@ -175,6 +176,65 @@ TEST_F(LineDiagramTest, ScanRanges) {
     EXPECT_NEAR(m.axes.xMax, c.xMax, 1e-9);
     EXPECT_NEAR(m.axes.yMin, c.yMin, 1e-9);
   }
+}
+
+// Values of any size are data: none stands for "no data line". Each row is drawn, its
+// values inside the plot, and written as a WMF that wmf2svg reads back with its line.
+TEST_F(LineDiagramTest, ValuesOfAnySizeAreCountedAndDrawn) {
+  struct Case {
+    const char *body;
+    double low, high;  // the smallest and largest Y of the rows
+  };
+  const Case cases[] = {
+      {"DATA;1;2147483646\r\nDATA;2;2147483646\r\nDATA;3;2147483640", 2147483640, 2147483646},
+      {"DATA;1;2147483647\r\nDATA;2;2147483647\r\nDATA;3;2147483645", 2147483645, 2147483647},
+      {"DATA;1;2147483648\r\nDATA;2;2147483649\r\nDATA;3;2147483650", 2147483648, 2147483650},
+      {"DATA;1;1.5e10\r\nDATA;2;2.5e10\r\nDATA;3;3e10", 1.5e10, 3e10},
+      {"DATA;1;-1.5e10\r\nDATA;2;-2.5e10\r\nDATA;3;-3e10", -3e10, -1.5e10},
+      {"DATA;1;1.5e10;-1.5e10\r\nDATA;2;2e10;-1e10", -1.5e10, 2e10},
+      {"DATA;1;1e15\r\nDATA;2;2e15\r\nDATA;3;1e15", 1e15, 2e15},
+      {"DATA;2147483648;1\r\nDATA;3e10;2\r\nDATA;1e15;3", 1, 3},  // on the X axis too
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    ClearErrorStack();
+    LineDiagramModel &m = Load(c.body);
+    ASSERT_EQ(m.ScanLineRanges(), 0);
+    EXPECT_GE(m.data.size(), 2u);
+    EXPECT_LE(m.axes.yMin, c.low);
+    EXPECT_GE(m.axes.yMax, c.high);
+    ChartFiles.targetFile = dir_.Path("BIG.WMF");
+    ASSERT_EQ(m.DrawLineDiagram(1), 0);
+    EXPECT_FALSE(ErrorPending());
+    ASSERT_FALSE(Lines().empty());
+    for (const DrawnRun *run : Lines()) {
+      EXPECT_GE(run->points.size(), 2u);
+      for (const Point &p : run->points) {
+        EXPECT_LE(p.y, m.Y0());
+        EXPECT_GE(p.y, PageGeometry.offsetY);
+        EXPECT_GE(p.x, m.X0());
+        EXPECT_LE(p.x, PageGeometry.offsetX + PageGeometry.printWidth);
+      }
+    }
+    std::string svg;
+    ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", "/dev/stdout", dir_.Path("BIG.WMF")}, svg), 0);
+    EXPECT_TRUE(svg.find("<polyline") != std::string::npos || svg.find("<line") != std::string::npos ||
+                svg.find("<path") != std::string::npos);
+  }
+  // A file without data lines still has none.
+  ClearErrorStack();
+  EXPECT_EQ(Load("LABEL HEAD;Nothing\r\n#MIN\t1\r\n").ScanLineRanges(), kLdNoData);
+}
+
+TEST_F(LineDiagramTest, ALimitLineOfTheOldEndValueFixesTheAxis) {
+  // 2147483647 is a limit like any other (the reader takes ten characters, so the old
+  // minimum -2147483647 cannot be written).
+  LineDiagramModel &m = Load("#MIN\t-5\r\n#MAX\t2147483647\r\nDATA;0;1\r\nDATA;10;2");
+  ASSERT_EQ(m.ScanLineRanges(), 0);
+  ASSERT_TRUE(m.fixedXMax.has_value());
+  EXPECT_EQ(*m.fixedXMax, 2147483647);
+  EXPECT_EQ(m.axes.xMin, -5);
+  EXPECT_EQ(m.axes.xMax, 2147483647);
 }
 
 TEST_F(LineDiagramTest, NegativeValuesLieInsideThePlot) {

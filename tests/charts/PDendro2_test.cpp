@@ -170,6 +170,15 @@ TEST_F(DendrogramTest, MergeListsAndLayouts) {
   EXPECT_EQ(Layout().back(), "L;  0.50;" + std::to_string(rowOf[4]));
   EXPECT_DOUBLE_EQ(m_.minLevel, 0.5);
   EXPECT_DOUBLE_EQ(m_.maxLevel, 0.9);
+  // Levels past 9999999 are levels like any other.
+  m_ = DendrogramModel{};
+  ASSERT_EQ(Show(MergeLine(1, 2, 2e7) + MergeLine(1, 3, 3e7)), 0);
+  EXPECT_DOUBLE_EQ(m_.minLevel, 2e7);
+  EXPECT_DOUBLE_EQ(m_.maxLevel, 3e7);
+  m_ = DendrogramModel{};
+  ASSERT_EQ(Show(MergeLine(1, 2, -2e7) + MergeLine(1, 3, -3e7)), 0);
+  EXPECT_DOUBLE_EQ(m_.minLevel, -3e7);
+  EXPECT_DOUBLE_EQ(m_.maxLevel, -2e7);
 }
 
 TEST_F(DendrogramTest, NodeCapacityAndALongChain) {

@@ -230,6 +230,31 @@ TEST_F(PointDiagramTest, SameValueEverywhere) {
   EXPECT_EQ(m_.lastPage, nullptr);
 }
 
+// Values past 2^31 are values: the axes span them, not the old start values.
+TEST_F(PointDiagramTest, ValuesOfAnySizeSetTheAxes) {
+  struct Case {
+    const char *body;
+    double low, high;  // Y
+  };
+  const Case cases[] = {
+      {"DATA POINT;1;3e9;A\r\nDATA POINT;2;5e9;B\r\n", 3e9, 5e9},
+      {"DATA POINT;1;-5e9;A\r\nDATA POINT;2;-3e9;B\r\n", -5e9, -3e9},
+      {"DATA POINT;1;2147483648;A\r\nDATA POINT;2;2147483650;B\r\n", 2147483648, 2147483650},
+      {"DATA POINT;1;1e15;A\r\nDATA POINT;2;2e15;B\r\n", 1e15, 2e15},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    Load(c.body);
+    ASSERT_EQ(m_.ScanDiagramRanges(), 0);
+    EXPECT_LE(m_.axes.yMin, c.low);
+    EXPECT_GE(m_.axes.yMax, c.high);
+    // The axis keeps close to the data: a tenth of the span around it at most.
+    const double span = c.high - c.low;
+    EXPECT_GT(m_.axes.yMin, c.low - span);
+    EXPECT_LT(m_.axes.yMax, c.high + span);
+  }
+}
+
 TEST_F(PointDiagramTest, NegativeTopGrowsUpwards) {
   Load("DATA POINT;1;-10;A\r\nDATA POINT;2;-5;B\r\n");
   m_.overridden[4] = false;

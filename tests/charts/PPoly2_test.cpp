@@ -248,6 +248,11 @@ TEST_F(PolygonChartTest, MinAndMaxOnlyNarrow) {
       {"#MIN;-20\r\n", -30, 0},            // MIN without MAX
       {"#MIN;-50\r\n#MAX;10\r\n", -30, 0},  // would widen
       {"#max;-5\r\n#min;-60\r\n", -30, -5},
+      // Limits past 2^31, each alone: no pair, no narrowing (no end value stands for "unset").
+      {"#MIN;-3e9\r\n", -30, 0},
+      {"#MAX;3e9\r\n", -30, 0},
+      {"#MIN;-2147483647\r\n", -30, 0},
+      {"#MAX;2147483647\r\n", -30, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.lines);

@@ -121,13 +121,7 @@ class ChartCloser {
       wintest::DriveWindow(w).CloseByFrame();
     });
     timer_.start(10);
-    QObject::connect(&drawn_, &QTimer::timeout, [this] {
-      QWidget *w = QApplication::activeModalWidget();
-      if (!w || !w->isVisible() || w == chart_ || w->objectName() == class_) return;
-      for (int c = 0; c < kChartWindowClassCount; ++c)
-        if (w->objectName() == ChartWindowClassName(static_cast<ChartWindowClass>(c)))
-          wintest::DriveWindow(w).CloseByFrame();
-    });
+    QObject::connect(&drawn_, &QTimer::timeout, [this] { CloseOtherChartWindow(class_, chart_); });
     drawn_.start(50);
   }
 
@@ -159,22 +153,7 @@ class BadChartLines : public ::testing::Test {
     StartMGraph2(main_, args, &env_);
   }
   // The file chosen in the load button's dialog by the name shown below its caption.
-  void Load(const std::string &file) {
-    SourcePath = dir_.Path() + "/";
-    bool listed = false;
-    wintest::ModalAnswer dialog("TFileSelect", [&](QWidget *w) {
-      auto *d = static_cast<TFileSelect *>(w);
-      wintest::DriveWindow drive(w);
-      for (int i = 0; i < d->ListBox1->count() && !listed; ++i) {
-        ASSERT_TRUE(drive.ClickRow(d->ListBox1, i));
-        listed = GetText(d->eRealName).ends_with(file);
-      }
-      ASSERT_TRUE(listed) << file << " is not listed";
-      drive.Click(d->Button1);
-    });
-    ASSERT_TRUE(wintest::DriveWindow(main_).Click(main_->Button1));
-    EXPECT_TRUE(dialog.Done());
-  }
+  void Load(const std::string &file) { LoadByFileSelect(main_, dir_.Path(), file); }
 
   VxTempDir dir_{"badlines"};
   std::unique_ptr<MGraph2Session> session_;

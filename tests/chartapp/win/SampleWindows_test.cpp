@@ -187,18 +187,50 @@ TEST_F(SampleWindows, OutputFieldWritesTheKindItNames) {
       auto *edit = d.Find<QLineEdit>(c.edit);
       ASSERT_NE(edit, nullptr);
       for (const std::string &kind : c.kinds) {
-        SCOPED_TRACE(kind);
-        const std::string stem = FileNamePart(out) + Lower(kind);
-        ASSERT_TRUE(d.ClickAndReplace(edit, QString::fromStdString(out + Lower(kind) + "." + Lower(kind))));
-        ASSERT_TRUE(d.Click(c.write));
-        EXPECT_EQ(g_errorIds, std::vector<int32_t>{});
-        const auto files = Written(dir_.Path("out"), stem);
-        ASSERT_FALSE(files.empty()) << "nothing written";
-        for (const fs::path &f : files) {
-          EXPECT_TRUE(IsKind(f, kind)) << f;
-          if (kind == "EMF") EXPECT_TRUE(OtherReaderDraws(f)) << f;
+        // The extension as typed, in any letter case or its long form, is the file's.
+        std::vector<std::string> spellings = {Lower(kind), kind, kind.substr(0, 1) + Lower(kind.substr(1))};
+        if (kind == "JPG") spellings.push_back("jpeg");
+        if (kind == "HTM") spellings.push_back("html");
+        for (size_t i = 0; i < spellings.size(); ++i) {
+          const std::string &ext = spellings[i];
+          SCOPED_TRACE(ext);
+          const std::string stem = FileNamePart(out) + Lower(kind) + std::to_string(i);
+          ASSERT_TRUE(d.ClickAndReplace(edit, QString::fromStdString(out + Lower(kind) + std::to_string(i) + "." + ext)));
+          // Written with the mouse, or by its keys while the focus is still in the field: Ctrl+W
+          // where the button names it, and the button's Alt key.
+          auto *button = d.Find<QPushButton>(c.write);
+          ASSERT_NE(button, nullptr);
+          if (i % 2 == 1) ASSERT_TRUE(d.Click(c.write));
+          else if (i == 0 && button->text().contains(QStringLiteral("^W"))) ASSERT_TRUE(d.Key(Qt::Key_W, Qt::ControlModifier));
+          else ASSERT_TRUE(d.Key(Qt::Key_W, Qt::AltModifier));
+          // A button's Alt key clicks it a moment later, as a person sees it pressed.
+          EXPECT_TRUE(wintest::WaitUntil([&] { return !Written(dir_.Path("out"), stem).empty(); }));
+          EXPECT_EQ(g_errorIds, std::vector<int32_t>{});
+          EXPECT_EQ(ToWin1252(edit->text()), out + Lower(kind) + std::to_string(i) + "." + ext);
+          const auto files = Written(dir_.Path("out"), stem);
+          ASSERT_FALSE(files.empty()) << "nothing written";
+          for (const fs::path &f : files) {
+            EXPECT_TRUE(f.filename().string().ends_with("." + ext)) << f;
+            EXPECT_TRUE(IsKind(f, kind)) << f;
+            if (kind == "EMF" && i == 0) EXPECT_TRUE(OtherReaderDraws(f)) << f;
+          }
+          g_errorIds.clear();
         }
+      }
+      // A folder that is not there: said with the file and the folder, nothing written.
+      if (c.write) {
+        const std::string missing = dir_.Path("out") + "/Sub/" + "x." + Lower(c.kinds.front());
+        ASSERT_TRUE(d.ClickAndReplace(edit, QString::fromStdString(missing)));
+        ASSERT_TRUE(d.Click(c.write));
+        ASSERT_EQ(g_errorIds, std::vector<int32_t>{kChartOutputFolder});
+        EXPECT_NE(g_errorExtras[0].find(dir_.Path("out") + "/Sub"), std::string::npos) << g_errorExtras[0];
+        EXPECT_FALSE(fs::exists(dir_.Path("out") + "/Sub"));
         g_errorIds.clear();
+        g_errorExtras.clear();
+        // A blank field shows the name in force again.
+        ASSERT_TRUE(d.ClickAndReplace(edit, QString()));
+        ASSERT_TRUE(d.Key(Qt::Key_Tab));
+        EXPECT_FALSE(edit->text().trimmed().isEmpty());
       }
       // Another kind: the name stays, the window says what it writes.
       const std::string png = out + "shot.png";

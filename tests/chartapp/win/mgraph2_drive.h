@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -13,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "chartapp/ChartKinds.h"
 #include "chartapp/win/MGMain.h"
 #include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSfil2.h"
 #include "support/win/HWError3.h"
+#include "support/win/HWFileSelect3.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
 #include "tests/chartapp/mgraph_saved_state.h"
@@ -51,6 +55,35 @@ inline void StartMGraph2(QPointer<Tpmainmenu> &main, const std::vector<std::stri
   ASSERT_EQ(main->StartError(), 0);
   main->show();
   ASSERT_TRUE(wintest::WaitUntil([&] { return main && main->isVisible(); }));
+}
+
+// A file of the folder chosen with MGraph2's load button in its file dialog, by the name shown
+// below the dialog's list, as a person picks it.
+inline void LoadByFileSelect(Tpmainmenu *main, const std::string &folder, const std::string &file) {
+  SourcePath = folder + "/";
+  bool listed = false;
+  wintest::ModalAnswer dialog("TFileSelect", [&](QWidget *w) {
+    auto *d = static_cast<TFileSelect *>(w);
+    wintest::DriveWindow drive(w);
+    for (int i = 0; i < d->ListBox1->count() && !listed; ++i) {
+      ASSERT_TRUE(drive.ClickRow(d->ListBox1, i));
+      listed = GetText(d->eRealName).ends_with(file);
+    }
+    ASSERT_TRUE(listed) << file << " is not listed";
+    drive.Click(d->Button1);
+  });
+  ASSERT_TRUE(wintest::DriveWindow(main).Click(main->Button1));
+  EXPECT_TRUE(dialog.Done());
+}
+
+// The active chart window is closed by its frame, unless it is of the class keep or is
+// except: a window another one opens (an analysis's chart) goes as it comes.
+inline void CloseOtherChartWindow(const QString &keep, const QWidget *except = nullptr) {
+  QWidget *w = QApplication::activeModalWidget();
+  if (!w || !w->isVisible() || w == except || w->objectName() == keep) return;
+  for (int c = 0; c < kChartWindowClassCount; ++c)
+    if (w->objectName() == ChartWindowClassName(static_cast<ChartWindowClass>(c)))
+      wintest::DriveWindow(w).CloseByFrame();
 }
 
 // What a test of MGraph2 with its real chart windows sets, put back when it goes: a screen of

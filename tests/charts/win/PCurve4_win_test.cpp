@@ -295,8 +295,8 @@ TEST_F(LineDiagramWindow, AnotherSourceUnfixesTheXLimits) {
   SetText(w->esfile, other);
   w->esfileExit();
   w->Button1Click();
-  EXPECT_EQ(w->Model.fixedXMin, -2147483647);
-  EXPECT_EQ(w->Model.fixedXMax, 2147483647);
+  EXPECT_FALSE(w->Model.fixedXMin.has_value());
+  EXPECT_FALSE(w->Model.fixedXMax.has_value());
   EXPECT_GT(w->Model.axes.xMin, -3);
 }
 
