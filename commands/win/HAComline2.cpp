@@ -24,6 +24,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -96,6 +97,7 @@ void TVX2CL::FormCreate() {
   UpdateStatus();
   ClearErrorStack();
   FormResize();
+  SetActiveControl(ComboBox1);  // typing goes to the input line from the first key on
 }
 
 // A first start has no tables in its folder: the window stays there (a table named without
@@ -232,6 +234,10 @@ void TVX2CL::Enter() {
 
   running_ = true;
   QPointer<TVX2CL> self(this);
+  // Boxes of the command hold the keys typed while they come up; keys typed on after a box
+  // wait until this handler is done (it empties the input line below).
+  keyhold::Handling handling;
+  keyhold::TypingLine typing(ComboBox1);
   ShowHourglass();
   const int32_t r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
   HideHourglass();
@@ -240,6 +246,7 @@ void TVX2CL::Enter() {
   if (closeAfterRun_) {
     // The window was closed while the command ran: the close goes on now.
     closeAfterRun_ = false;
+    typedMeanwhile_.clear();
     ClearErrorStack();
     Close();
     return;
@@ -252,6 +259,7 @@ void TVX2CL::Enter() {
     Memo1->appendPlainText(QStringLiteral("OK"));
   }
   if (quit_) {
+    typedMeanwhile_.clear();
     ClearErrorStack();
     Close();
     return;
@@ -261,6 +269,14 @@ void TVX2CL::Enter() {
   ComboBox1->setFocus();
   ComboBox1->setEditText(QString());
   ComboBox1->update();
+  HandOnTypedMeanwhile();
+}
+
+// Keys typed while the command ran go into the emptied input line now, in order, before the
+// keys typed on after its boxes.
+void TVX2CL::HandOnTypedMeanwhile() {
+  for (auto k = typedMeanwhile_.rbegin(); k != typedMeanwhile_.rend(); ++k) keyhold::PassOn(**k, ComboBox1, true);
+  typedMeanwhile_.clear();
 }
 
 bool TVX2CL::FormKey(QKeyEvent *e) {
@@ -268,6 +284,11 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
   // input line is not touched (QUIT on an empty line is for a window at rest).
   if (running_ && e->key() == Qt::Key_Escape) {
     BreakRunningPrograms();
+    return true;
+  }
+  if (running_) {
+    // The next line, typed while this one runs: it waits for the end of the run.
+    typedMeanwhile_.emplace_back(static_cast<QKeyEvent *>(e->clone()));
     return true;
   }
   QWidget *t = KeyTarget();

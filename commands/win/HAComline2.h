@@ -2,7 +2,9 @@
 // history ("VENDRIX.HST"), the outcome in the memo and the current work area in three labels.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/qt/VxForm.h"
 #include "support/HSTxt4.h"
@@ -45,6 +47,7 @@ class TVX2CL : public TForm {
 
  private:
   void Enter();
+  void HandOnTypedMeanwhile();
   void LoadHistory();
   void SaveHistory();
   void OfferDemoFolder();
@@ -55,6 +58,7 @@ class TVX2CL : public TForm {
   TextMemoLink *memoLink_ = nullptr;
   bool running_ = false;
   bool closeAfterRun_ = false;
+  std::vector<std::unique_ptr<QKeyEvent>> typedMeanwhile_;  // while a command runs
 };
 
 // Creates the command window with the start screen as owner (not yet shown).

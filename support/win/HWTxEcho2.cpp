@@ -68,6 +68,9 @@ void TTextEcho::OpenEcho(int32_t titleMsg, int32_t n, bool live) {
   SetText(Button1, MsgText(183));
   SetText(Button2, MsgText(179));
   SetKeyPreview(true);
+  // Characters typed while the listing runs or waits belong to the next command: they go on
+  // in the line the person types, and a finished listing closes.
+  SetHandsTypingOn(true);
   Memo1->clear();
   PendingText.clear();
   Paused = false;
@@ -101,6 +104,11 @@ bool TTextEcho::FormKey(QKeyEvent *e) {
   else if (Live) Stopped = true;
   else Close();
   return true;
+}
+
+void TTextEcho::TypedOn() {
+  if (reading_) SetModalResult(mrOk);
+  else if (awaitingReader_) Stopped = true;  // as by its OK
 }
 
 void TTextEcho::FormClose(CloseAction &action) {
@@ -154,6 +162,7 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     SetText(echo->Button1, MsgText(170));
     echo->Button2->setEnabled(false);
     echo->Button2->hide();
+    echo->Button1->setDefault(true);  // Enter closes the listing as its OK does
     echo->Button1->setFocus();
     echo->reading_ = true;
     echo->ShowModal();  // frees the window
@@ -162,10 +171,14 @@ void CloseEcho(TTextEcho *echo, bool wait) {
   if (wait) {
     echo->Button1->setEnabled(false);
     SetText(echo->Button2, MsgText(170));
-    echo->Button2->setFocus();
+    // The reader's OK takes the keyboard: Enter presses it, Esc closes the listing.
+    echo->Button2->setDefault(true);
+    TakeKeyboard(echo->Button2);
     echo->Stopped = false;
+    echo->awaitingReader_ = true;
     while (w && !w->Stopped && !JobStopRequested()) WaitForUser(w);
     if (!w) return;
+    echo->awaitingReader_ = false;
   }
   echo->ending_ = true;
   echo->hide();
