@@ -263,9 +263,10 @@ void TForm::ShowChained() {
   // leave the window system no window of the program to give the keys typed meanwhile.
   if (owner_) owner_->setEnabled(false);
   hideOwnerWhenActive_ = owner_ != nullptr;
+  QWindow *keyboardWas = QGuiApplication::focusWindow();
   show();
   activateWindow();
-  keyhold::HoldChained(this);
+  keyhold::HoldChained(this, keyboardWas);
   if (isActiveWindow()) HideChainOwner();
 }
 

@@ -33,7 +33,7 @@ class Holder : public QObject {
   bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
   int Count() const { return static_cast<int>(held_.size() + passed_.size()); }
 
-  void Hold(QWidget *window, bool modal) {
+  void Hold(QWidget *window, bool modal, QWindow *from) {
     QWindow *own = window ? window->windowHandle() : nullptr;
     if (!own || (holding_ && target_ == window)) return;
     // A newer window takes the keys held so far: it is the one the keyboard goes to.
@@ -42,6 +42,7 @@ class Holder : public QObject {
     holding_ = true;
     target_ = window;
     own_ = own;
+    from_ = from;
     modal_ = modal;
     if (modal) {
       ownParent_ = own->transientParent();
@@ -118,6 +119,9 @@ class Holder : public QObject {
         return true;
       }
       if (OfTarget(window)) return false;
+      // A window of the chain holds only the keys of the window it comes from; the others
+      // are the person's to use meanwhile.
+      if (!modal_ && window != from_) return false;
       if (t == QEvent::ShortcutOverride) {
         // No shortcut of another window: the key is held for the window coming up.
         ev->accept();
@@ -128,8 +132,8 @@ class Holder : public QObject {
         return true;
       }
       // The other windows take no clicks meanwhile, as under any modal window.
-      return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseButtonRelease ||
-             t == QEvent::Wheel;
+      return modal_ && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseButtonRelease ||
+             t == QEvent::Wheel);
     }
     if (!passed_.empty() && ev->spontaneous() && !OfModal(window)) {
       // Typed on behind the keys passed to the typing line: they go there too.
@@ -223,6 +227,7 @@ class Holder : public QObject {
     holding_ = false;
     target_ = nullptr;
     own_ = nullptr;
+    from_ = nullptr;
     ownParent_ = nullptr;
     modal_ = false;
     if (reblock) Reblock();
@@ -288,9 +293,15 @@ class Holder : public QObject {
     if (holding_) {
       if (!target_ || !target_->isVisible()) return Fail();
       QWidget *focus = QApplication::focusWidget();
+      QWidget *active = QApplication::activeWindow();
+      QWidget *modal = QApplication::activeModalWidget();
       const bool exposed = own_ && own_->isExposed();
-      if (exposed && QApplication::activeWindow() == target_ &&
-          (!focus || focus == target_ || target_->isAncestorOf(focus))) {
+      const bool ready = exposed && active == target_ && (!focus || focus == target_ || target_->isAncestorOf(focus));
+      // Another modal window came up meanwhile, or the person went to another window: the
+      // keyboard is there now.
+      const bool elsewhere = (modal && modal != target_ && !target_->isAncestorOf(modal)) ||
+                             (!modal_ && active && active != target_ && active->windowHandle() != from_);
+      if (ready || elsewhere) {
         Release(true);
       } else if (exposed && asked_.elapsed() >= kAskAgainMs) {
         // A window system that leaves it inactive is asked again.
@@ -354,7 +365,7 @@ class Holder : public QObject {
   QPointer<QWidget> line_;  // where the passed keys go
   std::vector<QPointer<QWidget>> lines_;  // the typing lines, innermost last
   std::vector<Held> passed_;
-  QPointer<QWindow> own_, ownParent_;
+  QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   QTimer poll_;
   QElapsedTimer asked_;
@@ -366,10 +377,10 @@ void Install() {
   if (QCoreApplication::instance()) Holder::Get();
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
-void Hold(QWidget *dialog, QWindow *) { Holder::Get().Hold(dialog, true); }
-void HoldChained(QWidget *window) {
+void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, true, keyboardWasWith); }
+void HoldChained(QWidget *window, QWindow *keyboardWasWith) {
   if (window) window->winId();  // its window, to hold for
-  Holder::Get().Hold(window, false);
+  Holder::Get().Hold(window, false, keyboardWasWith);
 }
 bool Holding(const QWidget *window) { return QCoreApplication::instance() && Holder::Get().Holding(window); }
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }

@@ -18,9 +18,11 @@ bool InputInFlight();
 // system leaves inactive is asked again to take the keyboard. keyboardWasWith: the window
 // that had the keyboard when the dialog showed (may be none).
 void Hold(QWidget *dialog, QWindow *keyboardWasWith);
-// The same for a window of the owner chain, however it was opened: the owner stays open to
-// the keys until the window has the keyboard (the chain hides it then).
-void HoldChained(QWidget *window);
+// The same for a window of the owner chain, however it was opened: the keys typed to the
+// window that had the keyboard (the owner, which stays on the screen meanwhile) wait until the
+// window has the keyboard, another window is given it or a modal window comes up. The other
+// windows keep their keys and clicks.
+void HoldChained(QWidget *window, QWindow *keyboardWasWith);
 // Whether keys are held for window now.
 bool Holding(const QWidget *window);
 // The modal run of dialog is over: it blocks as a modal window again when shown next. Keys
