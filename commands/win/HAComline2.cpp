@@ -246,7 +246,6 @@ void TVX2CL::Enter() {
   if (closeAfterRun_) {
     // The window was closed while the command ran: the close goes on now.
     closeAfterRun_ = false;
-    typedMeanwhile_.clear();
     ClearErrorStack();
     Close();
     return;
@@ -259,24 +258,18 @@ void TVX2CL::Enter() {
     Memo1->appendPlainText(QStringLiteral("OK"));
   }
   if (quit_) {
-    typedMeanwhile_.clear();
     ClearErrorStack();
     Close();
     return;
   }
   UpdateStatus();
   setEnabled(true);
+  // A window of the command that had the keyboard (a listing) is gone: the keyboard comes
+  // back here, also where no window manager hands it on.
+  if (!QApplication::activeWindow() && isVisible()) activateWindow();
   ComboBox1->setFocus();
   ComboBox1->setEditText(QString());
   ComboBox1->update();
-  HandOnTypedMeanwhile();
-}
-
-// Keys typed while the command ran go into the emptied input line now, in order, before the
-// keys typed on after its boxes.
-void TVX2CL::HandOnTypedMeanwhile() {
-  for (auto k = typedMeanwhile_.rbegin(); k != typedMeanwhile_.rend(); ++k) keyhold::PassOn(**k, ComboBox1, true);
-  typedMeanwhile_.clear();
 }
 
 bool TVX2CL::FormKey(QKeyEvent *e) {
@@ -287,8 +280,9 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
     return true;
   }
   if (running_) {
-    // The next line, typed while this one runs: it waits for the end of the run.
-    typedMeanwhile_.emplace_back(static_cast<QKeyEvent *>(e->clone()));
+    // The next line, typed while this one runs: typing on has begun (a box of the command
+    // closes on it) and it goes into the emptied input line after the run, in the order typed.
+    keyhold::PassOn(*e, ComboBox1);
     return true;
   }
   QWidget *t = KeyTarget();

@@ -47,7 +47,6 @@ class TVX2CL : public TForm {
 
  private:
   void Enter();
-  void HandOnTypedMeanwhile();
   void LoadHistory();
   void SaveHistory();
   void OfferDemoFolder();
@@ -58,7 +57,6 @@ class TVX2CL : public TForm {
   TextMemoLink *memoLink_ = nullptr;
   bool running_ = false;
   bool closeAfterRun_ = false;
-  std::vector<std::unique_ptr<QKeyEvent>> typedMeanwhile_;  // while a command runs
 };
 
 // Creates the command window with the start screen as owner (not yet shown).

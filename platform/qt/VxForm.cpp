@@ -76,6 +76,31 @@ namespace {
 // character go on with it.
 bool StartsTypingOn(const QKeyEvent *e) { return TypesCharacter(e) && e->text() != QStringLiteral(" "); }
 
+// The box closed on typing on (now, or once its modal run is over): the line's window gets
+// the keyboard at once.
+void KeyboardBackAfter(QWidget *box, QWidget *line) {
+  if (!line) return;
+  if (!box->isVisible()) return keyhold::KeyboardBackTo(line);
+  QTimer::singleShot(0, line, [line] { keyhold::KeyboardBackTo(line); });
+}
+
+// Once typing on has begun, the keys of the line go on too while the box is still closing:
+// blanks, Enter, Backspace and Tab.
+bool GoesOnTyping(const QKeyEvent *e, const QWidget *line) {
+  if (!line) return false;
+  if (StartsTypingOn(e)) return true;
+  if (!keyhold::TypingOnInto(line)) return false;
+  if (TypesCharacter(e)) return true;
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab: return true;
+    default: return false;
+  }
+}
+
 constexpr const char *kSelectAtRelease = "vxSelectAtRelease";
 constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when the person entered it
 // A line edit that has the focus the window gave it when it came up: the person's first click
@@ -292,6 +317,14 @@ bool TForm::event(QEvent *e) {
         activeControl_->window() == this && (!focus || focus == this))
       activeControl_->setFocus(Qt::ActiveWindowFocusReason);
     if (hideOwnerWhenActive_) QTimer::singleShot(0, this, [this] { HideChainOwner(); });
+  } else if (e->type() == QEvent::Show && handsTypingOn_) {
+    // Typed on before the box came up: it closes as by the first key, the line goes on.
+    QTimer::singleShot(0, this, [this] {
+      QPointer<QWidget> line = TypingLine();
+      if (!isVisible() || !keyhold::TypingOnInto(line)) return;
+      TypedOn();
+      KeyboardBackAfter(this, line);
+    });
   }
   return QDialog::event(e);
 }
@@ -330,12 +363,23 @@ class TypingOnFilter : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject *, QEvent *ev) override {
-    if (ev->type() != QEvent::KeyPress || !StartsTypingOn(static_cast<QKeyEvent *>(ev))) return false;
+  bool eventFilter(QObject *obj, QEvent *ev) override {
+    if (ev->type() == QEvent::Show && obj == parent()) {
+      // Typed on before the box came up: the box closes at once, the line goes on.
+      QTimer::singleShot(0, this, [this] {
+        QWidget *line = keyhold::TypingLineOver(over_);
+        if (!keyhold::TypingOnInto(line)) return;
+        close_();
+        keyhold::KeyboardBackTo(line);
+      });
+      return false;
+    }
+    if (ev->type() != QEvent::KeyPress) return false;
     QWidget *line = keyhold::TypingLineOver(over_);
-    if (!line) return false;
+    if (!GoesOnTyping(static_cast<QKeyEvent *>(ev), line)) return false;
     keyhold::PassOn(*static_cast<QKeyEvent *>(ev), line);
     close_();
+    keyhold::KeyboardBackTo(line);
     return true;
   }
 
@@ -474,10 +518,12 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
   } else if (ev->type() == QEvent::KeyRelease) {
     previewedKey_ = nullptr;
   } else if (handsTypingOn_ && ev->type() == QEvent::KeyPress && obj->isWidgetType() && isVisible() &&
-             StartsTypingOn(static_cast<QKeyEvent *>(ev)) && TypingLine()) {
+             GoesOnTyping(static_cast<QKeyEvent *>(ev), TypingLine())) {
     // Typing on: the key belongs to the line the person types next, not to this box.
-    keyhold::PassOn(*static_cast<QKeyEvent *>(ev), TypingLine());
+    QPointer<QWidget> line = TypingLine();
+    keyhold::PassOn(*static_cast<QKeyEvent *>(ev), line);
     TypedOn();
+    KeyboardBackAfter(this, line);
     return true;
   } else if (keyPreview_ && ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
     auto *w = static_cast<QWidget *>(obj);

@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QGuiApplication>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace keyhold {
 namespace {
@@ -74,8 +78,16 @@ class Holder : public QObject {
     if (line != line_) passed_.clear();
     line_ = line;
     passed_.insert(older ? passed_.begin() : passed_.end(), Of(k));
+    // Keys still held were typed after this one (it was given from them): they go on with it,
+    // in order, before any key typed later.
+    if (!older && !held_.empty()) {
+      passed_.insert(passed_.end(), held_.begin(), held_.end());
+      held_.clear();
+    }
     poll_.start();
   }
+
+  bool TypingOnInto(const QWidget *line) const { return line && !passed_.empty() && line_ == line; }
 
   QWidget *LineOver(const QWidget *window) const {
     QWidget *line = lines_.empty() ? nullptr : lines_.back().data();
@@ -391,6 +403,22 @@ TypingLine::TypingLine(QWidget *line) {
 }
 TypingLine::~TypingLine() {
   if (QCoreApplication::instance()) Holder::Get().PopLine();
+}
+void KeyboardBackTo(QWidget *line) {
+  QWidget *window = line ? line->window() : nullptr;
+  if (!window || !window->isVisible() || QApplication::activeModalWidget()) return;
+#if QT_CONFIG(xcb)
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+      if (xcb_connection_t *c = x11->connection()) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+        xcb_flush(c);
+      }
+#endif
+  window->activateWindow();
+}
+bool TypingOnInto(const QWidget *line) {
+  return QCoreApplication::instance() && Holder::Get().TypingOnInto(line);
 }
 QWidget *TypingLineOver(const QWidget *window) {
   return QCoreApplication::instance() ? Holder::Get().LineOver(window) : nullptr;

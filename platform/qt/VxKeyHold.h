@@ -40,6 +40,12 @@ class TypingLine {
   TypingLine(const TypingLine &) = delete;
   TypingLine &operator=(const TypingLine &) = delete;
 };
+// A box that handed typing on has closed: the window of line gets the keyboard at once. On X
+// the input focus is set here, before the window manager gets round to it: keys typed
+// meanwhile would go to the root window and be lost.
+void KeyboardBackTo(QWidget *line);
+// Whether typing on into line has begun: keys passed on to it still wait for their place.
+bool TypingOnInto(const QWidget *line);
 // The typing line a box over window hands typing on to; null when there is none.
 QWidget *TypingLineOver(const QWidget *window);
 // Typing goes on in line: key, and every key typed after it, go into line once the handling

@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
 #include <QPushButton>
 #include <algorithm>
 
 #include "support/HSRunBreak.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -165,6 +167,9 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     echo->Button1->setDefault(true);  // Enter closes the listing as its OK does
     echo->Button1->setFocus();
     echo->reading_ = true;
+    // Typed on while the listing was made: it closes as by its OK, the line goes on.
+    if (keyhold::TypingOnInto(echo->TypingLine()))
+      QTimer::singleShot(0, echo, [echo] { echo->SetModalResult(mrOk); });
     echo->ShowModal();  // frees the window
     return;
   }
@@ -176,7 +181,8 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     TakeKeyboard(echo->Button2);
     echo->Stopped = false;
     echo->awaitingReader_ = true;
-    while (w && !w->Stopped && !JobStopRequested()) WaitForUser(w);
+    // Typing on (also before the wait) closes the listing as its OK does.
+    while (w && !w->Stopped && !JobStopRequested() && !keyhold::TypingOnInto(w->TypingLine())) WaitForUser(w);
     if (!w) return;
     echo->awaitingReader_ = false;
   }

@@ -231,13 +231,17 @@ class Session {
 
   // ---- windows
 
-  // Visible windows whose title matches the pattern (an ECMAScript regular expression).
+  // Visible windows whose title matches the pattern (an ECMAScript regular expression). The
+  // titles are matched here, as the window manager shows them (UTF-8, also a window that
+  // has only the program's name), not by xdotool's --name.
   std::vector<std::string> Windows(const std::string &title) {
     std::string out;
-    Run({"xdotool", "search", "--onlyvisible", "--name", title}, XEnv(), &out);
+    Run({"xdotool", "search", "--onlyvisible", "--class", "."}, XEnv(), &out);
+    const std::regex re(title);
     std::vector<std::string> ids;
     for (const std::string &l : LinesOf(out))
-      if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos) ids.push_back(l);
+      if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos && std::regex_search(TitleOf(l), re))
+        ids.push_back(l);
     return ids;
   }
   std::string TitleOf(const std::string &id) {
