@@ -59,13 +59,12 @@ class DialogKeys : public ::testing::Test {
     s_.Line("CALL MARK.PRF", 60);
     ASSERT_TRUE(s_.WaitFile(folder / "MARK.TXT"));
   }
+  void RunRow(const Row &r, bool atOnce, int paceMs);
   Session s_;
 };
 
-TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
-  Open();
-  if (HasFatalFailure()) return;
-  const fs::path w = s_.Work();
+// The small programs around the dialogs, in the working folder.
+void WritePrograms(const fs::path &w) {
   Session::WriteLines(w / "DOL.PRF", Program({"DEFINE M,I", "MOV M,5", "OL.INI 3,'Order','Pick'",
                                                "OL.LBL 1,'Alpha',0", "OL.LBL 2,'Beta',0", "OL.LBL 3,'Gamma',0",
                                                "OL.EXE M"},
@@ -79,6 +78,12 @@ TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
   Session::WriteLines(w / "DLS.PRF", Program({"DEFINE N,I", "DEFINE X,C", "LS.INI 'Pick'", "LS.ADD 'one'",
                                                "LS.ADD 'two'", "LS.EXE N,X"},
                                               "STR(N)"));
+}
+
+TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
+  Open();
+  if (HasFatalFailure()) return;
+  WritePrograms(s_.Work());
   const Row rows[] = {
       {"option list, Enter keeps the ticks", "DOL.PRF", "^Order", {"Return"}, "5"},
       {"option list, a tick by the keyboard, Enter", "DOL.PRF", "^Order", {"Tab", "Tab", "space", "Return"}, "4"},
@@ -96,16 +101,46 @@ TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
       {"choice list, Enter", "DLS.PRF", "^Pick", {"Return"}, "1"},
       {"choice list, Esc", "DLS.PRF", "^Pick", {"Escape"}, "0"},
   };
-  for (const Row &r : rows) {
+  for (const Row &r : rows) RunRow(r, false, 120);
+}
+
+// Keys typed at once after the line that opens the dialog, at a person's pace, while the
+// dialog is still coming up: they wait for it and reach it whole.
+TEST_F(DialogKeys, ProgramDialogsTakeKeysTypedWhileTheyOpen) {
+  Open();
+  if (HasFatalFailure()) return;
+  WritePrograms(s_.Work());
+  const Row rows[] = {
+      // (End first: whether the text is selected on entry or not, the keys go on after it)
+      {"input dialog, text typed on", "DKB.PRF", "^Input", {"End", "x", "y", "z", "Return"}, "abcxyz"},
+      {"option list, Enter", "DOL.PRF", "^Order", {"Return"}, "5"},
+      {"request box, its letter", "DXR.PRF", "^Question", {"n"}, "4"},
+      {"calendar, an arrow and Enter", "DSD.PRF", "^Vendrix [0-9.]+$", {"Right", "Return"}, "730001"},
+  };
+  for (int pace : {60, 120, 250})
+    for (const Row &r : rows) {
+      SCOPED_TRACE(pace);
+      RunRow(r, true, pace);
+      if (HasFatalFailure()) return;
+    }
+}
+
+// Runs the row's program, presses its keys (at once, or once the dialog has the keyboard)
+// and checks what the program wrote.
+void DialogKeys::RunRow(const Row &r, bool atOnce, int paceMs) {
+  const fs::path w = s_.Work();
+  {
     SCOPED_TRACE(r.name);
     desktop::Trace(r.name);
     std::error_code ec;
     fs::remove(w / "R.TXT", ec);
-    s_.Line(std::string("CALL ") + r.program, 60);
+    s_.Line(std::string("CALL ") + r.program, paceMs);
     // The calendar has no title of its own (it shows the program's name): waited for as the
     // window that has the keyboard.
-    ASSERT_TRUE(s_.WaitActive(r.title));
-    s_.Keys(r.keys, 120);
+    if (!atOnce) {
+      ASSERT_TRUE(s_.WaitActive(r.title));
+    }
+    s_.Keys(r.keys, paceMs);
     ASSERT_TRUE(s_.WaitFile(w / "R.TXT"));
     ASSERT_TRUE(s_.WaitActive(kCommandWindow));
     const std::vector<std::string> got = desktop::LinesOf(desktop::Slurp(w / "R.TXT"));

@@ -140,6 +140,15 @@ class ShotOnFailure : public ::testing::EmptyTestEventListener {
     installed = true;
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShotOnFailure);
   }
+  // The test's name, taken when it starts: asking gtest for it while it reports a result
+  // would wait for a lock gtest holds then.
+  void OnTestStart(const ::testing::TestInfo &t) override {
+    Name() = std::string(t.test_suite_name()) + "." + t.name();
+  }
+  static std::string &Name() {
+    static std::string name = "desktop";
+    return name;
+  }
   void OnTestPartResult(const ::testing::TestPartResult &r) override;
 };
 
@@ -459,9 +468,7 @@ inline const bool kShotsOnFailure = (ShotOnFailure::Install(), true);
 inline void ShotOnFailure::OnTestPartResult(const ::testing::TestPartResult &r) {
   Session *s = Current();
   if (!r.failed() || !s || !s->Ok()) return;
-  const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : std::string("desktop");
-  std::cerr << "screenshot of the failure: " << s->Shot(name) << "\n";
+  std::cerr << "screenshot of the failure: " << s->Shot(Name()) << "\n";
 }
 
 }  // namespace desktop
