@@ -24,6 +24,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -96,6 +97,7 @@ void TVX2CL::FormCreate() {
   UpdateStatus();
   ClearErrorStack();
   FormResize();
+  SetActiveControl(ComboBox1);  // typing goes to the input line from the first key on
 }
 
 // A first start has no tables in its folder: the window stays there (a table named without
@@ -232,6 +234,10 @@ void TVX2CL::Enter() {
 
   running_ = true;
   QPointer<TVX2CL> self(this);
+  // Boxes of the command hold the keys typed while they come up; keys typed on after a box
+  // wait until this handler is done (it empties the input line below).
+  keyhold::Handling handling;
+  keyhold::TypingLine typing(ComboBox1);
   ShowHourglass();
   const int32_t r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
   HideHourglass();
@@ -258,6 +264,9 @@ void TVX2CL::Enter() {
   }
   UpdateStatus();
   setEnabled(true);
+  // A window of the command that had the keyboard (a listing) is gone: the keyboard comes
+  // back here, also where no window manager hands it on.
+  if (!QApplication::activeWindow() && isVisible()) activateWindow();
   ComboBox1->setFocus();
   ComboBox1->setEditText(QString());
   ComboBox1->update();
@@ -268,6 +277,12 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
   // input line is not touched (QUIT on an empty line is for a window at rest).
   if (running_ && e->key() == Qt::Key_Escape) {
     BreakRunningPrograms();
+    return true;
+  }
+  if (running_) {
+    // The next line, typed while this one runs: typing on has begun (a box of the command
+    // closes on it) and it goes into the emptied input line after the run, in the order typed.
+    keyhold::PassOn(*e, ComboBox1);
     return true;
   }
   QWidget *t = KeyTarget();

@@ -2,7 +2,9 @@
 // history ("VENDRIX.HST"), the outcome in the memo and the current work area in three labels.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/qt/VxForm.h"
 #include "support/HSTxt4.h"

@@ -285,11 +285,11 @@ void TVX2Base::FormShow() {
   if (TerminateRequested) QTimer::singleShot(0, this, [this] { Close(); });
 }
 
+// The window takes the keyboard where the person types: its own active control, never the
+// form itself (which leaves no control to type into).
 void TVX2Base::OpenChained(TForm *window) {
   if (!window) return;
   window->ShowChained();
-  window->activateWindow();
-  window->setFocus();
 }
 
 void TVX2Base::BT_CLClick() {

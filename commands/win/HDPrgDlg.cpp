@@ -239,6 +239,7 @@ TListObjekt::TListObjekt(QWidget *owner) : TForm(owner, "TListObjekt") {
   BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
   SetText(BtAbbr, MsgText(179));
   ApplyDialogConventions(this, true);
+  BtOK->setDefault(true);  // Enter keeps the ticks, wherever the focus is but on Cancel
   SetCancelButton(BtAbbr);
 
   resize(ByScreen(300), ByDpi(380));

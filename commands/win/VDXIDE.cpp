@@ -170,6 +170,7 @@ void TVDXIDE::FormCreate() {
   FitFormToScreen(this, kMinWidth, 580, IdeXSize, IdeYSize, true);
   FormResize();
   Timer1->SetEnabled(true);
+  SetActiveControl(MemPrg);  // the editor takes the keyboard when the window comes up
 }
 
 void TVDXIDE::showEvent(QShowEvent *e) {

@@ -71,6 +71,36 @@ std::string TForm::Caption() const { return ToWin1252(windowTitle()); }
 
 namespace {
 
+// The key that closes a box and goes on in the next line: a character. A blank presses the
+// box's button as it always does (no command begins with one); blanks after the first
+// character go on with it.
+bool StartsTypingOn(const QKeyEvent *e) { return TypesCharacter(e) && e->text() != QStringLiteral(" "); }
+
+// The box closed on typing on (now, or once its modal run is over): the line's window gets
+// the keyboard at once.
+void KeyboardBackAfter(QWidget *box, QWidget *line) {
+  if (!line) return;
+  if (!box->isVisible()) return keyhold::KeyboardBackTo(line);
+  QTimer::singleShot(0, line, [line] { keyhold::KeyboardBackTo(line); });
+}
+
+// Once typing on has begun, the keys of the line go on too while the box is still closing:
+// blanks, Enter, Backspace and Tab.
+bool GoesOnTyping(const QKeyEvent *e, const QWidget *line) {
+  if (!line) return false;
+  if (StartsTypingOn(e)) return true;
+  if (!keyhold::TypingOnInto(line)) return false;
+  if (TypesCharacter(e)) return true;
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab: return true;
+    default: return false;
+  }
+}
+
 constexpr const char *kSelectAtRelease = "vxSelectAtRelease";
 constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when the person entered it
 // A line edit that has the focus the window gave it when it came up: the person's first click
@@ -254,11 +284,121 @@ void TForm::setVisible(bool visible) {
 void TForm::ShowChained() {
   chained_ = true;
   closeAction_ = CloseAction::Free;
-  if (owner_) {
-    owner_->setEnabled(false);
-    owner_->hide();
-  }
+  // The owner stays on the screen until this form has the keyboard: hidden at once, it would
+  // leave the window system no window of the program to give the keys typed meanwhile.
+  if (owner_) owner_->setEnabled(false);
+  hideOwnerWhenActive_ = owner_ != nullptr;
+  QWindow *keyboardWas = QGuiApplication::focusWindow();
   show();
+  activateWindow();
+  keyhold::HoldChained(this, keyboardWas);
+  if (isActiveWindow()) HideChainOwner();
+}
+
+void TForm::HideChainOwner() {
+  if (!hideOwnerWhenActive_) return;
+  hideOwnerWhenActive_ = false;
+  if (owner_ && !owner_->isEnabled()) owner_->hide();
+}
+
+QWidget *TForm::TypingLine() const { return keyhold::TypingLineOver(owner_ ? owner_.data() : this); }
+
+void TForm::SetActiveControl(QWidget *control) {
+  activeControl_ = control;
+  if (control && control->isEnabled()) control->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool TForm::event(QEvent *e) {
+  if (e->type() == QEvent::WindowActivate) {
+    // Qt gives the focus after this event to the window's focus widget: a form that holds the
+    // focus itself (or none) hands it to its active control first.
+    QWidget *focus = focusWidget();
+    if (activeControl_ && activeControl_->isVisible() && activeControl_->isEnabled() &&
+        activeControl_->window() == this && (!focus || focus == this))
+      activeControl_->setFocus(Qt::ActiveWindowFocusReason);
+    if (hideOwnerWhenActive_) QTimer::singleShot(0, this, [this] { HideChainOwner(); });
+  } else if (e->type() == QEvent::Show && handsTypingOn_) {
+    // Typed on before the box came up: it closes as by the first key, the line goes on.
+    QTimer::singleShot(0, this, [this] {
+      QPointer<QWidget> line = TypingLine();
+      if (!isVisible() || !keyhold::TypingOnInto(line)) return;
+      TypedOn();
+      KeyboardBackAfter(this, line);
+    });
+  }
+  return QDialog::event(e);
+}
+
+void ChooseDefaultButton(QWidget *dialog) {
+  const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+  QPushButton *ok = nullptr;
+  int oks = 0;
+  for (QPushButton *b : buttons) {
+    if (b->window() != dialog || b->isHidden()) continue;
+    if (b->isDefault()) return;
+    if (b->text().remove('&').trimmed().compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0) {
+      ok = b;
+      ++oks;
+    }
+  }
+  if (oks == 1) ok->setDefault(true);
+}
+
+bool TypesCharacter(const QKeyEvent *e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString t = e->text();
+  if (t.isEmpty()) return false;
+  for (const QChar c : t)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  return true;
+}
+
+namespace {
+class TypingOnFilter : public QObject {
+ public:
+  TypingOnFilter(QWidget *box, QWidget *over, std::function<void()> close)
+      : QObject(box), over_(over), close_(std::move(close)) {
+    box->installEventFilter(this);
+    for (QWidget *w : box->findChildren<QWidget *>()) w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *ev) override {
+    if (ev->type() == QEvent::Show && obj == parent()) {
+      // Typed on before the box came up: the box closes at once, the line goes on.
+      QTimer::singleShot(0, this, [this] {
+        QWidget *line = keyhold::TypingLineOver(over_);
+        if (!keyhold::TypingOnInto(line)) return;
+        close_();
+        keyhold::KeyboardBackTo(line);
+      });
+      return false;
+    }
+    if (ev->type() != QEvent::KeyPress) return false;
+    QWidget *line = keyhold::TypingLineOver(over_);
+    if (!GoesOnTyping(static_cast<QKeyEvent *>(ev), line)) return false;
+    keyhold::PassOn(*static_cast<QKeyEvent *>(ev), line);
+    close_();
+    keyhold::KeyboardBackTo(line);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> over_;
+  std::function<void()> close_;
+};
+}  // namespace
+
+void HandTypingOn(QWidget *box, QWidget *over, const std::function<void()> &close) {
+  if (box && over) new TypingOnFilter(box, over, close);
+}
+
+void TakeKeyboard(QWidget *control) {
+  if (!control) return;
+  QWidget *window = control->window();
+  window->raise();
+  window->activateWindow();
+  control->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm::Soon(int slot, const std::function<void()> &work) {
@@ -377,6 +517,14 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
       Watch(static_cast<QWidget *>(c));
   } else if (ev->type() == QEvent::KeyRelease) {
     previewedKey_ = nullptr;
+  } else if (handsTypingOn_ && ev->type() == QEvent::KeyPress && obj->isWidgetType() && isVisible() &&
+             GoesOnTyping(static_cast<QKeyEvent *>(ev), TypingLine())) {
+    // Typing on: the key belongs to the line the person types next, not to this box.
+    QPointer<QWidget> line = TypingLine();
+    keyhold::PassOn(*static_cast<QKeyEvent *>(ev), line);
+    TypedOn();
+    KeyboardBackAfter(this, line);
+    return true;
   } else if (keyPreview_ && ev->type() == QEvent::KeyPress && obj->isWidgetType()) {
     auto *w = static_cast<QWidget *>(obj);
     // A key its control leaves goes up to the parents: the form has seen it already.

@@ -66,9 +66,22 @@ class TForm : public QDialog {
   void SetCloseAction(CloseAction a) { closeAction_ = a; }
   CloseAction DefaultCloseAction() const { return closeAction_; }
 
-  // The modeless chain: hides and disables the owner, shows this form and, when it
-  // closes, frees it and shows and re-enables the owner.
+  // The modeless chain: disables the owner, shows this form and hides the owner once this
+  // form has the keyboard (keys typed meanwhile wait for it); when it closes, frees it and
+  // shows and re-enables the owner.
   void ShowChained();
+
+  // The control that has the focus when the form is shown and activated (also when the focus
+  // was given to the form itself, which leaves no control to type into).
+  void SetActiveControl(QWidget *control);
+  QWidget *ActiveControl() const { return activeControl_; }
+
+  // A box that hands typing on: over the window where the person types the next command while
+  // one runs (keyhold::TypingLine), the first printable key closes it (TypedOn) and goes, with
+  // every key typed after it, into that input line once the command is done.
+  void SetHandsTypingOn(bool on) { handsTypingOn_ = on; }
+  // That input line, when this form stands over its window; null otherwise.
+  QWidget *TypingLine() const;
 
   // While a guard lives, the form is busy in a handler: when its owner goes meanwhile it
   // leaves the screen at once and is freed after the last guard, not under the handler.
@@ -116,6 +129,11 @@ class TForm : public QDialog {
   // Key preview: return true to consume the key. KeyTarget() is the control it was meant for.
   virtual bool FormKey(QKeyEvent *e) { return false; }
   QWidget *KeyTarget() const { return keyTarget_; }
+  // A box that hands typing on: the printable key is passed on already; by default the box
+  // closes through its close.
+  virtual void TypedOn() { Close(); }
+
+  bool event(QEvent *e) override;
 
   void closeEvent(QCloseEvent *e) override;
   void reject() override;
@@ -124,6 +142,7 @@ class TForm : public QDialog {
  private:
   void OwnerGone();
   void EndModal();
+  void HideChainOwner();
   void Watch(QWidget *w);
 
   QPointer<QWidget> owner_;
@@ -143,8 +162,28 @@ class TForm : public QDialog {
   bool freeAfterModal_ = false;
   bool chained_ = false;
   bool keyPreview_ = false;
+  bool handsTypingOn_ = false;
+  bool hideOwnerWhenActive_ = false;
+  QPointer<QWidget> activeControl_;
   QWidget *keyTarget_ = nullptr;
 };
+
+// A dialog without a default button gets its one OK button as the default (Enter presses it,
+// as on any desktop); a dialog that names its default, or has no or several OK buttons, is
+// left as it is.
+void ChooseDefaultButton(QWidget *dialog);
+
+// A key that types a character: printable text, no Ctrl, Alt or Meta.
+bool TypesCharacter(const QKeyEvent *e);
+
+// A box that is no form (a message box with only OK) hands typing on as a form does
+// (TForm::SetHandsTypingOn) while it stands over the window over: close runs once the first
+// character went on.
+void HandTypingOn(QWidget *box, QWidget *over, const std::function<void()> &close);
+
+// The control takes the keyboard: its window comes to the front and is activated, and the
+// control gets the focus (what focusing a control of another window means to a person).
+void TakeKeyboard(QWidget *control);
 
 // Shrinks and moves a top-level window so that it lies inside its screen's free area; the
 // form base does it for every form it shows.

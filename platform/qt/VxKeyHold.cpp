@@ -1,6 +1,5 @@
 #include "platform/qt/VxKeyHold.h"
 
-#include <cstddef>
 #include <vector>
 
 #include <QApplication>
@@ -10,96 +9,99 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QGuiApplication>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace keyhold {
 namespace {
 
-// The window system gives a window that shows the keyboard only a moment later (the window
-// manager activates it once it is mapped); until then the keys go to the window that had it.
-// A modal window blocks that window, and keys to a blocked window are dropped before any
-// event filter sees them. So while a modal window opened by a key comes up, the
-// window that had the keyboard is left unblocked (the modal window blocks only its own
-// chain meanwhile) and this filter takes its keys and clicks; the keys go on to the modal
-// window's focus widget once it has one.
+// A window that shows gets the keyboard from the window system only a moment later (the window
+// manager activates it once it is mapped, on a loaded machine much later); until then the keys
+// go to the window that had it, or to another window of the program that the window manager
+// chose meanwhile. A modal window blocks those windows, and keys to a blocked window are
+// dropped before any event filter sees them. So while a window opened by a key comes up, it
+// blocks no other window (a modal one is made modal to its own chain only, which it leaves)
+// and this filter takes the keys and clicks of every other window of the program; the keys go
+// on to the window's focus widget once it has the keyboard.
+//
+// Keys waiting after a window they closed wait until the handling that is running is back in
+// its event loop: that handling may still clear what is typed (the command window empties its
+// input line after a command) or open the next window. Keys a box passes on to the typing
+// line wait for it alone: no other window gets them.
 class Holder : public QObject {
  public:
-  bool InFlight() const { return !flight_.isNull(); }
+  bool InFlight() const { return !flight_.isNull() || handling_ > 0; }
+  int handling_ = 0;
+  bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
+  int Count() const { return static_cast<int>(held_.size() + passed_.size()); }
 
-  void Hold(QWidget *dialog, QWindow *from) {
-    QWindow *own = dialog ? dialog->windowHandle() : nullptr;
-    if (!own || !from || from == own || dialog_) return;
-    waiting_ = false;  // keys still held go to this window first
-    dialog_ = dialog;
+  void Hold(QWidget *window, bool modal, QWindow *from) {
+    QWindow *own = window ? window->windowHandle() : nullptr;
+    if (!own || (holding_ && target_ == window)) return;
+    // A newer window takes the keys held so far: it is the one the keyboard goes to.
+    if (holding_) Release(false);
+    wait_ = Wait::None;
+    holding_ = true;
+    target_ = window;
     own_ = own;
     from_ = from;
-    ownParent_ = own->transientParent();
-    // Blocking only its own chain, without the window that had the keyboard in it, the
-    // dialog leaves that one open to input; the windows blocked at the show stay blocked.
-    own->setModality(Qt::WindowModal);
-    own->setTransientParent(nullptr);
-    from->setTransientParent(from->transientParent());  // its blocked state anew
-    waited_.start();
+    modal_ = modal;
+    if (modal) {
+      ownParent_ = own->transientParent();
+      own->setModality(Qt::WindowModal);  // blocks its own chain only, and it has none now
+      own->setTransientParent(nullptr);
+      Reblock();
+    }
+    asked_.start();
     poll_.start();
   }
 
-  // The dialog blocks as before and what was held goes to the focus widget when deliver.
-  void Release(bool deliver) {
-    if (own_) {
-      own_->setTransientParent(ownParent_);
-      own_->setModality(Qt::ApplicationModal);
+  void End(QWidget *window) {
+    if (holding_ && target_ == window && window) Fail();
+  }
+
+  void DeliverHeld() {
+    if (held_.empty() || holding_) return;
+    // The handling that ran the window is still going on: the rest waits until it is back in
+    // its event loop (it may clear what was typed, or open the next window for them). A
+    // deferred delete posted now waits for exactly that.
+    after_ = new QObject(this);
+    after_->deleteLater();
+    wait_ = Wait::Handler;
+    poll_.start();
+  }
+
+  void PassOn(const QKeyEvent &k, QWidget *line, bool older) {
+    if (!line) return;
+    if (line != line_) passed_.clear();
+    line_ = line;
+    passed_.insert(older ? passed_.begin() : passed_.end(), Of(k));
+    // Keys still held were typed after this one (it was given from them): they go on with it,
+    // in order, before any key typed later.
+    if (!older && !held_.empty()) {
+      passed_.insert(passed_.end(), held_.begin(), held_.end());
+      held_.clear();
     }
-    if (from_) from_->setTransientParent(from_->transientParent());
-    poll_.stop();
-    deliverTo_ = dialog_;
-    dialog_ = nullptr;
-    own_ = nullptr;
-    from_ = nullptr;
-    ownParent_ = nullptr;
-    if (deliver) Deliver();
+    poll_.start();
   }
 
-  void End(QWidget *dialog) {
-    if (dialog_ == dialog && dialog) Release(false);
+  bool TypingOnInto(const QWidget *line) const { return line && !passed_.empty() && line_ == line; }
+
+  QWidget *LineOver(const QWidget *window) const {
+    QWidget *line = lines_.empty() ? nullptr : lines_.back().data();
+    return line && window && line->window() == window->window() ? line : nullptr;
+  }
+  void PushLine(QWidget *line) { lines_.push_back(line); }
+  void PopLine() {
+    if (!lines_.empty()) lines_.pop_back();
   }
 
-  // In order, each to the focus widget of the moment. A key that closed the window leaves
-  // the rest for where the focus goes next (the form base delivers them once it is back,
-  // last: what finds no focus then is dropped, as the window system would).
-  void Deliver(bool last = false) {
-    if (last && InFlight() && !held_.empty()) {
-      // The key that opened the window is still being handled: the rest waits until that
-      // handling is done (it may clear what was typed, or open the next window for them).
-      waiting_ = true;
-      waited_.start();
-      poll_.start();
-      return;
-    }
-    DeliverNow(last);
-  }
-
-  void DeliverNow(bool last) {
-    waiting_ = false;
-    std::vector<Held> keys;
-    keys.swap(held_);
-    for (size_t i = 0; i < keys.size(); ++i) {
-      QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-      if (!to || !to->window()->isVisible()) {
-        if (last) return;
-        held_.insert(held_.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys.end());
-        // A popup of the window (a completer's list) can leave no focus for a moment: the
-        // rest goes on once it is back, while the window is up.
-        if (deliverTo_ && deliverTo_->isVisible()) poll_.start();
-        return;
-      }
-      const Held &k = keys[i];
-      QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
-      QCoreApplication::sendEvent(to, &e);
-    }
-  }
-
-  void Keep(QEvent *ev) {
-    auto *k = static_cast<QKeyEvent *>(ev);
-    held_.push_back({k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count()});
+  void UserAwaited() {
+    if (wait_ == Wait::None || holding_) return;
+    wait_ = Wait::None;
+    DeliverNow(nullptr);
   }
 
   static Holder &Get() {
@@ -117,91 +119,64 @@ class Holder : public QObject {
     if (!obj->isWindowType()) return false;
     const QEvent::Type t = ev->type();
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
-    const bool click = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
-    if (!dialog_) {
-      const bool behind = waiting_ || (!held_.empty() && deliverTo_ && deliverTo_->isVisible());
-      if (behind && ev->spontaneous()) {
-        // Keys behind those still held wait with them, in order.
-        if (t == QEvent::ShortcutOverride) {
-          ev->accept();
-          return true;
-        }
-        if (key) {
-          Keep(ev);
-          return true;
-        }
-        return false;
+    auto *window = static_cast<QWindow *>(obj);
+    if (holding_) {
+      if (window == own_ && key) {
+        // The window has the keyboard: what was held goes first, then this key as it came,
+        // unless a held key closed it or moved it on: then this one waits behind the rest.
+        QPointer<QWidget> target = target_;
+        Release(true);
+        if (held_.empty() && wait_ == Wait::None && !holding_ && target && target->isVisible()) return false;
+        if (ev->spontaneous()) Keep(ev);
+        return true;
       }
-      // Input from the window system starts a flight that lasts until its handling is back
-      // in the event loop it came from (a deferred delete waits for exactly that).
-      if (t == QEvent::KeyPress && ev->spontaneous() && !flight_) {
-        flight_ = new QObject(this);
-        flight_->deleteLater();
+      if (OfTarget(window)) return false;
+      // A window of the chain holds only the keys of the window it comes from; the others
+      // are the person's to use meanwhile.
+      if (!modal_ && window != from_) return false;
+      if (t == QEvent::ShortcutOverride) {
+        // No shortcut of another window: the key is held for the window coming up.
+        ev->accept();
+        return true;
+      }
+      if (key && ev->spontaneous()) {
+        Keep(ev);
+        return true;
+      }
+      // The other windows take no clicks meanwhile, as under any modal window.
+      return modal_ && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseButtonRelease ||
+             t == QEvent::Wheel);
+    }
+    if (!passed_.empty() && ev->spontaneous() && !OfModal(window)) {
+      // Typed on behind the keys passed to the typing line: they go there too.
+      if (t == QEvent::ShortcutOverride) {
+        ev->accept();
+        return true;
+      }
+      if (key) {
+        passed_.push_back(Of(*static_cast<QKeyEvent *>(ev)));
+        poll_.start();
+        return true;
       }
       return false;
     }
-    auto *window = static_cast<QWindow *>(obj);
-    if (window == own_ && key) {
-      // The dialog has the keyboard: what was held goes first, then this key as it came,
-      // unless a held key closed it: then this one waits behind those that are left.
-      QPointer<QWidget> dialog = dialog_;
-      Release(true);
-      if (held_.empty() && dialog && dialog->isVisible()) return false;
-      if (ev->spontaneous()) {
-        Keep(ev);
+    if ((wait_ != Wait::None || !held_.empty()) && ev->spontaneous()) {
+      // Keys behind those still held wait with them, in order.
+      if (t == QEvent::ShortcutOverride) {
+        ev->accept();
+        return true;
       }
-      return true;
+      if (key) {
+        Keep(ev);
+        return true;
+      }
+      return false;
     }
-    if (window != from_) return false;
-    if (t == QEvent::ShortcutOverride) {
-      // No shortcut of the window that had the keyboard: the key is held for the dialog.
-      ev->accept();
-      return true;
-    }
-    if (key && ev->spontaneous()) {
-      Keep(ev);
-      return true;
-    }
-    // The window under the dialog takes no clicks, as under any modal window.
-    const bool mouse = click || t == QEvent::MouseButtonRelease || t == QEvent::Wheel || t == QEvent::MouseMove;
-    return mouse && window == from_;
+    if (t == QEvent::KeyPress && ev->spontaneous()) StartFlight();
+    return false;
   }
 
  private:
-  Holder() {
-    poll_.setInterval(5);
-    connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
-  }
-
-  // Ready for keys: up, active and the focus inside it (or nowhere, in a window without an
-  // edit or button); gone: the held keys go where the focus is then. A window system that
-  // never activates it ends the hold after a while.
-  void Check() {
-    if (waiting_) {
-      // Handed on once the handling is done; a handling that runs on (a long job) gets them
-      // after a while.
-      if (!InFlight() || waited_.elapsed() > kMostMs) {
-        poll_.stop();
-        DeliverNow(true);
-      }
-      return;
-    }
-    if (!dialog_) {
-      if (!held_.empty() && deliverTo_ && deliverTo_->isVisible()) {
-        if (QApplication::focusWidget() || QApplication::activeWindow()) DeliverNow(false);
-        return;
-      }
-      poll_.stop();  // the rest waits for where the focus goes when the window is done
-      return;
-    }
-    if (!dialog_->isVisible() || waited_.elapsed() > kMostMs) return Release(true);
-    QWidget *focus = QApplication::focusWidget();
-    if (own_ && own_->isExposed() && QApplication::activeWindow() == dialog_ &&
-        (!focus || focus == dialog_ || dialog_->isAncestorOf(focus)))
-      Release(true);
-  }
-  static constexpr int kMostMs = 2000;
-
   struct Held {
     QEvent::Type type;
     int key;
@@ -210,14 +185,202 @@ class Holder : public QObject {
     bool autoRepeat;
     int count;
   };
+
+  Holder() {
+    poll_.setInterval(5);
+    connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
+  }
+
+  static Held Of(const QKeyEvent &k) {
+    return {k.type(), k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count()};
+  }
+  void Keep(QEvent *ev) { held_.push_back(Of(*static_cast<QKeyEvent *>(ev))); }
+
+  // Input starts a flight that lasts until its handling is back in the event loop it came
+  // from (a deferred delete waits for exactly that).
+  void StartFlight() {
+    if (flight_) return;
+    flight_ = new QObject(this);
+    flight_->deleteLater();
+  }
+
+  // A window of the one held for: itself, its popups and the windows it stands under.
+  bool OfTarget(const QWindow *w) const {
+    if (!own_ || !w) return false;
+    if (w->type() == Qt::Popup || w->type() == Qt::ToolTip) return true;
+    for (const QWindow *p = w; p; p = p->transientParent())
+      if (p == own_) return true;
+    return false;
+  }
+
+  // A modal window up now, or one of its popups: keys to it are its own.
+  static bool OfModal(const QWindow *w) {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !w) return false;
+    if (w->type() == Qt::Popup) return true;
+    for (const QWindow *p = w; p; p = p->transientParent())
+      if (p == modal->windowHandle()) return true;
+    return false;
+  }
+
+  // Every window works out anew whether a modal window blocks it.
+  static void Reblock() {
+    for (QWindow *w : QGuiApplication::topLevelWindows()) w->setTransientParent(w->transientParent());
+  }
+
+  // The window blocks as before, and what was held goes to its focus widget when deliver.
+  void Release(bool deliver) {
+    QWidget *window = target_;
+    if (own_ && modal_) {
+      own_->setTransientParent(ownParent_);
+      own_->setModality(Qt::ApplicationModal);
+    }
+    const bool reblock = modal_;
+    holding_ = false;
+    target_ = nullptr;
+    own_ = nullptr;
+    from_ = nullptr;
+    ownParent_ = nullptr;
+    modal_ = false;
+    if (reblock) Reblock();
+    // A key that closes a modal window leaves the rest for what comes after it; a window of
+    // the chain has no such end.
+    if (deliver) DeliverNow(reblock ? window : nullptr);
+  }
+
+  // The window went before it ever had the keyboard: what was typed for it goes nowhere, not
+  // to the window underneath.
+  void Fail() {
+    Release(false);
+    held_.clear();
+    wait_ = Wait::None;
+  }
+
+  // Where a key goes now: the focus widget of a shown window that no modal window blocks and
+  // that did not pass the keys on; none while the window system has not given it the keyboard.
+  QWidget *Target() const {
+    QWidget *to = QApplication::focusWidget();
+    if (!to) to = QApplication::activeWindow();
+    if (!to || !to->window()->isVisible()) return nullptr;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && to->window() != modal && !modal->isAncestorOf(to)) {
+      const QWindow *mine = to->window()->windowHandle();
+      bool over = false;  // a window that stands over the modal one (its popup) takes keys
+      for (const QWindow *p = mine; p && !over; p = p->transientParent()) over = p == modal->windowHandle();
+      if (!over) return nullptr;
+    }
+    return to;
+  }
+
+  // In order, each to the focus widget of the moment; a key that opens a window leaves the rest
+  // for that. A key that closes into (the window the keys were held for) leaves the rest for
+  // where the keyboard goes once the handling that opened it is done (or the next window).
+  void DeliverNow(QWidget *into) {
+    wait_ = Wait::None;
+    QPointer<QWidget> window = into;
+    while (!held_.empty() && !holding_ && wait_ == Wait::None) {
+      QWidget *to = Target();
+      if (!to) {
+        poll_.start();  // the keyboard comes back (a popup, a window just closed)
+        return;
+      }
+      const Held k = held_.front();
+      held_.erase(held_.begin());
+      if (k.type == QEvent::KeyPress) StartFlight();
+      QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+      QCoreApplication::sendEvent(to, &e);  // may run a modal loop
+      if (into && (!window || !window->isVisible()) && !held_.empty() && !holding_) {
+        // The key closed the window: the rest waits for the end of its modal run.
+        closed_ = window;
+        wait_ = Wait::WindowEnd;
+        poll_.start();
+        return;
+      }
+    }
+  }
+
+  // Ready for keys: up, active and the focus inside it (or nowhere, in a window without an
+  // edit or button). Gone before that: the keys are dropped.
+  void Check() {
+    if (holding_) {
+      if (!target_ || !target_->isVisible()) return Fail();
+      QWidget *focus = QApplication::focusWidget();
+      QWidget *active = QApplication::activeWindow();
+      QWidget *modal = QApplication::activeModalWidget();
+      const bool exposed = own_ && own_->isExposed();
+      const bool ready = exposed && active == target_ && (!focus || focus == target_ || target_->isAncestorOf(focus));
+      // Another modal window came up meanwhile, or the person went to another window: the
+      // keyboard is there now.
+      const bool elsewhere = (modal && modal != target_ && !target_->isAncestorOf(modal)) ||
+                             (!modal_ && active && active != target_ && active->windowHandle() != from_);
+      if (ready || elsewhere) {
+        Release(true);
+      } else if (exposed && asked_.elapsed() >= kAskAgainMs) {
+        // A window system that leaves it inactive is asked again.
+        asked_.restart();
+        target_->activateWindow();
+      }
+      return;
+    }
+    if (!passed_.empty()) DeliverPassed();
+    if (wait_ == Wait::WindowEnd && !closed_) {
+      // Freed without the end of its run: the handling that ran it goes on now.
+      DeliverHeld();
+    }
+    if (wait_ == Wait::WindowEnd || (wait_ == Wait::Handler && after_)) return;
+    wait_ = Wait::None;
+    if (!AnyWindowUp()) held_.clear();  // nowhere to type any more
+    if (!held_.empty()) DeliverNow(nullptr);
+    if (held_.empty() && passed_.empty() && !holding_ && wait_ == Wait::None) poll_.stop();
+  }
+
+  // The keys passed on go into the typing line once the handling is done, no modal window is
+  // up and no window is held for: to the focus widget of its window, or the line itself.
+  void DeliverPassed() {
+    if (InFlight()) return;  // a key sent below may run a command: its own keys wait in it
+    while (!passed_.empty()) {
+      if (!line_ || !AnyWindowUp()) {
+        passed_.clear();  // the line is gone: nowhere to type
+        return;
+      }
+      QWidget *window = line_->window();
+      if (holding_ || QApplication::activeModalWidget() || !window->isVisible() ||
+          !window->isEnabled() || !line_->isEnabled())
+        return;
+      QWidget *focus = QApplication::focusWidget();
+      QWidget *to = focus && focus->window() == window ? focus : line_.data();
+      const Held k = passed_.front();
+      passed_.erase(passed_.begin());
+      QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+      QCoreApplication::sendEvent(to, &e);  // may run the next command
+    }
+  }
+
+  static bool AnyWindowUp() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->isVisible()) return true;
+    return false;
+  }
+
+  static constexpr int kAskAgainMs = 500;
+
   QPointer<QObject> flight_;
-  bool waiting_ = false;  // held keys wait for the end of the flight
-  QPointer<QWidget> dialog_;
-  QPointer<QWidget> deliverTo_;  // the window last held for
-  QPointer<QWindow> own_, from_, ownParent_;
+  bool holding_ = false;
+  bool modal_ = false;
+  // Held keys wait: for the end of the modal run of the window a key closed, then for the
+  // handling that ran it to be back in its event loop.
+  enum class Wait { None, WindowEnd, Handler };
+  Wait wait_ = Wait::None;
+  QPointer<QObject> after_;
+  QPointer<QWidget> closed_;
+  QPointer<QWidget> target_;
+  QPointer<QWidget> line_;  // where the passed keys go
+  std::vector<QPointer<QWidget>> lines_;  // the typing lines, innermost last
+  std::vector<Held> passed_;
+  QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   QTimer poll_;
-  QElapsedTimer waited_;
+  QElapsedTimer asked_;
 };
 
 }  // namespace
@@ -226,8 +389,50 @@ void Install() {
   if (QCoreApplication::instance()) Holder::Get();
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
-void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, keyboardWasWith); }
+void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, true, keyboardWasWith); }
+void HoldChained(QWidget *window, QWindow *keyboardWasWith) {
+  if (window) window->winId();  // its window, to hold for
+  Holder::Get().Hold(window, false, keyboardWasWith);
+}
+bool Holding(const QWidget *window) { return QCoreApplication::instance() && Holder::Get().Holding(window); }
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }
-void DeliverHeld() { Holder::Get().Deliver(true); }
+void DeliverHeld() { Holder::Get().DeliverHeld(); }
+void PassOn(const QKeyEvent &key, QWidget *line, bool older) { Holder::Get().PassOn(key, line, older); }
+TypingLine::TypingLine(QWidget *line) {
+  if (QCoreApplication::instance()) Holder::Get().PushLine(line);
+}
+TypingLine::~TypingLine() {
+  if (QCoreApplication::instance()) Holder::Get().PopLine();
+}
+void KeyboardBackTo(QWidget *line) {
+  QWidget *window = line ? line->window() : nullptr;
+  if (!window || !window->isVisible() || QApplication::activeModalWidget()) return;
+#if QT_CONFIG(xcb)
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+      if (xcb_connection_t *c = x11->connection()) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+        xcb_flush(c);
+      }
+#endif
+  window->activateWindow();
+}
+bool TypingOnInto(const QWidget *line) {
+  return QCoreApplication::instance() && Holder::Get().TypingOnInto(line);
+}
+QWidget *TypingLineOver(const QWidget *window) {
+  return QCoreApplication::instance() ? Holder::Get().LineOver(window) : nullptr;
+}
+void UserAwaited() {
+  if (QCoreApplication::instance()) Holder::Get().UserAwaited();
+}
+int HeldCount() { return QCoreApplication::instance() ? Holder::Get().Count() : 0; }
+
+Handling::Handling() {
+  if (QCoreApplication::instance()) ++Holder::Get().handling_;
+}
+Handling::~Handling() {
+  if (QCoreApplication::instance()) --Holder::Get().handling_;
+}
 
 }  // namespace keyhold

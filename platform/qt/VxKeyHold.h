@@ -1,6 +1,7 @@
-// Keys typed after the key that opens a modal window, while that window comes up.
+// Keys typed while a window comes up, and keys typed on after a box.
 #pragma once
 
+class QKeyEvent;
 class QWidget;
 class QWindow;
 
@@ -12,13 +13,60 @@ void Install();
 // to the event loop that delivered it): a window opened now is opened by that input.
 bool InputInFlight();
 // A modal window just shown by such a key: until it is active with the focus in it, the keys
-// that the window that had the keyboard before (keyboardWasWith) still gets are held (that
-// window takes no clicks meanwhile), then given to the focus widget in order.
+// that the other windows of the program still get are held (those windows take no clicks
+// meanwhile), then given to the focus widget in order. No time limit: a window the window
+// system leaves inactive is asked again to take the keyboard. keyboardWasWith: the window
+// that had the keyboard when the dialog showed (may be none).
 void Hold(QWidget *dialog, QWindow *keyboardWasWith);
-// The modal run of dialog is over: it blocks as a modal window again when shown next.
+// The same for a window of the owner chain, however it was opened: the keys typed to the
+// window that had the keyboard (the owner, which stays on the screen meanwhile) wait until the
+// window has the keyboard, another window is given it or a modal window comes up. The other
+// windows keep their keys and clicks.
+void HoldChained(QWidget *window, QWindow *keyboardWasWith);
+// Whether keys are held for window now.
+bool Holding(const QWidget *window);
+// The modal run of dialog is over: it blocks as a modal window again when shown next. Keys
+// held for a dialog that never took the keyboard go nowhere, not to the window underneath.
 void EndHold(QWidget *dialog);
 // Gives keys still held to the focus widget, in order; while the key that opened the window
 // is still being handled, once that is done (or to the next window it opens).
 void DeliverHeld();
+// While one lives, line is where the person types the next command (the command window's
+// input line while a typed line runs): boxes over its window hand typing on to it.
+class TypingLine {
+ public:
+  explicit TypingLine(QWidget *line);
+  ~TypingLine();
+  TypingLine(const TypingLine &) = delete;
+  TypingLine &operator=(const TypingLine &) = delete;
+};
+// A box that handed typing on has closed: the window of line gets the keyboard at once. On X
+// the input focus is set here, before the window manager gets round to it: keys typed
+// meanwhile would go to the root window and be lost.
+void KeyboardBackTo(QWidget *line);
+// Whether typing on into line has begun: keys passed on to it still wait for their place.
+bool TypingOnInto(const QWidget *line);
+// The typing line a box over window hands typing on to; null when there is none.
+QWidget *TypingLineOver(const QWidget *window);
+// Typing goes on in line: key, and every key typed after it, go into line once the handling
+// that runs now is done and no modal window is up (keys to a modal window that comes up
+// meanwhile still reach it). older: the key came before those passed on already.
+void PassOn(const QKeyEvent &key, QWidget *line, bool older = false);
+// The program waits for the user in a loop of its own (not a modal window's): keys that wait
+// for the running handling go to the focus widget now.
+void UserAwaited();
+// Keys still held, waiting for their place (for tests).
+int HeldCount();
+
+// While one lives, the handling of typed input goes on, as in a flight (also for input that
+// did not come from the window system): windows opened meanwhile hold keys, and keys passed
+// on wait for its end.
+class Handling {
+ public:
+  Handling();
+  ~Handling();
+  Handling(const Handling &) = delete;
+  Handling &operator=(const Handling &) = delete;
+};
 
 }  // namespace keyhold

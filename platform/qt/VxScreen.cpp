@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxText.h"
 
 namespace {
@@ -38,7 +39,11 @@ void Pump(QEventLoop::ProcessEventsFlags flags) {
 }  // namespace
 
 void ProcessMessages() { Pump(QEventLoop::AllEvents); }
-void WaitForMessages() { Pump(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); }
+void WaitForMessages() {
+  // The program waits for the user: keys typed on for it go to the focus now.
+  keyhold::UserAwaited();
+  Pump(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 int MessagePumpDepth() { return pumpDepth; }
 
 void ClipboardSetText(const std::string &text) {

@@ -30,6 +30,9 @@ TECount::TECount(QWidget *owner) : TForm(owner, "TECount") {
   Button1->setDefault(true);
   SetCancelButton(Button1);
   SetButtonModalResult(Button1, mrOk);
+  // Typing on closes the box: the first character and the keys after it go on in the line
+  // the person types next.
+  SetHandsTypingOn(true);
   CenterOnScreen(this);
 }
 

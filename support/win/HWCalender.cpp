@@ -29,7 +29,9 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
   ApplyDialogConventions(this, true);
   SetText(BtOK, "OK");
   SetText(BtCancel, MsgText(179));
-  for (QPushButton *b : {BtOK, BtCancel}) b->setAutoDefault(false);
+  // Enter takes the day (OK), in the grid too; the grid has the keyboard from the start, so
+  // the arrows move the day at once.
+  BtOK->setDefault(true);
   SetCancelButton(BtCancel);
   const int w = 360;
   cbMonat->setGeometry(12, 12, 200, cbMonat->height());
@@ -45,6 +47,8 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
   connect(cbJahr, &QComboBox::activated, this, [this](int) { cbJahrChange(); });
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
+  connect(Cal, &QCalendarWidget::activated, this, [this](QDate) { BtOKClick(); });
+  SetActiveControl(Cal);
 }
 
 void TCalender::showEvent(QShowEvent *e) {

@@ -66,6 +66,7 @@ TCount::TCount(QWidget *owner) : TForm(owner, "TCount") {
   ProgressBar1->setPalette(pal);
   CanBut = MakeControl<QPushButton>(this, "CanBut");
   connect(CanBut, &QPushButton::clicked, this, [this] { CanButClick(); });
+  SetHandsTypingOn(true);
   resize(kFormWidth, 170);
 }
 
@@ -127,6 +128,10 @@ void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const s
 }
 
 void TCount::CanButClick() { Cancelled = true; }
+
+// Characters typed while the job runs belong to the next command (a blank must not press
+// Cancel): they wait for the job's end; Enter and Esc still cancel.
+void TCount::TypedOn() {}
 
 void TCount::FormClose(CloseAction &action) {
   // Closing the frame while the job runs cancels it; EndCount removes the window.

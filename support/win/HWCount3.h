@@ -41,6 +41,7 @@ class TCount : public TForm {
 
  protected:
   void FormClose(CloseAction &action) override;
+  void TypedOn() override;
 
  private:
   bool ending_ = false;

@@ -136,6 +136,9 @@ void TErrorMes::CallError(const std::string &message, const std::string &extra, 
   SetText(Label2, message);
   SetText(Label3, extra);
   SetKeyPreview(true);
+  // A person who types on without reading closes the box with the first character, which
+  // goes on in the line they type: a line cut by the box would run as another command.
+  SetHandsTypingOn(true);
   OKBut->setEnabled(true);
   DetailBut->setEnabled(true);
   OKBut->setFocus();
@@ -157,6 +160,7 @@ void TErrorMes::DetailButClick() {
   BtZW->show();
   OKBut->setEnabled(false);
   DetailBut->setEnabled(false);
+  SetHandsTypingOn(false);  // the person reads the details now
   std::string text = GetText(DetailTxt);
   std::string listing;
   WriteErrorDetails(listing);
@@ -181,6 +185,8 @@ void TErrorMes::OKButClick() {
   ClearErrorStack();
   SetModalResult(mrOk);
 }
+
+void TErrorMes::TypedOn() { OKButClick(); }
 
 void TErrorMes::BtZWClick() {
   DetailTxt->selectAll();

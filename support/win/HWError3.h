@@ -39,6 +39,7 @@ class TErrorMes : public TForm {
 
  protected:
   bool FormKey(QKeyEvent *e) override;
+  void TypedOn() override;
 };
 
 // The map program's build: fixed control positions instead of the placement by font size.

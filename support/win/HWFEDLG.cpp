@@ -40,6 +40,10 @@ TFileDialog::TFileDialog(QWidget *owner) : TForm(owner, "TFileDialog") {
   SetText(cbx, MsgText(286));
   cbx->setEnabled(false);
   SetCancelButton(AbbrBut);
+  // Enter never overwrites: it cancels, also with the focus on another answer (those take
+  // no Enter of their own); the keyboard starts on Cancel.
+  AbbrBut->setDefault(true);
+  SetActiveControl(AbbrBut);
   CenterOnScreen(this);
   connect(UABut, &QPushButton::clicked, this, [this] { AnswerClick(kFileAnswerAppend); });
   connect(UebBut, &QPushButton::clicked, this, [this] { AnswerClick(kFileAnswerOverwrite); });

@@ -69,7 +69,9 @@ TFileSelect::TFileSelect(QWidget *owner) : TForm(owner, "TFileSelect") {
   SetText(Button1, MsgText(262));
   SetText(Button2, MsgText(179));
   ApplyDialogConventions(this, true);
-  for (QPushButton *b : {Button1, Button2}) b->setAutoDefault(false);
+  // Enter chooses (the lists of folders take their own Enter: a folder opens); a focused
+  // Cancel takes Enter itself.
+  Button1->setDefault(true);
   SetCancelButton(Button2);
   SetKeyPreview(true);
   StartDir = OsCurrentFolder();
@@ -323,6 +325,16 @@ bool TFileSelect::FormKey(QKeyEvent *e) {
     Edit1Exit();
     return true;
   }
+  // Enter on a folder opens it; it chooses no file.
+  if (enter && KeyTarget() == DLB1) {
+    if (DLB1->currentRow() >= 0) DLB1Activate(DLB1->currentRow());
+    return true;
+  }
+  if (enter && KeyTarget() == Lb2) {
+    if (Lb2->currentItem()) Lb2DblClick();
+    return true;
+  }
+  if (enter && (KeyTarget() == DriveBox || DriveBox->isAncestorOf(KeyTarget()))) return true;
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "support/win/HWMsgBox.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +25,31 @@ QMessageBox::StandardButtons ButtonsFor(int flags) {
     default: return QMessageBox::Ok;
   }
 }
+
+// A button's letter presses it at once: Qt's press animation keeps the box up a tenth of a
+// second longer, and keys typed on meanwhile would go to the box instead of what comes next.
+class LetterClicksAtOnce : public QObject {
+ public:
+  explicit LetterClicksAtOnce(QMessageBox *box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *ev) override {
+    if (ev->type() != QEvent::KeyPress) return false;
+    auto *k = static_cast<QKeyEvent *>(ev);
+    if (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
+    for (QAbstractButton *b : box_->buttons()) {
+      const QKeySequence s = b->shortcut();
+      if (!s.isEmpty() && b->isVisible() && b->isEnabled() && s[0].key() == k->key()) {
+        b->click();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QMessageBox *box_;
+};
 
 QMessageBox::Icon IconFor(int flags) {
   switch (flags & kIconMask) {
@@ -51,7 +77,13 @@ int ShowWindowMsgBox(const std::string &caption, const std::string &text, int fl
       if (auto *p = qobject_cast<QPushButton *>(box.button(b))) ordered.push_back(p);
     if (ordered.size() >= 2) box.setDefaultButton(ordered[1]);
   }
+  new LetterClicksAtOnce(&box);
   QPointer<QWidget> back = QApplication::activeWindow();
+  // A notice that ends a typed command closes on the next line typed, which goes on whole.
+  if (ButtonsFor(flags) == QMessageBox::Ok)
+    HandTypingOn(&box, back, [&box] {
+      if (QAbstractButton *ok = box.button(QMessageBox::Ok)) ok->click();
+    });
   StandOver(&box);
   const int answer = RunModal(box);
   if (back && back->isVisible() && back->isEnabled()) back->activateWindow();

@@ -37,20 +37,44 @@ TSelectPath::TSelectPath(QWidget *owner) : TForm(owner, "TSelectPath") {
   ApplyDialogConventions(this, true);
   SetText(Button1, "OK");
   SetText(Button2, MsgText(179));
-  for (QPushButton *b : {Button1, Button2}) b->setAutoDefault(false);
+  Button1->setDefault(true);  // Enter takes the folder shown
   SetCancelButton(Button2);
   SetSystemMenuOnly();
   setMinimumSize(kMinSize, kMinSize);
   FitFormToScreen(this, kMinSize, kMinSize, FolderDialogWidth, FolderDialogHeight, false);
   CenterOnOwner(owner, this);
   connect(DirectoryOutline1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex &, const QModelIndex &) { SetCaption(Directory()); });
+          [this](const QModelIndex &, const QModelIndex &) {
+            if (!showing_) wanted_.clear();  // the person chose another folder
+            SetCaption(Directory());
+          });
   connect(DriveComboBox1, &QComboBox::activated, this,
           [this](int i) { SetDirectory(ToWin1252(DriveComboBox1->itemText(i))); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  // The model reads folders in the background: the folder to show is selected and scrolled
+  // to again as each folder on its way is read.
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString &) { ShowWanted(); });
+  SetActiveControl(DirectoryOutline1);
   created_ = true;
   FormResize();
+}
+
+void TSelectPath::ShowWanted() {
+  if (wanted_.isEmpty()) return;
+  const QModelIndex i = model_->index(wanted_);
+  if (!i.isValid()) return;
+  showing_ = true;
+  if (DirectoryOutline1->currentIndex() != i) DirectoryOutline1->setCurrentIndex(i);
+  DirectoryOutline1->scrollTo(i, QAbstractItemView::PositionAtCenter);
+  showing_ = false;
+}
+
+void TSelectPath::showEvent(QShowEvent *e) {
+  TForm::showEvent(e);
+  ShowWanted();
+  // Once laid out, the folder is in view.
+  Soon(0, [this] { ShowWanted(); });
 }
 
 std::string TSelectPath::Directory() const {
@@ -62,9 +86,14 @@ void TSelectPath::SetDirectory(const std::string &folder) {
   const QString path = QString::fromStdString(OsNativeForm(folder));
   const QModelIndex i = model_->index(path.isEmpty() ? QStringLiteral("/") : path);
   if (!i.isValid()) return;
+  wanted_ = model_->filePath(i);
+  // Each folder on the way is read, so that the tree opens down to it.
+  for (QModelIndex p = i; p.isValid(); p = p.parent()) model_->fetchMore(p);
+  showing_ = true;
   DirectoryOutline1->setCurrentIndex(i);
   DirectoryOutline1->expand(i);
-  DirectoryOutline1->scrollTo(i);
+  showing_ = false;
+  ShowWanted();
   SetCaption(Directory());
 }
 

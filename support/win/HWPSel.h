@@ -35,10 +35,14 @@ class TSelectPath : public TForm {
 
  protected:
   void resizeEvent(QResizeEvent *e) override;
+  void showEvent(QShowEvent *e) override;
   void FormClose(CloseAction &action) override;
 
  private:
+  void ShowWanted();
   QFileSystemModel *model_;
+  QString wanted_;  // the folder to show until the person moves in the tree
+  bool showing_ = false;
   bool created_ = false;
 };
 

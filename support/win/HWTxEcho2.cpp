@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
 #include <QPushButton>
 #include <algorithm>
 
 #include "support/HSRunBreak.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -68,6 +70,9 @@ void TTextEcho::OpenEcho(int32_t titleMsg, int32_t n, bool live) {
   SetText(Button1, MsgText(183));
   SetText(Button2, MsgText(179));
   SetKeyPreview(true);
+  // Characters typed while the listing runs or waits belong to the next command: they go on
+  // in the line the person types, and a finished listing closes.
+  SetHandsTypingOn(true);
   Memo1->clear();
   PendingText.clear();
   Paused = false;
@@ -101,6 +106,11 @@ bool TTextEcho::FormKey(QKeyEvent *e) {
   else if (Live) Stopped = true;
   else Close();
   return true;
+}
+
+void TTextEcho::TypedOn() {
+  if (reading_) SetModalResult(mrOk);
+  else if (awaitingReader_) Stopped = true;  // as by its OK
 }
 
 void TTextEcho::FormClose(CloseAction &action) {
@@ -154,18 +164,27 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     SetText(echo->Button1, MsgText(170));
     echo->Button2->setEnabled(false);
     echo->Button2->hide();
+    echo->Button1->setDefault(true);  // Enter closes the listing as its OK does
     echo->Button1->setFocus();
     echo->reading_ = true;
+    // Typed on while the listing was made: it closes as by its OK, the line goes on.
+    if (keyhold::TypingOnInto(echo->TypingLine()))
+      QTimer::singleShot(0, echo, [echo] { echo->SetModalResult(mrOk); });
     echo->ShowModal();  // frees the window
     return;
   }
   if (wait) {
     echo->Button1->setEnabled(false);
     SetText(echo->Button2, MsgText(170));
-    echo->Button2->setFocus();
+    // The reader's OK takes the keyboard: Enter presses it, Esc closes the listing.
+    echo->Button2->setDefault(true);
+    TakeKeyboard(echo->Button2);
     echo->Stopped = false;
-    while (w && !w->Stopped && !JobStopRequested()) WaitForUser(w);
+    echo->awaitingReader_ = true;
+    // Typing on (also before the wait) closes the listing as its OK does.
+    while (w && !w->Stopped && !JobStopRequested() && !keyhold::TypingOnInto(w->TypingLine())) WaitForUser(w);
     if (!w) return;
+    echo->awaitingReader_ = false;
   }
   echo->ending_ = true;
   echo->hide();

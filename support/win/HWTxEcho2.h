@@ -36,11 +36,13 @@ class TTextEcho : public TForm {
   bool FormKey(QKeyEvent *e) override;
   void FormClose(CloseAction &action) override;
   void resizeEvent(QResizeEvent *e) override;
+  void TypedOn() override;
 
  private:
   friend void CloseEcho(TTextEcho *echo, bool wait);
   bool reading_ = false;  // the end display of an echo that was not live
   bool ending_ = false;   // CloseEcho closes the window
+  bool awaitingReader_ = false;  // a live echo's end waits for the reader's OK
 };
 
 // False once the user has stopped the echo (or the window is gone). A paused echo keeps

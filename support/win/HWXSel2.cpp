@@ -55,7 +55,9 @@ TFileExtSel::TFileExtSel(QWidget *owner, bool multi) : TForm(owner, "TFileExtSel
   cb1->setChecked(ExtSelNames);
   cb1->setEnabled(false);
   ApplyDialogConventions(this, true);
-  for (QPushButton *b : {Button1, Button2}) b->setAutoDefault(false);
+  // Enter chooses (the lists of folders take their own Enter: a folder opens); a focused
+  // Cancel takes Enter itself.
+  Button1->setDefault(true);
   SetCancelButton(Button2);
   SetKeyPreview(true);
   StartDir = OsCurrentFolder();
@@ -219,6 +221,16 @@ bool TFileExtSel::FormKey(QKeyEvent *e) {
     Edit1Exit();
     return true;
   }
+  // Enter on a folder opens it; it chooses no file.
+  if (enter && KeyTarget() == DLB1) {
+    if (DLB1->currentRow() >= 0) DLB1Click(DLB1->currentRow());
+    return true;
+  }
+  if (enter && KeyTarget() == Lb2) {
+    if (Lb2->currentItem()) Lb2DblClick();
+    return true;
+  }
+  if (enter && (KeyTarget() == DriveComboBox1 || DriveComboBox1->isAncestorOf(KeyTarget()))) return true;
   return false;
 }
 

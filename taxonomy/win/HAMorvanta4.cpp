@@ -179,9 +179,9 @@ void TVX2MRV2::Shown() {
   if (ListBox1->count() == 0) {
     BtOeffnen->setEnabled(false);
     BtNeu->setEnabled(false);
-    BtSuchen->setFocus();
+    SetActiveControl(BtSuchen);
   } else {
-    ListBox1->setFocus();
+    SetActiveControl(ListBox1);
   }
 }
 

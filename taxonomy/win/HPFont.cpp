@@ -76,7 +76,9 @@ TMRVFont::TMRVFont(QWidget *owner) : TForm(owner, "TMRVFont") {
   EditFields->setReadOnly(true);
   EditFields->installEventFilter(this);
   ListBox->viewport()->installEventFilter(this);
-  for (QPushButton *b : {Button2, FormButton, BtOK, BtAbbr}) b->setAutoDefault(false);
+  // The samples take no Enter; Enter is OK, on a focused Cancel Cancel.
+  for (QPushButton *b : {Button2, FormButton}) b->setAutoDefault(false);
+  BtOK->setDefault(true);
   connect(LabelStandard, &TClickLabel::clicked, this, [this] { Button2Click(LabelStandard); });
   connect(LabelField, &TClickLabel::clicked, this, [this] { Button2Click(LabelField); });
   connect(FormButton, &QPushButton::clicked, this, [this] { Button2Click(FormButton); });

@@ -145,7 +145,8 @@ TMRV6::TMRV6(QWidget *owner) : TForm(owner, "TMRV6") {
   BtOK = MakeControl<QPushButton>(this, "BtOK");
   BtUeb = MakeControl<QPushButton>(this, "BtUeb");
   BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
-  for (QPushButton *b : {Btc1, Btc1b, BgColBt, Btf[0], Btf[1], Btf[2], BtP1, BTSelDir, BtNewFile, BtNewField, BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtOK, BtUeb, BtAbbr}) b->setAutoDefault(false);
+  for (QPushButton *b : {Btc1, Btc1b, BgColBt, Btf[0], Btf[1], Btf[2], BtP1, BTSelDir, BtNewFile, BtNewField, BtFonts, DelAllButton, BtRtf2, BtEditPrg, BtUeb}) b->setAutoDefault(false);
+  BtOK->setDefault(true);  // Enter is OK, as on any desktop; a focused Cancel takes its own
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtUeb, &QPushButton::clicked, this, [this] { BtUebClick(); });
   connect(BtAbbr, &QPushButton::clicked, this, [this] { Close(); });

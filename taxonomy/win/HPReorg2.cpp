@@ -280,7 +280,8 @@ TMRV3::TMRV3(QWidget *owner, std::string &targetFolder, std::string &archiveName
   Button2 = MakeControl<QPushButton>(this, "Button2");
   BtOK = MakeControl<QPushButton>(this, "BtOK");
   BtAbbr = MakeControl<QPushButton>(this, "BtAbbr");
-  for (QPushButton *b : {Button1, Button2, BtOK, BtAbbr}) b->setAutoDefault(false);
+  for (QPushButton *b : {Button1, Button2}) b->setAutoDefault(false);
+  BtOK->setDefault(true);  // Enter is OK, as on any desktop; a focused Cancel takes its own
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });

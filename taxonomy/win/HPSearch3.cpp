@@ -599,8 +599,8 @@ TSearchHelp::TSearchHelp(QWidget *owner, WorkArea *area, std::string &result)
     SetFontSize(b, SystemButtonPt);
     b->setFixedHeight(bh);
     b->resize(150, bh);
-    b->setAutoDefault(false);
   }
+  BtOK->setDefault(true);  // Enter is OK once there is a condition; a focused Cancel takes its own
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
   SetKeyPreview(true);

@@ -252,11 +252,19 @@ class VendrixWalk {
   std::vector<std::string> Type(const std::string &command) {
     const size_t before = MemoLines().size();
     answers.echoed.clear();
+    // Typed as a person types: to the control that has the keyboard, which is the input
+    // line once the window is up and after every command, with no click into it first.
     QLineEdit *input = window->ComboBox1->lineEdit();
-    wintest::DriveWindow d(window);
-    EXPECT_TRUE(d.Click(input));
-    QTest::keyClicks(input, QString::fromStdString(command));
-    QTest::keyClick(input, Qt::Key_Return);
+    // (an editable combo box keeps the focus itself and hands the keys to its line)
+    EXPECT_TRUE(wintest::WaitUntil([&] {
+      QWidget *f = QApplication::focusWidget();
+      return f == input || f == window->ComboBox1;
+    }))
+        << command << ": the input line has no keyboard; it is with "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nobody");
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : input;
+    QTest::keyClicks(focus, QString::fromStdString(command));
+    QTest::keyClick(focus, Qt::Key_Return);
     const auto echoShown = [] {
       for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == "TTextEcho") return true;

@@ -253,6 +253,41 @@ TEST_F(FolderPicker, KeepsItsSizeAndNeverShrinksBelowItsMinimum) {
   EXPECT_GE(FolderDialogWidth, 500);
 }
 
+// A start folder deep in a long list of folders is selected and in view once the tree has
+// read the folders on its way; the tree has the keyboard, Enter takes the folder shown, arrows
+// move in the tree, Esc cancels.
+TEST_F(FolderPicker, OpensAtTheStartFolderInViewWithTheKeyboard) {
+  for (int i = 0; i < 80; ++i) fs::create_directories(dir / ("a" + std::to_string(100 + i)));
+  const fs::path start = dir / "zz" / "inner" / "start";
+  fs::create_directories(start / "below");
+  const auto inView = [&](TSelectPath *p) {
+    QTreeView *t = p->DirectoryOutline1;
+    const QModelIndex i = t->currentIndex();
+    return i.isValid() && p->Directory() == start.string() && t->viewport()->rect().contains(t->visualRect(i));
+  };
+  struct Row {
+    const char *name;
+    std::vector<int> keys;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"Enter", {Qt::Key_Return}, start.string() + "/"},
+      {"keypad Enter", {Qt::Key_Enter}, start.string() + "/"},
+      {"Up then Enter", {Qt::Key_Up, Qt::Key_Return}, (dir / "zz" / "inner").string() + "/"},
+      {"Esc", {Qt::Key_Escape}, ""},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string got = Pick(start.string(), true, [&](TSelectPath *p) {
+      EXPECT_TRUE(wintest::WaitUntil([&] { return inView(p) && QApplication::focusWidget() == p->DirectoryOutline1; },
+                                     20000))
+          << p->Directory();
+      for (int k : row.keys) wintest::DriveWindow(p).Key(k);
+    });
+    EXPECT_EQ(got, row.want);
+  }
+}
+
 // ---- program-running window
 
 TEST(RunningWindow, CancelSetsUserBreakAndStaysOpen) {

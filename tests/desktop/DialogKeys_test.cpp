@@ -1,0 +1,233 @@
+// Enter and Esc in every dialog on a real desktop: Enter presses the button the dialog names
+// (OK where it names none), Esc cancels; the keyboard is in the dialog from the start. The
+// program dialogs run from small programs that write what they got into a file.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kCommandWindow = "CommandLine";
+
+// A program around one dialog statement: the first lines prepare it, the last writes the
+// result; a cancel ends in the error handler, which writes "C".
+std::vector<std::string> Program(const std::vector<std::string> &body, const std::string &result) {
+  std::vector<std::string> lines{"STRM R.TXT,O"};
+  lines.insert(lines.end(), body.begin(), body.end());
+  lines.insert(lines.end(), {"OUTL " + result, "EXIT", ":ONERROR", "OUTL 'C'", "EXIT"});
+  return lines;
+}
+
+struct Row {
+  const char *name;
+  const char *program;               // the file, in the working folder
+  const char *title;                 // the dialog's window title (a pattern)
+  std::vector<std::string> keys;     // pressed once the dialog has the keyboard
+  const char *want;                  // R.TXT's line
+};
+
+class DialogKeys : public ::testing::Test {
+ protected:
+  // A first start: the fonts answered by Enter, the command window opened by Alt+C.
+  void Open() {
+    ASSERT_TRUE(s_.Ok());
+    s_.Start();
+    s_.WaitWindow("Fonts and sizes");
+    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
+    s_.Keys({"Return"});
+    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
+    ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
+    s_.Keys({"alt+c"});
+    s_.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  }
+  void TearDown() override {
+    if (s_.Running()) {
+      EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+    }
+  }
+  void Marker(const fs::path &folder) {
+    Session::WriteLines(folder / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    std::error_code ec;
+    fs::remove(folder / "MARK.TXT", ec);
+  }
+  // The marker's line, typed once the command window has the keyboard back: once it ran in
+  // folder, every line before it has run.
+  void Marked(const fs::path &folder) {
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    s_.Line("CALL MARK.PRF", 60);
+    ASSERT_TRUE(s_.WaitFile(folder / "MARK.TXT"));
+  }
+  void RunRow(const Row &r, bool atOnce, int paceMs);
+  Session s_;
+};
+
+// The small programs around the dialogs, in the working folder.
+void WritePrograms(const fs::path &w) {
+  Session::WriteLines(w / "DOL.PRF", Program({"DEFINE M,I", "MOV M,5", "OL.INI 3,'Order','Pick'",
+                                               "OL.LBL 1,'Alpha',0", "OL.LBL 2,'Beta',0", "OL.LBL 3,'Gamma',0",
+                                               "OL.EXE M"},
+                                              "STR(M)"));
+  Session::WriteLines(w / "DSD.PRF", Program({"DEFINE D,I", "MOV D,730000", "SELDATE D"}, "STR(D)"));
+  Session::WriteLines(w / "DKB.PRF", Program({"DEFINE S,C", "MOV S,'abc'", "KBD 'Name',S"}, "S"));
+  Session::WriteLines(w / "DXR.PRF", Program({"DEFINE A,I", "DEFINE TK,I", "XREQ 'Sure?',6,A,TK"}, "STR(A)"));
+  Session::WriteLines(w / "DOP.PRF", Program({"DEFINE M,I", "MOV M,2", "OPT.INI 2,'Opts'", "OPT.LBL 1,'First'",
+                                               "OPT.LBL 2,'Second'", "OPT.EXE M"},
+                                              "STR(M)"));
+  Session::WriteLines(w / "DLS.PRF", Program({"DEFINE N,I", "DEFINE X,C", "LS.INI 'Pick'", "LS.ADD 'one'",
+                                               "LS.ADD 'two'", "LS.EXE N,X"},
+                                              "STR(N)"));
+}
+
+TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
+  Open();
+  if (HasFatalFailure()) return;
+  WritePrograms(s_.Work());
+  const Row rows[] = {
+      {"option list, Enter keeps the ticks", "DOL.PRF", "^Order", {"Return"}, "5"},
+      {"option list, a tick by the keyboard, Enter", "DOL.PRF", "^Order", {"Tab", "Tab", "space", "Return"}, "4"},
+      {"option list, Esc", "DOL.PRF", "^Order", {"Escape"}, "C"},
+      {"calendar, Enter takes the day", "DSD.PRF", "^Vendrix [0-9.]+$", {"Return"}, "730000"},
+      {"calendar, an arrow moves the day at once", "DSD.PRF", "^Vendrix [0-9.]+$", {"Right", "Return"}, "730001"},
+      {"calendar, Esc", "DSD.PRF", "^Vendrix [0-9.]+$", {"Escape"}, "0"},
+      {"input dialog, Enter", "DKB.PRF", "^Input", {"Return"}, "abc"},
+      {"input dialog, Esc", "DKB.PRF", "^Input", {"Escape"}, "C"},
+      {"request box, Enter", "DXR.PRF", "^Question", {"Return"}, "2"},
+      {"request box, its letter", "DXR.PRF", "^Question", {"n"}, "4"},
+      {"request box, Esc", "DXR.PRF", "^Question", {"Escape"}, "C"},
+      {"option dialog, Enter", "DOP.PRF", "^Opts", {"Return"}, "2"},
+      {"option dialog, Esc", "DOP.PRF", "^Opts", {"Escape"}, "C"},
+      {"choice list, Enter", "DLS.PRF", "^Pick", {"Return"}, "1"},
+      {"choice list, Esc", "DLS.PRF", "^Pick", {"Escape"}, "0"},
+  };
+  for (const Row &r : rows) RunRow(r, false, 120);
+}
+
+// Keys typed at once after the line that opens the dialog, at a person's pace, while the
+// dialog is still coming up: they wait for it and reach it whole.
+TEST_F(DialogKeys, ProgramDialogsTakeKeysTypedWhileTheyOpen) {
+  Open();
+  if (HasFatalFailure()) return;
+  WritePrograms(s_.Work());
+  const Row rows[] = {
+      // (End first: whether the text is selected on entry or not, the keys go on after it)
+      {"input dialog, text typed on", "DKB.PRF", "^Input", {"End", "x", "y", "z", "Return"}, "abcxyz"},
+      {"option list, Enter", "DOL.PRF", "^Order", {"Return"}, "5"},
+      {"request box, its letter", "DXR.PRF", "^Question", {"n"}, "4"},
+      {"calendar, an arrow and Enter", "DSD.PRF", "^Vendrix [0-9.]+$", {"Right", "Return"}, "730001"},
+  };
+  for (int pace : {60, 120, 250})
+    for (const Row &r : rows) {
+      SCOPED_TRACE(pace);
+      RunRow(r, true, pace);
+      if (HasFatalFailure()) return;
+    }
+}
+
+// Runs the row's program, presses its keys (at once, or once the dialog has the keyboard)
+// and checks what the program wrote.
+void DialogKeys::RunRow(const Row &r, bool atOnce, int paceMs) {
+  const fs::path w = s_.Work();
+  {
+    SCOPED_TRACE(r.name);
+    desktop::Trace(r.name);
+    std::error_code ec;
+    fs::remove(w / "R.TXT", ec);
+    s_.Line(std::string("CALL ") + r.program, paceMs);
+    // The calendar has no title of its own (it shows the program's name): waited for as the
+    // window that has the keyboard.
+    if (!atOnce) {
+      ASSERT_TRUE(s_.WaitActive(r.title));
+    }
+    s_.Keys(r.keys, paceMs);
+    ASSERT_TRUE(s_.WaitFile(w / "R.TXT"));
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    const std::vector<std::string> got = desktop::LinesOf(desktop::Slurp(w / "R.TXT"));
+    ASSERT_FALSE(got.empty());
+    std::string line = got[0];
+    line.erase(0, line.find_first_not_of(' '));
+    EXPECT_EQ(line, r.want);
+  }
+}
+
+// The windows of typed commands: the folder picker, a listing, the error box, the question
+// before a file is overwritten.
+TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
+  Open();
+  if (HasFatalFailure()) return;
+  s_.CopySamples();
+  const fs::path w = s_.Work(), samples = w / "samples";
+  // The folder picker opens at the current folder: Up and Enter takes the one above, Esc
+  // leaves the folder as it was.
+  s_.Line("CD samples", 60);
+  s_.Line("CD ?", 60);
+  s_.WaitWindow("samples — ");
+  ASSERT_TRUE(s_.WaitActive("samples — "));
+  s_.Keys({"Up", "Return"}, 120);
+  Marker(w);
+  Marked(w);
+  s_.Line("CD samples", 60);
+  s_.Line("CD ?", 60);
+  ASSERT_TRUE(s_.WaitActive("samples — "));
+  s_.Keys({"Escape"});
+  Marker(samples);
+  Marked(samples);
+
+  // A listing: Enter closes it as its OK does, and so does Esc.
+  s_.Line("USE SITES", 60);
+  s_.Line("APPEND CDF FROM SITES.CDF", 60);
+  ASSERT_TRUE(s_.WaitActive("^Done"));
+  s_.Keys({"Return"});
+  for (const char *key : {"Return", "Escape"}) {
+    SCOPED_TRACE(std::string("listing, ") + key);
+    s_.Line("LIST", 60);
+    ASSERT_TRUE(s_.WaitActive("^List — "));
+    s_.Keys({key});
+    ASSERT_TRUE(s_.WaitGone("^List"));
+    Marker(samples);
+    Marked(samples);
+  }
+
+  // The error box: Enter and Esc close it.
+  for (const char *key : {"Return", "Escape"}) {
+    SCOPED_TRACE(std::string("error box, ") + key);
+    s_.Line("USE NOSUCH", 60);
+    ASSERT_TRUE(s_.WaitActive("^Error"));
+    s_.Keys({key});
+    ASSERT_TRUE(s_.WaitGone("^Error"));
+    Marker(samples);
+    Marked(samples);
+  }
+
+  // The file exists: Enter never overwrites, also with the keyboard moved onto Overwrite;
+  // Esc cancels.
+  for (const std::vector<std::string> &keys :
+       {std::vector<std::string>{"Return"}, {"shift+Tab", "Return"}, {"Escape"}}) {
+    SCOPED_TRACE(keys.front());
+    Session::WriteLines(samples / "OUT.TXT", {"kept"});
+    s_.Line("USE SITES", 60);
+    s_.Line("LIST TO OUT.TXT", 60);
+    ASSERT_TRUE(s_.WaitActive("^File exists"));
+    s_.Keys(keys, 120);
+    ASSERT_TRUE(s_.WaitGone("^File exists"));
+    if (s_.WaitFor([&] { return !s_.Windows("^Error").empty(); }, 3000)) s_.Keys({"Return"});
+    Marker(samples);
+    Marked(samples);
+    EXPECT_EQ(desktop::Slurp(samples / "OUT.TXT"), "kept\r\n");
+  }
+}
+
+// The font dialog of the first start: Esc cancels it as Enter confirms it (FirstCommand).
+TEST_F(DialogKeys, FontDialogOfTheFirstStartClosesOnEsc) {
+  ASSERT_TRUE(s_.Ok());
+  s_.Start();
+  s_.WaitWindow("Fonts and sizes");
+  ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
+  s_.Keys({"Escape"});
+  ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
+  EXPECT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+}
+
+}  // namespace

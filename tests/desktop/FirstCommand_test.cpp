@@ -1,0 +1,83 @@
+// The first command on a real desktop: the command window opened by a click on its button or
+// by Alt+C takes the keyboard in its input line, at the first start (after OK on the font
+// dialog) and at a later one, for keys typed while it opens and once it is up.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+using desktop::Session;
+
+constexpr const char *kStartScreen = "^Vendrix [0-9.]+$";
+constexpr const char *kCommandWindow = "CommandLine";
+
+// The start screen's Command line button, in the screen's own pixels.
+constexpr int kCommandButtonX = 670, kCommandButtonY = 305;
+
+struct Row {
+  const char *name;
+  bool click;   // a click on the button, else Alt+C
+  bool atOnce;  // typed while the window opens, else once it has the keyboard
+  int paceMs;
+  const char *line;
+};
+
+// Writes the marker program: once it ran, every line typed before it has run.
+void WriteMarker(Session &s) {
+  Session::WriteLines(s.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+  std::error_code ec;
+  std::filesystem::remove(s.Work() / "MARK.TXT", ec);
+}
+
+// Opens the command window from the start screen as the row says, types the row's line and
+// Enter, then the marker's line; closes the window with Esc on the empty line and checks the
+// history it wrote.
+void RunRow(Session &s, const Row &r) {
+  SCOPED_TRACE(r.name);
+  WriteMarker(s);
+  const std::string start = s.WaitWindow(kStartScreen);
+  ASSERT_TRUE(s.WaitActive(kStartScreen));
+  if (r.click) s.Click(start, kCommandButtonX, kCommandButtonY);
+  else s.Keys({"alt+c"});
+  if (!r.atOnce) {
+    s.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s.WaitActive(kCommandWindow));
+  }
+  s.Line(r.line, r.paceMs);
+  s.Line("CALL MARK.PRF", r.paceMs);
+  ASSERT_TRUE(s.WaitFile(s.Work() / "MARK.TXT"));
+  EXPECT_TRUE(s.Windows("^Error").empty()) << "an error box: the line did not arrive whole";
+  s.Keys({"Escape"});  // the empty input line becomes QUIT, which closes the window
+  ASSERT_TRUE(s.WaitGone(kCommandWindow));
+  const std::vector<std::string> h = s.History();
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_EQ(h[0], "QUIT");
+  EXPECT_EQ(h[1], "CALL MARK.PRF");
+  EXPECT_EQ(h[2], r.line);
+}
+
+TEST(FirstCommand, TheInputLineHasTheKeyboardAtTheFirstStartAndLater) {
+  Session s;
+  ASSERT_TRUE(s.Ok());
+  s.Start();
+  // The first start asks for the fonts: Enter is OK.
+  s.WaitWindow("Fonts and sizes");
+  ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
+  s.Keys({"Return"});
+  ASSERT_TRUE(s.WaitGone("Fonts and sizes"));
+  const Row first[] = {{"first start, Alt+C, typed while it opens, 120 ms", false, true, 120, "? 1+2"},
+                       {"first start, click, once up, 60 ms", true, false, 60, "? 2+3"},
+                       {"first start, click, typed while it opens, 250 ms", true, true, 250, "? 3+4"}};
+  for (const Row &r : first) RunRow(s, r);
+  EXPECT_EQ(s.Stop(), 0) << s.Log();
+
+  // A later start: no font dialog.
+  s.Start();
+  const Row later[] = {{"later start, Alt+C, once up, 60 ms", false, false, 60, "? 4+5"},
+                       {"later start, click, typed while it opens, 120 ms", true, true, 120, "? 5+6"},
+                       {"later start, Alt+C, typed while it opens, 250 ms", false, true, 250, "? 6+7"}};
+  for (const Row &r : later) RunRow(s, r);
+  EXPECT_TRUE(s.Windows("Fonts and sizes").empty());
+  EXPECT_EQ(s.Stop(), 0) << s.Log();
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Typing on after a box on a real desktop: the next line typed while a box that ends a command
+// is up (the count of an APPEND, an error, a listing, the error of a command file) closes the
+// box with its first character and runs whole, at a person's pace.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kCommandWindow = "CommandLine";
+
+// The command window of a later start (the fonts asked and answered), in the samples.
+class TypingOn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s_.Ok());
+    s_.Start();
+    s_.WaitWindow("Fonts and sizes");
+    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
+    s_.Keys({"Return"});
+    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
+    s_.CopySamples();
+    Session::WriteLines(Samples() / "ERRF.HPR", {"USE NOSUCH", "? 11"});
+    ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
+    s_.Keys({"alt+c"});
+    s_.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  }
+  void TearDown() override { EXPECT_EQ(s_.Stop(), 0) << s_.Log(); }
+
+  fs::path Samples() const { return s_.Work() / "samples"; }
+  // Writes the marker program into folder: once it ran there, every line before it has run.
+  void Marker(const fs::path &folder) {
+    Session::WriteLines(folder / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    std::error_code ec;
+    fs::remove(folder / "MARK.TXT", ec);
+  }
+  // Types the marker's line and waits until it ran in folder.
+  void Marked(const fs::path &folder, int paceMs) {
+    s_.Line("CALL MARK.PRF", paceMs);
+    ASSERT_TRUE(s_.WaitFile(folder / "MARK.TXT"));
+    EXPECT_TRUE(s_.Windows("^Error").empty());
+  }
+  // The history the window wrote when it closed (Esc on the empty line).
+  std::vector<std::string> CloseAndHistory() {
+    s_.Keys({"Escape"});
+    EXPECT_TRUE(s_.WaitGone(kCommandWindow));
+    return s_.History();
+  }
+  Session s_;
+};
+
+// The table, one row after the other in one window.
+TEST_F(TypingOn, TheNextLineRunsWholeAfterEveryBox) {
+  const int pace = 150;
+  // The count of APPEND ("4 Records written"), the next line typed on at once.
+  s_.Line("CD samples", pace);
+  s_.Line("USE SITES", pace);
+  s_.Line("APPEND CDF FROM SITES.CDF", pace);
+  s_.Line("? 4*4", pace);
+  Marker(Samples());
+  Marked(Samples(), pace);
+  EXPECT_EQ(Session::DbfRead(Samples(), "print(len(list(dbfread.DBF('SITES.DBF'))))"), "4\n");
+
+  // A listing: the next line typed on at once.
+  s_.Line("LIST", pace);
+  s_.Line("? 6*6", pace);
+  Marker(Samples());
+  Marked(Samples(), pace);
+
+  // An error box: the next line (which changes the folder) typed on at once.
+  s_.Line("USE", pace);
+  s_.Line("CD ..", pace);
+  Marker(s_.Work());
+  Marked(s_.Work(), pace);
+  s_.Line("USE NOSUCH", pace);
+  s_.Line("CD samples", pace);
+  Marker(Samples());
+  Marked(Samples(), pace);
+
+  // The error of a command file: its box, Enter; the question, n; the command window's error
+  // box, then the next line.
+  s_.Line("DO ERRF", pace);
+  s_.Keys({"Return"}, pace);
+  s_.Type("n", pace);
+  s_.Line("? 4*4", pace);
+  Marker(Samples());
+  Marked(Samples(), pace);
+
+  const std::vector<std::string> want = {"QUIT",     "CALL MARK.PRF", "? 4*4",      "DO ERRF", "CALL MARK.PRF",
+                                         "CD samples", "USE NOSUCH",  "CALL MARK.PRF", "CD ..", "USE",
+                                         "CALL MARK.PRF", "? 6*6",    "LIST",       "CALL MARK.PRF", "? 4*4",
+                                         "APPEND CDF FROM SITES.CDF", "USE SITES", "CD samples"};
+  EXPECT_EQ(CloseAndHistory(), want);
+}
+
+// The walk of the program manual, a line every second and a half: after APPEND's count the
+// program runs and writes its file.
+TEST_F(TypingOn, TheProgramManualsWalkRunsTheProgramAfterTheCount) {
+  for (const char *line : {"CD samples", "USE SITES", "APPEND CDF FROM SITES.CDF", "CALL NORTH.PRF"}) {
+    s_.Line(line, 150);
+    desktop::Nap(1500);  // the person's pause between lines: nothing is waited for
+  }
+  ASSERT_TRUE(s_.WaitFile(Samples() / "NORTH.TXT"));
+  const std::string names = Session::DbfRead(
+      Samples(), "import sys\nsys.stdout.buffer.write(open('NORTH.TXT','rb').read().decode('cp437')"
+                 ".replace('\\r\\n','|').encode('utf-8'))");
+  EXPECT_EQ(names, "Höhlenstein|Saint-Étienne|Jökulsá|");
+}
+
+}  // namespace

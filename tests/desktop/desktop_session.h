@@ -1,0 +1,474 @@
+// The programs on a real desktop, used as a person uses them: a program starts as ./run.sh
+// starts it (scripts/start_program.sh, a fresh home folder) on an X server of its own (Xvfb)
+// with a window manager (openbox); keys and clicks go through the X server (xdotool, XTest) at
+// a person's pace; windows are waited for by their appearance; results are read from what the
+// program leaves behind (its history file, written files, tables through dbfread). Every
+// failure keeps a screenshot of the screen (its path is printed).
+//
+// Environment: VX_DESKTOP_DISPLAY, the first X display number to try (default 140; a taken
+// one is skipped); VX_DESKTOP_TRACE=1 prints every step with its time.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char **environ;
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Deadlines: generous, so that a loaded machine passes; a state never reached still fails.
+constexpr int kWindowMs = 180000;  // a program's window comes up (the sanitizer build at load 25)
+constexpr int kStateMs = 120000;   // a command's outcome shows
+
+inline void Nap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+inline void Trace(const std::string &what) {
+  static const bool on = std::getenv("VX_DESKTOP_TRACE") != nullptr;
+  static const auto t0 = std::chrono::steady_clock::now();
+  if (!on) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  std::cerr << "[desktop " << ms << " ms] " << what << "\n";
+}
+
+// The environment of this process with vars replaced (an empty value removes one).
+inline std::vector<std::string> EnvWith(const Env &vars) {
+  std::vector<std::string> out;
+  for (char **e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto &v : vars) replaced = replaced || entry.rfind(v.first + "=", 0) == 0;
+    if (!replaced) out.push_back(entry);
+  }
+  for (const auto &[name, value] : vars)
+    if (!value.empty()) out.push_back(name + "=" + value);
+  return out;
+}
+
+// Starts args (argv[0] a path) with the environment vars; stdout and stderr go to log (or
+// nowhere); fd keep stays open in the child. The process id, or -1.
+inline pid_t Launch(std::vector<std::string> args, const Env &vars, const std::string &log, int keep = -1) {
+  std::vector<std::string> envText = EnvWith(vars);
+  std::vector<char *> argv, envp;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto &e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = log.empty() ? std::string("/dev/null") : log;
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  (void)keep;
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Runs args to their end; out gets stdout and stderr. The exit code, -1 when it did not end
+// normally.
+inline int Run(const std::vector<std::string> &args, const Env &vars, std::string *out = nullptr) {
+  char name[] = "/tmp/vxdeskoutXXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return -1;
+  close(fd);
+  const pid_t pid = Launch(args, vars, name);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (out) {
+    std::ifstream in(name, std::ios::binary);
+    *out = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  unlink(name);
+  return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool Installed(const std::string &tool) {
+  return Run({"/bin/sh", "-c", "command -v " + tool + " >/dev/null"}, {}) == 0;
+}
+
+inline std::string Slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of a text file, line ends (CR LF or LF) taken off.
+inline std::vector<std::string> LinesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+class Session;
+
+// Keeps a screenshot of the desktop of the session running when an assertion fails.
+class ShotOnFailure : public ::testing::EmptyTestEventListener {
+ public:
+  static Session *&Current() {
+    static Session *s = nullptr;
+    return s;
+  }
+  static void Install() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ShotOnFailure);
+  }
+  // The test's name, taken when it starts: asking gtest for it while it reports a result
+  // would wait for a lock gtest holds then.
+  void OnTestStart(const ::testing::TestInfo &t) override {
+    Name() = std::string(t.test_suite_name()) + "." + t.name();
+  }
+  static std::string &Name() {
+    static std::string name = "desktop";
+    return name;
+  }
+  void OnTestPartResult(const ::testing::TestPartResult &r) override;
+};
+
+// One desktop: an X server and a window manager, a fresh home folder, at most one program.
+class Session {
+ public:
+  explicit Session(int width = 1600, int height = 1200) {
+    ShotOnFailure::Install();
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"})
+      if (!Installed(tool)) ADD_FAILURE() << tool << " is not installed (scripts/setup.sh test installs it)";
+    const char *tmp = std::getenv("TMPDIR");
+    std::string tmpl = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vxdeskXXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      ADD_FAILURE() << "no scratch folder";
+      return;
+    }
+    dir_ = tmpl;
+    home_ = dir_ / "home";
+    fs::create_directories(home_);
+    fs::create_directories(dir_ / "run");
+    chmod((dir_ / "run").c_str(), 0700);
+    StartX(width, height);
+    ShotOnFailure::Current() = this;
+  }
+
+  ~Session() {
+    if (program_ > 0) Stop();
+    for (pid_t p : {openbox_, xserver_})
+      if (p > 0) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+      }
+    if (ShotOnFailure::Current() == this) ShotOnFailure::Current() = nullptr;
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir_, ec);
+    else std::cerr << "desktop session kept in " << dir_ << "\n";
+  }
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+
+  std::string Display() const { return ":" + std::to_string(display_); }
+  bool Ok() const { return xserver_ > 0 && openbox_ > 0; }
+  fs::path Home() const { return home_; }
+  fs::path UserData() const { return home_ / ".config" / "Vendrix"; }
+  // The working folder the programs start in.
+  fs::path Work() const { return home_ / "Documents" / "Vendrix"; }
+
+  // ---- the program
+
+  // Starts a program of this build as ./run.sh starts it; files of args are the caller's.
+  void Start(const std::string &program = "vendrix", const std::vector<std::string> &args = {}) {
+    std::vector<std::string> argv{std::string(VX_SOURCE_DIR) + "/scripts/start_program.sh",
+                                  std::string(VX_BIN_DIR) + "/" + program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    program_ = Launch(argv, ProgramEnv(), (dir_ / "program.log").string());
+    if (program_ <= 0) ADD_FAILURE() << "cannot start " << program;
+  }
+  bool Running() {
+    if (program_ <= 0) return false;
+    int status = 0;
+    if (waitpid(program_, &status, WNOHANG) == program_) {
+      program_ = -1;
+      exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return false;
+    }
+    return true;
+  }
+  // Ends the program as the desktop does (SIGTERM); its exit code, -1 when it had to be killed.
+  int Stop(int ms = kStateMs) {
+    if (program_ <= 0) return exit_;
+    kill(program_, SIGTERM);
+    for (int waited = 0; waited < ms && Running(); waited += 50) Nap(50);
+    if (Running()) {
+      ADD_FAILURE() << "the program did not end on SIGTERM";
+      kill(program_, SIGKILL);
+      waitpid(program_, nullptr, 0);
+      program_ = -1;
+      exit_ = -1;
+    }
+    return exit_;
+  }
+  // Waits until the program has ended by itself; its exit code.
+  int WaitEnded(int ms = kStateMs) {
+    for (int waited = 0; waited < ms && Running(); waited += 50) Nap(50);
+    if (Running()) ADD_FAILURE() << "the program did not end";
+    return exit_;
+  }
+  std::string Log() const { return Slurp(dir_ / "program.log"); }
+
+  // ---- windows
+
+  // Visible windows whose title matches the pattern (an ECMAScript regular expression). The
+  // titles are matched here, as the window manager shows them (UTF-8, also a window that
+  // has only the program's name), not by xdotool's --name.
+  std::vector<std::string> Windows(const std::string &title) {
+    std::string out;
+    Run({"xdotool", "search", "--onlyvisible", "--class", "."}, XEnv(), &out);
+    const std::regex re(title);
+    std::vector<std::string> ids;
+    for (const std::string &l : LinesOf(out))
+      if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos && std::regex_search(TitleOf(l), re))
+        ids.push_back(l);
+    return ids;
+  }
+  std::string TitleOf(const std::string &id) {
+    std::string out;
+    Run({"xdotool", "getwindowname", id}, XEnv(), &out);
+    const std::vector<std::string> l = LinesOf(out);
+    return l.empty() ? std::string() : l[0];
+  }
+  // The titles of the visible windows of the program.
+  std::vector<std::string> Titles() {
+    std::vector<std::string> t;
+    for (const std::string &id : Windows("."))
+      if (std::string n = TitleOf(id); !n.empty() && n != "Openbox") t.push_back(n);
+    return t;
+  }
+  std::string ActiveTitle() {
+    std::string out;
+    Run({"xdotool", "getactivewindow", "getwindowname"}, XEnv(), &out);
+    const std::vector<std::string> l = LinesOf(out);
+    return l.empty() ? std::string() : l[0];
+  }
+
+  // Waits until cond holds, polling; false (no failure added) when ms pass first.
+  static bool WaitFor(const std::function<bool()> &cond, int ms = kStateMs) {
+    for (int waited = 0;; waited += 50) {
+      if (cond()) return true;
+      if (waited >= ms) return false;
+      Nap(50);
+    }
+  }
+  // Waits for a visible window with a matching title; its id, or "" with a failure.
+  std::string WaitWindow(const std::string &title, int ms = kWindowMs) {
+    Trace("wait for window " + title);
+    std::string id;
+    if (!WaitFor(
+            [&] {
+              const std::vector<std::string> ids = Windows(title);
+              if (!ids.empty()) id = ids.back();
+              return !id.empty() || !Running();
+            },
+            ms) ||
+        id.empty())
+      ADD_FAILURE() << "no window \"" << title << "\" came up; windows: " << Joined(Titles());
+    return id;
+  }
+  // Waits until the active window's title matches.
+  bool WaitActive(const std::string &title, int ms = kWindowMs) {
+    Trace("wait until active: " + title);
+    const std::regex re(title);
+    if (WaitFor([&] { return std::regex_search(ActiveTitle(), re); }, ms)) return true;
+    ADD_FAILURE() << "the window \"" << title << "\" never had the keyboard; active: " << ActiveTitle();
+    return false;
+  }
+  bool WaitGone(const std::string &title, int ms = kStateMs) {
+    Trace("wait until gone: " + title);
+    if (WaitFor([&] { return Windows(title).empty(); }, ms)) return true;
+    ADD_FAILURE() << "the window \"" << title << "\" stayed";
+    return false;
+  }
+
+  // ---- input through the X server, to the window that has the keyboard
+
+  // Types text, a key every paceMs.
+  void Type(const std::string &text, int paceMs) {
+    Trace("type \"" + text + "\" at " + std::to_string(paceMs) + " ms");
+    Run({"xdotool", "type", "--delay", std::to_string(paceMs), "--", text}, XEnv());
+  }
+  // Presses keys (xdotool names: Return, Escape, Tab, alt+c, space ...), one every paceMs.
+  void Keys(const std::vector<std::string> &keys, int paceMs = 60) {
+    std::vector<std::string> args{"xdotool", "key", "--delay", std::to_string(paceMs)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Trace("keys " + Joined(keys));
+    Run(args, XEnv());
+  }
+  // A line typed and Enter, at the pace.
+  void Line(const std::string &text, int paceMs) {
+    Type(text, paceMs);
+    Keys({"Return"}, paceMs);
+  }
+  // A left click at x, y of the window (its own pixels, inside the frame).
+  void Click(const std::string &window, int x, int y) {
+    Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}, XEnv());
+  }
+
+  // ---- what the program leaves behind
+
+  // The command window's history (written when the window closes), newest first.
+  std::vector<std::string> History() const { return LinesOf(Slurp(UserData() / "VENDRIX.HST")); }
+  // Waits for a file to exist with content (a program writing it has closed it).
+  bool WaitFile(const fs::path &p, int ms = kStateMs) {
+    Trace("wait for file " + p.filename().string());
+    if (WaitFor([&] { return fs::exists(p) && fs::file_size(p) > 0 && !ErrorShown(); }, ms) && fs::exists(p))
+      return true;
+    ADD_FAILURE() << "no file " << p << "; windows: " << Joined(Titles());
+    return false;
+  }
+  // An error box of the program is up.
+  bool ErrorShown() { return !Windows("^Error").empty(); }
+  // dbfread's view of a table: the script's output (the module is imported as dbfread).
+  static std::string DbfRead(const fs::path &folder, const std::string &script) {
+    std::string out;
+    Run({"/bin/sh", "-c", "cd \"$1\" && exec /usr/bin/python3 -c \"$2\"", "sh", folder.string(),
+         "import dbfread\n" + script},
+        {}, &out);
+    return out;
+  }
+  // Copies the samples of this build into the working folder, as getting started shows.
+  void CopySamples() {
+    fs::create_directories(Work());
+    std::error_code ec;
+    fs::copy(fs::path(VX_BIN_DIR) / "samples", Work() / "samples", fs::copy_options::recursive, ec);
+    if (ec) ADD_FAILURE() << "cannot copy the samples: " << ec.message();
+  }
+  // Writes a file in CR LF lines.
+  static void WriteLines(const fs::path &p, const std::vector<std::string> &lines) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    for (const std::string &l : lines) out << l << "\r\n";
+  }
+
+  // A screenshot of the whole desktop; its path.
+  std::string Shot(const std::string &name) {
+    const char *tmp = std::getenv("TMPDIR");
+    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "desktop-shots";
+    fs::create_directories(folder);
+    std::string base = name;
+    for (char &c : base)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
+    const fs::path file = folder / (base + "-" + std::to_string(++shots_) + ".png");
+    Run({"import", "-window", "root", file.string()}, XEnv());
+    return file.string();
+  }
+
+ private:
+  static std::string Joined(const std::vector<std::string> &v) {
+    std::string s;
+    for (const std::string &x : v) s += (s.empty() ? "" : " | ") + x;
+    return s.empty() ? "(none)" : s;
+  }
+  Env XEnv() const { return {{"DISPLAY", Display()}, {"XAUTHORITY", ""}}; }
+  Env ProgramEnv() const {
+    return {{"DISPLAY", Display()},       {"QT_QPA_PLATFORM", "xcb"},
+            {"HOME", home_.string()},     {"XDG_CONFIG_HOME", ""},
+            {"XDG_DATA_HOME", ""},        {"XDG_CACHE_HOME", ""},
+            {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
+            {"XAUTHORITY", ""},           {"WAYLAND_DISPLAY", ""},
+            {"SESSION_MANAGER", ""}};
+  }
+
+  // An X server on the first free display from the base on, and the window manager on it.
+  void StartX(int width, int height) {
+    const char *base = std::getenv("VX_DESKTOP_DISPLAY");
+    int n = base && *base ? std::atoi(base) : 140;
+    for (int tries = 0; tries < 60 && xserver_ <= 0; ++tries, ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      int fds[2];
+      if (pipe(fds) != 0) break;
+      // The server writes its display number to the pipe once it takes connections.
+      const pid_t pid = Launch({"Xvfb", ":" + std::to_string(n), "-screen", "0",
+                                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+                                "-displayfd", std::to_string(fds[1])},
+                               {}, (dir_ / "xvfb.log").string(), fds[1]);
+      close(fds[1]);
+      std::string said;
+      pollfd p{fds[0], POLLIN, 0};
+      for (int waited = 0; pid > 0 && waited < kWindowMs; waited += 200) {
+        if (poll(&p, 1, 200) > 0) {
+          char buf[32];
+          const ssize_t r = read(fds[0], buf, sizeof buf);
+          if (r <= 0) break;  // the server ended: the display is taken
+          said.append(buf, static_cast<size_t>(r));
+          if (said.find('\n') != std::string::npos) break;
+        }
+      }
+      close(fds[0]);
+      if (said.find('\n') == std::string::npos) {
+        if (pid > 0) {
+          kill(pid, SIGTERM);
+          waitpid(pid, nullptr, 0);
+        }
+        continue;
+      }
+      xserver_ = pid;
+      display_ = n;
+    }
+    if (xserver_ <= 0) {
+      ADD_FAILURE() << "no X server could start";
+      return;
+    }
+    openbox_ = Launch({"openbox", "--sm-disable"}, {{"DISPLAY", Display()}, {"XAUTHORITY", ""}},
+                      (dir_ / "openbox.log").string());
+    // The window manager is up once it names its check window on the root window.
+    if (!WaitFor(
+            [&] {
+              std::string out;
+              Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, XEnv(), &out);
+              return out.find("window id") != std::string::npos;
+            },
+            kWindowMs))
+      ADD_FAILURE() << "openbox did not come up";
+  }
+
+  fs::path dir_, home_;
+  int display_ = 0;
+  pid_t xserver_ = -1, openbox_ = -1, program_ = -1;
+  int exit_ = -1;
+  int shots_ = 0;
+};
+
+// Installed before the tests run.
+inline const bool kShotsOnFailure = (ShotOnFailure::Install(), true);
+
+inline void ShotOnFailure::OnTestPartResult(const ::testing::TestPartResult &r) {
+  Session *s = Current();
+  if (!r.failed() || !s || !s->Ok()) return;
+  std::cerr << "screenshot of the failure: " << s->Shot(Name()) << "\n";
+}
+
+}  // namespace desktop
