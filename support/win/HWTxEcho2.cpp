@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "support/HSRunBreak.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -93,12 +93,18 @@ void TTextEcho::Button1Click() {
   }
 }
 
-void TTextEcho::Button2Click() { Stopped = true; }
+void TTextEcho::StopJob() {
+  // Once the job is done the window only waits to be closed: that ends nothing else.
+  if (!Stopped && !done_ && ProgramRunActive()) RequestBreak();
+  Stopped = true;
+}
+
+void TTextEcho::Button2Click() { StopJob(); }
 
 bool TTextEcho::FormKey(QKeyEvent *e) {
   if (e->key() != Qt::Key_Escape) return false;
   if (reading_) SetModalResult(mrCancel);
-  else if (Live) Stopped = true;
+  else if (Live) StopJob();
   else Close();
   return true;
 }
@@ -106,7 +112,7 @@ bool TTextEcho::FormKey(QKeyEvent *e) {
 void TTextEcho::FormClose(CloseAction &action) {
   // While the job runs, closing the frame stops it; CloseEcho removes the window.
   if (!reading_ && !ending_) {
-    Stopped = true;
+    StopJob();
     action = CloseAction::None;
   }
 }
@@ -133,12 +139,12 @@ bool AddEchoText(TTextEcho *echo, const std::string &text, bool newLine) {
       echo->Memo1->repaint();
       if (echo->LineCount % echo->RefreshInterval == 0) {
         ProcessMessages();
-        while (w && w->Paused && !w->Stopped && !JobStopRequested()) WaitForUser(w);
+        while (w && w->Paused && !w->Stopped && !StopRequested()) WaitForUser(w);
         if (!w) return false;  // the owner took the window with it
       }
     }
   }
-  return !w->Stopped && !JobStopRequested();
+  return !w->Stopped && !StopRequested();
 }
 
 void CloseEcho(TTextEcho *echo, bool wait) {
@@ -164,7 +170,8 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     SetText(echo->Button2, MsgText(170));
     echo->Button2->setFocus();
     echo->Stopped = false;
-    while (w && !w->Stopped && !JobStopRequested()) WaitForUser(w);
+    echo->done_ = true;
+    while (w && !w->Stopped && !StopRequested()) WaitForUser(w);
     if (!w) return;
   }
   echo->ending_ = true;

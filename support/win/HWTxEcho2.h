@@ -31,6 +31,9 @@ class TTextEcho : public TForm {
   void OpenEcho(int32_t titleMsg, int32_t n, bool live);
   void Button1Click();
   void Button2Click();
+  // The stop button, Esc and the frame's close while the job runs: the job stops; in a
+  // program run, the run too.
+  void StopJob();
 
  protected:
   bool FormKey(QKeyEvent *e) override;
@@ -41,6 +44,7 @@ class TTextEcho : public TForm {
   friend void CloseEcho(TTextEcho *echo, bool wait);
   bool reading_ = false;  // the end display of an echo that was not live
   bool ending_ = false;   // CloseEcho closes the window
+  bool done_ = false;     // the job has ended; the window waits to be closed
 };
 
 // False once the user has stopped the echo (or the window is gone). A paused echo keeps

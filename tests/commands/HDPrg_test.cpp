@@ -39,8 +39,8 @@ TEST_P(LoopTable, Runs) {
   const LoopCase &c = GetParam();
   prgtest::BoxAnswer = 6;  // Yes
   g_breakArmed = false;
-  ProgramMessagesHook = [](HProgram &p) {
-    if (g_breakArmed) p.breakCode = 99;
+  ProgramMessagesHook = [](HProgram &) {
+    if (g_breakArmed) RequestBreak();
   };
   std::string trigger = c.trigger == kPlain    ? "RET"
                         : c.trigger == kAtOnce ? "MOV N,1.5"
@@ -87,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- stop requests: {the window's break, an end signal} x {where it comes} x {error mode}
 
 namespace stop {
-bool signal = false;   // RequestProgramEnd, as the signal handler does; else the window's breakCode
+bool signal = false;   // RequestProgramEnd, as the signal handler does; else the window's break (Esc)
 int atN = 0;           // the pump asks to stop once N has this value (0: never)
 HProgram *running = nullptr;
 void Request() {
   if (signal) RequestProgramEnd();
-  else if (running) running->breakCode = 99;
+  else if (running) RequestBreak();
 }
 }  // namespace stop
 
@@ -257,9 +257,9 @@ SystemVariableFn savedHook = nullptr;
 TEST_F(ProgramTest, MessagesRunWhileAProgramLoops) {
   using Clock = std::chrono::steady_clock;
   pump::calls.clear();
-  ProgramMessagesHook = [](HProgram &p) {
+  ProgramMessagesHook = [](HProgram &) {
     pump::calls.push_back(Clock::now());
-    if (pump::calls.size() == 3) p.breakCode = 99;
+    if (pump::calls.size() == 3) RequestBreak();
   };
   const auto start = Clock::now();
   EXPECT_EQ(RunText(":L\nJMP L\n"), 2);

@@ -459,7 +459,7 @@ TEST_F(CommandWindowTest, CloseDuringAnEndlessProgramBreaksItThenCloses) {
       closed = true;
       EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
     }
-    if (clock.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);
@@ -530,7 +530,7 @@ TEST_P(StopsWhenAsked, EndsAsUserBreak) {
         case StopBy::kEndSignal: RequestProgramEnd(); break;  // what the SIGTERM and SIGINT handler does
       }
     }
-    if (clock.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);

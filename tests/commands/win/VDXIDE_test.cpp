@@ -27,6 +27,7 @@
 #include "commands/HAMain2.h"
 #include "commands/HAMain2_testutil.h"
 #include "commands/win/HAMain2.h"
+#include "platform/os/osend.h"
 #include "commands/win/HDPrg.h"
 #include "commands/win/VDXIDE.h"
 #include "commands/win/start_child_testutil.h"
@@ -621,7 +622,7 @@ class RunWatch {
       acted_ = true;
       act_();
     }
-    if (clock_.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock_.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   }
   std::function<bool()> ready_;
   std::function<void()> act_;
@@ -1003,16 +1004,16 @@ TEST_F(IdeTest, KeysInTheStatusWindowSetTheStepFlagsAndBreak) {
   StatusFlag = StepFlag = false;
   KeyInTheStatusWindowSoon(Qt::Key_Space);
   bool status = false, step = false;
-  int32_t breakBefore = -1, breakAfter = -1;
+  bool breakBefore = true, breakAfter = false;
   StepScript script({[&](TPrgSub *p) {
     status = StatusFlag;
     step = StepFlag;
-    breakBefore = ide_->ProgramWindow->Prog().breakCode;
+    breakBefore = StopRequested();
     // Go: the run goes on without steps, and Esc in the status window breaks it.
     QTimer::singleShot(30, [&] {
       if (ide_->ProgramWindow.isNull()) return;
       EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape));
-      breakAfter = ide_->ProgramWindow->Prog().breakCode;
+      breakAfter = StopRequested();
     });
     EXPECT_TRUE(wintest::DriveWindow::Click(p->Button2));
   }});
@@ -1020,8 +1021,9 @@ TEST_F(IdeTest, KeysInTheStatusWindowSetTheStepFlagsAndBreak) {
   EXPECT_EQ(script.panels, 1);
   EXPECT_TRUE(status);
   EXPECT_TRUE(step);
-  EXPECT_EQ(breakBefore, 0);
-  EXPECT_EQ(breakAfter, 99);
+  EXPECT_FALSE(breakBefore);
+  EXPECT_TRUE(breakAfter);
+  EXPECT_FALSE(StopRequested());  // the break held until the run had ended
   EXPECT_EQ(OutLines().back(), "User break.");
   StatusFlag = StepFlag = false;
 }
