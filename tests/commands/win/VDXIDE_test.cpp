@@ -749,6 +749,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, IdeStops,
                          ::testing::Values(IdeStopRow{false, "ON"}, IdeStopRow{false, "1"}, IdeStopRow{false, "OFF"},
                                            IdeStopRow{true, "ON"}, IdeStopRow{true, "1"}, IdeStopRow{true, "OFF"}));
 
+// Halt on the step panel standing before an APB: the APB does not run, every record the steps
+// wrote is whole. F9 starts the run as Run does; Esc in the status window breaks it there too.
+TEST_F(IdeTest, HaltBeforeAnApbWritesNothingAndEscBreaksAnF9Run) {
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  WriteFile("STEPE.PRF", "FILE LOGT\r\nDEFINE N,I,,,0\r\n#DEBUG ON\r\n:L\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nJMP L\r\n");
+  Open();
+  Load("STEPE.PRF");
+  int stepsAtApb = 0;
+  std::vector<std::function<void(TPrgSub *)>> steps;
+  // Step through two passes of the loop, then Halt before the third APB.
+  for (int i = 0; i < 40; ++i)
+    steps.push_back([&](TPrgSub *p) {
+      if (GetText(ide_->ProgramWindow->EdLine) == "6" && ++stepsAtApb == 3) {
+        EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3));  // Halt
+        return;
+      }
+      EXPECT_TRUE(wintest::DriveWindow::Click(p->Button1));  // Step
+    });
+  StepScript script(steps);
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));  // back once the run has ended
+  EXPECT_EQ(stepsAtApb, 3);
+  EXPECT_EQ(OutLines().back(), "User break.");
+  EXPECT_FALSE(StopRequested());
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", Path("LOGT.DBF"), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, "[1, 2]\n");
+
+  WriteFile("LOOP.PRF", "#STATUS ON\r\n:L\r\nJMP L\r\n");
+  Load("LOOP.PRF");
+  KeyInTheStatusWindowSoon(Qt::Key_Escape, 50);
+  Key(ide_->MemPrg, Qt::Key_F9);  // back once the run has ended
+  EXPECT_EQ(OutLines().back(), "User break.");
+  EXPECT_FALSE(StopRequested());
+}
+
 TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {
   WriteFile("STEP.PRF", "#STATUS ON\r\nDEFINE N,I,1041,,5\r\n:L\r\nINC N\r\nCMP N,1000000\r\nJNE L\r\nCON 'end'\r\n");
   Open();
