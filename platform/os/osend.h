@@ -36,8 +36,6 @@ inline bool RequestBreak() {
 
 // A program run is in progress (a cancel in its counter or echo window is a break of it).
 inline bool ProgramRunActive() { return osend_detail::runDepth > 0; }
-// A typed command, command file or program run is in progress.
-inline bool StoppableJobActive() { return osend_detail::jobDepth > 0; }
 
 // Lives for a typed command, a command file or a program run (programRun): when the outermost
 // ends, a break it held is over. The end request stays.

@@ -578,6 +578,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, StopsWhenAsked, ::testing::ValuesIn([] {
 // the counter is such a stop too: as an error 99 the program would take it and go on.
 enum class CounterStopBy { kEscInCommandWindow, kCloseCommandWindow, kEndRequest, kEscInCounter, kCancelClick, kCloseCounter };
 
+// LOGT: one field K N(8), records numbered 1..count; enough of them for an index build that
+// shows its counter a while.
+void WriteNumberedTable(const fs::path &file, int count) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= count; ++i) {
+    const std::string k = std::to_string(i);
+    rows.push_back(" " + std::string(8 - k.size(), ' ') + k);
+  }
+  tabletest::WriteBytes(file, tabletest::BuildDbf({{"K", 'N', 8, 0}}, rows));
+}
+
 // The index builder's progress window and replace question, as the program connects them,
 // for the life of a test.
 class IndexDialogsConnected {
@@ -607,21 +618,13 @@ class CounterStops : public CommandWindowTest, public ::testing::WithParamInterf
     CommandWindowTest::TearDown();
   }
   static constexpr int kRecords = 60000;
-  void WriteLogTable() {
-    std::vector<std::string> rows;
-    for (int i = 1; i <= kRecords; ++i) {
-      const std::string k = std::to_string(i);
-      rows.push_back(" " + std::string(8 - k.size(), ' ') + k);
-    }
-    tabletest::WriteBytes(dir_ / "work" / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, rows));
-  }
 };
 
 TEST_P(CounterStops, EndAsUserBreakAndNothingRunsAfter) {
   const CounterStopRow &c = GetParam();
   IndexDialogsConnected dialogs;
   InstallProgramWindowHooks();
-  WriteLogTable();
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", kRecords);
   std::ofstream(dir_ / "work" / "CNT.PRF", std::ios::binary)
       << "#ERROR " << c.mode << "\r\nFILE LOGT\r\n:L\r\nINDEX K,BIGI\r\nCON LASTERROR\r\nJMP L\r\n:ONERROR\r\nJMP L\r\n";
   std::ofstream(dir_ / "work" / "W.PRF", std::ios::binary) << "FILE LOGT\r\nAPB\r\nMOV K,2\r\nFLSH\r\n";
@@ -690,12 +693,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CounterStops, ::testing::ValuesIn([] {
 // Outside a program run a counter's cancel stops only its command: no break, and the window
 // takes the next command at once.
 TEST_F(CommandWindowTest, ACounterCancelOutsideARunStopsOnlyItsCommand) {
-  std::vector<std::string> rows;
-  for (int i = 1; i <= 60000; ++i) {
-    const std::string k = std::to_string(i);
-    rows.push_back(" " + std::string(8 - k.size(), ' ') + k);
-  }
-  tabletest::WriteBytes(dir_ / "work" / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, rows));
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 60000);
   IndexDialogsConnected dialogs;
   WindowCloser closer;  // answers the error dialog of the cancelled build
   TVX2CL *w = Open();

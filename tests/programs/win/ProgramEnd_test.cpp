@@ -250,18 +250,22 @@ std::vector<Driver::Step> TypedCall(const char *program) {
            }}};
 }
 
-// USE of the documents folder's table T and a typed LIST of it, one line after the other
-// over what the input line still holds.
-std::vector<Driver::Step> TypedList() {
+// USE of a table of the documents folder and a second typed command, one line after the
+// other over what the input line still holds; the second command's window stays up.
+std::vector<Driver::Step> TypedUseThen(const char *table, const char *command) {
   return {Click("TVX2Base", "BT_CL"),
-          {WhenShown("TVX2CL"), [] {
+          {WhenShown("TVX2CL"), [=] {
              DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
              QWidget *line = d.Find<QWidget>(QStringLiteral("ComboBox1"));
-             const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/T";
-             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) && d.ClickAndReplace(line, "LIST"))
-               d.Key(Qt::Key_Return);  // the listing's echo window waits
+             const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/" + QString::fromLatin1(table);
+             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) &&
+                 d.ClickAndReplace(line, QString::fromLatin1(command)))
+               d.Key(Qt::Key_Return);
            }}};
 }
+
+// A typed LIST of T: the listing's echo window waits.
+std::vector<Driver::Step> TypedList() { return TypedUseThen("T", "LIST"); }
 
 // A typed DO of a command file in the documents folder.
 std::vector<Driver::Step> TypedDo(const char *file) {
@@ -273,17 +277,8 @@ std::vector<Driver::Step> TypedDo(const char *file) {
            }}};
 }
 
-// USE of the documents folder's SPECIES and a typed EDIT 2: the form stays up.
-std::vector<Driver::Step> TypedEdit() {
-  return {Click("TVX2Base", "BT_CL"),
-          {WhenShown("TVX2CL"), [] {
-             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
-             QWidget *line = d.Find<QWidget>(QStringLiteral("ComboBox1"));
-             const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/SPECIES";
-             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) && d.ClickAndReplace(line, "EDIT 2"))
-               d.Key(Qt::Key_Return);  // the form waits
-           }}};
-}
+// A typed EDIT 2 of SPECIES: the form waits.
+std::vector<Driver::Step> TypedEdit() { return TypedUseThen("SPECIES", "EDIT 2"); }
 
 // Typed into what has the focus in the modal window name, as a person types.
 Driver::Step TypeInModal(const char *name, const char *text) {
