@@ -277,6 +277,31 @@ std::vector<Driver::Step> TypedDo(const char *file) {
            }}};
 }
 
+// The interpreter, its Load prompt answered with the program of the documents folder, then
+// the program run by its Run button or by F9 in the editor.
+std::vector<Driver::Step> InterpreterRun(const char *file, bool f9) {
+  return {Click("TVX2Base", "BT_IDE"),
+          Click("TVDXIDE", "BtLoad"),
+          {WhenModal("TPrgDlg"), [=] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TPrgDlg"));
+             const QString path = qEnvironmentVariable("HOME") + "/Documents/" + QString::fromLatin1(file);
+             if (d.Type(path)) d.Key(Qt::Key_Return);  // over the mask, which comes selected
+           }},
+          {[] {
+             QWidget *ide = TopLevel(QStringLiteral("TVDXIDE"));
+             auto *editor = ide ? ide->findChild<QPlainTextEdit *>(QStringLiteral("MemPrg")) : nullptr;
+             return editor && !QApplication::activeModalWidget() && editor->toPlainText().contains(QLatin1String("LOGT"));
+           },
+           [=] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVDXIDE"));
+             if (!f9) {
+               d.Click(QStringLiteral("BtRun"));  // runs until the end
+             } else if (d.Click(QStringLiteral("MemPrg"))) {
+               d.Key(Qt::Key_F9);
+             }
+           }}};
+}
+
 // A typed EDIT 2 of SPECIES: the form waits.
 std::vector<Driver::Step> TypedEdit() { return TypedUseThen("SPECIES", "EDIT 2"); }
 
@@ -456,6 +481,46 @@ const std::vector<ChildCase> &ChildCases() {
        },
        TypedInModal("TPrgDlg", "Zzz")},
       {"vendrix-browse", Program::Vendrix, [] { return TypedCall("B.PRF"); }, WhenShown("TDBBrowse")},
+      {"vendrix-error-question-ctrl-c", Program::Vendrix, [] { return TypedCall("ERR1.PRF"); }, QuestionShown},
+      {"vendrix-command-file-twice", Program::Vendrix, [] { return TypedDo("D.HPR"); }, ProgramLooping()},
+      {"vendrix-counter-ctrl-c", Program::Vendrix, [] { return TypedCall("CNT.PRF"); }, WhenShown("TCount")},
+      {"vendrix-counter-twice", Program::Vendrix, [] { return TypedCall("CNT.PRF"); }, WhenShown("TCount")},
+      {"vendrix-step-panel-twice", Program::Vendrix, [] { return StepUntilLine("5"); },
+       [] { return WhenModal("TPrgSub")() && StatusLine() == QLatin1String("5"); }},
+      // The same states in runs of the interpreter: Run, F9, the program named on the command line.
+      {"vendrix-error-question-run", Program::Vendrix, [] { return InterpreterRun("ERR1.PRF", false); }, QuestionShown},
+      {"vendrix-error-question-f9", Program::Vendrix, [] { return InterpreterRun("ERR1.PRF", true); }, QuestionShown},
+      {"vendrix-edt-changed-f9", Program::Vendrix,
+       [] {
+         auto steps = InterpreterRun("E.PRF", true);
+         steps.push_back(TypeInModal("TDBEdit", "Zzzgenus"));
+         return steps;
+       },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-kbd-typed-run", Program::Vendrix,
+       [] {
+         auto steps = InterpreterRun("KBD.PRF", false);
+         steps.push_back(TypeInModal("TPrgDlg", "Zzz"));
+         return steps;
+       },
+       TypedInModal("TPrgDlg", "Zzz")},
+      {"vendrix-counter-f9", Program::Vendrix, [] { return InterpreterRun("CNT.PRF", true); }, WhenShown("TCount")},
+
+      {"vendrix-error-question-argument", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       QuestionShown},
+      {"vendrix-edt-changed-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), TypeInModal("TDBEdit", "Zzzgenus")}; },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-edm-typed-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), TypeInModal("TEditText", "Zzz notes")}; },
+       TypedInModal("TEditText", "Zzz notes")},
+      {"vendrix-kbd-typed-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), TypeInModal("TPrgDlg", "Zzz")}; },
+       TypedInModal("TPrgDlg", "Zzz")},
+      {"vendrix-browse-argument", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       WhenShown("TDBBrowse")},
+      {"vendrix-counter-argument", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       WhenShown("TCount")},
       {"vendrix-loop-argument", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
        [looping = ProgramLooping()] { return Shown("THProgram") && looping(); }},
@@ -533,6 +598,13 @@ struct EndCase {
 };
 
 void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
+
+// The run goes on in the interpreter (the program named on the command line, or loaded and run
+// by Run or F9), not in the command window.
+bool InInterpreter(const EndCase &c) {
+  const std::string name = c.name;
+  return !c.args.empty() || name.ends_with("-run") || name.ends_with("-f9");
+}
 
 // How long a child may take to reach its state, and to end after the request: far beyond
 // what any machine needs (a state reached ends the wait at once), within ctest's limit.
@@ -631,24 +703,24 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
     } else if (name.starts_with("vendrix-step-panel")) {
       WriteLogTable(0);
       write("STEPE.PRF", "FILE LOGT\r\nDEFINE N,I,,,0\r\n:L\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nJMP L\r\n");
-    } else if (name == "vendrix-error-question") {
+    } else if (name.starts_with("vendrix-error-question")) {
       WriteLogTable(0);
       write("ERR1.PRF", "#ERROR 1\r\n" + cd + "FILE LOGT\r\nFILE NOSUCHTAB\r\nAPB\r\nMOV K,11\r\nFLSH\r\n");
-    } else if (name == "vendrix-counter") {
+    } else if (name.starts_with("vendrix-counter")) {
       WriteLogTable(200000);
       write("CNT.PRF", "#ERROR OFF\r\n" + cd + "FILE LOGT\r\n:L\r\nINDEX K,BIGI\r\nCON LASTERROR\r\nJMP L\r\n");
     } else if (name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed") {
       WriteLogTable(0);
       species();
       write("E.PRF", cd + "FILE SPECIES\r\nGO 2\r\nEDT\r\n" + logAfter);
-    } else if (name == "vendrix-edm-typed") {
+    } else if (name.starts_with("vendrix-edm-typed")) {
       WriteLogTable(0);
       species();
       write("M.PRF", cd + "FILE SPECIES\r\nGO 2\r\nEDM NOTES\r\n" + logAfter);
-    } else if (name == "vendrix-kbd-typed") {
+    } else if (name.starts_with("vendrix-kbd-typed")) {
       WriteLogTable(0);
       write("KBD.PRF", cd + "DEFINE A,C,,,''\r\nKBD 'Name?',A\r\n" + logAfter);
-    } else if (name == "vendrix-browse") {
+    } else if (name.starts_with("vendrix-browse")) {
       WriteLogTable(0);
       species();
       write("B.PRF", cd + "FILE SPECIES\r\nBRW\r\n" + logAfter);
@@ -758,7 +830,9 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   // One request ends the program by each window's own close, never by the time limit, a
   // window that kept refusing or a box nobody answered: as quick as the program is, whatever
   // the machine's load (which a time measured here would tell instead).
-  if (c.requests == 1) EXPECT_NE(out.find("end forced: 0\n"), std::string::npos) << "the end took " << took << " ms\n" << out;
+  if (c.requests == 1) {
+    EXPECT_NE(out.find("end forced: 0\n"), std::string::npos) << "the end took " << took << " ms\n" << out;
+  }
   for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
     EXPECT_EQ(err_.find(report), std::string::npos) << out;
 
@@ -779,7 +853,7 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   // error mode captures.
   const std::string name = c.name;
   if (name.find("loop") != std::string::npos || name.find("question") != std::string::npos) {
-    const char *window = name == "vendrix-loop-argument" ? "TVDXIDE" : "TVX2CL";
+    const char *window = InInterpreter(c) ? "TVDXIDE" : "TVX2CL";
     EXPECT_NE(out.find(std::string("output ") + window + ": User break.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Captured"), std::string::npos) << out;
     EXPECT_EQ(out.find(": OK.\n"), std::string::npos) << out;
@@ -797,18 +871,23 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   // line ran after the request, and nothing the person typed was saved.
   const bool twice = c.requests > 1;
   const bool inside = name.starts_with("vendrix-command-file") || name.starts_with("vendrix-step-panel") ||
-                      name == "vendrix-error-question" || name == "vendrix-counter" ||
+                      name.starts_with("vendrix-error-question") || name.starts_with("vendrix-counter") ||
                       name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed" ||
-                      name == "vendrix-edm-typed" || name == "vendrix-kbd-typed" || name == "vendrix-browse";
+                      name.starts_with("vendrix-edm-typed") || name.starts_with("vendrix-kbd-typed") ||
+                      name.starts_with("vendrix-browse");
   if (inside && !twice) {
-    const std::string window = name.starts_with("vendrix-step-panel") ? "TVDXIDE" : "TVX2CL";
+    // The interpreter runs the program named on the command line; a typed CALL or DO runs in
+    // the command window.
+    const std::string window = InInterpreter(c) ? "TVDXIDE" : "TVX2CL";
     EXPECT_NE(out.find("output " + window + ": User break.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find(": Error.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error number"), std::string::npos) << out;
     EXPECT_EQ(out.find("Captured"), std::string::npos) << out;
   }
-  if (name.starts_with("vendrix-command-file")) EXPECT_EQ(out.find("2 : CALL W"), std::string::npos) << out;
-  if (inside && name != "vendrix-counter") {
+  if (name.starts_with("vendrix-command-file")) {
+    EXPECT_EQ(out.find("2 : CALL W"), std::string::npos) << out;
+  }
+  if (inside && !name.starts_with("vendrix-counter")) {
     const std::string rows = LogTable();
     if (rows.empty()) GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
     if (name.starts_with("vendrix-step-panel")) {
@@ -819,13 +898,13 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
       EXPECT_EQ(rows, "[]\n");
     }
   }
-  if (name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed" || name == "vendrix-edm-typed" ||
-      name == "vendrix-browse") {
+  if (name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed" || name.starts_with("vendrix-edm-typed") ||
+      name.starts_with("vendrix-browse")) {
     for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
       EXPECT_EQ(Slurp(work_ / f), Slurp(fs::path(VX_BIN_DIR) / "demo" / f)) << f << " changed";
   }
   // Nothing written after the request: the question closed by it gave no answer.
-  if (std::string(c.name).find("question") != std::string::npos && name != "vendrix-error-question") {
+  if (std::string(c.name).find("question") != std::string::npos && !name.starts_with("vendrix-error-question")) {
     std::string rows;
     if (!tabletest::RunDbfread("t = list(dbfread.DBF(sys.argv[1], encoding='cp437'))\nprint(len(t), t[-1]['NAME'])",
                                (work_ / "T.DBF").string(), rows))
@@ -863,6 +942,22 @@ const EndCase kCases[] = {
     {"vendrix-edm-typed", Program::Vendrix, SIGTERM, {}},
     {"vendrix-kbd-typed", Program::Vendrix, SIGINT, {}},
     {"vendrix-browse", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-error-question-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-command-file-twice", Program::Vendrix, SIGTERM, {}, "screen-1600x1200.json", 2},
+    {"vendrix-counter-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-counter-twice", Program::Vendrix, SIGINT, {}, "screen-1600x1200.json", 2},
+    {"vendrix-step-panel-twice", Program::Vendrix, SIGTERM, {"X", "STEPE.PRF"}, "screen-1600x1200.json", 2},
+    {"vendrix-error-question-argument", Program::Vendrix, SIGINT, {"X", "ERR1.PRF"}},
+    {"vendrix-error-question-run", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-error-question-f9", Program::Vendrix, SIGINT, {}},
+    {"vendrix-edt-changed-f9", Program::Vendrix, SIGINT, {}},
+    {"vendrix-kbd-typed-run", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-counter-f9", Program::Vendrix, SIGINT, {}},
+    {"vendrix-edt-changed-argument", Program::Vendrix, SIGTERM, {"X", "E.PRF"}},
+    {"vendrix-edm-typed-argument", Program::Vendrix, SIGINT, {"X", "M.PRF"}},
+    {"vendrix-kbd-typed-argument", Program::Vendrix, SIGTERM, {"X", "KBD.PRF"}},
+    {"vendrix-browse-argument", Program::Vendrix, SIGINT, {"X", "B.PRF"}},
+    {"vendrix-counter-argument", Program::Vendrix, SIGTERM, {"X", "CNT.PRF"}},
     {"mgraph2-main", Program::MGraph2, SIGINT, {}},
     {"mgraph2-chart", Program::MGraph2, SIGTERM, {}},
     {"mgraph2-chart-format", Program::MGraph2, SIGTERM, {}},
