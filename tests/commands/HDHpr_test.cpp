@@ -184,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandFileStop, ::testing::ValuesIn([] {
                              for (bool question : {false, true})
                                for (bool nested : {false, true}) v.push_back(FileStopCase{signal, question, nested});
                            return v;
-                         }()));
+                         }()),
+                         [](const ::testing::TestParamInfo<FileStopCase> &i) {
+                           return std::string(i.param.signal ? "EndRequest" : "Break") +
+                                  (i.param.inQuestion ? "_InQuestion" : "_InLoop") + (i.param.nested ? "_Nested" : "");
+                         });
 
 }  // namespace
 }  // namespace comtest

@@ -565,12 +565,18 @@ TEST_P(StopsWhenAsked, EndsAsUserBreak) {
   EXPECT_EQ(rows, std::to_string(atRequest) + " True\n");
 }
 
+std::string StopRowName(const ::testing::TestParamInfo<StopRow> &i) {
+  static const char *const by[] = {"EscInCommandWindow", "Close", "EndSignal"};
+  return std::string(by[static_cast<int>(i.param.by)]) + "_Error" + i.param.mode;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, StopsWhenAsked, ::testing::ValuesIn([] {
                            std::vector<StopRow> v;
                            for (StopBy by : {StopBy::kEscInCommandWindow, StopBy::kClose, StopBy::kEndSignal})
                              for (const char *mode : {"ON", "1", "OFF"}) v.push_back(StopRow{by, mode});
                            return v;
-                         }()));
+                         }()),
+                         StopRowName);
 
 // A counter of a statement in a run (an index built in a loop that takes its own errors),
 // typed as CALL or as a command file of several lines: every source of a stop ends the run
@@ -680,6 +686,12 @@ TEST_P(CounterStops, EndAsUserBreakAndNothingRunsAfter) {
   EXPECT_EQ(rows, std::to_string(kRecords) + " " + std::to_string(kRecords) + "\n");
 }
 
+std::string CounterStopRowName(const ::testing::TestParamInfo<CounterStopRow> &i) {
+  static const char *const by[] = {"EscInCommandWindow", "CloseCommandWindow", "EndRequest",
+                                   "EscInCounter",       "CancelClick",        "CloseCounter"};
+  return std::string(by[static_cast<int>(i.param.by)]) + "_Error" + i.param.mode + (i.param.commandFile ? "_Do" : "_Call");
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, CounterStops, ::testing::ValuesIn([] {
                            std::vector<CounterStopRow> v;
                            for (CounterStopBy by : {CounterStopBy::kEscInCommandWindow, CounterStopBy::kCloseCommandWindow,
@@ -688,7 +700,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, CounterStops, ::testing::ValuesIn([] {
                              for (const char *mode : {"ON", "1", "OFF"})
                                for (bool file : {false, true}) v.push_back(CounterStopRow{by, mode, file});
                            return v;
-                         }()));
+                         }()),
+                         CounterStopRowName);
 
 // Outside a program run a counter's cancel stops only its command: no break, and the window
 // takes the next command at once.
