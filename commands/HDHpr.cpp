@@ -2,6 +2,7 @@
 #include "commands/HDHpr.h"
 
 #include "commands/HDCom.h"
+#include "platform/os/osend.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -19,12 +20,18 @@ int32_t RunCommandLines(WorkArea *&area, TextFile &file, bool askAfterError, Tex
   std::string line;
   // Read whole, so that the executor refuses a line too long rather than running its start.
   while (result == 0 && ReadTextLine(file, line, kMaxReadLine)) {
+    // A break of the typed command (Esc, the window's close, a program's Halt) or the end
+    // request: no further line runs.
+    if (StopRequested()) return 2;
     ++n;
     if (memo) memo->AddLine(std::to_string(n) + " : " + line);
     TrimStr(line);
     if (line.empty() || line[0] == ';') continue;
     bool quit = false;
-    if (ExecuteCommandLine(area, quit, line, memo, owner) == 0) {
+    const bool ok = ExecuteCommandLine(area, quit, line, memo, owner) == 0;
+    // A line the stop broke (a CALL whose run it ended, a cancelled counter) is no success.
+    if (StopRequested()) return 2;
+    if (ok) {
       if (memo) memo->AddLine("OK");
       if (quit) break;
       continue;
@@ -32,6 +39,7 @@ int32_t RunCommandLines(WorkArea *&area, TextFile &file, bool askAfterError, Tex
     result = ShowError(owner, false, false) != 0 ? 1 : 0;
     if (askAfterError) {
       int answer = ShowMsgBox(MsgText(233), MsgText(331), kMbYesNo, reinterpret_cast<intptr_t>(owner));
+      if (StopRequested()) return 2;  // closed by the stop: no answer
       if (answer == kIdYes) {
         if (memo) memo->AddLine("Error");
         result = 0;
@@ -57,6 +65,7 @@ int32_t RunCommandFile(WorkArea *&area, const std::string &nameIn, bool askAfter
     return 39010100;
   }
   ++g_depth;
+  StopScope scope;
   int32_t loop = RunCommandLines(area, f, askAfterError, memo, owner);
   --g_depth;
   CloseFileQuiet(f);

@@ -15,6 +15,7 @@ constexpr int kMaxCommandFileDepth = 16;
 // line shows its error and asks whether to go on.
 int32_t RunCommandFile(WorkArea *&area, const std::string &name, bool askAfterError, TextMemoLink *memo,
                        WindowHandle owner);
-// The line loop: 0, or 1 when a failed line ended the run.
+// The line loop: 0, 1 when a failed line ended the run, 2 when a stop ended it (no later
+// line runs; RunCommandFile then returns 0 and the stop state tells its caller).
 int32_t RunCommandLines(WorkArea *&area, TextFile &file, bool askAfterError, TextMemoLink *memo,
                         WindowHandle owner);

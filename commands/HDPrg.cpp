@@ -21,7 +21,6 @@
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
-#include "support/HSRunBreak.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -296,7 +295,9 @@ void HandleError(ProgramRun &run) {
       // messages: 359, 425, 426, 427
       std::string text = MsgText(425) + IntStr(run.index - 1) + " " + MsgText(426) + IntStr(run.errorCode) +
                          " " + MsgText(427);
-      if (ShowMsgBox(MsgText(359), text, kMbYesNo, 0) == kIdYes) {
+      const int answer = ShowMsgBox(MsgText(359), text, kMbYesNo, 0);
+      if (StopRequested()) break;  // closed by a stop: no answer, the loop ends the run
+      if (answer == kIdYes) {
         run.errorCode = 0;
         ClearErrorStack();
       } else {
@@ -332,6 +333,15 @@ int64_t PumpClockMs() {
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// A stop request is no error the program may catch, ask about or handle: the run ends as a
+// user break in every error mode (two plain reads).
+bool StopTaken(ProgramRun &run) {
+  if (!StopRequested()) return false;
+  run.stopped = true;
+  run.errorCode = 99;
+  return true;
+}
+
 void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
   HProgram &prog = run.prog;
   const int32_t count = prog.StatementCount();
@@ -346,8 +356,14 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
       run.handlerIndex = -1;
     }
     if (run.index > count || run.index < 1) break;
+    // A stop that came before the run or while the handler was entered runs no statement.
+    if (StopTaken(run)) break;
     ProgramStatement &st = *prog.Statement(run.index);
-    if (st.opcode >= 9 && run.interactive && (StatusFlag || StepFlag)) TraceStepHook(run);
+    if (st.opcode >= 9 && run.interactive && (StatusFlag || StepFlag)) {
+      TraceStepHook(run);
+      // Halt in the step panel, or a stop while it was open: the statement does not run.
+      if (StopTaken(run)) break;
+    }
     if (st.opcode != 0) {
       ++run.ops;
       ++prog.opCount;
@@ -368,15 +384,15 @@ void RunLoop(ProgramRun &run, const Dispatch &dispatch) {
         lastPump = PumpClockMs();
       }
     }
-    // A stop request is no error the program may catch, ask about or handle: looked at after
-    // every statement (two plain reads), it ends the run in every error mode.
-    if (prog.breakCode == 99 || ProgramEndRequested()) {
-      run.stopped = true;
-      run.errorCode = 99;
-      break;
-    }
+    // Looked at after every statement: also a statement that failed because the stop closed
+    // its dialog or cancelled its counter ends the run as a break, not as its error.
+    if (StopTaken(run)) break;
     if (ErrorPending() && run.errorCode == 0 && run.handlerIndex >= 0) run.errorCode = 80;
-    if (run.errorCode >= 1) HandleError(run);
+    if (run.errorCode >= 1) {
+      HandleError(run);
+      // The question closed by a stop gave no answer.
+      if (StopTaken(run)) break;
+    }
     ++run.index;
   } while (run.errorCode == 0 || run.handlerIndex >= 1);
 }
@@ -449,6 +465,8 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
                          uint8_t *&recordBuffer, NExType *&filter, const std::string &defaultTarget,
                          TextMemoLink *outputMemo, std::string &errorText, bool closeAllAtEnd,
                          bool freeFilterAtEnd, bool interactive, bool skipNameCheck, bool searchFolders) {
+  // A break of this run holds until the outermost typed command or run has ended whole.
+  StopScope stopScope(true);
   ProgramRun run(prog, currentArea, recordBuffer, filter);
   run.defaultTarget = defaultTarget;
   run.outputMemo = outputMemo;
@@ -465,7 +483,6 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
 
   prog.opCount = 0;
   errorText.clear();
-  prog.breakCode = 0;
   prog.programFile = fileName;
   prog.programPath = FullProgramPath(fileName);
   InitTextChannel(run.outputChannel, 0);
@@ -493,7 +510,7 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
   HideHourglass();
   if (outputMemo) {
     run.MemoLine("---");
-    run.MemoLine(run.errorCode == 0 ? "OK." : run.errorCode == 99 ? "User break." : "Error.");
+    run.MemoLine(run.errorCode == 0 ? "OK." : run.errorCode == 99 ? kUserBreakLine : "Error.");
     if (ActiveShell == 3 && run.errorCode == 0) {
       const uint64_t ops = run.OperationCount();
       run.MemoLine(std::to_string(ops) + " ops");
@@ -548,28 +565,6 @@ bool ProgramSystemValue(int32_t number, ExprValue &value) {
     }
     default: return false;
   }
-}
-
-bool RunStopRequested(const ProgramRun &run) { return run.prog.breakCode == 99 || ProgramEndRequested(); }
-
-namespace {
-// The echo of a listing and the counter of a loop that a broken run waits on stop with it.
-bool AnyRunBroken() {
-  for (const HProgram *p : LivePrograms())
-    if (p->run && p->breakCode == 99) return true;
-  return false;
-}
-[[maybe_unused]] const bool kRunBreakHookSet = (RunBreakHook = AnyRunBroken, true);
-}  // namespace
-
-bool BreakRunningPrograms() {
-  bool any = false;
-  for (HProgram *p : LivePrograms()) {
-    if (!p->run) continue;
-    p->breakCode = 99;
-    any = true;
-  }
-  return any;
 }
 
 void SetRunOptions(HProgram &prog, uint8_t outputFormat, bool reportErrors) {

@@ -102,7 +102,6 @@ struct HProgram {
   std::string outputTarget;
   std::string programFile;
   std::string programPath;  // programFile as a full path, taken when a run starts (PROGRAMNAME)
-  int32_t breakCode = 0;  // 99: the user asked to stop
   std::array<std::string, kMaxIncludes + 1> sourceFiles;
   int32_t includeCount = 0;
   int32_t errorHandlerIndex = 0;
@@ -266,6 +265,9 @@ int32_t StoreSymbolInt(const std::string &name, int32_t n, WorkArea *area = null
 // Frees the expression caches of every statement (end of a run, CAO).
 void FreeStatementCaches(HProgram &prog);
 
+// The output line of a run ended by a stop; a typed command that a stop broke ends with it too.
+inline constexpr const char *kUserBreakLine = "User break.";
+
 // Runs the program: 0 ended without error, 1 error (report in errorText), 2 user break.
 uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *&currentArea,
                          uint8_t *&recordBuffer, NExType *&filter, const std::string &defaultTarget,
@@ -279,13 +281,9 @@ void SetRunOptions(HProgram &prog, uint8_t outputFormat, bool reportErrors);
 // window library's SystemVariableHook adds the screen's values and passes the rest here.
 bool ProgramSystemValue(int32_t number, ExprValue &value);
 
-// Every program run in progress stops after its current statement as by the user's break
-// (a window they run in is closing); false when none runs.
-bool BreakRunningPrograms();
-
-// The run is asked to stop (Esc, its window's close, Halt, an end signal): a dialog that this
-// request closed stores no answer, and the run ends after the statement.
-bool RunStopRequested(const ProgramRun &run);
+// The user's break (Esc in the status window, its close, Halt) and the end request are the
+// application's one stop state (platform/os/osend.h): the run reads it before and after each
+// statement and after the step panel and the error question, and ends as a user break.
 
 // Runs a program file from anywhere (command executor, forms, the taxonomy program);
 // true when the run ended without error. A failure is shown in a message box.
@@ -296,7 +294,7 @@ bool RunProgramFile(WorkArea *&currentArea, uint8_t *&recordBuffer, const std::s
 
 // ---- hooks of the program window (headless defaults do nothing)
 
-// Lets pending window messages run (Esc may set breakCode meanwhile).
+// Lets pending window messages run (Esc may request a break meanwhile).
 extern void (*ProgramMessagesHook)(HProgram &prog);
 // Status display, listing and step panel before a statement of an interactive run.
 extern void (*TraceStepHook)(ProgramRun &run);

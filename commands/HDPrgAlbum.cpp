@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/os/osend.h"
 #include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 
@@ -66,7 +67,7 @@ void DoAlbumShow(ProgramRun &run, ProgramStatement &st) {
   const std::shared_ptr<void> album = run.album;  // a nested run cannot free it meanwhile
   const int32_t result = ProgramAlbumHooks.show(album.get());
   const std::string target = TrimmedCopy(OperandAt(st, 1));
-  if (RunStopRequested(run)) return;  // closed by the stop: no choice
+  if (StopRequested()) return;  // closed by the stop: no choice
   if (!target.empty() && StoreSymbolInt(target, result, run.currentArea) != 0) run.errorCode = 17502;
 }
 

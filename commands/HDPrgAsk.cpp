@@ -9,6 +9,7 @@
 #include "engine/HDSym.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
+#include "platform/os/osend.h"
 #include "support/HSRunBreak.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
@@ -89,11 +90,11 @@ bool CurrentValue(ProgramRun &run, const std::string &name, std::string &out) {
 // A dialog that a stop request closed answered nothing: the answer its close made up is not
 // stored, and the run ends after the statement.
 bool StoreInt(ProgramRun &run, const std::string &name, int32_t n, bool withArea, int32_t err) {
-  if (RunStopRequested(run)) return false;
+  if (StopRequested()) return false;
   return StoreSymbolInt(name, n, withArea ? run.currentArea : nullptr) == 0 || Fail(run, err);
 }
 bool StoreText(ProgramRun &run, const std::string &name, const std::string &text, bool withArea, int32_t err) {
-  if (RunStopRequested(run)) return false;
+  if (StopRequested()) return false;
   return StoreSymbolText(name, text, withArea ? run.currentArea : nullptr) == 0 || Fail(run, err);
 }
 
@@ -137,7 +138,7 @@ void DoKbd(ProgramRun &run, ProgramStatement &st) {
   s.inputLeft = LastInputLeft;
   s.inputTop = LastInputTop;
   if (!ok) return void(Fail(run, 99));
-  if (RunStopRequested(run)) return;
+  if (StopRequested()) return;
   if (OperandAt(st, 3) == "N") {
     // A number: the answer is taken as the program's expression.
     if (text.empty()) text = "0";

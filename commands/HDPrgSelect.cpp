@@ -8,6 +8,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
+#include "platform/os/osend.h"
 #include "support/HSstr1.h"
 
 namespace {
@@ -70,7 +71,7 @@ void DoRsub(ProgramRun &run, ProgramStatement &st) {
   s.field = field;
   s.newAllowed = OperandAt(st, 4) == "1";
   const int32_t chosen = RunSelection(s);
-  if (RunStopRequested(run)) return;  // closed by the stop: no choice
+  if (StopRequested()) return;  // closed by the stop: no choice
   if (StoreSymbolInt(TrimmedCopy(OperandAt(st, 3)), chosen, run.currentArea) != 0) run.errorCode = 7904;
 }
 
@@ -94,7 +95,7 @@ void DoRsel(ProgramRun &run, ProgramStatement &st) {
   s.searchText = ToWindows(search);
   s.newAllowed = OperandAt(st, 3) == "1";
   const int32_t chosen = SelectOwnRecord(run, s);
-  if (RunStopRequested(run)) return;
+  if (StopRequested()) return;
   if (StoreSymbolInt(TrimmedCopy(OperandAt(st, 2)), chosen, run.currentArea) != 0) run.errorCode = 12205;
 }
 

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTextBlock>
 #include <filesystem>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osend.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
@@ -239,7 +241,15 @@ void TVX2CL::Enter() {
   keyhold::Handling handling;
   keyhold::TypingLine typing(ComboBox1);
   ShowHourglass();
-  const int32_t r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
+  int32_t r = 0;
+  bool stopped = false;
+  {
+    // Esc or the close breaks this command (and every run and command file inside it) until
+    // it has ended whole.
+    StopScope scope;
+    r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
+    stopped = StopRequested();
+  }
   HideHourglass();
   if (!self) return;
   running_ = false;
@@ -250,7 +260,12 @@ void TVX2CL::Enter() {
     Close();
     return;
   }
-  if (r != 0) {
+  if (stopped) {
+    // Broken: no error to show, and no OK. A program run has said so already.
+    ClearErrorStack();
+    if (Memo1->document()->lastBlock().text() != QLatin1String(kUserBreakLine))
+      Memo1->appendPlainText(QLatin1String(kUserBreakLine));
+  } else if (r != 0) {
     const int shown = ShowError(static_cast<QWidget *>(this), true, false);
     if (!self) return;
     Memo1->appendPlainText(shown != 0 ? QStringLiteral("Error") : QStringLiteral("OK"));
@@ -276,7 +291,7 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
   // Esc while a command runs breaks the program it runs, as the window's close does; the
   // input line is not touched (QUIT on an empty line is for a window at rest).
   if (running_ && e->key() == Qt::Key_Escape) {
-    BreakRunningPrograms();
+    RequestBreak();
     return true;
   }
   if (running_) {
@@ -315,10 +330,11 @@ void TVX2CL::resizeEvent(QResizeEvent *e) {
 }
 
 void TVX2CL::FormClose(CloseAction &action) {
-  // A command still running (waiting in its echo window) keeps the tables it works on; a
-  // program it runs stops as by the user's break, and the window closes after it.
+  // A command still running keeps the tables it works on: it stops as by the user's break
+  // (Esc), and the window closes once it has ended.
   if (running_) {
-    if (BreakRunningPrograms()) closeAfterRun_ = true;
+    RequestBreak();
+    closeAfterRun_ = true;
     action = CloseAction::None;
     return;
   }

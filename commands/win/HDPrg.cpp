@@ -17,6 +17,7 @@
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxText.h"
@@ -164,7 +165,7 @@ void THProgram::FormClose(CloseAction &action) {
   // The run in progress works on the lists this window owns: it stops as by Esc, and
   // whoever started it closes the window after it.
   if (Running()) {
-    prog_->breakCode = 99;
+    RequestBreak();
     action = CloseAction::None;
     return;
   }
@@ -174,7 +175,7 @@ void THProgram::FormClose(CloseAction &action) {
 
 bool THProgram::FormKey(QKeyEvent *e) {
   if (e->key() == Qt::Key_Escape) {
-    prog_->breakCode = 99;
+    RequestBreak();
     return true;
   }
   if (e->key() == Qt::Key_Space) {
@@ -233,6 +234,8 @@ void THProgram::Step(ProgramRun &run) {
   ConfigureStepPanel(panel, action, this, EchoFlag, StatusFlag, ListFlag, StepFlag, name);
   panel->ShowModal();  // frees itself
   StepPanel = nullptr;
+  // Closed by a stop (or with its owner): the panel chose nothing, the run reads the stop.
+  if (StopRequested()) return;
   switch (action) {
     case 1:
       if (!name.empty()) ToggleWatch(name);
@@ -241,9 +244,8 @@ void THProgram::Step(ProgramRun &run) {
       StepFlag = false;
       break;
     case 3:
-      // The statement does not run; the run ends as a user break.
-      run.errorCode = 99;
-      prog_->breakCode = 99;
+      // The statement does not run: the run reads the break after the panel.
+      RequestBreak();
       break;
     default: break;
   }

@@ -21,6 +21,7 @@
 #include "commands/HDPrg.h"
 #include "commands/HDSettings.h"
 #include "commands/win/HDPrg.h"
+#include "platform/os/osend.h"
 #include "platform/os/osfile.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxFonts.h"
@@ -706,12 +707,13 @@ void TVDXIDE::FormClose(CloseAction &action) {
   if (running_) {
     // The run owns the program window and the editor: it stops as by the user's break and
     // the window closes once it has ended.
-    if (ProgramWindow) ProgramWindow->Prog().breakCode = 99;
+    RequestBreak();
     closeAfterRun_ = true;
     action = CloseAction::None;
     return;
   }
-  if (BtSave->isEnabled() && !SaveProgram(true)) {
+  // A stop's close is not the person's: it asks nothing and saves nothing.
+  if (BtSave->isEnabled() && !StopRequested() && !SaveProgram(true)) {
     action = CloseAction::None;
     return;
   }

@@ -22,6 +22,7 @@
 
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osend.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxImageFile.h"
@@ -642,9 +643,15 @@ void TDBEdit::FirstPage() {
 
 void TDBEdit::FormClose(CloseAction &action) {
   if (s_.open) {
-    // The close box is Esc: changes are not dropped without asking.
-    TakeValues();
-    s_.EscapePressed();
+    if (StopRequested()) {
+      // A stop's close is not the person's: it asks nothing and writes nothing.
+      s_.CancelClick();
+      s_.open = false;
+    } else {
+      // The close box is Esc: changes are not dropped without asking.
+      TakeValues();
+      s_.EscapePressed();
+    }
     if (s_.open) {
       action = CloseAction::None;
       AfterAction();

@@ -27,6 +27,7 @@
 #include "map/win/MP_opt.h"
 #include "support/win/HWpos.h"
 #include "platform/qt/VxAskDialogs.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
@@ -543,8 +544,8 @@ bool DrawnObjectsInHistory() {
 
 // messages: 2186
 void TAllMap::FormClose(CloseAction &action) {
-  // Drawn objects live only in memory until exported.
-  if (state_.DataState > 0 && MapCtx.DrawnUnexported && DrawnObjectsInHistory() &&
+  // Drawn objects live only in memory until exported. A stop's close asks nothing.
+  if (state_.DataState > 0 && MapCtx.DrawnUnexported && DrawnObjectsInHistory() && !StopRequested() &&
       ShowMsgBox(Caption(), MapMsgText(2186), kMbYesNo, 0) != kIdYes) {
     action = CloseAction::None;
     return;

@@ -37,37 +37,54 @@ struct EndState {
   QPointer<QWidget> lastAsked;
   int tries = 0;
   bool closeQueued = false;
+  bool modalCloseQueued = false;
+  bool ended = false;  // the loop was ended: a second request, a window refusing, the time limit
 };
 EndState &State() {
   static EndState s;
   return s;
 }
 
-// A modal window (or an open menu) would keep its own loop running and the program waiting
-// for an answer nobody gives: it is closed as its close button would, which answers as a
-// cancel. A form in a modal run that is hidden is closed all the same.
-bool CloseModalWindow() {
-  if (QWidget *popup = QApplication::activePopupWidget()) {
-    popup->close();
-    return true;
+// The modal window (or open menu) in front, if any.
+QWidget *ModalInFront() {
+  if (QWidget *popup = QApplication::activePopupWidget()) return popup;
+  if (QWidget *w = QApplication::activeModalWidget()) return w;
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    auto *f = qobject_cast<TForm *>(top);
+    if (f && f->InModalLoop()) return f;
   }
-  QWidget *w = QApplication::activeModalWidget();
-  if (!w) {
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-      auto *f = qobject_cast<TForm *>(top);
-      if (f && f->InModalLoop()) {
-        w = f;
-        break;
-      }
-    }
-  }
-  if (!w) return false;
-  if (auto *f = qobject_cast<TForm *>(w))
-    f->Close();
-  else if (auto *d = qobject_cast<QDialog *>(w))
+  return nullptr;
+}
+
+void CloseModal(QWidget *w) {
+  if (!w) return;
+  if (auto *f = qobject_cast<TForm *>(w)) {
+    if (f->InModalLoop()) f->Close();
+  } else if (auto *d = qobject_cast<QDialog *>(w)) {
     d->reject();
-  else
+  } else {
     w->close();
+  }
+}
+
+// A modal window (or an open menu) would keep its own loop running and the program waiting
+// for an answer nobody gives: it is closed as not answered (the stop request holds, so its
+// close asks nothing and nothing is stored; a box it would open does not show). A form in a
+// modal run that is hidden is closed all the same. The close runs from a queued call, never
+// inside this tick: a loop it ran there would keep the timer from firing again (Qt does not
+// re-enter a running timer's slot), and no later close, second request or time limit would
+// come.
+bool CloseModalWindow() {
+  QWidget *w = ModalInFront();
+  if (!w) return false;
+  EndState &s = State();
+  if (s.modalCloseQueued) return true;
+  s.modalCloseQueued = true;
+  QPointer<QWidget> target(w);
+  QTimer::singleShot(0, s.poll, [target] {
+    State().modalCloseQueued = false;
+    CloseModal(target);
+  });
   return true;
 }
 
@@ -132,6 +149,7 @@ void Poll() {
   // Past the limit, or a window keeps refusing: the message loop ends and the program
   // frees its main window, whose end runs the exit procedure.
   if (s.hasTarget && (s.forced || s.since.elapsed() > kEndWithinMs)) {
+    s.ended = true;
     EndMessageLoop();
     return;
   }
@@ -157,6 +175,8 @@ void Poll() {
   });
 }
 }  // namespace
+
+bool EndWasForced() { return State().ended; }
 
 void CatchEndSignals() {
   struct sigaction sa {};

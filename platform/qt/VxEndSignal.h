@@ -21,3 +21,7 @@ int RunMainWindow(TForm *window);
 // still starting is kept and closes the window once CloseOnEndSignals is called. A modal box
 // open while a request waits (also one of the start) is closed as by its close button.
 void CatchEndSignals();
+
+// True once an end request had to end the message loop (a second request, a window that
+// kept refusing, or the time limit) instead of every window closing on its own.
+bool EndWasForced();

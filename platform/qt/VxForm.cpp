@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/os/osend.h"
 #include "platform/qt/VxEdits.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxKeyHold.h"
@@ -131,6 +132,7 @@ bool SelectsOnClick(QObject *obj) {
 
 int TForm::ShowModal() {
   if (inModal_) return mrCancel;
+  if (StopRequested()) return ClosedByStop();
   QPointer<TForm> self(this);
   modalResult_ = mrNone;
   freeAfterModal_ = false;
@@ -179,6 +181,20 @@ int TForm::ShowModal() {
   // The window the user worked in before takes the input again.
   if (back && back->isVisible() && back->isEnabled()) back->activateWindow();
   return r;
+}
+
+int TForm::ClosedByStop() {
+  // A stop holds: the form is closed as not answered before anyone sees it, through its
+  // close handler as when the application ends its loops, which reads the stop too.
+  QPointer<TForm> self(this);
+  CloseAction action = closeAction_;
+  modalResult_ = mrCancel;
+  inModal_ = modalEnded_ = closing_ = true;
+  FormClose(action);
+  if (!self) return mrCancel;
+  inModal_ = closing_ = false;
+  if (action == CloseAction::Free) delete this;
+  return mrCancel;
 }
 
 void TForm::EndModal() {

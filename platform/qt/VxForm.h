@@ -54,7 +54,8 @@ class TForm : public QDialog {
   // Runs a modal loop and returns the modal result. The loop ends when a modal result is
   // set, the form closes, its owner goes or the application ends its loops; hiding the form
   // (to run another window meanwhile) does not end it. A form whose close action is Free is
-  // deleted before this returns: read nothing from it afterwards.
+  // deleted before this returns: read nothing from it afterwards. While a stop request holds
+  // (platform/os/osend.h) the form does not show: it closes at once as not answered (mrCancel).
   int ShowModal();
   bool InModalLoop() const { return inModal_; }
   int ModalResultValue() const { return modalResult_; }
@@ -143,6 +144,7 @@ class TForm : public QDialog {
   void OwnerGone();
   void EndModal();
   void HideChainOwner();
+  int ClosedByStop();
   void Watch(QWidget *w);
 
   QPointer<QWidget> owner_;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "platform/os/osend.h"
 #include "platform/qt/VxKeyHold.h"
 
 namespace {
@@ -30,7 +31,17 @@ class EndOnHide : public QObject {
 
 }  // namespace
 
+namespace {
+// A stop holds: the dialog is closed as not answered before anyone sees it.
+bool ClosedByStop(QDialog &dialog) {
+  if (!StopRequested()) return false;
+  dialog.setResult(QDialog::Rejected);
+  return true;
+}
+}  // namespace
+
 int RunModal(QDialog &dialog) {
+  if (ClosedByStop(dialog)) return QDialog::Rejected;
   QPointer<QDialog> self(&dialog);
   // Where the person was typing: keys typed on after the dialog is gone go there.
   QPointer<QWidget> typingIn = QApplication::focusWidget();

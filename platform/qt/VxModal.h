@@ -11,7 +11,7 @@ class QDialog;
 class QWidget;
 
 // Shows dialog application-modal and waits until it is finished or hidden; answers its
-// result as QDialog::exec does.
+// result as QDialog::exec does. While a stop request holds it does not show: Rejected.
 int RunModal(QDialog &dialog);
 
 // The focus back in control, the window in front, unless another modal window rules now or

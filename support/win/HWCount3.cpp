@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "support/HSRunBreak.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -102,7 +102,7 @@ bool TCount::StepCount(int32_t &counter, int32_t secondValue) {
     ProcessMessages();
     if (!w) return false;  // the owner took the window with it
   }
-  if (JobStopRequested()) Cancelled = true;  // as by the stop button
+  if (StopRequested()) Cancelled = true;  // as by the stop button
   return !Cancelled;
 }
 
@@ -127,7 +127,14 @@ void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const s
   delete this;
 }
 
-void TCount::CanButClick() { Cancelled = true; }
+void TCount::Cancel() {
+  Cancelled = true;
+  // In a program run the person wants the run to stop, not the statement to fail with an
+  // error the program may take and go on: a stop of the run, as Esc in its status window.
+  if (ProgramRunActive()) RequestBreak();
+}
+
+void TCount::CanButClick() { Cancel(); }
 
 // Characters typed while the job runs belong to the next command (a blank must not press
 // Cancel): they wait for the job's end; Enter and Esc still cancel.
@@ -136,7 +143,7 @@ void TCount::TypedOn() {}
 void TCount::FormClose(CloseAction &action) {
   // Closing the frame while the job runs cancels it; EndCount removes the window.
   if (!ending_) {
-    Cancelled = true;
+    Cancel();
     action = CloseAction::None;
   }
 }

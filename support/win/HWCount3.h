@@ -38,6 +38,8 @@ class TCount : public TForm {
   // Hides the window, shows the end box unless cancelled (endMsg 0 = none) and frees the window.
   void EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text);
   void CanButClick();
+  // The stop button, Esc and the frame's close: the job stops; in a program run, the run too.
+  void Cancel();
 
  protected:
   void FormClose(CloseAction &action) override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/HDSettings.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -236,7 +237,8 @@ void TEditText::FormClose(CloseAction &action) {
     // Closed by the frame.
     closeReason = crFrame;
     if (resultFlag) *resultFlag = false;
-    if (Modified()) {
+    // A stop's close is not the person's: it asks nothing and saves nothing.
+    if (Modified() && !StopRequested()) {
       int32_t answer = 0, ticked = 0;
       ShowRequest(this, MsgText(359), MsgText(341), kReqYes | kReqNo, answer, ticked);
       if (answer == kReqYes && !Save(crSaved)) {

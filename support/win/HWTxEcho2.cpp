@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "support/HSRunBreak.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
@@ -98,12 +98,18 @@ void TTextEcho::Button1Click() {
   }
 }
 
-void TTextEcho::Button2Click() { Stopped = true; }
+void TTextEcho::StopJob() {
+  // Once the job is done the window only waits to be closed: that ends nothing else.
+  if (!Stopped && !done_ && ProgramRunActive()) RequestBreak();
+  Stopped = true;
+}
+
+void TTextEcho::Button2Click() { StopJob(); }
 
 bool TTextEcho::FormKey(QKeyEvent *e) {
   if (e->key() != Qt::Key_Escape) return false;
   if (reading_) SetModalResult(mrCancel);
-  else if (Live) Stopped = true;
+  else if (Live) StopJob();
   else Close();
   return true;
 }
@@ -116,7 +122,7 @@ void TTextEcho::TypedOn() {
 void TTextEcho::FormClose(CloseAction &action) {
   // While the job runs, closing the frame stops it; CloseEcho removes the window.
   if (!reading_ && !ending_) {
-    Stopped = true;
+    StopJob();
     action = CloseAction::None;
   }
 }
@@ -143,12 +149,12 @@ bool AddEchoText(TTextEcho *echo, const std::string &text, bool newLine) {
       echo->Memo1->repaint();
       if (echo->LineCount % echo->RefreshInterval == 0) {
         ProcessMessages();
-        while (w && w->Paused && !w->Stopped && !JobStopRequested()) WaitForUser(w);
+        while (w && w->Paused && !w->Stopped && !StopRequested()) WaitForUser(w);
         if (!w) return false;  // the owner took the window with it
       }
     }
   }
-  return !w->Stopped && !JobStopRequested();
+  return !w->Stopped && !StopRequested();
 }
 
 void CloseEcho(TTextEcho *echo, bool wait) {
@@ -180,9 +186,10 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     echo->Button2->setDefault(true);
     TakeKeyboard(echo->Button2);
     echo->Stopped = false;
+    echo->done_ = true;
     echo->awaitingReader_ = true;
     // Typing on (also before the wait) closes the listing as its OK does.
-    while (w && !w->Stopped && !JobStopRequested() && !keyhold::TypingOnInto(w->TypingLine())) WaitForUser(w);
+    while (w && !w->Stopped && !StopRequested() && !keyhold::TypingOnInto(w->TypingLine())) WaitForUser(w);
     if (!w) return;
     echo->awaitingReader_ = false;
   }

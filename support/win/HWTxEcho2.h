@@ -31,6 +31,9 @@ class TTextEcho : public TForm {
   void OpenEcho(int32_t titleMsg, int32_t n, bool live);
   void Button1Click();
   void Button2Click();
+  // The stop button, Esc and the frame's close while the job runs: the job stops; in a
+  // program run, the run too.
+  void StopJob();
 
  protected:
   bool FormKey(QKeyEvent *e) override;
@@ -43,6 +46,7 @@ class TTextEcho : public TForm {
   bool reading_ = false;  // the end display of an echo that was not live
   bool ending_ = false;   // CloseEcho closes the window
   bool awaitingReader_ = false;  // a live echo's end waits for the reader's OK
+  bool done_ = false;     // the job has ended; the window waits to be closed
 };
 
 // False once the user has stopped the echo (or the window is gone). A paused echo keeps

@@ -25,6 +25,7 @@
 #include "support/win/HWListPicks.h"
 #include "support/win/HWTxEcho2.h"
 #include "support/win/HWpos.h"
+#include "platform/os/osend.h"
 #include "platform/os/osnames.h"
 #include "taxonomy/HPRestore2.h"
 
@@ -316,7 +317,7 @@ void TVX2MRV2::FormClose(CloseAction &action) {
   if (running_) {
     // The base's start program stops as by the user's break; a base it did not open lets
     // the launcher close after it.
-    if (BreakRunningPrograms()) closeAfterRun_ = true;
+    if (RequestBreak()) closeAfterRun_ = true;
     action = CloseAction::None;
     return;
   }

@@ -194,8 +194,9 @@ void TMRV4::BtGoClick() {
   cx.log = [this](const std::string &l) { Log(l); };
   cx.cancelled = [this, self] {
     ProcessMessages();
-    // Between two steps, where a stop leaves the base whole: also for an end request.
-    return !self || runState_ == 2 || ProgramEndRequested();
+    // Between two steps, where a stop leaves the base whole: also for an end request or a
+    // break of a step's program (its counter's cancel).
+    return !self || runState_ == 2 || StopRequested();
   };
   cx.runProgram = [this](const std::string &n) {
     return RunMaintenanceProgram(n, memoLink_.get(), static_cast<QWidget *>(this));
@@ -204,7 +205,11 @@ void TMRV4::BtGoClick() {
   cx.baseName = baseName_;
   cx.baseFolderName = baseFolderName_;
   cx.backupFolder = ToWin1252(eSIKO->text());
-  const bool done = RunReorgSteps(PlanReorgSteps(s, ReorgProgramExists), cx);
+  bool done = false;
+  {
+    StopScope stopScope;  // a break of one step's program holds for the steps after it
+    done = RunReorgSteps(PlanReorgSteps(s, ReorgProgramExists), cx);
+  }
   if (!self) return;
   completed_ = done;
   EndRun();

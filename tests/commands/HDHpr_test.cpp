@@ -1,5 +1,8 @@
 // Command files run through the executor: typed commands end to end, headless.
+#include "commands/HDPrg.h"
+#include "platform/os/osend.h"
 #include "tests/commands/HDCom_testutil.h"
+#include "tests/engine/HDUSE_testutil.h"
 
 namespace comtest {
 namespace {
@@ -116,6 +119,76 @@ TEST_F(CommandFileTest, ADayOfWorkEndToEndReadBackByGdalAndXmllint) {
   ASSERT_EQ(Run("? OLD"), 0);
   EXPECT_EQ(std::stod(memo.lines.back().substr(6)), 2.0);
 }
+
+// A stop while a command file runs, the user's break (Esc, the window's close, Halt) or the
+// end request (SIGTERM, SIGINT): the line it hit ends as a break, no later line starts, and a
+// break is over once the file has ended; the end request stays.
+struct FileStopCase {
+  bool signal;
+  bool inQuestion;  // the request comes while the question after a failed line shows
+  bool nested;      // the file runs from another command file
+};
+
+class CommandFileStop : public CommandFileTest, public ::testing::WithParamInterface<FileStopCase> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    ProgramMessagesHook = [](HProgram &) {};
+    CommandFileTest::TearDown();
+  }
+  static void Request() {
+    if (GetParam().signal) RequestProgramEnd();  // what the SIGTERM and SIGINT handler does
+    else EXPECT_TRUE(RequestBreak());
+  }
+};
+
+TEST_P(CommandFileStop, NoLaterLineStarts) {
+  const FileStopCase &c = GetParam();
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  WriteFile("LOOP.PRF", "#STATUS ON\nDEFINE N,I,,,0\n:L\nINC N\nJMP L\n");
+  WriteFile("W.PRF", "FILE LOGT\nAPB\nMOV K,2\nFLSH\n");
+  WriteFile("ONE.TXT", "77\n");
+  WriteFile("D.HPR", std::string(c.inQuestion ? "USE NOSUCHTAB\n" : "CALL LOOP\n") +
+                         "CALL W\nUSE LOGT\nAPPEND SDF FROM ONE.TXT\nUSE\n");
+  WriteFile("OUTER.HPR", "DO D\nCALL W\n");
+  // The loop asks to stop once it has gone round a few times.
+  ProgramMessagesHook = [](HProgram &p) {
+    if (p.opCount > 20 && !StopRequested()) Request();
+  };
+  MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) -> int {
+    Request();
+    return kIdYes;  // what a person would answer; the stop closed the box before
+  };
+  Run(c.nested ? "DO OUTER" : "DO D");
+  const bool after = StopRequested();
+  EXPECT_EQ(after, c.signal) << "a break holds until the file has ended, the end request until the program ends";
+  for (const std::string &l : memo.lines) {
+    EXPECT_EQ(l.find("CALL W"), std::string::npos) << l;
+    EXPECT_EQ(l.find("APPEND"), std::string::npos) << l;
+  }
+  if (!c.inQuestion) EXPECT_NE(std::find(memo.lines.begin(), memo.lines.end(), "User break."), memo.lines.end());
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", (dir_ / "LOGT.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, "[]\n");
+  if (c.signal) return;
+  // Once the break is over the next typed command runs as ever.
+  EXPECT_EQ(Run("CALL W"), 0);
+  ASSERT_TRUE(tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", (dir_ / "LOGT.DBF").string(), rows));
+  EXPECT_EQ(rows, "[2]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandFileStop, ::testing::ValuesIn([] {
+                           std::vector<FileStopCase> v;
+                           for (bool signal : {false, true})
+                             for (bool question : {false, true})
+                               for (bool nested : {false, true}) v.push_back(FileStopCase{signal, question, nested});
+                           return v;
+                         }()),
+                         [](const ::testing::TestParamInfo<FileStopCase> &i) {
+                           return std::string(i.param.signal ? "EndRequest" : "Break") +
+                                  (i.param.inQuestion ? "_InQuestion" : "_InLoop") + (i.param.nested ? "_Nested" : "");
+                         });
 
 }  // namespace
 }  // namespace comtest

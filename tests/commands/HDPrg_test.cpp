@@ -39,8 +39,8 @@ TEST_P(LoopTable, Runs) {
   const LoopCase &c = GetParam();
   prgtest::BoxAnswer = 6;  // Yes
   g_breakArmed = false;
-  ProgramMessagesHook = [](HProgram &p) {
-    if (g_breakArmed) p.breakCode = 99;
+  ProgramMessagesHook = [](HProgram &) {
+    if (g_breakArmed) RequestBreak();
   };
   std::string trigger = c.trigger == kPlain    ? "RET"
                         : c.trigger == kAtOnce ? "MOV N,1.5"
@@ -87,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- stop requests: {the window's break, an end signal} x {where it comes} x {error mode}
 
 namespace stop {
-bool signal = false;   // RequestProgramEnd, as the signal handler does; else the window's breakCode
+bool signal = false;   // RequestProgramEnd, as the signal handler does; else the window's break (Esc)
 int atN = 0;           // the pump asks to stop once N has this value (0: never)
 HProgram *running = nullptr;
 void Request() {
   if (signal) RequestProgramEnd();
-  else if (running) running->breakCode = 99;
+  else if (running) RequestBreak();
 }
 }  // namespace stop
 
@@ -172,6 +172,98 @@ INSTANTIATE_TEST_SUITE_P(
               for (bool signal : {false, true}) v.push_back(StopCase{mode, handler, nested, question, signal});
       return v;
     }()));
+
+// ---- a stop that comes while the run waits for the person: {the user's break, the end
+// request} x {the step panel before an APB, the #ERROR 1 question (what its close answers)}.
+// The statement after the wait does not run, the run ends as a user break with no report.
+
+enum class WaitAt { kStepPanel, kQuestionYes, kQuestionNo };
+
+struct WaitStopCase {
+  bool signal;
+  WaitAt at;
+};
+
+class WaitStopTable : public ProgramTest, public ::testing::WithParamInterface<WaitStopCase> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    ProgramTest::TearDown();
+  }
+  static void Request() {
+    if (GetParam().signal) RequestProgramEnd();
+    else EXPECT_TRUE(RequestBreak());
+  }
+};
+
+TEST_P(WaitStopTable, TheStatementAfterTheWaitDoesNotRun) {
+  const WaitStopCase &c = GetParam();
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  if (c.at == WaitAt::kStepPanel) {
+    // The panel stands before each statement; before the APB it closes by the stop, its
+    // action still 0.
+    TraceStepHook = [](ProgramRun &run) {
+      const ProgramStatement &st = *run.prog.Statement(run.index);
+      if (std::string_view(StatementKeywords[st.opcode]) == "APB") Request();
+    };
+    WriteFile("T.PRF", "FILE LOGT\nDEFINE N,I,1041,,0\nINC N\nAPB\nMOV K,N\nFLSH\n");
+  } else {
+    MsgBoxHook = [](const std::string &, const std::string &, int, intptr_t) {
+      Request();
+      return GetParam().at == WaitAt::kQuestionYes ? 6 : 7;
+    };
+    WriteFile("T.PRF", "#ERROR 1\nFILE LOGT\nFILE NOSUCHTAB\nAPB\nMOV K,11\nFLSH\n");
+  }
+  HProgram prog;  // its window's creation sets the trace flags off
+  if (c.at == WaitAt::kStepPanel) StatusFlag = StepFlag = true;
+  std::string err;
+  uint8_t *buffer = nullptr;
+  NExType *filter = nullptr;
+  EXPECT_EQ(InterpretProgram(prog, "T.PRF", area, buffer, filter, "", &memo, err, true, true, true, false, false), 2);
+  ASSERT_GE(memo.lines.size(), 2u);
+  EXPECT_EQ(memo.lines.back(), "User break.");
+  EXPECT_TRUE(err.empty()) << err;
+  EXPECT_EQ(StopRequested(), c.signal);  // a break is over with the run that it hit
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", (dir_ / "LOGT.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, "[]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaitStopTable, ::testing::ValuesIn([] {
+                           std::vector<WaitStopCase> v;
+                           for (bool signal : {false, true})
+                             for (WaitAt at : {WaitAt::kStepPanel, WaitAt::kQuestionYes, WaitAt::kQuestionNo})
+                               v.push_back(WaitStopCase{signal, at});
+                           return v;
+                         }()));
+
+// A stop that holds when a run starts (a form's program run while the form closes by a stop)
+// runs no statement; a break is over once the outermost run has ended, and one asked for
+// when nothing runs is no break at all.
+TEST_F(ProgramTest, AStopBeforeTheRunRunsNoStatementAndABreakEndsWithItsRun) {
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  EXPECT_FALSE(RequestBreak());
+  EXPECT_FALSE(StopRequested());
+  {
+    StopScope typed;  // a typed command
+    EXPECT_TRUE(RequestBreak());
+    EXPECT_EQ(RunText("FILE LOGT\nAPB\nMOV K,1\nFLSH\n"), 2);
+    EXPECT_EQ(memo.lines, (std::vector<std::string>{"---", "User break."}));
+    EXPECT_TRUE(StopRequested()) << "the break holds until the typed command has ended";
+  }
+  EXPECT_FALSE(StopRequested());
+  memo.lines.clear();
+  RequestProgramEnd();
+  EXPECT_EQ(RunText("FILE LOGT\nAPB\nMOV K,1\nFLSH\n"), 2);
+  EXPECT_TRUE(ProgramEndRequested()) << "the end request holds until the program ends";
+  EXPECT_FALSE(RequestBreak() && !ProgramEndRequested());
+  ClearProgramEndRequest();
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", (dir_ / "LOGT.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, "[]\n");
+}
 
 // ---- end of a run
 
@@ -257,9 +349,9 @@ SystemVariableFn savedHook = nullptr;
 TEST_F(ProgramTest, MessagesRunWhileAProgramLoops) {
   using Clock = std::chrono::steady_clock;
   pump::calls.clear();
-  ProgramMessagesHook = [](HProgram &p) {
+  ProgramMessagesHook = [](HProgram &) {
     pump::calls.push_back(Clock::now());
-    if (pump::calls.size() == 3) p.breakCode = 99;
+    if (pump::calls.size() == 3) RequestBreak();
   };
   const auto start = Clock::now();
   EXPECT_EQ(RunText(":L\nJMP L\n"), 2);

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "platform/qt/VxColorGrid.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -785,7 +786,8 @@ void TRTFFmt2::BtQuitClick() {
 
 // Every close asks about unsaved changes; Cancel keeps the window open.
 void TRTFFmt2::FormClose(CloseAction &action) {
-  if (!quitAgreed_ && !CheckSave()) {
+  // A stop's close is not the person's: it asks nothing and saves nothing.
+  if (!quitAgreed_ && !StopRequested() && !CheckSave()) {
     action = CloseAction::None;
     return;
   }

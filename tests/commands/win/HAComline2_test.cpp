@@ -414,30 +414,37 @@ TEST_F(CommandWindowTest, ResizingKeepsTheLayout) {
 
 // Closing the window while a listing waits in its echo window is refused: the listing's
 // table stays open until the command has ended.
-TEST_F(CommandWindowTest, NoCloseWhileACommandRuns) {
+// The window's close while a typed command runs (a listing whose echo waits for the user)
+// stops the command as a break: the echo ends, and the window closes once the command has
+// ended; the table stays open until then.
+TEST_F(CommandWindowTest, CloseWhileACommandRunsStopsItThenCloses) {
   TVX2CL *w = Open();
+  QPointer<QWidget> shown(w);
   Type("USE OCCURR");
   bool tried = false, stayed = false;
   QTimer t;
   t.setInterval(5);
   QObject::connect(&t, &QTimer::timeout, [&] {
-    if (tried) return;
+    if (tried || !shown) return;
     for (QWidget *e : QApplication::topLevelWidgets()) {
       if (e->objectName() != "TTextEcho" || !e->isVisible()) continue;
       tried = true;
-      w->Close();
-      stayed = w->isVisible() && WorkAreaTable[1] && WorkAreaTable[1]->HasTableFile();
-      WindowCloser *closer = new WindowCloser();  // answers the echo from now on
-      QObject::connect(w, &QObject::destroyed, closer, &QObject::deleteLater);
-      closer->setParent(w);
+      EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
+      stayed = shown && w->isVisible() && WorkAreaTable[1] && WorkAreaTable[1]->HasTableFile();
+      return;
     }
   });
   t.start();
-  Type("DISPLAY STRUCTURE");
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("DISPLAY STRUCTURE")));
+  d.Key(Qt::Key_Return);  // back once the command has ended
+  t.stop();
   EXPECT_TRUE(tried);
   EXPECT_TRUE(stayed);
-  EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(MemoLines().back(), "OK");
+  EXPECT_TRUE(wintest::WaitGone(shown));
+  EXPECT_FALSE(StopRequested());
+  EXPECT_TRUE(owner_->isVisible());
+  for (int i = 1; i <= kWorkAreaSlots; ++i) EXPECT_EQ(WorkAreaTable[static_cast<size_t>(i)], nullptr) << i;
 }
 
 // A program that runs on and on, started by a typed CALL: the window manager's close of the
@@ -459,7 +466,7 @@ TEST_F(CommandWindowTest, CloseDuringAnEndlessProgramBreaksItThenCloses) {
       closed = true;
       EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
     }
-    if (clock.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);
@@ -530,7 +537,7 @@ TEST_P(StopsWhenAsked, EndsAsUserBreak) {
         case StopBy::kEndSignal: RequestProgramEnd(); break;  // what the SIGTERM and SIGINT handler does
       }
     }
-    if (clock.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);
@@ -558,12 +565,173 @@ TEST_P(StopsWhenAsked, EndsAsUserBreak) {
   EXPECT_EQ(rows, std::to_string(atRequest) + " True\n");
 }
 
+std::string StopRowName(const ::testing::TestParamInfo<StopRow> &i) {
+  static const char *const by[] = {"EscInCommandWindow", "Close", "EndSignal"};
+  return std::string(by[static_cast<int>(i.param.by)]) + "_Error" + i.param.mode;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, StopsWhenAsked, ::testing::ValuesIn([] {
                            std::vector<StopRow> v;
                            for (StopBy by : {StopBy::kEscInCommandWindow, StopBy::kClose, StopBy::kEndSignal})
                              for (const char *mode : {"ON", "1", "OFF"}) v.push_back(StopRow{by, mode});
                            return v;
-                         }()));
+                         }()),
+                         StopRowName);
+
+// A counter of a statement in a run (an index built in a loop that takes its own errors),
+// typed as CALL or as a command file of several lines: every source of a stop ends the run
+// as a user break in every #ERROR mode, and no later statement or line starts. A cancel of
+// the counter is such a stop too: as an error 99 the program would take it and go on.
+enum class CounterStopBy { kEscInCommandWindow, kCloseCommandWindow, kEndRequest, kEscInCounter, kCancelClick, kCloseCounter };
+
+// LOGT: one field K N(8), records numbered 1..count; enough of them for an index build that
+// shows its counter a while.
+void WriteNumberedTable(const fs::path &file, int count) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= count; ++i) {
+    const std::string k = std::to_string(i);
+    rows.push_back(" " + std::string(8 - k.size(), ' ') + k);
+  }
+  tabletest::WriteBytes(file, tabletest::BuildDbf({{"K", 'N', 8, 0}}, rows));
+}
+
+// The index builder's progress window and replace question, as the program connects them,
+// for the life of a test.
+class IndexDialogsConnected {
+ public:
+  IndexDialogsConnected() : progress_(IndexProgressHooks), question_(IndexExistsQuestionHook) { ConnectIndexDialogs(); }
+  ~IndexDialogsConnected() {
+    IndexProgressHooks = progress_;
+    IndexExistsQuestionHook = question_;
+  }
+
+ private:
+  IndexProgressService progress_;
+  IndexExistsQuestionFn question_;
+};
+
+struct CounterStopRow {
+  CounterStopBy by;
+  const char *mode;
+  bool commandFile;
+};
+
+class CounterStops : public CommandWindowTest, public ::testing::WithParamInterface<CounterStopRow> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+  static constexpr int kRecords = 60000;
+};
+
+TEST_P(CounterStops, EndAsUserBreakAndNothingRunsAfter) {
+  const CounterStopRow &c = GetParam();
+  IndexDialogsConnected dialogs;
+  InstallProgramWindowHooks();
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", kRecords);
+  std::ofstream(dir_ / "work" / "CNT.PRF", std::ios::binary)
+      << "#ERROR " << c.mode << "\r\nFILE LOGT\r\n:L\r\nINDEX K,BIGI\r\nCON LASTERROR\r\nJMP L\r\n:ONERROR\r\nJMP L\r\n";
+  std::ofstream(dir_ / "work" / "W.PRF", std::ios::binary) << "FILE LOGT\r\nAPB\r\nMOV K,2\r\nFLSH\r\n";
+  std::ofstream(dir_ / "work" / "ONE.TXT", std::ios::binary) << "77\r\n";
+  std::ofstream(dir_ / "work" / "D.HPR", std::ios::binary)
+      << "CALL CNT.PRF\r\nCALL W.PRF\r\nUSE LOGT\r\nAPPEND SDF FROM ONE.TXT\r\nUSE\r\n";
+  TVX2CL *w = Open();
+  QPointer<QWidget> shown(w);
+  bool acted = false;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    QWidget *counter = wintest::TopLevel(QStringLiteral("TCount"));
+    if (!acted && counter && counter->isVisible()) {
+      acted = true;
+      wintest::DriveWindow d(counter);
+      switch (c.by) {
+        case CounterStopBy::kEscInCommandWindow: EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Escape)); break;
+        case CounterStopBy::kCloseCommandWindow: EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame()); break;
+        case CounterStopBy::kEndRequest: RequestProgramEnd(); break;  // what the SIGTERM and SIGINT handler does
+        case CounterStopBy::kEscInCounter: EXPECT_TRUE(d.Key(Qt::Key_Escape)); break;
+        case CounterStopBy::kCancelClick: EXPECT_TRUE(d.Click(QStringLiteral("CanBut"))); break;
+        case CounterStopBy::kCloseCounter: EXPECT_TRUE(d.CloseByFrame()); break;
+      }
+    }
+    if (clock.elapsed() > 120000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
+  });
+  t.start();
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), c.commandFile ? QStringLiteral("DO D") : QStringLiteral("CALL CNT.PRF")));
+  d.Key(Qt::Key_Return);  // back once the run (and the file) has ended
+  t.stop();
+  ASSERT_TRUE(acted);
+  if (c.by == CounterStopBy::kCloseCommandWindow) {
+    EXPECT_TRUE(wintest::WaitGone(shown, 60000));
+  } else {
+    ASSERT_TRUE(shown);
+    const std::vector<std::string> lines = MemoLines();
+    EXPECT_EQ(lines.back(), "User break.");
+    EXPECT_FALSE(Has(lines, "99")) << "the cancel was taken as an error of the program";
+    EXPECT_FALSE(Has(lines, "Captured"));
+    EXPECT_FALSE(Has(lines, "CALL W")) << "a later line of the file ran";
+    EXPECT_EQ(StopRequested(), c.by == CounterStopBy::kEndRequest);
+    ClearProgramEndRequest();
+    Type("CLOSE ALL");
+  }
+  std::string rows;
+  if (!tabletest::RunDbfread("k = [r['K'] for r in dbfread.DBF(sys.argv[1])]\nprint(len(k), k[-1])",
+                             (dir_ / "work" / "LOGT.DBF").string(), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, std::to_string(kRecords) + " " + std::to_string(kRecords) + "\n");
+}
+
+std::string CounterStopRowName(const ::testing::TestParamInfo<CounterStopRow> &i) {
+  static const char *const by[] = {"EscInCommandWindow", "CloseCommandWindow", "EndRequest",
+                                   "EscInCounter",       "CancelClick",        "CloseCounter"};
+  return std::string(by[static_cast<int>(i.param.by)]) + "_Error" + i.param.mode + (i.param.commandFile ? "_Do" : "_Call");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CounterStops, ::testing::ValuesIn([] {
+                           std::vector<CounterStopRow> v;
+                           for (CounterStopBy by : {CounterStopBy::kEscInCommandWindow, CounterStopBy::kCloseCommandWindow,
+                                                    CounterStopBy::kEndRequest, CounterStopBy::kEscInCounter,
+                                                    CounterStopBy::kCancelClick, CounterStopBy::kCloseCounter})
+                             for (const char *mode : {"ON", "1", "OFF"})
+                               for (bool file : {false, true}) v.push_back(CounterStopRow{by, mode, file});
+                           return v;
+                         }()),
+                         CounterStopRowName);
+
+// Outside a program run a counter's cancel stops only its command: no break, and the window
+// takes the next command at once.
+TEST_F(CommandWindowTest, ACounterCancelOutsideARunStopsOnlyItsCommand) {
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 60000);
+  IndexDialogsConnected dialogs;
+  WindowCloser closer;  // answers the error dialog of the cancelled build
+  TVX2CL *w = Open();
+  Type("USE LOGT");
+  bool acted = false, breakSet = true;
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    QWidget *counter = wintest::TopLevel(QStringLiteral("TCount"));
+    if (acted || !counter || !counter->isVisible()) return;
+    acted = true;
+    EXPECT_TRUE(wintest::DriveWindow(counter).Key(Qt::Key_Escape));
+    breakSet = StopRequested();
+  });
+  t.start();
+  Type("INDEX ON K TO BIGI");
+  t.stop();
+  ASSERT_TRUE(acted);
+  EXPECT_FALSE(breakSet);
+  EXPECT_FALSE(Has(MemoLines(), "User break."));
+  Type("? 6*7");
+  EXPECT_TRUE(Has(MemoLines(), "42"));
+  EXPECT_EQ(MemoLines().back(), "OK");
+  (void)w;
+}
 
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   ComLineWidth = 900;

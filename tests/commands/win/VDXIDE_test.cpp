@@ -27,6 +27,7 @@
 #include "commands/HAMain2.h"
 #include "commands/HAMain2_testutil.h"
 #include "commands/win/HAMain2.h"
+#include "platform/os/osend.h"
 #include "commands/win/HDPrg.h"
 #include "commands/win/VDXIDE.h"
 #include "commands/win/start_child_testutil.h"
@@ -621,7 +622,7 @@ class RunWatch {
       acted_ = true;
       act_();
     }
-    if (clock_.elapsed() > 20000 && BreakRunningPrograms()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock_.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   }
   std::function<bool()> ready_;
   std::function<void()> act_;
@@ -747,6 +748,42 @@ TEST_P(IdeStops, EndsAsUserBreak) {
 INSTANTIATE_TEST_SUITE_P(Rows, IdeStops,
                          ::testing::Values(IdeStopRow{false, "ON"}, IdeStopRow{false, "1"}, IdeStopRow{false, "OFF"},
                                            IdeStopRow{true, "ON"}, IdeStopRow{true, "1"}, IdeStopRow{true, "OFF"}));
+
+// Halt on the step panel standing before an APB: the APB does not run, every record the steps
+// wrote is whole. F9 starts the run as Run does; Esc in the status window breaks it there too.
+TEST_F(IdeTest, HaltBeforeAnApbWritesNothingAndEscBreaksAnF9Run) {
+  tabletest::WriteBytes(dir_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+  WriteFile("STEPE.PRF", "FILE LOGT\r\nDEFINE N,I,,,0\r\n#DEBUG ON\r\n:L\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nJMP L\r\n");
+  Open();
+  Load("STEPE.PRF");
+  int stepsAtApb = 0;
+  std::vector<std::function<void(TPrgSub *)>> steps;
+  // Step through two passes of the loop, then Halt before the third APB.
+  for (int i = 0; i < 40; ++i)
+    steps.push_back([&](TPrgSub *p) {
+      if (GetText(ide_->ProgramWindow->EdLine) == "6" && ++stepsAtApb == 3) {
+        EXPECT_TRUE(wintest::DriveWindow::Click(p->Button3));  // Halt
+        return;
+      }
+      EXPECT_TRUE(wintest::DriveWindow::Click(p->Button1));  // Step
+    });
+  StepScript script(steps);
+  wintest::DriveWindow(ide_).Click(QStringLiteral("BtRun"));  // back once the run has ended
+  EXPECT_EQ(stepsAtApb, 3);
+  EXPECT_EQ(OutLines().back(), "User break.");
+  EXPECT_FALSE(StopRequested());
+  std::string rows;
+  if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", Path("LOGT.DBF"), rows))
+    GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+  EXPECT_EQ(rows, "[1, 2]\n");
+
+  WriteFile("LOOP.PRF", "#STATUS ON\r\n:L\r\nJMP L\r\n");
+  Load("LOOP.PRF");
+  KeyInTheStatusWindowSoon(Qt::Key_Escape, 50);
+  Key(ide_->MemPrg, Qt::Key_F9);  // back once the run has ended
+  EXPECT_EQ(OutLines().back(), "User break.");
+  EXPECT_FALSE(StopRequested());
+}
 
 TEST_F(IdeTest, SpaceSwitchesToSingleStepsAndTheStepPanelWatchesNames) {
   WriteFile("STEP.PRF", "#STATUS ON\r\nDEFINE N,I,1041,,5\r\n:L\r\nINC N\r\nCMP N,1000000\r\nJNE L\r\nCON 'end'\r\n");
@@ -1003,16 +1040,16 @@ TEST_F(IdeTest, KeysInTheStatusWindowSetTheStepFlagsAndBreak) {
   StatusFlag = StepFlag = false;
   KeyInTheStatusWindowSoon(Qt::Key_Space);
   bool status = false, step = false;
-  int32_t breakBefore = -1, breakAfter = -1;
+  bool breakBefore = true, breakAfter = false;
   StepScript script({[&](TPrgSub *p) {
     status = StatusFlag;
     step = StepFlag;
-    breakBefore = ide_->ProgramWindow->Prog().breakCode;
+    breakBefore = StopRequested();
     // Go: the run goes on without steps, and Esc in the status window breaks it.
     QTimer::singleShot(30, [&] {
       if (ide_->ProgramWindow.isNull()) return;
       EXPECT_TRUE(wintest::DriveWindow(ide_->ProgramWindow).Key(Qt::Key_Escape));
-      breakAfter = ide_->ProgramWindow->Prog().breakCode;
+      breakAfter = StopRequested();
     });
     EXPECT_TRUE(wintest::DriveWindow::Click(p->Button2));
   }});
@@ -1020,8 +1057,9 @@ TEST_F(IdeTest, KeysInTheStatusWindowSetTheStepFlagsAndBreak) {
   EXPECT_EQ(script.panels, 1);
   EXPECT_TRUE(status);
   EXPECT_TRUE(step);
-  EXPECT_EQ(breakBefore, 0);
-  EXPECT_EQ(breakAfter, 99);
+  EXPECT_FALSE(breakBefore);
+  EXPECT_TRUE(breakAfter);
+  EXPECT_FALSE(StopRequested());  // the break held until the run had ended
   EXPECT_EQ(OutLines().back(), "User break.");
   StatusFlag = StepFlag = false;
 }

@@ -16,11 +16,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 
 #include "common/vx_small_screen.h"
 #include "forms/win/HDForm6.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/win/win_drive.h"
@@ -305,6 +308,53 @@ TEST_F(FormWindowOnScreen, TypingF8AndEscAsk) {
   std::vector<uint8_t> b(static_cast<size_t>(area_->recordLength));
   ASSERT_EQ(ReadRecord(area_, 1, b.data()), 0);
   EXPECT_EQ(b[0], ' ');  // F8 was not saved
+  std::string t;
+  ASSERT_EQ(GetFieldText(area_, b.data(), fName, t, 255), 0);
+  EXPECT_EQ(t, "M\x81ller");
+}
+
+// A stop's close (the end request closing the windows, a break closing a run's form) is not
+// the person's: the form that holds a typed change closes at once, asks nothing, saves
+// nothing. A form a stop finds still to be opened does not come up at all.
+TEST_F(FormWindowOnScreen, AStopsCloseAsksNothingAndSavesNothing) {
+  ASSERT_EQ(AddRecord({"Zwei"}), 0);
+  const int32_t keepRequest = RequestSave;
+  RequestSave = 0;
+  int asked = 0, shownWhileStopped = 0;
+  bool secondOpen = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget *m = QApplication::activeModalWidget();
+    if (m && m->objectName() == "TFormSub1" && m->isVisible()) {
+      ++asked;
+      DriveWindow(m).Click(static_cast<TFormSub1 *>(m)->Button1);  // Yes: would save
+    } else if (secondOpen && m && m->objectName() == "TDBEdit" && m->isVisible()) {
+      ++shownWhileStopped;
+      DriveWindow(m).Click(static_cast<TDBEdit *>(m)->BtAb);
+    }
+  });
+  watch.start();
+  bool goneAtOnce = false;
+  const bool result = InWindow([&](TDBEdit &w, DriveWindow &d) {
+    ASSERT_TRUE(Retype(w, d, oName, "Neu"));
+    RequestProgramEnd();  // what the SIGTERM and SIGINT handler does
+    QPointer<QWidget> form(&w);
+    EXPECT_TRUE(d.CloseByFrame());  // as the end closes the windows
+    goneAtOnce = form.isNull() || !form->isVisible();
+  });
+  secondOpen = true;
+  const bool openedWhileStopped = ShowTableForm(area_, 0, 0, "ALL", nullptr, false, "", nullptr, 0, 0);
+  ClearProgramEndRequest();
+  watch.stop();
+  RequestSave = keepRequest;
+  EXPECT_TRUE(goneAtOnce);
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(openedWhileStopped);
+  EXPECT_EQ(shownWhileStopped, 0);
+  std::vector<uint8_t> b(static_cast<size_t>(area_->recordLength));
+  ASSERT_EQ(ReadRecord(area_, 1, b.data()), 0);
   std::string t;
   ASSERT_EQ(GetFieldText(area_, b.data(), fName, t, 255), 0);
   EXPECT_EQ(t, "M\x81ller");

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "commands/HDPrg.h"
+#include "platform/qt/VxEndSignal.h"
 #include "common/vx_tmpdir.h"
 #include "engine/HDUSE_testutil.h"
 #include "programs/demtiler/DemtilerProgram.h"
@@ -248,17 +250,99 @@ std::vector<Driver::Step> TypedCall(const char *program) {
            }}};
 }
 
-// USE of the documents folder's table T and a typed LIST of it, one line after the other
-// over what the input line still holds.
-std::vector<Driver::Step> TypedList() {
+// USE of a table of the documents folder and a second typed command, one line after the
+// other over what the input line still holds; the second command's window stays up.
+std::vector<Driver::Step> TypedUseThen(const char *table, const char *command) {
   return {Click("TVX2Base", "BT_CL"),
-          {WhenShown("TVX2CL"), [] {
+          {WhenShown("TVX2CL"), [=] {
              DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
              QWidget *line = d.Find<QWidget>(QStringLiteral("ComboBox1"));
-             const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/T";
-             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) && d.ClickAndReplace(line, "LIST"))
-               d.Key(Qt::Key_Return);  // the listing's echo window waits
+             const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/" + QString::fromLatin1(table);
+             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) &&
+                 d.ClickAndReplace(line, QString::fromLatin1(command)))
+               d.Key(Qt::Key_Return);
            }}};
+}
+
+// A typed LIST of T: the listing's echo window waits.
+std::vector<Driver::Step> TypedList() { return TypedUseThen("T", "LIST"); }
+
+// A typed DO of a command file in the documents folder.
+std::vector<Driver::Step> TypedDo(const char *file) {
+  return {Click("TVX2Base", "BT_CL"),
+          {WhenShown("TVX2CL"), [=] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
+             const QString path = qEnvironmentVariable("HOME") + "/Documents/" + QString::fromLatin1(file);
+             if (d.ClickAndType(QStringLiteral("ComboBox1"), "DO " + path)) d.Key(Qt::Key_Return);  // runs until the end
+           }}};
+}
+
+// The interpreter, its Load prompt answered with the program of the documents folder, then
+// the program run by its Run button or by F9 in the editor.
+std::vector<Driver::Step> InterpreterRun(const char *file, bool f9) {
+  return {Click("TVX2Base", "BT_IDE"),
+          Click("TVDXIDE", "BtLoad"),
+          {WhenModal("TPrgDlg"), [=] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TPrgDlg"));
+             const QString path = qEnvironmentVariable("HOME") + "/Documents/" + QString::fromLatin1(file);
+             if (d.Type(path)) d.Key(Qt::Key_Return);  // over the mask, which comes selected
+           }},
+          {[] {
+             QWidget *ide = TopLevel(QStringLiteral("TVDXIDE"));
+             auto *editor = ide ? ide->findChild<QPlainTextEdit *>(QStringLiteral("MemPrg")) : nullptr;
+             return editor && !QApplication::activeModalWidget() && editor->toPlainText().contains(QLatin1String("LOGT"));
+           },
+           [=] {
+             DriveWindow d = DriveWindow::Shown(QStringLiteral("TVDXIDE"));
+             if (!f9) {
+               d.Click(QStringLiteral("BtRun"));  // runs until the end
+             } else if (d.Click(QStringLiteral("MemPrg"))) {
+               d.Key(Qt::Key_F9);
+             }
+           }}};
+}
+
+// A typed EDIT 2 of SPECIES: the form waits.
+std::vector<Driver::Step> TypedEdit() { return TypedUseThen("SPECIES", "EDIT 2"); }
+
+// Typed into what has the focus in the modal window name, as a person types.
+Driver::Step TypeInModal(const char *name, const char *text) {
+  return {WhenModal(name), [=] { DriveWindow::Shown(QString::fromLatin1(name)).Type(QString::fromLatin1(text)); }};
+}
+
+// The text typed has arrived in the control that has the focus in the modal window.
+std::function<bool()> TypedInModal(const char *name, const char *text) {
+  return [=] {
+    if (!WhenModal(name)()) return false;
+    QWidget *f = QApplication::focusWidget();
+    QString now;
+    if (auto *l = qobject_cast<QLineEdit *>(f)) now = l->text();
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(f)) now = m->toPlainText();
+    return now.contains(QLatin1String(text));
+  };
+}
+
+// The status window's Line edit.
+QString StatusLine() {
+  QWidget *status = TopLevel(QStringLiteral("THProgram"));
+  auto *line = status ? status->findChild<QLineEdit *>(QStringLiteral("EdLine")) : nullptr;
+  return line ? line->text() : QString();
+}
+
+// The interpreter runs the program named on the command line; Space in its status window
+// turns the single steps on, and Step is clicked until the step panel stands before the
+// statement of line.
+std::vector<Driver::Step> StepUntilLine(const char *line) {
+  return {Click("TVX2Base", "BT_IDE"),
+          {[looping = ProgramLooping()] { return Shown("THProgram") && looping(); },
+           [] { DriveWindow::Shown(QStringLiteral("THProgram")).Key(Qt::Key_Space); }},
+          {[=] {
+             if (!WhenModal("TPrgSub")()) return false;
+             if (StatusLine() == QLatin1String(line)) return true;
+             DriveWindow::Shown(QStringLiteral("TPrgSub")).Click(QStringLiteral("Button1"));  // Step
+             return false;
+           },
+           [] {}}};
 }
 
 // A program's question on the screen.
@@ -347,6 +431,96 @@ const std::vector<ChildCase> &ChildCases() {
       // A listing done, its echo window waiting for the user.
       {"vendrix-list-echo", Program::Vendrix, TypedList, WhenShown("TTextEcho")},
       {"vendrix-list-echo-ctrl-c", Program::Vendrix, TypedList, WhenShown("TTextEcho")},
+      {"vendrix-loop-error-ask", Program::Vendrix, [] { return TypedCall("LOOP.PRF"); }, ProgramLooping()},
+      // A command file of several CALLs, the first one looping: no later line starts.
+      {"vendrix-command-file", Program::Vendrix, [] { return TypedDo("D.HPR"); }, ProgramLooping()},
+      {"vendrix-command-file-ctrl-c", Program::Vendrix, [] { return TypedDo("D.HPR"); }, ProgramLooping()},
+      // The step panel stands before an APB: the panel's close chooses nothing, the APB does not run.
+      {"vendrix-step-panel", Program::Vendrix, [] { return StepUntilLine("5"); },
+       [] { return WhenModal("TPrgSub")() && StatusLine() == QLatin1String("5"); }},
+      {"vendrix-step-panel-ctrl-c", Program::Vendrix, [] { return StepUntilLine("5"); },
+       [] { return WhenModal("TPrgSub")() && StatusLine() == QLatin1String("5"); }},
+      // The question of #ERROR 1 after a failed statement: closed, it answers nothing.
+      {"vendrix-error-question", Program::Vendrix, [] { return TypedCall("ERR1.PRF"); }, QuestionShown},
+      // A counter of a statement in a run (an index build in a loop taking its errors).
+      {"vendrix-counter", Program::Vendrix, [] { return TypedCall("CNT.PRF"); }, WhenShown("TCount")},
+      // Forms and editors holding what a person typed: their close asks nothing, saves nothing.
+      {"vendrix-edt-changed", Program::Vendrix,
+       [] {
+         auto steps = TypedCall("E.PRF");
+         steps.push_back(TypeInModal("TDBEdit", "Zzzgenus"));
+         return steps;
+       },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-edt-changed-twice", Program::Vendrix,
+       [] {
+         auto steps = TypedCall("E.PRF");
+         steps.push_back(TypeInModal("TDBEdit", "Zzzgenus"));
+         return steps;
+       },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-edit-changed", Program::Vendrix,
+       [] {
+         auto steps = TypedEdit();
+         steps.push_back(TypeInModal("TDBEdit", "Zzzgenus"));
+         return steps;
+       },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-edm-typed", Program::Vendrix,
+       [] {
+         auto steps = TypedCall("M.PRF");
+         steps.push_back(TypeInModal("TEditText", "Zzz notes"));
+         return steps;
+       },
+       TypedInModal("TEditText", "Zzz notes")},
+      {"vendrix-kbd-typed", Program::Vendrix,
+       [] {
+         auto steps = TypedCall("KBD.PRF");
+         steps.push_back(TypeInModal("TPrgDlg", "Zzz"));
+         return steps;
+       },
+       TypedInModal("TPrgDlg", "Zzz")},
+      {"vendrix-browse", Program::Vendrix, [] { return TypedCall("B.PRF"); }, WhenShown("TDBBrowse")},
+      {"vendrix-error-question-ctrl-c", Program::Vendrix, [] { return TypedCall("ERR1.PRF"); }, QuestionShown},
+      {"vendrix-command-file-twice", Program::Vendrix, [] { return TypedDo("D.HPR"); }, ProgramLooping()},
+      {"vendrix-counter-ctrl-c", Program::Vendrix, [] { return TypedCall("CNT.PRF"); }, WhenShown("TCount")},
+      {"vendrix-counter-twice", Program::Vendrix, [] { return TypedCall("CNT.PRF"); }, WhenShown("TCount")},
+      {"vendrix-step-panel-twice", Program::Vendrix, [] { return StepUntilLine("5"); },
+       [] { return WhenModal("TPrgSub")() && StatusLine() == QLatin1String("5"); }},
+      // The same states in runs of the interpreter: Run, F9, the program named on the command line.
+      {"vendrix-error-question-run", Program::Vendrix, [] { return InterpreterRun("ERR1.PRF", false); }, QuestionShown},
+      {"vendrix-error-question-f9", Program::Vendrix, [] { return InterpreterRun("ERR1.PRF", true); }, QuestionShown},
+      {"vendrix-edt-changed-f9", Program::Vendrix,
+       [] {
+         auto steps = InterpreterRun("E.PRF", true);
+         steps.push_back(TypeInModal("TDBEdit", "Zzzgenus"));
+         return steps;
+       },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-kbd-typed-run", Program::Vendrix,
+       [] {
+         auto steps = InterpreterRun("KBD.PRF", false);
+         steps.push_back(TypeInModal("TPrgDlg", "Zzz"));
+         return steps;
+       },
+       TypedInModal("TPrgDlg", "Zzz")},
+      {"vendrix-counter-f9", Program::Vendrix, [] { return InterpreterRun("CNT.PRF", true); }, WhenShown("TCount")},
+
+      {"vendrix-error-question-argument", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       QuestionShown},
+      {"vendrix-edt-changed-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), TypeInModal("TDBEdit", "Zzzgenus")}; },
+       TypedInModal("TDBEdit", "Zzzgenus")},
+      {"vendrix-edm-typed-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), TypeInModal("TEditText", "Zzz notes")}; },
+       TypedInModal("TEditText", "Zzz notes")},
+      {"vendrix-kbd-typed-argument", Program::Vendrix,
+       [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE"), TypeInModal("TPrgDlg", "Zzz")}; },
+       TypedInModal("TPrgDlg", "Zzz")},
+      {"vendrix-browse-argument", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       WhenShown("TDBBrowse")},
+      {"vendrix-counter-argument", Program::Vendrix, [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
+       WhenShown("TCount")},
       {"vendrix-loop-argument", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_IDE")}; },
        [looping = ProgramLooping()] { return Shown("THProgram") && looping(); }},
@@ -407,6 +581,9 @@ TEST(EndChild, Run) {
   Driver driver(c->steps(), c->reached, qEnvironmentVariable("VX_END_READY"));
   EXPECT_EQ(RunProgram(c->program), 0);
   EXPECT_TRUE(driver.Marked());
+  // Every window closed on its own, or the message loop had to be ended (a second request,
+  // a window that kept refusing, the time limit).
+  std::printf("end forced: %d\n", EndWasForced() ? 1 : 0);
 }
 
 // ---- the parent: the cases, the signal and what the end left behind
@@ -417,9 +594,22 @@ struct EndCase {
   int signal;
   std::vector<const char *> args;  // after the program name
   const char *screen = "screen-1600x1200.json";
+  int requests = 1;  // a second request right after the first: the user insists
 };
 
 void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
+
+// The run goes on in the interpreter (the program named on the command line, or loaded and run
+// by Run or F9), not in the command window.
+bool InInterpreter(const EndCase &c) {
+  const std::string name = c.name;
+  return !c.args.empty() || name.ends_with("-run") || name.ends_with("-f9");
+}
+
+// How long a child may take to reach its state, and to end after the request: far beyond
+// what any machine needs (a state reached ends the wait at once), within ctest's limit.
+constexpr int kStateDeadlineMs = 420000;
+constexpr int kEndDeadlineMs = 120000;
 
 std::string Slurp(const fs::path &p) {
   std::ifstream f(p, std::ios::binary);
@@ -457,12 +647,12 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "data" / "map" / "MRVMAP.MPT", UserFolder() / "MRVMAP.MPT");
   }
 
-  // A program that writes two records and then runs on and on; with errorOff it takes its
-  // errors itself.
-  void WriteLoopProgram(bool errorOff) {
+  // A program that writes two records and then runs on and on, in the #ERROR mode given
+  // (OFF: it takes its errors itself).
+  void WriteLoopProgram(const char *mode) {
     fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
     std::ofstream(work_ / "LOOP.PRF", std::ios::binary)
-        << (errorOff ? "#ERROR OFF\r\n" : "") << "CD " << work_.string() << "\r\n"
+        << "#ERROR " << mode << "\r\n" << "CD " << work_.string() << "\r\n"
         << "FILE T\r\nAPB\r\nMOV NAME,'one'\r\nFLSH\r\nAPB\r\nMOV NAME,'two'\r\nFLSH\r\n"
         << "DEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n";
   }
@@ -482,6 +672,69 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
     std::ofstream(UserFolder() / "MGRAPH2.PCK", std::ios::binary) << chart.string() << "\r\n";
   }
 
+  // LOGT: one field K N(8) and count records numbered 1, 2, ...
+  void WriteLogTable(int count) {
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+      std::string k = std::to_string(i);
+      rows.push_back(" " + std::string(8 - k.size(), ' ') + k);
+    }
+    tabletest::WriteBytes(work_ / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, rows));
+  }
+
+  // What the rows of stops inside runs, command files, forms and editors need: each writes
+  // LOGT after the place where the request comes, so that a record there shows a statement
+  // or line that ran after it.
+  void WriteStopFiles(const std::string &name) {
+    const std::string cd = "CD " + work_.string() + "\r\n";
+    const std::string logAfter = "FILE LOGT\r\nAPB\r\nMOV K,1\r\nFLSH\r\n";
+    auto write = [&](const char *file, const std::string &text) { std::ofstream(work_ / file, std::ios::binary) << text; };
+    auto species = [&] {
+      for (const char *f : {"SPECIES.DBF", "SPECIES.DBT", "SPECIES.FRM"})
+        fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / f, work_ / f);
+    };
+    if (name.starts_with("vendrix-command-file")) {
+      WriteLogTable(0);
+      write("D.HPR", cd + "CALL DOLOOP\r\nCALL W\r\nUSE LOGT\r\nAPPEND SDF FROM ONE.TXT\r\nUSE\r\n");
+      write("DOLOOP.PRF", "DEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n");
+      write("W.PRF", "FILE LOGT\r\nAPB\r\nMOV K,2\r\nFLSH\r\n");
+      write("ONE.TXT", "77\r\n");
+    } else if (name.starts_with("vendrix-step-panel")) {
+      WriteLogTable(0);
+      write("STEPE.PRF", "FILE LOGT\r\nDEFINE N,I,,,0\r\n:L\r\nINC N\r\nAPB\r\nMOV K,N\r\nFLSH\r\nJMP L\r\n");
+    } else if (name.starts_with("vendrix-error-question")) {
+      WriteLogTable(0);
+      write("ERR1.PRF", "#ERROR 1\r\n" + cd + "FILE LOGT\r\nFILE NOSUCHTAB\r\nAPB\r\nMOV K,11\r\nFLSH\r\n");
+    } else if (name.starts_with("vendrix-counter")) {
+      WriteLogTable(200000);
+      write("CNT.PRF", "#ERROR OFF\r\n" + cd + "FILE LOGT\r\n:L\r\nINDEX K,BIGI\r\nCON LASTERROR\r\nJMP L\r\n");
+    } else if (name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed") {
+      WriteLogTable(0);
+      species();
+      write("E.PRF", cd + "FILE SPECIES\r\nGO 2\r\nEDT\r\n" + logAfter);
+    } else if (name.starts_with("vendrix-edm-typed")) {
+      WriteLogTable(0);
+      species();
+      write("M.PRF", cd + "FILE SPECIES\r\nGO 2\r\nEDM NOTES\r\n" + logAfter);
+    } else if (name.starts_with("vendrix-kbd-typed")) {
+      WriteLogTable(0);
+      write("KBD.PRF", cd + "DEFINE A,C,,,''\r\nKBD 'Name?',A\r\n" + logAfter);
+    } else if (name.starts_with("vendrix-browse")) {
+      WriteLogTable(0);
+      species();
+      write("B.PRF", cd + "FILE SPECIES\r\nBRW\r\n" + logAfter);
+    }
+  }
+
+  // The K values of LOGT as dbfread reads them ("[]" for none); empty when dbfread is missing.
+  std::string LogTable() {
+    std::string rows;
+    if (!tabletest::RunDbfread("print([r['K'] for r in dbfread.DBF(sys.argv[1])])", (work_ / "LOGT.DBF").string(), rows))
+      return std::string();
+    return rows;
+  }
+
   // Starts the child in the case's state; false when it did not get there.
   bool StartInState(const EndCase &c, const QStringList &extraArgs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -498,7 +751,9 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
     if (!proc_.waitForStarted(60000)) return false;
     QElapsedTimer clock;
     clock.start();
-    while (!fs::exists(Marker()) && proc_.state() == QProcess::Running && clock.elapsed() < 90000)
+    // A loaded machine may take minutes to bring a sanitizer build into the state: the
+    // deadline only catches a state that never comes.
+    while (!fs::exists(Marker()) && proc_.state() == QProcess::Running && clock.elapsed() < kStateDeadlineMs)
       proc_.waitForFinished(50);
     return fs::exists(Marker()) && proc_.state() == QProcess::Running;
   }
@@ -523,7 +778,10 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   for (const char *a : c.args) args << QString::fromLatin1(a);
   if (c.program == Program::MrvMap || std::string(c.name) == "vendrix-search-map") NeedMapData();
   if (std::string(c.name).find("loop") != std::string::npos)
-    WriteLoopProgram(std::string(c.name).find("error-off") != std::string::npos);
+    WriteLoopProgram(std::string(c.name).find("error-off") != std::string::npos   ? "OFF"
+                     : std::string(c.name).find("error-ask") != std::string::npos ? "1"
+                                                                                  : "ON");
+  WriteStopFiles(c.name);
   if (std::string(c.name).find("question") != std::string::npos) WriteQuestionProgram();
   if (std::string(c.name).find("list-echo") != std::string::npos)
     fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
@@ -550,18 +808,31 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   }
   QElapsedTimer clock;
   clock.start();
-  ::kill(static_cast<pid_t>(proc_.processId()), c.signal);
-  if (!proc_.waitForFinished(60000)) {
+  const pid_t child = static_cast<pid_t>(proc_.processId());
+  ::kill(child, c.signal);
+  if (c.requests > 1) {
+    // The second request comes once the first is being served: the run it stopped has said so.
+    while (proc_.state() == QProcess::Running && Output().find("User break.") == std::string::npos &&
+           clock.elapsed() < kEndDeadlineMs)
+      proc_.waitForFinished(20);
+    if (proc_.state() == QProcess::Running) ::kill(child, c.signal);
+  }
+  if (!proc_.waitForFinished(kEndDeadlineMs)) {
     proc_.kill();
     proc_.waitForFinished(30000);
-    FAIL() << "one request did not end the program\n" << Output();
+    FAIL() << "the request did not end the program\n" << Output();
   }
   const qint64 took = clock.elapsed();
   const std::string out = Output();
   ASSERT_EQ(proc_.exitStatus(), QProcess::NormalExit) << out;
   EXPECT_EQ(proc_.exitCode(), 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  EXPECT_LT(took, 15000) << "the end took " << took << " ms";
+  // One request ends the program by each window's own close, never by the time limit, a
+  // window that kept refusing or a box nobody answered: as quick as the program is, whatever
+  // the machine's load (which a time measured here would tell instead).
+  if (c.requests == 1) {
+    EXPECT_NE(out.find("end forced: 0\n"), std::string::npos) << "the end took " << took << " ms\n" << out;
+  }
   for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
     EXPECT_EQ(err_.find(report), std::string::npos) << out;
 
@@ -582,7 +853,7 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   // error mode captures.
   const std::string name = c.name;
   if (name.find("loop") != std::string::npos || name.find("question") != std::string::npos) {
-    const char *window = name == "vendrix-loop-argument" ? "TVDXIDE" : "TVX2CL";
+    const char *window = InInterpreter(c) ? "TVDXIDE" : "TVX2CL";
     EXPECT_NE(out.find(std::string("output ") + window + ": User break.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Captured"), std::string::npos) << out;
     EXPECT_EQ(out.find(": OK.\n"), std::string::npos) << out;
@@ -595,8 +866,45 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
       GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
     EXPECT_EQ(rows, "38 one two\n");
   }
+  // Stops inside a command file, a step panel, a question, a counter, a form or an editor: the
+  // run or command said "User break." (no error report, nothing captured), no statement or
+  // line ran after the request, and nothing the person typed was saved.
+  const bool twice = c.requests > 1;
+  const bool inside = name.starts_with("vendrix-command-file") || name.starts_with("vendrix-step-panel") ||
+                      name.starts_with("vendrix-error-question") || name.starts_with("vendrix-counter") ||
+                      name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed" ||
+                      name.starts_with("vendrix-edm-typed") || name.starts_with("vendrix-kbd-typed") ||
+                      name.starts_with("vendrix-browse");
+  if (inside && !twice) {
+    // The interpreter runs the program named on the command line; a typed CALL or DO runs in
+    // the command window.
+    const std::string window = InInterpreter(c) ? "TVDXIDE" : "TVX2CL";
+    EXPECT_NE(out.find("output " + window + ": User break.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(": Error.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error number"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Captured"), std::string::npos) << out;
+  }
+  if (name.starts_with("vendrix-command-file")) {
+    EXPECT_EQ(out.find("2 : CALL W"), std::string::npos) << out;
+  }
+  if (inside && !name.starts_with("vendrix-counter")) {
+    const std::string rows = LogTable();
+    if (rows.empty()) GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+    if (name.starts_with("vendrix-step-panel")) {
+      // Every record the steps wrote is whole; the APB the panel stood before did not run.
+      EXPECT_EQ(rows.find("None"), std::string::npos) << rows.substr(rows.size() > 200 ? rows.size() - 200 : 0);
+      EXPECT_NE(rows, "[]\n");
+    } else {
+      EXPECT_EQ(rows, "[]\n");
+    }
+  }
+  if (name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed" || name.starts_with("vendrix-edm-typed") ||
+      name.starts_with("vendrix-browse")) {
+    for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
+      EXPECT_EQ(Slurp(work_ / f), Slurp(fs::path(VX_BIN_DIR) / "demo" / f)) << f << " changed";
+  }
   // Nothing written after the request: the question closed by it gave no answer.
-  if (std::string(c.name).find("question") != std::string::npos) {
+  if (std::string(c.name).find("question") != std::string::npos && !name.starts_with("vendrix-error-question")) {
     std::string rows;
     if (!tabletest::RunDbfread("t = list(dbfread.DBF(sys.argv[1], encoding='cp437'))\nprint(len(t), t[-1]['NAME'])",
                                (work_ / "T.DBF").string(), rows))
@@ -621,6 +929,35 @@ const EndCase kCases[] = {
     {"vendrix-question-ctrl-c", Program::Vendrix, SIGINT, {}},
     {"vendrix-list-echo", Program::Vendrix, SIGTERM, {}},
     {"vendrix-list-echo-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-loop-error-ask", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-command-file", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-command-file-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-step-panel", Program::Vendrix, SIGTERM, {"X", "STEPE.PRF"}},
+    {"vendrix-step-panel-ctrl-c", Program::Vendrix, SIGINT, {"X", "STEPE.PRF"}},
+    {"vendrix-error-question", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-counter", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-edt-changed", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-edt-changed-twice", Program::Vendrix, SIGTERM, {}, "screen-1600x1200.json", 2},
+    {"vendrix-edit-changed", Program::Vendrix, SIGINT, {}},
+    {"vendrix-edm-typed", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-kbd-typed", Program::Vendrix, SIGINT, {}},
+    {"vendrix-browse", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-error-question-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-command-file-twice", Program::Vendrix, SIGTERM, {}, "screen-1600x1200.json", 2},
+    {"vendrix-counter-ctrl-c", Program::Vendrix, SIGINT, {}},
+    {"vendrix-counter-twice", Program::Vendrix, SIGINT, {}, "screen-1600x1200.json", 2},
+    {"vendrix-step-panel-twice", Program::Vendrix, SIGTERM, {"X", "STEPE.PRF"}, "screen-1600x1200.json", 2},
+    {"vendrix-error-question-argument", Program::Vendrix, SIGINT, {"X", "ERR1.PRF"}},
+    {"vendrix-error-question-run", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-error-question-f9", Program::Vendrix, SIGINT, {}},
+    {"vendrix-edt-changed-f9", Program::Vendrix, SIGINT, {}},
+    {"vendrix-kbd-typed-run", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-counter-f9", Program::Vendrix, SIGINT, {}},
+    {"vendrix-edt-changed-argument", Program::Vendrix, SIGTERM, {"X", "E.PRF"}},
+    {"vendrix-edm-typed-argument", Program::Vendrix, SIGINT, {"X", "M.PRF"}},
+    {"vendrix-kbd-typed-argument", Program::Vendrix, SIGTERM, {"X", "KBD.PRF"}},
+    {"vendrix-browse-argument", Program::Vendrix, SIGINT, {"X", "B.PRF"}},
+    {"vendrix-counter-argument", Program::Vendrix, SIGTERM, {"X", "CNT.PRF"}},
     {"mgraph2-main", Program::MGraph2, SIGINT, {}},
     {"mgraph2-chart", Program::MGraph2, SIGTERM, {}},
     {"mgraph2-chart-format", Program::MGraph2, SIGTERM, {}},

@@ -5,7 +5,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
+#include "platform/os/osend.h"
 #include "platform/qt/VxText.h"
 #include "support/win/HWAllCount3.h"
 #include "HWTxEcho2_test_util.h"
@@ -151,13 +153,21 @@ TEST_F(ProgressWindow, CancelByButtonEnterEscOrFrame) {
       {"Esc", [](TCount *c) { wintest::DriveWindow(c).Key(Qt::Key_Escape); }},
       {"frame", [](TCount *c) { wintest::DriveWindow(c).CloseByFrame(); }},
   };
+  // In a program run the cancel stops the run too (a break it holds until it has ended);
+  // outside one it stops only the job.
+  for (bool inRun : {false, true})
   for (const auto &k : cases) {
+    std::optional<StopScope> run;
+    if (inRun) run.emplace(true);
     TCount *c = Start(0, 1, 0, 100, true);
     int32_t counter = 0;
     EXPECT_TRUE(c->StepCount(counter, 0));
     Post([&] { k.act(c); });
     EXPECT_FALSE(c->StepCount(counter, 0)) << k.how;
     EXPECT_TRUE(c->Cancelled);
+    EXPECT_EQ(StopRequested(), inRun) << k.how;
+    run.reset();
+    EXPECT_FALSE(StopRequested()) << k.how;
     // After a cancel no end box comes.
     ModalWatch box("TECount", [](QWidget *w) { static_cast<TForm *>(w)->Close(); });
     c->EndCount(176, 182, 2, "");

@@ -9,10 +9,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <array>
 #include <functional>
 
 #include "commands/HDSettings.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -316,6 +318,40 @@ TEST_F(EditorWindow, FrameClose) {
     EXPECT_EQ(o.saved, answer == kReqYes);
     EXPECT_FALSE(o.stayedOpen);
   }
+}
+
+// A stop's close (the end request closing the windows) is not the person's: typed text is
+// not saved and nothing asks; an editor a stop finds still to be opened does not come up.
+TEST_F(EditorWindow, AStopsCloseAsksNothingAndSavesNothing) {
+  asked_.answer = kReqYes;  // what a person might answer: never asked
+  Outcome o = Edit({"x"}, true, [](TEditText *e) {
+    QTest::keyClicks(e->MemPrg, "typed");
+    RequestProgramEnd();  // what the SIGTERM and SIGINT handler does
+    wintest::DriveWindow(e).CloseByFrame();
+  });
+  EXPECT_EQ(asked_.count, 0);
+  EXPECT_FALSE(o.saved);
+  EXPECT_FALSE(o.stayedOpen);
+  EXPECT_EQ(o.reason, TEditText::crFrame);
+
+  auto *ed = new TEditText(nullptr);
+  ed->SetLines({"x"});
+  bool flag = true;
+  QTimer watch;
+  bool shown = false;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (ed->isVisible()) {
+      shown = true;
+      ed->Button2Click();
+    }
+  });
+  watch.start();
+  ed->ShowEditor(0, flag, "NOTES", nullptr, nullptr);
+  ClearProgramEndRequest();
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(flag);
+  delete ed;
 }
 
 TEST_F(EditorWindow, TooLongTextIsRefusedAndStaysOpen) {

@@ -4,8 +4,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 #include <vector>
 
+#include "platform/os/osend.h"
 #include "platform/qt/VxText.h"
 #include "support/HWpos.h"
 #include "HWTxEcho2_test_util.h"
@@ -126,17 +128,25 @@ TEST_F(EchoWindow, StopButtonEscAndFrameEndTheJob) {
          Later(20, [e] { wintest::DriveWindow::Click(e->Button2); });
        }},
   };
+  // In a program run the stop ends the run too (a break it holds until it has ended);
+  // outside one only the job.
+  for (bool inRun : {false, true})
   for (const auto &c : cases) {
+    std::optional<StopScope> run;
+    if (inRun) run.emplace(true);
     TTextEcho *e = OpenEcho(true, 1);
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(Write(1), 0);
     Post([&] { c.act(e); });
     EXPECT_EQ(Write(2), kTxtErrStopped) << c.how;
     EXPECT_EQ(Write(3), kTxtErrStopped) << c.how;
+    EXPECT_EQ(StopRequested(), inRun) << c.how;
     EXPECT_TRUE(FindForm<TTextEcho>("TTextEcho")) << c.how;  // still there until the close
     EXPECT_EQ(CloseTextChannel(ch, false, false), 0);
     EXPECT_EQ(FindForm<TTextEcho>("TTextEcho"), nullptr);
     ClearErrorStack();
+    run.reset();
+    EXPECT_FALSE(StopRequested()) << c.how;
   }
 }
 

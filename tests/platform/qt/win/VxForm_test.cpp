@@ -6,9 +6,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/os/osend.h"
+#include "platform/qt/VxModal.h"
 #include "support/win/win_test_util.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 using wintest::DriveWindow;
@@ -505,5 +508,50 @@ TEST(Form, FocusComesBackToAModelessFormAfterAModalOne) {
     EXPECT_EQ(QApplication::focusWidget(), e.b);
     ASSERT_TRUE(d.Type("d"));
     EXPECT_EQ(e.b->text(), "abcd");
+  }
+}
+
+// While a stop holds (the end request, a break of the run in progress) no question shows: a
+// modal form closes at once through its close handler as not answered (mrCancel; one that
+// frees itself is freed), a dialog is rejected. Once the stop is over they show again.
+TEST(Form, NoModalWindowShowsWhileAStopHolds) {
+  bool shown = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget *m = QApplication::activeModalWidget()) {
+      shown = true;
+      if (auto *f = qobject_cast<TForm *>(m)) f->SetModalResult(mrOk);
+      else if (auto *d = qobject_cast<QDialog *>(m)) d->accept();
+    }
+  });
+  watch.start();
+  for (bool endRequest : {true, false}) {
+    std::optional<StopScope> typed;
+    if (endRequest) {
+      RequestProgramEnd();
+    } else {
+      typed.emplace();
+      ASSERT_TRUE(RequestBreak());
+    }
+    auto *kept = new TProbe(nullptr, CloseAction::Hide);
+    EXPECT_EQ(kept->ShowModal(), mrCancel);
+    EXPECT_EQ(kept->closes, 1);
+    EXPECT_FALSE(kept->InModalLoop());
+    delete kept;
+    QPointer<TProbe> freed = new TProbe(nullptr, CloseAction::Free);
+    EXPECT_EQ(freed->ShowModal(), mrCancel);
+    EXPECT_TRUE(freed.isNull());
+    QDialog box;
+    EXPECT_EQ(RunModal(box), QDialog::Rejected);
+    EXPECT_FALSE(shown);
+    ClearProgramEndRequest();
+    typed.reset();
+    ASSERT_FALSE(StopRequested());
+    auto *after = new TProbe(nullptr, CloseAction::Hide);
+    EXPECT_EQ(after->ShowModal(), mrOk);
+    EXPECT_TRUE(shown);
+    delete after;
+    shown = false;
   }
 }
