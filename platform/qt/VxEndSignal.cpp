@@ -62,12 +62,23 @@ bool CloseModalWindow() {
     }
   }
   if (!w) return false;
-  if (auto *f = qobject_cast<TForm *>(w))
-    f->Close();
-  else if (auto *d = qobject_cast<QDialog *>(w))
-    d->reject();
-  else
-    w->close();
+  // Closed from a queued call, not from inside the tick: a box its closing opens (a form's
+  // question to save its record) runs a loop of its own, in which the tick's timer does not
+  // fire again, and nothing would answer the box.
+  EndState &s = State();
+  if (s.closeQueued) return true;
+  s.closeQueued = true;
+  QPointer<QWidget> target(w);
+  QTimer::singleShot(0, s.poll, [target] {
+    State().closeQueued = false;
+    if (!target) return;
+    if (auto *f = qobject_cast<TForm *>(target.data()))
+      f->Close();
+    else if (auto *d = qobject_cast<QDialog *>(target.data()))
+      d->reject();
+    else
+      target->close();
+  });
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -248,17 +249,28 @@ std::vector<Driver::Step> TypedCall(const char *program) {
            }}};
 }
 
-// USE of the documents folder's table T and a typed LIST of it, one line after the other
-// over what the input line still holds.
-std::vector<Driver::Step> TypedList() {
+// USE of the documents folder's table T and a typed command, one line after the other over
+// what the input line still holds.
+std::vector<Driver::Step> TypedAfterUse(const char *command) {
   return {Click("TVX2Base", "BT_CL"),
-          {WhenShown("TVX2CL"), [] {
+          {WhenShown("TVX2CL"), [command] {
              DriveWindow d = DriveWindow::Shown(QStringLiteral("TVX2CL"));
              QWidget *line = d.Find<QWidget>(QStringLiteral("ComboBox1"));
              const QString use = "USE " + qEnvironmentVariable("HOME") + "/Documents/T";
-             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) && d.ClickAndReplace(line, "LIST"))
-               d.Key(Qt::Key_Return);  // the listing's echo window waits
+             if (line && d.ClickAndReplace(line, use) && d.Key(Qt::Key_Return) &&
+                 d.ClickAndReplace(line, QString::fromLatin1(command)))
+               d.Key(Qt::Key_Return);  // the listing's echo window or the form waits
            }}};
+}
+
+// A typed LIST of T.
+std::vector<Driver::Step> TypedList() { return TypedAfterUse("LIST"); }
+
+// EDIT 1 of T and a name typed into the form's first field: the record is changed.
+std::vector<Driver::Step> TypedIntoForm() {
+  std::vector<Driver::Step> steps = TypedAfterUse("EDIT 1");
+  steps.push_back({WhenModal("TDBEdit"), [] { DriveWindow(QApplication::activeModalWidget()).Type(QStringLiteral("Changed")); }});
+  return steps;
 }
 
 // A program's question on the screen.
@@ -281,6 +293,15 @@ const std::vector<ChildCase> &ChildCases() {
          QWidget *ide = TopLevel(QStringLiteral("TVDXIDE"));
          auto *editor = ide ? ide->findChild<QWidget *>(QStringLiteral("MemPrg")) : nullptr;
          return editor && editor->isVisible();
+       }},
+      // A form on a changed record: its close asks to save, the request answers Cancel.
+      {"vendrix-form-changed", Program::Vendrix, [] { return TypedIntoForm(); },
+       [] {
+         QWidget *form = QApplication::activeModalWidget();
+         auto *save = form && form->objectName() == QLatin1String("TDBEdit")
+                          ? form->findChild<QPushButton *>(QStringLiteral("BtSp"))
+                          : nullptr;
+         return save && save->isVisible() && save->isEnabled();
        }},
       {"vendrix-options", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt")}; },
@@ -525,8 +546,10 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
   if (std::string(c.name).find("loop") != std::string::npos)
     WriteLoopProgram(std::string(c.name).find("error-off") != std::string::npos);
   if (std::string(c.name).find("question") != std::string::npos) WriteQuestionProgram();
-  if (std::string(c.name).find("list-echo") != std::string::npos)
+  if (std::string(c.name).find("list-echo") != std::string::npos || std::string(c.name) == "vendrix-form-changed")
     fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
+  if (std::string(c.name) == "vendrix-form-changed")
+    std::ofstream(work_ / "T.FRM", std::ios::binary) << "PAGES\t1\r\nFLDID\tNAME,2\r\nPOSOBJ\t1024,130,40,300,1,1\r\n";
   if (c.program == Program::MGraph2) WriteChartFile();
   if (std::string(c.name) == "mgraph2-bad-chart-argument") {
     std::ofstream(work_ / "P.MVQ", std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
@@ -595,6 +618,8 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
       GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
     EXPECT_EQ(rows, "38 one two\n");
   }
+  // The form's question closed by the request gave no answer: the typed record is not saved.
+  if (std::string(c.name) == "vendrix-form-changed") EXPECT_EQ(Slurp(work_ / "T.DBF").find("Changed"), std::string::npos);
   // Nothing written after the request: the question closed by it gave no answer.
   if (std::string(c.name).find("question") != std::string::npos) {
     std::string rows;
@@ -611,6 +636,7 @@ const EndCase kCases[] = {
     {"vendrix-command", Program::Vendrix, SIGTERM, {}},
     {"vendrix-interpreter", Program::Vendrix, SIGINT, {}},
     {"vendrix-interpreter-unsaved", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-form-changed", Program::Vendrix, SIGTERM, {}},
     {"vendrix-options", Program::Vendrix, SIGTERM, {}},
     {"vendrix-search-map", Program::Vendrix, SIGTERM, {}},
     {"vendrix-loop-typed", Program::Vendrix, SIGTERM, {}},
