@@ -257,15 +257,29 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     slot[0] = mark;
     area->cacheChanged = 1;
   } else {
+    // A record added: the file's end as it was, to put back when the disk fills part way
+    // through the record, so that no reader finds half a record after the last one.
+    const int64_t at = RecordOffset(area, n);
+    const int64_t sizeBefore = n > area->recordCount ? TableFileSize(area->tableFile) : -1;
+    std::vector<uint8_t> tailBefore;
+    if (sizeBefore > at) {
+      tailBefore.resize(static_cast<size_t>(std::min<int64_t>(sizeBefore - at, static_cast<int64_t>(len))));
+      if (!TableFileRead(area->tableFile, at, tailBefore.data(), tailBefore.size())) tailBefore.clear();
+    }
     bool ok;
     if (buffer[0] == mark) {
-      ok = TableFileWrite(area->tableFile, RecordOffset(area, n), buffer, len);
+      ok = TableFileWrite(area->tableFile, at, buffer, len);
     } else {
-      ok = TableFileWrite(area->tableFile, RecordOffset(area, n), &mark, 1) &&
-           TableFileWrite(area->tableFile, RecordOffset(area, n) + 1, buffer + 1, len - 1);
+      ok = TableFileWrite(area->tableFile, at, &mark, 1) && TableFileWrite(area->tableFile, at + 1, buffer + 1, len - 1);
     }
     if (!ok) {
       PushErrFirst(20031000, 0, res, FileAndNumber(area, n));
+      if (sizeBefore >= 0) {
+        const auto keep = LastIOResult;
+        if (TableFileSize(area->tableFile) > sizeBefore) OsSysFtruncate(area->tableFile, static_cast<off_t>(sizeBefore));
+        if (!tailBefore.empty()) TableFileWrite(area->tableFile, at, tailBefore.data(), tailBefore.size());
+        LastIOResult = keep;
+      }
       return res;
     }
     if (n > area->recordCount) {

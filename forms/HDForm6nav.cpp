@@ -266,8 +266,23 @@ bool FormSession::AnyExit(int object) {
   if (!v.enabled) return true;
   const bool bound = area && o.FieldNo >= 1 && o.FieldNo <= area->fieldCount;
   bool kept = true;
+  // A value its field cannot take is refused with a word naming the field, and the field
+  // holds again what it held when it was entered: nothing typed goes away unseen.
+  auto refuse = [&](int message) {
+    ShowMsgBox(MsgText(423), MsgText(message) + " " + FieldNameByNumber(area, o.FieldNo) + ": " + TrimmedCopy(v.text),
+               kMbOk, reinterpret_cast<intptr_t>(owner));
+    v.text = v.entryText;
+    ControlsToRecord(object, false);
+    kept = false;
+  };
   if (o.ObjType == fotDateField) {
-    if (!TrimmedCopy(v.text).empty() && !IsValidDateText(v.text)) v.text = v.entryText;
+    if (!TrimmedCopy(v.text).empty() && !IsValidDateText(v.text)) {
+      if (bound) {
+        refuse(1792);
+      } else {
+        v.text = v.entryText;
+      }
+    }
   } else if (o.ObjType == fotNumField && bound) {
     std::string t = v.text;
     std::replace(t.begin(), t.end(), ',', '.');
@@ -276,18 +291,13 @@ bool FormSession::AnyExit(int object) {
     if (trimmed.empty()) {
       // nothing to check
     } else if (ParseReal(trimmed, x) != 0) {
-      v.text = v.entryText;
+      refuse(1791);
     } else {
       const FieldDesc &fd = area->Field(o.FieldNo);
       const std::string formatted = RealStr(x, fd.length, fd.decimals, false);
       if (formatted.size() > fd.length) {
-        // Stored, it would be cut to another number: refused, and the field holds again
-        // what it held when it was entered.
-        ShowMsgBox(MsgText(423), MsgText(2351) + " " + FieldNameByNumber(area, o.FieldNo) + ": " + TrimmedCopy(v.text), kMbOk,
-                   reinterpret_cast<intptr_t>(owner));
-        v.text = v.entryText;
-        ControlsToRecord(object, false);
-        kept = false;
+        // Stored, it would be cut to another number.
+        refuse(2351);
       } else if (NumFieldLeftAlign != 1 && formatted != v.text) {
         v.text = formatted;
       }

@@ -222,6 +222,39 @@ TEST_F(RecordIoTest, AWriteThroughTheFileRefusesLeavesTheOldRecord) {
   EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 200u);
 }
 
+// A record added when the disk fills part way through it: the file ends as it did (its end
+// mark too), so that no reader finds half a record after the last; with room again it is
+// added whole. With and without an end mark, the limit anywhere inside the new record.
+TEST_F(RecordIoTest, AnAppendTheDiskStopsPartWayLeavesTheFileAsItWas) {
+  for (const bool endMark : {false, true}) {
+    for (const int into : {0, 1, 3, 6}) {
+      SCOPED_TRACE(testing::Message() << "end mark " << endMark << ", bytes written " << into);
+      std::vector<std::string> recs{" 000001", " 000002", " 000003"};
+      std::vector<uint8_t> table = BuildDbf({{"N", 'C', 6, 0}}, recs);
+      if (endMark) table.push_back(0x1A);
+      WriteBytes(dir_ / "A.DBF", table);
+      WorkArea *a = nullptr;
+      ASSERT_EQ(OpenTable("A.DBF", a, false, false, nullptr, 0, 2), 0);
+      const int hl = a->headerLength;
+      ClearErrorStack();
+      {
+        FileSizeLimit full(static_cast<rlim_t>(hl + 3 * 7 + into));
+        ASSERT_TRUE(full.set);
+        EXPECT_EQ(WriteRecord(a, 4, Record(" LOST  ").data()), 20031000);
+      }
+      EXPECT_EQ(ReadBytes(dir_ / "A.DBF"), table);
+      EXPECT_EQ(a->recordCount, 3);
+      ClearErrorStack();
+      ASSERT_EQ(WriteRecord(a, 4, Record(" SAVED ").data()), 0);
+      ASSERT_EQ(CloseWorkArea(a, true), 0);
+      const auto after = ReadBytes(dir_ / "A.DBF");
+      EXPECT_EQ(after.size(), static_cast<size_t>(hl + 4 * 7));
+      EXPECT_EQ(OnDisk("A.DBF", 4, 7, hl), " SAVED ");
+      EXPECT_EQ(HeaderCount(after), 4u);
+    }
+  }
+}
+
 // A program killed after a save and before the table closes: the saved record is in the file.
 TEST_F(RecordIoTest, ASavedRecordSurvivesAKillBeforeTheTableCloses) {
   const std::vector<uint8_t> table = [&] {

@@ -649,10 +649,10 @@ TEST_F(FormActTest, BackspaceKeepsWhatWasTypedAndClearsANumber) {
   EXPECT_TRUE(s_.saveEnabled);
 }
 
-// A number its field cannot hold is refused when the field is left, with a message naming
-// the field; the field holds again what it held when it was entered. What fits is taken;
-// what is no number goes back without a word.
-TEST_F(FormActTest, ANumberTooWideIsRefusedWhenItsFieldIsLeft) {
+// A value its field cannot hold (a number too wide, no number, no date) is refused when the
+// field is left, with a message naming the field; the field holds again what it held when
+// it was entered. What fits is taken.
+TEST_F(FormActTest, AValueItsFieldCannotHoldIsRefusedWhenItsFieldIsLeft) {
   AddNames({"A"});
   static std::vector<std::string> boxes;
   boxes.clear();
@@ -661,36 +661,42 @@ TEST_F(FormActTest, ANumberTooWideIsRefusedWhenItsFieldIsLeft) {
     return kIdOk;
   };
   Open("PAGES 1\nFLDID NAME,2\nPOSOBJ 1024,100,40,300,1,1\nFLDID AMOUNT,4\nPOSOBJ 1024,100,80,100,1,1\n"
-       "FLDID KIND,7\nPOSOBJ 1024,100,200,120,1,1\n");
+       "FLDID FOUND,6\nPOSOBJ 1024,100,120,100,1,1\nFLDID KIND,7\nPOSOBJ 1024,100,200,120,1,1\n");
   const struct Row {
     int object;
     const char *typed;
-    const char *shown;  // after leaving; "" when refused
+    const char *shown;  // after leaving, when taken
+    int message;        // the word of a refusal, 0 when taken
   } rows[] = {
-      {4, "99,99", "99.99"}, {4, "-9,99", "-9.99"}, {4, "999,9", ""}, {4, "1000", ""}, {4, "-99,9", ""},
-      {4, "99,999", ""},     {4, "9,999", "10.00"}, {4, "abc", "1.25"}, {7, "99", "99"},   {7, "-9", "-9"},
-      {7, "100", ""},        {7, "-10", ""},        {7, "9,5", "10"},   {7, "99,5", ""},
+      {4, "99,99", "99.99", 0},     {4, "-9,99", "-9.99", 0},       {4, "999,9", "", 2351},    {4, "1000", "", 2351},
+      {4, "-99,9", "", 2351},       {4, "99,999", "", 2351},        {4, "9,999", "10.00", 0},  {4, "abc", "", 1791},
+      {4, "1O", "", 1791},          {7, "99", "99", 0},             {7, "-9", "-9", 0},        {7, "100", "", 2351},
+      {7, "-10", "", 2351},         {7, "9,5", "10", 0},            {7, "99,5", "", 2351},     {7, "x", "", 1791},
+      {6, "15.03.2021", "15.03.2021", 0}, {6, "31.02.2021", "", 1792}, {6, "1.13.2021", "", 1792}, {6, "heute", "", 1792},
   };
+  const auto fieldOf = [](int object) { return object == 4 ? fAmount : object == 6 ? fFound : fKind; };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.typed);
     ASSERT_EQ(PutFieldText(area_, buffer_.data(), fAmount, "1.25", 255), 0);
     ASSERT_EQ(PutFieldText(area_, buffer_.data(), fKind, "3", 255), 0);
+    ASSERT_EQ(PutFieldText(area_, buffer_.data(), fFound, "20200101", 255), 0);
     ASSERT_EQ(s_.RecordToControls(), 0);
     boxes.clear();
     s_.EnterObject(r.object);
     const std::string entry = s_.view[static_cast<size_t>(r.object)].text;
+    const std::string storedBefore = Field(fieldOf(r.object));
     s_.view[static_cast<size_t>(r.object)].text = r.typed;
     s_.AnyChange(r.object);
-    const bool refused = *r.shown == 0;
+    const bool refused = r.message != 0;
     EXPECT_EQ(s_.AnyExit(r.object), !refused);
     const std::string shown = TrimmedCopy(s_.view[static_cast<size_t>(r.object)].text);
-    const std::string stored = Field(r.object == 4 ? fAmount : fKind);
     if (refused) {
       EXPECT_EQ(shown, TrimmedCopy(entry));
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].find(MsgText(2351)), std::string::npos) << boxes[0];
-      EXPECT_NE(boxes[0].find(r.object == 4 ? "AMOUNT" : "KIND"), std::string::npos) << boxes[0];
-      EXPECT_EQ(stored, TrimmedCopy(entry));
+      EXPECT_NE(boxes[0].find(MsgText(r.message)), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(r.object == 4 ? "AMOUNT" : r.object == 6 ? "FOUND" : "KIND"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(r.typed), std::string::npos) << boxes[0];
+      EXPECT_EQ(Field(fieldOf(r.object)), storedBefore);
     } else {
       EXPECT_EQ(shown, r.shown);
       EXPECT_TRUE(boxes.empty());

@@ -525,14 +525,15 @@ TEST_F(TypedValues, AFieldLeftShowsNoSelection) {
 // Next (Tab and the click also in a form with replace rules): what the field shows after it
 // was left is what the table keeps. A number its field cannot hold is refused with the field
 // named, and the field holds its value again; digits past the width of the field do not go
-// in as they are typed; a number alone of "-" goes back without a word.
+// in as they are typed; a "-" alone (the digit after it past the width) is refused as no
+// number, and so are a date that does not exist and a text that is no number.
 TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
   enum : int { oCode = 2 };
   static const char *const kNames[] = {"N1", "N3", "N52", "N62", "NBIG"};
   static const char *const kHeld[] = {"5", "123", "12.34", "123.45", "1234.5678"};
   const std::vector<tabletest::RawField> fields = {{"CODE", 'C', 5, 0},  {"N1", 'N', 1, 0},  {"N3", 'N', 3, 0},
                                                    {"N52", 'N', 5, 2},   {"N62", 'N', 6, 2}, {"NBIG", 'N', 12, 4}};
-  const int kRecords = 100;
+  const int kRecords = 130;
   std::vector<std::string> records;
   for (int n = 1; n <= kRecords; ++n) {
     std::string r = " " + Padded(std::to_string(n), 5);
@@ -554,6 +555,8 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
     const char *typed;
     const char *shown;  // after the field was left
     bool refused;
+    int message = 2351;        // the word of a refusal
+    const char *told = nullptr;  // what the word quotes, when not all that was typed went in
   };
   const struct Case {
     const char *name;
@@ -563,10 +566,12 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
                        {"9999999,9999", "9999999.9999", false}}},
       {"one digit over", {{"98", "9", false}, {"9998", "999", false}, {"999,9", "12.34", true},
                           {"9999,9", "123.45", true}, {"99999999", "1234.5678", true}}},
-      {"negative at the edge", {{"-1", "5", false}, {"-99", "-99", false}, {"-9,99", "-9.99", false},
+      {"negative at the edge", {{"-1", "5", true, 1791, "-"}, {"-99", "-99", false}, {"-9,99", "-9.99", false},
                                 {"-99,99", "-99.99", false}, {"-999999,9999", "-999999.9999", false}}},
       {"rounded", {{"9,6", "9", false}, {"9,6", "10", false}, {"99,999", "99.99", false}, {"99,999", "100.00", false},
                    {"999999,99999", "1000000.0000", false}}},
+      {"no number", {{"x", "5", true, 1791}, {"1O", "123", true, 1791}, {"1,2,3", "12.34", true, 1791},
+                     {"--5", "123.45", true, 1791}, {"12a4", "1234.5678", true, 1791}}},
   };
   enum Leave { kTab, kClick, kF10, kEscYes, kNext };
   static const char *const kLeave[] = {"Tab", "click", "F10", "Esc+Yes", "Next"};
@@ -590,7 +595,8 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
   auto check = [&](TDBEdit &w, int f, const Cell &c) {
     if (c.refused) {
       ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
-      EXPECT_TRUE(boxes.Told(MsgText(2351) + " " + kNames[f] + ": " + c.typed));
+      EXPECT_TRUE(boxes.Told(MsgText(c.message) + " " + kNames[f] + ": " + (c.told ? c.told : c.typed)))
+          << boxes.told[0];
     } else {
       EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
     }

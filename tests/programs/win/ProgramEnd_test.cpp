@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -345,6 +346,13 @@ std::vector<Driver::Step> StepUntilLine(const char *line) {
            [] {}}};
 }
 
+// EDIT 1 of T and a name typed into the form's first field: the record is changed.
+std::vector<Driver::Step> TypedIntoForm() {
+  std::vector<Driver::Step> steps = TypedUseThen("T", "EDIT 1");
+  steps.push_back({WhenModal("TDBEdit"), [] { DriveWindow(QApplication::activeModalWidget()).Type(QStringLiteral("Changed")); }});
+  return steps;
+}
+
 // A program's question on the screen.
 bool QuestionShown() {
   QWidget *m = QApplication::activeModalWidget();
@@ -365,6 +373,15 @@ const std::vector<ChildCase> &ChildCases() {
          QWidget *ide = TopLevel(QStringLiteral("TVDXIDE"));
          auto *editor = ide ? ide->findChild<QWidget *>(QStringLiteral("MemPrg")) : nullptr;
          return editor && editor->isVisible();
+       }},
+      // A form on a changed record: its close asks to save, the request answers Cancel.
+      {"vendrix-form-changed", Program::Vendrix, [] { return TypedIntoForm(); },
+       [] {
+         QWidget *form = QApplication::activeModalWidget();
+         auto *save = form && form->objectName() == QLatin1String("TDBEdit")
+                          ? form->findChild<QPushButton *>(QStringLiteral("BtSp"))
+                          : nullptr;
+         return save && save->isVisible() && save->isEnabled();
        }},
       {"vendrix-options", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt")}; },
@@ -783,8 +800,10 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
                                                                                   : "ON");
   WriteStopFiles(c.name);
   if (std::string(c.name).find("question") != std::string::npos) WriteQuestionProgram();
-  if (std::string(c.name).find("list-echo") != std::string::npos)
+  if (std::string(c.name).find("list-echo") != std::string::npos || std::string(c.name) == "vendrix-form-changed")
     fs::copy_file(fs::path(VX_BIN_DIR) / "demo" / "LOCALITY.DBF", work_ / "T.DBF");
+  if (std::string(c.name) == "vendrix-form-changed")
+    std::ofstream(work_ / "T.FRM", std::ios::binary) << "PAGES\t1\r\nFLDID\tNAME,2\r\nPOSOBJ\t1024,130,40,300,1,1\r\n";
   if (c.program == Program::MGraph2) WriteChartFile();
   if (std::string(c.name) == "mgraph2-bad-chart-argument") {
     std::ofstream(work_ / "P.MVQ", std::ios::binary) << ";D: 6,,,0,0,0\r\n1,2\r\n";
@@ -903,6 +922,8 @@ TEST_P(ProgramEnd, OneRequestEndsTheProgramThroughItsExitProcedure) {
     for (const char *f : {"SPECIES.DBF", "SPECIES.DBT"})
       EXPECT_EQ(Slurp(work_ / f), Slurp(fs::path(VX_BIN_DIR) / "demo" / f)) << f << " changed";
   }
+  // The form's question closed by the request gave no answer: the typed record is not saved.
+  if (std::string(c.name) == "vendrix-form-changed") EXPECT_EQ(Slurp(work_ / "T.DBF").find("Changed"), std::string::npos);
   // Nothing written after the request: the question closed by it gave no answer.
   if (std::string(c.name).find("question") != std::string::npos && !name.starts_with("vendrix-error-question")) {
     std::string rows;
@@ -919,6 +940,7 @@ const EndCase kCases[] = {
     {"vendrix-command", Program::Vendrix, SIGTERM, {}},
     {"vendrix-interpreter", Program::Vendrix, SIGINT, {}},
     {"vendrix-interpreter-unsaved", Program::Vendrix, SIGTERM, {}},
+    {"vendrix-form-changed", Program::Vendrix, SIGTERM, {}},
     {"vendrix-options", Program::Vendrix, SIGTERM, {}},
     {"vendrix-search-map", Program::Vendrix, SIGTERM, {}},
     {"vendrix-loop-typed", Program::Vendrix, SIGTERM, {}},
