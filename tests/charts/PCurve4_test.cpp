@@ -194,6 +194,9 @@ TEST_F(LineDiagramTest, ValuesOfAnySizeAreCountedAndDrawn) {
       {"DATA;1;1.5e10;-1.5e10\r\nDATA;2;2e10;-1e10", -1.5e10, 2e10},
       {"DATA;1;1e15\r\nDATA;2;2e15\r\nDATA;3;1e15", 1e15, 2e15},
       {"DATA;2147483648;1\r\nDATA;3e10;2\r\nDATA;1e15;3", 1, 3},  // on the X axis too
+      {"DATA;1;1e300\r\nDATA;2;-1e300\r\nDATA;3;-0", -1e300, 1e300},
+      {"DATA;1e300;1\r\nDATA;-1e300;2\r\nDATA;0;3", 1, 3},
+      {"DATA;1;1e-300\r\nDATA;2;2e-300\r\nDATA;3;3e-300", 1e-300, 3e-300},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
