@@ -284,10 +284,7 @@ bool DrawTextBox(Canvas &canvas, std::string_view textIn, bool quiet, double wid
   return fits;
 }
 
-namespace {
-// An axis value past the digits a double holds is written with an exponent (1E+300): its
-// digits would want more room than the page has.
-std::string AxisValueText(double v, int32_t decimals) {
+std::string ChartValueText(double v, int32_t decimals) {
   if (!(std::fabs(v) >= 1e16)) return RealStr(v, 0, decimals);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3G", v);
@@ -295,7 +292,6 @@ std::string AxisValueText(double v, int32_t decimals) {
   if (DecimalType == 1) std::replace(s.begin(), s.end(), '.', ',');
   return s;
 }
-}  // namespace
 
 void DrawXAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double max, double step,
                     double range, double scale, int32_t tickLength, int32_t decimals) {
@@ -311,7 +307,7 @@ void DrawXAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
       canvas.MoveTo(x, y0);
       canvas.LineTo(x, y0 + tickLength);
     }
-    std::string label = AxisValueText(v + min, decimals);
+    std::string label = ChartValueText(v + min, decimals);
     int32_t tw = canvas.TextWidth(label);
     int32_t left = x - tw / 2;
     bool clear = first ? left > 0 : left > lastRight + 20;
@@ -339,7 +335,7 @@ void DrawYAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
       canvas.MoveTo(x0, y);
       canvas.LineTo(x0 - tickLength, y);
     }
-    std::string label = AxisValueText(v + min, decimals);
+    std::string label = ChartValueText(v + min, decimals);
     int32_t tw = canvas.TextWidth(label), th = canvas.TextHeight(label);
     const int32_t lx = right - tw, top = y - th / 2;
     // A label without its room is left out, like a crowded X label: the ticks still show.
@@ -356,7 +352,7 @@ int32_t YAxisLabelRoom(Canvas &canvas, double min, double max, double step, int3
     // The widest label is one of the ends: the most digits and the sign are there.
     const double last = min + std::floor((max - min) / step) * step;
     for (double v : {min + step, last, max})
-      widest = std::max(widest, canvas.TextWidth(AxisValueText(v, decimals)));
+      widest = std::max(widest, canvas.TextWidth(ChartValueText(v, decimals)));
   }
   return widest + tickLength + kLabelGap;
 }

@@ -207,8 +207,14 @@ TEST_F(LineDiagramTest, ValuesOfAnySizeAreCountedAndDrawn) {
     EXPECT_LE(m.axes.yMin, c.low);
     EXPECT_GE(m.axes.yMax, c.high);
     ChartFiles.targetFile = dir_.Path("BIG.WMF");
+    LineDiagram.lineLabel = true;  // the values at the points too
     ASSERT_EQ(m.DrawLineDiagram(1), 0);
     EXPECT_FALSE(ErrorPending());
+    // Every value and axis label is a short text inside the page.
+    for (const RecText *t : All<RecText>()) {
+      EXPECT_LE(t->text.size(), 20u) << t->text;
+      EXPECT_LE(t->p.x + 1, PageGeometry.pageWidth) << t->text;
+    }
     ASSERT_FALSE(Lines().empty());
     for (const DrawnRun *run : Lines()) {
       EXPECT_GE(run->points.size(), 2u);
