@@ -495,6 +495,9 @@ std::string SvgTagWatch::NotConverted() const {
   return text;
 }
 
+// The converter reads an element from the first characters of its line.
+constexpr size_t kSvgLineMax = 255;
+
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   ComputePageGeometry(false);
   page = CreatePageMetafile();
@@ -515,10 +518,13 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   readLineNo = 0;
   SvgTagWatch tags;
   auto next = [&f, &tags](std::string &l) {
-    if (!ReadTextLine(f, l, 255)) return false;
+    // The tags are followed over the whole line: a long path's quote, cut off with the line,
+    // would swallow the definitions after it, and what they hold would be drawn.
+    if (!ReadTextLine(f, l, std::string::npos)) return false;
     ++readLineNo;
-    readLine = l;
     tags.Feed(l);
+    if (l.size() > kSvgLineMax) l.resize(kSvgLineMax);
+    readLine = l;
     return true;
   };
   std::string line;

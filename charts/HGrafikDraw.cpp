@@ -284,6 +284,15 @@ bool DrawTextBox(Canvas &canvas, std::string_view textIn, bool quiet, double wid
   return fits;
 }
 
+std::string ChartValueText(double v, int32_t decimals) {
+  if (!(std::fabs(v) >= 1e16)) return RealStr(v, 0, decimals);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3G", v);
+  std::string s(buf);
+  if (DecimalType == 1) std::replace(s.begin(), s.end(), '.', ',');
+  return s;
+}
+
 void DrawXAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double max, double step,
                     double range, double scale, int32_t tickLength, int32_t decimals) {
   if (step == 0 || std::fabs(range) <= step || !(step > 0)) return;
@@ -298,7 +307,7 @@ void DrawXAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
       canvas.MoveTo(x, y0);
       canvas.LineTo(x, y0 + tickLength);
     }
-    std::string label = RealStr(v + min, 0, decimals);
+    std::string label = ChartValueText(v + min, decimals);
     int32_t tw = canvas.TextWidth(label);
     int32_t left = x - tw / 2;
     bool clear = first ? left > 0 : left > lastRight + 20;
@@ -326,7 +335,7 @@ void DrawYAxisTicks(Canvas &canvas, int32_t x0, int32_t y0, double min, double m
       canvas.MoveTo(x0, y);
       canvas.LineTo(x0 - tickLength, y);
     }
-    std::string label = RealStr(v + min, 0, decimals);
+    std::string label = ChartValueText(v + min, decimals);
     int32_t tw = canvas.TextWidth(label), th = canvas.TextHeight(label);
     const int32_t lx = right - tw, top = y - th / 2;
     // A label without its room is left out, like a crowded X label: the ticks still show.
@@ -343,7 +352,7 @@ int32_t YAxisLabelRoom(Canvas &canvas, double min, double max, double step, int3
     // The widest label is one of the ends: the most digits and the sign are there.
     const double last = min + std::floor((max - min) / step) * step;
     for (double v : {min + step, last, max})
-      widest = std::max(widest, canvas.TextWidth(RealStr(v, 0, decimals)));
+      widest = std::max(widest, canvas.TextWidth(ChartValueText(v, decimals)));
   }
   return widest + tickLength + kLabelGap;
 }

@@ -69,6 +69,9 @@ void DrawChartHeader(vxgdi::Canvas &canvas, const std::string &header, const std
                      int32_t yTitleX);
 void DrawRotatedText(vxgdi::Canvas &canvas, int32_t x, int32_t y, int32_t angle,
                      std::string_view text);
+// A value written on a chart (RealStr with those decimals); one past the digits a double
+// holds exactly takes an exponent (1E+300): its digits would want more room than a page has.
+std::string ChartValueText(double v, int32_t decimals);
 void DrawXAxisTicks(vxgdi::Canvas &canvas, int32_t x0, int32_t y0, double min, double max,
                     double step, double range, double scale, int32_t tickLength, int32_t decimals);
 // Labels stand right-aligned left of the tick; one without room (off the page, or over the

@@ -469,7 +469,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
           if ((k == 1 && !line2Present) || (k == 2 && !line3Present) || (reset && k > 0)) continue;
           const double v = l.y[k];
           if (Missing(v) || v == 0) continue;
-          const std::string s = RealStr(v, -1, -1);
+          const std::string s = ChartValueText(v, -1);
           c.TextOut(px + dx - c.TextWidth(s) / 2, PageY(v) - c.TextHeight(s) - 10, s);
         }
       }

@@ -745,6 +745,54 @@ TEST_F(SvgConverter, WhatIsNotConvertedIsNamedWithHowOften) {
   EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
 }
 
+// Plotting libraries and drawing programs write a path's points on one line, far longer
+// than a line the converter reads: its definitions after it stay hidden and the path is
+// named, whatever the length, the quote or where the line is cut.
+TEST_F(SvgConverter, LongLinesKeepWhatFollowsThemHidden) {
+  PageSettings.frameThickness = 0;
+  std::string points;
+  for (int i = 0; points.size() < 4000; ++i) points += " L " + IntStr(10 + i % 150) + " " + IntStr(10 + i * 7 % 80);
+  struct Case {
+    const char *what;
+    std::string body;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"a long path, then a clip rectangle in definitions",
+       "<path d=\"M 10 10" + points.substr(0, 480) + " Z\" style=\"fill:none;stroke:#0000ff\"/>\n"
+       "<defs>\n<clipPath id=\"c1\">\n<rect x=\"0\" y=\"0\" width=\"200\" height=\"100\"/>\n</clipPath>\n</defs>\n",
+       "path 1"},
+      {"single quotes, a line of 4000 characters",
+       "<path d='M 10 10" + points + "' fill='none'/>\n<defs>\n<clipPath id='c2'>\n"
+       "<rect x='0' y='0' width='200' height='100'/>\n</clipPath>\n</defs>\n<path d='M 0 0 L 1 1'/>\n",
+       "path 2"},
+      {"a definition opened on a long line",
+       "<defs><clipPath id=\"c3\"><path d=\"M 0 0" + points.substr(0, 300) + "\"/></clipPath>\n"
+       "<rect x=\"0\" y=\"0\" width=\"200\" height=\"100\"/>\n</defs>\n",
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    const std::string svg = Write("long.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"100mm\" "
+                                              "viewBox=\"0 0 200 100\">\n"
+                                              "<rect x=\"10\" y=\"60\" width=\"30\" height=\"20\" style=\"fill:#00ff00\"/>\n" +
+                                                  c.body + "</svg>\n");
+    Page page;
+    ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+    std::vector<Rect> shapes;
+    for (const RecRectangle &r : All<RecRectangle>(page))
+      if (r.r.left > 0) shapes.push_back(r.r);  // not the paper
+    EXPECT_EQ(shapes.size(), 1u);  // the green one alone
+    if (*c.notice == 0) {
+      EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
+    } else {
+      EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
+      EXPECT_EQ(ErrorSlot(1).extra, c.notice);
+    }
+  }
+}
+
 TEST_F(SvgConverter, AnEmfOutputOpensInEmf2svg) {
   const std::string svg = Write("e.svg", "<svg viewBox=\"0 0 100 100\">\n<circle cx=\"50\" cy=\"50\" r=\"20\" "
                                          "fill=\"teal\"/>\n<text x=\"10\" y=\"90\">EMF</text>\n");

@@ -250,6 +250,43 @@ TEST_F(ChartDraw, YTickLabelsKeepClearOfTickAndAxis) {
   }
 }
 
+// Axis values beyond the digits a double holds are written with an exponent: 300 digits
+// would need more room than the page has, and the axis moved in for them left the chart off
+// the page. Values a double holds exactly keep their digits.
+TEST_F(ChartDraw, AxisLabelsOfHugeValuesFitThePage) {
+  ComputePageGeometry(false);
+  Page probe = CreatePageMetafile();
+  Canvas c(probe);
+  c.font.SetPoints(10);
+  struct Case {
+    double min, max, step;
+  } cases[] = {{-1e300, 1e300, 2.5e299}, {0, 1.2e300, 1e299}, {-1e20, 0, 2e19},
+               {0, 1.7e308, 2e307}, {1e-300, 1e300, 1e299}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(RealStr(k.max, 0, 1));
+    const int32_t room = YAxisLabelRoom(c, k.min, k.max, k.step, 10, 1);
+    EXPECT_LT(room, PageGeometry.printWidth / 4);
+    Page page = CreatePageMetafile();
+    Canvas d(page);
+    d.font.SetPoints(10);
+    DrawXAxisTicks(d, 300, 2500, k.min, k.max, k.step, k.max - k.min, 1500 / (k.max - k.min), 10, 1);
+    DrawYAxisTicks(d, 300 + room, 2500, k.min, k.max, k.step, k.max - k.min, 2000 / (k.max - k.min), 10, 1, 0, room);
+    ASSERT_GT(page.Count<RecText>(), 0u);
+    for (size_t i = 0; i < page.Count<RecText>(); ++i) {
+      const std::string &t = page.Find<RecText>(i)->text;
+      EXPECT_LE(t.size(), 12u) << t;
+      double v = 0;
+      EXPECT_EQ(ParseReal(t, v), 0) << t;  // still a number a reader takes
+    }
+  }
+  // What a double holds exactly is written out.
+  Page page = CreatePageMetafile();
+  Canvas d(page);
+  DrawXAxisTicks(d, 300, 2500, 0, 2e15, 1e15, 2e15, 1e-12, 10, 1);
+  ASSERT_GE(page.Count<RecText>(), 2u);
+  EXPECT_EQ(page.Find<RecText>(1)->text, "1000000000000000.0");
+}
+
 // Near the page bottom a label is kept while its height fits below the tick, however wide
 // it is (wide labels used to vanish under small margins).
 TEST_F(ChartDraw, AxisLabelsNearTheBottomNeedRoomForTheirHeight) {

@@ -194,6 +194,9 @@ TEST_F(LineDiagramTest, ValuesOfAnySizeAreCountedAndDrawn) {
       {"DATA;1;1.5e10;-1.5e10\r\nDATA;2;2e10;-1e10", -1.5e10, 2e10},
       {"DATA;1;1e15\r\nDATA;2;2e15\r\nDATA;3;1e15", 1e15, 2e15},
       {"DATA;2147483648;1\r\nDATA;3e10;2\r\nDATA;1e15;3", 1, 3},  // on the X axis too
+      {"DATA;1;1e300\r\nDATA;2;-1e300\r\nDATA;3;-0", -1e300, 1e300},
+      {"DATA;1e300;1\r\nDATA;-1e300;2\r\nDATA;0;3", 1, 3},
+      {"DATA;1;1e-300\r\nDATA;2;2e-300\r\nDATA;3;3e-300", 1e-300, 3e-300},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body);
@@ -204,8 +207,14 @@ TEST_F(LineDiagramTest, ValuesOfAnySizeAreCountedAndDrawn) {
     EXPECT_LE(m.axes.yMin, c.low);
     EXPECT_GE(m.axes.yMax, c.high);
     ChartFiles.targetFile = dir_.Path("BIG.WMF");
+    LineDiagram.lineLabel = true;  // the values at the points too
     ASSERT_EQ(m.DrawLineDiagram(1), 0);
     EXPECT_FALSE(ErrorPending());
+    // Every value and axis label is a short text inside the page.
+    for (const RecText *t : All<RecText>()) {
+      EXPECT_LE(t->text.size(), 20u) << t->text;
+      EXPECT_LE(t->p.x + 1, PageGeometry.pageWidth) << t->text;
+    }
     ASSERT_FALSE(Lines().empty());
     for (const DrawnRun *run : Lines()) {
       EXPECT_GE(run->points.size(), 2u);
