@@ -10,6 +10,7 @@
 #include "engine/HDSym.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
+#include "platform/os/osend.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -82,7 +83,7 @@ std::string BrowseSession::Caption(int row) {
 }
 
 // error ids: 38010101, 38010201, 38010301, 38010600, 38010700, 38010800, 38010900, 38011100,
-// 38011601, 38011801
+// 38011201, 38011601, 38011801
 int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, const BrowseOptions &opt) {
   if (!area) return PushErr(38010101);
   if (!area->HasTableFile()) return PushErr(38010201);
@@ -151,6 +152,9 @@ int32_t PrepareBrowse(BrowseSession &s, WorkArea *area, WindowHandle owner, cons
     return PushErr(38010600, r, area->fileName);
   s.rows.clear();
   while (rec != 0) {
+    // A large table takes seconds and no window events run meanwhile: a signal's end request
+    // is read here, so the program ends at once.
+    if (StopRequested()) return PushErr(38011201, 0, area->fileName);
     if (int32_t r = ReadRecord(area, rec, s.buffer.data()); r != 0) return PushErr(38010700, r, std::to_string(rec));
     bool take = true;
     if (opt.forExpr) {

@@ -5,6 +5,7 @@
 #include "commands/HDBrowse.h"
 #include "commands/HDSettings.h"
 #include "engine/HDIO.h"
+#include "platform/os/osend.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/HWpos.h"
@@ -69,6 +70,22 @@ TEST_F(BrowseCore, RowsTextsMarksAndCaption) {
   EXPECT_EQ(Row(s, 2)[3], "<False>");
   EXPECT_EQ(Row(s, 3)[3], "<False>");
   EXPECT_EQ(s.Caption(1), TableAlias(area) + " : 2/4");
+}
+
+// Gathering the rows of a large table runs no window events: an end request (a signal) is
+// read there, or the program would end only once every record was read.
+TEST_F(BrowseCore, AnEndRequestStopsGatheringTheRows) {
+  MakeBirds();
+  BrowseSession s;
+  RequestProgramEnd();
+  const int32_t r = PrepareBrowse(s, area, nullptr, {});
+  ClearProgramEndRequest();
+  EXPECT_EQ(r, 38011201);
+  EXPECT_TRUE(s.rows.empty());
+  ClearErrorStack();
+  BrowseSession again;
+  ASSERT_EQ(PrepareBrowse(again, area, nullptr, {}), 0);
+  EXPECT_EQ(again.rows.size(), 4u);
 }
 
 TEST_F(BrowseCore, LogicalWordsInPlaceByLanguage) {
