@@ -30,6 +30,7 @@
 #include "platform/os/oschange.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osfile.h"
+#include "platform/os/oslist.h"
 #include "platform/os/osnames.h"
 #include "platform/os/ostemp.h"
 #include "support/HSDsk17.h"
@@ -583,6 +584,21 @@ std::string WithoutExt(std::string s) {
   return s;
 }
 
+// The size of the file path (a system name, no lookup folders): -1 when there is no such file,
+// -2 when it could not be looked at (LastIOResult says why).
+int64_t SizeOrAbsent(const std::string &path) {
+  bool there = false;
+  int32_t r = OsFileLookup(path, there);
+  if (r == kOsOk && !there) return -1;  // no such file (a folder of the name is none)
+  OsFile f;
+  int64_t size = 0;
+  if (r == kOsOk) r = f.Open(path, kOsRead);
+  if (r == kOsOk) r = f.Size(size);
+  if (r == kOsOk) return size;
+  LastIOResult = r;
+  return -2;
+}
+
 // Reads exactly n bytes of a file, so a file that grew since its size was taken cannot
 // overrun the buffer. passedOnId: the place id for an open (first) or a read error (second).
 int32_t ReadFileBytes(const std::string &name, uint8_t *buffer, size_t n, int32_t openPlace, int32_t readPlace) {
@@ -631,52 +647,78 @@ struct ListedFile {
 
 // Plain files of a folder that the pattern matches, in name order. Each is reached from the
 // folder's own path: a listed name is a name inside the folder and never read again as a path
-// ("a:b.txt" is no drive). Names that begin with "." are hidden; folders, special files (a pipe
-// would block the read) and entries gone since the listing or links that lead nowhere (no bytes
-// to take) are passed over. A folder that cannot be listed or an entry that cannot be looked
-// at is an error, pushed with its name.
-int32_t ListFiles(const std::string &folder, const std::string &pattern, std::vector<ListedFile> &out) {
+// ("a:b.txt" is no drive). A link to a file gives that file. What the pattern matches but has no
+// bytes to take is left out, and each such entry gets a line in leftOut (message + path): names
+// that begin with "." (hidden), folders and links to folders, special files (a pipe would block
+// the read), links that lead nowhere and entries gone since the folder was read. A folder that
+// cannot be read or an entry that cannot be looked at is an error, pushed with its name: the
+// backup would not be whole.
+int32_t ListFiles(const std::string &folder, const std::string &pattern, std::vector<ListedFile> &out,
+                  std::vector<std::string> &leftOut) {
   out.clear();
   if (pattern.empty()) return 0;
   std::string dir = ".";
+  const std::string shownFolder = folder.empty() ? std::string(".") : folder;
   // error ids: 7040101
   if (!folder.empty() && OsResolveExisting(folder, dir, OsWant::Folder) != kOsOk) return PushErr(7040101, 0, folder);
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return PushErr(7040101, 0, folder.empty() ? std::string(".") : folder);
-  if (dir.back() != '/') dir += '/';
-  int32_t r = 0;
-  errno = 0;
-  while (const dirent *e = ::readdir(d)) {
-    const std::string raw = e->d_name;
-    if (raw.empty() || raw[0] == '.') continue;
-    ListedFile f;
-    OsUtf8ToAnsi(raw, f.name);
-    if (!OsMaskMatch(pattern, f.name)) continue;
-    f.native = dir + raw;
-    struct stat st{};
-    if (::stat(f.native.c_str(), &st) != 0) {
-      if (errno == ENOENT) continue;
-      r = PushErr(7040401, 0, folder + f.name);
-      break;
-    }
-    if (!S_ISREG(st.st_mode)) continue;
-    f.dev = st.st_dev;
-    f.ino = st.st_ino;
-    out.push_back(std::move(f));
-    errno = 0;
+  std::vector<std::string> hidden;
+  std::vector<OsFolderEntry> entries;
+  const int32_t listed = OsReadFolder(dir, entries, [&](std::string_view raw) {
+    std::string name;
+    OsUtf8ToAnsi(raw, name);
+    if (!OsMaskMatch(pattern, name)) return false;
+    if (raw[0] != '.') return true;
+    hidden.push_back(std::move(name));  // not looked at: nothing of it is taken
+    return false;
+  });
+  if (listed != kOsOk) {
+    LastIOResult = listed;
+    return PushErr(7040101, 0, shownFolder);
   }
-  if (r == 0 && errno != 0) r = PushErr(7040101, 0, folder.empty() ? std::string(".") : folder);
-  ::closedir(d);
+  if (dir.back() != '/') dir += '/';
+  struct Out {
+    std::string name;
+    int32_t message;
+  };
+  std::vector<Out> left;
+  for (const std::string &h : hidden) left.push_back({h, 1815});
+  for (const OsFolderEntry &e : entries) {
+    ListedFile f;
+    OsUtf8ToAnsi(e.native, f.name);
+    switch (e.kind) {
+      case OsEntryKind::File:
+        f.native = dir + e.native;
+        f.dev = e.device;
+        f.ino = e.inode;
+        out.push_back(std::move(f));
+        continue;
+      case OsEntryKind::Unknown:
+        LastIOResult = e.error;
+        return PushErr(7040401, 0, folder + f.name);
+      case OsEntryKind::Folder: left.push_back({f.name, e.link ? 1812 : 1813}); continue;
+      case OsEntryKind::Special: left.push_back({f.name, 1814}); continue;
+      case OsEntryKind::DeadLink: left.push_back({f.name, 1811}); continue;
+      case OsEntryKind::Gone: left.push_back({f.name, 1819}); continue;
+    }
+  }
   std::sort(out.begin(), out.end(), [](const ListedFile &a, const ListedFile &b) { return a.name < b.name; });
-  return r;
+  std::sort(left.begin(), left.end(), [](const Out &a, const Out &b) { return a.name < b.name; });
+  // messages: 1811, 1812, 1813, 1814, 1815, 1819
+  for (const Out &o : left) leftOut.push_back(MsgText(o.message) + folder + o.name);
+  return 0;
 }
 
-// True when the system name leads to the listed file: the backup reads its bytes by that name.
-bool NameReachesListed(const std::string &path, const ListedFile &f) {
+// Whether the system name leads to the listed file (the backup reads its bytes by that name):
+// 0, kLzwErrNameNotStorable when it leads elsewhere or nowhere, or the error of a look that failed.
+int32_t NameReachesListed(const std::string &path, const ListedFile &f) {
   std::string native;
   struct stat st{};
-  return OsResolveExisting(path, native, OsWant::File) == kOsOk && ::stat(native.c_str(), &st) == 0 &&
-         st.st_dev == f.dev && st.st_ino == f.ino;
+  const int32_t r = OsResolveExisting(path, native, OsWant::File);
+  if (r == kOsFileNotFound || r == kOsPathNotFound || (r == kOsAccessDenied && !native.empty()))
+    return kLzwErrNameNotStorable;
+  if (r != kOsOk) return r;
+  if (OsSysStat(native.c_str(), &st) != 0) return OsLookFoundNothing(errno) ? kLzwErrNameNotStorable : OsErrorFromErrno(errno);
+  return st.st_dev == f.dev && st.st_ino == f.ino ? 0 : kLzwErrNameNotStorable;
 }
 
 // Hidden files are named ".~<what>.<pid>.<n>.tmp"; false for any other name.
@@ -713,19 +755,21 @@ bool ProcessGone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 &&
 // longer runs.
 void RemoveLeftovers(const std::string &dir,
                      const std::function<bool(const std::string &what, const std::string &native)> &ours) {
-  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
+  const std::string folder = dir.empty() ? std::string(".") : dir;
+  std::vector<OsFolderEntry> entries;
+  OsReadFolder(folder, entries, [](std::string_view name) {
+    std::string what;
+    pid_t pid = 0;
+    return ParseHidden(std::string(name), what, pid) && ProcessGone(pid);
+  });
   std::string what;
   pid_t pid = 0;
-  while (const dirent *e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    struct stat st{};
-    if (!ParseHidden(name, what, pid) || !ProcessGone(pid)) continue;
-    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!ours(what, (dir.empty() ? std::string(".") : dir) + "/" + name)) continue;
-    OsSysUnlinkAt(::dirfd(d), name.c_str(), 0);
+  for (const OsFolderEntry &e : entries) {
+    // Only plain files go: what cannot be looked at stays for a later run.
+    if (e.kind != OsEntryKind::File || e.link || !ParseHidden(e.native, what, pid)) continue;
+    const std::string native = folder + "/" + e.native;
+    if (ours(what, native)) OsSysUnlink(native.c_str());
   }
-  ::closedir(d);
 }
 
 std::string NativeDirOf(const std::string &nativePath) {
@@ -898,6 +942,12 @@ void DropPrecode(ArchiveWriter &w) { w.precode.reset(); }
 int32_t KeptImageBack(ArchiveWriter &w) {
   if (!w.precode) return 0;
   const std::shared_ptr<ArchivePrecode> pre = std::move(w.precode);
+  // The code's file failed to reach the disk while it was written: what it reads back is not sure.
+  if (pre->syncError) {
+    LastIOResult = OsErrorFromErrno(pre->syncError);
+    // error ids: 2130203
+    return PushErr(2130203);
+  }
   uint8_t *whole = nullptr;
   if (int32_t e = GetBlock(whole, w.bufferSize)) return e;
   int32_t n = w.bufferSize;
@@ -1397,23 +1447,39 @@ int32_t CommitVolumes(ArchiveWriter &w, const std::string &base, ArchiveLog *log
   const bool oldSeriesUnmarked = OsResolveExisting(VolumeName(base, 1), firstNative, OsWant::File) == kOsOk &&
                                  ProbeVolume(firstNative, false, old, bad) == 0 && !old.hasSet;
   const int32_t n = static_cast<int32_t>(w.pendingVolumes.size());
+  std::vector<std::string> lines;
+  bool allIn = true;
   for (int32_t k = 1; k <= n; ++k) {
     const std::string name = VolumeName(base, k);
     std::string &tmp = w.pendingVolumes[static_cast<size_t>(k - 1)];
     // error ids: 7040800
-    if ((LastIOResult = OsReplaceWith(tmp, name))) return PushErr(2120103, 7040800, name);
+    if (k == 1 && (LastIOResult = OsReplaceWith(tmp, name))) return PushErr(2120103, 7040800, name);
+    // The first volume in place is the point of no return: the new backup is the one of the
+    // name. A later volume that does not take its name at once is tried again; one that still
+    // does not stays under its hidden name, where a restore finds it, and the log says so.
+    if (k > 1 && (LastIOResult = OsReplaceWith(tmp, name)) && (LastIOResult = OsReplaceWith(tmp, name))) {
+      PushErr(2120103, 7040800, name);
+      // messages: 1818
+      lines.push_back(MsgText(1818) + name + " = " + OsToSystemName(tmp));
+      allIn = false;
+      w.committing = true;
+      continue;
+    }
     tmp.clear();
     w.committing = true;
+    lines.push_back(MsgText(214) + name + " OK");
   }
   std::string dir, stem;
   if (VolumePlace(base, dir, stem)) {
     // The new names are on disk before the old volumes go.
     SyncFolder(dir);
     RemoveLaterVolumes(base, n, w.setId, oldSeriesUnmarked);
-    RemovePackLeftovers(dir, stem, nullptr);
+    // The hidden volumes of this backup, should any be left, are its own: they stay.
+    RemovePackLeftovers(dir, stem, allIn ? nullptr : &w.setId);
   }
-  if (logLines)
-    for (int32_t k = 1; k <= n; ++k) logLines->push_back(MsgText(214) + VolumeName(base, k) + " OK");
+  if (logLines) logLines->insert(logLines->end(), lines.begin(), lines.end());
+  // error ids: 7041204
+  if (!allIn) PushHeadline(7041204, VolumeName(base, 1));
   return 0;
 }
 
@@ -1840,7 +1906,12 @@ bool ReadAndCodeKept(ArchiveWriter &w, const std::vector<PlannedFile> &files, Ar
 // system, or a mode that keeps or extends the file there).
 int32_t PlaceCodeFile(ArchivePrecode &pre, const std::string &name, int32_t writeMode) {
   if (writeMode == kWriteAppend || writeMode == kWriteInPlace || writeMode == kWriteRefuse) return -1;
-  if (writeMode == kWriteBackup && FileSizeOf(name, false) > 0) return -1;
+  if (writeMode == kWriteBackup) {
+    // An old file is kept as the backup: the bytes are written the mode's way.
+    const int64_t size = SizeOrAbsent(name);
+    if (size == -2) return 2020203;
+    if (size > 0) return -1;
+  }
   if (int32_t r = CheckFileName(name, false)) return r;
   std::string existing;
   if (OsResolveExisting(name, existing, OsWant::File) == kOsOk && ::access(existing.c_str(), W_OK) != 0) {
@@ -1855,7 +1926,7 @@ int32_t PlaceCodeFile(ArchivePrecode &pre, const std::string &name, int32_t writ
   slot.Close();
   OsSysUnlink(hidden.c_str());
   if (OsSysLink(("/proc/self/fd/" + std::to_string(pre.fd)).c_str(), hidden.c_str()) != 0) return -1;
-  if (OsSysFsync(pre.fd) != 0 || pre.syncError) {
+  if (OsSysFsync(pre.fd) != 0) {
     LastIOResult = kOsWriteError;
     OsSysUnlink(hidden.c_str());
     // error ids: 2130203
@@ -1920,7 +1991,9 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
   std::vector<PlannedFile> files;
   std::map<std::string, std::string> folded;  // case-blind name -> name
   std::vector<ListedFile> listed;
-  int32_t r = ListFiles(folder, pattern, listed);
+  std::vector<std::string> leftOut;
+  int32_t r = ListFiles(folder, pattern, listed, leftOut);
+  if (r == 0 && logLines) logLines->insert(logLines->end(), leftOut.begin(), leftOut.end());
   for (size_t i = 0; r == 0 && i < listed.size(); ++i) {
     const ListedFile &f = listed[i];
     const std::string path = folder + f.name;
@@ -1930,8 +2003,10 @@ int32_t AddFolderToArchive(ArchiveWriter &writer, const std::string &mask, const
       break;
     }
     // Read later by its system name: that name must lead to no other file.
-    if (!NameReachesListed(path, f)) {
-      r = PushErr(kLzwErrNameNotStorable, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)));
+    if (int32_t e = NameReachesListed(path, f)) {
+      if (e != kLzwErrNameNotStorable) LastIOResult = e;
+      r = e == kLzwErrNameNotStorable ? PushErr(e, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)))
+                                      : PushErr(7040401, 0, path);
       break;
     }
     const int64_t size = FileSizeOf(path, true);
@@ -2024,6 +2099,11 @@ int32_t CloseArchiveWriter(ArchiveWriter &writer, bool write, const std::string 
     const uint8_t *code = nullptr;
     int32_t length = 0;
     int32_t placed = -1;
+    if (r == 0 && pre && pre->syncError) {
+      // Kept from the writing of the code: whichever way the volume would go, its code is not sure.
+      LastIOResult = OsErrorFromErrno(pre->syncError);
+      r = PushErr(2130203, 7050200, fileName);
+    }
     if (r == 0 && pre && pre->fd >= 0) {
       if ((placed = PlaceCodeFile(*pre, fileName, writeMode)) > 0) r = PushErr(placed, 7050200, fileName);
     }
@@ -2221,25 +2301,26 @@ struct HiddenVolumes {
   bool scanned = false;
   std::map<int32_t, ArchiveVolume> byNumber;
 
+  int32_t error = 0;  // a folder that could not be read, or a hidden file that could not be looked at
+
   const ArchiveVolume *Find(const std::string &dir, const ArchiveSetId &setId, int32_t number) {
     if (!scanned) {
       scanned = true;
-      DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
-      if (!d) return nullptr;
-      while (const dirent *e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        struct stat st{};
-        if (name.size() < 7 || name.compare(0, 2, ".~") != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0 ||
-            ::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-          continue;
-        const std::string native = (dir.empty() ? std::string(".") : dir) + "/" + name;
+      const std::string folder = dir.empty() ? std::string(".") : dir;
+      std::vector<OsFolderEntry> entries;
+      error = OsReadFolder(folder, entries, [](std::string_view name) {
+        return name.size() >= 7 && name.substr(0, 2) == ".~" && name.substr(name.size() - 4) == ".tmp";
+      });
+      for (const OsFolderEntry &e : entries) {
+        if (e.kind == OsEntryKind::Unknown && error == 0) error = e.error;
+        if (e.kind != OsEntryKind::File || e.link) continue;
+        const std::string native = folder + "/" + e.native;
         ArchiveVolume v;
         std::string bad;
         if (ProbeVolume(native, true, v.info, bad) != 0 || !v.info.hasSet || v.info.setId != setId) continue;
         v.path = OsToSystemName(native);
         byNumber.emplace(v.info.number, std::move(v));
       }
-      ::closedir(d);
     }
     const auto it = byNumber.find(number);
     return it == byNumber.end() ? nullptr : &it->second;
@@ -2255,8 +2336,10 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
   if (!base.empty() && !IsSeparator(base.back())) base += '\\';
   base += baseName;
   const std::string first = VolumeName(base, 1);
-  // error ids: 7070101
-  if (FileSizeOf(first, true) <= 0) return PushErr(7070101, 0, first);
+  // error ids: 7070101, 7060401
+  const int64_t firstSize = SizeOrAbsent(first);
+  if (firstSize == -2) return PushErr(7060401, 0, first);
+  if (firstSize <= 0) return PushErr(7070101, 0, first);
   ArchiveVolume v1;
   if (int32_t e = ProbeByName(first, v1)) return e;
   volumes.push_back(v1);
@@ -2267,7 +2350,10 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
     HiddenVolumes hidden;
     for (int32_t n = 2; !volumes.back().info.last; ++n) {
       const std::string path = VolumeName(base, n);
-      const bool present = FileSizeOf(path, true) > 0;
+      const int64_t size = SizeOrAbsent(path);
+      // A volume that cannot be looked at is no missing one.
+      if (size == -2) return PushErr(7060401, 0, path);
+      const bool present = size > 0;
       ArchiveVolume v;
       std::string native, bad;
       int32_t e = 7060401;
@@ -2281,6 +2367,10 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
         volumes.push_back(*h);
         continue;
       }
+      if (hidden.error != 0) {
+        LastIOResult = hidden.error;
+        return PushErr(7060401, 0, path);
+      }
       if (!present) return PushErr(kLzwErrMissingVolume, 0, path);
       if (e != 0) return PushErr(e, 0, e == 7060501 || e == kLzwErrBadStoredName ? bad : path);
       return PushErr(kLzwErrForeignVolume, 0, path);
@@ -2290,9 +2380,15 @@ int32_t FindArchiveVolumes(const std::string &sourceFolder, const std::string &b
   // A series of an older writer: up to the first missing volume.
   for (int32_t n = 2; n <= kOlderSeriesMax; ++n) {
     const std::string path = VolumeName(base, n);
-    if (FileSizeOf(path, true) <= 0) {
-      for (int32_t m = n + 1; m <= kOlderSeriesMax; ++m)
-        if (FileSizeOf(VolumeName(base, m), true) > 0) return PushErr(kLzwErrMissingVolume, 0, path);
+    const int64_t size = SizeOrAbsent(path);
+    if (size == -2) return PushErr(7060401, 0, path);
+    if (size <= 0) {
+      // The series ends here only when no later volume is there, nor could be.
+      for (int32_t m = n + 1; m <= kOlderSeriesMax; ++m) {
+        const int64_t later = SizeOrAbsent(VolumeName(base, m));
+        if (later == -2) return PushErr(7060401, 0, VolumeName(base, m));
+        if (later > 0) return PushErr(kLzwErrMissingVolume, 0, path);
+      }
       return 0;
     }
     ArchiveVolume v;
