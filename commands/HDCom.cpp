@@ -229,14 +229,27 @@ int32_t DoDisplay(Exec &x) {
   return ShowRecordsInForm(x, true);
 }
 
+// A job that is done but could not finish all it does afterwards (reopen, rebuild an index)
+// leaves a warning as the headline of the stack: the person who typed the command reads it
+// now, as information, and the command counts as done. Otherwise the failure is pushed as id.
+int32_t DoneOrFailed(Exec &x, int32_t r, uint32_t pushesBefore, int32_t id, const char *what) {
+  if (r != 0) return PushErr(id, r, what);
+  std::string text, extra;
+  bool warning = false;
+  if (ErrorPushCount() != pushesBefore && GetErrorCause(text, extra, warning) && warning)
+    ShowError(x.owner, true, true);
+  return 0;
+}
+
 // error ids: 33011900
 int32_t DoEdit(Exec &x) {
   if (x.Args() >= 1 && !IsNumberStr(x.Arg(1)) && !IsAllWord(x.Arg(1))) {
     const std::string w = x.Arg(1);
     if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
     void *owner = x.owner;
+    const uint32_t pushes = ErrorPushCount();
     int32_t r = EditStructure(x.area, owner);
-    return r != 0 ? PushErr(33011900, r, "EDIT STRU") : 0;
+    return DoneOrFailed(x, r, pushes, 33011900, "EDIT STRU");
   }
   return ShowRecordsInForm(x, false);
 }
@@ -430,18 +443,6 @@ int32_t DoSelect(Exec &x) {
     }
   }
   x.area = WorkAreaTable[static_cast<size_t>(n)];
-  return 0;
-}
-
-// A job that is done but could not finish all it does afterwards (reopen, rebuild an index)
-// leaves a warning as the headline of the stack: the person who typed the command reads it
-// now, as information, and the command counts as done. Otherwise the failure is pushed as id.
-int32_t DoneOrFailed(Exec &x, int32_t r, uint32_t pushesBefore, int32_t id, const char *what) {
-  if (r != 0) return PushErr(id, r, what);
-  std::string text, extra;
-  bool warning = false;
-  if (ErrorPushCount() != pushesBefore && GetErrorCause(text, extra, warning) && warning)
-    ShowError(x.owner, true, true);
   return 0;
 }
 

@@ -427,9 +427,13 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   bool madeMemo = false, hasTempMemo = false, hasMemo = false;
   r = OsFileLookup(tempMemo, hasTempMemo);
   if (r == 0 && hasTempMemo) r = OsFileLookup(memo, hasMemo);
-  if (r == 0 && hasTempMemo) {
-    if (!hasMemo && RenameFileTo(tempMemo, memo) == 0) madeMemo = true;
-    else EraseFileQuiet(tempMemo);
+  if (r == 0 && hasTempMemo && hasMemo) {
+    EraseFileQuiet(tempMemo);
+  } else if (r == 0 && hasTempMemo) {
+    // The new table's memo field needs its memo file: without it the change is not made.
+    r = RenameFileTo(tempMemo, memo);
+    if (r != 0) r = LastIOResult != 0 ? LastIOResult : kOsWriteError;
+    madeMemo = r == 0;
   }
   if (r == 0) r = ReplaceTableFile(oldName, tempName, backup);
   const bool replaced = r == 0;
@@ -450,12 +454,17 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     if (replaced) PushHeadline(29032004, oldName);
   }
   area = again;
-  if (r == 0 && !indexes.empty()) {
+  if (r == 0 && !replaced) {
+    // The old table with the index files as they were: nothing of the folder changed.
+    for (const IndexToRebuild &o : indexes)
+      OpenAreaIndex(area, o.second ? area->secondIndex : area->masterIndex, o.second ? area->secondKey : area->masterKey,
+                    false, false, o.fileName, false, false);
+  } else if (r == 0 && !indexes.empty()) {
     r = RebuildIndexFiles(area, indexes, owner);
     if (r != 0) {
       PushErrFirst(29031900, r, res, oldName);
       // error ids: 29032104
-      if (replaced) PushHeadline(29032104, oldName);
+      PushHeadline(29032104, oldName);
     }
   }
   return replaced ? 0 : res;
@@ -605,7 +614,16 @@ int32_t EditStructure(WorkArea *&area, void *&owner) {
   area->structureChanged = 1;
   r = CloseTableFile(area, false);
   if (r != 0) PushErrFirst(29020600, r, res, name);
+  const bool written = res == 0;
   r = OpenTable(name, area, false, true, owner, 0, 2);
-  if (r != 0) PushErrFirst(29020700, r, res, name);
+  if (r != 0) {
+    PushErrFirst(29020700, r, res, name);
+    // The new names are in the file: done, the table named.
+    // error ids: 29020804
+    if (written) {
+      PushHeadline(29020804, name);
+      return 0;
+    }
+  }
   return res;
 }

@@ -177,8 +177,16 @@ int OsSysOpenFolderAt(int dirFd, const char *name, int flags) {
   return LookupFails() ? -1 : ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
 }
 
-struct dirent *OsSysReadFolder(DIR *d) {
-  if (LookupFails()) return nullptr;
-  errno = 0;
-  return ::readdir(d);
+int OsSysReadFolder(DIR *d, std::vector<std::string> &names) {
+  names.clear();
+  if (LookupFails()) return errno;
+  for (;;) {
+    // The end and a failed read differ only in errno.
+    errno = 0;
+    const dirent *e = ::readdir(d);
+    if (!e) return errno;
+    const char *n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names.emplace_back(n);
+  }
 }

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Changes left before the kill; 0 = no kill (the normal run).
 extern std::atomic<int64_t> OsKillCountdown;
@@ -67,9 +69,9 @@ int OsSysFstatat(int dirFd, const char *name, struct stat *st, int flags);
 // Opens a folder for reading its entries (O_RDONLY | O_DIRECTORY | O_CLOEXEC, plus flags).
 int OsSysOpenFolder(const char *path, int flags = 0);
 int OsSysOpenFolderAt(int dirFd, const char *name, int flags = 0);
-// The next entry of a folder: null at the end with errno 0, or null with the error of a read
-// that failed.
-struct dirent *OsSysReadFolder(DIR *d);
+// Reads every name of an open folder ("." and ".." left out) as one lookup: 0, or the errno of
+// the read that failed.
+int OsSysReadFolder(DIR *d, std::vector<std::string> &names);
 
 // The order in which a folder's entries are handed on, for tests that put each kind of entry
 // first and last: as the file system gives them (the programs' order), by name, or by name

@@ -30,17 +30,6 @@ void Failed(OsFolderEntry &e, int err) {
   if (e.error == kOsOk) e.error = kOsGeneralFailure;
 }
 
-// Reads every name of the open folder d; 0 or the errno of the read that failed.
-int ReadNames(DIR *d, std::vector<std::string> &names) {
-  for (;;) {
-    const dirent *e = OsSysReadFolder(d);
-    if (!e) return errno;  // 0 at the end
-    const char *n = e->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    names.emplace_back(n);
-  }
-}
-
 int32_t ListOpen(int fd, std::vector<OsFolderEntry> &out, const OsEntryFilter &want) {
   out.clear();
   DIR *d = ::fdopendir(fd);
@@ -50,7 +39,7 @@ int32_t ListOpen(int fd, std::vector<OsFolderEntry> &out, const OsEntryFilter &w
     return OsErrorFromErrno(err);
   }
   std::vector<std::string> names;
-  if (const int err = ReadNames(d, names)) {
+  if (const int err = OsSysReadFolder(d, names)) {
     ::closedir(d);
     const int32_t r = OsErrorFromErrno(err);
     return r == kOsOk ? kOsGeneralFailure : r;

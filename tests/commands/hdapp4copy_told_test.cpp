@@ -61,6 +61,13 @@ class ToldCommandTest : public CommandTest {
     ClearErrorStack();
     ShownErrors().clear();
   }
+  // The demonstration table with records marked deleted, opened again (with its index when
+  // asked), as PACK finds it.
+  std::vector<std::string> DeletedOpen(bool index) const {
+    if (!index) return {"USE SPECIES", "DELETE FOR YEAR < 1900", "USE", "USE SPECIES"};
+    return {"USE SPECIES", "SET INDEX TO SPECIES", "DELETE FOR YEAR < 1900", "USE", "USE SPECIES",
+            "SET INDEX TO SPECIES"};
+  }
   bool TableOpen() const { return WorkAreaTable[1] && WorkAreaTable[1]->HasTableFile(); }
   bool IndexOpen() const { return TableOpen() && WorkAreaTable[1]->masterIndex; }
   // What the job told: a failure, done, or done with a warning the person was shown.
@@ -77,8 +84,7 @@ class ToldCommandTest : public CommandTest {
 // the rename failing is done (the table reopened and its index built again), a reopen or rebuild
 // that fails is a warning naming the table.
 TEST_F(ToldCommandTest, PackTellsWhatTheDiskShowsAtEveryChange) {
-  const std::vector<std::string> open = {"USE SPECIES", "SET INDEX TO SPECIES", "DELETE FOR YEAR < 1900", "USE",
-                                         "USE SPECIES", "SET INDEX TO SPECIES"};
+  const std::vector<std::string> open = DeletedOpen(true);
   Demo();
   Ready(open);
   const std::string old = readers_.Records(dir_ / "SPECIES.DBF");
@@ -123,13 +129,13 @@ TEST_F(ToldCommandTest, PackTellsWhatTheDiskShowsAtEveryChange) {
 
 // The same PACK with each lookup failing in turn: an error and the folder as it was, or done.
 TEST_F(ToldCommandTest, PackTellsWhatTheDiskShowsAtEveryLookup) {
-  const std::vector<std::string> open = {"USE SPECIES", "DELETE FOR YEAR < 1900", "USE", "USE SPECIES"};
+  const std::vector<std::string> open = DeletedOpen(false);
   Demo();
   Ready(open);
   ASSERT_EQ(Run("PACK"), 0);
   const std::string packed = readers_.Records(dir_ / "SPECIES.DBF");
   std::map<Told, int> seen;
-  vxkill::FailAtEachLookup(
+  const int points = vxkill::FailAtEachLookup(
       [&] {
         Demo();
         Ready(open);
@@ -143,6 +149,7 @@ TEST_F(ToldCommandTest, PackTellsWhatTheDiskShowsAtEveryLookup) {
         else EXPECT_EQ(readers_.Records(dir_ / "SPECIES.DBF"), packed);
       },
       EIO);
+  EXPECT_GT(points, 100);
   EXPECT_GT(seen[Told::Failed], 0);
   EXPECT_GT(seen[Told::Done], 0);
 }
@@ -150,8 +157,7 @@ TEST_F(ToldCommandTest, PackTellsWhatTheDiskShowsAtEveryLookup) {
 // PACK killed at each of its file changes: the table's name holds the old table or the packed
 // one, whole, and the memo file is never touched.
 TEST_F(ToldCommandTest, PackKilledAnywhereLeavesTheOldOrThePackedTable) {
-  const std::vector<std::string> open = {"USE SPECIES", "SET INDEX TO SPECIES", "DELETE FOR YEAR < 1900", "USE",
-                                         "USE SPECIES", "SET INDEX TO SPECIES"};
+  const std::vector<std::string> open = DeletedOpen(true);
   Demo();
   Ready(open);
   const std::string old = readers_.Records(dir_ / "SPECIES.DBF");
@@ -289,7 +295,7 @@ TEST_F(ToldCommandTest, StructureChangesTellWhatTheDiskShows) {
             }
           },
           err);
-      EXPECT_GT(points, 3);
+      EXPECT_GE(points, 3);  // EDIT STRUCTURE: the one write of the header, the reopen
       EXPECT_GT(seen[Told::Failed], 0);
       EXPECT_GT(seen[Told::Done], 0);
     }
@@ -298,7 +304,7 @@ TEST_F(ToldCommandTest, StructureChangesTellWhatTheDiskShows) {
       const std::string now = readers_.Records(dir_ / c.table);
       EXPECT_TRUE(now == old || now == changed) << now.substr(0, 300);
     });
-    EXPECT_GT(points, 3);
+    EXPECT_GE(points, 3);
   }
 }
 

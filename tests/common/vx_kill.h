@@ -154,45 +154,40 @@ inline int KillAtEachFileChange(const std::function<void()> &reset, const std::f
   return -1;
 }
 
-// Runs job once for each of its file changes, the nth failing with err (n = 1, 2, ...) and the
-// others going through, until a run makes fewer than n changes (that run: point 0). reset()
-// before each run; check(n, result) after it. Returns the number of points, or -1 (with a
-// test failure) after maxPoints.
-inline int FailAtEachFileChange(const std::function<void()> &reset, const std::function<int32_t()> &job,
-                                const std::function<void(int point, int32_t result)> &check, int err,
-                                int maxPoints = 20000) {
+// Runs job once for each point that arm(n) counts (the nth failing with err, the others going
+// through) until a run reaches fewer than n of them (that run: point 0). reset() before each run;
+// check(n, result) after it. Returns the number of points, or -1 (with a test failure) after
+// maxPoints.
+inline int FailAtEachPoint(void (*arm)(int64_t n, int err), int64_t (*left)(), const char *what,
+                           const std::function<void()> &reset, const std::function<int32_t()> &job,
+                           const std::function<void(int point, int32_t result)> &check, int err, int maxPoints) {
   for (int n = 1; n <= maxPoints + 1; ++n) {
     reset();
-    OsFailAtChange(n, err);
+    arm(n, err);
     const int32_t result = job();
-    const bool reached = OsChangesLeft() == 0;
-    OsFailAtChange(0, 0);
+    const bool reached = left() == 0;
+    arm(0, 0);
     check(reached ? n : 0, result);
     if (::testing::Test::HasFatalFailure()) return -1;
     if (!reached) return n - 1;
   }
-  ADD_FAILURE() << "the job made more than " << maxPoints << " file changes";
+  ADD_FAILURE() << "the job made more than " << maxPoints << " " << what;
   return -1;
 }
 
-// Runs job once for each of its lookups, the nth failing with err and the others going through,
-// until a run makes fewer than n (that run: point 0). reset() before each run; check(n, result)
-// after it. Returns the number of points, or -1 (with a test failure) after maxPoints.
+// Runs job once for each of its file changes, the nth failing with err and the others going
+// through, until a run makes fewer than n changes (that run: point 0).
+inline int FailAtEachFileChange(const std::function<void()> &reset, const std::function<int32_t()> &job,
+                                const std::function<void(int point, int32_t result)> &check, int err,
+                                int maxPoints = 20000) {
+  return FailAtEachPoint(OsFailAtChange, OsChangesLeft, "file changes", reset, job, check, err, maxPoints);
+}
+
+// The same for each of its lookups (a look at a name, the opening or the reading of a folder).
 inline int FailAtEachLookup(const std::function<void()> &reset, const std::function<int32_t()> &job,
                             const std::function<void(int point, int32_t result)> &check, int err,
                             int maxPoints = 20000) {
-  for (int n = 1; n <= maxPoints + 1; ++n) {
-    reset();
-    OsFailAtLookup(n, err);
-    const int32_t result = job();
-    const bool reached = OsLookupsLeft() == 0;
-    OsFailAtLookup(0, 0);
-    check(reached ? n : 0, result);
-    if (::testing::Test::HasFatalFailure()) return -1;
-    if (!reached) return n - 1;
-  }
-  ADD_FAILURE() << "the job made more than " << maxPoints << " lookups";
-  return -1;
+  return FailAtEachPoint(OsFailAtLookup, OsLookupsLeft, "lookups", reset, job, check, err, maxPoints);
 }
 
 }  // namespace vxkill

@@ -174,10 +174,12 @@ TEST_F(ToldTest, EveryEntryIsTakenOrNamedInEveryOrder) {
   }
 }
 
-// A folder that cannot be read, or an entry that cannot be looked at, stops the backup with an
-// error naming it, and the older backup stays byte for byte; a backup told done restores whole.
-// Each lookup of the backup fails once in turn.
-TEST_F(ToldTest, AFailedLookAnywhereIsAnErrorAndTheOlderBackupStays) {
+// A backup over an older set, each file change failing in turn (a failing or a full disk) and
+// each lookup failing in turn (a folder that cannot be read, an entry that cannot be looked at).
+// Failed leaves the older set byte for byte; done restores the plain files of the folder whole
+// (its link to nowhere and its sub-folder left out). After the first volume is in place the
+// backup is done: a later volume whose rename fails is tried again.
+TEST_F(ToldTest, ABackupOverAnOlderSetIsToldAsTheDiskShows) {
   for (int i = 0; i < 3; ++i) WriteBytes(root / "src" / ("OLD" + std::to_string(i) + ".DBF"), Bytes(500, 'o'));
   ASSERT_EQ(Pack(2000, 2), 0) << TopError();
   vxtold::CopyTree(root / "out", root / "before");
@@ -186,42 +188,21 @@ TEST_F(ToldTest, AFailedLookAnywhereIsAnErrorAndTheOlderBackupStays) {
   vxtold::CopyTree(root / "src", root / "want");
   fs::create_symlink(root / "nowhere", root / "src" / "DEAD.LNK");
   fs::create_directories(root / "src" / "SUB");
-  int done = 0, failed = 0;
-  const int points = vxkill::FailAtEachLookup(
-      [&] {
-        vxtold::CopyTree(root / "before", root / "out");
-        ClearErrorStack();
-      },
-      [&] { return Pack(2000, 2); },
-      [&](int point, int32_t r) {
-        SCOPED_TRACE(point);
-        if (r == 0) {
-          ++done;
-          EXPECT_EQ(RestoreDiffers(root / "want"), "");
-        } else {
-          ++failed;
-          EXPECT_EQ(vxtold::DiffR(root / "before", root / "out"), "") << r << " " << TopError();
-        }
-      },
-      EIO);
-  EXPECT_GT(points, 20);
-  EXPECT_GT(done, 0);
-  EXPECT_GT(failed, 0);
-}
-
-// A backup over an older set, each file change failing in turn (a failing or full disk): failed
-// leaves the older set byte for byte, done restores the new files whole. After the first volume
-// is in place the backup is done: a later volume whose rename fails is tried again.
-TEST_F(ToldTest, ABackupOverAnOlderSetIsToldAsTheDiskShows) {
-  for (int i = 0; i < 3; ++i) WriteBytes(root / "src" / ("OLD" + std::to_string(i) + ".DBF"), Bytes(500, 'o'));
-  ASSERT_EQ(Pack(2000, 2), 0) << TopError();
-  vxtold::CopyTree(root / "out", root / "before");
-  Clear("src");
-  for (int i = 0; i < 4; ++i) WriteBytes(root / "src" / ("NEW" + std::to_string(i) + ".DBF"), Noise(900, i));
-  for (const int err : {EIO, ENOSPC}) {
-    SCOPED_TRACE(err);
+  struct Row {
+    const char *what;
+    decltype(&vxkill::FailAtEachLookup) each;
+    int err;
+    int minDone;  // runs told done
+  } rows[] = {
+      {"changes failing with EIO", vxkill::FailAtEachFileChange, EIO, 4},  // the renames of volumes 2..4 and after
+      {"changes failing with ENOSPC", vxkill::FailAtEachFileChange, ENOSPC, 4},
+      {"lookups failing with EIO", vxkill::FailAtEachLookup, EIO, 1},
+  };
+  vxtold::Readers readers;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
     int done = 0, failed = 0;
-    const int points = vxkill::FailAtEachFileChange(
+    const int points = row.each(
         [&] {
           vxtold::CopyTree(root / "before", root / "out");
           ClearErrorStack();
@@ -231,16 +212,16 @@ TEST_F(ToldTest, ABackupOverAnOlderSetIsToldAsTheDiskShows) {
           SCOPED_TRACE(point);
           if (r == 0) {
             ++done;
-            EXPECT_EQ(RestoreDiffers(root / "src"), "");
+            EXPECT_EQ(RestoreDiffers(root / "want"), "");
           } else {
             ++failed;
-            EXPECT_EQ(vxtold::DiffR(root / "before", root / "out"), "") << r << " " << TopError();
+            EXPECT_EQ(readers.Diff(root / "before", root / "out"), "") << r << " " << TopError();
           }
         },
-        err);
+        row.err, 20000);
     EXPECT_GT(points, 10);
     EXPECT_GT(failed, 5);
-    EXPECT_GT(done, 4);  // the renames of volumes 2..4 and what follows them
+    EXPECT_GT(done, row.minDone);
   }
 }
 

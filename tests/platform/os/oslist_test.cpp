@@ -136,7 +136,7 @@ TEST_F(OsListTest, EachKindIsToldFirstAndLastAndInTheFoldersOwnOrder) {
   }
 }
 
-// A read of the folder that fails is an error of the listing, at whatever entry it comes; a look
+// A read of the folder that fails is an error of the listing; a look
 // at one entry that fails is told by that entry, the others are whole.
 TEST_F(OsListTest, AFailedReadFailsTheListingAndAFailedLookNamesItsEntry) {
   for (int i = 0; i < 5; ++i) Write("f" + std::to_string(i), "x");
@@ -170,7 +170,7 @@ TEST_F(OsListTest, AFailedReadFailsTheListingAndAFailedLookNamesItsEntry) {
     EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const OsFolderEntry &e) { return e.kind == OsEntryKind::File; }),
               4);
   }
-  EXPECT_EQ(reads, 1 + 7 + 1);  // the open, each entry with "." and "..", the end
+  EXPECT_EQ(reads, 2);  // the open, the reading
   EXPECT_EQ(looks, 5);
 }
 
