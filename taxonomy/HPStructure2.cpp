@@ -910,7 +910,13 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   // messages: 359, 1525 (the question has its own number: 1510 holds another text)
   if (ShowMsgBox(MsgText(359), MsgText(kStructureLayoutQuestion), kMbYesNo, reinterpret_cast<intptr_t>(owner)) == kIdYes) {
     area = nullptr;
-    if (int32_t r = OpenTable(table, area, true, false, owner, otFormAliases, 0)) return PushErr(52010500, r, table);
+    if (int32_t r = OpenTable(table, area, true, false, owner, otFormAliases, 0)) {
+      // The change is in place: the form is not laid out now, and the person is told why.
+      PushErr(52010500, r, table);
+      // error ids: 52011304
+      PushHeadline(52011304, table);
+      return 0;
+    }
     FormDef *edit = nullptr;
     EditFormLayout(area, edit, owner, std::string(), !applId, true, false, staged.vx2);
   }

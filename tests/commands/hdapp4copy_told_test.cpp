@@ -175,19 +175,24 @@ TEST_F(ToldCommandTest, PackKilledAnywhereLeavesTheOldOrThePackedTable) {
         const std::string now = readers_.Records(dir_ / "SPECIES.DBF");
         EXPECT_TRUE(now == old || now == packed) << now.substr(0, 200);
         EXPECT_EQ(tabletest::ReadBytes(dir_ / "SPECIES.DBT"), memo);
-        if (point == 0) EXPECT_EQ(now, packed);
+        if (point == 0) {
+          EXPECT_EQ(now, packed);
+        }
       });
   EXPECT_GT(points, 20);
 }
 
-// COPY TO over an older copy kept as .SIK (/B), the memos copied along: each file change and each
-// lookup failing in turn. Failed: the folder as it was. Done: the copy whole with its memos. The
+// COPY TO over an older copy kept as .SIK (/B), the memos copied along from a memo file spelled in
+// another case: each file change and each lookup failing in turn (the reading of the folder as the
+// memo file is looked for among them). Failed: the folder as it was. Done: the copy whole with its memos. The
 // source that cannot be opened again after the copy is in place: a warning naming the source.
 TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
   auto reset = [&] {
     Demo();
+    // Spelled on disk in another case, the memo file is looked for by reading the folder.
+    fs::rename(dir_ / "SPECIES.DBT", dir_ / "species.dbt");
     fs::copy_file(dir_ / "SPECIES.DBF", dir_ / "SPCOPY.DBF");
-    fs::copy_file(dir_ / "SPECIES.DBT", dir_ / "SPCOPY.DBT");
+    fs::copy_file(dir_ / "species.dbt", dir_ / "SPCOPY.DBT");
     ASSERT_EQ(Run("USE SPCOPY"), 0);
     ASSERT_EQ(Run("DELETE FOR YEAR < 1900"), 0);
     ASSERT_EQ(Run("PACK"), 0);  // an older copy that is not the source
