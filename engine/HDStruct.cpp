@@ -105,7 +105,9 @@ bool FreeBackupName(const std::string &fileName, const std::string &prefix, std:
   std::string stem = WithoutExtension(fileName);
   for (int n = 1; n <= 99; ++n) {
     std::string candidate = stem + "." + prefix + std::to_string(n);
-    if (!OsFileExists(candidate) && !OsFolderExists(candidate)) {
+    // A name that cannot be looked at may hold an older backup: it is not free.
+    bool there = false;
+    if (OsFileLookup(candidate, there) == 0 && !there && !OsFolderExists(candidate)) {
       backupName = candidate;
       return true;
     }
@@ -548,7 +550,9 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
   if (r != 0) {
     // A file of the name that does not open as a table is kept: an empty table written
     // over it would lose whatever it holds.
-    if (OsFileExists(name)) {
+    // So is a name that cannot be looked at.
+    bool there = true;
+    if (OsFileLookup(name, there) != 0 || there) {
       PushErrFirst(29040800, r, res, name);
       return res;
     }
