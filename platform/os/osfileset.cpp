@@ -72,10 +72,21 @@ void RemoveFolder(const std::string &folder) {
 
 // Where a file of the set goes: an entry of that name already in the folder, whatever its
 // case, else the name as the set spells it.
-std::string PlaceOf(const std::string &dir, const std::string &name) {
+// True when a resolve's result means that no file of the name is there (only a folder of it, at
+// most); any other failure is a look that failed.
+bool NoFileThere(int32_t r, const std::string &native) {
+  return r == kOsFileNotFound || r == kOsPathNotFound || (r == kOsAccessDenied && !native.empty());
+}
+
+// Where the member name goes in dir: the file of that name in whatever case, or the name itself.
+// A look that failed may hide the file in another case, and a second file beside it is not made.
+int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to) {
   std::string native;
-  if (OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File) == kOsOk) return native;
-  return dir + "/" + name;
+  const int32_t r = OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File);
+  if (r == kOsOk) to = native;
+  else if (NoFileThere(r, native)) to = dir + "/" + name;
+  else return r;
+  return kOsOk;
 }
 
 // Moves every file of a ready set into place and removes its folder. Each move replaces
@@ -84,7 +95,9 @@ int32_t Finish(const std::string &dir, const std::string &ready) {
   std::vector<std::string> names;
   if (int32_t r = FilesIn(ready, names); r != kOsOk) return r;
   for (const std::string &n : names) {
-    const std::string from = ready + "/" + n, to = PlaceOf(dir, n);
+    const std::string from = ready + "/" + n;
+    std::string to;
+    if (int32_t r = PlaceOf(dir, n, to); r != kOsOk) return r;
     struct stat st {};
     if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
     if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
@@ -168,7 +181,13 @@ int32_t OsFileSet::Commit() {
   };
   for (const auto &[name, backup] : keep_) {
     std::string old;
-    if (OsResolveExisting(OsToSystemName(dir_ + "/" + OsAnsiToUtf8(name)), old, OsWant::File) != kOsOk) continue;
+    const int32_t look = OsResolveExisting(OsToSystemName(dir_ + "/" + OsAnsiToUtf8(name)), old, OsWant::File);
+    if (NoFileThere(look, old)) continue;
+    // An old file that cannot be looked at would be replaced without its backup.
+    if (look != kOsOk) {
+      unmake();
+      return look;
+    }
     const std::string copy = dir_ + "/" + OsAnsiToUtf8(backup);
     if (int32_t r = OsLinkOrCopyFile(OsToSystemName(old), OsToSystemName(copy)); r != kOsOk) {
       unmake();

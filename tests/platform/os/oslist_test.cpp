@@ -341,4 +341,48 @@ TEST_F(OsListTest, AFileSetThatCannotBeReadIsNotPutInPlace) {
   EXPECT_GT(failed, 0);
 }
 
+// A set replacing a member spelled on disk in another case, its old file kept as a backup, with
+// each lookup failing in turn: before the mark, a failure leaves the files as they were and no
+// backup; done means the new file under the member's own name and the old one in the backup,
+// never the new file beside the old one or the old one dropped without its backup.
+TEST_F(OsListTest, AFileSetWithAFailedLookKeepsTheBackupAndOneFileOfTheName) {
+  const std::string member = OsToSystemName(P("T.DBF"));
+  int done = 0, failed = 0;
+  vxkill::FailAtEachLookup(
+      [&] {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Write("t.dbf", "old");
+      },
+      [&]() -> int32_t {
+        OsFileSet set;
+        if (int32_t r = set.Begin(member)) return r;
+        std::ofstream(set.Path("T.DBF"), std::ios::binary) << "new";
+        set.KeepAs("T.DBF", "T.~1");
+        return set.Commit();
+      },
+      [&](int point, int32_t r) {
+        OsFinishFileSet(member);
+        std::set<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        auto read = [&](const std::string &n) {
+          std::ifstream in(P(n), std::ios::binary);
+          return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        if (r == kOsOk) {
+          ++done;
+          EXPECT_EQ(names, (std::set<std::string>{"t.dbf", "T.~1"})) << point;
+          EXPECT_EQ(read("t.dbf"), "new") << point;
+          EXPECT_EQ(read("T.~1"), "old") << point;
+        } else {
+          ++failed;
+          EXPECT_EQ(names, std::set<std::string>{"t.dbf"}) << point;
+          EXPECT_EQ(read("t.dbf"), "old") << point;
+        }
+      },
+      EIO);
+  EXPECT_GT(done, 0);
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace
