@@ -391,8 +391,12 @@ int32_t OsMakeFolder(std::string_view sysName, bool withParents) {
   }
   if (r != kOsOk) return r;
   if (OsSysMkdir(native.c_str(), 0777) != 0) {
-    if (errno == EEXIST && withParents && OsFolderExists(sysName)) return kOsOk;
-    return errno == EEXIST ? kOsAlreadyExists : LastErrno();
+    // The look that follows sets errno of its own.
+    const int err = errno;
+    if (err == EEXIST && withParents && OsFolderExists(sysName)) return kOsOk;
+    if (err == EEXIST) return kOsAlreadyExists;
+    const int32_t r = OsErrorFromErrno(err);
+    return r == kOsOk ? kOsGeneralFailure : r;
   }
   return kOsOk;
 }
