@@ -67,7 +67,7 @@ std::string WithoutExtension(const std::string &fileName);
 enum RewritePoint : int {
   rpRecordsCopied = 1,   // the new file is complete, nothing renamed yet
   rpBackupMade = 2,      // the old file also has its backup name
-  rpReplaced = 3,        // the new file holds the table's name
+  rpReplaced = 3,        // the new file holds the table's name (a failure there is no failure: a kill point)
   rpAppendWrite = 4,     // an append is about to write its records
 };
 extern bool (*RewriteFaultHook)(int point);
@@ -79,7 +79,9 @@ bool FreeBackupName(const std::string &fileName, const std::string &prefix, std:
 int32_t SyncFileToDisk(const std::string &fileName);
 // Puts the rebuilt file newFile in place of tableFile, the old file keeping backupName.
 // The table's name always holds a whole table: the old one keeps its name until the
-// rename that replaces it. Returns the I/O error of the failing step (0 = done).
+// rename that replaces it. That rename is the point of no return: 0 once it is made (a folder
+// sync failing after it changes nothing of that), else the I/O error of the step that failed,
+// with tableFile as it was and no backupName made.
 int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFile, const std::string &backupName);
 // An index file open on a table whose records are about to be renumbered or reshaped.
 struct IndexToRebuild {

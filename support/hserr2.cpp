@@ -1,7 +1,9 @@
 #include "support/hserr2.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
@@ -68,6 +70,34 @@ bool PushError(int32_t id, int32_t passedOnId, int32_t &result, std::string_view
 
 bool PushErrorText(int32_t id, int32_t passedOnId, int32_t &result, std::string extraText) {
   return PushEntry(id, passedOnId, result, extraText);
+}
+
+void PushHeadline(int32_t id, std::string_view extra) {
+  std::vector<ErrorEntry> after;
+  if (g_stack && g_stack->newest != 0) {
+    // From the oldest, across the wrap after slot 32.
+    int slot = g_stack->newest % kErrorStackSlots + 1;
+    if (g_stack->slots[slot - 1].id == 0) slot = 1;
+    for (int n = 0; n < kErrorStackSlots; ++n) {
+      if (g_stack->slots[slot - 1].id != 0) after.push_back(g_stack->slots[slot - 1]);
+      if (slot == g_stack->newest) break;
+      slot = slot % kErrorStackSlots + 1;
+    }
+  }
+  ClearErrorStack();
+  int32_t r = 0;
+  PushEntry(id, 0, r, extra);
+  // The newest ones stay when the ring is full.
+  const size_t keep = std::min(after.size(), static_cast<size_t>(kErrorStackSlots - 1));
+  for (size_t i = after.size() - keep; i < after.size(); ++i) {
+    const ErrorEntry &e = after[i];
+    PushEntry(e.id, e.passedOnId, r, {});
+    if (g_stack) {
+      ErrorEntry &now = g_stack->slots[g_stack->newest - 1];
+      now.ioResult = e.ioResult;
+      now.extra = e.extra;
+    }
+  }
 }
 
 void ClearErrorStack() {

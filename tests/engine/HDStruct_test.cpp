@@ -5,6 +5,7 @@
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIbuild_fixture.h"
+#include "tests/common/vx_kill.h"
 
 using namespace bulktest;
 
@@ -206,6 +207,52 @@ TEST_F(StructTest, RenameToFreeBackupTakesTheFirstFreeNumber) {
   EXPECT_FALSE(fs::exists(dir_ / "FORM.FRM"));
   EXPECT_EQ(ReadBytes(dir_ / "FORM.~FRM2"), std::vector<uint8_t>{'a'});
   EXPECT_EQ(RenameToFreeBackup((dir_ / "NONE.FRM").string(), 255, "~FRM"), 0);
+}
+
+// A backup name that cannot be looked at may hold an older backup: it is never given out as
+// free, whichever look fails (spelled on disk in another case, it is looked for by reading the
+// folder).
+TEST_F(StructTest, ABackupNameThatCannotBeLookedAtIsNotFree) {
+  WriteBytes(dir_ / "goods.~dbf1", {'x'});
+  const std::string table = (dir_ / "GOODS.DBF").string(), taken = (dir_ / "GOODS.~DBF1").string();
+  int given = 0;
+  const int points = vxkill::FailAtEachLookup(
+      [] {},
+      [&] {
+        std::string backup;
+        const bool free = FreeBackupName(table, "~DBF", backup);
+        EXPECT_NE(backup, taken);
+        given += free;
+        return free ? 0 : 1;
+      },
+      [&](int point, int32_t) { EXPECT_EQ(ReadBytes(dir_ / "goods.~dbf1"), std::vector<uint8_t>{'x'}) << point; }, EIO);
+  EXPECT_GT(points, 1);
+  EXPECT_GT(given, 0);
+}
+
+// CREATE over a file of the name that is no table keeps that file, also when a look at the name
+// fails: a failed look is no missing file to write an empty table over.
+TEST_F(StructTest, CreateOverAFileThatCannotBeLookedAtKeepsIt) {
+  const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+  int kept = 0;
+  const int points = vxkill::FailAtEachLookup(
+      [&] {
+        WriteBytes(dir_ / "notes.dbf", notes);
+        ClearErrorStack();
+      },
+      [&] {
+        WorkArea *a = nullptr;
+        void *owner = nullptr;
+        return CreateNewTable(a, "NOTES", owner, true);
+      },
+      [&](int point, int32_t r) {
+        EXPECT_NE(r, 0) << point;
+        EXPECT_EQ(ReadBytes(dir_ / "notes.dbf"), notes) << point;
+        kept += r != 0;
+      },
+      EIO);
+  EXPECT_GT(points, 1);
+  EXPECT_EQ(kept, points + 1);
 }
 
 TEST_F(StructTest, ReadOnlyAndBaseAreasAreRefused) {
