@@ -229,6 +229,14 @@ int32_t DoDisplay(Exec &x) {
   return ShowRecordsInForm(x, true);
 }
 
+// The field list was closed with OK and no change: the table stays as it is, which is no
+// failure to show.
+bool NothingToChange() {
+  if (ErrorCauseId() != kFieldListUnchanged) return false;
+  ClearErrorStack();
+  return true;
+}
+
 // error ids: 33011900
 int32_t DoEdit(Exec &x) {
   if (x.Args() >= 1 && !IsNumberStr(x.Arg(1)) && !IsAllWord(x.Arg(1))) {
@@ -236,7 +244,7 @@ int32_t DoEdit(Exec &x) {
     if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
     void *owner = x.owner;
     int32_t r = EditStructure(x.area, owner);
-    return r != 0 ? PushErr(33011900, r, "EDIT STRU") : 0;
+    return r != 0 && !NothingToChange() ? PushErr(33011900, r, "EDIT STRU") : 0;
   }
   return ShowRecordsInForm(x, false);
 }
@@ -378,11 +386,18 @@ constexpr char kUseTypeLetters[9] = {'C', 'N', 'D', 'L', 'M', 'F', 'G', 'R', 'H'
 // error ids: 33013700, 33013800
 int32_t DoUse(Exec &x) {
   uint8_t mode = 2;
-  if (x.Args() == 2) {
+  if (x.Args() >= 2) {
+    // A table name and SHARED or EXCLUSIVE, nothing more: a word USE does not take (INDEX
+    // of other dialects) would otherwise be dropped without a word.
     const std::string w = x.Arg(2).substr(0, 4);
-    if (w == "SHAR") mode = 0;
-    else if (w == "EXCL") mode = 2;
-    else return PushErr(33013601, 0, x.Arg(2));
+    int untaken = 2;
+    if (w == "SHAR") mode = 0, untaken = 3;
+    else if (w == "EXCL") mode = 2, untaken = 3;
+    if (untaken <= x.Args()) {
+      std::string words;
+      for (int i = untaken; i <= x.Args(); ++i) words += (words.empty() ? "" : " ") + x.Arg(i);
+      return PushErr(33013601, 0, words + " (SHARED, EXCLUSIVE)");
+    }
   }
   if (x.Args() == 0) {
     int32_t r = CloseTableFile(x.area, false);
@@ -438,7 +453,7 @@ int32_t DoModify(Exec &x) {
   const std::string w = x.Arg(1);
   if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, w);
   int32_t r = ModifyStructure(x.area, std::string(), false, std::string(), x.owner, 0, nullptr, false);
-  return r != 0 ? PushErr(33014200, r, "MODI STRU") : 0;
+  return r != 0 && !NothingToChange() ? PushErr(33014200, r, "MODI STRU") : 0;
 }
 
 // error ids: 33014200, 33010700, 33010800, 33010900, 33011000, 33012800
