@@ -152,32 +152,46 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
 
 bool IsCdfQuote(char c) { return c == '"' || c == '\'' || c == '$'; }
 
-void QuoteState::Feed(char c) {
-  switch (state_) {
+uint8_t QuoteState::Step(uint8_t state, char c, bool oldQuotes) const {
+  switch (state) {
     case kFieldStart:
-      if (c == '"') {
-        state_ = kQuoted;
-      } else if (c == '\'' || c == '$') {
-        state_ = kOldQuoted;
-        previous_ = 0;  // the opening character closes nothing
-      } else if (c != delimiter_) {
-        state_ = kPlain;
-      }
-      return;
+      if (c == '"') return kQuoted;
+      if (oldQuotes && (c == '\'' || c == '$')) return kOldQuoted;
+      return c == delimiter_ ? kFieldStart : kPlain;
     case kPlain:
-      if (c == delimiter_) state_ = kFieldStart;
-      return;
+      return c == delimiter_ ? kFieldStart : kPlain;
     case kQuoted:
-      if (c == '"') state_ = kQuoteSeen;
-      return;
+      return c == '"' ? kQuoteSeen : kQuoted;
     case kQuoteSeen:
-      state_ = c == '"' ? kQuoted : c == delimiter_ ? kFieldStart : kPlain;
-      return;
-    case kOldQuoted:
-      if (c == delimiter_ && IsCdfQuote(previous_)) state_ = kFieldStart;
-      else previous_ = c;
-      return;
+      return c == '"' ? kQuoted : c == delimiter_ ? kFieldStart : kPlain;
   }
+  return state;
+}
+
+void QuoteState::Feed(char c) {
+  if (state_ != kOldQuoted) {
+    state_ = Step(state_, c, true);
+    previous_ = 0;  // the opening character closes nothing
+    return;
+  }
+  // A value read as plain text ends at the delimiter, so an apostrophe after it opens no
+  // old-style quote: one closing there would close the outer value too.
+  if (plainOn_) plain_ = Step(plain_, c, false);
+  if (c == delimiter_ && IsCdfQuote(previous_)) {
+    state_ = kFieldStart;
+    plainOn_ = false;
+  } else {
+    if (c == delimiter_ && !plainOn_) {
+      plainOn_ = true;
+      plain_ = kFieldStart;
+    }
+    previous_ = c;
+  }
+}
+
+void QuoteState::EndOfLine() {
+  if (state_ == kOldQuoted) state_ = IsCdfQuote(previous_) ? uint8_t{kFieldStart} : plainOn_ ? plain_ : uint8_t{kPlain};
+  plainOn_ = false;
 }
 
 bool CdfValueHolds(const std::string &line, const CdfValue &v, size_t p, size_t width) {
@@ -440,6 +454,7 @@ int32_t TextReader::ReadTextLine() {
   for (;;) {
     ++physical_;
     if (ReadPhysicalLine(end) != 0) return PushErr(26020100, 0, file.name);
+    quotes.EndOfLine();
     if (end.empty()) {
       if (restart >= 0 && quotes.Open()) {
         // The quote is never closed: the record is its first line, and from there on every

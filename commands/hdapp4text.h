@@ -27,18 +27,30 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut);
 
 // Whether a delimited record is inside double quotes, character by character, as
 // ForEachCdfValue reads its values: a line end there belongs to the value.
+// An apostrophe or a dollar sign opens an old-style quoted value only when a delimiter after
+// one of the quote characters closes it on the same line; until that is known the reading
+// as plain text goes on beside it. EndOfLine settles it before Open is asked.
 class QuoteState {
  public:
   explicit QuoteState(char delimiter = ',') : delimiter_(delimiter) {}
-  void Reset() { state_ = kFieldStart; }
+  void Reset() {
+    state_ = kFieldStart;
+    plainOn_ = false;
+  }
   void Feed(char c);
+  void EndOfLine();
   bool Open() const { return state_ == kQuoted; }
 
  private:
   enum : uint8_t { kFieldStart, kPlain, kQuoted, kQuoteSeen, kOldQuoted };
+  uint8_t Step(uint8_t state, char c, bool oldQuotes) const;
   char delimiter_;
   uint8_t state_ = kFieldStart;
   char previous_ = 0;  // in an old-style quoted value: the character before
+  // In an old-style quoted value past a delimiter that did not close it: the state of the
+  // same characters read with the value as plain text (a quote never closed on the line).
+  bool plainOn_ = false;
+  uint8_t plain_ = kFieldStart;
 };
 
 bool IsCdfQuote(char c);
@@ -59,8 +71,8 @@ bool CdfValueHolds(const std::string &line, const CdfValue &v, size_t p, size_t 
 // one, the delimiter and line ends inside being text; what follows the closing quote up to
 // the delimiter is taken as written. A value that starts with an apostrophe or a dollar sign
 // ends at the first delimiter after one of the three quote characters and loses its first
-// and last character; one that does not end so ends the line's values. Any other value runs
-// to the next delimiter.
+// and last character; one that does not end so on its line (a spreadsheet's 's-Hertogenbosch)
+// is plain text. Any other value runs to the next delimiter.
 template <class Take>
 void ForEachCdfValue(const std::string &line, char delimiter, size_t count, std::string &scratch, Take take) {
   const size_t n = line.size();
@@ -92,14 +104,20 @@ void ForEachCdfValue(const std::string &line, char delimiter, size_t count, std:
       i = j + 1;
     } else if (i < n && (line[i] == '\'' || line[i] == '$')) {
       // The end of the line stands for a delimiter.
+      const size_t end = std::min(line.find_first_of("\r\n", i + 1), n);
       size_t d = i + 1;
       for (;;) {
-        d = std::min(line.find(delimiter, d), n);
+        d = std::min(line.find(delimiter, d), end);
         if (d > i + 1 && IsCdfQuote(line[d - 1])) break;
-        if (d == n) return;
+        if (d == end) break;
         ++d;
       }
-      v = CdfValue{i + 1, d - i - 2, false};
+      if (d < end || (d == n && d > i + 1 && IsCdfQuote(line[d - 1]))) {
+        v = CdfValue{i + 1, d - i - 2, false};
+      } else {
+        d = std::min(line.find(delimiter, i), n);
+        v = CdfValue{i, d - i, false};
+      }
       text = std::string_view(line).substr(v.start, v.length);
       i = d + 1;
     } else {

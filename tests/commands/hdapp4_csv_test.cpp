@@ -379,5 +379,115 @@ TEST_F(CsvImportTest, LongQuotedValuesAndWhereTheirLettersLand) {
   EXPECT_EQ(Notices()[0].extra, "402: NAME");
 }
 
+
+// An apostrophe or a dollar sign opens an old-style quoted value, closed by a delimiter after
+// one of the quote characters on its line. A text that starts with one and is not closed so
+// (a spreadsheet writes 's-Hertogenbosch unquoted) is plain text up to the next delimiter,
+// and the values after it, a line end in double quotes among them, are read as usual.
+TEST_F(CsvImportTest, TextsStartingWithAnApostropheOrADollarSign) {
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char *what, *file;
+    Rows rows;
+  } cases[] = {
+      {"old-style quotes", "1,'Kessenich, Bonn',D,1,2,$Gips$\r\n2,$Bonn$,D,1,2,'Ton'\r\n",
+       {{"Kessenich, Bonn", "Gips"}, {"Bonn", "Ton"}}},
+      {"not closed on the line", "1,'s-Hertogenbosch,NL,1,2,Zand\n2,$Kasse,CH,3,4,Molasse\n",
+       {{"'s-Hertogenbosch", "Zand"}, {"$Kasse", "Molasse"}}},
+      {"a line end in double quotes after it", "1,'s-Hertogenbosch,NL,1,2,\"Kreide\nobere\"\n2,Bonn,D,1,2,Gips\n",
+       {{"'s-Hertogenbosch", "Kreide\nobere"}, {"Bonn", "Gips"}}},
+      {"apostrophes in the values after it", "1,'s-Hertogenbosch,'t Zand,1,2,\"a\r\nb\"\r\n2,Bonn,D,1,2,Gips\r\n",
+       {{"'s-Hertogenbosch", "a\r\nb"}, {"Bonn", "Gips"}}},
+      {"closed later on the line", "1,'s-Hertogenbosch,x',D,1,2,\"Kreide\"\r\n2,Bonn,D,1,2,Gips\r\n",
+       {{"s-Hertogenbosch,x", "Kreide"}, {"Bonn", "Gips"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    EXPECT_EQ(NamesAndFormations(dir_ / "SITES.DBF"), c.rows);
+    EXPECT_TRUE(Notices().empty());
+  }
+}
+
+// Files LibreOffice itself wrote from one sheet (tests/fixtures/append/libreoffice/SITES.fods:
+// soffice --convert-to ods, then to xlsx, then each to csv): UTF-8 from the .ods, Windows-1252
+// from the .xlsx, every text quoted, and the plain export (Windows-1252, texts quoted only
+// where they must be). LF ends the rows and the line ends in cells; the sheet has a comma and
+// doubled quotes in cells, empty cells and a row of them, texts starting with an apostrophe
+// or a dollar sign, a row past the 2048 characters of a record and one near it. Each row is
+// one record with its values as Python's csv reads them; the one letter code page 437 lacks
+// is named.
+const char *kCompareLibreOffice = R"(
+import csv, io, os, sys, dbfread
+for case in sorted(os.listdir(sys.argv[1])):
+    folder = os.path.join(sys.argv[1], case)
+    raw = open(os.path.join(folder, 'in.csv'), 'rb').read()
+    try:
+        text = raw.decode('utf-8')
+    except UnicodeDecodeError:
+        text = raw.decode('cp1252')
+    rows = list(csv.reader(io.StringIO(text, newline='')))
+    table = dbfread.DBF(os.path.join(folder, 'SITES.DBF'), encoding='cp437', char_decode_errors='replace')
+    records = list(table)
+    print(case, len(records))
+    if len(records) != len(rows):
+        print(case, 'rows', len(rows), 'records', len(records))
+        continue
+    for n, (row, rec) in enumerate(zip(rows, records), 1):
+        for value, field in zip(row, table.fields):
+            got = rec[field.name]
+            if field.type == 'C':
+                want = value[:field.length].rstrip(' ')
+                # A letter code page 437 lacks is a stand-in: any character there.
+                same = len(got) == len(want) and all(
+                    w == g or w.encode('cp437', 'replace') == b'?' for w, g in zip(want, got))
+            elif value == '':
+                same = got is None
+            else:
+                same = got is not None and abs(float(got) - float(value)) < 1e-9
+            if not same:
+                print(case, n, field.name, repr(value[:40]), repr(got))
+)";
+
+TEST_F(CsvImportTest, FilesLibreOfficeWroteGiveEachRowWhole) {
+  const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice";
+  const fs::path cases = dir_ / "libreoffice";
+  const char *files[] = {"utf8", "ansi", "utf8q", "default"};
+  for (const char *f : files) {
+    SCOPED_TRACE(f);
+    const fs::path folder = cases / f;
+    fs::create_directories(folder);
+    fs::copy_file(from / (std::string(f) + ".csv"), folder / "in.csv");
+    FreshSites(folder / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    ASSERT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    EXPECT_EQ(bulktest::ReadTable(folder / "SITES.DBF").records.size(), 14u);
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Notices()[0].message, MsgText(1866));
+    EXPECT_EQ(Notices()[0].extra, "17: COUNTRY");  // the file's line, after three line ends in cells
+  }
+  std::string out;
+  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    if (l.size() > 3 && l.substr(l.size() - 3) == " 14" && std::count(l.begin(), l.end(), ' ') == 1) {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, 4);
+}
+
 }  // namespace
 }  // namespace comtest
