@@ -348,6 +348,43 @@ TEST_F(CommandWindowTest, FailingLinesNameTheirCause) {
   EXPECT_EQ(memo.back(), "OK");
 }
 
+// The headline of the box names the real cause of a typed line: the 8-character limit of a
+// spreadsheet's long file name, a word USE does not take (nothing opened), and an index
+// behind its table, named as it is on disk, with INDEX ON to build it again.
+TEST_F(CommandWindowTest, TheBoxHeadlineNamesTheRealCause) {
+  FreeErrorNames();
+  for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR", "/data/HSYSTEM.ERR"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + f), 0) << f;
+  WindowCloser closer;
+  Open();
+  const fs::path work = dir_ / "work";
+  fs::copy_file(work / "SPECIES.DBF", work / "FINDSANSI.DBF");
+  Type("USE SPECIES");
+  Type("INDEX ON GENUS TO GEN");
+  Type("USE");
+  fs::rename(work / "GEN.FIX", work / "Gen.fix");
+  std::ofstream(work / "MORE.CSV", std::ios::binary) << "9001,Zzz\r\n";
+  const struct {
+    const char *line;
+    std::vector<std::string> shown;  // empty: OK
+  } cases[] = {
+      {"USE FINDSANSI", {MsgText(1828)}},
+      {"USE SPECIES INDEX SPECIES", {"Invalid option", "INDEX SPECIES (SHARED, EXCLUSIVE)"}},
+      {"USE SPECIES", {}},
+      {"APPEND CDF FROM MORE.CSV", {}},
+      {"SET INDEX TO GEN", {MsgText(1829), (work / "Gen.fix").string()}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    closer.boxes.clear();
+    Type(c.line);
+    EXPECT_EQ(MemoLines().back(), c.shown.empty() ? "OK" : "Error");
+    for (const std::string &text : c.shown) EXPECT_TRUE(Has(closer.boxes, text)) << text;
+  }
+  EXPECT_FALSE(Has(closer.boxes, "REINDEX"));
+  Type("USE");
+}
+
 TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\n";
   TVX2CL *w = Open();
@@ -721,10 +758,14 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
     });
     Type(c.line);
     ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && window_->isEnabled(); }));
-    if (keys) EXPECT_EQ(keys->Lost(), 0);
+    if (keys) {
+      EXPECT_EQ(keys->Lost(), 0);
+    }
     EXPECT_EQ(MemoLines().back(), c.boxes.empty() ? "OK" : "Error");
     for (const std::string &b : c.boxes) EXPECT_TRUE(Has(closer.boxes, b)) << b;
-    if (c.boxes.empty()) EXPECT_TRUE(closer.boxes.empty()) << closer.boxes.front();
+    if (c.boxes.empty()) {
+      EXPECT_TRUE(closer.boxes.empty()) << closer.boxes.front();
+    }
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(fs::exists(work / "SPECIES.~DBF1"));
   }
@@ -733,7 +774,9 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
     auto *e = static_cast<TEditText *>(w);
     wintest::DriveWindow d(w);
     ASSERT_TRUE(d.Key(Qt::Key_End, Qt::ControlModifier));
-    if (!e->MemPrg->textCursor().block().text().isEmpty()) ASSERT_TRUE(d.Key(Qt::Key_Return));
+    if (!e->MemPrg->textCursor().block().text().isEmpty()) {
+      ASSERT_TRUE(d.Key(Qt::Key_Return));
+    }
     ASSERT_TRUE(d.Type(QStringLiteral("FOUND,D,8")));
     EXPECT_TRUE(wintest::DriveWindow::Click(e->Button1));
   });
