@@ -286,6 +286,7 @@ struct AppendJob {
   LineNotes standInLines;  // letters that code page 437 lacks
   LineNotes guessedLines;  // letters of lines whose code page could not be told
   LineNotes unclosedLines;  // lines with a double quote never closed
+  LineNotes cutLines;  // delimited records past the characters a record keeps
   int32_t res = 0;
 
   // Closes the target's file so that the spool can write behind it; failId on a failure.
@@ -375,6 +376,7 @@ class TextSource : public AppendSource {
         BuildSdfValues(in_.line, fields, job.targetRecord.data(), values_);
       } else {
         BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), values_, scratch_);
+        if (in_.cut) job.cutLines.Add(in_.lineNumber, {});
       }
       NoteLine(job);
       job.targetRecord[0] = ' ';
@@ -863,9 +865,10 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   // The records are in. Values not taken as written are told by line and field: a typed
   // command always shows the notice, other callers as the warning setting says.
   if (job.res == 0) {
-    // error ids: 26034201, 26034301, 26034401, 26034501
+    // error ids: 26034201, 26034301, 26034401, 26034501, 26034601
     for (const auto &[id, notes] : {std::pair{26034201, &job.blankedLines}, std::pair{26034301, &job.standInLines},
-                                    std::pair{26034401, &job.guessedLines}, std::pair{26034501, &job.unclosedLines}}) {
+                                    std::pair{26034401, &job.guessedLines}, std::pair{26034501, &job.unclosedLines},
+                                    std::pair{26034601, &job.cutLines}}) {
       if (notes->Empty()) continue;
       if (progressMode == 2) {
         int32_t r = 0;

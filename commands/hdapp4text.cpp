@@ -314,7 +314,10 @@ int TextReader::Stored(uint32_t codePoint) {
 // A character of the record; those past kLineMax are dropped, but still open or close quotes.
 void TextReader::Put(int c, bool standIn, bool guess) {
   if (joinQuoted) quotes.Feed(static_cast<char>(c));
-  if (line.size() >= kLineMax) return;
+  if (line.size() >= kLineMax) {
+    cut = true;
+    return;
+  }
   if (standIn) standIns.push_back(line.size());
   if (guess) guessed.push_back(line.size());
   line += static_cast<char>(c);
@@ -427,6 +430,7 @@ int TextReader::ReadPhysicalLine(std::string &end) {
       rawCut_ = true;
       TakeRaw();
       spilled = true;
+      cut = true;
     }
   }
   if (!spilled) TakeRaw();
@@ -437,6 +441,7 @@ int32_t TextReader::ReadTextLine() {
   line.clear();
   standIns.clear();
   guessed.clear();
+  cut = false;
   quotes.Reset();
   lineNumber = physical_ + 1;
   if (!markChecked_) {

@@ -153,6 +153,7 @@ class TextReader {
   std::vector<size_t> standIns, guessed;
   int64_t lineNumber = 0;
   bool endOfInput = false;
+  bool cut = false;  // the record went on past kLineMax characters
   // Lines whose double quote is never closed: from the first on, each line is a record.
   std::vector<int64_t> unclosed;
 

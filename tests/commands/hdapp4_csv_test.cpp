@@ -374,9 +374,12 @@ TEST_F(CsvImportTest, LongQuotedValuesAndWhereTheirLettersLand) {
   EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{std::string(12, '"') + oslash, "x"}));
   EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{std::string(24, '"'), "y"}));
   EXPECT_EQ(rows[3], (std::pair<std::string, std::string>{"Bonn", "Gips"}));
-  ASSERT_EQ(Notices().size(), 1u);
+  ASSERT_EQ(Notices().size(), 2u);
   EXPECT_EQ(Notices()[0].message, MsgText(1866));
   EXPECT_EQ(Notices()[0].extra, "402: NAME");
+  // The record cut is named: its FORMATION was past the cut.
+  EXPECT_EQ(Notices()[1].message, MsgText(1831));
+  EXPECT_EQ(Notices()[1].extra, "1");
 }
 
 
@@ -422,7 +425,7 @@ TEST_F(CsvImportTest, TextsStartingWithAnApostropheOrADollarSign) {
 // doubled quotes in cells, empty cells and a row of them, texts starting with an apostrophe
 // or a dollar sign, a row past the 2048 characters of a record and one near it. Each row is
 // one record with its values as Python's csv reads them; the one letter code page 437 lacks
-// is named.
+// and the record cut at 2048 characters are named.
 const char *kCompareLibreOffice = R"(
 import csv, io, os, sys, dbfread
 for case in sorted(os.listdir(sys.argv[1])):
@@ -471,9 +474,11 @@ TEST_F(CsvImportTest, FilesLibreOfficeWroteGiveEachRowWhole) {
     EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
     ASSERT_EQ(Run("USE"), 0);
     EXPECT_EQ(bulktest::ReadTable(folder / "SITES.DBF").records.size(), 14u);
-    ASSERT_EQ(Notices().size(), 1u);
+    ASSERT_EQ(Notices().size(), 2u);
     EXPECT_EQ(Notices()[0].message, MsgText(1866));
     EXPECT_EQ(Notices()[0].extra, "17: COUNTRY");  // the file's line, after three line ends in cells
+    EXPECT_EQ(Notices()[1].message, MsgText(1831));
+    EXPECT_EQ(Notices()[1].extra, "14");
   }
   std::string out;
   if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
