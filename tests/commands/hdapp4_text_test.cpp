@@ -72,7 +72,7 @@ TEST_F(TextImportTest, EachEncodingIsStoredInCodePage437) {
       {"code page 437 as it stands", "R\x82,Z\x81rich,2\r\n", {{"R\x82", "Z\x81rich"}}, {}},
       {"box drawing of code page 437", "\xC9\xCD\xBB,\xC8\xCD\xBC\r\n", {{"\xC9\xCD\xBB", "\xC8\xCD\xBC"}}, {}},
       {"ASCII first, UTF-8 late", "x," + ascii.substr(0, 20) + ",1\r\n" + ascii + "\r\nG\xC3\xA4rten,ok,2\r\n",
-       {{"x", ascii.substr(0, 20)}, {ascii.substr(0, 20), ""}, {"G\x84rten", "ok"}}, {}},
+       {{"x", ascii.substr(0, 20)}, {ascii.substr(0, 20), ""}, {"G\x84rten", "ok"}}, {"2"}},  // line 2 cut at 2048
       {"a line of UTF-8 and one of code page 437: each as it is", "R\xC3\xA9,x,1\r\nZ\x81rich,y,2\r\n",
        {{"R\x82", "x"}, {"Z\x81rich", "y"}}, {}},
       {"letters code page 437 lacks", "\xC3\x98sterby,\xE2\x80\x9EGrube\xE2\x80\x9C,1\r\nok,fine,2\r\n"
