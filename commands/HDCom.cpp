@@ -229,11 +229,19 @@ int32_t DoDisplay(Exec &x) {
   return ShowRecordsInForm(x, true);
 }
 
+// The field list was closed with OK and no change: the table stays as it is, which is no
+// failure to show.
+bool NothingToChange() {
+  if (ErrorCauseId() != kFieldListUnchanged) return false;
+  ClearErrorStack();
+  return true;
+}
+
 // A job that is done but could not finish all it does afterwards (reopen, rebuild an index)
 // leaves a warning as the headline of the stack: the person who typed the command reads it
 // now, as information, and the command counts as done. Otherwise the failure is pushed as id.
 int32_t DoneOrFailed(Exec &x, int32_t r, uint32_t pushesBefore, int32_t id, const char *what) {
-  if (r != 0) return PushErr(id, r, what);
+  if (r != 0) return NothingToChange() ? 0 : PushErr(id, r, what);
   std::string text, extra;
   bool warning = false;
   if (ErrorPushCount() != pushesBefore && GetErrorCause(text, extra, warning) && warning)
@@ -391,11 +399,18 @@ constexpr char kUseTypeLetters[9] = {'C', 'N', 'D', 'L', 'M', 'F', 'G', 'R', 'H'
 // error ids: 33013700, 33013800
 int32_t DoUse(Exec &x) {
   uint8_t mode = 2;
-  if (x.Args() == 2) {
+  if (x.Args() >= 2) {
+    // A table name and SHARED or EXCLUSIVE, nothing more: a word USE does not take (INDEX
+    // of other dialects) would otherwise be dropped without a word.
     const std::string w = x.Arg(2).substr(0, 4);
-    if (w == "SHAR") mode = 0;
-    else if (w == "EXCL") mode = 2;
-    else return PushErr(33013601, 0, x.Arg(2));
+    int untaken = 2;
+    if (w == "SHAR") mode = 0, untaken = 3;
+    else if (w == "EXCL") mode = 2, untaken = 3;
+    if (untaken <= x.Args()) {
+      std::string words;
+      for (int i = untaken; i <= x.Args(); ++i) words += (words.empty() ? "" : " ") + x.Arg(i);
+      return PushErr(33013601, 0, words + " (SHARED, EXCLUSIVE)");
+    }
   }
   if (x.Args() == 0) {
     int32_t r = CloseTableFile(x.area, false);

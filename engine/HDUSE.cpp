@@ -264,8 +264,7 @@ std::string FieldInfoText(const WorkArea *area, int n) {
 
 // ---------------------------------------------------------------- table names
 
-namespace {
-// The full path of an existing table as spelled on disk; the name itself when not found.
+// The full path of an existing file as spelled on disk; the name itself when not found.
 std::string DiskSpelling(const std::string &name) {
   std::string native;
   if (OsResolveExisting(name, native, OsWant::File) != kOsOk) return name;
@@ -273,7 +272,6 @@ std::string DiskSpelling(const std::string &name) {
   if (shown.empty() || shown[0] != '/') shown = CurrentFolder() + "/" + shown;
   return shown;
 }
-}  // namespace
 
 std::string ShownFileName(const WorkArea *area) {
   if (!area) return {};

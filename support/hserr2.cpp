@@ -165,6 +165,11 @@ std::string Spaced(const std::string &name) { return !name.empty() && name[0] !=
 std::string Bracketed(const std::string &extra) { return extra.empty() ? "" : " [" + extra + "]"; }
 }  // namespace
 
+int32_t ErrorCauseId() {
+  const int oldest = OldestSlot();
+  return oldest == 0 ? 0 : g_stack->slots[oldest - 1].id;
+}
+
 bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning) {
   int oldest = OldestSlot();
   if (oldest == 0) return false;
@@ -178,6 +183,15 @@ bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning) {
   std::string name;
   LookupErrorName(unit, procedure, position, messageNumber, name);
   isWarning = (cls & 4) != 0;
+  // A place that passed on an error its routine returned without pushing (a name refused
+  // by the file layer) names where it failed; the error it passed on names why.
+  if (cls == 0 && e.passedOnId != 0 && e.passedOnId != e.id) {
+    int32_t pCls, pProcedure, pPosition, pUnit, pMessage = 0;
+    SplitErrorId(e.passedOnId, pCls, pProcedure, pPosition, pUnit);
+    std::string pName;
+    if (pCls == 1 || pCls == 3) LookupErrorName(pUnit, pProcedure, pPosition, pMessage, pName);
+    if (pMessage != 0) messageNumber = pMessage;
+  }
   text = messageNumber != 0 ? MsgText(messageNumber) : "[n/a]";
   extra = e.extra;
   return true;

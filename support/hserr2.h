@@ -44,6 +44,8 @@ void PushHeadline(int32_t id, std::string_view extra);
 
 void ClearErrorStack();
 bool ErrorPending();
+// The id of the oldest pending entry, the cause; 0 when nothing is pending.
+int32_t ErrorCauseId();
 void SplitErrorId(int32_t id, int32_t &cls, int32_t &procedure, int32_t &position, int32_t &unit);
 bool NextErrorEntry(int32_t &id, int32_t &passedOnId, int32_t &ioResult, std::string &text);
 

@@ -168,9 +168,12 @@ TEST_F(StructTest, UnchangedListOrCancelChangesNothing) {
   std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
   g_editorText = "NAME,C,6\r\nPRICE,N,8,2\r\nBORN,D,8\r\n";
   EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
-  EXPECT_TRUE(OnStack(29010205));
+  EXPECT_TRUE(OnStack(kFieldListUnchanged));
+  ClearErrorStack();
   g_editorCancels = true;
   EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
+  EXPECT_TRUE(OnStack(29010205));
+  EXPECT_FALSE(OnStack(kFieldListUnchanged));
   g_editorCancels = false;
   g_editorText = "NAME,X,6\r\n";
   EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
