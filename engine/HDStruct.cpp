@@ -101,10 +101,13 @@ std::string WithoutExtension(const std::string &fileName) {
   return fileName;
 }
 
-bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName) {
+bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName,
+                    size_t maxLength) {
   std::string stem = WithoutExtension(fileName);
   for (int n = 1; n <= 99; ++n) {
     std::string candidate = stem + "." + prefix + std::to_string(n);
+    // Cut before it is looked at: the name looked at is the name taken.
+    if (maxLength > 0 && candidate.size() > maxLength) candidate.resize(maxLength);
     // A name that cannot be looked at may hold an older backup: it is not free.
     bool there = false;
     if (OsFileLookup(candidate, there) == 0 && !there && !OsFolderExists(candidate)) {
@@ -214,8 +217,7 @@ int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const 
   if (int32_t r = OsFileLookup(fileName, there)) return PushErr(29050100, r, fileName);
   if (!there) return 0;
   std::string backup;
-  if (!FreeBackupName(fileName, prefix, backup)) return 0;
-  if (maxLength > 0 && backup.size() > maxLength) backup.resize(maxLength);
+  if (!FreeBackupName(fileName, prefix, backup, maxLength)) return 0;
   int32_t r = RenameFileTo(fileName, backup);
   if (r != 0) return PushErr(29050100, r, fileName + "/" + backup);
   return 0;

@@ -76,8 +76,9 @@ enum RewritePoint : int {
 extern bool (*RewriteFaultHook)(int point);
 
 // The first n in 1..99 for which <name without extension>.<prefix><n> does not exist;
-// false when all are taken.
-bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName);
+// false when all are taken. With maxLength, each name is cut to it before it is looked at.
+bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName,
+                    size_t maxLength = 0);
 // Flushes a file's data to the disk (0, or the I/O error).
 int32_t SyncFileToDisk(const std::string &fileName);
 // Puts the rebuilt file newFile in place of tableFile, the old file keeping backupName.

@@ -212,6 +212,25 @@ TEST_F(StructTest, RenameToFreeBackupTakesTheFirstFreeNumber) {
   EXPECT_EQ(RenameToFreeBackup((dir_ / "NONE.FRM").string(), 255, "~FRM"), 0);
 }
 
+// A name cut to the length allowed is the name looked at: the cut name of a taken number
+// never meets an older backup.
+TEST_F(StructTest, RenameToFreeBackupLooksAtTheNameAsCut) {
+  const std::string form = (dir_ / "FORM.FRM").string();
+  const size_t cut = (dir_ / "FORM.~FRM1").string().size();
+  // FORM.~FRM1..9 cut to the length of FORM.~FRM1 are themselves; FORM.~FRM10 cut is FORM.~FRM1.
+  for (int n = 1; n <= 9; ++n) WriteBytes(dir_ / ("FORM.~FRM" + std::to_string(n)), {static_cast<uint8_t>('0' + n)});
+  WriteBytes(dir_ / "FORM.FRM", {'a'});
+  EXPECT_EQ(RenameToFreeBackup(form, cut, "~FRM"), 0);
+  for (int n = 1; n <= 9; ++n)
+    EXPECT_EQ(ReadBytes(dir_ / ("FORM.~FRM" + std::to_string(n))), std::vector<uint8_t>{static_cast<uint8_t>('0' + n)});
+  EXPECT_EQ(ReadBytes(dir_ / "FORM.FRM"), std::vector<uint8_t>{'a'}) << "no free name as cut: kept";
+  // One cut name free: taken.
+  fs::remove(dir_ / "FORM.~FRM4");
+  EXPECT_EQ(RenameToFreeBackup(form, cut, "~FRM"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "FORM.FRM"));
+  EXPECT_EQ(ReadBytes(dir_ / "FORM.~FRM4"), std::vector<uint8_t>{'a'});
+}
+
 // A backup name that cannot be looked at may hold an older backup: it is never given out as
 // free, whichever look fails (spelled on disk in another case, it is looked for by reading the
 // folder).
