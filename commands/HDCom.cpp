@@ -229,14 +229,35 @@ int32_t DoDisplay(Exec &x) {
   return ShowRecordsInForm(x, true);
 }
 
+// The field list was closed with OK and no change: the table stays as it is, which is no
+// failure to show.
+bool NothingToChange() {
+  if (ErrorCauseId() != kFieldListUnchanged) return false;
+  ClearErrorStack();
+  return true;
+}
+
+// A job that is done but could not finish all it does afterwards (reopen, rebuild an index)
+// leaves a warning as the headline of the stack: the person who typed the command reads it
+// now, as information, and the command counts as done. Otherwise the failure is pushed as id.
+int32_t DoneOrFailed(Exec &x, int32_t r, uint32_t pushesBefore, int32_t id, const char *what) {
+  if (r != 0) return NothingToChange() ? 0 : PushErr(id, r, what);
+  std::string text, extra;
+  bool warning = false;
+  if (ErrorPushCount() != pushesBefore && GetErrorCause(text, extra, warning) && warning)
+    ShowError(x.owner, true, true);
+  return 0;
+}
+
 // error ids: 33011900
 int32_t DoEdit(Exec &x) {
   if (x.Args() >= 1 && !IsNumberStr(x.Arg(1)) && !IsAllWord(x.Arg(1))) {
     const std::string w = x.Arg(1);
     if (w != "STRUCTURE" && w != "STRU") return PushErr(33012000, 0, w);
     void *owner = x.owner;
+    const uint32_t pushes = ErrorPushCount();
     int32_t r = EditStructure(x.area, owner);
-    return r != 0 ? PushErr(33011900, r, "EDIT STRU") : 0;
+    return DoneOrFailed(x, r, pushes, 33011900, "EDIT STRU");
   }
   return ShowRecordsInForm(x, false);
 }
@@ -378,11 +399,18 @@ constexpr char kUseTypeLetters[9] = {'C', 'N', 'D', 'L', 'M', 'F', 'G', 'R', 'H'
 // error ids: 33013700, 33013800
 int32_t DoUse(Exec &x) {
   uint8_t mode = 2;
-  if (x.Args() == 2) {
+  if (x.Args() >= 2) {
+    // A table name and SHARED or EXCLUSIVE, nothing more: a word USE does not take (INDEX
+    // of other dialects) would otherwise be dropped without a word.
     const std::string w = x.Arg(2).substr(0, 4);
-    if (w == "SHAR") mode = 0;
-    else if (w == "EXCL") mode = 2;
-    else return PushErr(33013601, 0, x.Arg(2));
+    int untaken = 2;
+    if (w == "SHAR") mode = 0, untaken = 3;
+    else if (w == "EXCL") mode = 2, untaken = 3;
+    if (untaken <= x.Args()) {
+      std::string words;
+      for (int i = untaken; i <= x.Args(); ++i) words += (words.empty() ? "" : " ") + x.Arg(i);
+      return PushErr(33013601, 0, words + " (SHARED, EXCLUSIVE)");
+    }
   }
   if (x.Args() == 0) {
     int32_t r = CloseTableFile(x.area, false);
@@ -437,8 +465,9 @@ int32_t DoSelect(Exec &x) {
 int32_t DoModify(Exec &x) {
   const std::string w = x.Arg(1);
   if (w != "STRUCTURE" && w != "STRU") return PushErr(33014301, 0, w);
+  const uint32_t pushes = ErrorPushCount();
   int32_t r = ModifyStructure(x.area, std::string(), false, std::string(), x.owner, 0, nullptr, false);
-  return r != 0 ? PushErr(33014200, r, "MODI STRU") : 0;
+  return DoneOrFailed(x, r, pushes, 33014200, "MODI STRU");
 }
 
 // error ids: 33014200, 33010700, 33010800, 33010900, 33011000, 33012800
@@ -451,11 +480,12 @@ std::vector<std::string> ArgumentList(Exec &x, int32_t count) {
 
 int32_t DoCompress(Exec &x) {
   int32_t count = 0;
+  const uint32_t pushes = ErrorPushCount();
   int32_t r = BuildArgumentFileList(count, x.cmd);
   if (r == 0)
     r = CompressTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                       ArgumentList(x, count), count);
-  return r != 0 ? PushErr(33010700, r, "COMPRESS") : 0;
+  return DoneOrFailed(x, r, pushes, 33010700, "COMPRESS");
 }
 
 int32_t DoCopy(Exec &x) {
@@ -465,10 +495,11 @@ int32_t DoCopy(Exec &x) {
     r = CopyStructure(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner);
     return r != 0 ? PushErr(33010800, r, "COPY STRUCTURE") : 0;
   }
+  const uint32_t pushes = ErrorPushCount();
   if (r == 0)
     r = CopyTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                   ArgumentList(x, count), count);
-  return r != 0 ? PushErr(33010900, r, "COPY") : 0;
+  return DoneOrFailed(x, r, pushes, 33010900, "COPY");
 }
 
 int32_t DoCreate(Exec &x) {
@@ -478,8 +509,9 @@ int32_t DoCreate(Exec &x) {
 }
 
 int32_t DoPack(Exec &x) {
+  const uint32_t pushes = ErrorPushCount();
   int32_t r = PackTable(x.area, 2, x.owner);
-  return r != 0 ? PushErr(33012800, r, "PACK") : 0;
+  return DoneOrFailed(x, r, pushes, 33012800, "PACK");
 }
 
 int32_t DoCount(Exec &x) {

@@ -317,13 +317,19 @@ void DoRename(ProgramRun &run, ProgramStatement &st) {
     run.errorCode = 18203;
     return;
   }
-  if (!OsFileExists(oldName)) {
+  // A name that cannot be looked at is no missing file: the rename is not made.
+  bool oldThere = false, newThere = false;
+  if (OsFileLookup(oldName, oldThere) != 0 || OsFileLookup(newName, newThere) != 0) {
+    run.errorCode = 18206;
+    return;
+  }
+  if (!oldThere) {
     run.errorCode = 18204;
     return;
   }
   std::string a, b;
   const bool same = OsResolveExisting(oldName, a) == kOsOk && OsResolveExisting(newName, b) == kOsOk && a == b;
-  if (OsFileExists(newName) && !same) {
+  if (newThere && !same) {
     const std::string text = MsgText(176) + " " + newName + " " + MsgText(177) + "\r\n" + MsgText(205) + "?";
     const int answer = ShowMsgBox(MsgText(359), text, kMbYesNoCancel, 0);
     if (answer == kIdCancel) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "commands/hdapp4text.h"
 #include "engine/HDIO.h"
 #include "engine/HDMemo.h"
 #include "engine/HDStruct.h"
@@ -32,8 +33,6 @@ int32_t AppendCdfMarker = 44;
 
 namespace {
 
-constexpr int32_t kTextReadBuffer = 60000;
-constexpr int32_t kTextLineMax = 2048;
 constexpr int32_t kTextSpoolBytes = 67098864;
 constexpr int kMaxFieldPairs = 245;
 // Source bytes read at once where records are copied in file order.
@@ -122,306 +121,30 @@ void ConvertField(const FieldCopy &m, const uint8_t *src, uint8_t *dst) {
   std::memcpy(dst + (width - out.size()), out.data(), out.size());
 }
 
-// How the characters of a text source are written. A file is taken as UTF-8 when it
-// starts with the UTF-8 byte-order mark, or when its text is valid UTF-8 and not plain
-// ASCII; UTF-16 only with its byte-order mark; anything else is code page 437 as it stands.
-enum class TextCode : uint8_t { Undecided, Oem, Utf8, Utf16Le, Utf16Be };
-
-// Validity of UTF-8 fed in pieces: the rules of the decoder below (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-class Utf8Check {
- public:
-  // Counts the UTF-8 letters and the bytes that are none; stops at a Ctrl+Z, where the text
-  // ends.
-  void Feed(const uint8_t *p, size_t n) {
-    for (size_t i = 0; i < n && !ended_; ++i) Byte(p[i]);
-  }
-  bool Ended() const { return ended_; }
-  bool Whole() const { return bad_ == 0 && need_ == 0; }
-  // UTF-8 with a few bytes of another code page (a line pasted from elsewhere): its letters
-  // outnumber the misfits.
-  bool Mostly() const { return good_ > bad_ + (need_ > 0 ? 1 : 0); }
-
- private:
-  void Byte(uint8_t b) {
-    if (need_ > 0) {
-      if (b >= lo_ && b <= hi_) {
-        lo_ = 0x80;
-        hi_ = 0xBF;
-        if (--need_ == 0) ++good_;
-        return;
-      }
-      // The sequence broke off: its lead byte was a misfit, this byte starts afresh.
-      ++bad_;
-      need_ = 0;
-    }
-    if (b < 0x80) {
-      if (b == 26) ended_ = true;
-      return;
-    }
-    lo_ = 0x80;
-    hi_ = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need_ = 1;
-    else if (b >= 0xE0 && b <= 0xEF) need_ = 2;
-    else if (b >= 0xF0 && b <= 0xF4) need_ = 3;
-    else ++bad_;
-    if (b == 0xE0) lo_ = 0xA0;
-    else if (b == 0xED) hi_ = 0x9F;
-    else if (b == 0xF0) lo_ = 0x90;
-    else if (b == 0xF4) hi_ = 0x8F;
-  }
-  bool ended_ = false;
-  int64_t good_ = 0, bad_ = 0;
-  int need_ = 0;
-  uint8_t lo_ = 0x80, hi_ = 0xBF;
-};
-
-// The text source reader.
-struct TextReader {
-  BinFile file;
-  std::unique_ptr<uint8_t[]> buffer;
-  int32_t fill = 0;
-  int32_t position = 1;  // 1-based next byte of the buffer
-  int64_t fileSize = 0;
-  int64_t filePosition = 0;  // where the last fill started
-  int64_t nextRead = 0;
-  std::string line;
-  int64_t lineNumber = 0;  // of the line in line, counting every line of the file
-  // Positions in line of characters stored as stand-ins (OemFromUnicode).
-  std::vector<size_t> standIns;
-  bool endOfInput = false;
-  TextCode code = TextCode::Undecided;
-  bool markChecked = false;
-  int pushedBack = -1;  // a character read ahead, with its stand-in flag
-  bool pushedBackStandIn = false;
-  int pushedBackByte = -1;  // a byte that did not continue a UTF-8 character
-  bool standIn = false;     // the last character is a stand-in
-
-  // The next byte, -1 at the end, -2 on a read error.
-  int ReadByte() {
-    if (pushedBackByte >= 0) {
-      int c = pushedBackByte;
-      pushedBackByte = -1;
-      return c;
-    }
-    if (position > fill) {
-      int64_t left = fileSize - nextRead;
-      if (left <= 0) return -1;
-      int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kTextReadBuffer));
-      filePosition = nextRead;
-      int64_t done = 0;
-      if (BlockRead(file, buffer.get(), want, &done) != 0 || done <= 0) {
-        PushErr(26010200, LastIOResult, file.name);
-        return -2;
-      }
-      fill = static_cast<int32_t>(done);
-      nextRead += done;
-      position = 1;
-    }
-    return buffer[static_cast<size_t>(position++ - 1)];
-  }
-
-  // A byte-order mark at the start of the file chooses the code and is no character.
-  // -2 on a read error, -1 for an empty file, else 0.
-  int CheckMark() {
-    markChecked = true;
-    if (int b = ReadByte(); b < 0) return b;
-    const uint8_t *b = buffer.get();
-    size_t mark = 0;
-    if (fill >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-      code = TextCode::Utf8;
-      mark = 3;
-    } else if (fill >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-      code = TextCode::Utf16Le;
-      mark = 2;
-    } else if (fill >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-      code = TextCode::Utf16Be;
-      mark = 2;
-    }
-    position = 1 + static_cast<int32_t>(mark);
-    return 0;
-  }
-
-  // At the first byte above ASCII of a file without a mark: UTF-8 when the text from here
-  // to its end is valid UTF-8, else code page 437. What came before was ASCII, the same in both.
-  void Decide(int64_t from) {
-    code = TextCode::Oem;
-    std::vector<uint8_t> block(kTextReadBuffer);
-    Utf8Check check;
-    for (int64_t at = from; at < fileSize && !check.Ended();) {
-      const ssize_t got = ::pread(file.os.Fd(), block.data(), block.size(), at);
-      if (got <= 0) return;  // the reading proper reports it
-      check.Feed(block.data(), static_cast<size_t>(got));
-      at += got;
-    }
-    // Mostly UTF-8: the misfits are read as Windows-1252 and named by line in the notice.
-    if (check.Whole() || check.Mostly()) code = TextCode::Utf8;
-  }
-
-  int Stored(uint32_t codePoint) {
-    bool exact = true;
-    const uint8_t c = OemFromUnicode(codePoint, exact);
-    standIn = !exact;
-    return c;
-  }
-
-  // A byte that is no UTF-8 in a file that said it was: taken as Windows-1252, flagged.
-  int Misfit(int b) {
-    const int c = Stored(OsAnsiToUnicode(static_cast<unsigned char>(b)));
-    standIn = true;
-    return c;
-  }
-
-  int ReadUtf8(int b) {
-    int need = 0;
-    uint32_t cp = 0;
-    int lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1, cp = static_cast<uint32_t>(b & 0x1F);
-    else if (b >= 0xE0 && b <= 0xEF) need = 2, cp = static_cast<uint32_t>(b & 0x0F);
-    else if (b >= 0xF0 && b <= 0xF4) need = 3, cp = static_cast<uint32_t>(b & 0x07);
-    else return Misfit(b);
-    if (b == 0xE0) lo = 0xA0;
-    else if (b == 0xED) hi = 0x9F;
-    else if (b == 0xF0) lo = 0x90;
-    else if (b == 0xF4) hi = 0x8F;
-    for (int k = 0; k < need; ++k) {
-      const int n = ReadByte();
-      if (n == -2) return -2;
-      if (n < lo || n > hi) {
-        if (n >= 0) pushedBackByte = n;
-        return Misfit(b);
-      }
-      lo = 0x80;
-      hi = 0xBF;
-      cp = (cp << 6) | static_cast<uint32_t>(n & 0x3F);
-    }
-    return Stored(cp);
-  }
-
-  // One UTF-16 unit, -1 at the end (an odd last byte is dropped), -2 on a read error.
-  int ReadUnit() {
-    const int a = ReadByte();
-    if (a < 0) return a;
-    const int b = ReadByte();
-    if (b < 0) return b;
-    return code == TextCode::Utf16Le ? a | (b << 8) : (a << 8) | b;
-  }
-
-  int ReadUtf16() {
-    const int u = ReadUnit();
-    if (u < 0) return u;
-    if (u < 0xD800 || u > 0xDFFF) return Stored(static_cast<uint32_t>(u));
-    if (u <= 0xDBFF) {
-      const int v = ReadUnit();
-      if (v == -2) return -2;
-      if (v >= 0xDC00 && v <= 0xDFFF)
-        return Stored(0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(v) - 0xDC00));
-      if (v >= 0) {
-        // A lone high surrogate: the unit after it stays a character of its own.
-        const bool plain = v < 0xD800 || v > 0xDFFF;
-        pushedBack = plain ? Stored(static_cast<uint32_t>(v)) : '?';
-        pushedBackStandIn = plain ? standIn : true;
-      }
-    }
-    standIn = true;
-    return '?';
-  }
-
-  // The next character in code page 437, -1 at the end, -2 on a read error.
-  int ReadTextChar() {
-    if (pushedBack >= 0) {
-      int c = pushedBack;
-      pushedBack = -1;
-      standIn = pushedBackStandIn;
-      return c;
-    }
-    standIn = false;
-    if (!markChecked)
-      if (int r = CheckMark(); r < 0) return r;
-    if (code == TextCode::Utf16Le || code == TextCode::Utf16Be) return ReadUtf16();
-    const int b = ReadByte();
-    if (b < 0x80 || code == TextCode::Oem) return b;
-    if (code == TextCode::Undecided) {
-      Decide(filePosition + position - 2);
-      if (code == TextCode::Oem) return b;
-    }
-    return ReadUtf8(b);
-  }
-
-  // Reads one line into line; 0, or 26020100 on a read error.
-  int32_t ReadTextLine() {
-    line.clear();
-    standIns.clear();
-    ++lineNumber;
-    for (;;) {
-      int c = ReadTextChar();
-      if (c == -2) return PushErr(26020100, 0, file.name);
-      if (c == -1 || c == 26) {
-        endOfInput = true;
-        return 0;
-      }
-      // LF, CR LF and a lone CR each end a line: files come from Linux, Windows and old Macs.
-      if (c == 10) return 0;
-      if (c == 13) {
-        int d = ReadTextChar();
-        if (d == -2) return PushErr(26020100, 0, file.name);
-        if (d >= 0 && d != 10) {
-          pushedBack = d;
-          pushedBackStandIn = standIn;
-        }
-        return 0;
-      }
-      if (line.size() < static_cast<size_t>(kTextLineMax)) {
-        if (standIn) standIns.push_back(line.size());
-        line += static_cast<char>(c);
-      }
-    }
-  }
-};
-
 void BuildSdfRecord(const std::string &line, uint8_t *record, int32_t recordLength) {
   size_t n = std::min<size_t>(line.size(), static_cast<size_t>(recordLength - 1));
   std::memcpy(record + 1, line.data(), n);
 }
-
-bool IsQuote(char c) { return c == '"' || c == '\'' || c == '$'; }
 
 bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value);
 
 // Where one value of a text line went: its field and its characters in the line.
 struct TextValue {
   const FieldDesc *field = nullptr;
-  size_t start = 0, length = 0;
+  CdfValue place;
   bool stored = true;  // false: it could not be converted and the field stays blank
 };
 
 // Builds the record from a delimited line; values tells where each value went.
-void BuildCdfRecord(const std::string &text, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record,
-                    std::vector<TextValue> &values) {
+void BuildCdfRecord(const std::string &line, const std::vector<FieldDesc> &fields, char delimiter, uint8_t *record,
+                    std::vector<TextValue> &values, std::string &scratch) {
   values.clear();
-  const std::string line = text + delimiter;
-  size_t start = 0;
-  for (const FieldDesc &f : fields) {
-    if (start >= line.size()) break;
-    bool quoted = IsQuote(line[start]);
-    size_t d = start;
-    for (;;) {
-      d = line.find(delimiter, d + (d == start && quoted ? 1 : 0));
-      if (d == std::string::npos) break;
-      if (!quoted || (d > start + 1 && IsQuote(line[d - 1]))) break;
-      ++d;
-    }
-    if (d == std::string::npos) break;
-    size_t contentStart = start, contentLength = d - start;
-    if (quoted) {
-      contentStart = start + 1;
-      contentLength = contentLength >= 2 ? contentLength - 2 : 0;
-    }
+  size_t k = 0;
+  ForEachCdfValue(line, delimiter, fields.size(), scratch, [&](const CdfValue &v, std::string_view text) {
+    const FieldDesc &f = fields[k++];
     // The whole value is converted: a date written as DD.MM.YYYY is longer than its field.
-    const bool stored = StoreTextValue(f, record, std::string_view(line).substr(contentStart, contentLength));
-    values.push_back(TextValue{&f, contentStart, contentLength, stored});
-    start = d + 1;
-  }
+    values.push_back(TextValue{&f, v, StoreTextValue(f, record, text)});
+  });
 }
 
 // Fixed columns: each field takes the line's characters that land on its bytes.
@@ -433,7 +156,7 @@ void BuildSdfValues(const std::string &line, const std::vector<FieldDesc> &field
     const std::string raw(reinterpret_cast<const char *>(record) + f.offset - 1, f.length);
     const size_t start = f.offset - 2u;
     const size_t length = start < line.size() ? std::min<size_t>(f.length, line.size() - start) : 0;
-    values.push_back(TextValue{&f, start, length, StoreTextValue(f, record, raw)});
+    values.push_back(TextValue{&f, CdfValue{start, length, false}, StoreTextValue(f, record, raw)});
   }
 }
 
@@ -444,7 +167,7 @@ class LineNotes {
   void Add(int64_t line, const std::vector<const FieldDesc *> &fields) {
     ++lines_;
     if (full_) return;
-    std::string entry = std::to_string(line) + ":";
+    std::string entry = std::to_string(line) + (fields.empty() ? "" : ":");
     for (size_t i = 0; i < fields.size(); ++i) entry += (i ? ", " : " ") + TrimmedCopy(fields[i]->name);
     const std::string sep = listing_.empty() ? "" : "; ";
     if (listing_.size() + sep.size() + entry.size() <= kListed) {
@@ -561,6 +284,9 @@ struct AppendJob {
   int32_t written = 0;
   LineNotes blankedLines;  // text values that could not be converted
   LineNotes standInLines;  // letters that code page 437 lacks
+  LineNotes guessedLines;  // letters of lines whose code page could not be told
+  LineNotes unclosedLines;  // lines with a double quote never closed
+  LineNotes cutLines;  // delimited records past the characters a record keeps
   int32_t res = 0;
 
   // Closes the target's file so that the spool can write behind it; failId on a failure.
@@ -614,7 +340,7 @@ class TextSource : public AppendSource {
       PushErrFirst(26032000, 0, job.res, job.targetName);
       return;
     }
-    in_.buffer.reset(new (std::nothrow) uint8_t[kTextReadBuffer]);
+    in_.buffer.reset(new (std::nothrow) uint8_t[TextReader::kReadBuffer]);
     if (!in_.buffer) {
       PushErrFirst(26032200, 0, job.res, job.source);
       return;
@@ -636,6 +362,8 @@ class TextSource : public AppendSource {
           0, static_cast<int32_t>(std::min<int64_t>(in_.fileSize, INT32_MAX)), false, "");
     }
     const char delimiter = static_cast<char>(AppendCdfMarker);
+    in_.joinQuoted = job.format == afCdf;
+    in_.quotes = QuoteState(delimiter);
     while (job.res == 0 && !in_.endOfInput) {
       if (int32_t r = in_.ReadTextLine(); r != 0) {
         PushErrFirst(26031500, r, job.res, std::to_string(job.written + 1));
@@ -647,7 +375,8 @@ class TextSource : public AppendSource {
         BuildSdfRecord(in_.line, job.targetRecord.data(), job.targetLength);
         BuildSdfValues(in_.line, fields, job.targetRecord.data(), values_);
       } else {
-        BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), values_);
+        BuildCdfRecord(in_.line, fields, delimiter, job.targetRecord.data(), values_, scratch_);
+        if (in_.cut) job.cutLines.Add(in_.lineNumber, {});
       }
       NoteLine(job);
       job.targetRecord[0] = ' ';
@@ -666,33 +395,39 @@ class TextSource : public AppendSource {
       }
     }
     CloseBinFile(in_.file);
+    for (int64_t line : in_.unclosed) job.unclosedLines.Add(line, {});
   }
 
  private:
-  // Names the fields of the line whose values were left blank, and the text fields that hold
-  // stand-ins for letters code page 437 lacks.
+  // Names the fields of the line whose values were left blank, the text fields that hold
+  // stand-ins for letters code page 437 lacks, and those whose letters were read in a code
+  // page that could not be told.
   void NoteLine(AppendJob &job) {
     named_.clear();
     for (const TextValue &v : values_)
       if (!v.stored) named_.push_back(v.field);
     if (!named_.empty()) job.blankedLines.Add(in_.lineNumber, named_);
-    if (in_.standIns.empty()) return;
+    NoteMarked(in_.standIns, job.standInLines);
+    NoteMarked(in_.guessed, job.guessedLines);
+  }
+  void NoteMarked(const std::vector<size_t> &marked, LineNotes &notes) {
+    if (marked.empty()) return;
     named_.clear();
     for (const TextValue &v : values_) {
       if (!v.stored || v.field->type != ftChar) continue;
-      const size_t end = v.start + std::min<size_t>(v.length, v.field->length);
-      for (size_t p : in_.standIns)
-        if (p >= v.start && p < end) {
+      for (size_t p : marked)
+        if (CdfValueHolds(in_.line, v.place, p, v.field->length)) {
           named_.push_back(v.field);
           break;
         }
     }
-    if (!named_.empty()) job.standInLines.Add(in_.lineNumber, named_);
+    if (!named_.empty()) notes.Add(in_.lineNumber, named_);
   }
 
   TextReader in_;
   std::vector<TextValue> values_;
   std::vector<const FieldDesc *> named_;
+  std::string scratch_;
 };
 
 // Another table: its fields copied to the target's fields of the same name, or whole
@@ -1130,8 +865,10 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   // The records are in. Values not taken as written are told by line and field: a typed
   // command always shows the notice, other callers as the warning setting says.
   if (job.res == 0) {
-    // error ids: 26034201, 26034301
-    for (const auto &[id, notes] : {std::pair{26034201, &job.blankedLines}, std::pair{26034301, &job.standInLines}}) {
+    // error ids: 26034201, 26034301, 26034401, 26034501, 26034601
+    for (const auto &[id, notes] : {std::pair{26034201, &job.blankedLines}, std::pair{26034301, &job.standInLines},
+                                    std::pair{26034401, &job.guessedLines}, std::pair{26034501, &job.unclosedLines},
+                                    std::pair{26034601, &job.cutLines}}) {
       if (notes->Empty()) continue;
       if (progressMode == 2) {
         int32_t r = 0;

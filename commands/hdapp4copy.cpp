@@ -32,7 +32,10 @@ bool HasMemoField(const std::vector<FieldDesc> &fields) {
 int32_t CopyMemoFile(const std::string &sourceTable, const std::string &tempTable) {
   std::string from = WithoutExtension(sourceTable) + ".DBT";
   std::string to = WithoutExtension(tempTable) + ".DBT";
-  if (!OsFileExists(from)) return 0;
+  bool there = false;
+  // A memo file that cannot be looked for is no missing one: the copy's memos would be lost.
+  if ((LastIOResult = OsFileLookup(from, there)) != 0) return PushErr(26061700, 0, from);
+  if (!there) return 0;
   LastIOResult = OsCopyFile(from, to, false);
   return LastIOResult != 0 ? PushErr(26061700, 0, to) : 0;
 }
@@ -50,7 +53,10 @@ bool SameFile(const std::string &a, const std::string &b) {
 // pushed id.
 int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner, bool &keepSik) {
   keepSik = false;
-  if (!OsFileExists(name)) return 0;
+  bool there = false;
+  // error ids: 26050500
+  if ((LastIOResult = OsFileLookup(name, there)) != 0) return PushErr(26050500, LastIOResult, name);
+  if (!there) return 0;
   switch (outputMode) {
     case omRefuse: return PushErr(26050401, 0, name);
     case omOverwrite:
@@ -73,12 +79,16 @@ int32_t MakeRoomForTarget(const std::string &name, int outputMode, void *owner, 
 int32_t KeepTarget(OsFileSet &set, const std::string &name, bool keepSik) {
   std::string backup;
   const std::string memo = WithoutExtension(name) + ".DBT";
-  if (OsFileExists(set.Path(FileNamePart(memo))) && OsFileExists(memo) && FreeBackupName(memo, "~DBT", backup))
-    set.KeepAs(memo, backup);
-  if (!keepSik || !OsFileExists(name)) return 0;
   std::string sik = name;
   ForceExt(sik, "SIK", 255);
-  if (OsFileExists(sik) && EraseFile(sik) != 0) return PushErr(26050500, LastIOResult, name);
+  bool newMemo = false, oldMemo = false, oldTable = false, oldSik = false;
+  // Each answer decides what is kept or deleted: a look that fails stops the job here.
+  for (const auto &[file, there] : {std::pair{set.Path(FileNamePart(memo)), &newMemo}, std::pair{memo, &oldMemo},
+                                    std::pair{name, &oldTable}, std::pair{sik, &oldSik}})
+    if ((LastIOResult = OsFileLookup(file, *there)) != 0) return PushErr(26050500, LastIOResult, file);
+  if (newMemo && oldMemo && FreeBackupName(memo, "~DBT", backup)) set.KeepAs(memo, backup);
+  if (!keepSik || !oldTable) return 0;
+  if (oldSik && EraseFile(sik) != 0) return PushErr(26050500, LastIOResult, name);
   set.KeepAs(name, sik);
   return 0;
 }
@@ -119,7 +129,9 @@ int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::strin
   if (int32_t r = RenameFileTo(temp, set.Path(FileNamePart(name))); r != 0) return PushErr(26061900, LastIOResult, name);
   if (withMemo) {
     const std::string tempMemo = WithoutExtension(temp) + ".DBT", memo = WithoutExtension(name) + ".DBT";
-    if (OsFileExists(tempMemo) && RenameFileTo(tempMemo, set.Path(FileNamePart(memo))) != 0)
+    bool there = false;
+    if ((LastIOResult = OsFileLookup(tempMemo, there)) != 0) return PushErr(26061700, LastIOResult, memo);
+    if (there && RenameFileTo(tempMemo, set.Path(FileNamePart(memo))) != 0)
       return PushErr(26061700, LastIOResult, memo);
   }
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
@@ -261,7 +273,15 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   if (!area->HasTableFile()) {
     WorkArea *again = area;
     r = OpenTable(sourceName, again, false, true, owner, 0, sourceMode);
-    if (r != 0) PushErrFirst(26061600, r, res, sourceName);
+    if (r != 0) {
+      PushErrFirst(26061600, r, res, sourceName);
+      // The copy is whole under the target's name all the same: done, the source named.
+      // error ids: 26062104
+      if (res == 26061600) {
+        PushHeadline(26062104, sourceName);
+        res = 0;
+      }
+    }
   }
   return res;
 }
@@ -303,7 +323,9 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   std::string backup;
   if (!FreeBackupName(name, "~", backup)) return PushErr(26070500, 0, name);
   // A leftover of an earlier pack may hold data: it is kept, not deleted.
-  if (OsFileExists(temp)) {
+  bool leftover = false;
+  if ((LastIOResult = OsFileLookup(temp, leftover)) != 0) return PushErr(26070400, LastIOResult, temp);
+  if (leftover) {
     std::string keep;
     if (!FreeBackupName(temp, "~", keep) || RenameFileTo(temp, keep) != 0) {
       PushErrFirst(26070400, LastIOResult, res, temp);
@@ -347,7 +369,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
     r = ReplaceTableFile(name, temp, backup);
     if (r != 0) {
       LastIOResult = r;
-      PushErrFirst(26071300, r, res, name + "/" + backup);
+      PushErrFirst(26071300, r, res, name + "/" + FileNamePart(backup));
     }
   }
   // The packed records keep their block numbers in the table's memo file.
@@ -357,13 +379,20 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
     EraseFileQuiet(temp);
     return res;
   }
+  // The table's name holds the packed table: the pack is done, whatever follows.
   r = OpenTable(name, area, false, true, owner, 0, mode);
   if (r != 0) {
-    PushErrFirst(26071100, r, res, name);
-    return res;
+    PushErr(26071100, r, name);
+    // error ids: 26071604
+    PushHeadline(26071604, name);
+    return 0;
   }
   // The record numbers changed: the index files that were open are built again.
   r = RebuildIndexFiles(area, indexes, owner);
-  if (r != 0) PushErrFirst(26071500, r, res, name);
-  return res;
+  if (r != 0) {
+    PushErr(26071500, r, name);
+    // error ids: 26071704
+    PushHeadline(26071704, name);
+  }
+  return 0;
 }

@@ -539,10 +539,12 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
   if (r != 0) return PushErr(21020200, r, fileName);
   h->fileOpen = true;
   auto PushErrClosing = [&](int32_t id, int32_t passed, const std::string &text) {
+    // The file is named as it is called on disk (Species.fix, not the SPECIES.FIX asked for).
+    const std::string shown = text == fileName ? DiskSpelling(fileName) : text;
     ReleaseHandle(h);
     CloseFileQuiet(h->file);
     h->fileOpen = false;
-    return PushErr(id, passed, text);
+    return PushErr(id, passed, shown);
   };
   uint8_t bytes[kIndexHeaderSize];
   if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return PushErrClosing(21020300, 0, fileName);

@@ -137,7 +137,10 @@ TextFileEditorFn TextFileEditorHook = NoTextFileEditor;
 MemoFileSelectFn MemoFileSelectHook = NoFileSelect;
 
 int32_t CreateEmptyMemoFile(const std::string &name) {
-  if (OsFileExists(name)) return 0;
+  bool there = false;
+  // A memo file that cannot be looked for is never replaced by an empty one.
+  if (int32_t r = OsFileLookup(name, there)) return r;
+  if (there) return 0;
   uint8_t head[2 * kMemoBlockSize] = {};
   // The first free block, for other programs that append memos.
   PutLE32(head, 2);

@@ -101,11 +101,16 @@ std::string WithoutExtension(const std::string &fileName) {
   return fileName;
 }
 
-bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName) {
+bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName,
+                    size_t maxLength) {
   std::string stem = WithoutExtension(fileName);
   for (int n = 1; n <= 99; ++n) {
     std::string candidate = stem + "." + prefix + std::to_string(n);
-    if (!OsFileExists(candidate) && !OsFolderExists(candidate)) {
+    // Cut before it is looked at: the name looked at is the name taken.
+    if (maxLength > 0 && candidate.size() > maxLength) candidate.resize(maxLength);
+    // A name that cannot be looked at may hold an older backup: it is not free.
+    bool there = false;
+    if (OsFileLookup(candidate, there) == 0 && !there && !OsFolderExists(candidate)) {
       backupName = candidate;
       return true;
     }
@@ -132,19 +137,22 @@ int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFil
   if (r != 0) return r;
   // The backup is a second name of the old file; a copy where links are not possible.
   r = OsLinkOrCopyFile(tableFile, backupName);
-  if (r == 0) r = SyncFileToDisk(backupName);
   if (r != 0) return r;
-  r = SyncFolderOf(backupNative);
+  r = SyncFileToDisk(backupName);
+  if (r == 0) r = SyncFolderOf(backupNative);
   if (r == 0 && RewriteFaultHook(rpBackupMade)) r = kOsWriteError;
   if (r == 0) r = OsReplaceWith(newNative, tableFile);
   if (r != 0) {
-    // The table still holds the old data under its name; the spare backup name goes.
+    // The table still holds the old data under its name; the spare backup name goes, so a
+    // failure leaves the folder as it was.
     OsSysUnlink(backupNative.c_str());
     return r;
   }
-  r = SyncFolderOf(tableNative);
-  if (r == 0 && RewriteFaultHook(rpReplaced)) r = kOsWriteError;
-  return r;
+  // The point of no return: the table's name holds the new table. A folder sync that fails
+  // now cannot undo that; the job goes on as done.
+  SyncFolderOf(tableNative);
+  RewriteFaultHook(rpReplaced);
+  return 0;
 }
 
 std::vector<IndexToRebuild> IndexesToRebuild(const WorkArea *area) {
@@ -205,10 +213,11 @@ int32_t StoreHeaderRecordCount(const std::string &tableFile) {
 }
 
 int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const std::string &prefix) {
-  if (!OsFileExists(fileName)) return 0;
+  bool there = false;
+  if (int32_t r = OsFileLookup(fileName, there)) return PushErr(29050100, r, fileName);
+  if (!there) return 0;
   std::string backup;
-  if (!FreeBackupName(fileName, prefix, backup)) return 0;
-  if (maxLength > 0 && backup.size() > maxLength) backup.resize(maxLength);
+  if (!FreeBackupName(fileName, prefix, backup, maxLength)) return 0;
   int32_t r = RenameFileTo(fileName, backup);
   if (r != 0) return PushErr(29050100, r, fileName + "/" + backup);
   return 0;
@@ -294,7 +303,9 @@ int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLength
   } else {
     // messages: 229, 230
     bool ok = FieldListEditorHook(owner, title, withLengths ? 230 : 229, text, changed);
-    if (!ok || !changed) return PushErr(29010205, 0, title);
+    if (!ok) return PushErr(29010205, 0, title);
+    // OK without a change: nothing to do, told apart from a cancel.
+    if (!changed) return PushErr(kFieldListUnchanged, 0, title);
   }
 
   std::vector<FieldItem> read;
@@ -419,28 +430,50 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   // A memo file made for the first memo field goes beside the table before the table
   // names it; a table that has one keeps it, the block numbers copied point into it.
   const std::string tempMemo = WithoutExtension(tempName) + ".DBT", memo = WithoutExtension(oldName) + ".DBT";
-  bool madeMemo = false;
-  if (OsFileExists(tempMemo)) {
-    if (!OsFileExists(memo) && RenameFileTo(tempMemo, memo) == 0) madeMemo = true;
-    else EraseFileQuiet(tempMemo);
+  bool madeMemo = false, hasTempMemo = false, hasMemo = false;
+  r = OsFileLookup(tempMemo, hasTempMemo);
+  if (r == 0 && hasTempMemo) r = OsFileLookup(memo, hasMemo);
+  if (r == 0 && hasTempMemo && hasMemo) {
+    EraseFileQuiet(tempMemo);
+  } else if (r == 0 && hasTempMemo) {
+    // The new table's memo field needs its memo file: without it the change is not made.
+    r = RenameFileTo(tempMemo, memo);
+    if (r != 0) r = LastIOResult != 0 ? LastIOResult : kOsWriteError;
+    madeMemo = r == 0;
   }
-  r = ReplaceTableFile(oldName, tempName, backup);
-  if (r != 0) {
+  if (r == 0) r = ReplaceTableFile(oldName, tempName, backup);
+  const bool replaced = r == 0;
+  if (!replaced) {
     LastIOResult = r;
-    PushErrFirst(29031600, r, res, tempName + "/" + oldName);
+    PushErrFirst(29031600, r, res, oldName + "/" + FileNamePart(backup));
     EraseFileQuiet(tempName);
+    EraseFileQuiet(tempMemo);
     if (madeMemo) EraseFileQuiet(memo);
   }
-  // Whether or not it changed, the table is opened again under its name.
+  // Whether or not it changed, the table is opened again under its name. Once the new table
+  // holds the name the change is done: what fails after it is told as a warning naming it.
   WorkArea *again = IsOpenWorkArea(area) ? area : nullptr;
   r = OpenTable(oldName, again, false, true, owner, 0, 2);
-  if (r != 0) PushErrFirst(29031700, r, res, oldName);
-  area = again;
-  if (r == 0 && !indexes.empty()) {
-    r = RebuildIndexFiles(area, indexes, owner);
-    if (r != 0) PushErrFirst(29031900, r, res, oldName);
+  if (r != 0) {
+    PushErrFirst(29031700, r, res, oldName);
+    // error ids: 29032004
+    if (replaced) PushHeadline(29032004, oldName);
   }
-  return res;
+  area = again;
+  if (r == 0 && !replaced) {
+    // The old table with the index files as they were: nothing of the folder changed.
+    for (const IndexToRebuild &o : indexes)
+      OpenAreaIndex(area, o.second ? area->secondIndex : area->masterIndex, o.second ? area->secondKey : area->masterKey,
+                    false, false, o.fileName, false, false);
+  } else if (r == 0 && !indexes.empty()) {
+    r = RebuildIndexFiles(area, indexes, owner);
+    if (r != 0) {
+      PushErrFirst(29031900, r, res, oldName);
+      // error ids: 29032104
+      PushHeadline(29032104, oldName);
+    }
+  }
+  return replaced ? 0 : res;
 }
 
 int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, const std::string &newFile,
@@ -521,7 +554,9 @@ int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owne
   if (r != 0) {
     // A file of the name that does not open as a table is kept: an empty table written
     // over it would lose whatever it holds.
-    if (OsFileExists(name)) {
+    // So is a name that cannot be looked at.
+    bool there = true;
+    if (OsFileLookup(name, there) != 0 || there) {
       PushErrFirst(29040800, r, res, name);
       return res;
     }
@@ -587,7 +622,16 @@ int32_t EditStructure(WorkArea *&area, void *&owner) {
   area->structureChanged = 1;
   r = CloseTableFile(area, false);
   if (r != 0) PushErrFirst(29020600, r, res, name);
+  const bool written = res == 0;
   r = OpenTable(name, area, false, true, owner, 0, 2);
-  if (r != 0) PushErrFirst(29020700, r, res, name);
+  if (r != 0) {
+    PushErrFirst(29020700, r, res, name);
+    // The new names are in the file: done, the table named.
+    // error ids: 29020804
+    if (written) {
+      PushHeadline(29020804, name);
+      return 0;
+    }
+  }
   return res;
 }

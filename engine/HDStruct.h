@@ -33,6 +33,9 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
 // Moves an existing file to the first free name <name>.<prefix><n>, n = 1..99. When all
 // 99 exist the file keeps its name and the result is success.
 int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const std::string &prefix);
+// What EditFieldList gives when the editor was closed with OK and no change (a cancel
+// gives 29010205): nothing changes.
+constexpr int32_t kFieldListUnchanged = 29011205;
 int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLengths, void *owner,
                       const std::string &extraLine, const std::string &title);
 
@@ -67,19 +70,22 @@ std::string WithoutExtension(const std::string &fileName);
 enum RewritePoint : int {
   rpRecordsCopied = 1,   // the new file is complete, nothing renamed yet
   rpBackupMade = 2,      // the old file also has its backup name
-  rpReplaced = 3,        // the new file holds the table's name
+  rpReplaced = 3,        // the new file holds the table's name (a failure there is no failure: a kill point)
   rpAppendWrite = 4,     // an append is about to write its records
 };
 extern bool (*RewriteFaultHook)(int point);
 
 // The first n in 1..99 for which <name without extension>.<prefix><n> does not exist;
-// false when all are taken.
-bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName);
+// false when all are taken. With maxLength, each name is cut to it before it is looked at.
+bool FreeBackupName(const std::string &fileName, const std::string &prefix, std::string &backupName,
+                    size_t maxLength = 0);
 // Flushes a file's data to the disk (0, or the I/O error).
 int32_t SyncFileToDisk(const std::string &fileName);
 // Puts the rebuilt file newFile in place of tableFile, the old file keeping backupName.
 // The table's name always holds a whole table: the old one keeps its name until the
-// rename that replaces it. Returns the I/O error of the failing step (0 = done).
+// rename that replaces it. That rename is the point of no return: 0 once it is made (a folder
+// sync failing after it changes nothing of that), else the I/O error of the step that failed,
+// with tableFile as it was and no backupName made.
 int32_t ReplaceTableFile(const std::string &tableFile, const std::string &newFile, const std::string &backupName);
 // An index file open on a table whose records are about to be renumbered or reshaped.
 struct IndexToRebuild {

@@ -58,7 +58,7 @@ std::string InfoForExpr(WorkArea *area, int32_t n) { return FieldInfoText(area, 
 
 // Reused by every open, close and create.
 uint8_t g_header[32];
-uint8_t g_descriptors[kMaxTableFields * 32];
+uint8_t g_descriptors[(kMaxTableFields + 1) * 32];  // a header and the descriptors
 
 
 std::string Upper(std::string_view s) { return UpperCopy(s); }
@@ -264,8 +264,7 @@ std::string FieldInfoText(const WorkArea *area, int n) {
 
 // ---------------------------------------------------------------- table names
 
-namespace {
-// The full path of an existing table as spelled on disk; the name itself when not found.
+// The full path of an existing file as spelled on disk; the name itself when not found.
 std::string DiskSpelling(const std::string &name) {
   std::string native;
   if (OsResolveExisting(name, native, OsWant::File) != kOsOk) return name;
@@ -273,7 +272,6 @@ std::string DiskSpelling(const std::string &name) {
   if (shown.empty() || shown[0] != '/') shown = CurrentFolder() + "/" + shown;
   return shown;
 }
-}  // namespace
 
 std::string ShownFileName(const WorkArea *area) {
   if (!area) return {};
@@ -595,21 +593,24 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
         int64_t count = (size > headerLength && area->recordLength > 0)
                             ? (size - headerLength) / area->recordLength : 0;
         PutLE32(h + 4, static_cast<uint32_t>(count));
-        if (area->structureChanged) h[0] = TableVersionByte(*area);
-        if (!TableFileWrite(area->tableFile, 0, h, 32)) {
-          PushErrFirst(24060800, 0, res, area->fileName);
-        } else if (area->structureChanged) {
+        if (!area->structureChanged) {
+          if (!TableFileWrite(area->tableFile, 0, h, 32)) PushErrFirst(24060800, 0, res, area->fileName);
+        } else {
+          // Header and field descriptors in one write: a failed one leaves the old names and
+          // the old header together, never the one without the other.
+          h[0] = TableVersionByte(*area);
           size_t n = std::min<size_t>(area->fields.size(), kMaxTableFields);
-          std::fill(g_descriptors, g_descriptors + n * 32, 0);
+          std::copy_n(h, 32, g_descriptors);
+          std::fill(g_descriptors + 32, g_descriptors + 32 + n * 32, 0);
           for (size_t i = 0; i < n; ++i) {
             const FieldDesc &f = area->fields[i];
-            uint8_t *d = g_descriptors + i * 32;
+            uint8_t *d = g_descriptors + 32 + i * 32;
             std::copy_n(f.name.begin(), std::min<size_t>(f.name.size(), 11), d);
             d[11] = static_cast<uint8_t>(f.type < 9 ? FieldTypeLetters[f.type] : 'C');
             d[16] = f.length;
             if (f.type == ftNumeric || f.type == ftPoint) d[17] = f.decimals;
           }
-          if (!TableFileWrite(area->tableFile, 32, g_descriptors, n * 32))
+          if (!TableFileWrite(area->tableFile, 0, g_descriptors, 32 + n * 32))
             PushErrFirst(24060900, 0, res, area->fileName);
         }
       }

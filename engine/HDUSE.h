@@ -101,3 +101,6 @@ std::string BareTableName(const std::string &fileName);
 // The table's full path as listings show it: spelled as on disk (the upper-case name the
 // areas compare is no path on a file system where case matters).
 std::string ShownFileName(const WorkArea *area);
+// The full path of an existing file as spelled on disk, for texts a person reads; the name
+// itself when it is not found.
+std::string DiskSpelling(const std::string &name);

@@ -206,18 +206,35 @@ int32_t OpenLinkedTable(WorkArea *area, const std::string &toValue, int flags, v
 int32_t FindMemoFile(WorkArea *area, std::string fromValue, const std::string &errText, std::string &stored) {
   int32_t res = 0;
   ForceExt(fromValue, "DBT", 255);
-  if (!area->stagedFolder.empty() && DirPart(fromValue).empty() &&
-      OsFileExists(area->stagedFolder + "/" + fromValue)) {
-    stored = fromValue;
-    return 0;
+  if (!area->stagedFolder.empty() && DirPart(fromValue).empty()) {
+    const std::string staged = area->stagedFolder + "/" + fromValue;
+    bool there = false;
+    // A staged memo file that cannot be looked at is no reason to take the one in place.
+    if (int32_t r = OsFileLookup(staged, there); r != 0) {
+      LastIOResult = r;
+      PushErrFirst(24091400, r, res, staged + " / " + errText);
+      return res;
+    }
+    if (there) {
+      stored = fromValue;
+      return 0;
+    }
   }
   std::string name = BesideTable(area, fromValue);
   BinFile probe;
-  if (OpenBinFile(name, probe, area->foundElsewhere != 0, true, 2) == 0) {
+  // Looked for to be read: whether it may be written is told when a memo is written.
+  if (OpenBinFile(name, probe, area->foundElsewhere != 0, true, 0) == 0) {
     CloseFileQuiet(probe);
   } else {
+    // Only a memo file that is not there is made anew; one that failed to open is an error,
+    // or its memos would seem gone and new ones go into a file beside it.
+    const int32_t failed = LastIOResult;
     name = BesideTable(area, fromValue);
-    if (int32_t r = CreateEmptyMemoFile(name); r != 0) {
+    bool there = false;
+    int32_t r = OsFileLookup(name, there);
+    if (r == 0 && there) r = failed != 0 ? failed : kOsAccessDenied;
+    if (r == 0) r = CreateEmptyMemoFile(name);
+    if (r != 0) {
       LastIOResult = r;
       PushErrFirst(24091400, r, res, name + " / " + errText);
       return res;

@@ -380,7 +380,13 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &targetF
     OsDeleteFile(fresh);
     return PushErr(31130300, r, target);
   }
-  if (!OsFileExists(target)) {
+  bool there = false;
+  if (int32_t r = OsFileLookup(target, there)) {
+    OsDeleteFile(fresh);
+    LastIOResult = r;
+    return PushErr(31130300, r, target);
+  }
+  if (!there) {
     if (int32_t r = RenameFileTo(fresh, target)) {
       OsDeleteFile(fresh);
       return PushErr(31130300, r, target);
@@ -388,7 +394,8 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &targetF
     return 0;
   }
   // The backup is a second name of the old file, and one rename puts the new one in its
-  // place: the form file is there whatever stops the save.
+  // place: the form file is there whatever stops the save. Once that rename is made the save
+  // is done; before it a failure leaves the old file and no backup.
   std::string backup;
   if (!FreeBackupName(target, "~FRM", backup)) {
     OsDeleteFile(fresh);
@@ -396,11 +403,8 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &targetF
   }
   if (int32_t r = ReplaceTableFile(target, fresh, backup)) {
     LastIOResult = r;
-    if (OsFileExists(fresh)) {
-      OsDeleteFile(fresh);
-      return PushErr(31120400, r, target);
-    }
-    return PushErr(31130300, r, target);
+    OsDeleteFile(fresh);
+    return PushErr(31120400, r, target);
   }
   return 0;
 }

@@ -29,7 +29,7 @@ declare -A seeds=(
   [PCurve4]="$f/fuzz/PCurve4" [PDbs]="$f/fuzz/PDbs" [PDia2]="$f/fuzz/PDia2" [PFactor]="$f/fuzz/PFactor"
   [PFig]="$f/fuzz/PFig" [PGeo]="$f/fuzz/PGeo" [PPoly2]="$f/fuzz/PPoly2" [PVec2]="$f/fuzz/PVec2"
   [SvgConvert]="$f/fuzz/SvgConvert" [VxMetafile]="$f/metafiles/fuzz" [VxPicture]="$f/pictures/fuzz"
-  [WDM20W2]="$f/textout/fuzz" [WmfList]="$f/fuzz/WmfList"
+  [WDM20W2]="$f/textout/fuzz" [WmfList]="$f/fuzz/WmfList" [hdapp4text]="$f/fuzz/hdapp4text"
 )
 
 out=$root/$build/runs

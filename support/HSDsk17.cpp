@@ -113,7 +113,9 @@ int32_t LinkToExtension(std::string_view name, std::string_view ext) {
   char real[4096];
   const std::string existing = realpath(found.c_str(), real) ? std::string(real) : found;
   // error ids: 3010103
-  if (OsFileExists(target)) {
+  bool there = false;
+  if ((LastIOResult = OsFileLookup(target, there))) return 3010103;
+  if (there) {
     LastIOResult = OsDeleteFile(target);
     if (LastIOResult) return 3010103;
   }
@@ -297,9 +299,21 @@ int32_t CopyOrDeleteFiles(std::string_view source, std::string_view targetFolder
     const std::string dir(sep == std::string_view::npos ? std::string_view() : source.substr(0, sep + 1));
     const std::string mask(sep == std::string_view::npos ? source : source.substr(sep + 1));
     std::vector<OsDirEntry> entries;
-    OsListFolder(dir.empty() ? std::string_view() : std::string_view(dir), mask, entries);
-    for (const auto &e : entries)
-      if (!e.isFolder) files.push_back(NameInFolder(dir, e.name));  // a folder is never copied as a file
+    // A folder that cannot be read, or an entry that cannot be looked at, is no empty one: the
+    // job would be told done with files left out.
+    int32_t code = OsListFolder(dir.empty() ? std::string_view() : std::string_view(dir), mask, entries);
+    if (code == kOsFileNotFound || code == kOsPathNotFound) code = 0;  // no such folder: nothing matches
+    std::string failed = dir;
+    for (const auto &e : entries) {
+      if (code == 0 && e.lookError != 0) code = e.lookError, failed = NameInFolder(dir, e.name);
+      if (!e.isFolder && e.lookError == 0) files.push_back(NameInFolder(dir, e.name));  // a folder is never copied as a file
+    }
+    if (code != 0) {
+      LastIOResult = code;
+      int32_t result = 0;
+      PushErrorText(3040101, 0, result, IntStr(code) + "/" + failed);
+      return 3040101;
+    }
   } else {
     files.emplace_back(source);
   }

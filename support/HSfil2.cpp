@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/osenv.h"
+#include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 
 int32_t LastIOResult = 0;
@@ -37,37 +39,44 @@ std::string FilePartOf(std::string_view name) {
   return std::string(p == std::string_view::npos ? name : name.substr(p + 1));
 }
 
+// True when an open's failure r means that no file of the name is there: nothing of the name,
+// a folder on the way missing, or only a folder of the name.
+bool NotThere(const std::string &name, int32_t r) {
+  if (r == kOsFileNotFound || r == kOsPathNotFound) return true;
+  if (r != kOsAccessDenied) return false;
+  bool there = false;
+  return OsFileLookup(name, there) == kOsOk && !there;
+}
+
 // Opens name under access; with search, falls back to the start folder, the pool folder
 // and, for reading, the program folder, and hands back the name that worked. Returns the
 // I/O result.
 int32_t OpenWithSearch(std::string &name, OsFile &os, OsAccess access, bool search, bool reduceName) {
   int32_t first = os.Open(name, access);
   if (first == kOsOk || !search) return first;
+  // Only a file that is not there is looked for elsewhere: one there that failed to open (a
+  // failing disk, no rights, too many open files) would be stood in for by a stranger of its
+  // name, whose records and memos then take the changes.
+  if (!NotThere(name, first)) return first;
   const std::string f = FilePartOf(name);
   if (reduceName) name = f;
-  std::string cand = ProgramDir + "/" + f;
-  if (os.Open(cand, access) == kOsOk) {
-    name = CutName(cand);
-    return kOsOk;
-  }
-  if (!PoolPath.empty()) {
-    cand = PoolPath + f;
-    if (os.Open(cand, access) == kOsOk) {
-      name = CutName(cand);
-      return kOsOk;
-    }
-  }
+  std::vector<std::string> places{ProgramDir + "/" + f};
+  if (!PoolPath.empty()) places.push_back(PoolPath + f);
   // Files that ship beside the programs (conversion tables, templates) are found however the
   // program was started; only read there, so nothing is written into the program folder.
   if (access == kOsRead) {
     const std::string folder = OsProgramFolder();
-    if (!folder.empty()) {
-      cand = folder + "/" + f;
-      if (os.Open(cand, access) == kOsOk) {
-        name = CutName(cand);
-        return kOsOk;
-      }
+    if (!folder.empty()) places.push_back(folder + "/" + f);
+  }
+  for (const std::string &cand : places) {
+    const int32_t r = os.Open(cand, access);
+    if (r == kOsOk) {
+      name = CutName(cand);
+      return kOsOk;
     }
+    // A place whose file failed to open ends the search as well: a later place is not the
+    // file it found.
+    if (!NotThere(cand, r)) return r;
   }
   return first;
 }

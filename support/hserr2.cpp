@@ -1,7 +1,9 @@
 #include "support/hserr2.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
@@ -70,6 +72,34 @@ bool PushErrorText(int32_t id, int32_t passedOnId, int32_t &result, std::string 
   return PushEntry(id, passedOnId, result, extraText);
 }
 
+void PushHeadline(int32_t id, std::string_view extra) {
+  std::vector<ErrorEntry> after;
+  if (g_stack && g_stack->newest != 0) {
+    // From the oldest, across the wrap after slot 32.
+    int slot = g_stack->newest % kErrorStackSlots + 1;
+    if (g_stack->slots[slot - 1].id == 0) slot = 1;
+    for (int n = 0; n < kErrorStackSlots; ++n) {
+      if (g_stack->slots[slot - 1].id != 0) after.push_back(g_stack->slots[slot - 1]);
+      if (slot == g_stack->newest) break;
+      slot = slot % kErrorStackSlots + 1;
+    }
+  }
+  ClearErrorStack();
+  int32_t r = 0;
+  PushEntry(id, 0, r, extra);
+  // The newest ones stay when the ring is full.
+  const size_t keep = std::min(after.size(), static_cast<size_t>(kErrorStackSlots - 1));
+  for (size_t i = after.size() - keep; i < after.size(); ++i) {
+    const ErrorEntry &e = after[i];
+    PushEntry(e.id, e.passedOnId, r, {});
+    if (g_stack) {
+      ErrorEntry &now = g_stack->slots[g_stack->newest - 1];
+      now.ioResult = e.ioResult;
+      now.extra = e.extra;
+    }
+  }
+}
+
 void ClearErrorStack() {
   if (!g_stack) return;
   for (auto &e : g_stack->slots) e = ErrorEntry{};
@@ -135,6 +165,11 @@ std::string Spaced(const std::string &name) { return !name.empty() && name[0] !=
 std::string Bracketed(const std::string &extra) { return extra.empty() ? "" : " [" + extra + "]"; }
 }  // namespace
 
+int32_t ErrorCauseId() {
+  const int oldest = OldestSlot();
+  return oldest == 0 ? 0 : g_stack->slots[oldest - 1].id;
+}
+
 bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning) {
   int oldest = OldestSlot();
   if (oldest == 0) return false;
@@ -148,6 +183,15 @@ bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning) {
   std::string name;
   LookupErrorName(unit, procedure, position, messageNumber, name);
   isWarning = (cls & 4) != 0;
+  // A place that passed on an error its routine returned without pushing (a name refused
+  // by the file layer) names where it failed; the error it passed on names why.
+  if (cls == 0 && e.passedOnId != 0 && e.passedOnId != e.id) {
+    int32_t pCls, pProcedure, pPosition, pUnit, pMessage = 0;
+    SplitErrorId(e.passedOnId, pCls, pProcedure, pPosition, pUnit);
+    std::string pName;
+    if (pCls == 1 || pCls == 3) LookupErrorName(pUnit, pProcedure, pPosition, pMessage, pName);
+    if (pMessage != 0) messageNumber = pMessage;
+  }
   text = messageNumber != 0 ? MsgText(messageNumber) : "[n/a]";
   extra = e.extra;
   return true;

@@ -37,8 +37,15 @@ inline void PushErrFirst(int32_t id, int32_t passedOnId, int32_t &result, std::s
   if (result == 0) result = id;
 }
 
+// Pushes id as the oldest entry, the headline a person reads first: the entries pending stay
+// after it, in their order, as the details of why. For a job that is done all the same (a
+// warning naming its result) after a step that failed once the job could no longer be undone.
+void PushHeadline(int32_t id, std::string_view extra);
+
 void ClearErrorStack();
 bool ErrorPending();
+// The id of the oldest pending entry, the cause; 0 when nothing is pending.
+int32_t ErrorCauseId();
 void SplitErrorId(int32_t id, int32_t &cls, int32_t &procedure, int32_t &position, int32_t &unit);
 bool NextErrorEntry(int32_t &id, int32_t &passedOnId, int32_t &ioResult, std::string &text);
 

@@ -27,7 +27,9 @@ std::string NewTableNameExit(const std::string &typed, std::array<std::string, 3
   if (name.size() > kNewTableNameMax || !std::all_of(name.begin(), name.end(), IsTableNameChar)) name.clear();
   if (name.empty()) return "";
   name += ".DBF";
-  if (OsFileExists(name)) {
+  bool there = false;
+  // A name that cannot be looked for counts as taken: the new table would be written over it.
+  if (OsFileLookup(name, there) != 0 || there) {
     // messages: 423, 1524
     ShowMsgBox(MsgText(423), MsgText(1524), kMbOk, reinterpret_cast<intptr_t>(owner));
     return "";

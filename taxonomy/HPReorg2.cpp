@@ -128,8 +128,10 @@ bool BackupStep(ReorgContext &cx) {
   Log(cx, MsgText(692));
   int32_t volumes = 0;
   const int32_t r = BackupBaseFolder(name, cx.log, volumes, cx.owner);
-  const bool shown = ShowError(cx.owner, true, false) != 0;
-  return r == 0 && !shown;
+  // A warning (a backup written whole, one of its volumes under its hidden name) is shown
+  // and the run goes on; an error ends it.
+  const bool failed = ShowError(cx.owner, true, false) == 1;
+  return r == 0 && !failed;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Restore of a base from its backup volumes.
 #include "taxonomy/HPRestore2.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include "commands/HDSettings.h"
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
+#include "platform/os/oslist.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -106,31 +106,22 @@ pid_t RestoreFolderOwner(const std::string &name) {
 // Removes a hidden restore folder: its plain files and links, then the folder (anything else in
 // it keeps it).
 void DropRestoreFolder(const std::string &native) {
-  if (DIR *d = ::opendir(native.c_str())) {
-    while (const dirent *e = ::readdir(d)) {
-      struct stat st{};
-      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) OsSysUnlinkAt(::dirfd(d), e->d_name, 0);
-    }
-    ::closedir(d);
-  }
+  std::vector<OsFolderEntry> entries;
+  OsReadFolder(native, entries);
+  for (const OsFolderEntry &e : entries)
+    if (e.link || e.kind == OsEntryKind::File) OsSysUnlink((native + "/" + e.native).c_str());
   OsSysRmdir(native.c_str());
 }
 
 // The hidden folders that killed restores left in the folder dir (native).
 void RemoveRestoreLeftovers(const std::string &dir) {
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> gone;
-  while (const dirent *e = ::readdir(d)) {
-    const pid_t pid = RestoreFolderOwner(e->d_name);
-    struct stat st{};
-    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-      gone.push_back(dir + "/" + e->d_name);
-  }
-  ::closedir(d);
-  for (const std::string &g : gone) DropRestoreFolder(g);
+  std::vector<OsFolderEntry> gone;
+  OsReadFolder(dir, gone, [](std::string_view name) {
+    const pid_t pid = RestoreFolderOwner(std::string(name));
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+  });
+  for (const OsFolderEntry &g : gone)
+    if (g.kind == OsEntryKind::Folder && !g.link) DropRestoreFolder(dir + "/" + g.native);
 }
 
 void SyncFolder(const std::string &native) {

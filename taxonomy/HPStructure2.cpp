@@ -720,17 +720,25 @@ struct StagedTable {
     stagedTable = set.Path(FileNamePart(table));
     stagedVx2 = set.Path(FileNamePart(vx2));
     stagedFrm = set.Path(FileNamePart(frm));
-    hadMemo = OsFileExists(WithoutExtension(table) + ".DBT");
   }
 
   // The table rebuilt with the new fields; the memo file made for a first memo field comes
   // along, a memo file in place keeps the memos the copied block numbers point to.
   int32_t Rebuild(WorkArea *&area, const std::vector<FieldItem> &items, void *owner) {
     const std::string temp = set.Path("$$TEMP.DBF");
+    // A memo file in place that cannot be looked for is not taken for a missing one: a new
+    // empty one would replace it.
+    const std::string memo = WithoutExtension(table) + ".DBT";
+    if (int32_t r = OsFileLookup(memo, hadMemo)) {
+      LastIOResult = r;
+      return PushErr(29031600, r, memo);
+    }
     if (int32_t r = RebuildTableInto(area, items, temp, owner)) return r;
     if (int32_t r = RenameFileTo(temp, stagedTable)) return PushErr(29031600, r, stagedTable);
     const std::string tempMemo = WithoutExtension(temp) + ".DBT";
-    if (!OsFileExists(tempMemo)) return 0;
+    bool madeMemo = false;
+    if (int32_t r = OsFileLookup(tempMemo, madeMemo)) return PushErr(29031600, r, tempMemo);
+    if (!madeMemo) return 0;
     if (hadMemo) return EraseFile(tempMemo);
     if (int32_t r = RenameFileTo(tempMemo, WithoutExtension(stagedTable) + ".DBT")) return PushErr(29031600, r, tempMemo);
     return 0;
@@ -740,7 +748,9 @@ struct StagedTable {
   // gets the memo lines of its memo fields too, or it would not open with it.
   int32_t WriteDefinition(const std::vector<StructureEntry> &entries, const std::string &today) {
     std::string text;
-    const bool had = OsFileExists(vx2);
+    bool had = false;
+    // A definition that cannot be looked for is not written anew: its lines would be lost.
+    if (int32_t r = OsFileLookup(vx2, had)) return PushErr(24090300, r, vx2);
     if (had && !ReadWholeFile(vx2, text)) return PushErr(24090300, 0, vx2);
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     std::vector<StructureEntry> lines = entries;
@@ -769,8 +779,11 @@ struct StagedTable {
   int32_t Commit(const std::string &tableBackup) {
     set.KeepAs(table, tableBackup);
     std::string backup;
-    if (OsFileExists(vx2) && FreeBackupName(vx2, "~VX2", backup)) set.KeepAs(vx2, backup);
-    if (OsFileExists(stagedFrm) && OsFileExists(frm) && FreeBackupName(frm, "~FRM", backup)) set.KeepAs(frm, backup);
+    bool oldVx2 = false, newFrm = false, oldFrm = false;
+    for (const auto &[file, there] : {std::pair{vx2, &oldVx2}, std::pair{stagedFrm, &newFrm}, std::pair{frm, &oldFrm}})
+      if (int32_t r = OsFileLookup(file, *there)) return r;
+    if (oldVx2 && FreeBackupName(vx2, "~VX2", backup)) set.KeepAs(vx2, backup);
+    if (newFrm && oldFrm && FreeBackupName(frm, "~FRM", backup)) set.KeepAs(frm, backup);
     return set.Commit();
   }
 };
@@ -897,7 +910,13 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   // messages: 359, 1525 (the question has its own number: 1510 holds another text)
   if (ShowMsgBox(MsgText(359), MsgText(kStructureLayoutQuestion), kMbYesNo, reinterpret_cast<intptr_t>(owner)) == kIdYes) {
     area = nullptr;
-    if (int32_t r = OpenTable(table, area, true, false, owner, otFormAliases, 0)) return PushErr(52010500, r, table);
+    if (int32_t r = OpenTable(table, area, true, false, owner, otFormAliases, 0)) {
+      // The change is in place: the form is not laid out now, and the person is told why.
+      PushErr(52010500, r, table);
+      // error ids: 52011304
+      PushHeadline(52011304, table);
+      return 0;
+    }
     FormDef *edit = nullptr;
     EditFormLayout(area, edit, owner, std::string(), !applId, true, false, staged.vx2);
   }

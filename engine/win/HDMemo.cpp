@@ -78,9 +78,16 @@ bool FieldListEditor(void *owner, const std::string &title, int32_t promptMsg, s
   bool flag = true;
   ed->ShowEditor(promptMsg, flag, title, &MemoFont, &MemoFontPt);
   if (!flag) return false;
-  changed = ed->Modified();
+  // A list edited back to what it was (a letter typed and taken away) is no change: the
+  // table is not rebuilt for it, and nothing failed.
+  const auto listed = [](EditLines l) {
+    while (!l.empty() && TrimmedCopy(l.back()).empty()) l.pop_back();
+    return l;
+  };
+  const EditLines saved = ed->Lines();
+  changed = ed->Modified() && listed(saved) != listed(lines);
   text.clear();
-  for (std::string l : ed->Lines()) {
+  for (std::string l : saved) {
     TranslateLongStr(l, kAnsiToOem);
     text += l + "\r\n";
   }

@@ -136,3 +136,57 @@ int OsSysMkstemp(char *pattern) {
   if (Failing()) return -1;
   return ::mkstemp(pattern);
 }
+
+// ---- lookups
+
+std::atomic<OsFolderOrder> OsListingOrder{OsFolderOrder::AsRead};
+
+namespace {
+std::atomic<int64_t> lookupCountdown{0};
+std::atomic<int> lookupErrno{0};
+
+// Counts the lookup; true when it is the one that fails (errno set).
+bool LookupFails() {
+  if (lookupCountdown.load(std::memory_order_relaxed) <= 0) return false;
+  if (lookupCountdown.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
+  errno = lookupErrno.load(std::memory_order_relaxed);
+  return true;
+}
+}  // namespace
+
+void OsFailAtLookup(int64_t n, int err) {
+  lookupErrno.store(n > 0 ? err : 0, std::memory_order_relaxed);
+  lookupCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+int64_t OsLookupsLeft() { return lookupCountdown.load(std::memory_order_relaxed); }
+
+int OsSysStat(const char *path, struct stat *st) { return LookupFails() ? -1 : ::stat(path, st); }
+
+int OsSysLstat(const char *path, struct stat *st) { return LookupFails() ? -1 : ::lstat(path, st); }
+
+int OsSysFstatat(int dirFd, const char *name, struct stat *st, int flags) {
+  return LookupFails() ? -1 : ::fstatat(dirFd, name, st, flags);
+}
+
+int OsSysOpenFolder(const char *path, int flags) {
+  return LookupFails() ? -1 : ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+int OsSysOpenFolderAt(int dirFd, const char *name, int flags) {
+  return LookupFails() ? -1 : ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
+int OsSysReadFolder(DIR *d, std::vector<std::string> &names) {
+  names.clear();
+  if (LookupFails()) return errno;
+  for (;;) {
+    // The end and a failed read differ only in errno.
+    errno = 0;
+    const dirent *e = ::readdir(d);
+    if (!e) return errno;
+    const char *n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    names.emplace_back(n);
+  }
+}

@@ -8,11 +8,15 @@
 // Counted: opening for writing or creating, write, truncate, fsync, rename, link, unlink,
 // mkdir, rmdir. Reads, metadata (times, modes) and closes are not counted.
 #pragma once
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Changes left before the kill; 0 = no kill (the normal run).
 extern std::atomic<int64_t> OsKillCountdown;
@@ -50,3 +54,27 @@ int OsSysUnlinkAt(int dirFd, const char *name, int flags);
 int OsSysMkdir(const char *path, mode_t mode);
 int OsSysRmdir(const char *path);
 int OsSysMkstemp(char *pattern);
+
+// Lookups: a look at a name (stat and its kin), the opening of a folder to read it and each
+// read of its entries. They go through here as well, counted apart from the changes and never
+// a kill point: a test lets the nth lookup from now on fail with an error (EIO, EACCES ...) as
+// a failing disk or a folder without rights would, and checks that the job tells it as an
+// error, not as "no such file". Without a failure set a lookup costs one load.
+void OsFailAtLookup(int64_t n, int err);
+// Lookups left before the failure (0: it came, or none is set).
+int64_t OsLookupsLeft();
+int OsSysStat(const char *path, struct stat *st);   // follows links
+int OsSysLstat(const char *path, struct stat *st);  // the link itself
+int OsSysFstatat(int dirFd, const char *name, struct stat *st, int flags);
+// Opens a folder for reading its entries (O_RDONLY | O_DIRECTORY | O_CLOEXEC, plus flags).
+int OsSysOpenFolder(const char *path, int flags = 0);
+int OsSysOpenFolderAt(int dirFd, const char *name, int flags = 0);
+// Reads every name of an open folder ("." and ".." left out) as one lookup: 0, or the errno of
+// the read that failed.
+int OsSysReadFolder(DIR *d, std::vector<std::string> &names);
+
+// The order in which a folder's entries are handed on, for tests that put each kind of entry
+// first and last: as the file system gives them (the programs' order), by name, or by name
+// reversed.
+enum class OsFolderOrder { AsRead, ByName, ByNameReversed };
+extern std::atomic<OsFolderOrder> OsListingOrder;

@@ -1,5 +1,6 @@
 #include "platform/os/osenv.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -110,7 +111,8 @@ std::string OsDocumentsFolder() {
 }
 
 namespace {
-int32_t Spawn(const std::string &program, const std::vector<std::string> &args, pid_t &pid) {
+// errFd: where the program's error output goes (-1: where ours goes).
+int32_t Spawn(const std::string &program, const std::vector<std::string> &args, pid_t &pid, int errFd = -1) {
   if (program.empty()) return kOsFileNotFound;
   std::vector<std::string> all;
   all.reserve(args.size() + 1);
@@ -119,8 +121,37 @@ int32_t Spawn(const std::string &program, const std::vector<std::string> &args, 
   std::vector<char *> argv;
   for (auto &a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   return rc != 0 ? OsErrorFromErrno(rc) : kOsOk;
+}
+
+// A file without a name for an opener's error output: it says what is missing when the
+// opener fails. A file, not a pipe: a viewer the opener started may write on for hours, and
+// must neither block nor break when nobody reads. -1 when none can be made.
+int NamelessFile() {
+  std::string folder = EnvValue("TMPDIR");
+  if (folder.empty() || folder.front() != '/' || !IsFolder(folder)) folder = "/tmp";
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/vxopenXXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+// The last line with text among the first 64 KB an opener wrote to its error output.
+std::string LastLineSaid(int fd) {
+  if (fd < 0) return "";
+  std::string said(64 * 1024, '\0');
+  const ssize_t got = pread(fd, said.data(), said.size(), 0);
+  said.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  const size_t nl = said.find_last_of('\n');
+  return nl == std::string::npos ? said : said.substr(nl + 1);
 }
 
 int WaitExit(pid_t pid) {
@@ -188,23 +219,33 @@ int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait, int *exitCo
   // gives up); one that opened the document may stay as long as the document is shown.
   // Its end is watched without holding the caller up.
   pid_t pid = 0;
-  if (int32_t r = Spawn("xdg-open", {target}, pid); r != kOsOk) return r;
+  const int said = NamelessFile();
+  if (int32_t r = Spawn("xdg-open", {target}, pid, said); r != kOsOk) {
+    if (said >= 0) close(said);
+    return r;
+  }
   constexpr int kStepMs = 20;
   for (int waited = 0; waited < settleMs; waited += kStepMs) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) {
+      if (said >= 0) close(said);
       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       if (exitCode) *exitCode = code;
       return code == 0 ? kOsOk : kOsNoAssociation;
     }
-    if (done < 0 && errno != EINTR) return kOsOk;
+    if (done < 0 && errno != EINTR) {
+      if (said >= 0) close(said);
+      return kOsOk;
+    }
     usleep(kStepMs * 1000);
   }
-  std::thread([pid, target] {
+  std::thread([pid, target, said] {
     const int code = WaitExit(pid);
+    const std::string line = code == 0 ? std::string() : LastLineSaid(said);
+    if (said >= 0) close(said);
     if (code == 0) return;
-    if (OsOpenFailedFn told = OsOpenFailedHook.load()) told(target, code);
+    if (OsOpenFailedFn told = OsOpenFailedHook.load()) told(target, code, line);
   }).detach();
   return kOsOk;
 }

@@ -46,10 +46,12 @@ std::string OsProgramFile(std::string_view sysName);
 // then gives kOsNoAssociation instead (program statements report it as their error).
 int32_t OsOpenWithProgram(std::string_view sysNameOrLink, bool wait = false, int *exitCode = nullptr,
                           int settleMs = 0);
-// Told of an opener that failed: the target it was handed and its exit status (xdg-open:
-// 3 no program for the type, 4 the program failed; -1 ended by a signal). Called on the
-// watching thread: a window layer hands it on to its own thread. Unset: nothing is told.
-using OsOpenFailedFn = void (*)(const std::string &target, int exitCode);
+// Told of an opener that failed: the target it was handed, its exit status (xdg-open:
+// 3 no program for the type, 4 the program failed; -1 ended by a signal) and the last line
+// it wrote to its error output (what it found missing, in its own words; "" when none).
+// Called on the watching thread: a window layer hands it on to its own thread. Unset:
+// nothing is told.
+using OsOpenFailedFn = void (*)(const std::string &target, int exitCode, const std::string &said);
 extern std::atomic<OsOpenFailedFn> OsOpenFailedHook;
 // When set, OsOpenWithProgram hands the resolved target (absolute path or link) to it
 // instead of starting xdg-open and returns its answer: tests watch what would be opened.

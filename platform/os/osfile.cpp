@@ -1,9 +1,9 @@
 #include "platform/os/osfile.h"
 
 #include "platform/os/oschange.h"
+#include "platform/os/oslist.h"
 #include "platform/os/ostemp.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <limits.h>
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 int32_t LastErrno() { return OsErrorFromErrno(errno); }
@@ -110,17 +111,14 @@ long long TempOwner(const std::string &name, const std::string &base) {
 // The hidden files of base (the name cut as CreateTempBeside cuts it) in the folder dir
 // whose process is gone.
 void RemoveDeadTempsIn(const std::string &dir, const std::string &base) {
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (const dirent *e = ::readdir(d)) {
-    const long long pid = TempOwner(e->d_name, base);
-    if (pid <= 0 || pid == ::getpid() || pid > 0x7FFFFFFF) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      OsSysUnlinkAt(::dirfd(d), e->d_name, 0);
-  }
-  ::closedir(d);
+  std::vector<OsFolderEntry> entries;
+  OsReadFolder(dir, entries, [&base](std::string_view n) {
+    const long long pid = TempOwner(std::string(n), base);
+    if (pid <= 0 || pid == ::getpid() || pid > 0x7FFFFFFF) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  });
+  for (const OsFolderEntry &e : entries)
+    if (e.kind == OsEntryKind::File && !e.link) OsSysUnlink((dir + "/" + e.native).c_str());
 }
 }  // namespace
 
@@ -249,9 +247,12 @@ int32_t OsRenameFile(std::string_view oldName, std::string_view newName) {
   r = OsResolveForCreate(newName, to);
   if (r != kOsOk) return r;
   struct stat a {}, b {};
-  if (stat(to.c_str(), &b) == 0) {
+  const bool targetThere = OsSysStat(to.c_str(), &b) == 0;
+  // A target that cannot be looked at may be there: it is not moved over.
+  if (!targetThere && !OsLookFoundNothing(errno) && errno != ELOOP) return LastErrno();
+  if (targetThere) {
     // Only a change of case of the same file may meet an existing name.
-    if (stat(from.c_str(), &a) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+    if (OsSysStat(from.c_str(), &a) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino)
       return kOsAlreadyExists;
     to = OsNativeForm(newName);
     size_t p = to.rfind('/');
@@ -272,9 +273,11 @@ int32_t OsReplaceWith(const std::string &tmpNative, std::string_view sysName) {
   int32_t r = ReplaceTarget(sysName, real);
   if (r != kOsOk) return r;
   struct stat st {};
-  if (stat(real.c_str(), &st) == 0) {
+  if (OsSysStat(real.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return kOsAccessDenied;
     chmod(tmpNative.c_str(), st.st_mode & 07777);
+  } else if (!OsLookFoundNothing(errno) && errno != ELOOP) {
+    return LastErrno();  // what stands there is not known: a folder is never replaced
   }
   if (OsSysRename(tmpNative.c_str(), real.c_str()) != 0) return LastErrno();
   return kOsOk;
@@ -288,9 +291,11 @@ int32_t OsCopyFile(std::string_view source, std::string_view target, bool failIf
   r = OsResolveForCreate(target, existing);
   if (r != kOsOk) return r;
   struct stat ts {};
-  if (stat(existing.c_str(), &ts) == 0) {
+  if (OsSysStat(existing.c_str(), &ts) == 0) {
     if (S_ISDIR(ts.st_mode)) return kOsAccessDenied;
     if (failIfExists) return kOsFileExists;
+  } else if (!OsLookFoundNothing(errno) && errno != ELOOP) {
+    return LastErrno();
   }
   OsFile out;
   r = out.CreateTempBeside(target);
@@ -386,8 +391,12 @@ int32_t OsMakeFolder(std::string_view sysName, bool withParents) {
   }
   if (r != kOsOk) return r;
   if (OsSysMkdir(native.c_str(), 0777) != 0) {
-    if (errno == EEXIST && withParents && OsFolderExists(sysName)) return kOsOk;
-    return errno == EEXIST ? kOsAlreadyExists : LastErrno();
+    // The look that follows sets errno of its own.
+    const int err = errno;
+    if (err == EEXIST && withParents && OsFolderExists(sysName)) return kOsOk;
+    if (err == EEXIST) return kOsAlreadyExists;
+    const int32_t r = OsErrorFromErrno(err);
+    return r == kOsOk ? kOsGeneralFailure : r;
   }
   return kOsOk;
 }

@@ -1,6 +1,5 @@
 #include "platform/os/osfileset.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 
 #include "platform/os/oschange.h"
 #include "platform/os/osfile.h"
+#include "platform/os/oslist.h"
 #include "platform/os/osnames.h"
 
 namespace {
@@ -49,39 +49,55 @@ int32_t SyncPath(const std::string &native, bool folder) {
   return rc != 0 && err != EINVAL ? OsErrorFromErrno(err) : kOsOk;
 }
 
-// The regular files of a folder (native names).
-std::vector<std::string> FilesIn(const std::string &folder) {
-  std::vector<std::string> names;
-  DIR *d = ::opendir(folder.c_str());
-  if (!d) return names;
-  while (const dirent *e = ::readdir(d)) {
-    struct stat st {};
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      names.emplace_back(e->d_name);
+// The plain files of a folder (native names, links left out): 0, or the error of a folder that
+// could not be read or an entry that could not be looked at.
+int32_t FilesIn(const std::string &folder, std::vector<std::string> &names) {
+  names.clear();
+  std::vector<OsFolderEntry> entries;
+  int32_t r = OsReadFolder(folder, entries);
+  for (const OsFolderEntry &e : entries) {
+    if (e.kind == OsEntryKind::Unknown && r == kOsOk) r = e.error;
+    if (e.kind == OsEntryKind::File && !e.link) names.push_back(e.native);
   }
-  ::closedir(d);
   std::sort(names.begin(), names.end());
-  return names;
+  return r;
 }
 
 void RemoveFolder(const std::string &folder) {
-  for (const std::string &n : FilesIn(folder)) OsSysUnlink((folder + "/" + n).c_str());
+  std::vector<std::string> names;
+  FilesIn(folder, names);
+  for (const std::string &n : names) OsSysUnlink((folder + "/" + n).c_str());
   OsSysRmdir(folder.c_str());
 }
 
 // Where a file of the set goes: an entry of that name already in the folder, whatever its
 // case, else the name as the set spells it.
-std::string PlaceOf(const std::string &dir, const std::string &name) {
+// True when a resolve's result means that no file of the name is there (only a folder of it, at
+// most); any other failure is a look that failed.
+bool NoFileThere(int32_t r, const std::string &native) {
+  return r == kOsFileNotFound || r == kOsPathNotFound || (r == kOsAccessDenied && !native.empty());
+}
+
+// Where the member name goes in dir: the file of that name in whatever case, or the name itself.
+// A look that failed may hide the file in another case, and a second file beside it is not made.
+int32_t PlaceOf(const std::string &dir, const std::string &name, std::string &to) {
   std::string native;
-  if (OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File) == kOsOk) return native;
-  return dir + "/" + name;
+  const int32_t r = OsResolveExisting(OsToSystemName(dir + "/" + name), native, OsWant::File);
+  if (r == kOsOk) to = native;
+  else if (NoFileThere(r, native)) to = dir + "/" + name;
+  else return r;
+  return kOsOk;
 }
 
 // Moves every file of a ready set into place and removes its folder. Each move replaces
 // one file whole, so it can be done again after a cut at any point.
 int32_t Finish(const std::string &dir, const std::string &ready) {
-  for (const std::string &n : FilesIn(ready)) {
-    const std::string from = ready + "/" + n, to = PlaceOf(dir, n);
+  std::vector<std::string> names;
+  if (int32_t r = FilesIn(ready, names); r != kOsOk) return r;
+  for (const std::string &n : names) {
+    const std::string from = ready + "/" + n;
+    std::string to;
+    if (int32_t r = PlaceOf(dir, n, to); r != kOsOk) return r;
     struct stat st {};
     if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
     if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
@@ -110,10 +126,13 @@ bool Abandoned(const std::string &name, const std::string &setName) {
 
 int32_t OsFinishFileSet(std::string_view member) {
   std::string dir, setName;
-  if (SetPlace(member, dir, setName) != kOsOk) return kOsOk;
+  if (int32_t r = SetPlace(member, dir, setName); r != kOsOk)
+    return r == kOsFileNotFound || r == kOsPathNotFound ? kOsOk : r;
   const std::string ready = dir + "/" + setName;
   struct stat st {};
-  if (::lstat(ready.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kOsOk;
+  // A set that cannot be looked for may be there: the member is not opened without it.
+  if (OsSysLstat(ready.c_str(), &st) != 0) return OsLookFoundNothing(errno) ? kOsOk : LastErrno();
+  if (!S_ISDIR(st.st_mode)) return kOsOk;
   return Finish(dir, ready);
 }
 
@@ -124,13 +143,10 @@ int32_t OsFileSet::Begin(std::string_view member) {
   std::string setName;
   if (int32_t r = SetPlace(member, dir_, setName); r != kOsOk) return r;
   if (int32_t r = OsFinishFileSet(member); r != kOsOk) return r;
-  if (DIR *d = ::opendir(dir_.c_str())) {
-    std::vector<std::string> gone;
-    while (const dirent *e = ::readdir(d))
-      if (Abandoned(e->d_name, setName)) gone.emplace_back(e->d_name);
-    ::closedir(d);
-    for (const std::string &g : gone) RemoveFolder(dir_ + "/" + g);
-  }
+  std::vector<OsFolderEntry> gone;
+  OsReadFolder(dir_, gone, [&setName](std::string_view n) { return Abandoned(std::string(n), setName); });
+  for (const OsFolderEntry &g : gone)
+    if (g.kind == OsEntryKind::Folder && !g.link) RemoveFolder(dir_ + "/" + g.native);
   ready_ = dir_ + "/" + setName;
   const std::string staging = ready_ + "." + std::to_string(::getpid());
   RemoveFolder(staging);
@@ -152,7 +168,9 @@ void OsFileSet::KeepAs(std::string_view name, std::string_view backupName) {
 int32_t OsFileSet::Commit() {
   if (staging_.empty()) return kOsInvalidHandle;
   // Whole on the disk before anything depends on them.
-  for (const std::string &n : FilesIn(staging_)) {
+  std::vector<std::string> staged;
+  if (int32_t r = FilesIn(staging_, staged); r != kOsOk) return r;
+  for (const std::string &n : staged) {
     if (int32_t r = SyncPath(staging_ + "/" + n, false); r != kOsOk) return r;
   }
   if (int32_t r = SyncPath(staging_, true); r != kOsOk) return r;
@@ -163,7 +181,13 @@ int32_t OsFileSet::Commit() {
   };
   for (const auto &[name, backup] : keep_) {
     std::string old;
-    if (OsResolveExisting(OsToSystemName(dir_ + "/" + OsAnsiToUtf8(name)), old, OsWant::File) != kOsOk) continue;
+    const int32_t look = OsResolveExisting(OsToSystemName(dir_ + "/" + OsAnsiToUtf8(name)), old, OsWant::File);
+    if (NoFileThere(look, old)) continue;
+    // An old file that cannot be looked at would be replaced without its backup.
+    if (look != kOsOk) {
+      unmake();
+      return look;
+    }
     const std::string copy = dir_ + "/" + OsAnsiToUtf8(backup);
     if (int32_t r = OsLinkOrCopyFile(OsToSystemName(old), OsToSystemName(copy)); r != kOsOk) {
       unmake();

@@ -1,11 +1,14 @@
 #include "platform/os/osnames.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/os/oschange.h"
+#include "platform/os/oslist.h"
 
 namespace {
 // Code points of Windows-1252 0x80..0x9F; the five undefined codes keep their C1 value.
@@ -27,11 +30,28 @@ void AppendUtf8(std::string &out, uint32_t cp) {
   }
 }
 
-// 0 missing, 1 file (anything but a folder), 2 folder.
-int KindOf(const std::string &native) {
+// 0 missing, 1 file (anything but a folder), 2 folder. A look that fails for another reason
+// than a missing name counts as missing and leaves its error in lookError (when none is there yet).
+int KindOf(const std::string &native, int32_t &lookError) {
   struct stat st {};
-  if (stat(native.c_str(), &st) != 0) return 0;
+  if (OsSysStat(native.c_str(), &st) != 0) {
+    if (!OsLookFoundNothing(errno) && errno != ELOOP && lookError == kOsOk) lookError = OsErrorFromErrno(errno);
+    return 0;
+  }
   return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+int KindOf(const std::string &native) {
+  int32_t ignored = kOsOk;
+  return KindOf(native, ignored);
+}
+
+int KindOf(const OsFolderEntry &e) {
+  switch (e.kind) {
+    case OsEntryKind::Folder: return 2;
+    case OsEntryKind::File: case OsEntryKind::Special: return 1;
+    default: return 0;
+  }
 }
 
 // Names without a Windows-1252 form travel as their bytes: only ASCII letters fold.
@@ -82,9 +102,11 @@ Split SplitSystemName(std::string_view s) {
 
 // Finds comp inside folder base (native). want decides which kinds count for the last
 // component; folders on the way must be folders. Returns the native name or "" when none.
-// sawFolder is set when a folder matched where a file was wanted.
-std::string FindComponent(const std::string &base, const std::string &comp, OsWant want,
-                          bool &sawFolder) {
+// sawFolder is set when a folder matched where a file was wanted. When nothing fits and a look
+// on the way failed (the folder could not be read, or a name that matches could not be looked
+// at), lookError holds its error: the name may well be there.
+std::string FindComponent(const std::string &base, const std::string &comp, OsWant want, bool &sawFolder,
+                          int32_t &lookError) {
   auto fits = [&](int kind) {
     if (kind == 0) return false;
     if (want == OsWant::Any) return true;
@@ -92,24 +114,33 @@ std::string FindComponent(const std::string &base, const std::string &comp, OsWa
     if (kind == 2) sawFolder = true;
     return kind == 1;
   };
+  int32_t err = kOsOk;
   const std::string conv = OsAnsiToUtf8(comp);
-  if (fits(KindOf(Join(base, conv)))) return conv;
-  if (conv != comp && fits(KindOf(Join(base, comp)))) return comp;
-  if (comp == "..") return "";
-  DIR *d = opendir(base.empty() ? "." : base.c_str());
-  if (!d) return "";
-  std::string best;
-  while (dirent *e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    std::string sys;
-    if (OsUtf8ToAnsi(n, sys) ? !OsSameNameCaseBlind(sys, comp) : !SameAsciiCaseBlind(n, comp)) continue;
-    std::string cand(n);
-    if (!best.empty() && cand >= best) continue;
-    if (fits(KindOf(Join(base, cand)))) best = cand;
+  if (fits(KindOf(Join(base, conv), err))) return conv;
+  if (conv != comp && fits(KindOf(Join(base, comp), err))) return comp;
+  if (comp == "..") {
+    if (lookError == kOsOk) lookError = err;
+    return "";
   }
-  closedir(d);
+  std::vector<OsFolderEntry> entries;
+  const int32_t listed = OsReadFolder(base, entries, [&comp](std::string_view n) {
+    std::string sys;
+    return OsUtf8ToAnsi(n, sys) ? OsSameNameCaseBlind(sys, comp) : SameAsciiCaseBlind(n, comp);
+  });
+  if (listed != kOsOk && err == kOsOk) err = listed;
+  std::string best;
+  for (const OsFolderEntry &e : entries) {
+    if (e.kind == OsEntryKind::Unknown && err == kOsOk) err = e.error;
+    if (!best.empty() && e.native >= best) continue;
+    if (fits(KindOf(e))) best = e.native;
+  }
+  if (best.empty() && lookError == kOsOk) lookError = err;
   return best;
+}
+
+std::string FindComponent(const std::string &base, const std::string &comp, OsWant want, bool &sawFolder) {
+  int32_t ignored = kOsOk;
+  return FindComponent(base, comp, want, sawFolder, ignored);
 }
 
 // Resolves the folders of sp (all components but the last when skipLast).
@@ -117,8 +148,9 @@ int32_t ResolveFolders(const Split &sp, size_t count, std::string &native) {
   native = sp.rooted ? "/" : "";
   for (size_t i = 0; i < count; ++i) {
     bool sawFolder = false;
-    std::string found = FindComponent(native, sp.comps[i], OsWant::Folder, sawFolder);
-    if (found.empty()) return kOsPathNotFound;
+    int32_t lookError = kOsOk;
+    std::string found = FindComponent(native, sp.comps[i], OsWant::Folder, sawFolder, lookError);
+    if (found.empty()) return lookError != kOsOk ? lookError : kOsPathNotFound;
     native = Join(native, found);
   }
   return kOsOk;
@@ -281,24 +313,27 @@ int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant 
   }
   // Fast path: the name exists as spelled.
   const std::string direct = OsNativeForm(sysName);
-  const int kind = KindOf(direct);
+  int32_t lookError = kOsOk;
+  const int kind = KindOf(direct, lookError);
   if ((kind == 1 && want != OsWant::Folder) || (kind == 2 && want != OsWant::File)) {
     native = direct;
     return kOsOk;
   }
   std::string base;
   int32_t r = ResolveFolders(sp, sp.comps.size() - 1, base);
-  if (r != kOsOk) return r;
+  if (r != kOsOk) return r == kOsPathNotFound && lookError != kOsOk ? lookError : r;
   // A name written with a trailing separator means a folder.
   const OsWant last = sp.trailingSeparator && want == OsWant::Any ? OsWant::Folder : want;
   bool sawFolder = false;
-  std::string found = FindComponent(base, sp.comps.back(), last, sawFolder);
+  std::string found = FindComponent(base, sp.comps.back(), last, sawFolder, lookError);
   if (found.empty()) {
     if (sawFolder) {
       bool dummy = false;
       native = Join(base, FindComponent(base, sp.comps.back(), OsWant::Folder, dummy));
       return kOsAccessDenied;
     }
+    // Absent only when every look said so.
+    if (lookError != kOsOk) return lookError;
     return want == OsWant::Folder ? kOsPathNotFound : kOsFileNotFound;
   }
   native = Join(base, found);
@@ -313,7 +348,10 @@ int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant
   int32_t r = ResolveFolders(sp, sp.comps.size() - 1, base);
   if (r != kOsOk) return r;
   bool sawFolder = false;
-  std::string found = FindComponent(base, sp.comps.back(), want, sawFolder);
+  int32_t lookError = kOsOk;
+  std::string found = FindComponent(base, sp.comps.back(), want, sawFolder, lookError);
+  // A look that failed may hide the entry in another case: a new one beside it would be a second.
+  if (found.empty() && lookError != kOsOk) return lookError;
   native = Join(base, found.empty() ? OsAnsiToUtf8(sp.comps.back()) : found);
   return kOsOk;
 }
@@ -386,6 +424,14 @@ bool OsFileExists(std::string_view sysName) {
   return OsResolveExisting(sysName, n, OsWant::File) == kOsOk;
 }
 
+int32_t OsFileLookup(std::string_view sysName, bool &exists) {
+  std::string n;
+  const int32_t r = OsResolveExisting(sysName, n, OsWant::File);
+  exists = r == kOsOk;
+  // Not there, a folder on the way missing, or only a folder of the name: no such file.
+  return r == kOsFileNotFound || r == kOsPathNotFound || (r == kOsAccessDenied && !n.empty()) ? kOsOk : r;
+}
+
 bool OsFolderExists(std::string_view sysName) {
   std::string n;
   return OsResolveExisting(sysName, n, OsWant::Folder) == kOsOk;
@@ -400,22 +446,23 @@ int32_t OsListFolder(std::string_view sysFolder, std::string_view mask, std::vec
     int32_t r = OsResolveExisting(sysFolder, native, OsWant::Folder);
     if (r != kOsOk) return r;
   }
-  DIR *d = opendir(native.c_str());
-  if (!d) return OsErrorFromErrno(errno);
-  while (dirent *e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
+  std::vector<OsFolderEntry> entries;
+  if (int32_t r = OsReadFolder(native, entries, [mask](std::string_view n) {
+        std::string name;
+        OsUtf8ToAnsi(n, name);
+        return OsMaskMatch(mask, name);
+      }))
+    return r;
+  for (const OsFolderEntry &e : entries) {
+    if (e.kind == OsEntryKind::DeadLink || e.kind == OsEntryKind::Gone) continue;
     OsDirEntry entry;
-    OsUtf8ToAnsi(n, entry.name);
-    if (!OsMaskMatch(mask, entry.name)) continue;
-    struct stat st {};
-    if (stat(Join(native, std::string(n)).c_str(), &st) != 0) continue;  // dangling link
-    entry.isFolder = S_ISDIR(st.st_mode);
-    entry.size = entry.isFolder ? 0 : static_cast<int64_t>(st.st_size);
-    entry.modified = static_cast<int64_t>(st.st_mtime);
+    OsUtf8ToAnsi(e.native, entry.name);
+    entry.isFolder = e.kind == OsEntryKind::Folder;
+    entry.size = e.kind == OsEntryKind::File ? e.size : 0;
+    entry.modified = e.modified;
+    entry.lookError = e.kind == OsEntryKind::Unknown ? e.error : 0;
     out.push_back(std::move(entry));
   }
-  closedir(d);
   std::sort(out.begin(), out.end(), [](const OsDirEntry &a, const OsDirEntry &b) { return a.name < b.name; });
   return kOsOk;
 }

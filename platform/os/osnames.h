@@ -63,12 +63,15 @@ enum class OsWant { Any, File, Folder };
 
 // Finds an existing entry whatever the case of its components. Codes: 2 last component
 // missing, 3 a folder on the way missing, 5 only a folder was found where a file was wanted
-// (native then names that folder).
+// (native then names that folder). A look on the way that failed otherwise (a folder that
+// cannot be read, a disk error) gives its own error (31 for an I/O error, 5 with native empty
+// for one without rights), never 2 or 3: the name may be there.
 int32_t OsResolveExisting(std::string_view sysName, std::string &native, OsWant want = OsWant::Any);
 
 // Native path for creating or replacing a file: the folders must exist (found case-blind,
 // else 3); an existing entry of the last component (of the kind wanted) is taken whatever
-// its case, otherwise the name as spelled.
+// its case, otherwise the name as spelled. A look that failed gives its error: the entry may be
+// there in another case.
 int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant want = OsWant::Any);
 
 // Text for a person to read: every absolute path in text (after a blank, quote, bracket or
@@ -76,6 +79,11 @@ int32_t OsResolveForCreate(std::string_view sysName, std::string &native, OsWant
 // name shows as the file is called; what does not exist stays as written.
 std::string OsShownPaths(std::string_view text);
 
+// Whether a file (never a folder) of the name is there: 0 with exists set, or the error of a
+// look that failed (exists false). Only a name that is not there is absent: what copies,
+// deletes or makes a file by the answer asks this.
+int32_t OsFileLookup(std::string_view sysName, bool &exists);
+// The same without the error: false also when a look failed.
 bool OsFileExists(std::string_view sysName);    // a file, never a folder
 bool OsFolderExists(std::string_view sysName);  // a folder
 
@@ -84,10 +92,12 @@ struct OsDirEntry {
   bool isFolder = false;
   int64_t size = 0;
   int64_t modified = 0;  // seconds since 1970
+  int32_t lookError = 0;  // the look at it failed with this error: it may be a file or a folder
 };
 
 // Entries of a folder whose names match mask (case-blind; an empty mask takes all),
-// sorted by name; "." and ".." are never listed.
+// sorted by name; "." and ".." are never listed, nor links that lead nowhere and entries gone
+// since the folder was read. An entry that could not be looked at is listed with its error.
 int32_t OsListFolder(std::string_view sysFolder, std::string_view mask, std::vector<OsDirEntry> &out);
 
 // Splits a system name at its last separator ('\' or '/'): folder part with the separator,

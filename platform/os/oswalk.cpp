@@ -1,13 +1,13 @@
 #include "platform/os/oswalk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "platform/os/oschange.h"
+#include "platform/os/oslist.h"
 #include "platform/os/osnames.h"
 
 namespace {
@@ -18,36 +18,23 @@ struct Walker {
 
   // Takes ownership of fd.
   void Walk(int fd, std::string &path, int depth) {
-    DIR *d = fdopendir(fd);
-    if (!d) {
-      close(fd);
-      return;
-    }
+    std::vector<OsFolderEntry> entries;
+    const int32_t listed = OsReadFolderAt(fd, entries);
     std::vector<std::string> folders;
-    while (dirent *e = readdir(d)) {
-      const char *n = e->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      unsigned char type = e->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat st;
-        if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-      }
-      if (type == DT_DIR) {
-        if (opt.skipDotFolders && n[0] == '.') continue;
-        if (depth < opt.maxDepth) folders.emplace_back(n);
+    for (const OsFolderEntry &e : listed == kOsOk ? entries : std::vector<OsFolderEntry>{}) {
+      // What cannot be looked at, or went meanwhile, is passed over like an unreadable folder.
+      if (e.kind == OsEntryKind::Unknown || e.kind == OsEntryKind::Gone) continue;
+      if (e.kind == OsEntryKind::Folder) {
+        // A link to a folder is not entered and is no file.
+        if (e.link) continue;
+        if (opt.skipDotFolders && e.native[0] == '.') continue;
+        if (depth < opt.maxDepth) folders.push_back(e.native);
         continue;
       }
-      if (type == DT_LNK) {
-        // A link to a folder is not entered and is no file.
-        struct stat st;
-        if (fstatat(dirfd(d), n, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
-      }
-      onFile(path, n);
+      onFile(path, e.native);
     }
-    const int parent = dirfd(d);
     for (const std::string &f : folders) {
-      const int child = openat(parent, f.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int child = OsSysOpenFolderAt(fd, f.c_str(), O_NOFOLLOW);
       if (child < 0) continue;
       const size_t keep = path.size();
       path += '/';
@@ -55,7 +42,7 @@ struct Walker {
       Walk(child, path, depth + 1);
       path.resize(keep);
     }
-    closedir(d);
+    ::close(fd);
   }
 };
 
@@ -65,7 +52,7 @@ int32_t OsWalkFiles(std::string_view sysFolder, const OsWalkOptions &options,
                     const std::function<void(const std::string &folder, std::string_view name)> &onFile) {
   std::string native = OsNativeForm(sysFolder);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
-  const int fd = open(native.empty() ? "." : native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OsSysOpenFolder(native.empty() ? "." : native.c_str());
   if (fd < 0) return OsErrorFromErrno(errno);
   Walker w{options, onFile};
   w.Walk(fd, native, 0);

@@ -13,10 +13,11 @@
 #include "support/win/HWREQ.h"
 #include "support/win/HWpos.h"
 
-void PostOpenerFailure(const std::string &target, int exitCode) {
+void PostOpenerFailure(const std::string &target, int exitCode, const std::string &said) {
   QCoreApplication *app = QCoreApplication::instance();
   if (!app) return;
-  QMetaObject::invokeMethod(app, [target, exitCode] { ShowOpenerFailure(target, exitCode); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [target, exitCode, said] { ShowOpenerFailure(target, exitCode, said); }, Qt::QueuedConnection);
 }
 
 void InstallWindowHooks() {

@@ -8,4 +8,4 @@ void InstallWindowHooks();
 void RemoveWindowHooks();
 // The value InstallWindowHooks gives OsOpenFailedHook: an opener's end is watched on a
 // thread of its own, and its box is shown on the window thread.
-void PostOpenerFailure(const std::string &target, int exitCode);
+void PostOpenerFailure(const std::string &target, int exitCode, const std::string &said);

@@ -12,6 +12,7 @@
 #include "commands/HDPrgOut.h"
 #include "platform/os/osenv.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
@@ -225,6 +226,32 @@ TEST_F(ProgramFiles, CopyDeleteRename) {
   MsgBoxHook = nullptr;
   EXPECT_EQ(ErrorOf("RNF A3.TXT,B1.TXT\n"), 99);
   EXPECT_EQ(ReadText(dir_ / "A3.TXT"), "three");
+}
+
+// RNF onto a name that cannot be looked at is refused: the file there is never replaced
+// without the question, and a source that cannot be looked at is no missing file. Spelled on
+// disk in another case, each name is looked for by reading the folder.
+TEST_F(ProgramFiles, RenameWithAFailedLookReplacesNothing) {
+  prgtest::BoxAnswer = kIdNo;
+  int refused = 0;
+  const int points = vxkill::FailAtEachLookup(
+      [&] {
+        WriteFile("a1.txt", "one");
+        WriteFile("b1.txt", "old");
+      },
+      [&] {
+        RunText("#ERROR 2\nRNF A1.TXT,B1.TXT\n");
+        return static_cast<int32_t>(std::stoi(Sym("LASTERROR")));
+      },
+      [&](int point, int32_t r) {
+        EXPECT_EQ(ReadText(dir_ / "b1.txt"), "old") << point;
+        EXPECT_EQ(ReadText(dir_ / "a1.txt"), "one") << point;
+        EXPECT_NE(r, 18204) << point;
+        refused += r == 18206;
+      },
+      EIO);
+  EXPECT_GT(points, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ProgramFiles, Folders) {

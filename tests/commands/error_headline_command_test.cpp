@@ -26,17 +26,19 @@ struct ErrorHeadlineCommandTest : CommandTest {
   }
   void TearDown() override {
     ClearMessageTable();
+    FreeErrorNames();
     CommandTest::TearDown();
   }
   void UseLanguage(uint8_t language) {
     Language = language;
     ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, PrimaryLanguageLetter()), 0);
   }
-  // Runs a line that must fail and shows its error as the command window does.
-  std::string FailureShown(const std::string &line) {
+  // Runs a line that must fail and shows its error as the command window does (kind 1 an
+  // error, 2 a warning).
+  std::string FailureShown(const std::string &line, int kind = 1) {
     Headlines().clear();
     EXPECT_NE(Run(line), 0) << line;
-    EXPECT_EQ(ShowError(nullptr, true, false), 1) << line;
+    EXPECT_EQ(ShowError(nullptr, true, false), kind) << line;
     return Headlines().empty() ? std::string() : Headlines().back();
   }
 };
@@ -65,6 +67,104 @@ TEST_F(ErrorHeadlineCommandTest, IndexOfAnotherTableIsNamedAsSuch) {
   // The file stays the other table's index, and that table still opens with it.
   RunAll({"USE PEOPLE", "SET INDEX TO CITIES"});
   EXPECT_NE(area->masterIndex, nullptr);
+}
+
+
+// The error names as the database program loads them.
+void LoadProgramErrorNames() {
+  FreeErrorNames();
+  for (const char *f : {"HSYSTEM", "VENDRIX", "VX2COM", "NPSCAN"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/" + f + ".ERR"), 0) << f;
+}
+
+// A table name of a spreadsheet's length: the headline gives the limit, in each language;
+// the details still name the place.
+TEST_F(ErrorHeadlineCommandTest, ANameTooLongForATableSaysTheLimit) {
+  LoadProgramErrorNames();
+  for (const char *name : {"FINDSANSI", "FINDSANS", "A23456789"}) MakePeople(std::string(name) + ".DBF");
+  const char *want[] = {"Ein Dateiname darf vor dem Punkt h\xF6" "chstens 8 Zeichen haben und nach ihm h\xF6" "chstens 3",
+                        "A file name may have at most 8 characters before the point and 3 after it",
+                        "Un nombre de archivo puede tener como m\xE1ximo 8 caracteres antes del punto y 3 despu\xE9s"};
+  for (uint8_t language : {0, 1, 2}) {
+    UseLanguage(language);
+    for (const char *line : {"USE FINDSANSI", "USE A23456789", "USE FINDSANSI.DBF"})
+      EXPECT_EQ(FailureShown(line), want[language]) << line;
+  }
+  ASSERT_EQ(Run("USE FINDSANS"), 0);
+  EXPECT_TRUE(area && area->HasTableFile());
+  ASSERT_NE(Run("USE FINDSANSI"), 0);
+  std::string details;
+  WriteErrorDetails(details);
+  EXPECT_NE(details.find("CheckFileName: name before the point longer than 8"), std::string::npos) << details;
+}
+
+// USE takes a table name and SHARED or EXCLUSIVE: any other word is refused and named, and
+// nothing is opened.
+TEST_F(ErrorHeadlineCommandTest, UseRefusesWordsItDoesNotTake) {
+  LoadProgramErrorNames();
+  UseLanguage(1);
+  MakePeople("SPECIES.DBF");
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &extra, bool) {
+    Headlines().push_back(message + "|" + extra);
+  };
+  const struct {
+    const char *line;
+    const char *shown;  // "" opens
+  } cases[] = {
+      {"USE SPECIES INDEX SPECIES", "Invalid option|INDEX SPECIES (SHARED, EXCLUSIVE)"},
+      {"USE SPECIES SHARED INDEX SPECIES", "Invalid option|INDEX SPECIES (SHARED, EXCLUSIVE)"},
+      {"USE SPECIES EXCLUSIVE ALIAS S", "Invalid option|ALIAS S (SHARED, EXCLUSIVE)"},
+      {"USE SPECIES READONLY", "Invalid option|READONLY (SHARED, EXCLUSIVE)"},
+      {"USE SPECIES SHARED", ""},
+      {"USE SPECIES EXCLUSIVE", ""},
+      {"USE SPECIES", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Run("USE"), 0);
+    if (*c.shown) {
+      EXPECT_EQ(FailureShown(c.line), c.shown);
+      EXPECT_FALSE(area && area->HasTableFile());
+    } else {
+      EXPECT_EQ(Run(c.line), 0);
+      EXPECT_TRUE(area && area->HasTableFile());
+    }
+  }
+}
+
+// An index that records were added past: the headline says so and how to build it again
+// (INDEX ON, which the command window takes), naming the file as it is called on disk.
+TEST_F(ErrorHeadlineCommandTest, AnIndexBehindItsTableIsNamedAsOnDiskWithTheWayToRebuildIt) {
+  LoadProgramErrorNames();
+  MakePeople("SPECIES.DBF");
+  MakePeople();
+  RunAll({"USE SPECIES", "INDEX ON NAME TO SPECIES", "USE"});
+  fs::rename(dir_ / "SPECIES.FIX", dir_ / "Species.fix");
+  RunAll({"USE SPECIES", "APPEND FIELDS FROM PEOPLE"});
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &extra, bool) {
+    Headlines().push_back(message + "|" + extra);
+  };
+  const char *want[] = {
+      "Der Index passt nicht zur Tabelle (Datens\xE4tze ohne ihn hinzugef\xFCgt oder entfernt); mit INDEX ON "
+      "Schl\xFCssel TO Datei neu aufbauen",
+      "The index does not match the table (records added or removed without it); build it again with INDEX ON key "
+      "TO file",
+      "El \xEDndice no corresponde a la tabla (registros a\xF1" "adidos o quitados sin \xE9l); vuelva a crearlo con "
+      "INDEX ON clave TO archivo"};
+  for (uint8_t language : {0, 1, 2}) {
+    UseLanguage(language);
+    EXPECT_EQ(FailureShown("SET INDEX TO SPECIES", 2), std::string(want[language]) + "|" + (dir_ / "Species.fix").string());
+    EXPECT_EQ(area->masterIndex, nullptr);
+  }
+  // What the headline says works, typed as it stands, the present index replaced.
+  const IndexExistsQuestionFn kept = IndexExistsQuestionHook;
+  IndexExistsQuestionHook = [](const std::string &, const std::string &, bool, const std::string &, void *) { return 2; };
+  const int32_t r = Run("INDEX ON NAME TO Species");
+  IndexExistsQuestionHook = kept;
+  ASSERT_EQ(r, 0);
+  EXPECT_NE(area->masterIndex, nullptr);
+  ASSERT_EQ(Run("SET INDEX TO SPECIES"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "Species.fix"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // APPEND SDF and CDF from text files in other encodings: UTF-8 (with or without its mark)
 // and UTF-16 with its mark are stored in code page 437, letters code page 437 lacks are
-// named by line and field in a notice, and text in code page 437 is taken as it stands.
+// named by line and field in a notice, and text in code page 437 is taken as it stands;
+// without a mark each line is read as what it is.
 #include "commands/hdapp4.h"
 #include "tests/commands/exchange_testutil.h"
 #include "tests/commands/hdapp4_testutil.h"
@@ -71,9 +72,9 @@ TEST_F(TextImportTest, EachEncodingIsStoredInCodePage437) {
       {"code page 437 as it stands", "R\x82,Z\x81rich,2\r\n", {{"R\x82", "Z\x81rich"}}, {}},
       {"box drawing of code page 437", "\xC9\xCD\xBB,\xC8\xCD\xBC\r\n", {{"\xC9\xCD\xBB", "\xC8\xCD\xBC"}}, {}},
       {"ASCII first, UTF-8 late", "x," + ascii.substr(0, 20) + ",1\r\n" + ascii + "\r\nG\xC3\xA4rten,ok,2\r\n",
-       {{"x", ascii.substr(0, 20)}, {ascii.substr(0, 20), ""}, {"G\x84rten", "ok"}}, {}},
-      {"one byte of UTF-8 invalid: code page 437 throughout", "R\xC3\xA9,x,1\r\nZ\x81rich,y,2\r\n",
-       {{"R\xC3\xA9", "x"}, {"Z\x81rich", "y"}}, {}},
+       {{"x", ascii.substr(0, 20)}, {ascii.substr(0, 20), ""}, {"G\x84rten", "ok"}}, {"2"}},  // line 2 cut at 2048
+      {"a line of UTF-8 and one of code page 437: each as it is", "R\xC3\xA9,x,1\r\nZ\x81rich,y,2\r\n",
+       {{"R\x82", "x"}, {"Z\x81rich", "y"}}, {}},
       {"letters code page 437 lacks", "\xC3\x98sterby,\xE2\x80\x9EGrube\xE2\x80\x9C,1\r\nok,fine,2\r\n"
                                       "\xC5\x81\xC3\xB3" "d\xC5\xBA,x,3\r\n",
        {{kOslash + "sterby", kLowQuote + "Grube" + kHighQuote}, {"ok", "fine"}, {"?\xA2" "d?", "x"}},
@@ -81,9 +82,11 @@ TEST_F(TextImportTest, EachEncodingIsStoredInCodePage437) {
       {"UTF-16, little end first", Utf16(u"Zo\u00EB,T\u00FCbingen,4\r\n\u00D8,x,5\r\n", true),
        {{"Zo\x89", "T\x81" "bingen"}, {kOslash, "x"}}, {"2: NAME"}},
       {"UTF-16, big end first", Utf16(u"Zo\u00EB,T\u00FCbingen,4\r\n", false), {{"Zo\x89", "T\x81" "bingen"}}, {}},
-      {"UTF-8 with one line in Windows-1252: that line is named",
+      {"UTF-8 with one line in Windows-1252: that line read as Windows-1252",
        "R\xC3\xA9,G\xC3\xA4rten,1\r\nZ\xFCrich,x,2\r\n\xC3\x9C" "ber,y,3\r\n",
-       {{"R\x82", "G\x84rten"}, {"Z\x81rich", "x"}, {"\x9A" "ber", "y"}}, {"2: NAME"}},
+       {{"R\x82", "G\x84rten"}, {"Z\x81rich", "x"}, {"\x9A" "ber", "y"}}, {}},
+      {"a UTF-8 line with one byte of Windows-1252: that byte is named",
+       "G\xC3\xA4rten \xC3\xBC" "ber Caf\xE9,x,1\r\n", {{"G\x84rten \x81" "ber Caf\x82", "x"}}, {"1: NAME"}},
       {"UTF-8 mark with a stray byte", "\xEF\xBB\xBF" "A\x80" "B,x,1\r\n",
        {{"A" + std::string(1, static_cast<char>(AnsiToOemTable[0x80])) + "B", "x"}}, {"1: NAME"}},
   };

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
       std::vector<PendingCase> v;
       const std::vector<const char *> reorders = {"INDEX ON YEAR TO SPY", "INDEX ON GENUS TO SPG",
                                                   "INDEX ON THICK TO SPT", "SET INDEX TO SPT",
-                                                  "USE SP", "USE SP INDEX SPG",
+                                                  "USE SP", "USE SP EXCLUSIVE",
                                                   "FREE", "CALL PREIDX", "MODIFY STRUCTURE",
                                                   "APPEND FIELDS FROM MORE"};
       const std::vector<const char *> commands = {"LIST GENUS, THICK", "COUNT", "REPLACE ALL YEAR WITH YEAR + 1",

@@ -18,6 +18,10 @@
 // - FailAtEachFileChange lets the 1st, the 2nd, ... file change of a job fail with an error
 //   (EIO, ENOSPC) as a failing or full disk would, in this process, until a run makes no
 //   more changes than that; check(point, result) compares the job's result with the disk.
+// - FailAtEachLookup lets the 1st, the 2nd, ... lookup of a job fail (a look at a name, the
+//   opening or a read of a folder; platform/os/oschange.h) with an error (EIO, EACCES), in this
+//   process, until a run makes no more lookups than that: a job must tell a failed look as an
+//   error, never as "no such file", and check(point, result) compares its result with the disk.
 // - KillAtRandom kills it at random moments, for jobs whose writes are not all counted (a
 //   child program) or that take long.
 #pragma once
@@ -150,25 +154,40 @@ inline int KillAtEachFileChange(const std::function<void()> &reset, const std::f
   return -1;
 }
 
-// Runs job once for each of its file changes, the nth failing with err (n = 1, 2, ...) and the
-// others going through, until a run makes fewer than n changes (that run: point 0). reset()
-// before each run; check(n, result) after it. Returns the number of points, or -1 (with a
-// test failure) after maxPoints.
-inline int FailAtEachFileChange(const std::function<void()> &reset, const std::function<int32_t()> &job,
-                                const std::function<void(int point, int32_t result)> &check, int err,
-                                int maxPoints = 20000) {
+// Runs job once for each point that arm(n) counts (the nth failing with err, the others going
+// through) until a run reaches fewer than n of them (that run: point 0). reset() before each run;
+// check(n, result) after it. Returns the number of points, or -1 (with a test failure) after
+// maxPoints.
+inline int FailAtEachPoint(void (*arm)(int64_t n, int err), int64_t (*left)(), const char *what,
+                           const std::function<void()> &reset, const std::function<int32_t()> &job,
+                           const std::function<void(int point, int32_t result)> &check, int err, int maxPoints) {
   for (int n = 1; n <= maxPoints + 1; ++n) {
     reset();
-    OsFailAtChange(n, err);
+    arm(n, err);
     const int32_t result = job();
-    const bool reached = OsChangesLeft() == 0;
-    OsFailAtChange(0, 0);
+    const bool reached = left() == 0;
+    arm(0, 0);
     check(reached ? n : 0, result);
     if (::testing::Test::HasFatalFailure()) return -1;
     if (!reached) return n - 1;
   }
-  ADD_FAILURE() << "the job made more than " << maxPoints << " file changes";
+  ADD_FAILURE() << "the job made more than " << maxPoints << " " << what;
   return -1;
+}
+
+// Runs job once for each of its file changes, the nth failing with err and the others going
+// through, until a run makes fewer than n changes (that run: point 0).
+inline int FailAtEachFileChange(const std::function<void()> &reset, const std::function<int32_t()> &job,
+                                const std::function<void(int point, int32_t result)> &check, int err,
+                                int maxPoints = 20000) {
+  return FailAtEachPoint(OsFailAtChange, OsChangesLeft, "file changes", reset, job, check, err, maxPoints);
+}
+
+// The same for each of its lookups (a look at a name, the opening or the reading of a folder).
+inline int FailAtEachLookup(const std::function<void()> &reset, const std::function<int32_t()> &job,
+                            const std::function<void(int point, int32_t result)> &check, int err,
+                            int maxPoints = 20000) {
+  return FailAtEachPoint(OsFailAtLookup, OsLookupsLeft, "lookups", reset, job, check, err, maxPoints);
 }
 
 }  // namespace vxkill

@@ -5,6 +5,7 @@
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIbuild_fixture.h"
+#include "tests/common/vx_kill.h"
 
 using namespace bulktest;
 
@@ -167,9 +168,12 @@ TEST_F(StructTest, UnchangedListOrCancelChangesNothing) {
   std::vector<uint8_t> before = ReadBytes(dir_ / "GOODS.DBF");
   g_editorText = "NAME,C,6\r\nPRICE,N,8,2\r\nBORN,D,8\r\n";
   EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
-  EXPECT_TRUE(OnStack(29010205));
+  EXPECT_TRUE(OnStack(kFieldListUnchanged));
+  ClearErrorStack();
   g_editorCancels = true;
   EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
+  EXPECT_TRUE(OnStack(29010205));
+  EXPECT_FALSE(OnStack(kFieldListUnchanged));
   g_editorCancels = false;
   g_editorText = "NAME,X,6\r\n";
   EXPECT_EQ(ModifyStructure(a, "", false, "", nullptr, 0, nullptr, false), 29030600);
@@ -206,6 +210,71 @@ TEST_F(StructTest, RenameToFreeBackupTakesTheFirstFreeNumber) {
   EXPECT_FALSE(fs::exists(dir_ / "FORM.FRM"));
   EXPECT_EQ(ReadBytes(dir_ / "FORM.~FRM2"), std::vector<uint8_t>{'a'});
   EXPECT_EQ(RenameToFreeBackup((dir_ / "NONE.FRM").string(), 255, "~FRM"), 0);
+}
+
+// A name cut to the length allowed is the name looked at: the cut name of a taken number
+// never meets an older backup.
+TEST_F(StructTest, RenameToFreeBackupLooksAtTheNameAsCut) {
+  const std::string form = (dir_ / "FORM.FRM").string();
+  const size_t cut = (dir_ / "FORM.~FRM1").string().size();
+  // FORM.~FRM1..9 cut to the length of FORM.~FRM1 are themselves; FORM.~FRM10 cut is FORM.~FRM1.
+  for (int n = 1; n <= 9; ++n) WriteBytes(dir_ / ("FORM.~FRM" + std::to_string(n)), {static_cast<uint8_t>('0' + n)});
+  WriteBytes(dir_ / "FORM.FRM", {'a'});
+  EXPECT_EQ(RenameToFreeBackup(form, cut, "~FRM"), 0);
+  for (int n = 1; n <= 9; ++n)
+    EXPECT_EQ(ReadBytes(dir_ / ("FORM.~FRM" + std::to_string(n))), std::vector<uint8_t>{static_cast<uint8_t>('0' + n)});
+  EXPECT_EQ(ReadBytes(dir_ / "FORM.FRM"), std::vector<uint8_t>{'a'}) << "no free name as cut: kept";
+  // One cut name free: taken.
+  fs::remove(dir_ / "FORM.~FRM4");
+  EXPECT_EQ(RenameToFreeBackup(form, cut, "~FRM"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "FORM.FRM"));
+  EXPECT_EQ(ReadBytes(dir_ / "FORM.~FRM4"), std::vector<uint8_t>{'a'});
+}
+
+// A backup name that cannot be looked at may hold an older backup: it is never given out as
+// free, whichever look fails (spelled on disk in another case, it is looked for by reading the
+// folder).
+TEST_F(StructTest, ABackupNameThatCannotBeLookedAtIsNotFree) {
+  WriteBytes(dir_ / "goods.~dbf1", {'x'});
+  const std::string table = (dir_ / "GOODS.DBF").string(), taken = (dir_ / "GOODS.~DBF1").string();
+  int given = 0;
+  const int points = vxkill::FailAtEachLookup(
+      [] {},
+      [&] {
+        std::string backup;
+        const bool free = FreeBackupName(table, "~DBF", backup);
+        EXPECT_NE(backup, taken);
+        given += free;
+        return free ? 0 : 1;
+      },
+      [&](int point, int32_t) { EXPECT_EQ(ReadBytes(dir_ / "goods.~dbf1"), std::vector<uint8_t>{'x'}) << point; }, EIO);
+  EXPECT_GT(points, 1);
+  EXPECT_GT(given, 0);
+}
+
+// CREATE over a file of the name that is no table keeps that file, also when a look at the name
+// fails: a failed look is no missing file to write an empty table over.
+TEST_F(StructTest, CreateOverAFileThatCannotBeLookedAtKeepsIt) {
+  const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+  int kept = 0;
+  const int points = vxkill::FailAtEachLookup(
+      [&] {
+        WriteBytes(dir_ / "notes.dbf", notes);
+        ClearErrorStack();
+      },
+      [&] {
+        WorkArea *a = nullptr;
+        void *owner = nullptr;
+        return CreateNewTable(a, "NOTES", owner, true);
+      },
+      [&](int point, int32_t r) {
+        EXPECT_NE(r, 0) << point;
+        EXPECT_EQ(ReadBytes(dir_ / "notes.dbf"), notes) << point;
+        kept += r != 0;
+      },
+      EIO);
+  EXPECT_GT(points, 1);
+  EXPECT_EQ(kept, points + 1);
 }
 
 TEST_F(StructTest, ReadOnlyAndBaseAreasAreRefused) {

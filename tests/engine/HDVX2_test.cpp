@@ -1,8 +1,12 @@
 // Table-definition files: a small base of three linked tables opened completely, the errors
 // that refuse a base, and definitions written back and read again unchanged.
+#include <sys/stat.h>
+
+#include <cstring>
 #include <map>
 
 #include "HDUSE_testutil.h"
+#include "common/vx_kill.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDSym.h"
 #include "engine/HDVX2.h"
@@ -390,6 +394,74 @@ TEST_F(DefinitionTest, MemoLines) {
   WorkArea *a = nullptr;
   ASSERT_EQ(OpenBase("M", a), 0);
   EXPECT_EQ(fs::file_size(dir_ / "MA.DBT"), 3u);
+}
+
+// Only a memo file that is not there is made anew. One there that fails to open or to be
+// looked at (a failing disk, no rights, too many open files, a pipe of its name) refuses the
+// base naming it: an empty one is never made over it or beside it in another case.
+TEST_F(DefinitionTest, AMemoFileThatFailsToOpenIsNeverMadeAnew) {
+  WriteBytes(dir_ / "M.DBF", BuildDbf({{"A", 'M', 10, 0}, {"B", 'C', 5, 0}, {"C", 'M', 10, 0}}, {}));
+  WriteText("M.VX2", "MEMO A FROM MA , 0\nMEMO C FROM MA , 1\n");
+  std::vector<uint8_t> memos(1536);
+  for (size_t i = 0; i < memos.size(); ++i) memos[i] = static_cast<uint8_t>(i * 7);
+  auto memoFiles = [&] {
+    int n = 0;
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (UpperCopy(e.path().extension().string()) == ".DBT") ++n;
+    return n;
+  };
+  auto reset = [&] {
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    ClearErrorStack();
+  };
+  for (const char *spelled : {"MA.DBT", "ma.dbt"}) {
+    SCOPED_TRACE(spelled);
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (UpperCopy(e.path().extension().string()) == ".DBT") fs::remove(e.path());
+    WriteBytes(dir_ / spelled, memos);
+    for (int err : {EIO, EACCES, EMFILE, ENOMEM}) {
+      SCOPED_TRACE(strerror(err));
+      const int points = vxkill::FailAtEachLookup(
+          reset,
+          [&] {
+            WorkArea *a = nullptr;
+            return OpenBase("M", a);
+          },
+          [&](int, int32_t r) {
+            EXPECT_EQ(ReadBytes(dir_ / spelled), memos);
+            EXPECT_EQ(memoFiles(), 1);
+            if (r == 0) {
+              WorkArea *m = Area("M");
+              ASSERT_NE(m, nullptr);
+              // The definition itself failing to be read is only reported: the table then
+              // has its own memo file name, and no MEMO line was read.
+              const std::string memo = UpperCopy(m->Field(1).memoFile);
+              EXPECT_TRUE(memo == "MA.DBT" || memo == "M") << memo;
+            } else {
+              // The table's own look or the memo file's: told, whichever failed.
+              EXPECT_TRUE(r == 24051600 || r == 24053200 || r == 24050300 || r == 24050700) << StackDump();
+            }
+          },
+          err, 500);
+      EXPECT_GT(points, 0);
+    }
+  }
+  reset();
+  // A pipe of the name stays a pipe, and the base is refused naming it.
+  fs::remove(dir_ / "ma.dbt");
+  ASSERT_EQ(mkfifo((dir_ / "MA.DBT").c_str(), 0644), 0);
+  WorkArea *a = nullptr;
+  EXPECT_EQ(OpenBase("M", a), 24051600);
+  EXPECT_TRUE(StackHas(24091400)) << StackDump();
+  EXPECT_NE(StackText(24091400).find("MA.DBT"), std::string::npos) << StackDump();
+  EXPECT_TRUE(fs::is_fifo(dir_ / "MA.DBT"));
+  EXPECT_EQ(memoFiles(), 1);
+  reset();
+  // Not there: made anew, as always.
+  fs::remove(dir_ / "MA.DBT");
+  ASSERT_EQ(OpenBase("M", a), 0) << StackDump();
+  EXPECT_EQ(fs::file_size(dir_ / "MA.DBT"), 1024u);
 }
 
 TEST_F(DefinitionTest, SmallLinesOfTheTable) {

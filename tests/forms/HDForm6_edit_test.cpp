@@ -9,6 +9,7 @@
 #include "forms/HDForm6edit.h"
 #include "support/HSstr1_test_run.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_told.h"
 
 using namespace formwin;
 
@@ -373,6 +374,58 @@ TEST_F(LayoutEditTest, SaveKilledAnywhereLeavesTheOldOrTheNewForm) {
     if (point == 0) EXPECT_EQ(now, saved);
   });
   EXPECT_GT(points, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The same save on a disk that fails (EIO) or is full (ENOSPC) at any one of its file changes:
+// failed leaves the folder byte for byte as it was; done means the new form in place and the old
+// one as its backup, also when what fails comes after the rename that put the new one in place.
+TEST_F(LayoutEditTest, SaveOnAFailingDiskIsToldAsTheFilesShow) {
+  const std::string old = Slurp(EntryForm());
+  auto save = [this] {
+    return Edit([](LayoutEditor &e) {
+      e.SelectLayoutObject(2);
+      e.KeyDown(lkDown, true, false);
+      e.s.SaveClick();
+    });
+  };
+  const fs::path before = dir_.string() + "_before";
+  auto reset = [&] {
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().rfind("ENTRY.", 0) == 0 && e.path().extension() != ".DBF") fs::remove(e.path());
+    fs::copy_file(EntryForm(), dir_ / "ENTRY.FRM");
+    area_->formFile = (dir_ / "ENTRY.FRM").string();
+    vxtold::CopyTree(dir_, before);
+    ClearErrorStack();
+  };
+  reset();
+  ASSERT_EQ(save(), 0);
+  const std::string saved = Slurp(dir_ / "ENTRY.FRM");
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    int done = 0, failed = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        reset, save,
+        [&](int point, int32_t r) {
+          SCOPED_TRACE(point);
+          if (r == 0) {
+            ++done;
+            EXPECT_EQ(Slurp(dir_ / "ENTRY.FRM"), saved);
+            EXPECT_EQ(Slurp(dir_ / "ENTRY.~FRM1"), old);
+          } else {
+            ++failed;
+            EXPECT_EQ(vxtold::DiffR(before, dir_), "");
+          }
+        },
+        err);
+    EXPECT_GT(points, 3);
+    EXPECT_GT(failed, 2);
+    EXPECT_GE(done, 2);  // the last run, and the folder sync after the rename
+  }
+  fs::remove_all(before);
 }
 
 }  // namespace

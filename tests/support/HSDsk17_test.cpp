@@ -14,6 +14,7 @@
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
 #include "support/HSstr1.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -321,4 +322,36 @@ TEST_F(DiskTest, CopyWalkStopsAtTheFirstFailure) {
   EXPECT_EQ(ReadAll(P("dest/B.DBF")), "old");
   EXPECT_FALSE(fs::exists(P("dest/C.DBF")));
 }
+}  // namespace
+
+namespace {
+
+// Copying by a mask with each lookup failing in turn (the folder not readable, an entry not to be
+// looked at): an error naming where, or every file copied; never success with files left out.
+TEST_F(DiskTest, CopyByMaskWithAFailedLookIsAnErrorNotFewerFiles) {
+  for (const char *n : {"a.dbf", "b.dbf", "c.dbf"}) Write(std::string("src/") + n, n);
+  int copied = 0, failed = 0;
+  vxkill::FailAtEachLookup(
+      [&] {
+        fs::remove_all(P("dest"));
+        fs::create_directories(P("dest"));
+        ClearErrorStack();
+      },
+      [&] { return CopyOrDeleteFiles(P("src/*.DBF"), P("dest"), "", 0); },
+      [&](int point, int32_t r) {
+        size_t there = 0;
+        for (auto &e : fs::directory_iterator(P("dest"))) there += e.path().filename().string()[0] != '.';
+        if (r == 0) {
+          ++copied;
+          EXPECT_EQ(there, 3u) << point;
+        } else {
+          ++failed;
+          EXPECT_EQ(r, 3040101) << point;
+        }
+      },
+      EIO);
+  EXPECT_GT(copied, 0);
+  EXPECT_GT(failed, 0);
+}
+
 }  // namespace

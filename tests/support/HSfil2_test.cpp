@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -10,6 +11,9 @@
 #include <fstream>
 #include <map>
 
+#include "common/vx_kill.h"
+#include "platform/os/oschange.h"
+#include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 
 namespace fs = std::filesystem;
@@ -568,3 +572,73 @@ TEST_F(FilesTest, ProgramsDatStopsAt256Entries) {
   EXPECT_EQ(ProgramList[255].path, dir + "/p");
 }
 }  // namespace
+
+// A file that is there but fails to open (a failing disk, no rights, too many open files) is
+// an error: the search never stands in a file of the same name from the start or pool folder,
+// whose records would then take the changes. Only a file not there is looked for elsewhere.
+TEST_F(FilesTest, ASearchNeverStandsInAStrangerForAFileThatFailedToOpen) {
+  Write("work/TABLE.DBF", "mine");
+  Write("start/TABLE.DBF", "stranger");
+  Write("pool/TABLE.DBF", "stranger");
+  fs::current_path(dir + "/work");
+  const std::string savedStart = ProgramDir;
+  ProgramDir = dir + "/start";
+  PoolPath = dir + "/pool/";
+  for (int err : {EIO, EACCES, EMFILE, ENFILE, ENOMEM, EROFS, ENOENT}) {
+    SCOPED_TRACE(strerror(err));
+    for (int32_t mode : {0, 2}) {
+      SCOPED_TRACE(mode);
+      if (err == ENOENT) break;  // a look saying "not there" lets the search go on
+      // Each look at the name failing in turn: it finds the file or fails, never another.
+      const int points = vxkill::FailAtEachLookup(
+          [] {}, [&] {
+            std::string name = "TABLE.DBF";
+            BinFile f;
+            int32_t r = OpenBinFile(name, f, true, false, mode);
+            if (r == 0) {
+              char got[16] = {};
+              size_t n = 0;
+              f.os.Read(got, sizeof got - 1, n);
+              EXPECT_EQ(std::string(got, n), "mine") << name;
+              CloseFileQuiet(f);
+            }
+            return r;
+          },
+          [&](int, int32_t r) {
+            if (r != 0) EXPECT_NE(LastIOResult, 0);
+          },
+          err, 200);
+      EXPECT_GT(points, 0);
+    }
+    // The open for writing itself failing.
+    std::string name = "TABLE.DBF";
+    BinFile f;
+    OsFailAtChange(1, err);
+    const int32_t r = OpenBinFile(name, f, true, false, 2);
+    OsFailAtChange(0, 0);
+    if (err == ENOENT) {
+      // As if not there: the search goes on.
+      ASSERT_EQ(r, 0);
+      EXPECT_EQ(name, ProgramDir + "/TABLE.DBF");
+      CloseFileQuiet(f);
+    } else {
+      EXPECT_EQ(r, 2040203);
+      EXPECT_EQ(LastIOResult, OsErrorFromErrno(err));
+      EXPECT_EQ(name, "TABLE.DBF");
+      EXPECT_FALSE(f.os.IsOpen());
+    }
+  }
+  // A pipe of the name is there, and no file: an error as well.
+  fs::remove(dir + "/work/TABLE.DBF");
+  ASSERT_EQ(mkfifo((dir + "/work/TABLE.DBF").c_str(), 0644), 0);
+  std::string name = "TABLE.DBF";
+  BinFile f;
+  EXPECT_EQ(OpenBinFile(name, f, true, false, 0), 2040203);
+  EXPECT_EQ(name, "TABLE.DBF");
+  // Not there at all: found in the start folder, as always.
+  fs::remove(dir + "/work/TABLE.DBF");
+  ASSERT_EQ(OpenBinFile(name, f, true, false, 0), 0);
+  EXPECT_EQ(name, ProgramDir + "/TABLE.DBF");
+  CloseFileQuiet(f);
+  ProgramDir = savedStart;
+}

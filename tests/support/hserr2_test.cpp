@@ -135,6 +135,37 @@ TEST_F(ErrorCauseTest, CauseIsTheOldestEntry) {
   EXPECT_EQ(text, "Abgebrochen");
 }
 
+// A place (class 00) that passed on an error its routine returned without pushing it names
+// where; the error it passed on names why, when that is an error with a message.
+TEST_F(ErrorCauseTest, APlacePassingOnAnUnpushedErrorShowsThatError) {
+  const struct {
+    int32_t id, passedOn;
+    const char *text;
+    bool warning;
+  } cases[] = {
+      {24010100, 2070203, "Datei fehlt", false},  // the place has no message, the error has
+      {24010100, 31020305, "[n/a]", false},       // a cancel passed on stays the place's
+      {24010100, 9090901, "[n/a]", false},        // an error without a name
+      {24010100, 24010100, "[n/a]", false},
+      {2070203, 24010100, "Datei fehlt", false},  // an error with the place that passed it on
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.passedOn));
+    ClearErrorStack();
+    PushErr(c.id, c.passedOn, "X.TXT");
+    PushErr(24010100, c.id, "X");
+    std::string text, extra;
+    bool warning = true;
+    ASSERT_TRUE(GetErrorCause(text, extra, warning));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(extra, "X.TXT");
+    EXPECT_EQ(warning, c.warning);
+    EXPECT_EQ(ErrorCauseId(), c.id);
+  }
+  ClearErrorStack();
+  EXPECT_EQ(ErrorCauseId(), 0);
+}
+
 TEST_F(ErrorCauseTest, DetailsListTheCauseThenThePlacesThatPassedItOn) {
   LastIOResult = 2;
   PushErr(2070203, 0, "ALPHA.TXT");

@@ -413,6 +413,46 @@ TEST_F(ReorgBase, BackupRestoredThroughTheRestoreIsTheSame) {
   EXPECT_TRUE(RestoredStartFile((into / "DEMO").string()).empty());
 }
 
+// A backup whose later volume cannot take its name (a folder stands there) is written all the
+// same: that volume stays under its hidden name, the log and a warning name it, the run goes on,
+// and the restore gives back the base. Entries without bytes (a sub-folder, a link to nowhere)
+// are named in the log, not backed up.
+TEST_F(ReorgBase, AVolumeLeftHiddenIsAWarningAndTheRunGoesOn) {
+  const fs::path base = Copy("DEMO");
+  ASSERT_TRUE(Open(base)) << TopError();
+  const fs::path snapshot = dir_ / "snapshot";
+  fs::copy(base, snapshot, fs::copy_options::recursive);
+  fs::create_directories(base / "NOTES");
+  fs::create_symlink(dir_ / "nowhere", base / "OLD.LNK");
+  const fs::path backups = dir_ / "backups";
+  fs::create_directories(backups);
+  ArcFileSize = 600000;  // several volumes
+  ArcFileNum = 8;
+  const std::string name = BackupArchiveName(backups.string(), "DEMO", BackupDateText(TodayText()));
+  fs::create_directories(name + "2.HDA");
+  static std::vector<std::string> shown;
+  shown.clear();
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  const ErrorDialogFn keptHook = ErrorDialogHook;
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &, bool) { shown.push_back(message); };
+  ReorgContext cx = Context();
+  cx.backupFolder = backups.string();
+  const bool ran = RunReorgSteps({ReorgStep::Backup}, cx);
+  ErrorDialogHook = keptHook;
+  FreeErrorNames();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(shown, std::vector<std::string>{MsgText(1818)});
+  EXPECT_TRUE(Logged(MsgText(693)));
+  EXPECT_TRUE(Logged(MsgText(1818) + name + "2.HDA = "));
+  EXPECT_TRUE(Logged(MsgText(1813) + "NOTES"));
+  EXPECT_TRUE(Logged(MsgText(1811) + "OLD.LNK"));
+  const fs::path into = dir_ / "restored";
+  fs::create_directories(into);
+  const RestoreOutcome o = RestoreBase(into.string(), "DEMO", name + "1.HDA", nullptr, nullptr);
+  EXPECT_EQ(o.step, 0) << TopError();
+  EXPECT_EQ(Diff(snapshot, into / "DEMO"), "");
+}
+
 // The files of a folder with their bytes.
 std::map<std::string, std::string> FolderFiles(const fs::path &dir) {
   std::map<std::string, std::string> m;

@@ -48,6 +48,9 @@
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 #include "support/win/win_test_util.h"
+#include "support/win/win_paced_keys.h"
+#include "support/win/HWTEdit2.h"
+#include "engine/win/HDMemo.h"
 #include "commands/HDPrg.h"
 #include "commands/win/HDPrg.h"
 #include "engine/HDUSE_testutil.h"
@@ -343,6 +346,43 @@ TEST_F(CommandWindowTest, FailingLinesNameTheirCause) {
   ASSERT_GE(memo.size(), 2u);
   EXPECT_EQ(memo[memo.size() - 2], "No record with the key ZZZ");
   EXPECT_EQ(memo.back(), "OK");
+}
+
+// The headline of the box names the real cause of a typed line: the 8-character limit of a
+// spreadsheet's long file name, a word USE does not take (nothing opened), and an index
+// behind its table, named as it is on disk, with INDEX ON to build it again.
+TEST_F(CommandWindowTest, TheBoxHeadlineNamesTheRealCause) {
+  FreeErrorNames();
+  for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR", "/data/HSYSTEM.ERR"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + f), 0) << f;
+  WindowCloser closer;
+  Open();
+  const fs::path work = dir_ / "work";
+  fs::copy_file(work / "SPECIES.DBF", work / "FINDSANSI.DBF");
+  Type("USE SPECIES");
+  Type("INDEX ON GENUS TO GEN");
+  Type("USE");
+  fs::rename(work / "GEN.FIX", work / "Gen.fix");
+  std::ofstream(work / "MORE.CSV", std::ios::binary) << "9001,Zzz\r\n";
+  const struct {
+    const char *line;
+    std::vector<std::string> shown;  // empty: OK
+  } cases[] = {
+      {"USE FINDSANSI", {MsgText(1828)}},
+      {"USE SPECIES INDEX SPECIES", {"Invalid option", "INDEX SPECIES (SHARED, EXCLUSIVE)"}},
+      {"USE SPECIES", {}},
+      {"APPEND CDF FROM MORE.CSV", {}},
+      {"SET INDEX TO GEN", {MsgText(1829), (work / "Gen.fix").string()}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    closer.boxes.clear();
+    Type(c.line);
+    EXPECT_EQ(MemoLines().back(), c.shown.empty() ? "OK" : "Error");
+    for (const std::string &text : c.shown) EXPECT_TRUE(Has(closer.boxes, text)) << text;
+  }
+  EXPECT_FALSE(Has(closer.boxes, "REINDEX"));
+  Type("USE");
 }
 
 TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
@@ -832,6 +872,90 @@ TEST_F(CommandWindowTest, AppendFromAUtf8FileNamesLinesAndFieldsThenSaysOk) {
     GTEST_SKIP() << "python3-dbfread is missing";
   EXPECT_EQ(out, "37 Carri\xC3\xA8re de l'\xC3\xA9glise 48.85\n38 \xE2\x95\x94sterby Klint 55.1\n"
                  "39 Grube Messel 49.92\n");
+}
+
+// MODIFY STRUCTURE and EDIT STRUCTURE whose field list is saved as it was (a letter typed
+// and taken back, saved with a click on Save or with F10, keys at a person's pace): no box,
+// OK, and the table untouched. Closed without saving (Esc), the box says the list was not
+// changed.
+TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
+  FreeErrorNames();
+  for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + f), 0) << f;
+  InstallTextEditorHooks();
+  WindowCloser closer;
+  Open();
+  Type("USE SPECIES");
+  const fs::path work = dir_ / "work";
+  const auto bytes = [&] {
+    std::ifstream f(work / "SPECIES.DBF", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  const std::string before = bytes();
+  enum How { kClickSave, kKeysThenF10, kEsc };
+  const struct {
+    const char *line;
+    How how;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"MODIFY STRUCTURE", kClickSave, {}},
+      {"MODIFY STRUCTURE", kKeysThenF10, {}},
+      {"MODI STRU", kKeysThenF10, {}},
+      {"EDIT STRUCTURE", kClickSave, {}},
+      {"EDIT STRUCTURE", kKeysThenF10, {}},
+      {"MODIFY STRUCTURE", kEsc, {MsgText(1990)}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.how));
+    closer.boxes.clear();
+    std::unique_ptr<wintest::PacedKeys> keys;
+    wintest::ModalAnswer answer("TEditText", [&](QWidget *w) {
+      auto *e = static_cast<TEditText *>(w);
+      wintest::DriveWindow d(e);
+      if (c.how == kClickSave) {
+        ASSERT_TRUE(d.Type(QStringLiteral("x")));
+        ASSERT_TRUE(d.Key(Qt::Key_Backspace));
+        EXPECT_TRUE(e->Button1->isEnabled());
+        EXPECT_TRUE(wintest::DriveWindow::Click(e->Button1));
+      } else if (c.how == kKeysThenF10) {
+        keys = std::make_unique<wintest::PacedKeys>(
+            std::vector<wintest::PacedKey>{{Qt::Key_X, "x"}, {Qt::Key_Backspace, ""}, {Qt::Key_F10, ""}}, 40, 60);
+      } else {
+        EXPECT_TRUE(d.Key(Qt::Key_Escape));
+      }
+    });
+    Type(c.line);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && window_->isEnabled(); }));
+    if (keys) {
+      EXPECT_EQ(keys->Lost(), 0);
+    }
+    EXPECT_EQ(MemoLines().back(), c.boxes.empty() ? "OK" : "Error");
+    for (const std::string &b : c.boxes) EXPECT_TRUE(Has(closer.boxes, b)) << b;
+    if (c.boxes.empty()) {
+      EXPECT_TRUE(closer.boxes.empty()) << closer.boxes.front();
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(fs::exists(work / "SPECIES.~DBF1"));
+  }
+  // A real change is made: the table is built again with the new field.
+  wintest::ModalAnswer change("TEditText", [&](QWidget *w) {
+    auto *e = static_cast<TEditText *>(w);
+    wintest::DriveWindow d(w);
+    ASSERT_TRUE(d.Key(Qt::Key_End, Qt::ControlModifier));
+    if (!e->MemPrg->textCursor().block().text().isEmpty()) {
+      ASSERT_TRUE(d.Key(Qt::Key_Return));
+    }
+    ASSERT_TRUE(d.Type(QStringLiteral("FOUND,D,8")));
+    EXPECT_TRUE(wintest::DriveWindow::Click(e->Button1));
+  });
+  closer.boxes.clear();
+  Type("MODIFY STRUCTURE");
+  ASSERT_TRUE(wintest::WaitUntil([&] { return change.Done() && window_->isEnabled(); }));
+  EXPECT_EQ(MemoLines().back(), "OK") << (closer.boxes.empty() ? "" : closer.boxes.front() + " " + closer.boxes.back());
+  EXPECT_TRUE(fs::exists(work / "SPECIES.~DBF1"));
+  Type("USE SPECIES");
+  EXPECT_TRUE(Has(MemoLines(), "FOUND          D     8"));
+  RemoveTextEditorHooks();
 }
 
 // With a fixed-pitch face the blank-padded field listing of USE lines up.

@@ -138,9 +138,15 @@ TEST_F(OsEnvTest, OpenWithProgramPassesLinksAndRefusesMissingFiles) {
 // or later, is told to the failure hook with its exit status, one that succeeds is not.
 std::mutex g_failedMutex;
 std::vector<std::pair<std::string, int>> g_failed;
-void NoteFailure(const std::string &target, int code) {
+std::vector<std::string> g_said;
+void NoteFailure(const std::string &target, int code, const std::string &said) {
   std::lock_guard<std::mutex> lock(g_failedMutex);
   g_failed.emplace_back(target, code);
+  g_said.push_back(said);
+}
+std::vector<std::string> Said() {
+  std::lock_guard<std::mutex> lock(g_failedMutex);
+  return g_said;
 }
 std::vector<std::pair<std::string, int>> Failed() {
   std::lock_guard<std::mutex> lock(g_failedMutex);
@@ -150,18 +156,31 @@ std::vector<std::pair<std::string, int>> Failed() {
 TEST_F(OsEnvTest, OpenWithoutWaitingTellsAFailingOpenerLater) {
   fs::create_directories(dir + "/bin");
   const std::string script = dir + "/bin/xdg-open";
-  env.Set("PATH", (dir + "/bin").c_str());
+  // The opener's own tools (touch, sleep) stay at hand.
+  env.Set("PATH", (dir + "/bin:/usr/bin:/bin").c_str());
   env.Set("VX_DONE", (dir + "/done").c_str());
   const OsOpenFailedFn kept = OsOpenFailedHook.load();
   OsOpenFailedHook = NoteFailure;
   const struct {
     const char *body;
     int told;  // the status told to the hook, 0: nothing told
-  } cases[] = {{"exit 3", 3}, {"exit 4", 4}, {"exit 0", 0}, {"sleep 0.3; exit 0", 0}, {"sleep 0.3; exit 3", 3},
-               {"kill -9 $$", -1}};
+    const char *said = "";  // the last line of its error output told with it
+  } cases[] = {{"exit 3", 3},
+               {"exit 4", 4},
+               {"exit 0", 0},
+               {"sleep 0.3; exit 0", 0},
+               {"sleep 0.3; exit 3", 3},
+               {"kill -9 $$", -1},
+               // What xdg-open says when the text editor it found wants a terminal there is none of.
+               {"echo 'first line' >&2; echo '/usr/bin/xdg-open: 811: x-terminal-emulator: not found' >&2; exit 4", 4,
+                "/usr/bin/xdg-open: 811: x-terminal-emulator: not found"},
+               {"printf 'xdg-open: no method available\\n\\n' >&2; exit 3", 3, "xdg-open: no method available"},
+               // A viewer that stays writes on: the opener's end is told at once, the viewer left alone.
+               {"(sleep 1; echo later >&2) & echo 'it failed' >&2; exit 4", 4, "it failed"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.body);
     g_failed.clear();
+    g_said.clear();
     fs::remove(dir + "/done");
     fs::remove(dir + "/go");
     std::ofstream(dir + "/doc.zzq") << "x";
@@ -182,6 +201,7 @@ TEST_F(OsEnvTest, OpenWithoutWaitingTellsAFailingOpenerLater) {
       ASSERT_EQ(failed.size(), 1u);
       EXPECT_EQ(failed[0].first, fs::canonical(dir + "/doc.zzq").string());
       EXPECT_EQ(failed[0].second, c.told);
+      EXPECT_EQ(Said(), std::vector<std::string>{c.said});
     }
   }
   OsOpenFailedHook = kept;

@@ -199,6 +199,15 @@ TEST_F(OsNamesTest, MakeFolderWithParents) {
   EXPECT_TRUE(fs::is_directory(dir + "/a/b/c"));
   EXPECT_EQ(OsMakeFolder(dir + "/A/B/C", true), kOsOk);
   EXPECT_EQ(OsMakeFolder(dir + "/A", false), kOsAlreadyExists);
+  // A file standing where the folder goes: never told as made, with or without parents, the
+  // name written with or without a closing separator.
+  Write("a/FILE", "x");
+  for (const std::string name : {"/a/FILE", "/a/FILE/", "/A/file", "/A/file/"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(OsMakeFolder(dir + name, true), kOsAlreadyExists);
+    EXPECT_EQ(OsMakeFolder(dir + name, false), name.back() == '/' ? kOsPathNotFound : kOsAlreadyExists);
+    EXPECT_TRUE(fs::is_regular_file(dir + "/a/FILE"));
+  }
 }
 
 TEST_F(OsNamesTest, ReplaceWithKeepsLinkAndPermissions) {

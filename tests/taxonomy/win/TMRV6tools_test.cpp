@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -46,6 +47,7 @@
 #include "support/hserr2.h"
 #include "support/win/HWError3.h"
 #include "support/win/HWFileSelect3.h"
+#include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/HPOptions3tools.h"
 #include "taxonomy/win/HPOptions3.h"
@@ -657,6 +659,63 @@ TEST_F(DocumentationOpenTest, ADocumentThatDoesNotOpenIsToldInABoxHoweverLate) {
     }
     EXPECT_TRUE(window_->isVisible());
   });
+}
+
+// The desktop's opener fails for what it lacks (xdg-open's code 4 when the text editor it
+// found wants a terminal there is none of): the box names what is missing; another failure
+// shows the code with the opener's own words. Real boxes, each answered as a person does,
+// one with Enter and one with a click on OK.
+TEST_F(DocumentationOpenTest, TheBoxNamesWhatTheOpenerFoundMissing) {
+  const fs::path log = Install({}, {},
+                               "README.md) echo 'first words' >&2;"
+                               " echo '/usr/bin/xdg-open: 811: x-terminal-emulator: not found' >&2; code=4;;\n"
+                               "getting-started.pdf) echo 'gio: Failed to find the viewer' >&2; code=4;;\n"
+                               "commands.pdf) sh -c 'exec no-such-viewer' 2>&1 | sed 's/^/ /' >&2; code=4;;\n");
+  const MsgBoxHookFn keptBox = MsgBoxHook;
+  MsgBoxHook = ShowWindowMsgBox;
+  WithOptions([&] {
+    ShowDocumentationPage(window_);
+    const std::vector<DocumentationEntry> &docs = DocumentationEntries();
+    const fs::path shipped = dir_ / "shipped";
+    const struct {
+      const char *file;
+      std::string why;
+      bool byKey;
+    } cases[] = {
+        {"README.md", MsgText(1830) + " x-terminal-emulator", true},
+        {"docs/getting-started.pdf", MsgText(1844) + " 4\r\ngio: Failed to find the viewer", false},
+        {"docs/commands.pdf", MsgText(1830) + " no-such-viewer", true},
+    };
+    size_t opened = 0;
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.file);
+      const auto at = std::find_if(docs.begin(), docs.end(), [&](const DocumentationEntry &e) { return c.file == std::string(e.file); });
+      ASSERT_NE(at, docs.end());
+      QLabel *link = window_->DocLabels[static_cast<size_t>(at - docs.begin())];
+      std::string shown;
+      wintest::ModalAnswer answer("MsgBox", [&](QWidget *w) {
+        shown = ToWin1252(static_cast<QMessageBox *>(w)->text());
+        if (c.byKey) {
+          EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Return));
+        } else {
+          auto *ok = static_cast<QMessageBox *>(w)->button(QMessageBox::Ok);
+          ASSERT_NE(ok, nullptr);
+          EXPECT_TRUE(wintest::DriveWindow::Click(ok));
+        }
+      });
+      ASSERT_TRUE(wintest::DriveWindow::Click(link)) << wintest::WhyNotClickable(link, link->rect().center());
+      AwaitOpeners(log, ++opened);
+      const auto boxShown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+          if (w->objectName() == "MsgBox" && w->isVisible()) return true;
+        return false;
+      };
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Done() && !boxShown(); }, 20000)) << answer.Done();
+      EXPECT_EQ(shown, MsgText(1840) + "\r\n" + fs::canonical(shipped / c.file).string() + "\r\n" + c.why);
+      EXPECT_TRUE(window_->isVisible());
+    }
+  });
+  MsgBoxHook = keptBox;
 }
 
 // No opener on the system at all: each click says so, naming the document.

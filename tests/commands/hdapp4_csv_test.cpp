@@ -1,0 +1,498 @@
+// APPEND CDF from a file as spreadsheets write it: a line end inside double quotes belongs
+// to the value, a doubled quote is one quote, the delimiter inside quotes is text, and each
+// line is read in the code page it is written in. Python's csv module reads the same file for
+// the values expected; python's dbfread reads the table back.
+#include <map>
+#include <regex>
+
+#include "commands/hdapp4.h"
+#include "platform/os/osnames.h"
+#include "support/HSmes3.h"
+#include "tests/commands/exchange_testutil.h"
+#include "tests/commands/hdapp4_testutil.h"
+
+namespace comtest {
+namespace {
+
+struct Notice {
+  std::string message, extra;
+};
+std::vector<Notice> &Notices() {
+  static std::vector<Notice> shown;
+  return shown;
+}
+void RecordNotice(void *, const std::string &message, const std::string &extra, bool) {
+  Notices().push_back({message, extra});
+}
+
+// The Windows-1252 bytes of a UTF-8 text (every letter used here has one).
+std::string ToAnsi(const std::string &utf8) {
+  std::string out;
+  if (!OsUtf8ToAnsi(utf8, out)) ADD_FAILURE() << "no Windows-1252 form: " << utf8;
+  return out;
+}
+
+// The physical lines of a text with the line end each has (CR LF, LF or CR; the last may
+// have none).
+std::vector<std::pair<std::string, std::string>> PhysicalLines(const std::string &text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string cur;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out.push_back({cur, "\r\n"});
+      cur.clear();
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      out.push_back({cur, std::string(1, c)});
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back({cur, ""});
+  return out;
+}
+
+// A value as a spreadsheet writes it: quoted when it holds the delimiter, a quote or a line
+// end (and texts always when alwaysQuote), its quotes doubled.
+std::string CsvValue(const std::string &v, bool alwaysQuote) {
+  if (!alwaysQuote && v.find_first_of(",\"\r\n") == std::string::npos) return v;
+  return "\"" + std::regex_replace(v, std::regex("\""), "\"\"") + "\"";
+}
+
+// One locality of SITES; "|" in a text stands for the line end inside the value.
+struct Site {
+  const char *id, *name, *country, *lat, *lon, *formation;
+};
+
+// Rows of the table of cases. Every physical line they make holds a letter beyond ASCII, so
+// that the line written in Windows-1252 differs from its UTF-8 form wherever it falls.
+const Site kFewLetters[] = {
+    {"601", "Lüneburg", "Deutschland", "53.2464", "10.4115", "Kreide|Kalk über Gips"},
+    {"602", "Zürich", "Schweiz", "47.3769", "8.5417", "Gips"},
+    {"603", "Kessenich, Bonn", "Deutschland", "50.7137", "7.1107", "Der \"Alte\" Brüch"},
+    {"604", "Köln|Süd", "Deutschland", "50.9000", "6.9600", "Tön, \"fett\""},
+    {"605", "Genève", "Suisse", "46.2044", "6.1432", "Molasse"},
+};
+const Site kManyLetters[] = {
+    {"701", "Höhlenstein über Tälern", "Österreich", "47.5512", "13.6490",
+     "Hallstätter Kälk, öbere|Schichten mit \"Äöü\"|und Grès à Éçàèù"},
+    {"702", "Cañada Honda", "España", "40.4161", "-3.7038", "Arenisca Roja, \"Ñandú\""},
+    {"703", "Saint-Étienne|près de Lyon", "France", "45.4397", "4.3872", "Grès rouges"},
+    {"704", "Jökulsá, Island", "Islândia", "65.1000", "-16.5500", "Basält, \"Lava\", Tüff"},
+    {"705", "Müllerstraße", "Östrreich", "48.2082", "16.3738", "Flysch|Sändstein|Mërgel"},
+};
+
+class CsvImportTest : public ExchangeFixture {
+ protected:
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    Notices().clear();
+    ErrorDialogHook = RecordNotice;
+    // The notices as a person reads them.
+    Language = 1;
+    ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/VENDRIX.ERR"), 0);
+    ASSERT_EQ(LoadMessageFile(std::string(VX_BIN_DIR) + "/VENDRIX2.MSG", kMessagesReset, PrimaryLanguageLetter()), 0);
+  }
+  void TearDown() override {
+    ClearMessageTable();
+    FreeErrorNames();
+    Language = 0;
+    ExchangeFixture::TearDown();
+  }
+  void FreshSites(const fs::path &table) {
+    fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / "SITES.DBF", table, fs::copy_options::overwrite_existing);
+  }
+  // The file of rows: record ends recordEnd, line ends inside values quotedEnd, the physical
+  // line ansiLine (-1 none, -2 the last) in Windows-1252 and the others in UTF-8.
+  static std::string CsvFile(const Site *rows, size_t count, const std::string &recordEnd,
+                             const std::string &quotedEnd, int ansiLine, bool alwaysQuote) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      const Site &s = rows[i];
+      auto t = [&](const char *v) {
+        return CsvValue(std::regex_replace(std::string(v), std::regex("\\|"), quotedEnd), alwaysQuote);
+      };
+      text += std::string(s.id) + "," + t(s.name) + "," + t(s.country) + "," + s.lat + "," + s.lon + "," +
+              t(s.formation) + recordEnd;
+    }
+    const auto lines = PhysicalLines(text);
+    if (ansiLine == -2) ansiLine = static_cast<int>(lines.size()) - 1;
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+      out += (static_cast<int>(i) == ansiLine ? ToAnsi(lines[i].first) : lines[i].first) + lines[i].second;
+    return out;
+  }
+  size_t PhysicalLineCount(const std::string &file) { return PhysicalLines(file).size(); }
+};
+
+// Compares every table of the cases with Python's csv reading of its file; prints one line a
+// case ("<folder> <rows>") and one line a difference.
+const char *kCompare = R"(
+import csv, io, os, re, sys, dbfread
+def text_of(raw):
+    # Each physical line in its own code page, as the file was written.
+    out = []
+    for piece in re.split(rb'(\r\n|\r|\n)', raw):
+        try:
+            out.append(piece.decode('utf-8'))
+        except UnicodeDecodeError:
+            out.append(piece.decode('cp1252'))
+    return ''.join(out)
+for case in sorted(os.listdir(sys.argv[1])):
+    folder = os.path.join(sys.argv[1], case)
+    with open(os.path.join(folder, 'in.csv'), 'rb') as f:
+        rows = list(csv.reader(io.StringIO(text_of(f.read()), newline='')))
+    table = dbfread.DBF(os.path.join(folder, 'SITES.DBF'), encoding='cp437')
+    records = list(table)
+    print(case, len(records))
+    if len(records) != len(rows):
+        print(case, 'rows', len(rows), 'records', len(records))
+        continue
+    for n, (row, rec) in enumerate(zip(rows, records), 1):
+        for value, field in zip(row, table.fields):
+            got = rec[field.name]
+            if field.type == 'C':
+                want = value[:field.length]
+                same = got == want.rstrip(' ')
+            else:
+                want = float(value)
+                same = got is not None and abs(float(got) - want) < 1e-9
+            if not same:
+                print(case, n, field.name, repr(want), repr(got))
+)";
+
+// The table of cases: record ends and line ends inside quotes each CR LF, LF and CR; few and
+// many letters beyond ASCII; one line in Windows-1252 first, in the middle or last among
+// UTF-8 lines. Each file gives one record a row, every value whole as Python's csv reads it,
+// and no notice: each line is read in its own code page.
+TEST_F(CsvImportTest, EachRowIsOneRecordWithItsValuesWholeAsPythonsCsvReadsThem) {
+  const std::pair<const char *, std::string> ends[] = {{"crlf", "\r\n"}, {"lf", "\n"}, {"cr", "\r"}};
+  const fs::path cases = dir_ / "cases";
+  int made = 0;
+  std::map<std::string, size_t> expectedRows;
+  for (const auto &[recordName, recordEnd] : ends)
+    for (const auto &[quotedName, quotedEnd] : ends)
+      for (bool many : {false, true})
+        for (int ansi : {0, 1, -2}) {
+          const std::string name = std::string(recordName) + "-" + quotedName + (many ? "-many" : "-few") +
+                                   (ansi == 0 ? "-first" : ansi == 1 ? "-middle" : "-last");
+          SCOPED_TRACE(name);
+          const Site *rows = many ? kManyLetters : kFewLetters;
+          const size_t count = many ? std::size(kManyLetters) : std::size(kFewLetters);
+          // The middle line: inside a record for the many letters, a record's first line for few.
+          int line = ansi;
+          std::string file = CsvFile(rows, count, recordEnd, quotedEnd, -1, many);
+          if (ansi == 1) line = static_cast<int>(PhysicalLineCount(file)) / 2;
+          file = CsvFile(rows, count, recordEnd, quotedEnd, line, many);
+          const fs::path folder = cases / name;
+          fs::create_directories(folder);
+          std::ofstream(folder / "in.csv", std::ios::binary) << file;
+          FreshSites(folder / "SITES.DBF");
+          Notices().clear();
+          ASSERT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+          EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
+          ASSERT_EQ(Run("USE"), 0);
+          EXPECT_EQ(bulktest::ReadTable(folder / "SITES.DBF").records.size(), count);
+          for (const Notice &n : Notices()) ADD_FAILURE() << n.message << " " << n.extra;
+          expectedRows[name] = count;
+          ++made;
+        }
+  std::string out;
+  if (!tabletest::RunDbfread(kCompare, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    std::istringstream words(l);
+    std::string name, second, rest;
+    words >> name >> second;
+    std::getline(words, rest);
+    if (rest.empty() && expectedRows.count(name) && second == std::to_string(expectedRows[name])) {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, made);
+  EXPECT_EQ(made, 54);
+}
+
+// The files of the report: a line end inside quotes, LF rows, a line end in NAME, and the
+// three code pages mixed line by line.
+TEST_F(CsvImportTest, TheRowsOfTheReport) {
+  const std::string dash = "Deutschland,53.2,10.4,";
+  struct Case {
+    const char *what;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> nameAndFormation;  // code page 437
+  } cases[] = {
+      {"quoted CR LF", "601,L\xC3\xBC" "neburg," + dash + "\"Kreide\r\nobere\"\r\n602,Bonn," + dash + "\"Gips\"\r\n",
+       {{"L\x81neburg", "Kreide\r\nobere"}, {"Bonn", "Gips"}}},
+      {"LF rows", "601,L\xC3\xBC" "neburg," + dash + "\"Kreide\r\nobere\"\n602,Bonn," + dash + "\"Gips\"\n",
+       {{"L\x81neburg", "Kreide\r\nobere"}, {"Bonn", "Gips"}}},
+      {"line end in NAME", "601,\"Bad\nL\xC3\xBC" "neburg\"," + dash + "Kreide\r\n602,Bonn," + dash + "Gips\r\n",
+       {{"Bad\nL\x81neburg", "Kreide"}, {"Bonn", "Gips"}}},
+      {"UTF-8, ASCII, Windows-1252", "601,L\xC3\xBC" "neburg," + dash + "Kreide\r\n602,Bonn," + dash +
+       "Gips\r\n603,Z\xFCrich," + dash + "Molasse\r\n",
+       {{"L\x81neburg", "Kreide"}, {"Bonn", "Gips"}, {"Z\x81rich", "Molasse"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const std::string &r : bulktest::ReadTable(dir_ / "SITES.DBF").records)
+      got.push_back({TrimmedCopy(r.substr(6, 24)), TrimmedCopy(r.substr(63, 22))});
+    EXPECT_EQ(got, c.nameAndFormation);
+    EXPECT_TRUE(Notices().empty()) << Notices()[0].extra;
+  }
+}
+
+
+// The values of SITES (NAME, FORMATION) in code page 437, blanks trimmed.
+std::vector<std::pair<std::string, std::string>> NamesAndFormations(const fs::path &table) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string &r : bulktest::ReadTable(table).records)
+    out.push_back({TrimmedCopy(r.substr(6, 24)), TrimmedCopy(r.substr(63, 22))});
+  return out;
+}
+
+// Lines without a byte-order mark, each in its own code page. A line of single bytes says
+// by its letters whether it is code page 437 or Windows-1252; one whose letters stand in
+// both (ß of code page 437 is á of Windows-1252) follows the file's other single-byte lines,
+// and where there are none it is read as code page 437 and named in a notice.
+TEST_F(CsvImportTest, EachLineIsReadInItsOwnCodePage) {
+  struct Case {
+    const char *what;
+    std::string file;
+    std::vector<std::string> names;  // code page 437
+    std::vector<std::pair<int32_t, std::string>> notices;  // message, extra text
+  } cases[] = {
+      {"a line of code page 437 among lines of Windows-1252", "1,Z\xFCrich\r\n2,M\x81ller\r\n3,G\xF6ttingen\r\n",
+       {"Z\x81rich", "M\x81ller", "G\x94ttingen"}, {}},
+      {"capitals and words of many letters", "1,\xC4rger \xFC" "ber \xD6sterreich\r\n2,\x8E" "rger \x81" "ber \x99sterreich\r\n",
+       {"\x8Erger \x81" "ber \x99sterreich", "\x8Erger \x81" "ber \x99sterreich"}, {}},
+      {"a ß of code page 437 among its lines", "1,M\x81nchen\r\n2,Stra\xE1" "e\r\n", {"M\x81nchen", "Stra\xE1" "e"}, {}},
+      {"an á of Windows-1252 among its lines", "1,M\xFCnchen\r\n2,M\xE1laga\r\n3,C\xF3rdoba\r\n",
+       {"M\x81nchen", "M\xA0laga", "C\xA2rdoba"}, {}},
+      {"the one line of single bytes cannot be told", "1,L\xC3\xBCneburg\r\n2,Bonn\r\n3,Stra\xE1" "e\r\n",
+       {"L\x81neburg", "Bonn", "Stra\xE1" "e"}, {{1826, "3: NAME"}}},
+      {"a letter code page 437 lacks in a line of Windows-1252", "1,\xD8sterby\r\n2,K\xF8" "ge\r\n",
+       {std::string(1, static_cast<char>(AnsiToOemTable[0xD8])) + "sterby",
+        "K" + std::string(1, static_cast<char>(AnsiToOemTable[0xF8])) + "ge"},
+       {{1866, "1: NAME; 2: NAME"}}},
+      {"degrees without a letter follow the file's lines", "1,Z\xFCrich 20\xB0\r\n2,12\xB0\r\n",
+       {"Z\x81rich 20" + std::string(1, static_cast<char>(AnsiToOemTable[0xB0])),
+        "12" + std::string(1, static_cast<char>(AnsiToOemTable[0xB0]))},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    std::vector<std::string> names;
+    for (const auto &[name, formation] : NamesAndFormations(dir_ / "SITES.DBF")) names.push_back(name);
+    EXPECT_EQ(names, c.names);
+    ASSERT_EQ(Notices().size(), c.notices.size());
+    for (size_t i = 0; i < c.notices.size(); ++i) {
+      EXPECT_EQ(Notices()[i].message, MsgText(c.notices[i].first));
+      EXPECT_EQ(Notices()[i].extra, c.notices[i].second);
+    }
+  }
+}
+
+// Fixed columns read each line in its code page too, and know no quotes.
+TEST_F(CsvImportTest, FixedColumnsReadEachLineInItsCodePage) {
+  const auto line = [](const std::string &id, const std::string &name) {
+    return std::string(5 - id.size(), ' ') + id + name + std::string(24 - name.size(), ' ');
+  };
+  WriteFile("in.sdf", line("1", "L\xC3\xBCneburg   ") + "\r\n" + line("2", "Z\xFCrich") + "\n" + line("3", "\"M\x81ller") +
+                          "\r" + line("4", "Bonn\"") + "\r\n");
+  FreshSites(dir_ / "SITES.DBF");
+  ASSERT_EQ(Run("USE SITES"), 0);
+  EXPECT_EQ(Run("APPEND SDF FROM in.sdf"), 0);
+  ASSERT_EQ(Run("USE"), 0);
+  std::vector<std::string> names;
+  for (const auto &[name, formation] : NamesAndFormations(dir_ / "SITES.DBF")) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"L\x81neburg", "Z\x81rich", "\"M\x81ller", "Bonn\""}));
+  EXPECT_TRUE(Notices().empty());
+}
+
+// A double quote that is never closed would take the rest of the file into one value: the
+// line that opened it is a record of its own, every line after it is one, and the notice
+// names the line.
+TEST_F(CsvImportTest, AQuoteNeverClosedLosesNoLine) {
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(end == "\r\n" ? "CR LF" : end == "\n" ? "LF" : "CR");
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", "1,\"Kreide\r\nobere\"" + end + "2,\"Gips 5\" Zoll" + end + "3,\"Sand" + end + "4,stein" + end +
+                            "5,Ton,D,1,2,Lehm" + end + "\x1a" "6,after the end");
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    EXPECT_EQ(NamesAndFormations(dir_ / "SITES.DBF"),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Kreide\r\nobere", ""}, {"Gips 5 Zoll", ""}, {"Sand", ""}, {"stein", ""}, {"Ton", "Lehm"}}));
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Notices()[0].message, MsgText(1827));
+    EXPECT_EQ(Notices()[0].extra, "4");
+  }
+}
+
+// A value over many lines keeps its first characters up to the field's width, and the
+// records after it are whole; a letter is named where it lands in the field, counted after
+// doubled quotes stand for one.
+TEST_F(CsvImportTest, LongQuotedValuesAndWhereTheirLettersLand) {
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += "Zeile " + std::to_string(i) + "\r\n";  // past the 2048 of a record
+  const std::string quotes(24, '"');  // twelve quotes in a value
+  WriteFile("in.csv", "1,\"" + many + "\",D,1,2,\"" + quotes + "\xC3\x98\"\r\n" +  // lines 1 to 401
+                          "2,\"" + quotes + "\xC3\x98\",D,1,2,x\r\n" +            // the letter stored
+                          "3,\"" + quotes + quotes + "\xC3\x98\",D,1,2,y\r\n" +   // past the width
+                          "4,Bonn,D,1,2,Gips\r\n");
+  FreshSites(dir_ / "SITES.DBF");
+  ASSERT_EQ(Run("USE SITES"), 0);
+  EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+  ASSERT_EQ(Run("USE"), 0);
+  const std::string oslash(1, static_cast<char>(AnsiToOemTable[0xD8]));
+  const auto rows = NamesAndFormations(dir_ / "SITES.DBF");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].first, TrimmedCopy(many.substr(0, 24)));
+  EXPECT_EQ(rows[0].second, "") << "past the characters a record keeps";
+  EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{std::string(12, '"') + oslash, "x"}));
+  EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{std::string(24, '"'), "y"}));
+  EXPECT_EQ(rows[3], (std::pair<std::string, std::string>{"Bonn", "Gips"}));
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_EQ(Notices()[0].message, MsgText(1866));
+  EXPECT_EQ(Notices()[0].extra, "402: NAME");
+  // The record cut is named: its FORMATION was past the cut.
+  EXPECT_EQ(Notices()[1].message, MsgText(1831));
+  EXPECT_EQ(Notices()[1].extra, "1");
+}
+
+
+// An apostrophe or a dollar sign opens an old-style quoted value, closed by a delimiter after
+// one of the quote characters on its line. A text that starts with one and is not closed so
+// (a spreadsheet writes 's-Hertogenbosch unquoted) is plain text up to the next delimiter,
+// and the values after it, a line end in double quotes among them, are read as usual.
+TEST_F(CsvImportTest, TextsStartingWithAnApostropheOrADollarSign) {
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char *what, *file;
+    Rows rows;
+  } cases[] = {
+      {"old-style quotes", "1,'Kessenich, Bonn',D,1,2,$Gips$\r\n2,$Bonn$,D,1,2,'Ton'\r\n",
+       {{"Kessenich, Bonn", "Gips"}, {"Bonn", "Ton"}}},
+      {"not closed on the line", "1,'s-Hertogenbosch,NL,1,2,Zand\n2,$Kasse,CH,3,4,Molasse\n",
+       {{"'s-Hertogenbosch", "Zand"}, {"$Kasse", "Molasse"}}},
+      {"a line end in double quotes after it", "1,'s-Hertogenbosch,NL,1,2,\"Kreide\nobere\"\n2,Bonn,D,1,2,Gips\n",
+       {{"'s-Hertogenbosch", "Kreide\nobere"}, {"Bonn", "Gips"}}},
+      {"apostrophes in the values after it", "1,'s-Hertogenbosch,'t Zand,1,2,\"a\r\nb\"\r\n2,Bonn,D,1,2,Gips\r\n",
+       {{"'s-Hertogenbosch", "a\r\nb"}, {"Bonn", "Gips"}}},
+      {"closed later on the line", "1,'s-Hertogenbosch,x',D,1,2,\"Kreide\"\r\n2,Bonn,D,1,2,Gips\r\n",
+       {{"s-Hertogenbosch,x", "Kreide"}, {"Bonn", "Gips"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    EXPECT_EQ(NamesAndFormations(dir_ / "SITES.DBF"), c.rows);
+    EXPECT_TRUE(Notices().empty());
+  }
+}
+
+// Files LibreOffice itself wrote from one sheet (tests/fixtures/append/libreoffice/SITES.fods:
+// soffice --convert-to ods, then to xlsx, then each to csv): UTF-8 from the .ods, Windows-1252
+// from the .xlsx, every text quoted, and the plain export (Windows-1252, texts quoted only
+// where they must be). LF ends the rows and the line ends in cells; the sheet has a comma and
+// doubled quotes in cells, empty cells and a row of them, texts starting with an apostrophe
+// or a dollar sign, a row past the 2048 characters of a record and one near it. Each row is
+// one record with its values as Python's csv reads them; the one letter code page 437 lacks
+// and the record cut at 2048 characters are named.
+const char *kCompareLibreOffice = R"(
+import csv, io, os, sys, dbfread
+for case in sorted(os.listdir(sys.argv[1])):
+    folder = os.path.join(sys.argv[1], case)
+    raw = open(os.path.join(folder, 'in.csv'), 'rb').read()
+    try:
+        text = raw.decode('utf-8')
+    except UnicodeDecodeError:
+        text = raw.decode('cp1252')
+    rows = list(csv.reader(io.StringIO(text, newline='')))
+    table = dbfread.DBF(os.path.join(folder, 'SITES.DBF'), encoding='cp437', char_decode_errors='replace')
+    records = list(table)
+    print(case, len(records))
+    if len(records) != len(rows):
+        print(case, 'rows', len(rows), 'records', len(records))
+        continue
+    for n, (row, rec) in enumerate(zip(rows, records), 1):
+        for value, field in zip(row, table.fields):
+            got = rec[field.name]
+            if field.type == 'C':
+                want = value[:field.length].rstrip(' ')
+                # A letter code page 437 lacks is a stand-in: any character there.
+                same = len(got) == len(want) and all(
+                    w == g or w.encode('cp437', 'replace') == b'?' for w, g in zip(want, got))
+            elif value == '':
+                same = got is None
+            else:
+                same = got is not None and abs(float(got) - float(value)) < 1e-9
+            if not same:
+                print(case, n, field.name, repr(value[:40]), repr(got))
+)";
+
+TEST_F(CsvImportTest, FilesLibreOfficeWroteGiveEachRowWhole) {
+  const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice";
+  const fs::path cases = dir_ / "libreoffice";
+  const char *files[] = {"utf8", "ansi", "utf8q", "default"};
+  for (const char *f : files) {
+    SCOPED_TRACE(f);
+    const fs::path folder = cases / f;
+    fs::create_directories(folder);
+    fs::copy_file(from / (std::string(f) + ".csv"), folder / "in.csv");
+    FreshSites(folder / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    ASSERT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    EXPECT_EQ(bulktest::ReadTable(folder / "SITES.DBF").records.size(), 14u);
+    ASSERT_EQ(Notices().size(), 2u);
+    EXPECT_EQ(Notices()[0].message, MsgText(1866));
+    EXPECT_EQ(Notices()[0].extra, "17: COUNTRY");  // the file's line, after three line ends in cells
+    EXPECT_EQ(Notices()[1].message, MsgText(1831));
+    EXPECT_EQ(Notices()[1].extra, "14");
+  }
+  std::string out;
+  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    if (l.size() > 3 && l.substr(l.size() - 3) == " 14" && std::count(l.begin(), l.end(), ' ') == 1) {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, 4);
+}
+
+}  // namespace
+}  // namespace comtest
