@@ -246,7 +246,7 @@ int32_t LineDiagramModel::BuildPoints() {
       continue;
     }
     const int32_t px = PageX(l.x);
-    if (px < x0_ || px > right_) continue;
+    if (px < x0_ || px > edge_) continue;
     std::array<CurvePoint, 3> cur{};
     int32_t highest = kLdUnmatched;
     for (int k = 0; k < 3; ++k) {
@@ -274,8 +274,10 @@ int32_t LineDiagramModel::BuildPoints() {
     const int32_t unit = Nearest(xScale_);
     for (int k = 0; k < 3; ++k) {
       if (reset && k != 1) continue;
+      // The last value is held one unit on, up to the frame.
+      const int32_t end = std::min(prevX + unit, edge_);
       bool ok = push(k, CurvePoint{prevX, prev[k].y, prev[k].gap});
-      if (ok && prevX + unit <= right_) ok = push(k, CurvePoint{prevX + unit, prev[k].y, prev[k].gap});
+      if (ok && end > prevX) ok = push(k, CurvePoint{end, prev[k].y, prev[k].gap});
       if (!ok) return PushErr(kLdTooManyPoints, 0, IntStr(k + 1));
     }
   }
@@ -404,6 +406,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     x0_ = std::max(g.offsetX + ps.leftInnerMargin * 10, area.left + std::max(yRoom, xEnd));
     y0_ = std::min(g.offsetY + g.printHeight - ps.bottomInnerMargin * 10, area.bottom - below);
     right_ = area.right - xEnd;
+    edge_ = area.right;
     int32_t titles = DrawChartTitles(m, d.header, d.yLabel, x0_, area, false);
     if (n > 0) {
       const int32_t top = titles > area.top ? titles + 10 : area.top;

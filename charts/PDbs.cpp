@@ -138,8 +138,7 @@ int32_t StructureColumnsNeeded(const std::string &fileName) {
   return needed;
 }
 
-int32_t StructureChart::WidestBoxText(vxgdi::Canvas &c, int32_t &least) const {
-  least = 0;
+int32_t StructureChart::WidestBoxText(vxgdi::Canvas &c) const {
   std::string name = sourceFile;
   TextFile f;
   if (OpenTextFile(name, f, false, true, 0) != 0) {
@@ -149,11 +148,7 @@ int32_t StructureChart::WidestBoxText(vxgdi::Canvas &c, int32_t &least) const {
   int32_t widest = 0;
   std::string line;
   while (ReadTextLine(f, line, kLineMax))
-    if (ClassifyStructureLine(line) == StructureLine::Box) {
-      const int32_t w = c.TextWidth(line);
-      widest = std::max(widest, w);
-      least = std::max(least, std::min(w, c.TextWidth(line.substr(0, kShortestKept) + kShortenedMark)));
-    }
+    if (ClassifyStructureLine(line) == StructureLine::Box) widest = std::max(widest, c.TextWidth(line));
   CloseFileQuiet(f);
   return widest;
 }
@@ -216,17 +211,17 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
   const int32_t needed = StructureColumnsNeeded(sourceFile);
   ColumnCount = std::max(ColumnCount, needed);
   // A box takes three fifths of its column, more (up to the next column's links) where its
-  // widest name needs it; columns left empty give way when a box would not hold even the
-  // start of its name.
-  int32_t N = std::max<int32_t>(ColumnCount, 1), widest = 0, least = 0;
+  // widest name needs it; columns left empty give way while a box would not hold that name
+  // whole (it wraps or is shortened only in the columns the levels need).
+  int32_t N = std::max<int32_t>(ColumnCount, 1), widest = 0;
   {
     vxgdi::Page probe;
     vxgdi::Canvas m(probe);
     SetBoxFont(m);
-    widest = WidestBoxText(m, least) + 20 + st.chartLineThickness;
-    least += 20 + st.chartLineThickness;
+    widest = WidestBoxText(m) + 20 + st.chartLineThickness;
   }
-  while (N > std::max<int32_t>(needed, 1) && W / N * 78 / 100 < least) --N;
+  while (N > std::max<int32_t>(needed, 1) && W / N * 78 / 100 < widest) --N;
+  columnsDrawn = N;
   const int32_t colW = W / N, o = colW * 60 / 300;
   const int32_t boxW = std::clamp(widest, colW * 60 / 100, colW * 78 / 100);
   const int32_t r = h * 75 / 300;

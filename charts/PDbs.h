@@ -66,6 +66,7 @@ class StructureChart {
   int32_t currentPage = 0;  // shown last; 0 when none
   int32_t rowHeight = 0;    // 0.1 mm
   int32_t rowsPerPage = 1;  // as many as hold a line of the box font
+  int32_t columnsDrawn = 0;  // the columns the page was divided into (ColumnCount, fewer for long names)
   std::shared_ptr<vxgdi::Page> lastPage;
   std::vector<std::string> writtenFiles;
   // Where a shown page goes and where the page count is told; empty without a window.
@@ -85,7 +86,6 @@ class StructureChart {
 
  private:
   void SetBoxFont(vxgdi::Canvas &c) const;
-  // The width of the widest box name of the source in the canvas font; least: the widest of
-  // their shortest forms (the first characters and the mark).
-  int32_t WidestBoxText(vxgdi::Canvas &c, int32_t &least) const;
+  // The width of the widest box name of the source in the canvas font.
+  int32_t WidestBoxText(vxgdi::Canvas &c) const;
 };

@@ -838,9 +838,10 @@ bool GeoSectionModel::WidenLabelColumns(Canvas &c, GeoLayout &l) const {
   std::array<int64_t, 7> want{};
   for (int k : text) want[k] = std::max(l.objW[k], need[k]);
   if (want[1] + want[2] + want[6] > avail) {
+    // Shared by need: a column of names with none to show gives its width to the other.
     want[1] = std::min<int64_t>(want[1], avail);
-    const int64_t rest = avail - want[1], names = want[2] + want[6];
-    want[2] = names > 0 ? rest * want[2] / names : 0;
+    const int64_t rest = avail - want[1], names = int64_t{need[2]} + need[6];
+    want[2] = names > 0 ? rest * need[2] / names : rest / 2;
     want[6] = rest - want[2];
   }
   const int64_t left = all - want[1] - want[2] - want[6], drawnNow = l.objW[3] + l.objW[4] + l.objW[5];

@@ -103,6 +103,8 @@ class PolygonChartModel {
   int32_t PercentY(double c, double base) const;
   int32_t X0() const { return x0_; }
   int32_t Y0() const { return y0_; }
+  // The X axis's right end.
+  int32_t Right() const { return x0_ + printWidth_; }
   // The Y axis's top (below the titles).
   int32_t YTop() const { return yTop_; }
   double XScale() const { return xScale_; }
