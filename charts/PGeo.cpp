@@ -897,7 +897,6 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
 }
 
 void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int pages) {
-  const GeoSectionSettings &g = GeoSection;
   layers[1].base = 0;
   for (int n = 2; n <= kGeoLayers; ++n) layers[n].base = layers[n - 1].base + layers[n - 1].thickness;
   const SectionObject &o = SectionObjects[5];
