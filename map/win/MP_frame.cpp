@@ -70,6 +70,8 @@ TMapFrame::TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName, std
   SetButtonModalResult(BtOK, 2);
   SetButtonModalResult(BtAbbr, 1);
   SetCancelButton(BtAbbr);
+  // Enter confirms: the dialog would otherwise make the hidden name button its default.
+  SetDefaultButton(BtOK);
   CenterOnScreen(this);
   anychange();
 }
@@ -103,9 +105,6 @@ void TMapFrame::SetEdge(int edge, int deg, int min, int sec, int hemisphereItem)
 void TMapFrame::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   anychange();
-  // The field focused as the dialog opens is entered whole: the first keys typed replace the
-  // north edge shown, as in a field entered by Tab.
-  fields_[0][0]->selectAll();
 }
 
 // messages: 1894, 1895, 1896, 1897

@@ -107,6 +107,9 @@ constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when th
 // A line edit that has the focus the window gave it when it came up: the person's first click
 // in it enters it, as a click into any other edit does.
 constexpr const char *kClickEnters = "vxClickEnters";
+// A form shown, the focus it gives its first control as it comes up still to come.
+constexpr const char *kOpeningFocus = "vxOpeningFocus";
+constexpr const char *kEverShown = "vxEverShown";
 
 // The edit whose text a click on obj lands in: the edit itself, or the edit whose viewport it is.
 QWidget *EditClicked(QObject *obj) {
@@ -281,7 +284,14 @@ void StandOver(QWidget *box, QWidget *over) {
 
 void TForm::setVisible(bool visible) {
   // Whatever size a window asked for, it comes up inside the screen's free area.
-  if (visible && !isVisible()) FitWindowToScreen(this);
+  if (visible && !isVisible()) {
+    FitWindowToScreen(this);
+    // A modeless form shown again is gone back to: the person goes on where they typed.
+    setProperty(kOpeningFocus, !property(kEverShown).isValid() || inModal_);
+    setProperty(kEverShown, true);
+  } else if (!visible) {
+    setProperty(kOpeningFocus, QVariant());
+  }
   // A window opened while its owner runs modally takes input, as the owner's own child.
   if (visible && !inModal_ && !isVisible()) {
     QWindow *ownerWindow = owner_ && owner_->window() ? owner_->window()->windowHandle() : nullptr;
@@ -485,6 +495,14 @@ void SelectWholeAtRelease(QWidget *edit) {
 }
 
 bool TForm::eventFilter(QObject *obj, QEvent *ev) {
+  if (ev->type() == QEvent::FocusIn && obj != this && property(kOpeningFocus).toBool()) {
+    // The value field a window focuses as it comes up is entered whole, as a field entered by
+    // Tab: the first keys typed replace the value shown instead of running on after it.
+    setProperty(kOpeningFocus, QVariant());
+    const Qt::FocusReason why = static_cast<QFocusEvent *>(ev)->reason();
+    if ((why == Qt::ActiveWindowFocusReason || why == Qt::OtherFocusReason) && SelectsOnClick(obj))
+      static_cast<QLineEdit *>(obj)->selectAll();
+  }
   if (ev->type() == QEvent::FocusIn && qobject_cast<QLineEdit *>(obj)) {
     // Back from another window the person goes on with what they had typed; the focus a
     // window gives when it comes up is an entry too.
@@ -554,6 +572,18 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
       const bool used = FormKey(static_cast<QKeyEvent *>(ev));
       keyTarget_ = nullptr;
       if (used) return true;
+    }
+  }
+  if (ev->type() == QEvent::KeyPress && obj->isWidgetType() && (obj == this || isAncestorOf(static_cast<QWidget *>(obj)))) {
+    // Enter on a focused button presses it, as Space does: also a button that never takes
+    // the default (many buttons in a window that is no dialog).
+    const auto *k = static_cast<QKeyEvent *>(ev);
+    auto *b = qobject_cast<QPushButton *>(obj);
+    if (b && !b->autoDefault() && b->hasFocus() && b->isEnabled() && !k->isAutoRepeat() &&
+        (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      b->click();
+      return true;
     }
   }
   return QDialog::eventFilter(obj, ev);

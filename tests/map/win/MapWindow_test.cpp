@@ -649,14 +649,14 @@ TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
 }
 
 // The first keys typed in the frame dialog just opened replace the north edge it shows, as a
-// value typed into a field entered by Tab does.
+// value typed into a field entered by Tab does; Enter confirms the frame.
 TEST_F(MapWindow, FrameDialogFirstKeysReplaceTheNorthEdge) {
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
   for (const char *typed : {"45", "7"}) {
     SCOPED_TRACE(typed);
     QString north, minutes;
-    bool focused = false;
+    bool focused = false, closedByEnter = false;
     wintest::ModalAnswer a("TMapFrame", [&](QWidget *dialog) {
       auto *d = static_cast<TMapFrame *>(dialog);
       wintest::DriveWindow drive(d);
@@ -666,12 +666,17 @@ TEST_F(MapWindow, FrameDialogFirstKeysReplaceTheNorthEdge) {
       EXPECT_TRUE(drive.Type(QStringLiteral("30")));
       north = d->Field(0, 0)->text();
       minutes = d->Field(0, 1)->text();
-      EXPECT_TRUE(wintest::DriveWindow::Click(d->OkButton()->isEnabled() ? d->OkButton() : d->CancelButton()));
+      // Enter confirms, as OK does.
+      EXPECT_TRUE(d->OkButton()->isEnabled());
+      EXPECT_TRUE(drive.Key(Qt::Key_Return));
+      closedByEnter = !d->isVisible();
+      if (d->isVisible()) wintest::GiveUp(d);
     });
     ASSERT_TRUE(wintest::DriveWindow(w).ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnEdit1"))->title(),
                                                     w->findChild<QAction *>(QStringLiteral("MnFrame1"))->text()}));
     ASSERT_TRUE(a.Done());
     EXPECT_TRUE(focused);
+    EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(north, QString::fromLatin1(typed));
     EXPECT_EQ(minutes, QStringLiteral("30"));
     EXPECT_EQ(w->View().Y1, 324000 - (std::atoi(typed) * 3600 + 30 * 60));

@@ -1,5 +1,6 @@
 #include "platform/qt/VxForm.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -370,6 +371,119 @@ TEST(Form, EditFocusedAsTheWindowOpensEndsEditingOnlyWhenChanged) {
       EXPECT_EQ(finished, 0);
     }
   }
+}
+
+// The value field a dialog focuses as it opens is entered whole, whichever way the form
+// gives that focus: the first keys typed replace the value shown; a run again of the same
+// dialog asks anew. Enter then presses the default button.
+TEST(Form, FirstKeysInADialogJustOpenedReplaceTheValueShown) {
+  enum class Given { FirstControl, ActiveControl, SetFocus };
+  const struct {
+    Given given;
+    const char *typed;
+  } rows[] = {{Given::FirstControl, "7"}, {Given::ActiveControl, "45"}, {Given::SetFocus, "x"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string("focus by ") +
+                 (r.given == Given::FirstControl ? "none" : r.given == Given::ActiveControl ? "SetActiveControl" : "setFocus") +
+                 ", typed " + r.typed);
+    auto *f = new TProbe(nullptr, CloseAction::Hide);
+    f->resize(300, 200);
+    auto *edit = MakeControl<QLineEdit>(f, "Edit1");
+    edit->setGeometry(10, 10, 200, 24);
+    auto *other = MakeControl<QLineEdit>(f, "Edit2");
+    other->setGeometry(10, 50, 200, 24);
+    other->setText("12");
+    auto *ok = MakeControl<QPushButton>(f, "BtOK");
+    ok->setGeometry(10, 100, 100, 30);
+    f->SetButtonModalResult(ok, mrOk);
+    f->SetDefaultButton(ok);
+    if (r.given == Given::ActiveControl) f->SetActiveControl(edit);
+    if (r.given == Given::SetFocus) edit->setFocus();
+    for (const char *shown : {"0", "-12"}) {
+      SCOPED_TRACE(shown);
+      edit->setText(shown);
+      QString typedInto;
+      bool focused = false;
+      ModalAnswer a("TProbe", [&](QWidget *w) {
+        // Active as a desktop makes it (the offscreen platform leaves the keyboard with a
+        // window it hid, also when that window is shown again).
+        QApplication::setActiveWindow(w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        DriveWindow d(w);
+        EXPECT_TRUE(d.Type(QString::fromLatin1(r.typed)));
+        focused = QApplication::focusWidget() == edit;
+        typedInto = edit->text();
+        EXPECT_TRUE(d.Key(Qt::Key_Return));
+        if (w->isVisible()) wintest::GiveUp(w);
+      });
+      EXPECT_EQ(f->ShowModal(), mrOk);
+      EXPECT_TRUE(focused);
+      EXPECT_EQ(typedInto, QString::fromLatin1(r.typed));
+      EXPECT_EQ(other->text(), "12") << "only the field focused as the window opens is entered whole";
+    }
+    delete f;
+  }
+}
+
+// Enter on a focused button presses that button, also one that never takes the default
+// (a window of many buttons) and also beside a default button; Enter in an edit presses the
+// default one.
+TEST(Form, EnterPressesTheFocusedButton) {
+  const struct {
+    const char *focus;
+    bool autoDefault;
+    const char *pressed;
+  } rows[] = {{"BtSearch", false, "BtSearch"}, {"BtSearch", true, "BtSearch"}, {"BtQuit", false, "BtQuit"},
+              {"Edit1", false, "BtOK"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string(r.focus) + (r.autoDefault ? ", auto default" : ""));
+    TProbe f(nullptr, CloseAction::Hide);
+    f.resize(300, 200);
+    auto *edit = MakeControl<QLineEdit>(&f, "Edit1");
+    edit->setGeometry(10, 10, 200, 24);
+    std::string pressed;
+    int y = 50;
+    for (const char *name : {"BtSearch", "BtQuit", "BtOK"}) {
+      auto *b = MakeControl<QPushButton>(&f, name);
+      b->setGeometry(10, y, 100, 28);
+      y += 34;
+      b->setAutoDefault(r.autoDefault);
+      QObject::connect(b, &QPushButton::clicked, [&pressed, name] { pressed += name; });
+      if (std::string(name) == "BtOK") f.SetDefaultButton(b);
+    }
+    f.SetActiveControl(f.findChild<QWidget *>(QString::fromLatin1(r.focus)));
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(r.focus));
+    ASSERT_TRUE(DriveWindow(&f).Key(Qt::Key_Return));
+    EXPECT_EQ(pressed, r.pressed);
+  }
+}
+
+// The edit line of a combo box keeps its history text unselected as the window opens: what
+// is typed runs on after it.
+TEST(Form, ComboLineFocusedAsTheWindowOpensKeepsItsText) {
+  auto *f = new TProbe(nullptr, CloseAction::Hide);
+  f->resize(300, 200);
+  auto *combo = MakeControl<QComboBox>(f, "ComboBox1");
+  combo->setEditable(true);
+  combo->setGeometry(10, 10, 200, 24);
+  combo->setEditText("USE SI");
+  auto *ok = MakeControl<QPushButton>(f, "BtOK");
+  ok->setGeometry(10, 100, 100, 30);
+  f->SetButtonModalResult(ok, mrOk);
+  f->SetActiveControl(combo);
+  QString typedInto;
+  ModalAnswer a("TProbe", [&](QWidget *w) {
+    DriveWindow d(w);
+    EXPECT_TRUE(d.Type("TES"));
+    typedInto = combo->currentText();
+    EXPECT_TRUE(DriveWindow::Click(ok));
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_EQ(typedInto, "USE SITES");
+  delete f;
 }
 
 TEST(Form, SoonRunsOnceAfterTheEvent) {
