@@ -132,8 +132,7 @@ TEST_F(StructureWindow, RangeCheckedEditsAndNoRedraw) {
 }
 
 TEST_F(StructureWindow, PageKeysAndWriting) {
-  // Rows that hold the box font: fewer than the 50 set, so 31 rows make two pages.
-  TDBStru *w = Open(Rows(30));
+  TDBStru *w = Open(Rows(50));
   ASSERT_EQ(w->PageCount, 2);
   struct Step {
     Qt::Key key;
@@ -150,8 +149,7 @@ TEST_F(StructureWindow, PageKeysAndWriting) {
       if (auto x = std::get_if<vxgdi::RecText>(&r)) t.push_back(x->text);
     return t;
   };
-  ASSERT_FALSE(texts().empty());
-  EXPECT_EQ(texts().back(), "Row 30");
+  EXPECT_EQ(texts(), std::vector<std::string>{"Row 50"});
   w->Button2Click();
   EXPECT_TRUE(std::filesystem::exists(dir_.Path("B_1.WMF")));
   EXPECT_TRUE(std::filesystem::exists(dir_.Path("B_2.WMF")));
