@@ -22,6 +22,9 @@ const ErrorEntry kEmpty{};
 
 uint32_t g_pushes = 0;
 
+// The error unit of files and file names (support/HSfil2).
+constexpr int32_t kFileLayerUnit = 2;
+
 bool PushEntry(int32_t id, int32_t passedOnId, int32_t &result, std::string_view extra) {
   if (id == 0) return false;
   ++g_pushes;
@@ -183,13 +186,17 @@ bool GetErrorCause(std::string &text, std::string &extra, bool &isWarning) {
   std::string name;
   LookupErrorName(unit, procedure, position, messageNumber, name);
   isWarning = (cls & 4) != 0;
-  // A place that passed on an error its routine returned without pushing (a name refused
-  // by the file layer) names where it failed; the error it passed on names why.
+  // A place that passed on an error its routine returned without pushing names where it
+  // failed. The file layer's error names why (a name refused, a file missing), where the
+  // place's own words would guess ("file not found"); any other routine's error (a value
+  // that is no number) is what the place's own message already says in its terms, so it
+  // stays, unless the place has no message.
   if (cls == 0 && e.passedOnId != 0 && e.passedOnId != e.id) {
     int32_t pCls, pProcedure, pPosition, pUnit, pMessage = 0;
     SplitErrorId(e.passedOnId, pCls, pProcedure, pPosition, pUnit);
     std::string pName;
-    if (pCls == 1 || pCls == 3) LookupErrorName(pUnit, pProcedure, pPosition, pMessage, pName);
+    if ((pCls == 1 || pCls == 3) && (pUnit == kFileLayerUnit || messageNumber == 0))
+      LookupErrorName(pUnit, pProcedure, pPosition, pMessage, pName);
     if (pMessage != 0) messageNumber = pMessage;
   }
   text = messageNumber != 0 ? MsgText(messageNumber) : "[n/a]";

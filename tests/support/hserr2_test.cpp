@@ -83,8 +83,11 @@ struct ErrorCauseTest : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(CreateErrorStack());
     fs::create_directories(dir);
-    std::ofstream(dir / "T.ERR") << "2,7,2,13,OpenTextFile\n24,1,1,0,OpenTable\n31,2,3,31,Cancelled\n";
-    std::ofstream(dir / "T.MSG") << "D 0013   Datei fehlt\nD 0031   Abgebrochen\n";
+    std::ofstream(dir / "T.ERR") << "2,7,2,13,OpenTextFile\n24,1,1,0,OpenTable\n31,2,3,31,Cancelled\n"
+                                    "1,2,1,18,ParseReal\n2,1,6,1828,CheckFileName\n24,2,1,13,OpenIndex\n"
+                                    "79,1,4,1702,PolygonData\n";
+    std::ofstream(dir / "T.MSG") << "D 0013   Datei fehlt\nD 0031   Abgebrochen\nD 0018   Keine Zahl\n"
+                                    "D 1828   Name zu lang\nD 1702   Diagramm: ein Wert ist keine Zahl\n";
     ASSERT_EQ(LoadErrorFile((dir / "T.ERR").string()), 0);
     ASSERT_EQ(LoadMessageFile((dir / "T.MSG").string(), kMessagesReset, 'D'), 0);
     shown.clear();
@@ -136,7 +139,8 @@ TEST_F(ErrorCauseTest, CauseIsTheOldestEntry) {
 }
 
 // A place (class 00) that passed on an error its routine returned without pushing it names
-// where; the error it passed on names why, when that is an error with a message.
+// where; the error it passed on names why, when that is an error with a message of the file
+// layer or the place has no message of its own.
 TEST_F(ErrorCauseTest, APlacePassingOnAnUnpushedErrorShowsThatError) {
   const struct {
     int32_t id, passedOn;
@@ -148,6 +152,12 @@ TEST_F(ErrorCauseTest, APlacePassingOnAnUnpushedErrorShowsThatError) {
       {24010100, 9090901, "[n/a]", false},        // an error without a name
       {24010100, 24010100, "[n/a]", false},
       {2070203, 24010100, "Datei fehlt", false},  // an error with the place that passed it on
+      // The file layer's error says why where the place's own words guess.
+      {24020100, 2010603, "Name zu lang", false},
+      // Any other routine's error: the place's own words say it in its terms (a chart's
+      // value that is no number), unless the place has none.
+      {79010400, 1020101, "Diagramm: ein Wert ist keine Zahl", false},
+      {24010100, 1020101, "Keine Zahl", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + "/" + std::to_string(c.passedOn));
