@@ -99,7 +99,7 @@ TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
   for (const auto &r : rows) {
     SCOPED_TRACE("row " + std::to_string(++n) + ", " + std::to_string(r.paceMs) + " ms");
     fs::current_path(dir_ / "a");
-    wintest::ModalWatchdog watchdog(8000);
+    wintest::ModalWatchdog watchdog(wintest::kStateMs);
     std::unique_ptr<wintest::PacedKeys> keys;
     bool detailsOpened = false;
     wintest::ModalAnswer box("TErrorMes", [&](QWidget *w) {
@@ -111,11 +111,11 @@ TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
     });
     ASSERT_TRUE(d.Click(input));
     ASSERT_TRUE(d.Type("USE NOSUCH"));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data()));  // no key typed before Enter
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data(), wintest::kStateMs));  // no key typed before Enter
     if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(next, r.paceMs, r.paceMs, &desktop);
     ASSERT_TRUE(d.Key(Qt::Key_Return));
     EXPECT_TRUE(box.Done());
-    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, 4000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
     // The line ran: the folder above is the current one.
     const fs::path top = fs::canonical(dir_);
     ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled() && fs::canonical(fs::current_path()) == top; },

@@ -1248,7 +1248,7 @@ TEST_F(CommandWindowTest, CommandWindowOutlivesItsOwnerUntilItsCommandEnds) {
   EXPECT_TRUE(seen);
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(alive);
-  EXPECT_TRUE(wintest::WaitUntil([&] { return window_.isNull(); }, 3000));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return window_.isNull(); }, wintest::kStateMs));
 }
 
 }  // namespace

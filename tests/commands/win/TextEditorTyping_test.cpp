@@ -70,7 +70,7 @@ TEST_F(TextEditorTyping, KeysTypedAfterF2GoOnInOrderAndF10Saves) {
     if (r.act == kEsc) typed.push_back({Qt::Key_Escape, QString()});
     for (const wintest::PacedKey &k : wintest::KeysOf(QStringLiteral("xyz"))) typed.push_back(k);
     typed.push_back({Qt::Key_F10, QString()});
-    wintest::ModalWatchdog watchdog(10000);
+    wintest::ModalWatchdog watchdog(wintest::kStateMs);
     std::unique_ptr<wintest::PacedKeys> keys;
     bool mapShown = false, editorShown = false;
     wintest::ModalAnswer map("TCharSet", [&](QWidget *w) {
@@ -78,7 +78,7 @@ TEST_F(TextEditorTyping, KeysTypedAfterF2GoOnInOrderAndF10Saves) {
       if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
       if (r.act == kPickE) ASSERT_TRUE(wintest::DriveWindow::Click(static_cast<TCharSet *>(w)->Chars[0xE9 - 32]));
       QPointer<QWidget> up(w);
-      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, 3000);
+      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, wintest::kStateMs);
     });
     wintest::ModalAnswer editor("TEditText", [&](QWidget *w) {
       editorShown = true;
@@ -86,11 +86,11 @@ TEST_F(TextEditorTyping, KeysTypedAfterF2GoOnInOrderAndF10Saves) {
       wintest::DriveWindow de(e);
       ASSERT_TRUE(de.Click(e->MemPrg));
       ASSERT_TRUE(de.Key(Qt::Key_End, Qt::ControlModifier));
-      ASSERT_TRUE(QTest::qWaitForWindowActive(e));  // no key typed before F2
+      ASSERT_TRUE(QTest::qWaitForWindowActive(e, wintest::kStateMs));  // no key typed before F2
       if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
       ASSERT_TRUE(de.Key(Qt::Key_F2));
       QPointer<QWidget> up(w);
-      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, 4000);
+      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, wintest::kStateMs);
     });
     ASSERT_TRUE(d.Click(window_->ComboBox1->lineEdit()));
     ASSERT_TRUE(d.Type("ED NOTE.TXT"));

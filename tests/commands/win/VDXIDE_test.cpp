@@ -1148,7 +1148,7 @@ TEST_F(IdeTest, CloseQuestionAnsweredByAKeyTypedBeforeItIsUp) {
     ASSERT_EQ(FileNamePart(ide_->CurrentFile), "C.PRF");
     ASSERT_TRUE(d.Click(ide_->MemPrg));
     ASSERT_TRUE(d.Type("x"));
-    wintest::ModalWatchdog watchdog(8000);
+    wintest::ModalWatchdog watchdog(wintest::kStateMs);
     const std::vector<wintest::PacedKey> key{typed[r.answer]};
     std::unique_ptr<wintest::PacedKeys> keys;
     std::string text;
@@ -1156,16 +1156,16 @@ TEST_F(IdeTest, CloseQuestionAnsweredByAKeyTypedBeforeItIsUp) {
       text = ToWin1252(static_cast<QMessageBox *>(w)->text());
       if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(key, r.paceMs, r.paceMs, &desktop);
       QPointer<QWidget> up(w);
-      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, 3000);
+      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, wintest::kStateMs);
     });
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data()));  // no key typed before Alt+X
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data(), wintest::kStateMs));  // no key typed before Alt+X
     if (r.when == kWhileOpening) {
       keys = std::make_unique<wintest::PacedKeys>(key, r.paceMs, r.paceMs, &desktop);
       keys->AfterKey(Qt::Key_X);
     }
     ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
     EXPECT_TRUE(box.Done());
-    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, 3000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
     EXPECT_EQ(keys->Lost(), 0);
     EXPECT_FALSE(watchdog.Bit());
     EXPECT_EQ(text, MsgText(176) + " " + Path("C.PRF") + " " + MsgText(400));
@@ -1211,26 +1211,26 @@ TEST_F(IdeTest, NameTypedWhileTheSaveDialogComesUpNamesTheFile) {
     ASSERT_TRUE(d.Key(Qt::Key_Return));
     ASSERT_TRUE(d.Type("CON 'hi'"));
     ASSERT_TRUE(ide_->BtSave->isEnabled());
-    wintest::ModalWatchdog watchdog(8000);
+    wintest::ModalWatchdog watchdog(wintest::kStateMs);
     std::vector<wintest::PacedKey> typed = wintest::KeysOf(QString::fromStdString(name));
     typed.push_back({Qt::Key_Return, QStringLiteral("\r")});
     std::unique_ptr<wintest::PacedKeys> keys;
     ModalAnswer save("TargetSave", [&](QWidget *w) {
       if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
       QPointer<QWidget> up(w);
-      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, 4000);
+      wintest::WaitUntil([&] { return !up || !up->isVisible(); }, wintest::kStateMs);
     });
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data()));  // no key typed before F9
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data(), wintest::kStateMs));  // no key typed before F9
     if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
     ASSERT_TRUE(d.Key(Qt::Key_F9));
     EXPECT_TRUE(save.Done());
-    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, 4000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
     EXPECT_EQ(keys->Lost(), 0);
     EXPECT_FALSE(watchdog.Bit());
     ASSERT_TRUE(ide_);
     EXPECT_EQ(FileNamePart(ide_->CurrentFile), name + ".PRF");
     EXPECT_NE(FileText(name + ".PRF").find("; --- program ...\r\nCON 'hi'"), std::string::npos) << FileText(name + ".PRF");
-    EXPECT_TRUE(wintest::WaitUntil([&] { return ide_ && OutLines().size() > 1 && OutLines()[0] == "hi"; }, 3000))
+    EXPECT_TRUE(wintest::WaitUntil([&] { return ide_ && OutLines().size() > 1 && OutLines()[0] == "hi"; }, wintest::kStateMs))
         << ide_->MemOut->toPlainText().toStdString();
     ASSERT_TRUE(wintest::WaitUntil([&] { return ide_ && ide_->isEnabled(); }));
     ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));

@@ -30,6 +30,10 @@
 
 namespace wintest {
 
+// A deadline for a state a window reaches at once on a quiet machine and late at load 25
+// under the sanitizers: generous, so a loaded machine passes; a state never reached still fails.
+constexpr int kStateMs = 120000;
+
 // Processes events until cond holds or ms have passed; returns cond's last answer.
 inline bool WaitUntil(const std::function<bool()> &cond, int ms = 5000) {
   QElapsedTimer clock;
