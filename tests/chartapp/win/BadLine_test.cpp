@@ -114,7 +114,7 @@ class ChartCloser {
           if (chart_) d.Click(b);
         return;
       }
-      if (said.empty() && open_.elapsed() < 3000) return;
+      if (said.empty() && open_.elapsed() < wintest::kStateMs) return;
       if (!settle_.isValid()) settle_.start();
       if (settle_.elapsed() < 400) return;
       timer_.stop();
@@ -179,7 +179,7 @@ TEST_F(BadChartLines, TheBoxNamesKindLineNumberAndLine) {
         Load(c.file);
       }
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(wintest::WaitUntil([&] { return !boxes.said.empty() && !QApplication::activeModalWidget(); }, 8000));
+      EXPECT_TRUE(wintest::WaitUntil([&] { return !boxes.said.empty() && !QApplication::activeModalWidget(); }, wintest::kStateMs));
       // The file is read once: one box, however often MGraph2 and the chart window are
       // activated after it.
       EXPECT_EQ(boxes.said.size(), 1u);
