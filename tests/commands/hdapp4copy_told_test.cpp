@@ -238,6 +238,35 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
   }
 }
 
+// A memo file that cannot be written (a full disk) fails COPY with the disk's own error kept,
+// so the box names the cause and not only "copy the memo file".
+TEST_F(ToldCommandTest, AFailedMemoCopyPassesOnTheDisksError) {
+  auto reset = [&] { Ready({"USE", "USE SPECIES"}); };
+  Demo();
+  reset();
+  int memoFailures = 0;
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove(dir_ / "SPCOPY.DBF");
+          fs::remove(dir_ / "SPCOPY.DBT");
+          reset();
+        },
+        [&] { return Run("COPY TO SPCOPY"); },
+        [&](int point, int32_t) {
+          SCOPED_TRACE(point);
+          // The cause, the first entry: the memo copy failing there keeps the disk's error.
+          const ErrorEntry &e = ErrorSlot(1);
+          if (e.id / 100 != 260617) return;
+          ++memoFailures;
+          EXPECT_NE(e.ioResult, 0) << Stack();
+        },
+        err);
+  }
+  EXPECT_GT(memoFailures, 0);
+}
+
 // The two structure changes, MODIFY STRUCTURE (adding FAMILIA C30 to the demonstration table with
 // its index open, and a first memo field to a table without one) and EDIT STRUCTURE (a field
 // renamed), each file change failing in turn and each killed at each change: the table's name
