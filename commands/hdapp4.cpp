@@ -815,7 +815,7 @@ void FinishAppend(AppendJob &job, AppendSource &source, int progressMode) {
       // The pending block is dropped; blocks written before the error stay in the file.
       FreeRecordList(job.spool.buffer);
     } else if (int32_t r = CloseSpool(job.spool, false); r != 0) {
-      PushErrFirst(26032900, r, job.res, job.targetName);
+      PushErrFirst(26032902, r, job.res, job.targetName);
     }
   }
   if (job.targetClosed) {
@@ -823,7 +823,7 @@ void FinishAppend(AppendJob &job, AppendSource &source, int progressMode) {
     // stop early.
     if (int32_t r = StoreHeaderRecordCount(job.targetName); r != 0) {
       LastIOResult = r;
-      PushErrFirst(26032900, r, job.res, job.targetName);
+      PushErrFirst(26032902, r, job.res, job.targetName);
     }
   }
   source.Close(job);
