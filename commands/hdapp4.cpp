@@ -207,8 +207,17 @@ int LogicalOf(std::string_view text) {
   return -1;
 }
 
+// A date a spreadsheet writes as YYYY-MM-DD, as YYYYMMDD; empty when the text is no such date.
+std::string IsoDate(const std::string &text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return {};
+  std::string digits = text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return {};
+  std::string probe = digits;
+  return DbfDateToText(probe) == 0 ? digits : std::string();
+}
+
 // A field of a record read from a text file, stored as REPLACE stores such a value: dates as
-// YYYYMMDD (the text file may hold them so or in the date format set), numbers aligned with
+// YYYYMMDD (the text file may hold them so, as YYYY-MM-DD or in the date format set), numbers aligned with
 // their decimals ("1,5" is 1.5), logicals as T or F. False when the value could not be
 // converted: the field is then left blank.
 bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value) {
@@ -233,6 +242,8 @@ bool StoreTextValue(const FieldDesc &f, uint8_t *record, std::string_view value)
       // other writers' empty date
     } else if (digits && DbfDateToText(probe) == 0) {
       stored = text;
+    } else if (std::string iso = IsoDate(text); !iso.empty()) {
+      stored = iso;
     } else if (probe = text; TextToDbfDate(probe) == 0) {
       stored = probe;
     } else {
@@ -804,7 +815,7 @@ void FinishAppend(AppendJob &job, AppendSource &source, int progressMode) {
       // The pending block is dropped; blocks written before the error stay in the file.
       FreeRecordList(job.spool.buffer);
     } else if (int32_t r = CloseSpool(job.spool, false); r != 0) {
-      PushErrFirst(26032900, r, job.res, job.targetName);
+      PushErrFirst(26032902, r, job.res, job.targetName);
     }
   }
   if (job.targetClosed) {
@@ -812,7 +823,7 @@ void FinishAppend(AppendJob &job, AppendSource &source, int progressMode) {
     // stop early.
     if (int32_t r = StoreHeaderRecordCount(job.targetName); r != 0) {
       LastIOResult = r;
-      PushErrFirst(26032900, r, job.res, job.targetName);
+      PushErrFirst(26032902, r, job.res, job.targetName);
     }
   }
   source.Close(job);

@@ -34,10 +34,10 @@ int32_t CopyMemoFile(const std::string &sourceTable, const std::string &tempTabl
   std::string to = WithoutExtension(tempTable) + ".DBT";
   bool there = false;
   // A memo file that cannot be looked for is no missing one: the copy's memos would be lost.
-  if ((LastIOResult = OsFileLookup(from, there)) != 0) return PushErr(26061700, 0, from);
+  if ((LastIOResult = OsFileLookup(from, there)) != 0) return PushErr(26061702, 0, from);
   if (!there) return 0;
   LastIOResult = OsCopyFile(from, to, false);
-  return LastIOResult != 0 ? PushErr(26061700, 0, to) : 0;
+  return LastIOResult != 0 ? PushErr(26061702, 0, to) : 0;
 }
 
 // Table names are upper case; the files are found whatever their case.
@@ -130,9 +130,9 @@ int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::strin
   if (withMemo) {
     const std::string tempMemo = WithoutExtension(temp) + ".DBT", memo = WithoutExtension(name) + ".DBT";
     bool there = false;
-    if ((LastIOResult = OsFileLookup(tempMemo, there)) != 0) return PushErr(26061700, LastIOResult, memo);
+    if ((LastIOResult = OsFileLookup(tempMemo, there)) != 0) return PushErr(26061702, 0, memo);
     if (there && RenameFileTo(tempMemo, set.Path(FileNamePart(memo))) != 0)
-      return PushErr(26061700, LastIOResult, memo);
+      return PushErr(26061702, 0, memo);
   }
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
   const int32_t r = set.Commit();

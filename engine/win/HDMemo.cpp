@@ -77,7 +77,9 @@ bool FieldListEditor(void *owner, const std::string &title, int32_t promptMsg, s
   ed->SetLines(lines);
   bool flag = true;
   ed->ShowEditor(promptMsg, flag, title, &MemoFont, &MemoFontPt);
-  if (!flag) return false;
+  // OK on a list left as it was is no change, not a cancel; Esc, the frame's close or a
+  // Cancel that drops an edit stay a cancel.
+  if (!flag) return ed->closeReason == TEditText::crClosed && !ed->Modified();
   // A list edited back to what it was (a letter typed and taken away) is no change: the
   // table is not rebuilt for it, and nothing failed.
   const auto listed = [](EditLines l) {

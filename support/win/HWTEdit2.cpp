@@ -193,9 +193,11 @@ void TEditText::Button1Click() {
   if (Save(crSaved)) SetModalResult(mrOk);
 }
 
-void TEditText::Button2Click() {
+void TEditText::Button2Click() { CloseUnsaved(crClosed); }
+
+void TEditText::CloseUnsaved(int reason) {
   if (resultFlag) *resultFlag = false;
-  closeReason = crClosed;
+  closeReason = reason;
   SetModalResult(mrCancel);
 }
 
@@ -221,14 +223,15 @@ void TEditText::Button3Click() {
 }
 
 void TEditText::EscapeKey() {
+  // Esc is told apart from OK: a caller may take OK on an unchanged text as done.
   if (!Modified()) {
-    Button2Click();
+    CloseUnsaved(crEscape);
     return;
   }
   int32_t answer = 0, ticked = 0;
   ShowRequest(this, MsgText(359), MsgText(341), kReqYes | kReqNo | kReqCancel, answer, ticked);
   if (answer == kReqYes) Button1Click();
-  else if (answer == kReqNo) Button2Click();
+  else if (answer == kReqNo) CloseUnsaved(crEscape);
   // Cancel (or the box closed otherwise) keeps the window open; a later close asks again.
 }
 
@@ -268,7 +271,8 @@ bool TEditText::TextKey(QKeyEvent *e) {
   const int key = e->key();
   if (IsModifierKey(key)) return false;
   const bool ctrl = IsCtrlOnly(e);
-  if (!touched && !(ctrl && key == Qt::Key_C)) {
+  // Copying, and Shift+Tab out to the buttons, leave OK as it is.
+  if (!touched && !(ctrl && key == Qt::Key_C) && key != Qt::Key_Backtab) {
     touched = true;
     SetText(Button2, MsgText(179));
   }

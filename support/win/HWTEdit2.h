@@ -29,7 +29,7 @@ class TEditText : public TForm {
   QTimer *Timer1;
   QDialog *FindDialog1 = nullptr;  // made on first use
 
-  // Close reasons.
+  // Close reasons: crClosed is OK (Button2, or F10/F12 with nothing to save), crEscape is Esc.
   enum : int { crNone = 0, crSaved = 1, crClosed = 2, crFrame = 5, crSavedByKey = 10, crEscape = 20 };
 
   bool editable = false;
@@ -72,6 +72,8 @@ class TEditText : public TForm {
 
  private:
   bool Save(int reason);
+  // Closes without saving, for the reason given.
+  void CloseUnsaved(int reason);
   void EscapeKey();
   bool TextKey(QKeyEvent *e);
   bool CtrlKey(int key);

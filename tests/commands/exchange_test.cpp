@@ -71,6 +71,12 @@ TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
       {"Cow,-2.25,31.01.2024,n", "Cow   -2.2520240131F"},
       {"Dog,********,00000000,", "Dog              "},           // other writers' empty values
       {"Eel,123456,20240230,yes", "Eel                T"},        // too wide, no such day
+      // Dates as spreadsheets write them (YYYY-MM-DD) are read; other shapes are not guessed.
+      {"Fly,2.25,2024-03-05,T", "Fly    2.2520240305T"},
+      {"Gnat,,2024-02-30,", "Gnat"},                             // no such day
+      {"Hare,,2024-3-5,", "Hare"},                               // not the whole form
+      {"Jay,,\" 2000-02-29 \",F", "Jay        20000229F"},
+      {"Kite,,2024-03-05T10:00,", "Kite"},
   };
   std::string text;
   for (const Case &c : cases) text += std::string(c.line) + "\r\n";
@@ -79,7 +85,7 @@ TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
   ASSERT_EQ(Run("USE T"), 0);
   ClearErrorStack();
   EXPECT_EQ(Run("APPEND CDF FROM in.txt"), 0) << "a notice, no failure";
-  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"2: QTY, BORN, OK; 5: QTY, BORN"}));
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"2: QTY, BORN, OK; 5: QTY, BORN; 7: BORN; 8: BORN; 10: BORN"}));
   EXPECT_FALSE(ErrorPending());
   ShownErrors().clear();
   bulktest::TableBytes t = bulktest::ReadTable(dir_ / "T.DBF");
@@ -100,10 +106,10 @@ TEST_F(ExchangeTest, AppendFromTextConvertsEachValue) {
   EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"2: QTY, OK"}));
   t = bulktest::ReadTable(dir_ / "T.DBF");
   ASSERT_EQ(t.records.size(), std::size(cases) + 2);
-  EXPECT_EQ(t.records[5], " Fox    1.5020240229T");
-  EXPECT_EQ(t.records[6], " Gnu        20240229 ");
+  EXPECT_EQ(t.records[std::size(cases)], " Fox    1.5020240229T");
+  EXPECT_EQ(t.records[std::size(cases) + 1], " Gnu        20240229 ");
   ASSERT_EQ(Run("LIST TO OUT.TXT"), 0);
-  EXPECT_EQ(ReadLines(dir_ / "OUT.TXT").size(), 8u);
+  EXPECT_EQ(ReadLines(dir_ / "OUT.TXT").size(), std::size(cases) + 3);
 }
 
 // A copy cut short leaves nothing under the target's name and no temporary file; a whole copy

@@ -238,6 +238,79 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
   }
 }
 
+// A memo file that cannot be written (a full disk) fails COPY with the disk's own error kept,
+// so the box names the cause and not only "copy the memo file".
+TEST_F(ToldCommandTest, AFailedMemoCopyPassesOnTheDisksError) {
+  auto reset = [&] { Ready({"USE", "USE SPECIES"}); };
+  Demo();
+  reset();
+  int memoFailures = 0;
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove(dir_ / "SPCOPY.DBF");
+          fs::remove(dir_ / "SPCOPY.DBT");
+          reset();
+        },
+        [&] { return Run("COPY TO SPCOPY"); },
+        [&](int point, int32_t) {
+          SCOPED_TRACE(point);
+          // The cause, the first entry: the memo copy failing there keeps the disk's error.
+          const ErrorEntry &e = ErrorSlot(1);
+          if (e.id / 100 != 260617) return;
+          ++memoFailures;
+          EXPECT_NE(e.ioResult, 0) << Stack();
+        },
+        err);
+  }
+  EXPECT_GT(memoFailures, 0);
+}
+
+// PACK and MODIFY STRUCTURE on a disk that fails while the new records are written (a full
+// disk): the place that wrote them keeps the disk's error for the box.
+TEST_F(ToldCommandTest, AFailedRecordWritePassesOnTheDisksError) {
+  Demo();
+  const struct {
+    const char *name;
+    std::vector<std::string> ready;
+    std::string command;
+  } jobs[] = {
+      {"pack", DeletedOpen(false), "PACK"},
+      {"modify", {"USE SPECIES"}, "MODIFY STRUCTURE"},
+  };
+  const FieldListEditorFn keptEditor = FieldListEditorHook;
+  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+    text += "FAMILIA,C,30\r\n";
+    changed = true;
+    return true;
+  };
+  for (const auto &job : jobs) {
+    int writeFailures = 0;
+    for (const int err : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(job.name) + " " + std::to_string(err));
+      vxkill::FailAtEachFileChange(
+          [&] {
+            Demo();
+            Ready(job.ready);
+          },
+          [&] { return Run(job.command); },
+          [&](int point, int32_t) {
+            SCOPED_TRACE(point);
+            for (int i = 1; i <= kErrorStackSlots && ErrorSlot(i).id; ++i) {
+              if (ErrorSlot(i).id / 100 != 260329) continue;
+              ++writeFailures;
+              EXPECT_NE(ErrorSlot(i).ioResult, 0) << Stack();
+              break;
+            }
+          },
+          err);
+    }
+    EXPECT_GT(writeFailures, 0) << job.name;
+  }
+  FieldListEditorHook = keptEditor;
+}
+
 // The two structure changes, MODIFY STRUCTURE (adding FAMILIA C30 to the demonstration table with
 // its index open, and a first memo field to a table without one) and EDIT STRUCTURE (a field
 // renamed), each file change failing in turn and each killed at each change: the table's name

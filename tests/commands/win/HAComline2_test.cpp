@@ -875,9 +875,10 @@ TEST_F(CommandWindowTest, AppendFromAUtf8FileNamesLinesAndFieldsThenSaysOk) {
 }
 
 // MODIFY STRUCTURE and EDIT STRUCTURE whose field list is saved as it was (a letter typed
-// and taken back, saved with a click on Save or with F10, keys at a person's pace): no box,
-// OK, and the table untouched. Closed without saving (Esc), the box says the list was not
-// changed.
+// and taken back, saved with a click on Save or with F10, keys at a person's pace) or left
+// with OK (clicked, or reached by Shift+Tab and pressed with Enter; F10 with nothing typed):
+// no box, OK, and the table untouched. Closed without saving (Esc, the frame's close, Cancel
+// after an edit), the box says the list was not changed.
 TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
   FreeErrorNames();
   for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR"})
@@ -892,7 +893,7 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   };
   const std::string before = bytes();
-  enum How { kClickSave, kKeysThenF10, kEsc };
+  enum How { kClickSave, kKeysThenF10, kEsc, kClickOk, kBacktabToOkEnter, kF10Only, kEditThenCancel, kFrameClose };
   const struct {
     const char *line;
     How how;
@@ -904,6 +905,18 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
       {"EDIT STRUCTURE", kClickSave, {}},
       {"EDIT STRUCTURE", kKeysThenF10, {}},
       {"MODIFY STRUCTURE", kEsc, {MsgText(1990)}},
+      {"MODIFY STRUCTURE", kClickOk, {}},
+      {"EDIT STRUCTURE", kClickOk, {}},
+      {"MODIFY STRUCTURE", kBacktabToOkEnter, {}},
+      {"EDIT STRUCTURE", kBacktabToOkEnter, {}},
+      {"MODIFY STRUCTURE", kF10Only, {}},
+      {"EDIT STRUCTURE", kF10Only, {}},
+      {"EDIT STRUCTURE", kEsc, {MsgText(1990)}},
+      {"MODIFY STRUCTURE", kEditThenCancel, {MsgText(1990)}},
+      {"EDIT STRUCTURE", kEditThenCancel, {MsgText(1990)}},
+      {"MODIFY STRUCTURE", kFrameClose, {MsgText(1990)}},
+      // A new table is made only from a list the person saved.
+      {"CREATE NEWT", kClickOk, {MsgText(1990)}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.how));
@@ -920,6 +933,24 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
       } else if (c.how == kKeysThenF10) {
         keys = std::make_unique<wintest::PacedKeys>(
             std::vector<wintest::PacedKey>{{Qt::Key_X, "x"}, {Qt::Key_Backspace, ""}, {Qt::Key_F10, ""}}, 40, 60);
+      } else if (c.how == kClickOk) {
+        EXPECT_EQ(GetText(e->Button2), MsgText(170));
+        EXPECT_TRUE(wintest::DriveWindow::Click(e->Button2));
+      } else if (c.how == kBacktabToOkEnter) {
+        for (int i = 0; i < 4 && QApplication::focusWidget() != e->Button2; ++i) {
+          ASSERT_TRUE(d.Key(Qt::Key_Backtab, Qt::ShiftModifier));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), e->Button2);
+        EXPECT_EQ(GetText(e->Button2), MsgText(170));
+        EXPECT_TRUE(d.Key(Qt::Key_Return));
+      } else if (c.how == kF10Only) {
+        EXPECT_TRUE(d.Key(Qt::Key_F10));
+      } else if (c.how == kEditThenCancel) {
+        ASSERT_TRUE(d.Type(QStringLiteral("x")));
+        EXPECT_EQ(GetText(e->Button2), MsgText(179));
+        EXPECT_TRUE(wintest::DriveWindow::Click(e->Button2));
+      } else if (c.how == kFrameClose) {
+        e->close();
       } else {
         EXPECT_TRUE(d.Key(Qt::Key_Escape));
       }
@@ -936,6 +967,7 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
     }
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(fs::exists(work / "SPECIES.~DBF1"));
+    EXPECT_FALSE(fs::exists(work / "NEWT.DBF"));
   }
   // A real change is made: the table is built again with the new field.
   wintest::ModalAnswer change("TEditText", [&](QWidget *w) {

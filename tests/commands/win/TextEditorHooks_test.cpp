@@ -206,14 +206,21 @@ TEST_F(TextEditorHooks, CreateThroughTheEditor) {
 TEST_F(TextEditorHooks, EditStructureRenamesAndCancelChangesNothing) {
   MakePeople();
   ASSERT_EQ(Run("USE PEOPLE"), 0);
+  const std::string before = comtest::ReadText(dir_ / "PEOPLE.DBF");
   auto cancel = Answer([](TEditText *e) {
     EXPECT_EQ(e->Caption(), MsgText(229) + " : PEOPLE.DBF");
-    e->Button2->click();
+    QTest::keyClick(e->MemPrg, Qt::Key_Escape);
   });
   EXPECT_EQ(Run("EDIT STRUCTURE"), 33011900);
   EXPECT_TRUE(cancel->Done());
   EXPECT_TRUE(OnStack(29010205));
   ClearErrorStack();
+  // OK on the list as it was: nothing to do, and nothing failed.
+  auto ok = Answer([](TEditText *e) { e->Button2->click(); });
+  EXPECT_EQ(Run("EDIT STRUCTURE"), 0);
+  EXPECT_TRUE(ok->Done());
+  EXPECT_FALSE(ErrorPending());
+  EXPECT_EQ(comtest::ReadText(dir_ / "PEOPLE.DBF"), before);
 
   auto rename = Answer([](TEditText *e) {
     EXPECT_EQ(e->Lines(), (EditLines{"NAME,C", "AGE,N", "WEIGHT,N", "CITY,C"}));

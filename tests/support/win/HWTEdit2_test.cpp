@@ -263,6 +263,8 @@ TEST_F(EditorWindow, EscAsksYesNoCancel) {
   Outcome plain = Edit({"x"}, true, [](TEditText *e) { Key(e, Qt::Key_Escape); });
   EXPECT_FALSE(plain.saved);
   EXPECT_FALSE(plain.stayedOpen);
+  // Told apart from OK, which a caller may take as done.
+  EXPECT_EQ(plain.reason, TEditText::crEscape);
   EXPECT_EQ(asked_.count, 0);
 
   struct Case {
@@ -282,6 +284,9 @@ TEST_F(EditorWindow, EscAsksYesNoCancel) {
     EXPECT_EQ(asked_.text, MsgText(341));
     EXPECT_EQ(o.saved, c.saved) << c.answer;
     EXPECT_EQ(o.stayedOpen, c.stayedOpen) << c.answer;
+    if (c.answer == kReqNo) {
+      EXPECT_EQ(o.reason, TEditText::crEscape);
+    }
   }
 }
 
