@@ -60,6 +60,7 @@ TChartv::TChartv(QWidget *owner) : TForm(owner, "TChartv") {
   Button3 = new QPushButton(FromWin1252(MsgText(2198)), this);
   Button3->setObjectName("Button3");
   Button3->setGeometry(456, 252, 160, 30);
+  SetDefaultButton(Button2);  // Enter writes, not the "..." button first in the Tab order
   SetCancelButton(Button3);
   connect(brfile, &QPushButton::clicked, this, &TChartv::brfileClick);
   connect(eRaster, &QLineEdit::editingFinished, this, &TChartv::LimitExit);

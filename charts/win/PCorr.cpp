@@ -83,6 +83,7 @@ TCorrelation::TCorrelation(QWidget *owner) : TForm(owner, "TCorrelation") {
   xtemp = box("xtemp", 12, 368, 300);
   Button1 = button("Button1", 460, 150, 160);
   BitBtn1 = button("BitBtn1", 460, 186, 160);
+  SetDefaultButton(Button1);  // Enter starts, not the "..." button first in the Tab order
   LStatus = label("LStatus", 12, 400, 610);
   LValues = label("LValues", 12, 424, 610);
   Gauge = MakeControl<QProgressBar>(this, "Gauge");

@@ -80,6 +80,7 @@ TEuclid::TEuclid(QWidget *owner) : TForm(owner, "TEuclid") {
   Button2 = button("Button2", MsgText(2236), 188, 286, 160);
   Button3 = button("Button3", MsgText(2237), 364, 286, 160);
   Button4 = button("Button4", MsgText(2238), 540, 286, 160);
+  SetDefaultButton(Button1);  // Enter clusters, not the "..." button first in the Tab order
   connect(esfile, &QLineEdit::editingFinished, this, &TEuclid::esfileExit);
   WatchTypedTarget(etfile, [this] { etfileExit(); });
   connect(bsfile, &QPushButton::clicked, this, &TEuclid::bsfileClick);

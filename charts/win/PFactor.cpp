@@ -92,6 +92,7 @@ TFactor::TFactor(QWidget *owner) : TForm(owner, "TFactor") {
   Button1 = button("Button1", "&Start", 720, 34, 160);
   BtDiagr = button("BtDiagr", "&Diagramm", 720, 66, 160);
   Button4 = button("Button4", "&Beenden", 720, 98, 160);
+  SetDefaultButton(Button1);  // Enter starts, not the "..." button first in the Tab order
   MPage = new QTabWidget(this);
   MPage->setObjectName("MPage");
   MPage->setGeometry(12, 132, 876, 496);

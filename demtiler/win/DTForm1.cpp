@@ -86,6 +86,7 @@ TForm1::TForm1(QWidget *owner) : TForm(owner, "TForm1") {
   Button3 = MakeControl<QPushButton>(this, "Button3");
   Button3->setGeometry(436, 196, 100, 28);
   SetText(Button3, "Close");
+  SetDefaultButton(Button2);  // Enter starts, not the "..." button first in the Tab order
   resize(552, 240);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

@@ -111,6 +111,7 @@ TFMP_TYPE::TFMP_TYPE(QWidget *owner, ObjectTypeDef *entries, int32_t count, int3
   BtOK = Put<QPushButton>(this, "BtOK", kLeft + 172, 404, 96, 28, "OK");
   BtExit = Put<QPushButton>(this, "BtExit", kLeft + 276, 404, 96, 28, MapMsgText(179));
   SetCancelButton(BtExit);
+  SetDefaultButton(BtOK);  // not the symbol button first in the Tab order, hidden for most kinds
   SetTag(LbColor1, 1);
   SetTag(LbColor2, 2);
   SetTag(LbColor3, 3);

@@ -163,6 +163,7 @@ TMapOptions::TMapOptions(QWidget *owner, bool &showBitmaps) : TForm(owner, "TMap
   Button1 = push(this, "Button1", MapMsgText(179), QRect(512, 452, 96, 28), nullptr);
   SetButtonModalResult(Button1, 2);
   SetCancelButton(Button1);
+  SetDefaultButton(Button5);  // OK, not the first button of the first page
 
   resize(620, 490);
   CenterOnScreen(this);

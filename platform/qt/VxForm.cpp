@@ -304,7 +304,19 @@ void TForm::setVisible(bool visible) {
       ownTransient_ = underModal;
     }
   }
+  const bool showing = visible && !isVisible();
   QDialog::setVisible(visible);
+  // A dialog with no default takes the first button in its Tab order as default, hidden or
+  // not: a hidden one would leave Enter doing nothing.
+  if (showing) {
+    bool hiddenDefault = false;
+    for (QPushButton *b : findChildren<QPushButton *>())
+      if (b->window() == this && b->isDefault() && !b->isVisible()) {
+        b->setDefault(false);
+        hiddenDefault = true;
+      }
+    if (hiddenDefault) ChooseDefaultButton(this);
+  }
 }
 
 void TForm::ShowChained() {

@@ -1,13 +1,17 @@
 #include "support/win/HWCount3.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/os/osend.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
@@ -42,6 +46,25 @@ class CountLink : public CountWindowLink {
   QPointer<TCount> w_;
   bool autoIncrement_;
 };
+// Esc on the counter's window stops the job even while keys typed on are on their way to the
+// input line (those take every other key the window gets): it sees the key before them.
+class EscWatch : public QObject {
+ public:
+  explicit EscWatch(TCount *count) : QObject(count), count_(count) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *ev) override {
+    if ((ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) || !obj->isWindowType()) return false;
+    const auto *k = static_cast<QKeyEvent *>(ev);
+    if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (!count_->isVisible() || obj != count_->windowHandle()) return false;
+    if (ev->type() == QEvent::KeyPress && !k->isAutoRepeat()) count_->Cancel();
+    return true;
+  }
+
+ private:
+  TCount *count_;
+};
 }  // namespace
 
 TCount::TCount(QWidget *owner) : TForm(owner, "TCount") {
@@ -67,6 +90,8 @@ TCount::TCount(QWidget *owner) : TForm(owner, "TCount") {
   CanBut = MakeControl<QPushButton>(this, "CanBut");
   connect(CanBut, &QPushButton::clicked, this, [this] { CanButClick(); });
   SetHandsTypingOn(true);
+  SetKeyPreview(true);
+  new EscWatch(this);
   resize(kFormWidth, 170);
 }
 
@@ -137,8 +162,43 @@ void TCount::Cancel() {
 void TCount::CanButClick() { Cancel(); }
 
 // Characters typed while the job runs belong to the next command (a blank must not press
-// Cancel): they wait for the job's end; Enter and Esc still cancel.
+// Cancel): they wait for the job's end.
 void TCount::TypedOn() {}
+
+bool TCount::FormKey(QKeyEvent *e) {
+  // The window comes up by itself and takes the keyboard while the person may still be typing
+  // the next command: Enter, a blank, Backspace or Tab typed then are part of that line, not a
+  // cancel (in a run the cancel would stop the whole run). Only Esc stops the job, or a key
+  // once the person has gone to the window.
+  if (e->key() == Qt::Key_Escape || chosen_) return false;
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: break;
+    default:
+      if (!TypesCharacter(e)) return false;
+  }
+  QPointer<QWidget> line = TypingLine();
+  // The job may have put the counter over another window than the one typed in.
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (!line && w->isVisible()) line = keyhold::TypingLineOver(w);
+  if (line) {
+    keyhold::PassOn(*e, line);
+    keyhold::KeyboardBackTo(line);
+  }
+  return true;  // with no line to type into, the key goes nowhere
+}
+
+bool TCount::eventFilter(QObject *obj, QEvent *ev) {
+  if (ev->type() == QEvent::MouseButtonPress && obj->isWidgetType() &&
+      (obj == this || isAncestorOf(static_cast<QWidget *>(obj))))
+    chosen_ = true;
+  return TForm::eventFilter(obj, ev);
+}
 
 void TCount::FormClose(CloseAction &action) {
   // Closing the frame while the job runs cancels it; EndCount removes the window.

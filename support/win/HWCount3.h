@@ -44,9 +44,14 @@ class TCount : public TForm {
  protected:
   void FormClose(CloseAction &action) override;
   void TypedOn() override;
+  bool FormKey(QKeyEvent *e) override;
+  bool eventFilter(QObject *obj, QEvent *ev) override;
 
  private:
   bool ending_ = false;
+  // The person has gone to the window (a click in it): from then on its keys are theirs to
+  // use on it, Enter and Space on the stop button too.
+  bool chosen_ = false;
 };
 
 // The progress window behind StartCountWindow.

@@ -10,13 +10,18 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "chartapp/ChartRun.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/PChart3b.h"
 #include "charts/win/PChartv.h"
+#include "charts/win/PCorr.h"
+#include "charts/win/PEuclid.h"
 #include "charts/win/PDia2.h"
 #include "common/vx_file_text.h"
 #include "common/vx_tmpdir.h"
@@ -257,6 +262,49 @@ TEST_F(AnalysisWindows, AdjustmentWithoutRasterFileOpensNothing) {
   const std::string data = Write("NR.MVQ", ";D: 5,BA.CFG\r\nA\tx\t145\t131\r\n");
   QWidget owner;
   EXPECT_EQ(RunChartFile(&owner, data, false), kChartRunNoRasterFile);
+}
+
+}  // namespace
+
+namespace {
+
+// Enter in one of the analysis windows presses its own default (Start, Cluster, Write), never
+// a "..." button that comes first in the Tab order and never nothing. The handlers are taken
+// off: the press is what is checked, without the analyses' own files.
+TEST_F(AnalysisWindows, EnterPressesTheWindowsOwnDefault) {
+  struct Row {
+    const char *window;
+    std::function<TForm *()> make;
+    const char *edit;        // where the person types before Enter
+    const char *defaultButton;
+  };
+  const Row rows[] = {
+      {"TCorrelation", [] { return static_cast<TForm *>(new TCorrelation(nullptr)); }, "etfile", "Button1"},
+      {"TEuclid", [] { return static_cast<TForm *>(new TEuclid(nullptr)); }, "etfile", "Button1"},
+      {"TFactor", [] { return static_cast<TForm *>(new TFactor(nullptr)); }, "etfile", "Button1"},
+      {"TChartv", [] { return static_cast<TForm *>(new TChartv(nullptr)); }, "eRaster", "Button2"},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.window);
+    std::unique_ptr<TForm> w(r.make());
+    std::vector<std::pair<QPushButton *, std::unique_ptr<QSignalSpy>>> spies;
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+      QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr);
+      b->setEnabled(true);  // Start stands ready whatever the data
+      spies.emplace_back(b, std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+    }
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    DriveWindow d(w.get());
+    auto *edit = d.Find<QLineEdit>(QString::fromLatin1(r.edit));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(d.Click(edit));
+    ASSERT_TRUE(d.Key(Qt::Key_Return));
+    for (auto &[b, spy] : spies)
+      EXPECT_EQ(spy->count(), b->objectName() == QString::fromLatin1(r.defaultButton) ? 1 : 0)
+          << b->objectName().toStdString();
+    w->hide();
+  }
 }
 
 }  // namespace

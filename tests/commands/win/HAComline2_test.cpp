@@ -19,6 +19,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,11 +42,13 @@
 #include "platform/os/osfile.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
+#include "platform/qt/VxKeyHold.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "support/win/HWMsgBox.h"
+#include "support/win/HWCount3.h"
 #include "support/win/HWTxHooks.h"
 #include "support/win/HWhooks.h"
 #include "support/win/win_test_util.h"
@@ -772,6 +776,111 @@ TEST_F(CommandWindowTest, ACounterCancelOutsideARunStopsOnlyItsCommand) {
   EXPECT_EQ(MemoLines().back(), "OK");
   (void)w;
 }
+
+// The next command typed while a counter is up: the counter takes the keyboard by itself as
+// it comes up, and what the person types on belongs to the input line (Enter and a blank too):
+// the job and the run it is part of go on, and the typed line runs after them. Only Esc, or a
+// key once the person has clicked into the counter, cancels.
+struct TypeAheadRow {
+  const char *name;
+  const char *toCommandWindow;  // typed just before the counter took the keyboard
+  const char *toCounter;        // typed while the counter has it ('\x1b' is Esc)
+  bool clickCounterFirst;
+  bool cancels;
+};
+
+class TypeAheadWhileCounting : public CommandWindowTest,
+                               public ::testing::WithParamInterface<std::tuple<TypeAheadRow, bool>> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+};
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string all;
+  for (const std::string &l : lines) all += l + " | ";
+  return all;
+}
+
+void SendKeys(QWindow *to, const char *text) {
+  for (const char *c = text; *c; ++c) {
+    if (*c == '\r') QTest::sendKeyEvent(QTest::Click, to, Qt::Key_Return, QStringLiteral("\r"), {});
+    else if (*c == '\x1b') QTest::sendKeyEvent(QTest::Click, to, Qt::Key_Escape, QString(QChar(0x1b)), {});
+    else QTest::sendKeyEvent(QTest::Click, to, wintest::KeysOf(QString(QChar(*c)))[0].key, QString(QChar(*c)), {});
+  }
+}
+
+TEST_P(TypeAheadWhileCounting, OnlyEscOrTheCountersOwnKeysCancel) {
+  const auto &[row, inRun] = GetParam();
+  IndexDialogsConnected dialogs;
+  InstallProgramWindowHooks();
+  WindowCloser closer;  // answers the end box and the error dialog of a cancelled build
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 200000);
+  std::ofstream(dir_ / "work" / "IX.PRF", std::ios::binary) << "FILE LOGT\r\nINDEX K,BIGI\r\n";
+  TVX2CL *w = Open();
+  if (!inRun) Type("USE LOGT");
+  bool acted = false, cancelled = false, keyboardWithCounter = false;
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    auto *counter = static_cast<TCount *>(wintest::TopLevel(QStringLiteral("TCount")));
+    if (counter && acted) cancelled = cancelled || counter->Cancelled;
+    if (acted || !counter || !counter->isVisible()) return;
+    acted = true;
+    keyboardWithCounter = QGuiApplication::focusWindow() == counter->windowHandle();
+    SendKeys(w->windowHandle(), row.toCommandWindow);
+    if (row.clickCounterFirst) EXPECT_TRUE(wintest::DriveWindow::Click(counter->Label1));
+    SendKeys(counter->windowHandle(), row.toCounter);
+    if (QPointer<TCount> c = counter) cancelled = cancelled || c->Cancelled;
+  });
+  t.start();
+  Type(inRun ? "CALL IX.PRF" : "INDEX ON K TO BIGI");
+  t.stop();
+  ASSERT_TRUE(acted) << "no counter came up: " << Joined(MemoLines());
+  EXPECT_TRUE(keyboardWithCounter) << "the counter did not have the keyboard";
+  if (row.cancels) {
+    EXPECT_TRUE(cancelled);
+    if (inRun) EXPECT_TRUE(wintest::WaitUntil([&] { return Has(MemoLines(), "User break."); }, 60000));
+  } else {
+    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(StopRequested());
+    // The typed line ran whole after the job, Enter included.
+    const auto ranAfter = [&] {
+      const std::vector<std::string> lines = MemoLines();
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (TrimmedCopy(lines[i]) == "? 4*4")
+          for (size_t j = i + 1; j < lines.size(); ++j)
+            if (lines[j] == "4*4 = 16") return true;
+      return false;
+    };
+    EXPECT_TRUE(wintest::WaitUntil(ranAfter, 60000)) << Joined(MemoLines());
+    EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled() && MemoLines().back() == "OK"; }, 60000));
+    EXPECT_FALSE(Has(MemoLines(), "User break."));
+    bool indexWritten = false;
+    for (const auto &f : fs::directory_iterator(dir_ / "work"))
+      indexWritten = indexWritten || f.path().stem().string() == "BIGI";
+    EXPECT_TRUE(indexWritten);
+  }
+  wintest::WaitUntil([] { return keyhold::HeldCount() == 0; }, 60000);
+  Type("CLOSE ALL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TypeAheadWhileCounting,
+    ::testing::Combine(::testing::Values(TypeAheadRow{"LineThenEnter", "? 4*4", "\r", false, false},
+                                         TypeAheadRow{"WholeLine", "", "? 4*4\r", false, false},
+                                         TypeAheadRow{"BlankThenEnter", "? 4*4", " \r", false, false},
+                                         TypeAheadRow{"Esc", "", "\x1b", false, true},
+                                         TypeAheadRow{"EscAfterALine", "? 4*4", "\x1b", false, true},
+                                         TypeAheadRow{"ClickThenEnter", "", "\r", true, true},
+                                         TypeAheadRow{"ClickThenBlank", "", " ", true, true}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<TypeAheadRow, bool>> &i) {
+      return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_InARun" : "_Typed");
+    });
 
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   ComLineWidth = 900;

@@ -148,6 +148,22 @@ TEST_F(DemWindow, RunShowsDoneAndFullGauges) {
   }
 }
 
+// Enter in the input field starts the run, as Start does; the "..." before it opens nothing.
+TEST_F(DemWindow, EnterInTheInputStarts) {
+  const DemGeometry geo = SmallGeometry();
+  WriteBytes("W180N90.DEM", Encode(std::vector<int16_t>(static_cast<size_t>(geo.wideCols) * geo.wideRows, 7), true));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_));
+  QTest::mouseClick(form_->Edit1, Qt::LeftButton);
+  ASSERT_TRUE(form_->Edit1->hasFocus());
+  form_->Edit1->setText(QString::fromStdString(Path("W180N90.DEM")));
+  ASSERT_TRUE(form_->Button2->isEnabled());
+  QTest::keyClick(form_->windowHandle(), Qt::Key_Return);
+  WaitForEnd();
+  EXPECT_TRUE(openStarts_.empty());
+  for (QLabel *l : Labels()) EXPECT_EQ(GetText(l), "Done.");
+  EXPECT_EQ(fs::file_size("W180N90.G01"), static_cast<uintmax_t>(geo.G01Bytes(true)));
+}
+
 // After a run, a new input typed and found empties the step labels as "..." does, so the
 // labels of a second run say nothing of the first; a name not (yet) found leaves them.
 TEST_F(DemWindow, ANewInputFoundEmptiesTheLabelsOfTheRunBefore) {

@@ -65,13 +65,13 @@ class MapOptionsWindow : public MapWindowFixture {
   static void Reveal(QWidget *control) { RevealPage(control); }
   static void ShowPage(QTabWidget *tabs, int page) { ShowTabPage(tabs, page); }
   static bool Press(QWidget *control) { return PressOnItsPage(control); }
-  // Types over the field's text and leaves it with Return.
+  // Types over the field's text and leaves it with Tab.
   static void Type(QLineEdit *field, const char *text) {
     Reveal(field);
     DriveWindow drive(field);
     EXPECT_TRUE(drive.ClickAndReplace(field, QString::fromLatin1(text)));
     EXPECT_EQ(field->text(), QString::fromLatin1(text));
-    EXPECT_TRUE(drive.Key(Qt::Key_Return));
+    EXPECT_TRUE(drive.Key(Qt::Key_Tab));  // on to the next field: Enter would be OK
   }
   // Answers Qt's colour dialog with a colour picked there, then its OK or Cancel.
   static void AnswerColour(QWidget *c, int32_t colour, QDialogButtonBox::StandardButton button) {
@@ -371,20 +371,29 @@ TEST_F(MapOptionsWindow, TheMenuShowsTheDialogAndAdaptsTheMap) {
   EXPECT_TRUE(MapCtx.LoadedFiles[1].empty());
 }
 
-TEST_F(MapOptionsWindow, EscClosesWithoutApplying) {
+// Esc closes without applying what was typed; Enter in a value field is OK: the value is
+// taken, not a button of the first page pressed.
+TEST_F(MapOptionsWindow, EscClosesWithoutApplyingEnterIsOk) {
+  const struct {
+    Qt::Key key;
+    int32_t minusReduce;
+  } rows[] = {{Qt::Key_Escape, 400}, {Qt::Key_Return, 800}};
   TAllMap *w = Start();
   ASSERT_NE(w, nullptr);
-  bool closed = false;
-  ModalAnswer a("MapOptions", [&closed](QWidget *d) {
-    auto *o = static_cast<TMapOptions *>(d);
-    Type(o->Number(OptionNumber::MinusReduce), "800");
-    EXPECT_TRUE(DriveWindow(o).Key(Qt::Key_Escape));
-    closed = !o->isVisible();
-  });
-  EXPECT_TRUE(DriveWindow(w).ChooseMenu({w->Action("MnOptions2")->text()}));
-  EXPECT_TRUE(a.Done());
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(MapCtx.MinusReduce, 400);
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.key);
+    bool closed = false;
+    ModalAnswer a("MapOptions", [&closed, &r](QWidget *d) {
+      auto *o = static_cast<TMapOptions *>(d);
+      Type(o->Number(OptionNumber::MinusReduce), "800");
+      EXPECT_TRUE(DriveWindow(o).Key(r.key));
+      closed = !o->isVisible();
+    });
+    EXPECT_TRUE(DriveWindow(w).ChooseMenu({w->Action("MnOptions2")->text()}));
+    EXPECT_TRUE(a.Done());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(MapCtx.MinusReduce, r.minusReduce);
+  }
 }
 
 // What a user sees on the display page: the labelled values of the configuration and the

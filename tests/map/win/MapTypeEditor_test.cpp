@@ -222,6 +222,27 @@ TEST_F(TypeEditor, ControlsByDataType) {
   }
 }
 
+// Enter in the name field takes the edit with OK for every data type, also those where the
+// symbol button, first in the Tab order, is hidden.
+TEST_F(TypeEditor, EnterInTheNameFieldIsOk) {
+  const struct {
+    uint8_t dataType;
+    int32_t symbolNum;
+  } cases[] = {{0, 0}, {1, 0}, {2, 65}, {2, 0x241}, {2, 0x141}, {3, 0}, {4, 0}, {5, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.dataType) + " " + std::to_string(c.symbolNum));
+    ObjectTypeDef e = Type(10, c.dataType, "E", "E");
+    e.SymbolNum = c.symbolNum;
+    TFMP_TYPE d(nullptr, &e, 1, 0, 1);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(Retype(d.EdName, QStringLiteral("Renamed")));
+    EXPECT_TRUE(DriveWindow(&d).Key(Qt::Key_Return));
+    EXPECT_EQ(d.ModalResultValue(), mrOk);
+    EXPECT_EQ(e.EnglishName, "Renamed");
+  }
+}
+
 TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
   ObjectTypeDef e = Type(10, 2, "Point", "Punkt");
   e.Color = 0x0000FF, e.LabelColor = 0x00FF00, e.Attribute = 2, e.SymbolNum = 65, e.SymbolStyle = 1;

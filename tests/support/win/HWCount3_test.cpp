@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <optional>
 
 #include "platform/os/osend.h"
@@ -149,7 +150,16 @@ TEST_F(ProgressWindow, CancelByButtonEnterEscOrFrame) {
     std::function<void(TCount *)> act;
   } cases[] = {
       {"button", [](TCount *c) { wintest::DriveWindow::Click(c->CanBut); }},
-      {"Enter", [](TCount *c) { wintest::DriveWindow(c).Key(Qt::Key_Return); }},
+      {"Enter once the person clicked into it",
+       [](TCount *c) {
+         wintest::DriveWindow::Click(c->Label1);
+         wintest::DriveWindow(c).Key(Qt::Key_Return);
+       }},
+      {"a blank once the person clicked into it",
+       [](TCount *c) {
+         wintest::DriveWindow::Click(c->ProgressBar1);
+         wintest::DriveWindow(c).Key(Qt::Key_Space);
+       }},
       {"Esc", [](TCount *c) { wintest::DriveWindow(c).Key(Qt::Key_Escape); }},
       {"frame", [](TCount *c) { wintest::DriveWindow(c).CloseByFrame(); }},
   };
@@ -175,6 +185,40 @@ TEST_F(ProgressWindow, CancelByButtonEnterEscOrFrame) {
     EXPECT_FALSE(box.Seen()) << k.how;
     EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
   }
+}
+
+// The window comes up by itself while the person may be typing on: Enter, a blank, Backspace,
+// Tab or a character that reaches it then stops nothing, in a run or not, with or without the
+// focus on the stop button.
+TEST_F(ProgressWindow, KeysTypedOnStopNothing) {
+  const struct {
+    const char *how;
+    Qt::Key key;
+    QString text;
+  } keys[] = {{"Enter", Qt::Key_Return, QStringLiteral("\r")}, {"keypad Enter", Qt::Key_Enter, QStringLiteral("\r")},
+              {"blank", Qt::Key_Space, QStringLiteral(" ")},   {"Backspace", Qt::Key_Backspace, QStringLiteral("\b")},
+              {"Tab", Qt::Key_Tab, QStringLiteral("\t")},      {"letter", Qt::Key_A, QStringLiteral("a")}};
+  for (bool inRun : {false, true})
+    for (bool buttonFocused : {false, true})
+      for (const auto &k : keys) {
+        SCOPED_TRACE(std::string(k.how) + (inRun ? " in a run" : "") + (buttonFocused ? ", button focused" : ""));
+        std::optional<StopScope> run;
+        if (inRun) run.emplace(true);
+        TCount *c = Start(0, 1, 0, 100, true);
+        int32_t counter = 0;
+        EXPECT_TRUE(c->StepCount(counter, 0));
+        if (buttonFocused) c->CanBut->setFocus();
+        Post([&] {
+          QWindow *win = c->windowHandle();
+          QTest::sendKeyEvent(QTest::Click, win, k.key, k.text, {});
+          QTest::sendKeyEvent(QTest::Click, win, k.key, k.text, {});
+        });
+        EXPECT_TRUE(c->StepCount(counter, 0));
+        EXPECT_TRUE(c->StepCount(counter, 0));
+        EXPECT_FALSE(c->Cancelled);
+        EXPECT_FALSE(StopRequested());
+        End(c);
+      }
 }
 
 TEST_F(ProgressWindow, EndBoxShowsTheCount) {
