@@ -326,7 +326,7 @@ void PercentChartModel::DrawBars(Canvas &c) {
     if (b.showLabel != 0) {
       SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
-      c.TextOut(g.offsetX + b.innerLeft, y2 + titleTop, d.title);
+      c.TextOut(g.offsetX + b.innerLeft, y2 + titleTop, ShortenToRoom(c, d.title, g.printWidth - 2 * b.innerLeft));
     }
   }
 }
@@ -397,8 +397,7 @@ void PercentChartModel::DrawPies(Canvas &c, bool write, int32_t q) {
     if (b.showLabel != 0) {
       SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
-      std::string title = data.bars[static_cast<size_t>(bar)].title;
-      while (!title.empty() && c.TextWidth(title) > gs) title.pop_back();
+      const std::string title = ShortenToRoom(c, data.bars[static_cast<size_t>(bar)].title, gs);
       c.TextOut(left + column * gs, top + (row + 1) * gs - c.TextHeight(title) - 10, title);
     }
   }
@@ -434,7 +433,10 @@ void PercentChartModel::DrawLegend(Canvas &c, int32_t q) {
       c.Rectangle(x, y, x + b.legXValue, y + b.legYValue);
       c.brush.style = BrushStyle::Clear;
       const int32_t th = c.TextHeight(e.name);
-      c.TextOut(x + b.legXValue + b.barDistance / 4, y + (b.legYValue - th) / 2, e.name);
+      const int32_t tx = x + b.legXValue + b.barDistance / 4;
+      // Up to the next legend column, or the frame.
+      const std::string name = ShortenToRoom(c, e.name, x - b.innerLeft + g.printWidth / columns - tx - 20);
+      if (!name.empty()) c.TextOut(tx, y + (b.legYValue - th) / 2, name);
     }
   }
 }

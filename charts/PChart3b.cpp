@@ -24,6 +24,8 @@ namespace {
 // value it stays at 10^9 .. -10^9, as the window shows an empty range.
 constexpr double kNoMin = std::numeric_limits<double>::infinity(), kNoMax = -kNoMin;
 constexpr double kEmptyMin = 1e9, kEmptyMax = -1e9;
+// Between a legend text and the column line; above and below a text in its row.
+constexpr int32_t kLegendGap = 20, kRowGap = 12;
 
 
 bool SkippedLine(const std::string &line) { return line.empty() || line[0] == ';'; }
@@ -46,11 +48,6 @@ int32_t ReadAllLines(std::string name, std::vector<std::string> &lines) {
   return 0;
 }
 
-// Cut at its end until fits(width) holds.
-std::string CutToFit(Canvas &c, std::string text, const std::function<bool(int32_t)> &fits) {
-  while (!text.empty() && !fits(c.TextWidth(text))) text.pop_back();
-  return text;
-}
 }  // namespace
 
 std::string StripQuotes(const std::string &text) {
@@ -71,7 +68,7 @@ int32_t BarChartModel::ReadRasterFile() {
     LineField f;
     if (int32_t r = ReadLineField(line, use, 'S', 1, f, false); r != 0)
       return PushChartLineError(r, kBarRasterName, 1, n, line, rasterFileName);
-    e.name = f.s.substr(0, 47);
+    e.name = CutToSlot(f.s, 47);
     if (int32_t r = ReadLineField(line, use, 'R', 2, f, false); r != 0)
       return PushChartLineError(r, kBarRasterValue, 1, n, line, rasterFileName);
     e.value = f.r;
@@ -162,10 +159,10 @@ int32_t BarChartModel::LoadChartData() {
     ChartLineRecord rec;
     LineField f;
     if ((r = ReadLineField(line, sep, 'S', 1, f, false)) != 0) return PushChartLineError(r, kBarDataText1, 1, n, line);
-    rec.text1 = StripQuotes(f.s).substr(0, 80);
+    rec.text1 = CutToSlot(StripQuotes(f.s), 80);
     if (tc == 2) {
       if ((r = ReadLineField(line, sep, 'S', 2, f, false)) != 0) return PushChartLineError(r, kBarDataText2, 1, n, line);
-      rec.text2 = StripQuotes(f.s).substr(0, 80);
+      rec.text2 = CutToSlot(StripQuotes(f.s), 80);
     }
     if ((r = ReadLineField(line, sep, 'R', tc + 1, f, false)) != 0) return PushChartLineError(r, kBarDataValue1, 1, n, line);
     rec.value1 = f.r;
@@ -206,6 +203,26 @@ int32_t BarChartModel::LoadChartData() {
   return 0;
 }
 
+std::string BarChartModel::LegendText(const ChartLineRecord &rec) const {
+  std::string text;
+  if (BarChart.showAlsoPart1 || textColumns == 1) text = rec.text1;
+  if (!rec.text2.empty()) text += (text.empty() ? "" : " ") + rec.text2;
+  return text;
+}
+
+int32_t BarChartModel::NextColumnLine(int32_t x, int row) const {
+  const int32_t R = PageGeometry.offsetX + PageGeometry.printWidth;
+  int32_t next = R;
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#") continue;
+    // Lines of "-" and "=" entries start below the first head row.
+    if (row == 1 && (e.name == "-" || e.name[0] == '=')) continue;
+    const int32_t ex = ValueToX(e.value);
+    if (ex > x && ex < next) next = ex;
+  }
+  return next;
+}
+
 bool BarChartModel::RangeVisible(double a, double b) const {
   const bool all = BarChart.showAllData;
   return a >= b && (a >= valueMin || all) && (b <= valueMax || all);
@@ -242,7 +259,31 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
   if (!writeFile && !print && !PageSettings.noMargins) PrintAreaBelowCommentBox();
   chartWidth = Nearest(g.printWidth / 100.0 * (100 - BarChart.legend));
   legendWidth = g.printWidth - chartWidth;
-  lineHeight = g.printHeight / std::max<int32_t>(1, BarChart.linesPerPage);
+  const int heads = std::clamp(BarChart.headLines, 0, 15);
+  rowsPerPage = std::max(BarChart.linesPerPage, heads + 1);
+  {
+    // The legend column holds its widest text, up to half the page; a row holds a line of the
+    // legend and head fonts. Both grow where the settings leave them too small.
+    vxgdi::Page probe;
+    Canvas c(probe);
+    const BarChartSettings &b = BarChart;
+    SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor, b.legFontStyle);
+    int32_t widest = 0, high = c.TextHeight("Q");
+    if (b.legend > 0)
+      for (const ChartLineRecord &rec : lines) widest = std::max(widest, c.TextWidth(LegendText(rec)));
+    SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
+    high = std::max(high, c.TextHeight("Q"));
+    if (b.legend > 0 && widest > 0) {
+      const int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
+      if (want > legendWidth) {
+        legendWidth = want;
+        chartWidth = g.printWidth - legendWidth;
+      }
+    }
+    const int32_t least = high + kRowGap;
+    if (least > 0 && g.printHeight / rowsPerPage < least) rowsPerPage = std::max(heads + 1, g.printHeight / least);
+  }
+  lineHeight = g.printHeight / std::max(1, rowsPerPage);
   currentPage = 0;
   if (page == -1) {
     for (int p = 1; p == 1 || p <= chartPageCount; ++p) {
@@ -307,7 +348,7 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
   const BarChartSettings &b = BarChart;
   const PageGeometryRec &g = PageGeometry;
   const int32_t frameHalf = PageSettings.frameThickness / 2;
-  const int32_t L = g.printWidth * b.legend / 100 + g.offsetX;
+  const int32_t L = legendWidth + g.offsetX;
   const int32_t R = g.offsetX + g.printWidth;
   const int32_t bottom = g.printHeight + g.offsetY - frameHalf;
   const int32_t heads = std::clamp(b.headLines, 0, 15);
@@ -345,7 +386,7 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
         std::string text = e.name[0] == '=' ? e.name.substr(1) : e.name;
         const int32_t room = lineHeight * heads - b.innerMarginTop;
         const int32_t blank = c.TextWidth(" ");
-        text = CutToFit(c, text, [&](int32_t w) { return w + blank < room; });
+        text = ShortenToRoom(c, text, room - blank - 1);
         const int32_t th = c.TextHeight(text.empty() ? " " : text);
         int32_t cc = prevX >= 0 ? (prevX - x - th) / 2 : 0;
         if (cc < 0) cc = 0;
@@ -365,8 +406,9 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
           const int32_t th = c.TextHeight(text.empty() ? " " : text);
           const int32_t f = std::max<int32_t>(0, (lineHeight - th) / 2);
           const int32_t tx = x + b.innerMarginTop + 5;
-          text = CutToFit(c, text, [&](int32_t w) { return tx + w < R; });
-          if (tx < R) c.TextOut(tx, g.offsetY + lineHeight * (rowNo - 1) + f, text);
+          // Up to the next column line that reaches this row.
+          text = ShortenToRoom(c, text, NextColumnLine(x, rowNo) - tx - kLegendGap / 2);
+          if (tx < R && !text.empty()) c.TextOut(tx, g.offsetY + lineHeight * (rowNo - 1) + f, text);
         }
       }
     }
@@ -385,11 +427,11 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
   const BarChartSettings &b = BarChart;
   const ChartPageSettings &ps = PageSettings;
   const PageGeometryRec &g = PageGeometry;
-  const int32_t L = g.printWidth * b.legend / 100 + g.offsetX;
+  const int32_t L = legendWidth + g.offsetX;
   const int32_t R = g.offsetX + g.printWidth;
   const int heads = std::clamp(b.headLines, 0, 15);
   // Every page holds at least one record row below the heads.
-  const int rows = std::max(b.linesPerPage, heads + 1);
+  const int rows = rowsPerPage;
   bool drawing = false;
   // Title in the column font, whichever part came first.
   if (!titleText.empty() && b.legend > 0 && heads > 0) {
@@ -401,8 +443,10 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
       part2 = titleText.substr(semi + 1);
     }
     const int32_t f = std::max<int32_t>(0, (lineHeight - c.TextHeight("Q")) / 2);
+    const int32_t room = L - g.offsetX - b.innerMarginLeft - kLegendGap / 2;
     if (heads > 1 && !part2.empty()) {
-      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f + lineHeight, part1);
+      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f + lineHeight, ShortenToRoom(c, part1, room));
+      part2 = ShortenToRoom(c, part2, room - 5 - c.TextWidth(" "));
       c.TextOut(L - 5 - c.TextWidth(" ") - c.TextWidth(part2), g.offsetY + f, part2);
       if (!b.noSepLine && b.diagonalHeadLine) {
         c.pen = Pen{vxgdi::kBlack, b.columLineThickness, PenStyle::Solid};
@@ -410,9 +454,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
         c.LineTo(L, lineHeight * heads + g.offsetY);
       }
     } else {
-      const int32_t room = g.printWidth * b.legend / 100 - b.innerMarginLeft;
-      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f,
-                CutToFit(c, part1, [&](int32_t w) { return w <= room; }));
+      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f, ShortenToRoom(c, part1, room));
     }
   }
   SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor, b.legFontStyle);
@@ -516,7 +558,8 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
           const int32_t t = b.doNotCenterLines ? th : th / 2;
           c.font.colour = b.legendTextColor;
           c.brush.style = BrushStyle::Clear;
-          c.TextOut(g.offsetX + b.innerMarginTop, lineHeight * row + g.offsetY - t - shift, rec.text1);
+          c.TextOut(g.offsetX + b.innerMarginTop, lineHeight * row + g.offsetY - t - shift,
+                    ShortenToRoom(c, rec.text1, R - g.offsetX - b.innerMarginTop - kLegendGap));
         }
         if (row < rows) ++row;
       }
@@ -526,15 +569,14 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
       }
       const bool repeats = prevShown && Same64(rec.text1, prevShown->text1) && Same64(rec.text2, prevShown->text2);
       if (b.legend > 0 && !(b.sumChartLines && repeats)) {
-        std::string text;
-        if (b.showAlsoPart1 || textColumns == 1) text = rec.text1;
-        if (!rec.text2.empty()) text += (text.empty() ? "" : " ") + rec.text2;
         if (drawing) {
+          // In the legend column, shortened with the mark when even the widened column is too
+          // narrow for it.
+          const int32_t x = g.offsetX + b.innerMarginLeft;
+          const std::string text = ShortenToRoom(c, LegendText(rec), L - x - kLegendGap);
           const int32_t th = c.TextHeight(text.empty() ? " " : text);
           const int32_t t = b.doNotCenterLines ? th : th / 2;
-          const int32_t x = g.offsetX + b.innerMarginLeft;
-          const bool fits = x + c.TextWidth(text) <= L;
-          c.font.colour = fits || writeFile_ ? b.legendTextColor : vxgdi::Rgb(255, 0, 0);
+          c.font.colour = b.legendTextColor;
           c.brush.style = BrushStyle::Clear;  // not on the last bar's colour
           c.TextOut(x, lineHeight * row + g.offsetY - t - shift - 3, text);
         }
@@ -581,8 +623,9 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
         c.brush.style = BrushStyle::Clear;
         c.font.colour = b.legendTextColor;
         c.TextOut(R - 195, B - 115, "10 ");
+        // The sample bar starts after the number.
         c.brush = Brush{vxgdi::kBlack, BrushStyle::Solid};
-        c.Rectangle(R - 150, B - 100 - e / 2, R - 40, B - 100 + e / 2);
+        c.Rectangle(std::max(R - 150, R - 195 + c.TextWidth("10 ")), B - 100 - e / 2, R - 40, B - 100 + e / 2);
       }
       if (ps.frameThickness > 0) {
         c.pen = Pen{ps.frameColour, ps.frameThickness, PenStyle::Solid};

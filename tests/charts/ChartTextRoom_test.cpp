@@ -365,7 +365,7 @@ TEST_F(ChartTextRoom, PointDiagrams) {
       PointDiagramModel m;
       m.sourceFile = Write("P.MVQ", ";C: Test\r\n;D: 6,P.CFG,,0,0,0\r\n" + Spread(r, "DATA POINT;", ";;$0000FF"));
       ASSERT_EQ(m.DrawDiagram(1), 0);
-      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), PageGeometry.offsetY, m.PageX(m.axes.xMax)};
+      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), m.YTop(), m.PageX(m.axes.xMax)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
 }
@@ -381,8 +381,7 @@ TEST_F(ChartTextRoom, LineDiagrams) {
       LineDiagramModel m;
       m.sourceFile = Write("L.MVQ", ";C: Test\r\n;D: 3,L.CFG,,0,0,0\r\n" + body);
       ASSERT_EQ(m.DrawLineDiagram(1), 0);
-      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), PageGeometry.offsetY,
-                   PageGeometry.offsetX + PageGeometry.printWidth};
+      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), m.YTop(), m.PageX(m.axes.xMax)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
 }
@@ -407,7 +406,7 @@ TEST_F(ChartTextRoom, PolygonCharts) {
       m.dataFile = samples + file;
       m.scaleFile = samples + "TIMESCAL.PSC";
       ASSERT_EQ(m.DrawPolygonChart(true), 0);
-      const Axes a{m.X0(), m.Y0(), PageGeometry.offsetY, m.PageX(m.right)};
+      const Axes a{m.X0(), m.Y0(), m.YTop(), m.PageX(m.right)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
 }
