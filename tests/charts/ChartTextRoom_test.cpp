@@ -638,8 +638,9 @@ TEST_F(ChartTextRoom, ManyPercentBarsStayAboveTheLegend) {
           const int32_t zero = c.TextHeight("0");
           SetChartFont(c, PercentBar.legendTextFont, RoundedFontSize(PercentBar.legendTextPt), 0);
           const int32_t least = std::max(10, zero) + zero + PercentBar.barDistance / 8 + 20 + c.TextHeight("Ag");
-          if (int64_t{least} * bars * 3 / 2 <= legendLine - g.offsetY - 2 * PercentBar.innerTop)
+          if (int64_t{least} * bars * 3 / 2 <= legendLine - g.offsetY - 2 * PercentBar.innerTop) {
             EXPECT_EQ(m.barsDrawn, bars);
+          }
         }
 }
 
@@ -688,8 +689,9 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
         // room there.
         const int32_t edge = PageGeometry.offsetX + PageGeometry.printWidth - 50;
         for (size_t i = 0; i < heads.size(); ++i)
-          if (m.raster[i].value >= m.valueMin && m.raster[i].value <= m.valueMax && m.ValueToX(m.raster[i].value) < edge)
+          if (m.raster[i].value >= m.valueMin && m.raster[i].value <= m.valueMax && m.ValueToX(m.raster[i].value) < edge) {
             EXPECT_TRUE(pageroom::Shows({d}, heads[i])) << heads[i];
+          }
         EXPECT_LT(m.headRows, m.rowsPerPage) << "a record row below the heads";
       }
 }
