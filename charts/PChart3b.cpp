@@ -321,7 +321,22 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
     SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
     high = std::max(high, c.TextHeight("Q"));
     if (b.legend > 0 && widest > 0) {
-      const int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
+      int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
+      // The legend column gives way before the narrowest column is too narrow for an upright head.
+      std::vector<double> at;
+      for (const RasterEntry &e : raster)
+        if (e.value >= valueMin && e.value <= valueMax && !e.name.empty() && e.name != "#" && e.name != "-")
+          at.push_back(e.value);
+      std::sort(at.begin(), at.end());
+      double step = 0;
+      for (size_t i = 1; i < at.size(); ++i)
+        if (at[i] > at[i - 1] && (step == 0 || at[i] - at[i - 1] < step)) step = at[i] - at[i - 1];
+      const double span = valueMax - valueMin;
+      if (heads > 0 && step > 0 && span > 0 && std::isfinite(span)) {
+        const double need = c.TextHeight("Q") + 2 * (b.columLineThickness / 2 + 1) + 2;
+        const double chart = std::ceil(need * span / step);
+        if (chart < g.printWidth) want = std::min<int32_t>(want, g.printWidth - static_cast<int32_t>(chart));
+      }
       if (want > legendWidth) {
         legendWidth = want;
         chartWidth = g.printWidth - legendWidth;

@@ -670,7 +670,7 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
           raster += name + "," + IntStr(i * 5) + "\r\n";
         }
         for (int i = 0; i < 12; ++i)
-          body += "Psiloceras " + IntStr(i) + "\t" + IntStr(i * columns * 5 / 11) + "\t" +
+          body += std::string(i % 3 == 0 ? "Arietites bucklandi var. longissima M\xFCller 1923 " : "Psiloceras ") + IntStr(i) + "\t" + IntStr(i * columns * 5 / 11) + "\t" +
                   IntStr(i * columns * 5 / 11 + 4) + "\r\n";
         BarChartParams().LoadDefaults();
         Margins(10);
