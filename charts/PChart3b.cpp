@@ -210,6 +210,53 @@ std::string BarChartModel::LegendText(const ChartLineRecord &rec) const {
   return text;
 }
 
+void BarChartModel::FitColumnHeads() {
+  const BarChartSettings &b = BarChart;
+  const int32_t R = PageGeometry.offsetX + PageGeometry.printWidth;
+  headRows = std::clamp(b.headLines, 0, 15);
+  verticalHeads = b.verticalHeadLine;
+  if (headRows == 0 || verticalHeads || b.columLineThickness == 0) return;
+  vxgdi::Page probe;
+  Canvas c(probe);
+  SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
+  bool cramped = false;
+  int32_t widest = 0, least = 0;
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#" || e.name == "-") continue;
+    const bool second = e.name[0] == '=';
+    const std::string text = second ? e.name.substr(1) : e.name;
+    if (text.empty()) continue;
+    widest = std::max(widest, c.TextWidth(text));
+    least = std::max(least, c.TextWidth(text.substr(0, kShortestKept)) + c.TextWidth(std::string(1, kShortenedMark)));
+    if (second && headRows < 2) continue;
+    const int32_t tx = ValueToX(e.value) + b.innerMarginTop + 5;
+    if (tx >= R) continue;
+    if (ShortenToRoom(c, text, NextColumnLine(ValueToX(e.value), second ? 2 : 1) - tx - kLegendGap / 2).empty())
+      cramped = true;
+  }
+  if (!cramped) return;
+  // A head that would not keep even its start across its column stands upright instead, in
+  // as many head rows as its whole text needs, leaving every page a record row; not when a
+  // column is narrower than a line of text.
+  const int32_t half = b.columLineThickness / 2 + 1, high = c.TextHeight("Q");
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#" || e.name == "-") continue;
+    const int32_t x = ValueToX(e.value);
+    if (x + half < R && x + 2 * half + 1 + high > NextColumnLine(x, 1)) return;
+  }
+  verticalHeads = true;
+  const int most = std::max(headRows, std::min(15, rowsPerPage - 1));
+  const int32_t blank = c.TextWidth(" ");
+  const auto holds = [&](int rows, int32_t width) { return lineHeight * rows - b.innerMarginTop - blank - 1 >= width; };
+  int rows = headRows;
+  while (rows < most && !holds(rows, widest)) ++rows;
+  if (!holds(rows, widest)) {
+    rows = headRows;
+    while (rows < most && !holds(rows, least)) ++rows;
+  }
+  headRows = rows;
+}
+
 int32_t BarChartModel::NextColumnLine(int32_t x, int row) const {
   const int32_t R = PageGeometry.offsetX + PageGeometry.printWidth;
   int32_t next = R;
@@ -274,7 +321,22 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
     SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
     high = std::max(high, c.TextHeight("Q"));
     if (b.legend > 0 && widest > 0) {
-      const int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
+      int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
+      // The legend column gives way before the narrowest column is too narrow for an upright head.
+      std::vector<double> at;
+      for (const RasterEntry &e : raster)
+        if (e.value >= valueMin && e.value <= valueMax && !e.name.empty() && e.name != "#" && e.name != "-")
+          at.push_back(e.value);
+      std::sort(at.begin(), at.end());
+      double step = 0;
+      for (size_t i = 1; i < at.size(); ++i)
+        if (at[i] > at[i - 1] && (step == 0 || at[i] - at[i - 1] < step)) step = at[i] - at[i - 1];
+      const double span = valueMax - valueMin;
+      if (heads > 0 && step > 0 && span > 0 && std::isfinite(span)) {
+        const double need = c.TextHeight("Q") + 2 * (b.columLineThickness / 2 + 1) + 2;
+        const double chart = std::ceil(need * span / step);
+        if (chart < g.printWidth) want = std::min<int32_t>(want, g.printWidth - static_cast<int32_t>(chart));
+      }
       if (want > legendWidth) {
         legendWidth = want;
         chartWidth = g.printWidth - legendWidth;
@@ -284,6 +346,7 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
     if (least > 0 && g.printHeight / rowsPerPage < least) rowsPerPage = std::max(heads + 1, g.printHeight / least);
   }
   lineHeight = g.printHeight / std::max(1, rowsPerPage);
+  FitColumnHeads();
   currentPage = 0;
   if (page == -1) {
     for (int p = 1; p == 1 || p <= chartPageCount; ++p) {
@@ -351,7 +414,8 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
   const int32_t L = legendWidth + g.offsetX;
   const int32_t R = g.offsetX + g.printWidth;
   const int32_t bottom = g.printHeight + g.offsetY - frameHalf;
-  const int32_t heads = std::clamp(b.headLines, 0, 15);
+  const int32_t heads = headRows;
+  const bool vertical = verticalHeads;
   // The separator takes the column line colour rather than whatever pen came before.
   c.pen = Pen{b.columLineColor, b.columLineThickness, PenStyle::Solid};
   if (b.legend > 0 && b.columLineThickness > 0 && !b.noSepLine) {
@@ -360,7 +424,7 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
   }
   c.pen.colour = vxgdi::kBlack;
   if (heads > 0 && b.columLineThickness > 0) {
-    if (b.verticalHeadLine) {
+    if (vertical) {
       const int32_t y = lineHeight * heads + g.offsetY;
       c.MoveTo(g.offsetX, y);
       c.LineTo(R - frameHalf, y);
@@ -382,19 +446,18 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
     if (e.value < valueMin || e.value > valueMax || e.name == "#") continue;
     const int32_t x = ValueToX(e.value);
     if (heads > 0 && !e.name.empty() && e.name != "-") {
-      if (b.verticalHeadLine) {
+      if (vertical) {
         std::string text = e.name[0] == '=' ? e.name.substr(1) : e.name;
         const int32_t room = lineHeight * heads - b.innerMarginTop;
         const int32_t blank = c.TextWidth(" ");
         text = ShortenToRoom(c, text, room - blank - 1);
         const int32_t th = c.TextHeight(text.empty() ? " " : text);
+        // Clear of its own column's line and of the next one.
+        const int32_t half = b.columLineThickness / 2 + 1;
         int32_t cc = prevX >= 0 ? (prevX - x - th) / 2 : 0;
-        if (cc < 0) cc = 0;
+        if (cc < half + 1) cc = half + 1;
         const int32_t y = headBottom - b.innerMarginTop;
-        if (x + cc + 5 < R) {
-          if (x + cc + th < R) DrawRotatedText(c, x + cc, y, 90, text);
-          else if (x + th < R) DrawRotatedText(c, x, y, 90, text);
-        }
+        if (x + cc + th + half <= NextColumnLine(x, 1)) DrawRotatedText(c, x + cc, y, 90, text);
       } else {
         std::string text = e.name;
         int rowNo = 1;
@@ -414,7 +477,7 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
     }
     if (g.offsetX < x && x < R && !e.name.empty()) {
       int32_t top = g.offsetY;
-      if (e.name == "-" || e.name[0] == '=') top = b.verticalHeadLine ? headBottom : g.offsetY + lineHeight;
+      if (e.name == "-" || e.name[0] == '=') top = vertical ? headBottom : g.offsetY + lineHeight;
       c.pen = Pen{b.columLineColor, b.columLineThickness, PenStyle::Solid};
       c.MoveTo(x, top);
       c.LineTo(x, bottom);
@@ -429,7 +492,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
   const PageGeometryRec &g = PageGeometry;
   const int32_t L = legendWidth + g.offsetX;
   const int32_t R = g.offsetX + g.printWidth;
-  const int heads = std::clamp(b.headLines, 0, 15);
+  const int heads = headRows;
   // Every page holds at least one record row below the heads.
   const int rows = rowsPerPage;
   bool drawing = false;

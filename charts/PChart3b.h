@@ -67,6 +67,10 @@ class BarChartModel {
   int chartPageCount = 0, currentPage = 0;
   int32_t chartWidth = 0, legendWidth = 0, lineHeight = 0;
   int rowsPerPage = 1;  // the rows a page holds: LinesPerPage, fewer when a row would not hold a text
+  // The head rows drawn and whether their texts stand upright: the settings' own, or more rows
+  // of upright heads when a column is too narrow for its head's start.
+  int headRows = 0;
+  bool verticalHeads = false;
 
   // What the window shows and does with a drawn page; a model without a window leaves
   // them empty (JPG and BMP then cannot be written).
@@ -87,6 +91,7 @@ class BarChartModel {
   // Where the next column line right of x reaches head row row (1 or 2): the page's right
   // edge when none does.
   int32_t NextColumnLine(int32_t x, int row) const;
+  void FitColumnHeads();
   int32_t DrawChart(int page, bool writeFile, bool print);
   int32_t DrawChartPage(int page, bool single);
   // The name page n is written under.
