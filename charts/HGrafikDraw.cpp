@@ -383,7 +383,7 @@ int32_t XAxisEndRoom(Canvas &canvas, double min, double max, double step, int32_
   int32_t widest = 0;
   if (step > 0 && max > min && std::isfinite(max - min)) {
     const double last = min + std::floor((max - min) / step) * step;
-    for (double v : {min, last, max}) widest = std::max(widest, canvas.TextWidth(RealStr(v, 0, decimals)));
+    for (double v : {min, last, max}) widest = std::max(widest, canvas.TextWidth(ChartValueText(v, decimals)));
   }
   return widest / 2 + 1;
 }

@@ -266,6 +266,10 @@ TEST_F(ChartDraw, AxisLabelsOfHugeValuesFitThePage) {
     SCOPED_TRACE(RealStr(k.max, 0, 1));
     const int32_t room = YAxisLabelRoom(c, k.min, k.max, k.step, 10, 1);
     EXPECT_LT(room, PageGeometry.printWidth / 4);
+    // The X axis keeps half its end labels' width free at either end: of the labels written.
+    const int32_t end = XAxisEndRoom(c, k.min, k.max, k.step, 1);
+    EXPECT_GE(end, c.TextWidth(ChartValueText(k.max, 1)) / 2);
+    EXPECT_LT(end, PageGeometry.printWidth / 8);
     Page page = CreatePageMetafile();
     Canvas d(page);
     d.font.SetPoints(10);
