@@ -433,7 +433,12 @@ std::vector<std::string> WrapToRoom(const Canvas &canvas, std::string_view text,
     if (static_cast<int>(lines.size()) + 1 == maxLines) {
       std::string last = ShortenToRoom(canvas, text, room);
       if (!last.empty()) lines.push_back(std::move(last));
-      else if (!lines.empty()) lines.back() = ShortenToRoom(canvas, lines.back() + "    ", room);
+      else if (!lines.empty()) {
+        // The line before takes the mark (shortened for it where it must), when it keeps its
+        // start with it; never an empty line, never blanks in place of the mark.
+        std::string marked = ShortenToRoom(canvas, lines.back() + kShortenedMark, room);
+        if (!marked.empty()) lines.back() = std::move(marked);
+      }
       break;
     }
     size_t w = 0;
