@@ -315,14 +315,27 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
     Canvas c(probe);
     const BarChartSettings &b = BarChart;
     SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor, b.legFontStyle);
-    int32_t widest = 0, high = c.TextHeight("Q");
+    int32_t widest = 0, shortest = 0, high = c.TextHeight("Q");
     if (b.legend > 0)
-      for (const ChartLineRecord &rec : lines) widest = std::max(widest, c.TextWidth(LegendText(rec)));
+      for (const ChartLineRecord &rec : lines) {
+        const std::string text = LegendText(rec);
+        const int32_t whole = c.TextWidth(text);
+        widest = std::max(widest, whole);
+        // What the text keeps when shortened as far as it goes: its start and the mark.
+        if (text.size() > kShortestKept)
+          shortest = std::max(shortest, std::min(whole, c.TextWidth(text.substr(0, kShortestKept)) +
+                                                            c.TextWidth(std::string(1, kShortenedMark))));
+        else
+          shortest = std::max(shortest, whole);
+      }
     SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
     high = std::max(high, c.TextHeight("Q"));
     if (b.legend > 0 && widest > 0) {
       int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
-      // The legend column gives way before the narrowest column is too narrow for an upright head.
+      const int32_t least = b.innerMarginLeft + shortest + kLegendGap;
+      bool squeeze = false;
+      // The legend column gives way before the narrowest column is too narrow for an upright head,
+      // below its set width too, as far as its texts keep their starts.
       std::vector<double> at;
       for (const RasterEntry &e : raster)
         if (e.value >= valueMin && e.value <= valueMax && !e.name.empty() && e.name != "#" && e.name != "-")
@@ -335,9 +348,13 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
       if (heads > 0 && step > 0 && span > 0 && std::isfinite(span)) {
         const double need = c.TextHeight("Q") + 2 * (b.columLineThickness / 2 + 1) + 2;
         const double chart = std::ceil(need * span / step);
-        if (chart < g.printWidth) want = std::min<int32_t>(want, g.printWidth - static_cast<int32_t>(chart));
+        if (chart < g.printWidth) {
+          const int32_t fit = g.printWidth - static_cast<int32_t>(chart);
+          want = std::min(want, fit);
+          squeeze = fit < legendWidth && fit >= least;
+        }
       }
-      if (want > legendWidth) {
+      if (want > legendWidth || (squeeze && want < legendWidth)) {
         legendWidth = want;
         chartWidth = g.printWidth - legendWidth;
       }

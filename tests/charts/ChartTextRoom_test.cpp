@@ -613,7 +613,18 @@ TEST_F(ChartTextRoom, ManyPercentBarsStayAboveTheLegend) {
           PercentBar.caption = caption;
           PercentChartModel m;
           ChartFiles.sourceFile = Write("MANYB.MVQ", body);
+          ClearErrorStack();
           ASSERT_EQ(m.DrawPercentChart(false), 0);
+          // Bars left out are named in a notice; a drawing of all of them says nothing.
+          if (m.barsDrawn < bars) {
+            ASSERT_TRUE(ErrorPending());
+            EXPECT_EQ(ErrorSlot(1).id, kPbBarsLeftOut);
+            EXPECT_EQ(ErrorSlot(1).extra, (m.barsDrawn + 1 == bars ? IntStr(bars) : IntStr(m.barsDrawn + 1) + "-" + IntStr(bars)) +
+                                              " (" + IntStr(bars - m.barsDrawn) + ")");
+          } else {
+            EXPECT_FALSE(ErrorPending());
+          }
+          ClearErrorStack();
           ASSERT_NE(m.lastPage, nullptr);
           const PageGeometryRec &g = PageGeometry;
           const int32_t legendLine = g.offsetY + g.printHeight - static_cast<int32_t>(std::lround(g.printHeight * legend / 100.0));
@@ -654,14 +665,22 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
   } kept;
   const std::string names[] = {"Bed A", "Schicht Oberer Grenzhorizont mit Hartgrund", "\xC4", "Xy",
                                "Kalkbank mit Ammoniten"};
-  // Columns on each paper, down to about a line of text wide.
-  const std::pair<int, std::vector<int32_t>> cases[] = {
-      {4, {0, 2, 3, 4}}, {12, {0, 2, 3, 4}}, {24, {2, 3, 4}}, {30, {3, 4}}, {40, {5}}};
-  for (const auto &[columns, formats] : cases)
+  // Columns on each paper, down to about a line of text wide, with narrow margins (10 mm) and
+  // the usual ones (25 mm left, 15 mm right): the legend column gives way below its set width
+  // where the columns would be narrower than a line.
+  struct Case {
+    int columns;
+    std::vector<int32_t> formats;
+    int32_t margin;  // 0: the usual margins
+  };
+  const Case cases[] = {{4, {0, 2, 3, 4}, 10},  {12, {0, 2, 3, 4}, 10}, {24, {2, 3, 4}, 10}, {30, {3, 4}, 10},
+                        {40, {5}, 10},          {12, {0, 2}, 0},        {24, {1, 2, 3, 4}, 0}, {30, {3, 4}, 0},
+                        {40, {3, 5}, 0}};
+  for (const auto &[columns, formats, margin] : cases)
     for (int32_t format : formats)
       for (int32_t headLines : {1, 2}) {
         SCOPED_TRACE(IntStr(columns) + " columns, paper " + PaperFormats[static_cast<size_t>(format)].name + ", " +
-                     IntStr(headLines) + " head rows");
+                     IntStr(headLines) + " head rows, margin " + IntStr(margin));
         std::string raster, body = ";C: Many ranges\r\n;D: 1,MANYR.CFG,MANYR.PSC\r\n";
         std::vector<std::string> heads;
         for (int i = 0; i < columns; ++i) {
@@ -669,11 +688,18 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
           heads.push_back(name);
           raster += name + "," + IntStr(i * 5) + "\r\n";
         }
-        for (int i = 0; i < 12; ++i)
-          body += std::string(i % 3 == 0 ? "Arietites bucklandi var. longissima M\xFCller 1923 " : "Psiloceras ") + IntStr(i) + "\t" + IntStr(i * columns * 5 / 11) + "\t" +
-                  IntStr(i * columns * 5 / 11 + 4) + "\r\n";
+        std::vector<std::string> records;
+        for (int i = 0; i < 12; ++i) {
+          records.push_back(std::string(i % 3 == 0 ? "Arietites bucklandi var. longissima M\xFCller 1923 " : "Psiloceras ") + IntStr(i));
+          body += records.back() + "\t" + IntStr(i * columns * 5 / 11) + "\t" + IntStr(i * columns * 5 / 11 + 4) + "\r\n";
+        }
         BarChartParams().LoadDefaults();
         Margins(10);
+        if (margin == 0) {
+          PageSettings.leftMargin = 25;
+          PageSettings.rightMargin = PageSettings.bottomMargin = 15;
+          PageSettings.topMargin = 20;
+        }
         PageSettings.format = format;
         BarChart.headLines = headLines;
         BarChartModel m;
@@ -685,6 +711,10 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
         const pageroom::Drawn d = pageroom::FromPage(*m.lastPage);
         EXPECT_EQ(pageroom::Faults(d), std::vector<std::string>{});
         EXPECT_EQ(pageroom::NotWhole(d, heads), std::vector<std::string>{});
+        // The legend column, narrowed for the heads, keeps every record name's start.
+        EXPECT_EQ(pageroom::NotWhole(d, records), std::vector<std::string>{});
+        EXPECT_TRUE(pageroom::Shows({d}, records[0]));
+        EXPECT_TRUE(pageroom::Shows({d}, records[1]));
         // Every column inside the chart's range keeps its head; one at the page's edge has no
         // room there.
         const int32_t edge = PageGeometry.offsetX + PageGeometry.printWidth - 50;
