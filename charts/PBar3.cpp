@@ -321,10 +321,14 @@ void PercentChartModel::DrawBars(Canvas &c, int32_t q) {
       lay();
     }
   }
-  // Bars that still find no room are left out, as pies beyond their grid.
+  // Bars that still find no room are left out, as pies beyond their grid; the person is
+  // told which.
   int bars = n;
   while (bars > 1 && stack(bars) > room) --bars;
   barsDrawn = bars;
+  if (bars < n)
+    PushErr(kPbBarsLeftOut, 0,
+            (bars + 1 == n ? IntStr(n) : IntStr(bars + 1) + "-" + IntStr(n)) + " (" + IntStr(n - bars) + ")");
   for (int bar = 1; bar <= bars; ++bar) {
     const int64_t total = BarTotal(bar);
     const int32_t y1 = g.offsetY + b.innerTop + (barHeight + gap) * (bar - 1), y2 = y1 + barHeight;

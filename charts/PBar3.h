@@ -58,6 +58,7 @@ enum : int32_t {
   kPbTooManySegments = 84010801,    // a 129th segment of a bar
   kPbNegativeValue = 84010904,      // warning: a negative value is left out
   kPbWritePage = 84020101,
+  kPbBarsLeftOut = 84020304,  // warning: bars without room above the legend even at their thinnest
   kPbNoPicture = 84020201,  // JPG/BMP without a window to take them from
 };
 
