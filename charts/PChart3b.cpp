@@ -236,14 +236,17 @@ void BarChartModel::FitColumnHeads() {
   }
   if (!cramped) return;
   // A head that would not keep even its start across its column stands upright instead, in
-  // as many head rows as its whole text needs, leaving every page a record row; not when a
-  // column is narrower than a line of text.
+  // as many head rows as its whole text needs, leaving every page a record row; not when no
+  // column is as wide as a line of text (a column narrower than that, such as the last one
+  // ending at the range's end, keeps no head either way).
   const int32_t half = b.columLineThickness / 2 + 1, high = c.TextHeight("Q");
+  bool upright = false;
   for (const RasterEntry &e : raster) {
     if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#" || e.name == "-") continue;
     const int32_t x = ValueToX(e.value);
-    if (x + half < R && x + 2 * half + 1 + high > NextColumnLine(x, 1)) return;
+    if (x + half < R && x + 2 * half + 1 + high <= NextColumnLine(x, 1)) upright = true;
   }
+  if (!upright) return;
   verticalHeads = true;
   const int most = std::max(headRows, std::min(15, rowsPerPage - 1));
   const int32_t blank = c.TextWidth(" ");

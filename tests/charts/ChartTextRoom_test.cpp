@@ -678,9 +678,10 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
                         {40, {3, 5}, 0}};
   for (const auto &[columns, formats, margin] : cases)
     for (int32_t format : formats)
-      for (int32_t headLines : {1, 2}) {
+      for (int32_t headLines : {1, 2})
+      for (bool shortEnd : {false, true}) {  // the range ending just past the last column line
         SCOPED_TRACE(IntStr(columns) + " columns, paper " + PaperFormats[static_cast<size_t>(format)].name + ", " +
-                     IntStr(headLines) + " head rows, margin " + IntStr(margin));
+                     IntStr(headLines) + " head rows, margin " + IntStr(margin) + (shortEnd ? ", short end" : ""));
         std::string raster, body = ";C: Many ranges\r\n;D: 1,MANYR.CFG,MANYR.PSC\r\n";
         std::vector<std::string> heads;
         for (int i = 0; i < columns; ++i) {
@@ -691,7 +692,8 @@ TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
         std::vector<std::string> records;
         for (int i = 0; i < 12; ++i) {
           records.push_back(std::string(i % 3 == 0 ? "Arietites bucklandi var. longissima M\xFCller 1923 " : "Psiloceras ") + IntStr(i));
-          body += records.back() + "\t" + IntStr(i * columns * 5 / 11) + "\t" + IntStr(i * columns * 5 / 11 + 4) + "\r\n";
+          const int end = shortEnd ? std::min(i * columns * 5 / 11 + 4, (columns - 1) * 5 + 2) : i * columns * 5 / 11 + 4;
+          body += records.back() + "\t" + IntStr(std::min(i * columns * 5 / 11, end)) + "\t" + IntStr(end) + "\r\n";
         }
         BarChartParams().LoadDefaults();
         Margins(10);
