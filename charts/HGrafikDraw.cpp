@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "charts/HGrafikLib1.h"
+#include "platform/gdi/VxFonts.h"
 #include "support/HSfil2.h"
 #include "support/hserr2.h"
 #include "platform/gdi/VxMetafile.h"
@@ -177,18 +178,34 @@ void DrawCommentBox(Canvas &canvas) {
   for (int i = 0; i < CommentLines.Stored(); ++i) canvas.TextOut(30, 70 + h * i, CommentLines.lines[i]);
 }
 
-void DrawChartHeader(Canvas &canvas, const std::string &header, const std::string &yTitle, int32_t yTitleX) {
-  const PageGeometryRec &g = PageGeometry;
-  const int32_t headWidth = canvas.TextWidth(header);
-  int32_t x = g.offsetX, top = g.offsetY;
-  if (g.printWidth - headWidth >= 2) {
-    x = g.offsetX + (g.printWidth - headWidth) / 2;
-    top = g.offsetY + PageSettings.frameThickness;
+int32_t DrawChartTitles(Canvas &canvas, const std::string &header, const std::string &yTitle, int32_t yTitleX,
+                        const Rect &area, bool draw) {
+  int32_t y = area.top;
+  const int32_t width = area.right - area.left;
+  for (const std::string &line : header.empty() ? std::vector<std::string>{} : WrapToRoom(canvas, header, width, 2)) {
+    const int32_t w = canvas.TextWidth(line);
+    const int32_t x = area.left + std::max(0, (width - w) / 2);
+    y = BelowCommentBox(canvas, x, x + w, y);
+    if (draw) canvas.TextOut(x, y, line);
+    y += canvas.TextHeight(line);
   }
-  const int32_t moved = BelowCommentBox(canvas, x, x + headWidth, top) - top;
-  canvas.TextOut(x, top + moved, header);
-  const int32_t yTop = g.offsetY + canvas.TextHeight(header) + 5 + moved;
-  canvas.TextOut(yTitleX, BelowCommentBox(canvas, yTitleX, yTitleX + canvas.TextWidth(yTitle), yTop), yTitle);
+  if (!yTitle.empty()) {
+    const std::string line = ShortenToRoom(canvas, yTitle, area.right - yTitleX);
+    if (!line.empty()) {
+      y = BelowCommentBox(canvas, yTitleX, yTitleX + canvas.TextWidth(line), y + (y > area.top ? 5 : 0));
+      if (draw) canvas.TextOut(yTitleX, y, line);
+      y += canvas.TextHeight(line);
+    }
+  }
+  return y;
+}
+
+int32_t DrawXTitle(Canvas &canvas, const std::string &title, const Rect &area, int32_t top, bool draw) {
+  if (title.empty()) return 0;
+  const std::string line = ShortenToRoom(canvas, title, area.right - area.left);
+  if (line.empty()) return 0;
+  if (draw) canvas.TextOut(area.right - canvas.TextWidth(line), top, line);
+  return canvas.TextHeight(line);
 }
 
 void DrawRotatedText(Canvas &canvas, int32_t x, int32_t y, int32_t angle, std::string_view text) {
@@ -250,13 +267,14 @@ bool DrawTextBox(Canvas &canvas, std::string_view textIn, bool quiet, double wid
     }
     used += Nearest(canvas.TextHeight(line) * scaleY);
     lines.push_back(line);
-    if (!text.empty() && used + heightOf(text) > height) {
+    if (!text.empty() && (used + heightOf(text) > height || static_cast<int>(lines.size()) == kMaxBoxLines)) {
+      // The last line shows that text was left out.
+      const std::string shortened = ShortenToRoom(canvas, lines.back() + " " + text, static_cast<int32_t>(width / std::max(scaleX, 1e-9)));
+      if (!shortened.empty()) lines.back() = shortened;
       text.clear();
       fits = false;
     }
   }
-  // Text left over after the last line we may draw did not fit either.
-  if (!text.empty()) fits = false;
   Colour savedColour = canvas.font.colour;
   if (!fits && !quiet) canvas.font.colour = Rgb(255, 0, 0);
   int32_t top = Nearest(y);
@@ -361,21 +379,292 @@ int32_t XAxisLabelRoom(Canvas &canvas, int32_t tickLength) {
   return tickLength + kLabelGap + canvas.TextHeight("0");
 }
 
+int32_t XAxisEndRoom(Canvas &canvas, double min, double max, double step, int32_t decimals) {
+  int32_t widest = 0;
+  if (step > 0 && max > min && std::isfinite(max - min)) {
+    const double last = min + std::floor((max - min) / step) * step;
+    for (double v : {min, last, max}) widest = std::max(widest, canvas.TextWidth(ChartValueText(v, decimals)));
+  }
+  return widest / 2 + 1;
+}
+
 int32_t AxisRoomShortfall(int32_t room, int32_t available) {
   return room > available ? room - available : 0;
 }
 
-std::string FitTextToRoom(Canvas &canvas, std::string text, int32_t room, int32_t roomHeight) {
-  if (room <= 0) return std::string();
-  // Down to six points, never below: smaller type no longer reads on paper.
-  const int32_t smallest = std::min(canvas.font.height, Nearest(6 * 254.0 / 72.0));
-  auto tooBig = [&] {
-    return canvas.TextWidth(text) > room || (roomHeight > 0 && canvas.TextHeight("Ag") > roomHeight);
+std::string CutToSlot(std::string_view text, size_t max) {
+  if (text.size() <= max || max == 0) return std::string(text.substr(0, max));
+  return std::string(text.substr(0, max - 1)) + kShortenedMark;
+}
+
+std::string ShortenToRoom(const Canvas &canvas, std::string_view text, int32_t room) {
+  if (canvas.TextWidth(text) <= room) return std::string(text);
+  const int32_t mark = canvas.TextWidth(std::string_view(&kShortenedMark, 1));
+  // The longest start that fits with the mark: widths grow with the characters.
+  size_t lo = 0, hi = text.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (canvas.TextWidth(text.substr(0, mid)) + mark <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  size_t keep = lo;
+  // At a word's end when one lies in the last third of what fits.
+  for (size_t i = keep; i > std::max(kShortestKept, keep * 2 / 3); --i)
+    if (text[i] == ' ') {
+      keep = i;
+      break;
+    }
+  while (keep > 0 && text[keep - 1] == ' ') --keep;
+  if (keep < kShortestKept) return std::string();
+  return std::string(text.substr(0, keep)) + kShortenedMark;
+}
+
+std::vector<std::string> WrapToRoom(const Canvas &canvas, std::string_view text, int32_t room, int maxLines) {
+  std::vector<std::string> lines;
+  auto skipBlanks = [](std::string_view &t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   };
-  while (tooBig() && canvas.font.height > smallest)
-    canvas.font.height = std::max(smallest, canvas.font.height * 9 / 10);
-  while (!text.empty() && canvas.TextWidth(text) > room) text.pop_back();
-  return text;
+  skipBlanks(text);
+  while (!text.empty() && static_cast<int>(lines.size()) < maxLines) {
+    if (canvas.TextWidth(text) <= room) {
+      lines.emplace_back(text);
+      break;
+    }
+    if (static_cast<int>(lines.size()) + 1 == maxLines) {
+      std::string last = ShortenToRoom(canvas, text, room);
+      if (!last.empty()) lines.push_back(std::move(last));
+      else if (!lines.empty()) {
+        // The line before takes the mark (shortened for it where it must), when it keeps its
+        // start with it; never an empty line, never blanks in place of the mark.
+        std::string marked = ShortenToRoom(canvas, lines.back() + kShortenedMark, room);
+        if (!marked.empty()) lines.back() = std::move(marked);
+      }
+      break;
+    }
+    size_t w = 0;
+    for (size_t lo = 0, hi = text.size(); lo < hi;) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (canvas.TextWidth(text.substr(0, mid)) <= room) lo = w = mid;
+      else hi = mid - 1;
+    }
+    if (w == 0) break;
+    size_t cut = w;
+    for (size_t i = w; i > 0; --i)
+      if (std::string_view(" -/.;").find(text[i - 1]) != std::string_view::npos) {
+        cut = i;
+        break;
+      }
+    std::string_view line = text.substr(0, cut);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    lines.emplace_back(line);
+    text.remove_prefix(cut);
+    skipBlanks(text);
+  }
+  return lines;
+}
+
+Rect TextInk(const Canvas &canvas, int32_t x, int32_t y, std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const int32_t em = std::abs(canvas.font.height);
+  const int32_t base = y + GetFontMetrics(canvas.font).ascent;
+  return {x, base - em * 3 / 4, x + canvas.TextWidth(text), base + em * 22 / 100};
+}
+
+Rect InsideFrame() {
+  const PageGeometryRec &g = PageGeometry;
+  const int32_t t = PageSettings.frameThickness;
+  const int32_t in = t > 0 ? t + kLabelGap : 0;
+  return {g.offsetX + in, g.offsetY + in, g.offsetX + g.printWidth - in, g.offsetY + g.printHeight - in};
+}
+
+namespace {
+// Whether segment a-b comes within half of r.
+bool SegmentMeets(Point a, Point b, Rect r, int32_t half) {
+  const double left = r.left - half, top = r.top - half, right = r.right + half, bottom = r.bottom + half;
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] <= 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 >= t1) return false;
+  }
+  return true;
+}
+
+bool InsidePolygon(const std::vector<Point> &poly, double x, double y) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    if ((poly[i].y > y) != (poly[j].y > y) &&
+        x < static_cast<double>(poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+      in = !in;
+  return in;
+}
+
+std::vector<Point> RectPoints(const Rect &r) { return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}}; }
+std::vector<Point> EllipsePoints(const Rect &r) {
+  std::vector<Point> o;
+  for (int i = 0; i < 24; ++i) {
+    const double a = i * 2 * M_PI / 24;
+    o.push_back({Nearest((r.left + r.right) / 2.0 + (r.right - r.left) / 2.0 * std::cos(a)),
+                 Nearest((r.top + r.bottom) / 2.0 + (r.bottom - r.top) / 2.0 * std::sin(a))});
+  }
+  return o;
+}
+}  // namespace
+
+DrawnRoom::DrawnRoom(const Page &page) {
+  Pen pen;
+  Brush brush;
+  Font font;
+  Point pos;
+  auto outline = [&](const std::vector<Point> &o) {
+    if (pen.style == PenStyle::Clear) return;
+    for (size_t i = 0, j = o.size() - 1; i < o.size(); j = i++) lines_.push_back({o[j], o[i], std::max(1, pen.width) / 2 + 1});
+  };
+  auto shape = [&](const std::vector<Point> &o, bool withPen) {
+    if (brush.style == BrushStyle::Solid) fills_.push_back(o);
+    if (withPen) outline(o);
+  };
+  Page probe;
+  Canvas measure(probe);
+  for (const Record &r : page.records) {
+    if (auto x = std::get_if<RecPen>(&r)) pen = x->pen;
+    else if (auto x = std::get_if<RecBrush>(&r)) brush = x->brush;
+    else if (auto x = std::get_if<RecFont>(&r)) font = x->font;
+    else if (auto x = std::get_if<RecMoveTo>(&r)) pos = x->p;
+    else if (auto x = std::get_if<RecLineTo>(&r)) {
+      if (pen.style != PenStyle::Clear) lines_.push_back({pos, x->p, std::max(1, pen.width) / 2 + 1});
+      pos = x->p;
+    } else if (auto x = std::get_if<RecPolyline>(&r)) {
+      for (size_t i = 1; i < x->points.size() && pen.style != PenStyle::Clear; ++i)
+        lines_.push_back({x->points[i - 1], x->points[i], std::max(1, pen.width) / 2 + 1});
+    } else if (auto x = std::get_if<RecPolygon>(&r)) {
+      shape(x->points, true);
+    } else if (auto x = std::get_if<RecRectangle>(&r)) {
+      shape(RectPoints(x->r), true);
+    } else if (auto x = std::get_if<RecRoundRect>(&r)) {
+      shape(RectPoints(x->r), true);
+    } else if (auto x = std::get_if<RecEllipse>(&r)) {
+      shape(EllipsePoints(x->r), true);
+    } else if (auto x = std::get_if<RecPie>(&r)) {
+      shape(EllipsePoints(x->r), false);
+    } else if (auto x = std::get_if<RecFillRect>(&r)) {
+      shape(RectPoints(x->r), false);
+    } else if (auto x = std::get_if<RecPicture>(&r)) {
+      fills_.push_back(RectPoints(x->r));
+    } else if (auto x = std::get_if<RecText>(&r)) {
+      if (x->text.find_first_not_of(' ') == std::string::npos) continue;
+      measure.font = font;
+      if (font.escapement == 0) {
+        taken_.push_back(TextInk(measure, x->p.x, x->p.y, x->text));
+      } else {
+        // A turned text: the box around its turned cell.
+        const double a = font.escapement / 10.0 * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const double w = measure.TextWidth(x->text), h = measure.TextHeight(x->text);
+        double l = 1e18, t = 1e18, rr = -1e18, b = -1e18;
+        for (double u : {0.0, w})
+          for (double v : {0.0, h}) {
+            const double px = x->p.x + u * c + v * s, py = x->p.y - u * s + v * c;
+            l = std::min(l, px), rr = std::max(rr, px), t = std::min(t, py), b = std::max(b, py);
+          }
+        taken_.push_back({Nearest(l), Nearest(t), Nearest(rr), Nearest(b)});
+      }
+    }
+  }
+}
+
+bool DrawnRoom::Free(const Rect &r, const Rect &area) const {
+  if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom) return false;
+  for (const Rect &t : taken_)
+    if (r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom) return false;
+  for (const Segment &s : lines_)
+    if (SegmentMeets(s.a, s.b, r, s.half)) return false;
+  for (const std::vector<Point> &f : fills_) {
+    if (f.size() < 3) continue;
+    bool edge = false, corner = false, all = true;
+    for (size_t i = 0, j = f.size() - 1; i < f.size() && !edge; j = i++) edge = SegmentMeets(f[j], f[i], r, 0);
+    for (const Point &c : RectPoints(r)) {
+      const bool in = InsidePolygon(f, c.x, c.y);
+      corner |= in;
+      all &= in;
+    }
+    // A shape that holds the text whole (the paper, a white box) is its ground.
+    if (edge || (corner && !all)) return false;
+    if (!corner) {
+      for (const Point &p : f)
+        if (r.left < p.x && p.x < r.right && r.top < p.y && p.y < r.bottom) return false;
+    }
+  }
+  return true;
+}
+
+bool FindFreeLabel(const Canvas &canvas, const DrawnRoom &room, const Rect &anchor, int32_t gap, std::string_view text,
+                   const Rect &area, const std::function<Point(int32_t width)> &preferred, Point &at, std::string &shownText) {
+  if (text.find_first_not_of(' ') == std::string_view::npos) return false;
+  const int32_t h = canvas.TextHeight(text);
+  const int32_t midY = (anchor.top + anchor.bottom) / 2, midX = (anchor.left + anchor.right) / 2;
+  constexpr int kPlaces = 9;
+  // Where a text of width w stands at each place: its top left corner.
+  auto corner = [&](int place, int32_t w) -> Point {
+    switch (place) {
+      case 0: return preferred ? preferred(w) : Point{anchor.right + gap, midY - h / 2};
+      case 1: return {anchor.right + gap, midY - h / 2};
+      case 2: return {anchor.left - gap - w, midY - h / 2};
+      case 3: return {midX - w / 2, anchor.top - gap - h};
+      case 4: return {midX - w / 2, anchor.bottom + gap};
+      case 5: return {anchor.right + gap, anchor.top - gap - h};
+      case 6: return {anchor.left - gap - w, anchor.top - gap - h};
+      case 7: return {anchor.right + gap, anchor.bottom + gap};
+      default: return {anchor.left - gap - w, anchor.bottom + gap};
+    }
+  };
+  auto shown = [&](size_t n) {
+    return n >= text.size() ? std::string(text) : std::string(text.substr(0, n)) + kShortenedMark;
+  };
+  auto fits = [&](int place, const std::string &t) {
+    const Point p = corner(place, canvas.TextWidth(t));
+    return room.Free(TextInk(canvas, p.x, p.y, t), area);
+  };
+  int best = -1;
+  std::string bestText;
+  for (int place = 0; place < kPlaces && best < 0; ++place)
+    if (fits(place, std::string(text))) best = place, bestText = std::string(text);
+  // Else the place that keeps most of it, shortened: a box grows with its characters.
+  size_t most = 0;
+  for (int place = 0; place < kPlaces && best < 0; ++place) {
+    size_t lo = 0, hi = text.size() - 1;
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (fits(place, shown(mid))) lo = mid;
+      else hi = mid - 1;
+    }
+    while (lo > 0 && text[lo - 1] == ' ') --lo;
+    if (lo >= kShortestKept && lo > most && fits(place, shown(lo))) most = lo, bestText = shown(lo);
+  }
+  if (best < 0 && most > 0)
+    for (int place = 0; place < kPlaces && best < 0; ++place)
+      if (fits(place, bestText)) best = place;
+  if (best < 0) return false;
+  at = corner(best, canvas.TextWidth(bestText));
+  shownText = bestText;
+  return true;
+}
+
+bool PlaceFreeLabel(Canvas &canvas, DrawnRoom &room, const Rect &anchor, int32_t gap, std::string_view text,
+                    const Rect &area, const std::function<Point(int32_t width)> &preferred) {
+  Point p;
+  std::string shown;
+  if (!FindFreeLabel(canvas, room, anchor, gap, text, area, preferred, p, shown)) return false;
+  canvas.TextOut(p.x, p.y, shown);
+  room.Take(TextInk(canvas, p.x, p.y, shown));
+  return true;
 }
 
 void DrawSizeLabel(Canvas &canvas, int32_t w, int32_t h) {
@@ -385,6 +674,8 @@ void DrawSizeLabel(Canvas &canvas, int32_t w, int32_t h) {
   canvas.font.colour = kBlack;
   canvas.font.SetPoints(std::trunc(PageSettings.fontCorrection * 8));
   std::string text = IntStr(w) + " x " + IntStr(h);
+  // In the top margin only: over the print area it would stand on the chart.
+  if (10 + canvas.TextHeight(text) + 5 > PageGeometry.offsetY) return;
   canvas.TextOut(PageGeometry.pageWidth - canvas.TextWidth(text) - 10, 10, text);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/VxCanvas.h"
 
@@ -62,11 +63,16 @@ int32_t CutFontSize(int32_t pt);
 bool DrawTextBox(vxgdi::Canvas &canvas, std::string_view text, bool quiet, double width,
                  double height, double x, double y, bool times10, double scaleX, double scaleY,
                  bool centre, bool vertical);
-// An XY diagram's header, centred over the print area (at its left when wider), and its Y
-// title under it at yTitleX, in the canvas font; both below the comment box where they
-// would meet it.
-void DrawChartHeader(vxgdi::Canvas &canvas, const std::string &header, const std::string &yTitle,
-                     int32_t yTitleX);
+// An XY diagram's header, centred over area in up to two lines, and under it its Y title from
+// yTitleX, shortened to the area's right, both in the canvas font and below the comment box
+// where they would meet it. The bottom of the lower one (area.top with neither); draw false
+// only measures.
+int32_t DrawChartTitles(vxgdi::Canvas &canvas, const std::string &header, const std::string &yTitle,
+                        int32_t yTitleX, const vxgdi::Rect &area, bool draw);
+// An XY diagram's X title at top, ending at area.right, shortened to the area, in the canvas
+// font; its height (0 without one). draw false only measures.
+int32_t DrawXTitle(vxgdi::Canvas &canvas, const std::string &title, const vxgdi::Rect &area, int32_t top,
+                   bool draw);
 void DrawRotatedText(vxgdi::Canvas &canvas, int32_t x, int32_t y, int32_t angle,
                      std::string_view text);
 // A value written on a chart (RealStr with those decimals); one past the digits a double
@@ -85,10 +91,67 @@ void DrawYAxisTicks(vxgdi::Canvas &canvas, int32_t x0, int32_t y0, double min, d
 int32_t YAxisLabelRoom(vxgdi::Canvas &canvas, double min, double max, double step,
                        int32_t tickLength, int32_t decimals);
 int32_t XAxisLabelRoom(vxgdi::Canvas &canvas, int32_t tickLength);
+// Half the widest X value label: the room an axis's ends leave for the labels centred on them.
+int32_t XAxisEndRoom(vxgdi::Canvas &canvas, double min, double max, double step, int32_t decimals);
 int32_t AxisRoomShortfall(int32_t room, int32_t available);
-// A text that fits room (0.1 mm) across and, unless 0, roomHeight high: the canvas font
-// shrinks, down to six points, then the text loses characters at its end (what is left,
-// maybe nothing, is returned).
-std::string FitTextToRoom(vxgdi::Canvas &canvas, std::string text, int32_t room, int32_t roomHeight = 0);
-// "W x H" at the top right of the page.
+// A text read into a slot of max characters: one longer is cut to the slot and ends in the
+// mark below.
+std::string CutToSlot(std::string_view text, size_t max);
+// A text too wide for its room ends in this mark (Windows-1252 "…").
+constexpr char kShortenedMark = '\x85';
+// A shortened text keeps at least this many characters: fewer no longer say what it was.
+constexpr size_t kShortestKept = 3;
+// The text as it fits room (0.1 mm) across in the canvas font: whole, or cut at its end (at a
+// word's end where one is near) and ended with the mark; empty when not even kShortestKept
+// characters and the mark fit: the caller makes room or leaves the text out.
+std::string ShortenToRoom(const vxgdi::Canvas &canvas, std::string_view text, int32_t room);
+// The text broken into lines of room across in the canvas font, where a text box breaks (a
+// blank, "-/.;"; a word wider than the room is broken inside), at most maxLines of them; the
+// last one shortened with the mark when text is left over. Empty when not even one line fits.
+std::vector<std::string> WrapToRoom(const vxgdi::Canvas &canvas, std::string_view text, int32_t room,
+                                    int maxLines);
+// The ink of a text written at (x, y) in the canvas font: from its capitals' tops to its
+// descenders, as wide as it advances (blanks at its end left out).
+vxgdi::Rect TextInk(const vxgdi::Canvas &canvas, int32_t x, int32_t y, std::string_view text);
+
+// The print area inside the page frame, one label gap in from it when a frame is drawn:
+// where an XY diagram's texts and drawing stay (PageGeometry and PageSettings as they are).
+vxgdi::Rect InsideFrame();
+
+// What a page holds so far, for a free label (a point's name, a value over its point) to find
+// a place that meets nothing: the ink of its texts, its lines and its filled shapes.
+class DrawnRoom {
+ public:
+  explicit DrawnRoom(const vxgdi::Page &page);
+  // Whether r meets nothing drawn and lies inside area.
+  bool Free(const vxgdi::Rect &r, const vxgdi::Rect &area) const;
+  // A text placed: later ones keep clear of it.
+  void Take(const vxgdi::Rect &r) { taken_.push_back(r); }
+  // A line drawn after the room was read.
+  void AddLine(vxgdi::Point a, vxgdi::Point b, int32_t half) { lines_.push_back({a, b, half}); }
+
+ private:
+  struct Segment {
+    vxgdi::Point a, b;
+    int32_t half;
+  };
+  std::vector<Segment> lines_;
+  std::vector<std::vector<vxgdi::Point>> fills_;
+  std::vector<vxgdi::Rect> taken_;
+};
+// A free label of text in the canvas font beside an anchor box (a point, a line's end): at
+// its own place (preferred: the top left corner for a text of that width) when that meets
+// nothing drawn, else tried right of the anchor, left, above, below and at its four corners,
+// whole, then shortened with the mark, the first place that meets nothing drawn; written
+// there (and taken) and true, or nothing written.
+bool PlaceFreeLabel(vxgdi::Canvas &canvas, DrawnRoom &room, const vxgdi::Rect &anchor, int32_t gap,
+                    std::string_view text, const vxgdi::Rect &area,
+                    const std::function<vxgdi::Point(int32_t width)> &preferred = nullptr);
+// Where PlaceFreeLabel would write the label, and the label as written; nothing drawn. False
+// when no place holds it.
+bool FindFreeLabel(const vxgdi::Canvas &canvas, const DrawnRoom &room, const vxgdi::Rect &anchor, int32_t gap,
+                   std::string_view text, const vxgdi::Rect &area,
+                   const std::function<vxgdi::Point(int32_t width)> &preferred, vxgdi::Point &at, std::string &shown);
+
+// "W x H" at the top right of the page, when the top margin holds it.
 void DrawSizeLabel(vxgdi::Canvas &canvas, int32_t w, int32_t h);

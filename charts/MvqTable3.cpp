@@ -344,20 +344,21 @@ TablePageInfo TypesetTable::DrawPage(Page &page, int32_t pageNo, bool target, bo
   c.font.colour = s.textColour;
   int32_t uim = s.upperInnerMargin, pt = s.textPt;
   c.font.SetPoints(Nearest(pt * fc));
-  double lh = s.lineHeight;
-  if (s.lineHeight < 10) {
-    // Shrinks this page's rows until they fit; the user's settings stay as they are.
-    auto height = [&] { return static_cast<double>(c.TextHeight("Test") + 2 * uim); };
-    lh = height();
-    while (n * lh > g.printHeight && uim >= 1) {
-      --uim;
-      lh = height();
-    }
-    while (n * lh > g.printHeight && pt > kTableSmallestPt) {
-      --pt;
-      c.font.SetPoints(Nearest(pt * fc));
-      lh = height();
-    }
+  // A row is as high as the user set it, higher where its text would not fit; rows as high
+  // as their text shrink this page's text until they fit. The user's settings stay.
+  const double fixed = s.lineHeight >= 10 ? s.lineHeight : 0;
+  // The rules and the frame take their half (the frame its whole) of the rows beside them.
+  const int32_t rule = std::max(s.lineThickness, ps.frameThickness);
+  auto textHeight = [&] { return static_cast<double>(c.TextHeight("Test") + 2 * uim + rule); };
+  double lh = std::max(fixed, textHeight());
+  while (n * lh > g.printHeight && textHeight() > fixed && uim >= 1) {
+    --uim;
+    lh = std::max(fixed, textHeight());
+  }
+  while (n * lh > g.printHeight && textHeight() > fixed && pt > kTableSmallestPt) {
+    --pt;
+    c.font.SetPoints(Nearest(pt * fc));
+    lh = std::max(fixed, textHeight());
   }
   c.font.SetPoints(Nearest(pt * fc));
   info.lineHeight = lh;
@@ -375,7 +376,7 @@ TablePageInfo TypesetTable::DrawPage(Page &page, int32_t pageNo, bool target, bo
     for (int32_t col = 1; col <= columnCount; ++col)
       if (HasText(pageRows[static_cast<size_t>(k - 1)], col)) {
         c.font = standard;
-        DrawCell(c, pageRows[static_cast<size_t>(k - 1)], col, k, lh, uim, pt, target);
+        DrawCell(c, pageRows[static_cast<size_t>(k - 1)], col, k, lh, uim + rule / 2, pt, target);
       }
   c.pen = Pen{kBlack, s.lineThickness, PenStyle::Solid};
   DrawRules(c, pageRows, lh);

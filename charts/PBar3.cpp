@@ -277,24 +277,61 @@ int64_t PercentChartModel::BarTotal(int bar) {
   return t;
 }
 
-void PercentChartModel::DrawBars(Canvas &c) {
+void PercentChartModel::DrawBars(Canvas &c, int32_t q) {
   const PercentBarSettings &b = PercentBar;
   const PageGeometryRec &g = PageGeometry;
+  const int n = data.barCount;
+  int32_t zero = 0, titleHigh = 0;
+  if (b.caption > 0) {
+    SetChartFont(c, b.perTextFont, RoundedFontSize(b.perTextPt), b.perTextColor);
+    zero = c.TextHeight("0");
+  }
+  if (b.showLabel != 0) {
+    SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
+    titleHigh = c.TextHeight("Ag");
+  }
   // A title stands in the gap under its bar: the gap grows to hold it, else the next bar
   // covers it.
-  int32_t titleTop = b.barDistance / 8 + 10, gap = b.barDistance;
-  if (b.showLabel != 0) {
-    if (b.caption > 0 && b.percentDistance > 0) {
-      SetChartFont(c, b.perTextFont, RoundedFontSize(b.perTextPt), b.perTextColor);
-      const int32_t zero = c.TextHeight("0");
-      if (b.barHeight - zero < b.percentDistance + b.percentDistance / 2) titleTop += zero;
+  int32_t barHeight = b.barHeight, distance = b.barDistance, titleTop = 0, gap = 0;
+  const auto lay = [&] {
+    titleTop = distance / 8 + 10;
+    gap = distance;
+    if (b.showLabel == 0) return;
+    if (b.caption > 0 && b.percentDistance > 0 && barHeight - zero < b.percentDistance + b.percentDistance / 2)
+      titleTop += zero;
+    gap = std::max(gap, titleTop + titleHigh + 10);
+  };
+  const auto stack = [&](int bars) -> int64_t {
+    if (bars <= 0) return 0;
+    return int64_t{barHeight} * bars + int64_t{gap} * (bars - 1) + (b.showLabel != 0 ? titleTop + titleHigh : 0);
+  };
+  lay();
+  // The bars and their titles stay between the top and the legend, with the legend's inner
+  // margin below them as above: more than fit at their set size are made thinner and closer
+  // together, never thinner than their labels.
+  const int32_t room = g.printHeight - q - 2 * b.innerTop;
+  const int32_t leastBar = std::max<int32_t>(b.caption > 0 ? zero : 0, 10);
+  if (n > 0 && stack(n) > room && barHeight > leastBar) {
+    const double f = std::max(0.0, static_cast<double>(room) / static_cast<double>(stack(n)));
+    barHeight = std::max(leastBar, static_cast<int32_t>(barHeight * f));
+    distance = static_cast<int32_t>(distance * f);
+    lay();
+    while (stack(n) > room && barHeight > leastBar) {
+      --barHeight;
+      lay();
     }
-    SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
-    gap = std::max(gap, titleTop + c.TextHeight("Ag") + 10);
   }
-  for (int bar = 1; bar <= data.barCount; ++bar) {
+  // Bars that still find no room are left out, as pies beyond their grid; the person is
+  // told which.
+  int bars = n;
+  while (bars > 1 && stack(bars) > room) --bars;
+  barsDrawn = bars;
+  if (bars < n)
+    PushErr(kPbBarsLeftOut, 0,
+            (bars + 1 == n ? IntStr(n) : IntStr(bars + 1) + "-" + IntStr(n)) + " (" + IntStr(n - bars) + ")");
+  for (int bar = 1; bar <= bars; ++bar) {
     const int64_t total = BarTotal(bar);
-    const int32_t y1 = g.offsetY + b.innerTop + (b.barHeight + gap) * (bar - 1), y2 = y1 + b.barHeight;
+    const int32_t y1 = g.offsetY + b.innerTop + (barHeight + gap) * (bar - 1), y2 = y1 + barHeight;
     const PercentBarData &d = data.bars[static_cast<size_t>(bar)];
     if (total != 0) {
       const double s = static_cast<double>(g.printWidth - 2 * b.innerLeft) / static_cast<double>(total);
@@ -316,7 +353,7 @@ void PercentChartModel::DrawBars(Canvas &c) {
                                                   : IntStr(seg.value);
           const int32_t w = c.TextWidth(text), sw = x2 - x1, th = c.TextHeight(text);
           const int32_t x = w <= sw ? x1 + (sw - w) / 2 : x1 - (w - sw) / 2;
-          const int32_t y = y1 + std::max(0, (b.barHeight - th) / 2) + b.percentDistance;
+          const int32_t y = y1 + std::max(0, (barHeight - th) / 2) + b.percentDistance;
           c.TextOut(x, y, text);
           drawnSeg.label = text;
         }
@@ -326,7 +363,8 @@ void PercentChartModel::DrawBars(Canvas &c) {
     if (b.showLabel != 0) {
       SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
-      c.TextOut(g.offsetX + b.innerLeft, y2 + titleTop, d.title);
+      const std::string title = ShortenToRoom(c, d.title, g.printWidth - 2 * b.innerLeft);
+      c.TextOut(g.offsetX + b.innerLeft, y2 + titleTop, title);
     }
   }
 }
@@ -397,8 +435,7 @@ void PercentChartModel::DrawPies(Canvas &c, bool write, int32_t q) {
     if (b.showLabel != 0) {
       SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor);
       c.brush.style = BrushStyle::Clear;
-      std::string title = data.bars[static_cast<size_t>(bar)].title;
-      while (!title.empty() && c.TextWidth(title) > gs) title.pop_back();
+      const std::string title = ShortenToRoom(c, data.bars[static_cast<size_t>(bar)].title, gs);
       c.TextOut(left + column * gs, top + (row + 1) * gs - c.TextHeight(title) - 10, title);
     }
   }
@@ -434,7 +471,10 @@ void PercentChartModel::DrawLegend(Canvas &c, int32_t q) {
       c.Rectangle(x, y, x + b.legXValue, y + b.legYValue);
       c.brush.style = BrushStyle::Clear;
       const int32_t th = c.TextHeight(e.name);
-      c.TextOut(x + b.legXValue + b.barDistance / 4, y + (b.legYValue - th) / 2, e.name);
+      const int32_t tx = x + b.legXValue + b.barDistance / 4;
+      // Up to the next legend column, or the frame.
+      const std::string name = ShortenToRoom(c, e.name, x - b.innerLeft + g.printWidth / columns - tx - 20);
+      if (!name.empty()) c.TextOut(tx, y + (b.legYValue - th) / 2, name);
     }
   }
 }
@@ -462,7 +502,7 @@ int32_t PercentChartModel::DrawPercentChart(bool write) {
     c.pen = Pen{b.lineColor, b.lineThickness, PenStyle::Solid};
     const int32_t q = Round(g.printHeight * b.legend / 100);
     if (b.pieChart != 0) DrawPies(c, write, q);
-    else DrawBars(c);
+    else DrawBars(c, q);
     if (b.legend > 0) DrawLegend(c, q);
     // Size and comments help on the screen only: a written page, or one without margins,
     // would carry them over the chart. The size is the written file's, the paper's in 0.01 mm.

@@ -58,6 +58,7 @@ enum : int32_t {
   kPbTooManySegments = 84010801,    // a 129th segment of a bar
   kPbNegativeValue = 84010904,      // warning: a negative value is left out
   kPbWritePage = 84020101,
+  kPbBarsLeftOut = 84020304,  // warning: bars without room above the legend even at their thinnest
   kPbNoPicture = 84020201,  // JPG/BMP without a window to take them from
 };
 
@@ -108,6 +109,7 @@ class PercentChartModel {
   // The pie grid (0 = automatic); not stored in the configuration file.
   int pieRows = 0, pieColumns = 0;
   int32_t cellSize = 0;  // of the last pie grid
+  int barsDrawn = 0;     // of the last bar drawing: fewer than the bars only when even the thinnest do not fit
 
   // What the window does: shows a drawn page, writes JPG/BMP from what it shows, shows
   // the values a "#" line set, and closes after a bar that sums to 0.
@@ -128,7 +130,7 @@ class PercentChartModel {
 
  private:
   int32_t ReadLine(const std::string &line, int n);
-  void DrawBars(vxgdi::Canvas &c);
+  void DrawBars(vxgdi::Canvas &c, int32_t q);
   void DrawPies(vxgdi::Canvas &c, bool write, int32_t q);
   void DrawPieSlice(vxgdi::Canvas &c, int bar, const PercentSegment &s, double sweep, double start, int column,
                     int row);

@@ -24,6 +24,8 @@ namespace {
 // value it stays at 10^9 .. -10^9, as the window shows an empty range.
 constexpr double kNoMin = std::numeric_limits<double>::infinity(), kNoMax = -kNoMin;
 constexpr double kEmptyMin = 1e9, kEmptyMax = -1e9;
+// Between a legend text and the column line; above and below a text in its row.
+constexpr int32_t kLegendGap = 20, kRowGap = 12;
 
 
 bool SkippedLine(const std::string &line) { return line.empty() || line[0] == ';'; }
@@ -46,11 +48,6 @@ int32_t ReadAllLines(std::string name, std::vector<std::string> &lines) {
   return 0;
 }
 
-// Cut at its end until fits(width) holds.
-std::string CutToFit(Canvas &c, std::string text, const std::function<bool(int32_t)> &fits) {
-  while (!text.empty() && !fits(c.TextWidth(text))) text.pop_back();
-  return text;
-}
 }  // namespace
 
 std::string StripQuotes(const std::string &text) {
@@ -71,7 +68,7 @@ int32_t BarChartModel::ReadRasterFile() {
     LineField f;
     if (int32_t r = ReadLineField(line, use, 'S', 1, f, false); r != 0)
       return PushChartLineError(r, kBarRasterName, 1, n, line, rasterFileName);
-    e.name = f.s.substr(0, 47);
+    e.name = CutToSlot(f.s, 47);
     if (int32_t r = ReadLineField(line, use, 'R', 2, f, false); r != 0)
       return PushChartLineError(r, kBarRasterValue, 1, n, line, rasterFileName);
     e.value = f.r;
@@ -162,10 +159,10 @@ int32_t BarChartModel::LoadChartData() {
     ChartLineRecord rec;
     LineField f;
     if ((r = ReadLineField(line, sep, 'S', 1, f, false)) != 0) return PushChartLineError(r, kBarDataText1, 1, n, line);
-    rec.text1 = StripQuotes(f.s).substr(0, 80);
+    rec.text1 = CutToSlot(StripQuotes(f.s), 80);
     if (tc == 2) {
       if ((r = ReadLineField(line, sep, 'S', 2, f, false)) != 0) return PushChartLineError(r, kBarDataText2, 1, n, line);
-      rec.text2 = StripQuotes(f.s).substr(0, 80);
+      rec.text2 = CutToSlot(StripQuotes(f.s), 80);
     }
     if ((r = ReadLineField(line, sep, 'R', tc + 1, f, false)) != 0) return PushChartLineError(r, kBarDataValue1, 1, n, line);
     rec.value1 = f.r;
@@ -206,6 +203,76 @@ int32_t BarChartModel::LoadChartData() {
   return 0;
 }
 
+std::string BarChartModel::LegendText(const ChartLineRecord &rec) const {
+  std::string text;
+  if (BarChart.showAlsoPart1 || textColumns == 1) text = rec.text1;
+  if (!rec.text2.empty()) text += (text.empty() ? "" : " ") + rec.text2;
+  return text;
+}
+
+void BarChartModel::FitColumnHeads() {
+  const BarChartSettings &b = BarChart;
+  const int32_t R = PageGeometry.offsetX + PageGeometry.printWidth;
+  headRows = std::clamp(b.headLines, 0, 15);
+  verticalHeads = b.verticalHeadLine;
+  if (headRows == 0 || verticalHeads || b.columLineThickness == 0) return;
+  vxgdi::Page probe;
+  Canvas c(probe);
+  SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
+  bool cramped = false;
+  int32_t widest = 0, least = 0;
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#" || e.name == "-") continue;
+    const bool second = e.name[0] == '=';
+    const std::string text = second ? e.name.substr(1) : e.name;
+    if (text.empty()) continue;
+    widest = std::max(widest, c.TextWidth(text));
+    least = std::max(least, c.TextWidth(text.substr(0, kShortestKept)) + c.TextWidth(std::string(1, kShortenedMark)));
+    if (second && headRows < 2) continue;
+    const int32_t tx = ValueToX(e.value) + b.innerMarginTop + 5;
+    if (tx >= R) continue;
+    if (ShortenToRoom(c, text, NextColumnLine(ValueToX(e.value), second ? 2 : 1) - tx - kLegendGap / 2).empty())
+      cramped = true;
+  }
+  if (!cramped) return;
+  // A head that would not keep even its start across its column stands upright instead, in
+  // as many head rows as its whole text needs, leaving every page a record row; not when no
+  // column is as wide as a line of text (a column narrower than that, such as the last one
+  // ending at the range's end, keeps no head either way).
+  const int32_t half = b.columLineThickness / 2 + 1, high = c.TextHeight("Q");
+  bool upright = false;
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#" || e.name == "-") continue;
+    const int32_t x = ValueToX(e.value);
+    if (x + half < R && x + 2 * half + 1 + high <= NextColumnLine(x, 1)) upright = true;
+  }
+  if (!upright) return;
+  verticalHeads = true;
+  const int most = std::max(headRows, std::min(15, rowsPerPage - 1));
+  const int32_t blank = c.TextWidth(" ");
+  const auto holds = [&](int rows, int32_t width) { return lineHeight * rows - b.innerMarginTop - blank - 1 >= width; };
+  int rows = headRows;
+  while (rows < most && !holds(rows, widest)) ++rows;
+  if (!holds(rows, widest)) {
+    rows = headRows;
+    while (rows < most && !holds(rows, least)) ++rows;
+  }
+  headRows = rows;
+}
+
+int32_t BarChartModel::NextColumnLine(int32_t x, int row) const {
+  const int32_t R = PageGeometry.offsetX + PageGeometry.printWidth;
+  int32_t next = R;
+  for (const RasterEntry &e : raster) {
+    if (e.value < valueMin || e.value > valueMax || e.name.empty() || e.name == "#") continue;
+    // Lines of "-" and "=" entries start below the first head row.
+    if (row == 1 && (e.name == "-" || e.name[0] == '=')) continue;
+    const int32_t ex = ValueToX(e.value);
+    if (ex > x && ex < next) next = ex;
+  }
+  return next;
+}
+
 bool BarChartModel::RangeVisible(double a, double b) const {
   const bool all = BarChart.showAllData;
   return a >= b && (a >= valueMin || all) && (b <= valueMax || all);
@@ -242,7 +309,64 @@ int32_t BarChartModel::DrawChart(int page, bool writeFile, bool print) {
   if (!writeFile && !print && !PageSettings.noMargins) PrintAreaBelowCommentBox();
   chartWidth = Nearest(g.printWidth / 100.0 * (100 - BarChart.legend));
   legendWidth = g.printWidth - chartWidth;
-  lineHeight = g.printHeight / std::max<int32_t>(1, BarChart.linesPerPage);
+  const int heads = std::clamp(BarChart.headLines, 0, 15);
+  rowsPerPage = std::max(BarChart.linesPerPage, heads + 1);
+  {
+    // The legend column holds its widest text, up to half the page; a row holds a line of the
+    // legend and head fonts. Both grow where the settings leave them too small.
+    vxgdi::Page probe;
+    Canvas c(probe);
+    const BarChartSettings &b = BarChart;
+    SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor, b.legFontStyle);
+    int32_t widest = 0, shortest = 0, high = c.TextHeight("Q");
+    if (b.legend > 0)
+      for (const ChartLineRecord &rec : lines) {
+        const std::string text = LegendText(rec);
+        const int32_t whole = c.TextWidth(text);
+        widest = std::max(widest, whole);
+        // What the text keeps when shortened as far as it goes: its start and the mark.
+        if (text.size() > kShortestKept)
+          shortest = std::max(shortest, std::min(whole, c.TextWidth(text.substr(0, kShortestKept)) +
+                                                            c.TextWidth(std::string(1, kShortenedMark))));
+        else
+          shortest = std::max(shortest, whole);
+      }
+    SetChartFont(c, b.columTextFont, RoundedFontSize(b.columTextPt), b.columTextColor, b.columTextStyle);
+    high = std::max(high, c.TextHeight("Q"));
+    if (b.legend > 0 && widest > 0) {
+      int32_t want = std::min(b.innerMarginLeft + widest + kLegendGap, g.printWidth / 2);
+      const int32_t least = b.innerMarginLeft + shortest + kLegendGap;
+      bool squeeze = false;
+      // The legend column gives way before the narrowest column is too narrow for an upright head,
+      // below its set width too, as far as its texts keep their starts.
+      std::vector<double> at;
+      for (const RasterEntry &e : raster)
+        if (e.value >= valueMin && e.value <= valueMax && !e.name.empty() && e.name != "#" && e.name != "-")
+          at.push_back(e.value);
+      std::sort(at.begin(), at.end());
+      double step = 0;
+      for (size_t i = 1; i < at.size(); ++i)
+        if (at[i] > at[i - 1] && (step == 0 || at[i] - at[i - 1] < step)) step = at[i] - at[i - 1];
+      const double span = valueMax - valueMin;
+      if (heads > 0 && step > 0 && span > 0 && std::isfinite(span)) {
+        const double need = c.TextHeight("Q") + 2 * (b.columLineThickness / 2 + 1) + 2;
+        const double chart = std::ceil(need * span / step);
+        if (chart < g.printWidth) {
+          const int32_t fit = g.printWidth - static_cast<int32_t>(chart);
+          want = std::min(want, fit);
+          squeeze = fit < legendWidth && fit >= least;
+        }
+      }
+      if (want > legendWidth || (squeeze && want < legendWidth)) {
+        legendWidth = want;
+        chartWidth = g.printWidth - legendWidth;
+      }
+    }
+    const int32_t least = high + kRowGap;
+    if (least > 0 && g.printHeight / rowsPerPage < least) rowsPerPage = std::max(heads + 1, g.printHeight / least);
+  }
+  lineHeight = g.printHeight / std::max(1, rowsPerPage);
+  FitColumnHeads();
   currentPage = 0;
   if (page == -1) {
     for (int p = 1; p == 1 || p <= chartPageCount; ++p) {
@@ -307,10 +431,11 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
   const BarChartSettings &b = BarChart;
   const PageGeometryRec &g = PageGeometry;
   const int32_t frameHalf = PageSettings.frameThickness / 2;
-  const int32_t L = g.printWidth * b.legend / 100 + g.offsetX;
+  const int32_t L = legendWidth + g.offsetX;
   const int32_t R = g.offsetX + g.printWidth;
   const int32_t bottom = g.printHeight + g.offsetY - frameHalf;
-  const int32_t heads = std::clamp(b.headLines, 0, 15);
+  const int32_t heads = headRows;
+  const bool vertical = verticalHeads;
   // The separator takes the column line colour rather than whatever pen came before.
   c.pen = Pen{b.columLineColor, b.columLineThickness, PenStyle::Solid};
   if (b.legend > 0 && b.columLineThickness > 0 && !b.noSepLine) {
@@ -319,7 +444,7 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
   }
   c.pen.colour = vxgdi::kBlack;
   if (heads > 0 && b.columLineThickness > 0) {
-    if (b.verticalHeadLine) {
+    if (vertical) {
       const int32_t y = lineHeight * heads + g.offsetY;
       c.MoveTo(g.offsetX, y);
       c.LineTo(R - frameHalf, y);
@@ -341,19 +466,18 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
     if (e.value < valueMin || e.value > valueMax || e.name == "#") continue;
     const int32_t x = ValueToX(e.value);
     if (heads > 0 && !e.name.empty() && e.name != "-") {
-      if (b.verticalHeadLine) {
+      if (vertical) {
         std::string text = e.name[0] == '=' ? e.name.substr(1) : e.name;
         const int32_t room = lineHeight * heads - b.innerMarginTop;
         const int32_t blank = c.TextWidth(" ");
-        text = CutToFit(c, text, [&](int32_t w) { return w + blank < room; });
+        text = ShortenToRoom(c, text, room - blank - 1);
         const int32_t th = c.TextHeight(text.empty() ? " " : text);
+        // Clear of its own column's line and of the next one.
+        const int32_t half = b.columLineThickness / 2 + 1;
         int32_t cc = prevX >= 0 ? (prevX - x - th) / 2 : 0;
-        if (cc < 0) cc = 0;
+        if (cc < half + 1) cc = half + 1;
         const int32_t y = headBottom - b.innerMarginTop;
-        if (x + cc + 5 < R) {
-          if (x + cc + th < R) DrawRotatedText(c, x + cc, y, 90, text);
-          else if (x + th < R) DrawRotatedText(c, x, y, 90, text);
-        }
+        if (x + cc + th + half <= NextColumnLine(x, 1)) DrawRotatedText(c, x + cc, y, 90, text);
       } else {
         std::string text = e.name;
         int rowNo = 1;
@@ -365,14 +489,15 @@ void BarChartModel::DrawColumnPart(Canvas &c) {
           const int32_t th = c.TextHeight(text.empty() ? " " : text);
           const int32_t f = std::max<int32_t>(0, (lineHeight - th) / 2);
           const int32_t tx = x + b.innerMarginTop + 5;
-          text = CutToFit(c, text, [&](int32_t w) { return tx + w < R; });
-          if (tx < R) c.TextOut(tx, g.offsetY + lineHeight * (rowNo - 1) + f, text);
+          // Up to the next column line that reaches this row.
+          text = ShortenToRoom(c, text, NextColumnLine(x, rowNo) - tx - kLegendGap / 2);
+          if (tx < R && !text.empty()) c.TextOut(tx, g.offsetY + lineHeight * (rowNo - 1) + f, text);
         }
       }
     }
     if (g.offsetX < x && x < R && !e.name.empty()) {
       int32_t top = g.offsetY;
-      if (e.name == "-" || e.name[0] == '=') top = b.verticalHeadLine ? headBottom : g.offsetY + lineHeight;
+      if (e.name == "-" || e.name[0] == '=') top = vertical ? headBottom : g.offsetY + lineHeight;
       c.pen = Pen{b.columLineColor, b.columLineThickness, PenStyle::Solid};
       c.MoveTo(x, top);
       c.LineTo(x, bottom);
@@ -385,11 +510,11 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
   const BarChartSettings &b = BarChart;
   const ChartPageSettings &ps = PageSettings;
   const PageGeometryRec &g = PageGeometry;
-  const int32_t L = g.printWidth * b.legend / 100 + g.offsetX;
+  const int32_t L = legendWidth + g.offsetX;
   const int32_t R = g.offsetX + g.printWidth;
-  const int heads = std::clamp(b.headLines, 0, 15);
+  const int heads = headRows;
   // Every page holds at least one record row below the heads.
-  const int rows = std::max(b.linesPerPage, heads + 1);
+  const int rows = rowsPerPage;
   bool drawing = false;
   // Title in the column font, whichever part came first.
   if (!titleText.empty() && b.legend > 0 && heads > 0) {
@@ -401,8 +526,10 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
       part2 = titleText.substr(semi + 1);
     }
     const int32_t f = std::max<int32_t>(0, (lineHeight - c.TextHeight("Q")) / 2);
+    const int32_t room = L - g.offsetX - b.innerMarginLeft - kLegendGap / 2;
     if (heads > 1 && !part2.empty()) {
-      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f + lineHeight, part1);
+      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f + lineHeight, ShortenToRoom(c, part1, room));
+      part2 = ShortenToRoom(c, part2, room - 5 - c.TextWidth(" "));
       c.TextOut(L - 5 - c.TextWidth(" ") - c.TextWidth(part2), g.offsetY + f, part2);
       if (!b.noSepLine && b.diagonalHeadLine) {
         c.pen = Pen{vxgdi::kBlack, b.columLineThickness, PenStyle::Solid};
@@ -410,9 +537,7 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
         c.LineTo(L, lineHeight * heads + g.offsetY);
       }
     } else {
-      const int32_t room = g.printWidth * b.legend / 100 - b.innerMarginLeft;
-      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f,
-                CutToFit(c, part1, [&](int32_t w) { return w <= room; }));
+      c.TextOut(g.offsetX + b.innerMarginLeft, g.offsetY + f, ShortenToRoom(c, part1, room));
     }
   }
   SetChartFont(c, b.legendTextFont, RoundedFontSize(b.legendTextPt), b.legendTextColor, b.legFontStyle);
@@ -516,7 +641,8 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
           const int32_t t = b.doNotCenterLines ? th : th / 2;
           c.font.colour = b.legendTextColor;
           c.brush.style = BrushStyle::Clear;
-          c.TextOut(g.offsetX + b.innerMarginTop, lineHeight * row + g.offsetY - t - shift, rec.text1);
+          c.TextOut(g.offsetX + b.innerMarginTop, lineHeight * row + g.offsetY - t - shift,
+                    ShortenToRoom(c, rec.text1, R - g.offsetX - b.innerMarginTop - kLegendGap));
         }
         if (row < rows) ++row;
       }
@@ -526,15 +652,14 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
       }
       const bool repeats = prevShown && Same64(rec.text1, prevShown->text1) && Same64(rec.text2, prevShown->text2);
       if (b.legend > 0 && !(b.sumChartLines && repeats)) {
-        std::string text;
-        if (b.showAlsoPart1 || textColumns == 1) text = rec.text1;
-        if (!rec.text2.empty()) text += (text.empty() ? "" : " ") + rec.text2;
         if (drawing) {
+          // In the legend column, shortened with the mark when even the widened column is too
+          // narrow for it.
+          const int32_t x = g.offsetX + b.innerMarginLeft;
+          const std::string text = ShortenToRoom(c, LegendText(rec), L - x - kLegendGap);
           const int32_t th = c.TextHeight(text.empty() ? " " : text);
           const int32_t t = b.doNotCenterLines ? th : th / 2;
-          const int32_t x = g.offsetX + b.innerMarginLeft;
-          const bool fits = x + c.TextWidth(text) <= L;
-          c.font.colour = fits || writeFile_ ? b.legendTextColor : vxgdi::Rgb(255, 0, 0);
+          c.font.colour = b.legendTextColor;
           c.brush.style = BrushStyle::Clear;  // not on the last bar's colour
           c.TextOut(x, lineHeight * row + g.offsetY - t - shift - 3, text);
         }
@@ -581,8 +706,9 @@ void BarChartModel::DrawLinePart(Canvas &c, int wanted) {
         c.brush.style = BrushStyle::Clear;
         c.font.colour = b.legendTextColor;
         c.TextOut(R - 195, B - 115, "10 ");
+        // The sample bar starts after the number.
         c.brush = Brush{vxgdi::kBlack, BrushStyle::Solid};
-        c.Rectangle(R - 150, B - 100 - e / 2, R - 40, B - 100 + e / 2);
+        c.Rectangle(std::max(R - 150, R - 195 + c.TextWidth("10 ")), B - 100 - e / 2, R - 40, B - 100 + e / 2);
       }
       if (ps.frameThickness > 0) {
         c.pen = Pen{ps.frameColour, ps.frameThickness, PenStyle::Solid};

@@ -66,6 +66,11 @@ class BarChartModel {
   bool directivesRead = false;  // the window refreshes its controls
   int chartPageCount = 0, currentPage = 0;
   int32_t chartWidth = 0, legendWidth = 0, lineHeight = 0;
+  int rowsPerPage = 1;  // the rows a page holds: LinesPerPage, fewer when a row would not hold a text
+  // The head rows drawn and whether their texts stand upright: the settings' own, or more rows
+  // of upright heads when a column is too narrow for its head's start.
+  int headRows = 0;
+  bool verticalHeads = false;
 
   // What the window shows and does with a drawn page; a model without a window leaves
   // them empty (JPG and BMP then cannot be written).
@@ -81,6 +86,12 @@ class BarChartModel {
   int32_t LoadChartData();
   bool RangeVisible(double a, double b) const;
   int32_t ValueToX(double x) const;
+  // A record's legend text: its first text (when shown) and its second.
+  std::string LegendText(const ChartLineRecord &rec) const;
+  // Where the next column line right of x reaches head row row (1 or 2): the page's right
+  // edge when none does.
+  int32_t NextColumnLine(int32_t x, int row) const;
+  void FitColumnHeads();
   int32_t DrawChart(int page, bool writeFile, bool print);
   int32_t DrawChartPage(int page, bool single);
   // The name page n is written under.

@@ -228,7 +228,6 @@ int32_t LineDiagramModel::PageY(double v) const { return y0_ - Nearest((v - axes
 // The point lists of one drawing: one point per data line, or in step mode each value held
 // from its x to the next; after a reset the second series fills list 2 from its start.
 int32_t LineDiagramModel::BuildPoints() {
-  const PageGeometryRec &g = PageGeometry;
   const bool step = LineDiagram.rectangleMode != 0;
   for (auto &p : points) p.clear();
   drawnRuns.clear();
@@ -253,7 +252,7 @@ int32_t LineDiagramModel::BuildPoints() {
       continue;
     }
     const int32_t px = PageX(l.x);
-    if (px < x0_ || px > g.offsetX + g.printWidth) continue;
+    if (px < x0_ || px > edge_) continue;
     std::array<CurvePoint, 3> cur{};
     int32_t highest = kLdUnmatched;
     for (int k = 0; k < 3; ++k) {
@@ -281,8 +280,10 @@ int32_t LineDiagramModel::BuildPoints() {
     const int32_t unit = Nearest(xScale_);
     for (int k = 0; k < 3; ++k) {
       if (reset && k != 1) continue;
+      // The last value is held one unit on, up to the frame.
+      const int32_t end = std::min(prevX + unit, edge_);
       bool ok = push(k, CurvePoint{prevX, prev[k].y, prev[k].gap});
-      if (ok && prevX + unit <= x0_ + g.printWidth) ok = push(k, CurvePoint{prevX + unit, prev[k].y, prev[k].gap});
+      if (ok && end > prevX) ok = push(k, CurvePoint{end, prev[k].y, prev[k].gap});
       if (!ok) return PushErr(kLdTooManyPoints, 0, IntStr(k + 1));
     }
   }
@@ -377,43 +378,69 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
   ComputePageGeometry(ps.noMargins);
   const PageGeometryRec &g = PageGeometry;
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
-  int32_t L = ps.leftInnerMargin * 10, B = ps.bottomInnerMargin * 10;
   const bool strip = !rasterFile.empty() && !scale.empty();
-  int32_t xLabels = 0;
+  int32_t xLabels = 0, plotTop = 0;
+  // Inside the frame, below the comment box: the titles and the legend above the plot, the
+  // value labels left of and below it, the strip of scale names and the X title under them;
+  // the axes move in (from the inner margins) to give them their room.
+  vxgdi::Rect area = InsideFrame();
+  const int n = lineNames[0].empty() ? 0 : lineNames[1].empty() ? 1 : lineNames[2].empty() ? 2 : 3;
+  struct LegendBox {
+    vxgdi::Rect box;
+    int32_t h = 0;
+    std::array<std::string, 3> names;
+  } legend;
   {
-    // The value labels, the strip of scale names and the X title need their room: narrow
-    // margins move the axes in.
     Canvas m(*page);
+    area.top = BelowCommentBox(m, area.left, area.right, area.top);
     SetChartFont(m, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     const int32_t q = m.TextHeight("Q");
     xLabels = XAxisLabelRoom(m, d.helpLineXLen);
     const int32_t yRoom = YAxisLabelRoom(m, a.yMin, a.yMax, a.yStep, d.helpLineYLen, d.decPointY);
+    const int32_t xEnd = xStep > 0 ? XAxisEndRoom(m, a.xMin, a.xMax, xStep, d.decPointX) : 0;
+    const int32_t halfLabel = q / 2 + 1;
     int32_t below = strip ? (d.noXScale ? 10 : q + d.helpLineXLen + 12) + q + 16 : xLabels + 10;
+    // The legend's names, each shortened to what the area leaves beside its sample line.
+    int32_t widest = 0;
+    for (int k = 0; k < n; ++k) {
+      legend.names[k] = ShortenToRoom(m, lineNames[k], area.right - area.left - 150);
+      widest = std::max(widest, m.TextWidth(legend.names[k]));
+    }
+    legend.h = q;
     SetChartFont(m, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    below += m.TextHeight("Q");
-    L += AxisRoomShortfall(yRoom, g.offsetX + L);
-    B += AxisRoomShortfall(below, g.pageHeight - (g.offsetY + g.printHeight - B));
+    below += DrawXTitle(m, d.xLabel, area, 0, false);
+    x0_ = std::max(g.offsetX + ps.leftInnerMargin * 10, area.left + std::max(yRoom, xEnd));
+    y0_ = std::min(g.offsetY + g.printHeight - ps.bottomInnerMargin * 10, area.bottom - below);
+    right_ = area.right - xEnd;
+    edge_ = area.right;
+    int32_t titles = DrawChartTitles(m, d.header, d.yLabel, x0_, area, false);
+    if (n > 0) {
+      const int32_t top = titles > area.top ? titles + 10 : area.top;
+      legend.box = {area.right - widest - 150, top, area.right, top + 2 * q * n + q / 4};
+      titles = legend.box.bottom;
+    }
+    plotTop = (titles > area.top ? titles + 10 : area.top) + halfLabel;
   }
   page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
-  x0_ = g.offsetX + L;
-  y0_ = g.offsetY + g.printHeight - B;
-  xScale_ = (g.printWidth - L) / xRange;
-  yScale_ = (g.printHeight - B) / yRange;
+  yTop_ = plotTop;
+  xScale_ = std::max(1, right_ - x0_) / xRange;
+  yScale_ = std::max(1, y0_ - plotTop) / yRange;
   if (int32_t r = BuildPoints(); r != 0) return r;
-  const int32_t right = g.offsetX + g.printWidth;
+  const int32_t right = right_;
   {
     Canvas c(*page);
     DrawPageBackground(c, mode == 1, -1, -1, -1);
     c.pen = Pen{d.lineColour, d.legLineThickness, PenStyle::Solid};
-    c.MoveTo(x0_, g.offsetY);
+    c.MoveTo(x0_, plotTop);
     c.LineTo(x0_, y0_);
     c.LineTo(right, y0_);
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    DrawChartHeader(c, d.header, d.yLabel, g.offsetX + 5 * d.legLineThickness + L);
+    DrawChartTitles(c, d.header, d.yLabel, x0_, area, true);
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     DrawXAxisTicks(c, x0_, y0_, a.xMin, a.xMax, xStep, xRange, xScale_, d.helpLineXLen, d.decPointX);
-    DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0, L);
+    DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0,
+                   x0_ - g.offsetX);
 
     // Graph lines; a second series is drawn with its own number of points.
     const size_t all = static_cast<size_t>(-1);
@@ -421,7 +448,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     if (line2Present || resetSeen) DrawGraphLine(c, all, 1, d.line2Color);
     if (line3Present) DrawGraphLine(c, resetSeen ? firstSeriesCount : all, 2, d.line3Color);
 
-    // The named X positions.
+    // The named X positions, each name in its cell up to the next one.
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     const int32_t q = c.TextHeight("Q");
     int32_t t = 0;
@@ -430,7 +457,8 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
       c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
       t = d.noXScale ? y0_ + 10 : y0_ + q + d.helpLineXLen + 12;
       if (d.legendBox) c.Rectangle(x0_, t, right, t + q + 8);
-      for (const ScaleEntry &e : scale) {
+      for (size_t i = 0; i < scale.size(); ++i) {
+        const ScaleEntry &e = scale[i];
         const int32_t x = PageX(e.value);
         if (x < x0_ || x >= right) continue;
         if (d.legendBox && e.name != "#") {
@@ -438,10 +466,18 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
           c.MoveTo(x, t + 1);
           c.LineTo(x, t + q + 7);
           if (!e.name.empty() && e.name != "-" && e.name[0] != '=') {
-            std::string n = e.name;
-            while (!n.empty() && x + 5 + c.TextWidth(n) > right) n.pop_back();
+            // The cell ends at the next entry drawn with its line.
+            int32_t end = right;
+            for (size_t j = i + 1; j < scale.size(); ++j) {
+              const int32_t xj = PageX(scale[j].value);
+              if (scale[j].name != "#" && xj > x && xj < right) {
+                end = xj;
+                break;
+              }
+            }
+            const std::string shown = ShortenToRoom(c, e.name, end - x - 10);
             c.brush.style = BrushStyle::Clear;
-            c.TextOut(x + 5, t + 4, n);
+            if (!shown.empty()) c.TextOut(x + 5, t + 4, shown);
           }
         }
         if (d.drawRaster && e.highest != kLdUnmatched) {
@@ -456,6 +492,7 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     if (d.lineLabel) {
       SetChartFont(c, d.lLabelFont, RoundedFontSize(d.lLabelPoint), d.lLabelColour);
       c.brush.style = BrushStyle::Clear;
+      DrawnRoom room(*page);
       const int32_t dx = d.rectangleMode ? Nearest(xScale_) / 2 : 0;
       bool reset = false;
       for (const CurveLine &l : data) {
@@ -470,40 +507,38 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
           const double v = l.y[k];
           if (Missing(v) || v == 0) continue;
           const std::string s = ChartValueText(v, -1);
-          c.TextOut(px + dx - c.TextWidth(s) / 2, PageY(v) - c.TextHeight(s) - 10, s);
+          const int32_t py = PageY(v);
+          const int32_t th = c.TextHeight(s);
+          PlaceFreeLabel(c, room, {px + dx, py, px + dx, py}, 10, s, area,
+                         [&](int32_t w) { return vxgdi::Point{px + dx - w / 2, py - th - 10}; });
         }
       }
     }
 
-    // Legend.
-    if (!lineNames[0].empty()) {
+    // Legend, above the plot at the right.
+    if (n > 0) {
       SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
-      const int n = lineNames[1].empty() ? 1 : lineNames[2].empty() ? 2 : 3;
-      int32_t widest = 0;
-      for (int k = 0; k < n; ++k) widest = std::max(widest, c.TextWidth(lineNames[k]));
-      const int32_t w = widest + 150, h = c.TextHeight("Q"), left = right - w;
+      const int32_t h = legend.h, left = legend.box.left;
       c.pen = Pen{vxgdi::kBlack, 2, PenStyle::Solid};
       c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-      c.Rectangle(left, g.offsetY + 100, right, g.offsetY + 100 + 2 * h * n + h / 4);
+      c.Rectangle(legend.box);
       const int32_t colours[3] = {d.line1Color, d.line2Color, d.line3Color};
       for (int k = 0; k < n; ++k) {
-        const int32_t yk = g.offsetY + 100 + k * 2 * h + h / 2;
+        const int32_t yk = legend.box.top + k * 2 * h + h / 2;
         c.pen = Pen{vxgdi::kBlack, 2, PenStyle::Solid};
         c.brush.style = BrushStyle::Clear;
         c.Rectangle(left + 20, yk, left + 120, yk + 50);
         c.pen = Pen{colours[k], 10, PenStyle::Solid};
         c.MoveTo(left + 30, yk + 25);
         c.LineTo(left + 110, yk + 25);
-        c.TextOut(left + 130, yk + (50 - h) / 2, lineNames[k]);
+        c.TextOut(left + 130, yk + (50 - h) / 2, legend.names[k]);
       }
     }
     if (ps.showComments) DrawCommentBox(c);
 
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    const int32_t yTitle = t == 0 ? y0_ + xLabels + 10 : t + q + 16;
-    if (c.TextHeight(d.xLabel) + yTitle < g.pageHeight)
-      c.TextOut(right - c.TextWidth(d.xLabel), yTitle, d.xLabel);
+    DrawXTitle(c, d.xLabel, area, t == 0 ? y0_ + xLabels + 10 : t + q + 16, true);
   }
   lastPage = page;
   if (showPage) showPage(page);

@@ -120,12 +120,17 @@ class LineDiagramModel {
   int32_t PageY(double v) const;
   int32_t X0() const { return x0_; }
   int32_t Y0() const { return y0_; }
+  // The X axis's right end (left of the last value label's room).
+  int32_t Right() const { return right_; }
+  // The Y axis's top (below the titles and the legend).
+  int32_t YTop() const { return yTop_; }
   double XScale() const { return xScale_; }
 
  private:
   void HashLine(const std::string &text);
   int32_t BuildPoints();
   void DrawGraphLine(vxgdi::Canvas &c, size_t count, int k, int32_t colour);
-  int32_t x0_ = 0, y0_ = 0;
+  int32_t x0_ = 0, y0_ = 0, right_ = 0, yTop_ = 0;
+  int32_t edge_ = 0;  // the print area's right inside the frame: lines may run to it
   double xScale_ = 1, yScale_ = 1;
 };

@@ -138,6 +138,21 @@ int32_t StructureColumnsNeeded(const std::string &fileName) {
   return needed;
 }
 
+int32_t StructureChart::WidestBoxText(vxgdi::Canvas &c) const {
+  std::string name = sourceFile;
+  TextFile f;
+  if (OpenTextFile(name, f, false, true, 0) != 0) {
+    ClearErrorStack();
+    return 0;
+  }
+  int32_t widest = 0;
+  std::string line;
+  while (ReadTextLine(f, line, kLineMax))
+    if (ClassifyStructureLine(line) == StructureLine::Box) widest = std::max(widest, c.TextWidth(line));
+  CloseFileQuiet(f);
+  return widest;
+}
+
 int32_t StructureChart::OpenSource() {
   std::string name = sourceFile;
   TextFile f;
@@ -153,9 +168,24 @@ std::string StructureChart::PageFileName(int32_t page) const {
   return pageCount > 1 ? NumberedName(name, page) : name;
 }
 
+void StructureChart::SetBoxFont(vxgdi::Canvas &c) const {
+  const StructureSettings &st = Structure;
+  c.font = vxgdi::Font{};
+  c.font.name = st.boxTextFont.empty() ? "Arial" : st.boxTextFont;
+  c.font.SetPoints(std::nearbyint(std::clamp(st.boxTextPt * PageSettings.fontCorrection, -1e5, 1e5)));
+  c.font.colour = st.boxTextColor;
+}
+
 int32_t StructureChart::DrawStructurePages(int32_t page, bool write) {
   ComputePageGeometry(false);
-  const int32_t lpp = std::clamp(Structure.linesPerPage, 1, kStructureRowsMax);
+  // A box holds a line of its font with room around it: fewer rows to a page when it would not.
+  vxgdi::Page probe;
+  vxgdi::Canvas c(probe);
+  SetBoxFont(c);
+  const vxgdi::Rect ink = TextInk(c, 0, 0, "Qg");
+  const int32_t least = (ink.bottom - ink.top + 20 + Structure.chartLineThickness) * 100 / 75 + 1;
+  const int32_t lpp = std::clamp(std::min(Structure.linesPerPage, PageGeometry.printHeight / least), 1, kStructureRowsMax);
+  rowsPerPage = lpp;
   rowHeight = PageGeometry.printHeight / lpp - 1;
   currentPage = 0;
   if (page == -1) {
@@ -174,12 +204,25 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
   const StructureSettings &st = Structure;
   const PageGeometryRec &g = PageGeometry;
   const int32_t W = g.printWidth, H = g.printHeight, X0 = g.offsetX, Y0 = g.offsetY;
-  const int32_t lpp = std::clamp(st.linesPerPage, 1, kStructureRowsMax);
+  const int32_t lpp = rowsPerPage;
   const int32_t h = rowHeight;
   // One column width for the whole drawing: the count is raised before the first line.
-  ColumnCount = std::max(ColumnCount, StructureColumnsNeeded(sourceFile));
-  const int32_t N = std::max<int32_t>(ColumnCount, 1);
-  const int32_t colW = W / N, o = colW * 60 / 300, boxW = colW * 60 / 100;
+  const int32_t needed = StructureColumnsNeeded(sourceFile);
+  ColumnCount = std::max(ColumnCount, needed);
+  // A box takes three fifths of its column, more (up to the next column's links) where its
+  // widest name needs it; columns left empty give way while a box would not hold that name
+  // whole (it wraps or is shortened only in the columns the levels need).
+  int32_t N = std::max<int32_t>(ColumnCount, 1), widest = 0;
+  {
+    vxgdi::Page probe;
+    vxgdi::Canvas m(probe);
+    SetBoxFont(m);
+    widest = WidestBoxText(m) + 20 + st.chartLineThickness;
+  }
+  while (N > std::max<int32_t>(needed, 1) && W / N * 78 / 100 < widest) --N;
+  columnsDrawn = N;
+  const int32_t colW = W / N, o = colW * 60 / 300;
+  const int32_t boxW = std::clamp(widest, colW * 60 / 100, colW * 78 / 100);
   const int32_t r = h * 75 / 300;
   auto x = [&](int32_t k) { return k * W / N + X0; };
   auto top = [&](int32_t q) { return (q % lpp) * h + Y0 + r; };
@@ -266,13 +309,20 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
                 c.pen = vxgdi::Pen{st.chartLineColor, st.chartLineThickness, vxgdi::PenStyle::Solid};
                 c.brush.style = vxgdi::BrushStyle::Clear;
                 c.Rectangle(bx, top(p), bx + boxW, top(p) + h * 75 / 100);
-                c.font = vxgdi::Font{};
-                c.font.name = st.boxTextFont.empty() ? "Arial" : st.boxTextFont;
-                c.font.SetPoints(std::nearbyint(std::clamp(st.boxTextPt * PageSettings.fontCorrection, -1e5, 1e5)));
-                c.font.colour = st.boxTextColor;
-                // The name stays inside its box: a smaller type, else cut.
-                const std::string shown = FitTextToRoom(c, text, boxW - 20, h * 75 / 100);
-                if (!shown.empty()) c.TextOut(bx + 10, mid(p) - c.TextHeight(shown) / 2, shown);
+                SetBoxFont(c);
+                // The name stays inside its box: in as many lines as the box holds, the last
+                // shortened when it still does not fit.
+                const int32_t th = c.TextHeight("Q"), pen = st.chartLineThickness;
+                const vxgdi::Rect ink = TextInk(c, 0, 0, "Q");
+                const int lines = std::max<int32_t>(1, (h * 75 / 100 - 20 - pen - (ink.bottom - ink.top)) / th + 1);
+                const std::vector<std::string> shown = WrapToRoom(c, text, boxW - 20 - pen, lines);
+                // The lines' ink in the middle of the box.
+                const int32_t inked = th * (static_cast<int32_t>(shown.size()) - 1) + ink.bottom - ink.top;
+                int32_t y = mid(p) - inked / 2 - ink.top;
+                for (const std::string &line : shown) {
+                  c.TextOut(bx + 10 + pen / 2, y, line);
+                  y += th;
+                }
               }
               break;
           }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/ChartParams.h"
+#include "platform/gdi/VxCanvas.h"
 #include "platform/gdi/VxGdi.h"
 
 constexpr int32_t kStructureUnit = 82;
@@ -64,6 +65,8 @@ class StructureChart {
   int32_t pageCount = 0;    // found by the last drawing; 0 until a drawing after the source was set
   int32_t currentPage = 0;  // shown last; 0 when none
   int32_t rowHeight = 0;    // 0.1 mm
+  int32_t rowsPerPage = 1;  // as many as hold a line of the box font
+  int32_t columnsDrawn = 0;  // the columns the page was divided into (ColumnCount, fewer for long names)
   std::shared_ptr<vxgdi::Page> lastPage;
   std::vector<std::string> writtenFiles;
   // Where a shown page goes and where the page count is told; empty without a window.
@@ -80,4 +83,9 @@ class StructureChart {
   // The file a page is written to: the target without extension, "_n" when there are
   // several pages (the writer adds WMF or EMF).
   std::string PageFileName(int32_t page) const;
+
+ private:
+  void SetBoxFont(vxgdi::Canvas &c) const;
+  // The width of the widest box name of the source in the canvas font.
+  int32_t WidestBoxText(vxgdi::Canvas &c) const;
 };

@@ -410,7 +410,7 @@ int32_t DendrogramModel::LevelX(double v) const {
 }
 
 int32_t DendrogramModel::PageRow(int32_t row, int page) const {
-  return row - firstRow + 1 - (page - 1) * Dendrogram.linesPerPage;
+  return row - firstRow + 1 - (page - 1) * rowsPerPage;
 }
 
 int32_t DendrogramModel::ShowPage(int page, bool write, bool info, bool allPages) {
@@ -426,7 +426,6 @@ int32_t DendrogramModel::ShowPage(int page, bool write, bool info, bool allPages
   r = LoadLabels();
   if (r != 0) return r;
   DendrogramSettings &d = Dendrogram;
-  const int32_t lpp = std::max<int32_t>(1, d.linesPerPage);
   // Level axis.
   if (d.logValue && (!(minLevel > 0) || leafCount == 0)) {
     PushErr(kDendroLogRefused, 0, RealStr(minLevel, 0, 3));
@@ -470,11 +469,26 @@ int32_t DendrogramModel::ShowPage(int page, bool write, bool info, bool allPages
   const double e = span / 10 + span;
   axisEndX = Nearest(e * scale) + x0;
   labelX = axisEndX + 50;
-  // Cut, not rounded: the row below the page (LinesPerPage + 1) stays inside the printable area.
-  rowHeight = g.printHeight / (lpp + 1);
+  // The rows start below the level scale's labels and the comment box; a row holds a label,
+  // so a page holds fewer rows than LinesPerPage where they would meet.
+  int32_t lpp = std::max<int32_t>(1, d.linesPerPage);
+  {
+    vxgdi::Page probe;
+    Canvas c(probe);
+    SetChartFont(c, d.legendTextFont, RoundedFontSize(d.legendTextPt), d.legendTextCol);
+    rowsTop = BelowCommentBox(c, x0, x0 + g.printWidth, y0);
+    if (d.verticalLabel && gridStep > 0) rowsTop = BelowCommentBox(c, x0, x0 + g.printWidth, y0 + 10) + c.TextHeight("0") + 10;
+    SetChartFont(c, d.textFont, RoundedFontSize(std::max(d.text1Pt, d.text2Pt)), d.textCol);
+    const int32_t least = c.TextHeight("Q") + 4;
+    const int32_t room = g.printHeight - (rowsTop - y0);
+    lpp = std::clamp(std::min(lpp, room / std::max(1, least) - 1), 1, std::max<int32_t>(1, d.linesPerPage));
+    rowsPerPage = lpp;
+    // Cut, not rounded: the row below the page (LinesPerPage + 1) stays inside the printable area.
+    rowHeight = std::max(1, room) / (lpp + 1);
+  }
   if (d.dynamicSize) {
     const int32_t shown = labels.empty() ? leafCount : static_cast<int32_t>(labels.size());
-    if (shown < lpp - 5) g.printHeight = (shown + 2) * rowHeight;
+    if (shown < lpp - 5) g.printHeight = (shown + 2) * rowHeight + (rowsTop - y0);
   }
   pages = leafCount / lpp + 1;
   if (leafCount % lpp == 0) --pages;
@@ -544,8 +558,10 @@ int32_t DendrogramModel::ReadLayoutFile() {
 int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
   const DendrogramSettings &d = Dendrogram;
   const PageGeometryRec &g = PageGeometry;
-  const int32_t lpp = std::max<int32_t>(1, d.linesPerPage);
+  const int32_t lpp = rowsPerPage;
   const int32_t h = rowHeight;
+  // The rows' part of the page.
+  const int32_t rowsBottom = y0 + g.printHeight;
   PageSettings.frameColour = 0;
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
   if (single && clearPage) clearPage();
@@ -566,17 +582,31 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
       const double end = log ? rangeTo : maxLevel;
       const int32_t t = PageSettings.frameThickness > 0 ? PageSettings.frameThickness / 2 : 0;
       // The scale's row of labels keeps clear of the comment box, as a chart's header does.
-      const int32_t scaleTop =
-          BelowCommentBox(c, x0, axisEndX + c.TextWidth(GridLabel(end)) + 10, y0 + 10);
+      const int32_t scaleTop = BelowCommentBox(c, x0, x0 + g.printWidth, y0 + 10);
+      // The lines run below the labels; a label stands right of its line up to the next one.
+      const int32_t linesTop = std::max(y0 + t, d.verticalLabel ? rowsTop - 5 : y0 + t);
+      std::vector<int32_t> xs;
       double v = start;
       for (int n = 0; n < kLoopMax && v < end * (log ? 1 - 1e-9 : 1) && (!log || v != 0); ++n) {
+        if (v > start + (log ? start * 1e-9 : gridStep * 1e-9)) xs.push_back(LevelX(v));
+        v = log ? v * gridStep : start + (n + 1) * gridStep;
+      }
+      v = start;
+      size_t at = 0;
+      int32_t lastRight = INT32_MIN;
+      for (int n = 0; n < kLoopMax && v < end * (log ? 1 - 1e-9 : 1) && (!log || v != 0); ++n) {
         if (v > start + (log ? start * 1e-9 : gridStep * 1e-9)) {
-          const int32_t x = LevelX(v);
-          if (d.legendLineLen > 0) {
-            c.MoveTo(x, y0 + t);
+          const int32_t x = xs[at++];
+          if (d.legendLineLen > 0 && linesTop < (g.printHeight - t) * d.legendLineLen / 100 + y0) {
+            c.MoveTo(x, linesTop);
             c.LineTo(x, (g.printHeight - t) * d.legendLineLen / 100 + y0);
           }
-          if (d.verticalLabel) c.TextOut(x + 10, scaleTop, GridLabel(v));
+          const std::string label = GridLabel(v);
+          const int32_t next = at < xs.size() ? xs[at] : x0 + g.printWidth - t;
+          if (d.verticalLabel && x + 10 + c.TextWidth(label) + 10 <= next && x + 10 > lastRight) {
+            c.TextOut(x + 10, scaleTop, label);
+            lastRight = x + 10 + c.TextWidth(label) + 10;
+          }
         }
         v = log ? v * gridStep : start + (n + 1) * gridStep;
       }
@@ -588,7 +618,7 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
       if (l.kind == 'N') {
         if (d.legende <= 0) continue;
         const int32_t r = PageRow(l.row, pageNo);
-        const int32_t y = r * h + y0;
+        const int32_t y = r * h + rowsTop;
         std::string label = l.item >= 1 && l.item <= static_cast<int32_t>(labels.size())
                                 ? labels[static_cast<size_t>(l.item - 1)]
                                 : IntStr(l.item);
@@ -622,16 +652,22 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
         }
         c.brush.style = BrushStyle::Clear;  // the label sits on its band, not on a white box
         const int semi = CharPos(';', label);
+        // Each part shortened to its room: the first up to the second, the second (right-
+        // aligned) up to the page's right.
+        const int32_t room = g.printWidth + x0 - labelX - 10;
         if (semi > 0) {
-          const std::string first = label.substr(0, static_cast<size_t>(semi - 1));
+          SetChartFont(c, d.textFont, RoundedFontSize(d.text2Pt), d.textCol);
+          const std::string second = ShortenToRoom(c, label.substr(static_cast<size_t>(semi), 20), room / 2);
+          const int32_t secondX = g.printWidth + x0 - 10 - c.TextWidth(second);
+          SetChartFont(c, d.textFont, RoundedFontSize(d.text1Pt), d.textCol);
+          const std::string first =
+              ShortenToRoom(c, label.substr(0, static_cast<size_t>(semi - 1)), secondX - labelX - 20);
           const int32_t th = c.TextHeight(first.empty() ? " " : first);
           c.TextOut(labelX, y - th / 2, first);
-          const std::string second = label.substr(static_cast<size_t>(semi), 20);
           SetChartFont(c, d.textFont, RoundedFontSize(d.text2Pt), d.textCol);
-          c.TextOut(g.printWidth + x0 - 10 - c.TextWidth(second), y - th / 2, second);
+          c.TextOut(secondX, y - th / 2, second);
         } else {
-          const int32_t room = g.printWidth + x0 - labelX - 10;
-          while (!label.empty() && c.TextWidth(label) > room) label.pop_back();
+          label = ShortenToRoom(c, label, room);
           const int32_t th = c.TextHeight(label.empty() ? " " : label);
           c.TextOut(labelX, y - th / 2, label);
         }
@@ -644,8 +680,8 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
           xa = x0;
         }
         const int32_t r = PageRow(l.row, pageNo);
-        if (r > 0 && r <= lpp + 1 && r * h <= g.printHeight) {
-          const int32_t y = r * h + y0;
+        if (r > 0 && r <= lpp + 1 && r * h + rowsTop <= rowsBottom) {
+          const int32_t y = r * h + rowsTop;
           c.MoveTo(PageSettings.noFillRect ? xa - d.lineThick / 2 : xa + d.lineThick / 2, y);
           c.LineTo(xb, y);
         }
@@ -658,10 +694,10 @@ int32_t DendrogramModel::DrawDendrogramPage(int pageNo, bool single) {
         }
         if (r1 <= lpp + 1 && lpp + 1 < r2) r2 = lpp + 1;
         if (r2 <= lpp + 1 && r1 <= 0) r1 = 1;
-        if (r1 >= 1 && r1 <= lpp + 1 && r2 >= 1 && r2 <= lpp + 1 && r1 * h <= g.printHeight) {
-          int32_t y2 = r2 * h + y0;
-          if (y2 > g.printHeight + y0) y2 = g.printHeight + y0 - 10;
-          c.MoveTo(x, r1 * h + y0);
+        if (r1 >= 1 && r1 <= lpp + 1 && r2 >= 1 && r2 <= lpp + 1 && r1 * h + rowsTop <= rowsBottom) {
+          int32_t y2 = r2 * h + rowsTop;
+          if (y2 > rowsBottom) y2 = rowsBottom - 10;
+          c.MoveTo(x, r1 * h + rowsTop);
           c.LineTo(x, y2);
         }
       }

@@ -154,6 +154,9 @@ class DendrogramModel {
 
   // Page geometry of the drawing (valid after ShowPage).
   int32_t x0 = 0, y0 = 0, rowHeight = 0, axisEndX = 0, labelX = 0;
+  // Row 0's line (below the level scale's labels and the comment box) and the rows a page
+  // holds: LinesPerPage, fewer when a row would not hold a label.
+  int32_t rowsTop = 0, rowsPerPage = 1;
   double axisWidth = 0, scale = 0, origin = 0;
   int32_t LevelX(double v) const;
   int32_t PageRow(int32_t row, int page) const;

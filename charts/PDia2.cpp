@@ -214,44 +214,46 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
   ComputePageGeometry(ps.noMargins);
   const PageGeometryRec &g = PageGeometry;
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
-  x0_ = g.offsetX;
-  y0_ = g.offsetY + g.printHeight;
   {
     Canvas c(*page);
-    // The value labels and the X title need their room: narrow margins move the axes in.
+    // Inside the frame: the value labels left of and below the axes, the titles above them and
+    // the X title under the labels; the axes move in to give them their room.
+    const vxgdi::Rect area = InsideFrame();
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     const int32_t yRoom = YAxisLabelRoom(c, a.yMin, a.yMax, a.yStep, d.helpLineYLen, d.decPointY);
     const int32_t xLabels = XAxisLabelRoom(c, d.helpLineXLen);
+    const int32_t xEnd = XAxisEndRoom(c, a.xMin, a.xMax, a.xStep, d.decPointX);
+    const int32_t halfLabel = c.TextHeight("0") / 2 + 1;
+    x0_ = area.left + std::max(yRoom, xEnd);
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
+    const int32_t titles = DrawChartTitles(c, d.header, d.yLabel, x0_, area, false);
+    const int32_t plotTop = (titles > area.top ? titles + 10 : area.top) + halfLabel;
+    yTop_ = plotTop;
     SetChartFont(c, d.labelFont, CutFontSize(d.labelPoint), d.labelColour);
-    const int32_t below = xLabels + (d.xLabel.empty() ? 0 : c.TextHeight(d.xLabel) + 10);
-    const int32_t shiftX = AxisRoomShortfall(yRoom, x0_);
-    const int32_t shiftY = AxisRoomShortfall(below, g.pageHeight - y0_);
-    x0_ += shiftX;
-    y0_ -= shiftY;
-    const int32_t plotWidth = g.printWidth - shiftX, plotHeight = g.printHeight - shiftY;
+    const int32_t xTitle = DrawXTitle(c, d.xLabel, area, 0, false);
+    y0_ = area.bottom - xLabels - (xTitle > 0 ? xTitle + 10 : 0);
+    const int32_t plotWidth = std::max(1, area.right - xEnd - x0_), plotHeight = std::max(1, y0_ - plotTop);
     xScale_ = plotWidth / (xRange == 0 ? 1 : xRange);
     yScale_ = plotHeight / (yRange == 0 ? 1 : yRange);
     DrawPageBackground(c, mode == 1, -1, -1, -1);
     // Axes.
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
-    c.MoveTo(x0_, g.offsetY);
+    c.MoveTo(x0_, plotTop);
     c.LineTo(x0_, y0_);
     c.LineTo(x0_ + plotWidth, y0_);
     // Header and Y title.
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    DrawChartHeader(c, d.header, d.yLabel, x0_ + 5 * d.lineThickness);
+    DrawChartTitles(c, d.header, d.yLabel, x0_, area, true);
     // Ticks and value labels.
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     DrawXAxisTicks(c, x0_, y0_, a.xMin, a.xMax, a.xStep, xRange, xScale_, d.helpLineXLen, d.decPointX);
     DrawYAxisTicks(c, x0_, y0_, a.yMin, a.yMax, a.yStep, yRange, yScale_, d.helpLineYLen, d.decPointY, 0,
                    x0_ - g.offsetX);
-    // X title, right-aligned below the value labels when it fits on the page.
+    // X title, right-aligned under the value labels.
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, CutFontSize(d.labelPoint), d.labelColour);
-    // Under the value labels, so the last of them stays readable.
-    if (y0_ + xLabels + 10 + c.TextHeight(d.xLabel) < g.pageHeight)
-      c.TextOut(g.offsetX + g.printWidth - c.TextWidth(d.xLabel), y0_ + xLabels + 10, d.xLabel);
+    DrawXTitle(c, d.xLabel, area, y0_ + xLabels + 10, true);
 
     // First pass: the items.
     c.brush = Brush{d.pointCol, BrushStyle::Solid};
@@ -262,9 +264,6 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
         const int32_t px2 = PageX(l.x2), py2 = PageY(l.y2);
         c.MoveTo(PageX(l.x1), PageY(l.y1));
         c.LineTo(px2, py2);
-        c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-        SetChartFont(c, d.pointFont, CutFontSize(d.pointFontSize), d.pointFontColour);
-        c.TextOut(px2 + d.boxLabelXDistance, py2 - d.boxLabelYDistance, l.label);
       } else if (l.item == DiagramItem::Area) {
         int32_t px1 = PageX(l.x1), px2 = PageX(l.x2), py1 = PageY(l.y1), py2 = PageY(l.y2);
         if (px1 > px2) std::swap(px1, px2);
@@ -281,36 +280,70 @@ int32_t PointDiagramModel::DrawDiagram(int mode) {
     }
     if (paramsChanged && paramsRead) paramsRead();
 
-    // Second pass: the labels of points and areas.
+    // Second pass: the labels of lines, points and areas, each where it meets nothing drawn
+    // (beside its point, else left of, above or below it), shortened when no place holds it
+    // whole.
+    DrawnRoom room(*page);
     int corner = 0;
     for (const DiagramLine &l : items) {
       c.brush.style = BrushStyle::Clear;
-      if (l.item == DiagramItem::Point) {
+      if (l.item == DiagramItem::Line) {
+        const int32_t px2 = PageX(l.x2), py2 = PageY(l.y2);
+        SetChartFont(c, d.pointFont, CutFontSize(d.pointFontSize), d.pointFontColour);
+        PlaceFreeLabel(c, room, {px2, py2, px2, py2}, std::max(d.boxLabelXDistance, 10), l.label, area, [&](int32_t) {
+          return vxgdi::Point{px2 + d.boxLabelXDistance, py2 - d.boxLabelYDistance};
+        });
+      } else if (l.item == DiagramItem::Point) {
         if (!d.pointLabel) continue;
         SetChartFont(c, d.pointFont, CutFontSize(d.pointFontSize), d.pointFontColour);
-        c.TextOut(PageX(l.X()) + d.pointSize, PageY(l.Y()) - c.TextHeight(l.label) / 2, l.label);
+        const int32_t px = PageX(l.X()), py = PageY(l.Y()), h = d.pointSize / 2;
+        const int32_t th = c.TextHeight(l.label);
+        PlaceFreeLabel(c, room, {px - h, py - h, px + h, py + h}, std::max(d.pointSize - h, 10), l.label, area,
+                       [&](int32_t) { return vxgdi::Point{px + d.pointSize, py - th / 2}; });
       } else if (l.item == DiagramItem::Area && d.arrangeBoxLabel != 0) {
         int32_t px1 = PageX(l.x1), px2 = PageX(l.x2), py1 = PageY(l.y1), py2 = PageY(l.y2);
         if (px1 > px2) std::swap(px1, px2);
         if (py1 < py2) std::swap(py1, py2);
         SetChartFont(c, d.boxLabelFont, CutFontSize(d.boxLabelPoint), d.boxLabelColour);
         if (d.arrangeBoxLabel == 1) {
-          c.TextOut(px1 + d.boxLabelXDistance, py2 + d.boxLabelYDistance, l.label);
+          // In the area's corner when it holds the label, else beside the area.
+          const int32_t x = px1 + d.boxLabelXDistance, y = py2 + d.boxLabelYDistance;
+          const std::string inside = ShortenToRoom(c, l.label, px2 - d.boxLabelXDistance - x);
+          const vxgdi::Rect ink = TextInk(c, x, y, inside);
+          if (!inside.empty() && ink.bottom < py1 && room.Free(ink, area)) {
+            c.TextOut(x, y, inside);
+            room.Take(ink);
+          } else {
+            PlaceFreeLabel(c, room, {px1, py2, px2, py1}, 10, l.label, area);
+          }
           continue;
         }
         corner = d.swapBoxLabel ? corner % 4 + 1 : 1;
+        // At its corner, else at the next corner that has room for it, with its leader line.
         const int32_t len = d.labelPoint;
-        vxgdi::Point from, to, shift;
-        switch (corner) {
-          case 1: from = {px1, py2}, to = {px1 - len, py2 + len}, shift = {0, 0}; break;
-          case 2: from = {px1, py1}, to = {px1 - len, py1 - len}, shift = {-25, -100}; break;
-          case 3: from = {px2, py1}, to = {px2 + len, py1 - len}, shift = {25, -50}; break;
-          default: from = {px2, py2}, to = {px2 + len, py2 + len}, shift = {25, -25}; break;
+        for (int turn = 0; turn < 4; ++turn) {
+          vxgdi::Point from, to, shift;
+          switch ((corner - 1 + turn) % 4 + 1) {
+            case 1: from = {px1, py2}, to = {px1 - len, py2 + len}, shift = {0, 0}; break;
+            case 2: from = {px1, py1}, to = {px1 - len, py1 - len}, shift = {-25, -100}; break;
+            case 3: from = {px2, py1}, to = {px2 + len, py1 - len}, shift = {25, -50}; break;
+            default: from = {px2, py2}, to = {px2 + len, py2 + len}, shift = {25, -25}; break;
+          }
+          DrawnRoom tried = room;
+          tried.AddLine(from, to, 6);
+          vxgdi::Point at;
+          std::string shown;
+          if (!FindFreeLabel(c, tried, {to.x, to.y, to.x, to.y}, 15, l.label, area,
+                             [&](int32_t) { return vxgdi::Point{to.x + shift.x, to.y + shift.y}; }, at, shown))
+            continue;
+          c.pen = Pen{d.labelColour, 10, PenStyle::Solid};
+          c.MoveTo(from.x, from.y);
+          c.LineTo(to.x, to.y);
+          c.TextOut(at.x, at.y, shown);
+          tried.Take(TextInk(c, at.x, at.y, shown));
+          room = tried;
+          break;
         }
-        c.pen = Pen{d.labelColour, 10, PenStyle::Solid};
-        c.MoveTo(from.x, from.y);
-        c.LineTo(to.x, to.y);
-        c.TextOut(to.x + shift.x, to.y + shift.y, l.label);
       }
     }
     DrawCommentBox(c);

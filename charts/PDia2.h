@@ -88,9 +88,11 @@ class PointDiagramModel {
   // Page position of a value on the last drawing's axes.
   int32_t PageX(double v) const;
   int32_t PageY(double v) const;
+  // The Y axis's top (below the titles).
+  int32_t YTop() const { return yTop_; }
 
  private:
   void ParameterLine(const std::string &text);
-  int32_t x0_ = 0, y0_ = 0;
+  int32_t x0_ = 0, y0_ = 0, yTop_ = 0;
   double xScale_ = 1, yScale_ = 1;
 };

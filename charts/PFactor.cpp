@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "charts/ChartLineError.h"
+#include "charts/HGrafikDraw.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -59,7 +60,7 @@ int32_t ParseFactorLines(const std::vector<std::string> &lines, FactorData &data
             r != 0)
           return PassOn(r, kFaVarNumber, ChartLineErrorText(60, n, original));
         if (v < 1 || v > kFaMaxVars) return PushChartLineError(kFaVarRange, 0, 60, n, original);
-        data.names[v - 1] = semi == std::string::npos ? std::string() : line.substr(semi + 1, 64);
+        data.names[v - 1] = semi == std::string::npos ? std::string() : CutToSlot(line.substr(semi + 1), 64);
         continue;
       }
       std::string f[3];

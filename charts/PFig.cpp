@@ -324,15 +324,28 @@ int32_t FigureComposer::DrawFigure(int previewWidth, int previewHeight, FigureDr
     useFont(f.textBarFont, f.textBarPt, f.textBarColour);
     c.brush.style = vxgdi::BrushStyle::Clear;  // the label stands on the bar
     std::string label = im.label;
+    int32_t t = 0, x = barLeft;
     if (f.barWidth > 0 && f.barHeight > 0) {
-      // On the black bar: a dark colour turns white, and the type keeps inside the bar.
-      if (Luminance(f.textBarColour) < 128) c.font.colour = vxgdi::kWhite;
-      label = FitTextToRoom(c, label, barW, barH);
+      const vxgdi::Rect ink = TextInk(c, 0, 0, label);
+      if (ink.bottom - ink.top <= barH && ink.right - ink.left <= barW) {
+        // On the black bar: a dark colour turns white.
+        if (Luminance(f.textBarColour) < 128) c.font.colour = vxgdi::kWhite;
+        t = (barH - (ink.bottom - ink.top)) / 2 - ink.top;
+        x = barLeft + (barW - c.TextWidth(label)) / 2;
+      } else {
+        // A label wider or taller than the bar stands above it, centred on it within the
+        // picture, on a white ground of its own.
+        label = ShortenToRoom(c, label, q);
+        const int32_t w = c.TextWidth(label);
+        t = -(TextInk(c, 0, 0, label).bottom + 10);
+        x = std::clamp(barLeft + (barW - w) / 2, 0, std::max(0, q - w));
+        c.brush = {vxgdi::kWhite, vxgdi::BrushStyle::Solid};
+      }
+    } else {
+      t = std::max(0, (barH - c.TextHeight(label.empty() ? " " : label)) / 2);
+      x = barLeft + std::max(0, (barW - c.TextWidth(label)) / 2);
     }
-    const int32_t l = std::max(0, (barW - c.TextWidth(label)) / 2);
-    int32_t t = barH - c.TextHeight(label.empty() ? " " : label);
-    t = t < 0 ? 0 : t / 2;
-    if (!label.empty()) c.TextOut(barLeft + l, q - barH - f.barDist + t, label);
+    if (!label.empty()) c.TextOut(x, q - barH - f.barDist + t, label);
   }
   c.ClearClip();
   out.page = std::move(page);

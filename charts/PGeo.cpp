@@ -45,11 +45,11 @@ int32_t RealField(const std::string &line, char sep, int n, double &x) {
   return 0;
 }
 
-// A text cut to its slot, with a warning naming the line.
+// A text cut to its slot (ending in the mark), with a warning naming the line.
 std::string Cut(const std::string &text, size_t max, int32_t lineNo, const std::string &line) {
   if (text.size() <= max) return text;
   PushChartLineError(kGeoTextCut, 0, 7, lineNo, line);
-  return text.substr(0, max);
+  return CutToSlot(text, max);
 }
 
 // The pattern file beside the data file, else where the lookup finds it.
@@ -517,17 +517,20 @@ int32_t GeoLayout::ObjStart(int k, int c) const {
   return x;
 }
 
-int32_t ComputeGeoLayout(GeoLayout &l) {
+int32_t ComputeGeoLayout(GeoLayout &l) { return ComputeGeoLayout(l, GeoSection.colums); }
+
+int32_t ComputeGeoLayout(GeoLayout &l, int columns) {
   const GeoSectionSettings &g = GeoSection;
   const PageGeometryRec &pg = PageGeometry;
   l = GeoLayout{};
+  l.columns = std::clamp(columns, 1, std::max(1, g.colums));
   l.margin = HeldPosition(int64_t{g.columMargin} * 10);
   l.avail = static_cast<double>(pg.printHeight) - 2.0 * l.margin;
   // More columns than a section has, or no height to draw in, leave nothing to draw.
   if (g.colums < 1 || g.colums > kGeoMaxColumns || !(g.scale > 0) || g.legende <= 0 || l.avail < 1)
     return PushErr(kGeoNoScale, 0,
                    "Colums=" + IntStr(g.colums) + " Scale=" + RealStr(g.scale, -1, -1) + " Legende=" + IntStr(g.legende));
-  l.colW = pg.printWidth / g.colums;
+  l.colW = pg.printWidth / l.columns;
   l.innerW = l.colW - 2 * l.margin;
   for (int k = 1; k <= 6; ++k) l.objW[k] = Trunc32(static_cast<int64_t>(g.percent[k - 1]) * l.innerW / 100);
   l.base = pg.offsetY + l.margin + Trunc32(l.avail);
@@ -547,7 +550,7 @@ int GeoSectionModel::CountPages(const GeoLayout &l) const {
               SectionObjectName(2) + " " + IntStr(n) + " = " + RealStr(layers[n].thickness, -1, -1) + "m");
       return -1;
     }
-  const double perPage = GeoSection.colums * l.mpc;
+  const double perPage = l.columns * l.mpc;
   double sum = 0;
   int counter = 1;
   for (int n = 1; n <= kGeoLayers; ++n) {
@@ -623,8 +626,12 @@ void GeoSectionModel::DrawTitle(Canvas &c, int page, int pages) const {
   SetChartFont(c, "Arial", CutFontSize(10), vxgdi::kBlack);
   c.Rectangle(pg.offsetX, 100, pg.offsetX + pg.printWidth, 160);
   std::string title = sectionName;
-  if (pages > 2) title += kPageWord[LanguageIndex()] + IntStr(page);
-  c.TextOut(pg.offsetX + 10, 110, title);
+  const std::string pageNo = pages > 2 ? kPageWord[LanguageIndex()] + IntStr(page) : std::string();
+  // A long name gives way to the page number.
+  title = ShortenToRoom(c, title, pg.printWidth - 20 - c.TextWidth(pageNo)) + pageNo;
+  // Its ink in the middle of the band.
+  const vxgdi::Rect ink = TextInk(c, 0, 0, title);
+  c.TextOut(pg.offsetX + 10, 130 - (ink.top + ink.bottom) / 2, title);
   if (pg.offsetY > 240) c.Rectangle(pg.offsetX, 180, pg.offsetX + pg.printWidth, 240);
   if (page == pages) c.TextOut(pg.offsetX + 10, pg.offsetY + 10, "Rock signatures");
 }
@@ -633,15 +640,14 @@ void GeoSectionModel::DrawHeadings(Canvas &c, const GeoLayout &l) const {
   const GeoSectionSettings &g = GeoSection;
   SetChartFont(c, "Arial", CutFontSize(8), vxgdi::kBlack);
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
-  for (int col = 1; col <= g.colums; ++col)
+  for (int col = 1; col <= l.columns; ++col)
     for (int k = 1; k <= 6; ++k) {
-      const std::string &label = SectionObjects[k - 1].label;
-      if (g.percent[k - 1] <= 0 || label.empty()) continue;
+      if (g.percent[k - 1] <= 0 || SectionObjects[k - 1].label.empty()) continue;
+      // Lithology and erosion share one heading.
+      const int32_t room = k == 3 ? l.objW[3] + l.objW[4] : l.objW[k];
+      const std::string label = ShortenToRoom(c, SectionObjects[k - 1].label, room - 10);
       const int32_t tw = c.TextWidth(label), xk = l.ObjStart(k, 1);
-      int32_t x;
-      if (k == 3) x = xk + ((g.percent[2] + g.percent[3]) * l.innerW / 100 - tw) / 2;
-      else x = tw < l.objW[k] ? xk + (l.objW[k] - tw) / 2 : xk;
-      c.TextOut((col - 1) * l.colW + x, 190, label);
+      if (!label.empty()) c.TextOut((col - 1) * l.colW + xk + (room - tw) / 2, 190, label);
     }
 }
 
@@ -653,9 +659,9 @@ void GeoSectionModel::DrawScale(Canvas &c, const GeoLayout &l, int page) const {
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
   SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
   const double step = g.scaleCm ? g.legende / 10.0 : g.legende / 1000.0;
-  const double pageOffset = g.colums * l.mpc * (page - 1) / (g.legende / 1000.0);
+  const double pageOffset = l.columns * l.mpc * (page - 1) / (g.legende / 1000.0);
   const int32_t pitch = Trunc32(l.avail) / l.divisions;
-  for (int col = 1; col <= g.colums; ++col) {
+  for (int col = 1; col <= l.columns; ++col) {
     const int32_t xs = l.ColLeft(col) + l.objW[1];
     c.MoveTo(xs, pg.offsetY + l.margin);
     c.LineTo(xs, l.base);
@@ -687,9 +693,9 @@ void GeoSectionModel::DrawFossils(Canvas &c, const GeoLayout &l, const BiogenRec
     const SectionObject &o = SectionObjects[4];
     SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
     c.brush = Brush{vxgdi::kWhite, BrushStyle::Clear};
-    const int32_t tw = c.TextWidth(b.text), th = c.TextHeight(b.text.empty() ? " " : b.text);
-    const int32_t x = W - tw >= 1 ? x5 + (W - tw) / 2 : x5 + W - tw;
-    c.TextOut(x, bottom - h / 2 - th / 2, b.text);
+    const std::string text = ShortenToRoom(c, b.text, W - 10);
+    const int32_t tw = c.TextWidth(text), th = c.TextHeight(text.empty() ? " " : text);
+    if (!text.empty()) c.TextOut(x5 + (W - tw) / 2, bottom - h / 2 - th / 2, text);
     return;
   }
   const int count = b.pairCount;
@@ -785,9 +791,69 @@ void GeoSectionModel::Pieces(const GeoLayout &l, int &col, double &pos, double l
   } while (rem != 0 && !stopped);
 }
 
+int32_t GeoSectionModel::LabelRoom(const GeoLayout &l) { return l.objW[2] - 20 - SectionObjects[0].width; }
+
+bool GeoSectionModel::WidenLabelColumns(Canvas &c, GeoLayout &l) const {
+  const GeoSectionSettings &g = GeoSection;
+  // What the columns of texts need: the scale its widest number (the section's top), the
+  // labels the widest layer name, the samples the widest sample name; and at the least, a
+  // name's first characters and the mark.
+  std::array<int32_t, 7> need{}, least{};
+  auto widest = [&](int k, int32_t room, const std::string &text) {
+    need[k] = std::max(need[k], c.TextWidth(text) + room);
+    least[k] = std::max(least[k], std::min(need[k], c.TextWidth(std::string(text.substr(0, kShortestKept)) + kShortenedMark) + room));
+  };
+  if (g.percent[0] >= 1) {
+    const SectionObject &o = SectionObjects[0];
+    SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
+    double top = 0;
+    for (const SectionLayer &layer : layers)
+      if (layer.thickness > 0) top += layer.thickness;
+    // The last page's top number: every column of every page before it counted.
+    const double step = g.scaleCm ? g.legende / 10.0 : g.legende / 1000.0;
+    const double pages = std::max(1.0, std::ceil(top / (l.columns * l.mpc)));
+    for (double v : {0.0, pages * l.columns * l.divisions * step}) widest(1, 25 + 10, RealStr(v, -1, g.decimals));
+  }
+  if (g.percent[1] >= 1) {
+    const SectionObject &o = SectionObjects[1];
+    SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
+    for (const SectionLayer &layer : layers)
+      if (layer.thickness > 0 && !layer.label.empty()) widest(2, 20 + SectionObjects[0].width + 10, layer.label);
+  }
+  if (g.percent[5] >= 1) {
+    const SectionObject &o = SectionObjects[5];
+    SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
+    for (const SectionSample &sample : samples)
+      if (!sample.name.empty()) widest(6, 40, sample.name);
+  }
+  const int text[3] = {1, 2, 6}, drawn[3] = {3, 4, 5};
+  if (std::all_of(std::begin(text), std::end(text), [&](int k) { return need[k] <= l.objW[k]; })) return true;
+  // The columns of texts grow, the drawn ones (lithology, erosion, fossils) giving up to
+  // three quarters of their width; when that is not enough the scale keeps its numbers whole
+  // and the names share the rest in proportion to their need.
+  int64_t all = 0, floors = 0;
+  for (int k = 1; k <= 6; ++k) all += l.objW[k];
+  for (int j : drawn) floors += (l.objW[j] + 3) / 4;
+  const int64_t avail = all - floors;
+  std::array<int64_t, 7> want{};
+  for (int k : text) want[k] = std::max(l.objW[k], need[k]);
+  if (want[1] + want[2] + want[6] > avail) {
+    // Shared by need: a column of names with none to show gives its width to the other.
+    want[1] = std::min<int64_t>(want[1], avail);
+    const int64_t rest = avail - want[1], names = int64_t{need[2]} + need[6];
+    want[2] = names > 0 ? rest * need[2] / names : rest / 2;
+    want[6] = rest - want[2];
+  }
+  const int64_t left = all - want[1] - want[2] - want[6], drawnNow = l.objW[3] + l.objW[4] + l.objW[5];
+  for (int k : text) l.objW[k] = static_cast<int32_t>(want[k]);
+  for (int j : drawn) l.objW[j] = drawnNow > 0 ? static_cast<int32_t>(left * l.objW[j] / drawnNow) : 0;
+  return std::all_of(std::begin(text), std::end(text), [&](int k) { return least[k] <= l.objW[k]; });
+}
+
 void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
   const GeoSectionSettings &g = GeoSection;
-  const int first = (page - 1) * g.colums + 1, last = first + g.colums - 1;
+  const int first = (page - 1) * l.columns + 1, last = first + l.columns - 1;
+  labelTops.assign(kGeoMaxColumns + 1, INT32_MAX);
   int col = 1;
   double pos = 0;
   for (int n = 1; n <= kGeoLayers && !stopped; ++n) {
@@ -809,10 +875,17 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
           const SectionObject &o = SectionObjects[1];
           SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
           c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-          // The label keeps to its own column, clear of the scale's line and numbers.
-          const std::string label = FitTextToRoom(c, layer.label, l.objW[2] - 20 - SectionObjects[0].width);
+          // The label keeps to its own column (widened for it), clear of the scale's line and
+          // numbers and of the label below it.
+          const std::string label = ShortenToRoom(c, layer.label, LabelRoom(l));
           const int32_t tw = c.TextWidth(label), th = c.TextHeight(label.empty() ? " " : label);
-          if (!label.empty()) c.TextOut(left - tw - 10, bottom - h / 2 - th / 2, label);
+          const int32_t y = bottom - h / 2 - th / 2;
+          const vxgdi::Rect ink = TextInk(c, left - tw - 10, y, label);
+          int32_t &above = labelTops[static_cast<size_t>(std::clamp(pc, 0, kGeoMaxColumns))];
+          if (!label.empty() && ink.bottom <= above && ink.top >= PageGeometry.offsetY) {
+            c.TextOut(left - tw - 10, y, label);
+            above = ink.top - 5;
+          }
         }
         if (g.percent[4] >= 1) {
           auto b = std::find_if(biogens.begin(), biogens.end(), [n](const BiogenRecord &r) { return r.layer == n; });
@@ -824,13 +897,12 @@ void GeoSectionModel::DrawLayers(Canvas &c, const GeoLayout &l, int page) {
 }
 
 void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int pages) {
-  const GeoSectionSettings &g = GeoSection;
   layers[1].base = 0;
   for (int n = 2; n <= kGeoLayers; ++n) layers[n].base = layers[n - 1].base + layers[n - 1].thickness;
   const SectionObject &o = SectionObjects[5];
   SetChartFont(c, o.font, CutFontSize(o.pt), o.color);
   c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-  const int first = (page - 1) * g.colums + 1, last = first + g.colums - 1;
+  const int first = (page - 1) * l.columns + 1, last = first + l.columns - 1;
   for (SectionSample &s : samples) {
     if (s.name.empty()) continue;
     // Layer 0 drops the sample; numbers outside the table are skipped.
@@ -845,12 +917,13 @@ void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int p
       continue;
     }
   }
+  std::vector<vxgdi::Rect> written;
   for (const SectionSample &s : samples) {
     if (stopped) break;
     if (s.name.empty() || s.layer < 1 || s.layer > kGeoLayers) continue;
     c.pen = Pen{o.color, o.width, PenStyle::Solid};
     int col = 1;
-    while (col < kGeoMaxColumns && col <= (pages - 1) * g.colums && col * l.mpc < s.height) ++col;
+    while (col < kGeoMaxColumns && col <= (pages - 1) * l.columns && col * l.mpc < s.height) ++col;
     double pos;
     if (col * l.mpc > s.height) pos = s.height - (col - 1) * l.mpc;
     else if (col * l.mpc == s.height && col < kGeoMaxColumns) {
@@ -869,8 +942,17 @@ void GeoSectionModel::DrawSamples(Canvas &c, const GeoLayout &l, int page, int p
       const int32_t bottom = l.base - Trunc32(l.avail * at / l.mpc);
       c.MoveTo(x, bottom - h);
       c.LineTo(x, bottom);
-      const int32_t th = c.TextHeight(s.name);
-      c.TextOut(x + 20, bottom - h / 2 - th / 2, s.name);
+      // The name within its column, clear of the names written before it.
+      const std::string name = ShortenToRoom(c, s.name, l.ObjStart(6, pc) + l.objW[6] - x - 20);
+      const int32_t th = c.TextHeight(name.empty() ? " " : name), y = bottom - h / 2 - th / 2;
+      const vxgdi::Rect ink = TextInk(c, x + 20, y, name);
+      const bool clear = std::none_of(written.begin(), written.end(), [&](const vxgdi::Rect &w) {
+        return ink.left < w.right && w.left < ink.right && ink.top < w.bottom && w.top < ink.bottom;
+      });
+      if (!name.empty() && clear) {
+        c.TextOut(x + 20, y, name);
+        written.push_back(ink);
+      }
     });
   }
 }
@@ -896,7 +978,8 @@ void GeoSectionModel::DrawLegend(Canvas &c, const GeoLayout &l) const {
     c.Rectangle(left, top, right, bottom);
     if (d.pattern >= 1 && d.pattern <= kGeoPatterns) FillPattern(c, d.pattern, left + 1, top + 1, right - 1, bottom);
     c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-    c.TextOut(right + 20, top + (rowH - c.TextHeight(d.name)) / 2, d.name);
+    const std::string name = ShortenToRoom(c, d.name, pg.offsetX + pg.printWidth - l.margin - right - 20);
+    if (!name.empty()) c.TextOut(right + 20, top + (rowH - c.TextHeight(name)) / 2, name);
   }
 }
 
@@ -910,8 +993,11 @@ bool GeoSectionModel::DrawSection(const std::string &fileName, bool exportFlag, 
     DrawPageBackground(c, exportFlag && PageSettings.fileFormat < 2, -1, -1, -1);
     SetPageClip(c, false, false, false);
     c.font.colour = vxgdi::kBlack;
+    // Fewer section columns on a page where the names would find no room in them.
     GeoLayout l;
     err = ComputeGeoLayout(l);
+    for (int columns = l.columns - 1; err == 0 && !WidenLabelColumns(c, l) && columns >= 1; --columns)
+      err = ComputeGeoLayout(l, columns);
     // The page count comes first, so the title and the legend page know this section's.
     const int pages = err == 0 ? CountPages(l) : -1;
     if (err == 0 && pages < 0) err = kGeoNegativeLayer;
@@ -919,8 +1005,8 @@ bool GeoSectionModel::DrawSection(const std::string &fileName, bool exportFlag, 
     if (err == 0 || err == kGeoNegativeLayer) {
       layout = l;
       const int shownCount = pages > 0 ? pages : pageCount;
-      if (GeoSection.colums > 1 && page != shownCount)
-        for (int k = 1; k < GeoSection.colums; ++k) {
+      if (l.columns > 1 && page != shownCount)
+        for (int k = 1; k < l.columns; ++k) {
           const int32_t x = PageGeometry.offsetX + k * l.colW;
           c.MoveTo(x, PageGeometry.offsetY);
           c.LineTo(x, PageGeometry.offsetY + PageGeometry.printHeight);

@@ -180,6 +180,7 @@ bool GeoWriteCfg(const std::string &name);
 
 // The arithmetic of one drawing (0.1 mm).
 struct GeoLayout {
+  int columns = 1;  // section columns on a page: Colums, fewer when their names had no room
   int32_t colW = 0, margin = 0, innerW = 0, base = 0;
   std::array<int32_t, 7> objW{};  // 1..6
   double avail = 0, perCol = 0, mpc = 0;
@@ -191,6 +192,8 @@ struct GeoLayout {
 // Fills the layout from the page geometry and settings; kGeoNoScale (pushed) when the
 // values leave no column to draw in.
 int32_t ComputeGeoLayout(GeoLayout &l);
+// The same with that many section columns on a page (1..Colums).
+int32_t ComputeGeoLayout(GeoLayout &l, int columns);
 
 class GeoSectionModel {
  public:
@@ -239,6 +242,12 @@ class GeoSectionModel {
                    int32_t h) const;
   void DrawSamples(vxgdi::Canvas &c, const GeoLayout &l, int page, int pages);
   void DrawLegend(vxgdi::Canvas &c, const GeoLayout &l) const;
+  // The columns of texts (scale, layer labels, samples) widened to hold their widest texts,
+  // as far as the drawn ones can give; false when a name column cannot hold even a shortened
+  // name.
+  bool WidenLabelColumns(vxgdi::Canvas &c, GeoLayout &l) const;
+  static int32_t LabelRoom(const GeoLayout &l);
+  std::vector<int32_t> labelTops;  // per page column: the top of the layer label written last
 };
 
 // A pattern line from (x1, y1) to (x2, y2) cut to the rectangle, keeping its slope; false

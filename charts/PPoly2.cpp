@@ -373,42 +373,53 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
   ComputePageGeometry(ps.noMargins);
   const PageGeometryRec &g = PageGeometry;
   auto page = std::make_shared<vxgdi::Page>(CreatePageMetafile());
-  x0_ = g.offsetX;
-  y0_ = g.offsetY + g.printHeight;
   shapes.clear();
   legendDrawn = false;
   {
     Canvas c(*page);
-    // Room for the value labels, the strip of scale names and the X title below the axis:
-    // narrow margins move the axes in.
+    // Inside the frame, below the comment box: the titles above the plot, the value labels
+    // (and the left legend) left of it, the value labels, the strip of scale names and the X
+    // title under it; the axes move in to give them their room.
+    vxgdi::Rect area = InsideFrame();
+    area.top = BelowCommentBox(c, area.left, area.right, area.top);
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     const int32_t yRoom = YAxisLabelRoom(c, bottom, top, yStep, d.helpLineYLen, d.decPointY);
+    const int32_t xEnd = d.noXAxis ? 0 : XAxisEndRoom(c, left, right, xStep, d.decPointX);
     const int32_t q0 = c.TextHeight("Q");
-    const int32_t below = (d.noXAxis ? 10 : d.helpLineXLen + 12 + q0) + q0 + 8 + 5 + q0 + 5;
-    // The left legend stands between the page's edge and the value labels: its names too.
+    int32_t below = (d.noXAxis ? 10 : d.helpLineXLen + 12 + q0) + q0 + 8 + 5;
+    // The left legend stands between the frame and the value labels: its names, shortened to
+    // a third of the area, too.
     const bool leftLegend = kind == 20 && d.leftLegend && polygonIndex > 0;
+    std::vector<std::string> legendNames;
     int32_t legendRoom = 0;
     if (leftLegend) {
-      for (int u = 0; u <= polygonIndex && u < static_cast<int>(colourList.size()); ++u)
-        legendRoom = std::max(legendRoom, c.TextWidth(colourList[static_cast<size_t>(u)]));
+      for (int u = 0; u <= polygonIndex; ++u) {
+        const std::string &name = u < static_cast<int>(colourList.size()) ? colourList[static_cast<size_t>(u)] : "";
+        legendNames.push_back(ShortenToRoom(c, name, (area.right - area.left) / 3));
+        legendRoom = std::max(legendRoom, c.TextWidth(legendNames.back()));
+      }
       legendRoom += kLeftLegendText + 10;
     }
-    const int32_t shiftX = AxisRoomShortfall(yRoom + legendRoom, x0_);
-    const int32_t shiftY = AxisRoomShortfall(below, g.pageHeight - y0_);
-    x0_ += shiftX;
-    y0_ -= shiftY;
-    printWidth_ = g.printWidth - shiftX;
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
+    const int32_t xTitle = DrawXTitle(c, d.xLabel, area, 0, false);
+    below += xTitle > 0 ? xTitle + 5 : 0;
+    x0_ = area.left + std::max(yRoom, xEnd) + legendRoom;
+    y0_ = area.bottom - below;
+    const int32_t titles = DrawChartTitles(c, d.header, d.yLabel, x0_, area, false);
+    const int32_t plotTop = (titles > area.top ? titles + 10 : area.top) + q0 / 2 + 1;
+    yTop_ = plotTop;
+    printWidth_ = std::max(1, area.right - xEnd - x0_);
     xScale_ = printWidth_ / (right - left == 0 ? 1 : right - left);
-    yScale_ = (g.printHeight - shiftY) / (top - bottom == 0 ? 1 : top - bottom);
+    yScale_ = std::max(1, y0_ - plotTop) / (top - bottom == 0 ? 1 : top - bottom);
     const int32_t xRight = x0_ + printWidth_;
     DrawPageBackground(c, exportFile, -1, -1, -1);
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
-    c.MoveTo(x0_, g.offsetY);
+    c.MoveTo(x0_, plotTop);
     c.LineTo(x0_, y0_);
     c.LineTo(xRight, y0_);
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
-    DrawChartHeader(c, d.header, d.yLabel, x0_ + 5 * d.lineThickness);
+    DrawChartTitles(c, d.header, d.yLabel, x0_, area, true);
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     c.pen = Pen{d.lineColour, d.lineThickness, PenStyle::Solid};
     DrawXAxisTicks(c, x0_, y0_, left, right, d.noXAxis ? 0 : xStep, right - left, xScale_, d.helpLineXLen,
@@ -427,13 +438,18 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
     SetChartFont(c, d.textFont, RoundedFontSize(d.textPt), d.textColour);
     if (leftLegend) {
       legendDrawn = true;
-      for (int u = polygonIndex; u >= 0; --u) {
-        const int32_t dy = ((y0_ - g.offsetY) / polygonIndex) * u;  // up the axis as drawn
+      // Up the axis as drawn; a name that would meet the one below it is left out.
+      const int32_t q = c.TextHeight("Q");
+      int32_t above = y0_ + q;
+      for (int u = 0; u <= polygonIndex; ++u) {
+        const int32_t y = y0_ - ((y0_ - plotTop) / polygonIndex) * u - q / 2;
         c.pen = Pen{vxgdi::kBlack, 1, PenStyle::Solid};
         c.brush = Brush{PolygonColours[u], BrushStyle::Solid};
-        c.Rectangle(10, y0_ - dy, 50, y0_ - dy + 30);
-        c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
-        c.TextOut(kLeftLegendText, y0_ - dy, u < static_cast<int>(colourList.size()) ? colourList[u] : std::string());
+        if (y + q > above) continue;
+        c.Rectangle(area.left, y + q / 2 - 15, area.left + 40, y + q / 2 + 15);
+        c.brush.style = BrushStyle::Clear;
+        c.TextOut(area.left + kLeftLegendText - 10, y, legendNames[static_cast<size_t>(u)]);
+        above = y;
       }
     }
 
@@ -457,8 +473,7 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
           c.pen = boxPen;
         }
         if (!StripName(points[u].name)) continue;  // the cell joins its left neighbour
-        std::string name = points[u].name;
-        while (!name.empty() && c.TextWidth(name) + x + 5 > r) name.pop_back();
+        const std::string name = ShortenToRoom(c, points[u].name, r - x - 5);
         c.brush.style = BrushStyle::Clear;
         if (!name.empty()) c.TextOut(x + 5, b + 4, name);
         c.MoveTo(x, b);
@@ -468,15 +483,16 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
       c.brush.style = BrushStyle::Clear;
       c.Rectangle(x0_, b, xRight, b + h);
     }
-    c.brush = Brush{vxgdi::kWhite, BrushStyle::Solid};
     b += h + 5;
     c.brush.style = BrushStyle::Clear;
-    if (b + c.TextHeight(d.xLabel) < g.pageHeight) c.TextOut(xRight - c.TextWidth(d.xLabel), b, d.xLabel);
+    SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
+    DrawXTitle(c, d.xLabel, area, b, true);
 
     // Value labels and raster lines at the scale points.
     if (d.lineLabel || d.drawRaster) {
       SetChartFont(c, d.lLabelFont, RoundedFontSize(d.lLabelPoint), d.lLabelColour);
       c.brush.style = BrushStyle::Clear;
+      DrawnRoom room(*page);
       for (int p = 0; p <= scaleCount; ++p) {
         const ScalePoint &pt = points[p];
         if (pt.total == 0 || !(left < pt.value && pt.value < right)) continue;
@@ -487,10 +503,11 @@ int32_t PolygonChartModel::DrawPolygonChart(bool exportFile) {
         }
         const int32_t lx = Nearest((lv - left) * xScale_ + x0_);
         const int32_t stackTop = d.scale100 ? l100 : y0_ - Nearest(pt.total * yScale_) + Nearest(bottom * yScale_);
-        if (d.lineLabel) {
+        if (d.lineLabel && stackTop < y0_) {
           const std::string s = IntStr(pt.total);
-          const int32_t y = stackTop - c.TextHeight(s) - 10;
-          if (y < y0_) c.TextOut(lx - c.TextWidth(s) / 2, y, s);
+          const int32_t th = c.TextHeight(s);
+          PlaceFreeLabel(c, room, {lx, stackTop, lx, stackTop}, 10, s, area,
+                         [&](int32_t w) { return vxgdi::Point{lx - w / 2, stackTop - th - 10}; });
         }
         if (d.drawRaster && !pt.name.empty() && stackTop < y0_) {
           c.pen = Pen{vxgdi::kBlack, Nearest(d.rasterWidth), PenStyle::Solid};

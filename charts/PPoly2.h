@@ -104,6 +104,10 @@ class PolygonChartModel {
   int32_t PercentY(double c, double base) const;
   int32_t X0() const { return x0_; }
   int32_t Y0() const { return y0_; }
+  // The X axis's right end.
+  int32_t Right() const { return x0_ + printWidth_; }
+  // The Y axis's top (below the titles).
+  int32_t YTop() const { return yTop_; }
   double XScale() const { return xScale_; }
   double YScale() const { return yScale_; }
 
@@ -112,7 +116,7 @@ class PolygonChartModel {
   void HashLine(const std::string &line);
   void BuildTimeBands();
   void BuildPolygons();
-  int32_t x0_ = 0, y0_ = 0, printWidth_ = 0;
+  int32_t x0_ = 0, y0_ = 0, printWidth_ = 0, yTop_ = 0;
   double xScale_ = 1, yScale_ = 1;
 };
 

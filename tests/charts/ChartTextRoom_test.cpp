@@ -1,7 +1,8 @@
 // Room for text on written chart pages: the XY diagrams (points, lines, polygons and taxa in
 // time) at margins of 0, 10 and 25 mm and over value ranges of every width, written as WMF and
 // read back by libwmf's wmf2svg. No two texts meet and none crosses an axis. The dendrogram and
-// the charts laid out in a grid keep their texts clear of the comment box.
+// the charts laid out in a grid keep their texts clear of the comment box. Many percentage bars
+// stay above their legend; narrow range chart columns keep a head each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "charts/PPoly2.h"
 #include "charts/PointDiagramParams.h"
 #include "charts/dendrogram_test_util.h"
+#include "charts/page_room.h"
 #include "charts/PolygonParams.h"
 #include "charts/chart_run_fixture.h"
 #include "common/vx_tmpdir.h"
@@ -365,7 +367,7 @@ TEST_F(ChartTextRoom, PointDiagrams) {
       PointDiagramModel m;
       m.sourceFile = Write("P.MVQ", ";C: Test\r\n;D: 6,P.CFG,,0,0,0\r\n" + Spread(r, "DATA POINT;", ";;$0000FF"));
       ASSERT_EQ(m.DrawDiagram(1), 0);
-      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), PageGeometry.offsetY, m.PageX(m.axes.xMax)};
+      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), m.YTop(), m.PageX(m.axes.xMax)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
 }
@@ -381,8 +383,7 @@ TEST_F(ChartTextRoom, LineDiagrams) {
       LineDiagramModel m;
       m.sourceFile = Write("L.MVQ", ";C: Test\r\n;D: 3,L.CFG,,0,0,0\r\n" + body);
       ASSERT_EQ(m.DrawLineDiagram(1), 0);
-      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), PageGeometry.offsetY,
-                   PageGeometry.offsetX + PageGeometry.printWidth};
+      const Axes a{m.PageX(m.axes.xMin), m.PageY(m.axes.yMin), m.YTop(), m.PageX(m.axes.xMax)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
 }
@@ -407,7 +408,7 @@ TEST_F(ChartTextRoom, PolygonCharts) {
       m.dataFile = samples + file;
       m.scaleFile = samples + "TIMESCAL.PSC";
       ASSERT_EQ(m.DrawPolygonChart(true), 0);
-      const Axes a{m.X0(), m.Y0(), PageGeometry.offsetY, m.PageX(m.right)};
+      const Axes a{m.X0(), m.Y0(), m.YTop(), m.PageX(m.right)};
       EXPECT_EQ(Check(m.lastPage, a), std::vector<std::string>{});
     }
 }
@@ -583,3 +584,146 @@ TEST_F(ChartTextRoom, TaxaInTimeStepFollowsTheRaisedTop) {
 }
 
 }  // namespace
+
+// Percentage bars, more than fit at their set height, on every paper and legend height: every
+// bar and its title stand between the top and the legend line, the legend on no bar, no text
+// off the page, and every bar is drawn where the thinnest bars with their titles fit.
+TEST_F(ChartTextRoom, ManyPercentBarsStayAboveTheLegend) {
+  struct Kept {
+    PercentBarSettings percent = PercentBar;
+    ~Kept() { PercentBar = percent; }
+  } kept;
+  const std::string ae = "\xC4";
+  for (int bars : {3, 16, 25, 32})
+    for (int32_t format : {0, 1, 2, 4})
+      for (int32_t legend : {0, 33, 60})
+        for (int32_t caption : {0, 1}) {
+          SCOPED_TRACE(IntStr(bars) + " bars, paper " + PaperFormats[static_cast<size_t>(format)].name + ", legend " +
+                       IntStr(legend) + " %, caption " + IntStr(caption));
+          std::string body = ";C: Many bars\r\n;D: 8,MANYB.CFG,,0,0,0\r\n";
+          for (int l = 1; l <= 8; ++l) body += "L " + IntStr(l) + ",K" + ae + "rnchen-Fraktion " + IntStr(l) + "\r\n";
+          for (int t = 1; t <= bars; ++t) {
+            body += "T " + IntStr(t) + ",Bohrkern " + ae + IntStr(t) + (t % 3 == 0 ? std::string(60, 'x') : "") + "\r\n";
+            for (int l = 1; l <= 8; ++l) body += "V " + IntStr(t) + "," + IntStr(l) + "," + IntStr(1 + (t * l) % 7) + "\r\n";
+          }
+          PercentBarInitialValues();
+          Margins(10);
+          PageSettings.format = format;
+          PercentBar.legend = legend;
+          PercentBar.caption = caption;
+          PercentChartModel m;
+          ChartFiles.sourceFile = Write("MANYB.MVQ", body);
+          ClearErrorStack();
+          ASSERT_EQ(m.DrawPercentChart(false), 0);
+          // Bars left out are named in a notice; a drawing of all of them says nothing.
+          if (m.barsDrawn < bars) {
+            ASSERT_TRUE(ErrorPending());
+            EXPECT_EQ(ErrorSlot(1).id, kPbBarsLeftOut);
+            EXPECT_EQ(ErrorSlot(1).extra, (m.barsDrawn + 1 == bars ? IntStr(bars) : IntStr(m.barsDrawn + 1) + "-" + IntStr(bars)) +
+                                              " (" + IntStr(bars - m.barsDrawn) + ")");
+          } else {
+            EXPECT_FALSE(ErrorPending());
+          }
+          ClearErrorStack();
+          ASSERT_NE(m.lastPage, nullptr);
+          const PageGeometryRec &g = PageGeometry;
+          const int32_t legendLine = g.offsetY + g.printHeight - static_cast<int32_t>(std::lround(g.printHeight * legend / 100.0));
+          for (const DrawnSegment &d : m.drawn) {
+            EXPECT_GE(d.box.top, g.offsetY) << "bar " << d.bar;
+            EXPECT_LE(d.box.bottom, legendLine) << "bar " << d.bar;
+          }
+          // A segment's label stands centred on its segment however narrow, over its neighbours:
+          // only what it meets beyond its own bar counts here.
+          std::vector<std::string> faults;
+          for (const std::string &f : pageroom::Faults(pageroom::FromPage(*m.lastPage))) {
+            const size_t second = f.find(" \"", 1);
+            const bool label = f.compare(f.find('"', 1) - 1, 1, "%") == 0;
+            const bool other = second != std::string::npos && f[f.find('"', second + 2) - 1] != '%';
+            if (!label || other) faults.push_back(f);
+          }
+          EXPECT_EQ(faults, std::vector<std::string>{});
+          // The thinnest bar holds its label; with its title below it fits this often.
+          Page probe;
+          Canvas c(probe);
+          SetChartFont(c, PercentBar.perTextFont, RoundedFontSize(PercentBar.perTextPt), 0);
+          const int32_t zero = c.TextHeight("0");
+          SetChartFont(c, PercentBar.legendTextFont, RoundedFontSize(PercentBar.legendTextPt), 0);
+          const int32_t least = std::max(10, zero) + zero + PercentBar.barDistance / 8 + 20 + c.TextHeight("Ag");
+          if (int64_t{least} * bars * 3 / 2 <= legendLine - g.offsetY - 2 * PercentBar.innerTop) {
+            EXPECT_EQ(m.barsDrawn, bars);
+          }
+        }
+}
+
+// A range chart with many narrow columns on every paper, with one or two head rows and texts
+// of every length: every column keeps a head, whole or shortened with the mark, none crossing
+// a line or another text. Heads too wide to lie across their column stand upright in more rows.
+TEST_F(ChartTextRoom, NarrowRangeColumnsKeepTheirHeads) {
+  struct Kept {
+    BarChartSettings bar = BarChart;
+    ~Kept() { BarChart = bar; }
+  } kept;
+  const std::string names[] = {"Bed A", "Schicht Oberer Grenzhorizont mit Hartgrund", "\xC4", "Xy",
+                               "Kalkbank mit Ammoniten"};
+  // Columns on each paper, down to about a line of text wide, with narrow margins (10 mm) and
+  // the usual ones (25 mm left, 15 mm right): the legend column gives way below its set width
+  // where the columns would be narrower than a line.
+  struct Case {
+    int columns;
+    std::vector<int32_t> formats;
+    int32_t margin;  // 0: the usual margins
+  };
+  const Case cases[] = {{4, {0, 2, 3, 4}, 10},  {12, {0, 2, 3, 4}, 10}, {24, {2, 3, 4}, 10}, {30, {3, 4}, 10},
+                        {40, {5}, 10},          {12, {0, 2}, 0},        {24, {1, 2, 3, 4}, 0}, {30, {3, 4}, 0},
+                        {40, {3, 5}, 0}};
+  for (const auto &[columns, formats, margin] : cases)
+    for (int32_t format : formats)
+      for (int32_t headLines : {1, 2})
+      for (bool shortEnd : {false, true}) {  // the range ending just past the last column line
+        SCOPED_TRACE(IntStr(columns) + " columns, paper " + PaperFormats[static_cast<size_t>(format)].name + ", " +
+                     IntStr(headLines) + " head rows, margin " + IntStr(margin) + (shortEnd ? ", short end" : ""));
+        std::string raster, body = ";C: Many ranges\r\n;D: 1,MANYR.CFG,MANYR.PSC\r\n";
+        std::vector<std::string> heads;
+        for (int i = 0; i < columns; ++i) {
+          const std::string name = names[static_cast<size_t>(i) % std::size(names)] + " " + IntStr(i);
+          heads.push_back(name);
+          raster += name + "," + IntStr(i * 5) + "\r\n";
+        }
+        std::vector<std::string> records;
+        for (int i = 0; i < 12; ++i) {
+          records.push_back(std::string(i % 3 == 0 ? "Arietites bucklandi var. longissima M\xFCller 1923 " : "Psiloceras ") + IntStr(i));
+          const int end = shortEnd ? std::min(i * columns * 5 / 11 + 4, (columns - 1) * 5 + 2) : i * columns * 5 / 11 + 4;
+          body += records.back() + "\t" + IntStr(std::min(i * columns * 5 / 11, end)) + "\t" + IntStr(end) + "\r\n";
+        }
+        BarChartParams().LoadDefaults();
+        Margins(10);
+        if (margin == 0) {
+          PageSettings.leftMargin = 25;
+          PageSettings.rightMargin = PageSettings.bottomMargin = 15;
+          PageSettings.topMargin = 20;
+        }
+        PageSettings.format = format;
+        BarChart.headLines = headLines;
+        BarChartModel m;
+        m.rasterFileName = Write("MANYR.PSC", raster);
+        m.dataFileName = Write("MANYR.MVQ", body);
+        ASSERT_EQ(m.LoadChartData(), 0);
+        ASSERT_EQ(m.DrawChart(1, false, false), 0);
+        ASSERT_NE(m.lastPage, nullptr);
+        const pageroom::Drawn d = pageroom::FromPage(*m.lastPage);
+        EXPECT_EQ(pageroom::Faults(d), std::vector<std::string>{});
+        EXPECT_EQ(pageroom::NotWhole(d, heads), std::vector<std::string>{});
+        // The legend column, narrowed for the heads, keeps every record name's start.
+        EXPECT_EQ(pageroom::NotWhole(d, records), std::vector<std::string>{});
+        EXPECT_TRUE(pageroom::Shows({d}, records[0]));
+        EXPECT_TRUE(pageroom::Shows({d}, records[1]));
+        // Every column inside the chart's range keeps its head; one at the page's edge has no
+        // room there.
+        const int32_t edge = PageGeometry.offsetX + PageGeometry.printWidth - 50;
+        for (size_t i = 0; i < heads.size(); ++i)
+          if (m.raster[i].value >= m.valueMin && m.raster[i].value <= m.valueMax && m.ValueToX(m.raster[i].value) < edge) {
+            EXPECT_TRUE(pageroom::Shows({d}, heads[i])) << heads[i];
+          }
+        EXPECT_LT(m.headRows, m.rowsPerPage) << "a record row below the heads";
+      }
+}

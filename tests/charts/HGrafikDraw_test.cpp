@@ -161,6 +161,36 @@ TEST_F(ChartDraw, TextBoxLinesAndOverflow) {
   EXPECT_EQ(page4.Count<RecText>(), 0u);
 }
 
+// Wrapped into a few lines of a narrow room, every line is a piece of the text (the last may
+// end with the mark): never an empty line, never blanks standing for the mark.
+TEST_F(ChartDraw, WrappedLinesArePiecesOfTheText) {
+  Page page = CreatePageMetafile();
+  Canvas c(page);
+  c.font.SetPoints(10);
+  const std::string texts[] = {std::string("Cot\v\0\0\0\0\0\0\0Ro", 14), "BoxDFGyoSho;ucture of A.DBF",
+                               "Occurrences of the species", "a b c d e f g h", "W"};
+  const int32_t w = c.TextWidth("W"), mark = c.TextWidth(std::string(1, kShortenedMark));
+  for (const std::string &text : texts)
+    for (int32_t room : {w, w + mark, 2 * w + mark, 3 * w + mark, 5 * w, 12 * w})
+      for (int lines = 1; lines <= 8; ++lines) {
+        SCOPED_TRACE(text + " in " + std::to_string(room) + " x " + std::to_string(lines));
+        const std::vector<std::string> shown = WrapToRoom(c, text, room, lines);
+        EXPECT_LE(static_cast<int>(shown.size()), lines);
+        for (size_t i = 0; i < shown.size(); ++i) {
+          std::string piece = shown[i];
+          ASSERT_FALSE(piece.empty());
+          if (piece.back() == kShortenedMark) {
+            EXPECT_EQ(i + 1, shown.size()) << "the mark only on the last line";
+            piece.pop_back();
+          }
+          EXPECT_FALSE(piece.empty());
+          EXPECT_NE(piece.back(), ' ');
+          EXPECT_NE(text.find(piece), std::string::npos) << piece;
+          EXPECT_LE(c.TextWidth(shown[i]), room) << shown[i];
+        }
+      }
+}
+
 TEST_F(ChartDraw, RotatedTextKeepsTheFont) {
   Page page = CreatePageMetafile();
   Canvas c(page);
@@ -266,6 +296,10 @@ TEST_F(ChartDraw, AxisLabelsOfHugeValuesFitThePage) {
     SCOPED_TRACE(RealStr(k.max, 0, 1));
     const int32_t room = YAxisLabelRoom(c, k.min, k.max, k.step, 10, 1);
     EXPECT_LT(room, PageGeometry.printWidth / 4);
+    // The X axis keeps half its end labels' width free at either end: of the labels written.
+    const int32_t end = XAxisEndRoom(c, k.min, k.max, k.step, 1);
+    EXPECT_GE(end, c.TextWidth(ChartValueText(k.max, 1)) / 2);
+    EXPECT_LT(end, PageGeometry.printWidth / 8);
     Page page = CreatePageMetafile();
     Canvas d(page);
     d.font.SetPoints(10);

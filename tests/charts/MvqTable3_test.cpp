@@ -14,6 +14,7 @@
 #include "charts/HGrafikLib1.h"
 #include "charts/chart_run_fixture.h"
 #include "charts/comment_box_test_util.h"
+#include "charts/page_texts.h"
 #include "common/vx_tmpdir.h"
 #include "platform/gdi/VxPicture.h"
 #include "support/HSstr1.h"
@@ -286,7 +287,7 @@ TEST_F(TableTest, CellPrefixesFontsAndTitleRows) {
 }
 
 TEST_F(TableTest, EmptyFirstCellsContinueTheCellsAbove) {
-  TableSettings.lineHeight = 50;
+  TableSettings.lineHeight = 80;
   PageSettings.frameThickness = 0;
   TypesetTable t;
   Page page;
@@ -300,11 +301,42 @@ TEST_F(TableTest, EmptyFirstCellsContinueTheCellsAbove) {
   };
   const int32_t x2 = g.offsetX + t.SpanWidth(1, 1), x3 = g.offsetX + t.SpanWidth(1, 2);
   const int32_t right = g.offsetX + g.printWidth;
-  EXPECT_TRUE(has({x3, g.offsetY + 50}, {right, g.offsetY + 50}));   // under row 1: from column 3
-  EXPECT_TRUE(has({g.offsetX, g.offsetY + 100}, {right, g.offsetY + 100}));
+  EXPECT_TRUE(has({x3, g.offsetY + 80}, {right, g.offsetY + 80}));   // under row 1: from column 3
+  EXPECT_TRUE(has({g.offsetX, g.offsetY + 160}, {right, g.offsetY + 160}));
   // Column 2's rule runs down beside a and b and stops where "wide" spans across it.
-  EXPECT_TRUE(has({x2, g.offsetY}, {x2, g.offsetY + 100}));
-  EXPECT_TRUE(has({x3, g.offsetY}, {x3, g.offsetY + 150}));
+  EXPECT_TRUE(has({x2, g.offsetY}, {x2, g.offsetY + 160}));
+  EXPECT_TRUE(has({x3, g.offsetY}, {x3, g.offsetY + 240}));
+}
+
+// A row set lower than its text grows to hold it with its margins, the rules and the frame
+// beside it: no text meets a rule; a row set high enough keeps its height.
+TEST_F(TableTest, RowsHoldTheirText) {
+  PageSettings.frameThickness = 4;
+  TableSettings.lineThickness = 2;
+  for (int32_t set : {20, 50, 120}) {
+    SCOPED_TRACE("row height " + IntStr(set));
+    TableSettings.lineHeight = set;
+    TypesetTable t;
+    Page page;
+    const TablePageInfo info = Draw(t, "Ag\tBy\nCq\tDj\nEp\tFg\n", page);
+    const int32_t needed = [&] {
+      Page probe;
+      Canvas c(probe);
+      c.font.SetPoints(Nearest(TableSettings.textPt * PageSettings.fontCorrection));
+      return c.TextHeight("Test") + 2 * TableSettings.upperInnerMargin + 4;
+    }();
+    EXPECT_EQ(info.lineHeight, std::max<double>(set, needed));
+    std::vector<pagetexts::Ink> inks;
+    for (const pagetexts::Ink &i : pagetexts::TextsOf(page))
+      if (i.text.size() == 2) inks.push_back(i);  // the cells, not the size label
+    ASSERT_EQ(inks.size(), 6u);
+    for (const auto &l : Lines(page))
+      if (l.first.y == l.second.y)  // a rule or the frame across
+        for (const pagetexts::Ink &i : inks)
+          EXPECT_FALSE(i.top <= l.first.y + 2 && l.first.y - 2 <= i.bottom && i.left < std::max(l.first.x, l.second.x) &&
+                       std::min(l.first.x, l.second.x) < i.right)
+              << i.text << " meets the line at " << l.first.y;
+  }
 }
 
 TEST_F(TableTest, PictureCellsAndTheirMarks) {
@@ -315,7 +347,7 @@ TEST_F(TableTest, PictureCellsAndTheirMarks) {
   ASSERT_EQ(WriteBmpFile(pic, dir_.Path("P.BMP")), 0);
   Write("N.TXT", "text");
   Write("BAD.JPG", "no picture");
-  TableSettings.lineHeight = 50;
+  TableSettings.lineHeight = 80;
   TableSettings.leftInnerMargin = 5;
   TypesetTable t;
   Page page;
@@ -327,8 +359,8 @@ TEST_F(TableTest, PictureCellsAndTheirMarks) {
        page);
   ASSERT_EQ(page.Count<RecPicture>(), 1u);
   const RecPicture *p = page.Find<RecPicture>();
-  EXPECT_EQ(p->r.Height(), 40);  // one row high, less the margins
-  EXPECT_EQ(p->r.Width(), 80);   // the aspect ratio kept
+  EXPECT_EQ(p->r.Height(), 70);  // one row high, less the margins
+  EXPECT_EQ(p->r.Width(), 140);  // the aspect ratio kept
   const auto texts = Texts(page);
   EXPECT_NE(FindText(texts, "No file."), nullptr);
   EXPECT_NE(FindText(texts, "Unknown format."), nullptr);
@@ -400,17 +432,17 @@ TEST_F(TableTest, AutomaticRowHeightWorksPerPageAndKeepsTheSettings) {
 TEST_F(TableTest, FrameAndSavingSize) {
   PageSettings.frameThickness = 4;
   PageSettings.noMargins = true;
-  TableSettings.lineHeight = 50;
+  TableSettings.lineHeight = 80;
   TypesetTable t;
   Page page;
   TablePageInfo info;
   const std::string src = Write("F.MVQ", "a\nb\nc\n");
   ASSERT_EQ(t.DrawTablePage(src, page, 1, true, false, info), 0);
-  EXPECT_EQ(info.saveHeight, 150 * 10);  // the page cut to its rows
+  EXPECT_EQ(info.saveHeight, 240 * 10);  // the page cut to its rows
   EXPECT_EQ(info.saveWidth, PageGeometry.pageWidth * 10);
   const auto lines = Lines(page);
   ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[lines.size() - 2].second.y, PageGeometry.offsetY + 150 - 2);  // the frame's bottom
+  EXPECT_EQ(lines[lines.size() - 2].second.y, PageGeometry.offsetY + 240 - 2);  // the frame's bottom
 }
 
 // On the screen a table without a saving size names the paint box's size at the top right,

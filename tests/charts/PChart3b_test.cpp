@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "charts/BarChartParams.h"
+#include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "common/vx_tmpdir.h"
 #include "support/hserr2.h"
@@ -398,13 +399,54 @@ TEST_F(BarChartTest, SumChartLinesShareARowAndAutoColours) {
   EXPECT_EQ(as, 1);
 }
 
-TEST_F(BarChartTest, LongLegendTextsAreRedOnScreen) {
-  BarChart.legend = 5;
-  ASSERT_EQ(Load("a very long legend text that never fits\t10\t20\n"), 0);
-  ASSERT_EQ(m_.DrawChart(1, false, false), 0);
-  Drawn d = Read(*m_.lastPage);
-  for (size_t i = 0; i < d.texts.size(); ++i)
-    if (d.texts[i].text.rfind("a very", 0) == 0) EXPECT_EQ(d.textColour[i], Rgb(255, 0, 0));
+// A legend text stays in the legend column, never under a bar: the column grows to hold the
+// widest text, up to half the print width; a text wider than that is shortened with the mark.
+// Never red, on the screen or written.
+TEST_F(BarChartTest, LegendTextsStayInTheirColumn) {
+  const std::string wide(120, 'W');
+  const struct {
+    const char *what;
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {"fits the set column", "ab", true},
+      {"the column grows", "a longer legend text than five percent", true},
+      {"wider than half the page", "a legend text " + wide, false},
+  };
+  for (const auto &c : cases)
+    for (bool written : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (written ? ", written" : ", on screen"));
+      BarChart.legend = 5;
+      BarChart.lineLegend = false;
+      ASSERT_EQ(Load(c.text.substr(0, 80) + "\t10\t20\n"), 0);
+      ChartFiles.targetFile = dir_.Path("L.WMF");
+      ASSERT_EQ(m_.DrawChart(written ? -1 : 1, written, false), 0);
+      const Drawn d = Read(*m_.lastPage);
+      const int32_t L = PageGeometry.offsetX + m_.legendWidth;
+      EXPECT_GE(m_.legendWidth, PageGeometry.printWidth * 5 / 100);
+      EXPECT_LE(m_.legendWidth, PageGeometry.printWidth / 2);
+      const RecText *shown = nullptr;
+      for (size_t i = 0; i < d.texts.size(); ++i)
+        if (d.texts[i].text.rfind("a", 0) == 0) {
+          shown = &d.texts[i];
+          EXPECT_EQ(d.textColour[i], BarChart.legendTextColor);
+        }
+      ASSERT_NE(shown, nullptr);
+      int32_t right = shown->p.x;
+      for (int32_t a : shown->advances) right += a;
+      EXPECT_LT(right, L) << "ends left of the column line";
+      const std::string expected = CutToSlot(c.text, 80);
+      if (c.whole) {
+        EXPECT_EQ(shown->text, expected);
+      } else {
+        ASSERT_GT(shown->text.size(), kShortestKept);
+        EXPECT_EQ(shown->text.back(), kShortenedMark);
+        EXPECT_EQ(expected.compare(0, shown->text.size() - 1, shown->text, 0, shown->text.size() - 1), 0);
+      }
+      // The bar starts right of the column line.
+      ASSERT_FALSE(d.rects.empty());
+      EXPECT_GE(d.rects.back().left, L);
+    }
 }
 
 TEST_F(BarChartTest, BlankSeparationNeverFallsBelowTheLastRow) {

@@ -11,7 +11,9 @@
 
 #include "charts/ChartIni.h"
 #include "charts/ChartLineError.h"
+#include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
+#include "charts/page_texts.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -97,7 +99,7 @@ class StructureTest : public ::testing::Test {
   int32_t X(int k) const { return k * PageGeometry.printWidth / ColumnCount + PageGeometry.offsetX; }
   int32_t Top(int q) const {
     const int32_t h = m_.rowHeight;
-    return (q % Structure.linesPerPage) * h + PageGeometry.offsetY + h * 75 / 300;
+    return (q % m_.rowsPerPage) * h + PageGeometry.offsetY + h * 75 / 300;
   }
   int32_t Mid(int q) const { return Top(q) + m_.rowHeight * 75 / 200; }
   int32_t ColW() const { return PageGeometry.printWidth / ColumnCount; }
@@ -139,14 +141,23 @@ TEST_F(StructureTest, TheRootAloneIsOneBoxOnOnePage) {
   EXPECT_EQ(m_.pageCount, 1);
   EXPECT_EQ(counts_, std::vector<int32_t>{1});
   EXPECT_EQ(m_.currentPage, 1);
-  // A4, margins 20/15 mm: 2620 / 50 rows.
+  // A4, margins 20/15 mm: 2620 in rows that hold the box font, fewer than the 50 set.
   EXPECT_EQ(PageGeometry.printHeight, 2620);
-  EXPECT_EQ(m_.rowHeight, 51);
+  EXPECT_LT(m_.rowsPerPage, 50);
+  EXPECT_EQ(m_.rowHeight, 2620 / m_.rowsPerPage - 1);
   const Drawn b = Boxes();
   ASSERT_EQ(b.rects.size(), 1u);
-  const int32_t bx = X(0) + ColW() * 60 / 300;
-  EXPECT_EQ(b.rects[0], (vxgdi::Rect{bx, Top(0), bx + ColW() * 60 / 100, Top(0) + 51 * 75 / 100}));
+  const int32_t bx = X(0) + ColW() * 60 / 300, h = m_.rowHeight;
+  EXPECT_EQ(b.rects[0], (vxgdi::Rect{bx, Top(0), bx + ColW() * 60 / 100, Top(0) + h * 75 / 100}));
   EXPECT_EQ(b.texts, std::vector<std::string>{"Taxa"});
+  // The name's ink inside the box's pen.
+  const std::vector<pagetexts::Ink> inks = pagetexts::TextsOf(*m_.lastPage);
+  ASSERT_EQ(inks.size(), 1u);
+  const int32_t pen = Structure.chartLineThickness / 2;
+  EXPECT_GT(inks[0].top, b.rects[0].top + pen);
+  EXPECT_LT(inks[0].bottom, b.rects[0].bottom - pen);
+  EXPECT_GT(inks[0].left, b.rects[0].left + pen);
+  EXPECT_LT(inks[0].right, b.rects[0].right - pen);
   EXPECT_TRUE(Connectors().lines.empty());
   EXPECT_EQ(ColumnCount, 5);
 }
@@ -215,8 +226,9 @@ std::vector<std::string> Rows(int n) {
   return l;
 }
 
-TEST_F(StructureTest, TheFiftyFirstRowStartsPageTwoAndWritingMakesOneFileAPage) {
-  const std::string file = Structure_(Rows(50));
+TEST_F(StructureTest, TheTwentyFirstRowStartsPageTwoAndWritingMakesOneFileAPage) {
+  Structure.linesPerPage = 20;  // rows that hold the box font
+  const std::string file = Structure_(Rows(20));
   ChartFiles.targetFile = dir_.Path("B.WMF");
   // A write before any drawing counts the pages as it draws the first: every page is written.
   m_.sourceFile = file;
@@ -228,11 +240,11 @@ TEST_F(StructureTest, TheFiftyFirstRowStartsPageTwoAndWritingMakesOneFileAPage) 
   ASSERT_EQ(Show(file), 0);
   EXPECT_EQ(m_.pageCount, 2);
   EXPECT_EQ(counts_, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(Boxes().texts.back(), "Row 49");  // page 1: rows 0..49
+  EXPECT_EQ(Boxes().texts.back(), "Row 19");  // page 1: rows 0..19
   ASSERT_EQ(Show(file, 2), 0);
   EXPECT_EQ(m_.currentPage, 2);
-  EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Row 50"});
-  EXPECT_EQ(Boxes().rects[0].top, Top(50));  // the first row of page 2
+  EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Row 20"});
+  EXPECT_EQ(Boxes().rects[0].top, Top(20));  // the first row of page 2
   ASSERT_EQ(m_.DrawStructurePages(-1, true), 0);
   EXPECT_EQ(m_.currentPage, 0);
   EXPECT_EQ(m_.writtenFiles, (std::vector<std::string>{dir_.Path("B_1.WMF"), dir_.Path("B_2.WMF")}));
@@ -315,11 +327,14 @@ TEST_F(StructureTest, ASourceThatCannotBeOpened) {
 
 TEST_F(StructureTest, LongLinesAreCutAndAnEmptyFileIsOneEmptyPage) {
   ASSERT_EQ(Show(Structure_({"C+", std::string(300, 'x'), "C-"})), 0);
-  // The line read is cut to 255 characters, what its box shows to the box.
-  ASSERT_EQ(Boxes().texts.size(), 1u);
-  EXPECT_GT(Boxes().texts[0].size(), 0u);
-  EXPECT_LT(Boxes().texts[0].size(), 255u);
-  EXPECT_EQ(Boxes().texts[0], std::string(Boxes().texts[0].size(), 'x'));
+  // The line read is cut to 255 characters, what its box shows to the box: as many lines
+  // as it holds, the last shortened with the mark.
+  const std::vector<std::string> shown = Boxes().texts;
+  ASSERT_FALSE(shown.empty());
+  std::string all;
+  for (const std::string &t : shown) all += t;
+  EXPECT_LT(all.size(), 255u);
+  EXPECT_EQ(all, std::string(all.size() - 1, 'x') + kShortenedMark);
   ASSERT_EQ(Show(Write("E.MVQ", "")), 0);
   EXPECT_EQ(m_.pageCount, 1);
   EXPECT_TRUE(Boxes().rects.empty());

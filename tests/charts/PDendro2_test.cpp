@@ -250,16 +250,16 @@ TEST_F(DendrogramTest, SelectionFileListsTheMarkedLeavesAscending) {
 // ---------------------------------------------------------------------------------------------
 // Pages.
 TEST_F(DendrogramTest, PagesAndTheirFiles) {
-  Dendrogram.linesPerPage = 50;
+  Dendrogram.linesPerPage = 30;  // rows that hold their labels
   struct PageCase {
     int items;
     int pages;
     std::vector<std::string> files;
   };
   const PageCase cases[] = {
-      {120, 3, {"t_1.WMF", "t_2.WMF", "t_3.WMF"}},
-      {100, 2, {"t_1.WMF", "t_2.WMF"}},
-      {50, 1, {"t.WMF"}},
+      {70, 3, {"t_1.WMF", "t_2.WMF", "t_3.WMF"}},
+      {60, 2, {"t_1.WMF", "t_2.WMF"}},
+      {30, 1, {"t.WMF"}},
   };
   for (const PageCase &c : cases) {
     SCOPED_TRACE(c.items);
@@ -378,7 +378,7 @@ TEST_F(DendrogramTest, LabelPartsAndColourBands) {
   for (const RecText &t : d.texts) EXPECT_EQ(t.text.find('$'), std::string::npos);
   ASSERT_EQ(d.polygons.size(), 1u);
   EXPECT_EQ(d.polygonBrush[0], Rgb(255, 0, 0));
-  const int32_t y = 2 * m_.rowHeight + m_.y0;
+  const int32_t y = 2 * m_.rowHeight + m_.rowsTop;
   EXPECT_EQ(d.polygons[0][0], (Point{m_.x0, y - m_.rowHeight / 2}));
   EXPECT_EQ(d.polygons[0][2], (Point{m_.axisEndX, y + m_.rowHeight / 2}));
   // Items past the label list show their number.
@@ -449,16 +449,16 @@ TEST_F(DendrogramTest, RowsAtThePageEdges) {
   int32_t lowest = 0;
   for (size_t i = 0; i < d.lines.size(); ++i)
     if (d.lines[i].first.y == d.lines[i].second.y) lowest = std::max(lowest, d.lines[i].first.y);
-  EXPECT_EQ(lowest, 6 * h + m_.y0);
+  EXPECT_EQ(lowest, 6 * h + m_.rowsTop);
   // A vertical line that goes on to the next page ends at row 6; on the next page it starts at row 1.
   int32_t longest = 0;
   for (const auto &[a, b] : d.lines)
     if (a.x == b.x) longest = std::max(longest, b.y);
-  EXPECT_EQ(longest, 6 * h + m_.y0);
+  EXPECT_EQ(longest, 6 * h + m_.rowsTop);
   ASSERT_EQ(m_.ShowPage(2, false, false), 0);
   d = Read(*m_.lastPage);
   bool fromRow1 = false;
-  for (const auto &[a, b] : d.lines) fromRow1 |= a.x == b.x && a.y == h + m_.y0 && b.y > a.y;
+  for (const auto &[a, b] : d.lines) fromRow1 |= a.x == b.x && a.y == h + m_.rowsTop && b.y > a.y;
   EXPECT_TRUE(fromRow1);
 }
 
@@ -481,7 +481,7 @@ TEST_F(DendrogramTest, DynamicSizeShortensThePage) {
   for (int i = 1; i <= 20; ++i) labels += "L" + std::to_string(i) + "\n";
   Write("t.LST", labels);
   ASSERT_EQ(Show(Balanced(20)), 0);
-  EXPECT_EQ(PageGeometry.printHeight, 22 * m_.rowHeight);
+  EXPECT_EQ(PageGeometry.printHeight, 22 * m_.rowHeight + m_.rowsTop - m_.y0);
   const Drawn d = Read(*m_.lastPage);
   ASSERT_FALSE(d.rects.empty());
   EXPECT_EQ(d.rects.back().bottom, PageGeometry.printHeight + m_.y0 - 2);  // the frame

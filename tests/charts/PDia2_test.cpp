@@ -10,6 +10,7 @@
 
 #include "charts/HGrafikLib1.h"
 #include "charts/PointDiagramParams.h"
+#include "charts/page_room.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -189,9 +190,12 @@ TEST_F(PointDiagramTest, RedLineTwoMillimetresWideWithItsLabelAtTheEnd) {
   for (size_t i = 0; m_.lastPage->Find<RecLineTo>(i); ++i) to = m_.lastPage->Find<RecLineTo>(i);
   ASSERT_NE(to, nullptr);
   EXPECT_EQ(to->p, (Point{m_.PageX(10), m_.PageY(5)}));
+  // The label beside the line's end, clear of its 2 mm pen.
   const RecText *l = Text("L");
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->p, (Point{m_.PageX(10) + 5, m_.PageY(5) - 15}));
+  EXPECT_GE(l->p.x, m_.PageX(10) + 10);
+  EXPECT_LT(l->p.x, m_.PageX(10) + 40);
+  EXPECT_EQ(pageroom::Faults(pageroom::FromPage(*m_.lastPage)), std::vector<std::string>{});
 }
 
 // At the start margins of a new chart (10 mm) every Y tick carries its value: lengths of a
@@ -343,7 +347,6 @@ TEST_F(PointDiagramTest, MissingFile) {
 
 TEST_F(PointDiagramTest, TitlesFromTheFileUnlessTyped) {
   PointDiagram.header = "Typed";
-  PageSettings.bottomMargin = 30;  // room for the X title below the value labels
   Load("LABEL HEAD;From file\r\nLABEL X;Length\r\nLABEL Y;Width\r\nDATA POINT;1;1;A\r\nDATA POINT;2;2;B\r\n");
   ASSERT_EQ(m_.DrawDiagram(0), 0);
   EXPECT_EQ(PointDiagram.header, "Typed");
@@ -353,10 +356,15 @@ TEST_F(PointDiagramTest, TitlesFromTheFileUnlessTyped) {
   EXPECT_NE(Text("Length"), nullptr);
   EXPECT_NE(Text("Width"), nullptr);
   EXPECT_EQ(Text("From file"), nullptr);
-  PageSettings.bottomMargin = 10;  // the X title does not fit below the value labels
-  ASSERT_EQ(m_.DrawDiagram(0), 0);
-  EXPECT_EQ(Text("Length"), nullptr);
-  EXPECT_NE(Text("Width"), nullptr);
+  // Narrow margins move the X axis up: the X title keeps its place under the value labels.
+  for (int32_t mm : {10, 0}) {
+    PageSettings.bottomMargin = mm;
+    ASSERT_EQ(m_.DrawDiagram(0), 0);
+    const RecText *x = Text("Length");
+    ASSERT_NE(x, nullptr);
+    EXPECT_GT(x->p.y, m_.PageY(m_.axes.yMin));
+    EXPECT_NE(Text("Width"), nullptr);
+  }
 }
 
 TEST_F(PointDiagramTest, HashLinesCountAtTheFirstReadingOnly) {
@@ -399,11 +407,16 @@ TEST_F(PointDiagramTest, OutsideLabelsTurnRoundTheCorners) {
     const RecText *t = Text(w.label);
     ASSERT_NE(t, nullptr);
     const Point end{m_.PageX(w.cx) + w.dx * len, m_.PageY(w.cy) + w.dy * len};
-    EXPECT_EQ(t->p, (Point{end.x + w.shift.x, end.y + w.shift.y}));
+    // At its own place where that meets nothing ("b"); the first areas stand at the Y axis,
+    // where their first corners have no room, and the others' places meet their neighbours:
+    // those labels go to the next corner that has room.
+    if (std::string(w.label) == "b") EXPECT_EQ(t->p, (Point{end.x + w.shift.x, end.y + w.shift.y}));
   }
-  PointDiagram.swapBoxLabel = false;  // every label at the first corner
+  EXPECT_EQ(pageroom::Faults(pageroom::FromPage(*m_.lastPage)), std::vector<std::string>{});
+  PointDiagram.swapBoxLabel = false;  // every label at the first corner, or the next with room
   ASSERT_EQ(m_.DrawDiagram(0), 0);
-  EXPECT_EQ(Text("c")->p, (Point{m_.PageX(5) - len, m_.PageY(2) + len}));
+  for (const char *label : {"a", "b", "c", "d", "e"}) EXPECT_NE(Text(label), nullptr) << label;
+  EXPECT_EQ(pageroom::Faults(pageroom::FromPage(*m_.lastPage)), std::vector<std::string>{});
   PointDiagram.arrangeBoxLabel = 1;  // inside the top-left corner
   ASSERT_EQ(m_.DrawDiagram(0), 0);
   EXPECT_EQ(Text("c")->p, (Point{m_.PageX(5) + 5, m_.PageY(2) + 15}));

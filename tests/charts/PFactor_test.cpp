@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "charts/HGrafikDraw.h"
 #include "common/vx_file_text.h"
 #include "common/vx_tmpdir.h"
 #include "support/HSstr1.h"
@@ -187,10 +188,10 @@ TEST_F(FactorTest, Cases) {
          EXPECT_DOUBLE_EQ(p[0].rawStats.mean[0], 5.0 / 3);
          EXPECT_EQ(p[0].standard(1, 1), kFaMissing);
        }},
-      {"empty lines are skipped, names kept to 64",
+      {"empty lines are skipped, names kept to 64, a longer one ending in the mark",
        "\n#2;" + std::string(70, 'n') + "\n\n1;1;1\n2;1;2\n3;1;4\n\n1;2;2\n2;2;1\n3;2;5\n",
        [](const FactorData &d, const FactorPass *) {
-         EXPECT_EQ(d.names[1], std::string(64, 'n'));
+         EXPECT_EQ(d.names[1], std::string(63, 'n') + kShortenedMark);
          EXPECT_EQ(d.nRows, 3);
        }},
   };

@@ -228,12 +228,13 @@ TEST_F(GeoTest, TablesKeepTheirLimits) {
   EXPECT_EQ(Read(body), 0);
   EXPECT_EQ(m_.biogens.size(), 1024u);
   EXPECT_EQ(m_.biogenCount, 1030);
-  // Texts longer than their slots are cut with a warning; the reading goes on.
+  // Texts longer than their slots are cut with a warning, ending in the mark; the reading
+  // goes on.
   EXPECT_EQ(Read("D;1;1;0;0;0;a label of twenty chars\nB;1;Ammonites and more\nS;a sample name of thirty chars;1;0;1\n"),
             0);
-  EXPECT_EQ(m_.layers[1].label, "a label of twen");
-  EXPECT_EQ(m_.biogens[0].text, "Ammonites a");
-  EXPECT_EQ(m_.samples[0].name, "a sample name of thirty");
+  EXPECT_EQ(m_.layers[1].label, "a label of twe\x85");
+  EXPECT_EQ(m_.biogens[0].text, "Ammonites \x85");
+  EXPECT_EQ(m_.samples[0].name, "a sample name of thirt\x85");
   EXPECT_EQ(Ids(), (std::vector<int32_t>{kGeoTextCut, kGeoTextCut, kGeoTextCut}));
 }
 
@@ -527,7 +528,9 @@ TEST_F(GeoTest, TitleAndHeadingsFollowTheTopMargin) {
     PageSettings.topMargin = c.top;
     const Page p = Draw(1);
     EXPECT_EQ(HasText(p, "Cliff"), c.title) << c.top;
-    EXPECT_EQ(HasText(p, "lithology"), c.headings) << c.top;
+    // The heading over lithology and erosion, shortened to them when they are narrower.
+    const bool heading = HasText(p, "lithology") || HasText(p, std::string("lith") + kShortenedMark);
+    EXPECT_EQ(heading, c.headings) << c.top;
     const Page legend = Draw(2);
     EXPECT_EQ(HasText(legend, "Rock signatures"), c.title) << c.top;
     EXPECT_FALSE(HasText(legend, "lithology"));

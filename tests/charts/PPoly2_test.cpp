@@ -11,6 +11,7 @@
 #include <map>
 
 #include "charts/ChartIni.h"
+#include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/comment_box_test_util.h"
 #include "charts/PolygonParams.h"
@@ -359,9 +360,12 @@ TEST_F(PolygonChartTest, LegendOnlyForMoreThanOnePolygon) {
   EXPECT_TRUE(m_.legendDrawn);
   ASSERT_NE(Text("One"), nullptr);
   ASSERT_NE(Text("Two"), nullptr);
-  // Polygon u at Y0 - (axis height div count) x u: the last at the axis's top, on the page.
-  EXPECT_EQ(Text("One")->p, (Point{60, m_.Y0()}));
-  EXPECT_EQ(Text("Two")->p, (Point{60, PageGeometry.offsetY}));
+  // Polygon u at Y0 - (axis height div count) x u, the last at the axis's top, inside the
+  // frame: each name at its row's height.
+  const int32_t left = InsideFrame().left + 50, q = Text("One")->p.y - Text("Two")->p.y;
+  EXPECT_EQ(Text("One")->p.x, left);
+  EXPECT_EQ(Text("Two")->p.x, left);
+  EXPECT_EQ(q, m_.Y0() - m_.YTop());
   // Time data never has a legend.
   Load(2, "DATA -25;0\r\n");
   ASSERT_EQ(m_.DrawPolygonChart(false), 0);

@@ -1,6 +1,6 @@
 // Fuzz target for the structure file: whatever the bytes, every page of the drawing ends
 // without a crash, a refused line leaves an id on the stack, the page count is at least 1,
-// the column count never falls, and every box text is one filtered line of the file.
+// the column count never falls, and every box text is a piece of one filtered line of the file.
 //
 // libFuzzer build: see cmake/Fuzz.cmake; seeds in tests/fixtures/fuzz/PDbs.
 #include <cstddef>
@@ -61,9 +61,13 @@ inline int StructureFuzzOne(const uint8_t *data, size_t size) {
   auto textsKnown = [&] {
     for (const vxgdi::Record &rec : m.lastPage->records)
       if (const auto *t = std::get_if<vxgdi::RecText>(&rec)) {
-        // A box shows its text, or the start of it when the box is too narrow.
-        auto at = texts.lower_bound(t->text);
-        Check(!t->text.empty() && at != texts.end() && at->compare(0, t->text.size(), t->text) == 0);
+        // A box shows its text, in lines when it is too narrow, the last shortened with the
+        // mark when the box is too small for all of it: each line is a piece of one text.
+        std::string piece = t->text;
+        if (!piece.empty() && piece.back() == '\x85') piece.pop_back();
+        Check(!t->text.empty() && std::any_of(texts.begin(), texts.end(), [&](const std::string &s) {
+                return s.find(piece) != std::string::npos;
+              }));
       }
   };
   textsKnown();

@@ -179,6 +179,27 @@ TEST_F(PercentBarWindow, MessagesOfFarNumbersShowOncePerWindow) {
   EXPECT_EQ(w->Model.data.barCount, 0);
 }
 
+// Bars that find no room above the legend even at their thinnest are named in a notice when
+// the window opens and when the person asks for the chart again, and drawn are the others.
+TEST_F(PercentBarWindow, BarsWithoutRoomAreNamedInANotice) {
+  std::string text = ";D: 8,PBAR.CFG\r\nL 1,Sand,$FF\r\nL 2,Silt,$FF00\r\n";
+  for (int t = 1; t <= 32; ++t)
+    text += "T " + IntStr(t) + ",Bohrkern " + IntStr(t) + "\r\nV " + IntStr(t) + ",1,2\r\nV " + IntStr(t) + ",2,3\r\n";
+  Write("P.MVQ", text);
+  TChBar *w = Open();
+  const int drawn = w->Model.barsDrawn;
+  ASSERT_GT(drawn, 1);
+  ASSERT_LT(drawn, 32);
+  ASSERT_EQ(dialogIds.size(), 1u);
+  EXPECT_EQ(dialogIds[0], kPbBarsLeftOut);
+  EXPECT_EQ(dialogExtras[0], IntStr(drawn + 1) + "-32 (" + IntStr(32 - drawn) + ")");
+  EXPECT_EQ(w->Model.drawn.size(), static_cast<size_t>(2 * drawn));
+  EXPECT_NE(w->PaintBox1->page(), nullptr);
+  QTest::mouseClick(w->Button1, Qt::LeftButton);
+  ASSERT_EQ(dialogIds.size(), 2u);
+  EXPECT_EQ(dialogExtras[1], dialogExtras[0]);
+}
+
 TEST_F(PercentBarWindow, ABarWithoutTotalClosesTheWindowAfterTheDrawing) {
   Write("P.MVQ", ";D: 8,PBAR.CFG\r\nL 1,A,$FF\r\nV 1,1,0\r\nV 2,1,5\r\n");
   TChBar *w = Open();

@@ -125,8 +125,7 @@ TEST_F(LineDiagramOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
       continue;
     }
     // The step line from x = 0 to 20 + one unit, in page mm.
-    const PageGeometryRec &g = PageGeometry;
-    const double axisLeftMm = m_.X0() / 10.0, axisLengthMm = (g.offsetX + g.printWidth - m_.X0()) / 10.0;
+    const double axisLeftMm = m_.X0() / 10.0, axisLengthMm = (m_.Right() - m_.X0()) / 10.0;
     const double wantLeft = m_.PageX(0) / 10.0, wantRight = (m_.PageX(20) + std::nearbyint(m_.XScale())) / 10.0;
     for (const std::string &pic : {png, replay}) {
       SCOPED_TRACE(pic);

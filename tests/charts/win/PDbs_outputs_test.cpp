@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,9 +87,10 @@ TEST_F(StructureOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
       const std::regex box(emf ? R"re(<rect [^>]*stroke="#FF0000")re" : R"re(<rect [^>]*stroke:red)re");
       EXPECT_EQ(CountOf(body, box), boxes[page - 1]);
       if (emf) {
-        EXPECT_EQ(CountOf(body, std::regex("<text ")), boxes[page - 1]);
+        // A name too wide for its box takes more lines.
+        EXPECT_GE(CountOf(body, std::regex("<text ")), boxes[page - 1]);
         // Rows 4 and 5 hang from column 1: the box starts a fifth of its column in.
-        const int32_t colW = PageGeometry.printWidth / 5, left = PageGeometry.offsetX + colW + colW * 60 / 300;
+        const int32_t colW = PageGeometry.printWidth / m_.columnsDrawn, left = PageGeometry.offsetX + colW + colW * 60 / 300;
         if (page == 2) EXPECT_EQ(CountOf(body, std::regex("<rect x=\"" + IntStr(left) + "\\.0000\"[^>]*#FF0000")), 2u);
       } else {
         // libwmf writes a text character by character.
@@ -96,7 +98,9 @@ TEST_F(StructureOutputs, MetafilesOpenInOtherProgramsAndLookLikeTheReplay) {
         const std::regex ch(R"re(>([^<]*)</text>)re");
         for (auto it = std::sregex_iterator(body.begin(), body.end(), ch); it != std::sregex_iterator(); ++it)
           letters += (*it)[1].str();
-        EXPECT_EQ(letters, page == 1 ? "TaxaSitesRegionsRow 1Row 2Row 3" : "Row 4Row 5");
+        // A name too wide for its box breaks at its blank.
+        letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
+        EXPECT_EQ(letters, page == 1 ? "TaxaSitesRegionsRow1Row2Row3" : "Row4Row5");
       }
       if (page == 1) {
         ASSERT_EQ(m_.DrawStructurePages(1, false), 0);

@@ -274,16 +274,16 @@ TEST_F(DendrogramWindow, ScreenshotShowsATreeWithItsLabels) {
   // The stem of the tree at its lowest level, black, in the middle of the rows.
   const int32_t vx = m.LevelX(0.3);
   int dark = 0;
-  for (int32_t y = m.y0 + m.rowHeight; y < m.y0 + 6 * m.rowHeight; y += 5) dark += at(vx, y).lightness() < 100;
+  for (int32_t y = m.rowsTop + m.rowHeight; y < m.rowsTop + 6 * m.rowHeight; y += 5) dark += at(vx, y).lightness() < 100;
   EXPECT_GT(dark, 10);
   // The yellow band of item 4's row, and dark label text right of the axis.
   ASSERT_EQ(m.labels.size(), 6u);
-  const QColor band = at((m.x0 + m.LevelX(0.75)) / 2, 4 * m.rowHeight + m.y0 - m.rowHeight / 3);
+  const QColor band = at((m.x0 + m.LevelX(0.75)) / 2, 4 * m.rowHeight + m.rowsTop - m.rowHeight / 3);
   EXPECT_GT(band.red(), 200);
   EXPECT_GT(band.green(), 200);
   EXPECT_LT(band.blue(), 80);
   int ink = 0;
-  for (int32_t x = m.labelX; x < m.labelX + 300; x += 4) ink += at(x, m.y0 + m.rowHeight).lightness() < 128;
+  for (int32_t x = m.labelX; x < m.labelX + 300; x += 4) ink += at(x, m.rowsTop + m.rowHeight).lightness() < 128;
   EXPECT_GT(ink, 3);
 }
 
@@ -405,7 +405,9 @@ TEST_F(DendrogramWindow, ChartKindTwelveWithTheClusterEngine) {
   EXPECT_EQ(RunChartFile(nullptr, data, false), 0);
   EXPECT_TRUE(a.Done());
   EXPECT_EQ(leaves, 55);
-  for (const char *ext : {"DIS", "MDS", "CLT", "CFG", "WMF"}) EXPECT_TRUE(fs::exists(dir_.Path(std::string("X.") + ext))) << ext;
+  for (const char *ext : {"DIS", "MDS", "CLT", "CFG"}) EXPECT_TRUE(fs::exists(dir_.Path(std::string("X.") + ext))) << ext;
+  // 55 rows that hold their labels take more than one page: one file a page.
+  EXPECT_TRUE(fs::exists(dir_.Path("X.WMF")) || fs::exists(dir_.Path("X_1.WMF")));
   std::ifstream clt(dir_.Path("X.CLT"));
   int lines = 0;
   for (std::string l; std::getline(clt, l);) ++lines;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -241,12 +242,24 @@ TEST_F(PointDiagramWindow, ScreenshotShowsPointsAndLabelsAtTheirPlaces) {
     EXPECT_LT(c.green(), 80) << x;
     EXPECT_LT(c.blue(), 80) << x;
   }
-  // Each label starts PointSize right of its point: dark pixels in the text's box there.
-  for (auto [x, y] : {std::pair{2.0, 2.0}, {5.0, 4.0}, {8.0, 1.0}}) {
+  // Each label beside its point (right of it where that is free, else at another side):
+  // dark pixels in the text's box there.
+  struct Label {
+    double x, y;
+    const char *text;
+  };
+  for (const Label &l : {Label{2.0, 2.0, "Alpha"}, Label{5.0, 4.0, "Beta"}, Label{8.0, 1.0, "Gamma"}}) {
+    SCOPED_TRACE(l.text);
+    const vxgdi::RecText *t = nullptr;
+    for (const auto &rec : p.records)
+      if (auto x = std::get_if<vxgdi::RecText>(&rec); x && x->text == l.text) t = x;
+    ASSERT_NE(t, nullptr);
+    EXPECT_LT(std::abs(t->p.x - m.PageX(l.x)), 400);
+    EXPECT_LT(std::abs(t->p.y - m.PageY(l.y)), 400);
     int dark = 0;
     for (int dx = 0; dx < 150; dx += 5)
-      for (int dy = -25; dy <= 25; dy += 5) dark += at(m.PageX(x) + 60 + dx, m.PageY(y) + dy).lightness() < 100;
-    EXPECT_GT(dark, 3) << x;
+      for (int dy = 0; dy <= 40; dy += 5) dark += at(t->p.x + dx, t->p.y + dy).lightness() < 100;
+    EXPECT_GT(dark, 3);
   }
   // Between the points and away from the line the page is white.
   EXPECT_GT(at(m.PageX(3.5), m.PageY(3.5)).lightness(), 240);

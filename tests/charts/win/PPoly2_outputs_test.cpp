@@ -93,9 +93,9 @@ class PolygonOutputs : public ::testing::Test {
     for (auto it = std::sregex_iterator(body.begin(), body.end(), line); it != std::sregex_iterator(); ++it)
       lines.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
     ASSERT_GE(lines.size(), 2u);
-    const PageGeometryRec &g = PageGeometry;
-    // The Y axis from (X0, OffsetY) down to (X0, Y0), the X axis on to the right end.
-    const double sx = (lines[1][2] - lines[1][0]) / g.printWidth, sy = (lines[0][3] - lines[0][1]) / g.printHeight;
+    // The Y axis from (X0, YTop) down to (X0, Y0), the X axis on to its right end.
+    const double sx = (lines[1][2] - lines[1][0]) / (m_.Right() - m_.X0());
+    const double sy = (lines[0][3] - lines[0][1]) / (m_.Y0() - m_.YTop());
     const double tx = lines[0][0] - sx * m_.X0(), ty = lines[0][3] - sy * m_.Y0();
     const std::regex polygon(R"re(<polygon points="([^"]*)"\s*style="[^"]*fill:(\w+);)re");
     std::vector<std::string> fills;

@@ -20,6 +20,7 @@
 
 #include "chartapp/ChartRun.h"
 #include "charts/ChartIni.h"
+#include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/PolygonParams.h"
 #include "charts/win/HGrafikWin.h"
@@ -290,10 +291,11 @@ TEST_F(PolygonWindow, ScreenshotShowsTheAreasAtTheirPlaces) {
   // Points without a POINT line are 0: the narrow one falls to 0 at value 0.
   c = at(m.PageX(-3), m.PageY(2));
   EXPECT_GT(c.red(), 180);
-  // The legend's colour boxes at the left page edge.
+  // The legend's colour boxes inside the frame's left, up the axis as drawn.
   EXPECT_TRUE(m.legendDrawn);
-  EXPECT_GT(at(30, m.Y0() - 15).blue(), 180);
-  EXPECT_GT(at(30, m.Y0() - PageGeometry.printHeight + 15).red(), 180);
+  const int32_t legendX = InsideFrame().left + 20;
+  EXPECT_GT(at(legendX, m.Y0()).blue(), 180);
+  EXPECT_GT(at(legendX, m.YTop()).red(), 180);
   // Above both: white.
   EXPECT_GT(at(m.PageX(-15), m.PageY(8)).lightness(), 240);
 }
