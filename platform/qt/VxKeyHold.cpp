@@ -406,7 +406,8 @@ TypingLine::~TypingLine() {
 }
 void KeyboardBackTo(QWidget *line) {
   QWidget *window = line ? line->window() : nullptr;
-  if (!window || !window->isVisible() || QApplication::activeModalWidget()) return;
+  if (!window || !window->isVisible()) return;
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window) return;
 #if QT_CONFIG(xcb)
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
     if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -417,6 +418,26 @@ void KeyboardBackTo(QWidget *line) {
 #endif
   window->activateWindow();
 }
+KeyboardWatch::KeyboardWatch(QWidget *window) : window_(window) {
+  had_ = window->isActiveWindow();
+  window->installEventFilter(this);
+}
+
+bool KeyboardWatch::eventFilter(QObject *obj, QEvent *ev) {
+  // Going inactive as it hides is how it goes: it had the keyboard to the end.
+  if (obj == window_ && ev->type() == QEvent::WindowActivate) had_ = true;
+  if (obj == window_ && ev->type() == QEvent::WindowDeactivate && window_->isVisible()) had_ = false;
+  return false;
+}
+
+void KeyboardWatch::Back(QWidget *to) {
+  window_->removeEventFilter(this);
+  if (!had_ || !to || window_->isVisible() || !to->window()->isEnabled()) return;
+  QWidget *now = QApplication::activeWindow();
+  if (now && now != window_ && now != to->window()) return;  // the keyboard is elsewhere already
+  KeyboardBackTo(to);
+}
+
 bool TypingOnInto(const QWidget *line) {
   return QCoreApplication::instance() && Holder::Get().TypingOnInto(line);
 }
