@@ -230,9 +230,7 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
 
 // The next line typed on at once after Enter closed a dialog: no key is lost while the window
 // manager gives the command window the keyboard back.
-// Disabled until mended: at 60 ms a key the line typed on after Up and Enter in the folder
-// picker is lost whole (the history ends at "CD ?").
-TEST_F(DialogKeys, DISABLED_TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
+TEST_F(DialogKeys, TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
   Open();
   if (HasFatalFailure()) return;
   s_.CopySamples();

@@ -82,8 +82,8 @@ TEST(FirstCommand, TheInputLineHasTheKeyboardAtTheFirstStartAndLater) {
 
 // The first walk of the getting-started manual, typed without a click: the first start, Enter
 // on the fonts, Alt+C, then its commands typed on at once, in lower case as the manual shows.
-// Disabled until mended: "list name to north45.txt" typed on after the count of the APPEND
-// arrives as "l name to north45.txt" (the box closes on the "l", the next three keys are lost).
+// Disabled until mended: on a loaded machine (load 15) a key typed on right after the count of
+// the APPEND still goes astray now and then (the listing's line then fails).
 TEST(FirstCommand, DISABLED_TheGettingStartedWalkTypedWithoutAClick) {
   Session s;
   ASSERT_TRUE(s.Ok());
@@ -101,6 +101,7 @@ TEST(FirstCommand, DISABLED_TheGettingStartedWalkTypedWithoutAClick) {
   ASSERT_TRUE(s.WaitFor([&] { return desktop::Slurp(out).find("Saint-\xC9tienne") != std::string::npos; }));
   EXPECT_NE(desktop::Slurp(out).find("H\xF6hlenstein"), std::string::npos);  // Windows-1252
   EXPECT_TRUE(s.Windows("^Error").empty());
+  s.Keys({"Return"}, 120);  // the count of the lines written
   ASSERT_TRUE(s.WaitActive(kCommandWindow));
   s.Keys({"Escape"});
   ASSERT_TRUE(s.WaitGone(kCommandWindow));

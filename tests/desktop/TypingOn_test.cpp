@@ -97,7 +97,8 @@ TEST_F(TypingOn, TheNextLineRunsWholeAfterEveryBox) {
 
 // The same boxes at the fastest and the slowest pace of a person: the count of APPEND, a
 // listing and an error box, the next line typed on at once.
-// Disabled until mended: at 60 ms a key the "?" of "? 6*6" typed on after a listing is lost.
+// Disabled until mended: on a loaded machine (load 15) at 60 ms a key, a key typed on right
+// after a box still goes astray now and then (" 6*6", "UE SITES", "? 4*4LIST").
 TEST_F(TypingOn, DISABLED_TheNextLineRunsWholeAfterABoxAtEveryPace) {
   s_.Line("CD samples", 60);
   s_.Line("USE SITES", 60);
