@@ -173,9 +173,9 @@ class Holder : public QObject {
       }
       return false;
     }
-    if (ev->spontaneous() && !window->isVisible() && (key || t == QEvent::ShortcutOverride)) {
-      // Typed to a window that has gone before the window system knew it (the handling that
-      // closed it kept the program busy): the keys are the next window's, not lost with it.
+    if (onX_ && ev->spontaneous() && !window->isVisible() && (key || t == QEvent::ShortcutOverride)) {
+      // Typed to a window that has gone before the X server knew it (the handling that closed
+      // it kept the program busy): the keys are the next window's, not lost with it.
       if (t == QEvent::ShortcutOverride) {
         ev->accept();
         return true;
@@ -198,7 +198,7 @@ class Holder : public QObject {
     int count;
   };
 
-  Holder() {
+  Holder() : onX_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     poll_.setInterval(5);
     connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
   }
@@ -376,6 +376,7 @@ class Holder : public QObject {
 
   static constexpr int kAskAgainMs = 500;
 
+  const bool onX_;
   QPointer<QObject> flight_;
   bool holding_ = false;
   bool modal_ = false;
