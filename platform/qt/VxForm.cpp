@@ -149,6 +149,7 @@ int TForm::ShowModal() {
   QPointer<QWidget> back = QApplication::activeWindow();
   StandOver(this, owner_ && owner_->isVisible() ? owner_->window() : nullptr);
   QPointer<QWindow> keyboardWas = QGuiApplication::focusWindow();
+  keyhold::KeyboardWatch watch(this);
   show();
   activateWindow();
   // Opened by a key: what is typed on while it comes up goes on in it.
@@ -177,6 +178,7 @@ int TForm::ShowModal() {
   hide();
   setWindowModality(Qt::NonModal);
   ReturnFocus(typingIn);
+  watch.Back(typingIn ? typingIn.data() : back.data());
   // Keys typed while it came up and went again go on where the person types now.
   keyhold::DeliverHeld();
   const int r = modalResult_;
