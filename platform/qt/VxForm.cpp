@@ -102,6 +102,7 @@ bool GoesOnTyping(const QKeyEvent *e, const QWidget *line) {
   }
 }
 
+constexpr const char *kTakesNoEnter = "vxTakesNoEnter";
 constexpr const char *kSelectAtRelease = "vxSelectAtRelease";
 constexpr const char *kEntryText = "vxEntryText";  // a line edit's text when the person entered it
 // A line edit that has the focus the window gave it when it came up: the person's first click
@@ -149,6 +150,7 @@ int TForm::ShowModal() {
   QPointer<QWidget> back = QApplication::activeWindow();
   StandOver(this, owner_ && owner_->isVisible() ? owner_->window() : nullptr);
   QPointer<QWindow> keyboardWas = QGuiApplication::focusWindow();
+  keyhold::KeyboardWatch watch(this);
   show();
   activateWindow();
   // Opened by a key: what is typed on while it comes up goes on in it.
@@ -177,6 +179,7 @@ int TForm::ShowModal() {
   hide();
   setWindowModality(Qt::NonModal);
   ReturnFocus(typingIn);
+  watch.Back(typingIn ? typingIn.data() : back.data());
   // Keys typed while it came up and went again go on where the person types now.
   keyhold::DeliverHeld();
   const int r = modalResult_;
@@ -453,6 +456,10 @@ void TForm::SetDefaultButton(QPushButton *b) {
   if (b) b->setDefault(true);
 }
 
+void TForm::SetTakesNoEnter(QPushButton *b) {
+  if (b) b->setProperty(kTakesNoEnter, true);
+}
+
 void TForm::SetButtonModalResult(QPushButton *b, int result) {
   connect(b, &QPushButton::clicked, this, [this, result] { SetModalResult(result); });
 }
@@ -591,7 +598,7 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
     // the default (many buttons in a window that is no dialog).
     const auto *k = static_cast<QKeyEvent *>(ev);
     auto *b = qobject_cast<QPushButton *>(obj);
-    if (b && !b->autoDefault() && b->hasFocus() && b->isEnabled() && !k->isAutoRepeat() &&
+    if (b && !b->autoDefault() && !b->property(kTakesNoEnter).toBool() && b->hasFocus() && b->isEnabled() && !k->isAutoRepeat() &&
         (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
         (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       b->click();

@@ -112,6 +112,10 @@ class TForm : public QDialog {
   // Esc clicks the cancel button; Enter outside a button clicks the default button.
   void SetCancelButton(QPushButton *b) { cancelButton_ = b; }
   void SetDefaultButton(QPushButton *b);
+  // Enter on a focused button presses it, unless the button takes no Enter of its own: then
+  // Enter goes to the default button as from any other control (a dialog whose Enter must
+  // never press a harmful answer the keyboard was moved onto).
+  static void SetTakesNoEnter(QPushButton *b);
   // Clicking the button sets the form's modal result.
   void SetButtonModalResult(QPushButton *b, int result);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -172,6 +173,17 @@ class Holder : public QObject {
       }
       return false;
     }
+    if (onX_ && ev->spontaneous() && !window->isVisible() && (key || t == QEvent::ShortcutOverride)) {
+      // Typed to a window that has gone before the X server knew it (the handling that closed
+      // it kept the program busy): the keys are the next window's, not lost with it.
+      if (t == QEvent::ShortcutOverride) {
+        ev->accept();
+        return true;
+      }
+      Keep(ev);
+      poll_.start();
+      return true;
+    }
     if (t == QEvent::KeyPress && ev->spontaneous()) StartFlight();
     return false;
   }
@@ -186,7 +198,7 @@ class Holder : public QObject {
     int count;
   };
 
-  Holder() {
+  Holder() : onX_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     poll_.setInterval(5);
     connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
   }
@@ -364,6 +376,7 @@ class Holder : public QObject {
 
   static constexpr int kAskAgainMs = 500;
 
+  const bool onX_;
   QPointer<QObject> flight_;
   bool holding_ = false;
   bool modal_ = false;
@@ -383,10 +396,50 @@ class Holder : public QObject {
   QElapsedTimer asked_;
 };
 
+// The window the keyboard was last handed back to.
+QPointer<QWindow> &HandedBackTo() {
+  static QPointer<QWindow> w;
+  return w;
+}
+
+#if QT_CONFIG(xcb)
+// A key the X server sent to a window of the program that was closed and freed before the
+// program read it (the server routed it there while the handling that closed the window kept
+// the program busy) would be dropped as of no window: it goes to the window that has the
+// keyboard now, or the one it was handed back to, as the next key typed there.
+class KeysOfGoneWindows : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto *ev = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t t = ev->response_type & 0x7f;
+    if (t != XCB_KEY_PRESS && t != XCB_KEY_RELEASE) return false;
+    auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
+    for (QWindow *w : QGuiApplication::allWindows())
+      if (w->handle() && static_cast<xcb_window_t>(w->winId()) == k->event) return false;
+    QWindow *to = QGuiApplication::focusWindow();
+    if (!to) {
+      QWidget *active = QApplication::activeWindow();
+      to = active ? active->windowHandle() : HandedBackTo().data();
+    }
+    if (!to || !to->handle() || !to->isVisible()) return false;
+    k->event = static_cast<xcb_window_t>(to->winId());
+    k->child = XCB_NONE;
+    return false;
+  }
+};
+#endif
+
 }  // namespace
 
 void Install() {
-  if (QCoreApplication::instance()) Holder::Get();
+  if (!QCoreApplication::instance()) return;
+  Holder::Get();
+#if QT_CONFIG(xcb)
+  static KeysOfGoneWindows gone;
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    QCoreApplication::instance()->installNativeEventFilter(&gone);
+#endif
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
 void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, true, keyboardWasWith); }
@@ -406,7 +459,8 @@ TypingLine::~TypingLine() {
 }
 void KeyboardBackTo(QWidget *line) {
   QWidget *window = line ? line->window() : nullptr;
-  if (!window || !window->isVisible() || QApplication::activeModalWidget()) return;
+  if (!window || !window->isVisible()) return;
+  if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window) return;
 #if QT_CONFIG(xcb)
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
     if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -415,8 +469,31 @@ void KeyboardBackTo(QWidget *line) {
         xcb_flush(c);
       }
 #endif
+  HandedBackTo() = window->windowHandle();
   window->activateWindow();
 }
+KeyboardWatch::KeyboardWatch(QWidget *window) : window_(window) {
+  had_ = window->isActiveWindow();
+  window->installEventFilter(this);
+}
+
+bool KeyboardWatch::eventFilter(QObject *obj, QEvent *ev) {
+  // Going inactive as it hides is how it goes: it had the keyboard to the end. Qt deactivates
+  // it while it still counts as visible, but already marked hidden.
+  if (obj == window_ && ev->type() == QEvent::WindowActivate) had_ = true;
+  if (obj == window_ && ev->type() == QEvent::WindowDeactivate && window_->isVisible() && !window_->isHidden())
+    had_ = false;
+  return false;
+}
+
+void KeyboardWatch::Back(QWidget *to) {
+  window_->removeEventFilter(this);
+  if (!had_ || !to || window_->isVisible() || !to->window()->isEnabled()) return;
+  QWidget *now = QApplication::activeWindow();
+  if (now && now != window_ && now != to->window()) return;  // the keyboard is elsewhere already
+  KeyboardBackTo(to);
+}
+
 bool TypingOnInto(const QWidget *line) {
   return QCoreApplication::instance() && Holder::Get().TypingOnInto(line);
 }

@@ -1,5 +1,6 @@
 // Keys typed while a window comes up, and keys typed on after a box.
 #pragma once
+#include <QObject>
 
 class QKeyEvent;
 class QWidget;
@@ -40,10 +41,28 @@ class TypingLine {
   TypingLine(const TypingLine &) = delete;
   TypingLine &operator=(const TypingLine &) = delete;
 };
-// A box that handed typing on has closed: the window of line gets the keyboard at once. On X
+// A box that handed typing on (or a modal window that had the keyboard) has closed: the window
+// of line gets the keyboard at once, unless a modal window other than it rules now. On X
 // the input focus is set here, before the window manager gets round to it: keys typed
 // meanwhile would go to the root window and be lost.
 void KeyboardBackTo(QWidget *line);
+// Watches whether a modal window has the keyboard until it goes. When it had it, Back gives
+// the keyboard at once to the window the person works in next (KeyboardBackTo): keys typed
+// on right after the Enter that closed it are not lost while the window manager gets round
+// to it.
+class KeyboardWatch : public QObject {
+ public:
+  explicit KeyboardWatch(QWidget *window);
+  // to: where the person typed before the window came up (or its window); none: nothing moves.
+  void Back(QWidget *to);
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *ev) override;
+
+ private:
+  QWidget *window_;
+  bool had_ = false;
+};
 // Whether typing on into line has begun: keys passed on to it still wait for their place.
 bool TypingOnInto(const QWidget *line);
 // The typing line a box over window hands typing on to; null when there is none.

@@ -29,6 +29,14 @@ class EndOnHide : public QObject {
   QEventLoop &loop_;
 };
 
+// The window of the program that is win.
+QWidget *WidgetOf(const QWindow *win) {
+  if (!win) return nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == win) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 namespace {
@@ -51,6 +59,8 @@ int RunModal(QDialog &dialog) {
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setResult(0);
   QPointer<QWindow> keyboardWas = QGuiApplication::focusWindow();
+  QPointer<QWidget> back = typingIn ? typingIn.data() : WidgetOf(keyboardWas);
+  keyhold::KeyboardWatch watch(&dialog);
   QEventLoop loop;
   EndOnHide ender(loop);
   QObject::connect(&dialog, &QDialog::finished, &loop, [&loop] { loop.exit(); });
@@ -65,6 +75,7 @@ int RunModal(QDialog &dialog) {
   if (dialog.isVisible()) dialog.hide();  // the application ends all its loops
   dialog.setWindowModality(was);
   ReturnFocus(typingIn);
+  watch.Back(back);
   // Keys typed while it came up and went again go on where the person types now.
   keyhold::DeliverHeld();
   return dialog.result();

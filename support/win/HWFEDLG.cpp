@@ -43,6 +43,8 @@ TFileDialog::TFileDialog(QWidget *owner) : TForm(owner, "TFileDialog") {
   // Enter never overwrites: it cancels, also with the focus on another answer (those take
   // no Enter of their own); the keyboard starts on Cancel.
   AbbrBut->setDefault(true);
+  SetTakesNoEnter(UABut);
+  SetTakesNoEnter(UebBut);
   SetActiveControl(AbbrBut);
   CenterOnScreen(this);
   connect(UABut, &QPushButton::clicked, this, [this] { AnswerClick(kFileAnswerAppend); });

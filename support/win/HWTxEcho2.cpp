@@ -107,6 +107,14 @@ void TTextEcho::StopJob() {
 void TTextEcho::Button2Click() { StopJob(); }
 
 bool TTextEcho::FormKey(QKeyEvent *e) {
+  // Enter while a live listing still runs is the reader's OK typed early: it neither pauses
+  // nor stops the job (the focused button takes no Enter then), and the listing closes once
+  // it is done.
+  if (Live && !done_ && !reading_ && !Paused && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+      (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (!e->isAutoRepeat()) okTyped_ = true;
+    return true;
+  }
   if (e->key() != Qt::Key_Escape) return false;
   if (reading_) SetModalResult(mrCancel);
   else if (Live) StopJob();
@@ -185,7 +193,7 @@ void CloseEcho(TTextEcho *echo, bool wait) {
     // The reader's OK takes the keyboard: Enter presses it, Esc closes the listing.
     echo->Button2->setDefault(true);
     TakeKeyboard(echo->Button2);
-    echo->Stopped = false;
+    echo->Stopped = echo->okTyped_;
     echo->done_ = true;
     echo->awaitingReader_ = true;
     // Typing on (also before the wait) closes the listing as its OK does.

@@ -47,6 +47,7 @@ class TTextEcho : public TForm {
   bool ending_ = false;   // CloseEcho closes the window
   bool awaitingReader_ = false;  // a live echo's end waits for the reader's OK
   bool done_ = false;     // the job has ended; the window waits to be closed
+  bool okTyped_ = false;  // Enter typed while the job ran: closes the window once it is done
 };
 
 // False once the user has stopped the echo (or the window is gone). A paused echo keeps

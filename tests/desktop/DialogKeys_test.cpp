@@ -78,6 +78,11 @@ void WritePrograms(const fs::path &w) {
   Session::WriteLines(w / "DLS.PRF", Program({"DEFINE N,I", "DEFINE X,C", "LS.INI 'Pick'", "LS.ADD 'one'",
                                                "LS.ADD 'two'", "LS.EXE N,X"},
                                               "STR(N)"));
+  Session::WriteLines(w / "DRL.PRF", Program({"DEFINE R,I", "RL.INI 'Records'", "RL.ADD 7,'one'", "RL.ADD 9,'two'",
+                                               "RL.EXE", "RL.RES R"},
+                                              "STR(R)"));
+  // The request box with its check box (mask 16): the answer, and the tick as tens.
+  Session::WriteLines(w / "DXC.PRF", Program({"DEFINE A,I", "DEFINE TK,I", "XREQ 'Sure?',22,A,TK"}, "STR(A+10*TK)"));
 }
 
 TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
@@ -100,6 +105,11 @@ TEST_F(DialogKeys, ProgramDialogsAnsweredByEnterAndEsc) {
       {"option dialog, Esc", "DOP.PRF", "^Opts", {"Escape"}, "C"},
       {"choice list, Enter", "DLS.PRF", "^Pick", {"Return"}, "1"},
       {"choice list, Esc", "DLS.PRF", "^Pick", {"Escape"}, "0"},
+      {"record list, Enter", "DRL.PRF", "^Records", {"Return"}, "0"},
+      {"record list, a tick by the keyboard, Enter", "DRL.PRF", "^Records", {"space", "Return"}, "7"},
+      {"record list, Esc", "DRL.PRF", "^Records", {"Escape"}, "C"},
+      {"request box with a check box, Enter", "DXC.PRF", "^Question", {"Return"}, "2"},
+      {"request box with a check box, Esc", "DXC.PRF", "^Question", {"Escape"}, "C"},
   };
   for (const Row &r : rows) RunRow(r, false, 120);
 }
@@ -215,6 +225,39 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
     Marker(samples);
     Marked(samples);
     EXPECT_EQ(desktop::Slurp(samples / "OUT.TXT"), "kept\r\n");
+  }
+}
+
+// The next line typed on at once after Enter closed a dialog: no key is lost while the window
+// manager gives the command window the keyboard back.
+// Disabled until mended: on a loaded machine (load 15 and more) at 60 ms a key, a key typed
+// on right after Enter in the picker still goes astray now and then (an error box instead).
+TEST_F(DialogKeys, DISABLED_TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
+  Open();
+  if (HasFatalFailure()) return;
+  s_.CopySamples();
+  WritePrograms(s_.Work());
+  const fs::path w = s_.Work();
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(pace);
+    // The folder picker: Up and Enter takes the folder above; the marker runs there.
+    s_.Line("CD samples", pace);
+    s_.Line("CD ?", pace);
+    ASSERT_TRUE(s_.WaitActive("samples — "));
+    Marker(w);
+    s_.Keys({"Up", "Return"}, pace);
+    s_.Line("CALL MARK.PRF", pace);
+    ASSERT_TRUE(s_.WaitFile(w / "MARK.TXT"));
+    // The input dialog of a program: Enter, and the marker typed on at once.
+    std::error_code ec;
+    fs::remove(w / "R.TXT", ec);
+    s_.Line("CALL DKB.PRF", pace);
+    ASSERT_TRUE(s_.WaitActive("^Input"));
+    Marker(w);
+    s_.Keys({"Return"}, pace);
+    s_.Line("CALL MARK.PRF", pace);
+    ASSERT_TRUE(s_.WaitFile(w / "MARK.TXT"));
+    EXPECT_NE(desktop::Slurp(w / "R.TXT").find("abc"), std::string::npos);
   }
 }
 

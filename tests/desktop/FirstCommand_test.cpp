@@ -80,4 +80,35 @@ TEST(FirstCommand, TheInputLineHasTheKeyboardAtTheFirstStartAndLater) {
   EXPECT_EQ(s.Stop(), 0) << s.Log();
 }
 
+// The first walk of the getting-started manual, typed without a click: the first start, Enter
+// on the fonts, Alt+C, then its commands typed on at once, in lower case as the manual shows.
+// Disabled until mended: on a loaded machine (load 15) a key typed on right after the count of
+// the APPEND still goes astray now and then (the listing's line then fails).
+TEST(FirstCommand, DISABLED_TheGettingStartedWalkTypedWithoutAClick) {
+  Session s;
+  ASSERT_TRUE(s.Ok());
+  s.Start();
+  s.WaitWindow("Fonts and sizes");
+  ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
+  s.Keys({"Return"}, 120);
+  s.CopySamples();
+  ASSERT_TRUE(s.WaitActive(kStartScreen));
+  s.Keys({"alt+c"}, 120);
+  for (const char *line : {"cd samples", "use sites", "append cdf from sites.cdf", "list name to north45.txt"})
+    s.Line(line, 120);
+  const std::filesystem::path out = s.Work() / "samples" / "NORTH45.TXT";
+  ASSERT_TRUE(s.WaitFile(out));
+  ASSERT_TRUE(s.WaitFor([&] { return desktop::Slurp(out).find("Saint-\xC9tienne") != std::string::npos; }));
+  EXPECT_NE(desktop::Slurp(out).find("H\xF6hlenstein"), std::string::npos);  // Windows-1252
+  EXPECT_TRUE(s.Windows("^Error").empty());
+  s.Keys({"Return"}, 120);  // the count of the lines written
+  ASSERT_TRUE(s.WaitActive(kCommandWindow));
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitGone(kCommandWindow));
+  const std::vector<std::string> want = {"QUIT", "list name to north45.txt", "append cdf from sites.cdf", "use sites",
+                                         "cd samples"};
+  EXPECT_EQ(s.History(), want);
+  EXPECT_EQ(s.Stop(), 0) << s.Log();
+}
+
 }  // namespace

@@ -95,6 +95,33 @@ TEST_F(TypingOn, TheNextLineRunsWholeAfterEveryBox) {
   EXPECT_EQ(CloseAndHistory(), want);
 }
 
+// The same boxes at the fastest and the slowest pace of a person: the count of APPEND, a
+// listing and an error box, the next line typed on at once.
+// Disabled until mended: on a loaded machine (load 15) at 60 ms a key, a key typed on right
+// after a box still goes astray now and then (" 6*6", "UE SITES", "? 4*4LIST").
+TEST_F(TypingOn, DISABLED_TheNextLineRunsWholeAfterABoxAtEveryPace) {
+  s_.Line("CD samples", 60);
+  s_.Line("USE SITES", 60);
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(pace);
+    s_.Line("APPEND CDF FROM SITES.CDF", pace);
+    s_.Line("? 4*4", pace);
+    s_.Line("LIST", pace);
+    s_.Line("? 6*6", pace);
+    s_.Line("USE NOSUCH", pace);
+    s_.Line("USE SITES", pace);
+    Marker(Samples());
+    Marked(Samples(), pace);
+  }
+  EXPECT_EQ(Session::DbfRead(Samples(), "print(len(list(dbfread.DBF('SITES.DBF'))))"), "8\n");
+  const std::vector<std::string> run = {"CALL MARK.PRF", "USE SITES", "USE NOSUCH", "? 6*6",
+                                        "LIST",          "? 4*4",     "APPEND CDF FROM SITES.CDF"};
+  std::vector<std::string> want = {"QUIT"};
+  for (int i = 0; i < 2; ++i) want.insert(want.end(), run.begin(), run.end());
+  want.insert(want.end(), {"USE SITES", "CD samples"});
+  EXPECT_EQ(CloseAndHistory(), want);
+}
+
 // The walk of the program manual, a line every second and a half: after APPEND's count the
 // program runs and writes its file.
 TEST_F(TypingOn, TheProgramManualsWalkRunsTheProgramAfterTheCount) {

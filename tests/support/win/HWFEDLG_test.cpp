@@ -1,12 +1,15 @@
 #include "support/win/HWFEDLG.h"
 #include "common/vx_tmp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/VxText.h"
 #include "HWTxEcho2_test_util.h"
@@ -55,6 +58,40 @@ TEST_F(FileDialog, EscCancels) {
   AskExistingFile(nullptr, "LIST.TXT", 2, answer, 237, nullptr);
   EXPECT_TRUE(w.Seen());
   EXPECT_EQ(answer, kFileAnswerCancel);
+}
+
+// Enter cancels wherever the keyboard was moved in the dialog: it never appends or
+// overwrites; Space on a focused answer still gives that answer.
+TEST_F(FileDialog, EnterCancelsWhereverTheKeyboardIs) {
+  const struct {
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    const char *focus;
+    uint8_t answer;
+  } cases[] = {
+      {{{Qt::Key_Return, {}}}, "AbbrBut", kFileAnswerCancel},
+      {{{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Return, {}}}, "UebBut", kFileAnswerCancel},
+      {{{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Enter, Qt::KeypadModifier}}, "UebBut", kFileAnswerCancel},
+      {{{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Return, {}}},
+       "UABut",
+       kFileAnswerCancel},
+      {{{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}}, "UebBut", kFileAnswerOverwrite},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.focus) + ", " + std::to_string(c.keys.size()) + " keys");
+    uint8_t answer = 99;
+    std::string focus;
+    ModalWatch w("TFileDialog", [&](QWidget *d) {
+      wintest::DriveWindow drive(d);
+      for (size_t i = 0; i + 1 < c.keys.size(); ++i) drive.Key(c.keys[i].first, c.keys[i].second);
+      if (QApplication::focusWidget()) focus = QApplication::focusWidget()->objectName().toStdString();
+      drive.Key(c.keys.back().first, c.keys.back().second);
+    });
+    AskExistingFile(nullptr, "LIST.TXT", 2, answer, 0, nullptr);
+    EXPECT_TRUE(w.Seen());
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(FindForm<TFileDialog>("TFileDialog"), nullptr);
+  }
 }
 
 TEST_F(FileDialog, ButtonFlags) {

@@ -2,8 +2,10 @@
 #include "common/vx_tmp.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 #include <vector>
 
@@ -112,6 +114,44 @@ TEST_F(EchoWindow, PauseHoldsTheJobUntilContinue) {
   EXPECT_EQ(events, expected);
   EXPECT_EQ(linesWhilePaused, 4);
   EXPECT_EQ(CloseTextChannel(ch, false, false), 0);
+}
+
+// Enter while the listing still runs, with the keyboard on its pause or stop button, neither
+// pauses nor stops the job: it is the reader's OK typed early, and the listing closes once done.
+TEST_F(EchoWindow, EnterWhileTheJobRunsClosesTheListingOnceItIsDone) {
+  for (const char *focus : {"Button1", "Button2"}) {
+    SCOPED_TRACE(focus);
+    TTextEcho *e = OpenEcho(true, 1);
+    ASSERT_NE(e, nullptr);
+    QPointer<TTextEcho> alive(e);
+    bool typed = false;
+    for (int i = 1; i <= 6; ++i) {
+      if (i == 3) {
+        Post([&] {
+          e->findChild<QPushButton *>(focus)->setFocus();
+          typed = wintest::DriveWindow(e).Key(Qt::Key_Return);
+          EXPECT_FALSE(e->Paused);
+          EXPECT_FALSE(e->Stopped);
+        });
+      }
+      ASSERT_EQ(Write(i), 0) << i;
+    }
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(MemoLines(e).size(), 6);
+    // Were the end to wait for the reader after all, the deadline presses its OK.
+    bool waited = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      if (!alive) return;
+      waited = true;
+      wintest::DriveWindow::Click(e->Button2);
+    });
+    deadline.start(60000);
+    EXPECT_EQ(CloseTextChannel(ch, false, true), 0);
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(FindForm<TTextEcho>("TTextEcho"), nullptr);
+  }
 }
 
 TEST_F(EchoWindow, StopButtonEscAndFrameEndTheJob) {

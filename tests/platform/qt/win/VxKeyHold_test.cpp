@@ -1,0 +1,170 @@
+// The keyboard hold: a dialog opened by a key gets the keys typed while the window system has
+// not yet given it the keyboard, whole and in order, however late it comes.
+#include "platform/qt/VxKeyHold.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/qt/VxModal.h"
+
+namespace {
+
+// How long the window system leaves the keyboard with the window the person typed in after the
+// dialog showed (it takes it back whenever the dialog is activated meanwhile), and the pace of
+// the keys typed meanwhile.
+struct Row {
+  int lateMs;
+  int paceMs;
+};
+
+constexpr const char *kTyped = "Abc 12x";
+
+// A window with an edit: F2 in it opens a dialog with an edit and OK (Enter); what the dialog's
+// edit holds when it is accepted is kept.
+class Opener : public QObject {
+ public:
+  explicit Opener(int lateMs) : lateMs_(lateMs) {
+    main_.resize(300, 100);
+    edit_ = new QLineEdit(&main_);
+    main_.show();
+    main_.activateWindow();
+    edit_->setFocus();
+    edit_->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *now) {
+      // The window system is late: the keyboard stays with the window typed in.
+      if (late_ && dialog_ && now == dialog_->windowHandle()) main_.windowHandle()->requestActivate();
+    });
+  }
+  QWindow *Window() { return main_.windowHandle(); }
+  QLineEdit *Edit() { return edit_; }
+  bool Done() const { return done_; }
+  const QString &Got() const { return got_; }
+  bool DialogUp() const { return dialog_ && dialog_->isVisible(); }
+  // The keyboard goes to the dialog now.
+  void InTime() {
+    late_ = false;
+    if (dialog_) dialog_->activateWindow();
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *ev) override {
+    if (ev->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(ev)->key() != Qt::Key_F2) return false;
+    QDialog d(&main_);
+    auto *lay = new QVBoxLayout(&d);
+    auto *edit = new QLineEdit(&d);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    lay->addWidget(edit);
+    lay->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    edit->setFocus();
+    dialog_ = &d;
+    late_ = lateMs_ > 0;
+    if (late_) QTimer::singleShot(lateMs_, this, [this] { InTime(); });
+    const bool ok = RunModal(d) == QDialog::Accepted;
+    dialog_ = nullptr;
+    late_ = false;
+    if (ok) got_ = edit->text();
+    done_ = true;
+    return true;
+  }
+
+ private:
+  QWidget main_;
+  QLineEdit *edit_ = nullptr;
+  QPointer<QDialog> dialog_;
+  int lateMs_;
+  bool late_ = false;
+  bool done_ = false;
+  QString got_;
+};
+
+// Waits (generously) for cond, running the event loop; false when it never came.
+bool WaitFor(const std::function<bool()> &cond, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < ms) QTest::qWait(5);
+  return cond();
+}
+
+// The window the window system gives the keys to now.
+QWindow *KeyboardWindow(QWindow *fallback) {
+  QWindow *w = QGuiApplication::focusWindow();
+  return w ? w : fallback;
+}
+
+// Types text as the window system delivers it (to the window that has the keyboard for it, the
+// one typed in while it is late), a key every paceMs, then Enter.
+void TypeAtPace(QWindow *typedIn, const std::string &text, int paceMs) {
+  for (char c : text) {
+    QTest::keyClick(KeyboardWindow(typedIn), c, QChar(c).isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    QTest::qWait(paceMs);
+  }
+  QTest::keyClick(KeyboardWindow(typedIn), Qt::Key_Return);
+}
+
+TEST(KeyHold, KeysTypedBeforeADialogHasTheKeyboardReachItWholeInOrder) {
+  keyhold::Install();
+  const Row rows[] = {{0, 0}, {0, 60}, {700, 60}, {1500, 120}, {3000, 250}, {5000, 60}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "late " << r.lateMs << " ms, a key every " << r.paceMs << " ms");
+    Opener o(r.lateMs);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+    // The key that opens the dialog (its modal run goes on inside it), and the rest typed on
+    // at once into the window typed in.
+    bool typed = false;
+    int heldWhenTyped = -1;
+    QTimer::singleShot(0, &o, [&] {
+      if (WaitFor([&] { return o.DialogUp(); })) TypeAtPace(o.Window(), kTyped, r.paceMs);
+      heldWhenTyped = keyhold::HeldCount();
+      typed = true;
+    });
+    QTest::keyClick(o.Window(), Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return o.Done() && typed; }, 120000));
+    EXPECT_EQ(o.Got().toStdString(), kTyped);
+    // (Late rows: everything typed, Enter too, was still held when the typing ended.)
+    if (r.lateMs > 0) EXPECT_GE(heldWhenTyped, 2 * (static_cast<int>(std::string(kTyped).size()) + 1));
+    // The last releases wait for the handling of the key that opened the dialog to be over.
+    EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+    EXPECT_EQ(o.Edit()->text().toStdString(), "");  // nothing went to the window underneath
+  }
+}
+
+// The dialog goes before the window system ever gave it the keyboard: the keys typed for it
+// go nowhere, not into the window underneath.
+TEST(KeyHold, KeysForADialogThatNeverHadTheKeyboardAreDropped) {
+  keyhold::Install();
+  Opener o(60000);
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+  int held = -1;
+  QTimer::singleShot(0, &o, [&] {
+    if (!WaitFor([&] { return o.DialogUp(); })) return;
+    for (char c : std::string("abc")) QTest::keyClick(o.Window(), c);
+    WaitFor([&] { return keyhold::HeldCount() == 6; }, 10000);
+    held = keyhold::HeldCount();
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog *>(w) && w->isVisible()) w->hide();
+  });
+  QTest::keyClick(o.Window(), Qt::Key_F2);
+  ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+  EXPECT_EQ(held, 6);  // each press and release, held for the dialog
+  EXPECT_EQ(o.Got().toStdString(), "");
+  EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+  QTest::qWait(50);
+  EXPECT_EQ(o.Edit()->text().toStdString(), "");
+}
+
+}  // namespace
