@@ -409,22 +409,57 @@ TEST_F(TextRoomWindows, EveryKindOnThisScreen) {
   OnThisScreen(screen == "1" ? 1 : 0);
 }
 
-// The test above in a child on a screen of that size.
-void OnScreen(const char *config, const char *index) {
+// The test above in a child on a screen of that size, a few kinds to a child so that each
+// stays well inside the test's time limit on a loaded machine.
+struct ScreenShare {
+  const char *config;
+  const char *index;
+  const char *kinds;  // as VX_TEXT_ROOM_KINDS takes them
+};
+
+class TextRoomScreens : public ::testing::TestWithParam<ScreenShare> {};
+
+TEST_P(TextRoomScreens, EveryKindFits) {
+  const ScreenShare &s = GetParam();
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/" + config);
-  env.insert("VX_TEXT_ROOM_SCREEN", index);
+  env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/" + s.config);
+  env.insert("VX_TEXT_ROOM_SCREEN", s.index);
+  env.insert("VX_TEXT_ROOM_KINDS", s.kinds);
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TextRoomWindows.EveryKindOnThisScreen"});
-  ASSERT_TRUE(p.waitForFinished(570000));
+  ASSERT_TRUE(p.waitForFinished(-1));  // the test runner's own limit bounds it
   const std::string out = QString::fromLocal8Bit(p.readAll()).toStdString();
   EXPECT_EQ(p.exitCode(), 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
-TEST(TextRoomScreens, At1280x1024) { OnScreen("screen-1280x1024.json", "0"); }
-TEST(TextRoomScreens, At1600x1200) { OnScreen("screen-1600x1200.json", "1"); }
+const ScreenShare kShares[] = {
+    {"screen-1280x1024.json", "0", ",1,2,3,"},  {"screen-1280x1024.json", "0", ",4,6,7,"},
+    {"screen-1280x1024.json", "0", ",8,10,"},   {"screen-1280x1024.json", "0", ",20,31,60,"},
+    {"screen-1600x1200.json", "1", ",1,2,3,"},  {"screen-1600x1200.json", "1", ",4,6,7,"},
+    {"screen-1600x1200.json", "1", ",8,10,"},   {"screen-1600x1200.json", "1", ",20,31,60,"},
+};
+
+// A kind left out of the shares would never be checked on a screen.
+TEST(TextRoomShares, EveryKindOnEveryScreen) {
+  for (const char *index : {"0", "1"})
+    for (const KindCase &k : kKinds) {
+      bool found = false;
+      for (const ScreenShare &s : kShares)
+        found = found || (std::string(s.index) == index &&
+                          std::string(s.kinds).find("," + IntStr(k.kind) + ",") != std::string::npos);
+      EXPECT_TRUE(found) << "kind " << k.kind << " on screen " << index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, TextRoomScreens, ::testing::ValuesIn(kShares),
+                         [](const ::testing::TestParamInfo<ScreenShare> &i) {
+                           std::string name = std::string(i.param.index[0] == '0' ? "At1280x1024" : "At1600x1200") + "_Kinds";
+                           for (const char *c = i.param.kinds; *c; ++c)
+                             name += *c == ',' ? (c[1] ? "_" : "") : std::string(1, *c);
+                           return name;
+                         });
 
 }  // namespace
