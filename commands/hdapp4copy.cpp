@@ -160,13 +160,12 @@ int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *
   }
   r = AppendFromFile(target, source ? source->fileName : std::string(), condition, owner, progressMode, format,
                      copyMemos);
-  if (r != 0) {
-    PushErrFirst(26040300, r, res, name);
-    return res;
-  }
-  if (!wasOpen) {
+  if (r != 0) PushErrFirst(26040300, r, res, name);
+  // Closed also when the append failed or was cancelled: a target left open would keep its
+  // name taken, and the next COPY would be refused as a table already open.
+  if (!wasOpen && IsOpenWorkArea(target)) {
     r = CloseWorkArea(target, true);
-    if (r != 0) PushErrFirst(26040400, r, res, name);
+    if (r != 0 && res == 0) PushErrFirst(26040400, r, res, name);
   }
   return res;
 }

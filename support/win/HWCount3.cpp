@@ -47,7 +47,9 @@ class CountLink : public CountWindowLink {
   bool autoIncrement_;
 };
 // Esc on the counter's window stops the job even while keys typed on are on their way to the
-// input line (those take every other key the window gets): it sees the key before them.
+// input line (those take every other key the window gets): it sees the key before them. Esc
+// to the input line's window stops it too: with keys typed on, the keyboard is there, and
+// the Esc would otherwise wait for the job's end and then empty the line typed on.
 class EscWatch : public QObject {
  public:
   explicit EscWatch(TCount *count) : QObject(count), count_(count) { qApp->installEventFilter(this); }
@@ -57,7 +59,7 @@ class EscWatch : public QObject {
     if ((ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) || !obj->isWindowType()) return false;
     const auto *k = static_cast<QKeyEvent *>(ev);
     if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    if (!count_->isVisible() || obj != count_->windowHandle()) return false;
+    if (!count_->isVisible() || (obj != count_->windowHandle() && obj != count_->LineWindow())) return false;
     if (ev->type() == QEvent::KeyPress && !k->isAutoRepeat()) count_->Cancel();
     return true;
   }
@@ -182,15 +184,25 @@ bool TCount::FormKey(QKeyEvent *e) {
     default:
       if (!TypesCharacter(e)) return false;
   }
-  QPointer<QWidget> line = TypingLine();
-  // The job may have put the counter over another window than the one typed in.
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (!line && w->isVisible()) line = keyhold::TypingLineOver(w);
+  QPointer<QWidget> line = LineTypedIn();
   if (line) {
     keyhold::PassOn(*e, line);
     keyhold::KeyboardBackTo(line);
   }
   return true;  // with no line to type into, the key goes nowhere
+}
+
+QWidget *TCount::LineTypedIn() const {
+  QWidget *line = TypingLine();
+  // The job may have put the counter over another window than the one typed in.
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (!line && w->isVisible()) line = keyhold::TypingLineOver(w);
+  return line;
+}
+
+QWindow *TCount::LineWindow() const {
+  QWidget *line = LineTypedIn();
+  return line ? line->window()->windowHandle() : nullptr;
 }
 
 bool TCount::eventFilter(QObject *obj, QEvent *ev) {

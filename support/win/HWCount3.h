@@ -9,6 +9,7 @@
 #include "support/HSTxt4.h"
 
 class QLabel;
+class QWindow;
 class QProgressBar;
 
 class TCount : public TForm {
@@ -52,6 +53,11 @@ class TCount : public TForm {
   // The person has gone to the window (a click in it): from then on its keys are theirs to
   // use on it, Enter and Space on the stop button too.
   bool chosen_ = false;
+  // The input line keys typed on go to, and its window (where Esc also stops the job).
+  QWidget *LineTypedIn() const;
+
+ public:
+  QWindow *LineWindow() const;
 };
 
 // The progress window behind StartCountWindow.

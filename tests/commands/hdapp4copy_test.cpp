@@ -301,4 +301,43 @@ TEST_F(PackTest, OpenIndexFilesAreBuiltAgainForTheNewRecordNumbers) {
   EXPECT_EQ(names, (std::vector<std::string>{"Anna", "Emil", "Cora"}));
 }
 
+// A copy stopped at its counter (Esc or Cancel) writes no target and leaves nothing open:
+// the next copies, to another name or the same, are whole.
+struct CancellingCount : CountWindowLink {
+  static inline int steps = 0, cancelAt = 0;
+  bool StepCount(int32_t &, int32_t) override { return ++steps != cancelAt; }
+  void EndCount(int32_t, int32_t, int32_t, const std::string &) override {}
+};
+
+TEST_F(CopyTest, ACopyCancelledAtItsCounterLeavesTheNextCopiesWhole) {
+  StartCountHook_Set([](WindowHandle, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
+                        const std::string &) -> std::unique_ptr<CountWindowLink> {
+    return std::make_unique<CancellingCount>();
+  });
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(" n" + std::to_string(1000 + i) + "  " + std::to_string(i % 90 + 10) + "Hof ");
+  WorkArea *a = Put("MANY.DBF", kFields, many);
+  for (int cancelAt : {1, 3, 5}) {
+    SCOPED_TRACE(cancelAt);
+    CancellingCount::steps = 0;
+    CancellingCount::cancelAt = cancelAt;
+    ClearErrorStack();
+    EXPECT_NE(CopyTable(a, "CUT", omOverwrite, nullptr, 2, nullptr, {}, 0), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "CUT.DBF"));
+    EXPECT_EQ(WorkAreaOfTableName("$$$CPY"), 0);
+    ASSERT_TRUE(a->HasTableFile());
+    CancellingCount::cancelAt = 0;
+    for (const char *again : {"CUT", "OTHER"}) {
+      SCOPED_TRACE(again);
+      ClearErrorStack();
+      EXPECT_EQ(CopyTable(a, again, omOverwrite, nullptr, 2, nullptr, {}, 0), 0);
+      EXPECT_EQ(ReadTable(dir_ / (std::string(again) + ".DBF")).records, many);
+      EXPECT_EQ(WorkAreaOfTableName("$$$CPY"), 0);
+    }
+    fs::remove(dir_ / "CUT.DBF");
+    fs::remove(dir_ / "OTHER.DBF");
+  }
+  StartCountHook_Set(nullptr);
+}
+
 }  // namespace

@@ -787,6 +787,9 @@ struct TypeAheadRow {
   const char *toCounter;        // typed while the counter has it ('\x1b' is Esc)
   bool clickCounterFirst;
   bool cancels;
+  // Each key after the first goes to the window that has the keyboard then, as on a desktop
+  // (the counter hands it back to the input line's window with the first key typed on).
+  bool whereTheKeyboardIs = false;
 };
 
 class TypeAheadWhileCounting : public CommandWindowTest,
@@ -805,8 +808,9 @@ std::string Joined(const std::vector<std::string> &lines) {
   return all;
 }
 
-void SendKeys(QWindow *to, const char *text) {
+void SendKeys(QWindow *to, const char *text, bool followKeyboard = false) {
   for (const char *c = text; *c; ++c) {
+    if (followKeyboard && c != text && QGuiApplication::focusWindow()) to = QGuiApplication::focusWindow();
     if (*c == '\r') QTest::sendKeyEvent(QTest::Click, to, Qt::Key_Return, QStringLiteral("\r"), {});
     else if (*c == '\x1b') QTest::sendKeyEvent(QTest::Click, to, Qt::Key_Escape, QString(QChar(0x1b)), {});
     else QTest::sendKeyEvent(QTest::Click, to, wintest::KeysOf(QString(QChar(*c)))[0].key, QString(QChar(*c)), {});
@@ -833,7 +837,7 @@ TEST_P(TypeAheadWhileCounting, OnlyEscOrTheCountersOwnKeysCancel) {
     keyboardWithCounter = QGuiApplication::focusWindow() == counter->windowHandle();
     SendKeys(w->windowHandle(), row.toCommandWindow);
     if (row.clickCounterFirst) EXPECT_TRUE(wintest::DriveWindow::Click(counter->Label1));
-    SendKeys(counter->windowHandle(), row.toCounter);
+    SendKeys(counter->windowHandle(), row.toCounter, row.whereTheKeyboardIs);
     if (QPointer<TCount> c = counter) cancelled = cancelled || c->Cancelled;
   });
   t.start();
@@ -875,6 +879,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          TypeAheadRow{"BlankThenEnter", "? 4*4", " \r", false, false},
                                          TypeAheadRow{"Esc", "", "\x1b", false, true},
                                          TypeAheadRow{"EscAfterALine", "? 4*4", "\x1b", false, true},
+                                         TypeAheadRow{"LineThenEscWhereTheKeyboardIs", "", "? 4*4\x1b", false, true, true},
+                                         TypeAheadRow{"EscToTheInputLinesWindow", "? 4*4\x1b", "", false, true},
+                                         TypeAheadRow{"LineThenEnterWhereTheKeyboardIs", "", "? 4*4\r", false, false, true},
                                          TypeAheadRow{"ClickThenEnter", "", "\r", true, true},
                                          TypeAheadRow{"ClickThenBlank", "", " ", true, true}),
                        ::testing::Bool()),
