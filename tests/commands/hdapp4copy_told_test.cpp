@@ -331,7 +331,7 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
     return true;
   };
   for (const auto &job : jobs) {
-    int failures = 0, withIoResult = 0;
+    int failures = 0, withIoResult = 0, headerFailures = 0;
     for (const int err : {EIO, ENOSPC}) {
       SCOPED_TRACE(std::string(job.name) + " " + std::to_string(err));
       vxkill::FailAtEachFileChange(
@@ -348,6 +348,11 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
             for (int i = 1; i <= kErrorStackSlots && ErrorSlot(i).id; ++i) {
               EXPECT_EQ(ErrorSlot(i).extra.find("$$"), std::string::npos) << Stack();
               io = io || ErrorSlot(i).ioResult != 0;
+              // The new table's header that could not be written keeps the disk's error.
+              if (ErrorSlot(i).id / 100 == 240802) {
+                ++headerFailures;
+                EXPECT_NE(ErrorSlot(i).ioResult, 0) << Stack();
+              }
             }
             withIoResult += io;
             std::string text, extra;
@@ -359,6 +364,7 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
     }
     EXPECT_GT(failures, 3) << job.name;
     EXPECT_GT(withIoResult, 0) << job.name;
+    EXPECT_GT(headerFailures, 0) << job.name;
   }
   FieldListEditorHook = keptEditor;
 }
