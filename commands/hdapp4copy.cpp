@@ -18,6 +18,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/hserr2staged.h"
 
 namespace {
 
@@ -220,6 +221,14 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
     return PushErr(26062000, e, target);
   }
   const std::string name = set.Path("$$$CPY.DBF");
+  // A copy that fails names the target, never the staging name it was built under.
+  struct NameTarget {
+    const std::string &staged, &target;
+    const int32_t &res;
+    ~NameTarget() {
+      if (res != 0) NameStagedTable(staged, target);
+    }
+  } named{name, target, res};
   const std::string sourceName = area->fileName;
   const uint8_t sourceMode = area->fileMode;
   int format = afRecords;
@@ -376,6 +385,7 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   if (res != 0) {
     // The table's name still holds the unpacked table; the partial copy goes.
     EraseFileQuiet(temp);
+    NameStagedTable(temp, name);
     return res;
   }
   // The table's name holds the packed table: the pack is done, whatever follows.

@@ -22,6 +22,7 @@
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/hserr2staged.h"
 
 namespace {
 
@@ -426,7 +427,10 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   // Replacing the table without a backup would lose the old data for good.
   if (!FreeBackupName(oldName, "~DBF", backup)) return PushErr(29031501, 0, oldName);
   r = RebuildTableInto(area, items, tempName, owner);
-  if (r != 0) return r;
+  if (r != 0) {
+    NameStagedTable(tempName, oldName);
+    return r;
+  }
   // A memo file made for the first memo field goes beside the table before the table
   // names it; a table that has one keeps it, the block numbers copied point into it.
   const std::string tempMemo = WithoutExtension(tempName) + ".DBT", memo = WithoutExtension(oldName) + ".DBT";
@@ -449,6 +453,7 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
     EraseFileQuiet(tempName);
     EraseFileQuiet(tempMemo);
     if (madeMemo) EraseFileQuiet(memo);
+    NameStagedTable(tempName, oldName);
   }
   // Whether or not it changed, the table is opened again under its name. Once the new table
   // holds the name the change is done: what fails after it is told as a warning naming it.

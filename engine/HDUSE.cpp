@@ -723,7 +723,7 @@ int32_t CreateTableFile(WorkArea *area, const std::string &fileName, void *owner
     if (f.type == ftNumeric || f.type == ftPoint) d[17] = f.decimals;
   }
   head[static_cast<size_t>(32 + 32 * n)] = kHeaderEnd;
-  if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrFirst(24080200, 0, res, fileName);
+  if (!TableFileWrite(area->tableFile, 0, head.data(), head.size())) PushErrFirst(24080202, 0, res, fileName);
   // A table with a memo field comes with its memo file, or no reader can open it.
   bool memo = false;
   for (const FieldDesc &f : area->fields) memo = memo || f.type == ftMemo;

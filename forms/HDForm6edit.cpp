@@ -18,6 +18,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/hserr2staged.h"
 
 namespace {
 
@@ -376,6 +377,11 @@ int32_t SaveFormLayout(WorkArea *area, FormDef &form, const std::string &targetF
   if (int32_t r = FormFileText(area, &form, target, HasApplId(area) ? 4 : 3, text)) return r;
   // The new file first: a failed write leaves the old file and makes no backup.
   const std::string fresh = target + ".$$$";
+  // Whatever fails names the form file, never the new file's passing name.
+  struct NameFresh {
+    const std::string &fresh, &target;
+    ~NameFresh() { NameStagedFileAs(fresh, target); }
+  } named{fresh, target};
   if (int32_t r = WriteBufferToFile(text.data(), fresh, static_cast<int64_t>(text.size()), kWriteNew, true)) {
     OsDeleteFile(fresh);
     return PushErr(31130300, r, target);

@@ -1,7 +1,9 @@
 #include "support/hserr2.h"
+#include "support/hserr2staged.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -101,6 +103,36 @@ void PushHeadline(int32_t id, std::string_view extra) {
       now.extra = e.extra;
     }
   }
+}
+
+void NameStagedFileAs(std::string_view staged, std::string_view name) {
+  if (!g_stack || staged.empty()) return;
+  // Both as a push stored them: spelled as on disk where the folders are there.
+  const std::string from = OsShownPaths(staged), to = OsShownPaths(name);
+  const auto sameLetter = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  for (ErrorEntry &e : g_stack->slots) {
+    if (e.id == 0) continue;
+    for (auto at = std::search(e.extra.begin(), e.extra.end(), from.begin(), from.end(), sameLetter);
+         at != e.extra.end();) {
+      const size_t pos = static_cast<size_t>(at - e.extra.begin());
+      e.extra.replace(pos, from.size(), to);
+      at = std::search(e.extra.begin() + static_cast<std::ptrdiff_t>(pos + to.size()), e.extra.end(), from.begin(),
+                       from.end(), sameLetter);
+    }
+    if (e.extra.size() > kErrorExtraMax) e.extra.resize(kErrorExtraMax);
+  }
+}
+
+void NameStagedTable(const std::string &staged, const std::string &table) {
+  NameStagedFileAs(staged, table);
+  const auto memo = [](const std::string &name) {
+    const size_t slash = name.find_last_of('/'), dot = name.rfind('.');
+    return (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(0, dot) : name) +
+           ".DBT";
+  };
+  NameStagedFileAs(memo(staged), memo(table));
 }
 
 void ClearErrorStack() {

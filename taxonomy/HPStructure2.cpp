@@ -19,6 +19,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "support/hserr2staged.h"
 
 namespace {
 
@@ -709,6 +710,7 @@ bool ReadWholeFile(const std::string &name, std::string &text) {
 // The new files of a changed table in the hidden folder of its file set: the table, its
 // definition and form, and a memo file when the table gets its first memo field.
 struct StagedTable {
+  static constexpr const char *kTempName = "$$TEMP.DBF";
   OsFileSet &set;
   std::string table, vx2, frm;           // the files in place
   std::string stagedTable, stagedVx2, stagedFrm;
@@ -721,11 +723,20 @@ struct StagedTable {
     stagedVx2 = set.Path(FileNamePart(vx2));
     stagedFrm = set.Path(FileNamePart(frm));
   }
+  // What a failing step pushed about a staged file names the file in place it was for.
+  ~StagedTable() {
+    NameStagedTable(set.Path(kTempName), table);
+    NameStagedTable(stagedTable, table);
+    NameStagedFileAs(stagedVx2, vx2);
+    NameStagedFileAs(stagedFrm, frm);
+  }
+  StagedTable(const StagedTable &) = delete;
+  StagedTable &operator=(const StagedTable &) = delete;
 
   // The table rebuilt with the new fields; the memo file made for a first memo field comes
   // along, a memo file in place keeps the memos the copied block numbers point to.
   int32_t Rebuild(WorkArea *&area, const std::vector<FieldItem> &items, void *owner) {
-    const std::string temp = set.Path("$$TEMP.DBF");
+    const std::string temp = set.Path(kTempName);
     // A memo file in place that cannot be looked for is not taken for a missing one: a new
     // empty one would replace it.
     const std::string memo = WithoutExtension(table) + ".DBT";

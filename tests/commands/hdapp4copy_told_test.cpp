@@ -311,6 +311,64 @@ TEST_F(ToldCommandTest, AFailedRecordWritePassesOnTheDisksError) {
   FieldListEditorHook = keptEditor;
 }
 
+// PACK, MODIFY STRUCTURE and COPY TO with memos on a disk that fails at each file change: a
+// failure names the person's table (or the copy's name) and never the staging file the job built
+// the new one under; the entries keep the disk's error.
+TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
+  const struct {
+    const char *name;
+    std::vector<std::string> ready;
+    std::string command, table;
+  } jobs[] = {
+      {"pack", DeletedOpen(true), "PACK", "SPECIES"},
+      {"modify", {"USE SPECIES"}, "MODIFY STRUCTURE", "SPECIES"},
+      {"copy", {"USE SPECIES"}, "COPY TO SPCOPY", "SPCOPY"},
+  };
+  const FieldListEditorFn keptEditor = FieldListEditorHook;
+  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+    text += "FAMILIA,C,30\r\n";
+    changed = true;
+    return true;
+  };
+  for (const auto &job : jobs) {
+    int failures = 0, withIoResult = 0, headerFailures = 0;
+    for (const int err : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(job.name) + " " + std::to_string(err));
+      vxkill::FailAtEachFileChange(
+          [&] {
+            Demo();
+            Ready(job.ready);
+          },
+          [&] { return Run(job.command); },
+          [&](int point, int32_t r) {
+            SCOPED_TRACE(point);
+            if (r == 0) return;
+            ++failures;
+            bool io = false;
+            for (int i = 1; i <= kErrorStackSlots && ErrorSlot(i).id; ++i) {
+              EXPECT_EQ(ErrorSlot(i).extra.find("$$"), std::string::npos) << Stack();
+              io = io || ErrorSlot(i).ioResult != 0;
+              // The new table's header that could not be written keeps the disk's error.
+              if (ErrorSlot(i).id / 100 == 240802) {
+                ++headerFailures;
+                EXPECT_NE(ErrorSlot(i).ioResult, 0) << Stack();
+              }
+            }
+            withIoResult += io;
+            std::string text, extra;
+            bool warning = false;
+            ASSERT_TRUE(GetErrorCause(text, extra, warning));
+            EXPECT_NE(extra.find(job.table), std::string::npos) << Stack();
+          },
+          err);
+    }
+    EXPECT_GT(failures, 3) << job.name;
+    EXPECT_GT(withIoResult, 0) << job.name;
+    EXPECT_GT(headerFailures, 0) << job.name;
+  }
+  FieldListEditorHook = keptEditor;
+}
+
 // The two structure changes, MODIFY STRUCTURE (adding FAMILIA C30 to the demonstration table with
 // its index open, and a first memo field to a table without one) and EDIT STRUCTURE (a field
 // renamed), each file change failing in turn and each killed at each change: the table's name

@@ -1,4 +1,5 @@
 #include "support/hserr2.h"
+#include "support/hserr2staged.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,43 @@ TEST_F(ErrorCauseTest, ShowErrorAndPushAndShow) {
   EXPECT_TRUE(PushAndShowError(2070203, 0, nullptr, "notice"));
   EXPECT_FALSE(ErrorPending());
   EXPECT_FALSE(PushAndShowError(0, 0, nullptr, ""));
+}
+
+// A job that failed on its staging file names the person's file in every entry, in the
+// spelling the folder has on disk; the disk's error stays with its entry.
+TEST_F(ErrorCauseTest, AStagingFileIsNamedAsTheFileItWasFor) {
+  fs::create_directories(dir / "Data");
+  std::ofstream(dir / "Data" / "Species.dbf") << "x";
+  const std::string folder = (dir / "DATA").string() + "/";  // upper-cased, as tables are named
+  const std::string shown = (dir / "Data").string() + "/";
+  const struct {
+    std::string staged, pushed, table, want;
+  } rows[] = {
+      {folder + "$$$VX2.DBF", folder + "$$$VX2.DBF", folder + "SPECIES.DBF", shown + "Species.dbf"},
+      {folder + "$$$VX2.DBF", folder + "$$$vx2.dbf", folder + "SPECIES.DBF", shown + "Species.dbf"},
+      {folder + "$$TEMP.DBT", folder + "$$TEMP.DBT", folder + "SPECIES.DBT", shown + "SPECIES.DBT"},
+      {folder + "$$TEMP.DBF", folder + "OTHER.DBF", folder + "SPECIES.DBF", shown + "OTHER.DBF"},
+      {folder + "$$TEMP.DBF", "", folder + "SPECIES.DBF", ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.pushed);
+    ClearErrorStack();
+    LastIOResult = 28;  // no room left on the device
+    PushErr(2070203, 0, row.pushed);
+    LastIOResult = 0;
+    PushErr(2070203, 24010100, row.pushed);
+    NameStagedFileAs(row.staged, row.table);
+    EXPECT_EQ(ErrorSlot(1).extra, row.want);
+    EXPECT_EQ(ErrorSlot(1).ioResult, 28);
+    EXPECT_EQ(ErrorSlot(2).extra, row.want);
+    EXPECT_EQ(ErrorSlot(2).ioResult, 0);
+  }
+  // A long name is cut as every entry is.
+  ClearErrorStack();
+  PushErr(2070203, 0, folder + "$$TEMP.DBF");
+  NameStagedFileAs(folder + "$$TEMP.DBF", folder + std::string(200, 'A') + ".DBF");
+  EXPECT_EQ(ErrorSlot(1).extra.size(), kErrorExtraMax);
+  ClearErrorStack();
 }
 
 TEST(ErrorStackHeadless, ShowingWithoutADialogNeverBlocks) {
