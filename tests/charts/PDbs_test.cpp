@@ -305,14 +305,23 @@ TEST_F(StructureTest, DeepStructuresKeepEveryNameOnPagesSideBySide) {
   struct Case {
     int levels, format, rows;
     bool branch;  // a second link on the next row of every level
+    int32_t margin = -1, frame = 5;  // -1: the usual margins
   };
-  const Case cases[] = {{12, 2, 50, false}, {12, 2, 50, true}, {15, 3, 20, true}, {8, 2, 50, false},
-                        {12, 1, 50, false}, {15, 0, 119, true}, {12, 4, 50, true}};
+  const Case cases[] = {{12, 2, 50, false}, {12, 2, 50, true},          {15, 3, 20, true},
+                        {8, 2, 50, false},  {12, 1, 50, false},         {15, 0, 119, true},
+                        {12, 4, 50, true},  {12, 2, 50, true, 0, 0},    {12, 0, 50, true, 25, 100},
+                        {12, 5, 1, true, 10, 30}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.levels << " levels, format " << k.format << ", " << k.rows << " rows"
-                                    << (k.branch ? ", branched" : ""));
+                                    << (k.branch ? ", branched" : "") << ", margins " << k.margin << ", frame " << k.frame);
     ColumnCount = kStructureStartColumns;
+    StructureInitialValues();
+    Structure.chartLineColor = vxgdi::Rgb(200, 0, 0);
+    Structure.columLineColor = vxgdi::Rgb(0, 0, 200);
     PageSettings.format = k.format;
+    PageSettings.frameThickness = k.frame;
+    if (k.margin >= 0)
+      PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = k.margin;
     Structure.linesPerPage = k.rows;
     Structure.chartLineThickness = 17;
     std::vector<std::string> lines;
@@ -327,34 +336,48 @@ TEST_F(StructureTest, DeepStructuresKeepEveryNameOnPagesSideBySide) {
     const std::string file = Structure_(lines, "DEEP.MVQ");
     ASSERT_EQ(Show(file), 0);
     const int32_t pages = m_.pageCount;
-    // Twelve levels and more do not keep their names on one page of these papers.
-    if (k.levels >= 12) EXPECT_GE(m_.columnBands, 2);
+    // Twelve levels and more do not keep their names in boxes of one line on these papers.
+    if (k.levels >= 12 && k.rows >= 20) EXPECT_GE(m_.columnBands, 2);
     EXPECT_EQ(pages % m_.columnBands, 0);
     const int32_t X0 = PageGeometry.offsetX, right = X0 + PageGeometry.printWidth;
     const int32_t Y0 = PageGeometry.offsetY, bottom = Y0 + PageGeometry.printHeight;
     const int32_t inner = right - PageSettings.frameThickness / 2, pen = Structure.chartLineThickness / 2;
-    std::multiset<std::string> shown;
+    auto inkless = [](std::string t) {
+      t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+      return t;
+    };
+    std::multiset<std::string> shown;  // each box's lines joined, blanks left out
     for (int32_t page = 1; page <= pages; ++page) {
       SCOPED_TRACE(testing::Message() << "page " << page);
       ASSERT_EQ(Show(file, page), 0);
       const Drawn b = Boxes();
       const std::vector<pagetexts::Ink> inks = pagetexts::TextsOf(*m_.lastPage);
-      // One line of text in each box, inside its pen.
-      ASSERT_EQ(inks.size(), b.rects.size());
+      size_t placed = 0;
       for (size_t i = 0; i < b.rects.size(); ++i) {
         const vxgdi::Rect &r = b.rects[i];
-        EXPECT_LT(r.right + pen, inner) << inks[i].text;
-        EXPECT_GT(r.left - pen, X0) << inks[i].text;
-        EXPECT_GT(inks[i].left, r.left + pen) << inks[i].text;
-        EXPECT_LT(inks[i].right, r.right - pen) << inks[i].text;
-        EXPECT_GT(inks[i].top, r.top + pen) << inks[i].text;
-        EXPECT_LT(inks[i].bottom, r.bottom - pen) << inks[i].text;
+        EXPECT_LT(r.right + pen, inner);
+        EXPECT_GT(r.left - pen, X0);
         for (size_t j = 0; j < i; ++j) {
           const vxgdi::Rect &q = b.rects[j];
-          EXPECT_FALSE(r.left < q.right && q.left < r.right && r.top < q.bottom && q.top < r.bottom) << inks[i].text;
+          EXPECT_FALSE(r.left < q.right && q.left < r.right && r.top < q.bottom && q.top < r.bottom);
         }
-        shown.insert(inks[i].text);
+        // Its lines inside its pen, top to bottom.
+        std::string joined;
+        for (const pagetexts::Ink &t : inks) {
+          if ((t.left + t.right) / 2 < r.left || (t.left + t.right) / 2 > r.right || (t.top + t.bottom) / 2 < r.top ||
+              (t.top + t.bottom) / 2 > r.bottom)
+            continue;
+          ++placed;
+          EXPECT_GT(t.left, r.left + pen) << t.text;
+          EXPECT_LT(t.right, r.right - pen) << t.text;
+          EXPECT_GT(t.top, r.top + pen) << t.text;
+          EXPECT_LT(t.bottom, r.bottom - pen) << t.text;
+          joined += t.text;
+        }
+        EXPECT_FALSE(joined.empty()) << "box " << i;
+        shown.insert(inkless(joined));
       }
+      EXPECT_EQ(placed, inks.size());  // no text outside a box
       for (const auto &[a, z] : Connectors().lines) {
         EXPECT_TRUE(a.x >= X0 && a.x <= right && z.x >= X0 && z.x <= right) << a.x << " " << z.x;
         EXPECT_TRUE(a.y >= Y0 && a.y <= bottom && z.y >= Y0 && z.y <= bottom);
@@ -366,9 +389,9 @@ TEST_F(StructureTest, DeepStructuresKeepEveryNameOnPagesSideBySide) {
     }
     // Every name on exactly one page: whole, or its start (at least three characters) and the mark.
     std::multiset<std::string> want;
-    for (int i = 0; i < k.levels; ++i) want.insert(names[static_cast<size_t>(i)]);
+    for (int i = 0; i < k.levels; ++i) want.insert(inkless(names[static_cast<size_t>(i)]));
     if (k.branch)
-      for (int i = 1; i < k.levels; ++i) want.insert("Zweig " + IntStr(i));
+      for (int i = 1; i < k.levels; ++i) want.insert(inkless("Zweig " + IntStr(i)));
     ASSERT_EQ(shown.size(), want.size());
     for (const std::string &t : shown) {
       std::string start = t;
