@@ -138,19 +138,19 @@ int32_t StructureColumnsNeeded(const std::string &fileName) {
   return needed;
 }
 
-int32_t StructureChart::WidestBoxText(vxgdi::Canvas &c) const {
+std::vector<std::string> StructureChart::BoxTexts() const {
   std::string name = sourceFile;
   TextFile f;
   if (OpenTextFile(name, f, false, true, 0) != 0) {
     ClearErrorStack();
-    return 0;
+    return {};
   }
-  int32_t widest = 0;
+  std::vector<std::string> texts;
   std::string line;
   while (ReadTextLine(f, line, kLineMax))
-    if (ClassifyStructureLine(line) == StructureLine::Box) widest = std::max(widest, c.TextWidth(line));
+    if (ClassifyStructureLine(line) == StructureLine::Box) texts.push_back(line);
   CloseFileQuiet(f);
-  return widest;
+  return texts;
 }
 
 int32_t StructureChart::OpenSource() {
@@ -209,22 +209,61 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
   // One column width for the whole drawing: the count is raised before the first line.
   const int32_t needed = StructureColumnsNeeded(sourceFile);
   ColumnCount = std::max(ColumnCount, needed);
-  // A box takes three fifths of its column, more (up to the next column's links) where its
-  // widest name needs it; columns left empty give way while a box would not hold that name
-  // whole (it wraps or is shortened only in the columns the levels need).
-  int32_t N = std::max<int32_t>(ColumnCount, 1), widest = 0;
-  {
-    vxgdi::Page probe;
-    vxgdi::Canvas m(probe);
-    SetBoxFont(m);
-    widest = WidestBoxText(m) + 20 + st.chartLineThickness;
+  // A box takes three fifths of its column, more (up to a clear gap before the next column's
+  // line, the frame in the last column) where its widest name needs it; columns left empty
+  // give way while a box would not hold that name whole (it wraps or is shortened only in
+  // the columns the levels need).
+  int32_t N = std::max<int32_t>(ColumnCount, 1);
+  vxgdi::Page probe;
+  vxgdi::Canvas m(probe);
+  SetBoxFont(m);
+  const std::vector<std::string> texts = BoxTexts();
+  const int32_t pen = st.chartLineThickness, mark = m.TextWidth(std::string(1, kShortenedMark));
+  int32_t widest = 0, least = 0;  // the widest name, and the widest start with the mark
+  for (const std::string &t : texts) {
+    const int32_t whole = m.TextWidth(t);
+    widest = std::max(widest, whole);
+    least = std::max(least, t.size() <= kShortestKept ? whole : m.TextWidth(t.substr(0, kShortestKept)) + mark);
   }
-  while (N > std::max<int32_t>(needed, 1) && W / N * 78 / 100 < widest) --N;
-  columnsDrawn = N;
-  const int32_t colW = W / N, o = colW * 60 / 300;
-  const int32_t boxW = std::clamp(widest, colW * 60 / 100, colW * 78 / 100);
+  widest += 20 + pen;
+  least += 20 + pen;
+  const int32_t gap = (pen + PageSettings.frameThickness) / 2 + 10;
+  auto boxRoom = [&](int32_t colW) { return std::min(colW * 78 / 100, colW - colW * 60 / 300 - gap); };
+  auto boxWidth = [&](int32_t colW) { return std::clamp(widest, colW * 60 / 100, std::max(colW * 60 / 100, boxRoom(colW))); };
+  // The lines a box holds: as many as its height takes of the box font.
+  const vxgdi::Rect ink = TextInk(m, 0, 0, "Q");
+  const int32_t lineH = m.TextHeight("Q");
+  const int boxLines = std::max<int32_t>(1, (h * 75 / 100 - 20 - pen - (ink.bottom - ink.top)) / std::max(lineH, 1) + 1);
+  // Every name shows in a box of columns colW wide: whole, in lines, or its start and the mark.
+  auto inked = [](const std::string &t) { return std::count_if(t.begin(), t.end(), [](char ch) { return ch != ' '; }); };
+  auto readable = [&](int32_t colW) {
+    const int32_t room = boxWidth(colW) - 20 - pen;
+    if (room + 20 + pen >= least) return true;
+    for (const std::string &t : texts) {
+      const std::vector<std::string> lines = WrapToRoom(m, t, room, boxLines);
+      if (!lines.empty() && !lines.back().empty() && lines.back().back() == kShortenedMark) continue;
+      std::ptrdiff_t shown = 0;
+      for (const std::string &l : lines) shown += inked(l);
+      if (shown != inked(t)) return false;
+    }
+    return true;
+  };
+  while (N > std::max<int32_t>(needed, 1) && boxRoom(W / N) < widest) --N;
+  // Levels too many for boxes that keep the start of every name go on pages side by side:
+  // a row of pages holds M columns each, the links to a column on the next page run to
+  // the page's right edge and on from the left edge of the next.
+  int32_t M = N;
+  while (M > 1 && !readable(W / M)) --M;
+  if (M < N) N = std::max<int32_t>(needed, 1);
+  const int32_t bands = (N + M - 1) / M;
+  columnBands = bands;
+  columnsDrawn = M;
+  const int32_t rowPage = (page - 1) / bands + 1, band = (page - 1) % bands;
+  const int32_t colW = W / M, o = colW * 60 / 300;
+  const int32_t boxW = boxWidth(colW);
   const int32_t r = h * 75 / 300;
-  auto x = [&](int32_t k) { return k * W / N + X0; };
+  auto inBand = [&](int32_t k) { return k >= band * M && k < (band + 1) * M; };
+  auto x = [&](int32_t k) { return (k - band * M) * W / M + X0; };
   auto top = [&](int32_t q) { return (q % lpp) * h + Y0 + r; };
   auto mid = [&](int32_t q) { return top(q) + h * 75 / 200; };
 
@@ -262,7 +301,7 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
           }
           ++number;
           const StructureLine kind = ClassifyStructureLine(text);
-          const bool onPage = s == page;
+          const bool onPage = s == rowPage;
           switch (kind) {
             case StructureLine::Skip: break;
             case StructureLine::Open:
@@ -272,7 +311,7 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
               }
               levelY[L + 1] = mid(p);
               levelRow[L + 1] = p;
-              if (L > 0 && onPage) line(x(L), mid(p), x(L) + o, mid(p));
+              if (L > 0 && onPage && inBand(L)) line(x(L), mid(p), x(L) + o, mid(p));
               ++L;
               break;
             case StructureLine::Close:
@@ -292,19 +331,25 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
               // Joined to the link before it; over a page break the line runs from the
               // earlier row to the page's bottom and on from the next page's top.
               const int32_t prev = levelRow[L + 1], from = PageOfRow(prev, lpp), to = PageOfRow(p, lpp);
+              if (!inBand(L)) break;
               if (from == to || prev > p) {
                 if (onPage && from == to) line(x(L), mid(p), x(L), levelY[L + 1]);
-              } else if (page >= from && page <= to) {
-                line(x(L), page == to ? mid(p) : Y0 + H, x(L), page == from ? levelY[L + 1] : Y0);
+              } else if (rowPage >= from && rowPage <= to) {
+                line(x(L), rowPage == to ? mid(p) : Y0 + H, x(L), rowPage == from ? levelY[L + 1] : Y0);
               }
               break;
             }
             case StructureLine::FirstLink:
-              if (onPage) line(x(L), levelY[L], x(L - 1) + o + boxW, levelY[L]);
+              // From the box to the next column's line, or to the page's edge when that
+              // column is on the next page; never outside the print area.
+              if (onPage && (inBand(L - 1) || inBand(L))) {
+                const int32_t from = std::clamp(x(L), X0, X0 + W), to = std::clamp(x(L - 1) + o + boxW, X0, X0 + W);
+                if (from != to) line(from, levelY[L], to, levelY[L]);
+              }
               break;
             case StructureLine::RowBack: --p; break;
             case StructureLine::Box:
-              if (onPage) {
+              if (onPage && inBand(L - 1)) {
                 const int32_t bx = x(L - 1) + o;
                 c.pen = vxgdi::Pen{st.chartLineColor, st.chartLineThickness, vxgdi::PenStyle::Solid};
                 c.brush.style = vxgdi::BrushStyle::Clear;
@@ -312,10 +357,8 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
                 SetBoxFont(c);
                 // The name stays inside its box: in as many lines as the box holds, the last
                 // shortened when it still does not fit.
-                const int32_t th = c.TextHeight("Q"), pen = st.chartLineThickness;
-                const vxgdi::Rect ink = TextInk(c, 0, 0, "Q");
-                const int lines = std::max<int32_t>(1, (h * 75 / 100 - 20 - pen - (ink.bottom - ink.top)) / th + 1);
-                const std::vector<std::string> shown = WrapToRoom(c, text, boxW - 20 - pen, lines);
+                const int32_t th = c.TextHeight("Q");
+                const std::vector<std::string> shown = WrapToRoom(c, text, boxW - 20 - pen, boxLines);
                 // The lines' ink in the middle of the box.
                 const int32_t inked = th * (static_cast<int32_t>(shown.size()) - 1) + ink.bottom - ink.top;
                 int32_t y = mid(p) - inked / 2 - ink.top;
@@ -327,8 +370,8 @@ int32_t StructureChart::DrawStructurePage(int32_t page, bool show, bool write) {
               break;
           }
         }
-        pageCount = s;
-        if (showPageCount) showPageCount(s);
+        pageCount = s * bands;
+        if (showPageCount) showPageCount(pageCount);
       } while (err == 0 && !ended && !TextEof(f));
       CloseFileQuiet(f);
     }

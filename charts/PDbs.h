@@ -67,6 +67,7 @@ class StructureChart {
   int32_t rowHeight = 0;    // 0.1 mm
   int32_t rowsPerPage = 1;  // as many as hold a line of the box font
   int32_t columnsDrawn = 0;  // the columns the page was divided into (ColumnCount, fewer for long names)
+  int32_t columnBands = 1;   // pages side by side for one row of pages (levels too many for one)
   std::shared_ptr<vxgdi::Page> lastPage;
   std::vector<std::string> writtenFiles;
   // Where a shown page goes and where the page count is told; empty without a window.
@@ -86,6 +87,6 @@ class StructureChart {
 
  private:
   void SetBoxFont(vxgdi::Canvas &c) const;
-  // The width of the widest box name of the source in the canvas font.
-  int32_t WidestBoxText(vxgdi::Canvas &c) const;
+  // The box names of the source.
+  std::vector<std::string> BoxTexts() const;
 };

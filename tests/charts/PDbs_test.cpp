@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "charts/ChartIni.h"
@@ -282,19 +283,151 @@ TEST_F(StructureTest, MorePagesThanAByteHoldsCountOn) {
   EXPECT_EQ(Boxes().texts, std::vector<std::string>{"Row 256"});
 }
 
+// Levels too many for boxes that keep the start of their names on one page: the columns go
+// on pages side by side, every box shows its name (whole, or its start with the mark) inside
+// it, clear of the frame, and every link stays on the page.
+TEST_F(StructureTest, DeepStructuresKeepEveryNameOnPagesSideBySide) {
+  const std::vector<std::string> names = {"Vorkommen der Ammoniten im Kalkberg-Profil",
+                                          "Lokalit\xe4ten",
+                                          "Sammlungen des Museums f\xfcr Naturkunde",
+                                          "Taxa",
+                                          "Gattungen",
+                                          "Arten",
+                                          "Unterarten",
+                                          "Belege",
+                                          "Fotografien",
+                                          "Literaturstellen",
+                                          "Zeitschriften",
+                                          "Autoren",
+                                          "Ab",
+                                          "Sammlungsnummern",
+                                          "Inventare"};
+  struct Case {
+    int levels, format, rows;
+    bool branch;  // a second link on the next row of every level
+    int32_t margin = -1, frame = 5;  // -1: the usual margins
+  };
+  const Case cases[] = {{12, 2, 50, false}, {12, 2, 50, true},          {15, 3, 20, true},
+                        {8, 2, 50, false},  {12, 1, 50, false},         {15, 0, 119, true},
+                        {12, 4, 50, true},  {12, 2, 50, true, 0, 0},    {12, 0, 50, true, 25, 100},
+                        {12, 5, 1, true, 10, 30}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.levels << " levels, format " << k.format << ", " << k.rows << " rows"
+                                    << (k.branch ? ", branched" : "") << ", margins " << k.margin << ", frame " << k.frame);
+    ColumnCount = kStructureStartColumns;
+    StructureInitialValues();
+    Structure.chartLineColor = vxgdi::Rgb(200, 0, 0);
+    Structure.columLineColor = vxgdi::Rgb(0, 0, 200);
+    PageSettings.format = k.format;
+    PageSettings.frameThickness = k.frame;
+    if (k.margin >= 0)
+      PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = k.margin;
+    Structure.linesPerPage = k.rows;
+    Structure.chartLineThickness = 17;
+    std::vector<std::string> lines;
+    for (int i = 0; i < k.levels; ++i) {
+      lines.insert(lines.end(), {"C+", names[static_cast<size_t>(i)]});
+      if (i + 1 < k.levels) lines.insert(lines.end(), {"S+", ".Link" + IntStr(i)});
+    }
+    for (int i = k.levels - 1; i >= 0; --i) {
+      lines.push_back("C-");
+      if (k.branch && i > 0) lines.insert(lines.end(), {"R+", ".Other", "C+", "Zweig " + IntStr(i), "C-"});
+    }
+    const std::string file = Structure_(lines, "DEEP.MVQ");
+    ASSERT_EQ(Show(file), 0);
+    const int32_t pages = m_.pageCount;
+    // Twelve levels and more do not keep their names in boxes of one line on these papers.
+    if (k.levels >= 12 && k.rows >= 20) EXPECT_GE(m_.columnBands, 2);
+    EXPECT_EQ(pages % m_.columnBands, 0);
+    const int32_t X0 = PageGeometry.offsetX, right = X0 + PageGeometry.printWidth;
+    const int32_t Y0 = PageGeometry.offsetY, bottom = Y0 + PageGeometry.printHeight;
+    const int32_t inner = right - PageSettings.frameThickness / 2, pen = Structure.chartLineThickness / 2;
+    auto inkless = [](std::string t) {
+      t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+      return t;
+    };
+    std::multiset<std::string> shown;  // each box's lines joined, blanks left out
+    for (int32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(testing::Message() << "page " << page);
+      ASSERT_EQ(Show(file, page), 0);
+      const Drawn b = Boxes();
+      const std::vector<pagetexts::Ink> inks = pagetexts::TextsOf(*m_.lastPage);
+      size_t placed = 0;
+      for (size_t i = 0; i < b.rects.size(); ++i) {
+        const vxgdi::Rect &r = b.rects[i];
+        EXPECT_LT(r.right + pen, inner);
+        EXPECT_GT(r.left - pen, X0);
+        for (size_t j = 0; j < i; ++j) {
+          const vxgdi::Rect &q = b.rects[j];
+          EXPECT_FALSE(r.left < q.right && q.left < r.right && r.top < q.bottom && q.top < r.bottom);
+        }
+        // Its lines inside its pen, top to bottom.
+        std::string joined;
+        for (const pagetexts::Ink &t : inks) {
+          if ((t.left + t.right) / 2 < r.left || (t.left + t.right) / 2 > r.right || (t.top + t.bottom) / 2 < r.top ||
+              (t.top + t.bottom) / 2 > r.bottom)
+            continue;
+          ++placed;
+          EXPECT_GT(t.left, r.left + pen) << t.text;
+          EXPECT_LT(t.right, r.right - pen) << t.text;
+          EXPECT_GT(t.top, r.top + pen) << t.text;
+          EXPECT_LT(t.bottom, r.bottom - pen) << t.text;
+          joined += t.text;
+        }
+        EXPECT_FALSE(joined.empty()) << "box " << i;
+        shown.insert(inkless(joined));
+      }
+      EXPECT_EQ(placed, inks.size());  // no text outside a box
+      for (const auto &[a, z] : Connectors().lines) {
+        EXPECT_TRUE(a.x >= X0 && a.x <= right && z.x >= X0 && z.x <= right) << a.x << " " << z.x;
+        EXPECT_TRUE(a.y >= Y0 && a.y <= bottom && z.y >= Y0 && z.y <= bottom);
+        // No line runs into a box: it ends on its edge.
+        for (const vxgdi::Rect &r : b.rects)
+          if (a.y == z.y && a.y > r.top && a.y < r.bottom)
+            EXPECT_FALSE(std::max(a.x, z.x) > r.left + 1 && std::min(a.x, z.x) < r.right - 1);
+      }
+    }
+    // Every name on exactly one page: whole, or its start (at least three characters) and the mark.
+    std::multiset<std::string> want;
+    for (int i = 0; i < k.levels; ++i) want.insert(inkless(names[static_cast<size_t>(i)]));
+    if (k.branch)
+      for (int i = 1; i < k.levels; ++i) want.insert(inkless("Zweig " + IntStr(i)));
+    ASSERT_EQ(shown.size(), want.size());
+    for (const std::string &t : shown) {
+      std::string start = t;
+      if (!start.empty() && start.back() == kShortenedMark) start.pop_back();
+      if (start != t) EXPECT_GE(start.size(), kShortestKept) << t;
+      const auto it = std::find_if(want.begin(), want.end(), [&](const std::string &n) {
+        return start == t ? n == t : n.rfind(start, 0) == 0 && n.size() > start.size();
+      });
+      ASSERT_NE(it, want.end()) << t;
+      want.erase(it);
+    }
+  }
+}
+
 TEST_F(StructureTest, GroupsDeeperThanTheLevelsOrClosedBelowTheRootAreRefused) {
   std::vector<std::string> deep;
   for (int i = 0; i < 33; ++i) deep.insert(deep.end(), {"C+", "L" + IntStr(i)});
-  ASSERT_EQ(Show(Structure_(deep)), kDbsTooDeep);
+  const std::string file = Structure_(deep);
+  ASSERT_EQ(Show(file), kDbsTooDeep);
   int32_t id = 0, passed = 0, io = 0;
   std::string extra;
   ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
   EXPECT_EQ(id, kDbsTooDeep);
   EXPECT_EQ(extra, ChartLineErrorText(10, 67, "C+"));  // two descriptor lines, then the 33rd "C+"
   EXPECT_EQ(ColumnCount, 32);  // the 32 levels drawn
-  EXPECT_EQ(Boxes().rects.size(), 32u);
+  // On pages side by side: 32 columns on one would leave boxes too narrow for any name.
+  size_t boxes = Boxes().rects.size();
+  EXPECT_LT(boxes, 32u);
   ClearErrorStack();
-  // 32 columns leave boxes too narrow for any name; the next file starts from five.
+  for (int32_t page = 2; page <= m_.pageCount; ++page) {
+    EXPECT_EQ(Show(file, page), kDbsTooDeep);
+    boxes += Boxes().rects.size();
+    ClearErrorStack();
+  }
+  EXPECT_EQ(boxes, 32u);
+  // The next file starts from five.
   ColumnCount = kStructureStartColumns;
   ASSERT_EQ(Show(Structure_({"C+", "Root", "C-", "C-", "Late"})), kDbsBelowRoot);
   ASSERT_TRUE(NextErrorEntry(id, passed, io, extra));
