@@ -327,7 +327,12 @@ int32_t OpenVectorSets() {
 }
 
 bool OpenMapData(MapView &view, void *owner) {
-  const MapFrame frame{MapCtx.FrameX1, MapCtx.FrameY1, MapCtx.FrameX2, MapCtx.FrameY2};
+  // The configuration keeps the frame as the map's labels read it; one that this view cannot
+  // show whole (kept in the other view, or by an older version) gives way to the world.
+  MapFrame frame{MapCtx.FrameX1, MapCtx.FrameY1, MapCtx.FrameX2, MapCtx.FrameY2};
+  const FrameFit fit = LongitudesToView(frame);
+  if (fit == FrameFit::Normal || fit == FrameFit::Pacific || fit == FrameFit::Nowhere)
+    frame = MapFrame{0, frame.Y1, kWorldWidth, frame.Y2};
   bool ok = ReadObjectTypes(owner, MapCtx.MapConfigFile);
   if (ok) ok = OpenVectorSets() == 0;
   if (ok) ok = LoadTopoPalette(MapCtx.TopoPalFile, owner);
@@ -339,10 +344,11 @@ bool OpenMapData(MapView &view, void *owner) {
 void CloseMapData(MapView &view, void *owner) {
   // A view that never held a frame (a failed start) must not store 0, 0, 0, 0.
   if (view.DX > 0 && view.DY > 0) {
-    MapCtx.FrameX1 = static_cast<int32_t>(view.X1);
-    MapCtx.FrameY1 = static_cast<int32_t>(view.Y1);
-    MapCtx.FrameX2 = static_cast<int32_t>(view.X2);
-    MapCtx.FrameY2 = static_cast<int32_t>(view.Y2);
+    const MapFrame f = FrameAsRead(view);
+    MapCtx.FrameX1 = static_cast<int32_t>(f.X1);
+    MapCtx.FrameY1 = static_cast<int32_t>(f.Y1);
+    MapCtx.FrameX2 = static_cast<int32_t>(f.X2);
+    MapCtx.FrameY2 = static_cast<int32_t>(f.Y2);
   }
   view.Ready = false;
   view.DX = view.DY = 0;

@@ -103,17 +103,62 @@ void ArcSecToDms(int32_t value, bool isLatitude, Dms &dms) {
 int64_t CenterShift(int64_t x) { return x <= 648000 ? x + 648000 : x - 648000; }
 double CenterShift(double x) { return x <= 648000 ? x + 648000 : x - 648000; }
 
+int64_t ViewX(int64_t mapX) { return MapCtx.Center ? CenterShift(mapX) : mapX; }
+double ViewX(double mapX) { return MapCtx.Center ? CenterShift(mapX) : mapX; }
+// Half a turn is its own inverse.
+int64_t MapX(int64_t viewX) { return ViewX(viewX); }
+double MapX(double viewX) { return ViewX(viewX); }
+
+int64_t MapColumn(int64_t viewColumn, int64_t cellDegrees) {
+  if (!MapCtx.Center || cellDegrees <= 0) return viewColumn;
+  // The middle of the column, so that no edge lands on the seam.
+  const int64_t cell = cellDegrees * 3600;
+  return MapX(viewColumn * cell + cell / 2) / cell;
+}
+
+namespace {
+// A frame edge in a view: on the view's own edge, the west edge is its left side and the
+// east edge its right side.
+int64_t EdgeInView(int64_t mapX, bool east, bool center) {
+  const int64_t x = center ? CenterShift(mapX) : mapX;
+  if (x == 0 || x == kWorldWidth) return east ? kWorldWidth : 0;
+  return x;
+}
+bool Fits(const MapFrame &f, bool center, int64_t &x1, int64_t &x2) {
+  x1 = EdgeInView(f.X1, false, center);
+  x2 = EdgeInView(f.X2, true, center);
+  return x1 < x2;
+}
+}  // namespace
+
+FrameFit LongitudesToView(MapFrame &frame, bool center) {
+  if (frame.X1 < 0 || frame.X1 > kWorldWidth || frame.X2 < 0 || frame.X2 > kWorldWidth) return FrameFit::Equal;
+  int64_t x1 = 0, x2 = 0;
+  if (Fits(frame, center, x1, x2)) {
+    frame.X1 = x1;
+    frame.X2 = x2;
+    return FrameFit::Here;
+  }
+  if (Fits(frame, !center, x1, x2)) return center ? FrameFit::Normal : FrameFit::Pacific;
+  // One meridian for both edges: the whole world only where it is the view's edge.
+  return (frame.X1 - frame.X2) % kWorldWidth == 0 ? FrameFit::Equal : FrameFit::Nowhere;
+}
+
+FrameFit LongitudesToView(MapFrame &frame) { return LongitudesToView(frame, MapCtx.Center); }
+
+MapFrame FrameAsRead(const MapView &view) { return MapFrame{MapX(view.X1), view.Y1, MapX(view.X2), view.Y2}; }
+
 void ArcSecToText(int32_t value, bool isLatitude, bool withHemisphere, bool commaFormat, double seconds,
                   bool shiftPacific, std::string &text) {
   const bool shift = MapCtx.Center && !isLatitude && shiftPacific;
   Dms d;
   int64_t milli = 0;
   if (seconds == -1) {
-    ArcSecToDms(shift ? static_cast<int32_t>(CenterShift(int64_t{value})) : value, isLatitude, d);
+    ArcSecToDms(shift ? static_cast<int32_t>(MapX(int64_t{value})) : value, isLatitude, d);
   } else {
     // Split once in thousandths, so 59.9996 seconds carry into the minute and the fraction
     // of a northern or western coordinate is counted from the equator or the meridian.
-    const double c = shift ? CenterShift(seconds) : seconds;
+    const double c = shift ? MapX(seconds) : seconds;
     const int64_t m = std::llround(c * 1000);
     const int64_t centre = isLatitude ? 324000000 : 648000000;
     const char high = isLatitude ? 'S' : 'E', low = isLatitude ? 'N' : 'W';

@@ -49,9 +49,38 @@ void ArcSecToDms(int32_t value, bool isLatitude, Dms &dms);
 // its fraction and value is not used.
 void ArcSecToText(int32_t value, bool isLatitude, bool withHemisphere, bool commaFormat, double seconds,
                   bool shiftPacific, std::string &text);
-// x as shown with Display.Center: the map centred on the 180th meridian.
+// Half a turn: 180 W and 0 swap places. ViewX and MapX below are its only callers.
 int64_t CenterShift(int64_t x);
 double CenterShift(double x);
+
+// Longitudes as a person types, drags and reads them (the map's own labels, the positions
+// objects store: x of 180 W .. 180 E) against the x of the view shown. With the Pacific in
+// the middle (Display.Center) the view runs eastward from 0 round to 0, 180 in its middle;
+// in the normal view both are the same. Frames, the grid and every drawing work in the view's
+// x; everything a person gives or is shown goes through these two.
+int64_t ViewX(int64_t mapX);
+double ViewX(double mapX);
+int64_t MapX(int64_t viewX);
+double MapX(double viewX);
+// The column (of cells `cellDegrees` wide, counted from 180 W) that holds the view's column
+// `viewColumn`.
+int64_t MapColumn(int64_t viewColumn, int64_t cellDegrees);
+
+// Where a frame given as a person gives it can be shown: its west edge X1 and east edge X2
+// are map longitudes, the frame running eastward from the one to the other.
+enum class FrameFit {
+  Here,     // one picture in the view shown
+  Normal,   // crosses 0 of the Pacific view: only the normal view shows it
+  Pacific,  // crosses 180 of the normal view: only the Pacific view shows it
+  Nowhere,  // crosses both
+  Equal,    // west and east edge on one meridian that neither view has at its edge
+};
+// The fit of the frame's longitudes in the view shown (center: with the Pacific in the
+// middle); when it fits, X1 and X2 become the view's. Latitudes are left as they are.
+FrameFit LongitudesToView(MapFrame &frame, bool center);
+FrameFit LongitudesToView(MapFrame &frame);
+// The view's frame as a person reads it: map longitudes, latitudes as they are.
+MapFrame FrameAsRead(const MapView &view);
 
 int32_t ValidateFrame(MapFrame &frame);
 int32_t SetMapFrame(MapView &view, const MapFrame &frame, bool snapToGrid, bool computeGrid, bool adjustAspect);

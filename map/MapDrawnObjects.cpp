@@ -17,7 +17,7 @@ void VectorPositionAt(const MapView &view, int32_t px, int32_t py, int32_t width
                       int64_t &y) {
   x = view.X1 + (width > 0 ? int64_t{px} * view.DX / width : 0);
   y = view.Y1 + (height > 0 ? int64_t{py} * view.DY / height : 0);
-  if (MapCtx.Center) x = CenterShift(x);
+  x = MapX(x);
 }
 
 int32_t TakeOverVector(VectorStore &store, bool &endsVectorMode) {

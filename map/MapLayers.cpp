@@ -33,7 +33,7 @@ void TypePen(Canvas &canvas, const ObjectTypeDef &t) {
 
 double PaperX(const MapView &v, double x) { return (x - static_cast<double>(v.X1)) * v.DrawWidth / v.DX; }
 double PaperY(const MapView &v, double y) { return (y - static_cast<double>(v.Y1)) * v.DrawHeight / v.DY; }
-double ShownX(double x) { return MapCtx.Center ? CenterShift(x) : x; }
+double ShownX(double x) { return ViewX(x); }
 
 // Sutherland-Hodgman against the drawing 0..DrawWidth x 0..DrawHeight.
 std::vector<Point> ClipPolygon(const MapView &v, const std::vector<std::pair<double, double>> &in) {
@@ -115,6 +115,37 @@ void LineSegment(ClippedPath &path, double ax, double ay, double bx, double by, 
   path.To(sb > kFullTurn ? sb - kFullTurn : sb + kFullTurn, by);
 }
 
+// An area as x (the view's, unwrapped) and y of its corners.
+using Shape = std::vector<std::pair<double, double>>;
+
+// A ring that goes round a pole (its longitudes run a whole turn, `turn` signed) as the area
+// GMT fills: the cap between the ring and the pole on the side of its mean latitude, closed
+// along the frame's edge toward that pole. The ring is cut where it crosses the view's seam,
+// so that the sides that close it lie on the map's left and right edges.
+Shape PolarCap(const Shape &ring, double turn) {
+  const size_t n = ring.size();
+  Shape q = ring;
+  q.emplace_back(ring.front().first + turn, ring.front().second);
+  double meanY = 0;
+  for (size_t i = 0; i < n; ++i) meanY += ring[i].second / static_cast<double>(n);
+  // The equator is y 324000; 90 N is y 0, 90 S y 648000.
+  const double pole = meanY < kWorldBottom / 2 ? 0 : static_cast<double>(kWorldBottom);
+  for (size_t i = 0; i < n; ++i) {
+    const double a = q[i].first, b = q[i + 1].first;
+    const double seam = std::floor(std::max(a, b) / kFullTurn) * kFullTurn;
+    if (seam <= std::min(a, b)) continue;
+    const double ys = q[i].second + (seam - a) / (b - a) * (q[i + 1].second - q[i].second);
+    Shape cap{{seam, ys}};
+    for (size_t j = i + 1; j <= n; ++j) cap.push_back(q[j]);
+    for (size_t j = 1; j <= i; ++j) cap.emplace_back(q[j].first + turn, q[j].second);
+    cap.emplace_back(seam + turn, ys);
+    cap.emplace_back(seam + turn, pole);
+    cap.emplace_back(seam, pole);
+    return cap;
+  }
+  return ring;
+}
+
 bool InsideDrawing(const MapView &v, int64_t left, int64_t top, int64_t right, int64_t bottom) {
   return left + v.OffsetX > 0 && top + v.OffsetY > 0 && right + v.OffsetX < v.DrawWidth && bottom + v.OffsetY < v.DrawHeight;
 }
@@ -128,18 +159,21 @@ void DrawFrame(const MapView &view, Canvas &canvas, vxgdi::Colour fillColour, bo
     int64_t x1 = view.X1, y1 = view.Y1, x2 = view.X2, y2 = view.Y2;
     if (PointToPaper(view, x1, y1) && PointToPaper(view, x2, y2)) {
       TypePen(canvas, line);
-      const int32_t l = static_cast<int32_t>(x1) + view.OffsetX, t = static_cast<int32_t>(y1) + view.OffsetY;
-      const int32_t r = static_cast<int32_t>(x2) + view.OffsetX, b = static_cast<int32_t>(y2) + view.OffsetY;
       if (asRectangle) {
+        const int32_t l = static_cast<int32_t>(x1) + view.OffsetX, t = static_cast<int32_t>(y1) + view.OffsetY;
+        const int32_t r = static_cast<int32_t>(x2) + view.OffsetX, b = static_cast<int32_t>(y2) + view.OffsetY;
         canvas.brush = vxgdi::Brush{fillColour, vxgdi::BrushStyle::Solid};
         canvas.Rectangle(l, t, r, b);
         canvas.brush.style = vxgdi::BrushStyle::Clear;
       } else {
-        canvas.MoveTo(l, t);
-        canvas.LineTo(r, t);
-        canvas.LineTo(r, b);
-        canvas.LineTo(l, b);
-        canvas.LineTo(l, t);
+        // Lines: the east and south sides in the last column and row of the drawing.
+        const Point nw = LinePoint(view, static_cast<double>(x1), static_cast<double>(y1));
+        const Point se = LinePoint(view, static_cast<double>(x2), static_cast<double>(y2));
+        canvas.MoveTo(nw.x, nw.y);
+        canvas.LineTo(se.x, nw.y);
+        canvas.LineTo(se.x, se.y);
+        canvas.LineTo(nw.x, se.y);
+        canvas.LineTo(nw.x, nw.y);
       }
     }
   }
@@ -221,9 +255,9 @@ int32_t DrawPolygons(const MapView &view, Canvas &canvas, double detailFactor) {
   vxgdi::Pen pen;
   vxgdi::Brush brush;
   bool centred = false;
-  auto draw = [&](auto shownX) {
+  auto draw = [&](const Shape &shape, double shift) {
     std::vector<std::pair<double, double>> paper;
-    for (const Vertex &p : buffer) paper.emplace_back(std::trunc(PaperX(view, shownX(p))), std::trunc(PaperY(view, p.y)));
+    for (const auto &[x, y] : shape) paper.emplace_back(std::trunc(PaperX(view, x + shift)), std::trunc(PaperY(view, y)));
     const std::vector<Point> pts = ClipPolygon(view, paper);
     if (pts.size() >= 2) canvas.Polygon(pts);
   };
@@ -231,17 +265,15 @@ int32_t DrawPolygons(const MapView &view, Canvas &canvas, double detailFactor) {
     if (buffer.size() >= 2) {
       canvas.pen = pen;
       canvas.brush = brush;
-      const double back = buffer.back().x + WayRound(buffer.back().raw, buffer.front().raw, centred);
-      if (std::abs(back - buffer.front().x) > 1) {
-        // A ring round a pole never closes the short way: drawn as stored.
-        draw([](const Vertex &p) { return ShownX(p.raw); });
-      } else {
-        double low = buffer.front().x, high = low;
-        for (const Vertex &p : buffer) low = std::min(low, p.x), high = std::max(high, p.x);
-        for (const double shift : {-kFullTurn, 0.0, kFullTurn})
-          if (low + shift < static_cast<double>(view.X2) && high + shift > static_cast<double>(view.X1))
-            draw([shift](const Vertex &p) { return p.x + shift; });
-      }
+      Shape shape;
+      for (const Vertex &p : buffer) shape.emplace_back(p.x, p.y);
+      const double turn = buffer.back().x + WayRound(buffer.back().raw, buffer.front().raw, centred) - buffer.front().x;
+      if (std::abs(turn) > 1) shape = PolarCap(shape, turn);
+      double low = shape.front().first, high = low;
+      for (const auto &p : shape) low = std::min(low, p.first), high = std::max(high, p.first);
+      const double x1 = static_cast<double>(view.X1), x2 = static_cast<double>(view.X2);
+      for (double k = std::floor((x1 - high) / kFullTurn); k <= std::ceil((x2 - low) / kFullTurn); ++k)
+        if (low + k * kFullTurn < x2 && high + k * kFullTurn > x1) draw(shape, k * kFullTurn);
     }
     buffer.clear();
   };
@@ -289,8 +321,10 @@ void DrawPointObject(const MapView &view, Canvas &canvas, double w, int32_t x, i
       if (InsideDrawing(view, x - hx, y - hy, x + hx, y + hy)) canvas.TextOut(ox + x - hx, oy + y - hy, ch);
     } else if (kind == 1) {
       canvas.pen = vxgdi::Pen{colour, 1, vxgdi::PenStyle::Solid};
-      canvas.MoveTo(ox + x, oy + y);
-      canvas.LineTo(ox + x + 1, oy + y);
+      // A point on the east or south edge in the last pixel, not past it.
+      const Point p = LinePoint(view, x, y);
+      canvas.MoveTo(p.x, p.y);
+      canvas.LineTo(p.x + 1, p.y);
     } else if (kind >= 2 && kind <= 5) {
       int32_t h = size == -1 ? t.SymbolSize : size;
       int32_t width = 2;
@@ -343,10 +377,10 @@ int32_t DrawDetailLayer(const MapView &view, Canvas &canvas, double detailFactor
           const bool visible = d.ShowTo <= w && w < d.ShowFrom;
           const bool labelled = d.DataType == 2 && d.LabelTo <= w && w < d.LabelFrom;
           if (!d.Show || !(visible || labelled)) continue;
-          const int64_t c = MapCtx.Center ? (col < 36 ? col + 36 : col - 36) : col;
+          const int64_t c = MapColumn(col, 5);
           if ((result = ReadPlaceRecord(static_cast<int32_t>((36 * c + row) * 128 + (t - 128)), places, seg)) != 0) break;
           for (const NamedPlace &p : places) {
-            int64_t x = MapCtx.Center ? CenterShift(int64_t{p.x}) : p.x, y = p.y;
+            int64_t x = ViewX(int64_t{p.x}), y = p.y;
             if (PointToPaper(view, x, y))
               DrawPointObject(view, canvas, w, static_cast<int32_t>(x), static_cast<int32_t>(y), t, -1, -1, 0, p.name);
           }

@@ -63,6 +63,9 @@ ScriptLine Raster(std::string_view args, MapView &view) {
   return ScriptLine::Done;
 }
 
+// West to east runs eastward, as the map's labels read. A frame across the seam of the view
+// shown is drawn in the other view, which shows it whole; the script's end puts the window's
+// view back.
 ScriptLine Frame(std::string_view args, MapView &view) {
   MapFrame f;
   int64_t *targets[] = {&f.Y1, &f.Y2, &f.X1, &f.X2};
@@ -71,8 +74,40 @@ ScriptLine Frame(std::string_view args, MapView &view) {
     if (v < 0) return ScriptLine::Stop;
     *targets[i] = v;
   }
-  if (ValidateFrame(f) == 0) SetMapFrame(view, f, false, true, false);
+  MapFrame shown = f;
+  bool center = MapCtx.Center;
+  FrameFit fit = LongitudesToView(shown, center);
+  if (fit == FrameFit::Normal || fit == FrameFit::Pacific) {
+    center = fit == FrameFit::Pacific;
+    shown = f;
+    fit = LongitudesToView(shown, center);
+  }
+  if (fit == FrameFit::Nowhere) {
+    PushErr(60040401, 0, TrimmedCopy(args));
+    return ScriptLine::Done;
+  }
+  if (fit == FrameFit::Equal) {
+    PushErr(60040101, 0, TrimmedCopy(args));
+    return ScriptLine::Done;
+  }
+  // A frame the check refuses leaves the view as well as the frame as they were: the frame
+  // shown is in the view's x.
+  if (ValidateFrame(shown) != 0) return ScriptLine::Done;
+  const bool was = MapCtx.Center;
+  MapCtx.Center = center;
+  if (SetMapFrame(view, shown, false, true, false) != 0) MapCtx.Center = was;
   return ScriptLine::Done;
+}
+
+// The view the window showed before the script: its frame kept where that view shows it whole,
+// else the world.
+void PutViewBack(bool center, MapView &view, MapScriptHost &host) {
+  MapFrame f = FrameAsRead(view);
+  const bool had = view.Ready;
+  MapCtx.Center = center;
+  if (!had || LongitudesToView(f) != FrameFit::Here || SetMapFrame(view, f, false, true, false) != 0)
+    SetMapFrame(view, MapFrame{0, kFrameTop, kWorldWidth, kFrameBottom}, true, true, true);
+  if (host.refresh) host.refresh();
 }
 
 bool Relative(std::string_view name) {
@@ -158,6 +193,7 @@ ScriptLine RunMapScriptLine(const std::string &line, MapView &view, MapScriptHos
 
 void RunMapScriptText(std::string_view text, MapView &view, MapScriptHost &host) {
   const int32_t format = MapCtx.Format;
+  const bool center = MapCtx.Center;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find_first_of("\r\n", at);
@@ -168,6 +204,7 @@ void RunMapScriptText(std::string_view text, MapView &view, MapScriptHost &host)
     if (at < text.size() && text[at] == '\n') ++at;
     if (RunMapScriptLine(line, view, host) == ScriptLine::Stop) break;
   }
+  if (MapCtx.Center != center) PutViewBack(center, view, host);
   if (MapCtx.Format != format) {
     MapCtx.Format = format;
     SetMapPaper(view, format);

@@ -38,8 +38,9 @@ enum class ScriptLine { Done, Ignored, Stop };
 ScriptLine RunMapScriptLine(const std::string &line, MapView &view, MapScriptHost &host);
 
 // Runs a script file to its end, a bad FRAME coordinate or a point file that READ cannot
-// load; a paper set by FORMAT is put back at the end (and the map reset), and the errors the
-// script left are shown then. Relative names are taken beside the script. False when the
+// load; a paper set by FORMAT is put back at the end (and the map reset), so is the view
+// (normal or Pacific) when a FRAME needed the other one, and the errors the script left are
+// shown then. Relative names are taken beside the script. False when the
 // file cannot be opened.
 bool RunMapScript(const std::string &fileName, MapView &view, MapScriptHost &host);
 

@@ -44,7 +44,11 @@ int32_t TopoTileOfCell(int32_t row10, int32_t column10) {
   return 6 * (row10 / 3) + column10 / 6 + 1;
 }
 
-int32_t CenteredTopoTile(int32_t n) { return (n - 1) % 6 < 3 ? n + 3 : n - 3; }
+int32_t CenteredTopoTile(int32_t n) {
+  // The tile half a turn away in the same band: columns are 60 degrees wide.
+  const int32_t column = (n - 1) % 6;
+  return n - column + static_cast<int32_t>(CenterShift(int64_t{column} * 216000 + 108000) / 216000);
+}
 
 std::string TopoTileName(int32_t n, int32_t level) {
   return "TTILE" + std::to_string(n) + "." + TopoLevels[std::clamp(level, 1, 3)].ext;

@@ -267,6 +267,12 @@ bool ClipToDrawing(const MapView &view, double &ax, double &ay, double &bx, doub
   return true;
 }
 
+vxgdi::Point LinePoint(const MapView &view, double px, double py) {
+  const int64_t x = std::min<int64_t>(std::llround(px), std::max<int64_t>(0, view.DrawWidth - 1));
+  const int64_t y = std::min<int64_t>(std::llround(py), std::max<int64_t>(0, view.DrawHeight - 1));
+  return Point{static_cast<int32_t>(x) + view.OffsetX, static_cast<int32_t>(y) + view.OffsetY};
+}
+
 void ClippedPath::Start(double x, double y) {
   // The pen stays down: a piece that goes on where the last one ended needs no move.
   lastX_ = x, lastY_ = y;
@@ -281,8 +287,7 @@ void ClippedPath::To(double x, double y) {
     down_ = false;
     return;
   }
-  const Point a{static_cast<int32_t>(std::lround(ax)) + view_.OffsetX, static_cast<int32_t>(std::lround(ay)) + view_.OffsetY};
-  const Point b{static_cast<int32_t>(std::lround(bx)) + view_.OffsetX, static_cast<int32_t>(std::lround(by)) + view_.OffsetY};
+  const Point a = LinePoint(view_, ax, ay), b = LinePoint(view_, bx, by);
   if (!down_ || !(a == at_)) canvas_.MoveTo(a.x, a.y);
   canvas_.LineTo(b.x, b.y);
   at_ = b;
@@ -300,7 +305,7 @@ int32_t DrawCoastlines(const MapView &view, Canvas &canvas, double detailFactor)
   RecordList &index = VectorIndexLists[n];
   const int32_t indexCount = IsListRegistered(index) ? ListCount(index) : 0;
   const int64_t fx1 = view.X1 / 3600, fx2 = view.X2 / 3600, fy1 = view.Y1 / 3600, fy2 = view.Y2 / 3600;
-  const int64_t cols = 360 / size, rows = 180 / size, half = 180 / size;
+  const int64_t cols = 360 / size, rows = 180 / size;
   std::vector<uint8_t> headers;
   std::vector<uint8_t> vertices(kMaxSegmentVertices * 4);
   ClippedPath path(view, canvas);
@@ -309,7 +314,7 @@ int32_t DrawCoastlines(const MapView &view, Canvas &canvas, double detailFactor)
       for (int32_t t = 1; t <= 128; ++t) {
         const ObjectTypeDef &type = MapCtx.ObjectTypes[t];
         if (!type.Show || type.DataType != 1 || !(type.ShowTo <= w && w < type.ShowFrom)) continue;
-        const int64_t c = MapCtx.Center ? (col < half ? col + half : col - half) : col;
+        const int64_t c = MapColumn(col, size);
         const int32_t record = RecordNumber(size, c, row, t);
         if (record < 1 || record > indexCount) continue;
         uint8_t rec[kVectorIndexRecord];
@@ -329,10 +334,10 @@ int32_t DrawCoastlines(const MapView &view, Canvas &canvas, double detailFactor)
           int64_t ox = Le32(p + 10);
           const int64_t oy = Le32(p + 14);
           if (MapCtx.Center) {
-            bx1 = bx1 <= 180 ? bx1 + 180 : bx1 - 180;
-            bx2 = bx2 <= 180 ? bx2 + 180 : bx2 - 180;
+            bx1 = ViewX(bx1 * 3600) / 3600;
+            bx2 = ViewX(bx2 * 3600) / 3600;
             if (bx1 > bx2) std::swap(bx1, bx2);
-            ox = ox <= 648000 ? ox + 648000 : ox - 648000;
+            ox = ViewX(ox);
           }
           if (by2 < fy1 || by1 > fy2 || bx2 < fx1 || bx1 > fx2) continue;
           const int32_t nv = LeU16(p);

@@ -54,6 +54,11 @@ int32_t LineWidthOf(const MapView &view, int32_t type);
 bool ClipToDrawing(const MapView &view, double &ax, double &ay, double &bx, double &by);
 
 // Draws map-coordinate polylines clipped to the drawing, keeping their direction.
+// A point of a line on the paper, rounded; on the right or bottom edge of the drawing (x of
+// X2, y of Y2) it takes the last unit inside, so that the line lands in the last column or
+// row of pixels and not just past them.
+vxgdi::Point LinePoint(const MapView &view, double px, double py);
+
 class ClippedPath {
  public:
   ClippedPath(const MapView &view, vxgdi::Canvas &canvas) : view_(view), canvas_(canvas) {}

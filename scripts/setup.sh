@@ -12,6 +12,7 @@ pkgs+=(gmt gmt-gshhg-low)  # GMT dumps the GSHHG coastlines, borders and rivers 
 pkgs+=(pandoc libreoffice-writer-nogui)  # make the manuals' PDF files beside the programs (documentation page)
 if [ "$kind" = test ]; then
   pkgs+=(gdal-bin libxml2-utils xvfb xauth locales)
+  pkgs+=(openbox xdotool x11-utils)  # a window manager on Xvfb that resizes the map window; xprop sees it up
   pkgs+=(ghostscript)  # GMT writes its pictures of the map comparisons through it
   pkgs+=(ncompress)  # compress(1), the peer of the LZW benchmark
   pkgs+=(python3-dbfread)  # reads memo files back in the memo tests (/usr/bin/python3)

@@ -16,7 +16,8 @@ class TMapFrame : public TForm {
   Q_OBJECT
  public:
   // frame (and, in bitmap mode, fileName and name) belong to the caller; the dialog
-  // writes into them while the user types.
+  // writes into them while the user types. The frame is the view's, as SetMapFrame takes
+  // it; in bitmap mode it is in map coordinates (the normal view's).
   TMapFrame(QWidget *owner, MapFrame &frame, std::string *fileName = nullptr, std::string *name = nullptr);
 
   void SetBitmapMode();
@@ -25,6 +26,8 @@ class TMapFrame : public TForm {
   QLineEdit *Field(int edge, int part) const { return fields_[edge][part]; }
   QComboBox *Hemisphere(int edge) const { return hemis_[edge]; }
   QPushButton *OkButton() const { return BtOK; }
+  // Which view shows a frame that this one cannot; empty otherwise.
+  QLabel *ViewNote() const { return LbView; }
   QPushButton *CancelButton() const { return BtAbbr; }
   QLineEdit *NameEdit() const { return Edit1; }
   // A chosen bitmap file, as the file button's dialog would hand it over.
@@ -36,6 +39,7 @@ class TMapFrame : public TForm {
 
  private:
   void BtNameClick();
+  void PlaceButtons(int top);
 
   MapFrame &frame_;
   std::string *fileName_, *name_;
@@ -44,9 +48,9 @@ class TMapFrame : public TForm {
   std::array<std::array<QLineEdit *, 3>, 4> fields_{};
   std::array<QComboBox *, 4> hemis_{};
   QPushButton *BtOK = nullptr, *BtAbbr = nullptr, *BtName = nullptr;
-  QLabel *LbBitmap = nullptr, *LbFile = nullptr;
+  QLabel *LbBitmap = nullptr, *LbFile = nullptr, *LbView = nullptr;
   QLineEdit *Edit1 = nullptr;
 };
 
-// Writes the view's frame into the dialog's fields.
+// Writes the view's frame into the dialog's fields as the map's labels read it.
 void FillFrameDialog(const MapView &view, TMapFrame &dialog);

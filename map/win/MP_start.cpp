@@ -375,38 +375,120 @@ void TAllMap::LayoutArea() {
   const int stripHeight = PlaceTools(width(), true);
   strip_->setGeometry(0, top, width(), stripHeight);
   const int areaTop = top + stripHeight;
-  const int side = std::max(1, height() - areaTop - kStatusHeight);
+  const int statusHeight = PlaceStatus(width(), false);
+  const int side = std::max(1, height() - areaTop - statusHeight);
   area_->setGeometry(0, areaTop, side, side);
-  statusBar_->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+  statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
   LayoutStatus();
 }
 
-void TAllMap::LayoutStatus() {
-  const int total = statusBar_->width();
-  const double u = total / 110.0;
+void TAllMap::LayoutStatus() { PlaceStatus(statusBar_->width(), true); }
+
+namespace {
+// The widest of texts in the label's font, with its frame and a margin.
+int WidestIn(const QLabel *l, const std::vector<std::string> &texts) {
+  const QFontMetrics m = l->fontMetrics();
+  int widest = 0;
+  for (const std::string &t : texts) widest = std::max(widest, m.horizontalAdvance(FromWin1252(t)));
+  return widest > 0 ? widest + 2 * l->frameWidth() + 8 : 0;
+}
+
+// The longest position text the status bar shows: latitude " * " longitude.
+std::vector<std::string> PositionTexts() {
+  std::vector<std::string> lats, lons, all;
+  for (const int32_t v : {89 * 3600 + 59 * 60 + 59, 88 * 3600 + 58 * 60 + 58}) {
+    std::string t;
+    for (const int32_t y : {324000 - v, 324000 + v}) ArcSecToText(y, true, true, false, -1, false, t), lats.push_back(t);
+  }
+  for (const int32_t v : {179 * 3600 + 59 * 60 + 59, 178 * 3600 + 58 * 60 + 58}) {
+    std::string t;
+    for (const int32_t x : {648000 - v, 648000 + v}) ArcSecToText(x, false, true, false, -1, false, t), lons.push_back(t);
+  }
+  for (const std::string &a : lats)
+    for (const std::string &b : lons) all.push_back(a + " * " + b);
+  return all;
+}
+}  // namespace
+
+// Each field as wide as the longest text it can show; what does not fit in one row goes on
+// in a second, so that no text loses its end.
+std::array<std::vector<std::string>, 5> TAllMap::StatusTexts() const {
+  std::array<std::vector<std::string>, 5> texts;
+  texts[0] = PositionTexts();
+  texts[1] = {" 1 : " + IntStr(INT32_MAX)};
+  texts[2] = {MapMsgText(2080)};
+  for (int i = 0; i < MapCtx.TopoBandCount; ++i)
+    texts[2].push_back(IntStr(MapCtx.TopoBands[i].LowHeight) + " - " + IntStr(MapCtx.TopoBands[i].HighHeight) + " m");
+  // Line types and area types above 255 are named under the cursor, in either language.
+  for (int t = 1; t <= 511; ++t) {
+    const ObjectTypeDef &d = MapCtx.ObjectTypes[t];
+    if (d.DataType == 1 || (t > 255 && d.DataType == 5)) texts[3].insert(texts[3].end(), {d.EnglishName, d.GermanName});
+  }
+  const int32_t objects = std::max({MapCtx.MaxDrawHistory, IsListRegistered(MapObjects) ? ListCount(MapObjects) : 0, 1});
+  for (const std::string &p : texts[0]) texts[4].push_back("Pos " + IntStr(objects) + " - " + p);
+  texts[4].push_back("Vector data overflow");
+  for (int k = 0; k < 6; ++k) texts[4].insert(texts[4].end(), {DataTypeNamesEnglish[k], DataTypeNamesGerman[k]});
+  return texts;
+}
+
+int TAllMap::PlaceStatus(int width, bool place) {
+  const std::array<std::vector<std::string>, 5> texts = StatusTexts();
+  const double u = width / 110.0;
   const int shares[5] = {30, 15, 15, 35, 25};
-  // The longest position and scale the fields show, so that neither loses its end.
-  const QString widest[5] = {QString::fromUtf8("89\u00B059'59\" S * 179\u00B059'59\" W"), QStringLiteral(" 1 : 400000000"),
-                             QString(), QString(), QString()};
-  int widths[5], need[5], sum = 0;
+  int need[5], widths[5], sum = 0;
   for (int i = 0; i < 5; ++i) {
-    const QFontMetrics m = status_[i]->fontMetrics();
-    need[i] = std::max(m.horizontalAdvance(widest[i]), m.horizontalAdvance(status_[i]->text()));
-    if (need[i] > 0) need[i] += 2 * status_[i]->frameWidth() + 8;
+    std::vector<std::string> t = texts[i];
+    t.push_back(ToWin1252(status_[i]->text()));
+    need[i] = WidestIn(status_[i], t);
     widths[i] = std::max(static_cast<int>(std::lround(u * shares[i])), need[i]);
     sum += widths[i];
   }
   // Too wide: the fields with room to spare give it up, from the last field on.
-  for (int i = 4; i >= 0 && sum > total; --i) {
-    const int give = std::min(sum - total, std::max(0, widths[i] - need[i]));
+  for (int i = 4; i >= 0 && sum > width; --i) {
+    const int give = std::min(sum - width, std::max(0, widths[i] - need[i]));
     widths[i] -= give;
     sum -= give;
   }
-  int x = 0;
-  for (int i = 0; i < 5; ++i) {
-    status_[i]->setGeometry(x, 0, widths[i], kStatusHeight);
-    x += widths[i];
+  std::vector<std::vector<int>> rows{{}};
+  if (sum <= width) {
+    rows = {{0, 1, 2, 3, 4}};
+  } else {
+    // More rows, each filled out to the width in the fields' shares.
+    int used = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (!rows.back().empty() && used + need[i] > width) rows.emplace_back(), used = 0;
+      rows.back().push_back(i);
+      used += need[i];
+    }
+    for (const std::vector<int> &row : rows) {
+      int rowNeed = 0, rowShares = 0;
+      for (const int i : row) rowNeed += need[i], rowShares += shares[i];
+      int spare = std::max(0, width - rowNeed);
+      for (const int i : row) {
+        const int more = i == row.back() ? spare : spare * shares[i] / std::max(1, rowShares);
+        widths[i] = need[i] + more;
+        spare -= more;
+        rowShares -= shares[i];
+      }
+    }
   }
+  if (place) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      int x = 0;
+      for (const int i : rows[r]) {
+        status_[i]->setGeometry(x, static_cast<int>(r) * kStatusHeight, widths[i], kStatusHeight);
+        x += widths[i];
+      }
+    }
+  }
+  return static_cast<int>(rows.size()) * kStatusHeight;
+}
+
+int TAllMap::MinimumWidth() {
+  int widest = 0;
+  const std::array<std::vector<std::string>, 5> texts = StatusTexts();
+  for (int i = 0; i < 5; ++i) widest = std::max(widest, WidestIn(status_[i], texts[i]));
+  return widest;
 }
 
 void TAllMap::resizeEvent(QResizeEvent *e) {
@@ -419,10 +501,12 @@ void TAllMap::resizeEvent(QResizeEvent *e) {
   }
   resizePending_ = true;
   // The map area square: the width follows the height; the tool rows follow the width.
-  int w = width();
+  // No narrower than the widest status text: a field is never cut.
+  const int least = MinimumWidth();
+  int w = std::max(width(), least);
   for (int i = 0; i < 3; ++i) {
     const int areaTop = MenuHeight() + PlaceTools(w, false);
-    const int next = std::max(1, height() - areaTop - kStatusHeight) + 40;
+    const int next = std::max(least, std::max(1, height() - areaTop - PlaceStatus(w, false)) + 40);
     if (next == w) break;
     w = next;
   }
@@ -753,9 +837,12 @@ void TAllMap::AreaPress(int x, int y) {
   const int64_t pick = std::max<int64_t>(5, (view_.DX + view_.DY) / 200);
   selectedObject_ = 0;
   const int32_t n = ListCount(MapObjects);
+  // Objects keep map longitudes; the press is in the view's.
+  const double at = static_cast<double>(MapX(mx));
   for (int32_t i = 1; i <= n; ++i) {
     const MapObject o = GetMapObject(i);
-    if (std::abs(o.X - static_cast<double>(mx)) < pick && std::abs(o.Y - static_cast<double>(my)) < pick) {
+    const double dx = std::abs(o.X - at);
+    if (std::min(dx, kWorldWidth - dx) < pick && std::abs(o.Y - static_cast<double>(my)) < pick) {
       selectedObject_ = i;
       break;
     }
@@ -865,7 +952,7 @@ void TAllMap::AreaRelease(int x, int y) {
       int64_t mx = 0, my = 0;
       PixelToMap(x, y, mx, my);
       MapObject o = GetMapObject(selectedObject_);
-      o.X = static_cast<double>(mx);
+      o.X = static_cast<double>(MapX(mx));
       o.Y = static_cast<double>(my);
       uint8_t record[kMapObjectSize] = {};
       PackMapObject(o, record);

@@ -133,6 +133,8 @@ class TAllMap : public TForm {
   const vxgdi::Page &MapPage() const { return page_; }
   TMapArea *MapArea() const { return area_; }
   QLabel *StatusField(int i) const { return status_[i]; }
+  // The texts each status field can show; the longest of them decides its width.
+  std::array<std::vector<std::string>, 5> StatusTexts() const;
   QLabel *DetailLabel() const { return LbDetails; }
   QLabel *TopoLabel() const { return LbTopo; }
   QLabel *RasterLabel(int i) const { return i == 1 ? LbRaster1 : LbRaster2; }
@@ -157,8 +159,13 @@ class TAllMap : public TForm {
   // Lays the tool groups out in rows of the width (with place) and returns the strip's height.
   int PlaceTools(int width, bool place);
   static int ToolWidth(QWidget *w);
-  // The status fields' widths: their shares of the width, widened to hold their texts.
+  // The status fields' widths: their shares of the width, widened to hold the longest text
+  // each can show; a second row when they do not fit in one.
   void LayoutStatus();
+  // Lays the fields out for the width (with place) and returns the status bar's height.
+  int PlaceStatus(int width, bool place);
+  // The width below which a status text would be cut.
+  int MinimumWidth();
   void ShowGridSteps();
   void ShowTopoControls();
   void ShowDetailLevel();

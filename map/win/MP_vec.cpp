@@ -9,6 +9,7 @@
 
 #include "map/MapDrawnObjects.h"
 #include "map/win/MP_start.h"
+#include "map/win/MapTextFit.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -29,6 +30,7 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
   GroupBox1 = MakeControl<QGroupBox>(this, "GroupBox1");
   GroupBox1->setTitle(Q(MapMsgText(403)));
   GroupBox1->setGeometry(12, 10, 396, 84);
+  resize(420, 354);
   LbFName = MakeControl<QLabel>(GroupBox1, "LbFName");
   LbFName->setGeometry(10, 26, 376, 22);
   rbApp = MakeControl<QRadioButton>(GroupBox1, "rbApp");
@@ -39,13 +41,14 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
   rbOv->setGeometry(200, 52, 180, 22);
   (MapCtx.AppendExportFile ? rbApp : rbOv)->setChecked(true);
   std::string found = fileName;
+  // The dialog is as wide as the file's name needs.
   if (FileFound(found, false, true)) {
-    GroupBox1->setTitle(Q(MapMsgText(176) + " " + OsShownPaths(fileName) + " " + MapMsgText(177)));
+    ShowWhole(GroupBox1, Q(MapMsgText(176) + " " + OsShownPaths(fileName) + " " + MapMsgText(177)));
     LbFName->hide();
   } else {
     rbApp->hide();
     rbOv->hide();
-    LbFName->setText(Q(fileName));
+    ShowWhole(LbFName, Q(fileName));
   }
   Label1 = MakeControl<QLabel>(this, "Label1");
   Label1->setText(Q(MapMsgText(2152)));
@@ -74,7 +77,7 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
   });
   SetDefaultButton(BtOK);
   SetCancelButton(BtCancel);
-  resize(420, 354);
+  resize(std::max(420, GroupBox1->width() + 24), 354);
   CenterOnScreen(this);
 }
 

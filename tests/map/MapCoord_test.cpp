@@ -135,6 +135,82 @@ TEST_F(MapCoord, CenterShift) {
   EXPECT_DOUBLE_EQ(CenterShift(700000.5), 52000.5);
 }
 
+// A frame as a person gives it, in the labels' longitudes, west edge to east edge running
+// eastward: which view shows it whole, and where it lies there.
+TEST_F(MapCoord, FramesInTheLabelsLongitudes) {
+  struct Row {
+    const char *name;
+    double west, east;  // degrees east
+    bool pacific;       // the view shown
+    FrameFit fit;
+    int64_t x1, x2;     // the view's x when it fits
+  } rows[] = {
+      {"Europe across 0, normal view", -10, 20, false, FrameFit::Here, Lon(-10), Lon(20)},
+      {"Europe across 0, Pacific view", -10, 20, true, FrameFit::Normal, 0, 0},
+      {"160 E to 170 W across 180, normal view", 160, -170, false, FrameFit::Pacific, 0, 0},
+      {"160 E to 170 W across 180, Pacific view: 30 degrees", 160, -170, true, FrameFit::Here, 160 * 3600,
+       190 * 3600},
+      {"Australia, normal view", 100, 140, false, FrameFit::Here, Lon(100), Lon(140)},
+      {"Australia, Pacific view", 100, 140, true, FrameFit::Here, 100 * 3600, 140 * 3600},
+      {"the Americas, Pacific view", -170, -30, true, FrameFit::Here, 190 * 3600, 330 * 3600},
+      {"10 E eastward round to 5 E crosses both", 10, 5, false, FrameFit::Nowhere, 0, 0},
+      {"the same in the Pacific view", 10, 5, true, FrameFit::Nowhere, 0, 0},
+      {"180 W to 180 E: the normal world", -180, 180, false, FrameFit::Here, 0, kWorldWidth},
+      {"180 E to 180 W: the normal world too", 180, -180, false, FrameFit::Here, 0, kWorldWidth},
+      {"180 W to 180 E in the Pacific view", -180, 180, true, FrameFit::Normal, 0, 0},
+      {"0 to 0: the Pacific world", 0, 0, true, FrameFit::Here, 0, kWorldWidth},
+      {"0 to 0 in the normal view", 0, 0, false, FrameFit::Pacific, 0, 0},
+      {"west 180 E in the Pacific view starts in its middle", 180, -150, true, FrameFit::Here, 180 * 3600,
+       210 * 3600},
+      {"east edge on 0 in the Pacific view: its right side", 150, 0, true, FrameFit::Here, 150 * 3600, kWorldWidth},
+      {"west edge on 0 in the Pacific view: its left side", 0, 30, true, FrameFit::Here, 0, 30 * 3600},
+      {"east edge on 0 in the normal view", -30, 0, false, FrameFit::Here, Lon(-30), Lon(0)},
+      {"equal edges", 20, 20, false, FrameFit::Equal, 0, 0},
+      {"equal edges, Pacific view", 20, 20, true, FrameFit::Equal, 0, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    MapFrame f{Lon(r.west), Lat(10), Lon(r.east), Lat(-10)};
+    EXPECT_EQ(LongitudesToView(f, r.pacific), r.fit);
+    EXPECT_EQ(f.Y1, Lat(10));
+    EXPECT_EQ(f.Y2, Lat(-10));
+    if (r.fit != FrameFit::Here) {
+      EXPECT_EQ(f.X1, Lon(r.west)) << "left as given";
+      continue;
+    }
+    EXPECT_EQ(f.X1, r.x1);
+    EXPECT_EQ(f.X2, r.x2);
+    // Read back from the view in the labels' longitudes, the same edges.
+    MapCtx.Center = r.pacific;
+    MapView v = Paper(2000, 2000);
+    ASSERT_EQ(SetMapFrame(v, f, false, true, false), 0);
+    const MapFrame read = FrameAsRead(v);
+    auto same = [](int64_t a, int64_t b) { return (a - b) % kWorldWidth == 0; };  // 180 W is 180 E
+    EXPECT_TRUE(same(read.X1, Lon(r.west))) << read.X1;
+    EXPECT_TRUE(same(read.X2, Lon(r.east))) << read.X2;
+    MapFrame again = read;
+    EXPECT_EQ(LongitudesToView(again), FrameFit::Here);
+    EXPECT_EQ(again.X1, v.X1);
+    EXPECT_EQ(again.X2, v.X2);
+    MapCtx.Center = false;
+  }
+}
+
+// The one half turn: the view's x and the map's x, and which cell column the view shows.
+TEST_F(MapCoord, ViewAndMapLongitudes) {
+  for (const bool pacific : {false, true}) {
+    MapCtx.Center = pacific;
+    for (const int64_t x : {int64_t{1}, Lon(-90), Lon(0) - 1, Lon(0) + 1, Lon(90), kWorldWidth - 1}) {
+      EXPECT_EQ(MapX(ViewX(x)), x);
+      EXPECT_EQ(ViewX(x), pacific ? (x + kWorldWidth / 2) % kWorldWidth : x);
+    }
+    // 5-degree columns: the view's column 0 is 0 to 5 E in the Pacific view, the map's 36.
+    for (int64_t c = 0; c < 72; ++c) EXPECT_EQ(MapColumn(c, 5), pacific ? (c + 36) % 72 : c);
+    for (int64_t c = 0; c < 6; ++c) EXPECT_EQ(MapColumn(c, 60), pacific ? (c + 3) % 6 : c);
+  }
+  MapCtx.Center = false;
+}
+
 TEST_F(MapCoord, WorldFrameOnFourToThree) {
   MapView v = Paper(2000, 1500);
   ASSERT_TRUE(SetWorldFrame(v));

@@ -506,7 +506,7 @@ TEST_F(DrawnLines, SegmentsGoTheShorterWayAndSplitAtTheSeam) {
       width += std::abs(g.b.x - g.a.x);
       for (const vxgdi::Point &p : {g.a, g.b}) {
         left = left || p.x == v.OffsetX;
-        right = right || p.x == v.OffsetX + v.DrawWidth;
+        right = right || p.x == v.OffsetX + v.DrawWidth - 1;  // the last unit: the last pixel column
       }
     }
     EXPECT_EQ(left && right, c.touchesEdges);

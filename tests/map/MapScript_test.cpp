@@ -105,6 +105,112 @@ TEST_F(MapScript, LinesAsTheyChangeTheMap) {
   }
 }
 
+// A FRAME runs from its west edge eastward to its east edge, in the labels' longitudes, in
+// either view. A frame across the seam of the view shown is drawn in the view that shows it
+// whole; at the script's end the window's own view comes back, with the frame where that view
+// shows it whole and the world otherwise.
+TEST_F(MapScript, AFrameDrawsInTheViewThatShowsItAndTheViewComesBack) {
+  struct Case {
+    const char *name;
+    bool pacific;  // the window's view
+    const char *frame;
+    bool drawnPacific;  // the view at REFRESH
+    double west, east;  // the frame as read at REFRESH (degrees east)
+    bool keptAfter;     // the frame stays after the script
+    int32_t error;      // on the stack, shown at the end
+  } cases[] = {
+      {"Europe, normal view", false, "36,0,0,N,52,0,0,N,10,0,0,W,20,0,0,E", false, -10, 20, true, 0},
+      {"Europe, Pacific view", true, "36,0,0,N,52,0,0,N,10,0,0,W,20,0,0,E", false, -10, 20, false, 0},
+      {"across 180, normal view: 30 degrees", false, "10,0,0,S,10,0,0,N,160,0,0,E,170,0,0,W", true, 160, -170,
+       false, 0},
+      {"across 180, Pacific view", true, "10,0,0,S,10,0,0,N,160,0,0,E,170,0,0,W", true, 160, -170, true, 0},
+      {"Australia, normal view", false, "40,0,0,S,10,0,0,S,100,0,0,E,140,0,0,E", false, 100, 140, true, 0},
+      {"Australia, Pacific view", true, "40,0,0,S,10,0,0,S,100,0,0,E,140,0,0,E", true, 100, 140, true, 0},
+      {"across both, normal view", false, "10,0,0,S,10,0,0,N,10,0,0,E,5,0,0,E", false, -180, 180, true, 60040401},
+      {"across both, Pacific view", true, "10,0,0,S,10,0,0,N,10,0,0,E,5,0,0,E", true, 0, 0, true, 60040401},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapCtx.Center = c.pacific;
+    ASSERT_TRUE(SetWorldFrame(view_));
+    Shown().clear();
+    ShownIds().clear();
+    bool drawnPacific = !c.drawnPacific;
+    MapFrame drawn;
+    host_.refresh = [&] {
+      if (!log_.empty()) return;  // the redraw after the view came back
+      log_ = "refresh;";
+      drawnPacific = MapCtx.Center;
+      drawn = FrameAsRead(view_);
+    };
+    log_.clear();
+    Run(std::string("FRAME ") + c.frame + "\nREFRESH");
+    EXPECT_EQ(drawnPacific, c.drawnPacific);
+    auto same = [](int64_t a, int64_t b) { return (a - b) % kWorldWidth == 0; };
+    EXPECT_TRUE(same(drawn.X1, Lon(c.west))) << drawn.X1;
+    EXPECT_TRUE(same(drawn.X2, Lon(c.east))) << drawn.X2;
+    EXPECT_EQ(MapCtx.Center, c.pacific) << "the window's view is back";
+    const MapFrame after = FrameAsRead(view_);
+    if (c.keptAfter) {
+      EXPECT_EQ(after.X1, drawn.X1);
+      EXPECT_EQ(after.Y1, drawn.Y1);
+    } else {
+      EXPECT_EQ(view_.X1, 0);
+      EXPECT_EQ(view_.X2, kWorldWidth);
+    }
+    if (c.error == 0) {
+      EXPECT_TRUE(ShownIds().empty());
+    } else {
+      ASSERT_EQ(ShownIds().size(), 1u);
+      EXPECT_EQ(ShownIds()[0].front(), c.error);
+    }
+  }
+  MapCtx.Center = false;
+}
+
+// A FRAME the check refuses (beyond 80 degrees, or north and south on one parallel) changes
+// nothing: the next REFRESH draws the frame and the view of before, also where the refused
+// frame lay across the seam of the view shown.
+TEST_F(MapScript, ARefusedFrameLeavesViewAndFrameAsTheyWere) {
+  struct Case {
+    const char *name;
+    bool pacific;
+    const char *frame;
+  } cases[] = {
+      {"beyond 80 N across 180, normal view", false, "60,0,0,N,85,0,0,N,160,0,0,E,170,0,0,W"},
+      {"one parallel across 180, normal view", false, "10,0,0,N,10,0,0,N,160,0,0,E,170,0,0,W"},
+      {"beyond 80 S across 0, Pacific view", true, "85,0,0,S,60,0,0,S,10,0,0,W,20,0,0,E"},
+      {"one parallel across 0, Pacific view", true, "10,0,0,S,10,0,0,S,10,0,0,W,20,0,0,E"},
+      {"beyond 80 N, neither seam", false, "60,0,0,N,85,0,0,N,100,0,0,E,140,0,0,E"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MapCtx.Center = c.pacific;
+    // Australia: one picture in either view.
+    MapFrame before{Lon(100), Lat(-10), Lon(140), Lat(-40)};
+    ASSERT_EQ(LongitudesToView(before), FrameFit::Here);
+    ASSERT_EQ(SetMapFrame(view_, before, false, true, false), 0);
+    const MapFrame read = FrameAsRead(view_);
+    bool drawnPacific = !c.pacific;
+    MapFrame drawn;
+    host_.refresh = [&] {
+      drawnPacific = MapCtx.Center;
+      drawn = FrameAsRead(view_);
+    };
+    Run(std::string("FRAME ") + c.frame + "\nREFRESH");
+    EXPECT_EQ(drawnPacific, c.pacific);
+    EXPECT_EQ(drawn.X1, read.X1);
+    EXPECT_EQ(drawn.X2, read.X2);
+    EXPECT_EQ(drawn.Y1, read.Y1);
+    EXPECT_EQ(drawn.Y2, read.Y2);
+    EXPECT_EQ(MapCtx.Center, c.pacific);
+    EXPECT_EQ(FrameAsRead(view_).X1, read.X1);
+    ShownIds().clear();
+    Shown().clear();
+  }
+  MapCtx.Center = false;
+}
+
 TEST_F(MapScript, FormatHoldsForTheScriptAndTheOldPaperReturns) {
   int64_t during = 0;
   host_.refresh = [&] { during = view_.PaperWidth * 100000 + view_.PaperHeight; };

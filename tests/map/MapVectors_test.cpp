@@ -250,7 +250,7 @@ TEST_F(MapVectors, LinesAreClippedToThePaperKeepingTheirDirection) {
   const Point first = strokes.front().points.front();
   const Point last = strokes.back().points.back();
   EXPECT_EQ(first.x, v.OffsetX);
-  EXPECT_EQ(last.x, v.OffsetX + v.DrawWidth);
+  EXPECT_EQ(last.x, v.OffsetX + v.DrawWidth - 1);  // the last unit of the drawing, its last pixel column
   int32_t prev = INT32_MIN;
   for (const Stroke &s : strokes)
     for (const Point &p : s.points) {
@@ -275,7 +275,7 @@ TEST_F(MapVectors, WriterCutsLongLinesIntoConnectedSegments) {
   const auto w = OfColour(Strokes(page_), 0x100 + 31);
   ASSERT_FALSE(w.empty());
   EXPECT_NEAR(w.front().points.front().x, v.OffsetX + (Lon(10.2) - v.X1) * v.DrawWidth / v.DX, 1);
-  EXPECT_EQ(w.back().points.back().x, v.OffsetX + v.DrawWidth);
+  EXPECT_EQ(w.back().points.back().x, v.OffsetX + v.DrawWidth - 1);
 }
 
 struct CorruptCase {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -355,6 +356,28 @@ TEST_F(DrawnVectorsWindow, PropertiesGiveTheVectorTheEditedColoursAndLeaveTheTab
 }
 
 class ExportDialog : public MapTest {};
+
+// A long file name, new or already there, is shown whole: the dialog grows to hold it.
+TEST_F(ExportDialog, LongFileNamesShownWhole) {
+  const std::string folder = dir_.Path("Sample sites of the Muschelkalk and the Keuper in Franconia and Thuringia");
+  fs::create_directories(folder);
+  const std::string existing = folder + "/Localities collected between 1950 and 1990 by the survey.PTM";
+  std::ofstream(existing) << "; old\n";
+  for (const std::string &file : {existing, folder + "/Localities collected after 1990 by the university.PTM"}) {
+    SCOPED_TRACE(file);
+    VectorExportChoice choice;
+    TMP_VECTOR d(nullptr, file, choice);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const bool exists = fs::exists(file);
+    QWidget *shown = exists ? static_cast<QWidget *>(d.FileGroup()) : d.FileNameLabel();
+    const QString text = exists ? d.FileGroup()->title() : d.FileNameLabel()->text();
+    EXPECT_EQ(ToWin1252(text), exists ? MsgText(176) + " " + file + " " + MsgText(177) : file);
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(text), shown->width() - (exists ? 20 : 0));
+    EXPECT_TRUE(d.rect().contains(QRect(shown->mapTo(&d, QPoint(0, 0)), shown->size())));
+    EXPECT_TRUE(d.frameGeometry().width() <= d.screen()->availableGeometry().width());
+  }
+}
 
 TEST_F(ExportDialog, FileStateAndChecks) {
   MapCtx.LoadedFileCount = 2;

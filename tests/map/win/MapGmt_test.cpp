@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -131,6 +132,35 @@ class MapGmt : public ShippedMapTest {
       for (int x = 0; x < c.width; ++x) m.on[y * c.width + x] = qGray(img.pixel(x, y)) < 128;
     return m;
   }
+  // The case's lines as the point file the map's own export writes: the label point of a
+  // named line, then each line or area, its first point flagged.
+  void LoadLines(const GmtCase &c) {
+    const std::string ptm = dir_.Path("line.ptm");
+    std::string text = c.name == std::string("a named line") ? "154,-1,-1#-1#,Named line,10,0,0,N,10,0,0,E\r\n" : "";
+    std::istringstream rows(c.lines);
+    bool first = true;
+    for (std::string row; std::getline(rows, row);) {
+      if (row == ">") {
+        first = true;
+        continue;
+      }
+      double lon = 0, lat = 0;
+      std::istringstream(row) >> lon >> lat;
+      auto dms = [](double d, char pos, char neg) {
+        const int minutes = static_cast<int>(std::lround(std::abs(d) * 60));
+        return std::to_string(minutes / 60) + "," + std::to_string(minutes % 60) + ",0," + (d < 0 ? neg : pos);
+      };
+      text += std::string(c.areas ? "130" : "151") + ",-1,-1#-1#,," + dms(lat, 'N', 'S') + "," + dms(lon, 'E', 'W') +
+              "," + (first ? "1" : "2") + "," + std::to_string(c.centred) + "\r\n";
+      first = false;
+    }
+    WriteAll(ptm, text);
+    FreeObjectArray();
+    MapCtx.LoadedFileCount = 0;
+    ASSERT_TRUE(LoadPointFile(ptm, nullptr, false));
+    MapCtx.ObjectTypes[130].ShowTo = 0;
+    MapCtx.ObjectTypes[130].ShowFrom = INT_MAX;
+  }
   vxgdi::Page page_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -174,34 +204,8 @@ TEST_F(MapGmt, DrawingMatchesGmt) {
     SCOPED_TRACE(std::string(c.name) + (c.pacific ? ", Pacific view" : ", normal view") + ", Centred " +
                  std::to_string(c.centred));
     MapView v = Open(c);
-    if (c.lines) {
-      // The point file as the map's own export writes it: the label point, then the line.
-      const std::string ptm = dir_.Path("line.ptm");
-      std::string text = c.name == std::string("a named line") ? "154,-1,-1#-1#,Named line,10,0,0,N,10,0,0,E\r\n" : "";
-      std::istringstream rows(c.lines);
-      bool first = true;
-      for (std::string row; std::getline(rows, row);) {
-        if (row == ">") {
-          first = true;
-          continue;
-        }
-        double lon = 0, lat = 0;
-        std::istringstream(row) >> lon >> lat;
-        auto dms = [](double d, char pos, char neg) {
-          const int minutes = static_cast<int>(std::lround(std::abs(d) * 60));
-          return std::to_string(minutes / 60) + "," + std::to_string(minutes % 60) + ",0," + (d < 0 ? neg : pos);
-        };
-        text += std::string(c.areas ? "130" : "151") + ",-1,-1#-1#,," + dms(lat, 'N', 'S') + "," +
-                dms(lon, 'E', 'W') + "," + (first ? "1" : "2") + "," + std::to_string(c.centred) + "\r\n";
-        first = false;
-      }
-      WriteAll(ptm, text);
-      FreeObjectArray();
-      MapCtx.LoadedFileCount = 0;
-      ASSERT_TRUE(LoadPointFile(ptm, nullptr, false));
-      MapCtx.ObjectTypes[130].ShowTo = 0;
-      MapCtx.ObjectTypes[130].ShowFrom = INT_MAX;
-    }
+    if (c.lines) LoadLines(c);
+    if (HasFatalFailure()) return;
     const Mask drawn = Drawn(v, c);
     const Mask gmt = Gmt(v, c);
     EXPECT_GT(drawn.Count(), 100u);
@@ -216,6 +220,150 @@ TEST_F(MapGmt, DrawingMatchesGmt) {
       for (const auto &r : page_.records)
         if (auto *t = std::get_if<vxgdi::RecText>(&r)) named = named || t->text == "Named line";
       EXPECT_TRUE(named);
+    }
+  }
+}
+
+// The rows of an area, as "lon lat" lines, in the order given or reversed.
+std::string AreaRows(std::vector<std::pair<double, double>> corners, bool westward) {
+  if (westward) std::reverse(corners.begin(), corners.end());
+  std::string out;
+  for (const auto &[lon, lat] : corners) out += std::to_string(lon) + " " + std::to_string(lat) + "\n";
+  return out;
+}
+
+// GMT draws the sides that close a ring round a pole as lines on the map's left and right
+// edges, the whole height; a drawn column at the edge beside an empty one is such a line.
+Mask WithoutEdgeLines(Mask m) {
+  for (int y = 0; y < m.height; ++y) {
+    if (m.At(0, y) && !m.At(1, y)) m.on[y * m.width] = 0;
+    if (m.At(m.width - 1, y) && !m.At(m.width - 2, y)) m.on[y * m.width + m.width - 1] = 0;
+  }
+  return m;
+}
+
+// Columns x0 .. x0 + width - 1 of a mask.
+Mask Columns(const Mask &m, int x0, int width) {
+  Mask out{width, m.height, std::vector<uint8_t>(static_cast<size_t>(width) * m.height)};
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < width; ++x) out.on[y * width + x] = m.At(x0 + x, y);
+  return out;
+}
+
+// Every kind of area filled where GMT fills it: a ring round the north pole (a wavy strip
+// from 72 to 75 N) and one round the south pole (70 S) are the caps between the ring and the
+// pole, closed along the frame's edge; an area across the date line and an ordinary one as
+// they stand. In both views, on the world and on a frame that reaches 180 (across it in the
+// Pacific view), the ring's points run east and west. GMT fills a ring round a pole on a
+// frame all round the world only, so a narrower frame is compared with the part of GMT's
+// world at the same scale.
+TEST_F(MapGmt, AreasFillWhereGmtFillsThem) {
+  const std::vector<std::pair<const char *, std::vector<std::pair<double, double>>>> areas = {
+      {"a ring round the north pole", {{0, 75}, {60, 72}, {120, 75}, {180, 72}, {-120, 75}, {-60, 72}}},
+      {"a ring round the south pole", {{-180, -70}, {-90, -70}, {0, -70}, {90, -70}, {180, -70}}},
+      {"a wavy ring round the south pole", {{10, -50}, {70, -62}, {130, -55}, {-170, -64}, {-110, -52}, {-50, -60}}},
+      {"an area across the date line", {{175, -15}, {-175, -15}, {-175, -25}, {175, -25}}},
+      {"an ordinary area", {{162, 20}, {178, 20}, {178, 28}, {162, 28}}},
+  };
+  struct View {
+    const char *name;
+    bool pacific;
+    MapFrame frame;
+    int width, height;
+    int column;  // the frame's first column in GMT's world at 5 pixels a degree
+  };
+  const int64_t top = kFrameTop, bottom = kFrameBottom;
+  const View views[] = {
+      {"the world", false, {0, top, kWorldWidth, bottom}, 1800, 800, 0},
+      {"the Pacific world", true, {0, top, kWorldWidth, bottom}, 1800, 800, 0},
+      {"140 E to 180", false, {Lon(140), top, kWorldWidth, bottom}, 200, 800, 320 * 5},
+      {"150 E to 150 W across 180", true, {Shown(Lon(150)), top, Shown(Lon(-150)), bottom}, 300, 800, 150 * 5},
+  };
+  for (const View &view : views)
+    for (const auto &[name, corners] : areas)
+      for (const bool westward : {false, true}) {
+        const std::string rows = AreaRows(corners, westward);
+        const GmtCase c{name, view.pacific, view.frame, view.width, view.height, nullptr, nullptr,
+                        rows.c_str(), 0.98, 0.98, true};
+        SCOPED_TRACE(std::string(name) + " on " + view.name + (westward ? ", run west" : ", run east"));
+        MapView v = Open(c);
+        LoadLines(c);
+        if (HasFatalFailure()) return;
+        const Mask drawn = Drawn(v, c);
+        GmtCase world = c;
+        world.width = 1800;
+        world.region = view.pacific ? "0/360/-80/80" : "-180/180/-80/80";
+        world.projection = view.pacific ? "Q180/" : "Q0/";
+        const Mask gmt = Columns(WithoutEdgeLines(Gmt(v, world)), view.column, view.width);
+        EXPECT_GT(drawn.Count(), 100u);
+        EXPECT_GT(gmt.Count(), 100u);
+        const double a = Near(drawn, gmt), b = Near(gmt, drawn);
+        std::printf("%s on %s%s: drawn near GMT %.3f, GMT near drawn %.3f (%zu / %zu pixels)\n", name, view.name,
+                    westward ? ", west" : ", east", a, b, drawn.Count(), gmt.Count());
+        EXPECT_GE(a, c.drawnNearGmt);
+        EXPECT_GE(b, c.gmtNearDrawn);
+      }
+}
+}  // namespace
+
+namespace {
+using namespace maptest;
+
+// Lines on the frame's four edges, its west and east meridian and its north and south
+// parallel, are drawn in the first and last columns and rows of pixels, where GMT draws them;
+// so is the frame's outline. On the world and on a frame of 20 by 10 degrees, at several
+// pixel sizes.
+TEST_F(MapGmt, LinesOnTheFrameEdgesInTheOuterPixels) {
+  struct Frame {
+    const char *name;
+    MapFrame frame;
+    double west, east, south, north;
+    const char *region;
+  } frames[] = {
+      {"the world", {0, kFrameTop, kWorldWidth, kFrameBottom}, -180, 180, -80, 80, "-180/180/-80/80"},
+      {"10 E to 30 E, 40 N to 50 N", {Lon(10), Lat(50), Lon(30), Lat(40)}, 10, 30, 40, 50, "10/30/40/50"},
+  };
+  for (const Frame &f : frames) {
+    auto at = [](double lon, double lat) { return std::to_string(lon) + " " + std::to_string(lat) + "\n"; };
+    const double midLon = (f.west + f.east) / 2, midLat = (f.south + f.north) / 2;
+    const double dLon = (f.east - f.west) / 8, dLat = (f.north - f.south) / 8;
+    const std::string lines = at(f.east, midLat - dLat) + at(f.east, midLat + dLat) + ">\n" + at(f.west, midLat - dLat) +
+                              at(f.west, midLat + dLat) + ">\n" + at(midLon - dLon, f.south) + at(midLon + dLon, f.south) +
+                              ">\n" + at(midLon - dLon, f.north) + at(midLon + dLon, f.north);
+    const int width = 900, height = static_cast<int>(std::lround(900 * (f.north - f.south) / (f.east - f.west)));
+    const GmtCase c{f.name, false, f.frame, width, height, f.region, "Q0/", lines.c_str(), 0.98, 0.98};
+    SCOPED_TRACE(f.name);
+    MapView v = Open(c);
+    LoadLines(c);
+    if (HasFatalFailure()) return;
+    const Mask drawn = Drawn(v, c);
+    const Mask gmt = Gmt(v, c);
+    EXPECT_GE(Near(drawn, gmt), 0.98);
+    EXPECT_GE(Near(gmt, drawn), 0.98);
+    for (const int w : {width, 700, 811, 1100, 1799}) {
+      const int h = static_cast<int>(std::lround(static_cast<double>(w) * height / width));
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      const QImage img = RenderPage(page_, w, h);
+      auto red = [&](int x, int y) { return qRed(img.pixel(x, y)) > 150 && qGreen(img.pixel(x, y)) < 110; };
+      int left = 0, right = 0, top = 0, bottom = 0;
+      for (int y = 0; y < h; ++y) left += red(0, y), right += red(w - 1, y);
+      for (int x = 0; x < w; ++x) top += red(x, 0), bottom += red(x, h - 1);
+      // A quarter of the side's length each.
+      EXPECT_NEAR(left, h / 4, 3);
+      EXPECT_NEAR(right, h / 4, 3);
+      EXPECT_NEAR(top, w / 4, 3);
+      EXPECT_NEAR(bottom, w / 4, 3);
+      // The frame's outline, as the window draws it over the map.
+      vxgdi::Page outline;
+      outline.width = static_cast<int32_t>(v.DrawWidth);
+      outline.height = static_cast<int32_t>(v.DrawHeight);
+      vxgdi::Canvas canvas(outline);
+      DrawFrame(v, canvas, vxgdi::kWhite, false, true);
+      const QImage framed = RenderPage(outline, w, h);
+      int edge = 0;
+      for (int y = 0; y < h; ++y) edge += framed.pixel(0, y) != qRgb(255, 255, 255) && framed.pixel(w - 1, y) != qRgb(255, 255, 255);
+      for (int x = 0; x < w; ++x) edge += framed.pixel(x, 0) != qRgb(255, 255, 255) && framed.pixel(x, h - 1) != qRgb(255, 255, 255);
+      EXPECT_EQ(edge, w + h);
     }
   }
 }

@@ -62,24 +62,9 @@ class MapOptionsWindow : public MapWindowFixture {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
     return dialog_.get();
   }
-  // Brings the page of a tabbed dialog that holds the control to the front, by its tab.
-  static void Reveal(QWidget *control) {
-    for (QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
-      auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
-      auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-      if (tabs && tabs->currentWidget() != w) ShowPage(tabs, tabs->indexOf(w));
-    }
-  }
-  static void ShowPage(QTabWidget *tabs, int page) {
-    QTabBar *bar = tabs->tabBar();
-    EXPECT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(page).center()));
-    EXPECT_EQ(tabs->currentIndex(), page);
-  }
-  // A click on a control, its page shown first.
-  static bool Press(QWidget *control) {
-    Reveal(control);
-    return DriveWindow::Click(control);
-  }
+  static void Reveal(QWidget *control) { RevealPage(control); }
+  static void ShowPage(QTabWidget *tabs, int page) { ShowTabPage(tabs, page); }
+  static bool Press(QWidget *control) { return PressOnItsPage(control); }
   // Types over the field's text and leaves it with Return.
   static void Type(QLineEdit *field, const char *text) {
     Reveal(field);

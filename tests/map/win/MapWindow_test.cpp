@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 
 #include "map/MP_ini.h"
@@ -609,6 +610,15 @@ TEST_F(FrameDialog, BitmapModeNeedsNameAndFile) {
   EXPECT_EQ(file, "/pics/alps.jpg");
   EXPECT_EQ(name, "Alps");
   EXPECT_EQ(MapCtx.LastMapImportDir, "/pics/");
+  // A long path is shown whole: the dialog grows to hold it.
+  const std::string path = "/home/researcher/Pictures/Geological survey of Franconia 1:25000/sheet 6233 Ebermannstadt.jpg";
+  d.ChooseFile(path);
+  auto *label = d.findChild<QLabel *>(QStringLiteral("LbFile"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(ToWin1252(label->text()), "File : " + path);
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+  EXPECT_TRUE(d.rect().contains(label->geometry()));
+  EXPECT_TRUE(d.rect().contains(d.OkButton()->geometry()));
 }
 
 TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
@@ -635,6 +645,36 @@ TEST_F(MapWindow, FrameDialogOkSetsTheFrameCancelLeavesIt) {
       EXPECT_EQ(w->View().X1, before.X1);
       EXPECT_EQ(w->View().DX, before.DX);
     }
+  }
+}
+
+// The first keys typed in the frame dialog just opened replace the north edge it shows, as a
+// value typed into a field entered by Tab does.
+TEST_F(MapWindow, FrameDialogFirstKeysReplaceTheNorthEdge) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  for (const char *typed : {"45", "7"}) {
+    SCOPED_TRACE(typed);
+    QString north, minutes;
+    bool focused = false;
+    wintest::ModalAnswer a("TMapFrame", [&](QWidget *dialog) {
+      auto *d = static_cast<TMapFrame *>(dialog);
+      wintest::DriveWindow drive(d);
+      focused = QApplication::focusWidget() == d->Field(0, 0);
+      EXPECT_TRUE(drive.Type(QString::fromLatin1(typed)));
+      EXPECT_TRUE(drive.Key(Qt::Key_Tab));
+      EXPECT_TRUE(drive.Type(QStringLiteral("30")));
+      north = d->Field(0, 0)->text();
+      minutes = d->Field(0, 1)->text();
+      EXPECT_TRUE(wintest::DriveWindow::Click(d->OkButton()->isEnabled() ? d->OkButton() : d->CancelButton()));
+    });
+    ASSERT_TRUE(wintest::DriveWindow(w).ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnEdit1"))->title(),
+                                                    w->findChild<QAction *>(QStringLiteral("MnFrame1"))->text()}));
+    ASSERT_TRUE(a.Done());
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(north, QString::fromLatin1(typed));
+    EXPECT_EQ(minutes, QStringLiteral("30"));
+    EXPECT_EQ(w->View().Y1, 324000 - (std::atoi(typed) * 3600 + 30 * 60));
   }
 }
 }  // namespace

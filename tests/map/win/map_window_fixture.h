@@ -3,7 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QImage>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -14,6 +19,8 @@
 #include "map/win/MP_start.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/win/win_drive.h"
+#include "support/win/win_test_util.h"
 
 namespace maptest {
 namespace fs = std::filesystem;
@@ -28,6 +35,45 @@ inline double WhiteShareInTheMiddle(const QImage &img) {
   for (int y = r.top(); y < r.bottom(); ++y)
     for (int x = r.left(); x < r.right(); ++x, ++all) white += img.pixel(x, y) == qRgb(255, 255, 255);
   return all ? static_cast<double>(white) / all : 0;
+}
+
+// Shows the page of a tab widget by a click on its tab.
+inline void ShowTabPage(QTabWidget *tabs, int page) {
+  QTabBar *bar = tabs->tabBar();
+  EXPECT_TRUE(wintest::DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(page).center()));
+  EXPECT_EQ(tabs->currentIndex(), page);
+}
+
+// Brings the page of a tabbed dialog that holds the control to the front, by its tab.
+inline void RevealPage(QWidget *control) {
+  for (QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
+    auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    if (tabs && tabs->currentWidget() != w) ShowTabPage(tabs, tabs->indexOf(w));
+  }
+}
+
+// A click on a control, its page shown first.
+inline bool PressOnItsPage(QWidget *control) {
+  RevealPage(control);
+  return wintest::DriveWindow::Click(control);
+}
+
+// Options from the menu: "Map with Europe in the middle" ticked for the normal view, cleared
+// for the Pacific in the middle; OK.
+inline void ChooseView(TAllMap *w, bool pacific) {
+  wintest::ModalAnswer answer("MapOptions", [pacific](QWidget *d) {
+    auto *box = d->findChild<QCheckBox *>(QStringLiteral("CbCenter"));
+    ASSERT_NE(box, nullptr);
+    if (box->isChecked() == pacific) {
+      EXPECT_TRUE(PressOnItsPage(box));
+    }
+    EXPECT_EQ(box->isChecked(), !pacific);
+    EXPECT_TRUE(PressOnItsPage(d->findChild<QWidget *>(QStringLiteral("Button5"))));
+  });
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseMenu({w->Action("MnOptions2")->text()}));
+  EXPECT_TRUE(answer.Done());
+  EXPECT_EQ(MapCtx.Center, pacific);
 }
 
 class MapWindowFixture : public MapTest {
