@@ -45,6 +45,14 @@ class ToldCommandTest : public CommandTest {
     CommandTest::TearDown();
   }
 
+  // MODIFY STRUCTURE's editor adds FAMILIA C30 and saves (TearDown puts the stub back).
+  static void AddFamiliaWhenTheListIsEdited() {
+    FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
+      text += "FAMILIA,C,30\r\n";
+      changed = true;
+      return true;
+    };
+  }
   // The demonstration table with its memo file and index, nothing else, nothing open.
   void Demo() {
     WorkArea *none = nullptr;
@@ -279,12 +287,7 @@ TEST_F(ToldCommandTest, AFailedRecordWritePassesOnTheDisksError) {
       {"pack", DeletedOpen(false), "PACK"},
       {"modify", {"USE SPECIES"}, "MODIFY STRUCTURE"},
   };
-  const FieldListEditorFn keptEditor = FieldListEditorHook;
-  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
-    text += "FAMILIA,C,30\r\n";
-    changed = true;
-    return true;
-  };
+  AddFamiliaWhenTheListIsEdited();
   for (const auto &job : jobs) {
     int writeFailures = 0;
     for (const int err : {EIO, ENOSPC}) {
@@ -308,7 +311,6 @@ TEST_F(ToldCommandTest, AFailedRecordWritePassesOnTheDisksError) {
     }
     EXPECT_GT(writeFailures, 0) << job.name;
   }
-  FieldListEditorHook = keptEditor;
 }
 
 // PACK, MODIFY STRUCTURE and COPY TO with memos on a disk that fails at each file change: a
@@ -324,12 +326,7 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
       {"modify", {"USE SPECIES"}, "MODIFY STRUCTURE", "SPECIES"},
       {"copy", {"USE SPECIES"}, "COPY TO SPCOPY", "SPCOPY"},
   };
-  const FieldListEditorFn keptEditor = FieldListEditorHook;
-  FieldListEditorHook = [](void *, const std::string &, int32_t, std::string &text, bool &changed) {
-    text += "FAMILIA,C,30\r\n";
-    changed = true;
-    return true;
-  };
+  AddFamiliaWhenTheListIsEdited();
   for (const auto &job : jobs) {
     int failures = 0, withIoResult = 0, headerFailures = 0;
     for (const int err : {EIO, ENOSPC}) {
@@ -366,7 +363,6 @@ TEST_F(ToldCommandTest, AFailedJobNamesThePersonsTableNotItsStagingFile) {
     EXPECT_GT(withIoResult, 0) << job.name;
     EXPECT_GT(headerFailures, 0) << job.name;
   }
-  FieldListEditorHook = keptEditor;
 }
 
 // The two structure changes, MODIFY STRUCTURE (adding FAMILIA C30 to the demonstration table with
