@@ -164,10 +164,15 @@ TEST_F(ChartOutputNames, AFolderThatIsNotThereIsNamedWithTheFile) {
     EXPECT_EQ(ErrorSlot(1).id, kChartOutputFolder);
     EXPECT_EQ(ErrorSlot(1).extra, c.name + ": " + c.name.substr(0, c.name.rfind('/') + 1));
   }
-  // A folder given without its place is shown where it was looked for: the current folder.
+  // A folder given without its place is looked for, and shown, in the current folder; the
+  // test's own folder stands for it, so nothing else the test run leaves answers.
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_.Path());
   ClearErrorStack();
-  EXPECT_EQ(CheckOutputFolder("Sub/ranges.wmf"), kChartOutputFolder);
-  EXPECT_EQ(ErrorSlot(1).extra, "Sub/ranges.wmf: " + OsCurrentFolder() + "/Sub/");
+  EXPECT_EQ(CheckOutputFolder("sub/ranges.wmf"), 0);
+  EXPECT_EQ(CheckOutputFolder("Other/ranges.wmf"), kChartOutputFolder);
+  EXPECT_EQ(ErrorSlot(1).extra, "Other/ranges.wmf: " + OsCurrentFolder() + "/Other/");
+  fs::current_path(was);
 }
 
 TEST_F(ChartOutputNames, AMetafileIsWrittenUnderTheNameTyped) {
