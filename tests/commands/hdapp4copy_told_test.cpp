@@ -195,7 +195,9 @@ TEST_F(ToldCommandTest, PackKilledAnywhereLeavesTheOldOrThePackedTable) {
 // memo file is looked for among them). Failed: the folder as it was. Done: the copy whole with its memos. The
 // source that cannot be opened again after the copy is in place: a warning naming the source.
 TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
-  auto reset = [&] {
+  // The folder is made once and copied back for every point: the job runs thousands of times.
+  const fs::path made = dir_.string() + "_made";
+  {
     Demo();
     // Spelled on disk in another case, the memo file is looked for by reading the folder.
     fs::rename(dir_ / "SPECIES.DBT", dir_ / "species.dbt");
@@ -204,7 +206,14 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
     ASSERT_EQ(Run("USE SPCOPY"), 0);
     ASSERT_EQ(Run("DELETE FOR YEAR < 1900"), 0);
     ASSERT_EQ(Run("PACK"), 0);  // an older copy that is not the source
+    ASSERT_EQ(Run("USE"), 0);
     fs::remove(dir_ / "SPCOPY.~1");
+    vxtold::CopyTree(dir_, made);
+  }
+  auto reset = [&] {
+    Demo();
+    for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    fs::copy(made, dir_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     Ready({"USE", "USE SPECIES"});
   };
   reset();
@@ -244,6 +253,7 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
     EXPECT_GT(seen[Told::Done], 0);
     EXPECT_GT(seen[Told::Warned], 0);
   }
+  fs::remove_all(made);
 }
 
 // A memo file that cannot be written (a full disk) fails COPY with the disk's own error kept,
