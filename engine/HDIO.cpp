@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -149,44 +150,81 @@ bool WindowHolds(const WorkArea *a, int32_t n) {
          n < a->cacheStart + a->cacheList->Count;
 }
 
-// Moves the window so that it holds record n, reopening the table file by its own name.
-int32_t ReadRecordWindow(WorkArea *a, int32_t n) {
-  int32_t res = 0;
-  int32_t r = FlushRecordCache(a);
-  if (r != 0) {
-    PushErrFirst(20010100, r, res, a->fileName);
-    return res;
-  }
-  std::string name = a->fileName;
-  int fresh = -1;
-  r = TableFileOpen(name, false, a->fileMode, fresh);
-  if (r != 0) {
-    PushErrFirst(20010300, r, res, a->fileName);
-    return res;
-  }
-  // Names are found whatever their case: when the name now leads to another file (one of
-  // the same name in another case appeared), the area stays on the file it has open.
-  struct stat was {}, now {};
-  if (::fstat(a->tableFile, &was) == 0 && ::fstat(fresh, &now) == 0 &&
-      (was.st_dev != now.st_dev || was.st_ino != now.st_ino)) {
-    TableFileClose(fresh);
-  } else {
-    TableFileClose(a->tableFile);
-    a->tableFile = fresh;
-  }
+// A run of records (a walk in file order, either way) starts with this much in the window,
+// which then doubles while the run goes on, up to its full size.
+constexpr int32_t kRunStartBytes = 16384;
+
+int32_t RecordsInFile(const WorkArea *a) {
+  const int64_t size = TableFileSize(a->tableFile);
+  const int64_t n = size > a->headerLength ? (size - a->headerLength) / a->recordLength : 0;
+  return static_cast<int32_t>(std::min<int64_t>(n, kMaxTableRecords));
+}
+
+// Reads records from..from+count-1 (cut at the file's end) into the window from slot `slot`
+// on; the window then ends with them.
+int32_t LoadWindowSlots(WorkArea *a, int32_t slot, int32_t from, int32_t count) {
   RecordList &list = *a->cacheList;
-  int32_t start = n <= kCacheLead ? 1 : n - kCacheLead;
-  int64_t offset = RecordOffset(a, start);
-  int64_t size = TableFileSize(a->tableFile);
-  int64_t avail = size > offset ? (size - offset) / a->recordLength : 0;
-  int32_t count = static_cast<int32_t>(std::min<int64_t>(avail, list.Capacity));
-  list.Count = 0;
-  a->cacheStart = start;
-  if (count > 0 && !TableFileRead(a->tableFile, offset, list.Data, static_cast<size_t>(count) * a->recordLength)) {
+  count = std::max(0, std::min(count, RecordsInFile(a) - from + 1));
+  const int64_t offset = RecordOffset(a, from);
+  if (count > 0 && !TableFileRead(a->tableFile, offset, list.Record(slot), static_cast<size_t>(count) * a->recordLength)) {
+    int32_t res = 0;
     PushErrFirst(20010401, 0, res, std::to_string(offset));
     return res;
   }
-  list.Count = count;
+  list.Count = slot - 1 + count;
+  return 0;
+}
+
+// The window moved to hold start..start+count-1: its changes go to the file first.
+int32_t MoveWindow(WorkArea *a, int32_t start, int32_t count) {
+  int32_t res = 0;
+  if (int32_t r = FlushRecordCache(a); r != 0) {
+    PushErrFirst(20010100, r, res, a->fileName);
+    return res;
+  }
+  a->cacheList->Count = 0;
+  a->cacheStart = start;
+  return LoadWindowSlots(a, 1, start, count);
+}
+
+// Record n is outside the window. The table's handle stays open (the area's file is the one it
+// opened, whatever its name leads to now). A walk in file order (a step of a few records from
+// the one read last, either way) takes the window along, a few pages first and doubling up to
+// the window's size while the walk goes on; a table the window can hold is read whole, and the
+// first read fills it; a record reached by a jump (records in key order) is read alone and
+// leaves the window where it is. Either way the bytes are the file's, or the window's where it
+// holds changes not yet written.
+int32_t ReadOutsideWindow(WorkArea *a, int32_t n, uint8_t *buffer) {
+  RecordList &list = *a->cacheList;
+  const int32_t capacity = std::min(list.Capacity, a->cacheSize);
+  const int32_t start = a->cacheStart, count = list.Count, end = start + count;
+  const int32_t prev = a->currentRecord;
+  const bool step = prev > 0 && n != prev && std::abs(n - prev) <= kCacheLead;
+  // A walk that leaves the window doubles it; a new one starts with a few pages.
+  const int32_t first = std::max(kRunStartBytes / a->recordLength, 2 * kCacheLead + 1);
+  const int32_t run = std::min(capacity, WindowHolds(a, prev) ? std::max(2 * count, first) : first);
+  int32_t r = -1;
+  if (step && n > prev && count > 0 && n >= end && n - end <= kCacheLead && n < start + capacity) {
+    r = LoadWindowSlots(a, count + 1, end, std::min(capacity, std::max(2 * count, first)) - count);
+  } else if (a->recordCount <= capacity) {
+    r = MoveWindow(a, 1, a->recordCount);
+  } else if (step) {
+    r = MoveWindow(a, n > prev ? std::max(1, n - kCacheLead) : std::max(1, n + kCacheLead - run + 1), run);
+  } else if (count == 0) {
+    r = MoveWindow(a, std::max(1, n - kCacheLead), capacity);
+  }
+  if (r > 0) return r;
+  if (r == 0) {
+    if (!WindowHolds(a, n)) return 20010401;
+    std::memcpy(buffer, list.Record(n - a->cacheStart + 1), static_cast<size_t>(a->recordLength));
+    return 0;
+  }
+  // A jump: the record alone, from the file (the window does not hold it, so the file has it).
+  if (!TableFileRead(a->tableFile, RecordOffset(a, n), buffer, static_cast<size_t>(a->recordLength))) {
+    int32_t res = 0;
+    PushErrFirst(20020503, 0, res, a->fileName);
+    return res;
+  }
   return 0;
 }
 
@@ -201,15 +239,12 @@ int32_t ReadRecord(WorkArea *area, int32_t n, uint8_t *buffer) {
   int32_t res = 0;
   size_t len = static_cast<size_t>(area->recordLength);
   if (area->cacheSize > 0 && area->cacheList) {
-    if (!WindowHolds(area, n)) {
-      int32_t r = ReadRecordWindow(area, n);
-      if (r == 0 && !WindowHolds(area, n)) r = 20010401;
-      if (r != 0) {
-        PushErrFirst(20020300, r, res, FileAndNumber(area, n));
-        return res;
-      }
+    if (WindowHolds(area, n)) {
+      std::memcpy(buffer, area->cacheList->Record(n - area->cacheStart + 1), len);
+    } else if (int32_t r = ReadOutsideWindow(area, n, buffer); r != 0) {
+      PushErrFirst(20020300, r, res, FileAndNumber(area, n));
+      return res;
     }
-    std::memcpy(buffer, area->cacheList->Record(n - area->cacheStart + 1), len);
   } else if (!TableFileRead(area->tableFile, RecordOffset(area, n), buffer, len)) {
     PushErrFirst(20020503, 0, res, area->fileName);
     return res;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
+#include <ctime>
 
 #include "platform/os/osend.h"
 #include "platform/qt/VxKeyHold.h"
@@ -120,11 +121,26 @@ void TCount::StartCount(int32_t titleMsg, int32_t label1Msg, int32_t label3Msg, 
   ProgressBar1->setValue(0);
 }
 
+namespace {
+// Between display steps the person is heard (Esc, Cancel, the window's repaint) at least this
+// often, however slow each step is. A coarse clock: a few nanoseconds a call.
+constexpr int64_t kHeardEveryNs = 100'000'000;
+int64_t g_heardAt = 0;
+int64_t CoarseNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+}  // namespace
+
 bool TCount::StepCount(int32_t &counter, int32_t secondValue) {
   const int32_t c = counter;
   if (AutoIncrement) ++counter;
-  if (c <= Range && c % Step == 0) {
-    ShowCount(c, secondValue);
+  const bool shown = c <= Range && c % Step == 0;
+  const int64_t now = CoarseNow();
+  if (shown || now - g_heardAt >= kHeardEveryNs) {
+    if (shown) ShowCount(c, secondValue);
+    g_heardAt = now;
     QPointer<TCount> w(this);
     ProcessMessages();
     if (!w) return false;  // the owner took the window with it

@@ -1,5 +1,6 @@
 // Progress window: a running counter, a percentage gauge and an optional second value,
-// with a cancel button that takes effect at the display steps.
+// with a cancel button that takes effect at the display steps, and at least every tenth of a
+// second of work between them.
 #pragma once
 #include <cstdint>
 #include <memory>

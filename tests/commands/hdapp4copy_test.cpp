@@ -2,6 +2,9 @@
 // conditions, memo files, backups, GDAL's view, and failures and kills half-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
@@ -180,6 +183,89 @@ TEST_F(CopyTest, CompressKeepsTheFirstRecordOfEachKeyInIndexOrder) {
   EXPECT_EQ(ReadTable(dir_ / "TOWNS.DBF").records,
             (std::vector<std::string>{" BonnBert  ", " Hof Emil  ", " KielAnna  "}));
   EXPECT_EQ(GdalCount(dir_ / "TOWNS.DBF"), 3);
+}
+
+// COPY through an active index over tables smaller and larger than the record window, records
+// of odd and even length, keys in file order, in reverse file order and scattered with ties,
+// deleted records shown or hidden, with and without a condition: the copy holds every record
+// that passes, in key order, as another reader of tables sees it.
+TEST_F(CopyTest, ACopyThroughAnIndexHasEveryRecordInKeyOrder) {
+  InitIndexBuilding();
+  struct Order {
+    const char *name;
+    std::function<int(int32_t i, int32_t n)> key;
+  };
+  const Order orders[] = {
+      {"file order", [](int32_t i, int32_t) { return i; }},
+      {"reverse file order", [](int32_t i, int32_t n) { return n - i; }},
+      {"scattered with ties", [](int32_t i, int32_t) { return static_cast<int>(i * 37 % 11); }},
+  };
+  for (const int nameLength : {6, 7}) {
+    const std::vector<RawField> fields = {{"NAME", 'C', static_cast<uint8_t>(nameLength), 0}, {"KEY", 'C', 5, 0},
+                                          {"NUM", 'N', 4, 0}};
+    for (const int32_t records : {40, 1500}) {  // the window holds 64
+      for (const Order &o : orders) {
+        for (const bool showDeleted : {true, false}) {
+          for (const bool condition : {false, true}) {
+            SCOPED_TRACE(testing::Message() << o.name << ", " << records << " records of " << nameLength + 10
+                                            << " bytes, deleted " << (showDeleted ? "shown" : "hidden")
+                                            << (condition ? ", FOR NUM > 250" : ""));
+            std::vector<std::string> recs;
+            for (int32_t i = 1; i <= records; ++i) {
+              char key[8], num[8];
+              snprintf(key, sizeof key, "%05d", o.key(i, records));
+              snprintf(num, sizeof num, "%4d", i % 1000);
+              std::string name = "n" + std::to_string(i);
+              name.resize(static_cast<size_t>(nameLength), ' ');
+              recs.push_back(std::string(1, i % 5 == 0 ? '*' : ' ') + name + key + num);
+            }
+            WorkArea *a = Put("KEYED.DBF", fields, recs);
+            ASSERT_NE(a, nullptr);
+            ASSERT_EQ(BuildIndex(a, a->masterIndex, a->masterKey, nullptr, 2, false, false, 0, Path("KEYED.NDX"), "KEY",
+                                 false),
+                      0);
+            ASSERT_EQ(DropRecordCache(a), 0);
+            ASSERT_EQ(SetupRecordCache(a, 64, 0, 3), 0);
+            ASSERT_EQ(OpenAreaIndex(a, a->masterIndex, a->masterKey, false, false, Path("KEYED.NDX"), false, false), 0);
+            ASSERT_EQ(a->cacheSize, std::min(records, 64)) << "the window stays as it was";
+            ShowDel = showDeleted ? 1 : 0;
+            NExType cond;
+            if (condition) {
+              InitExpr(cond, a, a->buffer1.data(), 0, nullptr);
+              ASSERT_EQ(CompileExpr(cond, "NUM > 250"), 0);
+            }
+            ClearErrorStack();
+            ASSERT_EQ(CopyTable(a, "OUT", omOverwrite, nullptr, 0, condition ? &cond : nullptr, {}, 0), 0);
+            if (condition) DoneExpr(cond);
+            ShowDel = 1;
+            std::vector<int32_t> order(static_cast<size_t>(records));
+            for (int32_t i = 0; i < records; ++i) order[static_cast<size_t>(i)] = i + 1;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int32_t x, int32_t y) { return o.key(x, records) < o.key(y, records); });
+            std::vector<std::string> want;
+            std::string shown, deleted;
+            for (int32_t i : order) {
+              const std::string &r = recs[static_cast<size_t>(i - 1)];
+              if ((!showDeleted && r[0] == '*') || (condition && i % 1000 <= 250)) continue;
+              want.push_back(r);
+              std::string &to = r[0] == '*' ? deleted : shown;
+              to += (to.empty() ? "" : " ") + std::to_string(i);
+            }
+            EXPECT_EQ(ReadTable(dir_ / "OUT.DBF").records, want);
+            std::string out;
+            if (RunDbfread("t = dbfread.DBF(sys.argv[1])\n"
+                           "print(' '.join(r['NAME'][1:] for r in t.records))\n"
+                           "print(' '.join(r['NAME'][1:] for r in t.deleted))",
+                           Path("OUT.DBF"), out))
+              EXPECT_EQ(out, shown + "\n" + deleted + "\n");
+            WorkArea *none = nullptr;
+            CloseAllWorkAreas(none);
+            fs::remove(dir_ / "OUT.DBF");
+          }
+        }
+      }
+    }
+  }
 }
 
 class PackTest : public CopyTest {};

@@ -1,9 +1,11 @@
 // Record input/output: reads, writes and appends by number, the record cache, scopes, the
 // master index kept in step.
+#include <functional>
 #include <map>
 #include <set>
 
 #include "HDUSE_testutil.h"
+#include "platform/os/oschange.h"
 #include "support/HSbytes.h"
 #include "tests/common/vx_file_size_limit.h"
 #include "tests/common/vx_kill.h"
@@ -125,14 +127,146 @@ TEST_F(RecordIoTest, CacheWindowPlacement) {
   EXPECT_EQ(Read(a, 5), " 000005");
   EXPECT_EQ(a->cacheStart, 1);
   EXPECT_EQ(a->cacheList->Count, 100);
+  // A jump is read alone: the window stays.
   EXPECT_EQ(Read(a, 500), " 000500");
-  EXPECT_EQ(a->cacheStart, 490);
+  EXPECT_EQ(a->cacheStart, 1);
+  EXPECT_EQ(a->cacheList->Count, 100);
+  EXPECT_EQ(a->currentRecord, 500);
+  // A step from there starts a walk: the window moves to it, a little behind.
+  EXPECT_EQ(Read(a, 501), " 000501");
+  EXPECT_EQ(a->cacheStart, 491);
   EXPECT_EQ(Read(a, 495), " 000495");
-  EXPECT_EQ(a->cacheStart, 490) << "a read inside the window does not move it";
+  EXPECT_EQ(a->cacheStart, 491) << "a read inside the window does not move it";
+  // A walk on past its end takes it along; one back before its start too, the window then
+  // ending a little after the record.
+  EXPECT_EQ(Read(a, 590), " 000590");
+  EXPECT_EQ(Read(a, 591), " 000591");
+  EXPECT_EQ(a->cacheStart, 581);
+  EXPECT_EQ(Read(a, 582), " 000582");
+  EXPECT_EQ(Read(a, 580), " 000580");
+  EXPECT_EQ(a->cacheStart, 491);
+  EXPECT_EQ(a->cacheList->Count, 100);
+  EXPECT_EQ(Read(a, 999), " 000999");
   EXPECT_EQ(Read(a, 1000), " 001000");
   EXPECT_EQ(a->cacheStart, 990);
-  EXPECT_EQ(a->cacheList->Count, 11);
+  EXPECT_EQ(a->cacheList->Count, 11) << "cut at the file's end";
   EXPECT_EQ(ListName(*a->cacheList).substr(0, 2), "CA");
+}
+
+// A table the window can hold is read whole at the first read, wherever it is.
+TEST_F(RecordIoTest, AWindowThatHoldsTheTableReadsItOnce) {
+  WorkArea *a = Numbered("T.DBF", 300);
+  ASSERT_EQ(SetupRecordCache(a, 0, 80, 1), 0);
+  ASSERT_EQ(a->cacheSize, 300);
+  EXPECT_EQ(Read(a, 250), " 000250");
+  EXPECT_EQ(a->cacheStart, 1);
+  EXPECT_EQ(a->cacheList->Count, 300);
+  for (int32_t n : {17, 299, 1, 300, 150}) {
+    char want[16];
+    snprintf(want, sizeof want, " %06d", n);
+    EXPECT_EQ(Read(a, n), want);
+    EXPECT_EQ(a->cacheStart, 1);
+  }
+  // A record added is read from the file.
+  ASSERT_EQ(WriteRecord(a, 301, Record(" ADDED ").data()), 0);
+  EXPECT_EQ(Read(a, 301), " ADDED ");
+  EXPECT_EQ(Read(a, 2), " 000002");
+}
+
+// Records outside the window in every order a walk takes, on tables smaller and larger than
+// the window, records of odd and even length: each read gives what the file holds, with the
+// changes made through the window and the records added. A walk in file order, either way,
+// keeps the window on the record it reached; records in scattered order leave it where it is.
+TEST_F(RecordIoTest, WalksInEveryOrderReadWhatTheFileHolds) {
+  struct Walk {
+    const char *name;
+    std::function<std::vector<int32_t>(int32_t)> order;
+    bool windowFollows, windowStays;
+  };
+  const Walk walks[] = {
+      {"file order", [](int32_t n) { std::vector<int32_t> v; for (int32_t i = 1; i <= n; ++i) v.push_back(i); return v; },
+       true, false},
+      {"reverse file order", [](int32_t n) { std::vector<int32_t> v; for (int32_t i = n; i >= 1; --i) v.push_back(i); return v; },
+       true, false},
+      {"every third record", [](int32_t n) { std::vector<int32_t> v; for (int32_t i = 2; i <= n; i += 3) v.push_back(i); return v; },
+       true, false},
+      // Steps of 37 around the table: never within a few records of the last one read.
+      {"scattered", [](int32_t n) {
+         std::vector<int32_t> v;
+         for (int32_t k = 0; k < n; ++k) v.push_back(static_cast<int32_t>((static_cast<int64_t>(k) * 37) % n) + 1);
+         return v;
+       }, false, true},
+      // Pairs of neighbours, each pair elsewhere (ties of a key in file order).
+      {"pairs", [](int32_t n) {
+         std::vector<int32_t> v;
+         for (int32_t k = 0; 2 * k + 2 <= n; ++k) {
+           const int32_t at = static_cast<int32_t>((static_cast<int64_t>(k) * 53) % (n / 2)) * 2 + 1;
+           v.push_back(at);
+           v.push_back(at + 1);
+         }
+         return v;
+       }, false, false},
+  };
+  for (const int width : {6, 7}) {
+    for (const int32_t records : {150, 2000}) {  // the window holds 200
+      for (const Walk &w : walks) {
+        SCOPED_TRACE(testing::Message() << w.name << ", " << records << " records of " << width + 1 << " bytes");
+        auto text = [&](int32_t n, char tag) {
+          char buf[32];
+          snprintf(buf, sizeof buf, "%c%0*d", tag, width, n);
+          return std::string(buf);
+        };
+        std::vector<std::string> recs;
+        for (int32_t i = 1; i <= records; ++i) recs.push_back(text(i, i % 7 == 0 ? '*' : ' '));
+        WriteBytes(dir_ / "W.DBF", BuildDbf({{"N", 'C', static_cast<uint8_t>(width), 0}}, recs));
+        WorkArea *a = nullptr;
+        ASSERT_EQ(OpenTable("W.DBF", a, false, false, nullptr, 0, 2), 0);
+        ASSERT_EQ(SetupRecordCache(a, 200, 0, 3), 0);
+        ASSERT_EQ(a->cacheSize, std::min(records, 200));
+        // Changes inside the window (not yet in the file) and outside it, and two records added.
+        ASSERT_EQ(Read(a, 3), recs[2]);
+        std::map<int32_t, std::string> changed;
+        for (int32_t n : {5, 9, records / 2, records - 1}) {
+          changed[n] = text(n + 500000, ' ');
+          ASSERT_EQ(WriteRecord(a, n, Record(changed[n]).data()), 0) << n;
+        }
+        for (int32_t n : {records + 1, records + 2}) {
+          changed[n] = text(n, ' ');
+          ASSERT_EQ(WriteRecord(a, n, Record(changed[n]).data()), 0) << n;
+        }
+        const int32_t all = records + 2;
+        const std::vector<int32_t> order = w.order(all);
+        auto want = [&](int32_t n) { return changed.count(n) ? changed[n] : recs[static_cast<size_t>(n - 1)]; };
+        ASSERT_EQ(Read(a, order[0]), want(order[0]));
+        const int32_t start = a->cacheStart, count = a->cacheList->Count;
+        for (int32_t n : order) {
+          ASSERT_EQ(Read(a, n), want(n)) << n;
+          ASSERT_EQ(a->currentRecord, n);
+          if (w.windowFollows && n != order[0]) {
+            ASSERT_TRUE(a->cacheStart <= n && n < a->cacheStart + a->cacheList->Count) << n;
+          }
+          if (w.windowStays && records > 200) {
+            ASSERT_EQ(a->cacheStart, start) << n;
+            ASSERT_EQ(a->cacheList->Count, count) << n;
+          }
+        }
+        // What the file holds once the table is closed, as another reader sees it.
+        ASSERT_EQ(CloseWorkArea(a, true), 0);
+        std::string out;
+        if (!RunDbfread("t = dbfread.DBF(sys.argv[1])\n"
+                        "print(' '.join(r['N'] for r in t.records))\n"
+                        "print(' '.join(r['N'] for r in t.deleted))",
+                        Path("W.DBF"), out))
+          GTEST_SKIP() << "python3-dbfread missing";
+        std::string shown, deleted;
+        for (int32_t n = 1; n <= all; ++n) {
+          std::string &to = want(n)[0] == '*' ? deleted : shown;
+          to += (to.empty() ? "" : " ") + want(n).substr(1);
+        }
+        EXPECT_EQ(out, shown + "\n" + deleted + "\n");
+      }
+    }
+  }
 }
 
 TEST_F(RecordIoTest, WritesInsideTheWindowReachTheDiskAtFlushAndClose) {
@@ -148,9 +282,13 @@ TEST_F(RecordIoTest, WritesInsideTheWindowReachTheDiskAtFlushAndClose) {
   EXPECT_EQ(a->cacheChanged, 0);
   EXPECT_EQ(OnDisk("T.DBF", 30, 7, hl), " CHANGE");
 
-  // Moving the window writes it back first.
+  // A record read alone elsewhere leaves the window as it is; moving it writes it back first.
   ASSERT_EQ(WriteRecord(a, 31, Record(" MOVED ").data()), 0);
   EXPECT_EQ(Read(a, 150), " 000150");
+  EXPECT_EQ(OnDisk("T.DBF", 31, 7, hl), " 000031");
+  EXPECT_EQ(Read(a, 31), " MOVED ");
+  EXPECT_EQ(Read(a, 150), " 000150");
+  EXPECT_EQ(Read(a, 151), " 000151");
   EXPECT_EQ(OnDisk("T.DBF", 31, 7, hl), " MOVED ");
 
   // Writes outside the window go to the file at once; appends too.
@@ -288,21 +426,28 @@ TEST_F(RecordIoTest, ASavedRecordSurvivesAKillBeforeTheTableCloses) {
   EXPECT_GE(points, 2);
 }
 
-TEST_F(RecordIoTest, WindowReloadReopensTheAreasOwnFile) {
+// The area reads the file it opened, through the handle it keeps: no name is looked up again
+// when the window moves, so a table of the same name elsewhere, or the name taken away,
+// changes nothing.
+TEST_F(RecordIoTest, WindowMovesReadTheAreasOwnFile) {
   fs::create_directories(dir_ / "prog");
   ProgramDir = (dir_ / "prog").string();
   WorkArea *a = Numbered("T.DBF", 100);
   ASSERT_EQ(SetupRecordCache(a, 20, 0, 1), 0);
   ASSERT_EQ(Read(a, 1), " 000001");
-  // Another table of the same name in the program folder must never stand in for it.
   WriteBytes(dir_ / "prog" / "T.DBF", BuildDbf({{"N", 'C', 6, 0}}, std::vector<std::string>(100, " OTHER!")));
   fs::rename(dir_ / "T.DBF", dir_ / "GONE.DBF");
   ClearErrorStack();
-  std::vector<uint8_t> buf(7);
-  EXPECT_EQ(ReadRecord(a, 80, buf.data()), 20020300);
-  EXPECT_TRUE(a->HasTableFile()) << "the area keeps its file when the reopen fails";
+  OsFailAtLookup(1, EIO);  // any look at a name from here on fails
+  for (int32_t n : {80, 81, 82, 40, 39, 38, 100}) {
+    char want[16];
+    snprintf(want, sizeof want, " %06d", n);
+    EXPECT_EQ(Read(a, n), want);
+  }
+  EXPECT_EQ(OsLookupsLeft(), 1) << "no name was looked up";
+  OsFailAtLookup(0, 0);
+  EXPECT_EQ(TopError(), 0);
   fs::rename(dir_ / "GONE.DBF", dir_ / "T.DBF");
-  EXPECT_EQ(Read(a, 80), " 000080");
 }
 
 TEST_F(RecordIoTest, CacheSetupLimits) {

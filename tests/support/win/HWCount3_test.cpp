@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "platform/os/osend.h"
 #include "platform/qt/VxText.h"
@@ -219,6 +222,53 @@ TEST_F(ProgressWindow, KeysTypedOnStopNothing) {
         EXPECT_FALSE(StopRequested());
         End(c);
       }
+}
+
+// A slow job whose display steps lie far apart (each record a millisecond, the next display
+// step 20,000 records on): the person is heard meanwhile. Esc typed into its counter and a
+// click on Cancel stop it long before that step; a repaint asked of the window is done.
+TEST_F(ProgressWindow, ASlowJobHearsThePersonBetweenDisplaySteps) {
+  constexpr int32_t kStep = 20000;
+  const struct {
+    const char *how;
+    std::function<void(TCount *)> act;
+    bool cancels;
+  } cases[] = {
+      {"Esc", [](TCount *c) { wintest::DriveWindow(c).Key(Qt::Key_Escape); }, true},
+      {"Cancel clicked", [](TCount *c) { wintest::DriveWindow::Click(c->CanBut); }, true},
+      {"repaint", [](TCount *c) { c->Label1->update(); }, false},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.how);
+    auto link = RunCountWindow(nullptr, 182, 176, 0, kStep, 0, 10 * kStep, true, "");
+    TCount *c = FindForm<TCount>("TCount");
+    ASSERT_NE(c, nullptr);
+    int32_t counter = 0;
+    ASSERT_TRUE(link->StepCount(counter, 0));  // the first display step
+    int paints = 0;
+    struct PaintCount : QObject {
+      int *n;
+      explicit PaintCount(int *p) : n(p) {}
+      bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++*n;
+        return false;
+      }
+    } watch(&paints);
+    c->Label1->installEventFilter(&watch);
+    Post([&] { k.act(c); });
+    bool going = true;
+    while (going && counter < kStep && (k.cancels || paints == 0)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the record's work
+      going = link->StepCount(counter, 0);
+    }
+    EXPECT_LT(counter, kStep) << "heard only at the next display step";
+    EXPECT_EQ(going, !k.cancels);
+    EXPECT_EQ(c->Cancelled, k.cancels);
+    if (!k.cancels) EXPECT_GT(paints, 0);
+    c->Label1->removeEventFilter(&watch);
+    link->EndCount(0, 0, 0, "");
+    EXPECT_EQ(FindForm<TCount>("TCount"), nullptr);
+  }
 }
 
 TEST_F(ProgressWindow, EndBoxShowsTheCount) {
