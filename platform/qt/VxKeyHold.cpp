@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <QGuiApplication>
+
+#include "platform/os/osend.h"
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 #endif
@@ -148,6 +150,7 @@ class Holder : public QObject {
       return modal_ && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseButtonRelease ||
              t == QEvent::Wheel);
     }
+    if (key && ev->spontaneous() && BreaksTheCommand(*static_cast<QKeyEvent *>(ev), window)) return true;
     if (!passed_.empty() && ev->spontaneous() && !OfModal(window)) {
       // Typed on behind the keys passed to the typing line: they go there too.
       if (t == QEvent::ShortcutOverride) {
@@ -201,6 +204,19 @@ class Holder : public QObject {
   Holder() : onX_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     poll_.setInterval(5);
     connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
+  }
+
+  // Esc while the command typed in a line runs, to a window of the program that no modal window
+  // or window coming up takes keys for: the person breaks the command now, wherever the keyboard
+  // is. Queued with the keys typed on, it would act only after the command and then empty the
+  // line typed on. Its release goes with it.
+  bool BreaksTheCommand(const QKeyEvent &k, const QWindow *window) const {
+    if (k.key() != Qt::Key_Escape || (k.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (lines_.empty() || !lines_.back() || QApplication::activeModalWidget() || OfModal(window)) return false;
+    // Queued otherwise: behind keys typed on or held, or typed to a window already gone.
+    if (passed_.empty() && held_.empty() && wait_ == Wait::None && !(onX_ && !window->isVisible())) return false;
+    if (k.type() == QEvent::KeyPress && !k.isAutoRepeat()) RequestBreak();
+    return true;
   }
 
   static Held Of(const QKeyEvent &k) {

@@ -160,7 +160,12 @@ void TCount::ShowCount(int32_t c, int32_t secondValue) {
 
 void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) {
   QPointer<TCount> w(this);
+  // The counter took the keyboard by itself: it goes back to where the person types, at once
+  // (keys typed on as it goes, an Esc for the run it is part of, must not go astray).
+  const bool hadKeyboard = isActiveWindow();
+  QPointer<QWidget> line = LineTypedIn();
   hide();
+  if (hadKeyboard && line && line->isVisible()) keyhold::KeyboardBackTo(line);
   if (endMsg != 0 && !Cancelled) {
     auto *box = new TECount(Owner());
     box->ShowEndMessage(endMsg, captionMsg, count, text);

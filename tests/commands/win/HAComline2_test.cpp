@@ -889,6 +889,112 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) ? "_InARun" : "_Typed");
     });
 
+// Esc typed while a command runs stops its job whenever it comes: typed before the job's
+// counter is up (the keys wait until the program reads its input again), while it is up or
+// after it went (the run goes on meanwhile). What the person typed on around the Esc is the
+// next line: it stays in the input line, not run. Keys go, at a person's pace, to the window
+// the keyboard is with, as on a desktop.
+enum class EscAt { kBeforeTheCounter, kWhileItIsUp, kAfterIt };
+
+struct EscRow {
+  const char *name;
+  EscAt at;
+  bool inRun;
+  const char *before;  // typed on before the Esc
+  const char *after;   // typed on after it
+};
+
+class EscWhileAJobRuns : public CommandWindowTest, public ::testing::WithParamInterface<std::tuple<EscRow, int>> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+};
+
+TEST_P(EscWhileAJobRuns, StopsItAndKeepsTheTypedLine) {
+  const auto &[row, paceMs] = GetParam();
+  IndexDialogsConnected dialogs;
+  InstallProgramWindowHooks();
+  WindowCloser closer;  // answers the error dialog of a build cancelled outside a run
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 300000);
+  // Endless: only a stop ends it. While it is up, the counters come and go with each build;
+  // after the first one the run goes on without any; before it, the run has yet to get there.
+  const char *const program[] = {":B\r\nINC N\r\nJMP B\r\n:L\r\nINDEX K,BIGI\r\nJMP L\r\n",
+                                 ":L\r\nINDEX K,BIGI\r\nJMP L\r\n", "INDEX K,BIGI\r\n:L\r\nINC N\r\nJMP L\r\n"};
+  std::ofstream(dir_ / "work" / "IX.PRF", std::ios::binary)
+      << "FILE LOGT\r\nDEFINE N,I,,,0\r\n" << program[static_cast<int>(row.at)];
+  TVX2CL *w = Open();
+  if (!row.inRun) Type("USE LOGT");
+  wintest::DriveWindow d(w);
+  ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), row.inRun ? QStringLiteral("CALL IX.PRF")
+                                                                   : QStringLiteral("INDEX ON K TO BIGI")));
+  const QString keys = QString::fromLatin1(row.before) + QChar(0x1b) + QString::fromLatin1(row.after);
+  std::vector<wintest::PacedKey> paced;
+  for (const QChar c : keys)
+    paced.push_back(c == QChar(0x1b) ? wintest::PacedKey{Qt::Key_Escape, QString(c)} : wintest::KeysOf(QString(c))[0]);
+  std::unique_ptr<wintest::PacedKeys> typing;
+  bool counterSeen = false;
+  QElapsedTimer typedAt;
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    QWidget *counter = wintest::TopLevel(QStringLiteral("TCount"));
+    counterSeen = counterSeen || counter;
+    if (!typing) {
+      const bool due = row.at == EscAt::kWhileItIsUp ? counter != nullptr
+                                                     : row.at == EscAt::kAfterIt && counterSeen && !counter;
+      if (!due) return;
+      typing = std::make_unique<wintest::PacedKeys>(paced, 0, paceMs);
+    }
+    if (typing->Done() && !typedAt.isValid()) typedAt.start();
+    if (typedAt.isValid() && typedAt.elapsed() > wintest::kStateMs && ProgramRunActive() && RequestBreak())
+      ADD_FAILURE() << "the Esc did not stop the run; broken by the test";
+  });
+  t.start();
+  if (row.at == EscAt::kBeforeTheCounter) {
+    // Typed right after the Enter: the program reads them when it first looks at its input (a
+    // run between its statements, a typed command once its counter is up).
+    QTimer::singleShot(0, [&] { typing = std::make_unique<wintest::PacedKeys>(paced, 0, row.inRun ? paceMs : 0); });
+  }
+  d.Key(Qt::Key_Return);  // back once the job (and the run) has ended
+  ASSERT_TRUE(typing) << "no key was typed: " << Joined(MemoLines());
+  EXPECT_TRUE(wintest::WaitUntil([&] { return typing->Done(); }, wintest::kStateMs));
+  t.stop();
+  EXPECT_EQ(typing->Lost(), 0);
+  if (row.at == EscAt::kBeforeTheCounter && row.inRun) EXPECT_FALSE(counterSeen) << "the run got to its counter";
+  if (row.inRun) EXPECT_TRUE(Has(MemoLines(), "User break.")) << Joined(MemoLines());
+  EXPECT_NE(MemoLines().back(), "OK") << "the job ran to its end";
+  const QString want = QString::fromLatin1(row.before) + QString::fromLatin1(row.after);
+  EXPECT_TRUE(wintest::WaitUntil([&] { return keyhold::HeldCount() == 0 && w->isEnabled(); }, wintest::kStateMs));
+  EXPECT_EQ(w->ComboBox1->currentText().toStdString(), want.toStdString()) << Joined(MemoLines());
+  EXPECT_FALSE(Has(MemoLines(), "5*5 = 25")) << "the line typed on ran";
+  w->ComboBox1->setEditText(QString());
+  Type("CLOSE ALL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EscWhileAJobRuns,
+    ::testing::Combine(::testing::Values(EscRow{"BeforeTheCounter_Typed", EscAt::kBeforeTheCounter, false, "", ""},
+                                         EscRow{"BeforeTheCounter_InARun", EscAt::kBeforeTheCounter, true, "", ""},
+                                         EscRow{"LineBeforeTheCounter_Typed", EscAt::kBeforeTheCounter, false, "? 5*5", ""},
+                                         EscRow{"LineBeforeTheCounter_InARun", EscAt::kBeforeTheCounter, true, "? 5*5", ""},
+                                         EscRow{"AroundTheEscBeforeTheCounter_InARun", EscAt::kBeforeTheCounter, true, "? 5", "*5"},
+                                         EscRow{"WhileItIsUp_Typed", EscAt::kWhileItIsUp, false, "", ""},
+                                         EscRow{"WhileItIsUp_InARun", EscAt::kWhileItIsUp, true, "", ""},
+                                         EscRow{"LineWhileItIsUp_Typed", EscAt::kWhileItIsUp, false, "? 5*5", ""},
+                                         EscRow{"LineWhileItIsUp_InARun", EscAt::kWhileItIsUp, true, "? 5*5", ""},
+                                         EscRow{"AroundTheEscWhileItIsUp_Typed", EscAt::kWhileItIsUp, false, "? 5", "*5"},
+                                         EscRow{"AroundTheEscWhileItIsUp_InARun", EscAt::kWhileItIsUp, true, "? 5", "*5"},
+                                         EscRow{"AfterIt_InARun", EscAt::kAfterIt, true, "", ""},
+                                         EscRow{"LineAfterIt_InARun", EscAt::kAfterIt, true, "? 5*5", ""},
+                                         EscRow{"AroundTheEscAfterIt_InARun", EscAt::kAfterIt, true, "? 5", "*5"}),
+                       ::testing::Values(30, 150)),
+    [](const ::testing::TestParamInfo<std::tuple<EscRow, int>> &i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) + "ms";
+    });
+
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   ComLineWidth = 900;
   ComLineHeight = 500;

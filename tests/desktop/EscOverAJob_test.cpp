@@ -1,0 +1,115 @@
+// Esc typed while a job of a program run is counting, on a real desktop: the run stops, and the
+// next line typed on before the Esc stays in the input line (it is not run and not lost).
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kCommandWindow = "CommandLine";
+
+// A table of one numeric field K N(8) holding 1..count, large enough that an index build keeps
+// its counter up a while.
+void WriteNumberedTable(const fs::path &file, int count) {
+  std::string b(65, '\0');
+  b[0] = 0x03;
+  b[1] = 124, b[2] = 6, b[3] = 15;
+  const auto le = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  le(4, static_cast<uint32_t>(count), 4);
+  le(8, 65, 2);
+  le(10, 9, 2);
+  b[32] = 'K';
+  b[43] = 'N';
+  b[48] = 8;
+  b[64] = 0x0D;
+  b.reserve(b.size() + static_cast<size_t>(count) * 9 + 1);
+  for (int i = 1; i <= count; ++i) {
+    const std::string k = std::to_string(i);
+    b += ' ' + std::string(8 - k.size(), ' ') + k;
+  }
+  b += '\x1A';
+  std::ofstream(file, std::ios::binary) << b;
+}
+
+class EscOverAJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s_.Ok());
+    fs::create_directories(s_.Work());
+    WriteNumberedTable(s_.Work() / "BIG.DBF", 800000);
+    // Endless, only a stop ends them: UP builds the index again and again (a counter is up
+    // nearly all the time); AFTER builds it once, then goes on with no counter.
+    Session::WriteLines(s_.Work() / "UP.PRF", {"FILE BIG", ":L", "INDEX K,BIGI", "JMP L"});
+    Session::WriteLines(s_.Work() / "AFTER.PRF", {"FILE BIG", "INDEX K,BIGJ", "DEFINE N,I,,,0", ":L", "INC N", "JMP L"});
+    Session::WriteLines(s_.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    s_.Start();
+    s_.WaitWindow("Fonts and sizes");
+    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
+    s_.Keys({"Return"});
+    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
+    ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
+    s_.Keys({"alt+c"});
+    s_.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  }
+  void TearDown() override { EXPECT_EQ(s_.Stop(), 0) << s_.Log(); }
+
+  // A window of the program other than the main and the command window: the job's counter.
+  bool CounterUp() {
+    static const std::regex main("^Vendrix [0-9.]+$");
+    for (const std::string &t : s_.Titles())
+      if (t.find(kCommandWindow) == std::string::npos && !std::regex_search(t, main)) return true;
+    return false;
+  }
+  Session s_;
+};
+
+// The next line typed on at 30 and 150 ms a key, then Esc, while the job's counter is up and
+// after it went (the run still going on): the run stops; the line is still there and runs
+// whole once the person finishes it with Enter.
+TEST_F(EscOverAJob, TheRunStopsAndTheLineTypedOnStays) {
+  std::vector<std::string> want = {"QUIT"};
+  for (const char *program : {"UP.PRF", "AFTER.PRF"})
+    for (int pace : {30, 150}) {
+      SCOPED_TRACE(std::string(program) + " " + std::to_string(pace));
+      std::error_code ec;
+      fs::remove(s_.Work() / "MARK.TXT", ec);
+      // Each round builds its index anew (no question whether to replace it).
+      for (const auto &f : fs::directory_iterator(s_.Work()))
+        if (f.path().stem().string().rfind("BIGI", 0) == 0 || f.path().stem().string().rfind("BIGJ", 0) == 0)
+          fs::remove(f.path(), ec);
+      s_.Line(std::string("CALL ") + program, 60);
+      ASSERT_TRUE(Session::WaitFor([&] { return CounterUp(); }, desktop::kWindowMs)) << "no counter came up";
+      if (std::string(program) == "AFTER.PRF")
+        ASSERT_TRUE(Session::WaitFor([&] { return !CounterUp(); }, desktop::kStateMs)) << "the counter stayed";
+      s_.Type("? 5*5", pace);
+      s_.Keys({"Escape"}, pace);
+      // Finished after the stop: the whole line runs, then the marker.
+      s_.Line("+1", pace);
+      s_.Line("CALL MARK.PRF", pace);
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+      want.insert(want.begin() + 1, {"CALL MARK.PRF", "? 5*5+1", std::string("CALL ") + program});
+    }
+  s_.Keys({"Escape"});
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  EXPECT_EQ(s_.History(), want);
+}
+
+// Esc typed right after the Enter that started the run, before anything of it is on the
+// screen: the run stops, and the next line runs.
+TEST_F(EscOverAJob, EscRightAfterEnterStopsTheRun) {
+  for (int pace : {30, 150}) {
+    SCOPED_TRACE(pace);
+    std::error_code ec;
+    fs::remove(s_.Work() / "MARK.TXT", ec);
+    s_.Type("CALL UP.PRF", 60);
+    s_.Keys({"Return", "Escape"}, pace);
+    s_.Line("CALL MARK.PRF", pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+  }
+}
+
+}  // namespace
