@@ -154,7 +154,7 @@ TEST_F(WindowFirstKeys, TableWindowsTakeTheFirstKeyWhereAPersonTypes) {
 // The chart program started with a chart: the chart window has the keyboard on its format
 // button, Enter opens the page dialog, whose paper list takes the first key; Tab, a margin and
 // Enter close it with OK, Esc closes it too; Esc closes the chart window, and the main window
-// has the keyboard then.
+// has the keyboard then: its font dialog opens by Alt+O and closes by Esc and by Enter.
 TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
   ASSERT_TRUE(s_.Ok());
   fs::create_directories(s_.Work());
@@ -183,6 +183,17 @@ TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
     s_.Keys({"Escape"}, kPaceMs);
     ASSERT_TRUE(s_.WaitGone(chart));
     ASSERT_TRUE(s_.WaitActive(main));
+    // The main window's font dialog (Alt+O): Esc and Enter close it.
+    for (const char *key : {"Escape", "Return"}) {
+      SCOPED_TRACE(key);
+      s_.Keys({"alt+o"}, kPaceMs);
+      if (!atOnce) {
+        ASSERT_TRUE(s_.WaitActive("^Select Font"));
+      }
+      s_.Keys({key}, kPaceMs);
+      ASSERT_TRUE(s_.WaitGone("^Select Font"));
+      ASSERT_TRUE(s_.WaitActive(main));
+    }
     EXPECT_EQ(s_.Stop(), 0) << s_.Log();
     // The chart keeps its page in its settings file as it closes: the margin typed is there.
     EXPECT_NE(desktop::Slurp(s_.UserData() / "RANGES.CFG").find("TopMargin=" + std::to_string(margin) + "\r"),
