@@ -30,7 +30,7 @@ void Bold(QLabel *l) {
 
 QPushButton *MakeButton(QWidget *parent, const char *name, int x, int y, const std::string &text) {
   auto *b = MakeControl<QPushButton>(parent, name);
-  b->setAutoDefault(false);  // Enter in an edit only leaves it
+  b->setAutoDefault(false);  // OK stays the default wherever the keyboard is
   SetText(b, text);
   b->setGeometry(x, y, 90, 28);
   return b;
@@ -88,6 +88,7 @@ TFormatBase::TFormatBase(QWidget *owner, const char *className, bool chartFont) 
   cbCom = MakeCheck("cbCom", 300, 110, MsgText(2290), 2);
   Button1 = MakeButton(this, "Button1", 300, 404, "OK");
   Button3 = MakeButton(this, "Button3", 400, 404, MsgText(2059));
+  SetDefaultButton(Button1);  // Enter takes the edit it is typed in, then OK
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   resize(560, 444);
@@ -436,6 +437,7 @@ TFormatXY::TFormatXY(QWidget *owner, XYFormatValues &values) : TForm(owner, "TFo
   connect(CapFont, &TClickLabel::clicked, this, [this] { CapFontClick(); });
   Button1 = MakeButton(this, "Button1", 230, y, "OK");
   Button3 = MakeButton(this, "Button3", 330, y, MsgText(2059));
+  SetDefaultButton(Button1);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   resize(450, y + 44);

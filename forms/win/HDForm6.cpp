@@ -802,7 +802,24 @@ TFormSub1::TFormSub1(QWidget *owner) : TForm(owner, "TFormSub1") {
   SetButtonModalResult(Button2, 7);
   SetButtonModalResult(Button3, mrCancel);
   SetCancelButton(Button3);
+  SetKeyPreview(true);
   resize(420, 160);
+}
+
+// The underlined letter of an answer answers, as on any question box: a person who types "n"
+// for No must not have the record saved by the Enter typed after it.
+bool TFormSub1::FormKey(QKeyEvent *e) {
+  if (!TypesCharacter(e) || e->text().size() != 1) return false;
+  const QChar typed = e->text().at(0).toLower();
+  for (QPushButton *b : {Button1, Button2, Button3}) {
+    const QString t = b->text();
+    const qsizetype amp = t.indexOf('&');
+    if (amp >= 0 && amp + 1 < t.size() && t.at(amp + 1).toLower() == typed && b->isVisible() && b->isEnabled()) {
+      b->click();
+      return true;
+    }
+  }
+  return false;
 }
 
 int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner, int &check) {

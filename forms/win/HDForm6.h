@@ -92,6 +92,9 @@ class TFormSub1 : public TForm {
   QLabel *Label2 = nullptr;           // the text beside the check box
   QCheckBox *cb1 = nullptr;
   QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;  // yes, no, cancel
+
+ protected:
+  bool FormKey(QKeyEvent *e) override;
 };
 int AskFormQuestion(int captionMsg, int questionMsg, int extraMsg, int checkMsg, void *owner, int &check);
 

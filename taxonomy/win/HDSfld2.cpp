@@ -71,6 +71,7 @@ TSField::TSField(QWidget *owner, WorkArea *area, FieldListBuffer &buffer, bool a
     connect(l, &QListWidget::currentRowChanged, this, [this] { clbclick(); });
   }
   SetCancelButton(Button3);
+  SetDefaultButton(Button2);  // Enter is OK wherever the keyboard is, as in any dialog
   FormCreate();
   model_.Fill(startSide);
   ShowLists(0, 0);

@@ -544,3 +544,33 @@ TEST_F(ChartDialogs, CaptionsInGermanAndSpanish) {
 }
 
 }  // namespace
+
+// Enter is OK in either page dialog, also typed in the margin just entered by Tab from the
+// paper list that has the keyboard when the dialog comes up: the margin typed counts.
+TEST_F(ChartDialogs, EnterInAMarginTakesItAndIsOk) {
+  for (const char *name : {"TFormat2", "TFormat"}) {
+    SCOPED_TRACE(name);
+    ResetAllPageSettings();
+    PageSettings.format = 2;  // A4
+    PageSettings.topMargin = 20;
+    bool paperHadKeyboard = false;
+    QPointer<QWidget> dialog;
+    ModalAnswer a(name, [&](QWidget *w) {
+      dialog = w;
+      wintest::DriveWindow d(w);
+      paperHadKeyboard = QApplication::focusWidget() == d.Find("cbpaper");
+      d.Key(Qt::Key_Tab);  // the top margin, entered whole
+      d.Type("33");
+      d.Key(Qt::Key_Return);
+      if (dialog && dialog->isVisible()) {
+        ADD_FAILURE() << "Enter left the dialog open";
+        d.Key(Qt::Key_Escape);
+      }
+    });
+    if (name[7] == '2') ShowPageSettingsDialog(nullptr);
+    else ShowPaperFormatDialog(nullptr);
+    EXPECT_TRUE(a.Done());
+    EXPECT_TRUE(paperHadKeyboard);
+    EXPECT_EQ(PageSettings.topMargin, 33);
+  }
+}

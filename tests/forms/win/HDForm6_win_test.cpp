@@ -477,3 +477,42 @@ TEST_F(FormWindowOnScreen, LeavingFieldsAndShowingPages) {
   EXPECT_EQ(title.substr(title.find(':')), ": 1/2");
   EXPECT_TRUE(nameFocused);
 }
+
+// The question after a change in the form answers to the underlined letters of its buttons,
+// typed to whatever has the keyboard when it comes up, as to Enter (the focused Yes) and Esc.
+TEST_F(FormWindowOnScreen, QuestionAnsweredByItsLettersEnterAndEsc) {
+  const auto letter = [](int msg) {
+    const std::string t = MsgText(msg);
+    const size_t amp = t.find('&');
+    return amp == std::string::npos || amp + 1 >= t.size() ? QString() : QString(QChar(t[amp + 1])).toLower();
+  };
+  struct Case {
+    const char *name;
+    QString typed;  // a letter typed, else the key
+    int key;
+    int want;
+  };
+  const Case cases[] = {
+      {"the letter of No", letter(371), 0, 7},
+      {"the letter of No in capitals", letter(371).toUpper(), 0, 7},
+      {"the letter of Yes", letter(370), 0, 6},
+      {"Enter", QString(), Qt::Key_Return, 6},
+      {"Esc", QString(), Qt::Key_Escape, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.typed.isEmpty() && c.key == 0);
+    ModalAnswer a("TFormSub1", [&](QWidget *w) {
+      DriveWindow d(w);
+      if (!c.typed.isEmpty()) d.Type(c.typed);
+      else d.Key(c.key);
+      if (w->isVisible()) {
+        ADD_FAILURE() << "the question stayed";
+        DriveWindow(w).Click(static_cast<TFormSub1 *>(w)->Button3);
+      }
+    });
+    int check = 0;
+    EXPECT_EQ(AskFormQuestion(359, 368, 373, 382, nullptr, check), c.want);
+    EXPECT_TRUE(a.Done());
+  }
+}

@@ -294,3 +294,37 @@ TEST_F(PickerWindow, AFailedSaveIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter typed to whatever has the keyboard as the picker comes up is OK (the fields chosen
+// are taken), also after an arrow in a list; Esc cancels.
+TEST_F(PickerWindow, EnterIsOkWhereverTheKeyboardIsEscCancels) {
+  struct Case {
+    const char *name;
+    std::vector<int> keys;
+    bool ok;
+  };
+  const Case cases[] = {{"Enter", {Qt::Key_Return}, true},
+                        {"an arrow, then Enter", {Qt::Key_Down, Qt::Key_Return}, true},
+                        {"Esc", {Qt::Key_Escape}, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WhenShown([&](TSField *p) {
+      for (int key : c.keys) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, static_cast<Qt::Key>(key));
+      }
+      if (p->isVisible()) {
+        ADD_FAILURE() << "the picker stayed";
+        p->Button3Click();
+      }
+    });
+    uint16_t count = 0;
+    EXPECT_EQ(Pick(count), c.ok);
+    EXPECT_EQ(count, c.ok ? area_->fieldCount : 0);
+  }
+}
+
+}  // namespace

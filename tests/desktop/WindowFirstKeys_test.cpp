@@ -1,0 +1,251 @@
+// The first keys in the windows of the tables and of the chart program on a real desktop: the
+// data-entry form takes them in its first field, the table grid in its grid (also on the way
+// to the form of a row), the field-list editor in its first line, a chart window on its format
+// button and the page dialog in its first control; Enter and Esc act as the window says. Keys
+// are typed at once after the line (or key) that opens the window, while it comes up, and once
+// it has the keyboard.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kCommandWindow = "CommandLine";
+constexpr int kPaceMs = 120;
+
+// Digits of a value as keys.
+std::vector<std::string> Digits(int v) {
+  std::vector<std::string> keys;
+  for (char c : std::to_string(v)) keys.emplace_back(1, c);
+  return keys;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One window of the tables: the lines that open it, its title, the keys typed in it (given the
+// run's own value) and what the table holds afterwards.
+struct TableRow {
+  const char *name;
+  std::function<std::vector<std::string>(int)> lines;
+  const char *title;
+  std::function<std::vector<std::string>(int)> keys;
+  std::function<std::string(int)> script;  // dbfread's script in the demonstration base
+  std::function<std::string(int)> want;    // its output
+};
+
+class WindowFirstKeys : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (s_.Running()) {
+      EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+    }
+  }
+  // A first start: the fonts answered by Enter, the command window opened by Alt+C.
+  void OpenCommandWindow() {
+    ASSERT_TRUE(s_.Ok());
+    s_.Start();
+    s_.WaitWindow("Fonts and sizes");
+    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
+    s_.Keys({"Return"});
+    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
+    ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
+    s_.Keys({"alt+c"});
+    s_.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  }
+  // Once the marker ran in the folder, every line typed before it has run.
+  void Marked(const fs::path &folder) {
+    Session::WriteLines(folder / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    std::error_code ec;
+    fs::remove(folder / "MARK.TXT", ec);
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    s_.Line("CALL MARK.PRF", kPaceMs);
+    ASSERT_TRUE(s_.WaitFile(folder / "MARK.TXT"));
+  }
+  void RunRow(const TableRow &r, bool atOnce, int value);
+  Session s_;
+};
+
+// Types a row's keys: a key name, or text after "type:".
+void Press(Session &s, const std::vector<std::string> &keys) {
+  for (const std::string &k : keys) {
+    if (k.rfind("type:", 0) == 0) s.Type(k.substr(5), kPaceMs);
+    else s.Keys({k}, kPaceMs);
+  }
+}
+
+void WindowFirstKeys::RunRow(const TableRow &r, bool atOnce, int value) {
+  SCOPED_TRACE(std::string(r.name) + (atOnce ? ", typed while it opens" : ", once it is up"));
+  desktop::Trace(r.name);
+  const fs::path demo = s_.Work() / "MRVDEMO";
+  for (const std::string &l : r.lines(value)) s_.Line(l, kPaceMs);
+  if (!atOnce) {
+    s_.WaitWindow(r.title);
+    ASSERT_TRUE(s_.WaitActive(r.title));
+  }
+  Press(s_, r.keys(value));
+  ASSERT_TRUE(s_.WaitGone(r.title));
+  // The table closed, so that its file holds every change.
+  s_.Line("USE", kPaceMs);
+  Marked(demo);
+  EXPECT_TRUE(s_.Windows("^Error").empty()) << "an error box";
+  EXPECT_EQ(Session::DbfRead(demo, r.script(value)), r.want(value));
+}
+
+// Record n of the species (1-based), one field, as dbfread reads it.
+std::function<std::string(int)> SpeciesField(int record, const char *field) {
+  return [record, field](int) {
+    return "t = list(dbfread.DBF('SPECIES.DBF', encoding='cp437', ignore_missing_memofile=True))\n"
+           "print(t[" + std::to_string(record - 1) + "]['" + field + "'])";
+  };
+}
+std::function<std::string(int)> Value() {
+  return [](int v) { return std::to_string(v) + "\n"; };
+}
+
+TEST_F(WindowFirstKeys, TableWindowsTakeTheFirstKeyWhereAPersonTypes) {
+  OpenCommandWindow();
+  if (HasFatalFailure()) return;
+  s_.Line("CD MRVDEMO", kPaceMs);
+  const TableRow rows[] = {
+      {"the form on a record: its first field takes the number, F10 saves",
+       [](int) { return std::vector<std::string>{"USE SPECIES", "EDIT 3"}; }, "^SPECIES : 3/",
+       [](int v) { return Joined(Digits(v), {"F10"}); }, SpeciesField(3, "SPEC_ID"), Value()},
+      {"the form on a new record: its first field takes the number, F10 saves",
+       [](int) { return std::vector<std::string>{"USE SPECIES", "APPEND"}; }, "^New record in SPECIES",
+       [](int v) { return Joined(Digits(v), {"F10"}); },
+       [](int) {
+         return std::string("t = list(dbfread.DBF('SPECIES.DBF', encoding='cp437', ignore_missing_memofile=True))\n"
+                            "print(t[-1]['SPEC_ID'])");
+       },
+       Value()},
+      {"the form left by Esc as it was",
+       [](int) { return std::vector<std::string>{"USE SPECIES", "EDIT 2"}; }, "^SPECIES : 2/",
+       [](int) { return std::vector<std::string>{"Escape"}; }, SpeciesField(2, "SPEC_ID"),
+       [](int) { return std::string("2\n"); }},
+      {"the form's question after Esc on a change: its letter n drops the change",
+       [](int) { return std::vector<std::string>{"USE SPECIES", "EDIT 4"}; }, "^SPECIES : 4/",
+       [](int v) { return Joined(Digits(v), {"Escape", "n"}); }, SpeciesField(4, "SPEC_ID"),
+       [](int) { return std::string("4\n"); }},
+      {"the grid: arrows move in it, Enter opens the form on the row, whose first field takes the number",
+       [](int) { return std::vector<std::string>{"USE SPECIES", "BROWSE"}; }, "^SPECIES : [0-9]+/",
+       [](int v) { return Joined(Joined({"Down", "Down", "Return"}, Digits(v)), {"F10", "Escape"}); },
+       SpeciesField(3, "SPEC_ID"), Value()},
+      {"the field list of a new table: its first line takes the keys, F10 makes the table",
+       [](int v) { return std::vector<std::string>{"CREATE T" + std::to_string(v)}; }, "^Fields \\(name",
+       [](int v) {
+         return std::vector<std::string>{"shift+End", "type:NAME" + std::to_string(v) + ",C,8", "F10"};
+       },
+       [](int v) { return "print(dbfread.DBF('T" + std::to_string(v) + ".DBF').field_names)"; },
+       [](int v) { return "['NAME" + std::to_string(v) + "']\n"; }},
+  };
+  int value = 60;
+  for (bool atOnce : {false, true})
+    for (const TableRow &r : rows) {
+      RunRow(r, atOnce, ++value);
+      if (HasFatalFailure()) return;
+    }
+}
+
+// The chart program started with a chart: the chart window has the keyboard on its format
+// button, Enter opens the page dialog, whose paper list takes the first key; Tab, a margin and
+// Enter close it with OK, Esc closes it too; Esc closes the chart window, and the main window
+// has the keyboard then: its font dialog opens by Alt+O and closes by Esc and by Enter.
+TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
+  ASSERT_TRUE(s_.Ok());
+  fs::create_directories(s_.Work());
+  for (const char *f : {"RANGES.MVQ", "BEDS.PSC"})
+    fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / f, s_.Work() / f, fs::copy_options::overwrite_existing);
+  // The chart window names the version; the main window behind it an older one.
+  const char *chart = "^Morvachart 2\\.6 — M/Graph$", *main = "^Morvachart [0-9.]+ — M/Graph$", *page = "^Page set-up";
+  int margin = 32;
+  for (bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "typed while the windows open" : "typed once they are up");
+    ++margin;
+    s_.Start("mgraph2", {(s_.Work() / "RANGES.MVQ").string()});
+    s_.WaitWindow(chart);
+    ASSERT_TRUE(s_.WaitActive(chart));
+    for (const std::vector<std::string> &keys :
+         {Joined(Joined({"Tab"}, Digits(margin)), {"Return"}), {"Escape"}, {"Down", "Return"}}) {
+      SCOPED_TRACE(keys.front());
+      s_.Keys({"Return"}, kPaceMs);
+      if (!atOnce) {
+        ASSERT_TRUE(s_.WaitActive(page));
+      }
+      s_.Keys(keys, kPaceMs);
+      ASSERT_TRUE(s_.WaitGone(page));
+      ASSERT_TRUE(s_.WaitActive(chart));
+    }
+    s_.Keys({"Escape"}, kPaceMs);
+    ASSERT_TRUE(s_.WaitGone(chart));
+    ASSERT_TRUE(s_.WaitActive(main));
+    // The main window's font dialog (Alt+O): Esc and Enter close it.
+    for (const char *key : {"Escape", "Return"}) {
+      SCOPED_TRACE(key);
+      s_.Keys({"alt+o"}, kPaceMs);
+      if (!atOnce) {
+        ASSERT_TRUE(s_.WaitActive("^Select Font"));
+      }
+      s_.Keys({key}, kPaceMs);
+      ASSERT_TRUE(s_.WaitGone("^Select Font"));
+      ASSERT_TRUE(s_.WaitActive(main));
+    }
+    EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+    // The chart keeps its page in its settings file as it closes: the margin typed is there.
+    EXPECT_NE(desktop::Slurp(s_.UserData() / "RANGES.CFG").find("TopMargin=" + std::to_string(margin) + "\r"),
+              std::string::npos);
+  }
+}
+
+// The map program's main window has the keyboard as it starts: its menus open by their Alt
+// keys, and each dialog they open takes the keys at once: Enter is OK (the object-type list's
+// arrows first), Esc cancels; the export's file name field takes the name typed.
+struct MapRow {
+  const char *name;
+  std::vector<std::string> open;  // from the main window
+  const char *title;
+  std::vector<std::string> keys;
+  const char *file;  // written into the working folder, or null
+};
+
+TEST_F(WindowFirstKeys, MapWindowAndItsDialogsTakeTheKeys) {
+  ASSERT_TRUE(s_.Ok());
+  const char *main = "^Morvanta/Map — M/Map$";
+  const MapRow rows[] = {
+      {"options, Enter", {"alt+o"}, "^Map options", {"Return"}, nullptr},
+      {"options, Esc", {"alt+o"}, "^Map options", {"Escape"}, nullptr},
+      {"object types, arrows in the list, Enter", {"alt+e", "Down", "Down", "Return"}, "^Edit Map Objects",
+       {"Down", "Down", "Return"}, nullptr},
+      {"object types, Esc", {"alt+e", "Down", "Down", "Return"}, "^Edit Map Objects", {"Escape"}, nullptr},
+      {"export as a picture, the name typed and Enter", {"alt+f", "w", "Return"}, "^Save As",
+       {"type:worldmap", "Return"}, "worldmap.WMF"},
+      {"export as a picture, Esc", {"alt+f", "w", "Return"}, "^Save As", {"type:nomap", "Escape"}, nullptr},
+  };
+  s_.Start("mrvmap");
+  s_.WaitWindow(main);
+  ASSERT_TRUE(s_.WaitActive(main));
+  for (bool atOnce : {false, true})
+    for (const MapRow &r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (atOnce ? ", typed while it opens" : ", once it is up"));
+      desktop::Trace(r.name);
+      std::error_code ec;
+      if (r.file) fs::remove(s_.Work() / r.file, ec);
+      Press(s_, r.open);
+      if (!atOnce) {
+        s_.WaitWindow(r.title);
+        ASSERT_TRUE(s_.WaitActive(r.title));
+      }
+      Press(s_, r.keys);
+      ASSERT_TRUE(s_.WaitGone(r.title));
+      ASSERT_TRUE(s_.WaitActive(main));
+      if (r.file) EXPECT_TRUE(s_.WaitFile(s_.Work() / r.file));
+    }
+  EXPECT_FALSE(fs::exists(s_.Work() / "nomap.WMF"));
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+}
+
+}  // namespace
