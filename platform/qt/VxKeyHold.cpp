@@ -268,9 +268,12 @@ class Holder : public QObject {
   }
 
   // The window went before it ever had the keyboard: what was typed for it goes nowhere, not
-  // to the window underneath.
+  // to the window underneath. Once typing on into a line has begun (a box that came up
+  // meanwhile closes on it at once), the keys typed meanwhile are the line's: they go on
+  // there behind the keys passed on before them.
   void Fail() {
     Release(false);
+    if (!passed_.empty()) passed_.insert(passed_.end(), held_.begin(), held_.end());
     held_.clear();
     wait_ = Wait::None;
   }
