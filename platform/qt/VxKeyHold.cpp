@@ -534,7 +534,8 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       // A window that has the X focus goes: the keys typed on are kept from here on, before
       // the window manager gets round to giving the focus elsewhere.
       auto *gone = static_cast<QWidget *>(obj);
-      if (gone->isWindow() && xfocus_ && gone->internalWinId() == xfocus_) {
+      if (gone->isWindow() && gone->internalWinId() && gone->windowType() != Qt::Popup &&
+          gone->windowType() != Qt::ToolTip && FocusGoesWith(gone)) {
         xfocus_ = XCB_NONE;
         QWidget *next = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
         if (!next || !next->isVisible()) next = nullptr;
@@ -554,6 +555,23 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     QCoreApplication::instance()->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Release(); });
     QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  // Whether the X focus goes with the window: as the program last heard it, or as the X server
+  // has it now. A program busy with a job has not yet read that its window got the focus;
+  // the server has already taken the window down (its unmap went first), so the focus has
+  // fallen to nowhere, or still rests on it.
+  bool FocusGoesWith(const QWidget *gone) {
+    const auto id = static_cast<xcb_window_t>(gone->internalWinId());
+    if (xfocus_ == id) return true;
+    xcb_connection_t *c = Connection();
+    if (!c) return false;
+    xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!f) return false;
+    const xcb_window_t focus = f->focus;
+    free(f);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    return focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root;
   }
 
   // Asks the window manager for something that changes nothing (the window no longer asks
@@ -707,8 +725,10 @@ void Install() {
   Holder::Get();
 #if QT_CONFIG(xcb)
   static KeysOfGoneWindows gone;
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     QCoreApplication::instance()->installNativeEventFilter(&gone);
+    KeyboardKeep::Get();  // follows the X focus from the first window on
+  }
 #endif
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }

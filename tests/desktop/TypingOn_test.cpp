@@ -97,10 +97,7 @@ TEST_F(TypingOn, TheNextLineRunsWholeAfterEveryBox) {
 
 // The same boxes at the fastest and the slowest pace of a person: the count of APPEND, a
 // listing and an error box, the next line typed on at once.
-// Disabled until mended: on a loaded machine (load 20+) a key typed on right after a box is
-// still lost now and then ("?4*4", "? "): the keyboard is kept while the window manager settles
-// the focus, so the key reaches the program and is lost inside it.
-TEST_F(TypingOn, DISABLED_TheNextLineRunsWholeAfterABoxAtEveryPace) {
+TEST_F(TypingOn, TheNextLineRunsWholeAfterABoxAtEveryPace) {
   s_.Line("CD samples", 60);
   s_.Line("USE SITES", 60);
   for (int pace : {60, 250}) {
