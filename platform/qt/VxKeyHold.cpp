@@ -1,5 +1,12 @@
 #include "platform/qt/VxKeyHold.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <QAbstractNativeEventFilter>
@@ -277,9 +284,12 @@ class Holder : public QObject {
   }
 
   // The window went before it ever had the keyboard: what was typed for it goes nowhere, not
-  // to the window underneath.
+  // to the window underneath. Once typing on into a line has begun (a box that came up
+  // meanwhile closes on it at once), the keys typed meanwhile are the line's: they go on
+  // there behind the keys passed on before them.
   void Fail() {
     Release(false);
+    if (!passed_.empty()) passed_.insert(passed_.end(), held_.begin(), held_.end());
     held_.clear();
     wait_ = Wait::None;
   }
@@ -446,6 +456,284 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
 };
 #endif
 
+#if QT_CONFIG(xcb)
+// After a box goes, the window manager takes a while to settle the X focus: it first takes
+// it for a window of its own, then gives it to a window of the program. Keys typed meanwhile
+// went to the window manager and were lost. So the program holds the keyboard (an active
+// grab on the typing line's window) from then until the window manager is done with every
+// window of the program that went (none is in its client list any more) and the X focus has
+// rested on a shown window of the program, the one it calls active, for a moment. A press of
+// a mouse button ends it at once (the person goes elsewhere), and so does a limit, kept by a
+// thread of its own so that a busy program never keeps the keyboard past it; the X server
+// ends it with the program.
+class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
+ public:
+  static KeyboardKeep &Get() {
+    static KeyboardKeep *keep = nullptr;
+    if (!keep) {
+      keep = new KeyboardKeep;
+      keep->setParent(QCoreApplication::instance());
+      QObject::connect(keep, &QObject::destroyed, [] { keep = nullptr; });
+    }
+    return *keep;
+  }
+
+  void Keep(QWidget *window) {
+    xcb_connection_t *c = Connection();
+    if (!c || !window || !window->isVisible()) return;
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 1, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool got = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    if (!got) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      grabbed_ = true;
+      ++generation_;
+      until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    }
+    woken_.notify_all();
+    if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
+    window_ = w;
+    shown_.clear();
+    asked_ = XCB_NONE;
+    answered_ = false;
+    last_ = {};
+    quiet_.invalidate();
+    check_.start();
+  }
+
+  void Release() {
+    check_.stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A menu open now holds the keyboard itself: its grab is not ended here.
+    if (QApplication::activePopupWidget()) grabbed_ = false;
+    UngrabLocked();
+  }
+
+  bool Kept() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return grabbed_;
+  }
+
+  // The window manager's answer to the last question: it has handled every event before it.
+  bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto *ev = static_cast<xcb_generic_event_t *>(message);
+    if ((ev->response_type & 0x7f) == XCB_FOCUS_IN) {
+      auto *f = reinterpret_cast<xcb_focus_in_event_t *>(ev);
+      if (f->detail != XCB_NOTIFY_DETAIL_POINTER && f->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT &&
+          f->detail != XCB_NOTIFY_DETAIL_NONE)
+        xfocus_ = f->event;
+    }
+    if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || !asked_) return false;
+    auto *p = reinterpret_cast<xcb_property_notify_event_t *>(ev);
+    if (p->window == asked_ && p->atom == stateAtom_) answered_ = true;
+    return false;
+  }
+
+  ~KeyboardKeep() override {
+    Release();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    woken_.notify_all();
+    if (limit_.joinable()) limit_.join();
+  }
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *ev) override {
+    if (ev->type() == QEvent::MouseButtonPress || ev->type() == QEvent::MouseButtonDblClick) Release();
+    if (ev->type() == QEvent::Hide && obj->isWidgetType()) {
+      // A window that has the X focus goes: the keys typed on are kept from here on, before
+      // the window manager gets round to giving the focus elsewhere.
+      auto *gone = static_cast<QWidget *>(obj);
+      if (gone->isWindow() && gone->internalWinId() && gone->windowType() != Qt::Popup &&
+          gone->windowType() != Qt::ToolTip && FocusGoesWith(gone)) {
+        xfocus_ = XCB_NONE;
+        QWidget *next = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
+        if (!next || !next->isVisible()) next = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+          if (!next && w != gone && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            next = w;
+        if (next) Keep(next);
+      }
+    }
+    return false;
+  }
+
+ private:
+  KeyboardKeep() {
+    check_.setInterval(kCheckMs);
+    connect(&check_, &QTimer::timeout, this, [this] { Check(); });
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Release(); });
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  // Whether the X focus goes with the window: as the program last heard it, or as the X server
+  // has it now. A program busy with a job has not yet read that its window got the focus;
+  // the server has already taken the window down (its unmap went first), so the focus has
+  // fallen to nowhere, or still rests on it.
+  bool FocusGoesWith(const QWidget *gone) {
+    const auto id = static_cast<xcb_window_t>(gone->internalWinId());
+    if (xfocus_ == id) return true;
+    xcb_connection_t *c = Connection();
+    if (!c) return false;
+    xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!f) return false;
+    const xcb_window_t focus = f->focus;
+    free(f);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    return focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root;
+  }
+
+  // Asks the window manager for something that changes nothing (the window no longer asks
+  // for attention), which it answers by writing the window's state anew: once that is seen,
+  // it has handled every event that came before the question, the unmap of a window included.
+  void Ask(xcb_connection_t *c, xcb_window_t root) {
+    if (!stateAtom_) stateAtom_ = Atom(c, "_NET_WM_STATE");
+    if (!attentionAtom_) attentionAtom_ = Atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = window_;
+    m.type = stateAtom_;
+    m.data.data32[0] = 0;  // remove
+    m.data.data32[1] = attentionAtom_;
+    m.data.data32[3] = 1;  // from an application
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&m));
+    xcb_flush(c);
+    asked_ = window_;
+    answered_ = false;
+  }
+
+  static xcb_connection_t *Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+  }
+
+  static xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+  }
+
+  static std::vector<xcb_window_t> RootWindows(xcb_connection_t *c, xcb_window_t root, xcb_atom_t prop) {
+    std::vector<xcb_window_t> ids;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, prop, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (r && r->format == 32) {
+      const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
+      ids.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return ids;
+  }
+
+  // Settled: no gone window of the program is still the window manager's, and the X focus is
+  // on the window it calls active, a shown one of the program, unchanged for a moment.
+  void Check() {
+    xcb_connection_t *c = Connection();
+    if (!c || !Kept()) return Release();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (!clientList_) clientList_ = Atom(c, "_NET_CLIENT_LIST");
+    if (!activeAtom_) activeAtom_ = Atom(c, "_NET_ACTIVE_WINDOW");
+    const std::vector<xcb_window_t> managed = RootWindows(c, root, clientList_);
+    const std::vector<xcb_window_t> active = RootWindows(c, root, activeAtom_);
+    xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = f ? f->focus : XCB_NONE;
+    free(f);
+    bool goneStillManaged = false, focusOnShown = false;
+    std::vector<xcb_window_t> shown;
+    for (QWindow *w : QGuiApplication::allWindows()) {
+      if (!w->handle()) continue;
+      const auto id = static_cast<xcb_window_t>(w->winId());
+      if (w->isVisible()) shown.push_back(id);
+      if (w->isVisible() && id == focus) focusOnShown = true;
+      if (!w->isVisible() && std::find(managed.begin(), managed.end(), id) != managed.end()) goneStillManaged = true;
+    }
+    // A window of the program came or went since the question: asked anew.
+    if (shown != shown_ || !asked_) {
+      shown_ = shown;
+      Ask(c, root);
+    }
+    const bool settled =
+        answered_ && !goneStillManaged && focusOnShown && !active.empty() && active.front() == focus;
+    const std::pair<xcb_window_t, xcb_window_t> now{focus, active.empty() ? xcb_window_t(XCB_NONE) : active.front()};
+    if (!settled || now != last_) {
+      last_ = now;
+      quiet_.invalidate();
+      return;
+    }
+    if (!quiet_.isValid()) quiet_.start();
+    if (quiet_.elapsed() >= kQuietMs) Release();
+  }
+
+  void UngrabLocked() {
+    if (!grabbed_) return;
+    grabbed_ = false;
+    if (xcb_connection_t *c = connection_) {
+      xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+      xcb_flush(c);
+    }
+  }
+
+  // Runs apart from the event loop: the keyboard goes back at the limit even while the
+  // program is busy.
+  void KeepLimit() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ending_) {
+      if (!grabbed_) {
+        woken_.wait(lock);
+        continue;
+      }
+      const unsigned long long generation = generation_;
+      if (woken_.wait_until(lock, until_) == std::cv_status::timeout && grabbed_ && generation == generation_)
+        UngrabLocked();
+    }
+  }
+
+  static constexpr int kCheckMs = 20;
+  static constexpr int kQuietMs = 250;
+  static constexpr int kLimitMs = 4000;
+
+  xcb_connection_t *const connection_ = Connection();
+  xcb_window_t window_ = XCB_NONE, asked_ = XCB_NONE;
+  xcb_window_t xfocus_ = XCB_NONE;  // the window of the program the X focus was last given to
+  bool answered_ = false;
+  std::vector<xcb_window_t> shown_;
+  xcb_atom_t stateAtom_ = XCB_ATOM_NONE, attentionAtom_ = XCB_ATOM_NONE;
+  QTimer check_;
+  QElapsedTimer quiet_;
+  std::pair<xcb_window_t, xcb_window_t> last_{};
+  xcb_atom_t clientList_ = XCB_ATOM_NONE, activeAtom_ = XCB_ATOM_NONE;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool grabbed_ = false;
+  bool ending_ = false;
+  unsigned long long generation_ = 0;
+  std::chrono::steady_clock::time_point until_;
+  std::thread limit_;
+};
+#endif
+
+// From now until the window manager has settled the focus, keys typed go to window (or the
+// window of the program that has the X focus): set before the window in front goes.
+void KeepKeyboardFor(QWidget *window) {
+#if QT_CONFIG(xcb)
+  if (window && QGuiApplication::platformName() == QLatin1String("xcb")) KeyboardKeep::Get().Keep(window->window());
+#else
+  (void)window;
+#endif
+}
+
 }  // namespace
 
 void Install() {
@@ -453,8 +741,10 @@ void Install() {
   Holder::Get();
 #if QT_CONFIG(xcb)
   static KeysOfGoneWindows gone;
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     QCoreApplication::instance()->installNativeEventFilter(&gone);
+    KeyboardKeep::Get();  // follows the X focus from the first window on
+  }
 #endif
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
@@ -466,7 +756,11 @@ void HoldChained(QWidget *window, QWindow *keyboardWasWith) {
 bool Holding(const QWidget *window) { return QCoreApplication::instance() && Holder::Get().Holding(window); }
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }
 void DeliverHeld() { Holder::Get().DeliverHeld(); }
-void PassOn(const QKeyEvent &key, QWidget *line, bool older) { Holder::Get().PassOn(key, line, older); }
+void PassOn(const QKeyEvent &key, QWidget *line, bool older) {
+  Holder::Get().PassOn(key, line, older);
+  // The box in front closes on it: the keys typed on must not go astray while it goes.
+  KeepKeyboardFor(line);
+}
 TypingLine::TypingLine(QWidget *line) {
   if (QCoreApplication::instance()) Holder::Get().PushLine(line);
 }
@@ -483,6 +777,7 @@ void KeyboardBackTo(QWidget *line) {
       if (xcb_connection_t *c = x11->connection()) {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
         xcb_flush(c);
+        KeepKeyboardFor(window);
       }
 #endif
   HandedBackTo() = window->windowHandle();

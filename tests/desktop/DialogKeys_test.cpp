@@ -230,8 +230,10 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
 
 // The next line typed on at once after Enter closed a dialog: no key is lost while the window
 // manager gives the command window the keyboard back.
-// Disabled until mended: on a loaded machine (load 15 and more) at 60 ms a key, a key typed
-// on right after Enter in the picker still goes astray now and then (an error box instead).
+// Disabled until mended: on a loaded machine (load 20 and more) the folder picker's Up is
+// lost now and then: Up and Enter reach the picker's window through the X server, the picker
+// closes on Enter, but the folder stays (the marker typed on then runs in the old folder and
+// fails). The keys typed on after Enter arrive whole.
 TEST_F(DialogKeys, DISABLED_TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
   Open();
   if (HasFatalFailure()) return;

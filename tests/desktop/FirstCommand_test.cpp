@@ -82,9 +82,7 @@ TEST(FirstCommand, TheInputLineHasTheKeyboardAtTheFirstStartAndLater) {
 
 // The first walk of the getting-started manual, typed without a click: the first start, Enter
 // on the fonts, Alt+C, then its commands typed on at once, in lower case as the manual shows.
-// Disabled until mended: on a loaded machine (load 15) a key typed on right after the count of
-// the APPEND still goes astray now and then (the listing's line then fails).
-TEST(FirstCommand, DISABLED_TheGettingStartedWalkTypedWithoutAClick) {
+TEST(FirstCommand, TheGettingStartedWalkTypedWithoutAClick) {
   Session s;
   ASSERT_TRUE(s.Ok());
   s.Start();

@@ -97,9 +97,7 @@ TEST_F(TypingOn, TheNextLineRunsWholeAfterEveryBox) {
 
 // The same boxes at the fastest and the slowest pace of a person: the count of APPEND, a
 // listing and an error box, the next line typed on at once.
-// Disabled until mended: on a loaded machine (load 15) at 60 ms a key, a key typed on right
-// after a box still goes astray now and then (" 6*6", "UE SITES", "? 4*4LIST").
-TEST_F(TypingOn, DISABLED_TheNextLineRunsWholeAfterABoxAtEveryPace) {
+TEST_F(TypingOn, TheNextLineRunsWholeAfterABoxAtEveryPace) {
   s_.Line("CD samples", 60);
   s_.Line("USE SITES", 60);
   for (int pace : {60, 250}) {
@@ -120,6 +118,31 @@ TEST_F(TypingOn, DISABLED_TheNextLineRunsWholeAfterABoxAtEveryPace) {
   for (int i = 0; i < 2; ++i) want.insert(want.end(), run.begin(), run.end());
   want.insert(want.end(), {"USE SITES", "CD samples"});
   EXPECT_EQ(CloseAndHistory(), want);
+}
+
+// The program keeps the keyboard while the window manager settles the focus after a box that
+// was closed by typing on, and gives it up again once the window manager is done; a click
+// gives it up at once; and it never keeps it while it ends.
+TEST_F(TypingOn, TheKeyboardIsFreeAgainAfterTheBox) {
+  s_.Line("CD samples", 60);
+  s_.Line("USE SITES", 60);
+  s_.Line("APPEND CDF FROM SITES.CDF", 60);
+  s_.Line("? 4*4", 60);
+  Marker(Samples());
+  Marked(Samples(), 60);
+  EXPECT_TRUE(Session::WaitFor([&] { return s_.KeyboardFree(); }));
+  // Typed on after an error box with a click right after: the click gives it up at once.
+  s_.Line("USE NOSUCH", 60);
+  s_.Type("? 5", 60);
+  s_.Click(s_.WaitWindow(kCommandWindow), 200, 100);
+  EXPECT_TRUE(Session::WaitFor([&] { return s_.KeyboardFree(); }));
+  // Typed on again and ended at once, the keyboard maybe still kept: it is free once the
+  // program is gone.
+  s_.Keys({"Return"}, 60);
+  s_.Line("USE NOSUCH", 60);
+  s_.Type("? 6", 60);
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+  EXPECT_TRUE(s_.KeyboardFree());
 }
 
 // The walk of the program manual, a line every second and a half: after APPEND's count the

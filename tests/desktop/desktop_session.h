@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -333,6 +334,22 @@ class Session {
   // A left click at x, y of the window (its own pixels, inside the frame).
   void Click(const std::string &window, int x, int y) {
     Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}, XEnv());
+  }
+
+  // Whether another program could take the keyboard now (no program holds it).
+  bool KeyboardFree() const {
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    bool free = false;
+    if (!xcb_connection_has_error(c)) {
+      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+      xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
+          c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+      free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+      std::free(r);
+      if (free) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    }
+    xcb_disconnect(c);
+    return free;
   }
 
   // ---- what the program leaves behind

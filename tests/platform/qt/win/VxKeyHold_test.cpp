@@ -53,6 +53,8 @@ class Opener : public QObject {
   bool Done() const { return done_; }
   const QString &Got() const { return got_; }
   bool DialogUp() const { return dialog_ && dialog_->isVisible(); }
+  // Typing on into the window's edit has begun when F2 comes (a box passed these keys on).
+  void TypedOnFirst(const QString &text) { typedOn_ = text; }
   // The keyboard goes to the dialog now.
   void InTime() {
     late_ = false;
@@ -62,6 +64,7 @@ class Opener : public QObject {
  protected:
   bool eventFilter(QObject *, QEvent *ev) override {
     if (ev->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(ev)->key() != Qt::Key_F2) return false;
+    for (const QChar c : typedOn_) keyhold::PassOn(QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, c), edit_);
     QDialog d(&main_);
     auto *lay = new QVBoxLayout(&d);
     auto *edit = new QLineEdit(&d);
@@ -90,6 +93,7 @@ class Opener : public QObject {
   bool late_ = false;
   bool done_ = false;
   QString got_;
+  QString typedOn_;
 };
 
 // Waits (generously) for cond, running the event loop; false when it never came.
@@ -165,6 +169,30 @@ TEST(KeyHold, KeysForADialogThatNeverHadTheKeyboardAreDropped) {
   EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
   QTest::qWait(50);
   EXPECT_EQ(o.Edit()->text().toStdString(), "");
+}
+
+// Typing on into a line had begun when a dialog came up, and the dialog goes before the window
+// system ever gave it the keyboard (a box closes at once on typing on): the keys typed
+// meanwhile are the line's and follow the keys passed on before them.
+TEST(KeyHold, KeysTypedOnWhileADialogComesAndGoesFollowTheLine) {
+  keyhold::Install();
+  Opener o(60000);
+  o.TypedOnFirst(QStringLiteral("? "));
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+  int held = -1;
+  QTimer::singleShot(0, &o, [&] {
+    if (!WaitFor([&] { return o.DialogUp(); })) return;
+    for (char c : std::string("4*4")) QTest::keyClick(o.Window(), c);
+    WaitFor([&] { return keyhold::HeldCount() == 2 + 6; }, 10000);
+    held = keyhold::HeldCount();
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog *>(w) && w->isVisible()) w->hide();
+  });
+  QTest::keyClick(o.Window(), Qt::Key_F2);
+  ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+  EXPECT_EQ(held, 8);  // the two passed on, each press and release typed meanwhile
+  EXPECT_TRUE(WaitFor([&] { return o.Edit()->text() == QStringLiteral("? 4*4"); })) << o.Edit()->text().toStdString();
+  EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
 }
 
 }  // namespace
