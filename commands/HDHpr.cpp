@@ -65,7 +65,9 @@ int32_t RunCommandFile(WorkArea *&area, const std::string &nameIn, bool askAfter
     return 39010100;
   }
   ++g_depth;
-  StopScope scope;
+  // A run as a program's is: Esc in a counter of one of its lines stops the file, where a
+  // question whether to go on would take the keys the person types on.
+  StopScope scope(true);
   int32_t loop = RunCommandLines(area, f, askAfterError, memo, owner);
   --g_depth;
   CloseFileQuiet(f);

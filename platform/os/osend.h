@@ -34,11 +34,12 @@ inline bool RequestBreak() {
   return true;
 }
 
-// A program run is in progress (a cancel in its counter or echo window is a break of it).
+// A program run or a command file is in progress (a cancel in its counter or echo window is a
+// break of it).
 inline bool ProgramRunActive() { return osend_detail::runDepth > 0; }
 
-// Lives for a typed command, a command file or a program run (programRun): when the outermost
-// ends, a break it held is over. The end request stays.
+// Lives for a typed command, a command file or a program run (programRun: a run or a command
+// file): when the outermost ends, a break it held is over. The end request stays.
 class StopScope {
  public:
   explicit StopScope(bool programRun = false) : run_(programRun) {

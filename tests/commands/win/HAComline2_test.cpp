@@ -995,6 +995,49 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) + "ms";
     });
 
+// Esc at a counter of a command file (DO) stops the file as it stops a program run: no question
+// whether to go on with the next line (whose blank, typed on, would answer Yes), no later line,
+// and the line typed on around the Esc stays in the input line.
+TEST_F(CommandWindowTest, EscAtACounterOfACommandFileStopsTheFile) {
+  IndexDialogsConnected dialogs;
+  WindowCloser closer;  // answers a question box, should one come up
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 300000);
+  std::ofstream(dir_ / "work" / "IX2.HPR", std::ios::binary)
+      << "USE LOGT\r\nINDEX ON K TO FIRSTI\r\nINDEX ON K TO SECONDI\r\n? 9*9\r\n";
+  TVX2CL *w = Open();
+  for (int paceMs : {30, 150}) {
+    SCOPED_TRACE(paceMs);
+    std::error_code ec;
+    for (const char *f : {"FIRSTI.FIX", "SECONDI.FIX"}) fs::remove(dir_ / "work" / f, ec);
+    wintest::DriveWindow d(w);
+    ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("DO IX2")));
+    std::vector<wintest::PacedKey> paced = wintest::KeysOf(QStringLiteral("? 5"));
+    paced.push_back(wintest::PacedKey{Qt::Key_Escape, QString(QChar(0x1b))});
+    for (const auto &k : wintest::KeysOf(QStringLiteral("*5"))) paced.push_back(k);
+    std::unique_ptr<wintest::PacedKeys> typing;
+    QTimer t;
+    t.setInterval(5);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      if (!typing && wintest::TopLevel(QStringLiteral("TCount")))
+        typing = std::make_unique<wintest::PacedKeys>(paced, 0, paceMs);
+    });
+    t.start();
+    d.Key(Qt::Key_Return);  // back once the file has ended
+    ASSERT_TRUE(typing) << "no counter came up: " << Joined(MemoLines());
+    EXPECT_TRUE(wintest::WaitUntil([&] { return typing->Done(); }, wintest::kStateMs));
+    t.stop();
+    EXPECT_EQ(typing->Lost(), 0);
+    EXPECT_TRUE(wintest::WaitUntil([&] { return keyhold::HeldCount() == 0 && w->isEnabled(); }, wintest::kStateMs));
+    EXPECT_EQ(MemoLines().back(), "User break.") << Joined(MemoLines());
+    EXPECT_FALSE(Has(MemoLines(), "Error")) << "the file asked whether to go on";
+    EXPECT_FALSE(Has(MemoLines(), "9*9 = 81")) << "a later line ran";
+    EXPECT_FALSE(fs::exists(dir_ / "work" / "SECONDI.FIX")) << "the second build ran";
+    EXPECT_EQ(w->ComboBox1->currentText().toStdString(), "? 5*5") << Joined(MemoLines());
+    w->ComboBox1->setEditText(QString());
+  }
+  Type("CLOSE ALL");
+}
+
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   ComLineWidth = 900;
   ComLineHeight = 500;
