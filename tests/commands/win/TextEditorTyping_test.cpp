@@ -95,6 +95,8 @@ TEST_F(TextEditorTyping, KeysTypedAfterF2GoOnInOrderAndF10Saves) {
     ASSERT_TRUE(d.Click(window_->ComboBox1->lineEdit()));
     ASSERT_TRUE(d.Type("ED NOTE.TXT"));
     ASSERT_TRUE(d.Key(Qt::Key_Return));
+    // On a loaded machine the line may still wait in the key hold when Enter returns.
+    wintest::WaitUntil([&] { return editorShown && mapShown && keys && keys->Done(); }, wintest::kStateMs);
     ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled(); }));
     EXPECT_TRUE(editorShown);
     EXPECT_TRUE(mapShown);

@@ -1234,8 +1234,7 @@ TEST_F(IdeTest, NameTypedWhileTheSaveDialogComesUpNamesTheFile) {
         << ide_->MemOut->toPlainText().toStdString();
     ASSERT_TRUE(wintest::WaitUntil([&] { return ide_ && ide_->isEnabled(); }));
     ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(ide_.isNull());
+    EXPECT_TRUE(wintest::WaitUntil([&] { return ide_.isNull(); }, wintest::kStateMs));
   }
   EXPECT_EQ(desktop.Count(), n);
 }
