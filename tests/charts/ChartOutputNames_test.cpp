@@ -162,7 +162,8 @@ TEST_F(ChartOutputNames, AFolderThatIsNotThereIsNamedWithTheFile) {
     }
     EXPECT_EQ(r, kChartOutputFolder);
     EXPECT_EQ(ErrorSlot(1).id, kChartOutputFolder);
-    EXPECT_EQ(ErrorSlot(1).extra, c.name + ": " + c.name.substr(0, c.name.rfind('/') + 1));
+    // An error's extra text holds at most kErrorExtraMax characters, however deep the folder.
+    EXPECT_EQ(ErrorSlot(1).extra, (c.name + ": " + c.name.substr(0, c.name.rfind('/') + 1)).substr(0, kErrorExtraMax));
   }
   // A folder given without its place is looked for, and shown, in the current folder; the
   // test's own folder stands for it, so nothing else the test run leaves answers.
@@ -171,7 +172,7 @@ TEST_F(ChartOutputNames, AFolderThatIsNotThereIsNamedWithTheFile) {
   ClearErrorStack();
   EXPECT_EQ(CheckOutputFolder("sub/ranges.wmf"), 0);
   EXPECT_EQ(CheckOutputFolder("Other/ranges.wmf"), kChartOutputFolder);
-  EXPECT_EQ(ErrorSlot(1).extra, "Other/ranges.wmf: " + OsCurrentFolder() + "/Other/");
+  EXPECT_EQ(ErrorSlot(1).extra, ("Other/ranges.wmf: " + OsCurrentFolder() + "/Other/").substr(0, kErrorExtraMax));
   fs::current_path(was);
 }
 
