@@ -32,15 +32,8 @@ class DialogKeys : public ::testing::Test {
   // A first start: the fonts answered by Enter, the command window opened by Alt+C.
   void Open() {
     ASSERT_TRUE(s_.Ok());
-    s_.Start();
-    s_.WaitWindow("Fonts and sizes");
-    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
-    s_.Keys({"Return"});
-    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
-    ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
-    s_.Keys({"alt+c"});
-    s_.WaitWindow(kCommandWindow);
-    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    ASSERT_TRUE(s_.StartPastTheFonts());
+    ASSERT_TRUE(s_.OpenCommandWindow());
   }
   void TearDown() override {
     if (s_.Running()) {

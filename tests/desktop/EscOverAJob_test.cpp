@@ -45,15 +45,8 @@ class EscOverAJob : public ::testing::Test {
     Session::WriteLines(s_.Work() / "UP.PRF", {"FILE BIG", ":L", "INDEX K,BIGI", "JMP L"});
     Session::WriteLines(s_.Work() / "AFTER.PRF", {"FILE BIG", "INDEX K,BIGJ", "DEFINE N,I,,,0", ":L", "INC N", "JMP L"});
     Session::WriteLines(s_.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
-    s_.Start();
-    s_.WaitWindow("Fonts and sizes");
-    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
-    s_.Keys({"Return"});
-    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
-    ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));
-    s_.Keys({"alt+c"});
-    s_.WaitWindow(kCommandWindow);
-    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    ASSERT_TRUE(s_.StartPastTheFonts());
+    ASSERT_TRUE(s_.OpenCommandWindow());
   }
   void TearDown() override { EXPECT_EQ(s_.Stop(), 0) << s_.Log(); }
 

@@ -15,11 +15,7 @@ class TypingOn : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(s_.Ok());
-    s_.Start();
-    s_.WaitWindow("Fonts and sizes");
-    ASSERT_TRUE(s_.WaitActive("Fonts and sizes"));
-    s_.Keys({"Return"});
-    ASSERT_TRUE(s_.WaitGone("Fonts and sizes"));
+    ASSERT_TRUE(s_.StartPastTheFonts());
     s_.CopySamples();
     Session::WriteLines(Samples() / "ERRF.HPR", {"USE NOSUCH", "? 11"});
     ASSERT_TRUE(s_.WaitActive("^Vendrix [0-9.]+$"));

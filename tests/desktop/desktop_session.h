@@ -282,6 +282,21 @@ class Session {
       Nap(50);
     }
   }
+  // A first start of Vendrix: the font dialog answered by Enter; true once it went.
+  bool StartPastTheFonts() {
+    Start();
+    WaitWindow("Fonts and sizes");
+    if (!WaitActive("Fonts and sizes")) return false;
+    Keys({"Return"});
+    return WaitGone("Fonts and sizes");
+  }
+  // From Vendrix's start screen, the command window opened by Alt+C; true once it is active.
+  bool OpenCommandWindow() {
+    if (!WaitActive("^Vendrix [0-9.]+$")) return false;
+    Keys({"alt+c"});
+    WaitWindow("CommandLine");
+    return WaitActive("CommandLine");
+  }
   // Waits for a visible window with a matching title; its id, or "" with a failure.
   std::string WaitWindow(const std::string &title, int ms = kWindowMs) {
     Trace("wait for window " + title);
