@@ -558,7 +558,11 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         for (QWidget *w : QApplication::topLevelWidgets())
           if (!next && w != gone && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
             next = w;
-        if (next) Keep(next);
+        if (next) {
+          // Keys the X server sent to the gone window before it went are the next window's.
+          HandedBackTo() = next->windowHandle();
+          Keep(next);
+        }
       }
     }
     return false;

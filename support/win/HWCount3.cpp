@@ -27,7 +27,12 @@ class CountLink : public CountWindowLink {
  public:
   CountLink(TCount *w, bool autoIncrement) : w_(w), autoIncrement_(autoIncrement) {}
   ~CountLink() override {
-    if (w_) delete w_.data();
+    // A job that ends without its end (a stop) takes the counter away as its end would: the
+    // keyboard goes back to where the person types.
+    if (TCount *w = w_) {
+      w_ = nullptr;
+      w->EndCount(0, 0, 0, std::string());
+    }
   }
   bool StepCount(int32_t &counter, int32_t secondValue) override {
     if (w_) return w_->StepCount(counter, secondValue);

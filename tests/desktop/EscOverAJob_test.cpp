@@ -92,9 +92,10 @@ TEST_F(EscOverAJob, TheRunStopsAndTheLineTypedOnStays) {
 }
 
 // Esc typed right after the Enter that started the run, before anything of it is on the
-// screen: the run stops, and the next line runs.
+// screen or while its counter comes up: the run stops, and the next line runs whole (the
+// counter goes with the stop; keys the X server gave it before it went are the line's).
 TEST_F(EscOverAJob, EscRightAfterEnterStopsTheRun) {
-  for (int pace : {30, 150}) {
+  for (int pace : {0, 30, 60, 150}) {
     SCOPED_TRACE(pace);
     std::error_code ec;
     fs::remove(s_.Work() / "MARK.TXT", ec);
