@@ -1,8 +1,13 @@
 #include "support/win/HWPSel.h"
 
+#include <algorithm>
+
+#include <QCollator>
 #include <QComboBox>
-#include <QFileSystemModel>
+#include <QDir>
+#include <QFileIconProvider>
 #include <QHeaderView>
+#include <QStandardItemModel>
 #include <QTreeView>
 
 #include "platform/os/osfile.h"
@@ -18,7 +23,63 @@ int32_t FolderDialogHeight = 500;
 
 namespace {
 constexpr int kMinSize = 500;
-}
+constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kReadRole = Qt::UserRole + 2;
+}  // namespace
+
+// The folder tree, read from the disk as it opens: each folder's folders are there, sorted,
+// before the tree shows them, so that keys typed at once act on the list as it is shown.
+class FolderTree : public QStandardItemModel {
+ public:
+  explicit FolderTree(QObject *parent) : QStandardItemModel(parent) {
+    appendRow(Item(QStringLiteral("/"), QStringLiteral("/")));
+  }
+  bool hasChildren(const QModelIndex &parent) const override {
+    const QStandardItem *it = itemFromIndex(parent);
+    return it && !it->data(kReadRole).toBool() ? true : QStandardItemModel::hasChildren(parent);
+  }
+  bool canFetchMore(const QModelIndex &parent) const override {
+    const QStandardItem *it = itemFromIndex(parent);
+    return it && !it->data(kReadRole).toBool();
+  }
+  void fetchMore(const QModelIndex &parent) override { Read(itemFromIndex(parent)); }
+  // The item of a folder, its folders on the way read; invalid when it is not there.
+  QModelIndex Find(const QString &path) {
+    QStandardItem *at = item(0);
+    for (const QString &part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+      Read(at);
+      QStandardItem *next = nullptr;
+      for (int r = 0; r < at->rowCount() && !next; ++r)
+        if (at->child(r)->text() == part) next = at->child(r);
+      if (!next) return {};
+      at = next;
+    }
+    return indexFromItem(at);
+  }
+  QString PathOf(const QModelIndex &i) const { return i.data(kPathRole).toString(); }
+
+ private:
+  QStandardItem *Item(const QString &name, const QString &path) const {
+    auto *it = new QStandardItem(icons_.icon(QFileIconProvider::Folder), name);
+    it->setEditable(false);
+    it->setData(path, kPathRole);
+    return it;
+  }
+  void Read(QStandardItem *at) {
+    if (!at || at->data(kReadRole).toBool()) return;
+    at->setData(true, kReadRole);
+    const QString path = at->data(kPathRole).toString();
+    QStringList names = QDir(path).entryList(QDir::AllDirs | QDir::NoDotAndDotDot);
+    QCollator order;
+    order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
+    QList<QStandardItem *> rows;
+    for (const QString &n : names) rows.append(Item(n, path.endsWith(QLatin1Char('/')) ? path + n : path + QLatin1Char('/') + n));
+    if (!rows.isEmpty()) at->appendRows(rows);
+  }
+  QFileIconProvider icons_;
+};
 
 // messages: 179
 TSelectPath::TSelectPath(QWidget *owner) : TForm(owner, "TSelectPath") {
@@ -26,11 +87,8 @@ TSelectPath::TSelectPath(QWidget *owner) : TForm(owner, "TSelectPath") {
   DriveComboBox1 = MakeControl<QComboBox>(this, "DriveComboBox1");
   DriveComboBox1->addItem(QStringLiteral("/"));  // one file system tree: the root is the only drive
   DirectoryOutline1 = MakeControl<QTreeView>(this, "DirectoryOutline1");
-  model_ = new QFileSystemModel(this);
-  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_->setRootPath(QStringLiteral("/"));
+  model_ = new FolderTree(this);
   DirectoryOutline1->setModel(model_);
-  for (int c = 1; c < model_->columnCount(); ++c) DirectoryOutline1->hideColumn(c);
   DirectoryOutline1->header()->hide();
   Button1 = MakeControl<QPushButton>(this, "Button1");
   Button2 = MakeControl<QPushButton>(this, "Button2");
@@ -52,9 +110,6 @@ TSelectPath::TSelectPath(QWidget *owner) : TForm(owner, "TSelectPath") {
           [this](int i) { SetDirectory(ToWin1252(DriveComboBox1->itemText(i))); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  // The model reads folders in the background: the folder to show is selected and scrolled
-  // to again as each folder on its way is read.
-  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString &) { ShowWanted(); });
   SetActiveControl(DirectoryOutline1);
   created_ = true;
   FormResize();
@@ -62,7 +117,7 @@ TSelectPath::TSelectPath(QWidget *owner) : TForm(owner, "TSelectPath") {
 
 void TSelectPath::ShowWanted() {
   if (wanted_.isEmpty()) return;
-  const QModelIndex i = model_->index(wanted_);
+  const QModelIndex i = model_->Find(wanted_);
   if (!i.isValid()) return;
   showing_ = true;
   if (DirectoryOutline1->currentIndex() != i) DirectoryOutline1->setCurrentIndex(i);
@@ -79,16 +134,15 @@ void TSelectPath::showEvent(QShowEvent *e) {
 
 std::string TSelectPath::Directory() const {
   const QModelIndex i = DirectoryOutline1->currentIndex();
-  return i.isValid() ? OsToSystemName(model_->filePath(i).toStdString()) : std::string();
+  return i.isValid() ? OsToSystemName(model_->PathOf(i).toStdString()) : std::string();
 }
 
 void TSelectPath::SetDirectory(const std::string &folder) {
   const QString path = QString::fromStdString(OsNativeForm(folder));
-  const QModelIndex i = model_->index(path.isEmpty() ? QStringLiteral("/") : path);
+  const QModelIndex i = model_->Find(path.isEmpty() ? QStringLiteral("/") : path);
   if (!i.isValid()) return;
-  wanted_ = model_->filePath(i);
-  // Each folder on the way is read, so that the tree opens down to it.
-  for (QModelIndex p = i; p.isValid(); p = p.parent()) model_->fetchMore(p);
+  wanted_ = model_->PathOf(i);
+  model_->fetchMore(i);  // its own folders, below it in the tree
   showing_ = true;
   DirectoryOutline1->setCurrentIndex(i);
   DirectoryOutline1->expand(i);

@@ -6,7 +6,7 @@
 #include "platform/qt/VxForm.h"
 
 class QComboBox;
-class QFileSystemModel;
+class FolderTree;
 class QTreeView;
 
 // The picker's size between calls, for the life of the program (500 x 500 at start).
@@ -40,7 +40,7 @@ class TSelectPath : public TForm {
 
  private:
   void ShowWanted();
-  QFileSystemModel *model_;
+  FolderTree *model_;
   QString wanted_;  // the folder to show until the person moves in the tree
   bool showing_ = false;
   bool created_ = false;

@@ -17,6 +17,7 @@
 #include "support/HSstr1.h"
 #include "support/win/HWPSel.h"
 #include "support/win/HWSMLB.h"
+#include "win_paced_keys.h"
 #include "win_test_util.h"
 
 namespace fs = std::filesystem;
@@ -285,6 +286,75 @@ TEST_F(FolderPicker, OpensAtTheStartFolderInViewWithTheKeyboard) {
       for (int k : row.keys) wintest::DriveWindow(p).Key(k);
     });
     EXPECT_EQ(got, row.want);
+  }
+}
+
+// A window whose F4 opens the folder picker at start, as a person opens it from a window
+// with a key; the folder chosen lands in got.
+class PickerOpener : public TForm {
+ public:
+  PickerOpener(std::string start, std::string *got) : TForm(nullptr, "PickerOpener"), start_(std::move(start)), got_(got) {
+    SetKeyPreview(true);
+    resize(300, 200);
+  }
+
+ protected:
+  bool FormKey(QKeyEvent *e) override {
+    if (e->key() != Qt::Key_F4) return false;
+    SelectFolder(this, true, start_, *got_);
+    return true;
+  }
+
+ private:
+  std::string start_;
+  std::string *got_;
+};
+
+// Keys typed at once after the key that opens the picker, while it comes up and reads its
+// folders (the desktop gives it the keyboard late or at once): they act on the folder list as
+// it is shown once read whole. Up from a folder with folders before it takes the one just
+// before it, not the parent shown while its folders are still being read.
+TEST_F(FolderPicker, KeysTypedWhileItOpensActOnTheWholeFolderList) {
+  for (int i = 0; i < 300; ++i) fs::create_directories(dir / "inner" / ("a" + std::to_string(100 + i)));
+  const fs::path start = dir / "inner" / "start";
+  fs::create_directories(start / "below");
+  fs::create_directories(dir / "lone" / "only");
+  struct Row {
+    const char *name;
+    fs::path start;
+    std::vector<wintest::PacedKey> keys;
+    std::string want;
+  };
+  const wintest::PacedKey f4{Qt::Key_F4, QString()}, up{Qt::Key_Up, QString()}, down{Qt::Key_Down, QString()},
+      enter{Qt::Key_Return, QStringLiteral("\r")};
+  const Row rows[] = {
+      {"Up, Enter: the folder before", start, {f4, up, enter}, (dir / "inner" / "a399").string() + "/"},
+      {"Up, Up, Enter", start, {f4, up, up, enter}, (dir / "inner" / "a398").string() + "/"},
+      {"Down, Enter: the folder inside", start, {f4, down, enter}, (start / "below").string() + "/"},
+      {"Enter: the start folder", start, {f4, enter}, start.string() + "/"},
+      {"Up, Enter: the parent of a lone folder", dir / "lone" / "only", {f4, up, enter}, (dir / "lone").string() + "/"},
+  };
+  for (int lagMs : {0, 150}) {
+    for (int paceMs : {0, 30, 120}) {
+      for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", pace " + std::to_string(paceMs) + ", keyboard after " +
+                     std::to_string(lagMs));
+        std::string got = "unchanged";
+        QPointer<PickerOpener> opener(new PickerOpener(row.start.string(), &got));
+        opener->show();
+        opener->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opener.data(), wintest::kStateMs));
+        wintest::ModalWatchdog watchdog(wintest::kStateMs);
+        wintest::KeyboardComesLate desktop("TSelectPath", lagMs);
+        wintest::PacedKeys keys(row.keys, 0, paceMs, &desktop);
+        EXPECT_TRUE(wintest::WaitUntil([&] { return keys.Done() && got != "unchanged"; }, wintest::kStateMs));
+        EXPECT_TRUE(wintest::WaitUntil([&] { return !QApplication::activeModalWidget(); }, wintest::kStateMs));
+        EXPECT_EQ(got, row.want);
+        EXPECT_EQ(keys.Lost(), 0);
+        EXPECT_FALSE(watchdog.Bit());
+        delete opener.data();
+      }
+    }
   }
 }
 
