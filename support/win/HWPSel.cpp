@@ -145,7 +145,9 @@ void TSelectPath::SetDirectory(const std::string &folder) {
   model_->fetchMore(i);  // its own folders, below it in the tree
   showing_ = true;
   DirectoryOutline1->setCurrentIndex(i);
-  DirectoryOutline1->expand(i);
+  // Open only with folders below it: an open folder without any takes Left to close itself,
+  // not to go to the folder it is in.
+  if (model_->rowCount(i) > 0) DirectoryOutline1->expand(i);
   showing_ = false;
   ShowWanted();
   SetCaption(Directory());

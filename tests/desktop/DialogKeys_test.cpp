@@ -161,15 +161,23 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
   if (HasFatalFailure()) return;
   s_.CopySamples();
   const fs::path w = s_.Work(), samples = w / "samples";
-  // The folder picker opens at the current folder: Up and Enter takes the one above, Esc
-  // leaves the folder as it was.
+  // The folder picker opens at the current folder: Left and Enter takes the one it is in,
+  // Up and Enter the one before it in the list (the work folder holds demo, MRVDEMO, samples),
+  // Esc leaves the folder as it was.
   s_.Line("CD samples", 60);
   s_.Line("CD ?", 60);
   s_.WaitWindow("samples — ");
   ASSERT_TRUE(s_.WaitActive("samples — "));
-  s_.Keys({"Up", "Return"}, 120);
+  s_.Keys({"Left", "Return"}, 120);
   Marker(w);
   Marked(w);
+  s_.Line("CD samples", 60);
+  s_.Line("CD ?", 60);
+  ASSERT_TRUE(s_.WaitActive("samples — "));
+  s_.Keys({"Up", "Return"}, 120);
+  Marker(w / "MRVDEMO");
+  Marked(w / "MRVDEMO");
+  s_.Line("CD ..", 60);
   s_.Line("CD samples", 60);
   s_.Line("CD ?", 60);
   ASSERT_TRUE(s_.WaitActive("samples — "));
@@ -214,7 +222,10 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
     ASSERT_TRUE(s_.WaitActive("^File exists"));
     s_.Keys(keys, 120);
     ASSERT_TRUE(s_.WaitGone("^File exists"));
-    if (s_.WaitFor([&] { return !s_.Windows("^Error").empty(); }, 3000)) s_.Keys({"Return"});
+    // Not written: the command ends on an error, whose box Enter closes.
+    ASSERT_TRUE(s_.WaitActive("^Error"));
+    s_.Keys({"Return"});
+    ASSERT_TRUE(s_.WaitGone("^Error"));
     Marker(samples);
     Marked(samples);
     EXPECT_EQ(desktop::Slurp(samples / "OUT.TXT"), "kept\r\n");
@@ -223,11 +234,7 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
 
 // The next line typed on at once after Enter closed a dialog: no key is lost while the window
 // manager gives the command window the keyboard back.
-// Disabled until mended: on a loaded machine (load 20 and more) the folder picker's Up is
-// lost now and then: Up and Enter reach the picker's window through the X server, the picker
-// closes on Enter, but the folder stays (the marker typed on then runs in the old folder and
-// fails). The keys typed on after Enter arrive whole.
-TEST_F(DialogKeys, DISABLED_TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
+TEST_F(DialogKeys, TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
   Open();
   if (HasFatalFailure()) return;
   s_.CopySamples();
@@ -235,12 +242,12 @@ TEST_F(DialogKeys, DISABLED_TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole
   const fs::path w = s_.Work();
   for (int pace : {60, 250}) {
     SCOPED_TRACE(pace);
-    // The folder picker: Up and Enter takes the folder above; the marker runs there.
+    // The folder picker: Left and Enter takes the folder above; the marker runs there.
     s_.Line("CD samples", pace);
     s_.Line("CD ?", pace);
     ASSERT_TRUE(s_.WaitActive("samples — "));
     Marker(w);
-    s_.Keys({"Up", "Return"}, pace);
+    s_.Keys({"Left", "Return"}, pace);
     s_.Line("CALL MARK.PRF", pace);
     ASSERT_TRUE(s_.WaitFile(w / "MARK.TXT"));
     // The input dialog of a program: Enter, and the marker typed on at once.

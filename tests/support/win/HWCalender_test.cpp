@@ -326,13 +326,15 @@ TEST_F(FolderPicker, KeysTypedWhileItOpensActOnTheWholeFolderList) {
     std::string want;
   };
   const wintest::PacedKey f4{Qt::Key_F4, QString()}, up{Qt::Key_Up, QString()}, down{Qt::Key_Down, QString()},
-      enter{Qt::Key_Return, QStringLiteral("\r")};
+      left{Qt::Key_Left, QString()}, enter{Qt::Key_Return, QStringLiteral("\r")};
   const Row rows[] = {
       {"Up, Enter: the folder before", start, {f4, up, enter}, (dir / "inner" / "a399").string() + "/"},
       {"Up, Up, Enter", start, {f4, up, up, enter}, (dir / "inner" / "a398").string() + "/"},
       {"Down, Enter: the folder inside", start, {f4, down, enter}, (start / "below").string() + "/"},
       {"Enter: the start folder", start, {f4, enter}, start.string() + "/"},
       {"Up, Enter: the parent of a lone folder", dir / "lone" / "only", {f4, up, enter}, (dir / "lone").string() + "/"},
+      {"Left, Enter: the folder it is in", dir / "lone" / "only", {f4, left, enter}, (dir / "lone").string() + "/"},
+      {"Left, Enter: the folder it is in, past the folders before", start / "below", {f4, left, enter}, start.string() + "/"},
   };
   for (int lagMs : {0, 150}) {
     for (int paceMs : {0, 30, 120}) {
