@@ -185,7 +185,9 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
   Marker(samples);
   Marked(samples);
 
-  // A listing: Enter closes it as its OK does, and so does Esc.
+  // A listing: Enter closes it as its OK does, and so does Esc. On a loaded machine the listing
+  // may still be made when it has the keyboard: then the key stops it, and the command ends on
+  // the error that says so, whose box Enter closes.
   s_.Line("USE SITES", 60);
   s_.Line("APPEND CDF FROM SITES.CDF", 60);
   ASSERT_TRUE(s_.WaitActive("^Done"));
@@ -196,6 +198,14 @@ TEST_F(DialogKeys, CommandWindowsAnsweredByEnterAndEsc) {
     ASSERT_TRUE(s_.WaitActive("^List — "));
     s_.Keys({key});
     ASSERT_TRUE(s_.WaitGone("^List"));
+    ASSERT_TRUE(Session::WaitFor([&] {
+      const std::string active = s_.ActiveTitle();
+      return active.find(kCommandWindow) != std::string::npos || active.rfind("Error", 0) == 0;
+    })) << s_.ActiveTitle();
+    if (s_.ActiveTitle().rfind("Error", 0) == 0) {
+      s_.Keys({"Return"});
+      ASSERT_TRUE(s_.WaitGone("^Error"));
+    }
     Marker(samples);
     Marked(samples);
   }

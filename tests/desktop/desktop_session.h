@@ -274,11 +274,13 @@ class Session {
     return l.empty() ? std::string() : l[0];
   }
 
-  // Waits until cond holds, polling; false (no failure added) when ms pass first.
+  // Waits until cond holds, polling; false (no failure added) when ms pass first. The time is
+  // the clock's: each look (an xdotool run) takes long on a loaded machine.
   static bool WaitFor(const std::function<bool()> &cond, int ms = kStateMs) {
-    for (int waited = 0;; waited += 50) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
       if (cond()) return true;
-      if (waited >= ms) return false;
+      if (std::chrono::steady_clock::now() >= until) return false;
       Nap(50);
     }
   }
