@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -126,6 +128,7 @@ class Holder : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *ev) override {
+    if (ev->type() == QEvent::Shortcut) return ClickAtOnce(obj, *static_cast<QShortcutEvent *>(ev));
     if (!obj->isWindowType()) return false;
     const QEvent::Type t = ev->type();
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
@@ -223,6 +226,21 @@ class Holder : public QObject {
     // Queued otherwise: behind keys typed on or held, or typed to a window already gone.
     if (passed_.empty() && held_.empty() && wait_ == Wait::None && !(onX_ && !window->isVisible())) return false;
     if (k.type() == QEvent::KeyPress && !k.isAutoRepeat()) RequestBreak();
+    return true;
+  }
+
+  // Alt and a button's letter clicks it at once, in the handling of the key, in any window of
+  // the program: a window it opens holds the keys typed on meanwhile, and a box it closes has
+  // gone before them. Qt shows the press first and clicks only a moment later; keys typed in
+  // that moment went to the window typed in and were lost. An ambiguous letter only moves the
+  // focus, as Qt does.
+  bool ClickAtOnce(QObject *obj, const QShortcutEvent &se) {
+    auto *b = qobject_cast<QAbstractButton *>(obj);
+    if (!b || se.isAmbiguous() || se.key() != b->shortcut() || !b->isEnabled() || !b->isVisible()) return false;
+    ++handling_;
+    const QPointer<Holder> alive(this);
+    b->click();  // may run a modal loop
+    if (alive) --handling_;
     return true;
   }
 

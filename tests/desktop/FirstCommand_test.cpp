@@ -38,10 +38,6 @@ void RunRow(Session &s, const Row &r) {
   ASSERT_TRUE(s.WaitActive(kStartScreen));
   if (r.click) s.Click(start, kCommandButtonX, kCommandButtonY);
   else s.Keys({"alt+c"});
-  // Alt and a letter presses the button only a moment later, and a key typed within that
-  // moment can still be lost on a loaded desktop: after Alt+C the keys follow once the window
-  // is there, still while it opens.
-  if (!r.click) s.WaitWindow(kCommandWindow);
   if (!r.atOnce) {
     s.WaitWindow(kCommandWindow);
     ASSERT_TRUE(s.WaitActive(kCommandWindow));
@@ -96,7 +92,6 @@ TEST(FirstCommand, TheGettingStartedWalkTypedWithoutAClick) {
   s.CopySamples();
   ASSERT_TRUE(s.WaitActive(kStartScreen));
   s.Keys({"alt+c"}, 120);
-  s.WaitWindow(kCommandWindow);  // see RunRow: the moment after Alt and a letter
   for (const char *line : {"cd samples", "use sites", "append cdf from sites.cdf", "list name to north45.txt"})
     s.Line(line, 120);
   const std::filesystem::path out = s.Work() / "samples" / "NORTH45.TXT";

@@ -180,9 +180,9 @@ TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
     for (const char *key : {"Escape", "Return"}) {
       SCOPED_TRACE(key);
       s_.Keys({"alt+o"}, kPaceMs);
-      // Alt and a letter presses its button only a moment later, and on a loaded desktop a key
-      // typed within that moment can still be lost: these keys follow once the dialog is up.
-      ASSERT_TRUE(s_.WaitActive("^Select Font"));
+      if (!atOnce) {
+        ASSERT_TRUE(s_.WaitActive("^Select Font"));
+      }
       s_.Keys({key}, kPaceMs);
       ASSERT_TRUE(s_.WaitGone("^Select Font"));
       ASSERT_TRUE(s_.WaitActive(main));

@@ -1,8 +1,10 @@
 #include "support/win/HWMsgBox.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "support/HSstr1.h"
 #include "win_test_util.h"
@@ -74,6 +76,35 @@ TEST(WindowMsgBox, EscGivesTheCancelAnswer) {
   for (int flags : {int(kMbYesNo) | 0x20, int(kMbOkCancel), int(kMbYesNoCancel)}) {
     ModalAnswer a("MsgBox", [](QWidget *w) { wintest::DriveWindow(w).Key(Qt::Key_Escape); });
     EXPECT_EQ(ShowWindowMsgBox("Caption", "Text", flags, 0), MsgBoxCancelAnswer(flags)) << flags;
+  }
+}
+
+// Alt and a button's letter answers the box in the handling of the key: the box has gone
+// before the next key typed, which goes to the window the person works in next.
+TEST(WindowMsgBox, AltAndAButtonsLetterAnswersAtOnce) {
+  const struct {
+    int flags;
+    QMessageBox::StandardButton press;
+    int answer;
+  } cases[] = {
+      {kMbYesNo | 0x20, QMessageBox::Yes, kIdYes},
+      {kMbYesNo | 0x20, QMessageBox::No, kIdNo},
+      {kMbYesNoCancel | kMbDefButton2, QMessageBox::Yes, kIdYes},
+  };
+  for (const auto &c : cases) {
+    bool goneInTheKey = false;
+    ModalAnswer a("MsgBox", [&](QWidget *w) {
+      auto *box = qobject_cast<QMessageBox *>(w);
+      ASSERT_NE(box, nullptr);
+      const QKeySequence letter = box->button(c.press)->shortcut();
+      ASSERT_FALSE(letter.isEmpty());
+      QPointer<QWidget> up(w);
+      QTest::keyClick(w->windowHandle(), letter[0].key(), letter[0].keyboardModifiers());
+      goneInTheKey = !up || !up->isVisible();
+    });
+    EXPECT_EQ(ShowWindowMsgBox("Caption", "Text", c.flags, 0), c.answer) << c.flags;
+    EXPECT_TRUE(a.Done());
+    EXPECT_TRUE(goneInTheKey) << c.flags;
   }
 }
 }  // namespace

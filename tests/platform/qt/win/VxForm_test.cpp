@@ -1,18 +1,24 @@
 #include "platform/qt/VxForm.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/os/osend.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxModal.h"
+#include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 using wintest::DriveWindow;
@@ -170,6 +176,44 @@ TEST(Form, ChainShowsAndReenablesTheOwnerOnClose) {
   EXPECT_TRUE(launcher.isNull());
   EXPECT_TRUE(start.isVisible());
   EXPECT_TRUE(start.isEnabled());
+}
+
+// Alt and a button's letter opens the button's window at once, in the handling of the key:
+// the keys typed on right after it, while the window system still gives them to the window
+// typed in, go into the new window's edit, not to the button. Each key goes to the window that
+// has the keyboard then, as a desktop sends it: the new one has it at once or a while later.
+TEST(Form, AltLetterOpensAtOnceAndTheWindowTakesTheKeysTypedOn) {
+  keyhold::Install();
+  TForm start(nullptr, "TStart");
+  auto *open = new QPushButton(QStringLiteral("&Open"), &start);
+  QPointer<TForm> opened;
+  QPointer<QLineEdit> edit;
+  QObject::connect(open, &QPushButton::clicked, &start, [&] {
+    opened = new TForm(&start, "TOpened");
+    edit = new QLineEdit(opened);
+    opened->SetActiveControl(edit);
+    opened->ShowChained();
+  });
+  for (const int lagMs : {0, 150, 400}) {
+    SCOPED_TRACE("the keyboard comes " + std::to_string(lagMs) + " ms late");
+    std::optional<wintest::KeyboardComesLate> desktop;
+    if (lagMs > 0) desktop.emplace("TOpened", lagMs);
+    const auto keyboard = [&] { return desktop ? desktop->Target() : QGuiApplication::focusWindow(); };
+    start.show();
+    start.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&start));
+    QTest::keyClick(start.windowHandle(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_FALSE(opened.isNull());
+    for (const char c : std::string("abc")) {
+      QWindow *to = keyboard();
+      ASSERT_NE(to, nullptr);
+      QTest::keyClick(to, c);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit && edit->text() == QStringLiteral("abc"); }, 60000))
+        << (edit ? edit->text().toStdString() : std::string("no window"));
+    if (opened) opened->Close();
+    FlushDeletes();
+  }
 }
 
 TEST(Form, ChainWindowThatRefusesToCloseKeepsTheOwnerHidden) {
