@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -51,6 +52,8 @@ class FolderTree : public QStandardItemModel {
       QStandardItem *next = nullptr;
       for (int r = 0; r < at->rowCount() && !next; ++r)
         if (at->child(r)->text() == part) next = at->child(r);
+      // A folder the list leaves out (a hidden one) is still shown when it is on the way.
+      if (!next && QFileInfo(Below(at, part)).isDir()) next = Insert(at, part);
       if (!next) return {};
       at = next;
     }
@@ -65,20 +68,34 @@ class FolderTree : public QStandardItemModel {
     it->setData(path, kPathRole);
     return it;
   }
+  static QString Below(const QStandardItem *at, const QString &name) {
+    const QString path = at->data(kPathRole).toString();
+    return path.endsWith(QLatin1Char('/')) ? path + name : path + QLatin1Char('/') + name;
+  }
   void Read(QStandardItem *at) {
     if (!at || at->data(kReadRole).toBool()) return;
     at->setData(true, kReadRole);
-    const QString path = at->data(kPathRole).toString();
-    QStringList names = QDir(path).entryList(QDir::AllDirs | QDir::NoDotAndDotDot);
-    QCollator order;
-    order.setNumericMode(true);
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
+    QStringList names = QDir(at->data(kPathRole).toString()).entryList(QDir::AllDirs | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) { return order_.compare(a, b) < 0; });
     QList<QStandardItem *> rows;
-    for (const QString &n : names) rows.append(Item(n, path.endsWith(QLatin1Char('/')) ? path + n : path + QLatin1Char('/') + n));
+    for (const QString &n : names) rows.append(Item(n, Below(at, n)));
     if (!rows.isEmpty()) at->appendRows(rows);
   }
+  // A folder put in among the folders read, in their order.
+  QStandardItem *Insert(QStandardItem *at, const QString &name) {
+    int r = 0;
+    while (r < at->rowCount() && order_.compare(at->child(r)->text(), name) < 0) ++r;
+    QStandardItem *it = Item(name, Below(at, name));
+    at->insertRow(r, it);
+    return it;
+  }
   QFileIconProvider icons_;
+  QCollator order_ = [] {
+    QCollator c;
+    c.setNumericMode(true);
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
 };
 
 // messages: 179

@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "platform/os/osnames.h"
 #include "platform/qt/VxText.h"
 #include "support/HSRunBreak.h"
 #include "support/HSmes3.h"
@@ -282,6 +283,42 @@ TEST_F(FolderPicker, OpensAtTheStartFolderInViewWithTheKeyboard) {
     const std::string got = Pick(start.string(), true, [&](TSelectPath *p) {
       EXPECT_TRUE(wintest::WaitUntil([&] { return inView(p) && QApplication::focusWidget() == p->DirectoryOutline1; },
                                      20000))
+          << p->Directory();
+      for (int k : row.keys) wintest::DriveWindow(p).Key(k);
+    });
+    EXPECT_EQ(got, row.want);
+  }
+}
+
+// A start folder the tree does not list on its way (below a hidden folder, or hidden itself)
+// is still the folder it opens at: Enter takes it, Up and Left go to the folder it is in. A
+// name with blanks and letters beyond ASCII is found as well.
+TEST_F(FolderPicker, OpensAtAStartFolderBelowAHiddenFolder) {
+  const fs::path hidden = dir / ".kept", data = hidden / "data", spaced = dir / "K\xc3\xa4" "fer Daten" / ".old";
+  fs::create_directories(data / "below");
+  fs::create_directories(hidden / "beside");
+  fs::create_directories(spaced);
+  const auto sys = [](const fs::path &p) { return OsToSystemName(p.string()); };
+  struct Row {
+    const char *name;
+    fs::path start;
+    std::vector<int> keys;
+    std::string want;
+  };
+  const Row rows[] = {
+      {"Enter below a hidden folder", data, {Qt::Key_Return}, sys(data) + "/"},
+      {"Enter on the hidden folder", hidden, {Qt::Key_Return}, sys(hidden) + "/"},
+      {"Down, Enter: the folder inside", data, {Qt::Key_Down, Qt::Key_Return}, sys(data / "below") + "/"},
+      {"Left, Enter: the hidden folder it is in", data / "below", {Qt::Key_Left, Qt::Key_Return}, sys(data) + "/"},
+      {"Up, Enter: the folder before", data, {Qt::Key_Up, Qt::Key_Return}, sys(hidden / "beside") + "/"},
+      {"Enter, blanks and umlaut on the way", spaced, {Qt::Key_Return}, sys(spaced) + "/"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string got = Pick(sys(row.start), true, [&](TSelectPath *p) {
+      EXPECT_TRUE(wintest::WaitUntil(
+          [&] { return p->Directory() == sys(row.start) && QApplication::focusWidget() == p->DirectoryOutline1; },
+          wintest::kStateMs))
           << p->Directory();
       for (int k : row.keys) wintest::DriveWindow(p).Key(k);
     });
