@@ -193,6 +193,9 @@ class Holder : public QObject {
         ev->accept();
         return true;
       }
+      // The release of a key whose press that window took has nothing to do elsewhere; held,
+      // it would make every key typed after it wait and be delivered past menus and shortcuts.
+      if (t == QEvent::KeyRelease && !DeliveredPress(static_cast<QKeyEvent *>(ev)->key())) return true;
       Keep(ev);
       poll_.start();
       return true;
@@ -248,6 +251,14 @@ class Holder : public QObject {
     return {k.type(), k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count()};
   }
   void Keep(QEvent *ev) { held_.push_back(Of(*static_cast<QKeyEvent *>(ev))); }
+  // Whether the press of key went out from the held keys with its release still to come (and
+  // from now on it has come).
+  bool DeliveredPress(int key) {
+    const auto it = std::find(pressed_.begin(), pressed_.end(), key);
+    if (it == pressed_.end()) return false;
+    pressed_.erase(it);
+    return true;
+  }
 
   // Input starts a flight that lasts until its handling is back in the event loop it came
   // from (a deferred delete waits for exactly that).
@@ -315,6 +326,9 @@ class Holder : public QObject {
   // Where a key goes now: the focus widget of a shown window that no modal window blocks and
   // that did not pass the keys on; none while the window system has not given it the keyboard.
   QWidget *Target() const {
+    // A menu a delivered key opened takes the keys after it, as it takes typed ones.
+    if (QWidget *grabber = QWidget::keyboardGrabber()) return grabber;
+    if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
     QWidget *to = QApplication::focusWidget();
     if (!to) to = QApplication::activeWindow();
     if (!to || !to->window()->isVisible()) return nullptr;
@@ -343,6 +357,12 @@ class Holder : public QObject {
       const Held k = held_.front();
       held_.erase(held_.begin());
       if (k.type == QEvent::KeyPress) StartFlight();
+      if (k.type == QEvent::KeyPress && !k.autoRepeat) {
+        if (pressed_.size() >= 16) pressed_.erase(pressed_.begin());
+        pressed_.push_back(k.key);
+      } else if (k.type == QEvent::KeyRelease && !k.autoRepeat) {
+        DeliveredPress(k.key);
+      }
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
       QCoreApplication::sendEvent(to, &e);  // may run a modal loop
       if (into && (!window || !window->isVisible()) && !held_.empty() && !holding_) {
@@ -436,6 +456,7 @@ class Holder : public QObject {
   std::vector<Held> passed_;
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
+  std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
   QTimer poll_;
   QElapsedTimer asked_;
 };

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/qt/VxModal.h"
 
@@ -55,6 +57,12 @@ class Opener : public QObject {
   bool DialogUp() const { return dialog_ && dialog_->isVisible(); }
   // Typing on into the window's edit has begun when F2 comes (a box passed these keys on).
   void TypedOnFirst(const QString &text) { typedOn_ = text; }
+  // F3 in the edit opens a menu of these; the one chosen is kept.
+  void Menu(const std::vector<std::string> &items) {
+    menu_ = std::make_unique<QMenu>(&main_);
+    for (const std::string &i : items) menu_->addAction(QString::fromStdString(i), [this, i] { chosen_ = i; });
+  }
+  const std::string &Chosen() const { return chosen_; }
   // The keyboard goes to the dialog now.
   void InTime() {
     late_ = false;
@@ -63,6 +71,10 @@ class Opener : public QObject {
 
  protected:
   bool eventFilter(QObject *, QEvent *ev) override {
+    if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F3 && menu_) {
+      menu_->popup(edit_->mapToGlobal(QPoint(0, edit_->height())));
+      return true;
+    }
     if (ev->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(ev)->key() != Qt::Key_F2) return false;
     for (const QChar c : typedOn_) keyhold::PassOn(QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, c), edit_);
     QDialog d(&main_);
@@ -94,6 +106,8 @@ class Opener : public QObject {
   bool done_ = false;
   QString got_;
   QString typedOn_;
+  std::unique_ptr<QMenu> menu_;
+  std::string chosen_;
 };
 
 // Waits (generously) for cond, running the event loop; false when it never came.
@@ -193,6 +207,31 @@ TEST(KeyHold, KeysTypedOnWhileADialogComesAndGoesFollowTheLine) {
   EXPECT_EQ(held, 8);  // the two passed on, each press and release typed meanwhile
   EXPECT_TRUE(WaitFor([&] { return o.Edit()->text() == QStringLiteral("? 4*4"); })) << o.Edit()->text().toStdString();
   EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+}
+
+// Keys held for a dialog close it, and one of them opens a menu: the keys after it go to the
+// menu, as typed ones do, not to the window under it.
+TEST(KeyHold, HeldKeysAfterOneThatOpensAMenuGoToTheMenu) {
+  keyhold::Install();
+  Opener o(60000);
+  o.Menu({"Redraw", "Frame", "Object types"});
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+  QTimer::singleShot(0, &o, [&] {
+    if (!WaitFor([&] { return o.DialogUp(); })) return;
+    for (Qt::Key k : {Qt::Key_Escape, Qt::Key_F3, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) QTest::keyClick(o.Window(), k);
+    WaitFor([&] { return keyhold::HeldCount() == 10; }, 10000);
+    o.InTime();
+  });
+  QTest::keyClick(o.Window(), Qt::Key_F2);
+  ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+  EXPECT_TRUE(WaitFor([&] { return !o.Chosen().empty(); }, 10000));
+  EXPECT_EQ(o.Chosen(), "Frame");  // (a menu opened so starts on no item: the first Down is on the first)
+  // (The offscreen platform leaves no window active once a popup goes; a window system
+  // gives the keyboard back to the window under it.)
+  o.Edit()->window()->activateWindow();
+  EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; })) << keyhold::HeldCount();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(o.Edit()->text().toStdString(), "");
 }
 
 }  // namespace
