@@ -476,11 +476,21 @@ class Session {
       ADD_FAILURE() << "no X server could start";
       return;
     }
-    openbox_ = Launch({"openbox", "--sm-disable"}, {{"DISPLAY", Display()}, {"XAUTHORITY", ""}},
-                      (dir_ / "openbox.log").string());
-    // The window manager is up once it names its check window on the root window.
+    int starts = 0;
+    const auto startOpenbox = [&] {
+      openbox_ = Launch({"openbox", "--sm-disable"}, {{"DISPLAY", Display()}, {"XAUTHORITY", ""}},
+                        (dir_ / ("openbox" + std::to_string(++starts) + ".log")).string());
+    };
+    startOpenbox();
+    // The window manager is up once it names its check window on the root window. On a loaded
+    // machine it now and then fails to open the display just after the server said it was
+    // ready: it is started again.
     if (!WaitFor(
             [&] {
+              if (openbox_ > 0 && waitpid(openbox_, nullptr, WNOHANG) == openbox_) {
+                openbox_ = -1;
+                if (starts < 5) startOpenbox();
+              }
               std::string out;
               Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, XEnv(), &out);
               return out.find("window id") != std::string::npos;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +64,12 @@ class Opener : public QObject {
     for (const std::string &i : items) menu_->addAction(QString::fromStdString(i), [this, i] { chosen_ = i; });
   }
   const std::string &Chosen() const { return chosen_; }
+  // Ctrl+K in the window: counted.
+  void Shortcut() {
+    auto *sc = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &main_);
+    connect(sc, &QShortcut::activated, this, [this] { ++shortcuts_; });
+  }
+  int Shortcuts() const { return shortcuts_; }
   // The keyboard goes to the dialog now.
   void InTime() {
     late_ = false;
@@ -108,6 +115,7 @@ class Opener : public QObject {
   QString typedOn_;
   std::unique_ptr<QMenu> menu_;
   std::string chosen_;
+  int shortcuts_ = 0;
 };
 
 // Waits (generously) for cond, running the event loop; false when it never came.
@@ -232,6 +240,28 @@ TEST(KeyHold, HeldKeysAfterOneThatOpensAMenuGoToTheMenu) {
   EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; })) << keyhold::HeldCount();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_EQ(o.Edit()->text().toStdString(), "");
+}
+
+// Keys held for a dialog close it, and the next is a shortcut of the window under it: it acts
+// as typed, and the keys after it go on into the edit.
+TEST(KeyHold, HeldKeysAfterADialogTakeTheShortcutsOfTheWindow) {
+  keyhold::Install();
+  Opener o(60000);
+  o.Shortcut();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+  QTimer::singleShot(0, &o, [&] {
+    if (!WaitFor([&] { return o.DialogUp(); })) return;
+    QTest::keyClick(o.Window(), Qt::Key_Escape);
+    QTest::keyClick(o.Window(), Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(o.Window(), Qt::Key_A);
+    WaitFor([&] { return keyhold::HeldCount() == 8; }, 10000);  // (Ctrl's own press and release too)
+    o.InTime();
+  });
+  QTest::keyClick(o.Window(), Qt::Key_F2);
+  ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+  EXPECT_TRUE(WaitFor([&] { return o.Edit()->text() == QStringLiteral("a"); }, 10000)) << o.Edit()->text().toStdString();
+  EXPECT_EQ(o.Shortcuts(), 1);
+  EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
 }
 
 }  // namespace
