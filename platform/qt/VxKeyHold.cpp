@@ -10,12 +10,17 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcutEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -257,8 +262,12 @@ class Holder : public QObject {
   // letter, or nothing. Qt on X11 would type the letter into an edit ("Alt+C" in the command
   // line made "c..." of the next command). The key still reaches the widget, without its text.
   // AltGr is no Alt: it goes on typing its characters.
+  // Only edits: a menu open takes its items' letters with Alt held as without.
   static bool AltTypesNothing(QObject *obj, QKeyEvent &k) {
     const Qt::KeyboardModifiers m = k.modifiers();
+    if (!qobject_cast<QLineEdit *>(obj) && !qobject_cast<QComboBox *>(obj) && !qobject_cast<QAbstractSpinBox *>(obj) &&
+        !qobject_cast<QTextEdit *>(obj) && !qobject_cast<QPlainTextEdit *>(obj))
+      return false;
     if (!(m & Qt::AltModifier) || (m & (Qt::ControlModifier | Qt::MetaModifier)) || k.text().isEmpty() ||
         !k.text().at(0).isPrint())
       return false;

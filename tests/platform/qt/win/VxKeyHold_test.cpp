@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -293,6 +295,28 @@ TEST(KeyHold, AltLetterHeldDownOpensOneWindowWhoseButtonTheRepeatsLeaveAlone) {
   QTest::keyClick(opened->window.windowHandle(), Qt::Key_O, Qt::AltModifier);
   EXPECT_EQ(opened->clicks, 1);
   EXPECT_EQ(opens, 1);
+}
+
+// A window with a menu bar: Alt and the menu's letter opens the menu, and the item's letter
+// typed with Alt still held runs the item; nothing reaches the edit.
+TEST(KeyHold, AltLetterStillOpensAMenuAndRunsItsItem) {
+  keyhold::Install();
+  for (const bool altHeld : {true, false}) {
+    SCOPED_TRACE(altHeld ? "Alt held for the item" : "the item's letter alone");
+    LetterWindow w(QStringLiteral("&Next"));
+    auto *bar = new QMenuBar(&w.window);
+    w.window.layout()->setMenuBar(bar);
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    int ran = 0;
+    QObject::connect(file->addAction(QStringLiteral("E&xport")), &QAction::triggered, &w.window, [&] { ++ran; });
+    ASSERT_TRUE(w.Up());
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }));
+    QTest::keyClick(file->windowHandle(), Qt::Key_X, altHeld ? Qt::AltModifier : Qt::NoModifier);
+    EXPECT_TRUE(WaitFor([&] { return ran == 1 && !file->isVisible(); }));
+    EXPECT_EQ(w.edit->text().toStdString(), "");
+    EXPECT_EQ(w.clicks, 0);
+  }
 }
 
 }  // namespace
