@@ -10,12 +10,17 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcutEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -46,6 +51,7 @@ class Holder : public QObject {
  public:
   bool InFlight() const { return !flight_.isNull() || handling_ > 0; }
   int handling_ = 0;
+  bool repeated_ = false;
   bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
   int Count() const { return static_cast<int>(held_.size() + passed_.size()); }
 
@@ -128,7 +134,11 @@ class Holder : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *ev) override {
+    // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
+    // repeats (held down).
+    if (ev->type() == QEvent::ShortcutOverride) repeated_ = static_cast<QKeyEvent *>(ev)->isAutoRepeat();
     if (ev->type() == QEvent::Shortcut) return ClickAtOnce(obj, *static_cast<QShortcutEvent *>(ev));
+    if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) return AltTypesNothing(obj, *static_cast<QKeyEvent *>(ev));
     if (!obj->isWindowType()) return false;
     const QEvent::Type t = ev->type();
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
@@ -237,13 +247,37 @@ class Holder : public QObject {
   // gone before them. Qt shows the press first and clicks only a moment later; keys typed in
   // that moment went to the window typed in and were lost. An ambiguous letter only moves the
   // focus, as Qt does.
+  // The letter held down clicks once: the keyboard's repeats click nothing, neither here nor in
+  // the window the click brought up.
   bool ClickAtOnce(QObject *obj, const QShortcutEvent &se) {
     auto *b = qobject_cast<QAbstractButton *>(obj);
-    if (!b || se.isAmbiguous() || se.key() != b->shortcut() || !b->isEnabled() || !b->isVisible()) return false;
+    if (!b || se.isAmbiguous() || se.key() != b->shortcut()) return false;
+    if (repeated_) return true;
+    if (!b->isEnabled() || !b->isVisible()) return false;
     ++handling_;
     const QPointer<Holder> alive(this);
     b->click();  // may run a modal loop
     if (alive) --handling_;
+    return true;
+  }
+
+  // Alt and a letter types nothing in a window of the program: it is a button's or a menu's
+  // letter, or nothing. Qt on X11 would type the letter into an edit ("Alt+C" in the command
+  // line made "c..." of the next command). The key still reaches the widget, without its text.
+  // AltGr is no Alt: it goes on typing its characters.
+  // Only edits: a menu open takes its items' letters with Alt held as without.
+  static bool AltTypesNothing(QObject *obj, QKeyEvent &k) {
+    const Qt::KeyboardModifiers m = k.modifiers();
+    if (!qobject_cast<QLineEdit *>(obj) && !qobject_cast<QComboBox *>(obj) && !qobject_cast<QAbstractSpinBox *>(obj) &&
+        !qobject_cast<QTextEdit *>(obj) && !qobject_cast<QPlainTextEdit *>(obj))
+      return false;
+    if (!(m & Qt::AltModifier) || (m & (Qt::ControlModifier | Qt::MetaModifier)) || k.text().isEmpty() ||
+        !k.text().at(0).isPrint())
+      return false;
+    QKeyEvent bare(k.type(), k.key(), m, k.nativeScanCode(), k.nativeVirtualKey(), k.nativeModifiers(), QString(),
+                   k.isAutoRepeat(), k.count());
+    QCoreApplication::sendEvent(obj, &bare);  // goes on to the parents as the key would
+    k.accept();
     return true;
   }
 

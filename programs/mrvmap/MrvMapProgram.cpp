@@ -12,6 +12,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWError3.h"
+#include "support/win/HWFileHooks.h"
 #include "support/win/HWMsgBox.h"
 #include "support/win/HWhooks.h"
 
@@ -24,6 +25,7 @@ int RunMrvMap() {
   InstallMapBusyCursor();
   InstallMapObjectExport();
   InstallObjectTypeProperties();
+  InstallFileSelectHooks();  // the folder pickers of the options and of data not found
   ErrorDialogFixedLayout = true;  // the map program's build of the error dialog
   QApplication::setApplicationName(QStringLiteral("M/Map"));
   QApplication::setApplicationDisplayName(QStringLiteral("M/Map"));

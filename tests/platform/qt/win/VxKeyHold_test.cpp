@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -262,6 +264,127 @@ TEST(KeyHold, HeldKeysAfterADialogTakeTheShortcutsOfTheWindow) {
   EXPECT_TRUE(WaitFor([&] { return o.Edit()->text() == QStringLiteral("a"); }, 10000)) << o.Edit()->text().toStdString();
   EXPECT_EQ(o.Shortcuts(), 1);
   EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+}
+
+// A key as the window system sends it: held down, the keyboard repeats its press.
+void Press(QWindow *w, Qt::Key key, Qt::KeyboardModifiers mods, const QString &text, bool repeat) {
+  qt_handleKeyEvent(w, QEvent::KeyPress, key, mods, text, repeat);
+}
+void Release(QWindow *w, Qt::Key key, Qt::KeyboardModifiers mods, const QString &text) {
+  qt_handleKeyEvent(w, QEvent::KeyRelease, key, mods, text);
+}
+
+// A window with an edit and a button of the letter N; the clicks are counted.
+struct LetterWindow {
+  QWidget window;
+  QLineEdit *edit = new QLineEdit(&window);
+  QPushButton *button;
+  int clicks = 0;
+  explicit LetterWindow(const QString &label) : button(new QPushButton(label, &window)) {
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, &window, [this] { ++clicks; });
+  }
+  bool Up() {
+    window.show();
+    window.activateWindow();
+    edit->setFocus();
+    return WaitFor([&] { return QApplication::focusWidget() == edit && QGuiApplication::focusWindow() == window.windowHandle(); });
+  }
+};
+
+// Alt and a letter types nothing into an edit, whether a button has the letter or not, and
+// held down it clicks the button once; AltGr (no Alt to the program) and plain keys type.
+TEST(KeyHold, AltLetterTypesNothingAndHeldDownClicksOnce) {
+  keyhold::Install();
+  const struct {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char *text;
+    int repeats;
+    const char *typed;
+    int clicks;
+  } rows[] = {
+      {"Alt+N, the button's letter", Qt::Key_N, Qt::AltModifier, "n", 0, "", 1},
+      {"Alt+N held down", Qt::Key_N, Qt::AltModifier, "n", 12, "", 1},
+      {"Alt+Shift+X held down", Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier, "X", 5, "", 0},
+      {"Alt+X, no button's letter", Qt::Key_X, Qt::AltModifier, "x", 0, "", 0},
+      {"Alt+X held down", Qt::Key_X, Qt::AltModifier, "x", 8, "", 0},
+      {"Alt+1", Qt::Key_1, Qt::AltModifier, "1", 0, "", 0},
+      {"AltGr+Q of a German keyboard", Qt::Key_At, Qt::NoModifier, "@", 0, "@", 0},
+      {"AltGr+E held down", static_cast<Qt::Key>(0x20ac), Qt::NoModifier, "\u20ac", 3, "\u20ac\u20ac\u20ac\u20ac", 0},
+      {"Ctrl+Alt+Q as some keyboards send AltGr", Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@", 0, "@", 0},
+      {"x", Qt::Key_X, Qt::NoModifier, "x", 0, "x", 0},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    LetterWindow w(QStringLiteral("&Next"));
+    ASSERT_TRUE(w.Up());
+    QWindow *win = w.window.windowHandle();
+    const QString text = QString::fromUtf8(r.text);
+    Press(win, r.key, r.mods, text, false);
+    for (int i = 0; i < r.repeats; ++i) Press(win, r.key, r.mods, text, true);
+    Release(win, r.key, r.mods, text);
+    // What typing follows lands behind what the key typed.
+    QTest::keyClick(win, Qt::Key_Z);
+    ASSERT_TRUE(WaitFor([&] { return w.edit->text().endsWith(QLatin1Char('z')); })) << w.edit->text().toStdString();
+    EXPECT_EQ(w.edit->text().toStdString(), std::string(r.typed) + "z");
+    EXPECT_EQ(w.clicks, r.clicks);
+  }
+}
+
+// Alt+O held down opens the button's window once; the repeats reach that window's edit and
+// its own button of the letter as nothing. The next Alt+O there clicks that button.
+TEST(KeyHold, AltLetterHeldDownOpensOneWindowWhoseButtonTheRepeatsLeaveAlone) {
+  keyhold::Install();
+  LetterWindow start(QStringLiteral("&Open"));
+  std::unique_ptr<LetterWindow> opened;
+  int opens = 0;
+  QObject::connect(start.button, &QPushButton::clicked, &start.window, [&] {
+    ++opens;
+    opened = std::make_unique<LetterWindow>(QStringLiteral("&Other"));
+    opened->Up();
+  });
+  ASSERT_TRUE(start.Up());
+  Press(start.window.windowHandle(), Qt::Key_O, Qt::AltModifier, QStringLiteral("o"), false);
+  ASSERT_TRUE(opened);
+  for (int i = 0; i < 10; ++i)
+    Press(KeyboardWindow(start.window.windowHandle()), Qt::Key_O, Qt::AltModifier, QStringLiteral("o"), true);
+  Release(KeyboardWindow(start.window.windowHandle()), Qt::Key_O, Qt::AltModifier, QStringLiteral("o"));
+  ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == opened->window.windowHandle(); }));
+  QTest::keyClick(opened->window.windowHandle(), Qt::Key_Z);
+  ASSERT_TRUE(WaitFor([&] { return opened->edit->text().endsWith(QLatin1Char('z')); }));
+  EXPECT_EQ(opened->edit->text().toStdString(), "z");
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(opened->clicks, 0);
+  EXPECT_EQ(start.edit->text().toStdString(), "");
+  QTest::keyClick(opened->window.windowHandle(), Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(opened->clicks, 1);
+  EXPECT_EQ(opens, 1);
+}
+
+// A window with a menu bar: Alt and the menu's letter opens the menu, and the item's letter
+// typed with Alt still held runs the item; nothing reaches the edit.
+TEST(KeyHold, AltLetterStillOpensAMenuAndRunsItsItem) {
+  keyhold::Install();
+  for (const bool altHeld : {true, false}) {
+    SCOPED_TRACE(altHeld ? "Alt held for the item" : "the item's letter alone");
+    LetterWindow w(QStringLiteral("&Next"));
+    auto *bar = new QMenuBar(&w.window);
+    w.window.layout()->setMenuBar(bar);
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    int ran = 0;
+    QObject::connect(file->addAction(QStringLiteral("E&xport")), &QAction::triggered, &w.window, [&] { ++ran; });
+    ASSERT_TRUE(w.Up());
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }));
+    QTest::keyClick(file->windowHandle(), Qt::Key_X, altHeld ? Qt::AltModifier : Qt::NoModifier);
+    EXPECT_TRUE(WaitFor([&] { return ran == 1 && !file->isVisible(); }));
+    EXPECT_EQ(w.edit->text().toStdString(), "");
+    EXPECT_EQ(w.clicks, 0);
+  }
 }
 
 }  // namespace
