@@ -619,25 +619,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
  protected:
   bool eventFilter(QObject *obj, QEvent *ev) override {
     if (ev->type() == QEvent::MouseButtonPress || ev->type() == QEvent::MouseButtonDblClick) Release();
-    if (ev->type() == QEvent::Hide && obj->isWidgetType()) {
-      // A window that has the X focus goes: the keys typed on are kept from here on, before
-      // the window manager gets round to giving the focus elsewhere.
-      auto *gone = static_cast<QWidget *>(obj);
-      if (gone->isWindow() && gone->internalWinId() && gone->windowType() != Qt::Popup &&
-          gone->windowType() != Qt::ToolTip && FocusGoesWith(gone)) {
-        xfocus_ = XCB_NONE;
-        QWidget *next = gone->parentWidget() ? gone->parentWidget()->window() : nullptr;
-        if (!next || !next->isVisible()) next = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-          if (!next && w != gone && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
-            next = w;
-        if (next) {
-          // Keys the X server sent to the gone window before it went are the next window's.
-          HandedBackTo() = next->windowHandle();
-          Keep(next);
-        }
-      }
-    }
+    if (ev->type() == QEvent::Show && obj->isWindowType()) WatchGoing(static_cast<QWindow *>(obj));
     return false;
   }
 
@@ -648,12 +630,52 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     QCoreApplication::instance()->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Release(); });
     QCoreApplication::instance()->installNativeEventFilter(this);
+    for (QWindow *w : QGuiApplication::allWindows()) WatchGoing(w);
+  }
+
+  // A window of the program is about to go: the X server takes it down only after this
+  // returns. Kept from then on, a key typed while it goes reaches the program; kept only once
+  // it was gone (its hide event), a key typed in between went to the root window and was lost,
+  // and a keyboard kept on a window that goes is let go with it.
+  void WatchGoing(QWindow *window) {
+    if (window->property(kWatched).toBool()) return;
+    window->setProperty(kWatched, true);
+    connect(window, &QWindow::visibleChanged, this, [this, w = QPointer<QWindow>(window)](bool shown) {
+      if (!shown && w) Going(w);
+    });
+  }
+
+  // The window that has the X focus, or that the keyboard is kept on, goes: the keys typed on
+  // are kept on a window that stays (the one kept on already, or the next one) before the
+  // window manager gets round to giving the focus elsewhere.
+  void Going(const QWindow *window) {
+    QWidget *gone = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == window) gone = w;
+    if (!gone || !gone->internalWinId() || gone->windowType() == Qt::Popup || gone->windowType() == Qt::ToolTip) return;
+    const auto id = static_cast<xcb_window_t>(gone->internalWinId());
+    const bool keptOnIt = Kept() && window_ == id;
+    if (!keptOnIt && !FocusGoesWith(gone)) return;
+    xfocus_ = XCB_NONE;
+    QWidget *next = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (!keptOnIt && Kept() && w != gone && w->isVisible() && w->internalWinId() &&
+          static_cast<xcb_window_t>(w->internalWinId()) == window_)
+        next = w;
+    if (!next && gone->parentWidget() && gone->parentWidget()->window()->isVisible()) next = gone->parentWidget()->window();
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (!next && w != gone && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+        next = w;
+    if (next) {
+      // Keys the X server sent to the gone window before it went are the next window's.
+      HandedBackTo() = next->windowHandle();
+      Keep(next);
+    }
   }
 
   // Whether the X focus goes with the window: as the program last heard it, or as the X server
-  // has it now. A program busy with a job has not yet read that its window got the focus;
-  // the server has already taken the window down (its unmap went first), so the focus has
-  // fallen to nowhere, or still rests on it.
+  // has it now (a program busy with a job has not yet read that its window got the focus). A
+  // focus on no window or on the one under the pointer goes to no window of the program either.
   bool FocusGoesWith(const QWidget *gone) {
     const auto id = static_cast<xcb_window_t>(gone->internalWinId());
     if (xfocus_ == id) return true;
@@ -777,6 +799,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     }
   }
 
+  static constexpr const char *kWatched = "vxGoingWatched";
   static constexpr int kCheckMs = 20;
   static constexpr int kQuietMs = 250;
   static constexpr int kLimitMs = 4000;

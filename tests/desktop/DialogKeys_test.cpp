@@ -34,9 +34,12 @@ class DialogKeys : public ::testing::Test {
     ASSERT_TRUE(s_.Ok());
     ASSERT_TRUE(s_.StartPastTheFonts());
     ASSERT_TRUE(s_.OpenCommandWindow());
+    s_.WatchFocus();
   }
   void TearDown() override {
     if (s_.Running()) {
+      // No window that went with the X focus let it fall: no key typed meanwhile was lost.
+      EXPECT_EQ(s_.FocusFalls(), std::vector<std::string>{});
       EXPECT_EQ(s_.Stop(), 0) << s_.Log();
     }
   }

@@ -22,6 +22,7 @@ class TypingOn : public ::testing::Test {
     s_.Keys({"alt+c"});
     s_.WaitWindow(kCommandWindow);
     ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    s_.WatchFocus();
   }
   void TearDown() override { EXPECT_EQ(s_.Stop(), 0) << s_.Log(); }
 
@@ -38,8 +39,12 @@ class TypingOn : public ::testing::Test {
     ASSERT_TRUE(s_.WaitFile(folder / "MARK.TXT"));
     EXPECT_TRUE(s_.Windows("^Error").empty());
   }
+  // No box that went with the X focus let it fall to no window: nothing typed meanwhile
+  // was lost.
+  void NothingFell() { EXPECT_EQ(s_.FocusFalls(), std::vector<std::string>{}); }
   // The history the window wrote when it closed (Esc on the empty line).
   std::vector<std::string> CloseAndHistory() {
+    NothingFell();
     s_.Keys({"Escape"});
     EXPECT_TRUE(s_.WaitGone(kCommandWindow));
     return s_.History();
@@ -153,6 +158,7 @@ TEST_F(TypingOn, TheProgramManualsWalkRunsTheProgramAfterTheCount) {
       Samples(), "import sys\nsys.stdout.buffer.write(open('NORTH.TXT','rb').read().decode('cp437')"
                  ".replace('\\r\\n','|').encode('utf-8'))");
   EXPECT_EQ(names, "Höhlenstein|Saint-Étienne|Jökulsá|");
+  NothingFell();
 }
 
 }  // namespace

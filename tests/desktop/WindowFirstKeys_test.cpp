@@ -41,6 +41,8 @@ class WindowFirstKeys : public ::testing::Test {
  protected:
   void TearDown() override {
     if (s_.Running()) {
+      // No window that went with the X focus let it fall: no key typed meanwhile was lost.
+      EXPECT_EQ(s_.FocusFalls(), std::vector<std::string>{});
       EXPECT_EQ(s_.Stop(), 0) << s_.Log();
     }
   }
@@ -49,6 +51,7 @@ class WindowFirstKeys : public ::testing::Test {
     ASSERT_TRUE(s_.Ok());
     ASSERT_TRUE(s_.StartPastTheFonts());
     ASSERT_TRUE(s_.OpenCommandWindow());
+    s_.WatchFocus();
   }
   // Once the marker ran in the folder, every line typed before it has run.
   void Marked(const fs::path &folder) {

@@ -18,12 +18,16 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -151,6 +155,103 @@ class ShotOnFailure : public ::testing::EmptyTestEventListener {
     return name;
   }
   void OnTestPartResult(const ::testing::TestPartResult &r) override;
+};
+
+// Watches the X focus from a connection of its own, as long as it lives: every window a
+// client shows on the display (and every one shown already). A window that has the focus and
+// goes lets it fall to no window; a key typed in that moment is lost. A program that keeps
+// the keyboard (a grab on a window that stays) while its window goes loses nothing: the X
+// server tells that focus change "while grabbed". Falls() lists the windows whose focus fell
+// in the normal way as they went.
+class FocusWatch {
+ public:
+  explicit FocusWatch(const std::string &display) : c_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(c_)) {
+      ADD_FAILURE() << "no X connection to " << display;
+      return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &rootMask);
+    // The windows shown already: the children of the root window and those the window
+    // manager framed.
+    for (xcb_window_t top : Children(root)) {
+      Select(top);
+      for (xcb_window_t inner : Children(top)) Select(inner);
+    }
+    xcb_flush(c_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FocusWatch() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    xcb_disconnect(c_);
+  }
+  FocusWatch(const FocusWatch &) = delete;
+  FocusWatch &operator=(const FocusWatch &) = delete;
+
+  std::vector<std::string> Falls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return falls_;
+  }
+
+ private:
+  std::vector<xcb_window_t> Children(xcb_window_t w) {
+    std::vector<xcb_window_t> out;
+    xcb_query_tree_reply_t *r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+    if (r) {
+      const xcb_window_t *k = xcb_query_tree_children(r);
+      out.assign(k, k + xcb_query_tree_children_length(r));
+    }
+    std::free(r);
+    return out;
+  }
+  std::string Title(xcb_window_t w) {
+    xcb_get_property_reply_t *r = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string title = r ? std::string(static_cast<const char *>(xcb_get_property_value(r)),
+                                        xcb_get_property_value_length(r))
+                          : std::string();
+    std::free(r);
+    return title;
+  }
+  void Select(xcb_window_t w) {
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
+  }
+  void Run() {
+    std::vector<xcb_window_t> gone;
+    pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+    while (!stop_ && !xcb_connection_has_error(c_)) {
+      poll(&p, 1, 50);
+      while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
+        const uint8_t t = ev->response_type & 0x7f;
+        if (t == XCB_CREATE_NOTIFY) {
+          Select(reinterpret_cast<xcb_create_notify_event_t *>(ev)->window);
+          xcb_flush(c_);
+        } else if (t == XCB_UNMAP_NOTIFY) {
+          gone.push_back(reinterpret_cast<xcb_unmap_notify_event_t *>(ev)->window);
+        } else if (t == XCB_MAP_NOTIFY) {
+          const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
+          gone.erase(std::remove(gone.begin(), gone.end(), w), gone.end());
+        } else if (t == XCB_FOCUS_OUT) {
+          const auto *f = reinterpret_cast<xcb_focus_out_event_t *>(ev);
+          if (f->mode == XCB_NOTIFY_MODE_NORMAL && f->detail != XCB_NOTIFY_DETAIL_POINTER &&
+              std::find(gone.begin(), gone.end(), f->event) != gone.end()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            falls_.push_back("\"" + Title(f->event) + "\" lost the X focus as it went");
+          }
+        }
+        std::free(ev);
+      }
+    }
+  }
+
+  xcb_connection_t *c_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> falls_;
 };
 
 // One desktop: an X server and a window manager, a fresh home folder, at most one program.
@@ -353,6 +454,11 @@ class Session {
     Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}, XEnv());
   }
 
+  // From now on the X focus is watched (FocusWatch): FocusFalls() lists the windows that let
+  // it fall as they went.
+  void WatchFocus() { watch_ = std::make_unique<FocusWatch>(Display()); }
+  std::vector<std::string> FocusFalls() { return watch_ ? watch_->Falls() : std::vector<std::string>{}; }
+
   // Whether another program could take the keyboard now (no program holds it).
   bool KeyboardFree() const {
     xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
@@ -502,6 +608,7 @@ class Session {
   fs::path dir_, home_;
   int display_ = 0;
   pid_t xserver_ = -1, openbox_ = -1, program_ = -1;
+  std::unique_ptr<FocusWatch> watch_;
   int exit_ = -1;
   int shots_ = 0;
 };
