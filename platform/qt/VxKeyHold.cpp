@@ -504,8 +504,9 @@ QPointer<QWindow> &HandedBackTo() {
 #if QT_CONFIG(xcb)
 // A key the X server sent to a window of the program that was closed and freed before the
 // program read it (the server routed it there while the handling that closed the window kept
-// the program busy) would be dropped as of no window: it goes to the window that has the
-// keyboard now, or the one it was handed back to, as the next key typed there.
+// the program busy), or to the root window while the keyboard is kept there, would be dropped
+// as of no window: it goes to the window that has the keyboard now, or the one it was handed
+// back to, as the next key typed there.
 class KeysOfGoneWindows : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
@@ -517,9 +518,9 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
     for (QWindow *w : QGuiApplication::allWindows())
       if (w->handle() && static_cast<xcb_window_t>(w->winId()) == k->event) return false;
     QWindow *to = QGuiApplication::focusWindow();
-    if (!to) {
+    if (!to || !to->isVisible()) {
       QWidget *active = QApplication::activeWindow();
-      to = active ? active->windowHandle() : HandedBackTo().data();
+      to = active && active->isVisible() ? active->windowHandle() : HandedBackTo().data();
     }
     if (!to || !to->handle() || !to->isVisible()) return false;
     k->event = static_cast<xcb_window_t>(to->winId());
@@ -551,15 +552,16 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     return *keep;
   }
 
-  void Keep(QWidget *window) {
+  // orRoot: a window just shown is not on the screen until the window manager has put it
+  // there, and the X server refuses a grab for it meanwhile; the keyboard is then kept on the
+  // root window, and the keys it reports there go to the window the keyboard was handed to.
+  bool Keep(QWidget *window, bool orRoot = false) {
     xcb_connection_t *c = Connection();
-    if (!c || !window || !window->isVisible()) return;
+    if (!c || !window || !window->isVisible()) return false;
     const auto w = static_cast<xcb_window_t>(window->winId());
-    xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 1, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-    const bool got = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-    free(r);
-    if (!got) return;
+    bool got = Grab(c, w);
+    if (!got && orRoot) got = Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    if (!got) return false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       grabbed_ = true;
@@ -575,6 +577,15 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     last_ = {};
     quiet_.invalidate();
     check_.start();
+    return true;
+  }
+
+  static bool Grab(xcb_connection_t *c, xcb_window_t w) {
+    xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 1, w, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool got = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    return got;
   }
 
   void Release() {
@@ -657,20 +668,24 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     const bool keptOnIt = Kept() && window_ == id;
     if (!keptOnIt && !FocusGoesWith(gone)) return;
     xfocus_ = XCB_NONE;
-    QWidget *next = nullptr;
+    // Where the keyboard goes: the window kept on already when it stays, the owner, another
+    // shown window; the first the X server lets the program keep it on.
+    std::vector<QWidget *> next;
     for (QWidget *w : QApplication::topLevelWidgets())
       if (!keptOnIt && Kept() && w != gone && w->isVisible() && w->internalWinId() &&
           static_cast<xcb_window_t>(w->internalWinId()) == window_)
-        next = w;
-    if (!next && gone->parentWidget() && gone->parentWidget()->window()->isVisible()) next = gone->parentWidget()->window();
+        next.push_back(w);
+    if (gone->parentWidget() && gone->parentWidget()->window()->isVisible()) next.push_back(gone->parentWidget()->window());
     for (QWidget *w : QApplication::topLevelWidgets())
-      if (!next && w != gone && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
-        next = w;
-    if (next) {
-      // Keys the X server sent to the gone window before it went are the next window's.
-      HandedBackTo() = next->windowHandle();
-      Keep(next);
-    }
+      if (w != gone && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+        next.push_back(w);
+    for (QWidget *w : next)
+      if (Keep(w)) {
+        // Keys the X server sent to the gone window before it went are the next window's.
+        HandedBackTo() = w->windowHandle();
+        return;
+      }
+    if (!next.empty() && Keep(next.front(), true)) HandedBackTo() = next.front()->windowHandle();
   }
 
   // Whether the X focus goes with the window: as the program last heard it, or as the X server
@@ -708,6 +723,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     xcb_flush(c);
     asked_ = window_;
     answered_ = false;
+    askedAt_.start();
   }
 
   static xcb_connection_t *Connection() {
@@ -758,8 +774,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       if (w->isVisible() && id == focus) focusOnShown = true;
       if (!w->isVisible() && std::find(managed.begin(), managed.end(), id) != managed.end()) goneStillManaged = true;
     }
-    // A window of the program came or went since the question: asked anew.
-    if (shown != shown_ || !asked_) {
+    // A window of the program came or went since the question: asked anew; and so is a
+    // question left unanswered (about a window the window manager did not manage yet).
+    if (shown != shown_ || !asked_ || (!answered_ && askedAt_.elapsed() >= kAskAgainMs)) {
       shown_ = shown;
       Ask(c, root);
     }
@@ -802,6 +819,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   static constexpr const char *kWatched = "vxGoingWatched";
   static constexpr int kCheckMs = 20;
   static constexpr int kQuietMs = 250;
+  static constexpr int kAskAgainMs = 100;
   static constexpr int kLimitMs = 4000;
 
   xcb_connection_t *const connection_ = Connection();
@@ -811,7 +829,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   std::vector<xcb_window_t> shown_;
   xcb_atom_t stateAtom_ = XCB_ATOM_NONE, attentionAtom_ = XCB_ATOM_NONE;
   QTimer check_;
-  QElapsedTimer quiet_;
+  QElapsedTimer quiet_, askedAt_;
   std::pair<xcb_window_t, xcb_window_t> last_{};
   xcb_atom_t clientList_ = XCB_ATOM_NONE, activeAtom_ = XCB_ATOM_NONE;
   std::mutex mutex_;
