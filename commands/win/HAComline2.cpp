@@ -281,7 +281,7 @@ void TVX2CL::Enter() {
   setEnabled(true);
   // A window of the command that had the keyboard (a listing) is gone: the keyboard comes
   // back here, also where no window manager hands it on.
-  if (!QApplication::activeWindow() && isVisible()) activateWindow();
+  if (!QApplication::activeWindow() && isVisible() && !keyhold::OtherProgramHasKeyboard()) activateWindow();
   ComboBox1->setFocus();
   ComboBox1->setEditText(QString());
   ComboBox1->update();

@@ -531,6 +531,47 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
 #endif
 
 #if QT_CONFIG(xcb)
+// Whether window is (inside) a window the window manager manages for another program: the
+// person went there, and the keys typed there are that program's.
+bool OtherProgramHas(xcb_connection_t *c, xcb_window_t root, xcb_window_t window) {
+  const char *name = "_NET_CLIENT_LIST";
+  xcb_intern_atom_reply_t *a =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+  const xcb_atom_t clients = a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(a);
+  std::vector<xcb_window_t> managed;
+  if (xcb_get_property_reply_t *r =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
+    if (r->format == 32) {
+      const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
+      managed.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+  }
+  std::vector<xcb_window_t> ours;
+  for (QWindow *w : QGuiApplication::allWindows())
+    if (w->handle()) ours.push_back(static_cast<xcb_window_t>(w->winId()));
+  for (int depth = 0; window != XCB_NONE && window != root && depth < 64; ++depth) {
+    if (std::find(ours.begin(), ours.end(), window) != ours.end()) return false;
+    if (std::find(managed.begin(), managed.end(), window) != managed.end()) return true;
+    xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    window = t ? t->parent : xcb_window_t(XCB_NONE);
+    free(t);
+  }
+  return false;
+}
+
+// Whether the X focus is on a window of another program now.
+bool FocusOnOtherProgram(xcb_connection_t *c) {
+  xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const xcb_window_t focus = f ? f->focus : XCB_NONE;
+  free(f);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  return focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root && OtherProgramHas(c, root, focus);
+}
+#endif
+
+#if QT_CONFIG(xcb)
 // After a box goes, the window manager takes a while to settle the X focus: it first takes
 // it for a window of its own, then gives it to a window of the program. Keys typed meanwhile
 // went to the window manager and were lost. So the program holds the keyboard (an active
@@ -691,18 +732,21 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // Whether the X focus goes with the window: as the program last heard it, or as the X server
   // has it now (a program busy with a job has not yet read that its window got the focus). A
   // focus on no window or on the one under the pointer goes to no window of the program either.
+  // The person went to another program meanwhile (its window has the focus now): the keys
+  // typed there are its own, whatever the program last heard.
   bool FocusGoesWith(const QWidget *gone) {
     const auto id = static_cast<xcb_window_t>(gone->internalWinId());
-    if (xfocus_ == id) return true;
     xcb_connection_t *c = Connection();
-    if (!c) return false;
+    if (!c) return xfocus_ == id;
     xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    if (!f) return false;
+    if (!f) return xfocus_ == id;
     const xcb_window_t focus = f->focus;
     free(f);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    return focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root;
+    if (focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return true;
+    return xfocus_ == id && !FocusOnOtherProgram(c);
   }
+
 
   // Asks the window manager for something that changes nothing (the window no longer asks
   // for attention), which it answers by writing the window's state anew: once that is seen,
@@ -765,6 +809,8 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     const xcb_window_t focus = f ? f->focus : XCB_NONE;
     free(f);
+    // The person clicked into another program: its keys are not kept from it.
+    if (FocusOnOtherProgram(c)) return Release();
     bool goneStillManaged = false, focusOnShown = false;
     std::vector<xcb_window_t> shown;
     for (QWindow *w : QGuiApplication::allWindows()) {
@@ -889,6 +935,7 @@ void KeyboardBackTo(QWidget *line) {
   QWidget *window = line ? line->window() : nullptr;
   if (!window || !window->isVisible()) return;
   if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window) return;
+  if (OtherProgramHasKeyboard()) return;
 #if QT_CONFIG(xcb)
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
     if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -900,6 +947,14 @@ void KeyboardBackTo(QWidget *line) {
 #endif
   HandedBackTo() = window->windowHandle();
   window->activateWindow();
+}
+bool OtherProgramHasKeyboard() {
+#if QT_CONFIG(xcb)
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+      if (xcb_connection_t *c = x11->connection()) return FocusOnOtherProgram(c);
+#endif
+  return false;
 }
 KeyboardWatch::KeyboardWatch(QWidget *window) : window_(window) {
   had_ = window->isActiveWindow();

@@ -46,6 +46,9 @@ class TypingLine {
 // the input focus is set here, before the window manager gets round to it: keys typed
 // meanwhile would go to the root window and be lost.
 void KeyboardBackTo(QWidget *line);
+// Whether the person went to another program: on X, a window of another program has the
+// input focus now. Nothing of the program takes the keyboard back from it.
+bool OtherProgramHasKeyboard();
 // Watches whether a modal window has the keyboard until it goes. When it had it, Back gives
 // the keyboard at once to the window the person works in next (KeyboardBackTo): keys typed
 // on right after the Enter that closed it are not lost while the window manager gets round

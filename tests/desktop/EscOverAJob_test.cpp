@@ -111,4 +111,30 @@ TEST_F(EscOverAJob, EscRightAfterEnterStopsTheRun) {
   }
 }
 
+// The person goes to another program while the job's counter (which has the keyboard) is up
+// and types on there: the counter's end takes nothing from it, neither the keyboard nor the
+// X focus, and nothing typed there reaches the program.
+TEST_F(EscOverAJob, KeysTypedInAnotherProgramAsTheCounterEndsStayThere) {
+  WriteNumberedTable(s_.Work() / "HUGE.DBF", 2000000);
+  Session::WriteLines(s_.Work() / "ONCE.PRF", {"FILE HUGE", "INDEX K,HUGEI"});
+  s_.Line("CALL ONCE.PRF", 60);
+  const auto counterUp = [&] { return !s_.Windows("^Index records").empty(); };
+  ASSERT_TRUE(Session::WaitFor(counterUp, desktop::kWindowMs)) << "no counter came up";
+  ASSERT_TRUE(s_.WaitActive("^Index records"));
+  desktop::OtherProgram other(s_.Display(), "Other");
+  s_.WaitWindow("^Other$");
+  s_.Click(other.Id(), 100, 100);
+  ASSERT_TRUE(s_.WaitActive("^Other$"));
+  ASSERT_TRUE(counterUp()) << "the job ended before the person went elsewhere";
+  ASSERT_TRUE(Session::WaitFor([&] { return !counterUp(); }, desktop::kStateMs)) << "the counter stayed";
+  for (int pace : {60, 150}) {
+    const int before = other.Keys();
+    s_.Type("12345", pace);
+    EXPECT_TRUE(Session::WaitFor([&] { return other.Keys() == before + 5; }, desktop::kStateMs))
+        << "the other program got " << other.Keys() - before << " of 5 keys";
+  }
+  EXPECT_EQ(s_.ActiveTitle(), "Other");
+  EXPECT_TRUE(s_.KeyboardFree());
+}
+
 }  // namespace

@@ -254,6 +254,60 @@ class FocusWatch {
   std::vector<std::string> falls_;
 };
 
+// Another program on the display: a plain window of a connection of its own, titled title,
+// that counts the keys it is given, as long as it lives.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string &display, const std::string &title)
+      : c_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(c_)) {
+      ADD_FAILURE() << "no X connection to " << display;
+      return;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    window_ = xcb_generate_id(c_);
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 900, 100, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                      values);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    const char cls[] = "other\0Other";
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
+    xcb_map_window(c_, window_);
+    xcb_flush(c_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~OtherProgram() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    xcb_disconnect(c_);
+  }
+  OtherProgram(const OtherProgram &) = delete;
+  OtherProgram &operator=(const OtherProgram &) = delete;
+
+  std::string Id() const { return std::to_string(window_); }
+  int Keys() const { return keys_; }
+
+ private:
+  void Run() {
+    pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+    while (!stop_ && !xcb_connection_has_error(c_)) {
+      poll(&p, 1, 50);
+      while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
+        if ((ev->response_type & 0x7f) == XCB_KEY_PRESS) ++keys_;
+        std::free(ev);
+      }
+    }
+  }
+
+  xcb_connection_t *c_;
+  xcb_window_t window_ = XCB_NONE;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> keys_{0};
+};
+
 // One desktop: an X server and a window manager, a fresh home folder, at most one program.
 class Session {
  public:
