@@ -531,26 +531,38 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
 #endif
 
 #if QT_CONFIG(xcb)
-// Whether window is (inside) a window the window manager manages for another program: the
-// person went there, and the keys typed there are that program's.
-bool OtherProgramHas(xcb_connection_t *c, xcb_window_t root, xcb_window_t window) {
-  const char *name = "_NET_CLIENT_LIST";
-  xcb_intern_atom_reply_t *a =
+xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
+  xcb_intern_atom_reply_t *r =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-  const xcb_atom_t clients = a ? a->atom : xcb_atom_t(XCB_ATOM_NONE);
-  free(a);
-  std::vector<xcb_window_t> managed;
-  if (xcb_get_property_reply_t *r =
-          xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
-    if (r->format == 32) {
-      const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
-      managed.assign(v, v + xcb_get_property_value_length(r) / 4);
-    }
-    free(r);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return a;
+}
+
+// The windows a property of the root window lists (the window manager's client list, its
+// active window).
+std::vector<xcb_window_t> RootWindows(xcb_connection_t *c, xcb_window_t root, xcb_atom_t prop) {
+  std::vector<xcb_window_t> ids;
+  xcb_get_property_reply_t *r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root, prop, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+  if (r && r->format == 32) {
+    const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
+    ids.assign(v, v + xcb_get_property_value_length(r) / 4);
   }
+  free(r);
+  return ids;
+}
+
+// Whether the X focus (focus) is on, or inside, a window the window manager manages (managed,
+// its client list) for another program: the person went there, and the keys typed there are
+// that program's.
+bool OtherProgramHas(xcb_connection_t *c, xcb_window_t root, xcb_window_t focus,
+                     const std::vector<xcb_window_t> &managed) {
+  if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) return false;
   std::vector<xcb_window_t> ours;
   for (QWindow *w : QGuiApplication::allWindows())
     if (w->handle()) ours.push_back(static_cast<xcb_window_t>(w->winId()));
+  xcb_window_t window = focus;
   for (int depth = 0; window != XCB_NONE && window != root && depth < 64; ++depth) {
     if (std::find(ours.begin(), ours.end(), window) != ours.end()) return false;
     if (std::find(managed.begin(), managed.end(), window) != managed.end()) return true;
@@ -567,7 +579,7 @@ bool FocusOnOtherProgram(xcb_connection_t *c) {
   const xcb_window_t focus = f ? f->focus : XCB_NONE;
   free(f);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  return focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root && OtherProgramHas(c, root, focus);
+  return OtherProgramHas(c, root, focus, RootWindows(c, root, Atom(c, "_NET_CLIENT_LIST")));
 }
 #endif
 
@@ -744,9 +756,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     free(f);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return true;
-    return xfocus_ == id && !FocusOnOtherProgram(c);
+    if (!clientList_) clientList_ = Atom(c, "_NET_CLIENT_LIST");
+    return xfocus_ == id && !OtherProgramHas(c, root, focus, RootWindows(c, root, clientList_));
   }
-
 
   // Asks the window manager for something that changes nothing (the window no longer asks
   // for attention), which it answers by writing the window's state anew: once that is seen,
@@ -776,26 +788,6 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     return x11 ? x11->connection() : nullptr;
   }
 
-  static xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-  }
-
-  static std::vector<xcb_window_t> RootWindows(xcb_connection_t *c, xcb_window_t root, xcb_atom_t prop) {
-    std::vector<xcb_window_t> ids;
-    xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, prop, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    if (r && r->format == 32) {
-      const auto *v = static_cast<const xcb_window_t *>(xcb_get_property_value(r));
-      ids.assign(v, v + xcb_get_property_value_length(r) / 4);
-    }
-    free(r);
-    return ids;
-  }
-
   // Settled: no gone window of the program is still the window manager's, and the X focus is
   // on the window it calls active, a shown one of the program, unchanged for a moment.
   void Check() {
@@ -810,7 +802,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     const xcb_window_t focus = f ? f->focus : XCB_NONE;
     free(f);
     // The person clicked into another program: its keys are not kept from it.
-    if (FocusOnOtherProgram(c)) return Release();
+    if (OtherProgramHas(c, root, focus, managed)) return Release();
     bool goneStillManaged = false, focusOnShown = false;
     std::vector<xcb_window_t> shown;
     for (QWindow *w : QGuiApplication::allWindows()) {
