@@ -157,19 +157,56 @@ class ShotOnFailure : public ::testing::EmptyTestEventListener {
   void OnTestPartResult(const ::testing::TestPartResult &r) override;
 };
 
+// A client of the display with a connection of its own; Listen hands every event it gets to a
+// handler on a thread of its own until StopListening (which an owner calls before the state the
+// handler uses goes).
+class XClient {
+ public:
+  explicit XClient(const std::string &display) : c_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(c_)) ADD_FAILURE() << "no X connection to " << display;
+  }
+  ~XClient() {
+    StopListening();
+    xcb_disconnect(c_);
+  }
+  XClient(const XClient &) = delete;
+  XClient &operator=(const XClient &) = delete;
+  bool Ok() const { return !xcb_connection_has_error(c_); }
+
+ protected:
+  void Listen(std::function<void(xcb_generic_event_t *)> handler) {
+    thread_ = std::thread([this, handler = std::move(handler)] {
+      pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+      while (!stop_ && !xcb_connection_has_error(c_)) {
+        poll(&p, 1, 50);
+        while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
+          handler(ev);
+          std::free(ev);
+        }
+      }
+    });
+  }
+  void StopListening() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  xcb_connection_t *const c_;
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
 // Watches the X focus from a connection of its own, as long as it lives: every window a
 // client shows on the display (and every one shown already). A window that has the focus and
 // goes lets it fall to no window; a key typed in that moment is lost. A program that keeps
 // the keyboard (a grab on a window that stays) while its window goes loses nothing: the X
 // server tells that focus change "while grabbed". Falls() lists the windows whose focus fell
 // in the normal way as they went.
-class FocusWatch {
+class FocusWatch : XClient {
  public:
-  explicit FocusWatch(const std::string &display) : c_(xcb_connect(display.c_str(), nullptr)) {
-    if (xcb_connection_has_error(c_)) {
-      ADD_FAILURE() << "no X connection to " << display;
-      return;
-    }
+  explicit FocusWatch(const std::string &display) : XClient(display) {
+    if (!Ok()) return;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &rootMask);
@@ -180,15 +217,9 @@ class FocusWatch {
       for (xcb_window_t inner : Children(top)) Select(inner);
     }
     xcb_flush(c_);
-    thread_ = std::thread([this] { Run(); });
+    Listen([this](xcb_generic_event_t *ev) { Event(ev); });
   }
-  ~FocusWatch() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    xcb_disconnect(c_);
-  }
-  FocusWatch(const FocusWatch &) = delete;
-  FocusWatch &operator=(const FocusWatch &) = delete;
+  ~FocusWatch() { StopListening(); }
 
   std::vector<std::string> Falls() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -219,51 +250,37 @@ class FocusWatch {
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &mask);
   }
-  void Run() {
-    std::vector<xcb_window_t> gone;
-    pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-    while (!stop_ && !xcb_connection_has_error(c_)) {
-      poll(&p, 1, 50);
-      while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
-        const uint8_t t = ev->response_type & 0x7f;
-        if (t == XCB_CREATE_NOTIFY) {
-          Select(reinterpret_cast<xcb_create_notify_event_t *>(ev)->window);
-          xcb_flush(c_);
-        } else if (t == XCB_UNMAP_NOTIFY) {
-          gone.push_back(reinterpret_cast<xcb_unmap_notify_event_t *>(ev)->window);
-        } else if (t == XCB_MAP_NOTIFY) {
-          const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
-          gone.erase(std::remove(gone.begin(), gone.end(), w), gone.end());
-        } else if (t == XCB_FOCUS_OUT) {
-          const auto *f = reinterpret_cast<xcb_focus_out_event_t *>(ev);
-          if (f->mode == XCB_NOTIFY_MODE_NORMAL && f->detail != XCB_NOTIFY_DETAIL_POINTER &&
-              std::find(gone.begin(), gone.end(), f->event) != gone.end()) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            falls_.push_back("\"" + Title(f->event) + "\" lost the X focus as it went");
-          }
-        }
-        std::free(ev);
+  void Event(xcb_generic_event_t *ev) {
+    const uint8_t t = ev->response_type & 0x7f;
+    if (t == XCB_CREATE_NOTIFY) {
+      Select(reinterpret_cast<xcb_create_notify_event_t *>(ev)->window);
+      xcb_flush(c_);
+    } else if (t == XCB_UNMAP_NOTIFY) {
+      gone_.push_back(reinterpret_cast<xcb_unmap_notify_event_t *>(ev)->window);
+    } else if (t == XCB_MAP_NOTIFY) {
+      const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t *>(ev)->window;
+      gone_.erase(std::remove(gone_.begin(), gone_.end(), w), gone_.end());
+    } else if (t == XCB_FOCUS_OUT) {
+      const auto *f = reinterpret_cast<xcb_focus_out_event_t *>(ev);
+      if (f->mode == XCB_NOTIFY_MODE_NORMAL && f->detail != XCB_NOTIFY_DETAIL_POINTER &&
+          std::find(gone_.begin(), gone_.end(), f->event) != gone_.end()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        falls_.push_back("\"" + Title(f->event) + "\" lost the X focus as it went");
       }
     }
   }
 
-  xcb_connection_t *c_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  std::vector<xcb_window_t> gone_;  // the listening thread's own
   std::mutex mutex_;
   std::vector<std::string> falls_;
 };
 
 // Another program on the display: a plain window of a connection of its own, titled title,
 // that counts the keys it is given, as long as it lives.
-class OtherProgram {
+class OtherProgram : XClient {
  public:
-  OtherProgram(const std::string &display, const std::string &title)
-      : c_(xcb_connect(display.c_str(), nullptr)) {
-    if (xcb_connection_has_error(c_)) {
-      ADD_FAILURE() << "no X connection to " << display;
-      return;
-    }
+  OtherProgram(const std::string &display, const std::string &title) : XClient(display) {
+    if (!Ok()) return;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     window_ = xcb_generate_id(c_);
     const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
@@ -276,35 +293,17 @@ class OtherProgram {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof cls, cls);
     xcb_map_window(c_, window_);
     xcb_flush(c_);
-    thread_ = std::thread([this] { Run(); });
+    Listen([this](xcb_generic_event_t *ev) {
+      if ((ev->response_type & 0x7f) == XCB_KEY_PRESS) ++keys_;
+    });
   }
-  ~OtherProgram() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    xcb_disconnect(c_);
-  }
-  OtherProgram(const OtherProgram &) = delete;
-  OtherProgram &operator=(const OtherProgram &) = delete;
+  ~OtherProgram() { StopListening(); }
 
   std::string Id() const { return std::to_string(window_); }
   int Keys() const { return keys_; }
 
  private:
-  void Run() {
-    pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-    while (!stop_ && !xcb_connection_has_error(c_)) {
-      poll(&p, 1, 50);
-      while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
-        if ((ev->response_type & 0x7f) == XCB_KEY_PRESS) ++keys_;
-        std::free(ev);
-      }
-    }
-  }
-
-  xcb_connection_t *c_;
   xcb_window_t window_ = XCB_NONE;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::atomic<int> keys_{0};
 };
 
