@@ -250,6 +250,7 @@ void TVX2CL::Enter() {
     r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
     stopped = StopRequested();
   }
+  keyhold::RunEnded(this);
   HideHourglass();
   if (!self) return;
   running_ = false;
@@ -300,6 +301,9 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
     keyhold::PassOn(*e, ComboBox1);
     return true;
   }
+  // An Esc typed to stop the run that ended before it was read: it came too late for the run,
+  // and at rest it would be QUIT.
+  if (e->key() == Qt::Key_Escape && keyhold::TypedWhileTheRunWent(*e)) return true;
   QWidget *t = KeyTarget();
   // The open history list takes its own keys.
   if (ComboBox1->view() && ComboBox1->view()->isVisible()) return false;

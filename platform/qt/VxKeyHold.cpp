@@ -661,8 +661,11 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     if ((ev->response_type & 0x7f) == XCB_FOCUS_IN) {
       auto *f = reinterpret_cast<xcb_focus_in_event_t *>(ev);
       if (f->detail != XCB_NOTIFY_DETAIL_POINTER && f->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT &&
-          f->detail != XCB_NOTIFY_DETAIL_NONE)
+          f->detail != XCB_NOTIFY_DETAIL_NONE) {
         xfocus_ = f->event;
+        for (QWindow *w : QGuiApplication::allWindows())
+          if (w->handle() && static_cast<xcb_window_t>(w->winId()) == f->event) w->setProperty(kHadFocus, true);
+      }
     }
     if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || !asked_) return false;
     auto *p = reinterpret_cast<xcb_property_notify_event_t *>(ev);
@@ -705,21 +708,35 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     if (window->property(kWatched).toBool()) return;
     window->setProperty(kWatched, true);
     connect(window, &QWindow::visibleChanged, this, [this, w = QPointer<QWindow>(window)](bool shown) {
-      if (!shown && w) Going(w);
+      if (!w) return;
+      if (shown) w->setProperty(kHadFocus, false);
+      else Going(w);
     });
   }
 
   // The window that has the X focus, or that the keyboard is kept on, goes: the keys typed on
   // are kept on a window that stays (the one kept on already, or the next one) before the
   // window manager gets round to giving the focus elsewhere.
-  void Going(const QWindow *window) {
+  void Going(QWindow *window) {
     QWidget *gone = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
       if (w->windowHandle() == window) gone = w;
     if (!gone || !gone->internalWinId() || gone->windowType() == Qt::Popup || gone->windowType() == Qt::ToolTip) return;
     const auto id = static_cast<xcb_window_t>(gone->internalWinId());
     const bool keptOnIt = Kept() && window_ == id;
-    if (!keptOnIt && !FocusGoesWith(gone)) return;
+    if (!keptOnIt && !FocusGoesWith(id)) {
+      // Shown a moment ago and not given the focus yet: the window manager may still give it
+      // the focus, after the question above and before the window is taken down, and then the
+      // focus falls to no window. The keyboard is kept on the window of the program that has
+      // the focus now, where the keys go anyway.
+      if (window->property(kHadFocus).toBool() || serverFocus_ == XCB_NONE || (Kept() && window_ == serverFocus_)) return;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != gone && w->isVisible() && w->internalWinId() && static_cast<xcb_window_t>(w->internalWinId()) == serverFocus_) {
+          if (Keep(w)) HandedBackTo() = w->windowHandle();
+          return;
+        }
+      return;
+    }
     xfocus_ = XCB_NONE;
     // Where the keyboard goes: the window kept on already when it stays, the owner, another
     // shown window; the first the X server lets the program keep it on.
@@ -746,14 +763,15 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // focus on no window or on the one under the pointer goes to no window of the program either.
   // The person went to another program meanwhile (its window has the focus now): the keys
   // typed there are its own, whatever the program last heard.
-  bool FocusGoesWith(const QWidget *gone) {
-    const auto id = static_cast<xcb_window_t>(gone->internalWinId());
+  bool FocusGoesWith(xcb_window_t id) {
+    serverFocus_ = XCB_NONE;
     xcb_connection_t *c = Connection();
     if (!c) return xfocus_ == id;
     xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     if (!f) return xfocus_ == id;
     const xcb_window_t focus = f->focus;
     free(f);
+    serverFocus_ = focus;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return true;
     if (!clientList_) clientList_ = Atom(c, "_NET_CLIENT_LIST");
@@ -855,6 +873,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   }
 
   static constexpr const char *kWatched = "vxGoingWatched";
+  static constexpr const char *kHadFocus = "vxHadFocus";  // the X focus since it was last shown
   static constexpr int kCheckMs = 20;
   static constexpr int kQuietMs = 250;
   static constexpr int kAskAgainMs = 100;
@@ -863,6 +882,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   xcb_connection_t *const connection_ = Connection();
   xcb_window_t window_ = XCB_NONE, asked_ = XCB_NONE;
   xcb_window_t xfocus_ = XCB_NONE;  // the window of the program the X focus was last given to
+  xcb_window_t serverFocus_ = XCB_NONE;  // the X focus as the server had it at the last question
   bool answered_ = false;
   std::vector<xcb_window_t> shown_;
   xcb_atom_t stateAtom_ = XCB_ATOM_NONE, attentionAtom_ = XCB_ATOM_NONE;
@@ -877,6 +897,60 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   unsigned long long generation_ = 0;
   std::chrono::steady_clock::time_point until_;
   std::thread limit_;
+};
+#endif
+
+#if QT_CONFIG(xcb)
+// The end of a run marked on the X server (an empty write to a property of a window of the
+// program), so that a key the server sent before the mark, typed while the run went on and
+// read only after it, is told from one typed after it: the server sends events in order, and
+// the mark's notice carries the server's time.
+class RunEndMark : public QAbstractNativeEventFilter {
+ public:
+  static RunEndMark &Get() {
+    static RunEndMark *mark = nullptr;
+    if (!mark) {
+      mark = new RunEndMark;
+      QCoreApplication::instance()->installNativeEventFilter(mark);
+    }
+    return *mark;
+  }
+
+  void Mark(QWidget *window) {
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || !window || !window->windowHandle() || !window->windowHandle()->handle()) return;
+    if (!atom_) atom_ = Atom(c, "_VX_RUN_END");
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), atom_, XCB_ATOM_STRING, 8,
+                        0, nullptr);
+    xcb_flush(c);
+    markedAt_.start();
+  }
+
+  bool Before(const QKeyEvent &k) const {
+    // Read while the mark is still on its way: the server sent the key first. A mark whose
+    // notice never came (its window went) counts no longer than a moment.
+    if (markedAt_.isValid() && markedAt_.elapsed() < kPendingMs) return true;
+    if (!end_ || !k.timestamp()) return false;  // a key made by the program has no time
+    return static_cast<int32_t>(static_cast<uint32_t>(k.timestamp()) - end_) <= 0;
+  }
+
+  bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+    if (type != "xcb_generic_event_t" || !atom_) return false;
+    auto *ev = static_cast<xcb_generic_event_t *>(message);
+    if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    auto *p = reinterpret_cast<xcb_property_notify_event_t *>(ev);
+    if (p->atom != atom_) return false;
+    end_ = p->time;
+    markedAt_.invalidate();
+    return false;
+  }
+
+ private:
+  static constexpr int kPendingMs = 2000;
+  xcb_atom_t atom_ = XCB_ATOM_NONE;
+  xcb_timestamp_t end_ = 0;
+  QElapsedTimer markedAt_;
 };
 #endif
 
@@ -939,6 +1013,23 @@ void KeyboardBackTo(QWidget *line) {
 #endif
   HandedBackTo() = window->windowHandle();
   window->activateWindow();
+}
+void RunEnded(QWidget *window) {
+#if QT_CONFIG(xcb)
+  if (QCoreApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb"))
+    RunEndMark::Get().Mark(window);
+#else
+  (void)window;
+#endif
+}
+bool TypedWhileTheRunWent(const QKeyEvent &key) {
+#if QT_CONFIG(xcb)
+  if (QCoreApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb"))
+    return RunEndMark::Get().Before(key);
+#else
+  (void)key;
+#endif
+  return false;
 }
 bool OtherProgramHasKeyboard() {
 #if QT_CONFIG(xcb)

@@ -46,6 +46,12 @@ class TypingLine {
 // the input focus is set here, before the window manager gets round to it: keys typed
 // meanwhile would go to the root window and be lost.
 void KeyboardBackTo(QWidget *line);
+// The command typed in a line has ended (window: the window it was typed in). A key the
+// person typed while it ran and that is read only now came too late for it: an Esc meant to
+// stop it is not one for the window at rest. On X the end is marked with the window system,
+// so TypedWhileTheRunWent tells the two apart (elsewhere it is always false).
+void RunEnded(QWidget *window);
+bool TypedWhileTheRunWent(const QKeyEvent &key);
 // Whether the person went to another program: on X, a window of another program has the
 // input focus now. Nothing of the program takes the keyboard back from it.
 bool OtherProgramHasKeyboard();

@@ -47,8 +47,13 @@ class EscOverAJob : public ::testing::Test {
     Session::WriteLines(s_.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
     ASSERT_TRUE(s_.StartPastTheFonts());
     ASSERT_TRUE(s_.OpenCommandWindow());
+    s_.WatchFocus();
   }
-  void TearDown() override { EXPECT_EQ(s_.Stop(), 0) << s_.Log(); }
+  void TearDown() override {
+    // No window that went with the X focus let it fall: no key typed meanwhile was lost.
+    if (s_.Running()) EXPECT_EQ(s_.FocusFalls(), std::vector<std::string>{});
+    EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+  }
 
   // A window of the program other than the main and the command window: the job's counter.
   bool CounterUp() {
@@ -104,6 +109,34 @@ TEST_F(EscOverAJob, EscRightAfterEnterStopsTheRun) {
     s_.Line("CALL MARK.PRF", pace);
     ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
   }
+}
+
+// Esc typed right after Enter while the program is busy (it reads neither key before the
+// line has run, and the run is short enough to end before it reads the Esc): the Esc was
+// meant for the run and came too late; the window at rest does not take it for QUIT, and the
+// next line runs. An Esc typed once the run is over is QUIT.
+TEST_F(EscOverAJob, EscReadOnlyAfterTheRunEndedIsNotQuit) {
+  Session::WriteLines(s_.Work() / "MARK2.PRF", {"STRM MARK2.TXT,O", "OUTL 'marked'"});
+  std::vector<std::string> want = {"QUIT"};
+  for (const char *line : {"? 7*7", "CALL MARK.PRF"})
+    for (int pace : {0, 60, 150}) {
+      SCOPED_TRACE(std::string(line) + " " + std::to_string(pace));
+      std::error_code ec;
+      fs::remove(s_.Work() / "MARK2.TXT", ec);
+      s_.Type(line, 60);
+      s_.Pause();
+      s_.Keys({"Return", "Escape"}, pace);
+      s_.Resume();
+      s_.Line("CALL MARK2.PRF", 60);
+      ASSERT_TRUE(Session::WaitFor([&] { return fs::exists(s_.Work() / "MARK2.TXT") || s_.Windows(kCommandWindow).empty(); },
+                                   desktop::kStateMs));
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "the Esc closed the command window";
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK2.TXT"));
+      want.insert(want.begin() + 1, {"CALL MARK2.PRF", line});
+    }
+  s_.Keys({"Escape"});
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  EXPECT_EQ(s_.History(), want);
 }
 
 // The person goes to another program while the job's counter (which has the keyboard) is up

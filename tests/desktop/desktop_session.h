@@ -375,6 +375,7 @@ class Session {
   int Stop(int ms = kStateMs) {
     if (program_ <= 0) return exit_;
     kill(program_, SIGTERM);
+    kill(program_, SIGCONT);  // a paused one ends too
     for (int waited = 0; waited < ms && Running(); waited += 50) Nap(50);
     if (Running()) {
       ADD_FAILURE() << "the program did not end on SIGTERM";
@@ -384,6 +385,14 @@ class Session {
       exit_ = -1;
     }
     return exit_;
+  }
+  // The program reads nothing until Resume, as while it is busy: keys typed meanwhile wait
+  // for it in the X server.
+  void Pause() {
+    if (program_ > 0) kill(program_, SIGSTOP);
+  }
+  void Resume() {
+    if (program_ > 0) kill(program_, SIGCONT);
   }
   // Waits until the program has ended by itself; its exit code.
   int WaitEnded(int ms = kStateMs) {
