@@ -222,6 +222,8 @@ class Holder : public QObject {
     QString text;
     bool autoRepeat;
     int count;
+    // When it was typed: a key given on later is still told from one typed after a run ended.
+    ulong timestamp;
   };
 
   Holder() : onX_(QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -276,13 +278,14 @@ class Holder : public QObject {
       return false;
     QKeyEvent bare(k.type(), k.key(), m, k.nativeScanCode(), k.nativeVirtualKey(), k.nativeModifiers(), QString(),
                    k.isAutoRepeat(), k.count());
+    bare.setTimestamp(k.timestamp());
     QCoreApplication::sendEvent(obj, &bare);  // goes on to the parents as the key would
     k.accept();
     return true;
   }
 
   static Held Of(const QKeyEvent &k) {
-    return {k.type(), k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count()};
+    return {k.type(), k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count(), k.timestamp()};
   }
   void Keep(QEvent *ev) { held_.push_back(Of(*static_cast<QKeyEvent *>(ev))); }
   // Whether the press of key went out from the held keys with its release still to come (and
@@ -398,6 +401,7 @@ class Holder : public QObject {
         DeliveredPress(k.key);
       }
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+      e.setTimestamp(k.timestamp);
       QCoreApplication::sendEvent(to, &e);  // may run a modal loop
       if (into && (!window || !window->isVisible()) && !held_.empty() && !holding_) {
         // The key closed the window: the rest waits for the end of its modal run.
@@ -462,6 +466,7 @@ class Holder : public QObject {
       const Held k = passed_.front();
       passed_.erase(passed_.begin());
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+      e.setTimestamp(k.timestamp);
       QCoreApplication::sendEvent(to, &e);  // may run the next command
     }
   }

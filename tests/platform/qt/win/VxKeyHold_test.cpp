@@ -219,6 +219,51 @@ TEST(KeyHold, KeysTypedOnWhileADialogComesAndGoesFollowTheLine) {
   EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
 }
 
+// Keys typed while a dialog comes and goes reach the line later, each with the time it was
+// typed, as the window system stamped it: an Esc typed while a command ran and given on only
+// after it ended is still told from one typed after the end (which would be QUIT).
+TEST(KeyHold, KeysGivenOnLaterKeepTheTimeTheyWereTyped) {
+  keyhold::Install();
+  Opener o(60000);
+  o.TypedOnFirst(QStringLiteral("? "));
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+  struct Stamps : QObject {
+    std::vector<std::pair<int, ulong>> got;  // key, time of each press reaching the edit
+    bool eventFilter(QObject *, QEvent *ev) override {
+      if (ev->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        got.emplace_back(k->key(), k->timestamp());
+      }
+      return false;
+    }
+  } stamps;
+  o.Edit()->installEventFilter(&stamps);
+  QTimer::singleShot(0, &o, [&] {
+    if (!WaitFor([&] { return o.DialogUp(); })) return;
+    for (Qt::Key k : {Qt::Key_4, Qt::Key_Escape, Qt::Key_5}) {
+      QTest::qWait(2);  // (each key its own time)
+      QTest::keyClick(o.Window(), k);
+    }
+    WaitFor([&] { return keyhold::HeldCount() == 2 + 6; }, 10000);
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog *>(w) && w->isVisible()) w->hide();
+  });
+  QTest::keyClick(o.Window(), Qt::Key_F2);
+  ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+  ASSERT_TRUE(WaitFor([&] { return keyhold::HeldCount() == 0 && stamps.got.size() >= 6; }));
+  std::vector<int> keys;
+  std::vector<ulong> typed;
+  for (const auto &[key, time] : stamps.got) {
+    keys.push_back(key);
+    if (key == Qt::Key_4 || key == Qt::Key_Escape || key == Qt::Key_5) typed.push_back(time);
+  }
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_F2, Qt::Key_Question, Qt::Key_Space, Qt::Key_4, Qt::Key_Escape, Qt::Key_5}));
+  ASSERT_EQ(typed.size(), 3u);
+  for (ulong t : typed) EXPECT_NE(t, 0u) << "a key given on lost the time it was typed";
+  EXPECT_LT(typed[0], typed[1]);
+  EXPECT_LT(typed[1], typed[2]);
+}
+
 // Keys held for a dialog close it, and one of them opens a menu: the keys after it go to the
 // menu, as typed ones do, not to the window under it.
 TEST(KeyHold, HeldKeysAfterOneThatOpensAMenuGoToTheMenu) {
