@@ -139,6 +139,34 @@ TEST_F(EscOverAJob, EscReadOnlyAfterTheRunEndedIsNotQuit) {
   EXPECT_EQ(s_.History(), want);
 }
 
+// Esc typed right after the Enter of a job that ends by itself (one index build), and the next
+// line typed on at once: the Esc stops the job or comes too late for it, never QUIT; the
+// command window stays and the next line runs whole (not "MARK.PRF" in a window opened anew by
+// the "C" typed on the start screen).
+TEST_F(EscOverAJob, EscRightAfterEnterOfAJobThatEndsIsNeverQuit) {
+  WriteNumberedTable(s_.Work() / "MID.DBF", 300000);
+  Session::WriteLines(s_.Work() / "ONCE.PRF", {"FILE MID", "INDEX K,MIDI"});
+  for (int pace : {60, 120, 250})
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(std::to_string(pace) + " ms, round " + std::to_string(round));
+      std::error_code ec;
+      fs::remove(s_.Work() / "MARK.TXT", ec);
+      for (const auto &f : fs::directory_iterator(s_.Work()))
+        if (f.path().stem().string().rfind("MIDI", 0) == 0) fs::remove(f.path(), ec);
+      s_.Type("CALL ONCE.PRF", 30);
+      s_.Keys({"Return"}, 0);
+      s_.Keys({"Escape"}, pace);
+      s_.Line("CALL MARK.PRF", pace);
+      ASSERT_TRUE(Session::WaitFor(
+          [&] { return fs::exists(s_.Work() / "MARK.TXT") || s_.Windows(kCommandWindow).empty() || s_.ErrorShown(); },
+          desktop::kStateMs));
+      ASSERT_FALSE(s_.ErrorShown()) << "the line did not run whole";
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "the Esc closed the command window";
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+      ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    }
+}
+
 // The person goes to another program while the job's counter (which has the keyboard) is up
 // and types on there: the counter's end takes nothing from it, neither the keyboard nor the
 // X focus, and nothing typed there reaches the program.
