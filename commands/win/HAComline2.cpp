@@ -250,9 +250,9 @@ void TVX2CL::Enter() {
     r = ExecuteCommandLine(area_, quit_, line_, memoLink_, static_cast<QWidget *>(this));
     stopped = StopRequested();
   }
-  keyhold::RunEnded(this);
   HideHourglass();
   if (!self) return;
+  keyhold::RunEnded(this);
   running_ = false;
   if (closeAfterRun_) {
     // The window was closed while the command ran: the close goes on now.
