@@ -191,6 +191,9 @@ TEST_F(EscOverAJob, KeysTypedInAnotherProgramAsTheCounterEndsStayThere) {
   }
   EXPECT_EQ(s_.ActiveTitle(), "Other");
   EXPECT_TRUE(s_.KeyboardFree());
+  // The other program goes with the X focus as the test ends: not a window of the program.
+  EXPECT_EQ(s_.FocusFalls(), std::vector<std::string>{});
+  s_.StopWatchingFocus();
 }
 
 }  // namespace

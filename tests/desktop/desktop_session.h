@@ -519,6 +519,7 @@ class Session {
   // From now on the X focus is watched (FocusWatch): FocusFalls() lists the windows that let
   // it fall as they went.
   void WatchFocus() { watch_ = std::make_unique<FocusWatch>(Display()); }
+  void StopWatchingFocus() { watch_.reset(); }
   std::vector<std::string> FocusFalls() { return watch_ ? watch_->Falls() : std::vector<std::string>{}; }
 
   // Whether another program could take the keyboard now (no program holds it).
