@@ -536,6 +536,13 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
 #endif
 
 #if QT_CONFIG(xcb)
+// The program's connection to the X server; none on another window system.
+xcb_connection_t *XConnection() {
+  if (!QCoreApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
 xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
   xcb_intern_atom_reply_t *r =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
@@ -614,7 +621,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // there, and the X server refuses a grab for it meanwhile; the keyboard is then kept on the
   // root window, and the keys it reports there go to the window the keyboard was handed to.
   bool Keep(QWidget *window, bool orRoot = false) {
-    xcb_connection_t *c = Connection();
+    xcb_connection_t *c = XConnection();
     if (!c || !window || !window->isVisible()) return false;
     const auto w = static_cast<xcb_window_t>(window->winId());
     bool got = Grab(c, w);
@@ -729,14 +736,15 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     if (!gone || !gone->internalWinId() || gone->windowType() == Qt::Popup || gone->windowType() == Qt::ToolTip) return;
     const auto id = static_cast<xcb_window_t>(gone->internalWinId());
     const bool keptOnIt = Kept() && window_ == id;
-    if (!keptOnIt && !FocusGoesWith(id)) {
+    xcb_window_t serverFocus = XCB_NONE;
+    if (!keptOnIt && !FocusGoesWith(id, serverFocus)) {
       // Shown a moment ago and not given the focus yet: the window manager may still give it
       // the focus, after the question above and before the window is taken down, and then the
       // focus falls to no window. The keyboard is kept on the window of the program that has
       // the focus now, where the keys go anyway.
-      if (window->property(kHadFocus).toBool() || serverFocus_ == XCB_NONE || (Kept() && window_ == serverFocus_)) return;
+      if (window->property(kHadFocus).toBool() || serverFocus == XCB_NONE || (Kept() && window_ == serverFocus)) return;
       for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != gone && w->isVisible() && w->internalWinId() && static_cast<xcb_window_t>(w->internalWinId()) == serverFocus_) {
+        if (w != gone && w->isVisible() && w->internalWinId() && static_cast<xcb_window_t>(w->internalWinId()) == serverFocus) {
           if (Keep(w)) HandedBackTo() = w->windowHandle();
           return;
         }
@@ -768,15 +776,15 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // focus on no window or on the one under the pointer goes to no window of the program either.
   // The person went to another program meanwhile (its window has the focus now): the keys
   // typed there are its own, whatever the program last heard.
-  bool FocusGoesWith(xcb_window_t id) {
-    serverFocus_ = XCB_NONE;
-    xcb_connection_t *c = Connection();
+  // focus: the X focus as the server has it (none when it could not be asked).
+  bool FocusGoesWith(xcb_window_t id, xcb_window_t &focus) {
+    focus = XCB_NONE;
+    xcb_connection_t *c = XConnection();
     if (!c) return xfocus_ == id;
     xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     if (!f) return xfocus_ == id;
-    const xcb_window_t focus = f->focus;
+    focus = f->focus;
     free(f);
-    serverFocus_ = focus;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (focus == id || focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root) return true;
     if (!clientList_) clientList_ = Atom(c, "_NET_CLIENT_LIST");
@@ -805,16 +813,10 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     askedAt_.start();
   }
 
-  static xcb_connection_t *Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-  }
-
   // Settled: no gone window of the program is still the window manager's, and the X focus is
   // on the window it calls active, a shown one of the program, unchanged for a moment.
   void Check() {
-    xcb_connection_t *c = Connection();
+    xcb_connection_t *c = XConnection();
     if (!c || !Kept()) return Release();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (!clientList_) clientList_ = Atom(c, "_NET_CLIENT_LIST");
@@ -884,10 +886,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   static constexpr int kAskAgainMs = 100;
   static constexpr int kLimitMs = 4000;
 
-  xcb_connection_t *const connection_ = Connection();
+  xcb_connection_t *const connection_ = XConnection();
   xcb_window_t window_ = XCB_NONE, asked_ = XCB_NONE;
   xcb_window_t xfocus_ = XCB_NONE;  // the window of the program the X focus was last given to
-  xcb_window_t serverFocus_ = XCB_NONE;  // the X focus as the server had it at the last question
   bool answered_ = false;
   std::vector<xcb_window_t> shown_;
   xcb_atom_t stateAtom_ = XCB_ATOM_NONE, attentionAtom_ = XCB_ATOM_NONE;
@@ -922,8 +923,7 @@ class RunEndMark : public QAbstractNativeEventFilter {
   }
 
   void Mark(QWidget *window) {
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = XConnection();
     if (!c || !window || !window->windowHandle() || !window->windowHandle()->handle()) return;
     if (!atom_) atom_ = Atom(c, "_VX_RUN_END");
     xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window->winId()), atom_, XCB_ATOM_STRING, 8,
@@ -1008,29 +1008,25 @@ void KeyboardBackTo(QWidget *line) {
   if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window) return;
   if (OtherProgramHasKeyboard()) return;
 #if QT_CONFIG(xcb)
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
-      if (xcb_connection_t *c = x11->connection()) {
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
-        xcb_flush(c);
-        KeepKeyboardFor(window);
-      }
+  if (xcb_connection_t *c = XConnection()) {
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    KeepKeyboardFor(window);
+  }
 #endif
   HandedBackTo() = window->windowHandle();
   window->activateWindow();
 }
 void RunEnded(QWidget *window) {
 #if QT_CONFIG(xcb)
-  if (QCoreApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb"))
-    RunEndMark::Get().Mark(window);
+  if (XConnection()) RunEndMark::Get().Mark(window);
 #else
   (void)window;
 #endif
 }
 bool TypedWhileTheRunWent(const QKeyEvent &key) {
 #if QT_CONFIG(xcb)
-  if (QCoreApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb"))
-    return RunEndMark::Get().Before(key);
+  if (XConnection()) return RunEndMark::Get().Before(key);
 #else
   (void)key;
 #endif
@@ -1038,9 +1034,7 @@ bool TypedWhileTheRunWent(const QKeyEvent &key) {
 }
 bool OtherProgramHasKeyboard() {
 #if QT_CONFIG(xcb)
-  if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
-      if (xcb_connection_t *c = x11->connection()) return FocusOnOtherProgram(c);
+  if (xcb_connection_t *c = XConnection()) return FocusOnOtherProgram(c);
 #endif
   return false;
 }
