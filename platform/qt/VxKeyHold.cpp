@@ -285,7 +285,15 @@ class Holder : public QObject {
   }
 
   static Held Of(const QKeyEvent &k) {
-    return {k.type(), k.key(), k.modifiers(), k.text(), k.isAutoRepeat(), k.count(), k.timestamp()};
+    return {k.type(), k.key(), Given(k), k.text(), k.isAutoRepeat(), k.count(), k.timestamp()};
+  }
+  // The modifiers a key came with, to make it anew. Qt reports a modifier key with its own
+  // modifier turned over, and turns it over again in a key made from that: a held release of Alt
+  // went on with Alt down, and put the menu bar that Alt and a letter had opened into its
+  // keyboard mode, which closes the menu.
+  static Qt::KeyboardModifiers Given(const QKeyEvent &k) {
+    const QKeyEvent plain(k.type(), k.key(), Qt::NoModifier);
+    return k.modifiers() ^ plain.modifiers();
   }
   void Keep(QEvent *ev) { held_.push_back(Of(*static_cast<QKeyEvent *>(ev))); }
   // Whether the press of key went out from the held keys with its release still to come (and

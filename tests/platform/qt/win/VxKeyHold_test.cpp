@@ -410,6 +410,67 @@ TEST(KeyHold, AltLetterHeldDownOpensOneWindowWhoseButtonTheRepeatsLeaveAlone) {
   EXPECT_EQ(opens, 1);
 }
 
+// Alt and a menu's letter typed while a dialog went, the Alt let go before the letter (as a
+// quick hand does), given on to the window once the dialog has gone: the menu opens and stays
+// open for its items, as it does for the same keys typed live. Each key given on has the
+// modifiers it was typed with.
+TEST(KeyHold, HeldAltAndAMenuLetterOpenTheMenuAndLeaveItOpen) {
+  keyhold::Install();
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held while the dialog went" : "typed live");
+    Opener o(60000);
+    auto *bar = new QMenuBar(o.Edit()->window());
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Save as"));
+    QMenu *options = bar->addMenu(QStringLiteral("&Options"));
+    options->addAction(QStringLiteral("&Map options"));
+    bar->show();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+    struct Mods : QObject {
+      std::vector<std::pair<int, int>> got;  // key, modifiers() of each Alt or F reaching the window
+      bool eventFilter(QObject *, QEvent *ev) override {
+        if (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease) {
+          auto *k = static_cast<QKeyEvent *>(ev);
+          if (k->key() == Qt::Key_Alt || k->key() == Qt::Key_F) got.emplace_back(k->key(), int(k->modifiers()));
+        }
+        return false;
+      }
+    } mods;
+    o.Edit()->installEventFilter(&mods);
+    // As X gives them: the modifiers down before each key.
+    const auto altF = [&](QWindow *w) {
+      Press(w, Qt::Key_Alt, Qt::NoModifier, QString(), false);
+      Press(w, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"), false);
+      Release(w, Qt::Key_Alt, Qt::AltModifier, QString());
+      Release(w, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+    };
+    QTimer::singleShot(0, &o, [&] {
+      if (!WaitFor([&] { return o.DialogUp(); })) return;
+      QTest::keyClick(o.Window(), Qt::Key_Escape);
+      if (held) altF(o.Window());
+      WaitFor([&] { return keyhold::HeldCount() == (held ? 6 : 2); }, 10000);
+      o.InTime();
+    });
+    QTest::keyClick(o.Window(), Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+    if (!held) {
+      ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == o.Window(); }));
+      altF(o.Window());
+    }
+    ASSERT_TRUE(WaitFor([&] { return file->isVisible(); }, 10000));
+    EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+    // The menu takes the letters typed on, not the menu bar.
+    QWindow *menu = file->windowHandle();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_O);
+    QApplication::processEvents();
+    EXPECT_FALSE(options->isVisible()) << "the menu bar took the letter typed on";
+    EXPECT_EQ(mods.got, (std::vector<std::pair<int, int>>{{Qt::Key_Alt, int(Qt::AltModifier)}}))
+        << "(only the press of Alt reaches the edit: the menu takes the rest)";
+    for (QWidget *w : {static_cast<QWidget *>(file), static_cast<QWidget *>(options)}) w->close();
+  }
+}
+
 // A window with a menu bar: Alt and the menu's letter opens the menu, and the item's letter
 // typed with Alt still held runs the item; nothing reaches the edit.
 TEST(KeyHold, AltLetterStillOpensAMenuAndRunsItsItem) {
