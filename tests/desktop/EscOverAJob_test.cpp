@@ -41,8 +41,10 @@ class EscOverAJob : public ::testing::Test {
     fs::create_directories(s_.Work());
     WriteNumberedTable(s_.Work() / "BIG.DBF", 800000);
     // Endless, only a stop ends them: UP builds the index again and again (a counter is up
-    // nearly all the time); AFTER builds it once, then goes on with no counter.
-    Session::WriteLines(s_.Work() / "UP.PRF", {"FILE BIG", ":L", "INDEX K,BIGI", "JMP L"});
+    // nearly all the time; the index is deleted first, or a fast build's second round would ask
+    // whether to replace it, and that question would take the keys); AFTER builds it once, then
+    // goes on with no counter.
+    Session::WriteLines(s_.Work() / "UP.PRF", {"FILE BIG", ":L", "FDEL BIGI.*", "INDEX K,BIGI", "JMP L"});
     Session::WriteLines(s_.Work() / "AFTER.PRF", {"FILE BIG", "INDEX K,BIGJ", "DEFINE N,I,,,0", ":L", "INC N", "JMP L"});
     Session::WriteLines(s_.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
     ASSERT_TRUE(s_.StartPastTheFonts());

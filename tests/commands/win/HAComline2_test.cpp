@@ -1002,13 +1002,20 @@ TEST_F(CommandWindowTest, EscAtACounterOfACommandFileStopsTheFile) {
   IndexDialogsConnected dialogs;
   WindowCloser closer;  // answers a question box, should one come up
   WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 300000);
-  std::ofstream(dir_ / "work" / "IX2.HPR", std::ios::binary)
-      << "USE LOGT\r\nINDEX ON K TO FIRSTI\r\nINDEX ON K TO SECONDI\r\n? 9*9\r\n";
+  // Builds enough that the file still runs when the Esc comes, on a fast build of the program too.
+  constexpr int kBuilds = 24;
+  const auto indexFile = [&](int i) { return dir_ / "work" / ("IX" + std::to_string(i) + ".FIX"); };
+  {
+    std::ofstream file(dir_ / "work" / "IX2.HPR", std::ios::binary);
+    file << "USE LOGT\r\n";
+    for (int i = 1; i <= kBuilds; ++i) file << "INDEX ON K TO IX" << i << "\r\n";
+    file << "? 9*9\r\n";
+  }
   TVX2CL *w = Open();
   for (int paceMs : {30, 150}) {
     SCOPED_TRACE(paceMs);
     std::error_code ec;
-    for (const char *f : {"FIRSTI.FIX", "SECONDI.FIX"}) fs::remove(dir_ / "work" / f, ec);
+    for (int i = 1; i <= kBuilds; ++i) fs::remove(indexFile(i), ec);
     wintest::DriveWindow d(w);
     ASSERT_TRUE(d.ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("DO IX2")));
     std::vector<wintest::PacedKey> paced = wintest::KeysOf(QStringLiteral("? 5"));
@@ -1031,7 +1038,10 @@ TEST_F(CommandWindowTest, EscAtACounterOfACommandFileStopsTheFile) {
     EXPECT_EQ(MemoLines().back(), "User break.") << Joined(MemoLines());
     EXPECT_FALSE(Has(MemoLines(), "Error")) << "the file asked whether to go on";
     EXPECT_FALSE(Has(MemoLines(), "9*9 = 81")) << "a later line ran";
-    EXPECT_FALSE(fs::exists(dir_ / "work" / "SECONDI.FIX")) << "the second build ran";
+    int built = 0;
+    while (built < kBuilds && fs::exists(indexFile(built + 1))) ++built;
+    EXPECT_LT(built, kBuilds - 1) << "the file did not stop";
+    EXPECT_FALSE(fs::exists(indexFile(built + 2))) << "a build after the stopped one ran";
     EXPECT_EQ(w->ComboBox1->currentText().toStdString(), "? 5*5") << Joined(MemoLines());
     w->ComboBox1->setEditText(QString());
   }
