@@ -210,6 +210,25 @@ class Holder : public QObject {
       poll_.start();
       return true;
     }
+    if (onX_ && ev->spontaneous() && (key || t == QEvent::ShortcutOverride) && window->isVisible() &&
+        !QApplication::activeWindow() && !QApplication::activePopupWidget() && !QWidget::keyboardGrabber() &&
+        !(t == QEvent::KeyRelease && held_.empty())) {
+      // Typed to a window of the program the keyboard is kept on (a box just went) before the
+      // window system made it the active one: Qt matches no shortcut of an inactive window, and
+      // Alt and a menu's letter went to the window as a plain key. It waits until the window is
+      // active, for a moment at most.
+      if (t == QEvent::ShortcutOverride) {
+        ev->accept();
+        return true;
+      }
+      if (held_.empty() || inactive_ != window) {
+        inactive_ = window;
+        inactiveSince_.start();
+      }
+      Keep(ev);
+      poll_.start();
+      return true;
+    }
     if (t == QEvent::KeyPress && ev->spontaneous()) StartFlight();
     return false;
   }
@@ -376,6 +395,11 @@ class Holder : public QObject {
     if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
     QWidget *to = QApplication::focusWidget();
     if (!to) to = QApplication::activeWindow();
+    if (!to && inactive_ && inactive_->isVisible() && inactiveSince_.elapsed() >= kInactiveMs) {
+      // Never made active: the keys go to the window they were typed to, as they came.
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == inactive_) to = w->focusWidget() ? w->focusWidget() : w;
+    }
     if (!to || !to->window()->isVisible()) return nullptr;
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && to->window() != modal && !modal->isAncestorOf(to)) {
@@ -486,8 +510,11 @@ class Holder : public QObject {
   }
 
   static constexpr int kAskAgainMs = 500;
+  static constexpr int kInactiveMs = 2000;
 
   const bool onX_;
+  QPointer<QWindow> inactive_;  // the window keys were held for until it is active
+  QElapsedTimer inactiveSince_;
   QPointer<QObject> flight_;
   bool holding_ = false;
   bool modal_ = false;
