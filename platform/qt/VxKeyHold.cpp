@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
@@ -143,6 +144,11 @@ class Holder : public QObject {
     const QEvent::Type t = ev->type();
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
     auto *window = static_cast<QWindow *>(obj);
+    if (t == QEvent::ShortcutOverride && ev->spontaneous() && window->isVisible()) {
+      const auto *k = static_cast<QKeyEvent *>(ev);
+      offeredTo_ = window;
+      offered_ = {k->key(), k->timestamp()};
+    }
     if (holding_) {
       if (window == own_ && key) {
         // The window has the keyboard: what was held goes first, then this key as it came,
@@ -203,6 +209,11 @@ class Holder : public QObject {
         ev->accept();
         return true;
       }
+      // The key closed the window as Qt offered it there before its press (Esc or Enter in an
+      // open list): it was that window's, not one for the window under it.
+      const auto *k = static_cast<QKeyEvent *>(ev);
+      if (t == QEvent::KeyPress && window == offeredTo_ && std::make_pair(k->key(), k->timestamp()) == offered_)
+        return true;
       // The release of a key whose press that window took has nothing to do elsewhere; held,
       // it would make every key typed after it wait and be delivered past menus and shortcuts.
       if (t == QEvent::KeyRelease && !DeliveredPress(static_cast<QKeyEvent *>(ev)->key())) return true;
@@ -514,6 +525,9 @@ class Holder : public QObject {
 
   const bool onX_;
   QPointer<QWindow> inactive_;  // the window keys were held for until it is active
+  // The last key offered to a shown window's shortcuts (its key and time), and that window.
+  QPointer<QWindow> offeredTo_;
+  std::pair<int, quint64> offered_{0, 0};
   QElapsedTimer inactiveSince_;
   QPointer<QObject> flight_;
   bool holding_ = false;

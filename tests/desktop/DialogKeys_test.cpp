@@ -276,6 +276,57 @@ TEST_F(DialogKeys, TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
   }
 }
 
+// Whether a list or menu of the program is open: a shown window of it that the window manager
+// does not manage (override-redirect), larger than a point.
+bool PopupShown(const Session &s) {
+  xcb_connection_t *c = xcb_connect(s.Display().c_str(), nullptr);
+  bool shown = false;
+  if (!xcb_connection_has_error(c)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    const int n = tree ? xcb_query_tree_children_length(tree) : 0;
+    const xcb_window_t *kids = tree ? xcb_query_tree_children(tree) : nullptr;
+    for (int i = 0; i < n && !shown; ++i) {
+      xcb_get_window_attributes_reply_t *a =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+      xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+      xcb_get_property_reply_t *p = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, kids[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+      const std::string cls = p ? std::string(static_cast<const char *>(xcb_get_property_value(p)),
+                                              static_cast<size_t>(xcb_get_property_value_length(p)))
+                                : std::string();
+      shown = a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->override_redirect && g->width > 1 &&
+              g->height > 1 && cls.rfind("vendrix", 0) == 0;
+      free(a);
+      free(g);
+      free(p);
+    }
+    free(tree);
+  }
+  xcb_disconnect(c);
+  return shown;
+}
+
+// Enter on an empty input line opens the list of the lines typed before; Esc closes the list
+// and nothing else. It was given on to the input line once the list had gone, where Esc on an
+// empty line is QUIT: the command window closed.
+TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnly) {
+  Open();
+  if (HasFatalFailure()) return;
+  const fs::path w = s_.Work();
+  Marker(w);
+  Marked(w);
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(pace);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return PopupShown(s_); }));
+    s_.Keys({"Escape"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !PopupShown(s_); }));
+    Marker(w);
+    Marked(w);
+  }
+}
+
 // The font dialog of the first start: Esc cancels it as Enter confirms it (FirstCommand).
 TEST_F(DialogKeys, FontDialogOfTheFirstStartClosesOnEsc) {
   ASSERT_TRUE(s_.Ok());
