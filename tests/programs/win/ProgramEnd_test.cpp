@@ -725,7 +725,10 @@ class ProgramEnd : public ::testing::TestWithParam<EndCase> {
       write("ERR1.PRF", "#ERROR 1\r\n" + cd + "FILE LOGT\r\nFILE NOSUCHTAB\r\nAPB\r\nMOV K,11\r\nFLSH\r\n");
     } else if (name.starts_with("vendrix-counter")) {
       WriteLogTable(200000);
-      write("CNT.PRF", "#ERROR OFF\r\n" + cd + "FILE LOGT\r\n:L\r\nINDEX K,BIGI\r\nCON LASTERROR\r\nJMP L\r\n");
+      // The index is deleted first: on a fast build the next round would ask whether to replace
+      // it, and that question, not a counter, would be up.
+      write("CNT.PRF",
+            "#ERROR OFF\r\n" + cd + "FILE LOGT\r\n:L\r\nFDEL BIGI.*\r\nINDEX K,BIGI\r\nCON LASTERROR\r\nJMP L\r\n");
     } else if (name.starts_with("vendrix-edt-changed") || name == "vendrix-edit-changed") {
       WriteLogTable(0);
       species();
