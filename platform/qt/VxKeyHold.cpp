@@ -209,10 +209,12 @@ class Holder : public QObject {
         ev->accept();
         return true;
       }
-      // The key closed the window as Qt offered it there before its press (Esc or Enter in an
-      // open list): it was that window's, not one for the window under it.
+      // Esc closed the window as Qt offered it there before its press (an open list): it was
+      // that window's, not one for the window under it, where Esc on an empty line is QUIT.
+      // Enter goes on: in the command window it runs the line chosen from the list.
       const auto *k = static_cast<QKeyEvent *>(ev);
-      if (t == QEvent::KeyPress && window == offeredTo_ && std::make_pair(k->key(), k->timestamp()) == offered_)
+      if (t == QEvent::KeyPress && k->key() == Qt::Key_Escape && window == offeredTo_ &&
+          std::make_pair(k->key(), k->timestamp()) == offered_)
         return true;
       // The release of a key whose press that window took has nothing to do elsewhere; held,
       // it would make every key typed after it wait and be delivered past menus and shortcuts.

@@ -309,8 +309,8 @@ bool PopupShown(const Session &s) {
 
 // Enter on an empty input line opens the list of the lines typed before; Esc closes the list
 // and nothing else. It was given on to the input line once the list had gone, where Esc on an
-// empty line is QUIT: the command window closed.
-TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnly) {
+// empty line is QUIT: the command window closed. Enter on a line of the list runs that line.
+TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) {
   Open();
   if (HasFatalFailure()) return;
   const fs::path w = s_.Work();
@@ -324,6 +324,16 @@ TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnly) {
     ASSERT_TRUE(Session::WaitFor([&] { return !PopupShown(s_); }));
     Marker(w);
     Marked(w);
+  }
+  // Enter on a line of the list runs it.
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(pace);
+    Marker(w);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return PopupShown(s_); }));
+    s_.Keys({"Home", "Return"}, pace);
+    ASSERT_TRUE(s_.WaitFile(w / "MARK.TXT")) << "the line chosen from the list did not run";
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
   }
 }
 
