@@ -197,6 +197,39 @@ TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
   }
 }
 
+// Enter twice, fast: the first closes the page dialog by OK, the second, typed while it goes,
+// presses the format button again and the dialog comes back. Some rounds, as the second key
+// reaches the program at another moment of the closing each time. (Typed within the same
+// millisecond, X reports the second Enter as the key held down, and a held key clicks once.)
+TEST_F(WindowFirstKeys, EnterTwiceClosesThePageDialogAndOpensItAgain) {
+  ASSERT_TRUE(s_.Ok());
+  fs::create_directories(s_.Work());
+  for (const char *f : {"RANGES.MVQ", "BEDS.PSC"})
+    fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / f, s_.Work() / f, fs::copy_options::overwrite_existing);
+  const char *chart = "^Morvachart 2\\.6 — M/Graph$", *page = "^Page set-up";
+  s_.Start("mgraph2", {(s_.Work() / "RANGES.MVQ").string()});
+  s_.WaitWindow(chart);
+  ASSERT_TRUE(s_.WaitActive(chart));
+  s_.Keys({"Return"}, kPaceMs);
+  ASSERT_TRUE(s_.WaitActive(page));
+  for (int pace : {10, 20, 40, 10, 20, 40, 10, 20}) {
+    SCOPED_TRACE(pace);
+    const std::vector<std::string> before = s_.Windows(page);
+    ASSERT_EQ(before.size(), 1u);
+    s_.Keys({"Return", "Return"}, pace);
+    // A new dialog (each opening makes its own window), and it has the keyboard.
+    EXPECT_TRUE(Session::WaitFor([&] {
+      const std::vector<std::string> now = s_.Windows(page);
+      return now.size() == 1 && now != before;
+    })) << "the page dialog did not come back";
+    ASSERT_TRUE(s_.WaitActive(page));
+  }
+  s_.Keys({"Escape"}, kPaceMs);
+  ASSERT_TRUE(s_.WaitGone(page));
+  ASSERT_TRUE(s_.WaitActive(chart));
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+}
+
 // The map program's main window has the keyboard as it starts: its menus open by their Alt
 // keys, and each dialog they open takes the keys at once: Enter is OK (the object-type list's
 // arrows first), Esc cancels; the export's file name field takes the name typed.
