@@ -375,13 +375,15 @@ const std::vector<ChildCase> &ChildCases() {
          return editor && editor->isVisible();
        }},
       // A form on a changed record: its close asks to save, the request answers Cancel.
+      // The whole word typed first: the record is changed by its first letter, and a request
+      // sent then would end the program while the rest is still being typed.
       {"vendrix-form-changed", Program::Vendrix, [] { return TypedIntoForm(); },
        [] {
          QWidget *form = QApplication::activeModalWidget();
          auto *save = form && form->objectName() == QLatin1String("TDBEdit")
                           ? form->findChild<QPushButton *>(QStringLiteral("BtSp"))
                           : nullptr;
-         return save && save->isVisible() && save->isEnabled();
+         return save && save->isVisible() && save->isEnabled() && TypedInModal("TDBEdit", "Changed")();
        }},
       {"vendrix-options", Program::Vendrix,
        [] { return std::vector<Driver::Step>{Click("TVX2Base", "BT_MRV"), Click("TVX2MRV2", "BtOpt")}; },
