@@ -47,6 +47,12 @@ class WindowFirstKeys : public ::testing::Test {
     }
   }
   // A first start: the fonts answered by Enter, the command window opened by Alt+C.
+  // The sample chart and the file it names, in the working folder.
+  void CopyChartSamples() {
+    fs::create_directories(s_.Work());
+    for (const char *f : {"RANGES.MVQ", "BEDS.PSC"})
+      fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / f, s_.Work() / f, fs::copy_options::overwrite_existing);
+  }
   void OpenCommandWindow() {
     ASSERT_TRUE(s_.Ok());
     ASSERT_TRUE(s_.StartPastTheFonts());
@@ -147,17 +153,18 @@ TEST_F(WindowFirstKeys, TableWindowsTakeTheFirstKeyWhereAPersonTypes) {
     }
 }
 
+// The chart window names the version; the main window behind it an older one.
+constexpr const char *kChart = "^Morvachart 2\\.6 — M/Graph$";
+constexpr const char *kPageDialog = "^Page set-up";
+
 // The chart program started with a chart: the chart window has the keyboard on its format
 // button, Enter opens the page dialog, whose paper list takes the first key; Tab, a margin and
 // Enter close it with OK, Esc closes it too; Esc closes the chart window, and the main window
 // has the keyboard then: its font dialog opens by Alt+O and closes by Esc and by Enter.
 TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
   ASSERT_TRUE(s_.Ok());
-  fs::create_directories(s_.Work());
-  for (const char *f : {"RANGES.MVQ", "BEDS.PSC"})
-    fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / f, s_.Work() / f, fs::copy_options::overwrite_existing);
-  // The chart window names the version; the main window behind it an older one.
-  const char *chart = "^Morvachart 2\\.6 — M/Graph$", *main = "^Morvachart [0-9.]+ — M/Graph$", *page = "^Page set-up";
+  CopyChartSamples();
+  const char *chart = kChart, *main = "^Morvachart [0-9.]+ — M/Graph$", *page = kPageDialog;
   int margin = 32;
   for (bool atOnce : {false, true}) {
     SCOPED_TRACE(atOnce ? "typed while the windows open" : "typed once they are up");
@@ -203,10 +210,8 @@ TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
 // millisecond, X reports the second Enter as the key held down, and a held key clicks once.)
 TEST_F(WindowFirstKeys, EnterTwiceClosesThePageDialogAndOpensItAgain) {
   ASSERT_TRUE(s_.Ok());
-  fs::create_directories(s_.Work());
-  for (const char *f : {"RANGES.MVQ", "BEDS.PSC"})
-    fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / f, s_.Work() / f, fs::copy_options::overwrite_existing);
-  const char *chart = "^Morvachart 2\\.6 — M/Graph$", *page = "^Page set-up";
+  CopyChartSamples();
+  const char *chart = kChart, *page = kPageDialog;
   s_.Start("mgraph2", {(s_.Work() / "RANGES.MVQ").string()});
   s_.WaitWindow(chart);
   ASSERT_TRUE(s_.WaitActive(chart));
