@@ -234,11 +234,11 @@ class Holder : public QObject {
         ev->accept();
         return true;
       }
-      if (held_.empty() || inactive_ != window) {
+      Keep(ev);
+      if (inactive_ != window) {
         inactive_ = window;
         inactiveSince_.start();
       }
-      Keep(ev);
       poll_.start();
       return true;
     }
@@ -327,7 +327,13 @@ class Holder : public QObject {
     const QKeyEvent plain(k.type(), k.key(), Qt::NoModifier);
     return k.modifiers() ^ plain.modifiers();
   }
-  void Keep(QEvent *ev) { held_.push_back(Of(*static_cast<QKeyEvent *>(ev))); }
+  void Keep(QEvent *ev) {
+    // The moment to wait for an inactive window is counted from the first key of this hold, not
+    // from one held long ago: keys held as a box went would else go at once to a window not
+    // yet active, and match none of its shortcuts.
+    if (held_.empty()) inactive_ = nullptr;
+    held_.push_back(Of(*static_cast<QKeyEvent *>(ev)));
+  }
   // Whether the press of key went out from the held keys with its release still to come (and
   // from now on it has come).
   bool DeliveredPress(int key) {

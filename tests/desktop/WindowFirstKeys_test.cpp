@@ -282,4 +282,42 @@ TEST_F(WindowFirstKeys, MapWindowAndItsDialogsTakeTheKeys) {
   EXPECT_EQ(s_.Stop(), 0) << s_.Log();
 }
 
+// A menu's Alt key typed at once with the key that closes a dialog of the map program (Esc,
+// Enter), all in one go: the File menu opens, its export opens the Save As dialog, and the
+// name typed on is written; a menu item's Ctrl key opens its dialog. The keys reach the main window before the window manager made it
+// the active one; there, Alt+F and Ctrl+O were typed into the window and lost (Enter then opened the
+// options again from the button that had the focus). Several rounds: it went wrong in some.
+TEST_F(WindowFirstKeys, MapMenuByAltTypedWithTheKeyThatClosesADialog) {
+  ASSERT_TRUE(s_.Ok());
+  const char *main = "^Morvanta/Map — M/Map$";
+  s_.Start("mrvmap");
+  s_.WaitWindow(main);
+  ASSERT_TRUE(s_.WaitActive(main));
+  int round = 0;
+  for (const char *close : {"Escape", "Return"})
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "altmap" + std::to_string(++round);
+      SCOPED_TRACE(std::string(close) + " " + name);
+      s_.Keys({"alt+o"}, kPaceMs);
+      ASSERT_TRUE(s_.WaitActive("^Map options"));
+      std::vector<std::string> keys{close, "alt+f", "w", "Return"};
+      for (char c : name) keys.emplace_back(1, c);
+      keys.emplace_back("Return");
+      s_.Keys(keys, 0);
+      EXPECT_TRUE(s_.WaitFile(s_.Work() / (name + ".WMF")));
+      ASSERT_TRUE(s_.WaitGone("^Save As"));
+      ASSERT_TRUE(s_.WaitActive(main));
+      ASSERT_EQ(s_.Windows("^Map options"), std::vector<std::string>{});
+      // A shortcut of a menu item (Ctrl+O, a text file to load) the same way.
+      s_.Keys({"alt+o"}, kPaceMs);
+      ASSERT_TRUE(s_.WaitActive("^Map options"));
+      s_.Keys({close, "ctrl+o"}, 0);
+      ASSERT_TRUE(s_.WaitActive("^Open — "));
+      s_.Keys({"Escape"}, kPaceMs);
+      ASSERT_TRUE(s_.WaitGone("^Open — "));
+      ASSERT_TRUE(s_.WaitActive(main));
+    }
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+}
+
 }  // namespace
