@@ -564,12 +564,26 @@ QPointer<QWindow> &HandedBackTo() {
 }
 
 #if QT_CONFIG(xcb)
+xcb_connection_t *XConnection();
+
 // A key the X server sent to a window of the program that was closed and freed before the
 // program read it (the server routed it there while the handling that closed the window kept
 // the program busy), or to the root window while the keyboard is kept there, would be dropped
 // as of no window: it goes to the window that has the keyboard now, or the one it was handed
 // back to, as the next key typed there.
 class KeysOfGoneWindows : public QAbstractNativeEventFilter {
+  static bool IsRoot(xcb_window_t w) {
+    xcb_connection_t *c = XConnection();
+    return c && w == xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  }
+  // A window of the program on the screen.
+  static QWindow *ShownWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowHandle() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+        return w->windowHandle();
+    return nullptr;
+  }
+
  public:
   bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
     if (type != "xcb_generic_event_t") return false;
@@ -584,6 +598,8 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
       QWidget *active = QApplication::activeWindow();
       to = active && active->isVisible() ? active->windowHandle() : HandedBackTo().data();
     }
+    // Kept on the root window while no window of the program was up: the one shown since.
+    if ((!to || !to->isVisible()) && IsRoot(k->event)) to = ShownWindow();
     if (!to || !to->handle() || !to->isVisible()) return false;
     k->event = static_cast<xcb_window_t>(to->winId());
     k->child = XCB_NONE;
@@ -684,15 +700,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     bool got = Grab(c, w);
     if (!got && orRoot) got = Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
     if (!got) return false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      grabbed_ = true;
-      ++generation_;
-      until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
-    }
-    woken_.notify_all();
-    if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
+    Grabbed(kLimitMs);
     window_ = w;
+    onRoot_ = false;
     shown_.clear();
     asked_ = XCB_NONE;
     answered_ = false;
@@ -700,6 +710,18 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     quiet_.invalidate();
     check_.start();
     return true;
+  }
+
+  // The keyboard is the program's now, for limitMs at most.
+  void Grabbed(int limitMs) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      grabbed_ = true;
+      ++generation_;
+      until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    }
+    woken_.notify_all();
+    if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
   }
 
   static bool Grab(xcb_connection_t *c, xcb_window_t w) {
@@ -712,6 +734,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
 
   void Release() {
     check_.stop();
+    onRoot_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
     // A menu open now holds the keyboard itself: its grab is not ended here.
     if (QApplication::activePopupWidget()) grabbed_ = false;
@@ -825,7 +848,25 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         HandedBackTo() = w->windowHandle();
         return;
       }
-    if (!next.empty() && Keep(next.front(), true)) HandedBackTo() = next.front()->windowHandle();
+    if (!next.empty() && Keep(next.front(), true)) {
+      HandedBackTo() = next.front()->windowHandle();
+      return;
+    }
+    // A box goes and no window of the program is up: the one it was asked for is still to come
+    // (the start screen behind the font box of the first start), and the keys typed meanwhile
+    // went to no window. They are kept on the root window until a window is up.
+    if (next.empty() && window->modality() != Qt::NonModal && !QCoreApplication::closingDown() && KeepOnRoot())
+      HandedBackTo() = nullptr;
+  }
+
+  bool KeepOnRoot() {
+    xcb_connection_t *c = XConnection();
+    if (!c || !Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)) return false;
+    Grabbed(kRootLimitMs);
+    window_ = XCB_NONE;
+    onRoot_ = true;
+    check_.start();
+    return true;
   }
 
   // Whether the X focus goes with the window: as the program last heard it, or as the X server
@@ -875,6 +916,14 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   void Check() {
     xcb_connection_t *c = XConnection();
     if (!c || !Kept()) return Release();
+    if (onRoot_) {
+      // Kept on the root window until a window of the program is on the screen: then on it.
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->internalWinId() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            Keep(w))
+          break;
+      return;
+    }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (!clientList_) clientList_ = Atom(c, "_NET_CLIENT_LIST");
     if (!activeAtom_) activeAtom_ = Atom(c, "_NET_ACTIVE_WINDOW");
@@ -942,11 +991,13 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   static constexpr int kQuietMs = 250;
   static constexpr int kAskAgainMs = 100;
   static constexpr int kLimitMs = 4000;
+  static constexpr int kRootLimitMs = 2000;  // no window of the program up: the keyboard is no one's
 
   xcb_connection_t *const connection_ = XConnection();
   xcb_window_t window_ = XCB_NONE, asked_ = XCB_NONE;
   xcb_window_t xfocus_ = XCB_NONE;  // the window of the program the X focus was last given to
   bool answered_ = false;
+  bool onRoot_ = false;  // kept on the root window: no window of the program is up
   std::vector<xcb_window_t> shown_;
   xcb_atom_t stateAtom_ = XCB_ATOM_NONE, attentionAtom_ = XCB_ATOM_NONE;
   QTimer check_;

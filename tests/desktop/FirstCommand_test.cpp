@@ -80,6 +80,37 @@ TEST(FirstCommand, TheInputLineHasTheKeyboardAtTheFirstStartAndLater) {
   EXPECT_EQ(s.Stop(), 0) << s.Log();
 }
 
+// Alt+C typed at once with the key that closes the font box of the first start: the start
+// screen comes up only after the box went, so no window of the program was up for the keys
+// typed in between. The command window opens and takes the line typed on.
+TEST(FirstCommand, AltCTypedWithTheKeyThatClosesTheFontBox) {
+  struct KeyRow {
+    const char *close;
+    int paceMs;
+  };
+  for (const KeyRow &r : {KeyRow{"Return", 0}, KeyRow{"Escape", 0}, KeyRow{"Return", 10}, KeyRow{"Escape", 10},
+                          KeyRow{"Escape", 0}, KeyRow{"Return", 30}}) {
+    SCOPED_TRACE(std::string(r.close) + " " + std::to_string(r.paceMs) + " ms");
+    Session s;
+    ASSERT_TRUE(s.Ok());
+    s.Start();
+    s.WaitWindow("Fonts and sizes");
+    ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
+    WriteMarker(s);
+    s.Keys({r.close, "alt+c"}, r.paceMs);
+    s.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s.WaitActive(kCommandWindow));
+    s.Line("? 1+2", 60);
+    s.Line("CALL MARK.PRF", 60);
+    ASSERT_TRUE(s.WaitFile(s.Work() / "MARK.TXT"));
+    s.Keys({"Escape"});
+    ASSERT_TRUE(s.WaitGone(kCommandWindow));
+    const std::vector<std::string> want = {"QUIT", "CALL MARK.PRF", "? 1+2"};
+    EXPECT_EQ(s.History(), want);
+    EXPECT_EQ(s.Stop(), 0) << s.Log();
+  }
+}
+
 // The first walk of the getting-started manual, typed without a click: the first start, Enter
 // on the fonts, Alt+C, then its commands typed on at once, in lower case as the manual shows.
 TEST(FirstCommand, TheGettingStartedWalkTypedWithoutAClick) {
