@@ -488,6 +488,9 @@ class Holder : public QObject {
       return;
     }
     if (!passed_.empty()) DeliverPassed();
+    // Not on the screen yet (a window manager busy or stopped has not put it there): the moment
+    // it is given to become active starts once it is.
+    if (inactive_ && !inactive_->isExposed()) inactiveSince_.start();
     if (wait_ == Wait::WindowEnd && !closed_) {
       // Freed without the end of its run: the handling that ran it goes on now.
       DeliverHeld();

@@ -111,6 +111,46 @@ TEST(FirstCommand, AltCTypedWithTheKeyThatClosesTheFontBox) {
   }
 }
 
+// The window manager stops as the font box of the first start closes (busy, as under load):
+// the start screen is not put on the screen until it goes on, past the moment the program keeps
+// the keyboard for. Alt+C, and the line typed at once with it, wait for the start screen to be
+// up and active; counted from when they were typed, they went to a start screen not yet active,
+// where Alt+C matched nothing.
+TEST(FirstCommand, AltCTypedWhileTheWindowManagerStopsAsTheFontBoxCloses) {
+  struct StopRow {
+    bool lineAtOnce;
+    int paceMs;
+  };
+  for (const StopRow &r : {StopRow{false, 10}, StopRow{true, 30}}) {
+    SCOPED_TRACE(std::string(r.lineAtOnce ? "line at once" : "line later") + " " + std::to_string(r.paceMs) + " ms");
+    Session s;
+    ASSERT_TRUE(s.Ok());
+    s.Start();
+    s.WaitWindow("Fonts and sizes");
+    ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
+    WriteMarker(s);
+    s.PauseWindowManager();
+    s.Keys({"Return", "alt+c"}, r.paceMs);
+    if (r.lineAtOnce) s.Line("? 1+2", 60);
+    // The window manager stays stopped past the program's hold of the keyboard, and a second
+    // more, as a busy one may.
+    const bool freed = s.WaitKeyboardFree();
+    desktop::Nap(1000);
+    s.ResumeWindowManager();
+    ASSERT_TRUE(freed);
+    s.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s.WaitActive(kCommandWindow));
+    if (!r.lineAtOnce) s.Line("? 1+2", 60);
+    s.Line("CALL MARK.PRF", 60);
+    ASSERT_TRUE(s.WaitFile(s.Work() / "MARK.TXT"));
+    s.Keys({"Escape"});
+    ASSERT_TRUE(s.WaitGone(kCommandWindow));
+    const std::vector<std::string> want = {"QUIT", "CALL MARK.PRF", "? 1+2"};
+    EXPECT_EQ(s.History(), want);
+    EXPECT_EQ(s.Stop(), 0) << s.Log();
+  }
+}
+
 // The first walk of the getting-started manual, typed without a click: the first start, Enter
 // on the fonts, Alt+C, then its commands typed on at once, in lower case as the manual shows.
 TEST(FirstCommand, TheGettingStartedWalkTypedWithoutAClick) {

@@ -333,6 +333,7 @@ class Session {
     if (program_ > 0) Stop();
     for (pid_t p : {openbox_, xserver_})
       if (p > 0) {
+        kill(p, SIGCONT);  // a window manager a row stopped ends too
         kill(p, SIGTERM);
         waitpid(p, nullptr, 0);
       }
@@ -393,6 +394,21 @@ class Session {
   }
   void Resume() {
     if (program_ > 0) kill(program_, SIGCONT);
+  }
+  // The window manager handles nothing until ResumeWindowManager, as a busy one: windows
+  // shown meanwhile are not put on the screen, and the focus stays where it is.
+  void PauseWindowManager() {
+    if (openbox_ > 0) kill(openbox_, SIGSTOP);
+  }
+  void ResumeWindowManager() {
+    if (openbox_ > 0) kill(openbox_, SIGCONT);
+  }
+  // Waits until no program holds the keyboard.
+  bool WaitKeyboardFree(int ms = kStateMs) {
+    Trace("wait until the keyboard is free");
+    if (WaitFor([&] { return KeyboardFree(); }, ms)) return true;
+    ADD_FAILURE() << "the keyboard stayed held";
+    return false;
   }
   // Waits until the program has ended by itself; its exit code.
   int WaitEnded(int ms = kStateMs) {
