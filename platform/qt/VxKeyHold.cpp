@@ -260,7 +260,13 @@ class Holder : public QObject {
 
   Holder() : onX_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     poll_.setInterval(5);
-    connect(&poll_, &QTimer::timeout, this, [this] { Check(); });
+    // Armed anew for each tick: a key given on from the tick may run a loop of its own (a
+    // listing that waits for its reader), and a timer never fires inside its own tick; the keys
+    // typed meanwhile would wait for ever behind it.
+    connect(&poll_, &QTimer::timeout, this, [this] {
+      poll_.start();
+      Check();
+    });
   }
 
   // Esc while the command typed in a line runs, to a window of the program that no modal window

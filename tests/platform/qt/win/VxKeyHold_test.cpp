@@ -72,6 +72,9 @@ class Opener : public QObject {
     connect(sc, &QShortcut::activated, this, [this] { ++shortcuts_; });
   }
   int Shortcuts() const { return shortcuts_; }
+  // Whether the key typed after F4 reached the edit while F4's handling still waited for it.
+  bool KeyCameInWait() const { return keyCameInWait_; }
+  bool InWait() const { return inWait_; }
   // The keyboard goes to the dialog now.
   void InTime() {
     late_ = false;
@@ -82,6 +85,16 @@ class Opener : public QObject {
   bool eventFilter(QObject *, QEvent *ev) override {
     if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F3 && menu_) {
       menu_->popup(edit_->mapToGlobal(QPoint(0, edit_->height())));
+      return true;
+    }
+    if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F4) {
+      // A loop of its own that waits for the next key, as a listing waits for its reader.
+      QElapsedTimer t;
+      t.start();
+      inWait_ = true;
+      while (edit_->text().isEmpty() && t.elapsed() < 20000) QTest::qWait(5);
+      inWait_ = false;
+      keyCameInWait_ = !edit_->text().isEmpty();
       return true;
     }
     if (ev->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(ev)->key() != Qt::Key_F2) return false;
@@ -118,6 +131,8 @@ class Opener : public QObject {
   std::unique_ptr<QMenu> menu_;
   std::string chosen_;
   int shortcuts_ = 0;
+  bool keyCameInWait_ = false;
+  bool inWait_ = false;
 };
 
 // Waits (generously) for cond, running the event loop; false when it never came.
@@ -309,6 +324,45 @@ TEST(KeyHold, HeldKeysAfterADialogTakeTheShortcutsOfTheWindow) {
   EXPECT_TRUE(WaitFor([&] { return o.Edit()->text() == QStringLiteral("a"); }, 10000)) << o.Edit()->text().toStdString();
   EXPECT_EQ(o.Shortcuts(), 1);
   EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+}
+
+// Keys held for a dialog close it (by Esc or Enter), and the next opens a wait of its own for
+// a key (a listing that waits for its reader): the key typed with them, or typed once the wait
+// has begun, reaches it while it waits.
+TEST(KeyHold, HeldKeysReachAWaitThatAHeldKeyOpened) {
+  keyhold::Install();
+  struct Case {
+    Qt::Key closes;
+    bool typedInWait;
+  };
+  for (const Case c : {Case{Qt::Key_Escape, false}, Case{Qt::Key_Return, false}, Case{Qt::Key_Escape, true},
+                       Case{Qt::Key_Return, true}}) {
+    SCOPED_TRACE(testing::Message() << "closed by " << (c.closes == Qt::Key_Escape ? "Esc" : "Enter")
+                                    << (c.typedInWait ? ", the key typed in the wait" : ", the key typed at once"));
+    Opener o(60000);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == o.Edit(); }));
+    QTimer::singleShot(0, &o, [&] {
+      if (!WaitFor([&] { return o.DialogUp(); })) return;
+      for (Qt::Key k : {c.closes, Qt::Key_F4}) QTest::keyClick(o.Window(), k);
+      if (!c.typedInWait) QTest::keyClick(o.Window(), Qt::Key_X);
+      WaitFor([&] { return keyhold::HeldCount() == (c.typedInWait ? 4 : 6); }, 10000);
+      o.InTime();
+    });
+    // The wait runs below whatever waits here: the key comes from a tick of its own.
+    QTimer typer;
+    bool typed = false;
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+      if (!c.typedInWait || typed || !o.InWait()) return;
+      typed = true;
+      QTest::keyClick(KeyboardWindow(o.Window()), Qt::Key_X);
+    });
+    typer.start(5);
+    QTest::keyClick(o.Window(), Qt::Key_F2);
+    ASSERT_TRUE(WaitFor([&] { return o.Done(); }));
+    EXPECT_TRUE(WaitFor([&] { return o.Edit()->text() == QStringLiteral("x"); }, 30000)) << o.Edit()->text().toStdString();
+    EXPECT_TRUE(o.KeyCameInWait());
+    EXPECT_TRUE(WaitFor([] { return keyhold::HeldCount() == 0; }));
+  }
 }
 
 // A key as the window system sends it: held down, the keyboard repeats its press.
