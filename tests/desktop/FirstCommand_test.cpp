@@ -80,6 +80,29 @@ TEST(FirstCommand, TheInputLineHasTheKeyboardAtTheFirstStartAndLater) {
   EXPECT_EQ(s.Stop(), 0) << s.Log();
 }
 
+// The first start, up to its font box, with the marker program written.
+void UpToTheFontBox(Session &s) {
+  s.Start();
+  s.WaitWindow("Fonts and sizes");
+  ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
+  WriteMarker(s);
+}
+
+// The command window comes up and takes the line "? 1+2" (typed here unless typed already),
+// then the marker's, and closes on Esc with both in its history.
+void TheCommandWindowTakesTheLine(Session &s, bool lineTyped) {
+  s.WaitWindow(kCommandWindow);
+  ASSERT_TRUE(s.WaitActive(kCommandWindow));
+  if (!lineTyped) s.Line("? 1+2", 60);
+  s.Line("CALL MARK.PRF", 60);
+  ASSERT_TRUE(s.WaitFile(s.Work() / "MARK.TXT"));
+  s.Keys({"Escape"});
+  ASSERT_TRUE(s.WaitGone(kCommandWindow));
+  const std::vector<std::string> want = {"QUIT", "CALL MARK.PRF", "? 1+2"};
+  EXPECT_EQ(s.History(), want);
+  EXPECT_EQ(s.Stop(), 0) << s.Log();
+}
+
 // Alt+C typed at once with the key that closes the font box of the first start: the start
 // screen comes up only after the box went, so no window of the program was up for the keys
 // typed in between. The command window opens and takes the line typed on.
@@ -93,21 +116,9 @@ TEST(FirstCommand, AltCTypedWithTheKeyThatClosesTheFontBox) {
     SCOPED_TRACE(std::string(r.close) + " " + std::to_string(r.paceMs) + " ms");
     Session s;
     ASSERT_TRUE(s.Ok());
-    s.Start();
-    s.WaitWindow("Fonts and sizes");
-    ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
-    WriteMarker(s);
+    UpToTheFontBox(s);
     s.Keys({r.close, "alt+c"}, r.paceMs);
-    s.WaitWindow(kCommandWindow);
-    ASSERT_TRUE(s.WaitActive(kCommandWindow));
-    s.Line("? 1+2", 60);
-    s.Line("CALL MARK.PRF", 60);
-    ASSERT_TRUE(s.WaitFile(s.Work() / "MARK.TXT"));
-    s.Keys({"Escape"});
-    ASSERT_TRUE(s.WaitGone(kCommandWindow));
-    const std::vector<std::string> want = {"QUIT", "CALL MARK.PRF", "? 1+2"};
-    EXPECT_EQ(s.History(), want);
-    EXPECT_EQ(s.Stop(), 0) << s.Log();
+    TheCommandWindowTakesTheLine(s, false);
   }
 }
 
@@ -125,10 +136,7 @@ TEST(FirstCommand, AltCTypedWhileTheWindowManagerStopsAsTheFontBoxCloses) {
     SCOPED_TRACE(std::string(r.lineAtOnce ? "line at once" : "line later") + " " + std::to_string(r.paceMs) + " ms");
     Session s;
     ASSERT_TRUE(s.Ok());
-    s.Start();
-    s.WaitWindow("Fonts and sizes");
-    ASSERT_TRUE(s.WaitActive("Fonts and sizes"));
-    WriteMarker(s);
+    UpToTheFontBox(s);
     s.PauseWindowManager();
     s.Keys({"Return", "alt+c"}, r.paceMs);
     if (r.lineAtOnce) s.Line("? 1+2", 60);
@@ -138,16 +146,7 @@ TEST(FirstCommand, AltCTypedWhileTheWindowManagerStopsAsTheFontBoxCloses) {
     desktop::Nap(1000);
     s.ResumeWindowManager();
     ASSERT_TRUE(freed);
-    s.WaitWindow(kCommandWindow);
-    ASSERT_TRUE(s.WaitActive(kCommandWindow));
-    if (!r.lineAtOnce) s.Line("? 1+2", 60);
-    s.Line("CALL MARK.PRF", 60);
-    ASSERT_TRUE(s.WaitFile(s.Work() / "MARK.TXT"));
-    s.Keys({"Escape"});
-    ASSERT_TRUE(s.WaitGone(kCommandWindow));
-    const std::vector<std::string> want = {"QUIT", "CALL MARK.PRF", "? 1+2"};
-    EXPECT_EQ(s.History(), want);
-    EXPECT_EQ(s.Stop(), 0) << s.Log();
+    TheCommandWindowTakesTheLine(s, r.lineAtOnce);
   }
 }
 
