@@ -574,6 +574,7 @@ QPointer<QWindow> &HandedBackTo() {
 
 #if QT_CONFIG(xcb)
 xcb_connection_t *XConnection();
+bool KeptOnRoot();
 
 // A key the X server sent to a window of the program that was closed and freed before the
 // program read it (the server routed it there while the handling that closed the window kept
@@ -607,8 +608,9 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
       QWidget *active = QApplication::activeWindow();
       to = active && active->isVisible() ? active->windowHandle() : HandedBackTo().data();
     }
-    // Kept on the root window while no window of the program was up: the one shown since.
-    if ((!to || !to->isVisible()) && IsRoot(k->event)) to = ShownWindow();
+    // Kept on the root window while no window of the program was up: the one shown since; so
+    // are the keys typed into the box that went, read only once it was freed.
+    if ((!to || !to->isVisible()) && (IsRoot(k->event) || KeptOnRoot())) to = ShownWindow();
     if (!to || !to->handle() || !to->isVisible()) return false;
     k->event = static_cast<xcb_window_t>(to->winId());
     k->child = XCB_NONE;
@@ -754,6 +756,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     std::lock_guard<std::mutex> lock(mutex_);
     return grabbed_;
   }
+  bool OnRoot() const { return onRoot_; }
 
   // The window manager's answer to the last question: it has handled every event before it.
   bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
@@ -927,10 +930,13 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     if (!c || !Kept()) return Release();
     if (onRoot_) {
       // Kept on the root window until a window of the program is on the screen: then on it.
+      // Keys of the box that went, read only now, go there too.
       for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->internalWinId() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
-            Keep(w))
+            Keep(w)) {
+          HandedBackTo() = w->windowHandle();
           break;
+        }
       return;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -1074,6 +1080,12 @@ class RunEndMark : public QAbstractNativeEventFilter {
   xcb_timestamp_t end_ = 0;
   QElapsedTimer markedAt_;
 };
+#endif
+
+#if QT_CONFIG(xcb)
+// The keyboard is kept on the root window: a box went and no window of the program is on the
+// screen yet.
+bool KeptOnRoot() { return KeyboardKeep::Get().OnRoot(); }
 #endif
 
 // From now until the window manager has settled the focus, keys typed go to window (or the
