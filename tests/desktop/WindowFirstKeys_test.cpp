@@ -46,13 +46,13 @@ class WindowFirstKeys : public ::testing::Test {
       EXPECT_EQ(s_.Stop(), 0) << s_.Log();
     }
   }
-  // A first start: the fonts answered by Enter, the command window opened by Alt+C.
   // The sample chart and the file it names, in the working folder.
   void CopyChartSamples() {
     fs::create_directories(s_.Work());
     for (const char *f : {"RANGES.MVQ", "BEDS.PSC"})
       fs::copy_file(fs::path(VX_BIN_DIR) / "samples" / f, s_.Work() / f, fs::copy_options::overwrite_existing);
   }
+  // A first start: the fonts answered by Enter, the command window opened by Alt+C.
   void OpenCommandWindow() {
     ASSERT_TRUE(s_.Ok());
     ASSERT_TRUE(s_.StartPastTheFonts());
@@ -284,9 +284,10 @@ TEST_F(WindowFirstKeys, MapWindowAndItsDialogsTakeTheKeys) {
 
 // A menu's Alt key typed at once with the key that closes a dialog of the map program (Esc,
 // Enter), all in one go: the File menu opens, its export opens the Save As dialog, and the
-// name typed on is written; a menu item's Ctrl key opens its dialog. The keys reach the main window before the window manager made it
-// the active one; there, Alt+F and Ctrl+O were typed into the window and lost (Enter then opened the
-// options again from the button that had the focus). Several rounds: it went wrong in some.
+// name typed on is written; a menu item's Ctrl key opens its dialog. The keys reach the main
+// window before the window manager made it the active one; there, Alt+F and Ctrl+O were typed
+// into the window and lost (Enter then opened the options again from the button that had the
+// focus). Several rounds: it went wrong in some.
 TEST_F(WindowFirstKeys, MapMenuByAltTypedWithTheKeyThatClosesADialog) {
   ASSERT_TRUE(s_.Ok());
   const char *main = "^Morvanta/Map — M/Map$";
