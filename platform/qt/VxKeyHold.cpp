@@ -106,7 +106,13 @@ class Holder : public QObject {
     poll_.start();
   }
 
-  bool TypingOnInto(const QWidget *line) const { return line && !passed_.empty() && line_ == line; }
+  bool TypingOnInto(const QWidget *line) const { return line && line_ == line && TypingOn(); }
+  // Only a key pressed is typing on: the release left of the key that ran the command (its
+  // handling runs the command before the release is given on) types nothing, and the window
+  // the command opens takes the keys typed meanwhile.
+  bool TypingOn() const {
+    return std::any_of(passed_.begin(), passed_.end(), [](const Held &k) { return k.type == QEvent::KeyPress; });
+  }
 
   QWidget *LineOver(const QWidget *window) const {
     QWidget *line = lines_.empty() ? nullptr : lines_.back().data();
@@ -177,7 +183,7 @@ class Holder : public QObject {
              t == QEvent::Wheel);
     }
     if (key && ev->spontaneous() && BreaksTheCommand(*static_cast<QKeyEvent *>(ev), window)) return true;
-    if (!passed_.empty() && ev->spontaneous() && !OfModal(window)) {
+    if (TypingOn() && ev->spontaneous() && !OfModal(window)) {
       // Typed on behind the keys passed to the typing line: they go there too.
       if (t == QEvent::ShortcutOverride) {
         ev->accept();

@@ -121,6 +121,31 @@ TEST_F(TypingOn, TheNextLineRunsWholeAfterABoxAtEveryPace) {
   EXPECT_EQ(CloseAndHistory(), want);
 }
 
+// A long listing run by a line typed on behind the next line after a box: nothing is typed
+// while it runs, so it has the keyboard and waits for its reader, and Enter closes it.
+TEST_F(TypingOn, AListingTypedOnBehindABoxWaitsForItsReader) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 5000; ++i)
+    rows.push_back(std::to_string(1000 + i) + ",\"Site " + std::to_string(i) + "\",\"Land\",45.5,4.5,\"Rock\"");
+  Session::WriteLines(Samples() / "BIG.CDF", rows);
+  s_.Line("CD samples", 60);
+  s_.Line("USE SITES", 60);
+  s_.Line("APPEND CDF FROM BIG.CDF", 60);
+  s_.Line("? 4*4", 60);
+  s_.Line("LIST", 60);
+  ASSERT_TRUE(s_.WaitActive("^List — "));
+  EXPECT_FALSE(s_.Windows("^List — ").empty());
+  s_.Keys({"Return"});
+  ASSERT_TRUE(s_.WaitGone("^List"));
+  ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  Marker(Samples());
+  Marked(Samples(), 60);
+  EXPECT_EQ(Session::DbfRead(Samples(), "print(len(list(dbfread.DBF('SITES.DBF'))))"), "5000\n");
+  const std::vector<std::string> want = {"QUIT", "CALL MARK.PRF", "LIST", "? 4*4", "APPEND CDF FROM BIG.CDF",
+                                         "USE SITES", "CD samples"};
+  EXPECT_EQ(CloseAndHistory(), want);
+}
+
 // The program keeps the keyboard while the window manager settles the focus after a box that
 // was closed by typing on, and gives it up again once the window manager is done; a click
 // gives it up at once; and it never keeps it while it ends.
