@@ -249,9 +249,9 @@ void Tpmainmenu::Lb1Click() {
 }
 
 void Tpmainmenu::RunEntry(const std::string &entry) {
-  hide();
+  StandAside();
   if (RunChartFile(this, entry, false) > 0) ShowError(this, false, false);
-  show();
+  ShowAgain();
 }
 
 void Tpmainmenu::Button3Click() {

@@ -137,12 +137,12 @@ void TChartv::Button2Click() {
   SetText(w->erfile, RasterFileName);
   w->erfileExit();
   w->OwnerWindow = this;
-  hide();
+  StandAside();
   setEnabled(false);
   w->ShowModal();  // frees the window
   ChartFiles.targetFile = written;
   setEnabled(true);
-  show();
+  ShowAgain();
   PGBar->setValue(0);
 }
 

@@ -234,12 +234,12 @@ bool TCorrelation::ShowDendrogram(const std::string &mergeList, const std::strin
   d->ParamsToControls();
   d->esfile->setEnabled(false);
   d->OwnerWindow = this;
-  hide();
+  StandAside();
   setEnabled(false);
   d->ShowModal();
   delete d.data();  // gone already when it freed itself at close
   setEnabled(true);
-  show();
+  ShowAgain();
   return written;
 }
 

@@ -186,12 +186,12 @@ void TEuclid::ShowDendrogram() {
   w->ResultFlag = &DendrogramWritten;
   w->OwnerWindow = this;
   w->ParamsToControls();
-  hide();
+  StandAside();
   setEnabled(false);
   w->ShowModal();  // frees itself when it closes
   delete alive.data();
   setEnabled(true);
-  show();
+  ShowAgain();
 }
 
 void TEuclid::Button1Click() {
@@ -249,12 +249,12 @@ void TEuclid::Button3Click() {
   w->CfgFileName = cfg;
   w->ParamsToControls();
   w->OwnerWindow = this;
-  hide();
+  StandAside();
   setEnabled(false);
   w->ShowModal();
   delete w;
   setEnabled(true);
-  show();
+  ShowAgain();
   if (Options.deleteTemp) {
     std::string name = cfg;
     if (FileFound(name, false, true)) EraseFileQuiet(name);

@@ -256,12 +256,12 @@ void TFactor::BtDiagrClick() {
   w->CfgFileName = cfg;
   w->ParamsToControls();
   w->OwnerWindow = this;
-  hide();
+  StandAside();
   setEnabled(false);
   w->ShowModal();
   delete w;
   setEnabled(true);
-  show();
+  ShowAgain();
 }
 
 void TFactor::FormClose(CloseAction &action) { CloseAnalysisWindow(this, OwnerWindow, action); }

@@ -111,9 +111,9 @@ void TDBBrowse::RunAction(int row, int action, int column, const std::string &st
   ColumnField(s_, column, field);
   BrowseActionResult res;
   const bool form = action == kBrowseForm && s_.opt.selectionMode != 1;
-  if (form) hide();
+  if (form) StandAside();
   const int32_t r = BrowseRowAction(s_, row, action, field, startText, res);
-  if (form) show();
+  if (form) ShowAgain();
   if (res.close) {
     SetModalResult(mrOk);
     return;

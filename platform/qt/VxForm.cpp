@@ -176,6 +176,7 @@ int TForm::ShowModal() {
     if (action == CloseAction::Free) freeAfterModal_ = true;
   }
   inModal_ = false;
+  keyhold::StandAside(this, false);
   hide();
   setWindowModality(Qt::NonModal);
   ReturnFocus(typingIn);
@@ -334,6 +335,19 @@ void TForm::ShowChained() {
   activateWindow();
   keyhold::HoldChained(this, keyboardWas);
   if (isActiveWindow()) HideChainOwner();
+}
+
+void TForm::StandAside() {
+  if (inModal_) keyhold::StandAside(this, true);
+  hide();
+}
+
+void TForm::ShowAgain() {
+  keyhold::StandAside(this, false);
+  QWindow *keyboardWas = QGuiApplication::focusWindow();
+  show();
+  activateWindow();
+  if (inModal_ && keyhold::InputInFlight()) keyhold::Hold(this, keyboardWas);
 }
 
 void TForm::HideChainOwner() {

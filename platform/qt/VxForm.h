@@ -72,6 +72,13 @@ class TForm : public QDialog {
   // shows and re-enables the owner.
   void ShowChained();
 
+  // Shows the form again after it stood aside for another window (hidden while that was up):
+  // it asks for the keyboard as when it came up, and keys typed while it comes back wait for it
+  // (a modal form would else block the window the keyboard was with, which drops them).
+  void ShowAgain();
+  // Hides the form while another window is up for it (ShowAgain brings it back).
+  void StandAside();
+
   // The control that has the focus when the form is shown and activated (also when the focus
   // was given to the form itself, which leaves no control to type into).
   void SetActiveControl(QWidget *control);

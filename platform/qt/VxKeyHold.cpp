@@ -123,6 +123,17 @@ class Holder : public QObject {
     if (!lines_.empty()) lines_.pop_back();
   }
 
+  void StandAside(QWidget *window, bool aside) {
+    aside_.erase(std::remove_if(aside_.begin(), aside_.end(), [&](const QPointer<QWidget> &w) { return !w || w == window; }),
+                 aside_.end());
+    if (aside) aside_.push_back(window);
+  }
+  // A modal window stands aside and none is up in its stead: the keys wait for it.
+  bool AsideWithNoneUp() const {
+    if (QApplication::activeModalWidget()) return false;
+    return std::any_of(aside_.begin(), aside_.end(), [](const QPointer<QWidget> &w) { return w && !w->isVisible(); });
+  }
+
   void UserAwaited() {
     if (wait_ == Wait::None || holding_) return;
     wait_ = Wait::None;
@@ -282,6 +293,7 @@ class Holder : public QObject {
   bool BreaksTheCommand(const QKeyEvent &k, const QWindow *window) const {
     if (k.key() != Qt::Key_Escape || (k.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (lines_.empty() || !lines_.back() || QApplication::activeModalWidget() || OfModal(window)) return false;
+    if (AsideWithNoneUp()) return false;  // typed for the window that comes back
     // Queued otherwise: behind keys typed on or held, or typed to a window already gone.
     if (passed_.empty() && held_.empty() && wait_ == Wait::None && !(onX_ && !window->isVisible())) return false;
     if (k.type() == QEvent::KeyPress && !k.isAutoRepeat()) RequestBreak();
@@ -421,6 +433,7 @@ class Holder : public QObject {
   // Where a key goes now: the focus widget of a shown window that no modal window blocks and
   // that did not pass the keys on; none while the window system has not given it the keyboard.
   QWidget *Target() const {
+    if (AsideWithNoneUp()) return nullptr;
     // A menu a delivered key opened takes the keys after it, as it takes typed ones.
     if (QWidget *grabber = QWidget::keyboardGrabber()) return grabber;
     if (QWidget *popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
@@ -564,6 +577,7 @@ class Holder : public QObject {
   QPointer<QWidget> target_;
   QPointer<QWidget> line_;  // where the passed keys go
   std::vector<QPointer<QWidget>> lines_;  // the typing lines, innermost last
+  std::vector<QPointer<QWidget>> aside_;  // modal windows standing aside
   std::vector<Held> passed_;
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
@@ -1125,6 +1139,9 @@ void HoldChained(QWidget *window, QWindow *keyboardWasWith) {
 }
 bool Holding(const QWidget *window) { return QCoreApplication::instance() && Holder::Get().Holding(window); }
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }
+void StandAside(QWidget *window, bool aside) {
+  if (QCoreApplication::instance()) Holder::Get().StandAside(window, aside);
+}
 void DeliverHeld() { Holder::Get().DeliverHeld(); }
 void PassOn(const QKeyEvent &key, QWidget *line, bool older) {
   Holder::Get().PassOn(key, line, older);

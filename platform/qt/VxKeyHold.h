@@ -29,6 +29,9 @@ bool Holding(const QWidget *window);
 // The modal run of dialog is over: it blocks as a modal window again when shown next. Keys
 // held for a dialog that never took the keyboard go nowhere, not to the window underneath.
 void EndHold(QWidget *dialog);
+// A modal window in its run stands aside (hidden) while another window is up for it, and comes
+// back after it: keys typed as that window goes wait for it, none of them breaks the command.
+void StandAside(QWidget *window, bool aside);
 // Gives keys still held to the focus widget, in order; while the key that opened the window
 // is still being handled, once that is done (or to the next window it opens).
 void DeliverHeld();

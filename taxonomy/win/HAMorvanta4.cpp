@@ -253,11 +253,11 @@ void TVX2MRV2::Suchen() {
 void TVX2MRV2::BtSikoClick() {
   if (!OpenRestoreWindowHook || running_) return;
   std::string target = WorkingDir;
-  hide();
+  StandAside();
   QPointer<TVX2MRV2> self(this);
   const std::string name = OpenRestoreWindowHook(this, target);
   if (!self) return;
-  show();
+  ShowAgain();
   // Only a base that came back with its start file is listed: a cancelled or failed restore
   // leaves no entry for a folder that holds nothing.
   if (!name.empty() && !target.empty() &&
@@ -270,12 +270,12 @@ void TVX2MRV2::BtSikoClick() {
 void TVX2MRV2::BtOptClick() {
   if (!OpenOptionsWindowHook || running_) return;
   setEnabled(false);
-  hide();
+  StandAside();
   QPointer<TVX2MRV2> self(this);
   OpenOptionsWindowHook(this);
   if (!self) return;
   setEnabled(true);
-  show();
+  ShowAgain();
   UpdateLauncherButtons();
   if (BtOeffnen->isEnabled()) BtOeffnen->setFocus();
 }

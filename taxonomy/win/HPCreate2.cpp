@@ -131,9 +131,9 @@ void TMRV9::BtGoClick() {
     editor->SetCloseAction(CloseAction::Free);
     editor->LoadTable(fileName, aliases[0]);
     if (ShowError(static_cast<QWidget *>(this), true, false) == 0 && editor->model.area) {
-      hide();
+      StandAside();
       editor->ShowModal();
-      if (self) show();
+      if (self) ShowAgain();
     } else {
       delete editor;
     }

@@ -136,10 +136,10 @@ void TMRV6::BuildToolsAndPages() {
 
 void TMRV6::RunTool(const std::function<void()> &tool) {
   QPointer<TMRV6> self(this);
-  hide();
+  StandAside();
   tool();
   if (!self) return;
-  show();
+  ShowAgain();
   AfterTool(buttons_);
   ShowButtons();
 }

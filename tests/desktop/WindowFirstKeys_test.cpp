@@ -153,6 +153,43 @@ TEST_F(WindowFirstKeys, TableWindowsTakeTheFirstKeyWhereAPersonTypes) {
     }
 }
 
+// The grid stands aside while the form of a row is up and comes back after it: the keys typed
+// as the form goes are the grid's (Esc closes it), also when the window manager is too busy to
+// put the grid on the screen before the person types on.
+TEST_F(WindowFirstKeys, TheGridTakesTheKeysTypedAsItsFormGoes) {
+  OpenCommandWindow();
+  if (HasFatalFailure()) return;
+  s_.Line("CD MRVDEMO", kPaceMs);
+  const fs::path demo = s_.Work() / "MRVDEMO";
+  struct GridRow {
+    bool busyWindowManager;
+    int paceMs;
+  };
+  int value = 80;
+  for (const GridRow &r : {GridRow{true, 60}, GridRow{true, 0}, GridRow{false, 0}, GridRow{false, 30}}) {
+    SCOPED_TRACE(std::string(r.busyWindowManager ? "window manager busy, " : "") + std::to_string(r.paceMs) + " ms");
+    ++value;
+    s_.Line("USE SPECIES", kPaceMs);
+    s_.Line("BROWSE", kPaceMs);
+    ASSERT_TRUE(s_.WaitActive("^SPECIES : [0-9]+/"));
+    s_.Keys(Joined({"Down", "Down", "Return"}, Digits(value)), kPaceMs);
+    if (r.busyWindowManager) s_.PauseWindowManager();
+    s_.Keys({"F10", "Escape"}, r.paceMs);
+    if (r.busyWindowManager) {
+      // Stopped past the program's hold of the keyboard, and a second more, as a busy one may.
+      const bool freed = s_.WaitKeyboardFree();
+      desktop::Nap(1000);
+      s_.ResumeWindowManager();
+      ASSERT_TRUE(freed);
+    }
+    ASSERT_TRUE(s_.WaitGone("^SPECIES : "));
+    s_.Line("USE", kPaceMs);
+    Marked(demo);
+    EXPECT_TRUE(s_.Windows("^Error").empty()) << "an error box";
+    EXPECT_EQ(Session::DbfRead(demo, SpeciesField(3, "SPEC_ID")(value)), std::to_string(value) + "\n");
+  }
+}
+
 // The chart window names the version; the main window behind it an older one.
 constexpr const char *kChart = "^Morvachart 2\\.6 — M/Graph$";
 constexpr const char *kPageDialog = "^Page set-up";
