@@ -18,6 +18,7 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/win/HWAllCount3.h"
+#include "support/win/HWTxEcho2.h"
 #include "support/win/HWpos.h"
 
 namespace {
@@ -118,6 +119,13 @@ void TCount::StartCount(int32_t titleMsg, int32_t label1Msg, int32_t label3Msg, 
   SetText(Label4, std::string());
   SetText(Label3, label3Msg != 0 ? MsgText(label3Msg) : std::string());
   SecondValue = label3Msg != 0;
+  // Over a listing being made the listing keeps the keyboard: it takes the keys as the counter
+  // would (typing on goes to the next line, Esc stops the job), and Enter there is the reader's
+  // OK; at the counter Enter would run the next line.
+  bool overListing = false;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *echo = qobject_cast<TTextEcho *>(w); echo && echo->BeingMade()) overListing = true;
+  setAttribute(Qt::WA_ShowWithoutActivating, overListing);
   show();
   Cancelled = false;
   Step = std::max<int32_t>(1, s);

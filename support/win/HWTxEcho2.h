@@ -34,6 +34,8 @@ class TTextEcho : public TForm {
   // The stop button, Esc and the frame's close while the job runs: the job stops; in a
   // program run, the run too.
   void StopJob();
+  // Shown while its job still writes into it.
+  bool BeingMade() const { return Live && !done_ && isVisible(); }
 
  protected:
   bool FormKey(QKeyEvent *e) override;
