@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -397,8 +398,18 @@ class Session {
   }
   // The window manager handles nothing until ResumeWindowManager, as a busy one: windows
   // shown meanwhile are not put on the screen, and the focus stays where it is.
+  // Stopped while it holds the X server to itself (as it takes on a window), it would stop every
+  // client with it, the test too: it is let go on and stopped again until the server answers.
   void PauseWindowManager() {
-    if (openbox_ > 0) kill(openbox_, SIGSTOP);
+    if (openbox_ <= 0) return;
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    for (int tries = 0; tries < 50; ++tries) {
+      kill(openbox_, SIGSTOP);
+      if (xcb_connection_has_error(c) || ServerAnswers(c)) break;
+      kill(openbox_, SIGCONT);
+      if (tries == 49) ADD_FAILURE() << "the window manager kept the X server to itself";
+    }
+    xcb_disconnect(c);
   }
   void ResumeWindowManager() {
     if (openbox_ > 0) kill(openbox_, SIGCONT);
@@ -539,6 +550,24 @@ class Session {
   std::vector<std::string> FocusFalls() { return watch_ ? watch_->Falls() : std::vector<std::string>{}; }
 
   // Whether another program could take the keyboard now (no program holds it).
+  // Whether the X server answers a request within a moment (none while another client holds it).
+  static bool ServerAnswers(xcb_connection_t *c) {
+    const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(c);
+    xcb_flush(c);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+      void *reply = nullptr;
+      xcb_generic_error_t *error = nullptr;
+      if (xcb_poll_for_reply(c, asked.sequence, &reply, &error)) {
+        std::free(reply);
+        std::free(error);
+        return true;
+      }
+      pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+      poll(&fd, 1, 20);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
   bool KeyboardFree() const {
     xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
     bool free = false;
