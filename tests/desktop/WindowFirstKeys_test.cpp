@@ -190,6 +190,26 @@ TEST_F(WindowFirstKeys, TheGridTakesTheKeysTypedAsItsFormGoes) {
   }
 }
 
+// The first form a fresh program opens from the grid (the program slower than later), left by
+// Esc with a second Esc typed at once: the second closes the grid. The two keys may come in the
+// same millisecond.
+TEST(WindowFirstKeysFresh, EscEscOnTheGridsFirstFormClosesBoth) {
+  for (int paceMs : {0, 0, 0, 20}) {
+    SCOPED_TRACE(std::to_string(paceMs) + " ms");
+    Session s;
+    ASSERT_TRUE(s.Ok());
+    ASSERT_TRUE(s.StartPastTheFonts());
+    ASSERT_TRUE(s.OpenCommandWindow());
+    for (const char *line : {"CD MRVDEMO", "USE SPECIES", "BROWSE"}) s.Line(line, 60);
+    ASSERT_TRUE(s.WaitActive("^SPECIES : [0-9]+/"));
+    s.Keys({"Down", "Down", "Return"}, kPaceMs);
+    s.Keys({"Escape", "Escape"}, paceMs);
+    ASSERT_TRUE(s.WaitGone("^SPECIES : "));
+    ASSERT_TRUE(s.WaitActive(kCommandWindow));
+    EXPECT_EQ(s.Stop(), 0) << s.Log();
+  }
+}
+
 // The chart window names the version; the main window behind it an older one.
 constexpr const char *kChart = "^Morvachart 2\\.6 — M/Graph$";
 constexpr const char *kPageDialog = "^Page set-up";
