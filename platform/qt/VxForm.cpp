@@ -346,8 +346,12 @@ void TForm::ShowAgain() {
   keyhold::StandAside(this, false);
   QWindow *keyboardWas = QGuiApplication::focusWindow();
   show();
-  activateWindow();
-  if (inModal_ && keyhold::InputInFlight()) keyhold::Hold(this, keyboardWas);
+  // Typed at as it comes back: it asks for the keyboard, and the keys wait for it. Asked
+  // otherwise, it would take the keyboard from a window the person went to meanwhile.
+  if (inModal_ && keyhold::InputInFlight()) {
+    activateWindow();
+    keyhold::Hold(this, keyboardWas);
+  }
 }
 
 void TForm::HideChainOwner() {

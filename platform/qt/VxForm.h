@@ -72,9 +72,9 @@ class TForm : public QDialog {
   // shows and re-enables the owner.
   void ShowChained();
 
-  // Shows the form again after it stood aside for another window (hidden while that was up):
-  // it asks for the keyboard as when it came up, and keys typed while it comes back wait for it
-  // (a modal form would else block the window the keyboard was with, which drops them).
+  // Shows the form again after it stood aside for another window (hidden while that was up).
+  // A modal form typed at asks for the keyboard again, and keys typed while it comes back wait
+  // for it (it would else block the window the keyboard was with, which drops them).
   void ShowAgain();
   // Hides the form while another window is up for it (ShowAgain brings it back).
   void StandAside();
