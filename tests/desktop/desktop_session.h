@@ -549,7 +549,6 @@ class Session {
   void StopWatchingFocus() { watch_.reset(); }
   std::vector<std::string> FocusFalls() { return watch_ ? watch_->Falls() : std::vector<std::string>{}; }
 
-  // Whether another program could take the keyboard now (no program holds it).
   // Whether the X server answers a request within a moment (none while another client holds it).
   static bool ServerAnswers(xcb_connection_t *c) {
     const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(c);
@@ -568,6 +567,7 @@ class Session {
     } while (std::chrono::steady_clock::now() < until);
     return false;
   }
+  // Whether another program could take the keyboard now (no program holds it).
   bool KeyboardFree() const {
     xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
     bool free = false;
