@@ -161,9 +161,11 @@ class Holder : public QObject {
     const QEvent::Type t = ev->type();
     const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
     auto *window = static_cast<QWindow *>(obj);
-    if (t == QEvent::ShortcutOverride && ev->spontaneous() && window->isVisible()) {
+    if (t == QEvent::ShortcutOverride && ev->spontaneous()) {
+      // Offered to a window already gone, the key was typed after it went: two keys may share
+      // their time, and the second is not the one that closed it.
       const auto *k = static_cast<QKeyEvent *>(ev);
-      offeredTo_ = window;
+      offeredTo_ = window->isVisible() ? window : nullptr;
       offered_ = {k->key(), k->timestamp()};
     }
     if (holding_) {
@@ -231,8 +233,10 @@ class Holder : public QObject {
       // Enter goes on: in the command window it runs the line chosen from the list.
       const auto *k = static_cast<QKeyEvent *>(ev);
       if (t == QEvent::KeyPress && k->key() == Qt::Key_Escape && window == offeredTo_ &&
-          std::make_pair(k->key(), k->timestamp()) == offered_)
+          std::make_pair(k->key(), k->timestamp()) == offered_) {
+        offeredTo_ = nullptr;
         return true;
+      }
       // The release of a key whose press that window took has nothing to do elsewhere; held,
       // it would make every key typed after it wait and be delivered past menus and shortcuts.
       if (t == QEvent::KeyRelease && !DeliveredPress(static_cast<QKeyEvent *>(ev)->key())) return true;

@@ -191,19 +191,43 @@ TEST_F(WindowFirstKeys, TheGridTakesTheKeysTypedAsItsFormGoes) {
 }
 
 // The first form a fresh program opens from the grid (the program slower than later), left by
-// Esc with a second Esc typed at once: the second closes the grid. The two keys may come in the
-// same millisecond.
+// Esc with a second Esc typed at once, while the form comes up or once it is up: the second
+// closes the grid. The two keys may come in the same millisecond: sent to the form itself, both
+// carry one time, and the second was taken for the first as it reached the form already gone.
 TEST(WindowFirstKeysFresh, EscEscOnTheGridsFirstFormClosesBoth) {
-  for (int paceMs : {0, 0, 0, 20}) {
-    SCOPED_TRACE(std::to_string(paceMs) + " ms");
+  enum class Way { WhileItComesUp, OnceItIsUp, SentToItAsOne };
+  struct FreshRow {
+    Way way;
+    int paceMs;
+  };
+  for (const FreshRow &r : {FreshRow{Way::WhileItComesUp, 0}, FreshRow{Way::SentToItAsOne, 0},
+                            FreshRow{Way::OnceItIsUp, 0}, FreshRow{Way::WhileItComesUp, 20}}) {
+    SCOPED_TRACE(std::string(r.way == Way::WhileItComesUp ? "while the form comes up, "
+                             : r.way == Way::OnceItIsUp   ? "once the form is up, "
+                                                          : "sent to the form in one millisecond, ") +
+                 std::to_string(r.paceMs) + " ms");
     Session s;
     ASSERT_TRUE(s.Ok());
     ASSERT_TRUE(s.StartPastTheFonts());
     ASSERT_TRUE(s.OpenCommandWindow());
     for (const char *line : {"CD MRVDEMO", "USE SPECIES", "BROWSE"}) s.Line(line, 60);
+    const std::string grid = s.WaitWindow("^SPECIES : [0-9]+/");
     ASSERT_TRUE(s.WaitActive("^SPECIES : [0-9]+/"));
     s.Keys({"Down", "Down", "Return"}, kPaceMs);
-    s.Keys({"Escape", "Escape"}, paceMs);
+    std::string form;
+    if (r.way != Way::WhileItComesUp) {
+      // The form has the same title as the grid, which hides while it is up.
+      ASSERT_TRUE(Session::WaitFor([&] {
+        for (const std::string &id : s.Windows("^SPECIES : 3/"))
+          if (id != grid) form = id;
+        return !form.empty();
+      }));
+      ASSERT_TRUE(s.WaitActive("^SPECIES : 3/"));
+    }
+    if (r.way == Way::SentToItAsOne)
+      s.SendKeys(form, {0xff1b, 0xff1b});  // Escape
+    else
+      s.Keys({"Escape", "Escape"}, r.paceMs);
     ASSERT_TRUE(s.WaitGone("^SPECIES : "));
     ASSERT_TRUE(s.WaitActive(kCommandWindow));
     EXPECT_EQ(s.Stop(), 0) << s.Log();

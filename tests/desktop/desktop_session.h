@@ -533,6 +533,50 @@ class Session {
     Trace("keys " + Joined(keys));
     Run(args, XEnv());
   }
+  // Keys (X key symbols, no modifiers) sent to the window itself in one go, not through the
+  // keyboard: they come at once and carry one time, as keys typed within one millisecond do.
+  // (xdotool's --window sends through the keyboard when the window has the focus.)
+  void SendKeys(const std::string &window, const std::vector<uint32_t> &keysyms) {
+    Trace("keys sent to " + window);
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+      ADD_FAILURE() << "no X connection";
+      xcb_disconnect(c);
+      return;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const uint8_t first = setup->min_keycode, count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    const xcb_keysym_t *syms = map ? xcb_get_keyboard_mapping_keysyms(map) : nullptr;
+    const int per = map ? map->keysyms_per_keycode : 0;
+    const auto target = static_cast<xcb_window_t>(std::stoul(window));
+    for (uint32_t sym : keysyms) {
+      xcb_keycode_t code = 0;
+      for (int i = 0; i < count * per && !code; ++i)
+        if (syms[i] == sym) code = static_cast<xcb_keycode_t>(first + i / per);
+      if (!code) {
+        ADD_FAILURE() << "no key for the symbol " << sym;
+        break;
+      }
+      for (uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        xcb_key_press_event_t e{};
+        e.response_type = type;
+        e.detail = code;
+        e.time = XCB_CURRENT_TIME;
+        e.root = root;
+        e.event = target;
+        e.child = XCB_NONE;
+        e.same_screen = 1;
+        xcb_send_event(c, 0, target, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char *>(&e));
+      }
+    }
+    free(map);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // sent when answered
+    xcb_disconnect(c);
+  }
   // A line typed and Enter, at the pace.
   void Line(const std::string &text, int paceMs) {
     Type(text, paceMs);
