@@ -167,6 +167,20 @@ class Holder : public QObject {
       const auto *k = static_cast<QKeyEvent *>(ev);
       offeredTo_ = window->isVisible() ? window : nullptr;
       offered_ = {k->key(), k->timestamp()};
+      // A popup up now takes the key through this window (the list of earlier lines, opened a
+      // moment ago, has not got the keyboard yet).
+      popupAtOffer_ = window->isVisible() && QApplication::activePopupWidget();
+      offeredPopup_ = QApplication::activePopupWidget();
+    }
+    if (t == QEvent::KeyPress && ev->spontaneous() && popupAtOffer_ &&
+        std::make_pair(static_cast<QKeyEvent *>(ev)->key(), static_cast<QKeyEvent *>(ev)->timestamp()) == offered_) {
+      popupAtOffer_ = false;
+      // Esc closed the popup as it was offered: it was the popup's, not this window's (Esc on
+      // the command window's empty line is QUIT).
+      if (static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Escape && (!offeredPopup_ || !offeredPopup_->isVisible())) {
+        offeredTo_ = nullptr;
+        return true;
+      }
     }
     if (holding_) {
       if (window == own_ && key) {
@@ -568,6 +582,9 @@ class Holder : public QObject {
   // The last key offered to a shown window's shortcuts (its key and time), and that window.
   QPointer<QWindow> offeredTo_;
   std::pair<int, quint64> offered_{0, 0};
+  // Whether a popup was up as that key was offered, and which.
+  bool popupAtOffer_ = false;
+  QPointer<QWidget> offeredPopup_;
   QElapsedTimer inactiveSince_;
   QPointer<QObject> flight_;
   bool holding_ = false;

@@ -337,6 +337,25 @@ TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) 
   }
 }
 
+// Enter and Esc typed at once on the empty input line: the list opens and Esc closes it before
+// the list has the keyboard. Qt offered the Esc to the command window, the list closed in that
+// offer and the press went on to the empty line, where Esc is QUIT: the command window closed.
+TEST_F(DialogKeys, EnterAndEscAtOnceOpenAndCloseTheListOnly) {
+  Open();
+  if (HasFatalFailure()) return;
+  const fs::path w = s_.Work();
+  Marker(w);
+  Marked(w);
+  for (int pace : {0, 0, 60}) {
+    SCOPED_TRACE(pace);
+    Marker(w);
+    s_.Keys({"Return", "Escape"}, pace);
+    Marked(w);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(PopupShown(s_));
+  }
+}
+
 // The font dialog of the first start: Esc cancels it as Enter confirms it (FirstCommand).
 TEST_F(DialogKeys, FontDialogOfTheFirstStartClosesOnEsc) {
   ASSERT_TRUE(s_.Ok());
