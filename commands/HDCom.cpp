@@ -675,6 +675,20 @@ Handler FindHandler(int verb) {
 
 }  // namespace
 
+bool StoppedByThePerson(int32_t cause) {
+  switch (cause) {
+    case kTxtErrStopped:  // a listing, or the counter of one written to a file
+    case 25022305:        // INDEX
+    case 26031805:        // APPEND from a table
+    case 26032805:        // APPEND from a text file
+    case 27010605:        // DIR, DISPLAY FILES
+    case 32014005:        // LIST, REPLACE, COUNT and the other walks over records
+      return true;
+    default:
+      return false;
+  }
+}
+
 // error ids: 33015800, 33015900
 int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line, TextMemoLink *memo,
                            WindowHandle owner) {

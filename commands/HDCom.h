@@ -14,6 +14,10 @@
 int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line, TextMemoLink *memo,
                            WindowHandle owner);
 
+// Whether cause, the id of a failed command's oldest error, is the person's stop of the job at
+// its counter or listing (Esc, Cancel, the window's close): a stop asked for, not a failure.
+bool StoppedByThePerson(int32_t cause);
+
 // Start check 10: the index routines behind the index hooks and the error names VX2COM.ERR.
 int32_t InstallCommandHooks();
 

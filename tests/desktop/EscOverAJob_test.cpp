@@ -169,6 +169,45 @@ TEST_F(EscOverAJob, EscRightAfterEnterOfAJobThatEndsIsNeverQuit) {
     }
 }
 
+// Esc typed on a listing right after its Enter, at a person's pace, or once its window is up
+// and still being filled: the listing stops (or the command breaks, when the Esc comes before
+// its window) quietly: the command window comes back with no error box, and the next line
+// runs whole.
+TEST_F(EscOverAJob, EscStopsAListingQuietly) {
+  s_.Line("USE BIG", 60);
+  std::vector<std::string> want = {"QUIT"};
+  for (const char *line : {"LIST", "LIST K FOR K > 5"})
+    for (int pace : {0, 60, 250, -1}) {
+      SCOPED_TRACE(std::string(line) + " " + (pace < 0 ? "once its window is up" : std::to_string(pace) + " ms"));
+      std::error_code ec;
+      fs::remove(s_.Work() / "MARK.TXT", ec);
+      s_.Type(line, 30);
+      if (pace >= 0) {
+        s_.Keys({"Return", "Escape"}, pace);
+      } else {
+        s_.Keys({"Return"});
+        ASSERT_TRUE(Session::WaitFor([&] { return CounterUp(); }, desktop::kWindowMs)) << "no listing came up";
+        s_.Keys({"Escape"});
+      }
+      ASSERT_TRUE(Session::WaitFor(
+          [&] {
+            return s_.ErrorShown() ||
+                   (!CounterUp() && s_.ActiveTitle().find(kCommandWindow) != std::string::npos);
+          },
+          desktop::kStateMs))
+          << "the command window did not come back";
+      ASSERT_FALSE(s_.ErrorShown()) << "a box came after the stop";
+      s_.Line("CALL MARK.PRF", 60);
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+      ASSERT_FALSE(s_.ErrorShown());
+      want.insert(want.begin() + 1, {"CALL MARK.PRF", line});
+    }
+  want.push_back("USE BIG");
+  s_.Keys({"Escape"});
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  EXPECT_EQ(s_.History(), want);
+}
+
 // The person goes to another program while the job's counter (which has the keyboard) is up
 // and types on there: the counter's end takes nothing from it, neither the keyboard nor the
 // X focus, and nothing typed there reaches the program.

@@ -752,7 +752,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CounterStops, ::testing::ValuesIn([] {
 TEST_F(CommandWindowTest, ACounterCancelOutsideARunStopsOnlyItsCommand) {
   WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 60000);
   IndexDialogsConnected dialogs;
-  WindowCloser closer;  // answers the error dialog of the cancelled build
+  WindowCloser closer;  // answers a box, should one come up
   TVX2CL *w = Open();
   Type("USE LOGT");
   bool acted = false, breakSet = true;
@@ -1558,4 +1558,73 @@ TEST_F(CommandWindowTest, CommandWindowOutlivesItsOwnerUntilItsCommandEnds) {
   EXPECT_TRUE(wintest::WaitUntil([&] { return window_.isNull(); }, wintest::kStateMs));
 }
 
+// A job the person stops while it runs, at its listing (Esc, stop button or frame) or at its
+// counter (Esc, Cancel), ends quietly: no error box, "OK" in the memo, and the next line typed
+// runs at once. A command that fails for another reason still shows its box.
+TEST_F(CommandWindowTest, AJobStoppedByThePersonEndsQuietly) {
+  WindowCloser closer;
+  IndexDialogsConnected dialogs;
+  WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 200000);
+  {
+    std::ofstream text(dir_ / "work" / "MORE.TXT", std::ios::binary);
+    for (int i = 1; i <= 300000; ++i) text << std::string(8 - std::to_string(i).size(), ' ') << i << "\r\n";
+  }
+  TVX2CL *w = Open();
+  Type("USE LOGT");
+  enum How { kEsc, kStopButton, kFrame, kCounterEsc, kCounterCancel };
+  const struct {
+    const char *line;
+    How how;
+  } cases[] = {
+      {"LIST", kEsc},
+      {"LIST", kStopButton},
+      {"LIST", kFrame},
+      {"LIST K FOR K > 5", kEsc},
+      {"LIST TO OUT.TXT", kCounterEsc},
+      {"LIST TO OUT.TXT", kCounterCancel},
+      {"COUNT FOR K > 5", kCounterEsc},
+      {"INDEX ON K TO BIGI", kCounterEsc},
+      {"INDEX ON K TO BIGI", kCounterCancel},
+      {"APPEND SDF FROM MORE.TXT", kCounterEsc},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.how));
+    closer.boxes.clear();
+    std::error_code ec;
+    for (const char *f : {"OUT.TXT", "BIGI.FIX"}) fs::remove(dir_ / "work" / f, ec);
+    bool acted = false;
+    QTimer t;
+    t.setInterval(2);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      if (acted) return;
+      const bool toCounter = c.how == kCounterEsc || c.how == kCounterCancel;
+      QWidget *win = wintest::TopLevel(QString::fromLatin1(toCounter ? "TCount" : "TTextEcho"));
+      if (!win || !win->isVisible() || (!toCounter && WindowCloser::FindCloseButton(win))) return;
+      acted = true;
+      switch (c.how) {
+        case kEsc:
+        case kCounterEsc: wintest::DriveWindow(win).Key(Qt::Key_Escape); break;
+        case kStopButton: wintest::DriveWindow::Click(win->findChild<QPushButton *>("Button2")); break;
+        case kFrame: wintest::DriveWindow(win).CloseByFrame(); break;
+        case kCounterCancel: wintest::DriveWindow::Click(win->findChild<QPushButton *>("CanBut")); break;
+      }
+    });
+    t.start();
+    Type(c.line);
+    t.stop();
+    ASSERT_TRUE(acted) << "the job was not seen running";
+    EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled(); }, wintest::kStateMs));
+    EXPECT_EQ(closer.boxes, std::vector<std::string>{});
+    EXPECT_EQ(MemoLines().back(), "OK") << Joined(MemoLines());
+    EXPECT_FALSE(StopRequested());
+    Type("? 6*7");
+    EXPECT_TRUE(Has(MemoLines(), "42"));
+  }
+  // Not a stop: the box stays.
+  closer.boxes.clear();
+  Type("LIST NOSUCH");
+  EXPECT_EQ(MemoLines().back(), "Error");
+  EXPECT_FALSE(closer.boxes.empty());
+  Type("USE");
+}
 }  // namespace
