@@ -261,16 +261,12 @@ void TVX2CL::Enter() {
     Close();
     return;
   }
-  if (stopped) {
-    // Broken: no error to show, and no OK. A program run has said so already.
+  if (stopped || (r != 0 && StoppedByThePerson(ErrorCauseId()))) {
+    // Broken, or stopped by the person at its counter or listing: no error to show (no box to
+    // take the next key typed on), and no OK. A program run has said so already.
     ClearErrorStack();
     if (Memo1->document()->lastBlock().text() != QLatin1String(kUserBreakLine))
       Memo1->appendPlainText(QLatin1String(kUserBreakLine));
-  } else if (r != 0 && StoppedByThePerson(ErrorCauseId())) {
-    // The person stopped the job at its listing or counter: it ends there quietly, as a break
-    // does, with no box to take the next key typed on.
-    ClearErrorStack();
-    Memo1->appendPlainText(QStringLiteral("OK"));
   } else if (r != 0) {
     const int shown = ShowError(static_cast<QWidget *>(this), true, false);
     if (!self) return;

@@ -747,8 +747,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, CounterStops, ::testing::ValuesIn([] {
                          }()),
                          CounterStopRowName);
 
-// Outside a program run a counter's cancel stops only its command: no break, and the window
-// takes the next command at once.
+// Outside a program run a counter's cancel stops only its command: no break is set (a run
+// around it would go on), the memo tells of the stop, and the window takes the next command at
+// once.
 TEST_F(CommandWindowTest, ACounterCancelOutsideARunStopsOnlyItsCommand) {
   WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 60000);
   IndexDialogsConnected dialogs;
@@ -770,7 +771,7 @@ TEST_F(CommandWindowTest, ACounterCancelOutsideARunStopsOnlyItsCommand) {
   t.stop();
   ASSERT_TRUE(acted);
   EXPECT_FALSE(breakSet);
-  EXPECT_FALSE(Has(MemoLines(), "User break."));
+  EXPECT_EQ(MemoLines().back(), "User break.");
   Type("? 6*7");
   EXPECT_TRUE(Has(MemoLines(), "42"));
   EXPECT_EQ(MemoLines().back(), "OK");
@@ -1559,8 +1560,8 @@ TEST_F(CommandWindowTest, CommandWindowOutlivesItsOwnerUntilItsCommandEnds) {
 }
 
 // A job the person stops while it runs, at its listing (Esc, stop button or frame) or at its
-// counter (Esc, Cancel), ends quietly: no error box, "OK" in the memo, and the next line typed
-// runs at once. A command that fails for another reason still shows its box.
+// counter (Esc, Cancel), ends quietly: no error box, "User break." in the memo (not "OK": the
+// job did not end), and the next line typed runs at once. A command that fails for another reason still shows its box.
 TEST_F(CommandWindowTest, AJobStoppedByThePersonEndsQuietly) {
   WindowCloser closer;
   IndexDialogsConnected dialogs;
@@ -1615,7 +1616,7 @@ TEST_F(CommandWindowTest, AJobStoppedByThePersonEndsQuietly) {
     ASSERT_TRUE(acted) << "the job was not seen running";
     EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled(); }, wintest::kStateMs));
     EXPECT_EQ(closer.boxes, std::vector<std::string>{});
-    EXPECT_EQ(MemoLines().back(), "OK") << Joined(MemoLines());
+    EXPECT_EQ(MemoLines().back(), "User break.") << Joined(MemoLines());
     EXPECT_FALSE(StopRequested());
     Type("? 6*7");
     EXPECT_TRUE(Has(MemoLines(), "42"));
