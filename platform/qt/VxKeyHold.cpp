@@ -172,12 +172,12 @@ class Holder : public QObject {
       popupAtOffer_ = window->isVisible() && QApplication::activePopupWidget();
       offeredPopup_ = QApplication::activePopupWidget();
     }
-    if (t == QEvent::KeyPress && ev->spontaneous() && popupAtOffer_ &&
-        std::make_pair(static_cast<QKeyEvent *>(ev)->key(), static_cast<QKeyEvent *>(ev)->timestamp()) == offered_) {
+    const auto *pressed = t == QEvent::KeyPress && ev->spontaneous() ? static_cast<QKeyEvent *>(ev) : nullptr;
+    if (popupAtOffer_ && pressed && std::make_pair(pressed->key(), pressed->timestamp()) == offered_) {
       popupAtOffer_ = false;
       // Esc closed the popup as it was offered: it was the popup's, not this window's (Esc on
       // the command window's empty line is QUIT).
-      if (static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Escape && (!offeredPopup_ || !offeredPopup_->isVisible())) {
+      if (pressed->key() == Qt::Key_Escape && (!offeredPopup_ || !offeredPopup_->isVisible())) {
         offeredTo_ = nullptr;
         return true;
       }

@@ -1561,7 +1561,8 @@ TEST_F(CommandWindowTest, CommandWindowOutlivesItsOwnerUntilItsCommandEnds) {
 
 // A job the person stops while it runs, at its listing (Esc, stop button or frame) or at its
 // counter (Esc, Cancel), ends quietly: no error box, "User break." in the memo (not "OK": the
-// job did not end), and the next line typed runs at once. A command that fails for another reason still shows its box.
+// job did not end), and the next line typed runs at once. A command that fails for another
+// reason still shows its box.
 TEST_F(CommandWindowTest, AJobStoppedByThePersonEndsQuietly) {
   WindowCloser closer;
   IndexDialogsConnected dialogs;
@@ -1628,4 +1629,5 @@ TEST_F(CommandWindowTest, AJobStoppedByThePersonEndsQuietly) {
   EXPECT_FALSE(closer.boxes.empty());
   Type("USE");
 }
+
 }  // namespace
