@@ -36,6 +36,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/vx_deadlines.h"
+
 extern char **environ;
 
 namespace desktop {
@@ -43,9 +45,8 @@ namespace desktop {
 namespace fs = std::filesystem;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// Deadlines: generous, so that a loaded machine passes; a state never reached still fails.
-constexpr int kWindowMs = 180000;  // a program's window comes up (the sanitizer build at load 25)
-constexpr int kStateMs = 120000;   // a command's outcome shows
+using vxtest::kStateMs;
+using vxtest::kWindowMs;
 
 inline void Nap(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

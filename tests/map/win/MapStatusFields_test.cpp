@@ -221,23 +221,23 @@ TEST_F(MapStatusFields, EachTextWithinItsFieldAfterTheWindowManagerResizedTheWin
         << "scripts/setup.sh test installs xvfb, openbox, xdotool and x11-utils";
     QProcess server;
     server.start(QString::fromStdString(xvfb), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(wintest::WaitUntil([&] { return server.canReadLine(); }, 20000)) << "Xvfb gave no display";
+    ASSERT_TRUE(server.waitForStarted(vxtest::kWindowMs));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return server.canReadLine(); }, vxtest::kWindowMs)) << "Xvfb gave no display";
     const QString display = ":" + QString::fromLatin1(server.readLine()).trimmed();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     QProcess wm;
     wm.setProcessEnvironment(env);
     wm.start(QString::fromStdString(openbox), {});
-    ASSERT_TRUE(wm.waitForStarted());
+    ASSERT_TRUE(wm.waitForStarted(vxtest::kWindowMs));
     // The window manager is up once it has put its check window on the root window.
     ASSERT_TRUE(wintest::WaitUntil([&] {
       QProcess probe;
       probe.setProcessEnvironment(env);
       probe.start(QString::fromStdString(Found("xprop")), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      probe.waitForFinished(5000);
+      probe.waitForFinished(vxtest::kWindowMs);
       return QString::fromLatin1(probe.readAll()).contains("window id");
-    }, 20000)) << "openbox did not come up";
+    }, vxtest::kWindowMs)) << "openbox did not come up";
     QProcess child;
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VX_MAP_X_CHILD", "1");
@@ -245,14 +245,14 @@ TEST_F(MapStatusFields, EachTextWithinItsFieldAfterTheWindowManagerResizedTheWin
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=MapStatusFields.EachTextWithinItsFieldAfterTheWindowManagerResizedTheWindow"});
-    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_TRUE(child.waitForFinished(vxtest::kWindowMs));
     const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     wm.terminate();
-    wm.waitForFinished(5000);
+    wm.waitForFinished(vxtest::kWindowMs);
     server.terminate();
-    server.waitForFinished(5000);
+    server.waitForFinished(vxtest::kWindowMs);
     return;
   }
   TAllMap *w = StartAt(580);
@@ -263,15 +263,15 @@ TEST_F(MapStatusFields, EachTextWithinItsFieldAfterTheWindowManagerResizedTheWin
   std::string out;
   const std::string id = std::to_string(w->windowHandle()->winId());
   ASSERT_EQ(RunProgram({Found("xdotool"), "windowsize", id, "760", "820"}, out), 0) << out;
-  ASSERT_TRUE(wintest::WaitUntil([&] { return w->height() != before.height() && !w->ResizePending(); }, 10000))
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w->height() != before.height() && !w->ResizePending(); }, vxtest::kStateMs))
       << w->width() << " x " << w->height();
-  ASSERT_TRUE(wintest::WaitUntil([&] { return w->MapImage().size() == w->MapArea()->size(); }, 10000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w->MapImage().size() == w->MapArea()->size(); }, vxtest::kStateMs));
   WalkTheStates(w);
   // Narrower than the fields need together: a second row, nothing cut.
   ASSERT_EQ(RunProgram({Found("xdotool"), "windowsize", id, "420", "500"}, out), 0) << out;
-  ASSERT_TRUE(wintest::WaitUntil([&] { return w->height() < 600 && !w->ResizePending(); }, 10000))
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w->height() < 600 && !w->ResizePending(); }, vxtest::kStateMs))
       << w->width() << " x " << w->height();
-  ASSERT_TRUE(wintest::WaitUntil([&] { return w->MapImage().size() == w->MapArea()->size(); }, 10000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w->MapImage().size() == w->MapArea()->size(); }, vxtest::kStateMs));
   ExpectFieldsWhole(w, "after a second resize");
   WalkTheStates(w);
 }

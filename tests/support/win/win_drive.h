@@ -28,14 +28,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/vx_deadlines.h"
+
 namespace wintest {
 
-// A deadline for a state a window reaches at once on a quiet machine and late at load 25
-// under the sanitizers: generous, so a loaded machine passes; a state never reached still fails.
-constexpr int kStateMs = 120000;
+using vxtest::kStateMs;
+using vxtest::kWindowMs;
 
 // Processes events until cond holds or ms have passed; returns cond's last answer.
-inline bool WaitUntil(const std::function<bool()> &cond, int ms = 5000) {
+inline bool WaitUntil(const std::function<bool()> &cond, int ms = kStateMs) {
   QElapsedTimer clock;
   clock.start();
   while (!cond()) {
@@ -53,7 +54,7 @@ inline QWidget *TopLevel(const QString &name) {
 }
 
 // Waits until a top-level window with the object name shows; null (and a failure) if none does.
-inline QWidget *WaitShown(const QString &name, int ms = 5000) {
+inline QWidget *WaitShown(const QString &name, int ms = kStateMs) {
   QWidget *found = nullptr;
   WaitUntil([&] { return (found = TopLevel(name)) != nullptr; }, ms);
   if (!found) ADD_FAILURE() << "no window " << name.toStdString() << " showed";
@@ -61,7 +62,7 @@ inline QWidget *WaitShown(const QString &name, int ms = 5000) {
 }
 
 // Waits until the window is hidden or freed.
-inline bool WaitGone(const QPointer<QWidget> &w, int ms = 5000) {
+inline bool WaitGone(const QPointer<QWidget> &w, int ms = kStateMs) {
   return WaitUntil([&] { return w.isNull() || !w->isVisible(); }, ms);
 }
 
@@ -102,7 +103,7 @@ class DriveWindow {
  public:
   explicit DriveWindow(QWidget *window) : window_(window ? window->window() : nullptr) {}
   // Waits for the top-level window with the object name to show.
-  static DriveWindow Shown(const QString &name, int ms = 5000) { return DriveWindow(WaitShown(name, ms)); }
+  static DriveWindow Shown(const QString &name, int ms = kStateMs) { return DriveWindow(WaitShown(name, ms)); }
 
   QWidget *Window() const { return window_.data(); }
   bool Ok() const { return !window_.isNull(); }
@@ -195,14 +196,14 @@ class DriveWindow {
     }
     if (!Click(box)) return false;
     QAbstractItemView *view = box->view();
-    if (!WaitUntil([&] { return view->isVisible(); }, 3000)) {
+    if (!WaitUntil([&] { return view->isVisible(); }, kStateMs)) {
       ADD_FAILURE() << box->objectName().toStdString() << " did not open its list";
       return false;
     }
     const QModelIndex index = view->model()->index(line, box->modelColumn(), box->rootModelIndex());
     view->scrollTo(index);
     return Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center()) &&
-           WaitUntil([&] { return !view->isVisible(); }, 3000);
+           WaitUntil([&] { return !view->isVisible(); }, kStateMs);
   }
   static bool ChooseLine(QComboBox *box, const QString &text) {
     const int line = box ? box->findText(text) : -1;
@@ -248,7 +249,7 @@ class DriveWindow {
     if (!a || !Click(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center())) return MenuMissing(*it);
     QMenu *menu = a->menu();
     for (++it; it != path.end(); ++it) {
-      if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 3000)) return MenuMissing(*it);
+      if (!menu || !WaitUntil([&] { return menu->isVisible(); }, kStateMs)) return MenuMissing(*it);
       QAction *item = FindAction(menu->actions(), *it);
       if (!item || !item->isVisible()) return MenuMissing(*it);
       if (!item->isEnabled()) {
@@ -270,7 +271,7 @@ class DriveWindow {
     QCoreApplication::sendEvent(window_->windowHandle(), &e);
     return true;
   }
-  bool WaitGone(int ms = 5000) const { return wintest::WaitGone(window_, ms); }
+  bool WaitGone(int ms = kStateMs) const { return wintest::WaitGone(window_, ms); }
 
  private:
   // fresh: the input starts with no button held (a Move or Release of a drag keeps it).
@@ -311,7 +312,7 @@ class DriveWindow {
           at = seen.isEmpty() ? view->visualRect(index).center() : seen.center();
           return !seen.isEmpty();
         },
-        3000);
+        kStateMs);
     return at;
   }
   // Where a person clicks: the middle, but on a check box or radio button its box and text

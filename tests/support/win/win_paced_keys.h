@@ -140,13 +140,13 @@ class PacedKeys : public QObject {
  private:
   // The keys due, in order. A window that was just hidden still is Qt's focus window for a
   // moment, while the window system already gives the keyboard to the one under it: a key
-  // waits for a shown window meanwhile (a second at most).
+  // waits for a shown window meanwhile (up to the tests' one deadline).
   void Send() {
     while (!due_.empty()) {
       QWindow *to = keyboard_ ? keyboard_->Target() : QGuiApplication::focusWindow();
       if (!to || !to->isVisible()) {
         if (!waiting_.isValid()) waiting_.start();
-        if (waiting_.elapsed() < 1000) {
+        if (waiting_.elapsed() < kStateMs) {
           retry_.start(5);
           return;
         }

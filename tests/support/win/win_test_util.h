@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ inline void GiveUp(QWidget *w) {
 }
 
 // Waits for the modal window with the object name to show up, then runs act on it.
-// Gives up after a few seconds and closes whatever modal window is there. besides: a window
+// Gives up after the one deadline of the tests and closes whatever modal window is there. besides: a window
 // of that name already up (a second one opened from it is answered, never it).
 class ModalAnswer : public QObject {
  public:
@@ -32,6 +33,7 @@ class ModalAnswer : public QObject {
       : name_(name), act_(std::move(act)), besides_(besides) {
     timer_.setInterval(2);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    clock_.start();
     timer_.start();
   }
   bool Done() const { return done_; }
@@ -50,7 +52,7 @@ class ModalAnswer : public QObject {
         GiveUp(answered);
       return;
     }
-    if (++tries_ > 2500) {
+    if (clock_.elapsed() > kStateMs) {
       timer_.stop();
       ADD_FAILURE() << "no modal window " << name_.toStdString() << (w ? ", only " + w->objectName().toStdString() : std::string());
       GiveUp(w);
@@ -60,7 +62,7 @@ class ModalAnswer : public QObject {
   std::function<void(QWidget *)> act_;
   QPointer<QWidget> besides_;
   QTimer timer_;
-  int tries_ = 0;
+  QElapsedTimer clock_;
   bool done_ = false;
 };
 
