@@ -409,7 +409,9 @@ void TDBEdit::FocusMoved(QWidget *old, QWidget *now) {
     // selected whole, so what is typed replaces it.
     auto *m = qobject_cast<QPlainTextEdit *>(controls_[static_cast<size_t>(entered)]);
     if (m && m == now && s_.form && SelectsWholeOnEntry(s_.form->Obj(entered).ObjType) && !m->isReadOnly()) {
-      if (QGuiApplication::mouseButtons() != Qt::NoButton) SelectWholeAtRelease(m);
+      // Only a press into the field itself has its release to come there: a press on a page
+      // tab, or in a dialog closed by it, leaves a button down over another control.
+      if (enteredByPress_ && QGuiApplication::mouseButtons() != Qt::NoButton) SelectWholeAtRelease(m);
       else SelectWholeText(m);
       // The focus the window gives as it comes up is no entering by the person: their first
       // click in the field selects it too, or the click would only place the caret.
@@ -456,6 +458,9 @@ void TDBEdit::Act(const std::function<void()> &action) {
 }
 
 bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
+  // Comes before the focus change is handled (FocusMoved).
+  if (e->type() == QEvent::FocusIn && watched->isWidgetType())
+    enteredByPress_ = static_cast<QFocusEvent *>(e)->reason() == Qt::MouseFocusReason;
   if (auto *m = qobject_cast<QPlainTextEdit *>(watched); m && (e->type() == QEvent::KeyPress || e->type() == QEvent::FocusOut))
     m->setProperty(kFirstClickSelects, QVariant());  // typing on keeps the caret
   else if (auto *v = qobject_cast<QPlainTextEdit *>(watched ? watched->parent() : nullptr);

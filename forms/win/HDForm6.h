@@ -80,6 +80,7 @@ class TDBEdit : public TForm {
 
   FormSession &s_;
   bool filling_ = false;              // the window itself is filling its controls
+  bool enteredByPress_ = false;       // the control last given the focus was pressed into
   std::array<QWidget *, kFormSlots + 1> controls_{};
 };
 

@@ -27,6 +27,7 @@
 #include <map>
 
 #include "common/vx_file_size_limit.h"
+#include "common/vx_small_screen.h"
 #include "engine/win/HDMemo.h"
 #include "forms/win/HDForm6.h"
 #include "forms/win/HDForm6edit.h"
@@ -1081,6 +1082,177 @@ class TypedPaths : public TypedValues {
   }
   bool rules_ = false;
 };
+
+// The field the window gives the focus to is selected whole, however the person got there:
+// a page reached by a click on its tab (the button still down as the page shows), by
+// Ctrl+Tab, a record reached by Next or Back, the field after a reference chosen by a double
+// click in the selection dialog (the dialog gone before the release), by Select or by Enter.
+// What is typed replaces the value; the tables read back with python3-dbfread.
+enum Kind { kText, kNumber, kDate, kPicture, kKindCount };
+enum Reach { kPageTab, kCtrlTab, kNextButton, kBackButton, kChoiceDoubleClick, kChoiceSelect, kChoiceEnter, kReachCount };
+const char *const kKindName[] = {"text", "number", "date", "picture"};
+const char *const kReachName[] = {"page tab", "Ctrl+Tab", "Next", "Back", "double click in the selection dialog",
+                                  "Select", "Enter"};
+
+class EnteredWhole : public TypedValues {
+ protected:
+  // Objects: A first on page 1, the reference REF, B after it, C first on page 2.
+  enum : int { oA = 2, oRef = 4, oB = 6, oC = 8 };
+  struct KindSpec {
+    char type;
+    uint8_t length, decimals;
+    std::string old;     // as stored
+    std::string typed;   // as typed
+    std::string stored;  // as dbfread reads it back
+  };
+  static KindSpec Spec(Kind k) {
+    switch (k) {
+      case kText: return {'C', 20, 0, Padded("Old value", 20), "Typed text", "Typed text"};
+      case kNumber: return {'N', 8, 2, "   25.00", "77", "77.00"};
+      case kDate: return {'D', 8, 0, "20200101", "15.03.2024", "2024-03-15"};
+      case kPicture: return {'C', 20, 0, Padded("PIC2.JPG", 20), "PIC1.JPG", "PIC1.JPG"};
+      case kKindCount: break;
+    }
+    return {};
+  }
+  static std::string Old(Kind k) {
+    switch (k) {
+      case kText: return "Old value";
+      case kNumber: return "25.00";
+      case kDate: return "2020-01-01";
+      case kPicture: return "PIC2.JPG";
+      case kKindCount: break;
+    }
+    return "";
+  }
+  static std::string TableOf(Kind k) { return std::string("WHOLE") + static_cast<char>('0' + k); }
+  void WriteKind(Kind k, int count) {
+    const KindSpec f = Spec(k);
+    std::vector<std::string> records;
+    for (int n = 1; n <= count; ++n) records.push_back(" " + f.old + "     0" + f.old + f.old);
+    const std::string table = TableOf(k);
+    tabletest::WriteBytes(dir_ / (table + ".DBF"),
+                          tabletest::BuildDbf({{"A", f.type, f.length, f.decimals}, {"REF", 'N', 6, 0},
+                                               {"B", f.type, f.length, f.decimals}, {"C", f.type, f.length, f.decimals}},
+                                              records));
+    std::string vx2 = "POINT\tREF TO LINKS\r\nCHOOSE\tREF WITH UPCASE(NAME) , 0\r\n";
+    if (k == kPicture) vx2 += "TYPE\tA TO GRAPHIC\r\nTYPE\tB TO GRAPHIC\r\nTYPE\tC TO GRAPHIC\r\n";
+    std::ofstream(dir_ / (table + ".VX2"), std::ios::binary) << vx2;
+    const int height = k == kPicture ? 120 : 1;
+    auto field = [&](const char *name, int object, int y, int h, int page) {
+      return std::string("FLDID\t") + name + "," + std::to_string(object) + "\r\nPOSOBJ\t1024,130," + std::to_string(y) +
+             ",250," + std::to_string(h) + "," + std::to_string(page) + "\r\n";
+    };
+    std::ofstream(dir_ / (table + ".FRM"), std::ios::binary)
+        << "PAGES\t2\r\n" + field("A", oA, 40, height, 1) + field("REF", oRef, 200, 1, 1) +
+               field("B", oB, 240, height, 1) + field("C", oC, 40, height, 2);
+  }
+  void WriteLinks() {
+    tabletest::WriteBytes(dir_ / "LINKS.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0}},
+                                                                  {" " + Padded("Alpha", 20), " " + Padded("Beta", 20),
+                                                                   " " + Padded("Gamma", 20)}));
+    fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "base.jpg", dir_ / "PIC1.JPG", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(VX_FIXTURES) / "pictures" / "gray.jpg", dir_ / "PIC2.JPG", fs::copy_options::overwrite_existing);
+  }
+  // Waits for the focus in object, then expects its value selected whole and types over it.
+  static void TypeOver(TDBEdit &w, DriveWindow &d, int object, const std::string &typed) {
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, object); }, 3000)) << object;
+    EXPECT_TRUE(SelectedWhole(w, object)) << "object " << object << ": \"" << Text(w, object) << "\"";
+    ASSERT_TRUE(d.Type(QString::fromStdString(typed)));
+    EXPECT_EQ(Text(w, object), typed);
+    ASSERT_TRUE(d.Key(Qt::Key_Tab));
+  }
+  // The record each way of reaching a field is tried on, and the one typed into.
+  static int Opened(Reach r) { return r == kBackButton ? 6 : r >= kChoiceDoubleClick ? r + 3 : r + 1; }
+  static int TypedRecord(Reach r) { return r == kNextButton ? 4 : r == kBackButton ? 5 : Opened(r); }
+
+  void Row(Kind k, Reach r) {
+    SCOPED_TRACE(std::string(kReachName[r]) + " to a " + kKindName[k] + " field");
+    const std::string typed = Spec(k).typed;
+    EXPECT_EQ(Window("EDIT " + std::to_string(Opened(r)), [&](TDBEdit &w, DriveWindow &d) {
+                QTabBar *bar = w.PC->tabBar();
+                switch (r) {
+                  case kPageTab:
+                    ASSERT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(1).center()));
+                    ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oC, typed));
+                    // And back to the first page by its tab.
+                    ASSERT_TRUE(DriveWindow::Click(bar, Qt::LeftButton, {}, bar->tabRect(0).center()));
+                    ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oA, typed));
+                    break;
+                  case kCtrlTab:
+                    ASSERT_TRUE(d.Key(Qt::Key_Tab, Qt::ControlModifier));
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return w.PC->currentIndex() == 1; }, 3000));
+                    ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oC, typed));
+                    break;
+                  case kNextButton: case kBackButton: {
+                    const int32_t to = TypedRecord(r);
+                    ASSERT_TRUE(d.Click(r == kNextButton ? w.BtFw : w.BtBw));
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == to; }, 3000));
+                    ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oA, typed));
+                    break;
+                  }
+                  case kChoiceDoubleClick: case kChoiceSelect: case kChoiceEnter: {
+                    ModalAnswer choose("THSelect", [r](QWidget *q) {
+                      auto *s = static_cast<THSelect *>(q);
+                      DriveWindow sd(q);
+                      ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() == 3; }, 3000));
+                      if (r == kChoiceDoubleClick) {
+                        ASSERT_TRUE(DriveWindow::DoubleClickRow(s->ListBox1, 1));
+                      } else if (r == kChoiceSelect) {
+                        ASSERT_TRUE(DriveWindow::ClickRow(s->ListBox1, 1));
+                        ASSERT_TRUE(sd.Click(s->BtOK));
+                      } else {
+                        ASSERT_TRUE(sd.Key(Qt::Key_Down));  // to the first line
+                        ASSERT_TRUE(sd.Key(Qt::Key_Return));
+                      }
+                    });
+                    ASSERT_TRUE(d.Click(TypedValues::Typed(w, oRef)));
+                    ASSERT_TRUE(d.Key(Qt::Key_Return));
+                    EXPECT_TRUE(choose.Done());
+                    ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oB, typed));
+                    break;
+                  }
+                  case kReachCount: break;
+                }
+                ASSERT_TRUE(d.Key(Qt::Key_F10));
+                EXPECT_TRUE(d.WaitGone(3000));
+              }),
+              0);
+  }
+};
+
+TEST_F(EnteredWhole, AFieldGivenTheFocusIsSelectedWholeHoweverItWasReached) {
+  WriteLinks();
+  Boxes boxes;
+  for (int k = 0; k < kKindCount; ++k) {
+    const Kind kind = static_cast<Kind>(k);
+    WriteKind(kind, 10);
+    ASSERT_EQ(Run("OPEN " + TableOf(kind) + ",8"), 0);
+    for (int r = 0; r < kReachCount; ++r) ASSERT_NO_FATAL_FAILURE(Row(kind, static_cast<Reach>(r)));
+    EXPECT_TRUE(boxes.told.empty()) << kKindName[k] << ": " << boxes.told[0];
+    ASSERT_EQ(Run("CLOSE ALL"), 0);
+    std::vector<std::string> read;
+    if (!Rows(TableOf(kind) + ".DBF", {"A", "REF", "B", "C"}, read)) GTEST_SKIP() << "python3-dbfread is missing";
+    ASSERT_EQ(read.size(), 10u);
+    const std::string old = Old(kind), typed = Spec(kind).stored;
+    std::vector<std::string> expected(10, old + "|0|" + old + "|" + old);
+    for (int r = 0; r < kReachCount; ++r) {
+      const Reach reach = static_cast<Reach>(r);
+      std::string &e = expected[static_cast<size_t>(TypedRecord(reach) - 1)];
+      if (reach == kPageTab) e = typed + "|0|" + old + "|" + typed;
+      else if (reach == kCtrlTab) e = old + "|0|" + old + "|" + typed;
+      else if (reach == kNextButton || reach == kBackButton) e = typed + "|0|" + old + "|" + old;
+      else e = old + (reach == kChoiceEnter ? "|1|" : "|2|") + typed + "|" + old;
+    }
+    for (size_t n = 0; n < read.size(); ++n) EXPECT_EQ(read[n], expected[n]) << kKindName[k] << ", record " << n + 1;
+  }
+}
+
+// The same on the smaller screen.
+TEST_F(EnteredWhole, AFieldGivenTheFocusIsSelectedWholeOnA1280x1024Screen) {
+  if (vxtest::InSmallScreenChild()) GTEST_SKIP() << "run by the test on the larger screen";
+  vxtest::ExpectPassOnScreen("screen-1280x1024.json", "EnteredWhole.AFieldGivenTheFocusIsSelectedWholeHoweverItWasReached");
+}
 
 TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInEditWithoutRules) { AllPaths(false, false); }
 TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInAppendWithoutRules) { AllPaths(false, true); }
