@@ -281,8 +281,9 @@ int32_t DoErase(Exec &x) {
 
 // error ids: 33012100
 int32_t DoFind(Exec &x) {
-  if (!x.area) return PushErr(33012100, 0, x.Arg(1));
-  int32_t r = SeekKey(x.area, x.area->masterIndex, x.Arg(1), false);
+  // Without a work area the search itself says that no table is open.
+  IndexHandle *none = nullptr;
+  int32_t r = SeekKey(x.area, x.area ? x.area->masterIndex : none, x.Arg(1), false);
   if (r != 0) return PushErr(33012100, r, x.Arg(1));
   // FIND goes to the first key at or after the one typed. Past the last key, or on a key
   // that does not begin with the text, the user must not take that record for a hit: the

@@ -738,6 +738,9 @@ void DoMfsel(ProgramRun &run, ProgramStatement &st) {
     v.stringValue = p.folder + p.file;
     SetArrayElement(arrayNumber, i, v);
   }
+  // The elements after the last file chosen are emptied: MFSEL gives no count, and a file of
+  // an earlier, larger choice would be taken for a chosen one.
+  EmptyArrayFrom(arrayNumber, i + 1);
 }
 
 }  // namespace

@@ -134,9 +134,12 @@ void DoTxtReadLong(ProgramRun &run, ProgramStatement &st) {
   }
   if (!line.empty() && (line[0] == '\'' || line[0] == '"')) line = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
   line = QuotableLine(line);
-  for (int i = 1; i <= 4 && !line.empty(); ++i) {
+  // Every name given gets its part, the empty text where the line has none: a name left
+  // with the previous line's text could not be told from this line's.
+  for (int i = 1; i <= 4; ++i) {
     const std::string symbol = OperandAt(st, i);
     if (symbol.empty()) {
+      if (line.empty()) continue;
       run.errorCode = 15504;
       return;
     }

@@ -126,7 +126,10 @@ void DoMselect(ProgramRun &run, ProgramStatement &st) {
   s.newAllowed = flag == "1";
   s.multi = true;
   const int32_t chosen = SelectOwnRecord(run, s);
-  if (chosen == 0) return;
+  if (StopRequested()) return;
+  // Nothing returned (Cancel): the user break, the array as it was, so a program tells it
+  // from a choice.
+  if (chosen == 0) return void(run.errorCode = 99);
   std::vector<int32_t> numbers;
   for (int32_t r : s.chosen) {
     if (r == 0) break;
@@ -139,6 +142,8 @@ void DoMselect(ProgramRun &run, ProgramStatement &st) {
     v.integerValue = numbers[i];
     if (SetArrayElement(arrayNumber, static_cast<int32_t>(i + 1), v) != 0) return void(run.errorCode = 18908);
   }
+  // No record of an earlier, larger choice stays behind the ones chosen now.
+  EmptyArrayFrom(arrayNumber, static_cast<int32_t>(numbers.size()) + 1);
 }
 
 }  // namespace

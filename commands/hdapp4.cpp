@@ -842,8 +842,9 @@ void FinishAppend(AppendJob &job, AppendSource &source, int progressMode) {
 
 int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType *condition, void *owner,
                        int progressMode, int format, bool copyMemos) {
-  if (!target || !IsOpenWorkArea(target) || !target->HasTableFile() || target->fileMode != 2)
-    return PushErr(26030101, 0, target ? target->fileName : std::string());
+  // An area without a table is no read-only table: the person is told to open one.
+  if (!target || !IsOpenWorkArea(target) || !target->HasTableFile()) return PushErr(26034701, 0, "");
+  if (target->fileMode != 2) return PushErr(26030101, 0, target->fileName);
   AppendJob job;
   job.target = target;
   job.targetName = target->fileName;

@@ -400,6 +400,17 @@ int32_t ArrayElementsWritten(int32_t n) {
   return n >= 1 && n <= kMaxSymbolArrays && g_arrays[n].used ? g_arrays[n].written : 0;
 }
 
+void EmptyArrayFrom(int32_t n, int32_t first) {
+  if (n < 1 || n > kMaxSymbolArrays || !g_arrays[n].used) return;
+  SymbolArray &a = g_arrays[n];
+  for (int32_t i = std::max(first, 1); i <= a.written; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    if (a.kind == kExReal) a.reals[k] = 0;
+    else if (a.kind == kExInteger) a.integers[k] = 0;
+    else a.strings[k].clear();
+  }
+}
+
 int32_t ReadArrayElement(int32_t code, int32_t i, ExprValue &value) {
   if (code == 0) return PushErr(22190101);
   const SymbolEntry *e = SymbolSlot(code - kSymbolCodeBase);

@@ -123,6 +123,9 @@ int32_t SetArrayElement(int32_t arrayNumber, int32_t index, const ExprValue &val
 int32_t ReadArrayElement(int32_t code, int32_t index, ExprValue &value);
 // Highest element number of array n stored so far (0: none, or no such array).
 int32_t ArrayElementsWritten(int32_t arrayNumber);
+// Elements first..ArrayElementsWritten of array n get the empty value of its type (0 or the
+// empty text): a statement that filled fewer elements than last time leaves no old ones.
+void EmptyArrayFrom(int32_t arrayNumber, int32_t first);
 bool IsReservedWord(const std::string &name);
 
 // --- Name resolution and field access ---

@@ -698,7 +698,8 @@ TEST_F(AskTest, MfselFillsTheArrayUntilItIsFull) {
   count = 1;
   EXPECT_EQ(EndError("DEFINE A[3],C,1041\nSTOR A,2,'old'\nMFSEL A,'*.txt'"), "");
   EXPECT_EQ(element(1), "/d/f1.txt");
-  EXPECT_EQ(element(2), "old");
+  EXPECT_EQ(element(2), "");  // emptied: a value from before is no chosen file
+  EXPECT_EQ(element(3), "");
 
   s.calls = 0;
   for (const char *p : {"MFSEL NOSUCH,'*'", "DEFINE X,C\nMFSEL X,'*'", "DEFINE N[3],I\nMFSEL N,'*'"})

@@ -83,6 +83,83 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"the run closes the file (pending text written)", "", "TXT.CR OUT.TXT\nTXT.WL 'kept'\n", {},
                  "kept\r\n"}));
 
+// TXT.RDL gives every name it was given its part of each line, the empty text where the
+// line has none, so no name keeps the text of an earlier, longer line.
+struct ReadLongCase {
+  int names;
+  std::string line;  // as written in the file
+  std::string text;  // what the names share (quotes taken off)
+  const char *ending;
+};
+
+std::string ReadLongName(const ReadLongCase &c) {
+  std::string kind = c.line.empty() ? "empty" : c.line == "\"\"" ? "dquotes" : c.line == "''" ? "squotes"
+                                                                             : std::to_string(c.line.size());
+  const std::string ending = c.ending == std::string("\r\n") ? "crlf" : c.ending == std::string("\n") ? "lf" : "last";
+  return std::to_string(c.names) + "names_" + kind + "_" + ending;
+}
+
+class ReadLongLines : public ProgramFiles, public ::testing::WithParamInterface<ReadLongCase> {};
+
+TEST_P(ReadLongLines, EveryNameGetsItsPart) {
+  const ReadLongCase &c = GetParam();
+  static const char *const kNames[] = {"A", "B", "C", "D"};
+  const std::string earlier(1002, 'y');
+  const std::string firstEnd = *c.ending ? c.ending : "\r\n";
+  WriteFile("IN.TXT", earlier + firstEnd + c.line + c.ending);
+  std::string list, show;
+  for (int i = 0; i < c.names; ++i) {
+    list += std::string(i ? "," : "") + kNames[i];
+    show += std::string("CON '") + kNames[i] + "['+" + kNames[i] + "+']'\n";
+  }
+  const std::string read = "#ERROR 2\nTXT.RDL " + list + "\n" + show + "CON LASTERROR\n";
+  memo.lines.clear();
+  ASSERT_EQ(RunText("DEFINE A,C,1041\nDEFINE B,C,1041\nDEFINE C,C,1041\nDEFINE D,C,1041\nTXT.OP IN.TXT\n" + read +
+                    read + read),
+            0);
+  // Per read: one line a name, then the error.
+  std::vector<std::string> expected;
+  auto expect = [&](const std::string &text, bool eof, const std::vector<std::string> &before) {
+    std::vector<std::string> now;
+    for (int i = 0; i < c.names; ++i) {
+      const size_t from = static_cast<size_t>(i) * 250;
+      std::string part = from < text.size() ? text.substr(from, 250) : "";
+      if (eof) part = i == 0 ? "<EOF>" : before[i];
+      now.push_back(part);
+      expected.push_back(std::string(kNames[i]) + "[" + part + "]");
+    }
+    expected.push_back(!eof && text.size() > static_cast<size_t>(c.names) * 250 ? "15504" : "0");
+    return now;
+  };
+  const auto afterEarlier = expect(earlier, false, {});
+  const auto afterLine = expect(c.text, false, afterEarlier);
+  expect("", true, afterLine);
+  ASSERT_GE(memo.lines.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(memo.lines[i], expected[i]) << "memo line " << i;
+}
+
+std::vector<ReadLongCase> ReadLongCases() {
+  std::vector<ReadLongCase> out;
+  // Each 250-character part a letter of its own, so a part in the wrong name shows.
+  auto lettered = [](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i / 250);
+    return s;
+  };
+  for (int names : {1, 2, 4})
+    for (const char *ending : {"\r\n", "\n", ""}) {
+      // An empty last line without line end is no line at all.
+      if (*ending) out.push_back({names, "", "", ending});
+      out.push_back({names, "\"\"", "", ending});
+      out.push_back({names, "''", "", ending});
+      for (size_t n : {1, 250, 251, 500, 1000, 1001}) out.push_back({names, lettered(n), lettered(n), ending});
+    }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadLongLines, ::testing::ValuesIn(ReadLongCases()),
+                         [](const auto &info) { return ReadLongName(info.param); });
+
 TEST_F(ProgramFiles, FileExistsAndSize) {
   WriteFile("HERE.TXT", "12345");
   ASSERT_EQ(ErrorOf("DEFINE SZ,I,1041\nDEFINE MS,I,1041\nFSIZE here.txt,SZ\nFSIZE NONE.TXT,MS\nFILEX HERE.TXT\n"

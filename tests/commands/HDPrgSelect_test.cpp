@@ -202,8 +202,8 @@ TEST_F(SelectStatementTest, RselListsTheCurrentTable) {
   EXPECT_FALSE(g_asked.seen.newAllowed);
 }
 
-// MSELECT: the chosen records up to the first 0, then the record returned; nothing stored
-// when none was returned; an array too short for them gives 18908.
+// MSELECT: the chosen records up to the first 0, then the record returned; none returned
+// (Cancel) is the user break and stores nothing; an array too short for them gives 18908.
 TEST_F(SelectStatementTest, MselectFillsTheArray) {
   Open("PEOPLE");
   g_asked.answer = [](ProgramSelection &s) {
@@ -231,7 +231,7 @@ TEST_F(SelectStatementTest, MselectFillsTheArray) {
     s.chosen = {3, 0};
     return 0;
   };
-  EXPECT_EQ(ErrorOf("DEFINE A[3],I,1041\nMSELECT 'x',A,0"), 0);
+  EXPECT_EQ(ErrorOf("DEFINE A[3],I,1041\nMSELECT 'x',A,0"), 99);
   EXPECT_EQ(ArrayElementsWritten(SymbolSlot(FindSymbolSlot("A", nullptr))->arrayNumber), 0);
 }
 

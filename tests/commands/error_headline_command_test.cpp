@@ -77,6 +77,34 @@ void LoadProgramErrorNames() {
     ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/" + f + ".ERR"), 0) << f;
 }
 
+// Every command that works on the open table, typed with none open (no work area yet, or
+// one whose table is closed): the headline says that no table is open, never that the table
+// is read-only.
+TEST_F(ErrorHeadlineCommandTest, CommandsThatNeedATableSayNoneIsOpen) {
+  LoadProgramErrorNames();
+  UseLanguage(1);
+  MakePeople("SPECIES.DBF");
+  WriteFile("SITES.SDF", "Adams     0042\r\n");
+  WriteFile("SITES.CDF", "\"Adams\",42\r\n");
+  const char *lines[] = {"APPEND FIELDS FROM SPECIES", "APPEND RECORDS FROM SPECIES", "APPEND SDF FROM SITES.SDF",
+                         "APPEND CDF FROM SITES.CDF", "LIST", "COUNT", "DELETE", "RECALL", "REPLACE NAME WITH 'x'",
+                         "PACK", "COPY TO COPIED", "COPY STRUCTURE TO EMPTY", "COMPRESS TO SMALL", "FIND Adams",
+                         "INDEX ON NAME TO NAMES", "MODIFY STRUCTURE", "SUM AGE"};
+  for (bool areaWithoutTable : {false, true}) {
+    if (areaWithoutTable) {
+      ASSERT_EQ(Run("USE SPECIES"), 0);
+      ASSERT_EQ(Run("USE"), 0);
+      ASSERT_NE(area, nullptr);
+      ASSERT_FALSE(area->HasTableFile());
+    } else {
+      ASSERT_EQ(area, nullptr);
+    }
+    for (const char *line : lines)
+      EXPECT_EQ(FailureShown(line), "No work area selected or no table open")
+          << line << (areaWithoutTable ? " (a work area without its table)" : " (no work area)");
+  }
+}
+
 // A table name of a spreadsheet's length: the headline gives the limit, in each language;
 // the details still name the place.
 TEST_F(ErrorHeadlineCommandTest, ANameTooLongForATableSaysTheLimit) {

@@ -3,16 +3,20 @@
 // The engine's headers name members "slots", which Qt defines as a macro: they come first.
 #include "tests/commands/HDPrg_testutil.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 #include "commands/HDPrgAsk.h"
 #include "commands/win/HDPrgDlg.h"
 #include "platform/qt/VxText.h"
 #include "support/HSRunBreak.h"
+#include "support/win/HWFileSelect3.h"
 #include "support/win/HWHost.h"
 #include "support/win/HWSMLB.h"
 #include "support/win/HWhooks.h"
@@ -308,6 +312,64 @@ TEST_F(ProgramDialogs, HostListBoxAndTheRunningWindowsLabel) {
   const int32_t gone = running->LabelRef();
   delete running;
   EXPECT_EQ(FindHostControl(gone, HostControlKind::Label), nullptr);
+}
+
+// ---- file pickers
+
+// MFSEL chosen three files, then one, then cancelled, into an array of three: the one file
+// leaves none of the three behind it (MFSEL gives no count), the Cancel is the user break and
+// leaves the array as it was.
+TEST_F(ProgramDialogs, MfselAfterASmallerChoiceLeavesNoEarlierFiles) {
+  for (const char *f : {"ADJUST.MVQ", "BASE.MVQ", "POLYGON.MVQ"}) WriteFile(f, "x");
+  auto elements = [] {
+    std::vector<std::string> out;
+    for (int32_t i = 1; i <= 3; ++i) {
+      ExprValue v;
+      EXPECT_EQ(ReadArrayElement(kSymbolCodeBase + FindSymbolSlot("FS", nullptr), i, v), 0);
+      out.push_back(v.stringValue);
+    }
+    return out;
+  };
+  auto row = [](TFileSelect *d, const std::string &name) {
+    for (int i = 0; i < d->ListBox1->count(); ++i)
+      if (ToWin1252(d->ListBox1->item(i)->text()).find(name) != std::string::npos) return i;
+    ADD_FAILURE() << name << " not listed";
+    return 0;
+  };
+  std::vector<std::string> afterThree, afterOne;
+  std::unique_ptr<ModalAnswer> second, third;
+  ModalAnswer first("TFileSelect", [&](QWidget *w) {
+    auto *d = static_cast<TFileSelect *>(w);
+    second = std::make_unique<ModalAnswer>("TFileSelect", [&](QWidget *w2) {
+      auto *d2 = static_cast<TFileSelect *>(w2);
+      afterThree = elements();
+      third = std::make_unique<ModalAnswer>("TFileSelect", [&](QWidget *w3) {
+        afterOne = elements();
+        auto *d3 = static_cast<TFileSelect *>(w3);
+        ASSERT_TRUE(wintest::DriveWindow::ClickRow(d3->ListBox1, row(d3, "BASE")));
+        wintest::DriveWindow::Click(d3->Button2);
+      }, w2);
+      ASSERT_TRUE(wintest::DriveWindow::ClickRow(d2->ListBox1, row(d2, "POLYGON")));
+      wintest::DriveWindow::Click(d2->Button1);
+    }, w);
+    ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, row(d, "ADJUST")));
+    ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, row(d, "BASE"), Qt::ControlModifier));
+    ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, row(d, "POLYGON"), Qt::ControlModifier));
+    wintest::DriveWindow::Click(d->Button1);
+  });
+  EXPECT_EQ(Run("#ERROR 2\nDEFINE FS[3],C,1041\nMFSEL FS,'*.MVQ'\nMFSEL FS,'*.MVQ'\nMFSEL FS,'*.MVQ'\n"), 0);
+  ASSERT_TRUE(first.Done() && second && second->Done() && third && third->Done());
+  EXPECT_EQ(Sym("LASTERROR"), "99");
+  ASSERT_EQ(afterThree.size(), 3u);
+  std::vector<std::string> names;
+  for (const std::string &e : afterThree) names.push_back(e.substr(e.find_last_of("\\/") + 1));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ADJUST.MVQ", "BASE.MVQ", "POLYGON.MVQ"}));
+  ASSERT_EQ(afterOne.size(), 3u);
+  EXPECT_EQ(afterOne[0].substr(afterOne[0].find_last_of("\\/") + 1), "POLYGON.MVQ");
+  EXPECT_EQ(afterOne[1], "");
+  EXPECT_EQ(afterOne[2], "");
+  EXPECT_EQ(elements(), afterOne);
 }
 
 }  // namespace

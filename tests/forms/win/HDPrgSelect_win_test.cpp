@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "commands/HDPrg.h"
@@ -147,6 +148,54 @@ TEST_F(ProgramSelectWindow, MselectPicksSeveralRecords) {
   EXPECT_EQ(Element(2), 3);
   EXPECT_EQ(Element(3), 1);
   EXPECT_EQ(ArrayElementsWritten(SymbolSlot(FindSymbolSlot("A", nullptr))->arrayNumber), 3);
+}
+
+// MSELECT chosen from three lines, then from one, then cancelled, into one array: the second
+// choice leaves none of the first behind it, the Cancel is the user break and leaves the array
+// as it was. (Three lines fill four elements: the records chosen, then the one returned.)
+TEST_F(ProgramSelectWindow, MselectAfterASmallerChoiceLeavesNoEarlierRecords) {
+  OpenNames(30);
+  KeyNames();
+  auto choose = [](std::vector<int> rows) {
+    return [rows](QWidget *w) {
+      THSelect *d = Dialog(w);
+      ASSERT_GE(d->ListBox1->count(), 3);
+      for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(wintest::DriveWindow::ClickRow(d->ListBox1, rows[i], i ? Qt::ControlModifier : Qt::NoModifier));
+      wintest::DriveWindow::Click(d->BtOK);
+    };
+  };
+  auto elements = [] {
+    std::vector<int32_t> out;
+    for (int32_t i = 1; i <= 4; ++i) out.push_back(Element(i));
+    return out;
+  };
+  std::vector<int32_t> afterThree, afterOne;
+  std::unique_ptr<ModalAnswer> second, third;
+  ModalAnswer first("THSelect", [&](QWidget *w) {
+    second = std::make_unique<ModalAnswer>("THSelect", [&](QWidget *w2) {
+      afterThree = elements();
+      third = std::make_unique<ModalAnswer>("THSelect", [&](QWidget *w3) {
+        afterOne = elements();
+        wintest::DriveWindow::Click(Dialog(w3)->BtAbbr);
+      }, w2);
+      choose({2})(w2);
+    }, w);
+    choose({0, 1, 2})(w);
+  });
+  EXPECT_EQ(Run(names_, "DEFINE A[4],I,1041\nMSELECT 'x',A,0\nMSELECT 'x',A,0\nMSELECT 'x',A,0"), 99);
+  ASSERT_TRUE(first.Done() && second && second->Done() && third && third->Done());
+  ASSERT_EQ(afterThree.size(), 4u);
+  EXPECT_NE(afterThree[0], 0);
+  EXPECT_NE(afterThree[1], 0);
+  EXPECT_NE(afterThree[2], 0);
+  EXPECT_NE(afterThree[3], 0);
+  ASSERT_EQ(afterOne.size(), 4u);
+  EXPECT_NE(afterOne[0], 0);
+  EXPECT_EQ(afterOne[1], afterOne[0]);  // the record chosen, then the one returned: the same
+  EXPECT_EQ(afterOne[2], 0);
+  EXPECT_EQ(afterOne[3], 0);
+  EXPECT_EQ(elements(), afterOne);
 }
 
 }  // namespace
