@@ -6,7 +6,7 @@
 // own, and of the R process that ran fastcluster, each as the process itself counts it
 // (VmHWM: a child started by posix_spawn would otherwise be charged its parent's peak).
 // read/merge/write are the shares of the merge's time, threads those its reading was given
-// (second argument: 0 from the processors free at the start, else that many), load1 the
+// (second argument: 0 one for each processor, else that many), load1 the
 // machine's load when the benchmark began.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -166,8 +166,8 @@ void BM_R_Hclust(benchmark::State &state) {
 }
 
 // Three runs each (the machine is shared): compare the medians. Each size's merge and its
-// fastcluster peer run next to each other; the merge with its reading threads chosen from the
-// processors free (/n/0), on one thread (/n/1) and on eight (/n/8).
+// fastcluster peer run next to each other; the merge reading on a thread per processor
+// (/n/0), on one thread (/n/1) and on eight (/n/8).
 #define VX_MERGE_PAIR(n)                                                                                         \
   BENCHMARK(BM_MergeClusters)->Args({n, 0})->Args({n, 1})->Args({n, 8})->Unit(benchmark::kMillisecond)            \
       ->UseRealTime()->Iterations(1)->Repetitions(3);                                                            \

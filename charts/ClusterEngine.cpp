@@ -596,23 +596,17 @@ inline bool StartsWith(const char *s, const NextPair &next) {
 #endif
 }
 
-int32_t gClusterThreads = 0;  // 0: from the processors free at the start
+int32_t gClusterThreads = 0;  // 0: one for each processor this process may run on
 
-// Processors this process may run on, less those busy with other work right now (the
-// runnable threads of the whole machine, this one not counted); at least 1.
-int32_t FreeProcessors() {
+// Processors this process may run on. The reading takes them all, busy machine or not:
+// measured beside busy loops and other builds, a part per processor ended sooner than one
+// thread alone (the scheduler shares by thread, so more threads get more of the machine).
+int32_t Processors() {
   cpu_set_t set;
   CPU_ZERO(&set);
   int32_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   if (cpus <= 0) cpus = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  int32_t busy = 0;
-  if (FILE *f = std::fopen("/proc/loadavg", "r")) {
-    double l1 = 0, l5 = 0, l15 = 0;
-    int running = 0, total = 0;
-    if (std::fscanf(f, "%lf %lf %lf %d/%d", &l1, &l5, &l15, &running, &total) == 5) busy = std::max(0, running - 1);
-    std::fclose(f);
-  }
-  return std::clamp(cpus - busy, 1, cpus);
+  return cpus;
 }
 
 // The engine's own distance file: every pair once and in order (1;2, 1;3 .. 1;n, 2;3 ..),
@@ -986,7 +980,7 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll, C
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
   int64_t fileSize = 0;
   int32_t failed = 0;
-  const int32_t threads = gClusterThreads > 0 ? gClusterThreads : FreeProcessors();
+  const int32_t threads = gClusterThreads > 0 ? gClusterThreads : Processors();
   if (times) times->threads = threads;
   if (f.os.Size(fileSize) != 0 || !ReadEnginePairs(f.os.Fd(), fileSize, m, threads)) {
     // Any other file line by line: the first bad line stops the reading, a later line of a

@@ -40,8 +40,8 @@ struct ClusterMergeTimes {
 // every pair in every step, the slow form the quick search is checked against.
 int32_t MergeClusters(const std::string &name, int32_t nItems, bool scanAll = false,
                       ClusterMergeTimes *times = nullptr);
-// Threads that read a large distance file: 0 (the default) takes the processors free when a
-// merge starts, as many as are not busy with other work; another number fixes it.
+// Threads that read a large distance file: 0 (the default) takes one for each processor the
+// process may run on; another number fixes it.
 void SetClusterThreads(int32_t count);
 // A value as the work files hold it: width 10, 5 decimals (as "%10.5f" and RealStr write
 // it), a comma for the point when asked.
