@@ -1,6 +1,7 @@
 #include "charts/ClusterEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -261,7 +263,17 @@ void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
     drop(bj);
     double rowTop = 0;
     int32_t rowAt = 0;
-    for (int32_t a : live) {
+    const size_t liveCount = live.size();
+    for (size_t at = 0; at < liveCount; ++at) {
+      // The cells of the clusters before bi and bj lie in their columns, a row apart each:
+      // asked for well ahead, so that many are on their way at once.
+      constexpr size_t kAhead = 16;
+      if (at + kAhead < liveCount) {
+        const int32_t ahead = live[at + kAhead];
+        if (ahead < bi) __builtin_prefetch(&m.At(ahead, bi), 1);
+        if (ahead < bj) __builtin_prefetch(&m.At(ahead, bj), 0);
+      }
+      const int32_t a = live[at];
       if (a == bi) continue;
       const size_t ia = static_cast<size_t>(a);
       if (a > bi) {
@@ -383,6 +395,14 @@ bool QuickFixed(const char *p, const char *end, double &v) {
   return true;
 }
 
+// Eight digits given as byte values 0..9 (the text's first byte lowest) as their number.
+inline uint32_t DigitsValue(uint64_t d) {
+  d = (d * 10) + (d >> 8);
+  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+  return static_cast<uint32_t>(d);
+}
+
 // The run of digits that x's bytes begin with (the text's first byte lowest), as a count
 // and its value; 0 digits when x does not begin with one. Eight bytes at a time: a byte is a
 // digit when neither byte - '0' borrows nor byte + 0x46 carries into its top bit, and no
@@ -391,11 +411,7 @@ inline int LeadingDigits(uint64_t x, uint32_t &value) {
   const uint64_t other = ((x + 0x4646464646464646u) | (x - 0x3030303030303030u)) & 0x8080808080808080u;
   const int count = other ? __builtin_ctzll(other) / 8 : 8;
   if (count == 0) return 0;
-  uint64_t d = (x - 0x3030303030303030u) << (8 * (8 - count));  // leading zeros in front
-  d = (d * 10) + (d >> 8);
-  d = (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
-  value = static_cast<uint32_t>(d);
+  value = DigitsValue((x - 0x3030303030303030u) << (8 * (8 - count)));  // leading zeros in front
   return count;
 }
 
@@ -505,16 +521,103 @@ void ForEachLine(TextFile &f, size_t maxLen, Fn fn) {
   }
 }
 
+// The pair a part expects next and the text its line begins with ("a;b;"), so that a line of
+// the engine's own form is known by comparing bytes instead of reading numbers.
+struct NextPair {
+  int32_t a = 0, b = 0, n = 0;
+  int len = 0;  // 0: no pair can follow
+  alignas(16) char text[32] = {};
+  // The pair after (a, b); none after the last.
+  void Follow(int32_t pa, int32_t pb) {
+    if (pb < n) {
+      a = pa, b = pb + 1;
+    } else {
+      a = pa + 1, b = pa + 2;
+    }
+    if (b > n || a < 1) {
+      len = 0;
+      return;
+    }
+    char *p = PutInt(text, a);
+    *p++ = ';';
+    p = PutInt(p, b);
+    *p++ = ';';
+    len = static_cast<int>(p - text);
+  }
+  void Advance() {
+    if (b == n) return Follow(a, b);
+    // b + 1 in the text itself; a carry out of the first digit writes it anew.
+    char *last = text + len - 2;
+    char *d = last;
+    while (*d == '9') *d-- = '0';
+    if (*d == ';') return Follow(a, b);
+    ++*d;
+    ++b;
+  }
+};
+
+// The value of a line of the engine's own form after its pair: "dddd.ddddd" with blanks
+// before the first digit of the whole part, then CR LF (a similarity below 10000, not
+// negative). s has 16 bytes readable. The value is the one EngineLine reads from the same text.
+inline bool EngineValue(const char *s, double &v) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  const int digit = _mm_movemask_epi8(
+      _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1))));
+  const int blank = _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))) & 0x7;
+  const int marks = _mm_movemask_epi8(
+      _mm_cmpeq_epi8(x, _mm_setr_epi8(0, 0, 0, 0, '.', 0, 0, 0, 0, 0, '\r', '\n', 0, 0, 0, 0)));
+  // Digits at 3 and 5..9, the point and the line end in place, blanks only before the digits.
+  if ((digit & 0x3E8) != 0x3E8 || (marks & 0xC10) != 0xC10 || ((digit | blank) & 0x7) != 0x7 ||
+      (blank & (blank + 1)) != 0)
+    return false;
+  uint32_t whole, frac;
+  std::memcpy(&whole, s, 4);
+  std::memcpy(&frac, s + 5, 4);
+  whole |= 0x10101010u;  // a blank becomes a '0'
+  const uint64_t mant = uint64_t(DigitsValue((whole | (uint64_t(frac) << 32)) - 0x3030303030303030u)) * 10 + uint64_t(s[9] - '0');
+  v = static_cast<double>(mant) / kTen[5];
+  return true;
+#else
+  (void)s;
+  (void)v;
+  return false;
+#endif
+}
+
+inline bool StartsWith(const char *s, const NextPair &next) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i *>(next.text));
+  const int want = (1 << next.len) - 1;
+  return (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) & want) == want;
+#else
+  return std::memcmp(s, next.text, static_cast<size_t>(next.len)) == 0;
+#endif
+}
+
+int32_t gClusterThreads = 0;  // 0: one for each processor this process may run on
+
+// Processors this process may run on. The reading takes them all, busy machine or not:
+// measured beside busy loops and other builds, a part per processor ended sooner than one
+// thread alone (the scheduler shares by thread, so more threads get more of the machine).
+int32_t Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int32_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (cpus <= 0) cpus = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return cpus;
+}
+
 // The engine's own distance file: every pair once and in order (1;2, 1;3 .. 1;n, 2;3 ..),
 // each line "a;b;" and the value. Read in parts side by side, each from its own stretch of
 // the file (a part takes the lines that begin in it); false as soon as any part meets
-// another line, and then nothing of what was stored counts.
-bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
+// another line, and then nothing of what was stored counts. threads: at most so many parts.
+bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m, int32_t threads) {
   const int32_t n = m.n;
   if (fileSize <= 0) return n == 1;
   constexpr int64_t kPart = int64_t(1) << 20;  // a part is worth a thread from here on
-  const int parts = static_cast<int>(std::clamp<int64_t>(
-      std::min<int64_t>(fileSize / kPart, std::thread::hardware_concurrency()), 1, 8));
+  const int parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(fileSize / kPart, threads), 1, 8));
   struct Part {
     int64_t from = 0, to = 0;
     bool ok = true;
@@ -528,12 +631,15 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
   auto run = [&](Part &p) {
     constexpr size_t kPiece = size_t(1) << 20;
     constexpr size_t kRoom = kPiece + 8192;
-    const std::unique_ptr<char[]> buf(new char[kRoom + 1 + 8]);  // the end mark, and 8 bytes read past it
+    constexpr size_t kPad = 32;  // zeros after the text: no line matches into them
+    const std::unique_ptr<char[]> buf(new char[kRoom + kPad]);
     size_t have = 0;
     int64_t at = p.from;  // file offset of buf[0]
     bool skipping = p.from > 0;
     if (skipping) --at;  // a line begins at from when the byte before it ends one
     int32_t a = 0, b = 0;
+    NextPair next;
+    next.n = n;
     bool eof = false;
     for (;;) {
       if (!eof && have < kPiece) {
@@ -542,16 +648,34 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
         if (got == 0) eof = true;
         have += static_cast<size_t>(got);
       }
-      std::memset(buf.get() + have, 0, 9);  // where EngineLine stops, and what it reads past that
+      std::memset(buf.get() + have, 0, kPad);
       size_t pos = 0;
+      // Where a part ends, as a place in the buffer.
+      const size_t stop = p.to - at <= 0 ? 0 : static_cast<size_t>(std::min<int64_t>(p.to - at, static_cast<int64_t>(have)));
       while (pos < have) {
+        // The lines that are exactly the pair expected next, one after another.
+        if (next.len > 0) {
+          double *cell = &m.At(next.a, next.b);
+          while (pos < stop) {
+            const char *s = buf.get() + pos;
+            double v;
+            if (!StartsWith(s, next) || !EngineValue(s + next.len, v)) break;
+            *cell++ = v;
+            pos += static_cast<size_t>(next.len) + 12;
+            a = next.a, b = next.b;
+            next.Advance();
+            if (next.len == 0) break;
+          }
+          p.lastA = a, p.lastB = b;
+          if (pos >= have) break;
+        }
         const int64_t lineAt = at + static_cast<int64_t>(pos);
         const char *s = buf.get() + pos;
         int32_t x = 0, y = 0;
         double v = 0;
-        const char *next = skipping || lineAt >= p.to ? nullptr : EngineLine(s, x, y, v);
-        if (next) {
-          pos = static_cast<size_t>(next - buf.get());
+        const char *nextLine = skipping || lineAt >= p.to ? nullptr : EngineLine(s, x, y, v);
+        if (nextLine) {
+          pos = static_cast<size_t>(nextLine - buf.get());
         } else {
           const char *nl = static_cast<const char *>(std::memchr(s, '\n', have - pos));
           if (!nl && !eof) break;  // the rest of the line comes with the next piece
@@ -575,6 +699,7 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
         a = x, b = y;
         p.lastA = a, p.lastB = b;
         m.At(a, b) = v;
+        next.Follow(a, b);
       }
       if (pos == 0 && have >= kPiece) return void(p.ok = false);  // a line far too long
       std::memmove(buf.get(), buf.get() + pos, have - pos);
@@ -583,15 +708,15 @@ bool ReadEnginePairs(int fd, int64_t fileSize, MergeTriangle &m) {
       if (eof && have == 0) return;
     }
   };
-  std::vector<std::thread> threads;
+  std::vector<std::thread> threadList;
   int started = 1;
   try {
-    for (; started < parts; ++started) threads.emplace_back(run, std::ref(part[static_cast<size_t>(started)]));
+    for (; started < parts; ++started) threadList.emplace_back(run, std::ref(part[static_cast<size_t>(started)]));
   } catch (const std::system_error &) {  // no more threads: the rest here
   }
   run(part[0]);
   for (int k = started; k < parts; ++k) run(part[static_cast<size_t>(k)]);
-  for (std::thread &t : threads) t.join();
+  for (std::thread &t : threadList) t.join();
   // The parts must join into the whole sequence.
   int32_t a = 1, b = 1;  // before the pair (1, 2)
   for (const Part &p : part) {
@@ -838,7 +963,12 @@ int32_t ComputeClusterDistances(const std::string &nameIn, int32_t nChars, int32
   return 0;
 }
 
-int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
+void SetClusterThreads(int32_t count) { gClusterThreads = std::max(0, count); }
+
+int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll, ClusterMergeTimes *times) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
   if (nItems < 1 || nItems > kClusterItemsMax || !FitsCells(nItems, 8))
     return PushErr(kClusterLimits, 0, "items " + IntStr(nItems));
   MergeTriangle m(nItems);
@@ -850,7 +980,9 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   if (int32_t r = OpenTextFile(name, f, true, true, 0); r != 0) return PushErr(kClusterDisOpen, r, name);
   int64_t fileSize = 0;
   int32_t failed = 0;
-  if (f.os.Size(fileSize) != 0 || !ReadEnginePairs(f.os.Fd(), fileSize, m)) {
+  const int32_t threads = gClusterThreads > 0 ? gClusterThreads : Processors();
+  if (times) times->threads = threads;
+  if (f.os.Size(fileSize) != 0 || !ReadEnginePairs(f.os.Fd(), fileSize, m, threads)) {
     // Any other file line by line: the first bad line stops the reading, a later line of a
     // pair replaces an earlier one, and every pair must be there.
     std::vector<bool> seen(MergeTriangle::Cells(nItems), false);
@@ -892,13 +1024,29 @@ int32_t MergeClusters(const std::string &nameIn, int32_t nItems, bool scanAll) {
   CloseFileQuiet(f);
   if (failed != 0) return failed;
 
+  if (times) times->read = since(start);
+
+  // Created before the merge, so that an unwritable name fails at once.
+  const Clock::time_point creating = Clock::now();
   if (int32_t r = CreateTextFile(cltName, f, true); r != 0) return PushErr(kClusterCltCreate, r, cltName);
+  const Clock::time_point merging = Clock::now();
+  struct Merge {
+    int32_t bi, bj;
+    double level;
+  };
+  std::vector<Merge> merges;
+  merges.reserve(static_cast<size_t>(nItems));
+  MergeLoop(m, scanAll, [&](int32_t bi, int32_t bj, double level) { merges.push_back({bi, bj, level}); });
+  const Clock::time_point writing = Clock::now();
+  if (times) times->merge = std::chrono::duration<double>(writing - merging).count();
   char buf[80];
-  MergeLoop(m, scanAll, [&](int32_t bi, int32_t bj, double level) {
-    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", bi, bj, level, bi);
+  for (const Merge &g : merges) {
+    std::snprintf(buf, sizeof buf, "%5d%5d%10.5f%5d", g.bi, g.bj, g.level, g.bi);
     WriteTextLine(f, buf);
-  });
-  if (int32_t r = CloseFileResult(f); r != 0) return PushErr(kClusterCltCreate, r, cltName);
+  }
+  const int32_t closed = CloseFileResult(f);
+  if (times) times->write = since(writing) + std::chrono::duration<double>(merging - creating).count();
+  if (closed != 0) return PushErr(kClusterCltCreate, closed, cltName);
   return 0;
 }
 

@@ -30,10 +30,19 @@ constexpr int32_t kClusterDisPairMissing = 71020700;
 // A raw value equal to missing is unknown; everything else is a value, whatever its z-score.
 int32_t ComputeClusterDistances(const std::string &name, int32_t nChars, int32_t nItems, double missing,
                                 bool useMtxExt);
-// Reads Name.DIS and writes Name.CLT (average linkage over similarities).
+// Where one MergeClusters spent its time (seconds): reading the .DIS file, merging, writing
+// the .CLT; and the threads the reading was given.
+struct ClusterMergeTimes {
+  double read = 0, merge = 0, write = 0;
+  int32_t threads = 0;
+};
 // Reads Name.DIS and writes Name.CLT (average linkage over similarities). scanAll looks at
 // every pair in every step, the slow form the quick search is checked against.
-int32_t MergeClusters(const std::string &name, int32_t nItems, bool scanAll = false);
+int32_t MergeClusters(const std::string &name, int32_t nItems, bool scanAll = false,
+                      ClusterMergeTimes *times = nullptr);
+// Threads that read a large distance file: 0 (the default) takes one for each processor the
+// process may run on; another number fixes it.
+void SetClusterThreads(int32_t count);
 // A value as the work files hold it: width 10, 5 decimals (as "%10.5f" and RealStr write
 // it), a comma for the point when asked.
 std::string ClusterValueText(double x, bool comma);

@@ -402,6 +402,61 @@ TEST_F(ClusterEngine, DistanceFileNumbersInOtherForms) {
   EXPECT_EQ(Read("O.CLT"), merged);
 }
 
+// The engine's own lines are read by their bytes, in parts side by side and in pieces of a
+// megabyte: files round those sizes, on 1, 2, 3 and 8 threads, give the merge list of the
+// same values read line by line (LF ends). The values mix the engine's form with wider,
+// negative and unpadded ones; the items pass 10, 100 and 1000, so the pair's text grows.
+TEST_F(ClusterEngine, DistanceFileReadRoundPartAndPieceSizes) {
+  struct Size {
+    int n;
+    int wideEvery;  // every so many lines a value outside "dddd.ddddd", 0: none
+  };
+  // 329/330 items round 1 MB; 331/332 round the first piece read (1 MB and 8 KB); 463/464
+  // round 2 MB (two parts from there), 566/567 round 3 MB (three); 922 over 8 MB (eight).
+  for (const Size &z : std::vector<Size>{{2, 0}, {12, 3}, {101, 0}, {329, 0}, {330, 7}, {331, 0}, {332, 0},
+                                         {463, 0}, {464, 11}, {566, 0}, {567, 0}, {922, 0}, {1002, 5}}) {
+    std::mt19937 rng(static_cast<unsigned>(z.n));
+    std::uniform_int_distribution<int> level(0, 99999999);
+    std::string crlf, lf;
+    int k = 0;
+    for (int a = 1; a < z.n; ++a)
+      for (int b = a + 1; b <= z.n; ++b, ++k) {
+        double v = level(rng) / 1e5;
+        if (z.wideEvery && k % z.wideEvery == 0) v = k % 2 ? v * 37 + 10000 : -v;
+        std::string value = ClusterValueText(v, false);
+        if (z.wideEvery && k % (z.wideEvery * 3) == 1) value = value.substr(value.find_first_not_of(' '));
+        const std::string pair = IntStr(a) + ";" + IntStr(b) + ";" + value;
+        crlf += pair + "\r\n";
+        lf += pair + "\n";
+      }
+    Write("L.DIS", lf);
+    SetClusterThreads(1);
+    ASSERT_EQ(MergeClusters(dir_.Path("L.DIS"), z.n), 0);
+    const std::string want = Read("L.CLT");
+    ASSERT_FALSE(want.empty());
+    Write("C.DIS", crlf);
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(IntStr(z.n) + " items, " + IntStr(static_cast<int>(crlf.size())) + " bytes, threads " + IntStr(threads));
+      SetClusterThreads(threads);
+      ClusterMergeTimes times;
+      std::remove(dir_.Path("C.CLT").c_str());
+      ASSERT_EQ(MergeClusters(dir_.Path("C.DIS"), z.n, false, &times), 0);
+      EXPECT_EQ(times.threads, threads);
+      EXPECT_EQ(Read("C.CLT"), want);
+    }
+    // A line broken anywhere is still found, whichever part it falls in.
+    std::string broken = crlf;
+    broken[broken.size() * 2 / 3] = 'x';
+    Write("B.DIS", broken);
+    for (int threads : {1, 3}) {
+      SetClusterThreads(threads);
+      ClearErrorStack();
+      EXPECT_NE(MergeClusters(dir_.Path("B.DIS"), z.n), 0);
+    }
+  }
+  SetClusterThreads(0);
+}
+
 // The heap of rows picks the pairs that a scan of every pair picks, on the engine's files.
 TEST_F(ClusterEngine, QuickSearchAgreesOnEngineFiles) {
   for (unsigned seed : {1u, 2u, 3u}) {
