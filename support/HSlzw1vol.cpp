@@ -1453,10 +1453,21 @@ int32_t ReadArchiveVolumeInfo(const std::string &path, ArchiveVolumeInfo &info) 
   return r;
 }
 
-bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info) {
+bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info, int32_t *readError) {
   info = ArchiveVolumeInfo{};
+  if (readError) *readError = 0;
   std::string native;
-  return OsResolveExisting(path, native, OsWant::File) == kOsOk && ProbeSet(native, info);
+  if (const int32_t r = OsResolveExisting(path, native, OsWant::File); r != kOsOk) {
+    if (readError && r != kOsFileNotFound && r != kOsPathNotFound) *readError = r;
+    return false;
+  }
+  std::string bad;
+  // The open and the reads leave errno set when they fail; a file that is no volume does not.
+  errno = 0;
+  const int32_t r = ProbeVolume(native, false, info, bad);
+  const int err = errno;
+  if (r != 0 && readError && (r == 7060401 || r == 7060300) && err != 0) *readError = OsErrorFromErrno(err);
+  return r == 0;
 }
 
 namespace {
