@@ -767,8 +767,9 @@ TEST_F(SameNamedBases, ASetThatCannotBeReadIsNamedNotAskedAbout) {
       auto check = [&](int point, int32_t result) {
         SCOPED_TRACE(point);
         EXPECT_TRUE(g_questions.empty()) << g_questions.front();
-        if (result == 0) return;
-        EXPECT_TRUE(FolderFiles(back_) == firstSet);
+        // Done, or done with its note failing (the new set in place, told as such).
+        if (result == 0 || result == kReorgErrBackupNote) return;
+        EXPECT_TRUE(FolderFiles(back_) == firstSet) << result;
         if (ErrorSlot(1).id != kReorgErrBackupSetUnreadable) return;
         named.insert(ErrorSlot(1).extra);
         EXPECT_NE(ErrorSlot(1).ioResult, 0);
