@@ -100,12 +100,20 @@ int StartSystem(const StartEnvironment &env) {
 
   // Settings: the file of this release, else the older one; each read from its .BAK when a
   // save cut short left only that.
+  // A file that cannot be looked at is read all the same: its read fails and keeps it from being
+  // written over at the end.
+  const auto there = [](const std::string &file) {
+    bool found = false;
+    return OsFileLookup(file, found) != kOsOk || found;
+  };
   std::string file26 = NameOrBackup(UserDataDir + "/" + kSettingsFile26);
   std::string file25 = NameOrBackup(UserDataDir + "/" + kSettingsFile25);
-  if (!UserDataDir.empty() && FileFound(file26, false, true)) {
+  if (!UserDataDir.empty() && there(file26)) {
     ReadWriteSettingsFile(26, 0);
-  } else if (!UserDataDir.empty() && FileFound(file25, false, true)) {
-    if (int32_t k = ReadWriteSettingsFile(25, 0); k > 0) return 30 + k;
+  } else if (!UserDataDir.empty() && there(file25)) {
+    // One that could not be read is kept as it is (nothing is written over it) and the program
+    // starts with the defaults.
+    if (int32_t k = ReadWriteSettingsFile(25, 0); k > 0 && k != 6) return 30 + k;
   }
 
   if (CreateRegistry()) LoadRegistry();

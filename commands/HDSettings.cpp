@@ -489,13 +489,23 @@ int32_t SettingLabel(int n, std::string &text, size_t maxLength) {
   return 0;
 }
 
+namespace {
+// The settings file read at the start was there and could not be read.
+bool settingsUnread = false;
+}  // namespace
+
 int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
   if (!UserDataReady()) return 0;
   const std::string path = JoinPath(UserDataDir, kind == 25 ? kSettingsFile25 : kSettingsFile26);
   if (writeFlag == 0) {
     std::string name = NameOrBackup(path);
     TextFile f;
-    if (OpenTextFile(name, f, false, true, 0) != 0) return 1;
+    settingsUnread = false;
+    if (OpenTextFile(name, f, false, true, 0) != 0) {
+      if (NotThereResult(LastIOResult)) return 1;
+      settingsUnread = true;
+      return 6;
+    }
     int32_t failure = 0;
     std::string line;
     while (ReadTextLine(f, line, 4096)) {
@@ -510,9 +520,11 @@ int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
       // A refused line costs only its own setting: the lines after it are still read.
       if (SetSettingText(number, value) != 0) failure = 2;
     }
+    settingsUnread = f.readError != 0;
     CloseFileQuiet(f);
-    return failure;
+    return settingsUnread ? 6 : failure;
   }
+  if (settingsUnread) return 6;
   std::string out;
   out.reserve(16384);
   for (int n = 1; n <= kSettingCount; ++n) {
@@ -576,16 +588,30 @@ int32_t BaseSize(std::string_view name) {
   return 0;
 }
 
+namespace {
+// The list of the user-data folder was there and could not be read: not written over.
+bool basesUnread = false;
+}  // namespace
+
 void LoadBasesFile() {
   for (BaseSizeEntry &e : BaseSizeList) e = {};
+  basesUnread = false;
   std::string name;
+  TextFile f;
+  bool own = false;
   if (UserDataReady()) {
     name = JoinPath(UserDataDir, kBasesFile);
-    if (!FileFound(name, false, true)) name.clear();
+    own = OpenTextFile(name, f, false, true, 0) == 0;
+    // Only a list that is not there is taken from the program folder instead.
+    if (!own && !NotThereResult(LastIOResult)) {
+      basesUnread = true;
+      return;
+    }
   }
-  if (name.empty()) name = JoinPath(ProgramDir, kBasesFile);
-  TextFile f;
-  if (OpenTextFile(name, f, false, true, 0) != 0) return;
+  if (!own) {
+    name = JoinPath(ProgramDir, kBasesFile);
+    if (OpenTextFile(name, f, false, true, 0) != 0) return;
+  }
   std::string line;
   // Lines beyond the 64 entries are not read.
   for (size_t i = 0; i < BaseSizeList.size() && ReadTextLine(f, line, 1024); ++i) {
@@ -596,11 +622,12 @@ void LoadBasesFile() {
     int32_t v = 0;
     if (ParseInt(std::string_view(line).substr(tab + 1, 10), v) == 0) e.value = v;
   }
+  if (own && f.readError != 0) basesUnread = true;
   CloseFileQuiet(f);
 }
 
 void SaveBasesFile() {
-  if (!UserDataReady()) return;
+  if (!UserDataReady() || basesUnread) return;
   std::string out;
   for (const BaseSizeEntry &e : BaseSizeList)
     if (e.value > 0) out += e.name + "\t" + std::to_string(e.value) + "\r\n";

@@ -86,7 +86,7 @@ bool TableFileRead(int fd, int64_t offset, void *buf, size_t len) {
   LastIOResult = 0;
   auto *p = static_cast<uint8_t *>(buf);
   while (len > 0) {
-    ssize_t n = ::pread(fd, p, len, offset);
+    ssize_t n = OsSysPread(fd, p, len, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       LastIOResult = OsErrorFromErrno(errno);

@@ -42,7 +42,7 @@ bool ReadAt(IndexHandle *h, int64_t off, void *buf, size_t len) {
   size_t done = 0;
   auto *b = static_cast<uint8_t *>(buf);
   while (done < len) {
-    ssize_t r = ::pread(h->file.os.Fd(), b + done, len - done, off + static_cast<int64_t>(done));
+    ssize_t r = OsSysPread(h->file.os.Fd(), b + done, len - done, off + static_cast<int64_t>(done));
     if (r <= 0) {
       LastIOResult = r == 0 ? 38 : 30;
       return false;

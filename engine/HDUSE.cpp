@@ -511,7 +511,8 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
     }
     if ((flags & otFormAliases) && res == 0) {
       r = LoadFormAliasesHook(a, owner);
-      if (r != 0) PushAndShowError(24052700, r, owner, bare + ".FRM");
+      if (r == kFormFileUnreadable) PushErrFirst(24052700, r, res, bare + ".FRM");
+      else if (r != 0) PushAndShowError(24052700, r, owner, bare + ".FRM");
     }
   };
   body();

@@ -50,6 +50,10 @@ extern int32_t (*ReleaseOwnerSymbolsHook)(int owner);      // all symbols of a w
 extern void (*ReleaseChainedFieldSymbolsHook)(WorkArea *area);
 extern int32_t (*ReadTableDefinitionHook)(WorkArea *area, int flags, void *owner);
 extern int32_t (*LoadFormAliasesHook)(WorkArea *area, void *owner);
+// The hook's answer for a form file that is there and cannot be read (a failing disk, no
+// rights): the table is not opened, since what is then saved from it would lose the form's names.
+// error ids: 31017802
+constexpr int32_t kFormFileUnreadable = 31017802;
 extern int32_t (*LoadErrorNamesHook)(const std::string &fileName);  // default: the error-name loader
 extern void (*FreeExprHook)(NExType *expr);
 

@@ -261,6 +261,14 @@ class DefinitionReader {
     return r != 0;
   }
 
+  // A file that is there and cannot be read: the read ends naming it and the disk's answer.
+  // error ids: 24093702, 24093802
+  int32_t Unreadable(int32_t passedOn, int32_t ioResult, const std::string &name, int32_t id = 24093702) {
+    LastIOResult = ioResult;
+    PushErrFirst(id, passedOn, res_, name);
+    return res_;
+  }
+
   WorkArea *a_;
   int flags_;
   void *owner_;
@@ -284,13 +292,18 @@ int32_t DefinitionReader::Run() {
   bool open = false;
   if (AdmitLocalPrj != 0 && a_->stagedFolder.empty()) {
     std::string local = FileNamePart(name);
-    if (OpenTextFile(local, file, false, true, 0) == 0) {
+    if (int32_t r = OpenTextFile(local, file, false, true, 0); r == 0) {
       name = local;
       open = true;
+    } else if (!NotThereResult(LastIOResult)) {
+      return Unreadable(r, LastIOResult, local);
     }
   }
   if (!open) {
     if (int32_t r = OpenTextFile(name, file, true, true, 0); r != 0) {
+      // Only a definition that is not there is none: one there that cannot be read would
+      // leave the table without its names, and whatever is saved from it then loses them.
+      if (!NotThereResult(LastIOResult)) return Unreadable(r, LastIOResult, name);
       PushAndShowError(24090300, r, owner_, name);
       return 0;
     }
@@ -311,8 +324,10 @@ int32_t DefinitionReader::Run() {
     if (marked) line.erase(0, 1);
     Line(line, marked, errText);
   }
+  const int32_t readError = file.readError;
   CloseFileQuiet(file);
   if (res_ != 0) return res_;
+  if (readError != 0) return Unreadable(0, readError, name);
   for (size_t i = 1; i <= a_->fields.size(); ++i) {
     const FieldDesc &f = a_->Field(static_cast<int>(i));
     if (f.type == ftMemo && !memoLine_[i]) {
@@ -366,7 +381,14 @@ int32_t DefinitionReader::Line(const std::string &line, bool marked, const std::
       break;
     case kwSetForm: {
       std::string form = to;
-      a_->formFile = FileFound(form, true, true) ? form : std::string();
+      if (FileFound(form, true, true)) {
+        a_->formFile = form;
+      } else if (!NotThereResult(LastIOResult)) {
+        // Not to be taken for a missing form: the table's own would be used, and written, instead.
+        return Unreadable(0, LastIOResult, form + " / " + errText, 24093802);
+      } else {
+        a_->formFile.clear();
+      }
       a_->formLine = to;
       break;
     }

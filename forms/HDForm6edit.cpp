@@ -441,7 +441,11 @@ namespace {
 int32_t BuildEditor(LayoutEditor &ed, WorkArea *area, FormDef *&formDef, void *owner, bool reservedMovable,
                     std::vector<uint8_t> &buffer) {
   if (!formDef) {
-    if (int32_t e = LoadFormDef(area, formDef, owner, false, 3)) return PushErr(31120100, e, area->formFile);
+    if (int32_t e = LoadFormDef(area, formDef, owner, false, 3)) {
+      PushErr(31120100, e, area->formFile);
+      // A form there that cannot be read is told apart: no form is made anew over it.
+      return e == kFormFileUnreadable ? e : 31120100;
+    }
   }
   buffer.assign(static_cast<size_t>(std::max(area->recordLength, 1)), ' ');
   ed.s.Attach(area, buffer.data(), owner, 0, 0);

@@ -809,9 +809,14 @@ int32_t LoadFormDef(WorkArea *area, FormDef *&form, void *owner, bool query, uin
   Reader rd(area, *form, owner, query, mode);
   TextFile tf;
   if (int32_t r = OpenTextFile(fileName, tf, true, true, 0)) {
-    // No form file at all: the box says how a table gets its form, not only that a file is missing.
-    if (!OsFileExists(area->formFile)) PushErr(31010200, 0, area->formFile);
-    PushError(31010300, r, rd.res, area->formFile);
+    if (!NotThereResult(LastIOResult)) {
+      // A form there that cannot be read is no missing one: a form made anew would replace it.
+      PushError(kFormFileUnreadable, r, rd.res, area->formFile);
+    } else {
+      // No form file at all: the box says how a table gets its form, not only that a file is missing.
+      if (!OsFileExists(area->formFile)) PushErr(31010200, 0, area->formFile);
+      PushError(31010300, r, rd.res, area->formFile);
+    }
   } else {
     rd.fileShort = FileNamePart(fileName);
     std::string line;
@@ -820,6 +825,11 @@ int32_t LoadFormDef(WorkArea *area, FormDef *&form, void *owner, bool query, uin
       ++lineNo;
       rd.suffix = " @ line " + std::to_string(lineNo) + " in " + rd.fileShort;
       rd.Line(line);
+    }
+    // A read that failed ends the text early: the objects after it would be lost.
+    if (rd.res == 0 && tf.readError != 0) {
+      LastIOResult = tf.readError;
+      PushError(kFormFileUnreadable, 0, rd.res, area->formFile);
     }
     CloseFileQuiet(tf);
     if (rd.res == 0 && CheckPageConsistency == 1 && !(mode & kFormAliasesOnly)) rd.CheckPass(rd.fileShort);

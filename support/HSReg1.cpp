@@ -199,14 +199,24 @@ bool PutRegistryStr(std::string_view name, std::string_view text) {
 
 void MarkRegistryChanged() { RegistryChanged = true; }
 
+namespace {
+// The registry file was there at the load and could not be read: a save would put the few
+// entries set since in place of all of it.
+bool registryUnread = false;
+}  // namespace
+
 bool LoadRegistry() {
+  registryUnread = false;
   if (!IsListRegistered(SettingsRegistry)) return false;
   ListTruncate(SettingsRegistry, 1);
   std::string path = RegistryFilePath();
   if (path.empty()) return false;
   path = NameOrBackup(path);
   TextFile f;
-  if (OpenTextFile(path, f, false, true, 0) != 0) return false;
+  if (OpenTextFile(path, f, false, true, 0) != 0) {
+    registryUnread = !NotThereResult(LastIOResult);
+    return false;
+  }
   // A hand-edited file may hold names in any case and order, and a name twice: the
   // list is built sorted and the later line wins.
   std::map<std::string, RegistryEntry> entries;
@@ -224,6 +234,8 @@ bool LoadRegistry() {
     }
     entries[e.name] = e;
   }
+  registryUnread = f.readError != 0;
+  if (registryUnread) ok = false;
   CloseFileQuiet(f);
   uint8_t rec[kEntrySize];
   for (const auto &[name, e] : entries) {
@@ -240,6 +252,7 @@ bool LoadRegistry() {
 
 bool SaveRegistry(bool clear) {
   if (!RegistryChanged) return true;
+  if (registryUnread && !clear) return false;
   // An empty registry is written only to clear the file (it may never have been read).
   if (!IsListRegistered(SettingsRegistry) || (SettingsRegistry.Count == 0 && !clear)) return false;
   std::string path = RegistryFilePath();

@@ -41,10 +41,13 @@ bool PutRegistryStr(std::string_view name, std::string_view text);
 
 // Reads the file of the user-data folder. Names are upper-cased and the list sorted, a
 // later line of the same name wins; a malformed line is passed over and makes the
-// result false. False when the registry or the file is missing.
+// result false. False when the registry or the file is missing, or the file is there and
+// could not be read whole.
 bool LoadRegistry();
 // Writes the file when something changed (the previous file becomes the .BAK); with
-// clear the file is left empty. True when nothing needed writing or the write worked.
+// clear the file is left empty. True when nothing needed writing or the write worked. After
+// a load that could not read the file that was there, false without writing (only clear
+// writes).
 bool SaveRegistry(bool clear = false);
 void MarkRegistryChanged();
 // One line per entry: NAME [I] 12, NAME [R] 1.5, NAME [C] text.

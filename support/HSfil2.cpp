@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/os/osenv.h"
@@ -99,7 +100,7 @@ bool FillText(TextFile &file) {
   size_t got = 0;
   int32_t r = file.os.Read(file.buf.data() + old, kTextBuffer, got);
   file.buf.resize(old + got);
-  if (r != kOsOk) LastIOResult = r;
+  if (r != kOsOk) LastIOResult = file.readError = r;
   if (r != kOsOk || got == 0) {
     file.eof = true;
     return false;
@@ -119,12 +120,20 @@ int32_t CloseText(TextFile &file) {
   file.buf.clear();
   file.pos = 0;
   file.eof = false;
+  file.readError = 0;
   file.writing = false;
   return r != kOsOk ? r : c;
 }
 
 bool SameEntry(const std::string &a, const std::string &b, bool ignoreCase) {
   return ignoreCase ? UpperCopy(a) == UpperCopy(b) : a == b;
+}
+
+// Pick lists whose file in the user-data folder is there and could not be read when they were
+// loaded: saving one would write its few new entries over all the old ones.
+std::set<std::string> &UnreadPickLists() {
+  static std::set<std::string> names;
+  return names;
 }
 
 void SwapFirstTwo(PickListBox &lb) {
@@ -203,6 +212,7 @@ int32_t CreateTextFile(std::string_view name, TextFile &file, bool skipCheck) {
   file.buf.clear();
   file.pos = 0;
   file.eof = false;
+  file.readError = 0;
   file.writing = true;
   LastIOResult = file.os.Create(name);
   // error ids: 2060203
@@ -220,6 +230,7 @@ int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCh
   file.buf.clear();
   file.pos = 0;
   file.eof = false;
+  file.readError = 0;
   file.writing = false;
   LastIOResult = OpenWithSearch(name, file.os, kOsRead, search, true);
   file.name = name;
@@ -450,6 +461,7 @@ void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &ent
 
 void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex) {
   if (!listBox || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
+  if (UnreadPickLists().count(std::string(fileName))) return;
   PickListBox &lb = *listBox;
   if (keepFirst && lb.Count() > 1) SwapFirstTwo(lb);
   TextFile f;
@@ -470,15 +482,29 @@ void LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyEx
                     bool skipCheck) {
   if (!listBox) return;
   listBox->Clear();
-  std::string name = UserDataDir + "/" + std::string(fileName);
-  if (UserDataDir.empty() || !FileFound(name, false, false)) name = std::string(fileName);
+  const std::string list(fileName);
+  UnreadPickLists().erase(list);
   TextFile f;
-  if (OpenTextFile(name, f, false, true, 2) != 0) return;
+  std::string name = UserDataDir + "/" + list;
+  bool own = !UserDataDir.empty() && CheckFileName(list, false) == 0;
+  if (own && OpenTextFile(name, f, false, true, 2) != 0) {
+    // Only a list that is not there is taken from the current folder instead.
+    if (!NotThereResult(LastIOResult)) {
+      UnreadPickLists().insert(list);
+      return;
+    }
+    own = false;
+  }
+  if (!own) {
+    name = list;
+    if (OpenTextFile(name, f, false, true, 2) != 0) return;
+  }
   std::string line;
   while (ReadTextLine(f, line)) {
     if (onlyExisting && !FileFound(line, search, skipCheck)) continue;
     listBox->Insert(listBox->Count(), line);
   }
+  if (own && f.readError != 0) UnreadPickLists().insert(list);
   CloseFileQuiet(f);
 }
 

@@ -41,10 +41,16 @@ struct TextFile {
   std::string buf;  // read-ahead or pending output
   size_t pos = 0;   // next unread byte of buf
   bool eof = false; // nothing more to fill buf from (or an end-of-text mark was met)
+  int32_t readError = 0;  // I/O result of a read that failed: the text ended there, not at its end
 };
 
 // ---- file names
 int32_t CheckFileName(std::string_view name, bool allowLong);
+
+// True when a failed open's I/O result says the file is not there (no such file, or a folder
+// on the way missing): the only failure that may be taken for "absent". Any other (a failing
+// disk, no rights, too many open files) is an error about a file that may well be there.
+inline bool NotThereResult(int32_t ioResult) { return ioResult == kOsFileNotFound || ioResult == kOsPathNotFound; }
 
 // ---- files (each sets LastIOResult)
 int32_t ChangeDir(std::string_view folder);
@@ -119,6 +125,8 @@ class StringPickList : public PickListBox {
 
 void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &entry, bool keepFirst,
                     bool ignoreCase);
+// A list whose file in the user-data folder was there and could not be read when it was loaded
+// is not saved over it.
 void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex);
 void LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
                     bool skipCheck);

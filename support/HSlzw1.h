@@ -92,8 +92,10 @@ int32_t ExtractArchive(const std::string &sourceFolder, const std::string &baseN
 
 // Reads a volume's record 0 and directory: 0 or the error id, pushed with the path.
 int32_t ReadArchiveVolumeInfo(const std::string &path, ArchiveVolumeInfo &info);
-// Reads a volume's record 0 (system name) and pushes nothing: false when it is no volume.
-bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info);
+// Reads a volume's record 0 (system name) and pushes nothing: false when it is no volume. With
+// readError given, a volume that is there but cannot be looked at, opened or read sets it to the
+// I/O result (0 otherwise: not there, or no volume).
+bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info, int32_t *readError = nullptr);
 
 // One volume of a backup found for extraction: its file (system name) and what it says.
 struct ArchiveVolume {

@@ -792,7 +792,7 @@ bool ReadImageHead(int fd, size_t want, std::vector<uint8_t> &out) {
   std::vector<uint8_t> in(want * 3 / 2 + 16);
   size_t got = 0;
   while (got < in.size()) {
-    const ssize_t k = ::pread(fd, in.data() + got, in.size() - got, static_cast<off_t>(got));
+    const ssize_t k = OsSysPread(fd, in.data() + got, in.size() - got, static_cast<off_t>(got));
     if (k < 0 && errno == EINTR) continue;
     if (k < 0) return false;
     if (k == 0) break;
@@ -813,7 +813,7 @@ bool ReadImageHead(int fd, size_t want, std::vector<uint8_t> &out) {
 int32_t ProbeVolume(const std::string &native, bool withDirectory, ArchiveVolumeInfo &info, std::string &bad) {
   info = ArchiveVolumeInfo{};
   bad.clear();
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OsSysOpen(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 7060401;
   struct CloseFd {
     int fd;
@@ -1453,10 +1453,21 @@ int32_t ReadArchiveVolumeInfo(const std::string &path, ArchiveVolumeInfo &info) 
   return r;
 }
 
-bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info) {
+bool ProbeArchiveVolume(const std::string &path, ArchiveVolumeInfo &info, int32_t *readError) {
   info = ArchiveVolumeInfo{};
+  if (readError) *readError = 0;
   std::string native;
-  return OsResolveExisting(path, native, OsWant::File) == kOsOk && ProbeSet(native, info);
+  if (const int32_t r = OsResolveExisting(path, native, OsWant::File); r != kOsOk) {
+    if (readError && r != kOsFileNotFound && r != kOsPathNotFound) *readError = r;
+    return false;
+  }
+  std::string bad;
+  // The open and the reads leave errno set when they fail; a file that is no volume does not.
+  errno = 0;
+  const int32_t r = ProbeVolume(native, false, info, bad);
+  const int err = errno;
+  if (r != 0 && readError && (r == 7060401 || r == 7060300) && err != 0) *readError = OsErrorFromErrno(err);
+  return r == 0;
 }
 
 namespace {

@@ -173,7 +173,22 @@ bool FieldPickerModel::Load(const std::string &fileName) {
   std::string name = fileName;
   TextFile f;
   if (OpenTextFile(name, f, false, true, 0) != 0) {
+    const int32_t io = LastIOResult;
     ClearErrorStack();
+    if (!NotThereResult(io)) {
+      LastIOResult = io;
+      PushErr(kFieldListErrRead, 0, fileName);
+    }
+    return false;
+  }
+  // Read whole first: a list cut short by a failed read would be taken, and saved, as the list.
+  std::vector<std::string> lines;
+  for (std::string line; ReadTextLine(f, line, 255);) lines.push_back(line);
+  const int32_t readError = f.readError;
+  CloseFileQuiet(f);
+  if (readError != 0) {
+    LastIOResult = readError;
+    PushErr(kFieldListErrRead, 0, fileName);
     return false;
   }
   const int n = FieldCount(area_);
@@ -181,9 +196,8 @@ bool FieldPickerModel::Load(const std::string &fileName) {
   available_.clear();
   selected_.clear();
   lineCount_ = 0;
-  std::string line;
   bool first = true;
-  while (ReadTextLine(f, line, 255)) {
+  for (std::string &line : lines) {
     if (first) {
       first = false;
       continue;
@@ -194,7 +208,6 @@ bool FieldPickerModel::Load(const std::string &fileName) {
     List(field, true);
     marked[static_cast<size_t>(field)] = true;
   }
-  CloseFileQuiet(f);
   ListUnmarked(marked);
   return true;
 }

@@ -64,7 +64,8 @@ class FieldPickerModel {
   // asked for); the count of entries, 0..250.
   uint16_t Confirm(FieldListBuffer &result) const;
 
-  // Loads a field-list file: false (nothing changed) when it cannot be opened.
+  // Loads a field-list file: false (nothing changed) when it cannot be opened; one that is
+  // there and cannot be opened or read whole also leaves kFieldListErrRead on the error stack.
   bool Load(const std::string &fileName);
   // The file name a save dialog's answer becomes: the chosen folder, the table's name,
   // "_" and the chosen name, extension FDL; a name that already starts with the table's
@@ -106,3 +107,4 @@ bool ShowFieldPicker(WorkArea *area, uint16_t &count, FieldListBuffer &buffer, b
 // Error ids of the picker.
 constexpr int32_t kFieldListErrCreate = 59010100;
 constexpr int32_t kFieldListErrWrite = 59010200;
+constexpr int32_t kFieldListErrRead = 59010302;  // the file is there and cannot be read

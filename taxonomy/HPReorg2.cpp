@@ -246,14 +246,27 @@ std::string SetIdText(const ArchiveSetId &id) {
 
 constexpr char kNoteSet[] = "SET ", kNoteBase[] = "BASE ";
 
-// The note's two lines; false when it is not there or not a note.
-bool ReadBackupNote(const std::string &name, std::string &setId, std::string &base) {
+// The note's two lines; false when it is not there, not a note or cannot be read. A note that is
+// there and cannot be opened or read sets readError to the I/O result.
+bool ReadBackupNote(const std::string &name, std::string &setId, std::string &base, int32_t &readError) {
+  readError = 0;
   OsFile f;
   int64_t size = 0;
-  if (f.Open(name, kOsRead) != kOsOk || f.Size(size) != kOsOk || size <= 0 || size > 8192) return false;
+  if (const int32_t r = f.Open(name, kOsRead); r != kOsOk) {
+    if (!NotThereResult(r)) readError = r;
+    return false;
+  }
+  if (const int32_t r = f.Size(size); r != kOsOk) {
+    readError = r;
+    return false;
+  }
+  if (size <= 0 || size > 8192) return false;
   std::string text(static_cast<size_t>(size), '\0');
   size_t got = 0;
-  if (f.Read(text.data(), text.size(), got) != kOsOk || got != text.size()) return false;
+  if (const int32_t r = f.Read(text.data(), text.size(), got); r != kOsOk || got != text.size()) {
+    readError = r != kOsOk ? r : kOsReadError;
+    return false;
+  }
   setId.clear();
   base.clear();
   size_t at = 0;
@@ -290,6 +303,9 @@ int32_t MayReplaceSet(const std::string &archiveName, void *owner) {
   std::string recorded;
   const BackupSetMaker maker = BackupSetMakerOf(archiveName, OsCurrentFolder(), recorded);
   if (maker == BackupSetMaker::None || maker == BackupSetMaker::ThisBase) return 0;
+  // Nothing is asked about a set that could not be read: the read error is the answer.
+  // error ids: 57020602
+  if (maker == BackupSetMaker::Unreadable) return PushErr(kReorgErrBackupSetUnreadable, 0, recorded);
   const std::string set = archiveName + "1.HDA";
   const std::string base = maker == BackupSetMaker::OtherBase ? recorded : MsgText(1823);
   const std::string question = set + "\n" + MsgText(1822) + "\n" + base + "\n\n" + MsgText(1824);
@@ -313,13 +329,25 @@ BackupSetMaker BackupSetMakerOf(const std::string &archiveName, const std::strin
                                 std::string &recordedBase) {
   recordedBase.clear();
   const std::string first = archiveName + "1.HDA";
+  // A file of the set that is there and cannot be read is no set of an earlier release.
+  const auto unreadable = [&recordedBase](const std::string &file, int32_t ioResult) {
+    recordedBase = file.substr(file.find_last_of('/') + 1);
+    LastIOResult = ioResult;
+    return BackupSetMaker::Unreadable;
+  };
   std::string native;
-  if (OsResolveExisting(first, native, OsWant::File) != kOsOk) return BackupSetMaker::None;
+  if (const int32_t r = OsResolveExisting(first, native, OsWant::File); r != kOsOk)
+    return NotThereResult(r) ? BackupSetMaker::None : unreadable(first, r);
   ArchiveVolumeInfo info;
+  int32_t readError = 0;
+  if (!ProbeArchiveVolume(first, info, &readError))
+    return readError != 0 ? unreadable(first, readError) : BackupSetMaker::Unknown;
+  if (!info.hasSet) return BackupSetMaker::Unknown;
   std::string setId, base;
-  if (!ProbeArchiveVolume(first, info) || !info.hasSet || !ReadBackupNote(BackupNoteName(archiveName), setId, base) ||
-      setId != SetIdText(info.setId))
-    return BackupSetMaker::Unknown;
+  const std::string note = BackupNoteName(archiveName);
+  if (!ReadBackupNote(note, setId, base, readError))
+    return readError != 0 ? unreadable(note, readError) : BackupSetMaker::Unknown;
+  if (setId != SetIdText(info.setId)) return BackupSetMaker::Unknown;
   recordedBase = base;
   return base == baseFolder ? BackupSetMaker::ThisBase : BackupSetMaker::OtherBase;
 }

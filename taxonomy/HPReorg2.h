@@ -97,14 +97,17 @@ constexpr int32_t kReorgErrBackupIntoBase = 57020101;  // the backup folder is t
 constexpr int32_t kReorgErrBackupFolder = 57020201;    // the backup folder does not exist
 constexpr int32_t kReorgErrBackupOfOtherBase = 57020401;  // the set of the name is another base's
 constexpr int32_t kReorgErrBackupNote = 57020501;         // the note beside the set is not written
+constexpr int32_t kReorgErrBackupSetUnreadable = 57020602;  // the set of the name cannot be read
 
 // The volumes keep the bytes restores read, so which base folder made a set is kept in a
 // text file beside its volumes, "<archive name>BASE.TXT": the set's id and the base folder.
 std::string BackupNoteName(const std::string &archiveName);
 // Who made the set now under archiveName: nobody (no first volume), the base folder given,
-// another one (recordedBase names it), or not known (a set of an earlier release, a note of
-// another set, a first volume that cannot be read).
-enum class BackupSetMaker { None, ThisBase, OtherBase, Unknown };
+// another one (recordedBase names it), not known (a set of an earlier release, a note of
+// another set, a first file that is no volume), or not to be read: its first volume or note is
+// there and cannot be looked at, opened or read (recordedBase names the file, LastIOResult
+// holds the I/O result).
+enum class BackupSetMaker { None, ThisBase, OtherBase, Unknown, Unreadable };
 BackupSetMaker BackupSetMakerOf(const std::string &archiveName, const std::string &baseFolder,
                                 std::string &recordedBase);
 

@@ -697,14 +697,16 @@ void AddNewFieldObjects(FormDef &form, WorkArea *area, const std::vector<Structu
 
 namespace {
 
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string &name, std::string &text) {
+// Reads a whole file: 0, or the I/O result of what failed.
+int32_t ReadWholeFile(const std::string &name, std::string &text) {
   OsFile f;
   int64_t size = 0;
-  if (f.Open(name, kOsRead) != 0 || f.Size(size) != 0) return false;
+  if (int32_t r = f.Open(name, kOsRead)) return r;
+  if (int32_t r = f.Size(size)) return r;
   text.assign(static_cast<size_t>(size), '\0');
   size_t got = 0;
-  return f.Read(text.data(), text.size(), got) == 0 && got == text.size();
+  if (int32_t r = f.Read(text.data(), text.size(), got)) return r;
+  return got == text.size() ? 0 : kOsReadError;
 }
 
 // The new files of a changed table in the hidden folder of its file set: the table, its
@@ -761,8 +763,16 @@ struct StagedTable {
     std::string text;
     bool had = false;
     // A definition that cannot be looked for is not written anew: its lines would be lost.
-    if (int32_t r = OsFileLookup(vx2, had)) return PushErr(24090300, r, vx2);
-    if (had && !ReadWholeFile(vx2, text)) return PushErr(24090300, 0, vx2);
+    if (int32_t r = OsFileLookup(vx2, had)) {
+      LastIOResult = r;
+      return PushErr(24093702, 0, vx2);
+    }
+    if (had) {
+      if (int32_t r = ReadWholeFile(vx2, text)) {
+        LastIOResult = r;
+        return PushErr(24093702, 0, vx2);
+      }
+    }
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     std::vector<StructureEntry> lines = entries;
     if (!had)
@@ -832,9 +842,11 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   std::vector<int> staleLabels;
   if (area && IsOpenWorkArea(area)) {
     FormDef *old = nullptr;
-    if (LoadFormDef(area, old, owner, false, 0) == 0) staleLabels = LabelsOfRemovedFields(*old, area, model.entries);
-    else ClearErrorStack();
+    const int32_t r = LoadFormDef(area, old, owner, false, 0);
+    if (r == 0) staleLabels = LabelsOfRemovedFields(*old, area, model.entries);
     FreeFormDef(old);
+    if (r == kFormFileUnreadable) return PushErr(52011000, r, area->formFile);
+    if (r != 0) ClearErrorStack();
   }
 
   WorkArea *none = nullptr;
@@ -875,9 +887,11 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
   if (int32_t r = staged.Open(area, owner)) return PushErr(52010500, r, table);
   {
     FormDef *aliases = nullptr;
-    if (int32_t r = LoadFormDef(area, aliases, owner, false, kFormAliasesOnly))
-      PushAndShowError(52011000, r, owner, UpperCopy(NameWithoutExt(FileNamePart(table))) + ".FRM");
+    const int32_t r = LoadFormDef(area, aliases, owner, false, kFormAliasesOnly);
     FreeFormDef(aliases);
+    // Names of the form that cannot be read would be missing from the definition written now.
+    if (r == kFormFileUnreadable) return PushErr(52011000, r, staged.frm);
+    if (r != 0) PushAndShowError(52011000, r, owner, UpperCopy(NameWithoutExt(FileNamePart(table))) + ".FRM");
   }
   if (int32_t r = WriteTableDefinition(area, staged.stagedVx2, owner, 1)) return PushErr(52010700, r, staged.vx2);
 
@@ -891,7 +905,9 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
     ~NoSizeClass() { FormSize = kept; }
   } noSizeClass;
   FormDef *form = nullptr;
-  LayoutFormForWrite(area, form, owner, !applId);
+  // A form there that cannot be read is not replaced by one holding the new fields alone.
+  if (LayoutFormForWrite(area, form, owner, !applId) == kFormFileUnreadable)
+    return PushErr(52011000, kFormFileUnreadable, staged.frm);
   const bool loaded = form != nullptr;
   if (loaded)
     for (int s : staleLabels)

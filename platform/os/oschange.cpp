@@ -51,8 +51,16 @@ void OsFailAtChange(int64_t n, int err) {
 
 int64_t OsChangesLeft() { return OsKillCountdown.load(std::memory_order_relaxed); }
 
+namespace {
+bool ReadFails();
+}
+
 int OsSysOpen(const char *path, int flags, mode_t mode) {
-  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && Failing()) return -1;
+  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0) {
+    if (Failing()) return -1;
+  } else if (ReadFails()) {
+    return -1;
+  }
   return ::open(path, flags, mode);
 }
 
@@ -189,4 +197,32 @@ int OsSysReadFolder(DIR *d, std::vector<std::string> &names) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     names.emplace_back(n);
   }
+}
+
+// ---- reads
+
+namespace {
+std::atomic<int64_t> readCountdown{0};
+std::atomic<int> readErrno{0};
+
+// Counts the read; true when it is the one that fails (errno set).
+bool ReadFails() {
+  if (readCountdown.load(std::memory_order_relaxed) <= 0) return false;
+  if (readCountdown.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
+  errno = readErrno.load(std::memory_order_relaxed);
+  return true;
+}
+}  // namespace
+
+void OsFailAtRead(int64_t n, int err) {
+  readErrno.store(n > 0 ? err : 0, std::memory_order_relaxed);
+  readCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+int64_t OsReadsLeft() { return readCountdown.load(std::memory_order_relaxed); }
+
+ssize_t OsSysRead(int fd, void *buf, size_t n) { return ReadFails() ? -1 : ::read(fd, buf, n); }
+
+ssize_t OsSysPread(int fd, void *buf, size_t n, off_t offset) {
+  return ReadFails() ? -1 : ::pread(fd, buf, n, offset);
 }

@@ -6,7 +6,8 @@
 // a point costs one load.
 //
 // Counted: opening for writing or creating, write, truncate, fsync, rename, link, unlink,
-// mkdir, rmdir. Reads, metadata (times, modes) and closes are not counted.
+// mkdir, rmdir. Reads, metadata (times, modes) and closes are not counted as changes; lookups
+// and reads have counters of their own (below).
 #pragma once
 #include <dirent.h>
 #include <sys/stat.h>
@@ -34,7 +35,8 @@ void OsFailAtChange(int64_t n, int err);
 int64_t OsChangesLeft();
 
 // The calls, with the results and errno of the system's own.
-int OsSysOpen(const char *path, int flags, mode_t mode = 0);  // counted when it may write or create
+// Counted as a change when it may write or create, else as a read (below).
+int OsSysOpen(const char *path, int flags, mode_t mode = 0);
 ssize_t OsSysWrite(int fd, const void *buf, size_t n);
 ssize_t OsSysPwrite(int fd, const void *buf, size_t n, off_t offset);
 int OsSysFtruncate(int fd, off_t length);
@@ -78,3 +80,14 @@ int OsSysReadFolder(DIR *d, std::vector<std::string> &names);
 // reversed.
 enum class OsFolderOrder { AsRead, ByName, ByNameReversed };
 extern std::atomic<OsFolderOrder> OsListingOrder;
+
+// Reads: the opening of a file for reading only and each read of an open file. Counted apart
+// from the changes and the lookups and never a kill point: a test lets the nth of them from
+// now on fail with an error (EIO, EACCES ...) as a failing disk or a file without rights
+// would, and checks that a file that is there but cannot be read is told as an error, never
+// taken for a missing or an empty one. Without a failure set a read costs one load.
+void OsFailAtRead(int64_t n, int err);
+// Reads left before the failure (0: it came, or none is set).
+int64_t OsReadsLeft();
+ssize_t OsSysRead(int fd, void *buf, size_t n);
+ssize_t OsSysPread(int fd, void *buf, size_t n, off_t offset);

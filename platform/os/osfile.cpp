@@ -158,7 +158,7 @@ int32_t OsFile::Read(void *buf, size_t n, size_t &got) {
   if (fd_ < 0) return kOsFileNotOpen;
   char *p = static_cast<char *>(buf);
   while (got < n) {
-    ssize_t k = ::read(fd_, p + got, n - got);
+    ssize_t k = OsSysRead(fd_, p + got, n - got);
     if (k < 0) {
       if (errno == EINTR) continue;
       return LastErrno();

@@ -227,7 +227,10 @@ void TSField::FocusAfterLoad() {
 }
 
 void TSField::LoadFile(const std::string &fileName) {
-  if (!model_.Load(fileName)) return;
+  if (!model_.Load(fileName)) {
+    if (ErrorPending()) ShowError(this, false, false);
+    return;
+  }
   ShowLists(-1, -1);
   FocusAfterLoad();
 }

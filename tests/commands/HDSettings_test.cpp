@@ -368,6 +368,47 @@ TEST_F(HDSettingsTest, RealVariablesOfWholeNumberSettingsReadBackTheirFraction) 
   for (size_t i : {29u, 37u, 273u}) EXPECT_EQ(again[i], lines[i]);
 }
 
+// A settings file that is there and cannot be opened or read whole (a failing disk, no rights)
+// says so (6), and the write at the end leaves it as it is instead of putting the defaults in
+// its place; the next read that works lets the writes through again.
+TEST_F(HDSettingsTest, ASettingsFileThatCannotBeReadIsNotWrittenOver) {
+  const std::string old = "; MORVANTA.Run26\r\n13\t7\r\n";
+  for (const int point : {1, 2})
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::to_string(point) + " " + std::to_string(err));
+      Spit(User("Vendrix26.dat"), old);
+      fs::remove(User("Vendrix26.BAK"));
+      OsFailAtRead(point, err);  // its open, its first read
+      EXPECT_EQ(ReadWriteSettingsFile(26, 0), 6);
+      OsFailAtRead(0, 0);
+      EXPECT_EQ(ReadWriteSettingsFile(26, 1), 6);
+      EXPECT_EQ(Slurp(User("Vendrix26.dat")), old);
+      EXPECT_FALSE(fs::exists(User("Vendrix26.BAK")));
+    }
+  ASSERT_EQ(ReadWriteSettingsFile(26, 0), 0);
+  EXPECT_EQ(Setting(13), "7");
+  ASSERT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  EXPECT_EQ(Slurp(User("Vendrix26.BAK")), old);
+  // Not there: read as no settings, written as ever.
+  fs::remove(User("Vendrix26.dat"));
+  fs::remove(User("Vendrix26.BAK"));
+  EXPECT_EQ(ReadWriteSettingsFile(26, 0), 1);
+  EXPECT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  EXPECT_TRUE(fs::exists(User("Vendrix26.dat")));
+  // The list of bases likewise: the sizes of the other bases stay.
+  Spit(User("BASES.DAT"), "OLD\t5\r\n");
+  for (const int point : {1, 2}) {
+    OsFailAtRead(point, EIO);
+    LoadBasesFile();
+    OsFailAtRead(0, 0);
+    SetBaseSize("NEW", 7);
+    SaveBasesFile();
+    EXPECT_EQ(Slurp(User("BASES.DAT")), "OLD\t5\r\n");
+  }
+  LoadBasesFile();
+  EXPECT_EQ(BaseSize("OLD"), 5);
+}
+
 TEST_F(HDSettingsTest, WritingKeepsThePreviousFileAsBak) {
   Spit(User("Vendrix26.dat"), "; old\r\n13\t7\r\n");
   Spit(User("Vendrix26.BAK"), "older");

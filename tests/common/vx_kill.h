@@ -22,6 +22,7 @@
 //   opening or a read of a folder; platform/os/oschange.h) with an error (EIO, EACCES), in this
 //   process, until a run makes no more lookups than that: a job must tell a failed look as an
 //   error, never as "no such file", and check(point, result) compares its result with the disk.
+// - FailAtEachRead does the same for the opens of a file for reading and the reads of it.
 // - KillAtRandom kills it at random moments, for jobs whose writes are not all counted (a
 //   child program) or that take long.
 #pragma once
@@ -188,6 +189,14 @@ inline int FailAtEachLookup(const std::function<void()> &reset, const std::funct
                             const std::function<void(int point, int32_t result)> &check, int err,
                             int maxPoints = 20000) {
   return FailAtEachPoint(OsFailAtLookup, OsLookupsLeft, "lookups", reset, job, check, err, maxPoints);
+}
+
+// The same for each of its reads (the opening of a file for reading only, each read of an
+// open file): a file that is there but cannot be read is an error, never a missing or empty one.
+inline int FailAtEachRead(const std::function<void()> &reset, const std::function<int32_t()> &job,
+                          const std::function<void(int point, int32_t result)> &check, int err,
+                          int maxPoints = 20000) {
+  return FailAtEachPoint(OsFailAtRead, OsReadsLeft, "reads", reset, job, check, err, maxPoints);
 }
 
 }  // namespace vxkill

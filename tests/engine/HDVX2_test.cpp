@@ -504,6 +504,59 @@ TEST_F(DefinitionTest, MissingDefinitionFileIsOnlyReported) {
   EXPECT_EQ(shown, 1);
 }
 
+// Only a definition that is not there is none. One that is there and cannot be opened or read
+// whole (a failing disk, no rights), in place or in the current folder, refuses the base naming
+// the file and the disk's answer, also while notices are not shown: a table opened without its
+// names would lose them to whatever is saved from it.
+TEST_F(DefinitionTest, ADefinitionThatCannotBeReadRefusesTheBase) {
+  MakeBase(false);
+  WriteText("FAMILY.VX2", "DBALIAS \"Familien\",\"Families\",\"Familias\"\n; a second line\n"
+                          "FALIAS FAMNAME,\"Name\",\"Name\",\"Nombre\"\n");
+  static int shown = 0;
+  shown = 0;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { ++shown; };
+  for (const bool local : {false, true})
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(local ? "local, " : "") + strerror(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachRead(
+          [&] {
+            WorkArea *none = nullptr;
+            CloseAllWorkAreas(none);
+            ClearErrorStack();
+            AdmitLocalPrj = local ? 1 : 0;
+          },
+          [&] {
+            WorkArea *a = nullptr;
+            return OpenBase(local ? "FAMILY" : Path("FAMILY.DBF"), a);
+          },
+          [&](int point, int32_t r) {
+            SCOPED_TRACE(point);
+            AdmitLocalPrj = 0;
+            if (r == 0) {
+              // Opened: with every name of its definition.
+              WorkArea *a = Area("FAMILY");
+              ASSERT_NE(a, nullptr);
+              EXPECT_EQ(a->tableAlias[1], "Families");
+              EXPECT_EQ(a->Field(2).alias[2], "Nombre");
+              return;
+            }
+            EXPECT_EQ(OpenAreas(), 0);
+            if (ErrorSlot(1).id != 24093702) return;
+            // The definition failing: the headline says it cannot be read, naming it, and the
+            // disk's answer is kept.
+            ++told;
+            EXPECT_NE(ErrorSlot(1).extra.find("FAMILY.VX2"), std::string::npos) << StackDump();
+            EXPECT_EQ(ErrorSlot(1).ioResult, err == EIO ? kOsGeneralFailure : kOsAccessDenied);
+            EXPECT_EQ(r, 24051600);
+          },
+          err);
+      EXPECT_GT(points, 2);
+      EXPECT_GE(told, 2);  // its open and its read
+    }
+  EXPECT_EQ(shown, 0);
+}
+
 // Links that lead back to a table whose definition is being read link to it as it is.
 TEST_F(DefinitionTest, CyclicLinks) {
   WriteBytes(dir_ / "A.DBF", BuildDbf({{"TOB", 'N', 4, 0}}, {"    1"}));

@@ -495,6 +495,45 @@ TEST_F(FilesTest, PickListSavedNewestFirstWithoutDuplicatesAndLoadedBack) {
   EXPECT_EQ(ReadAll(UserDataDir + "/DirPick.pck"), "N\r\nK\r\n");
 }
 
+// A pick list whose file is there and cannot be opened or read whole (a failing disk, no
+// rights) is not saved over: the one new entry would take the place of all the old ones. Each
+// lookup and each read of the load failing in turn: the file is the old list with the new entry
+// on top, or byte for byte as it was.
+TEST_F(FilesTest, APickListThatCannotBeReadIsNotSavedOver) {
+  UserDataDir = dir + "/user";
+  fs::create_directories(UserDataDir);
+  fs::current_path(dir);
+  std::string old;
+  for (int i = 0; i < 5000; ++i) old += "C:\\FOLDER\\ENTRY" + std::to_string(i) + "\r\n";  // more than one read
+  const std::string updated = "C:\\NEW\r\n" + old.substr(0, old.find("C:\\FOLDER\\ENTRY4999"));
+  for (const bool lookups : {false, true})
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(lookups ? "lookup " : "read ") + std::to_string(err));
+      int kept = 0;
+      auto reset = [&] { Write("user/DirPick.pck", old); };
+      auto job = [&]() -> int32_t {
+        StringPickList lb;
+        LoadRecentList(&lb, "DirPick.pck", false, false, false);
+        AddRecentEntry(&lb, 5000, "C:\\NEW", false, true);
+        SaveRecentList(&lb, "DirPick.pck", false, 5000);
+        return 0;
+      };
+      const int points = (lookups ? vxkill::FailAtEachLookup : vxkill::FailAtEachRead)(
+          reset, job,
+          [&](int point, int32_t) {
+            SCOPED_TRACE(point);
+            const std::string now = ReadAll(UserDataDir + "/DirPick.pck");
+            if (now == old) ++kept;
+            else EXPECT_EQ(now, updated);
+            if (point == 0) EXPECT_EQ(now, updated);
+          },
+          err, 20000);
+      EXPECT_GT(points, 0);
+      // The list's own file is opened by its name as spelled: no lookup of the load can fail it.
+      if (!lookups) EXPECT_GT(kept, 0);
+    }
+}
+
 TEST_F(FilesTest, PickListNeedsTheUserFolder) {
   StringPickList lb;
   lb.items = Items({"A"});

@@ -744,6 +744,46 @@ TEST_F(SameNamedBases, FailingDiskGetsTheAnswerTheFilesShow) {
   }
 }
 
+// The first volume or the note of the set being replaced that cannot be looked at, opened or
+// read (a failing disk, no rights) is no backup of an earlier release: the backup names the file
+// and the disk's answer and asks nothing, and the set stays byte for byte.
+TEST_F(SameNamedBases, ASetThatCannotBeReadIsNamedNotAskedAbout) {
+  ASSERT_EQ(BackUp(first_), 0) << TopError();
+  const auto firstSet = FolderFiles(back_);
+  MsgBoxHook = YesBox;
+  for (const bool lookups : {false})
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(lookups ? "lookup " : "read ") + std::to_string(err));
+      std::set<std::string> named;
+      auto reset = [&] {
+        PutBack(firstSet);
+        fs::current_path(first_);
+        ClearErrorStack();
+      };
+      auto job = [&]() -> int32_t {
+        int32_t volumes = 0;
+        return BackupBaseFolder(name_, nullptr, volumes);
+      };
+      auto check = [&](int point, int32_t result) {
+        SCOPED_TRACE(point);
+        EXPECT_TRUE(g_questions.empty()) << g_questions.front();
+        // Done, or done with its note failing (the new set in place, told as such).
+        if (result == 0 || result == kReorgErrBackupNote) return;
+        EXPECT_TRUE(FolderFiles(back_) == firstSet) << result;
+        if (ErrorSlot(1).id != kReorgErrBackupSetUnreadable) return;
+        named.insert(ErrorSlot(1).extra);
+        EXPECT_NE(ErrorSlot(1).ioResult, 0);
+      };
+      const int points = lookups ? vxkill::FailAtEachLookup(reset, job, check, err)
+                                 : vxkill::FailAtEachRead(reset, job, check, err);
+      EXPECT_GT(points, 2);
+      const std::string volume = fs::path(name_ + "1.HDA").filename().string();
+      const std::string note = fs::path(BackupNoteName(name_)).filename().string();
+      EXPECT_TRUE(named.count(volume)) << volume;
+      EXPECT_TRUE(named.count(note)) << note;
+    }
+}
+
 // A restore killed at each of its file changes leaves no folder under the base's name, or the
 // whole base; the next restore finishes and takes away what the killed one left.
 TEST_F(ReorgBase, KilledRestoreLeavesNoHalfBaseUnderItsName) {

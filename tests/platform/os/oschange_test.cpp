@@ -2,6 +2,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,47 @@ TEST_F(KillHarness, EachPointFailsOnceWithTheErrorGiven) {
       ENOSPC);
   EXPECT_EQ(points, 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"1:112:-", "2:112:", "3:112:xx", "0:0:xxyy"}));
+}
+
+// Opens for reading and reads are points of their own: neither changes nor lookups count
+// them, and an open for writing is no read.
+TEST_F(KillHarness, EachReadFailsOnceWithTheErrorGiven) {
+  {
+    OsFile f;
+    size_t put = 0;
+    ASSERT_EQ(f.Create(Path("A.TXT")), 0);
+    ASSERT_EQ(f.Write("xxyy", 4, put), 0);
+  }
+  for (int err : {EIO, EACCES}) {
+    std::vector<std::string> seen;
+    const int points = vxkill::FailAtEachRead(
+        [] {},
+        [&]() -> int32_t {
+          OsFile f;
+          char buf[2];
+          size_t got = 0;
+          int32_t r = f.Open(Path("A.TXT"), kOsRead);
+          if (r == 0) r = f.Read(buf, 2, got);
+          if (r == 0) r = f.Read(buf, 2, got);
+          OsFile w;
+          if (r == 0) r = w.Open(Path("A.TXT"), kOsReadWrite);
+          return r;
+        },
+        [&](int point, int32_t result) { seen.push_back(std::to_string(point) + ":" + std::to_string(result != 0)); },
+        err);
+    EXPECT_EQ(points, 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:1", "2:1", "3:1", "0:0"}));
+  }
+  EXPECT_EQ(Text("A.TXT"), "xxyy");
+  // Lookups and changes do not move the read count.
+  OsFailAtRead(2, EIO);
+  OsFile f;
+  ASSERT_EQ(f.Open(Path("A.TXT"), kOsReadWrite), 0);
+  EXPECT_EQ(OsReadsLeft(), 2);
+  struct stat st {};
+  EXPECT_EQ(OsSysStat(Path("A.TXT").c_str(), &st), 0);
+  EXPECT_EQ(OsReadsLeft(), 2);
+  OsFailAtRead(0, 0);
 }
 
 // Hidden files that a killed writer left beside a file go when it is written next; those of a
