@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "chartapp/ChartKinds.h"
-#include "charts/ChartIni.h"
-#include "charts/ChartParams.h"
+#include "support/ChartIni.h"
+#include "support/ChartParams.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"
 #include "platform/os/osnames.h"

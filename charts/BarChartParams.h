@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 
 struct BarChartSettings {
   int32_t linesPerPage = 50;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 
 constexpr int32_t kLine2ColourStart = 0x0000FF, kLine3ColourStart = 0xFF0000;
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 #include "platform/gdi/VxGdi.h"
 
 struct DendrogramSettings {

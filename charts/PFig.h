@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 #include "platform/gdi/VxGdi.h"
 
 struct FigureSettings {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 
 struct PointDiagramSettings {
   int32_t lineThickness = 3, lineColour = 0;  // axes

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 
 struct PolygonSettings {
   int32_t lineThickness = 5, lineColour = 0;  // axes
