@@ -284,13 +284,14 @@ inline void WindowRows(QWidget *w, const std::function<void(const std::string &)
     if (check) check(name);
   };
   row("as it opened");
-  // Room to grow: the window moved to the top left first.
+  // Room to grow: the window made smaller (its grip may lie past the screen's edge) and moved
+  // to the top left.
+  if (w->width() + 200 > screen.width() - 60 || w->height() + 200 > screen.height() - 60)
+    AltRightDrag(w, std::min(0, screen.width() - 260 - w->width()), std::min(0, screen.height() - 260 - w->height()));
   const QRect at = XGeometry(w);
   const std::array<int, 4> e = FrameExtents(w);
-  if (at.x() - e[0] > 40 || at.y() - e[2] > 40) AltMove(w, 40 - (at.x() - e[0]), 40 - (at.y() - e[2]));
-  if (w->width() + 200 > screen.width() - 60 || w->height() + 100 > screen.height() - 60)
-    DragGrip(w, std::min(0, screen.width() - 260 - w->width()), std::min(0, screen.height() - 160 - w->height()));
-  row("moved and made smaller");
+  if (at.x() - e[0] != 40 || at.y() - e[2] != 40) AltMove(w, 40 - (at.x() - e[0]), 40 - (at.y() - e[2]));
+  row("made smaller and moved");
   const QSize first = w->size();
   DragGrip(w, 200, 0);
   row("wider");
@@ -304,10 +305,14 @@ inline void WindowRows(QWidget *w, const std::function<void(const std::string &)
   DragGrip(w, 0, std::max(w->minimumHeight(), screen.height() / 2) - w->height());
   AltMove(w, 0, 60 - XGeometry(w).y());
   row("back on the screen");
+  // In proportion, as far as the screen leaves room.
   const QSize before = w->size();
-  DragGrip(w, 100, 100);
+  const QRect on = XGeometry(w);
+  const int d = std::max(0, std::min({100, screen.width() - 20 - (on.x() + on.width()),
+                                      screen.height() - 40 - (on.y() + on.height())}));
+  DragGrip(w, d, d);
   row("in proportion");
-  EXPECT_EQ(w->size(), before + QSize(100, 100));
+  EXPECT_EQ(w->size(), before + QSize(d, d));
   const QSize normal = w->size();
   ClickMaximise(w);
   ASSERT_TRUE(wintest::WaitUntil([&] { return Maximised(w); }, kMs)) << "not maximised";
