@@ -4,7 +4,7 @@
 
 #include "chartapp/ChartKinds.h"
 #include "support/ChartIni.h"
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"
 #include "platform/os/osnames.h"

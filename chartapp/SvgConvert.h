@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "platform/gdi/VxCanvas.h"
 
 constexpr int32_t kSvgOpenPassedOn = 86010100;  // passed on with the open error

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 
 struct BarChartSettings {
   int32_t linesPerPage = 50;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 
 constexpr int32_t kLine2ColourStart = 0x0000FF, kLine3ColourStart = 0xFF0000;
 

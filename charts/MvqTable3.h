@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "platform/gdi/VxCanvas.h"
 
 constexpr int32_t kTableUnit = 85;

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "platform/gdi/VxGdi.h"
 
 struct DendrogramSettings {

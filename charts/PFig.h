@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "platform/gdi/VxGdi.h"
 
 struct FigureSettings {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "platform/gdi/VxGdi.h"
 
 namespace vxgdi {

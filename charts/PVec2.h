@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "platform/gdi/VxCanvas.h"
 #include "support/HWpos.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 
 struct PointDiagramSettings {
   int32_t lineThickness = 3, lineColour = 0;  // axes

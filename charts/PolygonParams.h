@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 
 struct PolygonSettings {
   int32_t lineThickness = 5, lineColour = 0;  // axes

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "support/ChartParams.h"
+#include "charts/ChartParams.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/ChartFormatDialogs.h"
 #include "charts/win/HGrafikWin.h"
