@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "chartapp/ChartKinds.h"
-#include "charts/ChartIni.h"
+#include "support/ChartIni.h"
 #include "charts/ChartParams.h"
 #include "charts/HGrafikLib1.h"
 #include "commands/HDSettings.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "charts/ChartIni.h"
+#include "support/ChartIni.h"
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"

@@ -1,27 +1,3 @@
-// A small INI file kept as its lines, so that a write changes only the values it sets and
-// leaves comments, unknown keys and sections alone. Keys and sections compare case-blind,
-// as the window system's profile routines do.
+// The settings reader lies below the charts and the maps, which both use it.
 #pragma once
-#include <string>
-#include <string_view>
-#include <vector>
-
-class ChartIni {
- public:
-  // Loads the file; false when it cannot be read (a missing file loads as empty).
-  bool Load(const std::string &fileName);
-  bool Has(std::string_view section, std::string_view key) const;
-  // The value, or def when the section or key is missing.
-  std::string Get(std::string_view section, std::string_view key, std::string_view def) const;
-  void Set(std::string_view section, std::string_view key, std::string_view value);
-  // Writes a temporary file beside the target and renames it into place, so the old file
-  // is replaced only by a whole new one.
-  bool Save(const std::string &fileName) const;
-  std::string Text() const;
-
- private:
-  // Index of the section header line, or -1.
-  int FindSection(std::string_view section) const;
-  int FindKey(int sectionLine, std::string_view key) const;
-  std::vector<std::string> lines_;
-};
+#include "support/ChartIni.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "charts/ChartLineError.h"
+#include "charts/ChartParams.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxPicture.h"

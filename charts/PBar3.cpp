@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "charts/ChartLineError.h"
+#include "charts/ChartParams.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "platform/gdi/VxCanvas.h"

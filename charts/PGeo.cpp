@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "charts/ChartIni.h"
+#include "support/ChartIni.h"
 #include "charts/ChartLineError.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"

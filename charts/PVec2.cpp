@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "charts/ChartParams.h"
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/SvgColours.h"

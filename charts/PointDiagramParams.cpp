@@ -1,5 +1,6 @@
 #include "charts/PointDiagramParams.h"
 
+#include "charts/ChartParams.h"
 #include "charts/HGrafikLib1.h"
 
 PointDiagramSettings PointDiagram;

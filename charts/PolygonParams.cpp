@@ -1,6 +1,6 @@
 #include "charts/PolygonParams.h"
 
-#include "charts/ChartIni.h"
+#include "support/ChartIni.h"
 #include "charts/HGrafikLib1.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "charts/ChartIni.h"
 #include "platform/os/osnames.h"
 #include "map/MapContext.h"
+#include "support/ChartIni.h"
 #include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"

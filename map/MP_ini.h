@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "charts/ChartParams.h"
+#include "support/ChartParams.h"
 
 constexpr int kMapParamCount = 69;
 constexpr int32_t kMapUnitId = 62;

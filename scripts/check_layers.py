@@ -5,7 +5,8 @@ Order, lowest first: platform (os, gdi) < support < engine < commands < the
 subsystems above commands (taxonomy, forms, textout, charts, chartapp, map,
 demtiler) < platform/qt < the win/ folders < programs. A file may include
 headers of its own level and of the levels below it. Core code (everything
-below platform/qt) never includes a Qt header.
+below platform/qt) never includes a Qt header. The maps and the charts are
+siblings: neither includes the other (what both need lies below them).
 
 Usage: check_layers.py [source root]   (default: the folder above this script)
 """
@@ -16,6 +17,9 @@ import sys
 SUBSYSTEMS = ("taxonomy", "forms", "textout", "charts", "chartapp", "map", "demtiler")
 CORE_TOP = 4  # levels up to this one are core code
 SKIPPED_TOPS = ("tests", "bench", "data", "scripts", "cmake", ".git")
+
+# Subsystems of one level that must not include each other, their win/ halves too.
+APART = {"map": ("charts", "chartapp"), "charts": ("map",), "chartapp": ("map",)}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*/|q\w+\.h$)")
@@ -64,6 +68,9 @@ def problems_in(rel, text):
         to = level(target)
         if to is not None and to > own:
             found.append(f"{where}: {NAMES[own]} file includes \"{target}\" from the higher {NAMES[to]} level")
+        top, target_top = rel.split("/")[0], target.split("/")[0]
+        if target_top in APART.get(top, ()):
+            found.append(f"{where}: {top}/ file includes \"{target}\" from its sibling {target_top}/")
     return found
 
 
@@ -79,6 +86,12 @@ def self_test():
         ("commands/win/g.cpp", '#include <QWidget>\n#include "commands/HDCom.h"\n#include "platform/qt/VxForm.h"\n', 0),
         ("programs/vendrix/main.cpp", '#include "commands/win/HAMain2.h"\n', 0),
         ("engine/h.cpp", "// #include is named here, #include <QString> too, but not at a line start\n", 0),
+        ("map/i.cpp", '#include "charts/ChartIni.h"\n', 1),
+        ("map/win/j.cpp", '#include "chartapp/ChartRun.h"\n#include "charts/win/PBar3.h"\n', 2),
+        ("charts/k.h", '#include "map/MP_ini.h"\n', 1),
+        ("chartapp/l.cpp", '#include "map/MapContext.h"\n', 1),
+        ("map/m.cpp", '#include "support/ChartIni.h"\n#include "map/MP_ini.h"\n', 0),
+        ("charts/win/n.cpp", '#include "chartapp/ChartRun.h"\n#include "support/ChartParams.h"\n', 0),
     ]
     bad = 0
     for rel, text, want in cases:

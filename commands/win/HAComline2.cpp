@@ -317,8 +317,9 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
   return false;
 }
 
+// In the size the window has: the window manager owns it (a drag, the maximise button); a
+// resize asked for here would not be carried out, though Qt would lay out for it.
 void TVX2CL::FormResize() {
-  if (height() >= ScreenHeight()) resize(width(), ScreenHeight() - 30);
   const int w = ClientWidth() - 40;
   ComboBox1->setGeometry(25, 55, w, ComboBox1->sizeHint().height());
   const int memoTop = BottomOf(ComboBox1) + 20;

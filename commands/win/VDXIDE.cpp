@@ -551,11 +551,9 @@ void TVDXIDE::F6Switch() {
   PreviousFile = before;
 }
 
+// In the size the window has: the window manager owns it (a drag, the maximise button); a
+// resize asked for here would not be carried out, though Qt would lay out for it.
 void TVDXIDE::FormResize() {
-  if (height() >= ScreenHeight() - 40 && ScreenHeight() > 80) {
-    resize(width(), ScreenHeight() - 40);
-    return;  // the resize lays out again
-  }
   const int cw = ClientWidth(), ch = ClientHeight();
   ButtonWidth = (cw - 16) / 8 - 16;
   QPushButton *buttons[] = {BtLoad, BtSave, BtNew, BtPick, BtCompile, BtRun, BtEdit, BtQuit};

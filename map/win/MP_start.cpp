@@ -41,6 +41,7 @@
 namespace {
 constexpr int kStripHeight = 30;
 constexpr int kStatusHeight = 22;
+constexpr int kLeastAreaSide = 40;  // the map area of the narrowest window
 constexpr vxgdi::Colour kNoColour = -1;
 constexpr size_t kFirstPageRecords = size_t(1) << 17;
 
@@ -175,6 +176,9 @@ TAllMap::TAllMap(QWidget *owner, const MapStartEnv &env) : TForm(owner, "TAllMap
     return;
   }
   SetUpWindow(env.screenWidth, env.screenHeight);
+  UpdateLeastSize();
+  FitToMapArea();
+  resizePending_ = false;
 }
 
 TAllMap::TAllMap(QWidget *owner, const MapPluginStart &start)
@@ -377,7 +381,8 @@ void TAllMap::LayoutArea() {
   strip_->setGeometry(0, top, width(), stripHeight);
   const int areaTop = top + stripHeight;
   const int statusHeight = PlaceStatus(width(), false);
-  const int side = std::max(1, height() - areaTop - statusHeight);
+  // The largest square that fits; the rest is the window's background.
+  const int side = std::max(1, std::min(width(), height() - areaTop - statusHeight));
   area_->setGeometry(0, areaTop, side, side);
   statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
   LayoutStatus();
@@ -492,30 +497,60 @@ int TAllMap::MinimumWidth() {
   return widest;
 }
 
-void TAllMap::resizeEvent(QResizeEvent *e) {
-  TForm::resizeEvent(e);
-  if (state_.DataState == 0 || resizing_) return;
-  resizing_ = true;
-  if (screenHeight_ > 0 && height() >= screenHeight_) {
-    state_.SkipRedraw = true;
-    resize(width(), screenHeight_ - 28);
+// The width below which a tool or a status text would be cut, and the height that leaves the
+// map area a few pixels at that width: the window manager keeps a person's drag above it.
+QSize TAllMap::LeastSize() {
+  int least = MinimumWidth();
+  for (const std::vector<QWidget *> &group : toolGroups_) {
+    int groupWidth = 2;
+    for (QWidget *w : group) groupWidth += ToolWidth(w) + 2;
+    least = std::max(least, groupWidth);
   }
-  resizePending_ = true;
-  // The map area square: the width follows the height; the tool rows follow the width.
-  // No narrower than the widest status text: a field is never cut.
-  const int least = MinimumWidth();
+  return {least, MenuHeight() + PlaceTools(least, false) + PlaceStatus(least, false) + kLeastAreaSide};
+}
+
+void TAllMap::UpdateLeastSize() {
+  const QSize least = LeastSize();
+  if (least != minimumSize()) setMinimumSize(least);
+}
+
+// The size the program gives its window itself (start-up, a change of paper): the map area
+// square with 40 pixels beside it, and lower than the screen.
+void TAllMap::FitToMapArea() {
+  int h = height();
+  if (screenHeight_ > 0 && h >= screenHeight_) {
+    state_.SkipRedraw = true;
+    h = screenHeight_ - 28;
+  }
+  // The tool rows follow the width, and the map area's side follows the rows.
+  const int least = LeastSize().width();
   int w = std::max(width(), least);
   for (int i = 0; i < 3; ++i) {
     const int areaTop = MenuHeight() + PlaceTools(w, false);
-    const int next = std::max(least, std::max(1, height() - areaTop - PlaceStatus(w, false)) + 40);
+    const int next = std::max(least, std::max(1, h - areaTop - PlaceStatus(w, false)) + 40);
     if (next == w) break;
     w = next;
   }
-  resize(w, height());
+  resizing_ = true;
+  resize(w, h);
+  resizing_ = false;
+  Relayout();
+}
+
+// The window manager owns the window's size while a person drags it: a resize asked for here
+// would be ignored by it, yet taken by Qt as the window's own. The window lays itself out in
+// the size it is given.
+void TAllMap::resizeEvent(QResizeEvent *e) {
+  TForm::resizeEvent(e);
+  if (state_.DataState == 0 || resizing_) return;
+  Relayout();
+}
+
+void TAllMap::Relayout() {
+  resizePending_ = true;
   LayoutArea();
   MapCtx.Height = height();
   MapCtx.Width = width();
-  resizing_ = false;
   // The map is drawn again at its new size once the resizing pauses.
   if (!resizeRedraw_) {
     resizeRedraw_ = new QTimer(this);
@@ -635,6 +670,7 @@ void TAllMap::FrameDialog() {
 
 void TAllMap::EditObjectTypes(int32_t preselect) {
   EditObjectTypeTable(this, preselect);
+  if (!plugin_) UpdateLeastSize();  // a longer name of a type shows under the cursor
   RedrawMap();
 }
 
@@ -653,7 +689,7 @@ void TAllMap::MnOptions() {
   }
   if (MapCtx.Format != format) {
     SetMapPaper(view_, MapCtx.Format);
-    LayoutArea();
+    FitToMapArea();
   }
   ResetMap();
 }
@@ -1139,10 +1175,7 @@ void TAllMap::RunScriptFile(const std::string &fileName) {
   host.owner = this;
   host.refresh = [this] { RedrawMap(); };
   host.reset = [this] { ResetMap(); };
-  host.paperChanged = [this] {
-    resizePending_ = true;
-    LayoutArea();
-  };
+  host.paperChanged = [this] { FitToMapArea(); };
   host.write = [this](const std::string &file, int format) { DoWriteFile(format, file); };
   RunMapScript(fileName, view_, host);
 }

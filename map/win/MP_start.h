@@ -166,6 +166,12 @@ class TAllMap : public TForm {
   int PlaceStatus(int width, bool place);
   // The width below which a status text would be cut.
   int MinimumWidth();
+  QSize LeastSize();
+  // The least size as the window manager's hint, before a person drags the window.
+  void UpdateLeastSize();
+  void FitToMapArea();
+  // The controls laid out in the window's size; the map drawn again once the resizing pauses.
+  void Relayout();
   void ShowGridSteps();
   void ShowTopoControls();
   void ShowDetailLevel();

@@ -289,6 +289,14 @@ void TFileSelect::cb1Click() {
 void TFileSelect::cb2Click() {
   Preview = cb2->isChecked();
   if (!Preview) HidePreview();
+  // The preview needs a wider window: the switch widens it, and the window manager keeps a
+  // person's drag at that width (a resize from the layout would be ignored by it).
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  setMinimumWidth(Preview ? std::min(kPreviewWidth, screen.width()) : kMinWidth);
+  if (Preview && Width() < kPreviewWidth) {
+    resize(kPreviewWidth, Height());
+    if (RightOf(this) > screen.right()) move(std::max(0, (screen.width() - Width()) / 2), y());
+  }
   DoLayout();
   if (Preview && ListBox1->currentRow() >= 0) {
     ListBox1Click();
@@ -359,12 +367,6 @@ void TFileSelect::DoLayout() {
     const int bw = (ListBox1->width() - 20) / 2;
     Button1->setGeometry(20, BottomOf(eRealName) + 20, bw, btH);
     Button2->setGeometry(RightOf(Button1) + 20, Button1->y(), bw, btH);
-    return;
-  }
-  if (Preview && Width() < kPreviewWidth) {
-    const QRect screen = QApplication::primaryScreen()->availableGeometry();
-    resize(kPreviewWidth, Height());  // comes back here through the resize event
-    if (RightOf(this) > screen.right()) move((screen.width() - Width()) / 2, y());
     return;
   }
   const int v = Preview ? (cw - 60) / 3 : (cw - 50) / 2;

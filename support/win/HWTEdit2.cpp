@@ -448,11 +448,9 @@ void TEditText::resizeEvent(QResizeEvent *e) {
   Layout();
 }
 
+// In the size the window has: under the window manager (a drag, the maximise button) a resize
+// asked for here would not be carried out, though Qt would lay out for it.
 void TEditText::Layout() {
-  if (height() >= ScreenHeight() && ScreenHeight() > 60) {
-    resize(width(), ScreenHeight() - 30);
-    return;  // the resize lays out again
-  }
   const int cw = ClientWidth(), ch = ClientHeight();
   const int bh = SystemBtHeight > 0 ? SystemBtHeight : 25;
   const int memoWidth = std::max(cw - 40, 0);

@@ -143,10 +143,7 @@ bool TMrv10::FormKey(QKeyEvent *e) {
 
 void TMrv10::resizeEvent(QResizeEvent *e) {
   TForm::resizeEvent(e);
-  if (Height() >= ScreenHeight()) {
-    SetHeight(ScreenHeight() - 30);
-    return;
-  }
+  // Laid out in the size the window has: the window manager owns it.
   const int bh = SystemBtHeight > 0 ? SystemBtHeight : 26;
   TreeView1->setGeometry(10, 10, Width() - 20, Height() - 30 - bh);
   const int bw = 120, top = Height() - 10 - bh;

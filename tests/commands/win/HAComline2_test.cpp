@@ -58,6 +58,7 @@
 #include "commands/HDPrg.h"
 #include "commands/win/HDPrg.h"
 #include "engine/HDUSE_testutil.h"
+#include "desktop/drag_on_desktop.h"
 
 namespace {
 
@@ -444,9 +445,10 @@ TEST_F(CommandWindowTest, EscInTheMemoActsAsInTheInputLine) {
 
 TEST_F(CommandWindowTest, ResizingKeepsTheLayout) {
   TVX2CL *w = Open();
+  // Laid out in the size it is given, also higher than the screen: the window manager owns it.
   w->resize(1000, 3000);
   QApplication::processEvents();
-  EXPECT_EQ(w->height(), ScreenHeight() - 30);
+  EXPECT_EQ(w->height(), 3000);
   EXPECT_EQ(w->ComboBox1->geometry().topLeft(), QPoint(25, 55));
   EXPECT_EQ(w->ComboBox1->width(), 1000 - 40);
   EXPECT_EQ(w->Memo1->y(), BottomOf(w->ComboBox1) + 20);
@@ -1628,6 +1630,23 @@ TEST_F(CommandWindowTest, AJobStoppedByThePersonEndsQuietly) {
   EXPECT_EQ(MemoLines().back(), "Error");
   EXPECT_FALSE(closer.boxes.empty());
   Type("USE");
+}
+
+
+// On a desktop, resized by the mouse: the window lays itself out in every size the window
+// manager gives it; under the maximise button it stays maximised and whole on the screen.
+TEST_F(CommandWindowTest, ResizedByTheMouseOnADesktopStaysWhole) {
+  if (!dragtest::OnDesktop()) {
+    for (const QSize screen : {QSize(1600, 1200), QSize(1024, 768)}) {
+      SCOPED_TRACE(screen.width());
+      dragtest::ExpectPassOnDesktop(screen.width(), screen.height(),
+                                    "CommandWindowTest.ResizedByTheMouseOnADesktopStaysWhole");
+    }
+    return;
+  }
+  TVX2CL *w = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  dragtest::WindowRows(w, [w](const std::string &) { EXPECT_EQ(BottomOf(w->Memo1), w->height() - 16); });
 }
 
 }  // namespace

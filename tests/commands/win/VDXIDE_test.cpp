@@ -39,6 +39,7 @@
 #include "support/win/HWhooks.h"
 #include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
+#include "desktop/drag_on_desktop.h"
 
 namespace {
 
@@ -1276,6 +1277,25 @@ TEST(IdeStart, SecondArgumentIsLoadedAndRunByTheInterpreterButton) {
   EXPECT_NE(log.find("from the command line\n---\nOK."), std::string::npos) << log;
   std::error_code ec;
   fs::remove_all(dir, ec);
+}
+
+
+// On a desktop, resized by the mouse: the window lays itself out in every size the window
+// manager gives it; under the maximise button it stays maximised and whole on the screen.
+TEST_F(IdeTest, ResizedByTheMouseOnADesktopStaysWhole) {
+  if (!dragtest::OnDesktop()) {
+    for (const QSize screen : {QSize(1600, 1200), QSize(1024, 768)}) {
+      SCOPED_TRACE(screen.width());
+      dragtest::ExpectPassOnDesktop(screen.width(), screen.height(), "IdeTest.ResizedByTheMouseOnADesktopStaysWhole");
+    }
+    return;
+  }
+  TVDXIDE *w = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  dragtest::WindowRows(w, [w](const std::string &) {
+    EXPECT_EQ(BottomOf(w->StatusBar->isVisible() ? static_cast<QWidget *>(w->StatusBar) : w->MemPrg),
+              w->StatusBar->isVisible() ? w->height() : w->height() - 16);
+  });
 }
 
 }  // namespace

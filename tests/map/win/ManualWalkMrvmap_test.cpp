@@ -151,9 +151,14 @@ void WalkMoving(TAllMap *map, wintest::DriveWindow &drive, manualwalk::Answerer 
   // The + and - tools and keys do the same; Ctrl+W the world.
   ASSERT_TRUE(wintest::DriveWindow::Click(map->findChild<QToolButton *>(QStringLiteral("ImagePlus"))));
   EXPECT_NEAR(static_cast<double>(map->View().DX), world.DX / 4.0, world.DX / 16.0);
-  ASSERT_TRUE(drive.Key(Qt::Key_Plus));
+  // The keys as the manual names them: = and + on the number pad in, - out.
+  ASSERT_TRUE(drive.Key(Qt::Key_Equal));
   EXPECT_NEAR(static_cast<double>(map->View().DX), world.DX / 16.0, world.DX / 64.0);
   ASSERT_TRUE(drive.Key(Qt::Key_Minus));
+  EXPECT_NEAR(static_cast<double>(map->View().DX), world.DX / 4.0, world.DX / 16.0);
+  ASSERT_TRUE(drive.Key(Qt::Key_Plus, Qt::KeypadModifier));
+  EXPECT_NEAR(static_cast<double>(map->View().DX), world.DX / 16.0, world.DX / 64.0);
+  ASSERT_TRUE(drive.Key(Qt::Key_Minus, Qt::KeypadModifier));
   EXPECT_NEAR(static_cast<double>(map->View().DX), world.DX / 4.0, world.DX / 16.0);
   ASSERT_TRUE(wintest::DriveWindow::Click(map->findChild<QToolButton *>(QStringLiteral("ImageMinus"))));
   ASSERT_TRUE(drive.Key(Qt::Key_W, Qt::ControlModifier));

@@ -76,9 +76,10 @@ class MapExport : public MapWindowFixture {
   TAllMap *StartSized(int side) {
     TAllMap *w = Start();
     if (!w) return nullptr;
-    // The tool rows follow the width, so the area's height may move once more after a resize.
+    // At least as wide as the side (the area is the largest square that fits); the tool rows
+    // follow the width, so the area's height may move once more after a resize.
     for (int i = 0; i < 3 && w->MapArea()->height() != side; ++i) {
-      w->resize(w->width(), w->height() - w->MapArea()->height() + side);
+      w->resize(std::max(w->width(), side), w->height() - w->MapArea()->height() + side);
       QApplication::processEvents();
     }
     w->RedrawMap();

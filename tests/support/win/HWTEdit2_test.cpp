@@ -24,6 +24,7 @@
 #include "support/win/HWhooks.h"
 #include "support/win/HWpos.h"
 #include "win_test_util.h"
+#include "desktop/drag_on_desktop.h"
 
 namespace {
 using wintest::ModalAnswer;
@@ -532,6 +533,26 @@ TEST_F(EditorWindow, ScreenshotOfAMemoWithAccentedNames) {
          EXPECT_TRUE(e->Button3->isVisible());
          wintest::SaveShot(e, "TEditText");
        }, 0, "SPECIES: NOTES");
+}
+
+
+// On a desktop, resized by the mouse: the window lays itself out in every size the window
+// manager gives it; under the maximise button it stays maximised and whole on the screen.
+TEST_F(EditorWindow, ResizedByTheMouseOnADesktopStaysWhole) {
+  if (!dragtest::OnDesktop()) {
+    for (const QSize screen : {QSize(1600, 1200), QSize(1024, 768)}) {
+      SCOPED_TRACE(screen.width());
+      dragtest::ExpectPassOnDesktop(screen.width(), screen.height(), "EditorWindow.ResizedByTheMouseOnADesktopStaysWhole");
+    }
+    return;
+  }
+  Edit({"a line"}, true, [](TEditText *e) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    dragtest::WindowRows(e, [e](const std::string &) {
+      EXPECT_EQ(BottomOf(e->StatusBar), e->height());
+      EXPECT_EQ(e->MemPrg->width(), e->width() - 40);
+    });
+  });
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "charts/ChartIni.h"
+#include "support/ChartIni.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

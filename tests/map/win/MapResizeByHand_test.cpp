@@ -1,0 +1,160 @@
+// The map window resized by a person on a real desktop (Xvfb with openbox, the mouse through
+// the X server): wider by the frame's grip or Alt+right-drag, narrower than its least width,
+// taller than the screen, in proportion, maximised and back. In each size the X window and the
+// window's own size agree, every pixel of it is painted, every status text lies within its
+// field and the map area is the largest square that fits inside the window.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <fstream>
+
+#include "desktop/drag_on_desktop.h"
+#include "platform/qt/VxText.h"
+#include "map/win/MP_start.h"
+#include "map/win/map_window_fixture.h"
+
+namespace {
+using namespace maptest;
+using namespace dragtest;
+
+class MapResizeByHand : public MapWindowFixture {
+ protected:
+  // The map drawn again in the size the window has, then the rows' checks.
+  static void ExpectMapWhole(TAllMap *w, const std::string &row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(WaitSizesAgree(w)) << "X window " << XGeometry(w).width() << " x " << XGeometry(w).height()
+                                   << ", window " << w->width() << " x " << w->height();
+    ASSERT_TRUE(wintest::WaitUntil(
+        [&] { return !w->ResizePending() && w->MapImage().size() == w->MapArea()->size(); }, kMs))
+        << "the map was not drawn again at " << w->MapArea()->width() << " x " << w->MapArea()->height();
+    ExpectWindowWhole(w, row);
+    const QWidget *area = w->MapArea();
+    const QRect a(area->mapTo(w, QPoint(0, 0)), area->size());
+    EXPECT_TRUE(w->rect().contains(a)) << "map area outside the window";
+    EXPECT_EQ(a.width(), a.height()) << "map area not square";
+    const QWidget *bar = w->StatusField(0)->parentWidget();
+    const QRect b(bar->mapTo(w, QPoint(0, 0)), bar->size());
+    EXPECT_EQ(b.width(), w->width()) << "the status bar not across the window";
+    EXPECT_EQ(b.bottom(), w->height() - 1) << "the status bar not at the window's bottom";
+    // The largest square between the tools and the status bar.
+    EXPECT_EQ(a.width(), std::min(w->width(), b.top() - a.top())) << "map area not the largest square";
+    for (int i = 0; i < 5; ++i) {
+      QLabel *f = w->StatusField(i);
+      const int need = f->fontMetrics().horizontalAdvance(f->text());
+      EXPECT_LE(need, f->contentsRect().width()) << "field " << i << " \"" << f->text().toStdString() << "\"";
+      const QRect r(f->mapTo(w, QPoint(0, 0)), f->size());
+      EXPECT_TRUE(w->rect().contains(r)) << "field " << i << " outside the window";
+    }
+    // The longest text each field can show fits it too.
+    const std::array<std::vector<std::string>, 5> texts = w->StatusTexts();
+    for (int i = 0; i < 5; ++i)
+      for (const std::string &t : texts[i])
+        EXPECT_LE(w->StatusField(i)->fontMetrics().horizontalAdvance(FromWin1252(t)),
+                  w->StatusField(i)->contentsRect().width())
+            << "field " << i << " \"" << t << "\"";
+  }
+
+  void Rows() {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const bool large = screen.width() >= 1600;
+    TAllMap *w = Start(screen.width(), screen.height());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ExpectMapWhole(w, "fresh start");
+    // Wider: the grip (and down a little) on the large screen, Alt+right-drag on the small one.
+    const QRect first = XGeometry(w);
+    if (large)
+      DragGrip(w, 200, 108);
+    else
+      AltRightDrag(w, 150, 0);
+    ExpectMapWhole(w, "wider");
+    EXPECT_EQ(w->width(), first.width() + (large ? 200 : 150));
+    EXPECT_EQ(w->height(), first.height() + (large ? 108 : 0));
+    // It stays whole through a redraw by the key.
+    Xdo({"key", "space"});
+    ExpectMapWhole(w, "wider, Space typed");
+    // Narrower than the least width: the window manager stops at it, or the window lays itself
+    // out in what it got.
+    AltRightDrag(w, 326 - w->width(), 0);
+    ExpectMapWhole(w, "narrower than the least width");
+    EXPECT_EQ(w->width(), std::max(326, w->minimumWidth()));
+    // Taller than the screen, then back to a height on the screen, its top shown again.
+    DragTallerThanTheScreen(w, screen.height());
+    ExpectMapWhole(w, "taller than the screen");
+    EXPECT_GT(w->height(), screen.height());
+    DragGrip(w, 0, 600 - w->height());
+    AltMove(w, 0, 60 - XGeometry(w).y());
+    ExpectMapWhole(w, "back on the screen");
+    // In proportion.
+    const QSize before = w->size();
+    DragGrip(w, 100, 100);
+    ExpectMapWhole(w, "in proportion");
+    EXPECT_EQ(w->size(), before + QSize(100, 100));
+    // Maximised by the button: it stays so, on the screen, drawn whole; and back.
+    const QSize normal = w->size();
+    ClickMaximise(w);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Maximised(w); }, kMs)) << "not maximised";
+    ExpectMapWhole(w, "maximised");
+    EXPECT_TRUE(Maximised(w));
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(XGeometry(w))) << "off the screen";
+    EXPECT_EQ(w->width(), screen.width());
+    ClickMaximise(w);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !Maximised(w); }, kMs)) << "still maximised";
+    ExpectMapWhole(w, "back from maximised");
+    EXPECT_EQ(w->size(), normal);
+  }
+};
+
+TEST_F(MapResizeByHand, ByTheMouseOnA1600x1200Desktop) {
+  if (!OnDesktop()) return ExpectPassOnDesktop(1600, 1200, "MapResizeByHand.ByTheMouseOnA1600x1200Desktop");
+  Rows();
+}
+
+TEST_F(MapResizeByHand, ByTheMouseOnA1024x768Desktop) {
+  if (!OnDesktop()) return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.ByTheMouseOnA1024x768Desktop");
+  Rows();
+}
+
+
+// Without a desktop: the size the window is given (as the window manager gives it) is the size
+// it lays itself out in, the map area the largest square that fits; where the program sets
+// the size itself (start-up, a script's FORMAT), the map area is square with 40 pixels beside.
+TEST_F(MapResizeByHand, KeepsTheSizeItIsGivenAndSetsItsOwnByTheMapArea) {
+  if (OnDesktop()) GTEST_SKIP() << "runs without a desktop";
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->width(), w->MapArea()->width() + 40) << "start-up";
+  const QSize least = w->minimumSize();
+  EXPECT_GT(least.width(), 0);
+  EXPECT_GT(least.height(), 0);
+  for (const QSize size : {QSize(900, 600), QSize(least.width(), 900), QSize(1200, 1150), QSize(700, 1300)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    w->resize(size);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !w->ResizePending(); }));
+    EXPECT_EQ(w->size(), size);
+    const QWidget *bar = w->StatusField(0)->parentWidget();
+    EXPECT_EQ(w->MapArea()->width(), std::min(size.width(), bar->y() - w->MapArea()->y()));
+    EXPECT_EQ(w->MapArea()->width(), w->MapArea()->height());
+    EXPECT_EQ(bar->width(), size.width());
+    EXPECT_EQ(MapCtx.Width, size.width());
+    EXPECT_EQ(MapCtx.Height, size.height());
+  }
+  // A script's FORMAT on the window higher than the screen: the program's own size again,
+  // lower than the screen.
+  const std::string script = dir_.Path("paper.msf");
+  {
+    std::ofstream out(script, std::ios::binary);
+    out << "FORMAT 300,200\r\n";
+  }
+  const MapFileDialogFn saved = MapFileDialogHook;
+  MapFileDialogHook = [&](QWidget *, const MapFileQuestion &) { return script; };
+  EXPECT_TRUE(wintest::DriveWindow(w).ChooseAction(w->Action("Script")));
+  MapFileDialogHook = saved;
+  EXPECT_EQ(w->width(), w->MapArea()->width() + 40);
+  EXPECT_EQ(w->height(), 1200 - 28);
+}
+
+}  // namespace
