@@ -275,6 +275,12 @@ TEST_F(SvgWindow, TheNoticeOfWhatIsLeftOutIsShownOnceAShowing) {
       {"matplotlib_fonttype_none.svg", "path 2, clip-path 1, transform 1"},
       {"r_cairo.svg", "path 2, clip-path 1, use 2"},
   };
+  // The box says what the error's name says.
+  FreeErrorNames();
+  ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
+  struct Names {
+    ~Names() { FreeErrorNames(); }
+  } names;
   TSvg *w = Open("");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
