@@ -1074,7 +1074,8 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
       if (name != "viewbox") continue;
       std::array<double, 4> vb{};
       if (!ReadViewBox(value, vb)) {
-        PushChartLineError(kSvgViewBoxRefused, 0, 32, lineNo_, "viewBox=\"" + Cut(value, 60) + "\"");
+        PushChartLineError(kSvgViewBoxRefused, 0, 32, lineNo_,
+                           line_.empty() ? "viewBox=\"" + Cut(value, 60) + "\"" : line_);
         continue;
       }
       // The smaller quotient keeps the whole drawing inside the print area.
@@ -1195,6 +1196,7 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   const auto draw = [&canvas](const SvgElement &e) { DrawSvgElement(canvas, e); };
   std::string line;
   while (ReadTextLine(f, line, std::string::npos)) {
+    tags.CurrentLine(line);
     line += '\n';
     tags.Feed(line, draw);
   }

@@ -70,6 +70,8 @@ class SvgTagWatch {
   // scale: user units to 0.1 mm until the outermost svg's viewBox sets it.
   explicit SvgTagWatch(double scale = kSvgDefaultScale) : scale_(scale) {}
   void Feed(std::string_view bytes, const DrawFn &draw);
+  // The file's line now fed, which a refused value names.
+  void CurrentLine(std::string_view line) { line_ = line; }
   // The end of the file: a text still open is drawn.
   void Finish(const DrawFn &draw);
   double Scale() const { return scale_; }
@@ -121,6 +123,7 @@ class SvgTagWatch {
   double originX_ = 0, originY_ = 0;   // the viewBox's min-x and min-y
   double viewW_ = 0, viewH_ = 0;       // the viewport in user units (0 unknown)
   bool rootSeen_ = false;
+  std::string line_;
   bool latin_ = false;                  // Windows-1252 declared
   std::vector<Node> open_;
   std::vector<std::pair<std::string, int>> counts_;

@@ -276,7 +276,7 @@ TEST_F(LineDiagramTest, LinesAboveThreeAreNamedOnceADrawing) {
       {"five lines", "LABEL     1;A\r\nLABEL     2;B\r\nLABEL     3;C\r\nLABEL     4;D\r\nLABEL     5;E\r\n"
                      "DATA;0;2;8;3;4;5\r\nDATA;5;6;4;2;1;7\r\n", "4, 5"},
       {"values of a sixth line only", "DATA;0;2;8;3\r\nDATA;5;6;4;2;;;9\r\n", "6"},
-      {"a name of line 12 only", "LABEL    12;Late\r\nDATA;0;2\r\nDATA;5;6\r\n", "12"},
+      {"a name of line 4 only", "LABEL     4;Late\r\nDATA;0;2\r\nDATA;5;6\r\n", "4"},
       {"empty fields after y3", "DATA;0;2;8;3;;\r\nDATA;5;6;4;2; ;\r\n", ""},
       {"three lines", "LABEL     3;C\r\nDATA;0;2;8;3\r\nDATA;5;6;4;2\r\n", ""},
   };
