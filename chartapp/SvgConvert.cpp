@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 #include "support/ChartIni.h"
 #include "charts/ChartLineError.h"
@@ -26,11 +29,6 @@ constexpr std::array<const char *, kSvgKeywordCount> kKeywords = {
     "STYLE",
 };
 
-// The number and text of the line the conversion read last (0 outside a conversion): a
-// refused value names its line.
-int32_t readLineNo = 0;
-std::string readLine;
-
 // Blanks, tabs and NULs off both ends.
 void Trim(std::string &s) {
   for (char &c : s)
@@ -45,21 +43,28 @@ constexpr double kSvgCoordMax = 1e8;
 constexpr double kSvgFontSizeMax = 10000;
 
 int32_t Scaled(double v, double scale) {
-  const double r = std::trunc(v * scale);
+  // A hair added: 10 mm are 100 tenths, not 99.99999.
+  const double p = v * scale;
+  const double r = std::trunc(p + (p < 0 ? -1e-7 : 1e-7));
   if (!(r == r)) return 0;
   return static_cast<int32_t>(std::clamp(r, -kSvgCoordMax, kSvgCoordMax));
 }
 
-int32_t FontSize(double v) {
-  const double r = std::trunc(v);
+// A font height in 0.1 mm, held to the largest font the drawing takes.
+int32_t FontHeight(double v) {
+  const double r = std::round(v);
   if (!(r == r)) return 0;
-  return static_cast<int32_t>(std::clamp(r, -kSvgFontSizeMax, kSvgFontSizeMax));
+  return static_cast<int32_t>(std::clamp(r, 0.0, std::round(kSvgFontSizeMax * 254 / 72)));
 }
 
-// A viewBox value: min-x, min-y, width, height separated by blanks (commas too).
-void ApplyViewBox(std::string value, double &scale) {
+int32_t Points(int32_t height) { return static_cast<int32_t>(std::lround(height * 72.0 / 254)); }
+
+// A viewBox value: min-x, min-y, width, height separated by blanks (commas too); false
+// when it has no width or height.
+bool ReadViewBox(std::string value, std::array<double, 4> &v) {
   std::replace(value.begin(), value.end(), ',', ' ');
-  std::array<double, 4> v{};
+  for (char &c : value)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   size_t n = 0, at = 0;
   value += ' ';
   while (n < 4) {
@@ -70,79 +75,8 @@ void ApplyViewBox(std::string value, double &scale) {
     ++n;
     at = end;
   }
-  const double w = v[2], h = v[3];
-  if (n < 4 || !(w > 0) || !(h > 0)) {
-    if (readLineNo > 0) PushChartLineError(kSvgViewBoxRefused, 0, 32, readLineNo, readLine);
-    else PushErr(kSvgViewBoxRefused, 0, value);
-    return;
-  }
-  // The smaller quotient keeps the whole drawing inside the print area.
-  const double pw = PageGeometry.printWidth, ph = PageGeometry.printHeight;
-  scale = std::min(pw / w, ph / h);
-}
-
-void StoreAttribute(int kw, const std::string &value, SvgElement &e, double &scale) {
-  switch (kw) {
-    case kSvgViewBox:
-      ApplyViewBox(value, scale);
-      return;
-    case kSvgStroke:
-    case kSvgFill: {
-      bool known = true;
-      (kw == kSvgFill ? e.fill : e.stroke) = SvgColourValue(value, &known);
-      if (!known) e.unknownColour = value;
-      return;
-    }
-    case kSvgFontFamily:
-      e.fontName = value.substr(0, 255);
-      return;
-    case kSvgStyle: {
-      // "fill:#f0e6c8; stroke:black": each declaration as the attribute of its name.
-      std::string rest = value;
-      while (!rest.empty()) {
-        const size_t semi = rest.find(';');
-        const std::string decl = rest.substr(0, semi);
-        rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
-        const size_t colon = decl.find(':');
-        if (colon == std::string::npos) continue;
-        std::string name = decl.substr(0, colon), v = decl.substr(colon + 1);
-        Trim(name);
-        Trim(v);
-        const int inner = SvgKeywordNumber(name);
-        if (inner != kSvgStyle && inner != kSvgViewBox) StoreAttribute(inner, v, e, scale);
-      }
-      return;
-    }
-    case kSvgTextAnchor: {
-      const std::string u = UpperCopy(value);
-      e.anchor = u == "BEGIN" ? 1 : u == "MIDDLE" ? 2 : u == "END" ? 3 : 0;
-      return;
-    }
-    case kSvgWidth: case kSvgHeight: case kSvgX: case kSvgY: case kSvgCx: case kSvgCy:
-    case kSvgR: case kSvgFontSize: case kSvgStrokeWidth: case kSvgX1: case kSvgY1:
-    case kSvgX2: case kSvgY2:
-      break;
-    default:
-      return;  // element names and TRANSFORM: no effect
-  }
-  double v = 0;
-  if (ParseReal(value, v) != 0) return;  // no number: nothing stored, nothing reported
-  switch (kw) {
-    case kSvgX: case kSvgCx: case kSvgX1: e.x = Scaled(v, scale); break;
-    case kSvgY: case kSvgCy: case kSvgY1: e.y = Scaled(v, scale); break;
-    case kSvgWidth: case kSvgX2: e.width = Scaled(v, scale); break;
-    case kSvgHeight: case kSvgY2: e.height = Scaled(v, scale); break;
-    case kSvgR: e.radius = Scaled(v, scale); break;
-    case kSvgStrokeWidth: e.penWidth = Scaled(v, scale); break;
-    case kSvgFontSize: e.fontSize = FontSize(v); break;
-    default: break;
-  }
-}
-
-// A value we cannot follow: the element ends at the next ">", or the line is given up.
-void SkipToClose(std::string &line) {
-  const size_t gt = line.find('>');
-  line = gt == std::string::npos ? std::string() : line.substr(gt);
+  return n == 4 && v[2] > 0 && v[3] > 0 && std::isfinite(v[2]) && std::isfinite(v[3]) && std::isfinite(v[0]) &&
+         std::isfinite(v[1]);
 }
 
 }  // namespace
@@ -259,73 +193,6 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
   return 0;
 }
 
-void ParseSvgLine(std::string line, const std::function<bool(std::string &)> &nextLine,
-                  SvgElement &e, double &scale) {
-  e = SvgElement{};
-  Trim(line);
-  size_t blank = line.find(' ');
-  // "<rect" alone: a drawing program writes each attribute on a line of its own.
-  if (blank == std::string::npos && line.size() > 1 && line[0] == '<' && line.find('>') == std::string::npos)
-    blank = line.size();
-  if (blank == std::string::npos) return;  // no element
-  const int kind = SvgKeywordNumber(line.substr(1, blank - 1));
-  if (kind == 0) return;
-  line.erase(0, blank + 1);
-  if (kind > 1) e.kind = kind;
-  // The style's declarations come last: in SVG they win over the attributes.
-  std::string style;
-  auto applyStyle = [&] {
-    if (!style.empty()) StoreAttribute(kSvgStyle, style, e, scale);
-  };
-  for (;;) {
-    Trim(line);
-    if (line.empty()) {
-      if (!nextLine(line)) {  // the file ends inside the element
-        applyStyle();
-        return;
-      }
-      continue;
-    }
-    if (line[0] == '>') break;
-    const size_t eq = line.find('=');
-    int kw = 0;
-    if (eq != std::string::npos) {
-      std::string name = line.substr(0, eq);
-      Trim(name);
-      kw = SvgKeywordNumber(name);
-    }
-    // The value in double quotes, or in single quotes as some writers put it.
-    std::string rest = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    Trim(rest);
-    const char quote = rest.size() > 1 && (rest[0] == '"' || rest[0] == '\'') ? rest[0] : 0;
-    const size_t close = quote != 0 ? rest.find(quote, 1) : std::string::npos;
-    if (kw != 0) {
-      if (close == std::string::npos) {
-        SkipToClose(rest);
-        line = rest;
-        continue;
-      }
-      if (kw == kSvgStyle) style += ";" + rest.substr(1, close - 1);
-      else StoreAttribute(kw, rest.substr(1, close - 1), e, scale);
-      line = rest.substr(close + 1);
-    } else if (close != std::string::npos) {
-      line = rest.substr(close + 1);  // an unknown attribute with its whole value
-    } else {
-      const size_t q = line.find('"');
-      if (q == std::string::npos) {
-        SkipToClose(line);
-        continue;
-      }
-      line.erase(0, q + 1);
-    }
-    Trim(line);
-    if (!line.empty() && line[0] == '/') line.erase(0, 1);
-  }
-  applyStyle();
-  line.erase(0, 1);
-  if (e.kind == kSvgText) e.text = line.substr(0, std::min<size_t>(line.find('<'), 255));
-}
-
 void DrawSvgElement(Canvas &c, const SvgElement &e) {
   const int32_t ox = PageGeometry.offsetX, oy = PageGeometry.offsetY;
   // "none" paints nothing: a clear pen or brush.
@@ -352,8 +219,10 @@ void DrawSvgElement(Canvas &c, const SvgElement &e) {
       if (e.fill < 0) break;
       c.font = Font{};
       if (!e.fontName.empty()) c.font.name = e.fontName;
-      // Without a size SVG takes "medium", 12 points.
-      c.font.SetPoints(e.fontSize > 0 ? e.fontSize : 12);
+      // Without a size the text takes 12 points.
+      if (e.fontHeight > 0) c.font.height = e.fontHeight;
+      else c.font.SetPoints(12);
+      c.font.style = e.fontStyle;
       c.font.colour = e.fill;
       // On a clear background, so the text never hides what lies beneath it.
       c.brush = Brush{kWhite, BrushStyle::Clear};
@@ -365,6 +234,7 @@ void DrawSvgElement(Canvas &c, const SvgElement &e) {
       break;
     }
     case kSvgLine:
+      if (e.stroke < 0) break;
       c.MoveTo(x, y);
       c.LineTo(e.width + ox, e.height + oy);
       break;
@@ -373,7 +243,7 @@ void DrawSvgElement(Canvas &c, const SvgElement &e) {
   }
 }
 
-// ---- what the converter does not draw
+// ---- the file read as a tree
 
 namespace {
 std::string LowerName(std::string_view s) {
@@ -383,102 +253,214 @@ std::string LowerName(std::string_view s) {
   return r;
 }
 
+// Lower case, without the "svg:" prefix some writers put before every name.
+std::string LocalName(std::string_view s) {
+  std::string r = LowerName(s);
+  if (r.rfind("svg:", 0) == 0) r.erase(0, 4);
+  return r;
+}
+
+bool OneOf(const std::string &s, std::initializer_list<const char *> names) {
+  return std::any_of(names.begin(), names.end(), [&](const char *n) { return s == n; });
+}
+
 // Never drawn where they stand: definitions, clip paths, masks and paint servers.
-bool HiddenContainer(const std::string &lower) {
-  static const char *const kHidden[] = {"defs",           "clippath",       "mask",   "symbol", "pattern",
-                                        "marker",         "lineargradient", "radialgradient", "filter"};
-  return std::any_of(std::begin(kHidden), std::end(kHidden), [&](const char *n) { return lower == n; });
+bool HiddenContainer(const std::string &n) {
+  return OneOf(n, {"defs", "clippath", "mask", "symbol", "pattern", "marker", "lineargradient", "radialgradient",
+                   "filter"});
 }
 
 // Structure whose content is drawn (or that draws nothing itself): nothing left out.
-bool Structure(const std::string &lower) {
-  static const char *const kStructure[] = {"svg", "g", "a", "title", "desc", "metadata"};
-  return std::any_of(std::begin(kStructure), std::end(kStructure), [&](const char *n) { return lower == n; });
+bool Structure(const std::string &n) { return OneOf(n, {"svg", "g", "a", "title", "desc", "metadata"}); }
+
+// Properties whose value changes nothing of the four shapes as the page draws them, or that
+// only editors read: left without a word.
+bool WithoutEffect(const std::string &n) {
+  if (n.empty() || n[0] == '-' || n.find(':') != std::string::npos || n.rfind("xmlns", 0) == 0) return true;
+  return OneOf(n, {"id", "class", "version", "baseprofile", "preserveaspectratio", "enable-background", "fill-rule",
+                   "clip-rule", "stroke-linejoin", "stroke-linecap", "stroke-miterlimit", "shape-rendering",
+                   "text-rendering", "image-rendering", "color-rendering", "color-interpolation",
+                   "color-interpolation-filters", "line-height", "text-align", "font-stretch", "font-variant",
+                   "font-variant-ligatures", "font-variant-caps", "font-variant-numeric", "font-variant-east-asian",
+                   "font-feature-settings", "writing-mode", "direction", "paint-order", "vector-effect", "isolation",
+                   "mix-blend-mode", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
+                   "flood-color", "flood-opacity", "lighting-color", "inkscape-font-specification", "role",
+                   "aria-label", "data-name", "focusable", "tabindex", "lang", "xml:space", "href", "target",
+                   "cursor", "pointer-events", "display", "transform", "style"});
 }
 
-bool Drawn(const std::string &lower) { return lower == "rect" || lower == "circle" || lower == "line" || lower == "text"; }
+// A value that leaves what is drawn as it is: dropping it changes nothing.
+bool DefaultValue(const std::string &v) {
+  const std::string l = LowerName(v);
+  return OneOf(l, {"", "none", "normal", "auto", "0", "0px", "inherit", "initial", "unset", "visible", "inline",
+                   "baseline", "1"});
+}
 
-// A "transform" attribute in a tag's text (not a part of another name such as
-// "gradientTransform").
-bool HasTransform(const std::string &tag) {
-  const std::string lower = LowerName(tag);
-  for (size_t at = lower.find("transform"); at != std::string::npos; at = lower.find("transform", at + 1)) {
-    if (at == 0 || (lower[at - 1] != ' ' && lower[at - 1] != '\t')) continue;
-    const size_t eq = lower.find_first_not_of(" \t", at + 9);
-    if (eq != std::string::npos && lower[eq] == '=') return true;
+constexpr char16_t kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                                      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+char32_t FromCp1252(unsigned char b) {
+  if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0) return kCp1252High[b - 0x80];
+  return b;
+}
+
+// The Windows-1252 byte of a character; false when the page cannot hold it.
+bool ToCp1252(char32_t c, char &out) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    out = static_cast<char>(c);
+    return true;
   }
+  for (int i = 0; i < 32; ++i)
+    if (kCp1252High[i] != 0 && kCp1252High[i] == c) {
+      out = static_cast<char>(0x80 + i);
+      return true;
+    }
   return false;
 }
+
+// &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written.
+std::u32string Entities(const std::u32string &s) {
+  std::u32string r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != U'&') {
+      r += s[i];
+      continue;
+    }
+    const size_t semi = s.find(U';', i);
+    if (semi == std::u32string::npos || semi - i > 12) {
+      r += s[i];
+      continue;
+    }
+    std::string name;
+    for (size_t k = i + 1; k < semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
+    char32_t c = 0;
+    if (name == "amp") c = U'&';
+    else if (name == "lt") c = U'<';
+    else if (name == "gt") c = U'>';
+    else if (name == "quot") c = U'"';
+    else if (name == "apos") c = U'\'';
+    else if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string digits = name.substr(hex ? 2 : 1);
+      uint32_t v = 0;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+      if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && v > 0 && v <= 0x10FFFF)
+        c = v;
+    }
+    if (c == 0) {
+      r += s[i];
+      continue;
+    }
+    r += c;
+    i = semi;
+  }
+  return r;
+}
+
+std::string Cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) + "..." : s; }
+
+// Attributes of a tag's text after its name: pairs of name (lower case) and raw value.
+std::vector<std::pair<std::string, std::string>> Attributes(const std::string &text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t i = 0;
+  const size_t n = text.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (i < n) {
+    while (i < n && (blank(text[i]) || text[i] == '/')) ++i;
+    const size_t start = i;
+    while (i < n && !blank(text[i]) && text[i] != '=' && text[i] != '/') ++i;
+    std::string name = LowerName(text.substr(start, i - start));
+    while (i < n && blank(text[i])) ++i;
+    if (i >= n || text[i] != '=') {
+      if (i == start) ++i;
+      continue;  // a name without a value
+    }
+    ++i;
+    while (i < n && blank(text[i])) ++i;
+    std::string value;
+    if (i < n && (text[i] == '"' || text[i] == '\'')) {
+      const char q = text[i++];
+      const size_t close = text.find(q, i);
+      value = text.substr(i, close == std::string::npos ? std::string::npos : close - i);
+      i = close == std::string::npos ? n : close + 1;
+    } else {
+      const size_t vs = i;
+      while (i < n && !blank(text[i])) ++i;
+      value = text.substr(vs, i - vs);
+    }
+    if (!name.empty()) out.emplace_back(name, value);
+  }
+  return out;
+}
+
+// "fill:#f0e6c8; stroke:black" as name and value pairs.
+std::vector<std::pair<std::string, std::string>> Declarations(const std::string &style) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string rest = style;
+  while (!rest.empty()) {
+    const size_t semi = rest.find(';');
+    const std::string decl = rest.substr(0, semi);
+    rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
+    const size_t colon = decl.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = LowerName(decl.substr(0, colon)), v = decl.substr(colon + 1);
+    Trim(name);
+    Trim(v);
+    if (v.size() > 10 && LowerName(v.substr(v.size() - 10)) == "!important") {
+      v.resize(v.size() - 10);
+      Trim(v);
+    }
+    out.emplace_back(name, v);
+  }
+  return out;
+}
+
+// A number at the start of s; its length in used, 0 when there is none.
+bool LeadingNumber(const std::string &s, double &v, size_t &used) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const size_t digitsAt = i;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  if (i < s.size() && s[i] == '.') ++i;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == digitsAt || (i == digitsAt + 1 && s[digitsAt] == '.')) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t k = i + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+      i = k;
+    }
+  }
+  const char *from = s.data() + (s[0] == '+' ? 1 : 0);
+  const auto [end, ec] = std::from_chars(from, s.data() + i, v);
+  if (ec != std::errc() || end != s.data() + i || !std::isfinite(v)) return false;
+  used = i;
+  return true;
+}
+
+// Page colour of a colour drawn with an opacity on white paper.
+int32_t WithOpacity(int32_t c, double alpha) {
+  if (c < 0) return -1;
+  return OnWhitePaper(c & 255, c >> 8 & 255, c >> 16 & 255, alpha);
+}
+
+// The first family of a font-family list, without quotes; generic families as Windows has them.
+std::string FamilyName(std::string v) {
+  const size_t comma = v.find(',');
+  if (comma != std::string::npos) v.resize(comma);
+  Trim(v);
+  if (v.size() >= 2 && (v[0] == '\'' || v[0] == '"') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+  const std::string l = LowerName(v);
+  if (l == "sans-serif" || l == "system-ui") return "Arial";
+  if (l == "serif") return "Times New Roman";
+  if (l == "monospace") return "Courier New";
+  return v.substr(0, 255);
+}
 }  // namespace
-
-void SvgTagWatch::Feed(std::string_view line) {
-  const size_t first = line.find_first_not_of(" \t\r\n");
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (inComment_) {
-      if (c == '>' && tag_.size() >= 2 && tag_.compare(tag_.size() - 2, 2, "--") == 0) inComment_ = false;
-      tag_ = c == '-' ? tag_ + c : std::string();
-      continue;
-    }
-    if (!inTag_) {
-      if (c != '<') continue;
-      if (line.substr(i, 4) == "<!--") {
-        inComment_ = true;
-        tag_.clear();
-        i += 3;
-        continue;
-      }
-      inTag_ = true;
-      tag_.clear();
-      tagFirst_ = i == first;
-      quote_ = 0;
-      continue;
-    }
-    if (quote_ != 0) {
-      if (c == quote_) quote_ = 0;
-    } else if (c == '"' || c == '\'') {
-      quote_ = c;
-    } else if (c == '>') {
-      inTag_ = false;
-      Tag(tag_, tagFirst_);
-      continue;
-    }
-    tag_ += c;
-  }
-  if (inTag_) tag_ += ' ';  // the tag goes on: the line break parts its attributes
-}
-
-bool SvgTagWatch::Hidden() const {
-  return std::any_of(open_.begin(), open_.end(), [](const std::string &n) { return HiddenContainer(LowerName(n)); });
-}
-
-void SvgTagWatch::Tag(const std::string &tag, bool firstOnLine) {
-  if (tag.empty() || tag[0] == '?' || tag[0] == '!') return;  // declarations, doctype
-  if (tag[0] == '/') {
-    const std::string name = tag.substr(1, tag.find_first_of(" \t", 1) - 1);
-    for (size_t i = open_.size(); i-- > 0;)
-      if (open_[i] == name) {
-        open_.resize(i);
-        break;
-      }
-    return;
-  }
-  const size_t end = tag.find_first_of(" \t/");
-  const std::string name = tag.substr(0, end);
-  std::string rest = tag.substr(name.size());
-  Trim(rest);
-  const bool selfClosing = !rest.empty() && rest.back() == '/';
-  if (!Hidden()) {
-    const std::string lower = LowerName(name);
-    // The converter reads an element that begins its line with its attributes after a blank.
-    const bool read = Drawn(lower) && firstOnLine && end != std::string::npos && (tag[end] == ' ' || tag[end] == '\t');
-    if (!read && !Structure(lower) && !HiddenContainer(lower) && name.find(':') == std::string::npos) Count(name);
-    if (HasTransform(tag)) Count("transform");
-  }
-  if (!selfClosing) open_.push_back(name);
-}
-
-void SvgTagWatch::UnknownColour(const std::string &value) { Count("colour " + value); }
 
 void SvgTagWatch::Count(const std::string &what) {
   for (auto &[name, n] : counts_)
@@ -495,8 +477,704 @@ std::string SvgTagWatch::NotConverted() const {
   return text;
 }
 
-// The converter reads an element from the first characters of its line.
-constexpr size_t kSvgLineMax = 255;
+std::u32string SvgTagWatch::Decode(std::string_view raw) const {
+  std::u32string r;
+  r.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const auto b = static_cast<unsigned char>(raw[i]);
+    if (b < 0x80 || latin_) {
+      r += FromCp1252(b);
+      continue;
+    }
+    // UTF-8; a byte that begins no sequence is taken as Windows-1252, as older files write.
+    const int more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+    char32_t c = more == 3 ? b & 7 : more == 2 ? b & 15 : b & 31;
+    bool ok = more > 0 && i + more < raw.size();
+    for (int k = 1; ok && k <= more; ++k) {
+      const auto t = static_cast<unsigned char>(raw[i + k]);
+      if ((t & 0xC0) != 0x80) ok = false;
+      else c = c << 6 | (t & 63);
+    }
+    if (!ok) {
+      r += FromCp1252(b);
+      continue;
+    }
+    r += c;
+    i += more;
+  }
+  return r;
+}
+
+std::string SvgTagWatch::PageText(const std::u32string &text, bool count) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) {
+    char b = 0;
+    if (ToCp1252(c, b)) {
+      out += b;
+      continue;
+    }
+    out += '?';
+    if (count) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      Count(std::string("character ") + code);
+    }
+  }
+  return out;
+}
+
+bool SvgTagWatch::Length(const std::string &name, const std::string &value, int axis, const State &s, double &user) {
+  std::string v = value;
+  Trim(v);
+  double n = 0;
+  size_t used = 0;
+  if (!LeadingNumber(v, n, used)) {
+    Count("value " + name + "=" + Cut(value, 20));
+    return false;
+  }
+  std::string unit = LowerName(v.substr(used));
+  Trim(unit);
+  const double font = s.fontSize > 0 ? s.fontSize : 16;
+  double f = 0;
+  if (unit.empty() || unit == "px") f = 1;
+  else if (unit == "pt") f = 96.0 / 72;
+  else if (unit == "pc") f = 16;
+  else if (unit == "mm") f = 96 / 25.4;
+  else if (unit == "cm") f = 96 / 2.54;
+  else if (unit == "in") f = 96;
+  else if (unit == "q") f = 96 / 101.6;
+  else if (unit == "em") f = font;
+  else if (unit == "ex") f = font / 2;
+  else if (unit == "%") {
+    // Of the viewport: its width, its height, or its normalised diagonal; a font size of
+    // the parent's.
+    const double d = std::sqrt((viewW_ * viewW_ + viewH_ * viewH_) / 2);
+    const double base = axis == 3 ? font : axis == 0 ? viewW_ : axis == 1 ? viewH_ : d;
+    if (base > 0) f = base / 100;
+  }
+  if (f == 0) {
+    Count("value " + name + "=" + Cut(value, 20));
+    return false;
+  }
+  user = n * f;
+  return true;
+}
+
+void SvgTagWatch::Transform(const std::string &value, State &s) {
+  // Moves and scales along the axes are followed; anything that turns or shears is not.
+  State t = s;
+  std::string rest = LowerName(value);
+  bool ok = true;
+  for (;;) {
+    const size_t open = rest.find('(');
+    if (open == std::string::npos) {
+      std::string tail = rest;
+      Trim(tail);
+      ok = ok && tail.empty();
+      break;
+    }
+    const size_t close = rest.find(')', open);
+    if (close == std::string::npos) {
+      ok = false;
+      break;
+    }
+    std::string fn = rest.substr(0, open);
+    Trim(fn);
+    if (!fn.empty() && fn[0] == ',') fn.erase(0, 1);
+    Trim(fn);
+    std::string args = rest.substr(open + 1, close - open - 1);
+    rest = rest.substr(close + 1);
+    std::replace(args.begin(), args.end(), ',', ' ');
+    std::vector<double> a;
+    std::istringstream in(args);
+    std::string tok;
+    while (in >> tok) {
+      double v = 0;
+      size_t used = 0;
+      if (!LeadingNumber(tok, v, used) || used != tok.size()) {
+        ok = false;
+        break;
+      }
+      a.push_back(v);
+    }
+    double sa = 1, sd = 1, e = 0, f = 0;
+    if (fn == "translate" && (a.size() == 1 || a.size() == 2)) {
+      e = a[0];
+      f = a.size() == 2 ? a[1] : 0;
+    } else if (fn == "scale" && (a.size() == 1 || a.size() == 2)) {
+      sa = a[0];
+      sd = a.size() == 2 ? a[1] : a[0];
+    } else if (fn == "matrix" && a.size() == 6 && a[1] == 0 && a[2] == 0) {
+      sa = a[0], sd = a[3], e = a[4], f = a[5];
+    } else if ((fn == "rotate" && (a.size() == 1 || a.size() == 3) && std::fmod(a[0], 360) == 0) ||
+               ((fn == "skewx" || fn == "skewy") && a.size() == 1 && a[0] == 0)) {
+      // turns by nothing
+    } else {
+      ok = false;
+    }
+    if (!ok) break;
+    t.tx += t.sx * e;
+    t.ty += t.sy * f;
+    t.sx *= sa;
+    t.sy *= sd;
+  }
+  if (!ok) {
+    Count("transform");
+    return;
+  }
+  s.sx = t.sx, s.sy = t.sy, s.tx = t.tx, s.ty = t.ty;
+}
+
+void SvgTagWatch::Apply(const std::string &name, const std::string &value, State &s, Geo &g, int kind) {
+  std::string v = value;
+  Trim(v);
+  const std::string l = LowerName(v);
+  if (l == "inherit") return;  // the parent's value, which the state holds
+  if (name == "fill" || name == "stroke" || name == "color") {
+    bool known = true;
+    std::string paint = v;
+    // "url(#g) red": the colour after the reference stands in for it.
+    if (l.rfind("url(", 0) == 0) {
+      const size_t close = v.find(')');
+      std::string fallback = close == std::string::npos ? std::string() : v.substr(close + 1);
+      Trim(fallback);
+      if (!fallback.empty()) paint = fallback;
+    }
+    const int32_t c = LowerName(paint) == "currentcolor" ? s.colour : SvgColourValue(paint, &known);
+    if (name == "color") {
+      if (!known) Count("colour " + Cut(v, 30));
+      s.colour = c;
+    } else if (name == "fill") {
+      s.fill = c;
+      s.fillUnknown = known ? "" : v;
+    } else {
+      s.stroke = c;
+      s.strokeUnknown = known ? "" : v;
+    }
+    return;
+  }
+  if (name == "fill-opacity" || name == "stroke-opacity" || name == "opacity") {
+    double a = 0;
+    size_t used = 0;
+    if (!LeadingNumber(v, a, used) || (used != v.size() && v.substr(used) != "%")) {
+      Count("value " + name + "=" + Cut(value, 20));
+      return;
+    }
+    if (used != v.size()) a /= 100;
+    a = std::clamp(a, 0.0, 1.0);
+    if (name == "opacity") s.opacity *= a;  // a group's opacity on each of its shapes
+    else if (name == "fill-opacity") s.fillOpacity = a;
+    else s.strokeOpacity = a;
+    return;
+  }
+  if (name == "stroke-width") {
+    double u = 0;
+    if (Length(name, v, 2, s, u)) s.strokeWidth = std::max(0.0, u);
+    return;
+  }
+  if (name == "font-size") {
+    static const std::pair<const char *, double> kWords[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13},
+                                                             {"medium", 16},  {"large", 18},   {"x-large", 24},
+                                                             {"xx-large", 32}};
+    for (const auto &[word, px] : kWords)
+      if (l == word) {
+        s.fontSize = px;
+        return;
+      }
+    double u = 0;
+    if (Length(name, v, 3, s, u) && u > 0) s.fontSize = u;
+    return;
+  }
+  if (name == "font-family") {
+    s.fontFamily = FamilyName(PageText(Entities(Decode(v)), true));
+    return;
+  }
+  if (name == "font-weight") {
+    double w = 0;
+    size_t used = 0;
+    const bool bold = l == "bold" || l == "bolder" || (LeadingNumber(l, w, used) && w >= 600);
+    s.fontStyle = static_cast<uint8_t>(bold ? s.fontStyle | kBold : s.fontStyle & ~kBold);
+    return;
+  }
+  if (name == "font-style") {
+    const bool italic = l == "italic" || l.rfind("oblique", 0) == 0;
+    s.fontStyle = static_cast<uint8_t>(italic ? s.fontStyle | kItalic : s.fontStyle & ~kItalic);
+    return;
+  }
+  if (name == "font") {
+    // The shorthand: [style] [weight] size[/line-height] family.
+    std::istringstream in(v);
+    std::string tok;
+    while (in >> tok) {
+      const std::string t = LowerName(tok);
+      if (t == "italic" || t == "oblique" || t == "bold" || t == "bolder" || (t.size() == 3 && t[0] >= '6' && t[1] == '0'))
+        Apply(t == "italic" || t == "oblique" ? "font-style" : "font-weight", t, s, g, kind);
+      else if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.')) {
+        Apply("font-size", tok.substr(0, tok.find('/')), s, g, kind);
+        std::string family;
+        std::getline(in, family);
+        Trim(family);
+        if (!family.empty()) Apply("font-family", family, s, g, kind);
+        break;
+      }
+    }
+    return;
+  }
+  if (name == "text-anchor") {
+    s.anchor = l == "begin" ? 1 : l == "middle" ? 2 : l == "end" ? 3 : 0;
+    return;
+  }
+  if (name == "visibility") {
+    s.visible = l != "hidden" && l != "collapse";
+    return;
+  }
+  // An element's own geometry.
+  struct Slot {
+    const char *name;
+    int kind;
+    int axis;
+    double Geo::*at;
+  };
+  static const Slot kSlots[] = {
+      {"x", kSvgRect, 0, &Geo::x},      {"y", kSvgRect, 1, &Geo::y},      {"width", kSvgRect, 0, &Geo::w},
+      {"height", kSvgRect, 1, &Geo::h}, {"cx", kSvgCircle, 0, &Geo::x},   {"cy", kSvgCircle, 1, &Geo::y},
+      {"r", kSvgCircle, 2, &Geo::r},    {"x1", kSvgLine, 0, &Geo::x},     {"y1", kSvgLine, 1, &Geo::y},
+      {"x2", kSvgLine, 0, &Geo::x2},    {"y2", kSvgLine, 1, &Geo::y2},    {"x", kSvgText, 0, &Geo::x},
+      {"y", kSvgText, 1, &Geo::y},      {"dx", kSvgText, 0, &Geo::dx},    {"dy", kSvgText, 1, &Geo::dy},
+  };
+  for (const Slot &slot : kSlots) {
+    if (name != slot.name || kind != slot.kind) continue;
+    double u = 0;
+    // A text's list of positions, one a character: the first places the text.
+    std::string first = v;
+    if (kind == kSvgText) {
+      std::replace(first.begin(), first.end(), ',', ' ');
+      Trim(first);
+      const size_t sp = first.find(' ');
+      if (sp != std::string::npos) {
+        first.resize(sp);
+        Count(name + " list");
+      }
+    }
+    if (Length(name, first, slot.axis, s, u)) {
+      g.*slot.at = u;
+      if (name == "x" || name == "y") g.placed = true;
+    }
+    return;
+  }
+  if ((name == "rx" || name == "ry") && kind == kSvgRect) {
+    double u = 0;
+    if (Length(name, v, name == "rx" ? 0 : 1, s, u) && u > 0) Count(name);
+    return;
+  }
+  if (OneOf(name, {"x", "y", "width", "height", "cx", "cy", "r", "x1", "y1", "x2", "y2", "dx", "dy", "rx", "ry",
+                   "viewbox", "d", "points"}))
+    return;  // positions of other elements, which SVG does not read either
+  if (WithoutEffect(name) || DefaultValue(v)) return;
+  Count(name);
+}
+
+void SvgTagWatch::StyleSheet(const std::string &css) {
+  std::string text;
+  // Comments out.
+  for (size_t i = 0; i < css.size(); ++i) {
+    if (css.compare(i, 2, "/*") == 0) {
+      const size_t end = css.find("*/", i + 2);
+      if (end == std::string::npos) break;
+      i = end + 1;
+      continue;
+    }
+    text += css[i];
+  }
+  size_t at = 0;
+  for (;;) {
+    const size_t open = text.find('{', at);
+    if (open == std::string::npos) break;
+    const size_t close = text.find('}', open);
+    std::string selectors = text.substr(at, open - at);
+    const std::string body = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    at = close == std::string::npos ? text.size() : close + 1;
+    const auto decls = Declarations(body);
+    selectors += ',';
+    size_t from = 0;
+    for (size_t comma = selectors.find(','); comma != std::string::npos; comma = selectors.find(',', from)) {
+      std::string sel = selectors.substr(from, comma - from);
+      from = comma + 1;
+      Trim(sel);
+      if (sel.empty()) continue;
+      Rule r;
+      r.decls = decls;
+      bool plain = sel.find_first_of(">+~[]:#()") == std::string::npos;
+      std::istringstream parts(sel);
+      std::string part;
+      std::vector<Simple> chain;
+      while (plain && parts >> part) {
+        Simple simple;
+        const size_t dot = part.find('.');
+        simple.element = part == "*" ? "" : LocalName(part.substr(0, dot));
+        if (dot != std::string::npos) simple.cls = part.substr(dot + 1);
+        if (simple.cls.find('.') != std::string::npos || (part != "*" && simple.element.find('*') != std::string::npos) ||
+            (dot != std::string::npos && simple.cls.empty()))
+          plain = false;
+        chain.push_back(simple);
+      }
+      if (!plain || chain.empty()) {
+        Count("style rule " + Cut(sel, 30));
+        continue;
+      }
+      r.self = chain.back();
+      chain.pop_back();
+      r.ancestors = chain;
+      rules_.push_back(std::move(r));
+    }
+  }
+}
+
+bool SvgTagWatch::Matches(const Rule &r, const std::string &name, const std::string &classes) const {
+  const auto fits = [](const Simple &s, const std::string &n, const std::string &c) {
+    return (s.element.empty() || s.element == n) && (s.cls.empty() || c.find(" " + s.cls + " ") != std::string::npos);
+  };
+  if (!fits(r.self, name, classes)) return false;
+  // The ancestors, innermost last, each found further out than the one inside it.
+  size_t depth = open_.size();
+  for (size_t k = r.ancestors.size(); k-- > 0;) {
+    bool found = false;
+    while (depth > 0 && !found) {
+      --depth;
+      found = fits(r.ancestors[k], open_[depth].name, open_[depth].classes);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+void SvgTagWatch::Feed(std::string_view bytes, const DrawFn &draw) {
+  for (const char c : bytes) {
+    if (c == '\n') ++lineNo_;
+    switch (mode_) {
+      case Mode::Text:
+        if (c == '<') {
+          mode_ = Mode::Tag;
+          tag_.clear();
+          quote_ = 0;
+          bracket_ = 0;
+        } else if (inText_ && collect_) {
+          raw_ += c;
+        } else if (inStyle_) {
+          sheet_ += c;
+        }
+        break;
+      case Mode::Comment:
+        tail_ += c;
+        if (tail_.size() > 3) tail_.erase(0, 1);
+        if (tail_ == "-->") mode_ = Mode::Text;
+        break;
+      case Mode::CData:
+        cdata_ += c;
+        if (cdata_.size() >= 3 && cdata_.compare(cdata_.size() - 3, 3, "]]>") == 0) {
+          cdata_.resize(cdata_.size() - 3);
+          if (inText_ && collect_) {
+            FlushText();
+            content_ += Decode(cdata_);
+          } else if (inStyle_) {
+            sheet_ += cdata_;
+          }
+          cdata_.clear();
+          mode_ = Mode::Text;
+        }
+        break;
+      case Mode::Tag:
+        if (quote_ != 0) {
+          if (c == quote_) quote_ = 0;
+          tag_ += c;
+          break;
+        }
+        if (c == '>' && bracket_ == 0) {
+          mode_ = Mode::Text;
+          Tag(tag_, draw);
+          break;
+        }
+        tag_ += c;
+        if (tag_ == "!--") {
+          mode_ = Mode::Comment;
+          tail_.clear();
+        } else if (tag_ == "![CDATA[") {
+          mode_ = Mode::CData;
+          cdata_.clear();
+        } else if (c == '"' || c == '\'') {
+          quote_ = c;
+        } else if (!tag_.empty() && tag_[0] == '!' && (c == '[' || c == ']')) {
+          bracket_ += c == '[' ? 1 : -1;  // a document type's own declarations
+        }
+        break;
+    }
+  }
+}
+
+void SvgTagWatch::Finish(const DrawFn &draw) {
+  if (inText_) FinishText(draw);
+}
+
+void SvgTagWatch::FlushText() {
+  if (raw_.empty()) return;
+  content_ += Entities(Decode(raw_));
+  raw_.clear();
+}
+
+void SvgTagWatch::FinishText(const DrawFn &draw) {
+  FlushText();
+  inText_ = false;
+  collect_ = false;
+  // Line ends go, tabs become blanks, blanks at both ends go and runs of blanks become one.
+  std::u32string t;
+  for (char32_t c : content_) {
+    if (c == U'\n' || c == U'\r') continue;
+    if (c == U'\t') c = U' ';
+    if (c == U' ' && (t.empty() || t.back() == U' ')) continue;
+    t += c;
+  }
+  while (!t.empty() && t.back() == U' ') t.pop_back();
+  content_.clear();
+  if (t.size() > kSvgTextMax) {
+    t.resize(kSvgTextMax);
+    Count("text cut");
+  }
+  SvgElement e = text_;
+  if (!textVisible_ || e.fill < 0) return;
+  e.text = PageText(t, true);
+  if (e.text.empty()) return;
+  draw(e);
+}
+
+void SvgTagWatch::Tag(const std::string &tag, const DrawFn &draw) {
+  if (tag.empty() || tag[0] == '!') return;  // doctype, declarations
+  if (tag[0] == '?') {
+    // The XML declaration names the file's encoding.
+    if (LowerName(tag.substr(0, 4)) == "?xml") {
+      for (const auto &[name, value] : Attributes(tag.substr(4, tag.size() > 5 ? tag.size() - 5 : 0))) {
+        if (name != "encoding") continue;
+        const std::string enc = LowerName(value);
+        latin_ = OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1", "us-ascii",
+                             "ascii", "iso-8859-15"});
+        if (!latin_ && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));
+      }
+    }
+    return;
+  }
+  if (inText_) FlushText();
+  if (tag[0] == '/') {
+    std::string name = tag.substr(1);
+    Trim(name);
+    Close(LocalName(name), draw);
+    return;
+  }
+  Open(tag, draw);
+}
+
+void SvgTagWatch::Close(const std::string &name, const DrawFn &draw) {
+  if (inStyle_ && name == "style") {
+    inStyle_ = false;
+    StyleSheet(sheet_);
+    sheet_.clear();
+  }
+  for (size_t i = open_.size(); i-- > 0;) {
+    if (open_[i].name != name) continue;
+    open_.resize(i);
+    if (inText_ && i <= textDepth_) FinishText(draw);
+    break;
+  }
+  collect_ = inText_ && !open_.empty() && !open_.back().state.hidden &&
+             OneOf(open_.back().name, {"text", "tspan", "a", "textpath"});
+}
+
+void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
+  const size_t end = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
+  const std::string written = tag.substr(0, end);
+  std::string rest = tag.substr(end);
+  Trim(rest);
+  const bool selfClosing = !rest.empty() && rest.back() == '/';
+  Node n;
+  n.name = LocalName(written);
+  n.state = open_.empty() ? State{} : open_.back().state;
+  State &s = n.state;
+  const auto attrs = Attributes(rest);
+  // The attributes, then the style's declarations, which win.
+  std::vector<std::pair<std::string, std::string>> decls, styled;
+  for (const auto &[name, value] : attrs) {
+    if (name == "style") {
+      for (auto &d : Declarations(value)) styled.push_back(d);
+    } else {
+      decls.emplace_back(name, value);
+    }
+  }
+  // Rules of the style sheets come between the attributes and the element's own style.
+  std::string classes;
+  for (const auto &[name, value] : attrs)
+    if (name == "class") classes = " " + value + " ";
+  n.classes = classes;
+  for (const Rule &r : rules_)
+    if (Matches(r, n.name, classes)) decls.insert(decls.end(), r.decls.begin(), r.decls.end());
+  decls.insert(decls.end(), styled.begin(), styled.end());
+  if (!s.hidden && HiddenContainer(n.name)) s.hidden = true;
+  // Elements of an editor's own (sodipodi:namedview) draw nothing.
+  if (n.name.find(':') != std::string::npos) s.hidden = true;
+  for (const auto &[name, value] : decls)
+    if (name == "display") {
+      std::string v = LowerName(value);
+      Trim(v);
+      if (v == "none") s.hidden = true;
+    }
+  if (n.name == "style" && !selfClosing) {
+    // Read wherever it stands: a style sheet in the definitions colours the drawing.
+    inStyle_ = true;
+    sheet_.clear();
+  }
+  const auto push = [&] {
+    if (selfClosing) return;
+    open_.push_back(n);
+    collect_ = inText_ && !s.hidden && OneOf(n.name, {"text", "tspan", "a", "textpath"});
+  };
+  if (s.hidden) {
+    push();
+    return;
+  }
+  int kind = n.name == "rect" ? kSvgRect : n.name == "circle" ? kSvgCircle : n.name == "line" ? kSvgLine
+           : n.name == "text" ? kSvgText : 0;
+  const bool part = inText_ && (n.name == "tspan" || n.name == "a" || n.name == "textpath");
+  if (n.name == "textpath") Count(written);
+  if (n.name == "style") {
+    push();
+    return;
+  }
+  if (kind == 0 && !part && !Structure(n.name)) {
+    // Not drawn: named once, and what it holds is read on.
+    Count(written);
+    push();
+    return;
+  }
+  if (n.name == "svg" && !open_.empty()) Count("svg");  // a viewport of its own inside the drawing
+  for (const auto &[name, value] : decls)
+    if (name == "transform") Transform(value, s);
+  Geo g;
+  const int as = part ? kSvgText : kind;
+  // A font size first: lengths in em take it.
+  for (const auto &[name, value] : decls)
+    if (name == "font-size" || name == "font") Apply(name, value, s, g, as);
+  for (const auto &[name, value] : decls)
+    if (name != "font-size" && name != "font") Apply(name, value, s, g, as);
+  if (n.name == "svg" && open_.empty() && !rootSeen_) {
+    rootSeen_ = true;
+    for (const auto &[name, value] : attrs) {
+      double u = 0;
+      if (name == "width" && Length(name, value, 0, s, u)) viewW_ = u;
+      if (name == "height" && Length(name, value, 1, s, u)) viewH_ = u;
+    }
+    for (const auto &[name, value] : attrs) {
+      if (name != "viewbox") continue;
+      std::array<double, 4> vb{};
+      if (!ReadViewBox(value, vb)) {
+        PushChartLineError(kSvgViewBoxRefused, 0, 32, lineNo_,
+                           line_.empty() ? "viewBox=\"" + Cut(value, 60) + "\"" : line_);
+        continue;
+      }
+      // The smaller quotient keeps the whole drawing inside the print area.
+      scale_ = std::min(PageGeometry.printWidth / vb[2], PageGeometry.printHeight / vb[3]);
+      originX_ = vb[0], originY_ = vb[1], viewW_ = vb[2], viewH_ = vb[3];
+    }
+  }
+  const auto X = [&](double u) { return Scaled(s.sx * u + s.tx - originX_, scale_); };
+  const auto Y = [&](double u) { return Scaled(s.sy * u + s.ty - originY_, scale_); };
+  const bool uniform = std::fabs(std::fabs(s.sx) - std::fabs(s.sy)) <= 1e-9 * std::fabs(s.sx);
+  const auto paint = [&](SvgElement &e, bool fill) {
+    e.stroke = WithOpacity(s.stroke, s.strokeOpacity * s.opacity);
+    e.fill = fill ? WithOpacity(s.fill, s.fillOpacity * s.opacity) : -1;
+    e.penWidth = e.stroke < 0 ? 0 : Scaled(s.strokeWidth * std::sqrt(std::fabs(s.sx * s.sy)), scale_);
+    if (e.stroke >= 0 && !s.strokeUnknown.empty()) Count("colour " + Cut(s.strokeUnknown, 30));
+    if (e.fill >= 0 && !s.fillUnknown.empty()) Count("colour " + Cut(s.fillUnknown, 30));
+  };
+  if (part) {
+    // A piece of the text: its first piece with characters gives the text its place, paint
+    // and font; a later one placed on a line of its own joins the line.
+    std::u32string sofar;
+    for (char32_t c : content_)
+      if (c != U' ' && c != U'\n' && c != U'\r' && c != U'\t') sofar += c;
+    const bool first = sofar.empty() && raw_.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (first && n.name == "tspan") {
+      if (g.placed) {
+        for (const auto &[name, value] : attrs) {
+          if (name == "x") text_.x = X(g.x);
+          if (name == "y") text_.y = Y(g.y);
+        }
+      }
+      SvgElement e = text_;
+      paint(e, true);
+      text_.fill = e.fill;
+      text_.fontName = s.fontFamily;
+      text_.fontStyle = s.fontStyle;
+      text_.anchor = s.anchor;
+      text_.fontHeight = s.fontSize > 0 ? FontHeight(s.fontSize * std::fabs(s.sy) * scale_) : 0;
+      text_.fontSize = Points(text_.fontHeight);
+      textVisible_ = s.visible;
+    } else if (!first && n.name == "tspan" && (g.placed || g.dx != 0 || g.dy != 0)) {
+      content_ += U' ';
+      Count("tspan line");
+    }
+    push();
+    return;
+  }
+  if (kind == 0) {
+    push();
+    return;
+  }
+  SvgElement e;
+  e.kind = kind;
+  paint(e, kind != kSvgLine);
+  switch (kind) {
+    case kSvgRect: {
+      e.x = X(g.x), e.y = Y(g.y), e.width = Scaled(g.w * s.sx, scale_), e.height = Scaled(g.h * s.sy, scale_);
+      // Turned over by a negative scale: the same rectangle from its other corner.
+      if (e.width < 0) e.x += e.width, e.width = -e.width;
+      if (e.height < 0) e.y += e.height, e.height = -e.height;
+      if (g.w <= 0 || g.h <= 0) e.kind = 0;  // SVG draws no rect without an area
+      break;
+    }
+    case kSvgCircle:
+      e.x = X(g.x), e.y = Y(g.y);
+      e.radius = Scaled(g.r * std::fabs(s.sx), scale_);
+      if (!uniform) Count("transform");
+      if (g.r <= 0) e.kind = 0;
+      break;
+    case kSvgLine:
+      e.x = X(g.x), e.y = Y(g.y), e.width = X(g.x2), e.height = Y(g.y2);
+      break;
+    case kSvgText:
+      e.x = X(g.x + g.dx), e.y = Y(g.y + g.dy);
+      e.fontName = s.fontFamily;
+      e.fontStyle = s.fontStyle;
+      e.anchor = s.anchor;
+      e.fontHeight = s.fontSize > 0 ? FontHeight(s.fontSize * std::fabs(s.sy) * scale_) : 0;
+      e.fontSize = Points(e.fontHeight);
+      if (!uniform || s.sx < 0 || s.sy < 0) Count("transform");
+      break;
+    default:
+      break;
+  }
+  if (kind == kSvgText) {
+    if (!selfClosing) {
+      text_ = e;
+      textVisible_ = s.visible;
+      inText_ = true;
+      content_.clear();
+      raw_.clear();
+      textDepth_ = open_.size();
+    }
+    push();
+    return;
+  }
+  push();
+  if (s.visible && e.kind != 0) draw(e);
+}
 
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   ComputePageGeometry(false);
@@ -514,31 +1192,15 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
     canvas.ClearClip();
     return opened;
   }
-  double scale = kSvgDefaultScale;
-  readLineNo = 0;
   SvgTagWatch tags;
-  auto next = [&f, &tags](std::string &l) {
-    // The tags are followed over the whole line: a long path's quote, cut off with the line,
-    // would swallow the definitions after it, and what they hold would be drawn.
-    if (!ReadTextLine(f, l, std::string::npos)) return false;
-    ++readLineNo;
-    tags.Feed(l);
-    if (l.size() > kSvgLineMax) l.resize(kSvgLineMax);
-    readLine = l;
-    return true;
-  };
+  const auto draw = [&canvas](const SvgElement &e) { DrawSvgElement(canvas, e); };
   std::string line;
-  SvgElement e;
-  for (;;) {
-    // Whether the element of the next line lies where nothing is drawn.
-    const bool hidden = tags.Hidden();
-    if (!next(line)) break;
-    ParseSvgLine(line, next, e, scale);
-    if (hidden) continue;
-    DrawSvgElement(canvas, e);
-    if (e.kind != 0 && !e.unknownColour.empty()) tags.UnknownColour(e.unknownColour);
+  while (ReadTextLine(f, line, std::string::npos)) {
+    tags.CurrentLine(line);
+    line += '\n';
+    tags.Feed(line, draw);
   }
-  readLineNo = 0;
+  tags.Finish(draw);
   CloseFileQuiet(f);
   canvas.ClearClip();
   // A page short of what the file draws is not shown as the whole drawing.

@@ -1,12 +1,12 @@
-// The SVG converter's core: a small subset of SVG (one element per line, attribute values
-// in double or single quotes, rect, circle, line and text, colours as CSS writes them, a
-// scale from the viewBox) drawn onto a chart page in 0.1 mm, and its settings file "PSVG.CFG". What lies in
-// <defs>, <clipPath>, <mask>, <symbol>, <pattern> or <marker> is never drawn where it stands;
-// what the subset does not convert is named in a notice.
+// The SVG converter's core: rect, circle, line and text of an SVG drawing read as a tree
+// (paint, opacity and font inherited, lengths with units, colours as CSS writes them, a
+// scale from the viewBox, texts in Windows-1252) drawn onto a chart page in 0.1 mm, and its
+// settings file "PSVG.CFG". What the converter does not draw is named in a notice.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,17 +33,20 @@ int SvgKeywordNumber(std::string_view name);
 struct SvgElement {
   int kind = 0;  // keyword number of the element name when above 1
   int32_t x = 0, y = 0, width = 0, height = 0, radius = 0;
-  int32_t stroke = 0, fill = 0;  // Windows colours; -1 "none"
+  int32_t stroke = -1, fill = 0;  // Windows colours as they show on white paper; -1 "none"
   int32_t penWidth = 0;
   std::string fontName;
-  int32_t fontSize = 0;  // points
-  std::string text;
+  int32_t fontSize = 0;    // points, rounded (0: not given, 12 points drawn)
+  int32_t fontHeight = 0;  // the same in 0.1 mm
+  uint8_t fontStyle = 0;   // vxgdi::kBold, vxgdi::kItalic
+  std::string text;        // Windows-1252
   int anchor = 0;  // 1 begin, 2 middle, 3 end
-  std::string unknownColour;  // a colour value that is not understood (drawn black)
 };
 
 // User units per 0.1 mm before a viewBox sets the scale: 96 user units to the inch.
 constexpr double kSvgDefaultScale = 254.0 / 96.0;
+// The longest text drawn; a longer one is cut and said.
+constexpr size_t kSvgTextMax = 8000;
 
 // A colour attribute's value as a Windows colour, as rsvg-convert paints it on white paper:
 // none and transparent -1; a colour word; #rgb, #rrggbb, #rgba, #rrggbbaa; rgb() and rgba()
@@ -51,44 +54,110 @@ constexpr double kSvgDefaultScale = 254.0 / 96.0;
 // of the paper (alpha 0 is none). Anything else is black, with known set to false.
 int32_t SvgColourValue(std::string_view value, bool *known = nullptr);
 
-// Parses the element that begins on line; nextLine gives the following lines of the
-// file (false at its end) while the element's attributes go on (also after a line that
-// holds only "<" and the element's name, as drawing programs write it). scale is the
-// conversion's scale, which a viewBox sets. A style's declarations win over the attributes
-// of the same name.
-void ParseSvgLine(std::string line, const std::function<bool(std::string &)> &nextLine,
-                  SvgElement &e, double &scale);
-
 // Draws an element at its page position (offsets of the page geometry added).
 void DrawSvgElement(vxgdi::Canvas &canvas, const SvgElement &e);
 
-// Follows the tags of an SVG file line by line: whether what comes next lies in a part
-// that is never drawn where it stands (<defs>, <clipPath>, <mask>, <symbol>, <pattern>,
-// <marker>), and what the converter does not draw: elements outside the subset or not at
-// the start of their line, transforms (ignored), unknown colours (drawn black).
+// Reads an SVG file as a tree, fed in pieces of any size: every element takes its paint,
+// opacity, visibility and font from its attributes, its style and its ancestors; lengths
+// carry their units; a text is the whole content of its element, decoded from the file's
+// encoding (UTF-8 unless Windows-1252 or ISO-8859-1 is declared) to Windows-1252. What is
+// never drawn where it stands (<defs>, <clipPath>, <mask>, <symbol>, <pattern>, <marker>,
+// gradients, filters, display:none) is hidden. Whatever the reader drops (an element, an
+// attribute, a value or unit, a transform, a colour, a character) is counted for the notice.
 class SvgTagWatch {
  public:
-  // A line as read from the file.
-  void Feed(std::string_view line);
-  bool Hidden() const;
-  // The element the converter drew used a colour it does not know.
-  void UnknownColour(const std::string &value);
-  // "path 2, tspan 1, transform 1, colour url(#g) 1" in order of appearance; "" when the
-  // whole drawing was converted.
+  using DrawFn = std::function<void(const SvgElement &)>;
+  // scale: user units to 0.1 mm until the outermost svg's viewBox sets it.
+  explicit SvgTagWatch(double scale = kSvgDefaultScale) : scale_(scale) {}
+  void Feed(std::string_view bytes, const DrawFn &draw);
+  // The file's line now fed, which a refused value names.
+  void CurrentLine(std::string_view line) { line_ = line; }
+  // The end of the file: a text still open is drawn.
+  void Finish(const DrawFn &draw);
+  double Scale() const { return scale_; }
+  // "path 2, clip-path 1, transform 1, colour url(#g) 1, character U+2212 1" in order of
+  // appearance; "" when the whole drawing was converted.
   std::string NotConverted() const;
 
- private:
-  void Tag(const std::string &tag, bool firstOnLine);
-  void Count(const std::string &what);
-  std::vector<std::string> open_;  // names of the elements open, outermost first
-  std::vector<std::pair<std::string, int>> counts_;
-  std::string tag_;     // a tag read up to here (it may go on over lines)
-  bool inTag_ = false;
-  bool tagFirst_ = false;  // the tag began its line
-  char quote_ = 0;     // inside an attribute value
-  bool inComment_ = false;
-};
+  // What an element hands down to its children, and what it sets itself.
+  struct State {
+    int32_t fill = 0, stroke = -1;     // before opacity
+    std::string fillUnknown, strokeUnknown;
+    int32_t colour = 0;                // the "color" property, for currentColor
+    double fillOpacity = 1, strokeOpacity = 1, opacity = 1;  // opacity: the ancestors' product
+    double strokeWidth = 1;            // user units
+    double fontSize = 0;               // user units; 0 not given
+    std::string fontFamily;
+    uint8_t fontStyle = 0;
+    int anchor = 0;
+    bool visible = true;
+    bool hidden = false;               // display:none or a part never drawn where it stands
+    double sx = 1, sy = 1, tx = 0, ty = 0;  // transform to the outermost user units
+  };
 
+ private:
+  struct Node {
+    std::string name;  // lower case, without an "svg:" prefix
+    std::string classes;  // " a b " of its class attribute
+    State state;
+  };
+  enum class Mode { Text, Tag, Comment, CData };
+  void Tag(const std::string &tag, const DrawFn &draw);
+  void Open(const std::string &tag, const DrawFn &draw);
+  void Close(const std::string &name, const DrawFn &draw);
+  void FlushText();
+  void FinishText(const DrawFn &draw);
+  void Count(const std::string &what);
+  // An element's own positions and sizes in user units.
+  struct Geo {
+    double x = 0, y = 0, w = 0, h = 0, r = 0, x2 = 0, y2 = 0, dx = 0, dy = 0;
+    bool placed = false;  // x or y given
+  };
+  void Apply(const std::string &name, const std::string &value, State &s, Geo &g, int kind);
+  bool Length(const std::string &name, const std::string &value, int axis, const State &s, double &user);
+  void Transform(const std::string &value, State &s);
+  std::u32string Decode(std::string_view raw) const;
+  std::string PageText(const std::u32string &text, bool count);
+
+  double scale_;
+  double originX_ = 0, originY_ = 0;   // the viewBox's min-x and min-y
+  double viewW_ = 0, viewH_ = 0;       // the viewport in user units (0 unknown)
+  bool rootSeen_ = false;
+  std::string line_;
+  bool latin_ = false;                  // Windows-1252 declared
+  std::vector<Node> open_;
+  std::vector<std::pair<std::string, int>> counts_;
+  Mode mode_ = Mode::Text;
+  std::string tag_;
+  char quote_ = 0;
+  int bracket_ = 0;
+  std::string tail_;                   // the end of a comment read so far
+  std::string cdata_;                  // a CDATA section read so far
+  int32_t lineNo_ = 1;
+  // The text element being read: its record, its content, its depth in open_.
+  bool inText_ = false;
+  bool collect_ = false;               // the characters read now belong to the text
+  bool textVisible_ = true;
+  size_t textDepth_ = 0;
+  SvgElement text_;
+  std::string raw_;                    // character data not yet decoded
+  std::u32string content_;
+  // Style sheets: rules of "*", "name", ".class" and "name.class" selectors, also after
+  // ancestors of the same kinds ("g.chart rect"), in order.
+  struct Simple {
+    std::string element, cls;  // empty: any
+  };
+  struct Rule {
+    Simple self;
+    std::vector<Simple> ancestors;  // outermost first
+    std::vector<std::pair<std::string, std::string>> decls;
+  };
+  bool Matches(const Rule &r, const std::string &name, const std::string &classes) const;
+  void StyleSheet(const std::string &css);
+  std::vector<Rule> rules_;
+  bool inStyle_ = false;
+  std::string sheet_;
+};
 // The window's flag of the frame (check box and "FrameOn").
 struct SvgSettingsRec {
   bool frameOn = true;

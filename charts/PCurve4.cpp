@@ -100,6 +100,9 @@ int32_t LineDiagramModel::ParseLineDiagramLine(const std::string &text, CurveLin
     if (int32_t r = number(3, line.y[0], kLdY1); r != 0) return r;
     if (int32_t r = number(4, line.y[1], kLdY2); r != 0) return r;
     if (int32_t r = number(5, line.y[2], kLdY3); r != 0) return r;
+    // Only three graph lines are drawn: the values of further ones are named.
+    for (int index = 6; index <= fields; ++index)
+      if (ReadLineField(t, ';', 'S', index, f, false) == 0 && !TrimmedCopy(f.s).empty()) linesLeftOut.insert(index - 2);
     if (Missing(line.x) || Missing(line.y[0])) return PushChartLineError(kLdXY1Missing, 0, 3, lineNo, text);
     return 0;
   }
@@ -130,7 +133,13 @@ int32_t LineDiagramModel::ParseLineDiagramLine(const std::string &text, CurveLin
     else if (text.size() > 6 && text[6] == 'Y') target = &d.yLabel, passedOn = kLdLabelY;
     else if (text.size() > 10 && text[10] >= '1' && text[10] <= '3')
       target = &lineNames[text[10] - '1'], passedOn = kLdLineName, title = false;
-    if (!target) return 0;
+    if (!target) {
+      int32_t n = 0;
+      const std::string number = TrimmedCopy(text.substr(5, text.find(';') == std::string::npos ? std::string::npos
+                                                                                                 : text.find(';') - 5));
+      if (!number.empty() && ParseInt(number, n) == 0 && n > 3) linesLeftOut.insert(n);
+      return 0;
+    }
     LineField f;
     if (int32_t r = ReadLineField(text, ';', 'S', 2, f, false); r != 0) return PushChartLineError(r, passedOn, 3, lineNo, text);
     if (!title || target->empty()) *target = f.s;
@@ -157,6 +166,7 @@ int32_t LineDiagramModel::ScanLineRanges() {
   if (firstReading) CommentLines = CommentLineList{};
   formats.fill(0);
   resetSeen = line2Present = line3Present = false;
+  linesLeftOut.clear();
   data.clear();
   double xMin = kStartMin, xMax = kStartMax, yMin = kStartMin, yMax = kStartMax;
   size_t dataLines = 0;
@@ -539,6 +549,12 @@ int32_t LineDiagramModel::DrawLineDiagram(int mode) {
     c.brush.style = BrushStyle::Clear;
     SetChartFont(c, d.labelFont, RoundedFontSize(d.labelPoint), d.labelColour);
     DrawXTitle(c, d.xLabel, area, t == 0 ? y0_ + xLabels + 10 : t + q + 16, true);
+  }
+  // Once a reading: the lines the file has beyond the three drawn.
+  if (!linesLeftOut.empty()) {
+    std::string names;
+    for (const int k : linesLeftOut) names += (names.empty() ? "" : ", ") + IntStr(k);
+    PushErr(kLdLinesLeftOut, 0, names);
   }
   lastPage = page;
   if (showPage) showPage(page);

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <optional>
+#include <set>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ enum : int32_t {
   kLdY3 = 78011000,
   kLdXY1Missing = 78011101,
   kLdLineName = 78011200,
+  kLdLinesLeftOut = 78011304,  // warning: names or values of graph lines above 3 are not drawn
   kLdDataOpen = 78020100,
   kLdScanRead = 78020200,
   kLdXRangeEmpty = 78020301,
@@ -98,6 +100,7 @@ class LineDiagramModel {
   CurveAxes axes;
   std::vector<CurveLine> data;  // data and reset lines in file order
   bool resetSeen = false, line2Present = false, line3Present = false;
+  std::set<int> linesLeftOut;  // graph lines above 3 the file names or gives values of
   std::vector<ScaleEntry> scale;
   std::array<std::vector<CurvePoint>, 3> points;
   size_t firstSeriesCount = 0;  // points of the series before a reset

@@ -60,14 +60,21 @@ class SvgConverter : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
-  // Parses the first element of text (its further lines follow) with the given scale.
+  // The elements text draws, read as a whole file, starting at the given scale.
+  std::vector<SvgElement> Drawn(const std::string &text, double &scale, std::string *notice = nullptr) {
+    SvgTagWatch watch(scale);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    watch.Feed(text, draw);
+    watch.Finish(draw);
+    scale = watch.Scale();
+    if (notice) *notice = watch.NotConverted();
+    return out;
+  }
+  // The first element text draws (kind 0 when none).
   SvgElement Parse(const std::string &text, double &scale) {
-    std::istringstream in(text);
-    std::string first;
-    std::getline(in, first);
-    SvgElement e;
-    ParseSvgLine(first, [&in](std::string &l) { return static_cast<bool>(std::getline(in, l)); }, e, scale);
-    return e;
+    const std::vector<SvgElement> v = Drawn(text, scale);
+    return v.empty() ? SvgElement{} : v[0];
   }
   SvgElement Parse(const std::string &text) {
     double scale = 1;
@@ -103,8 +110,9 @@ TEST_F(SvgConverter, ViewBoxSetsTheScaleThatKeepsTheDrawingInThePrintArea) {
   }
   double scale = 1;
   Parse("<svg viewBox=\"0 0 191 323\">", scale);
-  EXPECT_LE(Parse("<rect x=\"0\" y=\"0\" width=\"191\" height=\"323\"/>", scale).height, 2620);
-  EXPECT_LE(Parse("<rect x=\"0\" y=\"0\" width=\"191\" height=\"323\"/>", scale).width, 1700);
+  const SvgElement e = Parse("<svg viewBox=\"0 0 191 323\">\n<rect x=\"0\" y=\"0\" width=\"191\" height=\"323\"/>", scale);
+  EXPECT_LE(e.height, 2620);
+  EXPECT_LE(e.width, 1700);
 }
 
 TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
@@ -123,13 +131,8 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   std::vector<Case> cases;
   {
     SvgElement e = E(kSvgRect);
-    e.x = 80, e.width = 809, e.y = 0, e.height = 0;
-    cases.push_back({"A4 rect", "<rect x=\"10\" width=\"100\"/>", e});
-  }
-  {
-    SvgElement e = E(kSvgRect);
-    e.x = 161, e.width = 242;
-    cases.push_back({"X then CX, WIDTH then X2", "<rect x=\"10\" cx=\"20\" width=\"100\" x2=\"30\"/>", e});
+    e.x = 80, e.width = 809, e.y = 0, e.height = 80;
+    cases.push_back({"A4 rect, black without an outline", "<rect x=\"10\" width=\"100\" height=\"10\"/>", e});
   }
   {
     SvgElement e = E(kSvgCircle);
@@ -138,7 +141,7 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   }
   {
     SvgElement e = E(kSvgLine);
-    e.x = 8, e.y = 16, e.width = 24, e.height = 32, e.stroke = 0x00A5FF, e.penWidth = 16;
+    e.x = 8, e.y = 16, e.width = 24, e.height = 32, e.stroke = 0x00A5FF, e.penWidth = 16, e.fill = -1;
     cases.push_back({"line", "<line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" stroke=\"Orange\" stroke-width=\"2\"/>", e});
   }
   static const std::pair<const char *, int> kAnchors[] = {
@@ -151,14 +154,16 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
     SvgElement e = E(kSvgText);
     e.text = "Hi";
     e.anchor = value;
-    e.fontSize = 12;  // truncated, not scaled
+    e.fontHeight = 104;  // 12.9 user units of 8.095 tenths of a millimetre
+    e.fontSize = 29;
     e.fontName = "Times New Roman";
     cases.push_back({"anchor", svg, e});
   }
   {
     SvgElement e = E(kSvgText);
     e.x = 8;
-    cases.push_back({"text on the next line is empty", "<text x=\"1\">\nHello</text>", e});
+    e.text = "Hello";
+    cases.push_back({"text on the next line", "<text x=\"1\">\nHello</text>", e});
   }
   {
     SvgElement e = E(kSvgRect);
@@ -166,29 +171,26 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
     cases.push_back({"three lines", "<rect x=\"1\"\n  y=\"2\" width=\"3\"\n  height=\"4\" fill=\"red\"/>", e});
   }
   cases.push_back({"unknown element", "<ellipse cx=\"1\" cy=\"2\"/>", E(0)});
-  cases.push_back({"no blank", "<svg>", E(0)});
-  cases.push_back({"svg draws nothing", "<svg x=\"5\"/>", [] {
-                     SvgElement e;
-                     e.x = 40;
-                     return e;
-                   }()});
+  cases.push_back({"svg draws nothing", "<svg x=\"5\"/>", E(0)});
+  cases.push_back({"a rect without an area", "<rect x=\"5\" width=\"0\" height=\"4\"/>", E(0)});
   {
     SvgElement e = E(kSvgRect);
-    e.x = 40;
-    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" class=\"blue\" x=\"5\"/>", e});
+    e.x = 40, e.width = 8, e.height = 8;
+    cases.push_back({"unknown attributes skipped", "<rect id=\"a\" class=\"blue\" x=\"5\" width=\"1\" height=\"1\"/>", e});
   }
   {
     SvgElement e = E(kSvgRect);
-    e.x = 40;
+    e.x = 40, e.width = 8, e.height = 8;
     e.fill = 0xFF0000;
     e.stroke = 0x00FF00;
     e.penWidth = 16;
-    cases.push_back({"a style's declarations as attributes", "<rect style=\"fill:blue; stroke: lime;stroke-width:2\" x=\"5\"/>", e});
+    cases.push_back({"a style's declarations as attributes",
+                     "<rect style=\"fill:blue; stroke: lime;stroke-width:2\" x=\"5\" width=\"1\" height=\"1\"/>", e});
   }
   {
     SvgElement e = E(kSvgRect);
-    e.y = 16;
-    cases.push_back({"a value that is no number keeps the slot", "<rect x=\"5px\" y=\"2\"/>", e});
+    e.y = 16, e.width = 8, e.height = 8;
+    cases.push_back({"a value that is no number is left (and said)", "<rect x=\"5zz\" y=\"2\" width=\"1\" height=\"1\"/>", e});
   }
   {
     SvgElement e = E(kSvgRect);
@@ -200,23 +202,34 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   }
   {
     SvgElement e = E(kSvgRect);
-    e.fill = 0x0080FF;
-    cases.push_back({"the style wins over a later attribute", "<rect style=\"fill:#ff8000\" fill=\"blue\"/>", e});
-    cases.push_back({"the style wins over an earlier attribute", "<rect fill=\"blue\" style=\"fill:#ff8000\"/>", e});
+    e.fill = 0x0080FF, e.width = 8, e.height = 8;
+    cases.push_back({"the style wins over a later attribute", "<rect style=\"fill:#ff8000\" fill=\"blue\" width=\"1\" height=\"1\"/>", e});
+    cases.push_back({"the style wins over an earlier attribute", "<rect fill=\"blue\" style=\"fill:#ff8000\" width=\"1\" height=\"1\"/>", e});
   }
   {
     SvgElement e = E(kSvgRect);
-    e.x = 8, e.width = 24, e.fill = 0xFF0000, e.stroke = -1;
-    cases.push_back({"values in single quotes", "<rect id='a b' x='1' width='3' style='fill: #0000FF; stroke: none;'/>", e});
+    e.x = 8, e.width = 24, e.height = 8, e.fill = 0xFF0000, e.stroke = -1;
+    cases.push_back({"values in single quotes",
+                     "<rect id='a b' x='1' width='3' height='1' style='fill: #0000FF; stroke: none;'/>", e});
   }
   {
     SvgElement e = E(kSvgText);
     e.x = 8;
     e.anchor = 2;
     e.text = "A";
+    e.fontHeight = 81, e.fontSize = 23;
     cases.push_back({"a text anchor in the style", "<text style=\"font-size: 10px; text-anchor: middle\" x=\"1\">A</text>", e});
   }
-  cases.push_back({"a tag of a name alone that closes is no element", "<text>Hello</text>", E(0)});
+  {
+    SvgElement e = E(kSvgText);
+    e.text = "Hello";
+    cases.push_back({"a text of its name alone", "<text>Hello</text>", e});
+  }
+  {
+    SvgElement e = E(kSvgRect);
+    e.x = 80, e.y = 161, e.width = 8, e.height = 8;
+    cases.push_back({"moved by its group", "<g transform=\"translate(10 20)\"><rect width=\"1\" height=\"1\"/></g>", e});
+  }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     double scale = a4;
@@ -232,6 +245,7 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
     EXPECT_EQ(e.penWidth, c.expected.penWidth);
     EXPECT_EQ(e.fontName, c.expected.fontName);
     EXPECT_EQ(e.fontSize, c.expected.fontSize);
+    EXPECT_EQ(e.fontHeight, c.expected.fontHeight);
     EXPECT_EQ(e.text, c.expected.text);
     EXPECT_EQ(e.anchor, c.expected.anchor);
   }
@@ -300,9 +314,9 @@ TEST_F(SvgConverter, ColourWordsEqualTheCss3TableOfWebcolors) {
 
 TEST_F(SvgConverter, ShapesBeforeAnyViewBoxTake96UnitsToTheInch) {
   double scale = kSvgDefaultScale;
-  Parse("<svg>", scale);
-  EXPECT_EQ(Parse("<rect x=\"96\" width=\"48\"/>", scale).x, 254);
-  EXPECT_EQ(Parse("<rect x=\"96\" width=\"48\"/>", scale).width, 127);
+  const SvgElement e = Parse("<svg>\n<rect x=\"96\" width=\"48\" height=\"1\"/>", scale);
+  EXPECT_EQ(e.x, 254);
+  EXPECT_EQ(e.width, 127);
 }
 
 TEST_F(SvgConverter, AViewBoxWithoutWidthOrHeightIsRefusedWithAWarning) {
@@ -322,12 +336,13 @@ TEST_F(SvgConverter, ValuesWithoutQuotesNeverLoop) {
     std::string text;
   };
   const Case cases[] = {
-      {"<rect x=10 width=\"5\">", 0, 0, ""},
-      {"<rect width=\"5\" x=10 y=\"3\"/>", 0, 5, ""},
-      {"<rect width=\"5\" junk y", 0, 5, ""},
+      {"<rect x=10 width=\"5\" height=\"1\">", 10, 5, ""},
+      {"<rect width=\"5\" x=10 y=\"3\" height=\"1\"/>", 10, 5, ""},
+      {"<rect width=\"5\" height=\"1\" junk y", 0, 0, ""},
+      {"<rect width=\"5\" height=\"1\" junk y>", 0, 5, ""},
       {"<text x=\"2\" y=1>A</text>", 2, 0, "A"},
-      {"<rect x=\"2\" width=\"5", 2, 0, ""},
-      {"<rect x=\"2\" lonely >", 2, 0, ""},
+      {"<rect x=\"2\" height=\"1\" width=\"5", 0, 0, ""},
+      {"<rect x=\"2\" lonely width=\"1\" height=\"1\">", 2, 1, ""},
   };
   for (const Case &c : cases) {
     const SvgElement e = Parse(c.svg);
@@ -610,9 +625,9 @@ TEST_F(SvgConverter, DrawingsOfOtherProgramsAreWhiteWhereRsvgDrawsThemWhite) {
     const char *notice;          // what it names
   };
   const Case cases[] = {
-      {"drawing_program.svg", {{120, 90}, {300, 120}, {300, 450}}, {0x0080FF, 0xFF0000, 0x80C080}, "tspan 1"},
-      {"plotting_library.svg", {{95, 388}, {208, 335}}, {0xB4771F, 0x0E7FFF}, "use 1, transform 1"},
-      {"plotting_library_quotes.svg", {{124, 283}, {282, 423}}, {0x595959, 0x009FE6}, "polyline 1"},
+      {"drawing_program.svg", {{120, 90}, {300, 120}, {300, 450}}, {0x0080FF, 0xFF0000, 0x80C080}, ""},
+      {"plotting_library.svg", {{95, 388}, {208, 335}}, {0xB4771F, 0x0E7FFF}, "clip-path 2, use 1"},
+      {"plotting_library_quotes.svg", {{124, 283}, {282, 423}}, {0x595959, 0x009FE6}, "clip-path 2, polyline 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -624,8 +639,7 @@ TEST_F(SvgConverter, DrawingsOfOtherProgramsAreWhiteWhereRsvgDrawsThemWhite) {
     ChartFiles.targetFile = dir_.Path("drawn.wmf");
     Page page;
     ASSERT_EQ(ConvertSvg(svg, true, page), 0);
-    EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
-    EXPECT_EQ(ErrorSlot(1).extra, c.notice);
+    EXPECT_EQ(ErrorSlot(1).id == kSvgNotConverted ? ErrorSlot(1).extra : "", c.notice);
     std::string out;
     ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir_.Path("drawn.svg"), dir_.Path("drawn.wmf")}, out), 0);
     const Picture theirs = Rendered(svg, dir_.Path("theirs.png"));
@@ -701,7 +715,7 @@ TEST_F(SvgConverter, WhatIsNotConvertedIsNamedWithHowOften) {
        "<path d=\"M 60 10 L 100 40 L 60 40 Z\" fill=\"blue\" />\n<path d=\"M 110 10 L 150 40\" stroke=\"black\" />\n"
        "<g>\n<g>\n<path d=\"M 10 60 L 50 90 L 10 90 Z\" fill=\"green\" />\n</g>\n</g>\n"
        "<text x=\"60\" y=\"80\"><tspan>Hello tspan</tspan></text>\n",
-       "path 3, tspan 1"},
+       "path 3"},
       {"the subset whole", "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>\n<circle cx=\"5\" cy=\"5\" r=\"2\"/>\n"
        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>\n<text x=\"1\" y=\"9\">T</text>\n<g id=\"g\">\n</g>\n"
        "<title>A title</title>\n<desc>What it shows</desc>\n<!-- <path d=\"M 0 0\"/> -->\n",
@@ -709,17 +723,26 @@ TEST_F(SvgConverter, WhatIsNotConvertedIsNamedWithHowOften) {
       {"shapes of other kinds", "<ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/>\n<polygon points=\"0,0 1,1 1,0\"/>\n"
        "<image href=\"a.png\" x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>\n<ellipse cx=\"1\" cy=\"1\" rx=\"1\" ry=\"1\"/>\n",
        "ellipse 2, polygon 1, image 1"},
-      {"a shape that does not begin its line", "<g><rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/></g>\n", "rect 1"},
+      {"a shape that does not begin its line is read", "<g><rect x=\"1\" y=\"1\" width=\"2\" height=\"2\"/></g>\n", ""},
       {"transforms and colours it does not know",
-       "<g transform=\"translate(10,0)\">\n<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill=\"url(#grad)\"/>\n</g>\n"
+       "<g transform=\"rotate(30)\">\n<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill=\"url(#grad)\"/>\n</g>\n"
        "<circle cx=\"5\" cy=\"5\" r=\"2\" fill=\"url(#grad)\" transform=\"scale(2)\"/>\n"
-       "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" gradientTransform=\"x\" stroke=\"nosuch\"/>\n",
-       "transform 2, colour url(#grad) 2, colour nosuch 1"},
+       "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" stroke=\"nosuch\"/>\n"
+       "<g transform=\"translate(10,0) scale(2) rotate(0)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke=\"red\"/></g>\n"
+       "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill=\"url(#grad) blue\"/>\n",
+       "transform 1, colour url(#grad) 2, colour nosuch 1"},
+      {"attributes, values and units it drops",
+       "<rect x=\"1vw\" y=\"1\" width=\"2\" height=\"2\" rx=\"1\" stroke-dasharray=\"2 1\" stroke=\"red\"/>\n"
+       "<g clip-path=\"url(#c)\" filter=\"url(#f)\"><circle cx=\"5\" cy=\"5\" r=\"abc\"/></g>\n"
+       "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill-opacity=\"half\" stroke-linecap=\"round\" fill-rule=\"evenodd\"/>\n",
+       "value x=1vw 1, rx 1, stroke-dasharray 1, clip-path 1, filter 1, value r=abc 1, value fill-opacity=half 1"},
       {"editor data and what lies in definitions",
        "<sodipodi:namedview id=\"n\"/>\n<metadata>\n<rdf:RDF>\n</rdf:RDF>\n</metadata>\n"
        "<defs>\n<path id=\"p\" d=\"M 0 0\"/>\n<style>.a{fill:red}</style>\n</defs>\n",
        ""},
-      {"a style sheet outside the definitions", "<style type=\"text/css\">rect{fill:red}</style>\n", "style 1"},
+      {"a style sheet is followed, a rule it cannot read named",
+       "<style type=\"text/css\">rect{fill:red} g > rect {fill:blue}</style>\n<rect width=\"1\" height=\"1\"/>\n",
+       "style rule g > rect 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -808,4 +831,341 @@ TEST_F(SvgConverter, AnEmfOutputOpensInEmf2svg) {
   EXPECT_NE(text.find("EMF"), std::string::npos);
 }
 
+// ---- the file read as a tree
+
+// Lengths with their units on each of the four shapes, on a drawing without a viewBox
+// (96 user units to the inch) and on one in millimetres.
+TEST_F(SvgConverter, LengthsWithTheirUnitsOnEveryShape) {
+  struct Unit {
+    const char *unit;
+    int32_t tenths;  // of 10 of them, in 0.1 mm
+  };
+  const Unit units[] = {{"", 26}, {"px", 26}, {"pt", 35}, {"mm", 100}, {"cm", 1000}, {"in", 2540}};
+  for (const Unit &u : units) {
+    SCOPED_TRACE(std::string("unit ") + u.unit);
+    const std::string v = std::string("\"10") + u.unit + "\"";
+    std::string notice;
+    double scale = kSvgDefaultScale;
+    const std::vector<SvgElement> drawn =
+        Drawn("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\">\n"
+              "<rect x=" + v + " y=" + v + " width=" + v + " height=" + v + "/>\n"
+              "<circle cx=" + v + " cy=" + v + " r=" + v + "/>\n"
+              "<line x1=" + v + " y1=" + v + " x2=" + v + " y2=" + v + " stroke=\"black\"/>\n"
+              "<text x=" + v + " y=" + v + " font-size=" + v + ">T</text>\n</svg>\n",
+              scale, &notice);
+    EXPECT_EQ(notice, "");
+    ASSERT_EQ(drawn.size(), 4u);
+    const int32_t t = u.tenths;
+    const int32_t font = u.unit == std::string("mm") ? 100 : u.unit == std::string("cm") ? 1000
+                       : u.unit == std::string("in") ? 2540 : u.unit == std::string("pt") ? 35 : 26;
+    EXPECT_EQ(drawn[0].kind, kSvgRect);
+    EXPECT_EQ(std::vector<int32_t>({drawn[0].x, drawn[0].y, drawn[0].width, drawn[0].height}),
+              std::vector<int32_t>({t, t, t, t}));
+    EXPECT_EQ(std::vector<int32_t>({drawn[1].x, drawn[1].y, drawn[1].radius}), std::vector<int32_t>({t, t, t}));
+    EXPECT_EQ(std::vector<int32_t>({drawn[2].x, drawn[2].y, drawn[2].width, drawn[2].height}),
+              std::vector<int32_t>({t, t, t, t}));
+    EXPECT_EQ(std::vector<int32_t>({drawn[3].x, drawn[3].y, drawn[3].fontHeight}), std::vector<int32_t>({t, t, font}));
+  }
+  // In a drawing of millimetres (Inkscape's A4) a plain number is a millimetre, a length
+  // with a unit is what 96 user units to the inch make of it, and a font size is in user
+  // units: 12 is 12 mm, not 12 points.
+  struct Case {
+    const char *what, *svg;
+    int32_t x, fontHeight;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"a plain number", "<rect x=\"10\" width=\"1\" height=\"1\"/>", 100, 0, ""},
+      {"millimetres", "<rect x=\"10mm\" width=\"1\" height=\"1\"/>", 377, 0, ""},
+      {"font size 12", "<text x=\"1\" font-size=\"12\">T</text>", 10, 120, ""},
+      {"font size 40px", "<text x=\"1\" font-size=\"40px\">T</text>", 10, 400, ""},
+      {"font size 12pt", "<text x=\"1\" style=\"font-size:12pt\">T</text>", 10, 160, ""},
+      {"font size in em of the parent", "<g font-size=\"10\"><text x=\"1\" font-size=\"2em\">T</text></g>", 10, 200, ""},
+      {"font size in per cent of the parent", "<g font-size=\"10\"><text x=\"1\" font-size=\"50%\">T</text></g>", 10, 50, ""},
+      {"a per cent of the viewBox", "<rect x=\"50%\" width=\"1\" height=\"1\"/>", 1050, 0, ""},
+      {"a unit it does not know", "<rect x=\"3vw\" width=\"1\" height=\"1\"/>", 0, 0, "value x=3vw 1"},
+      {"no number", "<text x=\"left\">T</text>", 0, 0, "value x=left 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string notice;
+    double scale = 1;
+    // On A4 without margins: the viewBox of 210 x 297 gives 10 tenths a unit.
+    PageSettings.topMargin = PageSettings.bottomMargin = PageSettings.leftMargin = PageSettings.rightMargin = 0;
+    ComputePageGeometry(false);
+    const std::vector<SvgElement> drawn = Drawn(
+        std::string("<svg width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n") + c.svg + "\n</svg>\n", scale,
+        &notice);
+    EXPECT_DOUBLE_EQ(scale, 10);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x, c.x);
+    EXPECT_EQ(drawn[0].fontHeight, c.fontHeight);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// Paint, opacity, visibility and font as SVG hands them down from the groups.
+TEST_F(SvgConverter, ElementsInheritFromTheirAncestors) {
+  struct Case {
+    const char *what, *svg;
+    int drawn;  // how many elements are drawn; the last one's values follow
+    int32_t fill, stroke, penWidth;
+  };
+  const char *r = "<rect width=\"1\" height=\"1\"/>";
+  const std::string rect = r;
+  const Case cases[] = {
+      {"fill and stroke on the group", "<g fill=\"none\" stroke=\"black\"><rect width=\"1\" height=\"1\"/></g>", 1, -1, 0, 1},
+      {"the group's style", "<g style=\"fill:#ff0000\"><rect width=\"1\" height=\"1\"/></g>", 1, 0x0000FF, -1, 0},
+      {"nested groups", "<g fill=\"red\" stroke=\"blue\"><g stroke-width=\"3\"><g><rect width=\"1\" height=\"1\"/></g></g></g>",
+       1, 0x0000FF, 0xFF0000, 3},
+      {"the element's own value wins", "<g fill=\"red\"><rect fill=\"lime\" width=\"1\" height=\"1\"/></g>", 1, 0x00FF00, -1, 0},
+      {"its own attribute wins over the group's style",
+       "<g style=\"fill:red\"><rect fill=\"lime\" width=\"1\" height=\"1\"/></g>", 1, 0x00FF00, -1, 0},
+      {"inherit", "<g fill=\"red\"><rect fill=\"inherit\" width=\"1\" height=\"1\"/></g>", 1, 0x0000FF, -1, 0},
+      {"currentColor", "<g color=\"red\"><rect fill=\"currentColor\" width=\"1\" height=\"1\"/></g>", 1, 0x0000FF, -1, 0},
+      {"display:none on an ancestor", "<g style=\"display:none\"><g><rect width=\"1\" height=\"1\"/></g></g>", 0, 0, 0, 0},
+      {"display:none is not undone by a child",
+       "<g display=\"none\"><rect display=\"inline\" width=\"1\" height=\"1\"/></g>", 0, 0, 0, 0},
+      {"display:none on the element", "<rect display=\"none\" width=\"1\" height=\"1\"/>", 0, 0, 0, 0},
+      {"visibility:hidden on the element", "<rect visibility=\"hidden\" width=\"1\" height=\"1\"/>", 0, 0, 0, 0},
+      {"visibility overridden by a child",
+       "<g visibility=\"hidden\"><rect width=\"1\" height=\"1\"/><rect visibility=\"visible\" fill=\"blue\" width=\"1\" "
+       "height=\"1\"/></g>",
+       1, 0xFF0000, -1, 0},
+      {"a layer switched off",
+       "<g inkscape:groupmode=\"layer\" style=\"display:none\"><rect width=\"210\" height=\"297\"/></g>", 0, 0, 0, 0},
+      {"fill-opacity in the style", "<rect style=\"fill:#000000;fill-opacity:0.25\" width=\"1\" height=\"1\"/>", 1, 0xBFBFBF, -1, 0},
+      {"opacity on the element", "<rect fill=\"#0000ff\" opacity=\"0.3\" width=\"1\" height=\"1\"/>", 1, 0xFFB3B3, -1, 0},
+      {"fill-opacity attribute", "<rect fill=\"black\" fill-opacity=\"0.1\" width=\"1\" height=\"1\"/>", 1, 0xE6E6E6, -1, 0},
+      {"fill-opacity from the group", "<g fill-opacity=\"25%\"><rect width=\"1\" height=\"1\"/></g>", 1, 0xBFBFBF, -1, 0},
+      {"the group's opacity times the element's",
+       "<g opacity=\"0.5\"><rect fill=\"black\" fill-opacity=\"0.5\" width=\"1\" height=\"1\"/></g>", 1, 0xBFBFBF, -1, 0},
+      {"stroke-opacity", "<rect fill=\"none\" stroke=\"black\" stroke-opacity=\"0.25\" width=\"1\" height=\"1\"/>", 1, -1, 0xBFBFBF, 1},
+      {"a colour with alpha and fill-opacity", "<rect fill=\"#00000080\" fill-opacity=\"0.5\" width=\"1\" height=\"1\"/>",
+       1, 0xBFBFBF, -1, 0},
+      {"a style sheet's class between attributes and style",
+       "<style>.a{fill:red;stroke:blue}</style><rect class=\"b a\" fill=\"lime\" style=\"stroke:lime\" width=\"1\" height=\"1\"/>",
+       1, 0x0000FF, 0x00FF00, 1},
+      {"a style sheet in the definitions",
+       "<defs><style><![CDATA[ rect { fill: #ff8000 } ]]></style></defs><rect width=\"1\" height=\"1\"/>", 1, 0x0080FF, -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(std::string("<svg>\n") + c.svg + "\n</svg>\n", scale, &notice);
+    EXPECT_EQ(notice, "");
+    ASSERT_EQ(static_cast<int>(drawn.size()), c.drawn);
+    if (drawn.empty()) continue;
+    EXPECT_EQ(drawn.back().fill, c.fill) << std::hex << drawn.back().fill;
+    EXPECT_EQ(drawn.back().stroke, c.stroke) << std::hex << drawn.back().stroke;
+    EXPECT_EQ(drawn.back().penWidth, c.penWidth);
+  }
+  (void)rect;
+  // The font of the group.
+  double scale = 1;
+  const std::vector<SvgElement> t =
+      Drawn("<g font-family=\"'DejaVu Sans', sans-serif\" font-size=\"20\" font-weight=\"bold\" text-anchor=\"middle\">"
+            "<text font-style=\"italic\">T</text><text style=\"font: 30px serif\">U</text></g>",
+            scale);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].fontName, "DejaVu Sans");
+  EXPECT_EQ(t[0].fontHeight, 20);
+  EXPECT_EQ(t[0].fontStyle, kBold | kItalic);
+  EXPECT_EQ(t[0].anchor, 2);
+  EXPECT_EQ(t[1].fontName, "Times New Roman");
+  EXPECT_EQ(t[1].fontHeight, 30);
+}
+
+// Texts: the whole content of the element, decoded from the file's encoding into
+// Windows-1252, entities replaced; what the page cannot hold is named.
+TEST_F(SvgConverter, TextsAreTheWholeContentInWindows1252) {
+  const std::string hundred(100, 'a'), l255(255, 'b'), l256(256, 'c'), thousand(1000, 'd'), long9000(9000, 'e');
+  struct Case {
+    std::string what, svg, text, notice;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 without a declaration", "<text>H\xC3\xB6hle 5 \xC2\xB0" "C, 20 \xC2\xB5m</text>",
+       "H\xF6hle 5 \xB0" "C, 20 \xB5m", ""},
+      {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<text>\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xE2\x82\xAC</text>",
+       "\xC4\xD6\xDC\xDF \x80", ""},
+      {"entities", "<text>A &amp; B &lt; 3 &#176; &#xB5; &quot;q&quot; &apos;s &gt; &unknown;</text>",
+       "A & B < 3 \xB0 \xB5 \"q\" 's > &unknown;", ""},
+      {"Windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?>\n<text>H\xF6hle \x80 \x96 \xB5</text>",
+       "H\xF6hle \x80 \x96 \xB5", ""},
+      {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<text>Ma\xDF</text>", "Ma\xDF", ""},
+      {"a Windows-1252 byte in a file said to be UTF-8", "<text>H\xF6hle</text>", "H\xF6hle", ""},
+      {"characters outside Windows-1252", "<text>5 \xE2\x88\x92 3 \xF0\x9F\x98\x80 \xE2\x88\x92</text>", "5 ? 3 ? ?",
+       "character U+2212 2, character U+1F600 1"},
+      {"an encoding it does not read", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<text>A</text>", "A",
+       "encoding KOI8-R 1"},
+      {"100 characters", "<text>" + hundred + "</text>", hundred, ""},
+      {"255 characters", "<text>" + l255 + "</text>", l255, ""},
+      {"256 characters", "<text>" + l256 + "</text>", l256, ""},
+      {"1000 characters", "<text x=\"1\" y=\"2\">" + thousand + "</text>", thousand, ""},
+      {"longer than a text is drawn", "<text>" + long9000 + "</text>", long9000.substr(0, kSvgTextMax), "text cut 1"},
+      {"text on its own line", "<text x=\"10\" y=\"90\">\n    Sandstein\n  </text>", "Sandstein", ""},
+      {"text over lines", "<text>Kalk-\nstein  und\tTon</text>", "Kalk-stein und Ton", ""},
+      {"CDATA", "<text><![CDATA[a < b & c]]></text>", "a < b & c", ""},
+      {"a tspan", "<text><tspan font-weight=\"bold\">Ton</tspan>stein</text>", "Tonstein", ""},
+      {"tspans on lines of their own", "<text><tspan x=\"1\" y=\"1\">A</tspan><tspan x=\"1\" y=\"9\">B</tspan></text>", "A B",
+       "tspan line 1"},
+      {"a comment inside", "<text>Kalk<!-- <b>x</b> -->stein</text>", "Kalkstein", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].kind, kSvgText);
+    EXPECT_EQ(drawn[0].text, c.text);
+    EXPECT_EQ(notice, c.notice);
+    // Fed a byte at a time, as a file read in pieces, it reads the same.
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> pieces;
+    const auto draw = [&pieces](const SvgElement &e) { pieces.push_back(e); };
+    for (const char ch : c.svg) watch.Feed(std::string_view(&ch, 1), draw);
+    watch.Finish(draw);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].text, c.text);
+    EXPECT_EQ(watch.NotConverted(), c.notice);
+  }
+  // A tspan gives the text its place, paint and font.
+  double scale = 1;
+  const std::vector<SvgElement> t =
+      Drawn("<text x=\"1\" y=\"2\" style=\"font-size:10px;fill:red\"><tspan x=\"5\" y=\"7\" style=\"fill:blue;font-size:20px\">"
+            "Ton</tspan></text>",
+            scale);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].x, 5);
+  EXPECT_EQ(t[0].y, 7);
+  EXPECT_EQ(t[0].fill, 0xFF0000);
+  EXPECT_EQ(t[0].fontHeight, 20);
+}
+
+// wmf2svg writes a text a character at a time, as the WMF holds it (Windows-1252, "&" and
+// "<" as they are): the texts in their order, and the file made readable for rsvg-convert.
+std::string WmfTexts(const std::string &svgFile) {
+  std::string in = Slurp(svgFile), out, texts;
+  size_t at = 0;
+  for (size_t open; (open = in.find("<text", at)) != std::string::npos;) {
+    const size_t gt = in.find("\t>", open);
+    const size_t close = gt == std::string::npos ? std::string::npos : in.find("</text>", gt);
+    if (close == std::string::npos) break;
+    out += in.substr(at, gt + 2 - at);
+    for (size_t i = gt + 2; i < close; ++i) {
+      const auto c = static_cast<unsigned char>(in[i]);
+      texts += static_cast<char>(c);
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c < 0x80) out += static_cast<char>(c);
+      else out += "&#" + std::to_string(c >= 0x80 && c < 0xA0 ? 0xFFFD : c) + ";";
+    }
+    at = close;
+  }
+  out += in.substr(at);
+  std::ofstream(svgFile, std::ios::binary) << out;
+  return texts;
+}
+
+double Distance(int a, int b) {
+  double d = 0;
+  for (int s = 0; s < 24; s += 8) d += std::pow((a >> s & 255) - (b >> s & 255), 2);
+  return std::sqrt(d);
+}
+
+// libwmf writes each colour as the nearest colour word: ours is as near to rsvg's colour as
+// the nearest word is, with the smoothing's tolerance.
+bool NearAsAColourWord(int theirs, int ours) {
+  if (theirs < 0 || ours < 0) return false;
+  double nearest = 1e9;
+  for (const SvgColourName &c : SvgColourNames) nearest = std::min(nearest, Distance(theirs, c.r | c.g << 8 | c.b << 16));
+  return Distance(theirs, ours) <= nearest + 30;
+}
+
+// Drawings as producers write them, converted, written as a WMF and read back by wmf2svg:
+// at a point inside every shape the page has rsvg-convert's colour of the source, unless
+// the notice names the cause; the texts are the source's.
+TEST_F(SvgConverter, ProducersDrawingsMatchRsvgConvertOrNameTheCause) {
+  struct Probe {
+    int x, y;           // pixels, 2 a millimetre
+    const char *cause;  // "": the colours match; else the notice names this
+  };
+  struct Case {
+    std::string file;
+    std::vector<Probe> probes;
+    std::vector<std::string> texts;  // Windows-1252
+    const char *notice;
+  };
+  const std::string mm = Write("issue_mm.svg",
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\">\n"
+                               "<rect x=\"10mm\" y=\"10mm\" width=\"80mm\" height=\"50mm\" fill=\"#ffcc00\"/>\n"
+                               "<rect x=\"20px\" y=\"300px\" width=\"100px\" height=\"100px\" fill=\"#0000ff\"/>\n"
+                               "<circle cx=\"150mm\" cy=\"50mm\" r=\"20mm\" fill=\"#ff0000\"/>\n"
+                               "<text x=\"20mm\" y=\"200mm\" font-size=\"40px\">Ma\xC3\x9F</text>\n"
+                               "</svg>\n");
+  const std::string fixtures = std::string(VX_FIXTURES) + "/svg/";
+  const Case cases[] = {
+      {fixtures + "hand_groups.svg",
+       {{40, 80, ""}, {100, 80, ""}, {280, 80, ""}, {330, 80, ""}, {100, 200, ""}, {240, 200, ""}, {340, 200, ""},
+        {80, 320, ""}, {200, 320, ""}, {320, 320, ""}, {300, 500, ""}},
+       {"H\xF6hle 5 \xB0" "C, 20 \xB5m", "A & B < 3\xB0"},
+       ""},
+      {fixtures + "inkscape_layers.svg",
+       {{20, 560, ""}, {120, 100, ""}, {300, 120, ""}, {90, 270, ""}, {230, 270, ""}, {340, 250, ""}, {300, 500, ""}},
+       {"Sandstein", "Kalkstein"},
+       ""},
+      {fixtures + "drawing_export.svg",
+       {{120, 90, ""}, {300, 90, ""}, {120, 200, "path"}, {300, 220, ""}, {300, 500, ""}},
+       {"Profil A\x96" "B"},
+       "clip-path 1, path 1"},
+      {fixtures + "matplotlib_fonttype_none.svg",
+       {{96, 388, "path"}, {240, 335, ""}, {300, 560, ""}},
+       {"Kalk", "Mergel", "Anzahl", "Relative abundance of benthic foraminifera"},
+       "path 2, clip-path 1, transform 1"},
+      {fixtures + "r_cairo.svg",
+       {{113, 388, ""}, {254, 318, ""}, {342, 458, "path"}, {50, 50, ""}},
+       {},
+       "path 2, clip-path 1, use 2"},
+      {mm, {{100, 70, ""}, {37, 185, ""}, {300, 100, ""}, {300, 500, ""}}, {"Ma\xDF"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    ClearErrorStack();
+    PageSettings.topMargin = PageSettings.bottomMargin = 0;
+    PageSettings.leftMargin = PageSettings.rightMargin = 0;
+    PageSettings.frameThickness = 2;  // libwmf takes the page's extent from what is drawn
+    ChartFiles.targetFile = dir_.Path("drawn.wmf");
+    Page page;
+    ASSERT_EQ(ConvertSvg(c.file, true, page), 0);
+    const std::string notice = ErrorSlot(1).id == kSvgNotConverted ? ErrorSlot(1).extra : "";
+    EXPECT_EQ(notice, c.notice);
+    std::string out;
+    ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir_.Path("drawn.svg"), dir_.Path("drawn.wmf")}, out), 0);
+    const std::string written = WmfTexts(dir_.Path("drawn.svg"));
+    const Picture theirs = Rendered(c.file, dir_.Path("theirs.png"));
+    const Picture ours = Rendered(dir_.Path("drawn.svg"), dir_.Path("ours.png"));
+    for (const Probe &p : c.probes) {
+      const int t = theirs.At(p.x, p.y), o = ours.At(p.x, p.y);
+      if (*p.cause == 0)
+        EXPECT_TRUE(NearAsAColourWord(t, o)) << p.x << "," << p.y << ": rsvg " << std::hex << t << ", ours " << o;
+      else
+        EXPECT_NE(notice.find(p.cause), std::string::npos) << p.x << "," << p.y << " differs: " << p.cause;
+    }
+    std::vector<std::string> texts;
+    for (const RecText &t : All<RecText>(page)) texts.push_back(t.text);
+    EXPECT_EQ(texts, c.texts);
+    // The written file holds them too, in their order.
+    size_t from = 0;
+    for (const std::string &t : c.texts) {
+      const size_t found = written.find(t, from);
+      EXPECT_NE(found, std::string::npos) << t << " in " << written;
+      if (found != std::string::npos) from = found + t.size();
+    }
+  }
+}
+
 }  // namespace
+

@@ -265,6 +265,50 @@ TEST_F(LineDiagramTest, Y2AllZeroIsNotPresentAndMissingIsNot) {
   EXPECT_EQ(Lines().size(), 1u);
 }
 
+// Only three graph lines are drawn: names and values of further ones are named in one
+// warning a drawing, the three drawn as ever.
+TEST_F(LineDiagramTest, LinesAboveThreeAreNamedOnceADrawing) {
+  struct Case {
+    const char *what, *body;
+    const char *leftOut;  // "" no warning
+  };
+  const Case cases[] = {
+      {"five lines", "LABEL     1;A\r\nLABEL     2;B\r\nLABEL     3;C\r\nLABEL     4;D\r\nLABEL     5;E\r\n"
+                     "DATA;0;2;8;3;4;5\r\nDATA;5;6;4;2;1;7\r\n", "4, 5"},
+      {"values of a sixth line only", "DATA;0;2;8;3\r\nDATA;5;6;4;2;;;9\r\n", "6"},
+      {"a name of line 4 only", "LABEL     4;Late\r\nDATA;0;2\r\nDATA;5;6\r\n", "4"},
+      {"empty fields after y3", "DATA;0;2;8;3;;\r\nDATA;5;6;4;2; ;\r\n", ""},
+      {"three lines", "LABEL     3;C\r\nDATA;0;2;8;3\r\nDATA;5;6;4;2\r\n", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    LineDiagramModel &m = Load(c.body);
+    for (int drawing = 0; drawing < 2; ++drawing) {
+      ASSERT_EQ(m.DrawLineDiagram(0), 0);
+      if (*c.leftOut == 0) {
+        EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
+        continue;
+      }
+      EXPECT_EQ(ErrorSlot(1).id, kLdLinesLeftOut);
+      EXPECT_EQ(ErrorSlot(1).extra, c.leftOut);
+      EXPECT_EQ(ErrorSlot(2).id, 0);  // once, however many lines name them
+      ClearErrorStack();
+    }
+  }
+  LineDiagramModel &m = Load("LABEL     1;A\r\nLABEL     2;B\r\nLABEL     3;C\r\nLABEL     4;D\r\n"
+                             "DATA;0;2;8;3;4\r\nDATA;5;6;4;2;1\r\n");
+  ASSERT_EQ(m.DrawLineDiagram(0), 0);
+  EXPECT_TRUE(m.line2Present);
+  EXPECT_TRUE(m.line3Present);
+  EXPECT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(m.lineNames[2], "C");
+  EXPECT_NE(Text("C"), nullptr);
+  EXPECT_EQ(Text("D"), nullptr);
+  // A warning: shown, and the page is drawn.
+  EXPECT_EQ(kLdLinesLeftOut % 100, 4);
+}
+
 TEST_F(LineDiagramTest, StepModePoints) {
   LineDiagram.rectangleMode = 1;
   LineDiagramModel &m = Load("DATA;0;4\r\nDATA;10;6\r\nDATA;20;5\r\n#MIN\t0\r\n#MAX\t40");

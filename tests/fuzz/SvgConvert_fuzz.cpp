@@ -1,14 +1,15 @@
 // Fuzz target for the SVG converter's reader: any file converts without a crash or an
-// endless loop, answers 0, and leaves every element's text and font name within 255
-// characters and the anchor within 0..3.
+// endless loop, answers 0, and hands on only the four shapes, with texts within their
+// limit, font names within 255 characters and the anchor within 0..3.
 //
 // libFuzzer build: see cmake/Fuzz.cmake; seeds in tests/fixtures/fuzz/SvgConvert.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 #include <string>
 
 #include "chartapp/SvgConvert.h"
@@ -31,19 +32,17 @@ inline int SvgConvertFuzzOne(const uint8_t *data, size_t size) {
   ResetSvgSettings();
   vxgdi::Page page;
   Check(ConvertSvg(name, false, page) == 0);
-  // The same bytes element by element.
-  std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
-  std::string line;
-  double scale = kSvgDefaultScale;
-  auto next = [&in](std::string &l) { return static_cast<bool>(std::getline(in, l)); };
-  while (std::getline(in, line)) {
-    SvgElement e;
-    ParseSvgLine(line, next, e, scale);
-    Check(e.text.size() <= 255 && e.fontName.size() <= 255);
+  // The same bytes read as a tree, in pieces of 7 bytes.
+  SvgTagWatch watch;
+  const auto check = [](const SvgElement &e) {
+    Check(e.text.size() <= kSvgTextMax && e.fontName.size() <= 255);
     Check(e.anchor >= 0 && e.anchor <= 3);
-    Check(e.kind >= 0 && e.kind <= kSvgKeywordCount && e.kind != 1);
-    Check(scale > 0);
-  }
+    Check(e.kind == kSvgRect || e.kind == kSvgCircle || e.kind == kSvgLine || e.kind == kSvgText);
+  };
+  for (size_t at = 0; at < size; at += 7)
+    watch.Feed(std::string_view(reinterpret_cast<const char *>(data) + at, std::min<size_t>(7, size - at)), check);
+  watch.Finish(check);
+  Check(watch.Scale() > 0);
   ClearErrorStack();
   std::remove(name.c_str());
   return 0;

@@ -261,4 +261,46 @@ TEST_F(SvgWindow, AWrongUnitIdIsShownAndTheFileIsRewrittenAtClose) {
   EXPECT_NE(s.str().find("Unit-ID=86"), std::string::npos) << s.str();
 }
 
+// Drawings as producers write them, the file typed and Show clicked: the notice names what
+// the page leaves out, in one box a showing; a drawing converted whole shows none.
+TEST_F(SvgWindow, TheNoticeOfWhatIsLeftOutIsShownOnceAShowing) {
+  struct Case {
+    const char *file;
+    const char *notice;  // "" no box
+  };
+  const Case cases[] = {
+      {"hand_groups.svg", ""},
+      {"inkscape_layers.svg", ""},
+      {"drawing_export.svg", "clip-path 1, path 1"},
+      {"matplotlib_fonttype_none.svg", "path 2, clip-path 1, transform 1"},
+      {"r_cairo.svg", "path 2, clip-path 1, use 2"},
+  };
+  // The box says what the error's name says.
+  FreeErrorNames();
+  ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
+  struct Names {
+    ~Names() { FreeErrorNames(); }
+  } names;
+  TSvg *w = Open("");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string svg = dir_.Path(c.file);
+    std::filesystem::copy_file(std::string(VX_FIXTURES) + "/svg/" + c.file, svg,
+                               std::filesystem::copy_options::overwrite_existing);
+    wintest::ErrorBoxAnswers boxes;
+    w->esfile->setFocus();
+    w->esfile->selectAll();
+    QTest::keyClicks(w->esfile, QString::fromStdString(svg));
+    QTest::keyClick(w->esfile, Qt::Key_Tab);
+    ASSERT_EQ(w->SourceFile, svg);
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    if (*c.notice == 0) {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+      continue;
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0], MsgText(1847) + " | " + c.notice);
+  }
+}
+
 }  // namespace

@@ -124,7 +124,7 @@ std::vector<WarningCase> Cases() {
                               "<path d=\"M 10 60 L 50 90 L 10 90 Z\" fill=\"green\" />\r\n</g>\r\n</g>\r\n"
                               "<text x=\"60\" y=\"80\"><tspan>Hello tspan</tspan></text>\r\n</svg>\r\n");
                },
-               "SVG: these parts of the drawing are not converted and not drawn (element and count):", "path 3, tspan 1",
+               "SVG: these parts of the drawing are not converted and not drawn (what and how often):", "path 3",
                {}, "Button1", false});
   return c;
 }

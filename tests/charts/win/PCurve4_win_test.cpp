@@ -14,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "chartapp/ChartRun.h"
@@ -366,6 +367,42 @@ TEST_F(LineDiagramWindow, KindThreeShowsItsConfigurationFile) {
   }
   EXPECT_TRUE(std::filesystem::exists(User("KC.CFG")));
   EXPECT_EQ(dialogs, 0);
+}
+
+// A file of five lines: three are drawn, and one box a drawing names the two left out,
+// when the window comes up and when Show is clicked.
+TEST_F(LineDiagramWindow, LinesAboveThreeAreNamedOnceADrawing) {
+  const std::string five =
+      Write("FIVE.MVQ", ";C: Five lines\r\n;D: 3,LD.CFG,,0,0,0\r\nLABEL     1;Ammonites\r\nLABEL     2;Belemnites\r\n"
+                        "LABEL     3;Crinoids\r\nLABEL     4;Bivalves\r\nLABEL     5;Brachiopods\r\n"
+                        "DATA;0;2;8;3;4;5\r\nDATA;5;6;4;2;1;7\r\nDATA;10;4;2;5;3;1\r\n");
+  const std::string three = Write("THREE.MVQ", ";C: Three\r\n;D: 3,LD.CFG,,0,0,0\r\nDATA;0;2;8;3\r\nDATA;5;6;4;2\r\n");
+  // The box says what the error's name says.
+  FreeErrorNames();
+  ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
+  struct Names {
+    ~Names() { FreeErrorNames(); }
+  } names;
+  for (const std::string &file : {five, three}) {
+    SCOPED_TRACE(file);
+    wintest::ErrorBoxAnswers boxes;
+    delete w_.data();
+    Tpcurv *w = Open(file);
+    const size_t expected = file == five ? 1 : 0;
+    // The first drawing comes once the window is up.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->Model.lastPage && boxes.shown.size() >= expected && !QApplication::activeModalWidget(); },
+        60000));
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    EXPECT_TRUE(w->Model.line2Present);
+    EXPECT_TRUE(w->Model.line3Present);
+    std::set<int> lines;
+    for (const DrawnRun &r : w->Model.drawnRuns) lines.insert(r.line);
+    EXPECT_EQ(lines, (std::set<int>{0, 1, 2}));
+    ASSERT_EQ(boxes.shown.size(), 2 * expected) << ::testing::PrintToString(boxes.shown);
+    for (const std::string &shown : boxes.shown) EXPECT_EQ(shown, MsgText(1754) + " | 4, 5");
+    if (file == five) EXPECT_EQ(w->Model.lineNames[2], "Crinoids");
+  }
 }
 
 }  // namespace

@@ -6,14 +6,20 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
+#include "platform/qt/VxText.h"
+#include "support/hserr2.h"
+#include "support/win/HWError3.h"
 #include "support/win/win_drive.h"
 
 namespace wintest {
@@ -104,6 +110,34 @@ inline double DarkShare(const QImage &shot, const QRect &r) {
     }
   return all ? static_cast<double>(dark) / all : 0;
 }
+
+// The program's own error boxes, shown while the object lives: each one read ("message |
+// extra") and answered with OK from a timer, as a person does.
+class ErrorBoxAnswers : public QObject {
+ public:
+  ErrorBoxAnswers() {
+    saved_ = ErrorDialogHook;
+    ErrorDialogHook = &ShowErrorDialog;
+    timer_.setInterval(2);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      QWidget *m = QApplication::activeModalWidget();
+      if (!m || m->objectName() != QLatin1String("TErrorMes") || !m->isVisible() || m == last_) return;
+      last_ = m;
+      auto *text = m->findChild<QLabel *>("Label2");
+      auto *extra = m->findChild<QLabel *>("Label3");
+      shown.push_back((text ? GetText(text) : std::string()) + " | " + (extra ? GetText(extra) : std::string()));
+      if (auto *ok = m->findChild<QPushButton *>("OKBut")) DriveWindow::Click(ok);
+    });
+    timer_.start();
+  }
+  ~ErrorBoxAnswers() override { ErrorDialogHook = saved_; }
+  std::vector<std::string> shown;
+
+ private:
+  ErrorDialogFn saved_ = nullptr;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+};
 
 // Whether this process runs on a screen of the given size.
 bool ScreenIs(int w, int h);
