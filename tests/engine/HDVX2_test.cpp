@@ -741,6 +741,7 @@ TEST_F(DefinitionTest, AliasesStayInTheirPlace) {
       WorkArea *a = nullptr;
       ASSERT_EQ(OpenBase("AL", a), 0) << StackDump();
       a->Field(1).alias = alias;
+      a->Field(1).listed = 1;  // as the structure editor's FALIAS line makes a new field
       ASSERT_EQ(WriteTableDefinition(a, Path("AL"), nullptr, 1), 0);
       WorkArea *none = nullptr;
       CloseAllWorkAreas(none);
@@ -754,6 +755,7 @@ TEST_F(DefinitionTest, AliasesStayInTheirPlace) {
       }
       ASSERT_EQ(OpenBase("AL", a), 0) << StackDump() << text;
       EXPECT_EQ(a->Field(1).alias, alias) << text;
+      EXPECT_EQ(a->Field(1).listed, c.line ? 1 : 0);
       CloseAllWorkAreas(none);
       fs::remove(dir_ / "AL.VX2");
     }
