@@ -618,10 +618,13 @@ std::string PrjText(int n) {
 void WriteField(DefinitionWriter &w, const WorkArea *area, int i) {
   const FieldDesc &f = area->Field(i);
   std::vector<std::pair<std::string, bool>> lines;  // text, own block
-  if (!f.alias[0].empty()) {
-    std::string s = std::string(f.listed == 0 ? "#" : "") + "FALIAS\t" + f.name + "," + Quoted(f.alias[0]);
-    if (!f.alias[1].empty()) s += "," + Quoted(f.alias[1]);
-    if (!f.alias[2].empty() && UpperCopy(f.alias[2]) != UpperCopy(f.name)) s += "," + Quoted(f.alias[2]);
+  // The reader takes the aliases by position: each goes in its place, an empty one as "",
+  // up to the last that is set; one equal to the name is kept too.
+  size_t aliases = f.alias.size();
+  while (aliases > 0 && f.alias[aliases - 1].empty()) --aliases;
+  if (aliases > 0) {
+    std::string s = std::string(f.listed == 0 ? "#" : "") + "FALIAS\t" + f.name;
+    for (size_t a = 0; a < aliases; ++a) s += "," + Quoted(f.alias[a]);
     TranslateStr(s, kAnsiToOem);
     lines.emplace_back(s, false);
   }

@@ -388,12 +388,14 @@ bool IsLogicalWord(const std::string &v) {
   return u == "TRUE" || u == "T" || u == "FALSE" || u == "F";
 }
 
-// The value as the expression language reads it for the field.
+// The value as the expression language reads it for the field. It stays in the screen's code
+// page: the finished text goes into the condition box, and the search converts the box once.
 std::string RowValueText(const FieldDesc &fd, const SearchHelpRow &row) {
-  const std::string value = ToTableCodePage(row.value, 255);
+  std::string value = row.value;
+  if (value.size() > 255) value.resize(255);
   if (fd.type == ftDate) {
     int32_t day = 0;
-    return QuoteAsLiteral(ParseDate(value, day) == 0 ? DateText(day) : value);
+    return QuoteAsLiteral(ParseDate(ToTableCodePage(value, 255), day) == 0 ? DateText(day) : value);
   }
   if (fd.type == ftPoint) return QuoteAsLiteral(value);
   if (fd.type == ftLogical && IsLogicalWord(value)) {

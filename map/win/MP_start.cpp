@@ -202,8 +202,9 @@ void TAllMap::SetUpWindow(int screenWidth, int screenHeight) {
   screenWidth_ = screenWidth;
   screenHeight_ = screenHeight;
   BuildControls();  // the captions come from the messages just loaded
+  // The plug-in keeps the map program's menus: the finds' map is written, zoomed and set up
+  // from there.
   if (plugin_) {
-    menu_->hide();
     ImgEdit->hide();
     ImgVec->hide();  // nothing could write what is drawn
     toolGroups_.pop_back();
@@ -241,7 +242,7 @@ void TAllMap::CloseData() {
     CloseMapProgram(view_, state_.DataState, this);
 }
 
-int TAllMap::MenuHeight() const { return plugin_ ? 0 : menu_->sizeHint().height(); }
+int TAllMap::MenuHeight() const { return menu_->sizeHint().height(); }
 
 void TAllMap::BuildControls() {
   menu_ = new QMenuBar(this);

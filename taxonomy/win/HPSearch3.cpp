@@ -75,6 +75,8 @@ TMRV2XL::TMRV2XL(QWidget *owner, WorkArea *area, const DefList *defs)
                  modeButtons.data(), [this](int tag) { rb_SMClick(tag); });
   m_SMBed = MakeControl<QPlainTextEdit>(GroupBox1, "m_SMBed");
   m_SMBed->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Tab leaves the condition (and counts it): a tab inside it is no part of the language.
+  m_SMBed->setTabChangesFocus(true);
   e_smvt = MakeControl<QLineEdit>(GroupBox1, "e_smvt");
   e_smvt->setMaxLength(255);
   cb_SMVor = MakeControl<QComboBox>(GroupBox1, "cb_SMVor");

@@ -1,5 +1,6 @@
 // Table-definition files: a small base of three linked tables opened completely, the errors
 // that refuse a base, and definitions written back and read again unchanged.
+#include <array>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -655,7 +656,7 @@ TEST_F(DefinitionTest, WrittenFileOfASmallTable) {
                 "\r\n\r\n; VX2 file : OUT.VX2\r\n; Vendrix Release : V. " + VersionText(true) +
                 "\r\n; Created : " + TodayText() +
                 "\r\n\r\n; ==== Global settings\r\n\r\n; === DB Alias\r\nDBALIAS\t\"W\",\"W.DBF\"\r\n\r\n\r\n"
-                "; === Data fields\r\n\r\n; --- A\r\nFALIAS\tA,\"Feld\",\"Field\"\r\n\r\n; --- M\r\n"
+                "; === Data fields\r\n\r\n; --- A\r\nFALIAS\tA,\"Feld\",\"Field\",\"a\"\r\n\r\n; --- M\r\n"
                 "MEMO\tM FROM WM.DBT , 1\r\n\r\n\r\n; --- END OF STANDARD ---\r\n")
       << "B has no line and no heading; no KEY, no DB Key heading";
 }
@@ -763,6 +764,55 @@ TEST_F(DefinitionTest, ReadWriteReadKeepsEveryLine) {
                            "\r\nNEWREC X FOR ID>0\r\n", "\r\nKEY\tUPCASE(NAME) , 3\r\n", "\r\nCLAUSE ID 1 FOR ID>0\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_NE(FileText(dir_ / "GENERA.VX2").find("\r\nRELATE\tFAMILY TO FAMILY.DBF\r\n"), std::string::npos);
+}
+
+// Each alias is written in its place, an empty one before a set one as "", and reads back in
+// the same language; a field with no alias gets no line. Fields of four types.
+TEST_F(DefinitionTest, AliasesStayInTheirPlace) {
+  struct Case {
+    const char *name;
+    std::array<std::string, 3> alias;
+    const char *line;  // the FALIAS line written (in the DOS code page), or none
+  };
+  const Case cases[] = {
+      {"all three", {"Fundst\xFC" "ck", "Find", "Hallazgo"}, ",\"Fundst\x81" "ck\",\"Find\",\"Hallazgo\""},
+      {"English only", {"", "Find", ""}, ",\"\",\"Find\""},
+      {"German only", {"Fund", "", ""}, ",\"Fund\""},
+      {"German and Spanish", {"Fund", "", "Hallazgo"}, ",\"Fund\",\"\",\"Hallazgo\""},
+      {"Spanish equal to the name", {"", "", "F"}, ",\"\",\"\",\"F\""},
+      {"none", {"", "", ""}, nullptr},
+  };
+  const std::pair<const char *, char> types[] = {{"GENUS_2", 'C'}, {"COUNT", 'N'}, {"FOUND", 'D'}, {"NOTES", 'M'}};
+  for (const Case &c : cases) {
+    for (const auto &[field, type] : types) {
+      const std::string trace = std::string(c.name) + " on " + field;
+      SCOPED_TRACE(trace);
+      std::array<std::string, 3> alias = c.alias;
+      if (alias[2] == "F") alias[2] = field;  // the Spanish alias equal to the name
+      WriteBytes(dir_ / "AL.DBF", BuildDbf({{field, type, type == 'D' ? 8 : 10, 0}}, {}));
+      WriteText("AL.VX2", type == 'M' ? std::string("MEMO ") + field + " FROM AL , 0\n" : std::string());
+      WorkArea *a = nullptr;
+      ASSERT_EQ(OpenBase("AL", a), 0) << StackDump();
+      a->Field(1).alias = alias;
+      a->Field(1).listed = 1;  // as the structure editor's FALIAS line makes a new field
+      ASSERT_EQ(WriteTableDefinition(a, Path("AL"), nullptr, 1), 0);
+      WorkArea *none = nullptr;
+      CloseAllWorkAreas(none);
+      const std::string text = FileText(dir_ / "AL.VX2");
+      if (c.line) {
+        std::string want = std::string("\r\nFALIAS\t") + field + c.line + "\r\n";
+        if (alias[2] == field) want = std::string("\r\nFALIAS\t") + field + ",\"\",\"\",\"" + field + "\"\r\n";
+        EXPECT_NE(text.find(want), std::string::npos) << text;
+      } else {
+        EXPECT_EQ(text.find("FALIAS"), std::string::npos) << text;
+      }
+      ASSERT_EQ(OpenBase("AL", a), 0) << StackDump() << text;
+      EXPECT_EQ(a->Field(1).alias, alias) << text;
+      EXPECT_EQ(a->Field(1).listed, c.line ? 1 : 0);
+      CloseAllWorkAreas(none);
+      fs::remove(dir_ / "AL.VX2");
+    }
+  }
 }
 
 // A key expression with a blank in it is written so that it reads back as one argument.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -382,6 +383,30 @@ TEST_F(MainScreenCore, SortOrdersMatchCSort) {
 }
 
 // ---- tree
+
+// The finds' tree of the demonstration: one node for every locality with finds, as dbfread
+// reads their distinct values, each opening its locality.
+TEST_F(MainScreenCore, EveryLocalityWithFindsIsANodeOfTheDemoTree) {
+  ASSERT_TRUE(Open(Copy("DEMO")));
+  const int section = TreeSectionOfTable(g_data.tree, Table("OCCURR"));
+  ASSERT_GE(section, 0);
+  TreeSetup setup;
+  ASSERT_TRUE(TreeSetupFromSection(g_data.tree.sections[static_cast<size_t>(section)], setup));
+  std::vector<TreeNode> nodes;
+  ASSERT_TRUE(BuildTreeNodes(setup, 5, nullptr, nodes, nullptr).built) << TopError();
+  const std::string out = Python(
+      "import sys, dbfread\n"
+      "for n in sorted(set(r['LOCALITY'] for r in dbfread.DBF(sys.argv[1]))):\n"
+      "    print('NO. %d' % n)\n",
+      {(fs::current_path() / "OCCURR.DBF").string()});
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 36);
+  EXPECT_EQ(TreeDumpText(nodes), out);
+  ASSERT_GT(nodes.size(), 1u);
+  EXPECT_EQ(nodes[1].area, WorkAreaOfTableName("LOCALITY"));
+  EXPECT_EQ(nodes[1].record, 1);
+  EXPECT_EQ(nodes.back().record, 36);
+  UndoFailedOpen(run_);
+}
 
 TEST_F(MainScreenCore, TreeOfTheDemoIsDbfreadGrouped) {
   ASSERT_TRUE(Open(Copy("DEMO")));

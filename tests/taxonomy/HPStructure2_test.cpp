@@ -566,8 +566,8 @@ TEST_F(StructureTest, ATableWithoutDefinitionFileGetsOne) {
   StructureRun run;
   EXPECT_EQ(ApplyStructureChange(m, run), 0);
   const std::string vx2 = ReadAll(base_ / "GENERA.VX2");
-  // The third alias is the field's name, which the writer leaves out.
-  EXPECT_NE(vx2.find("FALIAS\tFAMILIA,\"Familie\",\"Family\"\r\n"), std::string::npos) << vx2;
+  // The third alias equals the field's name: written all the same, so it reads back in its place.
+  EXPECT_NE(vx2.find("FALIAS\tFAMILIA,\"Familie\",\"Family\",\"Familia\"\r\n"), std::string::npos) << vx2;
 }
 
 TEST_F(StructureTest, EveryFieldRemovedIsRefused) {

@@ -119,9 +119,12 @@ TRTFFmt2::TRTFFmt2(QWidget *owner) : TForm(owner, "TRTFFmt2") {
   Build();
   Connect();
   SetFontNameSize(this, SystemFont, SystemFontSize - 1);
+  // No default button: Enter ends a field's entry, it never presses "New font" or another.
   for (QPushButton *b : findChildren<QPushButton *>()) {
     SetFontSize(b, SystemButtonPt);
     b->resize(b->width(), SystemBtHeight);
+    b->setAutoDefault(false);
+    b->setDefault(false);
   }
   Sheet.highestParagraph = Sheet.highestCharacter = 1;
   CenterOnScreen(this);

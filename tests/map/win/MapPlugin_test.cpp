@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "support/win/win_drive.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/HSstr1_test_run.h"
 #include "tests/support/shipped_messages.h"
 
 namespace {
@@ -100,7 +102,7 @@ TEST_F(MapPlugin, FoundRecordsShowOnTheWorldMap) {
   ReadVersionInfo();
   EXPECT_EQ(w->Caption(), "Morvanta/Map Plugin for Vendrix " + std::to_string(VersionMajor) + "." +
                               std::to_string(VersionMinor));
-  EXPECT_FALSE(w->MenuBar()->isVisibleTo(w));
+  EXPECT_TRUE(w->MenuBar()->isVisibleTo(w));  // the map program's menus
   EXPECT_EQ(w->height(), 580);
   EXPECT_EQ(ListCount(MapObjects), 2);
   EXPECT_EQ(w->View().DX, 1296000);  // the world
@@ -163,6 +165,43 @@ TEST_F(MapPlugin, FindsDrawnWhenShownSplashOnlyOnTheFirstDrawing) {
     EXPECT_GT(DifferentNear(first, empty, px, py, 4), 0) << px << "," << py;
     EXPECT_GT(DifferentNear(world, empty, px, py, 4), 0) << px << "," << py;
   }
+  w->Close();
+}
+
+// The finds' map has the map program's menus: Alt+F opens File, and File > Write > BMP
+// writes the map to a picture that ImageMagick reads.
+TEST_F(MapPlugin, MenusWriteTheMapOfTheFinds) {
+  const std::string finds = dir_.Path("FINDS.PTM");
+  WriteAll(finds, "129,,empty,Site B,30,0,0,S,90,0,0,E\r\n");
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(finds));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QMenuBar *bar = w->MenuBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_GE(w->MapArea()->y(), bar->geometry().bottom());  // the map below the menus
+  QStringList menus;
+  for (QAction *a : bar->actions()) menus << a->objectName();
+  EXPECT_TRUE(menus.contains(QStringLiteral("MnOptions2")));
+  wintest::DriveWindow d(w);
+  QMenu *file = w->findChild<QMenu *>(QStringLiteral("MnFile1"));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(d.Key(Qt::Key_F, Qt::AltModifier));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return file->isVisible(); }, wintest::kStateMs));
+  ASSERT_TRUE(d.Key(Qt::Key_Escape));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return !file->isVisible(); }, wintest::kStateMs));
+  const std::string out = dir_.Path("FINDS.BMP");
+  const auto saved = MapFileDialogHook;
+  MapFileDialogHook = [&out](QWidget *, const MapFileQuestion &) { return out; };
+  const bool chosen = d.ChooseAction(w->findChild<QAction *>(QStringLiteral("WriteBMP")));
+  MapFileDialogHook = saved;
+  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return fs::exists(out); }, wintest::kStateMs));
+  std::string identified;
+  EXPECT_EQ(RunProgram({"/usr/bin/identify", "-format", "%m", out}, identified), 0) << identified;
+  EXPECT_EQ(identified.rfind("BMP", 0), 0u) << identified;  // BMP3: a Windows bitmap
   w->Close();
 }
 

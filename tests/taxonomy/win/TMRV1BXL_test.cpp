@@ -25,10 +25,14 @@
 #include <QDialogButtonBox>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QMenuBar>
+#include <QShortcutEvent>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,6 +67,7 @@
 #include "taxonomy/win/HPMain4.h"
 #include "taxonomy/win/HPOptions3.h"
 #include "taxonomy/win/HPReorg2.h"
+#include "taxonomy/win/HPSearch3.h"
 #include "tests/support/win/win_drive.h"
 #include "tests/support/win/win_test_util.h"
 #include "tests/taxonomy/win/demo_launcher_testutil.h"
@@ -725,6 +730,154 @@ TEST_F(MainScreenTest, StructureToolsOpenFromTheLauncherWhenNoBaseIsOpen) {
   ASSERT_EQ(launcher_->ListBox1->count(), listed + 2);
   EXPECT_EQ(ToWin1252(launcher_->ListBox1->item(0)->text()), "Copied base | " + (made / "COPY1" / "COPY1.MRV").string());
   toolsOpen("after a new base");
+}
+
+
+// ---- Alt letters
+
+// The letter after a single '&' of a caption (upper case), or none.
+QChar AltLetter(const QString &text) {
+  for (int i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] == QLatin1Char('&')) {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toUpper();
+  }
+  return {};
+}
+
+// The Alt letters of what a person sees in the window: letter -> the controls (or tabs and
+// menus) that carry it.
+std::map<QChar, QStringList> AltLetters(QWidget *top) {
+  std::map<QChar, QStringList> letters;
+  const auto note = [&](const QString &text, const QString &who) {
+    const QChar k = AltLetter(text);
+    if (!k.isNull()) letters[k].append(who + " \"" + text + "\"");
+  };
+  for (QWidget *c : top->findChildren<QWidget *>()) {
+    if (c->window() != top || !c->isVisible()) continue;
+    if (auto *b = qobject_cast<QAbstractButton *>(c)) note(b->text(), c->objectName());
+    else if (auto *l = qobject_cast<QLabel *>(c); l && l->buddy()) note(l->text(), c->objectName());
+    else if (auto *g = qobject_cast<QGroupBox *>(c)) note(g->title(), c->objectName());
+    else if (auto *t = qobject_cast<QTabBar *>(c))
+      for (int i = 0; i < t->count(); ++i) note(t->tabText(i), "tab " + QString::number(i));
+    else if (auto *m = qobject_cast<QMenuBar *>(c))
+      for (QAction *a : m->actions()) note(a->text(), "menu");
+  }
+  return letters;
+}
+
+// Takes the shortcut events of one control: whether Alt and its letter reached it alone (a
+// button takes such an event as its click, one shared with another control only as focus).
+// The events are kept from the control (ahead of the program's own handling, which clicks at
+// once), so nothing runs.
+class ShortcutCatcher : public QObject {
+ public:
+  explicit ShortcutCatcher(QWidget *w) : w_(w) { qApp->installEventFilter(this); }
+  ~ShortcutCatcher() override { qApp->removeEventFilter(this); }
+  int alone = 0, shared = 0;
+
+ protected:
+  bool eventFilter(QObject *obj, QEvent *e) override {
+    if (e->type() != QEvent::Shortcut || obj != w_) return false;
+    ++(static_cast<QShortcutEvent *>(e)->isAmbiguous() ? shared : alone);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> w_;
+};
+
+// Each letter once in the window; Alt and each letter of a button presses that button. A tab
+// page of several is checked as shown.
+void ExpectDistinctAltLetters(QWidget *top, const std::string &what) {
+  SCOPED_TRACE(what + " (" + top->objectName().toStdString() + ")");
+  const std::map<QChar, QStringList> letters = AltLetters(top);
+  for (const auto &[k, who] : letters)
+    EXPECT_EQ(who.size(), 1) << "Alt+" << QString(k).toStdString() << ": " << who.join(", ").toStdString();
+  DriveWindow d(top);
+  for (const auto &[k, who] : letters) {
+    QAbstractButton *b = nullptr;
+    for (auto *c : top->findChildren<QAbstractButton *>())
+      if (c->window() == top && c->isVisible() && c->isEnabled() && AltLetter(c->text()) == k) b = c;
+    if (!b) continue;
+    SCOPED_TRACE("Alt+" + QString(k).toStdString() + " " + b->objectName().toStdString());
+    ShortcutCatcher caught(b);
+    ASSERT_TRUE(d.Key(static_cast<int>(k.unicode()), Qt::AltModifier));
+    EXPECT_TRUE(wintest::WaitUntil([&] { return caught.alone + caught.shared > 0; }, wintest::kStateMs));
+    EXPECT_EQ(caught.alone, 1) << "the letter did not press the button";
+    EXPECT_EQ(caught.shared, 0);
+  }
+}
+
+// Every window of the launcher and of an opened base, in German, English and Spanish: each
+// Alt letter once, and it presses its button.
+TEST_F(MainScreenTest, AltLettersAreDistinctInEveryWindow) {
+  InstallOptionsWindow();
+  InstallReorgWindows();
+  InstallSearchWindow();
+  InstallSearchOutput();
+  for (int language : {0, 1, 2}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    ASSERT_NE(OpenLauncher(language), nullptr);
+    ExpectDistinctAltLetters(launcher_, "launcher");
+    // Options: every tab page as shown.
+    wintest::ModalAnswer options("TMRV6", [&](QWidget *w) {
+      auto *pages = w->findChild<QTabWidget *>();
+      ASSERT_NE(pages, nullptr);
+      for (int i = 0; i < pages->count(); ++i) {
+        ASSERT_TRUE(DriveWindow::Click(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center()));
+        ASSERT_TRUE(wintest::WaitUntil([&] { return pages->currentIndex() == i; }, wintest::kStateMs));
+        ExpectDistinctAltLetters(w, "options page " + std::to_string(i));
+      }
+      EXPECT_TRUE(DriveWindow(w).Click("BtAbbr"));
+    });
+    ASSERT_TRUE(DriveWindow::Click(launcher_->BtOpt));
+    EXPECT_TRUE(options.Done());
+    wintest::ModalAnswer restore("TMRV3", [&](QWidget *w) {
+      ExpectDistinctAltLetters(w, "restore");
+      EXPECT_TRUE(DriveWindow(w).Click("BtAbbr"));
+    });
+    ASSERT_TRUE(DriveWindow::Click(launcher_->BtSiko));
+    EXPECT_TRUE(restore.Done());
+
+    ASSERT_NE(OpenBase(), nullptr);
+    ExpectDistinctAltLetters(screen_, "main screen");
+    wintest::ModalAnswer reorg("TMRV4", [&](QWidget *w) {
+      ExpectDistinctAltLetters(w, "reorganisation");
+      EXPECT_TRUE(DriveWindow(w).Click("BtAbbr"));
+    });
+    ASSERT_TRUE(DriveWindow::Click(screen_->BtReorg));
+    EXPECT_TRUE(reorg.Done());
+    for (int table : {2, 3}) {  // SPECIES; OCCURR, whose base has an action
+      QPointer<TMRV2XL> search;
+      ASSERT_TRUE(DriveWindow::ClickRow(screen_->ListBox1, screen_->ListRowOfTable(table)));
+      ASSERT_TRUE(DriveWindow::Click(screen_->BtRech));
+      ASSERT_TRUE(wintest::WaitUntil(
+          [&] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+              if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search = w;
+            return !search.isNull();
+          },
+          wintest::kStateMs));
+      ExpectDistinctAltLetters(search, "search window of table " + std::to_string(table));
+      if (search->rb_VEAct->isVisible()) {
+        ASSERT_TRUE(DriveWindow::Click(search->rb_VEAct));
+        ExpectDistinctAltLetters(search, "search window with its action chosen");
+      }
+      EXPECT_TRUE(DriveWindow::Click(search->BtAbbr));
+      ASSERT_TRUE(wintest::WaitGone(QPointer<QWidget>(search.data()), wintest::kStateMs));
+    }
+    EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
+    Flush();
+    ASSERT_TRUE(launcher_);
+    launcher_->Close();  // back to the start screen, for the next flag
+    Flush();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return launcher_.isNull() && start_ && start_->isVisible(); }, wintest::kStateMs));
+  }
+  SearchOutputHook = nullptr;
 }
 
 }  // namespace

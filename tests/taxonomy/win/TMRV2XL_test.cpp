@@ -370,6 +370,25 @@ TEST_F(SearchWindowTest, EnterInTheConditionCountsSeen) {
   EXPECT_EQ(Text(w->CLabel), "1 record (48)");
 }
 
+// Tab and Shift+Tab leave the condition box, which counts it; no tab goes into the condition.
+TEST_F(SearchWindowTest, TabLeavesTheConditionAndCounts) {
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    SCOPED_TRACE(mods == Qt::ShiftModifier ? "Shift+Tab" : "Tab");
+    TMRV2XL *w = SearchOn(3);  // OCCURR
+    ASSERT_NE(w, nullptr);
+    DriveWindow d(w);
+    EXPECT_TRUE(d.ClickAndType(QStringLiteral("m_SMBed"), QStringLiteral("SPECIMENS > 20 AND BED <> 'A2'")));
+    EXPECT_TRUE(d.Key(Qt::Key_Tab, mods));
+    EXPECT_TRUE(wintest::WaitUntil([&] { return Text(w->CLabel) == "186 records (320)"; }, wintest::kStateMs))
+        << Text(w->CLabel);
+    EXPECT_NE(QApplication::focusWidget(), w->m_SMBed);
+    EXPECT_EQ(ToWin1252(w->m_SMBed->toPlainText()), "SPECIMENS > 20 AND BED <> 'A2'");
+    EXPECT_EQ(g_lastShown, 0);
+    EXPECT_TRUE(DriveWindow::Click(w->BtAbbr));
+    Flush();
+  }
+}
+
 // The data-entry form as a user who saves one new record and closes.
 void SaveOneRecord(FormSession &s) {
   const int field = FieldNumber(s.area, "SPECIES");
@@ -926,13 +945,14 @@ TEST_F(SearchWindowTest, ProfilesAndTheMapButton) {
 
 // Lines a python3-dbfread script prints about the tables of the opened base (its folder is
 // sys.argv[1] and dbfread is imported); the script writes Latin-1, as unrtf does.
-std::vector<std::string> DbfreadLines(const fs::path &base, const std::string &script) {
+// extra: a second argument for the script (sys.argv[2]).
+std::vector<std::string> DbfreadLines(const fs::path &base, const std::string &script, const std::string &extra = "") {
   std::string out;
   EXPECT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c",
                                    "import sys, dbfread\nd = sys.argv[1]\n"
                                    "def put(*v): sys.stdout.buffer.write((' '.join(map(str, v)) + '\\n').encode('latin-1'))\n" +
                                        script,
-                                   base.string()},
+                                   base.string(), extra},
                                   out),
             0)
       << out;
@@ -1445,6 +1465,67 @@ TEST_F(SearchWindowTest, ProfileRunsOnWhenItsLabelSymbolFails) {
   ASSERT_EQ(g_edits.size(), 1u);
   EXPECT_TRUE(g_edits[0].clipboard);
   EXPECT_EQ(FindSymbolSlot("MRVLABEL", nullptr), 0);
+}
+
+
+// A condition put together in the builder finds what the same text typed finds, also with
+// accented names: the value is turned into the table's code page once, by the search. dbfread
+// counts the equal and containing records.
+TEST_F(SearchWindowTest, BuilderFindsWhatTheTypedConditionFinds) {
+  struct Case {
+    const char *field;
+    QString value;
+  };
+  const Case cases[] = {
+      {"PERIOD", QStringLiteral("Jurassic")},        {"AUTHOR", QString::fromUtf8("M\u00fcller")},
+      {"AUTHOR", QString::fromUtf8("Bergstr\u00f6m")}, {"AUTHOR", QString::fromUtf8("Lef\u00e8vre")},
+      {"AUTHOR", QString::fromUtf8("N\u00fa\u00f1ez")}, {"AUTHOR", QString::fromUtf8("Gon\u00e7alves")},
+  };
+  struct Relation {
+    int line;  // in the relation list of a character field
+    const char *form, *python;  // the condition with F and V; the record test in Python (f, v)
+  };
+  const Relation relations[] = {
+      {0, "F='V'", "f.rstrip() == v"},
+      {4, "('V' IN F)", "v in f"},
+      {5, "SIM('V',F)>90", ""},
+  };
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  TMRV2XL *w = OpenSearch(2);  // SPECIES
+  ASSERT_NE(w, nullptr);
+  for (const Case &c : cases) {
+    for (const Relation &r : relations) {
+      QString typed = QString::fromLatin1(r.form);
+      typed.replace(QLatin1Char('V'), c.value).replace(QLatin1Char('F'), QString::fromLatin1(c.field));
+      SCOPED_TRACE(typed.toStdString());
+      ModalAnswer builder("TSearchHelp", [&](QWidget *top) {
+        auto *h = qobject_cast<TSearchHelp *>(top);
+        ASSERT_NE(h, nullptr);
+        DriveWindow d(h);
+        EXPECT_TRUE(DriveWindow::ChooseLine(h->Row(1).field, FieldNumber(w->Area(), c.field) - 1));
+        EXPECT_TRUE(DriveWindow::ChooseLine(h->Row(1).relation, r.line));
+        EXPECT_TRUE(d.ClickAndReplace(h->Row(1).value, c.value) && d.Key(Qt::Key_Tab));
+        EXPECT_TRUE(DriveWindow::Click(h->BtOK));
+      });
+      EXPECT_TRUE(DriveWindow::Click(w->btSHelp));
+      Flush();
+      ASSERT_TRUE(builder.Done());
+      EXPECT_EQ(w->m_SMBed->toPlainText(), typed);
+      EXPECT_TRUE(DriveWindow::Click(w->BtSuch));
+      const int32_t built = w->HitCount();
+      EXPECT_EQ(built, CountWhere(w, typed.toUtf8().constData()));
+      EXPECT_GT(built, 0);
+      if (*r.python) {
+        const std::vector<std::string> lines = DbfreadLines(
+            base, "import base64\nv = base64.b64decode(sys.argv[2]).decode('utf-8')\n"
+                  "put(sum(1 for r in dbfread.DBF(d + '/SPECIES.DBF', encoding='cp437') if (lambda f: " +
+                      std::string(r.python) + ")(r['" + c.field + "'])))\n",
+            c.value.toUtf8().toBase64().toStdString());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(std::to_string(built), lines[0]);
+      }
+    }
+  }
 }
 
 }  // namespace

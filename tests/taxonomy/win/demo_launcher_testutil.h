@@ -5,6 +5,7 @@
 #include "engine/HDSym.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -117,12 +118,22 @@ class DemoLauncherTest : public ::testing::Test {
     QApplication::processEvents();
   }
   std::string DemoStart() const { return (dir_ / "bases" / "MRVDEMO" / "MRVDEMO.MRV").string(); }
-  // The start screen, then its library button.
-  TVX2MRV2 *OpenLauncher() {
-    start_ = new TVX2Base(nullptr);
-    start_->show();
-    QApplication::processEvents();
-    EXPECT_EQ(start_->StartError(), 0);
+  // The start screen, then its library button; with language 0, 1 or 2 its flag first (on
+  // the start screen that is up, when the launcher was closed back to it).
+  TVX2MRV2 *OpenLauncher(int language = -1) {
+    if (language < 0 || !start_) {
+      start_ = new TVX2Base(nullptr);
+      start_->show();
+      QApplication::processEvents();
+      EXPECT_EQ(start_->StartError(), 0);
+    }
+    launcher_ = nullptr;
+    if (language >= 0) {
+      QWidget *flag = language == 0 ? start_->ImGer : language == 1 ? start_->ImEng : start_->ImSpa;
+      QTest::mouseClick(flag, Qt::LeftButton);
+      Flush();
+      EXPECT_EQ(Language, language);
+    }
     EXPECT_TRUE(start_->BT_MRV->isEnabled());
     WorkingDir = (dir_ / "work").string();
     // Tables of a base carry their definitions.

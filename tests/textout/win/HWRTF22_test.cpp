@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "../../support/win/win_drive.h"
 #include "../../support/win/win_test_util.h"
 #include "../textout_test_util.h"
 #include "engine/HDUSE_testutil.h"  // RunProgram: a program with an argument list, no shell
@@ -305,6 +306,58 @@ TEST_F(Editor, NewFontAsksForTheFamily) {
   EXPECT_EQ(ed->Sheet.fonts[5].family, "fswiss");
   EXPECT_EQ(ed->CB33->count(), 6);
   EXPECT_TRUE(ed->Dirty);
+}
+
+// Enter in a field of the editor ends the entry and opens nothing: no font, format, file or
+// save dialog and no question, whether the field is an edit or a list chosen by Return.
+int dialogsAsked = 0;
+bool CountedFont(QWidget *, std::string &) { return ++dialogsAsked, false; }
+bool CountedBoxes(int32_t, const std::vector<int32_t> &, int32_t &, WindowHandle) { return ++dialogsAsked, false; }
+bool CountedSelect(const std::string &, const std::string &, std::string &, WindowHandle) { return ++dialogsAsked, false; }
+bool CountedSaveName(QWidget *, const std::string &, std::string &) { return ++dialogsAsked, false; }
+void CountedRequest(WindowHandle, const std::string &, const std::string &, int32_t, int32_t &answer, int32_t &) {
+  ++dialogsAsked;
+  answer = kReqCancel;
+}
+
+TEST_F(Editor, EnterInAFieldOpensNothing) {
+  Open();
+  SheetFontDialogHook_Set(CountedFont);
+  SheetOptionBoxesHook_Set(CountedBoxes);
+  SheetSelectFileHook_Set(CountedSelect);
+  SheetSaveNameHook_Set(CountedSaveName);
+  ShowRequestHook_Set(CountedRequest);
+  wintest::DriveWindow d(ed);
+  int fields = 0;
+  for (QLineEdit *e : ed->findChildren<QLineEdit *>()) {
+    if (!e->isVisible() || !e->isEnabled() || e->isReadOnly() || qobject_cast<QComboBox *>(e->parentWidget())) continue;
+    SCOPED_TRACE(e->objectName().toStdString());
+    ++fields;
+    dialogsAsked = 0;
+    ASSERT_TRUE(wintest::DriveWindow::Click(e));
+    ASSERT_TRUE(d.Type(e->objectName() == QLatin1String("TE2") ? QStringLiteral("note") : QStringLiteral("2")));
+    ASSERT_TRUE(d.Key(Qt::Key_Return));  // a dialog it opened would have run inside the key
+    EXPECT_EQ(dialogsAsked, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(ed->isVisible());
+  }
+  EXPECT_GE(fields, 8);  // the document's and the shown format's fields
+  for (QComboBox *c : ed->findChildren<QComboBox *>()) {
+    if (!c->isVisible() || !c->isEnabled() || c->count() < 2) continue;
+    SCOPED_TRACE(c->objectName().toStdString());
+    dialogsAsked = 0;
+    ASSERT_TRUE(wintest::DriveWindow::Click(c));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return c->view()->isVisible(); }, wintest::kStateMs));
+    // The open list takes the keys sent to the window.
+    ASSERT_TRUE(d.Key(Qt::Key_Down) && d.Key(Qt::Key_Return));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !c->view()->isVisible(); }, wintest::kStateMs));
+    EXPECT_EQ(dialogsAsked, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  for (QPushButton *b : ed->findChildren<QPushButton *>()) {
+    EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+    EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+  }
 }
 
 // Quit and the close box both ask; Cancel keeps the window, No closes it.
