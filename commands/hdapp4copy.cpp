@@ -176,7 +176,7 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
   if (!area || !IsOpenWorkArea(area)) return PushErr(26050101, 0, targetName);
   if (!area->HasTableFile() && area->fields.empty()) return PushErr(26050201, 0, targetName);
   std::string name = targetName;
-  int32_t r = NormalizeTableName(name);
+  int32_t r = NormalizeNewTableName(name);
   if (r != 0) {
     PushErrFirst(26050300, r, res, targetName);
     return res;
@@ -207,7 +207,7 @@ int32_t CopyTable(WorkArea *area, const std::string &targetName, int outputMode,
   if (!area || WorkAreaFileMode(area) == 255) return PushErr(26060101, 0, targetName);
   if (area->recordCount == 0) return PushErr(26060201, 0, area->fileName);
   std::string target = targetName;
-  r = NormalizeTableName(target);
+  r = NormalizeNewTableName(target);
   if (r != 0) {
     PushErrFirst(26060300, r, res, targetName);
     return res;

@@ -81,26 +81,36 @@ bool IsAsciiLetter(uint8_t c) {
   c |= 0x20;
   return c >= 'a' && c <= 'z';
 }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // The accented letters of code page 437 and its ß.
 bool IsOemLetter(uint8_t b) { return (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1; }
 bool IsAnsiLetter(uint8_t b) {
-  return b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F ||
+  return b == 0x83 || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C || b == 0x9E || b == 0x9F ||
          (b >= 0xC0 && b != 0xD7 && b != 0xF7);
 }
+// Punctuation and signs Windows-1252 puts where code page 437 has accented letters: quotes,
+// dashes, the ellipsis, the euro. Spreadsheets write them beside words and numbers.
+bool IsAnsiMark(uint8_t b) {
+  return b == 0x80 || b == 0x82 || (b >= 0x84 && b <= 0x89) || b == 0x8B || (b >= 0x91 && b <= 0x99) || b == 0x9B;
+}
+bool IsBoxByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
 // Bytes Windows-1252 leaves unused: a line holding one is not written in it.
 bool IsAnsiHole(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 
-// The code page most single-byte lines of the file from `from` on are in: 1 Windows-1252,
-// -1 code page 437, 0 neither (none, or as many of each).
+// The code page the single-byte lines of the file from `from` on are in: 1 Windows-1252,
+// -1 code page 437, 0 neither (none, or as many of each). Lines sure of theirs decide; only
+// where none is sure do the leaning ones.
 int FileLean(int fd, int64_t from, int64_t size) {
   std::vector<uint8_t> block(TextReader::kReadBuffer), line;
   line.reserve(kRawLineMax);
-  int64_t oem = 0, ansi = 0;
+  int64_t oem = 0, ansi = 0, leanOem = 0, leanAnsi = 0;
   bool cut = false;
   const auto take = [&] {
     const LineCode c = ClassifyLine(line.data(), line.size(), cut);
     if (c == LineCode::Oem) ++oem;
     else if (c == LineCode::Ansi) ++ansi;
+    else if (c == LineCode::LeanOem) ++leanOem;
+    else if (c == LineCode::LeanAnsi) ++leanAnsi;
     line.clear();
     cut = false;
   };
@@ -120,15 +130,18 @@ int FileLean(int fd, int64_t from, int64_t size) {
     at += got;
   }
   take();
+  if (ansi == oem) ansi = leanAnsi, oem = leanOem;
   return ansi > oem ? 1 : oem > ansi ? -1 : 0;
 }
 
 }  // namespace
 
-// A letter beyond ASCII stands inside a word: each such byte counts for the single-byte
-// code page that has a letter there. Code page 437 keeps its accented letters where
-// Windows-1252 has punctuation and gaps, and Windows-1252 its letters where code page 437
-// draws boxes and writes Greek, so a word of either says which it is.
+// Each byte beyond ASCII counts for the single-byte code page that reads it as what stands
+// there in text. A letter of Windows-1252 beside a word, or its °, ±, ², ½ beside a word or
+// number, is sure: code page 437 draws boxes and writes Greek there. A Windows-1252 gap is
+// sure for code page 437 (its ü), as is a run of box drawing. Weaker: a Windows-1252 quote,
+// dash or sign (spreadsheets write them beside words and numbers, where code page 437 has
+// accented letters), and the á, í, ó, ú, ñ of code page 437 inside a word.
 LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
   size_t first = 0;
   while (first < n && p[first] < 0x80) ++first;
@@ -136,17 +149,31 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
   Utf8Check check;
   check.Feed(p + first, n - first);
   if (check.Valid(cut) || check.Mostly()) return LineCode::Utf8;
-  int oem = 0, ansi = 0;
+  int sureOem = 0, sureAnsi = 0, oem = 0, ansi = 0;
   for (size_t i = first; i < n; ++i) {
     const uint8_t b = p[i];
     if (b < 0x80) continue;
     if (IsAnsiHole(b)) return LineCode::Oem;
-    if (!((i > 0 && IsAsciiLetter(p[i - 1])) || (i + 1 < n && IsAsciiLetter(p[i + 1])))) continue;
-    oem += IsOemLetter(b);
-    ansi += IsAnsiLetter(b);
+    const uint8_t before = i > 0 ? p[i - 1] : ' ', after = i + 1 < n ? p[i + 1] : ' ';
+    const bool letter = IsAsciiLetter(before) || IsAsciiLetter(after);
+    const bool digit = IsDigit(before) || IsDigit(after);
+    if (IsAnsiMark(b)) {
+      // Alone too, save the ellipsis: its byte is the French à of code page 437.
+      if (letter || digit || b != 0x85) ++ansi;
+    } else if (IsBoxByte(b) && (letter || digit)) {
+      ++sureAnsi;
+    } else if (IsBoxByte(b) && (IsBoxByte(before) || IsBoxByte(after))) {
+      ++sureOem;
+    } else if (letter && b >= 0xE0 && b != 0xE1 && b != 0xF7) {
+      ++sureAnsi;
+    } else if (letter) {
+      oem += IsOemLetter(b);
+      ansi += IsAnsiLetter(b);
+    }
   }
-  if (ansi > oem) return LineCode::Ansi;
-  if (oem > ansi) return LineCode::Oem;
+  if (sureAnsi != sureOem) return sureAnsi > sureOem ? LineCode::Ansi : LineCode::Oem;
+  if (ansi > oem) return LineCode::LeanAnsi;
+  if (oem > ansi) return LineCode::LeanOem;
   return oem == 0 ? LineCode::NoVote : LineCode::Unsure;
 }
 
@@ -323,18 +350,20 @@ void TextReader::Put(int c, bool standIn, bool guess) {
   line += static_cast<char>(c);
 }
 
-// The bytes of one line into the record, read in the line's code page. Where it cannot be
-// told, the code page of the file's other single-byte lines decides; where they do not,
-// code page 437, as such files were always read, and the letters are named.
+// The bytes of one line into the record, read in the line's code page. Where the line is
+// not sure of it, the code page of the file's other single-byte lines decides; where they
+// do not, what the line leans to, else code page 437, as such files were always read, and
+// the characters are named.
 void TextReader::TakeRaw() {
   const uint8_t *p = raw_.data();
   const size_t n = raw_.size();
   LineCode lc = code_ == Code::Utf8Marked ? LineCode::Utf8 : ClassifyLine(p, n, rawCut_);
   bool guess = false;
-  if (lc == LineCode::NoVote || lc == LineCode::Unsure) {
+  if (lc != LineCode::Ascii && lc != LineCode::Utf8 && lc != LineCode::Oem && lc != LineCode::Ansi) {
     if (lean_ == 2) lean_ = FileLean(file.os.Fd(), dataStart_, fileSize);
-    guess = lean_ == 0 && lc == LineCode::Unsure;
-    lc = lean_ > 0 ? LineCode::Ansi : LineCode::Oem;
+    const int lean = lean_ != 0 ? lean_ : lc == LineCode::LeanAnsi ? 1 : lc == LineCode::LeanOem ? -1 : 0;
+    guess = lean == 0;
+    lc = lean > 0 ? LineCode::Ansi : LineCode::Oem;
   }
   for (size_t i = 0; i < n;) {
     const uint8_t b = p[i];

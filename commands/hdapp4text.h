@@ -15,8 +15,10 @@
 enum class LineCode : uint8_t {
   Ascii,   // nothing beyond ASCII
   Utf8,    // UTF-8, or UTF-8 with a few bytes of another code page (a word pasted in)
-  Oem,     // code page 437
-  Ansi,    // Windows-1252
+  Oem,     // code page 437, surely
+  Ansi,    // Windows-1252, surely
+  LeanOem,   // rather code page 437: the file's other lines may say otherwise
+  LeanAnsi,  // rather Windows-1252
   NoVote,  // beyond ASCII, but no letter inside a word to tell the two single-byte sets apart
   Unsure,  // as many letters of the one set as of the other
 };

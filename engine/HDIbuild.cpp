@@ -139,6 +139,8 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
   index = nullptr;
   if (fileName.empty()) return 0;
   std::string name = fileName;
+  // A name the index file's opener refuses says why, not that there is no such file.
+  if (int32_t e = CheckFileName(name, false); e != 0) return PushErr(25010800, e, fileName);
   if (!FileFound(name, search, false)) return PushErr(25011001, 0, fileName);
   auto *h = new (std::nothrow) IndexHandle();
   if (!h) return PushErr(25010600, 0, fileName);

@@ -304,6 +304,11 @@ int32_t NormalizeTableName(std::string &name, size_t maxLength) {
   return 0;
 }
 
+int32_t NormalizeNewTableName(std::string &name) {
+  const int32_t r = NormalizeTableName(name);
+  return r != 0 ? r : CheckFileName(name, false);
+}
+
 // ---------------------------------------------------------------- open
 
 int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, void *owner, int flags,

@@ -86,6 +86,9 @@ std::string FieldInfoText(const WorkArea *area, int n);
 // Table files.
 void ExpandTablePath(std::string &name);
 int32_t NormalizeTableName(std::string &name, size_t maxLength = 255);
+// The same for a table about to be written: a name its opener refuses (longer than 8.3) is
+// refused before anything is written, with the opener's reason.
+int32_t NormalizeNewTableName(std::string &name);
 int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, void *owner, int flags,
                   uint8_t mode);
 int32_t OpenTableByFlags(const std::string &name, WorkArea *&area, int flags, void *owner);

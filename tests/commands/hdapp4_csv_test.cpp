@@ -494,5 +494,80 @@ TEST_F(CsvImportTest, FilesLibreOfficeWroteGiveEachRowWhole) {
   EXPECT_EQ(compared, 4);
 }
 
+// Rows as spreadsheets write them, with typographic quotes, apostrophe, dashes, the ellipsis
+// and °: LibreOffice's text export (LF, every text quoted) and Excel's "CSV (Comma
+// delimited)" (CR LF, quotes only where a value needs them), each in UTF-8 and in
+// Windows-1252, the whole sheet and each row alone. The Windows-1252 file gives the records
+// of the UTF-8 one, and both give what Python's csv reads.
+TEST_F(CsvImportTest, SpreadsheetPunctuationInWindows1252GivesTheRecordsOfUtf8) {
+  const std::vector<std::vector<std::string>> sheet = {
+      {"701", "Bassin d\xE2\x80\x99Orbigny", "France", "45.1", "0.5", "Craie"},
+      {"702", "Aachen 50\xC2\xB0N", "Deutschland", "50.77", "6.08", "\xE2\x80\x9CKreide\xE2\x80\x9D"},
+      {"703", "Talca", "Chile", "-35.4", "-71.6", "Andes\xE2\x80\x94K\xC3\xBCste"},
+      {"704", "K\xC3\xB6ln", "Deutschland", "50.94", "6.96", "\xE2\x80\x9ETerti\xC3\xA4r\xE2\x80\x9C"},
+      {"705", "Mons \xE2\x80\x93 Borinage", "Belgique", "50.45", "3.95", "\xE2\x80\x98" "Craie\xE2\x80\x99 \xE2\x80\xA6"},
+      {"706", "Baden 12\xC2\xBD km", "Schweiz", "47.47", "8.3", "Molasse \xC2\xB1 3 m \xE2\x80\xA2 Kies"},
+  };
+  const auto oem = [](uint8_t ansi) { return std::string(1, static_cast<char>(AnsiToOemTable[ansi])); };
+  // What the UTF-8 sheet gives, in code page 437 (stand-ins where it has no letter).
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Bassin d" + oem(0x92) + "Orbigny", "Craie"},
+      {"Aachen 50\xF8N", oem(0x93) + "Kreide" + oem(0x94)},
+      {"Talca", "Andes" + oem(0x97) + "K\x81ste"},
+      {"K\x94ln", oem(0x84) + "Terti\x84r" + oem(0x93)},
+  };
+  const auto file = [&](size_t from, size_t to, bool excel, bool ansi) {
+    std::string text;
+    for (size_t r = from; r < to; ++r) {
+      for (size_t f = 0; f < sheet[r].size(); ++f) {
+        const bool number = f == 0 || f == 3 || f == 4;
+        const std::string v = ansi ? ToAnsi(sheet[r][f]) : sheet[r][f];
+        text += (f ? "," : "") + (number || excel ? v : "\"" + v + "\"");
+      }
+      text += excel ? "\r\n" : "\n";
+    }
+    return text;
+  };
+  const fs::path cases = dir_ / "sheets";
+  const auto import = [&](const std::string &name, const std::string &text) {
+    const fs::path folder = cases / name;
+    fs::create_directories(folder);
+    tabletest::WriteBytes(folder / "in.csv", std::vector<uint8_t>(text.begin(), text.end()));
+    FreshSites(folder / "SITES.DBF");
+    Notices().clear();
+    EXPECT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return std::pair{NamesAndFormations(folder / "SITES.DBF"), told};
+  };
+  for (bool excel : {false, true}) {
+    for (size_t from = 0; from <= sheet.size(); ++from) {
+      // from == sheet.size(): the whole sheet; else the one row.
+      const size_t a = from == sheet.size() ? 0 : from, b = from == sheet.size() ? sheet.size() : from + 1;
+      const std::string name = std::string(excel ? "excel" : "calc") + std::to_string(from);
+      SCOPED_TRACE(name);
+      const auto utf8 = import(name + "u", file(a, b, excel, false));
+      const auto ansi = import(name + "a", file(a, b, excel, true));
+      EXPECT_EQ(ansi, utf8);
+      for (size_t r = a; r < b && r < want.size(); ++r) EXPECT_EQ(utf8.first.at(r - a), want[r]);
+      for (const std::string &t : utf8.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
+    }
+  }
+  std::string out;
+  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    if (std::count(l.begin(), l.end(), ' ') == 1 && l.back() != '0') {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, 28);
+}
+
 }  // namespace
 }  // namespace comtest
