@@ -291,7 +291,7 @@ TEST_F(WarningBoxes, OneBoxForEachReadingAskedFor) {
         LoadByFileSelect(main_, dir_.Path(), c.file);
       }
       if (HasFatalFailure()) return;
-      EXPECT_TRUE(wintest::WaitUntil([&] { return driver.Done() && main_ && main_->isVisible(); }, 30000))
+      EXPECT_TRUE(wintest::WaitUntil([&] { return driver.Done() && main_ && main_->isVisible(); }, wintest::kStateMs))
           << "waiting for " << driver.Waiting();
       EXPECT_EQ(saidBeforeShow, 1u) << "boxes before Show";
       EXPECT_LE(boxes.said.size(), saidBeforeShow + 1) << "boxes after Show";

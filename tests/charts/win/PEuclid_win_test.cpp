@@ -323,7 +323,7 @@ TEST_F(EuclidWindow, ChartAndDiagramStayAfterTheDendrogramLeftByTheKeyboard) {
           ASSERT_EQ(QApplication::focusWidget(), w->esfile);
           ASSERT_TRUE(drive.Key(Qt::Key_C, Qt::AltModifier));
           // The button's shortcut clicks it as the mouse does, shown pressed for a moment.
-          wintest::WaitUntil([&] { return quit.Done() && w->isEnabled(); }, 5000);
+          wintest::WaitUntil([&] { return quit.Done() && w->isEnabled(); }, wintest::kStateMs);
         }
         EXPECT_TRUE(quit.Done());
       }

@@ -106,7 +106,7 @@ TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
       if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>(next, r.paceMs, r.paceMs, &desktop);
       QPointer<QWidget> up(w);
       wintest::WaitUntil([&] { return !up || !up->isVisible() || up->findChild<QWidget *>("DetailTxt")->isVisible(); },
-                         3000);
+                         wintest::kStateMs);
       detailsOpened = up && up->findChild<QWidget *>("DetailTxt")->isVisible();
     });
     ASSERT_TRUE(d.Click(input));
@@ -119,7 +119,7 @@ TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
     // The line ran: the folder above is the current one.
     const fs::path top = fs::canonical(dir_);
     ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled() && fs::canonical(fs::current_path()) == top; },
-                                   3000))
+                                   wintest::kStateMs))
         << "input: " << ToWin1252(input->text()) << ", last line typed: "
         << (window_ && !window_->History().empty() ? window_->History().front() : std::string());
     EXPECT_EQ(keys->Lost(), 0);

@@ -110,7 +110,7 @@ class StartedVendrix {
       ADD_FAILURE() << "no interpreter window";
       return false;
     }
-    if (!wintest::WaitUntil([&] { return ide->MemOut->toPlainText().contains(QStringLiteral("OK.")); }, 60000)) {
+    if (!wintest::WaitUntil([&] { return ide->MemOut->toPlainText().contains(QStringLiteral("OK.")); }, wintest::kStateMs)) {
       ADD_FAILURE() << "the run did not end with OK: " << Output();
       return false;
     }

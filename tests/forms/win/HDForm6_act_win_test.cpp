@@ -179,7 +179,7 @@ TEST_F(ActingObjectsOnScreen, EmptyPanelAsksAtOnce) {
       auto *w = qobject_cast<THConnect3 *>(QApplication::activeModalWidget());
       ASSERT_NE(w, nullptr);
       // The selection opens once the panel is on the screen.
-      wintest::WaitUntil([] { return asked > 0; }, 3000);
+      wintest::WaitUntil([] { return asked > 0; }, wintest::kStateMs);
       listEnabled = w->ListBox1->isEnabled();
       addEnabled = w->BtNeu->isEnabled();
       EXPECT_TRUE(wintest::DriveWindow::Click(w->BtEnde));

@@ -418,7 +418,7 @@ TEST_F(ItemForm, RuleOnEntryIsShownAndSaved) {
   bool asked = false;
   Edit([&](TDBEdit &w, DriveWindow &d) {
     ASSERT_EQ(w.Session().record, 1);
-    ASSERT_TRUE(wintest::WaitUntil([&] { return Text(w, oTxt) == "ITEM 1"; }, 2000)) << Text(w, oTxt);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Text(w, oTxt) == "ITEM 1"; }, wintest::kStateMs)) << Text(w, oTxt);
     EXPECT_TRUE(w.BtSp->isEnabled());
     ModalAnswer question("TFormSub1", [&](QWidget *q) {
       asked = true;
@@ -478,7 +478,7 @@ TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
       opened = ToWin1252(s->Edit1->text());
       DriveWindow ds(q);
       EXPECT_TRUE(ds.Type("ar"));
-      wintest::WaitUntil([&] { return ToWin1252(s->Edit1->text()).size() >= 3; }, 1000);
+      wintest::WaitUntil([&] { return ToWin1252(s->Edit1->text()).size() >= 3; }, wintest::kStateMs);
       box = ToWin1252(s->Edit1->text());
       if (QListWidgetItem *it = s->ListBox1->currentItem() ? s->ListBox1->currentItem() : s->ListBox1->item(0))
         current = TrimmedCopy(ToWin1252(it->text()));
@@ -532,7 +532,7 @@ TEST_F(ItemForm, KeysTypedWhileTheSelectionOpensGoOnInItsBox) {
         auto *s = static_cast<THSelect *>(q);
         answered = true;
         if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>("ar", r.paceMs, r.paceMs, &desktop);
-        wintest::WaitUntil([&] { return keys && keys->Done() && ToWin1252(s->Edit1->text()).size() >= 3; }, 3000);
+        wintest::WaitUntil([&] { return keys && keys->Done() && ToWin1252(s->Edit1->text()).size() >= 3; }, wintest::kStateMs);
         QTest::qWait(30);
         box = ToWin1252(s->Edit1->text());
         DriveWindow ds(q);
@@ -551,7 +551,7 @@ TEST_F(ItemForm, KeysTypedWhileTheSelectionOpensGoOnInItsBox) {
       ASSERT_TRUE(d.Type("k"));
       EXPECT_TRUE(select.Done());
       EXPECT_TRUE(answered);
-      wintest::WaitUntil([&] { return keys && keys->Done(); }, 2000);
+      wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs);
       EXPECT_EQ(keys ? keys->Lost() : -1, 0);
       EXPECT_EQ(box, "Kar");
       EXPECT_EQ(current, *firstKar);
@@ -820,7 +820,7 @@ TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
       ModalAnswer select("THSelect", [&](QWidget *sq) {
         auto *s = static_cast<THSelect *>(sq);
         if (r.when == kOnceShown) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
-        wintest::WaitUntil([&] { return keys && keys->Done() && s->Edit1->text().size() >= 2; }, 3000);
+        wintest::WaitUntil([&] { return keys && keys->Done() && s->Edit1->text().size() >= 2; }, wintest::kStateMs);
         QTest::qWait(30);
         box = ToWin1252(s->Edit1->text());
         DriveWindow ds(sq);
@@ -832,7 +832,7 @@ TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
       if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
       ASSERT_TRUE(d.Type("K"));
       EXPECT_TRUE(select.Done());
-      wintest::WaitUntil([&] { return keys && keys->Done(); }, 2000);
+      wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs);
       EXPECT_EQ(keys ? keys->Lost() : -1, 0);
       EXPECT_EQ(UpperCopy(box), "KA");
       EXPECT_EQ(current, *firstKa);

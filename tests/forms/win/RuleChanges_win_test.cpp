@@ -232,7 +232,7 @@ TEST_F(RuleChanges, EveryPathShowsWhatItChanged) {
       DriveWindow d(window);
       auto *code = qobject_cast<QPlainTextEdit *>(w.ObjectControl(oCode));
       ASSERT_NE(code, nullptr);
-      ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == code; }, 2000));
+      ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() == code; }, wintest::kStateMs));
       switch (r.path) {
         case kEditStart: case kAppendStart: break;
         case kEntryProgram: EXPECT_EQ(Text(w, oDescr), "Entered"); break;

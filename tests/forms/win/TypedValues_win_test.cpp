@@ -124,7 +124,7 @@ class TypedValues : public FormWindowTest {
       auto &w = *static_cast<TDBEdit *>(window);
       DriveWindow d(window);
       // The window gives the focus to its first field as it comes up.
-      EXPECT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == window; }, 3000));
+      EXPECT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == window; }, wintest::kStateMs));
       script(w, d);
       if (window->isVisible()) {
         ModalAnswer no("TFormSub1", [](QWidget *q) { DriveWindow::Click(static_cast<TFormSub1 *>(q)->Button2); });
@@ -152,7 +152,7 @@ class TypedValues : public FormWindowTest {
   // Clicks the object and types text into it.
   static void ClickType(TDBEdit &w, DriveWindow &d, int object, const QString &text) {
     ASSERT_TRUE(d.Click(Typed(w, object)));
-    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, object); }, 2000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, object); }, wintest::kStateMs));
     ASSERT_TRUE(d.Type(text));
   }
   // Esc, answered Yes.
@@ -276,7 +276,7 @@ TEST_F(TypedValues, TheIssueRowsShowAndKeepWhatWasTyped) {
             0);
   // A new record typed field after field, the field event on the way.
   EXPECT_EQ(Window("APPEND", [&](TDBEdit &w, DriveWindow &d) {
-              ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oC1); }, 2000));
+              ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oC1); }, wintest::kStateMs));
               for (const char *t : {"A", "Appended", "3", "12"}) {
                 ASSERT_TRUE(d.Type(t));
                 ASSERT_TRUE(d.Key(Qt::Key_Tab));
@@ -352,7 +352,7 @@ TEST_F(TypedValues, TheIssueRowsShowAndKeepWhatWasTyped) {
                 EXPECT_TRUE(boxes.told.empty());
                 if (r.byClick) ASSERT_TRUE(d.Click(Typed(w, oName)));
                 else ASSERT_TRUE(d.Key(Qt::Key_Tab));
-                ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+                ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, wintest::kStateMs));
                 EXPECT_TRUE(boxes.Told(MsgText(2351) + " NBIG: " + r.typed)) << (boxes.told.empty() ? "" : boxes.told[0]);
                 char held[32];
                 std::snprintf(held, sizeof held, "%.4f", r.record * 1.5);
@@ -370,7 +370,7 @@ TEST_F(TypedValues, TheIssueRowsShowAndKeepWhatWasTyped) {
               ClickType(w, d, oName, "Three");
               ClickType(w, d, oNBig, "99999999");
               ASSERT_TRUE(d.Key(Qt::Key_F10));
-              ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+              ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, wintest::kStateMs));
               EXPECT_TRUE(boxes.Told(MsgText(2351) + " NBIG: 99999999"));
               EXPECT_TRUE(w.isVisible());
               EXPECT_EQ(Text(w, oNBig), "4.5000");
@@ -496,7 +496,7 @@ TEST_F(TypedValues, AFieldLeftShowsNoSelection) {
     return n;
   };
   EXPECT_EQ(Window("EDIT 2", [&](TDBEdit &w, DriveWindow &d) {
-              ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oC1); }, 2000));
+              ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oC1); }, wintest::kStateMs));
               ASSERT_TRUE(SelectedWhole(w, oC1));
               EXPECT_GT(marked(w.ObjectControl(oC1)), 20);
               const struct {
@@ -595,7 +595,7 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
   // After the field was left: the word, if any, and what it shows.
   auto check = [&](TDBEdit &w, int f, const Cell &c) {
     if (c.refused) {
-      ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+      ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, wintest::kStateMs));
       EXPECT_TRUE(boxes.Told(MsgText(c.message) + " " + kNames[f] + ": " + (c.told ? c.told : c.typed)))
           << boxes.told[0];
     } else {
@@ -641,7 +641,7 @@ TEST_F(TypedValues, NumbersAreStoredAsShownOrRefusedWithAWord) {
                     else if (leave == kEscYes) EscYes(d);
                     else ASSERT_TRUE(d.Click(w.BtFw));
                     if (leave == kNext && !c.refused) {
-                      ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == record + 1; }, 3000));
+                      ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == record + 1; }, wintest::kStateMs));
                       EXPECT_TRUE(boxes.told.empty());
                       ASSERT_TRUE(d.Key(Qt::Key_Escape));
                     } else if (c.refused) {
@@ -710,7 +710,7 @@ TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
               case kEscYes: EscYes(d); break;
               case kNext: ASSERT_TRUE(d.Click(w.BtFw)); break;
             }
-            ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, 3000));
+            ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, wintest::kStateMs));
           }
           EXPECT_TRUE(w.isVisible());
           EXPECT_EQ(w.Session().record, shown);
@@ -720,7 +720,7 @@ TEST_F(TypedValues, ASaveThatFailsKeepsTheWindowOpenAndWritesNothing) {
           if (!again) return;  // left with Cancel and No
           if (path == kNext) {
             ASSERT_TRUE(d.Click(w.BtFw));
-            ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + 1; }, 3000));
+            ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + 1; }, wintest::kStateMs));
             // A rule may fill the new record: Cancel leaves it unasked.
             ASSERT_TRUE(d.Click(w.BtAb));
           } else {
@@ -1012,14 +1012,14 @@ class TypedPaths : public TypedValues {
             DriveWindow::Click(static_cast<TFormSub1 *>(q)->Button1);
           });
           ASSERT_TRUE(d.CloseByFrame());
-          ASSERT_TRUE(wintest::WaitUntil([&] { return asked; }, 3000));
+          ASSERT_TRUE(wintest::WaitUntil([&] { return asked; }, wintest::kStateMs));
           break;
         }
         case kNext: case kPageDown: case kBack:
           if (path == kNext) ASSERT_TRUE(d.Click(w.BtFw));
           else if (path == kPageDown) ASSERT_TRUE(d.Key(Qt::Key_PageDown));
           else ASSERT_TRUE(d.Click(w.BtBw));
-          ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + (path == kBack ? -1 : 1); }, 3000));
+          ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == shown + (path == kBack ? -1 : 1); }, wintest::kStateMs));
           // A rule that fills a field of the record moved to is a change of its own.
           if (!rules_) EXPECT_FALSE(w.BtSp->isEnabled());
           ASSERT_TRUE(d.Click(w.BtAb));
@@ -1156,7 +1156,7 @@ class EnteredWhole : public TypedValues {
   }
   // Waits for the focus in object, then expects its value selected whole and types over it.
   static void TypeOver(TDBEdit &w, DriveWindow &d, int object, const std::string &typed) {
-    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, object); }, 3000)) << object;
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, object); }, wintest::kStateMs)) << object;
     EXPECT_TRUE(SelectedWhole(w, object)) << "object " << object << ": \"" << Text(w, object) << "\"";
     ASSERT_TRUE(d.Type(QString::fromStdString(typed)));
     EXPECT_EQ(Text(w, object), typed);
@@ -1181,13 +1181,13 @@ class EnteredWhole : public TypedValues {
                     break;
                   case kCtrlTab:
                     ASSERT_TRUE(d.Key(Qt::Key_Tab, Qt::ControlModifier));
-                    ASSERT_TRUE(wintest::WaitUntil([&] { return w.PC->currentIndex() == 1; }, 3000));
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return w.PC->currentIndex() == 1; }, wintest::kStateMs));
                     ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oC, typed));
                     break;
                   case kNextButton: case kBackButton: {
                     const int32_t to = TypedRecord(r);
                     ASSERT_TRUE(d.Click(r == kNextButton ? w.BtFw : w.BtBw));
-                    ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == to; }, 3000));
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return w.Session().record == to; }, wintest::kStateMs));
                     ASSERT_NO_FATAL_FAILURE(TypeOver(w, d, oA, typed));
                     break;
                   }
@@ -1195,7 +1195,7 @@ class EnteredWhole : public TypedValues {
                     ModalAnswer choose("THSelect", [r](QWidget *q) {
                       auto *s = static_cast<THSelect *>(q);
                       DriveWindow sd(q);
-                      ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() == 3; }, 3000));
+                      ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() == 3; }, wintest::kStateMs));
                       if (r == kChoiceDoubleClick) {
                         ASSERT_TRUE(DriveWindow::DoubleClickRow(s->ListBox1, 1));
                       } else if (r == kChoiceSelect) {

@@ -396,7 +396,7 @@ void WalkChild() {
   {
     ModalAnswer open("MapFileDialog", [&](QWidget *d) { wintest::AnswerFileDialog(d, (samples / "SITES.MSF").string()); });
     ASSERT_TRUE(drive.ChooseAction(map->Action("Script")));
-    ASSERT_TRUE(wintest::WaitUntil([&] { return open.Done() && fs::exists(samples / "SITESMAP.JPG"); }, 30000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return open.Done() && fs::exists(samples / "SITESMAP.JPG"); }, wintest::kStateMs));
   }
   EXPECT_EQ(ListCount(MapObjects), 4) << "CLEAN, then the four sample sites";
   EXPECT_TRUE(MapCtx.Center) << "the window's view is back after the script";

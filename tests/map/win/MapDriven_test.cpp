@@ -50,11 +50,11 @@ TEST_F(MapDriven, ZoomItemsDoWhatTheirTextsSay) {
   const int64_t world = ScaleShown(w);
   ASSERT_GT(world, 0);
   ASSERT_TRUE(d.ChooseMenu({view, in->text()}));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return ScaleShown(w) != world; }, 3000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return ScaleShown(w) != world; }, wintest::kStateMs));
   const int64_t closer = ScaleShown(w);
   EXPECT_LT(closer, world);
   ASSERT_TRUE(d.ChooseMenu({view, out->text()}));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return ScaleShown(w) != closer; }, 3000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return ScaleShown(w) != closer; }, wintest::kStateMs));
   EXPECT_GT(ScaleShown(w), closer);
 }
 
@@ -69,7 +69,7 @@ TEST_F(MapDriven, OptionsOkWithoutAChangeKeepsTheElevation) {
   });
   wintest::DriveWindow d(w);
   ASSERT_TRUE(d.ChooseMenu({w->findChild<QAction *>(QStringLiteral("MnOptions2"))->text()}));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return a.Done(); }, 5000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return a.Done(); }, wintest::kStateMs));
   EXPECT_EQ(MapCtx.TopographyQuality, 100);
   EXPECT_EQ(w->TopoLabel()->text(), QStringLiteral("4"));
 }
@@ -109,7 +109,7 @@ TEST_F(MapDriven, DetailSpinnerStepsChangeWhatIsShown) {
   ASSERT_LT(ScaleShown(w), showFrom);
   EXPECT_TRUE(Drawn(w, "Smalltown"));
   ASSERT_TRUE(d.Click(down));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return w->DetailLabel()->text() == QStringLiteral("-1"); }, 3000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w->DetailLabel()->text() == QStringLiteral("-1"); }, wintest::kStateMs));
   EXPECT_FALSE(Drawn(w, "Smalltown")) << "factor 0.5 at 1 : " << ScaleShown(w);
   ASSERT_TRUE(d.Click(down));
   EXPECT_FALSE(Drawn(w, "Smalltown"));
@@ -167,7 +167,7 @@ TEST_F(MapDriven, ScriptFromTheFileMenuDrawsANamedLine) {
   wintest::DriveWindow drive(w);
   ASSERT_TRUE(drive.ChooseMenu({w->findChild<QMenu *>(QStringLiteral("MnFile1"))->title(),
                                 w->findChild<QAction *>(QStringLiteral("Script"))->text()}));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return open.Done() && fs::exists(picture + ".JPG"); }, 20000));
+  ASSERT_TRUE(wintest::WaitUntil([&] { return open.Done() && fs::exists(picture + ".JPG"); }, wintest::kStateMs));
   EXPECT_EQ(MapObjects.Count, 4);
   const QImage jpg(QString::fromStdString(picture + ".JPG"));
   ASSERT_FALSE(jpg.isNull());

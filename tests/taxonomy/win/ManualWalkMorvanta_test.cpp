@@ -184,12 +184,12 @@ void WalkChild() {
       ASSERT_TRUE(wintest::DriveWindow::Click(d->Button1));
       ASSERT_TRUE(wintest::WaitUntil([&] { return folder.Done(); }));
       ASSERT_TRUE(wintest::DriveWindow::Click(d->BtGo));
-      ASSERT_TRUE(wintest::WaitUntil([&] { return d->Completed(); }, 60000));
+      ASSERT_TRUE(wintest::WaitUntil([&] { return d->Completed(); }, wintest::kStateMs));
       ran = true;
       wintest::DriveWindow::Click(d->BtGo);  // now Close
     });
     ASSERT_TRUE(wintest::DriveWindow::Click(screen->BtReorg));
-    ASSERT_TRUE(wintest::WaitUntil([&] { return reorg.Done(); }, 60000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return reorg.Done(); }, wintest::kStateMs));
   }
   EXPECT_TRUE(ran);
   std::vector<std::string> volumes;

@@ -536,11 +536,11 @@ TEST(Form, SoonRunsOnceAfterTheEvent) {
   f.Soon(0, [&] { ++runs; });
   f.Soon(0, [&] { ++runs; });
   EXPECT_EQ(runs, 0);
-  EXPECT_TRUE(wintest::WaitUntil([&] { return runs > 0; }, 1000));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return runs > 0; }, wintest::kStateMs));
   QTest::qWait(20);
   EXPECT_EQ(runs, 1);
   f.Soon(0, [&] { runs += 10; });
-  EXPECT_TRUE(wintest::WaitUntil([&] { return runs == 11; }, 1000));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return runs == 11; }, wintest::kStateMs));
 }
 
 TEST(Form, TagsAndFonts) {
@@ -660,7 +660,7 @@ TEST(Form, FocusComesBackToAModelessFormAfterAModalOne) {
     };
     if (r.openedByKey) ASSERT_TRUE(d.Key(Qt::Key_F5));
     else QTimer::singleShot(0, &box, [&] { box.ShowModal(); });
-    ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && !box.isVisible(); }, 5000));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done() && !box.isVisible(); }, wintest::kStateMs));
     QTest::qWait(20);
     EXPECT_EQ(QApplication::activeWindow(), &e.f);
     EXPECT_EQ(QApplication::focusWidget(), e.b);
