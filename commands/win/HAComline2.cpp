@@ -26,6 +26,7 @@
 #include "platform/os/osfile.h"
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
+#include "platform/qt/VxHistoryList.h"
 #include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
@@ -71,6 +72,7 @@ TVX2CL::TVX2CL(QWidget *owner) : TForm(owner, "TVX2CL") {
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   // The typed line is what runs: no inline completion from the history.
   ComboBox1->setCompleter(nullptr);
+  TypingGoesToTheLine(ComboBox1);
   ComboBox1->setMaxVisibleItems(20);
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
   Memo1->setReadOnly(true);

@@ -399,6 +399,123 @@ TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   w->ComboBox1->hidePopup();
 }
 
+// The list of earlier lines that Enter on the empty input line opens is chosen from by moving
+// in it: the line typed while it is open goes into the input line and runs, whatever the
+// history holds (not the line the list found by the letters, nor the one it opened on).
+std::string Joined(const std::vector<std::string> &lines);
+
+struct OpenListRow {
+  const char *name;
+  std::vector<std::string> history;  // newest first
+};
+
+// A window system gives the keyboard back to the window under a list that closes; the offscreen
+// platform leaves its focus window on the hidden list, where keys would find no window.
+class KeyboardBackFromTheList : public QObject {
+ public:
+  explicit KeyboardBackFromTheList(QComboBox *combo) : combo_(combo) { combo->view()->window()->installEventFilter(this); }
+  ~KeyboardBackFromTheList() override {
+    if (combo_) combo_->view()->window()->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Hide && combo_) {
+      QPointer<QComboBox> combo(combo_);
+      QTimer::singleShot(0, this, [combo] {
+        QWindow *f = QGuiApplication::focusWindow();
+        if (combo && (!f || !f->isVisible())) combo->window()->activateWindow();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QComboBox> combo_;
+};
+
+class TypedIntoTheOpenList : public CommandWindowTest,
+                             public ::testing::WithParamInterface<std::tuple<OpenListRow, int>> {};
+
+TEST_P(TypedIntoTheOpenList, TheTypedLineRuns) {
+  const auto &[row, paceMs] = GetParam();
+  {
+    std::ofstream f(dir_ / "user" / kHistoryFileName, std::ios::binary);
+    for (const std::string &l : row.history) f << l << "\r\n";
+  }
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  std::vector<wintest::PacedKey> keys = {{Qt::Key_Return, QStringLiteral("\r")}};
+  for (const auto &k : wintest::KeysOf(QStringLiteral("? 5*5"))) keys.push_back(k);
+  keys.push_back({Qt::Key_Return, QStringLiteral("\r")});
+  wintest::PacedKeys typing(keys, 0, paceMs);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return typing.Done() && Has(MemoLines(), "OK"); }, wintest::kStateMs))
+      << Joined(MemoLines()) << " | line: " << w->ComboBox1->currentText().toStdString() << " | lost: " << typing.Lost();
+  EXPECT_EQ(typing.Lost(), 0);
+  const auto memo = MemoLines();
+  ASSERT_GE(memo.size(), 3u);
+  EXPECT_EQ(memo[memo.size() - 3], "? 5*5") << Joined(memo);
+  EXPECT_EQ(memo[memo.size() - 2], "5*5 = 25");
+  EXPECT_EQ(memo.back(), "OK");
+  EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+  ASSERT_TRUE(window_);
+  w->Close();
+  QApplication::processEvents();
+  const auto hist = HistoryFile();
+  ASSERT_FALSE(hist.empty());
+  EXPECT_EQ(hist[0], "? 5*5");
+}
+
+const OpenListRow kOpenListRows[] = {
+    {"TypedLineAbsent", {"? 2*21", "? N"}},
+    {"AnEarlierLineBeginsAlike", {"? 5*55", "? 5*5*5", "? 2*21"}},
+    {"TheSameLinePresent", {"? 2*21", "? 5*5", "? N"}},
+    {"QuitNewest", {"QUIT", "? 2*21"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedIntoTheOpenList,
+                         ::testing::Combine(::testing::ValuesIn(kOpenListRows), ::testing::Values(0, 60, 150, 500)),
+                         [](const ::testing::TestParamInfo<std::tuple<OpenListRow, int>> &i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) +
+                                  "ms";
+                         });
+
+// Enter on the open list runs nothing unless the person moved in it: Enter, Enter, Enter after
+// a line, with QUIT newest in the history, leaves the window open and runs no other line;
+// Down and Enter runs the line moved to; Esc closes the list only.
+TEST_F(CommandWindowTest, EnterOnTheOpenListRunsOnlyALineMovedTo) {
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n";
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  Type("? 7*6");
+  ASSERT_EQ(MemoLines().back(), "OK");
+  const size_t lines = MemoLines().size();
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_TRUE(window_) << "the window closed";
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->ComboBox1->view()->isVisible()) << "the third Enter opens the list again";
+  EXPECT_EQ(MemoLines().size(), lines) << Joined(MemoLines());
+  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(window_);
+  EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+  EXPECT_EQ(MemoLines().size(), lines);
+  // Moved to: the list holds "? 7*6", "QUIT", "? 2*21"; Down twice from the top is "? 2*21".
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return MemoLines().size() > lines + 1; }, wintest::kStateMs));
+  ASSERT_TRUE(window_);
+  const auto memo = MemoLines();
+  EXPECT_EQ(memo[lines], "? 2*21") << Joined(memo);
+  EXPECT_EQ(memo.back(), "OK");
+}
+
 TEST_F(CommandWindowTest, ClosingReleasesTheWindowsSymbolsAndAreas) {
   WindowCloser closer;
   TVX2CL *w = Open();

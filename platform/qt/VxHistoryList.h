@@ -1,0 +1,11 @@
+// The list of earlier lines under an input line (an editable combo box): the line owns the
+// typing, the list is chosen from only by moving in it.
+#pragma once
+
+class QComboBox;
+
+// While the combo's list is open, a printable key closes it and goes into the input line;
+// Enter chooses the line only when the person moved to it (arrows, Page keys, Home, End, the
+// mouse), otherwise it closes the list and nothing else; Esc closes it as before. Without
+// this the list took the letters as its search and Enter chose, and ran, what it found.
+void TypingGoesToTheLine(QComboBox *combo);

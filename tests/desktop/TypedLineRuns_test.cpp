@@ -1,0 +1,104 @@
+// The line typed into the command window runs, on a real desktop: Enter on the empty input line
+// opens the list of earlier lines, and the line typed then goes into the input line and runs,
+// whatever the history holds; Enter on the list runs nothing the person did not move to.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kStartScreen = "^Vendrix [0-9.]+$";
+constexpr const char *kCommandWindow = "CommandLine";
+
+class TypedLineRuns : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (s_.Running()) EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+  }
+  // The command window opened from the start screen by Alt+C with this history (newest first).
+  void OpenWith(const std::vector<std::string> &history) {
+    ASSERT_TRUE(s_.WaitActive(kStartScreen));
+    fs::create_directories(s_.UserData());
+    Session::WriteLines(s_.UserData() / "VENDRIX.HST", history);
+    s_.Keys({"alt+c"});
+    s_.WaitWindow(kCommandWindow);
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  }
+  // The marker program writes MARK.TXT in the working folder.
+  void Marker() {
+    Session::WriteLines(s_.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    std::error_code ec;
+    fs::remove(s_.Work() / "MARK.TXT", ec);
+  }
+  // Esc on the empty line closes the window (QUIT); the history it wrote.
+  std::vector<std::string> Close() {
+    s_.Keys({"Escape"});
+    EXPECT_TRUE(s_.WaitGone(kCommandWindow));
+    return s_.History();
+  }
+  Session s_;
+};
+
+struct HistoryRow {
+  const char *name;
+  std::vector<std::string> history;
+};
+
+// Enter on the empty line, then the marker's line typed at once at 60, 150 and 500 ms a key:
+// the marker runs, and the history holds it as typed.
+TEST_F(TypedLineRuns, TheLineTypedIntoTheOpenListRuns) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  const HistoryRow rows[] = {
+      {"the typed line absent", {"? 2*21", "? N"}},
+      {"an earlier line beginning alike", {"CALL MARKER.PRF", "CALL M.PRF", "? 2*21"}},
+      {"the same line present", {"? 2*21", "CALL MARK.PRF", "? N"}},
+      {"QUIT newest", {"QUIT", "? 2*21"}},
+  };
+  for (const HistoryRow &r : rows)
+    for (int pace : {60, 150, 500}) {
+      SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(pace) + " ms");
+      OpenWith(r.history);
+      if (HasFatalFailure()) return;
+      Marker();
+      s_.Keys({"Return"}, pace);
+      s_.Line("CALL MARK.PRF", pace);
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line typed did not run";
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
+      const std::vector<std::string> h = Close();
+      ASSERT_GE(h.size(), 2u);
+      EXPECT_EQ(h[0], "QUIT");
+      EXPECT_EQ(h[1], "CALL MARK.PRF");
+      ASSERT_TRUE(s_.Running());
+    }
+}
+
+// With QUIT the newest earlier line: a line, then Enter, Enter, Enter leaves the command window
+// and Vendrix running (the second Enter closed the list and ran nothing; the third opened it
+// again, which Esc closes).
+TEST_F(TypedLineRuns, EnterEnterEnterAfterALineKeepsVendrixRunning) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  for (int pace : {60, 150, 500}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    OpenWith({"QUIT", "? 2*21"});
+    if (HasFatalFailure()) return;
+    s_.Line("? 7*6", pace);
+    s_.Keys({"Return", "Return", "Return"}, pace);
+    s_.Keys({"Escape"}, pace);
+    Marker();
+    s_.Line("CALL MARK.PRF", pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the command window did not take the next line";
+    ASSERT_TRUE(s_.Running());
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h[0], "QUIT");
+    EXPECT_EQ(h[1], "CALL MARK.PRF");
+    EXPECT_EQ(h[2], "? 7*6");
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
+}  // namespace
