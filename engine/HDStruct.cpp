@@ -547,7 +547,7 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
 int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owner, bool noEditor) {
   int32_t res = 0;
   std::string name = fileName;
-  int32_t r = NormalizeTableName(name);
+  int32_t r = NormalizeNewTableName(name);
   if (r != 0) {
     PushErrFirst(29040200, r, res, fileName);
     return res;
