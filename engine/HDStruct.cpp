@@ -304,7 +304,7 @@ int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLength
   } else {
     // messages: 229, 230
     bool ok = FieldListEditorHook(owner, title, withLengths ? 230 : 229, text, changed);
-    if (!ok) return PushErr(29010205, 0, title);
+    if (!ok) return PushErr(kFieldListCancelled, 0, title);
     // OK without a change: nothing to do, told apart from a cancel.
     if (!changed) return PushErr(kFieldListUnchanged, 0, title);
   }
