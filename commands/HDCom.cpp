@@ -229,10 +229,10 @@ int32_t DoDisplay(Exec &x) {
   return ShowRecordsInForm(x, true);
 }
 
-// The field list was closed with OK and no change: the table stays as it is, which is no
-// failure to show.
+// The field list was left without a change (OK on it as it was, Cancel, Esc, its frame's
+// close): the table stays as it is, which is no failure to show.
 bool NothingToChange() {
-  if (ErrorCauseId() != kFieldListUnchanged) return false;
+  if (ErrorCauseId() != kFieldListUnchanged && ErrorCauseId() != kFieldListCancelled) return false;
   ClearErrorStack();
   return true;
 }

@@ -304,7 +304,7 @@ int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLength
   } else {
     // messages: 229, 230
     bool ok = FieldListEditorHook(owner, title, withLengths ? 230 : 229, text, changed);
-    if (!ok) return PushErr(29010205, 0, title);
+    if (!ok) return PushErr(kFieldListCancelled, 0, title);
     // OK without a change: nothing to do, told apart from a cancel.
     if (!changed) return PushErr(kFieldListUnchanged, 0, title);
   }
@@ -547,7 +547,7 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
 int32_t CreateNewTable(WorkArea *&area, const std::string &fileName, void *&owner, bool noEditor) {
   int32_t res = 0;
   std::string name = fileName;
-  int32_t r = NormalizeTableName(name);
+  int32_t r = NormalizeNewTableName(name);
   if (r != 0) {
     PushErrFirst(29040200, r, res, fileName);
     return res;

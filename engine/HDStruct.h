@@ -33,9 +33,10 @@ int32_t RebuildTableInto(WorkArea *&area, const std::vector<FieldItem> &items, c
 // Moves an existing file to the first free name <name>.<prefix><n>, n = 1..99. When all
 // 99 exist the file keeps its name and the result is success.
 int32_t RenameToFreeBackup(const std::string &fileName, size_t maxLength, const std::string &prefix);
-// What EditFieldList gives when the editor was closed with OK and no change (a cancel
-// gives 29010205): nothing changes.
+// What EditFieldList gives when the editor was closed with OK and no change, and when it
+// was left otherwise (Cancel, Esc, its frame's close): nothing changes.
 constexpr int32_t kFieldListUnchanged = 29011205;
+constexpr int32_t kFieldListCancelled = 29010205;
 int32_t EditFieldList(std::vector<FieldItem> &items, int &count, bool withLengths, void *owner,
                       const std::string &extraLine, const std::string &title);
 

@@ -54,6 +54,17 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
 void TCalender::showEvent(QShowEvent *e) {
   TForm::showEvent(e);
   const QSignalBlocker b1(cbMonat), b2(cbJahr);
+  int32_t day = 1, month = 1, year = FirstYear;
+  if (DayNumberVar && *DayNumberVar >= 1) SplitDayNumber(*DayNumberVar, day, month, year);
+  // The year box reaches the day it is given, so that OK on it gives that day back.
+  if (FurtherYears < 0) FurtherYears = 0;
+  if (year >= 1 && year <= 9999) {
+    if (year < FirstYear) {
+      FurtherYears += FirstYear - year;
+      FirstYear = year;
+    }
+    FurtherYears = std::max(FurtherYears, year - FirstYear);
+  }
   cbJahr->clear();
   for (int32_t y = FirstYear; y <= FirstYear + FurtherYears; ++y) cbJahr->addItem(QString::number(y));
   cbMonat->clear();
@@ -63,9 +74,7 @@ void TCalender::showEvent(QShowEvent *e) {
                                          : QLocale::English));
   Cal->setFirstDayOfWeek(Qt::Monday);  // a locale brings its own first day
   for (int m = 1; m <= 12; ++m) cbMonat->addItem(FromWin1252(MonthName(Language, m)));
-  int32_t day = 1, month = 1, year = FirstYear;
-  if (DayNumberVar && *DayNumberVar >= 1) SplitDayNumber(*DayNumberVar, day, month, year);
-  // A day outside the year box is shown in the nearest year the box holds.
+  // A day no calendar shows (before year 1, after 9999) is shown in the nearest year the box holds.
   const int32_t index = YearBoxIndex(year, FirstYear, FurtherYears);
   if (year != FirstYear + index) {
     year = FirstYear + index;

@@ -2,6 +2,8 @@
 // rebuilt table with its numbered backup, and failures and kills half-way.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commands/hdapp4_testutil.h"
 #include "engine/HDIbuild.h"
 #include "engine/HDIbuild_fixture.h"
@@ -250,6 +252,44 @@ TEST_F(StructTest, ABackupNameThatCannotBeLookedAtIsNotFree) {
       [&](int point, int32_t) { EXPECT_EQ(ReadBytes(dir_ / "goods.~dbf1"), std::vector<uint8_t>{'x'}) << point; }, EIO);
   EXPECT_GT(points, 1);
   EXPECT_GT(given, 0);
+}
+
+// CREATE refuses a name longer than 8.3 before it writes anything, with the reason the name
+// check gives; a name of 8.3 is made and opens under that name again.
+TEST_F(StructTest, CreateRefusesANameLongerThanEightThreeBeforeWriting) {
+  auto files = [&] {
+    std::set<std::string> out;
+    for (const auto &e : fs::recursive_directory_iterator(dir_)) out.insert(e.path().filename().string());
+    return out;
+  };
+  for (const char *n : {"LONGNAME9", "longname9", "LONGNAM8.ABCD", "LONGNAME9.DBF", "LONGNAM8", "longnam8"}) {
+    SCOPED_TRACE(n);
+    for (bool editor : {false, true}) {
+      ClearErrorStack();
+      g_editorText = "KEYFLD,N,10,0\nTAXON,C,40";
+      std::string checked = n;
+      const int32_t why = NormalizeNewTableName(checked);
+      const auto before = files();
+      WorkArea *a = nullptr;
+      void *owner = nullptr;
+      const int32_t r = CreateNewTable(a, n, owner, !editor);
+      if (why != 0) {
+        EXPECT_NE(r, 0);
+        EXPECT_TRUE(OnStack(why));
+        EXPECT_EQ(files(), before) << "nothing written";
+        continue;
+      }
+      ASSERT_EQ(r, 0);
+      ASSERT_NE(a, nullptr);
+      EXPECT_TRUE(a->HasTableFile());
+      CloseWorkArea(a, true);
+      WorkArea *again = nullptr;
+      EXPECT_EQ(OpenTable(n, again, false, false, owner, 0, 2), 0);
+      if (again) CloseWorkArea(again, true);
+      fs::remove(dir_ / "LONGNAM8.DBF");
+      fs::remove(dir_ / "longnam8.dbf");
+    }
+  }
 }
 
 // CREATE over a file of the name that is no table keeps that file, also when a look at the name

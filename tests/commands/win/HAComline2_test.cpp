@@ -1272,8 +1272,8 @@ TEST_F(CommandWindowTest, AppendFromAUtf8FileNamesLinesAndFieldsThenSaysOk) {
 // MODIFY STRUCTURE and EDIT STRUCTURE whose field list is saved as it was (a letter typed
 // and taken back, saved with a click on Save or with F10, keys at a person's pace) or left
 // with OK (clicked, or reached by Shift+Tab and pressed with Enter; F10 with nothing typed):
-// no box, OK, and the table untouched. Closed without saving (Esc, the frame's close, Cancel
-// after an edit), the box says the list was not changed.
+// no box, OK, and the table untouched. Left without saving (Esc, the frame's close, Cancel
+// after an edit or after one taken back) is no failure either: no box, OK.
 TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
   FreeErrorNames();
   for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR"})
@@ -1288,7 +1288,8 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   };
   const std::string before = bytes();
-  enum How { kClickSave, kKeysThenF10, kEsc, kClickOk, kBacktabToOkEnter, kF10Only, kEditThenCancel, kFrameClose };
+  enum How { kClickSave, kKeysThenF10, kEsc, kClickOk, kBacktabToOkEnter, kF10Only, kEditThenCancel, kFrameClose,
+             kEditTakenBackThenCancel };
   const struct {
     const char *line;
     How how;
@@ -1299,17 +1300,20 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
       {"MODI STRU", kKeysThenF10, {}},
       {"EDIT STRUCTURE", kClickSave, {}},
       {"EDIT STRUCTURE", kKeysThenF10, {}},
-      {"MODIFY STRUCTURE", kEsc, {MsgText(1990)}},
+      {"MODIFY STRUCTURE", kEsc, {}},
       {"MODIFY STRUCTURE", kClickOk, {}},
       {"EDIT STRUCTURE", kClickOk, {}},
       {"MODIFY STRUCTURE", kBacktabToOkEnter, {}},
       {"EDIT STRUCTURE", kBacktabToOkEnter, {}},
       {"MODIFY STRUCTURE", kF10Only, {}},
       {"EDIT STRUCTURE", kF10Only, {}},
-      {"EDIT STRUCTURE", kEsc, {MsgText(1990)}},
-      {"MODIFY STRUCTURE", kEditThenCancel, {MsgText(1990)}},
-      {"EDIT STRUCTURE", kEditThenCancel, {MsgText(1990)}},
-      {"MODIFY STRUCTURE", kFrameClose, {MsgText(1990)}},
+      {"EDIT STRUCTURE", kEsc, {}},
+      {"MODIFY STRUCTURE", kEditThenCancel, {}},
+      {"EDIT STRUCTURE", kEditThenCancel, {}},
+      {"MODIFY STRUCTURE", kEditTakenBackThenCancel, {}},
+      {"EDIT STRUCTURE", kEditTakenBackThenCancel, {}},
+      {"MODIFY STRUCTURE", kFrameClose, {}},
+      {"EDIT STRUCTURE", kFrameClose, {}},
       // A new table is made only from a list the person saved.
       {"CREATE NEWT", kClickOk, {MsgText(1990)}},
   };
@@ -1342,6 +1346,11 @@ TEST_F(CommandWindowTest, AFieldListSavedAsItWasShowsNoBox) {
         EXPECT_TRUE(d.Key(Qt::Key_F10));
       } else if (c.how == kEditThenCancel) {
         ASSERT_TRUE(d.Type(QStringLiteral("x")));
+        EXPECT_EQ(GetText(e->Button2), MsgText(179));
+        EXPECT_TRUE(wintest::DriveWindow::Click(e->Button2));
+      } else if (c.how == kEditTakenBackThenCancel) {
+        ASSERT_TRUE(d.Type(QStringLiteral("x")));
+        ASSERT_TRUE(d.Key(Qt::Key_Backspace));
         EXPECT_EQ(GetText(e->Button2), MsgText(179));
         EXPECT_TRUE(wintest::DriveWindow::Click(e->Button2));
       } else if (c.how == kFrameClose) {

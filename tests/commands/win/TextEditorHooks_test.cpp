@@ -211,10 +211,10 @@ TEST_F(TextEditorHooks, EditStructureRenamesAndCancelChangesNothing) {
     EXPECT_EQ(e->Caption(), MsgText(229) + " : PEOPLE.DBF");
     QTest::keyClick(e->MemPrg, Qt::Key_Escape);
   });
-  EXPECT_EQ(Run("EDIT STRUCTURE"), 33011900);
+  EXPECT_EQ(Run("EDIT STRUCTURE"), 0);
   EXPECT_TRUE(cancel->Done());
-  EXPECT_TRUE(OnStack(29010205));
-  ClearErrorStack();
+  EXPECT_FALSE(ErrorPending());
+  EXPECT_EQ(comtest::ReadText(dir_ / "PEOPLE.DBF"), before);
   // OK on the list as it was: nothing to do, and nothing failed.
   auto ok = Answer([](TEditText *e) { e->Button2->click(); });
   EXPECT_EQ(Run("EDIT STRUCTURE"), 0);
@@ -236,6 +236,46 @@ TEST_F(TextEditorHooks, EditStructureRenamesAndCancelChangesNothing) {
   const std::string out = Ogrinfo("PEOPLE.DBF");
   EXPECT_TRUE(Has(out, "TOWN: String (10.0)")) << out;
   EXPECT_FALSE(Has(out, "CITY")) << out;
+}
+
+// Leaving the field list without a change is no failure by any path: the command gives 0,
+// leaves nothing on the error stack (so no box and no "Error") and the table as it was.
+TEST_F(TextEditorHooks, FieldListLeftWithoutAChangeIsNoError) {
+  MakePeople();
+  ASSERT_EQ(Run("USE PEOPLE"), 0);
+  const std::string before = comtest::ReadText(dir_ / "PEOPLE.DBF");
+  struct Way {
+    const char *name;
+    std::function<void(TEditText *)> leave;
+  };
+  const Way ways[] = {
+      {"Esc", [](TEditText *e) { EXPECT_TRUE(wintest::DriveWindow(e).Key(Qt::Key_Escape)); }},
+      {"Cancel after x and BackSpace",
+       [](TEditText *e) {
+         wintest::DriveWindow d(e);
+         EXPECT_TRUE(d.Key(Qt::Key_End, Qt::ControlModifier));
+         EXPECT_TRUE(d.Key(Qt::Key_X));
+         EXPECT_TRUE(d.Key(Qt::Key_Backspace));
+         EXPECT_TRUE(wintest::DriveWindow::Click(e->Button2));
+       }},
+      {"frame's close", [](TEditText *e) { EXPECT_TRUE(wintest::DriveWindow(e).CloseByFrame()); }},
+  };
+  for (const char *command : {"MODIFY STRUCTURE", "EDIT STRUCTURE"}) {
+    for (const Way &way : ways) {
+      SCOPED_TRACE(std::string(command) + ", " + way.name);
+      ClearErrorStack();
+      auto answer = Answer(way.leave);
+      EXPECT_EQ(Run(command), 0);
+      EXPECT_TRUE(answer->Done());
+      EXPECT_FALSE(ErrorPending());
+      EXPECT_EQ(comtest::ReadText(dir_ / "PEOPLE.DBF"), before);
+    }
+  }
+  ASSERT_EQ(Run("USE"), 0);
+  if (!ProgramAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) missing";
+  const std::string out = Ogrinfo("PEOPLE.DBF");
+  EXPECT_TRUE(Has(out, "Feature Count: 8")) << out;
+  EXPECT_TRUE(Has(out, "CITY: String (10.0)")) << out;
 }
 
 }  // namespace

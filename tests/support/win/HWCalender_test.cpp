@@ -106,14 +106,48 @@ TEST(DatePicker, YearBoxOfOneEntryAndDaysOutsideIt) {
               wintest::DriveWindow::Click(c->BtOK);
             }),
             DayNumber(5, 5, 2000));
-  // A day outside the box is shown in the nearest year it holds.
+  // A day outside the box widens the box to its year, so OK gives the day back.
   EXPECT_EQ(PickDate(DayNumber(29, 2, 2024), 2000, 0, [](TCalender *c) {
-              EXPECT_EQ(c->cbJahr->currentIndex(), 0);
+              EXPECT_EQ(c->cbJahr->count(), 25);
+              EXPECT_EQ(ToWin1252(c->cbJahr->itemText(0)), "2000");
+              EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), "2024");
               wintest::DriveWindow::Click(c->BtOK);
             }),
-            DayNumber(28, 2, 2000));
-  EXPECT_EQ(PickDate(DayNumber(3, 4, 1850), 1900, 150, [](TCalender *c) { wintest::DriveWindow::Click(c->BtOK); }),
-            DayNumber(3, 4, 1900));
+            DayNumber(29, 2, 2024));
+  EXPECT_EQ(PickDate(DayNumber(3, 4, 1850), 1900, 150, [](TCalender *c) {
+              EXPECT_EQ(ToWin1252(c->cbJahr->itemText(0)), "1850");
+              EXPECT_EQ(ToWin1252(c->cbJahr->itemText(c->cbJahr->count() - 1)), "2050");
+              wintest::DriveWindow::Click(c->BtOK);
+            }),
+            DayNumber(3, 4, 1850));
+}
+
+// A day answered without a change comes back as it was given, by Enter and by OK, also
+// at both ends of the usual year box and outside it.
+TEST(DatePicker, DayAnsweredUnchangedComesBack) {
+  struct Row {
+    int d, m, y;
+  };
+  const Row rows[] = {{31, 12, 1899}, {1, 1, 1900}, {31, 12, 2050}, {12, 5, 1843}, {15, 1, 2060}};
+  EXPECT_EQ(DayNumber(12, 5, 1843), 673274);
+  EXPECT_EQ(DayNumber(15, 1, 2060), 752415);
+  for (const Row &r : rows) {
+    for (bool byEnter : {true, false}) {
+      SCOPED_TRACE(std::to_string(r.d) + "." + std::to_string(r.m) + "." + std::to_string(r.y) +
+                   (byEnter ? " Enter" : " OK"));
+      const int32_t start = DayNumber(r.d, r.m, r.y);
+      EXPECT_EQ(PickDate(start, 1900, 150, [&](TCalender *c) {
+                  EXPECT_EQ(c->Cal->selectedDate(), QDate(r.y, r.m, r.d));
+                  EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), std::to_string(r.y));
+                  EXPECT_EQ(c->cbMonat->currentIndex(), r.m - 1);
+                  if (byEnter)
+                    wintest::DriveWindow(c).Key(Qt::Key_Return);
+                  else
+                    wintest::DriveWindow::Click(c->BtOK);
+                }),
+                start);
+    }
+  }
 }
 
 TEST(DatePicker, SpanishMonthNames) {
