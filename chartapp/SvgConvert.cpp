@@ -914,6 +914,8 @@ void SvgTagWatch::Feed(std::string_view bytes, const DrawFn &draw) {
 
 void SvgTagWatch::Finish(const DrawFn &draw) {
   if (inText_) FinishText(draw);
+  // An empty page from a file that is no drawing, or one cut short, is not the whole drawing.
+  if (mode_ == Mode::Tag) Count("file ends inside a tag");
 }
 
 void SvgTagWatch::FlushText() {
@@ -1201,10 +1203,20 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
     tags.Feed(line, draw);
   }
   tags.Finish(draw);
+  if (!tags.RootSeen()) tags.NoDrawing();
   CloseFileQuiet(f);
   canvas.ClearClip();
   // A page short of what the file draws is not shown as the whole drawing.
-  if (const std::string left = tags.NotConverted(); !left.empty()) PushErr(kSvgNotConverted, 0, left);
+  // One error line holds 127 characters: a longer list goes on in further lines, none cut.
+  if (std::string left = tags.NotConverted(); !left.empty()) {
+    while (left.size() > 127) {
+      size_t cut = left.rfind(", ", 125);
+      if (cut == std::string::npos || cut == 0) cut = 125;
+      PushErr(kSvgNotConverted, 0, left.substr(0, cut) + ",");
+      left.erase(0, cut + (left.compare(cut, 2, ", ") == 0 ? 2 : 0));
+    }
+    PushErr(kSvgNotConverted, 0, left);
+  }
   if (write) {
     SavePageMetafile(page, ChartFiles.targetFile, 0, 0);  // a failure is pushed with the name
   }

@@ -70,6 +70,8 @@ class SvgTagWatch {
   // scale: user units to 0.1 mm until the outermost svg's viewBox sets it.
   explicit SvgTagWatch(double scale = kSvgDefaultScale) : scale_(scale) {}
   void Feed(std::string_view bytes, const DrawFn &draw);
+  bool RootSeen() const { return rootSeen_; }
+  void NoDrawing() { Count("no svg element"); }
   // The file's line now fed, which a refused value names.
   void CurrentLine(std::string_view line) { line_ = line; }
   // The end of the file: a text still open is drawn.

@@ -131,14 +131,18 @@ int32_t LineDiagramModel::ParseLineDiagramLine(const std::string &text, CurveLin
     if (text.size() >= 10 && text.compare(6, 4, "HEAD") == 0) target = &d.header, passedOn = kLdLabelHead;
     else if (text.size() > 6 && text[6] == 'X') target = &d.xLabel, passedOn = kLdLabelX;
     else if (text.size() > 6 && text[6] == 'Y') target = &d.yLabel, passedOn = kLdLabelY;
-    else if (text.size() > 10 && text[10] >= '1' && text[10] <= '3')
-      target = &lineNames[text[10] - '1'], passedOn = kLdLineName, title = false;
-    if (!target) {
+    else {
+      // The whole number field: LABEL 11 is not line 1.
       int32_t n = 0;
-      const std::string number = TrimmedCopy(text.substr(5, text.find(';') == std::string::npos ? std::string::npos
-                                                                                                 : text.find(';') - 5));
-      if (!number.empty() && ParseInt(number, n) == 0 && n > 3) linesLeftOut.insert(n);
-      return 0;
+      const size_t semi = text.find(';');
+      const std::string number = TrimmedCopy(text.substr(5, semi == std::string::npos ? std::string::npos : semi - 5));
+      if (number.empty() || ParseInt(number, n) != 0) return 0;
+      if (n > 3) {
+        linesLeftOut.insert(n);
+        return 0;
+      }
+      if (n < 1) return 0;
+      target = &lineNames[n - 1], passedOn = kLdLineName, title = false;
     }
     LineField f;
     if (int32_t r = ReadLineField(text, ';', 'S', 2, f, false); r != 0) return PushChartLineError(r, passedOn, 3, lineNo, text);

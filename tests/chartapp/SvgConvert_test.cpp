@@ -1167,5 +1167,44 @@ TEST_F(SvgConverter, ProducersDrawingsMatchRsvgConvertOrNameTheCause) {
   }
 }
 
+TEST_F(SvgConverter, AFileThatDrawsNothingOrEndsInsideATagIsNotShownAsConverted) {
+  struct Case {
+    const char *what, *text;
+  };
+  const Case cases[] = {
+      {"an empty file", ""},
+      {"a text file", "Dies ist keine Zeichnung.\nNur Text.\n"},
+      {"a file cut inside its last element",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 150\"><rect x=\"10\" y=\"10\" width=\"50\" "
+       "height=\"40\" fill=\"red\"/><rect x=\"80\" y=\"10\" width=\"50\" height=\"40\" fill=\"blue\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    Page page;
+    ConvertSvg(Write("cut.svg", c.text), false, page);
+    EXPECT_TRUE(ErrorPending());
+  }
+}
+
+TEST_F(SvgConverter, ALongNoticeKeepsTheNamesAtItsEnd) {
+  // More dropped kinds than one error line holds: the last ones are still told.
+  const std::string svg = Write(
+      "many.svg",
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 150\">\n"
+      "<path d=\"M0 0L10 10\"/><ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/><polygon points=\"0,0 5,5 0,5\"/>\n"
+      "<polyline points=\"0,0 5,5\"/><image href=\"x.png\" width=\"5\" height=\"5\"/><use href=\"#a\"/>\n"
+      "<foreignObject width=\"5\" height=\"5\"/>\n"
+      "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" rx=\"1\" stroke-dasharray=\"2,2\" filter=\"url(#f)\" "
+      "clip-path=\"url(#c)\" mask=\"url(#m)\"/>\n"
+      "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\" stroke=\"black\" marker-end=\"url(#m)\"/>\n"
+      "</svg>\n");
+  Page page;
+  ASSERT_EQ(ConvertSvg(svg, false, page), 0);
+  std::string told;
+  for (int slot = 1; slot <= kErrorStackSlots && ErrorSlot(slot).id != 0; ++slot) told += ErrorSlot(slot).extra + "\n";
+  EXPECT_NE(told.find("marker-end"), std::string::npos) << told;
+}
+
 }  // namespace
 

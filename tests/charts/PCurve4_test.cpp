@@ -309,6 +309,18 @@ TEST_F(LineDiagramTest, LinesAboveThreeAreNamedOnceADrawing) {
   EXPECT_EQ(kLdLinesLeftOut % 100, 4);
 }
 
+TEST_F(LineDiagramTest, NamesOfLinesTenAndAboveAreNotTakenForTheFirstThree) {
+  LineDiagramModel &m = Load("LABEL     1;A\r\nLABEL     2;B\r\nLABEL     3;C\r\nLABEL    11;K\r\nLABEL    12;L\r\n"
+                             "DATA;0;2;8;3\r\nDATA;5;6;4;2\r\n");
+  ClearErrorStack();
+  ASSERT_EQ(m.DrawLineDiagram(0), 0);
+  EXPECT_EQ(m.lineNames[0], "A");
+  EXPECT_EQ(m.lineNames[1], "B");
+  EXPECT_EQ(Text("K"), nullptr);
+  EXPECT_EQ(ErrorSlot(1).id, kLdLinesLeftOut);
+  EXPECT_EQ(ErrorSlot(1).extra, "11, 12");
+}
+
 TEST_F(LineDiagramTest, StepModePoints) {
   LineDiagram.rectangleMode = 1;
   LineDiagramModel &m = Load("DATA;0;4\r\nDATA;10;6\r\nDATA;20;5\r\n#MIN\t0\r\n#MAX\t40");
