@@ -291,11 +291,17 @@ void TFileSelect::cb2Click() {
   if (!Preview) HidePreview();
   // The preview needs a wider window: the switch widens it, and the window manager keeps a
   // person's drag at that width (a resize from the layout would be ignored by it).
+  // Raising the least width already widens the window, so its width is read before; it is
+  // placed on the screen from the width being set, its frame's borders included.
   const QRect screen = QApplication::primaryScreen()->availableGeometry();
-  setMinimumWidth(Preview ? std::min(kPreviewWidth, screen.width()) : kMinWidth);
-  if (Preview && Width() < kPreviewWidth) {
-    resize(kPreviewWidth, Height());
-    if (RightOf(this) > screen.right()) move(std::max(0, (screen.width() - Width()) / 2), y());
+  const int frame = std::max(0, frameGeometry().width() - width());
+  const int w = std::max(kMinWidth, std::min(kPreviewWidth, screen.width() - frame));
+  const bool widen = Preview && Width() < w;
+  setMinimumWidth(Preview ? w : kMinWidth);
+  if (widen) {
+    resize(w, Height());
+    if (x() + w + frame > screen.x() + screen.width() || x() < screen.x())
+      move(screen.x() + std::max(0, (screen.width() - w - frame) / 2), y());
   }
   DoLayout();
   if (Preview && ListBox1->currentRow() >= 0) {

@@ -23,6 +23,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "win_test_util.h"
+#include "desktop/drag_on_desktop.h"
 
 namespace fs = std::filesystem;
 
@@ -498,6 +499,30 @@ TEST_F(FileSelectWindow, SelectFilePathGivesFolderAndName) {
   ModalAnswer cancel("TFileSelect", [](QWidget *w) { DriveWindow::Click(Dlg(w)->Button2); });
   EXPECT_FALSE(SelectFilePath(name, 255, nullptr, fsoByKind));
   EXPECT_EQ(name, "");
+}
+
+// On a desktop whose screen is narrower than the dialog placed in its middle and then widened
+// for the preview: the preview switched on by the mouse keeps the window on the screen.
+TEST_F(FileSelectWindow, PreviewSwitchedOnByTheMouseOnADesktopKeepsTheWindowOnTheScreen) {
+  if (!dragtest::OnDesktop()) {
+    dragtest::ExpectPassOnDesktop(1280, 1024,
+                                  "FileSelectWindow.PreviewSwitchedOnByTheMouseOnADesktopKeepsTheWindowOnTheScreen");
+    return;
+  }
+  Run("*.PRF", fsoNames, [](TFileSelect *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    ASSERT_TRUE(dragtest::WaitSizesAgree(d));
+    const QPoint at = d->cb2->mapToGlobal(QPoint(8, d->cb2->height() / 2));
+    dragtest::Xdo({"mousemove", dragtest::N(at.x()), dragtest::N(at.y()), "click", "1"});
+    ASSERT_TRUE(wintest::WaitUntil([d] { return d->Preview; }, dragtest::kMs));
+    ASSERT_TRUE(dragtest::WaitSizesAgree(d));
+    const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size());
+    const QRect x = dragtest::XGeometry(d);
+    EXPECT_GE(x.width(), 1150);
+    EXPECT_TRUE(screen.contains(x)) << "window at " << x.x() << "," << x.y() << " " << x.width() << "x"
+                                    << x.height() << " on a screen " << screen.width() << " wide";
+    DriveWindow::Click(d->Button2);
+  });
 }
 
 }  // namespace
