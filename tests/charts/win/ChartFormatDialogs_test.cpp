@@ -20,6 +20,7 @@
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
+#include "support/HSstr1.h"
 #include "charts/format_test_util.h"
 #include "support/win/win_test_util.h"
 
@@ -528,11 +529,18 @@ TEST_F(ChartDialogs, ScreenshotsOfThePaperAndAxisDialogs) {
 
 TEST_F(ChartDialogs, CaptionsInGermanAndSpanish) {
   struct {
+    uint8_t language;
     char letter;
     const char *cancel;
     const char *top;
-  } langs[] = {{'D', "Abbrechen", "Oben"}, {'S', "Cancelar", "Superior"}, {'E', "Cancel", "Top"}};
+  } langs[] = {{0, 'D', "Abbrechen", "Oben"}, {2, 'S', "Cancelar", "Superior"}, {1, 'E', "Cancel", "Top"}};
+  // The language setting picks the second letter the file is read with: each row sets its own.
+  struct KeepLanguage {
+    uint8_t saved = Language;
+    ~KeepLanguage() { Language = saved; }
+  } keep;
   for (const auto &l : langs) {
+    Language = l.language;
     ASSERT_EQ(LoadMessageFile("MVQ24.MSG", kMessagesReset, l.letter), 0);
     auto d = Open<TFormat2>();
     EXPECT_EQ(Shown(d->Button3), l.cancel);
