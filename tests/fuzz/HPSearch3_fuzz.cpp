@@ -119,9 +119,11 @@ inline int FuzzSearchValues(const uint8_t *data, size_t size) {
       if (input.empty()) {
         SearchFuzzCheck(text.empty());
       } else {
-        const std::string literal = QuoteAsLiteral(TableText(input));
+        // The builder's value stays in the screen's code page: the search converts the box once.
+        const std::string screen = input.size() > 255 ? input.substr(0, 255) : input;
+        const std::string literal = QuoteAsLiteral(screen);
         SearchFuzzCheck(text == "GENUS=" + literal);
-        CheckLiteral(literal, TableText(input));
+        CheckLiteral(literal, screen);
       }
       break;
     }
