@@ -183,10 +183,12 @@ class MainScreenTest : public demowin::DemoLauncherTest {
     if (!launcher_ && !OpenLauncher()) return nullptr;
     screen_ = nullptr;
     if (!DriveWindow::ClickRow(launcher_->ListBox1, 0) || !DriveWindow::Click(launcher_->BtOeffnen)) return nullptr;
+    // Until the main screen shows, or the open failed: its error shown and the launcher back.
     wintest::WaitUntil([&] {
       for (QWidget *t : QApplication::topLevelWidgets())
         if (auto *s = qobject_cast<TMRV1BXL *>(t); s && s->isVisible()) screen_ = s;
-      return !screen_.isNull();
+      return !screen_.isNull() ||
+             (!g_shown.empty() && launcher_ && launcher_->isVisible() && launcher_->ListBox1->isEnabled());
     });
     g_screen = screen_;
     return screen_;
