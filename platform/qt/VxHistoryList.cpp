@@ -12,20 +12,6 @@ namespace {
 
 bool IsEnter(const QKeyEvent &k) { return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter; }
 
-bool MovesInTheList(const QKeyEvent &k) {
-  switch (k.key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-      return !(k.modifiers() & Qt::AltModifier);  // Alt+Down closes the list
-    default:
-      return false;
-  }
-}
-
 bool Printable(const QKeyEvent &k) {
   if (k.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const QString t = k.text();
@@ -33,6 +19,23 @@ bool Printable(const QKeyEvent &k) {
   for (const QChar c : t)
     if (!c.isPrint()) return false;
   return true;
+}
+
+// An input the person gives the open list: a key, the wheel, the pointer moved or pressed. A list
+// opened under the resting pointer gets no move from the person there.
+bool ByThePerson(const QEvent &e, const QPoint &openedAt) {
+  switch (e.type()) {
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return true;
+    case QEvent::MouseMove:
+      return static_cast<const QMouseEvent &>(e).globalPosition().toPoint() != openedAt;
+    default:
+      return false;
+  }
 }
 
 class LineOwnsTyping : public QObject {
@@ -50,29 +53,28 @@ class LineOwnsTyping : public QObject {
     const QEvent::Type t = e->type();
     if (t == QEvent::Show && obj == container_) {
       moved_ = false;
+      watching_ = false;
       openedAt_ = QCursor::pos();
       return false;
     }
-    if (t == QEvent::MouseMove) {
-      // A list opened under the resting pointer is no move of the person.
-      if (static_cast<QMouseEvent *>(e)->globalPosition().toPoint() != openedAt_) moved_ = true;
-      return false;
+    // What the last input of the person did to the highlight is known once the next event comes.
+    Settle();
+    if (ByThePerson(*e, openedAt_)) {
+      rowBefore_ = HighlightedRow();
+      watching_ = true;
     }
     if ((t != QEvent::KeyPress && t != QEvent::ShortcutOverride) || !combo_->view()->isVisible()) return false;
     const auto &k = *static_cast<QKeyEvent *>(e);
     if (IsEnter(k)) {
+      watching_ = false;
       if (moved_) return false;  // the line moved to is chosen
       // Nothing chosen: the key closes the list and is used up (Qt chose at the offer).
       if (t == QEvent::KeyPress) combo_->hidePopup();
       e->accept();
       return true;
     }
-    if (t != QEvent::KeyPress) return false;
-    if (MovesInTheList(k)) {
-      moved_ = true;
-      return false;
-    }
-    if (!Printable(k)) return false;
+    if (t != QEvent::KeyPress || !Printable(k)) return false;
+    watching_ = false;
     QPointer<QComboBox> combo(combo_);
     combo_->hidePopup();
     if (combo && combo->lineEdit()) combo->lineEdit()->insert(k.text());
@@ -80,9 +82,19 @@ class LineOwnsTyping : public QObject {
   }
 
  private:
+  int HighlightedRow() const { return combo_->view()->currentIndex().row(); }
+  // A move counts only where it changed the highlighted line: Up on the first line, Home on the
+  // line already highlighted or the pointer nudged within its line chose nothing.
+  void Settle() {
+    if (watching_ && HighlightedRow() != rowBefore_) moved_ = true;
+    watching_ = false;
+  }
+
   QComboBox *combo_;
   QPointer<QWidget> container_;
   bool moved_ = false;
+  bool watching_ = false;  // an input of the person is on its way: rowBefore_ is the line before it
+  int rowBefore_ = -1;
   QPoint openedAt_;
 };
 

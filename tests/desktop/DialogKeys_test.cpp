@@ -276,40 +276,13 @@ TEST_F(DialogKeys, TheNextLineTypedOnAtOnceAfterEnterInADialogRunsWhole) {
   }
 }
 
-// Whether a list or menu of the program is open: a shown window of it that the window manager
-// does not manage (override-redirect), larger than a point.
-bool PopupShown(const Session &s) {
-  xcb_connection_t *c = xcb_connect(s.Display().c_str(), nullptr);
-  bool shown = false;
-  if (!xcb_connection_has_error(c)) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    const int n = tree ? xcb_query_tree_children_length(tree) : 0;
-    const xcb_window_t *kids = tree ? xcb_query_tree_children(tree) : nullptr;
-    for (int i = 0; i < n && !shown; ++i) {
-      xcb_get_window_attributes_reply_t *a =
-          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-      xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
-      xcb_get_property_reply_t *p = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, kids[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-      const std::string cls = p ? std::string(static_cast<const char *>(xcb_get_property_value(p)),
-                                              static_cast<size_t>(xcb_get_property_value_length(p)))
-                                : std::string();
-      shown = a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->override_redirect && g->width > 1 &&
-              g->height > 1 && cls.rfind("vendrix", 0) == 0;
-      free(a);
-      free(g);
-      free(p);
-    }
-    free(tree);
-  }
-  xcb_disconnect(c);
-  return shown;
-}
+// Whether a list or menu of the program is open.
+bool PopupShown(const Session &s) { return s.OpenPopup().shown; }
 
 // Enter on an empty input line opens the list of the lines typed before; Esc closes the list
 // and nothing else. It was given on to the input line once the list had gone, where Esc on an
-// empty line is QUIT: the command window closed. Enter on a line of the list runs that line.
+// empty line is QUIT: the command window closed. Enter on a line of the list that the person
+// moved to runs that line.
 TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) {
   Open();
   if (HasFatalFailure()) return;
@@ -325,16 +298,61 @@ TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) 
     Marker(w);
     Marked(w);
   }
-  // Enter on a line of the list runs it.
-  for (int pace : {60, 250}) {
-    SCOPED_TRACE(pace);
-    Marker(w);
-    s_.Keys({"Return"}, pace);
+  // Enter on a line moved to in the list runs it, and only it. The list opens on the line
+  // chosen from it last (the first line typed while none was): with "CALL OTHER.PRF" typed
+  // after the marker's line, on the marker's line, the second of the list; Up moves to the
+  // first. That one chosen, the list opens on it, and Down moves to the marker's line.
+  Session::WriteLines(w / "OTHER.PRF", {"STRM OTHER.TXT,O", "OUTL 'other'"});
+  std::error_code ec;
+  fs::remove(w / "OTHER.TXT", ec);
+  s_.Line("CALL OTHER.PRF", 60);
+  ASSERT_TRUE(s_.WaitFile(w / "OTHER.TXT"));
+  struct Choice {
+    int pace;
+    const char *key;
+    const char *runs, *stays;  // the file the line moved to writes, the file the other line writes
+  };
+  for (const Choice &c : {Choice{60, "Up", "OTHER.TXT", "MARK.TXT"}, Choice{250, "Down", "MARK.TXT", "OTHER.TXT"}}) {
+    SCOPED_TRACE(std::string(c.key) + ", " + std::to_string(c.pace) + " ms");
+    for (const char *f : {"MARK.TXT", "OTHER.TXT"}) fs::remove(w / f, ec);
+    s_.Keys({"Return"}, c.pace);
     ASSERT_TRUE(Session::WaitFor([&] { return PopupShown(s_); }));
-    s_.Keys({"Home", "Return"}, pace);
-    ASSERT_TRUE(s_.WaitFile(w / "MARK.TXT")) << "the line chosen from the list did not run";
+    s_.Keys({c.key, "Return"}, c.pace);
+    ASSERT_TRUE(s_.WaitFile(w / c.runs)) << "the line chosen from the list did not run";
+    EXPECT_FALSE(fs::exists(w / c.stays)) << "the line the list opened on ran";
     ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
   }
+}
+
+// Enter after a key that leaves the highlight on the line the list opened on chose nothing: the
+// list closes and no line runs; the line typed next runs alone. The list opens on the first line
+// ever typed (nothing was chosen from it), the marker's, its last line after "CALL OTHER.PRF":
+// End, Down and Page Down stay there.
+TEST_F(DialogKeys, EnterOnTheListAfterAKeyThatMovedNothingRunsNothing) {
+  Open();
+  if (HasFatalFailure()) return;
+  const fs::path w = s_.Work();
+  Marker(w);
+  Marked(w);
+  Session::WriteLines(w / "OTHER.PRF", {"STRM OTHER.TXT,O", "OUTL 'other'"});
+  s_.Line("CALL OTHER.PRF", 60);
+  ASSERT_TRUE(s_.WaitFile(w / "OTHER.TXT"));
+  for (const char *key : {"End", "Down", "Next"})
+    for (int pace : {60, 250}) {
+      SCOPED_TRACE(std::string(key) + ", " + std::to_string(pace) + " ms");
+      std::error_code ec;
+      for (const char *f : {"MARK.TXT", "OTHER.TXT"}) fs::remove(w / f, ec);
+      s_.Keys({"Return"}, pace);
+      ASSERT_TRUE(Session::WaitFor([&] { return PopupShown(s_); }));
+      s_.Keys({key, "Return"}, pace);
+      ASSERT_TRUE(Session::WaitFor([&] { return !PopupShown(s_); }));
+      // The next line (the list's first already, so the list stays as it is): once it ran, a
+      // line Enter had chosen would have run before it.
+      s_.Line("CALL OTHER.PRF", pace);
+      ASSERT_TRUE(s_.WaitFile(w / "OTHER.TXT"));
+      EXPECT_FALSE(fs::exists(w / "MARK.TXT")) << "the line the list opened on ran";
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
+    }
 }
 
 // Enter and Esc typed at once on the empty input line: the list opens and Esc closes it before

@@ -101,4 +101,79 @@ TEST_F(TypedLineRuns, EnterEnterEnterAfterALineKeepsVendrixRunning) {
   }
 }
 
+// With QUIT the newest earlier line, the list opens on it, its first line: Up, Home and Page Up
+// leave the highlight there, and Enter then chose nothing: the list closes, QUIT does not run,
+// the next line typed runs in the command window.
+TEST_F(TypedLineRuns, EnterAfterAKeyThatStaysOnTheNewestLineRunsNothing) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  OpenWith({"QUIT", "? 2*21"});
+  if (HasFatalFailure()) return;
+  for (const char *key : {"Up", "Home", "Prior"})
+    for (int pace : {60, 250}) {
+      SCOPED_TRACE(std::string(key) + ", " + std::to_string(pace) + " ms");
+      s_.Keys({"Return"}, pace);
+      ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+      s_.Keys({key, "Return"}, pace);
+      ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+      Marker();
+      s_.Line("CALL MARK.PRF", pace);
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the command window did not take the next line";
+      ASSERT_TRUE(s_.Running());
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    }
+  const std::vector<std::string> h = Close();
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_EQ(h[0], "QUIT");
+  EXPECT_EQ(h[1], "CALL MARK.PRF");
+  EXPECT_EQ(h[2], "QUIT");
+}
+
+// The pointer resting on the highlighted line (QUIT, the newest) when the list opens there and
+// nudged by one pixel chose nothing: Enter closes the list and runs nothing. Moved onto the next
+// line, it chose that line: Enter runs it.
+TEST_F(TypedLineRuns, ThePointerNudgedOnTheHighlightedLineChoosesNothing) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    OpenWith({"QUIT", "CALL MARK.PRF"});
+    if (HasFatalFailure()) return;
+    Marker();
+    // Where the two lines of the list show.
+    s_.Keys({"Return"});
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    const Session::Popup list = s_.OpenPopup();
+    s_.Keys({"Escape"});
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+    const int x = list.x + list.width / 2, first = list.y + list.height / 4, second = list.y + list.height * 3 / 4;
+    s_.Pointer(x, first);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    s_.Pointer(x + 1, first);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+    ASSERT_TRUE(s_.Running());
+    // The window is still there (QUIT did not run) and takes Enter on its empty line: the list
+    // opens again, under the resting pointer, and the pointer moved onto the second line, the
+    // marker's, chooses it.
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    EXPECT_FALSE(fs::exists(s_.Work() / "MARK.TXT"));
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    s_.Pointer(x, second);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line the pointer moved to did not run";
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
+    // Away from the list for the close.
+    s_.Pointer(x, list.y + list.height + 200);
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h[0], "QUIT");
+    EXPECT_EQ(h[1], "CALL MARK.PRF");
+    EXPECT_EQ(h[2], "QUIT");
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
 }  // namespace

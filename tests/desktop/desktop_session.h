@@ -587,6 +587,48 @@ class Session {
   void Click(const std::string &window, int x, int y) {
     Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}, XEnv());
   }
+  // The pointer moved to x, y of the screen, no button pressed.
+  void Pointer(int x, int y) {
+    Trace("pointer to " + std::to_string(x) + ", " + std::to_string(y));
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}, XEnv());
+  }
+
+  // The list or menu of the program that is open: a shown window the window manager does not
+  // manage (override-redirect), larger than a point; its place on the screen. shown is false
+  // when none is open.
+  struct Popup {
+    bool shown = false;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Popup OpenPopup() const {
+    Popup found;
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    if (!xcb_connection_has_error(c)) {
+      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+      xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+      const int n = tree ? xcb_query_tree_children_length(tree) : 0;
+      const xcb_window_t *kids = tree ? xcb_query_tree_children(tree) : nullptr;
+      for (int i = 0; i < n && !found.shown; ++i) {
+        xcb_get_window_attributes_reply_t *a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
+        xcb_get_property_reply_t *p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, kids[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+        const std::string cls = p ? std::string(static_cast<const char *>(xcb_get_property_value(p)),
+                                                static_cast<size_t>(xcb_get_property_value_length(p)))
+                                  : std::string();
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->override_redirect && g->width > 1 &&
+            g->height > 1 && cls.rfind("vendrix", 0) == 0)
+          found = {true, g->x, g->y, g->width, g->height};
+        free(a);
+        free(g);
+        free(p);
+      }
+      free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+  }
 
   // From now on the X focus is watched (FocusWatch): FocusFalls() lists the windows that let
   // it fall as they went.

@@ -32,6 +32,9 @@
 #include <QProgressBar>
 #include <QTextBlock>
 #include <QPushButton>
+#include <QCursor>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -515,6 +518,198 @@ TEST_F(CommandWindowTest, EnterOnTheOpenListRunsOnlyALineMovedTo) {
   EXPECT_EQ(memo[lines], "? 2*21") << Joined(memo);
   EXPECT_EQ(memo.back(), "OK");
 }
+
+// What the person does in the open list before Enter. Enter then runs the line highlighted
+// where the highlight changed on the way (a line moved to), and nothing where it stayed on the
+// line the list opened on: the window stays, the input line and the memo as they were.
+enum class ListMove { Up, DownThenUp, Home, End, PageUp, PageDown, PointerNudged, PointerOntoAnotherLine, Wheel };
+
+struct ListMoveName {
+  ListMove move;
+  const char *name;
+};
+const ListMoveName kListMoves[] = {
+    {ListMove::Up, "Up"},
+    {ListMove::DownThenUp, "DownThenUp"},
+    {ListMove::Home, "Home"},
+    {ListMove::End, "End"},
+    {ListMove::PageUp, "PageUp"},
+    {ListMove::PageDown, "PageDown"},
+    {ListMove::PointerNudged, "PointerNudged1px"},
+    {ListMove::PointerOntoAnotherLine, "PointerOntoAnotherLine"},
+    {ListMove::Wheel, "Wheel"},
+};
+
+struct OpenedListState {
+  const char *name;
+  int lines;  // the history file: QUIT newest, then "? 1*1", "? 2*1" ...
+  enum { Fresh, ALineTyped, TheLastLineChosen } before;
+  // Per move of kListMoves in its order: 'y' the highlighted line changes, '-' it stays.
+  const char *changes;
+};
+// Fresh: the list opens on QUIT, its first line. A line typed: on QUIT, the second line (the
+// line typed came in above it). The last line chosen from the list and run: on that last line.
+// Down then Up goes back to the line the list opened on, by way of another: a line moved to.
+const OpenedListState kOpenedListStates[] = {
+    {"OneLine", 1, OpenedListState::Fresh, "---------"},
+    {"SeveralQuitNewestHighlighted", 30, OpenedListState::Fresh, "-y-y-y-y-"},
+    {"SeveralQuitSecondHighlighted", 30, OpenedListState::ALineTyped, "yyyyyy-y-"},
+    {"SeveralLastLineHighlighted", 30, OpenedListState::TheLastLineChosen, "yyy-y--y-"},
+};
+
+void PrintTo(const OpenedListState &s, std::ostream *os) { *os << s.name; }
+void PrintTo(const ListMoveName &m, std::ostream *os) { *os << m.name; }
+
+class MovedInTheOpenList : public CommandWindowTest,
+                           public ::testing::WithParamInterface<std::tuple<OpenedListState, ListMoveName>> {
+ protected:
+  void TearDown() override {
+    QCursor::setPos(cursorAtStart_);
+    CommandWindowTest::TearDown();
+  }
+  const QPoint cursorAtStart_ = QCursor::pos();
+};
+
+TEST_P(MovedInTheOpenList, EnterRunsTheHighlightedLineOnlyWhereItChanged) {
+  const auto &[state, move] = GetParam();
+  const bool changes = state.changes[static_cast<int>(move.move)] == 'y';  // kListMoves is in the enum's order
+  {
+    std::ofstream f(dir_ / "user" / kHistoryFileName, std::ios::binary);
+    f << "QUIT\r\n";
+    for (int k = 1; k < state.lines; ++k) f << "? " << k << "*1\r\n";
+  }
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  QComboBox *combo = w->ComboBox1;
+  QAbstractItemView *view = combo->view();
+  if (state.before == OpenedListState::ALineTyped) {
+    Type("? 7*6");
+    ASSERT_EQ(MemoLines().back(), "OK");
+  } else if (state.before == OpenedListState::TheLastLineChosen) {
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(view->isVisible());
+    Key(Qt::Key_End);
+    Key(Qt::Key_Return);
+    const std::string last = "? " + std::to_string(state.lines - 1) + "*1";
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(MemoLines(), last) && MemoLines().back() == "OK"; },
+                                   wintest::kStateMs))
+        << Joined(MemoLines());
+  }
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(view->isVisible());
+  const int opened = view->currentIndex().row();
+  ASSERT_GE(opened, 0);
+  // The list opens on the line chosen from it last, while none was on the newest line loaded:
+  // the line typed since came in above it.
+  const int wantOpened = state.before == OpenedListState::Fresh        ? 0
+                         : state.before == OpenedListState::ALineTyped ? 1
+                                                                       : combo->count() - 1;
+  EXPECT_EQ(opened, wantOpened);
+  const QModelIndex openedLine = view->model()->index(opened, combo->modelColumn(), combo->rootModelIndex());
+  if (move.move == ListMove::PointerNudged) {
+    // The pointer rests on the highlighted line when the list opens there.
+    const QPoint on = view->viewport()->mapToGlobal(view->visualRect(openedLine).center());
+    Key(Qt::Key_Escape);
+    ASSERT_FALSE(view->isVisible());
+    QCursor::setPos(on);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_EQ(view->currentIndex().row(), opened);
+    ASSERT_EQ(view->viewport()->mapToGlobal(view->visualRect(openedLine).center()), on);
+  }
+  switch (move.move) {
+    case ListMove::Up: Key(Qt::Key_Up); break;
+    case ListMove::DownThenUp:
+      Key(Qt::Key_Down);
+      Key(Qt::Key_Up);
+      break;
+    case ListMove::Home: Key(Qt::Key_Home); break;
+    case ListMove::End: Key(Qt::Key_End); break;
+    case ListMove::PageUp: Key(Qt::Key_PageUp); break;
+    case ListMove::PageDown: Key(Qt::Key_PageDown); break;
+    case ListMove::PointerNudged:
+      ASSERT_TRUE(wintest::DriveWindow::Move(view->viewport(), view->visualRect(openedLine).center() + QPoint(1, 0)));
+      break;
+    case ListMove::PointerOntoAnotherLine: {
+      const int count = combo->count();
+      const int target = opened + 1 < count ? opened + 1 : std::max(0, opened - 1);
+      const QRect r = view->visualRect(view->model()->index(target, combo->modelColumn(), combo->rootModelIndex()));
+      ASSERT_TRUE(view->viewport()->rect().contains(r.center())) << "line " << target << " not in sight";
+      // From outside the list onto the line, as a hand moves it.
+      ASSERT_TRUE(wintest::DriveWindow::Move(view->viewport(), r.center() + QPoint(0, r.height() / 4)));
+      ASSERT_TRUE(wintest::DriveWindow::Move(view->viewport(), r.center()));
+      break;
+    }
+    case ListMove::Wheel: {
+      QScrollBar *bar = view->verticalScrollBar();
+      const int scrolledBefore = bar->value();
+      const QPoint at = view->viewport()->rect().center();
+      QWidget *popup = view->window();
+      const QPoint local = view->viewport()->mapTo(popup, at);
+      // Away from the end the list stands at.
+      const int turn = bar->value() < bar->maximum() ? -120 : 120;
+      QCoreApplication::postEvent(popup->windowHandle(),
+                                  new QWheelEvent(local, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, turn),
+                                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+      QApplication::processEvents();
+      if (combo->count() > combo->maxVisibleItems()) EXPECT_NE(bar->value(), scrolledBefore) << "the wheel scrolled nothing";
+      break;
+    }
+  }
+  QApplication::processEvents();
+  ASSERT_TRUE(view->isVisible());
+  const int atEnter = view->currentIndex().row();
+  if (!changes)
+    EXPECT_EQ(atEnter, opened) << "the highlight moved";
+  else if (move.move != ListMove::DownThenUp)
+    EXPECT_NE(atEnter, opened) << "the highlight stayed";
+  const std::string line = ToWin1252(combo->itemText(atEnter));
+  // The memo's lines written (an empty memo shows one empty line).
+  const auto written = [this] {
+    std::vector<std::string> m = MemoLines();
+    if (m.size() == 1 && m[0].empty()) m.clear();
+    return m;
+  };
+  const std::vector<std::string> memoBefore = written(), historyBefore = w->History();
+  Key(Qt::Key_Return);
+  QApplication::processEvents();
+  if (changes && line == "QUIT") {
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !window_ || !window_->isVisible(); }, wintest::kStateMs))
+        << "QUIT, the line moved to, did not run";
+    return;
+  }
+  ASSERT_TRUE(window_) << "the window closed";
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(view->isVisible());
+  if (!changes) {
+    EXPECT_EQ(written(), memoBefore) << "a line ran: " << Joined(written());
+    EXPECT_TRUE(combo->currentText().isEmpty()) << combo->currentText().toStdString();
+    EXPECT_EQ(w->History(), historyBefore);
+    // The window takes the next line typed.
+    Type("? 5*5");
+    ASSERT_TRUE(wintest::WaitUntil(
+        [&] { return written().size() >= memoBefore.size() + 3 && written().back() == "OK"; }, wintest::kStateMs))
+        << Joined(written());
+    EXPECT_EQ(written().size(), memoBefore.size() + 3) << Joined(written());
+    EXPECT_EQ(written()[memoBefore.size()], "? 5*5");
+    return;
+  }
+  ASSERT_TRUE(wintest::WaitUntil([&] { return written().size() >= memoBefore.size() + 3; }, wintest::kStateMs))
+      << "the line moved to did not run: " << Joined(written());
+  const std::vector<std::string> memo = written();
+  EXPECT_EQ(memo.size(), memoBefore.size() + 3) << Joined(memo);
+  EXPECT_EQ(memo[memoBefore.size()], line) << Joined(memo);
+  EXPECT_EQ(memo.back(), "OK");
+  EXPECT_EQ(ToWin1252(combo->itemText(0)), line);
+  EXPECT_TRUE(combo->currentText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MovedInTheOpenList,
+                         ::testing::Combine(::testing::ValuesIn(kOpenedListStates), ::testing::ValuesIn(kListMoves)),
+                         [](const ::testing::TestParamInfo<std::tuple<OpenedListState, ListMoveName>> &i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+                         });
 
 TEST_F(CommandWindowTest, ClosingReleasesTheWindowsSymbolsAndAreas) {
   WindowCloser closer;
