@@ -199,6 +199,28 @@ class MainScreenTest : public demowin::DemoLauncherTest {
       if (WorkAreaTable[static_cast<size_t>(i)] && WorkAreaTable[static_cast<size_t>(i)]->HasTableFile()) ++n;
     return n;
   }
+  // Search pressed on the main screen: the search window once it shows, or null.
+  QPointer<TMRV2XL> SearchFromScreen() {
+    QPointer<TMRV2XL> search;
+    if (!DriveWindow::Click(screen_->BtRech)) return search;
+    wintest::WaitUntil(
+        [&] {
+          for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search = w;
+          return !search.isNull();
+        },
+        wintest::kStateMs);
+    return search;
+  }
+  // Closes the base and the launcher: the start screen is up for the next flag.
+  void BackToStartScreen() {
+    EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
+    Flush();
+    ASSERT_TRUE(launcher_);
+    launcher_->Close();
+    Flush();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return launcher_.isNull() && start_ && start_->isVisible(); }, wintest::kStateMs));
+  }
   // After the base closed: the launcher back, nothing of the base left, its keys written.
   void ExpectBaseClosed(const std::string &how) {
     SCOPED_TRACE(how);
@@ -854,16 +876,9 @@ TEST_F(MainScreenTest, AltLettersAreDistinctInEveryWindow) {
     ASSERT_TRUE(DriveWindow::Click(screen_->BtReorg));
     EXPECT_TRUE(reorg.Done());
     for (int table : {2, 3}) {  // SPECIES; OCCURR, whose base has an action
-      QPointer<TMRV2XL> search;
       ASSERT_TRUE(DriveWindow::ClickRow(screen_->ListBox1, screen_->ListRowOfTable(table)));
-      ASSERT_TRUE(DriveWindow::Click(screen_->BtRech));
-      ASSERT_TRUE(wintest::WaitUntil(
-          [&] {
-            for (QWidget *t : QApplication::topLevelWidgets())
-              if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search = w;
-            return !search.isNull();
-          },
-          wintest::kStateMs));
+      QPointer<TMRV2XL> search = SearchFromScreen();
+      ASSERT_TRUE(search);
       ExpectDistinctAltLetters(search, "search window of table " + std::to_string(table));
       if (search->rb_VEAct->isVisible()) {
         ASSERT_TRUE(DriveWindow::Click(search->rb_VEAct));
@@ -872,12 +887,7 @@ TEST_F(MainScreenTest, AltLettersAreDistinctInEveryWindow) {
       EXPECT_TRUE(DriveWindow::Click(search->BtAbbr));
       ASSERT_TRUE(wintest::WaitGone(QPointer<QWidget>(search.data()), wintest::kStateMs));
     }
-    EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
-    Flush();
-    ASSERT_TRUE(launcher_);
-    launcher_->Close();  // back to the start screen, for the next flag
-    Flush();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return launcher_.isNull() && start_ && start_->isVisible(); }, wintest::kStateMs));
+    BackToStartScreen();
   }
   SearchOutputHook = nullptr;
 }
@@ -950,15 +960,8 @@ TEST_F(MainScreenTest, ListCaptionsShowAsWrittenInEveryLanguage) {
       EXPECT_TRUE(chooser.Done());
       EXPECT_EQ(shown.join(u'|').toStdString(), expected("S")) << "SORTED.DEF";
     }
-    QPointer<TMRV2XL> search;
-    ASSERT_TRUE(DriveWindow::Click(screen_->BtRech));
-    ASSERT_TRUE(wintest::WaitUntil(
-        [&] {
-          for (QWidget *t : QApplication::topLevelWidgets())
-            if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search = w;
-          return !search.isNull();
-        },
-        wintest::kStateMs));
+    QPointer<TMRV2XL> search = SearchFromScreen();
+    ASSERT_TRUE(search);
     const std::string suggestions = expected("D") + (language == 0 ? "|Wert" : "|Value");
     EXPECT_EQ(Lines(search->cb_SMVor), suggestions) << "DEFINES.DEF";
     EXPECT_EQ(Lines(search->cb_VEForm), expected("P")) << "PROFILES.DEF";
@@ -984,12 +987,7 @@ TEST_F(MainScreenTest, ListCaptionsShowAsWrittenInEveryLanguage) {
     EXPECT_EQ(search->HitCount(), 3);
     EXPECT_TRUE(d.Click(search->BtAbbr));
     ASSERT_TRUE(wintest::WaitGone(QPointer<QWidget>(search.data()), wintest::kStateMs));
-    EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
-    Flush();
-    ASSERT_TRUE(launcher_);
-    launcher_->Close();  // back to the start screen, for the next flag
-    Flush();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return launcher_.isNull() && start_ && start_->isVisible(); }, wintest::kStateMs));
+    BackToStartScreen();
   }
   // Nothing wrote the lists back: they are still the code page 437 bytes written above.
   for (const auto &[name, text] : files) EXPECT_EQ(starttest::Slurp(base / name), text) << name;
