@@ -880,6 +880,10 @@ TEST_F(MainScreenTest, AltLettersAreDistinctInEveryWindow) {
       QPointer<TMRV2XL> search = SearchFromScreen();
       ASSERT_TRUE(search);
       ExpectDistinctAltLetters(search, "search window of table " + std::to_string(table));
+      if (search->rb_VEForm->isVisible()) {
+        ASSERT_TRUE(DriveWindow::Click(search->rb_VEForm));
+        ExpectDistinctAltLetters(search, "search window with a profile chosen");
+      }
       if (search->rb_VEAct->isVisible()) {
         ASSERT_TRUE(DriveWindow::Click(search->rb_VEAct));
         ExpectDistinctAltLetters(search, "search window with its action chosen");
