@@ -1,7 +1,8 @@
 // Definition files of an application base, read each time the base is opened: the
 // application description <APP>.APP, the suggestion, profile and action lists
 // (DEFINES.DEF, PROFILES.DEF, ACTIONS.DEF), the sort orders (SORTED.DEF) and the tree-view
-// definitions (TREEVIEW.DEF). All are code page 437 text; the base folder is current.
+// definitions (TREEVIEW.DEF). All are code page 437 text; the base folder is current. Captions
+// and prompts are kept in the screen's code page (Windows-1252), everything else as read.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -39,9 +40,9 @@ enum DefKind : uint16_t { dkSuggestion = 0, dkProfile = 1, dkAction = 2 };
 struct DefEntry {
   uint16_t kind = 0;
   std::string name;     // bare table name (30)
-  std::string caption;  // (200)
+  std::string caption;  // (200) screen code page
   std::string field1;   // suggestion type letter [+ link] / program file (120)
-  std::string field2;   // prompt or program (120)
+  std::string field2;   // prompt (screen code page) or program (120)
   std::string field3;   // condition template (120)
   bool used = false;
 };
@@ -60,7 +61,7 @@ const DefEntry *MapProfile(const DefList &list, std::string_view table);
 
 struct SortEntry {
   std::string table;    // bare name as written (30)
-  std::string caption;  // (80)
+  std::string caption;  // (80) screen code page
   std::string key;      // (200)
   std::string index;    // index file without extension (8)
   int32_t keyWidth = 0;

@@ -25,6 +25,17 @@ std::string LanguageVariant(const std::string &text, char sep) {
   return text;
 }
 
+// The lists are code page 437; their captions and prompts are only ever shown, and the
+// windows show the screen's code page: converted once, here.
+std::string ShownText(std::string_view s) { return TranslatedCopy(s, kOemToAnsi); }
+
+// Field 2 of a suggestion is a prompt for the types that ask (C, N) or pick a record (H);
+// for P it names a program file and stays as read.
+bool HoldsPrompt(const DefEntry &e) {
+  return e.kind == dkSuggestion && !e.field1.empty() &&
+         (e.field1[0] == 'C' || e.field1[0] == 'N' || e.field1[0] == 'H');
+}
+
 std::string WithExtension(const std::string &name, const char *ext) {
   const size_t sep = name.find_last_of("\\/");
   const size_t dot = name.rfind('.');
@@ -120,7 +131,7 @@ DefEntry ParseDefLine(std::string_view line, DefKind kind) {
   e.name = Cut(line.substr(0, bar1), 30);
   const std::string_view afterName = line.substr(bar1 + 1);
   const size_t bar2 = afterName.find('|');
-  e.caption = LanguageVariant(Cut(afterName.substr(0, bar2), 200), ';');
+  e.caption = ShownText(LanguageVariant(Cut(afterName.substr(0, bar2), 200), ';'));
   if (bar2 == std::string_view::npos) return e;
   const std::string_view rest = afterName.substr(bar2 + 1);
   const size_t s1 = rest.find(';');
@@ -132,6 +143,7 @@ DefEntry ParseDefLine(std::string_view line, DefKind kind) {
   const std::string_view tail = rest.substr(s1 + 1);
   const size_t s2 = tail.find(';');
   e.field2 = LanguageVariant(Cut(tail.substr(0, s2), 120), '#');
+  if (HoldsPrompt(e)) e.field2 = ShownText(e.field2);
   if (s2 != std::string_view::npos) e.field3 = Cut(tail.substr(s2 + 1), 120);
   return e;
 }
@@ -209,7 +221,7 @@ int32_t ReadSortedDef(SortList &list, WindowHandle owner) {
       from = at + 1;
     }
     parts.resize(std::max<size_t>(parts.size(), 5));
-    e.caption = LanguageVariant(Cut(parts[1], 80), ';');
+    e.caption = ShownText(LanguageVariant(Cut(parts[1], 80), ';'));
     e.key = Cut(parts[2], 200);
     e.index = Cut(TrimmedCopy(parts[3]), 8);
     if (ParseInt(TrimmedCopy(parts[4]), e.keyWidth) != 0) e.keyWidth = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "support/HSmes3.h"
 #include "taxonomy/HPMain4.h"
@@ -182,6 +185,89 @@ TEST_F(DefinitionFiles, SortOrders) {
   fs::remove(dir_ / "SORTED.DEF");
   ASSERT_EQ(ReadSortedDef(list, nullptr), 0);
   EXPECT_TRUE(list.entries.empty());
+}
+
+// A letter as the list files hold it (code page 437) and as the windows show it (Windows-1252).
+struct ListLetter {
+  const char *cp437, *screen;
+};
+constexpr ListLetter kListLetters[] = {{"\x81", "\xFC"}, {"\x94", "\xF6"}, {"\x84", "\xE4"},
+                                       {"\xE1", "\xDF"}, {"\x82", "\xE9"}, {"\xA4", "\xF1"}};
+
+// Each list file's captions, in each language: read into the screen's code page once.
+TEST_F(DefinitionFiles, CaptionsAreReadIntoTheScreenCodePage) {
+  MakeTable("SPECIES.DBF", {{"NAME", ftChar, 10, 0}});
+  struct File {
+    const char *name;
+    int kind;  // DefKind, or -1 for SORTED.DEF
+    const char *rest;
+  };
+  const File files[] = {{"DEFINES.DEF", dkSuggestion, "V;;NAME='x'"},
+                        {"ACTIONS.DEF", dkAction, "CHECK.PRF"},
+                        {"SORTED.DEF", -1, "NAME|SPNAME|10"},
+                        {"PROFILES.DEF", dkProfile, "SPLIST.PRF"}};
+  for (const File &f : files) {
+    std::string text;
+    for (const ListLetter &l : kListLetters)
+      text += std::string("SPECIES|de ") + l.cp437 + ";xx " + l.cp437 + "|" + f.rest + "\r\n";
+    Write(f.name, text);
+    for (uint8_t language : {0, 1, 2}) {
+      Language = language;
+      std::vector<std::string> captions;
+      if (f.kind < 0) {
+        SortList list;
+        ASSERT_EQ(ReadSortedDef(list, nullptr), 0);
+        for (const SortEntry &e : list.entries) captions.push_back(e.caption);
+      } else {
+        DefList list;
+        ReadDefFile(f.name, static_cast<DefKind>(f.kind), list);
+        for (int n = 1; n <= list.count; ++n) captions.push_back(list.entries[static_cast<size_t>(f.kind * kDefFileEntries + n)].caption);
+      }
+      ASSERT_EQ(captions.size(), std::size(kListLetters)) << f.name;
+      for (size_t i = 0; i < captions.size(); ++i) {
+        SCOPED_TRACE(std::string(f.name) + " language " + std::to_string(language) + " letter " + std::to_string(i));
+        EXPECT_EQ(captions[i], std::string(language == 0 ? "de " : "xx ") + kListLetters[i].screen);
+      }
+    }
+    // Reading writes nothing back: the file is as it was written.
+    std::ifstream in(dir_ / f.name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << f.name;
+  }
+  Language = 0;
+}
+
+// A suggestion's second field is shown when it is a prompt (C, N, H); a program name (P) and
+// every condition template stay as read, the table's text.
+TEST_F(DefinitionFiles, PromptsAreReadIntoTheScreenCodePageProgramsAndTemplatesAsWritten) {
+  struct Case {
+    uint8_t language;
+    const char *line, *field1, *field2, *field3;
+  };
+  const Case cases[] = {
+      {0, "T|c|C;Gr\x94\xE1" "e#Size \x82;NAME='\x81'", "C", "Gr\xF6\xDF" "e", "NAME='\x81'"},
+      {1, "T|c|C;Gr\x94\xE1" "e#Size \x82;NAME='\x81'", "C", "Size \xE9", "NAME='\x81'"},
+      {2, "T|c|n;J\x84hr#A\xA4o;YEAR>=?", "N", "A\xF1o", "YEAR>=?"},
+      {0, "T|c|HGENUS;Gattung \x81#Genus;GENUS=?", "HGENUS", "Gattung \xFC", "GENUS=?"},
+      {0, "T|c|P;PR\x81" "F.PRF;NAME='\xA4'", "P", "PR\x81" "F.PRF", "NAME='\xA4'"},
+      {1, "T|c|V;\x81;NAME='\xA4'", "V", "\x81", "NAME='\xA4'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    Language = c.language;
+    const DefEntry e = ParseDefLine(c.line, dkSuggestion);
+    EXPECT_EQ(e.field1, c.field1);
+    EXPECT_EQ(e.field2, c.field2);
+    EXPECT_EQ(e.field3, c.field3);
+  }
+  // A profile's and an action's fields are program names: as written.
+  for (DefKind kind : {dkProfile, dkAction}) {
+    const DefEntry e = ParseDefLine("T|K\x81r|PRUEF.PRF;\x81;\x94", kind);
+    EXPECT_EQ(e.caption, "K\xFCr");
+    EXPECT_EQ(e.field1, "PRUEF.PRF");
+    EXPECT_EQ(e.field2, "\x81");
+    EXPECT_EQ(e.field3, "\x94");
+  }
+  Language = 0;
 }
 
 TEST_F(DefinitionFiles, TreeView) {

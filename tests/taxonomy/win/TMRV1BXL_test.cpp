@@ -199,6 +199,28 @@ class MainScreenTest : public demowin::DemoLauncherTest {
       if (WorkAreaTable[static_cast<size_t>(i)] && WorkAreaTable[static_cast<size_t>(i)]->HasTableFile()) ++n;
     return n;
   }
+  // Search pressed on the main screen: the search window once it shows, or null.
+  QPointer<TMRV2XL> SearchFromScreen() {
+    QPointer<TMRV2XL> search;
+    if (!DriveWindow::Click(screen_->BtRech)) return search;
+    wintest::WaitUntil(
+        [&] {
+          for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search = w;
+          return !search.isNull();
+        },
+        wintest::kStateMs);
+    return search;
+  }
+  // Closes the base and the launcher: the start screen is up for the next flag.
+  void BackToStartScreen() {
+    EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
+    Flush();
+    ASSERT_TRUE(launcher_);
+    launcher_->Close();
+    Flush();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return launcher_.isNull() && start_ && start_->isVisible(); }, wintest::kStateMs));
+  }
   // After the base closed: the launcher back, nothing of the base left, its keys written.
   void ExpectBaseClosed(const std::string &how) {
     SCOPED_TRACE(how);
@@ -854,17 +876,14 @@ TEST_F(MainScreenTest, AltLettersAreDistinctInEveryWindow) {
     ASSERT_TRUE(DriveWindow::Click(screen_->BtReorg));
     EXPECT_TRUE(reorg.Done());
     for (int table : {2, 3}) {  // SPECIES; OCCURR, whose base has an action
-      QPointer<TMRV2XL> search;
       ASSERT_TRUE(DriveWindow::ClickRow(screen_->ListBox1, screen_->ListRowOfTable(table)));
-      ASSERT_TRUE(DriveWindow::Click(screen_->BtRech));
-      ASSERT_TRUE(wintest::WaitUntil(
-          [&] {
-            for (QWidget *t : QApplication::topLevelWidgets())
-              if (auto *w = qobject_cast<TMRV2XL *>(t); w && w->isVisible()) search = w;
-            return !search.isNull();
-          },
-          wintest::kStateMs));
+      QPointer<TMRV2XL> search = SearchFromScreen();
+      ASSERT_TRUE(search);
       ExpectDistinctAltLetters(search, "search window of table " + std::to_string(table));
+      if (search->rb_VEForm->isVisible()) {
+        ASSERT_TRUE(DriveWindow::Click(search->rb_VEForm));
+        ExpectDistinctAltLetters(search, "search window with a profile chosen");
+      }
       if (search->rb_VEAct->isVisible()) {
         ASSERT_TRUE(DriveWindow::Click(search->rb_VEAct));
         ExpectDistinctAltLetters(search, "search window with its action chosen");
@@ -872,14 +891,110 @@ TEST_F(MainScreenTest, AltLettersAreDistinctInEveryWindow) {
       EXPECT_TRUE(DriveWindow::Click(search->BtAbbr));
       ASSERT_TRUE(wintest::WaitGone(QPointer<QWidget>(search.data()), wintest::kStateMs));
     }
-    EXPECT_TRUE(DriveWindow::Click(screen_->BtClose));
-    Flush();
-    ASSERT_TRUE(launcher_);
-    launcher_->Close();  // back to the start screen, for the next flag
-    Flush();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return launcher_.isNull() && start_ && start_->isVisible(); }, wintest::kStateMs));
+    BackToStartScreen();
   }
   SearchOutputHook = nullptr;
 }
 
 }  // namespace
+
+namespace {
+
+// A letter as the base's list files hold it (code page 437) and as a window shows it.
+struct ListLetter {
+  const char *cp437, *utf8;
+};
+constexpr ListLetter kListLetters[] = {{"\x81", "ü"}, {"\x94", "ö"}, {"\x84", "ä"},
+                                       {"\xE1", "ß"}, {"\x82", "é"}, {"\xA4", "ñ"}};
+
+// The lines of a list, one text (UTF-8, "|" between them).
+std::string Lines(const QComboBox *box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+  return out.join(u'|').toStdString();
+}
+
+}  // namespace
+
+// The captions of the four list files and a suggestion's prompt, written in code page 437,
+// read in the sort chooser and the search window as written, in German, English and Spanish;
+// the condition template stays the table's text (it finds Núñez), a typed value is converted
+// once, and the files are left as they were.
+TEST_F(MainScreenTest, ListCaptionsShowAsWrittenInEveryLanguage) {
+  InstallSearchWindow();
+  InstallSearchOutput();
+  const uint8_t savedLanguage = Language;
+  const fs::path base = dir_ / "bases" / "MRVDEMO";
+  // One line for each letter in each file: "<file> de <letter>;<file> xx <letter>".
+  std::string defines, profiles, actions, sorted;
+  for (const ListLetter &l : kListLetters) {
+    const auto both = [&](const std::string &kind) {
+      return "SPECIES|" + kind + " de " + l.cp437 + ";" + kind + " xx " + l.cp437 + "|";
+    };
+    defines += both("D") + "V;;AUTHOR='N\xA3\xA4" "ez'\r\n";
+    profiles += both("P") + "SPLIST.PRF\r\n";
+    actions += both("A") + "CHECK.PRF\r\n";
+    sorted += both("S") + "UPCASE(SPECIES)|SPNAME|12\r\n";
+  }
+  defines += "SPECIES|Wert;Value|C;Autor \x81\x94\x84\xE1\x82\xA4#Author \x81\x94\x84\xE1\x82\xA4;AUTHOR=?\r\n";
+  const std::map<std::string, std::string> files = {
+      {"DEFINES.DEF", defines}, {"PROFILES.DEF", profiles}, {"ACTIONS.DEF", actions}, {"SORTED.DEF", sorted}};
+  for (const auto &[name, text] : files) starttest::Spit(base / name, text);
+  for (int language : {0, 1, 2}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    ASSERT_NE(OpenLauncher(language), nullptr);
+    ASSERT_NE(OpenBase(), nullptr);
+    const QString variant = language == 0 ? QStringLiteral(" de ") : QStringLiteral(" xx ");
+    const auto expected = [&](const char *kind) {
+      QStringList out;
+      for (const ListLetter &l : kListLetters) out << QString::fromLatin1(kind) + variant + QString::fromUtf8(l.utf8);
+      return out.join(u'|').toStdString();
+    };
+    ASSERT_TRUE(DriveWindow::ClickRow(screen_->ListBox1, screen_->ListRowOfTable(2)));  // SPECIES
+    {
+      QStringList shown;
+      wintest::ModalAnswer chooser("TMRV5", [&](QWidget *top) {
+        auto *c = qobject_cast<TMRV5 *>(top);
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < c->ListBox1->count(); ++i) shown << c->ListBox1->item(i)->text();
+        EXPECT_TRUE(DriveWindow(top).Key(Qt::Key_Escape));
+      });
+      ASSERT_TRUE(DriveWindow::Click(screen_->BtSort));
+      Flush();
+      EXPECT_TRUE(chooser.Done());
+      EXPECT_EQ(shown.join(u'|').toStdString(), expected("S")) << "SORTED.DEF";
+    }
+    QPointer<TMRV2XL> search = SearchFromScreen();
+    ASSERT_TRUE(search);
+    const std::string suggestions = expected("D") + (language == 0 ? "|Wert" : "|Value");
+    EXPECT_EQ(Lines(search->cb_SMVor), suggestions) << "DEFINES.DEF";
+    EXPECT_EQ(Lines(search->cb_VEForm), expected("P")) << "PROFILES.DEF";
+    EXPECT_EQ(Lines(search->cb_VEAction), expected("A")) << "ACTIONS.DEF";
+    DriveWindow d(search);
+    // The template is the table's text as written: it finds Núñez's species.
+    ASSERT_TRUE(DriveWindow::ChooseLine(search->cb_SMVor, 2));
+    ASSERT_TRUE(d.Click(search->BtSuch));
+    EXPECT_EQ(search->HitCount(), 6);
+    // The prompt as written; the value typed into it converted once: Müller's species.
+    ASSERT_TRUE(DriveWindow::ChooseLine(search->cb_SMVor, 6));
+    QString prompt;
+    wintest::ModalAnswer value("TPrgDlg", [&](QWidget *box) {
+      prompt = box->findChild<QLabel *>(QStringLiteral("Label1"))->text();
+      DriveWindow b(box);
+      EXPECT_TRUE(b.ClickAndType(QStringLiteral("Memo1"), QStringLiteral("Müller")));
+      EXPECT_TRUE(b.Click(QStringLiteral("Button1")));
+    });
+    ASSERT_TRUE(d.Click(search->BtSuch));
+    EXPECT_TRUE(value.Done());
+    EXPECT_TRUE(prompt.endsWith(language == 0 ? QStringLiteral(" : Autor üöäßéñ") : QStringLiteral(" : Author üöäßéñ")))
+        << prompt.toStdString();
+    EXPECT_EQ(search->HitCount(), 3);
+    EXPECT_TRUE(d.Click(search->BtAbbr));
+    ASSERT_TRUE(wintest::WaitGone(QPointer<QWidget>(search.data()), wintest::kStateMs));
+    BackToStartScreen();
+  }
+  // Nothing wrote the lists back: they are still the code page 437 bytes written above.
+  for (const auto &[name, text] : files) EXPECT_EQ(starttest::Slurp(base / name), text) << name;
+  SearchOutputHook = nullptr;
+  Language = savedLanguage;
+}

@@ -1,0 +1,199 @@
+// Morvanta on a real desktop, by the keys and clicks a person uses: the underlined letters of
+// the launcher, the main screen and the search window in German, English and Spanish; Tab and
+// Shift+Tab leaving the condition box count (the counted condition lands in the base's history
+// table, MRVCOND.DBF); the expression builder's condition on an accented name finds it; Enter
+// in the RTF style-sheet window opens nothing.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kVendrix = "^Vendrix [0-9.]+$";  // the start screen and the launcher
+constexpr const char *kMainScreen = "^Morvanta : Demonstration base";
+constexpr const char *kSearch = "^(Suche in|Search in|Buscar en) «";
+constexpr const char *kBuilder = "^Build a search expression";
+constexpr const char *kStyleSheets = "^Create RTF Style Sheets";
+constexpr const char *kFontDialog = "^(Select Font|Schriftart)";
+
+// Places in the windows (their own pixels) at the first start's sizes on a 1600 x 1200 screen.
+constexpr int kFlagX[3] = {61, 117, 173}, kFlagY = 518;  // start screen: German, English, Spanish
+constexpr int kConditionX = 302, kConditionY = 180;        // search window: the condition box
+constexpr int kBuilderX = 496, kBuilderY = 120;            // search window: the builder's button
+constexpr int kSearchX = 696, kSearchY = 1047;             // search window: Search
+constexpr int kFieldX = 284, kFieldY = 70;                 // builder: the first row's field
+
+// The letters of one language: launcher Open and Quit, main screen Search and Close, search
+// window Close; the pace its keys are pressed at.
+struct Language {
+  const char *name;
+  int flag;
+  const char *open, *quit, *search, *close, *searchClose;
+  int paceMs;
+};
+constexpr Language kLanguages[] = {{"German", 0, "alt+f", "alt+b", "alt+s", "alt+c", "alt+s", 60},
+                                   {"English", 1, "alt+o", "alt+q", "alt+s", "alt+c", "alt+c", 120},
+                                   {"Spanish", 2, "alt+a", "alt+s", "alt+b", "alt+c", "alt+c", 250}};
+
+class MorvantaKeys : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (s_.Running()) EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+  }
+  fs::path Base() const { return s_.Work() / "MRVDEMO"; }
+  std::string ActiveId() {
+    std::string out;
+    desktop::Run({"xdotool", "getactivewindow"}, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}}, &out);
+    const std::vector<std::string> l = desktop::LinesOf(out);
+    return l.empty() ? std::string() : l[0];
+  }
+  // A first start, the fonts answered by Enter, with the demonstration base in the launcher's
+  // list: the start screen's window, active.
+  std::string StartScreen() {
+    Session::WriteLines(s_.UserData() / "MRV2.PCK",
+                        {"Demonstration base | " + (Base() / "MRVDEMO.MRV").string() + " (Morvanta)"});
+    if (!s_.StartPastTheFonts() || !s_.WaitActive(kVendrix)) return "";
+    return ActiveId();
+  }
+  // From the start screen: the language's flag clicked, Morvanta by Alt+M; true once the
+  // launcher (another window of the same title) has the keyboard.
+  bool Launcher(const std::string &start, const Language &l) {
+    s_.Click(start, kFlagX[l.flag], kFlagY);
+    s_.Keys({"alt+m"}, l.paceMs);
+    return Session::WaitFor([&] {
+      const std::string id = ActiveId();
+      return !id.empty() && id != start && std::regex_search(s_.ActiveTitle(), std::regex(kVendrix));
+    });
+  }
+  // The demonstration base opened from the launcher by its letter.
+  bool MainScreen(const Language &l) {
+    s_.Keys({l.open}, l.paceMs);
+    s_.WaitWindow(kMainScreen);
+    return s_.WaitActive(kMainScreen);
+  }
+  // The counted conditions the history table holds: "table|condition" lines (dbfread).
+  std::string History() {
+    return Session::DbfRead(Base(), "for r in dbfread.DBF('MRVCOND.DBF', encoding='cp437'):\n"
+                                    "    print(r['TABNAME'].strip() + '|' + r['COND'].strip())\n");
+  }
+  bool HistoryEndsWith(const std::string &line) {
+    return Session::WaitFor([&] {
+      const std::vector<std::string> lines = desktop::LinesOf(History());
+      return !lines.empty() && lines.back() == line;
+    });
+  }
+  Session s_;
+};
+
+// In each language: the launcher's Open letter opens the base, the main screen's Search letter
+// opens the search window, its Close letter closes it, the main screen's closes the base and
+// the launcher's Quit goes back to the start screen.
+TEST_F(MorvantaKeys, EachWindowsLettersPressTheirButtonsInEveryLanguage) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  for (const Language &l : kLanguages) {
+    SCOPED_TRACE(l.name);
+    ASSERT_TRUE(Launcher(start, l));
+    ASSERT_TRUE(MainScreen(l));
+    s_.Keys({l.search}, l.paceMs);
+    s_.WaitWindow(kSearch);
+    ASSERT_TRUE(s_.WaitActive(kSearch));
+    s_.Keys({l.searchClose}, l.paceMs);
+    ASSERT_TRUE(s_.WaitGone(kSearch));
+    ASSERT_TRUE(s_.WaitActive(kMainScreen));
+    s_.Keys({l.close}, l.paceMs);
+    ASSERT_TRUE(s_.WaitGone(kMainScreen));
+    s_.Keys({l.quit}, l.paceMs);
+    ASSERT_TRUE(Session::WaitFor([&] { return ActiveId() == start; })) << "the start screen is not back";
+  }
+  EXPECT_TRUE(s_.Windows("^Error").empty()) << "an error box";
+}
+
+// Occurrences: a condition typed into the box and left by Tab or Shift+Tab is counted (only a
+// count that found records goes into the history), as typed, at each pace.
+TEST_F(MorvantaKeys, TabAndShiftTabLeaveTheConditionBoxAndCount) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  s_.Keys({"Right", "Down", "alt+s"}, 120);  // Species, Occurrences, Search
+  const std::string search = s_.WaitWindow(kSearch);
+  ASSERT_TRUE(s_.WaitActive(kSearch));
+  int n = 20;
+  for (int pace : {60, 120, 250})
+    for (const char *leave : {"Tab", "shift+Tab"}) {
+      const std::string condition = "SPECIMENS > " + std::to_string(n++) + " AND BED <> 'A2'";
+      SCOPED_TRACE(condition + ", " + leave + " at " + std::to_string(pace) + " ms");
+      s_.Click(search, kConditionX, kConditionY);
+      s_.Keys({"ctrl+a"}, pace);
+      s_.Type(condition, pace);
+      s_.Keys({leave}, pace);
+      ASSERT_TRUE(HistoryEndsWith("OCCURR|" + condition)) << History();
+    }
+  EXPECT_TRUE(s_.Windows("^Error").empty()) << "an error box";
+}
+
+// Species: Author, equal, Núñez in the builder, Tab, Enter (OK), Search: the condition counted
+// is the one a person types, and finds what dbfread finds.
+TEST_F(MorvantaKeys, TheBuildersConditionFindsAnAccentedName) {
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[1]));
+  ASSERT_TRUE(MainScreen(kLanguages[1]));
+  s_.Keys({"Right", "alt+s"}, 120);  // Species, Search
+  const std::string search = s_.WaitWindow(kSearch);
+  ASSERT_TRUE(s_.WaitActive(kSearch));
+  s_.Click(search, kBuilderX, kBuilderY);
+  const std::string builder = s_.WaitWindow(kBuilder);
+  ASSERT_TRUE(s_.WaitActive(kBuilder));
+  s_.Click(builder, kFieldX, kFieldY);  // the list of fields opens
+  s_.Type("Author", 120);
+  s_.Keys({"Return", "Tab", "Tab"}, 120);  // the field chosen; equal; the value
+  s_.Type("Núñez", 120);
+  s_.Keys({"Tab", "Return"}, 120);  // the value left; OK
+  ASSERT_TRUE(s_.WaitGone(kBuilder));
+  ASSERT_TRUE(s_.WaitActive(kSearch));
+  s_.Click(search, kSearchX, kSearchY);
+  EXPECT_TRUE(HistoryEndsWith("SPECIES|AUTHOR='Núñez'")) << History();
+  EXPECT_EQ(Session::DbfRead(Base(), "print(sum(1 for r in dbfread.DBF('SPECIES.DBF', encoding='cp437', "
+                                     "ignore_missing_memofile=True) if r['AUTHOR'].strip() == 'Núñez'))"),
+            "6\n");
+  EXPECT_TRUE(s_.Windows("^Error").empty()) << "an error box";
+}
+
+// Options, Tools, RTF style sheets: Enter typed as the window opens (in the comment, its first
+// field) and Enter in a margin open no font dialog; the window's Quit letter closes it then.
+TEST_F(MorvantaKeys, EnterInTheStyleSheetWindowOpensNothing) {
+  constexpr int kToolsX = 193, kToolsY = 29, kSheetsX = 567, kSheetsY = 77, kMarginX = 89, kMarginY = 237;
+  ASSERT_TRUE(s_.Ok());
+  const std::string start = StartScreen();
+  ASSERT_FALSE(start.empty());
+  ASSERT_TRUE(Launcher(start, kLanguages[0]));
+  s_.Keys({"alt+p"});
+  const std::string options = s_.WaitWindow("^Optionen");
+  ASSERT_TRUE(s_.WaitActive("^Optionen"));
+  s_.Click(options, kToolsX, kToolsY);
+  for (bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "typed while it opens" : "once it is up");
+    s_.Click(options, kSheetsX, kSheetsY);
+    if (!atOnce) ASSERT_TRUE(s_.WaitActive(kStyleSheets));
+    s_.Keys({"Return"});
+    const std::string sheets = s_.WaitWindow(kStyleSheets);
+    ASSERT_TRUE(s_.WaitActive(kStyleSheets));
+    if (!atOnce) {
+      s_.Click(sheets, kMarginX, kMarginY);
+      s_.Keys({"Return"});
+    }
+    // Quit reaches the window only when no font dialog took the keyboard.
+    s_.Keys({"alt+b"});
+    ASSERT_TRUE(s_.WaitGone(kStyleSheets));
+    EXPECT_TRUE(s_.Windows(kFontDialog).empty()) << "a font dialog opened";
+    ASSERT_TRUE(s_.WaitActive("^Optionen"));
+  }
+}
+
+}  // namespace
