@@ -433,7 +433,7 @@ TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
 // under the maximise button it stays maximised and whole on the screen.
 TEST_F(MainScreenTest, TreeViewResizedByTheMouseOnADesktopStaysWhole) {
   if (!dragtest::OnDesktop()) {
-    for (const QSize screen : {QSize(1600, 1200), QSize(1024, 768)}) {
+    for (const QSize screen : {QSize(1600, 1200), QSize(1280, 1024), QSize(1024, 768)}) {
       SCOPED_TRACE(screen.width());
       dragtest::ExpectPassOnDesktop(screen.width(), screen.height(),
                                     "MainScreenTest.TreeViewResizedByTheMouseOnADesktopStaysWhole");
