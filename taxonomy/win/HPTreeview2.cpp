@@ -18,6 +18,11 @@
 
 namespace {
 
+constexpr int kButtonWidth = 120;
+constexpr int kLeastTreeHeight = 60;  // a few rows of the tree
+
+int TreeButtonHeight() { return SystemBtHeight > 0 ? SystemBtHeight : 26; }
+
 // The counter window of a build.
 class CountProgress : public TreeProgress {
  public:
@@ -67,6 +72,9 @@ TMrv10::TMrv10(QWidget *owner, TMRV1BXL *screen, const TreeSetup &setup)
   SetKeyPreview(true);
   SetCloseAction(CloseAction::Free);
   resize(std::min(700, ScreenWidth()), std::min(800, ScreenHeight() - 30));
+  // The least size goes to the window manager, which holds a drag to it: the three buttons
+  // side by side and a few rows of the tree.
+  setMinimumSize(4 * 10 + 3 * kButtonWidth, kLeastTreeHeight + 30 + TreeButtonHeight());
   buildMode_ = 5;
 }
 
@@ -144,9 +152,9 @@ bool TMrv10::FormKey(QKeyEvent *e) {
 void TMrv10::resizeEvent(QResizeEvent *e) {
   TForm::resizeEvent(e);
   // Laid out in the size the window has: the window manager owns it.
-  const int bh = SystemBtHeight > 0 ? SystemBtHeight : 26;
+  const int bh = TreeButtonHeight();
   TreeView1->setGeometry(10, 10, Width() - 20, Height() - 30 - bh);
-  const int bw = 120, top = Height() - 10 - bh;
+  const int bw = kButtonWidth, top = Height() - 10 - bh;
   BtEdit->setGeometry(10, top, bw, bh);
   BtRebuild->setGeometry(20 + bw, top, bw, bh);
   btClose->setGeometry(Width() - 10 - bw, top, bw, bh);

@@ -251,6 +251,42 @@ inline QRect WaitPaintedWhole(QWidget *w) {
   return marker;
 }
 
+// Where the window's pixels on the screen differ from what it draws itself (its own rendering):
+// a strip keeping what stood there before (a closed dialog, an older picture). Empty when none.
+inline std::string ShownNotAsDrawn(QWidget *w) {
+  const QRect g = XGeometry(w);
+  const QRect on = g & QGuiApplication::primaryScreen()->geometry();
+  const QImage shot = Shot(w);
+  const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(on.translated(-g.topLeft()));
+  if (shot.isNull() || shot.size() != own.size())
+    return "screen " + std::to_string(shot.width()) + " x " + std::to_string(shot.height()) + ", drawn " +
+           std::to_string(own.width()) + " x " + std::to_string(own.height());
+  QRect r;
+  for (int y = 0; y < own.height(); ++y) {
+    const auto *a = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+    const auto *b = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+    for (int x = 0; x < own.width(); ++x)
+      if ((a[x] & 0xffffff) != (b[x] & 0xffffff)) r |= QRect(x, y, 1, 1);
+  }
+  if (r.isEmpty()) return {};
+  return "differs at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+         " x " + std::to_string(r.height()) + " of " + std::to_string(own.width()) + " x " +
+         std::to_string(own.height());
+}
+
+// Waits until the window on the screen shows what it draws; the difference at the deadline.
+inline std::string WaitShownAsDrawn(QWidget *w) {
+  std::string diff;
+  wintest::WaitUntil(
+      [&] {
+        QApplication::processEvents();
+        diff = ShownNotAsDrawn(w);
+        return diff.empty();
+      },
+      kMs);
+  return diff;
+}
+
 // Every visible control of the window lies inside it.
 inline void ExpectControlsInside(QWidget *w) {
   for (QWidget *c : w->findChildren<QWidget *>()) {

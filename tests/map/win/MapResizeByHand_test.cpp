@@ -2,14 +2,19 @@
 // the X server): wider by the frame's grip or Alt+right-drag, narrower than its least width,
 // taller than the screen, in proportion, maximised and back. In each size the X window and the
 // window's own size agree, every pixel of it is painted, every status text lies within its
-// field and the map area is the largest square that fits inside the window.
+// field and the map area is the largest square that fits inside the window. Made wider, it
+// stays so, shown on the screen as it draws itself, through Space, zooms by key and mouse and
+// the Open and Options dialogs opened over it, in both views of the world.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <fstream>
+#include <functional>
 
 #include "desktop/drag_on_desktop.h"
 #include "platform/qt/VxText.h"
@@ -57,12 +62,103 @@ class MapResizeByHand : public MapWindowFixture {
             << "field " << i << " \"" << t << "\"";
   }
 
-  void Rows() {
+  // The map whole (as ExpectMapWhole) and on the screen as the window draws it, the mouse
+  // moved off the window first (no hover, no tool tip).
+  static void ExpectMapShown(TAllMap *w, const std::string &row) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    Xdo({"mousemove", N(screen.width() - 1), N(screen.height() - 1)});
+    ExpectMapWhole(w, row);
+    SCOPED_TRACE(row);
+    const std::string diff = WaitShownAsDrawn(w);
+    EXPECT_TRUE(diff.empty()) << "not shown as drawn: " << diff;
+  }
+
+  // Waits until the shown width of the world changed to the side wanted.
+  static void ExpectZoomed(TAllMap *w, int32_t before, bool in, const std::string &how) {
+    EXPECT_TRUE(wintest::WaitUntil([&] { return in ? w->View().DX < before : w->View().DX > before; }, kMs))
+        << how << " did not zoom " << (in ? "in" : "out") << ": width " << w->View().DX << " was " << before;
+  }
+
+  // A click through the X server in the middle of a control of the window.
+  static void ClickOn(QWidget *c) {
+    const QPoint at = c->mapToGlobal(QPoint(c->width() / 2, c->height() / 2));
+    Xdo({"mousemove", N(at.x()), N(at.y()), "click", "1"});
+  }
+
+  // A dialog opened by open (keys or clicks through the X server), moved by Alt+drag so that
+  // it stands over the window's right strip, closed by Esc.
+  static void OpenMoveClose(TAllMap *w, const char *name, const std::function<void()> &open) {
+    bool over = false, gone = false;
+    wintest::ModalAnswer answer(name, [&](QWidget *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+      const QRect win = XGeometry(w), at = XGeometry(d);
+      // Grabbed near its bottom left, so that the pointer stays on the screen.
+      const QPoint from(at.x() + 20, at.y() + at.height() - 10);
+      Drag("alt", 1, from,
+           from + QPoint(win.x() + win.width() - 200 - at.x(),
+                         std::max(0, win.y() + win.height() - 100 - (at.y() + at.height()))));
+      const QRect right(win.x() + win.width() - 90, win.y(), 90, win.height());
+      over = XGeometry(d).intersects(right);
+      Xdo({"key", "Escape"});
+      gone = wintest::WaitGone(QPointer<QWidget>(d), kMs);
+      if (!gone) wintest::GiveUp(d);
+    });
+    open();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return answer.Done(); }, kMs)) << "no dialog " << name;
+    EXPECT_TRUE(over) << name << " not moved over the window's right strip";
+    EXPECT_TRUE(gone) << name << " not closed by Esc";
+  }
+
+  // After the wider drag: the window stays whole and shown as it draws itself through Space,
+  // zooms by key and by mouse, and the Open and Options dialogs opened over it and closed.
+  static void StaysWhole(TAllMap *w) {
+    Xdo({"key", "space"});
+    ExpectMapShown(w, "wider, Space typed");
+    struct Step {
+      const char *name;
+      bool in;
+    };
+    for (const Step k : {Step{"equal", true}, Step{"minus", false}, Step{"KP_Add", true}, Step{"KP_Subtract", false}}) {
+      const int32_t before = w->View().DX;
+      Xdo({"key", k.name});
+      ExpectZoomed(w, before, k.in, k.name);
+      ExpectMapShown(w, std::string("wider, zoomed by the key ") + k.name);
+    }
+    for (const Step t : {Step{"ImagePlus", true}, Step{"ImageMinus", false}}) {
+      const int32_t before = w->View().DX;
+      ClickOn(w->findChild<QWidget *>(QString::fromLatin1(t.name)));
+      ExpectZoomed(w, before, t.in, t.name);
+      ExpectMapShown(w, std::string("wider, zoomed by the tool ") + t.name);
+    }
+    {
+      // A band dragged over the middle of the map.
+      const QWidget *a = w->MapArea();
+      const int32_t before = w->View().DX;
+      Drag({}, 1, a->mapToGlobal(QPoint(a->width() * 3 / 10, a->height() * 3 / 10)),
+           a->mapToGlobal(QPoint(a->width() * 6 / 10, a->height() * 6 / 10)));
+      ExpectZoomed(w, before, true, "a band");
+      ExpectMapShown(w, "wider, zoomed by a band");
+    }
+    OpenMoveClose(w, "MapFileDialog", [] { Xdo({"key", "ctrl+o"}); });
+    ExpectMapShown(w, "wider, the Open dialog closed");
+    OpenMoveClose(w, "MapOptions", [w] {
+      QMenuBar *bar = w->MenuBar();
+      const QRect r = bar->actionGeometry(w->Action("MnOptions2"));
+      const QPoint at = bar->mapToGlobal(r.center());
+      Xdo({"mousemove", N(at.x()), N(at.y()), "click", "1"});
+    });
+    ExpectMapShown(w, "wider, the Options dialog closed");
+  }
+
+  // The fresh window (in the view with Europe or the Pacific in the middle) made wider; all:
+  // then the other sizes too.
+  void Rows(bool pacific = false, bool all = true) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const bool large = screen.width() >= 1600;
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    if (pacific) ChooseView(w, true);
     ExpectMapWhole(w, "fresh start");
     // Wider: the grip (and down a little) on the large screen, Alt+right-drag on the small one.
     const QRect first = XGeometry(w);
@@ -73,9 +169,8 @@ class MapResizeByHand : public MapWindowFixture {
     ExpectMapWhole(w, "wider");
     EXPECT_EQ(w->width(), first.width() + (large ? 200 : 150));
     EXPECT_EQ(w->height(), first.height() + (large ? 108 : 0));
-    // It stays whole through a redraw by the key.
-    Xdo({"key", "space"});
-    ExpectMapWhole(w, "wider, Space typed");
+    StaysWhole(w);
+    if (!all) return;
     // Narrower than the least width: the window manager stops at it, or the window lays itself
     // out in what it got.
     AltRightDrag(w, 326 - w->width(), 0);
@@ -118,6 +213,17 @@ TEST_F(MapResizeByHand, ByTheMouseOnA1024x768Desktop) {
   Rows();
 }
 
+TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1600x1200Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1600, 1200, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1600x1200Desktop");
+  Rows(true, false);
+}
+
+TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1024x768Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1024x768Desktop");
+  Rows(true, false);
+}
 
 // Without a desktop: the size the window is given (as the window manager gives it) is the size
 // it lays itself out in, the map area the largest square that fits; where the program sets

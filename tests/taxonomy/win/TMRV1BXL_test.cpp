@@ -47,6 +47,7 @@
 #include "commands/win/HAMain2.h"
 #include "commands/win/HDPrgDlg.h"
 #include "common/vx_small_screen.h"
+#include "desktop/drag_on_desktop.h"
 #include "engine/HDUSE.h"
 #include "engine/HDVX2.h"
 #include "forms/HDForm6.h"
@@ -150,8 +151,8 @@ class MainScreenTest : public demowin::DemoLauncherTest {
     g_forms = g_searches = 0;
     g_duringProgram.clear();
     // The program refuses screens below its minimum at start; the main screen is checked on
-    // the small screen all the same, with that check waived.
-    if (vxtest::InSmallScreenChild())
+    // the small screen (and on a desktop) all the same, with that check waived.
+    if (vxtest::InSmallScreenChild() || dragtest::OnDesktop())
       for (StartCheck &c : StartChecks)
         if (c.number == 13) {
           savedCheck_ = c.run;
@@ -192,6 +193,16 @@ class MainScreenTest : public demowin::DemoLauncherTest {
     });
     g_screen = screen_;
     return screen_;
+  }
+  // The tree view of the table on button 3, opened by the Tree view button; null when none showed.
+  static TMrv10 *OpenTreeView(TMRV1BXL *s) {
+    EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(3)));
+    EXPECT_TRUE(DriveWindow::Click(s->btTree));
+    Flush();
+    TMrv10 *tree = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *t = qobject_cast<TMrv10 *>(w); t && t->isVisible()) tree = t;
+    return tree;
   }
   static int OpenTables() {
     int n = 0;
@@ -404,12 +415,7 @@ std::string DumpOf(QTreeWidgetItem *item, int depth) {
 TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
   TMRV1BXL *s = OpenBase();
   ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(DriveWindow::Click(s->ButtonLabel(3)));
-  EXPECT_TRUE(DriveWindow::Click(s->btTree));
-  Flush();
-  TMrv10 *tree = nullptr;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *t = qobject_cast<TMrv10 *>(w); t && t->isVisible()) tree = t;
+  TMrv10 *tree = OpenTreeView(s);
   ASSERT_NE(tree, nullptr) << (g_shown.empty() ? 0 : *g_shown.begin());
   EXPECT_FALSE(s->isVisible());
   QTreeWidgetItem *root = tree->TreeView1->topLevelItem(0);
@@ -442,6 +448,44 @@ TEST_F(MainScreenTest, TreeViewShowsTheGroupsOnScreen) {
   EXPECT_TRUE(s->isEnabled());
   EXPECT_TRUE(DriveWindow::Click(s->BtClose));
   Flush();
+}
+
+// On a desktop, resized by the mouse: the tree view lays itself out in every size the window
+// manager gives it, the tree across it and the buttons in a row below it, none over another;
+// under the maximise button it stays maximised and whole on the screen.
+TEST_F(MainScreenTest, TreeViewResizedByTheMouseOnADesktopStaysWhole) {
+  if (!dragtest::OnDesktop()) {
+    for (const QSize screen : {QSize(1600, 1200), QSize(1280, 1024), QSize(1024, 768)}) {
+      SCOPED_TRACE(screen.width());
+      dragtest::ExpectPassOnDesktop(screen.width(), screen.height(),
+                                    "MainScreenTest.TreeViewResizedByTheMouseOnADesktopStaysWhole");
+    }
+    return;
+  }
+  TMRV1BXL *s = OpenBase();
+  ASSERT_NE(s, nullptr);
+  TMrv10 *tree = OpenTreeView(s);
+  ASSERT_NE(tree, nullptr) << (g_shown.empty() ? 0 : *g_shown.begin());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+  dragtest::WindowRows(tree, [tree](const std::string &) {
+    const QRect view = tree->TreeView1->geometry();
+    EXPECT_EQ(view.x(), 10);
+    EXPECT_EQ(view.width(), tree->width() - 20);
+    QWidget *const row[] = {tree->BtEdit, tree->BtRebuild, tree->btClose};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GT(row[i]->y(), view.bottom()) << row[i]->objectName().toStdString() << " over the tree";
+      if (i > 0)
+        EXPECT_GT(row[i]->x(), row[i - 1]->geometry().right())
+            << row[i]->objectName().toStdString() << " over " << row[i - 1]->objectName().toStdString();
+    }
+    EXPECT_EQ(tree->btClose->geometry().right(), tree->width() - 11);
+    EXPECT_EQ(tree->btClose->geometry().bottom(), tree->height() - 11);
+    const std::string diff = dragtest::WaitShownAsDrawn(tree);
+    EXPECT_TRUE(diff.empty()) << "not shown as drawn: " << diff;
+  });
+  EXPECT_TRUE(DriveWindow(tree).Key(Qt::Key_Escape));
+  Flush();
+  EXPECT_TRUE(s->isVisible());
 }
 
 // ---- global search, catalogues, closing
