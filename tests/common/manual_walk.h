@@ -276,7 +276,7 @@ class VendrixWalk {
           return window->isEnabled() && !echoShown() && !QApplication::activeModalWidget() &&
                  m.size() > before + 1 && (m.back() == "OK" || m.back() == "Error");
         },
-        30000);
+        wintest::kStateMs);
     EXPECT_TRUE(ended) << command << " did not end";
     QTest::qWait(20);
     ++commands;
