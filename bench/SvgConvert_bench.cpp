@@ -1,7 +1,9 @@
 // The SVG converter on a generated drawing of 20,000 shapes and texts (rects, circles,
 // lines and texts, one element a line), written as WMF and as EMF, beside rsvg-convert
 // (librsvg2-bin) turning the same file into PDF and PNG. The *Empty runs take an SVG
-// without elements: our start-up against the peer's process start.
+// without elements: our start-up against the peer's process start. The *Tspans runs take
+// one text of 20,000 tspan pieces (coloured in turn, as editors write a text of words):
+// its time grows with the pieces, as the peer's does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -61,12 +63,24 @@ std::string Drawing(int elements) {
   return name;
 }
 
-void Convert(benchmark::State &state, bool emf, int elements) {
+constexpr int kPieces = 20000;
+
+std::string TextOfPieces(int pieces) {
+  const std::string name = Folder() + "/pieces" + std::to_string(pieces) + ".svg";
+  if (fs::exists(name)) return name;
+  std::ofstream s(name);
+  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
+    << "<text x=\"10\" y=\"20\" font-size=\"4\">";
+  for (int i = 0; i < pieces; ++i) s << "<tspan fill=\"" << kColours[i % 2] << "\">w" << i % 10 << " </tspan>";
+  s << "</text>\n</svg>\n";
+  return name;
+}
+
+void ConvertFile(benchmark::State &state, bool emf, const std::string &svg) {
   CreateErrorStack();
   ResetAllPageSettings();
   ResetSvgSettings();
   PageSettings.enhancedWmf = emf;
-  const std::string svg = Drawing(elements);
   ChartFiles.targetFile = Folder() + "/ours.WMF";
   for (auto _ : state) {
     vxgdi::Page page;
@@ -76,8 +90,9 @@ void Convert(benchmark::State &state, bool emf, int elements) {
   ClearErrorStack();
 }
 
-void Rsvg(benchmark::State &state, const char *format, int elements) {
-  const std::string svg = Drawing(elements);
+void Convert(benchmark::State &state, bool emf, int elements) { ConvertFile(state, emf, Drawing(elements)); }
+
+void RsvgFile(benchmark::State &state, const char *format, const std::string &svg) {
   const std::string out = Folder() + "/theirs." + format;
   for (auto _ : state) {
     std::string text;
@@ -88,12 +103,16 @@ void Rsvg(benchmark::State &state, const char *format, int elements) {
   }
 }
 
+void Rsvg(benchmark::State &state, const char *format, int elements) { RsvgFile(state, format, Drawing(elements)); }
+
 void BM_SvgToWmf(benchmark::State &state) { Convert(state, false, kElements); }
 void BM_SvgToEmf(benchmark::State &state) { Convert(state, true, kElements); }
 void BM_RsvgPdf(benchmark::State &state) { Rsvg(state, "pdf", kElements); }
 void BM_RsvgPng(benchmark::State &state) { Rsvg(state, "png", kElements); }
 void BM_SvgToWmfEmpty(benchmark::State &state) { Convert(state, false, 0); }
 void BM_RsvgPdfEmpty(benchmark::State &state) { Rsvg(state, "pdf", 0); }
+void BM_SvgTspansToWmf(benchmark::State &state) { ConvertFile(state, false, TextOfPieces(kPieces)); }
+void BM_RsvgTspansPdf(benchmark::State &state) { RsvgFile(state, "pdf", TextOfPieces(kPieces)); }
 }  // namespace
 
 BENCHMARK(BM_SvgToWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -102,4 +121,6 @@ BENCHMARK(BM_RsvgPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RsvgPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SvgToWmfEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RsvgPdfEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgTspansToWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsvgTspansPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

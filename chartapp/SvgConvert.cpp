@@ -216,21 +216,37 @@ void DrawSvgElement(Canvas &c, const SvgElement &e) {
       c.Ellipse(x - e.radius, y - e.radius, x + e.radius, y + e.radius);
       break;
     case kSvgText: {
-      if (e.fill < 0) break;
-      c.font = Font{};
-      if (!e.fontName.empty()) c.font.name = e.fontName;
-      // Without a size the text takes 12 points.
-      if (e.fontHeight > 0) c.font.height = e.fontHeight;
-      else c.font.SetPoints(12);
-      c.font.style = e.fontStyle;
-      c.font.colour = e.fill;
+      // The pieces one after the other along the line, the anchor on the whole of it.
+      std::vector<SvgTextRun> whole;
+      if (e.runs.empty()) {
+        if (e.fill < 0) break;
+        whole.push_back(SvgTextRun{e.text, e.fill, e.fontName, e.fontHeight, e.fontStyle});
+      }
+      const std::vector<SvgTextRun> &runs = e.runs.empty() ? whole : e.runs;
+      const auto use = [&c](const SvgTextRun &r) {
+        c.font = Font{};
+        if (!r.fontName.empty()) c.font.name = r.fontName;
+        // Without a size the text takes 12 points.
+        if (r.fontHeight > 0) c.font.height = r.fontHeight;
+        else c.font.SetPoints(12);
+        c.font.style = r.fontStyle;
+        c.font.colour = r.fill < 0 ? kBlack : r.fill;
+      };
       // On a clear background, so the text never hides what lies beneath it.
       c.brush = Brush{kWhite, BrushStyle::Clear};
-      const int32_t w = c.TextWidth(e.text);
+      int32_t w = 0;
+      for (const SvgTextRun &r : runs) {
+        use(r);
+        w += c.TextWidth(r.text);
+      }
       int32_t tx = x;
       if (e.anchor == 2) tx -= w / 2;
       if (e.anchor == 3) tx -= w;
-      c.TextOut(tx, y - c.TextHeight(e.text), e.text);
+      for (const SvgTextRun &r : runs) {
+        use(r);
+        if (r.fill >= 0) c.TextOut(tx, y - c.TextHeight(r.text), r.text);
+        tx += c.TextWidth(r.text);
+      }
       break;
     }
     case kSvgLine:
@@ -282,19 +298,40 @@ bool WithoutEffect(const std::string &n) {
                    "text-rendering", "image-rendering", "color-rendering", "color-interpolation",
                    "color-interpolation-filters", "line-height", "text-align", "font-stretch", "font-variant",
                    "font-variant-ligatures", "font-variant-caps", "font-variant-numeric", "font-variant-east-asian",
-                   "font-feature-settings", "writing-mode", "direction", "paint-order", "vector-effect", "isolation",
+                   "font-feature-settings", "direction", "paint-order", "vector-effect", "isolation",
                    "mix-blend-mode", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
                    "flood-color", "flood-opacity", "lighting-color", "inkscape-font-specification", "role",
                    "aria-label", "data-name", "focusable", "tabindex", "lang", "xml:space", "href", "target",
                    "cursor", "pointer-events", "display", "transform", "style"});
 }
 
-// A value that leaves what is drawn as it is: dropping it changes nothing.
+// A value that leaves what is drawn as it is: dropping it changes nothing. ("1" is the
+// default of opacities only, which are read: a dash array of "1" dashes.)
 bool DefaultValue(const std::string &v) {
   const std::string l = LowerName(v);
   return OneOf(l, {"", "none", "normal", "auto", "0", "0px", "inherit", "initial", "unset", "visible", "inline",
-                   "baseline", "1"});
+                   "baseline"});
 }
+
+void AppendUtf8(std::string &out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 63));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 63));
+    out += static_cast<char>(0x80 | (c & 63));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 63));
+    out += static_cast<char>(0x80 | (c >> 6 & 63));
+    out += static_cast<char>(0x80 | (c & 63));
+  }
+}
+
+bool Blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n'; }
 
 constexpr char16_t kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
@@ -396,9 +433,11 @@ std::vector<std::pair<std::string, std::string>> Attributes(const std::string &t
   return out;
 }
 
-// "fill:#f0e6c8; stroke:black" as name and value pairs.
-std::vector<std::pair<std::string, std::string>> Declarations(const std::string &style) {
-  std::vector<std::pair<std::string, std::string>> out;
+using Decls = std::vector<std::pair<std::string, std::string>>;
+
+// "fill:#f0e6c8; stroke:black" as name and value pairs; those marked "!important" go to
+// important, without their mark, to be applied after all others.
+void Declarations(const std::string &style, Decls &normal, Decls &important) {
   std::string rest = style;
   while (!rest.empty()) {
     const size_t semi = rest.find(';');
@@ -409,13 +448,18 @@ std::vector<std::pair<std::string, std::string>> Declarations(const std::string 
     std::string name = LowerName(decl.substr(0, colon)), v = decl.substr(colon + 1);
     Trim(name);
     Trim(v);
-    if (v.size() > 10 && LowerName(v.substr(v.size() - 10)) == "!important") {
-      v.resize(v.size() - 10);
-      Trim(v);
+    bool weighty = false;
+    if (const size_t bang = v.rfind('!'); bang != std::string::npos) {
+      std::string mark = LowerName(v.substr(bang + 1));
+      Trim(mark);
+      if (mark == "important") {
+        v.resize(bang);
+        Trim(v);
+        weighty = true;
+      }
     }
-    out.emplace_back(name, v);
+    (weighty ? important : normal).emplace_back(name, v);
   }
-  return out;
 }
 
 // A number at the start of s; its length in used, 0 when there is none.
@@ -447,6 +491,9 @@ int32_t WithOpacity(int32_t c, double alpha) {
   if (c < 0) return -1;
   return OnWhitePaper(c & 255, c >> 8 & 255, c >> 16 & 255, alpha);
 }
+
+int32_t FillOf(const SvgTagWatch::State &s) { return s.fillCurrent ? s.colour : s.fill; }
+int32_t StrokeOf(const SvgTagWatch::State &s) { return s.strokeCurrent ? s.colour : s.stroke; }
 
 // The first family of a font-family list, without quotes; generic families as Windows has them.
 std::string FamilyName(std::string v) {
@@ -641,15 +688,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
       Trim(fallback);
       if (!fallback.empty()) paint = fallback;
     }
-    const int32_t c = LowerName(paint) == "currentcolor" ? s.colour : SvgColourValue(paint, &known);
+    // currentColor is the color of the element that paints, whichever element said it: it
+    // is taken when the element paints, after all its own declarations.
+    const bool current = LowerName(paint) == "currentcolor";
+    const int32_t c = current ? s.colour : SvgColourValue(paint, &known);
     if (name == "color") {
       if (!known) Count("colour " + Cut(v, 30));
       s.colour = c;
     } else if (name == "fill") {
       s.fill = c;
+      s.fillCurrent = current;
       s.fillUnknown = known ? "" : v;
     } else {
       s.stroke = c;
+      s.strokeCurrent = current;
       s.strokeUnknown = known ? "" : v;
     }
     return;
@@ -729,6 +781,12 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     s.visible = l != "hidden" && l != "collapse";
     return;
   }
+  if (name == "writing-mode") {
+    // Vertical lines, which the page draws across: said where a text is drawn.
+    const bool vertical = l.rfind("tb", 0) == 0 || l.rfind("vertical", 0) == 0 || l.rfind("sideways", 0) == 0;
+    s.writingMode = vertical ? Cut(v, 20) : "";
+    return;
+  }
   // An element's own geometry.
   struct Slot {
     const char *name;
@@ -795,7 +853,8 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     std::string selectors = text.substr(at, open - at);
     const std::string body = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     at = close == std::string::npos ? text.size() : close + 1;
-    const auto decls = Declarations(body);
+    Decls decls, important;
+    Declarations(body, decls, important);
     selectors += ',';
     size_t from = 0;
     for (size_t comma = selectors.find(','); comma != std::string::npos; comma = selectors.find(',', from)) {
@@ -805,6 +864,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
       if (sel.empty()) continue;
       Rule r;
       r.decls = decls;
+      r.important = important;
       bool plain = sel.find_first_of(">+~[]:#()") == std::string::npos;
       std::istringstream parts(sel);
       std::string part;
@@ -849,7 +909,65 @@ bool SvgTagWatch::Matches(const Rule &r, const std::string &name, const std::str
   return true;
 }
 
+bool SvgTagWatch::Utf16(std::string_view head, bool &bigEndian, size_t &mark) {
+  const auto at = [&](size_t i) { return i < head.size() ? static_cast<int>(static_cast<unsigned char>(head[i])) : -1; };
+  mark = 0;
+  bigEndian = false;
+  if (at(0) == 0xFF && at(1) == 0xFE) mark = 2;
+  else if (at(0) == 0xFE && at(1) == 0xFF) mark = 2, bigEndian = true;
+  else if (at(0) == '<' && at(1) == 0 && at(2) == '?' && at(3) == 0) return true;
+  else if (at(0) == 0 && at(1) == '<' && at(2) == 0 && at(3) == '?') return bigEndian = true;
+  return mark != 0;
+}
+
+void SvgTagWatch::Sniff(const DrawFn &draw) {
+  std::string head;
+  head.swap(head_);
+  bool big = false;
+  size_t mark = 0;
+  enc_ = !Utf16(head, big, mark) ? Enc::Bytes : big ? Enc::Utf16Be : Enc::Utf16Le;
+  Feed(std::string_view(head).substr(mark), draw);
+}
+
 void SvgTagWatch::Feed(std::string_view bytes, const DrawFn &draw) {
+  if (enc_ == Enc::Unknown) {
+    // The first four bytes tell a UTF-16 file.
+    head_.append(bytes);
+    if (head_.size() >= 4) Sniff(draw);
+    return;
+  }
+  if (enc_ == Enc::Bytes) {
+    FeedBytes(bytes, draw);
+    return;
+  }
+  // UTF-16 read on as UTF-8; a surrogate without its partner is U+FFFD (and named).
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char b : bytes) {
+    if (odd_.empty()) {
+      odd_ = b;
+      continue;
+    }
+    const auto b0 = static_cast<unsigned char>(odd_[0]), b1 = static_cast<unsigned char>(b);
+    odd_.clear();
+    char32_t u = enc_ == Enc::Utf16Le ? char32_t(b0 | b1 << 8) : char32_t(b0 << 8 | b1);
+    if (u >= 0xD800 && u < 0xDC00) {
+      if (high_ != 0) AppendUtf8(out, 0xFFFD);
+      high_ = u;
+      continue;
+    }
+    if (u >= 0xDC00 && u < 0xE000) {
+      u = high_ != 0 ? 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00) : 0xFFFD;
+    } else if (high_ != 0) {
+      AppendUtf8(out, 0xFFFD);
+    }
+    high_ = 0;
+    AppendUtf8(out, u);
+  }
+  FeedBytes(out, draw);
+}
+
+void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
   for (const char c : bytes) {
     if (c == '\n') ++lineNo_;
     switch (mode_) {
@@ -876,7 +994,7 @@ void SvgTagWatch::Feed(std::string_view bytes, const DrawFn &draw) {
           cdata_.resize(cdata_.size() - 3);
           if (inText_ && collect_) {
             FlushText();
-            content_ += Decode(cdata_);
+            Append(Decode(cdata_));
           } else if (inStyle_) {
             sheet_ += cdata_;
           }
@@ -913,39 +1031,99 @@ void SvgTagWatch::Feed(std::string_view bytes, const DrawFn &draw) {
 }
 
 void SvgTagWatch::Finish(const DrawFn &draw) {
+  if (enc_ == Enc::Unknown) Sniff(draw);
   if (inText_) FinishText(draw);
   // An empty page from a file that is no drawing, or one cut short, is not the whole drawing.
   if (mode_ == Mode::Tag) Count("file ends inside a tag");
 }
 
+void SvgTagWatch::Append(const std::u32string &text) {
+  if (!textChars_) textChars_ = std::any_of(text.begin(), text.end(), [](char32_t c) { return !Blank(c); });
+  content_ += text;
+}
+
 void SvgTagWatch::FlushText() {
   if (raw_.empty()) return;
-  content_ += Entities(Decode(raw_));
+  Append(Entities(Decode(raw_)));
   raw_.clear();
+}
+
+SvgTextRun SvgTagWatch::Look(const State &s, bool &stroked) const {
+  SvgTextRun r;
+  r.fill = WithOpacity(FillOf(s), s.fillOpacity * s.opacity);
+  const int32_t stroke = WithOpacity(StrokeOf(s), s.strokeOpacity * s.opacity);
+  stroked = stroke >= 0 && s.strokeWidth > 0;
+  // Letters only outlined are drawn in the outline's colour (and the outline is said).
+  if (r.fill < 0 && stroked) r.fill = stroke;
+  if (!s.visible) r.fill = -1;
+  r.fontName = s.fontFamily;
+  r.fontStyle = s.fontStyle;
+  r.fontHeight = s.fontSize > 0 ? FontHeight(s.fontSize * std::fabs(s.sy) * scale_) : 0;
+  return r;
+}
+
+void SvgTagWatch::Piece(const State &s) {
+  bool stroked = false;
+  Mark m{content_.size(), Look(s, stroked), stroked};
+  // A piece without characters gives way to the next; one that looks as the piece before
+  // it goes on with it.
+  if (!marks_.empty() && marks_.back().at == m.at) marks_.pop_back();
+  if (!marks_.empty() && marks_.back().look == m.look && marks_.back().stroked == m.stroked) return;
+  marks_.push_back(std::move(m));
 }
 
 void SvgTagWatch::FinishText(const DrawFn &draw) {
   FlushText();
   inText_ = false;
   collect_ = false;
-  // Line ends go, tabs become blanks, blanks at both ends go and runs of blanks become one.
+  // Line ends go, tabs become blanks, blanks at both ends go and runs of blanks become one;
+  // each piece keeps its place in what is left.
   std::u32string t;
-  for (char32_t c : content_) {
+  std::vector<size_t> from(marks_.size(), 0);
+  size_t k = 0;
+  for (size_t i = 0; i < content_.size(); ++i) {
+    while (k < marks_.size() && marks_[k].at <= i) from[k++] = t.size();
+    char32_t c = content_[i];
     if (c == U'\n' || c == U'\r') continue;
     if (c == U'\t') c = U' ';
     if (c == U' ' && (t.empty() || t.back() == U' ')) continue;
     t += c;
   }
+  while (k < marks_.size()) from[k++] = t.size();
   while (!t.empty() && t.back() == U' ') t.pop_back();
   content_.clear();
   if (t.size() > kSvgTextMax) {
     t.resize(kSvgTextMax);
     Count("text cut");
   }
+  std::vector<SvgTextRun> runs;
+  bool stroked = false;
+  int drawn = -1;  // the first piece drawn
+  for (size_t m = 0; m < marks_.size(); ++m) {
+    const size_t a = std::min(from[m], t.size()), b = m + 1 < marks_.size() ? std::min(from[m + 1], t.size()) : t.size();
+    if (a >= b) continue;
+    SvgTextRun r = marks_[m].look;
+    r.text = PageText(t.substr(a, b - a), r.fill >= 0);
+    if (r.fill >= 0) {
+      stroked = stroked || marks_[m].stroked;
+      if (drawn < 0) drawn = static_cast<int>(runs.size());
+    }
+    if (!runs.empty() && runs.back() == r) runs.back().text += r.text;
+    else runs.push_back(std::move(r));
+  }
+  marks_.clear();
+  if (drawn < 0) return;
+  if (stroked) Count("text stroke");
+  if (!textWritingMode_.empty()) Count("writing-mode " + textWritingMode_);
   SvgElement e = text_;
-  if (!textVisible_ || e.fill < 0) return;
-  e.text = PageText(t, true);
-  if (e.text.empty()) return;
+  const SvgTextRun &look = runs[drawn];
+  e.fill = look.fill;
+  e.fontName = look.fontName;
+  e.fontHeight = look.fontHeight;
+  e.fontSize = Points(look.fontHeight);
+  e.fontStyle = look.fontStyle;
+  for (const SvgTextRun &r : runs) e.text += r.text;
+  if (runs.size() > 1) e.runs = std::move(runs);
   draw(e);
 }
 
@@ -959,7 +1137,9 @@ void SvgTagWatch::Tag(const std::string &tag, const DrawFn &draw) {
         const std::string enc = LowerName(value);
         latin_ = OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1", "us-ascii",
                              "ascii", "iso-8859-15"});
-        if (!latin_ && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));
+        const bool wide = enc_ != Enc::Bytes && OneOf(enc, {"utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"});
+        if (wide) latin_ = false;  // read from UTF-16 as UTF-8
+        if (!latin_ && !wide && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));
       }
     }
     return;
@@ -984,6 +1164,7 @@ void SvgTagWatch::Close(const std::string &name, const DrawFn &draw) {
     if (open_[i].name != name) continue;
     open_.resize(i);
     if (inText_ && i <= textDepth_) FinishText(draw);
+    else if (inText_ && !open_.back().state.hidden) Piece(open_.back().state);  // the characters after a piece
     break;
   }
   collect_ = inText_ && !open_.empty() && !open_.back().state.hidden &&
@@ -1001,23 +1182,26 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   n.state = open_.empty() ? State{} : open_.back().state;
   State &s = n.state;
   const auto attrs = Attributes(rest);
-  // The attributes, then the style's declarations, which win.
-  std::vector<std::pair<std::string, std::string>> decls, styled;
+  // The attributes, the style sheets' rules, the style's declarations, then those marked
+  // important (the style's over the rules'): the later wins.
+  Decls decls, styled, weighty;
   for (const auto &[name, value] : attrs) {
-    if (name == "style") {
-      for (auto &d : Declarations(value)) styled.push_back(d);
-    } else {
-      decls.emplace_back(name, value);
-    }
+    if (name == "style") Declarations(value, styled, weighty);
+    else decls.emplace_back(name, value);
   }
-  // Rules of the style sheets come between the attributes and the element's own style.
   std::string classes;
   for (const auto &[name, value] : attrs)
     if (name == "class") classes = " " + value + " ";
   n.classes = classes;
+  Decls ruled;
   for (const Rule &r : rules_)
-    if (Matches(r, n.name, classes)) decls.insert(decls.end(), r.decls.begin(), r.decls.end());
+    if (Matches(r, n.name, classes)) {
+      decls.insert(decls.end(), r.decls.begin(), r.decls.end());
+      ruled.insert(ruled.end(), r.important.begin(), r.important.end());
+    }
   decls.insert(decls.end(), styled.begin(), styled.end());
+  decls.insert(decls.end(), ruled.begin(), ruled.end());
+  decls.insert(decls.end(), weighty.begin(), weighty.end());
   if (!s.hidden && HiddenContainer(n.name)) s.hidden = true;
   // Elements of an editor's own (sodipodi:namedview) draw nothing.
   if (n.name.find(':') != std::string::npos) s.hidden = true;
@@ -1089,40 +1273,30 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   const auto Y = [&](double u) { return Scaled(s.sy * u + s.ty - originY_, scale_); };
   const bool uniform = std::fabs(std::fabs(s.sx) - std::fabs(s.sy)) <= 1e-9 * std::fabs(s.sx);
   const auto paint = [&](SvgElement &e, bool fill) {
-    e.stroke = WithOpacity(s.stroke, s.strokeOpacity * s.opacity);
-    e.fill = fill ? WithOpacity(s.fill, s.fillOpacity * s.opacity) : -1;
+    e.stroke = WithOpacity(StrokeOf(s), s.strokeOpacity * s.opacity);
+    e.fill = fill ? WithOpacity(FillOf(s), s.fillOpacity * s.opacity) : -1;
     e.penWidth = e.stroke < 0 ? 0 : Scaled(s.strokeWidth * std::sqrt(std::fabs(s.sx * s.sy)), scale_);
     if (e.stroke >= 0 && !s.strokeUnknown.empty()) Count("colour " + Cut(s.strokeUnknown, 30));
     if (e.fill >= 0 && !s.fillUnknown.empty()) Count("colour " + Cut(s.fillUnknown, 30));
   };
   if (part) {
-    // A piece of the text: its first piece with characters gives the text its place, paint
-    // and font; a later one placed on a line of its own joins the line.
-    std::u32string sofar;
-    for (char32_t c : content_)
-      if (c != U' ' && c != U'\n' && c != U'\r' && c != U'\t') sofar += c;
-    const bool first = sofar.empty() && raw_.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (first && n.name == "tspan") {
-      if (g.placed) {
-        for (const auto &[name, value] : attrs) {
-          if (name == "x") text_.x = X(g.x);
-          if (name == "y") text_.y = Y(g.y);
-        }
+    // A piece of the text: its first piece with characters gives the text its place; a
+    // later one placed on a line of its own joins the line. Each piece keeps its own paint
+    // and font.
+    const bool first = !textChars_;
+    if (first && n.name == "tspan" && g.placed) {
+      for (const auto &[name, value] : attrs) {
+        if (name == "x") text_.x = X(g.x);
+        if (name == "y") text_.y = Y(g.y);
       }
-      SvgElement e = text_;
-      paint(e, true);
-      text_.fill = e.fill;
-      text_.fontName = s.fontFamily;
-      text_.fontStyle = s.fontStyle;
-      text_.anchor = s.anchor;
-      text_.fontHeight = s.fontSize > 0 ? FontHeight(s.fontSize * std::fabs(s.sy) * scale_) : 0;
-      text_.fontSize = Points(text_.fontHeight);
-      textVisible_ = s.visible;
     } else if (!first && n.name == "tspan" && (g.placed || g.dx != 0 || g.dy != 0)) {
       content_ += U' ';
       Count("tspan line");
     }
+    if (!s.fillUnknown.empty() && s.fillUnknown != open_.back().state.fillUnknown)
+      Count("colour " + Cut(s.fillUnknown, 30));
     push();
+    if (!selfClosing) Piece(s);
     return;
   }
   if (kind == 0) {
@@ -1165,10 +1339,13 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   if (kind == kSvgText) {
     if (!selfClosing) {
       text_ = e;
-      textVisible_ = s.visible;
+      textWritingMode_ = s.writingMode;
       inText_ = true;
       content_.clear();
+      textChars_ = false;
       raw_.clear();
+      marks_.clear();
+      Piece(s);
       textDepth_ = open_.size();
     }
     push();
@@ -1196,11 +1373,26 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   }
   SvgTagWatch tags;
   const auto draw = [&canvas](const SvgElement &e) { DrawSvgElement(canvas, e); };
-  std::string line;
-  while (ReadTextLine(f, line, std::string::npos)) {
-    tags.CurrentLine(line);
-    line += '\n';
-    tags.Feed(line, draw);
+  // A UTF-16 file is fed as it is: the line reader would end its lines at any byte 0x0A or
+  // 0x0D and its text at a byte 0x1A, which stand in many of its characters.
+  std::string head(4, '\0');
+  size_t got = 0;
+  bool big = false;
+  size_t mark = 0;
+  const bool wide = f.os.Read(head.data(), head.size(), got) == kOsOk &&
+                    SvgTagWatch::Utf16(std::string_view(head).substr(0, got), big, mark);
+  if (wide) {
+    tags.Feed(std::string_view(head).substr(0, got), draw);
+    std::string piece(1 << 16, '\0');
+    while (f.os.Read(piece.data(), piece.size(), got) == kOsOk && got > 0) tags.Feed(std::string_view(piece).substr(0, got), draw);
+  } else {
+    f.os.Seek(0);
+    std::string line;
+    while (ReadTextLine(f, line, std::string::npos)) {
+      tags.CurrentLine(line);
+      line += '\n';
+      tags.Feed(line, draw);
+    }
   }
   tags.Finish(draw);
   if (!tags.RootSeen()) tags.NoDrawing();

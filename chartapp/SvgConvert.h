@@ -29,6 +29,18 @@ enum SvgKeyword {
 // 1..24 for a keyword (any letter case), 0 otherwise.
 int SvgKeywordNumber(std::string_view name);
 
+// A piece of a text in a paint or font of its own (a tspan's).
+struct SvgTextRun {
+  std::string text;  // Windows-1252
+  int32_t fill = 0;  // -1: not drawn, its place kept (no paint, or hidden)
+  std::string fontName;
+  int32_t fontHeight = 0;  // 0.1 mm; 0: 12 points
+  uint8_t fontStyle = 0;
+  bool operator==(const SvgTextRun &o) const {
+    return fill == o.fill && fontName == o.fontName && fontHeight == o.fontHeight && fontStyle == o.fontStyle;
+  }
+};
+
 // One element; positions and sizes in 0.1 mm, before the page offsets.
 struct SvgElement {
   int kind = 0;  // keyword number of the element name when above 1
@@ -41,6 +53,9 @@ struct SvgElement {
   uint8_t fontStyle = 0;   // vxgdi::kBold, vxgdi::kItalic
   std::string text;        // Windows-1252
   int anchor = 0;  // 1 begin, 2 middle, 3 end
+  // A text of pieces in paints or fonts of their own, one after the other along the line
+  // (their texts make up text); empty: the whole text in the element's own.
+  std::vector<SvgTextRun> runs;
 };
 
 // User units per 0.1 mm before a viewBox sets the scale: 96 user units to the inch.
@@ -69,7 +84,11 @@ class SvgTagWatch {
   using DrawFn = std::function<void(const SvgElement &)>;
   // scale: user units to 0.1 mm until the outermost svg's viewBox sets it.
   explicit SvgTagWatch(double scale = kSvgDefaultScale) : scale_(scale) {}
+  // A UTF-16 file (its byte order mark, or "<?" written in UTF-16) is read as such.
   void Feed(std::string_view bytes, const DrawFn &draw);
+  // Whether a file's first four bytes (or fewer) are UTF-16's; its byte order and the length
+  // of its byte order mark.
+  static bool Utf16(std::string_view head, bool &bigEndian, size_t &mark);
   bool RootSeen() const { return rootSeen_; }
   void NoDrawing() { Count("no svg element"); }
   // The file's line now fed, which a refused value names.
@@ -86,6 +105,9 @@ class SvgTagWatch {
     int32_t fill = 0, stroke = -1;     // before opacity
     std::string fillUnknown, strokeUnknown;
     int32_t colour = 0;                // the "color" property, for currentColor
+    // fill or stroke "currentColor": the color of the element that paints, taken when it paints
+    bool fillCurrent = false, strokeCurrent = false;
+    std::string writingMode;           // a vertical one, which texts do not follow
     double fillOpacity = 1, strokeOpacity = 1, opacity = 1;  // opacity: the ancestors' product
     double strokeWidth = 1;            // user units
     double fontSize = 0;               // user units; 0 not given
@@ -108,6 +130,7 @@ class SvgTagWatch {
   void Open(const std::string &tag, const DrawFn &draw);
   void Close(const std::string &name, const DrawFn &draw);
   void FlushText();
+  void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);
   // An element's own positions and sizes in user units.
@@ -115,6 +138,11 @@ class SvgTagWatch {
     double x = 0, y = 0, w = 0, h = 0, r = 0, x2 = 0, y2 = 0, dx = 0, dy = 0;
     bool placed = false;  // x or y given
   };
+  void FeedBytes(std::string_view bytes, const DrawFn &draw);
+  void Sniff(const DrawFn &draw);
+  // A text piece's paint and font in the state s.
+  SvgTextRun Look(const State &s, bool &stroked) const;
+  void Piece(const State &s);
   void Apply(const std::string &name, const std::string &value, State &s, Geo &g, int kind);
   bool Length(const std::string &name, const std::string &value, int axis, const State &s, double &user);
   void Transform(const std::string &value, State &s);
@@ -139,11 +167,26 @@ class SvgTagWatch {
   // The text element being read: its record, its content, its depth in open_.
   bool inText_ = false;
   bool collect_ = false;               // the characters read now belong to the text
-  bool textVisible_ = true;
+  std::string textWritingMode_;         // the text's writing-mode when vertical
   size_t textDepth_ = 0;
   SvgElement text_;
   std::string raw_;                    // character data not yet decoded
   std::u32string content_;
+  bool textChars_ = false;             // content_ holds more than blanks
+  // Where in content_ a piece of its own paint or font begins, and its look.
+  struct Mark {
+    size_t at;
+    SvgTextRun look;
+    bool stroked;
+  };
+  std::vector<Mark> marks_;
+  // The file's encoding as its first bytes tell it: not yet known, bytes (UTF-8 or
+  // declared), UTF-16 little or big endian.
+  enum class Enc { Unknown, Bytes, Utf16Le, Utf16Be };
+  Enc enc_ = Enc::Unknown;
+  std::string head_;                   // the first bytes while they are not yet known
+  std::string odd_;                    // a UTF-16 unit's first byte
+  char32_t high_ = 0;                  // a high surrogate waiting for its low one
   // Style sheets: rules of "*", "name", ".class" and "name.class" selectors, also after
   // ancestors of the same kinds ("g.chart rect"), in order.
   struct Simple {
@@ -152,7 +195,7 @@ class SvgTagWatch {
   struct Rule {
     Simple self;
     std::vector<Simple> ancestors;  // outermost first
-    std::vector<std::pair<std::string, std::string>> decls;
+    std::vector<std::pair<std::string, std::string>> decls, important;
   };
   bool Matches(const Rule &r, const std::string &name, const std::string &classes) const;
   void StyleSheet(const std::string &css);

@@ -276,6 +276,46 @@ int ShowError(void *owner, bool showWarnings, bool infoStyle) {
   return result;
 }
 
+namespace {
+// The pending entries, oldest first.
+std::vector<ErrorEntry> PendingEntries() {
+  std::vector<ErrorEntry> all;
+  int slot = OldestSlot();
+  for (int n = 0; slot != 0 && n < kErrorStackSlots; ++n) {
+    if (g_stack->slots[slot - 1].id == 0) break;
+    all.push_back(g_stack->slots[slot - 1]);
+    if (slot == g_stack->newest) break;
+    slot = slot % kErrorStackSlots + 1;
+  }
+  return all;
+}
+
+// The stack holding these entries only, as they were pushed.
+void SetPending(const std::vector<ErrorEntry> &entries) {
+  ClearErrorStack();
+  if (!g_stack || entries.empty()) return;
+  for (size_t i = 0; i < entries.size() && i < kErrorStackSlots; ++i) g_stack->slots[i] = entries[i];
+  g_stack->cursor = 1;
+  g_stack->newest = static_cast<int>(std::min(entries.size(), static_cast<size_t>(kErrorStackSlots)));
+}
+}  // namespace
+
+int ShowOneError(void *owner, bool showWarnings, bool infoStyle) {
+  std::vector<ErrorEntry> later = PendingEntries();
+  size_t own = 1;  // the cause and the places that passed it on
+  for (; own < later.size(); ++own) {
+    int32_t cls, procedure, position, unit;
+    SplitErrorId(later[own].id, cls, procedure, position, unit);
+    if ((cls & 4) != 0 && later[own].passedOnId == 0) break;
+  }
+  if (own >= later.size()) return ShowError(owner, showWarnings, infoStyle);
+  SetPending(std::vector<ErrorEntry>(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(own)));
+  later.erase(later.begin(), later.begin() + static_cast<std::ptrdiff_t>(own));
+  const int result = ShowError(owner, showWarnings, infoStyle);
+  SetPending(later);
+  return result;
+}
+
 bool PushAndShowError(int32_t id, int32_t passedOnId, void *owner, std::string_view extraText) {
   int32_t r = 0;
   if (!PushError(id, passedOnId, r, extraText)) return false;

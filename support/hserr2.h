@@ -70,6 +70,10 @@ extern ErrorDialogFn ErrorDialogHook;
 // Shows the oldest pending error: 0 nothing shown (nothing pending, or a warning while
 // showWarnings is off), 1 an error, 2 a warning. The stack is cleared in every case.
 int ShowError(void *owner, bool showWarnings, bool infoStyle);
+// Shows the oldest pending error as ShowError does, with the places that passed it on; a
+// warning pushed after it on its own (passed on by no place) and what follows it stay
+// pending, for a box of their own (ErrorPending).
+int ShowOneError(void *owner, bool showWarnings, bool infoStyle);
 // Pushes a notice; with ShowWarningErrors 1 it is shown at once in the information
 // style (warnings are not). Either way nothing stays pending. False for id 0.
 bool PushAndShowError(int32_t id, int32_t passedOnId, void *owner, std::string_view extraText);

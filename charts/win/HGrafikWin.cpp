@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -178,7 +179,13 @@ void ChartBoxes::Run(QWidget *owner) {
   said_ = PendingSaying();
   if (said_.empty()) return;
   ++up_;
-  ShowError(owner, true, false);
+  // Each warning its own box, one after the other (a long notice goes on in warnings of
+  // its own).
+  const QPointer<QWidget> alive(owner);
+  do {
+    ShowOneError(owner, true, false);
+  } while (ErrorPending() && (!owner || (alive && alive->isVisible())));
+  ClearErrorStack();
   --up_;
 }
 

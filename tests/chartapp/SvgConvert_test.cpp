@@ -1085,14 +1085,29 @@ bool NearAsAColourWord(int theirs, int ours) {
   return Distance(theirs, ours) <= nearest + 30;
 }
 
+// A point of the page (pixels, 2 a millimetre) and the cause the notice names where the page
+// differs there from rsvg-convert's picture ("": the colours match).
+struct RsvgPoint {
+  int x, y;
+  const char *cause;
+};
+
+void ExpectAsRsvgOrNamed(const Picture &theirs, const Picture &ours, const std::vector<RsvgPoint> &points,
+                         const std::string &notice) {
+  for (const RsvgPoint &p : points) {
+    const int t = theirs.At(p.x, p.y), o = ours.At(p.x, p.y);
+    if (*p.cause == 0)
+      EXPECT_TRUE(NearAsAColourWord(t, o)) << p.x << "," << p.y << ": rsvg " << std::hex << t << ", ours " << o;
+    else
+      EXPECT_NE(notice.find(p.cause), std::string::npos) << p.x << "," << p.y << " differs: " << p.cause;
+  }
+}
+
 // Drawings as producers write them, converted, written as a WMF and read back by wmf2svg:
 // at a point inside every shape the page has rsvg-convert's colour of the source, unless
 // the notice names the cause; the texts are the source's.
 TEST_F(SvgConverter, ProducersDrawingsMatchRsvgConvertOrNameTheCause) {
-  struct Probe {
-    int x, y;           // pixels, 2 a millimetre
-    const char *cause;  // "": the colours match; else the notice names this
-  };
+  using Probe = RsvgPoint;
   struct Case {
     std::string file;
     std::vector<Probe> probes;
@@ -1147,13 +1162,7 @@ TEST_F(SvgConverter, ProducersDrawingsMatchRsvgConvertOrNameTheCause) {
     const std::string written = WmfTexts(dir_.Path("drawn.svg"));
     const Picture theirs = Rendered(c.file, dir_.Path("theirs.png"));
     const Picture ours = Rendered(dir_.Path("drawn.svg"), dir_.Path("ours.png"));
-    for (const Probe &p : c.probes) {
-      const int t = theirs.At(p.x, p.y), o = ours.At(p.x, p.y);
-      if (*p.cause == 0)
-        EXPECT_TRUE(NearAsAColourWord(t, o)) << p.x << "," << p.y << ": rsvg " << std::hex << t << ", ours " << o;
-      else
-        EXPECT_NE(notice.find(p.cause), std::string::npos) << p.x << "," << p.y << " differs: " << p.cause;
-    }
+    ExpectAsRsvgOrNamed(theirs, ours, c.probes, notice);
     std::vector<std::string> texts;
     for (const RecText &t : All<RecText>(page)) texts.push_back(t.text);
     EXPECT_EQ(texts, c.texts);
@@ -1165,6 +1174,197 @@ TEST_F(SvgConverter, ProducersDrawingsMatchRsvgConvertOrNameTheCause) {
       if (found != std::string::npos) from = found + t.size();
     }
   }
+}
+
+// A text's pieces, read whole: each in its own paint and font, one after the other; a
+// hidden piece keeps its place; pieces that look alike are one.
+TEST_F(SvgConverter, ATextsPiecesKeepTheirOwnPaintAndFont) {
+  struct Run {
+    std::string text;
+    int32_t fill;
+    uint8_t style;
+  };
+  struct Case {
+    const char *svg;
+    std::string text;
+    std::vector<Run> runs;  // empty: one piece, in fill
+    int32_t fill;
+  };
+  const Case cases[] = {
+      {"<text fill=\"blue\">Vor<tspan fill=\"red\" font-weight=\"bold\">rot</tspan>nach</text>", "Vorrotnach",
+       {{"Vor", 0xFF0000, 0}, {"rot", 0x0000FF, kBold}, {"nach", 0xFF0000, 0}}, 0xFF0000},
+      {"<text>A <tspan font-style=\"italic\">B</tspan> <tspan>C</tspan></text>", "A B C",
+       {{"A ", 0, 0}, {"B", 0, kItalic}, {" C", 0, 0}}, 0},
+      {"<text>A<tspan visibility=\"hidden\">B</tspan>C</text>", "ABC", {{"A", 0, 0}, {"B", -1, 0}, {"C", 0, 0}}, 0},
+      {"<text visibility=\"hidden\">A<tspan visibility=\"visible\" fill=\"red\">B</tspan></text>", "AB",
+       {{"A", -1, 0}, {"B", 0x0000FF, 0}}, 0x0000FF},
+      {"<text fill=\"red\"><tspan fill=\"blue\"/>x<tspan fill=\"red\">y</tspan></text>", "xy", {}, 0x0000FF},
+      {"<text fill=\"red\">x<tspan display=\"none\" fill=\"blue\">hidden</tspan>y</text>", "xy", {}, 0x0000FF},
+      {"<text fill=\"currentColor\" color=\"green\">x<tspan color=\"blue\">y</tspan></text>", "xy",
+       {{"x", 0x008000, 0}, {"y", 0xFF0000, 0}}, 0x008000},
+      {"<text fill=\"none\">x<tspan fill=\"red\"> y </tspan></text>", "x y", {{"x", -1, 0}, {" y", 0x0000FF, 0}},
+       0x0000FF},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.svg);
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(c.svg, scale);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, c.text);
+    EXPECT_EQ(drawn[0].fill, c.fill);
+    ASSERT_EQ(drawn[0].runs.size(), c.runs.size());
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+      EXPECT_EQ(drawn[0].runs[i].text, c.runs[i].text) << i;
+      EXPECT_EQ(drawn[0].runs[i].fill, c.runs[i].fill) << i;
+      EXPECT_EQ(drawn[0].runs[i].fontStyle, c.runs[i].style) << i;
+    }
+  }
+}
+
+// A file as UTF-16 with its byte order mark (none: "<?xml" tells it), from UTF-8 text.
+std::string Utf16(const std::string &utf8, bool bigEndian, bool mark) {
+  std::u16string units;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    char32_t c = more == 3 ? b & 7 : more == 2 ? b & 15 : more == 1 ? b & 31 : b;
+    for (int k = 1; k <= more; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 63);
+    i += more + 1;
+    if (c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (const char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 255);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+// What rsvg-convert draws otherwise than the page does without a word: currentColor, a
+// tspan's own paint and weight, "!important", outlined and vertical texts, dashes, UTF-16.
+// Each drawing on A4 in millimetres, written (WMF, or EMF) and read back by wmf2svg or
+// emf2svg: at each probe the page has rsvg-convert's colour of the source unless the
+// notice names the cause; in each region both pictures show the colour; the notice is
+// exactly as given; the texts are the source's, the bold ones bold.
+TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
+  using Probe = RsvgPoint;
+  struct Region {
+    int x0, y0, x1, y1;  // pixels
+    int colour;          // 0xBBGGRR, found in both pictures
+  };
+  struct Case {
+    std::string what, svg;
+    std::vector<Probe> probes;
+    std::vector<Region> regions;
+    std::string notice;
+    std::vector<std::string> texts;  // Windows-1252; a leading "*" bold
+    bool emf = false;
+  };
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" "
+                           "viewBox=\"0 0 210 297\">\n";
+  const std::string rect = "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" ";  // probe (100, 80)
+  const std::string rect2 = "<rect x=\"120\" y=\"20\" width=\"60\" height=\"40\" ";  // probe (300, 80)
+  const std::string utf16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + head + rect +
+                            "fill=\"#00ff00\"/>\n<text x=\"20\" y=\"120\" font-size=\"10\">H\xC3\xB6hle \xE2\x80\x9A "
+                            "\xC4\x9A</text>\n</svg>\n";
+  const std::vector<Case> cases = {
+      {"currentColor with the element's color", head + rect + "fill=\"currentColor\" color=\"red\"/>\n" + rect2 +
+                                                    "style=\"fill:currentColor;color:#00ff00\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {200, 300, ""}}, {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x00FF00}}, ""},
+      {"currentColor said by a group, the color of the element that paints",
+       head + "<g fill=\"currentColor\" color=\"red\">" + rect + "color=\"blue\"/></g>\n<g color=\"#00ff00\">" + rect2 +
+           "fill=\"currentColor\"/></g>\n<g style=\"stroke:currentColor\" color=\"red\"><line x1=\"20\" y1=\"150\" "
+           "x2=\"180\" y2=\"150\" stroke-width=\"4\" color=\"blue\"/></g>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {200, 300, ""}},
+       {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0x00FF00}, {190, 295, 210, 305, 0xFF0000}},
+       ""},
+      {"!important over a later declaration and over the style",
+       head + "<style>.k{fill:#00ff00!important} .j{fill:#00ff00}</style>\n" + rect +
+           "style=\"fill:blue!important;fill:red\"/>\n" + rect2 + "style=\"fill:blue ! IMPORTANT ;fill:red\"/>\n" +
+           "<rect class=\"k\" x=\"20\" y=\"120\" width=\"60\" height=\"40\" style=\"fill:red\"/>\n"
+           "<rect class=\"j\" x=\"120\" y=\"120\" width=\"60\" height=\"40\" style=\"fill:red\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}},
+       {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
+        {290, 270, 310, 290, 0x0000FF}},
+       "", {}, true},
+      {"a tspan in its own paint and weight",
+       head + "<text x=\"20\" y=\"40\" font-size=\"20\" font-family=\"Arial\" fill=\"blue\">Vor<tspan fill=\"red\" "
+              "font-weight=\"bold\">rot</tspan>nach</text>\n</svg>\n",
+       {{300, 300, ""}},
+       {{42, 52, 95, 82, 0xFF0000}, {108, 52, 142, 82, 0x0000FF}, {165, 52, 225, 82, 0xFF0000}},
+       "",
+       {"Vor", "*rot", "nach"}},
+      {"a tspan outlined", head + "<text x=\"20\" y=\"40\" font-size=\"20\" fill=\"blue\">Vor<tspan stroke=\"red\">"
+                                  "rot</tspan></text>\n</svg>\n",
+       {{300, 300, ""}}, {{42, 52, 95, 82, 0xFF0000}}, "text stroke 1", {"Vorrot"}},
+      {"outlined text", head + "<text x=\"20\" y=\"80\" font-size=\"20\" fill=\"none\" stroke=\"black\" "
+                               "stroke-width=\"0.5\">OUTLINE</text>\n</svg>\n",
+       {{300, 300, ""}}, {{42, 132, 200, 160, 0x000000}}, "text stroke 1", {"OUTLINE"}},
+      {"vertical text", head + "<g style=\"writing-mode:tb-rl\"><text x=\"150\" y=\"100\" font-size=\"12\">Vertikal"
+                               "</text></g>\n<text x=\"20\" y=\"20\" writing-mode=\"lr-tb\">Zeile</text>\n</svg>\n",
+       {{300, 150, "writing-mode"}}, {}, "writing-mode tb-rl 1", {"Vertikal", "Zeile"}},
+      {"a dash array of one value", head + "<line x1=\"20\" y1=\"200\" x2=\"190\" y2=\"200\" stroke=\"black\" "
+                                           "stroke-width=\"2\" stroke-dasharray=\"1\"/>\n" + rect +
+                                           "fill=\"gold\" stroke-dasharray=\"none\" fill-opacity=\"1\"/>\n</svg>\n",
+       {{101, 400, "stroke-dasharray"}, {100, 80, ""}}, {}, "stroke-dasharray 1"},
+      {"UTF-16 with its mark", Utf16(utf16, false, true), {{100, 80, ""}, {300, 300, ""}}, {{90, 70, 110, 90, 0x00FF00}},
+       "character U+011A 1", {"H\xF6hle \x82 ?"}},
+      {"UTF-16 big endian", Utf16(utf16, true, true), {{100, 80, ""}}, {}, "character U+011A 1", {"H\xF6hle \x82 ?"},
+       true},
+      {"UTF-16 without a mark", Utf16(utf16, false, false), {{100, 80, ""}}, {}, "character U+011A 1",
+       {"H\xF6hle \x82 ?"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    const std::string svg = Write("otherwise.svg", c.svg);
+    PageSettings.topMargin = PageSettings.bottomMargin = 0;
+    PageSettings.leftMargin = PageSettings.rightMargin = 0;
+    PageSettings.frameThickness = 2;  // libwmf takes the page's extent from what is drawn
+    PageSettings.enhancedWmf = c.emf;
+    ChartFiles.targetFile = dir_.Path("otherwise.wmf");
+    Page page;
+    ASSERT_EQ(ConvertSvg(svg, true, page), 0);
+    std::string notice;
+    for (int slot = 1; slot <= kErrorStackSlots && ErrorSlot(slot).id == kSvgNotConverted; ++slot)
+      notice += ErrorSlot(slot).extra;
+    EXPECT_EQ(notice, c.notice);
+    std::string out;
+    if (c.emf) {
+      ASSERT_EQ(RunProgram({"/usr/bin/emf2svg-conv", "-i", dir_.Path("otherwise.EMF"), "-o", dir_.Path("drawn.svg")}, out),
+                0);
+    } else {
+      ASSERT_EQ(RunProgram({"/usr/bin/wmf2svg", "-o", dir_.Path("drawn.svg"), dir_.Path("otherwise.wmf")}, out), 0);
+      WmfTexts(dir_.Path("drawn.svg"));
+    }
+    const Picture theirs = Rendered(svg, dir_.Path("theirs.png"));
+    const Picture ours = Rendered(dir_.Path("drawn.svg"), dir_.Path("ours.png"));
+    ExpectAsRsvgOrNamed(theirs, ours, c.probes, notice);
+    for (const Region &r : c.regions) {
+      for (const Picture *pic : {&theirs, &ours}) {
+        bool found = false;
+        for (int y = r.y0; y <= r.y1 && !found; ++y)
+          for (int x = r.x0; x <= r.x1 && !found; ++x) found = NearAsAColourWord(r.colour, pic->At(x, y));
+        EXPECT_TRUE(found) << (pic == &theirs ? "rsvg" : "ours") << " has " << std::hex << r.colour << " in "
+                           << std::dec << r.x0 << "," << r.y0 << "-" << r.x1 << "," << r.y1;
+      }
+    }
+    // The texts with their weight, as the page holds them.
+    std::vector<std::string> texts;
+    bool bold = false;
+    for (const Record &rec : page.records) {
+      if (const auto *f = std::get_if<RecFont>(&rec)) bold = (f->font.style & kBold) != 0;
+      if (const auto *t = std::get_if<RecText>(&rec)) texts.push_back((bold ? "*" : "") + t->text);
+    }
+    EXPECT_EQ(texts, c.texts);
+  }
+  PageSettings.enhancedWmf = false;
 }
 
 TEST_F(SvgConverter, AFileThatDrawsNothingOrEndsInsideATagIsNotShownAsConverted) {

@@ -6,6 +6,8 @@
 // it has the keyboard.
 #include "desktop/desktop_session.h"
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,6 +285,38 @@ TEST_F(WindowFirstKeys, ChartWindowAndItsPageDialogTakeTheKeys) {
     EXPECT_NE(desktop::Slurp(s_.UserData() / "RANGES.CFG").find("TopMargin=" + std::to_string(margin) + "\r"),
               std::string::npos);
   }
+}
+
+// An SVG drawing whose notice is too long for one box, given to the chart program: each
+// warning comes in a box of its own, the first closed by Enter, the next by Esc; then the
+// converter's window has the keyboard, and Esc closes it.
+TEST_F(WindowFirstKeys, TheBoxesOfALongSvgNoticeCloseByEnterAndEsc) {
+  ASSERT_TRUE(s_.Ok());
+  fs::create_directories(s_.Work());
+  const fs::path svg = s_.Work() / "MANY.SVG";
+  std::ofstream(svg, std::ios::binary)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 170 262\">\n"
+         "<path d=\"M0 0L10 10\"/><ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/><polygon points=\"0,0 5,5 0,5\"/>\n"
+         "<polyline points=\"0,0 5,5\"/><image href=\"x.png\" width=\"5\" height=\"5\"/><use href=\"#a\"/>\n"
+         "<foreignObject width=\"5\" height=\"5\"/>\n"
+         "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" rx=\"1\" stroke-dasharray=\"1\" filter=\"url(#f)\" "
+         "clip-path=\"url(#c)\" mask=\"url(#m)\"/>\n"
+         "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\" stroke=\"black\" marker-end=\"url(#m)\"/>\n"
+         "<text x=\"1\" y=\"9\" style=\"writing-mode:tb\">V</text></svg>\n";
+  s_.Start("mgraph2", {svg.string()});
+  for (const char *key : {"Return", "Escape"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(s_.WaitActive("^Error"));
+    const std::vector<std::string> before = s_.Windows("^Error");
+    ASSERT_EQ(before.size(), 1u);
+    s_.Keys({key}, kPaceMs);
+    // Gone, or the next box in its place.
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.Windows("^Error") != before; })) << "the box stays";
+  }
+  ASSERT_TRUE(s_.WaitGone("^Error"));
+  ASSERT_TRUE(s_.WaitActive("^Morvachart"));
+  EXPECT_EQ(s_.ActiveTitle().rfind("Error", 0), std::string::npos);
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
 }
 
 // Enter twice, fast: the first closes the page dialog by OK, the second, typed while it goes,

@@ -260,6 +260,62 @@ TEST_F(ErrorCauseTest, ShowErrorAndPushAndShow) {
   EXPECT_FALSE(PushAndShowError(0, 0, nullptr, ""));
 }
 
+// One box at a time: the cause with the places that passed it on, then each warning pushed
+// on its own after it, in order, each with its details; a wrapped ring keeps its order.
+TEST_F(ErrorCauseTest, ShowOneErrorLeavesTheWarningsAfterItForBoxesOfTheirOwn) {
+  struct Push {
+    int32_t id, passedOnId;
+    const char *extra;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Push> pushes;
+    std::vector<std::string> boxes;  // "message | extra"
+    std::vector<int> results;
+  };
+  const std::string warning = "Diagramm: ein Wert ist keine Zahl";
+  std::vector<Push> many;
+  std::vector<std::string> manyBoxes;
+  for (int i = 0; i < 40; ++i) {
+    many.push_back({79010404, 0, nullptr});
+    if (i >= 8) manyBoxes.push_back(warning + " | " + std::to_string(i));
+  }
+  const Case cases[] = {
+      {"a warning going on in two more", {{79010404, 0, "a,"}, {79010404, 0, "b,"}, {79010404, 0, "c"}},
+       {warning + " | a,", warning + " | b,", warning + " | c"}, {2, 2, 2}},
+      {"an error passed on, then a warning",
+       {{2070203, 0, "F"}, {24010100, 2070203, "T"}, {79010404, 0, "w"}},
+       {"Datei fehlt | F", warning + " | w"}, {1, 2}},
+      {"a warning with a place that passed it on", {{79010404, 0, "w"}, {24010100, 79010404, "T"}},
+       {warning + " | w"}, {2}},
+      {"an error after a warning stays with it", {{79010404, 0, "w"}, {2070203, 0, "F"}}, {warning + " | w"}, {2}},
+      {"a wrapped ring", many, manyBoxes, std::vector<int>(32, 2)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    shown.clear();
+    for (size_t i = 0; i < c.pushes.size(); ++i)
+      PushErr(c.pushes[i].id, c.pushes[i].passedOnId, c.pushes[i].extra ? c.pushes[i].extra : std::to_string(i));
+    std::vector<int> results;
+    for (int n = 0; n < 40 && ErrorPending(); ++n) results.push_back(ShowOneError(nullptr, true, false));
+    EXPECT_FALSE(ErrorPending());
+    std::vector<std::string> boxes;
+    for (const Shown &s : shown) boxes.push_back(s.message + " | " + s.extra);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(results, c.results);
+  }
+  // Warnings off: the error's box, the warnings after it go without one.
+  shown.clear();
+  PushErr(2070203, 0, "F");
+  PushErr(79010404, 0, "w");
+  EXPECT_EQ(ShowOneError(nullptr, false, false), 1);
+  EXPECT_TRUE(ErrorPending());
+  EXPECT_EQ(ShowOneError(nullptr, false, false), 0);
+  EXPECT_FALSE(ErrorPending());
+  EXPECT_EQ(shown.size(), 1u);
+}
+
 // A job that failed on its staging file names the person's file in every entry, in the
 // spelling the folder has on disk; the disk's error stays with its entry.
 TEST_F(ErrorCauseTest, AStagingFileIsNamedAsTheFileItWasFor) {

@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -86,6 +89,13 @@ class SvgWindow : public ::testing::Test {
     ResetChartRun();
     ChartWindowBounds = {};
     ClearMessageTable();
+    if (namesLoaded_) FreeErrorNames();
+  }
+  // The boxes say what the errors' names say: the names of MGRAPH.ERR, until the test ends.
+  void LoadErrorNames() {
+    FreeErrorNames();
+    namesLoaded_ = true;
+    ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
   }
   std::string Write(const std::string &name, const std::string &text) {
     std::string p = dir_.Path(name);
@@ -114,6 +124,7 @@ class SvgWindow : public ::testing::Test {
   ErrorDialogFn savedDialog_ = nullptr;
   VxTempDir dir_{"svgwin"};
   QPointer<TSvg> w_;
+  bool namesLoaded_ = false;
 };
 
 TEST_F(SvgWindow, KindThirtyTwoOpensTheConverterAndItsCloseWritesTheSettings) {
@@ -276,11 +287,7 @@ TEST_F(SvgWindow, TheNoticeOfWhatIsLeftOutIsShownOnceAShowing) {
       {"r_cairo.svg", "path 2, clip-path 1, use 2"},
   };
   // The box says what the error's name says.
-  FreeErrorNames();
-  ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/MGRAPH.ERR"), 0);
-  struct Names {
-    ~Names() { FreeErrorNames(); }
-  } names;
+  ASSERT_NO_FATAL_FAILURE(LoadErrorNames());
   TSvg *w = Open("");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -300,6 +307,84 @@ TEST_F(SvgWindow, TheNoticeOfWhatIsLeftOutIsShownOnceAShowing) {
     }
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0], MsgText(1847) + " | " + c.notice);
+  }
+}
+
+// Write through the window, the file typed and Write clicked, for drawings that rsvg-convert
+// draws otherwise than the page: the metafile is written, and each warning of the notice
+// comes in a box of its own, in order, closed by Enter or Esc; together they say the whole
+// notice, nothing cut or left out.
+TEST_F(SvgWindow, WriteSaysEachWarningOfTheNoticeInABoxOfItsOwn) {
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 170 262\">\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char ch : head + "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/></svg>\n")
+    utf16 += std::string{ch, '\0'};
+  struct Case {
+    const char *file;
+    std::string text;
+    Qt::Key key;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"tspan.svg",
+       head + "<text x=\"10\" y=\"40\" fill=\"blue\">Vor<tspan fill=\"red\" font-weight=\"bold\">rot</tspan></text></svg>\n",
+       Qt::Key_Return, 0},
+      {"utf16.svg", utf16, Qt::Key_Return, 0},
+      {"outline.svg", head + "<text x=\"10\" y=\"40\" fill=\"none\" stroke=\"black\">OUTLINE</text></svg>\n",
+       Qt::Key_Escape, 1},
+      {"many.svg",
+       head + "<path d=\"M0 0L10 10\"/><ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"1\"/><polygon points=\"0,0 5,5 0,5\"/>\n"
+              "<polyline points=\"0,0 5,5\"/><image href=\"x.png\" width=\"5\" height=\"5\"/><use href=\"#a\"/>\n"
+              "<foreignObject width=\"5\" height=\"5\"/>\n"
+              "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" rx=\"1\" stroke-dasharray=\"1\" filter=\"url(#f)\" "
+              "clip-path=\"url(#c)\" mask=\"url(#m)\"/>\n"
+              "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\" stroke=\"black\" marker-end=\"url(#m)\"/>\n"
+              "<text x=\"1\" y=\"9\" style=\"writing-mode:tb\">V</text></svg>\n",
+       Qt::Key_Return, 2},
+      {"many2.svg", "", Qt::Key_Escape, 2},
+  };
+  ASSERT_NO_FATAL_FAILURE(LoadErrorNames());
+  TSvg *w = Open("");
+  std::string last;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string text = c.text.empty() ? last : c.text;
+    last = text;
+    const std::string svg = Write(c.file, text);
+    // The notice as the converter words it.
+    SvgTagWatch watch;
+    const auto none = [](const SvgElement &) {};
+    watch.Feed(text, none);
+    watch.Finish(none);
+    const std::string notice = watch.NotConverted();
+    wintest::ErrorBoxAnswers boxes(c.key);
+    w->esfile->setFocus();
+    w->esfile->selectAll();
+    QTest::keyClicks(w->esfile, QString::fromStdString(svg));
+    QTest::keyClick(w->esfile, Qt::Key_Tab);
+    ASSERT_EQ(w->SourceFile, svg);
+    const std::string wmf = svg.substr(0, svg.size() - 4) + ".WMF";
+    ASSERT_EQ(ChartFiles.targetFile, wmf);
+    std::filesystem::remove(wmf);
+    QTest::mouseClick(w->Button2, Qt::LeftButton);
+    EXPECT_TRUE(wintest::WaitUntil([&] { return QApplication::activeModalWidget() == nullptr && boxes.Settled(); }));
+    EXPECT_TRUE(std::filesystem::exists(wmf));
+    ASSERT_EQ(boxes.shown.size(), c.boxes) << notice;
+    std::string said;
+    for (size_t i = 0; i < boxes.shown.size(); ++i) {
+      EXPECT_TRUE(boxes.closed[i]) << "box " << i;
+      const std::string prefix = MsgText(1847) + " | ";
+      ASSERT_EQ(boxes.shown[i].substr(0, prefix.size()), prefix);
+      std::string extra = boxes.shown[i].substr(prefix.size());
+      // A warning that goes on in the next box ends in a comma.
+      if (i + 1 < boxes.shown.size()) {
+        ASSERT_EQ(extra.back(), ',') << extra;
+        extra += ' ';
+      }
+      said += extra;
+    }
+    EXPECT_EQ(said, notice);
+    EXPECT_TRUE(w->isVisible());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -112,28 +113,48 @@ inline double DarkShare(const QImage &shot, const QRect &r) {
 }
 
 // The program's own error boxes, shown while the object lives: each one read ("message |
-// extra") and answered with OK from a timer, as a person does.
+// extra") and answered from a timer, as a person does: with OK, or with a key (Enter, Esc)
+// to the control that has the focus; closed tells whether the answer closed it.
 class ErrorBoxAnswers : public QObject {
  public:
-  ErrorBoxAnswers() {
+  explicit ErrorBoxAnswers(Qt::Key key = Qt::Key_unknown) : key_(key) {
     saved_ = ErrorDialogHook;
     ErrorDialogHook = &ShowErrorDialog;
     timer_.setInterval(2);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+      if (!Settled()) return;  // the answer is on its way
       QWidget *m = QApplication::activeModalWidget();
       if (!m || m->objectName() != QLatin1String("TErrorMes") || !m->isVisible() || m == last_) return;
       last_ = m;
       auto *text = m->findChild<QLabel *>("Label2");
       auto *extra = m->findChild<QLabel *>("Label3");
       shown.push_back((text ? GetText(text) : std::string()) + " | " + (extra ? GetText(extra) : std::string()));
-      if (auto *ok = m->findChild<QPushButton *>("OKBut")) DriveWindow::Click(ok);
+      closed.push_back(false);
+      pending_ = true;
+      if (key_ != Qt::Key_unknown) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && m->isAncestorOf(focus) ? focus : m, key_);
+      } else if (auto *ok = m->findChild<QPushButton *>("OKBut")) {
+        DriveWindow::Click(ok);
+      }
     });
     timer_.start();
   }
   ~ErrorBoxAnswers() override { ErrorDialogHook = saved_; }
+  // Whether the last box answered is gone (hidden or deleted).
+  bool Settled() {
+    if (pending_ && (!last_ || !last_->isVisible())) {
+      closed.back() = true;
+      pending_ = false;
+    }
+    return !pending_;
+  }
   std::vector<std::string> shown;
+  std::vector<bool> closed;
 
  private:
+  Qt::Key key_;
+  bool pending_ = false;
   ErrorDialogFn saved_ = nullptr;
   QTimer timer_;
   QPointer<QWidget> last_;
