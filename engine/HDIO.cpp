@@ -168,7 +168,8 @@ int32_t LoadWindowSlots(WorkArea *a, int32_t slot, int32_t from, int32_t count) 
   const int64_t offset = RecordOffset(a, from);
   if (count > 0 && !TableFileRead(a->tableFile, offset, list.Record(slot), static_cast<size_t>(count) * a->recordLength)) {
     int32_t res = 0;
-    PushErrFirst(20010401, 0, res, std::to_string(offset));
+    // A window cut short by the file's end, or one the disk failed to read (its answer kept).
+    PushErrFirst(LastIOResult == kOsReadError ? 20010401 : 20010403, 0, res, std::to_string(offset));
     return res;
   }
   list.Count = slot - 1 + count;

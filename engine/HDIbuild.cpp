@@ -141,7 +141,10 @@ int32_t OpenAreaIndex(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, bo
   std::string name = fileName;
   // A name the index file's opener refuses says why, not that there is no such file.
   if (int32_t e = CheckFileName(name, false); e != 0) return PushErr(25010800, e, fileName);
-  if (!FileFound(name, search, false)) return PushErr(25011001, 0, fileName);
+  // Only an index file that is not there is missing; one there that cannot be opened is named
+  // with the disk's answer.
+  // error ids: 25011102
+  if (!FileFound(name, search, false)) return PushErr(NotThereResult(LastIOResult) ? 25011001 : 25011102, 0, fileName);
   auto *h = new (std::nothrow) IndexHandle();
   if (!h) return PushErr(25010600, 0, fileName);
   auto *x = new (std::nothrow) NExType();

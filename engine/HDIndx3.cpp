@@ -547,7 +547,10 @@ int32_t OpenIndexFile(IndexHandle *h, std::string fileName, bool recordCountChec
     return PushErr(id, passed, shown);
   };
   uint8_t bytes[kIndexHeaderSize];
-  if (!ReadAt(h, 0, bytes, kIndexHeaderSize)) return PushErrClosing(21020300, 0, fileName);
+  // A file cut short is no index; one the disk fails to read keeps the disk's answer.
+  // error ids: 21020302
+  if (!ReadAt(h, 0, bytes, kIndexHeaderSize))
+    return PushErrClosing(LastIOResult == 38 ? 21020300 : 21020302, 0, fileName);
   DecodeIndexHeader(bytes, h->header);
   const IndexHeader &hd = h->header;
   bool sigOk = hd.signature == kIndexFinished || (acceptUnfinished && hd.signature == kIndexUnfinished);

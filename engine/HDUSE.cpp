@@ -412,8 +412,10 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       PushErrFirst(24050700, r, res, name);
       return;
     }
+    // A file cut short is no table; one the disk fails to read is named with the disk's answer.
+    // error ids: 24053302
     if (!TableFileRead(a->tableFile, 0, g_header, 32)) {
-      PushErrFirst(24050800, 0, res, name);
+      PushErrFirst(LastIOResult == kOsReadError ? 24050800 : 24053302, 0, res, name);
       return;
     }
     // Unsigned in the file: a count past 2^31 must not read as a small negative one.
@@ -440,7 +442,7 @@ int32_t OpenTable(std::string name, WorkArea *&area, bool base, bool search, voi
       return;
     }
     if (!TableFileRead(a->tableFile, 32, g_descriptors, static_cast<size_t>(fieldCount) * 32)) {
-      PushErrFirst(24051200, 0, res, name);
+      PushErrFirst(LastIOResult == kOsReadError ? 24051200 : 24053302, 0, res, name);
       return;
     }
     int offset = 2;
@@ -584,7 +586,8 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
         (area->recordsWritten || area->structureChanged || area->cacheChanged)) {
       uint8_t *h = g_header;
       if (!TableFileRead(area->tableFile, 0, h, 32)) {
-        PushErrFirst(24060600, 0, res, area->fileName);
+        // error ids: 24061602
+        PushErrFirst(LastIOResult == kOsReadError ? 24060600 : 24061602, 0, res, area->fileName);
       } else {
         int day, month, year;
         Today(day, month, year);

@@ -181,8 +181,14 @@ int32_t ReplaceKeepingBackup(const std::string &tmpNative, std::string_view name
 std::string NameOrBackup(std::string_view name) {
   std::string backup(name);
   ForceExt(backup, "BAK");
-  if (OsFileExists(name) || backup == name || !OsFileExists(backup)) return std::string(name);
-  return backup;
+  if (backup == name) return std::string(name);
+  // Only a name that is not there gives way to its backup: one that cannot be looked at is
+  // read, and its failure told, rather than the older backup taken for it (and later saved
+  // over it). A backup that cannot be looked at is read for the same reason.
+  bool there = false, backupThere = false;
+  if (OsFileLookup(name, there) != 0 || there) return std::string(name);
+  if (OsFileLookup(backup, backupThere) != 0 || backupThere) return backup;
+  return std::string(name);
 }
 
 int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byteCount,
@@ -196,6 +202,14 @@ int32_t WriteBufferToFile(const void *buffer, std::string_view name, int64_t byt
 
   if (byteCount < 0) byteCount = 0;
   const int64_t size = FileSizeOf(name, skipCheck);
+  // A file that is there and cannot be looked at or opened is no new one: an append or a write
+  // in place would create it empty over what it holds, a refusing mode would write over it and a
+  // backup would not be made. Only a replacing write makes the same file whatever was there.
+  // error ids: 3030202
+  if (size < 0 && LastIOResult != 0 && !NotThereResult(LastIOResult) &&
+      (writeMode == kWriteAppend || writeMode == kWriteInPlace || writeMode == kWriteRefuse ||
+       writeMode == kWriteBackup))
+    return 3030202;
   BinFile f;
   bool reopened = false;
   int64_t oldSize = 0;

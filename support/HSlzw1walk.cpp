@@ -43,8 +43,13 @@ int32_t ListFiles(const std::string &folder, const std::string &pattern, std::ve
   if (pattern.empty()) return 0;
   std::string dir = ".";
   const std::string shownFolder = folder.empty() ? std::string(".") : folder;
-  // error ids: 7040101
-  if (!folder.empty() && OsResolveExisting(folder, dir, OsWant::Folder) != kOsOk) return PushErr(7040101, 0, folder);
+  // error ids: 7040103
+  if (!folder.empty()) {
+    if (const int32_t r = OsResolveExisting(folder, dir, OsWant::Folder); r != kOsOk) {
+      LastIOResult = r;
+      return PushErr(7040103, 0, folder);
+    }
+  }
   std::vector<std::string> hidden;
   std::vector<OsFolderEntry> entries;
   const int32_t listed = OsReadFolder(dir, entries, [&](std::string_view raw) {
@@ -57,7 +62,7 @@ int32_t ListFiles(const std::string &folder, const std::string &pattern, std::ve
   });
   if (listed != kOsOk) {
     LastIOResult = listed;
-    return PushErr(7040101, 0, shownFolder);
+    return PushErr(7040103, 0, shownFolder);
   }
   if (dir.back() != '/') dir += '/';
   struct Out {
@@ -78,7 +83,7 @@ int32_t ListFiles(const std::string &folder, const std::string &pattern, std::ve
         continue;
       case OsEntryKind::Unknown:
         LastIOResult = e.error;
-        return PushErr(7040401, 0, folder + f.name);
+        return PushErr(7040403, 0, folder + f.name);
       case OsEntryKind::Folder: left.push_back({f.name, e.link ? 1812 : 1813}); continue;
       case OsEntryKind::Special: left.push_back({f.name, 1814}); continue;
       case OsEntryKind::DeadLink: left.push_back({f.name, 1811}); continue;
@@ -233,12 +238,12 @@ int32_t PlanFolder(const std::string &folder, const std::string &pattern, int64_
     if (int32_t e = NameReachesListed(path, f)) {
       if (e != kLzwErrNameNotStorable) LastIOResult = e;
       r = e == kLzwErrNameNotStorable ? PushErr(e, 0, ShownName(f.native.substr(f.native.rfind('/') + 1)))
-                                      : PushErr(7040401, 0, path);
+                                      : PushErr(7040403, 0, path);
       break;
     }
     const int64_t size = FileSizeOf(path, true);
     if (size < 0) {
-      r = PushErr(7040401, 0, path);
+      r = PushErr(7040403, 0, path);
       break;
     }
     if (size > largest) {

@@ -38,7 +38,10 @@ bool PushEntry(int32_t id, int32_t passedOnId, int32_t &result, std::string_view
   ErrorEntry &e = s.slots[s.cursor - 1];
   e.id = id;
   e.passedOnId = passedOnId;
-  e.ioResult = ((id % 100) & 2) ? LastIOResult : 0;
+  // A place that passes on an I/O failure its routine returned without pushing keeps the
+  // disk's answer in its stead.
+  const bool io = ((id % 100) & 2) != 0 || (passedOnId >= 1000000 && ((passedOnId % 100) & 2) != 0);
+  e.ioResult = io ? LastIOResult : 0;
   // Names are upper-cased for comparing; a person reads them as spelled on disk.
   e.extra = OsShownPaths(extra.substr(0, kErrorExtraMax));
   result = id;

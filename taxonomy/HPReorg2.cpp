@@ -285,16 +285,25 @@ bool ReadBackupNote(const std::string &name, std::string &setId, std::string &ba
 // Written whole once the set is in place, so a note always names a set that was complete.
 int32_t WriteBackupNote(const std::string &archiveName, const std::string &baseFolder) {
   const std::string name = BackupNoteName(archiveName);
+  const std::string first = archiveName + "1.HDA";
   ArchiveVolumeInfo info;
-  int32_t r = 0;
-  if (!ProbeArchiveVolume(archiveName + "1.HDA", info) || !info.hasSet) {
-    r = 7060401;
+  int32_t readError = 0, r = 0;
+  if (!ProbeArchiveVolume(first, info, &readError) || !info.hasSet) {
+    // The set in place that cannot be read back is named with the disk's answer.
+    // error ids: 57020702
+    if (readError != 0) {
+      LastIOResult = readError;
+      r = PushErr(kReorgErrBackupReadBack, 0, first.substr(first.find_last_of('/') + 1));
+    } else {
+      r = PushErr(7060401, 0, first);
+    }
   } else {
     const std::string text = std::string(kNoteSet) + SetIdText(info.setId) + "\r\n" + kNoteBase + baseFolder + "\r\n";
-    r = WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true);
+    if (const int32_t w = WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true))
+      r = PushErr(w, 0, name);
   }
   // error ids: 57020501
-  return r ? PushErr(kReorgErrBackupNote, 0, name) : 0;
+  return r ? PushErr(kReorgErrBackupNote, r, name) : 0;
 }
 
 // messages: 359, 1822, 1823, 1824

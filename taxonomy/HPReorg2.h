@@ -98,6 +98,7 @@ constexpr int32_t kReorgErrBackupFolder = 57020201;    // the backup folder does
 constexpr int32_t kReorgErrBackupOfOtherBase = 57020401;  // the set of the name is another base's
 constexpr int32_t kReorgErrBackupNote = 57020501;         // the note beside the set is not written
 constexpr int32_t kReorgErrBackupSetUnreadable = 57020602;  // the set of the name cannot be read
+constexpr int32_t kReorgErrBackupReadBack = 57020702;  // the new set in place cannot be read for its note
 
 // The volumes keep the bytes restores read, so which base folder made a set is kept in a
 // text file beside its volumes, "<archive name>BASE.TXT": the set's id and the base folder.

@@ -26,7 +26,19 @@ bool Failing() {
 }
 }  // namespace
 
+namespace {
+std::atomic<int64_t> changesSeen{0};
+std::atomic<int64_t> lookupsAtFirst{0}, lookupsAtLast{0}, readsAtFirst{0}, readsAtLast{0};
+}  // namespace
+
 void OsCountedChange() {
+  const int64_t lookups = OsLookupsLeft(), reads = OsReadsLeft();
+  if (changesSeen.fetch_add(1, std::memory_order_relaxed) == 0) {
+    lookupsAtFirst.store(lookups, std::memory_order_relaxed);
+    readsAtFirst.store(reads, std::memory_order_relaxed);
+  }
+  lookupsAtLast.store(lookups, std::memory_order_relaxed);
+  readsAtLast.store(reads, std::memory_order_relaxed);
   if (OsKillCountdown.fetch_sub(1, std::memory_order_relaxed) == 1) {
     if (failErrno.load(std::memory_order_relaxed) != 0) {
       failNow.store(true, std::memory_order_relaxed);
@@ -38,18 +50,31 @@ void OsCountedChange() {
 }
 
 void OsKillAtChange(int64_t n) {
+  changesSeen.store(0, std::memory_order_relaxed);
   failErrno.store(0, std::memory_order_relaxed);
   failNow.store(false, std::memory_order_relaxed);
   OsKillCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
 }
 
 void OsFailAtChange(int64_t n, int err) {
+  changesSeen.store(0, std::memory_order_relaxed);
   failErrno.store(n > 0 ? err : 0, std::memory_order_relaxed);
   failNow.store(false, std::memory_order_relaxed);
   OsKillCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
 }
 
 int64_t OsChangesLeft() { return OsKillCountdown.load(std::memory_order_relaxed); }
+
+OsCountdownsAtChanges OsCountdownsAtChangesSeen() {
+  OsCountdownsAtChanges c;
+  c.changes = changesSeen.load(std::memory_order_relaxed);
+  if (c.changes == 0) return c;
+  c.lookupsAtFirst = lookupsAtFirst.load(std::memory_order_relaxed);
+  c.lookupsAtLast = lookupsAtLast.load(std::memory_order_relaxed);
+  c.readsAtFirst = readsAtFirst.load(std::memory_order_relaxed);
+  c.readsAtLast = readsAtLast.load(std::memory_order_relaxed);
+  return c;
+}
 
 namespace {
 bool ReadFails();

@@ -33,6 +33,15 @@ void OsKillAtChange(int64_t n);
 void OsFailAtChange(int64_t n, int err);
 // Changes left before the kill or the failure (0: it came, or none is set).
 int64_t OsChangesLeft();
+// Where the lookup and read countdowns (below) stood at the first and at the latest change
+// counted since the change countdown was set: a test walking the lookups of a long job finds
+// those among its file changes. All 0 while no change was counted.
+struct OsCountdownsAtChanges {
+  int64_t changes = 0;
+  int64_t lookupsAtFirst = 0, lookupsAtLast = 0;
+  int64_t readsAtFirst = 0, readsAtLast = 0;
+};
+OsCountdownsAtChanges OsCountdownsAtChangesSeen();
 
 // The calls, with the results and errno of the system's own.
 // Counted as a change when it may write or create, else as a read (below).

@@ -209,7 +209,10 @@ int32_t OsFileSet::Commit() {
   }
   staging_.clear();
   keep_.clear();
-  if (SyncPath(dir_, true) == kOsOk) Finish(dir_, ready_);
+  // The files go in now, where the job's caller and other programs look for them: a move that
+  // failed is tried once more (a look the disk failed once goes through then); what still
+  // cannot go in waits in the ready folder for the next open of a member.
+  if (SyncPath(dir_, true) == kOsOk && Finish(dir_, ready_) != kOsOk) Finish(dir_, ready_);
   return kOsOk;
 }
 

@@ -37,6 +37,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "platform/os/oschange.h"
 
@@ -197,6 +198,28 @@ inline int FailAtEachRead(const std::function<void()> &reset, const std::functio
                           const std::function<void(int point, int32_t result)> &check, int err,
                           int maxPoints = 20000) {
   return FailAtEachPoint(OsFailAtRead, OsReadsLeft, "reads", reset, job, check, err, maxPoints);
+}
+
+// Runs job once for each of the given points (1-based, ascending), that one failing with err
+// and the others going through: reset() before each run, check(n, result) after it. For jobs
+// whose every point would take too long: the caller picks the points (every one of a run that
+// matters, a spread over the rest). Returns how many runs reached their point; a run that did
+// not (the job made fewer points than n) is checked as point 0.
+inline int FailAtPoints(void (*arm)(int64_t n, int err), int64_t (*left)(), const std::vector<int64_t> &points,
+                        const std::function<void()> &reset, const std::function<int32_t()> &job,
+                        const std::function<void(int point, int32_t result)> &check, int err) {
+  int reachedRuns = 0;
+  for (const int64_t n : points) {
+    reset();
+    arm(n, err);
+    const int32_t result = job();
+    const bool reached = left() == 0;
+    arm(0, 0);
+    reachedRuns += reached;
+    check(reached ? static_cast<int>(n) : 0, result);
+    if (::testing::Test::HasFatalFailure()) return -1;
+  }
+  return reachedRuns;
 }
 
 }  // namespace vxkill

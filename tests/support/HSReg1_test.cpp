@@ -10,6 +10,7 @@
 
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
+#include "tests/common/vx_kill.h"
 
 namespace fs = std::filesystem;
 
@@ -254,6 +255,64 @@ TEST_F(RegistryTest, ListingLines) {
   std::vector<std::string> lines{"before"};
   ListRegistry(lines);
   EXPECT_EQ(lines, (std::vector<std::string>{"before", "I [I] 3", "R [R] 0.25", "S [C] text", "X"}));
+}
+
+// A registry file that is there and cannot be read whole (its open or one of its reads failing,
+// or a look at its name: a failing disk, no rights) is not written over by the few entries set
+// since, nor is its older .BAK taken for it; a file that is not there is written.
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNotWrittenOver) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "E" + std::to_string(1000 + i) + "\t1\t" + std::to_string(i) + "\r\n";
+  const std::string older = "OLD\t1\t1\r\n";
+  auto reset = [&] {
+    FreeRegistry();
+    ASSERT_TRUE(CreateRegistry());
+    WriteFile(text);
+    std::ofstream(Bak(), std::ios::binary | std::ios::trunc) << older;
+  };
+  for (const bool lookups : {false, true})
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(lookups ? "lookup " : "read ") + std::to_string(err));
+      int refused = 0;
+      auto job = []() -> int32_t { return LoadRegistry() ? 0 : 1; };
+      auto check = [&](int point, int32_t result) {
+        SCOPED_TRACE(point);
+        int32_t n = -1;
+        if (result == 0) {
+          // Read whole, the file's own entries and not the backup's.
+          EXPECT_TRUE(GetRegistryInt("E1299", n));
+          EXPECT_EQ(n, 299);
+          EXPECT_EQ(FindRegistryEntry("OLD"), 0);
+          return;
+        }
+        ++refused;
+        PutRegistryInt("NEW", 1);
+        EXPECT_FALSE(SaveRegistry());
+        EXPECT_EQ(Slurp(File()), text);
+        EXPECT_EQ(Slurp(Bak()), older);
+      };
+      const int points = lookups ? vxkill::FailAtEachLookup(reset, job, check, err)
+                                 : vxkill::FailAtEachRead(reset, job, check, err);
+      EXPECT_GE(points, lookups ? 1 : 3);
+      if (!lookups) EXPECT_EQ(refused, points);
+    }
+  // Not there: the entries set are the registry, written at the save; a clear writes all the
+  // same after a load that failed.
+  FreeRegistry();
+  ASSERT_TRUE(CreateRegistry());
+  fs::remove(File());
+  fs::remove(Bak());
+  EXPECT_FALSE(LoadRegistry());
+  PutRegistryInt("NEW", 1);
+  EXPECT_TRUE(SaveRegistry());
+  EXPECT_EQ(Slurp(File()), "NEW\t1\t1\r\n");
+  reset();
+  OsFailAtRead(1, EIO);
+  EXPECT_FALSE(LoadRegistry());
+  OsFailAtRead(0, 0);
+  MarkRegistryChanged();
+  EXPECT_TRUE(SaveRegistry(true));
+  EXPECT_EQ(Slurp(File()), "");
 }
 
 }  // namespace

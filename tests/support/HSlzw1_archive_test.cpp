@@ -1014,7 +1014,7 @@ TEST_F(ArchiveTest, LinksGiveTheirFilesAndUnreadableFilesStopTheBackup) {
   fs::permissions(root / "src" / "secret.txt", fs::perms::none);
   auto refused = [&] {
     ClearErrorStack();
-    return Pack(10000, 10) == 7040401 && ErrorSlot(1).extra == Dir("src") + "secret.txt" && fs::is_empty(root / "out");
+    return Pack(10000, 10) == 7040403 && ErrorSlot(1).extra == Dir("src") + "secret.txt" && fs::is_empty(root / "out");
   };
   if (::geteuid() != 0) {
     EXPECT_TRUE(refused()) << TopError();

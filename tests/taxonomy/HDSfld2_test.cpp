@@ -351,3 +351,71 @@ TEST_F(FieldPicker, SaveOverAnOlderListKilledAnywhereLeavesOneOfThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list that is there and cannot be opened or read whole (each open and read of the load
+// failing in turn, a failing disk or no rights) is no list: the load says so with the disk's
+// answer and the picker's sides stay as they were, since what is then saved would be the list
+// cut short. A list that is not there (or whose folder is not) only changes nothing.
+TEST_F(FieldPicker, AListThatCannotBeReadIsToldAndTakesNothing) {
+  // More lines than one read of the text file takes: a read failing in the middle cuts it.
+  std::string text = ";C: r = read\r\n";
+  for (int i = 0; i < 400; ++i) text += (i % 2 ? "GENUS\r\n" : "SPECIES\r\n");
+  text += "OK\r\n";
+  const std::string file = (dir_ / "GENERA_r.FDL").string();
+  std::ofstream(file, std::ios::binary) << text;
+  FieldListBuffer none;
+  FieldPickerModel whole(area_, none, true, false);
+  whole.Fill(0);
+  ASSERT_TRUE(whole.Load(file));
+  ASSERT_EQ(whole.Selected().size(), 401u);
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    FieldPickerModel m(area_, none, true, false);
+    std::vector<int> selected, available;
+    int failed = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          m.Fill(0);
+          m.Add(3);  // NOTE chosen by hand before the load
+          selected = Fields(m.Selected());
+          available = Fields(m.Available());
+          ClearErrorStack();
+        },
+        [&]() -> int32_t { return m.Load(file) ? 0 : 1; },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          if (result == 0) {
+            EXPECT_EQ(point, 0);
+            EXPECT_EQ(Fields(m.Selected()), Fields(whole.Selected()));
+            EXPECT_FALSE(ErrorPending());
+            return;
+          }
+          ++failed;
+          EXPECT_EQ(Fields(m.Selected()), selected);
+          EXPECT_EQ(Fields(m.Available()), available);
+          EXPECT_EQ(TopError(), kFieldListErrRead);
+          EXPECT_EQ(ErrorSlot(1).extra, file);
+          EXPECT_NE(ErrorSlot(1).ioResult, 0);
+          ClearErrorStack();
+        },
+        err);
+    EXPECT_GE(points, 3);  // the open and at least two reads
+    EXPECT_EQ(failed, points);
+  }
+  // Not there, or a folder on the way not there: nothing changed, nothing told.
+  for (const fs::path &missing : {dir_ / "GENERA_none.FDL", dir_ / "no-such-folder" / "GENERA_r.FDL"}) {
+    SCOPED_TRACE(missing.string());
+    FieldPickerModel m(area_, none, true, false);
+    m.Fill(0);
+    m.Add(3);
+    const std::vector<int> selected = Fields(m.Selected());
+    ClearErrorStack();
+    EXPECT_FALSE(m.Load(missing.string()));
+    EXPECT_EQ(Fields(m.Selected()), selected);
+    EXPECT_FALSE(ErrorPending());
+  }
+}
+
+}  // namespace

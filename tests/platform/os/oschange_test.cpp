@@ -173,6 +173,48 @@ TEST_F(KillHarness, EachReadFailsOnceWithTheErrorGiven) {
   OsFailAtRead(0, 0);
 }
 
+// With the change countdown set, where the lookup and read countdowns stood at the first and
+// the latest change is kept (a walk of a long job takes every point near its changes); setting
+// the countdown again starts over.
+TEST_F(KillHarness, TheLookupsAndReadsAtTheChangesAreKept) {
+  constexpr int64_t kFar = 1000000;
+  OsFailAtChange(kFar, EIO);
+  OsFailAtLookup(kFar, EIO);
+  OsFailAtRead(kFar, EIO);
+  EXPECT_EQ(OsCountdownsAtChangesSeen().changes, 0);
+  struct stat st {};
+  OsSysStat(dir.c_str(), &st);  // lookup 1
+  {
+    OsFile f;
+    size_t put = 0;
+    ASSERT_EQ(f.Create(Path("B.TXT")), 0);  // the first change
+    ASSERT_EQ(f.Write("ab", 2, put), 0);
+  }
+  OsSysStat(dir.c_str(), &st);  // lookup 2
+  {
+    OsFile f;
+    char buf[2];
+    size_t got = 0;
+    ASSERT_EQ(f.Open(Path("B.TXT"), kOsRead), 0);  // read 1 (and its lookups)
+    ASSERT_EQ(f.Read(buf, 2, got), 0);              // read 2
+  }
+  const int64_t lookupsBefore = kFar - OsLookupsLeft();
+  ASSERT_EQ(OsSysUnlink(Path("B.TXT").c_str()), 0);  // the last change
+  OsSysStat(dir.c_str(), &st);                      // after it
+  const OsCountdownsAtChanges at = OsCountdownsAtChangesSeen();
+  EXPECT_GE(at.changes, 3);
+  EXPECT_GE(kFar - at.lookupsAtFirst, 1);
+  EXPECT_LT(kFar - at.lookupsAtFirst, lookupsBefore);
+  EXPECT_EQ(kFar - at.lookupsAtLast, lookupsBefore);
+  EXPECT_EQ(kFar - at.readsAtFirst, 0);
+  EXPECT_EQ(kFar - at.readsAtLast, 2);
+  OsFailAtChange(kFar, EIO);
+  EXPECT_EQ(OsCountdownsAtChangesSeen().changes, 0);
+  OsFailAtChange(0, 0);
+  OsFailAtLookup(0, 0);
+  OsFailAtRead(0, 0);
+}
+
 // Hidden files that a killed writer left beside a file go when it is written next; those of a
 // running process and files of other names stay.
 TEST_F(KillHarness, DeadWritersHiddenFilesGo) {
