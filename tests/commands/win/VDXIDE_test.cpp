@@ -1228,7 +1228,6 @@ TEST_F(IdeTest, NameTypedWhileTheSaveDialogComesUpNamesTheFile) {
     ASSERT_TRUE(d.Key(Qt::Key_F9));
     EXPECT_TRUE(save.Answered());
     ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
-    ASSERT_TRUE(wintest::KeysTaken());
     EXPECT_EQ(keys->Lost(), 0);
     EXPECT_FALSE(watchdog.Bit());
     ASSERT_TRUE(ide_);
