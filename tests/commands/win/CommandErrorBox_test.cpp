@@ -62,7 +62,7 @@ TEST_F(CommandErrorBox, KeysAfterTheBoxGoToTheInputLine) {
     ASSERT_TRUE(d.Click(input));
     ASSERT_TRUE(d.Type("USE NOSUCH"));
     ASSERT_TRUE(d.Key(Qt::Key_Return));
-    EXPECT_TRUE(box.Done());
+    EXPECT_TRUE(box.Answered());
     EXPECT_FALSE(detailsOpened);
     ASSERT_TRUE(wintest::WaitUntil([&] { return window_ && window_->isEnabled(); }));
     // The input line (the editable list box that holds it) has the focus.
@@ -114,7 +114,7 @@ TEST_F(CommandErrorBox, KeysTypedWhileTheBoxComesUpCloseItAndRunTheNextLine) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.data(), wintest::kStateMs));  // no key typed before Enter
     if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(next, r.paceMs, r.paceMs, &desktop);
     ASSERT_TRUE(d.Key(Qt::Key_Return));
-    EXPECT_TRUE(box.Done());
+    EXPECT_TRUE(box.Answered());
     ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
     // The line ran: the folder above is the current one.
     const fs::path top = fs::canonical(dir_);

@@ -1836,13 +1836,13 @@ TEST_F(CommandWindowTest, BrowseComesBackAfterTheRecordForm) {
     wintest::DriveWindow drive(b);
     wintest::ModalAnswer form("TDBEdit", [](QWidget *f) { wintest::DriveWindow(f).Click("BtAb"); });  // reads OK: nothing changed
     ASSERT_TRUE(drive.Key(Qt::Key_Return));
-    EXPECT_TRUE(form.Done());
+    EXPECT_TRUE(form.Answered());
     back = b->isVisible() && static_cast<TForm *>(b)->InModalLoop();
     pendingWhenBack = ErrorPending();
     drive.Key(Qt::Key_Escape);
   });
   Type("BROWSE");
-  EXPECT_TRUE(browse.Done());
+  EXPECT_TRUE(browse.Answered());
   EXPECT_TRUE(back);
   EXPECT_FALSE(pendingWhenBack);
   // Left without a change: nothing was to be saved, and nothing says it was not.

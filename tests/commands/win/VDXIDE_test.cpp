@@ -1103,7 +1103,7 @@ TEST_F(IdeTest, SpeciesListedByAProgramRunWithF9) {
   fs::copy(fs::path(VX_SOURCE_DIR) / "data" / "demo", dir_, fs::copy_options::recursive | fs::copy_options::skip_existing);
   ModalAnswer answer("TargetSave", [&](QWidget *w) { wintest::AnswerFileDialog(w, Path("SPECIES.PRF")); });
   Key(ide_->MemPrg, Qt::Key_F9);
-  ASSERT_TRUE(answer.Done());
+  ASSERT_TRUE(answer.Answered());
   const std::vector<std::string> out = OutLines();
   if (std::any_of(out.begin(), out.end(), [](const std::string &l) { return l == "Error number = 80"; }))
     GTEST_SKIP() << "the work-area statements are not built yet";
@@ -1165,8 +1165,11 @@ TEST_F(IdeTest, CloseQuestionAnsweredByAKeyTypedBeforeItIsUp) {
       keys->AfterKey(Qt::Key_X);
     }
     ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
-    EXPECT_TRUE(box.Done());
+    EXPECT_TRUE(box.Answered());
     ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
+    // The releases of the keys that answered go on only from the event loop: what the keys did
+    // is read once the program has taken them all.
+    ASSERT_TRUE(wintest::KeysTaken());
     EXPECT_EQ(keys->Lost(), 0);
     EXPECT_FALSE(watchdog.Bit());
     EXPECT_EQ(text, MsgText(176) + " " + Path("C.PRF") + " " + MsgText(400));
@@ -1180,9 +1183,8 @@ TEST_F(IdeTest, CloseQuestionAnsweredByAKeyTypedBeforeItIsUp) {
       wintest::DriveWindow(w).Click(static_cast<QMessageBox *>(w)->button(QMessageBox::No));
     });
     ASSERT_TRUE(d.Key(Qt::Key_X, Qt::AltModifier));
-    EXPECT_TRUE(no.Done());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(ide_.isNull());
+    EXPECT_TRUE(no.Answered());
+    EXPECT_TRUE(wintest::WaitUntil([&] { return ide_.isNull(); }, wintest::kStateMs));
   }
   EXPECT_EQ(desktop.Count(), n + 2);  // the cancelled rows' second question
   MsgBoxHook = savedBox;
@@ -1224,7 +1226,7 @@ TEST_F(IdeTest, NameTypedWhileTheSaveDialogComesUpNamesTheFile) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(ide_.data(), wintest::kStateMs));  // no key typed before F9
     if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
     ASSERT_TRUE(d.Key(Qt::Key_F9));
-    EXPECT_TRUE(save.Done());
+    EXPECT_TRUE(save.Answered());
     ASSERT_TRUE(wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs));
     EXPECT_EQ(keys->Lost(), 0);
     EXPECT_FALSE(watchdog.Bit());

@@ -426,7 +426,7 @@ TEST_F(ItemForm, RuleOnEntryIsShownAndSaved) {
       DriveWindow(q).Click(static_cast<TFormSub1 *>(q)->Button1);
     });
     ASSERT_TRUE(d.Key(Qt::Key_Escape));
-    EXPECT_TRUE(question.Done());
+    EXPECT_TRUE(question.Answered());
   });
   RequestSave = keepAsk;
   EXPECT_TRUE(asked);
@@ -486,7 +486,7 @@ TEST_F(ItemForm, TypeAheadGoesOnInTheSelectionDialog) {
     });
     ASSERT_TRUE(d.Click(Typed(w, oGenus)));
     ASSERT_TRUE(d.Type("k"));
-    EXPECT_TRUE(select.Done());
+    EXPECT_TRUE(select.Answered());
     EXPECT_EQ(desktop.Count(), 1);
     EXPECT_EQ(UpperCopy(opened), "K");
     EXPECT_EQ(box, opened + "ar");
@@ -549,7 +549,7 @@ TEST_F(ItemForm, KeysTypedWhileTheSelectionOpensGoOnInItsBox) {
       ASSERT_EQ(QApplication::focusWidget(), w.ObjectControl(oGenus));
       if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("ar", r.paceMs, r.paceMs, &desktop);
       ASSERT_TRUE(d.Type("k"));
-      EXPECT_TRUE(select.Done());
+      EXPECT_TRUE(select.Answered());
       EXPECT_TRUE(answered);
       wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs);
       EXPECT_EQ(keys ? keys->Lost() : -1, 0);
@@ -725,7 +725,7 @@ TEST_F(LinkedItems, RecordOpenedFromAReferenceIsShownWhole) {
     }, outer);
     ASSERT_TRUE(d.Click(Typed(w, 2)));
     ASSERT_TRUE(d.Key(Qt::Key_Insert));
-    EXPECT_TRUE(itemForm.Done());
+    EXPECT_TRUE(itemForm.Answered());
     if (outer->isVisible()) d.Click(w.BtAb);
   });
   ShownErrors().clear();
@@ -766,7 +766,7 @@ TEST_F(LinkedItems, PanelSearchOpensTheSelectionBesideThePanel) {
     });
     ASSERT_TRUE(d.Click(w->Edit1));
     ASSERT_TRUE(d.Type("K"));
-    EXPECT_TRUE(select.Done());
+    EXPECT_TRUE(select.Answered());
     EXPECT_EQ(w->ListBox1->count(), 3);
     d.Click(w->BtEnde);
   });
@@ -831,7 +831,7 @@ TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
       ASSERT_TRUE(d.Click(w->Edit1));
       if (r.when == kWhileOpening) keys = std::make_unique<wintest::PacedKeys>("a", r.paceMs, r.paceMs, &desktop);
       ASSERT_TRUE(d.Type("K"));
-      EXPECT_TRUE(select.Done());
+      EXPECT_TRUE(select.Answered());
       wintest::WaitUntil([&] { return keys && keys->Done(); }, wintest::kStateMs);
       EXPECT_EQ(keys ? keys->Lost() : -1, 0);
       EXPECT_EQ(UpperCopy(box), "KA");

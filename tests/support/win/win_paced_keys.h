@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/VxKeyHold.h"
 #include "support/win/win_test_util.h"
 
 namespace wintest {
@@ -168,6 +169,13 @@ class PacedKeys : public QObject {
   int left_ = 0;
   int lost_ = 0;
 };
+
+// Waits until the program has taken every key typed to it: none waits any more for a window
+// coming up or behind the handling of an earlier key (the program gives them on from its event
+// loop). What the keys did is read after it.
+inline bool KeysTaken(int ms = kStateMs) {
+  return WaitUntil([] { return keyhold::HeldCount() == 0; }, ms);
+}
 
 // A test's last resort: once ms have passed, every modal window still up is closed (and the
 // test fails), so that a window nobody answers cannot hold the run.

@@ -44,6 +44,11 @@ class ModalAnswer : public QObject {
     timer_.start();
   }
   bool Done() const { return done_; }
+  // Waits until it was answered. The key or click that opens the window may be taken only once
+  // the event loop runs: a key typed behind keys the program still holds waits for them.
+  bool Answered(int ms = kStateMs) const {
+    return WaitUntil([this] { return done_; }, ms);
+  }
 
  private:
   void Poll() {
