@@ -1103,4 +1103,69 @@ TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
   EXPECT_EQ(out, expected);
 }
 
+// The panel's search opens the selection while GENUS.SFX is missing: the "a" typed while the
+// build's counter is up (kept up until it was sent) goes on in the dialog's box; one build, the
+// index kept and valid.
+TEST_F(LinkedItems, PanelSearchTypedOnWhileTheIndexIsBuilt) {
+  const IndexProgressService keepProgress = IndexProgressHooks;
+  const int32_t keepIndexCount = IndexCount;
+  ConnectIndexDialogs();
+  IndexCount = 100;
+  StartCountHook_Set(&heldcount::Start);
+  heldcount::g_counters = 0;
+  std::vector<std::string> sorted = GenusNames();
+  std::sort(sorted.begin(), sorted.end());
+  const auto firstKa = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KA", 0) == 0; });
+  ASSERT_NE(firstKa, sorted.end());
+  const std::string sfx = (dir_ / "GENUS.SFX").string();
+  ConnectionPanel p;
+  ASSERT_NO_FATAL_FAILURE(SetUpPanel(p));
+  wintest::KeyboardComesLate desktop(QStringList{"THSelect", "TCount"}, 150);
+  int rowsDone = 0;
+  ModalAnswer panel("THConnect3", [&](QWidget *q) {
+    auto *w = static_cast<THConnect3 *>(q);
+    DriveWindow d(q);
+    for (int pace : {0, 150, 400}) {
+      SCOPED_TRACE(std::to_string(pace) + " ms");
+      fs::remove(sfx);
+      wintest::ModalWatchdog watchdog(wintest::kStateMs);
+      std::string box, current;
+      std::unique_ptr<wintest::PacedKeys> keys;
+      ModalAnswer select("THSelect", [&](QWidget *sq) {
+        auto *s = static_cast<THSelect *>(sq);
+        wintest::WaitUntil([&] { return keys && keys->Done() && s->Edit1->text().size() >= 2; }, wintest::kStateMs);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(sq);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      ASSERT_TRUE(d.Click(w->Edit1));
+      const int before = heldcount::g_counters;
+      keys = std::make_unique<wintest::PacedKeys>("a", pace, pace, &desktop);
+      keys->AfterKey(Qt::Key_K);
+      heldcount::g_keys = keys.get();
+      ASSERT_TRUE(d.Type("K"));
+      EXPECT_TRUE(select.Done());
+      wintest::WaitUntil([&] { return keys->Done(); }, wintest::kStateMs);
+      heldcount::g_keys = nullptr;
+      EXPECT_EQ(heldcount::g_counters - before, 1);
+      EXPECT_EQ(heldcount::g_leftWhenUp, 1);
+      EXPECT_EQ(UpperCopy(box), "KA");
+      EXPECT_EQ(current, *firstKa);
+      EXPECT_TRUE(fs::exists(sfx));
+      EXPECT_FALSE(watchdog.Bit());
+      ++rowsDone;
+    }
+    d.Click(w->BtEnde);
+  });
+  ConnectionPanelHook(p);
+  heldcount::g_keys = nullptr;
+  StartCountHook_Set(nullptr);
+  IndexProgressHooks = keepProgress;
+  IndexCount = keepIndexCount;
+  EXPECT_TRUE(panel.Done());
+  EXPECT_EQ(rowsDone, 3);
+}
+
 }  // namespace
