@@ -23,6 +23,7 @@
 #include "forms/HDForm6.h"
 #include "platform/os/oschange.h"
 #include "support/HSmes3.h"
+#include "support/HSTxt4.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -210,6 +211,8 @@ bool SelectionModel::CheckIndex() {
   if (!rebuild) return true;
   IndexHandle *built = nullptr;
   NExType *builtKey = nullptr;
+  // The dialog comes once the index is built: keys typed while its counter is up are the dialog's.
+  const CountBeforeWindow beforeDialog;
   if (int32_t e = BuildIndexHook(linked_, built, builtKey, request_.owner, 1, false, false, MaxKeyWide, sfx,
                                  expr_->text, false)) {
     PushErr(35010300, e, "CHOOSE");

@@ -249,6 +249,13 @@ std::unique_ptr<CountWindowLink> StartCountWindow(WindowHandle owner, int32_t ca
                       titleText);
 }
 
+namespace {
+int g_countBeforeWindow = 0;
+}  // namespace
+CountBeforeWindow::CountBeforeWindow() { ++g_countBeforeWindow; }
+CountBeforeWindow::~CountBeforeWindow() { --g_countBeforeWindow; }
+bool CountBeforeWindow::Active() { return g_countBeforeWindow > 0; }
+
 int32_t CountStep(int32_t total) {
   if (total < 100) return 5;
   if (total < 1000) return 10;

@@ -95,6 +95,18 @@ std::unique_ptr<CountWindowLink> StartCountWindow(WindowHandle owner, int32_t ca
 // The counter step a caller should use for a total.
 int32_t CountStep(int32_t total);
 
+// While one lives, the work going on prepares a window that comes after it (the index of a
+// list built before the list shows): a progress window started meanwhile is part of opening
+// that window, and what the person types while it is up is meant for that window.
+class CountBeforeWindow {
+ public:
+  CountBeforeWindow();
+  ~CountBeforeWindow();
+  CountBeforeWindow(const CountBeforeWindow &) = delete;
+  CountBeforeWindow &operator=(const CountBeforeWindow &) = delete;
+  static bool Active();
+};
+
 // Asks what to do with an existing output file: answer 0 append, 2 overwrite, 3 cancel.
 // buttonFlags: bit 0 append button reads "continue", bit 1 append button enabled, bit 2
 // overwrite button reads "replace". textMsg 0 = the standard question. remembered, when

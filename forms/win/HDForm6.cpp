@@ -26,6 +26,7 @@
 #include "platform/os/osnames.h"
 #include "platform/qt/VxFonts.h"
 #include "platform/qt/VxImageFile.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxEdits.h"
@@ -484,6 +485,8 @@ bool TDBEdit::eventFilter(QObject *watched, QEvent *e) {
         return true;
       }
       if (type == fotPointField && e->type() == QEvent::MouseButtonDblClick) {
+        // As after Enter: what is typed on while the window it opens comes up goes into it.
+        const keyhold::Handling opening;
         Act([this, object] { s_.AnyDbClick(object); });
         return true;
       }

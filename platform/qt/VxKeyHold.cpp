@@ -50,7 +50,7 @@ namespace {
 // line wait for it alone: no other window gets them.
 class Holder : public QObject {
  public:
-  bool InFlight() const { return !flight_.isNull() || handling_ > 0; }
+  bool InFlight() const { return !flight_.isNull() || handling_ > 0 || !awaiting_.isNull(); }
   int handling_ = 0;
   bool repeated_ = false;
   bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
@@ -75,6 +75,28 @@ class Holder : public QObject {
     }
     asked_.start();
     poll_.start();
+  }
+
+  void HoldForNext(QWidget *interim, QWindow *from) {
+    forNext_ = true;
+    interim_ = interim;
+    interimFrom_ = from;
+    interimUnder_ = QApplication::activeModalWidget();
+    // Opened by a click as well: the window the handling shows next holds the keys. A deferred
+    // delete posted now waits for the handling's end.
+    if (!awaiting_) {
+      awaiting_ = new QObject(this);
+      awaiting_->deleteLater();
+    }
+    poll_.start();
+  }
+  // That window is up: the keys typed to it, or to the window the keyboard was with (a
+  // modal window that came up since takes its own).
+  bool ForNext(const QWindow *window) const {
+    if (!interim_ || !interim_->isVisible()) return false;
+    if (window == interim_->windowHandle() || (interimFrom_ && window == interimFrom_)) return true;
+    QWidget *modal = QApplication::activeModalWidget();
+    return !(modal && modal != interimUnder_ && OfModal(window));
   }
 
   void End(QWidget *window) {
@@ -223,8 +245,9 @@ class Holder : public QObject {
       }
       return false;
     }
-    if ((wait_ != Wait::None || !held_.empty()) && ev->spontaneous()) {
-      // Keys behind those still held wait with them, in order.
+    if ((wait_ != Wait::None || !held_.empty() || ForNext(window)) && ev->spontaneous()) {
+      // Keys behind those still held wait with them, in order; so do the keys typed while a
+      // window shown first is up, for the window it comes before.
       if (t == QEvent::ShortcutOverride) {
         ev->accept();
         return true;
@@ -531,6 +554,12 @@ class Holder : public QObject {
       return;
     }
     if (!passed_.empty()) DeliverPassed();
+    if (forNext_) {
+      if (interim_ && interim_->isVisible()) return;  // the keys wait for the window after it
+      // Gone, and no window took the keys yet: they wait for the handling that showed it.
+      forNext_ = false;
+      DeliverHeld();
+    }
     // Not on the screen yet (a window manager busy or stopped has not put it there): the moment
     // it is given to become active starts once it is.
     if (inactive_ && !inactive_->isExposed()) inactiveSince_.start();
@@ -587,6 +616,12 @@ class Holder : public QObject {
   QPointer<QWidget> offeredPopup_;
   QElapsedTimer inactiveSince_;
   QPointer<QObject> flight_;
+  // The window shown first while the handling opens the next one, the window the keyboard was
+  // with then and the modal window it came over; the handling's end.
+  QPointer<QWidget> interim_, interimUnder_;
+  QPointer<QWindow> interimFrom_;
+  QPointer<QObject> awaiting_;
+  bool forNext_ = false;
   bool holding_ = false;
   bool modal_ = false;
   // Held keys wait: for the end of the modal run of the window a key closed, then for the
@@ -1157,6 +1192,9 @@ void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog
 void HoldChained(QWidget *window, QWindow *keyboardWasWith) {
   if (window) window->winId();  // its window, to hold for
   Holder::Get().Hold(window, false, keyboardWasWith);
+}
+void HoldForNext(QWidget *interim, QWindow *keyboardWasWith) {
+  if (QCoreApplication::instance()) Holder::Get().HoldForNext(interim, keyboardWasWith);
 }
 bool Holding(const QWidget *window) { return QCoreApplication::instance() && Holder::Get().Holding(window); }
 void EndHold(QWidget *dialog) { Holder::Get().End(dialog); }

@@ -24,6 +24,11 @@ void Hold(QWidget *dialog, QWindow *keyboardWasWith);
 // window has the keyboard, another window is given it or a modal window comes up. The other
 // windows keep their keys and clicks.
 void HoldChained(QWidget *window, QWindow *keyboardWasWith);
+// A window shown first while the handling opens another one (a progress window before the list
+// it prepares): while it is up, the keys typed to it or to the window that had the keyboard
+// are held; they go to the next window the handling shows, or once the handling is done to
+// the focus widget. Windows shown meanwhile count as opened by input.
+void HoldForNext(QWidget *interim, QWindow *keyboardWasWith);
 // Whether keys are held for window now.
 bool Holding(const QWidget *window);
 // The modal run of dialog is over: it blocks as a modal window again when shown next. Keys

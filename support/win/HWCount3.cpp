@@ -1,6 +1,7 @@
 #include "support/win/HWCount3.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
@@ -66,7 +67,8 @@ class EscWatch : public QObject {
     if ((ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) || !obj->isWindowType()) return false;
     const auto *k = static_cast<QKeyEvent *>(ev);
     if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-    if (!count_->isVisible() || (obj != count_->windowHandle() && obj != count_->LineWindow())) return false;
+    if (!count_->isVisible() || (obj != count_->windowHandle() && obj != count_->LineWindow() && obj != count_->CameOver()))
+      return false;
     if (ev->type() == QEvent::KeyPress && !k->isAutoRepeat()) count_->Cancel();
     return true;
   }
@@ -126,7 +128,15 @@ void TCount::StartCount(int32_t titleMsg, int32_t label1Msg, int32_t label3Msg, 
   for (QWidget *w : QApplication::topLevelWidgets())
     if (auto *echo = qobject_cast<TTextEcho *>(w); echo && echo->BeingMade()) overListing = true;
   setAttribute(Qt::WA_ShowWithoutActivating, overListing);
+  // Part of opening a window (the list whose index is built): what is typed meanwhile, here or
+  // in the window typed in, waits for that window; nothing goes on to an input line.
+  beforeWindow_ = CountBeforeWindow::Active();
+  cameOver_ = beforeWindow_ ? QGuiApplication::focusWindow() : nullptr;
+  // Over a modal window (the form typed in) it stands over it: blocked by it, it would lose
+  // every key the window system gives it.
+  if (beforeWindow_) StandOver(this);
   show();
+  if (beforeWindow_) keyhold::HoldForNext(this, cameOver_);
   Cancelled = false;
   Step = std::max<int32_t>(1, s);
   Range = total - start;
@@ -176,9 +186,10 @@ void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const s
   // The counter took the keyboard by itself: it goes back to where the person types, at once
   // (keys typed on as it goes, an Esc for the run it is part of, must not go astray).
   const bool hadKeyboard = isActiveWindow();
-  QPointer<QWidget> line = LineTypedIn();
+  QPointer<QWidget> line = beforeWindow_ ? nullptr : LineTypedIn();
   hide();
   if (hadKeyboard && line && line->isVisible()) keyhold::KeyboardBackTo(line);
+  if (beforeWindow_) keyhold::DeliverHeld();  // the window it came before takes them, or where the focus is
   if (endMsg != 0 && !Cancelled) {
     auto *box = new TECount(Owner());
     box->ShowEndMessage(endMsg, captionMsg, count, text);
@@ -208,6 +219,8 @@ bool TCount::FormKey(QKeyEvent *e) {
   // once the person has gone to the window.
   if (e->key() == Qt::Key_Escape || chosen_) return false;
   if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  // Before a window the keys typed are held for it; one that still comes here cancels nothing.
+  if (beforeWindow_) return true;
   switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

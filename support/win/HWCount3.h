@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
+#include <QWindow>
+
 #include "platform/qt/VxForm.h"
 #include "support/HSTxt4.h"
 
@@ -56,9 +59,14 @@ class TCount : public TForm {
   bool chosen_ = false;
   // The input line keys typed on go to, and its window (where Esc also stops the job).
   QWidget *LineTypedIn() const;
+  // Shown while a window is being opened, before it (CountBeforeWindow), over the window that
+  // had the keyboard then (where Esc also stops the job).
+  bool beforeWindow_ = false;
+  QPointer<QWindow> cameOver_;
 
  public:
   QWindow *LineWindow() const;
+  QWindow *CameOver() const { return cameOver_; }
 };
 
 // The progress window behind StartCountWindow.

@@ -15,12 +15,16 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <gtest/gtest.h>
 
+#include "commands/HDSettings.h"
+#include "engine/HDIbuild.h"
 #include "engine/HDUSE.h"
 #include "forms/HDConnect4.h"
 #include "forms/win/HDConnect4.h"
@@ -28,6 +32,8 @@
 #include "forms/win/HDForm6edit.h"
 #include "forms/win/HDSelect3.h"
 #include "platform/qt/VxText.h"
+#include "support/HSTxt4.h"
+#include "support/win/HWCount3.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_paced_keys.h"
 #include "support/win/win_test_util.h"
@@ -112,6 +118,24 @@ class ItemForm : public SelectWindowTest {
     if (append) AppendWithForm(item_, "", nullptr, 0, 0);
     else ShowTableForm(item_, 0, 0, "", nullptr, false, "", nullptr, 0, 0);
     EXPECT_TRUE(answer.Done());
+  }
+  // Once every table is closed, python3-dbfread reads genus in the first records of ITEM.DBF;
+  // false when it is missing.
+  bool SavedGenusIs(int records, int genus) {
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    item_ = names_ = area_ = nullptr;
+    std::string out;
+    if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1]):\n  print(r['GENUS'])\n", (dir_ / "ITEM.DBF").string(),
+                               out))
+      return false;
+    std::istringstream lines(out);
+    std::string line;
+    int read = 0;
+    for (; read < records && std::getline(lines, line); ++read)
+      EXPECT_EQ(line, std::to_string(genus)) << "record " << read + 1;
+    EXPECT_EQ(read, records);
+    return true;
   }
   static std::string Text(TDBEdit &w, int object) { return TrimmedCopy(GetText(w.ObjectControl(object))); }
   static QWidget *Typed(TDBEdit &w, int object) {
@@ -563,16 +587,237 @@ TEST_F(ItemForm, KeysTypedWhileTheSelectionOpensGoOnInItsBox) {
   });
   ASSERT_EQ(rowsDone, n);
   EXPECT_EQ(desktop.Count(), n);
-  WorkArea *none = nullptr;
-  CloseAllWorkAreas(none);
-  item_ = names_ = area_ = nullptr;
-  std::string out;
-  if (!tabletest::RunDbfread("for r in dbfread.DBF(sys.argv[1]):\n  print(r['GENUS'])\n", (dir_ / "ITEM.DBF").string(), out))
-    GTEST_SKIP() << "python3-dbfread is missing";
-  std::istringstream lines(out);
-  std::string line;
-  for (int i = 0; i < n && std::getline(lines, line); ++i) EXPECT_EQ(line, std::to_string(karRecord)) << "record " << i + 1;
+  if (!SavedGenusIs(n, karRecord)) GTEST_SKIP() << "python3-dbfread is missing";
 }
+
+
+// The counter of the index build, through the real progress window: it stays up (hearing the
+// person as in any build) until the keys of the row have all been sent, so that they are typed
+// while it is up, whatever the machine. Keys sent before it came are counted.
+namespace heldcount {
+const wintest::PacedKeys *g_keys = nullptr;
+int g_counters = 0;
+int g_leftWhenUp = -1;  // keys not sent yet when the last counter came up
+class Link : public CountWindowLink {
+ public:
+  explicit Link(std::unique_ptr<CountWindowLink> inner) : inner_(std::move(inner)) {}
+  ~Link() override { *alive_ = false; }
+  bool StepCount(int32_t &counter, int32_t second) override {
+    if (!waited_) {
+      waited_ = true;
+      const std::shared_ptr<bool> alive = alive_;
+      QElapsedTimer clock;
+      clock.start();
+      while (g_keys && !g_keys->Done() && clock.elapsed() < wintest::kStateMs) {
+        int32_t shown = 0;  // a count it shows: the window hears the person
+        if (!inner_->StepCount(shown, 0)) return false;
+        if (!*alive) return true;
+        QThread::msleep(2);
+      }
+    }
+    return inner_->StepCount(counter, second);
+  }
+  void ShowCount(int32_t c, int32_t second) override { inner_->ShowCount(c, second); }
+  void EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const std::string &text) override {
+    inner_->EndCount(endMsg, captionMsg, count, text);
+  }
+
+ private:
+  std::unique_ptr<CountWindowLink> inner_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool waited_ = false;
+};
+std::unique_ptr<CountWindowLink> Start(WindowHandle owner, int32_t captionMsg, int32_t label1Msg, int32_t label3Msg,
+                                       int32_t step, int32_t start, int32_t total, bool autoIncrement,
+                                       const std::string &titleText) {
+  ++g_counters;
+  g_leftWhenUp = g_keys ? g_keys->Left() : -1;
+  return std::make_unique<Link>(
+      RunCountWindow(owner, captionMsg, label1Msg, label3Msg, step, start, total, autoIncrement, titleText));
+}
+}  // namespace heldcount
+
+// Counts the windows of a name that show.
+class ShownCount : public QObject {
+ public:
+  explicit ShownCount(const char *name) : name_(name) { qApp->installEventFilter(this); }
+  ~ShownCount() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
+        watched->objectName() == name_)
+      ++count;
+    return false;
+  }
+
+ private:
+  QString name_;
+};
+
+// Keys typed while the selection dialog builds the index of the linked table (its counter up):
+// the reference field opened by a letter, Enter, Space or a double click, the letters "kar"
+// typed on at 0 to 400 ms a key, each sent to whatever has the keyboard (the counter and the
+// dialog get it late, as on a desktop). One dialog comes; its box holds the letters in order,
+// its list stands at the first KAR... name; the index is built once and kept on disk, valid;
+// the record keeps the name chosen.
+class IndexBuiltWhileTyping : public ItemForm {
+ protected:
+  enum State { kPresent, kMissing, kRecordAdded, kSixteenDaysOld };
+  enum Opener { kLetter, kEnter, kSpace, kDoubleClick };
+  void SetUp() override {
+    ItemForm::SetUp();
+    keepProgress_ = IndexProgressHooks;
+    keepIndexCount_ = IndexCount;
+    ConnectIndexDialogs();
+    IndexCount = 100;  // the counter shows for the few thousand names
+    StartCountHook_Set(&heldcount::Start);
+    heldcount::g_counters = 0;
+  }
+  void TearDown() override {
+    heldcount::g_keys = nullptr;
+    StartCountHook_Set(nullptr);
+    IndexProgressHooks = keepProgress_;
+    IndexCount = keepIndexCount_;
+    g_today = 0;
+    ItemForm::TearDown();
+  }
+  std::string Sfx() const { return (dir_ / "GENUS.SFX").string(); }
+  // The index on disk opens for the table as it is now and finds the first KAR... name.
+  int32_t FoundInIndex(const std::string &key) {
+    IndexHandle *ix = nullptr;
+    NExType *expr = nullptr;
+    if (OpenAreaIndex(names_, ix, expr, true, false, Sfx(), false, false) != 0 || !ix) {
+      ClearErrorStack();
+      return -1;
+    }
+    int32_t found = SeekKey(names_, ix, key, false) == 0 ? names_->pendingFind : -2;
+    names_->pendingFind = 0;
+    CloseAreaIndex(names_, ix, expr, true, false);
+    ClearErrorStack();
+    return found;
+  }
+  void Run(State state);
+
+  IndexProgressService keepProgress_{};
+  int32_t keepIndexCount_ = 0;
+};
+
+void IndexBuiltWhileTyping::Run(State state) {
+  std::vector<std::string> sorted = GenusNames();
+  std::sort(sorted.begin(), sorted.end());
+  const auto firstKar = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KAR", 0) == 0; });
+  ASSERT_NE(firstKar, sorted.end());
+  const std::vector<std::string> names = GenusNames();
+  const int karRecord = static_cast<int>(std::find(names.begin(), names.end(), *firstKar) - names.begin()) + 1;
+  const struct Row {
+    Opener opener;
+    int paceMs;
+  } rows[] = {{kLetter, 0},  {kLetter, 150},  {kLetter, 400},  {kEnter, 0},        {kEnter, 150},       {kEnter, 400},
+              {kSpace, 0},   {kSpace, 150},   {kSpace, 400},   {kDoubleClick, 0}, {kDoubleClick, 150}, {kDoubleClick, 400}};
+  const int n = static_cast<int>(std::size(rows));
+  const bool builds = state != kPresent;
+  wintest::KeyboardComesLate desktop(QStringList{"THSelect", "TCount"}, 150);
+  int rowsDone = 0, added = 0;
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    for (int i = 0; i < n; ++i) {
+      const Row &r = rows[i];
+      SCOPED_TRACE("row " + std::to_string(i + 1) + ", opener " + std::to_string(r.opener) + ", " +
+                   std::to_string(r.paceMs) + " ms");
+      ASSERT_EQ(w.Session().record, i + 1);
+      std::string box, current;
+      // The index as the row wants it before the opening.
+      if (state == kPresent && (!fs::exists(Sfx()) || names_->keyIndexState == 255)) {
+        IndexHandle *ix = nullptr;
+        NExType *expr = nullptr;
+        ASSERT_EQ(BuildIndex(names_, ix, expr, nullptr, 1, false, false, MaxKeyWide, Sfx(), "NAME", false), 0);
+        if (ix) CloseAreaIndex(names_, ix, expr, true, false);
+        names_->keyIndexState = 1;
+      } else if (state == kMissing) {
+        fs::remove(Sfx());
+      } else if (state == kRecordAdded) {
+        // A record whose key did not go into the index: the table is marked for a rebuild.
+        std::vector<uint8_t> rec(static_cast<size_t>(names_->recordLength), ' ');
+        ASSERT_EQ(PutFieldText(names_, rec.data(), 1, "ZZADDED" + std::to_string(++added), 255), 0);
+        ASSERT_EQ(WriteRecord(names_, names_->recordCount + 1, rec.data()), 0);
+        names_->keyIndexState = 255;
+      } else if (state == kSixteenDaysOld) {
+        // An index made 16 days ago serves one opening more (left by Esc), and marks itself.
+        if (!fs::exists(Sfx())) names_->keyIndexState = 255;
+        if (names_->keyIndexState != 255) {
+          g_today = TodayNumber() + 16;
+          ModalAnswer once("THSelect", [&](QWidget *q) { DriveWindow(q).Key(Qt::Key_Escape); });
+          ASSERT_TRUE(d.Click(Typed(w, oGenus)));
+          ASSERT_TRUE(d.Key(Qt::Key_Return));
+          EXPECT_TRUE(once.Done());
+          g_today = 0;
+          ASSERT_EQ(names_->keyIndexState, 255);
+        }
+      }
+      const int countersBefore = heldcount::g_counters;
+      heldcount::g_leftWhenUp = -1;
+      ShownCount dialogs("THSelect");
+      wintest::ModalWatchdog watchdog(wintest::kStateMs);
+      const QString typed = r.opener == kLetter ? QStringLiteral("ar") : QStringLiteral("kar");
+      const std::string want = r.opener == kLetter ? "Kar" : "kar";
+      std::unique_ptr<wintest::PacedKeys> keys;
+      ModalAnswer select("THSelect", [&](QWidget *q) {
+        auto *s = static_cast<THSelect *>(q);
+        wintest::WaitUntil([&] { return keys && keys->Done() && ToWin1252(s->Edit1->text()).size() >= 3; },
+                           wintest::kStateMs);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(q);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      ASSERT_TRUE(d.Click(Typed(w, oGenus)));
+      keys = std::make_unique<wintest::PacedKeys>(typed, r.paceMs, r.paceMs, &desktop);
+      heldcount::g_keys = keys.get();
+      switch (r.opener) {
+        case kLetter:
+          keys->AfterKey(Qt::Key_K);
+          ASSERT_TRUE(d.Type("k"));
+          break;
+        case kEnter:
+          keys->AfterKey(Qt::Key_Return);
+          ASSERT_TRUE(d.Key(Qt::Key_Return));
+          break;
+        case kSpace:
+          keys->AfterKey(Qt::Key_Space);
+          ASSERT_TRUE(d.Key(Qt::Key_Space));
+          break;
+        case kDoubleClick:
+          ASSERT_TRUE(d.DoubleClick(Typed(w, oGenus)));
+          break;
+      }
+      EXPECT_TRUE(select.Done());
+      wintest::WaitUntil([&] { return keys->Done(); }, wintest::kStateMs);
+      heldcount::g_keys = nullptr;
+      EXPECT_EQ(keys->Lost(), 0);
+      EXPECT_EQ(box, want);
+      EXPECT_EQ(current, *firstKar);
+      EXPECT_EQ(dialogs.count, 1);
+      EXPECT_EQ(heldcount::g_counters - countersBefore, builds ? 1 : 0);
+      // Every key was typed while the counter was up.
+      if (builds) EXPECT_EQ(heldcount::g_leftWhenUp, typed.size());
+      EXPECT_EQ(Text(w, oGenus), std::to_string(karRecord));
+      EXPECT_EQ(names_->keyIndexState, builds ? 1 : names_->keyIndexState);
+      EXPECT_EQ(FoundInIndex("KAR"), karRecord);
+      EXPECT_FALSE(watchdog.Bit());
+      ASSERT_TRUE(d.Click(i + 1 < n ? w.BtFw : w.BtSp));
+      rowsDone = i + 1;
+    }
+  });
+  ASSERT_EQ(rowsDone, n);
+  if (!SavedGenusIs(n, karRecord)) GTEST_SKIP() << "python3-dbfread is missing";
+}
+
+TEST_F(IndexBuiltWhileTyping, IndexPresent) { Run(kPresent); }
+TEST_F(IndexBuiltWhileTyping, IndexMissing) { Run(kMissing); }
+TEST_F(IndexBuiltWhileTyping, IndexStaleByARecordAdded) { Run(kRecordAdded); }
+TEST_F(IndexBuiltWhileTyping, IndexSixteenDaysOld) { Run(kSixteenDaysOld); }
 
 // F1 on a large window: the help line shows its whole text.
 TEST_F(ItemForm, HelpLineShowsItsWholeText) {
@@ -856,6 +1101,71 @@ TEST_F(LinkedItems, PanelSearchTypedOnGoesOnInTheSelection) {
   std::string expected = "1 5\n1 9\n";
   for (int i = 0; i < n; ++i) expected += "1 " + std::to_string(kaGenus) + "\n";
   EXPECT_EQ(out, expected);
+}
+
+// The panel's search opens the selection while GENUS.SFX is missing: the "a" typed while the
+// build's counter is up (kept up until it was sent) goes on in the dialog's box; one build, the
+// index kept and valid.
+TEST_F(LinkedItems, PanelSearchTypedOnWhileTheIndexIsBuilt) {
+  const IndexProgressService keepProgress = IndexProgressHooks;
+  const int32_t keepIndexCount = IndexCount;
+  ConnectIndexDialogs();
+  IndexCount = 100;
+  StartCountHook_Set(&heldcount::Start);
+  heldcount::g_counters = 0;
+  std::vector<std::string> sorted = GenusNames();
+  std::sort(sorted.begin(), sorted.end());
+  const auto firstKa = std::find_if(sorted.begin(), sorted.end(), [](const std::string &n) { return n.rfind("KA", 0) == 0; });
+  ASSERT_NE(firstKa, sorted.end());
+  const std::string sfx = (dir_ / "GENUS.SFX").string();
+  ConnectionPanel p;
+  ASSERT_NO_FATAL_FAILURE(SetUpPanel(p));
+  wintest::KeyboardComesLate desktop(QStringList{"THSelect", "TCount"}, 150);
+  int rowsDone = 0;
+  ModalAnswer panel("THConnect3", [&](QWidget *q) {
+    auto *w = static_cast<THConnect3 *>(q);
+    DriveWindow d(q);
+    for (int pace : {0, 150, 400}) {
+      SCOPED_TRACE(std::to_string(pace) + " ms");
+      fs::remove(sfx);
+      wintest::ModalWatchdog watchdog(wintest::kStateMs);
+      std::string box, current;
+      std::unique_ptr<wintest::PacedKeys> keys;
+      ModalAnswer select("THSelect", [&](QWidget *sq) {
+        auto *s = static_cast<THSelect *>(sq);
+        wintest::WaitUntil([&] { return keys && keys->Done() && s->Edit1->text().size() >= 2; }, wintest::kStateMs);
+        box = ToWin1252(s->Edit1->text());
+        DriveWindow ds(sq);
+        ASSERT_TRUE(ds.Key(Qt::Key_Down));
+        if (QListWidgetItem *it = s->ListBox1->currentItem()) current = TrimmedCopy(ToWin1252(it->text()));
+        ASSERT_TRUE(ds.Key(Qt::Key_Return));
+      });
+      ASSERT_TRUE(d.Click(w->Edit1));
+      const int before = heldcount::g_counters;
+      keys = std::make_unique<wintest::PacedKeys>("a", pace, pace, &desktop);
+      keys->AfterKey(Qt::Key_K);
+      heldcount::g_keys = keys.get();
+      ASSERT_TRUE(d.Type("K"));
+      EXPECT_TRUE(select.Done());
+      wintest::WaitUntil([&] { return keys->Done(); }, wintest::kStateMs);
+      heldcount::g_keys = nullptr;
+      EXPECT_EQ(heldcount::g_counters - before, 1);
+      EXPECT_EQ(heldcount::g_leftWhenUp, 1);
+      EXPECT_EQ(UpperCopy(box), "KA");
+      EXPECT_EQ(current, *firstKa);
+      EXPECT_TRUE(fs::exists(sfx));
+      EXPECT_FALSE(watchdog.Bit());
+      ++rowsDone;
+    }
+    d.Click(w->BtEnde);
+  });
+  ConnectionPanelHook(p);
+  heldcount::g_keys = nullptr;
+  StartCountHook_Set(nullptr);
+  IndexProgressHooks = keepProgress;
+  IndexCount = keepIndexCount;
+  EXPECT_TRUE(panel.Done());
+  EXPECT_EQ(rowsDone, 3);
 }
 
 }  // namespace

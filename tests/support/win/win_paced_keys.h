@@ -117,6 +117,8 @@ class PacedKeys : public QObject {
   PacedKeys(const QString &text, int firstMs, int paceMs, const KeyboardComesLate *keyboard = nullptr)
       : PacedKeys(KeysOf(text), firstMs, paceMs, keyboard) {}
   bool Done() const { return left_ == 0; }
+  // Keys not sent yet.
+  int Left() const { return left_; }
   // Keys that found no window with the keyboard.
   int Lost() const { return lost_; }
   // The times count from the press of key on (a key with a modifier comes after the

@@ -1,0 +1,126 @@
+// A field the form window gives the focus to on a real desktop is selected whole, however the
+// person got there: the first field of a page reached by a click on its tab takes what is typed
+// in place of what it held. On both screen sizes; the table is read back with dbfread after
+// CLOSE ALL.
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kCommandWindow = "CommandLine";
+constexpr int kPaceMs = 120;
+// The second page's tab in the form window.
+constexpr int kTabX = 100, kTabY = 12;
+
+struct Field {
+  std::string name;
+  char type;
+  int length, decimals;
+};
+
+// A dBASE table with the fields and the records (each value already padded to its width).
+void WriteDbf(const fs::path &p, const std::vector<Field> &fields, const std::vector<std::vector<std::string>> &records) {
+  int recordLength = 1;
+  for (const Field &f : fields) recordLength += f.length;
+  const int headerLength = 32 + 32 * static_cast<int>(fields.size()) + 1;
+  std::string b(32, '\0');
+  b[0] = 3;
+  b[1] = 126;
+  b[2] = 12;
+  b[3] = 17;
+  auto le = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  le(4, static_cast<uint32_t>(records.size()), 4);
+  le(8, static_cast<uint32_t>(headerLength), 2);
+  le(10, static_cast<uint32_t>(recordLength), 2);
+  for (const Field &f : fields) {
+    std::string d(32, '\0');
+    d.replace(0, f.name.size(), f.name);
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.length);
+    d[17] = static_cast<char>(f.decimals);
+    b += d;
+  }
+  b += '\r';
+  for (const auto &r : records) {
+    b += ' ';
+    for (size_t i = 0; i < fields.size(); ++i) {
+      std::string v = r[i];
+      const size_t w = static_cast<size_t>(fields[i].length);
+      if (fields[i].type == 'N') v = std::string(w > v.size() ? w - v.size() : 0, ' ') + v;
+      else v.resize(w, ' ');
+      b += v.substr(0, w);
+    }
+  }
+  b += '\x1A';
+  std::ofstream(p, std::ios::binary) << b;
+}
+
+class FieldEntered : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    s_ = std::make_unique<Session>(GetParam().first, GetParam().second);
+    ASSERT_TRUE(s_->Ok());
+    ASSERT_TRUE(s_->StartPastTheFonts());
+    ASSERT_TRUE(s_->OpenCommandWindow());
+    s_->WatchFocus();
+    // NOTES: texts on the first page, a number holding 25.00 first on the second page.
+    const fs::path f = Folder();
+    fs::create_directories(f);
+    std::vector<std::vector<std::string>> records;
+    for (int i = 1; i <= 3; ++i) records.push_back({"Paged record " + std::to_string(i), "", "note", "25.00"});
+    WriteDbf(f / "NOTES.DBF", {{"NAME", 'C', 20, 0}, {"GENUS", 'N', 5, 0}, {"TXT", 'C', 20, 0}, {"AMOUNT", 'N', 8, 2}},
+             records);
+    Session::WriteLines(f / "NOTES.FRM",
+                        {"PAGES\t2", "FLDID\tNAME,2", "POSOBJ\t1024,110,40,300,1,1", "FLDID\tGENUS,4",
+                         "POSOBJ\t1024,110,80,250,1,1", "FLDID\tTXT,6", "POSOBJ\t1024,110,120,300,1,1", "FLDID\tAMOUNT,8",
+                         "POSOBJ\t1024,110,40,100,1,2", "PAGELBL\t11,1,\"Allgemein\",\"General\",\"General\"",
+                         "PAGELBL\t12,2,\"Menge\",\"Amount\",\"Cantidad\""});
+    s_->Line("CD NOTES", kPaceMs);
+    s_->Line("USE NOTES", kPaceMs);
+  }
+  void TearDown() override {
+    if (s_ && s_->Running()) {
+      EXPECT_EQ(s_->FocusFalls(), std::vector<std::string>{});
+      EXPECT_EQ(s_->Stop(), 0) << s_->Log();
+    }
+  }
+  fs::path Folder() const { return s_->Work() / "NOTES"; }
+  // After CLOSE ALL (and a marker that shows every line before it ran): dbfread's NAME|TXT|AMOUNT|GENUS of record n.
+  std::string Saved(int record) {
+    s_->Line("CLOSE ALL", kPaceMs);
+    Session::WriteLines(Folder() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    std::error_code ec;
+    fs::remove(Folder() / "MARK.TXT", ec);
+    EXPECT_TRUE(s_->WaitActive(kCommandWindow));
+    s_->Line("CALL MARK.PRF", kPaceMs);
+    EXPECT_TRUE(s_->WaitFile(Folder() / "MARK.TXT"));
+    EXPECT_TRUE(s_->Windows("^Error").empty()) << "an error box";
+    return Session::DbfRead(Folder(), "r = list(dbfread.DBF('NOTES.DBF', encoding='cp437'))[" + std::to_string(record - 1) +
+                                          "]\nprint('%s|%s|%.2f|%s' % (r['NAME'], r['TXT'], r['AMOUNT'], r['GENUS']))");
+  }
+  std::unique_ptr<Session> s_;
+};
+
+// The second page by a click on its tab, 77 typed at once: the number held (25.00) is replaced.
+TEST_P(FieldEntered, APageReachedByItsTabTakesTheNumberTypedWhole) {
+  if (HasFatalFailure()) return;
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kTabX, kTabY);
+  s_->Type("77", 150);
+  s_->Keys({"Tab", "F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|note|77.00|0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FieldEntered, ::testing::Values(std::make_pair(1600, 1200), std::make_pair(1280, 1024)),
+                         [](const auto &info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+}  // namespace
