@@ -157,7 +157,9 @@ int32_t ShowRecordsInForm(Exec &x, bool displayOnly) {
 
 bool IsAllWord(const std::string &w) { return UpperCopy(w) == "ALL"; }
 
-// error ids: 33017100
+constexpr int32_t kCallRunFailed = 33017500;
+
+// error ids: 33017100, 33017500
 int32_t DoCall(Exec &x) {
   std::string name = x.Arg(1);
   if (name.find_first_of("?*") != std::string::npos) {
@@ -176,10 +178,10 @@ int32_t DoCall(Exec &x) {
     }
   }
   uint8_t *buffer = BufferOf(record);
-  // A failed run shows its own message.
-  RunProgramFile(x.area, buffer, name, x.memo, x.owner, false, true, false, "", false, false);
+  // A failed run shows its own message; the line failed all the same.
+  const bool ran = RunProgramFile(x.area, buffer, name, x.memo, x.owner, false, true, false, "", false, false);
   if (x.area && AreaSlotNumber(x.area) == 0) x.area = nullptr;
-  return 0;
+  return ran ? 0 : PushErr(kCallRunFailed, 0, name);
 }
 
 int32_t DoDo(Exec &x) {
@@ -675,6 +677,8 @@ Handler FindHandler(int verb) {
 }
 
 }  // namespace
+
+bool ShownByTheCommand(int32_t cause) { return cause == kCallRunFailed; }
 
 bool StoppedByThePerson(int32_t cause) {
   switch (cause) {

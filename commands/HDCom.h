@@ -18,6 +18,10 @@ int32_t ExecuteCommandLine(WorkArea *&area, bool &quit, const std::string &line,
 // its counter or listing (Esc, Cancel, the window's close): a stop asked for, not a failure.
 bool StoppedByThePerson(int32_t cause);
 
+// Whether cause, the id of a failed command's oldest error, is one the command has shown
+// itself (a CALL whose run failed shows the run's message): a failure with nothing more to show.
+bool ShownByTheCommand(int32_t cause);
+
 // Start check 10: the index routines behind the index hooks and the error names VX2COM.ERR.
 int32_t InstallCommandHooks();
 

@@ -36,7 +36,12 @@ int32_t RunCommandLines(WorkArea *&area, TextFile &file, bool askAfterError, Tex
       if (quit) break;
       continue;
     }
-    result = ShowError(owner, false, false) != 0 ? 1 : 0;
+    if (ShownByTheCommand(ErrorCauseId())) {
+      ClearErrorStack();  // a CALL whose run failed has shown why
+      result = 1;
+    } else {
+      result = ShowError(owner, false, false) != 0 ? 1 : 0;
+    }
     if (askAfterError) {
       int answer = ShowMsgBox(MsgText(233), MsgText(331), kMbYesNo, reinterpret_cast<intptr_t>(owner));
       if (StopRequested()) return 2;  // closed by the stop: no answer

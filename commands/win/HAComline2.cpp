@@ -51,6 +51,19 @@ bool FolderHoldsTables(const std::string &folder) {
   return OsListFolder(folder, "*.DBF", found) == 0 && !found.empty();
 }
 
+// Adds the lines of text (ended by CR, LF or both) to the memo, unless they are its last lines
+// already (a program run writes its report there before its box shows it).
+void KeepInMemo(QPlainTextEdit *memo, const QString &text) {
+  const QStringList lines = QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (lines.isEmpty()) return;
+  QTextBlock b = memo->document()->lastBlock();
+  bool there = true;
+  for (auto l = lines.crbegin(); l != lines.crend() && there; ++l, b = b.previous())
+    there = b.isValid() && b.text() == *l;
+  if (!there)
+    for (const QString &l : lines) memo->appendPlainText(l);
+}
+
 }  // namespace
 
 std::string DemoFolder() {
@@ -241,7 +254,12 @@ void TVX2CL::Enter() {
   // Boxes of the command hold the keys typed while they come up; keys typed on after a box
   // wait until this handler is done (it empties the input line below).
   keyhold::Handling handling;
-  keyhold::TypingLine typing(ComboBox1);
+  // What a box of the command says is part of its outcome: it stays in the memo, above the
+  // OK or Error, also when typing on closed the box before it was read.
+  QPointer<QPlainTextEdit> memo = Memo1;
+  keyhold::TypingLine typing(ComboBox1, [memo](const QString &said) {
+    if (memo) KeepInMemo(memo, said);
+  });
   ShowHourglass();
   int32_t r = 0;
   bool stopped = false;
@@ -269,6 +287,10 @@ void TVX2CL::Enter() {
     ClearErrorStack();
     if (Memo1->document()->lastBlock().text() != QLatin1String(kUserBreakLine))
       Memo1->appendPlainText(QLatin1String(kUserBreakLine));
+  } else if (r != 0 && ShownByTheCommand(ErrorCauseId())) {
+    // The command showed its failure itself (a CALL whose run failed): it is an error all the same.
+    ClearErrorStack();
+    Memo1->appendPlainText(QStringLiteral("Error"));
   } else if (r != 0) {
     const int shown = ShowError(static_cast<QWidget *>(this), true, false);
     if (!self) return;
@@ -296,6 +318,12 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
   // input line is not touched (QUIT on an empty line is for a window at rest).
   if (running_ && e->key() == Qt::Key_Escape) {
     RequestBreak();
+    return true;
+  }
+  if (running_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !keyhold::TypingOnInto(ComboBox1)) {
+    // Enter before any character of the next line: meant for a box of this command that is not
+    // up yet (it must not close it unread), or nothing; on the empty line it would only open the
+    // list of earlier lines, which then takes the line typed on.
     return true;
   }
   if (running_) {

@@ -362,6 +362,10 @@ void TForm::HideChainOwner() {
 
 QWidget *TForm::TypingLine() const { return keyhold::TypingLineOver(owner_ ? owner_.data() : this); }
 
+void TForm::KeepWhatItSays(const std::string &text) const {
+  keyhold::KeepWhatTheBoxSays(owner_ ? owner_.data() : this, FromWin1252(text));
+}
+
 void TForm::SetActiveControl(QWidget *control) {
   activeControl_ = control;
   if (control && control->isEnabled()) control->setFocus(Qt::ActiveWindowFocusReason);

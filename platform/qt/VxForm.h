@@ -90,6 +90,9 @@ class TForm : public QDialog {
   void SetHandsTypingOn(bool on) { handsTypingOn_ = on; }
   // That input line, when this form stands over its window; null otherwise.
   QWidget *TypingLine() const;
+  // What the box says (Windows-1252) is kept in the output of the window the person types in,
+  // when it stands over one: typing on may close it before it is read.
+  void KeepWhatItSays(const std::string &text) const;
 
   // While a guard lives, the form is busy in a handler: when its owner goes meanwhile it
   // leaves the screen at once and is freed after the last guard, not under the handler.

@@ -140,9 +140,17 @@ class Holder : public QObject {
     QWidget *line = lines_.empty() ? nullptr : lines_.back().data();
     return line && window && line->window() == window->window() ? line : nullptr;
   }
-  void PushLine(QWidget *line) { lines_.push_back(line); }
+  void PushLine(QWidget *line, std::function<void(const QString &)> keep) {
+    lines_.push_back(line);
+    keeps_.push_back(std::move(keep));
+  }
   void PopLine() {
     if (!lines_.empty()) lines_.pop_back();
+    if (!keeps_.empty()) keeps_.pop_back();
+  }
+  void Keep(const QWidget *window, const QString &text) const {
+    if (!LineOver(window) || keeps_.empty() || !keeps_.back()) return;
+    keeps_.back()(text);
   }
 
   void StandAside(QWidget *window, bool aside) {
@@ -633,6 +641,7 @@ class Holder : public QObject {
   QPointer<QWidget> target_;
   QPointer<QWidget> line_;  // where the passed keys go
   std::vector<QPointer<QWidget>> lines_;  // the typing lines, innermost last
+  std::vector<std::function<void(const QString &)>> keeps_;  // what keeps their boxes' texts
   std::vector<QPointer<QWidget>> aside_;  // modal windows standing aside
   std::vector<Held> passed_;
   QPointer<QWindow> own_, ownParent_, from_;
@@ -1207,8 +1216,11 @@ void PassOn(const QKeyEvent &key, QWidget *line, bool older) {
   // The box in front closes on it: the keys typed on must not go astray while it goes.
   KeepKeyboardFor(line);
 }
-TypingLine::TypingLine(QWidget *line) {
-  if (QCoreApplication::instance()) Holder::Get().PushLine(line);
+TypingLine::TypingLine(QWidget *line, std::function<void(const QString &)> keep) {
+  if (QCoreApplication::instance()) Holder::Get().PushLine(line, std::move(keep));
+}
+void KeepWhatTheBoxSays(const QWidget *window, const QString &text) {
+  if (QCoreApplication::instance() && !text.isEmpty()) Holder::Get().Keep(window, text);
 }
 TypingLine::~TypingLine() {
   if (QCoreApplication::instance()) Holder::Get().PopLine();

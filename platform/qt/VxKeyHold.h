@@ -1,6 +1,8 @@
 // Keys typed while a window comes up, and keys typed on after a box.
 #pragma once
 #include <QObject>
+#include <QString>
+#include <functional>
 
 class QKeyEvent;
 class QWidget;
@@ -41,10 +43,11 @@ void StandAside(QWidget *window, bool aside);
 // is still being handled, once that is done (or to the next window it opens).
 void DeliverHeld();
 // While one lives, line is where the person types the next command (the command window's
-// input line while a typed line runs): boxes over its window hand typing on to it.
+// input line while a typed line runs): boxes over its window hand typing on to it, and what
+// they say is kept by keep (the window's output), so a box closed by typing on is not lost.
 class TypingLine {
  public:
-  explicit TypingLine(QWidget *line);
+  explicit TypingLine(QWidget *line, std::function<void(const QString &)> keep = {});
   ~TypingLine();
   TypingLine(const TypingLine &) = delete;
   TypingLine &operator=(const TypingLine &) = delete;
@@ -80,6 +83,9 @@ class KeyboardWatch : public QObject {
   QWidget *window_;
   bool had_ = false;
 };
+// A box over window that hands typing on says text: the window's typing line keeps it (see
+// TypingLine). Nothing happens where no typing line is over the window.
+void KeepWhatTheBoxSays(const QWidget *window, const QString &text);
 // Whether typing on into line has begun: keys passed on to it still wait for their place.
 bool TypingOnInto(const QWidget *line);
 // The typing line a box over window hands typing on to; null when there is none.

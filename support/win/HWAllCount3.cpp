@@ -41,5 +41,6 @@ void TECount::ShowEndMessage(int32_t msg, int32_t captionMsg, int32_t count, con
   if (!text.empty()) shown += " " + text;
   SetText(Label1, shown);
   SetCaption(MsgText(captionMsg));
+  KeepWhatItSays(shown);  // typing on may close the box before it is read
   ShowModal();
 }

@@ -139,6 +139,10 @@ void TErrorMes::CallError(const std::string &message, const std::string &extra, 
   // A person who types on without reading closes the box with the first character, which
   // goes on in the line they type: a line cut by the box would run as another command.
   SetHandsTypingOn(true);
+  // Read or not, what it says stays in the output of the window typed in.
+  std::string said = message;
+  if (!extra.empty()) said += (!said.empty() && said.back() == ':' ? " " : " : ") + extra;
+  KeepWhatItSays(said);
   OKBut->setEnabled(true);
   DetailBut->setEnabled(true);
   OKBut->setFocus();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/qt/VxForm.h"
+#include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxText.h"
 #include "support/HSstr1.h"
@@ -80,10 +81,13 @@ int ShowWindowMsgBox(const std::string &caption, const std::string &text, int fl
   new LetterClicksAtOnce(&box);
   QPointer<QWidget> back = QApplication::activeWindow();
   // A notice that ends a typed command closes on the next line typed, which goes on whole.
-  if (ButtonsFor(flags) == QMessageBox::Ok)
+  if (ButtonsFor(flags) == QMessageBox::Ok) {
     HandTypingOn(&box, back, [&box] {
       if (QAbstractButton *ok = box.button(QMessageBox::Ok)) ok->click();
     });
+    // Read or not, what it says stays in the output of the window typed in.
+    keyhold::KeepWhatTheBoxSays(back, box.text());
+  }
   StandOver(&box);
   const int answer = RunModal(box);
   if (back && back->isVisible() && back->isEnabled()) back->activateWindow();

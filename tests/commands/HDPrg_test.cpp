@@ -588,7 +588,10 @@ TEST_F(ProgramTest, CallWithAMaskPicksTheFile) {
 }
 
 TEST_F(ProgramTest, CallOfAMissingProgram) {
-  EXPECT_EQ(Run("CALL NOTHERE"), 0);  // the run shows its own message
+  // The run shows its own message; the line failed all the same, with nothing more to show.
+  EXPECT_EQ(Run("CALL NOTHERE"), 33017500);
+  EXPECT_TRUE(ShownByTheCommand(ErrorCauseId()));
+  ClearErrorStack();
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_EQ(BoxTexts()[0], "Error|File not found or not usable : NOTHERE.PRF.");
 }
@@ -609,7 +612,10 @@ TEST_F(ProgramTest, FailedCallNamesTheWholeErrorAndItsCause) {
     WriteFile("FAILS.PRF", c.program);
     BoxTexts().clear();
     memo.lines.clear();
-    EXPECT_EQ(Run("CALL FAILS"), 0);
+    EXPECT_EQ(Run("CALL FAILS"), 33017500);
+    // The run's stack went into its report: only the line's failure, shown already, is left.
+    EXPECT_TRUE(ShownByTheCommand(ErrorCauseId()));
+    ClearErrorStack();
     ASSERT_EQ(BoxTexts().size(), 1u);
     const std::string &box = BoxTexts()[0];
     ASSERT_TRUE(box.starts_with("Error : FAILS.PRF|")) << box;
@@ -619,7 +625,6 @@ TEST_F(ProgramTest, FailedCallNamesTheWholeErrorAndItsCause) {
     EXPECT_TRUE(lines[5].starts_with(c.cause) && lines[5].ends_with(c.causeEnd)) << lines[5];
     ASSERT_GE(memo.lines.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(memo.lines.end() - 6, memo.lines.end()), lines);
-    EXPECT_FALSE(ErrorPending());
   }
 }
 

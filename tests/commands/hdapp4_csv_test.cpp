@@ -569,5 +569,89 @@ TEST_F(CsvImportTest, SpreadsheetPunctuationInWindows1252GivesTheRecordsOfUtf8) 
   EXPECT_EQ(compared, 28);
 }
 
+// Every byte 0x80-0xFF that Windows-1252 gives a character (0x81, 0x8D, 0x8F, 0x90 and 0x9D
+// it leaves out) beside letters, between digits and alone, one row a byte: the rows written
+// in Windows-1252 give the records of the same rows in UTF-8, by APPEND CDF and by APPEND SDF
+// alike, with the same notices; the UTF-8 records are what Python's csv reads. Once a file
+// with accented letters and bytes of every kind, once one with only the punctuation, symbols
+// and blanks of 0x80-0xBF beside ASCII.
+TEST_F(CsvImportTest, EveryWindows1252ByteGivesTheRecordsOfUtf8) {
+  const auto defined = [](int b) { return b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D; };
+  const auto sdfText = [](const std::string &v, size_t width, bool right, bool utf8) {
+    // Fixed columns count characters, not bytes.
+    size_t chars = 0;
+    for (unsigned char c : v) chars += !utf8 || (c & 0xC0) != 0x80;
+    const std::string pad(width > chars ? width - chars : 0, ' ');
+    return right ? pad + v : v + pad;
+  };
+  struct Files {
+    std::string csv, sdf;
+  };
+  // The rows of the bytes from..to in UTF-8 (ansi false) or Windows-1252.
+  const auto rows = [&](int from, int to, bool ansi) {
+    Files f;
+    int id = 0;
+    for (int b = from; b <= to; ++b) {
+      if (!defined(b)) continue;
+      const std::string c = ansi ? std::string(1, static_cast<char>(b)) : OsAnsiToUtf8(std::string(1, static_cast<char>(b)));
+      const std::string name = "ab" + c + "cd", country = "12" + c + "34", formation = c;
+      const std::string idText = std::to_string(++id);
+      f.csv += idText + ",\"" + name + "\",\"" + country + "\",1.5000,2.2500,\"" + formation + "\"\r\n";
+      f.sdf += sdfText(idText, 5, true, !ansi) + sdfText(name, 24, false, !ansi) + sdfText(country, 16, false, !ansi) +
+               "  1.5000   2.2500" + sdfText(formation, 22, false, !ansi) + "\r\n";
+    }
+    return f;
+  };
+  const fs::path cases = dir_ / "bytes";
+  const auto append = [&](const std::string &name, const std::string &format, const std::string &text) {
+    const fs::path folder = cases / name;
+    fs::create_directories(folder);
+    const fs::path file = folder / (format == "CDF" ? "in.csv" : "in.sdf");
+    tabletest::WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+    FreshSites(folder / "SITES.DBF");
+    Notices().clear();
+    EXPECT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+    EXPECT_EQ(Run("APPEND " + format + " FROM " + file.string()), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return std::pair{bulktest::ReadTable(folder / "SITES.DBF").records, told};
+  };
+  struct Set {
+    const char *name;
+    int from, to;
+  };
+  for (const Set &set : {Set{"all", 0x80, 0xFF}, Set{"punct", 0x80, 0xBF}}) {
+    SCOPED_TRACE(set.name);
+    const Files utf8 = rows(set.from, set.to, false), ansi = rows(set.from, set.to, true);
+    const auto cdfU = append(std::string(set.name) + "u", "CDF", utf8.csv);
+    const auto cdfA = append(std::string(set.name) + "a", "CDF", ansi.csv);
+    const auto sdfU = append(std::string(set.name) + "su", "SDF", utf8.sdf);
+    const auto sdfA = append(std::string(set.name) + "sa", "SDF", ansi.sdf);
+    size_t bytes = 0;
+    for (int b = set.from; b <= set.to; ++b) bytes += defined(b);
+    ASSERT_EQ(cdfU.first.size(), bytes);
+    for (size_t r = 0; r < cdfU.first.size(); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r + 1));
+      EXPECT_EQ(cdfA.first.at(r), cdfU.first[r]);
+      EXPECT_EQ(sdfU.first.at(r), cdfU.first[r]);
+      EXPECT_EQ(sdfA.first.at(r), cdfU.first[r]);
+    }
+    EXPECT_EQ(cdfA.first.size(), cdfU.first.size());
+    EXPECT_EQ(sdfA.first.size(), cdfU.first.size());
+    EXPECT_EQ(cdfA.second, cdfU.second);
+    EXPECT_EQ(sdfA.second, sdfU.second);
+  }
+  // The UTF-8 files' records against Python's csv (the Windows-1252 ones equal them).
+  std::string out;
+  const fs::path utf8Cases = dir_ / "bytes_csv";
+  for (const char *name : {"allu", "punctu"}) {
+    fs::create_directories(utf8Cases / name);
+    for (const char *f : {"in.csv", "SITES.DBF"}) fs::copy_file(cases / name / f, utf8Cases / name / f);
+  }
+  if (!tabletest::RunDbfread(kCompareLibreOffice, utf8Cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  EXPECT_EQ(out, "allu 123\npunctu 59\n");
+}
+
 }  // namespace
 }  // namespace comtest

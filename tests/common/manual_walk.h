@@ -12,6 +12,7 @@
 #include "commands/win/HAComline2.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,7 @@ class Answerer : public QObject {
     timer_.start();
   }
   std::vector<std::string> echoed;
+  std::vector<std::string> boxSaid;  // the count boxes' texts, which the memo keeps too
   std::vector<std::string> unexpected;
   std::vector<std::string> questions;  // the answers given
   // Expected windows by object name: the handler answers one and says whether it did.
@@ -176,6 +178,7 @@ class Answerer : public QObject {
         wintest::DriveWindow::Click(close);
       } else if (name == "TECount") {  // the count box of APPEND: the manual shows its text
         echoed.push_back(LabelTexts(w));
+        boxSaid.push_back(LabelTexts(w));
         if (auto *ok = w->findChild<QPushButton *>("Button1")) wintest::DriveWindow::Click(ok);
       } else if (name == "TFileDialog" && replaceIndex && !replaced) {
         for (QPushButton *b : w->findChildren<QPushButton *>())
@@ -252,6 +255,7 @@ class VendrixWalk {
   std::vector<std::string> Type(const std::string &command) {
     const size_t before = MemoLines().size();
     answers.echoed.clear();
+    answers.boxSaid.clear();
     // Typed as a person types: to the control that has the keyboard, which is the input
     // line once the window is up and after every command, with no click into it first.
     QLineEdit *input = window->ComboBox1->lineEdit();
@@ -288,7 +292,16 @@ class VendrixWalk {
     EXPECT_EQ(m[before], command);
     EXPECT_EQ(m.back(), "OK") << command;
     std::vector<std::string> got = answers.echoed;
-    got.insert(got.end(), m.begin() + static_cast<long>(before) + 1, m.end() - 1);
+    std::vector<std::string> said = answers.boxSaid;
+    for (auto l = m.begin() + static_cast<long>(before) + 1; l != m.end() - 1; ++l) {
+      // What a count box said stands in the memo too: the manual shows it once, as the box.
+      if (auto s = std::find(said.begin(), said.end(), *l); s != said.end()) {
+        said.erase(s);
+        continue;
+      }
+      got.push_back(*l);
+    }
+    EXPECT_TRUE(said.empty()) << command << ": the memo does not keep what the box said";
     return got;
   }
 

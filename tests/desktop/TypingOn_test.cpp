@@ -186,4 +186,49 @@ TEST_F(TypingOn, TheProgramManualsWalkRunsTheProgramAfterTheCount) {
   NothingFell();
 }
 
+// What the box says is read though the next line is typed on at once: the first key comes while
+// the count of APPEND comes up, and its notice follows; a CALL of a program not there, then
+// the next line. Each next line runs whole, and the memo keeps what each box said, above the
+// command's OK or Error.
+TEST_F(TypingOn, WhatTheBoxSaidStaysInTheMemo) {
+  Session::WriteLines(Samples() / "BADNUM.CSV", {"x01,\"Talca\",\"Chile\",-35.4,-71.6,\"Andes\""});
+  s_.Line("CD samples", 150);
+  s_.Line("USE SITES", 150);
+  s_.Line("APPEND CDF FROM BADNUM.CSV", 150);
+  s_.Line("? 6*7", 150);
+  s_.Line("CALL NOSUCH.PRF", 150);
+  Marker(Samples());
+  Marked(Samples(), 150);
+  // The memo, copied as a person copies it (a click into it, Ctrl+A, Ctrl+C).
+  const std::string window = s_.WaitWindow(kCommandWindow);
+  s_.Click(window, 300, 200);
+  s_.Keys({"ctrl+a", "ctrl+c"});
+  std::string memo;
+  EXPECT_TRUE(Session::WaitFor([&] {
+    memo = s_.ClipboardText(2000);
+    return memo.find("CALL MARK.PRF") != std::string::npos;
+  })) << memo;
+  const std::vector<std::string> want = {
+      "APPEND CDF FROM BADNUM.CSV",
+      "1 Records written:",
+      "Values that could not be converted were left blank (line: fields): 1: LOC_ID",
+      "OK",
+      "? 6*7",
+      "6*7 = 42",
+      "OK",
+      "CALL NOSUCH.PRF",
+      "File not found or not usable : NOSUCH.PRF.",
+      "Error",
+      "CALL MARK.PRF",
+  };
+  std::vector<std::string> lines = desktop::LinesOf(memo);
+  auto from = std::find(lines.begin(), lines.end(), want.front());
+  ASSERT_NE(from, lines.end()) << memo;
+  EXPECT_EQ(std::vector<std::string>(from, from + std::min<long>(want.size(), lines.end() - from)), want) << memo;
+  s_.Click(window, 300, 65);  // back into the input line
+  const std::vector<std::string> history = {"QUIT", "CALL MARK.PRF", "CALL NOSUCH.PRF", "? 6*7",
+                                            "APPEND CDF FROM BADNUM.CSV", "USE SITES", "CD samples"};
+  EXPECT_EQ(CloseAndHistory(), history);
+}
+
 }  // namespace

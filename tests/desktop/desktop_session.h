@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -671,6 +672,50 @@ class Session {
   }
 
   // ---- what the program leaves behind
+
+  // The text on the clipboard (UTF-8), as another program pastes it; empty when none came.
+  std::string ClipboardText(int ms = kStateMs) const {
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    std::string text;
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      return text;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      screen->root_visual, 0, nullptr);
+    const auto atom = [c](const char *name) {
+      xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+      const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+      std::free(r);
+      return a;
+    };
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), utf8 = atom("UTF8_STRING"), into = atom("VX_PASTED");
+    xcb_convert_selection(c, w, clipboard, utf8, into, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < until) {
+      while (xcb_generic_event_t *ev = xcb_poll_for_event(c)) {
+        if ((ev->response_type & 0x7F) == XCB_SELECTION_NOTIFY) answered = true;
+        std::free(ev);
+      }
+      if (!answered) {
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&fd, 1, 20);
+      }
+    }
+    if (answered) {
+      xcb_get_property_reply_t *p =
+          xcb_get_property_reply(c, xcb_get_property(c, 1, w, into, XCB_ATOM_ANY, 0, 1 << 20), nullptr);
+      if (p) text.assign(static_cast<const char *>(xcb_get_property_value(p)), xcb_get_property_value_length(p));
+      std::free(p);
+    }
+    xcb_destroy_window(c, w);
+    xcb_disconnect(c);
+    return text;
+  }
 
   // The command window's history (written when the window closes), newest first.
   std::vector<std::string> History() const { return LinesOf(Slurp(UserData() / "VENDRIX.HST")); }

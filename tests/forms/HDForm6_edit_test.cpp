@@ -428,4 +428,48 @@ TEST_F(LayoutEditTest, SaveOnAFailingDiskIsToldAsTheFilesShow) {
   fs::remove_all(before);
 }
 
+// DISPLAY FORM TO under names of 8.3, 9.3 and 8.4 characters, upper and lower case, there and
+// not there: a form written reads again under the name it was written under (the form reader
+// takes long names); an extension longer than 3 is refused before anything is written.
+TEST_F(LayoutEditTest, DisplayFormToALongNameIsRefusedOrReadsAgain) {
+  InstallFormCommandHooks();
+  for (const char *n : {"LONGNAM8", "longnam8", "LONGNAME9", "longname9", "LONGNAM8.ABCD", "LONGNAME9.FRM"})
+    for (bool there : {false, true}) {
+      SCOPED_TRACE(std::string(n) + (there ? " (there)" : ""));
+      std::string stem = UpperCopy(std::string(n));
+      const std::string ext = stem.find('.') == std::string::npos ? "" : stem.substr(stem.find('.'));
+      stem = stem.substr(0, stem.find('.'));
+      const fs::path file = dir_ / (ext.empty() ? stem + ".FRM" : std::string(n));
+      std::error_code ec;
+      fs::remove(file, ec);
+      if (there) fs::copy_file(EntryForm(), file);
+      // The form reader takes names longer than 8 before the point (the form written reads
+      // again); an extension longer than 3 the name check refuses.
+      const bool refused = ext.size() > 4;
+      area_->formFile = (dir_ / "ENTRY.FRM").string();  // the form written becomes the table's
+      const auto before = there ? Slurp(file) : std::string();
+      bool quit = false;
+      WorkArea *area = area_;
+      ClearErrorStack();
+      const int32_t r = ExecuteCommandLine(area, quit, "DISPLAY FORM TO " + std::string(n), nullptr, nullptr);
+      if (refused) {
+        EXPECT_NE(r, 0);
+        EXPECT_EQ(ErrorCauseId(), 2010701) << "the name check's: extension longer than 3 (message 1828)";
+        EXPECT_EQ(there ? Slurp(file) : std::string(), before) << "nothing written";
+        EXPECT_EQ(fs::exists(file), there);
+      } else {
+        std::string text, extra;
+        bool warning = false;
+        if (r != 0 && GetErrorCause(text, extra, warning)) ADD_FAILURE() << text << " [" << extra << "]";
+        EXPECT_EQ(r, 0);
+        FormDef *f = Reload(file);
+        ASSERT_NE(f, nullptr) << file;
+        EXPECT_EQ(f->Obj(2).ObjType, fotCharField);
+        FreeFormDef(f);
+      }
+      ClearErrorStack();
+      fs::remove(file, ec);
+    }
+}
+
 }  // namespace

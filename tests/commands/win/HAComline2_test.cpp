@@ -732,8 +732,10 @@ TEST_F(CommandWindowTest, F2AndF3RunTheQueryLines) {
   Type("USE SPECIES");
   Key(Qt::Key_F2);
   auto memo = MemoLines();
-  ASSERT_GE(memo.size(), 2u);
-  EXPECT_EQ(memo[memo.size() - 2], "BROW FOR ?");
+  ASSERT_GE(memo.size(), 3u);
+  // The line, what its box said (no query by example here), its outcome.
+  EXPECT_EQ(memo[memo.size() - 3], "BROW FOR ?");
+  EXPECT_EQ(memo.back(), "Error");
   Key(Qt::Key_F3);
   EXPECT_EQ(w->History()[0], "EDIT FOR ?");
   EXPECT_EQ(w->History()[1], "BROW FOR ?");
