@@ -311,6 +311,41 @@ TEST_F(CsvImportTest, EachLineIsReadInItsOwnCodePage) {
   }
 }
 
+// A file of code page 437 whose accented letters all sit at bytes where Windows-1252 has
+// quotes, signs or its trademark (ö, ä, Ö, ê, ç, é inside a word; no ü) is read as code page
+// 437, line by line and whole, with no notice: a quote or sign has no place inside a word.
+// Windows-1252 apostrophes and dashes inside a word stay what they are.
+TEST_F(CsvImportTest, CodePage437LettersInsideWordsAreNoWindows1252Quotes) {
+  struct Case {
+    const char *what;
+    std::string file;
+    std::vector<std::string> names;  // code page 437
+  } cases[] = {
+      {"German place names", "1,H\x94hlenstein\r\n2,\x99sterreich\r\n3,Hallst\x84tter Kalk\r\n4,J\x94kuls\xA0\r\n",
+       {"H\x94hlenstein", "\x99sterreich", "Hallst\x84tter Kalk", "J\x94kuls\xA0"}},
+      {"one line, two letters", "1,K\x94ln Terti\x84r\r\n", {"K\x94ln Terti\x84r"}},
+      {"French words", "1,For\x88t de Fontainebleau\r\n2,Fran\x87" "ais\r\n3,V\x82zelay\r\n",
+       {"For\x88t de Fontainebleau", "Fran\x87" "ais", "V\x82zelay"}},
+      {"Windows-1252 apostrophe and dash inside words", "1,Bassin d\x92Orbigny\r\n2,Nord\x96S\xFC" "d\r\n",
+       {"Bassin d" + std::string(1, static_cast<char>(AnsiToOemTable[0x92])) + "Orbigny",
+        "Nord" + std::string(1, static_cast<char>(AnsiToOemTable[0x96])) + "S\x81" "d"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    std::vector<std::string> names;
+    for (const auto &[name, formation] : NamesAndFormations(dir_ / "SITES.DBF")) names.push_back(name);
+    EXPECT_EQ(names, c.names);
+    if (c.what[0] != 'W') EXPECT_TRUE(Notices().empty());
+  }
+}
+
 // Fixed columns read each line in its code page too, and know no quotes.
 TEST_F(CsvImportTest, FixedColumnsReadEachLineInItsCodePage) {
   const auto line = [](const std::string &id, const std::string &name) {
