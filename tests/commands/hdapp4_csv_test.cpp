@@ -2,6 +2,7 @@
 // to the value, a doubled quote is one quote, the delimiter inside quotes is text, and each
 // line is read in the code page it is written in. Python's csv module reads the same file for
 // the values expected; python's dbfread reads the table back.
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -588,6 +589,68 @@ TEST_F(CsvImportTest, SpreadsheetPunctuationInWindows1252GivesTheRecordsOfUtf8) 
       EXPECT_EQ(ansi, utf8);
       for (size_t r = a; r < b && r < want.size(); ++r) EXPECT_EQ(utf8.first.at(r - a), want[r]);
       for (const std::string &t : utf8.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
+    }
+  }
+  std::string out;
+  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    if (std::count(l.begin(), l.end(), ' ') == 1 && l.back() != '0') {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, 28);
+}
+
+// Files LibreOffice itself wrote from one sheet of typographic marks
+// (tests/fixtures/append/libreoffice-marks/MARKS.fods: soffice --headless --convert-to csv with
+// the filter options 44,34,76 for UTF-8, 44,34,1 for Windows-1252 and 44,34,1,1,,0,true for
+// Windows-1252 with every text quoted): ’ ° “ ” „ – — … € ß ü ö ä é ñ and doubled quotes. The
+// Windows-1252 files give the records of the UTF-8 one and the same notices, whole and each
+// row alone; the UTF-8 records are what Python's csv reads.
+TEST_F(CsvImportTest, FilesLibreOfficeWroteWithTypographicMarksGiveTheRecordsOfUtf8) {
+  const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice-marks";
+  const fs::path cases = dir_ / "marks";
+  const auto import = [&](const std::string &name, const std::string &text) {
+    const fs::path folder = cases / name;
+    fs::create_directories(folder);
+    tabletest::WriteBytes(folder / "in.csv", std::vector<uint8_t>(text.begin(), text.end()));
+    FreshSites(folder / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    EXPECT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return std::pair{bulktest::ReadTable(folder / "SITES.DBF").records, told};
+  };
+  const auto rowsOf = [&](const char *file) {
+    std::ifstream in(from / file, std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
+    return rows;
+  };
+  const std::vector<std::string> utf8 = rowsOf("utf8.csv");
+  ASSERT_EQ(utf8.size(), 6u);
+  for (const char *file : {"ansi.csv", "ansiq.csv"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> ansi = rowsOf(file);
+    ASSERT_EQ(ansi.size(), utf8.size());
+    std::string wholeU, wholeA;
+    for (size_t r = 0; r <= utf8.size(); ++r) {
+      // r == utf8.size(): the whole file; else the one row.
+      SCOPED_TRACE(r == utf8.size() ? std::string("whole") : "row " + std::to_string(r + 1));
+      const std::string u = r == utf8.size() ? wholeU : utf8[r], a = r == utf8.size() ? wholeA : ansi[r];
+      if (r < utf8.size()) wholeU += utf8[r], wholeA += ansi[r];
+      const std::string name = std::string(file).substr(0, std::string(file).find('.')) + std::to_string(r);
+      const auto gotU = import(name + "u", u), gotA = import(name + "a", a);
+      EXPECT_EQ(gotA.first, gotU.first);
+      if (r == utf8.size()) EXPECT_EQ(gotA.second, gotU.second);
+      for (const std::string &t : gotU.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
     }
   }
   std::string out;
