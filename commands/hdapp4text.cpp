@@ -93,6 +93,12 @@ bool IsAnsiLetter(uint8_t b) {
 bool IsAnsiMark(uint8_t b) {
   return b == 0x80 || b == 0x82 || (b >= 0x84 && b <= 0x89) || b == 0x8B || (b >= 0x91 && b <= 0x99) || b == 0x9B;
 }
+// Of those, the ones that have no place inside a word (between two letters), where code page
+// 437 has its ö, ä, Ö, ê, ç, é: the apostrophes, dashes, bullet and ellipsis of Windows-1252
+// do stand there (d’Orbigny, Nord–Süd), its quotes and signs do not.
+bool IsAnsiMarkOutsideWords(uint8_t b) {
+  return IsAnsiMark(b) && b != 0x85 && b != 0x91 && b != 0x92 && (b < 0x95 || b > 0x97);
+}
 bool IsBoxByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
 // Bytes Windows-1252 leaves unused: a line holding one is not written in it.
 bool IsAnsiHole(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
@@ -157,7 +163,13 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
     const uint8_t before = i > 0 ? p[i - 1] : ' ', after = i + 1 < n ? p[i + 1] : ' ';
     const bool letter = IsAsciiLetter(before) || IsAsciiLetter(after);
     const bool digit = IsDigit(before) || IsDigit(after);
-    if (IsAnsiMark(b)) {
+    if (IsAnsiMarkOutsideWords(b) && IsAsciiLetter(before) && IsAsciiLetter(after)) {
+      // Inside a word: a letter of code page 437 (K\x94ln, Hallst\x84tter), no quote.
+      ++oem;
+    } else if (b == 0x99 && IsAsciiLetter(after)) {
+      // The trademark sign follows a word, never starts one: the Ö of code page 437.
+      ++oem;
+    } else if (IsAnsiMark(b)) {
       // Alone too, save the ellipsis: its byte is the French à of code page 437.
       if (letter || digit || b != 0x85) ++ansi;
     } else if (IsBoxByte(b) && (letter || digit)) {

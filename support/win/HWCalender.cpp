@@ -108,6 +108,11 @@ void TCalender::BtOKClick() {
   SetModalResult(mrOk);
 }
 
+void TCalender::closeEvent(QCloseEvent *e) {
+  if (ModalResultValue() == mrNone && DayNumberVar) *DayNumberVar = 0;
+  TForm::closeEvent(e);
+}
+
 void TCalender::BtCancelClick() {
   if (DayNumberVar) *DayNumberVar = 0;
   SetModalResult(mrCancel);

@@ -30,4 +30,6 @@ class TCalender : public TForm {
 
  protected:
   void showEvent(QShowEvent *e) override;
+  // The window system's close (the frame, Alt+F4) is a cancel, as Esc is.
+  void closeEvent(QCloseEvent *e) override;
 };

@@ -2,6 +2,7 @@
 // to the value, a doubled quote is one quote, the delimiter inside quotes is text, and each
 // line is read in the code page it is written in. Python's csv module reads the same file for
 // the values expected; python's dbfread reads the table back.
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -311,6 +312,41 @@ TEST_F(CsvImportTest, EachLineIsReadInItsOwnCodePage) {
   }
 }
 
+// A file of code page 437 whose accented letters all sit at bytes where Windows-1252 has
+// quotes, signs or its trademark (ö, ä, Ö, ê, ç, é inside a word; no ü) is read as code page
+// 437, line by line and whole, with no notice: a quote or sign has no place inside a word.
+// Windows-1252 apostrophes and dashes inside a word stay what they are.
+TEST_F(CsvImportTest, CodePage437LettersInsideWordsAreNoWindows1252Quotes) {
+  struct Case {
+    const char *what;
+    std::string file;
+    std::vector<std::string> names;  // code page 437
+  } cases[] = {
+      {"German place names", "1,H\x94hlenstein\r\n2,\x99sterreich\r\n3,Hallst\x84tter Kalk\r\n4,J\x94kuls\xA0\r\n",
+       {"H\x94hlenstein", "\x99sterreich", "Hallst\x84tter Kalk", "J\x94kuls\xA0"}},
+      {"one line, two letters", "1,K\x94ln Terti\x84r\r\n", {"K\x94ln Terti\x84r"}},
+      {"French words", "1,For\x88t de Fontainebleau\r\n2,Fran\x87" "ais\r\n3,V\x82zelay\r\n",
+       {"For\x88t de Fontainebleau", "Fran\x87" "ais", "V\x82zelay"}},
+      {"Windows-1252 apostrophe and dash inside words", "1,Bassin d\x92Orbigny\r\n2,Nord\x96S\xFC" "d\r\n",
+       {"Bassin d" + std::string(1, static_cast<char>(AnsiToOemTable[0x92])) + "Orbigny",
+        "Nord" + std::string(1, static_cast<char>(AnsiToOemTable[0x96])) + "S\x81" "d"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    std::vector<std::string> names;
+    for (const auto &[name, formation] : NamesAndFormations(dir_ / "SITES.DBF")) names.push_back(name);
+    EXPECT_EQ(names, c.names);
+    if (c.what[0] != 'W') EXPECT_TRUE(Notices().empty());
+  }
+}
+
 // Fixed columns read each line in its code page too, and know no quotes.
 TEST_F(CsvImportTest, FixedColumnsReadEachLineInItsCodePage) {
   const auto line = [](const std::string &id, const std::string &name) {
@@ -553,6 +589,68 @@ TEST_F(CsvImportTest, SpreadsheetPunctuationInWindows1252GivesTheRecordsOfUtf8) 
       EXPECT_EQ(ansi, utf8);
       for (size_t r = a; r < b && r < want.size(); ++r) EXPECT_EQ(utf8.first.at(r - a), want[r]);
       for (const std::string &t : utf8.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
+    }
+  }
+  std::string out;
+  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    if (std::count(l.begin(), l.end(), ' ') == 1 && l.back() != '0') {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, 28);
+}
+
+// Files LibreOffice itself wrote from one sheet of typographic marks
+// (tests/fixtures/append/libreoffice-marks/MARKS.fods: soffice --headless --convert-to csv with
+// the filter options 44,34,76 for UTF-8, 44,34,1 for Windows-1252 and 44,34,1,1,,0,true for
+// Windows-1252 with every text quoted): ’ ° “ ” „ – — … € ß ü ö ä é ñ and doubled quotes. The
+// Windows-1252 files give the records of the UTF-8 one and the same notices, whole and each
+// row alone; the UTF-8 records are what Python's csv reads.
+TEST_F(CsvImportTest, FilesLibreOfficeWroteWithTypographicMarksGiveTheRecordsOfUtf8) {
+  const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice-marks";
+  const fs::path cases = dir_ / "marks";
+  const auto import = [&](const std::string &name, const std::string &text) {
+    const fs::path folder = cases / name;
+    fs::create_directories(folder);
+    tabletest::WriteBytes(folder / "in.csv", std::vector<uint8_t>(text.begin(), text.end()));
+    FreshSites(folder / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    EXPECT_EQ(Run("USE " + (folder / "SITES").string()), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM " + (folder / "in.csv").string()), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return std::pair{bulktest::ReadTable(folder / "SITES.DBF").records, told};
+  };
+  const auto rowsOf = [&](const char *file) {
+    std::ifstream in(from / file, std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
+    return rows;
+  };
+  const std::vector<std::string> utf8 = rowsOf("utf8.csv");
+  ASSERT_EQ(utf8.size(), 6u);
+  for (const char *file : {"ansi.csv", "ansiq.csv"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> ansi = rowsOf(file);
+    ASSERT_EQ(ansi.size(), utf8.size());
+    std::string wholeU, wholeA;
+    for (size_t r = 0; r <= utf8.size(); ++r) {
+      // r == utf8.size(): the whole file; else the one row.
+      SCOPED_TRACE(r == utf8.size() ? std::string("whole") : "row " + std::to_string(r + 1));
+      const std::string u = r == utf8.size() ? wholeU : utf8[r], a = r == utf8.size() ? wholeA : ansi[r];
+      if (r < utf8.size()) wholeU += utf8[r], wholeA += ansi[r];
+      const std::string name = std::string(file).substr(0, std::string(file).find('.')) + std::to_string(r);
+      const auto gotU = import(name + "u", u), gotA = import(name + "a", a);
+      EXPECT_EQ(gotA.first, gotU.first);
+      if (r == utf8.size()) EXPECT_EQ(gotA.second, gotU.second);
+      for (const std::string &t : gotU.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
     }
   }
   std::string out;

@@ -99,6 +99,20 @@ TEST(DatePicker, CancelWritesZero) {
             0);
 }
 
+// Leaving the calendar by the window system's close (its frame, Alt+F4) is a cancel as Esc
+// is: the program reads 0, not the start day as if it had been chosen.
+TEST(DatePicker, TheWindowSystemsCloseIsACancel) {
+  for (int32_t start : {DayNumber(12, 5, 1843), DayNumber(1, 6, 2000)}) {
+    SCOPED_TRACE(start);
+    EXPECT_EQ(PickDate(start, 1900, 150, [](TCalender *c) { c->close(); }), 0);
+    EXPECT_EQ(PickDate(start, 1900, 150, [](TCalender *c) {
+                ASSERT_TRUE(ClickDay(c->Cal, 9));
+                c->close();
+              }),
+              0);
+  }
+}
+
 TEST(DatePicker, YearBoxOfOneEntryAndDaysOutsideIt) {
   EXPECT_EQ(PickDate(DayNumber(5, 5, 2000), 2000, 0, [](TCalender *c) {
               EXPECT_EQ(c->cbJahr->count(), 1);
