@@ -1284,11 +1284,14 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     // later one placed on a line of its own joins the line. Each piece keeps its own paint
     // and font.
     const bool first = !textChars_;
-    if (first && n.name == "tspan" && g.placed) {
+    if (first && n.name == "tspan" && (g.placed || g.dx != 0 || g.dy != 0)) {
       for (const auto &[name, value] : attrs) {
         if (name == "x") text_.x = X(g.x);
         if (name == "y") text_.y = Y(g.y);
       }
+      // dx and dy move the text on from there.
+      text_.x += Scaled(g.dx * s.sx, scale_);
+      text_.y += Scaled(g.dy * s.sy, scale_);
     } else if (!first && n.name == "tspan" && (g.placed || g.dx != 0 || g.dy != 0)) {
       content_ += U' ';
       Count("tspan line");

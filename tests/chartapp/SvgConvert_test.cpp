@@ -1406,5 +1406,30 @@ TEST_F(SvgConverter, ALongNoticeKeepsTheNamesAtItsEnd) {
   EXPECT_NE(told.find("marker-end"), std::string::npos) << told;
 }
 
-}  // namespace
+// A tspan's dx and dy move its text on from where the text or the tspan's own x and y put
+// it, as rsvg draws it; given in the first piece they were dropped without a word.
+TEST_F(SvgConverter, TheFirstTspansDxAndDyMoveTheText) {
+  struct Case {
+    const char *what, *svg;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"dx", "<text x=\"20\" y=\"80\"><tspan dx=\"30\">Rechts</tspan></text>", 50, 80},
+      {"dy", "<text x=\"20\" y=\"110\"><tspan dy=\"20\">Tiefer</tspan></text>", 20, 130},
+      {"x and dx, y and dy", "<text x=\"20\" y=\"30\"><tspan x=\"40\" dx=\"5\" y=\"50\" dy=\"-10\">A</tspan></text>", 45, 40},
+      {"in a tspan without characters", "<text x=\"20\" y=\"30\"><tspan dx=\"4\"><tspan>B</tspan></tspan></text>", 24, 30},
+      {"on the text and its tspan", "<text x=\"20\" y=\"30\" dx=\"2\"><tspan dx=\"3\" dy=\"1\">C</tspan></text>", 25, 31},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> t = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].x, c.x);
+    EXPECT_EQ(t[0].y, c.y);
+    EXPECT_EQ(notice, "");
+  }
+}
 
+}  // namespace
