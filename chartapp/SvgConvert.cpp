@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -357,8 +358,9 @@ bool ToCp1252(char32_t c, char &out) {
   return false;
 }
 
-// &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written.
-std::u32string Entities(const std::u32string &s) {
+// &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written
+// (its name added to unknown).
+std::u32string Entities(const std::u32string &s, std::vector<std::string> *unknown = nullptr) {
   std::u32string r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -388,6 +390,7 @@ std::u32string Entities(const std::u32string &s) {
         c = v;
     }
     if (c == 0) {
+      if (unknown && !name.empty() && name[0] != '#') unknown->push_back(name);
       r += s[i];
       continue;
     }
@@ -1044,8 +1047,53 @@ void SvgTagWatch::Append(const std::u32string &text) {
 
 void SvgTagWatch::FlushText() {
   if (raw_.empty()) return;
-  Append(Entities(Decode(raw_)));
+  std::vector<std::string> unknown;
+  Append(Entities(Decode(Expand(raw_)), &unknown));
+  for (const std::string &name : unknown) Count("entity &" + name + ";");
   raw_.clear();
+}
+
+// The entities the document type declares in its own part ([...]): <!ENTITY name "value">.
+void SvgTagWatch::DocType(const std::string &tag) {
+  if (LowerName(tag.substr(0, 8)) != "!doctype") return;
+  for (size_t at = tag.find("<!ENTITY"); at != std::string::npos; at = tag.find("<!ENTITY", at + 1)) {
+    size_t i = at + 8;
+    const auto blanks = [&] {
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    };
+    blanks();
+    if (i >= tag.size() || tag[i] == '%') continue;  // a parameter entity, for the declarations only
+    const size_t nameAt = i;
+    while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i])) && tag[i] != '"' && tag[i] != '\'')
+      ++i;
+    const std::string name = tag.substr(nameAt, i - nameAt);
+    blanks();
+    if (name.empty() || i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;  // SYSTEM, PUBLIC: not read
+    const size_t end = tag.find(tag[i], i + 1);
+    if (end == std::string::npos) continue;
+    entities_.emplace_back(name, tag.substr(i + 1, end - i - 1));
+  }
+}
+
+// Declared entities replaced once (a value naming another entity is not read again).
+std::string SvgTagWatch::Expand(const std::string &raw) const {
+  if (entities_.empty() || raw.find('&') == std::string::npos) return raw;
+  std::string r;
+  r.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    bool replaced = false;
+    if (raw[i] == '&')
+      for (const auto &[name, value] : entities_)
+        if (raw.compare(i + 1, name.size(), name) == 0 && i + 1 + name.size() < raw.size() &&
+            raw[i + 1 + name.size()] == ';') {
+          r += value;
+          i += name.size() + 1;
+          replaced = true;
+          break;
+        }
+    if (!replaced) r += raw[i];
+  }
+  return r;
 }
 
 SvgTextRun SvgTagWatch::Look(const State &s, bool &stroked) const {
@@ -1127,8 +1175,13 @@ void SvgTagWatch::FinishText(const DrawFn &draw) {
   draw(e);
 }
 
-void SvgTagWatch::Tag(const std::string &tag, const DrawFn &draw) {
-  if (tag.empty() || tag[0] == '!') return;  // doctype, declarations
+void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
+  if (written.empty()) return;
+  if (written[0] == '!') {  // doctype, declarations
+    DocType(written);
+    return;
+  }
+  const std::string tag = Expand(written);
   if (tag[0] == '?') {
     // The XML declaration names the file's encoding.
     if (LowerName(tag.substr(0, 4)) == "?xml") {

@@ -130,6 +130,8 @@ class SvgTagWatch {
   void Open(const std::string &tag, const DrawFn &draw);
   void Close(const std::string &name, const DrawFn &draw);
   void FlushText();
+  void DocType(const std::string &tag);
+  std::string Expand(const std::string &raw) const;
   void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);
@@ -164,6 +166,7 @@ class SvgTagWatch {
   std::string tail_;                   // the end of a comment read so far
   std::string cdata_;                  // a CDATA section read so far
   int32_t lineNo_ = 1;
+  std::vector<std::pair<std::string, std::string>> entities_;  // declared in the document type
   // The text element being read: its record, its content, its depth in open_.
   bool inText_ = false;
   bool collect_ = false;               // the characters read now belong to the text

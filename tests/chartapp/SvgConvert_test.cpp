@@ -990,7 +990,7 @@ TEST_F(SvgConverter, TextsAreTheWholeContentInWindows1252) {
       {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<text>\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xE2\x82\xAC</text>",
        "\xC4\xD6\xDC\xDF \x80", ""},
       {"entities", "<text>A &amp; B &lt; 3 &#176; &#xB5; &quot;q&quot; &apos;s &gt; &unknown;</text>",
-       "A & B < 3 \xB0 \xB5 \"q\" 's > &unknown;", ""},
+       "A & B < 3 \xB0 \xB5 \"q\" 's > &unknown;", "entity &unknown; 1"},
       {"Windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?>\n<text>H\xF6hle \x80 \x96 \xB5</text>",
        "H\xF6hle \x80 \x96 \xB5", ""},
       {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<text>Ma\xDF</text>", "Ma\xDF", ""},
@@ -1429,6 +1429,41 @@ TEST_F(SvgConverter, TheFirstTspansDxAndDyMoveTheText) {
     EXPECT_EQ(t[0].x, c.x);
     EXPECT_EQ(t[0].y, c.y);
     EXPECT_EQ(notice, "");
+  }
+}
+
+// Entities the document type declares (<!ENTITY wort "Ammonit">, as drawing programs write
+// them) are read as rsvg reads them, in texts and attributes; an entity declared nowhere is
+// named, not drawn as written without a word.
+TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
+  const std::string svg =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+      "  <!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+      "  <!ENTITY % leer \"\">\n"
+      "  <!ENTITY farbe '#ff0000'>\n"
+      "  <!ENTITY wort \"Ammonit\">\n"
+      "]>\n"
+      "<svg xmlns=\"&ns_svg;\">\n"
+      "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"&farbe;\"/>\n"
+      "<text x=\"1\" y=\"20\">&wort; &amp; Bel&#x65;mnit</text>\n"
+      "<text x=\"1\" y=\"30\">&wortx; &nbsp;&nbsp;da</text>\n"
+      "</svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(svg, draw);
+    watch.Finish(draw);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].text, "Ammonit & Belemnit");
+    EXPECT_EQ(out[2].text, "&wortx; &nbsp;&nbsp;da");
+    EXPECT_EQ(watch.NotConverted(), "entity &wortx; 1, entity &nbsp; 2");
   }
 }
 
