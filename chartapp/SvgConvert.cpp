@@ -852,8 +852,26 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
   for (;;) {
     const size_t open = text.find('{', at);
     if (open == std::string::npos) break;
-    const size_t close = text.find('}', open);
     std::string selectors = text.substr(at, open - at);
+    // Statements before the rule: @charset says nothing to the drawing, others are named.
+    for (;;) {
+      const size_t p = selectors.find_first_not_of(" \t\r\n");
+      const size_t semi = p == std::string::npos || selectors[p] != '@' ? std::string::npos : selectors.find(';', p);
+      if (semi == std::string::npos) break;
+      const std::string word = selectors.substr(p, std::min(selectors.find_first_of(" \t\r\n;", p), semi) - p);
+      if (LowerName(word) != "@charset") Count("style rule " + Cut(word, 30));
+      selectors.erase(0, semi + 1);
+    }
+    if (const size_t p = selectors.find_first_not_of(" \t\r\n"); p != std::string::npos && selectors[p] == '@') {
+      // A block of rules for a medium or a condition (@media, @supports): not read, and the
+      // rules after it are read on.
+      size_t end = open + 1;
+      for (int depth = 1; end < text.size() && depth > 0; ++end) depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+      Count("style rule " + Cut(selectors.substr(p, selectors.find_first_of(" \t\r\n", p) - p), 30));
+      at = end;
+      continue;
+    }
+    const size_t close = text.find('}', open);
     const std::string body = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     at = close == std::string::npos ? text.size() : close + 1;
     Decls decls, important;

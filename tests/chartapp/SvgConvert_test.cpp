@@ -1467,4 +1467,33 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
   }
 }
 
+// A block of rules for a medium (@media) or a condition (@supports) is named and the rules
+// after it are read on: the rule after it was taken into the block's end and lost without
+// a word, its shapes drawn black.
+TEST_F(SvgConverter, RulesAfterAnAtRuleBlockAreReadAndTheBlockNamed) {
+  struct Case {
+    const char *what, *sheet, *notice;
+  };
+  const Case cases[] = {
+      {"@media", "@media print { .a{fill:#00ffff} }\n.b{fill:#ff00ff}", "style rule @media 1"},
+      {"@media of two rules", "@media screen and (min-width: 10px) { .a{fill:#00ffff} rect{fill:red} } .b{fill:#ff00ff}",
+       "style rule @media 1"},
+      {"@supports", "@supports (display: grid) { .a{fill:red} }\n.b { fill : #ff00ff }", "style rule @supports 1"},
+      {"@charset", "@charset \"UTF-8\";\n.b{fill:#ff00ff}", ""},
+      {"@import", "@import url(farben.css);\n.b{fill:#ff00ff}", "style rule @import 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> drawn =
+        Drawn(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><style>") + c.sheet +
+                  "</style><rect class=\"b\" x=\"1\" y=\"1\" width=\"5\" height=\"5\"/></svg>",
+              scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fill, 0xFF00FF);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
 }  // namespace
