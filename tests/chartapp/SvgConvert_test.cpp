@@ -1496,4 +1496,29 @@ TEST_F(SvgConverter, RulesAfterAnAtRuleBlockAreReadAndTheBlockNamed) {
   }
 }
 
+// A text that gives no font size is drawn by rsvg-convert 12 user units high (12 mm in an
+// A4 drawing of millimetres), and "2em" is twice that; the page draws 12 points (4.2 mm)
+// and 32 user units without a word. Drawn as rsvg draws it, or named.
+TEST_F(SvgConverter, ATextWithoutAFontSizeIsDrawnAsRsvgDrawsItOrNamed) {
+  struct Case {
+    const char *what, *svg;
+    int32_t fontHeight;  // 0.1 mm at 1 mm a user unit
+  };
+  const Case cases[] = {
+      {"no font size", "<text x=\"20\" y=\"30\">Ohne</text>", 120},
+      {"2em at the top", "<text x=\"20\" y=\"30\" font-size=\"2em\">Em</text>", 240},
+      {"150% at the top", "<text x=\"20\" y=\"30\" style=\"font-size:150%\">Prozent</text>", 180},
+      {"no font size in a group", "<g fill=\"blue\"><text x=\"20\" y=\"30\">Gruppe</text></g>", 120},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> t = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(std::abs(t[0].fontHeight - c.fontHeight) <= 1 || !notice.empty())
+        << "font height " << t[0].fontHeight << ", notice \"" << notice << "\"";
+  }
+}
+
 }  // namespace
