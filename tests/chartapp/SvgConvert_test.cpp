@@ -1521,4 +1521,29 @@ TEST_F(SvgConverter, ATextWithoutAFontSizeIsDrawnAsRsvgDrawsItOrNamed) {
   }
 }
 
+// A half transparent shape over another is mixed with white paper, so it hides the shape
+// below where rsvg-convert shows both (blue at 0.5 over red: purple there); drawn as rsvg
+// draws it, or named.
+TEST_F(SvgConverter, ATranslucentShapeOverAnotherIsNamed) {
+  struct Case {
+    const char *what, *svg;
+  };
+  const Case cases[] = {
+      {"fill-opacity", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                       "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"blue\" fill-opacity=\"0.5\"/>"},
+      {"opacity of a group", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                             "<g opacity=\"0.5\"><circle cx=\"60\" cy=\"40\" r=\"20\" fill=\"blue\"/></g>"},
+      {"#rrggbbaa", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                    "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"#0000ff80\"/>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FALSE(notice.empty()) << "the second shape hides the first where rsvg shows both";
+  }
+}
+
 }  // namespace
