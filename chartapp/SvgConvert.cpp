@@ -150,10 +150,11 @@ double AlphaOf(const std::vector<CssPart> &parts) {
 
 }  // namespace
 
-int32_t SvgColourValue(std::string_view value, bool *known) {
+int32_t SvgColourValue(std::string_view value, bool *known, double *alpha) {
   std::string u = UpperCopy(value);
   Trim(u);
   if (known) *known = true;
+  if (alpha) *alpha = 1;
   if (u == "NONE" || u == "TRANSPARENT") return -1;
   if (u == "CURRENTCOLOR") return 0;  // the colour property's default
   std::vector<CssPart> parts;
@@ -162,6 +163,7 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
     if (u[0] == 'R') {
       double c[3];
       for (int i = 0; i < 3; ++i) c[i] = !parts[i].ok ? 0 : parts[i].percent ? parts[i].value * 255 / 100 : parts[i].value;
+      if (alpha) *alpha = AlphaOf(parts);
       return OnWhitePaper(Channel(c[0]), Channel(c[1]), Channel(c[2]), AlphaOf(parts));
     }
     double h = parts[0].ok ? std::fmod(parts[0].value, 360) / 360 : 0;
@@ -169,6 +171,7 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
     const double s = parts[1].ok ? std::clamp(parts[1].value / 100, 0.0, 1.0) : 0;
     const double l = parts[2].ok ? std::clamp(parts[2].value / 100, 0.0, 1.0) : 0;
     const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+    if (alpha) *alpha = AlphaOf(parts);
     return OnWhitePaper(Channel(255 * HueChannel(p, q, h + 1.0 / 3)), Channel(255 * HueChannel(p, q, h)),
                         Channel(255 * HueChannel(p, q, h - 1.0 / 3)), AlphaOf(parts));
   }
@@ -187,6 +190,7 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
       if (per == 1) part += part;
       c[i] = std::stoi(part, nullptr, 16);
     }
+    if (alpha) *alpha = c[3] / 255.0;
     return OnWhitePaper(c[0], c[1], c[2], c[3] / 255.0);
   }
   if (const SvgColourName *c = FindSvgColour(u)) return c->r + 256 * c->g + 65536 * c->b;
@@ -585,7 +589,7 @@ bool SvgTagWatch::Length(const std::string &name, const std::string &value, int 
   }
   std::string unit = LowerName(v.substr(used));
   Trim(unit);
-  const double font = s.fontSize > 0 ? s.fontSize : 16;
+  const double font = s.fontSize;
   double f = 0;
   if (unit.empty() || unit == "px") f = 1;
   else if (unit == "pt") f = 96.0 / 72;
@@ -694,16 +698,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     // currentColor is the color of the element that paints, whichever element said it: it
     // is taken when the element paints, after all its own declarations.
     const bool current = LowerName(paint) == "currentcolor";
-    const int32_t c = current ? s.colour : SvgColourValue(paint, &known);
+    double alpha = current ? s.colourAlpha : 1;
+    const int32_t c = current ? s.colour : SvgColourValue(paint, &known, &alpha);
     if (name == "color") {
       if (!known) Count("colour " + Cut(v, 30));
       s.colour = c;
+      s.colourAlpha = alpha;
     } else if (name == "fill") {
       s.fill = c;
+      s.fillAlpha = alpha;
       s.fillCurrent = current;
       s.fillUnknown = known ? "" : v;
     } else {
       s.stroke = c;
+      s.strokeAlpha = alpha;
       s.strokeCurrent = current;
       s.strokeUnknown = known ? "" : v;
     }
@@ -1343,12 +1351,16 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   const auto X = [&](double u) { return Scaled(s.sx * u + s.tx - originX_, scale_); };
   const auto Y = [&](double u) { return Scaled(s.sy * u + s.ty - originY_, scale_); };
   const bool uniform = std::fabs(std::fabs(s.sx) - std::fabs(s.sy)) <= 1e-9 * std::fabs(s.sx);
+  bool translucent = false;
   const auto paint = [&](SvgElement &e, bool fill) {
     e.stroke = WithOpacity(StrokeOf(s), s.strokeOpacity * s.opacity);
     e.fill = fill ? WithOpacity(FillOf(s), s.fillOpacity * s.opacity) : -1;
     e.penWidth = e.stroke < 0 ? 0 : Scaled(s.strokeWidth * std::sqrt(std::fabs(s.sx * s.sy)), scale_);
     if (e.stroke >= 0 && !s.strokeUnknown.empty()) Count("colour " + Cut(s.strokeUnknown, 30));
     if (e.fill >= 0 && !s.fillUnknown.empty()) Count("colour " + Cut(s.fillUnknown, 30));
+    const double fa = (s.fillCurrent ? s.colourAlpha : s.fillAlpha) * s.fillOpacity * s.opacity;
+    const double sa = (s.strokeCurrent ? s.colourAlpha : s.strokeAlpha) * s.strokeOpacity * s.opacity;
+    translucent = (e.fill >= 0 && fa < 1) || (e.stroke >= 0 && e.penWidth > 0 && sa < 1);
   };
   if (part) {
     // A piece of the text: its first piece with characters gives the text its place; a
@@ -1426,7 +1438,54 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     return;
   }
   push();
-  if (s.visible && e.kind != 0) draw(e);
+  if (s.visible && e.kind != 0) {
+    OverOthers(e, translucent);
+    draw(e);
+  }
+}
+
+void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
+  // Its page box with half the pen around it.
+  std::array<int32_t, 4> b{};  // left, top, right, bottom
+  const int32_t h = e.stroke >= 0 ? e.penWidth / 2 : 0;
+  if (e.kind == kSvgRect) b = {e.x, e.y, e.x + e.width, e.y + e.height};
+  else if (e.kind == kSvgCircle) b = {e.x - e.radius, e.y - e.radius, e.x + e.radius, e.y + e.radius};
+  else if (e.kind == kSvgLine)
+    b = {std::min(e.x, e.width), std::min(e.y, e.height), std::max(e.x, e.width), std::max(e.y, e.height)};
+  else return;
+  b = {b[0] - h, b[1] - h, b[2] + h, b[3] + h};
+  constexpr int32_t kCell = 100;  // 1 cm
+  constexpr int64_t kMaxCells = 1024;
+  const auto cell = [](int32_t v) { return static_cast<int64_t>(std::floor(v / static_cast<double>(kCell))); };
+  const int64_t c0 = cell(b[0]), c1 = cell(b[2]), r0 = cell(b[1]), r1 = cell(b[3]);
+  const bool many = (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells;
+  const auto key = [](int64_t c, int64_t r) { return c * 4000037 + r; };
+  const auto meets = [&b](const std::array<int32_t, 4> &o) {
+    return b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3];
+  };
+  if (translucent) {
+    bool over = std::any_of(big_.begin(), big_.end(), meets);
+    if (!over && many) {
+      for (const auto &[k, boxes] : cells_)
+        if (std::any_of(boxes.begin(), boxes.end(), meets)) over = true;
+    } else {
+      for (int64_t c = c0; c <= c1 && !over; ++c)
+        for (int64_t r = r0; r <= r1 && !over; ++r) {
+          const auto it = cells_.find(key(c, r));
+          if (it != cells_.end()) over = std::any_of(it->second.begin(), it->second.end(), meets);
+        }
+    }
+    if (over) Count("opacity over other shapes");
+  }
+  // White on white paper: what is mixed over it shows as over the paper.
+  const bool shows = (e.fill >= 0 && e.fill != 0xFFFFFF) || (e.stroke >= 0 && e.penWidth > 0 && e.stroke != 0xFFFFFF);
+  if (!shows) return;
+  if (many) {
+    big_.push_back(b);
+    return;
+  }
+  for (int64_t c = c0; c <= c1; ++c)
+    for (int64_t r = r0; r <= r1; ++r) cells_[key(c, r)].push_back(b);
 }
 
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {

@@ -163,6 +163,7 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
     SvgElement e = E(kSvgText);
     e.x = 8;
     e.text = "Hello";
+    e.fontHeight = 97, e.fontSize = 27;  // no size given: 12 user units, as rsvg draws it
     cases.push_back({"text on the next line", "<text x=\"1\">\nHello</text>", e});
   }
   {
@@ -223,6 +224,7 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   {
     SvgElement e = E(kSvgText);
     e.text = "Hello";
+    e.fontHeight = 97, e.fontSize = 27;
     cases.push_back({"a text of its name alone", "<text>Hello</text>", e});
   }
   {
@@ -884,7 +886,7 @@ TEST_F(SvgConverter, LengthsWithTheirUnitsOnEveryShape) {
       {"font size in per cent of the parent", "<g font-size=\"10\"><text x=\"1\" font-size=\"50%\">T</text></g>", 10, 50, ""},
       {"a per cent of the viewBox", "<rect x=\"50%\" width=\"1\" height=\"1\"/>", 1050, 0, ""},
       {"a unit it does not know", "<rect x=\"3vw\" width=\"1\" height=\"1\"/>", 0, 0, "value x=3vw 1"},
-      {"no number", "<text x=\"left\">T</text>", 0, 0, "value x=left 1"},
+      {"no number", "<text x=\"left\">T</text>", 0, 120, "value x=left 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1498,7 +1500,8 @@ TEST_F(SvgConverter, RulesAfterAnAtRuleBlockAreReadAndTheBlockNamed) {
 
 // A text that gives no font size is drawn by rsvg-convert 12 user units high (12 mm in an
 // A4 drawing of millimetres), and "2em" is twice that; the page draws 12 points (4.2 mm)
-// and 32 user units without a word. Drawn as rsvg draws it, or named.
+// and 32 user units without a word. Drawn as rsvg draws it: 12 user units, em and per cent
+// of them at the top.
 TEST_F(SvgConverter, ATextWithoutAFontSizeIsDrawnAsRsvgDrawsItOrNamed) {
   struct Case {
     const char *what, *svg;
@@ -1509,6 +1512,10 @@ TEST_F(SvgConverter, ATextWithoutAFontSizeIsDrawnAsRsvgDrawsItOrNamed) {
       {"2em at the top", "<text x=\"20\" y=\"30\" font-size=\"2em\">Em</text>", 240},
       {"150% at the top", "<text x=\"20\" y=\"30\" style=\"font-size:150%\">Prozent</text>", 180},
       {"no font size in a group", "<g fill=\"blue\"><text x=\"20\" y=\"30\">Gruppe</text></g>", 120},
+      {"1ex at the top", "<text x=\"20\" y=\"30\" font-size=\"1ex\">Ex</text>", 60},
+      {"2em under a group without one", "<g><g><text x=\"20\" y=\"30\" font-size=\"2em\">Tief</text></g></g>", 240},
+      {"a size given stays", "<text x=\"20\" y=\"30\" font-size=\"7\">Sieben</text>", 70},
+      {"medium", "<text x=\"20\" y=\"30\" font-size=\"medium\">Mittel</text>", 160},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -1516,8 +1523,8 @@ TEST_F(SvgConverter, ATextWithoutAFontSizeIsDrawnAsRsvgDrawsItOrNamed) {
     std::string notice;
     const std::vector<SvgElement> t = Drawn(c.svg, scale, &notice);
     ASSERT_EQ(t.size(), 1u);
-    EXPECT_TRUE(std::abs(t[0].fontHeight - c.fontHeight) <= 1 || !notice.empty())
-        << "font height " << t[0].fontHeight << ", notice \"" << notice << "\"";
+    EXPECT_NEAR(t[0].fontHeight, c.fontHeight, 1);
+    EXPECT_EQ(notice, "");
   }
 }
 
@@ -1542,7 +1549,43 @@ TEST_F(SvgConverter, ATranslucentShapeOverAnotherIsNamed) {
     std::string notice;
     const std::vector<SvgElement> drawn = Drawn(c.svg, scale, &notice);
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_FALSE(notice.empty()) << "the second shape hides the first where rsvg shows both";
+    EXPECT_EQ(notice, "opacity over other shapes 1") << "the second shape hides the first where rsvg shows both";
+  }
+  // Where the translucent shape lies on paper alone, or on white, the paper's mixing is
+  // rsvg's: nothing to say. Over several shapes it is said once a shape.
+  const std::pair<const char *, const char *> more[] = {
+      {"over empty paper", "<rect x=\"20\" y=\"20\" width=\"20\" height=\"20\" fill=\"red\"/>"
+                           "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"blue\" fill-opacity=\"0.5\"/>"},
+      {"edge to edge", "<rect x=\"20\" y=\"20\" width=\"30\" height=\"20\" fill=\"red\"/>"
+                       "<rect x=\"50\" y=\"20\" width=\"30\" height=\"20\" fill=\"blue\" opacity=\"0.5\"/>"},
+      {"over a white page", "<rect width=\"210\" height=\"297\" fill=\"white\"/>"
+                            "<circle cx=\"60\" cy=\"40\" r=\"20\" fill=\"rgba(0,0,255,0.5)\"/>"},
+      {"translucent below, opaque above", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\" fill-opacity=\"0.5\"/>"
+                                          "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"blue\"/>"},
+      {"opaque stroke, translucent fill none", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                                               "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"none\" stroke=\"blue\" fill-opacity=\"0.5\"/>"},
+  };
+  for (const auto &[what, svg] : more) {
+    SCOPED_TRACE(what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(svg, scale, &notice);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(notice, "");
+  }
+  {
+    SCOPED_TRACE("translucent line over two shapes, then a translucent dot on paper");
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(
+        "<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"green\"/>"
+        "<circle cx=\"100\" cy=\"100\" r=\"10\" fill=\"black\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"150\" y2=\"150\" stroke=\"#ff000080\" stroke-width=\"3\"/>"
+        "<circle cx=\"180\" cy=\"20\" r=\"5\" fill=\"blue\" opacity=\"0.4\"/>"
+        "<g style=\"opacity:0.5\"><rect x=\"15\" y=\"15\" width=\"5\" height=\"5\" fill=\"yellow\"/></g>",
+        scale, &notice);
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(notice, "opacity over other shapes 2");
   }
 }
 
