@@ -76,6 +76,21 @@ std::string TextOfPieces(int pieces) {
   return name;
 }
 
+// A scatter of translucent dots, as plotting programs write one: each dot is looked up
+// against the shapes below it.
+std::string TranslucentDots(int dots) {
+  const std::string name = Folder() + "/dots" + std::to_string(dots) + ".svg";
+  if (fs::exists(name)) return name;
+  std::ofstream s(name);
+  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
+    << "<rect width=\"210\" height=\"297\" fill=\"white\"/>\n";
+  for (int i = 0; i < dots; ++i)
+    s << "<circle cx=\"" << (i * 37) % 200 + 5 << "." << i % 10 << "\" cy=\"" << (i * 53) % 280 + 8
+      << "\" r=\"1.5\" fill=\"" << kColours[i % 2] << "\" fill-opacity=\"0.4\"/>\n";
+  s << "</svg>\n";
+  return name;
+}
+
 void ConvertFile(benchmark::State &state, bool emf, const std::string &svg) {
   CreateErrorStack();
   ResetAllPageSettings();
@@ -113,6 +128,8 @@ void BM_SvgToWmfEmpty(benchmark::State &state) { Convert(state, false, 0); }
 void BM_RsvgPdfEmpty(benchmark::State &state) { Rsvg(state, "pdf", 0); }
 void BM_SvgTspansToWmf(benchmark::State &state) { ConvertFile(state, false, TextOfPieces(kPieces)); }
 void BM_RsvgTspansPdf(benchmark::State &state) { RsvgFile(state, "pdf", TextOfPieces(kPieces)); }
+void BM_SvgTranslucentDotsToWmf(benchmark::State &state) { ConvertFile(state, false, TranslucentDots(kElements)); }
+void BM_RsvgTranslucentDotsPdf(benchmark::State &state) { RsvgFile(state, "pdf", TranslucentDots(kElements)); }
 }  // namespace
 
 BENCHMARK(BM_SvgToWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,4 +140,6 @@ BENCHMARK(BM_SvgToWmfEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RsvgPdfEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SvgTspansToWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RsvgTspansPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgTranslucentDotsToWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RsvgTranslucentDotsPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -149,10 +150,11 @@ double AlphaOf(const std::vector<CssPart> &parts) {
 
 }  // namespace
 
-int32_t SvgColourValue(std::string_view value, bool *known) {
+int32_t SvgColourValue(std::string_view value, bool *known, double *alpha) {
   std::string u = UpperCopy(value);
   Trim(u);
   if (known) *known = true;
+  if (alpha) *alpha = 1;
   if (u == "NONE" || u == "TRANSPARENT") return -1;
   if (u == "CURRENTCOLOR") return 0;  // the colour property's default
   std::vector<CssPart> parts;
@@ -161,6 +163,7 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
     if (u[0] == 'R') {
       double c[3];
       for (int i = 0; i < 3; ++i) c[i] = !parts[i].ok ? 0 : parts[i].percent ? parts[i].value * 255 / 100 : parts[i].value;
+      if (alpha) *alpha = AlphaOf(parts);
       return OnWhitePaper(Channel(c[0]), Channel(c[1]), Channel(c[2]), AlphaOf(parts));
     }
     double h = parts[0].ok ? std::fmod(parts[0].value, 360) / 360 : 0;
@@ -168,6 +171,7 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
     const double s = parts[1].ok ? std::clamp(parts[1].value / 100, 0.0, 1.0) : 0;
     const double l = parts[2].ok ? std::clamp(parts[2].value / 100, 0.0, 1.0) : 0;
     const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+    if (alpha) *alpha = AlphaOf(parts);
     return OnWhitePaper(Channel(255 * HueChannel(p, q, h + 1.0 / 3)), Channel(255 * HueChannel(p, q, h)),
                         Channel(255 * HueChannel(p, q, h - 1.0 / 3)), AlphaOf(parts));
   }
@@ -186,6 +190,7 @@ int32_t SvgColourValue(std::string_view value, bool *known) {
       if (per == 1) part += part;
       c[i] = std::stoi(part, nullptr, 16);
     }
+    if (alpha) *alpha = c[3] / 255.0;
     return OnWhitePaper(c[0], c[1], c[2], c[3] / 255.0);
   }
   if (const SvgColourName *c = FindSvgColour(u)) return c->r + 256 * c->g + 65536 * c->b;
@@ -357,8 +362,9 @@ bool ToCp1252(char32_t c, char &out) {
   return false;
 }
 
-// &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written.
-std::u32string Entities(const std::u32string &s) {
+// &amp; &lt; &gt; &quot; &apos; and character references; any other entity stays as written
+// (its name added to unknown).
+std::u32string Entities(const std::u32string &s, std::vector<std::string> *unknown = nullptr) {
   std::u32string r;
   r.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -388,6 +394,7 @@ std::u32string Entities(const std::u32string &s) {
         c = v;
     }
     if (c == 0) {
+      if (unknown && !name.empty() && name[0] != '#') unknown->push_back(name);
       r += s[i];
       continue;
     }
@@ -582,7 +589,7 @@ bool SvgTagWatch::Length(const std::string &name, const std::string &value, int 
   }
   std::string unit = LowerName(v.substr(used));
   Trim(unit);
-  const double font = s.fontSize > 0 ? s.fontSize : 16;
+  const double font = s.fontSize;
   double f = 0;
   if (unit.empty() || unit == "px") f = 1;
   else if (unit == "pt") f = 96.0 / 72;
@@ -691,16 +698,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     // currentColor is the color of the element that paints, whichever element said it: it
     // is taken when the element paints, after all its own declarations.
     const bool current = LowerName(paint) == "currentcolor";
-    const int32_t c = current ? s.colour : SvgColourValue(paint, &known);
+    double alpha = current ? s.colourAlpha : 1;
+    const int32_t c = current ? s.colour : SvgColourValue(paint, &known, &alpha);
     if (name == "color") {
       if (!known) Count("colour " + Cut(v, 30));
       s.colour = c;
+      s.colourAlpha = alpha;
     } else if (name == "fill") {
       s.fill = c;
+      s.fillAlpha = alpha;
       s.fillCurrent = current;
       s.fillUnknown = known ? "" : v;
     } else {
       s.stroke = c;
+      s.strokeAlpha = alpha;
       s.strokeCurrent = current;
       s.strokeUnknown = known ? "" : v;
     }
@@ -849,8 +860,26 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
   for (;;) {
     const size_t open = text.find('{', at);
     if (open == std::string::npos) break;
-    const size_t close = text.find('}', open);
     std::string selectors = text.substr(at, open - at);
+    // Statements before the rule: @charset says nothing to the drawing, others are named.
+    for (;;) {
+      const size_t p = selectors.find_first_not_of(" \t\r\n");
+      const size_t semi = p == std::string::npos || selectors[p] != '@' ? std::string::npos : selectors.find(';', p);
+      if (semi == std::string::npos) break;
+      const std::string word = selectors.substr(p, std::min(selectors.find_first_of(" \t\r\n;", p), semi) - p);
+      if (LowerName(word) != "@charset") Count("style rule " + Cut(word, 30));
+      selectors.erase(0, semi + 1);
+    }
+    if (const size_t p = selectors.find_first_not_of(" \t\r\n"); p != std::string::npos && selectors[p] == '@') {
+      // A block of rules for a medium or a condition (@media, @supports): not read, and the
+      // rules after it are read on.
+      size_t end = open + 1;
+      for (int depth = 1; end < text.size() && depth > 0; ++end) depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+      Count("style rule " + Cut(selectors.substr(p, selectors.find_first_of(" \t\r\n", p) - p), 30));
+      at = end;
+      continue;
+    }
+    const size_t close = text.find('}', open);
     const std::string body = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     at = close == std::string::npos ? text.size() : close + 1;
     Decls decls, important;
@@ -1044,8 +1073,53 @@ void SvgTagWatch::Append(const std::u32string &text) {
 
 void SvgTagWatch::FlushText() {
   if (raw_.empty()) return;
-  Append(Entities(Decode(raw_)));
+  std::vector<std::string> unknown;
+  Append(Entities(Decode(Expand(raw_)), &unknown));
+  for (const std::string &name : unknown) Count("entity &" + name + ";");
   raw_.clear();
+}
+
+// The entities the document type declares in its own part ([...]): <!ENTITY name "value">.
+void SvgTagWatch::DocType(const std::string &tag) {
+  if (LowerName(tag.substr(0, 8)) != "!doctype") return;
+  for (size_t at = tag.find("<!ENTITY"); at != std::string::npos; at = tag.find("<!ENTITY", at + 1)) {
+    size_t i = at + 8;
+    const auto blanks = [&] {
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    };
+    blanks();
+    if (i >= tag.size() || tag[i] == '%') continue;  // a parameter entity, for the declarations only
+    const size_t nameAt = i;
+    while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i])) && tag[i] != '"' && tag[i] != '\'')
+      ++i;
+    const std::string name = tag.substr(nameAt, i - nameAt);
+    blanks();
+    if (name.empty() || i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;  // SYSTEM, PUBLIC: not read
+    const size_t end = tag.find(tag[i], i + 1);
+    if (end == std::string::npos) continue;
+    entities_.emplace_back(name, tag.substr(i + 1, end - i - 1));
+  }
+}
+
+// Declared entities replaced once (a value naming another entity is not read again).
+std::string SvgTagWatch::Expand(const std::string &raw) const {
+  if (entities_.empty() || raw.find('&') == std::string::npos) return raw;
+  std::string r;
+  r.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    bool replaced = false;
+    if (raw[i] == '&')
+      for (const auto &[name, value] : entities_)
+        if (raw.compare(i + 1, name.size(), name) == 0 && i + 1 + name.size() < raw.size() &&
+            raw[i + 1 + name.size()] == ';') {
+          r += value;
+          i += name.size() + 1;
+          replaced = true;
+          break;
+        }
+    if (!replaced) r += raw[i];
+  }
+  return r;
 }
 
 SvgTextRun SvgTagWatch::Look(const State &s, bool &stroked) const {
@@ -1127,8 +1201,13 @@ void SvgTagWatch::FinishText(const DrawFn &draw) {
   draw(e);
 }
 
-void SvgTagWatch::Tag(const std::string &tag, const DrawFn &draw) {
-  if (tag.empty() || tag[0] == '!') return;  // doctype, declarations
+void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
+  if (written.empty()) return;
+  if (written[0] == '!') {  // doctype, declarations
+    DocType(written);
+    return;
+  }
+  const std::string tag = Expand(written);
   if (tag[0] == '?') {
     // The XML declaration names the file's encoding.
     if (LowerName(tag.substr(0, 4)) == "?xml") {
@@ -1272,23 +1351,30 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   const auto X = [&](double u) { return Scaled(s.sx * u + s.tx - originX_, scale_); };
   const auto Y = [&](double u) { return Scaled(s.sy * u + s.ty - originY_, scale_); };
   const bool uniform = std::fabs(std::fabs(s.sx) - std::fabs(s.sy)) <= 1e-9 * std::fabs(s.sx);
+  bool translucent = false;
   const auto paint = [&](SvgElement &e, bool fill) {
     e.stroke = WithOpacity(StrokeOf(s), s.strokeOpacity * s.opacity);
     e.fill = fill ? WithOpacity(FillOf(s), s.fillOpacity * s.opacity) : -1;
     e.penWidth = e.stroke < 0 ? 0 : Scaled(s.strokeWidth * std::sqrt(std::fabs(s.sx * s.sy)), scale_);
     if (e.stroke >= 0 && !s.strokeUnknown.empty()) Count("colour " + Cut(s.strokeUnknown, 30));
     if (e.fill >= 0 && !s.fillUnknown.empty()) Count("colour " + Cut(s.fillUnknown, 30));
+    const double fa = (s.fillCurrent ? s.colourAlpha : s.fillAlpha) * s.fillOpacity * s.opacity;
+    const double sa = (s.strokeCurrent ? s.colourAlpha : s.strokeAlpha) * s.strokeOpacity * s.opacity;
+    translucent = (e.fill >= 0 && fa < 1) || (e.stroke >= 0 && e.penWidth > 0 && sa < 1);
   };
   if (part) {
     // A piece of the text: its first piece with characters gives the text its place; a
     // later one placed on a line of its own joins the line. Each piece keeps its own paint
     // and font.
     const bool first = !textChars_;
-    if (first && n.name == "tspan" && g.placed) {
+    if (first && n.name == "tspan" && (g.placed || g.dx != 0 || g.dy != 0)) {
       for (const auto &[name, value] : attrs) {
         if (name == "x") text_.x = X(g.x);
         if (name == "y") text_.y = Y(g.y);
       }
+      // dx and dy move the text on from there.
+      text_.x += Scaled(g.dx * s.sx, scale_);
+      text_.y += Scaled(g.dy * s.sy, scale_);
     } else if (!first && n.name == "tspan" && (g.placed || g.dx != 0 || g.dy != 0)) {
       content_ += U' ';
       Count("tspan line");
@@ -1352,7 +1438,54 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     return;
   }
   push();
-  if (s.visible && e.kind != 0) draw(e);
+  if (s.visible && e.kind != 0) {
+    OverOthers(e, translucent);
+    draw(e);
+  }
+}
+
+void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
+  // Its page box with half the pen around it.
+  std::array<int32_t, 4> b{};  // left, top, right, bottom
+  const int32_t h = e.stroke >= 0 ? e.penWidth / 2 : 0;
+  if (e.kind == kSvgRect) b = {e.x, e.y, e.x + e.width, e.y + e.height};
+  else if (e.kind == kSvgCircle) b = {e.x - e.radius, e.y - e.radius, e.x + e.radius, e.y + e.radius};
+  else if (e.kind == kSvgLine)
+    b = {std::min(e.x, e.width), std::min(e.y, e.height), std::max(e.x, e.width), std::max(e.y, e.height)};
+  else return;
+  b = {b[0] - h, b[1] - h, b[2] + h, b[3] + h};
+  constexpr int32_t kCell = 100;  // 1 cm
+  constexpr int64_t kMaxCells = 1024;
+  const auto cell = [](int32_t v) { return static_cast<int64_t>(std::floor(v / static_cast<double>(kCell))); };
+  const int64_t c0 = cell(b[0]), c1 = cell(b[2]), r0 = cell(b[1]), r1 = cell(b[3]);
+  const bool many = (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells;
+  const auto key = [](int64_t c, int64_t r) { return c * 4000037 + r; };
+  const auto meets = [&b](const std::array<int32_t, 4> &o) {
+    return b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3];
+  };
+  if (translucent) {
+    bool over = std::any_of(big_.begin(), big_.end(), meets);
+    if (!over && many) {
+      for (const auto &[k, boxes] : cells_)
+        if (std::any_of(boxes.begin(), boxes.end(), meets)) over = true;
+    } else {
+      for (int64_t c = c0; c <= c1 && !over; ++c)
+        for (int64_t r = r0; r <= r1 && !over; ++r) {
+          const auto it = cells_.find(key(c, r));
+          if (it != cells_.end()) over = std::any_of(it->second.begin(), it->second.end(), meets);
+        }
+    }
+    if (over) Count("opacity over other shapes");
+  }
+  // White on white paper: what is mixed over it shows as over the paper.
+  const bool shows = (e.fill >= 0 && e.fill != 0xFFFFFF) || (e.stroke >= 0 && e.penWidth > 0 && e.stroke != 0xFFFFFF);
+  if (!shows) return;
+  if (many) {
+    big_.push_back(b);
+    return;
+  }
+  for (int64_t c = c0; c <= c1; ++c)
+    for (int64_t r = r0; r <= r1; ++r) cells_[key(c, r)].push_back(b);
 }
 
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {

@@ -3,10 +3,12 @@
 // scale from the viewBox, texts in Windows-1252) drawn onto a chart page in 0.1 mm, and its
 // settings file "PSVG.CFG". What the converter does not draw is named in a notice.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,7 +50,7 @@ struct SvgElement {
   int32_t stroke = -1, fill = 0;  // Windows colours as they show on white paper; -1 "none"
   int32_t penWidth = 0;
   std::string fontName;
-  int32_t fontSize = 0;    // points, rounded (0: not given, 12 points drawn)
+  int32_t fontSize = 0;    // points, rounded (0: not given, 12 points drawn; a text of a drawing always gives one)
   int32_t fontHeight = 0;  // the same in 0.1 mm
   uint8_t fontStyle = 0;   // vxgdi::kBold, vxgdi::kItalic
   std::string text;        // Windows-1252
@@ -66,8 +68,9 @@ constexpr size_t kSvgTextMax = 8000;
 // A colour attribute's value as a Windows colour, as rsvg-convert paints it on white paper:
 // none and transparent -1; a colour word; #rgb, #rrggbb, #rgba, #rrggbbaa; rgb() and rgba()
 // with numbers or percentages; hsl() and hsla(). A colour with alpha is mixed with the white
-// of the paper (alpha 0 is none). Anything else is black, with known set to false.
-int32_t SvgColourValue(std::string_view value, bool *known = nullptr);
+// of the paper (alpha 0 is none), its alpha given in alpha. Anything else is black, with
+// known set to false.
+int32_t SvgColourValue(std::string_view value, bool *known = nullptr, double *alpha = nullptr);
 
 // Draws an element at its page position (offsets of the page geometry added).
 void DrawSvgElement(vxgdi::Canvas &canvas, const SvgElement &e);
@@ -105,12 +108,13 @@ class SvgTagWatch {
     int32_t fill = 0, stroke = -1;     // before opacity
     std::string fillUnknown, strokeUnknown;
     int32_t colour = 0;                // the "color" property, for currentColor
+    double fillAlpha = 1, strokeAlpha = 1, colourAlpha = 1;  // the colours' own alpha
     // fill or stroke "currentColor": the color of the element that paints, taken when it paints
     bool fillCurrent = false, strokeCurrent = false;
     std::string writingMode;           // a vertical one, which texts do not follow
     double fillOpacity = 1, strokeOpacity = 1, opacity = 1;  // opacity: the ancestors' product
     double strokeWidth = 1;            // user units
-    double fontSize = 0;               // user units; 0 not given
+    double fontSize = 12;              // user units; rsvg-convert draws 12 where none is given
     std::string fontFamily;
     uint8_t fontStyle = 0;
     int anchor = 0;
@@ -130,6 +134,8 @@ class SvgTagWatch {
   void Open(const std::string &tag, const DrawFn &draw);
   void Close(const std::string &name, const DrawFn &draw);
   void FlushText();
+  void DocType(const std::string &tag);
+  std::string Expand(const std::string &raw) const;
   void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);
@@ -164,6 +170,7 @@ class SvgTagWatch {
   std::string tail_;                   // the end of a comment read so far
   std::string cdata_;                  // a CDATA section read so far
   int32_t lineNo_ = 1;
+  std::vector<std::pair<std::string, std::string>> entities_;  // declared in the document type
   // The text element being read: its record, its content, its depth in open_.
   bool inText_ = false;
   bool collect_ = false;               // the characters read now belong to the text
@@ -180,6 +187,12 @@ class SvgTagWatch {
     bool stroked;
   };
   std::vector<Mark> marks_;
+  // Page boxes of the shapes drawn so far that show on white paper, in cells of a grid, for
+  // a translucent shape mixed with the paper where it covers one of them. A box over too
+  // many cells is kept in big_.
+  void OverOthers(const SvgElement &e, bool translucent);
+  std::unordered_map<int64_t, std::vector<std::array<int32_t, 4>>> cells_;
+  std::vector<std::array<int32_t, 4>> big_;
   // The file's encoding as its first bytes tell it: not yet known, bytes (UTF-8 or
   // declared), UTF-16 little or big endian.
   enum class Enc { Unknown, Bytes, Utf16Le, Utf16Be };

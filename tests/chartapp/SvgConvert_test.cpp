@@ -163,6 +163,7 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
     SvgElement e = E(kSvgText);
     e.x = 8;
     e.text = "Hello";
+    e.fontHeight = 97, e.fontSize = 27;  // no size given: 12 user units, as rsvg draws it
     cases.push_back({"text on the next line", "<text x=\"1\">\nHello</text>", e});
   }
   {
@@ -223,6 +224,7 @@ TEST_F(SvgConverter, TheSubsetAsATableOfCases) {
   {
     SvgElement e = E(kSvgText);
     e.text = "Hello";
+    e.fontHeight = 97, e.fontSize = 27;
     cases.push_back({"a text of its name alone", "<text>Hello</text>", e});
   }
   {
@@ -884,7 +886,7 @@ TEST_F(SvgConverter, LengthsWithTheirUnitsOnEveryShape) {
       {"font size in per cent of the parent", "<g font-size=\"10\"><text x=\"1\" font-size=\"50%\">T</text></g>", 10, 50, ""},
       {"a per cent of the viewBox", "<rect x=\"50%\" width=\"1\" height=\"1\"/>", 1050, 0, ""},
       {"a unit it does not know", "<rect x=\"3vw\" width=\"1\" height=\"1\"/>", 0, 0, "value x=3vw 1"},
-      {"no number", "<text x=\"left\">T</text>", 0, 0, "value x=left 1"},
+      {"no number", "<text x=\"left\">T</text>", 0, 120, "value x=left 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -990,7 +992,7 @@ TEST_F(SvgConverter, TextsAreTheWholeContentInWindows1252) {
       {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<text>\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F \xE2\x82\xAC</text>",
        "\xC4\xD6\xDC\xDF \x80", ""},
       {"entities", "<text>A &amp; B &lt; 3 &#176; &#xB5; &quot;q&quot; &apos;s &gt; &unknown;</text>",
-       "A & B < 3 \xB0 \xB5 \"q\" 's > &unknown;", ""},
+       "A & B < 3 \xB0 \xB5 \"q\" 's > &unknown;", "entity &unknown; 1"},
       {"Windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?>\n<text>H\xF6hle \x80 \x96 \xB5</text>",
        "H\xF6hle \x80 \x96 \xB5", ""},
       {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<text>Ma\xDF</text>", "Ma\xDF", ""},
@@ -1406,5 +1408,185 @@ TEST_F(SvgConverter, ALongNoticeKeepsTheNamesAtItsEnd) {
   EXPECT_NE(told.find("marker-end"), std::string::npos) << told;
 }
 
-}  // namespace
+// A tspan's dx and dy move its text on from where the text or the tspan's own x and y put
+// it, as rsvg draws it; given in the first piece they were dropped without a word.
+TEST_F(SvgConverter, TheFirstTspansDxAndDyMoveTheText) {
+  struct Case {
+    const char *what, *svg;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"dx", "<text x=\"20\" y=\"80\"><tspan dx=\"30\">Rechts</tspan></text>", 50, 80},
+      {"dy", "<text x=\"20\" y=\"110\"><tspan dy=\"20\">Tiefer</tspan></text>", 20, 130},
+      {"x and dx, y and dy", "<text x=\"20\" y=\"30\"><tspan x=\"40\" dx=\"5\" y=\"50\" dy=\"-10\">A</tspan></text>", 45, 40},
+      {"in a tspan without characters", "<text x=\"20\" y=\"30\"><tspan dx=\"4\"><tspan>B</tspan></tspan></text>", 24, 30},
+      {"on the text and its tspan", "<text x=\"20\" y=\"30\" dx=\"2\"><tspan dx=\"3\" dy=\"1\">C</tspan></text>", 25, 31},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> t = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].x, c.x);
+    EXPECT_EQ(t[0].y, c.y);
+    EXPECT_EQ(notice, "");
+  }
+}
 
+// Entities the document type declares (<!ENTITY wort "Ammonit">, as drawing programs write
+// them) are read as rsvg reads them, in texts and attributes; an entity declared nowhere is
+// named, not drawn as written without a word.
+TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
+  const std::string svg =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n"
+      "  <!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+      "  <!ENTITY % leer \"\">\n"
+      "  <!ENTITY farbe '#ff0000'>\n"
+      "  <!ENTITY wort \"Ammonit\">\n"
+      "]>\n"
+      "<svg xmlns=\"&ns_svg;\">\n"
+      "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"&farbe;\"/>\n"
+      "<text x=\"1\" y=\"20\">&wort; &amp; Bel&#x65;mnit</text>\n"
+      "<text x=\"1\" y=\"30\">&wortx; &nbsp;&nbsp;da</text>\n"
+      "</svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(svg, draw);
+    watch.Finish(draw);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].text, "Ammonit & Belemnit");
+    EXPECT_EQ(out[2].text, "&wortx; &nbsp;&nbsp;da");
+    EXPECT_EQ(watch.NotConverted(), "entity &wortx; 1, entity &nbsp; 2");
+  }
+}
+
+// A block of rules for a medium (@media) or a condition (@supports) is named and the rules
+// after it are read on: the rule after it was taken into the block's end and lost without
+// a word, its shapes drawn black.
+TEST_F(SvgConverter, RulesAfterAnAtRuleBlockAreReadAndTheBlockNamed) {
+  struct Case {
+    const char *what, *sheet, *notice;
+  };
+  const Case cases[] = {
+      {"@media", "@media print { .a{fill:#00ffff} }\n.b{fill:#ff00ff}", "style rule @media 1"},
+      {"@media of two rules", "@media screen and (min-width: 10px) { .a{fill:#00ffff} rect{fill:red} } .b{fill:#ff00ff}",
+       "style rule @media 1"},
+      {"@supports", "@supports (display: grid) { .a{fill:red} }\n.b { fill : #ff00ff }", "style rule @supports 1"},
+      {"@charset", "@charset \"UTF-8\";\n.b{fill:#ff00ff}", ""},
+      {"@import", "@import url(farben.css);\n.b{fill:#ff00ff}", "style rule @import 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> drawn =
+        Drawn(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><style>") + c.sheet +
+                  "</style><rect class=\"b\" x=\"1\" y=\"1\" width=\"5\" height=\"5\"/></svg>",
+              scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fill, 0xFF00FF);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// A text that gives no font size is drawn by rsvg-convert 12 user units high (12 mm in an
+// A4 drawing of millimetres), and "2em" is twice that; the page draws 12 points (4.2 mm)
+// and 32 user units without a word. Drawn as rsvg draws it: 12 user units, em and per cent
+// of them at the top.
+TEST_F(SvgConverter, ATextWithoutAFontSizeIsDrawnAsRsvgDrawsItOrNamed) {
+  struct Case {
+    const char *what, *svg;
+    int32_t fontHeight;  // 0.1 mm at 1 mm a user unit
+  };
+  const Case cases[] = {
+      {"no font size", "<text x=\"20\" y=\"30\">Ohne</text>", 120},
+      {"2em at the top", "<text x=\"20\" y=\"30\" font-size=\"2em\">Em</text>", 240},
+      {"150% at the top", "<text x=\"20\" y=\"30\" style=\"font-size:150%\">Prozent</text>", 180},
+      {"no font size in a group", "<g fill=\"blue\"><text x=\"20\" y=\"30\">Gruppe</text></g>", 120},
+      {"1ex at the top", "<text x=\"20\" y=\"30\" font-size=\"1ex\">Ex</text>", 60},
+      {"2em under a group without one", "<g><g><text x=\"20\" y=\"30\" font-size=\"2em\">Tief</text></g></g>", 240},
+      {"a size given stays", "<text x=\"20\" y=\"30\" font-size=\"7\">Sieben</text>", 70},
+      {"medium", "<text x=\"20\" y=\"30\" font-size=\"medium\">Mittel</text>", 160},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> t = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_NEAR(t[0].fontHeight, c.fontHeight, 1);
+    EXPECT_EQ(notice, "");
+  }
+}
+
+// A half transparent shape over another is mixed with white paper, so it hides the shape
+// below where rsvg-convert shows both (blue at 0.5 over red: purple there); drawn as rsvg
+// draws it, or named.
+TEST_F(SvgConverter, ATranslucentShapeOverAnotherIsNamed) {
+  struct Case {
+    const char *what, *svg;
+  };
+  const Case cases[] = {
+      {"fill-opacity", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                       "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"blue\" fill-opacity=\"0.5\"/>"},
+      {"opacity of a group", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                             "<g opacity=\"0.5\"><circle cx=\"60\" cy=\"40\" r=\"20\" fill=\"blue\"/></g>"},
+      {"#rrggbbaa", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                    "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"#0000ff80\"/>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(c.svg, scale, &notice);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(notice, "opacity over other shapes 1") << "the second shape hides the first where rsvg shows both";
+  }
+  // Where the translucent shape lies on paper alone, or on white, the paper's mixing is
+  // rsvg's: nothing to say. Over several shapes it is said once a shape.
+  const std::pair<const char *, const char *> more[] = {
+      {"over empty paper", "<rect x=\"20\" y=\"20\" width=\"20\" height=\"20\" fill=\"red\"/>"
+                           "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"blue\" fill-opacity=\"0.5\"/>"},
+      {"edge to edge", "<rect x=\"20\" y=\"20\" width=\"30\" height=\"20\" fill=\"red\"/>"
+                       "<rect x=\"50\" y=\"20\" width=\"30\" height=\"20\" fill=\"blue\" opacity=\"0.5\"/>"},
+      {"over a white page", "<rect width=\"210\" height=\"297\" fill=\"white\"/>"
+                            "<circle cx=\"60\" cy=\"40\" r=\"20\" fill=\"rgba(0,0,255,0.5)\"/>"},
+      {"translucent below, opaque above", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\" fill-opacity=\"0.5\"/>"
+                                          "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"blue\"/>"},
+      {"opaque stroke, translucent fill none", "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"red\"/>"
+                                               "<rect x=\"50\" y=\"30\" width=\"60\" height=\"40\" fill=\"none\" stroke=\"blue\" fill-opacity=\"0.5\"/>"},
+  };
+  for (const auto &[what, svg] : more) {
+    SCOPED_TRACE(what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(svg, scale, &notice);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(notice, "");
+  }
+  {
+    SCOPED_TRACE("translucent line over two shapes, then a translucent dot on paper");
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(
+        "<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" fill=\"green\"/>"
+        "<circle cx=\"100\" cy=\"100\" r=\"10\" fill=\"black\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"150\" y2=\"150\" stroke=\"#ff000080\" stroke-width=\"3\"/>"
+        "<circle cx=\"180\" cy=\"20\" r=\"5\" fill=\"blue\" opacity=\"0.4\"/>"
+        "<g style=\"opacity:0.5\"><rect x=\"15\" y=\"15\" width=\"5\" height=\"5\" fill=\"yellow\"/></g>",
+        scale, &notice);
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(notice, "opacity over other shapes 2");
+  }
+}
+
+}  // namespace
