@@ -46,11 +46,17 @@ class LineOwnsTyping : public QObject {
     for (QObject *o : {static_cast<QObject *>(container_.data()), static_cast<QObject *>(view),
                        static_cast<QObject *>(view->viewport())})
       o->installEventFilter(this);  // after the combo's own filter: this one sees the keys first
+    combo->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject *obj, QEvent *e) override {
     const QEvent::Type t = e->type();
+    if (obj == combo_) {
+      // The wheel over the input line with the list closed would put an earlier line in place
+      // of the one typed (or of the empty line) for Enter to run: the line keeps what was typed.
+      return t == QEvent::Wheel && !combo_->view()->isVisible();
+    }
     if (t == QEvent::Show && obj == container_) {
       moved_ = false;
       watching_ = false;

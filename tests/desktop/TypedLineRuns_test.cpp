@@ -176,4 +176,43 @@ TEST_F(TypedLineRuns, ThePointerNudgedOnTheHighlightedLineChoosesNothing) {
   }
 }
 
+// The wheel turned over the input line, down and back up (the person scrolls the output, the
+// pointer resting on the line), leaves the line typed there: Enter runs it, not an earlier line
+// (QUIT, the newest, would close the window); on the empty line it puts no earlier line there.
+TEST_F(TypedLineRuns, TheWheelOverTheInputLineLeavesTheTypedLine) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    OpenWith({"QUIT", "? 2*21"});
+    if (HasFatalFailure()) return;
+    Marker();
+    const std::vector<std::string> w = s_.Windows(kCommandWindow);
+    ASSERT_FALSE(w.empty());
+    // The input line: left 25, top 55 of the window's client area.
+    const int x = 200, y = 65;
+    s_.Type("CALL MARK.PRF", pace);
+    s_.Wheel(w[0], x, y, false);
+    s_.Wheel(w[0], x, y, true);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line typed did not run";
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    // On the empty line: the wheel, then Enter opens the list (runs nothing), Esc closes it.
+    s_.Wheel(w[0], x, y, false);
+    s_.Wheel(w[0], x, y, true);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; })) << "a line ran";
+    s_.Pointer(x, 1100);
+    s_.Keys({"Escape"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h[0], "QUIT");
+    EXPECT_EQ(h[1], "CALL MARK.PRF");
+    EXPECT_EQ(h[2], "QUIT");
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
 }  // namespace
