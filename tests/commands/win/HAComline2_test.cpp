@@ -402,6 +402,43 @@ TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   w->ComboBox1->hidePopup();
 }
 
+// The wheel turned over the input line with the list closed (down, then back up) leaves the line
+// as it was: the line typed, or the empty line, not an earlier line for Enter to run (QUIT, the
+// newest, closed the window).
+TEST_F(CommandWindowTest, TheWheelOverTheInputLineLeavesTheLine) {
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n";
+  TVX2CL *w = Open();
+  QPointer<TVX2CL> alive(w);
+  QLineEdit *line = w->ComboBox1->lineEdit();
+  auto turn = [&](int delta) {
+    const QPoint at = line->rect().center();
+    // To the box, as the line under the pointer passes a wheel turned by the person on to it (a
+    // wheel event sent in a program goes to its receiver only).
+    QComboBox *box = w->ComboBox1;
+    QCoreApplication::postEvent(box, new QWheelEvent(line->mapTo(box, at), line->mapToGlobal(at), QPoint(),
+                                                     QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                                     Qt::NoScrollPhase, false));
+    QApplication::processEvents();
+  };
+  for (const char *typed : {"? 5*5", ""}) {
+    SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+    wintest::DriveWindow d(w);
+    ASSERT_TRUE(d.Click(line));
+    if (*typed) ASSERT_TRUE(d.Type(QString::fromLatin1(typed)));
+    turn(-120);
+    EXPECT_EQ(line->text().toStdString(), typed);
+    turn(120);
+    EXPECT_EQ(line->text().toStdString(), typed);
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+    if (*typed) {
+      Key(Qt::Key_Return);
+      ASSERT_TRUE(alive) << "QUIT ran";
+      EXPECT_TRUE(Has(MemoLines(), "5*5 = 25"));
+    }
+  }
+}
+
 // The list of earlier lines that Enter on the empty input line opens is chosen from by moving
 // in it: the line typed while it is open goes into the input line and runs, whatever the
 // history holds (not the line the list found by the letters, nor the one it opened on).
