@@ -215,4 +215,41 @@ TEST_F(TypedLineRuns, TheWheelOverTheInputLineLeavesTheTypedLine) {
   }
 }
 
+// The pointer resting near the foot of the highlighted line (QUIT, the newest) when the list
+// opens, jolted a few pixels onto the next line and back: the highlight is on QUIT again, as the
+// list opened, and nothing on the screen tells this list from the one just opened. Enter then
+// chose nothing: the list closes, QUIT does not run, the window stays.
+TEST_F(TypedLineRuns, ThePointerJoltedOffTheHighlightedLineAndBackChoosesNothing) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    OpenWith({"QUIT", "CALL MARK.PRF"});
+    if (HasFatalFailure()) return;
+    Marker();
+    s_.Keys({"Return"});
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    const Session::Popup list = s_.OpenPopup();
+    s_.Keys({"Escape"});
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+    // The two lines meet in the middle of the list.
+    const int x = list.x + list.width / 2, first = list.y + list.height / 2 - 3, second = list.y + list.height / 2 + 3;
+    s_.Pointer(x, first);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    s_.Pointer(x, second);
+    s_.Pointer(x, first);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown || s_.Windows(kCommandWindow).empty(); }));
+    ASSERT_TRUE(s_.Running());
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    EXPECT_FALSE(fs::exists(s_.Work() / "MARK.TXT"));
+    s_.Pointer(x, list.y + list.height + 200);
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), 1u);
+    EXPECT_EQ(h[0], "QUIT");
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
 }  // namespace
