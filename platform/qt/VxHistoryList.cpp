@@ -46,14 +46,22 @@ class LineOwnsTyping : public QObject {
     for (QObject *o : {static_cast<QObject *>(container_.data()), static_cast<QObject *>(view),
                        static_cast<QObject *>(view->viewport())})
       o->installEventFilter(this);  // after the combo's own filter: this one sees the keys first
+    combo->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject *obj, QEvent *e) override {
     const QEvent::Type t = e->type();
+    if (obj == combo_) {
+      // The wheel over the input line with the list closed would put an earlier line in place
+      // of the one typed (or of the empty line) for Enter to run: the line keeps what was typed.
+      return t == QEvent::Wheel && !combo_->view()->isVisible();
+    }
     if (t == QEvent::Show && obj == container_) {
       moved_ = false;
       watching_ = false;
+      touched_ = false;
+      openedRow_ = HighlightedRow();
       openedAt_ = QCursor::pos();
       return false;
     }
@@ -61,13 +69,18 @@ class LineOwnsTyping : public QObject {
     Settle();
     if (ByThePerson(*e, openedAt_)) {
       rowBefore_ = HighlightedRow();
+      // The line the person saw highlighted before the first input: the list opened on it.
+      if (!touched_) openedRow_ = rowBefore_;
+      touched_ = true;
       watching_ = true;
     }
     if ((t != QEvent::KeyPress && t != QEvent::ShortcutOverride) || !combo_->view()->isVisible()) return false;
     const auto &k = *static_cast<QKeyEvent *>(e);
     if (IsEnter(k)) {
       watching_ = false;
-      if (moved_) return false;  // the line moved to is chosen
+      // A line moved to is chosen. Back on the line the list opened on (Down then Up, the
+      // pointer off it and back) the list looks as it opened: that chooses nothing.
+      if (moved_ && HighlightedRow() != openedRow_) return false;
       // Nothing chosen: the key closes the list and is used up (Qt chose at the offer).
       if (t == QEvent::KeyPress) combo_->hidePopup();
       e->accept();
@@ -95,6 +108,8 @@ class LineOwnsTyping : public QObject {
   bool moved_ = false;
   bool watching_ = false;  // an input of the person is on its way: rowBefore_ is the line before it
   int rowBefore_ = -1;
+  bool touched_ = false;  // the person has given the open list an input
+  int openedRow_ = -1;
   QPoint openedAt_;
 };
 

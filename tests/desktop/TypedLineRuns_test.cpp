@@ -176,4 +176,80 @@ TEST_F(TypedLineRuns, ThePointerNudgedOnTheHighlightedLineChoosesNothing) {
   }
 }
 
+// The wheel turned over the input line, down and back up (the person scrolls the output, the
+// pointer resting on the line), leaves the line typed there: Enter runs it, not an earlier line
+// (QUIT, the newest, would close the window); on the empty line it puts no earlier line there.
+TEST_F(TypedLineRuns, TheWheelOverTheInputLineLeavesTheTypedLine) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    OpenWith({"QUIT", "? 2*21"});
+    if (HasFatalFailure()) return;
+    Marker();
+    const std::vector<std::string> w = s_.Windows(kCommandWindow);
+    ASSERT_FALSE(w.empty());
+    // The input line: left 25, top 55 of the window's client area.
+    const int x = 200, y = 65;
+    s_.Type("CALL MARK.PRF", pace);
+    s_.Wheel(w[0], x, y, false);
+    s_.Wheel(w[0], x, y, true);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line typed did not run";
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    // On the empty line: the wheel, then Enter opens the list (runs nothing), Esc closes it.
+    s_.Wheel(w[0], x, y, false);
+    s_.Wheel(w[0], x, y, true);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; })) << "a line ran";
+    s_.Pointer(x, 1100);
+    s_.Keys({"Escape"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h[0], "QUIT");
+    EXPECT_EQ(h[1], "CALL MARK.PRF");
+    EXPECT_EQ(h[2], "QUIT");
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
+// The pointer resting near the foot of the highlighted line (QUIT, the newest) when the list
+// opens, jolted a few pixels onto the next line and back: the highlight is on QUIT again, as the
+// list opened, and nothing on the screen tells this list from the one just opened. Enter then
+// chose nothing: the list closes, QUIT does not run, the window stays.
+TEST_F(TypedLineRuns, ThePointerJoltedOffTheHighlightedLineAndBackChoosesNothing) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    OpenWith({"QUIT", "CALL MARK.PRF"});
+    if (HasFatalFailure()) return;
+    Marker();
+    s_.Keys({"Return"});
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    const Session::Popup list = s_.OpenPopup();
+    s_.Keys({"Escape"});
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
+    // The two lines meet in the middle of the list.
+    const int x = list.x + list.width / 2, first = list.y + list.height / 2 - 3, second = list.y + list.height / 2 + 3;
+    s_.Pointer(x, first);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+    s_.Pointer(x, second);
+    s_.Pointer(x, first);
+    s_.Keys({"Return"}, pace);
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown || s_.Windows(kCommandWindow).empty(); }));
+    ASSERT_TRUE(s_.Running());
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    EXPECT_FALSE(fs::exists(s_.Work() / "MARK.TXT"));
+    s_.Pointer(x, list.y + list.height + 200);
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), 1u);
+    EXPECT_EQ(h[0], "QUIT");
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
 }  // namespace

@@ -588,6 +588,13 @@ class Session {
   void Click(const std::string &window, int x, int y) {
     Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}, XEnv());
   }
+  // The wheel turned by one notch at x, y of the window (its own pixels): up (away from the
+  // person) or down.
+  void Wheel(const std::string &window, int x, int y, bool up) {
+    Trace(std::string("wheel ") + (up ? "up" : "down") + " at " + std::to_string(x) + ", " + std::to_string(y));
+    Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", up ? "4" : "5"},
+        XEnv());
+  }
   // The pointer moved to x, y of the screen, no button pressed.
   void Pointer(int x, int y) {
     Trace("pointer to " + std::to_string(x) + ", " + std::to_string(y));

@@ -402,6 +402,43 @@ TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   w->ComboBox1->hidePopup();
 }
 
+// The wheel turned over the input line with the list closed (down, then back up) leaves the line
+// as it was: the line typed, or the empty line, not an earlier line for Enter to run (QUIT, the
+// newest, closed the window).
+TEST_F(CommandWindowTest, TheWheelOverTheInputLineLeavesTheLine) {
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n";
+  TVX2CL *w = Open();
+  QPointer<TVX2CL> alive(w);
+  QLineEdit *line = w->ComboBox1->lineEdit();
+  auto turn = [&](int delta) {
+    const QPoint at = line->rect().center();
+    // To the box, as the line under the pointer passes a wheel turned by the person on to it (a
+    // wheel event sent in a program goes to its receiver only).
+    QComboBox *box = w->ComboBox1;
+    QCoreApplication::postEvent(box, new QWheelEvent(line->mapTo(box, at), line->mapToGlobal(at), QPoint(),
+                                                     QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                                     Qt::NoScrollPhase, false));
+    QApplication::processEvents();
+  };
+  for (const char *typed : {"? 5*5", ""}) {
+    SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+    wintest::DriveWindow d(w);
+    ASSERT_TRUE(d.Click(line));
+    if (*typed) ASSERT_TRUE(d.Type(QString::fromLatin1(typed)));
+    turn(-120);
+    EXPECT_EQ(line->text().toStdString(), typed);
+    turn(120);
+    EXPECT_EQ(line->text().toStdString(), typed);
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+    if (*typed) {
+      Key(Qt::Key_Return);
+      ASSERT_TRUE(alive) << "QUIT ran";
+      EXPECT_TRUE(Has(MemoLines(), "5*5 = 25"));
+    }
+  }
+}
+
 // The list of earlier lines that Enter on the empty input line opens is chosen from by moving
 // in it: the line typed while it is open goes into the input line and runs, whatever the
 // history holds (not the line the list found by the letters, nor the one it opened on).
@@ -520,9 +557,23 @@ TEST_F(CommandWindowTest, EnterOnTheOpenListRunsOnlyALineMovedTo) {
 }
 
 // What the person does in the open list before Enter. Enter then runs the line highlighted
-// where the highlight changed on the way (a line moved to), and nothing where it stayed on the
-// line the list opened on: the window stays, the input line and the memo as they were.
-enum class ListMove { Up, DownThenUp, Home, End, PageUp, PageDown, PointerNudged, PointerOntoAnotherLine, Wheel };
+// where it is another line than the one the list opened on (a line moved to), and nothing where
+// the highlight is on that line, stayed or came back: the window stays, the input line and the
+// memo as they were. A click on a line takes it into the input line, the opening line too.
+enum class ListMove {
+  Up,
+  DownThenUp,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  PointerNudged,
+  PointerOntoAnotherLine,
+  Wheel,
+  PageDownThenPageUp,
+  PointerOffAndBack,
+  PointerOffAndBackClicked
+};
 
 struct ListMoveName {
   ListMove move;
@@ -538,23 +589,28 @@ const ListMoveName kListMoves[] = {
     {ListMove::PointerNudged, "PointerNudged1px"},
     {ListMove::PointerOntoAnotherLine, "PointerOntoAnotherLine"},
     {ListMove::Wheel, "Wheel"},
+    {ListMove::PageDownThenPageUp, "PageDownThenPageUp"},
+    {ListMove::PointerOffAndBack, "PointerOffAndBack"},
+    {ListMove::PointerOffAndBackClicked, "PointerOffAndBackClicked"},
 };
 
 struct OpenedListState {
   const char *name;
   int lines;  // the history file: QUIT newest, then "? 1*1", "? 2*1" ...
   enum { Fresh, ALineTyped, TheLastLineChosen } before;
-  // Per move of kListMoves in its order: 'y' the highlighted line changes, '-' it stays.
+  // Per move of kListMoves in its order: 'y' the highlighted line at Enter is another than the
+  // one the list opened on, '-' it is that line (stayed, or came back to it).
   const char *changes;
 };
 // Fresh: the list opens on QUIT, its first line. A line typed: on QUIT, the second line (the
 // line typed came in above it). The last line chosen from the list and run: on that last line.
-// Down then Up goes back to the line the list opened on, by way of another: a line moved to.
+// Down then Up and Page Down then Page Up come back to the line the list opened on, except on
+// the last line, where Down and Page Down stay.
 const OpenedListState kOpenedListStates[] = {
-    {"OneLine", 1, OpenedListState::Fresh, "---------"},
-    {"SeveralQuitNewestHighlighted", 30, OpenedListState::Fresh, "-y-y-y-y-"},
-    {"SeveralQuitSecondHighlighted", 30, OpenedListState::ALineTyped, "yyyyyy-y-"},
-    {"SeveralLastLineHighlighted", 30, OpenedListState::TheLastLineChosen, "yyy-y--y-"},
+    {"OneLine", 1, OpenedListState::Fresh, "------------"},
+    {"SeveralQuitNewestHighlighted", 30, OpenedListState::Fresh, "---y-y-y----"},
+    {"SeveralQuitSecondHighlighted", 30, OpenedListState::ALineTyped, "y-yyyy-y----"},
+    {"SeveralLastLineHighlighted", 30, OpenedListState::TheLastLineChosen, "yyy-y--y-y--"},
 };
 
 void PrintTo(const OpenedListState &s, std::ostream *os) { *os << s.name; }
@@ -607,7 +663,9 @@ TEST_P(MovedInTheOpenList, EnterRunsTheHighlightedLineOnlyWhereItChanged) {
                                                                        : combo->count() - 1;
   EXPECT_EQ(opened, wantOpened);
   const QModelIndex openedLine = view->model()->index(opened, combo->modelColumn(), combo->rootModelIndex());
-  if (move.move == ListMove::PointerNudged) {
+  const bool pointer = move.move == ListMove::PointerNudged || move.move == ListMove::PointerOffAndBack ||
+                       move.move == ListMove::PointerOffAndBackClicked;
+  if (pointer) {
     // The pointer rests on the highlighted line when the list opens there.
     const QPoint on = view->viewport()->mapToGlobal(view->visualRect(openedLine).center());
     Key(Qt::Key_Escape);
@@ -628,6 +686,27 @@ TEST_P(MovedInTheOpenList, EnterRunsTheHighlightedLineOnlyWhereItChanged) {
     case ListMove::End: Key(Qt::Key_End); break;
     case ListMove::PageUp: Key(Qt::Key_PageUp); break;
     case ListMove::PageDown: Key(Qt::Key_PageDown); break;
+    case ListMove::PageDownThenPageUp:
+      Key(Qt::Key_PageDown);
+      Key(Qt::Key_PageUp);
+      break;
+    case ListMove::PointerOffAndBack:
+    case ListMove::PointerOffAndBackClicked: {
+      const QPoint on = view->visualRect(openedLine).center();
+      if (combo->count() > 1) {
+        // Onto the next line (the one before on the last) and back, a few pixels each way.
+        const int other = opened + 1 < combo->count() ? opened + 1 : opened - 1;
+        const QRect r = view->visualRect(view->model()->index(other, combo->modelColumn(), combo->rootModelIndex()));
+        ASSERT_TRUE(view->viewport()->rect().contains(r.center())) << "line " << other << " not in sight";
+        ASSERT_TRUE(wintest::DriveWindow::Move(view->viewport(), r.center()));
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex().row(), other) << "the pointer moved the highlight nowhere";
+      } else {
+        ASSERT_TRUE(wintest::DriveWindow::Move(view->window(), QPoint(0, 0)));  // the list's edge
+      }
+      ASSERT_TRUE(wintest::DriveWindow::Move(view->viewport(), on));
+      break;
+    }
     case ListMove::PointerNudged:
       ASSERT_TRUE(wintest::DriveWindow::Move(view->viewport(), view->visualRect(openedLine).center() + QPoint(1, 0)));
       break;
@@ -661,8 +740,8 @@ TEST_P(MovedInTheOpenList, EnterRunsTheHighlightedLineOnlyWhereItChanged) {
   ASSERT_TRUE(view->isVisible());
   const int atEnter = view->currentIndex().row();
   if (!changes)
-    EXPECT_EQ(atEnter, opened) << "the highlight moved";
-  else if (move.move != ListMove::DownThenUp)
+    EXPECT_EQ(atEnter, opened) << "the highlight is not on the line the list opened on";
+  else
     EXPECT_NE(atEnter, opened) << "the highlight stayed";
   const std::string line = ToWin1252(combo->itemText(atEnter));
   // The memo's lines written (an empty memo shows one empty line).
@@ -672,6 +751,26 @@ TEST_P(MovedInTheOpenList, EnterRunsTheHighlightedLineOnlyWhereItChanged) {
     return m;
   };
   const std::vector<std::string> memoBefore = written(), historyBefore = w->History();
+  if (move.move == ListMove::PointerOffAndBackClicked) {
+    // The click takes the line under the pointer into the input line; Enter there runs it.
+    ASSERT_TRUE(wintest::DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(openedLine).center()));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !view->isVisible(); }, wintest::kStateMs)) << "the click left the list open";
+    ASSERT_TRUE(window_) << "the window closed";
+    EXPECT_EQ(ToWin1252(combo->currentText()), line);
+    EXPECT_EQ(written(), memoBefore) << "a line ran at the click: " << Joined(written());
+    EXPECT_EQ(w->History(), historyBefore);
+    Key(Qt::Key_Return);
+    if (line == "QUIT") {
+      ASSERT_TRUE(wintest::WaitUntil([&] { return !window_ || !window_->isVisible(); }, wintest::kStateMs))
+          << "QUIT, the line clicked, did not run";
+      return;
+    }
+    ASSERT_TRUE(wintest::WaitUntil([&] { return written().size() >= memoBefore.size() + 3; }, wintest::kStateMs))
+        << "the line clicked did not run: " << Joined(written());
+    EXPECT_EQ(written()[memoBefore.size()], line) << Joined(written());
+    EXPECT_EQ(written().back(), "OK");
+    return;
+  }
   Key(Qt::Key_Return);
   QApplication::processEvents();
   if (changes && line == "QUIT") {
