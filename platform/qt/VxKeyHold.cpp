@@ -114,6 +114,15 @@ class Holder : public QObject {
     poll_.start();
   }
 
+  // The window the keys were held for will not come (its opening was cancelled): the keys typed
+  // for it go with it.
+  void DropHeldForNext() {
+    if (!forNext_) return;
+    forNext_ = false;
+    interim_ = nullptr;
+    held_.clear();
+  }
+
   void PassOn(const QKeyEvent &k, QWidget *line, bool older) {
     if (!line) return;
     if (line != line_) passed_.clear();
@@ -1211,6 +1220,9 @@ void StandAside(QWidget *window, bool aside) {
   if (QCoreApplication::instance()) Holder::Get().StandAside(window, aside);
 }
 void DeliverHeld() { Holder::Get().DeliverHeld(); }
+void DropHeldForNext() {
+  if (QCoreApplication::instance()) Holder::Get().DropHeldForNext();
+}
 void PassOn(const QKeyEvent &key, QWidget *line, bool older) {
   Holder::Get().PassOn(key, line, older);
   // The box in front closes on it: the keys typed on must not go astray while it goes.

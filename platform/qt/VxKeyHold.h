@@ -31,6 +31,9 @@ void HoldChained(QWidget *window, QWindow *keyboardWasWith);
 // are held; they go to the next window the handling shows, or once the handling is done to
 // the focus widget. Windows shown meanwhile count as opened by input.
 void HoldForNext(QWidget *interim, QWindow *keyboardWasWith);
+// The window shown first was cancelled (Esc), so the next window will not come: the keys held
+// for it are dropped with the opening, not given to the window typed in.
+void DropHeldForNext();
 // Whether keys are held for window now.
 bool Holding(const QWidget *window);
 // The modal run of dialog is over: it blocks as a modal window again when shown next. Keys

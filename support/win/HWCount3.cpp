@@ -189,7 +189,10 @@ void TCount::EndCount(int32_t endMsg, int32_t captionMsg, int32_t count, const s
   QPointer<QWidget> line = beforeWindow_ ? nullptr : LineTypedIn();
   hide();
   if (hadKeyboard && line && line->isVisible()) keyhold::KeyboardBackTo(line);
-  if (beforeWindow_) keyhold::DeliverHeld();  // the window it came before takes them, or where the focus is
+  // The window it came before takes them, or where the focus is; an opening cancelled by Esc
+  // takes the keys typed for it along (given to the window typed in, a letter would open it anew).
+  if (beforeWindow_ && Cancelled) keyhold::DropHeldForNext();
+  else if (beforeWindow_) keyhold::DeliverHeld();
   if (endMsg != 0 && !Cancelled) {
     auto *box = new TECount(Owner());
     box->ShowEndMessage(endMsg, captionMsg, count, text);

@@ -819,6 +819,55 @@ TEST_F(IndexBuiltWhileTyping, IndexMissing) { Run(kMissing); }
 TEST_F(IndexBuiltWhileTyping, IndexStaleByARecordAdded) { Run(kRecordAdded); }
 TEST_F(IndexBuiltWhileTyping, IndexSixteenDaysOld) { Run(kSixteenDaysOld); }
 
+// Esc typed while the counter of the index build is up, after a letter typed on: the opening is
+// cancelled with the letters typed for it. No list comes (the held letter, given back to the
+// field, opened another one with it as start text), the field keeps its value, and no index is
+// left half-made.
+TEST_F(IndexBuiltWhileTyping, EscWhileTheIndexIsBuiltCancelsTheOpeningWithTheLettersTyped) {
+  const int paces[] = {0, 150, 400};
+  wintest::KeyboardComesLate desktop(QStringList{"THSelect", "TCount"}, 150);
+  int rowsDone = 0;
+  Edit([&](TDBEdit &w, DriveWindow &d) {
+    for (const int pace : paces) {
+      SCOPED_TRACE(std::to_string(pace) + " ms");
+      fs::remove(Sfx());
+      const std::string before = Text(w, oGenus);
+      const int countersBefore = heldcount::g_counters;
+      ShownCount dialogs("THSelect");
+      wintest::ModalWatchdog watchdog(wintest::kStateMs);
+      // A list that comes anyway is closed, so that the row goes on to tell it.
+      QTimer closer;
+      closer.setInterval(5);
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (m && m->objectName() == "THSelect" && m->isVisible()) DriveWindow(m).Key(Qt::Key_Escape);
+      });
+      closer.start();
+      ASSERT_TRUE(d.Click(Typed(w, oGenus)));
+      wintest::PacedKeys keys(std::vector<wintest::PacedKey>{{Qt::Key_A, "a"}, {Qt::Key_Escape, ""}}, pace, pace, &desktop);
+      heldcount::g_keys = &keys;
+      keys.AfterKey(Qt::Key_K);
+      ASSERT_TRUE(d.Type("k"));
+      wintest::WaitUntil([&] { return keys.Done(); }, wintest::kStateMs);
+      heldcount::g_keys = nullptr;
+      // Whatever the keys still start is over once the form has the keyboard again.
+      wintest::WaitUntil([&] { return QApplication::activeModalWidget() == &w; }, wintest::kStateMs);
+      QTest::qWait(0);
+      closer.stop();
+      EXPECT_EQ(keys.Lost(), 0);
+      EXPECT_EQ(heldcount::g_leftWhenUp, 2);  // both typed while the counter was up
+      EXPECT_EQ(heldcount::g_counters - countersBefore, 1);
+      EXPECT_EQ(dialogs.count, 0);
+      EXPECT_EQ(Text(w, oGenus), before);
+      EXPECT_FALSE(fs::exists(Sfx()));
+      EXPECT_FALSE(watchdog.Bit());
+      ASSERT_TRUE(w.isVisible());
+      ++rowsDone;
+    }
+  });
+  EXPECT_EQ(rowsDone, static_cast<int>(std::size(paces)));
+}
+
 // F1 on a large window: the help line shows its whole text.
 TEST_F(ItemForm, HelpLineShowsItsWholeText) {
   FormSize = 11;
