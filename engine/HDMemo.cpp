@@ -109,14 +109,16 @@ int32_t OpenMemoFile(const WorkArea *area, int field, BinFile &file, int32_t ope
 // piece may be shorter than a block, so a memo can fill the whole buffer. Result: 0, 1 when
 // the file ends before the end mark, 2 on a read error.
 int ReadBlocks(BinFile &file, int64_t size, int64_t pos, uint8_t *buffer, int32_t capacity, int32_t &length,
-               int64_t &blocksRead, bool &endFound) {
+               int64_t &blocksRead, bool &endFound, int32_t &readError) {
+  readError = 0;
   length = 0;
   blocksRead = 0;
   endFound = false;
   while (length < capacity) {
     int64_t chunk = std::min<int64_t>({kMemoBlockSize, size - pos, capacity - length});
     if (chunk <= 0) return 1;
-    if (BlockRead(file, buffer + length, chunk) != 0) return 2;
+    // A read the disk failed (2) keeps its answer.
+    if ((readError = BlockRead(file, buffer + length, chunk)) != 0) return 2;
     ++blocksRead;
     pos += chunk;
     const uint8_t *end = std::find(buffer + length, buffer + length + chunk, kMemoEndMark);
@@ -197,9 +199,10 @@ int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t
   }
   int64_t blocks = 0;
   bool endFound = false;
-  int got = ReadBlocks(file, size, pos, buffer, capacity, length, blocks, endFound);
+  int32_t readError = 0;
+  int got = ReadBlocks(file, size, pos, buffer, capacity, length, blocks, endFound, readError);
   if (got == 1) PushErrFirst(34070601, 0, res, name);
-  if (got == 2) PushErrFirst(34070400, 0, res, name);
+  if (got == 2) PushErrFirst(34070400, readError, res, name);
   CloseFileQuiet(file);
   return res;
 }
@@ -402,10 +405,11 @@ int32_t EditMemoField(WorkArea *&area, uint8_t *record, int field, int fontIndex
       CloseFileQuiet(file);
       return res;
     }
-    int got = ReadBlocks(file, size, pos, readBuf.get(), kMemoBufferSize, length, blocksRead, endFound);
+    int32_t readError = 0;
+    int got = ReadBlocks(file, size, pos, readBuf.get(), kMemoBufferSize, length, blocksRead, endFound, readError);
     if (got != 0) {
       // error ids: 34011401, 34010500
-      PushErrFirst(got == 1 ? 34011401 : 34010500, 0, res, name);
+      PushErrFirst(got == 1 ? 34011401 : 34010500, readError, res, name);
       CloseFileQuiet(file);
       return res;
     }

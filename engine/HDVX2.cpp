@@ -232,7 +232,12 @@ int32_t FindMemoFile(WorkArea *area, std::string fromValue, const std::string &e
     name = BesideTable(area, fromValue);
     bool there = false;
     int32_t r = OsFileLookup(name, there);
-    if (r == 0 && there) r = failed != 0 ? failed : kOsAccessDenied;
+    if (r == 0 && there) {
+      // error ids: 24093902
+      LastIOResult = failed != 0 ? failed : kOsAccessDenied;
+      PushErrFirst(24093902, 0, res, name + " / " + errText);
+      return res;
+    }
     if (r == 0) r = CreateEmptyMemoFile(name);
     if (r != 0) {
       LastIOResult = r;

@@ -397,6 +397,44 @@ TEST_F(DefinitionTest, MemoLines) {
   EXPECT_EQ(fs::file_size(dir_ / "MA.DBT"), 3u);
 }
 
+// A memo file there that the disk refuses to open (each open and read failing in turn) is told
+// as one that cannot be read, naming it with the disk's answer, never as one that could not be
+// created; the file stays as it was.
+TEST_F(DefinitionTest, AMemoFileThatCannotBeOpenedIsToldAsUnreadable) {
+  WriteBytes(dir_ / "M.DBF", BuildDbf({{"A", 'M', 10, 0}}, {}));
+  WriteText("M.VX2", "MEMO A FROM MA , 0\n");
+  std::vector<uint8_t> memos(1024);
+  for (size_t i = 0; i < memos.size(); ++i) memos[i] = static_cast<uint8_t>(i * 5);
+  WriteBytes(dir_ / "MA.DBT", memos);
+  auto reset = [&] {
+    WorkArea *none = nullptr;
+    CloseAllWorkAreas(none);
+    ClearErrorStack();
+  };
+  for (int err : {EIO, EACCES}) {
+    SCOPED_TRACE(strerror(err));
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        reset,
+        [&] {
+          WorkArea *a = nullptr;
+          return OpenBase("M", a);
+        },
+        [&](int, int32_t) {
+          EXPECT_EQ(ReadBytes(dir_ / "MA.DBT"), memos);
+          EXPECT_FALSE(StackHas(24091400)) << StackDump();
+          if (!StackHas(24093902)) return;
+          ++told;
+          EXPECT_NE(StackText(24093902).find("MA.DBT"), std::string::npos) << StackDump();
+          for (int i = 1; i <= kErrorStackSlots; ++i)
+            if (ErrorSlot(i).id == 24093902) EXPECT_NE(ErrorSlot(i).ioResult, 0) << StackDump();
+        },
+        err, 500);
+    EXPECT_GT(points, 0);
+    EXPECT_GT(told, 0);
+  }
+}
+
 // Only a memo file that is not there is made anew. One there that fails to open or to be
 // looked at (a failing disk, no rights, too many open files, a pipe of its name) refuses the
 // base naming it: an empty one is never made over it or beside it in another case.
@@ -454,8 +492,8 @@ TEST_F(DefinitionTest, AMemoFileThatFailsToOpenIsNeverMadeAnew) {
   ASSERT_EQ(mkfifo((dir_ / "MA.DBT").c_str(), 0644), 0);
   WorkArea *a = nullptr;
   EXPECT_EQ(OpenBase("M", a), 24051600);
-  EXPECT_TRUE(StackHas(24091400)) << StackDump();
-  EXPECT_NE(StackText(24091400).find("MA.DBT"), std::string::npos) << StackDump();
+  EXPECT_TRUE(StackHas(24093902)) << StackDump();
+  EXPECT_NE(StackText(24093902).find("MA.DBT"), std::string::npos) << StackDump();
   EXPECT_TRUE(fs::is_fifo(dir_ / "MA.DBT"));
   EXPECT_EQ(memoFiles(), 1);
   reset();

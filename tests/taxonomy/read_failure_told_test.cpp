@@ -107,6 +107,10 @@ struct Job {
   // Files a job done all the same may leave behind with a warning that names them and the
   // disk's answer (the indexes a pack could not build again).
   std::vector<std::string> warned = {};
+  // It appends to SPECIES in place: records appended before an error remain (told failed, the
+  // table holds its old records first, read the same, and memo blocks of records not appended
+  // may stay in its memo file unreferenced).
+  bool appendsInPlace = false;
 };
 
 // What a failed job showed or left pending: the I/O results of its error entries.
@@ -237,6 +241,8 @@ class ReadFailureTest : public prgtest::ProgramTest {
     ASSERT_EQ(Run("INDEX ON SPECIES TO SPNAMES"), 0);
     ASSERT_EQ(Run("DELETE FOR YEAR < 1900"), 0);
     ASSERT_EQ(Run("USE"), 0);
+    if (prepare_) prepare_();
+    CloseAll();
     int32_t volumes = 0;
     ASSERT_EQ(BackupBaseFolder(ArchiveName(), nullptr, volumes), 0) << Stack();
     CloseAll();
@@ -273,6 +279,7 @@ class ReadFailureTest : public prgtest::ProgramTest {
   }
 
   fs::path root_, base_, back_, made_;
+  std::function<void()> prepare_;  // what a row adds to the base before it is copied
   vxtold::Readers readers_;
   decltype(ReadTableDefinitionHook) savedDefinition_{};
   decltype(LoadFormAliasesHook) savedAliases_{};
@@ -333,6 +340,8 @@ void ReadFailureTest::Walk(const Job &given, const Walking &walking) {
   };
   const std::string oldNames = Outcome({}, {});
   Reset();
+  const std::string wantFiles = Outcome({}, job.files);
+  Reset();
   job.ready();
   ASSERT_EQ(job.run(), 0) << Stack();
   CloseAll();
@@ -389,6 +398,24 @@ void ReadFailureTest::Walk(const Job &given, const Walking &walking) {
           if (job.backup && r == kReorgErrBackupNote) {
             EXPECT_EQ(readers_.Diff(made_ / "base", base_), "");
             restoresAsBase();
+            return;
+          }
+          if (job.appendsInPlace) {
+            auto lines = [](const std::string &t, char mark) {
+              std::vector<std::string> v;
+              std::istringstream in(t);
+              for (std::string l; std::getline(in, l);)
+                if (v.empty() || (!l.empty() && l[0] == mark)) v.push_back(l);
+              return v;
+            };
+            const std::string before = readers_.Records(made_ / "base" / "SPECIES.DBF");
+            const std::string after = readers_.Records(base_ / "SPECIES.DBF");
+            for (const char mark : {' ', '*'}) {
+              const std::vector<std::string> b = lines(before, mark), a = lines(after, mark);
+              EXPECT_TRUE(a.size() >= b.size() && std::equal(b.begin(), b.end(), a.begin()))
+                  << r << " " << Stack() << "\nbefore:\n" << before << "after:\n" << after;
+            }
+            EXPECT_EQ(LinesApart(Outcome({}, job.files), wantFiles), "");
             return;
           }
           EXPECT_EQ(readers_.Diff(made_, root_), "") << r << " " << Stack();
@@ -473,6 +500,53 @@ TEST_F(ReadFailureTest, Backup) {
              },
              false, true};
   Walk(backup, {kSpread, kMargin});
+}
+
+// The same jobs on other tables: a second table with memos and an index the job reads from or
+// writes over, SPECIES emptied, SPECIES with one record.
+TEST_F(ReadFailureTest, AppendFromATableWithMemos) {
+  prepare_ = [this] {
+    ASSERT_EQ(Run("USE SPECIES"), 0) << Stack();
+    ASSERT_EQ(Run("COPY TO SPSRC FOR YEAR >= 1950"), 0) << Stack();
+    ASSERT_EQ(Run("USE"), 0) << Stack();
+  };
+  Job append{[this] { ASSERT_EQ(Run("USE SPECIES"), 0); }, [this] { return Run("APPEND RECORDS FROM SPSRC"); },
+             false, false};
+  append.appendsInPlace = true;
+  Walk(append, {kSpread, kMargin});
+}
+
+TEST_F(ReadFailureTest, CopyToOverAnExistingTable) {
+  prepare_ = [this] {
+    ASSERT_EQ(Run("USE SPECIES"), 0) << Stack();
+    ASSERT_EQ(Run("COPY TO SPSRC FOR YEAR >= 1950"), 0) << Stack();
+    ASSERT_EQ(Run("USE"), 0) << Stack();
+  };
+  Job copy{[this] { ASSERT_EQ(Run("USE SPECIES"), 0); }, [this] { return Run("COPY TO SPSRC/B"); }, false, false};
+  copy.tables = {"SPECIES.DBF", "SPSRC.DBF"};
+  copy.files.push_back("SPSRC.DBT");
+  Walk(copy, {kSpread, kMargin});
+}
+
+TEST_F(ReadFailureTest, ModifyStructureOfAnEmptyTable) {
+  prepare_ = [this] {
+    ASSERT_EQ(Run("USE SPECIES"), 0) << Stack();
+    ASSERT_EQ(Run("DELETE ALL"), 0) << Stack();
+    ASSERT_EQ(Run("PACK"), 0) << Stack();
+    ASSERT_EQ(Run("USE"), 0) << Stack();
+  };
+  Walk({[this] { ASSERT_EQ(Run("USE SPECIES"), 0); }, [this] { return Run("MODIFY STRUCTURE"); }, false, false},
+       {kSpread, kMargin});
+}
+
+TEST_F(ReadFailureTest, MorvantasStructureChangeOfATableOfOneRecord) {
+  prepare_ = [this] {
+    ASSERT_EQ(Run("USE SPECIES"), 0) << Stack();
+    ASSERT_EQ(Run("DELETE FOR SPEC_ID <> 1"), 0) << Stack();
+    ASSERT_EQ(Run("PACK"), 0) << Stack();
+    ASSERT_EQ(Run("USE"), 0) << Stack();
+  };
+  Walk({[] {}, [this] { return MorvantaAddsAField(base_ / "SPECIES.DBF"); }, true, false}, {kSpread, kMargin});
 }
 
 }  // namespace
