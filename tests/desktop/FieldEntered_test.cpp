@@ -13,6 +13,10 @@ constexpr const char *kCommandWindow = "CommandLine";
 constexpr int kPaceMs = 120;
 // The second page's tab in the form window.
 constexpr int kTabX = 100, kTabY = 12;
+// GENUS on the first page (on a 1600x1200 screen; the form grows with the screen).
+constexpr int kFieldX = 400, kGenusY = 197;
+// BETA, the second name in the selection dialog's list.
+constexpr int kNameX = 40, kBetaY = 82;
 
 struct Field {
   std::string name;
@@ -79,6 +83,9 @@ class FieldEntered : public ::testing::TestWithParam<std::pair<int, int>> {
                          "POSOBJ\t1024,110,80,250,1,1", "FLDID\tTXT,6", "POSOBJ\t1024,110,120,300,1,1", "FLDID\tAMOUNT,8",
                          "POSOBJ\t1024,110,40,100,1,2", "PAGELBL\t11,1,\"Allgemein\",\"General\",\"General\"",
                          "PAGELBL\t12,2,\"Menge\",\"Amount\",\"Cantidad\""});
+    // GENUS points to GENERA, chosen by name.
+    WriteDbf(f / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, {{"Alpha"}, {"Beta"}, {"Gamma"}});
+    Session::WriteLines(f / "NOTES.VX2", {"POINT\tGENUS TO GENERA", "CHOOSE\tGENUS WITH UPCASE(NAME) , 0"});
     s_->Line("CD NOTES", kPaceMs);
     s_->Line("USE NOTES", kPaceMs);
   }
@@ -116,6 +123,28 @@ TEST_P(FieldEntered, APageReachedByItsTabTakesTheNumberTypedWhole) {
   s_->Keys({"Tab", "F10"}, kPaceMs);
   ASSERT_TRUE(s_->WaitGone("^NOTES : "));
   EXPECT_EQ(Saved(2), "Paged record 2|note|77.00|0\n");
+}
+
+// The table opened with its definition, so GENUS is a reference field: a click into it, Enter,
+// a double click on a name in the selection dialog; the focus goes on to TXT, whose "note" is
+// replaced by what is typed.
+TEST_P(FieldEntered, ANameChosenByADoubleClickLeavesTheNextFieldToTheTyping) {
+  if (HasFatalFailure()) return;
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+  s_->Keys({"Return"}, kPaceMs);
+  const std::string choice = s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+  ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+  s_->DoubleClick(choice, kNameX, kBetaY);
+  ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Type("Typed note", kPaceMs);
+  s_->Keys({"Tab", "F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|Typed note|25.00|2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FieldEntered, ::testing::Values(std::make_pair(1600, 1200), std::make_pair(1280, 1024)),
