@@ -147,6 +147,49 @@ TEST_P(FieldEntered, ANameChosenByADoubleClickLeavesTheNextFieldToTheTyping) {
   EXPECT_EQ(Saved(2), "Paged record 2|Typed note|25.00|2\n");
 }
 
+// GENERA of 600,000 names and no selection index: a click into GENUS and "kar" typed at 150 ms.
+// The first letter opens the selection, which counts while it builds the index (far longer than
+// a key); the letters typed meanwhile reach the dialog's start text in order, so the list stands
+// at the first KAR name, and the index built is kept.
+TEST_P(FieldEntered, LettersTypedWhileTheSelectionIndexIsBuiltReachTheList) {
+  if (HasFatalFailure()) return;
+  constexpr int kNames = 600000;
+  std::vector<std::vector<std::string>> names;
+  std::string firstKar;
+  int karRecord = 0;
+  for (int i = 0; i < kNames; ++i) {
+    std::string n{static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
+                  static_cast<char>('A' + i / 676 % 26)};
+    n += std::to_string(i);
+    if (n.rfind("KAR", 0) == 0 && (firstKar.empty() || n < firstKar)) {
+      firstKar = n;
+      karRecord = i + 1;
+    }
+    names.push_back({n});
+  }
+  ASSERT_GT(karRecord, 0);
+  WriteDbf(Folder() / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, names);
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+  s_->Type("k", 150);
+  s_->WaitWindow("^Index records: GENERA.SFX");
+  s_->Type("a", 150);
+  EXPECT_FALSE(s_->Windows("^Index records: GENERA.SFX").empty()) << "the index was built before the next key";
+  s_->Type("r", 150);
+  s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+  ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+  s_->Keys({"Down", "Return"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Keys({"F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|note|25.00|" + std::to_string(karRecord) + "\n") << firstKar;
+  EXPECT_TRUE(fs::exists(Folder() / "GENERA.SFX"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, FieldEntered, ::testing::Values(std::make_pair(1600, 1200), std::make_pair(1280, 1024)),
                          [](const auto &info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
