@@ -13,6 +13,10 @@ constexpr const char *kCommandWindow = "CommandLine";
 constexpr int kPaceMs = 120;
 // The second page's tab in the form window.
 constexpr int kTabX = 100, kTabY = 12;
+// GENUS on the first page (on a 1600x1200 screen; the form grows with the screen).
+constexpr int kFieldX = 400, kGenusY = 197;
+// BETA, the second name in the selection dialog's list.
+constexpr int kNameX = 40, kBetaY = 82;
 
 struct Field {
   std::string name;
@@ -79,6 +83,9 @@ class FieldEntered : public ::testing::TestWithParam<std::pair<int, int>> {
                          "POSOBJ\t1024,110,80,250,1,1", "FLDID\tTXT,6", "POSOBJ\t1024,110,120,300,1,1", "FLDID\tAMOUNT,8",
                          "POSOBJ\t1024,110,40,100,1,2", "PAGELBL\t11,1,\"Allgemein\",\"General\",\"General\"",
                          "PAGELBL\t12,2,\"Menge\",\"Amount\",\"Cantidad\""});
+    // GENUS points to GENERA, chosen by name.
+    WriteDbf(f / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, {{"Alpha"}, {"Beta"}, {"Gamma"}});
+    Session::WriteLines(f / "NOTES.VX2", {"POINT\tGENUS TO GENERA", "CHOOSE\tGENUS WITH UPCASE(NAME) , 0"});
     s_->Line("CD NOTES", kPaceMs);
     s_->Line("USE NOTES", kPaceMs);
   }
@@ -116,6 +123,71 @@ TEST_P(FieldEntered, APageReachedByItsTabTakesTheNumberTypedWhole) {
   s_->Keys({"Tab", "F10"}, kPaceMs);
   ASSERT_TRUE(s_->WaitGone("^NOTES : "));
   EXPECT_EQ(Saved(2), "Paged record 2|note|77.00|0\n");
+}
+
+// The table opened with its definition, so GENUS is a reference field: a click into it, Enter,
+// a double click on a name in the selection dialog; the focus goes on to TXT, whose "note" is
+// replaced by what is typed.
+TEST_P(FieldEntered, ANameChosenByADoubleClickLeavesTheNextFieldToTheTyping) {
+  if (HasFatalFailure()) return;
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+  s_->Keys({"Return"}, kPaceMs);
+  const std::string choice = s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+  ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+  s_->DoubleClick(choice, kNameX, kBetaY);
+  ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Type("Typed note", kPaceMs);
+  s_->Keys({"Tab", "F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|Typed note|25.00|2\n");
+}
+
+// GENERA of 600,000 names and no selection index: a click into GENUS and "kar" typed at 150 ms.
+// The first letter opens the selection, which counts while it builds the index (far longer than
+// a key); the letters typed meanwhile reach the dialog's start text in order, so the list stands
+// at the first KAR name, and the index built is kept.
+TEST_P(FieldEntered, LettersTypedWhileTheSelectionIndexIsBuiltReachTheList) {
+  if (HasFatalFailure()) return;
+  constexpr int kNames = 600000;
+  std::vector<std::vector<std::string>> names;
+  std::string firstKar;
+  int karRecord = 0;
+  for (int i = 0; i < kNames; ++i) {
+    std::string n{static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
+                  static_cast<char>('A' + i / 676 % 26)};
+    n += std::to_string(i);
+    if (n.rfind("KAR", 0) == 0 && (firstKar.empty() || n < firstKar)) {
+      firstKar = n;
+      karRecord = i + 1;
+    }
+    names.push_back({n});
+  }
+  ASSERT_GT(karRecord, 0);
+  WriteDbf(Folder() / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, names);
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+  s_->Type("k", 150);
+  s_->WaitWindow("^Index records: GENERA.SFX");
+  s_->Type("a", 150);
+  EXPECT_FALSE(s_->Windows("^Index records: GENERA.SFX").empty()) << "the index was built before the next key";
+  s_->Type("r", 150);
+  s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+  ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+  s_->Keys({"Down", "Return"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Keys({"F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|note|25.00|" + std::to_string(karRecord) + "\n") << firstKar;
+  EXPECT_TRUE(fs::exists(Folder() / "GENERA.SFX"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FieldEntered, ::testing::Values(std::make_pair(1600, 1200), std::make_pair(1280, 1024)),

@@ -595,6 +595,12 @@ class Session {
     Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", up ? "4" : "5"},
         XEnv());
   }
+  // A left double click at x, y of the window.
+  void DoubleClick(const std::string &window, int x, int y) {
+    Run({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+         "--delay", "80", "1"},
+        XEnv());
+  }
   // The pointer moved to x, y of the screen, no button pressed.
   void Pointer(int x, int y) {
     Trace("pointer to " + std::to_string(x) + ", " + std::to_string(y));
