@@ -231,13 +231,24 @@ TEST_F(MapStatusFields, EachTextWithinItsFieldAfterTheWindowManagerResizedTheWin
     wm.start(QString::fromStdString(openbox), {});
     ASSERT_TRUE(wm.waitForStarted(vxtest::kWindowMs));
     // The window manager is up once it has put its check window on the root window.
-    ASSERT_TRUE(wintest::WaitUntil([&] {
+    // An openbox that ended (or an Xvfb that did) ends the wait: its exit and what it said are
+    // then the failure's message.
+    std::string lastProbe;
+    const bool up = wintest::WaitUntil([&] {
+      if (wm.state() == QProcess::NotRunning || server.state() == QProcess::NotRunning) return true;
       QProcess probe;
       probe.setProcessEnvironment(env);
+      probe.setProcessChannelMode(QProcess::MergedChannels);
       probe.start(QString::fromStdString(Found("xprop")), {"-root", "_NET_SUPPORTING_WM_CHECK"});
       probe.waitForFinished(vxtest::kWindowMs);
-      return QString::fromLatin1(probe.readAll()).contains("window id");
-    }, vxtest::kWindowMs)) << "openbox did not come up";
+      lastProbe = QString::fromLatin1(probe.readAll()).toStdString();
+      return lastProbe.find("window id") != std::string::npos;
+    }, vxtest::kWindowMs);
+    ASSERT_TRUE(up && wm.state() != QProcess::NotRunning && server.state() != QProcess::NotRunning)
+        << "openbox did not come up on " << display.toStdString() << "; openbox "
+        << (wm.state() == QProcess::NotRunning ? "ended with " + std::to_string(wm.exitCode()) : std::string("runs"))
+        << ", Xvfb " << (server.state() == QProcess::NotRunning ? "ended" : "runs") << "; xprop said: " << lastProbe
+        << "; openbox said: " << QString::fromLocal8Bit(wm.readAllStandardError() + wm.readAllStandardOutput()).toStdString();
     QProcess child;
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("VX_MAP_X_CHILD", "1");
