@@ -158,7 +158,12 @@ class MapResizeByHand : public MapWindowFixture {
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    if (pacific) ChooseView(w, true);
+    if (pacific) {
+      ChooseView(w, true);
+      // The menu that chose the view holds the pointer until Qt lets its grab go: a drag
+      // started before that reaches the window, not the window manager.
+      ASSERT_TRUE(wintest::WaitUntil([] { return !PointerHeld(); }, kMs)) << "the pointer stays held after the view was chosen";
+    }
     ExpectMapWhole(w, "fresh start");
     // Wider: the grip (and down a little) on the large screen, Alt+right-drag on the small one.
     const QRect first = XGeometry(w);
