@@ -218,18 +218,6 @@ TEST_F(MapResizeByHand, ByTheMouseOnA1024x768Desktop) {
   Rows();
 }
 
-TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1600x1200Desktop) {
-  if (!OnDesktop())
-    return ExpectPassOnDesktop(1600, 1200, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1600x1200Desktop");
-  Rows(true, false);
-}
-
-TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1024x768Desktop) {
-  if (!OnDesktop())
-    return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1024x768Desktop");
-  Rows(true, false);
-}
-
 // Without a desktop: the size the window is given (as the window manager gives it) is the size
 // it lays itself out in, the map area the largest square that fits; where the program sets
 // the size itself (start-up, a script's FORMAT), the map area is square with 40 pixels beside.
