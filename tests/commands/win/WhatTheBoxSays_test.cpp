@@ -99,7 +99,7 @@ struct BoxRow {
   bool indexLost = false;               // an index file of the table cannot be built again
 };
 
-// The texts the memo keeps of the boxes the cases show.
+// The texts the memo keeps of the boxes a typed command shows.
 std::vector<BoxRow> Rows() {
   return {
       {"DoneAndUnconverted", "APPEND CDF FROM BADNUM.CSV", "OK", {"1 " + MsgText(185), MsgText(1551) + " 1: LOC_ID"}},
