@@ -297,7 +297,10 @@ bool Structure(const std::string &n) { return OneOf(n, {"svg", "g", "a", "title"
 // Properties whose value changes nothing of the four shapes as the page draws them, or that
 // only editors read: left without a word.
 bool WithoutEffect(const std::string &n) {
-  if (n.empty() || n[0] == '-' || n.find(':') != std::string::npos || n.rfind("xmlns", 0) == 0) return true;
+  // A vendor's own property (-inkscape-..., its bare "inkscape-" form, sodipodi:...) is the editor's.
+  if (n.empty() || n[0] == '-' || n.find(':') != std::string::npos || n.rfind("xmlns", 0) == 0 ||
+      n.rfind("inkscape-", 0) == 0)
+    return true;
   return OneOf(n, {"id", "class", "version", "baseprofile", "preserveaspectratio", "enable-background", "fill-rule",
                    "clip-rule", "stroke-linejoin", "stroke-linecap", "stroke-miterlimit", "shape-rendering",
                    "text-rendering", "image-rendering", "color-rendering", "color-interpolation",
@@ -305,7 +308,7 @@ bool WithoutEffect(const std::string &n) {
                    "font-variant-ligatures", "font-variant-caps", "font-variant-numeric", "font-variant-east-asian",
                    "font-feature-settings", "direction", "paint-order", "vector-effect", "isolation",
                    "mix-blend-mode", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
-                   "flood-color", "flood-opacity", "lighting-color", "inkscape-font-specification", "role",
+                   "flood-color", "flood-opacity", "lighting-color", "role",
                    "aria-label", "data-name", "focusable", "tabindex", "lang", "xml:space", "href", "target",
                    "cursor", "pointer-events", "display", "transform", "style"});
 }

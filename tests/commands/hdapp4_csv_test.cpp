@@ -494,6 +494,24 @@ for case in sorted(os.listdir(sys.argv[1])):
                 print(case, n, field.name, repr(value[:40]), repr(got))
 )";
 
+// Each case folder under cases: its table holds, record for record, what Python's csv reads of
+// its in.csv (a line "<case> <records>" from the script); so many cases compared, none differing.
+void ExpectRecordsAsPythonReads(const fs::path &cases, int count) {
+  std::string out;
+  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
+  std::istringstream lines(out);
+  int compared = 0;
+  for (std::string l; std::getline(lines, l);) {
+    if (std::count(l.begin(), l.end(), ' ') == 1 && l.back() != '0') {
+      ++compared;
+      continue;
+    }
+    ADD_FAILURE() << l;
+  }
+  EXPECT_EQ(compared, count);
+}
+
+
 TEST_F(CsvImportTest, FilesLibreOfficeWroteGiveEachRowWhole) {
   const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice";
   const fs::path cases = dir_ / "libreoffice";
@@ -591,18 +609,7 @@ TEST_F(CsvImportTest, SpreadsheetPunctuationInWindows1252GivesTheRecordsOfUtf8) 
       for (const std::string &t : utf8.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
     }
   }
-  std::string out;
-  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
-  std::istringstream lines(out);
-  int compared = 0;
-  for (std::string l; std::getline(lines, l);) {
-    if (std::count(l.begin(), l.end(), ' ') == 1 && l.back() != '0') {
-      ++compared;
-      continue;
-    }
-    ADD_FAILURE() << l;
-  }
-  EXPECT_EQ(compared, 28);
+  ExpectRecordsAsPythonReads(cases, 28);
 }
 
 // Files LibreOffice itself wrote from one sheet of typographic marks
@@ -653,18 +660,7 @@ TEST_F(CsvImportTest, FilesLibreOfficeWroteWithTypographicMarksGiveTheRecordsOfU
       for (const std::string &t : gotU.second) EXPECT_EQ(t.rfind(MsgText(1866), 0), 0u) << t;
     }
   }
-  std::string out;
-  if (!tabletest::RunDbfread(kCompareLibreOffice, cases.string(), out)) GTEST_SKIP() << "python3-dbfread is missing";
-  std::istringstream lines(out);
-  int compared = 0;
-  for (std::string l; std::getline(lines, l);) {
-    if (std::count(l.begin(), l.end(), ' ') == 1 && l.back() != '0') {
-      ++compared;
-      continue;
-    }
-    ADD_FAILURE() << l;
-  }
-  EXPECT_EQ(compared, 28);
+  ExpectRecordsAsPythonReads(cases, 28);
 }
 
 // Every byte 0x80-0xFF that Windows-1252 gives a character (0x81, 0x8D, 0x8F, 0x90 and 0x9D

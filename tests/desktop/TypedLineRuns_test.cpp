@@ -37,6 +37,12 @@ class TypedLineRuns : public ::testing::Test {
     EXPECT_TRUE(s_.WaitGone(kCommandWindow));
     return s_.History();
   }
+  // The window closed by Esc: its history starts with these lines, newest first.
+  void ExpectNewestLines(const std::vector<std::string> &want) {
+    const std::vector<std::string> h = Close();
+    ASSERT_GE(h.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(h[i], want[i]) << "line " << i;
+  }
   Session s_;
 };
 
@@ -66,10 +72,8 @@ TEST_F(TypedLineRuns, TheLineTypedIntoTheOpenListRuns) {
       s_.Line("CALL MARK.PRF", pace);
       ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line typed did not run";
       ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
-      const std::vector<std::string> h = Close();
-      ASSERT_GE(h.size(), 2u);
-      EXPECT_EQ(h[0], "QUIT");
-      EXPECT_EQ(h[1], "CALL MARK.PRF");
+      ExpectNewestLines({"QUIT", "CALL MARK.PRF"});
+      if (HasFatalFailure()) return;
       ASSERT_TRUE(s_.Running());
     }
 }
@@ -92,11 +96,8 @@ TEST_F(TypedLineRuns, EnterEnterEnterAfterALineKeepsVendrixRunning) {
     ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the command window did not take the next line";
     ASSERT_TRUE(s_.Running());
     ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
-    const std::vector<std::string> h = Close();
-    ASSERT_GE(h.size(), 3u);
-    EXPECT_EQ(h[0], "QUIT");
-    EXPECT_EQ(h[1], "CALL MARK.PRF");
-    EXPECT_EQ(h[2], "? 7*6");
+    ExpectNewestLines({"QUIT", "CALL MARK.PRF", "? 7*6"});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(s_.Running());
   }
 }
@@ -122,11 +123,8 @@ TEST_F(TypedLineRuns, EnterAfterAKeyThatStaysOnTheNewestLineRunsNothing) {
       ASSERT_TRUE(s_.Running());
       ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
     }
-  const std::vector<std::string> h = Close();
-  ASSERT_GE(h.size(), 3u);
-  EXPECT_EQ(h[0], "QUIT");
-  EXPECT_EQ(h[1], "CALL MARK.PRF");
-  EXPECT_EQ(h[2], "QUIT");
+  ExpectNewestLines({"QUIT", "CALL MARK.PRF", "QUIT"});
+  if (HasFatalFailure()) return;
 }
 
 // The pointer resting on the highlighted line (QUIT, the newest) when the list opens there and
@@ -167,11 +165,8 @@ TEST_F(TypedLineRuns, ThePointerNudgedOnTheHighlightedLineChoosesNothing) {
     ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
     // Away from the list for the close.
     s_.Pointer(x, list.y + list.height + 200);
-    const std::vector<std::string> h = Close();
-    ASSERT_GE(h.size(), 3u);
-    EXPECT_EQ(h[0], "QUIT");
-    EXPECT_EQ(h[1], "CALL MARK.PRF");
-    EXPECT_EQ(h[2], "QUIT");
+    ExpectNewestLines({"QUIT", "CALL MARK.PRF", "QUIT"});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(s_.Running());
   }
 }
@@ -206,11 +201,8 @@ TEST_F(TypedLineRuns, TheWheelOverTheInputLineLeavesTheTypedLine) {
     s_.Keys({"Escape"}, pace);
     ASSERT_TRUE(Session::WaitFor([&] { return !s_.OpenPopup().shown; }));
     ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
-    const std::vector<std::string> h = Close();
-    ASSERT_GE(h.size(), 3u);
-    EXPECT_EQ(h[0], "QUIT");
-    EXPECT_EQ(h[1], "CALL MARK.PRF");
-    EXPECT_EQ(h[2], "QUIT");
+    ExpectNewestLines({"QUIT", "CALL MARK.PRF", "QUIT"});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(s_.Running());
   }
 }
@@ -245,9 +237,8 @@ TEST_F(TypedLineRuns, ThePointerJoltedOffTheHighlightedLineAndBackChoosesNothing
     ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
     EXPECT_FALSE(fs::exists(s_.Work() / "MARK.TXT"));
     s_.Pointer(x, list.y + list.height + 200);
-    const std::vector<std::string> h = Close();
-    ASSERT_GE(h.size(), 1u);
-    EXPECT_EQ(h[0], "QUIT");
+    ExpectNewestLines({"QUIT"});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(s_.Running());
   }
 }
