@@ -12,6 +12,17 @@
 std::atomic<int64_t> OsKillCountdown{0};
 
 namespace {
+// Takes one from a countdown that is above 0, never below 0 (threads that count at once would
+// otherwise take it past 0, and the point reached would read as never reached); true for the
+// call that brought it to 0.
+bool CountDown(std::atomic<int64_t> &countdown) {
+  int64_t left = countdown.load(std::memory_order_relaxed);
+  do {
+    if (left <= 0) return false;
+  } while (!countdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
+  return left == 1;
+}
+
 // With an error set, the change the countdown reaches fails with it instead of the kill.
 std::atomic<int> failErrno{0};
 std::atomic<bool> failNow{false};
@@ -19,8 +30,7 @@ std::atomic<bool> failNow{false};
 // Counts the change; true when it is the one that fails (errno set).
 bool Failing() {
   OsChangePoint();
-  if (!failNow.load(std::memory_order_relaxed)) return false;
-  failNow.store(false, std::memory_order_relaxed);
+  if (!failNow.exchange(false, std::memory_order_relaxed)) return false;  // one call takes it
   errno = failErrno.load(std::memory_order_relaxed);
   return true;
 }
@@ -32,6 +42,7 @@ std::atomic<int64_t> lookupsAtFirst{0}, lookupsAtLast{0}, readsAtFirst{0}, reads
 }  // namespace
 
 void OsCountedChange() {
+  if (OsKillCountdown.load(std::memory_order_relaxed) <= 0) return;
   const int64_t lookups = OsLookupsLeft(), reads = OsReadsLeft();
   if (changesSeen.fetch_add(1, std::memory_order_relaxed) == 0) {
     lookupsAtFirst.store(lookups, std::memory_order_relaxed);
@@ -39,7 +50,7 @@ void OsCountedChange() {
   }
   lookupsAtLast.store(lookups, std::memory_order_relaxed);
   readsAtLast.store(reads, std::memory_order_relaxed);
-  if (OsKillCountdown.fetch_sub(1, std::memory_order_relaxed) == 1) {
+  if (CountDown(OsKillCountdown)) {
     if (failErrno.load(std::memory_order_relaxed) != 0) {
       failNow.store(true, std::memory_order_relaxed);
       return;
@@ -180,8 +191,7 @@ std::atomic<int> lookupErrno{0};
 
 // Counts the lookup; true when it is the one that fails (errno set).
 bool LookupFails() {
-  if (lookupCountdown.load(std::memory_order_relaxed) <= 0) return false;
-  if (lookupCountdown.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
+  if (!CountDown(lookupCountdown)) return false;
   errno = lookupErrno.load(std::memory_order_relaxed);
   return true;
 }
@@ -232,8 +242,7 @@ std::atomic<int> readErrno{0};
 
 // Counts the read; true when it is the one that fails (errno set).
 bool ReadFails() {
-  if (readCountdown.load(std::memory_order_relaxed) <= 0) return false;
-  if (readCountdown.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
+  if (!CountDown(readCountdown)) return false;
   errno = readErrno.load(std::memory_order_relaxed);
   return true;
 }

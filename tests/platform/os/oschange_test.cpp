@@ -2,15 +2,19 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/oschange.h"
@@ -130,6 +134,63 @@ TEST_F(KillHarness, EachPointFailsOnceWithTheErrorGiven) {
       ENOSPC);
   EXPECT_EQ(points, 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"1:112:-", "2:112:", "3:112:xx", "0:0:xxyy"}));
+}
+
+// Threads counting at once (volumes coded side by side) reach the nth point once: one call
+// fails, and the count left is 0, never below, so the harness sees the point reached.
+TEST_F(KillHarness, ThreadsCountingAtOnceReachThePointOnce) {
+  {
+    OsFile f;
+    size_t put = 0;
+    ASSERT_EQ(f.Create(Path("A.TXT")), 0);
+    ASSERT_EQ(f.Write("xxyy", 4, put), 0);
+  }
+  const std::string path = Path("A.TXT");
+  struct Kind {
+    const char *what;
+    void (*arm)(int64_t, int);
+    int64_t (*left)();
+    std::function<bool(int fd)> call;  // true when it failed
+  } kinds[] = {
+      {"changes", OsFailAtChange, OsChangesLeft, [](int fd) { return OsSysFtruncate(fd, 4) != 0; }},
+      {"lookups", OsFailAtLookup, OsLookupsLeft,
+       [&path](int) {
+         struct stat st {};
+         return OsSysStat(path.c_str(), &st) != 0;
+       }},
+      {"reads", OsFailAtRead, OsReadsLeft,
+       [](int fd) {
+         char c;
+         return OsSysPread(fd, &c, 1, 0) != 1;
+       }},
+  };
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  constexpr int kThreads = 8, kCalls = 40;
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.what);
+    for (int round = 0; round < 300; ++round) {
+      const int64_t n = 1 + round % (kThreads * 2);
+      std::atomic<int> ready{0}, failed{0};
+      std::atomic<bool> go{false};
+      k.arm(n, EIO);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+          ++ready;
+          while (!go.load()) std::this_thread::yield();
+          for (int i = 0; i < kCalls; ++i) failed += k.call(fd);
+        });
+      while (ready.load() < kThreads) std::this_thread::yield();
+      go = true;
+      for (std::thread &t : threads) t.join();
+      const int64_t left = k.left();
+      k.arm(0, 0);
+      ASSERT_EQ(left, 0) << "round " << round;
+      ASSERT_EQ(failed.load(), 1) << "round " << round;
+    }
+  }
+  ::close(fd);
 }
 
 // Opens for reading and reads are points of their own: neither changes nor lookups count
