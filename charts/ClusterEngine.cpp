@@ -67,6 +67,8 @@ struct MergeTriangle {
 
 // The first b > a with the greatest average above 0 in row a (0 when none), in one pass
 // over the row: four lanes side by side, each keeping its greatest and where it first stood.
+// kSingles: every cluster is still one item, so that an average is its sum (divided by 1).
+template <bool kSingles = false>
 int32_t BestInRow(MergeTriangle &m, int32_t a, double &best) {
   best = 0;
   const int32_t count = m.n - a;  // cells b = a + 1 .. n
@@ -82,8 +84,11 @@ int32_t BestInRow(MergeTriangle &m, int32_t a, double &best) {
   __m128d top0 = _mm_setzero_pd(), top1 = top0, at0 = _mm_set1_pd(-1), at1 = at0;
   __m128d k0 = _mm_set_pd(1, 0), k1 = _mm_set_pd(3, 2);
   for (; k + 4 <= count; k += 4) {
-    const __m128d q0 = _mm_div_pd(_mm_loadu_pd(row + k), _mm_mul_pd(lsa, _mm_loadu_pd(size + k)));
-    const __m128d q1 = _mm_div_pd(_mm_loadu_pd(row + k + 2), _mm_mul_pd(lsa, _mm_loadu_pd(size + k + 2)));
+    __m128d q0 = _mm_loadu_pd(row + k), q1 = _mm_loadu_pd(row + k + 2);
+    if (!kSingles) {
+      q0 = _mm_div_pd(q0, _mm_mul_pd(lsa, _mm_loadu_pd(size + k)));
+      q1 = _mm_div_pd(q1, _mm_mul_pd(lsa, _mm_loadu_pd(size + k + 2)));
+    }
     const __m128d h0 = _mm_cmpgt_pd(q0, top0), h1 = _mm_cmpgt_pd(q1, top1);
     top0 = _mm_or_pd(_mm_and_pd(h0, q0), _mm_andnot_pd(h0, top0));
     top1 = _mm_or_pd(_mm_and_pd(h1, q1), _mm_andnot_pd(h1, top1));
@@ -103,7 +108,7 @@ int32_t BestInRow(MergeTriangle &m, int32_t a, double &best) {
       if (top[l] == best && (first < 0 || at[l] < first)) first = at[l];
 #endif
   for (; k < count; ++k) {
-    const double q = row[k] / (sa * size[k]);
+    const double q = kSingles ? row[k] : row[k] / (sa * size[k]);
     if (q > best) best = q, first = k;
   }
   if (!(best > 0) || first < 0) {
@@ -241,7 +246,8 @@ void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
     rowBest[static_cast<size_t>(a)] = BestInRow(m, a, rowValue[static_cast<size_t>(a)]);
     stale[static_cast<size_t>(a)] = 0;
   };
-  for (int32_t a = 1; a <= n; ++a) scanRow(a);
+  for (int32_t a = 1; a <= n; ++a)
+    rowBest[static_cast<size_t>(a)] = BestInRow<true>(m, a, rowValue[static_cast<size_t>(a)]);
   RowHeap heap(n, rowValue);
   for (int32_t step = 1; step < n; ++step) {
     int32_t bi = heap.Top();
@@ -263,33 +269,37 @@ void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
     drop(bj);
     double rowTop = 0;
     int32_t rowAt = 0;
+    // The live clusters fall in three runs: before bi (their cells of bi and bj lie in the
+    // columns, a row apart each), between bi and bj (row bi, column bj) and after bj (rows
+    // bi and bj). Each run has a loop of its own, without the tests of the others.
     const size_t liveCount = live.size();
-    for (size_t at = 0; at < liveCount; ++at) {
-      // The cells of the clusters before bi and bj lie in their columns, a row apart each:
-      // asked for well ahead, so that many are on their way at once.
-      constexpr size_t kAhead = 16;
-      if (at + kAhead < liveCount) {
-        const int32_t ahead = live[at + kAhead];
-        if (ahead < bi) __builtin_prefetch(&m.At(ahead, bi), 1);
-        if (ahead < bj) __builtin_prefetch(&m.At(ahead, bj), 0);
+    const size_t atBi = static_cast<size_t>(std::lower_bound(live.begin(), live.end(), bi) - live.begin());
+    const size_t atBj = static_cast<size_t>(std::lower_bound(live.begin(), live.end(), bj) - live.begin());
+    double *const cell = m.cell.data();
+    const int64_t *const base = m.base.data();
+    const double *const size = m.size.data();
+    // Column cells are asked for well ahead, so that many are on their way at once.
+    constexpr size_t kAhead = 16;
+    for (size_t at = 0; at < atBi; ++at) {
+      if (at + kAhead < atBi) {
+        const int64_t p = base[live[at + kAhead]];
+        __builtin_prefetch(cell + (p + bi), 1);
+        __builtin_prefetch(cell + (p + bj), 0);
+      } else if (at + kAhead < atBj && at + kAhead != atBi) {
+        __builtin_prefetch(cell + (base[live[at + kAhead]] + bj), 0);
       }
       const int32_t a = live[at];
-      if (a == bi) continue;
       const size_t ia = static_cast<size_t>(a);
-      if (a > bi) {
-        double &c = m.At(bi, a);
-        c = c + (a < bj ? m.At(a, bj) : m.At(bj, a));
-        const double v = c / (sbi * m.size[ia]);
-        if (v > rowTop) rowTop = v, rowAt = a;
-        // Only the cell of bj left this row.
-        if (a < bj && !stale[ia] && rowBest[ia] == bj) stale[ia] = 1;
+      const int64_t p = base[ia];
+      const double c = cell[p + bi] + cell[p + bj];
+      cell[p + bi] = c;
+      const int32_t was = rowBest[ia];
+      const double v = c / (size[ia] * sbi);
+      const double old = rowValue[ia];
+      if (v < old) {  // the row keeps its greatest; a candidate merged away leaves a bound
+        if (was == bi || was == bj) stale[ia] = 1;
         continue;
       }
-      double &c = m.At(a, bi);
-      c = c + m.At(a, bj);
-      const int32_t was = rowBest[ia];
-      const double v = c / (m.size[ia] * sbi);
-      const double old = rowValue[ia];
       if (stale[ia]) {
         if (v > old) {
           rowBest[ia] = bi, rowValue[ia] = v, stale[ia] = 0;
@@ -297,16 +307,31 @@ void MergeLoop(MergeTriangle &m, bool scanAll, Emit emit) {
         }
       } else if (was == bi || was == bj) {
         // bi stands before bj and every column before the old candidate lay below it.
-        if (v >= old) {
-          rowBest[ia] = bi, rowValue[ia] = v;
-          heap.Update(a);
-        } else {
-          stale[ia] = 1;
-        }
+        rowBest[ia] = bi, rowValue[ia] = v;
+        heap.Update(a);
       } else if (v > old || (v == old && was && bi < was) || (!was && v > 0)) {
         rowBest[ia] = bi, rowValue[ia] = v;
         heap.Update(a);
       }
+    }
+    const int64_t pbi = base[ibi], pbj = base[static_cast<size_t>(bj)];
+    for (size_t at = atBi + 1; at < atBj; ++at) {
+      if (at + kAhead < atBj) __builtin_prefetch(cell + (base[live[at + kAhead]] + bj), 0);
+      const int32_t a = live[at];
+      const size_t ia = static_cast<size_t>(a);
+      const double c = cell[pbi + a] + cell[base[ia] + bj];
+      cell[pbi + a] = c;
+      const double v = c / (sbi * size[ia]);
+      if (v > rowTop) rowTop = v, rowAt = a;
+      // Only the cell of bj left this row.
+      if (!stale[ia] && rowBest[ia] == bj) stale[ia] = 1;
+    }
+    for (size_t at = atBj; at < liveCount; ++at) {
+      const int32_t a = live[at];
+      const double c = cell[pbi + a] + cell[pbj + a];
+      cell[pbi + a] = c;
+      const double v = c / (sbi * size[static_cast<size_t>(a)]);
+      if (v > rowTop) rowTop = v, rowAt = a;
     }
     rowBest[ibi] = rowAt, rowValue[ibi] = rowTop, stale[ibi] = 0;
     heap.Update(bi);

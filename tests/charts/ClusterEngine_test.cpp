@@ -284,6 +284,35 @@ TEST_F(ClusterEngine, QuickSearchWritesTheFullScansMergeList) {
   }
 }
 
+// Small sizes round the four lanes of a row's search and the look-ahead of the merge (16 live
+// clusters), with ties and levels at or below 0: the quick search writes the full scan's list.
+TEST_F(ClusterEngine, QuickSearchAgreesRoundLanesAndLookAhead) {
+  struct Levels {
+    int count, lowest;  // similarities lowest .. lowest + count - 1
+  };
+  for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 19, 20, 31, 32, 33, 34, 35, 50})
+    for (const Levels &l : std::vector<Levels>{{2, -1}, {2, 0}, {3, 0}, {3, -1}, {5, 0}, {1000000, -1}}) {
+      SCOPED_TRACE(IntStr(n) + " items, " + IntStr(l.count) + " levels from " + IntStr(l.lowest));
+      std::mt19937 rng(static_cast<unsigned>(n * 31 + l.count + l.lowest));
+      std::string dis;
+      for (int a = 1; a < n; ++a)
+        for (int b = a + 1; b <= n; ++b)
+          dis += IntStr(a) + ";" + IntStr(b) + ";" + IntStr(static_cast<int>(rng() % static_cast<unsigned>(l.count)) + l.lowest) + "\r\n";
+      Write("L.DIS", dis);
+      ASSERT_EQ(MergeClusters(dir_.Path("L.DIS"), n, true), 0);
+      const std::string scanned = Read("L.CLT");
+      ASSERT_EQ(MergeClusters(dir_.Path("L.DIS"), n), 0);
+      EXPECT_EQ(Read("L.CLT"), scanned);
+      // Only -1 and 0: nothing lies above 0, so nothing merges.
+      if (l.count == 2 && l.lowest == -1) {
+        EXPECT_EQ(scanned, "");
+      }
+      if (l.count == 1000000) {
+        EXPECT_EQ(std::count(scanned.begin(), scanned.end(), '\n'), n - 1);
+      }
+    }
+}
+
 // The engine's own distance file is read in parts side by side; any other file line by line.
 // Both give the same merge list, and a fault anywhere is reported as the line reader reports it.
 TEST_F(ClusterEngine, DistanceFileReadInPartsOrLineByLine) {
