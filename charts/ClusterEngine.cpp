@@ -552,6 +552,18 @@ struct NextPair {
   int32_t a = 0, b = 0, n = 0;
   int len = 0;  // 0: no pair can follow
   alignas(16) char text[32] = {};
+#if defined(__SSE2__)
+  // The text also held as a vector, stepped there with its last digit: read back from
+  // memory right after a digit was stored, the wide load would wait for that store.
+  __m128i held = _mm_setzero_si128(), unit = _mm_setzero_si128();
+  void Hold() {
+    alignas(16) static const char kUnit[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    held = _mm_load_si128(reinterpret_cast<const __m128i *>(text));
+    unit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kUnit + 16 - (len - 2)));  // 1 at the last digit
+  }
+#else
+  void Hold() {}
+#endif
   // The pair after (a, b); none after the last.
   void Follow(int32_t pa, int32_t pb) {
     if (pb < n) {
@@ -568,16 +580,25 @@ struct NextPair {
     p = PutInt(p, b);
     *p++ = ';';
     len = static_cast<int>(p - text);
+    Hold();
   }
   void Advance() {
     if (b == n) return Follow(a, b);
     // b + 1 in the text itself; a carry out of the first digit writes it anew.
-    char *last = text + len - 2;
-    char *d = last;
+    char *d = text + len - 2;
+    if (*d != '9') {
+      ++*d;
+      ++b;
+#if defined(__SSE2__)
+      held = _mm_add_epi8(held, unit);
+#endif
+      return;
+    }
     while (*d == '9') *d-- = '0';
     if (*d == ';') return Follow(a, b);
     ++*d;
     ++b;
+    Hold();
   }
 };
 
@@ -613,9 +634,8 @@ inline bool EngineValue(const char *s, double &v) {
 inline bool StartsWith(const char *s, const NextPair &next) {
 #if defined(__SSE2__)
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-  const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i *>(next.text));
   const int want = (1 << next.len) - 1;
-  return (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) & want) == want;
+  return (_mm_movemask_epi8(_mm_cmpeq_epi8(x, next.held)) & want) == want;
 #else
   return std::memcmp(s, next.text, static_cast<size_t>(next.len)) == 0;
 #endif
