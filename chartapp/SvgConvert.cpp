@@ -1261,10 +1261,17 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   if (tag[0] == '/') {
     std::string name = tag.substr(1);
     Trim(name);
-    Close(LocalName(name), draw);
+    Close(Local(name), draw);
     return;
   }
   Open(tag, draw);
+}
+
+std::string SvgTagWatch::Local(std::string_view written) const {
+  std::string r = LocalName(written);
+  for (const std::string &prefix : svgPrefixes_)
+    if (r.rfind(prefix, 0) == 0) return r.substr(prefix.size());
+  return r;
 }
 
 void SvgTagWatch::Close(const std::string &name, const DrawFn &draw) {
@@ -1290,11 +1297,17 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   std::string rest = tag.substr(end);
   Trim(rest);
   const bool selfClosing = !rest.empty() && rest.back() == '/';
+  const auto attrs = Attributes(rest);
+  // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
+  // names SVG's elements as the bare name does.
+  for (const auto &[name, value] : attrs)
+    if (name.rfind("xmlns:", 0) == 0 && value == "http://www.w3.org/2000/svg" && name.size() > 6 &&
+        std::find(svgPrefixes_.begin(), svgPrefixes_.end(), name.substr(6) + ":") == svgPrefixes_.end())
+      svgPrefixes_.push_back(name.substr(6) + ":");
   Node n;
-  n.name = LocalName(written);
+  n.name = Local(written);
   n.state = open_.empty() ? State{} : open_.back().state;
   State &s = n.state;
-  const auto attrs = Attributes(rest);
   // The attributes, the style sheets' rules, the style's declarations, then those marked
   // important (the style's over the rules'): the later wins.
   Decls decls, styled, weighty;

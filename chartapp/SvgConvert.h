@@ -221,6 +221,9 @@ class SvgTagWatch {
   void StyleSheet(const std::string &css);
   std::vector<Rule> rules_;
   bool inStyle_ = false;
+  // An element's name, lower case, without a prefix bound to SVG's namespace.
+  std::string Local(std::string_view written) const;
+  std::vector<std::string> svgPrefixes_;  // "ns0:", lower case
   std::vector<std::string> paintIds_;   // ids of the file's gradients and patterns
   std::vector<std::string> standIns_;   // "url(#g) blue" values drawn in their colour
   std::string sheet_;

@@ -1816,4 +1816,32 @@ TEST_F(SvgConverter, TheProgramsEndStopsTheConversion) {
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("end.WMF")));
 }
 
+// Python's ElementTree writes every element with a prefix bound to SVG's namespace
+// ("<ns0:svg xmlns:ns0=...>", "<ns0:rect>"): rsvg draws it as the bare names, the page was
+// empty with "no svg element". A prefix bound to another namespace stays an editor's.
+TEST_F(SvgConverter, ElementsOfAPrefixBoundToSvgAreDrawn) {
+  const std::string file = Write(
+      "etree.svg",
+      "<?xml version='1.0' encoding='utf-8'?>\n"
+      "<ns0:svg xmlns:ns0=\"http://www.w3.org/2000/svg\" xmlns:ns1=\"http://www.inkscape.org/namespaces/inkscape\" "
+      "width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
+      "<ns0:g ns1:groupmode=\"layer\" ns1:label=\"L1\" fill=\"blue\"><ns0:rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" />\n"
+      "<ns0:circle cx=\"150\" cy=\"60\" r=\"30\" fill=\"red\" /><ns0:text x=\"20\" y=\"100\" font-size=\"10\">H\xC3\xB6hle</ns0:text>"
+      "</ns0:g><foo:rect xmlns:foo=\"http://example.org/foo\" x=\"1\" y=\"1\" width=\"5\" height=\"5\"/></ns0:svg>\n");
+  double scale = 1;
+  std::string notice;
+  const std::vector<SvgElement> drawn = Drawn(Slurp(file), scale, &notice);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].kind, kSvgRect);
+  EXPECT_EQ(drawn[0].fill, 0xFF0000) << "blue from the group";
+  EXPECT_EQ(drawn[1].kind, kSvgCircle);
+  EXPECT_EQ(drawn[2].text, "H\xF6hle");
+  EXPECT_EQ(notice, "");
+  ClearErrorStack();
+  Page page;
+  ASSERT_EQ(ConvertSvg(file, false, page), 0);
+  EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
+  EXPECT_EQ(All<RecEllipse>(page).size(), 1u);
+}
+
 }  // namespace
