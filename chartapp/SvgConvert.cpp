@@ -1363,8 +1363,11 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     return;
   }
   if (kind == 0 && !part && !Structure(n.name)) {
-    // Not drawn: named once, and what it holds is read on.
+    // Not drawn: named once. What it holds is not drawn either, as no SVG viewer draws what
+    // an element of another kind holds (the frame of Inkscape's flowed text, a rect in a
+    // flowRegion, would be a black box); only a switch draws its content.
     Count(written);
+    if (n.name != "switch") s.hidden = true;
     push();
     return;
   }

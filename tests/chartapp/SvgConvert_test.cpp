@@ -1844,4 +1844,39 @@ TEST_F(SvgConverter, ElementsOfAPrefixBoundToSvgAreDrawn) {
   EXPECT_EQ(All<RecEllipse>(page).size(), 1u);
 }
 
+// Inkscape's flowed text (flowRoot) holds its frame as a rect in a flowRegion: rsvg draws
+// nothing of it, as of anything an element of another kind holds; the page drew the frame
+// as a black box. Named, and nothing of it drawn; a switch draws what it holds.
+TEST_F(SvgConverter, WhatAnElementOfAnotherKindHoldsIsNotDrawn) {
+  struct Case {
+    const char *what, *svg;
+    size_t drawn;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"Inkscape's flowed text",
+       "<rect x=\"150\" y=\"150\" width=\"20\" height=\"20\" fill=\"green\"/>"
+       "<flowRoot xml:space=\"preserve\" id=\"flowRoot1\" style=\"font-size:10px;fill:#000000;stroke:none\">"
+       "<flowRegion id=\"flowRegion3\"><rect id=\"rect5\" width=\"100\" height=\"60\" x=\"20\" y=\"20\" /></flowRegion>"
+       "<flowPara id=\"flowPara7\">Flie\xC3\x9Ftext im Rahmen</flowPara></flowRoot>",
+       1, "flowRoot 1"},
+      {"a foreign object", "<foreignObject x=\"20\" y=\"200\" width=\"100\" height=\"50\">"
+                           "<rect width=\"50\" height=\"20\" fill=\"red\"/></foreignObject>",
+       0, "foreignObject 1"},
+      {"an element of no kind", "<unknownThing><circle cx=\"150\" cy=\"60\" r=\"20\" fill=\"blue\"/><g><text x=\"1\" y=\"9\">T</text></g>"
+                                "</unknownThing><circle cx=\"10\" cy=\"10\" r=\"2\"/>",
+       1, "unknownThing 1"},
+      {"a switch", "<switch><foreignObject requiredExtensions=\"http://ns.adobe.com/AdobeIllustrator/10.0/\" x=\"0\" y=\"0\" "
+                   "width=\"1\" height=\"1\"/><g><rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"red\"/></g></switch>",
+       1, "switch 1, foreignObject 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    EXPECT_EQ(Drawn(c.svg, scale, &notice).size(), c.drawn);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
 }  // namespace
