@@ -363,6 +363,21 @@ char32_t FromCp1252(unsigned char b) {
   return b;
 }
 
+// ISO-8859-15 (Latin-9): Latin-1 with the euro sign and seven letters in place of signs.
+char32_t FromLatin9(unsigned char b) {
+  switch (b) {
+    case 0xA4: return 0x20AC;
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return b;
+  }
+}
+
 // The Windows-1252 byte of a character; false when the page cannot hold it.
 bool ToCp1252(char32_t c, char &out) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -552,7 +567,7 @@ std::u32string SvgTagWatch::Decode(std::string_view raw) const {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto b = static_cast<unsigned char>(raw[i]);
     if (b < 0x80 || latin_) {
-      r += FromCp1252(b);
+      r += latin9_ ? FromLatin9(b) : FromCp1252(b);
       continue;
     }
     // UTF-8; a byte that begins no sequence is taken as Windows-1252, as older files write.
@@ -1248,8 +1263,9 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
       for (const auto &[name, value] : Attributes(tag.substr(4, tag.size() > 5 ? tag.size() - 5 : 0))) {
         if (name != "encoding") continue;
         const std::string enc = LowerName(value);
-        latin_ = OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1", "us-ascii",
-                             "ascii", "iso-8859-15"});
+        latin9_ = OneOf(enc, {"iso-8859-15", "iso8859-15", "iso_8859-15", "latin9", "latin-9"});
+        latin_ = latin9_ || OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1",
+                                        "us-ascii", "ascii"});
         const bool wide = enc_ != Enc::Bytes && OneOf(enc, {"utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"});
         if (wide) latin_ = false;  // read from UTF-16 as UTF-8
         if (!latin_ && !wide && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));

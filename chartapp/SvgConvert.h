@@ -165,6 +165,7 @@ class SvgTagWatch {
   bool rootSeen_ = false;
   std::string line_;
   bool latin_ = false;                  // Windows-1252 declared
+  bool latin9_ = false;                 // ISO-8859-15 declared
   std::vector<Node> open_;
   std::vector<std::pair<std::string, int>> counts_;
   Mode mode_ = Mode::Text;

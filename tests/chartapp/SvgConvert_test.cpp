@@ -1879,4 +1879,26 @@ TEST_F(SvgConverter, WhatAnElementOfAnotherKindHoldsIsNotDrawn) {
   }
 }
 
+// A file declared ISO-8859-15 (Latin-9, the euro sign at byte A4) was read as Windows-1252:
+// "5 €, Škoda" drawn "5 ¤, ¦koda" without a word, where rsvg draws the euro sign.
+TEST_F(SvgConverter, ALatin9FileKeepsItsEuroSignAndLetters) {
+  const std::string body = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\">"
+                           "<text x=\"20\" y=\"50\" font-size=\"10\">Preis 5 \xA4, \xA6koda \xA8 \xB4 \xB8 \xBC\xBD \xBE</text></svg>";
+  const std::pair<const char *, const char *> cases[] = {
+      {"ISO-8859-15", "Preis 5 \x80, \x8Akoda \x9A \x8E \x9E \x8C\x9C \x9F"},
+      {"latin9", "Preis 5 \x80, \x8Akoda \x9A \x8E \x9E \x8C\x9C \x9F"},
+      {"ISO-8859-1", "Preis 5 \xA4, \xA6koda \xA8 \xB4 \xB8 \xBC\xBD \xBE"},
+  };
+  for (const auto &[encoding, page] : cases) {
+    SCOPED_TRACE(encoding);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> t =
+        Drawn(std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n" + body, scale, &notice);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].text, page);
+    EXPECT_EQ(notice, "");
+  }
+}
+
 }  // namespace
