@@ -318,8 +318,7 @@ bool WithoutEffect(const std::string &n) {
                    "text-rendering", "image-rendering", "color-rendering", "color-interpolation",
                    "color-interpolation-filters", "line-height", "text-align", "font-stretch", "font-variant",
                    "font-variant-ligatures", "font-variant-caps", "font-variant-numeric", "font-variant-east-asian",
-                   "font-feature-settings", "direction", "paint-order", "vector-effect", "isolation",
-                   "mix-blend-mode", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
+                   "font-feature-settings", "direction", "vector-effect", "isolation", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
                    "flood-color", "flood-opacity", "lighting-color", "role",
                    "aria-label", "data-name", "focusable", "tabindex", "lang", "xml:space", "href", "target",
                    "cursor", "pointer-events", "display", "transform", "style"});
@@ -824,6 +823,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
   }
   if (name == "visibility") {
     s.visible = l != "hidden" && l != "collapse";
+    return;
+  }
+  if (name == "paint-order") {
+    // The page paints the fill, then the outline over it: an order with the outline first
+    // (Inkscape's "stroke fill markers") hides the outline's inner half in rsvg.
+    std::istringstream in(l);
+    std::string tok;
+    while (in >> tok) {
+      if (tok == "fill") return;
+      if (tok == "stroke") {
+        Count(name + " " + Cut(v, 20));
+        return;
+      }
+    }
     return;
   }
   if (name == "writing-mode") {

@@ -1901,4 +1901,31 @@ TEST_F(SvgConverter, ALatin9FileKeepsItsEuroSignAndLetters) {
   }
 }
 
+// rsvg paints the outline under the fill where paint-order puts the stroke first (an
+// Inkscape choice) and mixes a shape with what lies below by mix-blend-mode; the page
+// paints the fill, then the outline, each as it is, and said nothing.
+TEST_F(SvgConverter, PaintOrderAndBlendModesRsvgFollowsAreNamed) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" style=\"fill:#ffcc00;stroke:#000000;stroke-width:16;"
+       "paint-order:stroke fill markers\"/>",
+       "paint-order stroke fill markers 1"},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" stroke=\"black\" paint-order=\"markers stroke\"/>",
+       "paint-order markers stroke 1"},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" stroke=\"black\" paint-order=\"fill stroke\"/>", ""},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" stroke=\"black\" style=\"paint-order:normal\"/>", ""},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" paint-order=\"markers\"/>", ""},
+      {"<circle cx=\"50\" cy=\"50\" r=\"15\" fill=\"red\"/><rect x=\"40\" y=\"40\" width=\"30\" height=\"20\" fill=\"blue\" "
+       "style=\"mix-blend-mode:multiply\"/>",
+       "mix-blend-mode 1"},
+      {"<rect x=\"40\" y=\"40\" width=\"30\" height=\"20\" fill=\"blue\" style=\"mix-blend-mode:normal\"/>", ""},
+  };
+  for (const auto &[svg, told] : cases) {
+    SCOPED_TRACE(svg);
+    double scale = 10;
+    std::string notice;
+    Drawn(svg, scale, &notice);
+    EXPECT_EQ(notice, told);
+  }
+}
+
 }  // namespace
