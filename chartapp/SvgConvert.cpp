@@ -13,6 +13,7 @@
 #include "charts/HGrafikDraw.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/SvgColours.h"
+#include "platform/os/osend.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -56,6 +57,13 @@ int32_t FontHeight(double v) {
   const double r = std::round(v);
   if (!(r == r)) return 0;
   return static_cast<int32_t>(std::clamp(r, 0.0, std::round(kSvgFontSizeMax * 254 / 72)));
+}
+
+// The page height of letters of a size in 0.1 mm: letters smaller than the page's step keep
+// its least height, as small as rsvg draws them; a size of 0 (or less) is none.
+int32_t TextHeight(double v) {
+  if (!(v > 0)) return 0;
+  return std::max<int32_t>(1, FontHeight(v));
 }
 
 int32_t Points(int32_t height) { return static_cast<int32_t>(std::lround(height * 72.0 / 254)); }
@@ -239,18 +247,22 @@ void DrawSvgElement(Canvas &c, const SvgElement &e) {
       };
       // On a clear background, so the text never hides what lies beneath it.
       c.brush = Brush{kWhite, BrushStyle::Clear};
-      int32_t w = 0;
-      for (const SvgTextRun &r : runs) {
+      // A piece of letters of no size takes no room.
+      const auto width = [&c, &use](const SvgTextRun &r) {
+        if (r.fill < 0 && r.fontHeight == 0) return 0;
         use(r);
-        w += c.TextWidth(r.text);
-      }
+        return c.TextWidth(r.text);
+      };
+      int32_t w = 0;
+      for (const SvgTextRun &r : runs) w += width(r);
       int32_t tx = x;
       if (e.anchor == 2) tx -= w / 2;
       if (e.anchor == 3) tx -= w;
       for (const SvgTextRun &r : runs) {
+        const int32_t rw = width(r);
         use(r);
         if (r.fill >= 0) c.TextOut(tx, y - c.TextHeight(r.text), r.text);
-        tx += c.TextWidth(r.text);
+        tx += rw;
       }
       break;
     }
@@ -306,8 +318,7 @@ bool WithoutEffect(const std::string &n) {
                    "text-rendering", "image-rendering", "color-rendering", "color-interpolation",
                    "color-interpolation-filters", "line-height", "text-align", "font-stretch", "font-variant",
                    "font-variant-ligatures", "font-variant-caps", "font-variant-numeric", "font-variant-east-asian",
-                   "font-feature-settings", "direction", "paint-order", "vector-effect", "isolation",
-                   "mix-blend-mode", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
+                   "font-feature-settings", "direction", "vector-effect", "isolation", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
                    "flood-color", "flood-opacity", "lighting-color", "role",
                    "aria-label", "data-name", "focusable", "tabindex", "lang", "xml:space", "href", "target",
                    "cursor", "pointer-events", "display", "transform", "style"});
@@ -349,6 +360,21 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026,
 char32_t FromCp1252(unsigned char b) {
   if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0) return kCp1252High[b - 0x80];
   return b;
+}
+
+// ISO-8859-15 (Latin-9): Latin-1 with the euro sign and seven letters in place of signs.
+char32_t FromLatin9(unsigned char b) {
+  switch (b) {
+    case 0xA4: return 0x20AC;
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return b;
+  }
 }
 
 // The Windows-1252 byte of a character; false when the page cannot hold it.
@@ -540,7 +566,7 @@ std::u32string SvgTagWatch::Decode(std::string_view raw) const {
   for (size_t i = 0; i < raw.size(); ++i) {
     const auto b = static_cast<unsigned char>(raw[i]);
     if (b < 0x80 || latin_) {
-      r += FromCp1252(b);
+      r += latin9_ ? FromLatin9(b) : FromCp1252(b);
       continue;
     }
     // UTF-8; a byte that begins no sequence is taken as Windows-1252, as older files write.
@@ -691,12 +717,14 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
   if (name == "fill" || name == "stroke" || name == "color") {
     bool known = true;
     std::string paint = v;
-    // "url(#g) red": the colour after the reference stands in for it.
+    // "url(#g) red": the colour after the reference stands in for it, and the gradient or
+    // pattern it names is said as not drawn.
+    bool standIn = false;
     if (l.rfind("url(", 0) == 0) {
       const size_t close = v.find(')');
       std::string fallback = close == std::string::npos ? std::string() : v.substr(close + 1);
       Trim(fallback);
-      if (!fallback.empty()) paint = fallback;
+      if (!fallback.empty()) paint = fallback, standIn = true;
     }
     // currentColor is the color of the element that paints, whichever element said it: it
     // is taken when the element paints, after all its own declarations.
@@ -712,11 +740,13 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
       s.fillAlpha = alpha;
       s.fillCurrent = current;
       s.fillUnknown = known ? "" : v;
+      s.fillStandIn = standIn && known ? v : "";
     } else {
       s.stroke = c;
       s.strokeAlpha = alpha;
       s.strokeCurrent = current;
       s.strokeUnknown = known ? "" : v;
+      s.strokeStandIn = standIn && known ? v : "";
     }
     return;
   }
@@ -749,7 +779,7 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
         return;
       }
     double u = 0;
-    if (Length(name, v, 3, s, u) && u > 0) s.fontSize = u;
+    if (Length(name, v, 3, s, u) && u >= 0) s.fontSize = u;  // a size of 0 draws no letters
     return;
   }
   if (name == "font-family") {
@@ -793,6 +823,20 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
   }
   if (name == "visibility") {
     s.visible = l != "hidden" && l != "collapse";
+    return;
+  }
+  if (name == "paint-order") {
+    // The page paints the fill, then the outline over it: an order with the outline first
+    // (Inkscape's "stroke fill markers") hides the outline's inner half in rsvg.
+    std::istringstream in(l);
+    std::string tok;
+    while (in >> tok) {
+      if (tok == "fill") return;
+      if (tok == "stroke") {
+        Count(name + " " + Cut(v, 20));
+        return;
+      }
+    }
     return;
   }
   if (name == "writing-mode") {
@@ -1066,7 +1110,20 @@ void SvgTagWatch::Finish(const DrawFn &draw) {
   if (enc_ == Enc::Unknown) Sniff(draw);
   if (inText_) FinishText(draw);
   // An empty page from a file that is no drawing, or one cut short, is not the whole drawing.
+  for (const std::string &v : standIns_) {
+    const size_t hash = v.find('#'), close = v.find(')');
+    const std::string id = hash == std::string::npos || close == std::string::npos || close < hash
+                               ? std::string()
+                               : v.substr(hash + 1, close - hash - 1);
+    if (!id.empty() && std::find(paintIds_.begin(), paintIds_.end(), id) != paintIds_.end())
+      Count("colour " + Cut(v, 30));
+  }
+  standIns_.clear();
   if (mode_ == Mode::Tag) Count("file ends inside a tag");
+  else if (mode_ == Mode::Comment) Count("file ends inside a comment");
+  else if (mode_ == Mode::CData) Count("file ends inside CDATA");
+  // Elements still open: the file was cut short, and what followed them is not on the page.
+  else if (rootSeen_ && !open_.empty()) Count("file ends before </" + open_.back().name + ">");
 }
 
 void SvgTagWatch::Append(const std::u32string &text) {
@@ -1132,10 +1189,11 @@ SvgTextRun SvgTagWatch::Look(const State &s, bool &stroked) const {
   stroked = stroke >= 0 && s.strokeWidth > 0;
   // Letters only outlined are drawn in the outline's colour (and the outline is said).
   if (r.fill < 0 && stroked) r.fill = stroke;
-  if (!s.visible) r.fill = -1;
   r.fontName = s.fontFamily;
   r.fontStyle = s.fontStyle;
-  r.fontHeight = s.fontSize > 0 ? FontHeight(s.fontSize * std::fabs(s.sy) * scale_) : 0;
+  r.fontHeight = TextHeight(s.fontSize * std::fabs(s.sy) * scale_);
+  // Letters of no size are not drawn (the page would draw a height of 0 as 12 points).
+  if (!s.visible || r.fontHeight == 0) r.fill = -1;
   return r;
 }
 
@@ -1193,6 +1251,7 @@ void SvgTagWatch::FinishText(const DrawFn &draw) {
   if (stroked) Count("text stroke");
   if (!textWritingMode_.empty()) Count("writing-mode " + textWritingMode_);
   SvgElement e = text_;
+  BeyondThePage(e);
   const SvgTextRun &look = runs[drawn];
   e.fill = look.fill;
   e.fontName = look.fontName;
@@ -1217,8 +1276,9 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
       for (const auto &[name, value] : Attributes(tag.substr(4, tag.size() > 5 ? tag.size() - 5 : 0))) {
         if (name != "encoding") continue;
         const std::string enc = LowerName(value);
-        latin_ = OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1", "us-ascii",
-                             "ascii", "iso-8859-15"});
+        latin9_ = OneOf(enc, {"iso-8859-15", "iso8859-15", "iso_8859-15", "latin9", "latin-9"});
+        latin_ = latin9_ || OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1",
+                                        "us-ascii", "ascii"});
         const bool wide = enc_ != Enc::Bytes && OneOf(enc, {"utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"});
         if (wide) latin_ = false;  // read from UTF-16 as UTF-8
         if (!latin_ && !wide && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));
@@ -1230,10 +1290,17 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   if (tag[0] == '/') {
     std::string name = tag.substr(1);
     Trim(name);
-    Close(LocalName(name), draw);
+    Close(Local(name), draw);
     return;
   }
   Open(tag, draw);
+}
+
+std::string SvgTagWatch::Local(std::string_view written) const {
+  std::string r = LocalName(written);
+  for (const std::string &prefix : svgPrefixes_)
+    if (r.rfind(prefix, 0) == 0) return r.substr(prefix.size());
+  return r;
 }
 
 void SvgTagWatch::Close(const std::string &name, const DrawFn &draw) {
@@ -1259,11 +1326,17 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   std::string rest = tag.substr(end);
   Trim(rest);
   const bool selfClosing = !rest.empty() && rest.back() == '/';
+  const auto attrs = Attributes(rest);
+  // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
+  // names SVG's elements as the bare name does.
+  for (const auto &[name, value] : attrs)
+    if (name.rfind("xmlns:", 0) == 0 && value == "http://www.w3.org/2000/svg" && name.size() > 6 &&
+        std::find(svgPrefixes_.begin(), svgPrefixes_.end(), name.substr(6) + ":") == svgPrefixes_.end())
+      svgPrefixes_.push_back(name.substr(6) + ":");
   Node n;
-  n.name = LocalName(written);
+  n.name = Local(written);
   n.state = open_.empty() ? State{} : open_.back().state;
   State &s = n.state;
-  const auto attrs = Attributes(rest);
   // The attributes, the style sheets' rules, the style's declarations, then those marked
   // important (the style's over the rules'): the later wins.
   Decls decls, styled, weighty;
@@ -1284,6 +1357,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   decls.insert(decls.end(), styled.begin(), styled.end());
   decls.insert(decls.end(), ruled.begin(), ruled.end());
   decls.insert(decls.end(), weighty.begin(), weighty.end());
+  if (OneOf(n.name, {"lineargradient", "radialgradient", "pattern", "meshgradient"}))
+    for (const auto &[name, value] : attrs)
+      if (name == "id") paintIds_.push_back(value);
   if (!s.hidden && HiddenContainer(n.name)) s.hidden = true;
   // Elements of an editor's own (sodipodi:namedview) draw nothing.
   if (n.name.find(':') != std::string::npos) s.hidden = true;
@@ -1316,8 +1392,11 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     return;
   }
   if (kind == 0 && !part && !Structure(n.name)) {
-    // Not drawn: named once, and what it holds is read on.
+    // Not drawn: named once. What it holds is not drawn either, as no SVG viewer draws what
+    // an element of another kind holds (the frame of Inkscape's flowed text, a rect in a
+    // flowRegion, would be a black box); only a switch draws its content.
     Count(written);
+    if (n.name != "switch") s.hidden = true;
     push();
     return;
   }
@@ -1346,8 +1425,17 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
                            line_.empty() ? "viewBox=\"" + Cut(value, 60) + "\"" : line_);
         continue;
       }
+      // Stretched to a viewport of another shape, which the page does not: said.
+      for (const auto &[pname, pvalue] : attrs) {
+        std::string par = LowerName(pvalue);
+        Trim(par);
+        if (pname == "preserveaspectratio" && par.rfind("none", 0) == 0 && viewW_ > 0 && viewH_ > 0 &&
+            std::fabs(viewW_ / viewH_ - vb[2] / vb[3]) > 1e-3 * (vb[2] / vb[3]))
+          Count("preserveAspectRatio none");
+      }
       // The smaller quotient keeps the whole drawing inside the print area.
       scale_ = std::min(PageGeometry.printWidth / vb[2], PageGeometry.printHeight / vb[3]);
+      fitted_ = true;
       originX_ = vb[0], originY_ = vb[1], viewW_ = vb[2], viewH_ = vb[3];
     }
   }
@@ -1361,6 +1449,10 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     e.penWidth = e.stroke < 0 ? 0 : Scaled(s.strokeWidth * std::sqrt(std::fabs(s.sx * s.sy)), scale_);
     if (e.stroke >= 0 && !s.strokeUnknown.empty()) Count("colour " + Cut(s.strokeUnknown, 30));
     if (e.fill >= 0 && !s.fillUnknown.empty()) Count("colour " + Cut(s.fillUnknown, 30));
+    // Drawn in the colour that stands in for a gradient or pattern: said once the file has
+    // shown that the reference names one (rsvg draws the colour only where it names none).
+    if (e.stroke >= 0 && !s.strokeStandIn.empty()) standIns_.push_back(s.strokeStandIn);
+    if (e.fill >= 0 && !s.fillStandIn.empty()) standIns_.push_back(s.fillStandIn);
     const double fa = (s.fillCurrent ? s.colourAlpha : s.fillAlpha) * s.fillOpacity * s.opacity;
     const double sa = (s.strokeCurrent ? s.colourAlpha : s.strokeAlpha) * s.strokeOpacity * s.opacity;
     translucent = (e.fill >= 0 && fa < 1) || (e.stroke >= 0 && e.penWidth > 0 && sa < 1);
@@ -1418,7 +1510,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
       e.fontName = s.fontFamily;
       e.fontStyle = s.fontStyle;
       e.anchor = s.anchor;
-      e.fontHeight = s.fontSize > 0 ? FontHeight(s.fontSize * std::fabs(s.sy) * scale_) : 0;
+      e.fontHeight = TextHeight(s.fontSize * std::fabs(s.sy) * scale_);
       e.fontSize = Points(e.fontHeight);
       if (!uniform || s.sx < 0 || s.sy < 0) Count("transform");
       break;
@@ -1443,52 +1535,88 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   push();
   if (s.visible && e.kind != 0) {
     OverOthers(e, translucent);
+    BeyondThePage(e);
     draw(e);
   }
 }
 
-void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
-  // Its page box with half the pen around it.
-  std::array<int32_t, 4> b{};  // left, top, right, bottom
+void SvgTagWatch::BeyondThePage(const SvgElement &e) {
+  // A drawing without a viewBox keeps its size: what lies past the print area (and inside
+  // the drawing's own width and height, which rsvg shows) is not on the page.
+  if (fitted_ || pageW_ <= 0 || pageH_ <= 0) return;
   const int32_t h = e.stroke >= 0 ? e.penWidth / 2 : 0;
+  double l = e.x, t = e.y, r = e.x, b = e.y;  // a text: where it begins
+  if (e.kind == kSvgRect) r = e.x + e.width, b = e.y + e.height;
+  else if (e.kind == kSvgCircle) l = e.x - e.radius, t = e.y - e.radius, r = e.x + e.radius, b = e.y + e.radius;
+  else if (e.kind == kSvgLine)
+    l = std::min(e.x, e.width), t = std::min(e.y, e.height), r = std::max(e.x, e.width), b = std::max(e.y, e.height);
+  if (e.kind != kSvgText) l -= h, t -= h, r += h, b += h;
+  if (viewW_ > 0) l = std::max(l, 0.0), r = std::min(r, viewW_ * scale_);
+  if (viewH_ > 0) t = std::max(t, 0.0), b = std::min(b, viewH_ * scale_);
+  if (l > r || t > b) return;  // outside the drawing: rsvg does not show it either
+  if (l < 0 || t < 0 || r > pageW_ || b > pageH_) Count("beyond the print area");
+}
+
+void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
+  // Its page box with half the pen around it; an outlined rectangle without a fill (or
+  // filled white) shows only its four sides on paper, and inside them the paper's mixing is
+  // what rsvg shows.
+  std::vector<std::array<int32_t, 4>> boxes;  // left, top, right, bottom
+  const int32_t h = e.stroke >= 0 ? e.penWidth / 2 : 0;
+  std::array<int32_t, 4> b{};
   if (e.kind == kSvgRect) b = {e.x, e.y, e.x + e.width, e.y + e.height};
   else if (e.kind == kSvgCircle) b = {e.x - e.radius, e.y - e.radius, e.x + e.radius, e.y + e.radius};
   else if (e.kind == kSvgLine)
     b = {std::min(e.x, e.width), std::min(e.y, e.height), std::max(e.x, e.width), std::max(e.y, e.height)};
   else return;
-  b = {b[0] - h, b[1] - h, b[2] + h, b[3] + h};
+  const auto sides = [&b, h](bool only) {
+    if (!only) return std::vector<std::array<int32_t, 4>>{{b[0] - h, b[1] - h, b[2] + h, b[3] + h}};
+    return std::vector<std::array<int32_t, 4>>{{b[0] - h, b[1] - h, b[2] + h, b[1] + h},
+                                               {b[0] - h, b[3] - h, b[2] + h, b[3] + h},
+                                               {b[0] - h, b[1] - h, b[0] + h, b[3] + h},
+                                               {b[2] - h, b[1] - h, b[2] + h, b[3] + h}};
+  };
+  // What it covers when mixed with the paper, and what shows of it below later shapes.
+  boxes = sides(e.kind == kSvgRect && e.fill < 0);
+  const std::vector<std::array<int32_t, 4>> below = sides(e.kind == kSvgRect && (e.fill < 0 || e.fill == 0xFFFFFF));
   constexpr int32_t kCell = 100;  // 1 cm
   constexpr int64_t kMaxCells = 1024;
   const auto cell = [](int32_t v) { return static_cast<int64_t>(std::floor(v / static_cast<double>(kCell))); };
-  const int64_t c0 = cell(b[0]), c1 = cell(b[2]), r0 = cell(b[1]), r1 = cell(b[3]);
-  const bool many = (c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells;
   const auto key = [](int64_t c, int64_t r) { return c * 4000037 + r; };
-  const auto meets = [&b](const std::array<int32_t, 4> &o) {
-    return b[0] < o[2] && o[0] < b[2] && b[1] < o[3] && o[1] < b[3];
+  const auto manyCells = [&cell](const std::array<int32_t, 4> &x) {
+    return (cell(x[2]) - cell(x[0]) + 1) * (cell(x[3]) - cell(x[1]) + 1) > kMaxCells;
   };
   if (translucent) {
-    bool over = std::any_of(big_.begin(), big_.end(), meets);
-    if (!over && many) {
-      for (const auto &[k, boxes] : cells_)
-        if (std::any_of(boxes.begin(), boxes.end(), meets)) over = true;
-    } else {
-      for (int64_t c = c0; c <= c1 && !over; ++c)
-        for (int64_t r = r0; r <= r1 && !over; ++r) {
-          const auto it = cells_.find(key(c, r));
-          if (it != cells_.end()) over = std::any_of(it->second.begin(), it->second.end(), meets);
-        }
+    bool over = false;
+    for (const auto &box : boxes) {
+      const auto meets = [&box](const std::array<int32_t, 4> &o) {
+        return box[0] < o[2] && o[0] < box[2] && box[1] < o[3] && o[1] < box[3];
+      };
+      over = over || std::any_of(big_.begin(), big_.end(), meets);
+      if (!over && manyCells(box)) {
+        for (const auto &[k, there] : cells_)
+          if (std::any_of(there.begin(), there.end(), meets)) over = true;
+      } else {
+        for (int64_t c = cell(box[0]); c <= cell(box[2]) && !over; ++c)
+          for (int64_t r = cell(box[1]); r <= cell(box[3]) && !over; ++r) {
+            const auto it = cells_.find(key(c, r));
+            if (it != cells_.end()) over = std::any_of(it->second.begin(), it->second.end(), meets);
+          }
+      }
     }
     if (over) Count("opacity over other shapes");
   }
   // White on white paper: what is mixed over it shows as over the paper.
   const bool shows = (e.fill >= 0 && e.fill != 0xFFFFFF) || (e.stroke >= 0 && e.penWidth > 0 && e.stroke != 0xFFFFFF);
   if (!shows) return;
-  if (many) {
-    big_.push_back(b);
-    return;
+  for (const auto &box : below) {
+    if (manyCells(box)) {
+      big_.push_back(box);
+      continue;
+    }
+    for (int64_t c = cell(box[0]); c <= cell(box[2]); ++c)
+      for (int64_t r = cell(box[1]); r <= cell(box[3]); ++r) cells_[key(c, r)].push_back(box);
   }
-  for (int64_t c = c0; c <= c1; ++c)
-    for (int64_t r = r0; r <= r1; ++r) cells_[key(c, r)].push_back(b);
 }
 
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
@@ -1508,6 +1636,7 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
     return opened;
   }
   SvgTagWatch tags;
+  tags.PrintArea(PageGeometry.printWidth, PageGeometry.printHeight);
   const auto draw = [&canvas](const SvgElement &e) { DrawSvgElement(canvas, e); };
   // A UTF-16 file is fed as it is: the line reader would end its lines at any byte 0x0A or
   // 0x0D and its text at a byte 0x1A, which stand in many of its characters.
@@ -1520,15 +1649,22 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   if (wide) {
     tags.Feed(std::string_view(head).substr(0, got), draw);
     std::string piece(1 << 16, '\0');
-    while (f.os.Read(piece.data(), piece.size(), got) == kOsOk && got > 0) tags.Feed(std::string_view(piece).substr(0, got), draw);
+    while (!ProgramEndRequested() && f.os.Read(piece.data(), piece.size(), got) == kOsOk && got > 0)
+      tags.Feed(std::string_view(piece).substr(0, got), draw);
   } else {
     f.os.Seek(0);
     std::string line;
-    while (ReadTextLine(f, line, std::string::npos)) {
+    while (!ProgramEndRequested() && ReadTextLine(f, line, std::string::npos)) {
       tags.CurrentLine(line);
       line += '\n';
       tags.Feed(line, draw);
     }
+  }
+  if (ProgramEndRequested()) {
+    // The program ends: the rest of the file is not read, nothing is said or written.
+    CloseFileQuiet(f);
+    canvas.ClearClip();
+    return 0;
   }
   tags.Finish(draw);
   if (!tags.RootSeen()) tags.NoDrawing();

@@ -93,6 +93,9 @@ class SvgTagWatch {
   // of its byte order mark.
   static bool Utf16(std::string_view head, bool &bigEndian, size_t &mark);
   bool RootSeen() const { return rootSeen_; }
+  // The page's print area in 0.1 mm: what a drawing without a viewBox puts past it is
+  // said (not checked while none is given).
+  void PrintArea(int32_t width, int32_t height) { pageW_ = width, pageH_ = height; }
   void NoDrawing() { Count("no svg element"); }
   // The file's line now fed, which a refused value names.
   void CurrentLine(std::string_view line) { line_ = line; }
@@ -107,6 +110,7 @@ class SvgTagWatch {
   struct State {
     int32_t fill = 0, stroke = -1;     // before opacity
     std::string fillUnknown, strokeUnknown;
+    std::string fillStandIn, strokeStandIn;  // "url(#g) blue": drawn in the colour after the reference
     int32_t colour = 0;                // the "color" property, for currentColor
     double fillAlpha = 1, strokeAlpha = 1, colourAlpha = 1;  // the colours' own alpha
     // fill or stroke "currentColor": the color of the element that paints, taken when it paints
@@ -161,6 +165,7 @@ class SvgTagWatch {
   bool rootSeen_ = false;
   std::string line_;
   bool latin_ = false;                  // Windows-1252 declared
+  bool latin9_ = false;                 // ISO-8859-15 declared
   std::vector<Node> open_;
   std::vector<std::pair<std::string, int>> counts_;
   Mode mode_ = Mode::Text;
@@ -191,6 +196,9 @@ class SvgTagWatch {
   // a translucent shape mixed with the paper where it covers one of them. A box over too
   // many cells is kept in big_.
   void OverOthers(const SvgElement &e, bool translucent);
+  void BeyondThePage(const SvgElement &e);
+  bool fitted_ = false;                // a viewBox fits the drawing into the print area
+  int32_t pageW_ = 0, pageH_ = 0;      // the print area, 0 unknown
   std::unordered_map<int64_t, std::vector<std::array<int32_t, 4>>> cells_;
   std::vector<std::array<int32_t, 4>> big_;
   // The file's encoding as its first bytes tell it: not yet known, bytes (UTF-8 or
@@ -214,6 +222,11 @@ class SvgTagWatch {
   void StyleSheet(const std::string &css);
   std::vector<Rule> rules_;
   bool inStyle_ = false;
+  // An element's name, lower case, without a prefix bound to SVG's namespace.
+  std::string Local(std::string_view written) const;
+  std::vector<std::string> svgPrefixes_;  // "ns0:", lower case
+  std::vector<std::string> paintIds_;   // ids of the file's gradients and patterns
+  std::vector<std::string> standIns_;   // "url(#g) blue" values drawn in their colour
   std::string sheet_;
 };
 // The window's flag of the frame (check box and "FrameOn").

@@ -17,6 +17,7 @@
 #include "common/vx_tmpdir.h"
 #include "chartapp/svg_fixture.h"
 #include "platform/gdi/VxGdi.h"
+#include "platform/os/osend.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/HSstr1_test_run.h"
@@ -1586,6 +1587,344 @@ TEST_F(SvgConverter, ATranslucentShapeOverAnotherIsNamed) {
         scale, &notice);
     ASSERT_EQ(drawn.size(), 5u);
     EXPECT_EQ(notice, "opacity over other shapes 2");
+  }
+}
+
+// A frame (an outlined rectangle without a fill, or filled white) paints only its sides:
+// a translucent shape inside it lies on paper, where the page's mixing is rsvg's, and was
+// named as over another shape. Over a side it is.
+TEST_F(SvgConverter, ATranslucentShapeInsideAFrameLiesOnPaper) {
+  const std::pair<const char *, const char *> quiet[] = {
+      {"dots inside a frame", "<rect x=\"10\" y=\"10\" width=\"180\" height=\"130\" fill=\"none\" stroke=\"black\" stroke-width=\"0.5\"/>"
+                              "<circle cx=\"50\" cy=\"50\" r=\"5\" fill=\"blue\" fill-opacity=\"0.3\"/>"
+                              "<circle cx=\"150\" cy=\"60\" r=\"5\" fill=\"rgb(0,0,255)\" opacity=\"0.3\"/>"},
+      {"a bar inside a white plot area with a border",
+       "<rect x=\"10\" y=\"10\" width=\"180\" height=\"130\" fill=\"#ffffff\" stroke=\"black\"/>"
+       "<rect x=\"40\" y=\"60\" width=\"20\" height=\"70\" fill=\"#ff000080\"/>"},
+      {"a translucent frame around a shape", "<rect x=\"50\" y=\"50\" width=\"20\" height=\"20\" fill=\"red\"/>"
+                                              "<rect x=\"10\" y=\"10\" width=\"180\" height=\"130\" fill=\"none\" stroke=\"blue\" "
+                                              "stroke-opacity=\"0.5\"/>"},
+  };
+  for (const auto &[what, svg] : quiet) {
+    SCOPED_TRACE(what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(svg, scale, &notice);
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(notice, "");
+  }
+  const std::pair<const char *, const char *> told[] = {
+      {"a dot over the frame's side", "<rect x=\"10\" y=\"10\" width=\"180\" height=\"130\" fill=\"none\" stroke=\"black\" stroke-width=\"2\"/>"
+                                      "<circle cx=\"10\" cy=\"50\" r=\"5\" fill=\"blue\" fill-opacity=\"0.3\"/>"},
+      {"a translucent frame over a shape", "<rect x=\"5\" y=\"50\" width=\"20\" height=\"20\" fill=\"red\"/>"
+                                            "<rect x=\"10\" y=\"10\" width=\"180\" height=\"130\" fill=\"none\" stroke=\"blue\" "
+                                            "stroke-width=\"2\" stroke-opacity=\"0.5\"/>"},
+      {"a translucent white box over a shape", "<rect x=\"50\" y=\"50\" width=\"20\" height=\"20\" fill=\"red\"/>"
+                                                "<rect x=\"10\" y=\"10\" width=\"180\" height=\"130\" fill=\"white\" fill-opacity=\"0.5\"/>"},
+  };
+  for (const auto &[what, svg] : told) {
+    SCOPED_TRACE(what);
+    double scale = 10;
+    std::string notice;
+    Drawn(svg, scale, &notice);
+    EXPECT_EQ(notice, "opacity over other shapes 1");
+  }
+}
+
+// A file cut short between its elements, inside a text, a comment or a CDATA section drew
+// what came before the cut as the whole drawing (rsvg refuses such a file): said, with the
+// element left open.
+TEST_F(SvgConverter, AFileCutBetweenItsElementsIsNotShownAsConverted) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n";
+  struct Case {
+    const char *what, *body, *notice;
+    size_t shapes;
+  };
+  const Case cases[] = {
+      {"cut after a shape in a layer", "  <g id=\"layer1\">\n    <rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" fill=\"red\"/>\n    ",
+       "file ends before </g> 1", 1},
+      {"cut after the last group", "<g><rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" fill=\"red\"/></g>\n",
+       "file ends before </svg> 1", 1},
+      {"cut inside a text", "<text x=\"20\" y=\"50\" font-size=\"10\">Hello Wor", "file ends before </text> 1", 1},
+      {"cut inside a comment", "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\"/><!-- alt <rect x=\"60\" y=\"60\" width=\"30\" height=\"30\"/>",
+       "file ends inside a comment 1", 1},
+      {"cut inside CDATA", "<text x=\"10\" y=\"50\">A <![CDATA[ B", "file ends inside CDATA 1", 1},
+      {"whole", "<g><rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" fill=\"red\"/></g>\n</svg>\n", "", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 1;
+    std::string notice;
+    EXPECT_EQ(Drawn(head + c.body, scale, &notice).size(), c.shapes);
+    EXPECT_EQ(notice, c.notice);
+  }
+  // Through the window's conversion: a box.
+  ClearErrorStack();
+  Page page;
+  ConvertSvg(Write("cut.svg", head + cases[0].body), false, page);
+  EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
+  EXPECT_EQ(ErrorSlot(1).extra, "file ends before </g> 1");
+}
+
+// Letters of size 0 are not drawn by rsvg, nor letters far smaller than the page's step of
+// 0.1 mm (a text of 5 units in a drawing 200,000 units wide); the page drew both 12 points
+// high, its height for a text without a size.
+TEST_F(SvgConverter, LettersOfNoSizeOrOfATinySizeAreNotDrawnLarge) {
+  {
+    SCOPED_TRACE("font-size 0");
+    double scale = 10;
+    std::string notice;
+    EXPECT_TRUE(Drawn("<text x=\"20\" y=\"30\" font-size=\"0\">Null</text>", scale, &notice).empty());
+    EXPECT_TRUE(Drawn("<g style=\"font-size:0px\"><text x=\"20\" y=\"30\">Null</text></g>", scale, &notice).empty());
+    EXPECT_EQ(notice, "");
+  }
+  {
+    SCOPED_TRACE("a piece of size 0 between others");
+    double scale = 10;
+    const std::vector<SvgElement> t =
+        Drawn("<text x=\"20\" y=\"30\" font-size=\"5\">A<tspan font-size=\"0\">nichts</tspan>B</text>", scale);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].fontHeight, 50);
+    bool zero = false;
+    for (const SvgTextRun &r : t[0].runs) zero = zero || (r.fontHeight == 0 && r.fill >= 0);
+    EXPECT_FALSE(zero) << "a piece of no size is drawn (12 points) where rsvg draws nothing";
+  }
+  {
+    SCOPED_TRACE("a tiny size in a huge drawing");
+    double scale = 1;
+    const std::vector<SvgElement> t = Drawn(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"150mm\" viewBox=\"0 0 200000 150000\">"
+        "<text x=\"100000\" y=\"75000\" font-size=\"5\">winzig</text>"
+        "<text x=\"20000\" y=\"30000\" font-size=\"8000\">Gross</text></svg>",
+        scale);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].fontHeight, 1) << "the page's least height, not 0 (drawn 12 points)";
+    EXPECT_EQ(t[1].fontHeight, 68);
+  }
+}
+
+// "url(#g) blue": rsvg draws the colour after the reference only where the reference names
+// no gradient or pattern of the file; where it names one, the shape drawn in the colour is
+// said.
+TEST_F(SvgConverter, AColourStandingInForAGradientOfTheFileIsNamed) {
+  const std::string defs = "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                           "<stop offset=\"1\" stop-color=\"yellow\"/></linearGradient>"
+                           "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+                           "<rect width=\"5\" height=\"5\"/></pattern></defs>";
+  struct Case {
+    const char *what;
+    std::string svg;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"a gradient of the file", defs + "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"url(#g) blue\"/>",
+       "colour url(#g) blue 1"},
+      {"a pattern defined after it", "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" style=\"fill:url(#p) #00f\"/>" + defs,
+       "colour url(#p) #00f 1"},
+      {"a stroke", defs + "<line x1=\"1\" y1=\"1\" x2=\"5\" y2=\"5\" stroke=\"url(#g) red\"/>", "colour url(#g) red 1"},
+      {"a reference to nothing", defs + "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"url(#none) blue\"/>", ""},
+      {"not painted", defs + "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"url(#g) blue\" fill-opacity=\"0\"/>", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(c.svg, scale, &notice);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// A viewBox stretched to a viewport of another shape (preserveAspectRatio="none"): rsvg
+// draws a circle as an ellipse, the page keeps it round. Said; the shapes that keep their
+// proportions are not.
+TEST_F(SvgConverter, AViewBoxStretchedToAnotherShapeIsNamed) {
+  const std::pair<std::string, const char *> cases[] = {
+      {"width=\"400\" height=\"100\" viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\"", "preserveAspectRatio none 1"},
+      {"width=\"400\" height=\"100\" viewBox=\"0 0 100 100\" preserveAspectRatio=\" NONE \"", "preserveAspectRatio none 1"},
+      {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\"", ""},
+      {"width=\"400\" height=\"100\" viewBox=\"0 0 100 100\"", ""},
+      {"width=\"400\" height=\"100\" viewBox=\"0 0 100 100\" preserveAspectRatio=\"xMinYMin meet\"", ""},
+      {"viewBox=\"0 0 100 100\" preserveAspectRatio=\"none\"", ""},
+  };
+  for (const auto &[root, told] : cases) {
+    SCOPED_TRACE(root);
+    double scale = 1;
+    std::string notice;
+    Drawn("<svg xmlns=\"http://www.w3.org/2000/svg\" " + root + "><circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"red\"/></svg>",
+          scale, &notice);
+    EXPECT_EQ(notice, told);
+  }
+}
+
+// A drawing without a viewBox keeps its size on the page: one of 400 x 300 mm on A4 was
+// cut at the print area without a word, where rsvg shows it whole.
+TEST_F(SvgConverter, ADrawingWithoutViewBoxPastThePrintAreaIsNamed) {
+  struct Case {
+    const char *what, *svg, *notice;
+  };
+  const Case cases[] = {
+      {"400 x 300 mm", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"300mm\">"
+                       "<rect x=\"10mm\" y=\"10mm\" width=\"380mm\" height=\"280mm\" fill=\"#ffcc00\"/>"
+                       "<circle cx=\"350mm\" cy=\"250mm\" r=\"30mm\" fill=\"blue\"/>"
+                       "<rect x=\"10mm\" y=\"10mm\" width=\"50mm\" height=\"50mm\" fill=\"red\"/>"
+                       "<text x=\"300mm\" y=\"50mm\" font-size=\"20mm\">Rechts</text></svg>",
+       "beyond the print area 3"},
+      {"inside the print area", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"120mm\">"
+                                "<rect x=\"10mm\" y=\"10mm\" width=\"80mm\" height=\"50mm\" fill=\"#ffcc00\"/></svg>",
+       ""},
+      {"past the drawing's own size as well", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\">"
+                                              "<rect x=\"10mm\" y=\"10mm\" width=\"80mm\" height=\"50mm\" fill=\"red\"/>"
+                                              "<rect x=\"300mm\" y=\"10mm\" width=\"80mm\" height=\"50mm\" fill=\"blue\"/></svg>",
+       ""},
+      {"with a viewBox", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"300mm\" viewBox=\"0 0 400 300\">"
+                         "<rect x=\"10\" y=\"10\" width=\"380\" height=\"280\" fill=\"#ffcc00\"/></svg>",
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearErrorStack();
+    Page page;
+    ASSERT_EQ(ConvertSvg(Write("big.svg", c.svg), false, page), 0);
+    if (*c.notice == 0) {
+      EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
+      continue;
+    }
+    EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
+    EXPECT_EQ(ErrorSlot(1).extra, c.notice);
+  }
+}
+
+// The end of the program (SIGTERM, SIGINT) asked while a large drawing is converted: the
+// conversion read the file to its end first (16 s for 200 MB in the window). It stops
+// reading, says nothing and writes nothing.
+TEST_F(SvgConverter, TheProgramsEndStopsTheConversion) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\">\n";
+  for (int i = 0; i < 2000; ++i) svg += "<circle cx=\"100\" cy=\"100\" r=\"5\" fill=\"blue\"/>\n";
+  svg += "<path d=\"M0 0L1 1\"/>\n</svg>\n";
+  const std::string file = Write("end.svg", svg);
+  ChartFiles.targetFile = dir_.Path("end.WMF");
+  RequestProgramEnd();  // what the SIGTERM and SIGINT handler does
+  Page page;
+  const int32_t r = ConvertSvg(file, true, page);
+  const bool pending = ErrorPending();
+  const size_t circles = All<RecEllipse>(page).size();
+  ClearProgramEndRequest();
+  EXPECT_EQ(r, 0);
+  EXPECT_FALSE(pending) << ErrorSlot(1).extra;
+  EXPECT_LT(circles, 2000u);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("end.WMF")));
+}
+
+// Python's ElementTree writes every element with a prefix bound to SVG's namespace
+// ("<ns0:svg xmlns:ns0=...>", "<ns0:rect>"): rsvg draws it as the bare names, the page was
+// empty with "no svg element". A prefix bound to another namespace stays an editor's.
+TEST_F(SvgConverter, ElementsOfAPrefixBoundToSvgAreDrawn) {
+  const std::string file = Write(
+      "etree.svg",
+      "<?xml version='1.0' encoding='utf-8'?>\n"
+      "<ns0:svg xmlns:ns0=\"http://www.w3.org/2000/svg\" xmlns:ns1=\"http://www.inkscape.org/namespaces/inkscape\" "
+      "width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
+      "<ns0:g ns1:groupmode=\"layer\" ns1:label=\"L1\" fill=\"blue\"><ns0:rect x=\"20\" y=\"20\" width=\"80\" height=\"50\" />\n"
+      "<ns0:circle cx=\"150\" cy=\"60\" r=\"30\" fill=\"red\" /><ns0:text x=\"20\" y=\"100\" font-size=\"10\">H\xC3\xB6hle</ns0:text>"
+      "</ns0:g><foo:rect xmlns:foo=\"http://example.org/foo\" x=\"1\" y=\"1\" width=\"5\" height=\"5\"/></ns0:svg>\n");
+  double scale = 1;
+  std::string notice;
+  const std::vector<SvgElement> drawn = Drawn(Slurp(file), scale, &notice);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].kind, kSvgRect);
+  EXPECT_EQ(drawn[0].fill, 0xFF0000) << "blue from the group";
+  EXPECT_EQ(drawn[1].kind, kSvgCircle);
+  EXPECT_EQ(drawn[2].text, "H\xF6hle");
+  EXPECT_EQ(notice, "");
+  ClearErrorStack();
+  Page page;
+  ASSERT_EQ(ConvertSvg(file, false, page), 0);
+  EXPECT_FALSE(ErrorPending()) << ErrorSlot(1).extra;
+  EXPECT_EQ(All<RecEllipse>(page).size(), 1u);
+}
+
+// Inkscape's flowed text (flowRoot) holds its frame as a rect in a flowRegion: rsvg draws
+// nothing of it, as of anything an element of another kind holds; the page drew the frame
+// as a black box. Named, and nothing of it drawn; a switch draws what it holds.
+TEST_F(SvgConverter, WhatAnElementOfAnotherKindHoldsIsNotDrawn) {
+  struct Case {
+    const char *what, *svg;
+    size_t drawn;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"Inkscape's flowed text",
+       "<rect x=\"150\" y=\"150\" width=\"20\" height=\"20\" fill=\"green\"/>"
+       "<flowRoot xml:space=\"preserve\" id=\"flowRoot1\" style=\"font-size:10px;fill:#000000;stroke:none\">"
+       "<flowRegion id=\"flowRegion3\"><rect id=\"rect5\" width=\"100\" height=\"60\" x=\"20\" y=\"20\" /></flowRegion>"
+       "<flowPara id=\"flowPara7\">Flie\xC3\x9Ftext im Rahmen</flowPara></flowRoot>",
+       1, "flowRoot 1"},
+      {"a foreign object", "<foreignObject x=\"20\" y=\"200\" width=\"100\" height=\"50\">"
+                           "<rect width=\"50\" height=\"20\" fill=\"red\"/></foreignObject>",
+       0, "foreignObject 1"},
+      {"an element of no kind", "<unknownThing><circle cx=\"150\" cy=\"60\" r=\"20\" fill=\"blue\"/><g><text x=\"1\" y=\"9\">T</text></g>"
+                                "</unknownThing><circle cx=\"10\" cy=\"10\" r=\"2\"/>",
+       1, "unknownThing 1"},
+      {"a switch", "<switch><foreignObject requiredExtensions=\"http://ns.adobe.com/AdobeIllustrator/10.0/\" x=\"0\" y=\"0\" "
+                   "width=\"1\" height=\"1\"/><g><rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"red\"/></g></switch>",
+       1, "switch 1, foreignObject 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 10;
+    std::string notice;
+    EXPECT_EQ(Drawn(c.svg, scale, &notice).size(), c.drawn);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// A file declared ISO-8859-15 (Latin-9, the euro sign at byte A4) was read as Windows-1252:
+// "5 €, Škoda" drawn "5 ¤, ¦koda" without a word, where rsvg draws the euro sign.
+TEST_F(SvgConverter, ALatin9FileKeepsItsEuroSignAndLetters) {
+  const std::string body = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\">"
+                           "<text x=\"20\" y=\"50\" font-size=\"10\">Preis 5 \xA4, \xA6koda \xA8 \xB4 \xB8 \xBC\xBD \xBE</text></svg>";
+  const std::pair<const char *, const char *> cases[] = {
+      {"ISO-8859-15", "Preis 5 \x80, \x8Akoda \x9A \x8E \x9E \x8C\x9C \x9F"},
+      {"latin9", "Preis 5 \x80, \x8Akoda \x9A \x8E \x9E \x8C\x9C \x9F"},
+      {"ISO-8859-1", "Preis 5 \xA4, \xA6koda \xA8 \xB4 \xB8 \xBC\xBD \xBE"},
+  };
+  for (const auto &[encoding, page] : cases) {
+    SCOPED_TRACE(encoding);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> t =
+        Drawn(std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n" + body, scale, &notice);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].text, page);
+    EXPECT_EQ(notice, "");
+  }
+}
+
+// rsvg paints the outline under the fill where paint-order puts the stroke first (an
+// Inkscape choice) and mixes a shape with what lies below by mix-blend-mode; the page
+// paints the fill, then the outline, each as it is, and said nothing.
+TEST_F(SvgConverter, PaintOrderAndBlendModesRsvgFollowsAreNamed) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" style=\"fill:#ffcc00;stroke:#000000;stroke-width:16;"
+       "paint-order:stroke fill markers\"/>",
+       "paint-order stroke fill markers 1"},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" stroke=\"black\" paint-order=\"markers stroke\"/>",
+       "paint-order markers stroke 1"},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" stroke=\"black\" paint-order=\"fill stroke\"/>", ""},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" stroke=\"black\" style=\"paint-order:normal\"/>", ""},
+      {"<rect x=\"20\" y=\"20\" width=\"60\" height=\"60\" fill=\"red\" paint-order=\"markers\"/>", ""},
+      {"<circle cx=\"50\" cy=\"50\" r=\"15\" fill=\"red\"/><rect x=\"40\" y=\"40\" width=\"30\" height=\"20\" fill=\"blue\" "
+       "style=\"mix-blend-mode:multiply\"/>",
+       "mix-blend-mode 1"},
+      {"<rect x=\"40\" y=\"40\" width=\"30\" height=\"20\" fill=\"blue\" style=\"mix-blend-mode:normal\"/>", ""},
+  };
+  for (const auto &[svg, told] : cases) {
+    SCOPED_TRACE(svg);
+    double scale = 10;
+    std::string notice;
+    Drawn(svg, scale, &notice);
+    EXPECT_EQ(notice, told);
   }
 }
 
