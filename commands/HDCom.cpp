@@ -375,10 +375,13 @@ int32_t DoSave(Exec &x) {
 int32_t DoSet(Exec &x) {
   switch (LookupOption(x.Arg(1), SetOptions, 4)) {
     case 1: {
-      if (!x.area) return PushErr(33013300, 0, "SET INDEX");
       std::string file = CommandOutputTarget(x.cmd);
       ForceExt(file, "FIX");
-      int32_t r = OpenIndexHook(x.area, x.area->masterIndex, x.area->masterKey, true, false, file, false, true);
+      // Without a work area the opening itself says that no table is open.
+      IndexHandle *noIndex = nullptr;
+      NExType *noKey = nullptr;
+      int32_t r = OpenIndexHook(x.area, x.area ? x.area->masterIndex : noIndex, x.area ? x.area->masterKey : noKey,
+                                true, false, file, false, true);
       return r != 0 ? PushErr(33013300, r, "SET INDEX") : 0;
     }
     case 2:

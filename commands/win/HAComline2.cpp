@@ -42,7 +42,10 @@ namespace {
 
 constexpr int kMinWidth = 680;
 constexpr int kMinHeight = 400;
-constexpr size_t kLineMax = 255;
+// The longest line the input line takes (its own limit): an earlier line comes back whole, and
+// one longer than a command may be is refused whole by the command, never cut (a cut line
+// would lose what stands at its end, such as a FOR clause, and run as something else).
+constexpr size_t kLineMax = 32767;
 
 void ApplyMemoFont(QWidget *w) { ApplyStoredFont(w, MemoFont, MemoFontPt, MemoStyle, MemoColour); }
 
@@ -244,7 +247,7 @@ void TVX2CL::Enter() {
   }
   if (ComboBox1->count() == 0 || ToWin1252(ComboBox1->itemText(0)) != text)
     ComboBox1->insertItem(0, FromWin1252(text));
-  line_ = text.substr(0, kLineMax);
+  line_ = text;
   Memo1->appendPlainText(FromWin1252(line_));
   ComboBox1->hidePopup();
   ComboBox1->setEditText(QString());

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -55,7 +56,22 @@ class LineOwnsTyping : public QObject {
     if (obj == combo_) {
       // The wheel over the input line with the list closed would put an earlier line in place
       // of the one typed (or of the empty line) for Enter to run: the line keeps what was typed.
-      return t == QEvent::Wheel && !combo_->view()->isVisible();
+      if (t == QEvent::Wheel) return !combo_->view()->isVisible();
+      // Keys given to the box itself while its list is open (the keys typed on while a command
+      // ran come after it to the input line, and an Enter among them may have opened the list)
+      // are keys to the list, as keys typed now are: the rest of the line goes into the input
+      // line and its Enter runs it, never a line the list found.
+      if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && combo_->view()->isVisible()) {
+        chose_ = false;
+        QPointer<QComboBox> combo(combo_);
+        QCoreApplication::sendEvent(combo_->view(), e);
+        // Enter on a line moved to put that line into the input line and closed the list: it
+        // goes on to the window, which runs the line, as Enter typed on the list does.
+        const bool run = combo && chose_ && t == QEvent::KeyPress && !combo->view()->isVisible();
+        chose_ = false;
+        return !run;
+      }
+      return false;
     }
     if (t == QEvent::Show && obj == container_) {
       moved_ = false;
@@ -80,7 +96,10 @@ class LineOwnsTyping : public QObject {
       watching_ = false;
       // A line moved to is chosen. Back on the line the list opened on (Down then Up, the
       // pointer off it and back) the list looks as it opened: that chooses nothing.
-      if (moved_ && HighlightedRow() != openedRow_) return false;
+      if (moved_ && HighlightedRow() != openedRow_) {
+        chose_ = true;
+        return false;
+      }
       // Nothing chosen: the key closes the list and is used up (Qt chose at the offer).
       if (t == QEvent::KeyPress) combo_->hidePopup();
       e->accept();
@@ -111,6 +130,7 @@ class LineOwnsTyping : public QObject {
   bool touched_ = false;  // the person has given the open list an input
   int openedRow_ = -1;
   QPoint openedAt_;
+  bool chose_ = false;  // the Enter just given to the list chose the line highlighted
 };
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -393,6 +394,38 @@ TEST_F(CommandWindowTest, TheBoxHeadlineNamesTheRealCause) {
   Type("USE");
 }
 
+// SET INDEX typed with no table open says so: before any work area is used, after CLOSE ALL and
+// in a work area whose table was closed (USE alone), never that the command could not be carried
+// out for no reason given.
+std::string Joined(const std::vector<std::string> &lines);
+
+TEST_F(CommandWindowTest, SetIndexWithNoTableOpenSaysSo) {
+  FreeErrorNames();
+  for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR", "/data/HSYSTEM.ERR"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + f), 0) << f;
+  WindowCloser closer;
+  Open();
+  const auto setIndexSays = [&](const char *state) {
+    SCOPED_TRACE(state);
+    closer.boxes.clear();
+    Type("SET INDEX TO GEN");
+    EXPECT_EQ(MemoLines().back(), "Error");
+    EXPECT_TRUE(Has(closer.boxes, MsgText(1960))) << Joined(closer.boxes);
+  };
+  setIndexSays("no work area yet");
+  Type("USE SPECIES");
+  Type("INDEX ON GENUS TO GEN");
+  Type("USE");
+  setIndexSays("the table closed by USE");
+  Type("CLOSE ALL");
+  setIndexSays("after CLOSE ALL");
+  Type("USE SPECIES");
+  closer.boxes.clear();
+  Type("SET INDEX TO GEN");
+  EXPECT_EQ(MemoLines().back(), "OK") << Joined(closer.boxes);
+  Type("USE");
+}
+
 TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\n";
   TVX2CL *w = Open();
@@ -473,6 +506,136 @@ class KeyboardBackFromTheList : public QObject {
  private:
   QPointer<QComboBox> combo_;
 };
+
+// A typed line longer than a command may be (255 characters) is refused whole, and the box says
+// so: cut to 255 characters it would run without what stands at its end (the factor that makes
+// the value nought; the FOR clause that keeps REPLACE to one record). It stays in the history
+// whole, also once the window is opened again, so that chosen from there it is refused again.
+TEST_F(CommandWindowTest, ALineLongerThanACommandIsRefusedWholeNotCut) {
+  FreeErrorNames();
+  for (const char *f : {"/data/VX2COM.ERR", "/data/VENDRIX.ERR"})
+    ASSERT_EQ(LoadErrorFile(std::string(VX_SOURCE_DIR) + f), 0) << f;
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  Type("USE SPECIES");
+  const std::string product = "? 2*21" + std::string(250, ' ') + "*0";
+  const std::string replace = "REPLACE ALL AUTHOR WITH 'Nobody'" + std::string(230, ' ') + "FOR SPEC_ID = 1";
+  ASSERT_GT(product.size(), 255u);
+  ASSERT_GT(replace.size(), 255u);
+  for (const std::string &line : {product, replace}) {
+    SCOPED_TRACE(line.substr(0, 12));
+    closer.boxes.clear();
+    Type(line);
+    EXPECT_EQ(MemoLines().back(), "Error") << Joined(MemoLines());
+    EXPECT_TRUE(Has(closer.boxes, MsgText(1970))) << Joined(closer.boxes);
+    EXPECT_EQ(w->History().front(), line);
+  }
+  EXPECT_FALSE(Has(MemoLines(), "= 42")) << "the line ran cut";
+  closer.boxes.clear();
+  Type("COUNT FOR AUTHOR = 'Nobody'");
+  EXPECT_FALSE(Has(closer.boxes, "48 ")) << "REPLACE ran on every record: " << Joined(closer.boxes);
+  // The same line within 255 characters runs, FOR clause and all.
+  Type("REPLACE ALL AUTHOR WITH 'Nobody' FOR SPEC_ID = 1");
+  EXPECT_EQ(MemoLines().back(), "OK") << Joined(MemoLines());
+  closer.boxes.clear();
+  Type("COUNT FOR AUTHOR = 'Nobody'");
+  EXPECT_TRUE(Has(closer.boxes, "1 ")) << Joined(closer.boxes);
+  Type("USE");
+  w->Close();
+  ASSERT_TRUE(wintest::WaitUntil([&] { return !window_; }, wintest::kStateMs));
+  const auto hist = HistoryFile();
+  EXPECT_TRUE(std::find(hist.begin(), hist.end(), replace) != hist.end());
+  TVX2CL *again = Open();
+  const auto lines = again->History();
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), replace) != lines.end()) << "the earlier line came back cut";
+}
+
+// Keys typed on while a command runs go into the input line after it. An Enter among them on a
+// line that was emptied again (a letter and Backspace) opens the list of earlier lines; the keys
+// after it are keys to the open list as typed keys are: the line typed then runs, an Enter closes
+// the list and runs nothing, Down moves to the line below, which Enter runs.
+struct TypedOnRow {
+  const char *name;
+  std::vector<wintest::PacedKey> keys;
+  const char *ran;  // the line the window ran after the command
+  const char *shown;  // what it showed
+};
+
+std::vector<wintest::PacedKey> TypedOn(std::initializer_list<std::vector<wintest::PacedKey>> parts) {
+  std::vector<wintest::PacedKey> keys;
+  for (const auto &p : parts) keys.insert(keys.end(), p.begin(), p.end());
+  return keys;
+}
+
+class KeysTypedOnOpenTheList : public CommandWindowTest,
+                               public ::testing::WithParamInterface<std::tuple<TypedOnRow, int>> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+};
+
+TEST_P(KeysTypedOnOpenTheList, TheLineTypedRunsAfterTheCommand) {
+  const auto &[row, paceMs] = GetParam();
+  InstallProgramWindowHooks();
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n";
+  // Runs until the keys are typed (CONX lets the window take them meanwhile).
+  std::ofstream(dir_ / "work" / "WAIT.PRF", std::ios::binary) << ":L\r\nCONX 'waiting'\r\nFILEX GO.TXT\r\nJNE L\r\n";
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  QPointer<TVX2CL> alive(w);
+  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  std::unique_ptr<wintest::PacedKeys> typing;
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (!typing) {
+      if (!Has(MemoLines(), "CALL WAIT.PRF")) return;
+      typing = std::make_unique<wintest::PacedKeys>(row.keys, 0, paceMs);
+    }
+    if (typing->Done() && !fs::exists(dir_ / "work" / "GO.TXT")) std::ofstream(dir_ / "work" / "GO.TXT") << "go\r\n";
+  });
+  t.start();
+  Type("CALL WAIT.PRF");
+  t.stop();
+  ASSERT_TRUE(typing) << "no key was typed while the command ran: " << Joined(MemoLines());
+  ASSERT_TRUE(wintest::WaitUntil([&] { return !alive || Has(MemoLines(), row.shown); }, wintest::kStateMs))
+      << Joined(MemoLines()) << " | line: " << w->ComboBox1->currentText().toStdString()
+      << " | list open: " << w->ComboBox1->view()->isVisible();
+  ASSERT_TRUE(alive) << "QUIT ran";
+  EXPECT_TRUE(wintest::WaitUntil([&] { return keyhold::HeldCount() == 0 && MemoLines().back() == "OK"; }, wintest::kStateMs));
+  EXPECT_EQ(typing->Lost(), 0);
+  const auto memo = MemoLines();
+  ASSERT_GE(memo.size(), 3u);
+  EXPECT_EQ(memo[memo.size() - 3], row.ran) << Joined(memo);
+  EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
+  EXPECT_EQ(w->History().front(), row.ran);
+}
+
+const wintest::PacedKey kBackspace{Qt::Key_Backspace, QStringLiteral("\b")};
+const wintest::PacedKey kEnter{Qt::Key_Return, QStringLiteral("\r")};
+const wintest::PacedKey kDown{Qt::Key_Down, QString()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KeysTypedOnOpenTheList,
+    ::testing::Combine(
+        ::testing::Values(
+            TypedOnRow{"ALineAfterTheListOpened",
+                       TypedOn({wintest::KeysOf(QStringLiteral("x")), {kBackspace, kEnter}, wintest::KeysOf(QStringLiteral("? 5*5")), {kEnter}}),
+                       "? 5*5", "5*5 = 25"},
+            TypedOnRow{"EnterThenALine",
+                       TypedOn({wintest::KeysOf(QStringLiteral("x")), {kBackspace, kEnter, kEnter}, wintest::KeysOf(QStringLiteral("? 5*5")), {kEnter}}),
+                       "? 5*5", "5*5 = 25"},
+            TypedOnRow{"DownToTheLineBelow",
+                       TypedOn({wintest::KeysOf(QStringLiteral("x")), {kBackspace, kEnter, kDown, kEnter}}), "? 2*21",
+                       "2*21 = 42"}),
+        ::testing::Values(0, 60, 150)),
+    [](const ::testing::TestParamInfo<std::tuple<TypedOnRow, int>> &i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) + "ms";
+    });
 
 class TypedIntoTheOpenList : public CommandWindowTest,
                              public ::testing::WithParamInterface<std::tuple<OpenListRow, int>> {};
