@@ -48,6 +48,13 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
   connect(Cal, &QCalendarWidget::activated, this, [this](QDate) { BtOKClick(); });
+  // The boxes say the month the grid shows, however the day got there (a grey day of the
+  // month before or after clicked, an arrow past a month's end).
+  connect(Cal, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+    const QSignalBlocker b1(cbMonat), b2(cbJahr);
+    if (month >= 1 && month <= cbMonat->count()) cbMonat->setCurrentIndex(month - 1);
+    if (year >= FirstYear && year - FirstYear < cbJahr->count()) cbJahr->setCurrentIndex(year - FirstYear);
+  });
   SetActiveControl(Cal);
 }
 
