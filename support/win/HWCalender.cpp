@@ -50,10 +50,14 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
   connect(Cal, &QCalendarWidget::activated, this, [this](QDate) { BtOKClick(); });
   // The boxes say the month the grid shows, however the day got there (a grey day of the
   // month before or after clicked, an arrow past a month's end).
-  connect(Cal, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
-    const QSignalBlocker b1(cbMonat), b2(cbJahr);
-    if (month >= 1 && month <= cbMonat->count()) cbMonat->setCurrentIndex(month - 1);
-    if (year >= FirstYear && year - FirstYear < cbJahr->count()) cbJahr->setCurrentIndex(year - FirstYear);
+  // Each box follows while it lives (the grid may tell a page while the window goes).
+  connect(Cal, &QCalendarWidget::currentPageChanged, cbMonat, [box = cbMonat](int, int month) {
+    const QSignalBlocker b(box);
+    if (month >= 1 && month <= box->count()) box->setCurrentIndex(month - 1);
+  });
+  connect(Cal, &QCalendarWidget::currentPageChanged, cbJahr, [this, box = cbJahr](int year, int) {
+    const QSignalBlocker b(box);
+    if (year >= FirstYear && year - FirstYear < box->count()) box->setCurrentIndex(year - FirstYear);
   });
   SetActiveControl(Cal);
 }

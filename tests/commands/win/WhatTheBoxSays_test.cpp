@@ -262,16 +262,15 @@ TEST_F(WhatTheBoxSays, TheMemoShowsItsLastLinesAfterEveryCommand) {
   QPlainTextEdit *memo = window_->Memo1;
   // Scrolled to its end: the last line in sight, not one hidden below.
   const auto lastLineShown = [&] {
-    QApplication::processEvents();
     const QScrollBar *bar = memo->verticalScrollBar();
-    return bar->value() == bar->maximum();
+    return wintest::WaitUntil([&] { return bar->value() == bar->maximum(); });
   };
   // A line wider than the memo while it still has room (the German hint it starts with is
   // one), then lines until it is full and more.
   Command("? \"" + std::string(150, 'w') + "\"");
   for (int i = 0; i < 12; ++i) {
     Command("? " + std::to_string(i));
-    EXPECT_TRUE(lastLineShown()) << "after ? " << i;
+    ASSERT_TRUE(lastLineShown()) << "after ? " << i;
   }
   struct Step {
     const char *what;
@@ -304,7 +303,7 @@ TEST_F(WhatTheBoxSays, TheMemoShowsItsLastLinesAfterEveryCommand) {
     Command(s.line);
     ASSERT_TRUE(wintest::WaitUntil([&] { return !QApplication::activeModalWidget(); }));
     answer.stop();
-    EXPECT_TRUE(lastLineShown()) << "last line: " << LastMemoLine();
+    ASSERT_TRUE(lastLineShown()) << "last line: " << LastMemoLine();
   }
 }
 
