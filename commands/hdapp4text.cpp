@@ -99,7 +99,26 @@ bool IsAnsiMark(uint8_t b) {
 bool IsAnsiMarkOutsideWords(uint8_t b) {
   return IsAnsiMark(b) && b != 0x85 && b != 0x91 && b != 0x92 && (b < 0x95 || b > 0x97);
 }
+// Of those, the ones Windows-1252 writes to open a quote or after a number, never straight
+// after a letter: its low quotes and per mille sign, where code page 437 has é, ä, ë (Fossé,
+// Jyväskylä, Noë end words).
+bool IsAnsiMarkNeverAfterLetters(uint8_t b) { return b == 0x82 || b == 0x84 || b == 0x89; }
+// A letter whichever of the two code pages reads it: ASCII, and the bytes both read as
+// letters (â/ƒ, è/Š, î/Œ, Ä/Ž, Ü/š, ß/á), so that Gößnitz and Größe count as words.
+bool IsLetterEitherWay(uint8_t b) {
+  return IsAsciiLetter(b) || b == 0x83 || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0xE1;
+}
 bool IsBoxByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
+// Signs code page 437 writes beside numbers where Windows-1252 has letters no number takes:
+// its µ, ±, °, ² (10µm, ±5, 50°N, 20°C), its ² after an m ending a word (m², km²), and its ½
+// and ¼ after a number and before no further digit (1½ km; Windows-1252's « and ¬ there).
+bool IsOemSignBesideNumber(uint8_t b, uint8_t before, uint8_t after) {
+  if (b == 0xE6 || b == 0xF1 || b == 0xF8 || b == 0xFD) {
+    if (IsDigit(before) || IsDigit(after)) return true;
+    return b == 0xFD && (before | 0x20) == 'm' && !IsAsciiLetter(after);
+  }
+  return (b == 0xAB || b == 0xAC) && IsDigit(before) && !IsDigit(after);
+}
 // Bytes Windows-1252 leaves unused: a line holding one is not written in it.
 bool IsAnsiHole(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 
@@ -147,7 +166,8 @@ int FileLean(int fd, int64_t from, int64_t size) {
 // number, is sure: code page 437 draws boxes and writes Greek there. A Windows-1252 gap is
 // sure for code page 437 (its ü), as is a run of box drawing. Weaker: a Windows-1252 quote,
 // dash or sign (spreadsheets write them beside words and numbers, where code page 437 has
-// accented letters), and the á, í, ó, ú, ñ of code page 437 inside a word.
+// accented letters), the á, í, ó, ú, ñ of code page 437 inside a word, and its µ, ±, °, ²,
+// ½, ¼ beside a number (where Windows-1252 has æ, ñ, ø, ý, «, ¬, letters no number takes).
 LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
   size_t first = 0;
   while (first < n && p[first] < 0x80) ++first;
@@ -163,8 +183,11 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
     const uint8_t before = i > 0 ? p[i - 1] : ' ', after = i + 1 < n ? p[i + 1] : ' ';
     const bool letter = IsAsciiLetter(before) || IsAsciiLetter(after);
     const bool digit = IsDigit(before) || IsDigit(after);
-    if (IsAnsiMarkOutsideWords(b) && IsAsciiLetter(before) && IsAsciiLetter(after)) {
-      // Inside a word: a letter of code page 437 (K\x94ln, Hallst\x84tter), no quote.
+    if (IsAnsiMarkOutsideWords(b) && IsLetterEitherWay(before) && IsLetterEitherWay(after)) {
+      // Inside a word: a letter of code page 437 (K\x94ln, Hallst\x84tter, G\x94\xE1nitz), no quote.
+      ++oem;
+    } else if (IsAnsiMarkNeverAfterLetters(b) && IsLetterEitherWay(before)) {
+      // Ending a word: a letter of code page 437 (Foss\x82, Jyv\x84skyl\x84), no opening quote.
       ++oem;
     } else if (b == 0x99 && IsAsciiLetter(after)) {
       // The trademark sign follows a word, never starts one: the Ö of code page 437.
@@ -172,6 +195,8 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
     } else if (IsAnsiMark(b)) {
       // Alone too, save the ellipsis: its byte is the French à of code page 437.
       if (letter || digit || b != 0x85) ++ansi;
+    } else if (IsOemSignBesideNumber(b, before, after)) {
+      ++oem;
     } else if (IsBoxByte(b) && (letter || digit)) {
       ++sureAnsi;
     } else if (IsBoxByte(b) && (IsBoxByte(before) || IsBoxByte(after))) {

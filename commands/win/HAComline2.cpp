@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <filesystem>
 #include <vector>
 
@@ -54,6 +56,20 @@ bool FolderHoldsTables(const std::string &folder) {
   return OsListFolder(folder, "*.DBF", found) == 0 && !found.empty();
 }
 
+// Brings the memo's last lines into sight, from their start: appending alone stops following
+// them once a line wider than the memo brought the sideways scroll bar (the German hint it
+// starts with is one), and the outcome of every command would then go on below unseen.
+void ShowMemoEnd(QPlainTextEdit *memo) {
+  const auto toEnd = [memo = QPointer<QPlainTextEdit>(memo)] {
+    if (!memo) return;
+    memo->horizontalScrollBar()->setValue(memo->horizontalScrollBar()->minimum());
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+  };
+  toEnd();
+  // Once the memo laid the new lines out and its scroll bars took their room.
+  QTimer::singleShot(0, memo, toEnd);
+}
+
 // Adds the lines of text (ended by CR, LF or both) to the memo, unless they are its last lines
 // already (a program run writes its report there before its box shows it).
 void KeepInMemo(QPlainTextEdit *memo, const QString &text) {
@@ -63,8 +79,10 @@ void KeepInMemo(QPlainTextEdit *memo, const QString &text) {
   bool there = true;
   for (auto l = lines.crbegin(); l != lines.crend() && there; ++l, b = b.previous())
     there = b.isValid() && b.text() == *l;
-  if (!there)
+  if (!there) {
     for (const QString &l : lines) memo->appendPlainText(l);
+    ShowMemoEnd(memo);
+  }
 }
 
 }  // namespace
@@ -249,6 +267,7 @@ void TVX2CL::Enter() {
     ComboBox1->insertItem(0, FromWin1252(text));
   line_ = text;
   Memo1->appendPlainText(FromWin1252(line_));
+  ShowMemoEnd(Memo1);
   ComboBox1->hidePopup();
   ComboBox1->setEditText(QString());
 
@@ -301,6 +320,7 @@ void TVX2CL::Enter() {
   } else {
     Memo1->appendPlainText(QStringLiteral("OK"));
   }
+  ShowMemoEnd(Memo1);
   if (quit_) {
     ClearErrorStack();
     Close();

@@ -48,6 +48,17 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
   connect(BtOK, &QPushButton::clicked, this, [this] { BtOKClick(); });
   connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
   connect(Cal, &QCalendarWidget::activated, this, [this](QDate) { BtOKClick(); });
+  // The boxes say the month the grid shows, however the day got there (a grey day of the
+  // month before or after clicked, an arrow past a month's end).
+  // Each box follows while it lives (the grid may tell a page while the window goes).
+  connect(Cal, &QCalendarWidget::currentPageChanged, cbMonat, [box = cbMonat](int, int month) {
+    const QSignalBlocker b(box);
+    if (month >= 1 && month <= box->count()) box->setCurrentIndex(month - 1);
+  });
+  connect(Cal, &QCalendarWidget::currentPageChanged, cbJahr, [this, box = cbJahr](int year, int) {
+    const QSignalBlocker b(box);
+    if (year >= FirstYear && year - FirstYear < box->count()) box->setCurrentIndex(year - FirstYear);
+  });
   SetActiveControl(Cal);
 }
 

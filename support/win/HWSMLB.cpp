@@ -1,5 +1,6 @@
 #include "support/win/HWSMLB.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 
 #include "platform/qt/VxText.h"
@@ -37,6 +38,11 @@ TSmLabel::TSmLabel(QWidget *owner) : TForm(owner, "TSmLabel") {
 TSmLabel::~TSmLabel() = default;
 
 int32_t TSmLabel::LabelRef() const { return labelHost_->Reference(); }
+
+void TSmLabel::closeEvent(QCloseEvent *e) {
+  e->ignore();
+  Button1Click();
+}
 
 void TSmLabel::Button1Click() {
   SetText(Label1, kUserBreakText);

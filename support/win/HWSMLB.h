@@ -27,6 +27,11 @@ class TSmLabel : public TForm {
   // a program, so that the program's next JNEOF sees the user's break.
   int32_t LabelRef() const;
 
+ protected:
+  // The window system's close (Alt+F4, the frame) is the Cancel button: the run is asked to
+  // stop and the window stays until its creator closes it.
+  void closeEvent(QCloseEvent *e) override;
+
  private:
   std::unique_ptr<LabelHost> labelHost_;
 };

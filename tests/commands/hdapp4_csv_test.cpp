@@ -347,6 +347,69 @@ TEST_F(CsvImportTest, CodePage437LettersInsideWordsAreNoWindows1252Quotes) {
   }
 }
 
+// Code page 437 letters at the end of a word, or beside another accented letter, are letters
+// too: Windows-1252 opens quotes with its low quotes and writes its per mille after numbers,
+// never straight after a letter (Fossé, Jyväskylä, Noë), and a quote between ö and ß is no
+// quote (Gößnitz). A French file of such names is read as code page 437 whole, with no
+// notice; Windows-1252 lines opening quotes after a blank or a number stay Windows-1252.
+TEST_F(CsvImportTest, CodePage437LettersEndingWordsOrBesideAccentsAreNoWindows1252Quotes) {
+  struct Case {
+    const char *what;
+    std::string file;
+    std::vector<std::string> names;  // code page 437
+  } cases[] = {
+      {"ö before ß", "1,G\x94\xE1nitz\r\n", {"G\x94\xE1nitz"}},
+      {"ö before ß, and between letters", "1,Gr\x94\xE1" "e H\x94hle\r\n", {"Gr\x94\xE1" "e H\x94hle"}},
+      {"é ending words", "1,Foss\x82\r\n", {"Foss\x82"}},
+      {"French place names", "1,V\x82zelay\r\n2,Foss\x82 du March\x82\r\n3,Abb\x82\r\n4,Grand Caf\x82\r\n",
+       {"V\x82zelay", "Foss\x82 du March\x82", "Abb\x82", "Grand Caf\x82"}},
+      {"é ending a word beside è", "1,Abb\x82 Breuil,Gr\x8As\r\n", {"Abb\x82 Breuil"}},
+      {"ä ending a word", "1,Jyv\x84skyl\x84\r\n", {"Jyv\x84skyl\x84"}},
+      {"ë ending a word", "1,No\x89l et No\x89\r\n", {"No\x89l et No\x89"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", c.file);
+    ASSERT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    ASSERT_EQ(Run("USE"), 0);
+    std::vector<std::string> names;
+    for (const auto &[name, formation] : NamesAndFormations(dir_ / "SITES.DBF")) names.push_back(name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_TRUE(Notices().empty()) << Notices()[0].message << " " << Notices()[0].extra;
+  }
+  // Windows-1252 opening quotes after a blank, a field's start or a number, and its per mille
+  // after a number, give the records of the same lines in UTF-8.
+  const std::string lines[] = {
+      "1,Der \xE2\x80\x9E" "Alte\xE2\x80\x9C Bruch\r\n",
+      "1,\"\xE2\x80\x9A" "Kreide\xE2\x80\x98\"\r\n",
+      "1,Salz 5\xE2\x80\xB0 Kalk\r\n",
+      "1,Der \xE2\x80\x9E" "Alte\xE2\x80\x9C Bruch\r\n2,\xE2\x80\x9A" "Kreide\xE2\x80\x98\r\n3,Salz 5\xE2\x80\xB0\r\n",
+  };
+  for (const std::string &utf8 : lines) {
+    SCOPED_TRACE(utf8);
+    std::vector<std::vector<std::string>> got;
+    std::vector<size_t> told;
+    for (const std::string &file : {utf8, ToAnsi(utf8)}) {
+      FreshSites(dir_ / "SITES.DBF");
+      Notices().clear();
+      ClearErrorStack();
+      WriteFile("in.csv", file);
+      ASSERT_EQ(Run("USE SITES"), 0);
+      EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+      ASSERT_EQ(Run("USE"), 0);
+      got.emplace_back();
+      for (const auto &[name, formation] : NamesAndFormations(dir_ / "SITES.DBF")) got.back().push_back(name);
+      told.push_back(Notices().size());
+    }
+    EXPECT_EQ(got[1], got[0]);
+    EXPECT_EQ(told[1], told[0]);
+  }
+}
+
 // Fixed columns read each line in its code page too, and know no quotes.
 TEST_F(CsvImportTest, FixedColumnsReadEachLineInItsCodePage) {
   const auto line = [](const std::string &id, const std::string &name) {
@@ -661,6 +724,75 @@ TEST_F(CsvImportTest, FilesLibreOfficeWroteWithTypographicMarksGiveTheRecordsOfU
     }
   }
   ExpectRecordsAsPythonReads(cases, 28);
+}
+
+// A file LibreOffice wrote in code page 437 (tests/fixtures/append/libreoffice-marks/oem.csv:
+// soffice --headless --convert-to csv with the filter options 44,34,3; oemu.csv the same rows
+// with 44,34,76, UTF-8): German, French, Spanish and Finnish names with the signs code page
+// 437 writes beside numbers (50°N, 1½, 10µm, ±5, m², 20°C). Whole, it gives the records of
+// the UTF-8 file with no notice: a ° beside a number is no ø of Windows-1252 that would take
+// the file's other lines with it. Each row alone gives its records too, at most naming a line
+// whose code page could not be told.
+TEST_F(CsvImportTest, FileLibreOfficeWroteInCodePage437GivesTheRecordsOfUtf8) {
+  const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice-marks";
+  const auto rowsOf = [&](const char *file) {
+    std::ifstream in(from / file, std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
+    return rows;
+  };
+  const std::vector<std::string> oem = rowsOf("oem.csv"), utf8 = rowsOf("oemu.csv");
+  ASSERT_EQ(utf8.size(), 12u);
+  ASSERT_EQ(oem.size(), utf8.size());
+  const auto import = [&](const std::string &format, const std::string &text) {
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.txt", text);
+    EXPECT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND " + format + " FROM in.txt"), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return std::pair{bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
+  };
+  std::string wholeO, wholeU;
+  for (size_t r = 0; r <= utf8.size(); ++r) {
+    SCOPED_TRACE(r == utf8.size() ? std::string("whole") : "row " + std::to_string(r + 1));
+    if (r < utf8.size()) wholeO += oem[r], wholeU += utf8[r];
+    const auto gotU = import("CDF", r == utf8.size() ? wholeU : utf8[r]);
+    const auto gotO = import("CDF", r == utf8.size() ? wholeO : oem[r]);
+    EXPECT_EQ(gotO.first, gotU.first);
+    EXPECT_TRUE(gotU.second.empty());
+    if (r == utf8.size()) EXPECT_EQ(gotO.second, gotU.second);
+    for (const std::string &t : gotO.second) EXPECT_EQ(t.rfind(MsgText(1826), 0), 0u) << t;
+  }
+  // Fixed columns of the same rows: the code page 437 file gives the UTF-8 file's records.
+  const auto sdf = [](const std::vector<std::string> &rows, bool utf8Text) {
+    std::string out;
+    for (const std::string &row : rows) {
+      std::vector<std::string> v;
+      std::string cur;
+      for (char c : row.substr(0, row.size() - 1)) {
+        if (c == ',') v.push_back(cur), cur.clear();
+        else cur += c;
+      }
+      v.push_back(cur);
+      const auto pad = [&](const std::string &t, size_t width, bool right) {
+        size_t chars = 0;
+        for (unsigned char c : t) chars += !utf8Text || (c & 0xC0) != 0x80;
+        const std::string blanks(width > chars ? width - chars : 0, ' ');
+        return right ? blanks + t : t + blanks;
+      };
+      out += pad(v[0], 5, true) + pad(v[1], 24, false) + pad(v[2], 16, false) + pad(v[3], 8, true) +
+             pad(v[4], 9, true) + pad(v[5], 22, false) + "\r\n";
+    }
+    return out;
+  };
+  const auto sdfU = import("SDF", sdf(utf8, true)), sdfO = import("SDF", sdf(oem, false));
+  EXPECT_EQ(sdfO.first, sdfU.first);
+  EXPECT_EQ(sdfO.first, import("CDF", wholeU).first);
+  EXPECT_TRUE(sdfO.second.empty());
 }
 
 // Every byte 0x80-0xFF that Windows-1252 gives a character (0x81, 0x8D, 0x8F, 0x90 and 0x9D

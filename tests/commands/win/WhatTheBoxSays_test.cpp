@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +250,61 @@ TEST_F(WhatTheBoxSays, ACallThatRunsIsOk) {
   ASSERT_TRUE(window_);
   Command("CALL GOOD.PRF");
   EXPECT_EQ(LastMemoLine(), "OK");
+}
+
+// The memo shows its last lines, what a box said and OK or Error, after every command: also
+// once a line wider than the memo made it scroll sideways (a German notice is one), and
+// after the person clicked into the memo to read it or selected it all to copy it.
+TEST_F(WhatTheBoxSays, TheMemoShowsItsLastLinesAfterEveryCommand) {
+  OpenCommandWindow(owner_);
+  ASSERT_TRUE(window_);
+  window_->resize(700, 420);
+  QPlainTextEdit *memo = window_->Memo1;
+  // Scrolled to its end: the last line in sight, not one hidden below.
+  const auto lastLineShown = [&] {
+    const QScrollBar *bar = memo->verticalScrollBar();
+    return wintest::WaitUntil([&] { return bar->value() == bar->maximum(); });
+  };
+  // A line wider than the memo while it still has room (the German hint it starts with is
+  // one), then lines until it is full and more.
+  Command("? \"" + std::string(150, 'w') + "\"");
+  for (int i = 0; i < 12; ++i) {
+    Command("? " + std::to_string(i));
+    ASSERT_TRUE(lastLineShown()) << "after ? " << i;
+  }
+  struct Step {
+    const char *what;
+    std::function<void()> before;
+    std::string line;
+  } steps[] = {
+      {"a line wider than the memo", [] {}, "? \"" + std::string(150, 'w') + "\""},
+      {"the next command", [] {}, "? 2+2"},
+      {"a notice", [] {}, "APPEND CDF FROM BADNUM.CSV"},
+      {"a failed CALL", [] {}, "CALL NOSUCH.PRF"},
+      {"a click into the memo first", [&] { wintest::DriveWindow::Click(memo->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); },
+       "? 3+3"},
+      {"Ctrl+A in the memo first",
+       [&] {
+         wintest::DriveWindow::Click(memo->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+         wintest::DriveWindow(window_).Key(Qt::Key_A, Qt::ControlModifier);
+       },
+       "? 4+4"},
+  };
+  Command("USE SITES");
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.before();
+    // A notice or error box is answered as a person does, by Enter.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (QWidget *box = QApplication::activeModalWidget()) wintest::DriveWindow(box).Key(Qt::Key_Return);
+    });
+    answer.start(50);
+    Command(s.line);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !QApplication::activeModalWidget(); }));
+    answer.stop();
+    ASSERT_TRUE(lastLineShown()) << "last line: " << LastMemoLine();
+  }
 }
 
 }  // namespace

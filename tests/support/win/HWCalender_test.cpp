@@ -113,6 +113,42 @@ TEST(DatePicker, TheWindowSystemsCloseIsACancel) {
   }
 }
 
+// Clicks the last cell of the grid that shows day: a grey day of the month after the one shown.
+bool ClickLastDay(QCalendarWidget *cal, int day) {
+  auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  if (!view) return false;
+  QAbstractItemModel *m = view->model();
+  for (int r = m->rowCount() - 1; r >= 1; --r)
+    for (int c = m->columnCount() - 1; c >= 0; --c)
+      if (m->data(m->index(r, c)).toInt() == day)
+        return wintest::DriveWindow::Click(view->viewport(), Qt::LeftButton, {}, view->visualRect(m->index(r, c)).center());
+  return false;
+}
+
+// The month and year boxes say the month the grid shows, however the day moved there (a
+// grey day of the next month clicked, an arrow past the month's end or the year's): what
+// the boxes say is the day OK gives, and a month chosen next is one of the year shown.
+TEST(DatePicker, TheMonthAndYearBoxesFollowTheDayShown) {
+  EXPECT_EQ(PickDate(DayNumber(12, 5, 1843), 1900, 150, [](TCalender *c) {
+              ASSERT_TRUE(ClickLastDay(c->Cal, 1));
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(1843, 6, 1));
+              EXPECT_EQ(c->cbMonat->currentIndex(), 5);
+              EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), "1843");
+              wintest::DriveWindow(c).Key(Qt::Key_Return);
+            }),
+            DayNumber(1, 6, 1843));
+  EXPECT_EQ(PickDate(DayNumber(31, 12, 2000), 1900, 150, [](TCalender *c) {
+              wintest::DriveWindow(c).Key(Qt::Key_Right);
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(2001, 1, 1));
+              EXPECT_EQ(c->cbMonat->currentIndex(), 0);
+              EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), "2001");
+              ASSERT_TRUE(wintest::DriveWindow::ChooseLine(c->cbMonat, 2));
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(2001, 3, 1));
+              wintest::DriveWindow::Click(c->BtOK);
+            }),
+            DayNumber(1, 3, 2001));
+}
+
 TEST(DatePicker, YearBoxOfOneEntryAndDaysOutsideIt) {
   EXPECT_EQ(PickDate(DayNumber(5, 5, 2000), 2000, 0, [](TCalender *c) {
               EXPECT_EQ(c->cbJahr->count(), 1);
@@ -463,6 +499,29 @@ TEST(RunningWindow, CancelSetsUserBreakAndStaysOpen) {
   EXPECT_TRUE(ProgramBreakRequested);
   wintest::SaveShot(w, "TSmLabel");
   delete w;
+  ProgramBreakRequested = false;
+}
+
+// Closing the running window by the window system (Alt+F4, the frame) is its Cancel: the run
+// is asked to stop and the window stays, saying so, until the run ends and its host closes
+// it; it does not vanish leaving the program running with nothing to stop it.
+TEST(RunningWindow, TheWindowSystemsCloseIsItsCancel) {
+  ProgramBreakRequested = false;
+  auto *w = new TSmLabel(nullptr);
+  w->SetCloseAction(CloseAction::Free);
+  QPointer<QWidget> alive(w);
+  SetText(w->LabPrgName, "BIRDS.PRF");
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
+  QApplication::processEvents();
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(ProgramBreakRequested);
+  EXPECT_EQ(GetText(w->Label1), "User Break !");
+  // The host's own close, once the run ended, still closes it.
+  w->Close();
+  EXPECT_TRUE(wintest::WaitGone(alive));
   ProgramBreakRequested = false;
 }
 
