@@ -392,16 +392,24 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   r = OpenTable(name, area, false, true, owner, 0, mode);
   if (r != 0) {
     PushErr(26071100, r, name);
-    // error ids: 26071604
+    // Its index files are not built again: none may be taken with the old record numbers.
+    // error ids: 26071604, 26071802
+    if (SetStaleIndexesAside(indexes)) {
+      PushHeadline(26071802, name);
+      return 26071802;
+    }
     PushHeadline(26071604, name);
     return 0;
   }
   // The record numbers changed: the index files that were open are built again.
-  r = RebuildIndexFiles(area, indexes, owner);
+  bool staleLeft = false;
+  r = RebuildIndexFiles(area, indexes, owner, &staleLeft);
   if (r != 0) {
     PushErr(26071500, r, name);
-    // error ids: 26071704
-    PushHeadline(26071704, name);
+    // An index file left with the old record numbers is an error, not a warning.
+    // error ids: 26071704, 26071802
+    PushHeadline(staleLeft ? 26071802 : 26071704, name);
+    if (staleLeft) return 26071802;
   }
   return 0;
 }
