@@ -202,7 +202,8 @@ int RunMGraphStart(const MGraphStartEnv &env, PickListBox *list, void *owner) {
   if (!InProgramFolder(folder, "MGRAPH.ERR") || LoadErrorFile(folder + "mgraph") != 0) return 4;
   LocateUserDirectories(true, env.userFolderName);
   if (ChangeDir(folder) != 0) return 5;
-  LoadRecentList(list, kMGraphListName, true, false, true);
+  // A list that is there but cannot be read is told (and never saved over).
+  if (LoadRecentList(list, kMGraphListName, true, false, true) != 0) ShowError(owner, true, false);
   if (ReloadMGraphMessages(folder) != 0) return 6;
   ReadMGraphIni(kMGraphIniName, owner);
   if (ReloadMGraphMessages(folder) != 0) return 7;

@@ -121,8 +121,8 @@ int32_t MemoTextCode(ProgramRun &run, WorkArea *area, uint8_t *buffer, const std
   if (kind == 1) return MemoToFile(area, buffer, field, fileName, mode) == 0 ? 0 : fail(22);
   if (kind == 2) return FileToMemo(area, buffer, field, fileName, mode) == 0 ? 0 : fail(22);
   // The whole memo, however long: the memo file's size bounds it.
-  const int64_t fileSize = FileSizeOf(MemoFileName(area, field), true);
-  const int64_t capacity = std::max<int64_t>(kMemoBufferSize, fileSize + 1);
+  int64_t capacity = 0;
+  if (WholeMemoCapacity(area, field, capacity) != 0) return fail(20);
   if (capacity > 0x7fff0000) return fail(17);
   std::vector<uint8_t> raw, text;
   try {

@@ -121,6 +121,14 @@ int32_t CreateStructureCopy(WorkArea *area, const std::string &name, void *owner
   return res;
 }
 
+// A set told in place whose files partly wait in its hidden folder: the job is done, and says
+// so, since other programs and a backup see the old files until the next open of a member.
+void WarnOfWaitingFiles(const OsFileSet &set, int32_t id, const std::string &name) {
+  if (set.Waiting() == 0) return;
+  LastIOResult = set.Waiting();
+  PushHeadline(id, name);
+}
+
 // The finished copy and its memo file take the target's names together: the copy is moved
 // into the target's file set, an older memo file of the target's name is kept as a backup,
 // and the set goes in whole. 0, or the pushed id.
@@ -138,7 +146,10 @@ int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::strin
   if (int32_t id = KeepTarget(set, name, keepSik)) return id;
   const int32_t r = set.Commit();
   LastIOResult = r;
-  return r != 0 ? PushErr(26062000, r, name) : 0;
+  if (r != 0) return PushErr(26062000, r, name);
+  // error ids: 26062206
+  WarnOfWaitingFiles(set, 26062206, name);
+  return 0;
 }
 
 }  // namespace
@@ -198,6 +209,8 @@ int32_t CopyStructure(WorkArea *&area, const std::string &targetName, int output
     LastIOResult = r;
     return PushErr(26051000, r, name);
   }
+  // error ids: 26051206
+  WarnOfWaitingFiles(set, 26051206, name);
   return 0;
 }
 
@@ -392,16 +405,24 @@ int32_t PackTable(WorkArea *&area, int progressMode, void *owner) {
   r = OpenTable(name, area, false, true, owner, 0, mode);
   if (r != 0) {
     PushErr(26071100, r, name);
-    // error ids: 26071604
+    // Its index files are not built again: none may be taken with the old record numbers.
+    // error ids: 26071604, 26071802
+    if (SetStaleIndexesAside(indexes)) {
+      PushHeadline(26071802, name);
+      return 26071802;
+    }
     PushHeadline(26071604, name);
     return 0;
   }
   // The record numbers changed: the index files that were open are built again.
-  r = RebuildIndexFiles(area, indexes, owner);
+  bool staleLeft = false;
+  r = RebuildIndexFiles(area, indexes, owner, &staleLeft);
   if (r != 0) {
     PushErr(26071500, r, name);
-    // error ids: 26071704
-    PushHeadline(26071704, name);
+    // An index file left with the old record numbers is an error, not a warning.
+    // error ids: 26071704, 26071802
+    PushHeadline(staleLeft ? 26071802 : 26071704, name);
+    if (staleLeft) return 26071802;
   }
   return 0;
 }

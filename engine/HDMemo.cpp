@@ -207,12 +207,24 @@ int32_t ReadMemo(const WorkArea *area, const uint8_t *record, int field, uint8_t
   return res;
 }
 
+int32_t WholeMemoCapacity(const WorkArea *area, int field, int64_t &capacity) {
+  capacity = kMemoBufferSize;
+  const int64_t size = FileSizeOf(MemoFileName(area, field), true);
+  if (size < 0) return LastIOResult == 0 || NotThereResult(LastIOResult) ? 0 : LastIOResult;
+  capacity = std::max<int64_t>(capacity, size + 1);
+  return 0;
+}
+
 int32_t MemoToFile(const WorkArea *area, const uint8_t *record, int field, const std::string &fileName,
                    int mode) {
   int32_t res = 0;
-  // The whole memo, however long: the memo file's size bounds it.
-  const int32_t capacity = static_cast<int32_t>(
-      std::clamp<int64_t>(FileSizeOf(MemoFileName(area, field), true) + 1, kMemoBufferSize, 0x7fff0000));
+  int64_t whole = 0;
+  // error ids: 34050402
+  if (WholeMemoCapacity(area, field, whole) != 0) {
+    PushErrFirst(34050402, 0, res, MemoFileName(area, field));
+    return res;
+  }
+  const int32_t capacity = static_cast<int32_t>(std::min<int64_t>(whole, 0x7fff0000));
   auto buffer = NewBuffer(static_cast<size_t>(capacity));
   if (!buffer) {
     PushErrFirst(34050100, 0, res, fileName);
@@ -308,6 +320,12 @@ int32_t FileToMemo(const WorkArea *area, uint8_t *record, int field, const std::
     return res;
   }
   int64_t size = FileSizeOf(fileName, true);
+  // A file there that cannot be measured would be stored as an empty memo.
+  // error ids: 34061002
+  if (size < 0 && LastIOResult != 0 && !NotThereResult(LastIOResult)) {
+    PushErrFirst(34061002, 0, res, fileName);
+    return res;
+  }
   if (size > kMemoBufferSize - 1) {
     PushErrFirst(34060801, 0, res, fileName + " " + std::to_string(size));
     return res;

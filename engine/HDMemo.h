@@ -35,6 +35,10 @@ extern MemoEditorPlacement MemoEditorPlace;
 // The memo file of a field: its name with the extension DBT; a name without a folder lies
 // beside the table.
 std::string MemoFileName(const WorkArea *area, int field);
+// A buffer for any memo of the field's memo file, however long: the file's size + 1, at least
+// kMemoBufferSize. 0, or the I/O result of a memo file that is there but cannot be measured
+// (a smaller buffer would cut a long memo without a word); a missing one takes the least.
+int32_t WholeMemoCapacity(const WorkArea *area, int field, int64_t &capacity);
 
 // Makes an empty memo file (two zeroed blocks, the next free block in the header) under
 // name when no file is there; an existing file is left as it is. 0, or the I/O error.

@@ -172,8 +172,47 @@ std::vector<IndexToRebuild> IndexesToRebuild(const WorkArea *area) {
   return list;
 }
 
-int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &indexes, void *owner) {
+namespace {
+// An index file not built again still holds the old record numbers: its signature is set to
+// unfinished, so no open takes it and INDEX ON builds it anew; one that cannot be marked goes.
+// 0, or the I/O result when it can be neither marked nor removed.
+int32_t SetStaleIndexAside(const std::string &fileName) {
+  OsFile f;
+  int32_t r = f.Open(fileName, kOsReadWrite);
+  if (NotThereResult(r)) return 0;
+  if (r == 0) {
+    uint8_t signature[4];
+    PutLE32(signature, kIndexUnfinished);
+    size_t put = 0;
+    r = f.Seek(0);
+    if (r == 0) r = f.Write(signature, sizeof signature, put);
+    if (r == 0 && put < sizeof signature) r = kOsWriteError;
+    if (r == 0) r = f.Sync();
+    const int32_t c = f.Close();
+    if (r == 0) r = c;
+  }
+  if (r == 0) return 0;
+  const int32_t d = OsDeleteFile(fileName);
+  return d == 0 || NotThereResult(d) ? 0 : r;
+}
+}  // namespace
+
+bool SetStaleIndexesAside(const std::vector<IndexToRebuild> &indexes) {
+  bool left = false;
+  for (const IndexToRebuild &o : indexes) {
+    // error ids: 29070202
+    if (const int32_t s = SetStaleIndexAside(o.fileName); s != 0) {
+      LastIOResult = s;
+      PushErr(29070202, 0, o.fileName);
+      left = true;
+    }
+  }
+  return left;
+}
+
+int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &indexes, void *owner, bool *staleLeft) {
   int32_t res = 0;
+  if (staleLeft) *staleLeft = false;
   for (const IndexToRebuild &o : indexes) {
     IndexHandle *&ix = o.second ? area->secondIndex : area->masterIndex;
     NExType *&key = o.second ? area->secondKey : area->masterKey;
@@ -182,7 +221,9 @@ int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &ind
     const int32_t given = o.keyLength > 1 ? o.keyLength - 1 : 0;
     int32_t r = BuildIndex(area, ix, key, owner, 2, false, false, given, o.fileName, o.keyText, true);
     if (r == 0) r = OpenAreaIndex(area, ix, key, false, false, o.fileName, false, false);
-    if (r != 0) PushErrFirst(29070100, r, res, o.fileName);
+    if (r == 0) continue;
+    PushErrFirst(29070100, r, res, o.fileName);
+    if (!ix && SetStaleIndexesAside({o}) && staleLeft) *staleLeft = true;
   }
   return res;
 }
@@ -461,7 +502,12 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
   r = OpenTable(oldName, again, false, true, owner, 0, 2);
   if (r != 0) {
     PushErrFirst(29031700, r, res, oldName);
-    // error ids: 29032004
+    // The index files of the replaced table are not built again.
+    // error ids: 29032004, 29032202
+    if (replaced && SetStaleIndexesAside(indexes)) {
+      PushHeadline(29032202, oldName);
+      return 29032202;
+    }
     if (replaced) PushHeadline(29032004, oldName);
   }
   area = again;
@@ -471,11 +517,14 @@ int32_t ModifyStructure(WorkArea *&area, std::string fileName, bool newTable, co
       OpenAreaIndex(area, o.second ? area->secondIndex : area->masterIndex, o.second ? area->secondKey : area->masterKey,
                     false, false, o.fileName, false, false);
   } else if (r == 0 && !indexes.empty()) {
-    r = RebuildIndexFiles(area, indexes, owner);
+    bool staleLeft = false;
+    r = RebuildIndexFiles(area, indexes, owner, &staleLeft);
     if (r != 0) {
       PushErrFirst(29031900, r, res, oldName);
-      // error ids: 29032104
-      PushHeadline(29032104, oldName);
+      // An index file left with the old record numbers is an error, not a warning.
+      // error ids: 29032104, 29032202
+      PushHeadline(staleLeft ? 29032202 : 29032104, oldName);
+      if (staleLeft) return 29032202;
     }
   }
   return replaced ? 0 : res;

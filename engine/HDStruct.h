@@ -96,8 +96,14 @@ struct IndexToRebuild {
   bool second = false;
 };
 std::vector<IndexToRebuild> IndexesToRebuild(const WorkArea *area);
-// Builds each index file again on the reopened table and opens it in its place.
-int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &indexes, void *owner);
+// Builds each index file again on the reopened table and opens it in its place. One that is not
+// built again is marked unfinished (or removed), so no open takes its old record numbers;
+// staleLeft tells that one could be neither.
+int32_t RebuildIndexFiles(WorkArea *area, const std::vector<IndexToRebuild> &indexes, void *owner,
+                          bool *staleLeft = nullptr);
+// Marks each index file unfinished (or removes it) when its table's records were renumbered
+// without it; true when one could be neither (29070202 pushed for it).
+bool SetStaleIndexesAside(const std::vector<IndexToRebuild> &indexes);
 
 // Writes the record count that the file size gives into the header, and flushes it.
 int32_t StoreHeaderRecordCount(const std::string &tableFile);

@@ -103,10 +103,18 @@ int32_t PutChannelFileInPlace(TextChannel &ch) {
   return 0;
 }
 
-// An existing file with content: only then does the existing-file mode matter.
-bool FileHasContent(std::string name, bool search, bool skipCheck) {
-  if (!FileFound(name, search, skipCheck)) return false;
-  return FileSizeOf(name, true) != 0;
+// An existing file with content: only then does the existing-file mode matter. A file that is
+// there but cannot be opened or measured is no missing one: its I/O result, else 0.
+int32_t LookAtExistingFile(std::string name, bool search, bool skipCheck, bool &hasContent) {
+  hasContent = false;
+  BinFile f;
+  if (OpenBinFile(name, f, search, skipCheck, 0) != 0)
+    return LastIOResult == 0 || NotThereResult(LastIOResult) ? 0 : LastIOResult;
+  int64_t size = 0;
+  LastIOResult = f.os.Size(size);
+  f.os.Close();
+  hasContent = LastIOResult == 0 && size != 0;
+  return LastIOResult;
 }
 
 // The print spooler, an executable "lp" in a folder of PATH. Empty and relative entries
@@ -185,7 +193,12 @@ int32_t OpenChannelFile(TextChannel &ch, uint8_t mode, WindowHandle owner, bool 
   }
   const std::string part = FileNamePart(name);
   if (!part.empty() && part[0] == TempPrefixChar) mode = kTxtCreate;
-  else if (!FileHasContent(name, search && mode == kTxtAppend, skipCheck)) mode = kTxtCreate;
+  else if (mode != kTxtCreate && mode <= kTxtAsk) {
+    bool hasContent = false;
+    if (LookAtExistingFile(name, search && mode == kTxtAppend, skipCheck, hasContent) != 0)
+      return PushErr(kTxtErrUnreadable, 0, name);
+    if (!hasContent) mode = kTxtCreate;
+  }
 
   if (mode == kTxtAsk) {
     uint8_t answer = kFileAnswerCancel;

@@ -24,6 +24,7 @@ constexpr int32_t kTxtErrExists = 6010401;        // existing file refused (mode
 constexpr int32_t kTxtErrBadAnswer = 6010501;     // the file-exists question gave no known answer
 constexpr int32_t kTxtErrNoSpooler = 6010601;     // "PRN" without a print spooler
 constexpr int32_t kTxtPlaceOpen = 6010700;        // a file error passed on by OpenTextChannel
+constexpr int32_t kTxtErrUnreadable = 6010802;    // the file there cannot be looked at (disk answer kept)
 constexpr int32_t kTxtErrWrite = 6020103;         // I/O error while writing
 constexpr int32_t kTxtErrStopped = 6020305;       // the user stopped the echo or cancelled the count
 constexpr int32_t kTxtErrFormFeed = 6030103;      // I/O error on the closing form feed

@@ -8,6 +8,7 @@
 #include "platform/os/osenv.h"
 #include "platform/os/osnames.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 int32_t LastIOResult = 0;
 int32_t FileMode = 2;
@@ -478,34 +479,40 @@ void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFi
   CloseFileQuiet(f);
 }
 
-void LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
-                    bool skipCheck) {
-  if (!listBox) return;
+int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
+                       bool skipCheck) {
+  if (!listBox) return 0;
   listBox->Clear();
   const std::string list(fileName);
   UnreadPickLists().erase(list);
   TextFile f;
   std::string name = UserDataDir + "/" + list;
   bool own = !UserDataDir.empty() && CheckFileName(list, false) == 0;
+  // error ids: 2170102, 2170202
   if (own && OpenTextFile(name, f, false, true, 2) != 0) {
     // Only a list that is not there is taken from the current folder instead.
     if (!NotThereResult(LastIOResult)) {
       UnreadPickLists().insert(list);
-      return;
+      return PushErr(2170102, 0, name);
     }
     own = false;
   }
   if (!own) {
     name = list;
-    if (OpenTextFile(name, f, false, true, 2) != 0) return;
+    if (OpenTextFile(name, f, false, true, 2) != 0)
+      return NotThereResult(LastIOResult) ? 0 : PushErr(2170102, 0, name);
   }
   std::string line;
   while (ReadTextLine(f, line)) {
     if (onlyExisting && !FileFound(line, search, skipCheck)) continue;
     listBox->Insert(listBox->Count(), line);
   }
-  if (own && f.readError != 0) UnreadPickLists().insert(list);
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  if (readError == 0) return 0;
+  if (own) UnreadPickLists().insert(list);
+  LastIOResult = readError;
+  return PushErr(2170202, 0, name);
 }
 
 void LoadProgramList() {

@@ -128,8 +128,10 @@ void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &ent
 // A list whose file in the user-data folder was there and could not be read when it was loaded
 // is not saved over it.
 void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex);
-void LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
-                    bool skipCheck);
+// A list file that is there but cannot be opened or read to its end is an error pushed and
+// returned (the file named, the disk's answer kept); only a missing file is an empty list.
+int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,
+                       bool skipCheck);
 
 // ---- table of external programs
 struct ProgramEntry {

@@ -51,15 +51,26 @@ bool IsBmpOrJpeg(const std::string &name) {
 
 // A name the picture may be found under: as given, else its file part in the pool folder.
 // A drive letter means nothing on this system, so GraphDrive adds no second try.
-void FindPictureFile(std::string &name, int64_t &size) {
+// Only a missing picture is looked for in the pool: one there that cannot be looked at is the
+// I/O result returned, never stood in for by another picture of its name.
+int32_t FindPictureFile(std::string &name, int64_t &size) {
+  const auto unreadable = [] { return LastIOResult != 0 && !NotThereResult(LastIOResult) ? LastIOResult : 0; };
   size = name.empty() ? 0 : FileSizeOf(name, true);
-  if (size >= 0 || name.empty() || PoolPath.empty()) return;
+  if (size >= 0 || name.empty()) return 0;
+  if (const int32_t r = unreadable()) return r;
+  if (PoolPath.empty()) return 0;
   std::string pooled = PoolPath + FileNamePart(name);
   int64_t s = FileSizeOf(pooled, true);
   if (s >= 0) {
     name = UpperCopy(pooled);
     size = s;
+    return 0;
   }
+  if (const int32_t r = unreadable()) {
+    name = UpperCopy(pooled);
+    return r;
+  }
+  return 0;
 }
 
 std::atomic<uint32_t> g_copyCounter{0};
@@ -265,8 +276,12 @@ bool ShowPictureWith(PictureView &view, int32_t boxWidth, int32_t boxHeight, con
   view.HideImage();
   std::string name = UpperCopy(fileName);
   int64_t size = 0;
-  FindPictureFile(name, size);
+  const bool unreadable = FindPictureFile(name, size) != 0;
   if (view.HasSizeLabel()) view.ClearSizeLabel();
+  if (unreadable) {
+    view.ShowMessage(WithName(kMsgPictureUnreadable, name));
+    return false;
+  }
 
   const int kind = PictureKind(name);
   if (name.empty() || size <= kPictureMinBytes || !(kind == 1 || kind == 3 || kind == 4 || kind == 5)) {

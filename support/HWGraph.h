@@ -42,6 +42,7 @@ enum : int32_t {
   kMsgPictureLimitAsk = 458,
   kMsgPictureLimitLabel = 459,
   kMsgPictureLoading = 1680,
+  kMsgPictureUnreadable = 930,
 };
 
 // A picture as an image box holds it: pixels, or a metafile replayed at any size.

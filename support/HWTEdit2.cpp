@@ -73,7 +73,14 @@ EditLines SplitEditText(const uint8_t *data, size_t length) {
 
 bool LoadMemoFile(const std::string &fileName, EditLines &lines, void *owner, bool oemToAnsi) {
   int64_t size = FileSizeOf(fileName, true);
-  if (size < 0) size = 0;  // a missing file is an empty text
+  // Only a missing file is an empty text: one there that cannot be looked at would be saved
+  // over as one.
+  // error ids: 34030502
+  if (size < 0 && LastIOResult != 0 && !NotThereResult(LastIOResult)) {
+    Push(34030502, fileName);
+    return ShowPending(owner);
+  }
+  if (size < 0) size = 0;
   if (size > kEditTextMax) {
     Push(34030101, std::to_string(size));
     return ShowPending(owner);

@@ -230,8 +230,8 @@ bool IsValidBaseName(std::string_view name) {
   });
 }
 
-void LoadLauncherList(PickListBox &list) {
-  LoadRecentList(&list, kLauncherListFile, false, false, true);
+int32_t LoadLauncherList(PickListBox &list) {
+  return LoadRecentList(&list, kLauncherListFile, false, false, true);
 }
 
 void SaveLauncherList(PickListBox &list) {

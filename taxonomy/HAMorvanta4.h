@@ -68,7 +68,8 @@ bool HasNewBaseProgram(std::string_view entry);
 bool IsValidBaseName(std::string_view name);
 
 // MRV2.PCK in the user-data folder.
-void LoadLauncherList(PickListBox &list);
+// 0, or the error pushed for a list that is there but cannot be read (never saved over).
+int32_t LoadLauncherList(PickListBox &list);
 void SaveLauncherList(PickListBox &list);
 
 // ---- launcher symbols (owner 1040)

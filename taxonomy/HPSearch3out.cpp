@@ -139,8 +139,12 @@ void EmptyTemporaryTarget(const std::string &fileName) {
 }
 
 bool MapOutputReady(const SearchOutputState &s, const std::string &outputFile, bool failed, bool mapRequested) {
-  return s.target == stRtf && ContainsNoCase(outputFile, ".PTM") && !failed && mapRequested &&
-         FileSizeOf(outputFile, true) > 0;
+  if (s.target != stRtf || !ContainsNoCase(outputFile, ".PTM") || failed || !mapRequested) return false;
+  const int64_t size = FileSizeOf(outputFile, true);
+  // The finds written and then not shown on the map are told, not passed over.
+  // error ids: 58050102
+  if (size < 0 && LastIOResult != 0 && !NotThereResult(LastIOResult)) PushErr(58050102, 0, outputFile);
+  return size > 0;
 }
 
 OutputErrorWatch::OutputErrorWatch() : pushes_(ErrorPushCount()) {}

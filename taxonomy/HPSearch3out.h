@@ -72,6 +72,7 @@ void EmptyTemporaryTarget(const std::string &fileName);
 
 // The map path of an output: an RTF target whose non-empty ".PTM" file the program wrote
 // without failing, asked for by the map button.
+// An output file there that cannot be looked at is an error pushed (and no map).
 bool MapOutputReady(const SearchOutputState &s, const std::string &outputFile, bool failed, bool mapRequested);
 
 // Errors pushed while an output ran mark it failed, whoever pushed them.

@@ -933,6 +933,14 @@ int32_t ApplyStructureChange(StructureModel &model, StructureRun &run) {
     LastIOResult = r;
     return PushErr(52011200, r, table);
   }
+  // Files of the change still in the hidden folder go in at the next open of the table: the
+  // change is done and says so; the form is not laid out over a set not yet in place.
+  // error ids: 52011406
+  if (set.Waiting() != 0) {
+    LastIOResult = set.Waiting();
+    PushHeadline(52011406, table);
+    return 0;
+  }
 
   // messages: 359, 1525 (the question has its own number: 1510 holds another text)
   if (ShowMsgBox(MsgText(359), MsgText(kStructureLayoutQuestion), kMbYesNo, reinterpret_cast<intptr_t>(owner)) == kIdYes) {

@@ -158,7 +158,7 @@ void TVDXIDE::FormCreate() {
   SetCaption(MsgText(421));
   ClearEditor();
   BtPlAbbr->setText(QStringLiteral("Cancel"));
-  LoadRecentList(picks_, kIdePickFile, true, false, true);
+  if (LoadRecentList(picks_, kIdePickFile, true, false, true) != 0) ShowError(static_cast<QWidget *>(this), true, false);
   Panel1->hide();
   BtPick->setEnabled(PickBox->count() > 0);
   ApplyIdeFont(MemOut);

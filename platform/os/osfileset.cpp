@@ -166,6 +166,7 @@ void OsFileSet::KeepAs(std::string_view name, std::string_view backupName) {
 }
 
 int32_t OsFileSet::Commit() {
+  waiting_ = kOsOk;
   if (staging_.empty()) return kOsInvalidHandle;
   // Whole on the disk before anything depends on them.
   std::vector<std::string> staged;
@@ -211,8 +212,9 @@ int32_t OsFileSet::Commit() {
   keep_.clear();
   // The files go in now, where the job's caller and other programs look for them: a move that
   // failed is tried once more (a look the disk failed once goes through then); what still
-  // cannot go in waits in the ready folder for the next open of a member.
-  if (SyncPath(dir_, true) == kOsOk && Finish(dir_, ready_) != kOsOk) Finish(dir_, ready_);
+  // cannot go in waits in the ready folder for the next open of a member (Waiting).
+  waiting_ = SyncPath(dir_, true);
+  if (waiting_ == kOsOk && Finish(dir_, ready_) != kOsOk) waiting_ = Finish(dir_, ready_);
   return kOsOk;
 }
 

@@ -33,6 +33,10 @@ class OsFileSet {
   // once marked the set counts as in place (0): what could not be moved in yet is moved in
   // by the next open of a member.
   int32_t Commit();
+  // After a Commit that gave 0: the error that kept files of the set in the hidden folder
+  // (they go in at the next open of a member), else 0. The job then warns: until that open,
+  // other programs and a backup see the old files or a mixed set.
+  int32_t Waiting() const { return waiting_; }
   // Removes the hidden folder and what it holds; the files in place are not touched.
   void Discard();
   bool Active() const { return !staging_.empty(); }
@@ -42,6 +46,7 @@ class OsFileSet {
   std::string ready_;    // native path of the hidden folder once marked ready
   std::string staging_;  // native path of the hidden folder while it is filled
   std::vector<std::pair<std::string, std::string>> keep_;  // bare names: file, backup
+  int32_t waiting_ = 0;
 };
 
 // Finishes a set beside member that was marked ready by a run cut short: 0 when there was

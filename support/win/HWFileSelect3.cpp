@@ -115,7 +115,7 @@ void FillFolderListBox(QListWidget *list) {
 
 void LoadRecentFolderList(QListWidget *list, const std::string &pickFile) {
   ListWidgetPicks picks(list);
-  LoadRecentList(&picks, pickFile, false, false, true);
+  if (LoadRecentList(&picks, pickFile, false, false, true) != 0) ShowError(list->window(), true, false);
   PruneRecentFolders(picks);
 }
 

@@ -115,7 +115,8 @@ void TVX2MRV2::FormCreate() {
   PlaceControls();
 
   SetListItemHeight(ListBox1, 0);
-  LoadLauncherList(*picks_);
+  // A list of bases that cannot be read shows none: the person is told why.
+  if (LoadLauncherList(*picks_) != 0) ShowError(static_cast<QWidget *>(this), true, false);
 
   if (DefineLauncherSymbols() != 0) {
     ShowError(static_cast<QWidget *>(this), true, false);

@@ -119,6 +119,89 @@ TEST_F(CopyTest, CopyTakesTheMemoFileAlong) {
   EXPECT_EQ(ReadBytes(dir_ / "COPY.~DBT1"), olderMemo);
 }
 
+// COPY TO with memos and COPY STRUCTURE TO, each file change failing in turn (EIO, ENOSPC): a
+// job told done without a warning has its new files in place at once, where other programs and
+// a backup look; one whose files wait in the hidden folder beside the target says so (a warning
+// with the disk's answer), and the next open of the target puts them in place.
+TEST_F(CopyTest, ACopyWhoseFilesCouldNotAllGoInSaysSo) {
+  std::vector<uint8_t> memo(1024, 0);
+  memo[0] = 2;
+  const std::string body = "kept text\x1a\x1a";
+  memo.insert(memo.end(), body.begin(), body.end());
+  const auto hiddenFolder = [&] {
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (e.is_directory() && e.path().filename().string().rfind(".~", 0) == 0) return true;
+    return false;
+  };
+  struct Job {
+    const char *what;
+    int32_t warning;
+    std::function<int32_t(WorkArea *&)> run;
+    std::function<void()> checkInPlace;  // the target's files as the job made them
+  };
+  const Job jobs[] = {
+      {"COPY TO", 26062206, [](WorkArea *&a) { return CopyTable(a, "COPY", omOverwrite, nullptr, 0, nullptr, {}, 0); },
+       [&] {
+         EXPECT_EQ(ReadBytes(dir_ / "COPY.DBT"), memo);
+         EXPECT_EQ(ReadTable(dir_ / "COPY.DBF").records.size(), 1u);
+       }},
+      {"COPY STRUCTURE TO", 26051206, [](WorkArea *&a) { return CopyStructure(a, "COPY", omOverwrite, nullptr); },
+       [&] {
+         EXPECT_TRUE(fs::exists(dir_ / "COPY.DBT"));
+         EXPECT_TRUE(ReadTable(dir_ / "COPY.DBF").records.empty());
+       }},
+  };
+  for (const Job &job : jobs) {
+    for (const int err : {EIO, ENOSPC}) {
+      SCOPED_TRACE(std::string(job.what) + " " + std::to_string(err));
+      WorkArea *a = nullptr;
+      int warned = 0, atOnce = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            if (a && IsOpenWorkArea(a)) CloseWorkArea(a, true);
+            a = nullptr;
+            for (const auto &e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+            WriteBytes(dir_ / "NOTES.DBF", BuildDbf({{"ID", 'N', 2, 0}, {"TEXT", 'M', 10, 0}}, {"  1         1"}));
+            WriteBytes(dir_ / "NOTES.DBT", memo);
+            ASSERT_EQ(OpenTable("NOTES", a, false, true, nullptr, 0, 2), 0);
+            ClearErrorStack();
+          },
+          [&] { return job.run(a); },
+          [&](int point, int32_t result) {
+            SCOPED_TRACE(point);
+            if (result != 0) {
+              ClearErrorStack();
+              return;  // told failed: the kill and failure walks look at those
+            }
+            // Other warnings may come with it (the source not opened again).
+            int slot = 0;
+            for (int i = 1; i <= kErrorStackSlots; ++i)
+              if (ErrorSlot(i).id == job.warning) slot = i;
+            if (slot != 0) {
+              ++warned;
+              EXPECT_NE(ErrorSlot(slot).ioResult, 0);
+              EXPECT_NE(ErrorSlot(slot).extra.find("COPY"), std::string::npos) << ErrorSlot(slot).extra;
+              EXPECT_TRUE(hiddenFolder());
+              ClearErrorStack();
+              WorkArea *copy = nullptr;
+              ASSERT_EQ(OpenTable("COPY", copy, false, true, nullptr, 0, 2), 0);
+              CloseWorkArea(copy, true);
+            } else {
+              ++atOnce;
+              EXPECT_FALSE(hiddenFolder()) << "told done, but files wait in the hidden folder";
+            }
+            job.checkInPlace();
+            ClearErrorStack();
+          },
+          err);
+      if (a && IsOpenWorkArea(a)) CloseWorkArea(a, true);
+      EXPECT_GT(points, 5);
+      EXPECT_GT(atOnce, 0);
+      EXPECT_GT(warned, 0) << "no change kept a file back";
+    }
+  }
+}
+
 // A copy over an older table and memo file of the target's name: cut at any file change, the
 // target is the older table with its older memo file, or the copy with its own; never the one
 // with the other's memo file.

@@ -193,7 +193,8 @@ TEST_F(ToldCommandTest, PackKilledAnywhereLeavesTheOldOrThePackedTable) {
 // COPY TO over an older copy kept as .SIK (/B), the memos copied along from a memo file spelled in
 // another case: each file change and each lookup failing in turn (the reading of the folder as the
 // memo file is looked for among them). Failed: the folder as it was. Done: the copy whole with its memos. The
-// source that cannot be opened again after the copy is in place: a warning naming the source.
+// source that cannot be opened again after the copy is in place: a warning naming the source; files
+// of the copy that could not be moved in yet: a warning naming the copy.
 TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
   // The folder is made once and copied back for every point: the job runs thousands of times.
   const fs::path made = dir_.string() + "_made";
@@ -243,7 +244,10 @@ TEST_F(ToldCommandTest, CopyTellsWhatTheDiskShowsAtEveryChangeAndLookup) {
       EXPECT_EQ(readers_.Records(dir_ / "SPCOPY.SIK"), older);
       if (t == Told::Warned) {
         ASSERT_EQ(ShownErrors().size(), 1u);
-        EXPECT_EQ(ShownErrors()[0], (dir_ / "SPECIES.DBF").string());
+        // The source not opened again, or files of the copy that waited for that open.
+        EXPECT_TRUE(ShownErrors()[0] == (dir_ / "SPECIES.DBF").string() ||
+                    ShownErrors()[0] == (dir_ / "SPCOPY.DBF").string())
+            << ShownErrors()[0];
       }
     };
     const int points = lookups ? vxkill::FailAtEachLookup(reset, [&] { return Run("COPY TO SPCOPY/B"); }, check, EIO)

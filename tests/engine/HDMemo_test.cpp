@@ -6,6 +6,7 @@
 #include "engine/HDIbuild.h"
 #include "engine/HDMemo.h"
 #include "engine/HDSym.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osnames.h"
 #include "support/HSbytes.h"
 
@@ -201,6 +202,56 @@ TEST_F(MemoTest, LongestMemoIsWrittenAndReadWhole) {
   EXPECT_EQ(Store(a, text + "z"), 34060801);
   EXPECT_EQ(Memo(), before);
   EXPECT_EQ(FieldText(a), field);
+}
+
+// A file there that cannot be measured is never taken for a missing or an empty one: a memo
+// written out whole or not at all (a guessed buffer cut a long memo), a file stored whole or
+// not at all (an empty memo took its place).
+TEST_F(MemoTest, AFileThatCannotBeMeasuredIsNeverCutOrEmptied) {
+  // One memo longer than the least buffer, written as another program writes it.
+  std::string longText;
+  for (int i = 0; i < 70000; ++i) longText += static_cast<char>('a' + i % 26);
+  std::vector<uint8_t> m(1024, 0);
+  m.insert(m.end(), longText.begin(), longText.end());
+  m.push_back(0x1A);
+  m.push_back(0x1A);
+  m.resize((m.size() + 511) / 512 * 512, 0);
+  PutLE32(m.data(), static_cast<uint32_t>(m.size() / 512));
+  WorkArea *a = Open(1, m);
+  SetField(a, "2");
+  ASSERT_EQ(MemoToFile(a, rec_.data(), kMemoField, Path("OUT.TXT"), 0), 0);
+  ASSERT_EQ(ReadBytes(dir_ / "OUT.TXT").size(), longText.size()) << "whole when the size is known";
+  WriteBytes(dir_ / "IN.TXT", {'n', 'e', 'w'});
+  for (const int err : {EACCES, EIO}) {
+    SCOPED_TRACE(err);
+    // The first read of each job is the look at the size of the file it reads.
+    WriteBytes(dir_ / "OUT.TXT", {'o', 'l', 'd'});
+    ClearErrorStack();
+    OsFailAtRead(1, err);
+    const int32_t out = MemoToFile(a, rec_.data(), kMemoField, Path("OUT.TXT"), 0);
+    OsFailAtRead(0, 0);
+    EXPECT_EQ(out, 34050402);
+    EXPECT_EQ(ErrorSlot(1).extra, OsShownPaths(MemoFileName(a, kMemoField)));
+    EXPECT_NE(ErrorSlot(1).ioResult, 0);
+    EXPECT_EQ(ReadBytes(dir_ / "OUT.TXT"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    const auto memoBefore = Memo();
+    const std::string fieldBefore = FieldText(a);
+    ClearErrorStack();
+    OsFailAtRead(1, err);
+    const int32_t in = FileToMemo(a, rec_.data(), kMemoField, Path("IN.TXT"), 0);
+    OsFailAtRead(0, 0);
+    EXPECT_EQ(in, 34061002);
+    EXPECT_EQ(ErrorSlot(1).extra, Path("IN.TXT"));
+    EXPECT_NE(ErrorSlot(1).ioResult, 0);
+    EXPECT_EQ(Memo(), memoBefore);
+    EXPECT_EQ(FieldText(a), fieldBefore);
+    EXPECT_EQ(Read(a, 80000), longText);
+  }
+  ClearErrorStack();
+  // A file to store that is not there is told as before.
+  EXPECT_EQ(FileToMemo(a, rec_.data(), kMemoField, Path("NONE.TXT"), 0), 34060200);
+  ClearErrorStack();
 }
 
 // The first memo of an empty memo file goes to block 1: block 0 would read as "no memo".

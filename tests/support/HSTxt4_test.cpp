@@ -13,6 +13,7 @@
 
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
+#include "platform/os/oschange.h"
 #include "support/hserr2.h"
 #include "tests/common/vx_kill.h"
 
@@ -333,6 +334,56 @@ TEST_F(ChannelTest, MissingOrEmptyFileIsCreatedInEveryMode) {
   }
   EXPECT_EQ(script.asked, 0);
   EXPECT_FALSE(fs::exists(P("NEW.BAK")));
+}
+
+// A file there that cannot be looked at (no read right, a failing disk, a folder in its place)
+// is neither missing nor empty: the modes that keep an existing file refuse with the file named
+// and the disk's answer, leave it as it was and ask nothing.
+TEST_F(ChannelTest, AFileThereThatCannotBeLookedAtIsNeverTakenForAMissingOne) {
+  struct Cause {
+    const char *what;
+    int err;  // the open for reading failing with it; 0: a folder in the file's place
+  };
+  const Cause causes[] = {{"no read right", EACCES}, {"a failing disk", EIO}, {"a folder", 0}};
+  for (const Cause &c : causes) {
+    for (uint8_t mode : {kTxtAppend, kTxtBackup, kTxtRefuse, kTxtRefuseExists, kTxtAsk}) {
+      SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+      fs::remove_all(P("REPORT.TXT"));
+      fs::remove(P("REPORT.BAK"));
+      if (c.err) Write("REPORT.TXT", "old\r\n");
+      else fs::create_directory(P("REPORT.TXT"));
+      ClearErrorStack();
+      script.asked = 0;
+      InitTextChannel(ch, 0);
+      if (c.err) OsFailAtRead(1, c.err);
+      const int32_t r =
+          OpenTextChannel(ch, "REPORT.TXT", 1, 0, 0, 1, 0, mode, false, kTxtNoDisplay, nullptr, nullptr, false, false);
+      OsFailAtRead(0, 0);
+      if (r == 0) {
+        WriteTextChannel(ch, "new", 0, 0, true);
+        CloseTextChannel(ch, false, false);
+      }
+      EXPECT_EQ(r, kTxtErrUnreadable);
+      bool told = false;
+      for (int i = 1; i <= kErrorStackSlots; ++i)
+        if (ErrorSlot(i).id == kTxtErrUnreadable && ErrorSlot(i).extra == "REPORT.TXT" && ErrorSlot(i).ioResult != 0)
+          told = true;
+      EXPECT_TRUE(told) << "the file and the disk's answer are named";
+      if (c.err) EXPECT_EQ(ReadAll(P("REPORT.TXT")), "old\r\n");
+      else EXPECT_TRUE(fs::is_directory(P("REPORT.TXT")));
+      EXPECT_FALSE(fs::exists(P("REPORT.BAK")));
+      EXPECT_EQ(script.asked, 0);
+    }
+  }
+  // Creating anew takes the name whatever was there: it never needs to look.
+  fs::remove_all(P("REPORT.TXT"));
+  Write("REPORT.TXT", "old\r\n");
+  InitTextChannel(ch, 0);
+  OsFailAtRead(1, EIO);
+  EXPECT_EQ(Listing("REPORT.TXT", kTxtCreate, {"new"}), 0);
+  OsFailAtRead(0, 0);
+  EXPECT_EQ(ReadAll(P("REPORT.TXT")), "new\r\n");
+  ClearErrorStack();
 }
 
 TEST_F(ChannelTest, ScratchFileIsCreatedAnewWithoutAQuestion) {

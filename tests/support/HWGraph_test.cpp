@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "support/HWGraph_test_util.h"
 
 using namespace pictest;
@@ -416,6 +417,42 @@ TEST_F(ShowPicture, MissingPictureIsLookedForInThePoolFolder) {
   PoolPath.clear();
   LastPictureFile.clear();
   EXPECT_FALSE(Show(Path("elsewhere/FOUND.JPG")));
+}
+
+// A picture there that cannot be looked at (no read right, a failing disk, a folder in its place)
+// is told as unreadable: never stood in for by the pool folder's picture of its name.
+TEST_F(ShowPicture, APictureThereThatCannotBeReadIsToldNotLookedForElsewhere) {
+  std::filesystem::create_directory(Path("pool"));
+  Jpeg("pool/found.jpg", 30, 20);
+  PoolPath = Path("pool") + "/";
+  struct Cause {
+    const char *what;
+    int err;  // the first open for reading failing with it; 0: a folder in the picture's place
+  };
+  for (const Cause &c : {Cause{"no read right", EACCES}, Cause{"a failing disk", EIO}, Cause{"a folder", 0}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("here"));
+    std::filesystem::create_directory(Path("here"));
+    if (c.err) Jpeg("here/FOUND.JPG", 40, 30);
+    else std::filesystem::create_directory(Path("here/FOUND.JPG"));
+    Boxes().clear();
+    view = ScriptedView{};
+    LastPictureFile.clear();
+    if (c.err) OsFailAtRead(1, c.err);
+    EXPECT_FALSE(Show(Path("here/FOUND.JPG")));
+    OsFailAtRead(0, 0);
+    EXPECT_EQ(view.messages.empty() ? "" : view.messages.back(), "File cannot be read : " + Path("here/FOUND.JPG"));
+    EXPECT_FALSE(view.imageShown);
+    EXPECT_EQ(view.loads, 0);
+    EXPECT_TRUE(LastPictureFile.empty()) << LastPictureFile;
+  }
+  // A missing one is still found in the pool.
+  std::filesystem::remove_all(Path("here"));
+  view = ScriptedView{};
+  EXPECT_TRUE(Show(Path("here/FOUND.JPG")));
+  EXPECT_EQ(LastPictureFile, Up(Path("pool") + "/FOUND.JPG"));
+  PoolPath.clear();
+  LastPictureFile.clear();
 }
 
 // ---- copies

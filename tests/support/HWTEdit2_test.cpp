@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "common/vx_tmp.h"
+#include "platform/os/oschange.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -92,6 +93,30 @@ TEST_F(EditCoreTest, MissingFileIsAnEmptyText) {
   EditLines lines{"old"};
   EXPECT_TRUE(LoadMemoFile(Path("NEW.TXT"), lines, nullptr, true));
   EXPECT_TRUE(lines.empty());
+}
+
+// A file there that cannot be looked at (no read right, a failing disk, a folder in its place)
+// is no empty text: the load is refused with the file named, the lines stay as they were.
+TEST_F(EditCoreTest, AFileThereThatCannotBeLookedAtIsNoEmptyText) {
+  struct Cause {
+    const char *what;
+    int err;  // the first open for reading failing with it; 0: a folder in the file's place
+  };
+  for (const Cause &c : {Cause{"no read right", EACCES}, Cause{"a failing disk", EIO}, Cause{"a folder", 0}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "T.TXT");
+    if (c.err) Write("T.TXT", Bytes{'o', 'l', 'd'});
+    else fs::create_directory(dir_ / "T.TXT");
+    shown_ = Shown{};
+    EditLines lines{"keep"};
+    if (c.err) OsFailAtRead(1, c.err);
+    EXPECT_FALSE(LoadMemoFile(Path("T.TXT"), lines, nullptr, false));
+    OsFailAtRead(0, 0);
+    ASSERT_FALSE(shown_.ids.empty());
+    EXPECT_EQ(shown_.ids[0], 34030502);
+    EXPECT_EQ(shown_.extra, Path("T.TXT"));
+    EXPECT_EQ(lines, EditLines{"keep"});
+  }
 }
 
 TEST_F(EditCoreTest, LinesOfFilesLoadAndSave) {

@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "commands/HDCom.h"
 #include "engine/HDVX2.h"
+#include "platform/os/oschange.h"
 #include "support/HSReg1.h"
+#include "support/HSmes3.h"
+#include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "taxonomy/HAMorvanta4.h"
+#include "tests/common/vx_kill.h"
 #include "tests/commands/HDPrg_testutil.h"
 
 namespace {
@@ -166,6 +172,143 @@ TEST_F(LauncherFiles, ListFileRoundTrip) {
   SaveLauncherList(empty);
   LoadLauncherList(back);
   EXPECT_EQ(back.items.size(), 128u);
+}
+
+std::string FileText(const std::string &name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The error entry naming the list file with the disk's answer, and the headline a person reads.
+void ExpectListTold(int32_t result, const std::string &why) {
+  EXPECT_NE(result, 0) << why;
+  bool named = false;
+  for (int i = 1; i <= kErrorStackSlots; ++i)
+    if (ErrorSlot(i).id == result && ErrorSlot(i).extra.find(kLauncherListFile) != std::string::npos &&
+        ErrorSlot(i).ioResult != 0)
+      named = true;
+  EXPECT_TRUE(named) << why << ": nothing names the list of bases with the disk's answer";
+  std::string text, extra;
+  bool warning = true;
+  ASSERT_TRUE(GetErrorCause(text, extra, warning)) << why;
+  EXPECT_EQ(text, "File cannot be read") << why;  // never "not found": it is there
+  EXPECT_NE(extra.find(kLauncherListFile), std::string::npos) << why;
+  EXPECT_FALSE(warning) << why;
+}
+
+// A list of bases that is there but cannot be read shows no bases: the load tells it, and a
+// list changed afterwards is never saved over the file. Only a missing list is an empty one.
+TEST_F(LauncherFiles, AListOfBasesThatCannotBeReadIsTold) {
+  ASSERT_EQ(LoadMessageFile(std::string(VX_SOURCE_DIR) + "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  struct Unload {
+    ~Unload() {
+      FreeErrorNames();
+      ClearMessageTable();
+    }
+  } unload;
+  const std::string file = UserDataDir + "/" + kLauncherListFile;
+  StringPickList list;
+  list.items = {"Demo | /b/MRVDEMO.MRV", "Other | /b/OTHER.MRV"};
+  SaveLauncherList(list);
+  const std::string before = FileText(file);
+  ASSERT_FALSE(before.empty());
+  const auto writeList = [&] {
+    fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << before;
+  };
+  // Loads with the cause in place, then saves a base added, as the window does at its close.
+  const auto loadAndAdd = [&](StringPickList &back) {
+    ClearErrorStack();
+    const int32_t r = LoadLauncherList(back);
+    back.items.push_back("New | /b/NEW.MRV");
+    return r;
+  };
+  const auto saveAndCheckKept = [&](StringPickList &back, const std::string &why) {
+    SaveLauncherList(back);
+    EXPECT_EQ(FileText(file), before) << why << ": the list of bases was written over";
+    ClearErrorStack();
+  };
+
+  // Causes that hold for the whole load.
+  struct Cause {
+    const char *what;
+    std::function<void()> make, undo;
+  };
+  const Cause causes[] = {
+      {"no read right", [] { OsFailAtRead(1, EACCES); }, [] { OsFailAtRead(0, 0); }},
+      {"the open failing on the disk", [] { OsFailAtRead(1, EIO); }, [] { OsFailAtRead(0, 0); }},
+      {"the first read failing", [] { OsFailAtRead(2, EIO); }, [] { OsFailAtRead(0, 0); }},
+  };
+  for (const Cause &c : causes) {
+    SCOPED_TRACE(c.what);
+    writeList();
+    StringPickList back;
+    c.make();
+    const int32_t r = loadAndAdd(back);
+    c.undo();
+    ExpectListTold(r, c.what);
+    saveAndCheckKept(back, c.what);
+  }
+  if (geteuid() != 0) {  // root reads a file of mode 000 all the same
+    writeList();
+    fs::permissions(file, fs::perms::none);
+    StringPickList back;
+    const int32_t r = loadAndAdd(back);
+    ExpectListTold(r, "mode 000");
+    SaveLauncherList(back);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FileText(file), before);
+    ClearErrorStack();
+  }
+
+  // Each open and read of the load failing in turn, as a failing disk or a lost right would.
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    StringPickList back;
+    const int points = vxkill::FailAtEachRead(
+        [&] { writeList(); ClearErrorStack(); },
+        [&] { return loadAndAdd(back); },
+        [&](int point, int32_t result) {
+          if (point == 0) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(back.items.size(), list.items.size() + 1);
+            ClearErrorStack();
+            return;
+          }
+          ExpectListTold(result, "read point " + std::to_string(point));
+          saveAndCheckKept(back, "read point " + std::to_string(point));
+        },
+        err, 50);
+    EXPECT_GE(points, 2);  // the open and at least one read
+  }
+
+  // A folder in the list's place.
+  {
+    fs::remove_all(file);
+    fs::create_directory(file);
+    StringPickList back;
+    const int32_t r = loadAndAdd(back);
+    ExpectListTold(r, "a folder");
+    SaveLauncherList(back);
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_TRUE(fs::is_empty(file));
+    ClearErrorStack();
+  }
+
+  // No list at all: no bases and nothing told; the first save writes it.
+  {
+    fs::remove_all(file);
+    StringPickList back;
+    ClearErrorStack();
+    EXPECT_EQ(LoadLauncherList(back), 0);
+    EXPECT_TRUE(back.items.empty());
+    EXPECT_FALSE(ErrorPending());
+    back.items = list.items;
+    SaveLauncherList(back);
+    EXPECT_EQ(FileText(file), before);
+  }
+  ClearErrorStack();
 }
 
 // The templates of a tree: what find lists (dot-folders pruned), a symlink loop walked once.

@@ -8,6 +8,8 @@
 
 #include "commands/HDSettings.h"
 #include "forms/HDFrRW2.h"
+#include "platform/os/oschange.h"
+#include "support/hserr2.h"
 #include "support/HSReg1.h"
 #include "support/HSmes3.h"
 #include "taxonomy/HPSearch3out.h"
@@ -226,6 +228,36 @@ TEST_F(SearchOutput, MapPath) {
     s.target = c.target;
     EXPECT_EQ(MapOutputReady(s, c.file, c.failed, c.requested), c.want) << c.file;
   }
+}
+
+// The finds written for the map and then not there to be looked at (no read right, a failing
+// disk, a folder in the file's place) are told, naming the file; a missing file is no map only.
+TEST_F(SearchOutput, AFileOfFindsThatCannotBeLookedAtIsTold) {
+  { std::ofstream("FINDS.PTM") << "1,2,3\n"; }
+  std::filesystem::create_directory("DIR.PTM");
+  SearchOutputState s;
+  s.target = stRtf;
+  struct Case {
+    const char *file;
+    int err;  // the first open for reading failing with it
+    bool told;
+  } cases[] = {{"FINDS.PTM", EACCES, true}, {"FINDS.PTM", EIO, true}, {"DIR.PTM", 0, true}, {"NONE.PTM", 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.err));
+    ClearErrorStack();
+    if (c.err) OsFailAtRead(1, c.err);
+    EXPECT_FALSE(MapOutputReady(s, c.file, false, true));
+    OsFailAtRead(0, 0);
+    EXPECT_EQ(ErrorPending(), c.told);
+    if (c.told) {
+      EXPECT_EQ(ErrorCauseId(), 58050102);
+      EXPECT_NE(ErrorSlot(1).extra.find(c.file), std::string::npos) << ErrorSlot(1).extra;
+      EXPECT_NE(ErrorSlot(1).ioResult, 0);
+    }
+  }
+  ClearErrorStack();
+  EXPECT_TRUE(MapOutputReady(s, "FINDS.PTM", false, true));
+  EXPECT_FALSE(ErrorPending());
 }
 
 TEST_F(SearchOutput, MapWindowSize) {

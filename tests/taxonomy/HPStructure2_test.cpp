@@ -929,12 +929,16 @@ TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
   EXPECT_GT(news, 1);
 }
 
+// Whether the box the run showed told that files of the change wait in the hidden folder.
+bool g_waitingShown = false;
+
 // The same change on a disk that fails (EIO) or is full (ENOSPC) at any one of its file changes:
 // "done" means the new files (moved in at the latest by the next open), "failed" the old ones.
 TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
   auto reset = [this] {
     FreshBase();
     ClearErrorStack();
+    g_waitingShown = false;
   };
   auto job = [this]() -> int32_t {
     StructureModel m;
@@ -942,13 +946,22 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
     StructureRun run;
     return ApplyStructureChange(m, run);
   };
+  const ErrorDialogFn keptHook = ErrorDialogHook;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) {
+    for (int i = 1; i <= kErrorStackSlots; ++i)
+      if (ErrorSlot(i).id == 52011406 && ErrorSlot(i).ioResult != 0) g_waitingShown = true;
+  };
+  struct RestoreHook {
+    ErrorDialogFn hook;
+    ~RestoreHook() { ErrorDialogHook = hook; }
+  } restoreHook{keptHook};
   reset();
   const auto before = FourFiles(base_, "SPECIES");
   ASSERT_EQ(job(), 0);
   const auto after = FourFiles(base_, "SPECIES");
   for (const int err : {EIO, ENOSPC}) {
     SCOPED_TRACE(err);
-    int done = 0, failed = 0;
+    int done = 0, failed = 0, waited = 0;
     const int points = vxkill::FailAtEachFileChange(
         reset, job,
         [&](int point, int32_t result) {
@@ -957,6 +970,13 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
           WorkArea *none = nullptr;
           CloseAllWorkAreas(none);
           fs::current_path(base_);
+          // Done without a warning: the new files are in place at once, before any open, where
+          // other programs and a backup look; files kept back are told (in the box the run shows).
+          if (result == 0) {
+            waited += g_waitingShown;
+            if (!g_waitingShown)
+              EXPECT_EQ(FourFiles(base_, "SPECIES"), after) << "told done, but files wait in the hidden folder";
+          }
           WorkArea *t = nullptr;
           EXPECT_EQ(OpenTable((base_ / "SPECIES.DBF").string(), t, true, false, nullptr, 0, 0), 0);
           CloseAllWorkAreas(none);
@@ -974,6 +994,7 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
     EXPECT_GT(points, 10);
     EXPECT_GT(done, 1);
     EXPECT_GT(failed, 0);
+    EXPECT_GT(waited, 0) << "no change kept a file back";
   }
 }
 

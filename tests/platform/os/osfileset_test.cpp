@@ -171,3 +171,89 @@ TEST(FileSetFailureTest, TheResultOfACommitIsWhatTheFilesBecome) {
   }
   fs::remove_all(dir);
 }
+
+namespace {
+
+// A commit told 0 without a wait has every new file in place at once, where other programs and
+// a backup look; files kept back (Waiting) are in the ready folder and go in at the next open of
+// a member. Each change of the commit failing in turn (EIO, ENOSPC), and a folder standing in a
+// member's place, so that both moves fail.
+TEST(FileSetFailureTest, ACommitThatCouldNotMoveEveryFileInSaysSo) {
+  std::string tmpl = VxTempTemplate("vxsetwait");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl.c_str();
+  const std::map<std::string, std::string> oldFiles{{"T.DBF", "old table"}, {"T.VX2", "old definition"}};
+  const std::map<std::string, std::string> newFiles{{"T.DBF", "new table"}, {"T.VX2", "new definition"},
+                                                    {"T.DBT", "new memo"}};
+  const auto visible = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n.find('~') == std::string::npos) out[n] = e.is_directory() ? "<dir>" : ReadAll(e.path());
+    }
+    return out;
+  };
+  const auto readyFolderThere = [&] {
+    for (const auto &e : fs::directory_iterator(dir))
+      if (e.is_directory() && e.path().filename().string().rfind(".~", 0) == 0) return true;
+    return false;
+  };
+  std::unique_ptr<OsFileSet> set;
+  const auto reset = [&] {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto &[n, t] : oldFiles) Write(dir / n, t);
+    set = std::make_unique<OsFileSet>();
+    ASSERT_EQ(set->Begin((dir / "T.DBF").string()), 0);
+    for (const auto &[n, t] : newFiles) Write(set->Path(n), t);
+    set->KeepAs("T.DBF", "T.~DBF1");
+  };
+  for (const int err : {EIO, ENOSPC}) {
+    SCOPED_TRACE(err);
+    int waited = 0, atOnce = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        reset, [&] { return set->Commit(); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          if (result != 0) return;  // the walk above looks at those
+          if (set->Waiting() == 0) {
+            ++atOnce;
+            EXPECT_EQ(visible(), newFiles) << "told in place, but not all there";
+            EXPECT_FALSE(readyFolderThere());
+          } else {
+            ++waited;
+            EXPECT_TRUE(readyFolderThere());
+            EXPECT_EQ(OsFinishFileSet((dir / "T.DBF").string()), 0);
+            EXPECT_EQ(visible(), newFiles);
+          }
+          set.reset();
+        },
+        err);
+    EXPECT_GT(points, 8);
+    EXPECT_GT(atOnce, 0);
+    EXPECT_GT(waited, 0) << "no change kept a file back";
+  }
+
+  // A folder where the memo file goes: both moves of it fail.
+  reset();
+  fs::create_directories(dir / "T.DBT" / "inside");
+  ASSERT_EQ(set->Commit(), 0);
+  EXPECT_NE(set->Waiting(), 0);
+  EXPECT_TRUE(readyFolderThere());
+  set.reset();
+  // Once the folder is gone, the next open of a member puts the set in place.
+  fs::remove_all(dir / "T.DBT");
+  EXPECT_EQ(OsFinishFileSet((dir / "T.DBF").string()), 0);
+  EXPECT_EQ(visible(), newFiles);
+  EXPECT_FALSE(readyFolderThere());
+
+  // A sound commit waits for nothing.
+  reset();
+  ASSERT_EQ(set->Commit(), 0);
+  EXPECT_EQ(set->Waiting(), 0);
+  EXPECT_EQ(visible(), newFiles);
+  set.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -29,6 +29,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWhooks.h"
 #include "taxonomy/HAMorvanta4.h"
 #include "taxonomy/win/HAMorvanta4.h"
@@ -207,6 +208,36 @@ TEST_F(LauncherWindowTest, EscKeepsTheListOfBases) {
   EXPECT_NE(pck.find("Morvanta Structure SR 19"), std::string::npos);
   EXPECT_EQ(pck.find("/no/such/base"), std::string::npos);
   EXPECT_EQ(FindSymbolSlot("SR", nullptr), 0);  // the launcher's symbols went with it
+}
+
+// A list of bases that cannot be read (here a folder in its place): the launcher opens with no
+// bases and the person is told the list cannot be read, naming it; Esc leaves it as it was.
+TEST_F(LauncherWindowTest, AListOfBasesThatCannotBeReadIsTold) {
+  if (ScreenWidth() < 1200) GTEST_SKIP() << "a large screen case";
+  const fs::path pck = dir_ / "config" / "Vendrix" / "MRV2.PCK";
+  fs::remove(pck);
+  fs::create_directory(pck);
+  static std::vector<std::string> shown;
+  shown.clear();
+  const ErrorDialogFn keptHook = ErrorDialogHook;
+  ErrorDialogHook = [](void *, const std::string &message, const std::string &extra, bool) {
+    shown.push_back(message + "|" + extra);
+  };
+  TVX2MRV2 *l = OpenLauncher();
+  ErrorDialogHook = keptHook;
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind(MsgText(930) + "|", 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("MRV2.PCK"), std::string::npos) << shown[0];
+  // Only the template the walk finds; the list itself is kept.
+  const std::vector<std::string> items = Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].rfind("Morvanta Structure SR 19 | ", 0), 0u) << items[0];
+  QTest::keyClick(l->ListBox1, Qt::Key_Escape);
+  Flush();
+  EXPECT_TRUE(launcher_.isNull());
+  EXPECT_TRUE(fs::is_directory(pck));
+  EXPECT_TRUE(fs::is_empty(pck));
 }
 
 }  // namespace
