@@ -486,6 +486,62 @@ TEST_F(ClusterEngine, DistanceFileReadRoundPartAndPieceSizes) {
   SetClusterThreads(0);
 }
 
+// Where the pair's text gains a digit (b passes 10, 100 and 1000) or a row ends, a pair given
+// again in place of the next is a missing pair, never read as the next one; two pairs swapped
+// there are both read. On one thread and on eight.
+TEST_F(ClusterEngine, DistanceFilePairAgainOrSwappedWhereItsTextGrows) {
+  struct Size {
+    int n;
+    std::vector<std::pair<int, int>> places;  // the pair given again or swapped with the one before
+    std::vector<int> threads;
+  };
+  for (const Size &z : std::vector<Size>{
+           {120, {{1, 10}, {1, 11}, {8, 100}, {8, 101}, {4, 5}, {97, 100}, {118, 119}, {119, 120}}, {1, 8}},
+           {1000, {{3, 1000}}, {8}}}) {
+    std::mt19937 rng(static_cast<unsigned>(z.n));
+    std::uniform_int_distribution<int> level(0, 99999999);
+    std::vector<std::string> lines;
+    std::map<std::pair<int, int>, size_t> at;
+    for (int a = 1; a < z.n; ++a)
+      for (int b = a + 1; b <= z.n; ++b) {
+        at[{a, b}] = lines.size();
+        lines.push_back(IntStr(a) + ";" + IntStr(b) + ";" + ClusterValueText(level(rng) / 1e5, false));
+      }
+    auto join = [](const std::vector<std::string> &ls) {
+      std::string t;
+      for (const std::string &l : ls) t += l + "\r\n";
+      return t;
+    };
+    Write("W.DIS", join(lines));
+    SetClusterThreads(1);
+    ASSERT_EQ(MergeClusters(dir_.Path("W.DIS"), z.n), 0);
+    const std::string want = Read("W.CLT");
+    ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), z.n - 1);
+    for (const auto &place : z.places)
+      for (int threads : z.threads) {
+        const size_t k = at.at(place);
+        const std::string name = IntStr(place.first) + ";" + IntStr(place.second);
+        SCOPED_TRACE(IntStr(z.n) + " items, " + name + ", threads " + IntStr(threads));
+        SetClusterThreads(threads);
+        std::vector<std::string> again = lines;
+        again[k] = again[k - 1];
+        Write("A.DIS", join(again));
+        ClearErrorStack();
+        EXPECT_EQ(MergeClusters(dir_.Path("A.DIS"), z.n), kClusterDisPairMissing);
+        std::string extra;
+        EXPECT_EQ(FirstError(&extra), kClusterDisPairMissing);
+        EXPECT_EQ(extra, name);
+        std::vector<std::string> swapped = lines;
+        std::swap(swapped[k - 1], swapped[k]);
+        Write("S.DIS", join(swapped));
+        std::remove(dir_.Path("S.CLT").c_str());
+        ASSERT_EQ(MergeClusters(dir_.Path("S.DIS"), z.n), 0);
+        EXPECT_EQ(Read("S.CLT"), want);
+      }
+  }
+  SetClusterThreads(0);
+}
+
 // The heap of rows picks the pairs that a scan of every pair picks, on the engine's files.
 TEST_F(ClusterEngine, QuickSearchAgreesOnEngineFiles) {
   for (unsigned seed : {1u, 2u, 3u}) {
