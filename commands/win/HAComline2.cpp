@@ -343,15 +343,10 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
     RequestBreak();
     return true;
   }
-  if (running_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !keyhold::TypingOnInto(ComboBox1)) {
-    // Enter before any character of the next line: meant for a box of this command that is not
-    // up yet (it must not close it unread), or nothing; on the empty line it would only open the
-    // list of earlier lines, which then takes the line typed on.
-    return true;
-  }
   if (running_) {
     // The next line, typed while this one runs: typing on has begun (a box of the command
     // closes on it) and it goes into the emptied input line after the run, in the order typed.
+    // An Enter before its first character goes nowhere (it must not close a box unread).
     keyhold::PassOn(*e, ComboBox1);
     return true;
   }

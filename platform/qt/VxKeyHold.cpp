@@ -127,6 +127,12 @@ class Holder : public QObject {
     if (!line) return;
     if (line != line_) passed_.clear();
     line_ = line;
+    // The next line never begins with Enter, whichever window took it while the command ran:
+    // it was meant for a box of the command not up yet, or for nothing, and on the empty line
+    // it would open the list of earlier lines, which then takes the line typed on.
+    if (k.type() == QEvent::KeyPress && (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter) &&
+        (older || !TypingOn()))
+      return;
     passed_.insert(older ? passed_.begin() : passed_.end(), Of(k));
     // Keys still held were typed after this one (it was given from them): they go on with it,
     // in order, before any key typed later.
@@ -606,6 +612,11 @@ class Holder : public QObject {
         return;
       QWidget *focus = QApplication::focusWidget();
       QWidget *to = focus && focus->window() == window ? focus : line_.data();
+      // The line's list, opened by an Enter given before on the emptied line, takes the keys
+      // after it as it takes typed ones (a character closes it and goes into the line).
+      QWidget *popup = QApplication::activePopupWidget();
+      if (popup && popup->parentWidget() && popup->parentWidget()->window() == window)
+        to = popup->focusWidget() ? popup->focusWidget() : popup;
       const Held k = passed_.front();
       passed_.erase(passed_.begin());
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);

@@ -95,7 +95,8 @@ bool TypingOnInto(const QWidget *line);
 QWidget *TypingLineOver(const QWidget *window);
 // Typing goes on in line: key, and every key typed after it, go into line once the handling
 // that runs now is done and no modal window is up (keys to a modal window that comes up
-// meanwhile still reach it). older: the key came before those passed on already.
+// meanwhile still reach it). older: the key came before those passed on already. An Enter
+// before the first character of the line goes nowhere.
 void PassOn(const QKeyEvent &key, QWidget *line, bool older = false);
 // The program waits for the user in a loop of its own (not a modal window's): keys that wait
 // for the running handling go to the focus widget now.

@@ -131,6 +131,47 @@ TEST_F(DialogKeys, ProgramDialogsTakeKeysTypedWhileTheyOpen) {
     }
 }
 
+// The calendar given a day outside the years its year box lists by default (31 Dec 1899,
+// 12 May 1843, 15 Jan 2060) or at their ends (1 Jan 1900, 31 Dec 2050) shows that day, and OK
+// gives it back unchanged: Enter once it has the keyboard, Enter typed while it opens, a click
+// on its OK.
+TEST_F(DialogKeys, TheCalendarGivesBackTheDayItWasGiven) {
+  Open();
+  if (HasFatalFailure()) return;
+  const fs::path w = s_.Work();
+  const char *calendar = "^Vendrix [0-9.]+$";  // the program's name: the calendar has no title of its own
+  for (const char *day : {"693961", "693962", "749113", "673274", "752415"}) {
+    const std::string program = std::string("DSD") + day + ".PRF";
+    Session::WriteLines(w / program, Program({"DEFINE D,I", std::string("MOV D,") + day, "SELDATE D"}, "STR(D)"));
+    const Row row{"calendar, Enter", program.c_str(), calendar, {"Return"}, day};
+    RunRow(row, false, 120);
+    if (HasFatalFailure()) return;
+    for (int pace : {60, 250}) {
+      SCOPED_TRACE(pace);
+      RunRow({"calendar, Enter typed while it opens", program.c_str(), calendar, {"Return"}, day}, true, pace);
+      if (HasFatalFailure()) return;
+    }
+    SCOPED_TRACE(std::string(day) + ", a click on OK");
+    std::error_code ec;
+    fs::remove(w / "R.TXT", ec);
+    const std::string commandWindow = s_.ActiveId();
+    s_.Line("CALL " + program, 120);
+    std::string id;
+    ASSERT_TRUE(Session::WaitFor([&] {
+      id = s_.ActiveId();
+      return !id.empty() && id != commandWindow && std::regex_search(s_.TitleOf(id), std::regex(calendar));
+    }));
+    const int height = s_.Height(id);
+    ASSERT_GT(height, 40);
+    s_.Click(id, 30, height - 20);  // OK: the left button of the bottom row
+    ASSERT_TRUE(s_.WaitFile(w / "R.TXT"));
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    std::string got = desktop::LinesOf(desktop::Slurp(w / "R.TXT")).at(0);
+    got.erase(0, got.find_first_not_of(' '));
+    EXPECT_EQ(got, day);
+  }
+}
+
 // Runs the row's program, presses its keys (at once, or once the dialog has the keyboard)
 // and checks what the program wrote.
 void DialogKeys::RunRow(const Row &r, bool atOnce, int paceMs) {

@@ -113,6 +113,29 @@ TEST_F(EscOverAJob, EscRightAfterEnterStopsTheRun) {
   }
 }
 
+// Enter typed while the job's counter is up, before the next line (meant for a box still to
+// come, or for nothing): it goes nowhere. The line typed after it, then Esc, stays whole in the
+// input line and the next Enter runs it (the Enter did not open the list of earlier lines).
+TEST_F(EscOverAJob, EnterBeforeTheNextLineGoesNowhere) {
+  std::vector<std::string> want = {"QUIT"};
+  for (int pace : {60, 150, 250}) {
+    SCOPED_TRACE(pace);
+    std::error_code ec;
+    fs::remove(s_.Work() / "MARK.TXT", ec);
+    s_.Line("CALL UP.PRF", 60);
+    ASSERT_TRUE(Session::WaitFor([&] { return CounterUp(); }, desktop::kWindowMs)) << "no counter came up";
+    s_.Keys({"Return"}, pace);
+    s_.Type("CALL MARK.PRF", pace);
+    s_.Keys({"Escape", "Return"}, pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+    ASSERT_FALSE(s_.ErrorShown());
+    want.insert(want.begin() + 1, {"CALL MARK.PRF", "CALL UP.PRF"});
+  }
+  s_.Keys({"Escape"});
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  EXPECT_EQ(s_.History(), want);
+}
+
 // Esc typed right after Enter while the program is busy (it reads neither key before the
 // line has run, and the run is short enough to end before it reads the Esc): the Esc was
 // meant for the run and came too late; the window at rest does not take it for QUIT, and the

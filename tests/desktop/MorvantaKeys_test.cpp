@@ -42,12 +42,7 @@ class MorvantaKeys : public ::testing::Test {
     if (s_.Running()) EXPECT_EQ(s_.Stop(), 0) << s_.Log();
   }
   fs::path Base() const { return s_.Work() / "MRVDEMO"; }
-  std::string ActiveId() {
-    std::string out;
-    desktop::Run({"xdotool", "getactivewindow"}, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}}, &out);
-    const std::vector<std::string> l = desktop::LinesOf(out);
-    return l.empty() ? std::string() : l[0];
-  }
+  std::string ActiveId() { return s_.ActiveId(); }
   // A first start, the fonts answered by Enter, with the demonstration base in the launcher's
   // list: the start screen's window, active.
   std::string StartScreen() {

@@ -39,6 +39,7 @@ class TypingOn : public ::testing::Test {
     ASSERT_TRUE(s_.WaitFile(folder / "MARK.TXT"));
     EXPECT_TRUE(s_.Windows("^Error").empty());
   }
+  void BoxesTypedOn(int pace, int round);
   // No box that went with the X focus let it fall to no window: nothing typed meanwhile
   // was lost.
   void NothingFell() { EXPECT_EQ(s_.FocusFalls(), std::vector<std::string>{}); }
@@ -191,23 +192,45 @@ TEST_F(TypingOn, TheProgramManualsWalkRunsTheProgramAfterTheCount) {
 // the next line. Each next line runs whole, and the memo keeps what each box said, above the
 // command's OK or Error.
 TEST_F(TypingOn, WhatTheBoxSaidStaysInTheMemo) {
-  Session::WriteLines(Samples() / "BADNUM.CSV", {"x01,\"Talca\",\"Chile\",-35.4,-71.6,\"Andes\""});
   s_.Line("CD samples", 150);
   s_.Line("USE SITES", 150);
-  s_.Line("APPEND CDF FROM BADNUM.CSV", 150);
-  s_.Line("? 6*7", 150);
-  s_.Line("CALL NOSUCH.PRF", 150);
+  BoxesTypedOn(150, 1);
+  const std::vector<std::string> history = {"QUIT", "CALL MARK.PRF", "CALL NOSUCH.PRF", "? 6*7",
+                                            "APPEND CDF FROM BADNUM.CSV", "USE SITES", "CD samples"};
+  EXPECT_EQ(CloseAndHistory(), history);
+}
+
+// The same at the fastest and the slowest pace of a person.
+TEST_F(TypingOn, WhatTheBoxSaidStaysInTheMemoAtEveryPace) {
+  s_.Line("CD samples", 60);
+  s_.Line("USE SITES", 60);
+  std::vector<std::string> history = {"QUIT"};
+  int round = 0;
+  for (int pace : {60, 250}) {
+    SCOPED_TRACE(pace);
+    BoxesTypedOn(pace, ++round);
+    if (HasFatalFailure()) return;
+    history.insert(history.begin() + 1, {"CALL MARK.PRF", "CALL NOSUCH.PRF", "? 6*7", "APPEND CDF FROM BADNUM.CSV"});
+  }
+  history.insert(history.end(), {"USE SITES", "CD samples"});
+  EXPECT_EQ(CloseAndHistory(), history);
+}
+
+// The lines after each box typed on at once (the count of APPEND and its notice, the error of a
+// CALL), then the marker; the memo, copied as a person copies it, holds what the boxes said
+// (round: how many times this ran in the window, this one included).
+void TypingOn::BoxesTypedOn(int pace, int round) {
+  Session::WriteLines(Samples() / "BADNUM.CSV", {"x01,\"Talca\",\"Chile\",-35.4,-71.6,\"Andes\""});
+  s_.Line("APPEND CDF FROM BADNUM.CSV", pace);
+  s_.Line("? 6*7", pace);
+  s_.Line("CALL NOSUCH.PRF", pace);
   Marker(Samples());
-  Marked(Samples(), 150);
+  Marked(Samples(), pace);
   // The memo, copied as a person copies it (a click into it, Ctrl+A, Ctrl+C).
   const std::string window = s_.WaitWindow(kCommandWindow);
   s_.Click(window, 300, 200);
   s_.Keys({"ctrl+a", "ctrl+c"});
   std::string memo;
-  EXPECT_TRUE(Session::WaitFor([&] {
-    memo = s_.ClipboardText(2000);
-    return memo.find("CALL MARK.PRF") != std::string::npos;
-  })) << memo;
   const std::vector<std::string> want = {
       "APPEND CDF FROM BADNUM.CSV",
       "1 Records written:",
@@ -221,14 +244,19 @@ TEST_F(TypingOn, WhatTheBoxSaidStaysInTheMemo) {
       "Error",
       "CALL MARK.PRF",
   };
-  std::vector<std::string> lines = desktop::LinesOf(memo);
-  auto from = std::find(lines.begin(), lines.end(), want.front());
-  ASSERT_NE(from, lines.end()) << memo;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(Session::WaitFor([&] {
+    memo = s_.ClipboardText(2000);
+    lines = desktop::LinesOf(memo);
+    return std::count(lines.begin(), lines.end(), want.front()) == round &&
+           std::count(lines.begin(), lines.end(), want.back()) == round;
+  })) << memo;
+  // This round's lines: from the last APPEND on.
+  const auto last = std::find(lines.rbegin(), lines.rend(), want.front());
+  ASSERT_NE(last, lines.rend()) << memo;
+  const auto from = last.base() - 1;
   EXPECT_EQ(std::vector<std::string>(from, from + std::min<long>(want.size(), lines.end() - from)), want) << memo;
   s_.Click(window, 300, 65);  // back into the input line
-  const std::vector<std::string> history = {"QUIT", "CALL MARK.PRF", "CALL NOSUCH.PRF", "? 6*7",
-                                            "APPEND CDF FROM BADNUM.CSV", "USE SITES", "CD samples"};
-  EXPECT_EQ(CloseAndHistory(), history);
 }
 
 }  // namespace

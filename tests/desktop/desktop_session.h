@@ -459,6 +459,21 @@ class Session {
       if (std::string n = TitleOf(id); !n.empty() && n != "Openbox") t.push_back(n);
     return t;
   }
+  // The window that has the keyboard (its id), none while no window has it.
+  std::string ActiveId() {
+    std::string out;
+    Run({"xdotool", "getactivewindow"}, XEnv(), &out);
+    const std::vector<std::string> l = LinesOf(out);
+    return l.empty() ? std::string() : l[0];
+  }
+  // The height of the window's own pixels (inside the frame); 0 when it is gone.
+  int Height(const std::string &id) {
+    std::string out;
+    Run({"xdotool", "getwindowgeometry", "--shell", id}, XEnv(), &out);
+    for (const std::string &l : LinesOf(out))
+      if (l.rfind("HEIGHT=", 0) == 0) return std::atoi(l.c_str() + 7);
+    return 0;
+  }
   std::string ActiveTitle() {
     std::string out;
     Run({"xdotool", "getactivewindow", "getwindowname"}, XEnv(), &out);
