@@ -25,10 +25,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/vx_file_size_limit.h"
 #include "common/vx_small_screen.h"
+#include "engine/HDIO.h"
 #include "engine/HDIbuild.h"
+#include "engine/HDUSE.h"
 #include "engine/win/HDMemo.h"
 #include "forms/win/HDForm6.h"
 #include "forms/win/HDForm6edit.h"
@@ -1479,6 +1483,124 @@ TEST_F(ChosenValues, CancelDropsLettersInANumberFieldWithoutAWord) {
   ASSERT_TRUE(NameRows(read));
   ASSERT_EQ(read.size(), 120u);
   EXPECT_EQ(read[6], "Name 007|7");
+}
+
+// The selection index of NAMES after another program changed the table: a record added, a
+// name changed in place (the record count the same), the table packed shorter, and after the
+// engine added a record in another process. The list opened next is built again once and shows
+// the table as it is now; unchanged, closed and opened again, the index is used as it is.
+TEST_F(ChosenValues, AnIndexOlderThanItsTableIsBuiltAgain) {
+  WriteTables({7});
+  const std::string names = (dir_ / "NAMES.DBF").string();
+  // Another writer of the table, with the record count in the header kept right.
+  const std::string writer =
+      "import struct, sys\n"
+      "path, op, arg = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+      "f = open(path, 'r+b')\n"
+      "h = f.read(12)\n"
+      "n = struct.unpack('<I', h[4:8])[0]\n"
+      "hl, rl = struct.unpack('<HH', h[8:12])\n"
+      "if op == 'append':\n"
+      "  f.seek(hl + n * rl)\n"
+      "  f.write(b' ' + arg.encode().ljust(20) + b'   0' + b'\\x1a')\n"
+      "  n += 1\n"
+      "elif op == 'change':\n"
+      "  f.seek(hl + 4 * rl + 1)\n"
+      "  f.write(arg.encode().ljust(20))\n"
+      "else:\n"
+      "  n = int(arg)\n"
+      "  f.seek(hl + n * rl)\n"
+      "  f.write(b'\\x1a')\n"
+      "  f.truncate()\n"
+      "f.seek(4)\n"
+      "f.write(struct.pack('<I', n))\n"
+      "f.close()\n";
+  std::string out;
+  if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import struct"}, out) != 0) GTEST_SKIP() << "python3 is missing";
+  Boxes boxes;
+  // Opens the list from the form, types into its box; the lines listed.
+  auto listed = [&](const QString &typed) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(Window("EDIT 1", [&](TDBEdit &w, DriveWindow &d) {
+                ModalAnswer list("THSelect", [&](QWidget *q) {
+                  auto *s = static_cast<THSelect *>(q);
+                  DriveWindow sd(q);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() > 0 && s->Edit1->hasFocus(); },
+                                                 wintest::kStateMs));
+                  if (!typed.isEmpty()) {
+                    ASSERT_TRUE(sd.Type(typed));
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return s->Edit1->text().size() == typed.size(); }, wintest::kStateMs));
+                  }
+                  for (int i = 0; i < s->ListBox1->count(); ++i) lines.push_back(TrimmedCopy(ToWin1252(s->ListBox1->item(i)->text())));
+                  ASSERT_TRUE(sd.Key(Qt::Key_Escape));
+                });
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(d.Key(Qt::Key_Return));
+                EXPECT_TRUE(list.Answered());
+              }),
+              0);
+    return lines;
+  };
+  auto has = [](const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  const struct Row {
+    const char *name;
+    const char *op;   // what the other writer does before the table is opened; "" nothing
+    const char *arg;
+    QString typed;
+    const char *first;  // the first line then
+    int builds;
+  } rows[] = {
+      {"the first opening", "", "", "name 05", "NAME 050", 1},
+      {"nothing changed", "", "", "name 05", "NAME 050", 0},
+      {"a record added", "append", "Zeta added", "zeta", "ZETA ADDED", 1},
+      {"nothing changed after it", "", "", "zeta", "ZETA ADDED", 0},
+      {"a name changed in place", "change", "Aaa changed", "", "AAA CHANGED", 1},
+      {"nothing changed after it", "", "", "", "AAA CHANGED", 0},
+      {"packed shorter", "pack", "100", "name 09", "NAME 090", 1},
+      {"nothing changed after it", "", "", "name 09", "NAME 090", 0},
+      {"a record added by the engine elsewhere", "engine", "Omega added", "omega", "OMEGA ADDED", 1},
+      {"nothing changed after it", "", "", "omega", "OMEGA ADDED", 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    boxes.Clear();
+    const std::string op = r.op;
+    if (op == "engine") {
+      // The engine in another process: the table opened, a record appended, the table closed.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        WorkArea *a = nullptr;
+        if (OpenTable("NAMES", a, false, false, nullptr, 0, 2) != 0 || !a) _exit(2);
+        std::vector<uint8_t> rec(static_cast<size_t>(a->recordLength), ' ');
+        if (PutFieldText(a, rec.data(), 1, r.arg, 255) != 0 || PutFieldText(a, rec.data(), 2, "0", 255) != 0) _exit(3);
+        if (WriteRecord(a, a->recordCount + 1, rec.data()) != 0) _exit(4);
+        _exit(CloseWorkArea(a, true) == 0 ? 0 : 5);
+      }
+      int status = -1;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+    } else if (!op.empty()) {
+      ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", writer, names, op, r.arg}, out), 0) << out;
+    }
+    ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+    builds_ = 0;
+    const std::vector<std::string> lines = listed(r.typed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], r.first);
+    EXPECT_EQ(builds_, r.builds);
+    if (op == "change") EXPECT_FALSE(has(lines, "NAME 005"));
+    if (op == "pack") {
+      EXPECT_FALSE(has(lines, "NAME 101"));
+      EXPECT_FALSE(has(lines, "ZETA ADDED"));
+    }
+    EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+    ASSERT_EQ(Run("CLOSE ALL"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "NAMES.SFX"));
+  }
 }
 
 }  // namespace
