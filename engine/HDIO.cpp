@@ -135,6 +135,24 @@ void TableFileClose(int &fd) {
   fd = -1;
 }
 
+bool TableWrittenAfter(int fd, const std::string &name) {
+  struct stat table {}, other {};
+  std::string native;
+  if (fd < 0 || ::fstat(fd, &table) != 0 || OsResolveExisting(name, native, OsWant::File) != kOsOk ||
+      ::stat(native.c_str(), &other) != 0)
+    return false;
+  const timespec &a = table.st_mtim, &b = other.st_mtim;
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+void TakeTableFileTime(int fd, const std::string &name) {
+  struct stat table {};
+  std::string native;
+  if (fd < 0 || ::fstat(fd, &table) != 0 || OsResolveExisting(name, native, OsWant::File) != kOsOk) return;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, table.st_mtim};
+  ::utimensat(AT_FDCWD, native.c_str(), times, 0);
+}
+
 // ---------------------------------------------------------------- helpers
 
 namespace {

@@ -574,6 +574,12 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
     return res;
   }
   if (inTable && area->HasTableFile()) {
+    // The header written below changes no record: a key index written after the table's
+    // last change stays so (records cached until now may change keys: not then).
+    std::string keyIndex = area->fileName;
+    ForceExt(keyIndex, "SFX");
+    const bool keyIndexCurrent =
+        area->keyIndexState != 255 && !area->cacheChanged && !TableWrittenAfter(area->tableFile, keyIndex);
     ReleaseAreaExpressions(area);
     r = DropRecordCache(area);
     if (r != 0) PushErrFirst(24060300, r, res, area->fileName);
@@ -622,6 +628,7 @@ int32_t CloseTableFile(WorkArea *area, bool skipHeader) {
           if (!TableFileWrite(area->tableFile, 0, g_descriptors, 32 + n * 32))
             PushErrFirst(24060900, 0, res, area->fileName);
         }
+        if (keyIndexCurrent) TakeTableFileTime(area->tableFile, keyIndex);
       }
     }
   }

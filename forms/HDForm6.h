@@ -399,6 +399,10 @@ int32_t AppendRecordWithForm(WorkArea *area, uint8_t *recordBuffer, IndexHandle 
                              const DisabledFields *disabledFields, int spare, int left, int top, int32_t &result,
                              int32_t &newRecordNumber, bool connectionsAllowed, const std::string &caption,
                              void *owner, NExType *keyExpression);
+// A value field cannot take, told to the person: message, the field's name and the value.
+void TellValueRefused(const WorkArea *area, int field, int message, const std::string &value, void *owner);
+// Whether the record number fits field as it is stored (a wider number would be cut).
+bool RecordNumberFits(const WorkArea *area, int field, int32_t record);
 // Insert on a reference field: edits the linked record, or, when the field is 0, appends a
 // new linked record and stores its number in the field. True when a new record was linked.
 bool EditLinkedRecord(WorkArea *area, uint8_t *recordBuffer, int field, bool readOnly, bool displayOnly,

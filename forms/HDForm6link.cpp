@@ -163,7 +163,10 @@ bool EditLinkedRecord(WorkArea *area, uint8_t *recordBuffer, int field, bool rea
     int32_t result = 0, added = 0;
     AppendRecordWithForm(target, buffer.data(), nullptr, true, nullptr, 0, 0, 0, result, added, true, "", owner,
                          nullptr);
-    if (result == 1 && added > 0) {
+    if (result == 1 && added > 0 && !RecordNumberFits(area, field, added)) {
+      // The new record stays in its table; the field keeps what it held.
+      TellValueRefused(area, field, 2351, std::to_string(added), owner);
+    } else if (result == 1 && added > 0) {
       if (int32_t e = PutFieldText(area, recordBuffer, field, std::to_string(added), 255))
         PushErr(31170700, e, area->Field(field).name);
       else
@@ -177,6 +180,13 @@ bool FormSession::SelectReferenceValue(int object, const std::string &startText)
   if (!form || !area || object < 1 || object > kFormSlots) return false;
   FormObject &o = form->Obj(object);
   const int32_t chosen = SelectReferenceHook(area, o.FieldNo, startText, mode.query, owner);
+  if (chosen > 0 && !RecordNumberFits(area, o.FieldNo, chosen)) {
+    // Cut to the field's width the number would link another record: the field keeps its
+    // record, and the person is told as for a number typed too wide.
+    TellValueRefused(area, o.FieldNo, 2351, std::to_string(chosen), owner);
+    ShowComputedField(object);
+    return false;
+  }
   if (chosen > 0) {
     o.RunValue = chosen;
     TypedToRecord();

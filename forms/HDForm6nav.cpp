@@ -259,6 +259,20 @@ void FormSession::AnyChange(int object) {
   SetSaveState(changed);
 }
 
+void TellValueRefused(const WorkArea *area, int field, int message, const std::string &value, void *owner) {
+  ShowMsgBox(MsgText(423), MsgText(message) + " " + FieldNameByNumber(area, field) + ": " + value, kMbOk,
+             reinterpret_cast<intptr_t>(owner));
+}
+
+bool RecordNumberFits(const WorkArea *area, int field, int32_t record) {
+  if (!area || field < 1 || field > area->fieldCount || area->recordLength < 1) return false;
+  std::vector<uint8_t> scratch(static_cast<size_t>(area->recordLength), ' ');
+  const std::vector<ErrorEntry> before = PendingErrors();
+  const bool fits = PutFieldText(area, scratch.data(), field, std::to_string(record), 255) == 0;
+  RestoreErrors(before);
+  return fits;
+}
+
 bool FormSession::AnyExit(int object) {
   if (!ready || !form || object < 1 || object > kFormSlots) return true;
   FormControlView &v = view[static_cast<size_t>(object)];
@@ -269,8 +283,7 @@ bool FormSession::AnyExit(int object) {
   // A value its field cannot take is refused with a word naming the field, and the field
   // holds again what it held when it was entered: nothing typed goes away unseen.
   auto refuse = [&](int message) {
-    ShowMsgBox(MsgText(423), MsgText(message) + " " + FieldNameByNumber(area, o.FieldNo) + ": " + TrimmedCopy(v.text),
-               kMbOk, reinterpret_cast<intptr_t>(owner));
+    TellValueRefused(area, o.FieldNo, message, TrimmedCopy(v.text), owner);
     v.text = v.entryText;
     ControlsToRecord(object, false);
     kept = false;

@@ -183,16 +183,16 @@ bool SelectionModel::Open(const SelectRequest &request, const std::string &searc
 
 // The lists walk the selection index from many seek positions while the user types: it gets
 // a page cache of at least kSelectPageKB.
-int32_t SelectionModel::OpenSelectionIndex(const std::string &sfx) {
+int32_t SelectionModel::OpenSelectionIndex(const std::string &sfx, bool countCheck) {
   const int32_t keep = PageOpenKB;
   PageOpenKB = std::max(PageOpenKB, kSelectPageKB);
-  const int32_t e = OpenIndexHook(linked_, index_, indexKey_, false, false, sfx, false, false);
+  const int32_t e = OpenIndexHook(linked_, index_, indexKey_, countCheck, false, sfx, false, false);
   PageOpenKB = keep;
   return e;
 }
 
-// The .SFX of a table of more than 8 records: opened, or built when missing, unreadable or
-// marked for a rebuild; older than 15 days it is used once and marked.
+// The .SFX of a table of more than 8 records: opened, or built when missing, unreadable,
+// marked for a rebuild or older than the table; older than 15 days it is used once and marked.
 bool SelectionModel::CheckIndex() {
   if (linked_->recordCount <= 8) return true;
   std::string sfx = linked_->fileName;
@@ -200,7 +200,11 @@ bool SelectionModel::CheckIndex() {
   bool rebuild = linked_->keyIndexState == 255;
   if (!rebuild) {
     const std::vector<ErrorEntry> before = PendingErrors();
-    if (OpenSelectionIndex(sfx) != 0 || !index_) {
+    // Records another program added, removed or changed since the index was written are
+    // listed from a new one: it holds the record count of its last close, and the table
+    // file is not written after it by this program (see CloseTableFile).
+    const bool outdated = TableWrittenAfter(linked_->tableFile, sfx);
+    if (outdated || OpenSelectionIndex(sfx, true) != 0 || !index_) {
       RestoreErrors(before);
       index_ = nullptr;
       rebuild = true;
@@ -222,7 +226,7 @@ bool SelectionModel::CheckIndex() {
   if (built) CloseAreaIndex(linked_, built, builtKey, true, false);
   linked_->keyIndexState = 1;
   linked_->structureChanged = 1;
-  if (int32_t e = OpenSelectionIndex(sfx); e || !index_) {
+  if (int32_t e = OpenSelectionIndex(sfx, false); e || !index_) {
     index_ = nullptr;
     PushErr(35010400, e, linked_->fileName);
     return false;

@@ -102,7 +102,7 @@ class SelectionModel {
  private:
   bool Fill(bool refresh);
   bool CheckIndex();
-  int32_t OpenSelectionIndex(const std::string &sfx);
+  int32_t OpenSelectionIndex(const std::string &sfx, bool countCheck);
   int32_t LineText(int32_t record, std::string &text, char &flag, bool &holds, bool restrict);
   void PlanLineText();
   std::string_view PlannedText(const uint8_t *row);

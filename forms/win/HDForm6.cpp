@@ -178,6 +178,9 @@ TDBEdit::TDBEdit(QWidget *owner, FormSession &session) : TForm(owner, "TDBEdit")
     b.b->setAutoDefault(false);
   }
   BtEdit->hide();
+  // Cancel drops what was typed: a click on it leaves no field, so nothing typed is checked
+  // (a number field holding letters is not refused before the window closes).
+  BtAb->setFocusPolicy(Qt::TabFocus);
   // Paging through records belongs to the navigation of the window; a single record has none.
   if (s_.direction == 3 || s_.mode.append) BtBw->hide();
   if (s_.direction == 3) BtFw->hide();

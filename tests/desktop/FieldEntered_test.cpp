@@ -190,6 +190,40 @@ TEST_P(FieldEntered, LettersTypedWhileTheSelectionIndexIsBuiltReachTheList) {
   EXPECT_TRUE(fs::exists(Folder() / "GENERA.SFX"));
 }
 
+// GENUS one place wide, GENERA of twelve names: LAMBDA, chosen in the selection dialog, is
+// record 12, which GENUS cannot hold. A notice names the field and the number; the field keeps
+// its record 3, and F10 stores nothing else.
+TEST_P(FieldEntered, ANameWhoseRecordNumberDoesNotFitItsFieldIsRefusedWithANotice) {
+  if (HasFatalFailure()) return;
+  s_->Line("CLOSE ALL", kPaceMs);
+  std::vector<std::vector<std::string>> records;
+  for (int i = 1; i <= 3; ++i) records.push_back({"Paged record " + std::to_string(i), "3", "note", "25.00"});
+  WriteDbf(Folder() / "NOTES.DBF", {{"NAME", 'C', 20, 0}, {"GENUS", 'N', 1, 0}, {"TXT", 'C', 20, 0}, {"AMOUNT", 'N', 8, 2}},
+           records);
+  std::vector<std::vector<std::string>> names;
+  for (const char *n : {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta", "Eta", "Theta", "Iota", "Kappa", "Mu", "Lambda"})
+    names.push_back({n});
+  WriteDbf(Folder() / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, names);
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+  s_->Keys({"Return"}, kPaceMs);
+  s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+  ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+  s_->Type("lam", kPaceMs);
+  s_->Keys({"Down", "Return"}, kPaceMs);
+  s_->WaitWindow("^Notice");
+  ASSERT_TRUE(s_->WaitActive("^Notice"));
+  s_->Keys({"Return"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^Notice"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  s_->Keys({"F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|note|25.00|3\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, FieldEntered, ::testing::Values(std::make_pair(1600, 1200), std::make_pair(1280, 1024)),
                          [](const auto &info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);

@@ -25,9 +25,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/vx_file_size_limit.h"
 #include "common/vx_small_screen.h"
+#include "engine/HDIO.h"
+#include "engine/HDIbuild.h"
+#include "engine/HDUSE.h"
 #include "engine/win/HDMemo.h"
 #include "forms/win/HDForm6.h"
 #include "forms/win/HDForm6edit.h"
@@ -1258,5 +1263,344 @@ TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInEditWithoutRules) { AllPaths(fals
 TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInAppendWithoutRules) { AllPaths(false, true); }
 TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInEditWithRules) { AllPaths(true, false); }
 TEST_F(TypedPaths, EveryPathKeepsWhatWasTypedInAppendWithRules) { AllPaths(true, true); }
+
+// NARROW: A C(20), REF N(2) pointing to NAMES, QTY N(5,1); record n is "Record n" with REF
+// refs[n-1] and QTY 2.5. NAMES: NAME C(20) "Name 001".."Name 120", NUM N(4) = its number.
+class ChosenValues : public TypedValues {
+ protected:
+  enum : int { oA = 2, oRef = 4, oQty = 6 };
+  void SetUp() override {
+    TypedValues::SetUp();
+    InitIndexBuilding();
+    builds_ = 0;
+    keepBuild_ = BuildIndexHook;
+    BuildIndexHook = CountedBuild;
+  }
+  void TearDown() override {
+    TypedValues::TearDown();
+    BuildIndexHook = keepBuild_;
+  }
+  static int32_t CountedBuild(WorkArea *area, IndexHandle *&index, NExType *&keyExpr, void *owner, int existsMode,
+                              bool search, bool reuse, int32_t keyLength, const std::string &fileName,
+                              const std::string &keyText, bool rawKeys) {
+    ++builds_;
+    return keepBuild_(area, index, keyExpr, owner, existsMode, search, reuse, keyLength, fileName, keyText, rawKeys);
+  }
+  void WriteTables(const std::vector<int> &refs) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 120; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Name %03d", n);
+      names.push_back(" " + Padded(name, 20) + RightAligned(std::to_string(n), 4));
+    }
+    tabletest::WriteBytes(dir_ / "NAMES.DBF", tabletest::BuildDbf({{"NAME", 'C', 20, 0}, {"NUM", 'N', 4, 0}}, names));
+    std::vector<std::string> records;
+    for (size_t n = 1; n <= refs.size(); ++n)
+      records.push_back(" " + Padded("Record " + std::to_string(n), 20) + RightAligned(std::to_string(refs[n - 1]), 2) +
+                        "  2.5");
+    tabletest::WriteBytes(dir_ / "NARROW.DBF",
+                          tabletest::BuildDbf({{"A", 'C', 20, 0}, {"REF", 'N', 2, 0}, {"QTY", 'N', 5, 1}}, records));
+    std::ofstream(dir_ / "NARROW.VX2", std::ios::binary) << "POINT\tREF TO NAMES\r\nCHOOSE\tREF WITH UPCASE(NAME) , 0\r\n";
+    auto field = [](const char *name, int object, int y) {
+      return std::string("FLDID\t") + name + "," + std::to_string(object) + "\r\nPOSOBJ\t1024,130," + std::to_string(y) +
+             ",250,1,1\r\n";
+    };
+    std::ofstream(dir_ / "NARROW.FRM", std::ios::binary)
+        << "PAGES\t1\r\n" + field("A", oA, 40) + field("REF", oRef, 80) + field("QTY", oQty, 120);
+    std::ofstream(dir_ / "NAMES.FRM", std::ios::binary) << "PAGES\t1\r\n" + field("NAME", 2, 40) + field("NUM", 4, 80);
+  }
+  // Waits for the selection dialog's list, types into its box and chooses the first line.
+  static void ChooseTyped(QWidget *q, const QString &typed) {
+    auto *s = static_cast<THSelect *>(q);
+    DriveWindow sd(q);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() > 0 && s->Edit1->hasFocus(); }, wintest::kStateMs));
+    ASSERT_TRUE(sd.Type(typed));
+    ASSERT_TRUE(sd.Key(Qt::Key_Down));
+    ASSERT_TRUE(sd.Key(Qt::Key_Return));
+  }
+  // NAME|NUM of NAMES as python3-dbfread reads it; false when it is missing.
+  bool NameRows(std::vector<std::string> &rows) { return Rows("NAMES.DBF", {"NAME", "NUM"}, rows); }
+
+  static inline int builds_ = 0;
+  static inline BuildIndexFn keepBuild_ = nullptr;
+  vxtest::Saved<decltype(OpenIndexHook), decltype(BuildIndexHook), decltype(FullTextHook), decltype(IndexHooks)>
+      indexHooks_{OpenIndexHook, BuildIndexHook, FullTextHook, IndexHooks};
+};
+
+// A record chosen or added for a reference field whose number the field is too narrow to
+// hold: cut, it would link another record. Whatever way the record was chosen (Enter, Space,
+// a letter typed, a double click, New in the list, Insert), the person is told as for a number
+// typed too wide, and the field keeps the record it had; a number that fits is stored.
+TEST_F(ChosenValues, ARecordNumberTooWideForItsFieldIsRefusedWithAWord) {
+  enum Opener { kEnter, kSpace, kLetter, kDoubleClick, kNewInList, kInsert };
+  static const char *const kOpener[] = {"Enter", "Space", "a letter", "a double click", "New in the list", "Insert"};
+  const struct Row {
+    Opener opener;
+    int held;          // REF before
+    const char *typed;  // into the list's box (after the letter)
+    int chosen;        // the record chosen or added
+  } rows[] = {{kEnter, 7, "name 100", 100},       {kSpace, 7, "name 120", 120},   {kLetter, 7, "ame 100", 100},
+              {kDoubleClick, 0, "name 100", 100}, {kEnter, 7, "name 099", 99},    {kDoubleClick, 0, "name 042", 42},
+              {kNewInList, 0, "", 121},           {kInsert, 0, "", 122},          {kLetter, 0, "ame 010", 10}};
+  std::vector<int> refs;
+  for (const Row &r : rows) refs.push_back(r.held);
+  WriteTables(refs);
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  Boxes boxes;
+  int record = 0;
+  for (const Row &r : rows) {
+    ++record;
+    SCOPED_TRACE(std::string(kOpener[r.opener]) + ", record " + std::to_string(r.chosen));
+    const bool fits = r.chosen < 100;
+    boxes.Clear();
+    EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+                // A new record of NAMES, typed in its own form and saved.
+                auto addName = [&w](QWidget *q) {
+                  DriveWindow nd(q);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == q; }, wintest::kStateMs));
+                  ASSERT_TRUE(nd.Type("Added name"));
+                  ASSERT_TRUE(nd.Key(Qt::Key_F10));
+                  EXPECT_TRUE(nd.WaitGone(wintest::kStateMs));
+                  (void)w;
+                };
+                ModalAnswer choose("THSelect", [&](QWidget *q) {
+                  if (r.opener == kNewInList) {
+                    ModalAnswer added("TDBEdit", addName, &w);
+                    auto *s = static_cast<THSelect *>(q);
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return s->BtNeu->isEnabled(); }, wintest::kStateMs));
+                    ASSERT_TRUE(DriveWindow::Click(s->BtNeu));
+                    EXPECT_TRUE(added.Answered());
+                  } else {
+                    ChooseTyped(q, r.typed);
+                  }
+                });
+                std::unique_ptr<ModalAnswer> inserted;
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oRef); }, wintest::kStateMs));
+                switch (r.opener) {
+                  case kEnter: case kNewInList: ASSERT_TRUE(d.Key(Qt::Key_Return)); break;
+                  case kSpace: ASSERT_TRUE(d.Key(Qt::Key_Space)); break;
+                  case kLetter: ASSERT_TRUE(d.Type("n")); break;
+                  case kDoubleClick: ASSERT_TRUE(d.DoubleClick(Typed(w, oRef))); break;
+                  case kInsert:
+                    inserted = std::make_unique<ModalAnswer>("TDBEdit", addName, &w);
+                    ASSERT_TRUE(d.Key(Qt::Key_Insert));
+                    EXPECT_TRUE(inserted->Answered());
+                    break;
+                }
+                if (r.opener != kInsert) EXPECT_TRUE(choose.Answered());
+                if (fits) {
+                  EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+                } else {
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return !boxes.told.empty(); }, wintest::kStateMs));
+                  EXPECT_TRUE(boxes.Told(MsgText(2351) + " REF: " + std::to_string(r.chosen))) << boxes.told[0];
+                  EXPECT_EQ(boxes.told.size(), 1u);
+                }
+                ASSERT_TRUE(d.Key(Qt::Key_F10));
+                EXPECT_TRUE(d.WaitGone(wintest::kStateMs));
+              }),
+              0);
+  }
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> read;
+  if (!Rows("NARROW.DBF", {"A", "REF"}, read)) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(read.size(), std::size(rows));
+  for (size_t n = 0; n < read.size(); ++n) {
+    const Row &r = rows[n];
+    EXPECT_EQ(read[n], "Record " + std::to_string(n + 1) + "|" + std::to_string(r.chosen < 100 ? r.chosen : r.held))
+        << kOpener[r.opener];
+  }
+  // The records added stay in their table.
+  ASSERT_TRUE(NameRows(read));
+  ASSERT_EQ(read.size(), 122u);
+  EXPECT_EQ(read[120], "Added name|0");
+  EXPECT_EQ(read[121], "Added name|0");
+}
+
+// Letters typed into a number field, then the window left without saving: Cancel drops them
+// without a word; Esc and the close box ask whether to save (No drops them), and nothing is
+// refused before the question. In the form of the table and in the form of a linked record
+// opened from it by a double click.
+TEST_F(ChosenValues, CancelDropsLettersInANumberFieldWithoutAWord) {
+  enum Leave { kCancelClick, kEscNo, kCloseBoxNo };
+  static const char *const kLeave[] = {"a click on Cancel", "Esc, No", "the close box, No"};
+  WriteTables({7, 7, 7, 7, 7, 7});
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  Boxes boxes;
+  int record = 0;
+  // Types the letters into the number field and leaves the window as the row says; true when
+  // the question came.
+  auto typeAndLeave = [&](QWidget *window, int numberObject, Leave leave, int pace) {
+    auto &w = *static_cast<TDBEdit *>(window);
+    DriveWindow d(window);
+    int asked = 0;
+    ASSERT_TRUE(d.Click(Typed(w, numberObject)));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, numberObject); }, wintest::kStateMs));
+    wintest::PacedKeys keys(QStringLiteral("kar"), pace, pace);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return keys.Done(); }, wintest::kStateMs));
+    EXPECT_EQ(Text(w, numberObject), "kar");
+    ModalAnswer no("TFormSub1", [&](QWidget *q) {
+      ++asked;
+      EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+      DriveWindow::Click(static_cast<TFormSub1 *>(q)->Button2);
+    });
+    switch (leave) {
+      case kCancelClick: ASSERT_TRUE(d.Click(w.BtAb)); break;
+      case kEscNo: ASSERT_TRUE(d.Key(Qt::Key_Escape)); break;
+      case kCloseBoxNo: window->close(); break;
+    }
+    EXPECT_TRUE(d.WaitGone(wintest::kStateMs));
+    if (leave != kCancelClick) EXPECT_EQ(asked, 1);
+    else EXPECT_FALSE(no.Done());
+    EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+  };
+  for (const int pace : {0, 150})
+    for (const Leave leave : {kCancelClick, kEscNo, kCloseBoxNo}) {
+      SCOPED_TRACE(std::string(kLeave[leave]) + ", " + std::to_string(pace) + " ms a key");
+      boxes.Clear();
+      ++record;
+      // The table's own form.
+      EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &) {
+                  typeAndLeave(&w, oQty, leave, pace);
+                }),
+                0);
+      // The linked record's form, over the table's.
+      EXPECT_EQ(Window("EDIT " + std::to_string(record), [&](TDBEdit &w, DriveWindow &d) {
+                  ModalAnswer linked("TDBEdit", [&](QWidget *q) { typeAndLeave(q, 4, leave, pace); }, &w);
+                  ASSERT_TRUE(d.DoubleClick(Typed(w, oRef)));
+                  EXPECT_TRUE(linked.Answered());
+                  ASSERT_TRUE(w.isVisible());
+                  ASSERT_TRUE(d.Click(w.BtAb));
+                  EXPECT_TRUE(d.WaitGone(wintest::kStateMs));
+                }),
+                0);
+    }
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> read;
+  if (!Rows("NARROW.DBF", {"A", "REF", "QTY"}, read)) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(read.size(), 6u);
+  for (size_t n = 0; n < read.size(); ++n) EXPECT_EQ(read[n], "Record " + std::to_string(n + 1) + "|7|2.5");
+  ASSERT_TRUE(NameRows(read));
+  ASSERT_EQ(read.size(), 120u);
+  EXPECT_EQ(read[6], "Name 007|7");
+}
+
+// The selection index of NAMES after another program changed the table: a record added, a
+// name changed in place (the record count the same), the table packed shorter, and after the
+// engine added a record in another process. The list opened next is built again once and shows
+// the table as it is now; unchanged, closed and opened again, the index is used as it is.
+TEST_F(ChosenValues, AnIndexOlderThanItsTableIsBuiltAgain) {
+  WriteTables({7});
+  const std::string names = (dir_ / "NAMES.DBF").string();
+  // Another writer of the table, with the record count in the header kept right.
+  const std::string writer =
+      "import struct, sys\n"
+      "path, op, arg = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+      "f = open(path, 'r+b')\n"
+      "h = f.read(12)\n"
+      "n = struct.unpack('<I', h[4:8])[0]\n"
+      "hl, rl = struct.unpack('<HH', h[8:12])\n"
+      "if op == 'append':\n"
+      "  f.seek(hl + n * rl)\n"
+      "  f.write(b' ' + arg.encode().ljust(20) + b'   0' + b'\\x1a')\n"
+      "  n += 1\n"
+      "elif op == 'change':\n"
+      "  f.seek(hl + 4 * rl + 1)\n"
+      "  f.write(arg.encode().ljust(20))\n"
+      "else:\n"
+      "  n = int(arg)\n"
+      "  f.seek(hl + n * rl)\n"
+      "  f.write(b'\\x1a')\n"
+      "  f.truncate()\n"
+      "f.seek(4)\n"
+      "f.write(struct.pack('<I', n))\n"
+      "f.close()\n";
+  std::string out;
+  if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import struct"}, out) != 0) GTEST_SKIP() << "python3 is missing";
+  Boxes boxes;
+  // Opens the list from the form, types into its box; the lines listed.
+  auto listed = [&](const QString &typed) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(Window("EDIT 1", [&](TDBEdit &w, DriveWindow &d) {
+                ModalAnswer list("THSelect", [&](QWidget *q) {
+                  auto *s = static_cast<THSelect *>(q);
+                  DriveWindow sd(q);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() > 0 && s->Edit1->hasFocus(); },
+                                                 wintest::kStateMs));
+                  if (!typed.isEmpty()) {
+                    ASSERT_TRUE(sd.Type(typed));
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return s->Edit1->text().size() == typed.size(); }, wintest::kStateMs));
+                  }
+                  for (int i = 0; i < s->ListBox1->count(); ++i) lines.push_back(TrimmedCopy(ToWin1252(s->ListBox1->item(i)->text())));
+                  ASSERT_TRUE(sd.Key(Qt::Key_Escape));
+                });
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(d.Key(Qt::Key_Return));
+                EXPECT_TRUE(list.Answered());
+              }),
+              0);
+    return lines;
+  };
+  auto has = [](const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  const struct Row {
+    const char *name;
+    const char *op;   // what the other writer does before the table is opened; "" nothing
+    const char *arg;
+    QString typed;
+    const char *first;  // the first line then
+    int builds;
+  } rows[] = {
+      {"the first opening", "", "", "name 05", "NAME 050", 1},
+      {"nothing changed", "", "", "name 05", "NAME 050", 0},
+      {"a record added", "append", "Zeta added", "zeta", "ZETA ADDED", 1},
+      {"nothing changed after it", "", "", "zeta", "ZETA ADDED", 0},
+      {"a name changed in place", "change", "Aaa changed", "", "AAA CHANGED", 1},
+      {"nothing changed after it", "", "", "", "AAA CHANGED", 0},
+      {"packed shorter", "pack", "100", "name 09", "NAME 090", 1},
+      {"nothing changed after it", "", "", "name 09", "NAME 090", 0},
+      {"a record added by the engine elsewhere", "engine", "Omega added", "omega", "OMEGA ADDED", 1},
+      {"nothing changed after it", "", "", "omega", "OMEGA ADDED", 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    boxes.Clear();
+    const std::string op = r.op;
+    if (op == "engine") {
+      // The engine in another process: the table opened, a record appended, the table closed.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        WorkArea *a = nullptr;
+        if (OpenTable("NAMES", a, false, false, nullptr, 0, 2) != 0 || !a) _exit(2);
+        std::vector<uint8_t> rec(static_cast<size_t>(a->recordLength), ' ');
+        if (PutFieldText(a, rec.data(), 1, r.arg, 255) != 0 || PutFieldText(a, rec.data(), 2, "0", 255) != 0) _exit(3);
+        if (WriteRecord(a, a->recordCount + 1, rec.data()) != 0) _exit(4);
+        _exit(CloseWorkArea(a, true) == 0 ? 0 : 5);
+      }
+      int status = -1;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+    } else if (!op.empty()) {
+      ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", writer, names, op, r.arg}, out), 0) << out;
+    }
+    ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+    builds_ = 0;
+    const std::vector<std::string> lines = listed(r.typed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], r.first);
+    EXPECT_EQ(builds_, r.builds);
+    if (op == "change") EXPECT_FALSE(has(lines, "NAME 005"));
+    if (op == "pack") {
+      EXPECT_FALSE(has(lines, "NAME 101"));
+      EXPECT_FALSE(has(lines, "ZETA ADDED"));
+    }
+    EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+    ASSERT_EQ(Run("CLOSE ALL"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "NAMES.SFX"));
+  }
+}
 
 }  // namespace
