@@ -158,15 +158,26 @@ inline QSize Resized(QWidget *w, QSize from, QPoint d) {
           std::clamp(from.height() + d.y(), least.height(), most.height())};
 }
 
-// A drag with the button from one screen point to another, through a point halfway, with the
-// key held (empty: none), as a person drags: the button is held until followed() (when given)
-// shows that what was dragged has followed the pointer. Waits until the drag holds the pointer
-// and until it let go.
-inline void Drag(const QString &key, int button, QPoint from, QPoint to, const std::function<bool()> &followed = {}) {
+// Whether another program could take the keyboard now (no program holds it).
+inline bool KeyboardFree() { return desktop::KeyboardFreeOn(nullptr); }
+
+// The press that starts a drag: the pointer to from, the key held (empty: none), the button
+// pressed. Waits until the press holds the pointer and no program keeps the keyboard: the
+// window manager starts a move or resize only if it can take the keyboard at the drag's first
+// motion, and a program that kept it for the keys typed after a window went lets it go at the
+// press, sooner than a person's hand moves on.
+inline void Press(const QString &key, int button, QPoint from) {
   Xdo({"mousemove", N(from.x()), N(from.y())});
   if (!key.isEmpty()) Xdo({"keydown", key});
   Xdo({"mousedown", N(button)});
   if (!wintest::WaitUntil([] { return PointerHeld(); }, kMs)) ADD_FAILURE() << "the press took no hold";
+  if (!wintest::WaitUntil([] { return KeyboardFree(); }, kMs)) ADD_FAILURE() << "the keyboard stays kept after the press";
+}
+
+// With the button held, the pointer from one screen point to another through a point halfway,
+// as a person drags: then, until followed() (when given) shows that what was dragged has
+// followed the pointer, on a pixel and back.
+inline void MoveHeld(QPoint from, QPoint to, const std::function<bool()> &followed = {}) {
   const QPoint half = (from + to) / 2;
   Xdo({"mousemove", N(half.x()), N(half.y())});
   Xdo({"mousemove", N(to.x()), N(to.y())});
@@ -183,9 +194,21 @@ inline void Drag(const QString &key, int button, QPoint from, QPoint to, const s
                       },
                       kMs))
     ADD_FAILURE() << "what was dragged did not follow the pointer";
+}
+
+// The button and the key (empty: none) let go; waits until the drag let the pointer go.
+inline void LetGo(const QString &key, int button) {
   Xdo({"mouseup", N(button)});
   if (!key.isEmpty()) Xdo({"keyup", key});
   if (!wintest::WaitUntil([] { return !PointerHeld(); }, kMs)) ADD_FAILURE() << "the drag did not end";
+}
+
+// A drag with the button from one screen point to another, with the key held (empty: none):
+// pressed, moved and let go as above.
+inline void Drag(const QString &key, int button, QPoint from, QPoint to, const std::function<bool()> &followed = {}) {
+  Press(key, button, from);
+  MoveHeld(from, to, followed);
+  LetGo(key, button);
 }
 
 // A window dragged by the window manager: the button is held until the window on the screen
