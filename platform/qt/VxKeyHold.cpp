@@ -791,9 +791,12 @@ bool FocusOnOtherProgram(xcb_connection_t *c) {
 // grab on the typing line's window) from then until the window manager is done with every
 // window of the program that went (none is in its client list any more) and the X focus has
 // rested on a shown window of the program, the one it calls active, for a moment. A press of
-// a mouse button ends it at once (the person goes elsewhere), and so does a limit, kept by a
-// thread of its own so that a busy program never keeps the keyboard past it; the X server
-// ends it with the program.
+// a mouse button ends it at once (the person goes elsewhere), and so does a limit; both are
+// watched by a thread of its own as well, so that a busy program never keeps the keyboard
+// past them. A press the program never gets counts too: one on the window manager's frame,
+// or one it takes for a move or resize by Alt+drag. The window manager starts such a drag
+// only if it can take the keyboard, and it tries once, at the drag's first motion. The X
+// server ends the keep with the program.
 class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
  public:
   static KeyboardKeep &Get() {
@@ -816,7 +819,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     bool got = Grab(c, w);
     if (!got && orRoot) got = Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
     if (!got) return false;
-    Grabbed(kLimitMs);
+    Grabbed(kKeyboardKeptAtMostMs);
     window_ = w;
     onRoot_ = false;
     shown_.clear();
@@ -828,13 +831,17 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     return true;
   }
 
-  // The keyboard is the program's now, for limitMs at most.
+  // The keyboard is the program's now, for limitMs at most or until a mouse button is pressed.
   void Grabbed(int limitMs) {
+    // A button held now (the second press of the double click that closed a list) is not a
+    // press that ends the keep; the next one is.
+    const uint16_t held = ButtonsHeld(connection_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       grabbed_ = true;
       ++generation_;
       until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+      buttons_ = held;
     }
     woken_.notify_all();
     if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
@@ -1090,9 +1097,23 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     }
   }
 
-  // Runs apart from the event loop: the keyboard goes back at the limit even while the
-  // program is busy.
+  // The mouse buttons (not the wheel) held anywhere on the screen; none when the server
+  // cannot be asked.
+  static uint16_t ButtonsHeld(xcb_connection_t *c) {
+    if (!c) return 0;
+    xcb_query_pointer_reply_t *r = xcb_query_pointer_reply(
+        c, xcb_query_pointer(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root), nullptr);
+    const uint16_t held = r ? r->mask & kButtonsMask : 0;
+    free(r);
+    return held;
+  }
+
+  // Runs apart from the event loop: the keyboard goes back at the limit, or once a mouse
+  // button is pressed anywhere, even while the program is busy.
   void KeepLimit() {
+    // A connection of its own: the program's may be busy with its event loop's reading, or
+    // already gone while the program ends.
+    xcb_connection_t *own = nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!ending_) {
       if (!grabbed_) {
@@ -1100,9 +1121,22 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         continue;
       }
       const unsigned long long generation = generation_;
-      if (woken_.wait_until(lock, until_) == std::cv_status::timeout && grabbed_ && generation == generation_)
+      const auto next = std::min(until_, std::chrono::steady_clock::now() + std::chrono::milliseconds(kPressPollMs));
+      if (woken_.wait_until(lock, next) != std::cv_status::timeout || !grabbed_ || generation != generation_) continue;
+      if (std::chrono::steady_clock::now() >= until_) {
         UngrabLocked();
+        continue;
+      }
+      lock.unlock();
+      if (!own) own = xcb_connect(nullptr, nullptr);  // the display the program was started on
+      const uint16_t held = xcb_connection_has_error(own) ? 0 : ButtonsHeld(own);
+      lock.lock();
+      if (!grabbed_ || generation != generation_) continue;
+      if (held & ~buttons_) UngrabLocked();
+      buttons_ = held;
     }
+    lock.unlock();
+    if (own) xcb_disconnect(own);
   }
 
   static constexpr const char *kWatched = "vxGoingWatched";
@@ -1110,8 +1144,11 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   static constexpr int kCheckMs = 20;
   static constexpr int kQuietMs = 250;
   static constexpr int kAskAgainMs = 100;
-  static constexpr int kLimitMs = 4000;
   static constexpr int kRootLimitMs = 2000;  // no window of the program up: the keyboard is no one's
+  // Well within the time a hand takes from pressing a button to moving the pointer as far as
+  // a drag needs.
+  static constexpr int kPressPollMs = 5;
+  static constexpr uint16_t kButtonsMask = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
 
   xcb_connection_t *const connection_ = XConnection();
   xcb_window_t window_ = XCB_NONE, asked_ = XCB_NONE;
@@ -1129,6 +1166,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   bool grabbed_ = false;
   bool ending_ = false;
   unsigned long long generation_ = 0;
+  uint16_t buttons_ = 0;  // the buttons held when last looked
   std::chrono::steady_clock::time_point until_;
   std::thread limit_;
 };

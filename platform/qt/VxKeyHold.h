@@ -103,6 +103,10 @@ void PassOn(const QKeyEvent &key, QWidget *line, bool older = false);
 void UserAwaited();
 // Keys still held, waiting for their place (for tests).
 int HeldCount();
+// On X, after a window of the program went, the keyboard is kept for the keys typed on until
+// the window manager has settled the focus, this long at most, or until a mouse button is
+// pressed anywhere on the screen.
+constexpr int kKeyboardKeptAtMostMs = 4000;
 
 // While one lives, the handling of typed input goes on, as in a flight (also for input that
 // did not come from the window system): windows opened meanwhile hold keys, and keys passed

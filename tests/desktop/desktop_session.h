@@ -135,6 +135,23 @@ inline std::vector<std::string> LinesOf(const std::string &text) {
 
 class Session;
 
+// Whether another program could take the keyboard of the X display (null: $DISPLAY) now: no
+// program holds it.
+inline bool KeyboardFreeOn(const char *display) {
+  xcb_connection_t *c = xcb_connect(display, nullptr);
+  bool free = false;
+  if (!xcb_connection_has_error(c)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    if (free) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  }
+  xcb_disconnect(c);
+  return free;
+}
+
 // Keeps a screenshot of the desktop of the session running when an assertion fails.
 class ShotOnFailure : public ::testing::EmptyTestEventListener {
  public:
@@ -684,20 +701,7 @@ class Session {
     return false;
   }
   // Whether another program could take the keyboard now (no program holds it).
-  bool KeyboardFree() const {
-    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
-    bool free = false;
-    if (!xcb_connection_has_error(c)) {
-      const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-      xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
-          c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
-      free = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-      std::free(r);
-      if (free) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    }
-    xcb_disconnect(c);
-    return free;
-  }
+  bool KeyboardFree() const { return KeyboardFreeOn(Display().c_str()); }
 
   // ---- what the program leaves behind
 

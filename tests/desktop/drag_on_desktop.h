@@ -144,19 +144,87 @@ inline bool PointerHeld() {
 inline void Xdo(const QStringList &args) { Tool("xdotool", args); }
 inline QString N(int v) { return QString::number(v); }
 
-// A drag with the button from one screen point to another, through a point halfway, with the
-// key held (empty: none). Waits until the window manager has the drag and until it let go.
-inline void Drag(const QString &key, int button, QPoint from, QPoint to) {
+// Where the pointer comes when sent to p: xdotool stops it at the screen's edge.
+inline QPoint OnScreen(QPoint p) {
+  const QRect s = QGuiApplication::primaryScreen()->geometry();
+  return {std::clamp(p.x(), s.left(), s.right()), std::clamp(p.y(), s.top(), s.bottom())};
+}
+
+// The size a drag of the bottom-right corner by d gives, within the size limits the window
+// gives the window manager.
+inline QSize Resized(QWidget *w, QSize from, QPoint d) {
+  const QSize least = w->windowHandle()->minimumSize(), most = w->windowHandle()->maximumSize();
+  return {std::clamp(from.width() + d.x(), least.width(), most.width()),
+          std::clamp(from.height() + d.y(), least.height(), most.height())};
+}
+
+// Whether another program could take the keyboard now (no program holds it).
+inline bool KeyboardFree() { return desktop::KeyboardFreeOn(nullptr); }
+
+// The press that starts a drag: the pointer to from, the key held (empty: none), the button
+// pressed. Waits until the press holds the pointer and no program keeps the keyboard: the
+// window manager starts a move or resize only if it can take the keyboard at the drag's first
+// motion, and a program that kept it for the keys typed after a window went lets it go at the
+// press, sooner than a person's hand moves on.
+inline void Press(const QString &key, int button, QPoint from) {
   Xdo({"mousemove", N(from.x()), N(from.y())});
   if (!key.isEmpty()) Xdo({"keydown", key});
   Xdo({"mousedown", N(button)});
   if (!wintest::WaitUntil([] { return PointerHeld(); }, kMs)) ADD_FAILURE() << "the press took no hold";
+  if (!wintest::WaitUntil([] { return KeyboardFree(); }, kMs)) ADD_FAILURE() << "the keyboard stays kept after the press";
+}
+
+// With the button held, the pointer from one screen point to another through a point halfway,
+// as a person drags: then, until followed() (when given) shows that what was dragged has
+// followed the pointer, on a pixel and back.
+inline void MoveHeld(QPoint from, QPoint to, const std::function<bool()> &followed = {}) {
   const QPoint half = (from + to) / 2;
   Xdo({"mousemove", N(half.x()), N(half.y())});
   Xdo({"mousemove", N(to.x()), N(to.y())});
+  // A busy window manager may read both moves at once, take them as the start of its drag and
+  // wait for the next one: the hand holding the button moves on a pixel and back, as a person's
+  // does, until what was dragged has followed.
+  const QPoint aside = OnScreen(to + QPoint(1, 0)) != to ? to + QPoint(1, 0) : to - QPoint(1, 0);
+  if (followed && !wintest::WaitUntil(
+                      [&] {
+                        if (followed()) return true;
+                        Xdo({"mousemove", N(aside.x()), N(aside.y())});
+                        Xdo({"mousemove", N(to.x()), N(to.y())});
+                        return followed();
+                      },
+                      kMs))
+    ADD_FAILURE() << "what was dragged did not follow the pointer";
+}
+
+// The button and the key (empty: none) let go; waits until the drag let the pointer go.
+inline void LetGo(const QString &key, int button) {
   Xdo({"mouseup", N(button)});
   if (!key.isEmpty()) Xdo({"keyup", key});
   if (!wintest::WaitUntil([] { return !PointerHeld(); }, kMs)) ADD_FAILURE() << "the drag did not end";
+}
+
+// A drag with the button from one screen point to another, with the key held (empty: none):
+// pressed, moved and let go as above.
+inline void Drag(const QString &key, int button, QPoint from, QPoint to, const std::function<bool()> &followed = {}) {
+  Press(key, button, from);
+  MoveHeld(from, to, followed);
+  LetGo(key, button);
+}
+
+// A window dragged by the window manager: the button is held until the window on the screen
+// (its X geometry) stands at taken(d), d the way the pointer went. The release alone is no
+// sign: the server lets the pointer go at once, while a busy window manager may not yet have
+// taken the drag, and the next read of the geometry would find the window where it was.
+inline void DragWindow(QWidget *w, const QString &key, int button, QPoint from, QPoint to,
+                       const std::function<QRect(QPoint)> &taken) {
+  from = OnScreen(from);
+  to = OnScreen(to);
+  const QRect want = taken(to - from);
+  QRect at;
+  Drag(key, button, from, to, [&] { return (at = XGeometry(w)) == want; });
+  EXPECT_EQ(at, want) << "window at " << at.x() << "," << at.y() << " " << at.width() << " x " << at.height()
+                      << ", the drag leads to " << want.x() << "," << want.y() << " " << want.width() << " x "
+                      << want.height();
 }
 
 // The frame's bottom-right grip dragged by (dx, dy).
@@ -164,21 +232,21 @@ inline void DragGrip(QWidget *w, int dx, int dy) {
   const QRect g = XGeometry(w);
   const std::array<int, 4> e = FrameExtents(w);
   const QPoint grip(g.x() + g.width() + e[1] - 1, g.y() + g.height() + e[3] - 1);
-  Drag({}, 1, grip, grip + QPoint(dx, dy));
+  DragWindow(w, {}, 1, grip, grip + QPoint(dx, dy), [&](QPoint d) { return QRect(g.topLeft(), Resized(w, g.size(), d)); });
 }
 
 // Alt+right-drag from a point in the window's bottom-right quarter (the corner it resizes).
 inline void AltRightDrag(QWidget *w, int dx, int dy) {
   const QRect g = XGeometry(w);
   const QPoint from(g.x() + g.width() * 7 / 8, g.y() + g.height() * 7 / 8);
-  Drag("alt", 3, from, from + QPoint(dx, dy));
+  DragWindow(w, "alt", 3, from, from + QPoint(dx, dy), [&](QPoint d) { return QRect(g.topLeft(), Resized(w, g.size(), d)); });
 }
 
 // Alt+left-drag: moves the window by (dx, dy), grabbed near its bottom.
 inline void AltMove(QWidget *w, int dx, int dy) {
   const QRect g = XGeometry(w);
   const QPoint from(g.x() + g.width() / 2, g.y() + g.height() - 10);
-  Drag("alt", 1, from, from + QPoint(dx, dy));
+  DragWindow(w, "alt", 1, from, from + QPoint(dx, dy), [&](QPoint d) { return g.translated(d); });
 }
 
 // Taller than the screen: the window moved up until only its bottom shows, then its grip dragged

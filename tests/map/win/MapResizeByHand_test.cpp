@@ -92,12 +92,15 @@ class MapResizeByHand : public MapWindowFixture {
     wintest::ModalAnswer answer(name, [&](QWidget *d) {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
       const QRect win = XGeometry(w), at = XGeometry(d);
-      // Grabbed near its bottom left, so that the pointer stays on the screen.
+      // Grabbed near its bottom left, so that the pointer stays on the screen; held until the
+      // dialog stands over the strip (the window manager may stop it a few pixels short of the
+      // pointer at an edge).
       const QPoint from(at.x() + 20, at.y() + at.height() - 10);
+      const QRect right(win.x() + win.width() - 90, win.y(), 90, win.height());
       Drag("alt", 1, from,
            from + QPoint(win.x() + win.width() - 200 - at.x(),
-                         std::max(0, win.y() + win.height() - 100 - (at.y() + at.height()))));
-      const QRect right(win.x() + win.width() - 90, win.y(), 90, win.height());
+                         std::max(0, win.y() + win.height() - 100 - (at.y() + at.height()))),
+           [&] { return XGeometry(d).intersects(right); });
       over = XGeometry(d).intersects(right);
       Xdo({"key", "Escape"});
       gone = wintest::WaitGone(QPointer<QWidget>(d), kMs);
@@ -158,12 +161,7 @@ class MapResizeByHand : public MapWindowFixture {
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    if (pacific) {
-      ChooseView(w, true);
-      // The menu that chose the view holds the pointer until Qt lets its grab go: a drag
-      // started before that reaches the window, not the window manager.
-      ASSERT_TRUE(wintest::WaitUntil([] { return !PointerHeld(); }, kMs)) << "the pointer stays held after the view was chosen";
-    }
+    if (pacific) ChooseView(w, true);
     ExpectMapWhole(w, "fresh start");
     // Wider: the grip (and down a little) on the large screen, Alt+right-drag on the small one.
     const QRect first = XGeometry(w);
@@ -216,6 +214,18 @@ TEST_F(MapResizeByHand, ByTheMouseOnA1600x1200Desktop) {
 TEST_F(MapResizeByHand, ByTheMouseOnA1024x768Desktop) {
   if (!OnDesktop()) return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.ByTheMouseOnA1024x768Desktop");
   Rows();
+}
+
+TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1600x1200Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1600, 1200, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1600x1200Desktop");
+  Rows(true, false);
+}
+
+TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1024x768Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1024x768Desktop");
+  Rows(true, false);
 }
 
 // Without a desktop: the size the window is given (as the window manager gives it) is the size
