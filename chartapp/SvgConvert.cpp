@@ -1123,7 +1123,7 @@ void SvgTagWatch::Finish(const DrawFn &draw) {
   else if (mode_ == Mode::Comment) Count("file ends inside a comment");
   else if (mode_ == Mode::CData) Count("file ends inside CDATA");
   // Elements still open: the file was cut short, and what followed them is not on the page.
-  else if (rootSeen_ && !open_.empty()) Count("file ends before </" + open_.back().name + ">");
+  else if (rootSeen_ && !open_.empty()) Count("file ends before </" + open_.back().written + ">");
 }
 
 void SvgTagWatch::Append(const std::u32string &text) {
@@ -1279,9 +1279,16 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
         latin9_ = OneOf(enc, {"iso-8859-15", "iso8859-15", "iso_8859-15", "latin9", "latin-9"});
         latin_ = latin9_ || OneOf(enc, {"windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1", "latin-1",
                                         "us-ascii", "ascii"});
-        const bool wide = enc_ != Enc::Bytes && OneOf(enc, {"utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"});
-        if (wide) latin_ = false;  // read from UTF-16 as UTF-8
-        if (!latin_ && !wide && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));
+        const bool utf = OneOf(enc, {"utf-8", "utf8", "utf-16", "utf16", "utf-16le", "utf-16be", "ucs-2"});
+        if (enc_ != Enc::Bytes) {
+          // A file written in UTF-16 is read as such, as UTF-8 from here on: one that
+          // declares a one-byte encoding is said (its letters were garbled without a word;
+          // rsvg refuses it).
+          latin_ = latin9_ = false;
+          if (!utf) Count("encoding " + Cut(value, 20));
+          continue;
+        }
+        if (!latin_ && enc != "utf-8" && enc != "utf8") Count("encoding " + Cut(value, 20));
       }
     }
     return;
@@ -1290,31 +1297,39 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   if (tag[0] == '/') {
     std::string name = tag.substr(1);
     Trim(name);
-    Close(Local(name), draw);
+    Close(LowerName(name), draw);
     return;
   }
   Open(tag, draw);
 }
 
-std::string SvgTagWatch::Local(std::string_view written) const {
-  std::string r = LocalName(written);
-  for (const std::string &prefix : svgPrefixes_)
-    if (r.rfind(prefix, 0) == 0) return r.substr(prefix.size());
-  return r;
+std::string SvgTagWatch::Resolve(const std::string &written, const Node &n) {
+  const size_t colon = written.find(':');
+  if (colon == std::string::npos) return n.svgDefault ? written : ":" + written;
+  const std::string prefix = written.substr(0, colon);
+  for (size_t i = n.prefixes.size(); i-- > 0;)
+    if (n.prefixes[i].first == prefix) return n.prefixes[i].second ? written.substr(colon + 1) : written;
+  // A prefix declared nowhere: "svg:" is SVG's.
+  return prefix == "svg" ? written.substr(colon + 1) : written;
 }
 
-void SvgTagWatch::Close(const std::string &name, const DrawFn &draw) {
+void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
+  size_t at = open_.size();
+  for (size_t i = open_.size(); i-- > 0;)
+    if (open_[i].written == written) {
+      at = i;
+      break;
+    }
+  const std::string name = at < open_.size() ? open_[at].name : LocalName(written);
   if (inStyle_ && name == "style") {
     inStyle_ = false;
     StyleSheet(sheet_);
     sheet_.clear();
   }
-  for (size_t i = open_.size(); i-- > 0;) {
-    if (open_[i].name != name) continue;
-    open_.resize(i);
-    if (inText_ && i <= textDepth_) FinishText(draw);
+  if (at < open_.size()) {
+    open_.resize(at);
+    if (inText_ && at <= textDepth_) FinishText(draw);
     else if (inText_ && !open_.back().state.hidden) Piece(open_.back().state);  // the characters after a piece
-    break;
   }
   collect_ = inText_ && !open_.empty() && !open_.back().state.hidden &&
              OneOf(open_.back().name, {"text", "tspan", "a", "textpath"});
@@ -1327,14 +1342,18 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   Trim(rest);
   const bool selfClosing = !rest.empty() && rest.back() == '/';
   const auto attrs = Attributes(rest);
-  // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
-  // names SVG's elements as the bare name does.
-  for (const auto &[name, value] : attrs)
-    if (name.rfind("xmlns:", 0) == 0 && value == "http://www.w3.org/2000/svg" && name.size() > 6 &&
-        std::find(svgPrefixes_.begin(), svgPrefixes_.end(), name.substr(6) + ":") == svgPrefixes_.end())
-      svgPrefixes_.push_back(name.substr(6) + ":");
   Node n;
-  n.name = Local(written);
+  if (!open_.empty()) n.svgDefault = open_.back().svgDefault, n.prefixes = open_.back().prefixes;
+  // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
+  // names SVG's elements as the bare name does; an element of another namespace (a default
+  // namespace declared anew, a prefix bound elsewhere) is no SVG element, whatever its name.
+  constexpr const char *kSvgNamespace = "http://www.w3.org/2000/svg";
+  for (const auto &[name, value] : attrs) {
+    if (name == "xmlns") n.svgDefault = value.empty() || value == kSvgNamespace;
+    else if (name.rfind("xmlns:", 0) == 0 && name.size() > 6) n.prefixes.emplace_back(name.substr(6), value == kSvgNamespace);
+  }
+  n.written = LowerName(written);
+  n.name = Resolve(n.written, n);
   n.state = open_.empty() ? State{} : open_.back().state;
   State &s = n.state;
   // The attributes, the style sheets' rules, the style's declarations, then those marked
@@ -1619,6 +1638,13 @@ void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
   }
 }
 
+void FeedSvgLine(SvgTagWatch &tags, std::string_view line, const SvgTagWatch::DrawFn &draw) {
+  // In pieces, so the end of the program stops a drawing written on one line (as minifiers
+  // write it) as soon as one of many lines.
+  constexpr size_t kPiece = 1 << 16;
+  for (size_t at = 0; at < line.size() && !ProgramEndRequested(); at += kPiece) tags.Feed(line.substr(at, kPiece), draw);
+}
+
 int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
   ComputePageGeometry(false);
   page = CreatePageMetafile();
@@ -1657,7 +1683,7 @@ int32_t ConvertSvg(const std::string &sourceFile, bool write, Page &page) {
     while (!ProgramEndRequested() && ReadTextLine(f, line, std::string::npos)) {
       tags.CurrentLine(line);
       line += '\n';
-      tags.Feed(line, draw);
+      FeedSvgLine(tags, line, draw);
     }
   }
   if (ProgramEndRequested()) {

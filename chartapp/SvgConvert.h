@@ -129,9 +129,14 @@ class SvgTagWatch {
 
  private:
   struct Node {
-    std::string name;  // lower case, without an "svg:" prefix
+    std::string name;  // lower case, without a prefix bound to SVG's namespace
+    std::string written;  // lower case, as its tag writes it (its end tag's name)
     std::string classes;  // " a b " of its class attribute
     State state;
+    // The namespaces in force: whether the default one is SVG's (or none), and the
+    // prefixes declared here and by its ancestors, each with whether it is bound to SVG's.
+    bool svgDefault = true;
+    std::vector<std::pair<std::string, bool>> prefixes;
   };
   enum class Mode { Text, Tag, Comment, CData };
   void Tag(const std::string &tag, const DrawFn &draw);
@@ -222,9 +227,10 @@ class SvgTagWatch {
   void StyleSheet(const std::string &css);
   std::vector<Rule> rules_;
   bool inStyle_ = false;
-  // An element's name, lower case, without a prefix bound to SVG's namespace.
-  std::string Local(std::string_view written) const;
-  std::vector<std::string> svgPrefixes_;  // "ns0:", lower case
+  // An element's name, lower case, without a prefix bound to SVG's namespace, in the
+  // namespaces of n; an element of another namespace begins with ':' or keeps its prefix
+  // (an editor's, drawn nowhere).
+  static std::string Resolve(const std::string &written, const Node &n);
   std::vector<std::string> paintIds_;   // ids of the file's gradients and patterns
   std::vector<std::string> standIns_;   // "url(#g) blue" values drawn in their colour
   std::string sheet_;
@@ -250,3 +256,6 @@ bool WriteSvgCfg(const std::string &name);
 // with write set the page is also saved under ChartFiles.targetFile (WMF, or EMF with
 // PageSettings.enhancedWmf). 0, or the open error pushed with kSvgOpenPassedOn.
 int32_t ConvertSvg(const std::string &sourceFile, bool write, vxgdi::Page &page);
+// Feeds one line of a file to tags in pieces, and no further piece once the end of the
+// program is asked (a drawing written on one line stops as soon as one of many lines).
+void FeedSvgLine(SvgTagWatch &tags, std::string_view line, const SvgTagWatch::DrawFn &draw);

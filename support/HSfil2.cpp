@@ -387,9 +387,13 @@ bool ReadTextLine(TextFile &file, std::string &line, size_t maxLen) {
     return false;
   }
   if (file.pos >= file.buf.size() && !FillText(file)) return false;
+  // How far past the line's start the search has looked: a long line is searched once, not
+  // again from its start after every piece read (a drawing of 135 MB on one line took minutes).
+  size_t searched = 0;
   for (;;) {
-    size_t end = file.buf.find_first_of("\r\n", file.pos);
+    size_t end = file.buf.find_first_of("\r\n", file.pos + searched);
     if (end == std::string::npos) {
+      searched = file.buf.size() - file.pos;
       if (!file.eof && FillText(file)) continue;
       end = file.buf.size();
     }
@@ -397,6 +401,7 @@ bool ReadTextLine(TextFile &file, std::string &line, size_t maxLen) {
     // fill drops what was read, even when nothing follows: the line end moves with it.
     if (end + 1 == file.buf.size() && file.buf[end] == '\r' && !file.eof) {
       const size_t offset = end - file.pos;
+      searched = offset;
       if (FillText(file)) continue;
       end = file.pos + offset;
     }

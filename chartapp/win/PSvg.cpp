@@ -13,6 +13,7 @@
 #include "chartapp/SvgConvert.h"
 #include "charts/HGrafikLib1.h"
 #include "charts/win/HGrafikWin.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/qt/VxClickLabel.h"
 #include "platform/qt/VxModal.h"
@@ -225,6 +226,8 @@ bool TSvg::ReadCFGFile(const std::string &name) {
 bool TSvg::Convert(bool write) {
   auto page = std::make_shared<vxgdi::Page>();
   const int32_t r = ::ConvertSvg(SourceFile, write, *page);
+  // The program ends: the part read is not shown (painting a large one took seconds).
+  if (ProgramEndRequested()) return false;
   PaintBox1->SetPage(r == 0 ? std::shared_ptr<const vxgdi::Page>(page) : nullptr);
   PaintBox1->repaint();
   return r == 0;

@@ -1928,4 +1928,109 @@ TEST_F(SvgConverter, PaintOrderAndBlendModesRsvgFollowsAreNamed) {
   }
 }
 
+// An element of another namespace is no SVG element, whatever its name: a default namespace
+// declared anew on a group, or a prefix bound elsewhere in one part of the file and to SVG
+// in another, drew its rect where rsvg draws nothing; a root of another namespace drew a
+// drawing rsvg refuses.
+TEST_F(SvgConverter, ElementsOfAnotherNamespaceAreNotDrawnWhateverTheirName) {
+  const std::string svgNs = "http://www.w3.org/2000/svg";
+  struct Case {
+    const char *what;
+    std::string svg;
+    size_t drawn;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"a default namespace declared anew", "<svg xmlns=\"" + svgNs + "\" viewBox=\"0 0 200 100\">"
+       "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>"
+       "<g xmlns=\"http://example.org/other\"><rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/></g>"
+       "<circle cx=\"150\" cy=\"80\" r=\"10\" fill=\"green\"/></svg>", 2, ""},
+      {"svg's prefix over another default", "<svg:svg xmlns:svg=\"" + svgNs + "\" xmlns=\"http://example.org/x\" viewBox=\"0 0 200 100\">"
+       "<svg:rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>"
+       "<rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/></svg:svg>", 1, ""},
+      {"a prefix bound to SVG in one group only", "<svg xmlns=\"" + svgNs + "\" viewBox=\"0 0 200 100\">"
+       "<g xmlns:a=\"" + svgNs + "\"><a:rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/></g>"
+       "<g xmlns:a=\"http://example.org/a\"><a:rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/></g></svg>", 1, ""},
+      {"a root of another namespace", "<svg xmlns=\"http://example.org/notsvg\" viewBox=\"0 0 200 100\">"
+       "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/></svg>", 0, ""},
+      {"a root without a namespace", "<svg viewBox=\"0 0 200 100\"><rect x=\"10\" y=\"10\" width=\"50\" height=\"30\"/></svg>", 1, ""},
+      {"SVG's prefix and the default both", "<svg xmlns=\"" + svgNs + "\" xmlns:s=\"" + svgNs + "\" viewBox=\"0 0 200 100\">"
+       "<s:rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/><s:g fill=\"green\"><rect x=\"100\" y=\"10\" "
+       "width=\"50\" height=\"30\"/></s:g></svg>", 2, ""},
+      {"cut inside a prefixed group", "<ns0:svg xmlns:ns0=\"" + svgNs + "\" viewBox=\"0 0 200 100\"><ns0:g>"
+       "<ns0:rect x=\"10\" y=\"10\" width=\"50\" height=\"30\"/>", 1, "file ends before </ns0:g> 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(c.svg, scale, &notice);
+    EXPECT_EQ(drawn.size(), c.drawn);
+    for (const SvgElement &e : drawn) EXPECT_NE(e.fill, 0xFF0000) << "the blue rect of another namespace";
+    EXPECT_EQ(notice, c.notice);
+  }
+  // The root of another namespace through the window's conversion: no drawing, said.
+  ClearErrorStack();
+  Page page;
+  ASSERT_EQ(ConvertSvg(Write("other.svg", cases[3].svg), false, page), 0);
+  EXPECT_EQ(ErrorSlot(1).id, kSvgNotConverted);
+  EXPECT_EQ(ErrorSlot(1).extra, "no svg element 1");
+}
+
+// A file written in UTF-16 whose declaration names a one-byte encoding ("Höhle 5 °C" in
+// UTF-16 with encoding="ISO-8859-1") was read as that encoding after the UTF-16: drawn
+// "HÃ¶hle 5 Â°C" without a word; rsvg refuses the file. Read as UTF-16, the declaration said.
+TEST_F(SvgConverter, AUtf16FileDeclaringAOneByteEncodingIsReadAsUtf16) {
+  const auto utf16 = [](const std::string &ascii, const std::string &text, bool bom) {
+    std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
+    for (const char c : ascii) out += c, out += '\0';
+    for (const unsigned char c : text) out += static_cast<char>(c), out += '\0';  // Latin-1 letters
+    return out;
+  };
+  const std::pair<const char *, const char *> cases[] = {
+      {"ISO-8859-1", "encoding ISO-8859-1 1"},
+      {"windows-1252", "encoding windows-1252 1"},
+      {"ISO-8859-15", "encoding ISO-8859-15 1"},
+      {"UTF-16", ""},
+      {"UTF-8", ""},
+  };
+  for (const bool bom : {true, false}) {
+    for (const auto &[encoding, told] : cases) {
+      SCOPED_TRACE(std::string(encoding) + (bom ? " with a byte order mark" : ""));
+      const std::string file = utf16(std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                         "\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+                                         "<text x=\"10\" y=\"50\" font-size=\"10\">",
+                                     "H\xF6hle 5 \xB0" "C</text></svg>\n", bom);
+      double scale = 1;
+      std::string notice;
+      const std::vector<SvgElement> t = Drawn(file, scale, &notice);
+      ASSERT_EQ(t.size(), 1u);
+      EXPECT_EQ(t[0].text, "H\xF6hle 5 \xB0" "C");
+      EXPECT_EQ(notice, told);
+    }
+  }
+}
+
+// The end of the program asked while a drawing written on one line (as minifiers write it)
+// is read: the line was read to its end first (more than 30 s for 135 MB in the window).
+TEST_F(SvgConverter, TheProgramsEndStopsADrawingWrittenOnOneLine) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\">";
+  for (int i = 0; i < 20000; ++i) svg += "<circle cx=\"100\" cy=\"100\" r=\"5\" fill=\"blue\"/>";
+  svg += "</svg>\n";
+  SvgTagWatch tags;
+  size_t drawn = 0;
+  const auto draw = [&drawn](const SvgElement &) {
+    if (++drawn == 1) RequestProgramEnd();  // what the SIGTERM and SIGINT handler does
+  };
+  FeedSvgLine(tags, svg, draw);
+  ClearProgramEndRequest();
+  EXPECT_GE(drawn, 1u);
+  EXPECT_LT(drawn, 20000u);
+  // Without the end asked, the whole line.
+  SvgTagWatch again;
+  size_t all = 0;
+  FeedSvgLine(again, svg, [&all](const SvgElement &) { ++all; });
+  EXPECT_EQ(all, 20000u);
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "charts/win/HGrafikWin.h"
 #include "chartapp/svg_fixture.h"
 #include "common/vx_tmpdir.h"
+#include "platform/os/osend.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxText.h"
 #include "support/HSfil2.h"
@@ -386,6 +387,23 @@ TEST_F(SvgWindow, WriteSaysEachWarningOfTheNoticeInABoxOfItsOwn) {
     EXPECT_EQ(said, notice);
     EXPECT_TRUE(w->isVisible());
   }
+}
+
+// The end of the program asked while a large drawing is converted: the conversion stops,
+// and the part it read was then shown, which for a million circles took seconds of painting
+// before the program could end. What the window shows stays as it was.
+TEST_F(SvgWindow, TheProgramsEndLeavesThePreviewAsItWas) {
+  TSvg *w = Open(Write("a.svg", kCircle));
+  const auto before = w->PaintBox1->page();
+  ASSERT_TRUE(before);
+  RequestProgramEnd();  // what the SIGTERM and SIGINT handler does
+  QTest::mouseClick(w->Button1, Qt::LeftButton);
+  const auto after = w->PaintBox1->page();
+  ClearProgramEndRequest();
+  EXPECT_EQ(after, before);
+  // Without it, Show draws anew.
+  QTest::mouseClick(w->Button1, Qt::LeftButton);
+  EXPECT_NE(w->PaintBox1->page(), before);
 }
 
 }  // namespace
