@@ -558,4 +558,23 @@ TEST(RunningWindow, TheWindowSystemsCloseIsItsCancel) {
   ProgramBreakRequested = false;
 }
 
+// Esc in the running window is its Cancel too: the run is asked to stop, the window stays.
+TEST(RunningWindow, EscIsItsCancel) {
+  ProgramBreakRequested = false;
+  auto *w = new TSmLabel(nullptr);
+  w->SetCloseAction(CloseAction::Free);
+  QPointer<QWidget> alive(w);
+  SetText(w->LabPrgName, "BIRDS.PRF");
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  wintest::DriveWindow(w).Key(Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(GetText(w->Label1), "User Break !");
+  w->Close();
+  EXPECT_TRUE(wintest::WaitGone(alive));
+  ProgramBreakRequested = false;
+}
+
 }  // namespace
