@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
 #include "platform/os/osnames.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -110,12 +112,29 @@ bool IsLetterEitherWay(uint8_t b) {
 }
 bool IsBoxByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
 // Signs code page 437 writes beside numbers where Windows-1252 has letters no number takes:
-// its µ, ±, °, ² (10µm, ±5, 50°N, 20°C), its ² after an m ending a word (m², km²), and its ½
-// and ¼ after a number and before no further digit (1½ km; Windows-1252's « and ¬ there).
-bool IsOemSignBesideNumber(uint8_t b, uint8_t before, uint8_t after) {
-  if (b == 0xE6 || b == 0xF1 || b == 0xF8 || b == 0xFD) {
+// its µ, ±, °, ² (10µm, ±5, 50°N, 20°C), its µm after a blank (Körner µm), its ² ending a unit
+// (m², km², cm², mm², dm²; not the ý ending Známý), and its ½ and ¼ after a number and before
+// no further digit (1½ km; Windows-1252's « and ¬ there). A degree sign is followed by its
+// scale or a compass point (20°C, 20 °C, Temp °F) or by no letter, never by a small letter,
+// as Windows-1252's ø is (25øre).
+bool IsOemSignBesideNumber(const uint8_t *p, size_t i, size_t n) {
+  const uint8_t b = p[i], before = i > 0 ? p[i - 1] : ' ', after = i + 1 < n ? p[i + 1] : ' ';
+  if (b == 0xF8) {
+    if (after >= 'a' && after <= 'z') return false;
+    return IsDigit(before) || IsDigit(after) || (after >= 'A' && after <= 'Z' && !IsAsciiLetter(i + 2 < n ? p[i + 2] : ' '));
+  }
+  if (b == 0xE6 || b == 0xF1 || b == 0xFD) {
     if (IsDigit(before) || IsDigit(after)) return true;
-    return b == 0xFD && (before | 0x20) == 'm' && !IsAsciiLetter(after);
+    if (b == 0xE6) {
+      // µm ending a word after no letter (Körner µm): no word of Windows-1252 starts with æm.
+      return !IsAsciiLetter(before) && after == 'm' && !IsAsciiLetter(i + 2 < n ? p[i + 2] : ' ');
+    }
+    if (b != 0xFD || (before | 0x20) != 'm' || IsAsciiLetter(after)) return false;
+    size_t start = i - 1;
+    while (start > 0 && IsAsciiLetter(p[start - 1])) --start;
+    if (start > 0 && p[start - 1] >= 0x80) return false;  // a word of other letters
+    const std::string_view unit(reinterpret_cast<const char *>(p + start), i - start);
+    return unit == "m" || unit == "km" || unit == "cm" || unit == "mm" || unit == "dm";
   }
   return (b == 0xAB || b == 0xAC) && IsDigit(before) && !IsDigit(after);
 }
@@ -195,7 +214,7 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
     } else if (IsAnsiMark(b)) {
       // Alone too, save the ellipsis: its byte is the French à of code page 437.
       if (letter || digit || b != 0x85) ++ansi;
-    } else if (IsOemSignBesideNumber(b, before, after)) {
+    } else if (IsOemSignBesideNumber(p, i, n)) {
       ++oem;
     } else if (IsBoxByte(b) && (letter || digit)) {
       ++sureAnsi;

@@ -51,6 +51,13 @@ TCalender::TCalender(QWidget *owner) : TForm(owner, "TCalender") {
   // The boxes say the month the grid shows, however the day got there (a grey day of the
   // month before or after clicked, an arrow past a month's end).
   // Each box follows while it lives (the grid may tell a page while the window goes).
+  // A page turned without the day (the mouse wheel over the grid) takes the day along, as the
+  // month box does: the day OK gives is one of the month shown and the boxes say.
+  connect(Cal, &QCalendarWidget::currentPageChanged, Cal, [cal = Cal](int year, int month) {
+    const QDate d = cal->selectedDate();
+    if (d.year() == year && d.month() == month) return;
+    cal->setSelectedDate(QDate(year, month, std::min(d.day(), QDate(year, month, 1).daysInMonth())));
+  });
   connect(Cal, &QCalendarWidget::currentPageChanged, cbMonat, [box = cbMonat](int, int month) {
     const QSignalBlocker b(box);
     if (month >= 1 && month <= box->count()) box->setCurrentIndex(month - 1);

@@ -32,6 +32,7 @@ TSmLabel::TSmLabel(QWidget *owner) : TForm(owner, "TSmLabel") {
   SetText(Button1, MsgText(179));
   CenterOnScreen(this);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  SetCancelButton(Button1);  // Esc is Cancel, as in any dialog
   labelHost_ = std::make_unique<LabelHost>(Label1);
 }
 

@@ -879,5 +879,47 @@ TEST_F(CsvImportTest, EveryWindows1252ByteGivesTheRecordsOfUtf8) {
   EXPECT_EQ(out, "allu 123\npunctu 59\n");
 }
 
+// Code page 437's degree sign before its scale after a blank or in a column of its own, and its
+// µm after a blank, are no Windows-1252 letters that take the file with them; Windows-1252's ø
+// after a number and ý ending a word after an m stay its letters. Each file gives the records
+// and notices of its UTF-8 twin.
+TEST_F(CsvImportTest, UnitsAfterABlankAndLettersBesideNumbersKeepTheirCodePage) {
+  struct Case {
+    const char *what;
+    std::string utf8, other;
+  } cases[] = {
+      {"degrees after a blank", "1,Molasse 20 \xC2\xB0" "C,CH,1.5,2.25,Molasse\r\n2,K\xC3\xB6ln,DE,1.5,2.25,Terti\xC3\xA4r\r\n",
+       "1,Molasse 20 \xF8" "C,CH,1.5,2.25,Molasse\r\n2,K\x94ln,DE,1.5,2.25,Terti\x84r\r\n"},
+      {"degrees in a column of their own", "1,Aachen,DE,1.5,2.25,\xC2\xB0" "C\r\n2,Hallst\xC3\xA4tter,\xC3\x96sterreich,1.5,2.25,Trias\r\n",
+       "1,Aachen,DE,1.5,2.25,\xF8" "C\r\n2,Hallst\x84tter,\x99sterreich,1.5,2.25,Trias\r\n"},
+      {"a heading with degrees", "ID,Ort,Land,Lat,Lon,Temp \xC2\xB0" "F\r\n2,K\xC3\xB6ln,DE,1.5,2.25,Terti\xC3\xA4r\r\n",
+       "ID,Ort,Land,Lat,Lon,Temp \xF8" "F\r\n2,K\x94ln,DE,1.5,2.25,Terti\x84r\r\n"},
+      {"micrometres after a blank", "1,K\xC3\xB6rner \xC2\xB5m,DE,1.5,2.25,L\xC3\xB6ss\r\n2,K\xC3\xB6ln,DE,1.5,2.25,Terti\xC3\xA4r\r\n",
+       "1,K\x94rner \xE6m,DE,1.5,2.25,L\x94ss\r\n2,K\x94ln,DE,1.5,2.25,Terti\x84r\r\n"},
+      {"Windows-1252 \xC3\xB8 after a number", "1,Pris 25\xC3\xB8re,DK,1.5,2.25,Kalk\r\n",
+       ToAnsi("1,Pris 25\xC3\xB8re,DK,1.5,2.25,Kalk\r\n")},
+      {"Windows-1252 \xC3\xBD after an m", "1,Ostrov Zn\xC3\xA1m\xC3\xBD,CZ,1.5,2.25,Kalk\r\n",
+       ToAnsi("1,Ostrov Zn\xC3\xA1m\xC3\xBD,CZ,1.5,2.25,Kalk\r\n")},
+  };
+  const auto import = [&](const std::string &text) {
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", text);
+    EXPECT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return std::pair{bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto u = import(c.utf8), o = import(c.other);
+    EXPECT_EQ(o.first, u.first);
+    EXPECT_EQ(o.second, u.second);
+  }
+}
+
 }  // namespace
 }  // namespace comtest

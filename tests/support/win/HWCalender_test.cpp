@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
+#include <QApplication>
 #include <filesystem>
 
 #include "platform/os/osnames.h"
@@ -147,6 +149,37 @@ TEST(DatePicker, TheMonthAndYearBoxesFollowTheDayShown) {
               wintest::DriveWindow::Click(c->BtOK);
             }),
             DayNumber(1, 3, 2001));
+}
+
+// The mouse wheel over the grid turns its page: the day goes along, so that the day OK and
+// Enter give is one of the month the grid and the boxes show.
+TEST(DatePicker, TheWheelTurningTheGridTakesTheDayAlong) {
+  const auto wheel = [](QCalendarWidget *cal, int notches) {
+    auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const QPointF at = view->viewport()->rect().center();
+    QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &e);
+  };
+  EXPECT_EQ(PickDate(DayNumber(31, 12, 1999), 1900, 150, [&](TCalender *c) {
+              wheel(c->Cal, 1);
+              EXPECT_EQ(c->Cal->monthShown(), 1);
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(2000, 1, 31));
+              wheel(c->Cal, 1);
+              EXPECT_EQ(c->cbMonat->currentIndex(), 1);
+              EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), "2000");
+              EXPECT_EQ(c->Cal->selectedDate(), QDate(2000, 2, 29));
+              wintest::DriveWindow(c).Key(Qt::Key_Return);
+            }),
+            DayNumber(29, 2, 2000));
+  EXPECT_EQ(PickDate(DayNumber(15, 1, 2001), 1900, 0, [&](TCalender *c) {
+              wheel(c->Cal, -1);
+              EXPECT_EQ(c->cbMonat->currentIndex(), 11);
+              EXPECT_EQ(ToWin1252(c->cbJahr->currentText()), "2000");
+              wintest::DriveWindow::Click(c->BtOK);
+            }),
+            DayNumber(15, 12, 2000));
 }
 
 TEST(DatePicker, YearBoxOfOneEntryAndDaysOutsideIt) {
@@ -520,6 +553,25 @@ TEST(RunningWindow, TheWindowSystemsCloseIsItsCancel) {
   EXPECT_TRUE(ProgramBreakRequested);
   EXPECT_EQ(GetText(w->Label1), "User Break !");
   // The host's own close, once the run ended, still closes it.
+  w->Close();
+  EXPECT_TRUE(wintest::WaitGone(alive));
+  ProgramBreakRequested = false;
+}
+
+// Esc in the running window is its Cancel too: the run is asked to stop, the window stays.
+TEST(RunningWindow, EscIsItsCancel) {
+  ProgramBreakRequested = false;
+  auto *w = new TSmLabel(nullptr);
+  w->SetCloseAction(CloseAction::Free);
+  QPointer<QWidget> alive(w);
+  SetText(w->LabPrgName, "BIRDS.PRF");
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  wintest::DriveWindow(w).Key(Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(GetText(w->Label1), "User Break !");
   w->Close();
   EXPECT_TRUE(wintest::WaitGone(alive));
   ProgramBreakRequested = false;
