@@ -329,6 +329,15 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
     // list of earlier lines, which then takes the line typed on.
     return true;
   }
+  if (running_ && !keyhold::TypingOnInto(ComboBox1) &&
+      (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+       e->key() == Qt::Key_PageDown)) {
+    // So are the arrows and Page keys before any character: with the Enter before them left
+    // out they would walk the closed input line through earlier lines the person never saw
+    // (Enter, Down, Up typed on put QUIT there for the next Enter to run), where typed at rest
+    // they walk the open list and back, and Enter then runs nothing.
+    return true;
+  }
   if (running_) {
     // The next line, typed while this one runs: typing on has begun (a box of the command
     // closes on it) and it goes into the emptied input line after the run, in the order typed.
