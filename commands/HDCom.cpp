@@ -371,7 +371,7 @@ int32_t DoSave(Exec &x) {
   return r != 0 ? PushErr(33013200, r, "SAVE") : 0;
 }
 
-// error ids: 33013300, 33013401
+// error ids: 33013300, 33013401, 33017601
 int32_t DoSet(Exec &x) {
   switch (LookupOption(x.Arg(1), SetOptions, 4)) {
     case 1: {
@@ -385,7 +385,9 @@ int32_t DoSet(Exec &x) {
       return r != 0 ? PushErr(33013300, r, "SET INDEX") : 0;
     }
     case 2:
-      if (!x.area || !x.area->HasTableFile() || !x.area->masterIndex) return PushErr(33013401, 0, "SET UNIQUE");
+      // With no table there is no index either: the cause is the missing table.
+      if (!x.area || !x.area->HasTableFile()) return PushErr(33017601, 0, "SET UNIQUE");
+      if (!x.area->masterIndex) return PushErr(33013401, 0, "SET UNIQUE");
       if (x.Args() == 2 && (x.Arg(2) == "ONN" || x.Arg(2) == "1")) SetIndexUniqueOn(x.area->masterIndex);
       else SetIndexUniqueOff(x.area->masterIndex);
       return 0;

@@ -157,6 +157,8 @@ int32_t PutCopyInPlace(OsFileSet &set, const std::string &temp, const std::strin
 int32_t CopyRecordsTo(WorkArea *source, const std::string &targetName, NExType *condition, void *owner,
                       int progressMode, int format, bool copyMemos) {
   int32_t res = 0;
+  // Without a table to copy from, the target would be asked to append a file of no name.
+  if (!source || !IsOpenWorkArea(source) || !source->HasTableFile()) return PushErr(26040501, 0, targetName);
   std::string name = targetName;
   int32_t r = NormalizeTableName(name);
   if (r != 0) {

@@ -343,6 +343,15 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
     RequestBreak();
     return true;
   }
+  if (running_ && !keyhold::TypingOnInto(ComboBox1) &&
+      (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_PageUp ||
+       e->key() == Qt::Key_PageDown)) {
+    // Arrows and Page keys before any character of the next line go nowhere, as an Enter there
+    // does (keyhold::PassOn): with that Enter left out they would walk the closed input line through earlier lines the person never saw
+    // (Enter, Down, Up typed on put QUIT there for the next Enter to run), where typed at rest
+    // they walk the open list and back, and Enter then runs nothing.
+    return true;
+  }
   if (running_) {
     // The next line, typed while this one runs: typing on has begun (a box of the command
     // closes on it) and it goes into the emptied input line after the run, in the order typed.

@@ -89,7 +89,8 @@ TEST_F(ErrorHeadlineCommandTest, CommandsThatNeedATableSayNoneIsOpen) {
   const char *lines[] = {"APPEND FIELDS FROM SPECIES", "APPEND RECORDS FROM SPECIES", "APPEND SDF FROM SITES.SDF",
                          "APPEND CDF FROM SITES.CDF", "LIST", "COUNT", "DELETE", "RECALL", "REPLACE NAME WITH 'x'",
                          "PACK", "COPY TO COPIED", "COPY STRUCTURE TO EMPTY", "COMPRESS TO SMALL", "FIND Adams",
-                         "INDEX ON NAME TO NAMES", "MODIFY STRUCTURE", "SUM AGE", "SET INDEX TO NAMES"};
+                         "INDEX ON NAME TO NAMES", "MODIFY STRUCTURE", "SUM AGE", "SET INDEX TO NAMES",
+                         "SET UNIQUE", "ADD RECORDS TO SPECIES", "ADD FIELDS TO SPECIES", "ADD FIELDS TO NOSUCH"};
   for (bool areaWithoutTable : {false, true}) {
     if (areaWithoutTable) {
       ASSERT_EQ(Run("USE SPECIES"), 0);

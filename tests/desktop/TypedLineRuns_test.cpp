@@ -102,6 +102,37 @@ TEST_F(TypedLineRuns, EnterEnterEnterAfterALineKeepsVendrixRunning) {
   }
 }
 
+// With QUIT the newest earlier line: Enter, Down, Up, Enter typed while a command runs (at rest
+// they open the list, walk it and back, and run nothing) run no earlier line: the command window
+// stays and takes the next line.
+TEST_F(TypedLineRuns, KeysThatOnlyMoveTypedDuringACommandRunNoEarlierLine) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  OpenWith({"QUIT", "? 2*21"});
+  if (HasFatalFailure()) return;
+  // Runs until GO.TXT is there; RUNNING.TXT is there once it has begun.
+  Session::WriteLines(s_.Work() / "WAIT.PRF",
+                      {"STRM RUNNING.TXT,O", "OUTL 'running'", ":L", "CONX 'waiting'", "FILEX GO.TXT", "JNE L"});
+  for (int pace : {60, 150}) {
+    SCOPED_TRACE(std::to_string(pace) + " ms");
+    std::error_code ec;
+    fs::remove(s_.Work() / "GO.TXT", ec);
+    fs::remove(s_.Work() / "RUNNING.TXT", ec);
+    s_.Line("CALL WAIT.PRF", pace);
+    // Made when the program opens it; its text comes only at the end of the run.
+    ASSERT_TRUE(Session::WaitFor([&] { return fs::exists(s_.Work() / "RUNNING.TXT"); })) << "the command did not start";
+    s_.Keys({"Return", "Down", "Up", "Return"}, pace);
+    Session::WriteLines(s_.Work() / "GO.TXT", {"go"});
+    Marker();
+    s_.Line("CALL MARK.PRF", pace);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the command window did not take the next line";
+    ASSERT_TRUE(s_.Running());
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+  }
+  ExpectNewestLines({"QUIT", "CALL MARK.PRF", "CALL WAIT.PRF", "CALL MARK.PRF", "CALL WAIT.PRF", "QUIT"});
+  if (HasFatalFailure()) return;
+}
+
 // With QUIT the newest earlier line, the list opens on it, its first line: Up, Home and Page Up
 // leave the highlight there, and Enter then chose nothing: the list closes, QUIT does not run,
 // the next line typed runs in the command window.

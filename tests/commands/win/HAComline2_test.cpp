@@ -637,6 +637,81 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) + "ms";
     });
 
+// Keys that only move, typed on during a command before any character of the next line: at rest
+// Enter opens the list on the newest line and Down, Up walk it and back, so Enter runs nothing.
+// Typed on, no earlier line may run (with QUIT the newest, the window closed and the start
+// screen's Quit had the focus), and the input line stays empty for the line typed next.
+struct MovedOnRow {
+  const char *name;
+  std::vector<wintest::PacedKey> keys;
+};
+
+class KeysThatOnlyMoveTypedOn : public CommandWindowTest,
+                                public ::testing::WithParamInterface<std::tuple<MovedOnRow, int>> {
+ protected:
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+};
+
+TEST_P(KeysThatOnlyMoveTypedOn, RunNoEarlierLine) {
+  const auto &[row, paceMs] = GetParam();
+  InstallProgramWindowHooks();
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
+  std::ofstream(dir_ / "work" / "WAIT.PRF", std::ios::binary) << ":L\r\nCONX 'waiting'\r\nFILEX GO.TXT\r\nJNE L\r\n";
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  QPointer<TVX2CL> alive(w);
+  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  std::unique_ptr<wintest::PacedKeys> typing;
+  QTimer t;
+  t.setInterval(5);
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (!typing) {
+      if (!Has(MemoLines(), "CALL WAIT.PRF")) return;
+      typing = std::make_unique<wintest::PacedKeys>(row.keys, 0, paceMs);
+    }
+    if (typing->Done() && !fs::exists(dir_ / "work" / "GO.TXT")) std::ofstream(dir_ / "work" / "GO.TXT") << "go\r\n";
+  });
+  t.start();
+  Type("CALL WAIT.PRF");
+  t.stop();
+  ASSERT_TRUE(typing) << "no key was typed while the command ran: " << Joined(MemoLines());
+  ASSERT_TRUE(wintest::WaitUntil([&] { return !alive || (keyhold::HeldCount() == 0 && MemoLines().back() == "OK"); },
+                                 wintest::kStateMs))
+      << Joined(MemoLines());
+  ASSERT_TRUE(alive) << "QUIT ran";
+  EXPECT_EQ(typing->Lost(), 0);
+  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty()) << w->ComboBox1->currentText().toStdString();
+  EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+  EXPECT_EQ(w->History().front(), "CALL WAIT.PRF");
+  // The next line typed runs as typed, and nothing ran before it.
+  Type("? 5*5");
+  ASSERT_TRUE(alive) << "QUIT ran";
+  ASSERT_TRUE(wintest::WaitUntil([&] { return Has(MemoLines(), "5*5 = 25"); }, wintest::kStateMs)) << Joined(MemoLines());
+  const auto memo = MemoLines();
+  for (const char *earlier : {"QUIT", "? 2*21", "? 3*3"}) EXPECT_FALSE(Has(memo, earlier)) << earlier << ": " << Joined(memo);
+  EXPECT_EQ(std::count(memo.begin(), memo.end(), std::string("CALL WAIT.PRF")), 1) << Joined(memo);
+  EXPECT_EQ(w->History().front(), "? 5*5");
+}
+
+const wintest::PacedKey kUp{Qt::Key_Up, QString()};
+const wintest::PacedKey kPageDown{Qt::Key_PageDown, QString()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KeysThatOnlyMoveTypedOn,
+    ::testing::Combine(::testing::Values(MovedOnRow{"EnterDownUpEnter", {kEnter, kDown, kUp, kEnter}},
+                                         MovedOnRow{"DownUpEnter", {kDown, kUp, kEnter}},
+                                         MovedOnRow{"EnterDownDownUpUpEnter", {kEnter, kDown, kDown, kUp, kUp, kEnter}},
+                                         MovedOnRow{"EnterPageDownUpEnter", {kEnter, kPageDown, kUp, kEnter}},
+                                         MovedOnRow{"UpEnter", {kUp, kEnter}}),
+                       ::testing::Values(0, 60, 150)),
+    [](const ::testing::TestParamInfo<std::tuple<MovedOnRow, int>> &i) {
+      return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) + "ms";
+    });
+
 class TypedIntoTheOpenList : public CommandWindowTest,
                              public ::testing::WithParamInterface<std::tuple<OpenListRow, int>> {};
 
