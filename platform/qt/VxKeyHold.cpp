@@ -613,10 +613,12 @@ class Holder : public QObject {
       QWidget *focus = QApplication::focusWidget();
       QWidget *to = focus && focus->window() == window ? focus : line_.data();
       // The line's list, opened by an Enter given before on the emptied line, takes the keys
-      // after it as it takes typed ones (a character closes it and goes into the line).
+      // after it as it takes typed ones (a character closes it and goes into the line). The
+      // line's own list gets them through the line, which decides as for typed keys whether an
+      // Enter there runs the line chosen.
       QWidget *popup = QApplication::activePopupWidget();
       if (popup && popup->parentWidget() && popup->parentWidget()->window() == window)
-        to = popup->focusWidget() ? popup->focusWidget() : popup;
+        to = popup->parentWidget() == line_ ? line_.data() : popup->focusWidget() ? popup->focusWidget() : popup;
       const Held k = passed_.front();
       passed_.erase(passed_.begin());
       QKeyEvent e(k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
