@@ -1671,4 +1671,52 @@ TEST_F(ChosenValues, AnIndexIsBuiltAgainForATableRestoredWithAnOlderFileTime) {
   opening("nothing changed after it", "zulu", "ZULU AGAIN", 0);
 }
 
+// NAMES is open (its records read by the list) when another program changes a name in
+// place: the next opening builds the index from the name now in the file, and the index kept
+// at the close lists it so after CLOSE ALL.
+TEST_F(ChosenValues, ANameChangedElsewhereWhileTheTableIsOpenIsListedUnderItsNewName) {
+  WriteTables({7});
+  const fs::path names = dir_ / "NAMES.DBF";
+  const std::string writer =
+      "import struct, sys\n"
+      "f = open(sys.argv[1], 'r+b')\n"
+      "hl, rl = struct.unpack('<HH', f.read(12)[8:12])\n"
+      "f.seek(hl + 4 * rl + 1)\n"
+      "f.write(sys.argv[2].encode().ljust(20))\n"
+      "f.close()\n";
+  std::string out;
+  if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import struct"}, out) != 0) GTEST_SKIP() << "python3 is missing";
+  Boxes boxes;
+  auto first = [&](const QString &typed) {
+    std::string line;
+    EXPECT_EQ(Window("EDIT 1", [&](TDBEdit &w, DriveWindow &d) {
+                ModalAnswer list("THSelect", [&](QWidget *q) {
+                  auto *s = static_cast<THSelect *>(q);
+                  DriveWindow sd(q);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() > 0 && s->Edit1->hasFocus(); },
+                                                 wintest::kStateMs));
+                  ASSERT_TRUE(sd.Type(typed));
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->Edit1->text().size() == typed.size(); }, wintest::kStateMs));
+                  line = TrimmedCopy(ToWin1252(s->ListBox1->item(0)->text()));
+                  ASSERT_TRUE(sd.Key(Qt::Key_Escape));
+                });
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(d.Key(Qt::Key_Return));
+                EXPECT_TRUE(list.Answered());
+              }),
+              0);
+    return line;
+  };
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  EXPECT_EQ(first("name 005"), "NAME 005");
+  ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", writer, names.string(), "Zulu changed"}, out), 0) << out;
+  EXPECT_EQ(first("zulu"), "ZULU CHANGED");
+  EXPECT_EQ(first("name 005"), "NAME 006");
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  EXPECT_EQ(first("zulu"), "ZULU CHANGED");
+  EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+}
+
 }  // namespace
