@@ -141,7 +141,9 @@ bool TableWrittenAfter(int fd, const std::string &name) {
   if (fd < 0 || ::fstat(fd, &table) != 0 || OsResolveExisting(name, native, OsWant::File) != kOsOk ||
       ::stat(native.c_str(), &other) != 0)
     return false;
-  const timespec &a = table.st_mtim, &b = other.st_mtim;
+  // The change time, not the modification time: a copy or restore that keeps an older file
+  // time (cp -p, tar, unzip, touch) still changes it, and no program can set it back.
+  const timespec &a = table.st_ctim, &b = other.st_mtim;
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
@@ -149,7 +151,7 @@ void TakeTableFileTime(int fd, const std::string &name) {
   struct stat table {};
   std::string native;
   if (fd < 0 || ::fstat(fd, &table) != 0 || OsResolveExisting(name, native, OsWant::File) != kOsOk) return;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, table.st_mtim};
+  const struct timespec times[2] = {{0, UTIME_OMIT}, table.st_ctim};
   ::utimensat(AT_FDCWD, native.c_str(), times, 0);
 }
 

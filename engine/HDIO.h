@@ -80,8 +80,9 @@ bool TableFileRead(int fd, int64_t offset, void *buf, size_t len);
 bool TableFileWrite(int fd, int64_t offset, const void *buf, size_t len);
 int64_t TableFileSize(int fd);
 void TableFileClose(int &fd);
-// Whether the open table file was written after the file named (another program may have
-// changed it since); false when either time cannot be read.
+// Whether the open table file was written (or its file replaced or given another time) after
+// the file named was (another program may have changed it since); false when either time
+// cannot be read.
 bool TableWrittenAfter(int fd, const std::string &name);
-// The file named takes the modification time of the open table file.
+// The file named takes the time of the open table file's last change.
 void TakeTableFileTime(int fd, const std::string &name);

@@ -204,6 +204,9 @@ bool SelectionModel::CheckIndex() {
     // listed from a new one: it holds the record count of its last close, and the table
     // file is not written after it by this program (see CloseTableFile).
     const bool outdated = TableWrittenAfter(linked_->tableFile, sfx);
+    // Records read before the other program's change are no longer the table's: the build
+    // reads them from the file again.
+    if (outdated && DropRecordCache(linked_) != 0) return false;
     if (outdated || OpenSelectionIndex(sfx, true) != 0 || !index_) {
       RestoreErrors(before);
       index_ = nullptr;

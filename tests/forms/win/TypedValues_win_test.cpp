@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -1601,6 +1602,121 @@ TEST_F(ChosenValues, AnIndexOlderThanItsTableIsBuiltAgain) {
     ASSERT_EQ(Run("CLOSE ALL"), 0);
     EXPECT_TRUE(fs::exists(dir_ / "NAMES.SFX"));
   }
+}
+
+// NAMES copied back from a copy that kept its older file time, and a name changed in place
+// whose table is then given a time in the past: the index, written after either time, lists
+// names the table no longer holds unless it is built again.
+TEST_F(ChosenValues, AnIndexIsBuiltAgainForATableRestoredWithAnOlderFileTime) {
+  WriteTables({7});
+  const fs::path names = dir_ / "NAMES.DBF", backup = dir_ / "NAMES.BAK";
+  // Writes text over the name of record 5, as another program does; the header is kept.
+  const std::string writer =
+      "import struct, sys\n"
+      "f = open(sys.argv[1], 'r+b')\n"
+      "hl, rl = struct.unpack('<HH', f.read(12)[8:12])\n"
+      "f.seek(hl + 4 * rl + 1)\n"
+      "f.write(sys.argv[2].encode().ljust(20))\n"
+      "f.close()\n";
+  std::string out;
+  if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import struct"}, out) != 0) GTEST_SKIP() << "python3 is missing";
+  Boxes boxes;
+  auto listed = [&](const QString &typed) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(Window("EDIT 1", [&](TDBEdit &w, DriveWindow &d) {
+                ModalAnswer list("THSelect", [&](QWidget *q) {
+                  auto *s = static_cast<THSelect *>(q);
+                  DriveWindow sd(q);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() > 0 && s->Edit1->hasFocus(); },
+                                                 wintest::kStateMs));
+                  ASSERT_TRUE(sd.Type(typed));
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->Edit1->text().size() == typed.size(); }, wintest::kStateMs));
+                  for (int i = 0; i < s->ListBox1->count(); ++i) lines.push_back(TrimmedCopy(ToWin1252(s->ListBox1->item(i)->text())));
+                  ASSERT_TRUE(sd.Key(Qt::Key_Escape));
+                });
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(d.Key(Qt::Key_Return));
+                EXPECT_TRUE(list.Answered());
+              }),
+              0);
+    return lines;
+  };
+  auto opening = [&](const char *what, const QString &typed, const std::string &first, int builds) {
+    SCOPED_TRACE(what);
+    boxes.Clear();
+    ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+    builds_ = 0;
+    const std::vector<std::string> lines = listed(typed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], first);
+    EXPECT_EQ(builds_, builds);
+    EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+    ASSERT_EQ(Run("CLOSE ALL"), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "NAMES.SFX"));
+  };
+  opening("the first opening", "name 005", "NAME 005", 1);
+  // The backup keeps the table's time, as cp -p, tar or unzip do.
+  fs::copy_file(names, backup, fs::copy_options::overwrite_existing);
+  fs::last_write_time(backup, fs::last_write_time(names));
+  ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", writer, names.string(), "Zulu changed"}, out), 0) << out;
+  opening("a name changed in place", "zulu", "ZULU CHANGED", 1);
+  fs::copy_file(backup, names, fs::copy_options::overwrite_existing);
+  fs::last_write_time(names, fs::last_write_time(backup));
+  ASSERT_LT(fs::last_write_time(names), fs::last_write_time(dir_ / "NAMES.SFX"));
+  opening("the table copied back from its backup", "name 005", "NAME 005", 1);
+  opening("nothing changed after it", "name 005", "NAME 005", 0);
+  ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", writer, names.string(), "Zulu again"}, out), 0) << out;
+  fs::last_write_time(names, fs::last_write_time(dir_ / "NAMES.SFX") - std::chrono::hours(1));
+  opening("a name changed, the table's time set an hour back", "zulu", "ZULU AGAIN", 1);
+  opening("nothing changed after it", "zulu", "ZULU AGAIN", 0);
+}
+
+// NAMES is open (its records read by the list) when another program changes a name in
+// place: the next opening builds the index from the name now in the file, and the index kept
+// at the close lists it so after CLOSE ALL.
+TEST_F(ChosenValues, ANameChangedElsewhereWhileTheTableIsOpenIsListedUnderItsNewName) {
+  WriteTables({7});
+  const fs::path names = dir_ / "NAMES.DBF";
+  const std::string writer =
+      "import struct, sys\n"
+      "f = open(sys.argv[1], 'r+b')\n"
+      "hl, rl = struct.unpack('<HH', f.read(12)[8:12])\n"
+      "f.seek(hl + 4 * rl + 1)\n"
+      "f.write(sys.argv[2].encode().ljust(20))\n"
+      "f.close()\n";
+  std::string out;
+  if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import struct"}, out) != 0) GTEST_SKIP() << "python3 is missing";
+  Boxes boxes;
+  auto first = [&](const QString &typed) {
+    std::string line;
+    EXPECT_EQ(Window("EDIT 1", [&](TDBEdit &w, DriveWindow &d) {
+                ModalAnswer list("THSelect", [&](QWidget *q) {
+                  auto *s = static_cast<THSelect *>(q);
+                  DriveWindow sd(q);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->ListBox1->count() > 0 && s->Edit1->hasFocus(); },
+                                                 wintest::kStateMs));
+                  ASSERT_TRUE(sd.Type(typed));
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->Edit1->text().size() == typed.size(); }, wintest::kStateMs));
+                  line = TrimmedCopy(ToWin1252(s->ListBox1->item(0)->text()));
+                  ASSERT_TRUE(sd.Key(Qt::Key_Escape));
+                });
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(d.Key(Qt::Key_Return));
+                EXPECT_TRUE(list.Answered());
+              }),
+              0);
+    return line;
+  };
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  EXPECT_EQ(first("name 005"), "NAME 005");
+  ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", writer, names.string(), "Zulu changed"}, out), 0) << out;
+  EXPECT_EQ(first("zulu"), "ZULU CHANGED");
+  EXPECT_EQ(first("name 005"), "NAME 006");
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  EXPECT_EQ(first("zulu"), "ZULU CHANGED");
+  EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
 }
 
 }  // namespace
