@@ -144,7 +144,8 @@ class SvgTagWatch {
   void Close(const std::string &name, const DrawFn &draw);
   void FlushText();
   void DocType(const std::string &tag);
-  std::string Expand(const std::string &raw) const;
+  std::string Expand(const std::string &raw, bool content = false) const;
+  void MarkupReference(char c);
   void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);
@@ -188,6 +189,7 @@ class SvgTagWatch {
   size_t textDepth_ = 0;
   SvgElement text_;
   std::string raw_;                    // character data not yet decoded
+  std::string ref_;                    // an entity reference between elements read so far
   std::u32string content_;
   bool textChars_ = false;             // content_ holds more than blanks
   // Where in content_ a piece of its own paint or font begins, and its look.

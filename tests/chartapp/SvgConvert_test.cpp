@@ -1470,6 +1470,36 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
   }
 }
 
+// An entity the document type declares as markup (<!ENTITY box '<rect .../>'>) used between
+// elements was dropped without a word, and inside a text drawn as letters; rsvg draws the
+// element. Named where it stands, never drawn as letters.
+TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) {
+  const std::string svg =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE svg [\n"
+      "  <!ENTITY box '<rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/>'>\n"
+      "  <!ENTITY wort \"Ammonit\">\n"
+      "]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>&box;\n"
+      "<g>&box;</g><text x=\"10\" y=\"80\">&wort; &box;</text></svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(svg, draw);
+    watch.Finish(draw);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].text, "Ammonit &box;");
+    EXPECT_EQ(watch.NotConverted(), "entity &box; 3");
+  }
+}
+
 // A block of rules for a medium (@media) or a condition (@supports) is named and the rules
 // after it are read on: the rule after it was taken into the block's end and lost without
 // a word, its shapes drawn black.
