@@ -1179,11 +1179,22 @@ void SvgTagWatch::MarkupReference(char c) {
   }
   const std::string name = ref_.substr(1);
   ref_.clear();
-  for (const auto &[declared, value] : entities_)
-    if (declared == name) {
-      if (value.find('<') != std::string::npos) Count("entity &" + name + ";");
-      return;
+  if (Markup(name, 0)) Count("entity &" + name + ";");
+}
+
+// Whether a declared entity holds elements, also through the entities its value names.
+bool SvgTagWatch::Markup(const std::string &name, int depth) const {
+  if (depth > 8) return true;  // a loop or a chain too deep to follow: not drawn either
+  for (const auto &[declared, value] : entities_) {
+    if (declared != name) continue;
+    if (value.find('<') != std::string::npos) return true;
+    for (size_t at = value.find('&'); at != std::string::npos; at = value.find('&', at + 1)) {
+      const size_t semi = value.find(';', at);
+      if (semi != std::string::npos && Markup(value.substr(at + 1, semi - at - 1), depth + 1)) return true;
     }
+    return false;
+  }
+  return false;
 }
 
 // Declared entities replaced once (a value naming another entity is not read again). In the

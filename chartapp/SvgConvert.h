@@ -146,6 +146,7 @@ class SvgTagWatch {
   void DocType(const std::string &tag);
   std::string Expand(const std::string &raw, bool content = false) const;
   void MarkupReference(char c);
+  bool Markup(const std::string &name, int depth) const;
   void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);

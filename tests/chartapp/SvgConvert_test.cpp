@@ -1479,9 +1479,11 @@ TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) 
       "<!DOCTYPE svg [\n"
       "  <!ENTITY box '<rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/>'>\n"
       "  <!ENTITY wort \"Ammonit\">\n"
+      "  <!ENTITY kiste \"&box;\">\n"
+      "  <!ENTITY zeichen \"&#169;\">\n"
       "]>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
-      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>&box;\n"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>&box;&kiste;&zeichen;&wort;\n"
       "<g>&box;</g><text x=\"10\" y=\"80\">&wort; &box;</text></svg>\n";
   for (const bool bytewise : {false, true}) {
     SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
@@ -1496,7 +1498,7 @@ TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) 
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].fill, 0x0000FF);
     EXPECT_EQ(out[1].text, "Ammonit &box;");
-    EXPECT_EQ(watch.NotConverted(), "entity &box; 3");
+    EXPECT_EQ(watch.NotConverted(), "entity &box; 3, entity &kiste; 1");
   }
 }
 
