@@ -1057,7 +1057,7 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
         } else if (inText_ && collect_) {
           raw_ += c;
         } else if (inStyle_) {
-          sheet_ += c;
+          styleText_ += c;
         } else if (!entities_.empty()) {
           MarkupReference(c);
         }
@@ -1075,6 +1075,8 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
             FlushText();
             Append(Decode(cdata_));
           } else if (inStyle_) {
+            sheet_ += Expand(styleText_);
+            styleText_.clear();
             sheet_ += cdata_;
           }
           cdata_.clear();
@@ -1362,6 +1364,9 @@ void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
   const std::string name = at < open_.size() ? open_[at].name : LocalName(written);
   if (inStyle_ && name == "style") {
     inStyle_ = false;
+    // Entities the document type declares stand for their rules outside CDATA.
+    sheet_ += Expand(styleText_);
+    styleText_.clear();
     StyleSheet(sheet_);
     sheet_.clear();
   }
@@ -1431,6 +1436,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     // Read wherever it stands: a style sheet in the definitions colours the drawing.
     inStyle_ = true;
     sheet_.clear();
+    styleText_.clear();
   }
   const auto push = [&] {
     if (selfClosing) return;

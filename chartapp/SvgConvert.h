@@ -237,6 +237,7 @@ class SvgTagWatch {
   std::vector<std::string> paintIds_;   // ids of the file's gradients and patterns
   std::vector<std::string> standIns_;   // "url(#g) blue" values drawn in their colour
   std::string sheet_;
+  std::string styleText_;             // the style sheet read since the last CDATA, entities not yet replaced
 };
 // The window's flag of the frame (check box and "FrameOn").
 struct SvgSettingsRec {

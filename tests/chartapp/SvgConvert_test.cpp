@@ -1502,6 +1502,30 @@ TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) 
   }
 }
 
+// Rules the document type declares as an entity (<style>&css;</style>) were dropped without a
+// word and their shapes drawn black; rsvg applies them. Outside CDATA the entity is read.
+TEST_F(SvgConverter, AStyleSheetOfADeclaredEntityColoursItsShapes) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY css \".a{fill:blue}\">]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">";
+  const std::string rect = "<rect class=\"a\" x=\"10\" y=\"10\" width=\"50\" height=\"30\"/></svg>\n";
+  const std::pair<std::string, int32_t> cases[] = {
+      {"<style>&css;</style>", 0xFF0000},
+      {"<style>\n&css;\n<![CDATA[.b{fill:red}]]>\n</style>", 0xFF0000},
+      {"<style><![CDATA[.a{fill:green}]]>&css;</style>", 0xFF0000},
+      {"<style><![CDATA[.a{fill:green}]]></style>", 0x008000},
+  };
+  for (const auto &[style, fill] : cases) {
+    SCOPED_TRACE(style);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(head + style + rect, scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fill, fill);
+    EXPECT_EQ(notice, "");
+  }
+}
+
 // A block of rules for a medium (@media) or a condition (@supports) is named and the rules
 // after it are read on: the rule after it was taken into the block's end and lost without
 // a word, its shapes drawn black.
