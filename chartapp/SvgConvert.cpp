@@ -1051,12 +1051,15 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
         if (c == '<') {
           mode_ = Mode::Tag;
           tag_.clear();
+          ref_.clear();
           quote_ = 0;
           bracket_ = 0;
         } else if (inText_ && collect_) {
           raw_ += c;
         } else if (inStyle_) {
-          sheet_ += c;
+          styleText_ += c;
+        } else if (!entities_.empty()) {
+          MarkupReference(c);
         }
         break;
       case Mode::Comment:
@@ -1072,6 +1075,8 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
             FlushText();
             Append(Decode(cdata_));
           } else if (inStyle_) {
+            sheet_ += Expand(styleText_);
+            styleText_.clear();
             sheet_ += cdata_;
           }
           cdata_.clear();
@@ -1134,7 +1139,7 @@ void SvgTagWatch::Append(const std::u32string &text) {
 void SvgTagWatch::FlushText() {
   if (raw_.empty()) return;
   std::vector<std::string> unknown;
-  Append(Entities(Decode(Expand(raw_)), &unknown));
+  Append(Entities(Decode(Expand(raw_, true)), &unknown));
   for (const std::string &name : unknown) Count("entity &" + name + ";");
   raw_.clear();
 }
@@ -1161,8 +1166,43 @@ void SvgTagWatch::DocType(const std::string &tag) {
   }
 }
 
-// Declared entities replaced once (a value naming another entity is not read again).
-std::string SvgTagWatch::Expand(const std::string &raw) const {
+// An entity reference between elements, fed a byte at a time: one the document type declares
+// as markup is named (its elements are not drawn); one of letters stands where none are drawn.
+void SvgTagWatch::MarkupReference(char c) {
+  if (c == '&') {
+    ref_ = "&";
+    return;
+  }
+  if (ref_.empty()) return;
+  if (c != ';') {
+    if (ref_.size() < 64 && !std::isspace(static_cast<unsigned char>(c))) ref_ += c;
+    else ref_.clear();
+    return;
+  }
+  const std::string name = ref_.substr(1);
+  ref_.clear();
+  if (Markup(name, 0)) Count("entity &" + name + ";");
+}
+
+// Whether a declared entity holds elements, also through the entities its value names.
+bool SvgTagWatch::Markup(const std::string &name, int depth) const {
+  if (depth > 8) return true;  // a loop or a chain too deep to follow: not drawn either
+  for (const auto &[declared, value] : entities_) {
+    if (declared != name) continue;
+    if (value.find('<') != std::string::npos) return true;
+    for (size_t at = value.find('&'); at != std::string::npos; at = value.find('&', at + 1)) {
+      const size_t semi = value.find(';', at);
+      if (semi != std::string::npos && Markup(value.substr(at + 1, semi - at - 1), depth + 1)) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+// Declared entities replaced once (a value naming another entity is not read again). In the
+// content of a text, one declared as markup stays as written, so that it is named, not drawn
+// as letters.
+std::string SvgTagWatch::Expand(const std::string &raw, bool content) const {
   if (entities_.empty() || raw.find('&') == std::string::npos) return raw;
   std::string r;
   r.reserve(raw.size());
@@ -1172,6 +1212,7 @@ std::string SvgTagWatch::Expand(const std::string &raw) const {
       for (const auto &[name, value] : entities_)
         if (raw.compare(i + 1, name.size(), name) == 0 && i + 1 + name.size() < raw.size() &&
             raw[i + 1 + name.size()] == ';') {
+          if (content && value.find('<') != std::string::npos) break;
           r += value;
           i += name.size() + 1;
           replaced = true;
@@ -1323,6 +1364,9 @@ void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
   const std::string name = at < open_.size() ? open_[at].name : LocalName(written);
   if (inStyle_ && name == "style") {
     inStyle_ = false;
+    // Entities the document type declares stand for their rules outside CDATA.
+    sheet_ += Expand(styleText_);
+    styleText_.clear();
     StyleSheet(sheet_);
     sheet_.clear();
   }
@@ -1392,6 +1436,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     // Read wherever it stands: a style sheet in the definitions colours the drawing.
     inStyle_ = true;
     sheet_.clear();
+    styleText_.clear();
   }
   const auto push = [&] {
     if (selfClosing) return;

@@ -144,7 +144,9 @@ class SvgTagWatch {
   void Close(const std::string &name, const DrawFn &draw);
   void FlushText();
   void DocType(const std::string &tag);
-  std::string Expand(const std::string &raw) const;
+  std::string Expand(const std::string &raw, bool content = false) const;
+  void MarkupReference(char c);
+  bool Markup(const std::string &name, int depth) const;
   void Append(const std::u32string &text);
   void FinishText(const DrawFn &draw);
   void Count(const std::string &what);
@@ -188,6 +190,7 @@ class SvgTagWatch {
   size_t textDepth_ = 0;
   SvgElement text_;
   std::string raw_;                    // character data not yet decoded
+  std::string ref_;                    // an entity reference between elements read so far
   std::u32string content_;
   bool textChars_ = false;             // content_ holds more than blanks
   // Where in content_ a piece of its own paint or font begins, and its look.
@@ -234,6 +237,7 @@ class SvgTagWatch {
   std::vector<std::string> paintIds_;   // ids of the file's gradients and patterns
   std::vector<std::string> standIns_;   // "url(#g) blue" values drawn in their colour
   std::string sheet_;
+  std::string styleText_;             // the style sheet read since the last CDATA, entities not yet replaced
 };
 // The window's flag of the frame (check box and "FrameOn").
 struct SvgSettingsRec {

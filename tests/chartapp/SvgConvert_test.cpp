@@ -1470,6 +1470,62 @@ TEST_F(SvgConverter, EntitiesTheDocumentTypeDeclaresAreReadAndOthersNamed) {
   }
 }
 
+// An entity the document type declares as markup (<!ENTITY box '<rect .../>'>) used between
+// elements was dropped without a word, and inside a text drawn as letters; rsvg draws the
+// element. Named where it stands, never drawn as letters.
+TEST_F(SvgConverter, AnEntityDeclaredAsMarkupIsNamedNotDroppedOrDrawnAsLetters) {
+  const std::string svg =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE svg [\n"
+      "  <!ENTITY box '<rect x=\"100\" y=\"10\" width=\"50\" height=\"30\" fill=\"blue\"/>'>\n"
+      "  <!ENTITY wort \"Ammonit\">\n"
+      "  <!ENTITY kiste \"&box;\">\n"
+      "  <!ENTITY zeichen \"&#169;\">\n"
+      "]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">"
+      "<rect x=\"10\" y=\"10\" width=\"50\" height=\"30\" fill=\"red\"/>&box;&kiste;&zeichen;&wort;\n"
+      "<g>&box;</g><text x=\"10\" y=\"80\">&wort; &box;</text></svg>\n";
+  for (const bool bytewise : {false, true}) {
+    SCOPED_TRACE(bytewise ? "fed byte by byte" : "fed whole");
+    SvgTagWatch watch(1);
+    std::vector<SvgElement> out;
+    const auto draw = [&out](const SvgElement &e) { out.push_back(e); };
+    if (bytewise)
+      for (const char ch : svg) watch.Feed(std::string_view(&ch, 1), draw);
+    else
+      watch.Feed(svg, draw);
+    watch.Finish(draw);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].fill, 0x0000FF);
+    EXPECT_EQ(out[1].text, "Ammonit &box;");
+    EXPECT_EQ(watch.NotConverted(), "entity &box; 3, entity &kiste; 1");
+  }
+}
+
+// Rules the document type declares as an entity (<style>&css;</style>) were dropped without a
+// word and their shapes drawn black; rsvg applies them. Outside CDATA the entity is read.
+TEST_F(SvgConverter, AStyleSheetOfADeclaredEntityColoursItsShapes) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY css \".a{fill:blue}\">]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 100\">";
+  const std::string rect = "<rect class=\"a\" x=\"10\" y=\"10\" width=\"50\" height=\"30\"/></svg>\n";
+  const std::pair<std::string, int32_t> cases[] = {
+      {"<style>&css;</style>", 0xFF0000},
+      {"<style>\n&css;\n<![CDATA[.b{fill:red}]]>\n</style>", 0xFF0000},
+      {"<style><![CDATA[.a{fill:green}]]>&css;</style>", 0xFF0000},
+      {"<style><![CDATA[.a{fill:green}]]></style>", 0x008000},
+  };
+  for (const auto &[style, fill] : cases) {
+    SCOPED_TRACE(style);
+    double scale = 1;
+    std::string notice;
+    const std::vector<SvgElement> drawn = Drawn(head + style + rect, scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fill, fill);
+    EXPECT_EQ(notice, "");
+  }
+}
+
 // A block of rules for a medium (@media) or a condition (@supports) is named and the rules
 // after it are read on: the rule after it was taken into the block's end and lost without
 // a word, its shapes drawn black.
