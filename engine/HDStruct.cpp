@@ -177,6 +177,8 @@ namespace {
 // unfinished, so no open takes it and INDEX ON builds it anew; one that cannot be marked goes.
 // 0, or the I/O result when it can be neither marked nor removed.
 int32_t SetStaleIndexAside(const std::string &fileName) {
+  // A folder in the file's place holds no index an open could take.
+  if (OsFolderExists(fileName)) return 0;
   OsFile f;
   int32_t r = f.Open(fileName, kOsReadWrite);
   if (NotThereResult(r)) return 0;
