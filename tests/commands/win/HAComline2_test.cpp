@@ -567,46 +567,61 @@ std::vector<wintest::PacedKey> TypedOn(std::initializer_list<std::vector<wintest
   return keys;
 }
 
-class KeysTypedOnOpenTheList : public CommandWindowTest,
-                               public ::testing::WithParamInterface<std::tuple<TypedOnRow, int>> {
+// The command window running CALL WAIT.PRF until the keys of a row are typed (CONX lets the
+// window take them meanwhile), the keys coming paced while it runs.
+class TypedDuringACall : public CommandWindowTest {
  protected:
   void TearDown() override {
+    typing_.reset();
+    keyboardBack_.reset();
+    closer_.reset();
     ClearProgramEndRequest();
     RemoveProgramWindowHooks();
     CommandWindowTest::TearDown();
   }
+  // Opens the window on the earlier lines given and runs CALL WAIT.PRF, keys typed at paceMs
+  // while it runs (typing_ stays empty when none came meanwhile); the window while it is there.
+  QPointer<TVX2CL> CallAndTypeOn(const char *history, const std::vector<wintest::PacedKey> &keys, int paceMs) {
+    InstallProgramWindowHooks();
+    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << history;
+    std::ofstream(dir_ / "work" / "WAIT.PRF", std::ios::binary) << ":L\r\nCONX 'waiting'\r\nFILEX GO.TXT\r\nJNE L\r\n";
+    closer_ = std::make_unique<WindowCloser>();
+    TVX2CL *w = Open();
+    QPointer<TVX2CL> alive(w);
+    keyboardBack_ = std::make_unique<KeyboardBackFromTheList>(w->ComboBox1);
+    QTimer t;
+    t.setInterval(5);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      if (!typing_) {
+        if (!Has(MemoLines(), "CALL WAIT.PRF")) return;
+        typing_ = std::make_unique<wintest::PacedKeys>(keys, 0, paceMs);
+      }
+      if (typing_->Done() && !fs::exists(dir_ / "work" / "GO.TXT")) std::ofstream(dir_ / "work" / "GO.TXT") << "go\r\n";
+    });
+    t.start();
+    Type("CALL WAIT.PRF");
+    t.stop();
+    return alive;
+  }
+  std::unique_ptr<wintest::PacedKeys> typing_;
+  std::unique_ptr<WindowCloser> closer_;
+  std::unique_ptr<KeyboardBackFromTheList> keyboardBack_;
 };
+
+class KeysTypedOnOpenTheList : public TypedDuringACall,
+                               public ::testing::WithParamInterface<std::tuple<TypedOnRow, int>> {};
 
 TEST_P(KeysTypedOnOpenTheList, TheLineTypedRunsAfterTheCommand) {
   const auto &[row, paceMs] = GetParam();
-  InstallProgramWindowHooks();
-  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n";
-  // Runs until the keys are typed (CONX lets the window take them meanwhile).
-  std::ofstream(dir_ / "work" / "WAIT.PRF", std::ios::binary) << ":L\r\nCONX 'waiting'\r\nFILEX GO.TXT\r\nJNE L\r\n";
-  WindowCloser closer;
-  TVX2CL *w = Open();
-  QPointer<TVX2CL> alive(w);
-  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
-  std::unique_ptr<wintest::PacedKeys> typing;
-  QTimer t;
-  t.setInterval(5);
-  QObject::connect(&t, &QTimer::timeout, [&] {
-    if (!typing) {
-      if (!Has(MemoLines(), "CALL WAIT.PRF")) return;
-      typing = std::make_unique<wintest::PacedKeys>(row.keys, 0, paceMs);
-    }
-    if (typing->Done() && !fs::exists(dir_ / "work" / "GO.TXT")) std::ofstream(dir_ / "work" / "GO.TXT") << "go\r\n";
-  });
-  t.start();
-  Type("CALL WAIT.PRF");
-  t.stop();
-  ASSERT_TRUE(typing) << "no key was typed while the command ran: " << Joined(MemoLines());
+  const QPointer<TVX2CL> alive = CallAndTypeOn("QUIT\r\n? 2*21\r\n", row.keys, paceMs);
+  TVX2CL *w = alive.data();
+  ASSERT_TRUE(typing_) << "no key was typed while the command ran: " << Joined(MemoLines());
   ASSERT_TRUE(wintest::WaitUntil([&] { return !alive || Has(MemoLines(), row.shown); }, wintest::kStateMs))
       << Joined(MemoLines()) << " | line: " << w->ComboBox1->currentText().toStdString()
       << " | list open: " << w->ComboBox1->view()->isVisible();
   ASSERT_TRUE(alive) << "QUIT ran";
   EXPECT_TRUE(wintest::WaitUntil([&] { return keyhold::HeldCount() == 0 && MemoLines().back() == "OK"; }, wintest::kStateMs));
-  EXPECT_EQ(typing->Lost(), 0);
+  EXPECT_EQ(typing_->Lost(), 0);
   const auto memo = MemoLines();
   ASSERT_GE(memo.size(), 3u);
   EXPECT_EQ(memo[memo.size() - 3], row.ran) << Joined(memo);
@@ -646,44 +661,19 @@ struct MovedOnRow {
   std::vector<wintest::PacedKey> keys;
 };
 
-class KeysThatOnlyMoveTypedOn : public CommandWindowTest,
-                                public ::testing::WithParamInterface<std::tuple<MovedOnRow, int>> {
- protected:
-  void TearDown() override {
-    ClearProgramEndRequest();
-    RemoveProgramWindowHooks();
-    CommandWindowTest::TearDown();
-  }
-};
+class KeysThatOnlyMoveTypedOn : public TypedDuringACall,
+                                public ::testing::WithParamInterface<std::tuple<MovedOnRow, int>> {};
 
 TEST_P(KeysThatOnlyMoveTypedOn, RunNoEarlierLine) {
   const auto &[row, paceMs] = GetParam();
-  InstallProgramWindowHooks();
-  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
-  std::ofstream(dir_ / "work" / "WAIT.PRF", std::ios::binary) << ":L\r\nCONX 'waiting'\r\nFILEX GO.TXT\r\nJNE L\r\n";
-  WindowCloser closer;
-  TVX2CL *w = Open();
-  QPointer<TVX2CL> alive(w);
-  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
-  std::unique_ptr<wintest::PacedKeys> typing;
-  QTimer t;
-  t.setInterval(5);
-  QObject::connect(&t, &QTimer::timeout, [&] {
-    if (!typing) {
-      if (!Has(MemoLines(), "CALL WAIT.PRF")) return;
-      typing = std::make_unique<wintest::PacedKeys>(row.keys, 0, paceMs);
-    }
-    if (typing->Done() && !fs::exists(dir_ / "work" / "GO.TXT")) std::ofstream(dir_ / "work" / "GO.TXT") << "go\r\n";
-  });
-  t.start();
-  Type("CALL WAIT.PRF");
-  t.stop();
-  ASSERT_TRUE(typing) << "no key was typed while the command ran: " << Joined(MemoLines());
+  const QPointer<TVX2CL> alive = CallAndTypeOn("QUIT\r\n? 2*21\r\n? 3*3\r\n", row.keys, paceMs);
+  TVX2CL *w = alive.data();
+  ASSERT_TRUE(typing_) << "no key was typed while the command ran: " << Joined(MemoLines());
   ASSERT_TRUE(wintest::WaitUntil([&] { return !alive || (keyhold::HeldCount() == 0 && MemoLines().back() == "OK"); },
                                  wintest::kStateMs))
       << Joined(MemoLines());
   ASSERT_TRUE(alive) << "QUIT ran";
-  EXPECT_EQ(typing->Lost(), 0);
+  EXPECT_EQ(typing_->Lost(), 0);
   EXPECT_TRUE(w->ComboBox1->currentText().isEmpty()) << w->ComboBox1->currentText().toStdString();
   EXPECT_FALSE(w->ComboBox1->view()->isVisible());
   EXPECT_EQ(w->History().front(), "CALL WAIT.PRF");
