@@ -52,6 +52,9 @@ class LineOwnsTyping : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *e) override {
+    // The box's list goes after the box itself: events sent to its parts while the box is
+    // taken down are no input.
+    if (!qobject_cast<QComboBox *>(parent())) return false;
     const QEvent::Type t = e->type();
     if (obj == combo_) {
       // The wheel over the input line with the list closed would put an earlier line in place
