@@ -435,25 +435,29 @@ TEST_F(CommandWindowTest, EnterOnAnEmptyLineOpensTheHistory) {
   w->ComboBox1->hidePopup();
 }
 
-// The window goes while its list of earlier lines is open (deleted as the program ends, or closed):
-// the list's parts are taken down after the input box, and nothing may reach the box then.
+// The window goes while its list of earlier lines is open (deleted as the program ends, or closed),
+// also right after a key pressed on the list, before any other event: the list's parts are taken
+// down after the input box, and nothing may reach the box then.
 TEST_F(CommandWindowTest, TheWindowGoesWithItsListOfEarlierLinesOpen) {
-  for (const bool deleted : {true, false}) {
-    SCOPED_TRACE(deleted ? "deleted" : "closed");
-    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\n? 2*21\r\n";
-    TVX2CL *w = Open();
-    QPointer<TVX2CL> alive(w);
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(wintest::WaitUntil([&] { return w->ComboBox1->view()->isVisible(); }, wintest::kStateMs));
-    Key(Qt::Key_Down);
-    ASSERT_TRUE(alive && w->ComboBox1->view()->isVisible());
-    if (deleted)
-      delete w;
-    else
-      w->close();
-    ASSERT_TRUE(wintest::WaitUntil([&] { return alive.isNull(); }, wintest::kStateMs));
-    EXPECT_TRUE(owner_->isEnabled());
-  }
+  for (const bool deleted : {true, false})
+    for (const bool keyPending : {false, true}) {
+      SCOPED_TRACE(std::string(deleted ? "deleted" : "closed") + (keyPending ? ", a key just pressed" : ""));
+      std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "USE SPECIES\r\n? 2*21\r\n";
+      TVX2CL *w = Open();
+      QPointer<TVX2CL> alive(w);
+      Key(Qt::Key_Return);
+      ASSERT_TRUE(wintest::WaitUntil([&] { return w->ComboBox1->view()->isVisible(); }, wintest::kStateMs));
+      Key(Qt::Key_Down);
+      ASSERT_TRUE(alive && w->ComboBox1->view()->isVisible());
+      if (keyPending) QTest::keyPress(w->ComboBox1->view(), Qt::Key_Up);  // where the open list takes keys
+      if (deleted)
+        delete w;
+      else
+        w->close();
+      ASSERT_TRUE(wintest::WaitUntil([&] { return alive.isNull(); }, wintest::kStateMs));
+      // Closed by the person, the window gives its owner back.
+      if (!deleted) EXPECT_TRUE(owner_->isEnabled());
+    }
 }
 
 // The wheel turned over the input line with the list closed (down, then back up) leaves the line
