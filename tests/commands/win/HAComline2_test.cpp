@@ -812,7 +812,7 @@ TEST_F(CommandWindowTest, EnterOnTheOpenListRunsOnlyALineMovedTo) {
 // nothing. Enter runs the line shown there and no other.
 struct RecallRow {
   const char *name;
-  enum { Fresh, TwoLinesTyped, ChosenFromTheList, RecalledThenEmptied } before;
+  enum { Fresh, TwoLinesTyped, ChosenFromTheList, RecalledThenEmptied, ListClosedByEsc, ListClosedByEnter } before;
   std::vector<Qt::Key> keys;
   const char *line;  // the input line after the keys
 };
@@ -852,6 +852,17 @@ TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
     if (m.size() == 1 && m[0].empty()) m.clear();
     return m;
   };
+  if (row.before == RecallRow::ListClosedByEsc || row.before == RecallRow::ListClosedByEnter) {
+    // Opened and closed with nothing chosen (moved in, and back to the line it opened on).
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Up);
+    Key(row.before == RecallRow::ListClosedByEsc ? Qt::Key_Escape : Qt::Key_Return);
+    ASSERT_TRUE(window_);
+    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
+    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+  }
   const std::vector<std::string> memoBefore = written();
   for (Qt::Key k : row.keys) Key(k);
   ASSERT_TRUE(window_);
@@ -883,7 +894,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "? 7*6"},
                       RecallRow{"ChosenDown", RecallRow::ChosenFromTheList, {Qt::Key_Down}, "? 3*3"},
                       RecallRow{"ChosenDownDown", RecallRow::ChosenFromTheList, {Qt::Key_Down, Qt::Key_Down}, "QUIT"},
-                      RecallRow{"EmptiedDown", RecallRow::RecalledThenEmptied, {Qt::Key_Down}, "? 8*8"}),
+                      RecallRow{"EmptiedDown", RecallRow::RecalledThenEmptied, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"ListClosedByEscDown", RecallRow::ListClosedByEsc, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"ListClosedByEnterDownDown", RecallRow::ListClosedByEnter,
+                                {Qt::Key_Down, Qt::Key_Down}, "? 7*6"}),
     [](const ::testing::TestParamInfo<RecallRow> &i) { return std::string(i.param.name); });
 
 // What the person does in the open list before Enter. Enter then runs the line highlighted
