@@ -132,7 +132,10 @@ void DoTxtReadLong(ProgramRun &run, ProgramStatement &st) {
     Store(run, OperandAt(st, 1), kEofText, 15502);
     return;
   }
-  if (!line.empty() && (line[0] == '\'' || line[0] == '"')) line = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
+  // Quotes are taken off only where they enclose the line: a line that merely begins with one
+  // ("'s-Hertogenbosch", '"Smith" and Jones') would lose its last letter.
+  if (line.size() >= 2 && (line[0] == '\'' || line[0] == '"') && line.back() == line[0])
+    line = line.substr(1, line.size() - 2);
   line = QuotableLine(line);
   // Every name given gets its part, the empty text where the line has none: a name left
   // with the previous line's text could not be told from this line's.

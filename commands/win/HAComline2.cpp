@@ -173,6 +173,15 @@ void TVX2CL::LoadHistory() {
   std::string line;
   while (ReadTextLine(f, line, kLineMax)) ComboBox1->addItem(FromWin1252(line));
   CloseFileQuiet(f);
+  AtRest();
+}
+
+// No earlier line is the current one at rest: the arrows on the closed input line start from the
+// newest line (Down), and the open list highlights none until the person moves in it. The first
+// line loaded stayed current otherwise, and recall went on from wherever it had moved since (Down,
+// Up put QUIT there at a start; Up after two lines gave the older one).
+void TVX2CL::AtRest() {
+  ComboBox1->setCurrentIndex(-1);
   ComboBox1->setEditText(QString());
 }
 
@@ -229,7 +238,7 @@ void TVX2CL::UpdateStatus() {
 bool TVX2CL::ComboBox1KeyPress(int key) {
   if (key == Qt::Key_Escape) {
     if (!ComboBox1->currentText().isEmpty()) {
-      ComboBox1->setEditText(QString());
+      AtRest();
       return true;
     }
     ComboBox1->setEditText(QStringLiteral("QUIT"));
@@ -269,7 +278,7 @@ void TVX2CL::Enter() {
   Memo1->appendPlainText(FromWin1252(line_));
   ShowMemoEnd(Memo1);
   ComboBox1->hidePopup();
-  ComboBox1->setEditText(QString());
+  AtRest();
 
   running_ = true;
   QPointer<TVX2CL> self(this);
@@ -332,7 +341,7 @@ void TVX2CL::Enter() {
   // back here, also where no window manager hands it on.
   if (!QApplication::activeWindow() && isVisible() && !keyhold::OtherProgramHasKeyboard()) activateWindow();
   ComboBox1->setFocus();
-  ComboBox1->setEditText(QString());
+  AtRest();
   ComboBox1->update();
 }
 

@@ -49,6 +49,7 @@ class TVX2CL : public TForm {
   void Enter();
   void LoadHistory();
   void SaveHistory();
+  void AtRest();
   void OfferDemoFolder();
 
   WorkArea *area_ = nullptr;

@@ -77,6 +77,9 @@ class LineOwnsTyping : public QObject {
       return false;
     }
     if (t == QEvent::Show && obj == container_) {
+      // No earlier line is current at rest: the list opens on its first line, the newest.
+      if (HighlightedRow() < 0 && combo_->count() > 0)
+        combo_->view()->setCurrentIndex(combo_->model()->index(0, combo_->modelColumn(), combo_->rootModelIndex()));
       moved_ = false;
       watching_ = false;
       touched_ = false;

@@ -4,6 +4,7 @@
 
 class QComboBox;
 
+// The list opens on its first line when no line of it is current (the input line at rest).
 // While the combo's list is open, a printable key closes it and goes into the input line;
 // Enter chooses the line only when the person moved to it (arrows, Page keys, Home, End, the
 // mouse) and so changed the line highlighted, otherwise it closes the list and nothing else;

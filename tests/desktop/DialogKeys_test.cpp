@@ -339,10 +339,9 @@ TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) 
     Marker(w);
     Marked(w);
   }
-  // Enter on a line moved to in the list runs it, and only it. The list opens on the line
-  // chosen from it last (the first line typed while none was): with "CALL OTHER.PRF" typed
-  // after the marker's line, on the marker's line, the second of the list; Up moves to the
-  // first. That one chosen, the list opens on it, and Down moves to the marker's line.
+  // Enter on a line moved to in the list runs it, and only it. The list opens on its first
+  // line, the newest: with "CALL OTHER.PRF" typed after the marker's line, on that one; Down
+  // moves to the marker's line. That one run, it is the newest, and Down moves to the other.
   Session::WriteLines(w / "OTHER.PRF", {"STRM OTHER.TXT,O", "OUTL 'other'"});
   std::error_code ec;
   fs::remove(w / "OTHER.TXT", ec);
@@ -353,7 +352,7 @@ TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) 
     const char *key;
     const char *runs, *stays;  // the file the line moved to writes, the file the other line writes
   };
-  for (const Choice &c : {Choice{60, "Up", "OTHER.TXT", "MARK.TXT"}, Choice{250, "Down", "MARK.TXT", "OTHER.TXT"}}) {
+  for (const Choice &c : {Choice{60, "Down", "MARK.TXT", "OTHER.TXT"}, Choice{250, "Down", "OTHER.TXT", "MARK.TXT"}}) {
     SCOPED_TRACE(std::string(c.key) + ", " + std::to_string(c.pace) + " ms");
     for (const char *f : {"MARK.TXT", "OTHER.TXT"}) fs::remove(w / f, ec);
     s_.Keys({"Return"}, c.pace);
@@ -366,9 +365,8 @@ TEST_F(DialogKeys, EscClosesTheListOfEarlierLinesOnlyAndEnterRunsTheLineChosen) 
 }
 
 // Enter after a key that leaves the highlight on the line the list opened on chose nothing: the
-// list closes and no line runs; the line typed next runs alone. The list opens on the first line
-// ever typed (nothing was chosen from it), the marker's, its last line after "CALL OTHER.PRF":
-// End, Down and Page Down stay there.
+// list closes and no line runs; the line typed next runs alone. The list opens on its first line,
+// the newest ("CALL OTHER.PRF", typed after the marker's line): Up, Home and Page Up stay there.
 TEST_F(DialogKeys, EnterOnTheListAfterAKeyThatMovedNothingRunsNothing) {
   Open();
   if (HasFatalFailure()) return;
@@ -378,7 +376,7 @@ TEST_F(DialogKeys, EnterOnTheListAfterAKeyThatMovedNothingRunsNothing) {
   Session::WriteLines(w / "OTHER.PRF", {"STRM OTHER.TXT,O", "OUTL 'other'"});
   s_.Line("CALL OTHER.PRF", 60);
   ASSERT_TRUE(s_.WaitFile(w / "OTHER.TXT"));
-  for (const char *key : {"End", "Down", "Next"})
+  for (const char *key : {"Up", "Home", "Prior"})
     for (int pace : {60, 250}) {
       SCOPED_TRACE(std::string(key) + ", " + std::to_string(pace) + " ms");
       std::error_code ec;
@@ -387,12 +385,14 @@ TEST_F(DialogKeys, EnterOnTheListAfterAKeyThatMovedNothingRunsNothing) {
       ASSERT_TRUE(Session::WaitFor([&] { return PopupShown(s_); }));
       s_.Keys({key, "Return"}, pace);
       ASSERT_TRUE(Session::WaitFor([&] { return !PopupShown(s_); }));
-      // The next line (the list's first already, so the list stays as it is): once it ran, a
-      // line Enter had chosen would have run before it.
+      // The marker's line next: once it ran, a line Enter had chosen would have run before it.
+      s_.Line("CALL MARK.PRF", pace);
+      ASSERT_TRUE(s_.WaitFile(w / "MARK.TXT"));
+      EXPECT_FALSE(fs::exists(w / "OTHER.TXT")) << "the line the list opened on ran";
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
+      // The other line newest again, for the next key.
       s_.Line("CALL OTHER.PRF", pace);
       ASSERT_TRUE(s_.WaitFile(w / "OTHER.TXT"));
-      EXPECT_FALSE(fs::exists(w / "MARK.TXT")) << "the line the list opened on ran";
-      ASSERT_FALSE(s_.Windows(kCommandWindow).empty());
     }
 }
 

@@ -133,6 +133,34 @@ TEST_F(TypedLineRuns, KeysThatOnlyMoveTypedDuringACommandRunNoEarlierLine) {
   if (HasFatalFailure()) return;
 }
 
+// Down on the closed input line recalls the newest line, the one typed last, also when QUIT was
+// the newest line loaded: after the marker's line, Down (or Down, Up) and Enter run the marker
+// again; QUIT never comes into the line, the window stays.
+TEST_F(TypedLineRuns, DownOnTheClosedLineRecallsTheLineTypedLast) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  OpenWith({"QUIT", "? 2*21", "? 3*3"});
+  if (HasFatalFailure()) return;
+  Marker();
+  s_.Line("CALL MARK.PRF", 60);
+  ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line typed did not run";
+  for (const std::vector<std::string> &keys :
+       {std::vector<std::string>{"Down"}, std::vector<std::string>{"Down", "Up"},
+        std::vector<std::string>{"Down", "Down", "Up"}})
+    for (int pace : {60, 250}) {
+      SCOPED_TRACE(std::to_string(keys.size()) + " keys, " + std::to_string(pace) + " ms");
+      Marker();
+      std::vector<std::string> typed = keys;
+      typed.push_back("Return");
+      s_.Keys(typed, pace);
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the line typed last did not run";
+      ASSERT_TRUE(s_.Running());
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    }
+  ExpectNewestLines({"QUIT", "CALL MARK.PRF", "QUIT", "? 2*21"});
+  if (HasFatalFailure()) return;
+}
+
 // With QUIT the newest earlier line, the list opens on it, its first line: Up, Home and Page Up
 // leave the highlight there, and Enter then chose nothing: the list closes, QUIT does not run,
 // the next line typed runs in the command window.

@@ -669,9 +669,10 @@ INSTANTIATE_TEST_SUITE_P(
             TypedOnRow{"EnterThenALine",
                        TypedOn({wintest::KeysOf(QStringLiteral("x")), {kBackspace, kEnter, kEnter}, wintest::KeysOf(QStringLiteral("? 5*5")), {kEnter}}),
                        "? 5*5", "5*5 = 25"},
+            // The list opens on the newest line, the CALL; QUIT is below it, "? 2*21" below that.
             TypedOnRow{"DownToTheLineBelow",
-                       TypedOn({wintest::KeysOf(QStringLiteral("x")), {kBackspace, kEnter, kDown, kEnter}}), "? 2*21",
-                       "2*21 = 42"}),
+                       TypedOn({wintest::KeysOf(QStringLiteral("x")), {kBackspace, kEnter, kDown, kDown, kEnter}}),
+                       "? 2*21", "2*21 = 42"}),
         ::testing::Values(0, 60, 150)),
     [](const ::testing::TestParamInfo<std::tuple<TypedOnRow, int>> &i) {
       return std::string(std::get<0>(i.param).name) + "_" + std::to_string(std::get<1>(i.param)) + "ms";
@@ -809,6 +810,100 @@ TEST_F(CommandWindowTest, EnterOnTheOpenListRunsOnlyALineMovedTo) {
   EXPECT_EQ(memo.back(), "OK");
 }
 
+// Up and Down on the closed input line at rest recall from the newest line, whatever ran before
+// (a start, lines typed, a line chosen from the list, a recalled line emptied by Esc): Down gives
+// the newest, Down again the one before, Up goes back towards the newest and, at rest, gives
+// nothing. Enter runs the line shown there and no other.
+struct RecallRow {
+  const char *name;
+  enum { Fresh, TwoLinesTyped, ChosenFromTheList, RecalledThenEmptied, ListClosedByEsc, ListClosedByEnter } before;
+  std::vector<Qt::Key> keys;
+  const char *line;  // the input line after the keys
+};
+
+class RecallOnTheClosedLine : public CommandWindowTest, public ::testing::WithParamInterface<RecallRow> {};
+
+TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
+  const RecallRow &row = GetParam();
+  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
+  WindowCloser closer;
+  TVX2CL *w = Open();
+  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  if (row.before != RecallRow::Fresh && row.before != RecallRow::ChosenFromTheList) {
+    Type("? 7*6");
+    Type("? 8*8");
+  }
+  if (row.before == RecallRow::ChosenFromTheList) {
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    Key(Qt::Key_End);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(wintest::WaitUntil([&] { return Has(MemoLines(), "3*3 = 9") && MemoLines().back() == "OK"; },
+                                   wintest::kStateMs))
+        << Joined(MemoLines());
+  }
+  if (row.before == RecallRow::RecalledThenEmptied) {
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_FALSE(w->ComboBox1->currentText().isEmpty());
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(window_);
+    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+  }
+  // The memo's lines written (an empty memo shows one empty line).
+  const auto written = [this] {
+    std::vector<std::string> m = MemoLines();
+    if (m.size() == 1 && m[0].empty()) m.clear();
+    return m;
+  };
+  if (row.before == RecallRow::ListClosedByEsc || row.before == RecallRow::ListClosedByEnter) {
+    // Opened and closed with nothing chosen (moved in, and back to the line it opened on).
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Up);
+    Key(row.before == RecallRow::ListClosedByEsc ? Qt::Key_Escape : Qt::Key_Return);
+    ASSERT_TRUE(window_);
+    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
+    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+  }
+  const std::vector<std::string> memoBefore = written();
+  for (Qt::Key k : row.keys) Key(k);
+  ASSERT_TRUE(window_);
+  EXPECT_FALSE(w->ComboBox1->view()->isVisible());
+  ASSERT_EQ(ToWin1252(w->ComboBox1->currentText()), row.line);
+  EXPECT_EQ(written(), memoBefore) << "a line ran";
+  if (*row.line == 0 || std::string(row.line) == "QUIT") return;
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return written().size() >= memoBefore.size() + 3; }, wintest::kStateMs))
+      << Joined(MemoLines());
+  ASSERT_TRUE(window_);
+  const auto memo = written();
+  EXPECT_EQ(memo[memoBefore.size()], row.line) << Joined(memo);
+  EXPECT_EQ(memo.back(), "OK");
+  EXPECT_EQ(w->History().front(), row.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecallOnTheClosedLine,
+    ::testing::Values(RecallRow{"FreshDown", RecallRow::Fresh, {Qt::Key_Down}, "QUIT"},
+                      RecallRow{"FreshUp", RecallRow::Fresh, {Qt::Key_Up}, ""},
+                      RecallRow{"FreshDownDown", RecallRow::Fresh, {Qt::Key_Down, Qt::Key_Down}, "? 2*21"},
+                      RecallRow{"TypedDown", RecallRow::TwoLinesTyped, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"TypedPageDown", RecallRow::TwoLinesTyped, {Qt::Key_PageDown}, "? 8*8"},
+                      RecallRow{"TypedUp", RecallRow::TwoLinesTyped, {Qt::Key_Up}, ""},
+                      RecallRow{"TypedDownUp", RecallRow::TwoLinesTyped, {Qt::Key_Down, Qt::Key_Up}, "? 8*8"},
+                      RecallRow{"TypedDownDown", RecallRow::TwoLinesTyped, {Qt::Key_Down, Qt::Key_Down}, "? 7*6"},
+                      RecallRow{"TypedDownDownDownUp", RecallRow::TwoLinesTyped,
+                                {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "? 7*6"},
+                      RecallRow{"ChosenDown", RecallRow::ChosenFromTheList, {Qt::Key_Down}, "? 3*3"},
+                      RecallRow{"ChosenDownDown", RecallRow::ChosenFromTheList, {Qt::Key_Down, Qt::Key_Down}, "QUIT"},
+                      RecallRow{"EmptiedDown", RecallRow::RecalledThenEmptied, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"ListClosedByEscDown", RecallRow::ListClosedByEsc, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"ListClosedByEnterDownDown", RecallRow::ListClosedByEnter,
+                                {Qt::Key_Down, Qt::Key_Down}, "? 7*6"}),
+    [](const ::testing::TestParamInfo<RecallRow> &i) { return std::string(i.param.name); });
+
 // What the person does in the open list before Enter. Enter then runs the line highlighted
 // where it is another line than the one the list opened on (a line moved to), and nothing where
 // the highlight is on that line, stayed or came back: the window stays, the input line and the
@@ -855,15 +950,14 @@ struct OpenedListState {
   // one the list opened on, '-' it is that line (stayed, or came back to it).
   const char *changes;
 };
-// Fresh: the list opens on QUIT, its first line. A line typed: on QUIT, the second line (the
-// line typed came in above it). The last line chosen from the list and run: on that last line.
-// Down then Up and Page Down then Page Up come back to the line the list opened on, except on
-// the last line, where Down and Page Down stay.
+// The list opens on its first line, the newest, in every state: QUIT when fresh, the line typed,
+// or the line chosen last from the list and run (it came in at the top). Up, Home and Page Up stay
+// there; Down then Up and Page Down then Page Up come back to it.
 const OpenedListState kOpenedListStates[] = {
     {"OneLine", 1, OpenedListState::Fresh, "------------"},
     {"SeveralQuitNewestHighlighted", 30, OpenedListState::Fresh, "---y-y-y----"},
-    {"SeveralQuitSecondHighlighted", 30, OpenedListState::ALineTyped, "y-yyyy-y----"},
-    {"SeveralLastLineHighlighted", 30, OpenedListState::TheLastLineChosen, "yyy-y--y-y--"},
+    {"SeveralALineTypedNewest", 30, OpenedListState::ALineTyped, "---y-y-y----"},
+    {"SeveralTheLastLineChosenNewest", 30, OpenedListState::TheLastLineChosen, "---y-y-y----"},
 };
 
 void PrintTo(const OpenedListState &s, std::ostream *os) { *os << s.name; }
@@ -909,12 +1003,7 @@ TEST_P(MovedInTheOpenList, EnterRunsTheHighlightedLineOnlyWhereItChanged) {
   ASSERT_TRUE(view->isVisible());
   const int opened = view->currentIndex().row();
   ASSERT_GE(opened, 0);
-  // The list opens on the line chosen from it last, while none was on the newest line loaded:
-  // the line typed since came in above it.
-  const int wantOpened = state.before == OpenedListState::Fresh        ? 0
-                         : state.before == OpenedListState::ALineTyped ? 1
-                                                                       : combo->count() - 1;
-  EXPECT_EQ(opened, wantOpened);
+  EXPECT_EQ(opened, 0) << "the list opens on the newest line";
   const QModelIndex openedLine = view->model()->index(opened, combo->modelColumn(), combo->rootModelIndex());
   const bool pointer = move.move == ListMove::PointerNudged || move.move == ListMove::PointerOffAndBack ||
                        move.move == ListMove::PointerOffAndBackClicked;
