@@ -101,14 +101,27 @@ bool IsAnsiMark(uint8_t b) {
 bool IsAnsiMarkOutsideWords(uint8_t b) {
   return IsAnsiMark(b) && b != 0x85 && b != 0x91 && b != 0x92 && (b < 0x95 || b > 0x97);
 }
-// Of those, the ones Windows-1252 writes to open a quote or after a number, never straight
-// after a letter: its low quotes and per mille sign, where code page 437 has é, ä, ë (Fossé,
-// Jyväskylä, Noë end words).
-bool IsAnsiMarkNeverAfterLetters(uint8_t b) { return b == 0x82 || b == 0x84 || b == 0x89; }
+// Of those, the ones Windows-1252 writes to open a quote, after a number, before a word or
+// not in text at all, never straight after a letter: its low quotes, per mille sign, dagger,
+// bullet, the lone accents and the opening angle quote, where code page 437 has é, ä, ë, å,
+// ò, ê, ÿ, ï (Fossé, Jyväskylä, Noë, Umeå, Però end words).
+bool IsAnsiMarkNeverAfterLetters(uint8_t b) {
+  return b == 0x82 || b == 0x84 || b == 0x86 || b == 0x88 || b == 0x89 || b == 0x8B || b == 0x95 || b == 0x98;
+}
 // A letter whichever of the two code pages reads it: ASCII, and the bytes both read as
 // letters (â/ƒ, è/Š, î/Œ, Ä/Ž, Ü/š, ß/á), so that Gößnitz and Größe count as words.
 bool IsLetterEitherWay(uint8_t b) {
   return IsAsciiLetter(b) || b == 0x83 || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0xE1;
+}
+// A closing double quote of Windows-1252 (“ in German, ” in English) closes one opened before
+// it at a word's start (“ or „); without that, after a letter it is the ô or ö of code page
+// 437 ending a word (Malmö, allô).
+bool ClosesAQuote(const uint8_t *p, size_t i) {
+  for (size_t k = 0; k < i; ++k) {
+    const bool opener = p[k] == 0x84 || p[k] == 0x93;
+    if (opener && (k == 0 || !IsLetterEitherWay(p[k - 1])) && k + 1 < i && p[k + 1] != ' ') return true;
+  }
+  return false;
 }
 bool IsBoxByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
 // Signs code page 437 writes beside numbers where Windows-1252 has letters no number takes:
@@ -185,8 +198,10 @@ int FileLean(int fd, int64_t from, int64_t size) {
 // number, is sure: code page 437 draws boxes and writes Greek there. A Windows-1252 gap is
 // sure for code page 437 (its ü), as is a run of box drawing. Weaker: a Windows-1252 quote,
 // dash or sign (spreadsheets write them beside words and numbers, where code page 437 has
-// accented letters), the á, í, ó, ú, ñ of code page 437 inside a word, and its µ, ±, °, ²,
-// ½, ¼ beside a number (where Windows-1252 has æ, ñ, ø, ý, «, ¬, letters no number takes).
+// accented letters; a closing quote only where one was opened, a sign that never follows a
+// letter only where none stands before it), the á, í, ó, ú, ñ of code page 437 inside a
+// word, and its µ, ±, °, ², ½, ¼ beside a number (where Windows-1252 has æ, ñ, ø, ý, «, ¬,
+// letters no number takes).
 LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
   size_t first = 0;
   while (first < n && p[first] < 0x80) ++first;
@@ -207,6 +222,10 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
       ++oem;
     } else if (IsAnsiMarkNeverAfterLetters(b) && IsLetterEitherWay(before)) {
       // Ending a word: a letter of code page 437 (Foss\x82, Jyv\x84skyl\x84), no opening quote.
+      ++oem;
+    } else if ((b == 0x93 || b == 0x94) && IsLetterEitherWay(before) && !IsLetterEitherWay(after) &&
+               !ClosesAQuote(p, i)) {
+      // Ending a word with no quote open: code page 437's ô or ö (Malm\x94).
       ++oem;
     } else if (b == 0x99 && IsAsciiLetter(after)) {
       // The trademark sign follows a word, never starts one: the Ö of code page 437.
