@@ -126,6 +126,20 @@ class CsvImportTest : public ExchangeFixture {
     return out;
   }
   size_t PhysicalLineCount(const std::string &file) { return PhysicalLines(file).size(); }
+  // Appends text by APPEND CDF into a fresh SITES: its records and the notices told
+  // ("<message> <lines and fields>").
+  std::pair<std::vector<std::string>, std::vector<std::string>> Import(const std::string &text) {
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", text);
+    EXPECT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return {bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
+  }
 };
 
 // Compares every table of the cases with Python's csv reading of its file; prints one line a
@@ -901,26 +915,13 @@ TEST_F(CsvImportTest, UnitsAfterABlankAndLettersBesideNumbersKeepTheirCodePage) 
       {"Windows-1252 \xC3\xBD after an m", "1,Ostrov Zn\xC3\xA1m\xC3\xBD,CZ,1.5,2.25,Kalk\r\n",
        ToAnsi("1,Ostrov Zn\xC3\xA1m\xC3\xBD,CZ,1.5,2.25,Kalk\r\n")},
   };
-  const auto import = [&](const std::string &text) {
-    FreshSites(dir_ / "SITES.DBF");
-    Notices().clear();
-    ClearErrorStack();
-    WriteFile("in.csv", text);
-    EXPECT_EQ(Run("USE SITES"), 0);
-    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
-    EXPECT_EQ(Run("USE"), 0);
-    std::vector<std::string> told;
-    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
-    return std::pair{bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
-  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const auto u = import(c.utf8), o = import(c.other);
+    const auto u = Import(c.utf8), o = Import(c.other);
     EXPECT_EQ(o.first, u.first);
     EXPECT_EQ(o.second, u.second);
   }
 }
-
 
 // Code page 437 letters ending a word where Windows-1252 has a closing quote, a dagger or a
 // bullet (Malmö, Lidingö, Umeå, Skellefteå, Però, Niccolò): a closing quote closes one opened
@@ -938,18 +939,6 @@ TEST_F(CsvImportTest, LettersEndingWordsWhereWindows1252HasClosingMarksKeepCodeP
     for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
     return rows;
   };
-  const auto import = [&](const std::string &text) {
-    FreshSites(dir_ / "SITES.DBF");
-    Notices().clear();
-    ClearErrorStack();
-    WriteFile("in.csv", text);
-    EXPECT_EQ(Run("USE SITES"), 0);
-    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
-    EXPECT_EQ(Run("USE"), 0);
-    std::vector<std::string> told;
-    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
-    return std::pair{bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
-  };
   const std::vector<std::string> utf8 = rowsOf("nordic-utf8.csv");
   ASSERT_EQ(utf8.size(), 10u);
   for (const char *file : {"nordic-oem.csv", "nordic-ansi.csv"}) {
@@ -959,8 +948,8 @@ TEST_F(CsvImportTest, LettersEndingWordsWhereWindows1252HasClosingMarksKeepCodeP
     for (size_t r = 0; r <= utf8.size(); ++r) {
       SCOPED_TRACE(std::string(file) + (r == utf8.size() ? std::string(" whole") : " row " + std::to_string(r + 1)));
       if (r < utf8.size()) wholeO += other[r], wholeU += utf8[r];
-      const auto gotU = import(r == utf8.size() ? wholeU : utf8[r]);
-      const auto gotO = import(r == utf8.size() ? wholeO : other[r]);
+      const auto gotU = Import(r == utf8.size() ? wholeU : utf8[r]);
+      const auto gotO = Import(r == utf8.size() ? wholeO : other[r]);
       EXPECT_EQ(gotO.first, gotU.first);
       EXPECT_TRUE(gotU.second.empty());
       if (r == utf8.size()) EXPECT_EQ(gotO.second, gotU.second);
@@ -986,13 +975,55 @@ TEST_F(CsvImportTest, LettersEndingWordsWhereWindows1252HasClosingMarksKeepCodeP
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.utf8);
-    const auto u = import(c.utf8);
+    const auto u = Import(c.utf8);
     std::string other = ToAnsi(c.utf8);
     if (c.oem)
       for (char &ch : other) ch = static_cast<char>(AnsiToOemTable[static_cast<uint8_t>(ch)]);
-    const auto o = import(other);
+    const auto o = Import(other);
     EXPECT_EQ(o.first, u.first);
     EXPECT_EQ(o.second, u.second);
+  }
+}
+
+// Where no line of a file is sure of its code page and the lines lean to Windows-1252, a mark
+// that code page 437 reads as a letter ending a word (its à, ù, ö: Città, Ciù) may be a
+// misread letter: the notice names the line and field read so. A Windows-1252 ellipsis after
+// a word gives the records of its UTF-8 twin and that notice; a line sure of Windows-1252
+// elsewhere in the file, or a quote closing one opened before it, leaves it untold.
+TEST_F(CsvImportTest, MarksReadAsWindows1252WhereCodePage437HasLettersAreTold) {
+  // The records and the lines and fields the notice of a guessed Windows-1252 names.
+  const auto import = [&](const std::string &text) {
+    auto got = Import(text);
+    std::vector<std::string> told;
+    for (const std::string &t : got.second)
+      if (t.rfind(MsgText(2187) + " ", 0) == 0) told.push_back(t.substr(MsgText(2187).size() + 1));
+    return std::pair{got.first, told};
+  };
+  struct Case {
+    const char *what;
+    std::string file, utf8;  // utf8 empty: a code page 437 file, its records not compared
+    std::vector<std::string> told;
+  } cases[] = {
+      {"Citt\xC3\xA0 in code page 437", "1,Citt\x85,Italia,1.5,2.25,Marne\r\n", "", {"1: NAME"}},
+      {"Ci\xC3\xB9 in code page 437", "1,Roma,Italia,1.5,2.25,Ci\x97\r\n", "", {"1: FORMATION"}},
+      {"an ellipsis after a word", "1,Marne\x85 grigie,Italia,1.5,2.25,Marne\r\n",
+       "1,Marne\xE2\x80\xA6 grigie,Italia,1.5,2.25,Marne\r\n", {"1: NAME"}},
+      {"a sure line elsewhere", "1,Marne\x85 grigie,Italia,1.5,2.25,Marne\r\n2,K\xF6ln,DE,1.5,2.25,Kalk\r\n",
+       "1,Marne\xE2\x80\xA6 grigie,Italia,1.5,2.25,Marne\r\n2,K\xC3\xB6ln,DE,1.5,2.25,Kalk\r\n", {}},
+      {"a quote closing one opened", "1,\x93" "Chalk\x94,UK,1.5,2.25,Marne\r\n",
+       "1,\xE2\x80\x9C" "Chalk\xE2\x80\x9D,UK,1.5,2.25,Marne\r\n", {}},
+      {"an ellipsis after a number", "1,Marne 5\x85,Italia,1.5,2.25,Marne\r\n",
+       "1,Marne 5\xE2\x80\xA6,Italia,1.5,2.25,Marne\r\n", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = import(c.file);
+    EXPECT_EQ(got.second, c.told);
+    if (!c.utf8.empty()) {
+      const auto u = import(c.utf8);
+      EXPECT_EQ(got.first, u.first);
+      EXPECT_TRUE(u.second.empty());
+    }
   }
 }
 
