@@ -296,6 +296,7 @@ struct AppendJob {
   LineNotes blankedLines;  // text values that could not be converted
   LineNotes standInLines;  // letters that code page 437 lacks
   LineNotes guessedLines;  // letters of lines whose code page could not be told
+  LineNotes guessedAnsiLines;  // marks read as Windows-1252 where code page 437 has letters
   LineNotes unclosedLines;  // lines with a double quote never closed
   LineNotes cutLines;  // delimited records past the characters a record keeps
   int32_t res = 0;
@@ -420,6 +421,7 @@ class TextSource : public AppendSource {
     if (!named_.empty()) job.blankedLines.Add(in_.lineNumber, named_);
     NoteMarked(in_.standIns, job.standInLines);
     NoteMarked(in_.guessed, job.guessedLines);
+    NoteMarked(in_.guessedAnsi, job.guessedAnsiLines);
   }
   void NoteMarked(const std::vector<size_t> &marked, LineNotes &notes) {
     if (marked.empty()) return;
@@ -877,10 +879,10 @@ int32_t AppendFromFile(WorkArea *target, const std::string &sourceName, NExType 
   // The records are in. Values not taken as written are told by line and field: a typed
   // command always shows the notice, other callers as the warning setting says.
   if (job.res == 0) {
-    // error ids: 26034201, 26034301, 26034401, 26034501, 26034601
+    // error ids: 26034201, 26034301, 26034401, 26034801, 26034501, 26034601
     for (const auto &[id, notes] : {std::pair{26034201, &job.blankedLines}, std::pair{26034301, &job.standInLines},
-                                    std::pair{26034401, &job.guessedLines}, std::pair{26034501, &job.unclosedLines},
-                                    std::pair{26034601, &job.cutLines}}) {
+                                    std::pair{26034401, &job.guessedLines}, std::pair{26034801, &job.guessedAnsiLines},
+                                    std::pair{26034501, &job.unclosedLines}, std::pair{26034601, &job.cutLines}}) {
       if (notes->Empty()) continue;
       if (progressMode == 2) {
         int32_t r = 0;

@@ -101,14 +101,36 @@ bool IsAnsiMark(uint8_t b) {
 bool IsAnsiMarkOutsideWords(uint8_t b) {
   return IsAnsiMark(b) && b != 0x85 && b != 0x91 && b != 0x92 && (b < 0x95 || b > 0x97);
 }
-// Of those, the ones Windows-1252 writes to open a quote or after a number, never straight
-// after a letter: its low quotes and per mille sign, where code page 437 has é, ä, ë (Fossé,
-// Jyväskylä, Noë end words).
-bool IsAnsiMarkNeverAfterLetters(uint8_t b) { return b == 0x82 || b == 0x84 || b == 0x89; }
+// Of those, the ones Windows-1252 writes to open a quote, after a number, before a word or
+// not in text at all, never straight after a letter: its low quotes, per mille sign, dagger,
+// bullet, the lone accents and the opening angle quote, where code page 437 has é, ä, ë, å,
+// ò, ê, ÿ, ï (Fossé, Jyväskylä, Noë, Umeå, Però end words).
+bool IsAnsiMarkNeverAfterLetters(uint8_t b) {
+  return b == 0x82 || b == 0x84 || b == 0x86 || b == 0x88 || b == 0x89 || b == 0x8B || b == 0x95 || b == 0x98;
+}
 // A letter whichever of the two code pages reads it: ASCII, and the bytes both read as
 // letters (â/ƒ, è/Š, î/Œ, Ä/Ž, Ü/š, ß/á), so that Gößnitz and Größe count as words.
 bool IsLetterEitherWay(uint8_t b) {
   return IsAsciiLetter(b) || b == 0x83 || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0xE1;
+}
+// A closing quote of Windows-1252 (“ or ‘ in German, ” or ’ in English) closes one opened
+// before it at a word's start (“ or „, ‘ or ‚); without that, after a letter a closing double
+// quote is the ô or ö of code page 437 ending a word (Malmö, allô).
+bool ClosesAQuote(const uint8_t *p, size_t i) {
+  const bool single = p[i] == 0x91 || p[i] == 0x92;
+  for (size_t k = 0; k < i; ++k) {
+    const bool opener = single ? p[k] == 0x82 || p[k] == 0x91 : p[k] == 0x84 || p[k] == 0x93;
+    if (opener && (k == 0 || !IsLetterEitherWay(p[k - 1])) && k + 1 < i && p[k + 1] != ' ') return true;
+  }
+  return false;
+}
+// A Windows-1252 mark ending a word that code page 437 reads as a letter there: its ellipsis,
+// quotes closing nothing, dashes, trademark and closing angle quote (Città, Però, Ciù).
+bool IsOemLetterEndingAWord(const uint8_t *p, size_t i, size_t n) {
+  const uint8_t b = p[i];
+  if (i == 0 || !IsLetterEitherWay(p[i - 1]) || (i + 1 < n && IsLetterEitherWay(p[i + 1]))) return false;
+  if (b >= 0x91 && b <= 0x94) return !ClosesAQuote(p, i);
+  return b == 0x85 || b == 0x96 || b == 0x97 || b == 0x99 || b == 0x9B;
 }
 bool IsBoxByte(uint8_t b) { return b >= 0xB0 && b <= 0xDF; }
 // Signs code page 437 writes beside numbers where Windows-1252 has letters no number takes:
@@ -142,9 +164,9 @@ bool IsOemSignBesideNumber(const uint8_t *p, size_t i, size_t n) {
 bool IsAnsiHole(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
 
 // The code page the single-byte lines of the file from `from` on are in: 1 Windows-1252,
-// -1 code page 437, 0 neither (none, or as many of each). Lines sure of theirs decide; only
-// where none is sure do the leaning ones.
-int FileLean(int fd, int64_t from, int64_t size) {
+// -1 code page 437, 0 neither (none, or as many of each). Lines sure of theirs decide (sure
+// says so); only where none is sure do the leaning ones.
+int FileLean(int fd, int64_t from, int64_t size, bool &sure) {
   std::vector<uint8_t> block(TextReader::kReadBuffer), line;
   line.reserve(kRawLineMax);
   int64_t oem = 0, ansi = 0, leanOem = 0, leanAnsi = 0;
@@ -174,7 +196,8 @@ int FileLean(int fd, int64_t from, int64_t size) {
     at += got;
   }
   take();
-  if (ansi == oem) ansi = leanAnsi, oem = leanOem;
+  sure = ansi != oem;
+  if (!sure) ansi = leanAnsi, oem = leanOem;
   return ansi > oem ? 1 : oem > ansi ? -1 : 0;
 }
 
@@ -185,8 +208,10 @@ int FileLean(int fd, int64_t from, int64_t size) {
 // number, is sure: code page 437 draws boxes and writes Greek there. A Windows-1252 gap is
 // sure for code page 437 (its ü), as is a run of box drawing. Weaker: a Windows-1252 quote,
 // dash or sign (spreadsheets write them beside words and numbers, where code page 437 has
-// accented letters), the á, í, ó, ú, ñ of code page 437 inside a word, and its µ, ±, °, ²,
-// ½, ¼ beside a number (where Windows-1252 has æ, ñ, ø, ý, «, ¬, letters no number takes).
+// accented letters; a closing quote only where one was opened, a sign that never follows a
+// letter only where none stands before it), the á, í, ó, ú, ñ of code page 437 inside a
+// word, and its µ, ±, °, ², ½, ¼ beside a number (where Windows-1252 has æ, ñ, ø, ý, «, ¬,
+// letters no number takes).
 LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
   size_t first = 0;
   while (first < n && p[first] < 0x80) ++first;
@@ -207,6 +232,10 @@ LineCode ClassifyLine(const uint8_t *p, size_t n, bool cut) {
       ++oem;
     } else if (IsAnsiMarkNeverAfterLetters(b) && IsLetterEitherWay(before)) {
       // Ending a word: a letter of code page 437 (Foss\x82, Jyv\x84skyl\x84), no opening quote.
+      ++oem;
+    } else if ((b == 0x93 || b == 0x94) && IsLetterEitherWay(before) && !IsLetterEitherWay(after) &&
+               !ClosesAQuote(p, i)) {
+      // Ending a word with no quote open: code page 437's ô or ö (Malm\x94).
       ++oem;
     } else if (b == 0x99 && IsAsciiLetter(after)) {
       // The trademark sign follows a word, never starts one: the Ö of code page 437.
@@ -414,11 +443,14 @@ void TextReader::TakeRaw() {
   const uint8_t *p = raw_.data();
   const size_t n = raw_.size();
   LineCode lc = code_ == Code::Utf8Marked ? LineCode::Utf8 : ClassifyLine(p, n, rawCut_);
-  bool guess = false;
+  bool guess = false, guessAnsi = false;
   if (lc != LineCode::Ascii && lc != LineCode::Utf8 && lc != LineCode::Oem && lc != LineCode::Ansi) {
-    if (lean_ == 2) lean_ = FileLean(file.os.Fd(), dataStart_, fileSize);
+    if (lean_ == 2) lean_ = FileLean(file.os.Fd(), dataStart_, fileSize, leanSure_);
     const int lean = lean_ != 0 ? lean_ : lc == LineCode::LeanAnsi ? 1 : lc == LineCode::LeanOem ? -1 : 0;
     guess = lean == 0;
+    // Read as Windows-1252 with no line sure of it: a mark code page 437 would read as a
+    // letter ending a word is named, so that a misread Città is told.
+    guessAnsi = lean > 0 && !leanSure_;
     lc = lean > 0 ? LineCode::Ansi : LineCode::Oem;
   }
   for (size_t i = 0; i < n;) {
@@ -428,6 +460,7 @@ void TextReader::TakeRaw() {
       ++i;
       continue;
     }
+    if (guessAnsi && line.size() < kLineMax && IsOemLetterEndingAWord(p, i, n)) guessedAnsi.push_back(line.size());
     uint32_t cp = 0;
     const size_t len = lc == LineCode::Utf8 ? Utf8Char(p + i, n - i, cp) : 0;
     if (len > 0) {
@@ -526,6 +559,7 @@ int32_t TextReader::ReadTextLine() {
   line.clear();
   standIns.clear();
   guessed.clear();
+  guessedAnsi.clear();
   cut = false;
   quotes.Reset();
   lineNumber = physical_ + 1;
@@ -539,7 +573,7 @@ int32_t TextReader::ReadTextLine() {
   }
   // Where the record's second line starts, and the record as its first line made it.
   int64_t restart = -1;
-  size_t firstLength = 0, firstStandIns = 0, firstGuessed = 0;
+  size_t firstLength = 0, firstStandIns = 0, firstGuessed = 0, firstGuessedAnsi = 0;
   std::string end;
   for (;;) {
     ++physical_;
@@ -552,6 +586,7 @@ int32_t TextReader::ReadTextLine() {
         line.resize(firstLength);
         standIns.resize(firstStandIns);
         guessed.resize(firstGuessed);
+        guessedAnsi.resize(firstGuessedAnsi);
         Seek(restart);
         physical_ = lineNumber;
         endOfInput = false;
@@ -566,6 +601,7 @@ int32_t TextReader::ReadTextLine() {
       firstLength = line.size();
       firstStandIns = standIns.size();
       firstGuessed = guessed.size();
+      firstGuessedAnsi = guessedAnsi.size();
     }
     for (char c : end) Put(c, false, false);
   }

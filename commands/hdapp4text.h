@@ -149,10 +149,12 @@ class TextReader {
   bool joinQuoted = false;
   QuoteState quotes;
 
-  // The record: its characters, the positions of stand-ins for letters code page 437 lacks
-  // and of letters whose code page could not be told, the number of the file's line it starts on.
+  // The record: its characters, the positions of stand-ins for letters code page 437 lacks,
+  // of letters whose code page could not be told (read as code page 437) and of marks that
+  // code page 437 reads as letters ending a word (read as Windows-1252 where no line of the
+  // file was sure of its code page), the number of the file's line it starts on.
   std::string line;
-  std::vector<size_t> standIns, guessed;
+  std::vector<size_t> standIns, guessed, guessedAnsi;
   int64_t lineNumber = 0;
   bool endOfInput = false;
   bool cut = false;  // the record went on past kLineMax characters
@@ -190,5 +192,6 @@ class TextReader {
   std::vector<uint8_t> raw_;
   bool rawCut_ = false;
   int lean_ = 2;  // the code page of the file's single-byte lines; 2 until asked
+  bool leanSure_ = false;  // lines sure of their code page decided lean_
   bool noJoin_ = false;
 };

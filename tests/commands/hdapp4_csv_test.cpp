@@ -126,6 +126,20 @@ class CsvImportTest : public ExchangeFixture {
     return out;
   }
   size_t PhysicalLineCount(const std::string &file) { return PhysicalLines(file).size(); }
+  // Appends text by APPEND CDF into a fresh SITES: its records and the notices told
+  // ("<message> <lines and fields>").
+  std::pair<std::vector<std::string>, std::vector<std::string>> Import(const std::string &text) {
+    FreshSites(dir_ / "SITES.DBF");
+    Notices().clear();
+    ClearErrorStack();
+    WriteFile("in.csv", text);
+    EXPECT_EQ(Run("USE SITES"), 0);
+    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
+    EXPECT_EQ(Run("USE"), 0);
+    std::vector<std::string> told;
+    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
+    return {bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
+  }
 };
 
 // Compares every table of the cases with Python's csv reading of its file; prints one line a
@@ -901,23 +915,115 @@ TEST_F(CsvImportTest, UnitsAfterABlankAndLettersBesideNumbersKeepTheirCodePage) 
       {"Windows-1252 \xC3\xBD after an m", "1,Ostrov Zn\xC3\xA1m\xC3\xBD,CZ,1.5,2.25,Kalk\r\n",
        ToAnsi("1,Ostrov Zn\xC3\xA1m\xC3\xBD,CZ,1.5,2.25,Kalk\r\n")},
   };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto u = Import(c.utf8), o = Import(c.other);
+    EXPECT_EQ(o.first, u.first);
+    EXPECT_EQ(o.second, u.second);
+  }
+}
+
+// Code page 437 letters ending a word where Windows-1252 has a closing quote, a dagger or a
+// bullet (Malmö, Lidingö, Umeå, Skellefteå, Però, Niccolò): a closing quote closes one opened
+// before it, the others never follow a letter. Files LibreOffice wrote (soffice --headless
+// --convert-to csv with the filter options 44,34,3, 44,34,1 and 44,34,76 from one sheet:
+// tests/fixtures/append/libreoffice-marks/nordic-*.csv) in code page 437 and in Windows-1252
+// give the records of the UTF-8 one, whole and each row alone, at most naming a line whose
+// code page could not be told; so do hand-written lines, and Windows-1252 quotes that close
+// one opened before them stay quotes.
+TEST_F(CsvImportTest, LettersEndingWordsWhereWindows1252HasClosingMarksKeepCodePage437) {
+  const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice-marks";
+  const auto rowsOf = [&](const char *file) {
+    std::ifstream in(from / file, std::ios::binary);
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
+    return rows;
+  };
+  const std::vector<std::string> utf8 = rowsOf("nordic-utf8.csv");
+  ASSERT_EQ(utf8.size(), 10u);
+  for (const char *file : {"nordic-oem.csv", "nordic-ansi.csv"}) {
+    const std::vector<std::string> other = rowsOf(file);
+    ASSERT_EQ(other.size(), utf8.size());
+    std::string wholeO, wholeU;
+    for (size_t r = 0; r <= utf8.size(); ++r) {
+      SCOPED_TRACE(std::string(file) + (r == utf8.size() ? std::string(" whole") : " row " + std::to_string(r + 1)));
+      if (r < utf8.size()) wholeO += other[r], wholeU += utf8[r];
+      const auto gotU = Import(r == utf8.size() ? wholeU : utf8[r]);
+      const auto gotO = Import(r == utf8.size() ? wholeO : other[r]);
+      EXPECT_EQ(gotO.first, gotU.first);
+      EXPECT_TRUE(gotU.second.empty());
+      if (r == utf8.size()) EXPECT_EQ(gotO.second, gotU.second);
+      for (const std::string &t : gotO.second) EXPECT_EQ(t.rfind(MsgText(1826), 0), 0u) << t;
+    }
+  }
+  struct Case {
+    const char *utf8;
+    bool oem;  // also written in code page 437 (else in Windows-1252 only)
+  } cases[] = {
+      {"1,Malm\xC3\xB6,Sverige,1.5,2.25,Kalk\r\n", true},
+      {"1,H\xC3\xB6r\xC3\xB6 all\xC3\xB4,France,1.5,2.25,Craie\r\n", true},
+      {"1,Malm\xC3\xB6 Ume\xC3\xA5,Sverige,1.5,2.25,Kalk\r\n", true},
+      {"1,St\xC3\xA4" "dte: Malm\xC3\xB6,Sverige,1.5,2.25,Kalk\r\n", true},
+      {"1,Per\xC3\xB2,Italia,1.5,2.25,Niccol\xC3\xB2\r\n", true},
+      {"1,No\xC3\xABl,France,1.5,2.25,pr\xC3\xAAt\r\n", true},
+      {"1,\xE2\x80\x9ETerti\xC3\xA4r\xE2\x80\x9C,DE,1.5,2.25,Kalk\r\n", false},
+      {"1,\xE2\x80\x9C" "Kreide\xE2\x80\x9D,UK,1.5,2.25,Chalk\r\n", false},
+      {"1,He said \xE2\x80\x9Cno\xE2\x80\x9D,UK,1.5,2.25,Chalk\r\n", false},
+      {"1,The \xE2\x80\x9C" "Chalk\xE2\x80\x9D,UK,1.5,2.25,Andes\xE2\x80\x94K\xC3\xBCste\r\n", false},
+      {"1,\xE2\x80\x9EMalm\xC3\xB6\xE2\x80\x9C,Sverige,1.5,2.25,Kalk\r\n", false},
+      {"1,Arenito \xE2\x80\xA2 Botucatu,Brasil,1.5,2.25,Kalk\r\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const auto u = Import(c.utf8);
+    std::string other = ToAnsi(c.utf8);
+    if (c.oem)
+      for (char &ch : other) ch = static_cast<char>(AnsiToOemTable[static_cast<uint8_t>(ch)]);
+    const auto o = Import(other);
+    EXPECT_EQ(o.first, u.first);
+    EXPECT_EQ(o.second, u.second);
+  }
+}
+
+// Where no line of a file is sure of its code page and the lines lean to Windows-1252, a mark
+// that code page 437 reads as a letter ending a word (its à, ù, ö: Città, Ciù) may be a
+// misread letter: the notice names the line and field read so. A Windows-1252 ellipsis after
+// a word gives the records of its UTF-8 twin and that notice; a line sure of Windows-1252
+// elsewhere in the file, or a quote closing one opened before it, leaves it untold.
+TEST_F(CsvImportTest, MarksReadAsWindows1252WhereCodePage437HasLettersAreTold) {
+  // The records and the lines and fields the notice of a guessed Windows-1252 names.
   const auto import = [&](const std::string &text) {
-    FreshSites(dir_ / "SITES.DBF");
-    Notices().clear();
-    ClearErrorStack();
-    WriteFile("in.csv", text);
-    EXPECT_EQ(Run("USE SITES"), 0);
-    EXPECT_EQ(Run("APPEND CDF FROM in.csv"), 0);
-    EXPECT_EQ(Run("USE"), 0);
+    auto got = Import(text);
     std::vector<std::string> told;
-    for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
-    return std::pair{bulktest::ReadTable(dir_ / "SITES.DBF").records, told};
+    for (const std::string &t : got.second)
+      if (t.rfind(MsgText(2187) + " ", 0) == 0) told.push_back(t.substr(MsgText(2187).size() + 1));
+    return std::pair{got.first, told};
+  };
+  struct Case {
+    const char *what;
+    std::string file, utf8;  // utf8 empty: a code page 437 file, its records not compared
+    std::vector<std::string> told;
+  } cases[] = {
+      {"Citt\xC3\xA0 in code page 437", "1,Citt\x85,Italia,1.5,2.25,Marne\r\n", "", {"1: NAME"}},
+      {"Ci\xC3\xB9 in code page 437", "1,Roma,Italia,1.5,2.25,Ci\x97\r\n", "", {"1: FORMATION"}},
+      {"an ellipsis after a word", "1,Marne\x85 grigie,Italia,1.5,2.25,Marne\r\n",
+       "1,Marne\xE2\x80\xA6 grigie,Italia,1.5,2.25,Marne\r\n", {"1: NAME"}},
+      {"a sure line elsewhere", "1,Marne\x85 grigie,Italia,1.5,2.25,Marne\r\n2,K\xF6ln,DE,1.5,2.25,Kalk\r\n",
+       "1,Marne\xE2\x80\xA6 grigie,Italia,1.5,2.25,Marne\r\n2,K\xC3\xB6ln,DE,1.5,2.25,Kalk\r\n", {}},
+      {"a quote closing one opened", "1,\x93" "Chalk\x94,UK,1.5,2.25,Marne\r\n",
+       "1,\xE2\x80\x9C" "Chalk\xE2\x80\x9D,UK,1.5,2.25,Marne\r\n", {}},
+      {"an ellipsis after a number", "1,Marne 5\x85,Italia,1.5,2.25,Marne\r\n",
+       "1,Marne 5\xE2\x80\xA6,Italia,1.5,2.25,Marne\r\n", {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const auto u = import(c.utf8), o = import(c.other);
-    EXPECT_EQ(o.first, u.first);
-    EXPECT_EQ(o.second, u.second);
+    const auto got = import(c.file);
+    EXPECT_EQ(got.second, c.told);
+    if (!c.utf8.empty()) {
+      const auto u = import(c.utf8);
+      EXPECT_EQ(got.first, u.first);
+      EXPECT_TRUE(u.second.empty());
+    }
   }
 }
 
