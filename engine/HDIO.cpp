@@ -317,6 +317,11 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     // through the record, so that no reader finds half a record after the last one.
     const int64_t at = RecordOffset(area, n);
     const int64_t sizeBefore = n > area->recordCount ? TableFileSize(area->tableFile) : -1;
+    // Whole records past the count this program keeps were added by another program (or by
+    // another work area on the same file): the record would go over the first of them.
+    if (sizeBefore > area->headerLength && area->recordLength > 0 &&
+        (sizeBefore - area->headerLength) / area->recordLength > area->recordCount)
+      return PushErr(20031200, 0, FileAndNumber(area, n));
     std::vector<uint8_t> tailBefore;
     if (sizeBefore > at) {
       tailBefore.resize(static_cast<size_t>(std::min<int64_t>(sizeBefore - at, static_cast<int64_t>(len))));
@@ -388,6 +393,9 @@ int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer) {
     const uint8_t *held = area->cacheList->Record(n - area->cacheStart + 1);
     before.assign(held, held + area->recordLength);
   }
+  // A window with nothing of its own to write before is the file again once this record is
+  // there: written back whole later, it would put back records others changed meanwhile.
+  const bool windowClean = area && !area->cacheChanged;
   const int32_t res = WriteRecord(area, n, buffer);
   if (!area || !buffer || !WindowHolds(area, n)) return res;  // the file has it already
   const size_t len = static_cast<size_t>(area->recordLength);
@@ -400,6 +408,7 @@ int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer) {
     if (before.size() == len) WriteRecord(area, n, before.data());
     return err;
   }
+  if (res == 0 && windowClean) area->cacheChanged = 0;
   return res;
 }
 
