@@ -122,6 +122,31 @@ TEST_F(RecordIoTest, AnAppendGoesOverNoRecordAnotherProgramAdded) {
   }
 }
 
+// The same while the record window holds the end of the table: it reads up to the file's end,
+// so it holds the record the other program added, and an append would go into it.
+TEST_F(RecordIoTest, AnAppendGoesOverNoRecordAnotherProgramAddedThatTheWindowHolds) {
+  WorkArea *a = Numbered("T.DBF", 200);
+  ASSERT_NE(a, nullptr);
+  const int hl = a->headerLength;
+  ASSERT_EQ(SetupRecordCache(a, 50, 0, 1), 0);
+  {
+    std::fstream f(dir_ / "T.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(hl + 200 * 7);
+    f << " OTHER1" << '\x1a';
+    f.seekp(4);
+    const char count[4] = {static_cast<char>(201 & 0xFF), static_cast<char>(201 >> 8), 0, 0};
+    f.write(count, 4);
+  }
+  EXPECT_EQ(Read(a, 195), " 000195");
+  ASSERT_TRUE(a->cacheList && a->cacheStart + a->cacheList->Count > 201) << "the window holds the record added";
+  EXPECT_EQ(WriteRecordThrough(a, 201, Record(" MINE  ").data()), 20031200);
+  EXPECT_EQ(WriteRecord(a, 201, Record(" MINE  ").data()), 20031200);
+  EXPECT_EQ(a->recordCount, 200);
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  EXPECT_EQ(OnDisk("T.DBF", 201, 7, hl), " OTHER1");
+  EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 201u);
+}
+
 TEST_F(RecordIoTest, WritesOutsideTheTableChangeNothing) {
   WorkArea *a = Numbered("T.DBF", 3);
   auto before = ReadBytes(dir_ / "T.DBF");
