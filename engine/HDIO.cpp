@@ -306,6 +306,13 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     }
   }
 
+  // Whole records past the count this area keeps were added by another program (or through
+  // another work area on the same file): an added record would go over the first of them. The
+  // window may hold them too (it reads up to the file's end).
+  const int64_t fileSize = n > area->recordCount ? TableFileSize(area->tableFile) : -1;
+  if (fileSize > area->headerLength && area->recordLength > 0 &&
+      (fileSize - area->headerLength) / area->recordLength > area->recordCount)
+    return PushErr(20031200, 0, FileAndNumber(area, n));
   uint8_t mark = buffer[0] == '*' ? '*' : ' ';
   if (WindowHolds(area, n)) {
     uint8_t *slot = area->cacheList->Record(n - area->cacheStart + 1);
@@ -316,7 +323,7 @@ int32_t WriteRecord(WorkArea *area, int32_t n, const uint8_t *buffer) {
     // A record added: the file's end as it was, to put back when the disk fills part way
     // through the record, so that no reader finds half a record after the last one.
     const int64_t at = RecordOffset(area, n);
-    const int64_t sizeBefore = n > area->recordCount ? TableFileSize(area->tableFile) : -1;
+    const int64_t sizeBefore = n > area->recordCount ? fileSize : -1;
     std::vector<uint8_t> tailBefore;
     if (sizeBefore > at) {
       tailBefore.resize(static_cast<size_t>(std::min<int64_t>(sizeBefore - at, static_cast<int64_t>(len))));
@@ -388,6 +395,9 @@ int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer) {
     const uint8_t *held = area->cacheList->Record(n - area->cacheStart + 1);
     before.assign(held, held + area->recordLength);
   }
+  // A window with nothing of its own to write before is the file again once this record is
+  // there: written back whole later, it would put back records others changed meanwhile.
+  const bool windowClean = area && !area->cacheChanged;
   const int32_t res = WriteRecord(area, n, buffer);
   if (!area || !buffer || !WindowHolds(area, n)) return res;  // the file has it already
   const size_t len = static_cast<size_t>(area->recordLength);
@@ -400,6 +410,7 @@ int32_t WriteRecordThrough(WorkArea *area, int32_t n, const uint8_t *buffer) {
     if (before.size() == len) WriteRecord(area, n, before.data());
     return err;
   }
+  if (res == 0 && windowClean) area->cacheChanged = 0;
   return res;
 }
 

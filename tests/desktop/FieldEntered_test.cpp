@@ -96,6 +96,25 @@ class FieldEntered : public ::testing::TestWithParam<std::pair<int, int>> {
     }
   }
   fs::path Folder() const { return s_->Work() / "NOTES"; }
+  // GENERA of 600,000 names, far more than the index is built for in a key's time; the record
+  // of the first KAR name in key order (firstKar), 0 when there is none.
+  int WriteManyGenera(std::string &firstKar) {
+    constexpr int kNames = 600000;
+    std::vector<std::vector<std::string>> names;
+    int karRecord = 0;
+    for (int i = 0; i < kNames; ++i) {
+      std::string n{static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
+                    static_cast<char>('A' + i / 676 % 26)};
+      n += std::to_string(i);
+      if (n.rfind("KAR", 0) == 0 && (firstKar.empty() || n < firstKar)) {
+        firstKar = n;
+        karRecord = i + 1;
+      }
+      names.push_back({n});
+    }
+    WriteDbf(Folder() / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, names);
+    return karRecord;
+  }
   // After CLOSE ALL (and a marker that shows every line before it ran): dbfread's NAME|TXT|AMOUNT|GENUS of record n.
   std::string Saved(int record) {
     s_->Line("CLOSE ALL", kPaceMs);
@@ -153,22 +172,9 @@ TEST_P(FieldEntered, ANameChosenByADoubleClickLeavesTheNextFieldToTheTyping) {
 // at the first KAR name, and the index built is kept.
 TEST_P(FieldEntered, LettersTypedWhileTheSelectionIndexIsBuiltReachTheList) {
   if (HasFatalFailure()) return;
-  constexpr int kNames = 600000;
-  std::vector<std::vector<std::string>> names;
   std::string firstKar;
-  int karRecord = 0;
-  for (int i = 0; i < kNames; ++i) {
-    std::string n{static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
-                  static_cast<char>('A' + i / 676 % 26)};
-    n += std::to_string(i);
-    if (n.rfind("KAR", 0) == 0 && (firstKar.empty() || n < firstKar)) {
-      firstKar = n;
-      karRecord = i + 1;
-    }
-    names.push_back({n});
-  }
+  const int karRecord = WriteManyGenera(firstKar);
   ASSERT_GT(karRecord, 0);
-  WriteDbf(Folder() / "GENERA.DBF", {{"NAME", 'C', 20, 0}}, names);
   s_->Line("OPEN NOTES", kPaceMs);
   s_->Line("EDIT 2", kPaceMs);
   const std::string form = s_->WaitWindow("^NOTES : 2/");
@@ -188,6 +194,53 @@ TEST_P(FieldEntered, LettersTypedWhileTheSelectionIndexIsBuiltReachTheList) {
   ASSERT_TRUE(s_->WaitGone("^NOTES : "));
   EXPECT_EQ(Saved(2), "Paged record 2|note|25.00|" + std::to_string(karRecord) + "\n") << firstKar;
   EXPECT_TRUE(fs::exists(Folder() / "GENERA.SFX"));
+}
+
+// The same list opened by Enter, Space or a double click on the empty GENUS, "kar" typed on at
+// once while the index is built (60 and 400 ms a key): the dialog starts with all three letters,
+// so Down takes the first KAR name. The index is built at each opening (removed before it) and
+// kept after it.
+TEST_P(FieldEntered, KeysTypedAfterEnterSpaceOrADoubleClickWhileTheIndexIsBuiltReachTheList) {
+  if (HasFatalFailure()) return;
+  std::string firstKar;
+  const int karRecord = WriteManyGenera(firstKar);
+  ASSERT_GT(karRecord, 0);
+  const struct Row {
+    const char *opener;
+    int paceMs;
+  } rows[] = {{"Return", 60}, {"space", 400}, {"double click", 60}};
+  s_->Line("OPEN NOTES", kPaceMs);
+  int record = 0;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(std::string(r.opener) + ", " + std::to_string(r.paceMs) + " ms a key");
+    ++record;
+    std::error_code ec;
+    fs::remove(Folder() / "GENERA.SFX", ec);
+    s_->Line("EDIT " + std::to_string(record), kPaceMs);
+    const std::string title = "^NOTES : " + std::to_string(record) + "/";
+    const std::string form = s_->WaitWindow(title);
+    ASSERT_TRUE(s_->WaitActive(title));
+    const int x = kFieldX * GetParam().first / 1600, y = kGenusY * GetParam().second / 1200;
+    if (std::string(r.opener) == "double click") {
+      s_->DoubleClick(form, x, y);
+    } else {
+      s_->Click(form, x, y);
+      s_->Keys({r.opener}, 0);
+    }
+    s_->WaitWindow("^Index records: GENERA.SFX");
+    s_->Type("kar", r.paceMs);
+    s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+    ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+    s_->Keys({"Down", "Return"}, kPaceMs);
+    ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
+    ASSERT_TRUE(s_->WaitActive(title));
+    s_->Keys({"F10"}, kPaceMs);
+    ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+    EXPECT_TRUE(fs::exists(Folder() / "GENERA.SFX"));
+  }
+  for (int n = 1; n <= record; ++n)
+    EXPECT_EQ(Saved(n), "Paged record " + std::to_string(n) + "|note|25.00|" + std::to_string(karRecord) + "\n")
+        << rows[n - 1].opener << ", " << firstKar;
 }
 
 // GENUS one place wide, GENERA of twelve names: LAMBDA, chosen in the selection dialog, is

@@ -1,5 +1,6 @@
 // Record input/output: reads, writes and appends by number, the record cache, scopes, the
 // master index kept in step.
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -64,6 +65,86 @@ TEST_F(RecordIoTest, ReadAndAppendAtTheEnd) {
   EXPECT_EQ(Read(a, 4), " 000004");
   // The header's count is current at once, before the table is closed.
   EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 4u);
+}
+
+// Records another program appended while the table was open (as a second Vendrix, a script
+// or a second work area on the same file does): an append of this one would go over the first
+// of them. It is refused with its own error, and every record stays; opened again, the table
+// takes the append after them. Bytes short of a whole record after the last one (a lone end
+// mark, a torn write) are no record and take the append as before.
+TEST_F(RecordIoTest, AnAppendGoesOverNoRecordAnotherProgramAdded) {
+  const struct Row {
+    const char *name;
+    int addedElsewhere;  // whole records another writer put after the third
+    std::string tail;    // bytes after them
+  } rows[] = {{"one record added elsewhere", 1, "\x1a"},
+              {"three records added elsewhere", 3, ""},
+              {"none added, an end mark", 0, "\x1a"},
+              {"none added, half a record", 0, " HAL"}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    WorkArea *a = Numbered("T.DBF", 3);
+    ASSERT_NE(a, nullptr);
+    const int hl = a->headerLength;
+    // The other writer: records after the third, the header's count with them.
+    std::vector<uint8_t> b = ReadBytes(dir_ / "T.DBF");
+    b.resize(static_cast<size_t>(hl + 3 * 7));
+    for (int i = 1; i <= r.addedElsewhere; ++i) {
+      const std::string rec = " OTHER" + std::to_string(i);
+      b.insert(b.end(), rec.begin(), rec.end());
+    }
+    b.insert(b.end(), r.tail.begin(), r.tail.end());
+    PutLE32(b.data() + 4, static_cast<uint32_t>(3 + r.addedElsewhere));
+    {
+      std::ofstream f(dir_ / "T.DBF", std::ios::binary | std::ios::in | std::ios::out);
+      f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    if (r.addedElsewhere > 0) {
+      EXPECT_EQ(WriteRecord(a, 4, Record(" MINE  ").data()), 20031200);
+      EXPECT_EQ(WriteRecordThrough(a, 4, Record(" MINE  ").data()), 20031200);
+      EXPECT_EQ(a->recordCount, 3);
+      for (int i = 1; i <= r.addedElsewhere; ++i)
+        EXPECT_EQ(OnDisk("T.DBF", 3 + i, 7, hl), " OTHER" + std::to_string(i)) << i;
+      // Changes to the records it knows still go in.
+      ASSERT_EQ(WriteRecord(a, 2, Record(" TWO   ").data()), 0);
+      ASSERT_EQ(CloseWorkArea(a, true), 0);
+      EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), static_cast<uint32_t>(3 + r.addedElsewhere));
+      ASSERT_EQ(OpenTable("T.DBF", a, false, false, nullptr, 0, 2), 0);
+    }
+    const int32_t next = 4 + r.addedElsewhere;
+    ASSERT_EQ(a->recordCount, next - 1);
+    ASSERT_EQ(WriteRecord(a, next, Record(" MINE  ").data()), 0);
+    ASSERT_EQ(CloseWorkArea(a, true), 0);
+    EXPECT_EQ(OnDisk("T.DBF", next, 7, hl), " MINE  ");
+    for (int i = 1; i <= r.addedElsewhere; ++i) EXPECT_EQ(OnDisk("T.DBF", 3 + i, 7, hl), " OTHER" + std::to_string(i));
+    if (r.addedElsewhere > 0) EXPECT_EQ(OnDisk("T.DBF", 2, 7, hl), " TWO   ");
+    EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), static_cast<uint32_t>(next));
+  }
+}
+
+// The same while the record window holds the end of the table: it reads up to the file's end,
+// so it holds the record the other program added, and an append would go into it.
+TEST_F(RecordIoTest, AnAppendGoesOverNoRecordAnotherProgramAddedThatTheWindowHolds) {
+  WorkArea *a = Numbered("T.DBF", 200);
+  ASSERT_NE(a, nullptr);
+  const int hl = a->headerLength;
+  ASSERT_EQ(SetupRecordCache(a, 50, 0, 1), 0);
+  {
+    std::fstream f(dir_ / "T.DBF", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(hl + 200 * 7);
+    f << " OTHER1" << '\x1a';
+    f.seekp(4);
+    const char count[4] = {static_cast<char>(201 & 0xFF), static_cast<char>(201 >> 8), 0, 0};
+    f.write(count, 4);
+  }
+  EXPECT_EQ(Read(a, 195), " 000195");
+  ASSERT_TRUE(a->cacheList && a->cacheStart + a->cacheList->Count > 201) << "the window holds the record added";
+  EXPECT_EQ(WriteRecordThrough(a, 201, Record(" MINE  ").data()), 20031200);
+  EXPECT_EQ(WriteRecord(a, 201, Record(" MINE  ").data()), 20031200);
+  EXPECT_EQ(a->recordCount, 200);
+  ASSERT_EQ(CloseWorkArea(a, true), 0);
+  EXPECT_EQ(OnDisk("T.DBF", 201, 7, hl), " OTHER1");
+  EXPECT_EQ(HeaderCount(ReadBytes(dir_ / "T.DBF")), 201u);
 }
 
 TEST_F(RecordIoTest, WritesOutsideTheTableChangeNothing) {
@@ -324,6 +405,37 @@ TEST_F(RecordIoTest, AWriteThroughIsOnDiskAndTheCacheStillReads) {
   a = Numbered("R.DBF", 3, 0);
   EXPECT_EQ(WriteRecordThrough(a, 2, Record(" NO    ").data()), 20030101);
   EXPECT_EQ(OnDisk("R.DBF", 2, 7, hl), " 000002");
+}
+
+// A record saved through (as a form saves it) while the window holds the table: another
+// program then changes a record next to it in place. The window had nothing else of its own
+// to write, so the close writes nothing back over that change; a record changed in the window
+// only (not through) is still written at the close.
+TEST_F(RecordIoTest, AWriteThroughPutsBackNoRecordAnotherProgramChanged) {
+  for (const bool cachedChangeToo : {false, true}) {
+    SCOPED_TRACE(cachedChangeToo ? "a change held in the window too" : "only the write through");
+    WorkArea *a = Numbered("T.DBF", 200);
+    const int hl = a->headerLength;
+    ASSERT_EQ(SetupRecordCache(a, 50, 0, 1), 0);
+    EXPECT_EQ(Read(a, 20), " 000020");
+    // The window holds the records written and the one changed elsewhere.
+    ASSERT_TRUE(a->cacheList && a->cacheStart <= 30 && 40 < a->cacheStart + a->cacheList->Count);
+    if (cachedChangeToo) ASSERT_EQ(WriteRecord(a, 40, Record(" HELD  ").data()), 0);
+    ASSERT_EQ(WriteRecordThrough(a, 30, Record(" SAVED ").data()), 0);
+    {
+      std::fstream f(dir_ / "T.DBF", std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(hl + 30 * 7);
+      f << " OTHER ";
+    }
+    ASSERT_EQ(CloseWorkArea(a, true), 0);
+    EXPECT_EQ(OnDisk("T.DBF", 30, 7, hl), " SAVED ");
+    if (cachedChangeToo) {
+      EXPECT_EQ(OnDisk("T.DBF", 40, 7, hl), " HELD  ");
+    } else {
+      EXPECT_EQ(OnDisk("T.DBF", 31, 7, hl), " OTHER ");
+      EXPECT_EQ(OnDisk("T.DBF", 40, 7, hl), " 000040");
+    }
+  }
 }
 
 // A write the file refuses (a full disk) is reported, and the record stays as the file has

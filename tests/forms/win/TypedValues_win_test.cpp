@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1717,6 +1718,93 @@ TEST_F(ChosenValues, ANameChangedElsewhereWhileTheTableIsOpenIsListedUnderItsNew
   EXPECT_EQ(first("zulu"), "ZULU CHANGED");
   EXPECT_TRUE(boxes.told.empty()) << boxes.told[0];
   ASSERT_EQ(Run("CLOSE ALL"), 0);
+}
+
+// NAMES is open here when another program adds a name to it (a second Vendrix, a script). A
+// name then added through New in the list would take the record number the other one has:
+// the save is refused with a word, the window keeps what was typed, and the other program's
+// record stays. Opened again, the table takes the new name after it.
+TEST_F(ChosenValues, ANameAddedInTheListGoesOverNoRecordAnotherProgramAdded) {
+  WriteTables({7});
+  // REF wide enough for every record number of NAMES.
+  tabletest::WriteBytes(dir_ / "NARROW.DBF", tabletest::BuildDbf({{"A", 'C', 20, 0}, {"REF", 'N', 4, 0}, {"QTY", 'N', 5, 1}},
+                                                                 {" " + Padded("Record 1", 20) + "   7" + "  2.5"}));
+  const std::string appender =
+      "import struct, sys\n"
+      "f = open(sys.argv[1], 'r+b')\n"
+      "h = f.read(12)\n"
+      "n = struct.unpack('<I', h[4:8])[0]\n"
+      "hl, rl = struct.unpack('<HH', h[8:12])\n"
+      "f.seek(hl + n * rl)\n"
+      "f.write(b' ' + sys.argv[2].encode().ljust(20) + b'   0' + b'\\x1a')\n"
+      "f.seek(4)\n"
+      "f.write(struct.pack('<I', n + 1))\n"
+      "f.close()\n";
+  std::string out;
+  if (tabletest::RunProgram({"/usr/bin/python3", "-c", "import struct"}, out) != 0) GTEST_SKIP() << "python3 is missing";
+  Boxes boxes;
+  // Opens the list from the form, adds name through New and saves it with F10; whether the
+  // save was refused (the window then left by Cancel, No).
+  auto addThroughNew = [&](const std::string &name) {
+    bool refused = false;
+    EXPECT_EQ(Window("EDIT 1", [&](TDBEdit &w, DriveWindow &d) {
+                ModalAnswer choose("THSelect", [&](QWidget *q) {
+                  auto *s = static_cast<THSelect *>(q);
+                  ModalAnswer added("TDBEdit", [&](QWidget *f) {
+                    DriveWindow nd(f);
+                    ASSERT_TRUE(wintest::WaitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == f; },
+                                                   wintest::kStateMs));
+                    ASSERT_TRUE(nd.Type(QString::fromStdString(name)));
+                    boxes.Clear();
+                    ASSERT_TRUE(nd.Key(Qt::Key_F10));
+                    wintest::WaitUntil([&] { return !f->isVisible() || !boxes.told.empty(); }, wintest::kStateMs);
+                    if (!f->isVisible()) return;
+                    refused = true;
+                    EXPECT_TRUE(boxes.Told(MsgText(2079))) << (boxes.told.empty() ? "" : boxes.told[0]);
+                    EXPECT_EQ(TrimmedCopy(GetText(static_cast<TDBEdit *>(f)->ObjectControl(2))), name);
+                    ModalAnswer no("TFormSub1", [](QWidget *b) { DriveWindow::Click(static_cast<TFormSub1 *>(b)->Button2); });
+                    ASSERT_TRUE(nd.Click(static_cast<TDBEdit *>(f)->BtAb));
+                    EXPECT_TRUE(nd.WaitGone(wintest::kStateMs));
+                  }, &w);
+                  ASSERT_TRUE(wintest::WaitUntil([&] { return s->BtNeu->isEnabled(); }, wintest::kStateMs));
+                  QPointer<QWidget> list(q);
+                  ASSERT_TRUE(DriveWindow::Click(s->BtNeu));
+                  EXPECT_TRUE(added.Answered());
+                  // Left by Esc when the name was not added.
+                  if (list && list->isVisible()) DriveWindow(list).Key(Qt::Key_Escape);
+                });
+                ASSERT_TRUE(d.Click(Typed(w, oRef)));
+                ASSERT_TRUE(wintest::WaitUntil([&] { return Has(w, oRef); }, wintest::kStateMs));
+                ASSERT_TRUE(d.Key(Qt::Key_Return));
+                EXPECT_TRUE(choose.Answered());
+                ASSERT_TRUE(d.Key(Qt::Key_F10));
+                EXPECT_TRUE(d.WaitGone(wintest::kStateMs));
+              }),
+              0);
+    return refused;
+  };
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  ASSERT_EQ(tabletest::RunProgram({"/usr/bin/python3", "-c", appender, (dir_ / "NAMES.DBF").string(), "Added elsewhere"}, out),
+            0)
+      << out;
+  EXPECT_TRUE(addThroughNew("Added here"));
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  std::vector<std::string> read;
+  if (!NameRows(read)) GTEST_SKIP() << "python3-dbfread is missing";
+  ASSERT_EQ(read.size(), 121u);
+  EXPECT_EQ(read[119], "Name 120|120");
+  EXPECT_EQ(read[120], "Added elsewhere|0");
+  // Opened again, the name goes after the other program's.
+  ASSERT_EQ(Run("OPEN NARROW,8"), 0);
+  EXPECT_FALSE(addThroughNew("Added here"));
+  ASSERT_EQ(Run("CLOSE ALL"), 0);
+  ASSERT_TRUE(NameRows(read));
+  ASSERT_EQ(read.size(), 122u);
+  EXPECT_EQ(read[120], "Added elsewhere|0");
+  EXPECT_EQ(read[121], "Added here|0");
+  ASSERT_TRUE(Rows("NARROW.DBF", {"A", "REF", "QTY"}, read));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0], "Record 1|122|2.5");
 }
 
 }  // namespace
