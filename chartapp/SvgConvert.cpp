@@ -552,9 +552,11 @@ std::string FamilyName(std::string v) {
 }
 }  // namespace
 
-void SvgTagWatch::Count(const std::string &what) {
+void SvgTagWatch::Count(const std::string &kind) {
   // Kinds past the notice's room (a file of a million characters the page cannot hold, each
-  // its own kind) are counted together, so the notice stays readable and each count quick.
+  // its own kind) are counted together, so the notice stays readable and each count quick;
+  // a kind is named in at most 60 characters (an element name of a megabyte).
+  const std::string what = Cut(kind, 60);
   const auto it = countAt_.find(what);
   if (it != countAt_.end()) {
     ++counts_[it->second].second;
@@ -1289,7 +1291,7 @@ std::string SvgTagWatch::Expand(const std::string &raw, bool content) {
     }
     i += name.size() + 1;
     if (expanded_ + value.size() > kSvgEntityMax + 4 * fed_) {
-      Count("entity &" + name + "; too large");
+      Count("entity &" + Cut(name, 30) + "; too large");
       continue;
     }
     expanded_ += value.size();

@@ -77,8 +77,9 @@ constexpr size_t kSvgDepthMax = 1024;
 // The shapes a cell of the page keeps one by one for the translucent shapes drawn later;
 // past them the cell counts as covered.
 constexpr size_t kSvgCellShapes = 64;
-// The kinds a notice names one by one; those past them are named "others" with their count.
-constexpr size_t kSvgNoticeKinds = 100;
+// The kinds a notice names one by one (what the error lines hold); those past them are named
+// "others" with their count.
+constexpr size_t kSvgNoticeKinds = 64;
 
 // A colour attribute's value as a Windows colour, as rsvg-convert paints it on white paper:
 // none and transparent -1; a colour word; #rgb, #rrggbb, #rgba, #rrggbbaa; rgb() and rgba()

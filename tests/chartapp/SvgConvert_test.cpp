@@ -2173,7 +2173,10 @@ TEST_F(SvgConverter, HostileFilesTakeTheTimeOfTheirSizeAndNameWhatIsLeftOut) {
       {"a colour of a megabyte on a group of 20,000 shapes",
        head + "<g fill=\"" + std::string(1 << 20, 'x') + "\">" + times("<rect width=\"5\" height=\"5\"/>", 20000) + "</g>\n</svg>\n",
        "colour xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... 20000", 20000},
-      {"60,000 characters the page cannot hold", characters, ", others 59900", 1},
+      {"60,000 characters the page cannot hold", characters, ", others 59936", 1},
+      {"elements named in a megabyte", head + "<" + std::string(1 << 20, 'a') + "/>\n<" + std::string(1 << 20, 'b') + "/>\n" + box +
+                                           "</svg>\n",
+       std::string(60, 'b') + "... 1", 1},
       {"20,000 page-size shapes, then translucent ones", head + times("<rect width=\"210\" height=\"297\" fill=\"#eee\"/>", 20000) +
                                                             times("<rect width=\"210\" height=\"297\" fill=\"red\" fill-opacity=\"0.5\"/>", 2000) + "</svg>\n",
        "opacity over other shapes 2000", 22000},
