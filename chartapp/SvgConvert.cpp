@@ -297,14 +297,15 @@ bool OneOf(const std::string &s, std::initializer_list<const char *> names) {
   return std::any_of(names.begin(), names.end(), [&](const char *n) { return s == n; });
 }
 
-// Never drawn where they stand: definitions, clip paths, masks and paint servers.
+// Never drawn where they stand: definitions, clip paths, masks and paint servers, and what
+// describes the drawing (a shape inside a title or metadata is no part of the picture).
 bool HiddenContainer(const std::string &n) {
   return OneOf(n, {"defs", "clippath", "mask", "symbol", "pattern", "marker", "lineargradient", "radialgradient",
-                   "filter"});
+                   "filter", "title", "desc", "metadata"});
 }
 
-// Structure whose content is drawn (or that draws nothing itself): nothing left out.
-bool Structure(const std::string &n) { return OneOf(n, {"svg", "g", "a", "title", "desc", "metadata"}); }
+// Structure whose content is drawn: nothing left out.
+bool Structure(const std::string &n) { return OneOf(n, {"svg", "g", "a", "switch"}); }
 
 // Properties whose value changes nothing of the four shapes as the page draws them, or that
 // only editors read: left without a word.
@@ -318,7 +319,8 @@ bool WithoutEffect(const std::string &n) {
                    "text-rendering", "image-rendering", "color-rendering", "color-interpolation",
                    "color-interpolation-filters", "line-height", "text-align", "font-stretch", "font-variant",
                    "font-variant-ligatures", "font-variant-caps", "font-variant-numeric", "font-variant-east-asian",
-                   "font-feature-settings", "direction", "vector-effect", "isolation", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
+                   "font-feature-settings", "direction", "white-space", "vector-effect", "systemlanguage",
+                   "requiredfeatures", "requiredextensions", "isolation", "overflow", "solid-color", "solid-opacity", "stop-color", "stop-opacity",
                    "flood-color", "flood-opacity", "lighting-color", "role",
                    "aria-label", "data-name", "focusable", "tabindex", "lang", "xml:space", "href", "target",
                    "cursor", "pointer-events", "display", "transform", "style"});
@@ -401,13 +403,14 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
       r += s[i];
       continue;
     }
-    const size_t semi = s.find(U';', i);
-    if (semi == std::u32string::npos || semi - i > 12) {
+    // Only as far as the longest name read: a text of many "&" without ";" stays one pass.
+    const size_t semi = std::u32string_view(s).substr(i, 13).find(U';');
+    if (semi == std::u32string::npos) {
       r += s[i];
       continue;
     }
     std::string name;
-    for (size_t k = i + 1; k < semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
+    for (size_t k = i + 1; k < i + semi; ++k) name += s[k] < 128 ? static_cast<char>(s[k]) : '?';
     char32_t c = 0;
     if (name == "amp") c = U'&';
     else if (name == "lt") c = U'<';
@@ -428,12 +431,16 @@ std::u32string Entities(const std::u32string &s, std::vector<std::string> *unkno
       continue;
     }
     r += c;
-    i = semi;
+    i += semi;
   }
   return r;
 }
 
 std::string Cut(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) + "..." : s; }
+
+// The longest value an element hands down to its children for the notice: a colour of a
+// megabyte on a group is not copied into each of its shapes.
+constexpr size_t kHeldValue = 256;
 
 // Attributes of a tag's text after its name: pairs of name (lower case) and raw value.
 std::vector<std::pair<std::string, std::string>> Attributes(const std::string &text) {
@@ -474,11 +481,11 @@ using Decls = std::vector<std::pair<std::string, std::string>>;
 // "fill:#f0e6c8; stroke:black" as name and value pairs; those marked "!important" go to
 // important, without their mark, to be applied after all others.
 void Declarations(const std::string &style, Decls &normal, Decls &important) {
-  std::string rest = style;
-  while (!rest.empty()) {
-    const size_t semi = rest.find(';');
-    const std::string decl = rest.substr(0, semi);
-    rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
+  // Stepped through in place: a style of a million declarations is one pass.
+  for (size_t at = 0; at < style.size();) {
+    const size_t semi = std::min(style.find(';', at), style.size());
+    const std::string decl = style.substr(at, semi - at);
+    at = semi + 1;
     const size_t colon = decl.find(':');
     if (colon == std::string::npos) continue;
     std::string name = LowerName(decl.substr(0, colon)), v = decl.substr(colon + 1);
@@ -545,12 +552,22 @@ std::string FamilyName(std::string v) {
 }
 }  // namespace
 
-void SvgTagWatch::Count(const std::string &what) {
-  for (auto &[name, n] : counts_)
-    if (name == what) {
-      ++n;
-      return;
-    }
+void SvgTagWatch::Count(const std::string &kind) {
+  // Kinds past the notice's room (a file of a million characters the page cannot hold, each
+  // its own kind) are counted together, so the notice stays readable and each count quick;
+  // a kind is named in at most 60 characters (an element name of a megabyte).
+  const std::string what = Cut(kind, 60);
+  const auto it = countAt_.find(what);
+  if (it != countAt_.end()) {
+    ++counts_[it->second].second;
+    return;
+  }
+  if (counts_.size() >= kSvgNoticeKinds) {
+    if (counts_.size() == kSvgNoticeKinds) counts_.emplace_back("others", 0);
+    ++counts_.back().second;
+    return;
+  }
+  countAt_.emplace(what, counts_.size());
   counts_.emplace_back(what, 1);
 }
 
@@ -739,14 +756,14 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
       s.fill = c;
       s.fillAlpha = alpha;
       s.fillCurrent = current;
-      s.fillUnknown = known ? "" : v;
-      s.fillStandIn = standIn && known ? v : "";
+      s.fillUnknown = known ? "" : Cut(v, kHeldValue);
+      s.fillStandIn = standIn && known ? Cut(v, kHeldValue) : "";
     } else {
       s.stroke = c;
       s.strokeAlpha = alpha;
       s.strokeCurrent = current;
-      s.strokeUnknown = known ? "" : v;
-      s.strokeStandIn = standIn && known ? v : "";
+      s.strokeUnknown = known ? "" : Cut(v, kHeldValue);
+      s.strokeStandIn = standIn && known ? Cut(v, kHeldValue) : "";
     }
     return;
   }
@@ -839,6 +856,10 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     }
     return;
   }
+  if (name == "xml:space") {
+    s.preserve = l == "preserve";
+    return;
+  }
   if (name == "writing-mode") {
     // Vertical lines, which the page draws across: said where a text is drawn.
     const bool vertical = l.rfind("tb", 0) == 0 || l.rfind("vertical", 0) == 0 || l.rfind("sideways", 0) == 0;
@@ -909,13 +930,16 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     if (open == std::string::npos) break;
     std::string selectors = text.substr(at, open - at);
     // Statements before the rule: @charset says nothing to the drawing, others are named.
-    for (;;) {
-      const size_t p = selectors.find_first_not_of(" \t\r\n");
+    for (size_t skip = 0;;) {
+      const size_t p = selectors.find_first_not_of(" \t\r\n", skip);
       const size_t semi = p == std::string::npos || selectors[p] != '@' ? std::string::npos : selectors.find(';', p);
-      if (semi == std::string::npos) break;
+      if (semi == std::string::npos) {
+        selectors.erase(0, skip);  // once: a million statements are one pass
+        break;
+      }
       const std::string word = selectors.substr(p, std::min(selectors.find_first_of(" \t\r\n;", p), semi) - p);
       if (LowerName(word) != "@charset") Count("style rule " + Cut(word, 30));
-      selectors.erase(0, semi + 1);
+      skip = semi + 1;
     }
     if (const size_t p = selectors.find_first_not_of(" \t\r\n"); p != std::string::npos && selectors[p] == '@') {
       // A block of rules for a medium or a condition (@media, @supports): not read, and the
@@ -929,8 +953,9 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     const size_t close = text.find('}', open);
     const std::string body = text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     at = close == std::string::npos ? text.size() : close + 1;
-    Decls decls, important;
-    Declarations(body, decls, important);
+    // Shared by the rule's selectors: a list of a million selectors keeps one copy.
+    auto decls = std::make_shared<Decls>(), important = std::make_shared<Decls>();
+    Declarations(body, *decls, *important);
     selectors += ',';
     size_t from = 0;
     for (size_t comma = selectors.find(','); comma != std::string::npos; comma = selectors.find(',', from)) {
@@ -962,6 +987,9 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
       r.self = chain.back();
       chain.pop_back();
       r.ancestors = chain;
+      // Filed by what an element must have for it: its class, else its name.
+      (!r.self.cls.empty() ? rulesByClass_[r.self.cls] : !r.self.element.empty() ? rulesByName_[r.self.element] : rulesAny_)
+          .push_back(rules_.size());
       rules_.push_back(std::move(r));
     }
   }
@@ -1044,6 +1072,7 @@ void SvgTagWatch::Feed(std::string_view bytes, const DrawFn &draw) {
 }
 
 void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
+  fed_ += bytes.size();
   for (const char c : bytes) {
     if (c == '\n') ++lineNo_;
     switch (mode_) {
@@ -1055,6 +1084,8 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
           quote_ = 0;
           bracket_ = 0;
         } else if (inText_ && collect_) {
+          // A long text is decoded on the way, where no character or reference is cut.
+          if (raw_.size() >= kRawPiece && static_cast<unsigned char>(c) < 0x80 && !ReferenceOpen()) FlushText();
           raw_ += c;
         } else if (inStyle_) {
           styleText_ += c;
@@ -1085,12 +1116,16 @@ void SvgTagWatch::FeedBytes(std::string_view bytes, const DrawFn &draw) {
         break;
       case Mode::Tag:
         if (quote_ != 0) {
-          if (c == quote_) quote_ = 0;
-          tag_ += c;
+          const bool closing = c == quote_;
+          if (closing) quote_ = 0;
+          // A value past the longest tag read is cut (a path of 100 MB is named in any case).
+          if (closing || tag_.size() < kSvgTagMax) tag_ += c;
+          else if (!tagCut_) tagCut_ = true, Count("value cut");
           break;
         }
         if (c == '>' && bracket_ == 0) {
           mode_ = Mode::Text;
+          tagCut_ = false;
           Tag(tag_, draw);
           break;
         }
@@ -1115,15 +1150,16 @@ void SvgTagWatch::Finish(const DrawFn &draw) {
   if (enc_ == Enc::Unknown) Sniff(draw);
   if (inText_) FinishText(draw);
   // An empty page from a file that is no drawing, or one cut short, is not the whole drawing.
-  for (const std::string &v : standIns_) {
+  for (const auto &[v, times] : standIns_) {
     const size_t hash = v.find('#'), close = v.find(')');
     const std::string id = hash == std::string::npos || close == std::string::npos || close < hash
                                ? std::string()
                                : v.substr(hash + 1, close - hash - 1);
-    if (!id.empty() && std::find(paintIds_.begin(), paintIds_.end(), id) != paintIds_.end())
-      Count("colour " + Cut(v, 30));
+    if (!id.empty() && paintIds_.count(id) != 0)
+      for (int i = 0; i < times; ++i) Count("colour " + Cut(v, 30));
   }
   standIns_.clear();
+  standInAt_.clear();
   if (mode_ == Mode::Tag) Count("file ends inside a tag");
   else if (mode_ == Mode::Comment) Count("file ends inside a comment");
   else if (mode_ == Mode::CData) Count("file ends inside CDATA");
@@ -1132,8 +1168,27 @@ void SvgTagWatch::Finish(const DrawFn &draw) {
 }
 
 void SvgTagWatch::Append(const std::u32string &text) {
-  if (!textChars_) textChars_ = std::any_of(text.begin(), text.end(), [](char32_t c) { return !Blank(c); });
-  content_ += text;
+  // Its blanks joined as they are read (FinishText joins them the same way again), and no
+  // further than the longest text drawn: a text of 200 MB takes no more memory than one of
+  // 8000 characters.
+  for (char32_t c : text) {
+    if (content_.size() >= kSvgTextMax + 2) break;  // cut in any case
+    if (!textPreserve_) {
+      if (c == U'\n' || c == U'\r') continue;
+      if (c == U'\t') c = U' ';
+      if (c == U' ' && (content_.empty() || content_.back() == U' ')) continue;
+    }
+    textChars_ = textChars_ || !Blank(c);
+    content_ += c;
+  }
+}
+
+bool SvgTagWatch::ReferenceOpen() const {
+  // As far back as the longest name a reference may have (of those no longer than 256).
+  const size_t reach = std::min<size_t>(std::max<size_t>(longestEntity_, 12), 256) + 1;
+  const std::string_view tail = std::string_view(raw_).substr(raw_.size() - std::min(raw_.size(), reach));
+  const size_t amp = tail.rfind('&');
+  return amp != std::string_view::npos && tail.find(';', amp) == std::string_view::npos;
 }
 
 void SvgTagWatch::FlushText() {
@@ -1162,7 +1217,11 @@ void SvgTagWatch::DocType(const std::string &tag) {
     if (name.empty() || i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;  // SYSTEM, PUBLIC: not read
     const size_t end = tag.find(tag[i], i + 1);
     if (end == std::string::npos) continue;
-    entities_.emplace_back(name, tag.substr(i + 1, end - i - 1));
+    // The first declaration of a name holds, as in XML.
+    if (entityAt_.emplace(name, entities_.size()).second) {
+      entities_.emplace_back(name, tag.substr(i + 1, end - i - 1));
+      longestEntity_ = std::max(longestEntity_, name.size());
+    }
   }
 }
 
@@ -1187,38 +1246,56 @@ void SvgTagWatch::MarkupReference(char c) {
 // Whether a declared entity holds elements, also through the entities its value names.
 bool SvgTagWatch::Markup(const std::string &name, int depth) const {
   if (depth > 8) return true;  // a loop or a chain too deep to follow: not drawn either
-  for (const auto &[declared, value] : entities_) {
-    if (declared != name) continue;
-    if (value.find('<') != std::string::npos) return true;
-    for (size_t at = value.find('&'); at != std::string::npos; at = value.find('&', at + 1)) {
+  // Each name is looked into once a level: ten references a level through eight levels
+  // would otherwise be a hundred million looks.
+  const auto key = std::make_pair(name, depth);
+  if (const auto seen = markupSeen_.find(key); seen != markupSeen_.end()) return seen->second;
+  bool markup = false;
+  if (const auto it = entityAt_.find(name); it != entityAt_.end()) {
+    const std::string &value = entities_[it->second].second;
+    markup = value.find('<') != std::string::npos;
+    for (size_t at = value.find('&'); !markup && at != std::string::npos; at = value.find('&', at + 1)) {
       const size_t semi = value.find(';', at);
-      if (semi != std::string::npos && Markup(value.substr(at + 1, semi - at - 1), depth + 1)) return true;
+      markup = semi != std::string::npos && Markup(value.substr(at + 1, semi - at - 1), depth + 1);
     }
-    return false;
   }
-  return false;
+  markupSeen_.emplace(key, markup);
+  return markup;
 }
 
 // Declared entities replaced once (a value naming another entity is not read again). In the
 // content of a text, one declared as markup stays as written, so that it is named, not drawn
-// as letters.
-std::string SvgTagWatch::Expand(const std::string &raw, bool content) const {
+// as letters. What entities add is held to kSvgEntityMax and four times the file read so far:
+// a short file naming a long entity a million times would otherwise fill the memory; a
+// reference past that is left out and named.
+std::string SvgTagWatch::Expand(const std::string &raw, bool content) {
   if (entities_.empty() || raw.find('&') == std::string::npos) return raw;
   std::string r;
   r.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
-    bool replaced = false;
-    if (raw[i] == '&')
-      for (const auto &[name, value] : entities_)
-        if (raw.compare(i + 1, name.size(), name) == 0 && i + 1 + name.size() < raw.size() &&
-            raw[i + 1 + name.size()] == ';') {
-          if (content && value.find('<') != std::string::npos) break;
-          r += value;
-          i += name.size() + 1;
-          replaced = true;
-          break;
-        }
-    if (!replaced) r += raw[i];
+    if (raw[i] != '&') {
+      r += raw[i];
+      continue;
+    }
+    // Looked up by its name, read only as far as the longest declared one.
+    const size_t semi = std::string_view(raw).substr(i + 1, longestEntity_ + 1).find(';');
+    const auto it = semi == std::string::npos ? entityAt_.end() : entityAt_.find(raw.substr(i + 1, semi));
+    if (it == entityAt_.end()) {
+      r += raw[i];
+      continue;
+    }
+    const auto &[name, value] = entities_[it->second];
+    if (content && value.find('<') != std::string::npos) {
+      r += raw[i];
+      continue;
+    }
+    i += name.size() + 1;
+    if (expanded_ + value.size() > kSvgEntityMax + 4 * fed_) {
+      Count("entity &" + Cut(name, 30) + "; too large");
+      continue;
+    }
+    expanded_ += value.size();
+    r += value;
   }
   return r;
 }
@@ -1253,20 +1330,26 @@ void SvgTagWatch::FinishText(const DrawFn &draw) {
   inText_ = false;
   collect_ = false;
   // Line ends go, tabs become blanks, blanks at both ends go and runs of blanks become one;
-  // each piece keeps its place in what is left.
+  // each piece keeps its place in what is left. Under xml:space="preserve" (Inkscape's texts)
+  // every blank stays, a line end or tab becoming one, as rsvg draws them.
   std::u32string t;
   std::vector<size_t> from(marks_.size(), 0);
   size_t k = 0;
   for (size_t i = 0; i < content_.size(); ++i) {
     while (k < marks_.size() && marks_[k].at <= i) from[k++] = t.size();
     char32_t c = content_[i];
+    if (textPreserve_) {
+      if (c == U'\r' && i + 1 < content_.size() && content_[i + 1] == U'\n') continue;
+      t += Blank(c) ? U' ' : c;
+      continue;
+    }
     if (c == U'\n' || c == U'\r') continue;
     if (c == U'\t') c = U' ';
     if (c == U' ' && (t.empty() || t.back() == U' ')) continue;
     t += c;
   }
   while (k < marks_.size()) from[k++] = t.size();
-  while (!t.empty() && t.back() == U' ') t.pop_back();
+  while (!textPreserve_ && !t.empty() && t.back() == U' ') t.pop_back();
   content_.clear();
   if (t.size() > kSvgTextMax) {
     t.resize(kSvgTextMax);
@@ -1344,23 +1427,41 @@ void SvgTagWatch::Tag(const std::string &written, const DrawFn &draw) {
   Open(tag, draw);
 }
 
-std::string SvgTagWatch::Resolve(const std::string &written, const Node &n) {
+std::string SvgTagWatch::Resolve(const std::string &written, bool svgDefault) const {
   const size_t colon = written.find(':');
-  if (colon == std::string::npos) return n.svgDefault ? written : ":" + written;
+  if (colon == std::string::npos) return svgDefault ? written : ":" + written;
   const std::string prefix = written.substr(0, colon);
-  for (size_t i = n.prefixes.size(); i-- > 0;)
-    if (n.prefixes[i].first == prefix) return n.prefixes[i].second ? written.substr(colon + 1) : written;
+  if (const auto it = bound_.find(prefix); it != bound_.end() && !it->second.empty())
+    return it->second.back() ? written.substr(colon + 1) : written;
   // A prefix declared nowhere: "svg:" is SVG's.
   return prefix == "svg" ? written.substr(colon + 1) : written;
 }
 
+void SvgTagWatch::Unbind(const Node &n) {
+  for (const std::string &prefix : n.declared) {
+    auto it = bound_.find(prefix);
+    if (it == bound_.end()) continue;
+    it->second.pop_back();
+    if (it->second.empty()) bound_.erase(it);
+  }
+}
+
 void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
+  if (tooDeep_ > 0) {
+    // The end of an element past the depth read: nothing of it was kept.
+    if (--tooDeep_ > 0) return;
+    collect_ = inText_ && !open_.empty() && !open_.back().state.hidden &&
+               OneOf(open_.back().name, {"text", "tspan", "a", "textpath"});
+    return;
+  }
   size_t at = open_.size();
-  for (size_t i = open_.size(); i-- > 0;)
-    if (open_[i].written == written) {
-      at = i;
-      break;
-    }
+  // Looked for only when such an element is open: a million stray end tags are one pass.
+  if (const auto it = openNames_.find(written); it != openNames_.end() && it->second > 0)
+    for (size_t i = open_.size(); i-- > 0;)
+      if (open_[i].written == written) {
+        at = i;
+        break;
+      }
   const std::string name = at < open_.size() ? open_[at].name : LocalName(written);
   if (inStyle_ && name == "style") {
     inStyle_ = false;
@@ -1371,6 +1472,10 @@ void SvgTagWatch::Close(const std::string &written, const DrawFn &draw) {
     sheet_.clear();
   }
   if (at < open_.size()) {
+    for (size_t i = at; i < open_.size(); ++i) {
+      Unbind(open_[i]);
+      --openNames_[open_[i].written];
+    }
     open_.resize(at);
     if (inText_ && at <= textDepth_) FinishText(draw);
     else if (inText_ && !open_.back().state.hidden) Piece(open_.back().state);  // the characters after a piece
@@ -1385,19 +1490,31 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   std::string rest = tag.substr(end);
   Trim(rest);
   const bool selfClosing = !rest.empty() && rest.back() == '/';
+  if (open_.size() + tooDeep_ >= kSvgDepthMax) {
+    // Deeper than any drawing needs (rsvg reads 256 levels): not read, so that a file of a
+    // million nested groups neither fills the memory nor takes minutes. Each one is counted.
+    Count("nested past " + IntStr(static_cast<int32_t>(kSvgDepthMax)) + " levels");
+    if (!selfClosing) ++tooDeep_;
+    collect_ = false;
+    return;
+  }
   const auto attrs = Attributes(rest);
   Node n;
-  if (!open_.empty()) n.svgDefault = open_.back().svgDefault, n.prefixes = open_.back().prefixes;
+  if (!open_.empty()) n.svgDefault = open_.back().svgDefault;
   // A prefix bound to SVG's namespace (Python's ElementTree writes "ns0:svg", "ns0:rect")
   // names SVG's elements as the bare name does; an element of another namespace (a default
   // namespace declared anew, a prefix bound elsewhere) is no SVG element, whatever its name.
   constexpr const char *kSvgNamespace = "http://www.w3.org/2000/svg";
   for (const auto &[name, value] : attrs) {
     if (name == "xmlns") n.svgDefault = value.empty() || value == kSvgNamespace;
-    else if (name.rfind("xmlns:", 0) == 0 && name.size() > 6) n.prefixes.emplace_back(name.substr(6), value == kSvgNamespace);
+    else if (name.rfind("xmlns:", 0) == 0 && name.size() > 6) {
+      // In force until the element ends: held by prefix, not copied into every element.
+      bound_[name.substr(6)].push_back(value == kSvgNamespace);
+      n.declared.push_back(name.substr(6));
+    }
   }
   n.written = LowerName(written);
-  n.name = Resolve(n.written, n);
+  n.name = Resolve(n.written, n.svgDefault);
   n.state = open_.empty() ? State{} : open_.back().state;
   State &s = n.state;
   // The attributes, the style sheets' rules, the style's declarations, then those marked
@@ -1412,17 +1529,33 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     if (name == "class") classes = " " + value + " ";
   n.classes = classes;
   Decls ruled;
-  for (const Rule &r : rules_)
-    if (Matches(r, n.name, classes)) {
-      decls.insert(decls.end(), r.decls.begin(), r.decls.end());
-      ruled.insert(ruled.end(), r.important.begin(), r.important.end());
+  // Only the rules filed under its name or one of its classes are looked at (a style sheet
+  // of 100,000 classes over as many shapes), in the order of the sheet.
+  std::vector<size_t> candidates = rulesAny_;
+  const auto take = [&candidates](const std::unordered_map<std::string, std::vector<size_t>> &by, const std::string &key) {
+    if (const auto it = by.find(key); it != by.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  };
+  take(rulesByName_, n.name);
+  {
+    std::istringstream words(classes);
+    std::string word;
+    while (words >> word) take(rulesByClass_, word);
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const Decls *block = nullptr;  // the declarations last taken: once for a list of selectors
+  for (const size_t i : candidates)
+    if (const Rule &r = rules_[i]; r.decls.get() != block && Matches(r, n.name, classes)) {
+      block = r.decls.get();
+      decls.insert(decls.end(), r.decls->begin(), r.decls->end());
+      ruled.insert(ruled.end(), r.important->begin(), r.important->end());
     }
   decls.insert(decls.end(), styled.begin(), styled.end());
   decls.insert(decls.end(), ruled.begin(), ruled.end());
   decls.insert(decls.end(), weighty.begin(), weighty.end());
   if (OneOf(n.name, {"lineargradient", "radialgradient", "pattern", "meshgradient"}))
     for (const auto &[name, value] : attrs)
-      if (name == "id") paintIds_.push_back(value);
+      if (name == "id") paintIds_.insert(value);
   if (!s.hidden && HiddenContainer(n.name)) s.hidden = true;
   // Elements of an editor's own (sodipodi:namedview) draw nothing.
   if (n.name.find(':') != std::string::npos) s.hidden = true;
@@ -1432,6 +1565,26 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
       Trim(v);
       if (v == "none") s.hidden = true;
     }
+  if (!open_.empty() && open_.back().name == "switch" && !open_.back().state.hidden) {
+    // A switch draws the first of its children whose conditions hold, as rsvg does: one
+    // asking for an extension (Illustrator's own data beside its drawing) holds for nobody;
+    // one asking for features or a language is not judged here: the switch then draws all
+    // it holds and is named.
+    int &chosen = open_.back().switchState;
+    bool fails = false, unsure = false;
+    for (const auto &[name, value] : attrs) {
+      if (name == "requiredextensions") fails = fails || !TrimmedCopy(value).empty();
+      if (name == "requiredfeatures" || name == "systemlanguage") unsure = true;
+    }
+    if (chosen == 1 || (chosen == 0 && fails)) {
+      s.hidden = true;
+    } else if (chosen == 0 && unsure) {
+      chosen = 2;
+      Count("switch");
+    } else if (chosen == 0) {
+      chosen = 1;
+    }
+  }
   if (n.name == "style" && !selfClosing) {
     // Read wherever it stands: a style sheet in the definitions colours the drawing.
     inStyle_ = true;
@@ -1439,7 +1592,11 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     styleText_.clear();
   }
   const auto push = [&] {
-    if (selfClosing) return;
+    if (selfClosing) {
+      Unbind(n);
+      return;
+    }
+    ++openNames_[n.written];
     open_.push_back(n);
     collect_ = inText_ && !s.hidden && OneOf(n.name, {"text", "tspan", "a", "textpath"});
   };
@@ -1458,9 +1615,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   if (kind == 0 && !part && !Structure(n.name)) {
     // Not drawn: named once. What it holds is not drawn either, as no SVG viewer draws what
     // an element of another kind holds (the frame of Inkscape's flowed text, a rect in a
-    // flowRegion, would be a black box); only a switch draws its content.
+    // flowRegion, would be a black box).
     Count(written);
-    if (n.name != "switch") s.hidden = true;
+    s.hidden = true;
     push();
     return;
   }
@@ -1478,6 +1635,10 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     rootSeen_ = true;
     for (const auto &[name, value] : attrs) {
       double u = 0;
+      // "100%" of a window the page does not have (a drawing for the web): the viewBox or
+      // the drawing itself gives the size, as rsvg-convert takes it.
+      if (const std::string t = TrimmedCopy(value); (name == "width" || name == "height") && !t.empty() && t.back() == '%')
+        continue;
       if (name == "width" && Length(name, value, 0, s, u)) viewW_ = u;
       if (name == "height" && Length(name, value, 1, s, u)) viewH_ = u;
     }
@@ -1515,8 +1676,8 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     if (e.fill >= 0 && !s.fillUnknown.empty()) Count("colour " + Cut(s.fillUnknown, 30));
     // Drawn in the colour that stands in for a gradient or pattern: said once the file has
     // shown that the reference names one (rsvg draws the colour only where it names none).
-    if (e.stroke >= 0 && !s.strokeStandIn.empty()) standIns_.push_back(s.strokeStandIn);
-    if (e.fill >= 0 && !s.fillStandIn.empty()) standIns_.push_back(s.fillStandIn);
+    if (e.stroke >= 0 && !s.strokeStandIn.empty()) StandIn(s.strokeStandIn);
+    if (e.fill >= 0 && !s.fillStandIn.empty()) StandIn(s.fillStandIn);
     const double fa = (s.fillCurrent ? s.colourAlpha : s.fillAlpha) * s.fillOpacity * s.opacity;
     const double sa = (s.strokeCurrent ? s.colourAlpha : s.strokeAlpha) * s.strokeOpacity * s.opacity;
     translucent = (e.fill >= 0 && fa < 1) || (e.stroke >= 0 && e.penWidth > 0 && sa < 1);
@@ -1585,6 +1746,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     if (!selfClosing) {
       text_ = e;
       textWritingMode_ = s.writingMode;
+      textPreserve_ = s.preserve;
       inText_ = true;
       content_.clear();
       textChars_ = false;
@@ -1602,6 +1764,12 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     BeyondThePage(e);
     draw(e);
   }
+}
+
+void SvgTagWatch::StandIn(const std::string &value) {
+  const auto [it, added] = standInAt_.emplace(value, standIns_.size());
+  if (added) standIns_.emplace_back(value, 0);
+  ++standIns_[it->second].second;
 }
 
 void SvgTagWatch::BeyondThePage(const SvgElement &e) {
@@ -1625,46 +1793,63 @@ void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
   // Its page box with half the pen around it; an outlined rectangle without a fill (or
   // filled white) shows only its four sides on paper, and inside them the paper's mixing is
   // what rsvg shows.
-  std::vector<std::array<int32_t, 4>> boxes;  // left, top, right, bottom
   const int32_t h = e.stroke >= 0 ? e.penWidth / 2 : 0;
-  std::array<int32_t, 4> b{};
+  using Box = std::array<int32_t, 4>;  // left, top, right, bottom
+  Box b{};
   if (e.kind == kSvgRect) b = {e.x, e.y, e.x + e.width, e.y + e.height};
   else if (e.kind == kSvgCircle) b = {e.x - e.radius, e.y - e.radius, e.x + e.radius, e.y + e.radius};
   else if (e.kind == kSvgLine)
     b = {std::min(e.x, e.width), std::min(e.y, e.height), std::max(e.x, e.width), std::max(e.y, e.height)};
   else return;
-  const auto sides = [&b, h](bool only) {
-    if (!only) return std::vector<std::array<int32_t, 4>>{{b[0] - h, b[1] - h, b[2] + h, b[3] + h}};
-    return std::vector<std::array<int32_t, 4>>{{b[0] - h, b[1] - h, b[2] + h, b[1] + h},
-                                               {b[0] - h, b[3] - h, b[2] + h, b[3] + h},
-                                               {b[0] - h, b[1] - h, b[0] + h, b[3] + h},
-                                               {b[2] - h, b[1] - h, b[2] + h, b[3] + h}};
+  const bool page = pageW_ > 0 && pageH_ > 0;
+  const auto sides = [&b, h, page, this](bool only) {
+    std::vector<Box> v{{b[0] - h, b[1] - h, b[2] + h, b[3] + h}};
+    if (only)
+      v = {{b[0] - h, b[1] - h, b[2] + h, b[1] + h},
+           {b[0] - h, b[3] - h, b[2] + h, b[3] + h},
+           {b[0] - h, b[1] - h, b[0] + h, b[3] + h},
+           {b[2] - h, b[1] - h, b[2] + h, b[3] + h}};
+    // Only what lies on the page shows there.
+    if (page) {
+      for (Box &x : v) x = {std::max(x[0], 0), std::max(x[1], 0), std::min(x[2], pageW_), std::min(x[3], pageH_)};
+      v.erase(std::remove_if(v.begin(), v.end(), [](const Box &x) { return x[0] >= x[2] || x[1] >= x[3]; }), v.end());
+    }
+    return v;
   };
   // What it covers when mixed with the paper, and what shows of it below later shapes.
-  boxes = sides(e.kind == kSvgRect && e.fill < 0);
-  const std::vector<std::array<int32_t, 4>> below = sides(e.kind == kSvgRect && (e.fill < 0 || e.fill == 0xFFFFFF));
-  constexpr int32_t kCell = 100;  // 1 cm
+  const std::vector<Box> boxes = sides(e.kind == kSvgRect && e.fill < 0);
+  const std::vector<Box> below = sides(e.kind == kSvgRect && (e.fill < 0 || e.fill == 0xFFFFFF));
+  // Cells of 1 cm, or larger on a page of more than 32 of them: a shape is looked up in at
+  // most 32 x 32 cells, whatever its size.
+  const int32_t size = page ? std::max<int32_t>(100, std::max(pageW_, pageH_) / 32 + 1) : 100;
   constexpr int64_t kMaxCells = 1024;
-  const auto cell = [](int32_t v) { return static_cast<int64_t>(std::floor(v / static_cast<double>(kCell))); };
+  const auto cell = [size](int32_t v) { return static_cast<int64_t>(std::floor(v / static_cast<double>(size))); };
   const auto key = [](int64_t c, int64_t r) { return c * 4000037 + r; };
-  const auto manyCells = [&cell](const std::array<int32_t, 4> &x) {
+  const auto manyCells = [&cell](const Box &x) {
     return (cell(x[2]) - cell(x[0]) + 1) * (cell(x[3]) - cell(x[1]) + 1) > kMaxCells;
+  };
+  const auto area = [size](int64_t c, int64_t r) {
+    return Box{static_cast<int32_t>(c * size), static_cast<int32_t>(r * size), static_cast<int32_t>((c + 1) * size),
+               static_cast<int32_t>((r + 1) * size)};
+  };
+  const auto meets = [](const Box &a, const Box &o) { return a[0] < o[2] && o[0] < a[2] && a[1] < o[3] && o[1] < a[3]; };
+  // A cell wholly covered (or holding more shapes than are looked at one by one) meets
+  // whatever reaches into it.
+  const auto cellMeets = [&](const Cell &there, const Box &box, int64_t c, int64_t r) {
+    if (there.full) return meets(box, area(c, r));
+    return std::any_of(there.boxes.begin(), there.boxes.end(), [&](const Box &o) { return meets(box, o); });
   };
   if (translucent) {
     bool over = false;
-    for (const auto &box : boxes) {
-      const auto meets = [&box](const std::array<int32_t, 4> &o) {
-        return box[0] < o[2] && o[0] < box[2] && box[1] < o[3] && o[1] < box[3];
-      };
-      over = over || std::any_of(big_.begin(), big_.end(), meets);
+    for (const Box &box : boxes) {
+      over = over || bigFull_ || std::any_of(big_.begin(), big_.end(), [&](const Box &o) { return meets(box, o); });
       if (!over && manyCells(box)) {
-        for (const auto &[k, there] : cells_)
-          if (std::any_of(there.begin(), there.end(), meets)) over = true;
+        for (const auto &[k, there] : cells_) over = over || cellMeets(there, box, there.c, there.r);
       } else {
         for (int64_t c = cell(box[0]); c <= cell(box[2]) && !over; ++c)
           for (int64_t r = cell(box[1]); r <= cell(box[3]) && !over; ++r) {
             const auto it = cells_.find(key(c, r));
-            if (it != cells_.end()) over = std::any_of(it->second.begin(), it->second.end(), meets);
+            if (it != cells_.end()) over = cellMeets(it->second, box, c, r);
           }
       }
     }
@@ -1673,13 +1858,26 @@ void SvgTagWatch::OverOthers(const SvgElement &e, bool translucent) {
   // White on white paper: what is mixed over it shows as over the paper.
   const bool shows = (e.fill >= 0 && e.fill != 0xFFFFFF) || (e.stroke >= 0 && e.penWidth > 0 && e.stroke != 0xFFFFFF);
   if (!shows) return;
-  for (const auto &box : below) {
+  for (const Box &box : below) {
     if (manyCells(box)) {
-      big_.push_back(box);
+      // Only without a page: past a few such boxes, any translucent shape is taken as over one.
+      if (big_.size() < kSvgCellShapes) big_.push_back(box);
+      else bigFull_ = true;
       continue;
     }
     for (int64_t c = cell(box[0]); c <= cell(box[2]); ++c)
-      for (int64_t r = cell(box[1]); r <= cell(box[3]); ++r) cells_[key(c, r)].push_back(box);
+      for (int64_t r = cell(box[1]); r <= cell(box[3]); ++r) {
+        Cell &there = cells_[key(c, r)];
+        there.c = c, there.r = r;
+        if (there.full) continue;
+        const Box a = area(c, r);
+        if ((box[0] <= a[0] && box[1] <= a[1] && box[2] >= a[2] && box[3] >= a[3]) || there.boxes.size() >= kSvgCellShapes) {
+          there.full = true;
+          there.boxes = {};
+        } else {
+          there.boxes.push_back(box);
+        }
+      }
   }
 }
 

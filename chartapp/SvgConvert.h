@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,6 +67,19 @@ struct SvgElement {
 constexpr double kSvgDefaultScale = 254.0 / 96.0;
 // The longest text drawn; a longer one is cut and said.
 constexpr size_t kSvgTextMax = 8000;
+// What the entities a file declares may add to it beyond four times its size; a reference
+// past it is left out.
+constexpr size_t kSvgEntityMax = size_t{8} << 20;
+// The longest tag read; a value past it is cut and named.
+constexpr size_t kSvgTagMax = size_t{16} << 20;
+// The deepest nesting of elements read; what lies deeper is left out and named.
+constexpr size_t kSvgDepthMax = 1024;
+// The shapes a cell of the page keeps one by one for the translucent shapes drawn later;
+// past them the cell counts as covered.
+constexpr size_t kSvgCellShapes = 64;
+// The kinds a notice names one by one (what the error lines hold); those past them are named
+// "others" with their count.
+constexpr size_t kSvgNoticeKinds = 64;
 
 // A colour attribute's value as a Windows colour, as rsvg-convert paints it on white paper:
 // none and transparent -1; a colour word; #rgb, #rrggbb, #rgba, #rrggbbaa; rgb() and rgba()
@@ -123,6 +139,7 @@ class SvgTagWatch {
     uint8_t fontStyle = 0;
     int anchor = 0;
     bool visible = true;
+    bool preserve = false;             // xml:space="preserve": every blank of a text drawn
     bool hidden = false;               // display:none or a part never drawn where it stands
     double sx = 1, sy = 1, tx = 0, ty = 0;  // transform to the outermost user units
   };
@@ -133,18 +150,22 @@ class SvgTagWatch {
     std::string written;  // lower case, as its tag writes it (its end tag's name)
     std::string classes;  // " a b " of its class attribute
     State state;
-    // The namespaces in force: whether the default one is SVG's (or none), and the
-    // prefixes declared here and by its ancestors, each with whether it is bound to SVG's.
+    // Whether the default namespace in force is SVG's (or none); the prefixes declared here.
     bool svgDefault = true;
-    std::vector<std::pair<std::string, bool>> prefixes;
+    std::vector<std::string> declared;
+    int switchState = 0;  // a switch: 0 no child drawn yet, 1 one drawn, 2 all drawn (named)
   };
   enum class Mode { Text, Tag, Comment, CData };
   void Tag(const std::string &tag, const DrawFn &draw);
   void Open(const std::string &tag, const DrawFn &draw);
   void Close(const std::string &name, const DrawFn &draw);
   void FlushText();
+  // Whether the character data read ends inside what may be an entity reference.
+  bool ReferenceOpen() const;
+  static constexpr size_t kRawPiece = size_t{1} << 16;  // character data decoded at once
+  bool tagCut_ = false;  // the tag read now had a value cut
   void DocType(const std::string &tag);
-  std::string Expand(const std::string &raw, bool content = false) const;
+  std::string Expand(const std::string &raw, bool content = false);
   void MarkupReference(char c);
   bool Markup(const std::string &name, int depth) const;
   void Append(const std::u32string &text);
@@ -175,6 +196,7 @@ class SvgTagWatch {
   bool latin9_ = false;                 // ISO-8859-15 declared
   std::vector<Node> open_;
   std::vector<std::pair<std::string, int>> counts_;
+  std::unordered_map<std::string, size_t> countAt_;  // each kind's place in counts_
   Mode mode_ = Mode::Text;
   std::string tag_;
   char quote_ = 0;
@@ -183,10 +205,16 @@ class SvgTagWatch {
   std::string cdata_;                  // a CDATA section read so far
   int32_t lineNo_ = 1;
   std::vector<std::pair<std::string, std::string>> entities_;  // declared in the document type
+  std::unordered_map<std::string, size_t> entityAt_;           // each name's place in entities_
+  size_t longestEntity_ = 0;
+  mutable std::map<std::pair<std::string, int>, bool> markupSeen_;  // Markup's answers by name and level
+  size_t expanded_ = 0;  // characters entities have added to the file so far
+  size_t fed_ = 0;       // bytes read so far
   // The text element being read: its record, its content, its depth in open_.
   bool inText_ = false;
   bool collect_ = false;               // the characters read now belong to the text
   std::string textWritingMode_;         // the text's writing-mode when vertical
+  bool textPreserve_ = false;          // the text keeps its blanks
   size_t textDepth_ = 0;
   SvgElement text_;
   std::string raw_;                    // character data not yet decoded
@@ -201,14 +229,21 @@ class SvgTagWatch {
   };
   std::vector<Mark> marks_;
   // Page boxes of the shapes drawn so far that show on white paper, in cells of a grid, for
-  // a translucent shape mixed with the paper where it covers one of them. A box over too
-  // many cells is kept in big_.
+  // a translucent shape mixed with the paper where it covers one of them. A cell a shape
+  // covers wholly, or one of more than kSvgCellShapes shapes, is kept as full. Without a
+  // page (its size not given) a box over too many cells is kept in big_.
   void OverOthers(const SvgElement &e, bool translucent);
   void BeyondThePage(const SvgElement &e);
   bool fitted_ = false;                // a viewBox fits the drawing into the print area
   int32_t pageW_ = 0, pageH_ = 0;      // the print area, 0 unknown
-  std::unordered_map<int64_t, std::vector<std::array<int32_t, 4>>> cells_;
+  struct Cell {
+    int64_t c = 0, r = 0;  // its column and row
+    bool full = false;
+    std::vector<std::array<int32_t, 4>> boxes;
+  };
+  std::unordered_map<int64_t, Cell> cells_;
   std::vector<std::array<int32_t, 4>> big_;
+  bool bigFull_ = false;  // more boxes over many cells than big_ holds
   // The file's encoding as its first bytes tell it: not yet known, bytes (UTF-8 or
   // declared), UTF-16 little or big endian.
   enum class Enc { Unknown, Bytes, Utf16Le, Utf16Be };
@@ -224,18 +259,30 @@ class SvgTagWatch {
   struct Rule {
     Simple self;
     std::vector<Simple> ancestors;  // outermost first
-    std::vector<std::pair<std::string, std::string>> decls, important;
+    std::shared_ptr<const std::vector<std::pair<std::string, std::string>>> decls, important;
   };
   bool Matches(const Rule &r, const std::string &name, const std::string &classes) const;
   void StyleSheet(const std::string &css);
   std::vector<Rule> rules_;
+  // Places in rules_ by the class the rule's element must have, else by its name, else any.
+  std::unordered_map<std::string, std::vector<size_t>> rulesByClass_, rulesByName_;
+  std::vector<size_t> rulesAny_;
   bool inStyle_ = false;
   // An element's name, lower case, without a prefix bound to SVG's namespace, in the
   // namespaces of n; an element of another namespace begins with ':' or keeps its prefix
   // (an editor's, drawn nowhere).
-  static std::string Resolve(const std::string &written, const Node &n);
-  std::vector<std::string> paintIds_;   // ids of the file's gradients and patterns
-  std::vector<std::string> standIns_;   // "url(#g) blue" values drawn in their colour
+  std::string Resolve(const std::string &written, bool svgDefault) const;
+  // The prefixes an element declared, given up where it ends.
+  void Unbind(const Node &n);
+  // Each prefix in force with whether it is bound to SVG's namespace, the innermost last.
+  std::unordered_map<std::string, std::vector<bool>> bound_;
+  size_t tooDeep_ = 0;  // elements open past kSvgDepthMax
+  std::unordered_map<std::string, int> openNames_;  // how many elements of each written name are open
+  std::unordered_set<std::string> paintIds_;  // ids of the file's gradients and patterns
+  // "url(#g) blue" values drawn in their colour, with how often, in order of appearance.
+  std::vector<std::pair<std::string, int>> standIns_;
+  std::unordered_map<std::string, size_t> standInAt_;
+  void StandIn(const std::string &value);
   std::string sheet_;
   std::string styleText_;             // the style sheet read since the last CDATA, entities not yet replaced
 };

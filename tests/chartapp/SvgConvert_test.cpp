@@ -3,6 +3,7 @@
 // the same drawing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1316,6 +1317,23 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
                                            "stroke-width=\"2\" stroke-dasharray=\"1\"/>\n" + rect +
                                            "fill=\"gold\" stroke-dasharray=\"none\" fill-opacity=\"1\"/>\n</svg>\n",
        {{101, 400, "stroke-dasharray"}, {100, 80, ""}}, {}, "stroke-dasharray 1"},
+      {"shapes inside a title, a description or the metadata are no part of the picture",
+       head + "<metadata><rect x=\"0\" y=\"0\" width=\"210\" height=\"297\" fill=\"black\"/></metadata>\n"
+              "<title>Profil<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"black\"/></title>\n"
+              "<desc><circle cx=\"150\" cy=\"200\" r=\"40\" fill=\"black\"/></desc>\n" + rect + "fill=\"red\"/>\n</svg>\n",
+       {{100, 80, ""}, {20, 20, ""}, {300, 400, ""}, {300, 550, ""}}, {{90, 70, 110, 90, 0x0000FF}}, "", {}},
+      {"a drawing for the web, 100% wide and high",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\" 100% \" viewBox=\"0 0 210 297\">\n" + rect +
+           "fill=\"#00ff00\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 300, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "", {}},
+      {"blanks kept under xml:space=\"preserve\", not under a style's white-space",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\">\n"
+       "<text xml:space=\"preserve\" x=\"20\" y=\"40\" font-size=\"10\" font-family=\"Arial\">A          B</text>\n"
+       "<text x=\"20\" y=\"80\" font-size=\"10\" font-family=\"Arial\"><tspan style=\"white-space: pre\">Kalk     "
+       "Mergel</tspan></text>\n<g xml:space=\"preserve\"><text x=\"20\" y=\"120\" font-size=\"10\" "
+       "font-family=\"Arial\">\n   Sandstein</text></g>\n</svg>\n",
+       {{300, 300, ""}}, {{98, 62, 120, 80, 0x000000}, {90, 222, 110, 240, 0x000000}}, "",
+       {"A          B", "Kalk Mergel", "    Sandstein"}},
       {"UTF-16 with its mark", Utf16(utf16, false, true), {{100, 80, ""}, {300, 300, ""}}, {{90, 70, 110, 90, 0x00FF00}},
        "character U+011A 1", {"H\xF6hle \x82 ?"}},
       {"UTF-16 big endian", Utf16(utf16, true, true), {{100, 80, ""}}, {}, "character U+011A 1", {"H\xF6hle \x82 ?"},
@@ -1924,7 +1942,15 @@ TEST_F(SvgConverter, WhatAnElementOfAnotherKindHoldsIsNotDrawn) {
        1, "unknownThing 1"},
       {"a switch", "<switch><foreignObject requiredExtensions=\"http://ns.adobe.com/AdobeIllustrator/10.0/\" x=\"0\" y=\"0\" "
                    "width=\"1\" height=\"1\"/><g><rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"red\"/></g></switch>",
-       1, "switch 1, foreignObject 1"},
+       1, ""},
+      // rsvg draws the first child whose conditions hold, and only that one.
+      {"a switch's first child", "<switch>\n<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"red\"/>\n"
+                                 "<g><circle cx=\"50\" cy=\"50\" r=\"5\" fill=\"blue\"/></g><text x=\"1\" y=\"9\">T</text></switch>"
+                                 "<circle cx=\"10\" cy=\"10\" r=\"2\"/>",
+       2, ""},
+      {"a switch asking for a language", "<switch><rect systemLanguage=\"de\" x=\"1\" y=\"1\" width=\"5\" height=\"5\"/>"
+                                         "<rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" fill=\"red\"/></switch>",
+       2, "switch 1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -2089,4 +2115,98 @@ TEST_F(SvgConverter, TheProgramsEndStopsADrawingWrittenOnOneLine) {
   EXPECT_EQ(all, 20000u);
 }
 
+// Files made to fill the memory or to take hours (entities naming entities, one entity named
+// a million times, nesting, "&" without ";", styles and selectors by the million, prefixes
+// declared by the thousand, a colour of a megabyte on a group): each is read in about the
+// time an ordinary file of its size takes, and what is left out is named.
+TEST_F(SvgConverter, HostileFilesTakeTheTimeOfTheirSizeAndNameWhatIsLeftOut) {
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\">\n";
+  const std::string box = "<rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" fill=\"red\"/>\n";
+  const auto times = [](const std::string &s, size_t n) {
+    std::string r;
+    r.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  // Ten references a level, through eight levels.
+  std::string laughs = "<!DOCTYPE svg [\n<!ENTITY l0 \"lol\">\n";
+  for (int i = 1; i <= 8; ++i) laughs += "<!ENTITY l" + std::to_string(i) + " \"" + times("&l" + std::to_string(i - 1) + ";", 10) + "\">\n";
+  laughs += "]>\n";
+  // An entity of 64 K named two thousand times: 128 MB.
+  const std::string wide = "<!DOCTYPE svg [\n<!ENTITY w \"" + std::string(65536, 'W') + "\">\n]>\n";
+  std::string prefixes = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 210 297\"";
+  for (int i = 0; i < 20000; ++i) prefixes += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\"";
+  prefixes += ">\n";
+  // Ten texts of 6,000 characters each, every one a kind of its own.
+  std::string characters = head;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 60000; ++c) {
+    if ((c - 0x4E00) % 6000 == 0) characters += "<text x=\"10\" y=\"20\">";
+    characters += "&#" + std::to_string(c) + ";";
+    if ((c - 0x4E00) % 6000 == 5999) characters += "</text>\n";
+  }
+  characters += box + "</svg>\n";
+  struct Case {
+    std::string what, svg;
+    std::string notice;  // a part of the notice
+    size_t shapes;       // rects drawn
+  };
+  const std::vector<Case> cases = {
+      {"entities ten a level between elements", laughs + head + "&l8;\n" + box + "</svg>\n", "", 1},
+      {"one entity named 2000 times in a text", wide + head + "<text x=\"1\" y=\"9\">" + times("&w;", 2000) + "</text>\n" + box + "</svg>\n",
+       "entity &w; too large", 1},
+      {"in an attribute", wide + head + "<rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" fill=\"red\" class=\"" +
+                              times("&w;", 2000) + "\"/>\n</svg>\n",
+       "entity &w; too large", 1},
+      {"in a style sheet", wide + head + "<style>" + times("&w;", 2000) + "</style>\n" + box + "</svg>\n",
+       "entity &w; too large", 1},
+      {"\"&\" without \";\" in a text", head + "<text x=\"1\" y=\"9\">" + std::string(400000, '&') + "</text>\n" + box + "</svg>\n",
+       "text cut", 1},
+      {"a style of 100,000 declarations", head + "<rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" style=\"" +
+                                              times("fill:red;", 100000) + "\"/>\n</svg>\n",
+       "", 1},
+      {"20,000 selectors of 300 declarations", head + "<style>" + times("rect,", 20000) + "rect{" + times("fill:red;", 300) +
+                                                   "}</style>\n" + box + "</svg>\n",
+       "", 1},
+      {"100,000 nested groups", head + times("<g>", 100000) + box + times("</g>", 100000) + box + "</svg>\n",
+       "nested past 1024 levels", 1},
+      {"20,000 prefixes over 20,000 shapes", prefixes + times(box, 20000) + "</svg>\n", "", 20000},
+      {"a colour of a megabyte on a group of 20,000 shapes",
+       head + "<g fill=\"" + std::string(1 << 20, 'x') + "\">" + times("<rect width=\"5\" height=\"5\"/>", 20000) + "</g>\n</svg>\n",
+       "colour xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... 20000", 20000},
+      {"60,000 characters the page cannot hold", characters, ", others 59936", 1},
+      {"elements named in a megabyte", head + "<" + std::string(1 << 20, 'a') + "/>\n<" + std::string(1 << 20, 'b') + "/>\n" + box +
+                                           "</svg>\n",
+       std::string(60, 'b') + "... 1", 1},
+      {"20,000 page-size shapes, then translucent ones", head + times("<rect width=\"210\" height=\"297\" fill=\"#eee\"/>", 20000) +
+                                                            times("<rect width=\"210\" height=\"297\" fill=\"red\" fill-opacity=\"0.5\"/>", 2000) + "</svg>\n",
+       "opacity over other shapes 2000", 22000},
+  };
+  const auto seconds = [this](const std::string &name, const std::string &svg, std::string &notice, size_t &shapes) {
+    const std::string file = Write(name, svg);
+    ClearErrorStack();
+    const auto t0 = std::chrono::steady_clock::now();
+    Page page;
+    EXPECT_EQ(ConvertSvg(file, false, page), 0);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    notice.clear();
+    for (int slot = 1; slot <= kErrorStackSlots && ErrorSlot(slot).id == kSvgNotConverted; ++slot)
+      notice += ErrorSlot(slot).extra;
+    shapes = All<RecRectangle>(page).size();
+    return s;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string notice, plain;
+    size_t shapes = 0, frame = 0;
+    const double took = seconds("hostile.svg", c.svg, notice, shapes);
+    // An ordinary drawing of the same size, read just before or after: the same load on both.
+    const std::string circle = "<circle cx=\"100\" cy=\"100\" r=\"5\" fill=\"blue\"/>\n";
+    const double ordinary = seconds("ordinary.svg", head + times(circle, c.svg.size() / circle.size()) + "</svg>\n", plain, frame);
+    EXPECT_LT(took, 10 * ordinary + 5) << "seconds against " << ordinary << " for an ordinary file";
+    EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+    EXPECT_LE(notice.size(), 4000u);
+    // The page's own rectangles (its frame) are in the ordinary file's count, which has none.
+    EXPECT_EQ(shapes, c.shapes + frame);
+  }
+}
 }  // namespace
