@@ -499,11 +499,11 @@ int32_t DoCompress(Exec &x) {
 int32_t DoCopy(Exec &x) {
   int32_t count = 0;
   int32_t r = BuildArgumentFileList(count, x.cmd);
+  const uint32_t pushes = ErrorPushCount();
   if (r == 0 && (x.Arg(1) == "STRUCTURE" || x.Arg(1) == "STRU")) {
     r = CopyStructure(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner);
-    return r != 0 ? PushErr(33010800, r, "COPY STRUCTURE") : 0;
+    return DoneOrFailed(x, r, pushes, 33010800, "COPY STRUCTURE");
   }
-  const uint32_t pushes = ErrorPushCount();
   if (r == 0)
     r = CopyTable(x.area, CommandOutputTarget(x.cmd), x.cmd.outputMode, x.owner, 2, x.cmd.forExpr,
                   ArgumentList(x, count), count);

@@ -103,6 +103,16 @@ int32_t PutChannelFileInPlace(TextChannel &ch) {
   return 0;
 }
 
+// An append that could not be written whole is taken back: the file ends where it ended, not
+// in a line cut short that the next append would run on from.
+void TakeBackAppend(TextChannel &ch) {
+  if (ch.appendFrom < 0 || !ch.file.os.IsOpen()) return;
+  const int32_t io = LastIOResult;
+  ch.file.buf.clear();
+  if (ch.file.os.Seek(ch.appendFrom) == kOsOk) ch.file.os.Truncate();
+  LastIOResult = io;
+}
+
 // An existing file with content: only then does the existing-file mode matter. A file that is
 // there but cannot be opened or measured is no missing one: its I/O result, else 0.
 int32_t LookAtExistingFile(std::string name, bool search, bool skipCheck, bool &hasContent) {
@@ -216,6 +226,10 @@ int32_t OpenChannelFile(TextChannel &ch, uint8_t mode, WindowHandle owner, bool 
       std::string found = name;
       if (int32_t r = OpenTextFile(found, ch.file, search, skipCheck, 0)) return PushErr(r, kTxtPlaceOpen, name);
       if (int32_t r = AppendTextFile(ch.file)) return PushErr(r, kTxtPlaceOpen, name);
+      if ((LastIOResult = ch.file.os.Position(ch.appendFrom)) != 0) {
+        CloseFileQuiet(ch.file);
+        return PushErr(2080103, kTxtPlaceOpen, name);
+      }
       return 0;
     }
     case kTxtRefuse: return PushErr(kTxtErrCancelled, 0, name);
@@ -312,6 +326,7 @@ void InitTextChannel(TextChannel &channel, uint8_t convert) {
   channel.echo.reset();
   channel.count.reset();
   channel.convert = convert;
+  channel.appendFrom = -1;
   channel.spooler.clear();
 }
 
@@ -347,7 +362,10 @@ int32_t WriteTextChannel(TextChannel &channel, const std::string &line, int32_t 
   if (!channel.fileName.empty()) {
     int32_t r = WriteText(channel.file, text);
     if (r == 0) r = newLine ? WriteText(channel.file, "\r\n") : FlushTextFile(channel.file);
-    if (r != 0) return PushErr(kTxtErrWrite, 0, channel.fileName);
+    if (r != 0) {
+      TakeBackAppend(channel);
+      return PushErr(kTxtErrWrite, 0, channel.fileName);
+    }
   }
 
   if (channel.fileName.empty() || channel.displayMode == kTxtEcho) {
@@ -382,7 +400,13 @@ int32_t CloseTextChannel(TextChannel &channel, bool formFeed, bool wait) {
       if (int32_t r = PutChannelFileInPlace(channel)) result = PushErr(r, kTxtPlaceClose, channel.fileName);
       channel.replaces.clear();
     } else if (!closed) {
-      if (int32_t r = CloseTextFile(channel.file)) result = PushErr(r, kTxtPlaceClose, channel.fileName);
+      if (channel.appendFrom >= 0 && FlushTextFile(channel.file) != 0) {
+        TakeBackAppend(channel);
+        CloseFileQuiet(channel.file);
+        result = PushErr(kTxtErrWrite, 0, channel.fileName);
+      } else if (int32_t r = CloseTextFile(channel.file)) {
+        result = PushErr(r, kTxtPlaceClose, channel.fileName);
+      }
     }
     if (printer) {
       if (result == 0) result = SendToSpooler(channel);

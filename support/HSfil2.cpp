@@ -7,6 +7,7 @@
 
 #include "platform/os/osenv.h"
 #include "platform/os/osnames.h"
+#include "support/HSDsk17.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 
@@ -470,18 +471,19 @@ void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFi
   if (UnreadPickLists().count(std::string(fileName))) return;
   PickListBox &lb = *listBox;
   if (keepFirst && lb.Count() > 1) SwapFirstTwo(lb);
-  TextFile f;
-  if (CreateTextFile(UserDataDir + "/" + std::string(fileName), f, true) != 0) return;
   std::vector<std::string> written;
+  std::string text;
   for (int i = 0; i < lb.Count() && i <= lastIndex; ++i) {
     const std::string item = lb.Item(i);
     if (item.empty()) break;
     // A repeated entry is left out; the entries after it still count.
     if (std::find(written.begin(), written.end(), item) != written.end()) continue;
     written.push_back(item);
-    WriteTextLine(f, item);
+    text += item + "\r\n";
   }
-  CloseFileQuiet(f);
+  // The list takes its name only when whole: a full or failing disk leaves the old list.
+  WriteBufferToFile(text.data(), UserDataDir + "/" + std::string(fileName), static_cast<int64_t>(text.size()),
+                    kWriteNew, true);
 }
 
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,

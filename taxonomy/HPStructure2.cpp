@@ -587,7 +587,11 @@ struct RunFrame {
   ~RunFrame() {
     ChangeDir(folder);
     ShowWarningErrors = showAtOnce;
-    ShowError(owner, true, false);
+    // A change that is done with a warning is a notice, not "an error has occurred".
+    std::string text, extra;
+    bool warning = false;
+    const bool done = GetErrorCause(text, extra, warning) && warning;
+    ShowError(owner, true, done);
   }
 };
 

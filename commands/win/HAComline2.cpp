@@ -32,6 +32,7 @@
 #include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -157,21 +158,28 @@ void TVX2CL::OfferDemoFolder() {
 
 void TVX2CL::LoadHistory() {
   ComboBox1->clear();
+  historyUnread_ = false;
   std::string name;
   std::string userFile = UserDataDir.empty() ? std::string() : UserDataDir + "/" + kHistoryFileName;
-  if (!userFile.empty() && OsFileExists(userFile)) {
+  bool own = false;
+  // A history whose look failed may be there: the one of the current folder does not stand in.
+  if (!userFile.empty() && OsFileLookup(userFile, own) != 0) own = historyUnread_ = true;
+  if (own) {
     name = userFile;
   } else {
     name = kHistoryFileName;
     if (!FileFound(name, true, true)) return;
   }
   TextFile f;
-  if (OpenTextFile(name, f, false, true, 0) != 0) {
-    ClearErrorStack();  // an unreadable history leaves the list empty
+  // An unreadable history leaves the list empty; the user's own is then not written over.
+  if (historyUnread_ || OpenTextFile(name, f, false, true, 0) != 0) {
+    if (own && !NotThereResult(LastIOResult)) historyUnread_ = true;
+    ClearErrorStack();
     return;
   }
   std::string line;
   while (ReadTextLine(f, line, kLineMax)) ComboBox1->addItem(FromWin1252(line));
+  if (own && f.readError != 0) historyUnread_ = true;
   CloseFileQuiet(f);
   AtRest();
 }
@@ -186,19 +194,18 @@ void TVX2CL::AtRest() {
 }
 
 void TVX2CL::SaveHistory() {
-  if (UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
-  TextFile f;
-  if (CreateTextFile(UserDataDir + "/" + kHistoryFileName, f, true) != 0) {
-    ClearErrorStack();  // a history that cannot be written is skipped
-    return;
-  }
+  if (historyUnread_ || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
   const int n = std::min(ComboBox1->count(), static_cast<int>(MaxHistory));
+  std::string text;
   for (int i = 0; i < n; ++i) {
     const std::string entry = ToWin1252(ComboBox1->itemText(i));
     if (entry.empty()) break;
-    if (WriteTextLine(f, entry) != 0) break;
+    text += entry + "\r\n";
   }
-  if (CloseTextFile(f) != 0) ClearErrorStack();
+  // A history that cannot be written is skipped; one cut short by a full disk is never left.
+  if (WriteBufferToFile(text.data(), UserDataDir + "/" + kHistoryFileName, static_cast<int64_t>(text.size()), kWriteNew,
+                        true) != 0)
+    ClearErrorStack();
 }
 
 std::vector<std::string> TVX2CL::History() const {

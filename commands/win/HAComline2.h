@@ -58,6 +58,8 @@ class TVX2CL : public TForm {
   TextMemoLink *memoLink_ = nullptr;
   bool running_ = false;
   bool closeAfterRun_ = false;
+  // The history file is there but could not be read whole: it is not written over at close.
+  bool historyUnread_ = false;
 };
 
 // Creates the command window with the start screen as owner (not yet shown).

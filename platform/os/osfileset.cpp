@@ -99,7 +99,8 @@ int32_t Finish(const std::string &dir, const std::string &ready) {
     std::string to;
     if (int32_t r = PlaceOf(dir, n, to); r != kOsOk) return r;
     struct stat st {};
-    if (::stat(to.c_str(), &st) == 0) ::chmod(from.c_str(), st.st_mode & 07777);
+    // The file it replaces lends its rights; a folder in its place lends none.
+    if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(from.c_str(), st.st_mode & 07777);
     if (OsSysRename(from.c_str(), to.c_str()) != 0) return LastErrno();
     // Two names of one file: the rename leaves both.
     if (::access(from.c_str(), F_OK) == 0) OsSysUnlink(from.c_str());

@@ -77,6 +77,45 @@ void LoadProgramErrorNames() {
     ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/" + f + ".ERR"), 0) << f;
 }
 
+// COPY TO and COPY STRUCTURE TO of a table with memos where a folder stands in the place of the
+// target's memo file: the copy is done but its memo file waits beside the target, and the
+// person who typed the line reads that notice (it was pushed and never shown for COPY
+// STRUCTURE TO, which then said only OK). The next open, once the folder is gone, takes it up.
+TEST_F(ErrorHeadlineCommandTest, ACopyWhoseFilesWaitBesideTheTargetSaysSo) {
+  LoadProgramErrorNames();
+  UseLanguage(1);
+  std::vector<uint8_t> memo(512, 0);
+  memo[0] = 2;
+  const std::string body = "kept text\x1a\x1a";
+  memo.insert(memo.end(), body.begin(), body.end());
+  tabletest::WriteBytes(dir_ / "NOTES.DBF",
+                        tabletest::BuildDbf({{"ID", 'N', 2, 0}, {"TEXT", 'M', 10, 0}}, {"  1         1", "  2          "}));
+  tabletest::WriteBytes(dir_ / "NOTES.DBT", memo);
+  const std::string waiting = MsgText(2013);
+  ASSERT_FALSE(waiting.empty());
+  struct Row {
+    const char *line, *target;
+    int records;
+  };
+  for (const Row &row : {Row{"COPY STRUCTURE TO EMPTYNOT", "EMPTYNOT", 0}, Row{"COPY TO COPYNOT", "COPYNOT", 2}}) {
+    SCOPED_TRACE(row.line);
+    fs::create_directories(dir_ / (std::string(row.target) + ".DBT") / "inside");
+    ASSERT_EQ(Run("USE NOTES"), 0);
+    Headlines().clear();
+    EXPECT_EQ(Run(row.line), 0);
+    EXPECT_EQ(Headlines(), std::vector<std::string>{waiting});
+    ClearErrorStack();
+    // While the folder stands the copy is not opened half in place; then it opens whole.
+    EXPECT_NE(Run(std::string("USE ") + row.target), 0);
+    ClearErrorStack();
+    fs::remove_all(dir_ / (std::string(row.target) + ".DBT"));
+    ASSERT_EQ(Run(std::string("USE ") + row.target), 0);
+    EXPECT_EQ(area->recordCount, row.records);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / (std::string(row.target) + ".DBT")));
+    ASSERT_EQ(Run("USE"), 0);
+  }
+}
+
 // Every command that works on the open table, typed with none open (no work area yet, or
 // one whose table is closed): the headline says that no table is open, never that the table
 // is read-only.

@@ -336,6 +336,51 @@ TEST_F(ChannelTest, MissingOrEmptyFileIsCreatedInEveryMode) {
   EXPECT_FALSE(fs::exists(P("NEW.BAK")));
 }
 
+// Appending lines to a file on a disk that fills up or fails at any write, sync or close: a
+// listing told done is in the file whole after the old text; one told failed leaves the file as
+// it was, never with a part of the listing that ends in a line cut short.
+TEST_F(ChannelTest, AnAppendThatFailsTakesItsLinesBack) {
+  std::string old;
+  for (int i = 0; i < 40; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  std::vector<std::string> lines;
+  std::string added;
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back("new line " + std::to_string(i) + " of the listing");
+    added += lines.back() + "\r\n";
+  }
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove_all(P("LOG.TXT"));
+          Write("LOG.TXT", old);
+          ClearErrorStack();
+        },
+        [&] {
+          InitTextChannel(ch, 0);
+          int32_t r =
+              OpenTextChannel(ch, "LOG.TXT", 1, 0, 0, 1, 0, kTxtAppend, false, kTxtNoDisplay, nullptr, nullptr, false, false);
+          for (size_t i = 0; r == 0 && i < lines.size(); ++i) r = WriteTextChannel(ch, lines[i], 0, 0, true);
+          const int32_t c = CloseTextChannel(ch, false, false);
+          return r != 0 ? r : c;
+        },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          if (result == 0) {
+            EXPECT_EQ(ReadAll(P("LOG.TXT")), old + added);
+          } else {
+            ++told;
+            EXPECT_EQ(ReadAll(P("LOG.TXT")), old);
+          }
+          ClearErrorStack();
+        },
+        err, 500);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
+}
+
 // A file there that cannot be looked at (no read right, a failing disk, a folder in its place)
 // is neither missing nor empty: the modes that keep an existing file refuse with the file named
 // and the disk's answer, leave it as it was and ask nothing.

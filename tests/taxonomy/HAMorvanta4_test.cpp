@@ -311,6 +311,46 @@ TEST_F(LauncherFiles, AListOfBasesThatCannotBeReadIsTold) {
   ClearErrorStack();
 }
 
+// Saving the list on a disk that fills up, or fails, at any point of the save: the file holds
+// the list as it was or the new one whole, never a list cut short or emptied.
+TEST_F(LauncherFiles, AListSavedOnAFullDiskIsTheOldOrTheNewOneWhole) {
+  const std::string file = UserDataDir + "/" + kLauncherListFile;
+  StringPickList list;
+  for (int i = 0; i < 100; ++i) list.items.push_back("Base " + std::to_string(i) + " | /b/" + std::to_string(i) + ".MRV");
+  SaveLauncherList(list);
+  const std::string before = FileText(file);
+  ASSERT_FALSE(before.empty());
+  StringPickList more = list;
+  more.items.insert(more.items.begin(), "New | /b/NEW.MRV");
+  SaveLauncherList(more);
+  const std::string after = FileText(file);
+  ASSERT_NE(after, before);
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          for (const auto &e : fs::directory_iterator(UserDataDir)) fs::remove_all(e.path());
+          std::ofstream(file, std::ios::binary) << before;
+        },
+        [&] {
+          SaveLauncherList(more);
+          return 0;
+        },
+        [&](int point, int32_t) {
+          const std::string now = FileText(file);
+          if (point == 0) EXPECT_EQ(now, after);
+          else EXPECT_TRUE(now == before || now == after)
+              << "point " << point << ": " << now.size() << " bytes, the old list " << before.size();
+        },
+        err, 200);
+    EXPECT_GT(points, 0);
+  }
+  StringPickList back;
+  ASSERT_EQ(LoadLauncherList(back), 0);
+  EXPECT_EQ(back.items, more.items);
+  ClearErrorStack();
+}
+
 // The templates of a tree: what find lists (dot-folders pruned), a symlink loop walked once.
 TEST_F(LauncherFiles, WalkListsWhatFindLists) {
   const fs::path w = dir_ / "work";

@@ -929,8 +929,9 @@ TEST_F(StructureTest, KilledAtAnyFileChangeTheTableIsWhollyOldOrNew) {
   EXPECT_GT(news, 1);
 }
 
-// Whether the box the run showed told that files of the change wait in the hidden folder.
-bool g_waitingShown = false;
+// Whether the box the run showed told that files of the change wait in the hidden folder, and
+// whether it came as a notice (the change is done), not as an error.
+bool g_waitingShown = false, g_waitingAsNotice = false;
 
 // The same change on a disk that fails (EIO) or is full (ENOSPC) at any one of its file changes:
 // "done" means the new files (moved in at the latest by the next open), "failed" the old ones.
@@ -938,7 +939,7 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
   auto reset = [this] {
     FreshBase();
     ClearErrorStack();
-    g_waitingShown = false;
+    g_waitingShown = g_waitingAsNotice = false;
   };
   auto job = [this]() -> int32_t {
     StructureModel m;
@@ -947,9 +948,12 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
     return ApplyStructureChange(m, run);
   };
   const ErrorDialogFn keptHook = ErrorDialogHook;
-  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) {
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool notice) {
     for (int i = 1; i <= kErrorStackSlots; ++i)
-      if (ErrorSlot(i).id == 52011406 && ErrorSlot(i).ioResult != 0) g_waitingShown = true;
+      if (ErrorSlot(i).id == 52011406 && ErrorSlot(i).ioResult != 0) {
+        g_waitingShown = true;
+        g_waitingAsNotice = notice;
+      }
   };
   struct RestoreHook {
     ErrorDialogFn hook;
@@ -974,6 +978,7 @@ TEST_F(StructureTest, AFailingDiskGetsTheAnswerTheFilesShow) {
           // other programs and a backup look; files kept back are told (in the box the run shows).
           if (result == 0) {
             waited += g_waitingShown;
+            if (g_waitingShown) EXPECT_TRUE(g_waitingAsNotice) << "a change done is shown as an error";
             if (!g_waitingShown)
               EXPECT_EQ(FourFiles(base_, "SPECIES"), after) << "told done, but files wait in the hidden folder";
           }

@@ -16,6 +16,8 @@
 #include "tests/commands/win/command_window_fixture.h"
 #include "commands/win/HDBrowseWin.h"
 #include "forms/win/HDForm6.h"
+#include "platform/os/oschange.h"
+#include "tests/common/vx_kill.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/os/osend.h"
 #include "platform/os/osfile.h"
@@ -295,6 +298,80 @@ TEST_F(CommandWindowTest, FortyHistoryLinesLoadAndThirtyTwoAreWrittenBack) {
   ASSERT_EQ(saved.size(), 32u);
   EXPECT_EQ(saved.front(), "? 1");
   EXPECT_EQ(saved.back(), "? 32");
+}
+
+// A history that is there but cannot be looked at or read whole leaves the list empty (or
+// short), and the window's close never writes that list over it; a disk that fills up or fails
+// while the history is written leaves the old history or the new one whole.
+TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
+  const fs::path file = dir_ / "user" / kHistoryFileName;
+  std::string before;
+  for (int i = 1; i <= 20; ++i) before += "? " + std::to_string(i) + "*2\r\n";
+  const auto put = [&] {
+    fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << before;
+  };
+  const auto text = [&] {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const auto closeWindow = [&] {
+    if (!window_) return;
+    window_->Close();
+    QApplication::processEvents();
+    delete window_.data();
+  };
+  // Every line of the old history is still in the file.
+  const auto keepsTheOldLines = [&](const std::string &why) {
+    const std::string now = text();
+    for (int i = 1; i <= 20; ++i)
+      EXPECT_NE(now.find("? " + std::to_string(i) + "*2\r\n"), std::string::npos) << why << ": line " << i << " lost";
+  };
+  struct Walk {
+    const char *what;
+    int (*run)(const std::function<void()> &, const std::function<int32_t()> &,
+               const std::function<void(int, int32_t)> &, int, int);
+    int err;
+  };
+  const Walk opens[] = {{"reads", vxkill::FailAtEachRead, EIO},
+                        {"reads", vxkill::FailAtEachRead, EACCES},
+                        {"lookups", vxkill::FailAtEachLookup, EIO}};
+  for (const Walk &w : opens) {
+    const int points = w.run(
+        put,
+        [&] {
+          Open();
+          return 0;
+        },
+        [&](int point, int32_t) {
+          const std::string why = std::string(w.what) + " " + std::to_string(w.err) + " point " + std::to_string(point);
+          Type("? 6*7");
+          closeWindow();
+          keepsTheOldLines(why);
+          ClearErrorStack();
+        },
+        w.err, 400);
+    EXPECT_GT(points, 0) << w.what;
+  }
+  // The close writing the history on a disk that fills up or fails at any point.
+  for (const int err : {ENOSPC, EIO}) {
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          put();
+          Open();
+          Type("? 6*7");
+        },
+        [&] {
+          closeWindow();
+          return 0;
+        },
+        [&](int point, int32_t) {
+          keepsTheOldLines("changes " + std::to_string(err) + " point " + std::to_string(point));
+          ClearErrorStack();
+        },
+        err, 400);
+    EXPECT_GT(points, 0);
+  }
 }
 
 TEST_F(CommandWindowTest, HistoryFromTheCurrentFolderWhenTheUserFolderHasNone) {

@@ -246,6 +246,8 @@ TEST(FileSetFailureTest, ACommitThatCouldNotMoveEveryFileInSaysSo) {
   EXPECT_EQ(OsFinishFileSet((dir / "T.DBF").string()), 0);
   EXPECT_EQ(visible(), newFiles);
   EXPECT_FALSE(readyFolderThere());
+  // The folder lent the waiting file none of its rights (no execute bits on a memo file).
+  EXPECT_EQ(fs::status(dir / "T.DBT").permissions(), fs::status(dir / "T.DBF").permissions());
 
   // A sound commit waits for nothing.
   reset();
