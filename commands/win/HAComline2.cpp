@@ -375,9 +375,10 @@ bool TVX2CL::FormKey(QKeyEvent *e) {
     keyhold::PassOn(*e, ComboBox1);
     return true;
   }
-  // An Esc typed to stop the run that ended before it was read: it came too late for the run,
-  // and at rest it would be QUIT.
-  if (e->key() == Qt::Key_Escape && keyhold::TypedWhileTheRunWent(*e)) return true;
+  // An Esc of the run that ended (typed to stop it and read only now, or pressed a second time
+  // to stop it): at rest it would be QUIT, and the next line typed would go to the start
+  // screen, whose Enter ends the program.
+  if (keyhold::EscOfTheRun(*e)) return true;
   QWidget *t = KeyTarget();
   // The open history list takes its own keys.
   if (ComboBox1->view() && ComboBox1->view()->isVisible()) return false;

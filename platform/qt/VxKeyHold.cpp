@@ -185,6 +185,25 @@ class Holder : public QObject {
     DeliverNow(nullptr);
   }
 
+  // The Escs of a typed command's run: from its start to its end every Esc press is for
+  // stopping it, and the first may be pressed twice, the second after the stop (read at rest).
+  void RunStarts() {
+    runGoing_ = true;
+    runEscs_ = 0;
+    secondPress_ = heldEsc_ = false;
+    escsOfRun_.clear();
+    lastEsc_ = {0, false};
+  }
+  void RunEnds() { runGoing_ = false; }
+  bool EscOfTheRun(const QKeyEvent &k) const {
+    if (k.key() != Qt::Key_Escape) return false;
+    if (k.isAutoRepeat()) return heldEsc_;
+    // The Esc read last, as a rule asked about as it is read (two may share their time); one
+    // held and given on later by its time.
+    if (k.timestamp() == lastEsc_.first) return lastEsc_.second;
+    return std::find(escsOfRun_.begin(), escsOfRun_.end(), k.timestamp()) != escsOfRun_.end();
+  }
+
   static Holder &Get() {
     static QPointer<Holder> holder;
     if (!holder) {
@@ -200,6 +219,9 @@ class Holder : public QObject {
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
     if (ev->type() == QEvent::ShortcutOverride) repeated_ = static_cast<QKeyEvent *>(ev)->isAutoRepeat();
+    // A key is offered to the shortcuts at its window first (a button's shortcut, Esc for
+    // Cancel, takes it there and no press follows), then pressed there.
+    if (ev->spontaneous() && obj->isWindowType()) WatchEscOfTheRun(ev);
     if (ev->type() == QEvent::Shortcut) return ClickAtOnce(obj, *static_cast<QShortcutEvent *>(ev));
     if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) return AltTypesNothing(obj, *static_cast<QKeyEvent *>(ev));
     if (!obj->isWindowType()) return false;
@@ -362,6 +384,47 @@ class Holder : public QObject {
     if (passed_.empty() && held_.empty() && wait_ == Wait::None && !(onX_ && !window->isVisible())) return false;
     if (k.type() == QEvent::KeyPress && !k.isAutoRepeat()) RequestBreak();
     return true;
+  }
+
+  // Each key the person presses and each click, as the program first reads it (held keys are
+  // given on later and are not read anew): whether an Esc belongs to the run that went last.
+  // Decided as it is read, so it holds wherever the key is given on to.
+  void WatchEscOfTheRun(const QEvent *ev) {
+    const QEvent::Type t = ev->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+      secondPress_ = heldEsc_ = false;
+      return;
+    }
+    if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride) return;
+    const auto *k = static_cast<const QKeyEvent *>(ev);
+    // The press that follows the offer is the same key, read once.
+    const std::pair<int, ulong> key{k->key(), k->timestamp()};
+    const bool offeredJustNow = offerWatched_ && watchedOffer_ == key;
+    offerWatched_ = t == QEvent::ShortcutOverride;
+    watchedOffer_ = key;
+    if (t == QEvent::KeyPress && offeredJustNow) return;
+    switch (k->key()) {
+      case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+      case Qt::Key_CapsLock: case Qt::Key_NumLock: return;  // a modifier alone does nothing yet
+      default: break;
+    }
+    if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      secondPress_ = heldEsc_ = false;
+      return;
+    }
+    if (k->isAutoRepeat()) return;  // held down: its press decided
+    bool ofRun = secondPress_;
+    if (runGoing_ || TypedWhileTheRunWent(*k)) {
+      ofRun = true;
+      secondPress_ = ++runEscs_ == 1;
+    } else {
+      secondPress_ = false;
+    }
+    heldEsc_ = ofRun;
+    lastEsc_ = {k->timestamp(), ofRun};
+    if (!ofRun) return;
+    if (escsOfRun_.size() >= 8) escsOfRun_.erase(escsOfRun_.begin());
+    escsOfRun_.push_back(k->timestamp());
   }
 
   // Alt and a button's letter clicks it at once, in the handling of the key, in any window of
@@ -666,6 +729,16 @@ class Holder : public QObject {
   std::vector<std::function<void(const QString &)>> keeps_;  // what keeps their boxes' texts
   std::vector<QPointer<QWidget>> aside_;  // modal windows standing aside
   std::vector<Held> passed_;
+  // A typed command runs; the Esc presses read in it; the next Esc press is the second of the
+  // one that stopped it; the Esc held down now is one of the run; when those Escs were typed.
+  bool runGoing_ = false;
+  int runEscs_ = 0;
+  bool secondPress_ = false, heldEsc_ = false;
+  std::vector<ulong> escsOfRun_;
+  std::pair<ulong, bool> lastEsc_{0, false};  // the Esc read last: its time, whether of the run
+  // The key last offered to the shortcuts (its press is then not read a second time).
+  bool offerWatched_ = false;
+  std::pair<int, ulong> watchedOffer_{0, 0};
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
@@ -1280,13 +1353,17 @@ void PassOn(const QKeyEvent &key, QWidget *line, bool older) {
   KeepKeyboardFor(line);
 }
 TypingLine::TypingLine(QWidget *line, std::function<void(const QString &)> keep) {
-  if (QCoreApplication::instance()) Holder::Get().PushLine(line, std::move(keep));
+  if (!QCoreApplication::instance()) return;
+  Holder::Get().PushLine(line, std::move(keep));
+  Holder::Get().RunStarts();
 }
 void KeepWhatTheBoxSays(const QWidget *window, const QString &text) {
   if (QCoreApplication::instance() && !text.isEmpty()) Holder::Get().Keep(window, text);
 }
 TypingLine::~TypingLine() {
-  if (QCoreApplication::instance()) Holder::Get().PopLine();
+  if (!QCoreApplication::instance()) return;
+  Holder::Get().PopLine();
+  Holder::Get().RunEnds();
 }
 void KeyboardBackTo(QWidget *line) {
   QWidget *window = line ? line->window() : nullptr;
@@ -1304,6 +1381,7 @@ void KeyboardBackTo(QWidget *line) {
   window->activateWindow();
 }
 void RunEnded(QWidget *window) {
+  if (QCoreApplication::instance()) Holder::Get().RunEnds();
 #if QT_CONFIG(xcb)
   if (XConnection()) RunEndMark::Get().Mark(window);
 #else
@@ -1317,6 +1395,10 @@ bool TypedWhileTheRunWent(const QKeyEvent &key) {
   (void)key;
 #endif
   return false;
+}
+bool EscOfTheRun(const QKeyEvent &key) {
+  if (key.key() != Qt::Key_Escape) return false;
+  return TypedWhileTheRunWent(key) || (QCoreApplication::instance() && Holder::Get().EscOfTheRun(key));
 }
 bool OtherProgramHasKeyboard() {
 #if QT_CONFIG(xcb)

@@ -48,6 +48,8 @@ void DeliverHeld();
 // While one lives, line is where the person types the next command (the command window's
 // input line while a typed line runs): boxes over its window hand typing on to it, and what
 // they say is kept by keep (the window's output), so a box closed by typing on is not lost.
+// The command runs from then until RunEnded (or its end): an Esc typed meanwhile is for
+// stopping it (see EscOfTheRun).
 class TypingLine {
  public:
   explicit TypingLine(QWidget *line, std::function<void(const QString &)> keep = {});
@@ -66,6 +68,12 @@ void KeyboardBackTo(QWidget *line);
 // so TypedWhileTheRunWent tells the two apart (elsewhere it is always false).
 void RunEnded(QWidget *window);
 bool TypedWhileTheRunWent(const QKeyEvent &key);
+// Whether an Esc read by the window at rest belongs to the run that ended: typed while it
+// went, the keyboard's repeat of an Esc held down since, or the second press of the Esc that
+// stopped it (a stop is often asked for twice, and the second press may come after the stop
+// was carried out). Once the person typed another key or clicked after that Esc, or pressed
+// Esc twice already while the run went, an Esc at rest is the window's own.
+bool EscOfTheRun(const QKeyEvent &key);
 // Whether the person went to another program: on X, a window of another program has the
 // input focus now. Nothing of the program takes the keyboard back from it.
 bool OtherProgramHasKeyboard();

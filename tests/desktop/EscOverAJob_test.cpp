@@ -192,6 +192,49 @@ TEST_F(EscOverAJob, EscRightAfterEnterOfAJobThatEndsIsNeverQuit) {
     }
 }
 
+// Esc pressed twice to stop a job, at a person's pace: the counter of an APPEND SDF from a
+// long text, or a program's loop (no counter). The first Esc stops the job; the second comes
+// while the stop is carried out or after it, before the person could see the window at rest:
+// never QUIT. The command window stays and the line typed on runs in it (not in a window the
+// start screen opened anew, nor on the start screen, whose Enter would end the program).
+TEST_F(EscOverAJob, EscTwiceOverAJobLeavesTheWindowUp) {
+  WriteNumberedTable(s_.Work() / "APP.DBF", 0);
+  {
+    std::ofstream text(s_.Work() / "MORE.TXT", std::ios::binary);
+    for (int i = 1; i <= 600000; ++i) text << std::string(8 - std::to_string(i).size(), ' ') << i << "\r\n";
+  }
+  // Endless; RUNS.TXT tells that it is in its loop.
+  Session::WriteLines(s_.Work() / "LOOP.PRF", {"STRM RUNS.TXT,O", "OUTL 'runs'", "DEFINE N,I,,,0", ":L", "INC N", "JMP L"});
+  s_.Line("USE APP", 60);
+  std::vector<std::string> want = {"QUIT"};
+  for (const char *job : {"APPEND SDF FROM MORE.TXT", "CALL LOOP.PRF"})
+    for (int pace : {0, 30, 60, 150, 250}) {
+      SCOPED_TRACE(std::string(job) + " " + std::to_string(pace) + " ms");
+      std::error_code ec;
+      for (const char *f : {"MARK.TXT", "RUNS.TXT"}) fs::remove(s_.Work() / f, ec);
+      s_.Line(job, 60);
+      if (std::string(job).rfind("CALL", 0) == 0)
+        ASSERT_TRUE(Session::WaitFor([&] { return fs::exists(s_.Work() / "RUNS.TXT"); }, desktop::kStateMs))
+            << "the program did not run";
+      else
+        ASSERT_TRUE(Session::WaitFor([&] { return CounterUp(); }, desktop::kWindowMs)) << "no counter came up";
+      s_.Keys({"Escape", "Escape"}, pace);
+      s_.Line("CALL MARK.PRF", pace);
+      ASSERT_TRUE(Session::WaitFor(
+          [&] { return fs::exists(s_.Work() / "MARK.TXT") || s_.Windows(kCommandWindow).empty() || s_.ErrorShown(); },
+          desktop::kStateMs));
+      ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "the second Esc closed the command window";
+      ASSERT_FALSE(s_.ErrorShown()) << "the line did not run whole";
+      ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+      want.insert(want.begin() + 1, {"CALL MARK.PRF", job});
+    }
+  want.push_back("USE APP");
+  // At rest, Esc is QUIT.
+  s_.Keys({"Escape"});
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  EXPECT_EQ(s_.History(), want);
+}
+
 // Esc typed on a listing right after its Enter, at a person's pace, or once its window is up
 // and still being filled: the listing stops (or the command breaks, when the Esc comes before
 // its window) quietly: the command window comes back with no error box, and the next line

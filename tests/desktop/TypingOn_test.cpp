@@ -216,6 +216,71 @@ TEST_F(TypingOn, WhatTheBoxSaidStaysInTheMemoAtEveryPace) {
   EXPECT_EQ(CloseAndHistory(), history);
 }
 
+// The field list left without a change by each way a person leaves it (Esc; Cancel after a
+// letter typed and taken back; the frame's close): no box, the table as it was (its bytes, and
+// dbfread reads its records and fields), and the next line runs.
+TEST_F(TypingOn, AFieldListLeftUnchangedIsNoError) {
+  s_.Line("CD samples", 60);
+  s_.Line("USE SITES", 60);
+  const std::string before = desktop::Slurp(Samples() / "SITES.DBF");
+  const std::string read = "t = dbfread.DBF('SITES.DBF')\nprint(len(list(t)), t.field_names)";
+  const std::string readBefore = Session::DbfRead(Samples(), read);
+  const std::regex main("^Vendrix [0-9.]+$");
+  const auto editor = [&] {
+    for (const std::string &t : s_.Titles())
+      if (t.find(kCommandWindow) == std::string::npos && !std::regex_search(t, main)) return t;
+    return std::string();
+  };
+  std::vector<std::string> history = {"QUIT"};
+  for (const char *way : {"Esc", "Cancel", "frame"}) {
+    SCOPED_TRACE(way);
+    s_.Line("MODIFY STRUCTURE", 60);
+    std::string title;
+    ASSERT_TRUE(Session::WaitFor([&] { return !(title = editor()).empty(); }, desktop::kWindowMs)) << "no field list";
+    const std::string re = "^" + std::regex_replace(title, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + "$";
+    const std::string id = s_.WaitWindow(re);
+    ASSERT_TRUE(s_.WaitActive(re));
+    if (std::string(way) == "Esc") {
+      s_.Keys({"Escape"}, 60);
+    } else if (std::string(way) == "Cancel") {
+      s_.Keys({"ctrl+End", "x", "BackSpace"}, 60);
+      // Its Cancel: the second of the buttons below the text.
+      const int w = s_.Width(id), h = s_.Height(id);
+      const int bw = std::min(250, (w - 80) / 3);
+      s_.Click(id, 20 + bw + 20 + bw / 2, h - 22 - 16 - 36 / 2);
+    } else {
+      s_.Keys({"alt+F4"}, 60);
+    }
+    ASSERT_TRUE(Session::WaitFor([&] { return editor().empty() || s_.ErrorShown(); }, desktop::kStateMs))
+        << "the field list stayed";
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    EXPECT_FALSE(s_.ErrorShown()) << "a box came";
+    Marker(Samples());
+    Marked(Samples(), 60);
+    EXPECT_EQ(desktop::Slurp(Samples() / "SITES.DBF"), before);
+    history.insert(history.begin() + 1, {"CALL MARK.PRF", "MODIFY STRUCTURE"});
+  }
+  // The memo, copied as a person copies it: OK after each, never Error.
+  const std::string window = s_.WaitWindow(kCommandWindow);
+  s_.Click(window, 300, 200);
+  s_.Keys({"ctrl+a", "ctrl+c"});
+  std::string memo;
+  std::vector<std::string> lines;
+  EXPECT_TRUE(Session::WaitFor([&] {
+    lines = desktop::LinesOf(memo = s_.ClipboardText(2000));
+    return std::count(lines.begin(), lines.end(), "MODIFY STRUCTURE") == 3;
+  })) << memo;
+  for (auto l = std::find(lines.begin(), lines.end(), "MODIFY STRUCTURE"); l != lines.end();
+       l = std::find(l + 1, lines.end(), "MODIFY STRUCTURE"))
+    EXPECT_TRUE(l + 1 != lines.end() && l[1] == "OK") << memo;
+  s_.Click(window, 300, 65);  // back into the input line
+  s_.Line("USE", 60);
+  EXPECT_EQ(Session::DbfRead(Samples(), read), readBefore);
+  history.insert(history.begin() + 1, "USE");
+  history.insert(history.end(), {"USE SITES", "CD samples"});
+  EXPECT_EQ(CloseAndHistory(), history);
+}
+
 // The lines after each box typed on at once (the count of APPEND and its notice, the error of a
 // CALL), then the marker; the memo, copied as a person copies it, holds what the boxes said
 // (round: how many times this ran in the window, this one included).

@@ -483,12 +483,14 @@ class Session {
     const std::vector<std::string> l = LinesOf(out);
     return l.empty() ? std::string() : l[0];
   }
-  // The height of the window's own pixels (inside the frame); 0 when it is gone.
-  int Height(const std::string &id) {
+  // The height and width of the window's own pixels (inside the frame); 0 when it is gone.
+  int Height(const std::string &id) { return Geometry(id, "HEIGHT="); }
+  int Width(const std::string &id) { return Geometry(id, "WIDTH="); }
+  int Geometry(const std::string &id, const std::string &field) {
     std::string out;
     Run({"xdotool", "getwindowgeometry", "--shell", id}, XEnv(), &out);
     for (const std::string &l : LinesOf(out))
-      if (l.rfind("HEIGHT=", 0) == 0) return std::atoi(l.c_str() + 7);
+      if (l.rfind(field, 0) == 0) return std::atoi(l.c_str() + field.size());
     return 0;
   }
   std::string ActiveTitle() {

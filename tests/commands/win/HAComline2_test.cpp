@@ -1887,6 +1887,146 @@ TEST_F(CommandWindowTest, EscAtACounterOfACommandFileStopsTheFile) {
   Type("CLOSE ALL");
 }
 
+// Esc pressed twice to stop a job, at a person's pace: the first stops it; the second comes
+// while the stop is carried out or once the run has ended, before the person could have seen
+// the window at rest. Neither is QUIT: the window stays and the next line typed runs. Once the
+// person has done something else there, Esc at rest is QUIT as always.
+enum class EscJob { kAppendCounter, kCall };
+
+class EscTwiceOverAJob : public CommandWindowTest {
+ protected:
+  void SetUp() override {
+    CommandWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    InstallProgramWindowHooks();
+    tabletest::WriteBytes(dir_ / "work" / "LOGT.DBF", tabletest::BuildDbf({{"K", 'N', 8, 0}}, {}));
+    std::ofstream text(dir_ / "work" / "MORE.TXT", std::ios::binary);
+    for (int i = 1; i <= 300000; ++i) text << std::string(8 - std::to_string(i).size(), ' ') << i << "\r\n";
+    std::ofstream(dir_ / "work" / "LOOP.PRF", std::ios::binary) << "DEFINE N,I,,,0\r\n:L\r\nINC N\r\nJMP L\r\n";
+  }
+  void TearDown() override {
+    ClearProgramEndRequest();
+    RemoveProgramWindowHooks();
+    CommandWindowTest::TearDown();
+  }
+  // Starts the job in the open window and types keys (to the window with the keyboard, from the
+  // first at pace) once it runs: its counter is up, or the program is in its loop. Back once
+  // the job has ended and the keys are typed and taken; false when the job was not seen.
+  bool StopWith(EscJob job, const std::vector<wintest::PacedKey> &keys, int paceMs) {
+    wintest::DriveWindow d(window_);
+    if (job == EscJob::kAppendCounter) Type("USE LOGT");
+    if (!d.ClickAndType(QStringLiteral("ComboBox1"), job == EscJob::kAppendCounter ? QStringLiteral("APPEND SDF FROM MORE.TXT")
+                                                                                   : QStringLiteral("CALL LOOP.PRF")))
+      return false;
+    std::unique_ptr<wintest::PacedKeys> typing;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer t;
+    t.setInterval(5);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      QWidget *counter = wintest::TopLevel(QStringLiteral("TCount"));
+      const bool runs = job == EscJob::kAppendCounter ? counter && counter->isVisible() : ProgramDepth > 0;
+      if (!typing && runs) typing = std::make_unique<wintest::PacedKeys>(keys, 0, paceMs);
+      if (clock.elapsed() > wintest::kStateMs && RequestBreak()) ADD_FAILURE() << "the job went on; broken by the test";
+    });
+    t.start();
+    d.Key(Qt::Key_Return);  // back once the job has ended
+    const bool typed = typing && wintest::WaitUntil([&] { return typing->Done(); });
+    t.stop();
+    EXPECT_EQ(typing ? typing->Lost() : 0, 0);
+    return typed && wintest::KeysTaken() && wintest::WaitUntil([&] { return !window_ || window_->isEnabled(); });
+  }
+  static std::vector<wintest::PacedKey> Escs(int n) {
+    return std::vector<wintest::PacedKey>(static_cast<size_t>(n), wintest::PacedKey{Qt::Key_Escape, QString(QChar(0x1b))});
+  }
+  // The line typed on at pace to the window with the keyboard, then Enter; back once it ran.
+  bool TypeOn(const QString &line, int paceMs, const std::string &said) {
+    std::vector<wintest::PacedKey> keys = wintest::KeysOf(line);
+    keys.push_back({Qt::Key_Return, QStringLiteral("\r")});
+    wintest::PacedKeys typing(keys, 0, paceMs);
+    return wintest::WaitUntil([&] { return typing.Done(); }) && wintest::KeysTaken() &&
+           wintest::WaitUntil([&] { return !window_ || (Has(MemoLines(), said) && MemoLines().back() == "OK"); }) &&
+           window_;
+  }
+  // The records appended, read by dbfread: K numbered 1, 2, ... with none lost or torn.
+  void ExpectAppendedInOrder() {
+    std::string rows;
+    if (!tabletest::RunDbfread("k = [r['K'] for r in dbfread.DBF(sys.argv[1])]\n"
+                               "print(len(k) < 300000, k == list(range(1, len(k) + 1)))",
+                               (dir_ / "work" / "LOGT.DBF").string(), rows))
+      GTEST_SKIP() << "python3-dbfread missing (scripts/setup.sh test)";
+    EXPECT_EQ(rows, "True True\n");
+  }
+};
+
+class EscTwiceRows : public EscTwiceOverAJob, public ::testing::WithParamInterface<std::tuple<EscJob, int>> {};
+
+TEST_P(EscTwiceRows, TheWindowStaysAndTheNextLineRuns) {
+  const auto &[job, paceMs] = GetParam();
+  QPointer<TVX2CL> w = Open();
+  ASSERT_TRUE(StopWith(job, Escs(2), paceMs)) << "the job was not seen running: " << Joined(MemoLines());
+  ASSERT_TRUE(w && w->isVisible()) << "the second Esc closed the command window";
+  EXPECT_TRUE(Has(MemoLines(), "User break.")) << Joined(MemoLines());
+  EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "");
+  ASSERT_TRUE(TypeOn(QStringLiteral("? 5*5"), paceMs, "5*5 = 25")) << "the next line did not run";
+  ASSERT_TRUE(w && w->isVisible());
+  if (job == EscJob::kAppendCounter) {
+    Type("USE");
+    ExpectAppendedInOrder();
+  }
+  // An Esc at rest now is the person's: QUIT.
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(wintest::WaitGone(QPointer<QWidget>(w.data()))) << "Esc at rest did not close the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EscTwiceRows,
+                         ::testing::Combine(::testing::Values(EscJob::kAppendCounter, EscJob::kCall),
+                                            ::testing::Values(0, 30, 60, 150, 250)),
+                         [](const ::testing::TestParamInfo<std::tuple<EscJob, int>> &i) {
+                           return std::string(std::get<0>(i.param) == EscJob::kAppendCounter ? "AppendCounter" : "Call") +
+                                  "_" + std::to_string(std::get<1>(i.param)) + "ms";
+                         });
+
+// How many Escs at rest close the window after a stop: the stop takes one Esc more than the
+// one that asked for it, wherever that one is read (in the run or after it); a key typed, a
+// click or a second Esc already read in the run end that, and an Esc is QUIT again.
+TEST_F(EscTwiceOverAJob, AfterAStopEscIsQuitOnceThePersonActedAtRest) {
+  enum After { kNothing, kTyped, kClick };
+  const struct {
+    const char *name;
+    int escsInTheRun;  // typed at once (both read before the end)
+    After after;
+    int escsToClose;
+  } rows[] = {
+      {"one Esc, nothing after", 1, kNothing, 2},
+      {"two Escs at once, nothing after", 2, kNothing, 1},
+      {"one Esc, a line typed and cleared", 1, kTyped, 2},
+      {"one Esc, a click into the memo", 1, kClick, 1},
+  };
+  for (const auto &r : rows)
+    for (EscJob job : {EscJob::kCall, EscJob::kAppendCounter}) {
+      SCOPED_TRACE(std::string(r.name) + (job == EscJob::kCall ? " (CALL)" : " (APPEND)"));
+      QPointer<TVX2CL> w = Open();
+      ASSERT_TRUE(StopWith(job, Escs(r.escsInTheRun), 0)) << Joined(MemoLines());
+      ASSERT_TRUE(w && w->isVisible());
+      wintest::DriveWindow d(w);
+      if (r.after == kTyped) {
+        // Typed and then cleared by Esc (the line was not empty): that Esc is one of those here.
+        ASSERT_TRUE(d.Type(QStringLiteral("? 1")));
+      } else if (r.after == kClick) {
+        ASSERT_TRUE(wintest::DriveWindow::Click(w->Memo1->viewport()));
+      }
+      for (int i = 1; i < r.escsToClose; ++i) {
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(w && w->isVisible()) << "closed by Esc " << i;
+        EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "");
+      }
+      Key(Qt::Key_Escape);
+      EXPECT_TRUE(wintest::WaitGone(QPointer<QWidget>(w.data()))) << "Esc " << r.escsToClose << " did not close the window";
+      if (w) delete w.data();
+    }
+}
+
 TEST_F(CommandWindowTest, SizeAndFontComeFromTheSettingsAndTheSizeGoesBack) {
   ComLineWidth = 900;
   ComLineHeight = 500;
