@@ -156,11 +156,7 @@ void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
   constexpr int kSteps = 40;
   const QRect want(g.topLeft(), Resized(&main, g.size(), QPoint(kSteps, kSteps)));
   Xdo({"mousemove", N(grip.x()), N(grip.y())});
-  QStringList keysAndDrag{"key", closeKey};
-  if (afterMs > 0) keysAndDrag << "sleep" << QString::number(afterMs / 1000.0);
-  keysAndDrag << "mousedown" << "1";
-  for (int i = 0; i < kSteps; ++i) keysAndDrag << "mousemove_relative" << "--" << "1" << "1";
-  Xdo(keysAndDrag);
+  Xdo(KeyThenFineDrag(closeKey, afterMs, QPoint(kSteps, kSteps)));
   EXPECT_TRUE(wintest::WaitUntil([&] { return !box.isVisible(); }, kMs)) << "the box did not go";
   QRect at;
   MoveHeld(grip + QPoint(kSteps, kSteps), grip + QPoint(kSteps, kSteps), [&] { return (at = XGeometry(&main)) == want; });
