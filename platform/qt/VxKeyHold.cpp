@@ -1221,8 +1221,10 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       lock.unlock();
       pollfd fds[2] = {{wake_, POLLIN, 0}, {watch_ ? xcb_get_file_descriptor(watch_) : -1, POLLIN, 0}};
       poll(fds, 2, timeout);
-      uint64_t woken = 0;
-      if (fds[0].revents & POLLIN) [[maybe_unused]] const ssize_t n = read(wake_, &woken, sizeof woken);
+      if (fds[0].revents & POLLIN) {
+        uint64_t woken = 0;
+        [[maybe_unused]] const ssize_t n = read(wake_, &woken, sizeof woken);
+      }
       lock.lock();
     }
   }
@@ -1233,8 +1235,8 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   static constexpr int kQuietMs = 250;
   static constexpr int kAskAgainMs = 100;
   static constexpr int kRootLimitMs = 2000;  // no window of the program up: the keyboard is no one's
-  // Well within the time a hand takes from pressing a button to moving the pointer as far as
-  // a drag needs.
+  // How often the buttons are looked at: a press the passive grab does not get (another
+  // button held already) ends the keep this late at most.
   static constexpr int kPressPollMs = 5;
   static constexpr uint16_t kButtonsMask = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
   static constexpr uint8_t kButtons[] = {1, 2, 3};  // not the wheel
