@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -29,6 +28,9 @@
 
 #include "platform/os/osend.h"
 #if QT_CONFIG(xcb)
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -870,8 +872,12 @@ bool FocusOnOtherProgram(xcb_connection_t *c) {
 // watched by a thread of its own as well, so that a busy program never keeps the keyboard
 // past them. A press the program never gets counts too: one on the window manager's frame,
 // or one it takes for a move or resize by Alt+drag. The window manager starts such a drag
-// only if it can take the keyboard, and it tries once, at the drag's first motion. The X
-// server ends the keep with the program.
+// only if it can take the keyboard, and it tries once, at the drag's first motion, which may
+// be the first pixel the pointer moves (a drag threshold of one pixel, as openbox is set up by
+// default on Debian), a millisecond after the press. So while the keyboard is kept, the thread
+// holds every press on the way (a passive grab of the buttons on the root window, the pointer
+// frozen) and lets it go on only once the keyboard is free: the window manager never sees a
+// press while the keyboard is kept. The X server ends the keep with the program.
 class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
  public:
   static KeyboardKeep &Get() {
@@ -889,7 +895,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // root window, and the keys it reports there go to the window the keyboard was handed to.
   bool Keep(QWidget *window, bool orRoot = false) {
     xcb_connection_t *c = XConnection();
-    if (!c || !window || !window->isVisible()) return false;
+    if (!c || !window || !window->isVisible() || PressedElsewhere(c)) return false;
     const auto w = static_cast<xcb_window_t>(window->winId());
     bool got = Grab(c, w);
     if (!got && orRoot) got = Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
@@ -911,15 +917,38 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     // A button held now (the second press of the double click that closed a list) is not a
     // press that ends the keep; the next one is.
     const uint16_t held = ButtonsHeld(connection_);
+    if (!limit_.joinable()) {
+      // The display the program was started on.
+      watch_ = xcb_connect(nullptr, nullptr);
+      if (xcb_connection_has_error(watch_)) {
+        xcb_disconnect(watch_);
+        watch_ = nullptr;
+      }
+      wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       grabbed_ = true;
-      ++generation_;
+      ++keeps_;
       until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
       buttons_ = held;
+      HoldPressesLocked();
     }
-    woken_.notify_all();
+    Wake();
     if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
+  }
+
+  // A button held now that the program never got: a press on the window manager's frame (or
+  // another program's window), whose drag the window manager starts only if it can take the
+  // keyboard, maybe at the next motion. Not kept then: a grab, even one let go at once, would
+  // also be later than that motion, and the window manager's grab for it then fails.
+  static bool PressedElsewhere(xcb_connection_t *c) {
+    const Qt::MouseButtons ours = QGuiApplication::mouseButtons();
+    uint16_t known = 0;
+    if (ours & Qt::LeftButton) known |= XCB_BUTTON_MASK_1;
+    if (ours & Qt::MiddleButton) known |= XCB_BUTTON_MASK_2;
+    if (ours & Qt::RightButton) known |= XCB_BUTTON_MASK_3;
+    return (ButtonsHeld(c) & ~known) != 0;
   }
 
   static bool Grab(xcb_connection_t *c, xcb_window_t w) {
@@ -935,8 +964,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     onRoot_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
     // A menu open now holds the keyboard itself: its grab is not ended here.
-    if (QApplication::activePopupWidget()) grabbed_ = false;
-    UngrabLocked();
+    UngrabLocked(!QApplication::activePopupWidget());
   }
 
   bool Kept() {
@@ -970,8 +998,10 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       std::lock_guard<std::mutex> lock(mutex_);
       ending_ = true;
     }
-    woken_.notify_all();
+    Wake();
     if (limit_.joinable()) limit_.join();
+    if (watch_) xcb_disconnect(watch_);
+    if (wake_ >= 0) close(wake_);
   }
 
  protected:
@@ -1060,7 +1090,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
 
   bool KeepOnRoot() {
     xcb_connection_t *c = XConnection();
-    if (!c || !Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)) return false;
+    if (!c || PressedElsewhere(c) || !Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)) return false;
     Grabbed(kRootLimitMs);
     window_ = XCB_NONE;
     onRoot_ = true;
@@ -1163,12 +1193,60 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     if (quiet_.elapsed() >= kQuietMs) Release();
   }
 
-  void UngrabLocked() {
+  // The keep ends; keyboard: the keyboard is let go as well (a menu open now holds it itself).
+  void UngrabLocked(bool keyboard = true) {
     if (!grabbed_) return;
     grabbed_ = false;
-    if (xcb_connection_t *c = connection_) {
+    if (xcb_connection_t *c = connection_; c && keyboard) {
       xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-      xcb_flush(c);
+      // Answered only once the server has let the keyboard go: a press held meanwhile goes on
+      // after that.
+      free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    LetPressesGoLocked();
+  }
+
+  static xcb_window_t RootOf(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+  // While the keyboard is kept, a press of a mouse button anywhere comes to the thread first
+  // (the pointer frozen until it lets the press go on): a passive grab on the root window,
+  // which comes before any window's (the window manager's frame, the program's windows).
+  void HoldPressesLocked() {
+    if (!watch_ || holding_) return;
+    holding_ = true;
+    heldFrom_ = 0;
+    for (uint8_t button : kButtons) {
+      const unsigned int seq = xcb_grab_button(watch_, 0, RootOf(watch_), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC,
+                                               XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY)
+                                   .sequence;
+      if (!heldFrom_) heldFrom_ = seq;
+    }
+    xcb_flush(watch_);
+  }
+
+  // The presses are no longer held; one held now goes on (to the window manager or the window
+  // it was meant for).
+  void LetPressesGoLocked() {
+    if (!watch_ || !holding_) return;
+    holding_ = false;
+    for (uint8_t button : kButtons) xcb_ungrab_button(watch_, button, RootOf(watch_), XCB_MOD_MASK_ANY);
+    xcb_allow_events(watch_, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+    xcb_flush(watch_);
+  }
+
+  void Wake() {
+    if (wake_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
+  }
+
+  // The presses held for the keep: the first ends it (the keyboard let go, then the press goes
+  // on). A press held for an earlier keep went on at its end.
+  void HeldPressesLocked() {
+    if (!watch_) return;
+    while (xcb_generic_event_t *ev = xcb_poll_for_event(watch_)) {
+      if ((ev->response_type & 0x7f) == XCB_BUTTON_PRESS && holding_ && ev->full_sequence >= heldFrom_) UngrabLocked();
+      free(ev);
     }
   }
 
@@ -1184,34 +1262,44 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   }
 
   // Runs apart from the event loop: the keyboard goes back at the limit, or once a mouse
-  // button is pressed anywhere, even while the program is busy.
+  // button is pressed anywhere, even while the program is busy. Its connection is its own: the
+  // program's may be busy with its event loop's reading, or already gone while the program
+  // ends. Besides the presses held for it, it looks at the buttons every few milliseconds: a
+  // press the passive grab does not get (another button held already) counts too.
   void KeepLimit() {
-    // A connection of its own: the program's may be busy with its event loop's reading, or
-    // already gone while the program ends.
-    xcb_connection_t *own = nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
+    auto looked = std::chrono::steady_clock::now();
     while (!ending_) {
-      if (!grabbed_) {
-        woken_.wait(lock);
-        continue;
+      HeldPressesLocked();
+      const auto now = std::chrono::steady_clock::now();
+      if (grabbed_ && now >= until_) UngrabLocked();
+      if (grabbed_ && watch_ && now - looked >= std::chrono::milliseconds(kPressPollMs)) {
+        looked = now;
+        const unsigned long long keep = keeps_;
+        lock.unlock();
+        const uint16_t held = ButtonsHeld(watch_);
+        lock.lock();
+        if (grabbed_ && keep == keeps_) {
+          if (held & ~buttons_) UngrabLocked();
+          buttons_ = held;
+        }
+        continue;  // and the presses read while the answer was awaited
       }
-      const unsigned long long generation = generation_;
-      const auto next = std::min(until_, std::chrono::steady_clock::now() + std::chrono::milliseconds(kPressPollMs));
-      if (woken_.wait_until(lock, next) != std::cv_status::timeout || !grabbed_ || generation != generation_) continue;
-      if (std::chrono::steady_clock::now() >= until_) {
-        UngrabLocked();
-        continue;
+      int timeout = -1;
+      if (grabbed_) {
+        const auto next = std::min(until_, looked + std::chrono::milliseconds(kPressPollMs));
+        timeout = static_cast<int>(std::max<long long>(
+            1, std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count()));
       }
       lock.unlock();
-      if (!own) own = xcb_connect(nullptr, nullptr);  // the display the program was started on
-      const uint16_t held = xcb_connection_has_error(own) ? 0 : ButtonsHeld(own);
+      pollfd fds[2] = {{wake_, POLLIN, 0}, {watch_ ? xcb_get_file_descriptor(watch_) : -1, POLLIN, 0}};
+      poll(fds, 2, timeout);
+      if (fds[0].revents & POLLIN) {
+        uint64_t woken = 0;
+        [[maybe_unused]] const ssize_t n = read(wake_, &woken, sizeof woken);
+      }
       lock.lock();
-      if (!grabbed_ || generation != generation_) continue;
-      if (held & ~buttons_) UngrabLocked();
-      buttons_ = held;
     }
-    lock.unlock();
-    if (own) xcb_disconnect(own);
   }
 
   static constexpr const char *kWatched = "vxGoingWatched";
@@ -1220,10 +1308,11 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   static constexpr int kQuietMs = 250;
   static constexpr int kAskAgainMs = 100;
   static constexpr int kRootLimitMs = 2000;  // no window of the program up: the keyboard is no one's
-  // Well within the time a hand takes from pressing a button to moving the pointer as far as
-  // a drag needs.
+  // How often the buttons are looked at: a press the passive grab does not get (another
+  // button held already) ends the keep this late at most.
   static constexpr int kPressPollMs = 5;
   static constexpr uint16_t kButtonsMask = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+  static constexpr uint8_t kButtons[] = {1, 2, 3};  // not the wheel
 
   xcb_connection_t *const connection_ = XConnection();
   xcb_window_t window_ = XCB_NONE, asked_ = XCB_NONE;
@@ -1237,11 +1326,14 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   std::pair<xcb_window_t, xcb_window_t> last_{};
   xcb_atom_t clientList_ = XCB_ATOM_NONE, activeAtom_ = XCB_ATOM_NONE;
   std::mutex mutex_;
-  std::condition_variable woken_;
+  xcb_connection_t *watch_ = nullptr;  // the thread's own connection
+  int wake_ = -1;                      // wakes the thread
   bool grabbed_ = false;
   bool ending_ = false;
-  unsigned long long generation_ = 0;
-  uint16_t buttons_ = 0;  // the buttons held when last looked
+  unsigned long long keeps_ = 0;
+  bool holding_ = false;       // presses held for the keep (the passive grab in place)
+  unsigned int heldFrom_ = 0;  // the request that began holding them
+  uint16_t buttons_ = 0;       // the buttons held when last looked
   std::chrono::steady_clock::time_point until_;
   std::thread limit_;
 };

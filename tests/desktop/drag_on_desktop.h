@@ -196,6 +196,21 @@ inline void MoveHeld(QPoint from, QPoint to, const std::function<bool()> &follow
     ADD_FAILURE() << "what was dragged did not follow the pointer";
 }
 
+// xdotool's arguments for a key typed, then after afterMs the first button pressed and the
+// pointer moved by d a pixel at a time with no wait, as a fine mouse or a touchpad sends right
+// after the press.
+inline QStringList KeyThenFineDrag(const QString &key, int afterMs, QPoint d) {
+  QStringList args{"key", key};
+  if (afterMs > 0) args << "sleep" << QString::number(afterMs / 1000.0);
+  args << "mousedown" << "1";
+  for (QPoint left = d; !left.isNull();) {
+    const QPoint step((left.x() > 0) - (left.x() < 0), (left.y() > 0) - (left.y() < 0));
+    args << "mousemove_relative" << "--" << N(step.x()) << N(step.y());
+    left -= step;
+  }
+  return args;
+}
+
 // The button and the key (empty: none) let go; waits until the drag let the pointer go.
 inline void LetGo(const QString &key, int button) {
   Xdo({"mouseup", N(button)});

@@ -4,13 +4,16 @@
 // window's own size agree, every pixel of it is painted, every status text lies within its
 // field and the map area is the largest square that fits inside the window. Made wider, it
 // stays so, shown on the screen as it draws itself, through Space, zooms by key and mouse and
-// the Open and Options dialogs opened over it, in both views of the world.
+// the Open and Options dialogs opened over it, in both views of the world. Right after the
+// Options dialog went, a fine drag of the frame's grip (a pixel at a time, from the press on)
+// resizes it too.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <fstream>
@@ -204,6 +207,49 @@ class MapResizeByHand : public MapWindowFixture {
     ExpectMapWhole(w, "back from maximised");
     EXPECT_EQ(w->size(), normal);
   }
+
+  // The Options dialog opened by Alt+O and closed by a key (Enter, Esc, or Alt+F4, which the
+  // window manager takes), then after 0, 60 and 150 ms the frame's grip pressed and moved by a
+  // pixel at a time with no wait, as a fine mouse or a touchpad sends: the window takes the size
+  // dragged to, also while it draws the map again after the dialog. Smaller and larger in turn.
+  void FineDragsRightAfterTheOptions(bool pacific) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    TAllMap *w = Start(screen.width(), screen.height());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    if (pacific) ChooseView(w, true);
+    constexpr int kSteps = 40;
+    int sign = -1;
+    for (const char *key : {"Return", "Escape", "alt+F4"})
+      for (const int afterMs : {0, 60, 150}) {
+        SCOPED_TRACE(std::string(key) + ", " + std::to_string(afterMs) + " ms after");
+        const QRect g = XGeometry(w);
+        const std::array<int, 4> e = FrameExtents(w);
+        const QPoint grip(g.x() + g.width() + e[1] - 1, g.y() + g.height() + e[3] - 1);
+        const QPoint by(sign * kSteps, sign * kSteps);
+        const QRect want(g.topLeft(), Resized(w, g.size(), by));
+        Xdo({"mousemove", N(grip.x()), N(grip.y())});
+        // Sent once the dialog has the keyboard; the window goes on meanwhile.
+        QProcess typed;
+        wintest::ModalAnswer answer("MapOptions", [&](QWidget *d) {
+          EXPECT_TRUE(wintest::WaitUntil([&] { return d->isActiveWindow() && KeyboardFree(); }, kMs))
+              << "the dialog never had the keyboard";
+          typed.start("xdotool", KeyThenFineDrag(key, afterMs, by));
+        });
+        Xdo({"key", "alt+o"});
+        ASSERT_TRUE(answer.Answered()) << "no Options dialog";
+        ASSERT_TRUE(wintest::WaitUntil([&] { return typed.state() == QProcess::NotRunning; }, kMs));
+        EXPECT_TRUE(wintest::WaitUntil([] { return !QApplication::activeModalWidget(); }, kMs)) << "the dialog stays";
+        QRect at;
+        MoveHeld(grip + by, grip + by, [&] { return (at = XGeometry(w)) == want; });
+        LetGo({}, 1);
+        EXPECT_EQ(at, want) << "window at " << at.x() << "," << at.y() << " " << at.width() << " x " << at.height()
+                            << ", the drag leads to " << want.width() << " x " << want.height();
+        EXPECT_TRUE(WaitSizesAgree(w));
+        EXPECT_EQ(w->size(), want.size());
+        sign = -sign;
+      }
+  }
 };
 
 TEST_F(MapResizeByHand, ByTheMouseOnA1600x1200Desktop) {
@@ -226,6 +272,30 @@ TEST_F(MapResizeByHand, WiderWithThePacificInTheMiddleOnA1024x768Desktop) {
   if (!OnDesktop())
     return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.WiderWithThePacificInTheMiddleOnA1024x768Desktop");
   Rows(true, false);
+}
+
+TEST_F(MapResizeByHand, FineDragRightAfterTheOptionsWentOnA1600x1200Desktop) {
+  if (!OnDesktop()) return ExpectPassOnDesktop(1600, 1200, "MapResizeByHand.FineDragRightAfterTheOptionsWentOnA1600x1200Desktop");
+  FineDragsRightAfterTheOptions(false);
+}
+
+TEST_F(MapResizeByHand, FineDragRightAfterTheOptionsWentOnA1024x768Desktop) {
+  if (!OnDesktop()) return ExpectPassOnDesktop(1024, 768, "MapResizeByHand.FineDragRightAfterTheOptionsWentOnA1024x768Desktop");
+  FineDragsRightAfterTheOptions(false);
+}
+
+TEST_F(MapResizeByHand, FineDragRightAfterTheOptionsWentWithThePacificInTheMiddleOnA1600x1200Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(
+        1600, 1200, "MapResizeByHand.FineDragRightAfterTheOptionsWentWithThePacificInTheMiddleOnA1600x1200Desktop");
+  FineDragsRightAfterTheOptions(true);
+}
+
+TEST_F(MapResizeByHand, FineDragRightAfterTheOptionsWentWithThePacificInTheMiddleOnA1024x768Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(
+        1024, 768, "MapResizeByHand.FineDragRightAfterTheOptionsWentWithThePacificInTheMiddleOnA1024x768Desktop");
+  FineDragsRightAfterTheOptions(true);
 }
 
 // Without a desktop: the size the window is given (as the window manager gives it) is the size

@@ -3,7 +3,9 @@
 // also while the program is still busy and also a press the program never gets. So a move or
 // resize the person starts then, by the frame's grip or by Alt+drag, takes place: the window
 // manager starts one only if it can take the keyboard, and tries once, at the drag's first
-// motion. On a desktop (Xvfb with openbox), the mouse and keys through the X server.
+// motion, which may be the first pixel moved, a millisecond after the press: the keyboard is
+// already free when the window manager gets the press. On a desktop (Xvfb with openbox), the
+// mouse and keys through the X server.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -48,23 +51,37 @@ struct Way {
   How how;
 };
 
-// A window with a box over it that has the keyboard; the box goes while the program is busy,
-// and the person drags the window the way given right away.
+// A window with a box over it that has the keyboard; Enter takes the box's OK button.
+struct WindowAndBox {
+  QWidget main;
+  QDialog box{&main};
+
+  void Show() {
+    main.setWindowTitle("Keyboard kept");
+    auto *line = new QLineEdit(&main);
+    line->setGeometry(10, 10, 200, 24);
+    main.setGeometry(200, 160, 480, 360);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(wintest::WaitUntil([&] { return main.isActiveWindow(); }, kMs)) << "the window never had the keyboard";
+    box.resize(260, 120);
+    auto *ok = new QPushButton("OK", &box);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    box.show();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return box.isActiveWindow(); }, kMs)) << "the box never had the keyboard";
+    ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
+  }
+};
+
+// The box goes while the program is busy, and the person drags the window the way given right
+// away.
 void DragRightAfterABoxWent(const Way &way) {
   SCOPED_TRACE(way.name);
-  QWidget main;
-  main.setWindowTitle("Keyboard kept");
-  auto *line = new QLineEdit(&main);
-  line->setGeometry(10, 10, 200, 24);
-  main.setGeometry(200, 160, 480, 360);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  ASSERT_TRUE(wintest::WaitUntil([&] { return main.isActiveWindow(); }, kMs)) << "the window never had the keyboard";
-  QDialog box(&main);
-  box.resize(260, 120);
-  box.show();
-  ASSERT_TRUE(wintest::WaitUntil([&] { return box.isActiveWindow(); }, kMs)) << "the box never had the keyboard";
-  ASSERT_TRUE(wintest::WaitUntil([] { return KeyboardFree(); }, kMs));
+  WindowAndBox w;
+  ASSERT_NO_FATAL_FAILURE(w.Show());
+  QWidget &main = w.main;
+  QDialog &box = w.box;
 
   const QRect g = XGeometry(&main);
   const std::array<int, 4> e = FrameExtents(&main);
@@ -122,6 +139,39 @@ void EveryWay() {
     DragRightAfterABoxWent(way);
 }
 
+// The box closed by a key through the X server (Enter, Esc, or Alt+F4, which the window manager
+// takes), then after afterMs the frame's grip pressed and moved by a pixel at a time with no
+// wait, as a fine mouse or a touchpad sends right after the press. The window manager begins
+// the drag at the first pixel and tries to take the keyboard there, so it must already be free.
+void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
+  SCOPED_TRACE(std::string(closeKey) + ", " + std::to_string(afterMs) + " ms after");
+  WindowAndBox w;
+  ASSERT_NO_FATAL_FAILURE(w.Show());
+  QWidget &main = w.main;
+  QDialog &box = w.box;
+
+  const QRect g = XGeometry(&main);
+  const std::array<int, 4> e = FrameExtents(&main);
+  const QPoint grip(g.x() + g.width() + e[1] - 1, g.y() + g.height() + e[3] - 1);
+  constexpr int kSteps = 40;
+  const QRect want(g.topLeft(), Resized(&main, g.size(), QPoint(kSteps, kSteps)));
+  Xdo({"mousemove", N(grip.x()), N(grip.y())});
+  Xdo(KeyThenFineDrag(closeKey, afterMs, QPoint(kSteps, kSteps)));
+  EXPECT_TRUE(wintest::WaitUntil([&] { return !box.isVisible(); }, kMs)) << "the box did not go";
+  QRect at;
+  MoveHeld(grip + QPoint(kSteps, kSteps), grip + QPoint(kSteps, kSteps), [&] { return (at = XGeometry(&main)) == want; });
+  LetGo({}, 1);
+  EXPECT_EQ(at, want) << "window at " << at.x() << "," << at.y() << " " << at.width() << " x " << at.height();
+  EXPECT_TRUE(WaitSizesAgree(&main));
+}
+
+void EveryFineDrag() {
+  static const bool installed = (keyhold::Install(), true);
+  (void)installed;
+  for (const char *key : {"Return", "Escape", "alt+F4"})
+    for (const int afterMs : {0, 60, 150}) FineDragRightAfterABoxWent(key, afterMs);
+}
+
 TEST(KeyboardKeep, LetGoAtAPressSoThatADragByTheWindowManagerRightAfterABoxWentTakesPlaceOnA1600x1200Desktop) {
   if (!OnDesktop())
     return ExpectPassOnDesktop(
@@ -134,6 +184,22 @@ TEST(KeyboardKeep, LetGoAtAPressSoThatADragByTheWindowManagerRightAfterABoxWentT
     return ExpectPassOnDesktop(
         1024, 768, "KeyboardKeep.LetGoAtAPressSoThatADragByTheWindowManagerRightAfterABoxWentTakesPlaceOnA1024x768Desktop");
   EveryWay();
+}
+
+TEST(KeyboardKeep, FreeBeforeTheWindowManagerGetsAPressSoThatAFineDragRightAfterABoxWentTakesPlaceOnA1600x1200Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(
+        1600, 1200,
+        "KeyboardKeep.FreeBeforeTheWindowManagerGetsAPressSoThatAFineDragRightAfterABoxWentTakesPlaceOnA1600x1200Desktop");
+  EveryFineDrag();
+}
+
+TEST(KeyboardKeep, FreeBeforeTheWindowManagerGetsAPressSoThatAFineDragRightAfterABoxWentTakesPlaceOnA1024x768Desktop) {
+  if (!OnDesktop())
+    return ExpectPassOnDesktop(
+        1024, 768,
+        "KeyboardKeep.FreeBeforeTheWindowManagerGetsAPressSoThatAFineDragRightAfterABoxWentTakesPlaceOnA1024x768Desktop");
+  EveryFineDrag();
 }
 
 }  // namespace
