@@ -108,6 +108,11 @@ TVX2CL::TVX2CL(QWidget *owner) : TForm(owner, "TVX2CL") {
   // The typed line is what runs: no inline completion from the history.
   ComboBox1->setCompleter(nullptr);
   TypingGoesToTheLine(ComboBox1);
+  // A line erased key by key is the empty line at rest, as one emptied by Esc: the earlier line
+  // recalled into it would stay current, and Down, Up and the list would go on from there.
+  connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+    if (text.isEmpty()) AtRest();
+  });
   ComboBox1->setMaxVisibleItems(20);
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
   Memo1->setReadOnly(true);

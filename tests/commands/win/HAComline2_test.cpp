@@ -888,12 +888,21 @@ TEST_F(CommandWindowTest, EnterOnTheOpenListRunsOnlyALineMovedTo) {
 }
 
 // Up and Down on the closed input line at rest recall from the newest line, whatever ran before
-// (a start, lines typed, a line chosen from the list, a recalled line emptied by Esc): Down gives
+// (a start, lines typed, a line chosen from the list, a recalled line emptied by Esc or erased
+// key by key): Down gives
 // the newest, Down again the one before, Up goes back towards the newest and, at rest, gives
 // nothing. Enter runs the line shown there and no other.
 struct RecallRow {
   const char *name;
-  enum { Fresh, TwoLinesTyped, ChosenFromTheList, RecalledThenEmptied, ListClosedByEsc, ListClosedByEnter } before;
+  enum {
+    Fresh,
+    TwoLinesTyped,
+    ChosenFromTheList,
+    RecalledThenEmptied,
+    RecalledThenErased,
+    ListClosedByEsc,
+    ListClosedByEnter
+  } before;
   std::vector<Qt::Key> keys;
   const char *line;  // the input line after the keys
 };
@@ -926,6 +935,20 @@ TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
     Key(Qt::Key_Escape);
     ASSERT_TRUE(window_);
     ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+  }
+  if (row.before == RecallRow::RecalledThenErased) {
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 7*6");
+    for (int i = 0; i < 5; ++i) Key(Qt::Key_Backspace);
+    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+    // The erased line is the empty line at rest: Enter opens the list on the newest line.
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    EXPECT_EQ(w->ComboBox1->view()->currentIndex().row(), 0) << "the list opens on the newest line";
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(window_);
+    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
   }
   // The memo's lines written (an empty memo shows one empty line).
   const auto written = [this] {
@@ -976,6 +999,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecallRow{"ChosenDown", RecallRow::ChosenFromTheList, {Qt::Key_Down}, "? 3*3"},
                       RecallRow{"ChosenDownDown", RecallRow::ChosenFromTheList, {Qt::Key_Down, Qt::Key_Down}, "QUIT"},
                       RecallRow{"EmptiedDown", RecallRow::RecalledThenEmptied, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"ErasedDown", RecallRow::RecalledThenErased, {Qt::Key_Down}, "? 8*8"},
+                      RecallRow{"ErasedUp", RecallRow::RecalledThenErased, {Qt::Key_Up}, ""},
                       RecallRow{"ListClosedByEscDown", RecallRow::ListClosedByEsc, {Qt::Key_Down}, "? 8*8"},
                       RecallRow{"ListClosedByEnterDownDown", RecallRow::ListClosedByEnter,
                                 {Qt::Key_Down, Qt::Key_Down}, "? 7*6"}),
