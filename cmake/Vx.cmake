@@ -57,6 +57,10 @@ endfunction()
 
 # tests/<folder>/*.cpp make one test program per folder; tests/<folder>/win/*.cpp
 # a second one that runs with Qt's offscreen platform.
+# A test's limit only ends a hang: the walks over every disk change and the screens of every chart
+# kind take minutes on a quiet machine and up to five times as long on one loaded five times over.
+set(VX_TEST_TIMEOUT 1500)
+
 function(vx_test_dir dir)
   string(REPLACE "/" "_" tname "test_${dir}")
   vx_sources(srcs tests/${dir})
@@ -68,7 +72,7 @@ function(vx_test_dir dir)
       VX_BIN_DIR="${VX_BIN_DIR}" VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_dependencies(${tname} vx_data)
     gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 600)
+      PROPERTIES TIMEOUT ${VX_TEST_TIMEOUT})
   endif()
   if(VX_WITH_QT)
     vx_sources(wsrcs tests/${dir}/win)
@@ -85,7 +89,7 @@ function(vx_test_dir dir)
         VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       add_dependencies(${tname}_win vx_data)
       gtest_discover_tests(${tname}_win DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 600)
+        PROPERTIES TIMEOUT ${VX_TEST_TIMEOUT})
     endif()
   endif()
 endfunction()
