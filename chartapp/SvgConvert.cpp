@@ -984,9 +984,15 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
         Count("style rule " + Cut(sel, 30));
         continue;
       }
+      for (const Simple &simple : chain) r.weight += (simple.cls.empty() ? 0 : 1 << 16) + (simple.element.empty() ? 0 : 1);
       r.self = chain.back();
       chain.pop_back();
       r.ancestors = chain;
+      // An element it would colour was read before it (a style sheet at the end of the file).
+      if (seenFull_ || (r.self.cls.empty() && r.self.element.empty() ? seenAny_
+                        : r.self.cls.empty() ? seenNames_.count(r.self.element) > 0
+                                             : seenClasses_.count(r.self.cls) > 0))
+        Count("style rule after its elements");
       // Filed by what an element must have for it: its class, else its name.
       (!r.self.cls.empty() ? rulesByClass_[r.self.cls] : !r.self.element.empty() ? rulesByName_[r.self.element] : rulesAny_)
           .push_back(rules_.size());
@@ -1543,6 +1549,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   }
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  // The more particular rule wins (".a" over "rect", "g rect" over "rect"), then the later.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [this](size_t a, size_t b) { return rules_[a].weight < rules_[b].weight; });
   const Decls *block = nullptr;  // the declarations last taken: once for a list of selectors
   for (const size_t i : candidates)
     if (const Rule &r = rules_[i]; r.decls.get() != block && Matches(r, n.name, classes)) {
@@ -1600,6 +1609,17 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     open_.push_back(n);
     collect_ = inText_ && !s.hidden && OneOf(n.name, {"text", "tspan", "a", "textpath"});
   };
+  if (!s.hidden && !seenFull_) {
+    // What is drawn or hands its paint down (the root's paint reaches its shapes only
+    // through a rule naming it).
+    constexpr size_t kSeenMax = 100000;
+    seenAny_ = seenAny_ || !open_.empty();
+    seenNames_.insert(n.name);
+    std::istringstream words(classes);
+    std::string word;
+    while (words >> word) seenClasses_.insert(word);
+    seenFull_ = seenNames_.size() + seenClasses_.size() > kSeenMax;
+  }
   if (s.hidden) {
     push();
     return;

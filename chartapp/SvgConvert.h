@@ -260,6 +260,7 @@ class SvgTagWatch {
     Simple self;
     std::vector<Simple> ancestors;  // outermost first
     std::shared_ptr<const std::vector<std::pair<std::string, std::string>>> decls, important;
+    int weight = 0;  // classes before names: the more particular rule wins over the order
   };
   bool Matches(const Rule &r, const std::string &name, const std::string &classes) const;
   void StyleSheet(const std::string &css);
@@ -267,6 +268,10 @@ class SvgTagWatch {
   // Places in rules_ by the class the rule's element must have, else by its name, else any.
   std::unordered_map<std::string, std::vector<size_t>> rulesByClass_, rulesByName_;
   std::vector<size_t> rulesAny_;
+  // The names and classes of the elements read so far: a rule read after an element it
+  // colours is named, as that element is drawn already. Past kSeenMax of them any rule is.
+  std::unordered_set<std::string> seenNames_, seenClasses_;
+  bool seenAny_ = false, seenFull_ = false;
   bool inStyle_ = false;
   // An element's name, lower case, without a prefix bound to SVG's namespace, in the
   // namespaces of n; an element of another namespace begins with ':' or keeps its prefix

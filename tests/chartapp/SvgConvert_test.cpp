@@ -1297,6 +1297,19 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
        {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0xFF0000}, {90, 270, 110, 290, 0x00FF00},
         {290, 270, 310, 290, 0x0000FF}},
        "", {}, true},
+      {"the more particular style rule wins whatever the order of the sheet",
+       head + "<metadata><rect class=\"k\" width=\"1\" height=\"1\"/></metadata>\n<defs><style>*{stroke-linejoin:round} "
+              "rect.k{fill:red} .k{fill:blue} g rect{fill:#00ff00} rect{fill:black}</style></defs>\n<g><rect class=\"k\" "
+              "x=\"20\" y=\"20\" width=\"60\" height=\"40\"/></g>\n<g>" + rect2 + "/></g>\n"
+              "<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 300, ""}},
+       {{90, 70, 110, 90, 0x0000FF}, {290, 70, 310, 90, 0x00FF00}, {90, 270, 110, 290, 0x000000}},
+       "", {}},
+      {"a style sheet after the shapes it colours is named",
+       head + rect + "class=\"late\"/>\n" + rect2 + "fill=\"#00ff00\"/>\n<style>.late{fill:red} rect.none{fill:blue}"
+              "</style>\n</svg>\n",
+       {{100, 80, "style rule after its elements"}, {300, 80, ""}}, {{290, 70, 310, 90, 0x00FF00}},
+       "style rule after its elements 1", {}},
       {"a tspan in its own paint and weight",
        head + "<text x=\"20\" y=\"40\" font-size=\"20\" font-family=\"Arial\" fill=\"blue\">Vor<tspan fill=\"red\" "
               "font-weight=\"bold\">rot</tspan>nach</text>\n</svg>\n",
