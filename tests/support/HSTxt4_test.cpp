@@ -340,44 +340,58 @@ TEST_F(ChannelTest, MissingOrEmptyFileIsCreatedInEveryMode) {
 // listing told done is in the file whole after the old text; one told failed leaves the file as
 // it was, never with a part of the listing that ends in a line cut short.
 TEST_F(ChannelTest, AnAppendThatFailsTakesItsLinesBack) {
-  std::string old;
-  for (int i = 0; i < 40; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  std::string lines40;
+  for (int i = 0; i < 40; ++i) lines40 += "old line " + std::to_string(i) + "\r\n";
   std::vector<std::string> lines;
   std::string added;
   for (int i = 0; i < 3000; ++i) {
     lines.push_back("new line " + std::to_string(i) + " of the listing");
     added += lines.back() + "\r\n";
   }
-  for (const int err : {ENOSPC, EIO}) {
-    SCOPED_TRACE(err);
-    int told = 0;
-    const int points = vxkill::FailAtEachFileChange(
-        [&] {
-          fs::remove_all(P("LOG.TXT"));
-          Write("LOG.TXT", old);
-          ClearErrorStack();
-        },
-        [&] {
-          InitTextChannel(ch, 0);
-          int32_t r =
-              OpenTextChannel(ch, "LOG.TXT", 1, 0, 0, 1, 0, kTxtAppend, false, kTxtNoDisplay, nullptr, nullptr, false, false);
-          for (size_t i = 0; r == 0 && i < lines.size(); ++i) r = WriteTextChannel(ch, lines[i], 0, 0, true);
-          const int32_t c = CloseTextChannel(ch, false, false);
-          return r != 0 ? r : c;
-        },
-        [&](int point, int32_t result) {
-          SCOPED_TRACE(point);
-          if (result == 0) {
-            EXPECT_EQ(ReadAll(P("LOG.TXT")), old + added);
-          } else {
-            ++told;
-            EXPECT_EQ(ReadAll(P("LOG.TXT")), old);
-          }
-          ClearErrorStack();
-        },
-        err, 500);
-    EXPECT_GT(points, 1);
-    EXPECT_GT(told, 0);
+  // The old text, and what comes before the new lines when the append is done: an end-of-text
+  // mark (and what follows it) gives way to them, and comes back when they are taken back.
+  struct Case {
+    const char *name;
+    std::string old, kept;
+  };
+  const Case cases[] = {
+      {"plain", lines40, lines40},
+      {"Ctrl+Z at the end", lines40 + "\x1a", lines40},
+      {"Ctrl+Z and bytes after it", lines40 + "\x1a\x1a  tail", lines40},
+      {"no last line end", "a line without its end", "a line without its end"},
+  };
+  for (const Case &c : cases) {
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            fs::remove_all(P("LOG.TXT"));
+            Write("LOG.TXT", c.old);
+            ClearErrorStack();
+          },
+          [&] {
+            InitTextChannel(ch, 0);
+            int32_t r = OpenTextChannel(ch, "LOG.TXT", 1, 0, 0, 1, 0, kTxtAppend, false, kTxtNoDisplay, nullptr, nullptr,
+                                        false, false);
+            for (size_t i = 0; r == 0 && i < lines.size(); ++i) r = WriteTextChannel(ch, lines[i], 0, 0, true);
+            const int32_t close = CloseTextChannel(ch, false, false);
+            return r != 0 ? r : close;
+          },
+          [&](int point, int32_t result) {
+            SCOPED_TRACE(point);
+            if (result == 0) {
+              EXPECT_EQ(ReadAll(P("LOG.TXT")), c.kept + added);
+            } else {
+              ++told;
+              EXPECT_EQ(ReadAll(P("LOG.TXT")), c.old);
+            }
+            ClearErrorStack();
+          },
+          err, 500);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 0);
+    }
   }
 }
 
