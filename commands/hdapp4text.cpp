@@ -447,7 +447,9 @@ void TextReader::TakeRaw() {
   if (lc != LineCode::Ascii && lc != LineCode::Utf8 && lc != LineCode::Oem && lc != LineCode::Ansi) {
     if (lean_ == 2) lean_ = FileLean(file.os.Fd(), dataStart_, fileSize, leanSure_);
     const int lean = lean_ != 0 ? lean_ : lc == LineCode::LeanAnsi ? 1 : lc == LineCode::LeanOem ? -1 : 0;
-    guess = lean == 0;
+    // Read as code page 437 though the line leans to Windows-1252 and no line of the file is
+    // sure of its code page: named too, so that a misread „Kreide“ is told.
+    guess = lean == 0 || (lean < 0 && !leanSure_ && lc == LineCode::LeanAnsi);
     // Read as Windows-1252 with no line sure of it: a mark code page 437 would read as a
     // letter ending a word is named, so that a misread Città is told.
     guessAnsi = lean > 0 && !leanSure_;

@@ -1027,5 +1027,39 @@ TEST_F(CsvImportTest, MarksReadAsWindows1252WhereCodePage437HasLettersAreTold) {
   }
 }
 
+// Where no line of a file is sure of its code page and most lean to code page 437, a line
+// leaning to Windows-1252 (its „Kreide“, “no”, the ellipsis that is also Città's à) is read as
+// code page 437 with the rest: the notice of a guessed code page 437 names it, and the other
+// lines keep their letters.
+TEST_F(CsvImportTest, ALineLeaningToWindows1252ReadAsCodePage437IsTold) {
+  const std::string oem = "1,Malm\x94,Sverige,1.5,2.25,Kalk\r\n2,Ume\x86,Sverige,1.5,2.25,Gneis\r\n"
+                          "3,Citt\x85,Italia,1.5,2.25,Tufo\r\n4,Per\x95,Italia,1.5,2.25,Marne\r\n";
+  const std::string utf8 = "1,Malm\xC3\xB6,Sverige,1.5,2.25,Kalk\r\n2,Ume\xC3\xA5,Sverige,1.5,2.25,Gneis\r\n"
+                           "3,Citt\xC3\xA0,Italia,1.5,2.25,Tufo\r\n4,Per\xC3\xB2,Italia,1.5,2.25,Marne\r\n";
+  const auto guessedOem = [&](const std::vector<std::string> &notices) {
+    std::vector<std::string> told;
+    for (const std::string &t : notices)
+      if (t.rfind(MsgText(1826) + " ", 0) == 0) told.push_back(t.substr(MsgText(1826).size() + 1));
+    return told;
+  };
+  struct Case {
+    const char *what;
+    std::string last;  // the line after the four of code page 437
+    std::vector<std::string> told;
+  } cases[] = {
+      {"German quotes last", "5,Stadt,Land,1.5,2.25,\x84Kreide\x93\r\n", {"3: NAME; 5: FORMATION"}},
+      {"English quotes last", "5,He said \x93no\x94,UK,1.5,2.25,Chalk\r\n", {"3: NAME; 5: NAME"}},
+      {"no such line", "5,Stadt,Land,1.5,2.25,Kreide\r\n", {"3: NAME"}},
+  };
+  const auto want = Import(utf8).first;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = Import(oem + c.last);
+    EXPECT_EQ(guessedOem(got.second), c.told);
+    ASSERT_EQ(got.first.size(), want.size() + 1);
+    EXPECT_EQ(std::vector(got.first.begin(), got.first.begin() + static_cast<std::ptrdiff_t>(want.size())), want);
+  }
+}
+
 }  // namespace
 }  // namespace comtest
