@@ -178,6 +178,14 @@ for case in sorted(os.listdir(sys.argv[1])):
                 print(case, n, field.name, repr(want), repr(got))
 )";
 
+// The lines of a file, each with its line end.
+std::vector<std::string> LinesOf(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
+  return rows;
+}
+
 // The table of cases: record ends and line ends inside quotes each CR LF, LF and CR; few and
 // many letters beyond ASCII; one line in Windows-1252 first, in the middle or last among
 // UTF-8 lines. Each file gives one record a row, every value whole as Python's csv reads it,
@@ -712,12 +720,7 @@ TEST_F(CsvImportTest, FilesLibreOfficeWroteWithTypographicMarksGiveTheRecordsOfU
     for (const Notice &n : Notices()) told.push_back(n.message + " " + n.extra);
     return std::pair{bulktest::ReadTable(folder / "SITES.DBF").records, told};
   };
-  const auto rowsOf = [&](const char *file) {
-    std::ifstream in(from / file, std::ios::binary);
-    std::vector<std::string> rows;
-    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
-    return rows;
-  };
+  const auto rowsOf = [&](const char *file) { return LinesOf(from / file); };
   const std::vector<std::string> utf8 = rowsOf("utf8.csv");
   ASSERT_EQ(utf8.size(), 6u);
   for (const char *file : {"ansi.csv", "ansiq.csv"}) {
@@ -749,12 +752,7 @@ TEST_F(CsvImportTest, FilesLibreOfficeWroteWithTypographicMarksGiveTheRecordsOfU
 // whose code page could not be told.
 TEST_F(CsvImportTest, FileLibreOfficeWroteInCodePage437GivesTheRecordsOfUtf8) {
   const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice-marks";
-  const auto rowsOf = [&](const char *file) {
-    std::ifstream in(from / file, std::ios::binary);
-    std::vector<std::string> rows;
-    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
-    return rows;
-  };
+  const auto rowsOf = [&](const char *file) { return LinesOf(from / file); };
   const std::vector<std::string> oem = rowsOf("oem.csv"), utf8 = rowsOf("oemu.csv");
   ASSERT_EQ(utf8.size(), 12u);
   ASSERT_EQ(oem.size(), utf8.size());
@@ -933,12 +931,7 @@ TEST_F(CsvImportTest, UnitsAfterABlankAndLettersBesideNumbersKeepTheirCodePage) 
 // one opened before them stay quotes.
 TEST_F(CsvImportTest, LettersEndingWordsWhereWindows1252HasClosingMarksKeepCodePage437) {
   const fs::path from = fs::path(VX_SOURCE_DIR) / "tests/fixtures/append/libreoffice-marks";
-  const auto rowsOf = [&](const char *file) {
-    std::ifstream in(from / file, std::ios::binary);
-    std::vector<std::string> rows;
-    for (std::string l; std::getline(in, l);) rows.push_back(l + "\n");
-    return rows;
-  };
+  const auto rowsOf = [&](const char *file) { return LinesOf(from / file); };
   const std::vector<std::string> utf8 = rowsOf("nordic-utf8.csv");
   ASSERT_EQ(utf8.size(), 10u);
   for (const char *file : {"nordic-oem.csv", "nordic-ansi.csv"}) {
