@@ -2655,7 +2655,7 @@ TEST_F(CommandWindowTest, ResizedByTheMouseOnADesktopStaysWhole) {
     return;
   }
   TVX2CL *w = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   dragtest::WindowRows(w, [w](const std::string &) { EXPECT_EQ(BottomOf(w->Memo1), w->height() - 16); });
 }
 

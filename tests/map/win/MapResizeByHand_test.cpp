@@ -23,6 +23,7 @@
 #include "platform/qt/VxText.h"
 #include "map/win/MP_start.h"
 #include "map/win/map_window_fixture.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using namespace maptest;
@@ -93,7 +94,7 @@ class MapResizeByHand : public MapWindowFixture {
   static void OpenMoveClose(TAllMap *w, const char *name, const std::function<void()> &open) {
     bool over = false, gone = false;
     wintest::ModalAnswer answer(name, [&](QWidget *d) {
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(d, vxtest::kWindowMs));
       const QRect win = XGeometry(w), at = XGeometry(d);
       // Grabbed near its bottom left, so that the pointer stays on the screen; held until the
       // dialog stands over the strip (the window manager may stop it a few pixels short of the
@@ -163,7 +164,7 @@ class MapResizeByHand : public MapWindowFixture {
     const bool large = screen.width() >= 1600;
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
     if (pacific) ChooseView(w, true);
     ExpectMapWhole(w, "fresh start");
     // Wider: the grip (and down a little) on the large screen, Alt+right-drag on the small one.
@@ -216,7 +217,7 @@ class MapResizeByHand : public MapWindowFixture {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
     if (pacific) ChooseView(w, true);
     constexpr int kSteps = 40;
     int sign = -1;

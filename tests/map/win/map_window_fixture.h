@@ -21,6 +21,7 @@
 #include "support/HSstr1.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 namespace maptest {
 namespace fs = std::filesystem;
@@ -114,7 +115,7 @@ class MapWindowFixture : public MapTest {
       return nullptr;
     }
     win_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get(), vxtest::kWindowMs));
     win_->RedrawMap();
     win_->RedrawMap();
     QTest::keyClick(win_.get(), Qt::Key_Space);  // the first key only removes the splash box

@@ -22,6 +22,7 @@
 
 #include "desktop/drag_on_desktop.h"
 #include "platform/qt/VxKeyHold.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using namespace dragtest;
@@ -62,7 +63,7 @@ struct WindowAndBox {
     line->setGeometry(10, 10, 200, 24);
     main.setGeometry(200, 160, 480, 360);
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, vxtest::kWindowMs));
     ASSERT_TRUE(wintest::WaitUntil([&] { return main.isActiveWindow(); }, kMs)) << "the window never had the keyboard";
     box.resize(260, 120);
     auto *ok = new QPushButton("OK", &box);
@@ -168,8 +169,9 @@ void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
 void EveryFineDrag() {
   static const bool installed = (keyhold::Install(), true);
   (void)installed;
+  // The first few milliseconds step by a few: the press then comes as the keep begins.
   for (const char *key : {"Return", "Escape", "alt+F4"})
-    for (const int afterMs : {0, 60, 150}) FineDragRightAfterABoxWent(key, afterMs);
+    for (const int afterMs : {0, 2, 5, 10, 20, 60, 150}) FineDragRightAfterABoxWent(key, afterMs);
 }
 
 TEST(KeyboardKeep, LetGoAtAPressSoThatADragByTheWindowManagerRightAfterABoxWentTakesPlaceOnA1600x1200Desktop) {
