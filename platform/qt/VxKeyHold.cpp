@@ -923,30 +923,43 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         watch_ = nullptr;
       }
       wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (watch_) watchClientList_ = Atom(watch_, "_NET_CLIENT_LIST");
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const bool wasHolding = holding_;
       if (HoldPressesLocked()) free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
-      const bool got = !PressedElsewhere(c) && (Grab(c, w) || (orElse != XCB_NONE && Grab(c, orElse)));
-      if (!got) {
-        if (!wasHolding) LetPressesGoLocked();
-        return false;
-      }
-      grabbed_ = true;
-      ++keeps_;
-      until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+      // A window made small is off the screen but still the window manager's: not one that went.
       ours_.clear();
-      gone_.clear();
       for (QWindow *window : QGuiApplication::allWindows())
-        if (window->handle()) (window->isVisible() ? ours_ : gone_).push_back(static_cast<xcb_window_t>(window->winId()));
-      // A button held now (the second press of the double click that closed a list) is not a
-      // press that ends the keep; the next one is.
-      buttons_ = ButtonsHeld(c);
+        if (window->handle() && !(window->windowStates() & Qt::WindowMinimized))
+          ours_.push_back(static_cast<xcb_window_t>(window->winId()));
+      const bool elsewhere = PressedElsewhere(c);
+      const bool got = !elsewhere && (Grab(c, w) || (orElse != XCB_NONE && Grab(c, orElse)));
+      if (!got) {
+        if (wasHolding) return false;
+        // The keyboard is the window manager's for a moment (a key of its own closed the box):
+        // the presses still wait until it is done with the window that went.
+        if (!elsewhere && holding_ && !WindowManagerDone(ours_)) {
+          pressesOnly_ = true;
+          pressUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPressWaitsAtMostMs);
+        } else {
+          LetPressesGoLocked();
+          return false;
+        }
+      } else {
+        grabbed_ = true;
+        pressesOnly_ = false;
+        ++keeps_;
+        until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        // A button held now (the second press of the double click that closed a list) is not a
+        // press that ends the keep; the next one is.
+        buttons_ = ButtonsHeld(c);
+      }
     }
     Wake();
     if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
-    return true;
+    return Kept();
   }
 
   // A button held now that the program never got: a press on the window manager's frame (or
@@ -1241,7 +1254,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   void LetPressesGoLocked() {
     if (!watch_ || !holding_) return;
     holding_ = false;
-    pressHeld_ = false;
+    pressHeld_ = pressesOnly_ = false;
     for (uint8_t button : kButtons) xcb_ungrab_button(watch_, button, RootOf(watch_), XCB_MOD_MASK_ANY);
     xcb_allow_events(watch_, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
     xcb_flush(watch_);
@@ -1277,14 +1290,13 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     return held;
   }
 
-  // Whether the window manager is done with the program's windows that went (gone; shown:
-  // the others): none is in its client list any more, and the X focus has gone on to a shown
+  // Whether the window manager is done with the program's windows (ours) that went off the
+  // screen: none is in its client list any more, and the X focus has gone on to a shown
   // window of the program or to another program's. Until then a press must wait: the window
   // manager ends a move or resize it has begun when it lets a window that went lose the focus.
-  bool WindowManagerDone(const std::vector<xcb_window_t> &shownOnes, const std::vector<xcb_window_t> &gone) {
+  bool WindowManagerDone(const std::vector<xcb_window_t> &ours) {
     xcb_connection_t *c = watch_;
     const xcb_window_t root = RootOf(c);
-    if (!watchClientList_) watchClientList_ = Atom(c, "_NET_CLIENT_LIST");
     const std::vector<xcb_window_t> managed = RootWindows(c, root, watchClientList_);
     const auto in = [](const std::vector<xcb_window_t> &ids, xcb_window_t id) {
       return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -1297,15 +1309,14 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       return viewable;
     };
     for (xcb_window_t id : managed)
-      if (in(gone, id)) return false;
+      if (in(ours, id) && !shown(id)) return false;
     if (managed.empty()) return true;  // no window manager to wait for
     xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     xcb_window_t window = f ? f->focus : xcb_window_t(XCB_NONE);
     free(f);
     for (int depth = 0; window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root && depth < 64;
          ++depth) {
-      if (in(gone, window)) return false;
-      if (in(shownOnes, window)) return shown(window);
+      if (in(ours, window)) return shown(window);
       if (in(managed, window)) return true;
       xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
       window = t ? t->parent : xcb_window_t(XCB_NONE);
@@ -1326,11 +1337,18 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       HeldPressesLocked();
       auto now = std::chrono::steady_clock::now();
       if (grabbed_ && now >= until_) UngrabLocked();
+      if (pressesOnly_ && !grabbed_) {
+        const std::vector<xcb_window_t> ours = ours_;
+        lock.unlock();
+        const bool done = WindowManagerDone(ours);
+        lock.lock();
+        if (pressesOnly_ && !grabbed_ && (done || std::chrono::steady_clock::now() >= pressUntil_)) LetPressesGoLocked();
+      }
       if (grabbed_ && pressHeld_) {
         const unsigned long long keep = keeps_;
-        const std::vector<xcb_window_t> ours = ours_, gone = gone_;
+        const std::vector<xcb_window_t> ours = ours_;
         lock.unlock();
-        const bool done = WindowManagerDone(ours, gone);
+        const bool done = WindowManagerDone(ours);
         lock.lock();
         now = std::chrono::steady_clock::now();
         if (grabbed_ && pressHeld_ && keep == keeps_ && (done || now >= pressUntil_)) UngrabLocked();
@@ -1347,7 +1365,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         }
         continue;  // and the presses read while the answer was awaited
       }
-      int timeout = -1;
+      int timeout = pressesOnly_ && !grabbed_ ? 1 : -1;
       if (grabbed_) {
         auto next = std::min(until_, looked + std::chrono::milliseconds(kPressPollMs));
         if (pressHeld_) next = std::min(next, now + std::chrono::milliseconds(1));
@@ -1400,8 +1418,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   unsigned int heldFrom_ = 0;  // the request that began holding them
   uint16_t buttons_ = 0;       // the buttons held when last looked
   bool pressHeld_ = false;     // a press waits for the window manager
+  bool pressesOnly_ = false;   // presses held without the keyboard, until the window manager is done
   std::chrono::steady_clock::time_point pressUntil_;
-  std::vector<xcb_window_t> ours_, gone_;     // the program's windows shown and gone as the keep began
+  std::vector<xcb_window_t> ours_;            // the program's windows as the keep began
   xcb_atom_t watchClientList_ = XCB_ATOM_NONE;  // the client list's atom on the thread's connection
   std::chrono::steady_clock::time_point until_;
   std::thread limit_;

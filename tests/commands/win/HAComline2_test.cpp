@@ -1720,7 +1720,7 @@ TEST_P(TypeAheadWhileCounting, OnlyEscOrTheCountersOwnKeysCancel) {
             if (lines[j] == "4*4 = 16") return true;
       return false;
     };
-    EXPECT_TRUE(wintest::WaitUntil(ranAfter, 60000)) << Joined(MemoLines());
+    EXPECT_TRUE(wintest::WaitUntil(ranAfter, vxtest::kStateMs)) << Joined(MemoLines());
     EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled() && MemoLines().back() == "OK"; }, 60000));
     EXPECT_FALSE(Has(MemoLines(), "User break."));
     bool indexWritten = false;

@@ -209,7 +209,7 @@ TEST(Form, AltLetterOpensAtOnceAndTheWindowTakesTheKeysTypedOn) {
       ASSERT_NE(to, nullptr);
       QTest::keyClick(to, c);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return edit && edit->text() == QStringLiteral("abc"); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit && edit->text() == QStringLiteral("abc"); }, vxtest::kStateMs))
         << (edit ? edit->text().toStdString() : std::string("no window"));
     if (opened) opened->Close();
     FlushDeletes();

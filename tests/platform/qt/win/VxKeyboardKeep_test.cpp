@@ -141,9 +141,12 @@ void EveryWay() {
 }
 
 // The box closed by a key through the X server (Enter, Esc, or Alt+F4, which the window manager
-// takes), then after afterMs the frame's grip pressed and moved by a pixel at a time with no
-// wait, as a fine mouse or a touchpad sends right after the press. The window manager begins
-// the drag at the first pixel and tries to take the keyboard there, so it must already be free.
+// takes), then afterMs after it left the screen the frame's grip pressed and moved by a pixel at
+// a time with no wait, as a fine mouse or a touchpad sends right after the press. The window
+// manager begins the drag at the first pixel and tries to take the keyboard there, so it must
+// already be free; and it gives up a drag begun while it still took the box for the one with
+// the focus, so the press must wait until it is done with the box. (A press before the box left
+// the screen is one no person makes: the window manager gives that drag up itself.)
 void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
   SCOPED_TRACE(std::string(closeKey) + ", " + std::to_string(afterMs) + " ms after");
   WindowAndBox w;
@@ -157,8 +160,10 @@ void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
   constexpr int kSteps = 40;
   const QRect want(g.topLeft(), Resized(&main, g.size(), QPoint(kSteps, kSteps)));
   Xdo({"mousemove", N(grip.x()), N(grip.y())});
-  Xdo(KeyThenFineDrag(closeKey, afterMs, QPoint(kSteps, kSteps)));
+  FineDragOnceGone drag(box.winId(), afterMs, QPoint(kSteps, kSteps));
+  Xdo({"key", closeKey});
   EXPECT_TRUE(wintest::WaitUntil([&] { return !box.isVisible(); }, kMs)) << "the box did not go";
+  ASSERT_TRUE(drag.Join()) << "the box stays on the screen";
   QRect at;
   MoveHeld(grip + QPoint(kSteps, kSteps), grip + QPoint(kSteps, kSteps), [&] { return (at = XGeometry(&main)) == want; });
   LetGo({}, 1);
