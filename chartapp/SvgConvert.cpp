@@ -505,6 +505,38 @@ void Declarations(const std::string &style, Decls &normal, Decls &important) {
   }
 }
 
+// A list of selectors each asking for a state a still picture never has (the pointer over
+// it, the focus, a link visited, the page's target): its rule colours nothing, in rsvg as in
+// a browser, so leaving it out changes nothing.
+bool OnlyForAState(const std::string &selectors) {
+  bool any = false;
+  for (size_t from = 0; from < selectors.size();) {
+    const size_t comma = std::min(selectors.find(',', from), selectors.size());
+    const std::string sel = LowerName(TrimmedCopy(selectors.substr(from, comma - from)));
+    from = comma + 1;
+    if (sel.empty()) continue;
+    bool state = false;
+    for (const char *word : {":hover", ":active", ":focus", ":visited", ":target"})
+      state = state || sel.find(word) != std::string::npos;
+    if (!state || sel.find(":not(") != std::string::npos) return false;
+    any = true;
+  }
+  return any;
+}
+
+// Of a property given more than once (attribute, rules, style, in that order) the last
+// given wins alone: an earlier value is not applied first, as an opacity given twice would
+// be taken twice and a "display:none" overruled would hide. An empty value is none, as CSS
+// drops it.
+Decls Winners(const Decls &all) {
+  std::unordered_set<std::string> taken;
+  Decls out;
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (!TrimmedCopy(it->second).empty() && taken.insert(it->first).second) out.push_back(*it);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 // A number at the start of s; its length in used, 0 when there is none.
 bool LeadingNumber(const std::string &s, double &v, size_t &used) {
   size_t i = 0;
@@ -957,6 +989,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     auto decls = std::make_shared<Decls>(), important = std::make_shared<Decls>();
     Declarations(body, *decls, *important);
     selectors += ',';
+    if (OnlyForAState(selectors)) continue;
     size_t from = 0;
     for (size_t comma = selectors.find(','); comma != std::string::npos; comma = selectors.find(',', from)) {
       std::string sel = selectors.substr(from, comma - from);
@@ -1562,6 +1595,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   decls.insert(decls.end(), styled.begin(), styled.end());
   decls.insert(decls.end(), ruled.begin(), ruled.end());
   decls.insert(decls.end(), weighty.begin(), weighty.end());
+  decls = Winners(decls);
   if (OneOf(n.name, {"lineargradient", "radialgradient", "pattern", "meshgradient"}))
     for (const auto &[name, value] : attrs)
       if (name == "id") paintIds_.insert(value);
@@ -1609,9 +1643,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     open_.push_back(n);
     collect_ = inText_ && !s.hidden && OneOf(n.name, {"text", "tspan", "a", "textpath"});
   };
-  if (!s.hidden && !seenFull_) {
+  if (!s.hidden && !seenFull_ && n.name != "style") {
     // What is drawn or hands its paint down (the root's paint reaches its shapes only
-    // through a rule naming it).
+    // through a rule naming it); a style sheet itself is neither.
     constexpr size_t kSeenMax = 100000;
     seenAny_ = seenAny_ || !open_.empty();
     seenNames_.insert(n.name);

@@ -248,10 +248,13 @@ void TSvg::QueueRepeat() {
 }
 
 void TSvg::Button1Click() {
+  // Alt+S leaves the focus in a file name just typed: the drawing shown is the one typed.
+  TakePendingEdit(esfile, [this] { esfileExit(); });
   if (!SourceFile.empty()) ConvertSvg(false);
 }
 
 void TSvg::Button2Click() {
+  TakePendingEdit(esfile, [this] { esfileExit(); });
   if (SourceFile.empty()) return;
   TakePendingEdit(ezfile, [this] { ezfileExit(); });
   OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);
@@ -265,6 +268,7 @@ void TSvg::AnyExit() {
 }
 
 void TSvg::esfileExit() {
+  esfile->setModified(false);  // taken: a later Show leaves the output name typed since
   std::string name = GetText(esfile);
   TrimStr(name);
   if (!name.empty() && FileFound(name, true, true)) {

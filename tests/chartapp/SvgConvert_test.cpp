@@ -1310,6 +1310,23 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
               "</style>\n</svg>\n",
        {{100, 80, "style rule after its elements"}, {300, 80, ""}}, {{290, 70, 310, 90, 0x00FF00}},
        "style rule after its elements 1", {}},
+      {"of a property given twice the last given wins alone, inherit takes the parent's, an empty value is none",
+       head + "<defs><style>.h{display:none}</style></defs>\n<g fill=\"blue\">" + rect +
+           "fill=\"red\" style=\"fill:inherit\"/></g>\n" + rect2 + "fill=\"red\" display=\"none\" style=\"display:inline\"/>\n"
+           "<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" fill=\"blue\" opacity=\"0.5\" style=\"opacity:0.5\"/>\n"
+           "<g fill=\"#00ff00\"><rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" fill=\"\" style=\"fill:;stroke: \"/></g>\n"
+           "<circle class=\"h\" cx=\"150\" cy=\"220\" r=\"20\" fill=\"red\" style=\"display:block\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}, {300, 440, ""}},
+       {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0x0000FF}, {90, 270, 110, 290, 0xFF8080},
+        {290, 270, 310, 290, 0x00FF00}, {290, 430, 310, 450, 0x0000FF}},
+       "", {}},
+      {"a style sheet at the top of the drawing, outside the definitions, with a rule for all elements",
+       head + "<style>*{stroke-linejoin:round} rect{fill:#00ff00}</style>\n" + rect + "/>\n</svg>\n",
+       {{100, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "", {}},
+      {"rules only for the pointer, the focus or a visited link colour nothing in a picture",
+       head + "<style>rect{fill:#00ff00} rect:hover, .k:FOCUS{fill:red} a:visited rect{fill:red} .k:active{fill:red}"
+              "</style>\n" + rect + "class=\"k\"/>\n</svg>\n",
+       {{100, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "", {}},
       {"a tspan in its own paint and weight",
        head + "<text x=\"20\" y=\"40\" font-size=\"20\" font-family=\"Arial\" fill=\"blue\">Vor<tspan fill=\"red\" "
               "font-weight=\"bold\">rot</tspan>nach</text>\n</svg>\n",

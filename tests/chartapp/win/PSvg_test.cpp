@@ -222,6 +222,53 @@ TEST_F(SvgWindow, EscClosesAndSpaceConverts) {
   EXPECT_FALSE(w->isVisible());
 }
 
+// A file name typed over the one shown, the focus still in its edit: Show and Write by their
+// keys (Alt+S, Alt+W to the focus widget) or by the mouse take the drawing typed; an output
+// name typed after it stays what Write writes.
+TEST_F(SvgWindow, ShowAndWriteTakeTheFileNameJustTyped) {
+  struct Case {
+    const char *what;
+    Qt::Key key;     // with Alt; Qt::Key_unknown: Show clicked
+    const char *out; // typed into the output name after the file ("": none)
+    const char *written;
+  };
+  const Case cases[] = {
+      {"Alt+S", Qt::Key_S, "", ""},
+      {"Show clicked", Qt::Key_unknown, "", ""},
+      {"Alt+W", Qt::Key_W, "", "blue.WMF"},
+      {"Alt+W after an output name typed", Qt::Key_W, "named", "named.WMF"},
+  };
+  std::string blue = kCircle;
+  blue.replace(blue.find("fill=\"red\""), 10, "fill=\"#0000ff\"");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.Path("blue.WMF"));
+    std::filesystem::remove(dir_.Path("named.WMF"));
+    const std::string red = Write("red.svg", kCircle), typed = Write("blue.svg", blue);
+    TSvg *w = Open(red);
+    w->Button1->click();
+    ASSERT_GT(At(w, 1250, 1200).red(), 200);
+    w->esfile->setFocus();
+    w->esfile->selectAll();
+    QTest::keyClicks(w->esfile, QString::fromStdString(typed));
+    if (*c.out) {
+      QTest::mouseClick(w->ezfile, Qt::LeftButton);
+      ASSERT_EQ(QApplication::focusWidget(), w->ezfile);
+      w->ezfile->selectAll();
+      QTest::keyClicks(w->ezfile, QString::fromStdString(dir_.Path(c.out)));
+    }
+    if (c.key == Qt::Key_unknown) QTest::mouseClick(w->Button1, Qt::LeftButton);
+    else QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+    EXPECT_EQ(w->SourceFile, typed);
+    const QColor centre = At(w, 1250, 1200);
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_LT(centre.red(), 60);
+    if (*c.written) EXPECT_TRUE(std::filesystem::exists(dir_.Path(c.written)));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("red.WMF")));
+    delete w_.data();
+  }
+}
+
 TEST_F(SvgWindow, ScreenshotShowsTheRedCircleAtItsComputedPlace) {
   TSvg *w = Open(Write("a.svg", kCircle));
   wintest::SaveShot(w, "svg_converter_circle");
