@@ -184,7 +184,11 @@ void TVX2CL::LoadHistory() {
     return;
   }
   std::string line;
-  while (ReadTextLine(f, line, kLineMax)) ComboBox1->addItem(FromWin1252(line));
+  // An empty line of the file (one edited by hand) is no earlier line: in the list it would end
+  // the history written back at close, losing the lines after it, and recalled it would look like
+  // the empty line at rest while the arrows went on from its place.
+  while (ReadTextLine(f, line, kLineMax))
+    if (!line.empty()) ComboBox1->addItem(FromWin1252(line));
   if (own && f.readError != 0) historyUnread_ = true;
   CloseFileQuiet(f);
   AtRest();

@@ -301,6 +301,35 @@ TEST_F(CommandWindowTest, FortyHistoryLinesLoadAndThirtyTwoAreWrittenBack) {
   EXPECT_EQ(saved.back(), "? 32");
 }
 
+// Empty lines in a history edited by hand are no earlier lines: every other line is in the list
+// and written back at close (an empty entry ended what was written), and Down on the empty line
+// recalls lines only.
+TEST_F(CommandWindowTest, EmptyLinesOfAHistoryEditedByHandAreLeftOutAndTheRestKept) {
+  const struct {
+    const char *file;
+    std::vector<std::string> list;
+  } rows[] = {
+      {"? 1\r\n\r\n? 2\r\n\r\n\r\n? 3\r\n", {"? 1", "? 2", "? 3"}},
+      {"\r\n? 1\r\n? 2\r\n\r\n", {"? 1", "? 2"}},
+      {"? 1\n\n? 2\n", {"? 1", "? 2"}},
+      {"? 1\r\r? 2\r", {"? 1", "? 2"}},
+      {"\r\n\r\n", {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << row.file;
+    TVX2CL *w = Open();
+    EXPECT_EQ(w->History(), row.list);
+    for (const std::string &l : row.list) {
+      Key(Qt::Key_Down);
+      EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), l);
+    }
+    w->Close();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !window_; }, wintest::kStateMs));
+    EXPECT_EQ(HistoryFile(), row.list);
+  }
+}
+
 // A history that is there but cannot be looked at or read whole leaves the list empty (or
 // short), and the window's close never writes that list over it; a disk that fills up or fails
 // while the history is written leaves the old history or the new one whole.
