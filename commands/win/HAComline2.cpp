@@ -109,9 +109,10 @@ TVX2CL::TVX2CL(QWidget *owner) : TForm(owner, "TVX2CL") {
   ComboBox1->setCompleter(nullptr);
   TypingGoesToTheLine(ComboBox1);
   // A line erased key by key is the empty line at rest, as one emptied by Esc: the earlier line
-  // recalled into it would stay current, and Down, Up and the list would go on from there.
+  // recalled into it would stay current, and Down, Up and the list would go on from there. Only
+  // the current line goes: setting the line again would take the person's Undo of the erase.
   connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
-    if (text.isEmpty()) AtRest();
+    if (text.isEmpty() && ComboBox1->currentIndex() >= 0) ComboBox1->setCurrentIndex(-1);
   });
   ComboBox1->setMaxVisibleItems(20);
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
@@ -183,7 +184,11 @@ void TVX2CL::LoadHistory() {
     return;
   }
   std::string line;
-  while (ReadTextLine(f, line, kLineMax)) ComboBox1->addItem(FromWin1252(line));
+  // An empty line of the file (one edited by hand) is no earlier line: in the list it would end
+  // the history written back at close, losing the lines after it, and recalled it would look like
+  // the empty line at rest while the arrows went on from its place.
+  while (ReadTextLine(f, line, kLineMax))
+    if (!line.empty()) ComboBox1->addItem(FromWin1252(line));
   if (own && f.readError != 0) historyUnread_ = true;
   CloseFileQuiet(f);
   AtRest();

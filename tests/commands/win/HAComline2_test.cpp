@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "platform/os/osend.h"
 #include "platform/os/osfile.h"
@@ -298,6 +299,35 @@ TEST_F(CommandWindowTest, FortyHistoryLinesLoadAndThirtyTwoAreWrittenBack) {
   ASSERT_EQ(saved.size(), 32u);
   EXPECT_EQ(saved.front(), "? 1");
   EXPECT_EQ(saved.back(), "? 32");
+}
+
+// Empty lines in a history edited by hand are no earlier lines: every other line is in the list
+// and written back at close (an empty entry ended what was written), and Down on the empty line
+// recalls lines only.
+TEST_F(CommandWindowTest, EmptyLinesOfAHistoryEditedByHandAreLeftOutAndTheRestKept) {
+  const struct {
+    const char *file;
+    std::vector<std::string> list;
+  } rows[] = {
+      {"? 1\r\n\r\n? 2\r\n\r\n\r\n? 3\r\n", {"? 1", "? 2", "? 3"}},
+      {"\r\n? 1\r\n? 2\r\n\r\n", {"? 1", "? 2"}},
+      {"? 1\n\n? 2\n", {"? 1", "? 2"}},
+      {"? 1\r\r? 2\r", {"? 1", "? 2"}},
+      {"\r\n\r\n", {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << row.file;
+    TVX2CL *w = Open();
+    EXPECT_EQ(w->History(), row.list);
+    for (const std::string &l : row.list) {
+      Key(Qt::Key_Down);
+      EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), l);
+    }
+    w->Close();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !window_; }, wintest::kStateMs));
+    EXPECT_EQ(HistoryFile(), row.list);
+  }
 }
 
 // A history that is there but cannot be looked at or read whole leaves the list empty (or
@@ -907,14 +937,37 @@ struct RecallRow {
   const char *line;  // the input line after the keys
 };
 
-class RecallOnTheClosedLine : public CommandWindowTest, public ::testing::WithParamInterface<RecallRow> {};
+// The window over the history QUIT, ? 2*21, ? 3*3 (newest first); boxes answered, the keyboard
+// back from the list when it closes.
+class OverAShortHistory : public CommandWindowTest {
+ protected:
+  TVX2CL *OpenOverIt() {
+    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
+    TVX2CL *w = Open();
+    keyboardBack_ = std::make_unique<KeyboardBackFromTheList>(w->ComboBox1);
+    return w;
+  }
+  // Enter on the empty input line opens the list on the newest line; Esc closes it again.
+  void EnterOpensTheListOnTheNewestLine(TVX2CL *w) {
+    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    EXPECT_EQ(w->ComboBox1->view()->currentIndex().row(), 0) << "the list opens on the newest line";
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(window_);
+    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
+  }
+
+ private:
+  WindowCloser closer_;
+  std::unique_ptr<KeyboardBackFromTheList> keyboardBack_;
+};
+
+class RecallOnTheClosedLine : public OverAShortHistory, public ::testing::WithParamInterface<RecallRow> {};
 
 TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
   const RecallRow &row = GetParam();
-  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
-  WindowCloser closer;
-  TVX2CL *w = Open();
-  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  TVX2CL *w = OpenOverIt();
   if (row.before != RecallRow::Fresh && row.before != RecallRow::ChosenFromTheList) {
     Type("? 7*6");
     Type("? 8*8");
@@ -941,14 +994,8 @@ TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
     Key(Qt::Key_Down);
     ASSERT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 7*6");
     for (int i = 0; i < 5; ++i) Key(Qt::Key_Backspace);
-    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
-    // The erased line is the empty line at rest: Enter opens the list on the newest line.
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
-    EXPECT_EQ(w->ComboBox1->view()->currentIndex().row(), 0) << "the list opens on the newest line";
-    Key(Qt::Key_Escape);
-    ASSERT_TRUE(window_);
-    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
+    // The erased line is the empty line at rest.
+    ASSERT_NO_FATAL_FAILURE(EnterOpensTheListOnTheNewestLine(w));
   }
   // The memo's lines written (an empty memo shows one empty line).
   const auto written = [this] {
@@ -1005,6 +1052,71 @@ INSTANTIATE_TEST_SUITE_P(
                       RecallRow{"ListClosedByEnterDownDown", RecallRow::ListClosedByEnter,
                                 {Qt::Key_Down, Qt::Key_Down}, "? 7*6"}),
     [](const ::testing::TestParamInfo<RecallRow> &i) { return std::string(i.param.name); });
+
+// A line the person erases by hand, in any of the ways a line edit offers, is the empty line at
+// rest (Enter opens the list on the newest line, Down recalls the newest), and Undo gives the
+// erased line back, as in any line edit: a long line typed and erased by a slip is not lost.
+struct EraseRow {
+  const char *name;
+  bool recalled;  // the line erased came from the history; otherwise it was typed and never ran
+  std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> erase;
+};
+
+class ErasedByHand : public OverAShortHistory, public ::testing::WithParamInterface<EraseRow> {};
+
+TEST_P(ErasedByHand, IsTheLineAtRestAndUndoGivesItBack) {
+  const EraseRow &row = GetParam();
+  TVX2CL *w = OpenOverIt();
+  Type("? 7*6");
+  Type("? 8*8");
+  const std::string line = row.recalled ? "? 7*6" : "? 1+2+3";
+  if (row.recalled) {
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+  } else {
+    ASSERT_TRUE(wintest::DriveWindow(window_).Type(FromWin1252(line)));
+  }
+  ASSERT_EQ(ToWin1252(w->ComboBox1->currentText()), line);
+  wintest::DriveWindow d(window_);
+  for (const auto &[k, mods] : row.erase) ASSERT_TRUE(d.Key(k, mods));
+  QApplication::processEvents();
+  ASSERT_TRUE(window_);
+  ASSERT_NO_FATAL_FAILURE(EnterOpensTheListOnTheNewestLine(w));
+  ASSERT_TRUE(d.Key(Qt::Key_Z, Qt::ControlModifier));
+  QApplication::processEvents();
+  EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), line) << "Undo gives the erased line back";
+  // Given back, it is a line typed: Down recalls the newest line in its place.
+  Key(Qt::Key_Down);
+  EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 8*8");
+  const size_t lines = MemoLines().size();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return MemoLines().size() >= lines + 3; }, wintest::kStateMs))
+      << Joined(MemoLines());
+  ASSERT_TRUE(window_);
+  EXPECT_EQ(MemoLines()[lines], "? 8*8") << Joined(MemoLines());
+  EXPECT_EQ(MemoLines().back(), "OK");
+}
+
+const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> kSelectAll{{Qt::Key_End, {}},
+                                                                        {Qt::Key_A, Qt::ControlModifier}};
+std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> Then(std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> a,
+                                                            std::pair<Qt::Key, Qt::KeyboardModifiers> k, int times = 1) {
+  for (int i = 0; i < times; ++i) a.push_back(k);
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ErasedByHand,
+    ::testing::Values(
+        EraseRow{"RecalledSelectAllBackspace", true, Then(kSelectAll, {Qt::Key_Backspace, {}})},
+        EraseRow{"RecalledBackspaces", true, Then({{Qt::Key_End, {}}}, {Qt::Key_Backspace, {}}, 5)},
+        EraseRow{"RecalledShiftHomeDelete", true, {{Qt::Key_End, {}}, {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Delete, {}}}},
+        EraseRow{"RecalledCut", true, Then(kSelectAll, {Qt::Key_X, Qt::ControlModifier})},
+        EraseRow{"RecalledDeletesFromTheStart", true, Then({{Qt::Key_Home, {}}}, {Qt::Key_Delete, {}}, 5)},
+        EraseRow{"TypedSelectAllBackspace", false, Then(kSelectAll, {Qt::Key_Backspace, {}})},
+        EraseRow{"TypedBackspaces", false, Then({{Qt::Key_End, {}}}, {Qt::Key_Backspace, {}}, 7)},
+        EraseRow{"TypedCut", false, Then(kSelectAll, {Qt::Key_X, Qt::ControlModifier})}),
+    [](const ::testing::TestParamInfo<EraseRow> &i) { return std::string(i.param.name); });
 
 // What the person does in the open list before Enter. Enter then runs the line highlighted
 // where it is another line than the one the list opened on (a line moved to), and nothing where
