@@ -148,6 +148,7 @@ struct TextChannel {
                                            // it takes whole at the close (the old one kept as .BAK)
   int64_t appendFrom = -1;                 // appending: where this channel's lines begin in the file
   std::string appendCut;                   // appending: the old end (from its Ctrl+Z on) the open took off
+  bool endRestored = false;                // appending: a take-back wrote that end back
 };
 
 // True for the printer device name "PRN" (any case, blanks around it ignored).

@@ -241,27 +241,35 @@ int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCh
   return LastIOResult ? 2070203 : 0;
 }
 
-int32_t AppendTextFile(TextFile &file) {
+int32_t AppendTextFile(TextFile &file, std::string *cut) {
+  if (cut) cut->clear();
   file.buf.clear();
   file.pos = 0;
   file.eof = false;
   file.writing = true;
   LastIOResult = file.os.Open(file.name, kOsReadWrite);
   if (LastIOResult == kOsOk) {
-    // Older text files end in Ctrl+Z: new lines go in its place, or no reader sees them.
+    // Older text files end in Ctrl+Z: new lines go in its place, or no reader sees them. An end
+    // that cannot be read is no end without one: the lines would go behind a Ctrl+Z unseen.
     int64_t size = 0;
-    file.os.Size(size);
-    int64_t from = std::max<int64_t>(0, size - 128);
     char tail[128];
     size_t got = 0;
-    int64_t at = size;
-    if (file.os.Seek(from) == kOsOk && file.os.Read(tail, static_cast<size_t>(size - from), got) == kOsOk) {
-      const void *z = std::memchr(tail, kEndOfText, got);
-      if (z) at = from + (static_cast<const char *>(z) - tail);
+    int64_t at = 0;
+    LastIOResult = file.os.Size(size);
+    const int64_t from = std::max<int64_t>(0, size - 128);
+    if (LastIOResult == kOsOk) LastIOResult = file.os.Seek(from);
+    if (LastIOResult == kOsOk) LastIOResult = file.os.Read(tail, static_cast<size_t>(size - from), got);
+    if (LastIOResult == kOsOk) {
+      const char *z = static_cast<const char *>(std::memchr(tail, kEndOfText, got));
+      at = z ? from + (z - tail) : size;
+      if (z && cut) cut->assign(z, static_cast<size_t>(tail + got - z));
+      LastIOResult = file.os.Seek(at);
     }
-    LastIOResult = file.os.Seek(at);
     if (LastIOResult == kOsOk && at < size) LastIOResult = file.os.Truncate();
-    if (LastIOResult != kOsOk) file.os.Close();
+    if (LastIOResult != kOsOk) {
+      file.os.Close();
+      if (cut) cut->clear();
+    }
   }
   // error ids: 2080103
   return LastIOResult ? 2080103 : 0;

@@ -59,7 +59,9 @@ int32_t ResetBinFile(BinFile &file);  // under FileMode
 int32_t OpenBinFile(std::string &name, BinFile &file, bool search, bool skipCheck, int32_t openMode);
 int32_t CreateTextFile(std::string_view name, TextFile &file, bool skipCheck);
 int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCheck, int32_t openMode);
-int32_t AppendTextFile(TextFile &file);
+// Opens file.name for appending; the old end from a Ctrl+Z in its last 128 bytes on is cut off
+// (into cut when given) so that new lines take its place.
+int32_t AppendTextFile(TextFile &file, std::string *cut = nullptr);
 int32_t SeekFile(BinFile &file, int64_t position);
 bool FileFound(std::string &name, bool search, bool skipCheck);
 int64_t FileSizeOf(std::string_view name, bool skipCheck);
