@@ -205,6 +205,20 @@ TEST_F(MapPlugin, MenusWriteTheMapOfTheFinds) {
   w->Close();
 }
 
+// In Vendrix's map too, a menu opens by a click right after the Options dialog that Alt+O
+// opened went.
+TEST_F(MapPlugin, MenuOpensRightAfterTheOptionsOpenedByAltO) {
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(""));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::keyClick(w, Qt::Key_Space);  // past the splash box
+  ExpectMenuOpensRightAfterOptions(w);
+  w->Close();
+}
+
 // Vendrix holds the chart texts when the search window starts the map: afterwards the charts
 // still read theirs and the map's menus show the map's, though both files use the numbers.
 TEST_F(MapPlugin, ChartsAndMapKeepTheirOwnTexts) {

@@ -536,6 +536,12 @@ TEST_F(MapWindow, UnloadClearsTheFiles) {
   EXPECT_FALSE(MapCtx.FileModified[1]);
 }
 
+TEST_F(MapWindow, MenuOpensRightAfterTheOptionsOpenedByAltO) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  ExpectMenuOpensRightAfterOptions(w);
+}
+
 }  // namespace
 
 namespace {
