@@ -255,7 +255,12 @@ void TVX2CL::UpdateStatus() {
 bool TVX2CL::ComboBox1KeyPress(int key) {
   if (key == Qt::Key_Escape) {
     if (!ComboBox1->currentText().isEmpty()) {
-      AtRest();
+      // Emptied as a key of the person empties it, not set anew: after a slip of the key Undo
+      // gives the line back, as it does after any other erase.
+      QLineEdit *edit = ComboBox1->lineEdit();
+      edit->selectAll();
+      edit->del();
+      ComboBox1->setCurrentIndex(-1);
       return true;
     }
     ComboBox1->setEditText(QStringLiteral("QUIT"));

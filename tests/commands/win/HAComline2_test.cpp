@@ -1115,7 +1115,10 @@ INSTANTIATE_TEST_SUITE_P(
         EraseRow{"RecalledDeletesFromTheStart", true, Then({{Qt::Key_Home, {}}}, {Qt::Key_Delete, {}}, 5)},
         EraseRow{"TypedSelectAllBackspace", false, Then(kSelectAll, {Qt::Key_Backspace, {}})},
         EraseRow{"TypedBackspaces", false, Then({{Qt::Key_End, {}}}, {Qt::Key_Backspace, {}}, 7)},
-        EraseRow{"TypedCut", false, Then(kSelectAll, {Qt::Key_X, Qt::ControlModifier})}),
+        EraseRow{"TypedCut", false, Then(kSelectAll, {Qt::Key_X, Qt::ControlModifier})},
+        EraseRow{"RecalledEsc", true, {{Qt::Key_Escape, {}}}},
+        EraseRow{"TypedEsc", false, {{Qt::Key_Escape, {}}}},
+        EraseRow{"TypedSelectedPartEsc", false, {{Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Escape, {}}}}),
     [](const ::testing::TestParamInfo<EraseRow> &i) { return std::string(i.param.name); });
 
 // What the person does in the open list before Enter. Enter then runs the line highlighted
