@@ -273,6 +273,40 @@ int32_t AppendTextFile(TextFile &file) {
   return LastIOResult ? 2080103 : 0;
 }
 
+int32_t AppendTextFileFrom(TextFile &file, AppendStart &start) {
+  // How far before its end the file is read for the Ctrl+Z the open cuts off.
+  constexpr size_t kTailLook = 128;
+  start = AppendStart{};
+  int64_t size = 0;
+  std::string tail(kTailLook, '\0');
+  size_t got = 0;
+  if (file.os.Size(size) != kOsOk || file.os.Seek(std::max<int64_t>(0, size - kTailLook)) != kOsOk ||
+      file.os.Read(tail.data(), tail.size(), got) != kOsOk)
+    got = 0;
+  tail.resize(got);
+  if (int32_t r = AppendTextFile(file)) return r;
+  if ((LastIOResult = file.os.Position(start.from)) != 0) {
+    start.from = -1;
+    CloseFileQuiet(file);
+    // error ids: 2080103
+    return 2080103;
+  }
+  const int64_t cutAt = start.from - (size - static_cast<int64_t>(got));
+  if (start.from < size && cutAt >= 0) start.cut = tail.substr(static_cast<size_t>(cutAt));
+  return 0;
+}
+
+void TakeBackAppend(TextFile &file, const AppendStart &start) {
+  if (start.from < 0 || !file.os.IsOpen()) return;
+  const int32_t io = LastIOResult;
+  file.buf.clear();
+  if (file.os.Seek(start.from) == kOsOk && file.os.Truncate() == kOsOk && !start.cut.empty()) {
+    size_t put = 0;
+    file.os.Write(start.cut.data(), start.cut.size(), put);
+  }
+  LastIOResult = io;
+}
+
 int32_t SeekFile(BinFile &file, int64_t position) {
   // error ids: 2090101, 2090203
   if (position < 0) return 2090101;

@@ -60,6 +60,17 @@ int32_t OpenBinFile(std::string &name, BinFile &file, bool search, bool skipChec
 int32_t CreateTextFile(std::string_view name, TextFile &file, bool skipCheck);
 int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCheck, int32_t openMode);
 int32_t AppendTextFile(TextFile &file);
+// An append that can be taken back: where its lines begin in the file (-1: none begun) and the
+// old end (from its Ctrl+Z on) that the append's open took off.
+struct AppendStart {
+  int64_t from = -1;
+  std::string cut;
+};
+// AppendTextFile on a file OpenTextFile opened, keeping in start what a take-back needs.
+int32_t AppendTextFileFrom(TextFile &file, AppendStart &start);
+// An append that could not be written whole is taken back: pending output is dropped and the
+// file ends as it ended (its Ctrl+Z too), not in a line cut short. LastIOResult stays.
+void TakeBackAppend(TextFile &file, const AppendStart &start);
 int32_t SeekFile(BinFile &file, int64_t position);
 bool FileFound(std::string &name, bool search, bool skipCheck);
 int64_t FileSizeOf(std::string_view name, bool skipCheck);
