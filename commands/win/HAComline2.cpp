@@ -32,7 +32,6 @@
 #include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
-#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -203,8 +202,8 @@ void TVX2CL::AtRest() {
   ComboBox1->setEditText(QString());
 }
 
-void TVX2CL::SaveHistory() {
-  if (historyUnread_ || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
+int32_t TVX2CL::SaveHistory() {
+  if (historyUnread_ || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return 0;
   const int n = std::min(ComboBox1->count(), static_cast<int>(MaxHistory));
   std::string text;
   for (int i = 0; i < n; ++i) {
@@ -212,10 +211,8 @@ void TVX2CL::SaveHistory() {
     if (entry.empty()) break;
     text += entry + "\r\n";
   }
-  // A history that cannot be written is skipped; one cut short by a full disk is never left.
-  if (WriteBufferToFile(text.data(), UserDataDir + "/" + kHistoryFileName, static_cast<int64_t>(text.size()), kWriteNew,
-                        true) != 0)
-    ClearErrorStack();
+  // Never left cut short by a full disk; a history that cannot be written is told.
+  return SaveListFile(text, UserDataDir + "/" + kHistoryFileName);
 }
 
 std::vector<std::string> TVX2CL::History() const {
@@ -433,7 +430,7 @@ void TVX2CL::FormClose(CloseAction &action) {
     action = CloseAction::None;
     return;
   }
-  SaveHistory();
+  if (SaveHistory() != 0) ShowError(static_cast<QWidget *>(this), true, false);
   CloseAllWorkAreas(area_);
   area_ = nullptr;
   if (QWidget *o = Owner()) {

@@ -18,6 +18,7 @@
 #include "forms/win/HDForm6.h"
 #include "platform/os/oschange.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_told.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -383,24 +384,79 @@ TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
         w.err, 400);
     EXPECT_GT(points, 0) << w.what;
   }
-  // The close writing the history on a disk that fills up or fails at any point.
+  // The close writing the history on a disk that fills up or fails at any point: a history left
+  // as it was is told, naming the file.
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  WindowCloser closer;
   for (const int err : {ENOSPC, EIO}) {
+    int told = 0;
     const int points = vxkill::FailAtEachFileChange(
         [&] {
           put();
           Open();
           Type("? 6*7");
+          closer.boxes.clear();
         },
         [&] {
           closeWindow();
           return 0;
         },
         [&](int point, int32_t) {
-          keepsTheOldLines("changes " + std::to_string(err) + " point " + std::to_string(point));
+          const std::string why = "changes " + std::to_string(err) + " point " + std::to_string(point);
+          keepsTheOldLines(why);
+          if (text() == before) {
+            ++told;
+            EXPECT_TRUE(Has(closer.boxes, file.string())) << why;
+          } else {
+            EXPECT_TRUE(closer.boxes.empty()) << why;
+          }
           ClearErrorStack();
         },
         err, 400);
     EXPECT_GT(points, 0);
+    EXPECT_GT(told, 0);
+  }
+}
+
+// A history in a folder that takes no new file (its own file writable), or a history file that
+// may not be written: the close tells it, naming the file, and the file keeps the old lines byte
+// for byte. Root passes every mode, so it is made immutable; anyone else gets a mode without
+// write right.
+TEST_F(CommandWindowTest, AHistoryThatCannotBeSavedIsToldAtTheClose) {
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  const fs::path folder = dir_ / "user", file = folder / kHistoryFileName;
+  const std::string before = "? 1*2\r\n? 2*2\r\n";
+  const auto lock = [](const fs::path &p, bool on) {
+    std::string out;
+    if (geteuid() == 0) ASSERT_EQ(vxtold::Run({"chattr", on ? "+i" : "-i", p.string()}, out), 0) << out;
+    else fs::permissions(p, fs::perms::owner_write, on ? fs::perm_options::remove : fs::perm_options::add);
+  };
+  struct Case {
+    const char *what;
+    bool folderLocked, fileLocked;
+    int message;
+  };
+  for (const Case &c : {Case{"the folder takes no new file", true, false, 2014},
+                        Case{"the file may not be written", false, true, 14}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << before;
+    WindowCloser closer;
+    Open();
+    Type("? 6*7");
+    if (c.folderLocked) lock(folder, true);
+    if (c.fileLocked) lock(file, true);
+    window_->Close();
+    EXPECT_TRUE(wintest::WaitUntil([&] { return closer.boxes.size() >= 3; }));
+    if (c.fileLocked) lock(file, false);
+    if (c.folderLocked) lock(folder, false);
+    delete window_.data();
+    ASSERT_EQ(closer.boxes.size(), 3u);
+    EXPECT_EQ(closer.boxes[1], MsgText(c.message));
+    EXPECT_EQ(closer.boxes[2], file.string());
+    std::ofstream(dir_ / "expected", std::ios::binary) << before;
+    std::string out;
+    EXPECT_EQ(vxtold::Run({"cmp", file.string(), (dir_ / "expected").string()}, out), 0) << out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   }
 }
 
