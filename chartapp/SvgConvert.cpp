@@ -893,7 +893,9 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     return;
   }
   if (name == "visibility") {
-    s.visible = l != "hidden" && l != "collapse";
+    // "initial", "unset": rsvg-convert keeps the parent's, a browser may not: kept and named.
+    if (l == "visible" || l == "hidden" || l == "collapse") s.visible = l == "visible";
+    else Count("value " + name + "=" + Cut(v, 20));
     return;
   }
   if (name == "paint-order") {
@@ -1629,6 +1631,8 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
       std::string v = LowerName(value);
       Trim(v);
       if (v == "none") s.hidden = true;
+      // "initial", "unset": drawn, as a browser draws it; rsvg-convert keeps a "none" given before.
+      if (OneOf(v, {"initial", "unset", "revert", "revert-layer"})) Count("value display=" + v);
     }
   if (!open_.empty() && open_.back().name == "switch" && !open_.back().state.hidden) {
     // A switch draws the first of its children whose conditions hold, as rsvg does: one

@@ -981,6 +981,36 @@ TEST_F(SvgConverter, ElementsInheritFromTheirAncestors) {
   EXPECT_EQ(t[1].fontHeight, 30);
 }
 
+// The keywords of CSS for every property but inherit ("initial", "unset") are read otherwise by
+// rsvg-convert (as not given) than by a browser: where they decide whether a shape is drawn,
+// they are named.
+TEST_F(SvgConverter, VisibilityAndDisplayOtherThanByTheirWordsAreNamed) {
+  struct Case {
+    const char *svg;
+    size_t drawn;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"<g visibility=\"hidden\"><rect style=\"visibility:unset\" width=\"1\" height=\"1\"/></g>", 0,
+       "value visibility=unset 1"},
+      {"<g visibility=\"hidden\"><rect style=\"visibility:initial\" width=\"1\" height=\"1\"/></g>", 0,
+       "value visibility=initial 1"},
+      {"<rect visibility=\"hidden\" style=\"visibility:bogus\" width=\"1\" height=\"1\"/>", 1, "value visibility=bogus 1"},
+      {"<rect display=\"none\" style=\"display:initial\" width=\"1\" height=\"1\"/>", 1, "value display=initial 1"},
+      {"<rect display=\"none\" style=\"display:UNSET\" width=\"1\" height=\"1\"/>", 1, "value display=unset 1"},
+      {"<g visibility=\"hidden\"><rect style=\"visibility:inherit\" width=\"1\" height=\"1\"/>"
+       "<rect style=\"visibility:Visible\" width=\"1\" height=\"1\"/></g>", 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(std::string("<svg>\n") + c.svg + "\n</svg>\n", scale, &notice);
+    EXPECT_EQ(drawn.size(), c.drawn);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
 // The font shorthand against the same properties given one by one, wherever each stands:
 // the later wins, and the style and weight it leaves out are normal again, as rsvg-convert
 // draws them.
