@@ -981,6 +981,74 @@ TEST_F(SvgConverter, ElementsInheritFromTheirAncestors) {
   EXPECT_EQ(t[1].fontHeight, 30);
 }
 
+// The keywords of CSS for every property but inherit ("initial", "unset") are read otherwise by
+// rsvg-convert (as not given) than by a browser: where they decide whether a shape is drawn,
+// they are named.
+TEST_F(SvgConverter, VisibilityAndDisplayOtherThanByTheirWordsAreNamed) {
+  struct Case {
+    const char *svg;
+    size_t drawn;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"<g visibility=\"hidden\"><rect style=\"visibility:unset\" width=\"1\" height=\"1\"/></g>", 0,
+       "value visibility=unset 1"},
+      {"<g visibility=\"hidden\"><rect style=\"visibility:initial\" width=\"1\" height=\"1\"/></g>", 0,
+       "value visibility=initial 1"},
+      {"<rect visibility=\"hidden\" style=\"visibility:bogus\" width=\"1\" height=\"1\"/>", 1, "value visibility=bogus 1"},
+      {"<rect display=\"none\" style=\"display:initial\" width=\"1\" height=\"1\"/>", 1, "value display=initial 1"},
+      {"<rect display=\"none\" style=\"display:UNSET\" width=\"1\" height=\"1\"/>", 1, "value display=unset 1"},
+      {"<g visibility=\"hidden\"><rect style=\"visibility:inherit\" width=\"1\" height=\"1\"/>"
+       "<rect style=\"visibility:Visible\" width=\"1\" height=\"1\"/></g>", 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(std::string("<svg>\n") + c.svg + "\n</svg>\n", scale, &notice);
+    EXPECT_EQ(drawn.size(), c.drawn);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// The font shorthand against the same properties given one by one, wherever each stands:
+// the later wins, and the style and weight it leaves out are normal again, as rsvg-convert
+// draws them.
+TEST_F(SvgConverter, TheFontShorthandAndItsPartsTheLaterWins) {
+  struct Case {
+    const char *svg, *font;
+    int32_t height;
+    uint8_t style;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"<text font-family=\"DejaVu Sans\" style=\"font:20px serif\">T</text>", "Times New Roman", 20, 0, ""},
+      {"<text font-weight=\"bold\" font-style=\"italic\" style=\"font:20px serif\">T</text>", "Times New Roman", 20, 0, ""},
+      {"<g font-weight=\"bold\"><text style=\"font:20px serif\">T</text></g>", "Times New Roman", 20, 0, ""},
+      {"<text font-size=\"30\" style=\"font:italic bold 10px serif;font-size:20px\">T</text>", "Times New Roman", 20,
+       kBold | kItalic, ""},
+      {"<text style=\"font:bold 20px serif;font-family:'DejaVu Sans'\">T</text>", "DejaVu Sans", 20, kBold, ""},
+      {"<style>.k{font-family:'DejaVu Sans'}</style><text class=\"k\" style=\"font:20px serif\">T</text>",
+       "Times New Roman", 20, 0, ""},
+      {"<style>.k{font-weight:bold!important}</style><text class=\"k\" style=\"font:20px serif\">T</text>",
+       "Times New Roman", 20, kBold, ""},
+      {"<g style=\"font:italic 20px serif\"><text style=\"font:inherit\" font-family=\"DejaVu Sans\">T</text></g>",
+       "Times New Roman", 20, kItalic, ""},
+      {"<text font-size=\"20\" font-weight=\"bold\" style=\"font:caption\">T</text>", "", 20, kBold, "font 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(std::string("<svg>\n") + c.svg + "\n</svg>\n", scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fontName, c.font);
+    EXPECT_EQ(drawn[0].fontHeight, c.height);
+    EXPECT_EQ(drawn[0].fontStyle, c.style);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
 // Texts: the whole content of the element, decoded from the file's encoding into
 // Windows-1252, entities replaced; what the page cannot hold is named.
 TEST_F(SvgConverter, TextsAreTheWholeContentInWindows1252) {

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -220,6 +221,48 @@ TEST_F(SvgWindow, EscClosesAndSpaceConverts) {
   QTest::keyClick(w->Button1, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_FALSE(w->isVisible());
+}
+
+// A name typed that names no file (half typed, misspelt), Show or Write pressed with the
+// focus still in the name: one box says the name typed, and the drawing shown before is
+// neither shown again as if it were the typed one nor written.
+TEST_F(SvgWindow, ShowAndWriteOfANameThatNamesNoFileSayItAndWriteNothing) {
+  struct Case {
+    const char *what;
+    Qt::Key key;  // with Alt; Qt::Key_unknown: clicked
+    bool write;
+    const char *typed;
+  };
+  const Case cases[] = {
+      {"Alt+S, half typed", Qt::Key_S, false, "re"},
+      {"Show clicked, misspelt", Qt::Key_unknown, false, "rde.svg"},
+      {"Alt+W, misspelt", Qt::Key_W, true, "rde.svg"},
+      {"Write clicked, with blanks and umlauts", Qt::Key_unknown, true, "H\u00f6hle S\u00fcd.svg"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string red = Write("red.svg", kCircle);
+    TSvg *w = Open(red);
+    w->Button1->click();
+    ASSERT_GT(At(w, 1250, 1200).red(), 200);
+    const auto before = w->PaintBox1->page();
+    wintest::ErrorBoxAnswers boxes;
+    w->esfile->setFocus();
+    w->esfile->selectAll();
+    const QString typed = QString::fromStdString(dir_.Path("")) + QString::fromUtf8(c.typed);
+    for (const QChar ch : typed)  // letters outside ASCII as a keyboard gives them: a key with its text
+      QTest::sendKeyEvent(QTest::Click, w->esfile, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QPushButton *button = c.write ? w->Button2 : w->Button1;
+    if (c.key == Qt::Key_unknown) QTest::mouseClick(button, Qt::LeftButton);
+    else QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(ToWin1252(typed)), std::string::npos) << boxes.shown[0];
+    EXPECT_EQ(w->SourceFile, red);
+    EXPECT_EQ(w->PaintBox1->page(), before);  // not drawn again as the typed one
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("red.WMF")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("rde.WMF")));
+    delete w_.data();
+  }
 }
 
 // A file name typed over the one shown, the focus still in its edit: Show and Write by their
