@@ -218,23 +218,37 @@ inline QStringList FineDrag(int afterMs, QPoint d) {
   return args;
 }
 
-// The fine drag of FineDrag sent afterMs after the X window left the screen (as the X server
-// has it: what a person sees), watched apart from the program, which may be busy meanwhile.
+// The key typed through the X server, then, once it is let go and the X window has left the
+// screen (as the X server has it: what a person sees), after afterMs the fine drag of FineDrag.
+// Run apart from the program, which may be busy meanwhile. The drag waits for the key's
+// release: a modifier still held (Alt of Alt+F4) would make it the window manager's move.
 // Join() waits for the drag to be sent; false when the window never left the screen.
-class FineDragOnceGone {
+class KeyThenFineDragOnceGone {
  public:
-  FineDragOnceGone(WId window, int afterMs, QPoint d)
-      : args_(FineDrag(afterMs, d)), display_(qgetenv("DISPLAY").toStdString()) {
+  KeyThenFineDragOnceGone(const QString &key, WId window, int afterMs, QPoint d)
+      : key_(key.toStdString()), args_(FineDrag(afterMs, d)), display_(qgetenv("DISPLAY").toStdString()) {
     thread_ = std::thread([this, window] { sent_ = Run(static_cast<xcb_window_t>(window)); });
   }
-  ~FineDragOnceGone() { Join(); }
+  ~KeyThenFineDragOnceGone() { Join(); }
   bool Join() {
     if (thread_.joinable()) thread_.join();
     return sent_;
   }
 
  private:
+  static bool Xdotool(std::vector<std::string> words) {
+    words.insert(words.begin(), "xdotool");
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   bool Run(xcb_window_t window) {
+    if (!Xdotool({"key", key_})) return false;
     xcb_connection_t *c = xcb_connect(display_.c_str(), nullptr);
     bool gone = false;
     QElapsedTimer clock;
@@ -248,17 +262,12 @@ class FineDragOnceGone {
     }
     xcb_disconnect(c);
     if (!gone) return false;
-    std::vector<std::string> words{"xdotool"};
+    std::vector<std::string> words;
     for (const QString &a : args_) words.push_back(a.toStdString());
-    std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return Xdotool(words);
   }
 
+  std::string key_;
   QStringList args_;
   std::string display_;
   std::thread thread_;

@@ -210,10 +210,10 @@ class MapResizeByHand : public MapWindowFixture {
   }
 
   // The Options dialog opened by Alt+O and closed by a key (Enter, Esc, or Alt+F4, which the
-  // window manager takes), then 0, 60 and 150 ms after it left the screen the frame's grip
-  // pressed and moved by a pixel at a time with no wait, as a fine mouse or a touchpad sends: the
-  // window takes the size dragged to, also while it draws the map again after the dialog.
-  // Smaller and larger in turn.
+  // window manager takes), then 0, 60 and 150 ms after it left the screen and the key was let
+  // go the frame's grip pressed and moved by a pixel at a time with no wait, as a fine mouse or
+  // a touchpad sends: the window takes the size dragged to, also while it draws the map again
+  // after the dialog. Smaller and larger in turn.
   void FineDragsRightAfterTheOptions(bool pacific) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     TAllMap *w = Start(screen.width(), screen.height());
@@ -232,17 +232,14 @@ class MapResizeByHand : public MapWindowFixture {
         const QRect want(g.topLeft(), Resized(w, g.size(), by));
         Xdo({"mousemove", N(grip.x()), N(grip.y())});
         // Sent once the dialog has the keyboard; the window goes on meanwhile.
-        QProcess typed;
-        std::unique_ptr<FineDragOnceGone> drag;
+        std::unique_ptr<KeyThenFineDragOnceGone> drag;
         wintest::ModalAnswer answer("MapOptions", [&](QWidget *d) {
           EXPECT_TRUE(wintest::WaitUntil([&] { return d->isActiveWindow() && KeyboardFree(); }, kMs))
               << "the dialog never had the keyboard";
-          drag = std::make_unique<FineDragOnceGone>(d->winId(), afterMs, by);
-          typed.start("xdotool", {"key", key});
+          drag = std::make_unique<KeyThenFineDragOnceGone>(key, d->winId(), afterMs, by);
         });
         Xdo({"key", "alt+o"});
         ASSERT_TRUE(answer.Answered()) << "no Options dialog";
-        ASSERT_TRUE(wintest::WaitUntil([&] { return typed.state() == QProcess::NotRunning; }, kMs));
         EXPECT_TRUE(wintest::WaitUntil([] { return !QApplication::activeModalWidget(); }, kMs)) << "the dialog stays";
         ASSERT_TRUE(drag && drag->Join()) << "the dialog stays on the screen";
         QRect at;

@@ -141,7 +141,7 @@ void EveryWay() {
 }
 
 // The box closed by a key through the X server (Enter, Esc, or Alt+F4, which the window manager
-// takes), then afterMs after it left the screen the frame's grip pressed and moved by a pixel at
+// takes), then afterMs after it left the screen and the key was let go the frame's grip pressed and moved by a pixel at
 // a time with no wait, as a fine mouse or a touchpad sends right after the press. The window
 // manager begins the drag at the first pixel and tries to take the keyboard there, so it must
 // already be free; and it gives up a drag begun while it still took the box for the one with
@@ -160,8 +160,7 @@ void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
   constexpr int kSteps = 40;
   const QRect want(g.topLeft(), Resized(&main, g.size(), QPoint(kSteps, kSteps)));
   Xdo({"mousemove", N(grip.x()), N(grip.y())});
-  FineDragOnceGone drag(box.winId(), afterMs, QPoint(kSteps, kSteps));
-  Xdo({"key", closeKey});
+  KeyThenFineDragOnceGone drag(closeKey, box.winId(), afterMs, QPoint(kSteps, kSteps));
   EXPECT_TRUE(wintest::WaitUntil([&] { return !box.isVisible(); }, kMs)) << "the box did not go";
   ASSERT_TRUE(drag.Join()) << "the box stays on the screen";
   QRect at;
