@@ -248,16 +248,8 @@ void TSvg::QueueRepeat() {
 }
 
 bool TSvg::TakeTypedSource() {
-  TakePendingEdit(esfile, [this] { esfileExit(); });
-  if (refusedSource_.empty()) return true;
-  // The drawing shown before is neither shown nor written as the one typed: the converter
-  // says the typed name opens no file. (A click on the button took the name already, as the
-  // focus left the edit.)
-  const std::string refused = std::move(refusedSource_);
-  refusedSource_.clear();
-  vxgdi::Page none;
-  ::ConvertSvg(refused, false, none);
-  errorBoxes_.Show(this);
+  if (typedSource_.Take(esfile, [this] { esfileExit(); }, kSvgOpenPassedOn)) return true;
+  errorBoxes_.Show(this);  // the drawing shown before is neither shown nor written as the one typed
   return false;
 }
 
@@ -284,9 +276,9 @@ void TSvg::esfileExit() {
   esfile->setModified(false);  // taken: a later Show leaves the output name typed since
   std::string name = GetText(esfile);
   TrimStr(name);
-  refusedSource_ = name;
-  if (!name.empty() && FileFound(name, true, true)) {
-    refusedSource_.clear();
+  const bool found = !name.empty() && FileFound(name, true, true);
+  typedSource_.Left(name, found);
+  if (found) {
     SourceFile = name;
     filling_ = true;
     SetText(ezfile, NameWithoutExt(name));

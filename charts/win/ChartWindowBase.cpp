@@ -203,15 +203,21 @@ int32_t TChartWindowBase::Draw(int mode) {
   return r;
 }
 
+bool TChartWindowBase::TakeTypedSource() {
+  if (typedSource_.Take(esfile, [this] { esfileExit(); })) return true;
+  ShowErrors();  // the chart of the file before is neither shown nor written as the one typed
+  return false;
+}
+
 void TChartWindowBase::Button1Click() {
-  if (SourceFileName.empty()) return;
+  if (SourceFileName.empty() || !TakeTypedSource() || SourceFileName.empty()) return;
   drawnOnce_ = true;
   lastDrawFailed_ = Draw(0) != 0;
   ShowErrors();
 }
 
 void TChartWindowBase::Button2Click() {
-  if (SourceFileName.empty()) return;
+  if (SourceFileName.empty() || !TakeTypedSource() || SourceFileName.empty()) return;
   TakePendingEdit(etfile, [this] { etfileExit(); });
   {
     // The typed name's kind is written; a kind the window cannot write is refused.
@@ -283,7 +289,9 @@ void TChartWindowBase::etfileExit() { TakeTargetName(); }
 
 bool TChartWindowBase::AcceptSourceName() {
   std::string name = GetText(esfile);
-  if (name.empty() || !FileFound(name, true, true)) {
+  const bool found = !name.empty() && FileFound(name, true, true);
+  typedSource_.Left(name, found);
+  if (!found) {
     Quiet(esfile, SourceFileName);
     return false;
   }

@@ -58,6 +58,9 @@ class TChartWindowBase : public TForm {
 
   void Button1Click();  // draws on the screen
   void Button2Click();  // draws and writes TargetFile
+  // The data file's name typed and not yet taken, taken for Show or Write: false (and said)
+  // when it names no file.
+  bool TakeTypedSource();
   void Button3Click() { Close(); }
   void Button4Click();
   void Button5Click();
@@ -155,6 +158,7 @@ class TChartWindowBase : public TForm {
   bool drawnOnce_ = false;  // the first drawing, which the window's show asks for, ran
   bool lastDrawFailed_ = false;
   ChartBoxes boxes_;
+  TypedDataFile typedSource_;
 };
 
 // The font dialog preset with a chart font; Cancel changes nothing (false).

@@ -24,6 +24,8 @@
 #include "platform/qt/VxFonts.h"
 
 namespace {
+constexpr int32_t kTextFileNotReadable = 2070203;  // OpenTextFile's: not found or not readable
+
 QSize PrimaryScreenSize() {
   QScreen *s = QGuiApplication::primaryScreen();
   return s ? s->size() : QSize(1024, 768);
@@ -121,6 +123,33 @@ void TakePendingEdit(QLineEdit *edit, const std::function<void()> &exit) {
   if (!edit || !edit->isModified()) return;
   edit->setModified(false);
   exit();
+}
+
+void TypedDataFile::Left(const std::string &typed, bool taken) {
+  // A blank edit only shows the file in force again.
+  refused_ = taken ? std::string() : TrimmedCopy(typed);
+}
+
+bool TypedDataFile::Take(QLineEdit *edit, const std::function<void()> &exit, int32_t passedOn) {
+  TakePendingEdit(edit, exit);
+  if (refused_.empty()) return true;
+  std::string name = std::move(refused_);
+  refused_.clear();
+  TextFile file;
+  std::string opened = name;
+  int32_t r = OpenTextFile(opened, file, true, true, 0);
+  if (r == 0) {
+    // There after all (come since, or refused for what it holds): it is taken as typed now,
+    // or refused with the open error of a file that cannot be read as data.
+    CloseTextFile(file);
+    SetText(edit, name);
+    exit();
+    if (refused_.empty()) return true;
+    refused_.clear();
+    r = kTextFileNotReadable;
+  }
+  PushErr(r, passedOn, name);
+  return false;
 }
 
 void SetWmfTarget(QLineEdit *edit) {

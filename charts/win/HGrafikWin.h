@@ -52,6 +52,21 @@ void TakeTypedOutputName(QLineEdit *edit, uint32_t kinds);
 // Write asked while the output edit still holds what the person is typing (Ctrl+W, or the
 // button's Alt key, leaves the focus there): the name is taken first, as leaving it does.
 void TakePendingEdit(QLineEdit *edit, const std::function<void()> &exit);
+// The data file's name a person types into its edit. Leaving the edit takes a name that names
+// a file; one that does not gives way, without a word, to the file in force. Show, Write or
+// Start pressed by its Alt key leaves the focus (and the name) in the edit, a click on one has
+// already left it: either way the action must act on the name typed, never on the file before.
+class TypedDataFile {
+ public:
+  // From the edit's exit handler: the name as typed and whether it was taken.
+  void Left(const std::string &typed, bool taken);
+  // Before the action: a name still pending is taken by exit. False, with the open error and
+  // the typed name pushed, when the name typed was not taken; said once.
+  bool Take(QLineEdit *edit, const std::function<void()> &exit, int32_t passedOn = 0);
+
+ private:
+  std::string refused_;  // a name typed and not taken, until an action says so
+};
 // The metafile windows: a name without an extension takes the metafile's (EnhancedWMF), a
 // typed one stays; it becomes the target file; an empty edit changes nothing.
 void SetWmfTarget(QLineEdit *edit);

@@ -283,8 +283,14 @@ int32_t Tdendrogramm::ShowPage(int page, bool write, bool info, bool allPages) {
   return r;
 }
 
+bool Tdendrogramm::TakeTypedSource() {
+  if (typedSource_.Take(esfile, [this] { esfileExit(); })) return true;
+  ShowErrors();  // the dendrogram before is neither drawn nor written as the one typed
+  return false;
+}
+
 void Tdendrogramm::Redraw() {
-  if (MergeListName.empty()) return;
+  if (MergeListName.empty() || !TakeTypedSource() || MergeListName.empty()) return;
   drawnOnce_ = true;
   lastDrawFailed_ = ShowPage(1, false, true) != 0;
   ShowErrors();
@@ -348,7 +354,9 @@ void Tdendrogramm::bcfileClick() {
 
 void Tdendrogramm::esfileExit() {
   std::string name = GetText(esfile);
-  if (name.empty() || !FileFound(name, true, true)) {
+  const bool found = !name.empty() && FileFound(name, true, true);
+  typedSource_.Left(name, found);
+  if (!found) {
     Quiet(esfile, MergeListName);
     return;
   }
@@ -455,7 +463,7 @@ void Tdendrogramm::eslfontClick() {
 }
 
 void Tdendrogramm::Button2Click() {
-  if (MergeListName.empty()) return;
+  if (MergeListName.empty() || !TakeTypedSource()) return;
   TakePendingEdit(ezfile, [this] { ezfileExit(); });
   {
     OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);

@@ -91,6 +91,10 @@ class Tdendrogramm : public TForm {
   bool drawnOnce_ = false;
   bool lastDrawFailed_ = false;
   ChartBoxes errorBoxes_;
+  // The list's name typed and not yet taken, taken for Show or Write: false (and said) when
+  // it names no file.
+  bool TakeTypedSource();
+  TypedDataFile typedSource_;
 };
 
 // Chart kind 12 of the dispatcher opens this window (its cluster run still needs

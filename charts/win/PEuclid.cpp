@@ -122,7 +122,9 @@ void TEuclid::EnableOutputs() {
 
 void TEuclid::esfileExit() {
   const std::string name = GetText(esfile);
-  if (name.empty() || FileSizeOf(name, true) <= 0) {
+  const bool taken = !name.empty() && FileSizeOf(name, true) > 0;
+  typedSource_.Left(name, taken);
+  if (!taken) {
     SetText(esfile, SourceFileName);
     return;
   }
@@ -194,9 +196,16 @@ void TEuclid::ShowDendrogram() {
   ShowAgain();
 }
 
+bool TEuclid::TakeTypedSource() {
+  if (typedSource_.Take(esfile, [this] { esfileExit(); })) return true;
+  ShowErrors();  // the file before is not taken for the one typed
+  return false;
+}
+
 void TEuclid::Button1Click() {
   if (!CreateErrorStack()) return;
   ClearErrorStack();
+  if (!TakeTypedSource()) return;
   DataRead = false;
   Data.Reset();
   cbM1->clear();
@@ -229,6 +238,9 @@ void TEuclid::Button1Click() {
 void TEuclid::Button2Click() {
   if (!CreateErrorStack()) return;
   ClearErrorStack();
+  // A name just typed and taken leaves no data read: the chart of the file before is not
+  // written under its name.
+  if (!TakeTypedSource() || !DataRead) return;
   WriteEuclidChart(Data, Options, SourceFileName);  // kept: the bar chart window opens it later
   ShowErrors();
 }
@@ -236,6 +248,7 @@ void TEuclid::Button2Click() {
 void TEuclid::Button3Click() {
   if (!CreateErrorStack()) return;
   ClearErrorStack();
+  if (!TakeTypedSource() || !DataRead) return;
   if (WriteEuclidDiagram(Data, Options, SourceFileName, cbM1->currentIndex() + 1, cbM2->currentIndex() + 1) != 0) {
     ShowErrors();
     return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charts/PEuclid.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxForm.h"
 
 class QCheckBox;
@@ -59,6 +60,10 @@ class TEuclid : public TForm {
   void EnableOutputs();
   void ShowDendrogram();
   void ShowErrors();
+  // The data file's name typed and not yet taken, taken for an action: false (and said) when
+  // it names no file.
+  bool TakeTypedSource();
+  TypedDataFile typedSource_;
 };
 
 // Kind 80 of the chart dispatcher.

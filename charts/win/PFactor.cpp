@@ -125,7 +125,9 @@ void TFactor::ParamsToControls() {
 
 void TFactor::esfileExit() {
   std::string name = GetText(esfile);
-  if (name.empty() || FileSizeOf(name, true) <= 0) {
+  const bool taken = !name.empty() && FileSizeOf(name, true) > 0;
+  typedSource_.Left(name, taken);
+  if (!taken) {
     SetText(esfile, SourceFileName);
     return;
   }
@@ -151,12 +153,17 @@ void TFactor::ShowTab(int grid) {
 }
 
 void TFactor::Button1Click() {
+  if (!CreateErrorStack()) return;
+  ClearErrorStack();
+  // Start by its Alt key leaves the focus in a name just typed: the file analysed is that one.
+  if (!typedSource_.Take(esfile, [this] { esfileExit(); })) {
+    ShowError(this, true, false);  // the grids of the file before stay, not analysed again
+    return;
+  }
   BtDiagr->setEnabled(false);
   MPage->show();
   for (int g = 2; g <= 8; ++g) MPage->setTabVisible(g - 1, false);
   for (int g = 1; g <= 8; ++g) Grid[g]->clear();
-  if (!CreateErrorStack()) return;
-  ClearErrorStack();
   int32_t r = ReadFactorData(SourceFileName, Data);
   if (r == 0) r = RunFactorAnalysis(Data, Passes);
   FillGrids();

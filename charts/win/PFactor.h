@@ -5,6 +5,7 @@
 #include <string>
 
 #include "charts/PFactor.h"
+#include "charts/win/HGrafikWin.h"
 #include "platform/qt/VxForm.h"
 
 class QLabel;
@@ -46,6 +47,7 @@ class TFactor : public TForm {
  private:
   void ShowTab(int grid);
   void FillGrids();
+  TypedDataFile typedSource_;
 };
 
 // Kind 60 of the chart dispatcher.
