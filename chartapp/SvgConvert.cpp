@@ -304,6 +304,16 @@ bool HiddenContainer(const std::string &n) {
                    "filter", "title", "desc", "metadata"});
 }
 
+// The display values that show an element (all but "none"), each drawn alike on a page.
+bool DisplayShows(const std::string &v) {
+  return v == "inherit" ||
+         OneOf(v, {"inline", "block", "list-item", "run-in", "compact", "marker", "table", "inline-table",
+                   "table-row-group", "table-header-group", "table-footer-group", "table-row", "table-column-group",
+                   "table-column", "table-cell", "table-caption", "inline-block", "flex", "inline-flex", "grid",
+                   "inline-grid", "contents", "flow-root", "ruby", "ruby-base", "ruby-text", "ruby-base-container",
+                   "ruby-text-container", "inline-list-item"});
+}
+
 // Structure whose content is drawn: nothing left out.
 bool Structure(const std::string &n) { return OneOf(n, {"svg", "g", "a", "switch"}); }
 
@@ -1631,8 +1641,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
       std::string v = LowerName(value);
       Trim(v);
       if (v == "none") s.hidden = true;
-      // "initial", "unset": drawn, as a browser draws it; rsvg-convert keeps a "none" given before.
-      if (OneOf(v, {"initial", "unset", "revert", "revert-layer"})) Count("value display=" + v);
+      // "initial", "unset" or a word no viewer knows: drawn, as a browser draws it, where
+      // rsvg-convert keeps a "none" given before: named.
+      else if (!DisplayShows(v)) Count("value display=" + Cut(v, 20));
     }
   if (!open_.empty() && open_.back().name == "switch" && !open_.back().state.hidden) {
     // A switch draws the first of its children whose conditions hold, as rsvg does: one

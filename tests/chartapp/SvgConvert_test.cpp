@@ -1000,6 +1000,12 @@ TEST_F(SvgConverter, VisibilityAndDisplayOtherThanByTheirWordsAreNamed) {
       {"<rect display=\"none\" style=\"display:UNSET\" width=\"1\" height=\"1\"/>", 1, "value display=unset 1"},
       {"<g visibility=\"hidden\"><rect style=\"visibility:inherit\" width=\"1\" height=\"1\"/>"
        "<rect style=\"visibility:Visible\" width=\"1\" height=\"1\"/></g>", 1, ""},
+      // A word no viewer knows over a "none": rsvg-convert drops it and hides the shape.
+      {"<rect display=\"none\" style=\"display:bogus\" width=\"1\" height=\"1\"/>", 1, "value display=bogus 1"},
+      {"<style>.x{display:blocky}</style><rect class=\"x\" display=\"none\" width=\"1\" height=\"1\"/>", 1,
+       "value display=blocky 1"},
+      {"<g style=\"display:inline-block\"><rect display=\"block\" width=\"1\" height=\"1\"/></g>"
+       "<g display=\"contents\"><rect style=\"display:Table-Cell\" width=\"1\" height=\"1\"/></g>", 2, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.svg);
