@@ -59,8 +59,8 @@ class TChartWindowBase : public TForm {
   void Button1Click();  // draws on the screen
   void Button2Click();  // draws and writes TargetFile
   // The data file's name typed and not yet taken, taken for Show or Write: false (and said)
-  // when it names no file.
-  bool TakeTypedSource();
+  // when it names no file. A window with a second file's edit takes that one too.
+  virtual bool TakeTypedSource();
   void Button3Click() { Close(); }
   void Button4Click();
   void Button5Click();

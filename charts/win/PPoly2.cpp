@@ -63,9 +63,9 @@ void TPpolygon::Build() {
   erfile = MakeEdit("erfile", 120, y, 290);
   brfile = MakeButton("brfile", 416, y, 32, "...");
   connect(brfile, &QPushButton::clicked, this, [this] { brfileClick(); });
-  connect(erfile, &QLineEdit::textEdited, this, [this] {
-    if (!filling_) erfileChange();
-  });
+  // Taken when left, not at every key: a name typed letter by letter names no file until
+  // it is whole (and a part of it, "…/TIMESCAL.PSC/", may name one).
+  OnEditExit(erfile, [this] { erfileChange(); });
   y += kRow + 2;
   Label20 = MakeLabel("Label20", 12, y + 4, MsgText(2140));
   cbf = MakeControl<QComboBox>(this, "cbf");
@@ -203,18 +203,28 @@ void TPpolygon::brfileClick() {
 
 // A found scale file is taken (and read before the next drawing); otherwise the edit shows
 // the one in use again.
-void TPpolygon::erfileChange() {
+void TPpolygon::erfileChange(bool redraw) {
   std::string name = GetText(erfile);
-  if (!name.empty() && FileFound(name, true, false)) {
+  const bool found = !name.empty() && FileFound(name, true, false);
+  typedScale_.Left(name, found);
+  if (found) {
     Model.scaleFile = name;
     ChartFiles.secondFile = name;
     Model.stale = true;
     Quiet(erfile, name);
     if (!SourceFileName.empty()) EnableOutput(true);
-    RedrawChart();
+    if (redraw) RedrawChart();
     return;
   }
   Quiet(erfile, Model.scaleFile);
+}
+
+bool TPpolygon::TakeTypedSource() {
+  if (!TChartWindowBase::TakeTypedSource()) return false;
+  // Show or Write draws next: the scale file typed is taken without a drawing of its own.
+  if (typedScale_.Take(erfile, [this] { erfileChange(false); })) return true;
+  ShowErrors();
+  return false;
 }
 
 void TPpolygon::cbfChange() {

@@ -29,7 +29,10 @@ class TPpolygon : public TChartWindowBase {
   std::function<std::string(QWidget *)> askScaleFile;
 
   void brfileClick();
-  void erfileChange();
+  // The scale file's edit left (or its name chosen): a found name is taken and, with redraw,
+  // drawn; otherwise the edit shows the one in use again.
+  void erfileChange(bool redraw = true);
+  bool TakeTypedSource() override;
   void cbfChange();
   void LineColClick();
   void xcbpcClick(QCheckBox *box);
@@ -55,6 +58,7 @@ class TPpolygon : public TChartWindowBase {
   void Build();
   void ShowTitles();
   void EnableColourChoice();
+  TypedDataFile typedScale_;
 };
 
 // Chart kinds 2 and 20 open the polygon chart (MGraph2 and Vendrix call it at start).

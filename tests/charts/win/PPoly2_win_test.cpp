@@ -217,6 +217,52 @@ TEST_F(PolygonWindow, ScaleFileChosen) {
   EXPECT_EQ(GetText(w->erfile), other);
 }
 
+// A scale file's name typed letter by letter as a keyboard gives them, the first one over the
+// name shown: taken when the edit is left or by Show and Write (their Alt keys leave the focus
+// there), never letter by letter; a name that names no file is said and nothing is written.
+TEST_F(PolygonWindow, AScaleFileTypedLetterByLetterIsTakenWhenLeftOrByShowAndWrite) {
+  struct Case {
+    const char *what;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char *typed;  // "": the second scale file
+  };
+  const Case cases[] = {
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, ""},
+      {"Alt+S", Qt::Key_S, Qt::AltModifier, ""},
+      {"Alt+W, no such file", Qt::Key_W, Qt::AltModifier, "NONE.PSC"},
+      {"Alt+S, half a name", Qt::Key_S, Qt::AltModifier, "PP.P"},
+  };
+  const std::string other = Write("OTHER.PSC", "Only\t-15\r\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TPpolygon *w = Open(time_, 2);
+    dialogExtras.clear();
+    const std::string typed = c.typed[0] ? dir_.Path(c.typed) : other;
+    w->erfile->setFocus();
+    w->erfile->selectAll();
+    for (const QChar ch : QString::fromStdString(typed)) {
+      QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+      ASSERT_EQ(w->Model.scaleFile, scale_);  // nothing taken while typing
+    }
+    EXPECT_EQ(GetText(w->erfile), typed);
+    QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+    QApplication::processEvents();
+    if (!c.typed[0]) {
+      EXPECT_EQ(w->Model.scaleFile, other);
+      EXPECT_EQ(w->Model.scaleCount, 1);  // read and drawn
+      EXPECT_TRUE(dialogExtras.empty());
+    } else {
+      EXPECT_EQ(w->Model.scaleFile, scale_);
+      EXPECT_EQ(GetText(w->erfile), scale_);
+      ASSERT_EQ(dialogExtras.size(), 1u);
+      EXPECT_NE(dialogExtras[0].find(typed), std::string::npos) << dialogExtras[0];
+      EXPECT_FALSE(std::filesystem::exists(dir_.Path("TIME.WMF")));
+    }
+    delete w_.data();
+  }
+}
+
 TEST_F(PolygonWindow, ConfigurationWithColoursWrittenAtCloseButNeverOverAFailedOne) {
   TPpolygon *w = Open(time_, 2);
   QTest::mouseClick(w->xcbps, Qt::LeftButton);
