@@ -206,6 +206,24 @@ class Holder : public QObject {
     return std::find(escsOfRun_.begin(), escsOfRun_.end(), k.timestamp()) != escsOfRun_.end();
   }
 
+  // Whether a key is the keyboard's repeat of one held down. Qt on X marks a repeat only when
+  // it reads the server's release and press of it in one go; otherwise they come as a release
+  // and a press of their own that share the server's time and key code (no hand is that
+  // quick).
+  bool Repeat(const QKeyEvent &k) const {
+    if (k.isAutoRepeat()) return true;
+    if (k.nativeScanCode() == 0 || k.timestamp() == 0) return false;  // made by the program
+    return std::find(releases_.begin(), releases_.end(), std::make_pair(k.nativeScanCode(), k.timestamp())) !=
+           releases_.end();
+  }
+  // A key released, as the program reads it (from the window system, also for a window
+  // that takes no keys now).
+  void NoteRelease(quint32 code, quint64 time) {
+    if (code == 0) return;
+    if (releases_.size() >= 16) releases_.erase(releases_.begin());
+    releases_.emplace_back(code, time);
+  }
+
   static Holder &Get() {
     static QPointer<Holder> holder;
     if (!holder) {
@@ -218,9 +236,24 @@ class Holder : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *ev) override {
+    if (ev->spontaneous() && obj->isWindowType() && ev->type() == QEvent::KeyRelease) {
+      const auto *k = static_cast<QKeyEvent *>(ev);
+      NoteRelease(k->nativeScanCode(), k->timestamp());
+    }
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
-    if (ev->type() == QEvent::ShortcutOverride) repeated_ = static_cast<QKeyEvent *>(ev)->isAutoRepeat();
+    if (ev->type() == QEvent::ShortcutOverride) repeated_ = Repeat(*static_cast<QKeyEvent *>(ev));
+    // Esc held down does what one press does: its first press closes a window, and the
+    // repeats would close the next one under it (the start screen, whose cancel ends the
+    // program). They reach no window, no shortcut and no button.
+    if (ev->spontaneous() && obj->isWindowType() &&
+        (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress)) {
+      const auto *k = static_cast<QKeyEvent *>(ev);
+      if (k->key() == Qt::Key_Escape && Repeat(*k)) {
+        ev->accept();  // offered: taken by no shortcut
+        return true;
+      }
+    }
     // A key is offered to the shortcuts at its window first (a button's shortcut, Esc for
     // Cancel, takes it there and no press follows), then pressed there.
     if (ev->spontaneous() && obj->isWindowType()) WatchEscOfTheRun(ev);
@@ -744,6 +777,7 @@ class Holder : public QObject {
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
+  std::vector<std::pair<quint32, quint64>> releases_;  // the keys released last: key code, time
   QTimer poll_;
   QElapsedTimer asked_;
 };
@@ -783,6 +817,9 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
     const uint8_t t = ev->response_type & 0x7f;
     if (t != XCB_KEY_PRESS && t != XCB_KEY_RELEASE) return false;
     auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
+    // Also a release Qt gives no window (one blocked by a modal window): the press with its
+    // time is still the keyboard's repeat.
+    if (t == XCB_KEY_RELEASE) Holder::Get().NoteRelease(k->detail, k->time);
     for (QWindow *w : QGuiApplication::allWindows())
       if (w->handle() && static_cast<xcb_window_t>(w->winId()) == k->event) return false;
     QWindow *to = QGuiApplication::focusWindow();

@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,87 @@ class PacedKeys : public QObject {
   int left_ = 0;
   int lost_ = 0;
 };
+
+// A key held down, as the keyboard repeats it on X: its press, then a repeat every paceMs
+// (a release and a press), then its release. Qt marks a repeat only when it reads the X
+// server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
+// that share the server's time and key code. Each key goes at its time to the window with
+// the keyboard then, through the window system's path (a marked one) or as the window gets
+// it (an unmarked one, which needs the key code and time Qt's test keys lack).
+class HeldKey : public QObject {
+ public:
+  enum class Repeats { kMarked, kUnmarked };
+  HeldKey(Qt::Key key, const QString &text, quint32 keyCode, int repeats, Repeats kind, int paceMs = 30)
+      : key_(key), text_(text), code_(keyCode), left_(repeats), kind_(kind) {
+    timer_.setInterval(paceMs);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Next(); });
+    QTimer::singleShot(0, this, [this] {
+      Send(QEvent::KeyPress, false, Time());
+      timer_.start();
+    });
+  }
+  bool Done() const { return done_; }
+  int Lost() const { return lost_; }
+
+ private:
+  static ulong Time() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    static ulong last = 0;
+    last = std::max(last + 1, static_cast<ulong>(clock.elapsed()) + 5000000);  // apart from Qt's own
+    return last;
+  }
+  void Next() {
+    if (left_ == 0) {
+      timer_.stop();
+      Send(QEvent::KeyRelease, false, Time());
+      done_ = true;
+      return;
+    }
+    --left_;
+    const ulong t = Time();
+    const bool marked = kind_ == Repeats::kMarked;
+    Send(QEvent::KeyRelease, marked, t);
+    Send(QEvent::KeyPress, marked, t);
+  }
+  void Send(QEvent::Type type, bool repeat, ulong time) {
+    QWindow *to = QGuiApplication::focusWindow();
+    if (!to || !to->isVisible()) {
+      ++lost_;
+      return;
+    }
+    if (kind_ == Repeats::kMarked || (type == QEvent::KeyPress && !repeat && !sent_)) {
+      sent_ = true;
+      qt_handleKeyEvent(to, type, key_, Qt::NoModifier, text_, repeat);  // may run a modal loop
+      return;
+    }
+    QPointer<QWindow> alive(to);
+    if (type == QEvent::KeyPress) {
+      QKeyEvent offer(QEvent::ShortcutOverride, key_, Qt::NoModifier, code_, 0, 0, text_, repeat);
+      offer.setTimestamp(time);
+      QSpontaneKeyEvent::setSpontaneous(&offer);
+      qApp->notify(to, &offer);  // as it came from the window system (sendEvent would say not)
+      if (!alive) return;
+    }
+    QKeyEvent e(type, key_, Qt::NoModifier, code_, 0, 0, text_, repeat);
+    e.setTimestamp(time);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(to, &e);  // may run a modal loop
+  }
+  Qt::Key key_;
+  QString text_;
+  quint32 code_;
+  int left_;
+  Repeats kind_;
+  QTimer timer_;
+  bool sent_ = false, done_ = false;
+  int lost_ = 0;
+};
+
+// Esc held down through so many repeats (X's key code of Esc).
+inline std::unique_ptr<HeldKey> HeldEsc(int repeats, HeldKey::Repeats kind) {
+  return std::make_unique<HeldKey>(Qt::Key_Escape, QString(QChar(0x1b)), 9, repeats, kind);
+}
 
 // Waits until the program has taken every key typed to it: none waits any more for a window
 // coming up or behind the handling of an earlier key (the program gives them on from its event
