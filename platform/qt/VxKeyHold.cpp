@@ -208,20 +208,26 @@ class Holder : public QObject {
 
   // Whether a key is the keyboard's repeat of one held down. Qt on X marks a repeat only when
   // it reads the server's release and press of it in one go; otherwise they come as a release
-  // and a press of their own that share the server's time and key code (no hand is that
-  // quick).
+  // and a press of their own that share the server's time and key code, a while after the
+  // key's press before (keys typed by a program may share a millisecond, a repeat never comes
+  // that soon).
   bool Repeat(const QKeyEvent &k) const {
     if (k.isAutoRepeat()) return true;
-    if (k.nativeScanCode() == 0 || k.timestamp() == 0) return false;  // made by the program
-    return std::find(releases_.begin(), releases_.end(), std::make_pair(k.nativeScanCode(), k.timestamp())) !=
-           releases_.end();
+    const std::pair<quint32, quint64> key{k.nativeScanCode(), k.timestamp()};
+    if (key.first == 0 || key.second == 0) return false;  // made by the program
+    if (std::find(releases_.begin(), releases_.end(), key) == releases_.end()) return false;
+    auto p = presses_.rbegin();
+    // The press of a key offered to the shortcuts first was noted with the offer.
+    if (k.type() == QEvent::KeyPress && offerNoted_ && p != presses_.rend() && *p == key) ++p;
+    for (; p != presses_.rend(); ++p)
+      if (p->first == key.first) return key.second >= p->second + kRepeatAfterMs;
+    return false;
   }
-  // A key released, as the program reads it (from the window system, also for a window
-  // that takes no keys now).
-  void NoteRelease(quint32 code, quint64 time) {
-    if (code == 0) return;
-    if (releases_.size() >= 16) releases_.erase(releases_.begin());
-    releases_.emplace_back(code, time);
+  // A key released or pressed, as a window of the program reads it.
+  static void Note(std::vector<std::pair<quint32, quint64>> &keys, const QKeyEvent &k) {
+    if (k.nativeScanCode() == 0) return;
+    if (keys.size() >= 16) keys.erase(keys.begin());
+    keys.emplace_back(k.nativeScanCode(), k.timestamp());
   }
 
   static Holder &Get() {
@@ -236,20 +242,30 @@ class Holder : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *ev) override {
-    if (ev->spontaneous() && obj->isWindowType() && ev->type() == QEvent::KeyRelease) {
-      const auto *k = static_cast<QKeyEvent *>(ev);
-      NoteRelease(k->nativeScanCode(), k->timestamp());
-    }
+    if (ev->spontaneous() && obj->isWindowType() && ev->type() == QEvent::KeyRelease)
+      Note(releases_, *static_cast<QKeyEvent *>(ev));
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
-    if (ev->type() == QEvent::ShortcutOverride) repeated_ = Repeat(*static_cast<QKeyEvent *>(ev));
+    if (ev->type() == QEvent::ShortcutOverride) {
+      // Offered at the window, then at its focus widget: decided at the window.
+      const auto *k = static_cast<QKeyEvent *>(ev);
+      const std::pair<quint32, quint64> key{k->nativeScanCode(), k->timestamp()};
+      const bool again = !obj->isWindowType() && key.first != 0 && key == windowOffer_;
+      if (!again) repeated_ = Repeat(*k);
+      if (obj->isWindowType()) windowOffer_ = key;
+    }
     // Esc held down does what one press does: its first press closes a window, and the
     // repeats would close the next one under it (the start screen, whose cancel ends the
     // program). They reach no window, no shortcut and no button.
     if (ev->spontaneous() && obj->isWindowType() &&
         (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress)) {
       const auto *k = static_cast<QKeyEvent *>(ev);
-      if (k->key() == Qt::Key_Escape && Repeat(*k)) {
+      const bool refused = k->key() == Qt::Key_Escape && Repeat(*k);
+      const bool offered = offerNoted_ && !presses_.empty() &&
+                           presses_.back() == std::make_pair(k->nativeScanCode(), k->timestamp());
+      if (ev->type() == QEvent::ShortcutOverride || !offered) Note(presses_, *k);
+      offerNoted_ = ev->type() == QEvent::ShortcutOverride && k->nativeScanCode() != 0;
+      if (refused) {
         ev->accept();  // offered: taken by no shortcut
         return true;
       }
@@ -777,7 +793,11 @@ class Holder : public QObject {
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
-  std::vector<std::pair<quint32, quint64>> releases_;  // the keys released last: key code, time
+  // The keys released and pressed last: key code, time.
+  std::vector<std::pair<quint32, quint64>> releases_, presses_;
+  std::pair<quint32, quint64> windowOffer_{0, 0};  // the key offered last at a window
+  bool offerNoted_ = false;  // the press noted last was noted as it was offered to the shortcuts
+  static constexpr quint64 kRepeatAfterMs = 8;  // the keyboard repeats 125 times a second at most
   QTimer poll_;
   QElapsedTimer asked_;
 };
@@ -817,9 +837,6 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
     const uint8_t t = ev->response_type & 0x7f;
     if (t != XCB_KEY_PRESS && t != XCB_KEY_RELEASE) return false;
     auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
-    // Also a release Qt gives no window (one blocked by a modal window): the press with its
-    // time is still the keyboard's repeat.
-    if (t == XCB_KEY_RELEASE) Holder::Get().NoteRelease(k->detail, k->time);
     for (QWindow *w : QGuiApplication::allWindows())
       if (w->handle() && static_cast<xcb_window_t>(w->winId()) == k->event) return false;
     QWindow *to = QGuiApplication::focusWindow();

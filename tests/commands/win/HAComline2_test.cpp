@@ -2024,13 +2024,8 @@ class EscHeldRows : public CommandWindowTest,
 
 TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
   const auto &[over, kind] = GetParam();
-  TForm start(nullptr, "TStart");
-  auto *quit = MakeControl<QPushButton>(&start, "BT_QUIT");
-  start.SetCancelButton(quit);
-  int quits = 0;
-  QObject::connect(quit, &QPushButton::clicked, [&] { ++quits; });
-  start.show();
-  window_ = static_cast<TVX2CL *>(CreateCommandWindow(&start));
+  wintest::QuitOnEsc start;
+  window_ = static_cast<TVX2CL *>(CreateCommandWindow(&start.Form()));
   window_->ShowChained();
   QPointer<TVX2CL> w = window_.data();
   ASSERT_TRUE(wintest::WaitUntil([&] { return w && w->isActiveWindow(); }));
@@ -2065,10 +2060,10 @@ TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
   EXPECT_EQ(held->Lost(), 0);
   ASSERT_TRUE(wintest::KeysTaken());
   QApplication::processEvents();
-  EXPECT_EQ(quits, 0) << "the repeats pressed the start screen's Quit";
+  EXPECT_EQ(start.Quits(), 0) << "the repeats pressed the start screen's Quit";
   if (over == HeldOver::kRest) {
     EXPECT_TRUE(wintest::WaitGone(QPointer<QWidget>(w.data())));
-    EXPECT_TRUE(start.isVisible());
+    EXPECT_TRUE(start.Form().isVisible());
     return;
   }
   ASSERT_TRUE(w && w->isVisible()) << "the repeats closed the command window";

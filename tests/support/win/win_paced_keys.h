@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/VxForm.h"
 #include "platform/qt/VxKeyHold.h"
 #include "support/win/win_test_util.h"
 
@@ -178,8 +180,8 @@ class PacedKeys : public QObject {
 // (a release and a press), then its release. Qt marks a repeat only when it reads the X
 // server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
 // that share the server's time and key code. Each key goes at its time to the window with
-// the keyboard then, through the window system's path (a marked one) or as the window gets
-// it (an unmarked one, which needs the key code and time Qt's test keys lack).
+// the keyboard then, through the window system's path (marked) or as the window gets it
+// (unmarked: every key of the hold carries the key code and time Qt's test keys lack).
 class HeldKey : public QObject {
  public:
   enum class Repeats { kMarked, kUnmarked };
@@ -222,8 +224,7 @@ class HeldKey : public QObject {
       ++lost_;
       return;
     }
-    if (kind_ == Repeats::kMarked || (type == QEvent::KeyPress && !repeat && !sent_)) {
-      sent_ = true;
+    if (kind_ == Repeats::kMarked) {
       qt_handleKeyEvent(to, type, key_, Qt::NoModifier, text_, repeat);  // may run a modal loop
       return;
     }
@@ -246,7 +247,7 @@ class HeldKey : public QObject {
   int left_;
   Repeats kind_;
   QTimer timer_;
-  bool sent_ = false, done_ = false;
+  bool done_ = false;
   int lost_ = 0;
 };
 
@@ -254,6 +255,24 @@ class HeldKey : public QObject {
 inline std::unique_ptr<HeldKey> HeldEsc(int repeats, HeldKey::Repeats kind) {
   return std::make_unique<HeldKey>(Qt::Key_Escape, QString(QChar(0x1b)), 9, repeats, kind);
 }
+
+// A window as the start screen is, shown: its cancel button (Esc) is Quit, here only counted.
+class QuitOnEsc {
+ public:
+  QuitOnEsc() : form_(nullptr, "TStart") {
+    auto *quit = MakeControl<QPushButton>(&form_, "BT_QUIT");
+    form_.SetCancelButton(quit);
+    QObject::connect(quit, &QPushButton::clicked, [this] { ++quits_; });
+    form_.show();
+    TakeKeyboard(quit);
+  }
+  TForm &Form() { return form_; }
+  int Quits() const { return quits_; }
+
+ private:
+  TForm form_;
+  int quits_ = 0;
+};
 
 // Waits until the program has taken every key typed to it: none waits any more for a window
 // coming up or behind the handling of an earlier key (the program gives them on from its event

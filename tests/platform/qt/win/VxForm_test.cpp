@@ -141,15 +141,9 @@ TEST(Form, EscHeldDownCancelsOnlyTheWindowItsFirstPressReached) {
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
-    TForm start(nullptr, "TStart");
-    auto *quit = MakeControl<QPushButton>(&start, "BtQuit");
-    start.SetCancelButton(quit);
-    int quits = 0;
-    QObject::connect(quit, &QPushButton::clicked, [&] { ++quits; });
-    start.show();
-    TakeKeyboard(quit);
-    ASSERT_TRUE(wintest::WaitUntil([&] { return QGuiApplication::focusWindow() == start.windowHandle(); }));
-    auto *f = new TProbe(&start, CloseAction::Hide);
+    wintest::QuitOnEsc start;
+    ASSERT_TRUE(wintest::WaitUntil([&] { return QGuiApplication::focusWindow() == start.Form().windowHandle(); }));
+    auto *f = new TProbe(&start.Form(), CloseAction::Hide);
     auto *cancel = MakeControl<QPushButton>(f, "BtCancel");
     f->SetButtonModalResult(cancel, mrCancel);
     f->SetCancelButton(cancel);
@@ -163,11 +157,11 @@ TEST(Form, EscHeldDownCancelsOnlyTheWindowItsFirstPressReached) {
       ASSERT_TRUE(wintest::WaitUntil([&] { return held->Done(); }));
       EXPECT_EQ(held->Lost(), 0);
     } else {
-      ASSERT_TRUE(wintest::WaitUntil([&] { return QGuiApplication::focusWindow() == start.windowHandle(); }));
+      ASSERT_TRUE(wintest::WaitUntil([&] { return QGuiApplication::focusWindow() == start.Form().windowHandle(); }));
       QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
     }
     QApplication::processEvents();
-    EXPECT_EQ(quits, r.startCancels);
+    EXPECT_EQ(start.Quits(), r.startCancels);
     delete f;
   }
 }
