@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -208,9 +209,9 @@ class Holder : public QObject {
 
   // Whether a key is the keyboard's repeat of one held down. Qt on X marks a repeat only when
   // it reads the server's release and press of it in one go; otherwise they come as a release
-  // and a press of their own that share the server's time and key code, a while after the
-  // key's press before (keys typed by a program may share a millisecond, a repeat never comes
-  // that soon).
+  // and a press of their own that share the server's time and key code, the first a while
+  // after the key's press and the next ones after it (keys typed by a program may share a
+  // millisecond with a release, a repeat never comes that soon).
   bool Repeat(const QKeyEvent &k) const {
     if (k.isAutoRepeat()) return true;
     const std::pair<quint32, quint64> key{k.nativeScanCode(), k.timestamp()};
@@ -220,7 +221,8 @@ class Holder : public QObject {
     // The press of a key offered to the shortcuts first was noted with the offer.
     if (k.type() == QEvent::KeyPress && offerNoted_ && p != presses_.rend() && *p == key) ++p;
     for (; p != presses_.rend(); ++p)
-      if (p->first == key.first) return key.second >= p->second + kRepeatAfterMs;
+      if (p->first == key.first)
+        return key.second >= p->second + (repeats_.count(*p) ? kRepeatAfterMs : kFirstRepeatAfterMs);
     return false;
   }
   // A key released or pressed, as a window of the program reads it.
@@ -260,10 +262,15 @@ class Holder : public QObject {
     if (ev->spontaneous() && obj->isWindowType() &&
         (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress)) {
       const auto *k = static_cast<QKeyEvent *>(ev);
-      const bool refused = k->key() == Qt::Key_Escape && Repeat(*k);
+      const bool repeat = Repeat(*k);
+      const bool refused = k->key() == Qt::Key_Escape && repeat;
       const bool offered = offerNoted_ && !presses_.empty() &&
                            presses_.back() == std::make_pair(k->nativeScanCode(), k->timestamp());
-      if (ev->type() == QEvent::ShortcutOverride || !offered) Note(presses_, *k);
+      if (ev->type() == QEvent::ShortcutOverride || !offered) {
+        Note(presses_, *k);
+        if (repeat) repeats_.insert({k->nativeScanCode(), k->timestamp()});
+        if (repeats_.size() > 64) repeats_.clear();
+      }
       offerNoted_ = ev->type() == QEvent::ShortcutOverride && k->nativeScanCode() != 0;
       if (refused) {
         ev->accept();  // offered: taken by no shortcut
@@ -797,7 +804,9 @@ class Holder : public QObject {
   std::vector<std::pair<quint32, quint64>> releases_, presses_;
   std::pair<quint32, quint64> windowOffer_{0, 0};  // the key offered last at a window
   bool offerNoted_ = false;  // the press noted last was noted as it was offered to the shortcuts
-  static constexpr quint64 kRepeatAfterMs = 8;  // the keyboard repeats 125 times a second at most
+  std::set<std::pair<quint32, quint64>> repeats_;  // which of those presses were repeats
+  // The keyboard repeats a key held this long at the soonest, then 125 times a second at most.
+  static constexpr quint64 kFirstRepeatAfterMs = 100, kRepeatAfterMs = 8;
   QTimer poll_;
   QElapsedTimer asked_;
 };

@@ -176,7 +176,7 @@ class PacedKeys : public QObject {
   int lost_ = 0;
 };
 
-// A key held down, as the keyboard repeats it on X: its press, then a repeat every paceMs
+// A key held down, as the keyboard repeats it on X: its press, a moment later a repeat every paceMs
 // (a release and a press), then its release. Qt marks a repeat only when it reads the X
 // server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
 // that share the server's time and key code. Each key goes at its time to the window with
@@ -191,13 +191,14 @@ class HeldKey : public QObject {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Next(); });
     QTimer::singleShot(0, this, [this] {
       Send(QEvent::KeyPress, false, Time());
-      timer_.start();
+      QTimer::singleShot(kDelayMs, this, [this] { timer_.start(); });  // the keyboard's delay
     });
   }
   bool Done() const { return done_; }
   int Lost() const { return lost_; }
 
  private:
+  static constexpr int kDelayMs = 300;  // before the first repeat, as a keyboard waits
   static ulong Time() {
     static QElapsedTimer clock;
     if (!clock.isValid()) clock.start();
