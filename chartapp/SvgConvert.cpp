@@ -505,6 +505,79 @@ void Declarations(const std::string &style, Decls &normal, Decls &important) {
   }
 }
 
+// A list of selectors each asking for a state a still picture never has (the pointer over
+// it, the focus, a link visited, the page's target): its rule colours nothing, in rsvg as in
+// a browser, so leaving it out changes nothing.
+bool OnlyForAState(const std::string &selectors) {
+  bool any = false;
+  for (size_t from = 0; from < selectors.size();) {
+    const size_t comma = std::min(selectors.find(',', from), selectors.size());
+    const std::string sel = LowerName(TrimmedCopy(selectors.substr(from, comma - from)));
+    from = comma + 1;
+    if (sel.empty()) continue;
+    bool state = false;
+    for (const char *word : {":hover", ":active", ":focus", ":visited", ":target"})
+      state = state || sel.find(word) != std::string::npos;
+    if (!state || sel.find(":not(") != std::string::npos) return false;
+    any = true;
+  }
+  return any;
+}
+
+// Of a property given more than once (attribute, rules, style, in that order) the last
+// given wins alone: an earlier value is not applied first, as an opacity given twice would
+// be taken twice and a "display:none" overruled would hide. An empty value is none, as CSS
+// drops it.
+Decls Winners(const Decls &all) {
+  std::unordered_set<std::string> taken;
+  Decls out;
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (!TrimmedCopy(it->second).empty() && taken.insert(it->first).second) out.push_back(*it);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// The font shorthand sets the style, weight, size and family at once, the style and weight
+// it does not name back to normal: taken apart here, each is weighed against the same
+// property given elsewhere, so a later "font" overrules an earlier font-family or bold. One
+// without a size is no shorthand the page can take and stays whole (named).
+Decls FontTakenApart(const Decls &all) {
+  Decls out;
+  for (const auto &[name, value] : all) {
+    if (name != "font") {
+      out.emplace_back(name, value);
+      continue;
+    }
+    if (LowerName(TrimmedCopy(value)) == "inherit") {
+      for (const char *part : {"font-style", "font-weight", "font-size", "font-family"}) out.emplace_back(part, "inherit");
+      continue;
+    }
+    std::istringstream in(value);
+    std::string tok, style = "normal", weight = "normal", size, family;
+    while (in >> tok) {
+      const std::string t = LowerName(tok);
+      if (t == "italic" || t == "oblique") style = t;
+      else if (t == "bold" || t == "bolder" || t == "lighter" || (t.size() == 3 && t[0] >= '1' && t[0] <= '9' && t.substr(1) == "00"))
+        weight = t;
+      else if (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.') {
+        size = tok.substr(0, tok.find('/'));
+        std::getline(in, family);
+        Trim(family);
+        break;
+      }
+    }
+    if (size.empty()) {
+      out.emplace_back(name, value);
+      continue;
+    }
+    out.emplace_back("font-style", style);
+    out.emplace_back("font-weight", weight);
+    out.emplace_back("font-size", size);
+    if (!family.empty()) out.emplace_back("font-family", family);
+  }
+  return out;
+}
+
 // A number at the start of s; its length in used, 0 when there is none.
 bool LeadingNumber(const std::string &s, double &v, size_t &used) {
   size_t i = 0;
@@ -815,31 +888,14 @@ void SvgTagWatch::Apply(const std::string &name, const std::string &value, State
     s.fontStyle = static_cast<uint8_t>(italic ? s.fontStyle | kItalic : s.fontStyle & ~kItalic);
     return;
   }
-  if (name == "font") {
-    // The shorthand: [style] [weight] size[/line-height] family.
-    std::istringstream in(v);
-    std::string tok;
-    while (in >> tok) {
-      const std::string t = LowerName(tok);
-      if (t == "italic" || t == "oblique" || t == "bold" || t == "bolder" || (t.size() == 3 && t[0] >= '6' && t[1] == '0'))
-        Apply(t == "italic" || t == "oblique" ? "font-style" : "font-weight", t, s, g, kind);
-      else if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.')) {
-        Apply("font-size", tok.substr(0, tok.find('/')), s, g, kind);
-        std::string family;
-        std::getline(in, family);
-        Trim(family);
-        if (!family.empty()) Apply("font-family", family, s, g, kind);
-        break;
-      }
-    }
-    return;
-  }
   if (name == "text-anchor") {
     s.anchor = l == "begin" ? 1 : l == "middle" ? 2 : l == "end" ? 3 : 0;
     return;
   }
   if (name == "visibility") {
-    s.visible = l != "hidden" && l != "collapse";
+    // "initial", "unset": rsvg-convert keeps the parent's, a browser may not: kept and named.
+    if (l == "visible" || l == "hidden" || l == "collapse") s.visible = l == "visible";
+    else Count("value " + name + "=" + Cut(v, 20));
     return;
   }
   if (name == "paint-order") {
@@ -957,6 +1013,7 @@ void SvgTagWatch::StyleSheet(const std::string &css) {
     auto decls = std::make_shared<Decls>(), important = std::make_shared<Decls>();
     Declarations(body, *decls, *important);
     selectors += ',';
+    if (OnlyForAState(selectors)) continue;
     size_t from = 0;
     for (size_t comma = selectors.find(','); comma != std::string::npos; comma = selectors.find(',', from)) {
       std::string sel = selectors.substr(from, comma - from);
@@ -1562,6 +1619,7 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   decls.insert(decls.end(), styled.begin(), styled.end());
   decls.insert(decls.end(), ruled.begin(), ruled.end());
   decls.insert(decls.end(), weighty.begin(), weighty.end());
+  decls = Winners(FontTakenApart(decls));
   if (OneOf(n.name, {"lineargradient", "radialgradient", "pattern", "meshgradient"}))
     for (const auto &[name, value] : attrs)
       if (name == "id") paintIds_.insert(value);
@@ -1573,6 +1631,8 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
       std::string v = LowerName(value);
       Trim(v);
       if (v == "none") s.hidden = true;
+      // "initial", "unset": drawn, as a browser draws it; rsvg-convert keeps a "none" given before.
+      if (OneOf(v, {"initial", "unset", "revert", "revert-layer"})) Count("value display=" + v);
     }
   if (!open_.empty() && open_.back().name == "switch" && !open_.back().state.hidden) {
     // A switch draws the first of its children whose conditions hold, as rsvg does: one
@@ -1609,9 +1669,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
     open_.push_back(n);
     collect_ = inText_ && !s.hidden && OneOf(n.name, {"text", "tspan", "a", "textpath"});
   };
-  if (!s.hidden && !seenFull_) {
+  if (!s.hidden && !seenFull_ && n.name != "style") {
     // What is drawn or hands its paint down (the root's paint reaches its shapes only
-    // through a rule naming it).
+    // through a rule naming it); a style sheet itself is neither.
     constexpr size_t kSeenMax = 100000;
     seenAny_ = seenAny_ || !open_.empty();
     seenNames_.insert(n.name);
@@ -1648,9 +1708,9 @@ void SvgTagWatch::Open(const std::string &tag, const DrawFn &draw) {
   const int as = part ? kSvgText : kind;
   // A font size first: lengths in em take it.
   for (const auto &[name, value] : decls)
-    if (name == "font-size" || name == "font") Apply(name, value, s, g, as);
+    if (name == "font-size") Apply(name, value, s, g, as);
   for (const auto &[name, value] : decls)
-    if (name != "font-size" && name != "font") Apply(name, value, s, g, as);
+    if (name != "font-size") Apply(name, value, s, g, as);
   if (n.name == "svg" && open_.empty() && !rootSeen_) {
     rootSeen_ = true;
     for (const auto &[name, value] : attrs) {

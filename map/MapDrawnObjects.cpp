@@ -97,10 +97,11 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
   }
   int32_t result = 0;
   TextFile f;
+  AppendStart start;
   if (exists && append) {
     if (int32_t err = OpenTextFile(name, f, false, true, 0)) return PushErr(err, kExportOpenFailed, fileName);
     // A file that cannot be appended to is kept: writing it new would lose what it holds.
-    if (int32_t err = AppendTextFile(f)) {
+    if (int32_t err = AppendTextFileFrom(f, start)) {
       CloseFileQuiet(f);
       return PushErr(err, kExportAppendFailed, fileName);
     }
@@ -121,8 +122,16 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
     if (!io) io = WriteTextLine(f, line);
     if (!io) ++count;
   }
-  int32_t err = CloseTextFile(f);
-  if (io && !err) err = io;
+  // An append not written whole is taken back: the file as it was, not the lines so far.
+  if (!io && start.from >= 0) io = FlushPendingText(f);
+  int32_t err = io;
+  if (io) {
+    TakeBackAppend(f, start);
+    CloseFileQuiet(f);
+    if (start.from >= 0) count = 0;
+  } else {
+    err = CloseTextFile(f);
+  }
   if (err) PushErrFirst(err, kExportWriteFailed, result, fileName);
   if (!renamed.empty()) PushErrFirst(kExportNameChanged, 0, result, renamed);
   // Only a whole write counts: the close then asks no more for the drawn objects.

@@ -103,20 +103,13 @@ int32_t PutChannelFileInPlace(TextChannel &ch) {
   return 0;
 }
 
-// How far before its end an appended file is read for the Ctrl+Z its open cuts off.
-constexpr size_t kAppendTailLook = 128;
-
-// An append that could not be written whole is taken back: the file ends as it ended (its
-// Ctrl+Z too), not in a line cut short that the next append would run on from.
-void TakeBackAppend(TextChannel &ch) {
-  if (ch.appendFrom < 0 || !ch.file.os.IsOpen()) return;
-  const int32_t io = LastIOResult;
-  ch.file.buf.clear();
-  if (ch.file.os.Seek(ch.appendFrom) == kOsOk && ch.file.os.Truncate() == kOsOk && !ch.appendCut.empty()) {
-    size_t put = 0;
-    ch.file.os.Write(ch.appendCut.data(), ch.appendCut.size(), put);
-  }
-  LastIOResult = io;
+// Lines written after a take-back (a program going on after the error) take the restored end's
+// place as the first ones did, not behind its Ctrl+Z where no reader sees them.
+int32_t CutRestoredEnd(TextChannel &ch) {
+  if (!ch.endRestored) return 0;
+  ch.endRestored = false;
+  if ((LastIOResult = ch.file.os.Seek(ch.append.from)) != 0) return LastIOResult;
+  return LastIOResult = ch.file.os.Truncate();
 }
 
 // An existing file with content: only then does the existing-file mode matter. A file that is
@@ -231,21 +224,8 @@ int32_t OpenChannelFile(TextChannel &ch, uint8_t mode, WindowHandle owner, bool 
     case kTxtAppend: {
       std::string found = name;
       if (int32_t r = OpenTextFile(found, ch.file, search, skipCheck, 0)) return PushErr(r, kTxtPlaceOpen, name);
-      // The old end, which the append's open cuts from its Ctrl+Z on, for a take-back to restore.
-      int64_t size = 0;
-      std::string tail(kAppendTailLook, '\0');
-      size_t got = 0;
-      if (ch.file.os.Size(size) != kOsOk || ch.file.os.Seek(std::max<int64_t>(0, size - kAppendTailLook)) != kOsOk ||
-          ch.file.os.Read(tail.data(), tail.size(), got) != kOsOk)
-        got = 0;
-      tail.resize(got);
-      if (int32_t r = AppendTextFile(ch.file)) return PushErr(r, kTxtPlaceOpen, name);
-      if ((LastIOResult = ch.file.os.Position(ch.appendFrom)) != 0) {
-        CloseFileQuiet(ch.file);
-        return PushErr(2080103, kTxtPlaceOpen, name);
-      }
-      const int64_t cutAt = ch.appendFrom - (size - static_cast<int64_t>(got));
-      if (ch.appendFrom < size && cutAt >= 0) ch.appendCut = tail.substr(static_cast<size_t>(cutAt));
+      // Where the lines begin and the old end the open cuts off, for a take-back.
+      if (int32_t r = AppendTextFileFrom(ch.file, ch.append)) return PushErr(r, kTxtPlaceOpen, name);
       return 0;
     }
     case kTxtRefuse: return PushErr(kTxtErrCancelled, 0, name);
@@ -342,8 +322,8 @@ void InitTextChannel(TextChannel &channel, uint8_t convert) {
   channel.echo.reset();
   channel.count.reset();
   channel.convert = convert;
-  channel.appendFrom = -1;
-  channel.appendCut.clear();
+  channel.append = AppendStart{};
+  channel.endRestored = false;
   channel.spooler.clear();
 }
 
@@ -377,10 +357,11 @@ int32_t WriteTextChannel(TextChannel &channel, const std::string &line, int32_t 
   if (channel.convert == 1) TranslateLongStr(text, kOemToAnsi);
 
   if (!channel.fileName.empty()) {
-    int32_t r = WriteText(channel.file, text);
+    int32_t r = CutRestoredEnd(channel);
+    if (r == 0) r = WriteText(channel.file, text);
     if (r == 0) r = newLine ? WriteText(channel.file, "\r\n") : FlushTextFile(channel.file);
     if (r != 0) {
-      TakeBackAppend(channel);
+      channel.endRestored = TakeBackAppend(channel.file, channel.append);
       return PushErr(kTxtErrWrite, 0, channel.fileName);
     }
   }
@@ -417,8 +398,8 @@ int32_t CloseTextChannel(TextChannel &channel, bool formFeed, bool wait) {
       if (int32_t r = PutChannelFileInPlace(channel)) result = PushErr(r, kTxtPlaceClose, channel.fileName);
       channel.replaces.clear();
     } else if (!closed) {
-      if (channel.appendFrom >= 0 && FlushTextFile(channel.file) != 0) {
-        TakeBackAppend(channel);
+      if (channel.append.from >= 0 && FlushTextFile(channel.file) != 0) {
+        TakeBackAppend(channel.file, channel.append);
         CloseFileQuiet(channel.file);
         result = PushErr(kTxtErrWrite, 0, channel.fileName);
       } else if (int32_t r = CloseTextFile(channel.file)) {

@@ -146,8 +146,8 @@ struct TextChannel {
   std::string spooler;                     // "PRN": the print spooler program found at the open
   std::string replaces;                    // set when the file is written beside this name, which
                                            // it takes whole at the close (the old one kept as .BAK)
-  int64_t appendFrom = -1;                 // appending: where this channel's lines begin in the file
-  std::string appendCut;                   // appending: the old end (from its Ctrl+Z on) the open took off
+  AppendStart append;                      // appending: where this channel's lines begin in the file
+  bool endRestored = false;                // appending: a take-back wrote the old end back
 };
 
 // True for the printer device name "PRN" (any case, blanks around it ignored).

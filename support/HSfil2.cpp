@@ -1,10 +1,16 @@
 #include "support/HSfil2.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <vector>
 
+#include "platform/os/oschange.h"
 #include "platform/os/osenv.h"
 #include "platform/os/osnames.h"
 #include "support/HSDsk17.h"
@@ -241,30 +247,65 @@ int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCh
   return LastIOResult ? 2070203 : 0;
 }
 
-int32_t AppendTextFile(TextFile &file) {
+int32_t AppendTextFile(TextFile &file, std::string *cut) {
+  if (cut) cut->clear();
   file.buf.clear();
   file.pos = 0;
   file.eof = false;
   file.writing = true;
   LastIOResult = file.os.Open(file.name, kOsReadWrite);
   if (LastIOResult == kOsOk) {
-    // Older text files end in Ctrl+Z: new lines go in its place, or no reader sees them.
+    // Older text files end in Ctrl+Z: new lines go in its place, or no reader sees them. An end
+    // that cannot be read is no end without one: the lines would go behind a Ctrl+Z unseen.
     int64_t size = 0;
-    file.os.Size(size);
-    int64_t from = std::max<int64_t>(0, size - 128);
     char tail[128];
     size_t got = 0;
-    int64_t at = size;
-    if (file.os.Seek(from) == kOsOk && file.os.Read(tail, static_cast<size_t>(size - from), got) == kOsOk) {
-      const void *z = std::memchr(tail, kEndOfText, got);
-      if (z) at = from + (static_cast<const char *>(z) - tail);
+    int64_t at = 0;
+    LastIOResult = file.os.Size(size);
+    const int64_t from = std::max<int64_t>(0, size - 128);
+    if (LastIOResult == kOsOk) LastIOResult = file.os.Seek(from);
+    if (LastIOResult == kOsOk) LastIOResult = file.os.Read(tail, static_cast<size_t>(size - from), got);
+    if (LastIOResult == kOsOk) {
+      const char *z = static_cast<const char *>(std::memchr(tail, kEndOfText, got));
+      at = z ? from + (z - tail) : size;
+      if (z && cut) cut->assign(z, static_cast<size_t>(tail + got - z));
+      LastIOResult = file.os.Seek(at);
     }
-    LastIOResult = file.os.Seek(at);
     if (LastIOResult == kOsOk && at < size) LastIOResult = file.os.Truncate();
-    if (LastIOResult != kOsOk) file.os.Close();
+    if (LastIOResult != kOsOk) {
+      file.os.Close();
+      if (cut) cut->clear();
+    }
   }
   // error ids: 2080103
   return LastIOResult ? 2080103 : 0;
+}
+
+int32_t AppendTextFileFrom(TextFile &file, AppendStart &start) {
+  start = AppendStart{};
+  // The old end the open cuts off (from its Ctrl+Z on) is kept for a take-back to restore.
+  if (int32_t r = AppendTextFile(file, &start.cut)) return r;
+  if ((LastIOResult = file.os.Position(start.from)) != 0) {
+    start = AppendStart{};
+    CloseFileQuiet(file);
+    // error ids: 2080103
+    return 2080103;
+  }
+  return 0;
+}
+
+bool TakeBackAppend(TextFile &file, const AppendStart &start) {
+  if (start.from < 0 || !file.os.IsOpen()) return false;
+  const int32_t io = LastIOResult;
+  bool restored = false;
+  file.buf.clear();
+  if (file.os.Seek(start.from) == kOsOk && file.os.Truncate() == kOsOk && !start.cut.empty()) {
+    size_t put = 0;
+    file.os.Write(start.cut.data(), start.cut.size(), put);
+    restored = true;
+  }
+  LastIOResult = io;
+  return restored;
 }
 
 int32_t SeekFile(BinFile &file, int64_t position) {
@@ -466,9 +507,9 @@ void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &ent
   if (keepFirst && lb.Count() >= 2) SwapFirstTwo(lb);
 }
 
-void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex) {
-  if (!listBox || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
-  if (UnreadPickLists().count(std::string(fileName))) return;
+int32_t SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex) {
+  if (!listBox || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return 0;
+  if (UnreadPickLists().count(std::string(fileName))) return 0;
   PickListBox &lb = *listBox;
   if (keepFirst && lb.Count() > 1) SwapFirstTwo(lb);
   std::vector<std::string> written;
@@ -481,9 +522,50 @@ void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFi
     written.push_back(item);
     text += item + "\r\n";
   }
+  return SaveListFile(text, UserDataDir + "/" + std::string(fileName));
+}
+
+namespace {
+// Where a list saved under name goes: name itself, or, when name is a link to a file not there
+// yet, the file the link names (links followed, each relative to its own folder), so that the
+// link stays a link. A link whose end is there is kept by the write itself.
+std::string ListTarget(const std::string &name) {
+  std::string native;
+  if (OsResolveForCreate(name, native, OsWant::File) != kOsOk) return name;
+  bool followed = false;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (OsSysLstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (OsSysStat(native.c_str(), &st) == 0 || errno != ENOENT) break;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(native.c_str(), to, sizeof to - 1);
+    if (n <= 0) break;
+    std::string next(to, static_cast<size_t>(n));
+    if (next[0] != '/') next = native.substr(0, native.rfind('/') + 1) + next;
+    native = next;
+    followed = true;
+  }
+  return followed ? OsToSystemName(native) : name;
+}
+}  // namespace
+
+int32_t SaveListFile(std::string_view text, const std::string &name) {
+  const std::string target = ListTarget(name);
   // The list takes its name only when whole: a full or failing disk leaves the old list.
-  WriteBufferToFile(text.data(), UserDataDir + "/" + std::string(fileName), static_cast<int64_t>(text.size()),
-                    kWriteNew, true);
+  const int32_t r = WriteBufferToFile(text.data(), target, static_cast<int64_t>(text.size()), kWriteNew, true);
+  if (r == 0) return 0;
+  // A file that may be written in a folder where no new file can be made: the list is written
+  // beside its file first, and a write in place could leave it cut.
+  std::string native;
+  bool folderRefused = r == 2020203 && LastIOResult == kOsAccessDenied &&
+                       OsResolveForCreate(target, native, OsWant::File) == kOsOk;
+  if (folderRefused) {
+    struct stat st {};
+    folderRefused = OsSysStat(native.c_str(), &st) == 0 ? ::access(native.c_str(), W_OK) == 0 : errno == ENOENT;
+  }
+  // error ids: 2180103, 2180200
+  if (folderRefused) return PushErr(2180103, r, name);
+  return PushErr(2180200, r, name);
 }
 
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,

@@ -59,7 +59,21 @@ int32_t ResetBinFile(BinFile &file);  // under FileMode
 int32_t OpenBinFile(std::string &name, BinFile &file, bool search, bool skipCheck, int32_t openMode);
 int32_t CreateTextFile(std::string_view name, TextFile &file, bool skipCheck);
 int32_t OpenTextFile(std::string &name, TextFile &file, bool search, bool skipCheck, int32_t openMode);
-int32_t AppendTextFile(TextFile &file);
+// Opens file.name for appending; the old end from a Ctrl+Z in its last 128 bytes on is cut off
+// (into cut when given) so that new lines take its place.
+int32_t AppendTextFile(TextFile &file, std::string *cut = nullptr);
+// An append that can be taken back: where its lines begin in the file (-1: none begun) and the
+// old end (from its Ctrl+Z on) that the append's open took off.
+struct AppendStart {
+  int64_t from = -1;
+  std::string cut;
+};
+// AppendTextFile on a file OpenTextFile opened, keeping in start what a take-back needs.
+int32_t AppendTextFileFrom(TextFile &file, AppendStart &start);
+// An append that could not be written whole is taken back: pending output is dropped and the
+// file ends as it ended (its Ctrl+Z too), not in a line cut short. LastIOResult stays. True
+// when the old end was written back (lines written after it must take its place again).
+bool TakeBackAppend(TextFile &file, const AppendStart &start);
 int32_t SeekFile(BinFile &file, int64_t position);
 bool FileFound(std::string &name, bool search, bool skipCheck);
 int64_t FileSizeOf(std::string_view name, bool skipCheck);
@@ -126,8 +140,13 @@ class StringPickList : public PickListBox {
 void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &entry, bool keepFirst,
                     bool ignoreCase);
 // A list whose file in the user-data folder was there and could not be read when it was loaded
-// is not saved over it.
-void SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex);
+// is not saved over it. 0, or the error of SaveListFile (pushed).
+int32_t SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex);
+// Writes a list the program keeps (a pick list, a history) over the file name: beside it first,
+// in place only when whole, so a failure leaves the old list; a link to a file not there yet is
+// written through and stays a link. 0, or an error naming name (pushed, the disk's answer kept):
+// 2180103 when no new file can be made in its folder, else 2180200 passing on the write's error.
+int32_t SaveListFile(std::string_view text, const std::string &name);
 // A list file that is there but cannot be opened or read to its end is an error pushed and
 // returned (the file named, the disk's answer kept); only a missing file is an empty list.
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,

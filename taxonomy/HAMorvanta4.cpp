@@ -234,8 +234,8 @@ int32_t LoadLauncherList(PickListBox &list) {
   return LoadRecentList(&list, kLauncherListFile, false, false, true);
 }
 
-void SaveLauncherList(PickListBox &list) {
-  if (list.Count() > 0) SaveRecentList(&list, kLauncherListFile, false, kLauncherListSaved - 1);
+int32_t SaveLauncherList(PickListBox &list) {
+  return list.Count() > 0 ? SaveRecentList(&list, kLauncherListFile, false, kLauncherListSaved - 1) : 0;
 }
 
 // ---- launcher symbols

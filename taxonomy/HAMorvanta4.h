@@ -70,7 +70,8 @@ bool IsValidBaseName(std::string_view name);
 // MRV2.PCK in the user-data folder.
 // 0, or the error pushed for a list that is there but cannot be read (never saved over).
 int32_t LoadLauncherList(PickListBox &list);
-void SaveLauncherList(PickListBox &list);
+// 0, or the error pushed for a list that could not be saved (the file keeps the old list).
+int32_t SaveLauncherList(PickListBox &list);
 
 // ---- launcher symbols (owner 1040)
 int32_t DefineLauncherSymbols();

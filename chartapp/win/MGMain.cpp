@@ -383,7 +383,7 @@ void Tpmainmenu::SaveAll() {
   saved_ = true;
   if (SourcePath.empty()) SourcePath = CurrentFolderWithSep();
   WriteIniFile(kMGraphIniName);
-  SaveRecentList(picks_.get(), kMGraphListName, false, kMGraphListLast);
+  if (SaveRecentList(picks_.get(), kMGraphListName, false, kMGraphListLast) != 0) ShowError(static_cast<QWidget *>(this), true, false);
   SaveRegistry();
 }
 

@@ -247,12 +247,28 @@ void TSvg::QueueRepeat() {
   });
 }
 
+bool TSvg::TakeTypedSource() {
+  TakePendingEdit(esfile, [this] { esfileExit(); });
+  if (refusedSource_.empty()) return true;
+  // The drawing shown before is neither shown nor written as the one typed: the converter
+  // says the typed name opens no file. (A click on the button took the name already, as the
+  // focus left the edit.)
+  const std::string refused = std::move(refusedSource_);
+  refusedSource_.clear();
+  vxgdi::Page none;
+  ::ConvertSvg(refused, false, none);
+  errorBoxes_.Show(this);
+  return false;
+}
+
 void TSvg::Button1Click() {
+  // Alt+S leaves the focus in a file name just typed: the drawing shown is the one typed.
+  if (!TakeTypedSource()) return;
   if (!SourceFile.empty()) ConvertSvg(false);
 }
 
 void TSvg::Button2Click() {
-  if (SourceFile.empty()) return;
+  if (!TakeTypedSource() || SourceFile.empty()) return;
   TakePendingEdit(ezfile, [this] { ezfileExit(); });
   OutputKindScope kind(ChartFiles.targetFile, kWritesMetafiles);
   if (kind.error == 0) ConvertSvg(true);
@@ -265,9 +281,12 @@ void TSvg::AnyExit() {
 }
 
 void TSvg::esfileExit() {
+  esfile->setModified(false);  // taken: a later Show leaves the output name typed since
   std::string name = GetText(esfile);
   TrimStr(name);
+  refusedSource_ = name;
   if (!name.empty() && FileFound(name, true, true)) {
+    refusedSource_.clear();
     SourceFile = name;
     filling_ = true;
     SetText(ezfile, NameWithoutExt(name));

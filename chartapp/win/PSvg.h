@@ -73,6 +73,10 @@ class TSvg : public TForm {
   // The page converted and shown (written too with write): false when the file could not
   // be read.
   bool Convert(bool write);
+  // The file name typed and not yet taken, taken for Show or Write: false (and said) when it
+  // names no file.
+  bool TakeTypedSource();
+  std::string refusedSource_;  // a name typed that named no file, until Show or Write says so
   int previewW0_ = 0, previewH0_ = 0;  // the preview's size when the settings were shown
   bool filling_ = false;
   bool shownOnce_ = false;

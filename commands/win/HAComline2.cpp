@@ -32,7 +32,6 @@
 #include "platform/qt/VxKeyHold.h"
 #include "platform/qt/VxScreen.h"
 #include "platform/qt/VxText.h"
-#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
@@ -109,9 +108,10 @@ TVX2CL::TVX2CL(QWidget *owner) : TForm(owner, "TVX2CL") {
   ComboBox1->setCompleter(nullptr);
   TypingGoesToTheLine(ComboBox1);
   // A line erased key by key is the empty line at rest, as one emptied by Esc: the earlier line
-  // recalled into it would stay current, and Down, Up and the list would go on from there.
+  // recalled into it would stay current, and Down, Up and the list would go on from there. Only
+  // the current line goes: setting the line again would take the person's Undo of the erase.
   connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
-    if (text.isEmpty()) AtRest();
+    if (text.isEmpty() && ComboBox1->currentIndex() >= 0) ComboBox1->setCurrentIndex(-1);
   });
   ComboBox1->setMaxVisibleItems(20);
   Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1");
@@ -183,7 +183,11 @@ void TVX2CL::LoadHistory() {
     return;
   }
   std::string line;
-  while (ReadTextLine(f, line, kLineMax)) ComboBox1->addItem(FromWin1252(line));
+  // An empty line of the file (one edited by hand) is no earlier line: in the list it would end
+  // the history written back at close, losing the lines after it, and recalled it would look like
+  // the empty line at rest while the arrows went on from its place.
+  while (ReadTextLine(f, line, kLineMax))
+    if (!line.empty()) ComboBox1->addItem(FromWin1252(line));
   if (own && f.readError != 0) historyUnread_ = true;
   CloseFileQuiet(f);
   AtRest();
@@ -198,8 +202,8 @@ void TVX2CL::AtRest() {
   ComboBox1->setEditText(QString());
 }
 
-void TVX2CL::SaveHistory() {
-  if (historyUnread_ || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return;
+int32_t TVX2CL::SaveHistory() {
+  if (historyUnread_ || UserDataDir.empty() || !OsFolderExists(UserDataDir)) return 0;
   const int n = std::min(ComboBox1->count(), static_cast<int>(MaxHistory));
   std::string text;
   for (int i = 0; i < n; ++i) {
@@ -207,10 +211,8 @@ void TVX2CL::SaveHistory() {
     if (entry.empty()) break;
     text += entry + "\r\n";
   }
-  // A history that cannot be written is skipped; one cut short by a full disk is never left.
-  if (WriteBufferToFile(text.data(), UserDataDir + "/" + kHistoryFileName, static_cast<int64_t>(text.size()), kWriteNew,
-                        true) != 0)
-    ClearErrorStack();
+  // Never left cut short by a full disk; a history that cannot be written is told.
+  return SaveListFile(text, UserDataDir + "/" + kHistoryFileName);
 }
 
 std::vector<std::string> TVX2CL::History() const {
@@ -250,7 +252,12 @@ void TVX2CL::UpdateStatus() {
 bool TVX2CL::ComboBox1KeyPress(int key) {
   if (key == Qt::Key_Escape) {
     if (!ComboBox1->currentText().isEmpty()) {
-      AtRest();
+      // Emptied as a key of the person empties it, not set anew: after a slip of the key Undo
+      // gives the line back, as it does after any other erase.
+      QLineEdit *edit = ComboBox1->lineEdit();
+      edit->selectAll();
+      edit->del();
+      ComboBox1->setCurrentIndex(-1);
       return true;
     }
     ComboBox1->setEditText(QStringLiteral("QUIT"));
@@ -423,7 +430,7 @@ void TVX2CL::FormClose(CloseAction &action) {
     action = CloseAction::None;
     return;
   }
-  SaveHistory();
+  if (SaveHistory() != 0) ShowError(static_cast<QWidget *>(this), true, false);
   CloseAllWorkAreas(area_);
   area_ = nullptr;
   if (QWidget *o = Owner()) {

@@ -48,7 +48,7 @@ class TVX2CL : public TForm {
  private:
   void Enter();
   void LoadHistory();
-  void SaveHistory();
+  int32_t SaveHistory();
   void AtRest();
   void OfferDemoFolder();
 

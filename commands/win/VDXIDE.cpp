@@ -719,7 +719,7 @@ void TVDXIDE::FormClose(CloseAction &action) {
   CloseProgramWindow();
   ChangeDir(ProgramDir);
   if (!CurrentFile.empty()) AddRecentEntry(picks_, kPicksWritten, CurrentFile, false, true);
-  SaveRecentList(picks_, kIdePickFile, false, kPicksWritten - 1);
+  if (SaveRecentList(picks_, kIdePickFile, false, kPicksWritten - 1) != 0) ShowError(static_cast<QWidget *>(this), true, false);
   ClearErrorStack();
   DebugAllowed = false;
   IdeRightReserve = 0;

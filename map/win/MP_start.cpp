@@ -28,6 +28,7 @@
 #include "support/win/HWpos.h"
 #include "platform/qt/VxAskDialogs.h"
 #include "platform/os/osend.h"
+#include "platform/qt/VxMenuBar.h"
 #include "platform/qt/VxModal.h"
 #include "platform/qt/VxPagePlayer.h"
 #include "platform/qt/VxScreen.h"
@@ -245,7 +246,7 @@ void TAllMap::CloseData() {
 int TAllMap::MenuHeight() const { return menu_->sizeHint().height(); }
 
 void TAllMap::BuildControls() {
-  menu_ = new QMenuBar(this);
+  menu_ = new TMenuBar(this);
   auto item = [this](QMenu *m, const char *name, int msg, const char *fixed, auto fn) {
     const std::string text = msg ? MapMsgText(msg) : std::string();
     QAction *a = m->addAction(text.empty() ? QString::fromLatin1(fixed) : Q(text));

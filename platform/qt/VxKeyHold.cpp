@@ -958,12 +958,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // root window, and the keys it reports there go to the window the keyboard was handed to.
   bool Keep(QWidget *window, bool orRoot = false) {
     xcb_connection_t *c = XConnection();
-    if (!c || !window || !window->isVisible() || PressedElsewhere(c)) return false;
+    if (!c || !window || !window->isVisible()) return false;
     const auto w = static_cast<xcb_window_t>(window->winId());
-    bool got = Grab(c, w);
-    if (!got && orRoot) got = Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
-    if (!got) return false;
-    Grabbed(kKeyboardKeptAtMostMs);
+    if (!Take(c, w, orRoot ? RootOf(c) : xcb_window_t(XCB_NONE), kKeyboardKeptAtMostMs)) return false;
     window_ = w;
     onRoot_ = false;
     shown_.clear();
@@ -975,12 +972,13 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     return true;
   }
 
-  // The keyboard is the program's now, for limitMs at most or until a mouse button is pressed.
-  void Grabbed(int limitMs) {
-    // A button held now (the second press of the double click that closed a list) is not a
-    // press that ends the keep; the next one is.
-    const uint16_t held = ButtonsHeld(connection_);
-    if (!limit_.joinable()) {
+  // Takes the keyboard for w (or else for orElse) for limitMs at most or until a mouse button
+  // is pressed. The presses are held first and the buttons looked at only then: a press before
+  // that went to its window (the window manager's frame, another program) and is still held,
+  // and the keyboard is not taken for it; a press after it waits for the keyboard to be free.
+  // So the window manager never meets a press while the keyboard is kept, at any pace.
+  bool Take(xcb_connection_t *c, xcb_window_t w, xcb_window_t orElse, int limitMs) {
+    if (!watch_ && wake_ < 0) {
       // The display the program was started on.
       watch_ = xcb_connect(nullptr, nullptr);
       if (xcb_connection_has_error(watch_)) {
@@ -988,17 +986,43 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         watch_ = nullptr;
       }
       wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (watch_) watchClientList_ = Atom(watch_, "_NET_CLIENT_LIST");
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      grabbed_ = true;
-      ++keeps_;
-      until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-      buttons_ = held;
-      HoldPressesLocked();
+      const bool wasHolding = holding_;
+      if (HoldPressesLocked()) free(xcb_get_input_focus_reply(watch_, xcb_get_input_focus(watch_), nullptr));
+      // A window made small is off the screen but still the window manager's: not one that went.
+      ours_.clear();
+      for (QWindow *window : QGuiApplication::allWindows())
+        if (window->handle() && !(window->windowStates() & Qt::WindowMinimized))
+          ours_.push_back(static_cast<xcb_window_t>(window->winId()));
+      const bool elsewhere = PressedElsewhere(c);
+      const bool got = !elsewhere && (Grab(c, w) || (orElse != XCB_NONE && Grab(c, orElse)));
+      if (!got) {
+        if (wasHolding) return false;
+        // The keyboard is the window manager's for a moment (a key of its own closed the box):
+        // the presses still wait until it is done with the window that went.
+        if (!elsewhere && holding_ && !WindowManagerDone(ours_)) {
+          pressesOnly_ = true;
+          pressUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPressWaitsAtMostMs);
+        } else {
+          LetPressesGoLocked();
+          return false;
+        }
+      } else {
+        grabbed_ = true;
+        pressesOnly_ = false;
+        ++keeps_;
+        until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        // A button held now (the second press of the double click that closed a list) is not a
+        // press that ends the keep; the next one is.
+        buttons_ = ButtonsHeld(c);
+      }
     }
     Wake();
     if (!limit_.joinable()) limit_ = std::thread([this] { KeepLimit(); });
+    return Kept();
   }
 
   // A button held now that the program never got: a press on the window manager's frame (or
@@ -1153,8 +1177,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
 
   bool KeepOnRoot() {
     xcb_connection_t *c = XConnection();
-    if (!c || PressedElsewhere(c) || !Grab(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)) return false;
-    Grabbed(kRootLimitMs);
+    if (!c || !Take(c, RootOf(c), XCB_NONE, kRootLimitMs)) return false;
     window_ = XCB_NONE;
     onRoot_ = true;
     check_.start();
@@ -1274,8 +1297,9 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // While the keyboard is kept, a press of a mouse button anywhere comes to the thread first
   // (the pointer frozen until it lets the press go on): a passive grab on the root window,
   // which comes before any window's (the window manager's frame, the program's windows).
-  void HoldPressesLocked() {
-    if (!watch_ || holding_) return;
+  // Whether grabs were asked for now (not already held, and a connection to ask on).
+  bool HoldPressesLocked() {
+    if (!watch_ || holding_) return false;
     holding_ = true;
     heldFrom_ = 0;
     for (uint8_t button : kButtons) {
@@ -1285,6 +1309,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
       if (!heldFrom_) heldFrom_ = seq;
     }
     xcb_flush(watch_);
+    return true;
   }
 
   // The presses are no longer held; one held now goes on (to the window manager or the window
@@ -1292,6 +1317,7 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   void LetPressesGoLocked() {
     if (!watch_ || !holding_) return;
     holding_ = false;
+    pressHeld_ = pressesOnly_ = false;
     for (uint8_t button : kButtons) xcb_ungrab_button(watch_, button, RootOf(watch_), XCB_MOD_MASK_ANY);
     xcb_allow_events(watch_, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
     xcb_flush(watch_);
@@ -1308,7 +1334,10 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   void HeldPressesLocked() {
     if (!watch_) return;
     while (xcb_generic_event_t *ev = xcb_poll_for_event(watch_)) {
-      if ((ev->response_type & 0x7f) == XCB_BUTTON_PRESS && holding_ && ev->full_sequence >= heldFrom_) UngrabLocked();
+      if ((ev->response_type & 0x7f) == XCB_BUTTON_PRESS && holding_ && ev->full_sequence >= heldFrom_ && !pressHeld_) {
+        pressHeld_ = true;
+        pressUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPressWaitsAtMostMs);
+      }
       free(ev);
     }
   }
@@ -1324,6 +1353,41 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     return held;
   }
 
+  // Whether the window manager is done with the program's windows (ours) that went off the
+  // screen: none is in its client list any more, and the X focus has gone on to a shown
+  // window of the program or to another program's. Until then a press must wait: the window
+  // manager ends a move or resize it has begun when it lets a window that went lose the focus.
+  bool WindowManagerDone(const std::vector<xcb_window_t> &ours) {
+    xcb_connection_t *c = watch_;
+    const xcb_window_t root = RootOf(c);
+    const std::vector<xcb_window_t> managed = RootWindows(c, root, watchClientList_);
+    const auto in = [](const std::vector<xcb_window_t> &ids, xcb_window_t id) {
+      return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    const auto shown = [&](xcb_window_t id) {
+      xcb_get_window_attributes_reply_t *a =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      free(a);
+      return viewable;
+    };
+    for (xcb_window_t id : managed)
+      if (in(ours, id) && !shown(id)) return false;
+    if (managed.empty()) return true;  // no window manager to wait for
+    xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t window = f ? f->focus : xcb_window_t(XCB_NONE);
+    free(f);
+    for (int depth = 0; window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root && depth < 64;
+         ++depth) {
+      if (in(ours, window)) return shown(window);
+      if (in(managed, window)) return true;
+      xcb_query_tree_reply_t *t = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+      window = t ? t->parent : xcb_window_t(XCB_NONE);
+      free(t);
+    }
+    return false;
+  }
+
   // Runs apart from the event loop: the keyboard goes back at the limit, or once a mouse
   // button is pressed anywhere, even while the program is busy. Its connection is its own: the
   // program's may be busy with its event loop's reading, or already gone while the program
@@ -1334,8 +1398,24 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
     auto looked = std::chrono::steady_clock::now();
     while (!ending_) {
       HeldPressesLocked();
-      const auto now = std::chrono::steady_clock::now();
+      auto now = std::chrono::steady_clock::now();
       if (grabbed_ && now >= until_) UngrabLocked();
+      if (pressesOnly_ && !grabbed_) {
+        const std::vector<xcb_window_t> ours = ours_;
+        lock.unlock();
+        const bool done = WindowManagerDone(ours);
+        lock.lock();
+        if (pressesOnly_ && !grabbed_ && (done || std::chrono::steady_clock::now() >= pressUntil_)) LetPressesGoLocked();
+      }
+      if (grabbed_ && pressHeld_) {
+        const unsigned long long keep = keeps_;
+        const std::vector<xcb_window_t> ours = ours_;
+        lock.unlock();
+        const bool done = WindowManagerDone(ours);
+        lock.lock();
+        now = std::chrono::steady_clock::now();
+        if (grabbed_ && pressHeld_ && keep == keeps_ && (done || now >= pressUntil_)) UngrabLocked();
+      }
       if (grabbed_ && watch_ && now - looked >= std::chrono::milliseconds(kPressPollMs)) {
         looked = now;
         const unsigned long long keep = keeps_;
@@ -1343,14 +1423,15 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
         const uint16_t held = ButtonsHeld(watch_);
         lock.lock();
         if (grabbed_ && keep == keeps_) {
-          if (held & ~buttons_) UngrabLocked();
+          if ((held & ~buttons_) && !pressHeld_) UngrabLocked();
           buttons_ = held;
         }
         continue;  // and the presses read while the answer was awaited
       }
-      int timeout = -1;
+      int timeout = pressesOnly_ && !grabbed_ ? 1 : -1;
       if (grabbed_) {
-        const auto next = std::min(until_, looked + std::chrono::milliseconds(kPressPollMs));
+        auto next = std::min(until_, looked + std::chrono::milliseconds(kPressPollMs));
+        if (pressHeld_) next = std::min(next, now + std::chrono::milliseconds(1));
         timeout = static_cast<int>(std::max<long long>(
             1, std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count()));
       }
@@ -1374,6 +1455,8 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   // How often the buttons are looked at: a press the passive grab does not get (another
   // button held already) ends the keep this late at most.
   static constexpr int kPressPollMs = 5;
+  // How long a press held waits for the window manager to be done with a window that went.
+  static constexpr int kPressWaitsAtMostMs = 250;
   static constexpr uint16_t kButtonsMask = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
   static constexpr uint8_t kButtons[] = {1, 2, 3};  // not the wheel
 
@@ -1397,6 +1480,11 @@ class KeyboardKeep : public QObject, public QAbstractNativeEventFilter {
   bool holding_ = false;       // presses held for the keep (the passive grab in place)
   unsigned int heldFrom_ = 0;  // the request that began holding them
   uint16_t buttons_ = 0;       // the buttons held when last looked
+  bool pressHeld_ = false;     // a press waits for the window manager
+  bool pressesOnly_ = false;   // presses held without the keyboard, until the window manager is done
+  std::chrono::steady_clock::time_point pressUntil_;
+  std::vector<xcb_window_t> ours_;            // the program's windows as the keep began
+  xcb_atom_t watchClientList_ = XCB_ATOM_NONE;  // the client list's atom on the thread's connection
   std::chrono::steady_clock::time_point until_;
   std::thread limit_;
 };

@@ -354,7 +354,7 @@ bool TFileSelect::FormKey(QKeyEvent *e) {
 
 void TFileSelect::FormClose(CloseAction &action) {
   ListWidgetPicks picks(Lb2);
-  SaveRecentList(&picks, PickFile, true, kRecentFolderLast);
+  if (SaveRecentList(&picks, PickFile, true, kRecentFolderLast) != 0) ShowError(static_cast<QWidget *>(this), true, false);
   ChangeDir(StartDir);
   XSelWidth = Preview && Memo1 ? Width() - Memo1->width() - 10 : Width();
   XSelHeight = Height();

@@ -16,6 +16,7 @@
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "support/win/HWFileSelect3.h"
 #include "support/win/HWListPicks.h"
 #include "support/win/HWpos.h"
@@ -236,7 +237,7 @@ bool TFileExtSel::FormKey(QKeyEvent *e) {
 
 void TFileExtSel::FormClose(CloseAction &) {
   ListWidgetPicks picks(Lb2);
-  SaveRecentList(&picks, PickFile, false, kRecentFolderMax - 1);
+  if (SaveRecentList(&picks, PickFile, false, kRecentFolderMax - 1) != 0) ShowError(static_cast<QWidget *>(this), true, false);
   ChangeDir(StartDir);
   ExtSelWidth = Width();
   ExtSelHeight = Height();

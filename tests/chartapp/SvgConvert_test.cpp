@@ -981,6 +981,74 @@ TEST_F(SvgConverter, ElementsInheritFromTheirAncestors) {
   EXPECT_EQ(t[1].fontHeight, 30);
 }
 
+// The keywords of CSS for every property but inherit ("initial", "unset") are read otherwise by
+// rsvg-convert (as not given) than by a browser: where they decide whether a shape is drawn,
+// they are named.
+TEST_F(SvgConverter, VisibilityAndDisplayOtherThanByTheirWordsAreNamed) {
+  struct Case {
+    const char *svg;
+    size_t drawn;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"<g visibility=\"hidden\"><rect style=\"visibility:unset\" width=\"1\" height=\"1\"/></g>", 0,
+       "value visibility=unset 1"},
+      {"<g visibility=\"hidden\"><rect style=\"visibility:initial\" width=\"1\" height=\"1\"/></g>", 0,
+       "value visibility=initial 1"},
+      {"<rect visibility=\"hidden\" style=\"visibility:bogus\" width=\"1\" height=\"1\"/>", 1, "value visibility=bogus 1"},
+      {"<rect display=\"none\" style=\"display:initial\" width=\"1\" height=\"1\"/>", 1, "value display=initial 1"},
+      {"<rect display=\"none\" style=\"display:UNSET\" width=\"1\" height=\"1\"/>", 1, "value display=unset 1"},
+      {"<g visibility=\"hidden\"><rect style=\"visibility:inherit\" width=\"1\" height=\"1\"/>"
+       "<rect style=\"visibility:Visible\" width=\"1\" height=\"1\"/></g>", 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(std::string("<svg>\n") + c.svg + "\n</svg>\n", scale, &notice);
+    EXPECT_EQ(drawn.size(), c.drawn);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
+// The font shorthand against the same properties given one by one, wherever each stands:
+// the later wins, and the style and weight it leaves out are normal again, as rsvg-convert
+// draws them.
+TEST_F(SvgConverter, TheFontShorthandAndItsPartsTheLaterWins) {
+  struct Case {
+    const char *svg, *font;
+    int32_t height;
+    uint8_t style;
+    const char *notice;
+  };
+  const Case cases[] = {
+      {"<text font-family=\"DejaVu Sans\" style=\"font:20px serif\">T</text>", "Times New Roman", 20, 0, ""},
+      {"<text font-weight=\"bold\" font-style=\"italic\" style=\"font:20px serif\">T</text>", "Times New Roman", 20, 0, ""},
+      {"<g font-weight=\"bold\"><text style=\"font:20px serif\">T</text></g>", "Times New Roman", 20, 0, ""},
+      {"<text font-size=\"30\" style=\"font:italic bold 10px serif;font-size:20px\">T</text>", "Times New Roman", 20,
+       kBold | kItalic, ""},
+      {"<text style=\"font:bold 20px serif;font-family:'DejaVu Sans'\">T</text>", "DejaVu Sans", 20, kBold, ""},
+      {"<style>.k{font-family:'DejaVu Sans'}</style><text class=\"k\" style=\"font:20px serif\">T</text>",
+       "Times New Roman", 20, 0, ""},
+      {"<style>.k{font-weight:bold!important}</style><text class=\"k\" style=\"font:20px serif\">T</text>",
+       "Times New Roman", 20, kBold, ""},
+      {"<g style=\"font:italic 20px serif\"><text style=\"font:inherit\" font-family=\"DejaVu Sans\">T</text></g>",
+       "Times New Roman", 20, kItalic, ""},
+      {"<text font-size=\"20\" font-weight=\"bold\" style=\"font:caption\">T</text>", "", 20, kBold, "font 1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string notice;
+    double scale = 1;
+    const std::vector<SvgElement> drawn = Drawn(std::string("<svg>\n") + c.svg + "\n</svg>\n", scale, &notice);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].fontName, c.font);
+    EXPECT_EQ(drawn[0].fontHeight, c.height);
+    EXPECT_EQ(drawn[0].fontStyle, c.style);
+    EXPECT_EQ(notice, c.notice);
+  }
+}
+
 // Texts: the whole content of the element, decoded from the file's encoding into
 // Windows-1252, entities replaced; what the page cannot hold is named.
 TEST_F(SvgConverter, TextsAreTheWholeContentInWindows1252) {
@@ -1310,6 +1378,23 @@ TEST_F(SvgConverter, WhatIsDrawnOtherwiseThanRsvgDrawsItIsNamed) {
               "</style>\n</svg>\n",
        {{100, 80, "style rule after its elements"}, {300, 80, ""}}, {{290, 70, 310, 90, 0x00FF00}},
        "style rule after its elements 1", {}},
+      {"of a property given twice the last given wins alone, inherit takes the parent's, an empty value is none",
+       head + "<defs><style>.h{display:none}</style></defs>\n<g fill=\"blue\">" + rect +
+           "fill=\"red\" style=\"fill:inherit\"/></g>\n" + rect2 + "fill=\"red\" display=\"none\" style=\"display:inline\"/>\n"
+           "<rect x=\"20\" y=\"120\" width=\"60\" height=\"40\" fill=\"blue\" opacity=\"0.5\" style=\"opacity:0.5\"/>\n"
+           "<g fill=\"#00ff00\"><rect x=\"120\" y=\"120\" width=\"60\" height=\"40\" fill=\"\" style=\"fill:;stroke: \"/></g>\n"
+           "<circle class=\"h\" cx=\"150\" cy=\"220\" r=\"20\" fill=\"red\" style=\"display:block\"/>\n</svg>\n",
+       {{100, 80, ""}, {300, 80, ""}, {100, 280, ""}, {300, 280, ""}, {300, 440, ""}},
+       {{90, 70, 110, 90, 0xFF0000}, {290, 70, 310, 90, 0x0000FF}, {90, 270, 110, 290, 0xFF8080},
+        {290, 270, 310, 290, 0x00FF00}, {290, 430, 310, 450, 0x0000FF}},
+       "", {}},
+      {"a style sheet at the top of the drawing, outside the definitions, with a rule for all elements",
+       head + "<style>*{stroke-linejoin:round} rect{fill:#00ff00}</style>\n" + rect + "/>\n</svg>\n",
+       {{100, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "", {}},
+      {"rules only for the pointer, the focus or a visited link colour nothing in a picture",
+       head + "<style>rect{fill:#00ff00} rect:hover, .k:FOCUS{fill:red} a:visited rect{fill:red} .k:active{fill:red}"
+              "</style>\n" + rect + "class=\"k\"/>\n</svg>\n",
+       {{100, 80, ""}}, {{90, 70, 110, 90, 0x00FF00}}, "", {}},
       {"a tspan in its own paint and weight",
        head + "<text x=\"20\" y=\"40\" font-size=\"20\" font-family=\"Arial\" fill=\"blue\">Vor<tspan fill=\"red\" "
               "font-weight=\"bold\">rot</tspan>nach</text>\n</svg>\n",

@@ -319,6 +319,27 @@ TEST_F(WindowFirstKeys, TheBoxesOfALongSvgNoticeCloseByEnterAndEsc) {
   EXPECT_EQ(s_.Stop(), 0) << s_.Log();
 }
 
+// A drawing's name typed over the one shown, at a person's pace, and Write pressed by its
+// key with the focus still in the name: the metafile written is the typed drawing's.
+TEST_F(WindowFirstKeys, AnSvgNameTypedThenAltWWritesThatDrawing) {
+  ASSERT_TRUE(s_.Ok());
+  fs::create_directories(s_.Work());
+  for (const char *name : {"FIRST.SVG", "TYPED.SVG"})
+    std::ofstream(s_.Work() / name, std::ios::binary)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 170 262\">\n"
+           "<rect x=\"10\" y=\"10\" width=\"50\" height=\"40\" fill=\"red\"/></svg>\n";
+  s_.Start("mgraph2", {(s_.Work() / "FIRST.SVG").string()});
+  const std::string window = s_.WaitWindow(kChart);
+  ASSERT_TRUE(s_.WaitActive(kChart));
+  s_.Click(window, 285, 76);  // the drawing's name
+  s_.Keys({"ctrl+a"}, kPaceMs);
+  s_.Type((s_.Work() / "TYPED.SVG").string(), kPaceMs);
+  s_.Keys({"alt+w"}, kPaceMs);
+  EXPECT_TRUE(s_.WaitFile(s_.Work() / "TYPED.WMF"));
+  EXPECT_FALSE(fs::exists(s_.Work() / "FIRST.WMF"));
+  EXPECT_EQ(s_.Stop(), 0) << s_.Log();
+}
+
 // Enter twice, fast: the first closes the page dialog by OK, the second, typed while it goes,
 // presses the format button again and the dialog comes back. Some rounds, as the second key
 // reaches the program at another moment of the closing each time. (Typed within the same

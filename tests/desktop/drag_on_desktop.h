@@ -8,10 +8,18 @@
 // the session and the child, the child (OnDesktop() true) shows the window, drags and checks.
 #pragma once
 #include <xcb/xcb.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+#include <string>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -196,11 +204,10 @@ inline void MoveHeld(QPoint from, QPoint to, const std::function<bool()> &follow
     ADD_FAILURE() << "what was dragged did not follow the pointer";
 }
 
-// xdotool's arguments for a key typed, then after afterMs the first button pressed and the
-// pointer moved by d a pixel at a time with no wait, as a fine mouse or a touchpad sends right
-// after the press.
-inline QStringList KeyThenFineDrag(const QString &key, int afterMs, QPoint d) {
-  QStringList args{"key", key};
+// xdotool's arguments for, after afterMs, the first button pressed and the pointer moved by d
+// a pixel at a time with no wait, as a fine mouse or a touchpad sends right after the press.
+inline QStringList FineDrag(int afterMs, QPoint d) {
+  QStringList args;
   if (afterMs > 0) args << "sleep" << QString::number(afterMs / 1000.0);
   args << "mousedown" << "1";
   for (QPoint left = d; !left.isNull();) {
@@ -210,6 +217,62 @@ inline QStringList KeyThenFineDrag(const QString &key, int afterMs, QPoint d) {
   }
   return args;
 }
+
+// The key typed through the X server, then, once it is let go and the X window has left the
+// screen (as the X server has it: what a person sees), after afterMs the fine drag of FineDrag.
+// Run apart from the program, which may be busy meanwhile. The drag waits for the key's
+// release: a modifier still held (Alt of Alt+F4) would make it the window manager's move.
+// Join() waits for the drag to be sent; false when the window never left the screen.
+class KeyThenFineDragOnceGone {
+ public:
+  KeyThenFineDragOnceGone(const QString &key, WId window, int afterMs, QPoint d)
+      : key_(key.toStdString()), args_(FineDrag(afterMs, d)), display_(qgetenv("DISPLAY").toStdString()) {
+    thread_ = std::thread([this, window] { sent_ = Run(static_cast<xcb_window_t>(window)); });
+  }
+  ~KeyThenFineDragOnceGone() { Join(); }
+  bool Join() {
+    if (thread_.joinable()) thread_.join();
+    return sent_;
+  }
+
+ private:
+  static bool Xdotool(std::vector<std::string> words) {
+    words.insert(words.begin(), "xdotool");
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  bool Run(xcb_window_t window) {
+    if (!Xdotool({"key", key_})) return false;
+    xcb_connection_t *c = xcb_connect(display_.c_str(), nullptr);
+    bool gone = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!xcb_connection_has_error(c) && !gone && clock.elapsed() < kMs) {
+      xcb_get_window_attributes_reply_t *a =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+      gone = !a || a->map_state != XCB_MAP_STATE_VIEWABLE;
+      free(a);
+      if (!gone) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    xcb_disconnect(c);
+    if (!gone) return false;
+    std::vector<std::string> words;
+    for (const QString &a : args_) words.push_back(a.toStdString());
+    return Xdotool(words);
+  }
+
+  std::string key_;
+  QStringList args_;
+  std::string display_;
+  std::thread thread_;
+  bool sent_ = false;
+};
 
 // The button and the key (empty: none) let go; waits until the drag let the pointer go.
 inline void LetGo(const QString &key, int button) {

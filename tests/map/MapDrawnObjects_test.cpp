@@ -8,6 +8,7 @@
 
 #include "map/MapContext.h"
 #include "map/map_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 using namespace maptest;
@@ -171,6 +172,53 @@ TEST_F(DrawnObjects, AFileThatCannotBeCreatedIsReported) {
   EXPECT_NE(ExportMapObjects(out, Only({0}), false), 0);
   EXPECT_EQ(StackPassedOn().front(), kExportCreateFailed);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// An export appended to a file on a disk that fills up or fails at any change of the write: a
+// failure told leaves the file byte for byte as it was (an old end in Ctrl+Z too), never the
+// lines written so far; an export told done appended every object.
+TEST_F(DrawnObjects, AnAppendThatFailsLeavesTheFileAsItWas) {
+  for (int q = 1; q <= 3000; ++q) Add(Obj(5, Lon(q % 90), Lat(q % 45), "Object number " + std::to_string(q)));
+  const std::string out = dir_.Path("OUT.PTM");
+  ASSERT_EQ(ExportMapObjects(out, Only({0}), false), 0);
+  const std::string lines = ReadAll(out);
+  ASSERT_GT(lines.size(), 100000u);  // more than one write
+  struct Case {
+    const char *what, *old, *kept;  // kept: what the appended lines follow
+  };
+  const Case cases[] = {
+      {"plain", "; kept\r\n5,-1,-1#-1#,K,3,0, 0,N,2,0, 0,E\r\n", "; kept\r\n5,-1,-1#-1#,K,3,0, 0,N,2,0, 0,E\r\n"},
+      {"Ctrl+Z at the end", "; kept\r\n\x1a", "; kept\r\n"},
+      {"Ctrl+Z with bytes after it", "; kept\r\n\x1a\x1a junk", "; kept\r\n"},
+      {"no last line end", "; kept", "; kept"},
+  };
+  for (const Case &c : cases)
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            WriteAll(out, c.old);
+            ClearErrorStack();
+          },
+          [&] { return ExportMapObjects(out, Only({0}), true); },
+          [&](int point, int32_t result) {
+            SCOPED_TRACE(point);
+            const std::string now = ReadAll(out);
+            if (result == 0) {
+              EXPECT_EQ(now, std::string(c.kept) + lines);
+              return;
+            }
+            ++told;
+            EXPECT_EQ(now, c.old) << now.size() << " bytes, the old file " << std::string(c.old).size();
+            ASSERT_FALSE(StackPassedOn().empty());
+            EXPECT_TRUE(StackPassedOn().front() == kExportWriteFailed || StackPassedOn().front() == kExportAppendFailed)
+                << StackPassedOn().front();
+          },
+          err, 200);
+      EXPECT_GT(points, 2);
+      EXPECT_GT(told, 2);
+    }
 }
 
 TEST_F(DrawnObjects, TakeOverMovesThePendingPointsIntoHistory) {

@@ -177,6 +177,40 @@ struct ChannelTest : ::testing::Test {
     return r;
   }
 
+  // Appending to LOG.TXT on a failing disk: each case's old text, and what of it stays before
+  // the new lines when the append is done (an end-of-text mark and what follows it give way).
+  struct AppendCase {
+    const char *name;
+    std::string old, kept;
+  };
+  void PutLog(const std::string &old) {
+    fs::remove_all(P("LOG.TXT"));
+    Write("LOG.TXT", old);
+    ClearErrorStack();
+  }
+  // Appends the lines to LOG.TXT, the close's write failing with closeFailsWith when given.
+  int32_t AppendToLog(const std::vector<std::string> &lines, int closeFailsWith = 0) {
+    InitTextChannel(ch, 0);
+    int32_t r = OpenTextChannel(ch, "LOG.TXT", 1, 0, 0, 1, 0, kTxtAppend, false, kTxtNoDisplay, nullptr, nullptr,
+                                false, false);
+    for (size_t i = 0; r == 0 && i < lines.size(); ++i) r = WriteTextChannel(ch, lines[i], 0, 0, true);
+    if (r == 0 && closeFailsWith) OsFailAtChange(1, closeFailsWith);
+    const int32_t close = CloseTextChannel(ch, false, false);
+    if (closeFailsWith) OsFailAtChange(0, 0);
+    return r != 0 ? r : close;
+  }
+  // A run of a walk: a failed append leaves LOG.TXT as it was, a done one holds it whole.
+  void ExpectOldOrWhole(const AppendCase &c, const std::string &added, int point, int32_t result, int &failed) {
+    SCOPED_TRACE(point);
+    if (result == 0) {
+      EXPECT_EQ(ReadAll(P("LOG.TXT")), c.kept + added);
+    } else {
+      ++failed;
+      EXPECT_EQ(ReadAll(P("LOG.TXT")), c.old);
+    }
+    ClearErrorStack();
+  }
+
   // Error ids on the stack, oldest first.
   std::vector<int32_t> StackIds() {
     std::vector<int32_t> ids;
@@ -348,49 +382,80 @@ TEST_F(ChannelTest, AnAppendThatFailsTakesItsLinesBack) {
     lines.push_back("new line " + std::to_string(i) + " of the listing");
     added += lines.back() + "\r\n";
   }
-  // The old text, and what comes before the new lines when the append is done: an end-of-text
-  // mark (and what follows it) gives way to them, and comes back when they are taken back.
-  struct Case {
-    const char *name;
-    std::string old, kept;
-  };
-  const Case cases[] = {
+  const AppendCase cases[] = {
       {"plain", lines40, lines40},
       {"Ctrl+Z at the end", lines40 + "\x1a", lines40},
       {"Ctrl+Z and bytes after it", lines40 + "\x1a\x1a  tail", lines40},
       {"no last line end", "a line without its end", "a line without its end"},
   };
-  for (const Case &c : cases) {
+  for (const AppendCase &c : cases) {
     for (const int err : {ENOSPC, EIO}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(err));
       int told = 0;
       const int points = vxkill::FailAtEachFileChange(
-          [&] {
-            fs::remove_all(P("LOG.TXT"));
-            Write("LOG.TXT", c.old);
-            ClearErrorStack();
-          },
-          [&] {
-            InitTextChannel(ch, 0);
-            int32_t r = OpenTextChannel(ch, "LOG.TXT", 1, 0, 0, 1, 0, kTxtAppend, false, kTxtNoDisplay, nullptr, nullptr,
-                                        false, false);
-            for (size_t i = 0; r == 0 && i < lines.size(); ++i) r = WriteTextChannel(ch, lines[i], 0, 0, true);
-            const int32_t close = CloseTextChannel(ch, false, false);
-            return r != 0 ? r : close;
-          },
-          [&](int point, int32_t result) {
-            SCOPED_TRACE(point);
-            if (result == 0) {
-              EXPECT_EQ(ReadAll(P("LOG.TXT")), c.kept + added);
-            } else {
-              ++told;
-              EXPECT_EQ(ReadAll(P("LOG.TXT")), c.old);
-            }
-            ClearErrorStack();
-          },
-          err, 500);
+          [&] { PutLog(c.old); }, [&] { return AppendToLog(lines); },
+          [&](int point, int32_t result) { ExpectOldOrWhole(c, added, point, result, told); }, err, 500);
       EXPECT_GT(points, 1);
       EXPECT_GT(told, 0);
+    }
+  }
+}
+
+// The old end of a file appended to decides where the new lines go (in place of its Ctrl+Z)
+// and what a take-back writes back: one that cannot be read refuses the append rather than
+// put the lines behind a Ctrl+Z no reader passes, or lose the Ctrl+Z when they are taken back.
+TEST_F(ChannelTest, AnAppendWhoseOldEndCannotBeReadIsRefused) {
+  const AppendCase cases[] = {
+      {"plain", "old one\r\nold two\r\n", "old one\r\nold two\r\n"},
+      {"Ctrl+Z at the end", "old one\r\nold two\r\n\x1a", "old one\r\nold two\r\n"},
+      {"Ctrl+Z, CR LF", "old one\r\n\x1a\r\n", "old one\r\n"},
+      {"only a Ctrl+Z", "\x1a", ""},
+  };
+  for (const AppendCase &c : cases) {
+    for (const int err : {EIO, EACCES}) {
+      for (const int closeFails : {0, ENOSPC}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(err) + (closeFails ? ", the write failing" : ""));
+        int refused = 0;
+        const int points = vxkill::FailAtEachRead(
+            [&] { PutLog(c.old); }, [&] { return AppendToLog({"new line"}, closeFails); },
+            [&](int point, int32_t result) { ExpectOldOrWhole(c, "new line\r\n", point, result, refused); }, err,
+            100);
+        EXPECT_GT(points, 1);
+        EXPECT_GT(refused, 0);
+      }
+    }
+  }
+}
+
+// A write that failed takes the channel's lines back and gives the file its old end again;
+// lines written after it (a program that goes on after the error) take that end's place as the
+// first ones did, never behind its Ctrl+Z where no reader sees them.
+TEST_F(ChannelTest, LinesWrittenAfterATakeBackTakeTheOldEndsPlace) {
+  const AppendCase cases[] = {
+      {"plain", "old\r\n", "old\r\n"},
+      {"Ctrl+Z at the end", "old\r\n\x1a", "old\r\n"},
+      {"two Ctrl+Z", "old\r\n\x1a\x1a", "old\r\n"},
+      {"Ctrl+Z and a long tail", "old\r\n\x1a" + std::string(60, ' '), "old\r\n"},
+      {"no last line end", "old", "old"},
+  };
+  for (const AppendCase &c : cases) {
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(err));
+      PutLog(c.old);
+      InitTextChannel(ch, 0);
+      ASSERT_EQ(OpenTextChannel(ch, "LOG.TXT", 1, 0, 0, 1, 0, kTxtAppend, false, kTxtNoDisplay, nullptr, nullptr,
+                                false, false),
+                0);
+      EXPECT_EQ(WriteTextChannel(ch, "first", 0, 0, true), 0);
+      OsFailAtChange(1, err);
+      EXPECT_NE(WriteTextChannel(ch, " and more", 0, 0, false), 0);  // a line without its end is written at once
+      OsFailAtChange(0, 0);
+      EXPECT_EQ(ReadAll(P("LOG.TXT")), c.old);
+      ClearErrorStack();
+      EXPECT_EQ(WriteTextChannel(ch, "later", 0, 0, true), 0);
+      EXPECT_EQ(CloseTextChannel(ch, false, false), 0);
+      EXPECT_EQ(ReadAll(P("LOG.TXT")), c.kept + "later\r\n");
+      ClearErrorStack();
     }
   }
 }

@@ -6,15 +6,22 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 
 #include "common/vx_kill.h"
+#include "common/vx_told.h"
 #include "platform/os/oschange.h"
 #include "platform/os/osnames.h"
+#include "support/HSmes3.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 
 namespace fs = std::filesystem;
 
@@ -532,6 +539,177 @@ TEST_F(FilesTest, APickListThatCannotBeReadIsNotSavedOver) {
       // The list's own file is opened by its name as spelled: no lookup of the load can fail it.
       if (!lookups) EXPECT_GT(kept, 0);
     }
+}
+
+// A file or folder no change may reach: root passes every mode, so it is made immutable
+// (chattr +i); anyone else gets a mode without write right. Undone when it goes.
+struct Locked {
+  std::string path;
+  explicit Locked(std::string p) : path(std::move(p)) {
+    std::string out;
+    if (geteuid() == 0) EXPECT_EQ(vxtold::Run({"chattr", "+i", path}, out), 0) << out;
+    else fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+  }
+  ~Locked() {
+    std::string out;
+    if (geteuid() == 0) vxtold::Run({"chattr", "-i", path}, out);
+    else fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  }
+};
+
+struct ListSaveTest : FilesTest {
+  void SetUp() override {
+    FilesTest::SetUp();
+    ASSERT_TRUE(CreateErrorStack());
+    ASSERT_EQ(LoadMessageFile(VX_SOURCE_DIR "/data/VENDRIX2.MSG", kMessagesReset, 'E'), 0);
+    ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+    UserDataDir = dir + "/user";
+    fs::create_directories(UserDataDir);
+    list.items = Items({"N | /n/N.MRV", "A | /a/A.MRV", "B | /b/B.MRV"});
+  }
+  void TearDown() override {
+    FreeErrorNames();
+    FreeErrorStack();
+    ClearMessageTable();
+    FilesTest::TearDown();
+  }
+  // The headline a person reads and the name it gives; false when nothing was told.
+  static bool Told(std::string &text, std::string &extra) {
+    bool warning = false;
+    return GetErrorCause(text, extra, warning);
+  }
+  StringPickList list;
+  const std::string oldText = "A | /a/A.MRV\r\nB | /b/B.MRV\r\n";
+  const std::string newText = "N | /n/N.MRV\r\nA | /a/A.MRV\r\nB | /b/B.MRV\r\n";
+};
+
+// A list whose folder takes no new file, or whose file may not be written, is not saved, and
+// the person is told why, the file named; the file keeps the old list byte for byte and nothing
+// is left beside it. Once the cause is gone, the next save writes the list.
+TEST_F(ListSaveTest, AListThatCannotBeSavedIsToldAndKeepsTheOldList) {
+  const std::string file = UserDataDir + "/MRV2.PCK";
+  struct Case {
+    const char *what;
+    bool fileThere;
+    bool lockFolder, lockFile;
+    int32_t id;
+    int message;
+  };
+  const Case cases[] = {
+      {"the folder takes no new file", true, true, false, 2180103, 2014},
+      {"the folder takes no new file, no list yet", false, true, false, 2180103, 2014},
+      {"the file may not be written", true, false, true, 2180200, 14},
+      {"neither", true, true, true, 2180200, 14},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (c.fileThere) Write("user/MRV2.PCK", oldText);
+    ClearErrorStack();
+    {
+      std::unique_ptr<Locked> folder, own;
+      if (c.lockFolder) folder = std::make_unique<Locked>(UserDataDir);
+      if (c.lockFile) own = std::make_unique<Locked>(file);
+      EXPECT_EQ(SaveRecentList(&list, "MRV2.PCK", false, 10), c.id);
+    }
+    std::string text, extra;
+    ASSERT_TRUE(Told(text, extra));
+    EXPECT_EQ(ErrorCauseId(), c.id);
+    EXPECT_EQ(text, MsgText(c.message));
+    EXPECT_EQ(extra, file);
+    EXPECT_EQ(ErrorSlot(ErrorCursor()).ioResult, kOsAccessDenied);
+    EXPECT_EQ(fs::exists(file), c.fileThere);
+    if (c.fileThere) EXPECT_EQ(ReadAll(file), oldText);
+    EXPECT_EQ(std::distance(fs::directory_iterator(UserDataDir), fs::directory_iterator()), c.fileThere ? 1 : 0);
+    ClearErrorStack();
+    EXPECT_EQ(SaveRecentList(&list, "MRV2.PCK", false, 10), 0);
+    EXPECT_EQ(ReadAll(file), newText);
+    EXPECT_FALSE(ErrorPending());
+  }
+  EXPECT_EQ(MsgText(2014), "The list is not saved: no new file can be made in its folder (the file keeps what it held)");
+}
+
+// Each change of the save failing in turn, as a full or failing disk: a save told failed left
+// the old list, one told done wrote the new one.
+TEST_F(ListSaveTest, ASaveOnAFailingDiskIsToldWhenItLeftTheOldList) {
+  const std::string file = UserDataDir + "/DirPick.pck";
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          Write("user/DirPick.pck", oldText);
+          ClearErrorStack();
+        },
+        [&] { return SaveRecentList(&list, "DirPick.pck", false, 10); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          std::string text, extra;
+          if (result == 0) {
+            EXPECT_EQ(ReadAll(file), newText);
+            EXPECT_FALSE(ErrorPending());
+            return;
+          }
+          ++told;
+          EXPECT_EQ(result, 2180200);
+          EXPECT_EQ(ReadAll(file), oldText);
+          ASSERT_TRUE(Told(text, extra));
+          EXPECT_TRUE(text == MsgText(16) || text == MsgText(14) || text == MsgText(41)) << text;
+          EXPECT_EQ(extra, file);
+          EXPECT_EQ(std::distance(fs::directory_iterator(UserDataDir), fs::directory_iterator()), 1);
+        },
+        err, 100);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(told, 0);
+  }
+}
+
+// A list that is a link keeps the link: the list goes to the file it names, also when that file
+// is not there yet (it is made), through a chain of links, relative or absolute.
+TEST_F(ListSaveTest, AListThatIsALinkStaysALink) {
+  const std::string file = UserDataDir + "/VDX2IDE.PCK";
+  struct Case {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (in the user folder) -> what it names
+    std::string end;                                         // the file written, from the scratch folder
+    bool endThere;
+  };
+  const Case cases[] = {
+      {"relative, nothing there yet", {{"VDX2IDE.PCK", "../lists/ide.pck"}}, "lists/ide.pck", false},
+      {"absolute, nothing there yet", {{"VDX2IDE.PCK", dir + "/lists/ide.pck"}}, "lists/ide.pck", false},
+      {"a chain, nothing there yet", {{"VDX2IDE.PCK", "more.pck"}, {"more.pck", "../lists/ide.pck"}}, "lists/ide.pck", false},
+      {"relative, the file there", {{"VDX2IDE.PCK", "../lists/ide.pck"}}, "lists/ide.pck", true},
+      {"into a link's own folder", {{"VDX2IDE.PCK", "../lists/l.pck"}, {"../lists/l.pck", "ide.pck"}}, "lists/ide.pck", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(UserDataDir);
+    fs::remove_all(dir + "/lists");
+    fs::create_directories(UserDataDir);
+    fs::create_directories(dir + "/lists");
+    for (const auto &[link, to] : c.links) fs::create_symlink(to, UserDataDir + "/" + link);
+    if (c.endThere) Write(c.end, oldText);
+    ClearErrorStack();
+    ASSERT_EQ(SaveRecentList(&list, "VDX2IDE.PCK", false, 10), 0);
+    for (const auto &[link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(UserDataDir + "/" + link)) << link;
+      EXPECT_EQ(fs::read_symlink(UserDataDir + "/" + link), to);
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + "/" + c.end)));
+    EXPECT_EQ(ReadAll(dir + "/" + c.end), newText);
+    StringPickList back;
+    ASSERT_EQ(LoadRecentList(&back, "VDX2IDE.PCK", false, false, true), 0);
+    EXPECT_EQ(back.items, list.items);
+  }
+  // A link into a folder that is not there: told, the link as it was.
+  fs::remove_all(UserDataDir);
+  fs::create_directories(UserDataDir);
+  fs::create_symlink("../nowhere/ide.pck", file);
+  ClearErrorStack();
+  EXPECT_EQ(SaveRecentList(&list, "VDX2IDE.PCK", false, 10), 2180200);
+  EXPECT_TRUE(ErrorPending());
+  EXPECT_EQ(fs::read_symlink(file), "../nowhere/ide.pck");
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
 }
 
 TEST_F(FilesTest, PickListNeedsTheUserFolder) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/vx_tmpdir.h"
+#include "common/vx_deadlines.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +33,7 @@ TEST(MGraphProgram, TerminationRequestSavesLikeTheExitButton) {
   env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + VX_SCREEN_CONFIG_DIR + "/screen-1600x1200.json");
   p.setProcessEnvironment(env);
   p.start(QString::fromStdString(exe.string()), {});
-  ASSERT_TRUE(p.waitForStarted(30000));
+  ASSERT_TRUE(p.waitForStarted(vxtest::kWindowMs));
   // The start checks end in the user-data folder: the program is up once it is there.
   const fs::path cwdLink = fs::path("/proc") / std::to_string(p.processId()) / "cwd";
   const fs::path userData = fs::path(dir.Path()) / "Vendrix";
@@ -45,7 +46,7 @@ TEST(MGraphProgram, TerminationRequestSavesLikeTheExitButton) {
   ASSERT_TRUE(up) << p.readAllStandardError().toStdString();
   EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself: " << p.readAllStandardError().toStdString();
   p.terminate();
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(vxtest::kStateMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   std::ifstream ini(fs::path(dir.Path()) / "Vendrix" / "MGRAPH.INI", std::ios::binary);
@@ -72,7 +73,7 @@ TEST(MGraphProgram, SmallScreenEndsAtOnceWithoutSaving) {
   p.start(QString::fromStdString(exe.string()), {});
   // The "Warning" box waits for its OK; a termination request leaves the box unanswered,
   // so the program is ended from outside here after it has shown it.
-  ASSERT_TRUE(p.waitForStarted(30000));
+  ASSERT_TRUE(p.waitForStarted(vxtest::kWindowMs));
   p.waitForFinished(4000);
   if (p.state() != QProcess::NotRunning) {
     p.kill();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -220,6 +221,95 @@ TEST_F(SvgWindow, EscClosesAndSpaceConverts) {
   QTest::keyClick(w->Button1, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_FALSE(w->isVisible());
+}
+
+// A name typed that names no file (half typed, misspelt), Show or Write pressed with the
+// focus still in the name: one box says the name typed, and the drawing shown before is
+// neither shown again as if it were the typed one nor written.
+TEST_F(SvgWindow, ShowAndWriteOfANameThatNamesNoFileSayItAndWriteNothing) {
+  struct Case {
+    const char *what;
+    Qt::Key key;  // with Alt; Qt::Key_unknown: clicked
+    bool write;
+    const char *typed;
+  };
+  const Case cases[] = {
+      {"Alt+S, half typed", Qt::Key_S, false, "re"},
+      {"Show clicked, misspelt", Qt::Key_unknown, false, "rde.svg"},
+      {"Alt+W, misspelt", Qt::Key_W, true, "rde.svg"},
+      {"Write clicked, with blanks and umlauts", Qt::Key_unknown, true, "H\u00f6hle S\u00fcd.svg"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string red = Write("red.svg", kCircle);
+    TSvg *w = Open(red);
+    w->Button1->click();
+    ASSERT_GT(At(w, 1250, 1200).red(), 200);
+    const auto before = w->PaintBox1->page();
+    wintest::ErrorBoxAnswers boxes;
+    w->esfile->setFocus();
+    w->esfile->selectAll();
+    const QString typed = QString::fromStdString(dir_.Path("")) + QString::fromUtf8(c.typed);
+    for (const QChar ch : typed)  // letters outside ASCII as a keyboard gives them: a key with its text
+      QTest::sendKeyEvent(QTest::Click, w->esfile, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QPushButton *button = c.write ? w->Button2 : w->Button1;
+    if (c.key == Qt::Key_unknown) QTest::mouseClick(button, Qt::LeftButton);
+    else QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find(ToWin1252(typed)), std::string::npos) << boxes.shown[0];
+    EXPECT_EQ(w->SourceFile, red);
+    EXPECT_EQ(w->PaintBox1->page(), before);  // not drawn again as the typed one
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("red.WMF")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("rde.WMF")));
+    delete w_.data();
+  }
+}
+
+// A file name typed over the one shown, the focus still in its edit: Show and Write by their
+// keys (Alt+S, Alt+W to the focus widget) or by the mouse take the drawing typed; an output
+// name typed after it stays what Write writes.
+TEST_F(SvgWindow, ShowAndWriteTakeTheFileNameJustTyped) {
+  struct Case {
+    const char *what;
+    Qt::Key key;     // with Alt; Qt::Key_unknown: Show clicked
+    const char *out; // typed into the output name after the file ("": none)
+    const char *written;
+  };
+  const Case cases[] = {
+      {"Alt+S", Qt::Key_S, "", ""},
+      {"Show clicked", Qt::Key_unknown, "", ""},
+      {"Alt+W", Qt::Key_W, "", "blue.WMF"},
+      {"Alt+W after an output name typed", Qt::Key_W, "named", "named.WMF"},
+  };
+  std::string blue = kCircle;
+  blue.replace(blue.find("fill=\"red\""), 10, "fill=\"#0000ff\"");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.Path("blue.WMF"));
+    std::filesystem::remove(dir_.Path("named.WMF"));
+    const std::string red = Write("red.svg", kCircle), typed = Write("blue.svg", blue);
+    TSvg *w = Open(red);
+    w->Button1->click();
+    ASSERT_GT(At(w, 1250, 1200).red(), 200);
+    w->esfile->setFocus();
+    w->esfile->selectAll();
+    QTest::keyClicks(w->esfile, QString::fromStdString(typed));
+    if (*c.out) {
+      QTest::mouseClick(w->ezfile, Qt::LeftButton);
+      ASSERT_EQ(QApplication::focusWidget(), w->ezfile);
+      w->ezfile->selectAll();
+      QTest::keyClicks(w->ezfile, QString::fromStdString(dir_.Path(c.out)));
+    }
+    if (c.key == Qt::Key_unknown) QTest::mouseClick(w->Button1, Qt::LeftButton);
+    else QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+    EXPECT_EQ(w->SourceFile, typed);
+    const QColor centre = At(w, 1250, 1200);
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_LT(centre.red(), 60);
+    if (*c.written) EXPECT_TRUE(std::filesystem::exists(dir_.Path(c.written)));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("red.WMF")));
+    delete w_.data();
+  }
 }
 
 TEST_F(SvgWindow, ScreenshotShowsTheRedCircleAtItsComputedPlace) {

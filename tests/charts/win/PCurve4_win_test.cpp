@@ -34,6 +34,7 @@
 #include "support/hserr2.h"
 #include "support/win/win_test_util.h"
 #include "charts/win/chart_window_fixture.h"
+#include "common/vx_deadlines.h"
 
 using wintest::ModalAnswer;
 
@@ -392,7 +393,7 @@ TEST_F(LineDiagramWindow, LinesAboveThreeAreNamedOnceADrawing) {
     // The first drawing comes once the window is up.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w->Model.lastPage && boxes.shown.size() >= expected && !QApplication::activeModalWidget(); },
-        60000));
+        vxtest::kStateMs));
     QTest::mouseClick(w->Button1, Qt::LeftButton);
     EXPECT_TRUE(w->Model.line2Present);
     EXPECT_TRUE(w->Model.line3Present);

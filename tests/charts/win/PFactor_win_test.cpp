@@ -32,6 +32,7 @@
 #include "support/hserr2.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 using wintest::DriveWindow;
 using wintest::ModalAnswer;
@@ -294,7 +295,7 @@ TEST_F(AnalysisWindows, EnterPressesTheWindowsOwnDefault) {
       spies.emplace_back(b, std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
     }
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), vxtest::kWindowMs));
     DriveWindow d(w.get());
     auto *edit = d.Find<QLineEdit>(QString::fromLatin1(r.edit));
     ASSERT_NE(edit, nullptr);

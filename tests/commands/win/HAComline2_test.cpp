@@ -18,6 +18,7 @@
 #include "forms/win/HDForm6.h"
 #include "platform/os/oschange.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_told.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "platform/os/osend.h"
 #include "platform/os/osfile.h"
@@ -300,6 +302,35 @@ TEST_F(CommandWindowTest, FortyHistoryLinesLoadAndThirtyTwoAreWrittenBack) {
   EXPECT_EQ(saved.back(), "? 32");
 }
 
+// Empty lines in a history edited by hand are no earlier lines: every other line is in the list
+// and written back at close (an empty entry ended what was written), and Down on the empty line
+// recalls lines only.
+TEST_F(CommandWindowTest, EmptyLinesOfAHistoryEditedByHandAreLeftOutAndTheRestKept) {
+  const struct {
+    const char *file;
+    std::vector<std::string> list;
+  } rows[] = {
+      {"? 1\r\n\r\n? 2\r\n\r\n\r\n? 3\r\n", {"? 1", "? 2", "? 3"}},
+      {"\r\n? 1\r\n? 2\r\n\r\n", {"? 1", "? 2"}},
+      {"? 1\n\n? 2\n", {"? 1", "? 2"}},
+      {"? 1\r\r? 2\r", {"? 1", "? 2"}},
+      {"\r\n\r\n", {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.file);
+    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << row.file;
+    TVX2CL *w = Open();
+    EXPECT_EQ(w->History(), row.list);
+    for (const std::string &l : row.list) {
+      Key(Qt::Key_Down);
+      EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), l);
+    }
+    w->Close();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return !window_; }, wintest::kStateMs));
+    EXPECT_EQ(HistoryFile(), row.list);
+  }
+}
+
 // A history that is there but cannot be looked at or read whole leaves the list empty (or
 // short), and the window's close never writes that list over it; a disk that fills up or fails
 // while the history is written leaves the old history or the new one whole.
@@ -353,24 +384,79 @@ TEST_F(CommandWindowTest, AHistoryThatCannotBeReadOrWrittenWholeIsKept) {
         w.err, 400);
     EXPECT_GT(points, 0) << w.what;
   }
-  // The close writing the history on a disk that fills up or fails at any point.
+  // The close writing the history on a disk that fills up or fails at any point: a history left
+  // as it was is told, naming the file.
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  WindowCloser closer;
   for (const int err : {ENOSPC, EIO}) {
+    int told = 0;
     const int points = vxkill::FailAtEachFileChange(
         [&] {
           put();
           Open();
           Type("? 6*7");
+          closer.boxes.clear();
         },
         [&] {
           closeWindow();
           return 0;
         },
         [&](int point, int32_t) {
-          keepsTheOldLines("changes " + std::to_string(err) + " point " + std::to_string(point));
+          const std::string why = "changes " + std::to_string(err) + " point " + std::to_string(point);
+          keepsTheOldLines(why);
+          if (text() == before) {
+            ++told;
+            EXPECT_TRUE(Has(closer.boxes, file.string())) << why;
+          } else {
+            EXPECT_TRUE(closer.boxes.empty()) << why;
+          }
           ClearErrorStack();
         },
         err, 400);
     EXPECT_GT(points, 0);
+    EXPECT_GT(told, 0);
+  }
+}
+
+// A history in a folder that takes no new file (its own file writable), or a history file that
+// may not be written: the close tells it, naming the file, and the file keeps the old lines byte
+// for byte. Root passes every mode, so it is made immutable; anyone else gets a mode without
+// write right.
+TEST_F(CommandWindowTest, AHistoryThatCannotBeSavedIsToldAtTheClose) {
+  ASSERT_EQ(LoadErrorFile(VX_SOURCE_DIR "/data/HSYSTEM.ERR"), 0);
+  const fs::path folder = dir_ / "user", file = folder / kHistoryFileName;
+  const std::string before = "? 1*2\r\n? 2*2\r\n";
+  const auto lock = [](const fs::path &p, bool on) {
+    std::string out;
+    if (geteuid() == 0) ASSERT_EQ(vxtold::Run({"chattr", on ? "+i" : "-i", p.string()}, out), 0) << out;
+    else fs::permissions(p, fs::perms::owner_write, on ? fs::perm_options::remove : fs::perm_options::add);
+  };
+  struct Case {
+    const char *what;
+    bool folderLocked, fileLocked;
+    int message;
+  };
+  for (const Case &c : {Case{"the folder takes no new file", true, false, 2014},
+                        Case{"the file may not be written", false, true, 14}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary) << before;
+    WindowCloser closer;
+    Open();
+    Type("? 6*7");
+    if (c.folderLocked) lock(folder, true);
+    if (c.fileLocked) lock(file, true);
+    window_->Close();
+    EXPECT_TRUE(wintest::WaitUntil([&] { return closer.boxes.size() >= 3; }));
+    if (c.fileLocked) lock(file, false);
+    if (c.folderLocked) lock(folder, false);
+    delete window_.data();
+    ASSERT_EQ(closer.boxes.size(), 3u);
+    EXPECT_EQ(closer.boxes[1], MsgText(c.message));
+    EXPECT_EQ(closer.boxes[2], file.string());
+    std::ofstream(dir_ / "expected", std::ios::binary) << before;
+    std::string out;
+    EXPECT_EQ(vxtold::Run({"cmp", file.string(), (dir_ / "expected").string()}, out), 0) << out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   }
 }
 
@@ -907,14 +993,37 @@ struct RecallRow {
   const char *line;  // the input line after the keys
 };
 
-class RecallOnTheClosedLine : public CommandWindowTest, public ::testing::WithParamInterface<RecallRow> {};
+// The window over the history QUIT, ? 2*21, ? 3*3 (newest first); boxes answered, the keyboard
+// back from the list when it closes.
+class OverAShortHistory : public CommandWindowTest {
+ protected:
+  TVX2CL *OpenOverIt() {
+    std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
+    TVX2CL *w = Open();
+    keyboardBack_ = std::make_unique<KeyboardBackFromTheList>(w->ComboBox1);
+    return w;
+  }
+  // Enter on the empty input line opens the list on the newest line; Esc closes it again.
+  void EnterOpensTheListOnTheNewestLine(TVX2CL *w) {
+    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    EXPECT_EQ(w->ComboBox1->view()->currentIndex().row(), 0) << "the list opens on the newest line";
+    Key(Qt::Key_Escape);
+    ASSERT_TRUE(window_);
+    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
+  }
+
+ private:
+  WindowCloser closer_;
+  std::unique_ptr<KeyboardBackFromTheList> keyboardBack_;
+};
+
+class RecallOnTheClosedLine : public OverAShortHistory, public ::testing::WithParamInterface<RecallRow> {};
 
 TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
   const RecallRow &row = GetParam();
-  std::ofstream(dir_ / "user" / kHistoryFileName, std::ios::binary) << "QUIT\r\n? 2*21\r\n? 3*3\r\n";
-  WindowCloser closer;
-  TVX2CL *w = Open();
-  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+  TVX2CL *w = OpenOverIt();
   if (row.before != RecallRow::Fresh && row.before != RecallRow::ChosenFromTheList) {
     Type("? 7*6");
     Type("? 8*8");
@@ -941,14 +1050,8 @@ TEST_P(RecallOnTheClosedLine, StartsFromTheNewestLine) {
     Key(Qt::Key_Down);
     ASSERT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 7*6");
     for (int i = 0; i < 5; ++i) Key(Qt::Key_Backspace);
-    ASSERT_TRUE(w->ComboBox1->currentText().isEmpty());
-    // The erased line is the empty line at rest: Enter opens the list on the newest line.
-    Key(Qt::Key_Return);
-    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
-    EXPECT_EQ(w->ComboBox1->view()->currentIndex().row(), 0) << "the list opens on the newest line";
-    Key(Qt::Key_Escape);
-    ASSERT_TRUE(window_);
-    ASSERT_FALSE(w->ComboBox1->view()->isVisible());
+    // The erased line is the empty line at rest.
+    ASSERT_NO_FATAL_FAILURE(EnterOpensTheListOnTheNewestLine(w));
   }
   // The memo's lines written (an empty memo shows one empty line).
   const auto written = [this] {
@@ -1005,6 +1108,74 @@ INSTANTIATE_TEST_SUITE_P(
                       RecallRow{"ListClosedByEnterDownDown", RecallRow::ListClosedByEnter,
                                 {Qt::Key_Down, Qt::Key_Down}, "? 7*6"}),
     [](const ::testing::TestParamInfo<RecallRow> &i) { return std::string(i.param.name); });
+
+// A line the person erases by hand, in any of the ways a line edit offers, is the empty line at
+// rest (Enter opens the list on the newest line, Down recalls the newest), and Undo gives the
+// erased line back, as in any line edit: a long line typed and erased by a slip is not lost.
+struct EraseRow {
+  const char *name;
+  bool recalled;  // the line erased came from the history; otherwise it was typed and never ran
+  std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> erase;
+};
+
+class ErasedByHand : public OverAShortHistory, public ::testing::WithParamInterface<EraseRow> {};
+
+TEST_P(ErasedByHand, IsTheLineAtRestAndUndoGivesItBack) {
+  const EraseRow &row = GetParam();
+  TVX2CL *w = OpenOverIt();
+  Type("? 7*6");
+  Type("? 8*8");
+  const std::string line = row.recalled ? "? 7*6" : "? 1+2+3";
+  if (row.recalled) {
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+  } else {
+    ASSERT_TRUE(wintest::DriveWindow(window_).Type(FromWin1252(line)));
+  }
+  ASSERT_EQ(ToWin1252(w->ComboBox1->currentText()), line);
+  wintest::DriveWindow d(window_);
+  for (const auto &[k, mods] : row.erase) ASSERT_TRUE(d.Key(k, mods));
+  QApplication::processEvents();
+  ASSERT_TRUE(window_);
+  ASSERT_NO_FATAL_FAILURE(EnterOpensTheListOnTheNewestLine(w));
+  ASSERT_TRUE(d.Key(Qt::Key_Z, Qt::ControlModifier));
+  QApplication::processEvents();
+  EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), line) << "Undo gives the erased line back";
+  // Given back, it is a line typed: Down recalls the newest line in its place.
+  Key(Qt::Key_Down);
+  EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 8*8");
+  const size_t lines = MemoLines().size();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(wintest::WaitUntil([&] { return MemoLines().size() >= lines + 3; }, wintest::kStateMs))
+      << Joined(MemoLines());
+  ASSERT_TRUE(window_);
+  EXPECT_EQ(MemoLines()[lines], "? 8*8") << Joined(MemoLines());
+  EXPECT_EQ(MemoLines().back(), "OK");
+}
+
+const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> kSelectAll{{Qt::Key_End, {}},
+                                                                        {Qt::Key_A, Qt::ControlModifier}};
+std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> Then(std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> a,
+                                                            std::pair<Qt::Key, Qt::KeyboardModifiers> k, int times = 1) {
+  for (int i = 0; i < times; ++i) a.push_back(k);
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ErasedByHand,
+    ::testing::Values(
+        EraseRow{"RecalledSelectAllBackspace", true, Then(kSelectAll, {Qt::Key_Backspace, {}})},
+        EraseRow{"RecalledBackspaces", true, Then({{Qt::Key_End, {}}}, {Qt::Key_Backspace, {}}, 5)},
+        EraseRow{"RecalledShiftHomeDelete", true, {{Qt::Key_End, {}}, {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Delete, {}}}},
+        EraseRow{"RecalledCut", true, Then(kSelectAll, {Qt::Key_X, Qt::ControlModifier})},
+        EraseRow{"RecalledDeletesFromTheStart", true, Then({{Qt::Key_Home, {}}}, {Qt::Key_Delete, {}}, 5)},
+        EraseRow{"TypedSelectAllBackspace", false, Then(kSelectAll, {Qt::Key_Backspace, {}})},
+        EraseRow{"TypedBackspaces", false, Then({{Qt::Key_End, {}}}, {Qt::Key_Backspace, {}}, 7)},
+        EraseRow{"TypedCut", false, Then(kSelectAll, {Qt::Key_X, Qt::ControlModifier})},
+        EraseRow{"RecalledEsc", true, {{Qt::Key_Escape, {}}}},
+        EraseRow{"TypedEsc", false, {{Qt::Key_Escape, {}}}},
+        EraseRow{"TypedSelectedPartEsc", false, {{Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Escape, {}}}}),
+    [](const ::testing::TestParamInfo<EraseRow> &i) { return std::string(i.param.name); });
 
 // What the person does in the open list before Enter. Enter then runs the line highlighted
 // where it is another line than the one the list opened on (a line moved to), and nothing where
@@ -1720,7 +1891,7 @@ TEST_P(TypeAheadWhileCounting, OnlyEscOrTheCountersOwnKeysCancel) {
             if (lines[j] == "4*4 = 16") return true;
       return false;
     };
-    EXPECT_TRUE(wintest::WaitUntil(ranAfter, 60000)) << Joined(MemoLines());
+    EXPECT_TRUE(wintest::WaitUntil(ranAfter, vxtest::kStateMs)) << Joined(MemoLines());
     EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled() && MemoLines().back() == "OK"; }, 60000));
     EXPECT_FALSE(Has(MemoLines(), "User break."));
     bool indexWritten = false;
@@ -2732,7 +2903,7 @@ TEST_F(CommandWindowTest, ResizedByTheMouseOnADesktopStaysWhole) {
     return;
   }
   TVX2CL *w = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   dragtest::WindowRows(w, [w](const std::string &) { EXPECT_EQ(BottomOf(w->Memo1), w->height() - 16); });
 }
 

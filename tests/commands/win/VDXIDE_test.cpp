@@ -1293,7 +1293,7 @@ TEST_F(IdeTest, ResizedByTheMouseOnADesktopStaysWhole) {
     return;
   }
   TVDXIDE *w = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   dragtest::WindowRows(w, [w](const std::string &) {
     EXPECT_EQ(BottomOf(w->StatusBar->isVisible() ? static_cast<QWidget *>(w->StatusBar) : w->MemPrg),
               w->StatusBar->isVisible() ? w->height() : w->height() - 16);

@@ -12,6 +12,7 @@
 #include "demtiler/DT_testutil.h"
 #include "demtiler/DTBand_test.h"
 #include "platform/qt/VxText.h"
+#include "common/vx_deadlines.h"
 
 using namespace dttest;
 
@@ -152,7 +153,7 @@ TEST_F(DemWindow, RunShowsDoneAndFullGauges) {
 TEST_F(DemWindow, EnterInTheInputStarts) {
   const DemGeometry geo = SmallGeometry();
   WriteBytes("W180N90.DEM", Encode(std::vector<int16_t>(static_cast<size_t>(geo.wideCols) * geo.wideRows, 7), true));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_, vxtest::kWindowMs));
   QTest::mouseClick(form_->Edit1, Qt::LeftButton);
   ASSERT_TRUE(form_->Edit1->hasFocus());
   form_->Edit1->setText(QString::fromStdString(Path("W180N90.DEM")));

@@ -31,6 +31,7 @@
 #include "platform/qt/VxText.h"
 #include "support/HSmes3.h"
 #include "support/win/win_drive.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void WalkChild() {
   QPointer<TForm1> form = new TForm1(nullptr);
   w.form = form;
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form, vxtest::kWindowMs));
 
   // Step 1: choose a .DEM file (typed here) and convert it; all three steps end well.
   w.TypeInput("gtopo/" + tile + ".DEM");

@@ -306,7 +306,7 @@ void WalkChild() {
   QPointer<TAllMap> map = new TAllMap(nullptr, env);
   ASSERT_EQ(map->StartError(), 0) << (g_boxes.empty() ? "" : g_boxes.front());
   map->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(map, vxtest::kWindowMs));
   QTest::keyClick(map, Qt::Key_Space);  // the first key takes the splash box away
   wintest::DriveWindow drive(map);
 

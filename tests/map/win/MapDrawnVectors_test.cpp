@@ -37,6 +37,7 @@
 #include "support/HSmes3.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -156,7 +157,7 @@ TEST_F(DrawnVectorsWindow, NameDialogOverTheMapWithTheRedCircleOfTheClick) {
   QImage shot;
   QPoint dialogAt, areaAt;
   ModalAnswer<TVecName> a([&](TVecName *d) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d, vxtest::kWindowMs));
     dialogAt = d->mapToGlobal(QPoint(0, 0));
     areaAt = area->mapToGlobal(QPoint(0, 0));
     // What the user sees: the window with the dialog on top where it stands.
@@ -368,7 +369,7 @@ TEST_F(ExportDialog, LongFileNamesShownWhole) {
     VectorExportChoice choice;
     TMP_VECTOR d(nullptr, file, choice);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     const bool exists = fs::exists(file);
     QWidget *shown = exists ? static_cast<QWidget *>(d.FileGroup()) : d.FileNameLabel();
     const QString text = exists ? d.FileGroup()->title() : d.FileNameLabel()->text();
@@ -415,12 +416,12 @@ TEST_F(ExportDialog, FileStateAndChecks) {
     // Nothing checked: nothing to write.
     // Shown again before each answer, as the menu would open it again.
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(CheckLine(d.FileList(), i, false)) << i;
     EXPECT_TRUE(DriveWindow::Click(d.OkButton()));
     EXPECT_FALSE(choice.Write);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     EXPECT_TRUE(CheckLine(d.FileList(), 1));
     if (exists) EXPECT_TRUE(DriveWindow::Click(d.AppendButton()));
     EXPECT_TRUE(DriveWindow::Click(d.OkButton()));
@@ -429,7 +430,7 @@ TEST_F(ExportDialog, FileStateAndChecks) {
     EXPECT_FALSE(choice.Selected[0]);
     EXPECT_TRUE(MapCtx.AppendExportFile);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     EXPECT_TRUE(DriveWindow::Click(d.CancelButton()));
     EXPECT_FALSE(choice.Write);
   }

@@ -28,6 +28,7 @@
 #include "support/HSmes3.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ class MapOptionsWindow : public MapWindowFixture {
     // it after it closed.
     dialog_ = std::make_unique<TMapOptions>(win_.get(), win_->State().ShowBitmaps);
     dialog_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get(), vxtest::kWindowMs));
     return dialog_.get();
   }
   static void Reveal(QWidget *control) { RevealPage(control); }
@@ -298,7 +299,7 @@ TEST_F(MapTest, LayerDialogButtons) {
   std::array<int32_t, 8> entries{1, 2, -3, 4, 5, 6, 7, 8};
   TSField f(nullptr, entries);
   f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, vxtest::kWindowMs));
   auto enabled = [&f] {
     std::string e;
     for (int tag = 1; tag <= 4; ++tag) e += f.ArrowButton(tag)->isEnabled() ? '1' : '0';

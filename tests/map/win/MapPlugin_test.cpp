@@ -106,7 +106,7 @@ TEST_F(MapPlugin, FoundRecordsShowOnTheWorldMap) {
   EXPECT_EQ(w->height(), 580);
   EXPECT_EQ(ListCount(MapObjects), 2);
   EXPECT_EQ(w->View().DX, 1296000);  // the world
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   w->RedrawMap();
   w->RedrawMap();
   QTest::keyClick(w, Qt::Key_Space);  // past the splash box
@@ -146,7 +146,7 @@ TEST_F(MapPlugin, FindsDrawnWhenShownSplashOnlyOnTheFirstDrawing) {
   ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
   QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
   ASSERT_TRUE(w);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   const QImage first = w->MapImage();
   ASSERT_FALSE(first.isNull());
   EXPECT_GT(WhiteShareInTheMiddle(first), 0.6);
@@ -178,7 +178,7 @@ TEST_F(MapPlugin, MenusWriteTheMapOfTheFinds) {
   ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
   QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
   ASSERT_TRUE(w);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   QMenuBar *bar = w->MenuBar();
   ASSERT_TRUE(bar->isVisible());
   EXPECT_GE(w->MapArea()->y(), bar->geometry().bottom());  // the map below the menus
@@ -202,6 +202,20 @@ TEST_F(MapPlugin, MenusWriteTheMapOfTheFinds) {
   std::string identified;
   EXPECT_EQ(RunProgram({"/usr/bin/identify", "-format", "%m", out}, identified), 0) << identified;
   EXPECT_EQ(identified.rfind("BMP", 0), 0u) << identified;  // BMP3: a Windows bitmap
+  w->Close();
+}
+
+// In Vendrix's map too, a menu opens by a click right after the Options dialog that Alt+O
+// opened went.
+TEST_F(MapPlugin, MenuOpensRightAfterTheOptionsOpenedByAltO) {
+  InstallMapPlugin();
+  const MapPluginResult r = MapPluginHook(Start(""));
+  ASSERT_EQ(r.startError, 0) << (Boxes().empty() ? "" : Boxes().front());
+  QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QTest::keyClick(w, Qt::Key_Space);  // past the splash box
+  ExpectMenuOpensRightAfterOptions(w);
   w->Close();
 }
 
@@ -300,19 +314,19 @@ TEST_F(MapPlugin, TheMapComesInFrontOfTheSearchWindow) {
   WriteAll(finds, "129,,empty,Site A,0,0,0,N,30,0,0,W\r\n");
   InstallMapPlugin();
   caller_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&caller_));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&caller_, vxtest::kWindowMs));
   const MapPluginResult r = MapPluginHook(Start(finds));
   ASSERT_EQ(r.startError, 0);
   QPointer<TAllMap> w = static_cast<TAllMap *>(r.window);
   ASSERT_TRUE(w);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(w, vxtest::kWindowMs));
   EXPECT_EQ(QApplication::activeWindow(), w.data());
   caller_.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&caller_));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&caller_, vxtest::kWindowMs));
   MapPluginStart next = Start(finds);
   next.reuse = r.window;
   ASSERT_EQ(MapPluginHook(next).window, r.window);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(w, vxtest::kWindowMs));
   w->Close();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/qt/VxText.h"
 #include "map/win/MP_start.h"
 #include "map/win/map_window_fixture.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using namespace maptest;
@@ -93,7 +94,7 @@ class MapResizeByHand : public MapWindowFixture {
   static void OpenMoveClose(TAllMap *w, const char *name, const std::function<void()> &open) {
     bool over = false, gone = false;
     wintest::ModalAnswer answer(name, [&](QWidget *d) {
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(d, vxtest::kWindowMs));
       const QRect win = XGeometry(w), at = XGeometry(d);
       // Grabbed near its bottom left, so that the pointer stays on the screen; held until the
       // dialog stands over the strip (the window manager may stop it a few pixels short of the
@@ -163,7 +164,7 @@ class MapResizeByHand : public MapWindowFixture {
     const bool large = screen.width() >= 1600;
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
     if (pacific) ChooseView(w, true);
     ExpectMapWhole(w, "fresh start");
     // Wider: the grip (and down a little) on the large screen, Alt+right-drag on the small one.
@@ -209,14 +210,15 @@ class MapResizeByHand : public MapWindowFixture {
   }
 
   // The Options dialog opened by Alt+O and closed by a key (Enter, Esc, or Alt+F4, which the
-  // window manager takes), then after 0, 60 and 150 ms the frame's grip pressed and moved by a
-  // pixel at a time with no wait, as a fine mouse or a touchpad sends: the window takes the size
-  // dragged to, also while it draws the map again after the dialog. Smaller and larger in turn.
+  // window manager takes), then 0, 60 and 150 ms after it left the screen and the key was let
+  // go the frame's grip pressed and moved by a pixel at a time with no wait, as a fine mouse or
+  // a touchpad sends: the window takes the size dragged to, also while it draws the map again
+  // after the dialog. Smaller and larger in turn.
   void FineDragsRightAfterTheOptions(bool pacific) {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     TAllMap *w = Start(screen.width(), screen.height());
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
     if (pacific) ChooseView(w, true);
     constexpr int kSteps = 40;
     int sign = -1;
@@ -230,16 +232,16 @@ class MapResizeByHand : public MapWindowFixture {
         const QRect want(g.topLeft(), Resized(w, g.size(), by));
         Xdo({"mousemove", N(grip.x()), N(grip.y())});
         // Sent once the dialog has the keyboard; the window goes on meanwhile.
-        QProcess typed;
+        std::unique_ptr<KeyThenFineDragOnceGone> drag;
         wintest::ModalAnswer answer("MapOptions", [&](QWidget *d) {
           EXPECT_TRUE(wintest::WaitUntil([&] { return d->isActiveWindow() && KeyboardFree(); }, kMs))
               << "the dialog never had the keyboard";
-          typed.start("xdotool", KeyThenFineDrag(key, afterMs, by));
+          drag = std::make_unique<KeyThenFineDragOnceGone>(key, d->winId(), afterMs, by);
         });
         Xdo({"key", "alt+o"});
         ASSERT_TRUE(answer.Answered()) << "no Options dialog";
-        ASSERT_TRUE(wintest::WaitUntil([&] { return typed.state() == QProcess::NotRunning; }, kMs));
         EXPECT_TRUE(wintest::WaitUntil([] { return !QApplication::activeModalWidget(); }, kMs)) << "the dialog stays";
+        ASSERT_TRUE(drag && drag->Join()) << "the dialog stays on the screen";
         QRect at;
         MoveHeld(grip + by, grip + by, [&] { return (at = XGeometry(w)) == want; });
         LetGo({}, 1);

@@ -268,7 +268,7 @@ TEST_F(MapStatusFields, EachTextWithinItsFieldAfterTheWindowManagerResizedTheWin
   }
   TAllMap *w = StartAt(580);
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   const QSize before = w->size();
   // The window manager's resize: a request to the X server that openbox carries out.
   std::string out;

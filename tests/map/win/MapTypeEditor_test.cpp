@@ -27,6 +27,7 @@
 #include "platform/qt/VxText.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using namespace maptest;
@@ -173,7 +174,7 @@ TEST_F(TypeEditor, Cases) {
     Entries t = CaseEntries();
     TFMP_TYPE d(nullptr, t.data(), c.count, c.preselect, c.language);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     EXPECT_EQ(d.Caption(), "Edit Map Objects");
     if (c.act) c.act(*this, d);
     EXPECT_TRUE(DriveWindow::Click(d.BtOK));
@@ -235,7 +236,7 @@ TEST_F(TypeEditor, EnterInTheNameFieldIsOk) {
     e.SymbolNum = c.symbolNum;
     TFMP_TYPE d(nullptr, &e, 1, 0, 1);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     EXPECT_TRUE(Retype(d.EdName, QStringLiteral("Renamed")));
     EXPECT_TRUE(DriveWindow(&d).Key(Qt::Key_Return));
     EXPECT_EQ(d.ModalResultValue(), mrOk);
@@ -248,7 +249,7 @@ TEST_F(TypeEditor, CancelledColourAndFontDialogsLeaveTheEntry) {
   e.Color = 0x0000FF, e.LabelColor = 0x00FF00, e.Attribute = 2, e.SymbolNum = 65, e.SymbolStyle = 1;
   TFMP_TYPE d(nullptr, &e, 1, 0, 1);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
   const ObjectTypeDef start = d.Session().Working();
   auto same = [](const ObjectTypeDef &a, const ObjectTypeDef &b) {
     return a.Color == b.Color && a.LabelColor == b.LabelColor && a.TextFont == b.TextFont && a.Size == b.Size &&
@@ -324,7 +325,7 @@ TEST_F(TypeEditor, SymbolKindAndCharacter) {
   e.SymbolNum = 0x241;  // a circle
   TFMP_TYPE d(nullptr, &e, 1, 0, 1);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
   EXPECT_EQ(d.cob4->currentIndex(), 2);
   ASSERT_TRUE(DriveWindow::ChooseLine(d.cob4, 0));
   EXPECT_EQ(d.Session().Working().SymbolNum, 0x41);
@@ -362,7 +363,7 @@ TEST_F(TypeEditor, SymbolKindAndCharacter) {
   none.SymbolNum = 0x841;
   TFMP_TYPE n(nullptr, &none, 1, 0, 1);
   n.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&n));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&n, vxtest::kWindowMs));
   EXPECT_TRUE(DriveWindow::Click(n.BtOK));
   EXPECT_EQ(none.SymbolNum, 0x841);
 }

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include "common/vx_deadlines.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -158,7 +159,7 @@ TEST_F(MapWindow, MapDrawnWhenShownSplashOnlyOnTheFirstDrawing) {
   TAllMap *w = win_.get();
   ASSERT_EQ(w->StartError(), 0);
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   EXPECT_FALSE(w->MapImage().isNull());
   EXPECT_GT(DrawnShareOfTheMap(w), 0.5);
   EXPECT_EQ(w->State().DataState, 2);  // the splash box was drawn
@@ -250,7 +251,7 @@ TEST_F(MapWindow, FirstKeyBeforeTheFirstDrawingOnlyDrawsThenKeysAct) {
   EXPECT_EQ(w->State().DataState, 2);
   EXPECT_EQ(v.DX, dx0);
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   EXPECT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Equal));
   ASSERT_LT(v.DX, dx0);
   struct Case {
@@ -535,6 +536,12 @@ TEST_F(MapWindow, UnloadClearsTheFiles) {
   EXPECT_FALSE(MapCtx.FileModified[1]);
 }
 
+TEST_F(MapWindow, MenuOpensRightAfterTheOptionsOpenedByAltO) {
+  TAllMap *w = Start();
+  ASSERT_NE(w, nullptr);
+  ExpectMenuOpensRightAfterOptions(w);
+}
+
 }  // namespace
 
 namespace {
@@ -585,7 +592,7 @@ TEST_F(FrameDialog, EdgesAndOk) {
   d.SetEdge(2, 20, 0, 0, 0);
   d.SetEdge(3, 10, 0, 0, 0);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
   ASSERT_TRUE(d.OkButton()->isEnabled());
   EXPECT_TRUE(wintest::DriveWindow(&d).ClickAndReplace(d.Field(2, 1), QStringLiteral("x")));
   EXPECT_FALSE(d.OkButton()->isEnabled());
@@ -601,7 +608,7 @@ TEST_F(FrameDialog, BitmapModeNeedsNameAndFile) {
   d.SetEdge(2, 20, 0, 0, 0);
   d.SetEdge(3, 10, 0, 0, 0);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
   EXPECT_FALSE(d.OkButton()->isEnabled());
   EXPECT_TRUE(wintest::DriveWindow(&d).ClickAndReplace(d.NameEdit(), QStringLiteral("Alps")));
   EXPECT_FALSE(d.OkButton()->isEnabled());
@@ -716,7 +723,7 @@ TEST(MapErrorDialog, FixedLayout) {
     EXPECT_EQ(d.cb1->y(), 215);
     EXPECT_EQ(d.height(), 150 + d.OKBut->height() + 60);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, vxtest::kWindowMs));
     EXPECT_TRUE(wintest::DriveWindow::Click(d.DetailBut));
     EXPECT_EQ(d.height(), 800);
     EXPECT_EQ(d.DetailTxt->y(), 255);
@@ -745,7 +752,7 @@ TEST_F(MapInfo, AddressOpensThroughTheDesktop) {
     EXPECT_EQ(box.Caption(), "Information");
     EXPECT_EQ(box.Address()->text().toStdString(), TMrvMapInfo::kAddress);
     box.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box, vxtest::kWindowMs));
     EXPECT_TRUE(wintest::DriveWindow::Click(box.Address()));
     for (int i = 0; i < 100 && !fs::exists(log); ++i) QTest::qWait(50);
   }

@@ -6,11 +6,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "map/MapObjects.h"
@@ -21,6 +24,7 @@
 #include "support/HSstr1.h"
 #include "support/win/win_drive.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 namespace maptest {
 namespace fs = std::filesystem;
@@ -76,6 +80,45 @@ inline void ChooseView(TAllMap *w, bool pacific) {
   EXPECT_EQ(MapCtx.Center, pacific);
 }
 
+// Options opened by Alt+O (an item of the menu bar with no menu) and closed by Enter, Esc or
+// the frame; at once the pointer from the map onto View and a click: the View menu opens,
+// stays open, and its Zoom in or Zoom out is chosen by a click.
+inline void ExpectMenuOpensRightAfterOptions(TAllMap *w) {
+  QMenuBar *bar = w->MenuBar();
+  auto *view = w->findChild<QMenu *>(QStringLiteral("MnView"));
+  ASSERT_NE(view, nullptr);
+  struct Closer {
+    const char *name;
+    std::function<void(wintest::DriveWindow &)> close;
+  };
+  const Closer closers[] = {
+      {"Enter", [](wintest::DriveWindow &d) { EXPECT_TRUE(d.Key(Qt::Key_Return)); }},
+      {"Esc", [](wintest::DriveWindow &d) { EXPECT_TRUE(d.Key(Qt::Key_Escape)); }},
+      {"the frame", [](wintest::DriveWindow &d) { EXPECT_TRUE(d.CloseByFrame()); }},
+  };
+  for (const Closer &c : closers)
+    for (const char *item : {"MnReduce", "MnEnlarge"}) {
+      SCOPED_TRACE(std::string("Options closed by ") + c.name + ", then " + item);
+      wintest::ModalAnswer answer("MapOptions", [&](QWidget *d) {
+        wintest::DriveWindow dialog(d);
+        c.close(dialog);
+        EXPECT_TRUE(dialog.WaitGone()) << "the Options dialog stays";
+      });
+      ASSERT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_O, Qt::AltModifier));
+      ASSERT_TRUE(answer.Answered()) << "no Options dialog";
+      // The pointer comes from the map onto View, as a person's hand moves it.
+      const QPoint at = bar->actionGeometry(view->menuAction()).center();
+      ASSERT_TRUE(wintest::DriveWindow::Move(w->MapArea(), w->MapArea()->rect().center()));
+      ASSERT_TRUE(wintest::DriveWindow::Move(bar, at));
+      ASSERT_TRUE(wintest::DriveWindow::Click(bar, Qt::LeftButton, {}, at));
+      ASSERT_TRUE(view->isVisible()) << "the View menu did not stay open";
+      const int32_t before = w->View().DX;
+      ASSERT_TRUE(wintest::DriveWindow::Click(view, Qt::LeftButton, {}, view->actionGeometry(w->Action(item)).center()));
+      EXPECT_TRUE(wintest::WaitUntil([&] { return !view->isVisible(); }));
+      EXPECT_NE(w->View().DX, before) << item << " did not zoom";
+    }
+}
+
 class MapWindowFixture : public MapTest {
  protected:
   void SetUp() override {
@@ -114,7 +157,7 @@ class MapWindowFixture : public MapTest {
       return nullptr;
     }
     win_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win_.get(), vxtest::kWindowMs));
     win_->RedrawMap();
     win_->RedrawMap();
     QTest::keyClick(win_.get(), Qt::Key_Space);  // the first key only removes the splash box

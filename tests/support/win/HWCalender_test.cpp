@@ -545,7 +545,7 @@ TEST(RunningWindow, TheWindowSystemsCloseIsItsCancel) {
   QPointer<QWidget> alive(w);
   SetText(w->LabPrgName, "BIRDS.PRF");
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
   QApplication::processEvents();
   ASSERT_TRUE(alive);
@@ -566,7 +566,7 @@ TEST(RunningWindow, EscIsItsCancel) {
   QPointer<QWidget> alive(w);
   SetText(w->LabPrgName, "BIRDS.PRF");
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, vxtest::kWindowMs));
   wintest::DriveWindow(w).Key(Qt::Key_Escape);
   QApplication::processEvents();
   ASSERT_TRUE(alive);

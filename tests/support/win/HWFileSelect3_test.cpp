@@ -24,6 +24,7 @@
 #include "support/hserr2.h"
 #include "win_test_util.h"
 #include "desktop/drag_on_desktop.h"
+#include "common/vx_deadlines.h"
 
 namespace fs = std::filesystem;
 
@@ -510,7 +511,7 @@ TEST_F(FileSelectWindow, PreviewSwitchedOnByTheMouseOnADesktopKeepsTheWindowOnTh
     return;
   }
   Run("*.PRF", fsoNames, [](TFileSelect *d) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d, vxtest::kWindowMs));
     ASSERT_TRUE(dragtest::WaitSizesAgree(d));
     const QPoint at = d->cb2->mapToGlobal(QPoint(8, d->cb2->height() / 2));
     dragtest::Xdo({"mousemove", dragtest::N(at.x()), dragtest::N(at.y()), "click", "1"});

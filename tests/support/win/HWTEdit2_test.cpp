@@ -25,6 +25,7 @@
 #include "support/win/HWpos.h"
 #include "win_test_util.h"
 #include "desktop/drag_on_desktop.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using wintest::ModalAnswer;
@@ -547,7 +548,7 @@ TEST_F(EditorWindow, ResizedByTheMouseOnADesktopStaysWhole) {
     return;
   }
   Edit({"a line"}, true, [](TEditText *e) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e, vxtest::kWindowMs));
     dragtest::WindowRows(e, [e](const std::string &) {
       EXPECT_EQ(BottomOf(e->StatusBar), e->height());
       EXPECT_EQ(e->MemPrg->width(), e->width() - 40);

@@ -11,6 +11,7 @@
 
 #include "platform/qt/VxForm.h"
 #include "support/win/win_test_util.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using wintest::DriveWindow;
@@ -37,7 +38,7 @@ struct Window {
     edit = MakeControl<QLineEdit>(form.get(), "Ed1");
     edit->setGeometry(10, 60, 200, 24);
     form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get(), vxtest::kWindowMs));
   }
   std::unique_ptr<TForm> form;
   QPushButton *ok;
@@ -139,7 +140,7 @@ TEST(DriveWindow, TheFrameCloseGoesThroughTheFormsClose) {
   } form;
   form.setGeometry(100, 100, 200, 100);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, vxtest::kWindowMs));
   DriveWindow d(&form);
   EXPECT_TRUE(d.CloseByFrame());
   EXPECT_TRUE(d.WaitGone());

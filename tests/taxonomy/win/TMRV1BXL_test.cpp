@@ -466,7 +466,7 @@ TEST_F(MainScreenTest, TreeViewResizedByTheMouseOnADesktopStaysWhole) {
   ASSERT_NE(s, nullptr);
   TMrv10 *tree = OpenTreeView(s);
   ASSERT_NE(tree, nullptr) << (g_shown.empty() ? 0 : *g_shown.begin());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tree, vxtest::kWindowMs));
   dragtest::WindowRows(tree, [tree](const std::string &) {
     const QRect view = tree->TreeView1->geometry();
     EXPECT_EQ(view.x(), 10);

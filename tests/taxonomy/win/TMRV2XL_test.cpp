@@ -1136,7 +1136,7 @@ TEST_F(SearchWindowTest, MapWindowShowsThePointsOfTheFinds) {
       EXPECT_NEAR(points[id].X, 648000 + lon * 3600, 1.0) << line;
     }
     if (c.table == 4) {  // what a user sees: the localities over Europe
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.data()));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.data(), vxtest::kWindowMs));
       shown->RedrawMap();
       EXPECT_TRUE(DriveWindow(shown.data()).Key(Qt::Key_Space));  // past the splash box
       ASSERT_TRUE(shown->grab().toImage().save(QString::fromStdString(ShotPath("TAllMap_search_localities"))));

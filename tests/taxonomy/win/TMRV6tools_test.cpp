@@ -615,7 +615,7 @@ class DocumentationOpenTest : public OptionsToolsTest {
       for (std::string line; std::getline(in, line);) ++n;
       return n;
     };
-    QTest::qWaitFor([&] { return ended() >= count; }, 20000);
+    QTest::qWaitFor([&] { return ended() >= count; }, vxtest::kStateMs);
     EXPECT_EQ(ended(), count);
     QTest::qWait(300);
   }
@@ -710,7 +710,7 @@ TEST_F(DocumentationOpenTest, TheBoxNamesWhatTheOpenerFoundMissing) {
           if (w->objectName() == "MsgBox" && w->isVisible()) return true;
         return false;
       };
-      ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Done() && !boxShown(); }, 20000)) << answer.Done();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Done() && !boxShown(); }, vxtest::kStateMs)) << answer.Done();
       EXPECT_EQ(shown, MsgText(1840) + "\r\n" + fs::canonical(shipped / c.file).string() + "\r\n" + c.why);
       EXPECT_TRUE(window_->isVisible());
     }

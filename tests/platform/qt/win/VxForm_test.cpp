@@ -243,7 +243,7 @@ TEST(Form, AltLetterOpensAtOnceAndTheWindowTakesTheKeysTypedOn) {
     const auto keyboard = [&] { return desktop ? desktop->Target() : QGuiApplication::focusWindow(); };
     start.show();
     start.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&start));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&start, vxtest::kWindowMs));
     QTest::keyClick(start.windowHandle(), Qt::Key_O, Qt::AltModifier);
     EXPECT_FALSE(opened.isNull());
     for (const char c : std::string("abc")) {
@@ -251,7 +251,7 @@ TEST(Form, AltLetterOpensAtOnceAndTheWindowTakesTheKeysTypedOn) {
       ASSERT_NE(to, nullptr);
       QTest::keyClick(to, c);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return edit && edit->text() == QStringLiteral("abc"); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit && edit->text() == QStringLiteral("abc"); }, vxtest::kStateMs))
         << (edit ? edit->text().toStdString() : std::string("no window"));
     if (opened) opened->Close();
     FlushDeletes();
@@ -383,7 +383,7 @@ TEST(Form, AWindowOpenedByAModalFormTakesClicks) {
     b->setGeometry(10, 10, 100, 30);
     QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; });
     box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, vxtest::kWindowMs));
     EXPECT_TRUE(DriveWindow(box).Click("BtApply"));
     QTest::qWait(20);
     TForm stray(nullptr, "TStray");
@@ -407,7 +407,7 @@ TEST(Form, KeyPreviewSeesEachKeyOnceAlsoOfLaterControls) {
   auto *panel = new QWidget(&f);
   panel->setGeometry(0, 0, 300, 200);
   f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, vxtest::kWindowMs));
   auto *later = MakeControl<QLineEdit>(panel, "EdLater");
   later->setGeometry(10, 10, 200, 24);
   later->show();
@@ -437,7 +437,7 @@ TEST(Form, EditFocusedAsTheWindowOpensEndsEditingOnlyWhenChanged) {
     edit->setFocus();
     f.show();
     f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f, vxtest::kWindowMs));
     ASSERT_EQ(QApplication::focusWidget(), edit);
     DriveWindow drive(&f);
     if (typed) {
@@ -451,7 +451,7 @@ TEST(Form, EditFocusedAsTheWindowOpensEndsEditingOnlyWhenChanged) {
       EXPECT_EQ(finished, 0);
       f.show();
       f.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&f, vxtest::kWindowMs));
       edit->setFocus();
       ASSERT_TRUE(drive.Click(other));
       EXPECT_EQ(finished, 0);
@@ -494,7 +494,7 @@ TEST(Form, FirstKeysInADialogJustOpenedReplaceTheValueShown) {
         // Active as a desktop makes it (the offscreen platform leaves the keyboard with a
         // window it hid, also when that window is shown again).
         QApplication::setActiveWindow(w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, vxtest::kWindowMs));
         DriveWindow d(w);
         EXPECT_TRUE(d.Type(QString::fromLatin1(r.typed)));
         focused = QApplication::focusWidget() == edit;
@@ -540,7 +540,7 @@ TEST(Form, EnterPressesTheFocusedButton) {
     f.SetActiveControl(f.findChild<QWidget *>(QString::fromLatin1(r.focus)));
     f.show();
     f.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f, vxtest::kWindowMs));
     ASSERT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(r.focus));
     ASSERT_TRUE(DriveWindow(&f).Key(Qt::Key_Return));
     EXPECT_EQ(pressed, r.pressed);
@@ -627,7 +627,7 @@ struct EditsForm {
     QObject::connect(a, &QLineEdit::editingFinished, [this] { ++finished; });
     f.show();
     f.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f, vxtest::kWindowMs));
   }
   // Hidden (as for running another window meanwhile) and shown again, active as a desktop
   // makes it (the offscreen platform leaves the keyboard with a window it hid).
@@ -636,7 +636,7 @@ struct EditsForm {
     QTest::qWait(10);
     f.show();
     QApplication::setActiveWindow(&f);
-    return QTest::qWaitForWindowActive(&f) && QApplication::activeWindow() == &f;
+    return QTest::qWaitForWindowActive(&f, vxtest::kWindowMs) && QApplication::activeWindow() == &f;
   }
   TKeyed f;
   QLineEdit *a = nullptr, *b = nullptr;

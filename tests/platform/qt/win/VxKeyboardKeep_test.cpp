@@ -22,6 +22,7 @@
 
 #include "desktop/drag_on_desktop.h"
 #include "platform/qt/VxKeyHold.h"
+#include "common/vx_deadlines.h"
 
 namespace {
 using namespace dragtest;
@@ -62,7 +63,7 @@ struct WindowAndBox {
     line->setGeometry(10, 10, 200, 24);
     main.setGeometry(200, 160, 480, 360);
     main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, vxtest::kWindowMs));
     ASSERT_TRUE(wintest::WaitUntil([&] { return main.isActiveWindow(); }, kMs)) << "the window never had the keyboard";
     box.resize(260, 120);
     auto *ok = new QPushButton("OK", &box);
@@ -140,9 +141,12 @@ void EveryWay() {
 }
 
 // The box closed by a key through the X server (Enter, Esc, or Alt+F4, which the window manager
-// takes), then after afterMs the frame's grip pressed and moved by a pixel at a time with no
-// wait, as a fine mouse or a touchpad sends right after the press. The window manager begins
-// the drag at the first pixel and tries to take the keyboard there, so it must already be free.
+// takes), then afterMs after it left the screen and the key was let go the frame's grip pressed and moved by a pixel at
+// a time with no wait, as a fine mouse or a touchpad sends right after the press. The window
+// manager begins the drag at the first pixel and tries to take the keyboard there, so it must
+// already be free; and it gives up a drag begun while it still took the box for the one with
+// the focus, so the press must wait until it is done with the box. (A press before the box left
+// the screen is one no person makes: the window manager gives that drag up itself.)
 void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
   SCOPED_TRACE(std::string(closeKey) + ", " + std::to_string(afterMs) + " ms after");
   WindowAndBox w;
@@ -156,8 +160,9 @@ void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
   constexpr int kSteps = 40;
   const QRect want(g.topLeft(), Resized(&main, g.size(), QPoint(kSteps, kSteps)));
   Xdo({"mousemove", N(grip.x()), N(grip.y())});
-  Xdo(KeyThenFineDrag(closeKey, afterMs, QPoint(kSteps, kSteps)));
+  KeyThenFineDragOnceGone drag(closeKey, box.winId(), afterMs, QPoint(kSteps, kSteps));
   EXPECT_TRUE(wintest::WaitUntil([&] { return !box.isVisible(); }, kMs)) << "the box did not go";
+  ASSERT_TRUE(drag.Join()) << "the box stays on the screen";
   QRect at;
   MoveHeld(grip + QPoint(kSteps, kSteps), grip + QPoint(kSteps, kSteps), [&] { return (at = XGeometry(&main)) == want; });
   LetGo({}, 1);
@@ -168,8 +173,9 @@ void FineDragRightAfterABoxWent(const char *closeKey, int afterMs) {
 void EveryFineDrag() {
   static const bool installed = (keyhold::Install(), true);
   (void)installed;
+  // The first few milliseconds step by a few: the press then comes as the keep begins.
   for (const char *key : {"Return", "Escape", "alt+F4"})
-    for (const int afterMs : {0, 60, 150}) FineDragRightAfterABoxWent(key, afterMs);
+    for (const int afterMs : {0, 2, 5, 10, 20, 60, 150}) FineDragRightAfterABoxWent(key, afterMs);
 }
 
 TEST(KeyboardKeep, LetGoAtAPressSoThatADragByTheWindowManagerRightAfterABoxWentTakesPlaceOnA1600x1200Desktop) {
