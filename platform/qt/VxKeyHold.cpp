@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,6 +32,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #endif
 
 namespace keyhold {
@@ -200,36 +200,28 @@ class Holder : public QObject {
   void RunEnds() { runGoing_ = false; }
   bool EscOfTheRun(const QKeyEvent &k) const {
     if (k.key() != Qt::Key_Escape) return false;
-    if (k.isAutoRepeat()) return heldEsc_;
+    if (Repeat(k)) return heldEsc_;
     // The Esc read last, as a rule asked about as it is read (two may share their time); one
     // held and given on later by its time.
     if (k.timestamp() == lastEsc_.first) return lastEsc_.second;
     return std::find(escsOfRun_.begin(), escsOfRun_.end(), k.timestamp()) != escsOfRun_.end();
   }
 
-  // Whether a key is the keyboard's repeat of one held down. Qt on X marks a repeat only when
-  // it reads the server's release and press of it in one go; otherwise they come as a release
-  // and a press of their own that share the server's time and key code, the first a while
-  // after the key's press and the next ones after it (keys typed by a program may share a
-  // millisecond with a release, a repeat never comes that soon).
+  // Whether a key is the keyboard's repeat of one held down rather than a press of its own.
+  // Where the window system reports the keyboard's presses apart from the windows (on X the
+  // server does, wherever the focus is, and sends no such report for a repeat), a key with a
+  // key code and time is a press of its own exactly when a press of that key at that time was
+  // reported. Qt's own mark is a guess on X: it takes a release and a press read in one go
+  // with one time for a repeat, and two presses typed in one millisecond are that too.
   bool Repeat(const QKeyEvent &k) const {
-    if (k.isAutoRepeat()) return true;
     const std::pair<quint32, quint64> key{k.nativeScanCode(), k.timestamp()};
-    if (key.first == 0 || key.second == 0) return false;  // made by the program
-    if (std::find(releases_.begin(), releases_.end(), key) == releases_.end()) return false;
-    auto p = presses_.rbegin();
-    // The press of a key offered to the shortcuts first was noted with the offer.
-    if (k.type() == QEvent::KeyPress && offerNoted_ && p != presses_.rend() && *p == key) ++p;
-    for (; p != presses_.rend(); ++p)
-      if (p->first == key.first)
-        return key.second >= p->second + (repeats_.count(*p) ? kRepeatAfterMs : kFirstRepeatAfterMs);
-    return false;
+    if (!keyboardReports_ || key.first == 0) return k.isAutoRepeat();  // made by the program: as marked
+    return std::find(keyboardPresses_.begin(), keyboardPresses_.end(), key) == keyboardPresses_.end();
   }
-  // A key released or pressed, as a window of the program reads it.
-  static void Note(std::vector<std::pair<quint32, quint64>> &keys, const QKeyEvent &k) {
-    if (k.nativeScanCode() == 0) return;
-    if (keys.size() >= 16) keys.erase(keys.begin());
-    keys.emplace_back(k.nativeScanCode(), k.timestamp());
+  void KeyboardPressed(quint32 code, quint64 time) {
+    keyboardReports_ = true;
+    if (keyboardPresses_.size() >= 64) keyboardPresses_.erase(keyboardPresses_.begin());
+    keyboardPresses_.emplace_back(code, time);
   }
 
   static Holder &Get() {
@@ -244,38 +236,17 @@ class Holder : public QObject {
 
  protected:
   bool eventFilter(QObject *obj, QEvent *ev) override {
-    if (ev->spontaneous() && obj->isWindowType() && ev->type() == QEvent::KeyRelease)
-      Note(releases_, *static_cast<QKeyEvent *>(ev));
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
-    if (ev->type() == QEvent::ShortcutOverride) {
-      // Offered at the window, then at its focus widget: decided at the window.
-      const auto *k = static_cast<QKeyEvent *>(ev);
-      const std::pair<quint32, quint64> key{k->nativeScanCode(), k->timestamp()};
-      const bool again = !obj->isWindowType() && key.first != 0 && key == windowOffer_;
-      if (!again) repeated_ = Repeat(*k);
-      if (obj->isWindowType()) windowOffer_ = key;
-    }
+    if (ev->type() == QEvent::ShortcutOverride) repeated_ = Repeat(*static_cast<QKeyEvent *>(ev));
     // Esc held down does what one press does: its first press closes a window, and the
     // repeats would close the next one under it (the start screen, whose cancel ends the
     // program). They reach no window, no shortcut and no button.
     if (ev->spontaneous() && obj->isWindowType() &&
-        (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress)) {
-      const auto *k = static_cast<QKeyEvent *>(ev);
-      const bool repeat = Repeat(*k);
-      const bool refused = k->key() == Qt::Key_Escape && repeat;
-      const bool offered = offerNoted_ && !presses_.empty() &&
-                           presses_.back() == std::make_pair(k->nativeScanCode(), k->timestamp());
-      if (ev->type() == QEvent::ShortcutOverride || !offered) {
-        Note(presses_, *k);
-        if (repeat) repeats_.insert({k->nativeScanCode(), k->timestamp()});
-        if (repeats_.size() > 64) repeats_.clear();
-      }
-      offerNoted_ = ev->type() == QEvent::ShortcutOverride && k->nativeScanCode() != 0;
-      if (refused) {
-        ev->accept();  // offered: taken by no shortcut
-        return true;
-      }
+        (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Escape && Repeat(*static_cast<QKeyEvent *>(ev))) {
+      ev->accept();  // offered: taken by no shortcut
+      return true;
     }
     // A key is offered to the shortcuts at its window first (a button's shortcut, Esc for
     // Cancel, takes it there and no press follows), then pressed there.
@@ -440,7 +411,7 @@ class Holder : public QObject {
     if (AsideWithNoneUp()) return false;  // typed for the window that comes back
     // Queued otherwise: behind keys typed on or held, or typed to a window already gone.
     if (passed_.empty() && held_.empty() && wait_ == Wait::None && !(onX_ && !window->isVisible())) return false;
-    if (k.type() == QEvent::KeyPress && !k.isAutoRepeat()) RequestBreak();
+    if (k.type() == QEvent::KeyPress && !Repeat(k)) RequestBreak();
     return true;
   }
 
@@ -470,7 +441,7 @@ class Holder : public QObject {
       secondPress_ = heldEsc_ = false;
       return;
     }
-    if (k->isAutoRepeat()) return;  // held down: its press decided
+    if (Repeat(*k)) return;  // held down: its press decided
     bool ofRun = secondPress_;
     if (runGoing_ || TypedWhileTheRunWent(*k)) {
       ofRun = true;
@@ -525,8 +496,8 @@ class Holder : public QObject {
     return true;
   }
 
-  static Held Of(const QKeyEvent &k) {
-    return {k.type(), k.key(), Given(k), k.text(), k.isAutoRepeat(), k.count(), k.timestamp()};
+  Held Of(const QKeyEvent &k) const {
+    return {k.type(), k.key(), Given(k), k.text(), Repeat(k), k.count(), k.timestamp()};
   }
   // The modifiers a key came with, to make it anew. Qt reports a modifier key with its own
   // modifier turned over, and turns it over again in a key made from that: a held release of Alt
@@ -800,13 +771,10 @@ class Holder : public QObject {
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
-  // The keys released and pressed last: key code, time.
-  std::vector<std::pair<quint32, quint64>> releases_, presses_;
-  std::pair<quint32, quint64> windowOffer_{0, 0};  // the key offered last at a window
-  bool offerNoted_ = false;  // the press noted last was noted as it was offered to the shortcuts
-  std::set<std::pair<quint32, quint64>> repeats_;  // which of those presses were repeats
-  // The keyboard repeats a key held this long at the soonest, then 125 times a second at most.
-  static constexpr quint64 kFirstRepeatAfterMs = 100, kRepeatAfterMs = 8;
+  // The keyboard's presses the window system reported last (key code, time), and whether it
+  // reports them at all.
+  std::vector<std::pair<quint32, quint64>> keyboardPresses_;
+  bool keyboardReports_ = false;
   QTimer poll_;
   QElapsedTimer asked_;
 };
@@ -861,6 +829,66 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
     k->child = XCB_NONE;
     return false;
   }
+};
+#endif
+
+#if QT_CONFIG(xcb)
+// The X server reports each key pressed on the keyboard apart from the windows (a raw event of
+// the input extension, sent to the root window wherever the focus is) and reports no repeat
+// of a key held down: a key a window of the program gets is the person's press when its key
+// code and time were reported, and the keyboard's repeat otherwise. Asked for on the program's
+// own connection, so that a report comes before the key it belongs to.
+class KeyboardPresses : public QAbstractNativeEventFilter {
+ public:
+  bool Start() {
+    xcb_connection_t *c = XConnection();
+    if (!c) return false;
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(c, &xcb_input_id);
+    if (!xi || !xi->present) return false;
+    opcode_ = xi->major_opcode;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // What else the program asked for there is kept.
+    std::vector<uint32_t> mask{XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+    if (xcb_input_xi_get_selected_events_reply_t *r =
+            xcb_input_xi_get_selected_events_reply(c, xcb_input_xi_get_selected_events(c, root), nullptr)) {
+      for (auto it = xcb_input_xi_get_selected_events_masks_iterator(r); it.rem; xcb_input_event_mask_next(&it)) {
+        if (it.data->deviceid != XCB_INPUT_DEVICE_ALL_MASTER) continue;
+        const uint32_t *words = xcb_input_event_mask_mask(it.data);
+        mask.resize(std::max<size_t>(mask.size(), it.data->mask_len));
+        for (int i = 0; i < it.data->mask_len; ++i) mask[i] |= words[i];
+      }
+      free(r);
+    }
+    std::vector<uint32_t> request(1 + mask.size());
+    auto *head = reinterpret_cast<xcb_input_event_mask_t *>(request.data());
+    head->deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    head->mask_len = static_cast<uint16_t>(mask.size());
+    std::copy(mask.begin(), mask.end(), request.begin() + 1);
+    xcb_generic_error_t *e = xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, head));
+    free(e);
+    return !e;
+  }
+
+  bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto *ev = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t t = ev->response_type & 0x7f;
+    if (t == XCB_GE_GENERIC) {
+      auto *raw = reinterpret_cast<xcb_input_raw_key_press_event_t *>(ev);
+      if (raw->extension != opcode_ || raw->event_type != XCB_INPUT_RAW_KEY_PRESS) return false;
+      Holder::Get().KeyboardPressed(raw->detail, raw->time);
+      return true;  // asked for here alone
+    }
+    // Sent to a window by another program, not by the keyboard: a press of its own.
+    if (t == XCB_KEY_PRESS && (ev->response_type & 0x80)) {
+      auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
+      Holder::Get().KeyboardPressed(k->detail, k->time);
+    }
+    return false;
+  }
+
+ private:
+  uint8_t opcode_ = 0;
 };
 #endif
 
@@ -1569,8 +1597,17 @@ void Install() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     QCoreApplication::instance()->installNativeEventFilter(&gone);
     KeyboardKeep::Get();  // follows the X focus from the first window on
+    static KeyboardPresses presses;
+    static const bool reported = presses.Start();
+    if (reported) QCoreApplication::instance()->installNativeEventFilter(&presses);
   }
 #endif
+}
+bool Repeated(const QKeyEvent &key) {
+  return QCoreApplication::instance() ? Holder::Get().Repeat(key) : key.isAutoRepeat();
+}
+void PressedOnTheKeyboard(quint32 keyCode, quint64 time) {
+  if (QCoreApplication::instance()) Holder::Get().KeyboardPressed(keyCode, time);
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
 void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, true, keyboardWasWith); }

@@ -179,9 +179,11 @@ class PacedKeys : public QObject {
 // A key held down, as the keyboard repeats it on X: its press, a moment later a repeat every paceMs
 // (a release and a press), then its release. Qt marks a repeat only when it reads the X
 // server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
-// that share the server's time and key code. Each key goes at its time to the window with
-// the keyboard then, through the window system's path (marked) or as the window gets it
-// (unmarked: every key of the hold carries the key code and time Qt's test keys lack).
+// that share the server's time and key code, and only the server's report of the keyboard's
+// presses (made for the first press alone) tells them from presses. Each key goes at its
+// time to the window with the keyboard then, through the window system's path (marked) or as
+// the window gets it (unmarked: every key of the hold carries the key code and time Qt's test
+// keys lack).
 class HeldKey : public QObject {
  public:
   enum class Repeats { kMarked, kUnmarked };
@@ -230,6 +232,10 @@ class HeldKey : public QObject {
       return;
     }
     QPointer<QWindow> alive(to);
+    if (type == QEvent::KeyPress && first_) {  // the keyboard reports its first press alone
+      first_ = false;
+      keyhold::PressedOnTheKeyboard(code_, time);
+    }
     if (type == QEvent::KeyPress) {
       QKeyEvent offer(QEvent::ShortcutOverride, key_, Qt::NoModifier, code_, 0, 0, text_, repeat);
       offer.setTimestamp(time);
@@ -249,6 +255,7 @@ class HeldKey : public QObject {
   Repeats kind_;
   QTimer timer_;
   bool done_ = false;
+  bool first_ = true;
   int lost_ = 0;
 };
 
