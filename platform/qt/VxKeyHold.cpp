@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QShortcutEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -37,6 +40,8 @@
 
 namespace keyhold {
 namespace {
+// A key pressed or released (true) on the keyboard: its key code and time.
+using KeyReport = std::tuple<bool, quint32, quint64>;
 
 // A window that shows gets the keyboard from the window system only a moment later (the window
 // manager activates it once it is mapped, on a loaded machine much later); until then the keys
@@ -208,20 +213,24 @@ class Holder : public QObject {
   }
 
   // Whether a key is the keyboard's repeat of one held down rather than a press of its own.
-  // Where the window system reports the keyboard's presses apart from the windows (on X the
-  // server does, wherever the focus is, and sends no such report for a repeat), a key with a
-  // key code and time is a press of its own exactly when a press of that key at that time was
-  // reported. Qt's own mark is a guess on X: it takes a release and a press read in one go
-  // with one time for a repeat, and two presses typed in one millisecond are that too.
+  // Where the window system reports the keyboard's keys apart from the windows (on X the
+  // server does, wherever the focus is, and reports no repeat), a key with a key code and time
+  // is the person's press or release exactly when one of that key at that time was reported;
+  // a release with none is the one X sends before each repeat. Qt's own mark is a guess on X:
+  // it takes a release and a press read in one go with one time for a repeat, and two presses
+  // typed in one millisecond are that too.
   bool Repeat(const QKeyEvent &k) const {
-    const std::pair<quint32, quint64> key{k.nativeScanCode(), k.timestamp()};
-    if (!keyboardReports_ || key.first == 0) return k.isAutoRepeat();  // made by the program: as marked
-    return std::find(keyboardPresses_.begin(), keyboardPresses_.end(), key) == keyboardPresses_.end();
+    const KeyReport key{k.type() == QEvent::KeyRelease, k.nativeScanCode(), k.timestamp()};
+    if (std::get<1>(key) == 0 || (!keyboardReports_ && !reported_)) return k.isAutoRepeat();  // made by the program
+    if (std::find(keyboardKeys_.begin(), keyboardKeys_.end(), key) != keyboardKeys_.end()) return false;
+    return !(reported_ && reported_(key));
   }
-  void KeyboardPressed(quint32 code, quint64 time) {
+  // Asks the window system whether the keyboard's press or release was reported.
+  std::function<bool(const KeyReport &)> reported_;
+  void FromTheKeyboard(const KeyReport &key) {
     keyboardReports_ = true;
-    if (keyboardPresses_.size() >= 64) keyboardPresses_.erase(keyboardPresses_.begin());
-    keyboardPresses_.emplace_back(code, time);
+    if (keyboardKeys_.size() >= 64) keyboardKeys_.erase(keyboardKeys_.begin());
+    keyboardKeys_.push_back(key);
   }
 
   static Holder &Get() {
@@ -771,9 +780,8 @@ class Holder : public QObject {
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
-  // The keyboard's presses the window system reported last (key code, time), and whether it
-  // reports them at all.
-  std::vector<std::pair<quint32, quint64>> keyboardPresses_;
+  // The keyboard's keys the window system reported here last, and whether it reports them.
+  std::vector<KeyReport> keyboardKeys_;
   bool keyboardReports_ = false;
   QTimer poll_;
   QElapsedTimer asked_;
@@ -835,60 +843,87 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
 #if QT_CONFIG(xcb)
 // The X server reports each key pressed on the keyboard apart from the windows (a raw event of
 // the input extension, sent to the root window wherever the focus is) and reports no repeat
-// of a key held down: a key a window of the program gets is the person's press when its key
-// code and time were reported, and the keyboard's repeat otherwise. Asked for on the program's
-// own connection, so that a report comes before the key it belongs to.
-class KeyboardPresses : public QAbstractNativeEventFilter {
+// of a key held down: a key a window of the program gets is the person's press (or release)
+// when one of its key code at its time was reported, and the keyboard's repeat otherwise. The
+// reports come on a connection of their own: the program's gets none while it holds the
+// keyboard itself. A key not reported yet is looked for again once the server has answered there,
+// which it does only after every report it sent before.
+class KeyboardReports : public QAbstractNativeEventFilter {
  public:
+  ~KeyboardReports() override {
+    if (c_) xcb_disconnect(c_);
+  }
   bool Start() {
-    xcb_connection_t *c = XConnection();
-    if (!c) return false;
-    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(c, &xcb_input_id);
-    if (!xi || !xi->present) return false;
+    if (!XConnection()) return false;
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return Stop();
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(c_, &xcb_input_id);
+    if (!xi || !xi->present) return Stop();
     opcode_ = xi->major_opcode;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    // What else the program asked for there is kept.
-    std::vector<uint32_t> mask{XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
-    if (xcb_input_xi_get_selected_events_reply_t *r =
-            xcb_input_xi_get_selected_events_reply(c, xcb_input_xi_get_selected_events(c, root), nullptr)) {
-      for (auto it = xcb_input_xi_get_selected_events_masks_iterator(r); it.rem; xcb_input_event_mask_next(&it)) {
-        if (it.data->deviceid != XCB_INPUT_DEVICE_ALL_MASTER) continue;
-        const uint32_t *words = xcb_input_event_mask_mask(it.data);
-        mask.resize(std::max<size_t>(mask.size(), it.data->mask_len));
-        for (int i = 0; i < it.data->mask_len; ++i) mask[i] |= words[i];
-      }
-      free(r);
+    // From version 2.1 on they come whoever grabs the keyboard.
+    xcb_input_xi_query_version_reply_t *v =
+        xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr);
+    const bool recent = v && (v->major_version > 2 || (v->major_version == 2 && v->minor_version >= 1));
+    free(v);
+    if (!recent) return Stop();
+    struct {
+      xcb_input_event_mask_t head;
+      uint32_t mask;
+    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    if (xcb_generic_error_t *e = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &m.head))) {
+      free(e);
+      return Stop();
     }
-    std::vector<uint32_t> request(1 + mask.size());
-    auto *head = reinterpret_cast<xcb_input_event_mask_t *>(request.data());
-    head->deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    head->mask_len = static_cast<uint16_t>(mask.size());
-    std::copy(mask.begin(), mask.end(), request.begin() + 1);
-    xcb_generic_error_t *e = xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, head));
-    free(e);
-    return !e;
+    auto *notifier = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Read(); });
+    return true;
   }
 
+  bool Reported(const KeyReport &key) {
+    if (Has(key) || xcb_connection_has_error(c_)) return true;  // none to ask: a press
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Read();
+    return Has(key);
+  }
+
+  // Keys another program sent to a window of the program (no keyboard's) are presses of their
+  // own: seen on the program's connection.
   bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
     if (type != "xcb_generic_event_t") return false;
     auto *ev = static_cast<xcb_generic_event_t *>(message);
     const uint8_t t = ev->response_type & 0x7f;
-    if (t == XCB_GE_GENERIC) {
-      auto *raw = reinterpret_cast<xcb_input_raw_key_press_event_t *>(ev);
-      if (raw->extension != opcode_ || raw->event_type != XCB_INPUT_RAW_KEY_PRESS) return false;
-      Holder::Get().KeyboardPressed(raw->detail, raw->time);
-      return true;  // asked for here alone
-    }
-    // Sent to a window by another program, not by the keyboard: a press of its own.
-    if (t == XCB_KEY_PRESS && (ev->response_type & 0x80)) {
+    if ((t == XCB_KEY_PRESS || t == XCB_KEY_RELEASE) && (ev->response_type & 0x80)) {
       auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
-      Holder::Get().KeyboardPressed(k->detail, k->time);
+      Note({t == XCB_KEY_RELEASE, k->detail, k->time});
     }
     return false;
   }
 
  private:
+  bool Stop() {
+    xcb_disconnect(c_);
+    c_ = nullptr;
+    return false;
+  }
+  void Read() {
+    while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
+      auto *raw = reinterpret_cast<xcb_input_raw_key_press_event_t *>(ev);
+      if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_ &&
+          (raw->event_type == XCB_INPUT_RAW_KEY_PRESS || raw->event_type == XCB_INPUT_RAW_KEY_RELEASE))
+        Note({raw->event_type == XCB_INPUT_RAW_KEY_RELEASE, raw->detail, raw->time});
+      free(ev);
+    }
+  }
+  void Note(const KeyReport &key) {
+    if (keys_.size() >= 1024) keys_.pop_front();
+    keys_.push_back(key);
+  }
+  bool Has(const KeyReport &key) const { return std::find(keys_.rbegin(), keys_.rend(), key) != keys_.rend(); }
+
+  xcb_connection_t *c_ = nullptr;
   uint8_t opcode_ = 0;
+  std::deque<KeyReport> keys_;
 };
 #endif
 
@@ -1597,17 +1632,20 @@ void Install() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     QCoreApplication::instance()->installNativeEventFilter(&gone);
     KeyboardKeep::Get();  // follows the X focus from the first window on
-    static KeyboardPresses presses;
+    static KeyboardReports presses;
     static const bool reported = presses.Start();
-    if (reported) QCoreApplication::instance()->installNativeEventFilter(&presses);
+    if (reported) {
+      QCoreApplication::instance()->installNativeEventFilter(&presses);
+      Holder::Get().reported_ = [](const KeyReport &key) { return presses.Reported(key); };
+    }
   }
 #endif
 }
 bool Repeated(const QKeyEvent &key) {
   return QCoreApplication::instance() ? Holder::Get().Repeat(key) : key.isAutoRepeat();
 }
-void PressedOnTheKeyboard(quint32 keyCode, quint64 time) {
-  if (QCoreApplication::instance()) Holder::Get().KeyboardPressed(keyCode, time);
+void FromTheKeyboard(bool released, quint32 keyCode, quint64 time) {
+  if (QCoreApplication::instance()) Holder::Get().FromTheKeyboard({released, keyCode, time});
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
 void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, true, keyboardWasWith); }

@@ -180,7 +180,7 @@ class PacedKeys : public QObject {
 // (a release and a press), then its release. Qt marks a repeat only when it reads the X
 // server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
 // that share the server's time and key code, and only the server's report of the keyboard's
-// presses (made for the first press alone) tells them from presses. Each key goes at its
+// keys (made for the first press and the last release alone) tells them from presses. Each key goes at its
 // time to the window with the keyboard then, through the window system's path (marked) or as
 // the window gets it (unmarked: every key of the hold carries the key code and time Qt's test
 // keys lack).
@@ -217,10 +217,10 @@ class HeldKey : public QObject {
     }
     --left_;
     const ulong t = Time();
-    const bool marked = kind_ == Repeats::kMarked;
-    Send(QEvent::KeyRelease, marked, t);
-    Send(QEvent::KeyPress, marked, t);
+    Send(QEvent::KeyRelease, true, t);
+    Send(QEvent::KeyPress, true, t);
   }
+  // repeat: the keyboard's, not the key's own press or release.
   void Send(QEvent::Type type, bool repeat, ulong time) {
     QWindow *to = QGuiApplication::focusWindow();
     if (!to || !to->isVisible()) {
@@ -232,10 +232,8 @@ class HeldKey : public QObject {
       return;
     }
     QPointer<QWindow> alive(to);
-    if (type == QEvent::KeyPress && first_) {  // the keyboard reports its first press alone
-      first_ = false;
-      keyhold::PressedOnTheKeyboard(code_, time);
-    }
+    if (!repeat) keyhold::FromTheKeyboard(type == QEvent::KeyRelease, code_, time);
+    repeat = false;  // unmarked
     if (type == QEvent::KeyPress) {
       QKeyEvent offer(QEvent::ShortcutOverride, key_, Qt::NoModifier, code_, 0, 0, text_, repeat);
       offer.setTimestamp(time);
@@ -255,7 +253,6 @@ class HeldKey : public QObject {
   Repeats kind_;
   QTimer timer_;
   bool done_ = false;
-  bool first_ = true;
   int lost_ = 0;
 };
 
