@@ -180,10 +180,10 @@ class PacedKeys : public QObject {
 // (a release and a press), then its release. Qt marks a repeat only when it reads the X
 // server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
 // that share the server's time and key code, and only the server's report of the keyboard's
-// keys (made for the first press and the last release alone) tells them from presses. Each key goes at its
-// time to the window with the keyboard then, through the window system's path (marked) or as
-// the window gets it (unmarked: every key of the hold carries the key code and time Qt's test
-// keys lack).
+// keys (made for the first press and the last release alone) tells them from presses. Each
+// key goes at its time to the window with the keyboard then, through the window system's path
+// (marked) or as the window gets it (unmarked: every key of the hold carries the key code and
+// time Qt's test keys lack).
 class HeldKey : public QObject {
  public:
   enum class Repeats { kMarked, kUnmarked };
