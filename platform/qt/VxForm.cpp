@@ -620,7 +620,7 @@ bool TForm::eventFilter(QObject *obj, QEvent *ev) {
     // the default (many buttons in a window that is no dialog).
     const auto *k = static_cast<QKeyEvent *>(ev);
     auto *b = qobject_cast<QPushButton *>(obj);
-    if (b && !b->autoDefault() && !b->property(kTakesNoEnter).toBool() && b->hasFocus() && b->isEnabled() && !k->isAutoRepeat() &&
+    if (b && !b->autoDefault() && !b->property(kTakesNoEnter).toBool() && b->hasFocus() && b->isEnabled() && !keyhold::Repeated(*k) &&
         (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
         (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       b->click();

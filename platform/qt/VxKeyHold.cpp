@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QShortcutEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -32,10 +35,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 #endif
 
 namespace keyhold {
 namespace {
+// A key pressed or released (true) on the keyboard: its key code and time.
+using KeyReport = std::tuple<bool, quint32, quint64>;
 
 // A window that shows gets the keyboard from the window system only a moment later (the window
 // manager activates it once it is mapped, on a loaded machine much later); until then the keys
@@ -199,11 +205,32 @@ class Holder : public QObject {
   void RunEnds() { runGoing_ = false; }
   bool EscOfTheRun(const QKeyEvent &k) const {
     if (k.key() != Qt::Key_Escape) return false;
-    if (k.isAutoRepeat()) return heldEsc_;
+    if (Repeat(k)) return heldEsc_;
     // The Esc read last, as a rule asked about as it is read (two may share their time); one
     // held and given on later by its time.
     if (k.timestamp() == lastEsc_.first) return lastEsc_.second;
     return std::find(escsOfRun_.begin(), escsOfRun_.end(), k.timestamp()) != escsOfRun_.end();
+  }
+
+  // Whether a key is the keyboard's repeat of one held down rather than a press of its own.
+  // Where the window system reports the keyboard's keys apart from the windows (on X the
+  // server does, wherever the focus is, and reports no repeat), a key with a key code and time
+  // is the person's press or release exactly when one of that key at that time was reported;
+  // a release with none is the one X sends before each repeat. Qt's own mark is a guess on X:
+  // it takes a release and a press read in one go with one time for a repeat, and two presses
+  // typed in one millisecond are that too.
+  bool Repeat(const QKeyEvent &k) const {
+    const KeyReport key{k.type() == QEvent::KeyRelease, k.nativeScanCode(), k.timestamp()};
+    if (std::get<1>(key) == 0 || (!keyboardReports_ && !reported_)) return k.isAutoRepeat();  // made by the program
+    if (std::find(keyboardKeys_.begin(), keyboardKeys_.end(), key) != keyboardKeys_.end()) return false;
+    return !(reported_ && reported_(key));
+  }
+  // Asks the window system whether the keyboard's press or release was reported.
+  std::function<bool(const KeyReport &)> reported_;
+  void FromTheKeyboard(const KeyReport &key) {
+    keyboardReports_ = true;
+    if (keyboardKeys_.size() >= 64) keyboardKeys_.erase(keyboardKeys_.begin());
+    keyboardKeys_.push_back(key);
   }
 
   static Holder &Get() {
@@ -220,7 +247,16 @@ class Holder : public QObject {
   bool eventFilter(QObject *obj, QEvent *ev) override {
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
-    if (ev->type() == QEvent::ShortcutOverride) repeated_ = static_cast<QKeyEvent *>(ev)->isAutoRepeat();
+    if (ev->type() == QEvent::ShortcutOverride) repeated_ = Repeat(*static_cast<QKeyEvent *>(ev));
+    // Esc held down does what one press does: its first press closes a window, and the
+    // repeats would close the next one under it (the start screen, whose cancel ends the
+    // program). They reach no window, no shortcut and no button.
+    if (ev->spontaneous() && obj->isWindowType() &&
+        (ev->type() == QEvent::ShortcutOverride || ev->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Escape && Repeat(*static_cast<QKeyEvent *>(ev))) {
+      ev->accept();  // offered: taken by no shortcut
+      return true;
+    }
     // A key is offered to the shortcuts at its window first (a button's shortcut, Esc for
     // Cancel, takes it there and no press follows), then pressed there.
     if (ev->spontaneous() && obj->isWindowType()) WatchEscOfTheRun(ev);
@@ -384,7 +420,7 @@ class Holder : public QObject {
     if (AsideWithNoneUp()) return false;  // typed for the window that comes back
     // Queued otherwise: behind keys typed on or held, or typed to a window already gone.
     if (passed_.empty() && held_.empty() && wait_ == Wait::None && !(onX_ && !window->isVisible())) return false;
-    if (k.type() == QEvent::KeyPress && !k.isAutoRepeat()) RequestBreak();
+    if (k.type() == QEvent::KeyPress && !Repeat(k)) RequestBreak();
     return true;
   }
 
@@ -414,7 +450,7 @@ class Holder : public QObject {
       secondPress_ = heldEsc_ = false;
       return;
     }
-    if (k->isAutoRepeat()) return;  // held down: its press decided
+    if (Repeat(*k)) return;  // held down: its press decided
     bool ofRun = secondPress_;
     if (runGoing_ || TypedWhileTheRunWent(*k)) {
       ofRun = true;
@@ -469,8 +505,8 @@ class Holder : public QObject {
     return true;
   }
 
-  static Held Of(const QKeyEvent &k) {
-    return {k.type(), k.key(), Given(k), k.text(), k.isAutoRepeat(), k.count(), k.timestamp()};
+  Held Of(const QKeyEvent &k) const {
+    return {k.type(), k.key(), Given(k), k.text(), Repeat(k), k.count(), k.timestamp()};
   }
   // The modifiers a key came with, to make it anew. Qt reports a modifier key with its own
   // modifier turned over, and turns it over again in a key made from that: a held release of Alt
@@ -744,6 +780,9 @@ class Holder : public QObject {
   QPointer<QWindow> own_, ownParent_, from_;
   std::vector<Held> held_;
   std::vector<int> pressed_;  // keys pressed from the held ones, their release to come
+  // The keyboard's keys the window system reported here last, and whether it reports them.
+  std::vector<KeyReport> keyboardKeys_;
+  bool keyboardReports_ = false;
   QTimer poll_;
   QElapsedTimer asked_;
 };
@@ -798,6 +837,93 @@ class KeysOfGoneWindows : public QAbstractNativeEventFilter {
     k->child = XCB_NONE;
     return false;
   }
+};
+#endif
+
+#if QT_CONFIG(xcb)
+// The X server reports each key pressed on the keyboard apart from the windows (a raw event of
+// the input extension, sent to the root window wherever the focus is) and reports no repeat
+// of a key held down: a key a window of the program gets is the person's press (or release)
+// when one of its key code at its time was reported, and the keyboard's repeat otherwise. The
+// reports come on a connection of their own: the program's gets none while it holds the
+// keyboard itself. A key not reported yet is looked for again once the server has answered there,
+// which it does only after every report it sent before.
+class KeyboardReports : public QAbstractNativeEventFilter {
+ public:
+  ~KeyboardReports() override {
+    if (c_) xcb_disconnect(c_);
+  }
+  bool Start() {
+    if (!XConnection()) return false;
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return Stop();
+    const xcb_query_extension_reply_t *xi = xcb_get_extension_data(c_, &xcb_input_id);
+    if (!xi || !xi->present) return Stop();
+    opcode_ = xi->major_opcode;
+    // From version 2.1 on they come whoever grabs the keyboard.
+    xcb_input_xi_query_version_reply_t *v =
+        xcb_input_xi_query_version_reply(c_, xcb_input_xi_query_version(c_, 2, 2), nullptr);
+    const bool recent = v && (v->major_version > 2 || (v->major_version == 2 && v->minor_version >= 1));
+    free(v);
+    if (!recent) return Stop();
+    struct {
+      xcb_input_event_mask_t head;
+      uint32_t mask;
+    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    if (xcb_generic_error_t *e = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &m.head))) {
+      free(e);
+      return Stop();
+    }
+    auto *notifier = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Read(); });
+    return true;
+  }
+
+  bool Reported(const KeyReport &key) {
+    if (Has(key) || xcb_connection_has_error(c_)) return true;  // none to ask: a press
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Read();
+    return Has(key);
+  }
+
+  // Keys another program sent to a window of the program (no keyboard's) are presses of their
+  // own: seen on the program's connection.
+  bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+    if (type != "xcb_generic_event_t") return false;
+    auto *ev = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t t = ev->response_type & 0x7f;
+    if ((t == XCB_KEY_PRESS || t == XCB_KEY_RELEASE) && (ev->response_type & 0x80)) {
+      auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
+      Note({t == XCB_KEY_RELEASE, k->detail, k->time});
+    }
+    return false;
+  }
+
+ private:
+  bool Stop() {
+    xcb_disconnect(c_);
+    c_ = nullptr;
+    return false;
+  }
+  void Read() {
+    while (xcb_generic_event_t *ev = xcb_poll_for_event(c_)) {
+      auto *raw = reinterpret_cast<xcb_input_raw_key_press_event_t *>(ev);
+      if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_ &&
+          (raw->event_type == XCB_INPUT_RAW_KEY_PRESS || raw->event_type == XCB_INPUT_RAW_KEY_RELEASE))
+        Note({raw->event_type == XCB_INPUT_RAW_KEY_RELEASE, raw->detail, raw->time});
+      free(ev);
+    }
+  }
+  void Note(const KeyReport &key) {
+    if (keys_.size() >= 1024) keys_.pop_front();
+    keys_.push_back(key);
+  }
+  bool Has(const KeyReport &key) const { return std::find(keys_.rbegin(), keys_.rend(), key) != keys_.rend(); }
+
+  xcb_connection_t *c_ = nullptr;
+  uint8_t opcode_ = 0;
+  std::deque<KeyReport> keys_;
 };
 #endif
 
@@ -1506,8 +1632,20 @@ void Install() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     QCoreApplication::instance()->installNativeEventFilter(&gone);
     KeyboardKeep::Get();  // follows the X focus from the first window on
+    static KeyboardReports presses;
+    static const bool reported = presses.Start();
+    if (reported) {
+      QCoreApplication::instance()->installNativeEventFilter(&presses);
+      Holder::Get().reported_ = [](const KeyReport &key) { return presses.Reported(key); };
+    }
   }
 #endif
+}
+bool Repeated(const QKeyEvent &key) {
+  return QCoreApplication::instance() ? Holder::Get().Repeat(key) : key.isAutoRepeat();
+}
+void FromTheKeyboard(bool released, quint32 keyCode, quint64 time) {
+  if (QCoreApplication::instance()) Holder::Get().FromTheKeyboard({released, keyCode, time});
 }
 bool InputInFlight() { return QCoreApplication::instance() && Holder::Get().InFlight(); }
 void Hold(QWidget *dialog, QWindow *keyboardWasWith) { Holder::Get().Hold(dialog, true, keyboardWasWith); }

@@ -12,6 +12,14 @@ namespace keyhold {
 
 // Watches the input of the application from the first form on.
 void Install();
+// Whether key is the keyboard's repeat of a key held down rather than a press of its own. On X
+// the server tells (Qt's own mark takes two presses typed in one millisecond for a repeat);
+// keys made by the program, and keys of a window system that reports no presses, as marked.
+bool Repeated(const QKeyEvent &key);
+// A key pressed or released on the keyboard (its key code and time), as the window system
+// reports it apart from the windows; no such report comes for a repeat. On X, Install asks
+// the server for them.
+void FromTheKeyboard(bool released, quint32 keyCode, quint64 time);
 // Whether the handling of a key is still going on (its handler has not yet returned
 // to the event loop that delivered it): a window opened now is opened by that input.
 bool InputInFlight();

@@ -69,7 +69,7 @@ class EscWatch : public QObject {
     if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (!count_->isVisible() || (obj != count_->windowHandle() && obj != count_->LineWindow() && obj != count_->CameOver()))
       return false;
-    if (ev->type() == QEvent::KeyPress && !k->isAutoRepeat()) count_->Cancel();
+    if (ev->type() == QEvent::KeyPress && !keyhold::Repeated(*k)) count_->Cancel();
     return true;
   }
 

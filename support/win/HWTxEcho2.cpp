@@ -112,7 +112,7 @@ bool TTextEcho::FormKey(QKeyEvent *e) {
   // it is done.
   if (Live && !done_ && !reading_ && !Paused && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
       (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    if (!e->isAutoRepeat()) okTyped_ = true;
+    if (!keyhold::Repeated(*e)) okTyped_ = true;
     return true;
   }
   if (e->key() != Qt::Key_Escape) return false;

@@ -2183,6 +2183,83 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscTwiceRows,
                                   "_" + std::to_string(std::get<1>(i.param)) + "ms";
                          });
 
+// Esc held down in the command window or over a window of its command: the first press does
+// what one press does (empties the line typed, closes the error box or the listing, QUIT at
+// rest); the keyboard's repeats, marked as such by Qt or not, close nothing more. The window
+// stays and the next line runs; at rest the start screen under it stays (its cancel button
+// is Quit, which would end the program).
+enum class HeldOver { kLineTyped, kErrorBox, kListing, kRest };
+
+class EscHeldRows : public CommandWindowTest,
+                    public ::testing::WithParamInterface<std::tuple<HeldOver, wintest::HeldKey::Repeats>> {};
+
+TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
+  const auto &[over, kind] = GetParam();
+  wintest::QuitOnEsc start;
+  window_ = static_cast<TVX2CL *>(CreateCommandWindow(&start.Form()));
+  window_->ShowChained();
+  QPointer<TVX2CL> w = window_.data();
+  ASSERT_TRUE(wintest::WaitUntil([&] { return w && w->isActiveWindow(); }));
+  std::unique_ptr<wintest::HeldKey> held;
+  const auto hold = [&] { held = wintest::HeldEsc(15, kind); };
+  if (over == HeldOver::kLineTyped) {
+    ASSERT_TRUE(wintest::DriveWindow(w).ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("? 1")));
+    hold();
+  } else if (over == HeldOver::kErrorBox) {
+    wintest::ModalAnswer box("TErrorMes", [&](QWidget *) { hold(); });
+    Type("USE NOSUCH");
+    EXPECT_TRUE(box.Done());
+  } else if (over == HeldOver::kListing) {
+    WriteNumberedTable(dir_ / "work" / "LOGT.DBF", 200000);
+    Type("USE LOGT");
+    QTimer t;
+    t.setInterval(2);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      QWidget *echo = wintest::TopLevel(QStringLiteral("TTextEcho"));
+      // Up and still being filled (no close button yet): the Esc is the listing's stop.
+      if (!held && echo && echo->isVisible() && !WindowCloser::FindCloseButton(echo)) hold();
+    });
+    t.start();
+    Type("LIST");
+    t.stop();
+  } else {
+    ASSERT_TRUE(wintest::DriveWindow(w).Click(w->ComboBox1->lineEdit()));
+    hold();
+  }
+  ASSERT_TRUE(held) << "the window to hold Esc over did not come";
+  ASSERT_TRUE(wintest::WaitUntil([&] { return held->Done(); }));
+  EXPECT_EQ(held->Lost(), 0);
+  ASSERT_TRUE(wintest::KeysTaken());
+  QApplication::processEvents();
+  EXPECT_EQ(start.Quits(), 0) << "the repeats pressed the start screen's Quit";
+  if (over == HeldOver::kRest) {
+    EXPECT_TRUE(wintest::WaitGone(QPointer<QWidget>(w.data())));
+    EXPECT_TRUE(start.Form().isVisible());
+    return;
+  }
+  ASSERT_TRUE(w && w->isVisible()) << "the repeats closed the command window";
+  EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled(); }));
+  EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "");
+  if (over == HeldOver::kErrorBox) EXPECT_EQ(MemoLines().back(), "Error") << Joined(MemoLines());
+  if (over == HeldOver::kListing) EXPECT_EQ(MemoLines().back(), "User break.") << Joined(MemoLines());
+  Type("? 6*7");
+  EXPECT_TRUE(Has(MemoLines(), "42")) << Joined(MemoLines());
+  ASSERT_TRUE(w && w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EscHeldRows,
+    ::testing::Combine(::testing::Values(HeldOver::kLineTyped, HeldOver::kErrorBox, HeldOver::kListing, HeldOver::kRest),
+                       ::testing::Values(wintest::HeldKey::Repeats::kMarked, wintest::HeldKey::Repeats::kUnmarked)),
+    [](const ::testing::TestParamInfo<std::tuple<HeldOver, wintest::HeldKey::Repeats>> &i) {
+      const HeldOver over = std::get<0>(i.param);
+      return std::string(over == HeldOver::kLineTyped  ? "LineTyped"
+                         : over == HeldOver::kErrorBox ? "ErrorBox"
+                         : over == HeldOver::kListing  ? "Listing"
+                                                       : "AtRest") +
+             (std::get<1>(i.param) == wintest::HeldKey::Repeats::kMarked ? "_Marked" : "_Unmarked");
+    });
+
 // How many Escs at rest close the window after a stop: the stop takes one Esc more than the
 // one that asked for it, wherever that one is read (in the run or after it); a key typed, a
 // click or a second Esc already read in the run end that, and an Esc is QUIT again.

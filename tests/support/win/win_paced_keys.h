@@ -9,15 +9,19 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/qt/VxForm.h"
 #include "platform/qt/VxKeyHold.h"
 #include "support/win/win_test_util.h"
 
@@ -170,6 +174,109 @@ class PacedKeys : public QObject {
   QElapsedTimer waiting_;
   int left_ = 0;
   int lost_ = 0;
+};
+
+// A key held down, as the keyboard repeats it on X: its press, a moment later a repeat every paceMs
+// (a release and a press), then its release. Qt marks a repeat only when it reads the X
+// server's pair in one go (kMarked); otherwise (kUnmarked) the two come as keys of their own
+// that share the server's time and key code, and only the server's report of the keyboard's
+// keys (made for the first press and the last release alone) tells them from presses. Each
+// key goes at its time to the window with the keyboard then, through the window system's path
+// (marked) or as the window gets it (unmarked: every key of the hold carries the key code and
+// time Qt's test keys lack).
+class HeldKey : public QObject {
+ public:
+  enum class Repeats { kMarked, kUnmarked };
+  HeldKey(Qt::Key key, const QString &text, quint32 keyCode, int repeats, Repeats kind, int paceMs = 30)
+      : key_(key), text_(text), code_(keyCode), left_(repeats), kind_(kind) {
+    timer_.setInterval(paceMs);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Next(); });
+    QTimer::singleShot(0, this, [this] {
+      Send(QEvent::KeyPress, false, Time());
+      QTimer::singleShot(kDelayMs, this, [this] { timer_.start(); });  // the keyboard's delay
+    });
+  }
+  bool Done() const { return done_; }
+  int Lost() const { return lost_; }
+
+ private:
+  static constexpr int kDelayMs = 300;  // before the first repeat, as a keyboard waits
+  static ulong Time() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    static ulong last = 0;
+    last = std::max(last + 1, static_cast<ulong>(clock.elapsed()) + 5000000);  // apart from Qt's own
+    return last;
+  }
+  void Next() {
+    if (left_ == 0) {
+      timer_.stop();
+      Send(QEvent::KeyRelease, false, Time());
+      done_ = true;
+      return;
+    }
+    --left_;
+    const ulong t = Time();
+    Send(QEvent::KeyRelease, true, t);
+    Send(QEvent::KeyPress, true, t);
+  }
+  // repeat: the keyboard's, not the key's own press or release.
+  void Send(QEvent::Type type, bool repeat, ulong time) {
+    QWindow *to = QGuiApplication::focusWindow();
+    if (!to || !to->isVisible()) {
+      ++lost_;
+      return;
+    }
+    if (kind_ == Repeats::kMarked) {
+      qt_handleKeyEvent(to, type, key_, Qt::NoModifier, text_, repeat);  // may run a modal loop
+      return;
+    }
+    QPointer<QWindow> alive(to);
+    if (!repeat) keyhold::FromTheKeyboard(type == QEvent::KeyRelease, code_, time);
+    repeat = false;  // unmarked
+    if (type == QEvent::KeyPress) {
+      QKeyEvent offer(QEvent::ShortcutOverride, key_, Qt::NoModifier, code_, 0, 0, text_, repeat);
+      offer.setTimestamp(time);
+      QSpontaneKeyEvent::setSpontaneous(&offer);
+      qApp->notify(to, &offer);  // as it came from the window system (sendEvent would say not)
+      if (!alive) return;
+    }
+    QKeyEvent e(type, key_, Qt::NoModifier, code_, 0, 0, text_, repeat);
+    e.setTimestamp(time);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(to, &e);  // may run a modal loop
+  }
+  Qt::Key key_;
+  QString text_;
+  quint32 code_;
+  int left_;
+  Repeats kind_;
+  QTimer timer_;
+  bool done_ = false;
+  int lost_ = 0;
+};
+
+// Esc held down through so many repeats (X's key code of Esc).
+inline std::unique_ptr<HeldKey> HeldEsc(int repeats, HeldKey::Repeats kind) {
+  return std::make_unique<HeldKey>(Qt::Key_Escape, QString(QChar(0x1b)), 9, repeats, kind);
+}
+
+// A window as the start screen is, shown: its cancel button (Esc) is Quit, here only counted.
+class QuitOnEsc {
+ public:
+  QuitOnEsc() : form_(nullptr, "TStart") {
+    auto *quit = MakeControl<QPushButton>(&form_, "BT_QUIT");
+    form_.SetCancelButton(quit);
+    QObject::connect(quit, &QPushButton::clicked, [this] { ++quits_; });
+    form_.show();
+    TakeKeyboard(quit);
+  }
+  TForm &Form() { return form_; }
+  int Quits() const { return quits_; }
+
+ private:
+  TForm form_;
+  int quits_ = 0;
 };
 
 // Waits until the program has taken every key typed to it: none waits any more for a window

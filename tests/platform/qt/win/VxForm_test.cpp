@@ -124,6 +124,48 @@ TEST(Form, EscClicksOnlyACancelButton) {
   delete f;
 }
 
+// Esc held down over a dialog: its first press cancels the dialog; the keyboard's repeats reach
+// the window under it (here a start screen whose cancel button is its Quit) and cancel nothing
+// there, whether Qt marked them as repeats or not. Esc pressed twice, released between, is two
+// presses: the second cancels the window under it.
+TEST(Form, EscHeldDownCancelsOnlyTheWindowItsFirstPressReached) {
+  const struct {
+    const char *name;
+    bool held;
+    wintest::HeldKey::Repeats kind;
+    int startCancels;
+  } rows[] = {
+      {"held, repeats marked", true, wintest::HeldKey::Repeats::kMarked, 0},
+      {"held, repeats unmarked", true, wintest::HeldKey::Repeats::kUnmarked, 0},
+      {"pressed twice", false, wintest::HeldKey::Repeats::kMarked, 1},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    wintest::QuitOnEsc start;
+    ASSERT_TRUE(wintest::WaitUntil([&] { return QGuiApplication::focusWindow() == start.Form().windowHandle(); }));
+    auto *f = new TProbe(&start.Form(), CloseAction::Hide);
+    auto *cancel = MakeControl<QPushButton>(f, "BtCancel");
+    f->SetButtonModalResult(cancel, mrCancel);
+    f->SetCancelButton(cancel);
+    std::unique_ptr<wintest::HeldKey> held;
+    ModalAnswer a("TProbe", [&](QWidget *) {
+      if (r.held) held = wintest::HeldEsc(20, r.kind);
+      else QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    if (held) {
+      ASSERT_TRUE(wintest::WaitUntil([&] { return held->Done(); }));
+      EXPECT_EQ(held->Lost(), 0);
+    } else {
+      ASSERT_TRUE(wintest::WaitUntil([&] { return QGuiApplication::focusWindow() == start.Form().windowHandle(); }));
+      QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(start.Quits(), r.startCancels);
+    delete f;
+  }
+}
+
 TEST(Form, KeyPreviewSeesKeysBeforeTheControl) {
   TProbe f(nullptr, CloseAction::Hide);
   auto *edit = MakeControl<QLineEdit>(&f, "Edit1");

@@ -1,0 +1,98 @@
+// Esc held down on a real desktop: the X server repeats it, and Qt marks only some repeats as
+// such. One held Esc does what one press does: the window its first press closes goes, the
+// windows under it stay (the start screen's cancel is Quit, which would end Vendrix).
+#include "desktop/desktop_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::Session;
+
+constexpr const char *kCommandWindow = "CommandLine";
+constexpr const char *kStartScreen = "^Vendrix [0-9.]+$";
+
+class EscHeldDown : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s_.Ok());
+    fs::create_directories(s_.Work());
+    Session::WriteLines(s_.Work() / "MARK.PRF", {"STRM MARK.TXT,O", "OUTL 'marked'"});
+    ASSERT_TRUE(KeyboardRepeats()) << "the X server does not repeat held keys";
+    ASSERT_TRUE(s_.StartPastTheFonts());
+    ASSERT_TRUE(s_.OpenCommandWindow());
+  }
+  void TearDown() override { EXPECT_EQ(s_.Stop(), 0) << s_.Log(); }
+
+  // The X server repeats a key held down (as xset r on): turned on where it is off.
+  bool KeyboardRepeats() {
+    xcb_connection_t *c = xcb_connect(s_.Display().c_str(), nullptr);
+    bool on = false;
+    if (!xcb_connection_has_error(c)) {
+      const uint32_t mode = XCB_AUTO_REPEAT_MODE_ON;
+      xcb_change_keyboard_control(c, XCB_KB_AUTO_REPEAT_MODE, &mode);
+      xcb_get_keyboard_control_reply_t *r = xcb_get_keyboard_control_reply(c, xcb_get_keyboard_control(c), nullptr);
+      on = r && r->global_auto_repeat;
+      free(r);
+    }
+    xcb_disconnect(c);
+    return on;
+  }
+  // Esc held down through the keyboard for ms (far longer than the server's delay before
+  // repeating, 660 ms unless set otherwise), then let go.
+  void HoldEsc(int ms) {
+    desktop::Trace("Esc held " + std::to_string(ms) + " ms");
+    desktop::Run({"xdotool", "keydown", "Escape"}, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
+    desktop::Nap(ms);
+    desktop::Run({"xdotool", "keyup", "Escape"}, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
+  }
+  // A line runs in the command window: its program writes the mark.
+  bool LineRuns() {
+    std::error_code ec;
+    fs::remove(s_.Work() / "MARK.TXT", ec);
+    s_.Line("CALL MARK.PRF", 60);
+    return s_.WaitFile(s_.Work() / "MARK.TXT");
+  }
+  Session s_;
+};
+
+// Esc held in the command window: with a line typed its first press only empties the line;
+// over an error box it closes the box; at rest it is QUIT and the start screen comes back.
+// Then the window under it is still there and works (the keys after the repeats reach it, so
+// it has read them all).
+enum class Over { kLineTyped, kErrorBox, kRest };
+
+class EscHeldRows : public EscHeldDown, public ::testing::WithParamInterface<Over> {};
+
+TEST_P(EscHeldRows, OnlyTheWindowTheFirstPressReachedGoes) {
+  const Over over = GetParam();
+  if (over == Over::kLineTyped) s_.Type("? 1", 60);
+  if (over == Over::kErrorBox) {
+    s_.Line("USE NOSUCHFILE", 60);
+    ASSERT_FALSE(s_.WaitWindow("^Error").empty());
+    ASSERT_TRUE(s_.WaitActive("^Error"));
+  }
+  HoldEsc(1500);
+  if (over == Over::kRest) {
+    ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+    ASSERT_TRUE(Session::WaitFor([&] { return !s_.Windows(kStartScreen).empty() || !s_.Running(); }));
+    ASSERT_TRUE(s_.Running()) << "Vendrix ended";
+    ASSERT_TRUE(s_.WaitActive(kStartScreen));
+    ASSERT_TRUE(s_.OpenCommandWindow());
+  } else {
+    ASSERT_TRUE(s_.WaitGone("^Error"));
+    ASSERT_TRUE(s_.Running()) << "Vendrix ended";
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "the repeats closed the command window";
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  }
+  ASSERT_TRUE(LineRuns());
+  EXPECT_TRUE(s_.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EscHeldRows, ::testing::Values(Over::kLineTyped, Over::kErrorBox, Over::kRest),
+                         [](const ::testing::TestParamInfo<Over> &i) {
+                           return std::string(i.param == Over::kLineTyped ? "LineTyped"
+                                              : i.param == Over::kErrorBox ? "ErrorBox"
+                                                                           : "AtRest");
+                         });
+
+}  // namespace
