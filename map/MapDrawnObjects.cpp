@@ -91,6 +91,9 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
   if (!any) return 0;
   std::string name = fileName;
   const bool exists = FileFound(name, false, true);
+  // A file that is there but cannot be looked at is no new one: written new, it would lose what
+  // it holds.
+  if (!exists && append && !NotThereResult(LastIOResult)) return PushErr(2070203, kExportOpenFailed, fileName);
   if (exists && append) {
     for (int i = 1; i <= MapCtx.LoadedFileCount && i <= kMaxLoadedFiles; ++i)
       if (selected[i] && SameFile(MapCtx.LoadedFiles[i], fileName)) append = false;

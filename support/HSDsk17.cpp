@@ -340,8 +340,10 @@ int32_t CopyOrDeleteFiles(std::string_view source, std::string_view targetFolder
       const std::string target = folder + UpperCopy(newName.empty() ? FileNamePart(file) : std::string(newName));
       code = OsCopyFile(file, target, overwriteMode != 1);
     } else {
+      // Only a file that is not there is passed over: one that cannot be opened for reading is
+      // still there to delete (a folder of the name is never deleted as a file).
       std::string probe = file;
-      if (!FileFound(probe, false, true)) continue;
+      if (!FileFound(probe, false, true) && (NotThereResult(LastIOResult) || OsFolderExists(file))) continue;
       code = OsDeleteFile(file);
     }
     if (code != 0) {

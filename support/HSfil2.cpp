@@ -1,5 +1,6 @@
 #include "support/HSfil2.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -528,8 +529,11 @@ int32_t SaveRecentList(PickListBox *listBox, std::string_view fileName, bool kee
 namespace {
 // Where a list saved under name goes: name itself, or, when name is a link to a file not there
 // yet, the file the link names (links followed, each relative to its own folder), so that the
-// link stays a link. A link whose end is there is kept by the write itself.
-std::string ListTarget(const std::string &name) {
+// link stays a link. That file is made empty first and the list written through the link: its
+// name is the link's own, whatever letters or case it is in (made holds it, for a failed write
+// to take it away again). A link whose end is there is kept by the write itself.
+std::string ListTarget(const std::string &name, std::string &made) {
+  made.clear();
   std::string native;
   if (OsResolveForCreate(name, native, OsWant::File) != kOsOk) return name;
   bool followed = false;
@@ -545,12 +549,18 @@ std::string ListTarget(const std::string &name) {
     native = next;
     followed = true;
   }
-  return followed ? OsToSystemName(native) : name;
+  if (!followed) return name;
+  const int fd = OsSysOpen(native.c_str(), O_CLOEXEC | O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return OsToSystemName(native);  // the write tells why no file can be made there
+  ::close(fd);
+  made = native;
+  return name;
 }
 }  // namespace
 
 int32_t SaveListFile(std::string_view text, const std::string &name) {
-  const std::string target = ListTarget(name);
+  std::string made;
+  const std::string target = ListTarget(name, made);
   // The list takes its name only when whole: a full or failing disk leaves the old list.
   const int32_t r = WriteBufferToFile(text.data(), target, static_cast<int64_t>(text.size()), kWriteNew, true);
   if (r == 0) return 0;
@@ -563,6 +573,7 @@ int32_t SaveListFile(std::string_view text, const std::string &name) {
     struct stat st {};
     folderRefused = OsSysStat(native.c_str(), &st) == 0 ? ::access(native.c_str(), W_OK) == 0 : errno == ENOENT;
   }
+  if (!made.empty()) OsSysUnlink(made.c_str());
   // error ids: 2180103, 2180200
   if (folderRefused) return PushErr(2180103, r, name);
   return PushErr(2180200, r, name);

@@ -190,6 +190,9 @@ int32_t Conversion::OpenWork(int32_t place) {
       LastIOResult = io;
       return PushErrOnce(2060203, place, target);
     }
+  } else if (append && !NotThereResult(LastIOResult)) {
+    // A target that is there but cannot be read is no new one: the result would replace it.
+    return PushErrOnce(2070203, place, target);
   }
   const int32_t writeMode = append ? kWriteAppend : kWriteNew;
   if (int32_t r = OpenSpool(spool_, kSpoolBytes, work_, 1, writeMode, true)) return PushErrOnce(r, place, target);
@@ -901,7 +904,8 @@ int32_t ConvertTextFile(std::string source, std::string target, std::string tabl
                         WindowHandle owner, bool quiet, bool longNames) {
   if (target.empty()) target = source;
   std::string existing = target;
-  if (FileFound(existing, false, true) && mode == kConvertAsk) {
+  // A target that cannot be looked at may be there: it is asked for as one that is.
+  if (mode == kConvertAsk && (FileFound(existing, false, true) || !NotThereResult(LastIOResult))) {
     uint8_t answer = kFileAnswerCancel;
     // messages: 176, 177
     AskExistingFile(owner, target, 0, answer, 0, nullptr);

@@ -41,8 +41,9 @@ TMP_VECTOR::TMP_VECTOR(QWidget *owner, const std::string &fileName, VectorExport
   rbOv->setGeometry(200, 52, 180, 22);
   (MapCtx.AppendExportFile ? rbApp : rbOv)->setChecked(true);
   std::string found = fileName;
-  // The dialog is as wide as the file's name needs.
-  if (FileFound(found, false, true)) {
+  // The dialog is as wide as the file's name needs. A file that is there but cannot be looked
+  // at is offered as one there: the export then tells why it cannot append.
+  if (FileFound(found, false, true) || !NotThereResult(LastIOResult)) {
     ShowWhole(GroupBox1, Q(MapMsgText(176) + " " + OsShownPaths(fileName) + " " + MapMsgText(177)));
     LbFName->hide();
   } else {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -30,6 +32,34 @@ class DrawnObjects : public MapObjectsTest {
     std::array<bool, kMaxLoadedFiles + 1> s{};
     for (int e : entries) s[e] = true;
     return s;
+  }
+  using Walk = int (*)(const std::function<void()> &, const std::function<int32_t()> &,
+                       const std::function<void(int, int32_t)> &, int, int);
+  // Appends the drawn objects to out, which holds old before each run, once for each point of
+  // walk failing with err: a run told done leaves whole, one told failed the old file byte for
+  // byte with one of ids first. Returns the points; told counts the runs told failed.
+  static int WalkAppend(Walk walk, const std::string &out, const std::string &old, const std::string &whole,
+                        const std::vector<int32_t> &ids, int err, int maxPoints, int &told) {
+    told = 0;
+    return walk(
+        [&] {
+          WriteAll(out, old);
+          ClearErrorStack();
+        },
+        [&] { return ExportMapObjects(out, Only({0}), true); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          const std::string now = ReadAll(out);
+          if (result == 0) {
+            EXPECT_EQ(now, whole);
+            return;
+          }
+          ++told;
+          EXPECT_EQ(now, old) << now.size() << " bytes, the old file " << old.size();
+          ASSERT_FALSE(StackPassedOn().empty());
+          EXPECT_NE(std::find(ids.begin(), ids.end(), StackPassedOn().front()), ids.end()) << StackPassedOn().front();
+        },
+        err, maxPoints);
   }
 };
 
@@ -196,28 +226,31 @@ TEST_F(DrawnObjects, AnAppendThatFailsLeavesTheFileAsItWas) {
     for (const int err : {ENOSPC, EIO}) {
       SCOPED_TRACE(std::string(c.what) + " " + std::to_string(err));
       int told = 0;
-      const int points = vxkill::FailAtEachFileChange(
-          [&] {
-            WriteAll(out, c.old);
-            ClearErrorStack();
-          },
-          [&] { return ExportMapObjects(out, Only({0}), true); },
-          [&](int point, int32_t result) {
-            SCOPED_TRACE(point);
-            const std::string now = ReadAll(out);
-            if (result == 0) {
-              EXPECT_EQ(now, std::string(c.kept) + lines);
-              return;
-            }
-            ++told;
-            EXPECT_EQ(now, c.old) << now.size() << " bytes, the old file " << std::string(c.old).size();
-            ASSERT_FALSE(StackPassedOn().empty());
-            EXPECT_TRUE(StackPassedOn().front() == kExportWriteFailed || StackPassedOn().front() == kExportAppendFailed)
-                << StackPassedOn().front();
-          },
-          err, 200);
+      const int points = WalkAppend(vxkill::FailAtEachFileChange, out, c.old, std::string(c.kept) + lines,
+                                    {kExportWriteFailed, kExportAppendFailed}, err, 200, told);
       EXPECT_GT(points, 2);
       EXPECT_GT(told, 2);
+    }
+}
+
+// An export appended to a file that is there but cannot be looked at or read (a failing disk, no
+// rights) is refused and the file kept: never taken for a missing file and written new over it.
+TEST_F(DrawnObjects, AnAppendToAFileThatCannotBeReadKeepsIt) {
+  for (int q = 1; q <= 30; ++q) Add(Obj(5, Lon(q % 90), Lat(q % 45), "Object number " + std::to_string(q)));
+  const std::string out = dir_.Path("OUT.PTM");
+  ASSERT_EQ(ExportMapObjects(out, Only({0}), false), 0);
+  const std::string lines = ReadAll(out);
+  const std::string old = "; kept\r\n\x1a";
+  const std::pair<const char *, Walk> walks[] = {{"reads", vxkill::FailAtEachRead},
+                                                 {"lookups", vxkill::FailAtEachLookup}};
+  for (const auto &[what, walk] : walks)
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(err));
+      int told = 0;
+      const int points = WalkAppend(walk, out, old, "; kept\r\n" + lines, {kExportOpenFailed, kExportAppendFailed},
+                                    err, 2000, told);
+      EXPECT_GT(points, 0);
+      if (walk == vxkill::FailAtEachRead) EXPECT_GT(told, 0);
     }
 }
 

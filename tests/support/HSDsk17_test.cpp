@@ -254,6 +254,31 @@ TEST_F(DiskTest, DeleteByMaskTakesMatchingFilesOnly) {
   EXPECT_FALSE(ErrorPending());
 }
 
+// A file to delete that is there but cannot be opened for reading (a failing disk, no read
+// right) is still deleted or the delete is told failed: never passed over as a missing one.
+TEST_F(DiskTest, AFileThatCannotBeReadIsDeletedOrTold) {
+  for (const bool byMask : {false, true})
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(std::to_string(byMask) + " " + std::to_string(err));
+      vxkill::FailAtEachRead(
+          [&] {
+            Write("A/one.dbf", "1");
+            ClearErrorStack();
+          },
+          [&] { return CopyOrDeleteFiles(byMask ? P("A/*.dbf") : P("A/one.dbf"), "", "", 0); },
+          [&](int point, int32_t result) {
+            SCOPED_TRACE(point);
+            if (result == 0) EXPECT_FALSE(fs::exists(P("A/one.dbf")));
+            else EXPECT_TRUE(ErrorPending());
+          },
+          err, 200);
+    }
+  // A folder of the name is passed over as before.
+  fs::create_directories(P("A/folder.dbf"));
+  EXPECT_EQ(CopyOrDeleteFiles(P("A/folder.dbf"), "", "", 0), 0);
+  EXPECT_TRUE(fs::is_directory(P("A/folder.dbf")));
+}
+
 TEST_F(DiskTest, CopyByMaskAndByName) {
   Write("src/one.dbf", "1");
   Write("src/two.dbf", "2");

@@ -673,6 +673,7 @@ TEST_F(ListSaveTest, AListThatIsALinkStaysALink) {
     std::vector<std::pair<std::string, std::string>> links;  // link (in the user folder) -> what it names
     std::string end;                                         // the file written, from the scratch folder
     bool endThere;
+    std::string beside = {};  // a file there before, from the scratch folder, that keeps its text
   };
   const Case cases[] = {
       {"relative, nothing there yet", {{"VDX2IDE.PCK", "../lists/ide.pck"}}, "lists/ide.pck", false},
@@ -680,6 +681,10 @@ TEST_F(ListSaveTest, AListThatIsALinkStaysALink) {
       {"a chain, nothing there yet", {{"VDX2IDE.PCK", "more.pck"}, {"more.pck", "../lists/ide.pck"}}, "lists/ide.pck", false},
       {"relative, the file there", {{"VDX2IDE.PCK", "../lists/ide.pck"}}, "lists/ide.pck", true},
       {"into a link's own folder", {{"VDX2IDE.PCK", "../lists/l.pck"}, {"../lists/l.pck", "ide.pck"}}, "lists/ide.pck", false},
+      {"a name no code page holds", {{"VDX2IDE.PCK", "../lists/\u65e5\u672c.pck"}}, "lists/\u65e5\u672c.pck", false},
+      {"an umlaut written as u and its dots", {{"VDX2IDE.PCK", "../lists/Mu\u0308ller.pck"}}, "lists/Mu\u0308ller.pck", false},
+      {"an umlaut", {{"VDX2IDE.PCK", "../lists/M\u00fcller.pck"}}, "lists/M\u00fcller.pck", false},
+      {"another file of the name in other letters", {{"VDX2IDE.PCK", "../lists/ide.pck"}}, "lists/ide.pck", false, "lists/IDE.PCK"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -689,8 +694,14 @@ TEST_F(ListSaveTest, AListThatIsALinkStaysALink) {
     fs::create_directories(dir + "/lists");
     for (const auto &[link, to] : c.links) fs::create_symlink(to, UserDataDir + "/" + link);
     if (c.endThere) Write(c.end, oldText);
+    if (!c.beside.empty()) Write(c.beside, oldText);
     ClearErrorStack();
     ASSERT_EQ(SaveRecentList(&list, "VDX2IDE.PCK", false, 10), 0);
+    if (!c.beside.empty()) EXPECT_EQ(ReadAll(dir + "/" + c.beside), oldText);
+    // The list is in the file the link names and nowhere else.
+    size_t files = 0;
+    for (const auto &e : fs::directory_iterator(dir + "/lists")) files += fs::is_regular_file(fs::symlink_status(e.path()));
+    EXPECT_EQ(files, c.beside.empty() ? 1u : 2u);
     for (const auto &[link, to] : c.links) {
       EXPECT_TRUE(fs::is_symlink(UserDataDir + "/" + link)) << link;
       EXPECT_EQ(fs::read_symlink(UserDataDir + "/" + link), to);
@@ -710,6 +721,32 @@ TEST_F(ListSaveTest, AListThatIsALinkStaysALink) {
   EXPECT_TRUE(ErrorPending());
   EXPECT_EQ(fs::read_symlink(file), "../nowhere/ide.pck");
   EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+  // A link to a file not there yet, on a disk that fails: told, nothing left where it points.
+  fs::remove(file);
+  fs::create_symlink("../lists/ide.pck", file);
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove_all(dir + "/lists");
+          fs::create_directories(dir + "/lists");
+          ClearErrorStack();
+        },
+        [&] { return SaveRecentList(&list, "VDX2IDE.PCK", false, 10); },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          EXPECT_EQ(fs::read_symlink(file), "../lists/ide.pck");
+          if (result == 0) {
+            EXPECT_EQ(ReadAll(dir + "/lists/ide.pck"), newText);
+            return;
+          }
+          ++told;
+          EXPECT_TRUE(fs::is_empty(dir + "/lists"));
+        },
+        err);
+    EXPECT_GT(told, 0);
+  }
 }
 
 TEST_F(FilesTest, PickListNeedsTheUserFolder) {

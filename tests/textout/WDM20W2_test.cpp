@@ -421,6 +421,37 @@ TEST_F(HtmlTest, AppendModeKeepsTheOldText) {
   EXPECT_EQ(all.substr(0, 13), "old\r\n<HTML>\r\n");
 }
 
+// An append to a target that is there but cannot be read (a failing disk, no rights) is refused
+// and the target kept: never taken for a missing one and replaced by the new text alone.
+TEST_F(HtmlTest, AppendToATargetThatCannotBeReadKeepsIt) {
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    vxkill::FailAtEachRead(
+        [&] {
+          WriteAll(Path("OUT.HTM"), "old\r\n");
+          WriteAll(Path("SRC.TXT"), "x|01|1");
+          ClearErrorStack();
+        },
+        [&] {
+          return ConvertTextFile(Path("SRC.TXT"), Path("OUT.HTM"), Path("H.TAB"), kConvertHtml, kConvertAppend,
+                                 nullptr, true, true);
+        },
+        [&](int point, int32_t result) {
+          SCOPED_TRACE(point);
+          const std::string all = ReadAll(Path("OUT.HTM"));
+          if (result == 0) {
+            EXPECT_EQ(all.substr(0, 13), "old\r\n<HTML>\r\n");
+            return;
+          }
+          ++told;
+          EXPECT_EQ(all, "old\r\n");
+        },
+        err, 2000);
+    EXPECT_GT(told, 0);
+  }
+}
+
 }  // namespace
 
 namespace {
