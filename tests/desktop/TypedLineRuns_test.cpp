@@ -302,4 +302,51 @@ TEST_F(TypedLineRuns, ThePointerJoltedOffTheHighlightedLineAndBackChoosesNothing
   }
 }
 
+// Esc held down a moment too long (the X server repeats it) acts once: it empties a typed line
+// (Ctrl+Z gives it back), closes the open list or the error box; the command window and Vendrix
+// stay. Its repeats were a QUIT of the window and then the start screen's Quit.
+TEST_F(TypedLineRuns, AnEscHeldDownActsOnceAndVendrixKeepsRunning) {
+  ASSERT_TRUE(s_.Ok());
+  ASSERT_TRUE(s_.StartPastTheFonts());
+  enum Over { kTypedLine, kRecalledLine, kOpenList, kErrorBox };
+  const struct {
+    const char *name;
+    Over over;
+  } rows[] = {{"a typed line", kTypedLine}, {"a recalled line", kRecalledLine}, {"the open list", kOpenList},
+              {"the error box", kErrorBox}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    OpenWith({"QUIT", "? 2*21"});
+    if (HasFatalFailure()) return;
+    switch (r.over) {
+      case kTypedLine: s_.Type("? 'never run'", 60); break;
+      case kRecalledLine: s_.Keys({"Down", "Down"}, 150); break;
+      case kOpenList:
+        s_.Keys({"Return"});
+        ASSERT_TRUE(Session::WaitFor([&] { return s_.OpenPopup().shown; }));
+        break;
+      case kErrorBox:
+        s_.Line("USE NOSUCHTB", 60);
+        ASSERT_TRUE(s_.WaitActive("^Error"));
+        break;
+    }
+    s_.HoldKey("Escape", 1500);
+    if (r.over == kErrorBox) ASSERT_TRUE(s_.WaitGone("^Error"));
+    ASSERT_TRUE(s_.Running()) << "Vendrix ended";
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    EXPECT_FALSE(s_.OpenPopup().shown);
+    // Undo gives a typed line back, and it runs; the command window takes the next line.
+    if (r.over == kTypedLine) s_.Keys({"ctrl+z", "Return"});
+    Marker();
+    s_.Line("CALL MARK.PRF", 60);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT")) << "the command window did not take the next line";
+    ASSERT_FALSE(s_.Windows(kCommandWindow).empty()) << "QUIT ran";
+    std::vector<std::string> want{"QUIT", "CALL MARK.PRF"};
+    if (r.over == kTypedLine) want.push_back("? 'never run'");
+    ExpectNewestLines(want);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s_.Running());
+  }
+}
+
 }  // namespace

@@ -569,6 +569,12 @@ class Session {
     Trace("keys " + Joined(keys));
     Run(args, XEnv());
   }
+  // Holds a key down for ms, as a person's finger rests on it: the X server repeats its press
+  // after its repeat delay.
+  void HoldKey(const std::string &key, int ms) {
+    Trace("hold " + key + " for " + std::to_string(ms) + " ms");
+    Run({"xdotool", "keydown", key, "sleep", std::to_string(ms / 1000.0), "keyup", key}, XEnv());
+  }
   // Keys (X key symbols, no modifiers) sent to the window itself in one go, not through the
   // keyboard: they come at once and carry one time, as keys typed within one millisecond do.
   // (xdotool's --window sends through the keyboard when the window has the focus.)

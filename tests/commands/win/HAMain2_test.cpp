@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -345,6 +346,25 @@ TEST_F(StartScreenTest, EscapeQuits) {
   Flush();
   EXPECT_TRUE(screen_.isNull());
   EXPECT_TRUE(fs::exists(SettingsFile()));
+}
+
+// An Esc held down in the window closed before it (its press closed that window) reaches the
+// start screen only as the keyboard's repeats: they are no Quit. A press of its own is.
+TEST_F(StartScreenTest, TheRepeatsOfAnEscHeldDownElsewhereDoNotQuit) {
+  TVX2Base *s = Open();
+  QWindow *w = s->windowHandle();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 20 && screen_; ++i) {
+    qt_handleKeyEvent(w, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"), true);
+    Flush();
+  }
+  qt_handleKeyEvent(w, QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  Flush();
+  ASSERT_FALSE(screen_.isNull()) << "a repeat quit Vendrix";
+  EXPECT_TRUE(s->isVisible());
+  QTest::keyClick(s, Qt::Key_Escape);
+  Flush();
+  EXPECT_TRUE(screen_.isNull());
 }
 
 }  // namespace
