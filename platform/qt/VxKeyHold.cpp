@@ -61,8 +61,6 @@ class Holder : public QObject {
   bool InFlight() const { return !flight_.isNull() || handling_ > 0 || !awaiting_.isNull(); }
   int handling_ = 0;
   bool repeated_ = false;
-  // The last press of Esc that began a hold, and its last release (window times).
-  quint64 escDown_ = 0, escUp_ = 0;
   bool Holding(const QWidget *w) const { return holding_ && target_ == w; }
   int Count() const { return static_cast<int>(held_.size() + passed_.size()); }
 
@@ -261,7 +259,6 @@ class Holder : public QObject {
     }
     // A key is offered to the shortcuts at its window first (a button's shortcut, Esc for
     // Cancel, takes it there and no press follows), then pressed there.
-    if (HeldEscRepeats(obj, ev)) return true;
     if (ev->spontaneous() && obj->isWindowType()) WatchEscOfTheRun(ev);
     if (ev->type() == QEvent::Shortcut) return ClickAtOnce(obj, *static_cast<QShortcutEvent *>(ev));
     if (ev->type() == QEvent::KeyPress && obj->isWidgetType()) return AltTypesNothing(obj, *static_cast<QKeyEvent *>(ev));
@@ -485,34 +482,6 @@ class Holder : public QObject {
     b->click();  // may run a modal loop
     if (alive) --handling_;
     return true;
-  }
-
-  // Esc held down acts once, at its press: its repeats would close the window under the one
-  // it closed, and the next (a box, the command window by QUIT on its emptied line, the start
-  // screen by Quit), ending the program on a key held a moment too long.
-  bool HeldEscRepeats(QObject *obj, QEvent *ev) {
-    const QEvent::Type t = ev->type();
-    if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return false;
-    const auto *k = static_cast<QKeyEvent *>(ev);
-    if (k->key() != Qt::Key_Escape) return false;
-    const bool repeat = EscRepeat(*k);
-    if (obj->isWindowType()) {
-      if (t == QEvent::KeyRelease) escUp_ = k->timestamp();
-      else if (t == QEvent::KeyPress && !repeat) escDown_ = k->timestamp();
-    }
-    if (t == QEvent::KeyRelease || !repeat) return false;
-    ev->accept();
-    return true;
-  }
-  // The X server repeats a held key as a release and a press at one time. Qt marks the pair a
-  // repeat only when the press is already there as it reads the release; on a busy desktop it
-  // often is not, and the press looks new. A press is a repeat also when it comes at the time of
-  // the release before it, once the key was down longer than any repeat delay is short (keys
-  // sent by a program in one go may share a time too).
-  bool EscRepeat(const QKeyEvent &k) const {
-    if (k.isAutoRepeat()) return true;
-    constexpr quint64 kShortestRepeatDelayMs = 100;
-    return k.timestamp() == escUp_ && k.timestamp() >= escDown_ + kShortestRepeatDelayMs;
   }
 
   // Alt and a letter types nothing in a window of the program: it is a button's or a menu's

@@ -39,12 +39,7 @@ class EscHeldDown : public ::testing::Test {
   }
   // Esc held down through the keyboard for ms (far longer than the server's delay before
   // repeating, 660 ms unless set otherwise), then let go.
-  void HoldEsc(int ms) {
-    desktop::Trace("Esc held " + std::to_string(ms) + " ms");
-    desktop::Run({"xdotool", "keydown", "Escape"}, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
-    desktop::Nap(ms);
-    desktop::Run({"xdotool", "keyup", "Escape"}, {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
-  }
+  void HoldEsc(int ms) { s_.HoldKey("Escape", ms); }
   // A line runs in the command window: its program writes the mark.
   bool LineRuns() {
     std::error_code ec;

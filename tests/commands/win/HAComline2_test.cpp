@@ -1177,120 +1177,6 @@ INSTANTIATE_TEST_SUITE_P(
         EraseRow{"TypedSelectedPartEsc", false, {{Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Escape, {}}}}),
     [](const ::testing::TestParamInfo<EraseRow> &i) { return std::string(i.param.name); });
 
-// Esc held down a moment too long: the keyboard repeats its press. The press does what one Esc
-// does (empties the line, closes the list or the box); the repeats close nothing after it: the
-// emptied line is no QUIT the person pressed, and the start screen under the window would take
-// the next one as Quit.
-enum class HeldEscOver { TypedLine, OpenList, ErrorBox };
-struct HeldEscRow {
-  const char *name;
-  HeldEscOver over;
-  int repeats;
-  // Qt marks the repeats as such, or (its look-ahead missed the press behind the release on a
-  // busy desktop) they come as a release and a press at one time, each looking new.
-  bool marked;
-};
-
-class EscHeldDown : public CommandWindowTest, public ::testing::WithParamInterface<HeldEscRow> {
- protected:
-  static QWindow *KeyboardWindow() { return QGuiApplication::focusWindow(); }
-  static void EscPress(bool repeat) {
-    QWindow *to = KeyboardWindow();
-    ASSERT_NE(to, nullptr);
-    qt_handleKeyEvent(to, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"), repeat);
-    QApplication::processEvents();
-  }
-  static void Unmarked(QEvent::Type type, ulong time) {
-    QWindow *to = KeyboardWindow();
-    ASSERT_NE(to, nullptr);
-    QKeyEvent k(type, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-    k.setTimestamp(time);
-    QCoreApplication::sendEvent(to, &k);
-    QApplication::processEvents();
-  }
-  // The repeats and the release of the Esc held down (its press came first), 40 ms apart from
-  // 660 ms after it, as the X server repeats.
-  void HeldOn(int repeats, bool marked) {
-    ulong time = 1ul << 30;
-    for (int i = 0; i < repeats && window_; ++i, time += 40) {
-      if (marked) {
-        ASSERT_NO_FATAL_FAILURE(EscPress(true));
-        continue;
-      }
-      ASSERT_NO_FATAL_FAILURE(Unmarked(QEvent::KeyRelease, time));
-      if (window_) ASSERT_NO_FATAL_FAILURE(Unmarked(QEvent::KeyPress, time));
-    }
-    if (KeyboardWindow()) ASSERT_NO_FATAL_FAILURE(Unmarked(QEvent::KeyRelease, time + 20));
-  }
-};
-
-TEST_P(EscHeldDown, ActsOnceAndTheWindowStays) {
-  const HeldEscRow &row = GetParam();
-  TVX2CL *w = Open();
-  KeyboardBackFromTheList keyboardBack(w->ComboBox1);
-  Type("? 2*21");
-  ASSERT_TRUE(wintest::WaitUntil([&] { return LastMemoLine() == "OK"; }, wintest::kStateMs)) << LastMemoLine();
-  const std::string line = "? 'a line typed and not run yet'";
-  switch (row.over) {
-    case HeldEscOver::TypedLine:
-      ASSERT_TRUE(wintest::DriveWindow(window_).Type(FromWin1252(line)));
-      ASSERT_NO_FATAL_FAILURE(EscPress(false));
-      break;
-    case HeldEscOver::OpenList:
-      Key(Qt::Key_Return);
-      ASSERT_TRUE(w->ComboBox1->view()->isVisible());
-      ASSERT_NO_FATAL_FAILURE(EscPress(false));
-      // The repeats go to the window that has the keyboard once the list went.
-      ASSERT_TRUE(wintest::WaitUntil([&] { return KeyboardWindow() == w->windowHandle(); }, wintest::kStateMs));
-      break;
-    case HeldEscOver::ErrorBox: {
-      // The box of the failed command closes on the press; the repeats come once it went.
-      QTimer closer;
-      bool pressed = false;
-      QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (pressed || !box || !box->isVisible() || KeyboardWindow() != box->windowHandle()) return;
-        pressed = true;
-        EscPress(false);
-      });
-      closer.start(5);
-      Type("USE NOSUCHTB");
-      ASSERT_TRUE(wintest::WaitUntil([&] { return pressed && !QApplication::activeModalWidget(); }, wintest::kStateMs));
-      ASSERT_TRUE(window_);
-      ASSERT_TRUE(wintest::WaitUntil([&] { return KeyboardWindow() == w->windowHandle(); }, wintest::kStateMs));
-      EXPECT_EQ(LastMemoLine(), "Error");
-      break;
-    }
-  }
-  ASSERT_TRUE(window_) << "the press closed the window";
-  EXPECT_FALSE(w->ComboBox1->view()->isVisible());
-  ASSERT_NO_FATAL_FAILURE(HeldOn(row.repeats, row.marked));
-  ASSERT_TRUE(window_) << "a repeat of the Esc held down was taken for QUIT";
-  EXPECT_TRUE(w->isVisible());
-  EXPECT_TRUE(w->ComboBox1->currentText().isEmpty());
-  EXPECT_NE(w->History().front(), "QUIT");
-  if (row.over == HeldEscOver::TypedLine) {
-    ASSERT_TRUE(wintest::DriveWindow(window_).Key(Qt::Key_Z, Qt::ControlModifier));
-    EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), line) << "Undo gives the line back";
-  }
-  // A new press on the empty line is QUIT, as ever.
-  if (!w->ComboBox1->currentText().isEmpty()) Key(Qt::Key_Escape);
-  Key(Qt::Key_Escape);
-  EXPECT_TRUE(wintest::WaitUntil([&] { return !window_; }, wintest::kStateMs));
-  EXPECT_EQ(HistoryFile().front(), "QUIT");
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, EscHeldDown,
-                         ::testing::Values(HeldEscRow{"TypedLineOneRepeat", HeldEscOver::TypedLine, 1, true},
-                                           HeldEscRow{"TypedLine", HeldEscOver::TypedLine, 20, true},
-                                           HeldEscRow{"OpenList", HeldEscOver::OpenList, 20, true},
-                                           HeldEscRow{"ErrorBox", HeldEscOver::ErrorBox, 20, true},
-                                           HeldEscRow{"TypedLineUnmarkedOneRepeat", HeldEscOver::TypedLine, 1, false},
-                                           HeldEscRow{"TypedLineUnmarked", HeldEscOver::TypedLine, 20, false},
-                                           HeldEscRow{"OpenListUnmarked", HeldEscOver::OpenList, 20, false},
-                                           HeldEscRow{"ErrorBoxUnmarked", HeldEscOver::ErrorBox, 20, false}),
-                         [](const ::testing::TestParamInfo<HeldEscRow> &i) { return std::string(i.param.name); });
-
 // What the person does in the open list before Enter. Enter then runs the line highlighted
 // where it is another line than the one the list opened on (a line moved to), and nothing where
 // the highlight is on that line, stayed or came back: the window stays, the input line and the
@@ -2298,27 +2184,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscTwiceRows,
                          });
 
 // Esc held down in the command window or over a window of its command: the first press does
-// what one press does (empties the line typed, closes the error box or the listing, QUIT at
-// rest); the keyboard's repeats, marked as such by Qt or not, close nothing more. The window
-// stays and the next line runs; at rest the start screen under it stays (its cancel button
-// is Quit, which would end the program).
-enum class HeldOver { kLineTyped, kErrorBox, kListing, kRest };
+// what one press does (empties the line typed, undoably; closes the open list, the error box or
+// the listing; QUIT at rest); the keyboard's repeats, marked as such by Qt or not, one or many,
+// close nothing more. The window stays and the next line runs; at rest the start screen under
+// it stays (its cancel button is Quit, which would end the program).
+enum class HeldOver { kLineTyped, kOpenList, kErrorBox, kListing, kRest };
 
-class EscHeldRows : public CommandWindowTest,
-                    public ::testing::WithParamInterface<std::tuple<HeldOver, wintest::HeldKey::Repeats>> {};
+class EscHeldRows
+    : public CommandWindowTest,
+      public ::testing::WithParamInterface<std::tuple<HeldOver, wintest::HeldKey::Repeats, int>> {};
 
 TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
-  const auto &[over, kind] = GetParam();
+  const auto &[over, kind, repeats] = GetParam();
   wintest::QuitOnEsc start;
   window_ = static_cast<TVX2CL *>(CreateCommandWindow(&start.Form()));
   window_->ShowChained();
   QPointer<TVX2CL> w = window_.data();
   ASSERT_TRUE(wintest::WaitUntil([&] { return w && w->isActiveWindow(); }));
   std::unique_ptr<wintest::HeldKey> held;
-  const auto hold = [&] { held = wintest::HeldEsc(15, kind); };
+  const auto hold = [&] { held = wintest::HeldEsc(repeats, kind); };
   if (over == HeldOver::kLineTyped) {
     ASSERT_TRUE(wintest::DriveWindow(w).ClickAndType(QStringLiteral("ComboBox1"), QStringLiteral("? 1")));
     hold();
+  } else if (over == HeldOver::kOpenList) {
+    Type("? 2*21");
+    KeyboardBackFromTheList keyboardBack(w->ComboBox1);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(w->ComboBox1->view()->isVisible());
+    hold();
+    ASSERT_TRUE(wintest::WaitUntil([&] { return held->Done(); }));
+    EXPECT_FALSE(w->ComboBox1->view()->isVisible());
   } else if (over == HeldOver::kErrorBox) {
     wintest::ModalAnswer box("TErrorMes", [&](QWidget *) { hold(); });
     Type("USE NOSUCH");
@@ -2354,6 +2249,12 @@ TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
   ASSERT_TRUE(w && w->isVisible()) << "the repeats closed the command window";
   EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled(); }));
   EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "");
+  EXPECT_NE(w->History().front(), "QUIT");
+  if (over == HeldOver::kLineTyped) {
+    ASSERT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 1") << "Undo gives the line back";
+    Key(Qt::Key_Escape);
+  }
   if (over == HeldOver::kErrorBox) EXPECT_EQ(MemoLines().back(), "Error") << Joined(MemoLines());
   if (over == HeldOver::kListing) EXPECT_EQ(MemoLines().back(), "User break.") << Joined(MemoLines());
   Type("? 6*7");
@@ -2363,15 +2264,19 @@ TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EscHeldRows,
-    ::testing::Combine(::testing::Values(HeldOver::kLineTyped, HeldOver::kErrorBox, HeldOver::kListing, HeldOver::kRest),
-                       ::testing::Values(wintest::HeldKey::Repeats::kMarked, wintest::HeldKey::Repeats::kUnmarked)),
-    [](const ::testing::TestParamInfo<std::tuple<HeldOver, wintest::HeldKey::Repeats>> &i) {
+    ::testing::Combine(::testing::Values(HeldOver::kLineTyped, HeldOver::kOpenList, HeldOver::kErrorBox,
+                                         HeldOver::kListing, HeldOver::kRest),
+                       ::testing::Values(wintest::HeldKey::Repeats::kMarked, wintest::HeldKey::Repeats::kUnmarked),
+                       ::testing::Values(1, 15)),
+    [](const ::testing::TestParamInfo<std::tuple<HeldOver, wintest::HeldKey::Repeats, int>> &i) {
       const HeldOver over = std::get<0>(i.param);
       return std::string(over == HeldOver::kLineTyped  ? "LineTyped"
+                         : over == HeldOver::kOpenList ? "OpenList"
                          : over == HeldOver::kErrorBox ? "ErrorBox"
                          : over == HeldOver::kListing  ? "Listing"
                                                        : "AtRest") +
-             (std::get<1>(i.param) == wintest::HeldKey::Repeats::kMarked ? "_Marked" : "_Unmarked");
+             (std::get<1>(i.param) == wintest::HeldKey::Repeats::kMarked ? "_Marked" : "_Unmarked") + "_" +
+             std::to_string(std::get<2>(i.param)) + "Repeats";
     });
 
 // How many Escs at rest close the window after a stop: the stop takes one Esc more than the
