@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -2219,6 +2220,13 @@ TEST_F(SvgConverter, TheProgramsEndStopsADrawingWrittenOnOneLine) {
   EXPECT_EQ(all, 20000u);
 }
 
+// The processor time this process has had.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Files made to fill the memory or to take hours (entities naming entities, one entity named
 // a million times, nesting, "&" without ";", styles and selectors by the million, prefixes
 // declared by the thousand, a colour of a megabyte on a group): each is read in about the
@@ -2288,10 +2296,12 @@ TEST_F(SvgConverter, HostileFilesTakeTheTimeOfTheirSizeAndNameWhatIsLeftOut) {
   const auto seconds = [this](const std::string &name, const std::string &svg, std::string &notice, size_t &shapes) {
     const std::string file = Write(name, svg);
     ClearErrorStack();
-    const auto t0 = std::chrono::steady_clock::now();
+    // The work done, not the time on the wall: other work on the machine takes the processor
+    // from the reading now and then, and the two would compare load, not reading.
+    const double t0 = ProcessSeconds();
     Page page;
     EXPECT_EQ(ConvertSvg(file, false, page), 0);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = ProcessSeconds() - t0;
     notice.clear();
     for (int slot = 1; slot <= kErrorStackSlots && ErrorSlot(slot).id == kSvgNotConverted; ++slot)
       notice += ErrorSlot(slot).extra;

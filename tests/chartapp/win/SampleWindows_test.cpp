@@ -416,7 +416,7 @@ MGraphRunSeen RunMGraph2Window(const std::string &file, const MGraphStartEnv &en
       wintest::DriveWindow(main).CloseByFrame();
       return;
     }
-    if (since.elapsed() > 60000) {
+    if (since.elapsed() > wintest::kStateMs) {
       ADD_FAILURE() << "MGraph2 did not come back; last " << (m ? m->objectName().toStdString() : std::string("none"));
       closing = true;
       if (m) wintest::GiveUp(m);

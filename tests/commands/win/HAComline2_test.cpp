@@ -1540,7 +1540,7 @@ TEST_F(CommandWindowTest, CloseDuringAnEndlessProgramBreaksItThenCloses) {
       closed = true;
       EXPECT_TRUE(wintest::DriveWindow(w).CloseByFrame());
     }
-    if (clock.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > wintest::kStateMs && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);
@@ -1611,7 +1611,7 @@ TEST_P(StopsWhenAsked, EndsAsUserBreak) {
         case StopBy::kEndSignal: RequestProgramEnd(); break;  // what the SIGTERM and SIGINT handler does
       }
     }
-    if (clock.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > wintest::kStateMs && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);
@@ -1732,7 +1732,7 @@ TEST_P(CounterStops, EndAsUserBreakAndNothingRunsAfter) {
         case CounterStopBy::kCloseCounter: EXPECT_TRUE(d.CloseByFrame()); break;
       }
     }
-    if (clock.elapsed() > 120000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock.elapsed() > wintest::kStateMs && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   });
   t.start();
   wintest::DriveWindow d(w);

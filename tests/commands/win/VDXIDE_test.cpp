@@ -623,7 +623,7 @@ class RunWatch {
       acted_ = true;
       act_();
     }
-    if (clock_.elapsed() > 20000 && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
+    if (clock_.elapsed() > wintest::kStateMs && ProgramRunActive() && RequestBreak()) ADD_FAILURE() << "the run went on; broken by the test";
   }
   std::function<bool()> ready_;
   std::function<void()> act_;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/vx_deadlines.h"
 #include "platform/qt/VxModal.h"
 
 namespace {
@@ -92,7 +93,7 @@ class Opener : public QObject {
       QElapsedTimer t;
       t.start();
       inWait_ = true;
-      while (edit_->text().isEmpty() && t.elapsed() < 20000) QTest::qWait(5);
+      while (edit_->text().isEmpty() && t.elapsed() < vxtest::kStateMs) QTest::qWait(5);
       inWait_ = false;
       keyCameInWait_ = !edit_->text().isEmpty();
       return true;
