@@ -506,6 +506,8 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
       run.index = run.savedIndex;
     }
   }
+  // The text file is closed before the run is told done: lines that could not be written fail it.
+  if (run.textFile.Close() != 0 && run.errorCode == 0) run.errorCode = 11801;
 
   HideHourglass();
   if (outputMemo) {

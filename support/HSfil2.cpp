@@ -294,7 +294,7 @@ int32_t AppendTextFileFrom(TextFile &file, AppendStart &start) {
   return 0;
 }
 
-bool TakeBackAppend(TextFile &file, const AppendStart &start) {
+bool TakeBackAppend(TextFile &file, AppendStart &start) {
   if (start.from < 0 || !file.os.IsOpen()) return false;
   const int32_t io = LastIOResult;
   bool restored = false;
@@ -304,8 +304,16 @@ bool TakeBackAppend(TextFile &file, const AppendStart &start) {
     file.os.Write(start.cut.data(), start.cut.size(), put);
     restored = true;
   }
+  start.restored = restored;
   LastIOResult = io;
   return restored;
+}
+
+int32_t CutRestoredEnd(TextFile &file, AppendStart &start) {
+  if (!start.restored) return 0;
+  start.restored = false;
+  if ((LastIOResult = file.os.Seek(start.from)) != 0) return LastIOResult;
+  return LastIOResult = file.os.Truncate();
 }
 
 int32_t SeekFile(BinFile &file, int64_t position) {

@@ -67,13 +67,18 @@ int32_t AppendTextFile(TextFile &file, std::string *cut = nullptr);
 struct AppendStart {
   int64_t from = -1;
   std::string cut;
+  bool restored = false;  // a take-back wrote the old end back
 };
 // AppendTextFile on a file OpenTextFile opened, keeping in start what a take-back needs.
 int32_t AppendTextFileFrom(TextFile &file, AppendStart &start);
 // An append that could not be written whole is taken back: pending output is dropped and the
 // file ends as it ended (its Ctrl+Z too), not in a line cut short. LastIOResult stays. True
-// when the old end was written back (lines written after it must take its place again).
-bool TakeBackAppend(TextFile &file, const AppendStart &start);
+// when the old end was written back (start.restored: lines written after it take its place).
+bool TakeBackAppend(TextFile &file, AppendStart &start);
+// Before a write after a take-back: the old end written back goes again, so the lines that
+// follow (a program going on after the error) take its place, not behind its Ctrl+Z where no
+// reader sees them. The I/O result (0 when nothing was restored).
+int32_t CutRestoredEnd(TextFile &file, AppendStart &start);
 int32_t SeekFile(BinFile &file, int64_t position);
 bool FileFound(std::string &name, bool search, bool skipCheck);
 int64_t FileSizeOf(std::string_view name, bool skipCheck);
