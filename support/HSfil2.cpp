@@ -557,10 +557,11 @@ std::string ListTarget(const std::string &name) {
 }
 }  // namespace
 
-int32_t SaveListFile(std::string_view text, const std::string &name) {
+int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBackup) {
   const std::string target = ListTarget(name);
   // The list takes its name only when whole: a full or failing disk leaves the old list.
-  const int32_t r = WriteBufferToFile(text.data(), target, static_cast<int64_t>(text.size()), kWriteNew, true);
+  const int32_t r = WriteBufferToFile(text.data(), target, static_cast<int64_t>(text.size()),
+                                      keepBackup ? kWriteBackup : kWriteNew, true);
   if (r == 0) return 0;
   // A file that may be written in a folder where no new file can be made: the list is written
   // beside its file first, and a write in place could leave it cut.

@@ -147,11 +147,12 @@ void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &ent
 // A list whose file in the user-data folder was there and could not be read when it was loaded
 // is not saved over it. 0, or the error of SaveListFile (pushed).
 int32_t SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex);
-// Writes a list the program keeps (a pick list, a history) over the file name: beside it first,
-// in place only when whole, so a failure leaves the old list; a link to a file not there yet is
-// written through and stays a link. 0, or an error naming name (pushed, the disk's answer kept):
+// Writes a list or settings file the program keeps (a pick list, a history, the settings) over
+// the file name: beside it first, in place only when whole, so a failure leaves the old file;
+// with keepBackup the old file stays as <name>.BAK. A link to a file not there yet is written
+// through and stays a link. 0, or an error naming name (pushed, the disk's answer kept):
 // 2180103 when no new file can be made in its folder, else 2180200 passing on the write's error.
-int32_t SaveListFile(std::string_view text, const std::string &name);
+int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBackup = false);
 // A list file that is there but cannot be opened or read to its end is an error pushed and
 // returned (the file named, the disk's answer kept); only a missing file is an empty list.
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,

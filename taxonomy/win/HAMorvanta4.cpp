@@ -282,7 +282,7 @@ void TVX2MRV2::BtOptClick() {
 }
 
 void TVX2MRV2::Ende() {
-  SaveBasesFile();
+  if (SaveBasesFile() != 0) TellSaveError(this);
   basesSaved_ = true;
   Close();
 }
@@ -323,7 +323,7 @@ void TVX2MRV2::FormClose(CloseAction &action) {
     return;
   }
   // Esc and the close box keep the list of bases as the end button does.
-  if (!basesSaved_) SaveBasesFile();
+  if (!basesSaved_ && SaveBasesFile() != 0) TellSaveError(this);
   basesSaved_ = true;
   ReleaseLauncherSymbols();
   CloseAllWorkAreas(run_.area);
