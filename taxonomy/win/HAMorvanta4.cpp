@@ -329,7 +329,7 @@ void TVX2MRV2::FormClose(CloseAction &action) {
   CloseAllWorkAreas(run_.area);
   run_.area = nullptr;
   ChangeDir(ProgramDir);
-  if (SaveLauncherList(*picks_) != 0) ShowError(static_cast<QWidget *>(this), true, false);
+  if (SaveLauncherList(*picks_) != 0) TellSaveError(static_cast<QWidget *>(this));
   ClearErrorStack();
   if (QWidget *o = Owner()) {
     o->show();

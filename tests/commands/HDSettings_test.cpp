@@ -25,6 +25,7 @@
 #include "support/hserr2.h"
 #include "tests/common/vx_file_size_limit.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_save_told.h"
 
 namespace fs = std::filesystem;
 
@@ -652,14 +653,9 @@ TEST_F(HDSettingsTest, ASettingsOrBasesSaveThatFailsIsTold) {
               return;
             }
             ++told;
-            EXPECT_TRUE(result == 2180200 || result == 2180103) << result;
             EXPECT_EQ(ErrorCauseId(), result);
-            std::string text, extra;
-            bool warning = false;
-            ASSERT_TRUE(GetErrorCause(text, extra, warning));
-            EXPECT_EQ(extra, User(s.file).string());
+            vxtold::ExpectSaveToldFor(User(s.file).string());
             EXPECT_EQ(Slurp(User(s.file)), "old\r\n") << point;
-            ClearErrorStack();
           },
           err, 100);
       EXPECT_GT(points, 1);

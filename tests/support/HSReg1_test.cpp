@@ -12,6 +12,7 @@
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_save_told.h"
 
 namespace fs = std::filesystem;
 
@@ -354,15 +355,10 @@ TEST_F(RegistryTest, ASaveThatFailsIsToldApartFromNothingToSave) {
             return;
           }
           ++told;
-          EXPECT_TRUE(result == 2180200 || result == 2180103) << result;
           EXPECT_EQ(ErrorCauseId(), result);
-          std::string text, extra;
-          bool warning = false;
-          ASSERT_TRUE(GetErrorCause(text, extra, warning));
-          EXPECT_EQ(extra, File().string());
+          vxtold::ExpectSaveToldFor(File().string());
           EXPECT_TRUE(RegistryChanged);
           EXPECT_EQ(Slurp(File()), "OLD\t1\t1\r\n") << point;
-          ClearErrorStack();
         },
         err, 100);
     EXPECT_GT(points, 1);
