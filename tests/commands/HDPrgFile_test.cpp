@@ -110,10 +110,8 @@ class ProgramTextOnAFailingDisk : public ProgramFiles {
   }
   // Runs T.PRF (written before); 0 done, else the run's error code.
   int32_t RunWritten(const std::string &file = "LOG.TXT") {
-    HProgram prog;
     std::string report;
-    const uint8_t r = RunIn(prog, report);
-    if (r == 0) return 0;
+    if (RunWrittenProgram(&report) == 0) return 0;
     const std::vector<std::string> lines = prgtest::ReportLines(report);
     const int32_t code = lines.size() > 3 ? std::stoi(lines[3].substr(lines[3].rfind(' ') + 1)) : -1;
     // The report names the cause of a failed write of the lines, and the file.
@@ -252,11 +250,7 @@ TEST_F(ProgramTextOnAFailingDisk, LinesWrittenAfterATakeBackTakeTheOldEndsPlace)
                                "TXT.WL 'later'\nTXT.CL\n");
             ClearErrorStack();
           },
-          [&] {
-            HProgram prog;
-            std::string report;
-            return static_cast<int32_t>(RunIn(prog, report));
-          },
+          [&] { return RunWrittenProgram(); },
           [&](int point, int32_t result) {
             EXPECT_EQ(result, 0) << "point " << point;
             const std::string now = ReadText(dir_ / "LOG.TXT");

@@ -139,11 +139,7 @@ TEST_F(ProgramOutput, AnOutputFileNotWrittenWholeAtTheRunsEndFailsTheRun) {
             WriteFile("T.PRF", std::string("STRM OUT.TXT,") + m.letter + "\nOUTL 'one'\nOUTL 'two'\n");
             ClearErrorStack();
           },
-          [&] {
-            HProgram prog;
-            std::string report;
-            return static_cast<int32_t>(RunIn(prog, report));
-          },
+          [&] { return RunWrittenProgram(); },
           [&](int point, int32_t result) {
             if (result == 0) {
               EXPECT_EQ(Out(), m.whole) << point;
