@@ -147,8 +147,8 @@ bool WriteMGraphIni(std::string_view name, void *owner) {
     err = MGraphGetParam(i, text);
     if (err == 0) ini.Set(kRows[i].section, kRows[i].key, text);
   }
-  if (err == 0 && !ini.Save(path)) err = PushErr(Id(4, 1), 0, path);
-  ShowError(owner, true, false);
+  if (err == 0) err = SaveListFile(ini.Text(), path);
+  TellSaveError(owner);
   PutRegistryStr("MGRAPH.FONT.NAME", PageSettings.globalFontName);
   PutRegistryInt("MGRAPH.FONT.SIZE", PageSettings.globalFontSize);
   PutRegistryReal("MGRAPH.FONT.CORRECTION", PageSettings.fontCorrection / 10);

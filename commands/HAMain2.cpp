@@ -213,8 +213,10 @@ bool StopSystem() {
   stopped = true;
   WorkArea *area = nullptr;
   CloseAllWorkAreas(area);
-  ReadWriteSettingsFile(26, 1);
-  if (RegistryChanged) SaveRegistry();
+  // Not saved is told: in a box while the start screen is there, on stderr at SIGTERM.
+  if (ReadWriteSettingsFile(26, 1) == 3) TellSaveError(nullptr);
+  int32_t failure = 0;
+  if (RegistryChanged && !SaveRegistry(false, &failure) && failure != 0) TellSaveError(nullptr);
   FreeRegistry();
   FreeErrorStack();
   FreeErrorNames();

@@ -506,6 +506,12 @@ uint8_t InterpretProgram(HProgram &prog, const std::string &fileName, WorkArea *
       run.index = run.savedIndex;
     }
   }
+  // The text file and the output file are closed before the run is told done: lines that could
+  // not be written (taken back by the close) fail it.
+  if (run.textFile.Close() != 0 && run.errorCode == 0) run.errorCode = 11801;
+  if (run.outputChannel.file.os.IsOpen() && CloseTextChannel(run.outputChannel, false, false) != 0 &&
+      run.errorCode == 0)
+    run.errorCode = 1903;
 
   HideHourglass();
   if (outputMemo) {

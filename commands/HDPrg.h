@@ -157,13 +157,15 @@ struct StatementRow {
 // The run's own text file (TXT statements): one at a time, closed at the end of the run.
 struct ProgramTextFile {
   TextFile file;
-  uint8_t mode = 0;  // 0 none, 1 open for reading, 2 open for writing
+  uint8_t mode = 0;    // 0 none, 1 open for reading, 2 open for writing
+  AppendStart append;  // writing: where the lines since the creation or the append begin
   ProgramTextFile() = default;
   ProgramTextFile(const ProgramTextFile &) = delete;
   ProgramTextFile &operator=(const ProgramTextFile &) = delete;
-  ~ProgramTextFile() {
-    if (mode != 0) CloseFileQuiet(file);
-  }
+  ~ProgramTextFile() { Close(); }
+  // Closes the file; pending lines that cannot be written are taken back with all lines since
+  // the creation or the append (the file ends as it did then). 0, or the error pushed.
+  int32_t Close();
 };
 
 // The run's file search (FFND, NFND): what the mask matched, and the next one to give.

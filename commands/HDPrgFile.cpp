@@ -26,9 +26,28 @@ std::string QuotableLine(std::string s) {
   return s;
 }
 
-void CloseProgramText(ProgramRun &run) {
-  if (run.textFile.mode != 0) CloseFileQuiet(run.textFile.file);
-  run.textFile.mode = 0;
+// error ids: 33300303
+int32_t TextWriteFailed(const TextFile &file) { return PushErr(33300303, 0, file.name); }
+
+// Lines go to the file through here. A write that fails takes back every line since the
+// creation or the append: the file ends as it did then (its Ctrl+Z too), never in a line cut
+// short; lines written after that take the old end's place again. 0, or the error pushed.
+int32_t WriteProgramText(ProgramTextFile &t, std::string_view text, bool flush) {
+  if (text.empty() && t.file.buf.empty()) return 0;  // an old end written back stays
+  int32_t r = CutRestoredEnd(t.file, t.append);
+  if (r == 0) r = WriteText(t.file, text);
+  if (r == 0 && flush) r = FlushPendingText(t.file);
+  if (r == 0) return 0;
+  TakeBackAppend(t.file, t.append);
+  return TextWriteFailed(t.file);
+}
+
+// Closes the run's text file; false (the error pushed and errorCode set) when its pending
+// lines could not be written.
+bool CloseProgramText(ProgramRun &run, int32_t errorCode) {
+  if (run.textFile.Close() == 0) return true;
+  run.errorCode = errorCode;
+  return false;
 }
 
 bool NamedValue(ProgramRun &run, ProgramStatement &st, int i, std::string &value, int32_t err) {
@@ -55,7 +74,7 @@ bool Store(ProgramRun &run, const std::string &symbol, const std::string &text, 
 void DoTxtCreate(ProgramRun &run, ProgramStatement &st) {
   std::string name;
   if (!NamedValue(run, st, 1, name, 11201)) return;
-  CloseProgramText(run);
+  if (!CloseProgramText(run, 11204)) return;
   if (name.empty()) {
     run.errorCode = 11202;
     return;
@@ -65,12 +84,13 @@ void DoTxtCreate(ProgramRun &run, ProgramStatement &st) {
     return;
   }
   run.textFile.mode = 2;
+  run.textFile.append.from = 0;  // a failed write leaves the file empty, as created
 }
 
 void DoTxtOpen(ProgramRun &run, ProgramStatement &st) {
   std::string name;
   if (!NamedValue(run, st, 1, name, 11201)) return;
-  CloseProgramText(run);
+  if (!CloseProgramText(run, 11304)) return;
   if (name.empty()) {
     run.errorCode = 11202;
     return;
@@ -87,14 +107,20 @@ void DoTxtAppend(ProgramRun &run, ProgramStatement &) {
     run.errorCode = 11101;
     return;
   }
-  if (run.textFile.mode == 2) FlushPendingText(run.textFile.file);
-  run.textFile.file.os.Close();
-  if (AppendTextFile(run.textFile.file) != 0) {
-    run.textFile.mode = 0;
+  ProgramTextFile &t = run.textFile;
+  // Lines still pending belong to the earlier creation or append: written, or taken back with it.
+  if (t.mode == 2 && WriteProgramText(t, {}, true) != 0) {
+    t.Close();
+    run.errorCode = 11102;
+    return;
+  }
+  t.file.os.Close();
+  if (AppendTextFileFrom(t.file, t.append) != 0) {
+    t.mode = 0;
     run.errorCode = 11101;
     return;
   }
-  run.textFile.mode = 2;
+  t.mode = 2;
 }
 
 void DoTxtRead(ProgramRun &run, ProgramStatement &st) {
@@ -181,14 +207,13 @@ void DoTxtWrite(ProgramRun &run, ProgramStatement &st, bool line) {
     run.errorCode = 11604;
     return;
   }
-  int32_t r = line ? WriteTextLine(run.textFile.file, value) : WriteText(run.textFile.file, value);
-  if (r == 0 && !line) r = FlushPendingText(run.textFile.file);
-  if (r != 0) run.errorCode = 11605;
+  if (line) value += "\r\n";
+  if (WriteProgramText(run.textFile, value, !line) != 0) run.errorCode = 11605;
 }
 void DoTxtWrite(ProgramRun &run, ProgramStatement &st) { DoTxtWrite(run, st, false); }
 void DoTxtWriteLine(ProgramRun &run, ProgramStatement &st) { DoTxtWrite(run, st, true); }
 
-void DoTxtClose(ProgramRun &run, ProgramStatement &) { CloseProgramText(run); }
+void DoTxtClose(ProgramRun &run, ProgramStatement &) { CloseProgramText(run, 11801); }
 
 // ---- file system
 
@@ -426,3 +451,13 @@ const StatementRow kFileRows[] = {
     {145, DoExec},
 };
 const size_t kFileRowCount = std::size(kFileRows);
+
+int32_t ProgramTextFile::Close() {
+  if (mode == 0) return 0;
+  int32_t r = mode == 2 ? WriteProgramText(*this, {}, true) : 0;
+  if (r != 0) CloseFileQuiet(file);
+  else if (CloseFileResult(file) != 0 && mode == 2) r = TextWriteFailed(file);
+  mode = 0;
+  append = AppendStart{};
+  return r;
+}

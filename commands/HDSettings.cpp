@@ -535,8 +535,8 @@ int32_t ReadWriteSettingsFile(int kind, int writeFlag) {
     out += std::to_string(n) + "\t" + value + "\r\n";
   }
   // Written beside the old file and put in place only when complete: the old file
-  // becomes the .BAK, and a failed write leaves it where it was.
-  if (WriteBufferToFile(out.data(), path, static_cast<int64_t>(out.size()), kWriteBackup, true) != 0) return 3;
+  // becomes the .BAK, and a failed write leaves it where it was (and is told).
+  if (SaveListFile(out, path, true) != 0) return 3;
   return 0;
 }
 
@@ -626,13 +626,12 @@ void LoadBasesFile() {
   CloseFileQuiet(f);
 }
 
-void SaveBasesFile() {
-  if (!UserDataReady() || basesUnread) return;
+int32_t SaveBasesFile() {
+  if (!UserDataReady() || basesUnread) return 0;
   std::string out;
   for (const BaseSizeEntry &e : BaseSizeList)
     if (e.value > 0) out += e.name + "\t" + std::to_string(e.value) + "\r\n";
-  if (WriteBufferToFile(out.data(), JoinPath(UserDataDir, kBasesFile), static_cast<int64_t>(out.size()),
-                        kWriteNew, true) != 0)
-    return;
+  if (int32_t r = SaveListFile(out, JoinPath(UserDataDir, kBasesFile))) return r;
   for (BaseSizeEntry &e : BaseSizeList) e = {};
+  return 0;
 }

@@ -73,7 +73,8 @@ int32_t SettingLabel(int n, std::string &text, size_t maxLength = 255);
 constexpr const char *kSettingsFile26 = "Vendrix26.dat";
 constexpr const char *kSettingsFile25 = "VENDRIX.DAT";
 // Reads (writeFlag 0) or writes (1) the settings file. Failure numbers: 0 done (or no
-// user-data folder), 1 cannot open, 2 a line was refused, 3 cannot create, 4 label, 5 value,
+// user-data folder), 1 cannot open, 2 a line was refused, 3 not written (the error of
+// SaveListFile pushed), 4 label, 5 value,
 // 6 the file is there and could not be read (a failing disk, no rights). A refused line is
 // passed over and the rest of the file is still read; the result then says 2. A failed write
 // leaves the previous file as it was; after a read that gave 6 nothing is written over it, or the
@@ -104,8 +105,8 @@ void SetBaseSize(std::string_view name, int32_t value);  // value 0 is ignored
 int32_t BaseSize(std::string_view name);                 // 0 when not listed
 void LoadBasesFile();
 // Writes the list into the user-data folder; not when its file there could not be read at the
-// load (its other bases' sizes would be lost).
-void SaveBasesFile();
+// load (its other bases' sizes would be lost). 0, or the error of SaveListFile (pushed).
+int32_t SaveBasesFile();
 // The name as the list compares it: upper case (code page 437), blanks as "~".
 std::string BaseListName(std::string_view name);
 

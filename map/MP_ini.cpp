@@ -257,8 +257,7 @@ int WriteMapConfig() {
     out += "; " + label + "\r\n" + IntStr(i) + "\t" + LineValue(value) + "\r\n";
   }
   // Written beside and moved into place: a full disk never leaves half a configuration.
-  if (WriteBufferToFile(out.data(), MapConfigFileName(), static_cast<int64_t>(out.size()), kWriteNew, true) != 0)
-    return 3;
+  if (SaveListFile(out, MapConfigFileName()) != 0) return 3;
   return 0;
 }
 

@@ -125,7 +125,7 @@ MapWindowSize MapStartWindowSize(int screenWidth, int screenHeight) {
 void CloseMapProgram(MapView &view, int32_t &dataState, void *owner) {
   if (dataState <= 0) return;
   CloseMapData(view, owner);
-  ReadWriteMapConfig(1);
+  if (ReadWriteMapConfig(1) == 3) TellSaveError(owner);
   dataState = 0;
 }
 

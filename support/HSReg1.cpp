@@ -250,7 +250,8 @@ bool LoadRegistry() {
   return ok;
 }
 
-bool SaveRegistry(bool clear) {
+bool SaveRegistry(bool clear, int32_t *failure) {
+  if (failure) *failure = 0;
   if (!RegistryChanged) return true;
   if (registryUnread && !clear) return false;
   // An empty registry is written only to clear the file (it may never have been read).
@@ -270,10 +271,12 @@ bool SaveRegistry(bool clear) {
     }
   }
   ClearErrorStack();
-  // Mode 2 keeps the previous file as VendrixRegistry.BAK and puts the new one in place
-  // only when it is complete.
-  if (WriteBufferToFile(text.data(), path, static_cast<int64_t>(text.size()), kWriteBackup, true) != 0)
+  // The previous file stays as VendrixRegistry.BAK; the new one is put in place only when it
+  // is complete.
+  if (int32_t r = SaveListFile(text, path, true)) {
+    if (failure) *failure = r;
     return false;
+  }
   RegistryChanged = false;
   return true;
 }

@@ -47,8 +47,9 @@ bool LoadRegistry();
 // Writes the file when something changed (the previous file becomes the .BAK); with
 // clear the file is left empty. True when nothing needed writing or the write worked. After
 // a load that could not read the file that was there, false without writing (only clear
-// writes).
-bool SaveRegistry(bool clear = false);
+// writes). A write that failed, and only that, gives failure the error of SaveListFile (pushed);
+// else it is 0.
+bool SaveRegistry(bool clear = false, int32_t *failure = nullptr);
 void MarkRegistryChanged();
 // One line per entry: NAME [I] 12, NAME [R] 1.5, NAME [C] text.
 void ListRegistry(std::vector<std::string> &lines);

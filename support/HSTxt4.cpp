@@ -103,15 +103,6 @@ int32_t PutChannelFileInPlace(TextChannel &ch) {
   return 0;
 }
 
-// Lines written after a take-back (a program going on after the error) take the restored end's
-// place as the first ones did, not behind its Ctrl+Z where no reader sees them.
-int32_t CutRestoredEnd(TextChannel &ch) {
-  if (!ch.endRestored) return 0;
-  ch.endRestored = false;
-  if ((LastIOResult = ch.file.os.Seek(ch.append.from)) != 0) return LastIOResult;
-  return LastIOResult = ch.file.os.Truncate();
-}
-
 // An existing file with content: only then does the existing-file mode matter. A file that is
 // there but cannot be opened or measured is no missing one: its I/O result, else 0.
 int32_t LookAtExistingFile(std::string name, bool search, bool skipCheck, bool &hasContent) {
@@ -323,7 +314,6 @@ void InitTextChannel(TextChannel &channel, uint8_t convert) {
   channel.count.reset();
   channel.convert = convert;
   channel.append = AppendStart{};
-  channel.endRestored = false;
   channel.spooler.clear();
 }
 
@@ -357,11 +347,11 @@ int32_t WriteTextChannel(TextChannel &channel, const std::string &line, int32_t 
   if (channel.convert == 1) TranslateLongStr(text, kOemToAnsi);
 
   if (!channel.fileName.empty()) {
-    int32_t r = CutRestoredEnd(channel);
+    int32_t r = CutRestoredEnd(channel.file, channel.append);
     if (r == 0) r = WriteText(channel.file, text);
     if (r == 0) r = newLine ? WriteText(channel.file, "\r\n") : FlushTextFile(channel.file);
     if (r != 0) {
-      channel.endRestored = TakeBackAppend(channel.file, channel.append);
+      TakeBackAppend(channel.file, channel.append);
       return PushErr(kTxtErrWrite, 0, channel.fileName);
     }
   }

@@ -147,7 +147,6 @@ struct TextChannel {
   std::string replaces;                    // set when the file is written beside this name, which
                                            // it takes whole at the close (the old one kept as .BAK)
   AppendStart append;                      // appending: where this channel's lines begin in the file
-  bool endRestored = false;                // appending: a take-back wrote the old end back
 };
 
 // True for the printer device name "PRN" (any case, blanks around it ignored).

@@ -295,7 +295,7 @@ int32_t AppendTextFileFrom(TextFile &file, AppendStart &start) {
   return 0;
 }
 
-bool TakeBackAppend(TextFile &file, const AppendStart &start) {
+bool TakeBackAppend(TextFile &file, AppendStart &start) {
   if (start.from < 0 || !file.os.IsOpen()) return false;
   const int32_t io = LastIOResult;
   bool restored = false;
@@ -305,8 +305,16 @@ bool TakeBackAppend(TextFile &file, const AppendStart &start) {
     file.os.Write(start.cut.data(), start.cut.size(), put);
     restored = true;
   }
+  start.restored = restored;
   LastIOResult = io;
   return restored;
+}
+
+int32_t CutRestoredEnd(TextFile &file, AppendStart &start) {
+  if (!start.restored) return 0;
+  start.restored = false;
+  if ((LastIOResult = file.os.Seek(start.from)) != 0) return LastIOResult;
+  return LastIOResult = file.os.Truncate();
 }
 
 int32_t SeekFile(BinFile &file, int64_t position) {
@@ -558,11 +566,12 @@ std::string ListTarget(const std::string &name, std::string &made) {
 }
 }  // namespace
 
-int32_t SaveListFile(std::string_view text, const std::string &name) {
+int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBackup) {
   std::string made;
   const std::string target = ListTarget(name, made);
   // The list takes its name only when whole: a full or failing disk leaves the old list.
-  const int32_t r = WriteBufferToFile(text.data(), target, static_cast<int64_t>(text.size()), kWriteNew, true);
+  const int32_t r = WriteBufferToFile(text.data(), target, static_cast<int64_t>(text.size()),
+                                      keepBackup ? kWriteBackup : kWriteNew, true);
   if (r == 0) return 0;
   // A file that may be written in a folder where no new file can be made: the list is written
   // beside its file first, and a write in place could leave it cut.

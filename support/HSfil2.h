@@ -67,13 +67,18 @@ int32_t AppendTextFile(TextFile &file, std::string *cut = nullptr);
 struct AppendStart {
   int64_t from = -1;
   std::string cut;
+  bool restored = false;  // a take-back wrote the old end back
 };
 // AppendTextFile on a file OpenTextFile opened, keeping in start what a take-back needs.
 int32_t AppendTextFileFrom(TextFile &file, AppendStart &start);
 // An append that could not be written whole is taken back: pending output is dropped and the
 // file ends as it ended (its Ctrl+Z too), not in a line cut short. LastIOResult stays. True
-// when the old end was written back (lines written after it must take its place again).
-bool TakeBackAppend(TextFile &file, const AppendStart &start);
+// when the old end was written back (start.restored: lines written after it take its place).
+bool TakeBackAppend(TextFile &file, AppendStart &start);
+// Before a write after a take-back: the old end written back goes again, so the lines that
+// follow (a program going on after the error) take its place, not behind its Ctrl+Z where no
+// reader sees them. The I/O result (0 when nothing was restored).
+int32_t CutRestoredEnd(TextFile &file, AppendStart &start);
 int32_t SeekFile(BinFile &file, int64_t position);
 bool FileFound(std::string &name, bool search, bool skipCheck);
 int64_t FileSizeOf(std::string_view name, bool skipCheck);
@@ -142,11 +147,12 @@ void AddRecentEntry(PickListBox *listBox, int maxEntries, const std::string &ent
 // A list whose file in the user-data folder was there and could not be read when it was loaded
 // is not saved over it. 0, or the error of SaveListFile (pushed).
 int32_t SaveRecentList(PickListBox *listBox, std::string_view fileName, bool keepFirst, int lastIndex);
-// Writes a list the program keeps (a pick list, a history) over the file name: beside it first,
-// in place only when whole, so a failure leaves the old list; a link to a file not there yet is
-// written through and stays a link. 0, or an error naming name (pushed, the disk's answer kept):
+// Writes a list or settings file the program keeps (a pick list, a history, the settings) over
+// the file name: beside it first, in place only when whole, so a failure leaves the old file;
+// with keepBackup the old file stays as <name>.BAK. A link to a file not there yet is written
+// through and stays a link. 0, or an error naming name (pushed, the disk's answer kept):
 // 2180103 when no new file can be made in its folder, else 2180200 passing on the write's error.
-int32_t SaveListFile(std::string_view text, const std::string &name);
+int32_t SaveListFile(std::string_view text, const std::string &name, bool keepBackup = false);
 // A list file that is there but cannot be opened or read to its end is an error pushed and
 // returned (the file named, the disk's answer kept); only a missing file is an empty list.
 int32_t LoadRecentList(PickListBox *listBox, std::string_view fileName, bool onlyExisting, bool search,

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/os/osend.h"
 #include "platform/os/osnames.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
@@ -277,6 +279,17 @@ int ShowError(void *owner, bool showWarnings, bool infoStyle) {
   }
   ClearErrorStack();
   return result;
+}
+
+int TellSaveError(void *owner) {
+  if (!ErrorPending()) return 0;
+  if (ErrorDialogHook && !ProgramEndRequested()) return ShowError(owner, true, false) != 0 ? 1 : 0;
+  std::string text, extra;
+  bool isWarning = false;
+  if (GetErrorCause(text, extra, isWarning))
+    std::fprintf(stderr, "%s%s%s\n", text.c_str(), extra.empty() ? "" : " : ", extra.c_str());
+  ClearErrorStack();
+  return 1;
 }
 
 namespace {

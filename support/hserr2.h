@@ -70,6 +70,10 @@ extern ErrorDialogFn ErrorDialogHook;
 // Shows the oldest pending error: 0 nothing shown (nothing pending, or a warning while
 // showWarnings is off), 1 an error, 2 a warning. The stack is cleared in every case.
 int ShowError(void *owner, bool showWarnings, bool infoStyle);
+// Tells the oldest pending error of a save as the program closes: in a box as ShowError does,
+// or on stderr while the program ends on a request (SIGTERM: nobody answers a box) or without
+// a window library to show one. 0 nothing was pending, else 1. The stack is cleared.
+int TellSaveError(void *owner);
 // Shows the oldest pending error as ShowError does, with the places that passed it on; a
 // warning pushed after it on its own (passed on by no place) and what follows it stay
 // pending, for a box of their own (ErrorPending).

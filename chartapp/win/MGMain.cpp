@@ -383,8 +383,10 @@ void Tpmainmenu::SaveAll() {
   saved_ = true;
   if (SourcePath.empty()) SourcePath = CurrentFolderWithSep();
   WriteIniFile(kMGraphIniName);
-  if (SaveRecentList(picks_.get(), kMGraphListName, false, kMGraphListLast) != 0) ShowError(static_cast<QWidget *>(this), true, false);
-  SaveRegistry();
+  QWidget *owner = this;
+  if (SaveRecentList(picks_.get(), kMGraphListName, false, kMGraphListLast) != 0) TellSaveError(owner);
+  int32_t failure = 0;
+  if (!SaveRegistry(false, &failure) && failure != 0) TellSaveError(owner);
 }
 
 void Tpmainmenu::Button2Click() {

@@ -430,7 +430,7 @@ void TVX2CL::FormClose(CloseAction &action) {
     action = CloseAction::None;
     return;
   }
-  if (SaveHistory() != 0) ShowError(static_cast<QWidget *>(this), true, false);
+  if (SaveHistory() != 0) TellSaveError(static_cast<QWidget *>(this));
   CloseAllWorkAreas(area_);
   area_ = nullptr;
   if (QWidget *o = Owner()) {

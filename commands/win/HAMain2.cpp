@@ -250,7 +250,7 @@ void TVX2Base::FormCreate() {
   }
   ++Run26;
   // The choice is kept at once, not only by an orderly exit.
-  if (fontsChosen) ReadWriteSettingsFile(26, 1);
+  if (fontsChosen && ReadWriteSettingsFile(26, 1) == 3) TellSaveError(this);
 
   PlaceButtons();
   // The exit procedure also runs when the application ends some other way.

@@ -719,7 +719,7 @@ void TVDXIDE::FormClose(CloseAction &action) {
   CloseProgramWindow();
   ChangeDir(ProgramDir);
   if (!CurrentFile.empty()) AddRecentEntry(picks_, kPicksWritten, CurrentFile, false, true);
-  if (SaveRecentList(picks_, kIdePickFile, false, kPicksWritten - 1) != 0) ShowError(static_cast<QWidget *>(this), true, false);
+  if (SaveRecentList(picks_, kIdePickFile, false, kPicksWritten - 1) != 0) TellSaveError(static_cast<QWidget *>(this));
   ClearErrorStack();
   DebugAllowed = false;
   IdeRightReserve = 0;

@@ -282,7 +282,7 @@ void TVX2MRV2::BtOptClick() {
 }
 
 void TVX2MRV2::Ende() {
-  SaveBasesFile();
+  if (SaveBasesFile() != 0) TellSaveError(this);
   basesSaved_ = true;
   Close();
 }
@@ -323,13 +323,13 @@ void TVX2MRV2::FormClose(CloseAction &action) {
     return;
   }
   // Esc and the close box keep the list of bases as the end button does.
-  if (!basesSaved_) SaveBasesFile();
+  if (!basesSaved_ && SaveBasesFile() != 0) TellSaveError(this);
   basesSaved_ = true;
   ReleaseLauncherSymbols();
   CloseAllWorkAreas(run_.area);
   run_.area = nullptr;
   ChangeDir(ProgramDir);
-  if (SaveLauncherList(*picks_) != 0) ShowError(static_cast<QWidget *>(this), true, false);
+  if (SaveLauncherList(*picks_) != 0) TellSaveError(static_cast<QWidget *>(this));
   ClearErrorStack();
   if (QWidget *o = Owner()) {
     o->show();

@@ -357,7 +357,7 @@ void TMRV6::cbdecChange() {
 void TMRV6::BtFontsClick() {
   ShowFontSettings(this);
   // The font dialog's choice is kept at once, not only by an orderly exit.
-  ReadWriteSettingsFile(26, 1);
+  if (ReadWriteSettingsFile(26, 1) == 3) TellSaveError(this);
 }
 
 void TMRV6::color(int tag) {

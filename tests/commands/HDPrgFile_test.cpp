@@ -17,6 +17,7 @@
 namespace {
 
 using comtest::ReadText;
+namespace fs = std::filesystem;
 using prgtest::ProgramTest;
 
 class ProgramFiles : public ProgramTest {
@@ -89,6 +90,183 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TXT.GO does nothing", "", "TXT.GO\n", {}, "-"},
         TextCase{"the run closes the file (pending text written)", "", "TXT.CR OUT.TXT\nTXT.WL 'kept'\n", {},
                  "kept\r\n"}));
+
+// The run's text file on a disk that fills up or fails at any write: lines are taken back
+// together, since the creation or the append, so that a run told failed leaves the file as it
+// was then (an old text with its Ctrl+Z end), never with a line cut short, and a run told done
+// has every line in place of the old end.
+class ProgramTextOnAFailingDisk : public ProgramFiles {
+ protected:
+  void SetUp() override {
+    ProgramFiles::SetUp();
+    // The error names as the program loads them: the report names the cause.
+    FreeErrorNames();
+    for (const char *f : {"HSYSTEM", "VENDRIX", "VX2COM"})
+      ASSERT_EQ(LoadErrorFile(std::string(VX_BIN_DIR) + "/" + f + ".ERR"), 0) << f;
+  }
+  void TearDown() override {
+    FreeErrorNames();
+    ProgramFiles::TearDown();
+  }
+  // Runs T.PRF (written before); 0 done, else the run's error code.
+  int32_t RunWritten(const std::string &file = "LOG.TXT") {
+    std::string report;
+    if (RunWrittenProgram(&report) == 0) return 0;
+    const std::vector<std::string> lines = prgtest::ReportLines(report);
+    const int32_t code = lines.size() > 3 ? std::stoi(lines[3].substr(lines[3].rfind(' ') + 1)) : -1;
+    // The report names the cause of a failed write of the lines, and the file.
+    if (LinesNotWritten(code)) {
+      EXPECT_NE(report.find("Cause = Error writing the file [" + file + "]"), std::string::npos)
+          << report;
+    }
+    return code;
+  }
+  // The errors of a write of the lines: TXT.WR/WL, the writes of TXT.AP, TXT.CR, TXT.OP, TXT.CL
+  // and of the run's end. The others (the open of the next file) come after the lines were in.
+  static bool LinesNotWritten(int32_t code) {
+    return code == 11605 || code == 11102 || code == 11204 || code == 11304 || code == 11801;
+  }
+};
+
+TEST_F(ProgramTextOnAFailingDisk, ARunToldFailedLeavesTheFileAsItWas) {
+  struct Old {
+    const char *what;
+    std::string bytes;  // LOG.TXT before the run
+    std::string kept;   // what stays of it under the new lines
+  };
+  const Old olds[] = {
+      {"plain", "old one\r\nold two\r\n", "old one\r\nold two\r\n"},
+      {"Ctrl+Z at the end", "old one\r\nold two\r\n\x1a", "old one\r\nold two\r\n"},
+      {"Ctrl+Z and bytes after it", "old one\r\n\x1a\x1a  tail", "old one\r\n"},
+      {"no last line end", "old one", "old one"},
+  };
+  // Lines of 120 characters, more than the 64 KB the file keeps before it writes.
+  std::string lines, added;
+  for (int i = 0; i < 600; ++i) {
+    std::string line = "line " + std::to_string(i) + " ";
+    line += std::string(120 - line.size(), 'x');
+    lines += "TXT.WL '" + line + "'\n";
+    added += line + "\r\n";
+  }
+  struct End {
+    const char *what;
+    std::string program;  // after the lines
+  };
+  const End ends[] = {
+      {"TXT.CL", "TXT.CL\n"},
+      {"the run's end", ""},
+      {"TXT.AP again", "TXT.AP\nTXT.CL\n"},
+      {"TXT.OP of another file", "TXT.OP OTHER.TXT,0\n"},
+      {"TXT.CR of another file", "TXT.CR OTHER.TXT\n"},
+      {"a last TXT.WR", "TXT.WR 'end'\nTXT.CL\n"},
+  };
+  for (const Old &o : olds) {
+    for (const End &e : ends) {
+      for (const int err : {ENOSPC, EIO}) {
+        SCOPED_TRACE(std::string(o.what) + ", " + e.what + ", " + std::to_string(err));
+        const std::string whole = o.kept + added + (e.what == std::string("a last TXT.WR") ? "end" : "");
+        int told = 0;
+        const int points = vxkill::FailAtEachFileChange(
+            [&] {
+              WriteFile("LOG.TXT", o.bytes);
+              WriteFile("OTHER.TXT", "other\r\n");
+              WriteFile("T.PRF", "TXT.OP LOG.TXT,0\nTXT.AP\n" + lines + e.program);
+              ClearErrorStack();
+            },
+            [&] { return RunWritten(); },
+            [&](int point, int32_t result) {
+              const std::string now = ReadText(dir_ / "LOG.TXT");
+              const std::string at = "point " + std::to_string(point) + ", error " + std::to_string(result) +
+                                     ", " + std::to_string(now.size()) + " bytes";
+              if (result == 0) {
+                EXPECT_TRUE(now == whole) << at;
+              } else if (LinesNotWritten(result)) {
+                ++told;
+                EXPECT_TRUE(now == o.bytes) << at;
+              } else {
+                // An open that failed, before the lines or after them.
+                EXPECT_TRUE(now == o.bytes || now == whole) << at;
+              }
+            },
+            err, 100);
+        EXPECT_GT(points, 2);
+        EXPECT_GT(told, 1);
+      }
+    }
+  }
+}
+
+// A file the run created is left empty, as created, when its lines cannot be written whole.
+TEST_F(ProgramTextOnAFailingDisk, ACreatedFileThatCannotBeWrittenWholeIsLeftEmpty) {
+  std::string lines, added;
+  for (int i = 0; i < 700; ++i) {
+    lines += "TXT.WL 'created line " + std::to_string(i) + std::string(100, '-') + "'\n";
+    added += "created line " + std::to_string(i) + std::string(100, '-') + "\r\n";
+  }
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          fs::remove(dir_ / "NEW.TXT");
+          WriteFile("T.PRF", "TXT.CR NEW.TXT\n" + lines + "TXT.CL\n");
+          ClearErrorStack();
+        },
+        [&] { return RunWritten("NEW.TXT"); },
+        [&](int point, int32_t result) {
+          if (result == 11203) {
+            EXPECT_FALSE(fs::exists(dir_ / "NEW.TXT")) << "point " << point;
+          } else if (LinesNotWritten(result)) {
+            ++told;
+            EXPECT_EQ(ReadText(dir_ / "NEW.TXT").size(), 0u) << "point " << point << ", error " << result;
+          } else {
+            EXPECT_TRUE(ReadText(dir_ / "NEW.TXT") == added) << "point " << point << ", error " << result;
+          }
+        },
+        err, 100);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(told, 1);
+  }
+}
+
+// A program that catches the error and writes on: the lines after the take-back take the
+// old end's place, never behind its Ctrl+Z where no reader sees them.
+TEST_F(ProgramTextOnAFailingDisk, LinesWrittenAfterATakeBackTakeTheOldEndsPlace) {
+  const std::pair<std::string, std::string> olds[] = {
+      {"old\r\n", "old\r\n"},
+      {"old\r\n\x1a", "old\r\n"},
+      {"old\r\n\x1a\x1a", "old\r\n"},
+      {"old\r\n\x1a" + std::string(60, ' '), "old\r\n"},
+      {"old", "old"},
+  };
+  for (const auto &[old, kept] : olds) {
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(::testing::PrintToString(old) + " " + std::to_string(err));
+      int later = 0;
+      vxkill::FailAtEachFileChange(
+          [&] {
+            WriteFile("LOG.TXT", old);
+            WriteFile("T.PRF", "#ERROR 2\nTXT.OP LOG.TXT,0\nTXT.AP\nTXT.WR 'first'\nTXT.WR 'second'\n"
+                               "TXT.WL 'later'\nTXT.CL\n");
+            ClearErrorStack();
+          },
+          [&] { return RunWrittenProgram(); },
+          [&](int point, int32_t result) {
+            EXPECT_EQ(result, 0) << "point " << point;
+            const std::string now = ReadText(dir_ / "LOG.TXT");
+            // Whatever failed: the old file, or the lines written since the last take-back in
+            // place of its end.
+            const std::vector<std::string> allowed = {old, kept + "firstsecondlater\r\n",
+                                                      kept + "secondlater\r\n", kept + "later\r\n"};
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), now), allowed.end())
+                << "point " << point << ": " << ::testing::PrintToString(now);
+            if (now == kept + "secondlater\r\n" || now == kept + "later\r\n") ++later;
+          },
+          err, 100);
+      EXPECT_GT(later, 0);
+    }
+  }
+}
 
 // TXT.RDL gives every name it was given its part of each line, the empty text where the
 // line has none, so no name keeps the text of an earlier, longer line.

@@ -4,11 +4,13 @@
 #include "commands/HDPrgOut.h"
 #include "support/HSTxt4.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
 using comtest::ReadText;
 using prgtest::ProgramTest;
+namespace fs = std::filesystem;
 
 class ProgramOutput : public ProgramTest {
  protected:
@@ -113,6 +115,44 @@ TEST_F(ProgramOutput, StrmBackupKeepsTheOldFile) {
   ASSERT_EQ(RunText("STRM OUT.TXT,B\nOUTL 'new'\n"), 0);
   EXPECT_EQ(Out(), "new\r\n");
   EXPECT_EQ(Out("OUT.BAK"), "old\r\n");
+}
+
+// The output file's last lines are written by its close at the run's end: a disk that fills up
+// or fails there fails the run, which is told done only with every line in the file.
+TEST_F(ProgramOutput, AnOutputFileNotWrittenWholeAtTheRunsEndFailsTheRun) {
+  const std::string old = "old\r\n\x1a";
+  struct Mode {
+    const char *letter;
+    std::string whole;       // OUT.TXT of a run told done
+    std::string emptiedToo;  // told failed: the old file, or this ("-": none)
+  };
+  // O writes over the file in place: the old one is gone once it is emptied.
+  const Mode modes[] = {{"A", "old\r\none\r\ntwo\r\n", "-"}, {"O", "one\r\ntwo\r\n", ""}, {"B", "one\r\ntwo\r\n", "-"}};
+  for (const Mode &m : modes) {
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(m.letter) + " " + std::to_string(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            fs::remove(dir_ / "OUT.BAK");
+            WriteFile("OUT.TXT", old);
+            WriteFile("T.PRF", std::string("STRM OUT.TXT,") + m.letter + "\nOUTL 'one'\nOUTL 'two'\n");
+            ClearErrorStack();
+          },
+          [&] { return RunWrittenProgram(); },
+          [&](int point, int32_t result) {
+            if (result == 0) {
+              EXPECT_EQ(Out(), m.whole) << point;
+            } else {
+              ++told;
+              EXPECT_TRUE(Out() == old || Out() == m.emptiedToo) << point << " " << ::testing::PrintToString(Out());
+            }
+          },
+          err, 100);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 0);
+    }
+  }
 }
 
 TEST_F(ProgramOutput, StrmAsksAndHeadlessCancels) {

@@ -100,6 +100,16 @@ class ProgramTest : public comtest::CommandTest {
     return RunIn(prog, err, buffer, filter, interactive);
   }
 
+  // Runs T.PRF as written before, writing nothing else (for jobs whose file changes are counted):
+  // InterpretProgram's result, its report in report.
+  int32_t RunWrittenProgram(std::string *report = nullptr) {
+    HProgram prog;
+    std::string err;
+    const uint8_t r = RunIn(prog, err);
+    if (report) *report = err;
+    return r;
+  }
+
   // Value of a symbol as text ("" when there is none).
   static std::string Sym(const std::string &name) {
     int32_t slot = FindSymbolSlot(name, nullptr);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "commands/HAMain2_testutil.h"
 #include "commands/HDSettings.h"
 #include "engine/HDUSE.h"
+#include "platform/os/osend.h"
 #include "platform/os/osfile.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
@@ -23,6 +25,7 @@
 #include "support/hserr2.h"
 #include "tests/common/vx_file_size_limit.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_save_told.h"
 
 namespace fs = std::filesystem;
 
@@ -615,4 +618,86 @@ TEST_F(HDSettingsTest, BasesFileIsNotWrittenWithoutUserFolder) {
   EXPECT_EQ(BaseSize("alpha"), 1);
 }
 
+}  // namespace
+
+namespace {
+// The settings and the list of bases, saved on a disk that fills up or fails at any change:
+// a save that did not reach the disk is told with the file named, and the old file stays.
+TEST_F(HDSettingsTest, ASettingsOrBasesSaveThatFailsIsTold) {
+  struct Save {
+    const char *file;
+    std::function<int32_t()> run;  // 0, or the error pushed
+  };
+  const Save saves[] = {
+      {"Vendrix26.dat", [] { return ReadWriteSettingsFile(26, 1) == 3 ? ErrorCauseId() : 0; }},
+      {"BASES.DAT", [] {
+         SetBaseSize("SPECIES", 12);
+         return SaveBasesFile();
+       }},
+  };
+  for (const Save &s : saves) {
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(s.file) + " " + std::to_string(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            for (const auto &e : fs::directory_iterator(dir_ / "user")) fs::remove_all(e.path());
+            Spit(User(s.file), "old\r\n");
+            ClearErrorStack();
+          },
+          s.run,
+          [&](int point, int32_t result) {
+            if (result == 0) {
+              EXPECT_NE(Slurp(User(s.file)), "old\r\n") << point;
+              EXPECT_FALSE(ErrorPending()) << point;
+              return;
+            }
+            ++told;
+            EXPECT_EQ(ErrorCauseId(), result);
+            vxtold::ExpectSaveToldFor(User(s.file).string());
+            EXPECT_EQ(Slurp(User(s.file)), "old\r\n") << point;
+          },
+          err, 100);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 0);
+    }
+  }
+}
+
+// A settings file that is a link to a file not there yet is written through it; the link stays.
+TEST_F(HDSettingsTest, ASettingsFileThatIsALinkStaysALink) {
+  fs::create_directories(dir_ / "kept");
+  fs::create_symlink("../kept/settings.dat", User("Vendrix26.dat"));
+  fs::create_symlink("../kept/bases.dat", User("BASES.DAT"));
+  for (BaseSizeEntry &e : BaseSizeList) e = {};
+  EXPECT_EQ(ReadWriteSettingsFile(26, 1), 0);
+  SetBaseSize("GENERA", 3);
+  EXPECT_EQ(SaveBasesFile(), 0);
+  for (const char *f : {"Vendrix26.dat", "BASES.DAT"}) EXPECT_TRUE(fs::is_symlink(User(f))) << f;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "kept" / "settings.dat"));
+  EXPECT_EQ(Slurp(dir_ / "kept" / "bases.dat"), "GENERA\t3\r\n");
+}
+
+// A save's failure at the program's end goes to stderr while the end was requested (SIGTERM):
+// nobody is there to answer a box.
+TEST_F(HDSettingsTest, ASaveFailureAtARequestedEndGoesToStderr) {
+  static int boxes = 0;
+  boxes = 0;
+  ErrorDialogHook = [](void *, const std::string &, const std::string &, bool) { ++boxes; };
+  PushErr(2180200, 0, "/some/where/Vendrix26.dat");
+  RequestProgramEnd();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(TellSaveError(nullptr), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ClearProgramEndRequest();
+  EXPECT_NE(said.find("/some/where/Vendrix26.dat"), std::string::npos) << said;
+  EXPECT_EQ(boxes, 0);
+  EXPECT_FALSE(ErrorPending());
+  // Otherwise in a box.
+  PushErr(2180200, 0, "/some/where/Vendrix26.dat");
+  EXPECT_EQ(TellSaveError(nullptr), 1);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(TellSaveError(nullptr), 0);  // nothing pending
+  ErrorDialogHook = nullptr;
+}
 }  // namespace

@@ -10,6 +10,9 @@
 #include "map/MapContext.h"
 #include "map/map_testutil.h"
 #include "support/HSstr1_test_run.h"
+#include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
+#include "tests/common/vx_save_told.h"
 
 namespace {
 using namespace maptest;
@@ -346,4 +349,36 @@ TEST_F(MapConfig, UserConfigBeatsTheIni) {
   EXPECT_TRUE(fs::exists(dir_.Path("start") + "/MRVMAP.INI"));
 }
 
+}  // namespace
+
+namespace {
+// A configuration that does not reach the disk (full or failing at any change) is told, naming
+// the file, and the old one stays.
+TEST_F(MapConfig, AWriteThatFailsIsToldAndKeepsTheOldFile) {
+  ASSERT_TRUE(ErrorStackExists() || CreateErrorStack());
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          WriteAll(Cfg(), "9\t44\r\n");
+          ClearErrorStack();
+        },
+        [] { return static_cast<int32_t>(ReadWriteMapConfig(1)); },
+        [&](int point, int32_t result) {
+          if (result == 0) {
+            EXPECT_NE(ReadAll(Cfg()), "9\t44\r\n") << point;
+            EXPECT_FALSE(ErrorPending());
+            return;
+          }
+          ++told;
+          EXPECT_EQ(result, 3);
+          vxtold::ExpectSaveToldFor(Cfg());
+          EXPECT_EQ(ReadAll(Cfg()), "9\t44\r\n") << point;
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
+}
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
+#include "support/hserr2.h"
 #include "tests/common/vx_kill.h"
+#include "tests/common/vx_save_told.h"
 
 namespace fs = std::filesystem;
 
@@ -315,4 +317,52 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNotWrittenOver) {
   EXPECT_EQ(Slurp(File()), "");
 }
 
+}  // namespace
+
+namespace {
+// A save that does not reach the disk (a full or failing disk at any change) is told apart from
+// one with nothing to save: the failure names the file and the old file and its backup stay.
+TEST_F(RegistryTest, ASaveThatFailsIsToldApartFromNothingToSave) {
+  ASSERT_TRUE(ErrorStackExists() || CreateErrorStack());
+  int32_t failure = -1;
+  EXPECT_TRUE(SaveRegistry(false, &failure));  // nothing changed
+  EXPECT_EQ(failure, 0);
+  MarkRegistryChanged();
+  EXPECT_FALSE(SaveRegistry(false, &failure));  // an empty registry is not written: nothing told
+  EXPECT_EQ(failure, 0);
+  EXPECT_FALSE(ErrorPending());
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          WriteFile("OLD\t1\t1\r\n");
+          std::ofstream(Bak(), std::ios::binary) << "OLDER\t1\t1\r\n";
+          ASSERT_TRUE(LoadRegistry());
+          ClearErrorStack();
+          PutRegistryInt("NEW", 2);
+        },
+        [&] {
+          int32_t f = -1;
+          const bool saved = SaveRegistry(false, &f);
+          EXPECT_EQ(saved, f == 0);
+          return f;
+        },
+        [&](int point, int32_t result) {
+          if (result == 0) {
+            EXPECT_EQ(Slurp(File()), "NEW\t1\t2\r\nOLD\t1\t1\r\n") << point;
+            EXPECT_FALSE(ErrorPending());
+            return;
+          }
+          ++told;
+          EXPECT_EQ(ErrorCauseId(), result);
+          vxtold::ExpectSaveToldFor(File().string());
+          EXPECT_TRUE(RegistryChanged);
+          EXPECT_EQ(Slurp(File()), "OLD\t1\t1\r\n") << point;
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 0);
+  }
+}
 }  // namespace

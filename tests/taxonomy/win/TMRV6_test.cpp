@@ -263,7 +263,8 @@ TEST_F(OptionsWindowTest, AFailedResetIsShownAndAWorkingOneShowsTheDefaults) {
     fs::create_directories(RegistryFilePath());  // a folder where the file belongs
     g_answer = kIdYes;
     EXPECT_TRUE(ClickOn(window_->DelAllButton));
-    EXPECT_EQ(g_errors, std::vector<int32_t>{55080101});
+    // The cause first (the registry file not written, with the disk's answer), then the reset.
+    EXPECT_EQ(g_errors, (std::vector<int32_t>{2180200, 55080101}));
     EXPECT_TRUE(window_->DelAllButton->isEnabled());
     EXPECT_EQ(Font1, "Some Font");
     int32_t n = 0;
