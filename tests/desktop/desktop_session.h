@@ -559,8 +559,58 @@ class Session {
 
   // Types text, a key every paceMs.
   void Type(const std::string &text, int paceMs) {
+    KeysForLetters(text);
     Trace("type \"" + text + "\" at " + std::to_string(paceMs) + " ms");
     Run({"xdotool", "type", "--delay", std::to_string(paceMs), "--", text}, XEnv());
+  }
+  // Letters the keyboard has no key for (ú, ñ, Ł ...) get a spare key before they are typed, as
+  // a person's layout has a key for each letter typed. Left to xdotool, it maps a key for the
+  // letter, presses it and takes the map back at once: a program that reads the map a moment
+  // late (a loaded machine) finds no letter on the key.
+  void KeysForLetters(const std::string &text) {
+    std::vector<xcb_keysym_t> want;
+    for (size_t i = 0; i < text.size();) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      const int len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      char32_t cp = len == 1 ? b : b & (0x7F >> len);
+      for (int k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      i += static_cast<size_t>(len);
+      if (cp < 0xA0) continue;
+      const xcb_keysym_t sym = cp < 0x100 ? cp : 0x01000000u | cp;  // Latin-1 letters keep their old symbols
+      if (std::find(want.begin(), want.end(), sym) == want.end()) want.push_back(sym);
+    }
+    if (want.empty()) return;
+    xcb_connection_t *c = xcb_connect(Display().c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      return;  // xdotool maps the letters itself
+    }
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const uint8_t first = setup->min_keycode, count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    if (map) {
+      const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+      const int per = map->keysyms_per_keycode;
+      std::vector<bool> spare(count, true);
+      for (int i = 0; i < count * per; ++i)
+        if (syms[i]) spare[static_cast<size_t>(i / per)] = false;
+      int next = count - 1;  // spare keys taken from the top, where no keyboard has keys
+      for (xcb_keysym_t sym : want) {
+        if (std::find(syms, syms + count * per, sym) != syms + count * per) continue;
+        while (next >= 0 && !spare[static_cast<size_t>(next)]) --next;
+        if (next < 0) break;
+        std::vector<xcb_keysym_t> row(static_cast<size_t>(per), 0);
+        row[0] = sym;
+        if (per > 1) row[1] = sym;
+        xcb_change_keyboard_mapping(c, 1, static_cast<xcb_keycode_t>(first + next), static_cast<uint8_t>(per), row.data());
+        spare[static_cast<size_t>(next)] = false;
+        Trace("a key for the symbol " + std::to_string(sym));
+      }
+      free(map);
+    }
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // in place when answered
+    xcb_disconnect(c);
   }
   // Presses keys (xdotool names: Return, Escape, Tab, alt+c, space ...), one every paceMs.
   void Keys(const std::vector<std::string> &keys, int paceMs = 60) {
