@@ -2249,7 +2249,7 @@ TEST_P(EscHeldRows, OneHeldEscDoesWhatOnePressDoes) {
   ASSERT_TRUE(w && w->isVisible()) << "the repeats closed the command window";
   EXPECT_TRUE(wintest::WaitUntil([&] { return w->isEnabled(); }));
   EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "");
-  EXPECT_NE(w->History().front(), "QUIT");
+  EXPECT_TRUE(w->History().empty() || w->History().front() != "QUIT") << "a repeat was taken for QUIT";
   if (over == HeldOver::kLineTyped) {
     ASSERT_TRUE(wintest::DriveWindow(w).Key(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(ToWin1252(w->ComboBox1->currentText()), "? 1") << "Undo gives the line back";
