@@ -279,7 +279,9 @@ TEST_F(OptionsTest, AResetThatCannotEmptyTheFileChangesNothingAndSaysSo) {
   Font1 = "Some Font";
   ClearErrorStack();
   EXPECT_FALSE(ResetAllSettings());
-  EXPECT_EQ(ErrorSlot(1).id, 55080101);
+  // The file layer's cause first, then the reset's own error.
+  EXPECT_EQ(ErrorSlot(1).id, 2180200);
+  EXPECT_EQ(ErrorSlot(2).id, 55080101);
   EXPECT_EQ(Font1, "Some Font");
   int32_t n = 0;
   EXPECT_TRUE(GetRegistryInt("MRVDEMO.RECORDS", n));
