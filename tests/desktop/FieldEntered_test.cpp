@@ -253,27 +253,25 @@ TEST_P(FieldEntered, ANameAddedAfterANewLeftUnsavedIsSavedWithoutAWord) {
   s_->Line("EDIT 2", kPaceMs);
   const std::string form = s_->WaitWindow("^NOTES : 2/");
   ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
-  // Left twice: each time the window says it saved nothing.
-  for (int left = 0; left < 2; ++left) {
+  // New from the list opened by Enter on GENUS.
+  const auto newRecord = [&] {
     s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
     s_->Keys({"Return"}, kPaceMs);
     s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
-    ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
+    if (!s_->WaitActive("^Field GENUS in table NOTES from GENERA")) return false;
     s_->Keys({"Insert"}, kPaceMs);
     s_->WaitWindow("^New record in GENERA");
-    ASSERT_TRUE(s_->WaitActive("^New record in GENERA"));
+    return s_->WaitActive("^New record in GENERA");
+  };
+  // Left twice: each time the window says it saved nothing.
+  for (int left = 0; left < 2; ++left) {
+    ASSERT_TRUE(newRecord());
     s_->Keys({"Escape"}, kPaceMs);
     ASSERT_TRUE(s_->WaitGone("^New record in GENERA"));
     ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
     ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
   }
-  s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
-  s_->Keys({"Return"}, kPaceMs);
-  s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
-  ASSERT_TRUE(s_->WaitActive("^Field GENUS in table NOTES from GENERA"));
-  s_->Keys({"Insert"}, kPaceMs);
-  s_->WaitWindow("^New record in GENERA");
-  ASSERT_TRUE(s_->WaitActive("^New record in GENERA"));
+  ASSERT_TRUE(newRecord());
   s_->Type("Delta", kPaceMs);
   s_->Keys({"F10"}, kPaceMs);
   ASSERT_TRUE(s_->WaitGone("^New record in GENERA"));
