@@ -789,6 +789,9 @@ bool SelectionModel::PressNew() {
     ShowError(request_.owner, false, false);
     return false;
   }
+  // A record window left without a save says so on the stack: no word to show later, where the
+  // next window's save would show it as if that save had failed.
+  ShowErrorsAfterRecordWindow(request_.owner);
   if (saved == 1 && number > 0) result_ = number;
   linked_->keyIndexState = state;
   choiceMade_ = true;

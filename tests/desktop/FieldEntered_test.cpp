@@ -243,6 +243,47 @@ TEST_P(FieldEntered, KeysTypedAfterEnterSpaceOrADoubleClickWhileTheIndexIsBuiltR
         << rows[n - 1].opener << ", " << firstKar;
 }
 
+// New in the selection dialog, its record window left by Esc without a save; the
+// next New saved by F10 says nothing: the record is there and GENUS holds it. The window left
+// before told of no save, and the next save showed that as its own failure.
+TEST_P(FieldEntered, ANameAddedAfterANewLeftUnsavedIsSavedWithoutAWord) {
+  if (HasFatalFailure()) return;
+  Session::WriteLines(Folder() / "GENERA.FRM", {"PAGES\t1", "FLDID\tNAME,2", "POSOBJ\t1024,110,40,300,1,1"});
+  s_->Line("OPEN NOTES", kPaceMs);
+  s_->Line("EDIT 2", kPaceMs);
+  const std::string form = s_->WaitWindow("^NOTES : 2/");
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  // New from the list opened by Enter on GENUS.
+  const auto newRecord = [&] {
+    s_->Click(form, kFieldX * GetParam().first / 1600, kGenusY * GetParam().second / 1200);
+    s_->Keys({"Return"}, kPaceMs);
+    s_->WaitWindow("^Field GENUS in table NOTES from GENERA");
+    if (!s_->WaitActive("^Field GENUS in table NOTES from GENERA")) return false;
+    s_->Keys({"Insert"}, kPaceMs);
+    s_->WaitWindow("^New record in GENERA");
+    return s_->WaitActive("^New record in GENERA");
+  };
+  // Left twice: each time the window says it saved nothing.
+  for (int left = 0; left < 2; ++left) {
+    ASSERT_TRUE(newRecord());
+    s_->Keys({"Escape"}, kPaceMs);
+    ASSERT_TRUE(s_->WaitGone("^New record in GENERA"));
+    ASSERT_TRUE(s_->WaitGone("^Field GENUS in table NOTES from GENERA"));
+    ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  }
+  ASSERT_TRUE(newRecord());
+  s_->Type("Delta", kPaceMs);
+  s_->Keys({"F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^New record in GENERA"));
+  ASSERT_TRUE(s_->WaitActive("^NOTES : 2/"));
+  EXPECT_TRUE(s_->Windows("^Error").empty()) << "a box told of a save that failed";
+  s_->Keys({"F10"}, kPaceMs);
+  ASSERT_TRUE(s_->WaitGone("^NOTES : "));
+  EXPECT_EQ(Saved(2), "Paged record 2|note|25.00|4\n");
+  EXPECT_EQ(Session::DbfRead(Folder(), "print([r['NAME'] for r in dbfread.DBF('GENERA.DBF', encoding='cp437')])"),
+            "['Alpha', 'Beta', 'Gamma', 'Delta']\n");
+}
+
 // GENUS one place wide, GENERA of twelve names: LAMBDA, chosen in the selection dialog, is
 // record 12, which GENUS cannot hold. A notice names the field and the number; the field keeps
 // its record 3, and F10 stores nothing else.
