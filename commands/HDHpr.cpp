@@ -75,7 +75,16 @@ int32_t RunCommandFile(WorkArea *&area, const std::string &nameIn, bool askAfter
   StopScope scope(true);
   int32_t loop = RunCommandLines(area, f, askAfterError, memo, owner);
   --g_depth;
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
   if (loop == 1) return PushErr(39010201, 0, name);
+  // A read that failed is no end of the file: the lines after it did not run.
+  if (loop == 0 && readError != 0) {
+    LastIOResult = readError;
+    int32_t res = 0;
+    // error ids: 2130103
+    PushError(39010100, 2130103, res, name);
+    return 39010100;
+  }
   return 0;
 }

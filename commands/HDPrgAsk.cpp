@@ -7,6 +7,7 @@
 
 #include "commands/HDSettings.h"
 #include "engine/HDSym.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSmes3.h"
 #include "platform/os/osend.h"
@@ -289,7 +290,13 @@ void DoOptRead(ProgramRun &run, ProgramStatement &st) {
     }
     s.options->SetChecked(box, value != 0);
   }
+  // A read that failed is no end of the file: the boxes after it would keep their old values.
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  if (readError != 0 && run.errorCode == 0) {
+    LastIOResult = readError;
+    Fail(run, 15903);
+  }
 }
 
 void DoOptWrite(ProgramRun &run, ProgramStatement &st) {
@@ -297,11 +304,12 @@ void DoOptWrite(ProgramRun &run, ProgramStatement &st) {
   if (s.boxCount < 1) return void(Fail(run, 16001));
   std::string name;
   if (!Value(run, st, 1, name, 16002)) return;
-  TextFile f;
-  if (CreateTextFile(name, f, true) != 0) return void(Fail(run, 16003));
+  std::string text;
   for (int32_t i = 1; i <= s.boxCount && i <= kOptionBoxMax; ++i)
-    WriteTextLine(f, IntStr(i) + "," + IntStr(s.optionResults[static_cast<size_t>(i - 1)]));
-  if (CloseTextFile(f) != 0) Fail(run, 16003);
+    text += IntStr(i) + "," + IntStr(s.optionResults[static_cast<size_t>(i - 1)]) + "\r\n";
+  // The file takes its name only when whole: a full or failing disk leaves the old one.
+  if (WriteBufferToFile(text.data(), name, static_cast<int64_t>(text.size()), kWriteNew, true) != 0)
+    Fail(run, 16003);
 }
 
 // ---- ordered option list

@@ -283,7 +283,14 @@ bool Compile::SourceFile(std::string name, int32_t fileIndex) {
     std::string probe;
     if (ReadTextLine(file, probe, 1 << 20)) Report(kCeTooManyLines, "", fileIndex, lineNo);
   }
+  // A read that failed is no end of the program: the statements before it would run alone.
+  const int32_t readError = file.readError;
   CloseFileQuiet(file);
+  if (readError != 0) {
+    LastIOResult = readError;
+    Report(kCeOpen, name, fileIndex, lineNo);
+    return false;
+  }
   return !recorded;
 }
 

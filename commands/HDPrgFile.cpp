@@ -13,7 +13,9 @@
 #include "support/HSmes3.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
+#include "platform/os/oschange.h"
 #include "platform/os/osenv.h"
+#include "platform/os/oslist.h"
 #include "platform/os/osnames.h"
 
 namespace {
@@ -277,13 +279,16 @@ void GiveFound(ProgramRun &run, const std::string &nameSymbol, const std::string
 }
 
 // Attributes as programs know them: 1 read-only, 2 hidden (a leading dot), 16 folder, 32 file.
-int32_t FoundAttributes(const std::string &folderNative, const OsDirEntry &e) {
-  int32_t a = e.isFolder ? 16 : 32;
+// 0, or the error of a look at the entry that failed (its kind or rights not known).
+int32_t FoundAttributes(const std::string &folderNative, const OsDirEntry &e, int32_t &a) {
+  if (e.lookError != 0) return e.lookError;
+  a = e.isFolder ? 16 : 32;
   if (!e.name.empty() && e.name[0] == '.') a |= 2;
   struct stat sb {};
   const std::string path = folderNative + "/" + OsNativeForm(e.name);
-  if (stat(path.c_str(), &sb) == 0 && (sb.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= 1;
-  return a;
+  if (OsSysStat(path.c_str(), &sb) != 0) return OsLookFoundNothing(errno) ? 0 : OsErrorFromErrno(errno);
+  if ((sb.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= 1;
+  return 0;
 }
 
 void DoFindFirst(ProgramRun &run, ProgramStatement &st) {
@@ -299,10 +304,23 @@ void DoFindFirst(ProgramRun &run, ProgramStatement &st) {
   std::string native;
   const std::string where = folder.empty() ? OsToSystemName(OsCurrentFolder()) : folder;
   std::vector<OsDirEntry> entries;
-  if (!pattern.empty() && OsResolveExisting(where, native, OsWant::Folder) == kOsOk &&
-      OsListFolder(where, pattern, entries) == kOsOk) {
-    for (const OsDirEntry &e : entries) s.found.push_back({e.name, FoundAttributes(native, e)});
+  // Only a folder that is not there holds nothing: one that cannot be read, or an entry that
+  // cannot be looked at, fails the search rather than answer "no file" or a list short of it.
+  int32_t code = pattern.empty() ? kOsOk : OsResolveExisting(where, native, OsWant::Folder);
+  if (code == kOsOk && !pattern.empty()) code = OsListFolder(where, pattern, entries);
+  for (const OsDirEntry &e : entries) {
+    int32_t attributes = 0;
+    if (code == kOsOk) code = FoundAttributes(native, e, attributes);
+    if (code != kOsOk) break;
+    s.found.push_back({e.name, attributes});
   }
+  if (code != kOsOk && !NotThereResult(code)) {
+    s.found.clear();
+    LastIOResult = code;
+    run.errorCode = 6504;
+    return;
+  }
+  if (code != kOsOk) s.found.clear();
   s.active = !s.found.empty();
   GiveFound(run, OperandAt(st, 2), OperandAt(st, 3));
 }

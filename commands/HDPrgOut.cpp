@@ -240,7 +240,14 @@ void DoStrm(ProgramRun &run, ProgramStatement &st) {
     run.endNow = true;
     return;
   }
-  CloseTextChannel(run.outputChannel, false, false);
+  // The earlier file's last lines are written by its close: lines that cannot be written
+  // (taken back by the close) fail the statement, as they fail the run at its end.
+  const bool hadFile = run.outputChannel.file.os.IsOpen();
+  if (CloseTextChannel(run.outputChannel, false, false) != 0 && hadFile) {
+    InitTextChannel(run.outputChannel, 0);
+    run.errorCode = 1903;
+    return;
+  }
   InitTextChannel(run.outputChannel, 0);
   if (name.empty()) return;
   if (UpperCopy(name) == "DEFAULT") name = run.defaultTarget;

@@ -105,7 +105,14 @@ int32_t LoadReportForm(const std::string &fileName, WorkArea *area, uint8_t *buf
     }
     lines.push_back(line);
   }
+  // A read that failed is no end of the form: the report would go out without its later lines.
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  if (readError != 0) {
+    LastIOResult = readError;
+    // error ids: 2130103
+    return PushErr(32010700, 2130103, name);
+  }
 
   auto addStep = [&](uint8_t kind, uint8_t item) -> bool {
     if (static_cast<int>(form.steps.size()) / 2 >= kMaxFormSteps) return false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "map/MP_open.h"
+#include "support/HSDsk17.h"
 #include "support/HSfil2.h"
 #include "support/HSstr1.h"
 #include "support/hserr2.h"
@@ -108,9 +109,16 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
       CloseFileQuiet(f);
       return PushErr(err, kExportAppendFailed, fileName);
     }
-  } else if (int32_t err = CreateTextFile(fileName, f, true)) {
-    return PushErr(err, kExportCreateFailed, fileName);
   }
+  // A file written new takes its name only when whole: a full or failing disk leaves the old
+  // one (also a loaded file the objects came from), never one cut short.
+  const bool whole = !(exists && append);
+  std::string text;
+  auto put = [&](const std::string &line) {
+    if (!whole) return WriteTextLine(f, line);
+    text += line + "\r\n";
+    return int32_t{0};
+  };
   int32_t io = 0, count = 0;
   std::string renamed;
   const int32_t total = IsListRegistered(MapObjects) ? MapObjects.Count : 0;
@@ -118,17 +126,22 @@ int32_t ExportMapObjects(const std::string &fileName, const std::array<bool, kMa
     MapObject o;
     UnpackMapObject(MapObjects.Record(q), o);
     if (o.FileIndex < 0 || o.FileIndex > kMaxLoadedFiles || !selected[o.FileIndex]) continue;
-    if (q == 1 || q % 10 == 0) io = WriteTextLine(f, "; " + IntStr(q) + ".." + IntStr(q + 9));
+    if (q == 1 || q % 10 == 0) io = put("; " + IntStr(q) + ".." + IntStr(q + 9));
     bool changed = false;
     const std::string line = MapObjectLine(o, &changed);
     if (changed && renamed.empty()) renamed = o.Name;
-    if (!io) io = WriteTextLine(f, line);
+    if (!io) io = put(line);
     if (!io) ++count;
   }
   // An append not written whole is taken back: the file as it was, not the lines so far.
   if (!io && start.from >= 0) io = FlushPendingText(f);
   int32_t err = io;
-  if (io) {
+  if (whole) {
+    err = WriteBufferToFile(text.data(), fileName, static_cast<int64_t>(text.size()), kWriteNew, true);
+    // error ids: 2020203
+    if (err == 2020203) return PushErr(err, kExportCreateFailed, fileName);
+    if (err) count = 0;
+  } else if (io) {
     TakeBackAppend(f, start);
     CloseFileQuiet(f);
     if (start.from >= 0) count = 0;

@@ -256,6 +256,7 @@ bool LoadPointFile(const std::string &fileName, void *owner, bool showErrors) {
     MapCtx.LoadedFiles[fileIndex] = Cut(fileName, 255);
   }
   int32_t lineNo = 1, bad = 0;
+  const int32_t countBefore = MapObjects.Count;
   bool take = pointFile && hasFirst;  // a point file's first line is data too
   for (;;) {
     if (!take) {
@@ -279,7 +280,18 @@ bool LoadPointFile(const std::string &fileName, void *owner, bool showErrors) {
     }
     PackMapObject(o, MapObjects.Record(++MapObjects.Count));
   }
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  // A read that failed is no end of the file: loaded in part, the file would later be written
+  // back (an export into it) without the objects after the failure. It is not loaded at all.
+  if (readError != 0) {
+    MapObjects.Count = countBefore;
+    if (fileIndex > 0) MapCtx.LoadedFiles[MapCtx.LoadedFileCount--].clear();
+    LastIOResult = readError;
+    // error ids: 2130103
+    PushErr(2130103, 60070100, fileName);
+    return Finish(owner, showErrors);
+  }
   if (bad > 0) {
     const std::string text = fileName + " / " + std::to_string(bad) + " lines";
     // An error already pending keeps its place; the notice joins it.

@@ -221,7 +221,13 @@ bool RunMapScript(const std::string &fileName, MapView &view, MapScriptHost &hos
   if (OpenTextFile(name, f, true, true, 0) != 0) return false;
   std::string text, line;
   while (ReadTextLine(f, line, kScriptLineMax)) text += line + "\n";
+  // A read that failed is no end of the script: its first part alone is not run.
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  if (readError != 0) {
+    LastIOResult = readError;
+    return false;
+  }
   MapScriptHost beside = host;
   if (beside.folder.empty()) beside.folder = DirPart(name);
   RunMapScriptText(text, view, beside);

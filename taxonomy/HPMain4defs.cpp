@@ -111,7 +111,16 @@ int32_t ReadAppDescription(const std::string &appId, AppDescription &d, int32_t 
       default: break;
     }
   }
+  // A read that failed is no end of the description: the base would go on without its later
+  // tables.
+  const int32_t readError = f.readError;
   CloseFileQuiet(f);
+  if (readError != 0) {
+    LastIOResult = readError;
+    d = AppDescription{};
+    // error ids: 2130103
+    return PushErr(2130103, 56010100, name);
+  }
   if (d.mainSlot == 0) d.mainSlot = firstSlot;
   std::string missing;
   if (d.mainTable.empty()) missing = "MAIN FILE / ";

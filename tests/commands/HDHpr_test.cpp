@@ -3,6 +3,7 @@
 #include "platform/os/osend.h"
 #include "tests/commands/HDCom_testutil.h"
 #include "tests/engine/HDUSE_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace comtest {
 namespace {
@@ -52,6 +53,32 @@ TEST_F(CommandFileTest, QuestionMarkAsksForAFileWithTheMask) {
   SelectFileHook = [](const std::string &, WindowHandle) { return std::string(); };
   EXPECT_EQ(asked, "*.HPR");
   EXPECT_TRUE(Deleted(4));
+}
+
+// A command file whose read fails part-way is told failed: its lines after the failure did not
+// run, never a file told done.
+TEST_F(CommandFileTest, AFileReadOnlyInPartIsToldFailed) {
+  std::string text;
+  for (int i = 1; i <= 3000; ++i) text += "; line " + std::to_string(i) + " of a file long enough for several reads\n";
+  text += "; END\n";
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          std::ofstream(dir_ / "LONG.HPR", std::ios::binary) << text;
+          memo.lines.clear();
+          ClearErrorStack();
+        },
+        [&] { return Run("DO LONG"); },
+        [&](int point, int32_t r) {
+          if (r != 0) ++told;
+          else EXPECT_EQ(memo.lines.empty() ? "" : memo.lines.back(), "3001 : ; END") << point;
+        },
+        err, 200);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(told, 2);
+  }
 }
 
 TEST_F(CommandFileTest, CommentsOnlyWritesTheLinesAndSucceeds) {

@@ -8,6 +8,7 @@
 #include "support/HSRunBreak.h"
 #include "support/HSstr1.h"
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
@@ -309,6 +310,62 @@ TEST_F(AskTest, OptionFilesRoundTrip) {
   WriteFile("BAD.OPT", "1,1\nx,1\n2,1\n");
   EXPECT_EQ(ErrorOf("OPT.INI 3,'x'\nOPT.RD BAD.OPT"), 15904);
   EXPECT_EQ(ErrorOf("OPT.INI 3,'x'\nOPT.RD NONE.OPT"), 15903);
+}
+
+// OPT.WR over an options file on a disk that fills up or fails: told failed, the old file stays
+// byte for byte (never emptied or cut short). OPT.RD of a file whose read fails part-way is an
+// error, never an end with the later boxes unset, which OPT.WR would then write back.
+TEST_F(AskTest, OptionFilesOnAFailingDisk) {
+  s.options = [](OptionDialogModel &) { return true; };
+  const std::string old = "1,0\r\n2,1\r\n3,0\r\n";
+  const std::string whole = "1,1\r\n2,0\r\n3,1\r\n";
+  const std::string program = "#ERROR 2\nOPT.INI 3,'x'\nOPT.RD IN.OPT\nOPT.EXE\nOPT.WR OUT.OPT\n";
+  auto run = [&]() -> int32_t {
+    if (const int32_t r = RunText(program); r != 0) return -r;  // the program itself not read
+    return std::stoi(Sym("LASTERROR"));
+  };
+  for (const int err : {ENOSPC, EIO}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachFileChange(
+        [&] {
+          WriteFile("IN.OPT", "; ticks\n1,1\n\n3,1\n2,0\n");
+          WriteFile("OUT.OPT", old);
+        },
+        run,
+        [&](int point, int32_t r) {
+          const std::string now = comtest::ReadText(dir_ / "OUT.OPT");
+          if (r == 0) EXPECT_EQ(now, whole) << point;
+          if (r == 16003) {
+            ++told;
+            EXPECT_EQ(now, old) << point;
+          }
+        },
+        err, 100);
+    EXPECT_GT(points, 0);
+    EXPECT_GT(told, 0);
+  }
+  std::string lines = "; ticks\n";
+  for (int i = 0; i < 3000; ++i) lines += "; a comment line long enough to need more than one read " + std::to_string(i) + "\n";
+  lines += "1,1\n3,1\n2,0\n";
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          WriteFile("IN.OPT", lines);
+          WriteFile("OUT.OPT", old);
+        },
+        run,
+        [&](int point, int32_t r) {
+          const std::string now = comtest::ReadText(dir_ / "OUT.OPT");
+          if (r == 0) EXPECT_EQ(now, whole) << point;
+          if (r == 15903) ++told;
+        },
+        err, 200);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 1);
+  }
 }
 
 // ---- ordered option list

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/commands/HDPrg_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
@@ -140,6 +141,41 @@ TEST_F(ProgramTest, MissingProgramFileIsKindOne) {
   EXPECT_EQ(cr.errorText, "File not found or not usable : NOPE.PRF");
   EXPECT_EQ(cr.heading, "File cannot be opened");
   EXPECT_FALSE(prog.compiled);
+}
+
+// A program file (or an include) whose read fails part-way is not compiled: the statements
+// before the failure would run alone, the run told done with the rest left undone.
+TEST_F(ProgramTest, AProgramReadOnlyInPartIsNotRun) {
+  std::string inc, text = "DEFINE K,I,1041,,0\n#i PART.INC\n";
+  for (int i = 0; i < 1500; ++i) inc += "INC K ; a comment that makes the file long enough for several reads\n";
+  for (int i = 0; i < 1500; ++i) text += "INC K ; a comment that makes the file long enough for several reads\n";
+  WriteFile("PART.INC", inc);
+  WriteFile("T.PRF", text);
+  for (int again = 0; again < 2; ++again) {
+    ReleaseSymbols(nullptr, false, 1041);
+    std::string rep;
+    ASSERT_EQ(RunWrittenProgram(&rep), 0) << rep;
+    ASSERT_EQ(Sym("K"), "3000");
+  }
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          WriteFile("PART.INC", inc);
+          WriteFile("T.PRF", text);
+          ReleaseSymbols(nullptr, false, 1041);
+          ClearErrorStack();
+        },
+        [&] { return static_cast<int32_t>(RunWrittenProgram()); },
+        [&](int point, int32_t r) {
+          if (r != 0) ++told;
+          else EXPECT_EQ(Sym("K"), "3000") << point;
+        },
+        err, 200);
+    EXPECT_GT(points, 4);
+    EXPECT_GT(told, 4);
+  }
 }
 
 TEST_F(ProgramTest, MaxLineLimitsStatements) {

@@ -452,6 +452,46 @@ TEST_F(ProgramFiles, FindNothingThenNext) {
   EXPECT_EQ(Sym("NG"), "ONE.TXT");
 }
 
+// FFND in a folder that cannot be read, or with an entry that cannot be looked at, is an error:
+// never "no file" nor a list short of a file or with a wrong kind, on which a program would act.
+// Each lookup of the search fails in turn; a folder that is not there still finds nothing.
+TEST_F(ProgramFiles, FindWithAFailedLookIsAnError) {
+  std::filesystem::create_directory(dir_ / "F");
+  for (const char *n : {"a.txt", "B.TXT", "c.Txt"}) WriteFile(std::string("F/") + n, "x");
+  std::filesystem::create_directory(dir_ / "F" / "sub.txt");
+  const std::string program = "DEFINE L,C,1041,,''\nDEFINE N,C\nDEFINE ATTR,I\nFFND F/*.TXT,N,ATTR\n"
+                              ":LOOP\nCMP N,''\nJE DONE\nMOV L,L+N+'='+STR(ATTR,2)+';'\nNFND N,ATTR\nJMP LOOP\n:DONE\n";
+  ASSERT_EQ(ErrorOf(program), 0);
+  const std::string whole = Sym("L");
+  ASSERT_EQ(whole, "B.TXT=32;a.txt=32;c.Txt=32;sub.txt=16;");
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachLookup(
+        [&] {
+          ReleaseSymbols(nullptr, false, 1041);
+          ClearErrorStack();
+        },
+        [&] {
+          // A run that did not start (its program not read) is told failed as a whole.
+          if (const int32_t r = RunText("#ERROR 2\n" + program); r != 0) return -r;
+          return static_cast<int32_t>(std::stoi(Sym("LASTERROR")));
+        },
+        [&](int point, int32_t r) {
+          if (r == 6504) {
+            ++told;
+          } else if (r >= 0) {
+            EXPECT_EQ(Sym("L"), whole) << "point " << point << ", error " << r;
+          }
+        },
+        err);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 1);
+  }
+  EXPECT_EQ(ErrorOf("DEFINE N,C,1041,,'x'\nFFND NOFOLDER/*.TXT,N\n"), 0);
+  EXPECT_EQ(Sym("N"), "");
+}
+
 TEST_F(ProgramFiles, CopyDeleteRename) {
   WriteFile("A1.TXT", "one");
   WriteFile("A2.TXT", "two");

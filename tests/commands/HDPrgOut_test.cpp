@@ -155,6 +155,46 @@ TEST_F(ProgramOutput, AnOutputFileNotWrittenWholeAtTheRunsEndFailsTheRun) {
   }
 }
 
+// The next STRM closes the output file, which writes its last lines: a disk that fills up or
+// fails there fails that statement, and a run that catches it and goes on is not told every
+// line in the file. Whatever STRM comes next: another file, CON or none.
+TEST_F(ProgramOutput, AnOutputFileNotWrittenWholeAtTheNextStrmFailsTheStatement) {
+  const std::string old = "old\r\n\x1a";
+  const std::string whole = "old\r\none\r\ntwo\r\n";
+  const char *nexts[] = {"STRM OTHER.TXT,O", "STRM CON", "STRM ''"};
+  for (const char *next : nexts) {
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(next) + " " + std::to_string(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            fs::remove(dir_ / "OTHER.TXT");
+            WriteFile("OUT.TXT", old);
+            WriteFile("T.PRF", "#ERROR 2\nSTRM OUT.TXT,A\nOUTL 'one'\nOUTL 'two'\n" + std::string(next) + "\n");
+            ClearErrorStack();
+          },
+          [&] {
+            HProgram prog;
+            std::string report;
+            const int32_t r = static_cast<int32_t>(RunIn(prog, report));
+            return r != 0 ? r : std::stoi(Sym("LASTERROR"));
+          },
+          [&](int point, int32_t result) {
+            // An OUTL that failed may be followed by lines written after its take-back.
+            if (result == 0) {
+              EXPECT_EQ(Out(), whole) << point;
+            } else if (result == 1903) {
+              ++told;
+              EXPECT_EQ(Out(), old) << point;
+            }
+          },
+          err, 100);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 0);
+    }
+  }
+}
+
 TEST_F(ProgramOutput, StrmAsksAndHeadlessCancels) {
   WriteFile("OUT.TXT", "old\r\n");
   EXPECT_EQ(ErrorOf("STRM OUT.TXT\nOUTL 'new'\n"), 99);

@@ -8,6 +8,7 @@
 
 #include "engine/HDIbuild.h"
 #include "tests/commands/HDCom_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace comtest {
 namespace {
@@ -167,6 +168,33 @@ TEST_F(ScopeTest, SumWritesSumsAveragesAndCounts) {
   EXPECT_EQ(EchoLines(), (std::vector<std::string>{"AGE = 0 @ 0 records."}));
   EXPECT_EQ(Run("SUM NAME"), 33012700);
   EXPECT_EQ(PassedOn(33012700), 32016000);
+}
+
+// A report form whose read fails is not taken for a shorter form: the report is refused rather
+// than written without the form's later lines.
+TEST_F(ScopeTest, AReportFormReadOnlyInPartIsRefused) {
+  std::string form = "Title line\r\n";
+  for (int i = 0; i < 200; ++i) form += "; " + std::string(250, 'c') + "\r\n";
+  form += "NAME 1 CITY\r\n";
+  const std::vector<std::string> whole = {"Anna\tBonn", "Bert\tBerlin"};
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          WriteFile("LONG.RFM", form);
+          fs::remove(dir_ / "LONG.TXT");
+          ClearErrorStack();
+        },
+        [&] { return Run("FORM FROM LONG TO LONG.TXT FOR RECNO < 3"); },
+        [&](int point, int32_t r) {
+          if (r != 0) ++told;
+          else EXPECT_EQ(ReadLines(dir_ / "LONG.TXT"), whole) << point;
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 1);
+  }
 }
 
 TEST_F(ScopeTest, ReportFormsPrintItemsTabsAndJoinedLines) {

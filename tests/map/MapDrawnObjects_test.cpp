@@ -233,6 +233,94 @@ TEST_F(DrawnObjects, AnAppendThatFailsLeavesTheFileAsItWas) {
     }
 }
 
+// An export written new over a file, chosen so or into a loaded file its objects came from, on
+// a disk that fills up or fails at any change of the write: a failure told leaves the old file
+// byte for byte, never emptied or cut short; an export told done wrote every object.
+TEST_F(DrawnObjects, AFileWrittenNewThatFailsLeavesTheOldFile) {
+  for (int q = 1; q <= 3000; ++q) Add(Obj(5, Lon(q % 90), Lat(q % 45), "Object number " + std::to_string(q)));
+  const std::string fresh = dir_.Path("FRESH.PTM");
+  ASSERT_EQ(ExportMapObjects(fresh, Only({0}), false), 0);
+  const std::string lines = ReadAll(fresh);
+  ASSERT_GT(lines.size(), 100000u);  // more than one write
+  const std::string src = dir_.Path("SRC.PTM");
+  const std::string srcOld = "5,-1,-1#-1#,A,1,0, 0,N,1,0, 0,E\r\n\x1a";
+  WriteAll(src, srcOld);
+  ASSERT_TRUE(LoadPointFile(src, nullptr, false));
+  struct Case {
+    const char *what;
+    std::string file, old;
+    std::array<bool, kMaxLoadedFiles + 1> selected;
+    bool append;
+  };
+  const Case cases[] = {
+      {"overwrite chosen", dir_.Path("OUT.PTM"), "; kept\r\n5,-1,-1#-1#,K,3,0, 0,N,2,0, 0,E\r\n", Only({0}), false},
+      {"into its loaded source", src, srcOld, Only({0, 1}), true},
+  };
+  for (const Case &c : cases) {
+    WriteAll(c.file, c.old);
+    ASSERT_EQ(ExportMapObjects(c.file, c.selected, c.append), 0) << c.what;
+    const std::string whole = ReadAll(c.file);
+    ASSERT_GT(whole.size(), lines.size() - 1) << c.what;
+    for (const int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(err));
+      int told = 0;
+      const int points = vxkill::FailAtEachFileChange(
+          [&] {
+            WriteAll(c.file, c.old);
+            ClearErrorStack();
+          },
+          [&] { return ExportMapObjects(c.file, c.selected, c.append); },
+          [&](int point, int32_t result) {
+            const std::string now = ReadAll(c.file);
+            if (result == 0) {
+              EXPECT_TRUE(now == whole) << point << ": " << now.size() << " bytes";
+              return;
+            }
+            ++told;
+            EXPECT_TRUE(now == c.old) << point << ": " << now.size() << " bytes, the old file " << c.old.size();
+          },
+          err, 200);
+      EXPECT_GT(points, 1);
+      EXPECT_GT(told, 0);
+    }
+  }
+}
+
+// A point file whose read fails part-way is not loaded: loaded in part, an export into it would
+// write it back without the objects after the failure. Loaded, it has every object.
+TEST_F(DrawnObjects, APointFileReadOnlyInPartIsNotLoaded) {
+  for (int q = 1; q <= 3000; ++q) Add(Obj(5, Lon(q % 90), Lat(q % 45), "Object number " + std::to_string(q)));
+  const std::string src = dir_.Path("SRC.PTM");
+  ASSERT_EQ(ExportMapObjects(src, Only({0}), false), 0);
+  const std::string bytes = ReadAll(src);
+  ASSERT_GT(bytes.size(), 100000u);  // more than one read
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          MapObjects.Count = 0;
+          MapCtx.LoadedFileCount = 0;
+          ClearErrorStack();
+        },
+        [&] { return LoadPointFile(src, nullptr, false) ? 0 : 1; },
+        [&](int point, int32_t result) {
+          if (result == 0) {
+            EXPECT_EQ(MapObjects.Count, 3000) << point;
+            EXPECT_EQ(MapCtx.LoadedFileCount, 1) << point;
+            return;
+          }
+          ++told;
+          EXPECT_EQ(MapObjects.Count, 0) << point;
+          EXPECT_EQ(MapCtx.LoadedFileCount, 0) << point;
+        },
+        err, 200);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(told, 2);
+  }
+  EXPECT_EQ(ReadAll(src), bytes);
+}
+
 // An export appended to a file that is there but cannot be looked at or read (a failing disk, no
 // rights) is refused and the file kept: never taken for a missing file and written new over it.
 TEST_F(DrawnObjects, AnAppendToAFileThatCannotBeReadKeepsIt) {

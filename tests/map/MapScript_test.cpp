@@ -13,6 +13,7 @@
 #include "map/MapRedraw.h"
 #include "map/map_testutil.h"
 #include "support/hserr2.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 using namespace maptest;
@@ -289,6 +290,34 @@ TEST_F(MapScript, ScriptFile) {
   log_.clear();
   EXPECT_FALSE(RunMapScript(dir_.Path("none.msf"), view_, host_));
   EXPECT_EQ(log_, "");
+}
+
+// A script whose read fails part-way is not run: its first part alone would draw and write a
+// map the whole script does not make. Run, it ran every line.
+TEST_F(MapScript, AScriptReadOnlyInPartIsNotRun) {
+  const std::string script = dir_.Path("long.msf");
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "; a comment line long enough for a script of several reads " + std::to_string(i) + "\r\n";
+  text += "REFRESH\r\nWRITE out/Tour,JPG\r\n";
+  WriteAll(script, text);
+  const std::string whole = "refresh;write " + dir_.Path("out/Tour.JPG") + ";";
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] { log_.clear(); }, [&] { return RunMapScript(script, view_, host_) ? 0 : 1; },
+        [&](int point, int32_t r) {
+          if (r != 0) {
+            ++told;
+            EXPECT_EQ(log_, "") << point;
+          } else {
+            EXPECT_EQ(log_, whole) << point;
+          }
+        },
+        err, 200);
+    EXPECT_GT(points, 2);
+    EXPECT_GT(told, 2);
+  }
 }
 
 TEST(MapScriptFields, ReadDmsFields) {

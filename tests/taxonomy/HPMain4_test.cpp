@@ -10,6 +10,7 @@
 #include "support/HSmes3.h"
 #include "taxonomy/HPMain4.h"
 #include "tests/engine/HDUSE_testutil.h"
+#include "tests/common/vx_kill.h"
 
 namespace {
 
@@ -87,6 +88,42 @@ TEST_F(DefinitionFiles, ApplicationDescriptions) {
   EXPECT_NE(ReadAppDescription("NOSUCH", d, missing), 0);
   EXPECT_EQ(ErrorSlot(ErrorCursor()).passedOnId, 56010100);
   EXPECT_EQ(d.tableCount, 0);
+}
+
+// A description whose read fails part-way is an error: never a base with the tables read so
+// far (or none, told only as a description that lacks them).
+TEST_F(DefinitionFiles, ADescriptionReadOnlyInPartIsAnError) {
+  std::string text = "M,T1\r\nI,ABC\r\n";
+  for (int i = 1; i <= 200; ++i) text += "; " + std::string(400, 'c') + "\r\n";
+  for (int i = 1; i <= 20; ++i) text += "D,T" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  for (const int err : {EIO, EACCES}) {
+    SCOPED_TRACE(err);
+    int told = 0;
+    const int points = vxkill::FailAtEachRead(
+        [&] {
+          Write("PART.APP", text);
+          ClearErrorStack();
+        },
+        [&] {
+          AppDescription d;
+          int32_t missing = -1;
+          const int32_t r = ReadAppDescription("PART", d, missing);
+          if (r == 0) {
+            EXPECT_EQ(missing, 0);
+            EXPECT_EQ(d.tableCount, 20);
+          }
+          return r;
+        },
+        [&](int, int32_t r) {
+          if (r != 0) {
+            ++told;
+            EXPECT_EQ(ErrorSlot(ErrorCursor()).passedOnId, 56010100);
+          }
+        },
+        err, 100);
+    EXPECT_GT(points, 1);
+    EXPECT_GT(told, 1);
+  }
 }
 
 TEST_F(DefinitionFiles, MoreThan256TableLinesAreNeverStored) {
