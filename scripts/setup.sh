@@ -9,6 +9,7 @@ pkgs+=(libsqlite3-dev)  # SQLite, the peer of the index benchmark
 pkgs+=(fonts-dejavu-core)  # faces for the Windows names Liberation has no twin of (line drawing)
 pkgs+=(libfreetype-dev libfontconfig-dev)  # text measured without Qt in platform/gdi
 pkgs+=(libxcb1-dev)  # the keyboard handed back to the input line at once on X
+pkgs+=(libxcb-xinput-dev)  # the keyboard's own presses, told from the repeats of a key held down
 pkgs+=(gmt gmt-gshhg-low)  # GMT dumps the GSHHG coastlines, borders and rivers for the map data folder
 pkgs+=(pandoc libreoffice-writer-nogui)  # make the manuals' PDF files beside the programs (documentation page)
 if [ "$kind" = test ]; then
