@@ -196,6 +196,7 @@ class Holder : public QObject {
   // The Escs of a typed command's run: from its start to its end every Esc press is for
   // stopping it, and the first may be pressed twice, the second after the stop (read at rest).
   void RunStarts() {
+    ++windowsCameOrWent_;  // the line its Enter ran is gone: the repeats are not the next line's
     runGoing_ = true;
     runEscs_ = 0;
     secondPress_ = heldEsc_ = false;
@@ -225,6 +226,21 @@ class Holder : public QObject {
     if (std::find(keyboardKeys_.begin(), keyboardKeys_.end(), key) != keyboardKeys_.end()) return false;
     return !(reported_ && reported_(key));
   }
+  bool ActsOnce(QEvent *ev) {
+    const QEvent::Type t = ev->type();
+    if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
+    const auto *k = static_cast<QKeyEvent *>(ev);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Space) return false;
+    if (!Repeat(*k)) {
+      if (t != QEvent::KeyRelease) pressedAmid_ = {k->nativeScanCode(), windowsCameOrWent_};
+      return false;
+    }
+    return pressedAmid_ != std::make_pair(k->nativeScanCode(), windowsCameOrWent_);
+  }
+  // Windows shown or hidden and typed lines run so far; the key code of the last Enter or Space pressed, and the
+  // windows then.
+  int windowsCameOrWent_ = 0;
+  std::pair<quint32, int> pressedAmid_{0, -1};
   // Asks the window system whether the keyboard's press or release was reported.
   std::function<bool(const KeyReport &)> reported_;
   void FromTheKeyboard(const KeyReport &key) {
@@ -248,6 +264,17 @@ class Holder : public QObject {
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
     if (ev->type() == QEvent::ShortcutOverride) repeated_ = Repeat(*static_cast<QKeyEvent *>(ev));
+    if ((ev->type() == QEvent::Show || ev->type() == QEvent::Hide) && obj->isWidgetType()) {
+      const auto *w = static_cast<QWidget *>(obj);
+      if (w->isWindow() && w->windowType() != Qt::ToolTip) ++windowsCameOrWent_;
+    }
+    // Enter or Space held down acts where its press acted: once a window came or went or a
+    // typed line ran since (the box it answered closed, the line it ran and the box that line
+    // opened), its repeats would answer the next box unread or open the list of earlier lines.
+    if (ev->spontaneous() && obj->isWindowType() && ActsOnce(ev)) {
+      ev->accept();
+      return true;
+    }
     // Esc held down does what one press does: its first press closes a window, and the
     // repeats would close the next one under it (the start screen, whose cancel ends the
     // program). They reach no window, no shortcut and no button.
