@@ -196,6 +196,7 @@ class Holder : public QObject {
   // The Escs of a typed command's run: from its start to its end every Esc press is for
   // stopping it, and the first may be pressed twice, the second after the stop (read at rest).
   void RunStarts() {
+    ++windowsCameOrWent_;  // the line its Enter ran is gone: the repeats are not the next line's
     runGoing_ = true;
     runEscs_ = 0;
     secondPress_ = heldEsc_ = false;
@@ -225,6 +226,21 @@ class Holder : public QObject {
     if (std::find(keyboardKeys_.begin(), keyboardKeys_.end(), key) != keyboardKeys_.end()) return false;
     return !(reported_ && reported_(key));
   }
+  bool ActsOnce(QEvent *ev) {
+    const QEvent::Type t = ev->type();
+    if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
+    const auto *k = static_cast<QKeyEvent *>(ev);
+    if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Space) return false;
+    if (!Repeat(*k)) {
+      if (t != QEvent::KeyRelease) pressedAmid_ = {k->nativeScanCode(), windowsCameOrWent_};
+      return false;
+    }
+    return pressedAmid_ != std::make_pair(k->nativeScanCode(), windowsCameOrWent_);
+  }
+  // Windows shown or hidden and typed lines run so far; the key code of the last Enter or Space pressed, and the
+  // windows then.
+  int windowsCameOrWent_ = 0;
+  std::pair<quint32, int> pressedAmid_{0, -1};
   // Asks the window system whether the keyboard's press or release was reported.
   std::function<bool(const KeyReport &)> reported_;
   void FromTheKeyboard(const KeyReport &key) {
@@ -248,6 +264,17 @@ class Holder : public QObject {
     // Sent before Qt looks for a shortcut of the key: whether the key is one the keyboard
     // repeats (held down).
     if (ev->type() == QEvent::ShortcutOverride) repeated_ = Repeat(*static_cast<QKeyEvent *>(ev));
+    if ((ev->type() == QEvent::Show || ev->type() == QEvent::Hide) && obj->isWidgetType()) {
+      const auto *w = static_cast<QWidget *>(obj);
+      if (w->isWindow() && w->windowType() != Qt::ToolTip) ++windowsCameOrWent_;
+    }
+    // Enter or Space held down acts where its press acted: once a window came or went or a
+    // typed line ran since (the box it answered closed, the line it ran and the box that line
+    // opened), its repeats would answer the next box unread or open the list of earlier lines.
+    if (ev->spontaneous() && obj->isWindowType() && ActsOnce(ev)) {
+      ev->accept();
+      return true;
+    }
     // Esc held down does what one press does: its first press closes a window, and the
     // repeats would close the next one under it (the start screen, whose cancel ends the
     // program). They reach no window, no shortcut and no button.
@@ -869,12 +896,16 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     struct {
       xcb_input_event_mask_t head;
       uint32_t mask;
-    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     if (xcb_generic_error_t *e = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &m.head))) {
       free(e);
       return Stop();
     }
+    protocols_ = AtomOf("WM_PROTOCOLS");
+    deleteWindow_ = AtomOf("WM_DELETE_WINDOW");
     auto *notifier = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Read(); });
     return true;
@@ -893,6 +924,14 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t") return false;
     auto *ev = static_cast<xcb_generic_event_t *>(message);
     const uint8_t t = ev->response_type & 0x7f;
+    if (t == XCB_CLIENT_MESSAGE) {
+      // The window manager closes a window for a key of its own (Alt+F4) also on each repeat of
+      // it held down: the start screen under the window closed would end the program. A close
+      // asked for at the time of no key or button the person pressed or let go is a repeat's.
+      const auto *m = reinterpret_cast<xcb_client_message_event_t *>(ev);
+      return m->format == 32 && protocols_ && m->type == protocols_ && m->data.data32[0] == deleteWindow_ &&
+             m->data.data32[1] != XCB_CURRENT_TIME && !InputAt(m->data.data32[1]);
+    }
     if ((t == XCB_KEY_PRESS || t == XCB_KEY_RELEASE) && (ev->response_type & 0x80)) {
       auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
       Note({t == XCB_KEY_RELEASE, k->detail, k->time});
@@ -912,6 +951,10 @@ class KeyboardReports : public QAbstractNativeEventFilter {
       if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_ &&
           (raw->event_type == XCB_INPUT_RAW_KEY_PRESS || raw->event_type == XCB_INPUT_RAW_KEY_RELEASE))
         Note({raw->event_type == XCB_INPUT_RAW_KEY_RELEASE, raw->detail, raw->time});
+      if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_) {
+        if (times_.size() >= 1024) times_.pop_front();
+        times_.push_back(raw->time);
+      }
       free(ev);
     }
   }
@@ -920,10 +963,26 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     keys_.push_back(key);
   }
   bool Has(const KeyReport &key) const { return std::find(keys_.rbegin(), keys_.rend(), key) != keys_.rend(); }
+  // Whether a key or button of the person was pressed or let go at time.
+  bool InputAt(xcb_timestamp_t time) {
+    const auto at = [&] { return std::find(times_.rbegin(), times_.rend(), time) != times_.rend(); };
+    if (at() || xcb_connection_has_error(c_)) return true;
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    Read();
+    return at();
+  }
+  xcb_atom_t AtomOf(const char *name) {
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, strlen(name), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(r);
+    return a;
+  }
 
   xcb_connection_t *c_ = nullptr;
   uint8_t opcode_ = 0;
   std::deque<KeyReport> keys_;
+  std::deque<xcb_timestamp_t> times_;  // of every key and button report
+  xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE;
 };
 #endif
 

@@ -90,4 +90,58 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscHeldRows, ::testing::Values(Over::kLineTyped, 
                                                                            : "AtRest");
                          });
 
+// Alt+F4 held down on the command window closes it once: the window manager asks for a close on
+// each repeat, and the start screen under it would end Vendrix.
+TEST_F(EscHeldDown, AltF4HeldClosesOnlyTheCommandWindow) {
+  desktop::Run({"xdotool", "keydown", "alt+F4", "sleep", "1.5", "keyup", "F4", "keyup", "alt"},
+               {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
+  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
+  ASSERT_TRUE(Session::WaitFor([&] { return !s_.Windows(kStartScreen).empty() || !s_.Running(); }));
+  ASSERT_TRUE(s_.Running()) << "Vendrix ended";
+  ASSERT_TRUE(s_.WaitActive(kStartScreen));
+  ASSERT_TRUE(s_.OpenCommandWindow());
+  ASSERT_TRUE(LineRuns());
+}
+
+// Enter held in the command window acts once: on a line it runs the line, and the error box
+// that comes stays up to be read; on the error box it closes the box; the list of earlier lines
+// does not open under either.
+enum class EnterOver { kFailingLine, kErrorBox, kLineThatRuns };
+
+class EnterHeldRows : public EscHeldDown, public ::testing::WithParamInterface<EnterOver> {};
+
+TEST_P(EnterHeldRows, ActsOnlyWhereItsPressActed) {
+  if (GetParam() == EnterOver::kLineThatRuns) {
+    s_.Type("CALL MARK.PRF", 60);
+    s_.HoldKey("Return", 1500);
+    ASSERT_TRUE(s_.WaitFile(s_.Work() / "MARK.TXT"));
+    ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+    EXPECT_FALSE(s_.OpenPopup().shown) << "the repeats opened the list of earlier lines";
+    return;
+  }
+  s_.Type("USE NOSUCHFILE", 60);
+  if (GetParam() == EnterOver::kErrorBox) {
+    s_.Keys({"Return"});
+    ASSERT_FALSE(s_.WaitWindow("^Error").empty());
+    ASSERT_TRUE(s_.WaitActive("^Error"));
+  }
+  s_.HoldKey("Return", 1500);
+  if (GetParam() == EnterOver::kFailingLine) {
+    // Still up once the key is let go: closed by the repeats, it would be gone by now.
+    ASSERT_TRUE(s_.WaitActive("^Error")) << "the repeats closed the error box unread";
+    s_.Keys({"Escape"});
+  }
+  ASSERT_TRUE(s_.WaitGone("^Error"));
+  ASSERT_TRUE(s_.WaitActive(kCommandWindow));
+  EXPECT_FALSE(s_.OpenPopup().shown) << "the repeats opened the list of earlier lines";
+  ASSERT_TRUE(LineRuns());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EnterHeldRows, ::testing::Values(EnterOver::kFailingLine, EnterOver::kErrorBox, EnterOver::kLineThatRuns),
+                         [](const ::testing::TestParamInfo<EnterOver> &i) {
+                           return std::string(i.param == EnterOver::kFailingLine ? "FailingLine"
+                                              : i.param == EnterOver::kErrorBox  ? "ErrorBox"
+                                                                                 : "LineThatRuns");
+                         });
+
 }  // namespace
