@@ -896,16 +896,12 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     struct {
       xcb_input_event_mask_t head;
       uint32_t mask;
-    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+    } m{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     if (xcb_generic_error_t *e = xcb_request_check(c_, xcb_input_xi_select_events_checked(c_, root, 1, &m.head))) {
       free(e);
       return Stop();
     }
-    protocols_ = AtomOf("WM_PROTOCOLS");
-    deleteWindow_ = AtomOf("WM_DELETE_WINDOW");
     auto *notifier = new QSocketNotifier(xcb_get_file_descriptor(c_), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { Read(); });
     return true;
@@ -924,14 +920,6 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t") return false;
     auto *ev = static_cast<xcb_generic_event_t *>(message);
     const uint8_t t = ev->response_type & 0x7f;
-    if (t == XCB_CLIENT_MESSAGE) {
-      // The window manager closes a window for a key of its own (Alt+F4) also on each repeat of
-      // it held down: the start screen under the window closed would end the program. A close
-      // asked for at the time of no key or button the person pressed or let go is a repeat's.
-      const auto *m = reinterpret_cast<xcb_client_message_event_t *>(ev);
-      return m->format == 32 && protocols_ && m->type == protocols_ && m->data.data32[0] == deleteWindow_ &&
-             m->data.data32[1] != XCB_CURRENT_TIME && !InputAt(m->data.data32[1]);
-    }
     if ((t == XCB_KEY_PRESS || t == XCB_KEY_RELEASE) && (ev->response_type & 0x80)) {
       auto *k = reinterpret_cast<xcb_key_press_event_t *>(ev);
       Note({t == XCB_KEY_RELEASE, k->detail, k->time});
@@ -951,10 +939,6 @@ class KeyboardReports : public QAbstractNativeEventFilter {
       if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_ &&
           (raw->event_type == XCB_INPUT_RAW_KEY_PRESS || raw->event_type == XCB_INPUT_RAW_KEY_RELEASE))
         Note({raw->event_type == XCB_INPUT_RAW_KEY_RELEASE, raw->detail, raw->time});
-      if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && raw->extension == opcode_) {
-        if (times_.size() >= 1024) times_.pop_front();
-        times_.push_back(raw->time);
-      }
       free(ev);
     }
   }
@@ -963,26 +947,10 @@ class KeyboardReports : public QAbstractNativeEventFilter {
     keys_.push_back(key);
   }
   bool Has(const KeyReport &key) const { return std::find(keys_.rbegin(), keys_.rend(), key) != keys_.rend(); }
-  // Whether a key or button of the person was pressed or let go at time.
-  bool InputAt(xcb_timestamp_t time) {
-    const auto at = [&] { return std::find(times_.rbegin(), times_.rend(), time) != times_.rend(); };
-    if (at() || xcb_connection_has_error(c_)) return true;
-    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    Read();
-    return at();
-  }
-  xcb_atom_t AtomOf(const char *name) {
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    free(r);
-    return a;
-  }
 
   xcb_connection_t *c_ = nullptr;
   uint8_t opcode_ = 0;
   std::deque<KeyReport> keys_;
-  std::deque<xcb_timestamp_t> times_;  // of every key and button report
-  xcb_atom_t protocols_ = XCB_ATOM_NONE, deleteWindow_ = XCB_ATOM_NONE;
 };
 #endif
 

@@ -90,19 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, EscHeldRows, ::testing::Values(Over::kLineTyped, 
                                                                            : "AtRest");
                          });
 
-// Alt+F4 held down on the command window closes it once: the window manager asks for a close on
-// each repeat, and the start screen under it would end Vendrix.
-TEST_F(EscHeldDown, AltF4HeldClosesOnlyTheCommandWindow) {
-  desktop::Run({"xdotool", "keydown", "alt+F4", "sleep", "1.5", "keyup", "F4", "keyup", "alt"},
-               {{"DISPLAY", s_.Display()}, {"XAUTHORITY", ""}});
-  ASSERT_TRUE(s_.WaitGone(kCommandWindow));
-  ASSERT_TRUE(Session::WaitFor([&] { return !s_.Windows(kStartScreen).empty() || !s_.Running(); }));
-  ASSERT_TRUE(s_.Running()) << "Vendrix ended";
-  ASSERT_TRUE(s_.WaitActive(kStartScreen));
-  ASSERT_TRUE(s_.OpenCommandWindow());
-  ASSERT_TRUE(LineRuns());
-}
-
 // Enter held in the command window acts once: on a line it runs the line, and the error box
 // that comes stays up to be read; on the error box it closes the box; the list of earlier lines
 // does not open under either.
